@@ -1,0 +1,40 @@
+// The debug output (stands in for OutputDebugString): stderr, through one
+// sink that tests can replace to capture lines.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+/// Writes the text unchanged; null does nothing.
+void DebugOutA(const char* text);
+void DebugOutW(const char16_t* text);
+void DebugOut(std::string_view text);
+/// printf-style into a 2048-byte buffer (longer output is cut); adds no
+/// line break.
+void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Replaces the sink; an empty function restores stderr. Returns the old one.
+using DebugSink = std::function<void(std::string_view)>;
+DebugSink SetDebugSink(DebugSink sink);
+
+/// Captures everything written to the debug output while alive (tests).
+class DebugCapture final {
+ public:
+  DebugCapture();
+  ~DebugCapture();
+  DebugCapture(const DebugCapture&) = delete;
+  DebugCapture& operator=(const DebugCapture&) = delete;
+  std::string Text() const;
+  bool Contains(std::string_view needle) const;
+  void Clear();
+
+ private:
+  struct State;
+  State* m_state;
+  DebugSink m_previous;
+};
+
+}  // namespace torvex

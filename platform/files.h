@@ -1,0 +1,72 @@
+// File and path helpers. Paths are UTF-8; game paths written on Windows
+// (backslashes, any letter case) are resolved by MakeLongPath.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+/// Folder of the running executable, without a trailing separator.
+std::string GetExeDirectory();
+/// Absolute path of the running executable.
+std::string GetExePath();
+
+/// The game-path resolver: turns `\` into `/`, makes relative paths absolute
+/// against the current folder and matches each existing component without
+/// regard to ASCII case (exact match wins, else the first in byte order).
+/// Components that do not exist are kept as written. Paths containing "://"
+/// are returned unchanged. Results are cached; the cache is dropped by
+/// InvalidatePathCache() and by every file operation of this layer that
+/// creates, moves or removes something.
+std::string MakeLongPath(std::string_view path);
+void InvalidatePathCache();
+
+bool FileExists(std::string_view path);       ///< a file or a folder
+bool DirectoryExists(std::string_view path);  ///< a folder
+/// Size in bytes, -1 when the file cannot be opened.
+std::int64_t GetFileSizeOf(std::string_view path);
+
+/// Whole file into `out`. On failure `out` is left empty.
+bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out);
+bool ReadWholeFileText(std::string_view path, std::string* out);
+/// Atomic replace: temporary file beside the target, write, fsync, rename,
+/// fsync of the folder. The old file stays byte-identical on any failure.
+bool WriteWholeFile(std::string_view path, const void* data, std::size_t size);
+inline bool WriteWholeFile(std::string_view path, std::string_view data) {
+  return WriteWholeFile(path, data.data(), data.size());
+}
+
+bool RemoveFile(std::string_view path);  ///< a missing file is a failure
+/// Copies and replaces an existing target (atomically).
+bool CopyFileUtf8(std::string_view from, std::string_view to);
+/// Renames without replacing: fails when the target exists.
+bool MoveFileUtf8(std::string_view from, std::string_view to);
+/// Renames and replaces an existing target.
+bool ReplaceFileUtf8(std::string_view from, std::string_view to);
+/// Creates every missing folder of the path; true when it exists afterwards.
+bool CreateDirectoryTree(std::string_view path);
+bool RemoveEmptyDirectory(std::string_view path);
+/// Files (not folders) in `folder` whose names match `pattern` (`*`, `?`,
+/// case-insensitive), joined with the folder, sorted by PathLessNoCase.
+std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern = "*");
+std::vector<std::string> ListSubdirectories(std::string_view folder);
+/// Part after the last `/` or `\` (the whole text when there is none).
+std::string GetFileName(std::string_view path);
+/// Part before the last `/` or `\` (empty when there is none).
+std::string GetParentPath(std::string_view path);
+/// Joins with one `/`.
+std::string JoinPath(std::string_view a, std::string_view b);
+/// New empty unique file in the temporary folder; empty on failure.
+std::string MakeTempFile(std::string_view prefix);
+
+/// Test seam for write failures (CI runs as root, so chmod cannot make a file
+/// unwritable). The hook is asked before each step of an atomic write and of
+/// the other writers; returning false makes that step fail.
+enum class FileStep { kCreateTemp, kWrite, kFlush, kRename, kSyncFolder };
+using FileFaultHook = bool (*)(FileStep step, std::string_view path);
+void SetFileFaultHook(FileFaultHook hook);
+
+}  // namespace torvex

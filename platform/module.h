@@ -1,0 +1,26 @@
+// Run-time library loading (LoadLibrary / GetProcAddress). "name.dll" and
+// "name" map to "libname.so" beside the executable first; a bare name is
+// never handed to the system-wide search.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+using ModuleHandle = void*;
+
+/// Name or path -> handle, or null. Sets the text of LastModuleError().
+ModuleHandle LoadLibraryUtf8(std::string_view name_or_path);
+/// A module of that name already loaded in the process, or null; never loads.
+ModuleHandle GetLoadedModule(std::string_view name);
+/// Export address, or null when the module or the name is null or missing.
+void* GetProcAddressSafe(ModuleHandle module, const char* name);
+void FreeModule(ModuleHandle module);
+/// Text of the last failure of this thread.
+std::string LastModuleError();
+/// The file name a Windows-style library name maps to ("velaudio.dll" ->
+/// "libvelaudio.so").
+std::string MapLibraryFileName(std::string_view name);
+
+}  // namespace torvex

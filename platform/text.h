@@ -1,0 +1,51 @@
+// Text helpers shared by every subsystem: UTF-8 <-> UTF-16, hex, case folding
+// and number text that never depends on the process locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+/// UTF-8 -> UTF-16; empty when the input is empty or not valid UTF-8.
+std::u16string Utf8ToWide(std::string_view text);
+/// UTF-16 -> UTF-8; empty when the input is empty or holds a lone surrogate.
+std::string WideToUtf8(std::u16string_view text);
+/// Null-terminated (length -1) or counted UTF-16 -> UTF-8.
+std::string WideToUtf8Chars(const char16_t* text, int length = -1);
+/// One code unit per byte, no code-page conversion.
+std::u16string AsciiToWide(std::string_view text);
+/// Two lower-case hex digits per byte.
+std::string BytesToHex(const std::uint8_t* data, std::size_t size);
+/// The 4 key-ID bytes in stored order as 8 lower-case hex digits.
+std::u16string KeyIdToHex(const std::uint8_t key_id[4]);
+/// Strips spaces, tabs, CR and LF at both ends.
+std::string Trim(std::string_view text);
+std::u16string TrimWide(std::u16string_view text);
+/// Copy with A-Z folded to a-z; other bytes unchanged.
+std::string AsciiToLower(std::string_view text);
+std::u16string AsciiToLowerWide(std::u16string_view text);
+/// Case-insensitive (ASCII) equality.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool EqualsNoCaseWide(std::u16string_view a, std::u16string_view b);
+/// Order with a-z folded to upper case; a folded prefix sorts first; folded
+/// ties fall back to plain byte order.
+bool PathLessNoCase(std::string_view a, std::string_view b);
+
+/// CP932 (Shift_JIS with Microsoft extensions) -> UTF-8; nullopt when invalid.
+std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
+/// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
+// Locale-free numbers. Parsers accept surrounding spaces and nothing else.
+std::optional<std::int64_t> ParseInt64(std::string_view text);
+std::optional<int> ParseInt32(std::string_view text);
+std::optional<double> ParseDouble(std::string_view text);
+/// Shortest text that reads back to the same double ("1", "0.5", "1e+21").
+std::string FormatDouble(double value);
+std::string FormatInt(std::int64_t value);
+
+}  // namespace torvex
