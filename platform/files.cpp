@@ -1,0 +1,675 @@
+// Files and paths on Linux. Game data written on Windows names files with
+// backslashes and any letter case; MakeLongPath maps such a path onto the
+// real spelling on disk, and every function here goes through it.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/text.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::size_t kMaxCachedPaths = 16384;
+constexpr std::size_t kMaxCachedListings = 1024;
+constexpr std::size_t kCopyChunk = 1 << 16;
+
+std::atomic<FileFaultHook> g_fault_hook{nullptr};
+
+bool StepAllowed(FileStep step, std::string_view path) {
+  const FileFaultHook hook = g_fault_hook.load(std::memory_order_acquire);
+  return hook == nullptr || hook(step, path);
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// ---------------------------------------------------------------------------
+// Path resolution
+
+// Names of one folder in byte order, valid while the folder's identity and
+// modification time are unchanged (adding, removing or renaming an entry
+// changes the folder's mtime).
+struct DirListing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  std::vector<std::string> names;
+};
+
+struct PathCache {
+  std::mutex mutex;
+  // Absolute normalised path -> resolved path; only paths whose every
+  // component exists are kept, so files created behind our back are found.
+  std::unordered_map<std::string, std::string> resolved;
+  std::unordered_map<std::string, DirListing> listings;
+};
+
+PathCache& GetPathCache() {
+  static PathCache* cache = new PathCache();
+  return *cache;
+}
+
+std::string CurrentDirectory() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// `\` -> `/`, absolute against the current folder, "." and ".." folded, no
+// doubled separators. Returns the components.
+std::vector<std::string> NormaliseComponents(std::string_view path) {
+  std::string text(path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  if (text.empty() || text[0] != '/') text = CurrentDirectory() + "/" + text;
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t next = text.find('/', pos);
+    if (next == std::string::npos) next = text.size();
+    std::string_view part(text.data() + pos, next - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    pos = next + 1;
+  }
+  return parts;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Caller holds the cache mutex. Null when the folder cannot be read.
+const DirListing* GetListing(PathCache& cache, const std::string& folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto found = cache.listings.find(folder);
+  if (found != cache.listings.end() && found->second.dev == st.st_dev && found->second.ino == st.st_ino &&
+      SameTime(found->second.mtime, st.st_mtim)) {
+    return &found->second;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return nullptr;
+  DirListing listing;
+  listing.dev = st.st_dev;
+  listing.ino = st.st_ino;
+  listing.mtime = st.st_mtim;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    listing.names.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(listing.names.begin(), listing.names.end());
+  if (cache.listings.size() >= kMaxCachedListings) cache.listings.clear();
+  auto& slot = cache.listings[folder];
+  slot = std::move(listing);
+  return &slot;
+}
+
+// Matches each component against the disk. `complete` tells whether every
+// component exists.
+std::string ResolveComponents(PathCache& cache, const std::vector<std::string>& parts, bool* complete) {
+  std::string current;
+  *complete = true;
+  std::size_t i = 0;
+  for (; i < parts.size(); ++i) {
+    std::string exact = current + "/" + parts[i];
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) {
+      current = std::move(exact);
+      continue;
+    }
+    if (errno != ENOENT) break;
+    const DirListing* listing = GetListing(cache, current.empty() ? std::string("/") : current);
+    if (listing == nullptr) break;
+    const std::string* match = nullptr;
+    for (const std::string& name : listing->names) {
+      if (EqualsNoCase(name, parts[i])) {
+        match = &name;  // names are in byte order: the first one wins
+        break;
+      }
+    }
+    if (match == nullptr) break;
+    current += "/";
+    current += *match;
+  }
+  if (i < parts.size()) {
+    *complete = false;
+    for (; i < parts.size(); ++i) current += "/" + parts[i];
+  }
+  return current.empty() ? std::string("/") : current;
+}
+
+// ---------------------------------------------------------------------------
+// Small POSIX helpers
+
+class UniqueFd final {
+ public:
+  explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return m_fd; }
+  bool valid() const { return m_fd >= 0; }
+  void Reset(int fd = -1) {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = fd;
+  }
+  // Closes and reports whether the close succeeded.
+  bool Close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+int OpenRead(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t done = write(fd, bytes, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+// Reads up to `size` bytes; answers the count read (short only at end of file
+// or on an error).
+std::size_t ReadAll(int fd, void* data, std::size_t size) {
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  std::size_t total = 0;
+  while (total < size) {
+    const ssize_t done = read(fd, bytes + total, size - total);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (done == 0) break;
+    total += static_cast<std::size_t>(done);
+  }
+  return total;
+}
+
+std::string ParentOfAbsolute(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool SyncFolder(const std::string& folder) {
+  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  return fsync(fd.get()) == 0;
+}
+
+std::string TempSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  const std::uint64_t ticks =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::uint64_t mix = ticks ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
+                      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  for (int i = 0; i < 8; ++i) {
+    out.push_back(kAlphabet[mix % 36]);
+    mix /= 36;
+  }
+  return out;
+}
+
+// The atomic replace behind every writer: temporary file beside the target,
+// fill, fsync, rename over the target, fsync of the folder. When the target
+// exists the rename swaps the two names, so a failed folder sync can swap
+// them back and leave the old file in place.
+bool AtomicReplace(std::string_view path, const std::function<bool(int fd)>& fill,
+                   const struct stat* mode_source) {
+  std::string target = MakeLongPath(path);
+  if (target.empty()) return false;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Write through a link to the file it names, as other writers do.
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const bool existed = stat(target.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) return false;
+  const std::string folder = ParentOfAbsolute(target);
+  const std::string base = GetFileName(target);
+
+  if (!StepAllowed(FileStep::kCreateTemp, target)) return false;
+  std::string temp;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+    temp = folder + "/." + base + ".tmp-" + TempSuffix();
+    fd.Reset(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.valid() && errno != EEXIST) return false;
+  }
+  if (!fd.valid()) return false;
+  auto fail = [&]() {
+    fd.Reset();
+    unlink(temp.c_str());
+    return false;
+  };
+  const struct stat* keep = existed ? &st : mode_source;
+  if (keep != nullptr) {
+    fchmod(fd.get(), keep->st_mode & 07777);
+    if (existed && (keep->st_uid != geteuid() || keep->st_gid != getegid())) {
+      [[maybe_unused]] int ignored = fchown(fd.get(), keep->st_uid, keep->st_gid);
+    }
+  }
+
+  if (!StepAllowed(FileStep::kWrite, target) || !fill(fd.get())) return fail();
+  if (!StepAllowed(FileStep::kFlush, target) || fsync(fd.get()) != 0) return fail();
+  if (!fd.Close()) return fail();
+
+  if (!StepAllowed(FileStep::kRename, target)) return fail();
+  bool exchanged = false;
+  bool created = false;
+  if (existed) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+      exchanged = true;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+      if (rename(temp.c_str(), target.c_str()) != 0) return fail();
+    } else {
+      return fail();
+    }
+  } else {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      created = true;
+    } else if (errno == EEXIST) {
+      // Created meanwhile by someone else: replace it like any old file.
+      if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        exchanged = true;
+      } else if (rename(temp.c_str(), target.c_str()) != 0) {
+        return fail();
+      }
+    } else if (rename(temp.c_str(), target.c_str()) == 0) {
+      created = true;
+    } else {
+      return fail();
+    }
+  }
+  InvalidatePathCache();
+
+  if (!StepAllowed(FileStep::kSyncFolder, target) || !SyncFolder(folder)) {
+    if (exchanged) {
+      // Put the old file back; the temporary name now holds the new bytes.
+      if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        unlink(temp.c_str());
+      }
+    } else if (created) {
+      unlink(target.c_str());
+    }
+    return false;
+  }
+  if (exchanged) unlink(temp.c_str());  // the old bytes
+  return true;
+}
+
+// `*` and `?` without regard to ASCII case.
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t star_n = 0;
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+enum class EntryKind { kFiles, kFolders };
+
+std::vector<std::string> ListEntries(std::string_view folder, std::string_view pattern, EntryKind kind) {
+  std::vector<std::string> out;
+  std::string joined_folder(folder);
+  // A pattern may carry folders of its own ("sub\*.txt").
+  std::size_t last_sep = std::string_view::npos;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (IsSeparator(pattern[i])) last_sep = i;
+  }
+  if (last_sep != std::string_view::npos) {
+    joined_folder = JoinPath(joined_folder, pattern.substr(0, last_sep));
+    pattern = pattern.substr(last_sep + 1);
+  }
+  const bool match_all = pattern.empty() || pattern == "*" || pattern == "*.*";
+  const std::string resolved = MakeLongPath(joined_folder.empty() ? std::string_view(".") : joined_folder);
+  DIR* dir = opendir(resolved.c_str());
+  if (dir == nullptr) return out;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    bool is_folder;
+    if (entry->d_type == DT_DIR) {
+      is_folder = true;
+    } else if (entry->d_type == DT_REG) {
+      is_folder = false;
+    } else {
+      struct stat st;
+      if (fstatat(dir_fd, entry->d_name, &st, 0) != 0) continue;
+      is_folder = S_ISDIR(st.st_mode);
+    }
+    if (is_folder != (kind == EntryKind::kFolders)) continue;
+    if (!match_all && !WildcardMatch(pattern, name)) continue;
+    out.push_back(JoinPath(joined_folder, name));
+  }
+  closedir(dir);
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return PathLessNoCase(a, b); });
+  return out;
+}
+
+}  // namespace
+
+std::string GetExePath() {
+  std::string buffer(4096, '\0');
+  const ssize_t size = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (size <= 0 || static_cast<std::size_t>(size) >= buffer.size()) return {};
+  buffer.resize(static_cast<std::size_t>(size));
+  return buffer;
+}
+
+std::string GetExeDirectory() { return GetParentPath(GetExePath()); }
+
+std::string MakeLongPath(std::string_view path) {
+  if (path.empty() || path.find("://") != std::string_view::npos) return std::string(path);
+  const bool trailing = IsSeparator(path.back());
+  const std::vector<std::string> parts = NormaliseComponents(path);
+  std::string key;
+  for (const std::string& part : parts) {
+    key += "/";
+    key += part;
+  }
+  if (key.empty()) return "/";
+
+  PathCache& cache = GetPathCache();
+  std::string result;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto found = cache.resolved.find(key);
+    if (found != cache.resolved.end()) {
+      result = found->second;
+    } else {
+      bool complete = false;
+      result = ResolveComponents(cache, parts, &complete);
+      if (complete) {
+        if (cache.resolved.size() >= kMaxCachedPaths) cache.resolved.clear();
+        cache.resolved.emplace(key, result);
+      }
+    }
+  }
+  if (trailing && result != "/") result += "/";
+  return result;
+}
+
+void InvalidatePathCache() {
+  PathCache& cache = GetPathCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.resolved.clear();
+  cache.listings.clear();
+}
+
+bool FileExists(std::string_view path) {
+  struct stat st;
+  return !path.empty() && stat(MakeLongPath(path).c_str(), &st) == 0;
+}
+
+bool DirectoryExists(std::string_view path) {
+  struct stat st;
+  return !path.empty() && stat(MakeLongPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::int64_t GetFileSizeOf(std::string_view path) {
+  if (path.empty()) return -1;
+  UniqueFd fd(OpenRead(MakeLongPath(path)));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out) {
+  if (out == nullptr) return false;
+  out->clear();
+  if (path.empty()) return false;
+  UniqueFd fd(OpenRead(MakeLongPath(path)));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  out->resize(size);
+  if (ReadAll(fd.get(), out->data(), size) != size) {
+    out->clear();
+    out->shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFileText(std::string_view path, std::string* out) {
+  if (out == nullptr) return false;
+  out->clear();
+  if (path.empty()) return false;
+  UniqueFd fd(OpenRead(MakeLongPath(path)));
+  struct stat st;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  out->resize(size);
+  if (ReadAll(fd.get(), out->data(), size) != size) {
+    out->clear();
+    out->shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+bool WriteWholeFile(std::string_view path, const void* data, std::size_t size) {
+  if (path.empty() || (data == nullptr && size > 0)) return false;
+  return AtomicReplace(path, [&](int fd) { return WriteAll(fd, data, size); }, nullptr);
+}
+
+bool RemoveFile(std::string_view path) {
+  if (path.empty()) return false;
+  const bool ok = unlink(MakeLongPath(path).c_str()) == 0;
+  InvalidatePathCache();
+  return ok;
+}
+
+bool CopyFileUtf8(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return false;
+  UniqueFd source(OpenRead(MakeLongPath(from)));
+  struct stat st;
+  if (!source.valid() || fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::string source_path = MakeLongPath(from);
+  if (source_path == MakeLongPath(to)) return false;  // would truncate itself
+  std::vector<std::uint8_t> buffer(kCopyChunk);
+  return AtomicReplace(
+      to,
+      [&](int fd) {
+        for (;;) {
+          const std::size_t got = ReadAll(source.get(), buffer.data(), buffer.size());
+          if (got > 0 && !WriteAll(fd, buffer.data(), got)) return false;
+          if (got < buffer.size()) {
+            // Short read: end of file, unless the read failed.
+            struct stat now;
+            return fstat(source.get(), &now) == 0 && lseek(source.get(), 0, SEEK_CUR) >= now.st_size;
+          }
+        }
+      },
+      &st);
+}
+
+namespace {
+
+// Resolves both ends of a rename. A target that only differs from the source
+// in letter case (same file once resolved) is spelled as the caller wrote it,
+// so that a rename can change the case of a name.
+bool ResolveRename(std::string_view from, std::string_view to, std::string* source, std::string* target) {
+  if (from.empty() || to.empty()) return false;
+  *source = MakeLongPath(from);
+  *target = MakeLongPath(to);
+  if (*source == *target) {
+    const std::string wanted = ParentOfAbsolute(*target) + "/" + GetFileName(to);
+    *target = wanted;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MoveFileUtf8(std::string_view from, std::string_view to) {
+  std::string source;
+  std::string target;
+  if (!ResolveRename(from, to, &source, &target)) return false;
+  struct stat st;
+  if (lstat(source.c_str(), &st) != 0) return false;
+  if (source == target) return true;
+  if (!StepAllowed(FileStep::kRename, target)) return false;
+  bool ok = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+  if (!ok && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+    // File systems without RENAME_NOREPLACE: a hard link cannot replace.
+    if (!S_ISDIR(st.st_mode)) {
+      ok = link(source.c_str(), target.c_str()) == 0 && unlink(source.c_str()) == 0;
+    } else {
+      struct stat existing;
+      ok = lstat(target.c_str(), &existing) != 0 && rename(source.c_str(), target.c_str()) == 0;
+    }
+  }
+  InvalidatePathCache();
+  if (ok) {
+    SyncFolder(ParentOfAbsolute(target));
+    if (ParentOfAbsolute(source) != ParentOfAbsolute(target)) SyncFolder(ParentOfAbsolute(source));
+  }
+  return ok;
+}
+
+bool ReplaceFileUtf8(std::string_view from, std::string_view to) {
+  std::string source;
+  std::string target;
+  if (!ResolveRename(from, to, &source, &target)) return false;
+  struct stat st;
+  if (lstat(source.c_str(), &st) != 0) return false;
+  if (source == target) return true;
+  if (!StepAllowed(FileStep::kRename, target)) return false;
+  const bool ok = rename(source.c_str(), target.c_str()) == 0;
+  InvalidatePathCache();
+  if (ok) {
+    SyncFolder(ParentOfAbsolute(target));
+    if (ParentOfAbsolute(source) != ParentOfAbsolute(target)) SyncFolder(ParentOfAbsolute(source));
+  }
+  return ok;
+}
+
+bool CreateDirectoryTree(std::string_view path) {
+  if (path.empty()) return false;
+  std::string resolved = MakeLongPath(path);
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  for (std::size_t pos = resolved.find('/', 1); pos != std::string::npos; pos = resolved.find('/', pos + 1)) {
+    mkdir(resolved.substr(0, pos).c_str(), 0777);
+  }
+  mkdir(resolved.c_str(), 0777);
+  InvalidatePathCache();
+  struct stat st;
+  return stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveEmptyDirectory(std::string_view path) {
+  if (path.empty()) return false;
+  const bool ok = rmdir(MakeLongPath(path).c_str()) == 0;
+  InvalidatePathCache();
+  return ok;
+}
+
+std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern) {
+  return ListEntries(folder, pattern, EntryKind::kFiles);
+}
+
+std::vector<std::string> ListSubdirectories(std::string_view folder) {
+  return ListEntries(folder, "*", EntryKind::kFolders);
+}
+
+std::string GetFileName(std::string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) return std::string(path.substr(i));
+  }
+  return std::string(path);
+}
+
+std::string GetParentPath(std::string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) return std::string(path.substr(0, i - 1));
+  }
+  return {};
+}
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  while (a.size() > 1 && IsSeparator(a.back())) a.remove_suffix(1);
+  while (!b.empty() && IsSeparator(b.front())) b.remove_prefix(1);
+  std::string out(a);
+  if (!IsSeparator(out.back())) out.push_back('/');
+  out.append(b);
+  return out;
+}
+
+std::string MakeTempFile(std::string_view prefix) {
+  const char* env = std::getenv("TMPDIR");
+  std::string folder = (env != nullptr && env[0] != '\0') ? env : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string name(prefix);
+  for (char& c : name) {
+    if (IsSeparator(c)) c = '_';  // the prefix names a file, never a folder
+  }
+  std::string pattern = JoinPath(folder, name + "XXXXXX");
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return {};
+  close(fd);
+  return pattern;
+}
+
+void SetFileFaultHook(FileFaultHook hook) { g_fault_hook.store(hook, std::memory_order_release); }
+
+}  // namespace torvex

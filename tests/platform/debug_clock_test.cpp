@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+
+namespace torvex {
+namespace {
+
+TEST(DebugOutput, CaptureTakesEverythingUnchanged) {
+  DebugCapture capture;
+  DebugOutA("a\n");
+  DebugOutA(nullptr);
+  DebugOutW(u"\u3042");
+  DebugOutW(nullptr);
+  DebugOut("b");
+  DebugPrintf("[%s] %d %.1f", "x", 42, 1.5);
+  EXPECT_EQ(capture.Text(), "a\n\xE3\x81\x82" "b[x] 42 1.5");  // no line break added
+  EXPECT_TRUE(capture.Contains("[x] 42"));
+  capture.Clear();
+  EXPECT_EQ(capture.Text(), "");
+  DebugOutW(u"a\xD800z");  // a lone surrogate is replaced, not dropped
+  EXPECT_EQ(capture.Text(), "a\xEF\xBF\xBDz");
+}
+
+TEST(DebugOutput, PrintfCutsAt2048Bytes) {
+  DebugCapture capture;
+  const std::string long_text(5000, 'x');
+  DebugPrintf("%s", long_text.c_str());
+  EXPECT_EQ(capture.Text(), std::string(2047, 'x'));
+  capture.Clear();
+  // A character that does not fit whole is left out, not split.
+  const std::string head(2045, 'y');
+  DebugPrintf("%s\xE3\x81\x82tail", head.c_str());
+  EXPECT_EQ(capture.Text(), head);
+}
+
+TEST(DebugOutput, SinksNestAndRestore) {
+  std::string outer;
+  DebugSink previous = SetDebugSink([&outer](std::string_view text) { outer.append(text); });
+  {
+    DebugCapture capture;
+    DebugOut("inner");
+    EXPECT_EQ(capture.Text(), "inner");
+  }
+  DebugOut("outer");
+  DebugSink mine = SetDebugSink(std::move(previous));
+  EXPECT_TRUE(static_cast<bool>(mine));
+  EXPECT_EQ(outer, "outer");
+}
+
+TEST(DebugOutput, ThreadsDoNotLoseWrites) {
+  DebugCapture capture;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 1000; ++i) DebugOut("0123456789");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(capture.Text().size(), 4u * 1000u * 10u);
+}
+
+TEST(Clock, ManualClockDrivesTime) {
+  {
+    ManualClock clock;
+    const std::uint64_t start = NowUs();
+    EXPECT_EQ(NowUs(), start);
+    clock.AdvanceMs(5);
+    EXPECT_EQ(NowUs(), start + 5000);
+    clock.AdvanceUs(7);
+    EXPECT_EQ(NowUs(), start + 5007);
+    clock.SetUs(2'500'000);
+    EXPECT_EQ(NowMs(), 2500u);
+    EXPECT_DOUBLE_EQ(NowSeconds(), 2.5);
+  }
+  // Back on the steady clock, which never runs backwards.
+  std::uint64_t last = NowUs();
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint64_t now = NowUs();
+    EXPECT_GE(now, last);
+    last = now;
+  }
+  EXPECT_LE(NowMs(), NowUs() / 1000 + 1);
+}
+
+std::uint64_t FixedSource() { return 123'456'789; }
+
+TEST(Clock, InjectedSource) {
+  SetClockSource(&FixedSource);
+  EXPECT_EQ(NowUs(), 123'456'789u);
+  EXPECT_EQ(NowMs(), 123'456u);
+  SetClockSource(nullptr);
+  EXPECT_NE(NowUs(), 123'456'789u);
+}
+
+}  // namespace
+}  // namespace torvex
