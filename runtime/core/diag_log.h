@@ -15,11 +15,27 @@ class DiagLog final {
   static void Writef(const char* format, ...) __attribute__((format(printf, 1, 2)));
   /// Appends the text unchanged to the log file while diagnostics are on.
   static void AppendRaw(std::string_view text);
-  static void SetEnabled(bool enabled);
+  /// Switches the file log on or off; answers the previous state. Switching
+  /// off while the file is open writes a closing line and closes it.
+  static bool SetEnabled(bool enabled);
   static bool IsEnabled();
   /// Folder of the log file; defaults to the executable's folder (tests).
   static void SetDirectory(std::string_view folder);
   static std::string FilePath();
+  /// Writes pending file output to disk (the file is otherwise flushed at
+  /// most every 500 ms).
+  static void Flush();
 };
+
+/// "[ERROR] <text>\n" to standard output while console error output is on
+/// (from engine initialisation until shutdown); nothing otherwise.
+void PrintError(std::string_view text);
+void SetConsoleErrorOutput(bool on);
+
+/// A start-up failure: to the debug output, the diagnostic log and the
+/// start-up report sink (the script debug log, once it exists).
+void ReportStartupError(std::string_view text);
+using StartupReportSink = void (*)(std::string_view text);
+void SetStartupReportSink(StartupReportSink sink);
 
 }  // namespace torvex

@@ -1,0 +1,256 @@
+// The GPU layer: a small Direct3D-12-shaped interface (factory, adapters,
+// device, queue, timeline fences, descriptor heaps, root signatures,
+// pipeline states, command lists, swap chains) over Vulkan. The Vulkan
+// backend lives in gpu_vulkan.cpp; this header holds std types only.
+//
+// Binding convention shared with the shader compiler (shader_compiler.h):
+// every resource of a root signature lives in descriptor set 0; constant
+// registers bN are uniform buffers at binding N, textures tN at 16 + N,
+// samplers sN at 32 + N. Root constants are kept by the command list and
+// written to a uniform buffer when a draw needs them, so constant blocks of
+// any size work (nothing relies on push-constant limits).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace torvex {
+
+/// Result code in the manner of an HRESULT: negative means failure.
+using GpuResult = std::int32_t;
+inline constexpr GpuResult kGpuOk = 0;
+inline constexpr GpuResult kGpuFail = static_cast<GpuResult>(0x80004005u);
+inline constexpr GpuResult kGpuInvalidArg = static_cast<GpuResult>(0x80070057u);
+inline constexpr GpuResult kGpuNotFound = static_cast<GpuResult>(0x887A0002u);
+inline constexpr GpuResult kGpuDeviceRemoved = static_cast<GpuResult>(0x887A0005u);
+inline constexpr GpuResult kGpuOutOfDate = static_cast<GpuResult>(0x887A0007u);
+inline constexpr bool GpuFailed(GpuResult r) { return r < 0; }
+
+enum class GpuFormat : std::uint8_t { kUnknown, kR8G8B8A8Unorm, kB8G8R8A8Unorm, kR8Unorm, kR32G32B32A32Float };
+/// Bytes of one pixel (0 for kUnknown).
+std::uint32_t GpuFormatBytesPerPixel(GpuFormat format);
+
+/// Resource states a texture moves between (D3D12 resource states).
+enum class GpuState : std::uint8_t { kPresent, kRenderTarget, kShaderResource, kCopySource, kCopyDest };
+
+enum class GpuPreference : std::uint8_t { kUnspecified, kMinimumPower, kHighPerformance };
+
+struct GpuAdapterDesc {
+  std::string description;
+  std::uint32_t vendor_id = 0;
+  std::uint64_t dedicated_video_memory = 0;  ///< bytes of device-local memory
+  std::uint64_t luid = 0;                    ///< stable id of the adapter (from its UUID)
+  bool software = false;                     ///< a CPU device (lavapipe)
+  std::uint32_t index = 0;                   ///< the factory's own index
+};
+
+struct GpuTextureDesc {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  GpuFormat format = GpuFormat::kR8G8B8A8Unorm;
+  bool render_target = false;
+  GpuState initial_state = GpuState::kShaderResource;
+};
+
+class GpuTexture {
+ public:
+  virtual ~GpuTexture() = default;
+  virtual std::uint32_t Width() const = 0;
+  virtual std::uint32_t Height() const = 0;
+  virtual GpuFormat Format() const = 0;
+};
+using GpuTexturePtr = std::shared_ptr<GpuTexture>;
+
+enum class GpuFilter : std::uint8_t { kLinear, kPoint, kAnisotropic };
+enum class GpuAddress : std::uint8_t { kClamp, kBorder };
+struct GpuSamplerDesc {
+  GpuFilter filter = GpuFilter::kLinear;
+  GpuAddress address = GpuAddress::kClamp;
+  std::uint32_t max_anisotropy = 1;
+  bool border_transparent_black = true;
+};
+
+enum class GpuHeapKind : std::uint8_t { kTextures, kSamplers };
+/// A shader-visible descriptor heap: numbered slots holding texture views
+/// or samplers. Written on one thread while no list that reads it records.
+class GpuDescriptorHeap {
+ public:
+  virtual ~GpuDescriptorHeap() = default;
+  virtual GpuHeapKind Kind() const = 0;
+  virtual std::uint32_t Size() const = 0;
+  /// Puts a view of the texture (in `view_format`, kUnknown = its own) in the slot.
+  virtual bool SetTextureView(std::uint32_t index, GpuTexture* texture, GpuFormat view_format) = 0;
+  virtual bool SetSampler(std::uint32_t index, const GpuSamplerDesc& desc) = 0;
+};
+
+enum class GpuVisibility : std::uint8_t { kAll, kVertex, kPixel };
+enum class GpuRootParamKind : std::uint8_t { kConstants, kTextureTable, kSamplerTable };
+struct GpuRootParam {
+  GpuRootParamKind kind = GpuRootParamKind::kConstants;
+  std::uint32_t shader_register = 0;
+  std::uint32_t num_values = 0;  ///< 32-bit values of a constants parameter
+  GpuVisibility visibility = GpuVisibility::kAll;
+};
+struct GpuRootSignatureDesc {
+  std::vector<GpuRootParam> params;
+};
+class GpuRootSignature {
+ public:
+  virtual ~GpuRootSignature() = default;
+};
+
+enum class GpuBlend : std::uint8_t {
+  kZero, kOne, kSrcAlpha, kInvSrcAlpha, kDestColor, kInvDestColor, kBlendFactor, kInvBlendFactor
+};
+enum class GpuBlendOp : std::uint8_t { kAdd, kRevSubtract };
+struct GpuBlendDesc {
+  bool enable = false;
+  GpuBlend src = GpuBlend::kOne, dst = GpuBlend::kZero;
+  GpuBlendOp op = GpuBlendOp::kAdd;
+  GpuBlend src_alpha = GpuBlend::kOne, dst_alpha = GpuBlend::kZero;
+  GpuBlendOp op_alpha = GpuBlendOp::kAdd;
+};
+struct GpuPipelineDesc {
+  const GpuRootSignature* root_signature = nullptr;
+  const std::vector<std::uint32_t>* vertex_spirv = nullptr;
+  std::string vertex_entry = "main";
+  const std::vector<std::uint32_t>* pixel_spirv = nullptr;
+  std::string pixel_entry = "main";
+  GpuBlendDesc blend;
+  GpuFormat target_format = GpuFormat::kR8G8B8A8Unorm;
+};
+class GpuPipelineState {
+ public:
+  virtual ~GpuPipelineState() = default;
+};
+
+struct GpuViewport {
+  float x = 0, y = 0, width = 0, height = 0, min_depth = 0, max_depth = 1;
+};
+struct GpuRect {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+/// A command allocator and its graphics command list in one object; each
+/// list may be recorded on its own thread.
+class GpuCommandList {
+ public:
+  virtual ~GpuCommandList() = default;
+  /// Resets allocator and list and opens the list for recording.
+  virtual GpuResult Reset() = 0;
+  virtual GpuResult Close() = 0;
+  virtual void Transition(GpuTexture* texture, GpuState before, GpuState after) = 0;
+  virtual void SetRenderTarget(GpuTexture* target) = 0;
+  virtual void ClearRenderTarget(GpuTexture* target, const float rgba[4]) = 0;
+  virtual void SetGraphicsRootSignature(const GpuRootSignature* signature) = 0;
+  virtual void SetDescriptorHeaps(GpuDescriptorHeap* textures, GpuDescriptorHeap* samplers) = 0;
+  virtual void SetPipelineState(const GpuPipelineState* pipeline) = 0;
+  virtual void SetGraphicsRoot32BitConstants(std::uint32_t param, std::uint32_t count, const void* values,
+                                             std::uint32_t first_value) = 0;
+  /// Binds heap slot `index` (of the heap set for the table's kind) to the table.
+  virtual void SetGraphicsRootDescriptorTable(std::uint32_t param, std::uint32_t index) = 0;
+  virtual void SetViewport(const GpuViewport& viewport) = 0;
+  virtual void SetScissor(const GpuRect& rect) = 0;
+  virtual void SetBlendFactor(const float rgba[4]) = 0;
+  /// Triangle list, no vertex buffer.
+  virtual void Draw(std::uint32_t vertex_count, std::uint32_t instance_count) = 0;
+};
+
+/// A timeline fence.
+class GpuFence {
+ public:
+  virtual ~GpuFence() = default;
+  virtual std::uint64_t GetCompletedValue() const = 0;
+  /// Blocks until the value is reached; false on time-out or failure.
+  virtual bool Wait(std::uint64_t value, std::uint32_t timeout_ms) = 0;
+};
+
+struct GpuSwapChainDesc {
+  std::uint32_t width = 0;   ///< 0: the window's size
+  std::uint32_t height = 0;
+  std::uint32_t buffer_count = 3;
+  bool allow_tearing = false;  ///< ask for an immediate present mode as well
+};
+
+/// The buffers a frame is drawn into: a window's swap chain, or offscreen
+/// images for running without a window (same interface, Present only
+/// rotates the buffers). Buffers sit in GpuState::kPresent between frames.
+class GpuSwapChain {
+ public:
+  virtual ~GpuSwapChain() = default;
+  virtual bool IsOffscreen() const = 0;
+  virtual std::uint32_t BufferCount() const = 0;
+  virtual GpuFormat Format() const = 0;
+  virtual std::uint32_t Width() const = 0;
+  virtual std::uint32_t Height() const = 0;
+  /// Index of the buffer to draw into next (acquires one when needed).
+  virtual std::uint32_t GetCurrentBackBufferIndex() = 0;
+  /// Null for a bad index or when no buffer could be acquired.
+  virtual GpuTexture* GetBuffer(std::uint32_t index) = 0;
+  /// Shows the current buffer; sync interval 0 presents at once where tearing is allowed.
+  virtual GpuResult Present(std::uint32_t sync_interval) = 0;
+  /// New size; waits for the GPU. Buffers are replaced.
+  virtual GpuResult ResizeBuffers(std::uint32_t width, std::uint32_t height) = 0;
+  virtual bool TearingSupported() const = 0;
+};
+
+class GpuDevice {
+ public:
+  virtual ~GpuDevice() = default;
+  virtual const GpuAdapterDesc& Adapter() const = 0;
+  /// 0 while the device works, else the failure that removed it.
+  virtual GpuResult GetDeviceRemovedReason() const = 0;
+
+  virtual GpuResult CreateTexture(const GpuTextureDesc& desc, GpuTexturePtr* out) = 0;
+  /// Copies rows of `stride` bytes into the texture and leaves it in `final_state`
+  /// (texture assumed idle in `current_state`); waits for the copy.
+  virtual GpuResult UploadTexture(GpuTexture* texture, GpuState current_state, const void* pixels,
+                                  std::uint32_t stride, GpuState final_state) = 0;
+  /// Reads the texture (idle, in `state`) into tightly packed rows; waits.
+  virtual GpuResult ReadTexture(GpuTexture* texture, GpuState state, std::vector<std::uint8_t>* pixels) = 0;
+
+  virtual GpuResult CreateDescriptorHeap(GpuHeapKind kind, std::uint32_t size,
+                                         std::unique_ptr<GpuDescriptorHeap>* out) = 0;
+  virtual GpuResult CreateRootSignature(const GpuRootSignatureDesc& desc, std::unique_ptr<GpuRootSignature>* out,
+                                        std::string* error) = 0;
+  virtual GpuResult CreatePipelineState(const GpuPipelineDesc& desc, std::unique_ptr<GpuPipelineState>* out) = 0;
+  virtual GpuResult CreateCommandList(std::unique_ptr<GpuCommandList>* out) = 0;
+  virtual GpuResult CreateFence(std::uint64_t initial, std::unique_ptr<GpuFence>* out) = 0;
+
+  /// Submits closed lists in order, in one batch. Thread-safe.
+  virtual GpuResult ExecuteCommandLists(GpuCommandList* const* lists, std::uint32_t count) = 0;
+  /// Signals the fence to `value` after all work submitted so far. Thread-safe.
+  virtual GpuResult Signal(GpuFence* fence, std::uint64_t value) = 0;
+  /// Blocks until the queue is idle.
+  virtual void WaitIdle() = 0;
+
+  virtual GpuResult CreateSwapChain(const NativeWindowInfo& window, const GpuSwapChainDesc& desc,
+                                    std::unique_ptr<GpuSwapChain>* out) = 0;
+  virtual GpuResult CreateOffscreenSwapChain(const GpuSwapChainDesc& desc, GpuFormat format,
+                                             std::unique_ptr<GpuSwapChain>* out) = 0;
+  /// Messages the validation layer reported since the device was made (0 without the layer).
+  virtual std::uint32_t ValidationMessageCount() const = 0;
+};
+
+/// The instance: lists adapters and creates devices.
+class GpuFactory {
+ public:
+  virtual ~GpuFactory() = default;
+  /// Adapter `index` in the order of the preference; kGpuNotFound past the end.
+  virtual GpuResult EnumAdapterByGpuPreference(std::uint32_t index, GpuPreference preference,
+                                               GpuAdapterDesc* out) = 0;
+  /// The first CPU device (the software rasteriser).
+  virtual GpuResult EnumWarpAdapter(GpuAdapterDesc* out) = 0;
+  /// Creates a device on the adapter; `out` null only tests whether it can be made.
+  virtual GpuResult CreateDevice(const GpuAdapterDesc& adapter, std::unique_ptr<GpuDevice>* out) = 0;
+  virtual bool DebugLayerEnabled() const = 0;
+};
+
+/// Creates the Vulkan instance; `debug_layer` loads the validation layer when present.
+GpuResult CreateGpuFactory(bool debug_layer, std::unique_ptr<GpuFactory>* out, std::string* error = nullptr);
+
+}  // namespace torvex

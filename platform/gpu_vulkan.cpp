@@ -1,0 +1,1583 @@
+// Vulkan backend of the GPU layer (gpu.h). Needs Vulkan 1.3 (dynamic
+// rendering, timeline semaphores) and VK_KHR_push_descriptor; root
+// signatures become one push-descriptor set, root constants a uniform
+// buffer slice per draw.
+// Vulkan structures are set up as {sType} with the rest zeroed.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define VK_USE_PLATFORM_XCB_KHR
+#define VK_USE_PLATFORM_XLIB_KHR
+#define VK_USE_PLATFORM_WAYLAND_KHR
+#include <vulkan/vulkan.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+#include "platform/debug_output.h"
+#include "platform/gpu.h"
+
+namespace torvex {
+
+std::uint32_t GpuFormatBytesPerPixel(GpuFormat format) {
+  switch (format) {
+    case GpuFormat::kR8G8B8A8Unorm:
+    case GpuFormat::kB8G8R8A8Unorm: return 4;
+    case GpuFormat::kR8Unorm: return 1;
+    case GpuFormat::kR32G32B32A32Float: return 16;
+    default: return 0;
+  }
+}
+
+namespace {
+
+constexpr std::uint32_t kTextureBindingBase = 16;
+constexpr std::uint32_t kSamplerBindingBase = 32;
+constexpr VkDeviceSize kUniformChunk = 256 * 1024;
+
+GpuResult ToResult(VkResult r) {
+  if (r >= 0) return kGpuOk;
+  if (r == VK_ERROR_DEVICE_LOST) return kGpuDeviceRemoved;
+  if (r == VK_ERROR_OUT_OF_DATE_KHR) return kGpuOutOfDate;
+  return static_cast<GpuResult>(0x80000000u | (static_cast<std::uint32_t>(-r) & 0xFFFFu) | 0x00990000u);
+}
+
+VkFormat ToVk(GpuFormat f) {
+  switch (f) {
+    case GpuFormat::kR8G8B8A8Unorm: return VK_FORMAT_R8G8B8A8_UNORM;
+    case GpuFormat::kB8G8R8A8Unorm: return VK_FORMAT_B8G8R8A8_UNORM;
+    case GpuFormat::kR8Unorm: return VK_FORMAT_R8_UNORM;
+    case GpuFormat::kR32G32B32A32Float: return VK_FORMAT_R32G32B32A32_SFLOAT;
+    default: return VK_FORMAT_UNDEFINED;
+  }
+}
+
+VkBlendFactor ToVk(GpuBlend b) {
+  switch (b) {
+    case GpuBlend::kZero: return VK_BLEND_FACTOR_ZERO;
+    case GpuBlend::kOne: return VK_BLEND_FACTOR_ONE;
+    case GpuBlend::kSrcAlpha: return VK_BLEND_FACTOR_SRC_ALPHA;
+    case GpuBlend::kInvSrcAlpha: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    case GpuBlend::kDestColor: return VK_BLEND_FACTOR_DST_COLOR;
+    case GpuBlend::kInvDestColor: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+    case GpuBlend::kBlendFactor: return VK_BLEND_FACTOR_CONSTANT_COLOR;
+    case GpuBlend::kInvBlendFactor: return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
+  }
+  return VK_BLEND_FACTOR_ONE;
+}
+
+// ---------------------------------------------------------------------------
+// Instance
+
+struct Instance final {
+  VkInstance instance = VK_NULL_HANDLE;
+  VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+  bool debug = false;
+  bool surface_xcb = false, surface_xlib = false, surface_wayland = false;
+  std::atomic<std::uint32_t> validation_messages{0};
+  std::vector<VkPhysicalDevice> physical;
+
+  ~Instance() {
+    if (messenger != VK_NULL_HANDLE) {
+      auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+          vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
+      if (destroy) destroy(instance, messenger, nullptr);
+    }
+    if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, nullptr);
+  }
+};
+
+VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                   VkDebugUtilsMessageTypeFlagsEXT types,
+                                                   const VkDebugUtilsMessengerCallbackDataEXT* data, void* user) {
+  auto* inst = static_cast<Instance*>(user);
+  if ((types & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) == 0 &&
+      severity < VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) {
+    return VK_FALSE;
+  }
+  inst->validation_messages.fetch_add(1);
+  std::string line = "[Vulkan] ";
+  line += data && data->pMessage ? data->pMessage : "(no text)";
+  line += "\n";
+  DebugOut(line);
+  return VK_FALSE;
+}
+
+bool HasExtension(const std::vector<VkExtensionProperties>& list, const char* name) {
+  for (const auto& e : list) {
+    if (std::strcmp(e.extensionName, name) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<VkExtensionProperties> DeviceExtensions(VkPhysicalDevice pd) {
+  std::uint32_t n = 0;
+  vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, nullptr);
+  std::vector<VkExtensionProperties> list(n);
+  vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, list.data());
+  list.resize(n);
+  return list;
+}
+
+int GraphicsQueueFamily(VkPhysicalDevice pd) {
+  std::uint32_t n = 0;
+  vkGetPhysicalDeviceQueueFamilyProperties(pd, &n, nullptr);
+  std::vector<VkQueueFamilyProperties> fams(n);
+  vkGetPhysicalDeviceQueueFamilyProperties(pd, &n, fams.data());
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (fams[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+GpuAdapterDesc DescribeAdapter(VkPhysicalDevice pd, std::uint32_t index) {
+  VkPhysicalDeviceIDProperties id{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ID_PROPERTIES};
+  VkPhysicalDeviceProperties2 props{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+  props.pNext = &id;
+  vkGetPhysicalDeviceProperties2(pd, &props);
+  VkPhysicalDeviceMemoryProperties mem{};
+  vkGetPhysicalDeviceMemoryProperties(pd, &mem);
+  GpuAdapterDesc desc;
+  desc.description = props.properties.deviceName;
+  desc.vendor_id = props.properties.vendorID;
+  for (std::uint32_t i = 0; i < mem.memoryHeapCount; ++i) {
+    if (mem.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT) desc.dedicated_video_memory += mem.memoryHeaps[i].size;
+  }
+  std::uint64_t a = 0, b = 0;
+  std::memcpy(&a, id.deviceUUID, 8);
+  std::memcpy(&b, id.deviceUUID + 8, 8);
+  desc.luid = a ^ (b * 0x9E3779B97F4A7C15ull);
+  desc.software = props.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+  desc.index = index;
+  return desc;
+}
+
+// Whether the adapter has what the layer needs (the feature-level test).
+bool AdapterQualifies(VkPhysicalDevice pd) {
+  VkPhysicalDeviceProperties props{};
+  vkGetPhysicalDeviceProperties(pd, &props);
+  if (props.apiVersion < VK_API_VERSION_1_3) return false;
+  if (GraphicsQueueFamily(pd) < 0) return false;
+  if (!HasExtension(DeviceExtensions(pd), VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME)) return false;
+  VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+  VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+  f12.pNext = &f13;
+  VkPhysicalDeviceFeatures2 f{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+  f.pNext = &f12;
+  vkGetPhysicalDeviceFeatures2(pd, &f);
+  return f13.dynamicRendering && f12.timelineSemaphore;
+}
+
+// ---------------------------------------------------------------------------
+// Device objects
+
+class VulkanDevice;
+
+class VulkanTexture final : public GpuTexture {
+ public:
+  VulkanDevice* device = nullptr;
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;  // null for swap-chain images
+  VkImageView view = VK_NULL_HANDLE;
+  std::uint32_t width = 0, height = 0;
+  GpuFormat format = GpuFormat::kUnknown;
+  bool swapchain_image = false;
+
+  ~VulkanTexture() override;
+  std::uint32_t Width() const override { return width; }
+  std::uint32_t Height() const override { return height; }
+  GpuFormat Format() const override { return format; }
+
+  VkImageLayout LayoutOf(GpuState s) const {
+    switch (s) {
+      case GpuState::kPresent:
+        return swapchain_image ? VK_IMAGE_LAYOUT_PRESENT_SRC_KHR : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+      case GpuState::kRenderTarget: return VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+      case GpuState::kShaderResource: return VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+      case GpuState::kCopySource: return VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+      case GpuState::kCopyDest: return VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    }
+    return VK_IMAGE_LAYOUT_GENERAL;
+  }
+};
+
+void Barrier(VkCommandBuffer cb, const VulkanTexture* t, VkImageLayout from, VkImageLayout to) {
+  VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+  b.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+  b.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  b.oldLayout = from;
+  b.newLayout = to;
+  b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = t->image;
+  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
+                       nullptr, 1, &b);
+}
+
+class VulkanHeap final : public GpuDescriptorHeap {
+ public:
+  VulkanHeap(VkDevice device, GpuHeapKind kind, std::uint32_t size) : m_device(device), m_kind(kind) {
+    m_views.assign(size, VK_NULL_HANDLE);
+    m_samplers.assign(kind == GpuHeapKind::kSamplers ? size : 0, VK_NULL_HANDLE);
+  }
+  ~VulkanHeap() override {
+    for (VkSampler s : m_samplers) {
+      if (s != VK_NULL_HANDLE) vkDestroySampler(m_device, s, nullptr);
+    }
+  }
+  GpuHeapKind Kind() const override { return m_kind; }
+  std::uint32_t Size() const override { return static_cast<std::uint32_t>(m_views.size()); }
+  bool SetTextureView(std::uint32_t index, GpuTexture* texture, GpuFormat) override {
+    if (m_kind != GpuHeapKind::kTextures || index >= m_views.size()) return false;
+    m_views[index] = texture ? static_cast<VulkanTexture*>(texture)->view : VK_NULL_HANDLE;
+    return true;
+  }
+  bool SetSampler(std::uint32_t index, const GpuSamplerDesc& desc) override {
+    if (m_kind != GpuHeapKind::kSamplers || index >= m_samplers.size()) return false;
+    VkSamplerCreateInfo ci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    const bool point = desc.filter == GpuFilter::kPoint;
+    ci.magFilter = ci.minFilter = point ? VK_FILTER_NEAREST : VK_FILTER_LINEAR;
+    ci.mipmapMode = point ? VK_SAMPLER_MIPMAP_MODE_NEAREST : VK_SAMPLER_MIPMAP_MODE_LINEAR;
+    const VkSamplerAddressMode mode =
+        desc.address == GpuAddress::kBorder ? VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER : VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    ci.addressModeU = ci.addressModeV = ci.addressModeW = mode;
+    ci.anisotropyEnable = VK_FALSE;  // enabled only when the device feature is on
+    if (desc.filter == GpuFilter::kAnisotropic && m_anisotropy) {
+      ci.anisotropyEnable = VK_TRUE;
+      ci.maxAnisotropy = static_cast<float>(std::max<std::uint32_t>(1, desc.max_anisotropy));
+    }
+    ci.minLod = 0;
+    ci.maxLod = VK_LOD_CLAMP_NONE;
+    ci.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    VkSampler sampler = VK_NULL_HANDLE;
+    if (vkCreateSampler(m_device, &ci, nullptr, &sampler) != VK_SUCCESS) return false;
+    if (m_samplers[index] != VK_NULL_HANDLE) vkDestroySampler(m_device, m_samplers[index], nullptr);
+    m_samplers[index] = sampler;
+    return true;
+  }
+  VkImageView View(std::uint32_t i) const { return i < m_views.size() ? m_views[i] : VK_NULL_HANDLE; }
+  VkSampler Sampler(std::uint32_t i) const { return i < m_samplers.size() ? m_samplers[i] : VK_NULL_HANDLE; }
+  bool m_anisotropy = false;
+
+ private:
+  VkDevice m_device;
+  GpuHeapKind m_kind;
+  std::vector<VkImageView> m_views;
+  std::vector<VkSampler> m_samplers;
+};
+
+class VulkanRootSignature final : public GpuRootSignature {
+ public:
+  VkDevice device = VK_NULL_HANDLE;
+  VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  std::vector<GpuRootParam> params;
+  ~VulkanRootSignature() override {
+    if (layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(device, layout, nullptr);
+    if (set_layout != VK_NULL_HANDLE) vkDestroyDescriptorSetLayout(device, set_layout, nullptr);
+  }
+};
+
+class VulkanPipeline final : public GpuPipelineState {
+ public:
+  VkDevice device = VK_NULL_HANDLE;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  ~VulkanPipeline() override {
+    if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device, pipeline, nullptr);
+  }
+};
+
+class VulkanFence final : public GpuFence {
+ public:
+  VkDevice device = VK_NULL_HANDLE;
+  VkSemaphore semaphore = VK_NULL_HANDLE;
+  ~VulkanFence() override {
+    if (semaphore != VK_NULL_HANDLE) vkDestroySemaphore(device, semaphore, nullptr);
+  }
+  std::uint64_t GetCompletedValue() const override {
+    std::uint64_t v = 0;
+    if (vkGetSemaphoreCounterValue(device, semaphore, &v) != VK_SUCCESS) return 0;
+    return v;
+  }
+  bool Wait(std::uint64_t value, std::uint32_t timeout_ms) override {
+    VkSemaphoreWaitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+    wi.semaphoreCount = 1;
+    wi.pSemaphores = &semaphore;
+    wi.pValues = &value;
+    return vkWaitSemaphores(device, &wi, static_cast<std::uint64_t>(timeout_ms) * 1000000ull) == VK_SUCCESS;
+  }
+};
+
+struct PendingWait {
+  VkSemaphore semaphore = VK_NULL_HANDLE;
+  std::uint64_t* consumed_at = nullptr;  // written with the submit value that waited on it
+};
+
+class VulkanDevice final : public GpuDevice {
+ public:
+  std::shared_ptr<Instance> instance;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkQueue queue = VK_NULL_HANDLE;
+  std::uint32_t queue_family = 0;
+  GpuAdapterDesc adapter;
+  VkPhysicalDeviceMemoryProperties memory_props{};
+  VkDeviceSize ubo_alignment = 256;
+  bool has_swapchain_ext = false;
+  bool anisotropy = false;
+  PFN_vkCmdPushDescriptorSetKHR push_descriptor = nullptr;
+  std::uint32_t validation_base = 0;
+
+  std::mutex queue_mutex;
+  VkSemaphore timeline = VK_NULL_HANDLE;  // signalled by every submit
+  std::uint64_t submit_value = 0;
+  std::vector<PendingWait> pending_waits;
+  std::atomic<GpuResult> removed{kGpuOk};
+
+  std::mutex immediate_mutex;
+  VkCommandPool immediate_pool = VK_NULL_HANDLE;
+
+  ~VulkanDevice() override {
+    if (device != VK_NULL_HANDLE) {
+      vkDeviceWaitIdle(device);
+      if (immediate_pool != VK_NULL_HANDLE) vkDestroyCommandPool(device, immediate_pool, nullptr);
+      if (timeline != VK_NULL_HANDLE) vkDestroySemaphore(device, timeline, nullptr);
+      vkDestroyDevice(device, nullptr);
+    }
+  }
+
+  GpuResult Note(VkResult r) {
+    if (r == VK_ERROR_DEVICE_LOST) removed.store(kGpuDeviceRemoved);
+    return ToResult(r);
+  }
+
+  int MemoryType(std::uint32_t bits, VkMemoryPropertyFlags want) const {
+    for (std::uint32_t i = 0; i < memory_props.memoryTypeCount; ++i) {
+      if ((bits & (1u << i)) && (memory_props.memoryTypes[i].propertyFlags & want) == want) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // A host-visible buffer; `mapped` receives its pointer.
+  VkResult CreateHostBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkBuffer* buffer, VkDeviceMemory* memory,
+                            void** mapped) {
+    VkBufferCreateInfo bi{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    bi.size = size;
+    bi.usage = usage;
+    bi.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VkResult r = vkCreateBuffer(device, &bi, nullptr, buffer);
+    if (r != VK_SUCCESS) return r;
+    VkMemoryRequirements req{};
+    vkGetBufferMemoryRequirements(device, *buffer, &req);
+    const int type = MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    if (type < 0) {
+      vkDestroyBuffer(device, *buffer, nullptr);
+      *buffer = VK_NULL_HANDLE;
+      return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+    }
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.allocationSize = req.size;
+    ai.memoryTypeIndex = static_cast<std::uint32_t>(type);
+    r = vkAllocateMemory(device, &ai, nullptr, memory);
+    if (r == VK_SUCCESS) r = vkBindBufferMemory(device, *buffer, *memory, 0);
+    if (r == VK_SUCCESS) r = vkMapMemory(device, *memory, 0, VK_WHOLE_SIZE, 0, mapped);
+    if (r != VK_SUCCESS) {
+      vkDestroyBuffer(device, *buffer, nullptr);
+      if (*memory != VK_NULL_HANDLE) vkFreeMemory(device, *memory, nullptr);
+      *buffer = VK_NULL_HANDLE;
+      *memory = VK_NULL_HANDLE;
+    }
+    return r;
+  }
+
+  // Submits under the queue lock; every submit also signals the device's
+  // own timeline, whose value is returned through `value`.
+  VkResult SubmitLocked(const VkCommandBuffer* cbs, std::uint32_t count, const VkSemaphore* extra_signal,
+                        const std::uint64_t* extra_value, std::uint32_t extra_count, std::uint64_t* value) {
+    std::vector<VkSemaphore> waits;
+    std::vector<VkPipelineStageFlags> stages;
+    std::vector<std::uint64_t> wait_values;
+    const std::uint64_t next = submit_value + 1;
+    for (PendingWait& w : pending_waits) {
+      waits.push_back(w.semaphore);
+      stages.push_back(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+      wait_values.push_back(0);
+      if (w.consumed_at) *w.consumed_at = next;
+    }
+    pending_waits.clear();
+    std::vector<VkSemaphore> signals{timeline};
+    std::vector<std::uint64_t> signal_values{next};
+    for (std::uint32_t i = 0; i < extra_count; ++i) {
+      signals.push_back(extra_signal[i]);
+      signal_values.push_back(extra_value ? extra_value[i] : 0);
+    }
+    VkTimelineSemaphoreSubmitInfo ti{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+    ti.waitSemaphoreValueCount = static_cast<std::uint32_t>(wait_values.size());
+    ti.pWaitSemaphoreValues = wait_values.data();
+    ti.signalSemaphoreValueCount = static_cast<std::uint32_t>(signal_values.size());
+    ti.pSignalSemaphoreValues = signal_values.data();
+    VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    si.pNext = &ti;
+    si.waitSemaphoreCount = static_cast<std::uint32_t>(waits.size());
+    si.pWaitSemaphores = waits.data();
+    si.pWaitDstStageMask = stages.data();
+    si.commandBufferCount = count;
+    si.pCommandBuffers = cbs;
+    si.signalSemaphoreCount = static_cast<std::uint32_t>(signals.size());
+    si.pSignalSemaphores = signals.data();
+    const VkResult r = vkQueueSubmit(queue, 1, &si, VK_NULL_HANDLE);
+    if (r == VK_SUCCESS) {
+      submit_value = next;
+      if (value) *value = next;
+    }
+    return r;
+  }
+
+  bool WaitTimeline(std::uint64_t value, std::uint64_t timeout_ns = 5000000000ull) {
+    if (value == 0) return true;
+    VkSemaphoreWaitInfo wi{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+    wi.semaphoreCount = 1;
+    wi.pSemaphores = &timeline;
+    wi.pValues = &value;
+    return vkWaitSemaphores(device, &wi, timeout_ns) == VK_SUCCESS;
+  }
+
+  // Records with `fn` into a one-off command buffer, submits and waits.
+  GpuResult RunImmediate(const std::function<void(VkCommandBuffer)>& fn) {
+    std::lock_guard<std::mutex> lock(immediate_mutex);
+    VkResult r = vkResetCommandPool(device, immediate_pool, 0);
+    VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    ai.commandPool = immediate_pool;
+    ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    ai.commandBufferCount = 1;
+    VkCommandBuffer cb = VK_NULL_HANDLE;
+    if (r == VK_SUCCESS) r = vkAllocateCommandBuffers(device, &ai, &cb);
+    if (r != VK_SUCCESS) return Note(r);
+    VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(cb, &bi);
+    fn(cb);
+    r = vkEndCommandBuffer(cb);
+    std::uint64_t value = 0;
+    if (r == VK_SUCCESS) {
+      std::lock_guard<std::mutex> qlock(queue_mutex);
+      r = SubmitLocked(&cb, 1, nullptr, nullptr, 0, &value);
+    }
+    if (r == VK_SUCCESS && !WaitTimeline(value)) r = VK_TIMEOUT;
+    vkFreeCommandBuffers(device, immediate_pool, 1, &cb);
+    if (r == VK_TIMEOUT) return kGpuFail;
+    return Note(r);
+  }
+
+  VkResult CreateImageView(VulkanTexture* t) {
+    VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    vi.image = t->image;
+    vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    vi.format = ToVk(t->format);
+    vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    return vkCreateImageView(device, &vi, nullptr, &t->view);
+  }
+
+  // GpuDevice
+  const GpuAdapterDesc& Adapter() const override { return adapter; }
+  GpuResult GetDeviceRemovedReason() const override { return removed.load(); }
+
+  GpuResult CreateTexture(const GpuTextureDesc& desc, GpuTexturePtr* out) override {
+    if (!out || desc.width == 0 || desc.height == 0 || ToVk(desc.format) == VK_FORMAT_UNDEFINED) return kGpuInvalidArg;
+    auto tex = std::make_shared<VulkanTexture>();
+    tex->device = this;
+    tex->width = desc.width;
+    tex->height = desc.height;
+    tex->format = desc.format;
+    VkImageCreateInfo ci{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+    ci.imageType = VK_IMAGE_TYPE_2D;
+    ci.format = ToVk(desc.format);
+    ci.extent = {desc.width, desc.height, 1};
+    ci.mipLevels = 1;
+    ci.arrayLayers = 1;
+    ci.samples = VK_SAMPLE_COUNT_1_BIT;
+    ci.tiling = VK_IMAGE_TILING_OPTIMAL;
+    ci.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+               (desc.render_target ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT : 0);
+    ci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    ci.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkResult r = vkCreateImage(device, &ci, nullptr, &tex->image);
+    if (r != VK_SUCCESS) return Note(r);
+    VkMemoryRequirements req{};
+    vkGetImageMemoryRequirements(device, tex->image, &req);
+    int type = MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (type < 0) type = MemoryType(req.memoryTypeBits, 0);
+    if (type < 0) return kGpuFail;
+    VkMemoryAllocateInfo ai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    ai.allocationSize = req.size;
+    ai.memoryTypeIndex = static_cast<std::uint32_t>(type);
+    r = vkAllocateMemory(device, &ai, nullptr, &tex->memory);
+    if (r == VK_SUCCESS) r = vkBindImageMemory(device, tex->image, tex->memory, 0);
+    if (r == VK_SUCCESS) r = CreateImageView(tex.get());
+    if (r != VK_SUCCESS) return Note(r);
+    // Start in the requested state with defined (zero) contents.
+    const VkImageLayout target = tex->LayoutOf(desc.initial_state);
+    const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
+      Barrier(cb, tex.get(), VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      VkClearColorValue zero{};
+      VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+      vkCmdClearColorImage(cb, tex->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
+      Barrier(cb, tex.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, target);
+    });
+    if (GpuFailed(gr)) return gr;
+    *out = std::move(tex);
+    return kGpuOk;
+  }
+
+  GpuResult UploadTexture(GpuTexture* texture, GpuState current_state, const void* pixels, std::uint32_t stride,
+                          GpuState final_state) override {
+    auto* t = static_cast<VulkanTexture*>(texture);
+    if (!t || !pixels) return kGpuInvalidArg;
+    const std::uint32_t row = t->width * GpuFormatBytesPerPixel(t->format);
+    if (stride < row) return kGpuInvalidArg;
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    void* mapped = nullptr;
+    VkResult r = CreateHostBuffer(static_cast<VkDeviceSize>(row) * t->height, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, &buffer,
+                                  &memory, &mapped);
+    if (r != VK_SUCCESS) return Note(r);
+    for (std::uint32_t y = 0; y < t->height; ++y) {
+      std::memcpy(static_cast<std::uint8_t*>(mapped) + static_cast<std::size_t>(y) * row,
+                  static_cast<const std::uint8_t*>(pixels) + static_cast<std::size_t>(y) * stride, row);
+    }
+    const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
+      Barrier(cb, t, t->LayoutOf(current_state), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      VkBufferImageCopy copy{};
+      copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      copy.imageExtent = {t->width, t->height, 1};
+      vkCmdCopyBufferToImage(cb, buffer, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+      Barrier(cb, t, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, t->LayoutOf(final_state));
+    });
+    vkDestroyBuffer(device, buffer, nullptr);
+    vkFreeMemory(device, memory, nullptr);
+    return gr;
+  }
+
+  GpuResult ReadTexture(GpuTexture* texture, GpuState state, std::vector<std::uint8_t>* pixels) override {
+    auto* t = static_cast<VulkanTexture*>(texture);
+    if (!t || !pixels) return kGpuInvalidArg;
+    const std::size_t size = static_cast<std::size_t>(t->width) * t->height * GpuFormatBytesPerPixel(t->format);
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    void* mapped = nullptr;
+    VkResult r = CreateHostBuffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT, &buffer, &memory, &mapped);
+    if (r != VK_SUCCESS) return Note(r);
+    const VkImageLayout layout = t->LayoutOf(state);
+    const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
+      Barrier(cb, t, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+      VkBufferImageCopy copy{};
+      copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      copy.imageExtent = {t->width, t->height, 1};
+      vkCmdCopyImageToBuffer(cb, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &copy);
+      Barrier(cb, t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, layout);
+    });
+    if (!GpuFailed(gr)) pixels->assign(static_cast<std::uint8_t*>(mapped), static_cast<std::uint8_t*>(mapped) + size);
+    vkDestroyBuffer(device, buffer, nullptr);
+    vkFreeMemory(device, memory, nullptr);
+    return gr;
+  }
+
+  GpuResult CreateDescriptorHeap(GpuHeapKind kind, std::uint32_t size,
+                                 std::unique_ptr<GpuDescriptorHeap>* out) override {
+    if (!out || size == 0) return kGpuInvalidArg;
+    auto heap = std::make_unique<VulkanHeap>(device, kind, size);
+    heap->m_anisotropy = anisotropy;
+    *out = std::move(heap);
+    return kGpuOk;
+  }
+
+  GpuResult CreateRootSignature(const GpuRootSignatureDesc& desc, std::unique_ptr<GpuRootSignature>* out,
+                                std::string* error) override {
+    if (!out) return kGpuInvalidArg;
+    auto sig = std::make_unique<VulkanRootSignature>();
+    sig->device = device;
+    sig->params = desc.params;
+    std::vector<VkDescriptorSetLayoutBinding> bindings;
+    for (const GpuRootParam& p : desc.params) {
+      VkDescriptorSetLayoutBinding b{};
+      switch (p.kind) {
+        case GpuRootParamKind::kConstants:
+          b.binding = p.shader_register;
+          b.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+          if (p.num_values == 0) {
+            if (error) *error = "constants parameter without values";
+            return kGpuInvalidArg;
+          }
+          break;
+        case GpuRootParamKind::kTextureTable:
+          b.binding = kTextureBindingBase + p.shader_register;
+          b.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+          break;
+        case GpuRootParamKind::kSamplerTable:
+          b.binding = kSamplerBindingBase + p.shader_register;
+          b.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+          break;
+      }
+      for (const auto& other : bindings) {
+        if (other.binding == b.binding) {
+          if (error) *error = "two parameters use one register";
+          return kGpuInvalidArg;
+        }
+      }
+      b.descriptorCount = 1;
+      b.stageFlags = p.visibility == GpuVisibility::kVertex  ? VK_SHADER_STAGE_VERTEX_BIT
+                     : p.visibility == GpuVisibility::kPixel ? VK_SHADER_STAGE_FRAGMENT_BIT
+                                                             : (VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT);
+      bindings.push_back(b);
+    }
+    VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    li.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
+    li.bindingCount = static_cast<std::uint32_t>(bindings.size());
+    li.pBindings = bindings.data();
+    VkResult r = vkCreateDescriptorSetLayout(device, &li, nullptr, &sig->set_layout);
+    if (r == VK_SUCCESS) {
+      VkPipelineLayoutCreateInfo pi{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+      pi.setLayoutCount = 1;
+      pi.pSetLayouts = &sig->set_layout;
+      r = vkCreatePipelineLayout(device, &pi, nullptr, &sig->layout);
+    }
+    if (r != VK_SUCCESS) {
+      if (error) *error = "vkCreatePipelineLayout failed";
+      return Note(r);
+    }
+    *out = std::move(sig);
+    return kGpuOk;
+  }
+
+  GpuResult CreatePipelineState(const GpuPipelineDesc& desc, std::unique_ptr<GpuPipelineState>* out) override {
+    if (!out || !desc.root_signature || !desc.vertex_spirv || !desc.pixel_spirv || desc.vertex_spirv->empty() ||
+        desc.pixel_spirv->empty()) {
+      return kGpuInvalidArg;
+    }
+    VkShaderModule modules[2] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
+    const std::vector<std::uint32_t>* code[2] = {desc.vertex_spirv, desc.pixel_spirv};
+    VkResult r = VK_SUCCESS;
+    for (int i = 0; i < 2 && r == VK_SUCCESS; ++i) {
+      VkShaderModuleCreateInfo mi{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+      mi.codeSize = code[i]->size() * 4;
+      mi.pCode = code[i]->data();
+      r = vkCreateShaderModule(device, &mi, nullptr, &modules[i]);
+    }
+    auto pso = std::make_unique<VulkanPipeline>();
+    pso->device = device;
+    if (r == VK_SUCCESS) {
+      VkPipelineShaderStageCreateInfo stages[2]{};
+      stages[0].sType = stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+      stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+      stages[0].module = modules[0];
+      stages[0].pName = desc.vertex_entry.c_str();
+      stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+      stages[1].module = modules[1];
+      stages[1].pName = desc.pixel_entry.c_str();
+      VkPipelineVertexInputStateCreateInfo vin{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+      VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+      ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+      VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+      vp.viewportCount = 1;
+      vp.scissorCount = 1;
+      VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+      rs.polygonMode = VK_POLYGON_MODE_FILL;
+      rs.cullMode = VK_CULL_MODE_NONE;
+      rs.frontFace = VK_FRONT_FACE_CLOCKWISE;
+      rs.lineWidth = 1.0f;
+      VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+      ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+      VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+      VkPipelineColorBlendAttachmentState att{};
+      att.blendEnable = desc.blend.enable ? VK_TRUE : VK_FALSE;
+      att.srcColorBlendFactor = ToVk(desc.blend.src);
+      att.dstColorBlendFactor = ToVk(desc.blend.dst);
+      att.colorBlendOp = desc.blend.op == GpuBlendOp::kRevSubtract ? VK_BLEND_OP_REVERSE_SUBTRACT : VK_BLEND_OP_ADD;
+      // Alpha factors that name a colour use the matching alpha factor.
+      auto alpha_factor = [](GpuBlend b) {
+        if (b == GpuBlend::kBlendFactor) return VK_BLEND_FACTOR_CONSTANT_ALPHA;
+        if (b == GpuBlend::kInvBlendFactor) return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_ALPHA;
+        if (b == GpuBlend::kDestColor) return VK_BLEND_FACTOR_DST_ALPHA;
+        if (b == GpuBlend::kInvDestColor) return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+        return ToVk(b);
+      };
+      att.srcAlphaBlendFactor = alpha_factor(desc.blend.src_alpha);
+      att.dstAlphaBlendFactor = alpha_factor(desc.blend.dst_alpha);
+      att.alphaBlendOp = desc.blend.op_alpha == GpuBlendOp::kRevSubtract ? VK_BLEND_OP_REVERSE_SUBTRACT : VK_BLEND_OP_ADD;
+      att.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                           VK_COLOR_COMPONENT_A_BIT;
+      VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+      cb.attachmentCount = 1;
+      cb.pAttachments = &att;
+      const VkDynamicState dyn_states[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
+                                           VK_DYNAMIC_STATE_BLEND_CONSTANTS};
+      VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+      dyn.dynamicStateCount = 3;
+      dyn.pDynamicStates = dyn_states;
+      const VkFormat color_format = ToVk(desc.target_format);
+      VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+      rendering.colorAttachmentCount = 1;
+      rendering.pColorAttachmentFormats = &color_format;
+      VkGraphicsPipelineCreateInfo gi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+      gi.pNext = &rendering;
+      gi.stageCount = 2;
+      gi.pStages = stages;
+      gi.pVertexInputState = &vin;
+      gi.pInputAssemblyState = &ia;
+      gi.pViewportState = &vp;
+      gi.pRasterizationState = &rs;
+      gi.pMultisampleState = &ms;
+      gi.pDepthStencilState = &ds;
+      gi.pColorBlendState = &cb;
+      gi.pDynamicState = &dyn;
+      gi.layout = static_cast<const VulkanRootSignature*>(desc.root_signature)->layout;
+      r = vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &gi, nullptr, &pso->pipeline);
+    }
+    for (VkShaderModule m : modules) {
+      if (m != VK_NULL_HANDLE) vkDestroyShaderModule(device, m, nullptr);
+    }
+    if (r != VK_SUCCESS) return Note(r);
+    *out = std::move(pso);
+    return kGpuOk;
+  }
+
+  GpuResult CreateCommandList(std::unique_ptr<GpuCommandList>* out) override;
+
+  GpuResult CreateFence(std::uint64_t initial, std::unique_ptr<GpuFence>* out) override {
+    if (!out) return kGpuInvalidArg;
+    VkSemaphoreTypeCreateInfo ti{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+    ti.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+    ti.initialValue = initial;
+    VkSemaphoreCreateInfo si{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    si.pNext = &ti;
+    auto fence = std::make_unique<VulkanFence>();
+    fence->device = device;
+    const VkResult r = vkCreateSemaphore(device, &si, nullptr, &fence->semaphore);
+    if (r != VK_SUCCESS) return Note(r);
+    *out = std::move(fence);
+    return kGpuOk;
+  }
+
+  GpuResult ExecuteCommandLists(GpuCommandList* const* lists, std::uint32_t count) override;
+
+  GpuResult Signal(GpuFence* fence, std::uint64_t value) override {
+    if (!fence) return kGpuInvalidArg;
+    if (GpuFailed(removed.load())) return removed.load();
+    VkSemaphore s = static_cast<VulkanFence*>(fence)->semaphore;
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    return Note(SubmitLocked(nullptr, 0, &s, &value, 1, nullptr));
+  }
+
+  void WaitIdle() override {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    Note(vkQueueWaitIdle(queue));
+  }
+
+  GpuResult CreateSwapChain(const NativeWindowInfo& window, const GpuSwapChainDesc& desc,
+                            std::unique_ptr<GpuSwapChain>* out) override;
+  GpuResult CreateOffscreenSwapChain(const GpuSwapChainDesc& desc, GpuFormat format,
+                                     std::unique_ptr<GpuSwapChain>* out) override;
+
+  std::uint32_t ValidationMessageCount() const override {
+    return instance->validation_messages.load() - validation_base;
+  }
+};
+
+VulkanTexture::~VulkanTexture() {
+  if (!device) return;
+  VkDevice d = device->device;
+  if (view != VK_NULL_HANDLE) vkDestroyImageView(d, view, nullptr);
+  if (memory != VK_NULL_HANDLE) {
+    vkDestroyImage(d, image, nullptr);
+    vkFreeMemory(d, memory, nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Command lists
+
+class VulkanCommandList final : public GpuCommandList {
+ public:
+  explicit VulkanCommandList(VulkanDevice* device) : m_dev(device) {}
+  ~VulkanCommandList() override {
+    VkDevice d = m_dev->device;
+    for (auto& chunk : m_chunks) {
+      vkDestroyBuffer(d, chunk.buffer, nullptr);
+      vkFreeMemory(d, chunk.memory, nullptr);
+    }
+    if (m_pool != VK_NULL_HANDLE) vkDestroyCommandPool(d, m_pool, nullptr);
+  }
+
+  VkResult Init() {
+    VkCommandPoolCreateInfo pi{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pi.queueFamilyIndex = m_dev->queue_family;
+    VkResult r = vkCreateCommandPool(m_dev->device, &pi, nullptr, &m_pool);
+    if (r != VK_SUCCESS) return r;
+    VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    ai.commandPool = m_pool;
+    ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    ai.commandBufferCount = 1;
+    return vkAllocateCommandBuffers(m_dev->device, &ai, &m_cb);
+  }
+
+  VkCommandBuffer Buffer() const { return m_cb; }
+
+  GpuResult Reset() override {
+    VkResult r = vkResetCommandPool(m_dev->device, m_pool, 0);
+    if (r != VK_SUCCESS) return m_dev->Note(r);
+    VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    r = vkBeginCommandBuffer(m_cb, &bi);
+    if (r != VK_SUCCESS) return m_dev->Note(r);
+    m_chunk = 0;
+    m_chunk_used = 0;
+    m_target = nullptr;
+    m_rendering = nullptr;
+    m_signature = nullptr;
+    m_textures = nullptr;
+    m_samplers = nullptr;
+    m_params.clear();
+    m_open = true;
+    return kGpuOk;
+  }
+
+  GpuResult Close() override {
+    if (!m_open) return kGpuFail;
+    EndRendering();
+    m_open = false;
+    return m_dev->Note(vkEndCommandBuffer(m_cb));
+  }
+
+  void Transition(GpuTexture* texture, GpuState before, GpuState after) override {
+    auto* t = static_cast<VulkanTexture*>(texture);
+    if (!t) return;
+    EndRendering();
+    VkImageLayout from = t->LayoutOf(before);
+    // Swap-chain buffers are discarded between frames.
+    if (t->swapchain_image && before == GpuState::kPresent) from = VK_IMAGE_LAYOUT_UNDEFINED;
+    Barrier(m_cb, t, from, t->LayoutOf(after));
+  }
+
+  void SetRenderTarget(GpuTexture* target) override {
+    auto* t = static_cast<VulkanTexture*>(target);
+    if (m_rendering && m_rendering != t) EndRendering();
+    m_target = t;
+  }
+
+  void ClearRenderTarget(GpuTexture* target, const float rgba[4]) override {
+    auto* t = static_cast<VulkanTexture*>(target);
+    if (!t) return;
+    if (m_rendering != t) {
+      EndRendering();
+      BeginRendering(t);
+    }
+    VkClearAttachment ca{};
+    ca.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+    ca.colorAttachment = 0;
+    std::memcpy(ca.clearValue.color.float32, rgba, sizeof(float) * 4);
+    VkClearRect rect{};
+    rect.rect.extent = {t->width, t->height};
+    rect.layerCount = 1;
+    vkCmdClearAttachments(m_cb, 1, &ca, 1, &rect);
+  }
+
+  void SetGraphicsRootSignature(const GpuRootSignature* signature) override {
+    m_signature = static_cast<const VulkanRootSignature*>(signature);
+    m_params.assign(m_signature ? m_signature->params.size() : 0, ParamState{});
+    for (std::size_t i = 0; i < m_params.size(); ++i) {
+      if (m_signature->params[i].kind == GpuRootParamKind::kConstants) {
+        m_params[i].values.assign(m_signature->params[i].num_values, 0u);
+      }
+    }
+  }
+
+  void SetDescriptorHeaps(GpuDescriptorHeap* textures, GpuDescriptorHeap* samplers) override {
+    m_textures = static_cast<VulkanHeap*>(textures);
+    m_samplers = static_cast<VulkanHeap*>(samplers);
+  }
+
+  void SetPipelineState(const GpuPipelineState* pipeline) override {
+    if (!pipeline) return;
+    vkCmdBindPipeline(m_cb, VK_PIPELINE_BIND_POINT_GRAPHICS, static_cast<const VulkanPipeline*>(pipeline)->pipeline);
+  }
+
+  void SetGraphicsRoot32BitConstants(std::uint32_t param, std::uint32_t count, const void* values,
+                                     std::uint32_t first_value) override {
+    if (param >= m_params.size()) return;
+    auto& v = m_params[param].values;
+    if (first_value >= v.size()) return;
+    count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(v.size()) - first_value);
+    std::memcpy(v.data() + first_value, values, count * 4u);
+    m_params[param].dirty = true;
+  }
+
+  void SetGraphicsRootDescriptorTable(std::uint32_t param, std::uint32_t index) override {
+    if (param >= m_params.size()) return;
+    m_params[param].index = index;
+    m_params[param].set = true;
+    m_params[param].dirty = true;
+  }
+
+  void SetViewport(const GpuViewport& v) override {
+    VkViewport vp{v.x, v.y, v.width, v.height, v.min_depth, v.max_depth};
+    vkCmdSetViewport(m_cb, 0, 1, &vp);
+  }
+
+  void SetScissor(const GpuRect& r) override {
+    VkRect2D rect{};
+    rect.offset = {std::max(0, r.left), std::max(0, r.top)};
+    rect.extent = {static_cast<std::uint32_t>(std::max(0, r.right - rect.offset.x)),
+                   static_cast<std::uint32_t>(std::max(0, r.bottom - rect.offset.y))};
+    vkCmdSetScissor(m_cb, 0, 1, &rect);
+  }
+
+  void SetBlendFactor(const float rgba[4]) override { vkCmdSetBlendConstants(m_cb, rgba); }
+
+  void Draw(std::uint32_t vertex_count, std::uint32_t instance_count) override {
+    if (!m_target || !m_signature) return;
+    if (m_rendering != m_target) {
+      EndRendering();
+      BeginRendering(m_target);
+    }
+    if (!FlushBindings()) return;
+    vkCmdDraw(m_cb, vertex_count, instance_count, 0, 0);
+  }
+
+ private:
+  struct ParamState {
+    std::vector<std::uint32_t> values;
+    std::uint32_t index = 0;
+    bool set = false;
+    bool dirty = true;
+  };
+  struct Chunk {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    std::uint8_t* mapped = nullptr;
+  };
+
+  void BeginRendering(VulkanTexture* t) {
+    // Earlier lists of the same submission may have drawn into the target.
+    VkMemoryBarrier mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
+    mb.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    mb.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    vkCmdPipelineBarrier(m_cb, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 1, &mb, 0, nullptr, 0, nullptr);
+    VkRenderingAttachmentInfo att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    att.imageView = t->view;
+    att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    att.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea.extent = {t->width, t->height};
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &att;
+    vkCmdBeginRendering(m_cb, &ri);
+    m_rendering = t;
+  }
+
+  void EndRendering() {
+    if (m_rendering) vkCmdEndRendering(m_cb);
+    m_rendering = nullptr;
+  }
+
+  // Room for `size` bytes of constants; false when no memory is left.
+  bool AllocateConstants(std::uint32_t size, VkBuffer* buffer, VkDeviceSize* offset, std::uint8_t** ptr) {
+    const VkDeviceSize align = std::max<VkDeviceSize>(m_dev->ubo_alignment, 16);
+    VkDeviceSize at = (m_chunk_used + align - 1) / align * align;
+    if (m_chunk < m_chunks.size() && at + size > kUniformChunk) {
+      ++m_chunk;
+      at = 0;
+    }
+    if (m_chunk >= m_chunks.size()) {
+      Chunk c;
+      void* mapped = nullptr;
+      if (m_dev->CreateHostBuffer(kUniformChunk, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, &c.buffer, &c.memory, &mapped) !=
+          VK_SUCCESS) {
+        return false;
+      }
+      c.mapped = static_cast<std::uint8_t*>(mapped);
+      m_chunks.push_back(c);
+      at = 0;
+    }
+    *buffer = m_chunks[m_chunk].buffer;
+    *offset = at;
+    *ptr = m_chunks[m_chunk].mapped + at;
+    m_chunk_used = at + size;
+    return true;
+  }
+
+  bool FlushBindings() {
+    std::array<VkWriteDescriptorSet, 16> writes{};
+    std::array<VkDescriptorBufferInfo, 16> buffers{};
+    std::array<VkDescriptorImageInfo, 16> images{};
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < m_params.size() && n < writes.size(); ++i) {
+      ParamState& ps = m_params[i];
+      if (!ps.dirty) continue;
+      const GpuRootParam& p = m_signature->params[i];
+      VkWriteDescriptorSet& w = writes[n];
+      w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+      w.descriptorCount = 1;
+      if (p.kind == GpuRootParamKind::kConstants) {
+        const std::uint32_t bytes = (p.num_values * 4u + 15u) / 16u * 16u;
+        VkBuffer buffer = VK_NULL_HANDLE;
+        VkDeviceSize offset = 0;
+        std::uint8_t* ptr = nullptr;
+        if (!AllocateConstants(bytes, &buffer, &offset, &ptr)) return false;
+        std::memset(ptr, 0, bytes);
+        std::memcpy(ptr, ps.values.data(), ps.values.size() * 4u);
+        buffers[n] = {buffer, offset, bytes};
+        w.dstBinding = p.shader_register;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        w.pBufferInfo = &buffers[n];
+      } else if (p.kind == GpuRootParamKind::kTextureTable) {
+        const VkImageView view = (ps.set && m_textures) ? m_textures->View(ps.index) : VK_NULL_HANDLE;
+        if (view == VK_NULL_HANDLE) continue;
+        images[n] = {VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        w.dstBinding = kTextureBindingBase + p.shader_register;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        w.pImageInfo = &images[n];
+      } else {
+        const VkSampler sampler = (ps.set && m_samplers) ? m_samplers->Sampler(ps.index) : VK_NULL_HANDLE;
+        if (sampler == VK_NULL_HANDLE) continue;
+        images[n] = {sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+        w.dstBinding = kSamplerBindingBase + p.shader_register;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+        w.pImageInfo = &images[n];
+      }
+      ps.dirty = false;
+      ++n;
+    }
+    if (n > 0) m_dev->push_descriptor(m_cb, VK_PIPELINE_BIND_POINT_GRAPHICS, m_signature->layout, 0, n, writes.data());
+    return true;
+  }
+
+  VulkanDevice* m_dev;
+  VkCommandPool m_pool = VK_NULL_HANDLE;
+  VkCommandBuffer m_cb = VK_NULL_HANDLE;
+  bool m_open = false;
+  VulkanTexture* m_target = nullptr;
+  VulkanTexture* m_rendering = nullptr;
+  const VulkanRootSignature* m_signature = nullptr;
+  VulkanHeap* m_textures = nullptr;
+  VulkanHeap* m_samplers = nullptr;
+  std::vector<ParamState> m_params;
+  std::vector<Chunk> m_chunks;
+  std::size_t m_chunk = 0;
+  VkDeviceSize m_chunk_used = 0;
+};
+
+GpuResult VulkanDevice::CreateCommandList(std::unique_ptr<GpuCommandList>* out) {
+  if (!out) return kGpuInvalidArg;
+  auto list = std::make_unique<VulkanCommandList>(this);
+  const VkResult r = list->Init();
+  if (r != VK_SUCCESS) return Note(r);
+  *out = std::move(list);
+  return kGpuOk;
+}
+
+GpuResult VulkanDevice::ExecuteCommandLists(GpuCommandList* const* lists, std::uint32_t count) {
+  if (GpuFailed(removed.load())) return removed.load();
+  std::vector<VkCommandBuffer> cbs;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (lists[i]) cbs.push_back(static_cast<VulkanCommandList*>(lists[i])->Buffer());
+  }
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  return Note(SubmitLocked(cbs.data(), static_cast<std::uint32_t>(cbs.size()), nullptr, nullptr, 0, nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Swap chains
+
+class OffscreenSwapChain final : public GpuSwapChain {
+ public:
+  OffscreenSwapChain(VulkanDevice* dev, GpuFormat format, std::uint32_t count) : m_dev(dev), m_format(format) {
+    m_count = std::clamp<std::uint32_t>(count, 1, 4);
+  }
+  GpuResult Build(std::uint32_t width, std::uint32_t height) {
+    std::vector<GpuTexturePtr> buffers;
+    for (std::uint32_t i = 0; i < m_count; ++i) {
+      GpuTextureDesc d;
+      d.width = width;
+      d.height = height;
+      d.format = m_format;
+      d.render_target = true;
+      d.initial_state = GpuState::kPresent;
+      GpuTexturePtr t;
+      const GpuResult r = m_dev->CreateTexture(d, &t);
+      if (GpuFailed(r)) return r;
+      buffers.push_back(std::move(t));
+    }
+    m_buffers = std::move(buffers);
+    m_width = width;
+    m_height = height;
+    m_index = 0;
+    return kGpuOk;
+  }
+  bool IsOffscreen() const override { return true; }
+  std::uint32_t BufferCount() const override { return m_count; }
+  GpuFormat Format() const override { return m_format; }
+  std::uint32_t Width() const override { return m_width; }
+  std::uint32_t Height() const override { return m_height; }
+  std::uint32_t GetCurrentBackBufferIndex() override { return m_index; }
+  GpuTexture* GetBuffer(std::uint32_t index) override {
+    return index < m_buffers.size() ? m_buffers[index].get() : nullptr;
+  }
+  GpuResult Present(std::uint32_t) override {
+    if (GpuFailed(m_dev->removed.load())) return m_dev->removed.load();
+    m_index = (m_index + 1) % m_count;
+    return kGpuOk;
+  }
+  GpuResult ResizeBuffers(std::uint32_t width, std::uint32_t height) override {
+    if (width == 0 || height == 0) return kGpuInvalidArg;
+    m_dev->WaitIdle();
+    return Build(width, height);
+  }
+  bool TearingSupported() const override { return false; }
+
+ private:
+  VulkanDevice* m_dev;
+  GpuFormat m_format;
+  std::uint32_t m_count = 1, m_width = 0, m_height = 0, m_index = 0;
+  std::vector<GpuTexturePtr> m_buffers;
+};
+
+class WindowSwapChain final : public GpuSwapChain {
+ public:
+  explicit WindowSwapChain(VulkanDevice* dev) : m_dev(dev) {}
+  ~WindowSwapChain() override {
+    m_dev->WaitIdle();
+    DestroyChain(m_swapchain);
+    for (auto& s : m_acquire) vkDestroySemaphore(m_dev->device, s.semaphore, nullptr);
+    if (m_surface != VK_NULL_HANDLE) vkDestroySurfaceKHR(m_dev->instance->instance, m_surface, nullptr);
+  }
+
+  GpuResult Init(const NativeWindowInfo& window, const GpuSwapChainDesc& desc) {
+    VkInstance inst = m_dev->instance->instance;
+    VkResult r = VK_ERROR_INITIALIZATION_FAILED;
+    if (window.type == NativeWindowInfo::Type::kXcb && m_dev->instance->surface_xcb) {
+      VkXcbSurfaceCreateInfoKHR ci{VK_STRUCTURE_TYPE_XCB_SURFACE_CREATE_INFO_KHR};
+      ci.connection = static_cast<xcb_connection_t*>(window.display);
+      ci.window = static_cast<xcb_window_t>(window.window);
+      r = vkCreateXcbSurfaceKHR(inst, &ci, nullptr, &m_surface);
+    } else if (window.type == NativeWindowInfo::Type::kXlib && m_dev->instance->surface_xlib) {
+      VkXlibSurfaceCreateInfoKHR ci{VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR};
+      ci.dpy = static_cast<Display*>(window.display);
+      ci.window = static_cast<Window>(window.window);
+      r = vkCreateXlibSurfaceKHR(inst, &ci, nullptr, &m_surface);
+    } else if (window.type == NativeWindowInfo::Type::kWayland && m_dev->instance->surface_wayland) {
+      VkWaylandSurfaceCreateInfoKHR ci{VK_STRUCTURE_TYPE_WAYLAND_SURFACE_CREATE_INFO_KHR};
+      ci.display = static_cast<wl_display*>(window.display);
+      ci.surface = static_cast<wl_surface*>(window.surface);
+      r = vkCreateWaylandSurfaceKHR(inst, &ci, nullptr, &m_surface);
+    }
+    if (r != VK_SUCCESS) return r == VK_ERROR_INITIALIZATION_FAILED ? kGpuInvalidArg : m_dev->Note(r);
+    m_acquire.reserve(16);  // pending waits point into it
+    VkBool32 supported = VK_FALSE;
+    vkGetPhysicalDeviceSurfaceSupportKHR(m_dev->physical, m_dev->queue_family, m_surface, &supported);
+    if (!supported) return kGpuFail;
+    std::uint32_t n = 0;
+    vkGetPhysicalDeviceSurfaceFormatsKHR(m_dev->physical, m_surface, &n, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(n);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(m_dev->physical, m_surface, &n, formats.data());
+    m_vk_format = VK_FORMAT_UNDEFINED;
+    for (VkFormat want : {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM}) {
+      for (const auto& f : formats) {
+        if (f.format == want && m_vk_format == VK_FORMAT_UNDEFINED) {
+          m_vk_format = f.format;
+          m_color_space = f.colorSpace;
+        }
+      }
+    }
+    if (m_vk_format == VK_FORMAT_UNDEFINED) return kGpuFail;
+    m_format = m_vk_format == VK_FORMAT_R8G8B8A8_UNORM ? GpuFormat::kR8G8B8A8Unorm : GpuFormat::kB8G8R8A8Unorm;
+    n = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(m_dev->physical, m_surface, &n, nullptr);
+    std::vector<VkPresentModeKHR> modes(n);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(m_dev->physical, m_surface, &n, modes.data());
+    m_tearing = desc.allow_tearing && std::find(modes.begin(), modes.end(), VK_PRESENT_MODE_IMMEDIATE_KHR) != modes.end();
+    m_requested_count = std::max<std::uint32_t>(desc.buffer_count, 2);
+    return Build(desc.width, desc.height);
+  }
+
+  bool IsOffscreen() const override { return false; }
+  std::uint32_t BufferCount() const override { return static_cast<std::uint32_t>(m_buffers.size()); }
+  GpuFormat Format() const override { return m_format; }
+  std::uint32_t Width() const override { return m_width; }
+  std::uint32_t Height() const override { return m_height; }
+
+  std::uint32_t GetCurrentBackBufferIndex() override {
+    if (!m_acquired) Acquire();
+    return m_index;
+  }
+  GpuTexture* GetBuffer(std::uint32_t index) override {
+    if (index >= m_buffers.size()) return nullptr;
+    return m_buffers[index].get();
+  }
+
+  GpuResult Present(std::uint32_t sync_interval) override {
+    (void)sync_interval;
+    if (GpuFailed(m_dev->removed.load())) return m_dev->removed.load();
+    if (!m_acquired && !Acquire()) return m_out_of_date ? kGpuOutOfDate : kGpuFail;
+    VkSemaphore done = m_done[m_index];
+    std::lock_guard<std::mutex> lock(m_dev->queue_mutex);
+    VkResult r = m_dev->SubmitLocked(nullptr, 0, &done, nullptr, 1, nullptr);
+    if (r != VK_SUCCESS) return m_dev->Note(r);
+    VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    pi.waitSemaphoreCount = 1;
+    pi.pWaitSemaphores = &done;
+    pi.swapchainCount = 1;
+    pi.pSwapchains = &m_swapchain;
+    pi.pImageIndices = &m_index;
+    r = vkQueuePresentKHR(m_dev->queue, &pi);
+    m_acquired = false;
+    if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) {
+      m_out_of_date = true;
+      return r == VK_SUBOPTIMAL_KHR ? kGpuOk : kGpuOutOfDate;
+    }
+    return m_dev->Note(r);
+  }
+
+  GpuResult ResizeBuffers(std::uint32_t width, std::uint32_t height) override {
+    if (width == 0 || height == 0) return kGpuInvalidArg;
+    return Build(width, height);
+  }
+  bool TearingSupported() const override { return m_tearing; }
+
+ private:
+  struct AcquireSlot {
+    VkSemaphore semaphore = VK_NULL_HANDLE;
+    std::uint64_t consumed_at = 0;
+  };
+
+  void DestroyChain(VkSwapchainKHR chain) {
+    for (VkSemaphore s : m_done) vkDestroySemaphore(m_dev->device, s, nullptr);
+    m_done.clear();
+    m_buffers.clear();
+    if (chain != VK_NULL_HANDLE) vkDestroySwapchainKHR(m_dev->device, chain, nullptr);
+  }
+
+  GpuResult Build(std::uint32_t width, std::uint32_t height) {
+    m_dev->WaitIdle();
+    VkSurfaceCapabilitiesKHR caps{};
+    VkResult r = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(m_dev->physical, m_surface, &caps);
+    if (r != VK_SUCCESS) return m_dev->Note(r);
+    if (width == 0 || height == 0) {
+      width = caps.currentExtent.width != 0xFFFFFFFFu ? caps.currentExtent.width : 1280;
+      height = caps.currentExtent.height != 0xFFFFFFFFu ? caps.currentExtent.height : 720;
+    }
+    width = std::clamp(width, std::max(1u, caps.minImageExtent.width), std::max(1u, caps.maxImageExtent.width));
+    height = std::clamp(height, std::max(1u, caps.minImageExtent.height), std::max(1u, caps.maxImageExtent.height));
+    std::uint32_t count = std::max(m_requested_count, caps.minImageCount);
+    if (caps.maxImageCount > 0) count = std::min(count, caps.maxImageCount);
+    VkSwapchainCreateInfoKHR ci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+    ci.surface = m_surface;
+    ci.minImageCount = count;
+    ci.imageFormat = m_vk_format;
+    ci.imageColorSpace = m_color_space;
+    ci.imageExtent = {width, height};
+    ci.imageArrayLayers = 1;
+    ci.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | (caps.supportedUsageFlags & (VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                                                                                     VK_IMAGE_USAGE_TRANSFER_DST_BIT));
+    ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    ci.preTransform = (caps.supportedTransforms & VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR)
+                          ? VK_SURFACE_TRANSFORM_IDENTITY_BIT_KHR
+                          : caps.currentTransform;
+    ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
+                            ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
+                            : VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR;
+    ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    ci.clipped = VK_TRUE;
+    ci.oldSwapchain = m_swapchain;
+    VkSwapchainKHR chain = VK_NULL_HANDLE;
+    r = vkCreateSwapchainKHR(m_dev->device, &ci, nullptr, &chain);
+    DestroyChain(m_swapchain);
+    m_swapchain = chain;
+    if (r != VK_SUCCESS) {
+      m_swapchain = VK_NULL_HANDLE;
+      return m_dev->Note(r);
+    }
+    std::uint32_t n = 0;
+    vkGetSwapchainImagesKHR(m_dev->device, m_swapchain, &n, nullptr);
+    std::vector<VkImage> images(n);
+    vkGetSwapchainImagesKHR(m_dev->device, m_swapchain, &n, images.data());
+    VkSemaphoreCreateInfo si{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    for (VkImage image : images) {
+      auto t = std::make_unique<VulkanTexture>();
+      t->device = m_dev;
+      t->image = image;
+      t->width = width;
+      t->height = height;
+      t->format = m_format;
+      t->swapchain_image = true;
+      if (m_dev->CreateImageView(t.get()) != VK_SUCCESS) return kGpuFail;
+      m_buffers.push_back(std::move(t));
+      VkSemaphore done = VK_NULL_HANDLE;
+      if (vkCreateSemaphore(m_dev->device, &si, nullptr, &done) != VK_SUCCESS) return kGpuFail;
+      m_done.push_back(done);
+    }
+    while (m_acquire.size() < n + 1) {
+      AcquireSlot slot;
+      if (vkCreateSemaphore(m_dev->device, &si, nullptr, &slot.semaphore) != VK_SUCCESS) return kGpuFail;
+      m_acquire.push_back(slot);
+    }
+    m_width = width;
+    m_height = height;
+    m_acquired = false;
+    m_out_of_date = false;
+    return kGpuOk;
+  }
+
+  bool Acquire() {
+    if (m_swapchain == VK_NULL_HANDLE) return false;
+    AcquireSlot& slot = m_acquire[m_next_acquire];
+    m_next_acquire = (m_next_acquire + 1) % m_acquire.size();
+    // The semaphore may be reused once the submit that waited on it is done.
+    m_dev->WaitTimeline(slot.consumed_at);
+    std::uint32_t index = 0;
+    const VkResult r = vkAcquireNextImageKHR(m_dev->device, m_swapchain, 2000000000ull, slot.semaphore, VK_NULL_HANDLE,
+                                             &index);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR) m_out_of_date = true;
+    if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) {
+      m_dev->Note(r);
+      return false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_dev->queue_mutex);
+      m_dev->pending_waits.push_back(PendingWait{slot.semaphore, &slot.consumed_at});
+    }
+    m_index = index;
+    m_acquired = true;
+    return true;
+  }
+
+  VulkanDevice* m_dev;
+  VkSurfaceKHR m_surface = VK_NULL_HANDLE;
+  VkSwapchainKHR m_swapchain = VK_NULL_HANDLE;
+  VkFormat m_vk_format = VK_FORMAT_UNDEFINED;
+  VkColorSpaceKHR m_color_space = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
+  GpuFormat m_format = GpuFormat::kUnknown;
+  bool m_tearing = false;
+  std::uint32_t m_requested_count = 3;
+  std::uint32_t m_width = 0, m_height = 0, m_index = 0;
+  bool m_acquired = false;
+  bool m_out_of_date = false;
+  std::vector<std::unique_ptr<VulkanTexture>> m_buffers;
+  std::vector<VkSemaphore> m_done;
+  std::vector<AcquireSlot> m_acquire;
+  std::size_t m_next_acquire = 0;
+};
+
+GpuResult VulkanDevice::CreateSwapChain(const NativeWindowInfo& window, const GpuSwapChainDesc& desc,
+                                        std::unique_ptr<GpuSwapChain>* out) {
+  if (!out) return kGpuInvalidArg;
+  if (!has_swapchain_ext) return kGpuFail;
+  auto chain = std::make_unique<WindowSwapChain>(this);
+  const GpuResult r = chain->Init(window, desc);
+  if (GpuFailed(r)) return r;
+  *out = std::move(chain);
+  return kGpuOk;
+}
+
+GpuResult VulkanDevice::CreateOffscreenSwapChain(const GpuSwapChainDesc& desc, GpuFormat format,
+                                                 std::unique_ptr<GpuSwapChain>* out) {
+  if (!out || desc.width == 0 || desc.height == 0) return kGpuInvalidArg;
+  auto chain = std::make_unique<OffscreenSwapChain>(this, format, desc.buffer_count);
+  const GpuResult r = chain->Build(desc.width, desc.height);
+  if (GpuFailed(r)) return r;
+  *out = std::move(chain);
+  return kGpuOk;
+}
+
+// ---------------------------------------------------------------------------
+// Factory
+
+class VulkanFactory final : public GpuFactory {
+ public:
+  explicit VulkanFactory(std::shared_ptr<Instance> inst) : m_inst(std::move(inst)) {}
+
+  GpuResult EnumAdapterByGpuPreference(std::uint32_t index, GpuPreference preference, GpuAdapterDesc* out) override {
+    std::vector<std::uint32_t> order(m_inst->physical.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (preference != GpuPreference::kUnspecified) {
+      auto rank = [&](std::uint32_t i) {
+        VkPhysicalDeviceProperties p{};
+        vkGetPhysicalDeviceProperties(m_inst->physical[i], &p);
+        const bool perf = preference == GpuPreference::kHighPerformance;
+        switch (p.deviceType) {
+          case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return perf ? 0 : 1;
+          case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return perf ? 1 : 0;
+          case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return 2;
+          case VK_PHYSICAL_DEVICE_TYPE_CPU: return 4;
+          default: return 3;
+        }
+      };
+      std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
+    }
+    if (index >= order.size()) return kGpuNotFound;
+    if (out) *out = DescribeAdapter(m_inst->physical[order[index]], order[index]);
+    return kGpuOk;
+  }
+
+  GpuResult EnumWarpAdapter(GpuAdapterDesc* out) override {
+    for (std::uint32_t i = 0; i < m_inst->physical.size(); ++i) {
+      GpuAdapterDesc d = DescribeAdapter(m_inst->physical[i], i);
+      if (d.software) {
+        if (out) *out = d;
+        return kGpuOk;
+      }
+    }
+    return kGpuNotFound;
+  }
+
+  GpuResult CreateDevice(const GpuAdapterDesc& adapter, std::unique_ptr<GpuDevice>* out) override {
+    if (adapter.index >= m_inst->physical.size()) return kGpuInvalidArg;
+    VkPhysicalDevice pd = m_inst->physical[adapter.index];
+    if (!AdapterQualifies(pd)) return kGpuFail;
+    if (!out) return kGpuOk;
+    auto dev = std::make_unique<VulkanDevice>();
+    dev->instance = m_inst;
+    dev->physical = pd;
+    dev->adapter = DescribeAdapter(pd, adapter.index);
+    dev->queue_family = static_cast<std::uint32_t>(GraphicsQueueFamily(pd));
+    dev->validation_base = m_inst->validation_messages.load();
+    vkGetPhysicalDeviceMemoryProperties(pd, &dev->memory_props);
+    VkPhysicalDeviceProperties props{};
+    vkGetPhysicalDeviceProperties(pd, &props);
+    dev->ubo_alignment = std::max<VkDeviceSize>(props.limits.minUniformBufferOffsetAlignment, 16);
+    VkPhysicalDeviceFeatures base{};
+    vkGetPhysicalDeviceFeatures(pd, &base);
+    dev->anisotropy = base.samplerAnisotropy == VK_TRUE;
+
+    const auto exts = DeviceExtensions(pd);
+    std::vector<const char*> enabled{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
+    dev->has_swapchain_ext = HasExtension(exts, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    if (dev->has_swapchain_ext) enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo qi{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+    qi.queueFamilyIndex = dev->queue_family;
+    qi.queueCount = 1;
+    qi.pQueuePriorities = &priority;
+    VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    f13.dynamicRendering = VK_TRUE;
+    VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    f12.timelineSemaphore = VK_TRUE;
+    f12.pNext = &f13;
+    VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    features.features.samplerAnisotropy = base.samplerAnisotropy;
+    features.pNext = &f12;
+    VkDeviceCreateInfo di{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    di.pNext = &features;
+    di.queueCreateInfoCount = 1;
+    di.pQueueCreateInfos = &qi;
+    di.enabledExtensionCount = static_cast<std::uint32_t>(enabled.size());
+    di.ppEnabledExtensionNames = enabled.data();
+    VkResult r = vkCreateDevice(pd, &di, nullptr, &dev->device);
+    if (r != VK_SUCCESS) {
+      dev->device = VK_NULL_HANDLE;
+      return ToResult(r);
+    }
+    vkGetDeviceQueue(dev->device, dev->queue_family, 0, &dev->queue);
+    dev->push_descriptor = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+        vkGetDeviceProcAddr(dev->device, "vkCmdPushDescriptorSetKHR"));
+    if (!dev->push_descriptor) return kGpuFail;
+    VkSemaphoreTypeCreateInfo ti{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+    ti.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+    VkSemaphoreCreateInfo si{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    si.pNext = &ti;
+    r = vkCreateSemaphore(dev->device, &si, nullptr, &dev->timeline);
+    if (r != VK_SUCCESS) return ToResult(r);
+    VkCommandPoolCreateInfo pi{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+    pi.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    pi.queueFamilyIndex = dev->queue_family;
+    r = vkCreateCommandPool(dev->device, &pi, nullptr, &dev->immediate_pool);
+    if (r != VK_SUCCESS) return ToResult(r);
+    *out = std::move(dev);
+    return kGpuOk;
+  }
+
+  bool DebugLayerEnabled() const override { return m_inst->debug; }
+
+ private:
+  std::shared_ptr<Instance> m_inst;
+};
+
+}  // namespace
+
+GpuResult CreateGpuFactory(bool debug_layer, std::unique_ptr<GpuFactory>* out, std::string* error) {
+  if (!out) return kGpuInvalidArg;
+  auto inst = std::make_shared<Instance>();
+  std::uint32_t n = 0;
+  vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr);
+  std::vector<VkExtensionProperties> exts(n);
+  vkEnumerateInstanceExtensionProperties(nullptr, &n, exts.data());
+  std::vector<const char*> enabled;
+  if (HasExtension(exts, VK_KHR_SURFACE_EXTENSION_NAME)) {
+    enabled.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
+    inst->surface_xcb = HasExtension(exts, VK_KHR_XCB_SURFACE_EXTENSION_NAME);
+    inst->surface_xlib = HasExtension(exts, VK_KHR_XLIB_SURFACE_EXTENSION_NAME);
+    inst->surface_wayland = HasExtension(exts, VK_KHR_WAYLAND_SURFACE_EXTENSION_NAME);
+    if (inst->surface_xcb) enabled.push_back(VK_KHR_XCB_SURFACE_EXTENSION_NAME);
+    if (inst->surface_xlib) enabled.push_back(VK_KHR_XLIB_SURFACE_EXTENSION_NAME);
+    if (inst->surface_wayland) enabled.push_back(VK_KHR_WAYLAND_SURFACE_EXTENSION_NAME);
+  }
+  std::vector<const char*> layers;
+  if (debug_layer) {
+    std::uint32_t ln = 0;
+    vkEnumerateInstanceLayerProperties(&ln, nullptr);
+    std::vector<VkLayerProperties> props(ln);
+    vkEnumerateInstanceLayerProperties(&ln, props.data());
+    for (const auto& p : props) {
+      if (std::strcmp(p.layerName, "VK_LAYER_KHRONOS_validation") == 0) layers.push_back("VK_LAYER_KHRONOS_validation");
+    }
+    if (!layers.empty() && HasExtension(exts, VK_EXT_DEBUG_UTILS_EXTENSION_NAME)) {
+      enabled.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+      inst->debug = true;
+    } else {
+      layers.clear();
+    }
+  }
+  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+  app.pApplicationName = "torvex";
+  app.pEngineName = "torvex";
+  app.apiVersion = VK_API_VERSION_1_3;
+  VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+  ci.pApplicationInfo = &app;
+  ci.enabledExtensionCount = static_cast<std::uint32_t>(enabled.size());
+  ci.ppEnabledExtensionNames = enabled.data();
+  ci.enabledLayerCount = static_cast<std::uint32_t>(layers.size());
+  ci.ppEnabledLayerNames = layers.data();
+  VkDebugUtilsMessengerCreateInfoEXT mi{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
+  mi.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+  mi.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                   VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
+  mi.pfnUserCallback = OnValidationMessage;
+  mi.pUserData = inst.get();
+  if (inst->debug) ci.pNext = &mi;
+  const VkResult r = vkCreateInstance(&ci, nullptr, &inst->instance);
+  if (r != VK_SUCCESS) {
+    inst->instance = VK_NULL_HANDLE;
+    if (error) *error = "vkCreateInstance failed";
+    return ToResult(r);
+  }
+  if (inst->debug) {
+    auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(inst->instance, "vkCreateDebugUtilsMessengerEXT"));
+    if (create) create(inst->instance, &mi, nullptr, &inst->messenger);
+  }
+  std::uint32_t count = 0;
+  vkEnumeratePhysicalDevices(inst->instance, &count, nullptr);
+  inst->physical.resize(count);
+  vkEnumeratePhysicalDevices(inst->instance, &count, inst->physical.data());
+  inst->physical.resize(count);
+  *out = std::make_unique<VulkanFactory>(std::move(inst));
+  return kGpuOk;
+}
+
+}  // namespace torvex

@@ -1,0 +1,60 @@
+// config.ini beside the executable: the use switch, and the validation of its
+// keys into script calls that run after the system Config script.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+class IniDocument;
+
+/// Whether the game uses config.ini (System.setIniEnabled); on at start.
+bool IsIniEnabled();
+void SetIniEnabled(bool on);
+/// Automatic creation of config.ini; the setter always stores false (the
+/// engine never creates the file).
+bool IsIniAutoCreate();
+void SetIniAutoCreate(bool on);
+/// <exe folder>/config.ini.
+std::string GetConfigIniPath();
+/// config.ini use is on and the file exists (or automatic creation is on).
+bool CanWriteConfigIni();
+
+/// What a config.ini asks for.
+struct ConfigIniPlan final {
+  /// Script calls, one per entry, in section order; every text argument is
+  /// an escaped string literal and every other argument a checked number or
+  /// true/false, so no value adds script text.
+  std::vector<std::string> calls;
+  /// One line per key taken or refused.
+  std::vector<std::string> log_lines;
+  /// Values that also go straight into the system dialog settings.
+  std::optional<int> exit_type;
+  std::optional<int> menu_exit_type;
+  std::optional<int> title_exit_type;
+  std::optional<bool> exit_dialog;
+  std::optional<bool> startup_dialog;
+
+  /// The calls as one script text, a line each.
+  std::string ScriptText() const;
+};
+
+/// Validates the sections [Preload], [Update], [Confirm], [Display], [Debug],
+/// [Pellick], [Select], [Startup], [SystemSave] and [Window] key by key.
+ConfigIniPlan PlanConfigIni(const IniDocument& ini);
+/// Reads config.ini at `path` (empty: GetConfigIniPath()); false when the
+/// file cannot be read (the plan is then empty).
+bool PlanConfigIniFile(std::string_view path, ConfigIniPlan* plan);
+/// Puts the direct values into GetSystemDialogSettings() and the start-up
+/// record of GetConfigState(), and writes the log lines to DiagLog.
+void ApplyConfigIniPlan(const ConfigIniPlan& plan);
+
+/// `text` as a double-quoted script string literal (backslash and double
+/// quote escaped); nullopt when it holds a control character or is not
+/// valid UTF-8.
+std::optional<std::string> QuoteScriptString(std::string_view text);
+
+}  // namespace torvex

@@ -1,0 +1,69 @@
+// The developer-switch gate of distribution builds.
+#include "runtime/core/dev_switches.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/debug_output.h"
+#include "platform/text.h"
+#include "runtime/core/core_private.h"
+#include "runtime/core/work_key.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::size_t kIgnoredSwitchLimit = 64;
+
+core_internal::OnceReporter& IgnoredSwitches() {
+  static auto* s_reports = new core_internal::OnceReporter(kIgnoredSwitchLimit);
+  return *s_reports;
+}
+
+// True in a distribution build; the notice goes out once per description.
+bool NoteIfDistribution(std::string_view description) {
+  if (!IsDistributionBuild()) return false;
+  if (IgnoredSwitches().Add(description)) {
+    DebugOut("[WorkKey] 配布物のため " + std::string(description) + " を無視します\n");
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReportIgnoredDevSwitch(std::u16string_view description) {
+  NoteIfDistribution(WideToUtf8(description));
+}
+
+void NoteIgnoredDeveloperSwitch(std::string_view description) { NoteIfDistribution(description); }
+
+bool IgnoresDeveloperSwitch(std::u16string_view label) {
+  return NoteIfDistribution(WideToUtf8(label));
+}
+
+bool ReportRefusedSwitch(std::string_view text) { return NoteIfDistribution(text); }
+
+std::optional<std::string> GetDeveloperEnv(std::string_view name) {
+  const std::string key(name);
+  const char* value = std::getenv(key.c_str());
+  if (value == nullptr || value[0] == '\0') return std::nullopt;
+  if (name.size() >= 7 && EqualsNoCase(name.substr(0, 7), "TORVEX_") &&
+      NoteIfDistribution("環境変数 " + key)) {
+    return std::nullopt;
+  }
+  return std::string(value);
+}
+
+bool IsTestNoActivate() {
+  static const bool s_on = [] {
+    const char* value = std::getenv("TORVEX_TEST_NO_ACTIVATE");
+    if (value == nullptr || std::string_view(value) != "1") return false;
+    return !NoteIfDistribution("環境変数 TORVEX_TEST_NO_ACTIVATE");
+  }();
+  return s_on;
+}
+
+namespace core_internal {
+void ResetDevSwitchReports() { IgnoredSwitches().Clear(); }
+}  // namespace core_internal
+
+}  // namespace torvex

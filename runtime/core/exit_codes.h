@@ -1,0 +1,20 @@
+// Exit codes of the torvex program.
+#pragma once
+
+namespace torvex {
+
+inline constexpr int kExitOk = 0;
+/// Start-up stopped with a message (graphics or another engine service).
+inline constexpr int kExitStartupFailed = 1;
+/// The system Config script cannot be read, or a required config.ini is missing.
+inline constexpr int kExitConfigMissing = 2;
+/// --smoke-test-systemdata: the step that failed.
+inline constexpr int kExitSmokeEnsureFailed = 2;
+inline constexpr int kExitSmokeLoadFailed = 3;
+inline constexpr int kExitSmokeSaveFailed = 4;
+/// Another instance of the game runs (single-instance rule).
+inline constexpr int kExitAlreadyRunning = 0;
+/// The shutdown watchdog ended a shutdown that did not finish in time.
+inline constexpr int kExitWatchdog = 3;
+
+}  // namespace torvex

@@ -1,0 +1,86 @@
+// Single-instance lock file.
+#include "runtime/core/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace torvex {
+
+std::string SingleInstanceLockName(std::string_view key) {
+  std::uint8_t digest[32] = {};
+  Sha256(ByteSpan(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()), digest);
+  return "torvex-" + BytesToHex(digest, 8) + ".lock";
+}
+
+SingleInstanceLock::~SingleInstanceLock() { Release(); }
+
+SingleInstanceLock::SingleInstanceLock(SingleInstanceLock&& other) noexcept
+    : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
+  other.m_fd = -1;
+}
+
+SingleInstanceLock& SingleInstanceLock::operator=(SingleInstanceLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    m_fd = other.m_fd;
+    m_path = std::move(other.m_path);
+    other.m_fd = -1;
+  }
+  return *this;
+}
+
+bool SingleInstanceLock::Acquire(std::string_view key, std::string_view folder,
+                                 std::string* error) {
+  Release();
+  std::string dir(folder);
+  if (dir.empty()) {
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    const char* temp_dir = std::getenv("TMPDIR");
+    dir = runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir
+          : temp_dir != nullptr && temp_dir[0] != '\0'     ? temp_dir
+                                                           : "/tmp";
+  }
+  if (!CreateDirectoryTree(dir)) {
+    if (error != nullptr) *error = "cannot create the lock folder: " + dir;
+    return false;
+  }
+  const std::string path = JoinPath(dir, SingleInstanceLockName(key));
+  // The lock file is never removed, so there is no race between a process
+  // that unlinks it and one that opens it.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error != nullptr) *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(fd);
+    if (error != nullptr) {
+      *error = code == EWOULDBLOCK ? "already running" : "cannot lock " + path;
+    }
+    return false;
+  }
+  m_fd = fd;
+  m_path = path;
+  return true;
+}
+
+void SingleInstanceLock::Release() {
+  if (m_fd >= 0) {
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  m_path.clear();
+}
+
+}  // namespace torvex

@@ -1,0 +1,39 @@
+// The single-instance rule: an exclusive lock on a file named after the key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+/// The key of the settings tool's default.
+inline constexpr std::string_view kDefaultSingleInstanceKey = "RAR Urod Uzaror";
+
+/// Holds the lock until destroyed (or the process ends).
+class SingleInstanceLock final {
+ public:
+  SingleInstanceLock() = default;
+  ~SingleInstanceLock();
+  SingleInstanceLock(SingleInstanceLock&& other) noexcept;
+  SingleInstanceLock& operator=(SingleInstanceLock&& other) noexcept;
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+  /// Takes the lock of `key` in `folder` (empty: $XDG_RUNTIME_DIR, else the
+  /// temporary folder). False when another process (or another lock of this
+  /// one) holds it, or when the lock file cannot be made; `error` says which.
+  bool Acquire(std::string_view key, std::string_view folder, std::string* error = nullptr);
+  bool held() const { return m_fd >= 0; }
+  const std::string& path() const { return m_path; }
+  void Release();
+
+ private:
+  int m_fd = -1;
+  std::string m_path;
+};
+
+/// The lock file's name for a key: "torvex-<16 hex digits of SHA-256>.lock",
+/// so any key text makes a safe file name.
+std::string SingleInstanceLockName(std::string_view key);
+
+}  // namespace torvex

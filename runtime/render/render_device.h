@@ -1,0 +1,99 @@
+// The render device: adapter choice, device, queue, fence, the descriptor
+// heaps the scaler fills, and the frame buffers (a window's swap chain, or
+// an offscreen target when there is no window).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+
+namespace torvex {
+
+/// GPU preference of the render settings: mode 0 automatic, 1 high
+/// performance, 2 power saving, 3 by name (gpuName).
+struct RenderGpuPreference {
+  std::int32_t gpuMode = 0;
+  std::string gpuName;
+};
+
+class RenderCoreDevice final {
+ public:
+  static constexpr std::uint32_t kBackBufferCount = 3;
+  static constexpr std::uint32_t kSrvHeapSize = 2048;
+  static constexpr std::uint32_t kSamplerHeapSize = 4;
+  static constexpr std::uint32_t kDefaultOffscreenWidth = 1280;
+  static constexpr std::uint32_t kDefaultOffscreenHeight = 720;
+
+  RenderCoreDevice();
+  ~RenderCoreDevice();
+  RenderCoreDevice(const RenderCoreDevice&) = delete;
+  RenderCoreDevice& operator=(const RenderCoreDevice&) = delete;
+
+  /// Builds everything; a window of type kNone gets an offscreen target of
+  /// width x height (0: 1280x720); for a window 0 means its own size.
+  bool Initialize(const NativeWindowInfo& window, bool forceWarp, const RenderGpuPreference* preference,
+                  std::uint32_t width = 0, std::uint32_t height = 0);
+  /// Waits for the GPU and releases everything; safe on a partly built object.
+  void Shutdown();
+  /// (Re)takes the frame buffers of the swap chain.
+  bool CreateRenderTargetViews();
+  /// Resizes the frame buffers to exactly this size.
+  bool ResizeBackBuffers(std::uint32_t width, std::uint32_t height);
+  /// Signals the next fence value; 0 on failure. Any thread.
+  std::uint64_t SignalFence();
+  /// Waits (at most 2000 ms) until the GPU has done everything submitted.
+  void WaitForGpu();
+  std::uint64_t GetCompletedFenceValue() const;
+
+  GpuDevice* Device() const { return m_device.get(); }
+  GpuSwapChain* SwapChain() const { return m_swap_chain.get(); }
+  GpuDescriptorHeap* SrvHeap() const { return m_srv_heap.get(); }
+  GpuDescriptorHeap* SamplerHeap() const { return m_sampler_heap.get(); }
+  GpuTexture* BackBuffer(std::uint32_t index) const;
+  std::uint32_t BackBufferCount() const { return static_cast<std::uint32_t>(m_back_buffers.size()); }
+  const NativeWindowInfo& Window() const { return m_window; }
+  bool IsOffscreen() const { return m_window.type == NativeWindowInfo::Type::kNone; }
+  bool UsingWarp() const { return m_using_warp; }
+  bool TearingSupported() const { return m_tearing_supported; }
+  std::uint64_t AdapterLuid() const { return m_adapter_luid; }
+  const std::string& AdapterName() const { return m_adapter_name; }
+  /// Validation messages since this device was made (0 without the layer).
+  std::uint32_t ValidationMessageCount() const;
+
+  /// Called after a successful resize of the frame buffers (the window side
+  /// rebuilds its layout); process-wide.
+  static void SetClientSizeChangedHook(std::function<void()> hook);
+
+ private:
+  bool InitializeImpl(const NativeWindowInfo& window, bool forceWarp, const RenderGpuPreference* preference,
+                      std::uint32_t width, std::uint32_t height);
+  void RecordAdapter(const GpuAdapterDesc& desc, const char* label);
+
+  std::unique_ptr<GpuFactory> m_factory;
+  std::unique_ptr<GpuDevice> m_device;
+  std::unique_ptr<GpuSwapChain> m_swap_chain;
+  std::unique_ptr<GpuDescriptorHeap> m_srv_heap;
+  std::unique_ptr<GpuDescriptorHeap> m_sampler_heap;
+  std::vector<GpuTexture*> m_back_buffers;
+  std::unique_ptr<GpuFence> m_fence;
+  std::uint64_t m_fence_value = 0;
+  mutable std::mutex m_fence_mutex;
+  NativeWindowInfo m_window;
+  bool m_using_warp = false;
+  bool m_tearing_supported = false;
+  std::string m_adapter_name;
+  std::uint64_t m_adapter_luid = 0;
+};
+
+/// Names of the hardware adapters that can run the renderer, for the GPU
+/// choice of the start-up settings (no repeats, enumeration order).
+std::vector<std::string> ListD3D12AdapterNames();
+/// Which adapter the preference would choose now; false when none.
+bool QueryPreferredAdapter(const RenderGpuPreference* preference, std::uint64_t* luid, std::string* name = nullptr);
+
+}  // namespace torvex

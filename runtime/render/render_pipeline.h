@@ -1,0 +1,76 @@
+// The full-screen pass of the 2D compositor: one root signature and the
+// pipeline states of every scaling filter, blend mode, rule wipe, mask,
+// edge clip and screen-filter pass, bound by draw mode with fallbacks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gpu.h"
+
+namespace torvex {
+
+class RenderCoreDevice;
+
+/// Root parameters of the full-screen pass.
+enum RootParam : std::uint32_t {
+  kRootPlacement = 0,  ///< 8 constants, b0, vertex
+  kRootTexture = 1,    ///< table: t0
+  kRootSampler = 2,    ///< table: s0
+  kRootFilter = 3,     ///< 28 constants, b1, pixel
+  kRootTexture2 = 4,   ///< table: t1 (rule or mask image)
+};
+inline constexpr std::uint32_t kFilterConstantCount = 28;
+
+/// The pipeline states, in the order of creation.
+enum class PipelineStateId : std::uint8_t {
+  kLinear, kLanczos, kCubic, kSharpLinear, kAdvanced, kAlphaBlend, kAlphaBlendFilter, kAdditive, kMultiply,
+  kScreen, kSubtract, kReplace, kRule, kMask, kScreenFilterCopy, kScreenFilterOver, kEdgeClip, kCount,
+  kNone = 0xFF
+};
+
+/// Draw modes the scaler asks for.
+enum DrawMode : int {
+  kDrawScaling = 0, kDrawAlphaBlend = 1, kDrawAdditive = 2, kDrawMultiply = 3, kDrawScreen = 4, kDrawRule = 5,
+  kDrawAlphaBlendFilter = 6, kDrawMask = 7, kDrawSubtract = 8, kDrawReplace = 9, kDrawEdgeClip = 10
+};
+
+class RenderCorePipeline final {
+ public:
+  RenderCorePipeline();
+  ~RenderCorePipeline();
+  RenderCorePipeline(const RenderCorePipeline&) = delete;
+  RenderCorePipeline& operator=(const RenderCorePipeline&) = delete;
+
+  /// Builds the root signature and every state; false when a required part failed.
+  bool Initialize(RenderCoreDevice* device);
+  /// Binds the state of the draw mode (with its fallback chain); false when
+  /// the mode's own state was not the one bound.
+  bool BindForMode(GpuCommandList* list, int mode, int filterKind) const;
+  /// Binds ScreenFilter over (true) or copy (false); false when missing.
+  bool BindScreenFilter(GpuCommandList* list, bool over) const;
+  /// Both screen-filter states exist.
+  bool HasScreenFilter() const;
+  const GpuRootSignature* RootSignature() const { return m_root_signature.get(); }
+  void Shutdown();
+
+  /// The state the mode would bind, kNone when none exists; `own` tells
+  /// whether it is the mode's own state.
+  PipelineStateId SelectForMode(int mode, int filterKind, bool* own = nullptr) const;
+  bool HasState(PipelineStateId id) const;
+  /// Drops one state, as if it could not be built (tests).
+  void DropStateForTest(PipelineStateId id);
+
+ private:
+  bool BuildState(PipelineStateId id, const std::vector<std::uint32_t>& pixel, const char* entry,
+                  const GpuBlendDesc& blend);
+  PipelineStateId AlphaChain() const;
+
+  RenderCoreDevice* m_device = nullptr;
+  std::unique_ptr<GpuRootSignature> m_root_signature;
+  std::array<std::unique_ptr<GpuPipelineState>, static_cast<std::size_t>(PipelineStateId::kCount)> m_states;
+  std::vector<std::uint32_t> m_vertex;
+};
+
+}  // namespace torvex

@@ -1,0 +1,628 @@
+#include "runtime/render/render_scaler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/debug_output.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/render/render_device.h"
+#include "runtime/render/render_pipeline.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kMaxStages = 16;
+constexpr std::size_t kMaxSlotCursor = 64;
+constexpr float kEdgeLimit = 10000000.0f;
+
+// Process-wide state shared by every scaler (main thread).
+const GpuDevice* s_last_device = nullptr;
+bool s_samplers_initialised = false;
+std::uint32_t s_ring_position = 0;
+int s_logged_enabled = -1, s_logged_cores = -1, s_logged_threads = -1;
+int s_draw_logs = 0;
+std::mutex s_fit_mutex;
+RenderCoreScaler::FitAreaProvider s_fit_provider;
+
+// Writes a message at most once per `interval_ms` per message id.
+void RateLimited(int id, int interval_ms, const char* text) {
+  static std::map<int, std::chrono::steady_clock::time_point> last;
+  const auto now = std::chrono::steady_clock::now();
+  auto it = last.find(id);
+  if (it != last.end() && now - it->second <= std::chrono::milliseconds(interval_ms)) return;
+  last[id] = now;
+  DebugOut(text);
+}
+
+// Command slots: a command list each, free once the scaler fence passes its value.
+struct ScalerCommandSlot {
+  std::unique_ptr<GpuCommandList> list;
+  std::uint64_t fence_value = 0;
+};
+struct SlotPool {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<ScalerCommandSlot>> slots;
+  std::size_t cursor = 0;
+  const GpuDevice* device = nullptr;
+};
+SlotPool& Pool() {
+  static SlotPool pool;
+  return pool;
+}
+
+// Under the pool mutex.
+ScalerCommandSlot* AcquireCommandSlot(SlotPool& pool, std::uint64_t completed) {
+  const std::size_t n = pool.slots.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t idx = (pool.cursor + i) % n;
+    ScalerCommandSlot* slot = pool.slots[idx].get();
+    if (slot->fence_value <= completed) {
+      slot->fence_value = completed + 1;
+      pool.cursor = (idx + 1) % n;
+      return slot;
+    }
+  }
+  pool.slots.push_back(std::make_unique<ScalerCommandSlot>());
+  pool.slots.back()->fence_value = completed + 1;
+  pool.cursor = pool.slots.size() % kMaxSlotCursor;
+  return pool.slots.back().get();
+}
+
+}  // namespace
+
+struct RenderCoreScaler::DrawRecord {
+  bool valid = false;
+  GpuRect scissor;
+  float placement[4] = {};
+  float opacity = 1;
+  std::uint8_t colorAdjust = 0;
+  float colorScale = 1;
+  std::uint8_t skipColorVision = 0;
+  std::uint32_t texture_slot = 0;
+  std::uint8_t alphaBlend = 0;
+  std::int32_t blend = 0;
+  int sampler_index = 0;
+  float rotation[4] = {1, 0, 1, 0};
+  bool has_second = false;
+  std::uint32_t second_slot = 0;
+  float rule[3] = {};
+  bool has_mask = false;
+  float mask[7] = {};
+  bool has_edges = false;
+  float edges[7] = {};
+  int mode = 0;
+  int filter_kind = 3;
+};
+
+bool ComputeFitRect(int aspect_mode, int scale_mode, bool allow_upscale, std::uint32_t tw, std::uint32_t th,
+                    std::uint32_t aw, std::uint32_t ah, int* x, int* y, int* w, int* h) {
+  if (tw == 0 || th == 0 || aw == 0 || ah == 0) return false;
+  const double sx = static_cast<double>(aw) / tw;
+  const double sy = static_cast<double>(ah) / th;
+  double s;
+  switch (aspect_mode) {
+    case 1: s = std::max(sx, sy); break;
+    case 2: s = 1.0; break;
+    case 3: s = (sx + sy) / 2.0; break;
+    default: s = std::min(sx, sy); break;
+  }
+  if (!allow_upscale) s = std::min(s, 1.0);
+  int ww = static_cast<int>(tw * s + 0.5);
+  int hh = static_cast<int>(th * s + 0.5);
+  ww = std::min(ww, static_cast<int>(aw));
+  hh = std::min(hh, static_cast<int>(ah));
+  if (ww < 1 || hh < 1) return false;
+  *w = ww;
+  *h = hh;
+  *x = (static_cast<int>(aw) - ww) / 2;
+  *y = scale_mode != 0 ? 0 : (static_cast<int>(ah) - hh) / 2;
+  return true;
+}
+
+int ScalerThreadCount(const MultiCoreOptions& options, int count, int stage_ends) {
+  const int c = std::max(options.coreCount, 1);
+  if (stage_ends == 0 && options.enabled && c > 1 && count >= 16) return std::min(c, count);
+  return 1;
+}
+
+RenderCoreScaler::RenderCoreScaler() = default;
+RenderCoreScaler::~RenderCoreScaler() { Shutdown(); }
+
+void RenderCoreScaler::SetFitAreaProvider(FitAreaProvider provider) {
+  std::lock_guard<std::mutex> lock(s_fit_mutex);
+  s_fit_provider = std::move(provider);
+}
+
+void RenderCoreScaler::Initialize(RenderCoreDevice* device, RenderCorePipeline* pipeline) {
+  m_device = device;
+  m_pipeline = pipeline;
+  m_fence.reset();
+  m_fence_value = 0;
+}
+
+void RenderCoreScaler::Shutdown() {
+  if (m_fence && m_fence_value > 0) m_fence->Wait(m_fence_value, 2000);
+  // The slots' lists belong to this device, which goes away after the scaler.
+  if (m_device && m_device->Device()) {
+    SlotPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.device == m_device->Device()) {
+      pool.slots.clear();
+      pool.cursor = 0;
+      pool.device = nullptr;
+    }
+    if (s_last_device == m_device->Device()) s_last_device = nullptr;
+  }
+  m_fence.reset();
+  m_fence_value = 0;
+  m_device = nullptr;
+  m_pipeline = nullptr;
+}
+
+void RenderCoreScaler::SetAspectMode(int mode) { m_aspect_mode = std::clamp(mode, 0, 3); }
+void RenderCoreScaler::SetScaleMode(int mode) { m_scale_mode = std::clamp(mode, 0, 2); }
+
+bool RenderCoreScaler::WaitForIdle() {
+  if (!m_fence || m_fence_value == 0) return true;
+  return m_fence->Wait(m_fence_value, 2000);
+}
+
+void RenderCoreScaler::ComputeColorAdjustConstants(bool colorAdjust, float colorScale, float out[6]) const {
+  float v[6] = {0, 1, 1, 0, 1, 0};
+  if (colorAdjust) {
+    v[0] = m_color.brightness;
+    v[1] = m_color.contrast;
+    v[2] = m_color.saturation;
+    v[3] = m_color.sepia;
+    v[4] = m_color.gamma;
+    v[5] = m_color.sharpen;
+  }
+  float d = colorScale >= 0.0f ? colorScale : 1.0f;  // NaN fails the test too
+  d = std::min(d, 1.0f);
+  if (d != 1.0f) {
+    v[0] = (v[0] + 0.5f) * d - 0.5f;
+    v[1] = v[1] * d;
+  }
+  std::copy(v, v + 6, out);
+}
+
+// The state every list starts from: target, heaps, root signature, sampler
+// 0, the scaling filter, the base filter constants, viewport.
+void RenderCoreScaler::BeginRecordingState(GpuCommandList* list, GpuTexture* target) const {
+  list->SetRenderTarget(target);
+  list->SetDescriptorHeaps(m_device->SrvHeap(), m_device->SamplerHeap());
+  list->SetGraphicsRootSignature(m_pipeline->RootSignature());
+  list->SetGraphicsRootDescriptorTable(kRootSampler, 0);
+  m_pipeline->BindForMode(list, kDrawScaling, m_filter.kind);
+  const float base[9] = {m_cubic_for_call, static_cast<float>(m_filter.kind), 1, 0, 1, 1, 0, 1, 0};
+  list->SetGraphicsRoot32BitConstants(kRootFilter, 9, base, 0);
+  const float cvm = static_cast<float>(m_color.colorVisionMode);
+  list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &cvm, 12);
+  GpuViewport vp;
+  vp.width = static_cast<float>(target->Width());
+  vp.height = static_cast<float>(target->Height());
+  list->SetViewport(vp);
+}
+
+void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin,
+                                   int end) const {
+  const int base_kind = (m_filter.kind >= 0 && m_filter.kind <= 3) ? m_filter.kind : 3;
+  int last_key = kDrawScaling * 4 + m_filter.kind;
+  int last_kind = m_filter.kind;
+  int last_sampler = 0;
+  std::uint8_t last_adjust = 0;
+  float last_scale = 1.0f;
+  std::uint8_t last_skip = 0;
+  (void)base_kind;
+  for (int i = begin; i < end; ++i) {
+    const DrawRecord& r = records[static_cast<std::size_t>(i)];
+    if (!r.valid) continue;
+    const int key = r.mode * 4 + (r.mode == kDrawScaling ? r.filter_kind : 0);
+    if (key != last_key) {
+      m_pipeline->BindForMode(list, r.mode, r.filter_kind);
+      last_key = key;
+    }
+    if (r.filter_kind != last_kind) {
+      const float k = static_cast<float>(r.filter_kind);
+      list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &k, 1);
+      last_kind = r.filter_kind;
+    }
+    if (r.sampler_index != last_sampler) {
+      list->SetGraphicsRootDescriptorTable(kRootSampler, static_cast<std::uint32_t>(r.sampler_index));
+      last_sampler = r.sampler_index;
+    }
+    list->SetScissor(r.scissor);
+    list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.placement, 0);
+    list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.rotation, 4);
+    list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &r.opacity, 2);
+    if (r.colorAdjust != last_adjust || !(r.colorScale == last_scale)) {
+      float adj[6];
+      ComputeColorAdjustConstants(r.colorAdjust != 0, r.colorScale, adj);
+      list->SetGraphicsRoot32BitConstants(kRootFilter, 6, adj, 3);
+      last_adjust = r.colorAdjust;
+      last_scale = r.colorScale;
+    }
+    if (r.skipColorVision != last_skip) {
+      const float cvm = r.skipColorVision ? 0.0f : static_cast<float>(m_color.colorVisionMode);
+      list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &cvm, 12);
+      last_skip = r.skipColorVision;
+    }
+    if (r.has_second) {
+      list->SetGraphicsRoot32BitConstants(kRootFilter, 3, r.rule, 9);
+      list->SetGraphicsRootDescriptorTable(kRootTexture2, r.second_slot);
+      if (r.has_mask) list->SetGraphicsRoot32BitConstants(kRootFilter, 7, r.mask, 13);
+    } else if (r.has_edges) {
+      list->SetGraphicsRoot32BitConstants(kRootFilter, 7, r.edges, 13);
+    }
+    const float factor[4] = {r.opacity, r.opacity, r.opacity, r.opacity};
+    list->SetBlendFactor(factor);
+    list->SetGraphicsRootDescriptorTable(kRootTexture, r.texture_slot);
+    list->Draw(3, 1);
+  }
+}
+
+void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
+  m_last_call = CallInfo{};
+  if (!m_device || !m_pipeline || !sprites || count < 1) return;
+  GpuDevice* gpu = m_device->Device();
+  GpuSwapChain* chain = m_device->SwapChain();
+  if (!gpu || !chain) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "[RenderCoreScaler] DrawSprites skip: device=%p swapChain=%p queue=%p\n",
+                  static_cast<void*>(gpu), static_cast<void*>(chain), static_cast<void*>(gpu));
+    RateLimited(1, 500, line);
+    return;
+  }
+  const GpuResult removed = gpu->GetDeviceRemovedReason();
+  if (GpuFailed(removed)) {
+    char line[128];
+    std::snprintf(line, sizeof(line), "[RenderCoreScaler] DrawSprites skip: DEVICE_REMOVED reason=0x%08X\n",
+                  static_cast<unsigned>(removed));
+    RateLimited(2, 1000, line);
+    return;
+  }
+  if (s_last_device != gpu) {
+    s_last_device = gpu;
+    s_samplers_initialised = false;
+    s_ring_position = 0;
+    DebugOut("[RenderCoreScaler] Device changed; reset static caches\n");
+  }
+  if (!m_fence) {
+    if (GpuFailed(gpu->CreateFence(0, &m_fence))) {
+      m_fence.reset();
+      return;
+    }
+    m_fence_value = 0;
+  }
+
+  int stage_ends = 0;
+  for (int i = 0; i < count; ++i) stage_ends += sprites[i].command == 2 ? 1 : 0;
+  const int threads = ScalerThreadCount(m_multi_core, count, stage_ends);
+  const int clamped_cores = std::max(m_multi_core.coreCount, 1);
+  if (s_logged_enabled != (m_multi_core.enabled ? 1 : 0) || s_logged_cores != clamped_cores ||
+      s_logged_threads != threads) {
+    s_logged_enabled = m_multi_core.enabled ? 1 : 0;
+    s_logged_cores = clamped_cores;
+    s_logged_threads = threads;
+    DebugPrintf("[RenderCoreScaler] MultiCore enabled=%d coreCount=%d threadCount=%d spriteCount=%d\n",
+                s_logged_enabled, m_multi_core.coreCount, threads, count);
+  }
+
+  const std::uint32_t index = chain->GetCurrentBackBufferIndex();
+  GpuTexture* back = m_device->BackBuffer(index);
+  if (!back) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "[RenderCoreScaler] DrawSprites skip: GetBuffer failed idx=%u hr=0x%08X removed=0x%08X\n",
+                  index, static_cast<unsigned>(kGpuFail), static_cast<unsigned>(gpu->GetDeviceRemovedReason()));
+    RateLimited(3, 500, line);
+    return;
+  }
+  const std::uint32_t bw = back->Width(), bh = back->Height();
+  if (s_draw_logs < 6) {
+    ++s_draw_logs;
+    char line[128];
+    std::snprintf(line, sizeof(line), "[4:3] 描画 %d 回目: バックバッファ=%ux%u\n", s_draw_logs, bw, bh);
+    DebugOut(line);
+    DiagLog::AppendRaw(line);
+  }
+  if (bw == 0 || bh == 0) {
+    char line[128];
+    std::snprintf(line, sizeof(line), "[RenderCoreScaler] DrawSprites skip: backbuffer size is 0 (%ux%u)\n", bw, bh);
+    RateLimited(4, 1000, line);
+    return;
+  }
+  GpuDescriptorHeap* srv = m_device->SrvHeap();
+  GpuDescriptorHeap* samplers = m_device->SamplerHeap();
+  if (!srv || !samplers) {
+    char line[128];
+    std::snprintf(line, sizeof(line), "[RenderCoreScaler] DrawSprites skip: srvHeap=%p samplerHeap=%p\n",
+                  static_cast<void*>(srv), static_cast<void*>(samplers));
+    RateLimited(5, 500, line);
+    return;
+  }
+
+  std::uint32_t area_w = bw, area_h = bh;
+  {
+    std::lock_guard<std::mutex> lock(s_fit_mutex);
+    std::uint32_t w = 0, h = 0;
+    if (s_fit_provider && s_fit_provider(&w, &h) && w > 0 && h > 0) {
+      area_w = w;
+      area_h = h;
+    }
+  }
+  m_cubic_for_call = std::clamp(m_filter.cubicStrength, 0.0f, 1.0f);
+
+  if (!s_samplers_initialised) {
+    GpuSamplerDesc d;
+    samplers->SetSampler(0, d);
+    d.filter = GpuFilter::kPoint;
+    samplers->SetSampler(1, d);
+    d.filter = GpuFilter::kAnisotropic;
+    d.max_anisotropy = 16;
+    samplers->SetSampler(2, d);
+    d = GpuSamplerDesc{};
+    d.address = GpuAddress::kBorder;
+    d.border_transparent_black = true;
+    samplers->SetSampler(3, d);
+    s_samplers_initialised = true;
+  }
+
+  // Descriptor budget and ring.
+  int seconds = 0;
+  for (int i = 0; i < count; ++i) {
+    const GpuTexture* t2 = sprites[i].texture2;
+    seconds += (t2 && t2->Width() > 0 && t2->Height() > 0) ? 1 : 0;
+  }
+  const std::uint64_t need64 =
+      static_cast<std::uint64_t>(count) + (stage_ends > 0 ? 2ull * stage_ends + 6 : 0) + static_cast<std::uint64_t>(seconds);
+  const std::uint32_t heap_size = srv->Size();
+  if (need64 > heap_size) return;
+  const std::uint32_t need = static_cast<std::uint32_t>(need64);
+  if (s_ring_position + need > heap_size) {
+    if (m_fence->GetCompletedValue() < m_fence_value && !m_fence->Wait(m_fence_value, 2000)) {
+      DebugPrintf("[RenderCoreScaler] %s fence wait not signaled (w=%lu) target=%llu completed=%llu reason=0x%08lX\n",
+                  "SRVWrap", 258ul, static_cast<unsigned long long>(m_fence_value),
+                  static_cast<unsigned long long>(m_fence->GetCompletedValue()),
+                  static_cast<unsigned long>(static_cast<std::uint32_t>(gpu->GetDeviceRemovedReason())));
+      return;
+    }
+    s_ring_position = 0;
+  }
+  const std::uint32_t position = s_ring_position;
+  s_ring_position += need;
+
+  // Draw records.
+  std::vector<DrawRecord> records(static_cast<std::size_t>(count));
+  std::uint32_t next_second = position + static_cast<std::uint32_t>(count);
+  const std::uint32_t block_end = position + need;
+  int drawn = 0;
+  for (int i = 0; i < count; ++i) {
+    const ScalerSprite& s = sprites[i];
+    DrawRecord& r = records[static_cast<std::size_t>(i)];
+    if (!s.texture) continue;
+    const std::uint32_t tw = s.texture->Width(), th = s.texture->Height();
+    if (tw == 0 || th == 0) {
+      char line[128];
+      std::snprintf(line, sizeof(line), "[RenderCoreScaler] DrawSprites: sprite[%d] has invalid texture (w=0 or h=0)\n", i);
+      RateLimited(6, 1000, line);
+      continue;
+    }
+    int x, y, w, h;
+    if (s.width > 0 && s.height > 0) {
+      x = s.x;
+      y = s.y;
+      w = s.width;
+      h = s.height;
+    } else if (s.fullScreen) {
+      x = 0;
+      y = 0;
+      w = static_cast<int>(bw);
+      h = static_cast<int>(bh);
+    } else if (!ComputeFitRect(m_aspect_mode, m_scale_mode, s.allowUpscale != 0, tw, th, area_w, area_h, &x, &y, &w,
+                               &h)) {
+      continue;
+    }
+    if (w < 1 || h < 1) continue;
+    const bool rotated = s.rotation != 0.0f;
+    double left, top, right, bottom;
+    if (!rotated) {
+      left = x;
+      top = y;
+      right = static_cast<double>(x) + w;
+      bottom = static_cast<double>(y) + h;
+    } else {
+      const double a = s.rotation;
+      const double cx = x + w / 2.0, cy = y + h / 2.0;
+      const double hx = (h * std::fabs(std::sin(a)) + w * std::fabs(std::cos(a))) / 2.0;
+      const double hy = (w * std::fabs(std::sin(a)) + h * std::fabs(std::cos(a))) / 2.0;
+      left = std::floor(cx - hx);
+      top = std::floor(cy - hy);
+      right = std::ceil(cx + hx);
+      bottom = std::ceil(cy + hy);
+    }
+    if (right <= 0 || bottom <= 0 || left >= bw || top >= bh) continue;
+    int sl = static_cast<int>(std::max(left, 0.0)), st = static_cast<int>(std::max(top, 0.0));
+    int sr = static_cast<int>(std::min(right, static_cast<double>(bw)));
+    int sb = static_cast<int>(std::min(bottom, static_cast<double>(bh)));
+    if (s.clipRight > s.clipLeft && s.clipBottom > s.clipTop) {
+      sl = std::max(sl, s.clipLeft);
+      st = std::max(st, s.clipTop);
+      sr = std::min(sr, s.clipRight);
+      sb = std::min(sb, s.clipBottom);
+    }
+    if (sr <= sl || sb <= st) continue;
+    r.scissor = GpuRect{sl, st, sr, sb};
+    r.placement[0] = static_cast<float>(w) / bw;
+    r.placement[1] = static_cast<float>(h) / bh;
+    r.placement[2] = (x + s.offsetX) / bw;
+    r.placement[3] = (y + s.offsetY) / bh;
+    r.opacity = std::clamp(s.opacity, 0.0f, 1.0f);
+    r.colorAdjust = s.colorAdjust;
+    r.colorScale = s.colorScale;
+    r.skipColorVision = s.skipColorVision;
+    r.alphaBlend = s.alphaBlend;
+    r.blend = s.blend;
+    r.sampler_index = s.sampler == 0 ? 1 : (s.sampler == 2 ? 2 : 0);
+    if (rotated) {
+      r.sampler_index = 3;
+      r.rotation[0] = std::cos(-s.rotation);
+      r.rotation[1] = std::sin(-s.rotation);
+      r.rotation[2] = static_cast<float>(w) / h;
+      r.rotation[3] = 0;
+    }
+    r.texture_slot = position + static_cast<std::uint32_t>(i);
+    srv->SetTextureView(r.texture_slot, s.texture, GpuFormat::kUnknown);
+    const GpuTexture* t2 = s.texture2;
+    if (t2 && t2->Width() > 0 && t2->Height() > 0 && next_second < block_end) {
+      r.has_second = true;
+      r.second_slot = next_second++;
+      srv->SetTextureView(r.second_slot, s.texture2, GpuFormat::kUnknown);
+      r.rule[0] = std::clamp(s.ruleProgress, 0.0f, 1.0f);
+      r.rule[1] = std::clamp(s.ruleVague, 0.0f, 1.0f);
+      r.rule[2] = s.ruleInvert ? 1.0f : 0.0f;
+      if (s.maskMode > 0) {
+        r.has_mask = true;
+        std::copy(s.mask, s.mask + 6, r.mask);
+        r.mask[6] = static_cast<float>(s.maskMode);
+      }
+    } else if (s.edgeCount > 0) {
+      const int n = std::min(s.edgeCount, 2);
+      bool usable = true;
+      for (int k = 0; k < 3 * n; ++k) {
+        usable = usable && std::isfinite(s.edges[k]) && std::fabs(s.edges[k]) <= kEdgeLimit;
+      }
+      if (usable) {
+        r.has_edges = true;
+        std::copy(s.edges, s.edges + 3 * n, r.edges);
+        r.edges[6] = static_cast<float>(n);
+      }
+    }
+    r.filter_kind = (r.sampler_index == 1 || r.sampler_index == 3)
+                        ? 3
+                        : ((m_filter.kind >= 0 && m_filter.kind <= 3) ? m_filter.kind : 3);
+    if (r.has_mask) {
+      r.mode = kDrawMask;
+    } else if (r.has_edges) {
+      r.mode = kDrawEdgeClip;
+    } else if (r.has_second) {
+      r.mode = kDrawRule;
+    } else {
+      switch (s.blend) {
+        case 2: r.mode = kDrawAdditive; break;
+        case 3: r.mode = kDrawMultiply; break;
+        case 4: r.mode = kDrawScreen; break;
+        case 5: r.mode = kDrawSubtract; break;
+        case 6: r.mode = kDrawReplace; break;
+        default:
+          r.mode = s.alphaBlend ? (r.filter_kind == 3 ? kDrawAlphaBlend : kDrawAlphaBlendFilter) : kDrawScaling;
+          break;
+      }
+    }
+    r.valid = true;
+    ++drawn;
+  }
+
+  // Command slots.
+  SlotPool& pool = Pool();
+  std::vector<ScalerCommandSlot*> slots;
+  std::unique_lock<std::mutex> pool_lock(pool.mutex);
+  if (pool.device != gpu) {
+    pool.slots.clear();
+    pool.cursor = 0;
+    pool.device = gpu;
+    DebugOut("[RenderCoreScaler] Device changed; cleared command slots\n");
+  }
+  const std::uint64_t completed = m_fence->GetCompletedValue();
+  const int needed_slots = threads == 1 ? 1 : threads + 2;
+  for (int i = 0; i < needed_slots; ++i) {
+    ScalerCommandSlot* slot = AcquireCommandSlot(pool, completed);
+    slots.push_back(slot);
+    if (!slot->list && GpuFailed(gpu->CreateCommandList(&slot->list))) {
+      slot->list.reset();
+      for (ScalerCommandSlot* taken : slots) taken->fence_value = completed;
+      return;
+    }
+  }
+  pool_lock.unlock();
+
+  const bool clear_first = sprites[0].clearFirst != 0;
+  const float black[4] = {0, 0, 0, 1};
+  if (threads == 1) {
+    GpuCommandList* list = slots[0]->list.get();
+    if (GpuFailed(list->Reset())) return;
+    list->Transition(back, GpuState::kPresent, GpuState::kRenderTarget);
+    if (clear_first) list->ClearRenderTarget(back, black);
+    BeginRecordingState(list, back);
+    // Screen-filter stages draw straight into the current target until
+    // offscreen stage targets exist.
+    int open_stages = 0;
+    int run_start = 0;
+    for (int i = 0; i < count; ++i) {
+      const int command = sprites[i].command;
+      if (command == 1 || command == 2) {
+        RecordDraws(list, records, run_start, i);
+        run_start = i + 1;
+        if (command == 1 && open_stages < kMaxStages) ++open_stages;
+        if (command == 2 && open_stages > 0) --open_stages;
+      }
+    }
+    RecordDraws(list, records, run_start, count);
+    list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
+    if (GpuFailed(list->Close())) return;
+    GpuCommandList* lists[] = {list};
+    gpu->ExecuteCommandLists(lists, 1);
+    ++m_fence_value;
+    if (GpuFailed(gpu->Signal(m_fence.get(), m_fence_value))) DebugOut("[RenderCoreScaler] Signal failed (single batch)\n");
+    slots[0]->fence_value = m_fence_value;
+    m_last_call = CallInfo{1, drawn, true};
+    return;
+  }
+
+  // Multi-core batch: begin list, one list per worker, end list.
+  GpuCommandList* begin_list = slots[0]->list.get();
+  if (GpuFailed(begin_list->Reset())) return;
+  begin_list->Transition(back, GpuState::kPresent, GpuState::kRenderTarget);
+  if (clear_first) begin_list->ClearRenderTarget(back, black);
+  if (GpuFailed(begin_list->Close())) return;
+  GpuCommandList* end_list = slots[1]->list.get();
+  if (GpuFailed(end_list->Reset())) return;
+  end_list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
+  if (GpuFailed(end_list->Close())) return;
+
+  std::atomic<bool> success{true};
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads));
+  for (int l = 0; l < threads; ++l) {
+    const int from = static_cast<int>(static_cast<long long>(count) * l / threads);
+    const int to = static_cast<int>(static_cast<long long>(count) * (l + 1) / threads);
+    GpuCommandList* list = slots[static_cast<std::size_t>(l) + 2]->list.get();
+    workers.emplace_back([this, list, back, &records, from, to, &success] {
+      bool ok = !GpuFailed(list->Reset());
+      if (ok) {
+        BeginRecordingState(list, back);
+        RecordDraws(list, records, from, to);
+        ok = !GpuFailed(list->Close());
+      }
+      if (!ok) success.exchange(false);
+    });
+  }
+  for (auto& w : workers) w.join();
+  if (!success.load()) return;
+  std::vector<GpuCommandList*> lists;
+  lists.push_back(begin_list);
+  for (int l = 0; l < threads; ++l) lists.push_back(slots[static_cast<std::size_t>(l) + 2]->list.get());
+  lists.push_back(end_list);
+  gpu->ExecuteCommandLists(lists.data(), static_cast<std::uint32_t>(lists.size()));
+  ++m_fence_value;
+  if (GpuFailed(gpu->Signal(m_fence.get(), m_fence_value))) DebugOut("[RenderCoreScaler] Signal failed (multi batch)\n");
+  for (ScalerCommandSlot* slot : slots) slot->fence_value = m_fence_value;
+  m_last_call = CallInfo{threads, drawn, true};
+}
+
+}  // namespace torvex

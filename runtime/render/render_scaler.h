@@ -1,0 +1,124 @@
+// The scaler: draws an ordered list of textured quads into the current
+// frame buffer with the chosen filter, fit and aspect, on one thread or
+// split over several recording threads. Every DrawSprites call is one
+// complete submission that leaves the frame buffer ready to present.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gpu.h"
+
+namespace torvex {
+
+class RenderCoreDevice;
+class RenderCorePipeline;
+
+/// kind 0 Lanczos, 1 Cubic, 2 SharpLinear, 3 Linear.
+struct ScalingFilterSettings {
+  std::int32_t kind = 0;
+  float cubicStrength = 0.8f;
+  std::int32_t lanczosLobes = 3;
+};
+
+struct MultiCoreOptions {
+  std::uint8_t enabled = 0;
+  std::int32_t coreCount = 2;
+};
+
+struct ColorAdjustSettings {
+  float brightness = 0, contrast = 1, saturation = 1, sepia = 0, gamma = 1, sharpen = 0;
+  std::int32_t colorVisionMode = 0;
+};
+
+/// One quad of a frame, in frame-buffer pixels.
+struct ScalerSprite {
+  GpuTexture* texture = nullptr;  ///< borrowed; null draws nothing (clears, commands)
+  std::int32_t x = 0, y = 0, width = 0, height = 0;  ///< width or height 0: no rectangle
+  std::uint8_t clearFirst = 0;    ///< on the first quad: clear to opaque black first
+  std::uint8_t allowUpscale = 1;
+  float opacity = 1.0f;
+  std::uint8_t alphaBlend = 0;    ///< 0: drawn through the scaling filter, alpha ignored
+  std::int32_t blend = 0;         ///< 2 additive, 3 multiply, 4 screen, 5 subtract, 6 replace
+  std::uint8_t colorAdjust = 0;
+  std::uint8_t skipColorVision = 0;
+  std::uint8_t fullScreen = 0;
+  std::int32_t sampler = -1;      ///< 0 nearest, 2 anisotropic, else linear
+  float rotation = 0, offsetX = 0, offsetY = 0;  ///< radians; sub-pixel offset
+  GpuTexture* texture2 = nullptr; ///< rule image, or mask image when maskMode > 0
+  float ruleProgress = 0, ruleVague = 0;
+  std::uint8_t ruleInvert = 0;
+  std::int32_t maskMode = 0;      ///< 1 luma, 2 alpha, 3 inverted luma, 4 inverted alpha
+  float mask[6] = {};             ///< frame-buffer pixel to mask UV, row 0 then row 1
+  float colorScale = 1.0f;
+  std::int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+  std::int32_t command = 0;       ///< 0 draw, 1 begin screen-filter stage, 2 end it
+  std::int32_t commandArg = 0;
+  std::int32_t edgeCount = 0;
+  float edges[6] = {};
+};
+
+/// Where a fitted picture lands; false when it is left out.
+bool ComputeFitRect(int aspect_mode, int scale_mode, bool allow_upscale, std::uint32_t texture_width,
+                    std::uint32_t texture_height, std::uint32_t area_width, std::uint32_t area_height, int* x, int* y,
+                    int* w, int* h);
+/// Recording threads for a list: min(coreCount, count) when enabled, no end
+/// command, coreCount > 1 and at least 16 quads; else 1.
+int ScalerThreadCount(const MultiCoreOptions& options, int count, int stage_ends);
+
+class RenderCoreScaler final {
+ public:
+  RenderCoreScaler();
+  ~RenderCoreScaler();
+  RenderCoreScaler(const RenderCoreScaler&) = delete;
+  RenderCoreScaler& operator=(const RenderCoreScaler&) = delete;
+
+  void Initialize(RenderCoreDevice* device, RenderCorePipeline* pipeline);
+  void Shutdown();
+  void SetScalingFilter(const ScalingFilterSettings& settings) { m_filter = settings; }
+  void SetMultiCoreOptions(const MultiCoreOptions& options) { m_multi_core = options; }
+  void SetAspectMode(int mode);
+  void SetScaleMode(int mode);
+  void SetColorAdjust(const ColorAdjustSettings& settings) { m_color = settings; }
+  /// Draws the list into the current frame buffer.
+  void DrawSprites(const ScalerSprite* sprites, int count);
+
+  /// Waits (at most 2000 ms) until the GPU has finished this scaler's work.
+  bool WaitForIdle();
+  /// What the last DrawSprites call did (tests and diagnostics).
+  struct CallInfo {
+    int thread_count = 0;
+    int drawn = 0;        ///< valid quads recorded
+    bool submitted = false;
+  };
+  CallInfo LastCall() const { return m_last_call; }
+
+  /// Size the fitted pictures are placed in when it is not the frame
+  /// buffer (full screen over a monitor with a menu bar); process-wide.
+  using FitAreaProvider = std::function<bool(std::uint32_t* width, std::uint32_t* height)>;
+  static void SetFitAreaProvider(FitAreaProvider provider);
+
+ private:
+  struct DrawRecord;
+  struct Recording;
+  friend struct Recording;
+  void BeginRecordingState(GpuCommandList* list, GpuTexture* target) const;
+  void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end) const;
+  void ComputeColorAdjustConstants(bool colorAdjust, float colorScale, float out[6]) const;
+
+  RenderCoreDevice* m_device = nullptr;
+  RenderCorePipeline* m_pipeline = nullptr;
+  ScalingFilterSettings m_filter;
+  MultiCoreOptions m_multi_core;
+  ColorAdjustSettings m_color;
+  int m_aspect_mode = 0;
+  int m_scale_mode = 0;
+  float m_cubic_for_call = 0.8f;
+  std::unique_ptr<GpuFence> m_fence;
+  std::uint64_t m_fence_value = 0;
+  CallInfo m_last_call;
+};
+
+}  // namespace torvex

@@ -1,0 +1,43 @@
+#include "runtime/save/save_startup.h"
+
+#include "runtime/core/config_state.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/system/data_id_separation.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_files.h"
+#include "runtime/save/system/system_save_sections.h"
+
+namespace torvex {
+
+bool LoadSystemSaveForStartup() {
+  ConfigState& config = GetConfigState();
+  SeparateOtherDataIdSystemData();
+  const bool existed = IsExistingFileW(GetSystemDataPath());
+  DisplayConfig display = config.GetDisplayConfig();
+  StartupConfig startup = config.GetStartupConfig();
+  bool startup_dialog = startup.startup_dialog;
+  int target_monitor = 0;
+  EnsureSystemSaveExists(display, startup_dialog, target_monitor);
+  if (LoadSystemSave(&display, &startup_dialog, &target_monitor)) {
+    config.SetDisplayConfig(display);
+    startup.startup_dialog = startup_dialog;
+    config.SetStartupConfig(startup);
+  }
+  WindowConfig window = config.GetWindowConfig();
+  bool window_changed = LoadWindowSettings(&window);
+  int width = 0;
+  int height = 0;
+  if (LoadWindowClientSize(&width, &height)) {
+    window.saved_client_width = width;
+    window.saved_client_height = height;
+    window_changed = true;
+  }
+  if (window_changed) config.SetWindowConfig(window);
+  GraphicsSettings graphics = config.GetGraphicsSettings();
+  if (LoadGraphicsSettings(&graphics)) config.SetGraphicsSettings(graphics);
+  return existed;
+}
+
+int RunSystemSaveSmokeTestForStartup(std::string_view mode_word) { return RunSystemSaveSmokeTest(mode_word); }
+
+}  // namespace torvex

@@ -1,0 +1,231 @@
+#include "runtime/save/system/sectioned_text.h"
+
+#include "platform/text.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_files.h"
+
+namespace torvex {
+namespace {
+
+bool IsTrimSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+std::u16string TrimText(std::u16string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsTrimSpace(text[begin])) ++begin;
+  while (end > begin && IsTrimSpace(text[end - 1])) --end;
+  return std::u16string(text.substr(begin, end - begin));
+}
+
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsBlank(const TextLine& line) { return TrimText(line.raw).empty(); }
+
+// Inserts after the last keyed or non-blank line, so trailing blank lines stay
+// at the end of the section.
+void AppendLine(TextSection* section, TextLine line) {
+  std::size_t insert_at = 0;
+  for (std::size_t i = section->lines.size(); i > 0; --i) {
+    const TextLine& existing = section->lines[i - 1];
+    if (!existing.key.empty() || !IsBlank(existing)) {
+      insert_at = i;
+      break;
+    }
+  }
+  section->lines.insert(section->lines.begin() + static_cast<std::ptrdiff_t>(insert_at), std::move(line));
+}
+
+TextLine MakeKeyLine(std::u16string_view key, std::u16string_view value) {
+  TextLine line;
+  line.raw = std::u16string(key) + u"=" + std::u16string(value);
+  line.key = TrimText(key);
+  return line;
+}
+
+}  // namespace
+
+bool SectionNameEquals(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i];
+    char16_t y = b[i];
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::u16string DecodeSaveText(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    std::u16string text;
+    if (bytes.size() < 4) return text;
+    text.reserve((bytes.size() - 2) / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    }
+    return text;
+  }
+  std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (view.size() >= 3 && static_cast<unsigned char>(view[0]) == 0xEF &&
+      static_cast<unsigned char>(view[1]) == 0xBB && static_cast<unsigned char>(view[2]) == 0xBF) {
+    view.remove_prefix(3);
+  }
+  if (view.empty()) return {};
+  if (IsValidUtf8(view)) return Utf8ToWide(view);
+  if (auto converted = Cp932ToUtf8(view)) return Utf8ToWide(*converted);
+  return {};
+}
+
+std::vector<std::uint8_t> EncodeSaveText(std::u16string_view text) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(2 + text.size() * 2);
+  bytes.push_back(0xFF);
+  bytes.push_back(0xFE);
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  return bytes;
+}
+
+SectionedText::SectionedText() { m_sections.push_back(TextSection{}); }
+
+bool SectionedText::LoadFile(std::string_view path) {
+  m_sections.clear();
+  m_sections.push_back(TextSection{});
+  m_original_bytes.clear();
+  m_loaded_from_text = false;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadSystemSaveFileBytes(path, &bytes) || bytes.empty()) return false;
+  m_original_bytes = bytes;
+  if (bytes.size() >= 4 && bytes[0] == 'S' && bytes[1] == 'D' && bytes[2] == 'A' && bytes[3] == 'T') return true;
+  m_loaded_from_text = true;
+  LoadText(DecodeSaveText(bytes));
+  return true;
+}
+
+void SectionedText::LoadText(std::u16string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(u'\n', pos);
+    const bool last = end == std::u16string_view::npos;
+    if (last) end = text.size();
+    std::u16string line(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    if (last && line.empty()) break;
+    const std::u16string trimmed = TrimText(line);
+    if (trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']') {
+      TextSection section;
+      section.name = TrimText(std::u16string_view(trimmed).substr(1, trimmed.size() - 2));
+      section.named = true;
+      m_sections.push_back(std::move(section));
+      continue;
+    }
+    TextLine entry;
+    entry.raw = line;
+    if (!trimmed.empty() && trimmed[0] != u';' && trimmed[0] != u'#' && !StartsWith(trimmed, u"//")) {
+      const std::size_t eq = trimmed.find(u'=');
+      if (eq != std::u16string::npos && eq > 0) entry.key = TrimText(std::u16string_view(trimmed).substr(0, eq));
+    }
+    m_sections.back().lines.push_back(std::move(entry));
+  }
+}
+
+bool SectionedText::GetEntries(std::u16string_view section, TextPairs* pairs) const {
+  pairs->clear();
+  for (const TextSection& s : m_sections) {
+    if (!s.named || !SectionNameEquals(s.name, section)) continue;
+    for (const TextLine& line : s.lines) {
+      if (line.key.empty()) continue;
+      const std::size_t eq = line.raw.find(u'=');
+      pairs->emplace_back(line.key, eq == std::u16string::npos ? std::u16string()
+                                                                : TrimText(std::u16string_view(line.raw).substr(eq + 1)));
+    }
+    return true;
+  }
+  return false;
+}
+
+TextSection& SectionedText::FindOrAddSection(std::u16string_view section) {
+  for (TextSection& s : m_sections) {
+    if (s.named && SectionNameEquals(s.name, section)) return s;
+  }
+  TextSection& last = m_sections.back();
+  if ((last.named && last.lines.empty()) || (!last.lines.empty() && !IsBlank(last.lines.back()))) {
+    last.lines.push_back(TextLine{});
+  }
+  TextSection added;
+  added.name = std::u16string(section);
+  added.named = true;
+  m_sections.push_back(std::move(added));
+  return m_sections.back();
+}
+
+void SectionedText::SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+  TextSection& s = FindOrAddSection(section);
+  TextLine line = MakeKeyLine(key, value);
+  if (s.lines.empty()) {
+    s.lines.push_back(std::move(line));
+    return;
+  }
+  bool replaced = false;
+  for (std::size_t i = 0; i < s.lines.size();) {
+    if (!s.lines[i].key.empty() && SectionNameEquals(s.lines[i].key, key)) {
+      if (!replaced) {
+        s.lines[i].raw = line.raw;
+        s.lines[i].key = line.key;
+        replaced = true;
+        ++i;
+      } else {
+        s.lines.erase(s.lines.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      continue;
+    }
+    ++i;
+  }
+  if (!replaced) AppendLine(&s, std::move(line));
+}
+
+void SectionedText::ReplaceEntries(std::u16string_view section, const TextPairs& pairs) {
+  TextSection& s = FindOrAddSection(section);
+  std::vector<TextLine> kept;
+  for (TextLine& line : s.lines) {
+    if (line.key.empty()) kept.push_back(std::move(line));
+  }
+  s.lines = std::move(kept);
+  for (const auto& [key, value] : pairs) AppendLine(&s, MakeKeyLine(key, value));
+}
+
+void SectionedText::RemoveSection(std::u16string_view section) {
+  for (std::size_t i = 0; i < m_sections.size();) {
+    if (m_sections[i].named && SectionNameEquals(m_sections[i].name, section)) {
+      m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+std::u16string SectionedText::Serialize() const {
+  std::u16string text;
+  for (const TextSection& s : m_sections) {
+    if (s.named) text += u"[" + s.name + u"]\r\n";
+    for (const TextLine& line : s.lines) text += line.raw + u"\r\n";
+  }
+  return text;
+}
+
+bool SectionedText::WriteFile(std::string_view path) {
+  const std::vector<std::uint8_t> bytes = EncodeSaveText(Serialize());
+  if (m_loaded_from_text && bytes == m_original_bytes) {
+    SystemSaveDebugLog("[SystemSave] 書込省略（平文。前回と同じ中身）\n");
+    return true;
+  }
+  return WriteFileAtomically(path, bytes);
+}
+
+}  // namespace torvex

@@ -1,0 +1,274 @@
+#include "runtime/save/system/system_save_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "runtime/save/system/data_id_separation.h"
+#include "runtime/save/system/system_save.h"
+
+namespace torvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SystemSaveCache {
+  std::string path;
+  SystemSaveData record;
+  std::vector<std::uint8_t> payload;
+  std::int64_t last_write_time = 0;
+  std::int64_t size = 0;
+  bool valid = false;
+};
+
+SystemSaveCache& Cache() {
+  static SystemSaveCache cache;
+  return cache;
+}
+
+fs::path FsPath(std::string_view path) { return fs::path(std::u8string(path.begin(), path.end())); }
+
+std::string FromFsPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool IsExistingDirectoryPath(std::string_view path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(FsPath(path), ec);
+}
+
+}  // namespace
+
+bool ReadSystemSaveFileBytes(std::string_view path, std::vector<std::uint8_t>* out) {
+  out->clear();
+  if (path.empty() || !IsExistingFileW(path)) return false;
+  const std::int64_t size = GetFileSizeOf(path);
+  if (size < 0 || static_cast<std::uint64_t>(size) > kSystemSaveMaxFileBytes) return false;
+  if (size == 0) return true;
+  if (!ReadWholeFile(path, out)) {
+    out->clear();
+    return false;
+  }
+  // The file may have grown between the size check and the read.
+  if (out->size() > kSystemSaveMaxFileBytes) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& data) {
+  if (path.empty()) return false;
+  return WriteWholeFile(path, data.data(), data.size());
+}
+
+bool GetFileStamp(std::string_view path, std::int64_t* write_time, std::int64_t* size) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const fs::path p = FsPath(path);
+  const fs::file_status status = fs::status(p, ec);
+  if (ec || !fs::is_regular_file(status)) return false;
+  const auto time = fs::last_write_time(p, ec);
+  if (ec) return false;
+  const auto bytes = fs::file_size(p, ec);
+  if (ec) return false;
+  *write_time = static_cast<std::int64_t>(time.time_since_epoch().count());
+  *size = static_cast<std::int64_t>(bytes);
+  return true;
+}
+
+bool IsSystemSaveCacheValid(std::string_view path) {
+  const SystemSaveCache& cache = Cache();
+  if (!cache.valid || cache.path != path) return false;
+  std::int64_t time = 0;
+  std::int64_t size = 0;
+  if (!GetFileStamp(path, &time, &size)) return false;
+  return time == cache.last_write_time && size == cache.size;
+}
+
+void UpdateSystemSaveCache(std::string_view path, const SystemSaveData& record,
+                           const std::vector<std::uint8_t>* payload) {
+  SystemSaveCache& cache = Cache();
+  std::int64_t time = 0;
+  std::int64_t size = 0;
+  if (!GetFileStamp(path, &time, &size)) {
+    cache.valid = false;
+    return;
+  }
+  cache.path = std::string(path);
+  cache.record = record;
+  if (payload) {
+    cache.payload = *payload;
+  } else {
+    cache.payload.clear();
+  }
+  cache.last_write_time = time;
+  cache.size = size;
+  cache.valid = true;
+}
+
+const SystemSaveData& CachedSystemSaveRecord() { return Cache().record; }
+const std::vector<std::uint8_t>& CachedSystemSavePayload() { return Cache().payload; }
+
+void InvalidateSystemSaveCache(bool drop_payload) {
+  Cache().valid = false;
+  if (drop_payload) Cache().payload.clear();
+}
+
+std::string SystemSaveTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof(text), "%04u%02u%02u-%02u%02u%02u", static_cast<unsigned>(local.tm_year + 1900),
+                static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday),
+                static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                static_cast<unsigned>(local.tm_sec));
+  return text;
+}
+
+bool BackupBadSystemData(std::string_view path, const char* reason) {
+  if (!IsExistingFileW(path)) return false;
+  const std::string stamp = SystemSaveTimeStamp();
+  const std::string why = (reason && *reason) ? reason : "unknown";
+  const std::string base = GetDirectoryPart(path) + GetFileNamePart(path) + ".bad-" + why + "-" + stamp;
+  for (int k = 0; k <= 9; ++k) {
+    const std::string target = k == 0 ? base : base + "-" + std::to_string(k);
+    if (MoveFileUtf8(path, target)) {
+      DebugPrintf("[SystemSave] systemdata backup: \"%.*s\" -> \"%s\"\n", static_cast<int>(path.size()),
+                  path.data(), target.c_str());
+      return true;
+    }
+    if (FileExists(target)) continue;  // name taken: next suffix
+    DebugPrintf("[SystemSave] systemdata backup failed err=%lu path=\"%.*s\"\n",
+                static_cast<unsigned long>(errno), static_cast<int>(path.size()), path.data());
+    return false;
+  }
+  DebugOut("[SystemSave] systemdata backup failed: too many name collisions\n");
+  return false;
+}
+
+bool RestoreFromBadBackups(std::string_view path, SystemSaveData* out) {
+  const std::string folder = GetDirectoryPart(path);
+  const std::string name = GetFileNamePart(path);
+  if (folder.empty() || name.empty()) return false;
+  struct Candidate {
+    std::int64_t time;
+    std::string path;
+  };
+  std::vector<Candidate> candidates;
+  const std::string prefix = name + ".bad-";
+  std::error_code ec;
+  for (fs::directory_iterator it(FsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry_name = FromFsPath(it->path().filename());
+    if (entry_name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code entry_ec;
+    if (!it->is_regular_file(entry_ec)) continue;
+    const std::string full = folder + entry_name;
+    std::int64_t time = 0;
+    std::int64_t size = 0;
+    if (!GetFileStamp(full, &time, &size)) continue;
+    candidates.push_back({time, full});
+  }
+  if (candidates.empty()) return false;
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.time != b.time) return a.time > b.time;
+    return a.path > b.path;  // later suffixes of one second are newer
+  });
+  for (const Candidate& candidate : candidates) {
+    SystemSaveData record;
+    record.Reset();
+    if (!LoadSystemDataFile(candidate.path, &record)) continue;
+    if (IsOtherDataIdRecord(record)) continue;
+    *out = record;
+    DebugPrintf("[SystemSave] restored from backup: \"%s\"\n", candidate.path.c_str());
+    return true;
+  }
+  return false;
+}
+
+bool RestoreFromBak(std::string_view path, SystemSaveData* out) {
+  const std::string bak = std::string(path) + ".bak";
+  if (!IsExistingFileW(bak)) return false;
+  SystemSaveData record;
+  record.Reset();
+  if (!LoadSystemDataFile(bak, &record)) return false;
+  if (IsOtherDataIdRecord(record)) {
+    DebugOut("[SystemSave] .bak は別のデータ ID の物なので戻しません\n");
+    return false;
+  }
+  *out = record;
+  DebugPrintf("[SystemSave] restored from bak: \"%s\"\n", bak.c_str());
+  return true;
+}
+
+bool DeleteFileIfExists(std::string_view path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(FsPath(path), ec);
+  if (!fs::exists(status)) return true;
+  if (fs::is_directory(status)) return false;
+  return RemoveFile(path);
+}
+
+bool CopyFolderTree(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty() || !IsExistingDirectoryPath(from)) return false;
+  if (!CreateDirectoryTree(to)) return false;
+  std::string source(from);
+  std::string target(to);
+  if (source.back() != '/') source += '/';
+  if (target.back() != '/') target += '/';
+  std::error_code ec;
+  fs::directory_iterator it(FsPath(source), ec);
+  if (ec) return false;
+  bool result = true;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) {
+      result = false;
+      break;
+    }
+    const std::string name = FromFsPath(it->path().filename());
+    std::error_code entry_ec;
+    if (it->is_directory(entry_ec)) {
+      if (!CopyFolderTree(source + name, target + name)) result = false;
+      continue;
+    }
+    const std::string to_file = target + name;
+    if (FileExists(to_file)) continue;  // never overwrite
+    std::error_code copy_ec;
+    fs::copy_file(FsPath(source + name), FsPath(to_file), fs::copy_options::none, copy_ec);
+    if (copy_ec && copy_ec != std::errc::file_exists) {
+      DebugPrintf("[SystemSave] CopyFileW failed e=%lu from=\"%s\" to=\"%s\"\n",
+                  static_cast<unsigned long>(copy_ec.value()), (source + name).c_str(), to_file.c_str());
+      result = false;
+    }
+  }
+  InvalidatePathCache();
+  return result;
+}
+
+bool IsExistingFileW(std::string_view path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  return fs::is_regular_file(FsPath(path), ec);
+}
+
+std::string GetDirectoryPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return {};
+  return std::string(path.substr(0, slash + 1));
+}
+
+std::string GetFileNamePart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(slash + 1));
+}
+
+}  // namespace torvex

@@ -1,0 +1,58 @@
+// File-level tools of the system save: bounded reads, atomic writes, the
+// write-skip cache, moving unreadable files aside and restoring from the
+// moved-aside copies and the .bak.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/save/system/system_save_data.h"
+
+namespace torvex {
+
+inline constexpr std::size_t kSystemSaveMaxFileBytes = 0x1000000;  // 16 MiB
+
+/// Whole file, at most 16 MiB. `out` is emptied first; an empty file succeeds.
+bool ReadSystemSaveFileBytes(std::string_view path, std::vector<std::uint8_t>* out);
+/// Replaces the file in one step; the target is the old file or the complete
+/// new one whatever happens.
+bool WriteFileAtomically(std::string_view path, const std::vector<std::uint8_t>& data);
+/// Last-write time (ns) and size of a file; false for folders and missing files.
+bool GetFileStamp(std::string_view path, std::int64_t* write_time, std::int64_t* size);
+
+/// True when the cache holds exactly this path and the file's stamp is unchanged.
+bool IsSystemSaveCacheValid(std::string_view path);
+/// Stores path, record and payload (null = none) with the file's stamp.
+void UpdateSystemSaveCache(std::string_view path, const SystemSaveData& record,
+                           const std::vector<std::uint8_t>* payload);
+/// The cached record and payload (meaningful while valid).
+const SystemSaveData& CachedSystemSaveRecord();
+const std::vector<std::uint8_t>& CachedSystemSavePayload();
+/// Clears the valid flag (and the payload when `drop_payload`).
+void InvalidateSystemSaveCache(bool drop_payload);
+
+/// Local-time stamp "YYYYMMDD-hhmmss".
+std::string SystemSaveTimeStamp();
+/// Moves the file aside as <path>.bad-<reason>-<stamp>[-k]. False when there
+/// is no file or it could not be moved.
+bool BackupBadSystemData(std::string_view path, const char* reason);
+/// Loads the newest readable .bad- copy of this save-data ID into `out`.
+bool RestoreFromBadBackups(std::string_view path, SystemSaveData* out);
+/// Loads <path>.bak into `out` unless it belongs to another save-data ID.
+bool RestoreFromBak(std::string_view path, SystemSaveData* out);
+
+/// True for a missing path; false for an empty path, a folder or a failed delete.
+bool DeleteFileIfExists(std::string_view path);
+/// Copies a folder tree without overwriting existing files.
+bool CopyFolderTree(std::string_view from, std::string_view to);
+
+/// An existing file that is not a folder.
+bool IsExistingFileW(std::string_view path);
+/// Up to and including the last slash or backslash.
+std::string GetDirectoryPart(std::string_view path);
+/// After the last slash or backslash.
+std::string GetFileNamePart(std::string_view path);
+
+}  // namespace torvex

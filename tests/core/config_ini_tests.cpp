@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "platform/ini.h"
+#include "runtime/core/config_ini.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/patch_pack_args.h"
+
+namespace torvex {
+namespace {
+
+ConfigIniPlan PlanOf(std::string_view text) {
+  IniDocument ini;
+  EXPECT_TRUE(ini.LoadBytes(text));
+  return PlanConfigIni(ini);
+}
+
+bool HasLine(const ConfigIniPlan& plan, std::string_view needle) {
+  for (const std::string& line : plan.log_lines) {
+    if (line.find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(ConfigIni, TableOfFilesGivesTheirCalls) {
+  struct Case {
+    const char* ini;
+    std::vector<std::string> calls;
+    const char* log;  // a line that must be logged
+  };
+  const Case cases[] = {
+      {"[Preload]\nEnabled=ON\nLimitMB=256\nAuto=4\n",
+       {"Preload.setEnabled(true)", "Preload.setLimit(256)", "Preload.setAuto(4)"},
+       "[Preload] LimitMB = 256 -> Preload.setLimit(256)"},
+      {"[preload]\nenabled=0\n", {"Preload.setEnabled(false)"}, "[Preload] Enabled = false"},
+      {"[Preload]\nLimitMB=4\nAuto=65\nEnabled=maybe\n", {}, "[config.ini] [Preload] LimitMB"},
+      {"[Update]\nCheckOnStart=true\nIntervalHours=24\n",
+       {"Update.setCheckOnStart(true)", "Update.setInterval(24)"}, "[Update] IntervalHours = 24"},
+      {"[Update]\nIntervalHours=8761\n", {}, "整数 0〜8760"},
+      {"[Confirm]\nExitType=3\nMenuExitType=0\nTitleExitType=1\nUpdateStyle=Image\n",
+       {"System.setDialogType(\"exit\", 3)", "System.setDialogType(\"menuExit\", 0)",
+        "System.setDialogType(\"titleExit\", 1)",
+        "System.setVarStr(\"upd.confirmStyle\", \"image\")"},
+       "[Confirm] ExitType = 3"},
+      {"[Confirm]\nExitType=4\nUpdateStyle=fancy\n", {}, "UpdateStyle"},
+      {"[Display]\nExitDialog=OFF\nScreenMode=directx12\n",
+       {"System.setExitDialog(false)", "Window.applyScreenMode(\"DirectX12\")"},
+       "[Display] ExitDialog = OFF"},
+      {"[Debug]\nMissingResourceNotice=2\n[Pellick]\nDriveTimeout=5000\n",
+       {"System.setMissingResourceNotice(2)", "Pellick.setDriveTimeout(5000)"},
+       "[Pellick] DriveTimeout = 5000"},
+      {"[Select]\nTimeLimitScale=1.5\nTimeLimitEnabled=false\n",
+       {"Select.setTimeLimitScale(1.5)", "Select.setTimeLimitEnabled(false)"},
+       "[Select] TimeLimitScale = 1.5"},
+      {"[Select]\nTimeLimitScale=1.5x\n", {}, "0 より大きい数"},
+      {"[Select]\nTimeLimitScale=0\n", {}, "TimeLimitScale"},
+      {"[Startup]\nStartupDialog=ON\nStartupScript=\"my start.txt\"\n",
+       {"System.setStartupScript(\"my start.txt\")"}, "[Startup] StartupDialog = ON"},
+      {"[SystemSave]\nSaveRoot=AppData\nGameName=ゲーム\nSaveDataID=id-1\n",
+       {"System.setSaveRoot(\"AppData\")", "System.setSaveProduct(\"\", \"ゲーム\")",
+        "System.setSaveDataId(\"id-1\")"},
+       "[SystemSave] SaveDataID = id-1"},
+      {"[Window]\nTitle=物語\nWidth=1600\nHeight=900\nFPS=120\nWindowResizable=FALSE\n"
+       "AspectRatioLock=1\nSingleInstance=TRUE\nSingleInstanceKey= key \nIconDir=icons\n"
+       "IconFile=app.ico\n",
+       {"Window.setTitle(\"物語\")", "Window.setSize(1600, 900)", "Window.setFPS(120)",
+        "Window.setResizable(false)", "Window.setAspectLock(1)", "Window.setSingleInstance(true)",
+        "Window.setSingleInstanceKey(\"key\")", "Window.setIcon(\"icons\", \"app.ico\")"},
+       "[Window] FPS = 120"},
+      {"[Window]\nWidth=1600\nFPS=0\nIconPath=a.ico\nIconFile=b.ico\n",
+       {"Window.setIcon(\"a.ico\")"}, "整数 1〜1000"},
+      {"", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const ConfigIniPlan plan = PlanOf(c.ini);
+    EXPECT_EQ(plan.calls, c.calls) << c.ini;
+    if (c.log != nullptr) {
+      EXPECT_TRUE(HasLine(plan, c.log)) << c.ini << "\nmissing: " << c.log;
+    }
+  }
+}
+
+TEST(ConfigIni, ValuesCannotAddScriptText) {
+  // A quote is escaped inside the literal; the call stays one call.
+  ConfigIniPlan plan = PlanOf("[Window]\nTitle=a\"); System.exec(\"rm\n");
+  ASSERT_EQ(plan.calls.size(), 1u);
+  EXPECT_EQ(plan.calls[0], "Window.setTitle(\"a\\\"); System.exec(\\\"rm\")");
+  // A backslash cannot undo the escaping of the closing quote.
+  plan = PlanOf("[SystemSave]\nSaveDataID=x\\\n");
+  ASSERT_EQ(plan.calls.size(), 1u);
+  EXPECT_EQ(plan.calls[0], "System.setSaveDataId(\"x\\\\\")");
+  // A control character is refused; a carriage return never reaches a call.
+  plan = PlanOf("[Window]\nTitle=a\x01Window.setFPS(1)\n");
+  EXPECT_TRUE(plan.calls.empty());
+  EXPECT_TRUE(HasLine(plan, "a\\x01Window.setFPS(1)"));
+  plan = PlanOf("[Window]\nTitle=a\rWindow.setFPS(1)\n");
+  ASSERT_LE(plan.calls.size(), 1u);
+  for (const std::string& call : plan.calls) {
+    EXPECT_EQ(call.find('\r'), std::string::npos);
+    EXPECT_EQ(call.rfind("Window.setTitle(\"", 0), 0u);
+  }
+  // Numbers and words are checked, never passed through.
+  plan = PlanOf("[Window]\nFPS=60);System.exec(1\n[Display]\nScreenMode=Win32\")\n");
+  EXPECT_TRUE(plan.calls.empty());
+  // The script text holds one line per call.
+  plan = PlanOf("[Preload]\nEnabled=1\nAuto=2\n");
+  EXPECT_EQ(plan.ScriptText(), "Preload.setEnabled(true)\nPreload.setAuto(2)\n");
+}
+
+TEST(ConfigIni, QuoteScriptString) {
+  EXPECT_EQ(QuoteScriptString("plain"), "\"plain\"");
+  EXPECT_EQ(QuoteScriptString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(QuoteScriptString(""), "\"\"");
+  EXPECT_EQ(QuoteScriptString("line\nbreak"), std::nullopt);
+  EXPECT_EQ(QuoteScriptString("tab\there"), std::nullopt);
+  EXPECT_EQ(QuoteScriptString("\x7f"), std::nullopt);
+  EXPECT_EQ(QuoteScriptString("\xff\xfe"), std::nullopt);
+}
+
+TEST(ConfigIni, PlanFillsDialogSettings) {
+  DialogKindSettings& dialogs = GetSystemDialogSettings();
+  const DialogKindSettings saved = dialogs;
+  EXPECT_EQ(dialogs.exit_type, 2);
+  EXPECT_EQ(dialogs.menu_exit_type, 2);
+  EXPECT_EQ(dialogs.title_exit_type, 1);
+  EXPECT_TRUE(dialogs.startup_dialog);
+  EXPECT_TRUE(dialogs.exit_dialogs_enabled);
+  ApplyConfigIniPlan(PlanOf(
+      "[Confirm]\nExitType=0\nTitleExitType=3\n[Startup]\nStartupDialog=OFF\n[Display]\n"
+      "ExitDialog=OFF\n"));
+  EXPECT_EQ(dialogs.exit_type, 0);
+  EXPECT_EQ(dialogs.menu_exit_type, 2);
+  EXPECT_EQ(dialogs.title_exit_type, 3);
+  EXPECT_FALSE(dialogs.startup_dialog);
+  EXPECT_FALSE(dialogs.exit_dialogs_enabled);
+  EXPECT_FALSE(GetConfigState().GetStartupConfig().startup_dialog);
+  dialogs = saved;
+  GetConfigState().SetStartupConfig(StartupConfig{});
+}
+
+TEST(ConfigIni, IniSwitches) {
+  EXPECT_TRUE(IsIniEnabled());
+  SetIniAutoCreate(true);
+  EXPECT_FALSE(IsIniAutoCreate());  // the engine never creates config.ini
+  SetIniEnabled(false);
+  EXPECT_FALSE(CanWriteConfigIni());
+  SetIniEnabled(true);
+}
+
+TEST(PatchPackArguments, AcceptedForms) {
+  PatchPackArguments out;
+  std::string error;
+  ASSERT_TRUE(ParsePatchPackArguments({"OFF"}, &out, &error));
+  EXPECT_FALSE(out.enabled);
+  ASSERT_TRUE(ParsePatchPackArguments({"true"}, &out, &error));
+  EXPECT_TRUE(out.enabled);
+  EXPECT_EQ(out.prefix, u"patch");
+  EXPECT_EQ(out.first, 0);
+  EXPECT_EQ(out.last, 99);
+  ASSERT_TRUE(ParsePatchPackArguments({"Fix_2", "5"}, &out, &error));
+  EXPECT_EQ(out.prefix, u"fix_2");
+  EXPECT_EQ(out.first, 5);
+  EXPECT_EQ(out.last, 5);
+  ASSERT_TRUE(ParsePatchPackArguments({"upd", "0003-0042"}, &out, &error));
+  EXPECT_EQ(out.first, 3);
+  EXPECT_EQ(out.last, 42);
+}
+
+TEST(PatchPackArguments, RefusedForms) {
+  const std::string count = "引数は 1〜2 個（\"off\"・\"on\"・頭・頭と番号の範囲）";
+  const std::string prefix =
+      "頭は英小文字で始まる英小文字・数字・_ の 1〜32 字（data で始まる名前は使えない）";
+  const std::string shape = "番号の範囲は \"0-99\" の形";
+  const std::string order = "番号の範囲は 0〜99 で、始めが終わり以下";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, count},
+      {{"a", "1", "2"}, count},
+      {{"data1"}, prefix},
+      {{"1abc"}, prefix},
+      {{"kelvane"}, prefix},
+      {{"bad-name"}, prefix},
+      {{std::string(33, 'a')}, prefix},
+      {{"on", "1"}, ""},  // "on" with a range is a prefix
+      {{"fix", "1-"}, shape},
+      {{"fix", "12345"}, shape},
+      {{"fix", "a"}, shape},
+      {{"fix", "9-3"}, order},
+      {{"fix", "100"}, order},
+  };
+  for (const auto& [args, expected] : cases) {
+    PatchPackArguments out;
+    std::string error;
+    const bool ok = ParsePatchPackArguments(args, &out, &error);
+    EXPECT_EQ(ok, expected.empty()) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(error, expected) << (args.empty() ? "" : args[0]);
+  }
+}
+
+}  // namespace
+}  // namespace torvex

@@ -1,0 +1,329 @@
+#include <cmath>
+
+#include "platform/debug_output.h"
+#include "render/render_test_support.h"
+#include "runtime/render/shader_sources.h"
+
+namespace torvex::test {
+namespace {
+
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+
+class ScalerTest : public RenderFixture {};
+
+std::vector<Rgba> Ramp() {
+  std::vector<Rgba> ramp(256);
+  for (int i = 0; i < 256; ++i) ramp[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i), 255};
+  return ramp;
+}
+
+TEST_F(ScalerTest, NeutralAdjustmentKeepsRampForEveryFilterAndBlend) {
+  auto ramp = MakeTexture(256, 1, Ramp());
+  struct Case {
+    int kind;
+    std::uint8_t alpha_blend;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{3, 1}, Case{0, 1}}) {
+    ScalingFilterSettings f;
+    f.kind = c.kind;
+    scaler->SetScalingFilter(f);
+    ScalerSprite s = Quad(ramp.get(), 0, 0, 256, 8);
+    s.clearFirst = 1;
+    s.alphaBlend = c.alpha_blend;
+    s.colorAdjust = 1;  // the neutral global adjustment
+    auto px = Draw({s});
+    for (int x = 0; x < 256; ++x) {
+      ASSERT_TRUE(Near(px[256 * 4 + x], Rgba{std::uint8_t(x), std::uint8_t(255 - x), std::uint8_t(x), 255}, 0))
+          << "kind " << c.kind << " blend " << int(c.alpha_blend) << " x " << x;
+    }
+  }
+}
+
+TEST_F(ScalerTest, ColourAdjustmentCases) {
+  struct Case {
+    const char* name;
+    Rgba in;
+    ColorAdjustSettings adjust;
+    Rgba want;
+  };
+  ColorAdjustSettings grey;
+  grey.saturation = 0;
+  ColorAdjustSettings sepia;
+  sepia.sepia = 1;
+  ColorAdjustSettings vision;
+  vision.colorVisionMode = 1;
+  const Case cases[] = {
+      {"saturation 0", {255, 0, 0, 255}, grey, {76, 76, 76, 255}},
+      {"sepia 1", kWhite, sepia, {255, 232, 179, 255}},
+      {"colour vision 1 red", {255, 0, 0, 255}, vision, {255, 130, 157, 255}},
+      {"colour vision 1 grey", {128, 128, 128, 255}, vision, {128, 128, 128, 255}},
+  };
+  for (const Case& c : cases) {
+    auto tex = Solid(4, 4, c.in);
+    scaler->SetColorAdjust(c.adjust);
+    ScalerSprite s = Quad(tex.get(), 0, 0, 16, 8);
+    s.clearFirst = 1;
+    s.colorAdjust = 1;
+    auto px = Draw({s});
+    EXPECT_TRUE(Near(px[256 * 3 + 5], c.want)) << c.name;
+  }
+  // skipColorVision leaves the colour alone.
+  auto red = Solid(4, 4, {255, 0, 0, 255});
+  ScalerSprite s = Quad(red.get(), 0, 0, 16, 8);
+  s.skipColorVision = 1;
+  EXPECT_TRUE(Near(Draw({s})[5], Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(ScalerTest, RuleTransitionShowsDarkerRulePixelsFirst) {
+  std::vector<Rgba> rule(64);
+  for (int i = 0; i < 64; ++i) rule[i] = {std::uint8_t(i * 4), 0, 0, 255};
+  auto rule_tex = MakeTexture(64, 1, rule);
+  auto image = Solid(64, 1, kWhite);
+  ScalerSprite s = Quad(image.get(), 0, 0, 64, 8);
+  s.clearFirst = 1;
+  s.alphaBlend = 1;
+  s.texture2 = rule_tex.get();
+  s.ruleProgress = 0.5f;
+  auto px = Draw({s});
+  for (int x = 0; x <= 30; ++x) EXPECT_TRUE(Near(px[x], kWhite, 0)) << x;
+  for (int x = 33; x < 64; ++x) EXPECT_TRUE(Near(px[x], kBlack, 0)) << x;
+  s.ruleInvert = 1;
+  px = Draw({s});
+  EXPECT_TRUE(Near(px[0], kBlack, 0));
+  EXPECT_TRUE(Near(px[63], kWhite, 0));
+}
+
+TEST_F(ScalerTest, MaskOutsideItsWindow) {
+  auto image = Solid(8, 8, kWhite);
+  auto mask = Solid(8, 8, kWhite);
+  for (int mode : {1, 2, 3, 4}) {
+    ScalerSprite s = Quad(image.get(), 0, 0, 32, 8);
+    s.clearFirst = 1;
+    s.alphaBlend = 1;
+    s.texture2 = mask.get();
+    s.maskMode = mode;
+    s.mask[2] = 5.0f;  // every pixel maps to x = 5: outside the mask
+    auto px = Draw({s});
+    EXPECT_TRUE(Near(px[3], mode >= 3 ? kWhite : kBlack, 0)) << "mode " << mode;
+    // Inside a white opaque mask: modes 1 and 2 show, 3 and 4 hide.
+    s.mask[0] = 1.0f / 64.0f;
+    s.mask[2] = 0;
+    s.mask[4] = 1.0f / 16.0f;
+    px = Draw({s});
+    EXPECT_TRUE(Near(px[3], mode >= 3 ? kBlack : kWhite, 1)) << "mode " << mode;
+  }
+}
+
+TEST_F(ScalerTest, EdgeClipIsSoftOverOnePixel) {
+  auto image = Solid(8, 8, kWhite);
+  ScalerSprite s = Quad(image.get(), 0, 0, 64, 8);
+  s.clearFirst = 1;
+  s.alphaBlend = 1;
+  s.edgeCount = 1;
+  s.edges[0] = 1;
+  s.edges[2] = -32;
+  auto px = Draw({s});
+  EXPECT_TRUE(Near(px[31], kBlack, 0));
+  EXPECT_TRUE(Near(px[32], kWhite, 0));
+  s.edges[2] = -32.25f;
+  px = Draw({s});
+  EXPECT_TRUE(Near(px[32], Rgba{191, 191, 191, 255}));
+  // A coefficient out of range leaves the edges unused.
+  s.edges[2] = 1e9f;
+  px = Draw({s});
+  EXPECT_TRUE(Near(px[0], kWhite, 0));
+}
+
+TEST_F(ScalerTest, SharpLinearAtTwoAndOneAndAHalfTimes) {
+  const std::vector<Rgba> texels = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  auto tex = MakeTexture(4, 1, texels);
+  ScalingFilterSettings f;
+  f.kind = 2;
+  scaler->SetScalingFilter(f);
+  ScalerSprite s = Quad(tex.get(), 0, 0, 8, 1);
+  s.clearFirst = 1;
+  auto px = Draw({s});
+  for (int x = 0; x < 8; ++x) EXPECT_TRUE(Near(px[x], texels[x / 2], 0)) << "2x pixel " << x;
+  s.width = 6;
+  px = Draw({s});
+  auto half = [](Rgba a, Rgba b) {
+    return Rgba{std::uint8_t((a.r + b.r + 1) / 2), std::uint8_t((a.g + b.g + 1) / 2), std::uint8_t((a.b + b.b + 1) / 2),
+                255};
+  };
+  const Rgba want[6] = {texels[0], half(texels[0], texels[1]), texels[1],
+                        texels[2], half(texels[2], texels[3]), texels[3]};
+  for (int x = 0; x < 6; ++x) EXPECT_TRUE(Near(px[x], want[x])) << "1.5x pixel " << x;
+}
+
+TEST_F(ScalerTest, KernelFiltersKeepFlatColourAndLinearKindMatchesLinearShader) {
+  auto flat = Solid(5, 3, {40, 120, 200, 255});
+  for (int kind : {0, 1}) {
+    ScalingFilterSettings f;
+    f.kind = kind;
+    scaler->SetScalingFilter(f);
+    ScalerSprite s = Quad(flat.get(), 0, 0, 15, 8);
+    auto px = Draw({s});
+    EXPECT_TRUE(Near(px[256 * 4 + 7], Rgba{40, 120, 200, 255})) << "kind " << kind;
+  }
+  std::vector<Rgba> pattern(16);
+  for (int i = 0; i < 16; ++i) pattern[i] = {std::uint8_t(i * 16), std::uint8_t(255 - i * 9), std::uint8_t(i * i), 255};
+  auto tex = MakeTexture(4, 4, pattern);
+  ScalingFilterSettings f;
+  f.kind = 3;
+  scaler->SetScalingFilter(f);
+  ScalerSprite s = Quad(tex.get(), 0, 0, 6, 6);
+  s.clearFirst = 1;
+  auto advanced = Draw({s});
+  ASSERT_EQ(pipeline->SelectForMode(kDrawScaling, 3), PipelineStateId::kAdvanced);
+  pipeline->DropStateForTest(PipelineStateId::kAdvanced);
+  ASSERT_EQ(pipeline->SelectForMode(kDrawScaling, 3), PipelineStateId::kLinear);
+  auto linear = Draw({s});
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) EXPECT_TRUE(Near(linear[y * 256 + x], advanced[y * 256 + x], 0)) << x << "," << y;
+  }
+}
+
+TEST_F(ScalerTest, RotatedQuadUsesBorderSamplerAndAlphaBlend) {
+  auto tex = Solid(8, 8, kWhite);
+  ScalingFilterSettings f;
+  f.kind = 0;
+  scaler->SetScalingFilter(f);
+  ScalerSprite s = Quad(tex.get(), 16, 0, 8, 8);
+  s.clearFirst = 1;
+  s.alphaBlend = 1;
+  s.rotation = 3.14159265f / 4;
+  auto px = Draw({s});
+  EXPECT_TRUE(Near(px[4 * 256 + 20], kWhite, 0));  // centre
+  EXPECT_TRUE(Near(px[0 * 256 + 16], kBlack, 2));  // corner left uncovered by the turned square
+}
+
+TEST_F(ScalerTest, MultiCoreRecordingMatchesOneThread) {
+  std::vector<GpuTexturePtr> textures;
+  for (int i = 0; i < 4; ++i) textures.push_back(Solid(4, 4, {std::uint8_t(60 * i), std::uint8_t(200 - 40 * i), 90, 200}));
+  std::vector<ScalerSprite> list;
+  for (int i = 0; i < 64; ++i) {
+    ScalerSprite s = Quad(textures[i % 4].get(), (i * 37) % 240, (i * 5) % 6, 16 + i % 7, 3);
+    s.alphaBlend = 1;
+    s.opacity = 0.6f;
+    s.blend = (i % 9 == 0) ? 2 : 0;
+    list.push_back(s);
+  }
+  list[0].clearFirst = 1;
+  MultiCoreOptions one;
+  scaler->SetMultiCoreOptions(one);
+  auto single = Draw(list);
+  EXPECT_EQ(scaler->LastCall().thread_count, 1);
+  MultiCoreOptions four;
+  four.enabled = 1;
+  four.coreCount = 4;
+  scaler->SetMultiCoreOptions(four);
+  auto multi = Draw(list);
+  EXPECT_EQ(scaler->LastCall().thread_count, 4);
+  EXPECT_EQ(scaler->LastCall().drawn, 64);
+  ASSERT_EQ(single.size(), multi.size());
+  for (std::size_t i = 0; i < single.size(); ++i) ASSERT_TRUE(Near(multi[i], single[i], 0)) << "pixel " << i;
+}
+
+TEST(ScalerThreadCountTest, Rule) {
+  MultiCoreOptions on;
+  on.enabled = 1;
+  on.coreCount = 4;
+  EXPECT_EQ(ScalerThreadCount(on, 15, 0), 1);
+  EXPECT_EQ(ScalerThreadCount(on, 16, 0), 4);
+  EXPECT_EQ(ScalerThreadCount(on, 16, 1), 1);
+  on.coreCount = 1;
+  EXPECT_EQ(ScalerThreadCount(on, 64, 0), 1);
+  on.coreCount = 0;
+  EXPECT_EQ(ScalerThreadCount(on, 64, 0), 1);
+  on.coreCount = 32;
+  EXPECT_EQ(ScalerThreadCount(on, 20, 0), 20);
+  MultiCoreOptions off;
+  off.coreCount = 4;
+  EXPECT_EQ(ScalerThreadCount(off, 64, 0), 1);
+}
+
+TEST_F(ScalerTest, ListLargerThanDescriptorHeapDrawsNothing) {
+  auto red = Solid(2, 2, {255, 0, 0, 255});
+  ScalerSprite s = Quad(red.get(), 0, 0, 256, 8);
+  s.clearFirst = 1;
+  Draw({s});
+  auto green = Solid(2, 2, {0, 255, 0, 255});
+  std::vector<ScalerSprite> big(RenderCoreDevice::kSrvHeapSize + 1, Quad(green.get(), 0, 0, 256, 8));
+  big[0].clearFirst = 1;
+  auto px = Draw(big);
+  EXPECT_FALSE(scaler->LastCall().submitted);
+  EXPECT_TRUE(Near(px[10], Rgba{255, 0, 0, 255}, 0));
+  // Exactly the heap size still draws; the ring wraps for the next list.
+  big.resize(RenderCoreDevice::kSrvHeapSize);
+  px = Draw(big);
+  EXPECT_TRUE(scaler->LastCall().submitted);
+  EXPECT_TRUE(Near(px[10], Rgba{0, 255, 0, 255}, 0));
+  px = Draw({s});
+  EXPECT_TRUE(Near(px[10], Rgba{255, 0, 0, 255}, 0));
+}
+
+TEST_F(ScalerTest, StageCommandsWithoutStageTargetsDrawStraightThrough) {
+  auto red = Solid(2, 2, {255, 0, 0, 255});
+  std::vector<ScalerSprite> list(3);
+  list[0].command = 1;
+  list[0].commandArg = 1;
+  list[0].clearFirst = 1;
+  list[1] = Quad(red.get(), 0, 0, 8, 8);
+  list[2].command = 2;
+  auto px = Draw(list);
+  EXPECT_TRUE(Near(px[1], Rgba{255, 0, 0, 255}, 0));
+  EXPECT_TRUE(Near(px[20], kBlack, 0));
+}
+
+TEST(FitRectTest, PictureInLargerArea) {
+  struct Case {
+    int aspect, scale_mode;
+    bool upscale;
+    int x, y, w, h;
+  };
+  const Case cases[] = {
+      {0, 0, true, 0, 60, 1920, 1080},   {1, 0, true, 0, 0, 1920, 1200},     {2, 0, true, 320, 240, 1280, 720},
+      {3, 0, true, 0, 30, 1920, 1140},   {0, 1, true, 0, 0, 1920, 1080},     {0, 0, false, 320, 240, 1280, 720},
+      {2, 2, false, 320, 0, 1280, 720},  {3, 1, true, 0, 0, 1920, 1140},
+  };
+  for (const Case& c : cases) {
+    int x, y, w, h;
+    ASSERT_TRUE(ComputeFitRect(c.aspect, c.scale_mode, c.upscale, 1280, 720, 1920, 1200, &x, &y, &w, &h));
+    EXPECT_EQ(x, c.x) << c.aspect << "/" << c.scale_mode;
+    EXPECT_EQ(y, c.y) << c.aspect << "/" << c.scale_mode;
+    EXPECT_EQ(w, c.w) << c.aspect << "/" << c.scale_mode;
+    EXPECT_EQ(h, c.h) << c.aspect << "/" << c.scale_mode;
+  }
+  int x, y, w, h;
+  ASSERT_TRUE(ComputeFitRect(1, 0, true, 1280, 720, 1000, 1000, &x, &y, &w, &h));
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 1000);
+  EXPECT_FALSE(ComputeFitRect(0, 0, true, 0, 720, 1000, 1000, &x, &y, &w, &h));
+}
+
+class FitDrawTest : public RenderFixture {
+ protected:
+  void SetUp() override { SetUpDevice(192, 120); }
+};
+
+TEST_F(FitDrawTest, FittedPictureIsLetterboxed) {
+  auto tex = Solid(128, 72, kWhite);
+  for (int scale_mode : {0, 1}) {
+    scaler->SetScaleMode(scale_mode);
+    ScalerSprite s;
+    s.texture = tex.get();
+    s.clearFirst = 1;
+    auto px = Draw({s});
+    const int top = scale_mode == 0 ? 6 : 0;  // 192x108 picture
+    EXPECT_TRUE(Near(px[(top + 0) * 192 + 0], kWhite, 0));
+    EXPECT_TRUE(Near(px[(top + 107) * 192 + 191], kWhite, 0));
+    if (top > 0) {
+      EXPECT_TRUE(Near(px[(top - 1) * 192 + 0], kBlack, 0));
+    }
+    EXPECT_TRUE(Near(px[(top + 108) * 192 + 0], kBlack, 0));
+  }
+}
+
+}  // namespace
+}  // namespace torvex::test

@@ -1,0 +1,27 @@
+// Fuzz entry of the system-save readers: the SDAT container with its codecs
+// and the field payload.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "runtime/save/system/sdat_container.h"
+#include "runtime/save/system/system_save_payload.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = [] {
+    torvex::SetDebugSink([](std::string_view) {});
+    return true;
+  }();
+  (void)quiet;
+  std::vector<std::uint8_t> payload;
+  if (torvex::DecodeSdatBytes(data, size, &payload)) {
+    torvex::SystemSaveData record;
+    record.Reset();
+    torvex::ParseSystemSavePayload(payload.data(), payload.size(), &record);
+  }
+  torvex::SystemSaveData direct;
+  direct.Reset();
+  torvex::ParseSystemSavePayload(data, size, &direct);
+  return 0;
+}

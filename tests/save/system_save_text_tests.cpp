@@ -1,0 +1,253 @@
+// The record, the line-preserving text model and the plain-text form.
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "runtime/save/system/sectioned_text.h"
+#include "runtime/save/system/system_save_text.h"
+#include "save_test_support.h"
+
+namespace torvex::test {
+namespace {
+
+SystemSaveData FullRecord() {
+  SystemSaveData r;
+  r.Reset();
+  r.presenceMask = kAllSystemSaveBits;
+  r.SaveRoot = 3;
+  r.BrandName = u"Brand ; X";
+  r.GameName = u" 遊戯 ";
+  r.SaveDataID = u"trial-01";
+  r.TargetMonitorIndex = -2;
+  r.ScreenMode = u"DirectX12";
+  r.WindowMode = u"Lanczos";
+  r.CubicStrength = 1.25f;
+  r.LanczosLobes = 4;
+  r.MultiCore = 0;
+  r.CoreCount = 8;
+  r.StartupDialog = 1;
+  r.FPS = 144;
+  r.TopMost = 1;
+  r.ScaleMode = 2;
+  r.ContentAspectMode = 1;
+  r.RenderWidth = 1920;
+  r.RenderHeight = 1080;
+  r.ClientWidth = 1600;
+  r.ClientHeight = 900;
+  r.RectValid = 1;
+  r.RectLeft = -10;
+  r.RectTop = 20;
+  r.RectRight = 1590;
+  r.RectBottom = 920;
+  r.MenuBarMode = u"AlwaysHide";
+  r.SaveRedirectPath = u"/data/saves #1";
+  r.FontFamily = u"Noto Sans CJK";
+  r.Quality = 3;
+  r.Bold = 1;
+  r.DropShadow = 0;
+  r.Outline = 1;
+  r.OutlineEmphasis = 1;
+  r.StyleColor = u"#FF8800";
+  for (std::uint64_t i = 0; i < 251; ++i) r.ReadFlags.push_back(i * 0x0123456789ABCDEFull);
+  r.GameConfigVars = {{"config.volume", 80}, {"a=b;c", -5}, {" edge ", 1}, {"名前", 7}};
+  r.PersistFlags = {{"cleared", 1}, {"cleared", 2}};
+  for (int i = 0; i < 4500; ++i) r.BacklogBlob.push_back(static_cast<std::uint8_t>(i * 7));
+  r.GalleryBlob = {0, 1, 2, 255};
+  r.VarSnapBlob = {9};
+  r.VSync = 0;
+  r.GpuPreference = 3;
+  r.GpuAdapter = u"llvmpipe // cpu";
+  return r;
+}
+
+TEST(SystemSaveRecord, ResetGivesDefaultsAndKeepsListsAndRenderSize) {
+  SystemSaveData r;
+  r.ReadFlags = {1, 2};
+  r.RenderWidth = 640;
+  r.presenceMask = 0xFF;
+  r.Reset();
+  EXPECT_EQ(r.presenceMask, 0u);
+  EXPECT_EQ(r.BrandName, u"TORVEX");
+  EXPECT_EQ(r.GameName, u"GameEngine");
+  EXPECT_EQ(r.ClientWidth, 1280);
+  EXPECT_EQ(r.ClientHeight, 720);
+  EXPECT_EQ(r.StyleColor, u"#000000");
+  EXPECT_EQ(r.ReadFlags.size(), 2u);
+  EXPECT_EQ(r.RenderWidth, 640);
+}
+
+TEST(SystemSaveRecord, GpuPreferenceWords) {
+  EXPECT_EQ(std::u16string(GpuPreferenceName(7)), u"Auto");
+  EXPECT_EQ(ParseGpuPreference(u"low"), 2);
+  EXPECT_EQ(ParseGpuPreference(u"HIGH"), 1);
+  EXPECT_EQ(ParseGpuPreference(u"name"), 3);
+  EXPECT_EQ(ParseGpuPreference(u"fast"), 0);
+  EXPECT_EQ(std::u16string(SaveRootKindName(9)), u"InstallPath");
+}
+
+TEST(SaveTextHelpers, QuotingEscapingAndHexBlobs) {
+  EXPECT_EQ(QuoteIniValue(u"#000000"), u"\"#000000\"");
+  EXPECT_EQ(QuoteIniValue(u" lead"), u"\" lead\"");
+  EXPECT_EQ(QuoteIniValue(u"a//b"), u"\"a//b\"");
+  EXPECT_EQ(QuoteIniValue(u"plain"), u"plain");
+  EXPECT_EQ(UnquoteIniValue(u"\"x\""), u"x");
+  EXPECT_EQ(UnquoteIniValue(u"\""), u"\"");
+  EXPECT_EQ(EscapeVarName("a=b;c"), "a%3Db%3Bc");
+  EXPECT_EQ(EscapeVarName(" x\t"), "%20x%09");
+  EXPECT_EQ(UnescapeVarName("a%3db%3Bc%zz%"), "a=b;c%zz%");
+
+  std::vector<std::uint8_t> blob(4001, 0xAB);
+  const TextPairs pairs = EncodeHexBlob(blob);
+  ASSERT_EQ(pairs.size(), 4u);  // Size, Data0..Data2
+  EXPECT_EQ(pairs[1].second.size(), 4000u);
+  EXPECT_EQ(pairs[3].second, u"AB");
+  std::vector<std::uint8_t> back;
+  ASSERT_TRUE(DecodeHexBlob(pairs, &back));
+  EXPECT_EQ(back, blob);
+  // Size says 10, data holds 9 bytes.
+  EXPECT_FALSE(DecodeHexBlob({{u"Size", u"10"}, {u"Data0", u"000102030405060708"}}, &back));
+  EXPECT_TRUE(back.empty());
+  EXPECT_FALSE(DecodeHexBlob({{u"Size", u"1"}, {u"Data0", u"0G"}}, &back));
+  EXPECT_FALSE(DecodeHexBlob({{u"Data0", u"00"}}, &back));
+}
+
+TEST(SectionedTextModel, KeepsCommentsReplacesFirstDuplicateAndPlacesNewKeys) {
+  SectionedText text;
+  text.LoadText(u"; head\n[Window]\nfps=60\n# note\nfps=61\n\n[Display]\n=nokey\n; a=b\n\n\n[display]\nX=1\n");
+  text.SetValue(u"Window", u"FPS", u"30");
+  text.SetValue(u"Display", u"ScaleMode", u"2");
+  text.SetValue(u"Extra", u"K", u"V");
+  EXPECT_EQ(text.Serialize(),
+            u"; head\r\n[Window]\r\nFPS=30\r\n# note\r\n\r\n[Display]\r\n=nokey\r\n; a=b\r\nScaleMode=2\r\n\r\n\r\n"
+            u"[display]\r\nX=1\r\n\r\n[Extra]\r\nK=V\r\n");
+  TextPairs pairs;
+  ASSERT_TRUE(text.GetEntries(u"DISPLAY", &pairs));
+  ASSERT_EQ(pairs.size(), 1u);  // only the first section, and "=nokey" has no key
+  EXPECT_EQ(pairs[0].first, u"ScaleMode");
+  text.RemoveSection(u"display");
+  EXPECT_FALSE(text.GetEntries(u"Display", &pairs));
+}
+
+TEST(SectionedTextModel, DecodingOfTheByteForms) {
+  EXPECT_EQ(DecodeSaveText({0xFF, 0xFE, 0x41}), u"");
+  EXPECT_EQ(DecodeSaveText({0xFF, 0xFE, 0x41, 0x00, 0x42}), u"A");
+  EXPECT_EQ(DecodeSaveText({0xEF, 0xBB, 0xBF, 'o', 'k'}), u"ok");
+  // Shift_JIS "あ" is not UTF-8 and decodes through the ANSI code page.
+  EXPECT_EQ(DecodeSaveText({0x82, 0xA0}), u"あ");
+  EXPECT_EQ(EncodeSaveText(u"A"), (std::vector<std::uint8_t>{0xFF, 0xFE, 0x41, 0x00}));
+}
+
+class SystemSaveTextFile : public SaveTest {};
+
+TEST_F(SystemSaveTextFile, FullRecordRoundTrips) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+  const SystemSaveData written = FullRecord();
+  ASSERT_TRUE(WriteSystemDataText(SavePath(), written, written.presenceMask));
+  SystemSaveData read;
+  read.Reset();
+  ASSERT_TRUE(ReadSystemDataText(SavePath(), &read));
+  EXPECT_EQ(read, written);
+  const std::vector<std::uint8_t> bytes = ReadBytes(SavePath());
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFE);
+}
+
+TEST_F(SystemSaveTextFile, CubicStrengthIsStoredWithTwoDecimals) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+  SystemSaveData r;
+  r.Reset();
+  r.CubicStrength = 0.8f;
+  r.presenceMask = HasCubicStrength;
+  ASSERT_TRUE(WriteSystemDataText(SavePath(), r, r.presenceMask));
+  SectionedText text;
+  text.LoadFile(SavePath());
+  TextPairs pairs;
+  ASSERT_TRUE(text.GetEntries(u"Display", &pairs));
+  EXPECT_EQ(pairs[0].second, u"0.80");
+}
+
+TEST_F(SystemSaveTextFile, ForeignLinesSurviveAndAnUnchangedWriteIsSkipped) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+  WriteText(SavePath(),
+            "; written by hand\n[Window]\nFPS=30\nCustomKey=keep me\n\n[Mods]\nenabled=1\n[Mods]\nsecond=2\n");
+  SystemSaveData r;
+  r.Reset();
+  r.FPS = 75;
+  r.presenceMask = HasFps | HasBacklog;  // empty backlog: no section
+  ASSERT_TRUE(WriteSystemDataText(SavePath(), r, r.presenceMask));
+  SectionedText text;
+  text.LoadFile(SavePath());
+  const std::u16string serialized = text.Serialize();
+  EXPECT_NE(serialized.find(u"; written by hand"), std::u16string::npos);
+  EXPECT_NE(serialized.find(u"FPS=75"), std::u16string::npos);
+  EXPECT_NE(serialized.find(u"CustomKey=keep me"), std::u16string::npos);
+  EXPECT_NE(serialized.find(u"second=2"), std::u16string::npos);
+  EXPECT_EQ(serialized.find(u"[Backlog]"), std::u16string::npos);
+
+  std::int64_t time_before = 0;
+  std::int64_t size_before = 0;
+  ASSERT_TRUE(GetFileStamp(SavePath(), &time_before, &size_before));
+  DiagLog::SetEnabled(true);
+  ASSERT_TRUE(WriteSystemDataText(SavePath(), r, r.presenceMask));
+  DiagLog::SetEnabled(false);
+  std::int64_t time_after = 0;
+  std::int64_t size_after = 0;
+  ASSERT_TRUE(GetFileStamp(SavePath(), &time_after, &size_after));
+  EXPECT_EQ(time_after, time_before);
+  EXPECT_TRUE(Logged("書込省略（平文。前回と同じ中身）"));
+}
+
+TEST_F(SystemSaveTextFile, HandWrittenValuesAndPartialSections) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+  WriteText(SavePath(),
+            "[FontSettings]\nStyleColor=#123456\nFontFamily=Gothic ; comment\n"
+            "[Window]\nClientWidth=800\n"
+            "[ReadFlags]\nCount=10000001\nData0=00000000000000010000000000000002\n"
+            "[Backlog]\nSize=10\nData0=000102030405060708\n"
+            "[Gallery]\nSize=2\nData0=ABCD\n"
+            "[Display]\nFPS=1\n[Display]\nScaleMode=3\n"
+            "[SystemSave]\nSaveRoot= AppData\n");
+  SystemSaveData r;
+  r.Reset();
+  ASSERT_TRUE(ReadSystemDataText(SavePath(), &r));
+  EXPECT_EQ(r.StyleColor, u"#123456");
+  EXPECT_EQ(r.FontFamily, u"Gothic");
+  EXPECT_FALSE(r.presenceMask & HasClientSize);
+  EXPECT_EQ(r.ClientWidth, 1280);
+  EXPECT_FALSE(r.presenceMask & HasReadFlags);
+  EXPECT_TRUE(r.ReadFlags.empty());
+  EXPECT_FALSE(r.presenceMask & HasBacklog);
+  EXPECT_EQ(r.GalleryBlob, (std::vector<std::uint8_t>{0xAB, 0xCD}));
+  EXPECT_FALSE(r.presenceMask & HasScaleMode);  // second [Display] is never read
+  EXPECT_TRUE(r.presenceMask & HasSaveRoot);    // the reader trims " AppData"
+  EXPECT_EQ(r.SaveRoot, 2);
+}
+
+TEST_F(SystemSaveTextFile, MaskOfAnEmptyRecordLeavesListSectionsAlone) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+  WriteText(SavePath(), "[GameConfig]\nconfig.a=1\n[Graphics]\nVSync=0\n");
+  SystemSaveData r;
+  r.Reset();
+  ASSERT_TRUE(WriteSystemDataText(SavePath(), r, 0xFFFFFF));
+  SystemSaveData back;
+  back.Reset();
+  ASSERT_TRUE(ReadSystemDataText(SavePath(), &back));
+  ASSERT_EQ(back.GameConfigVars.size(), 1u);
+  EXPECT_EQ(back.GameConfigVars[0].name, "config.a");
+  EXPECT_EQ(back.VSync, 0);
+  EXPECT_TRUE(back.presenceMask & HasGraphics);
+}
+
+TEST_F(SystemSaveTextFile, TextWithoutKeysReadsWithEmptyMask) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveFolderPath()));
+  WriteText(SavePath(), "just words\n[Section]\n");
+  SystemSaveData r;
+  r.Reset();
+  ASSERT_TRUE(ReadSystemDataText(SavePath(), &r));
+  EXPECT_EQ(r.presenceMask, 0u);
+  SystemSaveData untouched;
+  EXPECT_FALSE(ReadSystemDataText(m_root + "/missing.dat", &untouched));
+}
+
+}  // namespace
+}  // namespace torvex::test

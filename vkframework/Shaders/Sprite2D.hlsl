@@ -1,0 +1,68 @@
+// Sprites of the 2D game modes: instanced quads into the scene target
+// (premultiplied), then an integer-factor nearest-pixel enlargement into
+// the output target (straight alpha).
+cbuffer SpriteRunConstants2D : register(b0)
+{
+    float4 gM; // a, b, c, d
+    float4 gT; // tx, ty, point, reserved (resolve: scale, 0, 0, 0)
+};
+
+Texture2D gTex : register(t0);
+SamplerState gLinear : register(s0);
+SamplerState gPoint : register(s1);
+
+struct SpriteIn
+{
+    float4 posSize : POSSIZE; // x, y, w, h
+    float4 rotPiv : ROTPIV;   // rotation, pivotX, pivotY, u0
+    float3 uvRest : UVREST;   // v0, u1, v1
+    float4 color : COLOR;
+    uint vid : SV_VertexID;
+};
+
+struct SpriteOut
+{
+    float4 pos : SV_Position;
+    float2 uv : TEXCOORD0;
+    float4 color : COLOR0;
+};
+
+SpriteOut VSSprite(SpriteIn i)
+{
+    float2 corner = float2(i.vid & 1, i.vid >> 1);
+    float2 local = (corner - i.rotPiv.yz) * i.posSize.zw;
+    float cs = cos(i.rotPiv.x);
+    float sn = sin(i.rotPiv.x);
+    float2 p = float2(local.x * cs - local.y * sn, local.x * sn + local.y * cs) + i.posSize.xy;
+    SpriteOut o;
+    o.pos = float4(gM.x * p.x + gM.z * p.y + gT.x, gM.y * p.x + gM.w * p.y + gT.y, 0.0, 1.0);
+    float2 uv0 = float2(i.rotPiv.w, i.uvRest.x);
+    float2 uv1 = i.uvRest.yz;
+    o.uv = uv0 + corner * (uv1 - uv0);
+    o.color = i.color;
+    return o;
+}
+
+float4 PSSprite(SpriteOut i) : SV_Target
+{
+    float4 t = gT.z > 0.5 ? gTex.SampleLevel(gPoint, i.uv, 0) : gTex.SampleLevel(gLinear, i.uv, 0);
+    float4 c = t * i.color;
+    return float4(c.rgb * c.a, c.a);
+}
+
+float4 VSResolve(uint vid : SV_VertexID) : SV_Position
+{
+    float2 p = vid == 0 ? float2(-1.0, 1.0) : (vid == 1 ? float2(3.0, 1.0) : float2(-1.0, -3.0));
+    return float4(p, 0.0, 1.0);
+}
+
+float4 PSResolve(float4 pos : SV_Position) : SV_Target
+{
+    int s = max(1, (int)(gT.x + 0.5));
+    float4 c = gTex.Load(int3(int2(pos.xy) / s, 0));
+    if (c.a > 0.0)
+        c.rgb = saturate(c.rgb / c.a);
+    else
+        c = float4(0.0, 0.0, 0.0, 0.0);
+    return c;
+}

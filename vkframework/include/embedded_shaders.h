@@ -1,0 +1,18 @@
+// The shader sources built into the program (vkframework/Shaders), sorted by
+// file name.
+#pragma once
+
+#include <cstddef>
+
+namespace vkfx {
+
+struct EmbeddedShaderSource {
+  const char* name;  ///< file name with extension
+  const char* text;  ///< the file's bytes, followed by a zero byte
+  std::size_t size;  ///< byte count without that zero byte
+};
+
+/// The table and its entry count.
+const EmbeddedShaderSource* GetEmbeddedShaderSources(std::size_t* count);
+
+}  // namespace vkfx
