@@ -1,0 +1,122 @@
+// The message pump of the main thread (MsgWaitForMultipleObjects,
+// PeekMessage, PostQuitMessage). Everything here runs on the thread that
+// called InitPump, except WaitableEvent::Set, PostQuit and PostToPump.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+/// Creates the GUI application object once (argc/argv are kept by the
+/// backend). False with an error text when no window system can be opened.
+bool InitPump(int* argc, char** argv, std::string* error = nullptr);
+/// True once InitPump succeeded and until ShutdownPump.
+bool IsPumpReady();
+/// Destroys the application object (after every window is gone).
+void ShutdownPump();
+/// Name of the window-system platform in use ("xcb", "offscreen", ...).
+std::string PumpPlatformName();
+
+/// A waitable event (manual or auto reset). Set may be called from any
+/// thread and wakes a WaitEventOrMessage of the main thread.
+class WaitableEvent final {
+ public:
+  explicit WaitableEvent(bool manual_reset = true, bool initially_set = false);
+  WaitableEvent(const WaitableEvent&) = delete;
+  WaitableEvent& operator=(const WaitableEvent&) = delete;
+  void Set();
+  void Reset();
+  bool IsSet() const { return m_set.load(std::memory_order_acquire); }
+  /// Answers true and, for an auto-reset event, clears it.
+  bool TryConsume();
+
+ private:
+  std::atomic<bool> m_set;
+  bool m_manual_reset;
+};
+
+/// Answers of WaitEventOrMessage (numeric values are part of the contract).
+enum class WaitResult : int { kSignalled = 0, kTimedOut = 1, kMessageArrived = 2, kFailed = 3 };
+
+/// Waits up to `timeout_ms` for the event (null: none) or for any window
+/// message or input. Messages that arrive are dispatched before it answers
+/// kMessageArrived; a pending quit also answers kMessageArrived. Fails
+/// without a pump or off the main thread.
+WaitResult WaitEventOrMessage(WaitableEvent* event, std::uint32_t timeout_ms);
+
+/// Dispatches every message already queued, without waiting. Answers the
+/// number of events delivered (0 when there were none).
+int PumpPendingMessages();
+
+/// The quit latch (WM_QUIT): the first PostQuit stores its exit code and
+/// stays raised until ClearQuit. Every nested pump sees it; only the
+/// top-level loop acts on it. Any thread.
+void PostQuit(int exit_code);
+bool IsQuitPending();
+int QuitExitCode();
+void ClearQuit();
+
+/// SIGTERM and SIGINT raise the quit latch with exit code 0 (through a pipe
+/// the pump watches, so the handler itself only writes one byte).
+void InstallQuitSignalHandlers();
+
+/// Runs `fn` on the main thread from the pump (a posted message). Any thread.
+void PostToPump(std::function<void()> fn);
+/// Wakes a waiting pump without a message. Any thread.
+void WakePump();
+
+/// Input events as the waits see them (PeekMessage on input).
+enum class InputKind : std::uint8_t { kMouseDown, kMouseUp, kMouseDoubleClick, kWheel, kKeyDown, kKeyUp };
+enum class MouseButton : std::uint8_t { kNone, kLeft, kRight, kMiddle, kX1, kX2 };
+/// Bit masks of kinds for PeekInputEvent.
+inline constexpr std::uint32_t InputKindBit(InputKind kind) { return 1u << static_cast<unsigned>(kind); }
+inline constexpr std::uint32_t kAnyInput = 0x3Fu;
+inline constexpr std::uint32_t kModShift = 1, kModControl = 2, kModAlt = 4;
+
+struct InputEvent {
+  InputKind kind = InputKind::kMouseDown;
+  MouseButton button = MouseButton::kNone;
+  int key = 0;          ///< Windows virtual-key code for key events
+  bool auto_repeat = false;
+  int x = 0, y = 0;     ///< client coordinates for mouse events
+  int wheel_delta = 0;  ///< multiples of 120, positive away from the user
+  std::uint32_t modifiers = 0;
+  std::uint64_t time_ms = 0;
+};
+
+/// While at least one hold is active, input for our windows is held in a
+/// queue instead of being delivered, so waits can look at it or take it.
+/// EndInputHold at depth 0 delivers what is still held.
+void BeginInputHold();
+void EndInputHold();
+/// RAII form of the hold.
+class InputHoldScope final {
+ public:
+  InputHoldScope() { BeginInputHold(); }
+  ~InputHoldScope() { EndInputHold(); }
+  InputHoldScope(const InputHoldScope&) = delete;
+  InputHoldScope& operator=(const InputHoldScope&) = delete;
+};
+/// Oldest held event whose kind is in `kinds`; `remove` takes it (it is then
+/// never delivered). False when none is held.
+bool PeekInputEvent(InputEvent* out, std::uint32_t kinds = kAnyInput, bool remove = false);
+/// Number of held input events.
+std::size_t HeldInputCount();
+/// Delivers every held event to its window now.
+void DispatchHeldInput();
+/// Drops every held event.
+void DiscardHeldInput();
+
+/// Seconds since the process was started by the system (before main);
+/// negative when unknown.
+double ProcessUptimeSeconds();
+
+/// Test seam: queues an input event for the first live window as if the
+/// window system had sent it (goes through the hold like real input).
+bool InjectInputEvent(const InputEvent& event);
+
+}  // namespace torvex

@@ -1,0 +1,536 @@
+// Message pump over Qt: one application object, an application-wide event
+// filter that counts delivered events (so a wait knows a message arrived)
+// and holds input for our windows while a wait wants to look at it.
+#include "platform/pump.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <mutex>
+
+namespace torvex {
+namespace {
+
+// Dynamic property that window_qt.cpp sets on the QWindow of every engine
+// window whose input may be held.
+constexpr const char* kHoldProperty = "torvex_hold_input";
+
+struct HeldInput {
+  InputEvent info;
+  std::unique_ptr<QEvent> event;
+  QPointer<QObject> target;
+};
+
+class PumpObject;
+
+int g_argc = 0;
+char** g_argv = nullptr;
+QApplication* g_app = nullptr;
+bool g_owns_app = false;
+PumpObject* g_pump = nullptr;
+std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
+std::atomic<Qt::HANDLE> g_main_thread{nullptr};
+
+std::atomic<bool> g_quit{false};
+std::atomic<int> g_quit_code{0};
+
+std::uint64_t g_delivered = 0;  // main thread only
+int g_hold_depth = 0;
+bool g_replaying = false;
+std::deque<HeldInput> g_held;
+
+int g_signal_pipe[2] = {-1, -1};
+QSocketNotifier* g_signal_notifier = nullptr;
+
+std::mutex g_early_mutex;
+std::vector<std::function<void()>> g_early_posts;
+
+bool OnMainThread() {
+  return g_main_thread.load() != nullptr && QThread::currentThreadId() == g_main_thread.load();
+}
+
+std::uint64_t NowMsSteady() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+// Qt key -> Windows virtual-key code (0 when there is none).
+int ToVirtualKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 0x41 + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return 0x30 + (key - Qt::Key_0);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Print: return 0x2C;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+int FromVirtualKey(int vk) {
+  if (vk >= 0x41 && vk <= 0x5A) return Qt::Key_A + (vk - 0x41);
+  if (vk >= 0x30 && vk <= 0x39) return Qt::Key_0 + (vk - 0x30);
+  if (vk >= 0x70 && vk <= 0x87) return Qt::Key_F1 + (vk - 0x70);
+  for (int key : {int(Qt::Key_Backspace), int(Qt::Key_Tab), int(Qt::Key_Return), int(Qt::Key_Shift),
+                  int(Qt::Key_Control), int(Qt::Key_Alt), int(Qt::Key_Escape), int(Qt::Key_Space),
+                  int(Qt::Key_PageUp), int(Qt::Key_PageDown), int(Qt::Key_End), int(Qt::Key_Home),
+                  int(Qt::Key_Left), int(Qt::Key_Up), int(Qt::Key_Right), int(Qt::Key_Down),
+                  int(Qt::Key_Insert), int(Qt::Key_Delete)}) {
+    if (ToVirtualKey(key) == vk) return key;
+  }
+  return 0;
+}
+
+MouseButton ToButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton: return MouseButton::kLeft;
+    case Qt::RightButton: return MouseButton::kRight;
+    case Qt::MiddleButton: return MouseButton::kMiddle;
+    case Qt::BackButton: return MouseButton::kX1;
+    case Qt::ForwardButton: return MouseButton::kX2;
+    default: return MouseButton::kNone;
+  }
+}
+
+Qt::MouseButton FromButton(MouseButton button) {
+  switch (button) {
+    case MouseButton::kLeft: return Qt::LeftButton;
+    case MouseButton::kRight: return Qt::RightButton;
+    case MouseButton::kMiddle: return Qt::MiddleButton;
+    case MouseButton::kX1: return Qt::BackButton;
+    case MouseButton::kX2: return Qt::ForwardButton;
+    default: return Qt::NoButton;
+  }
+}
+
+std::uint32_t ToModifiers(Qt::KeyboardModifiers mods) {
+  std::uint32_t out = 0;
+  if (mods & Qt::ShiftModifier) out |= kModShift;
+  if (mods & Qt::ControlModifier) out |= kModControl;
+  if (mods & Qt::AltModifier) out |= kModAlt;
+  return out;
+}
+
+Qt::KeyboardModifiers FromModifiers(std::uint32_t mods) {
+  Qt::KeyboardModifiers out;
+  if (mods & kModShift) out |= Qt::ShiftModifier;
+  if (mods & kModControl) out |= Qt::ControlModifier;
+  if (mods & kModAlt) out |= Qt::AltModifier;
+  return out;
+}
+
+// The client widget of an engine window (window_qt.cpp names it).
+QWidget* ClientWidgetOf(QWindow* window) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->windowHandle() == window) {
+      auto* client = top->findChild<QWidget*>(QStringLiteral("torvex_client"));
+      return client != nullptr ? client : top;
+    }
+  }
+  return nullptr;
+}
+
+QPoint WindowToClient(QWindow* window, QPointF pos) {
+  QWidget* client = ClientWidgetOf(window);
+  QPoint p = pos.toPoint();
+  if (client == nullptr) return p;
+  return client->mapFrom(client->window(), p);
+}
+
+QPoint ClientToWindow(QWindow* window, QPoint pos) {
+  QWidget* client = ClientWidgetOf(window);
+  if (client == nullptr) return pos;
+  return client->mapTo(client->window(), pos);
+}
+
+bool IsHoldTarget(QObject* obj) {
+  if (!obj->isWindowType()) return false;
+  return obj->property(kHoldProperty).toBool();
+}
+
+bool ToInputEvent(QObject* obj, QEvent* ev, InputEvent* out) {
+  auto* window = static_cast<QWindow*>(obj);
+  out->time_ms = NowMsSteady();
+  switch (ev->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      auto* me = static_cast<QMouseEvent*>(ev);
+      out->kind = ev->type() == QEvent::MouseButtonPress     ? InputKind::kMouseDown
+                  : ev->type() == QEvent::MouseButtonRelease ? InputKind::kMouseUp
+                                                             : InputKind::kMouseDoubleClick;
+      out->button = ToButton(me->button());
+      QPoint p = WindowToClient(window, me->position());
+      out->x = p.x();
+      out->y = p.y();
+      out->modifiers = ToModifiers(me->modifiers());
+      return true;
+    }
+    case QEvent::Wheel: {
+      auto* we = static_cast<QWheelEvent*>(ev);
+      out->kind = InputKind::kWheel;
+      out->wheel_delta = we->angleDelta().y();
+      QPoint p = WindowToClient(window, we->position());
+      out->x = p.x();
+      out->y = p.y();
+      out->modifiers = ToModifiers(we->modifiers());
+      return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* ke = static_cast<QKeyEvent*>(ev);
+      out->kind = ev->type() == QEvent::KeyPress ? InputKind::kKeyDown : InputKind::kKeyUp;
+      out->key = ToVirtualKey(ke->key());
+      out->auto_repeat = ke->isAutoRepeat();
+      out->modifiers = ToModifiers(ke->modifiers());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+class PumpObject final : public QObject {
+ public:
+  PumpObject() { m_wake.setSingleShot(true); m_wake.setTimerType(Qt::PreciseTimer); }
+
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (obj == &m_wake || obj == this) {
+      return false;  // our own wake-ups and posted calls are counted elsewhere
+    }
+    ++g_delivered;
+    if (g_hold_depth > 0 && !g_replaying && IsHoldTarget(obj)) {
+      InputEvent info;
+      if (ToInputEvent(obj, ev, &info)) {
+        HeldInput held;
+        held.info = info;
+        held.event.reset(ev->clone());
+        held.target = obj;
+        g_held.push_back(std::move(held));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  bool event(QEvent* ev) override {
+    if (ev->type() == QEvent::MetaCall) ++g_delivered;  // PostToPump counts as a message
+    return QObject::event(ev);
+  }
+
+  QTimer m_wake;
+};
+
+void RunEarlyPosts() {
+  std::vector<std::function<void()>> posts;
+  {
+    std::lock_guard<std::mutex> lock(g_early_mutex);
+    posts.swap(g_early_posts);
+  }
+  for (auto& fn : posts) PostToPump(std::move(fn));
+}
+
+}  // namespace
+
+bool InitPump(int* argc, char** argv, std::string* error) {
+  if (g_pump != nullptr) return true;
+  if (QCoreApplication::instance() == nullptr) {
+    g_argc = argc != nullptr ? *argc : 0;
+    g_argv = argv;
+    static char arg0[] = "torvex";
+    static char* fallback_argv[] = {arg0, nullptr};
+    if (g_argv == nullptr || g_argc == 0) {
+      g_argc = 1;
+      g_argv = fallback_argv;
+    }
+    // QApplication aborts when no display can be opened; test first so the
+    // caller can report the failure.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+      if (error != nullptr) *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      return false;
+    }
+    g_app = new QApplication(g_argc, g_argv);
+    g_owns_app = true;
+    QApplication::setQuitOnLastWindowClosed(false);
+  } else {
+    g_app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (g_app == nullptr) {
+      if (error != nullptr) *error = "a non-GUI application object already exists";
+      return false;
+    }
+  }
+  g_main_thread.store(QThread::currentThreadId());
+  g_pump = new PumpObject();
+  g_app->installEventFilter(g_pump);
+  g_dispatcher.store(QAbstractEventDispatcher::instance(g_app->thread()));
+  RunEarlyPosts();
+  return true;
+}
+
+bool IsPumpReady() { return g_pump != nullptr; }
+
+void ShutdownPump() {
+  if (g_pump == nullptr) return;
+  DiscardHeldInput();
+  if (g_signal_notifier != nullptr) {
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    delete g_signal_notifier;
+    g_signal_notifier = nullptr;
+    ::close(g_signal_pipe[0]);
+    ::close(g_signal_pipe[1]);
+    g_signal_pipe[0] = g_signal_pipe[1] = -1;
+  }
+  g_dispatcher.store(nullptr);
+  g_app->removeEventFilter(g_pump);
+  delete g_pump;
+  g_pump = nullptr;
+  if (g_owns_app) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete g_app;
+    g_owns_app = false;
+  }
+  g_app = nullptr;
+  g_main_thread.store(nullptr);
+}
+
+std::string PumpPlatformName() {
+  if (g_app == nullptr) return {};
+  return QGuiApplication::platformName().toStdString();
+}
+
+WaitableEvent::WaitableEvent(bool manual_reset, bool initially_set)
+    : m_set(initially_set), m_manual_reset(manual_reset) {}
+
+void WaitableEvent::Set() {
+  m_set.store(true, std::memory_order_release);
+  WakePump();
+}
+
+void WaitableEvent::Reset() { m_set.store(false, std::memory_order_release); }
+
+bool WaitableEvent::TryConsume() {
+  if (m_manual_reset) return m_set.load(std::memory_order_acquire);
+  bool expected = true;
+  return m_set.compare_exchange_strong(expected, false, std::memory_order_acq_rel);
+}
+
+WaitResult WaitEventOrMessage(WaitableEvent* event, std::uint32_t timeout_ms) {
+  if (g_pump == nullptr || !OnMainThread()) return WaitResult::kFailed;
+  if (event != nullptr && event->TryConsume()) return WaitResult::kSignalled;
+  if (g_quit.load()) return WaitResult::kMessageArrived;
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // Anything already queued counts as arrived at once.
+  std::uint64_t before = g_delivered;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (g_delivered != before) return WaitResult::kMessageArrived;
+
+  for (;;) {
+    if (event != nullptr && event->TryConsume()) return WaitResult::kSignalled;
+    if (g_quit.load()) return WaitResult::kMessageArrived;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return WaitResult::kTimedOut;
+    auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+    int wake_ms = static_cast<int>((remaining + 999) / 1000);
+    g_pump->m_wake.start(wake_ms);
+    before = g_delivered;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    g_pump->m_wake.stop();
+    if (event != nullptr && event->TryConsume()) return WaitResult::kSignalled;
+    if (g_delivered != before) return WaitResult::kMessageArrived;
+  }
+}
+
+int PumpPendingMessages() {
+  if (g_pump == nullptr || !OnMainThread()) return 0;
+  std::uint64_t before = g_delivered;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return static_cast<int>(g_delivered - before);
+}
+
+void PostQuit(int exit_code) {
+  bool expected = false;
+  if (g_quit.compare_exchange_strong(expected, true)) g_quit_code.store(exit_code);
+  WakePump();
+}
+
+bool IsQuitPending() { return g_quit.load(); }
+int QuitExitCode() { return g_quit_code.load(); }
+void ClearQuit() {
+  g_quit.store(false);
+  g_quit_code.store(0);
+}
+
+namespace {
+void OnQuitSignal(int) {
+  char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+}
+}  // namespace
+
+void InstallQuitSignalHandlers() {
+  if (g_pump == nullptr || g_signal_notifier != nullptr) return;
+  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_signal_notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, g_pump);
+  QObject::connect(g_signal_notifier, &QSocketNotifier::activated, g_pump, [] {
+    char buffer[16];
+    while (::read(g_signal_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    PostQuit(0);
+  });
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+void PostToPump(std::function<void()> fn) {
+  if (!fn) return;
+  if (g_pump == nullptr) {
+    std::lock_guard<std::mutex> lock(g_early_mutex);
+    g_early_posts.push_back(std::move(fn));
+    return;
+  }
+  QMetaObject::invokeMethod(g_pump, std::move(fn), Qt::QueuedConnection);
+}
+
+void WakePump() {
+  if (QAbstractEventDispatcher* dispatcher = g_dispatcher.load()) dispatcher->wakeUp();
+}
+
+void BeginInputHold() { ++g_hold_depth; }
+
+void EndInputHold() {
+  if (g_hold_depth <= 0) return;
+  if (--g_hold_depth == 0) DispatchHeldInput();
+}
+
+bool PeekInputEvent(InputEvent* out, std::uint32_t kinds, bool remove) {
+  for (auto it = g_held.begin(); it != g_held.end(); ++it) {
+    if ((InputKindBit(it->info.kind) & kinds) == 0) continue;
+    if (out != nullptr) *out = it->info;
+    if (remove) g_held.erase(it);
+    return true;
+  }
+  return false;
+}
+
+std::size_t HeldInputCount() { return g_held.size(); }
+
+void DispatchHeldInput() {
+  std::deque<HeldInput> held;
+  held.swap(g_held);
+  for (HeldInput& item : held) {
+    if (item.target.isNull()) continue;
+    g_replaying = true;
+    QCoreApplication::sendEvent(item.target, item.event.get());
+    g_replaying = false;
+  }
+}
+
+void DiscardHeldInput() { g_held.clear(); }
+
+double ProcessUptimeSeconds() {
+  // Field 22 of /proc/self/stat: start time in clock ticks after boot.
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1.0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long start_ticks = 0;
+  for (int i = 3; i <= 22 && (fields >> field); ++i) {
+    if (i == 22) start_ticks = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  long ticks_per_second = sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (start_ticks == 0 || ticks_per_second <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1.0;
+  double boot_now = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  return boot_now - static_cast<double>(start_ticks) / static_cast<double>(ticks_per_second);
+}
+
+bool InjectInputEvent(const InputEvent& event) {
+  if (g_pump == nullptr) return false;
+  QWindow* target = nullptr;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window->property(kHoldProperty).toBool()) {
+      target = window;
+      break;
+    }
+  }
+  if (target == nullptr) return false;
+  QPointF local = ClientToWindow(target, QPoint(event.x, event.y));
+  QPointF global = target->mapToGlobal(local.toPoint());
+  Qt::KeyboardModifiers mods = FromModifiers(event.modifiers);
+  QEvent* ev = nullptr;
+  switch (event.kind) {
+    case InputKind::kMouseDown:
+    case InputKind::kMouseUp:
+    case InputKind::kMouseDoubleClick: {
+      QEvent::Type type = event.kind == InputKind::kMouseDown ? QEvent::MouseButtonPress
+                          : event.kind == InputKind::kMouseUp ? QEvent::MouseButtonRelease
+                                                              : QEvent::MouseButtonDblClick;
+      Qt::MouseButton button = FromButton(event.button);
+      Qt::MouseButtons buttons = event.kind == InputKind::kMouseUp ? Qt::NoButton : Qt::MouseButtons(button);
+      ev = new QMouseEvent(type, local, global, button, buttons, mods);
+      break;
+    }
+    case InputKind::kWheel:
+      ev = new QWheelEvent(local, global, QPoint(), QPoint(0, event.wheel_delta), Qt::NoButton, mods,
+                           Qt::NoScrollPhase, false);
+      break;
+    case InputKind::kKeyDown:
+    case InputKind::kKeyUp:
+      ev = new QKeyEvent(event.kind == InputKind::kKeyDown ? QEvent::KeyPress : QEvent::KeyRelease,
+                         FromVirtualKey(event.key), mods, QString(), event.auto_repeat);
+      break;
+  }
+  QCoreApplication::postEvent(target, ev);
+  return true;
+}
+
+}  // namespace torvex

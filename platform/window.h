@@ -1,0 +1,182 @@
+// Top-level windows, their menu bar, cursor, timers and simple message
+// boxes. The backend class lives in window_qt.cpp; engine code holds a
+// PlatformWindow and identifies windows by WindowHandle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+/// Opaque identity of a window (HWND). Null means none.
+using WindowHandle = void*;
+
+/// Native surface data for a Vulkan swap chain (plain values, no headers).
+struct NativeWindowInfo {
+  enum class Type : std::uint8_t { kNone, kXcb, kXlib, kWayland };
+  Type type = Type::kNone;
+  void* display = nullptr;       ///< xcb_connection_t*, Display* or wl_display*
+  void* surface = nullptr;       ///< wl_surface* (Wayland)
+  std::uint64_t window = 0;      ///< xcb_window_t / Window
+  std::string platform_name;     ///< "xcb", "wayland", "offscreen", ...
+};
+
+enum class CursorKind : std::uint8_t { kArrow, kHand, kWait, kIBeam, kCross, kHidden };
+
+/// One menu entry; a non-empty `children` makes a submenu.
+struct MenuItemSpec {
+  int id = 0;
+  std::string text;  ///< "&" marks the access key, as on Windows
+  bool separator = false;
+  bool checkable = false;
+  bool checked = false;
+  bool radio = false;
+  bool enabled = true;
+  std::vector<MenuItemSpec> children;
+};
+
+/// What the window reports to its owner. Every callback is optional and runs
+/// on the main thread from the pump.
+struct WindowCallbacks {
+  /// The user (or Close()) asks to close; false keeps the window.
+  std::function<bool()> close_requested;
+  /// The window was closed and is about to be destroyed.
+  std::function<void()> closed;
+  std::function<void(bool active)> activation_changed;
+  std::function<void(bool minimised)> minimised_changed;
+  /// Client area size changed (pixels, without the menu bar).
+  std::function<void(int width, int height)> client_resized;
+  std::function<void()> moved;
+  /// A menu-bar item was chosen.
+  std::function<void(int id)> menu_command;
+  /// A menu of the menu bar opened (true) or closed (false).
+  std::function<void(bool open)> menu_loop;
+  /// The pointer moved over the window (client coordinates, may be negative
+  /// over the menu bar) or left it (`inside` false).
+  std::function<void(int x, int y, bool inside)> mouse_moved;
+  /// A timer started with StartTimer fired.
+  std::function<void(int timer_id)> timer;
+  /// The window needs its contents again (expose).
+  std::function<void()> paint_needed;
+  /// A key press that reached the window (Windows virtual-key code and
+  /// kMod* bits of platform/pump.h); true consumes it.
+  std::function<bool(int key, std::uint32_t modifiers)> key_pressed;
+  /// A right button press on the title bar or frame (non-client).
+  std::function<void(int screen_x, int screen_y)> nonclient_right_press;
+};
+
+struct WindowCreateInfo {
+  std::string title;
+  int client_width = 1280;
+  int client_height = 720;
+  bool visible = false;
+  bool top_most = false;
+  std::string icon_path;
+};
+
+class PlatformWindow {
+ public:
+  virtual ~PlatformWindow() = default;
+
+  virtual WindowHandle Handle() const = 0;
+  virtual NativeWindowInfo NativeInfo() const = 0;
+
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual bool IsVisible() const = 0;
+  virtual bool IsMinimised() const = 0;
+  virtual bool IsActive() const = 0;
+  virtual void Activate() = 0;
+
+  virtual void SetTitle(const std::string& title) = 0;
+  virtual std::string Title() const = 0;
+  virtual void SetIconPath(const std::string& path) = 0;
+  /// Client size in pixels (without the menu bar).
+  virtual void SetClientSize(int width, int height) = 0;
+  virtual void GetClientSize(int* width, int* height) const = 0;
+  virtual void SetTopMost(bool top_most) = 0;
+  virtual bool IsTopMost() const = 0;
+  /// Borderless full screen over the window's screen; false when refused.
+  virtual bool SetFullScreen(bool full_screen) = 0;
+  virtual bool IsFullScreen() const = 0;
+
+  /// Replaces the menu bar's menus (top-level entries must have children).
+  virtual void SetMenuBar(const std::vector<MenuItemSpec>& menus) = 0;
+  /// Shows or hides the menu bar band; the client area grows or shrinks.
+  virtual void SetMenuBarVisible(bool visible) = 0;
+  virtual bool IsMenuBarVisible() const = 0;
+  virtual int MenuBarHeight() const = 0;
+  /// Entries added to the window's context menu on the title bar (system
+  /// menu); chosen ids come back through menu_command.
+  virtual void SetSystemMenuEntries(const std::vector<MenuItemSpec>& entries) = 0;
+  /// Pops up the system menu at the screen position.
+  virtual void ShowSystemMenu(int screen_x, int screen_y) = 0;
+
+  virtual void SetCursor(CursorKind shape) = 0;
+  /// Pointer position in client coordinates; false when unknown.
+  virtual bool GetCursorPos(int* x, int* y) const = 0;
+
+  virtual void StartTimer(int timer_id, int interval_ms) = 0;
+  virtual void StopTimer(int timer_id) = 0;
+  virtual bool IsTimerRunning(int timer_id) const = 0;
+
+  /// Posts `fn` to run on this window from the pump (a private message);
+  /// dropped when the window is gone first.
+  virtual void Post(std::function<void()> fn) = 0;
+  /// Asks to close, as the close button does (close_requested decides).
+  virtual void RequestClose() = 0;
+  /// Asks for a repaint of the client area.
+  virtual void RequestPaint() = 0;
+  /// Fills the client area with one colour (0xRRGGBB); the drawing used
+  /// until a renderer owns the surface.
+  virtual void FillClient(std::uint32_t rgb) = 0;
+};
+
+/// Creates a top-level window. Null (with an error text) without a pump.
+std::unique_ptr<PlatformWindow> CreatePlatformWindow(const WindowCreateInfo& info, WindowCallbacks callbacks,
+                                                     std::string* error = nullptr);
+/// True while the handle names a live window of this process (IsWindow).
+bool IsWindowHandle(WindowHandle handle);
+/// The active top-level window of this process, or null.
+WindowHandle GetActiveWindowHandle();
+
+enum class MessageBoxIcon : std::uint8_t { kNone, kInformation, kWarning, kError, kQuestion };
+/// Modal message box with an OK button.
+void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::string& text, MessageBoxIcon icon);
+/// Modal dialog with two buttons; true when the first one was chosen.
+/// `top_most` keeps it above other windows.
+bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
+                         const std::string& accept_text, const std::string& reject_text, bool top_most);
+/// Modal dialog with three buttons; answers 0, 1 or 2 (2 also when closed).
+int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
+                          const std::string& first, const std::string& second, const std::string& third);
+/// Shows a rich-text (RTF or HTML) or plain document read-only; false when
+/// the file cannot be read.
+bool ShowTextDocumentWindow(WindowHandle owner, const std::string& caption, const std::string& path);
+
+/// Test seam for the modal dialogs above: when set, called in place of the
+/// dialog with (caption, text) and its answer used (0 = first button).
+using DialogAnswerHook = std::function<int(const std::string& caption, const std::string& text)>;
+void SetDialogAnswerHook(DialogAnswerHook hook);
+
+/// Borderless tool window that shows one image over another window.
+class ImageOverlayWindow {
+ public:
+  virtual ~ImageOverlayWindow() = default;
+  virtual WindowHandle Handle() const = 0;
+  /// Places the window at screen coordinates.
+  virtual void MoveTo(int screen_x, int screen_y) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+};
+/// Loads the image file; null when it cannot be decoded.
+std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner, const std::string& image_path);
+/// Top-left of the window's client area in screen coordinates.
+bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y);
+
+}  // namespace torvex

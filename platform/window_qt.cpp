@@ -1,0 +1,609 @@
+// Windows over Qt Widgets: a QMainWindow whose central widget is the client
+// area, a QMenuBar built from MenuItemSpec lists, timers by id and the few
+// modal dialogs the engine core shows itself.
+#include "platform/window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace torvex {
+namespace {
+
+std::mutex g_registry_mutex;
+std::set<WindowHandle> g_live_windows;
+DialogAnswerHook g_dialog_hook;
+
+void RegisterWindow(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(g_registry_mutex);
+  g_live_windows.insert(handle);
+}
+
+void UnregisterWindow(WindowHandle handle) {
+  std::lock_guard<std::mutex> lock(g_registry_mutex);
+  g_live_windows.erase(handle);
+}
+
+QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QWidget* WidgetOf(WindowHandle handle) {
+  if (!IsWindowHandle(handle)) return nullptr;
+  return static_cast<QWidget*>(handle);
+}
+
+// The client area: paints one colour until a renderer owns the surface.
+class ClientWidget final : public QWidget {
+ public:
+  explicit ClientWidget(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("torvex_client"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  void SetFill(std::uint32_t rgb) { m_fill = QColor::fromRgb(rgb); }
+  std::function<void(int, int)> resized;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), m_fill);
+  }
+  void resizeEvent(QResizeEvent* ev) override {
+    QWidget::resizeEvent(ev);
+    if (resized) resized(width(), height());
+  }
+
+ private:
+  QColor m_fill = Qt::black;
+};
+
+class QtWindow;
+
+class QtMainWidget final : public QMainWindow {
+ public:
+  explicit QtMainWidget(QtWindow* owner) : m_owner(owner) {}
+  bool m_closing_allowed = false;
+
+ protected:
+  void closeEvent(QCloseEvent* ev) override;
+  void changeEvent(QEvent* ev) override;
+  void moveEvent(QMoveEvent* ev) override;
+  void keyPressEvent(QKeyEvent* ev) override;
+  bool eventFilter(QObject* obj, QEvent* ev) override;
+
+ private:
+  QtWindow* m_owner;
+};
+
+class QtWindow final : public PlatformWindow {
+ public:
+  QtWindow(const WindowCreateInfo& info, WindowCallbacks callbacks) : m_callbacks(std::move(callbacks)) {
+    m_widget = new QtMainWidget(this);
+    m_widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_client = new ClientWidget(m_widget);
+    m_client->resized = [this](int w, int h) {
+      if (m_callbacks.client_resized) m_callbacks.client_resized(w, h);
+    };
+    m_widget->setCentralWidget(m_client);
+    m_widget->setWindowTitle(ToQ(info.title));
+    if (!info.icon_path.empty()) SetIconPath(info.icon_path);
+    m_widget->menuBar()->setNativeMenuBar(false);
+    m_widget->menuBar()->hide();
+    m_client->resize(info.client_width, info.client_height);
+    m_widget->resize(info.client_width, info.client_height);
+    m_widget->winId();  // creates the platform window so input can be held
+    if (QWindow* window = m_widget->windowHandle()) {
+      window->setProperty("torvex_hold_input", true);
+      window->installEventFilter(m_widget);
+    }
+    SetTopMost(info.top_most);
+    RegisterWindow(Handle());
+    if (info.visible) Show();
+  }
+
+  ~QtWindow() override {
+    UnregisterWindow(Handle());
+    for (auto& [id, timer] : m_timers) delete timer;
+    m_timers.clear();
+    m_widget->m_closing_allowed = true;
+    delete m_widget;
+  }
+
+  WindowHandle Handle() const override { return static_cast<QWidget*>(m_widget); }
+
+  NativeWindowInfo NativeInfo() const override {
+    NativeWindowInfo info;
+    info.platform_name = QGuiApplication::platformName().toStdString();
+    if (info.platform_name == "xcb") {
+      if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        info.type = NativeWindowInfo::Type::kXcb;
+        info.display = x11->connection();
+        info.window = static_cast<std::uint64_t>(m_client->winId());
+      }
+    }
+    return info;
+  }
+
+  void Show() override {
+    m_widget->show();
+    m_widget->raise();
+  }
+  void Hide() override { m_widget->hide(); }
+  bool IsVisible() const override { return m_widget->isVisible(); }
+  bool IsMinimised() const override { return m_widget->isMinimized(); }
+  bool IsActive() const override { return m_widget->isActiveWindow(); }
+  void Activate() override { m_widget->activateWindow(); }
+
+  void SetTitle(const std::string& title) override { m_widget->setWindowTitle(ToQ(title)); }
+  std::string Title() const override { return m_widget->windowTitle().toStdString(); }
+  void SetIconPath(const std::string& path) override {
+    QIcon icon(ToQ(path));
+    if (!icon.isNull()) m_widget->setWindowIcon(icon);
+  }
+
+  void SetClientSize(int width, int height) override {
+    int menu = !m_widget->menuBar()->isHidden() ? m_widget->menuBar()->sizeHint().height() : 0;
+    m_widget->resize(width, height + menu);
+  }
+  void GetClientSize(int* width, int* height) const override {
+    if (width != nullptr) *width = m_client->width();
+    if (height != nullptr) *height = m_client->height();
+  }
+  void SetTopMost(bool top_most) override {
+    if (top_most == IsTopMost()) return;
+    bool visible = m_widget->isVisible();
+    m_widget->setWindowFlag(Qt::WindowStaysOnTopHint, top_most);
+    if (visible) m_widget->show();
+  }
+  bool IsTopMost() const override { return m_widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+  bool SetFullScreen(bool full_screen) override {
+    if (full_screen == IsFullScreen()) return true;
+    if (full_screen) {
+      m_widget->showFullScreen();
+    } else {
+      m_widget->showNormal();
+    }
+    return true;
+  }
+  bool IsFullScreen() const override { return m_widget->isFullScreen(); }
+
+  void SetMenuBar(const std::vector<MenuItemSpec>& menus) override {
+    QMenuBar* bar = m_widget->menuBar();
+    bar->clear();
+    for (const MenuItemSpec& spec : menus) {
+      QMenu* menu = bar->addMenu(ToQ(spec.text));
+      menu->setEnabled(spec.enabled);
+      FillMenu(menu, spec.children);
+      QObject::connect(menu, &QMenu::aboutToShow, m_widget, [this] {
+        if (m_callbacks.menu_loop) m_callbacks.menu_loop(true);
+      });
+      QObject::connect(menu, &QMenu::aboutToHide, m_widget, [this] {
+        if (m_callbacks.menu_loop) m_callbacks.menu_loop(false);
+      });
+    }
+  }
+  void SetMenuBarVisible(bool visible) override {
+    if (visible == !m_widget->menuBar()->isHidden()) return;
+    m_widget->menuBar()->setVisible(visible);
+  }
+  bool IsMenuBarVisible() const override { return !m_widget->menuBar()->isHidden(); }
+  int MenuBarHeight() const override { return m_widget->menuBar()->sizeHint().height(); }
+  void SetSystemMenuEntries(const std::vector<MenuItemSpec>& entries) override { m_system_entries = entries; }
+  void ShowSystemMenu(int screen_x, int screen_y) override {
+    if (m_system_entries.empty()) return;
+    QMenu menu(m_widget);
+    FillMenu(&menu, m_system_entries);
+    menu.exec(QPoint(screen_x, screen_y));
+  }
+
+  void SetCursor(CursorKind shape) override {
+    Qt::CursorShape q = Qt::ArrowCursor;
+    switch (shape) {
+      case CursorKind::kArrow: q = Qt::ArrowCursor; break;
+      case CursorKind::kHand: q = Qt::PointingHandCursor; break;
+      case CursorKind::kWait: q = Qt::WaitCursor; break;
+      case CursorKind::kIBeam: q = Qt::IBeamCursor; break;
+      case CursorKind::kCross: q = Qt::CrossCursor; break;
+      case CursorKind::kHidden: q = Qt::BlankCursor; break;
+    }
+    if (m_client->cursor().shape() != q) m_client->setCursor(q);
+  }
+  bool GetCursorPos(int* x, int* y) const override {
+    QPoint p = m_client->mapFromGlobal(QCursor::pos());
+    if (x != nullptr) *x = p.x();
+    if (y != nullptr) *y = p.y();
+    return true;
+  }
+
+  void StartTimer(int timer_id, int interval_ms) override {
+    QTimer*& timer = m_timers[timer_id];
+    if (timer == nullptr) {
+      timer = new QTimer();
+      timer->setTimerType(Qt::PreciseTimer);
+      QObject::connect(timer, &QTimer::timeout, m_widget, [this, timer_id] {
+        if (m_callbacks.timer) m_callbacks.timer(timer_id);
+      });
+    }
+    timer->start(interval_ms);
+  }
+  void StopTimer(int timer_id) override {
+    auto it = m_timers.find(timer_id);
+    if (it != m_timers.end()) it->second->stop();
+  }
+  bool IsTimerRunning(int timer_id) const override {
+    auto it = m_timers.find(timer_id);
+    return it != m_timers.end() && it->second->isActive();
+  }
+
+  void Post(std::function<void()> fn) override {
+    QPointer<QWidget> guard(m_widget);
+    QMetaObject::invokeMethod(
+        m_widget, [guard, fn = std::move(fn)] {
+          if (!guard.isNull()) fn();
+        },
+        Qt::QueuedConnection);
+  }
+  void RequestClose() override { m_widget->close(); }
+  void RequestPaint() override { m_client->update(); }
+  void FillClient(std::uint32_t rgb) override {
+    m_client->SetFill(rgb);
+    if (m_client->isVisible()) m_client->repaint();
+  }
+
+  // Called by QtMainWidget.
+  bool OnCloseRequested() { return !m_callbacks.close_requested || m_callbacks.close_requested(); }
+  void OnClosed() {
+    if (m_callbacks.closed) m_callbacks.closed();
+  }
+  void OnActivation(bool active) {
+    if (m_callbacks.activation_changed) m_callbacks.activation_changed(active);
+  }
+  void OnMinimised(bool minimised) {
+    if (m_callbacks.minimised_changed) m_callbacks.minimised_changed(minimised);
+  }
+  void OnMoved() {
+    if (m_callbacks.moved) m_callbacks.moved();
+  }
+  void OnMouse(QPoint window_pos, bool inside) {
+    if (!m_callbacks.mouse_moved) return;
+    QPoint p = m_client->mapFrom(m_widget, window_pos);
+    m_callbacks.mouse_moved(p.x(), p.y(), inside);
+  }
+  void OnExpose() {
+    if (m_callbacks.paint_needed) m_callbacks.paint_needed();
+  }
+  bool OnKey(QKeyEvent* ev) {
+    if (!m_callbacks.key_pressed) return false;
+    int vk = 0;
+    int key = ev->key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) vk = 0x41 + (key - Qt::Key_A);
+    else if (key >= Qt::Key_0 && key <= Qt::Key_9) vk = 0x30 + (key - Qt::Key_0);
+    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12) vk = 0x70 + (key - Qt::Key_F1);
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter) vk = 0x0D;
+    else if (key == Qt::Key_Escape) vk = 0x1B;
+    else if (key == Qt::Key_Space) vk = 0x20;
+    if (vk == 0) return false;
+    std::uint32_t mods = 0;
+    if (ev->modifiers() & Qt::ShiftModifier) mods |= 1;
+    if (ev->modifiers() & Qt::ControlModifier) mods |= 2;
+    if (ev->modifiers() & Qt::AltModifier) mods |= 4;
+    return m_callbacks.key_pressed(vk, mods);
+  }
+  void OnSystemMenuKey() {
+    QPoint p = m_widget->mapToGlobal(QPoint(0, 0));
+    ShowSystemMenu(p.x(), p.y());
+  }
+
+ private:
+  void FillMenu(QMenu* menu, const std::vector<MenuItemSpec>& items) {
+    QActionGroup* group = nullptr;
+    for (const MenuItemSpec& item : items) {
+      if (item.separator) {
+        menu->addSeparator();
+        group = nullptr;
+        continue;
+      }
+      if (!item.children.empty()) {
+        QMenu* sub = menu->addMenu(ToQ(item.text));
+        sub->setEnabled(item.enabled);
+        FillMenu(sub, item.children);
+        continue;
+      }
+      QAction* action = menu->addAction(ToQ(item.text));
+      action->setEnabled(item.enabled);
+      if (item.checkable || item.radio) {
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+      }
+      if (item.radio) {
+        if (group == nullptr) group = new QActionGroup(menu);
+        group->addAction(action);
+      } else {
+        group = nullptr;
+      }
+      int id = item.id;
+      QObject::connect(action, &QAction::triggered, m_widget, [this, id] {
+        if (m_callbacks.menu_command) m_callbacks.menu_command(id);
+      });
+    }
+  }
+
+  WindowCallbacks m_callbacks;
+  QtMainWidget* m_widget = nullptr;
+  ClientWidget* m_client = nullptr;
+  std::map<int, QTimer*> m_timers;
+  std::vector<MenuItemSpec> m_system_entries;
+};
+
+void QtMainWidget::closeEvent(QCloseEvent* ev) {
+  if (m_closing_allowed) {
+    ev->accept();
+    return;
+  }
+  if (!m_owner->OnCloseRequested()) {
+    ev->ignore();
+    return;
+  }
+  ev->accept();
+  m_owner->OnClosed();
+}
+
+void QtMainWidget::changeEvent(QEvent* ev) {
+  if (ev->type() == QEvent::ActivationChange) {
+    m_owner->OnActivation(isActiveWindow());
+  } else if (ev->type() == QEvent::WindowStateChange) {
+    auto* sc = static_cast<QWindowStateChangeEvent*>(ev);
+    bool was = sc->oldState().testFlag(Qt::WindowMinimized);
+    bool now = isMinimized();
+    if (was != now) m_owner->OnMinimised(now);
+  }
+  QMainWindow::changeEvent(ev);
+}
+
+void QtMainWidget::moveEvent(QMoveEvent* ev) {
+  QMainWindow::moveEvent(ev);
+  m_owner->OnMoved();
+}
+
+void QtMainWidget::keyPressEvent(QKeyEvent* ev) {
+  // Alt+Space opens the window menu, as on Windows.
+  if (ev->key() == Qt::Key_Space && ev->modifiers() == Qt::AltModifier) {
+    m_owner->OnSystemMenuKey();
+    return;
+  }
+  if (m_owner->OnKey(ev)) return;
+  QMainWindow::keyPressEvent(ev);
+}
+
+bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
+  if (obj == windowHandle()) {
+    switch (ev->type()) {
+      case QEvent::MouseMove:
+        m_owner->OnMouse(static_cast<QMouseEvent*>(ev)->position().toPoint(), true);
+        break;
+      case QEvent::Leave:
+        m_owner->OnMouse(QPoint(-1, -1), false);
+        break;
+      case QEvent::Expose:
+        m_owner->OnExpose();
+        break;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(obj, ev);
+}
+
+int AskDialog(WindowHandle owner, const std::string& caption, const std::string& text,
+              const std::vector<std::string>& buttons, bool top_most, int closed_answer) {
+  if (g_dialog_hook) return g_dialog_hook(caption, text);
+  if (QCoreApplication::instance() == nullptr) return closed_answer;
+  QDialog dialog(WidgetOf(owner));
+  dialog.setWindowTitle(ToQ(caption));
+  if (top_most) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(ToQ(text), &dialog);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  int answer = closed_answer;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    auto* button = new QPushButton(ToQ(buttons[i]), &dialog);
+    if (i == 0) button->setDefault(true);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, i] {
+      answer = static_cast<int>(i);
+      dialog.accept();
+    });
+    row->addWidget(button);
+  }
+  layout->addLayout(row);
+  if (QWidget* parent = WidgetOf(owner)) {
+    dialog.adjustSize();
+    dialog.move(parent->geometry().center() - dialog.rect().center());
+  }
+  dialog.exec();
+  return answer;
+}
+
+}  // namespace
+
+std::unique_ptr<PlatformWindow> CreatePlatformWindow(const WindowCreateInfo& info, WindowCallbacks callbacks,
+                                                     std::string* error) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    if (error != nullptr) *error = "the message pump is not initialised";
+    return nullptr;
+  }
+  return std::make_unique<QtWindow>(info, std::move(callbacks));
+}
+
+bool IsWindowHandle(WindowHandle handle) {
+  if (handle == nullptr) return false;
+  std::lock_guard<std::mutex> lock(g_registry_mutex);
+  return g_live_windows.count(handle) != 0;
+}
+
+WindowHandle GetActiveWindowHandle() {
+  if (QCoreApplication::instance() == nullptr) return nullptr;
+  WindowHandle active = QApplication::activeWindow();
+  return IsWindowHandle(active) ? active : nullptr;
+}
+
+void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::string& text, MessageBoxIcon icon) {
+  if (g_dialog_hook) {
+    g_dialog_hook(caption, text);
+    return;
+  }
+  if (QCoreApplication::instance() == nullptr) return;
+  QMessageBox box(WidgetOf(owner));
+  box.setWindowTitle(ToQ(caption));
+  box.setText(ToQ(text));
+  switch (icon) {
+    case MessageBoxIcon::kNone: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageBoxIcon::kInformation: box.setIcon(QMessageBox::Information); break;
+    case MessageBoxIcon::kWarning: box.setIcon(QMessageBox::Warning); break;
+    case MessageBoxIcon::kError: box.setIcon(QMessageBox::Critical); break;
+    case MessageBoxIcon::kQuestion: box.setIcon(QMessageBox::Question); break;
+  }
+  box.exec();
+}
+
+bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
+                         const std::string& accept_text, const std::string& reject_text, bool top_most) {
+  return AskDialog(owner, caption, text, {accept_text, reject_text}, top_most, 1) == 0;
+}
+
+int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
+                          const std::string& first, const std::string& second, const std::string& third) {
+  return AskDialog(owner, caption, text, {first, second, third}, false, 2);
+}
+
+bool ShowTextDocumentWindow(WindowHandle owner, const std::string& caption, const std::string& path) {
+  QFile file(ToQ(path));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray bytes = file.readAll();
+  if (bytes.isEmpty()) return false;
+  if (g_dialog_hook) {
+    g_dialog_hook(caption, bytes.toStdString());
+    return true;
+  }
+  QDialog dialog(WidgetOf(owner));
+  dialog.setWindowTitle(ToQ(caption));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* view = new QTextBrowser(&dialog);
+  view->setOpenLinks(false);
+  QString text = QString::fromUtf8(bytes);
+  if (path.size() > 5 && (path.ends_with(".html") || path.ends_with(".htm"))) {
+    view->setHtml(text);
+  } else if (text.startsWith(QStringLiteral("{\\rtf"))) {
+    // Without an RTF reader, show the text with control words removed.
+    QString plain;
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      QChar c = text[i];
+      if (c == '{') { ++depth; continue; }
+      if (c == '}') { --depth; continue; }
+      if (c == '\\') {
+        qsizetype j = i + 1;
+        if (j < text.size() && !text[j].isLetter()) { if (text[j] == '\\' || text[j] == '{' || text[j] == '}') plain += text[j]; i = j; continue; }
+        QString word;
+        while (j < text.size() && text[j].isLetter()) word += text[j++];
+        while (j < text.size() && (text[j].isDigit() || text[j] == '-')) ++j;
+        if (j < text.size() && text[j] == ' ') ++j;
+        if (word == QLatin1String("par") || word == QLatin1String("line")) plain += '\n';
+        i = j - 1;
+        continue;
+      }
+      if (c != '\r' && c != '\n') plain += c;
+    }
+    view->setPlainText(plain);
+  } else {
+    view->setPlainText(text);
+  }
+  layout->addWidget(view);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog.resize(640, 480);
+  dialog.exec();
+  return true;
+}
+
+void SetDialogAnswerHook(DialogAnswerHook hook) { g_dialog_hook = std::move(hook); }
+
+namespace {
+
+class QtImageWindow final : public ImageOverlayWindow {
+ public:
+  QtImageWindow(QWidget* owner, const QImage& image) {
+    m_label = new QLabel(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                    Qt::WindowDoesNotAcceptFocus);
+    m_label->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_label->setPixmap(QPixmap::fromImage(image));
+    m_label->resize(image.size());
+    RegisterWindow(Handle());
+  }
+  ~QtImageWindow() override {
+    UnregisterWindow(Handle());
+    delete m_label;
+  }
+  WindowHandle Handle() const override { return static_cast<QWidget*>(m_label); }
+  void MoveTo(int x, int y) override { m_label->move(x, y); }
+  void Show() override { m_label->show(); }
+  void Hide() override { m_label->hide(); }
+  int Width() const override { return m_label->width(); }
+  int Height() const override { return m_label->height(); }
+
+ private:
+  QLabel* m_label;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner, const std::string& image_path) {
+  if (QCoreApplication::instance() == nullptr) return nullptr;
+  QImageReader reader(ToQ(image_path));
+  QImage image = reader.read();
+  if (image.isNull()) return nullptr;
+  return std::make_unique<QtImageWindow>(WidgetOf(owner), image);
+}
+
+bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y) {
+  QWidget* widget = WidgetOf(handle);
+  if (widget == nullptr) return false;
+  QWidget* client = widget->findChild<QWidget*>(QStringLiteral("torvex_client"));
+  QPoint p = (client != nullptr ? client : widget)->mapToGlobal(QPoint(0, 0));
+  if (x != nullptr) *x = p.x();
+  if (y != nullptr) *y = p.y();
+  return true;
+}
+
+}  // namespace torvex

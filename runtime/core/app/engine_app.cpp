@@ -1,0 +1,547 @@
+#include "runtime/core/app/engine_app.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "platform/pump.h"
+#include "platform/text.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/app/startup_prefetch.h"
+#include "runtime/core/command_line.h"
+#include "runtime/core/config_ini.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/core/user_config.h"
+
+namespace torvex {
+namespace {
+
+constexpr const char* kVersionText = "torvex 0.1.0";
+constexpr std::uint32_t kShutdownWatchdogMs = 8000;
+
+int g_single_instance_fd = -1;
+
+bool RunServiceHook(const ServiceStart& hook, const char* name, std::string* error) {
+  if (!hook) {
+    DiagLog::Writef("[Startup] %s: 未接続（何もしない）", name);
+    return true;
+  }
+  return hook(error);
+}
+
+// One lock file per game folder under the user's runtime folder; the lock
+// goes with the process.
+bool AcquireSingleInstanceLock(std::string* error) {
+  if (g_single_instance_fd >= 0) return true;
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  std::string folder = runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir : "/tmp";
+  std::string key = GetExeDirectory();
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a of the game folder
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "torvex-%016llx.lock", static_cast<unsigned long long>(hash));
+  std::string path = JoinPath(folder, name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    // Without a lock file the game still runs.
+    DiagLog::Writef("[SingleInstance] ロックファイルを開けません: %s", path.c_str());
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    if (error != nullptr) *error = "another torvex is already running this game (" + key + ")";
+    return false;
+  }
+  g_single_instance_fd = fd;
+  return true;
+}
+
+const char* HelpText() {
+  return "Usage: torvex [options]\n"
+         "Plays the game whose data lies beside the executable.\n\n"
+         "Options:\n"
+         "  --help                     show this text and exit\n"
+         "  --version                  show the version and exit\n"
+         "  --start-scenario=<file>    start at this scenario file (authors)\n"
+         "  --start-label=<label>      start at this label (authors)\n"
+         "  --start-line=<n>           start at this line, 1..9999999 (authors)\n"
+         "  --smoke-test-systemdata    create, load and save the system save, then exit\n"
+         "  --systemsave-mode=<c|z>    write mode of the system save\n\n"
+         "Environment: TORVEX_RUNMODE=1 turns the diagnostic log (torvex_diag.log) on.\n";
+}
+
+}  // namespace
+
+void LogStartupStep(const char* step) { DiagLog::Writef("[Startup] %s", step); }
+
+EngineApp& EngineApp::Instance() {
+  static EngineApp app;
+  return app;
+}
+
+void EngineApp::RegisterService(std::string name, ServiceStart start, ServiceStop stop, bool fatal) {
+  RegisterBuiltinServices();
+  m_services.push_back(Service{std::move(name), std::move(start), std::move(stop), fatal, false});
+}
+
+void EngineApp::RegisterBuiltinServices() {
+  if (m_builtins) return;
+  m_builtins = true;
+  // The hooks are read when the service starts, so they may be filled late.
+  auto hook_start = [this](ServiceStart EngineHooks::*member, const char* name) {
+    return [this, member, name](std::string* error) { return RunServiceHook(m_hooks.*member, name, error); };
+  };
+  auto hook_stop = [this](ServiceStop EngineHooks::*member) {
+    return [this, member] {
+      if (m_hooks.*member) (m_hooks.*member)();
+    };
+  };
+  m_services.push_back({"physics", hook_start(&EngineHooks::init_physics, "physics"),
+                        hook_stop(&EngineHooks::stop_physics), true, false});
+  m_services.push_back({"main window",
+                        [this](std::string* error) {
+                          m_main_window = std::make_unique<MainWindow>();
+                          WindowCreateInfo info;
+                          info.title = "Torvex";
+                          info.visible = false;
+                          if (!m_main_window->Create(info, error)) {
+                            m_main_window.reset();
+                            return false;
+                          }
+                          SetMainWindow(m_main_window.get());
+                          HostWindow::Set(m_main_window->handle());
+                          return true;
+                        },
+                        [this] {
+                          SetMainWindow(nullptr);
+                          if (m_main_window) m_main_window->Destroy();
+                          m_main_window.reset();
+                        },
+                        true, false});
+  m_services.push_back({"render core", hook_start(&EngineHooks::init_render_core, "render core"),
+                        hook_stop(&EngineHooks::stop_render_core), true, false});
+  m_services.push_back({"graphics", hook_start(&EngineHooks::init_graphics, "graphics"),
+                        hook_stop(&EngineHooks::stop_graphics), true, false});
+  m_services.push_back({"audio", hook_start(&EngineHooks::init_audio, "audio"), hook_stop(&EngineHooks::stop_audio),
+                        false, false});
+  m_services.push_back({"resource manager", hook_start(&EngineHooks::init_resource_manager, "resource manager"),
+                        hook_stop(&EngineHooks::stop_resource_manager), true, false});
+  m_services.push_back({"script system", hook_start(&EngineHooks::init_script_system, "script system"),
+                        hook_stop(&EngineHooks::stop_script_system), true, false});
+}
+
+bool EngineApp::Initialize(std::string* error) {
+  RegisterBuiltinServices();
+  m_shut_down = false;
+  SetConsoleErrorOutput(true);
+  for (Service& service : m_services) {
+    if (service.started) continue;
+    DiagLog::Writef("[Startup] 初期化: %s", service.name.c_str());
+    std::string service_error;
+    if (!service.start || service.start(&service_error)) {
+      service.started = true;
+      continue;
+    }
+    if (service.name == "audio") {
+      DiagLog::Write("[Startup] AudioSystem::Initialize failed (non-fatal)");
+      continue;
+    }
+    if (!service.fatal) {
+      DiagLog::Writef("[Startup] %s の初期化に失敗（続行）: %s", service.name.c_str(), service_error.c_str());
+      continue;
+    }
+    DiagLog::Writef("[Startup] %s の初期化に失敗: %s", service.name.c_str(), service_error.c_str());
+    if (error != nullptr) *error = service.name + ": " + service_error;
+    return false;
+  }
+  return true;
+}
+
+bool EngineApp::CreatePrimaryWindow(std::string* error) {
+  if (!m_main_window || m_main_window->platform() == nullptr) {
+    if (error != nullptr) *error = "the main window was not created";
+    return false;
+  }
+  WindowConfig config = GetConfigState().GetWindowConfig();
+  int width = config.width, height = config.height;
+  const char* source = "設定";
+  if (config.saved_client_width > 0 && config.saved_client_height > 0) {
+    width = config.saved_client_width;
+    height = config.saved_client_height;
+    source = "保存値";
+  }
+  PlatformWindow* window = m_main_window->platform();
+  std::string title = config.title.empty() ? "Torvex" : config.title;
+  window->SetTitle(ApplyDebugTitleMarker(title, IsDebugMode()));
+  if (!config.icon_path.empty()) window->SetIconPath(config.icon_path);
+  window->SetTopMost(config.top_most);
+  StartupConfig startup = GetConfigState().GetStartupConfig();
+  m_main_window->menu_state().default_mode = WideToUtf8(startup.menu_bar_mode);
+  if (m_main_window->menu_state().default_mode.empty()) m_main_window->menu_state().default_mode = "AlwaysShow";
+  m_main_window->InstallDefaultMenu();
+  window->SetClientSize(width, height);
+  DiagLog::Writef("[4:3] 窓の大きさの出どころ: 保存値=%s %dx%d -> 採用 %dx%d\n", source, config.saved_client_width,
+                  config.saved_client_height, width, height);
+  RunLoop::SetTargetFps(config.fps);
+  HostWindow::Set(m_main_window->handle());
+  if (m_hooks.after_primary_window) m_hooks.after_primary_window(*m_main_window);
+  return true;
+}
+
+void EngineApp::Shutdown() {
+  if (m_shut_down) return;
+  m_shut_down = true;
+  auto step = [](const std::function<void()>& fn, const char* name) {
+    DiagLog::Writef("[Shutdown] %s", name);
+    if (fn) fn();
+  };
+  step(m_hooks.stop_background_image_workers, "StopBackgroundImageWorkers");
+  step(m_hooks.publish_shutdown_events, "shutdown events");
+  step(m_hooks.save_persistent_state, "persistent state");
+  step(m_hooks.unload_embedded_fonts, "UnloadEmbeddedFonts");
+  step(m_hooks.unload_plugins, "UnloadAllPlugins");
+  step(m_hooks.flush_script_state, "script bundle");
+  EndStartupPrefetchRecording("shutdown");
+  JoinStartupPrefetch();
+  for (auto it = m_services.rbegin(); it != m_services.rend(); ++it) {
+    if (!it->started) continue;
+    DiagLog::Writef("[Shutdown] 停止: %s", it->name.c_str());
+    if (it->stop) it->stop();
+    it->started = false;
+  }
+  step(m_hooks.pack_archive_shutdown, "PackArchive::Shutdown");
+  SetConsoleErrorOutput(false);
+}
+
+std::vector<std::string> EngineApp::StartedServices() const {
+  std::vector<std::string> out;
+  for (const Service& service : m_services) {
+    if (service.started) out.push_back(service.name);
+  }
+  return out;
+}
+
+void EngineApp::ResetForTests() {
+  Shutdown();
+  m_services.clear();
+  m_builtins = false;
+  m_hooks = EngineHooks{};
+  m_shut_down = false;
+}
+
+bool CreatePrimaryWindow(std::string* error) { return EngineApp::Instance().CreatePrimaryWindow(error); }
+
+bool LoadInitialConfig(int* exit_code) {
+  EngineHooks& hooks = EngineApp::Instance().hooks();
+  std::string error;
+  LogStartupStep("LoadInitialConfig: パックの読み込み");
+  if (hooks.mount_packs && !hooks.mount_packs(&error)) {
+    DiagLog::Writef("[Startup] パックの読み込みに失敗: %s", error.c_str());
+  }
+  SettleRunModeAfterStartup();
+  LogStartupStep("LoadInitialConfig: システムセーブ");
+  bool existed = hooks.load_system_save ? hooks.load_system_save() : false;
+  SetSystemSaveExisted(existed);
+  LogStartupStep("LoadInitialConfig: Config スクリプト");
+  SetStartupScriptsRunning(true);
+  if (hooks.run_config_script && !hooks.run_config_script(&error)) {
+    SetStartupScriptsRunning(false);
+    DiagLog::Writef("[Startup] Config スクリプトを読めません: %s", error.c_str());
+    if (exit_code != nullptr) *exit_code = 2;
+    return false;
+  }
+  LogStartupStep("LoadInitialConfig: config.ini");
+  ConfigIniPlan plan;
+  if (IsIniEnabled() && PlanConfigIniFile("", &plan)) {
+    RecordStartupPrefetchPath(GetConfigIniPath());
+    ApplyConfigIniPlan(plan);
+    std::string script = plan.ScriptText();
+    if (!script.empty() && hooks.run_generated_script) hooks.run_generated_script(script);
+  }
+  SetStartupScriptsRunning(false);
+  if (hooks.after_config_loaded) hooks.after_config_loaded();
+  return true;
+}
+
+bool PreInitialize() {
+  EngineHooks& hooks = EngineApp::Instance().hooks();
+  if (MainWindow* window = GetMainWindow()) {
+    const std::string& mode = window->menu_state().default_mode;
+    if (EqualsNoCase(mode, "AlwaysHide")) {
+      window->menu_state().manual_hidden = true;
+      if (window->platform()) window->platform()->SetMenuBarVisible(false);
+      window->menu_state().visible = false;
+    }
+    window->ApplyAutoHideMode(true);
+  }
+  SetStartupScriptsRunning(true);
+  std::string error;
+  bool ok = !hooks.run_preinitialize_script || hooks.run_preinitialize_script(&error);
+  SetStartupScriptsRunning(false);
+  if (!ok) DiagLog::Writef("[Startup] PreInitialize に失敗: %s", error.c_str());
+  return ok;
+}
+
+bool RunStartupScript() {
+  EngineHooks& hooks = EngineApp::Instance().hooks();
+  SetStartupScriptsRunning(true);
+  std::string error;
+  bool ok = !hooks.run_startup_scripts || hooks.run_startup_scripts(&error);
+  SetStartupScriptsRunning(false);
+  if (!ok) DiagLog::Writef("[Startup] 起動スクリプトに失敗: %s", error.c_str());
+  return ok;
+}
+
+struct ShutdownWatchdog::State {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool finished = false;
+  std::thread thread;
+};
+
+void ShutdownWatchdog::Start(std::uint32_t timeout_ms, int exit_code, std::function<void()> on_expire) {
+  Finish();
+  m_state = std::make_shared<State>();
+  std::shared_ptr<State> state = m_state;
+  state->thread = std::thread([state, timeout_ms, exit_code, on_expire = std::move(on_expire)] {
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (state->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return state->finished; })) return;
+    DiagLog::Writef("[Shutdown] 終了処理が %u ms で終わらないため終了します", timeout_ms);
+    if (on_expire) {
+      on_expire();
+      return;
+    }
+    std::_Exit(exit_code);
+  });
+}
+
+void ShutdownWatchdog::Finish() {
+  if (!m_state) return;
+  {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->finished = true;
+  }
+  m_state->cv.notify_all();
+  if (m_state->thread.joinable()) m_state->thread.join();
+  m_state.reset();
+}
+
+ShutdownWatchdog::~ShutdownWatchdog() { Finish(); }
+
+std::string FindGameData(const std::string& exe_directory) {
+  if (exe_directory.empty()) return {};
+  if (DirectoryExists(MakeLongPath(JoinPath(exe_directory, "GameData")))) return "GameData";
+  for (const std::string& folder : ListSubdirectories(exe_directory)) {
+    std::string name = AsciiToLower(GetFileName(folder));
+    if (name.size() > 4 && name.compare(0, 4, "data") == 0 &&
+        std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return GetFileName(folder);
+    }
+  }
+  std::vector<std::string> packs = ListFiles(exe_directory, "*.taf");
+  if (!packs.empty()) return GetFileName(packs.front());
+  // Loose scripts: the system script folder or a start-up script.
+  std::string script = MakeLongPath(JoinPath(exe_directory, "script"));
+  if (DirectoryExists(MakeLongPath(JoinPath(script, "system")))) return "script/system";
+  for (const char* name : {"startup.tsf", "startup.txt"}) {
+    std::string path = MakeLongPath(JoinPath(script, name));
+    if (FileExists(path) && !DirectoryExists(path)) return std::string("script/") + name;
+  }
+  return {};
+}
+
+int RunTorvex(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s\n", kVersionText);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(HelpText(), stdout);
+      return 0;
+    }
+  }
+  ApplyRunModeEnvironment();
+  LogStartupStep("開始");
+  LogStartupStep("DLL の検索先");  // libraries are found beside the executable only
+  LogStartupStep("クラッシュログ");
+  LogStartupStep("コマンドライン");
+  CommandLineOptions options = ParseCommandLine(argc, argv);
+  LogStartupStep("作業フォルダ");
+  std::string exe_dir = GetExeDirectory();
+  if (!exe_dir.empty() && ::chdir(exe_dir.c_str()) != 0) {
+    DiagLog::Writef("[Startup] 作業フォルダを %s にできません", exe_dir.c_str());
+  }
+  EngineApp& app = EngineApp::Instance();
+  EngineHooks& hooks = app.hooks();
+  if (options.smoke_test_systemdata) {
+    LogStartupStep("システムセーブの試験");
+    if (!hooks.smoke_test_systemdata) {
+      std::fputs("torvex: --smoke-test-systemdata needs the system save, which this build does not have\n", stderr);
+      return 1;
+    }
+    return hooks.smoke_test_systemdata(options);
+  }
+  std::string found = FindGameData(exe_dir);
+  if (found.empty()) {
+    std::fprintf(stderr,
+                 "torvex: no game data found in %s\n"
+                 "Looked for a GameData or data0-style folder, a *.taf pack, or a script folder holding a "
+                 "system folder or a startup.tsf/startup.txt script, beside the executable.\n"
+                 "See README.md for how to lay out a game.\n",
+                 exe_dir.c_str());
+    DiagLog::Writef("[Startup] ゲームのデータがありません: %s", exe_dir.c_str());
+    return 1;
+  }
+  DiagLog::Writef("[Startup] ゲームのデータ: %s/%s", exe_dir.c_str(), found.c_str());
+  if (options.HasStartPosition() && hooks.set_start_position) hooks.set_start_position(options);
+
+  std::string error;
+  if (!InitPump(&argc, argv, &error)) {
+    std::fprintf(stderr, "torvex: cannot open a window: %s\n", error.c_str());
+    return 1;
+  }
+  InstallQuitSignalHandlers();
+  LogStartupStep("先読み");
+  StartStartupPrefetch();
+  LogStartupStep("ダイアログ定義");
+  if (hooks.load_dialog_definitions) hooks.load_dialog_definitions();
+
+  int exit_code = 0;
+  auto fail = [&](const std::string& text, int code) {
+    ReportStartupError(text);
+    std::fprintf(stderr, "torvex: %s\n", text.c_str());
+    // Nobody can answer a message box on a platform without a screen.
+    std::string platform = PumpPlatformName();
+    if (platform != "offscreen" && platform != "minimal") {
+      ShowMessageBox(HostWindow::Get(), "Torvex",
+                     text + "\n詳しくはデバッグ出力（torvex_diag.log）を見てください。", MessageBoxIcon::kError);
+    }
+    app.Shutdown();
+    ShutdownPump();
+    return code;
+  };
+  LogStartupStep("EngineApp::Initialize");
+  if (!app.Initialize(&error)) {
+    if (error.rfind("render core:", 0) == 0 || error.rfind("graphics:", 0) == 0) {
+      return fail("描画の準備ができません（" + error +
+                      "）。Vulkan 1.1 の環境が必要です。ソフトウェア描画は環境変数 TORVEX_FORCE_WARP=1 で選べます。",
+                  1);
+    }
+    return fail("起動に失敗しました: " + error, 1);
+  }
+  LogStartupStep("LoadInitialConfig");
+  if (!LoadInitialConfig(&exit_code)) {
+    app.Shutdown();
+    ShutdownPump();
+    return exit_code;
+  }
+  LogStartupStep("設定の通知");
+  if (hooks.show_config_notices) hooks.show_config_notices();
+  LogStartupStep("更新の確認");
+  if (hooks.recover_interrupted_update && !hooks.recover_interrupted_update()) {
+    app.Shutdown();
+    ShutdownPump();
+    return 0;
+  }
+  if (hooks.update_in_progress && hooks.update_in_progress()) {
+    return fail("更新の適用中のため起動できません。", 1);
+  }
+  LogStartupStep("多重起動の確認");
+  bool single = hooks.acquire_single_instance ? hooks.acquire_single_instance(&error)
+                                              : AcquireSingleInstanceLock(&error);
+  if (!single) {
+    DiagLog::Writef("[SingleInstance] 二つ目の起動を止めました: %s", error.c_str());
+    std::fprintf(stderr, "torvex: %s\n", error.c_str());
+    app.Shutdown();
+    ShutdownPump();
+    return 1;
+  }
+  LogStartupStep("起動ダイアログ");
+  if (GetConfigState().GetStartupConfig().startup_dialog && hooks.show_startup_dialog &&
+      !hooks.show_startup_dialog()) {
+    app.Shutdown();
+    ShutdownPump();
+    return 0;
+  }
+  LogStartupStep("CreatePrimaryWindow");
+  if (!app.CreatePrimaryWindow(&error)) return fail("窓を作れません: " + error, 1);
+  MainWindow* window = app.main_window();
+  // Frames reach the screen through the render core once it is connected.
+  FrameDrawHooks draw;
+  draw.present = [window] {
+    if (window->platform() == nullptr || !window->platform()->IsVisible()) return false;
+    window->platform()->FillClient(0x000000);
+    return true;
+  };
+  SetFrameDrawHooks(draw);
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    MainWindow* w = GetMainWindow();
+    *exists = w != nullptr && w->platform() != nullptr && HostWindow::Get() != nullptr;
+    *visible = *exists && w->platform()->IsVisible();
+    *minimised = *exists && w->platform()->IsMinimised();
+  };
+  KeepAliveProbes old_probes;
+  SetKeepAliveProbes(probes);
+  SetFirstFrameListener([](double seconds) {
+    DiagLog::Writef("[Startup] 最初の画面まで %.3f 秒（プロセス開始から）", seconds);
+    EndStartupPrefetchRecording("最初の画面");
+  });
+  LogStartupStep("PreInitialize");
+  if (!PreInitialize()) return fail("PreInitialize に失敗しました", 1);
+  LogStartupStep("窓の表示");
+  window->platform()->Show();
+  if (hooks.notify_update_startup_ready) hooks.notify_update_startup_ready();
+  LogStartupStep("RunStartupScript");
+  if (!RunStartupScript()) return fail("起動スクリプトに失敗しました", 1);
+  // In debug mode the title carries the measured frame rate.
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "debug-title", [window](const FrameTime&) {
+    static std::uint64_t last_ms = 0;
+    static std::uint32_t last_frames = 0;
+    if (!IsDebugMode() || window->platform() == nullptr) return;
+    std::uint64_t now = NowMs();
+    if (last_ms != 0 && now - last_ms < 1000) return;
+    std::uint32_t frames = GetPresentedFrameCount();
+    double fps = last_ms == 0 ? 0.0 : (frames - last_frames) * 1000.0 / static_cast<double>(now - last_ms);
+    last_ms = now;
+    last_frames = frames;
+    std::string title = window->platform()->Title();
+    std::size_t marker = title.find(" [Debug Mode");
+    if (marker == std::string::npos) return;
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, " [Debug Mode | %.1f FPS]", fps);
+    window->platform()->SetTitle(title.substr(0, marker) + suffix);
+  });
+  LogStartupStep("RunLoop");
+  exit_code = RunLoop::Run();
+  DiagLog::Writef("[Shutdown] RunLoop 終了 exit=%d presented=%u", exit_code, GetPresentedFrameCount());
+  ShutdownWatchdog watchdog;
+  watchdog.Start(kShutdownWatchdogMs, exit_code);
+  if (hooks.start_update_apply) hooks.start_update_apply();
+  SetKeepAliveProbes(old_probes);
+  SetFrameDrawHooks({});
+  app.Shutdown();
+  ShutdownPump();
+  watchdog.Finish();
+  DiagLog::Write("[Shutdown] 完了");
+  return exit_code;
+}
+
+}  // namespace torvex

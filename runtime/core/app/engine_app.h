@@ -1,0 +1,148 @@
+// The application object: the engine services started in order and stopped
+// in reverse, the start-up sequence of the torvex program, the hooks through
+// which the other subsystems join it, and the shutdown watchdog.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace torvex {
+
+class MainWindow;
+struct CommandLineOptions;
+
+/// A service start: false (with an error text) stops start-up unless the
+/// service is marked non-fatal.
+using ServiceStart = std::function<bool(std::string* error)>;
+using ServiceStop = std::function<void()>;
+
+/// What the subsystems not in this folder plug into start-up, the frame and
+/// shutdown. Every member is optional; an empty one is logged as skipped.
+struct EngineHooks {
+  // Start-up, before the engine services.
+  std::function<void()> load_dialog_definitions;            ///< subsystem 18
+  std::function<int(const CommandLineOptions&)> smoke_test_systemdata;  ///< exit code of the smoke test
+  std::function<void(const CommandLineOptions&)> set_start_position;    ///< SetStartPosition
+  // Engine services, in this order (Initialize).
+  ServiceStart init_physics;
+  ServiceStart init_render_core;   ///< the main window exists (hidden); HostWindow::Get answers it
+  ServiceStart init_graphics;      ///< GraphicsSystem
+  ServiceStart init_audio;         ///< AudioSystem (failure is logged, the game runs silent)
+  ServiceStart init_resource_manager;
+  ServiceStart init_script_system; ///< creates the script bundle
+  ServiceStop stop_physics, stop_render_core, stop_graphics, stop_audio, stop_resource_manager,
+      stop_script_system;
+  // LoadInitialConfig, in this order.
+  ServiceStart mount_packs;              ///< PackArchive::Init, work key, patch packs, data root
+  std::function<bool()> load_system_save;  ///< answers whether systemdata.dat existed
+  std::function<bool(std::string* error)> run_config_script;  ///< false ends the process with exit code 2
+  std::function<bool(const std::string& script_text)> run_generated_script;  ///< config.ini calls
+  std::function<void()> after_config_loaded;  ///< LoadExtras, EnsureAnimeReady, FontSettings::Load...
+  // After the configuration.
+  std::function<void()> show_config_notices;
+  std::function<bool()> recover_interrupted_update;  ///< false: tear down, exit 0
+  std::function<bool()> update_in_progress;          ///< true: refuse to start
+  std::function<bool()> show_startup_dialog;         ///< false: the player cancelled
+  /// The single-instance check; empty: a lock file per game folder.
+  std::function<bool(std::string* error)> acquire_single_instance;
+  std::function<void(MainWindow&)> after_primary_window;  ///< StartGamepadWatcher, AttachMenuBar...
+  std::function<bool(std::string* error)> run_preinitialize_script;
+  std::function<void()> notify_update_startup_ready;
+  std::function<bool(std::string* error)> run_startup_scripts;
+  // Shutdown, in this order, before the services stop in reverse.
+  std::function<void()> start_update_apply;
+  std::function<void()> stop_background_image_workers;
+  std::function<void()> publish_shutdown_events;
+  std::function<void()> save_persistent_state;  ///< global variable snapshot, persistent flags, extras
+  std::function<void()> unload_embedded_fonts;
+  std::function<void()> unload_plugins;         ///< debug tools, motion, animation, movie, sound
+  std::function<void()> flush_script_state;     ///< flush bridge, then the script bundle goes
+  std::function<void()> pack_archive_shutdown;  ///< PackArchive::Shutdown, last
+};
+
+class EngineApp final {
+ public:
+  static EngineApp& Instance();
+
+  EngineHooks& hooks() { return m_hooks; }
+
+  /// Adds a service after the built-in ones (started in order, stopped in
+  /// reverse).
+  void RegisterService(std::string name, ServiceStart start, ServiceStop stop, bool fatal = true);
+  /// Starts the engine services in order: physics, hidden main window,
+  /// render core, graphics, audio, resource manager, script system.
+  bool Initialize(std::string* error);
+  /// Applies the window configuration to the hidden main window and stores
+  /// it as the primary window.
+  bool CreatePrimaryWindow(std::string* error);
+  /// Shutdown steps, then the started services in reverse, then the pack
+  /// archive. Safe to call twice.
+  void Shutdown();
+
+  MainWindow* main_window() { return m_main_window.get(); }
+  /// Names of the services started so far, in order.
+  std::vector<std::string> StartedServices() const;
+  /// Drops services and hooks (tests).
+  void ResetForTests();
+
+ private:
+  struct Service {
+    std::string name;
+    ServiceStart start;
+    ServiceStop stop;
+    bool fatal = true;
+    bool started = false;
+  };
+  EngineApp() = default;
+  void RegisterBuiltinServices();
+
+  EngineHooks m_hooks;
+  std::vector<Service> m_services;
+  bool m_builtins = false;
+  bool m_shut_down = false;
+  std::unique_ptr<MainWindow> m_main_window;
+};
+
+/// The creation of the primary window, as EngineApp::CreatePrimaryWindow.
+bool CreatePrimaryWindow(std::string* error = nullptr);
+
+/// Writes "[Startup] <step>" to the diagnostic log; the steps of start-up.
+void LogStartupStep(const char* step);
+
+/// LoadInitialConfig: mounts the packs, loads the system save, runs the
+/// system Config script and applies config.ini. False with exit code 2 when
+/// the Config script fails.
+bool LoadInitialConfig(int* exit_code);
+/// PreInitialize: menu-bar mode at start-up, then the pre-initialise script.
+bool PreInitialize();
+/// RunStartupScript: the system start-up scripts.
+bool RunStartupScript();
+
+/// Terminates the process when shutdown has not finished in time.
+class ShutdownWatchdog final {
+ public:
+  /// `on_expire` runs instead of terminating (tests); null terminates with
+  /// the given exit code.
+  void Start(std::uint32_t timeout_ms, int exit_code, std::function<void()> on_expire = nullptr);
+  void Finish();
+  ~ShutdownWatchdog();
+
+ private:
+  struct State;
+  std::shared_ptr<State> m_state;
+};
+
+/// Game data beside the executable: a GameData folder, a data<N> folder, a
+/// *.taf pack, or a script folder with a system folder or a startup.tsf /
+/// startup.txt script. Answers what was found ("" when nothing).
+std::string FindGameData(const std::string& exe_directory);
+
+/// Program entry of torvex (argv as main receives it).
+int RunTorvex(int argc, char** argv);
+
+}  // namespace torvex

@@ -1,0 +1,16 @@
+// Process entry of the torvex runtime.
+#include <cstdio>
+#include <exception>
+
+#include "runtime/core/app/engine_app.h"
+
+int main(int argc, char** argv) {
+  try {
+    return torvex::RunTorvex(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "torvex: unexpected failure: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "torvex: unexpected failure\n");
+  }
+  return 1;
+}

@@ -1,0 +1,515 @@
+#include "runtime/core/app/main_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "platform/pump.h"
+#include "platform/text.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/diag_log.h"
+
+namespace torvex {
+namespace {
+
+std::atomic<WindowHandle> g_host_handle{nullptr};
+std::mutex g_host_log_mutex;
+WindowHandle g_host_last_logged = reinterpret_cast<WindowHandle>(~std::uintptr_t{0});
+MainWindow* g_main_window = nullptr;
+
+std::atomic<bool> g_resize_deferred{false};
+std::atomic<bool> g_resize_pending{false};
+std::atomic<bool> g_resize_posted{false};
+
+constexpr int kBandZone = 32;
+constexpr int kBandZoneShown = 48;
+
+const char* const kBuiltinHelpText =
+    "Torvex\n\n"
+    "クリック・Enter・Space: 文を進める\n"
+    "右クリック・Escape: メニュー\n"
+    "ホイール上: バックログ\n"
+    "Alt+Enter: 全画面の切り替え";
+
+}  // namespace
+
+WindowHandle HostWindow::Get() {
+  WindowHandle handle = g_host_handle.load();
+  bool valid = IsWindowHandle(handle);
+  {
+    std::lock_guard<std::mutex> lock(g_host_log_mutex);
+    if (handle != g_host_last_logged) {
+      g_host_last_logged = handle;
+      // %p of the original printed 16 upper-case digits without a prefix.
+      DebugPrintf("[HostWindow::Get] hwnd=0x%016llX, valid=%d\n",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)), valid ? 1 : 0);
+    }
+  }
+  return valid ? handle : nullptr;
+}
+
+WindowHandle HostWindow::GetOrActive() {
+  if (WindowHandle handle = Get()) return handle;
+  WindowHandle active = GetActiveWindowHandle();
+  return IsWindowHandle(active) ? active : nullptr;
+}
+
+WindowHandle HostWindow::Stored() { return g_host_handle.load(); }
+void HostWindow::Set(WindowHandle handle) { g_host_handle.store(handle); }
+
+std::string DescribeMenuBarState(const MainMenuState& state) {
+  std::string out = "feature=";
+  out += state.feature ? "1" : "0";
+  out += " visible=";
+  out += state.visible ? "1" : "0";
+  out += " manualHidden=";
+  out += state.manual_hidden ? "1" : "0";
+  out += " autoHide=";
+  out += state.auto_hide ? "1" : "0";
+  out += " defaultMode=" + state.default_mode;
+  return out;
+}
+
+std::vector<MenuItemSpec> BuiltinSystemMenuEntries(const MenuBarFlags& flags, const std::string& mode) {
+  std::vector<MenuItemSpec> out;
+  if (flags.system_info_entry) {
+    MenuItemSpec separator;
+    separator.separator = true;
+    out.push_back(separator);
+    MenuItemSpec info;
+    info.id = kSysMenuSystemInfo;
+    info.text = "システム情報(&I)...";
+    out.push_back(info);
+  }
+  if (flags.menu_bar_entry) {
+    MenuItemSpec sub;
+    sub.text = "メニューバー";
+    const std::pair<int, const char*> modes[] = {
+        {kSysMenuAlwaysShow, "AlwaysShow"}, {kSysMenuAlwaysHide, "AlwaysHide"}, {kSysMenuDynamic, "Dynamic"}};
+    for (const auto& [id, name] : modes) {
+      MenuItemSpec item;
+      item.id = id;
+      item.text = name;
+      item.radio = true;
+      item.checked = EqualsNoCase(mode, name);
+      sub.children.push_back(item);
+    }
+    out.push_back(sub);
+  }
+  return out;
+}
+
+bool AutoHideWanted(bool enabled, bool full_screen, const std::string& mode) {
+  if (!enabled) return false;
+  if (full_screen) return true;
+  return AsciiToLower(mode) == "dynamic";
+}
+
+MenuHoverAction EvaluateMenuBarHover(MainMenuState* state, const MenuHoverInput& input) {
+  if (!state->auto_hide) return MenuHoverAction::kNone;
+  if (input.now_ms < state->hold_until_ms) return MenuHoverAction::kNone;
+  if (state->menu_loop_active) return MenuHoverAction::kNone;  // an open menu keeps the band
+  if (input.popup_under_cursor) return MenuHoverAction::kNone;
+  bool moved = input.x != state->last_cursor_x || input.y != state->last_cursor_y;
+  state->last_cursor_x = input.x;
+  state->last_cursor_y = input.y;
+  if (!input.inside_window) return state->visible ? MenuHoverAction::kHide : MenuHoverAction::kNone;
+  int zone = state->visible ? kBandZoneShown : kBandZone;
+  bool in_zone = input.over_band || (input.y >= 0 && input.y <= zone) || input.y < 0;
+  if (input.full_screen && input.screen_y <= 64) in_zone = true;
+  if (in_zone) {
+    if (state->manual_hidden || state->visible || !moved) return MenuHoverAction::kNone;
+    return MenuHoverAction::kShow;
+  }
+  return state->visible ? MenuHoverAction::kHide : MenuHoverAction::kNone;
+}
+
+void MenuBarHoldMessage(MainMenuState* state, std::uint32_t ms, std::uint64_t now_ms) {
+  if (ms == 0) return;
+  ms = std::min<std::uint32_t>(ms, 60000);
+  state->hold_until_ms = std::max(state->hold_until_ms, now_ms + ms);
+}
+
+MainWindow::MainWindow() = default;
+
+MainWindow::~MainWindow() { Destroy(); }
+
+bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
+  WindowCallbacks callbacks;
+  callbacks.close_requested = [this]() -> bool {
+    CloseChoice choice = m_hooks.confirm_close ? m_hooks.confirm_close() : CloseChoice::kClose;
+    if (choice == CloseChoice::kCancel) {
+      DiagLog::Write("[MainWindow] 閉じる操作を取り消しました");
+      return false;
+    }
+    if (choice == CloseChoice::kSuspend && m_hooks.request_suspend) m_hooks.request_suspend();
+    if (m_hooks.close_fade) m_hooks.close_fade();
+    return true;
+  };
+  callbacks.closed = [] {
+    DiagLog::Write("[MainWindow] 窓が閉じられました");
+    PostQuit(0);
+  };
+  callbacks.activation_changed = [this](bool active) {
+    if (active) {
+      if (m_hooks.resume_media_on_activate) m_hooks.resume_media_on_activate();
+    } else if (m_hooks.pause_media_on_deactivate) {
+      m_hooks.pause_media_on_deactivate();
+    }
+  };
+  callbacks.client_resized = [this](int, int) {
+    NoteSwapChainResizePending();
+    if (!IsSwapChainResizeDeferred()) DeferSwapChainResize(false);
+    if (m_hooks.follow_image_window) m_hooks.follow_image_window();
+  };
+  callbacks.moved = [this] {
+    if (m_hooks.follow_image_window) m_hooks.follow_image_window();
+  };
+  callbacks.menu_command = [this](int id) {
+    if (id >= 0x1000 && id < 0x3000) {
+      OnSystemCommand(id);
+    } else {
+      OnCommand(id);
+    }
+  };
+  callbacks.menu_loop = [this](bool open) {
+    m_menu.menu_loop_active = open;
+    if (m_hooks.set_menu_loop_active) m_hooks.set_menu_loop_active(open);
+  };
+  callbacks.mouse_moved = [this](int x, int y, bool inside) { OnMouse(x, y, inside); };
+  callbacks.timer = [this](int id) { OnTimer(id); };
+  callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
+    if (key != 0x0D || modifiers != kModAlt) return false;
+    // Alt+Enter: swap-chain full screen, else borderless; back to a window.
+    if (IsFullscreen()) {
+      SendPrivateMessage(MainWindowMessage::kSetScreenMode, 0);
+    } else if (SendPrivateMessage(MainWindowMessage::kSetScreenMode, 1) == 0) {
+      SendPrivateMessage(MainWindowMessage::kSetScreenMode, 2);
+    }
+    return true;
+  };
+  m_window = CreatePlatformWindow(info, std::move(callbacks), error);
+  if (!m_window) return false;
+  m_window->StartTimer(kAnimationTimerId, AnimationTimer::kStepMs);
+  RefreshSystemMenu();
+  return true;
+}
+
+void MainWindow::Destroy() {
+  if (!m_window) return;
+  if (HostWindow::Stored() == m_window->Handle()) HostWindow::Set(nullptr);
+  m_window.reset();
+}
+
+void MainWindow::SetMenuBarFlags(const MenuBarFlags& flags) {
+  m_flags = flags;
+  RefreshSystemMenu();
+}
+
+void MainWindow::RefreshSystemMenu() {
+  if (m_window) m_window->SetSystemMenuEntries(BuiltinSystemMenuEntries(m_flags, m_menu.default_mode));
+}
+
+void MainWindow::AttachBand() {
+  if (m_hooks.attach_menu_bar) {
+    m_hooks.attach_menu_bar();
+  } else if (m_window) {
+    m_window->SetMenuBarVisible(true);
+  }
+  m_menu.visible = true;
+}
+
+void MainWindow::DetachBand() {
+  if (m_hooks.detach_menu_bar) {
+    m_hooks.detach_menu_bar();
+  } else if (m_window) {
+    m_window->SetMenuBarVisible(false);
+  }
+  m_menu.visible = false;
+}
+
+std::intptr_t MainWindow::SendPrivateMessage(MainWindowMessage message, std::uintptr_t wparam, std::intptr_t lparam) {
+  switch (message) {
+    case MainWindowMessage::kToggleVirtualFullscreen:
+      return SetVirtualFullscreen(!IsFullscreen()) ? 1 : 0;
+    case MainWindowMessage::kSetVirtualFullscreen:
+      return SetVirtualFullscreen(wparam != 0) ? 1 : 0;
+    case MainWindowMessage::kFullscreenQuery:
+      return IsFullscreen() ? 1 : 0;
+    case MainWindowMessage::kSetFps:
+      RunLoop::SetTargetFps(static_cast<int>(std::min<std::uintptr_t>(wparam, 100000)));
+      return 1;
+    case MainWindowMessage::kSetMultiCore:
+      if (m_hooks.set_multi_core) m_hooks.set_multi_core(wparam != 0, std::max<int>(1, static_cast<int>(lparam)));
+      return 1;
+    case MainWindowMessage::kSetScalingFilter:
+      if (m_hooks.set_scaling_filter) {
+        m_hooks.set_scaling_filter(static_cast<int>(wparam), static_cast<float>(lparam) / 1000.0f);
+      }
+      return 1;
+    case MainWindowMessage::kSetScreenMode: {
+      int mode = static_cast<int>(wparam);
+      if (mode < 0 || mode > 2) return 0;
+      if (m_hooks.set_screen_mode) return m_hooks.set_screen_mode(mode) ? 1 : 0;
+      return m_window && m_window->SetFullScreen(mode != 0) ? 1 : 0;
+    }
+    case MainWindowMessage::kResizeDeferralQuery:
+      return 0;  // not answered: the work goes ahead
+    case MainWindowMessage::kDeferredResize:
+      g_resize_posted.store(false);
+      if (g_resize_pending.exchange(false) && m_hooks.resize_swap_chain) m_hooks.resize_swap_chain();
+      return 0;
+    case MainWindowMessage::kApplyAutoHide:
+      ApplyAutoHideMode(wparam != 0);
+      return 0;
+    case MainWindowMessage::kMenuBarHold:
+      MenuBarHoldMessage(&m_menu, static_cast<std::uint32_t>(std::min<std::uintptr_t>(wparam, 60000)), NowMs());
+      if (m_menu.auto_hide) {
+        if (wparam != 0 && m_menu.visible) DetachBand();
+        EvaluateHover();
+      }
+      return 0;
+  }
+  return 0;
+}
+
+void MainWindow::PostPrivateMessage(MainWindowMessage message, std::uintptr_t wparam, std::intptr_t lparam) {
+  if (!m_window) return;
+  m_window->Post([this, message, wparam, lparam] { SendPrivateMessage(message, wparam, lparam); });
+}
+
+bool MainWindow::IsFullscreen() const {
+  if (m_hooks.is_fullscreen) return m_hooks.is_fullscreen();
+  return m_window && m_window->IsFullScreen();
+}
+
+bool MainWindow::SetVirtualFullscreen(bool on) {
+  if (m_hooks.set_virtual_fullscreen) return m_hooks.set_virtual_fullscreen(on);
+  if (!m_window) return false;
+  bool ok = m_window->SetFullScreen(on);
+  if (ok && m_menu.auto_hide != AutoHideWanted(true, on, m_menu.default_mode)) ApplyAutoHideMode(true);
+  return ok;
+}
+
+void MainWindow::ApplyAutoHideMode(bool enabled) {
+  bool full = IsFullscreen();
+  DiagLog::Writef("[メニュー] ApplyAutoHideMode: enabled=%d, FS=%d", enabled ? 1 : 0, full ? 1 : 0);
+  m_menu.auto_hide = AutoHideWanted(enabled, full, m_menu.default_mode);
+  if (!m_window) return;
+  if (m_menu.auto_hide) {
+    if (full) m_menu.manual_hidden = false;
+    if (!m_window->IsTimerRunning(kMenuHoverTimerId)) {
+      m_window->StartTimer(kMenuHoverTimerId, 30);
+      m_menu.hover_timer = true;
+      if (!m_hover_logged) {
+        DiagLog::Write("[メニュー] ホバータイマー開始");
+        m_hover_logged = true;
+      }
+    }
+    EvaluateHover();
+  } else {
+    if (m_window->IsTimerRunning(kMenuHoverTimerId)) m_window->StopTimer(kMenuHoverTimerId);
+    m_menu.hover_timer = false;
+    if (!m_menu.visible && !m_menu.manual_hidden && m_menu.default_mode != "AlwaysHide") AttachBand();
+  }
+}
+
+void MainWindow::InstallDefaultMenu() {
+  if (!m_window) return;
+  MenuItemSpec file;
+  file.text = "ファイル(&F)";
+  MenuItemSpec exit_item;
+  exit_item.id = kMenuIdExit;
+  exit_item.text = "終了(&X)";
+  file.children.push_back(exit_item);
+  MenuItemSpec help;
+  help.text = "ヘルプ(&H)";
+  MenuItemSpec help_item;
+  help_item.id = kMenuIdHelp;
+  help_item.text = "ヘルプ(&H)";
+  MenuItemSpec about_item;
+  about_item.id = kMenuIdAbout;
+  about_item.text = "バージョン情報(&A)";
+  help.children = {help_item, about_item};
+  m_window->SetMenuBar({file, help});
+  if (m_menu.default_mode != "AlwaysHide") AttachBand();
+}
+
+void MainWindow::OnCommand(int id) {
+  if (m_hooks.handle_command && m_hooks.handle_command(id)) {
+    if (m_hooks.set_menu_loop_active) m_hooks.set_menu_loop_active(false);
+    return;
+  }
+  if (m_hooks.command_callback) m_hooks.command_callback(id);
+  switch (id) {
+    case kMenuIdExit:
+      if (m_window) m_window->RequestClose();
+      break;
+    case kMenuIdHelp:
+      if (m_hooks.publish_event) m_hooks.publish_event("Menu.Help");
+      ShowHelp(handle());
+      break;
+    case kMenuIdAbout:
+      if (m_hooks.publish_event) m_hooks.publish_event("Menu.About");
+      if (m_hooks.show_about) m_hooks.show_about();
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::OnSystemCommand(int id) {
+  id &= ~0xF;
+  const char* mode = nullptr;
+  switch (id) {
+    case kSysMenuSystemInfo:
+      if (m_hooks.show_system_info) m_hooks.show_system_info();
+      return;
+    case kSysMenuAlwaysShow: mode = "AlwaysShow"; break;
+    case kSysMenuAlwaysHide: mode = "AlwaysHide"; break;
+    case kSysMenuDynamic: mode = "Dynamic"; break;
+    default:
+      if (m_hooks.handle_system_command) m_hooks.handle_system_command(id);
+      return;
+  }
+  if (m_hooks.set_menu_bar_mode) {
+    m_hooks.set_menu_bar_mode(mode);
+  } else {
+    m_menu.default_mode = mode;
+    m_menu.always_show = m_menu.default_mode == "AlwaysShow";
+    if (m_menu.default_mode == "AlwaysHide") {
+      m_menu.manual_hidden = true;
+      DetachBand();
+    } else {
+      m_menu.manual_hidden = false;
+    }
+    ApplyAutoHideMode(true);
+  }
+  RefreshSystemMenu();
+}
+
+void MainWindow::UpdateCursor() {
+  if (!m_window) return;
+  if (m_hooks.is_cursor_auto_hidden && m_hooks.is_cursor_auto_hidden()) {
+    m_window->SetCursor(CursorKind::kHidden);
+    return;
+  }
+  m_window->SetCursor(m_hooks.current_cursor ? m_hooks.current_cursor() : CursorKind::kArrow);
+}
+
+void MainWindow::EvaluateHover() {
+  if (!m_window || !m_menu.auto_hide) return;
+  MenuHoverInput input;
+  input.now_ms = NowMs();
+  int x = 0, y = 0, w = 0, h = 0;
+  m_window->GetCursorPos(&x, &y);
+  m_window->GetClientSize(&w, &h);
+  int band = m_menu.visible ? m_window->MenuBarHeight() : 0;
+  input.x = x;
+  input.y = y + band;  // measured without the band
+  input.over_band = m_menu.visible && y < 0 && y >= -band;
+  input.inside_window = x >= 0 && x < w && y >= -band && y < h;
+  input.full_screen = IsFullscreen();
+  input.screen_y = input.y;
+  switch (EvaluateMenuBarHover(&m_menu, input)) {
+    case MenuHoverAction::kShow: AttachBand(); break;
+    case MenuHoverAction::kHide: DetachBand(); break;
+    case MenuHoverAction::kNone: break;
+  }
+}
+
+void MainWindow::OnMouse(int, int, bool) {
+  UpdateCursor();
+  EvaluateHover();
+}
+
+void MainWindow::OnTimer(int id) {
+  if (id == kMenuHoverTimerId) {
+    EvaluateHover();
+  } else if (id == kAnimationTimerId) {
+    AnimationTimer::Tick();
+    // Inside a modal loop the run loop does not draw; keep frames coming.
+    if (GetNestedPumpDepth() > 0) {
+      KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(4, GetTargetFrameIntervalMs() - 1)));
+    }
+  } else if (id == kClientSizeTimerId) {
+    NotifyClientSizeChanged();
+  }
+}
+
+MainWindow* GetMainWindow() { return g_main_window; }
+void SetMainWindow(MainWindow* window) { g_main_window = window; }
+
+void DeferSwapChainResize(bool defer) {
+  if (defer) {
+    g_resize_deferred.store(true);
+    return;
+  }
+  bool was_deferred = g_resize_deferred.exchange(false);
+  MainWindow* window = GetMainWindow();
+  if (window == nullptr || window->handle() == nullptr) {
+    g_resize_pending.store(false);
+    g_resize_posted.store(false);
+    return;
+  }
+  if ((was_deferred || g_resize_pending.load()) && g_resize_pending.load() && !g_resize_posted.exchange(true)) {
+    window->PostPrivateMessage(MainWindowMessage::kDeferredResize, 0);
+  }
+}
+
+void NoteSwapChainResizePending() { g_resize_pending.store(true); }
+bool IsSwapChainResizeDeferred() { return g_resize_deferred.load(); }
+
+void NotifyClientSizeChanged() {
+  int w = 0, h = 0;
+  MainWindow* window = GetMainWindow();
+  if (window != nullptr && window->platform() != nullptr) window->platform()->GetClientSize(&w, &h);
+  DiagLog::Writef("[大きさ変化] 通知あり クライアント=%ldx%ld\n", static_cast<long>(w), static_cast<long>(h));
+  if (window != nullptr && window->hooks().client_size_changed) window->hooks().client_size_changed(w, h);
+}
+
+bool ShowHelp(WindowHandle owner) {
+  std::string path = JoinPath(JoinPath(GetExeDirectory(), "docs"), "help.rtf");
+  BlockingSection blocking;
+  NestedPump nested;
+  if (FileExists(MakeLongPath(path)) && ShowTextDocumentWindow(owner, "Help", MakeLongPath(path))) return true;
+  ShowMessageBox(owner, "Help", kBuiltinHelpText, MessageBoxIcon::kInformation);
+  return true;
+}
+
+bool ShowExitResourceDialog(WindowHandle owner) {
+  bool top_most = false;
+  if (MainWindow* window = GetMainWindow(); window != nullptr && window->handle() == owner && window->platform()) {
+    top_most = window->platform()->IsTopMost();
+  }
+  BlockingSection blocking;
+  NestedPump nested;
+  return ShowTwoButtonDialog(owner, "終了確認", "本当に終了しますか？", "OK", "キャンセル", top_most);
+}
+
+bool ImageWindow::Open(const std::string& image_path, int x, int y) {
+  Close();
+  m_window = CreateImageOverlayWindow(HostWindow::Get(), image_path);
+  if (!m_window) return false;
+  offset_x = x;
+  offset_y = y;
+  Follow();
+  m_window->Show();
+  return true;
+}
+
+void ImageWindow::Close() { m_window.reset(); }
+
+void ImageWindow::Follow() {
+  if (!m_window) return;
+  int x = 0, y = 0;
+  if (!GetClientOriginOnScreen(HostWindow::Get(), &x, &y)) return;
+  m_window->MoveTo(x + offset_x, y + offset_y);
+}
+
+}  // namespace torvex

@@ -1,0 +1,220 @@
+// The main window of the runtime: host-window access, close handling,
+// activation, cursor, the private messages (as calls), swap-chain resize
+// deferral, full screen and the menu-bar state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace torvex {
+
+class EngineApp;
+
+/// Access to the primary window handle.
+class HostWindow final {
+ public:
+  /// The primary window while it is a window, else null; logs
+  /// "[HostWindow::Get] hwnd=0x%p, valid=%d" when the handle changed.
+  static WindowHandle Get();
+  /// As Get, else the active window of this process, else null.
+  static WindowHandle GetOrActive();
+  /// The stored handle, unchecked (null before the window exists).
+  static WindowHandle Stored();
+  static void Set(WindowHandle handle);
+};
+
+/// Private messages of the main window (WM_APP + n).
+enum class MainWindowMessage : std::uint32_t {
+  kToggleVirtualFullscreen = 0x8100,
+  kSetVirtualFullscreen = 0x8101,
+  kFullscreenQuery = 0x8102,
+  kSetFps = 0x8103,
+  kSetMultiCore = 0x8104,
+  kSetScalingFilter = 0x8105,
+  kSetScreenMode = 0x8106,
+  kResizeDeferralQuery = 0x8107,
+  kDeferredResize = 0x8108,
+  kApplyAutoHide = 0x8109,
+  kMenuBarHold = 0x810A,
+};
+
+/// Menu-bar switches; storing either rebuilds the menu bar.
+struct MenuBarFlags {
+  bool menu_bar_entry = false;     ///< SystemMenu.enableMenuBar
+  bool system_info_entry = false;  ///< SystemMenu.enablePellick
+};
+
+/// Menu-bar state of the main window.
+struct MainMenuState {
+  bool feature = true;
+  bool visible = false;        ///< the band is attached
+  bool always_show = true;     ///< menu-bar mode AlwaysShow
+  bool auto_hide = false;
+  bool manual_hidden = false;
+  bool hover_timer = false;
+  bool menu_loop_active = false;
+  std::string default_mode = "AlwaysShow";  ///< "AlwaysShow", "AlwaysHide", "Dynamic"
+  std::uint64_t hold_until_ms = 0;          ///< WM_APP+0x10A deadline (NowMs)
+  int last_cursor_x = -100000, last_cursor_y = -100000;
+};
+
+inline constexpr int kMenuHoverTimerId = 8193;
+inline constexpr int kClientSizeTimerId = 8196;
+inline constexpr int kAnimationTimerId = 8200;
+inline constexpr int kMenuIdExit = 1001;
+inline constexpr int kMenuIdHelp = 1002;
+inline constexpr int kMenuIdAbout = 1003;
+inline constexpr int kSysMenuSystemInfo = 0x1FF0;
+inline constexpr int kSysMenuAlwaysShow = 0x2000;
+inline constexpr int kSysMenuAlwaysHide = 0x2010;
+inline constexpr int kSysMenuDynamic = 0x2020;
+
+/// "feature=1 visible=0 manualHidden=0 autoHide=0 defaultMode=AlwaysShow".
+std::string DescribeMenuBarState(const MainMenuState& state);
+/// The built-in system-menu entries for the flags and the current mode.
+std::vector<MenuItemSpec> BuiltinSystemMenuEntries(const MenuBarFlags& flags, const std::string& mode);
+/// Whether auto-hide is on for the configured mode (lower-cased "dynamic").
+bool AutoHideWanted(bool enabled, bool full_screen, const std::string& mode);
+
+/// What the hover evaluation looks at.
+struct MenuHoverInput {
+  std::uint64_t now_ms = 0;
+  bool inside_window = true;
+  int x = 0, y = 0;        ///< client coordinates measured without the band
+  bool over_band = false;
+  bool popup_under_cursor = false;
+  bool full_screen = false;
+  int screen_y = 1000;     ///< pointer's distance from the screen's top
+};
+enum class MenuHoverAction : std::uint8_t { kNone, kShow, kHide };
+/// The hover decision of the auto-hidden band; updates the cursor memory.
+MenuHoverAction EvaluateMenuBarHover(MainMenuState* state, const MenuHoverInput& input);
+/// Applies a hold of `ms` (capped at 60000; a later deadline stays).
+void MenuBarHoldMessage(MainMenuState* state, std::uint32_t ms, std::uint64_t now_ms);
+
+/// What the close button leads to.
+enum class CloseChoice : std::uint8_t { kClose, kCancel, kSuspend };
+
+/// Hooks the main window calls; other subsystems fill them.
+struct MainWindowHooks {
+  std::function<CloseChoice()> confirm_close;          ///< exit confirmation (three-button form may suspend)
+  std::function<void()> request_suspend;               ///< suspend request setter
+  std::function<void()> close_fade;                    ///< closeFade
+  std::function<void()> resume_media_on_activate;      ///< ResumeMediaOnActivate
+  std::function<void()> pause_media_on_deactivate;     ///< PauseMediaOnDeactivate and deactivation handling
+  std::function<bool(int id)> handle_command;          ///< HandleCommand of the menu bar; true consumes
+  std::function<void(int id)> command_callback;        ///< the window's command callback
+  std::function<bool(int id)> handle_system_command;   ///< HandleSystemCommand
+  std::function<void()> show_system_info;              ///< system-information dialog (0x1FF0)
+  std::function<void(const std::string& mode)> set_menu_bar_mode;  ///< SetMenuBarMode
+  std::function<void()> attach_menu_bar;               ///< AttachMenuBar
+  std::function<void()> detach_menu_bar;
+  std::function<void(bool active)> set_menu_loop_active;  ///< SetMenuLoopActive
+  std::function<bool()> is_cursor_auto_hidden;         ///< IsCursorAutoHidden
+  std::function<CursorKind()> current_cursor;         ///< GetCurrentCursor
+  std::function<bool(int mode)> set_screen_mode;       ///< 0 windowed, 1 swap-chain, 2 borderless
+  std::function<bool(bool on)> set_virtual_fullscreen;
+  std::function<bool()> is_fullscreen;                 ///< FullscreenManager's answer
+  std::function<void(bool enabled, int count)> set_multi_core;
+  std::function<void(int filter, float strength)> set_scaling_filter;
+  std::function<void()> resize_swap_chain;             ///< the deferred resize
+  std::function<void()> follow_image_window;           ///< FollowImageWindowHook
+  std::function<void()> show_about;                    ///< ShowAboutBox
+  std::function<void(const std::string& event)> publish_event;
+  std::function<void(int w, int h)> client_size_changed;  ///< rebuild system UI, re-lay out the title
+};
+
+/// The primary window object.
+class MainWindow final {
+ public:
+  MainWindow();
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  /// Creates the platform window (hidden).
+  bool Create(const WindowCreateInfo& info, std::string* error);
+  void Destroy();
+  PlatformWindow* platform() { return m_window.get(); }
+  WindowHandle handle() const { return m_window ? m_window->Handle() : nullptr; }
+  MainWindowHooks& hooks() { return m_hooks; }
+  MainMenuState& menu_state() { return m_menu; }
+  const MenuBarFlags& menu_flags() const { return m_flags; }
+  void SetMenuBarFlags(const MenuBarFlags& flags);
+
+  /// A private message, answered as the window procedure does.
+  std::intptr_t SendPrivateMessage(MainWindowMessage message, std::uintptr_t wparam, std::intptr_t lparam = 0);
+  /// Same, delivered later from the pump.
+  void PostPrivateMessage(MainWindowMessage message, std::uintptr_t wparam, std::intptr_t lparam = 0);
+
+  bool IsFullscreen() const;
+  bool SetVirtualFullscreen(bool on);
+  /// WM_APP+0x109: auto-hide on or off for the current mode.
+  void ApplyAutoHideMode(bool enabled);
+  /// The menu bar of the default menu (File: Exit, Help: Help, About).
+  void InstallDefaultMenu();
+  /// Menu command as WM_COMMAND.
+  void OnCommand(int id);
+  /// System-menu command as WM_SYSCOMMAND.
+  void OnSystemCommand(int id);
+  /// Updates the cursor shape from the cursor hooks (WM_SETCURSOR).
+  void UpdateCursor();
+  /// The hover evaluation with the current pointer.
+  void EvaluateHover();
+
+ private:
+  void OnMouse(int x, int y, bool inside);
+  void OnTimer(int id);
+  void RefreshSystemMenu();
+  void AttachBand();
+  void DetachBand();
+
+  std::unique_ptr<PlatformWindow> m_window;
+  MainWindowHooks m_hooks;
+  MainMenuState m_menu;
+  MenuBarFlags m_flags;
+  bool m_hover_logged = false;
+};
+
+/// The process-wide main window object (null before CreatePrimaryWindow).
+MainWindow* GetMainWindow();
+void SetMainWindow(MainWindow* window);
+
+/// true: resizes are collected; false: one pending resize is posted to the
+/// main window (WM_APP+0x108), once until it is handled.
+void DeferSwapChainResize(bool defer);
+/// Marks that the swap chain needs a resize (the window calls it on resize).
+void NoteSwapChainResizePending();
+bool IsSwapChainResizeDeferred();
+/// After the swap chain's buffers changed size: logs the client size and
+/// calls the client-size hook.
+void NotifyClientSizeChanged();
+
+/// Shows docs/help.rtf beside the executable, else a message box with the
+/// built-in help text. Always true.
+bool ShowHelp(WindowHandle owner);
+/// The exit confirmation ("終了確認"); true for OK.
+bool ShowExitResourceDialog(WindowHandle owner);
+
+/// An image window over the game that follows the main window.
+class ImageWindow final {
+ public:
+  bool Open(const std::string& image_path, int offset_x, int offset_y);
+  void Close();
+  bool IsOpen() const { return m_window != nullptr; }
+  /// Keeps the window at the main window's client origin plus the offsets.
+  void Follow();
+  bool skip_once = false;
+  int offset_x = 0, offset_y = 0;
+  WindowHandle handle() const { return m_window ? m_window->Handle() : nullptr; }
+
+ private:
+  std::unique_ptr<ImageOverlayWindow> m_window;
+};
+
+}  // namespace torvex

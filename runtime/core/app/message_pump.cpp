@@ -1,0 +1,53 @@
+#include "runtime/core/app/message_pump.h"
+
+#include <atomic>
+
+namespace torvex {
+namespace {
+
+std::atomic<int> g_blocking_depth{0};
+std::atomic<bool> g_in_section{false};
+std::atomic<bool> g_section_turn_taken{false};
+std::atomic<int> g_nested_depth{0};
+
+}  // namespace
+
+void EnterBlockingSection() {
+  if (g_blocking_depth.fetch_add(1) == 0) {
+    g_section_turn_taken.store(false);
+    g_in_section.store(true);
+  }
+}
+
+void LeaveBlockingSection() {
+  int depth = g_blocking_depth.load();
+  for (;;) {
+    if (depth <= 1) {
+      if (g_blocking_depth.compare_exchange_weak(depth, 0)) {
+        g_in_section.store(false);
+        return;
+      }
+    } else if (g_blocking_depth.compare_exchange_weak(depth, depth - 1)) {
+      return;
+    }
+  }
+}
+
+int GetBlockingSectionDepth() { return g_blocking_depth.load(); }
+
+bool ClaimKeepAliveTurn() {
+  if (!g_in_section.load()) return true;
+  return !g_section_turn_taken.exchange(true);
+}
+
+void EnterNestedPump() { g_nested_depth.fetch_add(1); }
+
+void LeaveNestedPump() {
+  int depth = g_nested_depth.load();
+  while (depth > 0 && !g_nested_depth.compare_exchange_weak(depth, depth - 1)) {
+  }
+}
+
+int GetNestedPumpDepth() { return g_nested_depth.load(); }
+
+}  // namespace torvex

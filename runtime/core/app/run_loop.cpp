@@ -1,0 +1,310 @@
+#include "runtime/core/app/run_loop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/diag_log.h"
+
+namespace torvex {
+namespace {
+
+std::atomic<bool> g_ticking{false};
+std::mutex g_ticking_log_mutex;
+std::uint64_t g_ticking_last_log_ms = 0;
+bool g_ticking_logged_once = false;
+int g_ticking_suppressed = 0;
+
+std::atomic<int> g_target_fps{60};
+std::atomic<int> g_wake_margin{1};
+std::function<void(int)> g_fps_listener;
+
+// Smoothed interval: exponential average with weight 1/8 (main thread).
+std::uint64_t g_last_frame_start_us = 0;
+double g_smoothed_ms = 0.0;
+std::atomic<int> g_smoothed_ms_int{0};
+
+struct Caller {
+  int id;
+  std::string name;
+  FrameTickCallers::Fn fn;
+};
+std::vector<Caller> g_callers[static_cast<int>(FrameStage::kCount)];
+int g_next_caller_id = 1;
+
+FrameDrawHooks g_draw_hooks;
+KeepAliveProbes g_probes;
+std::uint64_t g_frame_index = 0;
+double g_engine_clock = 0.0;
+std::uint64_t g_last_tick_us = 0;
+
+std::atomic<std::uint32_t> g_keep_alive_draws{0};
+std::atomic<std::uint32_t> g_presented{0};
+std::atomic<std::uint64_t> g_last_present_ms{0};
+std::atomic<bool> g_keep_alive_busy{false};
+std::function<void(double)> g_first_frame_listener;
+
+std::map<int, std::pair<std::string, std::function<void(int)>>> g_tickers;
+int g_next_ticker_id = 1;
+
+const char* StageName(int stage) {
+  static const char* const kNames[] = {"debug-tools", "input",           "upkeep",         "scene",
+                                       "audio",       "libraries",       "animators",      "script-timer",
+                                       "deferred",    "layer-animators", "keep-alive-upkeep"};
+  return kNames[stage];
+}
+
+void DrawAndPresent() {
+  if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
+  if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
+  bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
+  if (presented) NotePresentedFrame();
+}
+
+}  // namespace
+
+bool IsMainLoopTicking() { return g_ticking.load(); }
+
+void SetMainLoopTicking(bool ticking) {
+  bool old = g_ticking.exchange(ticking);
+  if (old == ticking) return;
+  std::lock_guard<std::mutex> lock(g_ticking_log_mutex);
+  std::uint64_t now = NowMs();
+  if (g_ticking_logged_once && now - g_ticking_last_log_ms < 2000) {
+    ++g_ticking_suppressed;
+    return;
+  }
+  if (g_ticking_suppressed > 0) {
+    DiagLog::Writef("[Torvex] DIAG: SetMainLoopTicking toggled %d times (suppressed)\n", g_ticking_suppressed);
+    g_ticking_suppressed = 0;
+  }
+  DiagLog::Writef("[Torvex] DIAG: SetMainLoopTicking(%s) [changed from %ld]\n", ticking ? "true" : "false",
+                  static_cast<long>(old ? 1 : 0));
+  g_ticking_logged_once = true;
+  g_ticking_last_log_ms = now;
+}
+
+void RunLoop::SetTargetFps(int fps) {
+  fps = std::clamp(fps, 1, 1000);
+  g_target_fps.store(fps);
+  if (g_fps_listener) g_fps_listener(fps);
+}
+
+int RunLoop::GetTargetFps() { return g_target_fps.load(); }
+
+void RunLoop::SetFpsListener(std::function<void(int)> listener) { g_fps_listener = std::move(listener); }
+
+std::uint32_t RunLoop::PacingSleepMs(std::int64_t remaining_us, int wake_margin_ms) {
+  if (remaining_us < 2000) return 0;
+  std::int64_t remaining_ms = remaining_us / 1000;
+  std::int64_t sleep = remaining_ms - std::max(1, wake_margin_ms);
+  return sleep > 0 ? static_cast<std::uint32_t>(sleep) : 0;
+}
+
+void RunLoop::NoteFrameStart(std::uint64_t now_us) {
+  if (g_last_frame_start_us != 0 && now_us >= g_last_frame_start_us) {
+    double measured = static_cast<double>(now_us - g_last_frame_start_us) / 1000.0;
+    g_smoothed_ms = g_smoothed_ms == 0.0 ? measured : g_smoothed_ms + (measured - g_smoothed_ms) / 8.0;
+    g_smoothed_ms_int.store(static_cast<int>(g_smoothed_ms + 0.5));
+  }
+  g_last_frame_start_us = now_us;
+}
+
+void RunLoop::ResetMeasurements() {
+  g_last_frame_start_us = 0;
+  g_smoothed_ms = 0.0;
+  g_smoothed_ms_int.store(0);
+  g_last_tick_us = 0;
+}
+
+int RunLoop::Run() {
+  SetMainLoopTicking(true);
+  for (;;) {
+    std::uint64_t frame_start = NowUs();
+    NoteFrameStart(frame_start);
+    PumpPendingMessages();
+    if (IsQuitPending()) break;
+    RunFrameTick();
+    if (IsQuitPending()) break;
+    std::uint64_t deadline = frame_start + static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
+    std::int64_t remaining = static_cast<std::int64_t>(deadline) - static_cast<std::int64_t>(NowUs());
+    if (std::uint32_t sleep = PacingSleepMs(remaining, GetFrameWakeMargin())) SleepMs(sleep);
+    while (NowUs() < deadline) std::this_thread::yield();
+  }
+  SetMainLoopTicking(false);
+  return QuitExitCode();
+}
+
+int GetTargetFrameIntervalMs() {
+  int fps = g_target_fps.load();
+  return (1000 + fps - 1) / fps;
+}
+
+int GetSmoothedFrameIntervalMs() { return g_smoothed_ms_int.load(); }
+
+void SetFrameWakeMargin(int ms) { g_wake_margin.store(std::clamp(ms, 0, 12)); }
+int GetFrameWakeMargin() { return g_wake_margin.load(); }
+
+int FrameTickCallers::Add(FrameStage stage, std::string name, Fn fn) {
+  int id = g_next_caller_id++;
+  g_callers[static_cast<int>(stage)].push_back(Caller{id, std::move(name), std::move(fn)});
+  return id;
+}
+
+void FrameTickCallers::Remove(int id) {
+  for (auto& list : g_callers) {
+    std::erase_if(list, [id](const Caller& c) { return c.id == id; });
+  }
+}
+
+void FrameTickCallers::RunStage(FrameStage stage, const FrameTime& time) {
+  // A copy: a caller may add or remove callers.
+  std::vector<Caller> callers = g_callers[static_cast<int>(stage)];
+  for (const Caller& caller : callers) {
+    if (caller.fn) caller.fn(time);
+  }
+}
+
+std::vector<std::string> FrameTickCallers::Describe() {
+  std::vector<std::string> out;
+  for (int stage = 0; stage < static_cast<int>(FrameStage::kCount); ++stage) {
+    for (const Caller& caller : g_callers[stage]) out.push_back(std::string(StageName(stage)) + ":" + caller.name);
+  }
+  return out;
+}
+
+void FrameTickCallers::Clear() {
+  for (auto& list : g_callers) list.clear();
+}
+
+void SetFrameDrawHooks(FrameDrawHooks hooks) { g_draw_hooks = std::move(hooks); }
+
+void RunFrameTick() {
+  PumpPendingMessages();
+  std::uint64_t now = NowUs();
+  double seconds = g_last_tick_us == 0 ? 0.0 : static_cast<double>(now - g_last_tick_us) / 1e6;
+  g_last_tick_us = now;
+  FrameTick(seconds);
+}
+
+void FrameTick(double frame_seconds) {
+  FrameTime time;
+  time.seconds = std::clamp(frame_seconds, 0.0, 0.1);
+  time.index = g_frame_index++;
+  g_engine_clock += time.seconds;
+  for (int stage = 0; stage < static_cast<int>(FrameStage::kKeepAliveUpkeep); ++stage) {
+    FrameTickCallers::RunStage(static_cast<FrameStage>(stage), time);
+  }
+  DrawAndPresent();
+}
+
+double GetEngineClockSeconds() { return g_engine_clock; }
+
+KeepAliveDecision DecideKeepAlive(const KeepAliveState& state, const KeepAliveRequest& request) {
+  if (state.ticking) return KeepAliveDecision::kTicking;
+  if (state.quit_pending) return KeepAliveDecision::kQuitPending;
+  if (request.skip_in_nested_pump && state.nested_pump_depth > 0) return KeepAliveDecision::kNestedPump;
+  if (state.title_hold_off) return KeepAliveDecision::kTitleHoldOff;
+  if (!state.window_exists) return KeepAliveDecision::kNoWindow;
+  if (!state.window_visible) return KeepAliveDecision::kHidden;
+  if (state.window_minimised) return KeepAliveDecision::kMinimised;
+  if (state.busy) return KeepAliveDecision::kBusy;
+  std::uint32_t min_ms = request.min_ms;
+  if (min_ms > 0 && min_ms <= 17) {
+    std::uint32_t slack = static_cast<std::uint32_t>(std::max(0, request.wake_margin_ms));
+    min_ms = min_ms > slack ? min_ms - slack : 0;
+  }
+  if (min_ms > 0 && state.ms_since_present < min_ms) return KeepAliveDecision::kTooSoon;
+  if (request.skip_in_nested_pump && !state.turn_available) return KeepAliveDecision::kTurnTaken;
+  return KeepAliveDecision::kDraw;
+}
+
+void KeepAliveIfStalled() { KeepAliveIfStalled(0, false); }
+
+void KeepAliveIfStalled(std::uint32_t min_ms) { KeepAliveIfStalled(min_ms, false); }
+
+void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
+  KeepAliveState state;
+  state.ticking = IsMainLoopTicking();
+  if (state.ticking) return;
+  state.quit_pending = IsQuitPending();
+  state.nested_pump_depth = GetNestedPumpDepth();
+  state.title_hold_off = g_probes.title_hold_off ? g_probes.title_hold_off() : false;
+  if (g_probes.window_state) {
+    g_probes.window_state(&state.window_exists, &state.window_visible, &state.window_minimised);
+  } else {
+    state.window_exists = false;
+  }
+  state.busy = g_keep_alive_busy.load();
+  std::uint64_t last = g_last_present_ms.load();
+  std::uint64_t now = NowMs();
+  state.ms_since_present = last == 0 ? UINT64_MAX : (now > last ? now - last : 0);
+  KeepAliveRequest request{min_ms, skip_in_nested_pump, GetFrameWakeMargin()};
+  // The once-per-section turn is claimed only when everything else allows a
+  // frame, so a refused call does not use it up.
+  state.turn_available = true;
+  if (DecideKeepAlive(state, request) != KeepAliveDecision::kDraw) return;
+  if (skip_in_nested_pump && !ClaimKeepAliveTurn()) return;
+  if (g_keep_alive_busy.exchange(true)) return;
+  std::uint64_t start = NowMs();
+  FrameTime time;
+  time.seconds = 0.0;
+  time.index = g_frame_index;
+  FrameTickCallers::RunStage(FrameStage::kKeepAliveUpkeep, time);
+  std::uint64_t upkeep_done = NowMs();
+  if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
+  std::uint64_t movie_done = NowMs();
+  if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
+  std::uint64_t draw_done = NowMs();
+  bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
+  std::uint64_t end = NowMs();
+  if (presented) NotePresentedFrame();
+  g_keep_alive_draws.fetch_add(1);
+  if (end - start >= 100) {
+    DiagLog::Writef("[遅い描画] keep-alive %lums (title=%lu movie=%lu draw=%lu present=%lu)",
+                    static_cast<unsigned long>(end - start), static_cast<unsigned long>(upkeep_done - start),
+                    static_cast<unsigned long>(movie_done - upkeep_done),
+                    static_cast<unsigned long>(draw_done - movie_done), static_cast<unsigned long>(end - draw_done));
+  }
+  g_keep_alive_busy.store(false);
+}
+
+void SetKeepAliveProbes(KeepAliveProbes probes) { g_probes = std::move(probes); }
+
+std::uint32_t GetKeepAliveDrawCount() { return g_keep_alive_draws.load(); }
+std::uint32_t GetPresentedFrameCount() { return g_presented.load(); }
+std::uint64_t GetLastPresentMs() { return g_last_present_ms.load(); }
+
+void NotePresentedFrame() {
+  std::uint64_t now = NowMs();
+  g_last_present_ms.store(now == 0 ? 1 : now);
+  if (g_presented.fetch_add(1) == 0 && g_first_frame_listener) {
+    g_first_frame_listener(ProcessUptimeSeconds());
+  }
+}
+
+void SetFirstFrameListener(std::function<void(double)> listener) { g_first_frame_listener = std::move(listener); }
+
+int AnimationTimer::AddTicker(std::string name, std::function<void(int)> fn) {
+  int id = g_next_ticker_id++;
+  g_tickers[id] = {std::move(name), std::move(fn)};
+  return id;
+}
+
+void AnimationTimer::RemoveTicker(int id) { g_tickers.erase(id); }
+
+void AnimationTimer::Tick() {
+  auto tickers = g_tickers;
+  for (auto& [id, ticker] : tickers) {
+    if (ticker.second) ticker.second(kStepMs);
+  }
+}
+
+void AnimationTimer::Clear() { g_tickers.clear(); }
+
+}  // namespace torvex

@@ -1,0 +1,163 @@
+// The run loop: message drain, frame tick and frame pacing; the keep-alive
+// that draws frames while a modal wait runs; frame counters and the
+// animation timer of the main window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+/// Whether the run loop's frame tick drives the drawing (atomic).
+bool IsMainLoopTicking();
+/// Stores the flag; a change is logged (changes within 2000 ms of the last
+/// logged one are only counted and reported before the next logged one).
+void SetMainLoopTicking(bool ticking);
+
+/// Frame pacing of the run loop.
+class RunLoop final {
+ public:
+  /// Clamps to 1..1000, stores it and hands it to the fps listener.
+  static void SetTargetFps(int fps);
+  static int GetTargetFps();
+  /// The render core's SetTargetFps; null clears it.
+  static void SetFpsListener(std::function<void(int fps)> listener);
+  /// Runs until the quit latch is raised; answers its exit code.
+  static int Run();
+  /// Milliseconds to sleep when `remaining_us` remain before the deadline:
+  /// the remainder less the wake margin (at least 1) while 2 ms or more
+  /// remain, else 0 (the loop then yields until the deadline).
+  static std::uint32_t PacingSleepMs(std::int64_t remaining_us, int wake_margin_ms);
+  /// Feeds the smoothed interval with a frame start (injected clock, µs).
+  static void NoteFrameStart(std::uint64_t now_us);
+  /// Forgets the measured intervals (tests).
+  static void ResetMeasurements();
+};
+
+/// Ceiling of 1000 / fps.
+int GetTargetFrameIntervalMs();
+/// Measured frame interval, smoothed (0 before two frames).
+int GetSmoothedFrameIntervalMs();
+/// Clamped to 0..12.
+void SetFrameWakeMargin(int ms);
+int GetFrameWakeMargin();
+
+/// What a frame tick hands to its callers.
+struct FrameTime {
+  double seconds = 0.0;  ///< frame time, clamped to 0..0.1
+  std::uint64_t index = 0;
+  int Milliseconds() const { return static_cast<int>(seconds * 1000.0 + 0.5); }
+};
+
+/// The places of the frame tick, in the order they run.
+enum class FrameStage : int {
+  kDebugTools = 0,     ///< frame hooks of the debug-tools library
+  kInput,              ///< InputManager::Update, Title::TickTicker
+  kUpkeep,             ///< TickCursorWarpAndAutoHide, TickBgmDucking, movie upkeep
+  kScene,              ///< the current scene's update
+  kAudio,              ///< AudioSystem::Update
+  kLibraries,          ///< StepAnimeLibrary, UpdateVoiceLipSync, StepMotionLibrary, TickTitle
+  kAnimators,          ///< AnimatorStep and the animated layers of the API host
+  kScriptTimer,        ///< the periodic script timer
+  kDeferredActions,    ///< RunDeferredActionsFromFrame
+  kLayerAnimators,     ///< TickLayerAnimators
+  kKeepAliveUpkeep,    ///< only for keep-alive frames: layer upkeep, title rebuild
+  kCount
+};
+
+/// The ordered callers of the frame tick. Callers of one stage run in the
+/// order they were added.
+class FrameTickCallers final {
+ public:
+  using Fn = std::function<void(const FrameTime&)>;
+  /// Answers an id for Remove.
+  static int Add(FrameStage stage, std::string name, Fn fn);
+  static void Remove(int id);
+  static void RunStage(FrameStage stage, const FrameTime& time);
+  /// "stage:name" of every caller in run order.
+  static std::vector<std::string> Describe();
+  static void Clear();
+};
+
+/// How a frame reaches the screen; the render core fills these.
+struct FrameDrawHooks {
+  std::function<void()> copy_movie_frame;  ///< MovieOverlay::CopyFrame
+  std::function<bool()> draw_frame;        ///< RenderCore::DrawFrame
+  std::function<bool()> present;           ///< RenderCore::Present; true when presented
+};
+void SetFrameDrawHooks(FrameDrawHooks hooks);
+
+/// One frame of the run loop: pumps messages once more, advances the engine
+/// clock and runs FrameTick.
+void RunFrameTick();
+/// The stages with the given frame time, then draw and present.
+void FrameTick(double frame_seconds);
+/// Seconds of the engine clock (sum of clamped frame times).
+double GetEngineClockSeconds();
+
+/// What the keep-alive looks at, gathered for one decision.
+struct KeepAliveState {
+  bool ticking = false;
+  bool quit_pending = false;
+  bool title_hold_off = false;   ///< title layout hold-off mark set, at most 400 ms old
+  bool window_exists = true;
+  bool window_visible = true;
+  bool window_minimised = false;
+  bool busy = false;             ///< another keep-alive is drawing
+  int nested_pump_depth = 0;
+  bool turn_available = true;    ///< ClaimKeepAliveTurn would answer true
+  std::uint64_t ms_since_present = 0;
+};
+struct KeepAliveRequest {
+  std::uint32_t min_ms = 0;
+  bool skip_in_nested_pump = false;  ///< also draws at most once per blocking section
+  int wake_margin_ms = 0;            ///< subtracted from minima up to 17 ms
+};
+enum class KeepAliveDecision : std::uint8_t {
+  kDraw, kTicking, kQuitPending, kTitleHoldOff, kNoWindow, kHidden, kMinimised, kBusy, kNestedPump,
+  kTurnTaken, kTooSoon
+};
+/// The pure decision of KeepAliveIfStalled.
+KeepAliveDecision DecideKeepAlive(const KeepAliveState& state, const KeepAliveRequest& request);
+
+/// Draws and presents one frame when the run loop is not ticking and the
+/// other conditions hold; no minimum interval, draws inside nested pumps.
+void KeepAliveIfStalled();
+/// Same with a minimum time since the last present (0: at once).
+void KeepAliveIfStalled(std::uint32_t min_ms);
+/// With `skip_in_nested_pump`: nothing while a nested pump runs, and at most
+/// once per blocking section (the form of long waits).
+void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump);
+
+/// What the keep-alive asks about the world; EngineApp installs them.
+struct KeepAliveProbes {
+  std::function<void(bool* exists, bool* visible, bool* minimised)> window_state;
+  std::function<bool()> title_hold_off;  ///< TitleHoldOffMark of the title layout
+};
+void SetKeepAliveProbes(KeepAliveProbes probes);
+
+std::uint32_t GetKeepAliveDrawCount();
+std::uint32_t GetPresentedFrameCount();
+/// NowMs() of the last present (0: none yet).
+std::uint64_t GetLastPresentMs();
+/// Frame statistics of one presented frame (FrameTick and keep-alive call it).
+void NotePresentedFrame();
+/// Called once, after the first presented frame, with the seconds since the
+/// process started.
+void SetFirstFrameListener(std::function<void(double seconds_since_start)> listener);
+
+/// The animation timer of the main window: tickers run with a fixed step of
+/// 16 ms on every tick (also while a modal loop holds the run loop).
+class AnimationTimer final {
+ public:
+  static constexpr int kStepMs = 16;
+  static int AddTicker(std::string name, std::function<void(int step_ms)> fn);
+  static void RemoveTicker(int id);
+  /// One tick: every ticker with kStepMs.
+  static void Tick();
+  static void Clear();
+};
+
+}  // namespace torvex

@@ -1,0 +1,253 @@
+// The main window: host-window access, private messages, close handling,
+// resize deferral and the menu-bar state.
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/app/run_loop.h"
+
+namespace torvex {
+namespace {
+
+void Drain() {
+  while (PumpPendingMessages() > 0) {
+  }
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitPump(nullptr, nullptr));
+    ClearQuit();
+    WindowCreateInfo info;
+    info.title = "test";
+    info.client_width = 640;
+    info.client_height = 360;
+    ASSERT_TRUE(m_window.Create(info, nullptr));
+    SetMainWindow(&m_window);
+    HostWindow::Set(m_window.handle());
+    m_window.platform()->Show();
+    Drain();
+  }
+  void TearDown() override {
+    SetMainWindow(nullptr);
+    m_window.Destroy();
+    SetDialogAnswerHook(nullptr);
+    ClearQuit();
+  }
+  MainWindow m_window;
+};
+
+TEST_F(MainWindowTest, HostWindowAnswersOnlyALiveWindow) {
+  DebugCapture capture;
+  WindowHandle handle = m_window.handle();
+  EXPECT_EQ(HostWindow::Get(), handle);
+  EXPECT_EQ(HostWindow::GetOrActive(), handle);
+  m_window.Destroy();
+  EXPECT_EQ(HostWindow::Get(), nullptr);
+  HostWindow::Set(handle);  // a stale handle is not a window
+  EXPECT_EQ(HostWindow::Get(), nullptr);
+  EXPECT_TRUE(capture.Contains("[HostWindow::Get] hwnd=0x"));
+  EXPECT_TRUE(capture.Contains("valid=0"));
+  HostWindow::Set(nullptr);
+}
+
+TEST_F(MainWindowTest, PrivateMessages) {
+  EXPECT_EQ(m_window.SendPrivateMessage(MainWindowMessage::kFullscreenQuery, 0), 0);
+  EXPECT_EQ(m_window.SendPrivateMessage(MainWindowMessage::kSetFps, 5000), 1);
+  EXPECT_EQ(RunLoop::GetTargetFps(), 1000);
+  EXPECT_EQ(m_window.SendPrivateMessage(MainWindowMessage::kSetFps, 0), 1);
+  EXPECT_EQ(RunLoop::GetTargetFps(), 1);
+  RunLoop::SetTargetFps(60);
+  EXPECT_EQ(m_window.SendPrivateMessage(MainWindowMessage::kSetScreenMode, 7), 0);
+  EXPECT_EQ(m_window.SendPrivateMessage(MainWindowMessage::kResizeDeferralQuery, 0), 0);
+  bool full = false;
+  m_window.hooks().set_virtual_fullscreen = [&](bool on) {
+    full = on;
+    return true;
+  };
+  m_window.hooks().is_fullscreen = [&] { return full; };
+  EXPECT_EQ(m_window.SendPrivateMessage(MainWindowMessage::kSetVirtualFullscreen, 1), 1);
+  EXPECT_EQ(m_window.SendPrivateMessage(MainWindowMessage::kFullscreenQuery, 0), 1);
+  EXPECT_EQ(m_window.SendPrivateMessage(MainWindowMessage::kToggleVirtualFullscreen, 0), 1);
+  EXPECT_FALSE(full);
+}
+
+TEST_F(MainWindowTest, DeferredResizeIsPostedOnce) {
+  int resizes = 0;
+  m_window.hooks().resize_swap_chain = [&] { ++resizes; };
+  DeferSwapChainResize(true);
+  NoteSwapChainResizePending();
+  NoteSwapChainResizePending();
+  Drain();
+  EXPECT_EQ(resizes, 0) << "collected while deferred";
+  DeferSwapChainResize(false);
+  DeferSwapChainResize(false);
+  Drain();
+  EXPECT_EQ(resizes, 1);
+  DeferSwapChainResize(false);
+  Drain();
+  EXPECT_EQ(resizes, 1) << "nothing pending";
+}
+
+TEST_F(MainWindowTest, CloseConfirmationDecides) {
+  int fades = 0, suspends = 0;
+  CloseChoice answer = CloseChoice::kCancel;
+  m_window.hooks().confirm_close = [&] { return answer; };
+  m_window.hooks().close_fade = [&] { ++fades; };
+  m_window.hooks().request_suspend = [&] { ++suspends; };
+  m_window.platform()->RequestClose();
+  Drain();
+  EXPECT_FALSE(IsQuitPending());
+  EXPECT_TRUE(m_window.platform()->IsVisible());
+  EXPECT_EQ(fades, 0);
+  answer = CloseChoice::kSuspend;
+  m_window.platform()->RequestClose();
+  Drain();
+  EXPECT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 0);
+  EXPECT_EQ(suspends, 1);
+  EXPECT_EQ(fades, 1);
+}
+
+TEST_F(MainWindowTest, ExitMenuItemClosesThroughTheSameRoad) {
+  m_window.OnCommand(kMenuIdExit);
+  Drain();
+  EXPECT_TRUE(IsQuitPending());
+}
+
+TEST_F(MainWindowTest, AltEnterSwitchesScreenModes) {
+  std::vector<int> modes;
+  bool full = false;
+  m_window.hooks().set_screen_mode = [&](int mode) {
+    modes.push_back(mode);
+    if (mode == 1) return false;  // swap-chain full screen refused: borderless next
+    full = mode != 0;
+    return true;
+  };
+  m_window.hooks().is_fullscreen = [&] { return full; };
+  InputEvent key;
+  key.kind = InputKind::kKeyDown;
+  key.key = 0x0D;
+  key.modifiers = kModAlt;
+  ASSERT_TRUE(InjectInputEvent(key));
+  Drain();
+  ASSERT_TRUE(InjectInputEvent(key));
+  Drain();
+  EXPECT_EQ(modes, (std::vector<int>{1, 2, 0}));
+}
+
+TEST_F(MainWindowTest, ExitDialogAndHelpUseTheirTexts) {
+  std::string caption, text;
+  SetDialogAnswerHook([&](const std::string& c, const std::string& t) {
+    caption = c;
+    text = t;
+    return 0;
+  });
+  EXPECT_TRUE(ShowExitResourceDialog(m_window.handle()));
+  EXPECT_EQ(caption, "終了確認");
+  EXPECT_EQ(text, "本当に終了しますか？");
+  SetDialogAnswerHook([](const std::string&, const std::string&) { return 1; });
+  EXPECT_FALSE(ShowExitResourceDialog(m_window.handle()));
+  SetDialogAnswerHook([&](const std::string& c, const std::string&) {
+    caption = c;
+    return 0;
+  });
+  EXPECT_TRUE(ShowHelp(m_window.handle()));
+  EXPECT_EQ(caption, "Help");
+}
+
+TEST(MenuBar, DescribeState) {
+  MainMenuState state;
+  EXPECT_EQ(DescribeMenuBarState(state), "feature=1 visible=0 manualHidden=0 autoHide=0 defaultMode=AlwaysShow");
+  state.visible = true;
+  state.auto_hide = true;
+  state.default_mode = "Dynamic";
+  EXPECT_EQ(DescribeMenuBarState(state), "feature=1 visible=1 manualHidden=0 autoHide=1 defaultMode=Dynamic");
+}
+
+TEST(MenuBar, BuiltinEntriesFollowFlags) {
+  EXPECT_TRUE(BuiltinSystemMenuEntries({}, "AlwaysShow").empty());
+  auto entries = BuiltinSystemMenuEntries({true, true}, "dynamic");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_TRUE(entries[0].separator);
+  EXPECT_EQ(entries[1].id, kSysMenuSystemInfo);
+  EXPECT_EQ(entries[1].text, "システム情報(&I)...");
+  EXPECT_EQ(entries[2].text, "メニューバー");
+  ASSERT_EQ(entries[2].children.size(), 3u);
+  EXPECT_EQ(entries[2].children[0].id, kSysMenuAlwaysShow);
+  EXPECT_FALSE(entries[2].children[0].checked);
+  EXPECT_TRUE(entries[2].children[2].checked);
+}
+
+TEST(MenuBar, AutoHideModeAndHold) {
+  EXPECT_FALSE(AutoHideWanted(false, true, "Dynamic"));
+  EXPECT_TRUE(AutoHideWanted(true, true, "AlwaysShow"));
+  EXPECT_TRUE(AutoHideWanted(true, false, "DYNAMIC"));
+  EXPECT_FALSE(AutoHideWanted(true, false, "AlwaysShow"));
+  MainMenuState state;
+  MenuBarHoldMessage(&state, 800, 1000);
+  EXPECT_EQ(state.hold_until_ms, 1800u);
+  MenuBarHoldMessage(&state, 100, 1000);
+  EXPECT_EQ(state.hold_until_ms, 1800u) << "a later deadline stays";
+  MenuBarHoldMessage(&state, 1000000, 1000);
+  EXPECT_EQ(state.hold_until_ms, 61000u) << "capped at 60000 ms";
+}
+
+TEST(MenuBar, HoverDecisions) {
+  using A = MenuHoverAction;
+  struct Case {
+    const char* name;
+    MainMenuState state;
+    MenuHoverInput input;
+    A expected;
+  };
+  MainMenuState hidden;
+  hidden.auto_hide = true;
+  MainMenuState shown = hidden;
+  shown.visible = true;
+  MainMenuState manual = hidden;
+  manual.manual_hidden = true;
+  MainMenuState held = hidden;
+  held.hold_until_ms = 5000;
+  MainMenuState looping = shown;
+  looping.menu_loop_active = true;
+  MainMenuState off;
+  auto at = [](int x, int y) {
+    MenuHoverInput in;
+    in.now_ms = 1000;
+    in.x = x;
+    in.y = y;
+    return in;
+  };
+  MenuHoverInput outside = at(10, 10);
+  outside.inside_window = false;
+  MenuHoverInput popup = at(10, 400);
+  popup.popup_under_cursor = true;
+  MenuHoverInput full_top = at(10, 200);
+  full_top.full_screen = true;
+  full_top.screen_y = 30;
+  const Case cases[] = {
+      {"near the top shows", hidden, at(10, 20), A::kShow},
+      {"below the zone stays hidden", hidden, at(10, 40), A::kNone},
+      {"shown band has the wider zone", shown, at(10, 40), A::kNone},
+      {"shown band hides below its zone", shown, at(10, 60), A::kHide},
+      {"leaving the window hides", shown, outside, A::kHide},
+      {"manual hide wins", manual, at(10, 5), A::kNone},
+      {"held", held, at(10, 5), A::kNone},
+      {"open menu keeps the band", looping, at(10, 400), A::kNone},
+      {"popup under the cursor", shown, popup, A::kNone},
+      {"full screen top of the screen", hidden, full_top, A::kShow},
+      {"auto-hide off", off, at(10, 5), A::kNone},
+  };
+  for (Case c : cases) EXPECT_EQ(EvaluateMenuBarHover(&c.state, c.input), c.expected) << c.name;
+  MainMenuState state = hidden;
+  EXPECT_EQ(EvaluateMenuBarHover(&state, at(10, 20)), A::kShow);
+  state.visible = false;
+  EXPECT_EQ(EvaluateMenuBarHover(&state, at(10, 20)), A::kNone) << "a pointer that did not move shows nothing";
+}
+
+}  // namespace
+}  // namespace torvex

@@ -1,0 +1,153 @@
+// The message pump under Qt's offscreen platform: the four answers of
+// WaitEventOrMessage, input held for waits, and the quit latch through
+// nested pumps.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+
+namespace torvex {
+namespace {
+
+class Pump : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+    ClearQuit();
+    while (PumpPendingMessages() > 0) {
+    }
+  }
+  void TearDown() override { ClearQuit(); }
+};
+
+using Clock = std::chrono::steady_clock;
+long ElapsedMs(Clock::time_point start) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+TEST_F(Pump, TimesOut) {
+  auto start = Clock::now();
+  EXPECT_EQ(WaitEventOrMessage(nullptr, 30), WaitResult::kTimedOut);
+  EXPECT_GE(ElapsedMs(start), 29);
+  EXPECT_EQ(WaitEventOrMessage(nullptr, 0), WaitResult::kTimedOut);
+}
+
+TEST_F(Pump, SignalledFromAnotherThread) {
+  WaitableEvent event(false);
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    event.Set();
+  });
+  auto start = Clock::now();
+  WaitResult result = WaitEventOrMessage(&event, 5000);
+  setter.join();
+  EXPECT_EQ(result, WaitResult::kSignalled);
+  EXPECT_LT(ElapsedMs(start), 2000);
+  EXPECT_FALSE(event.IsSet()) << "an auto-reset event is consumed by the wait";
+  WaitableEvent manual(true, true);
+  EXPECT_EQ(WaitEventOrMessage(&manual, 0), WaitResult::kSignalled);
+  EXPECT_TRUE(manual.IsSet());
+}
+
+TEST_F(Pump, MessageArrivedIsDispatched) {
+  bool ran = false;
+  std::thread poster([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PostToPump([&] { ran = true; });
+  });
+  WaitResult result = WaitEventOrMessage(nullptr, 5000);
+  poster.join();
+  EXPECT_EQ(result, WaitResult::kMessageArrived);
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(Pump, FailsOffTheMainThread) {
+  WaitResult result = WaitResult::kSignalled;
+  std::thread other([&] { result = WaitEventOrMessage(nullptr, 10); });
+  other.join();
+  EXPECT_EQ(result, WaitResult::kFailed);
+}
+
+TEST_F(Pump, HeldInputCanBePeekedAndTaken) {
+  auto window = CreatePlatformWindow(WindowCreateInfo{"held", 320, 240, true, false, ""}, {});
+  ASSERT_NE(window, nullptr);
+  while (PumpPendingMessages() > 0) {
+  }
+  {
+    InputHoldScope hold;
+    InputEvent click;
+    click.kind = InputKind::kMouseDown;
+    click.button = MouseButton::kLeft;
+    click.x = 40;
+    click.y = 30;
+    ASSERT_TRUE(InjectInputEvent(click));
+    InputEvent key;
+    key.kind = InputKind::kKeyDown;
+    key.key = 0x0D;
+    ASSERT_TRUE(InjectInputEvent(key));
+    EXPECT_EQ(WaitEventOrMessage(nullptr, 1000), WaitResult::kMessageArrived);
+    PumpPendingMessages();
+    EXPECT_EQ(HeldInputCount(), 2u);
+    InputEvent seen;
+    ASSERT_TRUE(PeekInputEvent(&seen, InputKindBit(InputKind::kKeyDown)));
+    EXPECT_EQ(seen.key, 0x0D);
+    EXPECT_EQ(HeldInputCount(), 2u) << "peeking leaves the event held";
+    ASSERT_TRUE(PeekInputEvent(&seen, InputKindBit(InputKind::kMouseDown), true));
+    EXPECT_EQ(seen.button, MouseButton::kLeft);
+    EXPECT_EQ(seen.x, 40);
+    EXPECT_EQ(seen.y, 30);
+    EXPECT_FALSE(PeekInputEvent(nullptr, InputKindBit(InputKind::kMouseDown)));
+  }
+  EXPECT_EQ(HeldInputCount(), 0u) << "the end of the hold delivers what is left";
+}
+
+TEST_F(Pump, QuitAnswersAtOnceAndKeepsTheFirstCode) {
+  PostQuit(5);
+  PostQuit(9);
+  EXPECT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 5);
+  EXPECT_EQ(WaitEventOrMessage(nullptr, 5000), WaitResult::kMessageArrived);
+  ClearQuit();
+  EXPECT_FALSE(IsQuitPending());
+}
+
+// A modal wait as later subsystems write it: pumps until its end or a quit.
+void ModalWait(int depth, int* max_depth_seen) {
+  NestedPump nested;
+  BlockingSection section;
+  *max_depth_seen = std::max(*max_depth_seen, GetNestedPumpDepth());
+  if (depth > 1) {
+    ModalWait(depth - 1, max_depth_seen);
+  } else {
+    PostToPump([] { PostQuit(42); });
+  }
+  while (!IsQuitPending()) {
+    if (WaitEventOrMessage(nullptr, 50) == WaitResult::kFailed) return;
+  }
+}
+
+TEST_F(Pump, QuitInsideTwoNestedPumpsReachesTheRunLoop) {
+  int max_depth = 0;
+  int ticks = 0;
+  int id = FrameTickCallers::Add(FrameStage::kScene, "modal", [&](const FrameTime&) {
+    if (ticks++ == 0) ModalWait(2, &max_depth);
+  });
+  RunLoop::SetTargetFps(200);
+  int exit_code = RunLoop::Run();
+  FrameTickCallers::Remove(id);
+  RunLoop::SetTargetFps(60);
+  EXPECT_EQ(exit_code, 42);
+  EXPECT_EQ(max_depth, 2);
+  EXPECT_EQ(ticks, 1) << "the loop ends on the quit without another tick";
+  EXPECT_EQ(GetNestedPumpDepth(), 0);
+  EXPECT_FALSE(IsMainLoopTicking());
+}
+
+}  // namespace
+}  // namespace torvex

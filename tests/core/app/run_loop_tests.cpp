@@ -1,0 +1,259 @@
+// Frame pacing with an injected clock, the keep-alive decisions, the
+// ticking flag and the ordered frame-tick callers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+
+namespace torvex {
+namespace {
+
+TEST(RunLoopPacing, TargetIntervalIsCeilingAndFpsIsClamped) {
+  struct Case {
+    int fps;
+    int stored;
+    int interval;
+  } cases[] = {{60, 60, 17}, {30, 30, 34}, {1000, 1000, 1}, {0, 1, 1000}, {-5, 1, 1000}, {5000, 1000, 1},
+               {144, 144, 7}, {1, 1, 1000}};
+  int listened = 0;
+  RunLoop::SetFpsListener([&](int fps) { listened = fps; });
+  for (const Case& c : cases) {
+    RunLoop::SetTargetFps(c.fps);
+    EXPECT_EQ(RunLoop::GetTargetFps(), c.stored) << c.fps;
+    EXPECT_EQ(GetTargetFrameIntervalMs(), c.interval) << c.fps;
+    EXPECT_EQ(listened, c.stored) << "the render core hears the clamped rate";
+  }
+  RunLoop::SetFpsListener(nullptr);
+  RunLoop::SetTargetFps(60);
+}
+
+TEST(RunLoopPacing, SleepsRemainderLessMarginOnlyFromTwoMs) {
+  EXPECT_EQ(RunLoop::PacingSleepMs(16000, 1), 15u);
+  EXPECT_EQ(RunLoop::PacingSleepMs(2000, 1), 1u);
+  EXPECT_EQ(RunLoop::PacingSleepMs(1999, 1), 0u);
+  EXPECT_EQ(RunLoop::PacingSleepMs(-500, 1), 0u);
+  EXPECT_EQ(RunLoop::PacingSleepMs(16000, 4), 12u);
+  EXPECT_EQ(RunLoop::PacingSleepMs(16000, 0), 15u) << "at least one millisecond is left for yielding";
+}
+
+TEST(RunLoopPacing, WakeMarginIsClamped) {
+  SetFrameWakeMargin(40);
+  EXPECT_EQ(GetFrameWakeMargin(), 12);
+  SetFrameWakeMargin(-3);
+  EXPECT_EQ(GetFrameWakeMargin(), 0);
+  SetFrameWakeMargin(1);
+}
+
+TEST(RunLoopPacing, SmoothedIntervalFollowsAStallAndRecovers) {
+  ManualClock clock;
+  RunLoop::ResetMeasurements();
+  EXPECT_EQ(GetSmoothedFrameIntervalMs(), 0);
+  for (int i = 0; i < 30; ++i) {
+    RunLoop::NoteFrameStart(NowUs());
+    clock.AdvanceMs(17);
+  }
+  EXPECT_EQ(GetSmoothedFrameIntervalMs(), 17);
+  clock.AdvanceMs(500 - 17);  // one frame of 500 ms
+  RunLoop::NoteFrameStart(NowUs());
+  int after_stall = GetSmoothedFrameIntervalMs();
+  EXPECT_GT(after_stall, 60);
+  EXPECT_LT(after_stall, 500);
+  int previous = after_stall;
+  for (int i = 0; i < 60; ++i) {
+    clock.AdvanceMs(17);
+    RunLoop::NoteFrameStart(NowUs());
+    EXPECT_LE(GetSmoothedFrameIntervalMs(), previous);
+    previous = GetSmoothedFrameIntervalMs();
+  }
+  EXPECT_EQ(GetSmoothedFrameIntervalMs(), 17);
+  RunLoop::ResetMeasurements();
+}
+
+TEST(KeepAlive, DecisionTable) {
+  using D = KeepAliveDecision;
+  struct Case {
+    const char* name;
+    KeepAliveState state;
+    KeepAliveRequest request;
+    D expected;
+  };
+  auto S = [](auto edit) {
+    KeepAliveState s;
+    s.ms_since_present = 1000;
+    edit(s);
+    return s;
+  };
+  auto none = [](KeepAliveState&) {};
+  const Case cases[] = {
+      {"stalled loop draws", S(none), {}, D::kDraw},
+      {"ticking loop draws itself", S([](auto& s) { s.ticking = true; }), {}, D::kTicking},
+      {"quit waiting", S([](auto& s) { s.quit_pending = true; }), {}, D::kQuitPending},
+      {"title hold-off", S([](auto& s) { s.title_hold_off = true; }), {}, D::kTitleHoldOff},
+      {"no window", S([](auto& s) { s.window_exists = false; }), {}, D::kNoWindow},
+      {"hidden", S([](auto& s) { s.window_visible = false; }), {}, D::kHidden},
+      {"minimised", S([](auto& s) { s.window_minimised = true; }), {}, D::kMinimised},
+      {"re-entered", S([](auto& s) { s.busy = true; }), {}, D::kBusy},
+      {"nested pump, plain form draws", S([](auto& s) { s.nested_pump_depth = 2; }), {0, false, 0}, D::kDraw},
+      {"nested pump, long-wait form skips", S([](auto& s) { s.nested_pump_depth = 1; }), {0, true, 0},
+       D::kNestedPump},
+      {"section turn used", S([](auto& s) { s.turn_available = false; }), {0, true, 0}, D::kTurnTaken},
+      {"section turn ignored by plain form", S([](auto& s) { s.turn_available = false; }), {0, false, 0},
+       D::kDraw},
+      {"too soon", S([](auto& s) { s.ms_since_present = 10; }), {16, false, 0}, D::kTooSoon},
+      {"long enough", S([](auto& s) { s.ms_since_present = 16; }), {16, false, 0}, D::kDraw},
+      {"slack subtracted up to 17 ms", S([](auto& s) { s.ms_since_present = 13; }), {16, false, 4}, D::kDraw},
+      {"no slack above 17 ms", S([](auto& s) { s.ms_since_present = 29; }), {33, false, 4}, D::kTooSoon},
+      {"zero minimum right after a present", S([](auto& s) { s.ms_since_present = 0; }), {0, false, 0},
+       D::kDraw},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecideKeepAlive(c.state, c.request), c.expected) << c.name;
+}
+
+class KeepAliveDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMainLoopTicking(false);
+    KeepAliveProbes probes;
+    probes.window_state = [this](bool* exists, bool* visible, bool* minimised) {
+      *exists = true;
+      *visible = true;
+      *minimised = m_minimised;
+    };
+    SetKeepAliveProbes(probes);
+    FrameDrawHooks hooks;
+    hooks.copy_movie_frame = [this] { m_order.push_back("movie"); };
+    hooks.draw_frame = [this] {
+      m_order.push_back("draw");
+      return true;
+    };
+    hooks.present = [this] {
+      m_order.push_back("present");
+      return true;
+    };
+    SetFrameDrawHooks(hooks);
+  }
+  void TearDown() override {
+    SetKeepAliveProbes({});
+    SetFrameDrawHooks({});
+    FrameTickCallers::Clear();
+  }
+  bool m_minimised = false;
+  std::vector<std::string> m_order;
+};
+
+TEST_F(KeepAliveDraw, DrawsInOrderAndCounts) {
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "layers", [this](const FrameTime&) {
+    m_order.push_back("upkeep");
+  });
+  std::uint32_t draws = GetKeepAliveDrawCount();
+  std::uint32_t presented = GetPresentedFrameCount();
+  KeepAliveIfStalled();
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 1);
+  EXPECT_EQ(GetPresentedFrameCount(), presented + 1);
+  EXPECT_EQ(m_order, (std::vector<std::string>{"upkeep", "movie", "draw", "present"}));
+  m_minimised = true;
+  KeepAliveIfStalled();
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 1);
+  m_minimised = false;
+  SetMainLoopTicking(true);
+  KeepAliveIfStalled();
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 1);
+  SetMainLoopTicking(false);
+}
+
+TEST_F(KeepAliveDraw, LongWaitFormDrawsOncePerBlockingSectionAndNotInNestedPumps) {
+  std::uint32_t draws = GetKeepAliveDrawCount();
+  {
+    BlockingSection section;
+    KeepAliveIfStalled(0, true);
+    KeepAliveIfStalled(0, true);
+    EXPECT_EQ(GetKeepAliveDrawCount(), draws + 1);
+    KeepAliveIfStalled(0);  // the plain form is not limited
+    EXPECT_EQ(GetKeepAliveDrawCount(), draws + 2);
+  }
+  {
+    BlockingSection section;  // a new section gives a new turn
+    KeepAliveIfStalled(0, true);
+    EXPECT_EQ(GetKeepAliveDrawCount(), draws + 3);
+  }
+  NestedPump nested;
+  KeepAliveIfStalled(0, true);
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 3);
+  KeepAliveIfStalled();
+  EXPECT_EQ(GetKeepAliveDrawCount(), draws + 4);
+}
+
+TEST(BlockingSections, DepthAndTurns) {
+  EXPECT_TRUE(ClaimKeepAliveTurn()) << "outside a section every call may draw";
+  EXPECT_TRUE(ClaimKeepAliveTurn());
+  EnterBlockingSection();
+  EnterBlockingSection();
+  EXPECT_EQ(GetBlockingSectionDepth(), 2);
+  EXPECT_TRUE(ClaimKeepAliveTurn());
+  EXPECT_FALSE(ClaimKeepAliveTurn());
+  LeaveBlockingSection();
+  LeaveBlockingSection();
+  LeaveBlockingSection();  // an extra leave stays at 0
+  EXPECT_EQ(GetBlockingSectionDepth(), 0);
+  EXPECT_TRUE(ClaimKeepAliveTurn());
+  LeaveNestedPump();
+  EXPECT_EQ(GetNestedPumpDepth(), 0);
+  EnterNestedPump();
+  EXPECT_EQ(GetNestedPumpDepth(), 1);
+  LeaveNestedPump();
+  LeaveNestedPump();
+  EXPECT_EQ(GetNestedPumpDepth(), 0);
+}
+
+TEST(FrameTick, CallersRunInStageOrderThenDraw) {
+  std::vector<std::string> order;
+  auto add = [&](FrameStage stage, const char* name) {
+    FrameTickCallers::Add(stage, name, [&order, name](const FrameTime&) { order.push_back(name); });
+  };
+  add(FrameStage::kLayerAnimators, "TickLayerAnimators");
+  add(FrameStage::kInput, "InputManager::Update");
+  add(FrameStage::kDeferredActions, "RunDeferredActionsFromFrame");
+  add(FrameStage::kAudio, "AudioSystem::Update");
+  add(FrameStage::kInput, "Title::TickTicker");
+  add(FrameStage::kScriptTimer, "script timer");
+  add(FrameStage::kKeepAliveUpkeep, "keep-alive only");
+  FrameDrawHooks hooks;
+  hooks.present = [&] {
+    order.push_back("present");
+    return true;
+  };
+  SetFrameDrawHooks(hooks);
+  double seen = -1;
+  int id = FrameTickCallers::Add(FrameStage::kScene, "scene", [&](const FrameTime& t) { seen = t.seconds; });
+  double clock_before = GetEngineClockSeconds();
+  FrameTick(0.5);
+  EXPECT_DOUBLE_EQ(seen, 0.1) << "frame time is clamped to 0.1 s";
+  EXPECT_DOUBLE_EQ(GetEngineClockSeconds() - clock_before, 0.1);
+  FrameTick(-1.0);
+  EXPECT_DOUBLE_EQ(seen, 0.0);
+  FrameTickCallers::Remove(id);
+  EXPECT_EQ(order, (std::vector<std::string>{"InputManager::Update", "Title::TickTicker", "AudioSystem::Update",
+                                             "script timer", "RunDeferredActionsFromFrame", "TickLayerAnimators",
+                                             "present", "InputManager::Update", "Title::TickTicker",
+                                             "AudioSystem::Update", "script timer", "RunDeferredActionsFromFrame",
+                                             "TickLayerAnimators", "present"}));
+  SetFrameDrawHooks({});
+  FrameTickCallers::Clear();
+}
+
+TEST(AnimationTimer, TickersGetSixteenMs) {
+  int sum = 0;
+  int id = AnimationTimer::AddTicker("a", [&](int step) { sum += step; });
+  AnimationTimer::Tick();
+  AnimationTimer::Tick();
+  AnimationTimer::RemoveTicker(id);
+  AnimationTimer::Tick();
+  EXPECT_EQ(sum, 32);
+}
+
+}  // namespace
+}  // namespace torvex
