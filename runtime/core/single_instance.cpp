@@ -56,7 +56,7 @@ bool SingleInstanceLock::Acquire(std::string_view key, std::string_view folder,
   const std::string path = JoinPath(dir, SingleInstanceLockName(key));
   // The lock file is never removed, so there is no race between a process
   // that unlinks it and one that opens it.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     if (error != nullptr) *error = "cannot open " + path + ": " + std::strerror(errno);
     return false;

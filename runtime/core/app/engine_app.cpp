@@ -1,7 +1,5 @@
 #include "runtime/core/app/engine_app.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +25,8 @@
 #include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/core/single_instance.h"
+#include "runtime/core/crash_log.h"
 #include "runtime/core/user_config.h"
 
 namespace torvex {
@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kVersionText = "torvex 0.1.0";
 constexpr std::uint32_t kShutdownWatchdogMs = 8000;
 
-int g_single_instance_fd = -1;
+SingleInstanceLock g_single_instance;
 
 bool RunServiceHook(const ServiceStart& hook, const char* name, std::string* error) {
   if (!hook) {
@@ -45,31 +45,19 @@ bool RunServiceHook(const ServiceStart& hook, const char* name, std::string* err
   return hook(error);
 }
 
-// One lock file per game folder under the user's runtime folder; the lock
-// goes with the process.
+// One lock per game folder under the user's runtime folder; the lock goes
+// with the process. Without a lock file the game still runs.
 bool AcquireSingleInstanceLock(std::string* error) {
-  if (g_single_instance_fd >= 0) return true;
-  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder = runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir : "/tmp";
+  if (g_single_instance.held()) return true;
   std::string key = GetExeDirectory();
-  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a of the game folder
-  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
-  char name[64];
-  std::snprintf(name, sizeof name, "torvex-%016llx.lock", static_cast<unsigned long long>(hash));
-  std::string path = JoinPath(folder, name);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    // Without a lock file the game still runs.
-    DiagLog::Writef("[SingleInstance] ロックファイルを開けません: %s", path.c_str());
+  std::string why;
+  if (g_single_instance.Acquire(key, {}, &why)) return true;
+  if (why != "already running") {
+    DiagLog::Writef("[SingleInstance] ロックファイルを開けません: %s", why.c_str());
     return true;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    if (error != nullptr) *error = "another torvex is already running this game (" + key + ")";
-    return false;
-  }
-  g_single_instance_fd = fd;
-  return true;
+  if (error != nullptr) *error = "another torvex is already running this game (" + key + ")";
+  return false;
 }
 
 const char* HelpText() {
@@ -308,42 +296,6 @@ bool RunStartupScript() {
   return ok;
 }
 
-struct ShutdownWatchdog::State {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool finished = false;
-  std::thread thread;
-};
-
-void ShutdownWatchdog::Start(std::uint32_t timeout_ms, int exit_code, std::function<void()> on_expire) {
-  Finish();
-  m_state = std::make_shared<State>();
-  std::shared_ptr<State> state = m_state;
-  state->thread = std::thread([state, timeout_ms, exit_code, on_expire = std::move(on_expire)] {
-    std::unique_lock<std::mutex> lock(state->mutex);
-    if (state->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return state->finished; })) return;
-    DiagLog::Writef("[Shutdown] 終了処理が %u ms で終わらないため終了します", timeout_ms);
-    if (on_expire) {
-      on_expire();
-      return;
-    }
-    std::_Exit(exit_code);
-  });
-}
-
-void ShutdownWatchdog::Finish() {
-  if (!m_state) return;
-  {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->finished = true;
-  }
-  m_state->cv.notify_all();
-  if (m_state->thread.joinable()) m_state->thread.join();
-  m_state.reset();
-}
-
-ShutdownWatchdog::~ShutdownWatchdog() { Finish(); }
-
 std::string FindGameData(const std::string& exe_directory) {
   if (exe_directory.empty()) return {};
   if (DirectoryExists(MakeLongPath(JoinPath(exe_directory, "GameData")))) return "GameData";
@@ -381,6 +333,7 @@ int RunTorvex(int argc, char** argv) {
   LogStartupStep("開始");
   LogStartupStep("DLL の検索先");  // libraries are found beside the executable only
   LogStartupStep("クラッシュログ");
+  InstallCrashHandlers();
   LogStartupStep("コマンドライン");
   CommandLineOptions options = ParseCommandLine(argc, argv);
   LogStartupStep("作業フォルダ");
@@ -532,14 +485,13 @@ int RunTorvex(int argc, char** argv) {
   LogStartupStep("RunLoop");
   exit_code = RunLoop::Run();
   DiagLog::Writef("[Shutdown] RunLoop 終了 exit=%d presented=%u", exit_code, GetPresentedFrameCount());
-  ShutdownWatchdog watchdog;
-  watchdog.Start(kShutdownWatchdogMs, exit_code);
+  StartShutdownWatchdog(kShutdownWatchdogMs);
   if (hooks.start_update_apply) hooks.start_update_apply();
   SetKeepAliveProbes(old_probes);
   SetFrameDrawHooks({});
   app.Shutdown();
   ShutdownPump();
-  watchdog.Finish();
+  FinishShutdownWatchdog();
   DiagLog::Write("[Shutdown] 完了");
   return exit_code;
 }

@@ -123,20 +123,6 @@ bool PreInitialize();
 /// RunStartupScript: the system start-up scripts.
 bool RunStartupScript();
 
-/// Terminates the process when shutdown has not finished in time.
-class ShutdownWatchdog final {
- public:
-  /// `on_expire` runs instead of terminating (tests); null terminates with
-  /// the given exit code.
-  void Start(std::uint32_t timeout_ms, int exit_code, std::function<void()> on_expire = nullptr);
-  void Finish();
-  ~ShutdownWatchdog();
-
- private:
-  struct State;
-  std::shared_ptr<State> m_state;
-};
-
 /// Game data beside the executable: a GameData folder, a data<N> folder, a
 /// *.taf pack, or a script folder with a system folder or a startup.tsf /
 /// startup.txt script. Answers what was found ("" when nothing).

@@ -3,9 +3,11 @@
 #include <exception>
 
 #include "runtime/core/app/engine_app.h"
+#include "runtime/script/system_script_startup.h"
 
 int main(int argc, char** argv) {
   try {
+    torvex::InstallSystemScriptHooks(torvex::EngineApp::Instance().hooks());
     return torvex::RunTorvex(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "torvex: unexpected failure: %s\n", e.what());

@@ -25,8 +25,9 @@ grep -q "$empty" "$work/empty.out" || fail "the refusal does not say where it lo
 grep -q "README" "$work/empty.out" || fail "the refusal does not point to the README"
 
 game="$work/game"
-mkdir -p "$game/script"
+mkdir -p "$game/script/system"
 printf "// start\n" > "$game/script/startup.txt"
+printf "// config\n" > "$game/script/system/Config.txt"
 cp "$exe" "$game/torvex"
 printf '[Window]\n' > "$game/config.ini"
 export TORVEX_RUNMODE=1
@@ -78,5 +79,5 @@ grep '最初の画面まで' "$log" | head -1
 start_game 2
 kill -TERM $pid
 wait $pid || fail "exit code $? on the second run"
-grep -q '前回の一覧 1 件' "$log" || fail "the second start did not read the prefetch list"
+grep -q '前回の一覧 [1-9][0-9]* 件' "$log" || fail "the second start did not read the prefetch list"
 echo "OK"

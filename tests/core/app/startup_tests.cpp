@@ -163,21 +163,6 @@ TEST(StartupPrefetch, ForeignListIsIgnored) {
   fs::remove_all(dir);
 }
 
-TEST(ShutdownWatchdog, ExpiresOnlyWhenShutdownHangs) {
-  std::atomic<bool> expired{false};
-  {
-    ShutdownWatchdog watchdog;
-    watchdog.Start(5000, 0, [&] { expired = true; });
-    watchdog.Finish();
-  }
-  EXPECT_FALSE(expired);
-  ShutdownWatchdog watchdog;
-  watchdog.Start(20, 0, [&] { expired = true; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(expired);
-  watchdog.Finish();
-}
-
 TEST(MainLoopTicking, ChangesAreLoggedAndBurstsSuppressed) {
   ManualClock clock;
   clock.AdvanceMs(100000);

@@ -1,0 +1,106 @@
+#include "runtime/api/api_host_settings.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace torvex {
+namespace {
+
+struct Settings {
+  std::mutex mutex;
+  std::map<std::string, std::string> extensions;  // lower-case kind -> extension
+  std::string overlay_dir;
+};
+
+Settings& State() {
+  static Settings settings;
+  return settings;
+}
+
+void SetDefaults(Settings& s) {
+  s.extensions.clear();
+  s.extensions["systemscript"] = "txt";
+  s.extensions["scenarioscript"] = "txt";
+  s.overlay_dir.clear();
+}
+
+Settings& Ready() {
+  static std::once_flag once;
+  Settings& s = State();
+  std::call_once(once, [&] {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    SetDefaults(s);
+  });
+  return s;
+}
+
+std::atomic<std::uint64_t> g_burst_stamp{0};
+
+}  // namespace
+
+std::string GetExtensionFor(std::string_view kind) {
+  Settings& s = Ready();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = s.extensions.find(AsciiToLower(kind));
+  return it == s.extensions.end() ? std::string() : it->second;
+}
+
+std::string GetKindExtensionWithDot(std::string_view kind) {
+  std::string ext = GetExtensionFor(kind);
+  return ext.empty() ? std::string() : "." + ext;
+}
+
+void SetKindExtension(std::string_view kind, std::string_view extension) {
+  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  Settings& s = Ready();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.extensions[AsciiToLower(kind)] = std::string(extension);
+}
+
+std::string GetOverlayDir() {
+  Settings& s = Ready();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.overlay_dir;
+}
+
+void SetOverlayDirSetting(std::string_view folder) {
+  Settings& s = Ready();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.overlay_dir = std::string(folder);
+}
+
+void ResetApiHostSettings() {
+  Settings& s = Ready();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  SetDefaults(s);
+  g_burst_stamp.store(0);
+}
+
+void MarkCallBurst() {
+  std::uint64_t now = NowMs();
+  g_burst_stamp.store(now == 0 ? 1 : now);
+}
+
+bool IsInCallBurst() {
+  std::uint64_t stamp = g_burst_stamp.load();
+  if (stamp == 0) return false;
+  if (NowMs() - stamp <= 400) return true;
+  g_burst_stamp.store(0);
+  return false;
+}
+
+void RefreshCallBurst() {
+  if (g_burst_stamp.load() != 0) MarkCallBurst();
+}
+
+void EndCallBurst() { g_burst_stamp.store(0); }
+
+TitleRebuildStats& GetTitleRebuildStats() {
+  static TitleRebuildStats stats;
+  return stats;
+}
+
+}  // namespace torvex

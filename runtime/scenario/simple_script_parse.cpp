@@ -1,0 +1,346 @@
+#include "runtime/scenario/simple_script_parse.h"
+
+#include <string_view>
+#include <utility>
+
+namespace torvex::SimpleScript {
+namespace {
+
+// The C isspace set; bytes of 0x80 and above are never blank.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string TrimBlanks(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+// Comments outside quotes become spaces; line feeds stay.
+std::string BlankComments(const std::string& text) {
+  std::string out = text;
+  char quote = 0;
+  std::size_t i = 0;
+  while (i < out.size()) {
+    char c = out[i];
+    if (quote != 0) {
+      if (c == '\\' && i + 1 < out.size()) {
+        i += 2;
+        continue;
+      }
+      if (c == quote) quote = 0;
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
+      while (i < out.size() && out[i] != '\n') out[i++] = ' ';
+      continue;
+    }
+    if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
+      out[i] = ' ';
+      out[i + 1] = ' ';
+      i += 2;
+      while (i < out.size()) {
+        if (out[i] == '*' && i + 1 < out.size() && out[i + 1] == '/') {
+          out[i] = ' ';
+          out[i + 1] = ' ';
+          i += 2;
+          break;
+        }
+        if (out[i] != '\n') out[i] = ' ';
+        ++i;
+      }
+      continue;
+    }
+    ++i;
+  }
+  return out;
+}
+
+struct Statement {
+  std::string text;
+  std::size_t line = 0;
+};
+
+std::vector<Statement> SplitStatements(const std::string& text) {
+  std::vector<Statement> out;
+  std::string buffer;
+  std::size_t line = 1;
+  std::size_t statement_line = 0;
+  int parens = 0, brackets = 0, braces = 0;
+  char quote = 0;
+  auto append = [&](char c) {
+    if (statement_line == 0 && !IsBlank(c)) statement_line = line;
+    buffer.push_back(c);
+  };
+  auto finish = [&] {
+    std::string trimmed = TrimBlanks(buffer);
+    if (!trimmed.empty()) out.push_back({std::move(trimmed), statement_line});
+    buffer.clear();
+    statement_line = 0;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote != 0) {
+      if (c == '\\' && i + 1 < text.size()) {
+        append(c);
+        append(text[i + 1]);
+        if (text[i + 1] == '\n') ++line;
+        ++i;
+        continue;
+      }
+      if (c == quote) quote = 0;
+      append(c);
+      if (c == '\n') ++line;
+      continue;
+    }
+    if (c == '\n') {
+      if (parens == 0 && brackets == 0 && braces == 0) finish();
+      ++line;
+      continue;
+    }
+    switch (c) {
+      case '"':
+      case '\'':
+        quote = c;
+        break;
+      case '(': ++parens; break;
+      case '[': ++brackets; break;
+      case '{': ++braces; break;
+      case ')': if (parens > 0) --parens; break;
+      case ']': if (brackets > 0) --brackets; break;
+      case '}': if (braces > 0) --braces; break;
+      case ';':
+        if (parens == 0 && brackets == 0 && braces == 0) {
+          finish();
+          continue;
+        }
+        break;
+      default: break;
+    }
+    append(c);
+  }
+  finish();
+  return out;
+}
+
+std::string ResolveEscapes(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (c != '\\' || i + 1 >= body.size()) {
+      out.push_back(c);
+      continue;
+    }
+    char next = body[++i];
+    switch (next) {
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case 't': out.push_back('\t'); break;
+      default: out.push_back(next); break;  // \" \' \\ and any other byte
+    }
+  }
+  return out;
+}
+
+ScriptArg MakeArg(std::string raw) {
+  ScriptArg arg;
+  if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
+    arg.quoted = true;
+    arg.text = ResolveEscapes(std::string_view(raw).substr(1, raw.size() - 2));
+  } else {
+    arg.text = raw;
+  }
+  arg.raw = std::move(raw);
+  return arg;
+}
+
+// head -> object/method; false when the method is empty.
+bool SplitHead(const std::string& head, Call* call) {
+  std::size_t dot = head.find('.');
+  if (dot == std::string::npos) {
+    call->object.clear();
+    call->method = head;
+  } else {
+    call->object = TrimBlanks(std::string_view(head).substr(0, dot));
+    call->method = TrimBlanks(std::string_view(head).substr(dot + 1));
+  }
+  return !call->method.empty();
+}
+
+// Position of the first unquoted '(' or npos.
+std::size_t FindOpenParen(const std::string& s) {
+  char quote = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (quote != 0) {
+      if (c == '\\' && i + 1 < s.size()) {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// `head(arguments)`.
+bool ParseCallForm(const std::string& s, std::size_t open, Call* call, std::string* error) {
+  int depth = 0;
+  char quote = 0;
+  std::size_t close = std::string::npos;
+  for (std::size_t i = open; i < s.size(); ++i) {
+    char c = s[i];
+    if (quote != 0) {
+      if (c == '\\' && i + 1 < s.size()) {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) {
+        close = i;
+        break;
+      }
+    }
+  }
+  if (close == std::string::npos) {
+    *error = "Missing ')' in statement";
+    return false;
+  }
+  std::string head = TrimBlanks(std::string_view(s).substr(0, open));
+  if (head.empty()) {
+    *error = "Missing callee";
+    return false;
+  }
+  if (!SplitHead(head, call)) {
+    *error = "Missing method name";
+    return false;
+  }
+  std::string_view inner = std::string_view(s).substr(open + 1, close - open - 1);
+  std::size_t start = 0;
+  int nest = 0;
+  quote = 0;
+  auto piece = [&](std::size_t end) {
+    std::string raw = TrimBlanks(inner.substr(start, end - start));
+    if (!raw.empty()) call->args.push_back(MakeArg(std::move(raw)));
+    start = end + 1;
+  };
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    char c = inner[i];
+    if (quote != 0) {
+      if (c == '\\' && i + 1 < inner.size()) {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++nest;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (nest > 0) --nest;
+    } else if (c == ',' && nest == 0) {
+      piece(i);
+    }
+  }
+  piece(inner.size());
+  return true;
+}
+
+// `word argument argument ...`.
+bool ParseCommandForm(const std::string& s, Call* call, std::string* error) {
+  std::vector<std::string> words;
+  std::string word;
+  char quote = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (quote != 0) {
+      if (c == '\\' && i + 1 < s.size()) {
+        word.push_back(c);
+        word.push_back(s[++i]);
+        continue;
+      }
+      if (c == quote) quote = 0;
+      word.push_back(c);
+      continue;
+    }
+    if (IsBlank(c)) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
+    if (c == '"' || c == '\'') quote = c;
+    word.push_back(c);
+  }
+  if (quote != 0) {
+    *error = "Unterminated string literal";
+    return false;
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  if (words.empty()) {
+    *error = "Empty command";
+    return false;
+  }
+  std::string head = TrimBlanks(words[0]);
+  if (head.empty()) {
+    *error = "Missing command";
+    return false;
+  }
+  if (!SplitHead(head, call)) {
+    *error = "Missing method name";
+    return false;
+  }
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    std::string raw = TrimBlanks(words[i]);
+    if (!raw.empty()) call->args.push_back(MakeArg(std::move(raw)));
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseResult Parse(const std::string& text) {
+  if (text.size() > 2 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+    return Parse(text.substr(3));
+  }
+  ParseResult result;
+  for (Statement& statement : SplitStatements(BlankComments(text))) {
+    Call call;
+    std::string error;
+    std::size_t open = FindOpenParen(statement.text);
+    bool ok = open != std::string::npos ? ParseCallForm(statement.text, open, &call, &error)
+                                        : ParseCommandForm(statement.text, &call, &error);
+    if (ok) {
+      call.line = statement.line;
+      result.calls.push_back(std::move(call));
+    } else {
+      result.errors.push_back({statement.line, std::move(error)});
+    }
+  }
+  return result;
+}
+
+}  // namespace torvex::SimpleScript

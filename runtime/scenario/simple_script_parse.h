@@ -1,0 +1,28 @@
+// The parser of the simple statement language: `object.method(args)` calls
+// and `command word word` lines, split into call records.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "runtime/script/simple_script_call.h"
+
+namespace torvex::SimpleScript {
+
+/// A statement that could not be read: its line and one fixed message.
+struct ParseError {
+  std::size_t line = 0;
+  std::string message;
+};
+
+struct ParseResult {
+  std::vector<Call> calls;
+  std::vector<ParseError> errors;
+};
+
+/// Splits the text into calls in text order; a bad statement yields an error
+/// and parsing goes on. Never throws for bad input.
+ParseResult Parse(const std::string& text);
+
+}  // namespace torvex::SimpleScript

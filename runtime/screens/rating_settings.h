@@ -1,0 +1,20 @@
+// Rating settings: which asset names are replaced by alternates at the
+// current rating level.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+class RatingSettings final {
+ public:
+  /// The name to resolve in place of `name` at the current effective level:
+  /// the name itself while no alternate applies. Never fails.
+  std::string MapAssetName(std::string_view name) const;
+};
+
+/// The process-wide rating settings (created on first use).
+RatingSettings& GetRatingSettings();
+
+}  // namespace torvex

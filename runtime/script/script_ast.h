@@ -1,0 +1,129 @@
+// Syntax trees of the script language. Nodes are made by the parser, held by
+// shared pointers and never changed afterwards, so one tree may be run by
+// several runs (and read by several threads).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/script/script_value.h"
+
+namespace torvex {
+
+enum class ExprKind : std::int32_t {
+  Ident = 0,
+  Literal = 1,
+  Member = 2,
+  Call = 3,
+  Assign = 4,
+  ArrayLit = 5,
+  ObjectLit = 6,
+  Unary = 7,
+  BinOp = 8,
+  New = 9,
+  Index = 10,
+  Cond = 11,
+};
+
+enum class StmtKind : std::int32_t {
+  ExprStmt = 0,
+  VarDecl = 1,
+  Return = 2,
+  Block = 3,
+  If = 4,
+  While = 5,
+  For = 6,
+  Break = 7,
+  Continue = 8,
+  FunctionDecl = 9,
+  ClassDecl = 10,
+  Switch = 11,
+  ForOf = 12,
+  Try = 13,
+  Throw = 14,
+  DoWhile = 15,
+};
+
+// Operator of a Unary or BinOp node, resolved from its text by the parser.
+enum class ScriptOp : std::uint8_t {
+  None,
+  Typeof, Not, Negate, BitNot, PreInc, PreDec, PostInc, PostDec,
+  Nullish, Or, And, BitOr, BitXor, BitAnd, Eq, Ne, Lt, Gt, Le, Ge,
+  Shl, Shr, UShr, Add, Sub, Mul, Div, Mod, Pow,
+};
+
+/// The operator code of a Unary or BinOp operator text (None when unknown).
+ScriptOp ScriptOpFromText(std::string_view text, bool unary);
+
+/// Process-wide id of an identifier (same text, same id); thread-safe.
+NameId InternName(std::string_view name);
+/// The text of an id made by InternName.
+const std::string& NameText(NameId id);
+
+struct ScriptExpr;
+using ExprPtr = std::shared_ptr<ScriptExpr>;
+
+struct ScriptExpr {
+  ExprKind kind = ExprKind::Ident;
+  std::int64_t line = 1;
+  std::string text;
+  TScriptValue value;
+  ExprPtr left;
+  ExprPtr right;
+  std::vector<ExprPtr> list;
+  std::vector<std::pair<std::string, ExprPtr>> props;
+  bool optional = false;
+  // Filled by the parser for the evaluator: the id of an Ident's name, the
+  // operator code, and whether an `x = x + v` assignment may append in place.
+  NameId nameId = 0;
+  ScriptOp op = ScriptOp::None;
+  bool appendInPlace = false;
+};
+
+struct ScriptMethod {
+  std::string name;
+  std::vector<std::string> params;
+  StmtList body;
+  std::vector<NameId> paramIds;
+};
+
+struct ScriptCase {
+  ExprPtr test;
+  StmtList body;
+};
+
+struct ScriptStmt {
+  StmtKind kind = StmtKind::ExprStmt;
+  std::int64_t line = 1;
+  std::string name;
+  std::vector<std::string> params;
+  StmtList body;
+  ExprPtr expr;
+  ExprPtr init;
+  ExprPtr update;
+  ExprPtr initializer;
+  StmtPtr stmt;
+  StmtPtr alt;
+  std::string baseName;
+  std::vector<ScriptMethod> methods;
+  std::vector<ScriptCase> cases;
+  std::string catchName;
+  StmtPtr finallyStmt;
+  // Ids of `name`, `catchName` and `params`, filled by the parser.
+  NameId nameId = 0;
+  NameId catchNameId = 0;
+  std::vector<NameId> paramIds;
+};
+
+using StmtListPtr = std::shared_ptr<const StmtList>;
+
+/// A new expression node: every field empty, line 1.
+ExprPtr MakeExprNode();
+/// A new statement node: every field empty, line 1.
+StmtPtr MakeStmtNode();
+
+}  // namespace torvex

@@ -1,0 +1,188 @@
+// The interpreter of one run of the script language: dynamically scoped
+// variables, declared functions and classes, statement execution and
+// expression evaluation over the parsed trees.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/script/script_ast.h"
+#include "runtime/script/script_value.h"
+#include "runtime/script/simple_script_call.h"
+
+namespace torvex {
+
+/// Script calls nested deeper than this raise a standard exception
+/// ("Call nesting too deep"); a stack budget applies as well.
+inline constexpr int kMaxCallDepth = 1000;
+
+struct ScriptFunction {
+  std::vector<std::string> params;
+  StmtList body;
+  std::vector<NameId> paramIds;
+};
+
+struct ScriptClass {
+  std::string name;
+  std::string baseName;
+  std::map<std::string, ScriptFunction> methods;
+};
+
+struct Completion {
+  bool returned = false;
+  bool breaking = false;
+  bool continuing = false;
+  TScriptValue value;
+};
+
+struct ScopeName {
+  std::size_t depth = 0;
+  NameId name = 0;
+};
+
+/// Scope frames. Each name keeps a stack of its bindings (innermost last), so
+/// reading the innermost binding of a name does not search the frames.
+class ScopeStack final {
+ public:
+  ScopeStack();
+
+  /// Writes the innermost frame (creating the name there when needed).
+  void Set(NameId name, const TScriptValue& value);
+  void Set(NameId name, TScriptValue&& value);
+  /// Whether any frame holds the name.
+  bool Contains(NameId name) const;
+  /// The innermost binding of the name, or null.
+  const TScriptValue* Find(NameId name) const;
+  /// Whether the innermost frame itself holds the name.
+  bool InnermostHolds(NameId name) const;
+  /// The name's variable in the innermost frame (copied there from an outer
+  /// frame first); null when no frame holds it.
+  TScriptValue* Ref(NameId name);
+  void NoteNewName(NameId name);
+  /// Removes from the innermost frame the names created after `mark`.
+  void DropNewNames(std::size_t mark);
+  /// Forgets the records after `mark` without removing names.
+  void TruncateNewNames(std::size_t mark);
+  std::size_t NewNameCount() const { return m_new_names.size(); }
+  std::size_t FrameCount() const { return m_frame_count; }
+  void PushFrame();
+  void PopFrame();
+
+ private:
+  struct Binding {
+    std::size_t depth;
+    TScriptValue value;
+  };
+  std::vector<Binding>& Stack(NameId name);
+  void Bind(NameId name, TScriptValue&& value);
+  void RemoveFromInnermost(NameId name);
+
+  std::vector<std::vector<Binding>> m_bindings;  // by name id
+  std::vector<std::vector<NameId>> m_frames;     // names bound in each frame
+  std::size_t m_frame_count = 0;
+  std::vector<ScopeName> m_new_names;
+};
+
+/// Pushes a frame on construction and pops it (with the names created
+/// meanwhile) on destruction.
+class ScopeGuard final {
+ public:
+  explicit ScopeGuard(ScopeStack* scopes);
+  ~ScopeGuard();
+  ScopeGuard(const ScopeGuard&) = delete;
+  ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+ private:
+  ScopeStack* m_scopes;
+  std::size_t m_mark;
+};
+
+/// Host call: the engine answers a call the language does not know. The text
+/// receives the dispatcher's message (empty on success).
+using ScriptHostCall = std::function<bool(const SimpleScript::Call&, std::string&)>;
+/// Engine-object step for method calls on named objects other than Math,
+/// Array and JSON: true with *result when answered, false to fall back to
+/// the host call.
+using ScriptEngineObjectCall =
+    std::function<bool(class ScriptInterpreter&, const TScriptValue& receiver,
+                       const std::string& method, const ValueList& args, std::int64_t line,
+                       std::string& output, TScriptValue* result)>;
+
+class ScriptInterpreter final {
+ public:
+  ScriptInterpreter();
+  ~ScriptInterpreter();
+  ScriptInterpreter(const ScriptInterpreter&) = delete;
+  ScriptInterpreter& operator=(const ScriptInterpreter&) = delete;
+
+  ScriptHostCall hostCall;
+  /// The engine's quit request, tested by every loop; may be empty.
+  std::function<bool()> quitRequested;
+  ScriptEngineObjectCall engineObjectCall;
+  ScopeStack scopes;
+
+  /// Predefined name, read after all frames.
+  void SetGlobal(const std::string& name, TScriptValue value);
+  const TScriptValue* FindGlobal(NameId name) const;
+
+  /// Runs top-level statements in order; stops at a quit request or after a
+  /// `return`. Script and standard exceptions propagate.
+  void RunStatements(const StmtList& statements, std::string& output);
+
+  TScriptValue Evaluate(const ExprPtr& node, std::string& output);
+  Completion Execute(const StmtPtr& node, std::string& output);
+  bool ReadPathInPlace(const ScriptExpr& node, TScriptValue* out, std::string& output);
+
+  TScriptValue ReadVariable(NameId name) const;
+  /// The variable by reference for in-place changes: ScopeStack::Ref, else
+  /// the predefined entry; null when neither holds the name. The address is
+  /// valid until the next script call.
+  TScriptValue* VariableRef(NameId name);
+  TScriptValue CallFunction(const ScriptFunction& function, ValueList& args,
+                            const TScriptValue* receiver, std::string& output);
+  TScriptValue CallFunctionValue(const TScriptValue& function, ValueList& args, std::string& output);
+  TScriptValue CallByName(NameId name, ValueList& args, std::string& output);
+  TScriptValue Construct(const std::string& name, ValueList& args, std::string& output);
+  /// Calls a callback (function value or name of a declared function);
+  /// false when the value is not callable.
+  bool CallCallback(const TScriptValue& callback, ValueList& args, std::string& output,
+                    TScriptValue* result);
+
+  std::shared_ptr<const ScriptFunction> FindFunction(const std::string& name) const;
+  std::shared_ptr<const ScriptClass> FindClass(const std::string& name) const;
+
+  /// The host-call fall-back of a method call on a named object: the call
+  /// goes to hostCall, messages are appended, the receiver is the value.
+  TScriptValue NamedObjectHostCall(const TScriptValue& receiver, const std::string& method,
+                                   const ValueList& args, std::int64_t line, std::string& output);
+  bool IsQuitRequested() const { return quitRequested && quitRequested(); }
+
+ private:
+  friend class CallDepthGuard;
+  TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateUnary(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateBinary(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateMember(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateIndex(const ScriptExpr& node, std::string& output);
+  Completion ExecuteLoop(const ScriptStmt& node, std::string& output);
+  Completion ExecuteSwitch(const ScriptStmt& node, std::string& output);
+  Completion ExecuteTry(const ScriptStmt& node, std::string& output);
+  ValueList TakeArgList();
+  void GiveBackArgList(ValueList&& list);
+
+  std::unordered_map<NameId, TScriptValue> m_globals;
+  std::unordered_map<NameId, std::shared_ptr<const ScriptFunction>> m_functions;
+  std::unordered_map<NameId, std::shared_ptr<const ScriptClass>> m_classes;
+  std::vector<ValueList> m_spare_arg_lists;
+  int m_call_depth = 0;
+  const char* m_stack_base = nullptr;
+};
+
+}  // namespace torvex

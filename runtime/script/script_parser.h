@@ -1,0 +1,73 @@
+// Recursive-descent parser of the script language: text -> statement list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "runtime/script/script_ast.h"
+#include "runtime/script/script_lexer.h"
+
+namespace torvex {
+
+/// Nesting of statements and expressions beyond this is a parse error
+/// ("Nesting too deep"), so that hostile text cannot exhaust the stack.
+inline constexpr int kMaxParseDepth = 1000;
+
+/// The parse error: "[Line n] Parse error: message".
+class ScriptParseError final : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ScriptParser final {
+ public:
+  /// Parses `text`, which must outlive the parser.
+  explicit ScriptParser(const std::string& text, int start_depth = 0);
+
+  /// Whole program; false with "[Line n] Parse error: ..." in *error.
+  bool ParseProgram(StmtList* list, std::string* error);
+
+  StmtPtr ParseStatement();
+  StmtPtr ParseBlock();
+  std::vector<std::string> ParseParams();
+  ExprPtr ParseExpression();
+
+ private:
+  class DepthGuard;
+
+  void Advance();
+  bool IsOperator(const char* text) const;
+  bool MatchOperator(const char* text);
+  bool MatchKeyword(const char* word);
+  void Expect(const char* text);
+  [[noreturn]] void Fail(const std::string& message) const;
+  void SkipSemicolon();
+
+  ExprPtr ParseConditional();
+  ExprPtr ParseBinaryLevel(int level);
+  ExprPtr ParseExponent();
+  ExprPtr ParseUnary();
+  ExprPtr ParsePostfix();
+  ExprPtr ParseCallChain();
+  ExprPtr ParsePrimary();
+  ExprPtr ParseArrowBody(std::vector<std::string> names, std::int64_t line);
+  ExprPtr ParseTemplate(const ScriptToken& token);
+  ExprPtr MakeFunctionLiteral(std::vector<std::string> names, StmtList body, std::int64_t line);
+  StmtPtr ParseClass();
+  StmtPtr ParseFor();
+  StmtPtr ParseSwitch();
+
+  ScriptLexer m_lexer;
+  ScriptToken m_current;
+  std::int64_t m_last_line = 1;
+  int m_depth = 0;
+};
+
+/// Parses a whole text into a shared statement list; false with the error.
+bool ParseScriptText(const std::string& text, std::shared_ptr<const StmtList>* program,
+                     std::string* error);
+
+}  // namespace torvex

@@ -1,0 +1,387 @@
+// Script values: makers, conversions, number text and equality.
+#include "runtime/script/script_value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace torvex {
+
+namespace script_detail {
+const std::string& EmptyText() {
+  static const std::string empty;
+  return empty;
+}
+const ValueList& EmptyItems() {
+  static const ValueList empty;
+  return empty;
+}
+const ValueMap& EmptyMembers() {
+  static const ValueMap empty;
+  return empty;
+}
+const std::vector<std::string>& EmptyParams() {
+  static const std::vector<std::string> empty;
+  return empty;
+}
+const std::vector<NameId>& EmptyParamIds() {
+  static const std::vector<NameId> empty;
+  return empty;
+}
+const StmtList& EmptyBody() {
+  static const StmtList empty;
+  return empty;
+}
+}  // namespace script_detail
+
+void TScriptValue::SetFunction(std::vector<std::string> params, std::vector<NameId> param_ids,
+                               StmtList body) {
+  Payload& payload = Unshare();
+  payload.params = std::move(params);
+  payload.param_ids = std::move(param_ids);
+  payload.body = std::move(body);
+}
+
+void TScriptValue::NoteChild(const TScriptValue& child) {
+  const std::uint32_t needed = child.Depth() + 1;
+  if (needed <= Depth()) return;
+  if (needed > kMaxValueDepth) throw std::length_error("Value nesting too deep");
+  Unshare().depth = needed;
+}
+
+void TScriptValue::SetDepth(std::uint32_t depth) {
+  if (depth > kMaxValueDepth) throw std::length_error("Value nesting too deep");
+  if (depth == Depth()) return;
+  Unshare().depth = depth;
+}
+
+TScriptValue MakeUndefined() { return TScriptValue(); }
+
+TScriptValue MakeNull() {
+  TScriptValue value;
+  value.tag = ValueTag::Null;
+  return value;
+}
+
+TScriptValue MakeBool(bool b) {
+  TScriptValue value;
+  value.tag = ValueTag::Bool;
+  value.boolValue = b;
+  return value;
+}
+
+TScriptValue MakeNumber(double n) {
+  TScriptValue value;
+  value.tag = ValueTag::Number;
+  value.number = n;
+  return value;
+}
+
+TScriptValue MakeString(std::string text) {
+  TScriptValue value;
+  value.tag = ValueTag::String;
+  if (!text.empty()) value.MutableText() = std::move(text);
+  return value;
+}
+
+TScriptValue MakeNamedObject(std::string name) {
+  TScriptValue value;
+  value.tag = ValueTag::NamedObject;
+  if (!name.empty()) value.MutableText() = std::move(name);
+  return value;
+}
+
+TScriptValue MakeArray(ValueList items) {
+  TScriptValue value;
+  value.tag = ValueTag::Array;
+  if (!items.empty()) {
+    std::uint32_t depth = 1;
+    for (const TScriptValue& item : items) depth = std::max(depth, item.Depth() + 1);
+    value.SetDepth(depth);
+    value.MutableItems() = std::move(items);
+  } else {
+    value.SetDepth(1);
+  }
+  return value;
+}
+
+TScriptValue MakeObject() {
+  TScriptValue value;
+  value.tag = ValueTag::Object;
+  value.SetDepth(1);
+  return value;
+}
+
+bool IsTruthy(const TScriptValue& value) {
+  switch (value.tag) {
+    case ValueTag::Undefined:
+    case ValueTag::Null:
+      return false;
+    case ValueTag::Bool:
+      return value.boolValue;
+    case ValueTag::Number:
+      return std::fabs(value.number) > 1e-7;
+    case ValueTag::String:
+      return !value.text().empty();
+    default:
+      return true;
+  }
+}
+
+namespace {
+
+bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+bool ParseNumberPrefix(std::string_view text, double* value, bool* out_of_range,
+                       std::size_t* consumed) {
+  *value = 0;
+  *out_of_range = false;
+  std::size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size() || text[i] == '+' || text[i] == '-') return false;
+  const char* begin = text.data() + i;
+  const char* end = text.data() + text.size();
+  double result = 0;
+  std::from_chars_result parsed{};
+  bool hex = false;
+  if (end - begin >= 3 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X') &&
+      (IsHexDigit(begin[2]) || (begin[2] == '.' && end - begin >= 4 && IsHexDigit(begin[3])))) {
+    parsed = std::from_chars(begin + 2, end, result, std::chars_format::hex);
+    hex = parsed.ec != std::errc::invalid_argument;
+  }
+  if (!hex) parsed = std::from_chars(begin, end, result, std::chars_format::general);
+  if (parsed.ec == std::errc::invalid_argument) return false;
+  if (parsed.ec == std::errc::result_out_of_range) {
+    *out_of_range = true;
+    // Overflow reads as infinity, underflow as zero, as strtod answers.
+    const char* p = hex ? begin + 2 : begin;
+    bool big = false;
+    // Decide by re-reading as long double: a huge exponent overflows.
+    long double wide = 0;
+    const auto wide_parsed =
+        std::from_chars(p, parsed.ptr, wide, hex ? std::chars_format::hex : std::chars_format::general);
+    if (wide_parsed.ec == std::errc()) {
+      big = std::fabs(wide) > 1;
+    } else {
+      // Still out of range in long double: look at the exponent sign.
+      for (const char* q = p; q < parsed.ptr; ++q) {
+        if (*q == 'e' || *q == 'E' || *q == 'p' || *q == 'P') {
+          big = !(q + 1 < parsed.ptr && q[1] == '-');
+          break;
+        }
+      }
+    }
+    result = big ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (result != 0 && std::isfinite(result) && std::fabs(result) < std::numeric_limits<double>::min()) {
+    *out_of_range = true;  // subnormal: strtod reports a range error
+  }
+  *value = negative ? -result : result;
+  if (consumed) *consumed = static_cast<std::size_t>(parsed.ptr - text.data());
+  return true;
+}
+
+double ValueToNumber(const TScriptValue& value) {
+  switch (value.tag) {
+    case ValueTag::Bool:
+      return value.boolValue ? 1.0 : 0.0;
+    case ValueTag::Number:
+      return value.number;
+    case ValueTag::String: {
+      double n = 0;
+      bool range = false;
+      if (!ParseNumberPrefix(value.text(), &n, &range) || range) return 0.0;
+      return n;
+    }
+    default:
+      return 0.0;
+  }
+}
+
+std::int32_t ToInt32Trunc(double value) {
+  if (std::isnan(value)) return std::numeric_limits<std::int32_t>::min();
+  const double t = std::trunc(value);
+  if (t < -2147483648.0 || t > 2147483647.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(t);
+}
+
+std::int64_t ToInt64Trunc(double value) {
+  if (std::isnan(value)) return std::numeric_limits<std::int64_t>::min();
+  const double t = std::trunc(value);
+  if (t < -9223372036854775808.0 || t >= 9223372036854775808.0) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  return static_cast<std::int64_t>(t);
+}
+
+std::string NumberToText(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+  char buffer[64];
+  if (x == std::floor(x) && std::fabs(x) < 1e15) {
+    const auto r = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<std::int64_t>(x));
+    return std::string(buffer, r.ptr);
+  }
+  const auto r = std::to_chars(buffer, buffer + sizeof(buffer), x, std::chars_format::general, 15);
+  std::string text(buffer, r.ptr);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string mantissa = text.substr(0, e);
+  std::string exponent = text.substr(e + 1);
+  char sign = '+';
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+    sign = exponent[0];
+    exponent.erase(0, 1);
+  }
+  while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+  return mantissa + "e" + sign + exponent;
+}
+
+std::string EscapeQuotedText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+void AppendDisplayText(const TScriptValue& value, std::string* out) {
+  switch (value.tag) {
+    case ValueTag::Undefined: *out += "undefined"; break;
+    case ValueTag::Null: *out += "null"; break;
+    case ValueTag::Bool: *out += value.boolValue ? "true" : "false"; break;
+    case ValueTag::Number: *out += NumberToText(value.number); break;
+    case ValueTag::String:
+      *out += '"';
+      *out += EscapeQuotedText(value.text());
+      *out += '"';
+      break;
+    case ValueTag::Array: {
+      *out += '[';
+      bool first = true;
+      for (const TScriptValue& item : value.items()) {
+        if (!first) *out += ", ";
+        first = false;
+        AppendDisplayText(item, out);
+      }
+      *out += ']';
+      break;
+    }
+    case ValueTag::Object: {
+      *out += '{';
+      bool first = true;
+      for (const auto& [name, member] : value.members()) {
+        if (!first) *out += ", ";
+        first = false;
+        *out += '"';
+        *out += EscapeQuotedText(name);
+        *out += "\":";
+        AppendDisplayText(member, out);
+      }
+      *out += '}';
+      break;
+    }
+    case ValueTag::NamedObject: *out += value.text(); break;
+    case ValueTag::Function: *out += "function(){}"; break;
+    case ValueTag::RegExp:
+      *out += '/';
+      *out += value.text();
+      *out += '/';
+      *out += value.flags();
+      break;
+    default: *out += "undefined"; break;
+  }
+}
+
+}  // namespace
+
+std::string ValueToDisplayText(const TScriptValue& value) {
+  std::string out;
+  AppendDisplayText(value, &out);
+  return out;
+}
+
+std::string ValueToConcatText(const TScriptValue& value) {
+  switch (value.tag) {
+    case ValueTag::Bool: return value.boolValue ? "true" : "false";
+    case ValueTag::Number: return NumberToText(value.number);
+    case ValueTag::String: return value.text();
+    default: return std::string();
+  }
+}
+
+namespace {
+
+std::size_t Utf8SequenceLength(unsigned char lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::size_t Utf8CharCount(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    i += Utf8SequenceLength(static_cast<unsigned char>(text[i]));
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::string> SplitUtf8Chars(std::string_view text) {
+  std::vector<std::string> chars;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t n =
+        std::min(Utf8SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+    chars.emplace_back(text.substr(i, n));
+    i += n;
+  }
+  return chars;
+}
+
+bool ValuesEqual(const TScriptValue& a, const TScriptValue& b) {
+  if (a.tag != b.tag) return false;
+  switch (a.tag) {
+    case ValueTag::Undefined:
+    case ValueTag::Null:
+      return true;
+    case ValueTag::Bool:
+      return a.boolValue == b.boolValue;
+    case ValueTag::Number:
+      return std::fabs(a.number - b.number) < 1e-7;
+    case ValueTag::String:
+      return a.text() == b.text();
+    default:
+      return false;
+  }
+}
+
+}  // namespace torvex

@@ -1,0 +1,37 @@
+// The record of one script call handed from the script languages to the
+// engine's API dispatcher: object, method, argument texts and source line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+/// One argument of a call: its text and whether it was one quoted string.
+struct ScriptArg {
+  bool quoted = false;
+  std::string text;
+  std::string raw;
+
+  /// Base-10 integer of `text`; d when empty, not a number or out of range.
+  int ToInt(int d) const;
+  /// Real of `text`; d when empty, not a number or out of range.
+  double ToDouble(double d) const;
+  /// true/on/yes, false/off/no, else an integer other than 0; d otherwise.
+  bool ToBool(bool d) const;
+};
+
+namespace SimpleScript {
+
+/// One call: `object.method(args)`; object empty for a plain name.
+struct Call {
+  std::string object;
+  std::string method;
+  std::vector<ScriptArg> args;
+  std::size_t line = 0;
+};
+
+}  // namespace SimpleScript
+
+}  // namespace torvex

@@ -1,0 +1,138 @@
+#include "runtime/script/system_script_debug_log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/core/work_key.h"
+#include "runtime/script/system_script_files.h"
+
+namespace torvex {
+namespace {
+
+struct LogState {
+  std::mutex mutex;
+  std::ofstream stream;
+  bool open_tried = false;
+  std::uint64_t last_flush = 0;
+  // Read without the lock by the frame tick: a stale read only delays a flush.
+  std::atomic<bool> flush_pending{false};
+  std::atomic<std::uint64_t> pending_since{0};
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+std::string LocalTime(const char* format) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buffer[64];
+  std::size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
+  return std::string(buffer, n);
+}
+
+bool StreamUsable(const LogState& s) { return s.stream.is_open() && !s.stream.fail() && !s.stream.bad(); }
+
+// Under the lock, once per process.
+void OpenDebugLog(LogState& s) {
+  s.open_tried = true;
+  s.stream.open(DebugLogFilePath(), std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!s.stream.good()) return;
+  s.stream << "\xEF\xBB\xBF" << "スクリプトエンジン デバッグログ - 起動日時: " << LocalTime("%Y-%m-%d %H:%M:%S")
+           << '\n'
+           << std::string(60, '=') << '\n';
+  s.stream.flush();
+}
+
+}  // namespace
+
+std::string DebugLogFilePath() {
+  std::string folder = ScriptExeDirectory();
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + "torvex_debug.log";
+}
+
+void DebugOutUtf8(const char* message) {
+  if (message == nullptr) return;
+  DebugOutA(message);
+}
+
+void AppendDebugLogFile(const char* message, bool force) {
+  if (message == nullptr) return;
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.open_tried) OpenDebugLog(s);
+  if (!StreamUsable(s)) return;
+  std::string_view text(message);
+  s.stream << '[' << LocalTime("%H:%M:%S") << "] " << text;
+  if (text.empty() || text.back() != '\n') s.stream << '\n';
+  if (!force) {
+    std::uint64_t now = NowMs();
+    if (now - s.last_flush < 200) {
+      if (!s.flush_pending) {
+        s.flush_pending = true;
+        s.pending_since = now;
+      }
+    } else {
+      s.last_flush = now;
+      s.stream.flush();
+      s.flush_pending = false;
+    }
+  } else {
+    s.stream.flush();
+    s.flush_pending = false;
+  }
+}
+
+void DebugLog(const char* message) {
+  if (message == nullptr || !IsDebugMode()) return;
+  DebugOutUtf8(message);
+  AppendDebugLogFile(message, false);
+}
+
+void DebugLog(const std::string& message) { DebugLog(message.c_str()); }
+
+void DebugLogFileOnly(const char* message) {
+  if (message != nullptr && IsDebugMode()) AppendDebugLogFile(message, false);
+}
+
+void DebugLogStartupReport(const char* message) {
+  if (message != nullptr && !IsDistributionBuild()) AppendDebugLogFile(message, true);
+}
+
+void FlushPendingDebugLog() {
+  LogState& s = State();
+  if (!s.flush_pending) return;
+  if (NowMs() - s.pending_since < 250) return;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (StreamUsable(s)) s.stream.flush();
+  s.flush_pending = false;
+}
+
+void ForceFlushDebugLog() {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (StreamUsable(s)) s.stream.flush();
+  s.flush_pending = false;
+}
+
+void ResetDebugLogForTesting() {
+  LogState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.stream.is_open()) s.stream.close();
+  s.stream.clear();
+  s.open_tried = false;
+  s.flush_pending = false;
+  s.last_flush = 0;
+}
+
+}  // namespace torvex

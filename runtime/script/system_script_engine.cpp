@@ -1,0 +1,516 @@
+#include "runtime/script/system_script_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/crypto.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "platform/pump.h"
+#include "platform/text.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/simple_script_parse.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/script/script_interpreter.h"
+#include "runtime/script/script_parser.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_wait.h"
+#include "runtime/storage/script_envelope.h"
+
+namespace torvex {
+namespace {
+
+SystemScriptEngine* g_engine = nullptr;
+std::atomic<std::int32_t> g_quit_requested{0};
+int g_execute_string_depth = 0;
+
+// The run's clock: microseconds.
+constexpr std::int64_t kCounterFrequency = 1000000;
+std::int64_t Counter() { return static_cast<std::int64_t>(NowUs()); }
+std::int64_t TicksToMs(std::int64_t ticks, std::int64_t frequency) {
+  double f = frequency < 1 ? 1.0 : static_cast<double>(frequency);
+  return static_cast<std::int64_t>(static_cast<double>(ticks) * 1000.0 / f);
+}
+
+// Parse cache: SHA-256 of the text -> program and text length.
+struct CacheEntry {
+  std::shared_ptr<const StmtList> program;
+  std::size_t text_size = 0;
+};
+using Digest = std::array<std::uint8_t, 32>;
+std::mutex g_cache_mutex;
+std::map<Digest, CacheEntry>& Cache() {
+  static std::map<Digest, CacheEntry> cache;
+  return cache;
+}
+std::atomic<std::uint64_t> g_parse_count{0};
+
+Digest DigestOf(const std::string& text) {
+  Digest digest{};
+  Sha256(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), digest.data());
+  return digest;
+}
+
+constexpr std::size_t kCacheLimit = 512;
+constexpr std::size_t kLongText = 4096;
+
+bool IsWordByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// Start of the header and keyword scans: after a BOM and white space.
+std::size_t ScanStart(std::string_view text) {
+  std::size_t i = 0;
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+    i = 3;
+  }
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+  return i;
+}
+
+bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
+  return text.size() >= suffix.size() && EqualsNoCase(std::string_view(text).substr(text.size() - suffix.size()),
+                                                      suffix);
+}
+
+int g_save_load_menu_depth = 0;
+bool g_warm_up_started = false;
+
+bool IsSaveLoadMenuScript(const std::string& name) {
+  std::string n = AsciiToLower(name);
+  for (char& c : n) {
+    if (c == '\\') c = '/';
+  }
+  if (n.size() > 4 && (EndsWithNoCase(n, ".txt") || EndsWithNoCase(n, ".tsf"))) n.resize(n.size() - 4);
+  return n == "system/savemenu" || n == "system/loadmenu";
+}
+
+bool IsLogoScriptName(const std::string& name) {
+  return name.size() >= 13 && AsciiToLower(name).find("logo_enhanced") != std::string::npos;
+}
+
+bool IsConfigScriptName(const std::string& name) {
+  std::string n = AsciiToLower(name);
+  return n == "system/config.txt" || n == "system/config.tsf" || n == "system/config";
+}
+
+// Runs `fn` when the scope ends, also by an exception.
+template <typename Fn>
+class ScopeExit final {
+ public:
+  explicit ScopeExit(Fn fn) : m_fn(std::move(fn)) {}
+  ~ScopeExit() { m_fn(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  Fn m_fn;
+};
+
+}  // namespace
+
+// ---- engine object ----
+
+SystemScriptEngine::SystemScriptEngine() {
+  globalScope = std::make_shared<ScriptRuntime::VariableScope>();
+  currentScope = globalScope;
+  g_engine = this;
+  intVars["sys.platform"] = 0;
+  intVars["sys.canExit"] = 1;
+  SetMenuActionHandler([this](const std::string& id) { OnMenuAction(id); });
+  SetTitleActionHandler([this](const std::string& id) { OnTitleAction(id); });
+  SetSystemMenuActionHandler([this](const std::string& id) { OnSystemMenuAction(id); });
+  SetMenuBarActionHandler([this](const std::string& id) { OnMenuBarAction(id); });
+  SetMessageWindowActionHandler([this](const std::string& id) { OnMessageWindowAction(id); });
+}
+
+SystemScriptEngine::~SystemScriptEngine() {
+  // The handlers hold this engine's address; only the published engine's
+  // handlers are installed, so only it withdraws them.
+  if (g_engine == this) {
+    g_engine = nullptr;
+    SetMenuActionHandler(nullptr);
+    SetTitleActionHandler(nullptr);
+    SetSystemMenuActionHandler(nullptr);
+    SetMenuBarActionHandler(nullptr);
+    SetMessageWindowActionHandler(nullptr);
+  }
+}
+
+SystemScriptEngine* SystemScriptEngine::Instance() { return g_engine; }
+
+void SystemScriptEngine::SetScenarioEngine(ScenarioScriptEngine* engine) {
+  scenarioEngine = engine;
+  if (engine == nullptr) return;
+  engine->fileResolver = [](const std::string& name, const std::string& override_folder, std::string& content) {
+    return ResolveScenarioFile(name, override_folder, content);
+  };
+}
+
+int SystemScriptEngine::GetVarInt(const std::string& name) const {
+  auto it = intVars.find(name);
+  return it == intVars.end() ? 0 : it->second;
+}
+
+std::string SystemScriptEngine::GetVarString(const std::string& name) const {
+  auto it = stringVars.find(name);
+  return it == stringVars.end() ? std::string() : it->second;
+}
+
+void SystemScriptEngine::SetVarInt(const std::string& name, int value) { intVars[name] = value; }
+
+void SystemScriptEngine::SetVarString(const std::string& name, const std::string& value) {
+  stringVars[name] = value;
+}
+
+void SystemScriptEngine::RunActionHandler(const std::unordered_map<std::string, std::string>& handlers,
+                                          const char* kind, const std::string& action_id) {
+  auto it = handlers.find(action_id);
+  if (it == handlers.end()) return;
+  std::string script = it->second;  // the handler may replace the table
+  std::string result;
+  if (!ExecuteString(script, result) || !result.empty()) {
+    DebugLog(std::string("[Menu] ") + kind + " " + action_id + ": " + result + "\n");
+  }
+}
+
+void SystemScriptEngine::OnMenuAction(const std::string& id) { RunActionHandler(menuHandlers, "menu", id); }
+void SystemScriptEngine::OnTitleAction(const std::string& id) { RunActionHandler(titleHandlers, "title", id); }
+void SystemScriptEngine::OnSystemMenuAction(const std::string& id) {
+  RunActionHandler(systemMenuHandlers, "systemMenu", id);
+}
+void SystemScriptEngine::OnMenuBarAction(const std::string& id) {
+  RunActionHandler(menuBarHandlers, "menuBar", id);
+}
+void SystemScriptEngine::OnMessageWindowAction(const std::string& id) {
+  RunActionHandler(messageWindowHandlers, "messageWindow", id);
+}
+
+// The persistent flags and configuration variables are kept by the system
+// save; until that link exists these steps have nothing to write.
+void SystemScriptEngine::OverlayAuthorDefaults() { authorSeedPending = false; }
+void SystemScriptEngine::FlushConfigVars() { configDirty = false; }
+void SystemScriptEngine::FlushPersistFlags() { persistDirty = false; }
+void SystemScriptEngine::RestoreConfigVars() { configRestored = true; }
+void SystemScriptEngine::RestorePersistFlags() { persistRestored = true; }
+
+bool IsQuitRequested() { return g_quit_requested.load(std::memory_order_acquire) != 0; }
+void RequestQuit() { g_quit_requested.store(1, std::memory_order_release); }
+void ClearQuitRequest() { g_quit_requested.store(0, std::memory_order_release); }
+
+// ---- form decision ----
+
+bool HasScriptHeader(std::string_view text) {
+  std::size_t i = ScanStart(text);
+  if (text.size() - i < 5 || text[i] != '/' || text[i + 1] != '/') return false;
+  i += 2;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::string_view rest = text.substr(i);
+  return rest.rfind("@torvex", 0) == 0 || rest.rfind("@tjs", 0) == 0;
+}
+
+bool HasFunctionKeyword(std::string_view text) {
+  constexpr std::string_view kWord = "function";
+  const std::size_t start = ScanStart(text);
+  const std::size_t limit = std::min(text.size(), start + 4096);
+  for (std::size_t i = start; i + kWord.size() <= limit; ++i) {
+    if (text.compare(i, kWord.size(), kWord) != 0) continue;
+    unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
+    std::size_t end = i + kWord.size();
+    unsigned char after = end >= text.size() ? ' ' : static_cast<unsigned char>(text[end]);
+    if (!IsWordByte(before) && !IsWordByte(after)) return true;
+  }
+  return false;
+}
+
+std::string FormatCallLineMessage(const SimpleScript::Call& call, std::string_view message) {
+  return "[Line " + std::to_string(call.line) + "] " + std::string(message);
+}
+
+std::string ScriptCallName(const SimpleScript::Call& call) {
+  return call.object.empty() ? call.method : call.object + "." + call.method;
+}
+
+// ---- parse cache ----
+
+std::shared_ptr<const StmtList> FindParsedProgram(const std::string& text) {
+  Digest digest = DigestOf(text);
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  auto it = Cache().find(digest);
+  return it == Cache().end() ? nullptr : it->second.program;
+}
+
+void StoreParsedProgram(const std::string& text, std::shared_ptr<const StmtList> program) {
+  Digest digest = DigestOf(text);
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  auto& cache = Cache();
+  if (cache.size() >= kCacheLimit) {
+    std::erase_if(cache, [](const auto& entry) { return entry.second.text_size < kLongText; });
+  }
+  if (cache.size() >= kCacheLimit) {
+    auto middle = cache.begin();
+    std::advance(middle, static_cast<std::ptrdiff_t>(cache.size() / 2));
+    cache.erase(cache.begin(), middle);
+  }
+  cache[digest] = CacheEntry{std::move(program), text.size()};
+}
+
+std::size_t ParsedProgramCount() {
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  return Cache().size();
+}
+
+std::uint64_t ScriptParseCount() { return g_parse_count.load(); }
+void NoteScriptParse() { g_parse_count.fetch_add(1); }
+
+void ClearParsedProgramsForTesting() {
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  Cache().clear();
+}
+
+// ---- running text ----
+
+bool SystemScriptEngine::ExecuteString(const std::string& text, std::string& result) {
+  result.clear();
+  ++g_execute_string_depth;
+  ScopeExit leave([] {
+    if (--g_execute_string_depth <= 0) {
+      g_execute_string_depth = 0;
+      CloseScreenLeftOpen();
+    }
+  });
+  if (HasScriptHeader(text) || HasFunctionKeyword(text)) return ExecuteScript(text, result);
+
+  SimpleScript::ParseResult parsed = SimpleScript::Parse(text);
+  bool ok = parsed.errors.empty();
+  for (const SimpleScript::ParseError& error : parsed.errors) {
+    result += "[Line " + std::to_string(error.line) + "] Parse error: " + error.message + "\n";
+  }
+  for (const SimpleScript::Call& call : parsed.calls) {
+    std::string message;
+    if (DispatchApiCall(*this, call, message)) continue;
+    ok = false;
+    if (!message.empty()) {
+      result += message + "\n";
+    } else {
+      result += FormatCallLineMessage(call, "Command failed (no details): " + ScriptCallName(call)) + "\n";
+    }
+  }
+  if (!result.empty() && result.back() == '\n') result.pop_back();
+  return ok;
+}
+
+bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& result) {
+  result.clear();
+  OverlayAuthorDefaults();
+  ScopeExit exit_step([this] {
+    OverlayAuthorDefaults();
+    if (configRestored && configDirty) ScheduleConfigSave();
+    FlushPersistFlags();
+  });
+  const std::int64_t start = Counter();
+  std::shared_ptr<const StmtList> program = FindParsedProgram(text);
+  if (!program) {
+    std::string error;
+    NoteScriptParse();
+    if (!ParseScriptText(text, &program, &error)) {
+      DebugLog("[TScript] 構文エラー: " + error + "\n");
+      result = error;
+      return false;
+    }
+    StoreParsedProgram(text, program);
+  }
+  DebugLog("[TScript] 解析完了: " + std::to_string(program->size()) + " 文\n");
+
+  ScriptRunProfile profile;
+  profile.frequency = kCounterFrequency;
+  profile.startCounter = start;
+  profile.parseMs = TicksToMs(Counter() - start, kCounterFrequency);
+  auto interpreter = std::make_unique<ScriptInterpreter>();
+  interpreter->hostCall = [this, &profile](const SimpleScript::Call& call, std::string& message) {
+    return RunHostCall(call, message, profile);
+  };
+  interpreter->quitRequested = [] { return IsQuitRequested(); };
+  EnterPredefinedScriptNames(*interpreter);
+  bool ok = true;
+  try {
+    interpreter->RunStatements(*program, result);
+    if (!result.empty() && result.back() == '\n') result.pop_back();
+  } catch (const std::exception& e) {
+    DebugLog(std::string("[TScript] 実行例外: ") + e.what() + "\n");
+    result = std::string("TORVEX Script 実行時例外: ") + e.what();
+    ok = false;
+  } catch (...) {
+    DebugLog("[TScript] 不明な実行時例外\n");
+    result = "TORVEX Script 不明な実行時例外";
+    ok = false;
+  }
+  WriteRunProfileReport(profile);
+  interpreter.reset();
+  return ok;
+}
+
+// ---- host calls ----
+
+bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string& result,
+                                     ScriptRunProfile& profile) {
+  TitleRebuildStats& title = GetTitleRebuildStats();
+  const std::string name = ScriptCallName(call);
+  if (IsDebugMode()) {
+    std::int64_t t0 = Counter();
+    AppendDebugLogFile(("[TScript] 実行: " + name + " (行 " + std::to_string(call.line) + ")\n").c_str(), false);
+    if (title.active.load()) title.logTicks += Counter() - t0;
+  }
+  ++profile.commandCount;
+  const std::int64_t before = Counter();
+  const bool ok = DispatchApiCall(*this, call, result);
+  const std::int64_t ticks = Counter() - before;
+  auto& stats = profile.callStats[name];
+  stats.first += 1;
+  stats.second += ticks;
+  if (title.active.load()) {
+    title.dispatchTicks += ticks;
+    title.callCount += 1;
+  }
+  if (!ok) {
+    DebugLog("[TScript] 実行失敗: " + name + "\n");
+  } else {
+    result.clear();
+  }
+
+  if (IsInCallBurst()) {
+    RefreshCallBurst();
+    return ok;
+  }
+  const std::int64_t pump_start = Counter();
+  int dispatched = 0;
+  EnterBlockingSection();
+  if (!IsQuitPending() && IsPumpReady()) dispatched = PumpPendingMessages();
+  // The quit latch stays raised for the run loop; the script stops here.
+  if (IsQuitPending()) RequestQuit();
+  LeaveBlockingSection();
+  const std::int64_t pump_ticks = Counter() - pump_start;
+  profile.pumpTicks += pump_ticks;
+  if (title.active.load()) title.pumpTicks += pump_ticks;
+  const std::int64_t pump_ms = TicksToMs(pump_ticks, kCounterFrequency);
+  if (pump_ms >= 200) {
+    DiagLog::Writef("[合間] %lldms かかりました（さばいた件数=%d 最後のメッセージ=0x%04X）\n",
+                    static_cast<long long>(pump_ms), dispatched, 0u);
+  }
+  return ok;
+}
+
+void WriteRunProfileReport(const ScriptRunProfile& profile) {
+  const std::int64_t f = profile.frequency < 1 ? 1 : profile.frequency;
+  const std::int64_t total = TicksToMs(Counter() - profile.startCounter, f);
+  const std::int64_t pump = TicksToMs(profile.pumpTicks, f);
+  DiagLog::Writef("[Script] TScript breakdown: total=%lldms parse=%lldms exec=%lldms cmds=%lld pump=%lldms\n",
+                  static_cast<long long>(total), static_cast<long long>(profile.parseMs),
+                  static_cast<long long>(total - profile.parseMs), static_cast<long long>(profile.commandCount),
+                  static_cast<long long>(pump));
+  std::vector<std::pair<std::string, std::pair<std::int64_t, std::int64_t>>> entries(profile.callStats.begin(),
+                                                                                    profile.callStats.end());
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.second.second > b.second.second; });
+  for (std::size_t i = 0; i < entries.size() && i < 5; ++i) {
+    const std::int64_t ms = TicksToMs(entries[i].second.second, f);
+    if (ms < 5) break;
+    DiagLog::Writef("[Script]   top%zu: %s x%lld = %lldms\n", i + 1, entries[i].first.c_str(),
+                    static_cast<long long>(entries[i].second.first), static_cast<long long>(ms));
+  }
+  ForceFlushDebugLog();
+}
+
+void EnterPredefinedScriptNames(ScriptInterpreter& interpreter) {
+  static const char* const kNames[] = {
+      "System", "Window", "Confirm", "SaveBackup", "ConfigState", "Scripts", "Storages", "Text",
+      "VersionDialog", "Menu", "Title", "Common", "Scenario", "Movie", "StaffRoll", "Eyecatch", "SceneTrans",
+      "Character", "Sound", "SystemMenu", "Input", "Timer", "Background", "Bg", "Debug", "MessageWindow",
+      "Display", "Pellick", "Preload", "InputUtility", "Effect", "Particle", "Scene3D", "Anime", "Motion",
+      "Live2D", "Chara", "Character", "FX", "Transition", "Draw", "Select", "Screen", "Input", "Backlog",
+      "AutoSkip", "VoiceCharacter", "LipSync", "SaveSlot", "TextInput", "Cursor", "QuickResume", "Suspend",
+      "MenuBar", "QuickSave", "EventCG", "Gallery", "Sprite", "SpriteSheet", "Camera", "BlendMode",
+      "TextureFilter", "Scissor", "Easing", "RenderTarget", "Steam", "Update", "Reading", "MessageFace",
+      "BgMovie", "Mask", "MovieLayer", "FxMovie", "Filter", "Cutin", "Emote", "BattleFx", "Tips", "Vertical",
+      "PlayerName", "Achievement", "Rating", "Game2D", "Table", "GameState", "Grid", "List", "Rpg", "Tactics",
+      "Puzzle", "Cards", "Defense", "Dungeon", "Rhythm", "Explore", "Idle", "Physics2D", "console", "Math",
+      "Array", "JSON", "RegExp"};
+  for (const char* name : kNames) {
+    std::string object = name;
+    if (object == "Bg") object = "Background";
+    if (object == "console") object = "Debug";
+    interpreter.SetGlobal(name, MakeNamedObject(object));
+  }
+}
+
+// ---- running files ----
+
+TitleHandlerScopes& GetTitleHandlerScopes() {
+  static TitleHandlerScopes scopes;
+  return scopes;
+}
+
+bool SystemScriptEngine::ExecFile(const std::string& name, std::string& result) {
+  result.clear();
+  const std::uint64_t start_ms = NowMs();
+  TitleHandlerScopes& scopes = GetTitleHandlerScopes();
+  const int run_id = ++scopes.lastRunId;
+  scopes.activeRuns.push_back(run_id);
+  DebugLog("[ExecFile] 読み込み中: " + name + "\n");
+  if (!g_warm_up_started) {
+    g_warm_up_started = true;
+    std::u16string folder = BuildScriptPath("system");
+    if (!folder.empty()) StartScriptWarmPass(MakeLongPath(WideToUtf8(folder)));
+  }
+  const bool config_scope = IsConfigScriptName(name);
+  const bool menu_scope = IsSaveLoadMenuScript(name);
+  if (menu_scope) ++g_save_load_menu_depth;
+  ScopeExit close([&] {
+    if (menu_scope && g_save_load_menu_depth > 0) --g_save_load_menu_depth;
+    if (config_scope) {
+      RestoreConfigVars();
+      RestorePersistFlags();
+    }
+    auto& runs = scopes.activeRuns;
+    auto it = std::find(runs.rbegin(), runs.rend(), run_id);
+    if (it != runs.rend()) runs.erase(std::prev(it.base()), runs.end());
+  });
+
+  std::string chosen = PickSystemScriptName(name);
+  if ((IsLogoScriptName(name) || IsLogoScriptName(chosen)) && HasStartPosition() &&
+      !GetStartPosition().startScenario.empty()) {
+    return ExecuteString("System.loadStartPosition();", result);
+  }
+  std::u16string path;
+  std::string text;
+  if (!ReadScriptWithExtFallback(GetOverlayDir(), name, chosen, path, text)) {
+    result = "ファイルを開けませんでした: " + chosen;
+    DebugLog("[ExecFile] エラー: ファイルを開けません " + chosen + "\n");
+    return false;
+  }
+  DebugLog("[ExecFile] 読み込み完了: " + chosen + " (" + std::to_string(text.size()) + " バイト)\n");
+  ScopeExit wipe([&text] { SecureZero(text.data(), text.size()); });
+  const bool full = HasScriptHeader(text) || HasFunctionKeyword(text) || EndsWithNoCase(chosen, ".tjs") ||
+                    EndsWithNoCase(chosen, ".js");
+  DiagLog::Write("[Script] ExecFile 開始: " + chosen + "\n");
+  if (full) return ExecuteScript(text, result);
+  bool ok = ExecuteString(text, result);
+  FlushConfigVars();
+  DebugPrintf("[StartupTime] %s = %llu ms\n", name.c_str(), static_cast<unsigned long long>(NowMs() - start_ms));
+  return ok;
+}
+
+}  // namespace torvex

@@ -1,0 +1,150 @@
+// The system script engine: the one object through which the runtime runs
+// system scripts, in the simple form (call by call through the API
+// dispatcher) or in the full language (parsed once, cached), and the
+// process-wide quit request.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runtime/script/script_value.h"
+#include "runtime/script/simple_script_call.h"
+
+namespace torvex {
+
+class ScenarioScriptEngine;
+class ScriptInterpreter;
+
+namespace ScriptRuntime {
+/// A variable scope: names ordered, with the enclosing scope.
+struct VariableScope {
+  std::map<std::string, TScriptValue> variables;
+  std::shared_ptr<VariableScope> parent;
+};
+}  // namespace ScriptRuntime
+
+/// Statistics of one full-language run, fed by its host calls.
+struct ScriptRunProfile {
+  std::int64_t parseMs = 0;
+  std::int64_t commandCount = 0;
+  std::int64_t pumpTicks = 0;
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> callStats;  ///< name -> (count, ticks)
+  std::int64_t frequency = 0;
+  std::int64_t startCounter = 0;
+};
+
+class SystemScriptEngine final {
+ public:
+  /// Builds the engine, publishes it and installs its five action handlers.
+  SystemScriptEngine();
+  /// Withdraws the action handlers and unpublishes the engine.
+  ~SystemScriptEngine();
+  SystemScriptEngine(const SystemScriptEngine&) = delete;
+  SystemScriptEngine& operator=(const SystemScriptEngine&) = delete;
+
+  /// The published engine, or null before the first and after its end.
+  static SystemScriptEngine* Instance();
+
+  /// Links the scenario engine and installs its scenario-file resolver.
+  void SetScenarioEngine(ScenarioScriptEngine* engine);
+
+  /// 0 / "" for an unknown name; reading never inserts.
+  int GetVarInt(const std::string& name) const;
+  std::string GetVarString(const std::string& name) const;
+  void SetVarInt(const std::string& name, int value);
+  void SetVarString(const std::string& name, const std::string& value);
+
+  /// Runs the text in the form its content selects; messages in `result`.
+  bool ExecuteString(const std::string& text, std::string& result);
+  /// Runs the text in the full language: false for a parse error or an
+  /// exception that ended the run, true otherwise.
+  bool ExecuteScript(const std::string& text, std::string& result);
+  /// Runs a system-script file by name (relative to the script folder).
+  bool ExecFile(const std::string& name, std::string& result);
+  /// The host call of a full-language run: dispatch, statistics, pump.
+  bool RunHostCall(const SimpleScript::Call& call, std::string& result, ScriptRunProfile& profile);
+  /// The system-script API dispatcher.
+  static bool DispatchApiCall(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result);
+
+  /// Player actions: run the handler text registered for the id.
+  void OnMenuAction(const std::string& action_id);
+  void OnTitleAction(const std::string& action_id);
+  void OnSystemMenuAction(const std::string& action_id);
+  void OnMenuBarAction(const std::string& action_id);
+  void OnMessageWindowAction(const std::string& action_id);
+
+  /// Persistence steps of the flags and configuration variables.
+  void OverlayAuthorDefaults();
+  void FlushConfigVars();
+  void FlushPersistFlags();
+  void RestoreConfigVars();
+  void RestorePersistFlags();
+
+  std::shared_ptr<ScriptRuntime::VariableScope> globalScope;
+  std::shared_ptr<ScriptRuntime::VariableScope> currentScope;
+  std::map<std::string, std::int32_t> sysFlags;
+  std::map<std::string, bool> clearFlags;
+  std::map<std::string, std::int32_t> flowFlags;
+  bool persistDirty = false;
+  bool persistRestored = false;
+  bool configRestored = false;
+  bool configDirty = false;
+  bool authorSeedPending = false;
+  ScenarioScriptEngine* scenarioEngine = nullptr;
+  std::unordered_map<std::string, std::string> menuHandlers;
+  std::unordered_map<std::string, std::string> systemMenuHandlers;
+  std::unordered_map<std::string, std::string> titleHandlers;
+  std::unordered_map<std::string, std::string> messageWindowHandlers;
+  std::unordered_map<std::string, std::string> menuBarHandlers;
+  std::unordered_map<std::string, std::int32_t> intVars;
+  std::unordered_map<std::string, std::string> stringVars;
+
+ private:
+  void RunActionHandler(const std::unordered_map<std::string, std::string>& handlers, const char* kind,
+                        const std::string& action_id);
+};
+
+/// The process-wide quit request.
+bool IsQuitRequested();
+void RequestQuit();
+/// Clears the quit request (runs that handled it).
+void ClearQuitRequest();
+
+/// First non-blank line is a `//` comment whose first word is @torvex or @tjs.
+bool HasScriptHeader(std::string_view text);
+/// `function` as a whole word within the first 4096 bytes.
+bool HasFunctionKeyword(std::string_view text);
+/// "[Line " + call.line + "] " + message.
+std::string FormatCallLineMessage(const SimpleScript::Call& call, std::string_view message);
+/// The call name: method, or object + "." + method.
+std::string ScriptCallName(const SimpleScript::Call& call);
+
+/// The parse cache, keyed by a digest of the text (the text is not kept).
+std::shared_ptr<const StmtList> FindParsedProgram(const std::string& text);
+void StoreParsedProgram(const std::string& text, std::shared_ptr<const StmtList> program);
+std::size_t ParsedProgramCount();
+/// Full-language parses done so far (the cache's misses).
+std::uint64_t ScriptParseCount();
+void NoteScriptParse();
+/// Empties the parse cache (tests).
+void ClearParsedProgramsForTesting();
+
+/// The predefined object names of a full-language run.
+void EnterPredefinedScriptNames(ScriptInterpreter& interpreter);
+/// The "[Script] TScript breakdown" report of a run.
+void WriteRunProfileReport(const ScriptRunProfile& profile);
+
+/// Run ids of the file runs (title-action scopes).
+struct TitleHandlerScopes {
+  int lastRunId = 0;
+  std::vector<int> activeRuns;
+};
+TitleHandlerScopes& GetTitleHandlerScopes();
+
+}  // namespace torvex

@@ -1,0 +1,392 @@
+#include "runtime/script/system_script_files.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/core/app/startup_prefetch.h"
+#include "runtime/core/localization.h"
+#include "runtime/core/work_key.h"
+#include "runtime/media/media_folders.h"
+#include "runtime/script/script_parser.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/storage/pack_archive.h"
+#include "runtime/storage/script_envelope.h"
+#include "runtime/storage/storage_resolver.h"
+
+namespace torvex {
+namespace {
+
+std::mutex g_exe_override_mutex;
+std::string g_exe_override;
+
+std::u16string ReplaceAll(std::u16string text, char16_t from, char16_t to) {
+  for (char16_t& c : text) {
+    if (c == from) c = to;
+  }
+  return text;
+}
+
+std::string ReplaceAll(std::string text, char from, char to) {
+  for (char& c : text) {
+    if (c == from) c = to;
+  }
+  return text;
+}
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCaseWide(text.substr(0, prefix.size()), prefix);
+}
+
+std::u16string ScriptFolderW() {
+  std::u16string folder = GetFolderOfKindW("script");
+  return folder.empty() ? std::u16string(u"script") : folder;
+}
+
+// The script folder name for the override comparison: `/` separators, no
+// trailing `/`.
+std::string ScriptFolderName() {
+  std::string folder = ReplaceAll(WideToUtf8(ScriptFolderW()), '\\', '/');
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string LastFourLower(const std::string& name) {
+  return name.size() >= 4 ? AsciiToLower(name.substr(name.size() - 4)) : std::string();
+}
+
+// ".tsf" <-> ".txt"; empty for anything else.
+std::string AlternateExtension(const std::string& ext) {
+  if (ext == ".tsf") return ".txt";
+  if (ext == ".txt") return ".tsf";
+  return {};
+}
+
+bool ReadPack(std::u16string_view relative, std::vector<std::uint8_t>* bytes) {
+  PackArchive& packs = PackArchive::Instance();
+  return packs.Exists(relative) && packs.GetFileData(relative, bytes);
+}
+
+bool IsEnvelopeVersion2(const std::vector<std::uint8_t>& raw) {
+  return raw.size() >= 10 && (raw[8] | (raw[9] << 8)) == 2;
+}
+
+}  // namespace
+
+std::string ScriptExeDirectory() {
+  {
+    std::lock_guard<std::mutex> lock(g_exe_override_mutex);
+    if (!g_exe_override.empty()) return g_exe_override;
+  }
+  return GetExeDirectory();
+}
+
+void SetScriptExeDirectoryForTesting(std::string_view folder) {
+  std::lock_guard<std::mutex> lock(g_exe_override_mutex);
+  g_exe_override = std::string(folder);
+}
+
+std::u16string GetExeDirW() {
+  std::string folder = ScriptExeDirectory();
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return Utf8ToWide(folder);
+}
+
+std::u16string BuildScriptPath(std::string_view name) {
+  std::u16string wide = ReplaceAll(Utf8ToWide(name), u'/', u'\\');
+  if (wide.empty() && !name.empty()) {
+    DebugLog("[BuildScriptPath] rejected path that is not UTF-8\n");
+    return {};
+  }
+  if (wide.size() >= 2 && wide.find(u"..") != std::u16string::npos) {
+    DebugLog("[BuildScriptPath] rejected path with '..': " + std::string(name) + "\n");
+    return {};
+  }
+  const std::u16string folder = ScriptFolderW();
+  const std::u16string exe = GetExeDirW();
+  const std::u16string root = GetDataRootW();
+  if (!root.empty()) {
+    std::u16string candidate = exe + root + (root.back() == u'\\' ? u"" : u"\\") + folder + u"\\" + wide;
+    if (FileExists(WideToUtf8(candidate))) return candidate;
+  }
+  return exe + folder + u"\\" + wide;
+}
+
+std::u16string GetScriptRootDir() {
+  const std::u16string folder = ScriptFolderW();
+  const std::u16string exe = GetExeDirW();
+  const std::u16string root = GetDataRootW();
+  if (!root.empty()) {
+    std::u16string candidate = exe + root + (root.back() == u'\\' ? u"" : u"\\") + folder + u"\\";
+    if (FileExists(WideToUtf8(candidate))) return candidate;
+  }
+  return exe + folder + u"\\";
+}
+
+bool GetFileWriteTime(std::u16string_view path, std::int64_t* time) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (stat(MakeLongPath(WideToUtf8(path)).c_str(), &st) != 0) return false;
+  *time = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool IsSafeScenarioName(std::string_view name) {
+  if (name.size() < 10 || name.size() > 260) return false;
+  std::string prefix = AsciiToLower(ReplaceAll(std::string(name.substr(0, 9)), '\\', '/'));
+  if (prefix != "scenario/") return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  if (name.find(':') != std::string_view::npos) return false;
+  for (unsigned char c : name) {
+    if (c < 0x20) return false;
+  }
+  return true;
+}
+
+bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain) {
+  std::vector<std::uint8_t> raw;
+  bool from_disk = false;
+  std::u16string rest;
+  if (path.size() > 8 && StorageResolver::StripPackScheme(path, &rest)) {
+    if (!PackArchive::Instance().GetFileData(std::u16string_view(rest), &raw)) return false;
+  } else {
+    const std::string utf8 = WideToUtf8(path);
+    if (!utf8.empty() && ReadWholeFile(utf8, &raw)) {
+      from_disk = true;
+      if (PrefetchPathHook hook = StartupPrefetchReadHook.load()) {
+        const std::u16string wide(path);
+        hook(wide.c_str(), nullptr);
+      }
+    } else {
+      const bool active = PackArchive::Instance().IsActive();
+      if (!quiet) {
+        DebugLog(std::string("[LoadFileUtf8] disk open failed, PackArchive active=") + (active ? "YES" : "NO") +
+                 "\n");
+      }
+      if (!active) return false;
+      const std::u16string exe = GetExeDirW();
+      if (exe.empty() || exe.size() >= path.size() || !StartsWithNoCase(path, exe)) {
+        if (!quiet) DebugLog("[LoadFileUtf8] path does not start with exeDir, cannot compute relPath\n");
+        return false;
+      }
+      std::u16string relative(path.substr(exe.size()));
+      if (!quiet) DebugLog("[LoadFileUtf8] pack lookup\n");
+      if (ReadPack(relative, &raw)) {
+        DebugLog("[LoadFileUtf8] pack hit, size=" + std::to_string(raw.size()) + "\n");
+      } else {
+        std::u16string root = GetDataRootW();
+        bool found = false;
+        if (!root.empty()) {
+          if (root.back() != u'\\') root += u'\\';
+          if (root.size() < relative.size() && StartsWithNoCase(relative, root) &&
+              ReadPack(std::u16string_view(relative).substr(root.size()), &raw)) {
+            DebugLog("[LoadFileUtf8] pack hit (DataRoot stripped), size=" + std::to_string(raw.size()) + "\n");
+            found = true;
+          }
+        }
+        if (!found) {
+          if (!quiet) DebugLog("[LoadFileUtf8] pack miss\n");
+          return false;
+        }
+      }
+    }
+  }
+
+  const bool envelope = IsScriptEnvelope(raw.data(), raw.size());
+  if (IsScriptSourcePolicyOn()) {
+    if (raw.size() >= 10 && envelope && !IsEnvelopeVersion2(raw)) {
+      ReportRefusedScriptSource(u"版 1 の .tsf（作品の鍵で作り直してください）", path);
+      return false;
+    }
+    if (!envelope && from_disk && (strictPlain || IsScriptLocationPath(path))) {
+      ReportRefusedScriptSource(u"平文のスクリプト", path);
+      return false;
+    }
+  }
+  std::string out;
+  if (raw.size() > 7 && envelope) {
+    std::vector<std::uint8_t> plain;
+    if (!DecryptScriptEnvelope(raw.data(), raw.size(), &plain)) {
+      SecureZero(plain.data(), plain.size());
+      DebugLog("[LoadFileUtf8] .tsf 復号失敗 (パスワード不一致の可能性)\n");
+      return false;
+    }
+    out.assign(plain.begin(), plain.end());
+    SecureZero(plain.data(), plain.size());
+  } else {
+    out.assign(raw.begin(), raw.end());
+  }
+  if (out.size() > 2 && static_cast<unsigned char>(out[0]) == 0xEF && static_cast<unsigned char>(out[1]) == 0xBB &&
+      static_cast<unsigned char>(out[2]) == 0xBF) {
+    // Wipe the bytes that shift away, so no copy of deciphered text lingers.
+    std::string stripped = out.substr(3);
+    SecureZero(out.data(), out.size());
+    out = std::move(stripped);
+  }
+  text = std::move(out);
+  return true;
+}
+
+bool ReadScriptWithExtFallback(const std::string& overrideFolder, const std::string& baseName,
+                               std::string& nameWithExt, std::u16string& path, std::string& text) {
+  if (LoadFromOverrideFolder(overrideFolder, baseName, nameWithExt, path, text)) return true;
+  std::string alternate;
+  if ((baseName.empty() || baseName.find('.') == std::string::npos) && nameWithExt.size() >= 4) {
+    alternate = AlternateExtension(LastFourLower(nameWithExt));
+  }
+  path = BuildScriptPath(nameWithExt);
+  if (!path.empty() && LoadFileUtf8(path, text, !alternate.empty(), true)) return true;
+  if (!alternate.empty()) {
+    std::string name2 = baseName + alternate;
+    std::u16string path2 = BuildScriptPath(name2);
+    if (!path2.empty() && LoadFileUtf8(path2, text, false, true)) {
+      nameWithExt = name2;
+      path = path2;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReadScriptForCurrentLanguage(const std::string& baseName, std::string& nameWithExt, std::u16string& path,
+                                  std::string& text) {
+  return ReadScriptWithExtFallback(GetOverlayDir(), baseName, nameWithExt, path, text);
+}
+
+std::string PickSystemScriptName(const std::string& name) {
+  if (name.find('.') != std::string::npos) return name;
+  const std::string ext = GetKindExtensionWithDot("systemScript");
+  if (ext.empty()) return name;
+  const std::string primary = name + ext;
+  const std::string alt_ext = ext == ".tsf" ? ".txt" : ext == ".txt" ? ".tsf" : "";
+  if (alt_ext.empty()) return primary;
+  const std::string alternate = name + alt_ext;
+  std::int64_t primary_time = 0, alternate_time = 0;
+  const bool has_primary = GetFileWriteTime(BuildScriptPath(primary), &primary_time);
+  const bool has_alternate = GetFileWriteTime(BuildScriptPath(alternate), &alternate_time);
+  if (IsScriptSourcePolicyOn()) {
+    if (ext == ".tsf") return primary;
+    return has_alternate ? alternate : primary;
+  }
+  if (has_primary && has_alternate) return alternate_time > primary_time ? alternate : primary;
+  if (has_alternate) return alternate;
+  return primary;
+}
+
+bool ReadScenarioScriptByName(const std::string& name, std::string& text) {
+  text.clear();
+  if (name.empty()) return false;
+  const std::string preferred = AsciiToLower(GetKindExtensionWithDot("scenarioScript")) == ".tsf" ? ".tsf" : ".txt";
+  const std::string other = preferred == ".tsf" ? ".txt" : ".tsf";
+  for (const std::string& ext : {preferred, other}) {
+    std::u16string path = BuildScriptPath(name + ext);
+    if (path.empty()) return false;
+    if (LoadFileUtf8(path, text, ext == preferred, false)) return true;
+  }
+  return false;
+}
+
+bool ResolveScenarioFile(const std::string& name, const std::string& overrideFolder, std::string& text) {
+  if (name.empty()) return false;
+  std::string base = name;
+  const std::string tail = LastFourLower(name);
+  bool removed = false;
+  if (name.size() > 3 && (tail == ".txt" || tail == ".tsf")) {
+    base = name.substr(0, name.size() - 4);
+    removed = true;
+  }
+  std::string name_with_ext = removed ? name : name + GetKindExtensionWithDot("scenarioScript");
+  std::u16string path;
+  return ReadScriptWithExtFallback(overrideFolder, base, name_with_ext, path, text);
+}
+
+bool SystemScriptExists(const std::string& name) {
+  std::string chosen = PickSystemScriptName(name);
+  std::vector<std::string> candidates{chosen};
+  if (name.find('.') == std::string::npos) {
+    std::string alternate = AlternateExtension(LastFourLower(chosen));
+    if (!alternate.empty()) candidates.push_back(name + alternate);
+  }
+  const std::u16string exe = GetExeDirW();
+  for (const std::string& candidate : candidates) {
+    std::u16string path = BuildScriptPath(candidate);
+    if (path.empty()) continue;
+    if (FileExists(WideToUtf8(path))) return true;
+    if (PackArchive::Instance().IsActive() && path.size() > exe.size() &&
+        PackArchive::Instance().Exists(std::u16string_view(path).substr(exe.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int LoadLanguageTable(const std::string& language, const std::string& file) {
+  if (language.empty() || file.empty()) return 0;
+  std::string name = file;
+  if (name.find('.') == std::string::npos) name += ".txt";
+  std::string text;
+  std::u16string path = BuildScriptPath(name);
+  if (!path.empty() && LoadFileUtf8(path, text, false, false) && !text.empty()) {
+    int n = LoadLocalizationTable(language, text);
+    DebugLog("[多言語] 表を読んだ: " + language + " <- " + name + " (" + std::to_string(n) + " 件)\n");
+    return n;
+  }
+  DebugLog("[多言語] 表が見つからない: " + name + "\n");
+  return 0;
+}
+
+bool LoadFromOverrideFolder(const std::string& overrideFolder, const std::string& baseName,
+                            const std::string& nameWithExt, std::u16string& path, std::string& text) {
+  if (overrideFolder.empty()) return false;
+  const std::string base = ReplaceAll(baseName, '\\', '/');
+  if (base.rfind("scenario/", 0) != 0) return false;
+  const std::string folder = ScriptFolderName();
+  const std::string prefix = folder + "/";
+  const std::string override_folder = ReplaceAll(overrideFolder, '\\', '/');
+  if (override_folder.size() <= prefix.size() || override_folder.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  const std::string rel = override_folder.substr(prefix.size());
+  std::vector<std::string> candidates{rel + "/" + ReplaceAll(nameWithExt, '\\', '/')};
+  const std::string tail = LastFourLower(nameWithExt);
+  if (baseName.find('.') == std::string::npos && nameWithExt.size() >= 4 && (tail == ".tsf" || tail == ".txt")) {
+    candidates.push_back(rel + "/" + base + AlternateExtension(tail));
+  }
+  for (const std::string& candidate : candidates) {
+    std::u16string p = BuildScriptPath(candidate);
+    if (p.empty()) continue;
+    const bool on_disk = FileExists(WideToUtf8(p));
+    const bool in_pack = !on_disk && PackArchive::Instance().IsActive() &&
+                         PackArchive::Instance().Exists(std::string_view(folder + "/" + candidate));
+    if (!on_disk && !in_pack) continue;
+    std::string read;
+    if (!LoadFileUtf8(p, read, false, true)) continue;
+    path = p;
+    text = std::move(read);
+    DebugLog("[多言語] シナリオを上書きフォルダから: " + candidate + "\n");
+    return true;
+  }
+  return false;
+}
+
+bool PreloadScript(SystemScriptEngine& /*engine*/, const std::string& name) {
+  std::string chosen = PickSystemScriptName(name);
+  std::u16string path;
+  std::string text;
+  if (!ReadScriptWithExtFallback(GetOverlayDir(), name, chosen, path, text)) return false;
+  if (FindParsedProgram(text)) return true;
+  std::shared_ptr<const StmtList> program;
+  std::string error;
+  NoteScriptParse();
+  if (!ParseScriptText(text, &program, &error)) return false;
+  StoreParsedProgram(text, std::move(program));
+  return true;
+}
+
+}  // namespace torvex

@@ -1,0 +1,65 @@
+// Script names, paths and the script file loader: names relative to the
+// script folder become paths beside the executable (or under the data root),
+// files are read from disk or the packs, the content policy is applied and
+// enciphered scripts are deciphered. Also the language tables, the scenario
+// override folder and script preloading.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+class SystemScriptEngine;
+
+/// The executable folder as the script paths use it (no trailing separator).
+std::string ScriptExeDirectory();
+/// Replaces the executable folder for the script paths and the debug log
+/// (tests); empty restores the real one.
+void SetScriptExeDirectoryForTesting(std::string_view folder);
+
+/// Exe + "/" + script folder + "\" + name; the data-root form when that file
+/// exists. Empty (refused, logged) when the name holds "..".
+std::u16string BuildScriptPath(std::string_view name);
+/// The executable folder with one trailing "/".
+std::u16string GetExeDirW();
+/// The folder BuildScriptPath puts names into, ending in "\".
+std::u16string GetScriptRootDir();
+/// Last-write time of the file (nanoseconds since the epoch).
+bool GetFileWriteTime(std::u16string_view path, std::int64_t* time);
+/// 10..260 bytes, "scenario/" prefix (any case, either separator), no "..",
+/// no ":", no control byte.
+bool IsSafeScenarioName(std::string_view name);
+
+/// Reads a script: "pack:///" paths from the packs, others from disk and
+/// then the packs; content policy, envelope and byte-order mark handled.
+/// `text` is written only on success.
+bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool strictPlain);
+/// The override folder first, then nameWithExt, then the other of .txt/.tsf.
+bool ReadScriptWithExtFallback(const std::string& overrideFolder, const std::string& baseName,
+                               std::string& nameWithExt, std::u16string& path, std::string& text);
+/// ReadScriptWithExtFallback with the current override folder.
+bool ReadScriptForCurrentLanguage(const std::string& baseName, std::string& nameWithExt,
+                                  std::u16string& path, std::string& text);
+/// The name with the configured system-script extension, choosing the newer
+/// of the .txt and .tsf forms (the .tsf form under the content policy).
+std::string PickSystemScriptName(const std::string& name);
+/// A scenario file by bare name, without the override folder.
+bool ReadScenarioScriptByName(const std::string& name, std::string& text);
+/// The scenario-file resolver installed on the scenario engine.
+bool ResolveScenarioFile(const std::string& name, const std::string& overrideFolder, std::string& text);
+/// Whether a system script can be found on disk or in the packs (either form).
+bool SystemScriptExists(const std::string& name);
+
+/// Text.load: a language table file into the localisation table; entries.
+int LoadLanguageTable(const std::string& language, const std::string& file);
+/// The override-folder lookup of scenario files.
+bool LoadFromOverrideFolder(const std::string& overrideFolder, const std::string& baseName,
+                            const std::string& nameWithExt, std::u16string& path, std::string& text);
+
+/// Scripts.preload: reads and parses a full-language script into the parse
+/// cache; false when it cannot be read or does not parse.
+bool PreloadScript(SystemScriptEngine& engine, const std::string& name);
+
+}  // namespace torvex

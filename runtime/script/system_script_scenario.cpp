@@ -1,0 +1,428 @@
+#include "runtime/script/system_script_scenario.h"
+
+#include "platform/text.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/core/dev_switches.h"
+#include "runtime/core/work_key.h"
+#include "runtime/scenario/var_snapshot.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_wait.h"
+
+namespace torvex {
+namespace {
+
+std::string WithExtension(const std::string& path) {
+  if (path.find('.') != std::string::npos) return path;
+  return path + GetKindExtensionWithDot("scenarioScript");
+}
+
+std::string StripStar(std::string label) {
+  if (!label.empty() && label.front() == '*') label.erase(0, 1);
+  return label;
+}
+
+bool IsSystemVarName(const std::string& name) { return name.size() >= 2 && name[0] == '_' && name[1] == '_'; }
+
+// Follows the scenario's jumps into other files; `quiet` drops the logs.
+bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_result, bool ok, bool quiet) {
+  while (scenario.pendingCrossFileJump) {
+    ScenarioScriptEngine::PendingJump jump = scenario.TakePendingJump();
+    if (!quiet) DebugLog("[Scenario] Cross-file jump: " + jump.file + " label=" + jump.label + "\n");
+    std::string name = WithExtension(jump.file);
+    std::u16string path;
+    std::string text;
+    if (!ReadScriptForCurrentLanguage(jump.file, name, path, text)) {
+      if (!quiet) DebugLog("[Scenario] Cross-file jump failed: file not found: " + name + "\n");
+      break;
+    }
+    SetScenarioScriptName(scenario, name);
+    scenario.PrepareStart(jump.label, jump.vars, jump.position);
+    ClearQuitRequest();
+    run_result.clear();
+    ok = scenario.Execute(text, run_result);
+    if (!quiet) DebugLog(std::string("[Scenario] Cross-file jump Execute done ok=") + (ok ? "1" : "0") + "\n");
+  }
+  return ok;
+}
+
+// The quit save of a run stopped by a quit request.
+void SaveOnQuit(ScenarioScriptEngine& scenario) {
+  ScenarioRunState& state = GetScenarioRunState();
+  if (!IsQuitRequested() || scenario.currentScript.empty()) return;
+  const std::int64_t index = scenario.commandIndex > 0 ? scenario.commandIndex - 1 : 0;
+  if (state.pendingReload.load() != 0) {
+    state.pendingReload.store(0, std::memory_order_release);
+  } else {
+    DebugLog("[シナリオ] 中断位置: " + scenario.currentScript + " *" + scenario.currentLabel + " index " +
+             std::to_string(index) + "\n");
+  }
+  if (state.suspendRequested.load() != 0) state.suspendRequested.store(0, std::memory_order_release);
+}
+
+void ApplyPendingVisualState() {
+  ScenarioRunState& state = GetScenarioRunState();
+  if (state.pendingVisualState.empty()) return;
+  std::vector<std::uint8_t>().swap(state.pendingVisualState);
+  state.loadFadeDone = false;
+}
+
+}  // namespace
+
+ScenarioRunState& GetScenarioRunState() {
+  static ScenarioRunState state;
+  return state;
+}
+
+void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name) {
+  if (&scenario.currentScript != &name) scenario.currentScript = name;
+}
+
+bool IsQuickResumeSaveHandled() { return GetScenarioRunState().pendingReload.load() != 0; }
+bool IsSuspendRequested() { return GetScenarioRunState().suspendRequested.load() != 0; }
+void MarkPendingReload() { GetScenarioRunState().pendingReload.store(1, std::memory_order_release); }
+
+bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
+                        const std::string& path, std::string& result) {
+  ScenarioRunState& state = GetScenarioRunState();
+  ++state.scenarioRunDepth;
+  struct DepthGuard {
+    ScenarioRunState& state;
+    ~DepthGuard() { --state.scenarioRunDepth; }
+  } depth_guard{state};
+  GetStartPosition().startPositionPending = false;
+  DebugLog("[シナリオ] " + verb + " リクエスト: " + path + "\n");
+
+  ScenarioScriptEngine* scenario = engine.scenarioEngine;
+  if (scenario == nullptr) {
+    result = FormatCallLineMessage(call, verb + " 失敗: シナリオエンジン未設定");
+    DebugLog("[シナリオ] " + verb + " エラー: scenarioEngine_ が null\n");
+    return true;
+  }
+  DebugLog("[シナリオ] " + verb + " シナリオエンジン利用可能\n");
+  if (path.empty()) {
+    result = FormatCallLineMessage(call, verb + " パスが空です");
+    DebugLog("[シナリオ] " + verb + " エラー: パスが空\n");
+    return false;
+  }
+  std::string name = WithExtension(path);
+  std::u16string file_path;
+  std::string text;
+  if (!ReadScriptForCurrentLanguage(path, name, file_path, text)) {
+    result = FormatCallLineMessage(call, verb + " 失敗: ファイルが見つかりません: " + name);
+    DebugLog("[シナリオ] " + verb + " エラー: ファイルが見つかりません: " + name + "\n");
+    return true;
+  }
+  DebugLog("[シナリオ] " + verb + " 読み込み完了: " + name + " (" + std::to_string(text.size()) + " バイト)\n");
+  ClearQuitRequest();
+  DebugLog("[シナリオ] " + verb + " 終了要求フラグリセット完了\n");
+  if (!state.pendingVisualState.empty()) {
+    DebugLog("[Scenario] " + verb + " restoring pending visual state (" +
+             std::to_string(state.pendingVisualState.size()) + " bytes)...\n");
+    ApplyPendingVisualState();
+  }
+  SetScenarioScriptName(*scenario, name);
+
+  std::string run_result;
+  bool ok = scenario->Execute(text, run_result);
+  DebugLog("[Scenario] " + verb + " Execute done ok=" + (ok ? "1" : "0") + "\n");
+  ok = FollowCrossFileJumps(*scenario, run_result, ok, false);
+  ReturnToTitleIfScenarioEnded(engine, "first run");
+  SaveOnQuit(*scenario);
+
+  for (int pass = 1;; ++pass) {
+    if (pass > 1) {
+      DebugLog("[シナリオ] タイトルの中で読み直しが予約された → もう一度読み直す（" + std::to_string(pass) +
+               " 回目・入れ子 " + std::to_string(state.scenarioRunDepth) + "）: " + state.pendingReloadScript + "\n");
+    }
+    while (!state.pendingReloadScript.empty()) {
+      std::string reload;
+      reload.swap(state.pendingReloadScript);
+      std::string reload_name = WithExtension(reload);
+      std::u16string reload_path;
+      std::string reload_text;
+      if (!ReadScriptForCurrentLanguage(reload, reload_name, reload_path, reload_text)) continue;
+      ClearQuitRequest();
+      ApplyPendingVisualState();
+      SetScenarioScriptName(*scenario, reload_name);
+      run_result.clear();
+      ok = scenario->Execute(reload_text, run_result);
+      ok = FollowCrossFileJumps(*scenario, run_result, ok, true);
+      SaveOnQuit(*scenario);
+    }
+    ReturnToTitleIfScenarioEnded(engine, "after reload");
+    if (state.pendingReloadScript.empty()) break;
+  }
+  if (!run_result.empty()) DebugLog("[Scenario] " + verb + " result: " + run_result + "\n");
+  result = FormatCallLineMessage(call, verb + " " + (ok ? "ok" : "failed (continuing)") +
+                                           (run_result.empty() ? "" : " -> " + run_result));
+  return true;
+}
+
+void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* /*reason*/) {
+  ScenarioScriptEngine* scenario = engine.scenarioEngine;
+  ScenarioRunState& state = GetScenarioRunState();
+  if (scenario == nullptr || !scenario->scenarioEnded || IsQuitRequested() || scenario->pendingCrossFileJump ||
+      !state.pendingReloadScript.empty()) {
+    return;
+  }
+  scenario->scenarioEnded = false;
+  const bool replay = scenario->replayFinished;
+  scenario->replayFinished = false;
+  if (replay) {
+    engine.SetVarInt("replay.return", 1);
+    state.returnByReplayEnd = true;
+  }
+  state.returnByScenarioEnd = true;
+  std::string result;
+  engine.ExecuteScript(replay ? "System.returnToTitle(\"titleExit\", 600);" : "System.returnToTitle();", result);
+  state.returnByScenarioEnd = false;
+}
+
+// ---- jumps ----
+
+bool SystemJumpScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result) {
+  const auto& args = call.args;
+  if (args.empty() || args.size() > 4) {
+    result = FormatCallLineMessage(call,
+                                   "System.jumpScenario requires 1 to 4 arguments (path[, label[, restore[, snapName]]])");
+    return false;
+  }
+  std::string path = args[0].text;
+  std::string label = args.size() >= 2 ? args[1].text : std::string();
+  if (label.empty()) {
+    std::size_t mark = path.find(" *");
+    if (mark != std::string::npos) {
+      label = path.substr(mark + 2);
+      path.erase(mark);
+      while (!path.empty() && path.back() == ' ') path.pop_back();
+    }
+  }
+  label = StripStar(label);
+  if (path.empty()) {
+    result = FormatCallLineMessage(call, "System.jumpScenario: path is empty");
+    return false;
+  }
+  int mode = 0;
+  if (args.size() >= 3) {
+    mode = args[2].text == "true" ? 1 : args[2].ToInt(0);
+    if (mode < 0 || mode > 2) mode = 0;
+  }
+  std::string key = args.size() >= 4 && !args[3].text.empty() ? args[3].text : MakeSnapPointKey(path, label);
+  RestoreRequest request{mode, &engine, key};
+  ScenarioScriptEngine* scenario = engine.scenarioEngine;
+  if (GetScenarioRunState().scenarioRunDepth < 1) {
+    RestoreVarsForJump(request);
+    if (!label.empty() && scenario != nullptr) scenario->ReceiveVarSnapshot(label, scenario->vars, 0, 1);
+    return handleLoadScenario(engine, call, "System.jumpScenario", path, result);
+  }
+  std::string name = WithExtension(path);
+  std::u16string file_path;
+  std::string text;
+  if (!ReadScriptForCurrentLanguage(path, name, file_path, text)) {
+    result = FormatCallLineMessage(call, "System.jumpScenario: シナリオが見つかりません（飛びません）: " + path);
+    return false;
+  }
+  RestoreVarsForJump(request);
+  if (scenario != nullptr) scenario->ReceiveVarSnapshot(label, scenario->vars, 0, 1);
+  GetScenarioRunState().pendingReloadScript = path;
+  RequestQuit();
+  MarkPendingReload();
+  result = FormatCallLineMessage(call, "System.jumpScenario pending: " + path);
+  return true;
+}
+
+bool SystemLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result) {
+  if (call.args.size() != 1) {
+    result = FormatCallLineMessage(call, "System.loadScenario requires 1 argument");
+    return false;
+  }
+  if (engine.scenarioEngine != nullptr) AssignScenarioVars(*engine.scenarioEngine, ScenarioVarMap{});
+  VarSnapshotStore::Clear(GetVarSnapStore());
+  std::string path = call.args[0].text;
+  ApplyStartPosition(engine, path);
+  return handleLoadScenario(engine, call, "System.loadScenario", path, result);
+}
+
+bool SystemLoadStartPosition(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result) {
+  if (!HasStartPosition() || GetStartPosition().startScenario.empty()) {
+    result = FormatCallLineMessage(call, "System.loadStartPosition: no start position");
+    return true;
+  }
+  std::string path;
+  ApplyStartPosition(engine, path);
+  return handleLoadScenario(engine, call, "System.loadStartPosition", path, result);
+}
+
+void RestoreVarsForJump(const RestoreRequest& request) {
+  if (request.mode == 0 || request.engine == nullptr || request.engine->scenarioEngine == nullptr) return;
+  ScenarioScriptEngine& scenario = *request.engine->scenarioEngine;
+  ScenarioVarMap restored;
+  if (RestoreVarsFromSnapshot(GetVarSnapStore(), request.key, scenario.vars, &restored)) {
+    AssignScenarioVars(scenario, restored);
+    return;
+  }
+  VarSnapshotStore& global = GetVarSnapGlobalStore();
+  if (global.enabled) {
+    VarSnapshotStore::LoadOnce(global);
+    if (RestoreVarsFromSnapshot(global, request.key, scenario.vars, &restored)) {
+      AssignScenarioVars(scenario, restored);
+      return;
+    }
+  }
+  if (request.mode == 2) {
+    ScenarioVarMap kept;
+    for (const auto& [name, value] : scenario.vars) {
+      if (IsSystemVarName(name)) kept[name] = value;
+    }
+    AssignScenarioVars(scenario, kept);
+  }
+}
+
+bool RestoreVarsFromSnapshot(const VarSnapshotStore& store, const std::string& key, const ScenarioVarMap& current,
+                             ScenarioVarMap* out) {
+  const ScenarioVarMap* snapshot = store.Find(key);
+  if (snapshot == nullptr) return false;
+  ScenarioVarMap restored = *snapshot;
+  for (const auto& [name, value] : current) {
+    if (IsSystemVarName(name)) restored[name] = value;
+  }
+  *out = std::move(restored);
+  return true;
+}
+
+void AssignScenarioVars(ScenarioScriptEngine& scenario, const ScenarioVarMap& vars) {
+  if (&scenario.vars != &vars) scenario.vars = vars;
+}
+
+bool CallJumpScenario(SystemScriptEngine& engine, const std::string& path, const std::string& label,
+                      std::string& result) {
+  if (path.empty()) return false;
+  SimpleScript::Call call;
+  call.object = "System";
+  call.method = "jumpScenario";
+  auto quoted = [](const std::string& value) {
+    ScriptArg arg;
+    arg.quoted = true;
+    arg.text = value;
+    arg.raw = "\"" + EscapeQuotedText(value) + "\"";
+    return arg;
+  };
+  call.args.push_back(quoted(path));
+  if (!label.empty()) call.args.push_back(quoted(label));
+  return SystemScriptEngine::DispatchApiCall(engine, call, result);
+}
+
+int JumpScenarioFromScenario(const char* path, const char* label) {
+  SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  if (path == nullptr || path[0] == '\0' || engine == nullptr) return 0;
+  std::string result;
+  return CallJumpScenario(*engine, path, StripStar(label == nullptr ? "" : label), result) ? 1 : 0;
+}
+
+bool AddVarSnapPoint(const std::string& key) {
+  if (key.empty() || key.size() > 200) return false;
+  for (unsigned char c : key) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  std::set<std::string>& points = GetVarSnapStore().snapPoints;
+  if (points.count(key) != 0) return true;
+  if (points.size() >= 1024) return false;
+  points.insert(key);
+  return true;
+}
+
+// ---- start position ----
+
+StartPosition& GetStartPosition() {
+  static StartPosition position;
+  return position;
+}
+
+void SetStartPosition(const char* scenario, const char* label, int line) {
+  StartPosition& p = GetStartPosition();
+  p.startScenario = scenario == nullptr ? "" : scenario;
+  p.startLabel = StripStar(label == nullptr ? "" : label);
+  p.startLine = line > 0 ? line : 0;
+  p.startPositionPending = !p.startScenario.empty() || !p.startLabel.empty() || p.startLine > 0;
+}
+
+bool HasStartPosition() {
+  StartPosition& p = GetStartPosition();
+  if (!p.startPositionPending) return false;
+  if (IsDistributionBuild()) {
+    ReportIgnoredDevSwitch(
+        u"開始位置（起動引数 --start-scenario= / --start-label= / --start-line=、launch.txt の TORVEX_START_SCENARIO）");
+    p = StartPosition{};
+    return false;
+  }
+  return true;
+}
+
+void ApplyStartPosition(SystemScriptEngine& engine, std::string& path) {
+  if (!HasStartPosition()) return;
+  StartPosition& p = GetStartPosition();
+  p.startPositionPending = false;
+  if (!p.startScenario.empty()) path = p.startScenario;
+  ScenarioScriptEngine* scenario = engine.scenarioEngine;
+  if (!p.startLabel.empty() && scenario != nullptr) scenario->ReceiveVarSnapshot(p.startLabel, scenario->vars, 0, 1);
+  if (p.startLine > 0 && scenario != nullptr) scenario->SetStartLine(p.startLine);
+  std::string line = "[シナリオ] 起動引数の開始位置: " + path;
+  if (!p.startLabel.empty()) line += " *" + p.startLabel;
+  if (p.startLine > 0) line += " line " + std::to_string(p.startLine);
+  DebugLog(line + "\n");
+  p.startScenario.clear();
+  p.startLabel.clear();
+  p.startLine = 0;
+}
+
+bool ToScriptRelativePath(const std::u16string& path, std::string* name) {
+  if (path.empty()) return false;
+  auto normalise = [](std::u16string text) {
+    for (char16_t& c : text) {
+      if (c == u'/') c = u'\\';
+    }
+    return AsciiToLowerWide(text);
+  };
+  const std::u16string root = normalise(GetScriptRootDir());
+  const std::u16string norm = normalise(path);
+  if (root.empty() || root.size() >= norm.size() || norm.compare(0, root.size(), root) != 0) {
+    DebugLog("[Debug] loadScenario: スクリプトフォルダ外のパスです\n  対象: " + WideToUtf8(norm) + "\n  ルート: " +
+             WideToUtf8(root) + "\n");
+    return false;
+  }
+  std::u16string rel = path.substr(root.size());
+  std::size_t sep = rel.find_last_of(u"\\/");
+  std::size_t dot = rel.find_last_of(u'.');
+  if (dot != std::u16string::npos && (sep == std::u16string::npos || dot > sep)) rel.erase(dot);
+  for (char16_t& c : rel) {
+    if (c == u'\\') c = u'/';
+  }
+  // The name is pasted into generated script text: refuse what could end the
+  // string literal or the line.
+  for (char16_t c : rel) {
+    if (c == u'"' || c < 0x20 || c == 0x7F) return false;
+  }
+  if (rel.empty()) return false;
+  *name = WideToUtf8(rel);
+  return true;
+}
+
+bool BuildDebugJumpScript(const std::u16string& path, std::string* script) {
+  std::string name;
+  if (!ToScriptRelativePath(path, &name)) return false;
+  *script = "bgm_stop();\nTitle.hide();\nSystem.jumpScenario(\"" + name + "\");";
+  return true;
+}
+
+bool BuildDebugJumpScriptFromAbsPath(const std::u16string& path, std::string* script) {
+  return BuildDebugJumpScript(path, script);
+}
+
+void QueueDebugScenarioAction(const std::string& script) {
+  RemoveDeferredOnlyActions();
+  QueueDeferredAction("__debugscenario:" + script);
+}
+
+}  // namespace torvex

@@ -1,0 +1,91 @@
+// Scenario runs started by system scripts, jumps between scenario files with
+// the variable restore, and the author's start position.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/simple_script_call.h"
+
+namespace torvex {
+
+class SystemScriptEngine;
+struct VarSnapshotStore;
+
+/// State shared by the scenario runs (main thread; the flags also atomic).
+struct ScenarioRunState {
+  int scenarioRunDepth = 0;
+  std::string pendingReloadScript;
+  std::atomic<std::int32_t> pendingReload{0};
+  std::atomic<std::int32_t> suspendRequested{0};
+  std::vector<std::uint8_t> pendingVisualState;
+  bool loadFadeDone = false;
+  int loadFadeOutMs = 500;
+  int loadFadeReturnMs = 0;
+  bool returnByScenarioEnd = false;
+  bool returnByReplayEnd = false;
+};
+ScenarioRunState& GetScenarioRunState();
+
+/// Runs a scenario file to its end, with its cross-file jumps, the title
+/// return and the reloads asked for meanwhile. False only for an empty path.
+bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
+                        const std::string& path, std::string& result);
+/// The end-of-scenario title return.
+void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* reason);
+void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name);
+bool IsQuickResumeSaveHandled();
+bool IsSuspendRequested();
+void MarkPendingReload();
+
+/// The bodies of System.jumpScenario, System.loadScenario and
+/// System.loadStartPosition.
+bool SystemJumpScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result);
+bool SystemLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result);
+bool SystemLoadStartPosition(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result);
+
+/// Variable restore of a jump: mode 0 keeps, 1 takes a snapshot, 2 takes a
+/// snapshot or else keeps only the `__` variables.
+struct RestoreRequest {
+  int mode = 0;
+  SystemScriptEngine* engine = nullptr;
+  std::string key;
+};
+void RestoreVarsForJump(const RestoreRequest& request);
+bool RestoreVarsFromSnapshot(const VarSnapshotStore& store, const std::string& key, const ScenarioVarMap& current,
+                             ScenarioVarMap* out);
+void AssignScenarioVars(ScenarioScriptEngine& scenario, const ScenarioVarMap& vars);
+/// System.jumpScenario through the dispatcher.
+bool CallJumpScenario(SystemScriptEngine& engine, const std::string& path, const std::string& label,
+                      std::string& result);
+/// The scenario engine's jump into another file: 1 done, 0 failed.
+int JumpScenarioFromScenario(const char* path, const char* label);
+/// Registers a snap point key (1..200 bytes, no control byte, 1024 at most).
+bool AddVarSnapPoint(const std::string& key);
+
+/// The author's start position from the command line.
+struct StartPosition {
+  std::string startScenario;
+  std::string startLabel;
+  int startLine = 0;
+  bool startPositionPending = false;
+};
+StartPosition& GetStartPosition();
+void SetStartPosition(const char* scenario, const char* label, int line);
+/// False when nothing is pending (and always in a distribution build).
+bool HasStartPosition();
+/// Consumes a pending start position: path, label and line.
+void ApplyStartPosition(SystemScriptEngine& engine, std::string& path);
+/// An absolute path inside the script folder as a scenario name without
+/// extension; false outside it or for a name with a quote or control byte.
+bool ToScriptRelativePath(const std::u16string& path, std::string* name);
+/// "bgm_stop();\nTitle.hide();\nSystem.jumpScenario(\"<name>\");".
+bool BuildDebugJumpScript(const std::u16string& path, std::string* script);
+bool BuildDebugJumpScriptFromAbsPath(const std::u16string& path, std::string* script);
+/// Replaces any waiting debug scenario by this one.
+void QueueDebugScenarioAction(const std::string& script);
+
+}  // namespace torvex

@@ -1,0 +1,165 @@
+#include "runtime/script/system_script_startup.h"
+
+#include <memory>
+
+#include "runtime/core/app/engine_app.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/command_line.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_wait.h"
+
+namespace torvex {
+namespace {
+
+struct ScriptBundle {
+  std::unique_ptr<ScenarioScriptEngine> scenario;
+  std::unique_ptr<SystemScriptEngine> system;
+};
+
+ScriptBundle& Bundle() {
+  static ScriptBundle bundle;
+  return bundle;
+}
+
+bool g_config_ran = false;
+std::string g_startup_script_name;
+int g_frame_callers[2] = {0, 0};
+
+// Runs one system script by name through its generated text.
+bool RunScriptByName(const std::string& name, bool optional, std::string* error) {
+  if (optional && !SystemScriptExists(name)) {
+    DiagLog::Write("[Startup] スクリプトなし（飛ばす）: " + name);
+    return true;
+  }
+  std::string script;
+  if (!BuildExecStorageScript(name, &script)) {
+    if (error != nullptr) *error = "スクリプト名に使えない文字があります: " + name;
+    return false;
+  }
+  SystemScriptEngine& engine = EnsureScriptBundle();
+  std::string result;
+  bool ok = engine.ExecuteString(script, result);
+  if (!result.empty()) DiagLog::Write("[Startup] " + name + ": " + result);
+  if (!ok && error != nullptr) *error = result;
+  return true;
+}
+
+void OnStartupReport(std::string_view text) { DebugLogStartupReport(std::string(text).c_str()); }
+
+}  // namespace
+
+SystemScriptEngine& EnsureScriptBundle() {
+  ScriptBundle& b = Bundle();
+  if (!b.system) {
+    b.scenario = std::make_unique<ScenarioScriptEngine>();
+    b.system = std::make_unique<SystemScriptEngine>();
+    b.system->SetScenarioEngine(b.scenario.get());
+    SystemScriptEngine* system = b.system.get();
+    // The scenario's object calls go to the same dispatcher.
+    b.scenario->systemCall = [system](const SimpleScript::Call& call, std::string& result) {
+      return SystemScriptEngine::DispatchApiCall(*system, call, result);
+    };
+    b.scenario->quitRequested = [] { return IsQuitRequested(); };
+  }
+  return *b.system;
+}
+
+void DestroyScriptBundle() {
+  ScriptBundle& b = Bundle();
+  b.system.reset();
+  b.scenario.reset();
+}
+
+bool BuildExecStorageScript(std::string_view name, std::string* script) {
+  if (name.empty()) return false;
+  std::string clean(name);
+  for (char& c : clean) {
+    if (c == '\\') c = '/';
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || u < 0x20 || u == 0x7F) return false;
+  }
+  *script = "Scripts.execStorage(\"" + clean + "\");";
+  return true;
+}
+
+bool SetStartupScriptName(std::string_view name) {
+  if (name.size() > 260) return false;
+  for (unsigned char c : name) {
+    if (c < 0x20) return false;
+  }
+  g_startup_script_name = std::string(name);
+  return true;
+}
+
+std::string GetStartupScriptName() { return g_startup_script_name; }
+
+bool RunSystemConfigScript(std::string* error) {
+  g_config_ran = true;
+  if (!SystemScriptExists("system/Config")) {
+    if (error != nullptr) *error = "system/Config が見つかりません";
+    return false;
+  }
+  return RunScriptByName("system/Config", false, error);
+}
+
+bool RunPreInitializeScript(std::string* error) { return RunScriptByName("system/PreInitialize", true, error); }
+
+bool RunStartupScripts(std::string* error) {
+  if (!g_config_ran && SystemScriptExists("system/Config")) {
+    g_config_ran = true;
+    RunScriptByName("system/Config", false, error);
+  }
+  RunScriptByName("system/Initialize", true, error);
+  std::string name = g_startup_script_name;
+  if (name.empty() || !SystemScriptExists(name)) name = "startup";
+  return RunScriptByName(name, true, error);
+}
+
+void InstallSystemScriptHooks(EngineHooks& hooks) {
+  SetStartupReportSink(&OnStartupReport);
+  hooks.set_start_position = [](const CommandLineOptions& options) {
+    SetStartPosition(options.start_scenario ? options.start_scenario->c_str() : nullptr,
+                     options.start_label ? options.start_label->c_str() : nullptr,
+                     options.start_line.value_or(0));
+  };
+  hooks.init_script_system = [](std::string*) {
+    EnsureScriptBundle();
+    if (g_frame_callers[0] == 0) {
+      g_frame_callers[0] = FrameTickCallers::Add(FrameStage::kDeferredActions, "RunDeferredActionsFromFrame",
+                                                 [](const FrameTime&) { RunDeferredActionsFromFrame(); });
+      g_frame_callers[1] = FrameTickCallers::Add(FrameStage::kAnimators, "FlushPendingDebugLog",
+                                                 [](const FrameTime&) { FlushPendingDebugLog(); });
+    }
+    return true;
+  };
+  hooks.stop_script_system = [] { DestroyScriptBundle(); };
+  hooks.run_config_script = [](std::string* error) { return RunSystemConfigScript(error); };
+  hooks.run_generated_script = [](const std::string& text) {
+    std::string result;
+    bool ok = EnsureScriptBundle().ExecuteString(text, result);
+    if (!result.empty()) DiagLog::Write("[Startup] config.ini: " + result);
+    return ok;
+  };
+  hooks.run_preinitialize_script = [](std::string* error) { return RunPreInitializeScript(error); };
+  hooks.run_startup_scripts = [](std::string* error) { return RunStartupScripts(error); };
+  hooks.flush_script_state = [] {
+    if (SystemScriptEngine* engine = SystemScriptEngine::Instance()) {
+      engine->FlushPersistFlags();
+      engine->FlushConfigVars();
+    }
+    ForceFlushDebugLog();
+    DestroyScriptBundle();
+  };
+}
+
+void ResetStartupScriptsForTesting() {
+  g_config_ran = false;
+  g_startup_script_name.clear();
+}
+
+}  // namespace torvex

@@ -1,0 +1,42 @@
+// The script bundle (scenario engine and system script engine) and the
+// start-up scripts: the pre-initialise script, the system Config script, the
+// generated config.ini calls, system/Initialize and the start-up script.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+struct EngineHooks;
+class SystemScriptEngine;
+
+/// Creates the bundle once (scenario engine, then the system engine, then
+/// the link); answers the system engine.
+SystemScriptEngine& EnsureScriptBundle();
+/// Destroys the bundle: the system engine before the scenario engine.
+void DestroyScriptBundle();
+
+/// `Scripts.execStorage("<name>");` for a name without a quote, backslash
+/// escape or control byte; false (nothing built) otherwise.
+bool BuildExecStorageScript(std::string_view name, std::string* script);
+/// System.setStartupScript: at most 260 bytes, no byte below 0x20.
+bool SetStartupScriptName(std::string_view name);
+std::string GetStartupScriptName();
+
+/// Runs the system Config script once; false when it cannot be read.
+bool RunSystemConfigScript(std::string* error);
+/// system/PreInitialize when present.
+bool RunPreInitializeScript(std::string* error);
+/// The Config script (when not run yet), system/Initialize when present and
+/// the start-up script (the System.setStartupScript name, else "startup").
+bool RunStartupScripts(std::string* error);
+
+/// Fills the start-up, frame and shutdown hooks of the application with the
+/// script bundle and the start-up scripts.
+void InstallSystemScriptHooks(EngineHooks& hooks);
+
+/// Forgets that the Config script ran and the start-up script name (tests).
+void ResetStartupScriptsForTesting();
+
+}  // namespace torvex

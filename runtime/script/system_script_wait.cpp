@@ -1,0 +1,254 @@
+#include "runtime/script/system_script_wait.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+std::atomic<int> g_pump_wait_active{0};
+bool g_input_watch = false;
+bool g_saw_escape = false, g_saw_left = false, g_saw_right = false;
+int g_close_fade_ms = 800;
+bool g_close_fade_entered = false;
+std::atomic<std::uint32_t> g_config_save_due{0};
+
+std::vector<std::string> g_deferred;
+bool g_deferred_running = false;
+
+// Wait statistics over all waits: count and the nine phase totals.
+struct WaitStats {
+  int count = 0;
+  double totals[9] = {};
+} g_stats;
+
+constexpr int kVkEscape = 0x1B;
+
+std::uint32_t TickCount32() { return static_cast<std::uint32_t>(NowMs()); }
+
+// Takes the input held while the logo-skip wait watches and notes Escape and
+// the mouse buttons; the wait is what that input is meant for.
+void NoteWatchedInput() {
+  InputEvent event;
+  while (PeekInputEvent(&event, kAnyInput, true)) {
+    if (event.kind == InputKind::kKeyDown && event.key == kVkEscape) g_saw_escape = true;
+    if (event.kind == InputKind::kMouseDown || event.kind == InputKind::kMouseDoubleClick) {
+      if (event.button == MouseButton::kLeft) g_saw_left = true;
+      if (event.button == MouseButton::kRight) g_saw_right = true;
+    }
+  }
+}
+
+void AddStatistics(double dispatch_ms, double upkeep_ms) {
+  g_stats.totals[0] += dispatch_ms;
+  g_stats.totals[8] += upkeep_ms;
+  if (++g_stats.count < 30) return;
+  double sum = 0;
+  for (double t : g_stats.totals) sum += t;
+  const double n = g_stats.count;
+  const double avg = sum / n;
+  if (avg >= 8.0) {
+    const double* t = g_stats.totals;
+    DiagLog::Writef(
+        "[待ちの中] %d回 1回あたり%.1fms (処理%.1f 背景%.1f 立絵%.1f CG%.1f 粒%.1f 効果%.1f 帯%.1f 文字%.1f 保存%.1f)\n",
+        g_stats.count, avg, t[0] / n, t[1] / n, t[2] / n, t[3] / n, t[4] / n, t[5] / n, t[6] / n, t[7] / n, t[8] / n);
+  }
+  g_stats = WaitStats{};
+}
+
+void RunBuiltin(const std::string& name) {
+  // The save folder, screenshots, the font dialog and the open-scenario
+  // dialog arrive with their subsystems; until then the command is logged.
+  DebugLog("[Menu] built-in command not available here: " + name + "\n");
+}
+
+}  // namespace
+
+int GetPumpWaitActive() { return g_pump_wait_active.load(); }
+
+void SetPumpInputWatch(bool on) {
+  g_input_watch = on;
+  if (on) g_saw_escape = g_saw_left = g_saw_right = false;
+}
+bool TakePumpSawEscape() { return std::exchange(g_saw_escape, false); }
+bool TakePumpSawLeftClick() { return std::exchange(g_saw_left, false); }
+bool TakePumpSawRightClick() { return std::exchange(g_saw_right, false); }
+
+void ScheduleConfigSave() {
+  std::uint32_t due = TickCount32() + 700;
+  g_config_save_due.store(due == 0 ? 1 : due);
+}
+std::uint32_t GetConfigSaveDue() { return g_config_save_due.load(); }
+
+void PumpWaitMs(int totalMs) {
+  if (totalMs <= 0 || IsQuitRequested()) return;
+  g_pump_wait_active.store(1);
+  const std::uint64_t start = NowUs();
+  auto elapsed_ms = [start] { return static_cast<double>(NowUs() - start) / 1000.0; };
+  if (totalMs > 32) DebugLog("[PumpWaitMs] start totalMs=" + std::to_string(totalMs) + "\n");
+  const bool pump = IsPumpReady();
+  const bool watch = g_input_watch && pump;
+  if (watch) BeginInputHold();
+  auto finish_watch = [&] {
+    if (!watch) return;
+    NoteWatchedInput();
+    EndInputHold();
+  };
+
+  if (IsQuitPending()) {
+    RequestQuit();
+  } else {
+    while (elapsed_ms() < totalMs) {
+      if (!pump || WaitEventOrMessage(nullptr, 1) == WaitResult::kFailed) SleepMs(1);
+      const std::uint64_t t1 = NowUs();
+      {
+        NestedPump nested;
+        if (pump) {
+          if (watch) NoteWatchedInput();
+          const std::uint32_t before = TickCount32();
+          PumpPendingMessages();
+          const std::uint32_t took = TickCount32() - before;
+          if (took > 500) {
+            DebugLog("[PumpWaitMs] WARNING: DispatchMessageW blocked for " + std::to_string(took) +
+                     "ms (msg=0x0000)\n");
+          }
+        }
+        if (IsQuitPending()) {
+          // The latch stays raised for the run loop; this wait ends at once.
+          RequestQuit();
+          finish_watch();
+          g_pump_wait_active.store(0);
+          return;
+        }
+      }
+      SystemScriptEngine* engine = SystemScriptEngine::Instance();
+      if (IsQuitRequested()) {
+        if (engine != nullptr) engine->FlushConfigVars();
+        break;
+      }
+      const std::uint64_t t2 = NowUs();
+      if (engine != nullptr) {
+        engine->OverlayAuthorDefaults();
+        const std::uint32_t due = g_config_save_due.load();
+        if (due != 0 && static_cast<std::int32_t>(TickCount32() - due) >= 0) {
+          g_config_save_due.store(0);
+          engine->FlushConfigVars();
+        }
+      }
+      const std::uint64_t t3 = NowUs();
+      AddStatistics(static_cast<double>(t2 - t1) / 1000.0, static_cast<double>(t3 - t2) / 1000.0);
+      if (pump) {
+        if (totalMs < 8) {
+          int interval = GetTargetFrameIntervalMs();
+          int smoothed = GetSmoothedFrameIntervalMs();
+          if (smoothed != 0 && smoothed > interval) interval = smoothed;
+          KeepAliveIfStalled(static_cast<std::uint32_t>(std::max(1, interval - 1)));
+        } else {
+          KeepAliveIfStalled(0, true);
+        }
+      }
+      if (IsQuitPending()) {
+        RequestQuit();
+        break;
+      }
+    }
+  }
+  finish_watch();
+  g_pump_wait_active.store(0);
+  const int actual = static_cast<int>(elapsed_ms() + 0.5);
+  if (totalMs > 32 || actual > totalMs + 100) {
+    DebugLog("[PumpWaitMs] end totalMs=" + std::to_string(totalMs) + " actualMs=" + std::to_string(actual) + "\n");
+  }
+  RunDeferredActions(false);
+}
+
+void SetCloseFadeMs(int ms) { g_close_fade_ms = ms < 0 ? 0 : ms; }
+int GetCloseFadeMs() { return g_close_fade_ms; }
+
+void closeFade() {
+  if (g_close_fade_entered) return;
+  g_close_fade_entered = true;
+  const int ms = g_close_fade_ms;
+  if (ms > 0) {
+    ClearQuitRequest();
+    const bool ticking = IsMainLoopTicking();
+    SetMainLoopTicking(false);
+    PumpWaitMs(ms);
+    SetMainLoopTicking(ticking);
+  }
+}
+
+// ---- deferred actions ----
+
+void QueueDeferredAction(const std::string& text) { g_deferred.push_back(text); }
+
+bool IsDeferredOnlyAction(const std::string& text) {
+  return (text.size() >= 16 && text.compare(0, 16, "__debugscenario:") == 0) ||
+         text == "__builtin:debug.openScenario";
+}
+
+void RemoveDeferredOnlyActions() { std::erase_if(g_deferred, [](const std::string& t) { return IsDeferredOnlyAction(t); }); }
+
+void RunDeferredActions(bool fromFrameTick) {
+  SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  if (g_deferred.empty() || engine == nullptr || g_deferred_running) return;
+  const bool title_visible = IsTitleVisible();
+  std::vector<std::string> run_now, keep;
+  for (const std::string& item : g_deferred) {
+    const bool only = IsDeferredOnlyAction(item);
+    const bool now = title_visible ? (only && fromFrameTick) : !only;
+    (now ? run_now : keep).push_back(item);
+  }
+  if (run_now.empty()) return;
+  g_deferred = std::move(keep);
+  g_deferred_running = true;
+  struct Reset {
+    ~Reset() { g_deferred_running = false; }
+  } reset;
+  for (const std::string& item : run_now) {
+    std::string text = item;
+    const bool debug_scenario = text.size() >= 16 && text.compare(0, 16, "__debugscenario:") == 0;
+    if (debug_scenario) text.erase(0, 16);
+    DebugLog("[Menu] executing deferred action: " + text + "\n");
+    std::string argument;
+    if (text.rfind("__builtin:", 0) == 0) {
+      RunBuiltin(text.substr(10));
+    } else if (ParseApplyScreenModeCall(text, &argument)) {
+      DebugLog("[Menu] applyScreenMode: " + argument + "\n");
+    } else {
+      if (debug_scenario) ClearQuitRequest();
+      std::string result;
+      engine->ExecuteString(text, result);
+    }
+  }
+}
+
+void RunDeferredActionsFromFrame() { RunDeferredActions(true); }
+
+bool ParseApplyScreenModeCall(const std::string& text, std::string* argument) {
+  constexpr std::string_view kPrefix = "Window.applyScreenMode(";
+  if (text.size() <= kPrefix.size() || text.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  const std::size_t close = text.find(')', kPrefix.size());
+  if (close == std::string::npos) return false;
+  std::string arg = text.substr(kPrefix.size(), close - kPrefix.size());
+  if (arg.size() >= 2 && ((arg.front() == '"' && arg.back() == '"') || (arg.front() == '\'' && arg.back() == '\''))) {
+    arg = arg.substr(1, arg.size() - 2);
+  }
+  *argument = std::move(arg);
+  return true;
+}
+
+std::vector<std::string> PeekDeferredActions() { return g_deferred; }
+void ClearDeferredActions() { g_deferred.clear(); }
+
+}  // namespace torvex

@@ -1,0 +1,46 @@
+// Waits that keep the window alive while a system script runs, the closing
+// fade, and the deferred actions that must not run inside a wait.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+/// Waits `totalMs` while dispatching window messages and keeping the screen
+/// presented; ends early on a quit; then runs the deferred actions.
+void PumpWaitMs(int totalMs);
+/// 1 while a wait's loop runs.
+int GetPumpWaitActive();
+/// The input watch of the logo-skip wait: arming clears the three flags;
+/// each read clears its flag.
+void SetPumpInputWatch(bool on);
+bool TakePumpSawEscape();
+bool TakePumpSawLeftClick();
+bool TakePumpSawRightClick();
+
+/// The closing fade, once per process.
+void closeFade();
+/// System.setCloseFade (negative values become 0).
+void SetCloseFadeMs(int ms);
+int GetCloseFadeMs();
+
+/// The delayed save of the configuration variables: due 700 ms from now.
+void ScheduleConfigSave();
+std::uint32_t GetConfigSaveDue();
+
+/// The deferred actions.
+void QueueDeferredAction(const std::string& text);
+bool IsDeferredOnlyAction(const std::string& text);
+/// Drops every deferred-only item, keeping the order of the others.
+void RemoveDeferredOnlyActions();
+void RunDeferredActions(bool fromFrameTick);
+void RunDeferredActionsFromFrame();
+/// "Window.applyScreenMode(" + argument + ")", quotes removed.
+bool ParseApplyScreenModeCall(const std::string& text, std::string* argument);
+/// The queue as it stands (tests).
+std::vector<std::string> PeekDeferredActions();
+void ClearDeferredActions();
+
+}  // namespace torvex

@@ -1,0 +1,8 @@
+// The torvex program with the system script hooks installed.
+#include "runtime/core/app/engine_app.h"
+#include "runtime/script/system_script_startup.h"
+
+int main(int argc, char** argv) {
+  torvex::InstallSystemScriptHooks(torvex::EngineApp::Instance().hooks());
+  return torvex::RunTorvex(argc, argv);
+}

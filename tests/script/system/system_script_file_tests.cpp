@@ -1,0 +1,110 @@
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_startup.h"
+#include "script/system/system_script_test_util.h"
+#include "tools/envelope_writer.h"
+
+namespace torvex::testing {
+namespace {
+
+using FileTest = ScriptGameTest;
+
+void SetMtime(const std::string& path, long seconds) {
+  struct utimbuf times{seconds, seconds};
+  ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+std::string Envelope(const std::string& text) {
+  TestEnvelopeOptions options;
+  options.raw_plaintext = true;
+  std::vector<std::uint8_t> bytes = BuildTestEnvelope(options, std::vector<std::uint8_t>(text.begin(), text.end()));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(FileTest, NewerEncipheredFormRunsWhenThePolicyIsOff) {
+  Write("script/system/Title.txt", "Rec.plain();");
+  Write("script/system/Title.tsf", Envelope("Rec.enciphered();"));
+  SetMtime(m_dir + "/script/system/Title.txt", 1000);
+  SetMtime(m_dir + "/script/system/Title.tsf", 2000);
+  InvalidatePathCache();
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecFile("system/Title", result)) << result;
+  EXPECT_EQ(m_calls, std::vector<std::string>{"enciphered()"});
+  SetMtime(m_dir + "/script/system/Title.tsf", 1000);
+  EXPECT_EQ(PickSystemScriptName("system/Title"), "system/Title.txt");
+}
+
+TEST_F(FileTest, PlainScriptIsRefusedUnderThePolicy) {
+  Write("script/system/Menu.txt", "Rec.plain();");
+  SetDistributionBuildForTests(true);
+  std::string result;
+  EXPECT_FALSE(m_engine->ExecFile("system/Menu", result));
+  EXPECT_EQ(result, "ファイルを開けませんでした: system/Menu.txt");
+  EXPECT_TRUE(m_calls.empty());
+}
+
+TEST_F(FileTest, NamesMatchFoldersAndFilesWithoutCase) {
+  Write("Script/System/TITLE.TXT", "Rec.found();");
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecFile("system/title", result)) << result;
+  EXPECT_EQ(m_calls, std::vector<std::string>{"found()"});
+}
+
+TEST_F(FileTest, ClimbingNamesAreRefusedAndLogged) {
+  Write("x.txt", "Rec.outside();");
+  for (const char* name : {"../x.txt", "system/../../x", "a..b.txt"}) {
+    EXPECT_TRUE(BuildScriptPath(name).empty()) << name;
+  }
+  EXPECT_FALSE(BuildScriptPath(".").empty());
+  std::string result;
+  EXPECT_FALSE(m_engine->ExecuteString("Scripts.execStorage(\"../x.txt\")", result));
+  EXPECT_EQ(result, "ファイルを開けませんでした: ../x.txt");
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_NE(ReadDebugLog().find("[BuildScriptPath] rejected path with '..': ../x.txt"), std::string::npos);
+}
+
+TEST_F(FileTest, MissingFileMessageNamesTheChosenName) {
+  std::string result;
+  EXPECT_FALSE(m_engine->ExecFile("system/none", result));
+  EXPECT_EQ(result, "ファイルを開けませんでした: system/none.txt");
+}
+
+TEST_F(FileTest, LoaderStripsByteOrderMarkAndReadsBothExtensions) {
+  Write("script/scenario/ch1.tsf", "\xEF\xBB\xBF*start");
+  Write("script/bom.txt", "\xEF\xBB\xBF");
+  std::string text;
+  EXPECT_TRUE(ResolveScenarioFile("scenario/ch1.TXT", "", text));
+  EXPECT_EQ(text, "*start");
+  EXPECT_TRUE(LoadFileUtf8(BuildScriptPath("bom.txt"), text, false, false));
+  EXPECT_EQ(text, "");
+}
+
+TEST_F(FileTest, GeneratedStartupTextRefusesQuotesAndControlBytes) {
+  std::string script;
+  EXPECT_TRUE(BuildExecStorageScript("system\\Config", &script));
+  EXPECT_EQ(script, "Scripts.execStorage(\"system/Config\");");
+  EXPECT_FALSE(BuildExecStorageScript("a\");Rec.x(\"", &script));
+  EXPECT_FALSE(BuildExecStorageScript("a\nRec.x()", &script));
+  EXPECT_FALSE(SetStartupScriptName("bad\tname"));
+}
+
+TEST_F(FileTest, PreloadParsesOnceAndSkipsSimpleForm) {
+  Write("script/system/full.txt", "// @torvex\nDebug.a();");
+  Write("script/system/simple.txt", "Rec.a()\nRec.b(");
+  const std::uint64_t parses = ScriptParseCount();
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("Scripts.preload(\"system/full\"); Scripts.preload(\"system/full\")", result));
+  EXPECT_EQ(ScriptParseCount() - parses, 1u);
+  EXPECT_TRUE(m_engine->ExecuteString("Rec.x(); Scripts.preload(\"system/simple\")", result));
+  EXPECT_TRUE(m_engine->ExecFile("system/full", result));
+  EXPECT_EQ(ScriptParseCount() - parses, 2u);  // simple.txt failed to parse; full.txt came from the cache
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "platform/pump.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/script/system_script_engine.h"
+#include "script/system/system_script_test_util.h"
+
+namespace torvex::testing {
+namespace {
+
+using RunTest = ScriptGameTest;
+
+TEST_F(RunTest, EngineObjectStartsSeededAndWithdrawsItsHandlers) {
+  EXPECT_EQ(SystemScriptEngine::Instance(), m_engine.get());
+  EXPECT_EQ(m_engine->GetVarInt("sys.platform"), 0);
+  EXPECT_EQ(m_engine->GetVarInt("sys.canExit"), 1);
+  EXPECT_EQ(m_engine->GetVarInt("never"), 0);
+  EXPECT_EQ(m_engine->intVars.count("never"), 0u);
+  m_engine->menuHandlers["file.go"] = "Rec.menu(1);";
+  EXPECT_TRUE(DeliverMenuAction("file.go"));
+  EXPECT_EQ(m_calls, std::vector<std::string>{"menu(1)"});
+  {
+    SystemScriptEngine second;  // now the published one
+    EXPECT_EQ(SystemScriptEngine::Instance(), &second);
+    m_engine.reset();  // not published: leaves Instance and handlers alone
+    EXPECT_EQ(SystemScriptEngine::Instance(), &second);
+  }
+  EXPECT_EQ(SystemScriptEngine::Instance(), nullptr);
+  EXPECT_FALSE(DeliverMenuAction("file.go"));
+  EXPECT_FALSE(DeliverMessageWindowAction("x"));
+}
+
+TEST_F(RunTest, SimpleFormRunsEveryCallInOrderAndReportsFailures) {
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("Rec.a(1); Rec.b(\"x\", 2)", result));
+  EXPECT_EQ(result, "");
+  EXPECT_FALSE(m_engine->ExecuteString("Rec.c()\nRec.fail()\nRec.mute()\nRec.d()\nobj.(1)", result));
+  EXPECT_EQ(result,
+            "[Line 5] Parse error: Missing method name\n[Line 2] Rec.fail failed\n"
+            "[Line 3] Command failed (no details): Rec.mute");
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"a(1)", "b(x|2)", "c()", "fail()", "mute()", "d()"}));
+  EXPECT_FALSE(m_engine->ExecuteString("Nope.x(1)", result));
+  EXPECT_EQ(result, "[Line 1] Unknown object: Nope");
+}
+
+TEST_F(RunTest, FormDecision) {
+  EXPECT_TRUE(HasScriptHeader("\xEF\xBB\xBF\n  // @torvex\nx"));
+  EXPECT_TRUE(HasScriptHeader("//@tjsmore"));
+  EXPECT_FALSE(HasScriptHeader("/* @tjs */"));
+  EXPECT_FALSE(HasScriptHeader("// @TORVEX"));
+  EXPECT_FALSE(HasFunctionKeyword("var functional = 1;"));
+  EXPECT_TRUE(HasFunctionKeyword("x(); // a function"));
+  std::string far = "  " + std::string(4090, ' ') + "function";
+  EXPECT_FALSE(HasFunctionKeyword("x" + far.substr(1)));
+}
+
+TEST_F(RunTest, FullLanguageParsesOnceAndPassesConvertedArguments) {
+  const std::string text = "// @torvex\nvar n = 1 + 2;\nDebug.take(n, \"a\" + \"b\", n > 2);\nconsole.fail();\n";
+  std::string result;
+  const std::uint64_t parses = ScriptParseCount();
+  EXPECT_TRUE(m_engine->ExecuteString(text, result));
+  EXPECT_EQ(result, "[Line 4] Rec.fail failed");
+  EXPECT_TRUE(m_engine->ExecuteString(text, result));
+  EXPECT_EQ(ScriptParseCount() - parses, 1u);
+  ASSERT_GE(m_calls.size(), 1u);
+  EXPECT_EQ(m_calls[0], "take(3|ab|true)");
+  EXPECT_NE(ReadDebugLog().find("[TScript] 実行失敗: Debug.fail"), std::string::npos);
+}
+
+TEST_F(RunTest, FullLanguageFailures) {
+  std::string result;
+  EXPECT_FALSE(m_engine->ExecuteString("// @tjs\nthrow 1;", result));
+  EXPECT_EQ(result, "TORVEX Script 不明な実行時例外");
+  EXPECT_FALSE(m_engine->ExecuteString("// @tjs\nvar = ;", result));
+  EXPECT_EQ(result.rfind("[Line 2] Parse error: ", 0), 0u) << result;
+}
+
+TEST_F(RunTest, QuitRaisedInsideAnEngineCallStopsTheRunWithItsExitCode) {
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("// @torvex\nDebug.a();\nDebug.quit(3);\nDebug.b();\nwhile (true) { Debug.c(); }", result));
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"a()", "quit(3)"}));
+  EXPECT_TRUE(IsQuitRequested());
+  ASSERT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 3);
+}
+
+TEST_F(RunTest, ParseCacheDropsShortTextsWhenFull) {
+  ClearParsedProgramsForTesting();
+  for (int i = 0; i < 512; ++i) StoreParsedProgram("x" + std::to_string(i), std::make_shared<StmtList>());
+  StoreParsedProgram(std::string(5000, ' '), std::make_shared<StmtList>());
+  EXPECT_EQ(ParsedProgramCount(), 1u);
+}
+
+}  // namespace
+}  // namespace torvex::testing
