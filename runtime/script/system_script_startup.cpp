@@ -98,6 +98,14 @@ bool SetStartupScriptName(std::string_view name) {
 
 std::string GetStartupScriptName() { return g_startup_script_name; }
 
+bool ReadSystemConfigText(std::string* text) {
+  text->clear();
+  if (!SystemScriptExists("system/Config")) return false;
+  std::string name = PickSystemScriptName("system/Config");
+  std::u16string path;
+  return ReadScriptForCurrentLanguage("system/Config", name, path, *text);
+}
+
 bool RunSystemConfigScript(std::string* error) {
   g_config_ran = true;
   if (!SystemScriptExists("system/Config")) {

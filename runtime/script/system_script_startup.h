@@ -24,6 +24,9 @@ bool BuildExecStorageScript(std::string_view name, std::string* script);
 bool SetStartupScriptName(std::string_view name);
 std::string GetStartupScriptName();
 
+/// The text of the system Config script, found and read as when it runs
+/// (for the pre-scan before any script runs); false when it cannot be read.
+bool ReadSystemConfigText(std::string* text);
 /// Runs the system Config script once; false when it cannot be read.
 bool RunSystemConfigScript(std::string* error);
 /// system/PreInitialize when present.

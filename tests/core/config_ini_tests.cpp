@@ -147,7 +147,7 @@ TEST(ConfigIni, IniSwitches) {
 }
 
 TEST(PatchPackArguments, AcceptedForms) {
-  PatchPackArguments out;
+  PatchSettings out;
   std::string error;
   ASSERT_TRUE(ParsePatchPackArguments({"OFF"}, &out, &error));
   EXPECT_FALSE(out.enabled);
@@ -187,11 +187,47 @@ TEST(PatchPackArguments, RefusedForms) {
       {{"fix", "100"}, order},
   };
   for (const auto& [args, expected] : cases) {
-    PatchPackArguments out;
+    PatchSettings out;
     std::string error;
     const bool ok = ParsePatchPackArguments(args, &out, &error);
     EXPECT_EQ(ok, expected.empty()) << (args.empty() ? "" : args[0]);
     EXPECT_EQ(error, expected) << (args.empty() ? "" : args[0]);
+  }
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+TEST(PrescanPatchPackCall, LastValidLiteralCallCounts) {
+  struct Case {
+    const char* text;
+    bool found;
+    const char16_t* prefix;
+    int first, last;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"System.setPatchPack(\"fix\", \"3-7\");", true, u"fix", 3, 7, true},
+      {"System.setPatchPack('on');\nSystem.setPatchPack(\"off\");", true, u"patch", 0, 99, false},
+      {"System.setPatchPack(\"fix\");\nSystem.setPatchPack(name);", true, u"fix", 0, 99, true},
+      {"System.setPatchPack(\"data9\");", false, u"", 0, 0, false},
+      {"// System.setPatchPack(\"fix\");\n/* System.setPatchPack(\"a\"); */", false, u"", 0, 0, false},
+      {"var s = \"System.setPatchPack('x')\";", false, u"", 0, 0, false},
+      {"System.setPatchPack(\"fix\" + \"2\");", false, u"", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    PatchSettings out;
+    EXPECT_EQ(PrescanPatchPackCall(c.text, &out), c.found) << c.text;
+    if (!c.found) continue;
+    EXPECT_EQ(out.enabled, c.enabled) << c.text;
+    if (c.enabled) {
+      EXPECT_EQ(out.prefix, c.prefix) << c.text;
+      EXPECT_EQ(out.first, c.first) << c.text;
+      EXPECT_EQ(out.last, c.last) << c.text;
+    }
   }
 }
 

@@ -1,0 +1,101 @@
+// Joins the subsystems to the start-up sequence of the torvex program: the
+// pack archive, the system save and the script engines. Compiled into the
+// program only, so the start-up tests need none of these subsystems.
+#include "runtime/core/app/main_hooks.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "runtime/api/wipe_text.h"
+#include "runtime/core/app/engine_app.h"
+#include "runtime/core/command_line.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/patch_pack_args.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/core/work_key.h"
+#include "runtime/save/save_startup.h"
+#include "runtime/script/system_script_startup.h"
+#include "runtime/storage/pack_archive.h"
+#include "runtime/storage/pack_crypto.h"
+#include "runtime/storage/script_envelope.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::size_t kPackDebugNames = 200;
+
+void WritePackDebugLog(const std::string& folder, int mounted) {
+  PackArchive& archive = PackArchive::Instance();
+  std::vector<std::u16string> names;
+  archive.ListEntryNames(&names, kPackDebugNames);
+  std::string text = "folder: " + folder + "\nmounted: " + std::to_string(mounted) +
+                     "\nactive: " + (archive.IsActive() ? "yes" : "no") + "\n";
+  for (const std::u16string& name : names) text += WideToUtf8(name) + "\n";
+  WriteWholeFile(JoinPath(GetExeDirectory(), "pack_debug.log"), text);
+}
+
+// A strict build stops when a pack was refused; the player is told which.
+bool ReportRefusedPacks(std::string* error) {
+  std::vector<PackRefusal> refusals = PackArchive::Instance().GetRefusals();
+  if (!PackArchive::Instance().IsStrictPolicy() || refusals.empty()) return true;
+  std::string text = "ゲームのデータファイルを確認できなかったため、起動を中止しました。\n"
+                     "ゲームを入れ直してください。\n";
+  for (const PackRefusal& refusal : refusals) text += "\n" + refusal.path + ": " + refusal.reason;
+  DiagLog::Write("[PackArchive] " + std::to_string(refusals.size()) + " pack(s) refused; start-up stops");
+  ShowMessageBox(nullptr, "Torvex", text, MessageBoxIcon::kError);
+  if (error != nullptr) *error = "refused packs";
+  return false;
+}
+
+// Patch settings named by the system Config script before any script runs.
+void ApplyPrescannedPatchSettings() {
+  std::string config;
+  if (!ReadSystemConfigText(&config)) return;
+  PatchSettings settings;
+  bool found = PrescanPatchPackCall(config, &settings);
+  SecureZero(config.data(), config.size());
+  if (!found) return;
+  std::u16string pass = PreparePackPassPhrase();
+  PackArchive::Instance().SetPatchSettings(settings, pass);
+  WipeWideString(&pass);
+}
+
+bool MountPacks(std::string* error) {
+  SetWorkKeyListener([](const WorkKeyStore&) { UpdateSharedEnvelopeWorkKey(); });
+  SetScriptPasswordListener([] { SetScriptPassPhrase(GetScriptPassword()); });
+  SetPackPassPhraseHooks({[](bool strict) { PackArchive::Instance().SetStrictPolicy(strict); },
+                          [](std::u16string* out) { return GetPackPassPhrase(out); }});
+  AcquireWorkKey();
+
+  const std::string folder = GetExeDirectory();
+  std::u16string pass = PreparePackPassPhrase();
+  const int mounted = PackArchive::Instance().Init(folder, pass, true);
+  WipeWideString(&pass);
+  if (DiagLog::IsEnabled()) WritePackDebugLog(folder, mounted);
+  if (PackArchive::Instance().IsActive()) {
+    DiagLog::Write("[PackArchive] Pack mode active: " + std::to_string(mounted) + " archive(s) mounted");
+  } else {
+    DiagLog::Write("[PackArchive] No packs mounted (pack mode inactive)");
+  }
+  if (!ReportRefusedPacks(error)) return false;
+  ApplyPrescannedPatchSettings();
+  return ReportRefusedPacks(error);
+}
+
+}  // namespace
+
+void InstallSubsystemHooks() {
+  EngineHooks& hooks = EngineApp::Instance().hooks();
+  hooks.smoke_test_systemdata = [](const CommandLineOptions& options) {
+    return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
+  };
+  hooks.mount_packs = &MountPacks;
+  hooks.load_system_save = [] { return LoadSystemSaveForStartup(); };
+  hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
+  InstallSystemScriptHooks(hooks);
+}
+
+}  // namespace torvex
