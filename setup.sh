@@ -32,6 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build=${TORVEX_BUILD_DIR:-build}
+# Compiler cache hits across clones of the project in other folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
