@@ -1,4 +1,5 @@
 #include "runtime/api/api_dispatcher.h"
+#include "runtime/storage/data_root.h"
 
 #include <map>
 #include <mutex>
@@ -94,7 +95,12 @@ bool SystemObject(SystemScriptEngine& engine, const SimpleScript::Call& call, st
     return true;
   }
   if (m == "setDataRoot" && call.args.size() == 1) {
-    SetDataRoot(ArgToText(call.args[0]));
+    const std::string root = ArgToText(call.args[0]);
+    if (!MountDataRoot(root)) {
+      result = WithLinePrefix(call, "System.setDataRoot: refused");
+      return false;
+    }
+    SetDataRoot(root);
     result = WithLinePrefix(call, "System.setDataRoot ok");
     return true;
   }

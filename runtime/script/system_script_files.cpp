@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
-#include "runtime/core/app/startup_prefetch.h"
+#include "runtime/core/prefetch_hooks.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/work_key.h"
 #include "runtime/media/media_folders.h"

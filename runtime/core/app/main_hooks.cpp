@@ -16,9 +16,11 @@
 #include "runtime/core/patch_pack_args.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
+#include "runtime/media/media_folders.h"
 #include "runtime/save/save_startup.h"
 #include "runtime/script/system_script_startup.h"
 #include "runtime/storage/pack_archive.h"
+#include "runtime/storage/data_root.h"
 #include "runtime/storage/pack_crypto.h"
 #include "runtime/storage/script_envelope.h"
 
@@ -82,6 +84,8 @@ bool MountPacks(std::string* error) {
   }
   if (!ReportRefusedPacks(error)) return false;
   ApplyPrescannedPatchSettings();
+  const std::string data_root = WideToUtf8(GetDataRootW());
+  if (!data_root.empty()) MountDataRoot(data_root);
   return ReportRefusedPacks(error);
 }
 

@@ -1,0 +1,76 @@
+// Image decoding of the common formats (PNG, JPEG, BMP, GIF, ...) into
+// BGRA32 pixels, and text rasterising for the system graphics backend.
+// Stands in for GDI+ and WIC; std types only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+/// A decoded image: rows from the top, 4 bytes a pixel B G R A, straight
+/// alpha, stride = 4 x width.
+struct ImageBgra {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+/// Outcome of a decode; the numbers appear in log lines.
+enum class ImageCodecStatus : int {
+  kOk = 0,
+  kInvalidParameter = 2,
+  kOutOfMemory = 3,
+  kFileNotFound = 10,
+  kUnknownFormat = 13,
+  kInvalidData = 14,
+  kTooLarge = 15,
+};
+
+/// Largest width or height a decode accepts.
+inline constexpr int kMaxDecodedImageSide = 32768;
+/// Largest decoded pixel buffer (4 x width x height) a decode accepts.
+inline constexpr std::uint64_t kMaxDecodedImageBytes = 0x20000000;  // 512 MiB
+
+/// Loads the decoders once; true when at least PNG can be decoded. Call on
+/// the main thread before decoding on other threads.
+bool EnsureImageCodecs();
+/// Decodes a file (UTF-8 path, used as given). `out` is emptied first.
+ImageCodecStatus DecodeImageFile(std::string_view path, ImageBgra* out);
+/// Decodes file bytes held in memory. `out` is emptied first.
+ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, ImageBgra* out);
+
+/// Encodes BGRA32 pixels as PNG (with alpha); false on failure.
+bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out);
+
+/// Font of a text raster: family (falls back to the generic sans-serif
+/// family when missing), em size in pixels, weight.
+struct TextRasterFont {
+  std::u16string family;
+  float pixel_size = 16.0f;
+  bool bold = false;
+};
+
+/// One copy of the text drawn at (x, y) (top-left of its line box) in a
+/// straight-alpha colour 0xAARRGGBB.
+struct TextRasterDraw {
+  int x = 0;
+  int y = 0;
+  std::uint32_t argb = 0xFF000000u;
+};
+
+/// True when text can be measured and drawn (a GUI application exists).
+bool CanRasterText();
+/// Size of the text's box in pixels (ceiling), each at least 1.
+bool MeasureTextBox(const TextRasterFont& font, std::u16string_view text, int* width, int* height);
+/// Draws the copies in order onto a transparent canvas of width x height
+/// with anti-aliasing; `rgba` gets R G B A bytes, straight alpha, rows from
+/// the top without gaps.
+bool RasterText(const TextRasterFont& font, std::u16string_view text, int width, int height,
+                const std::vector<TextRasterDraw>& draws, std::vector<std::uint8_t>* rgba);
+
+}  // namespace torvex

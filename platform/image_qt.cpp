@@ -1,0 +1,189 @@
+// Image decoding and text rasterising over QImageReader and QPainter.
+#include <QBuffer>
+#include <QByteArray>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QString>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "platform/image_codec.h"
+
+namespace torvex {
+namespace {
+
+std::once_flag g_codec_once;
+std::atomic<bool> g_codecs_ready{false};
+
+ImageCodecStatus StatusOfReader(const QImageReader& reader) {
+  switch (reader.error()) {
+    case QImageReader::FileNotFoundError: return ImageCodecStatus::kFileNotFound;
+    case QImageReader::UnsupportedFormatError: return ImageCodecStatus::kUnknownFormat;
+    case QImageReader::DeviceError: return ImageCodecStatus::kFileNotFound;
+    case QImageReader::InvalidDataError: return ImageCodecStatus::kInvalidData;
+    default: return ImageCodecStatus::kInvalidData;
+  }
+}
+
+bool SizeAllowed(qint64 w, qint64 h) {
+  return w >= 1 && h >= 1 && w <= kMaxDecodedImageSide && h <= kMaxDecodedImageSide &&
+         static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 <= kMaxDecodedImageBytes;
+}
+
+ImageCodecStatus Decode(QImageReader* reader, ImageBgra* out) {
+  // The header's size is checked before any pixel memory is allocated; the
+  // reader's own allocation limit covers formats that do not report a size.
+  const QSize declared = reader->size();
+  if (declared.isValid() && !SizeAllowed(declared.width(), declared.height())) return ImageCodecStatus::kTooLarge;
+  // Decode into a zero-filled image of the declared size and format: some
+  // decoders leave pixels unwritten (16-bit PNGs with a transparent colour),
+  // which would otherwise show whatever the allocator handed out.
+  QImage image;
+  const QImage::Format format = reader->imageFormat();
+  if (declared.isValid() && format != QImage::Format_Invalid) {
+    image = QImage(declared, format);
+    if (image.isNull()) return ImageCodecStatus::kOutOfMemory;
+    image.fill(0);
+  }
+  if (!reader->read(&image) || image.isNull()) return StatusOfReader(*reader);
+  if (!SizeAllowed(image.width(), image.height())) return ImageCodecStatus::kTooLarge;
+  if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull()) return ImageCodecStatus::kOutOfMemory;
+
+  const int w = image.width();
+  const int h = image.height();
+  const std::size_t row_bytes = static_cast<std::size_t>(w) * 4;
+  out->pixels.resize(row_bytes * static_cast<std::size_t>(h));
+  // Format_ARGB32 is a native-endian 0xAARRGGBB word: B G R A bytes here.
+  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "BGRA byte order assumes a little-endian host");
+  for (int y = 0; y < h; ++y) std::memcpy(out->pixels.data() + row_bytes * y, image.constScanLine(y), row_bytes);
+  out->width = w;
+  out->height = h;
+  out->stride = static_cast<int>(row_bytes);
+  return ImageCodecStatus::kOk;
+}
+
+void Clear(ImageBgra* out) {
+  out->width = out->height = out->stride = 0;
+  out->pixels.clear();
+}
+
+QFont MakeFont(const TextRasterFont& f) {
+  const QString family = QString::fromUtf16(f.family.data(), static_cast<qsizetype>(f.family.size()));
+  QFont font;
+  if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
+    font = QFont(family);
+  } else {
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+  }
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixel_size))));
+  font.setBold(f.bold);
+  return font;
+}
+
+}  // namespace
+
+bool EnsureImageCodecs() {
+  std::call_once(g_codec_once, [] {
+    // Loads the format plug-ins here, on the calling thread.
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    QImageReader::setAllocationLimit(static_cast<int>(kMaxDecodedImageBytes >> 20));
+    g_codecs_ready.store(formats.contains("png"));
+  });
+  return g_codecs_ready.load();
+}
+
+ImageCodecStatus DecodeImageFile(std::string_view path, ImageBgra* out) {
+  if (out == nullptr) return ImageCodecStatus::kInvalidParameter;
+  Clear(out);
+  if (path.empty()) return ImageCodecStatus::kInvalidParameter;
+  EnsureImageCodecs();
+  QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+  reader.setDecideFormatFromContent(true);
+  ImageCodecStatus status = Decode(&reader, out);
+  if (status != ImageCodecStatus::kOk) Clear(out);
+  return status;
+}
+
+ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, ImageBgra* out) {
+  if (out == nullptr) return ImageCodecStatus::kInvalidParameter;
+  Clear(out);
+  if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX))
+    return ImageCodecStatus::kInvalidParameter;
+  EnsureImageCodecs();
+  // The reader works on a view of the caller's bytes; nothing is copied.
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return ImageCodecStatus::kInvalidParameter;
+  QImageReader reader(&buffer);
+  ImageCodecStatus status = Decode(&reader, out);
+  if (status != ImageCodecStatus::kOk) Clear(out);
+  return status;
+}
+
+bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out) {
+  if (out == nullptr) return false;
+  out->clear();
+  if (!SizeAllowed(image.width, image.height) || image.stride < image.width * 4 ||
+      image.pixels.size() < static_cast<std::size_t>(image.stride) * static_cast<std::size_t>(image.height))
+    return false;
+  const QImage view(image.pixels.data(), image.width, image.height, image.stride, QImage::Format_ARGB32);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !view.save(&buffer, "PNG")) return false;
+  out->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+bool CanRasterText() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+bool MeasureTextBox(const TextRasterFont& font, std::u16string_view text, int* width, int* height) {
+  if (width == nullptr || height == nullptr) return false;
+  *width = *height = 0;
+  if (!CanRasterText()) return false;
+  const QFontMetricsF metrics(MakeFont(font));
+  const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  *width = std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(s))));
+  *height = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+  return true;
+}
+
+bool RasterText(const TextRasterFont& font, std::u16string_view text, int width, int height,
+                const std::vector<TextRasterDraw>& draws, std::vector<std::uint8_t>* rgba) {
+  if (rgba == nullptr) return false;
+  rgba->clear();
+  if (!CanRasterText() || !SizeAllowed(width, height)) return false;
+  QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+  if (canvas.isNull()) return false;
+  canvas.fill(Qt::transparent);
+  const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QFont qfont = MakeFont(font);
+    painter.setFont(qfont);
+    const qreal ascent = QFontMetricsF(qfont).ascent();
+    for (const TextRasterDraw& d : draws) {
+      painter.setPen(QColor::fromRgba(d.argb));
+      painter.drawText(QPointF(d.x, d.y + ascent), s);
+    }
+  }
+  const QImage straight = canvas.convertToFormat(QImage::Format_RGBA8888);
+  if (straight.isNull()) return false;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  rgba->resize(row_bytes * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) std::memcpy(rgba->data() + row_bytes * y, straight.constScanLine(y), row_bytes);
+  return true;
+}
+
+}  // namespace torvex

@@ -1,0 +1,47 @@
+// Easing curves and the screen-filter parameter set shared by the screen
+// effects and the render core.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace torvex {
+
+/// t <= 0 gives 0, t >= 1 gives 1; curve 1 ease-out cubic 1 - (1 - t)^3,
+/// 2 ease-in cubic t^3, 3 smoothstep t^2 (3 - 2t), any other value t.
+float ApplyEaseCurve(float t, int curve);
+
+/// The 23 values of a screen filter, by position: 0 blur, 1 chroma,
+/// 2 chroma_angle, 3 chroma_wobble, 4 chroma_hz, 5 glitch, 6 glitch_rate,
+/// 7 glitch_len, 8 glitch_bands, 9 dark, 10 mono, 11 sepia, 12 vignette,
+/// 13 noise, 14..16 tint r g b, 17 tint_amount, 18..20 glow r g b,
+/// 21 glow_size, 22 glow_strength.
+inline constexpr int kFilterParamCount = 23;
+using FilterParams = std::array<float, kFilterParamCount>;
+
+/// glitch_len 120, glitch_bands 6, tint 1 1 1, glow 1 1 1, glow_size 8, the rest 0.
+FilterParams NeutralFilterParams();
+/// Each value clamped to its range, NaN counting as the lower bound.
+FilterParams SanitizeFilterParams(const FilterParams& params);
+/// The set between `from` (f = 0) and `to` (f = 1): values interpolated
+/// linearly, except the whole-number values glitch_bands and glitch_len,
+/// which switch to `to` at the half way; a tint or glow colour is blended
+/// only when both sides use it (amount above 0), else the used side's
+/// colour is kept.
+FilterParams LerpFilterParams(const FilterParams& from, const FilterParams& to, float f);
+
+/// One screen-filter slot as the effect code keeps it.
+struct FilterState {
+  std::uint8_t enabled = 0;
+  std::uint8_t fading = 0;
+  std::int32_t targetKind = 0;   ///< 0 scene, 1 screen, 2 bg, 3 sprite, 4 chara, 5 cg, 6 cutin
+  std::int32_t targetIndex = -1; ///< -1 every item of the kind
+  FilterParams from = NeutralFilterParams();
+  FilterParams to = NeutralFilterParams();
+  double fadeStartMs = 0;        ///< steady clock
+  float fadeDurationMs = 0;
+  std::int32_t easing = 0;       ///< 0 linear, 1 quadratic in, 2 quadratic out, else smoothstep
+  std::int32_t argument = 1;
+};
+
+}  // namespace torvex

@@ -1,0 +1,63 @@
+#include "image/image_test_util.h"
+
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "runtime/storage/pack_archive.h"
+#include "runtime/storage/pack_naming.h"
+#include "runtime/storage/storage_resolver.h"
+
+namespace torvex::testing {
+
+std::string TestDataDir() {
+  if (const char* env = std::getenv("TORVEX_TEST_DATA"); env != nullptr && *env != '\0') return env;
+  return std::string(TORVEX_SOURCE_DIR) + "/tests/data";
+}
+
+std::vector<std::uint8_t> ReadTestFile(const std::string& path) {
+  std::vector<std::uint8_t> out;
+  ReadWholeFile(path, &out);
+  return out;
+}
+
+std::vector<std::uint8_t> MakeTestPixels(int width, int height, int channels, std::uint32_t seed) {
+  std::vector<std::uint8_t> p(static_cast<std::size_t>(width) * height * channels);
+  std::uint32_t state = seed;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      for (int k = 0; k < channels; ++k) {
+        int v = (x * (k + 1) * 7 + y * 3) ^ ((x / 5) * 40);
+        if ((state >> (8 + k)) % 7 == 0) v += static_cast<int>(state >> 24);
+        p[(static_cast<std::size_t>(y) * width + x) * channels + k] = static_cast<std::uint8_t>(v);
+      }
+    }
+  }
+  return p;
+}
+
+TestPackEntry BytesEntry(std::u16string name, std::vector<std::uint8_t> content) {
+  TestPackEntry e;
+  e.name = std::move(name);
+  e.content = std::move(content);
+  return e;
+}
+
+bool MountPack(const std::string& folder, const std::vector<TestPackEntry>& entries) {
+  PackArchive& archive = PackArchive::Instance();
+  archive.Shutdown();
+  archive.SetStrictPolicy(false);
+  CreateDirectoryTree(folder);
+  if (!WriteTestPack(folder + "/data1.taf", TestPackOptions{}, entries)) return false;
+  return archive.Init(folder, u"", false) == 1;
+}
+
+void ResetStorage() {
+  PackArchive::Instance().Shutdown();
+  PackArchive::Instance().SetStrictPolicy(false);
+  StorePatchSettings(PatchSettings{});
+  StorageResolver::Instance().Reset();
+  StorageResolver::SetExeDirectoryForTesting("");
+}
+
+}  // namespace torvex::testing

@@ -1,0 +1,291 @@
+// Named images and textures, the graphics manager and the system graphics
+// backend.
+#include <gtest/gtest.h>
+
+#include "image/image_test_util.h"
+#include "image/recording_texture_sink.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "platform/pump.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/effects/texture_registry.h"
+#include "runtime/render/image/graphics_manager.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/named_images.h"
+#include "runtime/render/image/system_graphics.h"
+#include "runtime/scene3d/scene3d_view.h"
+#include "runtime/storage/storage_resolver.h"
+#include "storage/storage_test_util.h"
+#include "tools/vkc_writer.h"
+
+namespace torvex {
+namespace {
+
+using testing::BytesEntry;
+using testing::RecordingTextureSink;
+using testing::TempDir;
+
+std::vector<std::uint8_t> Vkc(int w, int h, std::vector<std::uint8_t>* bgra = nullptr) {
+  auto rgb = testing::MakeTestPixels(w, h, 4, 11);
+  testing::VkcWriteOptions o;
+  o.width = w;
+  o.height = h;
+  o.channels = 4;
+  o.compression = 2;
+  if (bgra != nullptr) *bgra = testing::ToBgra(rgb, 4);
+  return testing::WriteVkc(o, rgb);
+}
+
+std::string Png(const std::string& name) { return testing::TestDataDir() + "/pngsuite/" + name; }
+
+class NamedImagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetStorage();
+    ResetExtensionsOfKinds();
+    SetRunMode("debug");
+    StorageResolver::Instance().SetBaseDir(dir.path());
+    SetImageTextureSink(&sink);
+  }
+  void TearDown() override {
+    SetImageTextureSink(nullptr);
+    SetRunMode("release");
+    testing::ResetStorage();
+    ResetExtensionsOfKinds();
+  }
+  TempDir dir;
+  RecordingTextureSink sink;
+};
+
+TEST_F(NamedImagesTest, TaggedTextureUploadsAndTracks) {
+  std::vector<std::uint8_t> bgra;
+  dir.Write("fx/spark.vkc", Vkc(3, 2, &bgra));
+  SetExtensionOfKind("image", "vkc");
+  DebugCapture capture;
+  int id = 0, w = 0, h = 0;
+  ASSERT_TRUE(LoadTaggedTexture("fx/spark", "FX image", true, &id, &w, &h));
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(sink.textures[1].pixels, bgra);
+  EXPECT_TRUE(capture.Contains("[FX image] OK: fx/spark texId=1 3x2\n"));
+  EXPECT_EQ(GetTrackedTextures()[1].name, "fx/spark");
+
+  std::vector<std::uint8_t> pixels;
+  int stride = 0;
+  ASSERT_TRUE(LoadTaggedPixels("fx/spark", "Cutin", &pixels, &w, &h, &stride));
+  EXPECT_EQ(pixels, bgra);
+}
+
+TEST_F(NamedImagesTest, TaggedFailuresWriteOneLineEach) {
+  dir.Write("bad.png", std::vector<std::uint8_t>{1, 2, 3});
+  dir.Write("ok.png", testing::ReadTestFile(Png("basn0g08.png")));
+  DebugCapture capture;
+  int id = 7, w = 7, h = 7;
+  EXPECT_FALSE(LoadTaggedTexture("nothing", "Emote", false, &id, &w, &h));
+  EXPECT_EQ(id, 0);
+  EXPECT_TRUE(capture.Contains("[Emote] FAILED: リソースが見つかりません: nothing\n"));
+  EXPECT_TRUE(capture.Contains("[MissingResource] nothing\n"));
+  EXPECT_EQ(sink.create_count, 0);
+  EXPECT_FALSE(LoadTaggedTexture("bad", "terrain", false, &id, &w, &h));
+  EXPECT_TRUE(capture.Contains("[terrain] FAILED: ビットマップ読み込み失敗: bad\n"));
+  sink.fail_creates = true;
+  EXPECT_FALSE(LoadTaggedTexture("ok", "Game2D", false, &id, &w, &h));
+  EXPECT_TRUE(capture.Contains("[Game2D] FAILED: テクスチャ作成失敗: ok (32x32)\n"));
+  const std::string text = capture.Text();
+  EXPECT_EQ(text.find("リソースが見つかりません"), text.rfind("リソースが見つかりません"));
+}
+
+TEST_F(NamedImagesTest, EmbeddedModelImages) {
+  std::vector<std::uint8_t> bgra;
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> fifteen(15, 0);
+  EXPECT_EQ(CreateEmbeddedImageTexture(fifteen.data(), fifteen.size(), &w, &h), 0);
+  auto vkc = Vkc(4, 4, &bgra);
+  const int id = CreateEmbeddedImageTexture(vkc.data(), vkc.size(), &w, &h);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(sink.textures[id].pixels, bgra);
+  EXPECT_EQ(GetTrackedTextures()[id].name, "<glb embedded>");
+  EXPECT_EQ(GetScene3DView().texture_ids.back(), id);
+  auto png = testing::ReadTestFile(Png("basn6a08.png"));
+  EXPECT_GT(CreateEmbeddedImageTexture(png.data(), png.size(), &w, &h), 0);
+  EXPECT_EQ(w, 32);
+  // A VKC header never goes to the common decoders, even when broken.
+  auto broken = vkc;
+  broken.resize(20);
+  EXPECT_EQ(CreateEmbeddedImageTexture(broken.data(), broken.size(), &w, &h), 0);
+}
+
+TEST(ImageNames, CandidatesAndExtensions) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ImageCandidateNames("a/b.png", ""), (V{"a/b.png", "a/b.vkc", "a/b"}));
+  EXPECT_EQ(ImageCandidateNames("a/b", ""), (V{"a/b", "a/b.vkc"}));
+  EXPECT_EQ(ImageCandidateNames("a/b.vkc", ".vkc"), (V{"a/b.vkc", "a/b"}));
+  EXPECT_EQ(ImageCandidateNames("", ".png"), V{});
+  EXPECT_TRUE(HasFileExtension("x.png"));
+  EXPECT_FALSE(HasFileExtension("x."));
+  EXPECT_FALSE(HasFileExtension("v1.0/x"));
+  EXPECT_TRUE(HasFileExtension("v1.0\\x.y"));
+}
+
+TEST_F(NamedImagesTest, MotionAndOverlayNames) {
+  dir.Write("motion/face.png", testing::ReadTestFile(Png("basn0g08.png")));
+  std::string path;
+  ASSERT_TRUE(ResolveMotionImagePath("motion/face", &path));
+  EXPECT_EQ(GetFileName(path), "face.png");
+  DebugCapture capture;
+  EXPECT_FALSE(ResolveMotionImagePath("../secret", &path));
+  EXPECT_TRUE(capture.Contains("モーションの絵"));
+
+  EXPECT_FALSE(ResolveOverlayImage("title", &path));  // no overlay set
+  dir.Write("lang_en/title.png", testing::ReadTestFile(Png("basn0g08.png")));
+  dir.Write("lang_en/logo.vkc", Vkc(2, 2));
+  StorageResolver::Instance().SetOverlayDir("lang_en");
+  ASSERT_TRUE(ResolveOverlayImage("title", &path));
+  EXPECT_EQ(GetFileName(path), "title.png");
+  SetExtensionOfKind("image", "vkc");
+  ASSERT_TRUE(ResolveOverlayImage("logo", &path));
+  EXPECT_EQ(GetFileName(path), "logo.vkc");
+  EXPECT_FALSE(ResolveOverlayImage("logo.png", &path));
+  EXPECT_TRUE(path.empty());
+}
+
+class GraphicsManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ResetStorage(); }
+  void TearDown() override {
+    GraphicsManager::Instance().Shutdown();
+    testing::ResetStorage();
+  }
+  TempDir dir;
+  RecordingTextureSink sink;
+};
+
+TEST_F(GraphicsManagerTest, UninitialisedAnswers) {
+  EXPECT_EQ(GraphicsManager_LoadTexture(dir.Write("a.vkc", Vkc(2, 2))), 0);
+  int w = 5, h = 5;
+  EXPECT_EQ(GraphicsManager_GetTextureSize(1, &w, &h), -3);
+  EXPECT_EQ(w, 0);
+  GraphicsManager_ReleaseTexture(1);
+  GraphicsManager_DrawSprite(nullptr);
+  EXPECT_EQ(GraphicsManager_DrawSpriteAt(1, 0, 0, 1, 1, 0, 1, 0x123), 0x123);
+  GraphicsManager_SetFilterMode(5);
+  EXPECT_EQ(GraphicsManager::Instance().FilterMode(), 1);
+  GraphicsManager_SetFilterMode(2);
+  EXPECT_EQ(GraphicsManager::Instance().FilterMode(), 2);
+}
+
+TEST_F(GraphicsManagerTest, SharedTexturesAreReferenceCounted) {
+  GraphicsManager::Instance().Initialize(&sink);
+  const std::string vkc = dir.Write("a.vkc", Vkc(2, 2));
+  const int id = GraphicsManager_LoadTexture(vkc);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(GraphicsManager_LoadTexture(vkc), id);
+  EXPECT_EQ(sink.create_count, 1);
+  GraphicsManager_ReleaseTexture(id);
+  EXPECT_TRUE(sink.released.empty());
+  GraphicsManager_ReleaseTexture(id);
+  EXPECT_EQ(sink.released, std::vector<int>{id});
+  EXPECT_NE(GraphicsManager_LoadTexture(vkc), id);  // forgotten: a new upload
+
+  ASSERT_TRUE(testing::MountPack(dir.path() + "/packs", {BytesEntry(u"ui\\b.png", testing::ReadTestFile(Png("basn2c08.png")))}));
+  EXPECT_GT(GraphicsManager_LoadTexture("pack:///ui\\b.png"), 0);
+  int w = 0, h = 0;
+  EXPECT_EQ(GraphicsManager_GetTextureSize(id, &w, &h), -1);
+  DebugCapture capture;
+  EXPECT_EQ(GraphicsManager_LoadTexture("pack:///ui\\none.png"), 0);
+  EXPECT_TRUE(capture.Contains("[GraphicsManager] PackArchive: file not found: ui\\none.png\n"));
+  EXPECT_EQ(GraphicsManager_LoadTexture(dir.File("none.vkc")), 0);
+  EXPECT_TRUE(capture.Contains("[GraphicsManager] VKC load failed (disk+pack): "));
+  EXPECT_EQ(GraphicsManager_LoadTexture(dir.File("none.png")), 0);
+  EXPECT_TRUE(capture.Contains("[GraphicsManager] CreateTextureFromFile failed (disk+pack): "));
+}
+
+class SystemGraphicsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "image_tests";
+    static char* argv[] = {name, nullptr};
+    if (!IsPumpReady()) InitPump(&argc, argv);
+  }
+  sysgfx::ISystemGraphicsBackend& backend = sysgfx::GetSystemGraphicsBackend();
+};
+
+TEST_F(SystemGraphicsTest, DecodesToStraightRgba) {
+  EXPECT_EQ(std::string(backend.Name()), "qt");
+  sysgfx::SystemImage image;
+  EXPECT_FALSE(backend.DecodeMemory(nullptr, 0, image));
+  EXPECT_EQ(image.width, 0);
+  EXPECT_TRUE(image.pixels.empty());
+  // basn2c08: 24-bit; the top-left pixel is white.
+  ASSERT_TRUE(backend.DecodeFile(Png("basn2c08.png"), image));
+  EXPECT_EQ(image.width, 32);
+  EXPECT_EQ(image.pixels.size(), 32u * 32 * 4);
+  auto png = testing::ReadTestFile(Png("basn2c08.png"));
+  sysgfx::SystemImage mem;
+  ASSERT_TRUE(backend.DecodeMemory(png.data(), png.size(), mem));
+  EXPECT_EQ(mem.pixels, image.pixels);
+  std::vector<std::uint8_t> bgra;
+  int w = 0, h = 0, stride = 0;
+  ASSERT_TRUE(LoadBitmapBgra32(Png("basn2c08.png"), &bgra, &w, &h, &stride));
+  for (std::size_t i = 0; i < bgra.size(); i += 4) {
+    ASSERT_EQ(image.pixels[i], bgra[i + 2]);
+    ASSERT_EQ(image.pixels[i + 2], bgra[i]);
+    ASSERT_EQ(image.pixels[i + 3], 255);
+  }
+  EXPECT_FALSE(backend.DecodeFile("/nonexistent.png", image));
+  EXPECT_EQ(image.width, 0);
+}
+
+TEST_F(SystemGraphicsTest, TextMarginsColoursAndFallbackFont) {
+  ASSERT_TRUE(CanRasterText()) << "no GUI application (QT_QPA_PLATFORM=offscreen)";
+  sysgfx::SystemTextStyle style;
+  style.size = 24;
+  style.colour = 0xFF000080u;  // red at half opacity
+  int w = 0, h = 0;
+  ASSERT_TRUE(backend.MeasureText(style, u"", w, h));
+  EXPECT_GE(w, 1);
+  EXPECT_GE(h, 1);
+  sysgfx::SystemImage empty;
+  ASSERT_TRUE(backend.RenderText(style, u"", empty));
+  EXPECT_GE(empty.width, 3);
+  for (std::size_t i = 3; i < empty.pixels.size(); i += 4) ASSERT_EQ(empty.pixels[i], 0);
+
+  sysgfx::SystemImage text;
+  ASSERT_TRUE(backend.MeasureText(style, u"■", w, h));
+  ASSERT_TRUE(backend.RenderText(style, u"■", text));
+  EXPECT_EQ(text.width, w + 2);
+  EXPECT_EQ(text.height, h + 2);
+  std::uint8_t max_alpha = 0;
+  for (std::size_t i = 0; i < text.pixels.size(); i += 4) {
+    if (text.pixels[i + 3] > max_alpha) {
+      max_alpha = text.pixels[i + 3];
+      EXPECT_GE(text.pixels[i], 250);  // straight red
+      EXPECT_LE(text.pixels[i + 1], 5);
+    }
+  }
+  EXPECT_NEAR(max_alpha, 128, 3);
+
+  // Shadow (-4, 2): margin 4 on every side.
+  style.shadow = true;
+  style.shadowX = -4;
+  style.shadowY = 2;
+  int cw = 0, ch = 0;
+  ASSERT_TRUE(backend.RenderTextChecked(style, u"■", 0, 0, text, cw, ch));
+  EXPECT_EQ(cw, w + 10);
+  EXPECT_EQ(ch, h + 10);
+  // Outline width 0 still draws a one-pixel outline.
+  style.shadow = false;
+  style.outline = true;
+  style.outlineWidth = 0;
+  ASSERT_TRUE(backend.RenderText(style, u"■", text));
+  EXPECT_EQ(text.width, w + 4);
+
+  // A face that does not exist falls back and still renders.
+  style.face = u"No Such Face 123";
+  ASSERT_TRUE(backend.RenderText(style, u"あ", text));
+  EXPECT_GT(text.width, 2);
+}
+
+}  // namespace
+}  // namespace torvex
