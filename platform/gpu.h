@@ -53,6 +53,8 @@ struct GpuTextureDesc {
   std::uint32_t height = 0;
   GpuFormat format = GpuFormat::kR8G8B8A8Unorm;
   bool render_target = false;
+  /// kCopyDest makes the texture without any GPU work (its contents are
+  /// undefined until a copy fills it); other states start zero-filled.
   GpuState initial_state = GpuState::kShaderResource;
 };
 
@@ -64,6 +66,28 @@ class GpuTexture {
   virtual GpuFormat Format() const = 0;
 };
 using GpuTexturePtr = std::shared_ptr<GpuTexture>;
+
+enum class GpuBufferKind : std::uint8_t { kUpload, kReadback };
+/// A buffer in host memory that the GPU copies from (upload) or into
+/// (read-back); mapped for its whole life.
+class GpuBuffer {
+ public:
+  virtual ~GpuBuffer() = default;
+  virtual std::uint64_t Size() const = 0;
+  virtual std::uint8_t* Data() = 0;
+};
+using GpuBufferPtr = std::shared_ptr<GpuBuffer>;
+
+/// Copy layout of a whole texture in a buffer: `rows` rows of `row_size`
+/// bytes, `row_pitch` (a multiple of 256) apart, from `offset`.
+struct GpuFootprint {
+  std::uint64_t offset = 0;
+  std::uint32_t row_pitch = 0;
+  std::uint32_t rows = 0;
+  std::uint32_t row_size = 0;
+  std::uint64_t total = 0;  ///< 0 for an empty or unknown texture
+};
+GpuFootprint GetCopyableFootprint(std::uint32_t width, std::uint32_t height, GpuFormat format);
 
 enum class GpuFilter : std::uint8_t { kLinear, kPoint, kAnisotropic };
 enum class GpuAddress : std::uint8_t { kClamp, kBorder };
@@ -158,6 +182,13 @@ class GpuCommandList {
   virtual void SetBlendFactor(const float rgba[4]) = 0;
   /// Triangle list, no vertex buffer.
   virtual void Draw(std::uint32_t vertex_count, std::uint32_t instance_count) = 0;
+  /// Copies rows laid out as GetCopyableFootprint (from `offset`, `row_pitch`
+  /// apart) into the whole texture, which is in kCopyDest.
+  virtual void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch) = 0;
+  /// Copies the whole texture (in kCopySource) into rows of the buffer.
+  virtual void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src) = 0;
+  /// Copies a whole texture (kCopySource) into one of the same size and format (kCopyDest).
+  virtual void CopyTexture(GpuTexture* dst, GpuTexture* src) = 0;
 };
 
 /// A timeline fence.
@@ -206,6 +237,8 @@ class GpuDevice {
   virtual GpuResult GetDeviceRemovedReason() const = 0;
 
   virtual GpuResult CreateTexture(const GpuTextureDesc& desc, GpuTexturePtr* out) = 0;
+  /// A mapped host buffer of `size` bytes.
+  virtual GpuResult CreateBuffer(GpuBufferKind kind, std::uint64_t size, GpuBufferPtr* out) = 0;
   /// Copies rows of `stride` bytes into the texture and leaves it in `final_state`
   /// (texture assumed idle in `current_state`); waits for the copy.
   virtual GpuResult UploadTexture(GpuTexture* texture, GpuState current_state, const void* pixels,
@@ -232,6 +265,8 @@ class GpuDevice {
                                     std::unique_ptr<GpuSwapChain>* out) = 0;
   virtual GpuResult CreateOffscreenSwapChain(const GpuSwapChainDesc& desc, GpuFormat format,
                                              std::unique_ptr<GpuSwapChain>* out) = 0;
+  /// Queue submissions that carried command lists since the device was made.
+  virtual std::uint64_t SubmissionCount() const = 0;
   /// Messages the validation layer reported since the device was made (0 without the layer).
   virtual std::uint32_t ValidationMessageCount() const = 0;
 };

@@ -31,6 +31,17 @@ std::uint32_t GpuFormatBytesPerPixel(GpuFormat format) {
   }
 }
 
+GpuFootprint GetCopyableFootprint(std::uint32_t width, std::uint32_t height, GpuFormat format) {
+  GpuFootprint f;
+  const std::uint32_t bpp = GpuFormatBytesPerPixel(format);
+  if (width == 0 || height == 0 || bpp == 0) return f;
+  f.row_size = width * bpp;
+  f.row_pitch = (f.row_size + 255u) / 256u * 256u;
+  f.rows = height;
+  f.total = static_cast<std::uint64_t>(f.row_pitch) * (height - 1) + f.row_size;
+  return f;
+}
+
 namespace {
 
 constexpr std::uint32_t kTextureBindingBase = 16;
@@ -184,6 +195,11 @@ class VulkanTexture final : public GpuTexture {
   std::uint32_t width = 0, height = 0;
   GpuFormat format = GpuFormat::kUnknown;
   bool swapchain_image = false;
+  // Swap-chain image: drawn since it was acquired (its contents count).
+  bool content_defined = false;
+  // Made in kCopyDest without GPU work: still VK_IMAGE_LAYOUT_UNDEFINED until
+  // the first command that records it (single recording thread per texture).
+  std::atomic<bool> undefined_layout{false};
 
   ~VulkanTexture() override;
   std::uint32_t Width() const override { return width; }
@@ -217,6 +233,21 @@ void Barrier(VkCommandBuffer cb, const VulkanTexture* t, VkImageLayout from, VkI
                        nullptr, 1, &b);
 }
 
+class VulkanBuffer final : public GpuBuffer {
+ public:
+  VkDevice device = VK_NULL_HANDLE;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  std::uint8_t* mapped = nullptr;
+  std::uint64_t size = 0;
+  ~VulkanBuffer() override {
+    if (buffer != VK_NULL_HANDLE) vkDestroyBuffer(device, buffer, nullptr);
+    if (memory != VK_NULL_HANDLE) vkFreeMemory(device, memory, nullptr);
+  }
+  std::uint64_t Size() const override { return size; }
+  std::uint8_t* Data() override { return mapped; }
+};
+
 class VulkanHeap final : public GpuDescriptorHeap {
  public:
   VulkanHeap(VkDevice device, GpuHeapKind kind, std::uint32_t size) : m_device(device), m_kind(kind) {
@@ -249,8 +280,11 @@ class VulkanHeap final : public GpuDescriptorHeap {
       ci.anisotropyEnable = VK_TRUE;
       ci.maxAnisotropy = static_cast<float>(std::max<std::uint32_t>(1, desc.max_anisotropy));
     }
+    // Textures carry one level. Without anisotropy a fixed level lets the
+    // software rasteriser skip the level-of-detail work per pixel (same result).
     ci.minLod = 0;
-    ci.maxLod = VK_LOD_CLAMP_NONE;
+    ci.maxLod = ci.anisotropyEnable ? VK_LOD_CLAMP_NONE : 0.0f;
+    if (!ci.anisotropyEnable) ci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
     ci.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
     VkSampler sampler = VK_NULL_HANDLE;
     if (vkCreateSampler(m_device, &ci, nullptr, &sampler) != VK_SUCCESS) return false;
@@ -336,6 +370,7 @@ class VulkanDevice final : public GpuDevice {
   std::uint64_t submit_value = 0;
   std::vector<PendingWait> pending_waits;
   std::atomic<GpuResult> removed{kGpuOk};
+  std::atomic<std::uint64_t> submissions{0};
 
   std::mutex immediate_mutex;
   VkCommandPool immediate_pool = VK_NULL_HANDLE;
@@ -429,6 +464,7 @@ class VulkanDevice final : public GpuDevice {
     si.signalSemaphoreCount = static_cast<std::uint32_t>(signals.size());
     si.pSignalSemaphores = signals.data();
     const VkResult r = vkQueueSubmit(queue, 1, &si, VK_NULL_HANDLE);
+    if (count > 0) submissions.fetch_add(1);
     if (r == VK_SUCCESS) {
       submit_value = next;
       if (value) *value = next;
@@ -518,6 +554,11 @@ class VulkanDevice final : public GpuDevice {
     if (r == VK_SUCCESS) r = vkBindImageMemory(device, tex->image, tex->memory, 0);
     if (r == VK_SUCCESS) r = CreateImageView(tex.get());
     if (r != VK_SUCCESS) return Note(r);
+    if (desc.initial_state == GpuState::kCopyDest) {
+      tex->undefined_layout.store(true);
+      *out = std::move(tex);
+      return kGpuOk;
+    }
     // Start in the requested state with defined (zero) contents.
     const VkImageLayout target = tex->LayoutOf(desc.initial_state);
     const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
@@ -529,6 +570,22 @@ class VulkanDevice final : public GpuDevice {
     });
     if (GpuFailed(gr)) return gr;
     *out = std::move(tex);
+    return kGpuOk;
+  }
+
+  GpuResult CreateBuffer(GpuBufferKind kind, std::uint64_t size, GpuBufferPtr* out) override {
+    if (!out || size == 0) return kGpuInvalidArg;
+    auto b = std::make_shared<VulkanBuffer>();
+    b->device = device;
+    b->size = size;
+    void* mapped = nullptr;
+    const VkResult r = CreateHostBuffer(size,
+                                        kind == GpuBufferKind::kUpload ? VK_BUFFER_USAGE_TRANSFER_SRC_BIT
+                                                                       : VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                        &b->buffer, &b->memory, &mapped);
+    if (r != VK_SUCCESS) return Note(r);
+    b->mapped = static_cast<std::uint8_t*>(mapped);
+    *out = std::move(b);
     return kGpuOk;
   }
 
@@ -548,8 +605,9 @@ class VulkanDevice final : public GpuDevice {
       std::memcpy(static_cast<std::uint8_t*>(mapped) + static_cast<std::size_t>(y) * row,
                   static_cast<const std::uint8_t*>(pixels) + static_cast<std::size_t>(y) * stride, row);
     }
+    const VkImageLayout from = t->undefined_layout.exchange(false) ? VK_IMAGE_LAYOUT_UNDEFINED : t->LayoutOf(current_state);
     const GpuResult gr = RunImmediate([&](VkCommandBuffer cb) {
-      Barrier(cb, t, t->LayoutOf(current_state), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      Barrier(cb, t, from, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
       VkBufferImageCopy copy{};
       copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
       copy.imageExtent = {t->width, t->height, 1};
@@ -781,6 +839,8 @@ class VulkanDevice final : public GpuDevice {
   GpuResult CreateOffscreenSwapChain(const GpuSwapChainDesc& desc, GpuFormat format,
                                      std::unique_ptr<GpuSwapChain>* out) override;
 
+  std::uint64_t SubmissionCount() const override { return submissions.load(); }
+
   std::uint32_t ValidationMessageCount() const override {
     return instance->validation_messages.load() - validation_base;
   }
@@ -856,8 +916,11 @@ class VulkanCommandList final : public GpuCommandList {
     if (!t) return;
     EndRendering();
     VkImageLayout from = t->LayoutOf(before);
-    // Swap-chain buffers are discarded between frames.
-    if (t->swapchain_image && before == GpuState::kPresent) from = VK_IMAGE_LAYOUT_UNDEFINED;
+    // Swap-chain buffers are discarded between frames, but a frame drawn
+    // since the acquire keeps its contents (read back before presenting).
+    if (t->swapchain_image && before == GpuState::kPresent && !t->content_defined) from = VK_IMAGE_LAYOUT_UNDEFINED;
+    if (t->swapchain_image && after == GpuState::kPresent) t->content_defined = true;
+    if (t->undefined_layout.exchange(false)) from = VK_IMAGE_LAYOUT_UNDEFINED;
     Barrier(m_cb, t, from, t->LayoutOf(after));
   }
 
@@ -944,6 +1007,53 @@ class VulkanCommandList final : public GpuCommandList {
     }
     if (!FlushBindings()) return;
     vkCmdDraw(m_cb, vertex_count, instance_count, 0, 0);
+  }
+
+  void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch) override {
+    auto* t = static_cast<VulkanTexture*>(dst);
+    auto* b = static_cast<VulkanBuffer*>(src);
+    const std::uint32_t bpp = t ? GpuFormatBytesPerPixel(t->format) : 0;
+    if (!t || !b || bpp == 0 || row_pitch % bpp != 0) return;
+    EndRendering();
+    if (t->undefined_layout.exchange(false)) {
+      Barrier(m_cb, t, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    }
+    VkBufferImageCopy copy{};
+    copy.bufferOffset = offset;
+    copy.bufferRowLength = row_pitch / bpp;
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {t->width, t->height, 1};
+    vkCmdCopyBufferToImage(m_cb, b->buffer, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+  }
+
+  void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src) override {
+    auto* t = static_cast<VulkanTexture*>(src);
+    auto* b = static_cast<VulkanBuffer*>(dst);
+    const std::uint32_t bpp = t ? GpuFormatBytesPerPixel(t->format) : 0;
+    if (!t || !b || bpp == 0 || row_pitch % bpp != 0) return;
+    EndRendering();
+    VkBufferImageCopy copy{};
+    copy.bufferOffset = offset;
+    copy.bufferRowLength = row_pitch / bpp;
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {t->width, t->height, 1};
+    vkCmdCopyImageToBuffer(m_cb, t->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, b->buffer, 1, &copy);
+  }
+
+  void CopyTexture(GpuTexture* dst, GpuTexture* src) override {
+    auto* d = static_cast<VulkanTexture*>(dst);
+    auto* s = static_cast<VulkanTexture*>(src);
+    if (!d || !s) return;
+    EndRendering();
+    if (d->undefined_layout.exchange(false)) {
+      Barrier(m_cb, d, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    }
+    VkImageCopy copy{};
+    copy.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.extent = {std::min(d->width, s->width), std::min(d->height, s->height), 1};
+    vkCmdCopyImage(m_cb, s->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, d->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                   1, &copy);
   }
 
  private:
@@ -1353,6 +1463,7 @@ class WindowSwapChain final : public GpuSwapChain {
     }
     m_index = index;
     m_acquired = true;
+    if (index < m_buffers.size()) m_buffers[index]->content_defined = false;
     return true;
   }
 

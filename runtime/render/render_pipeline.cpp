@@ -1,5 +1,6 @@
 #include "runtime/render/render_pipeline.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,77 @@ bool CompileShader(const char* display, const std::string& file, const char* ent
 
 RenderCorePipeline::RenderCorePipeline() = default;
 RenderCorePipeline::~RenderCorePipeline() { Shutdown(); }
+
+bool RenderCorePipeline::BuildInto(std::unique_ptr<GpuPipelineState>* slot, const std::vector<std::uint32_t>& pixel,
+                                   const char* entry, const GpuBlendDesc& blend) {
+  slot->reset();
+  if (pixel.empty()) return false;
+  GpuPipelineDesc desc;
+  desc.root_signature = m_root_signature.get();
+  desc.vertex_spirv = &m_vertex;
+  desc.vertex_entry = "main";
+  desc.pixel_spirv = &pixel;
+  desc.pixel_entry = entry;
+  desc.blend = blend;
+  desc.target_format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
+  if (GpuFailed(m_device->Device()->CreatePipelineState(desc, slot))) {
+    slot->reset();
+    return false;
+  }
+  return true;
+}
+
+// Quiet compile of an optional variant; an empty result means "not built".
+static std::vector<std::uint32_t> CompileVariant(const char* file, const char* entry) {
+  std::vector<std::uint32_t> code;
+  if (GpuFailed(ShaderSourceLibrary::Instance().Compile(file, entry, "ps_5_0", 0, &code).hr)) code.clear();
+  return code;
+}
+
+void RenderCorePipeline::BuildSpecialisedStates() {
+  const std::vector<std::uint32_t> full[4] = {CompileVariant("LanczosFilter.hlsl", "main"),
+                                              CompileVariant("CubicFilter.hlsl", "main"),
+                                              CompileVariant("SharpLinearFilter.hlsl", "main"),
+                                              CompileVariant("LinearFilter.hlsl", "main")};
+  const std::vector<std::uint32_t> plain[4] = {CompileVariant("LanczosFilter.hlsl", "mainPlain"),
+                                               CompileVariant("CubicFilter.hlsl", "mainPlain"),
+                                               CompileVariant("SharpLinearFilter.hlsl", "mainPlain"),
+                                               CompileVariant("LinearFilter.hlsl", "mainPlain")};
+  const std::vector<std::uint32_t> plain_premul = CompileVariant("LinearFilter.hlsl", "mainPlainPremul");
+  for (int k = 0; k < 4; ++k) {
+    BuildInto(&m_scaling_kind[0][static_cast<std::size_t>(k)], full[k], "main", kBlendFactor);
+    BuildInto(&m_scaling_kind[1][static_cast<std::size_t>(k)], plain[k], "mainPlain", kBlendFactor);
+    BuildInto(&m_alpha_kind[0][static_cast<std::size_t>(k)], full[k], "main", kAlpha);
+    BuildInto(&m_alpha_kind[1][static_cast<std::size_t>(k)], plain[k], "mainPlain", kAlpha);
+  }
+  auto plain_of = [&](PipelineStateId id, const std::vector<std::uint32_t>& code, const char* entry,
+                      const GpuBlendDesc& blend) {
+    if (HasState(id)) BuildInto(&m_plain[static_cast<std::size_t>(id)], code, entry, blend);
+  };
+  plain_of(PipelineStateId::kLinear, plain[3], "mainPlain", kBlendFactor);
+  plain_of(PipelineStateId::kAlphaBlend, plain[3], "mainPlain", kAlpha);
+  plain_of(PipelineStateId::kAdditive, plain[3], "mainPlain", kAdditive);
+  plain_of(PipelineStateId::kSubtract, plain[3], "mainPlain", kSubtract);
+  plain_of(PipelineStateId::kReplace, plain[3], "mainPlain", kReplace);
+  plain_of(PipelineStateId::kMultiply, plain_premul, "mainPlainPremul", kMultiply);
+  plain_of(PipelineStateId::kScreen, plain_premul, "mainPlainPremul", kScreen);
+}
+
+const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int filterKind, bool plain) const {
+  const std::size_t kind = static_cast<std::size_t>(std::clamp(filterKind, 0, 3));
+  const std::size_t p = plain ? 1 : 0;
+  const GpuPipelineState* found = nullptr;
+  if (id == PipelineStateId::kAdvanced) {
+    found = m_scaling_kind[p][kind].get();
+    if (!found && plain) found = m_scaling_kind[0][kind].get();
+  } else if (id == PipelineStateId::kAlphaBlendFilter) {
+    found = m_alpha_kind[p][kind].get();
+    if (!found && plain) found = m_alpha_kind[0][kind].get();
+  } else if (plain && id < PipelineStateId::kCount) {
+    found = m_plain[static_cast<std::size_t>(id)].get();
+  }
+  return found;
+}
 
 bool RenderCorePipeline::BuildState(PipelineStateId id, const std::vector<std::uint32_t>& pixel, const char* entry,
                                     const GpuBlendDesc& blend) {
@@ -178,6 +250,7 @@ bool RenderCorePipeline::Initialize(RenderCoreDevice* device) {
   } else {
     BuildState(PipelineStateId::kEdgeClip, code, "main", kAlpha);
   }
+  BuildSpecialisedStates();
   return true;
 }
 
@@ -186,7 +259,10 @@ bool RenderCorePipeline::HasState(PipelineStateId id) const {
 }
 
 void RenderCorePipeline::DropStateForTest(PipelineStateId id) {
-  if (id < PipelineStateId::kCount) m_states[static_cast<std::size_t>(id)].reset();
+  if (id < PipelineStateId::kCount) {
+    m_states[static_cast<std::size_t>(id)].reset();
+    m_plain[static_cast<std::size_t>(id)].reset();
+  }
 }
 
 PipelineStateId RenderCorePipeline::AlphaChain() const {
@@ -234,11 +310,12 @@ PipelineStateId RenderCorePipeline::SelectForMode(int mode, int filterKind, bool
   return chosen;
 }
 
-bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind) const {
+bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain) const {
   bool own = false;
   const PipelineStateId id = SelectForMode(mode, filterKind, &own);
   if (id == PipelineStateId::kNone || !list) return false;
-  list->SetPipelineState(m_states[static_cast<std::size_t>(id)].get());
+  const GpuPipelineState* special = Specialised(id, filterKind, plain);
+  list->SetPipelineState(special ? special : m_states[static_cast<std::size_t>(id)].get());
   return own;
 }
 
@@ -255,6 +332,9 @@ bool RenderCorePipeline::HasScreenFilter() const {
 
 void RenderCorePipeline::Shutdown() {
   for (auto& s : m_states) s.reset();
+  for (auto& row : m_scaling_kind) for (auto& s : row) s.reset();
+  for (auto& row : m_alpha_kind) for (auto& s : row) s.reset();
+  for (auto& s : m_plain) s.reset();
   m_root_signature.reset();
   m_vertex.clear();
   m_device = nullptr;

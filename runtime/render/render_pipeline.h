@@ -46,8 +46,10 @@ class RenderCorePipeline final {
   /// Builds the root signature and every state; false when a required part failed.
   bool Initialize(RenderCoreDevice* device);
   /// Binds the state of the draw mode (with its fallback chain); false when
-  /// the mode's own state was not the one bound.
-  bool BindForMode(GpuCommandList* list, int mode, int filterKind) const;
+  /// the mode's own state was not the one bound. `plain`: the quad's colour
+  /// adjustment is neutral, so a state without the adjustment chain may be
+  /// bound (same picture, far less work on a software rasteriser).
+  bool BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain = false) const;
   /// Binds ScreenFilter over (true) or copy (false); false when missing.
   bool BindScreenFilter(GpuCommandList* list, bool over) const;
   /// Both screen-filter states exist.
@@ -65,12 +67,26 @@ class RenderCorePipeline final {
  private:
   bool BuildState(PipelineStateId id, const std::vector<std::uint32_t>& pixel, const char* entry,
                   const GpuBlendDesc& blend);
+  bool BuildInto(std::unique_ptr<GpuPipelineState>* slot, const std::vector<std::uint32_t>& pixel, const char* entry,
+                 const GpuBlendDesc& blend);
+  void BuildSpecialisedStates();
+  /// The state actually bound for `id`: the unified filter shader is
+  /// replaced by the single-kernel shader of the kind (a software rasteriser
+  /// would run every kernel), and `plain` picks the variant without the
+  /// adjustment chain; null keeps m_states[id].
+  const GpuPipelineState* Specialised(PipelineStateId id, int filterKind, bool plain) const;
   PipelineStateId AlphaChain() const;
 
   RenderCoreDevice* m_device = nullptr;
   std::unique_ptr<GpuRootSignature> m_root_signature;
   std::array<std::unique_ptr<GpuPipelineState>, static_cast<std::size_t>(PipelineStateId::kCount)> m_states;
   std::vector<std::uint32_t> m_vertex;
+  // Specialised states: [plain][kind] for scaling and alpha-blended
+  // filtering (kind 0 Lanczos, 1 Cubic, 2 SharpLinear, 3 Linear), and the
+  // plain variant of every state built from the linear shader.
+  std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_scaling_kind;
+  std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_alpha_kind;
+  std::array<std::unique_ptr<GpuPipelineState>, static_cast<std::size_t>(PipelineStateId::kCount)> m_plain;
 };
 
 }  // namespace torvex

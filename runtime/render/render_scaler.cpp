@@ -74,7 +74,147 @@ ScalerCommandSlot* AcquireCommandSlot(SlotPool& pool, std::uint64_t completed) {
   return pool.slots.back().get();
 }
 
+// Offscreen targets of the screen-filter stages (0..2 open stages, 3 the
+// blur scratch), shared by every scaler; main thread.
+struct StageTargets {
+  const GpuDevice* device = nullptr;
+  std::uint32_t width = 0, height = 0;
+  GpuFormat format = GpuFormat::kUnknown;
+  GpuTexturePtr targets[4];
+  struct Retired {
+    GpuTexturePtr texture;
+    std::uint64_t fence_value = 0;
+  };
+  std::vector<Retired> retired;
+  bool prepared = false;
+};
+StageTargets& Stages() {
+  static StageTargets stages;
+  return stages;
+}
+
+void ReleaseStageTargets(StageTargets& st) {
+  for (auto& t : st.targets) t.reset();
+  st.retired.clear();
+  st.device = nullptr;
+  st.width = st.height = 0;
+  st.prepared = false;
+}
+
+bool PrepareStageTargets(GpuDevice* device, std::uint32_t width, std::uint32_t height, GpuFormat format,
+                         std::uint64_t pending, std::uint64_t completed) {
+  StageTargets& st = Stages();
+  st.prepared = false;
+  std::erase_if(st.retired, [&](const StageTargets::Retired& r) { return r.fence_value <= completed; });
+  if (!device || width == 0 || height == 0 || width > 16384 || height > 16384) return false;
+  if (st.device != device) {
+    ReleaseStageTargets(st);
+    st.device = device;
+  }
+  if (st.width != width || st.height != height || st.format != format) {
+    for (auto& t : st.targets) {
+      if (t) st.retired.push_back({std::move(t), pending});
+      t.reset();
+    }
+    st.width = width;
+    st.height = height;
+    st.format = format;
+  }
+  st.prepared = true;
+  return true;
+}
+
+GpuTexture* GetStageTarget(GpuDevice* device, int index) {
+  StageTargets& st = Stages();
+  if (index < 0 || index > 3 || !st.prepared || st.device != device) return nullptr;
+  GpuTexturePtr& t = st.targets[index];
+  if (!t) {
+    GpuTextureDesc d;
+    d.width = st.width;
+    d.height = st.height;
+    d.format = st.format;
+    d.render_target = true;
+    d.initial_state = GpuState::kShaderResource;
+    if (GpuFailed(device->CreateTexture(d, &t))) t.reset();
+  }
+  return t.get();
+}
+
+// lowbias32 integer hash.
+std::uint32_t LowBias32(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  x *= 0x846CA68Bu;
+  x ^= x >> 16;
+  return x;
+}
+
 }  // namespace
+
+vkfx::ScreenFilterGpu BuildScreenFilterConstants(const FilterParams& p, double timeMs, std::int32_t argument,
+                                                 float s, int width, int height) {
+  vkfx::ScreenFilterGpu c{};
+  if (!(s > 0.0f) || width <= 0 || height <= 0) return c;
+  const double t = std::max(timeMs, 0.0);
+  const std::uint32_t a = static_cast<std::uint32_t>(argument);
+  c.blurPx = p[0] * s;
+  double m = p[1];
+  if (p[3] > 0.0f) {
+    if (p[4] > 0.0f) {
+      m += std::sin(t / 1000.0 * p[4] * 2.0 * 3.14159265358979323846) * p[3];
+    } else {
+      m += p[3];
+    }
+  }
+  const double r = p[2] * 0.017453292;
+  c.chromaX = static_cast<float>(std::cos(r) * std::max(m, 0.0) * s);
+  c.chromaY = static_cast<float>(std::sin(r) * std::max(m, 0.0) * s);
+  std::uint32_t seed = a * 0x9E3779B1u;
+  if (p[5] <= 0.0f) {
+    c.glitchPx = 0;
+  } else if (p[6] > 0.0f) {
+    const double period = 1000.0 / p[6];
+    const double k = std::trunc(t / period);
+    const double phase = std::fmod(t, period);
+    const std::uint32_t h = LowBias32(a + static_cast<std::uint32_t>(static_cast<std::int64_t>(k)) * 977u);
+    double o = (h & 0xFFFFFFu) * (1.0 / 16777216.0) * (period - p[7]);
+    o = o > 0.0 ? o / 2.0 : 0.0;
+    if (o <= phase && phase < o + p[7]) {
+      seed += static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(t / 50.0))) * 104729u +
+              static_cast<std::uint32_t>(static_cast<std::int64_t>(k)) * 7919u;
+      c.glitchPx = p[5] * s;
+    } else {
+      c.glitchPx = 0;
+    }
+  } else {
+    seed += static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(t / 50.0))) * 104729u;
+    c.glitchPx = p[5] * s;
+  }
+  c.glitchSeed = static_cast<float>(seed % 9973u + 1u);
+  c.glitchBands = std::floor(p[8] + 0.5f);
+  c.dark = p[9];
+  c.mono = p[10];
+  c.sepia = p[11];
+  c.vignette = p[12];
+  c.noise = p[13];
+  c.noiseSeed = static_cast<float>(
+      (a + static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(t / 33.0))) * 7919u) % 997u + 1u);
+  c.invW = 1.0f / static_cast<float>(width);
+  c.invH = 1.0f / static_cast<float>(height);
+  c.passId = 1;
+  c.aspect = static_cast<float>(width) / static_cast<float>(height);
+  c.tintR = p[14];
+  c.tintG = p[15];
+  c.tintB = p[16];
+  c.tintAmt = p[17];
+  c.glowR = p[18];
+  c.glowG = p[19];
+  c.glowB = p[20];
+  c.glowPx = p[21] * s;
+  c.glowStr = p[21] > 0.01f ? p[22] : 0.0f;
+  return c;
+}
 
 struct RenderCoreScaler::DrawRecord {
   bool valid = false;
@@ -98,6 +238,7 @@ struct RenderCoreScaler::DrawRecord {
   float edges[7] = {};
   int mode = 0;
   int filter_kind = 3;
+  bool plain = false;  ///< neutral colour adjustment: the state without the chain may be bound
 };
 
 bool ComputeFitRect(int aspect_mode, int scale_mode, bool allow_upscale, std::uint32_t tw, std::uint32_t th,
@@ -158,6 +299,7 @@ void RenderCoreScaler::Shutdown() {
       pool.device = nullptr;
     }
     if (s_last_device == m_device->Device()) s_last_device = nullptr;
+    if (Stages().device == m_device->Device()) ReleaseStageTargets(Stages());
   }
   m_fence.reset();
   m_fence_value = 0;
@@ -171,6 +313,88 @@ void RenderCoreScaler::SetScaleMode(int mode) { m_scale_mode = std::clamp(mode, 
 bool RenderCoreScaler::WaitForIdle() {
   if (!m_fence || m_fence_value == 0) return true;
   return m_fence->Wait(m_fence_value, 2000);
+}
+
+void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back, const std::vector<Stage>& stack,
+                                         int index, int slot, std::uint32_t* next_view, std::uint32_t view_end) const {
+  GpuDevice* gpu = m_device->Device();
+  GpuDescriptorHeap* srv = m_device->SrvHeap();
+  GpuTexture* stage = GetStageTarget(gpu, index);
+  if (!stage) return;
+  list->Transition(stage, GpuState::kRenderTarget, GpuState::kShaderResource);
+  GpuTexture* dest = back;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (it->target >= 0) {
+      if (GpuTexture* t = GetStageTarget(gpu, it->target)) dest = t;
+      break;
+    }
+  }
+  const std::uint32_t bw = back->Width(), bh = back->Height();
+  const float scale = std::min(static_cast<float>(bh) / 720.0f, static_cast<float>(bw) / 1280.0f);
+  vkfx::ScreenFilterGpu c;
+  if (slot >= 1 && slot <= 4 && m_filter_slots[slot - 1].enabled) {
+    const ScreenFilterSlotState& fs = m_filter_slots[slot - 1];
+    c = BuildScreenFilterConstants(fs.params, fs.timeMs, fs.argument, scale, static_cast<int>(bw),
+                                   static_cast<int>(bh));
+  } else {
+    c = BuildScreenFilterConstants(NeutralFilterParams(), 0.0, 1, scale, static_cast<int>(bw), static_cast<int>(bh));
+  }
+  auto restore = [&]() {
+    const float base[9] = {m_cubic_for_call, static_cast<float>(m_filter.kind), 1, 0, 1, 1, 0, 1, 0};
+    list->SetGraphicsRoot32BitConstants(kRootFilter, 9, base, 0);
+    const float cvm = static_cast<float>(m_color.colorVisionMode);
+    list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &cvm, 12);
+    list->SetGraphicsRootDescriptorTable(kRootSampler, 0);
+  };
+  if (*next_view >= view_end) {
+    list->SetRenderTarget(dest);
+    restore();
+    return;
+  }
+  const std::uint32_t stage_view = (*next_view)++;
+  srv->SetTextureView(stage_view, stage, GpuFormat::kUnknown);
+  list->SetScissor(GpuRect{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)});
+  const float placement[8] = {1, 1, 0, 0, 1, 0, 1, 0};
+  list->SetGraphicsRoot32BitConstants(kRootPlacement, 8, placement, 0);
+  list->SetGraphicsRootDescriptorTable(kRootSampler, 0);
+  std::uint32_t source_view = stage_view;
+  if (c.blurPx > 0.01f) {
+    GpuTexture* scratch = GetStageTarget(gpu, 3);
+    if (scratch && *next_view < view_end && m_pipeline->BindScreenFilter(list, false)) {
+      const std::uint32_t scratch_view = (*next_view)++;
+      srv->SetTextureView(scratch_view, scratch, GpuFormat::kUnknown);
+      list->Transition(scratch, GpuState::kShaderResource, GpuState::kRenderTarget);
+      list->SetRenderTarget(scratch);
+      vkfx::ScreenFilterGpu pass0 = c;
+      pass0.passId = 0;
+      list->SetGraphicsRoot32BitConstants(kRootFilter, kFilterConstantCount, &pass0, 0);
+      list->SetGraphicsRootDescriptorTable(kRootTexture, stage_view);
+      list->Draw(3, 1);
+      list->Transition(scratch, GpuState::kRenderTarget, GpuState::kShaderResource);
+      source_view = scratch_view;
+    } else {
+      c.blurPx = 0;
+    }
+  }
+  list->SetRenderTarget(dest);
+  if (m_pipeline->BindScreenFilter(list, true)) {
+    c.passId = 1;
+    list->SetGraphicsRoot32BitConstants(kRootFilter, kFilterConstantCount, &c, 0);
+    list->SetGraphicsRootDescriptorTable(kRootTexture, source_view);
+    list->Draw(3, 1);
+  }
+  restore();
+}
+
+bool RenderCoreScaler::IsNeutralAdjust(bool colorAdjust, float colorScale, bool skipColorVision) const {
+  if (colorAdjust && (m_color.brightness != 0.0f || m_color.contrast != 1.0f || m_color.saturation != 1.0f ||
+                      m_color.sepia != 0.0f || m_color.gamma != 1.0f || m_color.sharpen > 0.0f)) {
+    return false;
+  }
+  const float d = colorScale >= 0.0f ? std::min(colorScale, 1.0f) : 1.0f;  // NaN counts as 1
+  if (d != 1.0f) return false;
+  const int cvm = m_color.colorVisionMode;
+  return skipColorVision || cvm < 1 || cvm > 3;
 }
 
 void RenderCoreScaler::ComputeColorAdjustConstants(bool colorAdjust, float colorScale, float out[6]) const {
@@ -212,20 +436,19 @@ void RenderCoreScaler::BeginRecordingState(GpuCommandList* list, GpuTexture* tar
 
 void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin,
                                    int end) const {
-  const int base_kind = (m_filter.kind >= 0 && m_filter.kind <= 3) ? m_filter.kind : 3;
-  int last_key = kDrawScaling * 4 + m_filter.kind;
+  int last_key = -1;  // the first quad always binds its own state
   int last_kind = m_filter.kind;
   int last_sampler = 0;
   std::uint8_t last_adjust = 0;
   float last_scale = 1.0f;
   std::uint8_t last_skip = 0;
-  (void)base_kind;
   for (int i = begin; i < end; ++i) {
     const DrawRecord& r = records[static_cast<std::size_t>(i)];
     if (!r.valid) continue;
-    const int key = r.mode * 4 + (r.mode == kDrawScaling ? r.filter_kind : 0);
+    const int key = (r.mode * 4 + ((r.mode == kDrawScaling || r.mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
+                    (r.plain ? 1 : 0);
     if (key != last_key) {
-      m_pipeline->BindForMode(list, r.mode, r.filter_kind);
+      m_pipeline->BindForMode(list, r.mode, r.filter_kind, r.plain);
       last_key = key;
     }
     if (r.filter_kind != last_kind) {
@@ -503,6 +726,15 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
         r.edges[6] = static_cast<float>(n);
       }
     }
+    // Drawn texel for pixel (no scaling, whole-pixel position, no second
+    // texture): every filter gives the texel itself, so point sampling
+    // draws the same picture for much less work.
+    // A 1x1 texture (colour curtains) is one colour under every filter.
+    if (!rotated && !r.has_second && r.sampler_index == 0 &&
+        ((tw == 1 && th == 1) || (w == static_cast<int>(tw) && h == static_cast<int>(th) &&
+                                  s.offsetX == std::floor(s.offsetX) && s.offsetY == std::floor(s.offsetY)))) {
+      r.sampler_index = 1;
+    }
     r.filter_kind = (r.sampler_index == 1 || r.sampler_index == 3)
                         ? 3
                         : ((m_filter.kind >= 0 && m_filter.kind <= 3) ? m_filter.kind : 3);
@@ -524,6 +756,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
           break;
       }
     }
+    r.plain = IsNeutralAdjust(r.colorAdjust != 0, r.colorScale, r.skipColorVision != 0);
     r.valid = true;
     ++drawn;
   }
@@ -559,20 +792,56 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     list->Transition(back, GpuState::kPresent, GpuState::kRenderTarget);
     if (clear_first) list->ClearRenderTarget(back, black);
     BeginRecordingState(list, back);
-    // Screen-filter stages draw straight into the current target until
-    // offscreen stage targets exist.
-    int open_stages = 0;
+    // Screen-filter stages: quads between a begin and an end command are
+    // drawn into an offscreen target and filtered back when it closes.
+    const bool targets = stage_ends > 0 && m_pipeline->HasScreenFilter() &&
+                         PrepareStageTargets(gpu, bw, bh, back->Format(), m_fence_value + 1,
+                                             m_fence->GetCompletedValue());
+    std::vector<Stage> stack;
+    std::uint32_t next_view = next_second;
+    int applied = 0;
+    auto current_target = [&]() -> GpuTexture* {
+      for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (it->target >= 0) return GetStageTarget(gpu, it->target);
+      }
+      return back;
+    };
+    auto close_top = [&]() {
+      const Stage top = stack.back();
+      stack.pop_back();
+      if (top.target < 0) return;
+      ApplyScreenFilter(list, back, stack, top.target, top.slot, &next_view, block_end);
+      ++applied;
+      list->SetRenderTarget(current_target());
+    };
     int run_start = 0;
     for (int i = 0; i < count; ++i) {
       const int command = sprites[i].command;
-      if (command == 1 || command == 2) {
-        RecordDraws(list, records, run_start, i);
-        run_start = i + 1;
-        if (command == 1 && open_stages < kMaxStages) ++open_stages;
-        if (command == 2 && open_stages > 0) --open_stages;
+      if (command != 1 && command != 2) continue;
+      RecordDraws(list, records, run_start, i);
+      run_start = i + 1;
+      if (command == 1) {
+        if (static_cast<int>(stack.size()) >= kMaxStages) continue;
+        Stage stage{-1, sprites[i].commandArg};
+        int with_target = 0;
+        for (const Stage& st : stack) with_target += st.target >= 0 ? 1 : 0;
+        if (targets && with_target < 3) {
+          if (GpuTexture* t = GetStageTarget(gpu, with_target)) {
+            list->Transition(t, GpuState::kShaderResource, GpuState::kRenderTarget);
+            list->SetRenderTarget(t);
+            const float clear[4] = {0, 0, 0, 0};
+            list->ClearRenderTarget(t, clear);
+            stage.target = with_target;
+          }
+        }
+        stack.push_back(stage);
+      } else if (!stack.empty()) {
+        close_top();
       }
     }
     RecordDraws(list, records, run_start, count);
+    while (!stack.empty()) close_top();
+    list->SetRenderTarget(back);
     list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
     if (GpuFailed(list->Close())) return;
     GpuCommandList* lists[] = {list};
@@ -580,7 +849,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     ++m_fence_value;
     if (GpuFailed(gpu->Signal(m_fence.get(), m_fence_value))) DebugOut("[RenderCoreScaler] Signal failed (single batch)\n");
     slots[0]->fence_value = m_fence_value;
-    m_last_call = CallInfo{1, drawn, true};
+    m_last_call = CallInfo{1, drawn, true, applied};
     return;
   }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "runtime/effects/screen_effect_math.h"
+#include "vkframework/include/ScreenFilterFx.h"
 
 namespace torvex {
 
@@ -60,6 +62,19 @@ struct ScalerSprite {
   float edges[6] = {};
 };
 
+/// A screen-filter slot as the scaler draws it (slots 1..4).
+struct ScreenFilterSlotState {
+  std::uint8_t enabled = 0;
+  FilterParams params = NeutralFilterParams();  ///< already sanitised
+  double timeMs = 0;                            ///< since the slot's time origin
+  std::int32_t argument = 1;                    ///< seed of glitch and noise
+};
+
+/// The ScreenFilter shader's constants for a parameter set; all 0 when the
+/// design scale or the size is not positive.
+vkfx::ScreenFilterGpu BuildScreenFilterConstants(const FilterParams& params, double timeMs, std::int32_t argument,
+                                                 float designScale, int width, int height);
+
 /// Where a fitted picture lands; false when it is left out.
 bool ComputeFitRect(int aspect_mode, int scale_mode, bool allow_upscale, std::uint32_t texture_width,
                     std::uint32_t texture_height, std::uint32_t area_width, std::uint32_t area_height, int* x, int* y,
@@ -82,6 +97,10 @@ class RenderCoreScaler final {
   void SetAspectMode(int mode);
   void SetScaleMode(int mode);
   void SetColorAdjust(const ColorAdjustSettings& settings) { m_color = settings; }
+  /// The four slots, index 0 = slot 1 (written every frame by the render core).
+  void SetScreenFilterSlots(const ScreenFilterSlotState (&slots)[4]) {
+    for (int i = 0; i < 4; ++i) m_filter_slots[i] = slots[i];
+  }
   /// Draws the list into the current frame buffer.
   void DrawSprites(const ScalerSprite* sprites, int count);
 
@@ -92,6 +111,7 @@ class RenderCoreScaler final {
     int thread_count = 0;
     int drawn = 0;        ///< valid quads recorded
     bool submitted = false;
+    int stages_applied = 0;  ///< screen-filter stages drawn through an offscreen target
   };
   CallInfo LastCall() const { return m_last_call; }
 
@@ -107,12 +127,22 @@ class RenderCoreScaler final {
   void BeginRecordingState(GpuCommandList* list, GpuTexture* target) const;
   void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end) const;
   void ComputeColorAdjustConstants(bool colorAdjust, float colorScale, float out[6]) const;
+  struct Stage {
+    int target = -1;
+    int slot = 0;
+  };
+  /// Draws a closed stage onto the enclosing stage or the frame buffer.
+  void ApplyScreenFilter(GpuCommandList* list, GpuTexture* back, const std::vector<Stage>& stack, int index, int slot,
+                         std::uint32_t* next_view, std::uint32_t view_end) const;
+  /// The adjustment chain would return its input unchanged for this quad.
+  bool IsNeutralAdjust(bool colorAdjust, float colorScale, bool skipColorVision) const;
 
   RenderCoreDevice* m_device = nullptr;
   RenderCorePipeline* m_pipeline = nullptr;
   ScalingFilterSettings m_filter;
   MultiCoreOptions m_multi_core;
   ColorAdjustSettings m_color;
+  ScreenFilterSlotState m_filter_slots[4];
   int m_aspect_mode = 0;
   int m_scale_mode = 0;
   float m_cubic_for_call = 0.8f;

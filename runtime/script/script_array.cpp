@@ -1,7 +1,6 @@
 // Array methods: the in-place mutators of a variable and the value path that
 // works on a copy, with the two sort orders.
 #include <algorithm>
-#include <numeric>
 
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
@@ -57,21 +56,19 @@ ValueList SortedItems(ScriptInterpreter& interpreter, const ValueList& items,
   const std::size_t n = items.size();
   const bool custom = comparator && (comparator->tag == ValueTag::Function ||
                                      comparator->tag == ValueTag::String);
-  ValueList args;
-  auto less = [&](std::uint32_t a, std::uint32_t b) {
-    if (!custom) return DefaultLess(items[a], items[b]);
-    args.clear();
-    args.push_back(items[a]);
-    args.push_back(items[b]);
+  // Held here for the whole sort, so that every call may use it as it is.
+  const TScriptValue callback = custom ? *comparator : TScriptValue();
+  auto less = [&](const TScriptValue& x, const TScriptValue& y) {
+    if (!custom) return DefaultLess(x, y);
+    TScriptValue args[2] = {x, y};
     TScriptValue result;
-    if (!interpreter.CallCallback(*comparator, args, output, &result)) return false;
-    return ValueToNumber(result) < 0;
+    if (!interpreter.CallCallbackArgs(callback, args, 2, output, &result)) return false;
+    return (result.tag == ValueTag::Number ? result.number : ValueToNumber(result)) < 0;
   };
-  // Bottom-up merge sort over positions: every access stays inside the array
-  // whatever the comparator answers.
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::vector<std::uint32_t> merged(n);
+  // Bottom-up merge sort of a copy: every access stays inside the array
+  // whatever the comparator answers, and the runs are read in order.
+  ValueList current(items);
+  ValueList merged(n);
   for (std::size_t width = 1; width < n; width *= 2) {
     for (std::size_t low = 0; low < n; low += 2 * width) {
       const std::size_t mid = std::min(low + width, n);
@@ -80,21 +77,18 @@ ValueList SortedItems(ScriptInterpreter& interpreter, const ValueList& items,
       std::size_t j = mid;
       std::size_t k = low;
       while (i < mid && j < high) {
-        if (less(order[j], order[i])) {
-          merged[k++] = order[j++];
+        if (less(current[j], current[i])) {
+          merged[k++] = std::move(current[j++]);
         } else {
-          merged[k++] = order[i++];
+          merged[k++] = std::move(current[i++]);
         }
       }
-      while (i < mid) merged[k++] = order[i++];
-      while (j < high) merged[k++] = order[j++];
+      while (i < mid) merged[k++] = std::move(current[i++]);
+      while (j < high) merged[k++] = std::move(current[j++]);
     }
-    order.swap(merged);
+    current.swap(merged);
   }
-  ValueList sorted;
-  sorted.reserve(n);
-  for (std::uint32_t index : order) sorted.push_back(items[index]);
-  return sorted;
+  return current;
 }
 
 TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, const std::string& method,
@@ -104,7 +98,11 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
   if (method == "push") {
     for (const TScriptValue& arg : args) array->NoteChild(arg);
     ValueList& items = array->MutableItems();
-    items.insert(items.end(), args.begin(), args.end());
+    if (args.size() == 1) {
+      items.push_back(args[0]);
+    } else {
+      items.insert(items.end(), args.begin(), args.end());
+    }
     return MakeNumber(static_cast<double>(items.size()));
   }
   if (method == "pop" || method == "shift") {
@@ -151,8 +149,11 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
   if (method == "sort") {
     // The comparator may run scripts that move variables: sort a snapshot,
     // then find the variable again.
-    const TScriptValue snapshot = *array;
-    ValueList sorted = SortedItems(interpreter, snapshot.items(), args.empty() ? nullptr : &args[0], output);
+    ValueList sorted;
+    {
+      const TScriptValue snapshot = *array;
+      sorted = SortedItems(interpreter, snapshot.items(), args.empty() ? nullptr : &args[0], output);
+    }  // the snapshot goes first, so the variable's storage is not copied below
     array = interpreter.VariableRef(name);
     if (!array || array->tag != ValueTag::Array) return TScriptValue();
     array->MutableItems() = std::move(sorted);

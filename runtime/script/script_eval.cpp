@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
@@ -14,8 +15,11 @@ namespace torvex {
 
 ScopeStack::ScopeStack() { PushFrame(); }
 
-std::vector<ScopeStack::Binding>& ScopeStack::Stack(NameId name) {
-  if (name >= m_bindings.size()) m_bindings.resize(static_cast<std::size_t>(name) + 64);
+inline std::vector<ScopeStack::Binding>& ScopeStack::Stack(NameId name) {
+  if (name >= m_binding_count) {
+    m_bindings.resize(static_cast<std::size_t>(name) + 64);
+    m_binding_count = m_bindings.size();
+  }
   return m_bindings[name];
 }
 
@@ -26,34 +30,30 @@ void ScopeStack::Bind(NameId name, TScriptValue&& value) {
     return;
   }
   if (stack.empty()) NoteNewName(name);
-  stack.push_back(Binding{m_frame_count, std::move(value)});
-  m_frames[m_frame_count - 1].push_back(name);
+  stack.emplace_back(m_frame_count, std::move(value));
+  m_frame_names.push_back(name);
+}
+
+void ScopeStack::SetParam(NameId name, TScriptValue&& value) {
+  std::vector<Binding>& stack = Stack(name);
+  if (!stack.empty() && stack.back().depth == m_frame_count) {
+    stack.back().value = std::move(value);
+    return;
+  }
+  stack.emplace_back(m_frame_count, std::move(value));
+  m_frame_names.push_back(name);
 }
 
 void ScopeStack::Set(NameId name, const TScriptValue& value) { Bind(name, TScriptValue(value)); }
 void ScopeStack::Set(NameId name, TScriptValue&& value) { Bind(name, std::move(value)); }
-
-bool ScopeStack::Contains(NameId name) const {
-  return name < m_bindings.size() && !m_bindings[name].empty();
-}
-
-const TScriptValue* ScopeStack::Find(NameId name) const {
-  if (name >= m_bindings.size() || m_bindings[name].empty()) return nullptr;
-  return &m_bindings[name].back().value;
-}
-
-bool ScopeStack::InnermostHolds(NameId name) const {
-  return name < m_bindings.size() && !m_bindings[name].empty() &&
-         m_bindings[name].back().depth == m_frame_count;
-}
 
 TScriptValue* ScopeStack::Ref(NameId name) {
   if (!Contains(name)) return nullptr;
   std::vector<Binding>& stack = m_bindings[name];
   if (stack.back().depth != m_frame_count) {
     TScriptValue copy = stack.back().value;
-    stack.push_back(Binding{m_frame_count, std::move(copy)});
-    m_frames[m_frame_count - 1].push_back(name);
+    stack.emplace_back(m_frame_count, std::move(copy));
+    m_frame_names.push_back(name);
   }
   return &stack.back().value;
 }
@@ -63,10 +63,10 @@ void ScopeStack::NoteNewName(NameId name) { m_new_names.push_back(ScopeName{m_fr
 void ScopeStack::RemoveFromInnermost(NameId name) {
   if (!InnermostHolds(name)) return;
   m_bindings[name].pop_back();
-  std::vector<NameId>& names = m_frames[m_frame_count - 1];
-  for (std::size_t i = names.size(); i-- > 0;) {
-    if (names[i] == name) {
-      names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+  const std::size_t start = m_frame_starts.back();
+  for (std::size_t i = m_frame_names.size(); i-- > start;) {
+    if (m_frame_names[i] == name) {
+      m_frame_names.erase(m_frame_names.begin() + static_cast<std::ptrdiff_t>(i));
       break;
     }
   }
@@ -79,34 +79,16 @@ void ScopeStack::DropNewNames(std::size_t mark) {
   if (m_new_names.size() > mark) m_new_names.resize(mark);
 }
 
-void ScopeStack::TruncateNewNames(std::size_t mark) {
-  if (m_new_names.size() > mark) m_new_names.resize(mark);
-}
-
-void ScopeStack::PushFrame() {
-  if (m_frames.size() <= m_frame_count) m_frames.emplace_back();
-  m_frames[m_frame_count].clear();
-  ++m_frame_count;
-}
-
 void ScopeStack::PopFrame() {
   if (m_frame_count <= 1) return;
-  std::vector<NameId>& names = m_frames[m_frame_count - 1];
-  for (NameId name : names) {
-    std::vector<Binding>& stack = m_bindings[name];
+  const std::size_t start = m_frame_starts.back();
+  for (std::size_t i = start; i < m_frame_names.size(); ++i) {
+    std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
     if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
   }
-  names.clear();
+  m_frame_names.resize(start);
+  m_frame_starts.pop_back();
   --m_frame_count;
-}
-
-ScopeGuard::ScopeGuard(ScopeStack* scopes) : m_scopes(scopes), m_mark(scopes->NewNameCount()) {
-  m_scopes->PushFrame();
-}
-
-ScopeGuard::~ScopeGuard() {
-  m_scopes->PopFrame();
-  m_scopes->TruncateNewNames(m_mark);
 }
 
 // ---------------------------------------------------------------------------
@@ -209,9 +191,13 @@ bool IsSideEffectFree(const ExprPtr& e, int depth) {
 // sign of a zero included, without the slow long division of large values).
 double Remainder(double x, double y) {
   constexpr double kExact = 9007199254740992.0;  // 2^53
-  if (x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < kExact && std::fabs(y) < kExact) {
-    const std::int64_t r = static_cast<std::int64_t>(x) % static_cast<std::int64_t>(y);
-    return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+  if (std::fabs(x) < kExact && std::fabs(y) < kExact) {
+    const std::int64_t xi = static_cast<std::int64_t>(x);
+    const std::int64_t yi = static_cast<std::int64_t>(y);
+    if (static_cast<double>(xi) == x && static_cast<double>(yi) == y && yi != 0) {
+      const std::int64_t r = xi % yi;
+      return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+    }
   }
   return std::fmod(x, y);
 }
@@ -219,6 +205,105 @@ double Remainder(double x, double y) {
 double NumberOperand(const TScriptValue& v) { return v.tag == ValueTag::Number ? v.number : 0.0; }
 
 std::int32_t IntOperand(const TScriptValue& v) { return ToInt32Trunc(ValueToNumber(v)); }
+
+bool IsComparison(ScriptOp op) {
+  return op == ScriptOp::Eq || op == ScriptOp::Ne || op == ScriptOp::Lt || op == ScriptOp::Gt ||
+         op == ScriptOp::Le || op == ScriptOp::Ge;
+}
+
+bool IsArithmetic(ScriptOp op) {
+  switch (op) {
+    case ScriptOp::Add: case ScriptOp::Sub: case ScriptOp::Mul: case ScriptOp::Div:
+    case ScriptOp::Mod: case ScriptOp::Pow: case ScriptOp::BitAnd: case ScriptOp::BitOr:
+    case ScriptOp::BitXor: case ScriptOp::Shl: case ScriptOp::Shr: case ScriptOp::UShr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A comparison of two numbers, as the general path answers it.
+inline bool CompareNumbers(ScriptOp op, double l, double r) {
+  switch (op) {
+    case ScriptOp::Eq: return std::fabs(l - r) < 1e-7;
+    case ScriptOp::Ne: return !(std::fabs(l - r) < 1e-7);
+    case ScriptOp::Lt: return l < r;
+    case ScriptOp::Gt: return l > r;
+    case ScriptOp::Le: return l <= r;
+    default: return l >= r;  // Ge
+  }
+}
+
+// Arithmetic other than + - * on two numbers, as the general path answers it.
+double OtherArithmeticOnNumbers(ScriptOp op, double l, double r) {
+  switch (op) {
+    case ScriptOp::Div: return r == 0 ? 0.0 : l / r;
+    case ScriptOp::Mod: return r == 0 ? 0.0 : Remainder(l, r);
+    case ScriptOp::Pow: return std::pow(l, r);
+    case ScriptOp::BitAnd: return static_cast<double>(ToInt32Trunc(l) & ToInt32Trunc(r));
+    case ScriptOp::BitOr: return static_cast<double>(ToInt32Trunc(l) | ToInt32Trunc(r));
+    case ScriptOp::BitXor: return static_cast<double>(ToInt32Trunc(l) ^ ToInt32Trunc(r));
+    case ScriptOp::Shl: {
+      const std::uint32_t bits = static_cast<std::uint32_t>(ToInt32Trunc(l));
+      return static_cast<double>(static_cast<std::int32_t>(bits << (ToInt32Trunc(r) & 31)));
+    }
+    case ScriptOp::Shr:
+      return static_cast<double>(ToInt32Trunc(l) >> (ToInt32Trunc(r) & 31));
+    default: {  // UShr
+      const std::uint32_t bits = static_cast<std::uint32_t>(ToInt32Trunc(l));
+      return static_cast<double>(static_cast<std::int32_t>(bits >> (ToInt32Trunc(r) & 31)));
+    }
+  }
+}
+
+// Arithmetic on two numbers, as the general path answers it.
+inline double ArithmeticOnNumbers(ScriptOp op, double l, double r) {
+  if (op == ScriptOp::Add) return l + r;
+  if (op == ScriptOp::Sub) return l - r;
+  if (op == ScriptOp::Mul) return l * r;
+  return OtherArithmeticOnNumbers(op, l, r);
+}
+
+// The typeof text of a value.
+TScriptValue TypeofText(const TScriptValue& v) {
+  switch (v.tag) {
+    case ValueTag::Null: return MakeString("object");
+    case ValueTag::Bool: return MakeString("boolean");
+    case ValueTag::Number: return MakeString("number");
+    case ValueTag::String: return MakeString("string");
+    case ValueTag::Array:
+    case ValueTag::Object:
+    case ValueTag::NamedObject:
+    case ValueTag::RegExp: return MakeString("object");
+    case ValueTag::Function: return MakeString("function");
+    default: return MakeString("undefined");
+  }
+}
+
+// Up to N values built in place (an array of values would be cleared first).
+template <std::size_t N>
+class ArgBuffer final {
+ public:
+  ArgBuffer() = default;
+  ~ArgBuffer() {
+    for (std::size_t i = 0; i < m_count; ++i) Data()[i].~TScriptValue();
+  }
+  ArgBuffer(const ArgBuffer&) = delete;
+  ArgBuffer& operator=(const ArgBuffer&) = delete;
+  void Add(TScriptValue&& value) {
+    new (m_storage + m_count * sizeof(TScriptValue)) TScriptValue(std::move(value));
+    ++m_count;
+  }
+  TScriptValue* Data() { return std::launder(reinterpret_cast<TScriptValue*>(m_storage)); }
+
+ private:
+  alignas(TScriptValue) unsigned char m_storage[N * sizeof(TScriptValue)];
+  std::size_t m_count = 0;
+};
+
+// Nesting followed by the numeric fast path before it leaves the rest to the
+// general path (which keeps repeated attempts on deep trees cheap).
+constexpr int kMaxFastDepth = 24;
 
 void AppendConcatText(const TScriptValue& v, std::string* out) {
   if (v.tag == ValueTag::String) {
@@ -235,24 +320,21 @@ void AppendConcatText(const TScriptValue& v, std::string* out) {
 // Variables and globals
 
 void ScriptInterpreter::SetGlobal(const std::string& name, TScriptValue value) {
-  m_globals[InternName(name)] = std::move(value);
-}
-
-const TScriptValue* ScriptInterpreter::FindGlobal(NameId name) const {
-  const auto it = m_globals.find(name);
-  return it == m_globals.end() ? nullptr : &it->second;
+  const NameId id = InternName(name);
+  TScriptValue& slot = m_globals[id];
+  slot = std::move(value);
+  if (id >= m_global_slots.size()) m_global_slots.resize(static_cast<std::size_t>(id) + 1, nullptr);
+  m_global_slots[id] = &slot;  // map nodes keep their address
 }
 
 TScriptValue ScriptInterpreter::ReadVariable(NameId name) const {
-  if (const TScriptValue* value = scopes.Find(name)) return *value;
-  if (const TScriptValue* value = FindGlobal(name)) return *value;
+  if (const TScriptValue* value = LookUp(name)) return *value;
   return TScriptValue();
 }
 
 TScriptValue* ScriptInterpreter::VariableRef(NameId name) {
   if (TScriptValue* value = scopes.Ref(name)) return value;
-  const auto it = m_globals.find(name);
-  return it == m_globals.end() ? nullptr : &it->second;
+  return name < m_global_slots.size() ? m_global_slots[name] : nullptr;
 }
 
 ValueList ScriptInterpreter::TakeArgList() {
@@ -276,63 +358,156 @@ void ScriptInterpreter::GiveBackArgList(ValueList&& list) {
 // Evaluate
 
 TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& output) {
-  if (!pointer) return TScriptValue();
-  const ScriptExpr& node = *pointer;
-  switch (node.kind) {
+  const ScriptExpr* node = pointer.get();
+  if (!node) return TScriptValue();
+  switch (node->kind) {
     case ExprKind::Ident:
-      return ReadVariable(node.nameId);
+      return ReadVariable(node->nameId);
     case ExprKind::Literal:
-      return node.value;
+      return node->value;
     case ExprKind::Member:
-      return EvaluateMember(node, output);
+      return EvaluateMember(*node, output);
     case ExprKind::Index:
-      return EvaluateIndex(node, output);
+      return EvaluateIndex(*node, output);
     case ExprKind::Call:
-      return EvaluateCall(node, output);
+      return EvaluateCall(*node, output);
     case ExprKind::Assign:
-      return EvaluateAssign(node, output);
-    case ExprKind::ArrayLit: {
-      TScriptValue array = MakeArray();
-      ValueList items;
-      items.reserve(node.list.size());
-      for (const ExprPtr& element : node.list) {
-        TScriptValue value = Evaluate(element, output);
-        array.NoteChild(value);
-        items.push_back(std::move(value));
-      }
-      array.MutableItems() = std::move(items);
-      return array;
-    }
-    case ExprKind::ObjectLit: {
-      TScriptValue object = MakeObject();
-      for (const auto& [key, expr] : node.props) {
-        TScriptValue value = Evaluate(expr, output);
-        object.NoteChild(value);
-        object.MutableMembers()[key] = std::move(value);
-      }
-      return object;
-    }
+      return EvaluateAssign(*node, output, true);
+    case ExprKind::ArrayLit:
+      return EvaluateArrayLit(*node, output);
+    case ExprKind::ObjectLit:
+      return EvaluateObjectLit(*node, output);
     case ExprKind::Unary:
-      return EvaluateUnary(node, output);
-    case ExprKind::BinOp:
-      return EvaluateBinary(node, output);
-    case ExprKind::Cond: {
-      const bool condition = IsTruthy(Evaluate(node.left, output));
-      if (condition) return Evaluate(node.right, output);
-      return node.list.empty() ? TScriptValue() : Evaluate(node.list[0], output);
-    }
-    case ExprKind::New: {
-      const ExprPtr& call = node.left;
-      if (!call || call->kind != ExprKind::Call || !call->left || call->left->kind != ExprKind::Ident) {
-        return TScriptValue();
+      return EvaluateUnary(*node, output);
+    case ExprKind::BinOp: {
+      const ScriptOp op = node->op;
+      double left = 0;
+      double right = 0;
+      if (IsComparison(op)) {
+        if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
+          return MakeBool(CompareNumbers(op, left, right));
+        }
+      } else if (IsArithmetic(op)) {
+        if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
+          return MakeNumber(ArithmeticOnNumbers(op, left, right));
+        }
       }
-      ValueList args;
-      args.reserve(call->list.size());
-      for (const ExprPtr& arg : call->list) args.push_back(Evaluate(arg, output));
-      return Construct(call->left->text, args, output);
+      return EvaluateBinary(*node, output);
     }
+    case ExprKind::Cond:
+      if (EvaluateTruth(node->left, output)) return Evaluate(node->right, output);
+      return node->list.empty() ? TScriptValue() : Evaluate(node->list[0], output);
+    case ExprKind::New:
+      return EvaluateNew(*node, output);
   }
   return TScriptValue();
+}
+
+// TryNumber with the leaves (variables and literals) answered in line.
+inline bool ScriptInterpreter::OperandNumber(const ScriptExpr* node, double* out, int depth) const {
+  if (!node) return false;
+  if (node->kind == ExprKind::Ident) {
+    const TScriptValue* value = LookUp(node->nameId);
+    if (!value || value->tag != ValueTag::Number) return false;
+    *out = value->number;
+    return true;
+  }
+  if (node->kind == ExprKind::Literal) {
+    if (node->value.tag != ValueTag::Number) return false;
+    *out = node->value.number;
+    return true;
+  }
+  return TryNumber(node, out, depth);
+}
+
+bool ScriptInterpreter::TryNumber(const ScriptExpr* node, double* out, int depth) const {
+  if (!node) return false;
+  const ExprKind kind = node->kind;
+  if (kind == ExprKind::Ident) {
+    const TScriptValue* value = LookUp(node->nameId);
+    if (!value || value->tag != ValueTag::Number) return false;
+    *out = value->number;
+    return true;
+  }
+  if (kind == ExprKind::Literal) {
+    if (node->value.tag != ValueTag::Number) return false;
+    *out = node->value.number;
+    return true;
+  }
+  if (kind == ExprKind::BinOp) {
+    if (depth >= kMaxFastDepth || !IsArithmetic(node->op)) return false;
+    double left = 0;
+    double right = 0;
+    if (!OperandNumber(node->left.get(), &left, depth + 1) ||
+        !OperandNumber(node->right.get(), &right, depth + 1)) {
+      return false;
+    }
+    *out = ArithmeticOnNumbers(node->op, left, right);
+    return true;
+  }
+  if (kind == ExprKind::Unary && node->op == ScriptOp::Negate && depth < kMaxFastDepth) {
+    double operand = 0;
+    if (!OperandNumber(node->left.get(), &operand, depth + 1)) return false;
+    *out = -operand;
+    return true;
+  }
+  return false;
+}
+
+bool ScriptInterpreter::EvaluateTruth(const ExprPtr& pointer, std::string& output) {
+  const ScriptExpr* node = pointer.get();
+  if (node && node->kind == ExprKind::BinOp) {
+    const ScriptOp op = node->op;
+    if (IsComparison(op)) {
+      double left = 0;
+      double right = 0;
+      if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
+        return CompareNumbers(op, left, right);
+      }
+    } else if (op == ScriptOp::And) {
+      // `a && b` gives a when a is false, else b: true when both are.
+      return EvaluateTruth(node->left, output) && EvaluateTruth(node->right, output);
+    } else if (op == ScriptOp::Or) {
+      return EvaluateTruth(node->left, output) || EvaluateTruth(node->right, output);
+    }
+  } else if (node && node->kind == ExprKind::Unary && node->op == ScriptOp::Not) {
+    return !EvaluateTruth(node->left, output);
+  }
+  return IsTruthy(Evaluate(pointer, output));
+}
+
+TScriptValue ScriptInterpreter::EvaluateArrayLit(const ScriptExpr& node, std::string& output) {
+  TScriptValue array = MakeArray();
+  ValueList items;
+  items.reserve(node.list.size());
+  for (const ExprPtr& element : node.list) {
+    TScriptValue value = Evaluate(element, output);
+    array.NoteChild(value);
+    items.push_back(std::move(value));
+  }
+  array.MutableItems() = std::move(items);
+  return array;
+}
+
+TScriptValue ScriptInterpreter::EvaluateObjectLit(const ScriptExpr& node, std::string& output) {
+  TScriptValue object = MakeObject();
+  for (const auto& [key, expr] : node.props) {
+    TScriptValue value = Evaluate(expr, output);
+    object.NoteChild(value);
+    object.MutableMembers()[key] = std::move(value);
+  }
+  return object;
+}
+
+TScriptValue ScriptInterpreter::EvaluateNew(const ScriptExpr& node, std::string& output) {
+  const ExprPtr& call = node.left;
+  if (!call || call->kind != ExprKind::Call || !call->left || call->left->kind != ExprKind::Ident) {
+    return TScriptValue();
+  }
+  ValueList args;
+  args.reserve(call->list.size());
+  for (const ExprPtr& arg : call->list) args.push_back(Evaluate(arg, output));
+  return Construct(call->left->text, args, output);
 }
 
 bool ScriptInterpreter::ReadPathInPlace(const ScriptExpr& node, TScriptValue* out, std::string& output) {
@@ -410,10 +585,31 @@ TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string
     return result;
   }
   if (callee->kind == ExprKind::Ident) {
+    constexpr std::size_t kInlineArgs = 4;
+    const std::size_t count = node.list.size();
+    if (count <= kInlineArgs) {
+      // Few arguments: held here, handed to a script function without a list.
+      ArgBuffer<kInlineArgs> buffer;
+      for (std::size_t i = 0; i < count; ++i) buffer.Add(Evaluate(node.list[i], output));
+      TScriptValue* inline_args = buffer.Data();
+      const TScriptValue* variable = LookUp(callee->nameId);
+      if (variable && variable->tag == ValueTag::Function) {
+        // The copy shares the storage, so the body stays alive during the call.
+        const TScriptValue function = *variable;
+        return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
+      }
+      if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
+        return RunDeclared(*function, inline_args, count, output);
+      }
+      ValueList args = TakeArgList();
+      for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
+      TScriptValue result = CallByName(callee->nameId, args, output);
+      GiveBackArgList(std::move(args));
+      return result;
+    }
     ValueList args = TakeArgList();
     for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
-    const TScriptValue* variable = scopes.Find(callee->nameId);
-    if (!variable) variable = FindGlobal(callee->nameId);
+    const TScriptValue* variable = LookUp(callee->nameId);
     TScriptValue result;
     if (variable && variable->tag == ValueTag::Function) {
       const TScriptValue function = *variable;
@@ -433,43 +629,52 @@ TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string
   return result;
 }
 
-TScriptValue ScriptInterpreter::EvaluateAssign(const ScriptExpr& node, std::string& output) {
+TScriptValue ScriptInterpreter::EvaluateAssign(const ScriptExpr& node, std::string& output,
+                                               bool want_result) {
   if (!node.left || node.left->kind != ExprKind::Ident) return TScriptValue();
   const NameId name = node.left->nameId;
   if (node.appendInPlace && scopes.InnermostHolds(name)) {
     const TScriptValue* current = scopes.Find(name);
     if (current->tag == ValueTag::String) {
       // x = x + v where v cannot change x: append to the stored text.
-      const TScriptValue addend = Evaluate(node.right->right, output);
+      // A literal is read where it lies (no count change on shared text).
+      const ScriptExpr* addend_node = node.right->right.get();
+      const bool literal = addend_node && addend_node->kind == ExprKind::Literal;
+      TScriptValue evaluated;
+      if (!literal) evaluated = Evaluate(node.right->right, output);
+      const TScriptValue& addend = literal ? addend_node->value : evaluated;
       TScriptValue* variable = scopes.Ref(name);
       if (variable && variable->tag == ValueTag::String) {
         AppendConcatText(addend, &variable->MutableText());
-        return *variable;
+        return want_result ? *variable : TScriptValue();
       }
     }
   }
+  const ScriptExpr* right = node.right.get();
+  if (right && right->kind == ExprKind::BinOp && IsArithmetic(right->op)) {
+    double number = 0;
+    if (TryNumber(right, &number, 1)) {
+      if (TScriptValue* held = scopes.InnermostRef(name)) {
+        *held = MakeNumber(number);
+      } else {
+        scopes.Set(name, MakeNumber(number));
+      }
+      return want_result ? MakeNumber(number) : TScriptValue();
+    }
+  }
   TScriptValue value = Evaluate(node.right, output);
+  if (!want_result) {
+    scopes.Set(name, std::move(value));
+    return TScriptValue();
+  }
   scopes.Set(name, value);
   return value;
 }
 
 TScriptValue ScriptInterpreter::EvaluateUnary(const ScriptExpr& node, std::string& output) {
   switch (node.op) {
-    case ScriptOp::Typeof: {
-      const TScriptValue v = Evaluate(node.left, output);
-      switch (v.tag) {
-        case ValueTag::Null: return MakeString("object");
-        case ValueTag::Bool: return MakeString("boolean");
-        case ValueTag::Number: return MakeString("number");
-        case ValueTag::String: return MakeString("string");
-        case ValueTag::Array:
-        case ValueTag::Object:
-        case ValueTag::NamedObject:
-        case ValueTag::RegExp: return MakeString("object");
-        case ValueTag::Function: return MakeString("function");
-        default: return MakeString("undefined");
-      }
-    }
+    case ScriptOp::Typeof:
+      return TypeofText(Evaluate(node.left, output));
     case ScriptOp::Not:
       return MakeBool(!IsTruthy(Evaluate(node.left, output)));
     case ScriptOp::Negate: {
@@ -482,17 +687,47 @@ TScriptValue ScriptInterpreter::EvaluateUnary(const ScriptExpr& node, std::strin
     case ScriptOp::PreDec:
     case ScriptOp::PostInc:
     case ScriptOp::PostDec: {
-      if (!node.left || node.left->kind != ExprKind::Ident) return TScriptValue();
-      const NameId name = node.left->nameId;
-      const TScriptValue current = ReadVariable(name);
-      const double old = current.tag == ValueTag::Number ? current.number : 0.0;
-      const double updated =
-          (node.op == ScriptOp::PreInc || node.op == ScriptOp::PostInc) ? old + 1 : old - 1;
-      scopes.Set(name, MakeNumber(updated));
-      return MakeNumber((node.op == ScriptOp::PreInc || node.op == ScriptOp::PreDec) ? updated : old);
+      double result = 0;
+      if (!StepVariable(node, &result)) return TScriptValue();
+      return MakeNumber(result);
     }
     default:
       return TScriptValue();
+  }
+}
+
+bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
+  if (!node.left || node.left->kind != ExprKind::Ident) return false;
+  const NameId name = node.left->nameId;
+  const bool increment = node.op == ScriptOp::PreInc || node.op == ScriptOp::PostInc;
+  const bool prefix = node.op == ScriptOp::PreInc || node.op == ScriptOp::PreDec;
+  if (TScriptValue* held = scopes.InnermostRef(name)) {
+    // The innermost frame holds it: change it where it lies.
+    const double old = held->tag == ValueTag::Number ? held->number : 0.0;
+    const double updated = increment ? old + 1 : old - 1;
+    *held = MakeNumber(updated);
+    *result = prefix ? updated : old;
+    return true;
+  }
+  const TScriptValue* current = LookUp(name);
+  const double old = current && current->tag == ValueTag::Number ? current->number : 0.0;
+  const double updated = increment ? old + 1 : old - 1;
+  scopes.Set(name, MakeNumber(updated));
+  *result = prefix ? updated : old;
+  return true;
+}
+
+void ScriptInterpreter::EvaluateForEffect(const ExprPtr& pointer, std::string& output) {
+  const ScriptExpr* node = pointer.get();
+  if (node && node->kind == ExprKind::Assign) {
+    EvaluateAssign(*node, output, false);
+  } else if (node && node->kind == ExprKind::Unary &&
+             (node->op == ScriptOp::PreInc || node->op == ScriptOp::PreDec ||
+              node->op == ScriptOp::PostInc || node->op == ScriptOp::PostDec)) {
+    double unused = 0;
+    StepVariable(*node, &unused);
+  } else {
+    Evaluate(pointer, output);
   }
 }
 

@@ -1,5 +1,4 @@
 // Statement execution, function calls, classes and the host call.
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <exception>
@@ -15,18 +14,6 @@ namespace torvex {
 namespace {
 
 const NameId kThisName = InternName("this");
-
-std::size_t StackBudget() {
-  static const std::size_t budget = [] {
-    std::size_t limit = 8u << 20;
-    rlimit rl{};
-    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 0) {
-      limit = static_cast<std::size_t>(rl.rlim_cur);
-    }
-    return std::min<std::size_t>(limit / 2, 4u << 20);
-  }();
-  return budget;
-}
 
 ScriptArg ArgFromValue(const TScriptValue& value) {
   ScriptArg arg;
@@ -48,12 +35,15 @@ class CallDepthGuard final {
  public:
   explicit CallDepthGuard(ScriptInterpreter* interpreter) : m_interpreter(interpreter) {
     char probe = 0;
-    if (m_interpreter->m_call_depth == 0) m_interpreter->m_stack_base = &probe;
-    const std::size_t used =
-        static_cast<std::size_t>(m_interpreter->m_stack_base - static_cast<const char*>(&probe));
+    const char* here = &probe;
+    if (m_interpreter->m_call_depth == 0) {
+      m_interpreter->m_stack_base = here;
+      m_interpreter->m_stack_budget = ScriptStackBudget();
+    }
+    const char* base = m_interpreter->m_stack_base;
     if (m_interpreter->m_call_depth >= kMaxCallDepth ||
-        (m_interpreter->m_stack_base > &probe && used > StackBudget())) {
-      throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");
+        (base > here && static_cast<std::size_t>(base - here) > m_interpreter->m_stack_budget)) {
+      Fail();
     }
     ++m_interpreter->m_call_depth;
   }
@@ -62,6 +52,10 @@ class CallDepthGuard final {
   CallDepthGuard& operator=(const CallDepthGuard&) = delete;
 
  private:
+  [[noreturn]] static void Fail() {
+    throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");
+  }
+
   ScriptInterpreter* m_interpreter;
 };
 
@@ -77,24 +71,26 @@ void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& o
 }
 
 Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& output) {
-  Completion completion;
-  if (!pointer) return completion;
-  const ScriptStmt& node = *pointer;
-  switch (node.kind) {
+  const ScriptStmt* node = pointer.get();
+  if (!node) return Completion();
+  switch (node->kind) {
     case StmtKind::ExprStmt:
-      Evaluate(node.expr, output);
-      break;
-    case StmtKind::VarDecl:
-      scopes.Set(node.nameId, node.initializer ? Evaluate(node.initializer, output) : TScriptValue());
-      break;
-    case StmtKind::Return:
+      EvaluateForEffect(node->expr, output);
+      return Completion();
+    case StmtKind::Return: {
+      Completion completion;
       completion.returned = true;
-      if (node.expr) completion.value = Evaluate(node.expr, output);
-      break;
+      if (node->expr) completion.value = Evaluate(node->expr, output);
+      return completion;
+    }
     case StmtKind::Block: {
       const std::size_t mark = scopes.NewNameCount();
-      for (const StmtPtr& statement : node.body) {
-        completion = Execute(statement, output);
+      for (const StmtPtr& statement : node->body) {
+        if (statement && statement->kind == StmtKind::ExprStmt) {
+          EvaluateForEffect(statement->expr, output);
+          continue;
+        }
+        Completion completion = Execute(statement, output);
         if (completion.returned || completion.breaking || completion.continuing) {
           scopes.DropNewNames(mark);
           return completion;
@@ -104,26 +100,45 @@ Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& outpu
       return Completion();
     }
     case StmtKind::If:
-      if (IsTruthy(Evaluate(node.expr, output))) return Execute(node.stmt, output);
-      if (node.alt) return Execute(node.alt, output);
-      break;
+      if (EvaluateTruth(node->expr, output)) return Execute(node->stmt, output);
+      if (node->alt) return Execute(node->alt, output);
+      return Completion();
     case StmtKind::While:
     case StmtKind::For:
     case StmtKind::DoWhile:
     case StmtKind::ForOf:
-      return ExecuteLoop(node, output);
-    case StmtKind::Break:
+      return ExecuteLoop(*node, output);
+    case StmtKind::Break: {
+      Completion completion;
       completion.breaking = true;
-      break;
-    case StmtKind::Continue:
+      return completion;
+    }
+    case StmtKind::Continue: {
+      Completion completion;
       completion.continuing = true;
+      return completion;
+    }
+    case StmtKind::Switch:
+      return ExecuteSwitch(*node, output);
+    case StmtKind::Try:
+      return ExecuteTry(*node, output);
+    default:
+      ExecuteDeclaration(*node, output);
+      return Completion();
+  }
+}
+
+void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& output) {
+  switch (node.kind) {
+    case StmtKind::VarDecl:
+      scopes.Set(node.nameId, node.initializer ? Evaluate(node.initializer, output) : TScriptValue());
       break;
     case StmtKind::FunctionDecl: {
       auto function = std::make_shared<ScriptFunction>();
       function->params = node.params;
       function->body = node.body;
       function->paramIds = node.paramIds;
-      m_functions[node.nameId] = std::move(function);
+      ReplaceFunction(node.nameId, std::move(function));
       break;
     }
     case StmtKind::ClassDecl: {
@@ -139,14 +154,11 @@ Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& outpu
       m_classes[node.nameId] = std::move(klass);
       break;
     }
-    case StmtKind::Switch:
-      return ExecuteSwitch(node, output);
-    case StmtKind::Try:
-      return ExecuteTry(node, output);
     case StmtKind::Throw:
       throw ScriptException{node.expr ? Evaluate(node.expr, output) : TScriptValue()};
+    default:
+      break;
   }
-  return completion;
 }
 
 Completion ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output) {
@@ -163,22 +175,22 @@ Completion ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& o
   switch (node.kind) {
     case StmtKind::While:
       while (!IsQuitRequested()) {
-        if (!IsTruthy(Evaluate(node.expr, output))) break;
+        if (!EvaluateTruth(node.expr, output)) break;
         if (!body(&result)) break;
       }
       break;
     case StmtKind::For:
       if (node.init) Evaluate(node.init, output);
       while (!IsQuitRequested()) {
-        if (node.expr && !IsTruthy(Evaluate(node.expr, output))) break;
+        if (node.expr && !EvaluateTruth(node.expr, output)) break;
         if (!body(&result)) break;
-        if (node.update) Evaluate(node.update, output);
+        if (node.update) EvaluateForEffect(node.update, output);
       }
       break;
     case StmtKind::DoWhile:
       while (!IsQuitRequested()) {
         if (!body(&result)) break;
-        if (!IsTruthy(Evaluate(node.expr, output))) break;
+        if (!EvaluateTruth(node.expr, output)) break;
       }
       break;
     case StmtKind::ForOf: {
@@ -252,50 +264,77 @@ Completion ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& ou
   return completion;
 }
 
-TScriptValue ScriptInterpreter::CallFunction(const ScriptFunction& function, ValueList& args,
-                                             const TScriptValue* receiver, std::string& output) {
+TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
+                                       TScriptValue* args, std::size_t count, const TScriptValue* receiver,
+                                       std::string& output) {
   CallDepthGuard depth(this);
   ScopeGuard guard(&scopes);
-  if (receiver) scopes.Set(kThisName, *receiver);
-  for (std::size_t i = 0; i < function.paramIds.size(); ++i) {
-    if (i < args.size()) {
-      scopes.Set(function.paramIds[i], std::move(args[i]));
+  if (receiver) scopes.SetParam(kThisName, TScriptValue(*receiver));
+  for (std::size_t i = 0; i < param_ids.size(); ++i) {
+    if (i < count) {
+      scopes.SetParam(param_ids[i], std::move(args[i]));
     } else {
-      scopes.Set(function.paramIds[i], TScriptValue());
+      scopes.SetParam(param_ids[i], TScriptValue());
     }
   }
-  for (const StmtPtr& statement : function.body) {
+  for (const StmtPtr& statement : body) {
+    if (statement && statement->kind == StmtKind::Return) {
+      return statement->expr ? Evaluate(statement->expr, output) : TScriptValue();
+    }
+    if (statement && statement->kind == StmtKind::ExprStmt) {
+      EvaluateForEffect(statement->expr, output);
+      continue;
+    }
     Completion completion = Execute(statement, output);
     if (completion.returned) return std::move(completion.value);
   }
   return TScriptValue();
+}
+
+TScriptValue ScriptInterpreter::CallFunction(const ScriptFunction& function, ValueList& args,
+                                             const TScriptValue* receiver, std::string& output) {
+  return RunBody(function.paramIds, function.body, args.data(), args.size(), receiver, output);
 }
 
 TScriptValue ScriptInterpreter::CallFunctionValue(const TScriptValue& value, ValueList& args,
                                                   std::string& output) {
   // The value's storage is shared, so its body stays alive during the call.
   const TScriptValue function = value;
-  CallDepthGuard depth(this);
-  ScopeGuard guard(&scopes);
-  const std::vector<NameId>& ids = function.paramIds();
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i < args.size()) {
-      scopes.Set(ids[i], std::move(args[i]));
-    } else {
-      scopes.Set(ids[i], TScriptValue());
-    }
+  return RunBody(function.paramIds(), function.body(), args.data(), args.size(), nullptr, output);
+}
+
+void ScriptInterpreter::ReplaceFunction(NameId name, std::shared_ptr<const ScriptFunction> function) {
+  if (name >= m_functions.size()) m_functions.resize(static_cast<std::size_t>(name) + 1);
+  std::shared_ptr<const ScriptFunction>& slot = m_functions[name];
+  auto running = [this](const ScriptFunction* f) {
+    return std::find(m_running_functions.begin(), m_running_functions.end(), f) != m_running_functions.end();
+  };
+  if (slot && running(slot.get())) {
+    std::erase_if(m_replaced_functions,
+                  [&](const std::shared_ptr<const ScriptFunction>& f) { return !running(f.get()); });
+    m_replaced_functions.push_back(std::move(slot));
   }
-  for (const StmtPtr& statement : function.body()) {
-    Completion completion = Execute(statement, output);
-    if (completion.returned) return std::move(completion.value);
-  }
-  return TScriptValue();
+  slot = std::move(function);
+}
+
+TScriptValue ScriptInterpreter::RunDeclared(const ScriptFunction& function, TScriptValue* args,
+                                            std::size_t count, std::string& output) {
+  struct Running {
+    std::vector<const ScriptFunction*>* list;
+    ~Running() { list->pop_back(); }
+  };
+  m_running_functions.push_back(&function);
+  const Running running{&m_running_functions};
+  return RunBody(function.paramIds, function.body, args, count, nullptr, output);
+}
+
+const ScriptFunction* ScriptInterpreter::DeclaredFunction(NameId name) const {
+  return name < m_functions.size() ? m_functions[name].get() : nullptr;
 }
 
 TScriptValue ScriptInterpreter::CallByName(NameId name, ValueList& args, std::string& output) {
-  const auto found = m_functions.find(name);
-  if (found != m_functions.end()) {
-    const std::shared_ptr<const ScriptFunction> function = found->second;
+  if (name < m_functions.size() && m_functions[name]) {
+    const std::shared_ptr<const ScriptFunction> function = m_functions[name];
     return CallFunction(*function, args, nullptr, output);
   }
   const std::string& text = NameText(name);
@@ -331,6 +370,22 @@ TScriptValue ScriptInterpreter::Construct(const std::string& name, ValueList& ar
   return instance;
 }
 
+bool ScriptInterpreter::CallCallbackArgs(const TScriptValue& callback, TScriptValue* args, std::size_t count,
+                                         std::string& output, TScriptValue* result) {
+  if (callback.tag == ValueTag::Function) {
+    *result = RunBody(callback.paramIds(), callback.body(), args, count, nullptr, output);
+    return true;
+  }
+  if (callback.tag == ValueTag::String) {
+    const NameId name = InternName(callback.text());
+    if (name >= m_functions.size() || !m_functions[name]) return false;
+    const std::shared_ptr<const ScriptFunction> function = m_functions[name];
+    *result = RunBody(function->paramIds, function->body, args, count, nullptr, output);
+    return true;
+  }
+  return false;
+}
+
 bool ScriptInterpreter::CallCallback(const TScriptValue& callback, ValueList& args, std::string& output,
                                      TScriptValue* result) {
   if (callback.tag == ValueTag::Function) {
@@ -347,8 +402,8 @@ bool ScriptInterpreter::CallCallback(const TScriptValue& callback, ValueList& ar
 }
 
 std::shared_ptr<const ScriptFunction> ScriptInterpreter::FindFunction(const std::string& name) const {
-  const auto it = m_functions.find(InternName(name));
-  return it == m_functions.end() ? nullptr : it->second;
+  const NameId id = InternName(name);
+  return id < m_functions.size() ? m_functions[id] : nullptr;
 }
 
 std::shared_ptr<const ScriptClass> ScriptInterpreter::FindClass(const std::string& name) const {

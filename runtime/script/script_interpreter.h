@@ -56,22 +56,44 @@ class ScopeStack final {
   void Set(NameId name, const TScriptValue& value);
   void Set(NameId name, TScriptValue&& value);
   /// Whether any frame holds the name.
-  bool Contains(NameId name) const;
+  bool Contains(NameId name) const {
+    return name < m_binding_count && !m_bindings[name].empty();
+  }
   /// The innermost binding of the name, or null.
-  const TScriptValue* Find(NameId name) const;
+  const TScriptValue* Find(NameId name) const {
+    if (name >= m_binding_count || m_bindings[name].empty()) return nullptr;
+    return &m_bindings[name].back().value;
+  }
   /// Whether the innermost frame itself holds the name.
-  bool InnermostHolds(NameId name) const;
+  bool InnermostHolds(NameId name) const {
+    return name < m_binding_count && !m_bindings[name].empty() &&
+           m_bindings[name].back().depth == m_frame_count;
+  }
+  /// The name's variable when the innermost frame itself holds it, else null.
+  TScriptValue* InnermostRef(NameId name) {
+    if (name >= m_binding_count || m_bindings[name].empty()) return nullptr;
+    Binding& binding = m_bindings[name].back();
+    return binding.depth == m_frame_count ? &binding.value : nullptr;
+  }
   /// The name's variable in the innermost frame (copied there from an outer
   /// frame first); null when no frame holds it.
   TScriptValue* Ref(NameId name);
+  /// Binds a parameter in the innermost frame as Set does, without a new-name
+  /// record (the frame's records end with the frame).
+  void SetParam(NameId name, TScriptValue&& value);
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
   void DropNewNames(std::size_t mark);
   /// Forgets the records after `mark` without removing names.
-  void TruncateNewNames(std::size_t mark);
+  void TruncateNewNames(std::size_t mark) {
+    if (m_new_names.size() > mark) m_new_names.resize(mark);
+  }
   std::size_t NewNameCount() const { return m_new_names.size(); }
   std::size_t FrameCount() const { return m_frame_count; }
-  void PushFrame();
+  void PushFrame() {
+    m_frame_starts.push_back(m_frame_names.size());
+    ++m_frame_count;
+  }
   void PopFrame();
 
  private:
@@ -84,7 +106,9 @@ class ScopeStack final {
   void RemoveFromInnermost(NameId name);
 
   std::vector<std::vector<Binding>> m_bindings;  // by name id
-  std::vector<std::vector<NameId>> m_frames;     // names bound in each frame
+  std::size_t m_binding_count = 0;               // m_bindings.size(), kept for quick reads
+  std::vector<NameId> m_frame_names;        // names bound in each frame, outermost first
+  std::vector<std::size_t> m_frame_starts;  // where each frame's names begin
   std::size_t m_frame_count = 0;
   std::vector<ScopeName> m_new_names;
 };
@@ -93,8 +117,13 @@ class ScopeStack final {
 /// meanwhile) on destruction.
 class ScopeGuard final {
  public:
-  explicit ScopeGuard(ScopeStack* scopes);
-  ~ScopeGuard();
+  explicit ScopeGuard(ScopeStack* scopes) : m_scopes(scopes), m_mark(scopes->NewNameCount()) {
+    m_scopes->PushFrame();
+  }
+  ~ScopeGuard() {
+    m_scopes->PopFrame();
+    m_scopes->TruncateNewNames(m_mark);
+  }
   ScopeGuard(const ScopeGuard&) = delete;
   ScopeGuard& operator=(const ScopeGuard&) = delete;
 
@@ -129,7 +158,9 @@ class ScriptInterpreter final {
 
   /// Predefined name, read after all frames.
   void SetGlobal(const std::string& name, TScriptValue value);
-  const TScriptValue* FindGlobal(NameId name) const;
+  const TScriptValue* FindGlobal(NameId name) const {
+    return name < m_global_slots.size() ? m_global_slots[name] : nullptr;
+  }
 
   /// Runs top-level statements in order; stops at a quit request or after a
   /// `return`. Script and standard exceptions propagate.
@@ -154,6 +185,11 @@ class ScriptInterpreter final {
   bool CallCallback(const TScriptValue& callback, ValueList& args, std::string& output,
                     TScriptValue* result);
 
+  /// As CallCallback with the arguments args[0..count), which the call may
+  /// move from; the callback value must outlive the call unchanged.
+  bool CallCallbackArgs(const TScriptValue& callback, TScriptValue* args, std::size_t count,
+                        std::string& output, TScriptValue* result);
+
   std::shared_ptr<const ScriptFunction> FindFunction(const std::string& name) const;
   std::shared_ptr<const ScriptClass> FindClass(const std::string& name) const;
 
@@ -166,23 +202,61 @@ class ScriptInterpreter final {
  private:
   friend class CallDepthGuard;
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
-  TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
+  /// ++/-- on a variable: the expression's number in *result; false when
+  /// the operand is not a name.
+  bool StepVariable(const ScriptExpr& node, double* result);
+  /// Evaluates an expression whose value is not used.
+  void EvaluateForEffect(const ExprPtr& node, std::string& output);
+  TScriptValue EvaluateArrayLit(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateObjectLit(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateNew(const ScriptExpr& node, std::string& output);
+  /// Truthiness of an expression's value, without making the value where it
+  /// is a comparison of numbers.
+  bool EvaluateTruth(const ExprPtr& node, std::string& output);
+  /// The number a side-effect-free expression gives (number literals,
+  /// variables holding numbers, arithmetic on them); false for anything
+  /// else, which is then evaluated in full.
+  bool TryNumber(const ScriptExpr* node, double* out, int depth) const;
+  bool OperandNumber(const ScriptExpr* node, double* out, int depth) const;
+  /// The innermost binding of a name, else its predefined entry, else null.
+  const TScriptValue* LookUp(NameId name) const {
+    if (const TScriptValue* value = scopes.Find(name)) return value;
+    return FindGlobal(name);
+  }
+  /// Binds the parameters to args[0..count) in a new frame and runs the body.
+  TScriptValue RunBody(const std::vector<NameId>& param_ids, const StmtList& body, TScriptValue* args,
+                       std::size_t count, const TScriptValue* receiver, std::string& output);
+  const ScriptFunction* DeclaredFunction(NameId name) const;
+  /// Runs a declared function; a declaration replacing it meanwhile keeps
+  /// it alive until it ends.
+  TScriptValue RunDeclared(const ScriptFunction& function, TScriptValue* args, std::size_t count,
+                           std::string& output);
+  void ReplaceFunction(NameId name, std::shared_ptr<const ScriptFunction> function);
   TScriptValue EvaluateUnary(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateBinary(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateMember(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateIndex(const ScriptExpr& node, std::string& output);
   Completion ExecuteLoop(const ScriptStmt& node, std::string& output);
+  /// var, function, class and throw statements.
+  void ExecuteDeclaration(const ScriptStmt& node, std::string& output);
   Completion ExecuteSwitch(const ScriptStmt& node, std::string& output);
   Completion ExecuteTry(const ScriptStmt& node, std::string& output);
   ValueList TakeArgList();
   void GiveBackArgList(ValueList&& list);
 
   std::unordered_map<NameId, TScriptValue> m_globals;
-  std::unordered_map<NameId, std::shared_ptr<const ScriptFunction>> m_functions;
+  std::vector<TScriptValue*> m_global_slots;  // by name id, into m_globals
+  std::vector<std::shared_ptr<const ScriptFunction>> m_functions;  // by name id
+  // Declared functions being run, innermost last, and those among them that
+  // a declaration replaced meanwhile (kept alive until they end).
+  std::vector<const ScriptFunction*> m_running_functions;
+  std::vector<std::shared_ptr<const ScriptFunction>> m_replaced_functions;
   std::unordered_map<NameId, std::shared_ptr<const ScriptClass>> m_classes;
   std::vector<ValueList> m_spare_arg_lists;
   int m_call_depth = 0;
   const char* m_stack_base = nullptr;
+  std::size_t m_stack_budget = 0;
 };
 
 }  // namespace torvex

@@ -64,6 +64,7 @@ class ScriptParser final {
   ScriptToken m_current;
   std::int64_t m_last_line = 1;
   int m_depth = 0;
+  const char* m_stack_base = nullptr;
 };
 
 /// Parses a whole text into a shared statement list; false with the error.

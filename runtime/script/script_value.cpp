@@ -1,6 +1,10 @@
 // Script values: makers, conversions, number text and equality.
 #include "runtime/script/script_value.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -57,26 +61,9 @@ void TScriptValue::SetDepth(std::uint32_t depth) {
   Unshare().depth = depth;
 }
 
-TScriptValue MakeUndefined() { return TScriptValue(); }
-
-TScriptValue MakeNull() {
-  TScriptValue value;
-  value.tag = ValueTag::Null;
-  return value;
-}
-
-TScriptValue MakeBool(bool b) {
-  TScriptValue value;
-  value.tag = ValueTag::Bool;
-  value.boolValue = b;
-  return value;
-}
-
-TScriptValue MakeNumber(double n) {
-  TScriptValue value;
-  value.tag = ValueTag::Number;
-  value.number = n;
-  return value;
+void TScriptValue::ReleasePayload() noexcept {
+  if (m_payload->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_payload;
+  m_payload = nullptr;
 }
 
 TScriptValue MakeString(std::string text) {
@@ -382,6 +369,18 @@ bool ValuesEqual(const TScriptValue& a, const TScriptValue& b) {
     default:
       return false;
   }
+}
+
+std::size_t ScriptStackBudget() {
+  static const std::size_t budget = [] {
+    std::size_t limit = 8u << 20;
+    rlimit rl{};
+    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 0) {
+      limit = static_cast<std::size_t>(rl.rlim_cur);
+    }
+    return std::min<std::size_t>(limit / 2, 4u << 20);
+  }();
+  return budget;
 }
 
 }  // namespace torvex

@@ -86,6 +86,7 @@ class TScriptValue final {
   Payload* m_payload = nullptr;
   Payload& Unshare();
   void Release() noexcept;
+  void ReleasePayload() noexcept;
 };
 
 // Container storage of a value: one block, shared by copies and copied before
@@ -139,8 +140,7 @@ inline TScriptValue& TScriptValue::operator=(TScriptValue&& other) noexcept {
 }
 inline TScriptValue::~TScriptValue() { Release(); }
 inline void TScriptValue::Release() noexcept {
-  if (m_payload && m_payload->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_payload;
-  m_payload = nullptr;
+  if (m_payload) ReleasePayload();  // scalars hold no storage: no call
 }
 inline bool TScriptValue::IsUnshared() const {
   return !m_payload || m_payload->refs.load(std::memory_order_acquire) == 1;
@@ -201,10 +201,24 @@ struct ScriptException {
   TScriptValue value;
 };
 
-TScriptValue MakeUndefined();
-TScriptValue MakeNull();
-TScriptValue MakeBool(bool value);
-TScriptValue MakeNumber(double value);
+inline TScriptValue MakeUndefined() { return TScriptValue(); }
+inline TScriptValue MakeNull() {
+  TScriptValue value;
+  value.tag = ValueTag::Null;
+  return value;
+}
+inline TScriptValue MakeBool(bool b) {
+  TScriptValue value;
+  value.tag = ValueTag::Bool;
+  value.boolValue = b;
+  return value;
+}
+inline TScriptValue MakeNumber(double n) {
+  TScriptValue value;
+  value.tag = ValueTag::Number;
+  value.number = n;
+  return value;
+}
 TScriptValue MakeString(std::string text);
 TScriptValue MakeNamedObject(std::string name);
 TScriptValue MakeArray(ValueList items = {});
@@ -239,5 +253,9 @@ bool ParseNumberPrefix(std::string_view text, double* value, bool* out_of_range,
 std::int32_t ToInt32Trunc(double value);
 /// Truncation toward zero to 64 bits; NaN and out-of-range give INT64_MIN.
 std::int64_t ToInt64Trunc(double value);
+
+/// Bytes of stack that nested parsing or script calls may use: half the
+/// stack limit, at most 4 MiB.
+std::size_t ScriptStackBudget();
 
 }  // namespace torvex

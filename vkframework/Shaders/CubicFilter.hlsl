@@ -36,3 +36,10 @@ float4 main(PSIn i) : SV_Target
     c = TX_ApplyColorVision(c, adjColorVision);
     return float4(c, t.a * opacity);
 }
+
+// Without the adjustment chain (neutral adjustment).
+float4 mainPlain(PSIn i) : SV_Target
+{
+    float4 t = TX_SampleCubic(gTex, i.uv, TX_CubicA(cubicStrength));
+    return float4(t.rgb, t.a * opacity);
+}

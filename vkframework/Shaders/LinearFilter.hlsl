@@ -1,5 +1,7 @@
 // Hardware linear filtering with the adjustment chain. mainPremul returns
-// premultiplied colour for the multiply and screen blends.
+// premultiplied colour for the multiply and screen blends; the Plain entries
+// skip the chain for quads whose adjustment is neutral (a software
+// rasteriser runs every branch, so the skip must be a separate entry).
 #include "ColorAdjust.hlsli"
 
 Texture2D gTex : register(t0);
@@ -46,4 +48,17 @@ float4 mainPremul(PSIn i) : SV_Target
 {
     float4 c = Shade(i.uv);
     return float4(c.rgb * c.a, c.a);
+}
+
+float4 mainPlain(PSIn i) : SV_Target
+{
+    float4 t = gTex.Sample(gSmp, i.uv);
+    return float4(t.rgb, t.a * opacity);
+}
+
+float4 mainPlainPremul(PSIn i) : SV_Target
+{
+    float4 t = gTex.Sample(gSmp, i.uv);
+    float a = t.a * opacity;
+    return float4(t.rgb * a, a);
 }

@@ -62,14 +62,19 @@ float4 TX_SampleLanczos(Texture2D tex, float2 uv)
     float2 f = p - b;
     float4 acc = float4(0.0, 0.0, 0.0, 0.0);
     float wsum = 0.0;
+    // The kernel is separable: six column weights, computed once.
+    float wx[6];
+    [unroll]
+    for (int k = 0; k < 6; ++k)
+        wx[k] = TX_LanczosW((k - 2) - f.x);
     [loop]
     for (int j = -2; j <= 3; ++j)
     {
         float wy = TX_LanczosW(j - f.y);
-        [loop]
+        [unroll]
         for (int i = -2; i <= 3; ++i)
         {
-            float wgt = TX_LanczosW(i - f.x) * wy;
+            float wgt = wx[i + 2] * wy;
             float4 t = TX_TexelAt(tex, int2(b) + int2(i, j), size);
             acc += float4(t.rgb * t.a, t.a) * wgt;
             wsum += wgt;
@@ -86,14 +91,18 @@ float4 TX_SampleCubic(Texture2D tex, float2 uv, float a)
     float2 f = p - b;
     float4 acc = float4(0.0, 0.0, 0.0, 0.0);
     float wsum = 0.0;
+    float wx[4];
+    [unroll]
+    for (int k = 0; k < 4; ++k)
+        wx[k] = TX_CubicW((k - 1) - f.x, a);
     [loop]
     for (int j = -1; j <= 2; ++j)
     {
         float wy = TX_CubicW(j - f.y, a);
-        [loop]
+        [unroll]
         for (int i = -1; i <= 2; ++i)
         {
-            float wgt = TX_CubicW(i - f.x, a) * wy;
+            float wgt = wx[i + 1] * wy;
             float4 t = TX_TexelAt(tex, int2(b) + int2(i, j), size);
             acc += float4(t.rgb * t.a, t.a) * wgt;
             wsum += wgt;

@@ -37,3 +37,11 @@ float4 main(PSIn i) : SV_Target
     c = TX_ApplyColorVision(c, adjColorVision);
     return float4(c, t.a * opacity);
 }
+
+// Without the adjustment chain (neutral adjustment).
+float4 mainPlain(PSIn i) : SV_Target
+{
+    float2 fw = fwidth(i.uv * float2(TX_Size(gTex)));
+    float4 t = TX_SampleSharp(gTex, gSmp, i.uv, fw);
+    return float4(t.rgb, t.a * opacity);
+}

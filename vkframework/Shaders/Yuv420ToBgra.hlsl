@@ -32,8 +32,9 @@ VSOut VS(uint vid : SV_VertexID)
 float4 PS(VSOut i) : SV_Target
 {
     float y = gY.Sample(gSmp, i.uv).r;
-    float u = gU.Sample(gSmp, i.uv).r - 0.5;
-    float v = gV.Sample(gSmp, i.uv).r - 0.5;
+    // Neutral chroma is code 128, i.e. 128/255 (not 0.5) in a unorm plane.
+    float u = gU.Sample(gSmp, i.uv).r - 128.0 / 255.0;
+    float v = gV.Sample(gSmp, i.uv).r - 128.0 / 255.0;
     float3 rgb;
     if (gColorSpace == 2)
     {

@@ -436,14 +436,18 @@ int RunTorvex(int argc, char** argv) {
   LogStartupStep("CreatePrimaryWindow");
   if (!app.CreatePrimaryWindow(&error)) return fail("窓を作れません: " + error, 1);
   MainWindow* window = app.main_window();
-  // Frames reach the screen through the render core once it is connected.
-  FrameDrawHooks draw;
-  draw.present = [window] {
-    if (window->platform() == nullptr || !window->platform()->IsVisible()) return false;
-    window->platform()->FillClient(0x000000);
-    return true;
-  };
-  SetFrameDrawHooks(draw);
+  // Frames reach the screen through the render core when it is connected.
+  if (hooks.connect_frame_drawing) {
+    hooks.connect_frame_drawing(*window);
+  } else {
+    FrameDrawHooks draw;
+    draw.present = [window] {
+      if (window->platform() == nullptr || !window->platform()->IsVisible()) return false;
+      window->platform()->FillClient(0x000000);
+      return true;
+    };
+    SetFrameDrawHooks(draw);
+  }
   KeepAliveProbes probes;
   probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
     MainWindow* w = GetMainWindow();

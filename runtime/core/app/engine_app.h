@@ -51,6 +51,9 @@ struct EngineHooks {
   /// The single-instance check; empty: a lock file per game folder.
   std::function<bool(std::string* error)> acquire_single_instance;
   std::function<void(MainWindow&)> after_primary_window;  ///< StartGamepadWatcher, AttachMenuBar...
+  /// Connects frame drawing and presenting (SetFrameDrawHooks) for the
+  /// primary window; empty: the window is filled black each frame.
+  std::function<void(MainWindow&)> connect_frame_drawing;
   std::function<bool(std::string* error)> run_preinitialize_script;
   std::function<void()> notify_update_startup_ready;
   std::function<bool(std::string* error)> run_startup_scripts;

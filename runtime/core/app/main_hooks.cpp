@@ -11,12 +11,17 @@
 #include "platform/window.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/core/command_line.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/patch_pack_args.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/texture_sink.h"
+#include "runtime/render/render_core.h"
 #include "runtime/save/save_startup.h"
 #include "runtime/script/system_script_startup.h"
 #include "runtime/storage/pack_archive.h"
@@ -89,6 +94,55 @@ bool MountPacks(std::string* error) {
   return ReportRefusedPacks(error);
 }
 
+bool InitRenderCore(std::string* error) {
+  MainWindow* window = GetMainWindow();
+  if (window == nullptr || window->platform() == nullptr || !GetRenderCore().Initialize(window->platform())) {
+    if (error != nullptr) *error = "RenderCore::Initialize failed";
+    return false;
+  }
+  SetImageTextureSink(&GetRenderCore());
+  RunLoop::SetFpsListener([](int fps) { GetRenderCore().SetTargetFps(fps); });
+  MainWindowHooks& window_hooks = window->hooks();
+  window_hooks.resize_swap_chain = [] {
+    MainWindow* w = GetMainWindow();
+    if (w == nullptr || w->platform() == nullptr) return;
+    int width = 0, height = 0;
+    w->platform()->GetClientSize(&width, &height);
+    if (width > 0 && height > 0) {
+      GetRenderCore().ResizeSwapChain(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    }
+  };
+  window_hooks.set_multi_core = [](bool enabled, int count) {
+    GetRenderCore().SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
+  };
+  window_hooks.set_scaling_filter = [](int filter, float strength) {
+    ScalingFilterSettings settings = GetRenderCore().GetScalingFilter();
+    settings.kind = filter;
+    settings.cubicStrength = strength;
+    GetRenderCore().SetScalingFilter(settings);
+  };
+  return true;
+}
+
+void StopRenderCore() {
+  SetImageTextureSink(nullptr);
+  RunLoop::SetFpsListener(nullptr);
+  GetRenderCore().Finalize();
+}
+
+void ConnectFrameDrawing(MainWindow&) {
+  FrameDrawHooks draw;
+  draw.draw_frame = [] {
+    GetRenderCore().DrawFrame();
+    return true;
+  };
+  draw.present = [] {
+    GetRenderCore().Present();
+    return GetRenderCore().LastPresentSucceeded();
+  };
+  SetFrameDrawHooks(draw);
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
@@ -99,6 +153,13 @@ void InstallSubsystemHooks() {
   hooks.mount_packs = &MountPacks;
   hooks.load_system_save = [] { return LoadSystemSaveForStartup(); };
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
+  hooks.init_render_core = &InitRenderCore;
+  hooks.stop_render_core = &StopRenderCore;
+  hooks.init_graphics = [](std::string*) {
+    EnsureImageDecoders();
+    return true;
+  };
+  hooks.connect_frame_drawing = &ConnectFrameDrawing;
   InstallSystemScriptHooks(hooks);
 }
 

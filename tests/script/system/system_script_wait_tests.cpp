@@ -15,7 +15,9 @@ class WaitTest : public ScriptGameTest {
     static int argc = 1;
     static char name[] = "system_script_tests";
     static char* argv[] = {name, nullptr};
-    if (!IsPumpReady()) ASSERT_TRUE(InitPump(&argc, argv));
+    if (!IsPumpReady()) {
+      ASSERT_TRUE(InitPump(&argc, argv));
+    }
   }
 };
 

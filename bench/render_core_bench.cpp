@@ -1,0 +1,105 @@
+// A typical story frame through the compositor on an offscreen 1280x720
+// target: a background, three character sprites with alpha, the message
+// window as a composited overlay and one screen fade running. Reports wall
+// time (the benchmark's time), the main thread's CPU time and the whole
+// process's CPU time (lavapipe's threads included) per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/render/render_core.h"
+
+namespace {
+
+using namespace torvex;
+
+double ProcessCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+std::vector<std::uint8_t> Picture(int w, int h, bool alpha, std::uint8_t seed) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x + seed);
+      p[1] = static_cast<std::uint8_t>(y * 2 + seed);
+      p[2] = static_cast<std::uint8_t>(x ^ y);
+      // A character: opaque body inside an ellipse, transparent around it.
+      const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+      p[3] = !alpha ? 255 : (dx * dx + dy * dy < 0.8 ? 255 : (dx * dx + dy * dy < 1.0 ? 128 : 0));
+    }
+  }
+  return px;
+}
+
+void BM_StoryFrame(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+  RenderCore core;
+  if (!core.InitializeOffscreen(1280, 720)) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  core.SetVsyncEnabled(true);  // no pacing: measure the work only
+  const auto bg = Picture(1280, 720, false, 0);
+  const auto chara = Picture(400, 600, true, 50);
+  const auto window = Picture(1180, 200, true, 90);
+  core.BeginTextureUploadBatch();
+  const int bg_id = core.CreateSystemUiTextureFromBgra32(bg.data(), 1280, 720, 1280 * 4);
+  int chara_ids[3];
+  for (int& id : chara_ids) id = core.CreateSystemUiTextureFromBgra32(chara.data(), 400, 600, 400 * 4);
+  core.EndTextureUploadBatch();
+
+  std::vector<SystemUiSprite> sprites;
+  SystemUiSprite s;
+  s.textureId = bg_id;
+  s.width = 1280;
+  s.height = 720;
+  sprites.push_back(s);
+  for (int i = 0; i < 3; ++i) {
+    s.textureId = chara_ids[i];
+    s.x = 40 + i * 420;
+    s.y = 120;
+    s.width = 400;
+    s.height = 600;
+    sprites.push_back(s);
+  }
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  core.SetSystemUiSprites(sprites.data(), sprites.size());
+  core.SetOverlayPixelsBgra32(window.data(), 1180, 200, 1180 * 4);
+  core.SetOverlayWithSystemUi(true);
+  core.SetOverlaySpriteOption(1);
+  core.SetOverlayRect(50, 500, 1180, 200);
+  // One fade running for the whole measurement.
+  core.StartScreenFade(0, 0, 0, 1000000, 0, 0);
+
+  for (int i = 0; i < 3; ++i) {  // lavapipe compiles its variants on first use
+    core.DrawFrame();
+    core.Present();
+  }
+  core.GetScaler()->WaitForIdle();
+  const double cpu_start = ProcessCpuMs();
+  for (auto _ : state) {
+    core.DrawFrame();
+    core.Present();
+    core.GetScaler()->WaitForIdle();
+  }
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter((ProcessCpuMs() - cpu_start) / static_cast<double>(state.iterations()));
+  state.SetLabel(std::to_string(threads) + " lavapipe threads");
+  core.Finalize();
+}
+
+BENCHMARK(BM_StoryFrame)->Arg(8)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

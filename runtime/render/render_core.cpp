@@ -1,0 +1,763 @@
+// RenderCore: lifecycle, settings, the texture table, the upload paths and
+// the system-UI sprite list with its fades and cover.
+#include "runtime/render/render_core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/render/render_pipeline.h"
+
+namespace torvex {
+namespace {
+
+std::mutex g_create_fail_mutex;
+std::uint64_t g_create_fail_log = 0;
+bool g_create_fail_logged = false;
+
+std::uint32_t TickMs() { return static_cast<std::uint32_t>(NowMs()); }
+
+bool IsLostCode(GpuResult hr) { return hr == kGpuDeviceRemoved; }
+
+}  // namespace
+
+RenderCore& GetRenderCore() {
+  static RenderCore core;
+  return core;
+}
+
+RenderCore::RenderCore() = default;
+
+RenderCore::~RenderCore() { Finalize(); }
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+bool RenderCore::Initialize(PlatformWindow* window) {
+  m_window = window;
+  m_window_handle = window ? window->Handle() : nullptr;
+  const NativeWindowInfo info = window ? window->NativeInfo() : NativeWindowInfo{};
+  return InitializeImpl(info, 0, 0);
+}
+
+bool RenderCore::InitializeOffscreen(std::uint32_t width, std::uint32_t height) {
+  m_window = nullptr;
+  m_window_handle = nullptr;
+  return InitializeImpl(NativeWindowInfo{}, width, height);
+}
+
+bool RenderCore::InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height) {
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  if (m_device && m_scaler) return true;
+  m_native = info;
+  m_offscreen_width = width;
+  m_offscreen_height = height;
+  bool warp = false;
+  if (const char* env = std::getenv("TORVEX_FORCE_WARP")) {
+    const std::string value(env, strnlen(env, 31));
+    if (value == "1" || strcasecmp(value.c_str(), "true") == 0) {
+      DebugOut("[RenderCore] TORVEX_FORCE_WARP=1; forcing WARP device\n");
+      warp = true;
+    }
+  }
+  return CreateDeviceObjects(info, warp, width, height);
+}
+
+bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width,
+                                     std::uint32_t height) {
+  const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
+  auto device = std::make_unique<RenderCoreDevice>();
+  if (!device->Initialize(info, warp, &preference, width, height)) {
+    device->Shutdown();
+    DebugOut("[RenderCore] Initialize failed: RenderCoreDevice::Initialize returned false\n");
+    return false;
+  }
+  auto pipeline = std::make_unique<RenderCorePipeline>();
+  if (!pipeline->Initialize(device.get())) {
+    pipeline->Shutdown();
+    device->Shutdown();
+    DebugOut("[RenderCore] Initialize failed: RenderCorePipeline::Initialize returned false\n");
+    return false;
+  }
+  m_device = std::move(device);
+  m_pipeline = std::move(pipeline);
+  m_scaler = std::make_unique<RenderCoreScaler>();
+  m_scaler->Initialize(m_device.get(), m_pipeline.get());
+  ApplySettingsToScaler();
+  return true;
+}
+
+void RenderCore::ApplySettingsToScaler() {
+  if (!m_scaler) return;
+  m_scaler->SetScalingFilter(m_filter);
+  m_scaler->SetMultiCoreOptions(m_multi_core);
+  m_scaler->SetAspectMode(m_aspect_mode);
+  m_scaler->SetScaleMode(m_scale_mode);
+}
+
+void RenderCore::DestroyDeviceObjects() {
+  if (m_device) m_device->WaitForGpu();
+  m_in_flight.clear();
+  m_frame_refs.clear();
+  if (m_scaler) m_scaler->Shutdown();
+  m_scaler.reset();
+  if (m_pipeline) m_pipeline->Shutdown();
+  m_pipeline.reset();
+  if (m_device) m_device->Shutdown();
+  m_device.reset();
+  m_last_width = m_last_height = 0;
+}
+
+void RenderCore::Finalize() {
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  ReleaseOverlay();
+  m_window = nullptr;
+  m_window_handle = nullptr;
+  if (m_device) m_device->WaitForGpu();
+  m_batch.buffers.clear();
+  {
+    std::lock_guard<std::mutex> tex(m_texture_mutex);
+    m_current.clear();
+    m_held.clear();
+    m_textures.clear();
+    m_retired.clear();
+    m_ui.visible = 0;
+  }
+  ReleaseCaptureObjects();
+  ReleaseUploadObjects();
+  DestroyDeviceObjects();
+}
+
+bool RenderCore::IsInitialized() const { return m_device && m_scaler && m_device->SwapChain(); }
+
+GpuDevice* RenderCore::GetD3D12Device() const { return m_device ? m_device->Device() : nullptr; }
+
+std::string RenderCore::GetAdapterDescription() {
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  return m_device ? m_device->AdapterName() : std::string();
+}
+
+bool RenderCore::IsUsingWarp() const { return m_device && m_device->UsingWarp(); }
+
+void RenderCore::SetAspectMode(int mode) {
+  m_aspect_mode = std::clamp(mode, 0, 3);
+  if (m_scaler) m_scaler->SetAspectMode(m_aspect_mode);
+}
+
+void RenderCore::SetScaleMode(int mode) {
+  m_scale_mode = std::clamp(mode, 0, 2);
+  if (m_scaler) m_scaler->SetScaleMode(m_scale_mode);
+}
+
+void RenderCore::SetScalingFilter(const ScalingFilterSettings& settings) {
+  m_filter = settings;
+  if (m_scaler) m_scaler->SetScalingFilter(settings);
+}
+
+void RenderCore::SetMultiCoreOptions(const MultiCoreOptions& options) {
+  m_multi_core = options;
+  if (m_scaler) m_scaler->SetMultiCoreOptions(options);
+}
+
+// ---------------------------------------------------------------------------
+// Texture table
+
+int RenderCore::StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  ReleaseRetiredLocked();
+  if (!m_ui.coverActive || m_held.empty()) {
+    for (std::size_t i = 0; i < m_textures.size(); ++i) {
+      if (!m_textures[i].resource) {
+        m_textures[i] = TextureEntry{std::move(resource), width, height, skip};
+        return static_cast<int>(i + 1);
+      }
+    }
+  }
+  m_textures.push_back(TextureEntry{std::move(resource), width, height, skip});
+  return static_cast<int>(m_textures.size());
+}
+
+void RenderCore::ReleaseRetiredLocked() {
+  if (m_retired.empty()) return;
+  const std::uint64_t completed = m_device ? m_device->GetCompletedFenceValue() : ~0ull;
+  std::erase_if(m_retired, [&](const Retired& r) { return r.fence <= completed; });
+}
+
+void RenderCore::ReleaseRetiredResources() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  ReleaseRetiredLocked();
+}
+
+void RenderCore::NoteDeviceLost(GpuResult hr, const char* where) {
+  if (!IsLostCode(hr)) return;
+  if (!m_lost_pending) {
+    m_lost_pending = 1;
+    m_lost_since = TickMs();
+  }
+  m_last_lost_hr = hr;
+  if (m_multi_core.enabled) {
+    m_multi_core.enabled = 0;
+    if (m_scaler) m_scaler->SetMultiCoreOptions(m_multi_core);
+    DebugPrintf("[RenderCore] DeviceLost: disabling MultiCore scaler (%s)\n", where);
+  }
+}
+
+bool RenderCore::UploadTexture(const std::uint8_t* pixels, int width, int height, int stride, GpuTexturePtr* out,
+                               GpuResult* hr) {
+  GpuDevice* gpu = GetD3D12Device();
+  if (m_batch_owner.load() == std::this_thread::get_id() && m_batch.open && OpenUploadBatchList()) {
+    GpuBufferPtr upload;
+    if (RecordTextureUploadBgra32(gpu, m_batch.list.get(), pixels, width, height, stride, out, &upload, hr)) {
+      m_batch.buffers.push_back(std::move(upload));
+      return true;
+    }
+    return false;
+  }
+  return CreateTextureFromBgra32(gpu, pixels, width, height, stride, out, hr);
+}
+
+int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
+  if (!m_device || !pixels || width <= 0 || height <= 0 || strideBytes <= 0) return 0;
+  ReleaseRetiredResources();
+  GpuTexturePtr texture;
+  GpuResult hr = kGpuOk;
+  if (!UploadTexture(pixels, width, height, strideBytes, &texture, &hr)) {
+    {
+      std::lock_guard<std::mutex> lock(g_create_fail_mutex);
+      const std::uint64_t now = NowMs();
+      if (!g_create_fail_logged || now - g_create_fail_log >= 500) {
+        g_create_fail_logged = true;
+        g_create_fail_log = now;
+        DebugPrintf("[RenderCore] CreateSystemUiTextureFromBgra32: CreateTextureFromBgra32 failed hr=0x%08lX\n",
+                    static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
+      }
+    }
+    if (IsLostCode(hr)) NoteDeviceLost(hr, "system UI tex create");
+    return 0;
+  }
+  return StoreTexture(std::move(texture), static_cast<std::uint32_t>(width), height, 0);
+}
+
+int RenderCore::RegisterTexture(GpuTexturePtr resource, int width, int height) {
+  if (!resource || width < 1 || height < 1) return 0;
+  return StoreTexture(std::move(resource), static_cast<std::uint32_t>(width), height, 0);
+}
+
+void RenderCore::ReleaseTexture(int id) {
+  if (id < 1) return;
+  // The fence value is taken before the lock: signalling touches the queue.
+  const std::uint64_t fence = m_device ? m_device->SignalFence() : 0;
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  ReleaseRetiredLocked();
+  if (static_cast<std::size_t>(id) > m_textures.size()) return;
+  TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
+  if (!e.resource) return;
+  m_retired.push_back(Retired{std::move(e.resource), fence});
+  e = TextureEntry{};
+}
+
+GpuTexture* RenderCore::GetTextureResource(int id, std::uint32_t* outWidth, std::int32_t* outHeight) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return nullptr;
+  const TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
+  if (!e.resource) return nullptr;
+  if (outWidth) *outWidth = e.width;
+  if (outHeight) *outHeight = e.height;
+  return e.resource.get();
+}
+
+GpuTexturePtr RenderCore::TextureRef(int id) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return nullptr;
+  return m_textures[static_cast<std::size_t>(id - 1)].resource;
+}
+
+void RenderCore::SetTextureSkipColorVision(int id, bool flag) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return;
+  TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
+  if (e.resource) e.skipColorVision = flag ? 1 : 0;
+}
+
+void RenderCore::ResetSystemUiLocked() {
+  const int in = m_ui.fadeInMs, out = m_ui.fadeOutMs;
+  m_ui = SystemUiState{};
+  m_ui.fadeInMs = in;
+  m_ui.fadeOutMs = out;
+}
+
+void RenderCore::ReleaseAllTexturesLocked() {
+  m_current.clear();
+  m_held.clear();
+  m_textures.clear();
+  m_retired.clear();
+  m_texture_generation.fetch_add(1);
+  ResetSystemUiLocked();
+}
+
+void RenderCore::ReleaseAllTextures() {
+  if (m_device) m_device->WaitForGpu();
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  ReleaseAllTexturesLocked();
+}
+
+int RenderCore::LiveTextureCount() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return static_cast<int>(std::count_if(m_textures.begin(), m_textures.end(),
+                                        [](const TextureEntry& e) { return e.resource != nullptr; }));
+}
+
+std::size_t RenderCore::RetiredCount() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return m_retired.size();
+}
+
+// ---------------------------------------------------------------------------
+// Upload paths
+
+bool WaitQueueIdle(GpuDevice* device, GpuResult* outHr, const char* operationName) {
+  auto fail = [&](GpuResult hr, const char* what) {
+    if (outHr) *outHr = hr;
+    DebugOut(std::string("[RenderCore] ") + operationName + what);
+    return false;
+  };
+  std::unique_ptr<GpuFence> fence;
+  GpuResult hr = device->CreateFence(0, &fence);
+  if (GpuFailed(hr)) return fail(hr, ": CreateFence failed\n");
+  hr = device->Signal(fence.get(), 1);
+  if (GpuFailed(hr)) return fail(hr, ": queue Signal failed\n");
+  if (fence->GetCompletedValue() >= 1) return true;
+  if (!fence->Wait(1, 5000)) return fail(static_cast<GpuResult>(0x80070102u), ": WaitForSingleObject timeout\n");
+  return true;
+}
+
+bool RecordTextureUploadBgra32(GpuDevice* device, GpuCommandList* list, const std::uint8_t* pixels, int width,
+                               int height, int strideBytes, GpuTexturePtr* outTexture, GpuBufferPtr* outUpload,
+                               GpuResult* outHr) {
+  outTexture->reset();
+  outUpload->reset();
+  if (outHr) *outHr = kGpuOk;
+  if (!device || !list || !pixels || width <= 0 || height <= 0 || strideBytes <= 0) return false;
+  GpuTextureDesc desc;
+  desc.width = static_cast<std::uint32_t>(width);
+  desc.height = static_cast<std::uint32_t>(height);
+  desc.format = GpuFormat::kB8G8R8A8Unorm;
+  desc.initial_state = GpuState::kCopyDest;
+  GpuTexturePtr texture;
+  GpuResult hr = device->CreateTexture(desc, &texture);
+  if (GpuFailed(hr)) {
+    if (outHr) *outHr = hr;
+    DebugPrintf("[RenderCore] RecordTextureUploadBgra32: CreateCommittedResource(DEFAULT) failed hr=0x%08lX\n",
+                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
+    return false;
+  }
+  const GpuFootprint fp = GetCopyableFootprint(desc.width, desc.height, desc.format);
+  if (fp.total == 0 || fp.row_pitch == 0) {
+    DebugOut("[RenderCore] CreateTextureFromBgra32: GetCopyableFootprints returned empty\n");
+    return false;
+  }
+  GpuBufferPtr upload;
+  hr = device->CreateBuffer(GpuBufferKind::kUpload, fp.total, &upload);
+  if (GpuFailed(hr)) {
+    if (outHr) *outHr = hr;
+    DebugPrintf("[RenderCore] CreateTextureFromBgra32: CreateCommittedResource(UPLOAD) failed hr=0x%08lX\n",
+                static_cast<unsigned long>(static_cast<std::uint32_t>(hr)));
+    return false;
+  }
+  std::uint8_t* dst = upload->Data();
+  if (!dst) {
+    if (outHr) *outHr = kGpuFail;
+    DebugOut("[RenderCore] CreateTextureFromBgra32: upload Map failed\n");
+    return false;
+  }
+  // Always 4 x width bytes a row, whatever the stride.
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(dst + fp.offset + static_cast<std::size_t>(fp.row_pitch) * y,
+                pixels + static_cast<std::size_t>(strideBytes) * y, row);
+  }
+  list->CopyBufferToTexture(texture.get(), upload.get(), fp.offset, fp.row_pitch);
+  list->Transition(texture.get(), GpuState::kCopyDest, GpuState::kShaderResource);
+  *outTexture = std::move(texture);
+  *outUpload = std::move(upload);
+  return true;
+}
+
+bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
+                             GpuTexturePtr* outTexture, GpuResult* outHr) {
+  outTexture->reset();
+  if (outHr) *outHr = kGpuOk;
+  if (!device) return false;
+  std::unique_ptr<GpuCommandList> list;
+  GpuResult hr = device->CreateCommandList(&list);
+  if (GpuFailed(hr) || GpuFailed(hr = list->Reset())) {
+    if (outHr) *outHr = hr;
+    DebugOut("[RenderCore] CreateTextureFromBgra32: CreateCommandList failed\n");
+    return false;
+  }
+  GpuTexturePtr texture;
+  GpuBufferPtr upload;
+  if (!RecordTextureUploadBgra32(device, list.get(), pixels, width, height, strideBytes, &texture, &upload, outHr)) {
+    return false;
+  }
+  hr = list->Close();
+  if (GpuFailed(hr)) {
+    if (outHr) *outHr = hr;
+    DebugOut("[RenderCore] CreateTextureFromBgra32: Close failed\n");
+    return false;
+  }
+  GpuCommandList* lists[] = {list.get()};
+  hr = device->ExecuteCommandLists(lists, 1);
+  if (GpuFailed(hr)) {
+    if (outHr) *outHr = hr;
+    return false;
+  }
+  if (!WaitQueueIdle(device, outHr, "CreateTextureFromBgra32")) {
+    device->WaitIdle();  // the list and the buffer go only after the GPU is done
+    return false;
+  }
+  *outTexture = std::move(texture);
+  return true;
+}
+
+void RenderCore::BeginTextureUploadBatch() {
+  if (m_device && !m_batch.open) {
+    m_batch.open = true;
+    m_batch.listOpen = false;
+    m_batch_owner.store(std::this_thread::get_id());
+  }
+}
+
+bool RenderCore::OpenUploadBatchList() {
+  if (m_batch.listOpen) return true;
+  GpuDevice* gpu = GetD3D12Device();
+  if (!gpu) return false;
+  if (!m_batch.list && GpuFailed(gpu->CreateCommandList(&m_batch.list))) {
+    m_batch.list.reset();
+    return false;
+  }
+  if (!m_batch.fence) {
+    if (GpuFailed(gpu->CreateFence(0, &m_batch.fence))) {
+      m_batch.fence.reset();
+      return false;
+    }
+    m_batch.fenceCounter = 0;
+  }
+  if (m_batch.pendingFenceValue != 0 && m_batch.fence->GetCompletedValue() < m_batch.pendingFenceValue) {
+    m_batch.fence->Wait(m_batch.pendingFenceValue, 10000);
+  }
+  m_batch.buffers.clear();
+  m_batch.pendingFenceValue = 0;
+  if (GpuFailed(m_batch.list->Reset())) return false;
+  m_batch.listOpen = true;
+  return true;
+}
+
+void RenderCore::EndTextureUploadBatch() {
+  if (!m_batch.open) return;
+  m_batch.open = false;
+  m_batch_owner.store(std::thread::id());
+  if (!m_batch.listOpen) return;
+  m_batch.listOpen = false;
+  GpuDevice* gpu = GetD3D12Device();
+  if (!gpu || GpuFailed(m_batch.list->Close())) {
+    m_batch.buffers.clear();
+    return;
+  }
+  GpuCommandList* lists[] = {m_batch.list.get()};
+  gpu->ExecuteCommandLists(lists, 1);
+  ++m_batch.fenceCounter;
+  if (GpuFailed(gpu->Signal(m_batch.fence.get(), m_batch.fenceCounter))) {
+    if (m_device) m_device->WaitForGpu();
+    m_batch.buffers.clear();
+    return;
+  }
+  m_batch.pendingFenceValue = m_batch.fenceCounter;
+}
+
+void RenderCore::ReleaseUploadObjects() {
+  if (m_batch.fence && m_batch.pendingFenceValue) m_batch.fence->Wait(m_batch.pendingFenceValue, 2000);
+  m_batch.list.reset();
+  m_batch.fence.reset();
+  m_batch.buffers.clear();
+  m_batch.listOpen = false;
+  m_batch.pendingFenceValue = 0;
+  m_batch.fenceCounter = 0;
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  for (UploadSlot& slot : m_slots) {
+    if (slot.fence && slot.fenceValue) slot.fence->Wait(slot.fenceValue, 2000);
+    slot = UploadSlot{};
+  }
+}
+
+int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const std::uint8_t* pixels, int width,
+                                          int height, int strideBytes) {
+  GpuDevice* gpu = GetD3D12Device();
+  if (slotIndex < 0 || slotIndex >= kUploadSlotCount || !gpu || !pixels || width <= 0 || height <= 0 ||
+      strideBytes <= 0) {
+    return 2;
+  }
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (textureId < 1 || static_cast<std::size_t>(textureId) > m_textures.size()) return 2;
+  TextureEntry& e = m_textures[static_cast<std::size_t>(textureId - 1)];
+  if (!e.resource || e.width != static_cast<std::uint32_t>(width) || e.height != height) return 2;
+  UploadSlot& slot = m_slots[static_cast<std::size_t>(slotIndex)];
+  if (!slot.list && GpuFailed(gpu->CreateCommandList(&slot.list))) {
+    slot.list.reset();
+    return 2;
+  }
+  if (!slot.fence) {
+    if (GpuFailed(gpu->CreateFence(0, &slot.fence))) {
+      slot.fence.reset();
+      return 2;
+    }
+    slot.fenceValue = 0;
+  }
+  if (slot.fence->GetCompletedValue() < slot.fenceValue) return 1;
+  const GpuFootprint fp = GetCopyableFootprint(e.width, static_cast<std::uint32_t>(e.height), e.resource->Format());
+  if (fp.total == 0) return 2;
+  if (!slot.upload || slot.upload->Size() < fp.total) {
+    slot.upload.reset();
+    if (GpuFailed(gpu->CreateBuffer(GpuBufferKind::kUpload, fp.total, &slot.upload))) {
+      slot.upload.reset();
+      return 2;
+    }
+  }
+  std::uint8_t* dst = slot.upload->Data();
+  const std::size_t row = std::min<std::size_t>(fp.row_size, static_cast<std::size_t>(strideBytes));
+  for (std::uint32_t y = 0; y < fp.rows; ++y) {
+    std::memcpy(dst + fp.offset + static_cast<std::size_t>(fp.row_pitch) * y,
+                pixels + static_cast<std::size_t>(strideBytes) * y, row);
+  }
+  GpuCommandList* list = slot.list.get();
+  if (GpuFailed(list->Reset())) return 2;
+  list->Transition(e.resource.get(), GpuState::kShaderResource, GpuState::kCopyDest);
+  list->CopyBufferToTexture(e.resource.get(), slot.upload.get(), fp.offset, fp.row_pitch);
+  list->Transition(e.resource.get(), GpuState::kCopyDest, GpuState::kShaderResource);
+  if (GpuFailed(list->Close())) return 2;
+  GpuCommandList* lists[] = {list};
+  if (GpuFailed(gpu->ExecuteCommandLists(lists, 1))) return 2;
+  ++slot.fenceValue;
+  if (GpuFailed(gpu->Signal(slot.fence.get(), slot.fenceValue))) return 2;
+  return 0;
+}
+
+bool RenderCore::UpdateTexturePixels(int textureId, const std::uint8_t* pixels, int width, int height,
+                                     int strideBytes) {
+  return UpdateTexturePixelsBgra32(0, textureId, pixels, width, height, strideBytes) != 2;
+}
+
+// ---------------------------------------------------------------------------
+// System-UI sprites, fades and cover
+
+void RenderCore::SetSystemUiSprites(const SystemUiSprite* records, std::size_t count) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  m_current.clear();
+  if (records && count > 0) m_current.assign(records, records + count);
+}
+
+void RenderCore::ClearSystemUiSprites() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  m_current.clear();
+  if (!(m_ui.fading && m_ui.fadingOut) && !m_ui.coverActive) {
+    m_held.clear();
+    m_ui.showingHeld = 0;
+  }
+}
+
+void RenderCore::SetSystemUiVisible(bool visible) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  const std::uint32_t now = TickMs();
+  if (visible) {
+    if (m_ui.visible) return;
+    m_ui.visible = 1;
+    if (m_ui.fading && m_ui.fadingOut && m_ui.showingHeld && !m_held.empty()) {
+      const std::uint32_t elapsed = now - m_ui.fadeStartTick;
+      m_ui.coverActive = 1;
+      m_ui.coverStartTick = m_ui.fadeStartTick;
+      m_ui.coverFadeMs = m_ui.fadeOutMs;
+      m_ui.coverOnTop = m_ui.fadeInMs <= 0 ? 1 : 0;
+      m_ui.coverAlpha = (m_ui.fadeOutMs > 0 && elapsed < static_cast<std::uint32_t>(m_ui.fadeOutMs))
+                            ? 1.0f - static_cast<float>(elapsed) / static_cast<float>(m_ui.fadeOutMs)
+                            : 0.0f;
+    }
+    m_ui.fadeStartPending = 1;
+    m_ui.fadingOut = 0;
+    m_ui.showingHeld = 0;
+    return;
+  }
+  if (!m_ui.visible) return;
+  m_ui.visible = 0;
+  m_ui.fadeStartPending = 0;
+  m_ui.fadingOut = 1;
+  m_ui.fadeStartTick = now;
+  if (m_ui.fadeOutMs <= 0) {
+    m_ui.alpha = 0;
+    m_ui.fading = 0;
+    m_current.clear();
+    if (!m_ui.coverActive) m_held.clear();
+    m_ui.fadingOut = 0;
+    m_ui.showingHeld = 0;
+  } else {
+    m_held = m_current;
+    m_ui.showingHeld = 1;
+    m_ui.alpha = 1;
+    m_ui.fading = 1;
+  }
+}
+
+void RenderCore::SetSystemUiFadeInMs(int ms) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  m_ui.fadeInMs = std::max(ms, 0);
+}
+
+void RenderCore::SetSystemUiFadeOutMs(int ms) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  m_ui.fadeOutMs = std::max(ms, 0);
+}
+
+void RenderCore::BeginCover() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (m_current.empty()) {
+    DiagLog::Write("[覆い] 開始できず（いま出ている絵が無い）\n");
+    return;
+  }
+  DiagLog::Writef("[覆い] 開始 %zu枚を控える\n", m_current.size());
+  m_held = m_current;
+  m_ui.coverActive = 1;
+  m_ui.coverAlpha = 1;
+  m_ui.coverFadeMs = 0;
+  m_ui.coverWaiting = 1;
+  m_ui.alpha = 0;
+}
+
+void RenderCore::BeginCoverMatching(int x, int y, int width, int height) {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (m_current.empty()) return;
+  m_held.clear();
+  if (width > 0 && height > 0) {
+    for (const SystemUiSprite& s : m_current) {
+      if (s.x == x && s.y == y && s.width == width && s.height == height) m_held.push_back(s);
+    }
+  }
+  if (m_held.empty()) m_held.push_back(m_current.front());
+  m_ui.coverActive = 1;
+  m_ui.coverAlpha = 1;
+  m_ui.coverFadeMs = 0;
+  m_ui.coverWaiting = 1;
+}
+
+void RenderCore::StartCoverFade() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  if (!m_ui.coverWaiting) {
+    DiagLog::Write("[覆い] フェード要求なし（素通し）\n");
+    return;
+  }
+  m_ui.coverWaiting = 0;
+  DiagLog::Writef("[覆い] フェード開始 %dms 控え%zu枚\n", m_ui.fadeInMs, m_held.size());
+  m_ui.fadingOut = 0;
+  if (m_ui.fadeInMs <= 0) {
+    m_ui.alpha = 1;
+    m_ui.fading = 0;
+  } else {
+    m_ui.alpha = 0;
+    m_ui.fadeStartPending = 0;
+    m_ui.fading = 1;
+    m_ui.fadeStartTick = TickMs();
+  }
+}
+
+bool RenderCore::IsSystemUiFadeActive() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return m_ui.coverActive != 0;
+}
+
+float RenderCore::GetSystemUiAlpha() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return m_ui.alpha;
+}
+
+float RenderCore::GetCoverAlpha() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return m_ui.coverAlpha;
+}
+
+void RenderCore::StepSystemUiForTest() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  StepSystemUiLocked(TickMs(), false);
+}
+
+// The per-frame step; `fadeOutOnly` advances just a running fade-out (a
+// frame in which the overlay replaces the picture).
+void RenderCore::StepSystemUiLocked(std::uint32_t now, bool fadeOutOnly) {
+  SystemUiState& ui = m_ui;
+  auto run_fade_out = [&]() {
+    if (!(ui.fading && ui.fadingOut)) return;
+    const std::uint32_t elapsed = now - ui.fadeStartTick;
+    if (ui.fadeOutMs > 0 && elapsed < static_cast<std::uint32_t>(ui.fadeOutMs)) {
+      ui.alpha = 1.0f - ApplyEaseCurve(static_cast<float>(elapsed) / static_cast<float>(ui.fadeOutMs), 2);
+    } else {
+      ui.alpha = 0;
+      ui.fading = 0;
+      m_held.clear();
+      ui.showingHeld = 0;
+      if (!ui.visible) m_current.clear();
+      ui.fadingOut = 0;
+    }
+  };
+  if (fadeOutOnly) {
+    run_fade_out();
+    return;
+  }
+  if (ui.coverWaiting) ui.fadeStartPending = 0;
+  if (ui.fadeStartPending) {
+    ui.fadeStartPending = 0;
+    ui.fadeStartTick = now;
+    ui.fadingOut = 0;
+    if (ui.fadeInMs < 1) {
+      ui.alpha = 1;
+      ui.fading = 0;
+    } else {
+      ui.alpha = 0;
+      ui.fading = 1;
+    }
+  }
+  run_fade_out();
+  if (ui.fading && !ui.fadingOut) {
+    const std::uint32_t elapsed = now - ui.fadeStartTick;
+    if (elapsed < static_cast<std::uint32_t>(ui.fadeInMs)) {
+      ui.alpha = ApplyEaseCurve(static_cast<float>(elapsed) / static_cast<float>(ui.fadeInMs), 1);
+    } else {
+      ui.alpha = 1;
+      ui.fading = 0;
+    }
+  }
+  if (ui.coverActive && !m_held.empty()) {
+    if (ui.coverFadeMs > 0) {
+      const std::uint32_t elapsed = now - ui.coverStartTick;
+      ui.coverAlpha =
+          std::clamp(1.0f - static_cast<float>(elapsed) / static_cast<float>(ui.coverFadeMs), 0.0f, 1.0f);
+      if (elapsed >= static_cast<std::uint32_t>(ui.coverFadeMs)) {
+        ui.coverActive = 0;
+        ui.coverAlpha = 0;
+        m_held.clear();
+      }
+    } else if (ui.coverWaiting || ui.fading) {
+      ui.coverAlpha = 1;
+    } else if (ui.alpha >= 1.0f) {
+      ui.coverActive = 0;
+      ui.coverAlpha = 0;
+      m_held.clear();
+      DiagLog::Write("[覆い] 破棄（新画面のフェード完了）\n");
+    } else {
+      ui.coverAlpha = 1;
+    }
+  }
+}
+
+}  // namespace torvex

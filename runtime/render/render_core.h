@@ -1,0 +1,467 @@
+// The 2D compositor: owns the device, pipeline and scaler, hands out
+// texture ids, keeps the system-UI sprite list with its fades and cover,
+// the overlay (movie frames, message window), the screen layers and the
+// screen-filter slots, draws and presents the frame, recovers from device
+// loss, and captures the shown frame. One process-wide object.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/window.h"
+#include "runtime/effects/screen_effect_math.h"
+#include "runtime/render/image/texture_sink.h"
+#include "runtime/render/render_device.h"
+#include "runtime/render/render_scaler.h"
+
+namespace torvex {
+
+class RenderCorePipeline;
+
+/// One textured quad of the composed frame, in frame-buffer pixels.
+struct SystemUiSprite {
+  std::int32_t textureId = 0;  ///< below 1: skipped unless `command` is set
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  float opacity = 1.0f;
+  std::int32_t samplerMode = 1;  ///< 0 nearest, 2 anisotropic, else linear
+  std::int32_t blendMode = 0;    ///< 2 add, 3 multiply, 4 screen, 5 subtract, 6 replace, else alpha
+  std::uint8_t colorAdjust = 0;
+  float rotation = 0.0f;
+  float offsetX = 0.0f, offsetY = 0.0f;
+  std::int32_t ruleTextureId = 0;
+  float ruleProgress = 0.0f, ruleVague = 0.0f;
+  std::uint8_t ruleInvert = 0;
+  std::int32_t maskTextureId = 0;
+  std::int32_t maskMode = 0;
+  float mask[6] = {};
+  float colorScale = 1.0f;
+  std::int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+  std::uint8_t requireSize = 0;
+  std::uint8_t ignoreUiFade = 0;
+  std::uint8_t aboveOverlay = 0;
+  std::int32_t command = 0;  ///< 1 begin a screen-filter capture, 2 end and apply it
+  std::int32_t commandArg = 0;
+  std::int32_t edgeCount = 0;
+  float edges[6] = {};
+};
+
+/// Vertical sync, frame rate and GPU preference; process-wide.
+class RenderSettings final {
+ public:
+  static RenderSettings& Get();
+  std::atomic<std::uint8_t> vsync{1};
+  std::atomic<std::int32_t> targetFps{60};
+  /// Waits until the next frame deadline (only after a present without vsync).
+  void PaceFrame();
+  void ResetPacing() { m_next_deadline_us = 0; }
+  RenderGpuPreference GetGpuPreference();
+  void SetGpuPreference(int mode, const std::string& name);
+  /// Deadline of the next frame in microseconds of the engine clock (tests).
+  std::int64_t NextDeadlineUs() const { return m_next_deadline_us; }
+
+ private:
+  std::int64_t m_next_deadline_us = 0;
+  std::mutex m_mutex;
+  RenderGpuPreference m_gpu;
+};
+
+/// Frame sources of the overlay: they write one frame and answer true.
+using OverlayBgraSource = bool (*)(std::uint8_t* dest, std::uint32_t rowPitch, std::uint32_t* out0,
+                                   std::uint32_t* out1, std::uint32_t* out2, void* user);
+using OverlayI420Source = bool (*)(std::uint8_t* y, std::uint32_t yPitch, std::uint8_t* u, std::uint32_t uPitch,
+                                   std::uint8_t* v, std::uint32_t vPitch, std::uint32_t* outs /*[5]*/, void* user);
+
+/// A box filter that samples two rows and two columns per output pixel; the
+/// alpha bytes of `out` are left as they are.
+struct DownscaleSource {
+  const std::uint8_t* pixels = nullptr;
+  std::uint32_t rowPitch = 0;
+};
+bool DownscaleBox2x2(int srcWidth, int srcHeight, bool swapRedBlue, bool flipVertical, int outWidth, int outHeight,
+                     std::vector<std::uint8_t>* out, int firstRow, int endRow, const DownscaleSource& source);
+
+class RenderCore final : public ImageTextureSink {
+ public:
+  static constexpr int kUploadSlotCount = 24;
+
+  RenderCore();
+  ~RenderCore() override;
+  RenderCore(const RenderCore&) = delete;
+  RenderCore& operator=(const RenderCore&) = delete;
+
+  // ---- lifecycle (state, texture table, system UI)
+  /// Creates device, pipeline and scaler for the window.
+  bool Initialize(PlatformWindow* window);
+  /// The same without a window: frames go to offscreen buffers of this size.
+  bool InitializeOffscreen(std::uint32_t width, std::uint32_t height);
+  /// Releases everything on the GPU; the object stays usable for Initialize.
+  void Finalize();
+  bool IsInitialized() const override;
+  GpuDevice* GetD3D12Device() const;
+  RenderCoreDevice* GetDevice() const { return m_device.get(); }
+  RenderCoreScaler* GetScaler() const { return m_scaler.get(); }
+  std::string GetAdapterDescription();
+  bool IsUsingWarp() const;
+  std::uint32_t GetDeviceGeneration() const { return m_device_generation.load(); }
+  std::uint32_t GetTextureGeneration() const { return m_texture_generation.load(); }
+  /// Called with no arguments after every successful device recreation.
+  void SetDeviceRecreatedCallback(void (*callback)()) { m_recreated_callback = callback; }
+
+  void SetAspectMode(int mode);
+  int GetAspectMode() const { return m_aspect_mode; }
+  void SetScaleMode(int mode);
+  int GetScaleMode() const { return m_scale_mode; }
+  void SetScalingFilter(const ScalingFilterSettings& settings);
+  ScalingFilterSettings GetScalingFilter() const { return m_filter; }
+  void SetMultiCoreOptions(const MultiCoreOptions& options);
+  MultiCoreOptions GetMultiCoreOptions() const { return m_multi_core; }
+
+  // ---- texture table
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) override;
+  int RegisterTexture(GpuTexturePtr resource, int width, int height);
+  void ReleaseTexture(int id) override;
+  GpuTexture* GetTextureResource(int id, std::uint32_t* outWidth, std::int32_t* outHeight);
+  void SetTextureSkipColorVision(int id, bool flag);
+  void ReleaseAllTextures();
+  void ReleaseRetiredResources();
+  /// Live texture ids and the retire queue's length (tests, diagnostics).
+  int LiveTextureCount();
+  std::size_t RetiredCount();
+
+  // ---- uploads
+  void BeginTextureUploadBatch() override;
+  void EndTextureUploadBatch() override;
+  bool OpenUploadBatchList();
+  /// 0 submitted, 1 the slot is still busy, 2 failure.
+  int UpdateTexturePixelsBgra32(int slot, int textureId, const std::uint8_t* pixels, int width, int height,
+                                int strideBytes);
+  bool UpdateTexturePixels(int textureId, const std::uint8_t* pixels, int width, int height, int strideBytes);
+
+  // ---- system-UI sprites
+  void SetSystemUiSprites(const SystemUiSprite* records, std::size_t count);
+  void ClearSystemUiSprites();
+  void SetSystemUiVisible(bool visible);
+  void SetSystemUiFadeInMs(int ms);
+  void SetSystemUiFadeOutMs(int ms);
+  void BeginCover();
+  void BeginCoverMatching(int x, int y, int width, int height);
+  void StartCoverFade();
+  bool IsSystemUiFadeActive();
+  /// The system-UI alpha and the cover alpha after the last frame step (tests).
+  float GetSystemUiAlpha();
+  float GetCoverAlpha();
+  /// Runs the per-frame fade and cover step without drawing (tests).
+  void StepSystemUiForTest();
+
+  // ---- frame drawing and presentation
+  void DrawFrame();
+  void Present();
+  /// The last Present call showed a frame (the run loop's frame counters).
+  bool LastPresentSucceeded() const { return m_last_present_ok; }
+  bool ResizeSwapChain(std::uint32_t width, std::uint32_t height);
+  /// The caller holds the main mutex (Present and ReselectGpu do).
+  bool RecoverDeviceLost(bool useWarp);
+  bool ReselectGpu();
+  void SetGpuPreference(int mode, const std::string& name);
+  void SetVsyncEnabled(bool on);
+  bool IsVsyncEnabled() const;
+  void SetTargetFps(int fps);
+  /// FrameBench::OnPresent: called as (0, interval) before presenting (its
+  /// answer is the interval used) and (1, interval) after.
+  using PresentHook = std::function<std::uint32_t(int phase, std::uint32_t interval)>;
+  void SetPresentHook(PresentHook hook);
+  /// Test seam: when set, called in place of the swap chain's Present.
+  using PresentOverride = std::function<GpuResult(std::uint32_t interval, std::uint32_t flags)>;
+  void SetPresentOverrideForTest(PresentOverride fn);
+  /// Test seam: replaces device creation in recovery (false = the attempt fails).
+  void SetRecoveryFailureForTest(int failures) { m_test_recovery_failures = failures; }
+  bool IsDeviceLostPending();
+  bool IsWarpRequestedForNextRecovery();
+  bool IsDeviceHung() const { return m_device_hung.load(); }
+  /// The scaler list built by the last DrawFrame (tests).
+  std::vector<ScalerSprite> LastFrameListForTest();
+
+  // ---- overlay
+  bool SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes);
+  bool UpdateOverlayTextureFromBgra32WithCallback(int width, int height, OverlayBgraSource callback, void* user);
+  bool UpdateOverlayTextureFromYuv420WithCallback(int width, int height, OverlayI420Source callback, void* user,
+                                                  int colorSpace);
+  void SetOverlayTiming(int delayMs, int fadeInMs, int holdMs, int fadeOutMs);
+  void ClearOverlayTiming();
+  void SetOverlayWithSystemUi(bool on) { m_overlay.withSystemUi = on ? 1 : 0; }
+  void SetOverlaySpriteOption(std::uint8_t option) { m_overlay.spriteOption = option; }
+  void SetOverlayRect(int x, int y, int width, int height);
+  void SetOverlayOpacity(float factor);
+  bool HasOverlay() const { return m_overlay.texture != nullptr; }
+  void ReleaseOverlay();
+  GpuTexture* GetOverlayTextureForTest() const { return m_overlay.texture.get(); }
+  std::size_t OverlayContextCountForTest() const { return m_overlay.contexts.size(); }
+  /// Plane sizes of the last I420 upload (tests).
+  void GetOverlayPlaneSizeForTest(int* chromaWidth, int* chromaHeight) const;
+
+  // ---- screen layers and filter slots
+  void SetTransitionLayer(int textureId, int ruleTextureId, float progress, float vague);
+  void ClearTransitionLayer();
+  void StartScreenFade(int red, int green, int blue, int fadeInMs, int holdMs, int fadeOutMs);
+  void ClearScreenFade();
+  bool IsScreenFadeActive();
+  float GetScreenFadeOpacity();
+  void FadeInColorLayer(int red, int green, int blue, int fadeInMs);
+  void FadeOutColorLayer(int red, int green, int blue, int fadeOutMs, int holdMs);
+  /// Current colour-layer alpha (tests).
+  float GetColorLayerAlpha() const { return m_color_layer.alpha; }
+  void SetScreenFilterSlot(int slot, const FilterState& state, double timeOrigin, bool wrap);
+  int UpdateScreenFilterState();
+  void SetColorAdjust(float brightness, float contrast, float saturation);
+  void SetSepia(float value);
+  void SetColorVisionMode(int mode);
+  ColorAdjustSettings GetColorAdjust() const { return m_color; }
+  void AppendScreenLayers(std::vector<ScalerSprite>* list);
+
+  // ---- capture
+  bool CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<std::uint8_t>* outPixels);
+  int SnapshotFrameToTexture();
+  bool RequestFrameCapture();
+  int ReadCapturedFrameScaled(int width, int height, std::vector<std::uint8_t>* outPixels, bool wait);
+  /// Time-out of the capture waits (tests shorten it).
+  void SetCaptureWaitMsForTest(std::uint32_t ms) { m_capture_wait_ms = ms; }
+
+ private:
+  struct TextureEntry {
+    GpuTexturePtr resource;
+    std::uint32_t width = 0;
+    std::int32_t height = 0;
+    std::uint8_t skipColorVision = 0;
+  };
+  struct Retired {
+    GpuTexturePtr resource;
+    std::uint64_t fence = 0;
+  };
+  struct UploadSlot {
+    std::unique_ptr<GpuCommandList> list;
+    GpuBufferPtr upload;
+    std::unique_ptr<GpuFence> fence;
+    std::uint64_t fenceValue = 0;
+  };
+  struct UploadBatch {
+    bool open = false;
+    bool listOpen = false;
+    std::unique_ptr<GpuCommandList> list;
+    std::unique_ptr<GpuFence> fence;
+    std::uint64_t fenceCounter = 0;
+    std::uint64_t pendingFenceValue = 0;
+    std::vector<GpuBufferPtr> buffers;
+  };
+  struct SystemUiState {
+    std::uint8_t visible = 0;
+    int fadeInMs = 300, fadeOutMs = 300;
+    std::uint8_t fadeStartPending = 0, fading = 0, fadingOut = 0, showingHeld = 0;
+    std::uint32_t fadeStartTick = 0;
+    float alpha = 1.0f;
+    std::uint8_t coverActive = 0;
+    float coverAlpha = 0.0f;
+    std::uint32_t coverStartTick = 0;
+    int coverFadeMs = 0;
+    std::uint8_t coverOnTop = 0, coverWaiting = 0;
+  };
+  struct OverlayContext {
+    std::unique_ptr<GpuCommandList> list;
+    GpuBufferPtr bgra, y, u, v;
+    std::uint64_t fenceValue = 0;
+  };
+  struct OverlayState {
+    GpuTexturePtr texture;
+    int width = 0, height = 0;
+    std::uint8_t hasContent = 0;
+    std::unique_ptr<GpuFence> fence;
+    std::uint64_t fenceCounter = 0;
+    std::vector<OverlayContext> contexts;
+    std::size_t nextContext = 0;
+    GpuFootprint footprint;
+    GpuTexturePtr planes[3];
+    int planeWidth = 0, planeHeight = 0;
+    std::uint8_t planeReadable[3] = {};
+    GpuFootprint planeFootprints[3];
+    std::unique_ptr<GpuDescriptorHeap> srvHeap, samplerHeap;
+    std::unique_ptr<GpuRootSignature> rootSignature;
+    std::unique_ptr<GpuPipelineState> pipeline;
+    std::uint8_t viewsReady = 0, pipelineTried = 0, yuvDisabled = 0;
+    std::uint8_t withSystemUi = 0;
+    int rectX = 0, rectY = 0, rectW = 0, rectH = 0;
+    std::uint8_t spriteOption = 0;
+    float opacityFactor = 1.0f;
+    std::uint8_t armed = 0, startPending = 0;
+    int delayMs = 0;
+    std::uint32_t startTick = 0;
+    int fadeInMs = 0, holdMs = 0, fadeOutMs = 0;
+  };
+  struct TransitionLayer {
+    int textureId = 0, ruleTextureId = 0;
+    float progress = 0, vague = 0;
+  };
+  struct ScreenFade {
+    std::uint8_t active = 0, startPending = 0;
+    std::uint64_t startTick = 0;
+    int fadeInMs = 0, holdMs = 0, fadeOutMs = 0;
+    int red = 0, green = 0, blue = 0;
+    int textureId = 0;
+    std::uint32_t textureColor = 0xFFFFFFFFu;
+    std::uint32_t textureGeneration = 0;
+    float opacity = 0;
+  };
+  struct ColorLayer {
+    int red = -1, green = -1, blue = -1;
+    std::uint8_t colourDirty = 0;
+    float alpha = 0;
+    int fadeInMs = 0;
+    std::uint64_t fadeInStartTick = 0;
+    int holdMs = 0, fadeOutMs = 0;
+    std::uint64_t holdStartTick = 0;
+    int textureId = 0;
+    std::uint32_t textureGeneration = 0;
+  };
+  struct FilterSlot {
+    std::uint8_t enabled = 0;
+    FilterParams from = NeutralFilterParams(), to = NeutralFilterParams();
+    double start = 0;
+    float durationMs = 0;
+    int easing = 0;
+    int argument = 1;
+    double timeOrigin = 0;
+    std::uint8_t wrapsFrame = 0;
+  };
+  struct AsyncCapture {
+    GpuBufferPtr buffer;
+    std::unique_ptr<GpuCommandList> list;
+    std::unique_ptr<GpuFence> fence;
+    std::uint64_t fenceCounter = 0;
+    std::uint8_t pending = 0;
+    std::uint32_t width = 0, height = 0, rowPitch = 0;
+    std::uint8_t capturedRgba = 0;
+  };
+
+  bool InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height);
+  bool CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width, std::uint32_t height);
+  void DestroyDeviceObjects();
+  void ApplySettingsToScaler();
+  int StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip);
+  void ReleaseRetiredLocked();
+  void ReleaseAllTexturesLocked();
+  void ResetSystemUiLocked();
+  void NoteDeviceLost(GpuResult hr, const char* where);
+  bool UploadTexture(const std::uint8_t* pixels, int width, int height, int stride, GpuTexturePtr* out,
+                     GpuResult* hr);
+  void ReleaseUploadObjects();
+  void StepSystemUiLocked(std::uint32_t now, bool fadeOutOnly);
+  bool WindowGone() const;
+  bool WindowCoversMonitor() const;
+  void ClientSize(std::uint32_t* width, std::uint32_t* height) const;
+  void DrawList(std::vector<ScalerSprite>& list);
+  /// Overlay timeline: -1 during the delay, -2 ended (the overlay is released), else the opacity.
+  float EvaluateOverlayTimeline(std::uint32_t now);
+  bool ChooseOverlayContext(std::size_t* index);
+  bool EnsureOverlayTexture(int width, int height);
+  bool BuildYuvPipeline();
+  void ReleaseCaptureObjects();
+  GpuTexture* LastPresentedBuffer();
+  int ColorTexture(int red, int green, int blue);
+  /// A counted reference to a live texture, or null.
+  GpuTexturePtr TextureRef(int id);
+  /// The texture of a screen layer for this frame (kept alive with the frame).
+  GpuTexture* FrameTexture(int id);
+
+  // device (main mutex)
+  std::mutex m_main_mutex;
+  PlatformWindow* m_window = nullptr;
+  WindowHandle m_window_handle = nullptr;
+  NativeWindowInfo m_native;
+  std::uint32_t m_offscreen_width = 0, m_offscreen_height = 0;
+  std::unique_ptr<RenderCoreDevice> m_device;
+  std::unique_ptr<RenderCorePipeline> m_pipeline;
+  std::unique_ptr<RenderCoreScaler> m_scaler;
+  std::uint32_t m_last_width = 0, m_last_height = 0;
+
+  // settings
+  int m_aspect_mode = 0, m_scale_mode = 0;
+  ScalingFilterSettings m_filter;
+  MultiCoreOptions m_multi_core;
+  ColorAdjustSettings m_color;
+
+  std::atomic<std::uint32_t> m_device_generation{0};
+  std::atomic<std::uint32_t> m_texture_generation{0};
+  void (*m_recreated_callback)() = nullptr;
+
+  // device loss (main mutex)
+  std::uint8_t m_lost_pending = 0, m_warp_next = 0, m_tearing_refused = 0;
+  std::int32_t m_last_lost_hr = 0;
+  std::uint32_t m_lost_since = 0, m_last_recovery = 0, m_last_present_fail_log = 0, m_last_present_resize = 0;
+  std::int32_t m_recovery_attempts = 0;
+  std::atomic<bool> m_device_hung{false};
+  bool m_simulate_read = false;
+  double m_simulate_seconds = 0;
+  bool m_simulate_fired = false;
+  std::uint64_t m_first_present_ms = 0;
+  bool m_last_present_ok = false;
+  bool m_frame_drawn = false;  ///< the current frame buffer holds a frame not yet presented
+  PresentHook m_present_hook;
+  PresentOverride m_present_override;
+  int m_test_recovery_failures = 0;
+
+  // textures, sprites (texture mutex)
+  std::mutex m_texture_mutex;
+  std::vector<TextureEntry> m_textures;
+  std::vector<Retired> m_retired;
+  std::vector<SystemUiSprite> m_current, m_held;
+  SystemUiState m_ui;
+  std::vector<ScalerSprite> m_last_list;
+  // Textures of drawn frames, kept until the GPU has finished those frames
+  // (another thread may release an id while its frame is in flight).
+  struct InFlight {
+    std::vector<GpuTexturePtr> refs;
+    std::uint64_t fence = 0;
+  };
+  std::vector<GpuTexturePtr> m_frame_refs;
+  std::vector<InFlight> m_in_flight;
+
+  // uploads
+  UploadBatch m_batch;
+  /// The thread that opened the batch; creations on other threads upload on their own.
+  std::atomic<std::thread::id> m_batch_owner{};
+  std::array<UploadSlot, kUploadSlotCount> m_slots;
+
+  OverlayState m_overlay;
+
+  std::mutex m_transition_mutex;
+  TransitionLayer m_transition;
+  std::mutex m_fade_mutex;
+  ScreenFade m_fade;
+  ColorLayer m_color_layer;
+  std::mutex m_filter_mutex;
+  FilterSlot m_filter_slots[4];
+
+  AsyncCapture m_capture;
+  std::uint32_t m_capture_wait_ms = 5000;
+};
+
+/// The process-wide render core.
+RenderCore& GetRenderCore();
+
+/// Standalone upload: records, executes and waits; the texture is ready on true.
+bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
+                             GpuTexturePtr* outTexture, GpuResult* outHr);
+/// Creates the texture and a filled upload buffer and records the copy into the open list.
+bool RecordTextureUploadBgra32(GpuDevice* device, GpuCommandList* list, const std::uint8_t* pixels, int width,
+                               int height, int strideBytes, GpuTexturePtr* outTexture, GpuBufferPtr* outUpload,
+                               GpuResult* outHr);
+/// Signals a new fence on the queue and waits for it (5000 ms).
+bool WaitQueueIdle(GpuDevice* device, GpuResult* outHr, const char* operationName);
+
+}  // namespace torvex

@@ -1,0 +1,211 @@
+// RenderCore: reading the shown frame back (to pixels, to a texture, and
+// asynchronously, scaled down, for thumbnails).
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/render/render_core.h"
+
+namespace torvex {
+
+bool DownscaleBox2x2(int srcWidth, int srcHeight, bool swapRedBlue, bool flipVertical, int outWidth, int outHeight,
+                     std::vector<std::uint8_t>* out, int firstRow, int endRow, const DownscaleSource& source) {
+  if (srcWidth <= 0 || srcHeight <= 0 || outWidth <= 0 || outHeight <= 0 || !out || !source.pixels) return false;
+  if (out->size() < static_cast<std::size_t>(outWidth) * outHeight * 4) return false;
+  const long long sw = srcWidth, sh = srcHeight, ow = outWidth, oh = outHeight;
+  const int last = std::min(endRow, outHeight);
+  for (int i = std::max(firstRow, 0); i < last; ++i) {
+    int r0 = static_cast<int>(std::min(sh * (4LL * i + 1) / (4 * oh), sh - 1));
+    int r1 = static_cast<int>(std::min(sh * (4LL * i + 3) / (4 * oh), sh - 1));
+    if (flipVertical) {
+      r0 = srcHeight - 1 - r0;
+      r1 = srcHeight - 1 - r1;
+    }
+    const std::uint8_t* row0 = source.pixels + static_cast<std::size_t>(source.rowPitch) * r0;
+    const std::uint8_t* row1 = source.pixels + static_cast<std::size_t>(source.rowPitch) * r1;
+    std::uint8_t* dst = out->data() + static_cast<std::size_t>(i) * outWidth * 4;
+    for (int j = 0; j < outWidth; ++j) {
+      const int c0 = static_cast<int>(std::min(sw * (4LL * j + 1) / (4 * ow), sw - 1));
+      const int c1 = static_cast<int>(std::min(sw * (4LL * j + 3) / (4 * ow), sw - 1));
+      int sum[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        sum[ch] = (row0[c0 * 4 + ch] + row0[c1 * 4 + ch] + row1[c0 * 4 + ch] + row1[c1 * 4 + ch] + 2) / 4;
+      }
+      dst[j * 4 + 0] = static_cast<std::uint8_t>(swapRedBlue ? sum[2] : sum[0]);
+      dst[j * 4 + 1] = static_cast<std::uint8_t>(sum[1]);
+      dst[j * 4 + 2] = static_cast<std::uint8_t>(swapRedBlue ? sum[0] : sum[2]);
+    }
+  }
+  return true;
+}
+
+GpuTexture* RenderCore::LastPresentedBuffer() {
+  if (!m_device || !m_device->SwapChain()) return nullptr;
+  GpuSwapChain* chain = m_device->SwapChain();
+  const std::uint32_t count = chain->BufferCount();
+  if (count == 0) return nullptr;
+  if (!chain->IsOffscreen()) {
+    // A window's presented images belong to the presentation engine and
+    // cannot be read: the frame is composed again into the current buffer.
+    if (!m_frame_drawn) DrawFrame();
+    GpuTexture* t = m_device ? m_device->BackBuffer(m_device->SwapChain()->GetCurrentBackBufferIndex()) : nullptr;
+    if (!t || t->Width() == 0 || t->Height() == 0) return nullptr;
+    if (m_scaler) m_scaler->WaitForIdle();
+    return t;
+  }
+  const std::uint32_t index = (chain->GetCurrentBackBufferIndex() + count - 1) % count;
+  GpuTexture* t = m_device->BackBuffer(index);
+  if (!t || t->Width() == 0 || t->Height() == 0) return nullptr;
+  return t;
+}
+
+void RenderCore::ReleaseCaptureObjects() {
+  if (m_capture.fence && m_capture.fenceCounter) m_capture.fence->Wait(m_capture.fenceCounter, 2000);
+  m_capture = AsyncCapture{};
+}
+
+bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<std::uint8_t>* outPixels) {
+  if (outWidth) *outWidth = 0;
+  if (outHeight) *outHeight = 0;
+  if (outPixels) outPixels->clear();
+  GpuDevice* gpu = GetD3D12Device();
+  if (!gpu || !m_device->SwapChain() || !outPixels) return false;
+  GpuSwapChain* chain = m_device->SwapChain();
+  GpuTexture* back = m_device->BackBuffer(chain->GetCurrentBackBufferIndex());
+  if (!back || back->Width() == 0 || back->Height() == 0) return false;
+  const GpuFootprint fp = GetCopyableFootprint(back->Width(), back->Height(), back->Format());
+  GpuBufferPtr buffer;
+  std::unique_ptr<GpuCommandList> list;
+  std::unique_ptr<GpuFence> fence;
+  if (fp.total == 0 || GpuFailed(gpu->CreateBuffer(GpuBufferKind::kReadback, fp.total, &buffer)) ||
+      GpuFailed(gpu->CreateCommandList(&list)) || GpuFailed(list->Reset()) || GpuFailed(gpu->CreateFence(0, &fence))) {
+    return false;
+  }
+  list->Transition(back, GpuState::kPresent, GpuState::kCopySource);
+  list->CopyTextureToBuffer(buffer.get(), fp.offset, fp.row_pitch, back);
+  list->Transition(back, GpuState::kCopySource, GpuState::kPresent);
+  if (GpuFailed(list->Close())) return false;
+  GpuCommandList* lists[] = {list.get()};
+  if (GpuFailed(gpu->ExecuteCommandLists(lists, 1)) || GpuFailed(gpu->Signal(fence.get(), 1))) return false;
+  if (fence->GetCompletedValue() < 1 && !fence->Wait(1, m_capture_wait_ms)) {
+    // Timed out: the buffer may still be written, so it is not read; the
+    // objects stay alive until the GPU is done with them.
+    m_device->WaitForGpu();
+    return false;
+  }
+  const bool rgba = back->Format() == GpuFormat::kR8G8B8A8Unorm;
+  const std::uint32_t w = back->Width(), h = back->Height();
+  outPixels->resize(static_cast<std::size_t>(w) * h * 4);
+  const std::uint8_t* src = buffer->Data() + fp.offset;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::uint8_t* s = src + static_cast<std::size_t>(fp.row_pitch) * y;
+    std::uint8_t* d = outPixels->data() + static_cast<std::size_t>(w) * 4 * y;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      d[x * 4 + 0] = rgba ? s[x * 4 + 2] : s[x * 4 + 0];
+      d[x * 4 + 1] = s[x * 4 + 1];
+      d[x * 4 + 2] = rgba ? s[x * 4 + 0] : s[x * 4 + 2];
+      d[x * 4 + 3] = 255;
+    }
+  }
+  if (outWidth) *outWidth = static_cast<int>(w);
+  if (outHeight) *outHeight = static_cast<int>(h);
+  return true;
+}
+
+int RenderCore::SnapshotFrameToTexture() {
+  GpuDevice* gpu = GetD3D12Device();
+  if (!gpu) return 0;
+  GpuTexture* back = LastPresentedBuffer();
+  if (!back) return 0;
+  GpuTextureDesc d;
+  d.width = back->Width();
+  d.height = back->Height();
+  d.format = back->Format();
+  d.initial_state = GpuState::kCopyDest;
+  GpuTexturePtr texture;
+  std::unique_ptr<GpuCommandList> list;
+  std::unique_ptr<GpuFence> fence;
+  if (GpuFailed(gpu->CreateTexture(d, &texture)) || GpuFailed(gpu->CreateCommandList(&list)) ||
+      GpuFailed(list->Reset()) || GpuFailed(gpu->CreateFence(0, &fence))) {
+    return 0;
+  }
+  list->Transition(back, GpuState::kPresent, GpuState::kCopySource);
+  list->CopyTexture(texture.get(), back);
+  list->Transition(back, GpuState::kCopySource, GpuState::kPresent);
+  list->Transition(texture.get(), GpuState::kCopyDest, GpuState::kShaderResource);
+  if (GpuFailed(list->Close())) return 0;
+  GpuCommandList* lists[] = {list.get()};
+  if (GpuFailed(gpu->ExecuteCommandLists(lists, 1)) || GpuFailed(gpu->Signal(fence.get(), 1))) return 0;
+  if (fence->GetCompletedValue() < 1 && !fence->Wait(1, m_capture_wait_ms)) {
+    m_device->WaitForGpu();
+    return 0;
+  }
+  return StoreTexture(std::move(texture), d.width, static_cast<std::int32_t>(d.height), 1);
+}
+
+bool RenderCore::RequestFrameCapture() {
+  AsyncCapture& c = m_capture;
+  GpuDevice* gpu = GetD3D12Device();
+  if (c.pending || !gpu) return false;
+  GpuTexture* back = LastPresentedBuffer();
+  if (!back) return false;
+  const GpuFootprint fp = GetCopyableFootprint(back->Width(), back->Height(), back->Format());
+  if (fp.total == 0) return false;
+  if (!c.buffer || c.buffer->Size() < fp.total) {
+    c.buffer.reset();
+    if (GpuFailed(gpu->CreateBuffer(GpuBufferKind::kReadback, fp.total, &c.buffer))) {
+      c.buffer.reset();
+      return false;
+    }
+  }
+  if (!c.list && GpuFailed(gpu->CreateCommandList(&c.list))) {
+    c.list.reset();
+    return false;
+  }
+  if (!c.fence) {
+    if (GpuFailed(gpu->CreateFence(0, &c.fence))) {
+      c.fence.reset();
+      return false;
+    }
+    c.fenceCounter = 0;
+  }
+  if (GpuFailed(c.list->Reset())) return false;
+  c.list->Transition(back, GpuState::kPresent, GpuState::kCopySource);
+  c.list->CopyTextureToBuffer(c.buffer.get(), fp.offset, fp.row_pitch, back);
+  c.list->Transition(back, GpuState::kCopySource, GpuState::kPresent);
+  if (GpuFailed(c.list->Close())) return false;
+  GpuCommandList* lists[] = {c.list.get()};
+  if (GpuFailed(gpu->ExecuteCommandLists(lists, 1))) return false;
+  ++c.fenceCounter;
+  gpu->Signal(c.fence.get(), c.fenceCounter);
+  c.width = back->Width();
+  c.height = back->Height();
+  c.rowPitch = fp.row_pitch;
+  c.capturedRgba = back->Format() == GpuFormat::kR8G8B8A8Unorm ? 1 : 0;
+  c.pending = 1;
+  return true;
+}
+
+int RenderCore::ReadCapturedFrameScaled(int width, int height, std::vector<std::uint8_t>* outPixels, bool wait) {
+  AsyncCapture& c = m_capture;
+  if (!c.pending || !c.buffer || !c.fence || !outPixels) return -1;
+  if (c.fence->GetCompletedValue() < c.fenceCounter) {
+    if (!wait) return 0;
+    if (!c.fence->Wait(c.fenceCounter, std::min<std::uint32_t>(2000, m_capture_wait_ms))) return 0;
+  }
+  c.pending = 0;
+  outPixels->clear();
+  if (c.rowPitch < 4 * c.width || c.width < 1 || c.width > 16384 || c.height < 1 || c.height > 16384 || width < 1 ||
+      width > 4096 || height < 1 || height > 4096) {
+    return -1;
+  }
+  outPixels->assign(static_cast<std::size_t>(width) * height * 4, 255);
+  const DownscaleSource src{c.buffer->Data(), c.rowPitch};
+  if (!DownscaleBox2x2(static_cast<int>(c.width), static_cast<int>(c.height), c.capturedRgba != 0, false, width,
+                       height, outPixels, 0, height, src)) {
+    outPixels->clear();
+    return -1;
+  }
+  return 1;
+}
+
+}  // namespace torvex

@@ -1,0 +1,637 @@
+// The compositor: texture ids, system-UI fades and cover, screen layers,
+// overlay timeline and frames, uploads, drawing, capture and device loss.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "render_test_support.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex {
+namespace {
+
+using test::AnyVulkanDevice;
+
+std::vector<std::uint8_t> SolidBgra(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    px[i] = b;
+    px[i + 1] = g;
+    px[i + 2] = r;
+    px[i + 3] = a;
+  }
+  return px;
+}
+
+SystemUiSprite Sprite(int id, int x, int y, int w, int h) {
+  SystemUiSprite s;
+  s.textureId = id;
+  s.x = x;
+  s.y = y;
+  s.width = w;
+  s.height = h;
+  return s;
+}
+
+// BGRA pixel of a captured frame.
+struct Px {
+  int b, g, r;
+};
+Px At(const std::vector<std::uint8_t>& frame, int width, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+  return {frame[i], frame[i + 1], frame[i + 2]};
+}
+::testing::AssertionResult Near(Px got, Px want, int tol = 2) {
+  if (std::abs(got.b - want.b) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.r - want.r) <= tol) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "got bgr(" << got.b << "," << got.g << "," << got.r << ") want bgr("
+                                       << want.b << "," << want.g << "," << want.r << ")";
+}
+
+class RenderCoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!AnyVulkanDevice()) return;
+    s_core = new RenderCore();
+    if (!s_core->InitializeOffscreen(160, 90)) {
+      delete s_core;
+      s_core = nullptr;
+      return;
+    }
+    ScalingFilterSettings linear;
+    linear.kind = 3;
+    s_core->SetScalingFilter(linear);
+  }
+  static void TearDownTestSuite() {
+    delete s_core;
+    s_core = nullptr;
+  }
+  void SetUp() override {
+    if (!s_core) GTEST_SKIP() << "no Vulkan device";
+    core = s_core;
+    core->ReleaseAllTextures();
+    core->ReleaseOverlay();
+    core->ClearTransitionLayer();
+    core->ClearScreenFade();
+    core->SetSystemUiFadeInMs(0);
+    core->SetSystemUiFadeOutMs(0);
+    core->SetSystemUiVisible(false);
+  }
+  void TearDown() override {
+    if (core && core->GetDevice()) {
+      EXPECT_EQ(core->GetDevice()->ValidationMessageCount(), 0u) << "validation layer reported messages";
+    }
+  }
+  int Solid(std::uint8_t b, std::uint8_t g, std::uint8_t r, std::uint8_t a = 255, int w = 8, int h = 8) {
+    const auto px = SolidBgra(w, h, b, g, r, a);
+    return core->CreateSystemUiTextureFromBgra32(px.data(), w, h, w * 4);
+  }
+  std::vector<std::uint8_t> DrawAndCapture() {
+    core->DrawFrame();
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> frame;
+    EXPECT_TRUE(core->CaptureFrameBgra32(&w, &h, &frame));
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 90);
+    return frame;
+  }
+
+  static RenderCore* s_core;
+  RenderCore* core = nullptr;
+};
+RenderCore* RenderCoreTest::s_core = nullptr;
+
+TEST_F(RenderCoreTest, IdsAreReusedLowestFirstExceptUnderACover) {
+  const int a = Solid(1, 2, 3), b = Solid(4, 5, 6);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  core->ReleaseTexture(a);
+  EXPECT_EQ(Solid(7, 8, 9), 1);
+
+  // Bad ids and a second release change nothing.
+  for (int bad : {0, -3, 99}) core->ReleaseTexture(bad);
+  core->ReleaseTexture(b);
+  core->ReleaseTexture(b);
+  EXPECT_EQ(core->LiveTextureCount(), 1);
+
+  // Under a cover the held sprites may still name freed ids: append.
+  const SystemUiSprite shown = Sprite(1, 0, 0, 8, 8);
+  core->SetSystemUiSprites(&shown, 1);
+  core->BeginCover();
+  EXPECT_TRUE(core->IsSystemUiFadeActive());
+  EXPECT_EQ(Solid(1, 1, 1), 3);
+  const std::uint32_t generation = core->GetTextureGeneration();
+  core->ReleaseAllTextures();
+  EXPECT_NE(core->GetTextureGeneration(), generation);
+  EXPECT_FALSE(core->IsSystemUiFadeActive());
+  EXPECT_EQ(Solid(1, 1, 1), 1);
+}
+
+TEST_F(RenderCoreTest, ReleasedTextureLivesUntilTheGpuPassedItsFence) {
+  const int id = Solid(1, 2, 3);
+  GpuTexture* raw = core->GetTextureResource(id, nullptr, nullptr);
+  ASSERT_NE(raw, nullptr);
+  core->ReleaseTexture(id);
+  EXPECT_EQ(core->GetTextureResource(id, nullptr, nullptr), nullptr);
+  core->GetDevice()->WaitForGpu();
+  core->ReleaseRetiredResources();
+  EXPECT_EQ(core->RetiredCount(), 0u);
+}
+
+TEST_F(RenderCoreTest, CreateAndReleaseFromManyThreadsWhileDrawing) {
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t) {
+    workers.emplace_back([&, t] {
+      const auto px = SolidBgra(4, 4, static_cast<std::uint8_t>(t * 40), 0, 0, 255);
+      std::vector<int> mine;
+      for (int i = 0; i < 40; ++i) {
+        const int id = core->CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16);
+        if (id < 1) failed = true;
+        mine.push_back(id);
+        if (i % 3 == 2) {
+          core->ReleaseTexture(mine.front());
+          mine.erase(mine.begin());
+        }
+      }
+      for (int id : mine) core->ReleaseTexture(id);
+    });
+  }
+  core->SetSystemUiVisible(true);
+  for (int f = 0; f < 30; ++f) {
+    std::vector<SystemUiSprite> list;
+    for (int id = 1; id <= 8; ++id) list.push_back(Sprite(id, id * 10, 0, 8, 8));
+    core->SetSystemUiSprites(list.data(), list.size());
+    core->DrawFrame();
+    core->Present();
+  }
+  for (auto& w : workers) w.join();
+  EXPECT_FALSE(failed.load());
+  EXPECT_EQ(core->LiveTextureCount(), 0);
+}
+
+TEST_F(RenderCoreTest, ThirtyTexturesOfOneBatchGoInOneSubmission) {
+  GpuDevice* gpu = core->GetD3D12Device();
+  core->BeginTextureUploadBatch();
+  core->BeginTextureUploadBatch();  // a second begin keeps the one batch
+  const std::uint64_t before = gpu->SubmissionCount();
+  std::vector<int> ids;
+  for (int i = 0; i < 30; ++i) ids.push_back(Solid(static_cast<std::uint8_t>(i * 8), 100, 200));
+  EXPECT_EQ(gpu->SubmissionCount(), before);
+  core->EndTextureUploadBatch();
+  EXPECT_EQ(gpu->SubmissionCount(), before + 1);
+  // An empty batch submits nothing.
+  core->BeginTextureUploadBatch();
+  core->EndTextureUploadBatch();
+  EXPECT_EQ(gpu->SubmissionCount(), before + 1);
+
+  // The batched textures draw correctly.
+  core->SetSystemUiFadeInMs(0);
+  core->SetSystemUiVisible(true);
+  std::vector<SystemUiSprite> list;
+  for (int i = 0; i < 30; ++i) list.push_back(Sprite(ids[static_cast<std::size_t>(i)], (i % 10) * 16, (i / 10) * 30, 16, 30));
+  core->SetSystemUiSprites(list.data(), list.size());
+  const auto frame = DrawAndCapture();
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_TRUE(Near(At(frame, 160, (i % 10) * 16 + 8, (i / 10) * 30 + 15), Px{i * 8, 100, 200})) << i;
+  }
+}
+
+TEST_F(RenderCoreTest, UpdateSlotsCheckSizeAndSlotNumber) {
+  const int id = Solid(0, 0, 0, 255, 4, 4);
+  const auto px = SolidBgra(4, 4, 10, 20, 30, 255);
+  EXPECT_EQ(core->UpdateTexturePixelsBgra32(24, id, px.data(), 4, 4, 16), 2);
+  EXPECT_EQ(core->UpdateTexturePixelsBgra32(0, id, px.data(), 5, 4, 20), 2);
+  EXPECT_EQ(core->UpdateTexturePixelsBgra32(0, id, px.data(), 4, 4, 16), 0);
+  core->GetDevice()->WaitForGpu();
+  core->SetSystemUiVisible(true);
+  const SystemUiSprite s = Sprite(id, 0, 0, 160, 90);
+  core->SetSystemUiSprites(&s, 1);
+  EXPECT_TRUE(Near(At(DrawAndCapture(), 160, 80, 45), Px{10, 20, 30}));
+}
+
+TEST_F(RenderCoreTest, OffscreenFrameEqualsTheComposedSprites) {
+  const int bg = Solid(0, 0, 255, 255, 16, 9);   // red, stretched over the frame
+  const int box = Solid(255, 0, 0, 255);          // blue box
+  const int half = Solid(0, 255, 0, 128);         // half-transparent green
+  core->SetSystemUiVisible(true);
+  const SystemUiSprite list[] = {Sprite(bg, 0, 0, 160, 90), Sprite(box, 10, 10, 20, 20), Sprite(half, 100, 50, 20, 20)};
+  core->SetSystemUiSprites(list, 3);
+  const auto frame = DrawAndCapture();
+  EXPECT_TRUE(Near(At(frame, 160, 5, 5), Px{0, 0, 255}));
+  EXPECT_TRUE(Near(At(frame, 160, 20, 20), Px{255, 0, 0}));
+  EXPECT_TRUE(Near(At(frame, 160, 110, 60), Px{0, 128, 127}, 3));
+  // A dead id is skipped, the rest still drawn.
+  core->ReleaseTexture(box);
+  const auto again = DrawAndCapture();
+  EXPECT_TRUE(Near(At(again, 160, 20, 20), Px{0, 0, 255}));
+}
+
+TEST_F(RenderCoreTest, ScreenFilterWithEveryAmountZeroLeavesTheFrameUnchanged) {
+  const int bg = Solid(30, 90, 200, 255, 16, 9);
+  const int half = Solid(200, 40, 10, 100);
+  core->SetSystemUiVisible(true);
+  std::vector<SystemUiSprite> plain = {Sprite(bg, 0, 0, 160, 90), Sprite(half, 40, 20, 60, 40)};
+  core->SetSystemUiSprites(plain.data(), plain.size());
+  const auto reference = DrawAndCapture();
+
+  ScreenFilterSlotState slots[4];
+  slots[0].enabled = 1;  // enabled, every amount 0
+  core->GetScaler()->SetScreenFilterSlots(slots);
+  SystemUiSprite begin, end;
+  begin.command = 1;
+  begin.commandArg = 1;
+  end.command = 2;
+  end.commandArg = 1;
+  std::vector<SystemUiSprite> wrapped = {begin, plain[0], plain[1], end};
+  core->SetSystemUiSprites(wrapped.data(), wrapped.size());
+  core->DrawFrame();
+  // DrawFrame recomputes the slots from its own (empty) filter state; draw
+  // the bracketed list again through the scaler with slot 1 enabled.
+  std::vector<ScalerSprite> list = core->LastFrameListForTest();
+  core->GetScaler()->SetScreenFilterSlots(slots);
+  core->GetScaler()->DrawSprites(list.data(), static_cast<int>(list.size()));
+  EXPECT_EQ(core->GetScaler()->LastCall().stages_applied, 1);
+  core->GetScaler()->WaitForIdle();
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> filtered;
+  ASSERT_TRUE(core->CaptureFrameBgra32(&w, &h, &filtered));
+  ASSERT_EQ(filtered.size(), reference.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < filtered.size(); ++i) worst = std::max(worst, std::abs(filtered[i] - reference[i]));
+  EXPECT_LE(worst, 1);
+}
+
+TEST_F(RenderCoreTest, FilterSlotWrapsTheFrameAndNeutralSlotsCostNothing) {
+  const int bg = Solid(30, 90, 200, 255, 16, 9);
+  core->SetSystemUiVisible(true);
+  const SystemUiSprite s = Sprite(bg, 0, 0, 160, 90);
+  core->SetSystemUiSprites(&s, 1);
+  FilterState state;
+  state.enabled = 1;
+  state.to[10] = 1.0f;  // mono
+  core->SetScreenFilterSlot(0, state, 0, true);  // ignored
+  core->SetScreenFilterSlot(5, state, 0, true);  // ignored
+  EXPECT_EQ(core->UpdateScreenFilterState(), 0);
+  core->SetScreenFilterSlot(2, state, 0, true);
+  EXPECT_EQ(core->UpdateScreenFilterState(), 2);
+  const auto frame = DrawAndCapture();
+  const auto list = core->LastFrameListForTest();
+  ASSERT_GE(list.size(), 3u);
+  EXPECT_EQ(list.front().command, 1);
+  EXPECT_EQ(list.front().commandArg, 2);
+  EXPECT_EQ(list.back().command, 2);
+  EXPECT_EQ(core->GetScaler()->LastCall().stages_applied, 1);
+  const Px p = At(frame, 160, 80, 45);
+  EXPECT_LE(std::abs(p.b - p.r), 2) << "grey expected";
+  EXPECT_LE(std::abs(p.g - p.r), 2) << "grey expected";
+  // A slot whose values are neutral is skipped: no wrap, no stage.
+  state.to = NeutralFilterParams();
+  core->SetScreenFilterSlot(2, state, 0, true);
+  EXPECT_EQ(core->UpdateScreenFilterState(), 0);
+  core->DrawFrame();
+  EXPECT_EQ(core->LastFrameListForTest().front().command, 0);
+  state.enabled = 0;
+  core->SetScreenFilterSlot(2, state, 0, false);
+}
+
+TEST_F(RenderCoreTest, I420LimitedWhiteAndOddSizes) {
+  struct Planes {
+    static bool Fill(std::uint8_t* y, std::uint32_t yp, std::uint8_t* u, std::uint32_t up, std::uint8_t* v,
+                     std::uint32_t vp, std::uint32_t* outs, void*) {
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(outs[i], 0u);
+      for (int r = 0; r < 361; ++r) std::memset(y + static_cast<std::size_t>(yp) * r, 235, 641);
+      for (int r = 0; r < 181; ++r) {
+        std::memset(u + static_cast<std::size_t>(up) * r, 128, 321);
+        std::memset(v + static_cast<std::size_t>(vp) * r, 128, 321);
+      }
+      return true;
+    }
+  };
+  ASSERT_TRUE(core->UpdateOverlayTextureFromYuv420WithCallback(641, 361, &Planes::Fill, nullptr, 0));
+  int cw = 0, ch = 0;
+  core->GetOverlayPlaneSizeForTest(&cw, &ch);
+  EXPECT_EQ(cw, 321);
+  EXPECT_EQ(ch, 181);
+  std::vector<std::uint8_t> px;
+  ASSERT_FALSE(GpuFailed(core->GetD3D12Device()->ReadTexture(core->GetOverlayTextureForTest(), GpuState::kShaderResource, &px)));
+  ASSERT_EQ(px.size(), 641u * 361u * 4u);
+  for (std::size_t i : {std::size_t{0}, px.size() / 2, px.size() - 4}) {
+    EXPECT_EQ(px[i], 255);
+    EXPECT_EQ(px[i + 1], 255);
+    EXPECT_EQ(px[i + 2], 255);
+  }
+  // Drawn alone, the overlay fills the frame.
+  const auto frame = DrawAndCapture();
+  EXPECT_TRUE(Near(At(frame, 160, 80, 45), Px{255, 255, 255}));
+}
+
+TEST_F(RenderCoreTest, OverlayUploadsUseTheRingAndCopyStridePartOnly) {
+  const auto px = SolidBgra(8, 4, 1, 2, 3, 255);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(core->SetOverlayPixelsBgra32(px.data(), 8, 4, 32));
+  EXPECT_GE(core->OverlayContextCountForTest(), 3u);
+  EXPECT_FALSE(core->SetOverlayPixelsBgra32(nullptr, 8, 4, 32));
+  EXPECT_TRUE(core->HasOverlay());
+  core->ReleaseOverlay();
+  EXPECT_FALSE(core->HasOverlay());
+}
+
+TEST_F(RenderCoreTest, DownscaleSamplesTheRowsOfTheQuarterPoints) {
+  // A 1920x1080 source whose blue byte is the row and green byte the column (mod 256).
+  const int sw = 1920, sh = 1080;
+  std::vector<std::uint8_t> src(static_cast<std::size_t>(sw) * sh * 4, 0);
+  for (int y = 0; y < sh; ++y) {
+    for (int x = 0; x < sw; ++x) {
+      std::uint8_t* p = &src[(static_cast<std::size_t>(y) * sw + x) * 4];
+      p[0] = static_cast<std::uint8_t>(y);
+      p[1] = static_cast<std::uint8_t>(x);
+      p[2] = 7;
+    }
+  }
+  std::vector<std::uint8_t> out(160 * 90 * 4, 255);
+  ASSERT_TRUE(DownscaleBox2x2(sw, sh, false, false, 160, 90, &out, 0, 90, DownscaleSource{src.data(), sw * 4u}));
+  EXPECT_EQ(out[0], (3 + 3 + 9 + 9 + 2) / 4);  // rows 3 and 9
+  EXPECT_EQ(out[1], (3 + 9 + 3 + 9 + 2) / 4);  // columns 3 and 9
+  EXPECT_EQ(out[3], 255);                      // alpha left alone
+  std::vector<std::uint8_t> swapped(160 * 90 * 4, 255);
+  ASSERT_TRUE(DownscaleBox2x2(sw, sh, true, false, 160, 90, &swapped, 0, 1, DownscaleSource{src.data(), sw * 4u}));
+  EXPECT_EQ(swapped[0], 7);
+  std::vector<std::uint8_t> small(10, 0);
+  EXPECT_FALSE(DownscaleBox2x2(sw, sh, false, false, 160, 90, &small, 0, 90, DownscaleSource{src.data(), sw * 4u}));
+}
+
+TEST_F(RenderCoreTest, AsyncCaptureAndSnapshot) {
+  const int red = Solid(0, 0, 255, 255, 16, 9);
+  core->SetSystemUiVisible(true);
+  const SystemUiSprite s = Sprite(red, 0, 0, 160, 90);
+  core->SetSystemUiSprites(&s, 1);
+  core->DrawFrame();
+  core->Present();
+  ASSERT_TRUE(core->RequestFrameCapture());
+  EXPECT_FALSE(core->RequestFrameCapture());
+  std::vector<std::uint8_t> thumb;
+  EXPECT_EQ(core->ReadCapturedFrameScaled(40, 20, &thumb, true), 1);
+  ASSERT_EQ(thumb.size(), 40u * 20u * 4u);
+  EXPECT_TRUE(Near(At(thumb, 40, 10, 10), Px{0, 0, 255}));
+  EXPECT_EQ(core->ReadCapturedFrameScaled(40, 20, &thumb, true), -1);  // nothing pending
+  ASSERT_TRUE(core->RequestFrameCapture());
+  EXPECT_EQ(core->ReadCapturedFrameScaled(5000, 20, &thumb, true), -1);
+
+  const int snap = core->SnapshotFrameToTexture();
+  ASSERT_GE(snap, 1);
+  std::uint32_t w = 0;
+  std::int32_t h = 0;
+  ASSERT_NE(core->GetTextureResource(snap, &w, &h), nullptr);
+  EXPECT_EQ(w, 160u);
+  EXPECT_EQ(h, 90);
+}
+
+// Fades and timelines under an injected clock.
+class RenderCoreClockTest : public RenderCoreTest {};
+
+TEST_F(RenderCoreClockTest, HideFadesOutAndShowingAgainMakesACover) {
+  ManualClock clock;
+  const int id = Solid(0, 0, 255);
+  const SystemUiSprite s = Sprite(id, 0, 0, 8, 8);
+  core->SetSystemUiFadeInMs(0);
+  core->SetSystemUiFadeOutMs(300);
+  core->SetSystemUiVisible(true);
+  core->SetSystemUiSprites(&s, 1);
+  core->StepSystemUiForTest();
+  EXPECT_FLOAT_EQ(core->GetSystemUiAlpha(), 1.0f);
+  core->SetSystemUiVisible(false);
+  clock.AdvanceMs(150);
+  core->StepSystemUiForTest();
+  EXPECT_NEAR(core->GetSystemUiAlpha(), 1.0f - 0.125f, 1e-4);  // 1 - (0.5)^3
+  // Showing again 100 ms into the fade-out: the old sprites become a cover
+  // continuing from 2/3 (here, 150 ms in: 1/2).
+  core->SetSystemUiVisible(true);
+  EXPECT_TRUE(core->IsSystemUiFadeActive());
+  core->SetSystemUiSprites(&s, 1);
+  core->StepSystemUiForTest();
+  EXPECT_NEAR(core->GetCoverAlpha(), 0.5f, 1e-4);
+  clock.AdvanceMs(150);
+  core->StepSystemUiForTest();
+  EXPECT_FALSE(core->IsSystemUiFadeActive());
+  // Hiding with fade-out 0 empties the list at once.
+  core->SetSystemUiFadeOutMs(0);
+  core->SetSystemUiVisible(false);
+  core->DrawFrame();
+  const auto list = core->LastFrameListForTest();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].texture, nullptr);
+}
+
+TEST_F(RenderCoreClockTest, CoverWaitsThenFadesUnderTheNewSprites) {
+  ManualClock clock;
+  const int id = Solid(0, 0, 255);
+  const SystemUiSprite s = Sprite(id, 0, 0, 8, 8);
+  core->SetSystemUiVisible(true);
+  core->SetSystemUiSprites(&s, 1);
+  core->StepSystemUiForTest();
+  core->SetSystemUiFadeInMs(200);
+  core->BeginCover();
+  core->StepSystemUiForTest();
+  EXPECT_FLOAT_EQ(core->GetCoverAlpha(), 1.0f);
+  EXPECT_FLOAT_EQ(core->GetSystemUiAlpha(), 0.0f);
+  core->StartCoverFade();
+  clock.AdvanceMs(100);
+  core->StepSystemUiForTest();
+  EXPECT_NEAR(core->GetSystemUiAlpha(), 1.0f - 0.125f, 1e-4);  // ease-out cubic at 1/2
+  EXPECT_TRUE(core->IsSystemUiFadeActive());
+  clock.AdvanceMs(100);
+  core->StepSystemUiForTest();
+  EXPECT_FALSE(core->IsSystemUiFadeActive());
+}
+
+TEST_F(RenderCoreClockTest, ScreenFadeAndColourLayerTimelines) {
+  ManualClock clock;
+  core->StartScreenFade(0, 0, 0, 0, 0, 0);
+  EXPECT_FALSE(core->IsScreenFadeActive());
+
+  core->StartScreenFade(255, 0, 0, 300, 0, 0);
+  EXPECT_FLOAT_EQ(core->GetScreenFadeOpacity(), 0.0f);
+  core->DrawFrame();  // the start is taken here
+  clock.AdvanceMs(150);
+  EXPECT_NEAR(core->GetScreenFadeOpacity(), 0.875f, 1e-4);
+  clock.AdvanceMs(150);
+  core->DrawFrame();
+  EXPECT_FALSE(core->IsScreenFadeActive());
+
+  core->FadeInColorLayer(0, 0, 0, 500);
+  core->DrawFrame();
+  clock.AdvanceMs(250);
+  core->DrawFrame();
+  EXPECT_NEAR(core->GetColorLayerAlpha(), 0.5f, 1e-4);
+  clock.AdvanceMs(300);
+  core->DrawFrame();
+  EXPECT_FLOAT_EQ(core->GetColorLayerAlpha(), 1.0f);
+  // A fade-out while none is running starts; another one meanwhile is ignored.
+  core->FadeOutColorLayer(0, 0, 0, 400, 100);
+  core->DrawFrame();
+  clock.AdvanceMs(300);
+  core->FadeOutColorLayer(255, 255, 255, 0, 0);
+  core->DrawFrame();
+  EXPECT_NEAR(core->GetColorLayerAlpha(), 0.5f, 1e-4);
+  clock.AdvanceMs(300);
+  core->DrawFrame();
+  EXPECT_FLOAT_EQ(core->GetColorLayerAlpha(), 0.0f);
+
+  // Faded in and left alone: removed 10 s after the call.
+  core->FadeInColorLayer(0, 0, 0, 500);
+  core->DrawFrame();
+  clock.AdvanceMs(9000);
+  core->DrawFrame();
+  EXPECT_FLOAT_EQ(core->GetColorLayerAlpha(), 1.0f);
+  clock.AdvanceMs(1100);
+  core->DrawFrame();
+  EXPECT_FLOAT_EQ(core->GetColorLayerAlpha(), 0.0f);
+}
+
+TEST_F(RenderCoreClockTest, TransitionLayerWithoutRuleNearTheEndAddsNothing) {
+  const int id = Solid(1, 2, 3);
+  core->SetTransitionLayer(id, 0, 0.9999f, 0);
+  std::vector<ScalerSprite> list;
+  core->AppendScreenLayers(&list);
+  EXPECT_TRUE(list.empty());
+  core->SetTransitionLayer(id, 0, 0.25f, -1);
+  core->AppendScreenLayers(&list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_FLOAT_EQ(list[0].opacity, 0.75f);
+  EXPECT_EQ(list[0].clearFirst, 1);
+}
+
+TEST_F(RenderCoreClockTest, OverlayTimelineAndRelease) {
+  ManualClock clock;
+  const auto px = SolidBgra(8, 8, 0, 255, 0, 255);
+  ASSERT_TRUE(core->SetOverlayPixelsBgra32(px.data(), 8, 8, 32));
+  core->SetOverlayWithSystemUi(true);
+  core->SetOverlayRect(0, 0, 80, 45);
+  core->SetOverlayTiming(500, 300, 1000, 300);
+  auto overlay_opacity = [&]() -> float {
+    core->DrawFrame();
+    for (const ScalerSprite& q : core->LastFrameListForTest()) {
+      if (q.texture == core->GetOverlayTextureForTest() && q.texture) return q.opacity;
+    }
+    return -1.0f;  // not drawn
+  };
+  EXPECT_EQ(overlay_opacity(), -1.0f);  // in the delay
+  clock.AdvanceMs(500 + 150);
+  EXPECT_NEAR(overlay_opacity(), 0.875f, 1e-4);
+  clock.AdvanceMs(150 + 500);
+  EXPECT_FLOAT_EQ(overlay_opacity(), 1.0f);
+  clock.AdvanceMs(500 + 150);
+  EXPECT_NEAR(overlay_opacity(), 0.875f, 1e-4);  // 1 - (1/2)^3
+  clock.AdvanceMs(150);
+  overlay_opacity();
+  EXPECT_FALSE(core->HasOverlay());
+}
+
+TEST(RenderSettingsTest, PacerRestartsTheCadenceAfterALateFrame) {
+  RenderSettings& settings = RenderSettings::Get();
+  const int old_fps = settings.targetFps.load();
+  settings.targetFps = 10;  // 100 ms a frame
+  settings.ResetPacing();
+  auto now_us = [] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  settings.PaceFrame();  // first frame: sets the deadline, no wait
+  const std::int64_t first = settings.NextDeadlineUs();
+  EXPECT_NEAR(static_cast<double>(first - now_us()), 100000.0, 20000.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // more than one period late
+  const auto before = now_us();
+  settings.PaceFrame();
+  EXPECT_LT(now_us() - before, 50000) << "a late frame does not wait";
+  EXPECT_NEAR(static_cast<double>(settings.NextDeadlineUs() - before), 100000.0, 20000.0);
+  settings.targetFps = old_fps;
+  settings.ResetPacing();
+}
+
+// Device loss and recovery on a core of its own.
+void OnRecreated();
+std::atomic<int> g_recreated{0};
+void OnRecreated() { g_recreated.fetch_add(1); }
+
+TEST(RenderCoreDeviceLossTest, SimulatedLossRecreatesTheDeviceAndFailedRecoveryFallsBack) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  setenv("TORVEX_SIMULATE_DEVICE_LOST", "1", 1);
+  ManualClock clock;
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  core.SetDeviceRecreatedCallback(&OnRecreated);
+  g_recreated = 0;
+  const std::uint32_t device_gen = core.GetDeviceGeneration();
+  const std::uint32_t texture_gen = core.GetTextureGeneration();
+  const auto px = SolidBgra(4, 4, 1, 2, 3, 255);
+  ASSERT_EQ(core.CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16), 1);
+  core.DrawFrame();
+  core.Present();  // first present notes the time
+  EXPECT_EQ(core.GetDeviceGeneration(), device_gen);
+  clock.AdvanceMs(1000);
+  core.DrawFrame();
+  core.Present();  // fires once: treated as a lost device
+  unsetenv("TORVEX_SIMULATE_DEVICE_LOST");
+  EXPECT_EQ(core.GetDeviceGeneration(), device_gen + 1);
+  EXPECT_GT(core.GetTextureGeneration(), texture_gen);
+  EXPECT_EQ(g_recreated.load(), 1);
+  EXPECT_FALSE(core.IsDeviceLostPending());
+  EXPECT_EQ(core.LiveTextureCount(), 0);
+  ASSERT_EQ(core.CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16), 1);  // the new device works
+
+  // A failed recovery asks for WARP next time, at most one attempt a second.
+  core.SetPresentOverrideForTest([](std::uint32_t, std::uint32_t) { return kGpuDeviceRemoved; });
+  core.SetRecoveryFailureForTest(1);
+  core.Present();
+  EXPECT_TRUE(core.IsDeviceLostPending());
+  EXPECT_TRUE(core.IsWarpRequestedForNextRecovery());
+  EXPECT_EQ(core.GetDeviceGeneration(), device_gen + 1);
+  core.Present();  // within the second: no attempt
+  EXPECT_EQ(core.GetDeviceGeneration(), device_gen + 1);
+  clock.AdvanceMs(1001);
+  core.SetPresentOverrideForTest(nullptr);
+  core.Present();  // tries again (WARP) and comes back
+  EXPECT_EQ(core.GetDeviceGeneration(), device_gen + 2);
+  EXPECT_EQ(g_recreated.load(), 2);
+  core.DrawFrame();
+  core.Present();
+  EXPECT_FALSE(core.IsDeviceLostPending());
+  EXPECT_FALSE(core.IsWarpRequestedForNextRecovery());
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+TEST(RenderCoreDeviceLossTest, PresentHookChoosesTheIntervalAndSeesBothPhases) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(32, 18));
+  std::vector<std::pair<int, std::uint32_t>> calls;
+  core.SetPresentHook([&](int phase, std::uint32_t interval) {
+    calls.emplace_back(phase, interval);
+    return 0u;
+  });
+  std::vector<std::uint32_t> intervals;
+  core.SetPresentOverrideForTest([&](std::uint32_t interval, std::uint32_t) {
+    intervals.push_back(interval);
+    return kGpuOk;
+  });
+  core.SetVsyncEnabled(true);
+  core.Present();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::pair<int, std::uint32_t>{0, 1}));
+  EXPECT_EQ(calls[1], (std::pair<int, std::uint32_t>{1, 0}));
+  ASSERT_EQ(intervals.size(), 1u);
+  EXPECT_EQ(intervals[0], 0u);
+  core.Finalize();
+}
+
+}  // namespace
+}  // namespace torvex
