@@ -519,16 +519,7 @@ ExprPtr ScriptParser::ParsePrimary() {
   }
   if (MatchKeyword("function")) {
     const std::int64_t line = m_last_line;
-    Expect("(");
-    std::vector<std::string> names;
-    if (!IsOperator(")")) {
-      do {
-        if (m_current.kind != TokenKind::Identifier) Fail("Expected parameter name");
-        names.push_back(m_current.text);
-        Advance();
-      } while (MatchOperator(","));
-    }
-    Expect(")");
+    std::vector<std::string> names = ParseParams();
     Expect("{");
     StmtList body = ParseBlock()->body;
     return MakeFunctionLiteral(std::move(names), std::move(body), line);
