@@ -28,4 +28,8 @@ struct HlslCompileResult {
 HlslCompileResult CompileHlsl(std::string_view source, const std::string& source_name, const std::string& entry,
                               const std::string& profile, std::uint32_t flags, const HlslIncludeResolver& includes);
 
+/// Names the compiler build and its fixed options: equal texts give equal
+/// SPIR-V for equal inputs (a cache key part).
+std::string HlslCompilerIdentity();
+
 }  // namespace torvex

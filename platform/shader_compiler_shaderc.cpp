@@ -1,8 +1,11 @@
 // HLSL compiler over shaderc (glslang's HLSL front end).
 #include <shaderc/shaderc.h>
 
+#include <glslang/build_info.h>
+
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/shader_compiler.h"
 
@@ -44,7 +47,24 @@ void ReleaseInclude(void*, shaderc_include_result* result) {
   if (result) delete static_cast<IncludeData*>(result->user_data);
 }
 
+#ifndef TORVEX_SHADERC_BUILD
+#define TORVEX_SHADERC_BUILD "unknown"
+#endif
+
+// Every option set in CompileHlsl; change it together with them.
+constexpr const char* kOptionText =
+    "hlsl vulkan1.1 io-mapping hlsl-offsets auto-bind b0 t16 s32 u48 invert-y";
+
 }  // namespace
+
+std::string HlslCompilerIdentity() {
+  unsigned version = 0;
+  unsigned revision = 0;
+  shaderc_get_spv_version(&version, &revision);
+  return std::string("shaderc ") + TORVEX_SHADERC_BUILD + "; glslang " + std::to_string(GLSLANG_VERSION_MAJOR) + "." +
+         std::to_string(GLSLANG_VERSION_MINOR) + "." + std::to_string(GLSLANG_VERSION_PATCH) + GLSLANG_VERSION_FLAVOR +
+         "; spv " + std::to_string(version) + "." + std::to_string(revision) + "; " + kOptionText;
+}
 
 HlslCompileResult CompileHlsl(std::string_view source, const std::string& source_name, const std::string& entry,
                               const std::string& profile, std::uint32_t, const HlslIncludeResolver& includes) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <strings.h>
 
 #include "platform/clock.h"
@@ -31,9 +33,25 @@ RenderCore& GetRenderCore() {
   return core;
 }
 
+struct RenderCore::WarmUp {
+  std::future<PipelineShaderSet> shaders;
+};
+
 RenderCore::RenderCore() = default;
 
 RenderCore::~RenderCore() { Finalize(); }
+
+void RenderCore::StartWarmUp() {
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  if (m_warm_up || m_device) return;
+  auto warm = std::make_unique<WarmUp>();
+  try {
+    warm->shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
+  } catch (const std::system_error&) {
+    return;  // no thread: Initialize compiles them itself
+  }
+  m_warm_up = std::move(warm);
+}
 
 // ---------------------------------------------------------------------------
 // Lifecycle
@@ -71,14 +89,26 @@ bool RenderCore::InitializeImpl(const NativeWindowInfo& info, std::uint32_t widt
 bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width,
                                      std::uint32_t height) {
   const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
+  // The shaders need no device: compile them while the device is made
+  // (or since StartWarmUp).
+  std::unique_ptr<WarmUp> warm = std::move(m_warm_up);
+  std::future<PipelineShaderSet> shaders;
+  if (warm && warm->shaders.valid()) shaders = std::move(warm->shaders);
+  try {
+    if (!shaders.valid()) shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
+  } catch (const std::system_error&) {
+    // no thread: the pipeline compiles them itself
+  }
   auto device = std::make_unique<RenderCoreDevice>();
   if (!device->Initialize(info, warp, &preference, width, height)) {
     device->Shutdown();
     DebugOut("[RenderCore] Initialize failed: RenderCoreDevice::Initialize returned false\n");
     return false;
   }
+  PipelineShaderSet compiled;
+  if (shaders.valid()) compiled = shaders.get();
   auto pipeline = std::make_unique<RenderCorePipeline>();
-  if (!pipeline->Initialize(device.get())) {
+  if (!pipeline->Initialize(device.get(), &compiled)) {
     pipeline->Shutdown();
     device->Shutdown();
     DebugOut("[RenderCore] Initialize failed: RenderCorePipeline::Initialize returned false\n");
@@ -115,6 +145,7 @@ void RenderCore::DestroyDeviceObjects() {
 
 void RenderCore::Finalize() {
   std::lock_guard<std::mutex> lock(m_main_mutex);
+  m_warm_up.reset();  // waits for its threads
   ReleaseOverlay();
   m_window = nullptr;
   m_window_handle = nullptr;

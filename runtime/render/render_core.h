@@ -104,6 +104,9 @@ class RenderCore final : public ImageTextureSink {
   bool InitializeOffscreen(std::uint32_t width, std::uint32_t height);
   /// Releases everything on the GPU; the object stays usable for Initialize.
   void Finalize();
+  /// Starts compiling (or loading from the cache) the shaders on worker
+  /// threads; the next Initialize takes them.
+  void StartWarmUp();
   bool IsInitialized() const override;
   GpuDevice* GetD3D12Device() const;
   RenderCoreDevice* GetDevice() const { return m_device.get(); }
@@ -388,6 +391,8 @@ class RenderCore final : public ImageTextureSink {
   std::unique_ptr<RenderCorePipeline> m_pipeline;
   std::unique_ptr<RenderCoreScaler> m_scaler;
   std::uint32_t m_last_width = 0, m_last_height = 0;
+  struct WarmUp;
+  std::unique_ptr<WarmUp> m_warm_up;  ///< from StartWarmUp until Initialize takes it
 
   // settings
   int m_aspect_mode = 0, m_scale_mode = 0;

@@ -1,7 +1,10 @@
 #include "runtime/render/render_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/debug_output.h"
@@ -52,12 +55,46 @@ const char* StateName(PipelineStateId id) {
   return kNames[static_cast<int>(id)];
 }
 
-// Compiles through the shader-source library and logs the outcome.
-bool CompileShader(const char* display, const std::string& file, const char* entry, const char* target,
-                   std::vector<std::uint32_t>* code) {
-  const ShaderCompileResult r = ShaderSourceLibrary::Instance().Compile(file, entry, target, 0, code);
+// The shader table: what every state is built from. Logged entries report
+// their outcome; the rest are optional variants compiled quietly.
+enum ShaderJob : std::size_t {
+  kJobVertex, kJobLinear, kJobLinearPremul, kJobLanczos, kJobCubic, kJobSharp, kJobAdvanced, kJobRule, kJobMask,
+  kJobScreenFilter, kJobEdgeClip, kJobLanczosPlain,
+  kJobCubicPlain, kJobSharpPlain, kJobLinearPlain, kJobLinearPlainPremul, kJobCount
+};
+
+struct ShaderSpec {
+  const char* display;  // null: a quiet variant
+  const char* file;
+  const char* entry;
+  const char* target;
+};
+
+constexpr ShaderSpec kShaders[kJobCount] = {
+    {"FullScreenVS", "FullScreenVS_D3D12.hlsl", "main", "vs_5_0"},
+    {"LinearFilter", "LinearFilter.hlsl", "main", "ps_5_0"},
+    {"LinearFilter(premul)", "LinearFilter.hlsl", "mainPremul", "ps_5_0"},
+    {"LanczosFilter", "LanczosFilter.hlsl", "main", "ps_5_0"},
+    {"CubicFilter", "CubicFilter.hlsl", "main", "ps_5_0"},
+    {"SharpLinearFilter", "SharpLinearFilter.hlsl", "main", "ps_5_0"},
+    {"ScalingFilter_Advanced", "ScalingFilter_Advanced.hlsl", "main", "ps_5_0"},
+    {"RuleTransition", "RuleTransition.hlsl", "main", "ps_5_0"},
+    {"MaskClip", "MaskClip.hlsl", "main", "ps_5_0"},
+    {"ScreenFilter", "ScreenFilter.hlsl", "main", "ps_5_0"},
+    {"EdgeClip", "EdgeClip.hlsl", "main", "ps_5_0"},
+    {nullptr, "LanczosFilter.hlsl", "mainPlain", "ps_5_0"},
+    {nullptr, "CubicFilter.hlsl", "mainPlain", "ps_5_0"},
+    {nullptr, "SharpLinearFilter.hlsl", "mainPlain", "ps_5_0"},
+    {nullptr, "LinearFilter.hlsl", "mainPlain", "ps_5_0"},
+    {nullptr, "LinearFilter.hlsl", "mainPlainPremul", "ps_5_0"},
+};
+
+// Logs the outcome of a logged entry the way a compile at this point would.
+bool ReportShader(const PipelineShaderSet& set, ShaderJob job) {
+  const ShaderSpec& spec = kShaders[job];
+  const ShaderCompileResult& r = set.items[job].result;
   if (GpuFailed(r.hr)) {
-    DebugOut(std::string(kTag) + " Shader compile failed: " + entry + " (" + target + ")\n");
+    DebugOut(std::string(kTag) + " Shader compile failed: " + spec.entry + " (" + spec.target + ")\n");
     DebugOut(std::string(kTag) + " File: " + r.source + "\n");
     if (!r.output.empty()) {
       DebugOut(std::string(kTag) + " Compiler output:\n");
@@ -69,10 +106,41 @@ bool CompileShader(const char* display, const std::string& file, const char* ent
     DebugOut(std::string(kTag) + " Loose shader failed; used the embedded copy instead:\n");
     DebugOut(r.output + "\n");
   }
-  DebugOut(std::string(kTag) + " Shader compile ok: " + display + "\n");
+  DebugOut(std::string(kTag) + " Shader compile ok: " + spec.display + "\n");
   DebugOut(std::string(kTag) + " File: " + r.source + "\n");
   return true;
 }
+
+// Runs work(i) for every i < count on up to one thread per core (this one
+// included); returns when all are done.
+template <typename Work>
+void RunOnWorkers(std::size_t count, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  auto loop = [&work, &next, count] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+  };
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min(cores, std::max<std::size_t>(count, 1)) - 1;
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    try {
+      threads.emplace_back(loop);
+    } catch (const std::system_error&) {
+      break;  // fewer threads; this one still does the rest
+    }
+  }
+  loop();
+  for (std::thread& t : threads) t.join();
+}
+
+bool SameBlend(const GpuBlendDesc& a, const GpuBlendDesc& b) {
+  return a.enable == b.enable && a.src == b.src && a.dst == b.dst && a.op == b.op && a.src_alpha == b.src_alpha &&
+         a.dst_alpha == b.dst_alpha && a.op_alpha == b.op_alpha;
+}
+
+// Code of a job; empty when it failed.
+const std::vector<std::uint32_t>& Code(const PipelineShaderSet& set, ShaderJob job) { return set.items[job].code; }
 
 }  // namespace
 
@@ -91,45 +159,108 @@ bool RenderCorePipeline::BuildInto(std::unique_ptr<GpuPipelineState>* slot, cons
   desc.pixel_entry = entry;
   desc.blend = blend;
   desc.target_format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
-  if (GpuFailed(m_device->Device()->CreatePipelineState(desc, slot))) {
+  if (GpuFailed(CreateState(desc, slot))) {
     slot->reset();
     return false;
   }
   return true;
 }
 
-// Quiet compile of an optional variant; an empty result means "not built".
-static std::vector<std::uint32_t> CompileVariant(const char* file, const char* entry) {
-  std::vector<std::uint32_t> code;
-  if (GpuFailed(ShaderSourceLibrary::Instance().Compile(file, entry, "ps_5_0", 0, &code).hr)) code.clear();
-  return code;
+PipelineShaderSet RenderCorePipeline::CompileShaders() {
+  PipelineShaderSet set;
+  set.items.resize(kJobCount);
+  RunOnWorkers(kJobCount, [&set](std::size_t job) {
+    const ShaderSpec& spec = kShaders[job];
+    PipelineShaderSet::Item& item = set.items[job];
+    item.result = ShaderSourceLibrary::Instance().Compile(spec.file, spec.entry, spec.target, 0, &item.code);
+    if (GpuFailed(item.result.hr)) item.code.clear();
+  });
+  return set;
 }
 
-void RenderCorePipeline::BuildSpecialisedStates() {
-  const std::vector<std::uint32_t> full[4] = {CompileVariant("LanczosFilter.hlsl", "main"),
-                                              CompileVariant("CubicFilter.hlsl", "main"),
-                                              CompileVariant("SharpLinearFilter.hlsl", "main"),
-                                              CompileVariant("LinearFilter.hlsl", "main")};
-  const std::vector<std::uint32_t> plain[4] = {CompileVariant("LanczosFilter.hlsl", "mainPlain"),
-                                               CompileVariant("CubicFilter.hlsl", "mainPlain"),
-                                               CompileVariant("SharpLinearFilter.hlsl", "mainPlain"),
-                                               CompileVariant("LinearFilter.hlsl", "mainPlain")};
-  const std::vector<std::uint32_t> plain_premul = CompileVariant("LinearFilter.hlsl", "mainPlainPremul");
+GpuResult RenderCorePipeline::CreateState(const GpuPipelineDesc& desc, std::unique_ptr<GpuPipelineState>* slot) {
+  for (Prebuilt& p : m_prebuilt) {
+    if (!p.taken && p.pixel == desc.pixel_spirv && p.entry == desc.pixel_entry && SameBlend(p.blend, desc.blend)) {
+      p.taken = true;
+      *slot = std::move(p.state);
+      return p.hr;
+    }
+  }
+  return m_device->Device()->CreatePipelineState(desc, slot);
+}
+
+void RenderCorePipeline::Prebuild(const PipelineShaderSet& set) {
+  m_prebuilt.clear();
+  auto add = [this, &set](ShaderJob job, const char* entry, std::initializer_list<GpuBlendDesc> blends) {
+    if (Code(set, job).empty()) return;
+    for (const GpuBlendDesc& blend : blends) {
+      Prebuilt p;
+      p.pixel = &Code(set, job);
+      p.entry = entry;
+      p.blend = blend;
+      m_prebuilt.push_back(std::move(p));
+    }
+  };
+  // One entry per state that Initialize and BuildSpecialisedStates would make.
+  add(kJobLinear, "main", {kBlendFactor, kAlpha, kAdditive, kSubtract, kReplace});
+  add(kJobLanczos, "main", {kBlendFactor});
+  add(kJobCubic, "main", {kBlendFactor});
+  add(kJobSharp, "main", {kBlendFactor});
+  add(kJobAdvanced, "main", {kBlendFactor, kAlpha});
+  if (Code(set, kJobLinearPremul).empty()) {
+    add(kJobLinear, "main", {kMultiply, kScreen});
+  } else {
+    add(kJobLinearPremul, "mainPremul", {kMultiply, kScreen});
+  }
+  add(kJobRule, "main", {kAlpha});
+  add(kJobMask, "main", {kAlpha});
+  add(kJobScreenFilter, "main", {kCopy, kPremulOver});
+  add(kJobEdgeClip, "main", {kAlpha});
+  for (ShaderJob job : {kJobLanczos, kJobCubic, kJobSharp, kJobLinear}) add(job, "main", {kBlendFactor, kAlpha});
+  for (ShaderJob job : {kJobLanczosPlain, kJobCubicPlain, kJobSharpPlain}) {
+    add(job, "mainPlain", {kBlendFactor, kAlpha});
+  }
+  add(kJobLinearPlain, "mainPlain", {kBlendFactor, kAlpha, kBlendFactor, kAlpha, kAdditive, kSubtract, kReplace});
+  add(kJobLinearPlainPremul, "mainPlainPremul", {kMultiply, kScreen});
+
+  const GpuFormat format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
+  GpuDevice* gpu = m_device->Device();
+  RunOnWorkers(m_prebuilt.size(), [this, format, gpu](std::size_t i) {
+    Prebuilt& p = m_prebuilt[i];
+    GpuPipelineDesc desc;
+    desc.root_signature = m_root_signature.get();
+    desc.vertex_spirv = &m_vertex;
+    desc.vertex_entry = "main";
+    desc.pixel_spirv = p.pixel;
+    desc.pixel_entry = p.entry;
+    desc.blend = p.blend;
+    desc.target_format = format;
+    p.hr = gpu->CreatePipelineState(desc, &p.state);
+    if (GpuFailed(p.hr)) p.state.reset();
+  });
+}
+
+void RenderCorePipeline::BuildSpecialisedStates(const PipelineShaderSet& set) {
+  const std::vector<std::uint32_t>* full[4] = {&Code(set, kJobLanczos), &Code(set, kJobCubic),
+                                               &Code(set, kJobSharp), &Code(set, kJobLinear)};
+  const std::vector<std::uint32_t>* plain[4] = {&Code(set, kJobLanczosPlain), &Code(set, kJobCubicPlain),
+                                                &Code(set, kJobSharpPlain), &Code(set, kJobLinearPlain)};
+  const std::vector<std::uint32_t>& plain_premul = Code(set, kJobLinearPlainPremul);
   for (int k = 0; k < 4; ++k) {
-    BuildInto(&m_scaling_kind[0][static_cast<std::size_t>(k)], full[k], "main", kBlendFactor);
-    BuildInto(&m_scaling_kind[1][static_cast<std::size_t>(k)], plain[k], "mainPlain", kBlendFactor);
-    BuildInto(&m_alpha_kind[0][static_cast<std::size_t>(k)], full[k], "main", kAlpha);
-    BuildInto(&m_alpha_kind[1][static_cast<std::size_t>(k)], plain[k], "mainPlain", kAlpha);
+    BuildInto(&m_scaling_kind[0][static_cast<std::size_t>(k)], *full[k], "main", kBlendFactor);
+    BuildInto(&m_scaling_kind[1][static_cast<std::size_t>(k)], *plain[k], "mainPlain", kBlendFactor);
+    BuildInto(&m_alpha_kind[0][static_cast<std::size_t>(k)], *full[k], "main", kAlpha);
+    BuildInto(&m_alpha_kind[1][static_cast<std::size_t>(k)], *plain[k], "mainPlain", kAlpha);
   }
   auto plain_of = [&](PipelineStateId id, const std::vector<std::uint32_t>& code, const char* entry,
                       const GpuBlendDesc& blend) {
     if (HasState(id)) BuildInto(&m_plain[static_cast<std::size_t>(id)], code, entry, blend);
   };
-  plain_of(PipelineStateId::kLinear, plain[3], "mainPlain", kBlendFactor);
-  plain_of(PipelineStateId::kAlphaBlend, plain[3], "mainPlain", kAlpha);
-  plain_of(PipelineStateId::kAdditive, plain[3], "mainPlain", kAdditive);
-  plain_of(PipelineStateId::kSubtract, plain[3], "mainPlain", kSubtract);
-  plain_of(PipelineStateId::kReplace, plain[3], "mainPlain", kReplace);
+  plain_of(PipelineStateId::kLinear, *plain[3], "mainPlain", kBlendFactor);
+  plain_of(PipelineStateId::kAlphaBlend, *plain[3], "mainPlain", kAlpha);
+  plain_of(PipelineStateId::kAdditive, *plain[3], "mainPlain", kAdditive);
+  plain_of(PipelineStateId::kSubtract, *plain[3], "mainPlain", kSubtract);
+  plain_of(PipelineStateId::kReplace, *plain[3], "mainPlain", kReplace);
   plain_of(PipelineStateId::kMultiply, plain_premul, "mainPlainPremul", kMultiply);
   plain_of(PipelineStateId::kScreen, plain_premul, "mainPlainPremul", kScreen);
 }
@@ -161,7 +292,7 @@ bool RenderCorePipeline::BuildState(PipelineStateId id, const std::vector<std::u
   desc.blend = blend;
   desc.target_format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
   auto& slot = m_states[static_cast<std::size_t>(id)];
-  const GpuResult hr = m_device->Device()->CreatePipelineState(desc, &slot);
+  const GpuResult hr = CreateState(desc, &slot);
   if (GpuFailed(hr)) {
     slot.reset();
     DebugOut(std::string(kTag) + " CreateGraphicsPipelineState failed (" + StateName(id) + ")\n");
@@ -171,9 +302,15 @@ bool RenderCorePipeline::BuildState(PipelineStateId id, const std::vector<std::u
   return true;
 }
 
-bool RenderCorePipeline::Initialize(RenderCoreDevice* device) {
+bool RenderCorePipeline::Initialize(RenderCoreDevice* device, PipelineShaderSet* shaders) {
   m_device = device;
   if (!device || !device->Device()) return false;
+  PipelineShaderSet compiled_here;
+  if (!shaders || shaders->items.size() != kJobCount) {
+    compiled_here = CompileShaders();
+    shaders = &compiled_here;
+  }
+  const PipelineShaderSet& set = *shaders;
   GpuDevice* gpu = device->Device();
 
   GpuRootSignatureDesc root;
@@ -193,18 +330,31 @@ bool RenderCorePipeline::Initialize(RenderCoreDevice* device) {
     return false;
   }
 
-  std::vector<std::uint32_t> linear, premul, lanczos, cubic, sharp, advanced;
-  if (!CompileShader("FullScreenVS", "FullScreenVS_D3D12.hlsl", "main", "vs_5_0", &m_vertex)) return false;
-  if (!CompileShader("LinearFilter", "LinearFilter.hlsl", "main", "ps_5_0", &linear)) return false;
-  const bool have_premul = CompileShader("LinearFilter(premul)", "LinearFilter.hlsl", "mainPremul", "ps_5_0", &premul);
-  if (!CompileShader("LanczosFilter", "LanczosFilter.hlsl", "main", "ps_5_0", &lanczos)) return false;
-  if (!CompileShader("CubicFilter", "CubicFilter.hlsl", "main", "ps_5_0", &cubic)) return false;
-  if (!CompileShader("SharpLinearFilter", "SharpLinearFilter.hlsl", "main", "ps_5_0", &sharp)) return false;
-  const bool have_advanced =
-      CompileShader("ScalingFilter_Advanced", "ScalingFilter_Advanced.hlsl", "main", "ps_5_0", &advanced);
+  // Every state is created up front on worker threads; the steps below
+  // take them in their usual order (and log as they always did).
+  m_vertex = Code(set, kJobVertex);
+  if (!m_vertex.empty()) Prebuild(set);
+  struct DropUnused {
+    std::vector<Prebuilt>* list;
+    ~DropUnused() { list->clear(); }
+  } drop_unused{&m_prebuilt};
+
+  if (!ReportShader(set, kJobVertex)) return false;
+  if (!ReportShader(set, kJobLinear)) return false;
+  const bool have_premul = ReportShader(set, kJobLinearPremul);
+  if (!ReportShader(set, kJobLanczos)) return false;
+  if (!ReportShader(set, kJobCubic)) return false;
+  if (!ReportShader(set, kJobSharp)) return false;
+  const bool have_advanced = ReportShader(set, kJobAdvanced);
   if (!have_advanced) {
     DebugOut(std::string(kTag) + " ScalingFilter_Advanced compile failed, continuing with individual filters\n");
   }
+  const std::vector<std::uint32_t>& linear = Code(set, kJobLinear);
+  const std::vector<std::uint32_t>& premul = Code(set, kJobLinearPremul);
+  const std::vector<std::uint32_t>& lanczos = Code(set, kJobLanczos);
+  const std::vector<std::uint32_t>& cubic = Code(set, kJobCubic);
+  const std::vector<std::uint32_t>& sharp = Code(set, kJobSharp);
+  const std::vector<std::uint32_t>& advanced = Code(set, kJobAdvanced);
 
   if (!BuildState(PipelineStateId::kLinear, linear, "main", kBlendFactor)) return false;
   BuildState(PipelineStateId::kLanczos, lanczos, "main", kBlendFactor);
@@ -228,29 +378,28 @@ bool RenderCorePipeline::Initialize(RenderCoreDevice* device) {
   report(BuildState(PipelineStateId::kSubtract, linear, "main", kSubtract), "Subtract");
   report(BuildState(PipelineStateId::kReplace, linear, "main", kReplace), "Replace");
 
-  std::vector<std::uint32_t> code;
-  if (!CompileShader("RuleTransition", "RuleTransition.hlsl", "main", "ps_5_0", &code)) {
+  if (!ReportShader(set, kJobRule)) {
     DebugOut(std::string(kTag) + " RuleTransition compile failed; rule wipes fall back to crossfade\n");
   } else {
-    report(BuildState(PipelineStateId::kRule, code, "main", kAlpha), "Rule");
+    report(BuildState(PipelineStateId::kRule, Code(set, kJobRule), "main", kAlpha), "Rule");
   }
-  if (!CompileShader("MaskClip", "MaskClip.hlsl", "main", "ps_5_0", &code)) {
+  if (!ReportShader(set, kJobMask)) {
     DebugOut(std::string(kTag) + " MaskClip compile failed; masks are not clipped\n");
   } else {
-    BuildState(PipelineStateId::kMask, code, "main", kAlpha);
+    BuildState(PipelineStateId::kMask, Code(set, kJobMask), "main", kAlpha);
   }
-  if (!CompileShader("ScreenFilter", "ScreenFilter.hlsl", "main", "ps_5_0", &code)) {
+  if (!ReportShader(set, kJobScreenFilter)) {
     DebugOut(std::string(kTag) + " ScreenFilter compile failed; screen filters are not drawn\n");
   } else {
-    BuildState(PipelineStateId::kScreenFilterCopy, code, "main", kCopy);
-    BuildState(PipelineStateId::kScreenFilterOver, code, "main", kPremulOver);
+    BuildState(PipelineStateId::kScreenFilterCopy, Code(set, kJobScreenFilter), "main", kCopy);
+    BuildState(PipelineStateId::kScreenFilterOver, Code(set, kJobScreenFilter), "main", kPremulOver);
   }
-  if (!CompileShader("EdgeClip", "EdgeClip.hlsl", "main", "ps_5_0", &code)) {
+  if (!ReportShader(set, kJobEdgeClip)) {
     DebugOut(std::string(kTag) + " EdgeClip compile failed; slanted cut-in edges are not clipped\n");
   } else {
-    BuildState(PipelineStateId::kEdgeClip, code, "main", kAlpha);
+    BuildState(PipelineStateId::kEdgeClip, Code(set, kJobEdgeClip), "main", kAlpha);
   }
-  BuildSpecialisedStates();
+  BuildSpecialisedStates(set);
   return true;
 }
 
@@ -335,6 +484,7 @@ void RenderCorePipeline::Shutdown() {
   for (auto& row : m_scaling_kind) for (auto& s : row) s.reset();
   for (auto& row : m_alpha_kind) for (auto& s : row) s.reset();
   for (auto& s : m_plain) s.reset();
+  m_prebuilt.clear();
   m_root_signature.reset();
   m_vertex.clear();
   m_device = nullptr;

@@ -6,12 +6,25 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gpu.h"
+#include "runtime/render/shader_sources.h"
 
 namespace torvex {
 
 class RenderCoreDevice;
+
+/// Every shader the pipeline states are built from, compiled (several at a
+/// time) before the device needs them.
+struct PipelineShaderSet {
+  struct Item {
+    ShaderCompileResult result;
+    std::vector<std::uint32_t> code;
+  };
+  std::vector<Item> items;  ///< in the order of the pipeline's shader table
+};
 
 /// Root parameters of the full-screen pass.
 enum RootParam : std::uint32_t {
@@ -43,8 +56,11 @@ class RenderCorePipeline final {
   RenderCorePipeline(const RenderCorePipeline&) = delete;
   RenderCorePipeline& operator=(const RenderCorePipeline&) = delete;
 
-  /// Builds the root signature and every state; false when a required part failed.
-  bool Initialize(RenderCoreDevice* device);
+  /// Compiles the shader set on worker threads; needs no device.
+  static PipelineShaderSet CompileShaders();
+  /// Builds the root signature and every state from `shaders` (compiled here
+  /// when null); false when a required part failed.
+  bool Initialize(RenderCoreDevice* device, PipelineShaderSet* shaders = nullptr);
   /// Binds the state of the draw mode (with its fallback chain); false when
   /// the mode's own state was not the one bound. `plain`: the quad's colour
   /// adjustment is neutral, so a state without the adjustment chain may be
@@ -69,13 +85,26 @@ class RenderCorePipeline final {
                   const GpuBlendDesc& blend);
   bool BuildInto(std::unique_ptr<GpuPipelineState>* slot, const std::vector<std::uint32_t>& pixel, const char* entry,
                  const GpuBlendDesc& blend);
-  void BuildSpecialisedStates();
+  void BuildSpecialisedStates(const PipelineShaderSet& set);
   /// The state actually bound for `id`: the unified filter shader is
   /// replaced by the single-kernel shader of the kind (a software rasteriser
   /// would run every kernel), and `plain` picks the variant without the
   /// adjustment chain; null keeps m_states[id].
   const GpuPipelineState* Specialised(PipelineStateId id, int filterKind, bool plain) const;
   PipelineStateId AlphaChain() const;
+  /// A state made ahead of time by Prebuild.
+  struct Prebuilt {
+    const std::vector<std::uint32_t>* pixel = nullptr;
+    std::string entry;
+    GpuBlendDesc blend;
+    GpuResult hr = kGpuFail;
+    std::unique_ptr<GpuPipelineState> state;
+    bool taken = false;
+  };
+  /// Creates every state of the shader set on worker threads.
+  void Prebuild(const PipelineShaderSet& set);
+  /// The matching prebuilt state when there is one, else a new one.
+  GpuResult CreateState(const GpuPipelineDesc& desc, std::unique_ptr<GpuPipelineState>* slot);
 
   RenderCoreDevice* m_device = nullptr;
   std::unique_ptr<GpuRootSignature> m_root_signature;
@@ -87,6 +116,7 @@ class RenderCorePipeline final {
   std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_scaling_kind;
   std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_alpha_kind;
   std::array<std::unique_ptr<GpuPipelineState>, static_cast<std::size_t>(PipelineStateId::kCount)> m_plain;
+  std::vector<Prebuilt> m_prebuilt;
 };
 
 }  // namespace torvex

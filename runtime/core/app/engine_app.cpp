@@ -373,6 +373,7 @@ int RunTorvex(int argc, char** argv) {
   InstallQuitSignalHandlers();
   LogStartupStep("先読み");
   StartStartupPrefetch();
+  if (hooks.start_render_warm_up) hooks.start_render_warm_up();
   LogStartupStep("ダイアログ定義");
   if (hooks.load_dialog_definitions) hooks.load_dialog_definitions();
 

@@ -30,6 +30,7 @@ struct EngineHooks {
   std::function<void(const CommandLineOptions&)> set_start_position;    ///< SetStartPosition
   // Engine services, in this order (Initialize).
   ServiceStart init_physics;
+  std::function<void()> start_render_warm_up;  ///< the game will start: render work that needs no window
   ServiceStart init_render_core;   ///< the main window exists (hidden); HostWindow::Get answers it
   ServiceStart init_graphics;      ///< GraphicsSystem
   ServiceStart init_audio;         ///< AudioSystem (failure is logged, the game runs silent)

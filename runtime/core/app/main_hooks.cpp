@@ -153,6 +153,7 @@ void InstallSubsystemHooks() {
   hooks.mount_packs = &MountPacks;
   hooks.load_system_save = [] { return LoadSystemSaveForStartup(); };
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
+  hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;
   hooks.stop_render_core = &StopRenderCore;
   hooks.init_graphics = [](std::string*) {

@@ -31,7 +31,7 @@ printf "// config\n" > "$game/script/system/Config.txt"
 cp "$exe" "$game/torvex"
 printf '[Window]\n' > "$game/config.ini"
 export TORVEX_RUNMODE=1
-export XDG_RUNTIME_DIR="$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
