@@ -370,6 +370,9 @@ class RenderCore final : public ImageTextureSink {
   void DrawList(std::vector<ScalerSprite>& list);
   /// Overlay timeline: -1 during the delay, -2 ended (the overlay is released), else the opacity.
   float EvaluateOverlayTimeline(std::uint32_t now);
+  /// The overlay as one quad over the system UI at its timeline opacity;
+  /// false when nothing of it shows.
+  bool OverlayQuad(std::uint32_t now, ScalerSprite* q);
   bool ChooseOverlayContext(std::size_t* index);
   bool EnsureOverlayTexture(int width, int height);
   bool BuildYuvPipeline();

@@ -166,6 +166,25 @@ void RenderCore::DrawList(std::vector<ScalerSprite>& list) {
   m_last_list = list;
 }
 
+bool RenderCore::OverlayQuad(std::uint32_t now, ScalerSprite* q) {
+  const float t = EvaluateOverlayTimeline(now);
+  const float opacity = (t < 0.0f ? 0.0f : t) * m_overlay.opacityFactor;
+  if (opacity <= 0.0f || !m_overlay.texture) return false;
+  q->texture = m_overlay.texture.get();
+  q->opacity = opacity;
+  q->alphaBlend = m_overlay.spriteOption;
+  q->sampler = 1;
+  if (m_overlay.rectW > 0 && m_overlay.rectH > 0) {
+    q->x = m_overlay.rectX;
+    q->y = m_overlay.rectY;
+    q->width = m_overlay.rectW;
+    q->height = m_overlay.rectH;
+  } else {
+    q->fullScreen = 1;
+  }
+  return true;
+}
+
 void RenderCore::DrawFrame() {
   std::lock_guard<std::mutex> lock(m_main_mutex);
   if (m_scaler) m_scaler->SetColorAdjust(m_color);
@@ -351,22 +370,8 @@ void RenderCore::DrawFrame() {
       AppendList(&main, &above);
     } else {
       if (m_overlay.spriteOption == 0) AppendList(&main, &above);
-      const float t = EvaluateOverlayTimeline(now);
-      const float opacity = (t < 0.0f ? 0.0f : t) * m_overlay.opacityFactor;
-      if (opacity > 0.0f && m_overlay.texture) {
-        ScalerSprite q;
-        q.texture = m_overlay.texture.get();
-        q.opacity = opacity;
-        q.alphaBlend = m_overlay.spriteOption;
-        q.sampler = 1;
-        if (m_overlay.rectW > 0 && m_overlay.rectH > 0) {
-          q.x = m_overlay.rectX;
-          q.y = m_overlay.rectY;
-          q.width = m_overlay.rectW;
-          q.height = m_overlay.rectH;
-        } else {
-          q.fullScreen = 1;
-        }
+      ScalerSprite q;
+      if (OverlayQuad(now, &q)) {
         if (main.empty()) q.clearFirst = 1;
         main.push_back(q);
       }
@@ -397,23 +402,9 @@ void RenderCore::DrawFrame() {
     return;
   }
   if (overlay_composited) {
-    const float t = EvaluateOverlayTimeline(now);
-    const float opacity = (t < 0.0f ? 0.0f : t) * m_overlay.opacityFactor;
-    if (opacity > 0.0f && m_overlay.texture) {
-      ScalerSprite q;
-      q.texture = m_overlay.texture.get();
-      q.opacity = opacity;
-      q.alphaBlend = m_overlay.spriteOption;
-      q.sampler = 1;
+    ScalerSprite q;
+    if (OverlayQuad(now, &q)) {
       q.clearFirst = 1;
-      if (m_overlay.rectW > 0 && m_overlay.rectH > 0) {
-        q.x = m_overlay.rectX;
-        q.y = m_overlay.rectY;
-        q.width = m_overlay.rectW;
-        q.height = m_overlay.rectH;
-      } else {
-        q.fullScreen = 1;
-      }
       list.push_back(q);
       DrawList(list);
       return;
