@@ -13,7 +13,7 @@ inline constexpr int kExitSmokeEnsureFailed = 2;
 inline constexpr int kExitSmokeLoadFailed = 3;
 inline constexpr int kExitSmokeSaveFailed = 4;
 /// Another instance of the game runs (single-instance rule).
-inline constexpr int kExitAlreadyRunning = 0;
+inline constexpr int kExitAlreadyRunning = 1;
 /// The shutdown watchdog ended a shutdown that did not finish in time.
 inline constexpr int kExitWatchdog = 3;
 

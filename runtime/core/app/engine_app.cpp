@@ -24,6 +24,7 @@
 #include "runtime/core/config_ini.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/exit_codes.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/single_instance.h"
 #include "runtime/core/crash_log.h"
@@ -425,7 +426,7 @@ int RunTorvex(int argc, char** argv) {
     std::fprintf(stderr, "torvex: %s\n", error.c_str());
     app.Shutdown();
     ShutdownPump();
-    return 1;
+    return kExitAlreadyRunning;
   }
   LogStartupStep("起動ダイアログ");
   if (GetConfigState().GetStartupConfig().startup_dialog && hooks.show_startup_dialog &&
