@@ -38,6 +38,34 @@ ScalerSprite CommandQuad(const SystemUiSprite& s) {
   return q;
 }
 
+// The quad of one system-UI sprite: texture, rectangle, blend, colour
+// adjustment and scale, clip, rotation, sampler and mask.
+ScalerSprite SpriteQuad(const SystemUiSprite& s, GpuTexture* texture, bool skip_color_vision, GpuTexture* mask) {
+  ScalerSprite q;
+  q.texture = texture;
+  q.x = s.x;
+  q.y = s.y;
+  q.width = s.width;
+  q.height = s.height;
+  q.alphaBlend = 1;
+  q.blend = s.blendMode;
+  q.colorAdjust = s.colorAdjust;
+  q.colorScale = s.colorScale;
+  q.clipLeft = s.clipLeft;
+  q.clipTop = s.clipTop;
+  q.clipRight = s.clipRight;
+  q.clipBottom = s.clipBottom;
+  q.rotation = s.rotation;
+  q.sampler = s.samplerMode;
+  q.skipColorVision = skip_color_vision;
+  if (mask != nullptr) {
+    q.texture2 = mask;
+    q.maskMode = s.maskMode;
+    std::copy(s.mask, s.mask + 6, q.mask);
+  }
+  return q;
+}
+
 void AppendList(std::vector<ScalerSprite>* to, std::vector<ScalerSprite>* from) {
   if (from->empty()) return;
   if (to->empty()) (*from)[0].clearFirst = 1;
@@ -285,31 +313,9 @@ void RenderCore::DrawFrame() {
     for (const SystemUiSprite& s : cover) {
       const TextureEntry* e = live(s.textureId);
       if (!e || (s.requireSize && (s.width < 1 || s.height < 1))) continue;
-      ScalerSprite q;
-      q.texture = e->resource.get();
-      q.x = s.x;
-      q.y = s.y;
-      q.width = s.width;
-      q.height = s.height;
+      const TextureEntry* m = s.maskMode > 0 ? live(s.maskTextureId) : nullptr;
+      ScalerSprite q = SpriteQuad(s, e->resource.get(), e->skipColorVision, m ? m->resource.get() : nullptr);
       q.opacity = ui.coverAlpha * s.opacity;
-      q.alphaBlend = 1;
-      q.blend = s.blendMode;
-      q.colorAdjust = s.colorAdjust;
-      q.colorScale = s.colorScale;
-      q.clipLeft = s.clipLeft;
-      q.clipTop = s.clipTop;
-      q.clipRight = s.clipRight;
-      q.clipBottom = s.clipBottom;
-      q.rotation = s.rotation;
-      q.sampler = s.samplerMode;
-      q.skipColorVision = e->skipColorVision;
-      if (s.maskMode > 0) {
-        if (const TextureEntry* m = live(s.maskTextureId)) {
-          q.texture2 = m->resource.get();
-          q.maskMode = s.maskMode;
-          std::copy(s.mask, s.mask + 6, q.mask);
-        }
-      }
       std::vector<ScalerSprite>& into = cover_on_top ? top : main;
       if (into.empty()) q.clearFirst = 1;
       into.push_back(q);
@@ -325,28 +331,11 @@ void RenderCore::DrawFrame() {
       }
       const TextureEntry* e = live(s.textureId);
       if (!e || (s.requireSize && (s.width < 1 || s.height < 1))) continue;
-      ScalerSprite q;
-      q.texture = e->resource.get();
-      q.x = s.x;
-      q.y = s.y;
-      q.width = s.width;
-      q.height = s.height;
-      q.alphaBlend = 1;
-      q.blend = s.blendMode;
-      q.colorAdjust = s.colorAdjust;
-      q.skipColorVision = e->skipColorVision;
-      q.sampler = s.samplerMode;
-      q.rotation = s.rotation;
+      const TextureEntry* m = s.maskMode > 0 ? live(s.maskTextureId) : nullptr;
+      ScalerSprite q = SpriteQuad(s, e->resource.get(), e->skipColorVision, m ? m->resource.get() : nullptr);
       q.offsetX = s.offsetX;
       q.offsetY = s.offsetY;
       q.opacity = (s.ignoreUiFade && !fading_out) ? s.opacity : s.opacity * ui.alpha;
-      if (s.maskMode > 0) {
-        if (const TextureEntry* m = live(s.maskTextureId)) {
-          q.texture2 = m->resource.get();
-          q.maskMode = s.maskMode;
-          std::copy(s.mask, s.mask + 6, q.mask);
-        }
-      }
       if (!q.texture2) {
         if (const TextureEntry* r = live(s.ruleTextureId)) {
           q.texture2 = r->resource.get();
@@ -355,11 +344,6 @@ void RenderCore::DrawFrame() {
           q.ruleInvert = s.ruleInvert;
         }
       }
-      q.colorScale = s.colorScale;
-      q.clipLeft = s.clipLeft;
-      q.clipTop = s.clipTop;
-      q.clipRight = s.clipRight;
-      q.clipBottom = s.clipBottom;
       q.edgeCount = std::clamp(s.edgeCount, 0, 2);
       std::copy(s.edges, s.edges + 6, q.edges);
       if (into.empty()) q.clearFirst = 1;
