@@ -471,7 +471,11 @@ std::int64_t GetFileSizeOf(std::string_view path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out) {
+namespace {
+
+// Reads a whole regular file into a byte container; leaves it empty on failure.
+template <typename Container>
+bool ReadWholeFileInto(std::string_view path, Container* out) {
   if (out == nullptr) return false;
   out->clear();
   if (path.empty()) return false;
@@ -488,22 +492,11 @@ bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out) {
   return true;
 }
 
-bool ReadWholeFileText(std::string_view path, std::string* out) {
-  if (out == nullptr) return false;
-  out->clear();
-  if (path.empty()) return false;
-  UniqueFd fd(OpenRead(MakeLongPath(path)));
-  struct stat st;
-  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const auto size = static_cast<std::size_t>(st.st_size);
-  out->resize(size);
-  if (ReadAll(fd.get(), out->data(), size) != size) {
-    out->clear();
-    out->shrink_to_fit();
-    return false;
-  }
-  return true;
-}
+}  // namespace
+
+bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out) { return ReadWholeFileInto(path, out); }
+
+bool ReadWholeFileText(std::string_view path, std::string* out) { return ReadWholeFileInto(path, out); }
 
 bool WriteWholeFile(std::string_view path, const void* data, std::size_t size) {
   if (path.empty() || (data == nullptr && size > 0)) return false;
