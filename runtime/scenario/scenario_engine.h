@@ -1,17 +1,16 @@
-// The scenario engine as the system script engine sees it: the current file,
-// label and variables, the pending cross-file jump and a synchronous run.
-// This body is a small stand-in: it runs labels, `jump`, `set`, `end` and
-// object calls (handed to the system call hook); novel text, macros and the
-// scenario commands come with the real engine.
+// The scenario engine: the state of the running scenario (calls, position,
+// labels, variables, the gosub stack) and the requests that other parts of
+// the runtime leave for its run loop. One engine exists; it runs on the main
+// thread only and takes no lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "runtime/script/simple_script_call.h"
@@ -26,22 +25,28 @@ struct ScenarioVarNameHash {
     return static_cast<std::size_t>(hash);
   }
 };
+/// Scenario variables: a missing name reads as 0.
 using ScenarioVarMap = std::unordered_map<std::string, std::int32_t, ScenarioVarNameHash>;
+
+/// The pending time limit of a choice list.
+struct ChoiceTimeoutRecord {
+  std::int64_t limitMs = 0;
+  std::int64_t defaultIndex = 0;
+  std::string timeoutLabel;
+};
+
+/// Where a run that left for another file continues.
+struct CrossFileJump {
+  std::string script;
+  std::string label;
+  ScenarioVarMap variables;
+  std::size_t index = 0;
+};
 
 class ScenarioScriptEngine final {
  public:
-  /// (name, override folder, out content) -> found.
-  using FileResolver =
-      std::function<bool(const std::string& name, const std::string& overrideFolder, std::string& content)>;
-  /// Object calls of the scenario (`System.jumpScenario(...)` and the like).
-  using SystemCall = std::function<bool(const SimpleScript::Call& call, std::string& result)>;
-
-  struct PendingJump {
-    std::string file;
-    std::string label;
-    ScenarioVarMap vars;
-    std::int64_t position = 0;
-  };
+  /// (script path, overlay folder, out text) -> read.
+  using FileResolver = std::function<bool(const std::string&, const std::string&, std::string&)>;
 
   ScenarioScriptEngine();
   ~ScenarioScriptEngine();
@@ -51,45 +56,84 @@ class ScenarioScriptEngine final {
   /// The engine whose run started last, or null.
   static ScenarioScriptEngine* Current();
 
-  /// Runs the text until its end, a quit request or a cross-file jump; a
-  /// nested call is refused. False when a statement failed.
-  bool Execute(const std::string& text, std::string& result);
-  /// The pending cross-file jump; clears the pending flag.
-  PendingJump TakePendingJump();
-  /// The next Execute starts at the label with these variables.
-  void PrepareStart(const std::string& label, const ScenarioVarMap& vars, std::int64_t position);
-  /// Same as PrepareStart; `jump_flag` marks a jump (kept for the run).
-  void ReceiveVarSnapshot(const std::string& label, const ScenarioVarMap& vars, std::int64_t position,
-                          int jump_flag);
-  /// The next Execute starts at the first statement on or after this line.
-  void SetStartLine(int line);
+  /// Runs the scenario text to its end, a quit request or a jump into
+  /// another file. `errors` gets one line per syntax error, failed command
+  /// and missing jump label; false when there was any, and on re-entry.
+  bool Execute(const std::string& text, std::string& errors);
+  /// Carries out one statement; `result` gets its "[Line n] ..." answer.
+  bool HandleCommand(const SimpleScript::Call& call, std::string& result);
 
-  std::string currentScript;
+  /// Moves the cross-file target out and clears `crossFileJumpPending`.
+  CrossFileJump TakeCrossFileJump();
+  /// The run loop jumps to the label (or index, when not 0) before the next
+  /// command, installing the variables.
+  void RequestSceneJump(const std::string& label, const ScenarioVarMap& vars, std::size_t index);
+  /// Where and with which variables the next run starts (loads and jumps).
+  void ReceiveVarSnapshot(const std::string& label, const ScenarioVarMap& vars, std::size_t index, int jump_flag);
+  /// The next run starts at the first statement on or after this source line.
+  void SetStartLine(std::size_t line);
+  /// Sets the pending jump when the label (without `*`) is known.
+  bool RequestJumpToLabel(const std::string& label);
+
+  FileResolver scenarioFileResolver;
+  std::vector<SimpleScript::Call> pendingLanguageCalls;
+  bool languageSwapPending = false;
+  std::unordered_map<std::string, std::size_t> labels;
+  std::size_t currentIndex = 0;
+  bool jumpPending = false;
+  std::string jumpLabel;
+  bool ended = false;
+  std::vector<SimpleScript::Call> calls;
+  std::deque<std::size_t> returnStack;
+  bool running = false;
+  ScenarioVarMap variables;
+  std::string scriptPath;
+  bool sceneBackAcrossFiles = false;
+  std::unordered_map<std::string, std::string> choiceTargets;
+  ChoiceTimeoutRecord selectTimeout;
+  std::string autosaveScript;
+  std::int64_t autosaveIndex = -1;
+  std::uint64_t commandCount = 0;
+  std::uint64_t autosaveCommandCount = 0;
+  std::string pendingSceneTitle;
+  std::vector<std::uint8_t> pendingVisualState;
   std::string currentLabel;
-  std::vector<std::pair<std::string, std::int64_t>> passedLabels;
-  ScenarioVarMap vars;
-  std::int64_t commandIndex = 0;
-  bool scenarioEnded = false;
-  bool replayFinished = false;
-  bool pendingCrossFileJump = false;
-  int readKeyMode = 0;
-  FileResolver fileResolver;
-  SystemCall systemCall;
-  /// The process-wide quit request, tested before every statement.
-  std::function<bool()> quitRequested;
+  bool sceneJumpPending = false;
+  std::string sceneJumpLabel;
+  ScenarioVarMap sceneJumpVariables;
+  std::size_t sceneJumpIndex = 0;
+  bool resumePending = false;
+  std::string resumeLabel;
+  ScenarioVarMap resumeVariables;
+  std::size_t resumeIndex = 0;
+  std::size_t startLine = 0;
+  bool crossFileJumpPending = false;
+  std::string crossFileScript;
+  std::string crossFileLabel;
+  ScenarioVarMap crossFileVariables;
+  std::size_t crossFileIndex = 0;
 
-  /// Runs so far, and the start line and label that the last run used.
-  int executeCount = 0;
-  int lastStartLine = 0;
-  std::string lastStartLabel;
-
- private:
-  PendingJump m_pending;
-  std::string m_start_label;
-  bool m_has_start = false;
-  int m_start_line = 0;
-  int m_last_jump_flag = 0;
-  bool m_running = false;
+  /// Source line per expanded line and the TAB-led command lines of the run.
+  std::vector<std::uint64_t> expandedLineMap;
+  std::vector<std::uint8_t> tabLedLineFlags;
 };
+
+/// Set by the message command when a line was shown; cleared at run start.
+extern bool messageShown;
+/// Set by the scenario waits on player input while skip mode is on.
+extern bool skipCancelRequested;
+
+/// The screen operations that a start line replays for the calls before it.
+struct ScreenReplayOps {
+  bool (*showBgLayer)(int layer, const std::string& image, int x, int y);
+  bool (*hideBackgroundLayer)(int layer);
+  bool (*startBgScroll)(int layer, const std::string& image, int x, int y, double sx, double sy);
+  bool (*showCharacter)(int layer, const std::string& spec, const std::string& position, int frames);
+  bool (*hideCharacter)(int layer, int frames);
+  bool (*changeCharacter)(int layer, const std::string& spec, int frames);
+  void (*clearAllVisuals)();
+};
+/// Replaces the replay operations; null restores the services (tests).
+void SetScreenReplayOpsForTesting(const ScreenReplayOps* ops);
 
 }  // namespace torvex

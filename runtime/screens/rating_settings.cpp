@@ -7,6 +7,11 @@ std::string RatingSettings::MapAssetName(std::string_view name) const {
   return std::string(name);
 }
 
+int RatingSettings::GetEffectiveLevel() const {
+  // No level is configured yet: the lowest.
+  return 0;
+}
+
 RatingSettings& GetRatingSettings() {
   static RatingSettings settings;
   return settings;

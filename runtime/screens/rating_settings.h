@@ -12,6 +12,8 @@ class RatingSettings final {
   /// The name to resolve in place of `name` at the current effective level:
   /// the name itself while no alternate applies. Never fails.
   std::string MapAssetName(std::string_view name) const;
+  /// The current level limited by the lock cap or the maximum.
+  int GetEffectiveLevel() const;
 };
 
 /// The process-wide rating settings (created on first use).

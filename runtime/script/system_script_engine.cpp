@@ -155,7 +155,7 @@ SystemScriptEngine* SystemScriptEngine::Instance() { return g_engine; }
 void SystemScriptEngine::SetScenarioEngine(ScenarioScriptEngine* engine) {
   scenarioEngine = engine;
   if (engine == nullptr) return;
-  engine->fileResolver = [](const std::string& name, const std::string& override_folder, std::string& content) {
+  engine->scenarioFileResolver = [](const std::string& name, const std::string& override_folder, std::string& content) {
     return ResolveScenarioFile(name, override_folder, content);
   };
 }

@@ -27,18 +27,22 @@ bool IsSystemVarName(const std::string& name) { return name.size() >= 2 && name[
 
 // Follows the scenario's jumps into other files; `quiet` drops the logs.
 bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_result, bool ok, bool quiet) {
-  while (scenario.pendingCrossFileJump) {
-    ScenarioScriptEngine::PendingJump jump = scenario.TakePendingJump();
-    if (!quiet) DebugLog("[Scenario] Cross-file jump: " + jump.file + " label=" + jump.label + "\n");
-    std::string name = WithExtension(jump.file);
+  while (scenario.crossFileJumpPending) {
+    CrossFileJump jump = scenario.TakeCrossFileJump();
+    if (!quiet) DebugLog("[Scenario] Cross-file jump: " + jump.script + " label=" + jump.label + "\n");
+    std::string name = WithExtension(jump.script);
     std::u16string path;
     std::string text;
-    if (!ReadScriptForCurrentLanguage(jump.file, name, path, text)) {
+    if (!ReadScriptForCurrentLanguage(jump.script, name, path, text)) {
       if (!quiet) DebugLog("[Scenario] Cross-file jump failed: file not found: " + name + "\n");
       break;
     }
     SetScenarioScriptName(scenario, name);
-    scenario.PrepareStart(jump.label, jump.vars, jump.position);
+    if (jump.label.empty() && jump.index == 0) {
+      AssignScenarioVars(scenario, jump.variables);
+    } else {
+      scenario.RequestSceneJump(jump.label, jump.variables, jump.index);
+    }
     ClearQuitRequest();
     run_result.clear();
     ok = scenario.Execute(text, run_result);
@@ -50,12 +54,12 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
 // The quit save of a run stopped by a quit request.
 void SaveOnQuit(ScenarioScriptEngine& scenario) {
   ScenarioRunState& state = GetScenarioRunState();
-  if (!IsQuitRequested() || scenario.currentScript.empty()) return;
-  const std::int64_t index = scenario.commandIndex > 0 ? scenario.commandIndex - 1 : 0;
+  if (!IsQuitRequested() || scenario.scriptPath.empty()) return;
+  const std::size_t index = scenario.currentIndex;
   if (state.pendingReload.load() != 0) {
     state.pendingReload.store(0, std::memory_order_release);
   } else {
-    DebugLog("[シナリオ] 中断位置: " + scenario.currentScript + " *" + scenario.currentLabel + " index " +
+    DebugLog("[シナリオ] 中断位置: " + scenario.scriptPath + " *" + scenario.currentLabel + " index " +
              std::to_string(index) + "\n");
   }
   if (state.suspendRequested.load() != 0) state.suspendRequested.store(0, std::memory_order_release);
@@ -76,7 +80,7 @@ ScenarioRunState& GetScenarioRunState() {
 }
 
 void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name) {
-  if (&scenario.currentScript != &name) scenario.currentScript = name;
+  if (&scenario.scriptPath != &name) scenario.scriptPath = name;
 }
 
 bool IsQuickResumeSaveHandled() { return GetScenarioRunState().pendingReload.load() != 0; }
@@ -163,13 +167,13 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
 void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* /*reason*/) {
   ScenarioScriptEngine* scenario = engine.scenarioEngine;
   ScenarioRunState& state = GetScenarioRunState();
-  if (scenario == nullptr || !scenario->scenarioEnded || IsQuitRequested() || scenario->pendingCrossFileJump ||
+  if (scenario == nullptr || !scenario->ended || IsQuitRequested() || scenario->crossFileJumpPending ||
       !state.pendingReloadScript.empty()) {
     return;
   }
-  scenario->scenarioEnded = false;
-  const bool replay = scenario->replayFinished;
-  scenario->replayFinished = false;
+  scenario->ended = false;
+  const bool replay = state.replayFinished;
+  state.replayFinished = false;
   if (replay) {
     engine.SetVarInt("replay.return", 1);
     state.returnByReplayEnd = true;
@@ -214,7 +218,7 @@ bool SystemJumpScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   ScenarioScriptEngine* scenario = engine.scenarioEngine;
   if (GetScenarioRunState().scenarioRunDepth < 1) {
     RestoreVarsForJump(request);
-    if (!label.empty() && scenario != nullptr) scenario->ReceiveVarSnapshot(label, scenario->vars, 0, 1);
+    if (!label.empty() && scenario != nullptr) scenario->ReceiveVarSnapshot(label, scenario->variables, 0, 1);
     return handleLoadScenario(engine, call, "System.jumpScenario", path, result);
   }
   std::string name = WithExtension(path);
@@ -225,7 +229,7 @@ bool SystemJumpScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
     return false;
   }
   RestoreVarsForJump(request);
-  if (scenario != nullptr) scenario->ReceiveVarSnapshot(label, scenario->vars, 0, 1);
+  if (scenario != nullptr) scenario->ReceiveVarSnapshot(label, scenario->variables, 0, 1);
   GetScenarioRunState().pendingReloadScript = path;
   RequestQuit();
   MarkPendingReload();
@@ -259,21 +263,21 @@ void RestoreVarsForJump(const RestoreRequest& request) {
   if (request.mode == 0 || request.engine == nullptr || request.engine->scenarioEngine == nullptr) return;
   ScenarioScriptEngine& scenario = *request.engine->scenarioEngine;
   ScenarioVarMap restored;
-  if (RestoreVarsFromSnapshot(GetVarSnapStore(), request.key, scenario.vars, &restored)) {
+  if (RestoreVarsFromSnapshot(GetVarSnapStore(), request.key, scenario.variables, &restored)) {
     AssignScenarioVars(scenario, restored);
     return;
   }
   VarSnapshotStore& global = GetVarSnapGlobalStore();
   if (global.enabled) {
     VarSnapshotStore::LoadOnce(global);
-    if (RestoreVarsFromSnapshot(global, request.key, scenario.vars, &restored)) {
+    if (RestoreVarsFromSnapshot(global, request.key, scenario.variables, &restored)) {
       AssignScenarioVars(scenario, restored);
       return;
     }
   }
   if (request.mode == 2) {
     ScenarioVarMap kept;
-    for (const auto& [name, value] : scenario.vars) {
+    for (const auto& [name, value] : scenario.variables) {
       if (IsSystemVarName(name)) kept[name] = value;
     }
     AssignScenarioVars(scenario, kept);
@@ -293,7 +297,7 @@ bool RestoreVarsFromSnapshot(const VarSnapshotStore& store, const std::string& k
 }
 
 void AssignScenarioVars(ScenarioScriptEngine& scenario, const ScenarioVarMap& vars) {
-  if (&scenario.vars != &vars) scenario.vars = vars;
+  if (&scenario.variables != &vars) scenario.variables = vars;
 }
 
 bool CallJumpScenario(SystemScriptEngine& engine, const std::string& path, const std::string& label,
@@ -319,6 +323,35 @@ int JumpScenarioFromScenario(const char* path, const char* label) {
   if (path == nullptr || path[0] == '\0' || engine == nullptr) return 0;
   std::string result;
   return CallJumpScenario(*engine, path, StripStar(label == nullptr ? "" : label), result) ? 1 : 0;
+}
+
+bool RequestScenarioJump(const std::string& path, const std::string& label) {
+  SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  if (path.empty() || engine == nullptr) return false;
+  std::string result;
+  return CallJumpScenario(*engine, path, StripStar(label), result);
+}
+
+bool ApplyPersistFlagCommand(const std::string& command, const std::string& name, int value) {
+  SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  if (name.empty() || engine == nullptr) return false;
+  if (command == "setsysflag") {
+    engine->sysFlags[name] = value;
+  } else if (command == "addsysflag") {
+    std::int32_t& flag = engine->sysFlags[name];
+    flag = static_cast<std::int32_t>(static_cast<std::uint32_t>(flag) + static_cast<std::uint32_t>(value));
+  } else if (command == "setclearflag") {
+    engine->clearFlags[name] = value != 0;
+  } else if (command == "setflowflag") {
+    engine->flowFlags[name] = value;
+  } else if (command == "addflowflag") {
+    std::int32_t& flag = engine->flowFlags[name];
+    flag = static_cast<std::int32_t>(static_cast<std::uint32_t>(flag) + static_cast<std::uint32_t>(value));
+  } else {
+    return false;
+  }
+  engine->persistDirty = true;
+  return true;
 }
 
 bool AddVarSnapPoint(const std::string& key) {
@@ -366,8 +399,8 @@ void ApplyStartPosition(SystemScriptEngine& engine, std::string& path) {
   p.startPositionPending = false;
   if (!p.startScenario.empty()) path = p.startScenario;
   ScenarioScriptEngine* scenario = engine.scenarioEngine;
-  if (!p.startLabel.empty() && scenario != nullptr) scenario->ReceiveVarSnapshot(p.startLabel, scenario->vars, 0, 1);
-  if (p.startLine > 0 && scenario != nullptr) scenario->SetStartLine(p.startLine);
+  if (!p.startLabel.empty() && scenario != nullptr) scenario->ReceiveVarSnapshot(p.startLabel, scenario->variables, 0, 1);
+  if (p.startLine > 0 && scenario != nullptr) scenario->SetStartLine(static_cast<std::size_t>(p.startLine));
   std::string line = "[シナリオ] 起動引数の開始位置: " + path;
   if (!p.startLabel.empty()) line += " *" + p.startLabel;
   if (p.startLine > 0) line += " line " + std::to_string(p.startLine);

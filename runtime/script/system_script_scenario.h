@@ -27,6 +27,8 @@ struct ScenarioRunState {
   int loadFadeReturnMs = 0;
   bool returnByScenarioEnd = false;
   bool returnByReplayEnd = false;
+  /// A scene replay reached its end: the title return says so.
+  bool replayFinished = false;
 };
 ScenarioRunState& GetScenarioRunState();
 
@@ -63,6 +65,14 @@ bool CallJumpScenario(SystemScriptEngine& engine, const std::string& path, const
                       std::string& result);
 /// The scenario engine's jump into another file: 1 done, 0 failed.
 int JumpScenarioFromScenario(const char* path, const char* label);
+/// A scenario's jump into another file through System.jumpScenario (a
+/// leading `*` of the label removed); false for an empty path, no engine or
+/// a refused jump.
+bool RequestScenarioJump(const std::string& path, const std::string& label);
+/// setsysflag / addsysflag / setclearflag / setflowflag / addflowflag on the
+/// system script engine's flags; false for an empty name, another command
+/// or no engine.
+bool ApplyPersistFlagCommand(const std::string& command, const std::string& name, int value);
 /// Registers a snap point key (1..200 bytes, no control byte, 1024 at most).
 bool AddVarSnapPoint(const std::string& key);
 

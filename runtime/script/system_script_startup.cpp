@@ -59,12 +59,6 @@ SystemScriptEngine& EnsureScriptBundle() {
     b.scenario = std::make_unique<ScenarioScriptEngine>();
     b.system = std::make_unique<SystemScriptEngine>();
     b.system->SetScenarioEngine(b.scenario.get());
-    SystemScriptEngine* system = b.system.get();
-    // The scenario's object calls go to the same dispatcher.
-    b.scenario->systemCall = [system](const SimpleScript::Call& call, std::string& result) {
-      return SystemScriptEngine::DispatchApiCall(*system, call, result);
-    };
-    b.scenario->quitRequested = [] { return IsQuitRequested(); };
   }
   return *b.system;
 }

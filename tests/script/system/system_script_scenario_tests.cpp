@@ -10,35 +10,33 @@ namespace {
 
 using ScenarioTest = ScriptGameTest;
 
-TEST_F(ScenarioTest, ChainedCrossFileJumpsRunThreeTimes) {
-  Write("script/scenario/a.txt", "Rec.a()\njump b *mid");
-  Write("script/scenario/b.tsf", "Rec.skipped()\n*mid\nRec.b()\njump scenario/c");
-  Write("script/scenario/c.txt", "Rec.c()");
-  std::string result;
-  EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/a\")", result)) << result;
-  EXPECT_EQ(m_scenario->executeCount, 3);
-  EXPECT_EQ(m_calls, (std::vector<std::string>{"a()", "b()", "c()"}));
-  EXPECT_EQ(m_scenario->currentScript, "scenario/c.txt");
+std::int32_t Var(const ScenarioScriptEngine& scenario, const std::string& name) {
+  auto it = scenario.variables.find(name);
+  return it == scenario.variables.end() ? -1 : it->second;
 }
 
-TEST_F(ScenarioTest, JumpInsideARunningScenarioBecomesAPendingReload) {
-  Write("script/scenario/a.txt", "Rec.a()\nSystem.jumpScenario(\"scenario/b *go\")\nRec.never()");
-  Write("script/scenario/b.txt", "Rec.skipped()\n*go\nRec.b()");
+TEST_F(ScenarioTest, ChainedCrossFileJumpsRunThreeFiles) {
+  Write("script/scenario/a.txt", "setvar a 1\njump b *mid\nsetvar never 1");
+  Write("script/scenario/b.tsf", "setvar skipped 1\n*mid\nsetvar b 2\njump scenario/c");
+  Write("script/scenario/c.txt", "setvar c 3");
   std::string result;
   EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/a\")", result)) << result;
-  EXPECT_EQ(m_scenario->executeCount, 2);
-  EXPECT_EQ(m_calls, (std::vector<std::string>{"a()", "b()"}));
+  EXPECT_EQ(Var(*m_scenario, "a"), 1);
+  EXPECT_EQ(Var(*m_scenario, "b"), 2);
+  EXPECT_EQ(Var(*m_scenario, "c"), 3);
+  EXPECT_EQ(Var(*m_scenario, "skipped"), -1);
+  EXPECT_EQ(Var(*m_scenario, "never"), -1);
+  EXPECT_EQ(m_scenario->scriptPath, "scenario/c.txt");
   EXPECT_EQ(GetScenarioRunState().pendingReload.load(), 0);
   EXPECT_FALSE(IsQuitRequested());
 }
 
 TEST_F(ScenarioTest, JumpIntoAMissingFileInsideARunKeepsRunning) {
-  Write("script/scenario/a.txt", "System.jumpScenario(\"scenario/none\")\nRec.after()");
+  Write("script/scenario/a.txt", "jump none\nsetvar after 1");
   std::string result;
   EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/a\")", result));
-  EXPECT_EQ(m_scenario->executeCount, 1);
-  EXPECT_NE(ReadDebugLog().find("シナリオが見つかりません（飛びません）: scenario/none"), std::string::npos);
-  EXPECT_EQ(m_calls.front(), "after()");
+  EXPECT_NE(ReadDebugLog().find("[Line 1] jump failed: file not found: scenario/none"), std::string::npos);
+  EXPECT_EQ(Var(*m_scenario, "after"), 1);
 }
 
 TEST_F(ScenarioTest, VariableRestoreModes) {
@@ -58,28 +56,28 @@ TEST_F(ScenarioTest, VariableRestoreModes) {
       {"-1", true, {{"b", 2}, {"__sys", 5}}},
   };
   for (const Case& c : cases) {
-    m_scenario->vars = {{"b", 2}, {"__sys", 5}};
+    m_scenario->variables = {{"b", 2}, {"__sys", 5}};
     std::string key = c.snapshot ? "" : ", \"nosuch\"";
     std::string script = std::string("System.jumpScenario(\"scenario/t\", \"*s\", ") + c.restore + key + ")";
     std::string result;
     m_engine->ExecuteString(script, result);
-    EXPECT_EQ(m_scenario->vars, c.expected) << script;
+    EXPECT_EQ(m_scenario->variables, c.expected) << script;
   }
 }
 
 TEST_F(ScenarioTest, StartLineIsUsedOnce) {
-  Write("script/scenario/s.txt", "Rec.one()\nRec.two()\n" + std::string(117, '\n') + "Rec.at120()\nRec.last()");
+  Write("script/scenario/s.txt",
+        "setvar one 1\nsetvar two 1\n" + std::string(117, '\n') + "setvar at120 1\nsetvar last 1");
   SetStartPosition(nullptr, nullptr, 120);
   std::string result;
   EXPECT_TRUE(m_engine->ExecuteString("System.loadStartPosition()", result));
-  EXPECT_EQ(m_scenario->executeCount, 0);  // "no start position" is a success text
+  EXPECT_TRUE(m_scenario->variables.empty());  // "no start position" is a success text
   EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/s\")", result)) << result;
-  EXPECT_EQ(m_scenario->lastStartLine, 120);
-  EXPECT_EQ(m_calls, (std::vector<std::string>{"at120()", "last()"}));
-  m_calls.clear();
+  EXPECT_EQ(Var(*m_scenario, "one"), -1);
+  EXPECT_EQ(Var(*m_scenario, "at120"), 1);
+  EXPECT_EQ(Var(*m_scenario, "last"), 1);
   EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/s\")", result));
-  EXPECT_EQ(m_scenario->lastStartLine, 0);
-  EXPECT_EQ(m_calls.front(), "one()");
+  EXPECT_EQ(Var(*m_scenario, "one"), 1);
 }
 
 TEST_F(ScenarioTest, EmptyPathAndDebugJumpScript) {

@@ -39,11 +39,6 @@ void ScriptGameTest::SetUp() {
   m_scenario = std::make_unique<ScenarioScriptEngine>();
   m_engine = std::make_unique<SystemScriptEngine>();
   m_engine->SetScenarioEngine(m_scenario.get());
-  SystemScriptEngine* engine = m_engine.get();
-  m_scenario->systemCall = [engine](const SimpleScript::Call& call, std::string& result) {
-    return SystemScriptEngine::DispatchApiCall(*engine, call, result);
-  };
-  m_scenario->quitRequested = [] { return IsQuitRequested(); };
   // "Rec" for the simple form and scenarios, "Debug" (a predefined name)
   // for the full language.
   ApiObjectHandler recorder = [this](SystemScriptEngine&, const SimpleScript::Call& call, std::string& result) {

@@ -1,0 +1,41 @@
+#include "runtime/api/scenario_host_services.h"
+
+#include "runtime/core/stand_in_log.h"
+
+namespace torvex {
+namespace {
+
+bool g_skip_mode = false;
+
+}  // namespace
+
+void SetMessageWindowVisible(bool /*visible*/) { LogStandInOnce("SetMessageWindowVisible"); }
+
+bool StopMovie() {
+  LogStandInOnce("StopMovie");
+  return false;
+}
+
+void ShowNotify(const std::string& /*text*/) { LogStandInOnce("ShowNotify"); }
+void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
+bool GetSkipMode() { return g_skip_mode; }
+void SetSkipMode(bool on) { g_skip_mode = on; }
+void SetSceneSkip(bool /*on*/) { LogStandInOnce("SetSceneSkip"); }
+
+bool ShowBgLayer(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/) {
+  LogStandInOnce("ShowBgLayer");
+  return false;
+}
+
+bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/, double /*speed_x*/,
+                   double /*speed_y*/) {
+  LogStandInOnce("StartBgScroll");
+  return false;
+}
+
+bool ShowCharacter(int /*layer*/, const std::string& /*spec*/, const std::string& /*position*/, int /*frames*/) {
+  LogStandInOnce("ShowCharacter");
+  return false;
+}
+
+}  // namespace torvex

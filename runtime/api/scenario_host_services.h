@@ -1,0 +1,25 @@
+// Host operations that scenario commands and the scenario run call: the
+// message-window visibility, movies, notifications, skip mode, background
+// and character layers. Their bodies are not built yet: each logs its first
+// call and answers the neutral result (nothing shown, nothing playing).
+#pragma once
+
+#include <string>
+
+namespace torvex {
+
+void SetMessageWindowVisible(bool visible);
+/// Stops every movie; false while no movie player is bound.
+bool StopMovie();
+void ShowNotify(const std::string& text);
+void StopAllParticles();
+bool GetSkipMode();
+void SetSkipMode(bool on);
+void SetSceneSkip(bool on);
+/// Background layer 0..19 with an image at (x, y); false when not shown.
+bool ShowBgLayer(int layer, const std::string& image, int x, int y);
+bool StartBgScroll(int layer, const std::string& image, int x, int y, double speed_x, double speed_y);
+/// Character layer 0..9 at a named position with a fade of `frames`.
+bool ShowCharacter(int layer, const std::string& spec, const std::string& position, int frames);
+
+}  // namespace torvex

@@ -1,0 +1,85 @@
+// Flow commands: labels, jumps, subroutine calls and random jumps.
+#include <array>
+
+#include "runtime/core/engine_random.h"
+#include "runtime/scenario/scenario_commands.h"
+#include "runtime/scenario/scenario_jumps.h"
+
+namespace torvex {
+namespace {
+
+bool EnterLabel(CommandContext& ctx, const std::string& name) {
+  ctx.engine.currentLabel = name;
+  return ctx.Reply(true, "label: " + name);
+}
+
+bool LabelCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() == 0) return ctx.Reply(true, "label: (unnamed)");
+  return EnterLabel(ctx, ctx.Arg(0));
+}
+
+// jump / goto / jumpfile: label | file [label].
+bool JumpCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() == 0) return ctx.Reply(false, "jump requires 1 argument (label | file [label])");
+  if (ctx.ArgCount() >= 2 && !ctx.Arg(1).empty()) return JumpToFile(ctx, ctx.Arg(0), StripLabelStar(ctx.Arg(1)));
+  const std::string& target = ctx.Arg(0);
+  const std::string label = StripLabelStar(target);
+  if (ctx.engine.RequestJumpToLabel(label)) return ctx.Reply(true, "jump to: " + label);
+  if (target.empty() || target.front() != '*') return JumpToFile(ctx, target, "");
+  return ctx.Reply(false, "jump failed: label not found: " + label);
+}
+
+bool GosubCommand(CommandContext& ctx) {
+  ScenarioScriptEngine& engine = ctx.engine;
+  if (ctx.ArgCount() == 0) return ctx.Reply(false, "gosub requires 1 argument (label)");
+  if (engine.returnStack.size() >= kMaxGosubDepth) {
+    return ctx.Reply(false, "gosub failed: stack depth limit exceeded (256)");
+  }
+  const std::string label = StripLabelStar(ctx.Arg(0));
+  if (engine.labels.find(label) == engine.labels.end()) {
+    return ctx.Reply(false, "gosub failed: label not found: " + label);
+  }
+  engine.returnStack.push_back(engine.currentIndex);
+  engine.jumpPending = true;
+  engine.jumpLabel = label;
+  return ctx.Reply(true, "gosub to: " + label);
+}
+
+bool ReturnCommand(CommandContext& ctx) {
+  ScenarioScriptEngine& engine = ctx.engine;
+  if (engine.returnStack.empty()) return ctx.Reply(false, "return failed: gosub stack is empty");
+  const std::size_t index = engine.returnStack.back();
+  engine.returnStack.pop_back();
+  if (index >= engine.calls.size()) return ctx.Reply(false, "return failed: saved index out of range");
+  engine.currentIndex = index;
+  return ctx.Reply(true, "return to line after gosub");
+}
+
+// The label is not checked here: the run loop reports a missing one.
+bool RandomJumpCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 2) return ctx.Reply(false, "randomjump requires at least 2 labels");
+  const int last = static_cast<int>(ctx.ArgCount()) - 1;
+  const int pick = GetEngineRandom().NextInt(0, last);
+  const std::string label = StripLabelStar(ctx.Arg(static_cast<std::size_t>(pick)));
+  ctx.engine.jumpPending = true;
+  ctx.engine.jumpLabel = label;
+  return ctx.Reply(true, "randomjump -> " + label);
+}
+
+constexpr std::array<ScenarioCommandEntry, 7> kFlowCommands = {{
+    {"label", &LabelCommand},
+    {"jump", &JumpCommand},
+    {"goto", &JumpCommand},
+    {"jumpfile", &JumpCommand},
+    {"gosub", &GosubCommand},
+    {"return", &ReturnCommand},
+    {"randomjump", &RandomJumpCommand},
+}};
+
+}  // namespace
+
+bool LabelLineCommand(CommandContext& ctx) { return EnterLabel(ctx, ctx.call.method.substr(1)); }
+
+std::span<const ScenarioCommandEntry> FlowCommands() { return kFlowCommands; }
+
+}  // namespace torvex

@@ -1,0 +1,105 @@
+// ScenarioScriptEngine::HandleCommand: the frame every scenario command
+// shares (entry, name matching, `end`/`exit`, unknown names, the text
+// fallback) and the one table from command name to handler.
+#include <array>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/text.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/scenario/scenario_commands.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+namespace {
+
+bool EndCommand(CommandContext& ctx) {
+  if (IsSceneFastForward()) SetSceneSkip(false);
+  DebugLog("[シナリオ] end コマンド — シナリオ終了\n");
+  ClearMessageWindow();
+  SetMessageWindowVisible(false);
+  StopMovie();
+  ctx.engine.ended = true;
+  return ctx.Reply(true, "scenario end");
+}
+
+constexpr std::array<ScenarioCommandEntry, 2> kFrameCommands = {{
+    {"end", &EndCommand},
+    {"exit", &EndCommand},
+}};
+
+using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
+
+// The command families in chain order; a name is taken from the first
+// table that holds it.
+constexpr std::array<FamilyTable, 5> kFamilies = {
+    &FlowCommands, &MessageCommands, &VariableCommands,
+    [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
+    &PendingCommands,
+};
+
+const std::unordered_map<std::string_view, ScenarioCommandHandler>& CommandTable() {
+  static const std::unordered_map<std::string_view, ScenarioCommandHandler> table = [] {
+    std::unordered_map<std::string_view, ScenarioCommandHandler> t;
+    for (FamilyTable family : kFamilies) {
+      for (const ScenarioCommandEntry& entry : family()) t.emplace(entry.name, entry.handler);
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool Unknown(CommandContext& ctx, const std::string& error) {
+  const SimpleScript::Call& call = ctx.call;
+  const std::string name = call.object.empty() ? call.method : call.object + "." + call.method;
+  DebugLog("[シナリオ] 未知: " + name + " (行 " + std::to_string(call.line) + ")\n");
+  return ctx.Reply(false, error);
+}
+
+}  // namespace
+
+const std::string& CommandContext::Arg(std::size_t i) const {
+  static const std::string empty;
+  return i < call.args.size() ? call.args[i].text : empty;
+}
+
+std::string FormatCommandResult(std::size_t line, std::string_view text) {
+  std::string out = "[Line " + std::to_string(line) + "] ";
+  out.append(text);
+  return out;
+}
+
+bool ContainsNonAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+bool IsDefaultWord(std::string_view text) { return EqualsNoCase(text, "default"); }
+
+bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::string& result) {
+  ++commandCount;
+  result.clear();
+  if (IsQuitRequested()) {
+    DebugLog("[シナリオ] コマンド処理スキップ (終了要求済み)\n");
+    return true;
+  }
+  CommandContext ctx{*this, call, AsciiToLower(call.method), result};
+  if (!call.object.empty()) {
+    ScenarioCommandHandler handler = nullptr;
+    if (FindObjectCommand(call, &handler)) return handler(ctx);
+    return Unknown(ctx, "未知のシナリオオブジェクト: " + call.object);
+  }
+  if (!ctx.name.empty() && ctx.name.front() == '*') return LabelLineCommand(ctx);
+  const auto& table = CommandTable();
+  if (auto it = table.find(ctx.name); it != table.end()) return it->second(ctx);
+  bool text_line = ContainsNonAscii(call.method);
+  for (const ScriptArg& arg : call.args) text_line = text_line || ContainsNonAscii(arg.text);
+  if (!call.method.empty() && text_line) return ShowTextLine(ctx);
+  return Unknown(ctx, "未知のシナリオコマンド: " + call.method);
+}
+
+}  // namespace torvex

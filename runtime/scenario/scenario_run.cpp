@@ -1,0 +1,355 @@
+// ScenarioScriptEngine::Execute: text preparation, labels and the start
+// position, then the command loop with the requests taken between two
+// commands, and the end of the run.
+#include <utility>
+
+#include "platform/text.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/effects/background_layers.h"
+#include "runtime/save/visual_state_services.h"
+#include "runtime/scenario/novel_text.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_macros.h"
+#include "runtime/scenario/simple_script_parse.h"
+#include "runtime/screens/character_services.h"
+#include "runtime/render/script_sprites.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+
+void SetCurrentScenarioEngine(ScenarioScriptEngine* engine);
+
+namespace {
+
+const ScreenReplayOps kServiceReplayOps = {
+    &ShowBgLayer, &HideBackgroundLayer, &StartBgScroll, &ShowCharacter,
+    &HideCharacter, &ChangeCharacter, &ClearAllVisuals,
+};
+const ScreenReplayOps* g_replay_ops = &kServiceReplayOps;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string CallName(const SimpleScript::Call& call) {
+  return call.object.empty() ? call.method : call.object + "." + call.method;
+}
+
+// The argument's text, or its raw form when the text is empty.
+std::string ReplayText(const SimpleScript::Call& call, std::size_t i) {
+  if (i >= call.args.size()) return std::string();
+  return call.args[i].text.empty() ? call.args[i].raw : call.args[i].text;
+}
+
+// Shows what the calls before `end` would have left on screen.
+void ReplayScreen(const std::vector<SimpleScript::Call>& calls, std::size_t end) {
+  const ScreenReplayOps& ops = *g_replay_ops;
+  for (std::size_t i = 0; i < end && i < calls.size(); ++i) {
+    const SimpleScript::Call& c = calls[i];
+    const std::string name = AsciiToLower(c.method);
+    const std::size_t n = c.args.size();
+    auto num = [&c](std::size_t k) { return k < c.args.size() ? c.args[k].ToInt(0) : 0; };
+    auto real = [&c](std::size_t k) { return k < c.args.size() ? c.args[k].ToDouble(0) : 0.0; };
+    if (name == "bg" && n >= 2) {
+      if (n >= 6 && AsciiToLower(ReplayText(c, 4)) == "fadeout") {
+        ops.hideBackgroundLayer(num(0));
+      } else {
+        ops.showBgLayer(num(0), ReplayText(c, 1), num(2), num(3));
+      }
+    } else if (name == "bg_scroll" && n >= 6) {
+      ops.startBgScroll(num(0), ReplayText(c, 1), num(2), num(3), real(4), real(5));
+    } else if (name == "crossfade" && n >= 1) {
+      ops.showBgLayer(0, ReplayText(c, 0), 0, 0);
+    } else if (name == "chara_show" && n >= 3) {
+      ops.showCharacter(num(0), ReplayText(c, 1), ReplayText(c, 2), 0);
+    } else if (name == "chara_hide" && n >= 1) {
+      ops.hideCharacter(num(0), 0);
+    } else if (name == "chara_change" && n >= 2) {
+      ops.changeCharacter(num(0), ReplayText(c, 1), 0);
+    } else if (name == "chara_clear") {
+      ops.clearAllVisuals();
+    }
+  }
+}
+
+ScenarioVarMap ToVarMap(const std::unordered_map<std::string, int>& vars) {
+  return ScenarioVarMap(vars.begin(), vars.end());
+}
+
+// The screen cleared for a scene back.
+void ClearSceneForBack(ScenarioScriptEngine& engine) {
+  HideAllBackgroundLayers();
+  ClearAllVisuals();
+  Sprite::ClearAll();
+  ClearEventCg();
+  HideBackground();
+  ClearFade();
+  ClearMessageWindow();
+  ClearNameBoxText();
+  SetMessageWindowVisible(false);
+  InvalidateMessageWindow();
+  if (IsAnyParticleActive()) StopAllParticles();
+  ClearSelect();
+  engine.choiceTargets.clear();
+  engine.selectTimeout = ChoiceTimeoutRecord{};
+}
+
+}  // namespace
+
+void SetScreenReplayOpsForTesting(const ScreenReplayOps* ops) {
+  g_replay_ops = ops != nullptr ? ops : &kServiceReplayOps;
+}
+
+bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors) {
+  errors.clear();
+  if (running) {
+    errors = "[エラー] ScenarioScriptEngine::Execute 再入をブロック";
+    DebugLog("[シナリオ実行] 再入を検出、ブロック\n");
+    return false;
+  }
+  running = true;
+  SetCurrentScenarioEngine(this);
+  ended = false;
+  jumpPending = false;
+  jumpLabel.clear();
+  labels.clear();
+  currentIndex = 0;
+  currentLabel.clear();
+  messageShown = false;
+  crossFileJumpPending = false;
+  languageSwapPending = false;
+  pendingLanguageCalls.clear();
+  returnStack.clear();
+  selectTimeout = ChoiceTimeoutRecord{};
+  DebugLog("[シナリオ実行] 開始 (" + std::to_string(text.size()) + " バイト)\n");
+
+  LoadMacros();
+  tabLedLineFlags.clear();
+  const std::string prepared = PreprocessNovelText(text, &tabLedLineFlags);
+  std::size_t flagged = 0;
+  for (std::uint8_t flag : tabLedLineFlags) flagged += flag != 0 ? 1 : 0;
+  if (flagged > 0 && IsDebugMode()) {
+    DebugLog("[シナリオ実行] 行の頭にタブがあり命令として読んだ行: " + std::to_string(flagged) +
+             " 行（動かしたときに知らせます）\n");
+  }
+  expandedLineMap.clear();
+  const std::string expanded = ExpandMacros(prepared, &expandedLineMap);
+  SimpleScript::ParseResult parsed = SimpleScript::Parse(expanded);
+  bool ok = parsed.errors.empty();
+  for (const SimpleScript::ParseError& error : parsed.errors) {
+    errors += "[行 " + std::to_string(error.line) + "] 構文エラー: " + error.message + "\n";
+    DebugLog("[シナリオ実行] 構文エラー 行" + std::to_string(error.line) + ": " + error.message + "\n");
+  }
+  calls = std::move(parsed.calls);
+  DebugLog("[シナリオ実行] 解析完了: " + std::to_string(calls.size()) + " コマンド、" +
+           std::to_string(parsed.errors.size()) + " エラー\n");
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const SimpleScript::Call& call = calls[i];
+    if (AsciiToLower(call.method) == "label" && !call.args.empty()) {
+      labels[call.args[0].text] = i;
+    } else if (!call.method.empty() && call.method.front() == '*') {
+      labels[call.method.substr(1)] = i;
+    }
+  }
+  DebugLog("[シナリオ実行] ラベルテーブル: " + std::to_string(labels.size()) + " 件\n");
+
+  if (resumePending) {
+    resumePending = false;
+    variables = resumeVariables;
+    const std::size_t target = resumeIndex;
+    if (resumeIndex != 0 && target < calls.size()) {
+      DebugLog("[シナリオ実行] QuickResume ジャンプ: コマンドインデックス " + std::to_string(target) + " へ (ラベル " +
+               Quoted(resumeLabel) + ")\n");
+      currentIndex = target;
+      if (!resumeLabel.empty()) currentLabel = resumeLabel;
+    } else if (!resumeLabel.empty()) {
+      auto it = labels.find(resumeLabel);
+      if (it == labels.end()) {
+        DebugLog("[シナリオ実行] QuickResume ジャンプ失敗: ラベル " + Quoted(resumeLabel) + " が見つかりません\n");
+      } else {
+        DebugLog("[シナリオ実行] QuickResume ジャンプ: ラベル " + Quoted(resumeLabel) + " へ (フォールバック)\n");
+        currentIndex = it->second;
+        currentLabel = resumeLabel;
+      }
+    }
+    resumeLabel.clear();
+    resumeVariables.clear();
+    resumeIndex = 0;
+  }
+
+  if (startLine != 0) {
+    const std::size_t line = startLine;
+    startLine = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const std::size_t expanded_line = calls[i].line;
+      const std::size_t source = expanded_line < expandedLineMap.size()
+                                     ? static_cast<std::size_t>(expandedLineMap[expanded_line])
+                                     : expanded_line;
+      if (source != 0 && source >= line) {
+        currentIndex = i;
+        DebugLog("[シナリオ実行] 開始行 " + std::to_string(line) + " → コマンド " + std::to_string(i) +
+                 " (ソース行 " + std::to_string(source) + ")\n");
+        break;
+      }
+    }
+    if (currentIndex > 0) ReplayScreen(calls, currentIndex);
+  }
+  sceneBackAcrossFiles = false;
+  if (!sceneJumpPending) pendingVisualState.clear();
+
+  while (currentIndex < calls.size()) {
+    if (ended) break;
+    if (IsQuitRequested()) {
+      DebugLog("[シナリオ実行] 終了要求を検出、実行ループを終了\n");
+      break;
+    }
+    if (IsSceneBackRequested()) {
+      SceneBackRequest request = TakeSceneBackRequest();
+      DebugLog("[シナリオ実行] シーンバック: label=" + Quoted(request.label) + " index=" +
+               std::to_string(request.index) + " visual=" + std::to_string(request.visualState.size()) + "B\n");
+      if (!request.script.empty() && request.script != scriptPath) {
+        ClearSceneForBack(*this);
+        crossFileJumpPending = true;
+        crossFileScript = request.script;
+        crossFileLabel = request.label;
+        crossFileVariables = ToVarMap(request.variables);
+        crossFileIndex = request.index;
+        pendingVisualState = std::move(request.visualState);
+        sceneBackAcrossFiles = true;
+        break;
+      }
+      auto it = labels.find(request.label);
+      const bool by_index = request.index != 0 && request.index < calls.size();
+      if (!by_index && !request.label.empty() && it == labels.end()) {
+        // Nothing to go back to: keep the screen and its choices as they are.
+        DebugLog("[シナリオ実行] シーンバック失敗: ラベル " + Quoted(request.label) +
+                 " が見つかりません（画面はそのまま）\n");
+      } else {
+        ClearSceneForBack(*this);
+        variables = ToVarMap(request.variables);
+        currentIndex = by_index ? request.index : (it != labels.end() ? it->second : 0);
+        currentLabel = request.label;
+        returnStack.clear();
+        for (std::size_t entry : request.gosubStack) {
+          if (entry < calls.size()) returnStack.push_back(entry);
+        }
+        continue;
+      }
+    }
+    if (IsBacklogJumpRequested()) {
+      BacklogJumpRequest request = TakeBacklogJumpRequest();
+      DebugLog("[シナリオ実行] BacklogUI シーンジャンプ要求: script=" + Quoted(request.script) + " label=" +
+               Quoted(request.label) + " index=" + std::to_string(request.index) + "\n");
+      if (!request.script.empty() && request.script != scriptPath) {
+        DebugLog("[シナリオ実行] クロスファイルジャンプ: " + scriptPath + " → " + request.script + "\n");
+        crossFileJumpPending = true;
+        crossFileScript = request.script;
+        crossFileLabel = request.label;
+        crossFileVariables = ToVarMap(request.variables);
+        crossFileIndex = request.index;
+        pendingVisualState = std::move(request.visualState);
+        SetMessageWindowVisible(false);
+        InvalidateMessageWindow();
+        ClearFade();
+        break;
+      }
+      sceneJumpPending = true;
+      sceneJumpLabel = request.label;
+      sceneJumpVariables = ToVarMap(request.variables);
+      sceneJumpIndex = request.index;
+      pendingVisualState = std::move(request.visualState);
+    }
+    if (sceneJumpPending) {
+      sceneJumpPending = false;
+      auto it = labels.find(sceneJumpLabel);
+      if (it != labels.end()) {
+        DebugLog("[シナリオ実行] シーンジャンプ: ラベル " + Quoted(sceneJumpLabel) + " へ\n");
+        variables = sceneJumpVariables;
+        const bool use_index = sceneJumpIndex != 0 && sceneJumpIndex < calls.size();
+        currentIndex = use_index ? sceneJumpIndex : it->second;
+        currentLabel = sceneJumpLabel;
+        returnStack.clear();
+        pendingVisualState.clear();
+        SetMessageWindowVisible(false);
+        InvalidateMessageWindow();
+        ClearFade();
+        continue;
+      }
+      DebugLog("[シナリオ実行] シーンジャンプ失敗: ラベル " + Quoted(sceneJumpLabel) + " が見つかりません\n");
+    }
+    if (languageSwapPending) {
+      languageSwapPending = false;
+      if (pendingLanguageCalls.size() == calls.size()) {
+        calls = std::move(pendingLanguageCalls);
+        tabLedLineFlags.clear();
+        DebugLog("[多言語] 動いているシナリオを今の言語の台本へ入れ替えた\n");
+      }
+      pendingLanguageCalls.clear();
+    }
+
+    const SimpleScript::Call call = calls[currentIndex];
+    std::string result;
+    jumpPending = false;
+    DebugLog("[シナリオ] コマンド[" + std::to_string(currentIndex) + "] " + CallName(call) + " (行 " +
+             std::to_string(call.line) + ")\n");
+    if (call.line < expandedLineMap.size() && IsDebugMode()) {
+      const std::size_t source = static_cast<std::size_t>(expandedLineMap[call.line]);
+      if (source < tabLedLineFlags.size() && tabLedLineFlags[source] != 0) {
+        const std::string name = CallName(call);
+        DebugLog("[シナリオ] [Debug] 行の頭にタブがある行が命令として動きました: " + name + "（" + scriptPath +
+                 " 行 " + std::to_string(source) + "）。本文なら命令の名前で始めない・命令ならタブを外してください\n");
+        ShowNotify("[Debug] タブの行が命令に: " + name + "（行 " + std::to_string(source) + "）");
+      }
+    }
+    if (HandleCommand(call, result)) {
+      result.clear();
+    } else {
+      ok = false;
+      if (IsDebugMode() && result.size() >= 8 && result.find("requires") != std::string::npos) {
+        DebugLog("[シナリオ] 引数が足りない命令: " + call.method + " (" + scriptPath + " 行 " +
+                 std::to_string(call.line) + ") " + result + "\n");
+        ShowNotify("[Debug] 引数が足りない命令: " + call.method + "（" + scriptPath + " 行 " +
+                   std::to_string(call.line) + "）");
+      }
+    }
+    if (!result.empty()) errors += result + "\n";
+    if (GetSkipMode() && skipCancelRequested) {
+      SetSkipMode(false);
+      skipCancelRequested = false;
+      DebugLog("[シナリオ実行] コマンド間入力によりスキップモード解除\n");
+      RedrawMessageWindowNow();
+    }
+    if (jumpPending) {
+      auto it = labels.find(jumpLabel);
+      jumpPending = false;
+      if (it != labels.end()) {
+        currentIndex = it->second;
+      } else {
+        errors += "[Error] Label not found: " + jumpLabel + "\n";
+        ok = false;
+        ++currentIndex;
+      }
+    } else {
+      ++currentIndex;
+    }
+  }
+
+  if (!ended && !sceneJumpPending && !crossFileJumpPending && !jumpPending && !IsQuitRequested() &&
+      !calls.empty() && currentIndex >= calls.size()) {
+    DebugLog("[シナリオ実行] 最終行に到達 — シナリオ終了として扱う\n");
+    ClearMessageWindow();
+    SetMessageWindowVisible(false);
+    StopMovie();
+    ended = true;
+  }
+  DebugLog("[シナリオ実行] ループ終了 インデックス=" + std::to_string(currentIndex) + "/" +
+           std::to_string(calls.size()) + " 終了=" + (ended ? "はい" : "いいえ") + " 結果=" +
+           (ok ? "成功" : "失敗") + "\n");
+  if (!errors.empty() && errors.back() == '\n') errors.pop_back();
+  calls.clear();
+  running = false;
+  return ok;
+}
+
+}  // namespace torvex

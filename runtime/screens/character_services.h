@@ -1,0 +1,17 @@
+// Characters, the event CG and the message-window redraw as scenario code
+// calls them. Not built yet: each logs its first call and answers the
+// neutral result.
+#pragma once
+
+#include <string>
+
+namespace torvex {
+
+void ClearEventCg();
+/// Hides character layer 0..9 (at once for frames <= 0); false out of range.
+bool HideCharacter(int layer, int frames);
+/// Changes the image of a shown character layer; false when not shown.
+bool ChangeCharacter(int layer, const std::string& spec, int frames);
+void RedrawMessageWindowNow();
+
+}  // namespace torvex

@@ -1,0 +1,43 @@
+#include "runtime/text/message_window_services.h"
+
+#include <optional>
+#include <utility>
+
+#include "runtime/core/stand_in_log.h"
+
+namespace torvex {
+namespace {
+
+std::optional<SceneBackRequest> g_scene_back;
+std::optional<BacklogJumpRequest> g_backlog_jump;
+
+}  // namespace
+
+void ClearMessageWindow() { LogStandInOnce("ClearMessageWindow"); }
+void ClearNameBoxText() { LogStandInOnce("ClearNameBoxText"); }
+void InvalidateMessageWindow() { LogStandInOnce("InvalidateMessageWindow"); }
+void ClearFade() { LogStandInOnce("ClearFade"); }
+void ClearSelect() { LogStandInOnce("ClearSelect"); }
+bool IsSceneFastForward() { return false; }
+
+bool IsSceneBackRequested() { return g_scene_back.has_value(); }
+
+SceneBackRequest TakeSceneBackRequest() {
+  SceneBackRequest request = g_scene_back.value_or(SceneBackRequest{});
+  g_scene_back.reset();
+  return request;
+}
+
+void PostSceneBackRequest(SceneBackRequest request) { g_scene_back = std::move(request); }
+
+bool IsBacklogJumpRequested() { return g_backlog_jump.has_value(); }
+
+BacklogJumpRequest TakeBacklogJumpRequest() {
+  BacklogJumpRequest request = g_backlog_jump.value_or(BacklogJumpRequest{});
+  g_backlog_jump.reset();
+  return request;
+}
+
+void PostBacklogJumpRequest(BacklogJumpRequest request) { g_backlog_jump = std::move(request); }
+
+}  // namespace torvex

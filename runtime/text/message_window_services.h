@@ -1,0 +1,50 @@
+// What the scenario engine needs of the message window: clearing it, the
+// choice list, the fade, and the scene-back and backlog-jump requests that
+// the backlog screen leaves for the scenario run. The window itself is not
+// built yet: these log their first call and do nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace torvex {
+
+/// A request to go back to an earlier scene.
+struct SceneBackRequest {
+  std::string script;
+  std::string label;
+  std::unordered_map<std::string, int> variables;
+  std::size_t index = 0;
+  std::vector<std::uint8_t> visualState;
+  std::vector<std::size_t> gosubStack;  ///< bottom first
+};
+
+/// A confirmed jump from a backlog entry.
+struct BacklogJumpRequest {
+  std::string script;
+  std::string label;
+  std::unordered_map<std::string, int> variables;
+  std::size_t index = 0;
+  std::vector<std::uint8_t> visualState;
+};
+
+void ClearMessageWindow();
+void ClearNameBoxText();
+void InvalidateMessageWindow();
+void ClearFade();
+void ClearSelect();
+bool IsSceneFastForward();
+
+bool IsSceneBackRequested();
+/// The pending request (cleared); an empty record when none.
+SceneBackRequest TakeSceneBackRequest();
+/// Leaves a scene-back request for the scenario run.
+void PostSceneBackRequest(SceneBackRequest request);
+bool IsBacklogJumpRequested();
+BacklogJumpRequest TakeBacklogJumpRequest();
+void PostBacklogJumpRequest(BacklogJumpRequest request);
+
+}  // namespace torvex
