@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_macros.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+namespace {
+
+std::vector<std::string>* g_replayed = nullptr;
+
+const ScreenReplayOps kRecordingOps = {
+    [](int layer, const std::string& image, int x, int y) {
+      g_replayed->push_back("bg " + std::to_string(layer) + " " + image + " " + std::to_string(x) + "," +
+                            std::to_string(y));
+      return true;
+    },
+    [](int layer) {
+      g_replayed->push_back("hide bg " + std::to_string(layer));
+      return true;
+    },
+    [](int, const std::string& image, int, int, double sx, double) {
+      g_replayed->push_back("scroll " + image + " " + std::to_string(static_cast<int>(sx * 10)));
+      return true;
+    },
+    [](int layer, const std::string& spec, const std::string& position, int) {
+      g_replayed->push_back("chara " + std::to_string(layer) + " " + spec + " " + position);
+      return true;
+    },
+    [](int layer, int) {
+      g_replayed->push_back("hide chara " + std::to_string(layer));
+      return true;
+    },
+    [](int layer, const std::string& spec, int) {
+      g_replayed->push_back("change " + std::to_string(layer) + " " + spec);
+      return true;
+    },
+    [] { g_replayed->push_back("clear"); },
+};
+
+class ScenarioRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMacrosForTesting();
+    ClearQuitRequest();
+    SetRunMode("debug");
+    g_replayed = &m_replayed;
+    SetScreenReplayOpsForTesting(&kRecordingOps);
+  }
+  void TearDown() override {
+    SetScreenReplayOpsForTesting(nullptr);
+    g_replayed = nullptr;
+    ClearQuitRequest();
+    ResetRunModeForTests();
+    ResetMacrosForTesting();
+    TakeSceneBackRequest();
+    TakeBacklogJumpRequest();
+  }
+  bool Run(const std::string& text) { return m_engine.Execute(text, m_errors); }
+  std::int32_t Var(const std::string& name) const {
+    auto it = m_engine.variables.find(name);
+    return it == m_engine.variables.end() ? -1 : it->second;
+  }
+
+  ScenarioScriptEngine m_engine;
+  std::string m_errors;
+  std::vector<std::string> m_replayed;
+};
+
+TEST_F(ScenarioRunTest, EmptyTextEndsAtOnceAndTheEngineIsCurrent) {
+  EXPECT_TRUE(Run(""));
+  EXPECT_FALSE(m_engine.ended);
+  EXPECT_EQ(ScenarioScriptEngine::Current(), &m_engine);
+  EXPECT_TRUE(Run("setvar a 1"));
+  EXPECT_TRUE(m_engine.ended);  // the last line was reached
+  EXPECT_TRUE(m_engine.calls.empty());
+  EXPECT_FALSE(m_engine.running);
+}
+
+TEST_F(ScenarioRunTest, ReentryIsRefused) {
+  m_engine.running = true;
+  EXPECT_FALSE(Run("setvar a 1"));
+  EXPECT_EQ(m_errors, "[エラー] ScenarioScriptEngine::Execute 再入をブロック");
+  EXPECT_EQ(Var("a"), -1);
+  m_engine.running = false;
+}
+
+TEST_F(ScenarioRunTest, AuthorErrorsAreReportedAndTheRunGoesOn) {
+  std::string text = "setvar a 1\nobj.(1)\n";
+  for (int line = 3; line < 12; ++line) text += "\n";
+  text += "foo bar\nMovie.Play x\njump *nowhere\nif a == 1 gone\nsetvar b 2\nsetvar\n";
+  EXPECT_FALSE(Run(text));
+  EXPECT_EQ(m_errors,
+            "[行 2] 構文エラー: Missing method name\n"
+            "[Line 12] 未知のシナリオコマンド: foo\n"
+            "[Line 13] 未知のシナリオオブジェクト: Movie\n"
+            "[Line 14] jump failed: label not found: nowhere\n"
+            "[Error] Label not found: gone\n"
+            "[Line 17] setvar requires name, value");
+  EXPECT_EQ(Var("a"), 1);
+  EXPECT_EQ(Var("b"), 2);
+}
+
+TEST_F(ScenarioRunTest, StoryTextSplitIntoWordsIsShownAsAMessage) {
+  SimpleScript::Call call;
+  call.method = "こんにちは";
+  call.line = 4;
+  call.args.resize(2);
+  call.args[0].text = "世界";
+  std::string result;
+  EXPECT_TRUE(m_engine.HandleCommand(call, result));
+  EXPECT_EQ(result, "[Line 4] message: こんにちは 世界 ");
+}
+
+TEST_F(ScenarioRunTest, LabelsJumpsAndSubroutines) {
+  EXPECT_TRUE(Run("jump start\n"
+                  "label start\nsetvar first 1\nend\n"
+                  "label start\n"
+                  "gosub *sub\nsetvar after_sub 1\n"
+                  "jump b\n*a\nsetvar skipped 1\n*b\n"
+                  "end\n"
+                  "*sub\nsetvar in_sub 1\nreturn"))
+      << m_errors;
+  EXPECT_EQ(Var("first"), -1);  // the later `label start` wins
+  EXPECT_EQ(Var("in_sub"), 1);
+  EXPECT_EQ(Var("after_sub"), 1);
+  EXPECT_EQ(Var("skipped"), -1);
+  EXPECT_TRUE(m_engine.ended);
+  EXPECT_EQ(m_engine.currentLabel, "b");
+}
+
+TEST_F(ScenarioRunTest, GosubStackHolds256Entries) {
+  EXPECT_FALSE(Run("*top\naddvar n 1\ngosub top"));
+  EXPECT_EQ(Var("n"), 257);
+  EXPECT_EQ(m_engine.returnStack.size(), 256u);
+  EXPECT_EQ(m_errors, "[Line 3] gosub failed: stack depth limit exceeded (256)");
+  EXPECT_FALSE(Run("return\nsetvar a 1"));
+  EXPECT_EQ(m_errors, "[Line 1] return failed: gosub stack is empty");
+  EXPECT_EQ(Var("a"), 1);
+}
+
+TEST_F(ScenarioRunTest, ReturnToAnIndexPastTheEndFails) {
+  m_engine.calls.resize(3);
+  m_engine.returnStack = {1, 7};
+  SimpleScript::Call call;
+  call.method = "return";
+  std::string result;
+  EXPECT_FALSE(m_engine.HandleCommand(call, result));
+  EXPECT_EQ(result, "[Line 0] return failed: saved index out of range");
+  EXPECT_EQ(m_engine.returnStack.size(), 1u);
+  EXPECT_TRUE(m_engine.HandleCommand(call, result));
+  EXPECT_EQ(m_engine.currentIndex, 1u);
+  m_engine.calls.clear();
+}
+
+TEST_F(ScenarioRunTest, ConditionalBlocksPickOneBranch) {
+  struct Case {
+    const char* text;
+    const char* expect;  // the variable that must be set
+    const char* never;   // a variable that must stay unset
+  } cases[] = {
+      {"#if a == 1\n#if b == 0\nsetvar x 1\n#else\nsetvar x 2\n#endif\n#else\nsetvar ok 1\n#endif", "ok", "x"},
+      {"#if a == 1\nsetvar x 1\n#elif a == 2\nsetvar x 2\n#else\nsetvar ok 1\n#endif", "ok", "x"},
+      {"#if a == 0\nsetvar ok 1\n#elif a == 0\nsetvar x 1\n#else\nsetvar x 2\n#endif\nsetvar after 1", "after",
+       "x"},
+      {"#if a == 1\n#if b\n#elif bad\n#endif\n#elif a == 0\nsetvar ok 1\n#endif", "ok", "x"},
+  };
+  for (const Case& c : cases) {
+    m_engine.variables.clear();
+    EXPECT_TRUE(Run(c.text)) << c.text << "\n" << m_errors;
+    EXPECT_EQ(Var(c.expect), 1) << c.text;
+    EXPECT_EQ(Var(c.never), -1) << c.text;
+  }
+  EXPECT_FALSE(Run("setvar a 1\n#if a == 0"));
+  EXPECT_EQ(m_errors, "[Line 2] if_block: unclosed #if (missing #endif)");
+  EXPECT_FALSE(Run("setvar a 0\n#if a == 1\n#elif a =< 1\n#endif"));
+  EXPECT_EQ(m_errors, "[Line 3] elif_block: unknown op: =<");
+}
+
+TEST_F(ScenarioRunTest, VariableCommandsClamp) {
+  EXPECT_TRUE(Run("setvar x 2147483647\naddvar x 1\nsetvar y 99999999999\naddvar z -5\n"
+                  "random r 10 1\nrandom s 5 5\nif x >= 2147483647 *done\nsetvar skipped 1\n*done"));
+  EXPECT_EQ(Var("x"), 2147483647);
+  EXPECT_EQ(Var("y"), 2147483647);
+  EXPECT_EQ(Var("z"), -5);
+  EXPECT_GE(Var("r"), 1);
+  EXPECT_LE(Var("r"), 10);
+  EXPECT_EQ(Var("s"), 5);
+  EXPECT_EQ(Var("skipped"), -1);
+}
+
+TEST_F(ScenarioRunTest, QuitInMidRunLeavesEndedFalse) {
+  DebugSink previous = SetDebugSink([](std::string_view text) {
+    if (text.find("コマンド[1]") != std::string_view::npos) RequestQuit();
+  });
+  EXPECT_TRUE(Run("setvar a 1\nsetvar b 1\nsetvar c 1"));
+  SetDebugSink(previous);
+  EXPECT_FALSE(m_engine.ended);
+  EXPECT_EQ(Var("a"), 1);
+  EXPECT_EQ(Var("b"), -1);  // handled after the quit request: skipped
+  EXPECT_EQ(Var("c"), -1);
+  EXPECT_EQ(m_engine.currentIndex, 2u);
+}
+
+TEST_F(ScenarioRunTest, StartLineReplaysTheScreenBeforeIt) {
+  m_engine.SetStartLine(7);
+  EXPECT_TRUE(Run("bg 0 room\nbg 1 cloud 0 0 fadeout 30\nchara_show 1 girl left\nbg_scroll 2 sky 0 0 1.5 0\n"
+                  "setvar skipped 1\nchara_change 1 girl2\n\nsetvar here 1"));
+  EXPECT_EQ(m_replayed,
+            (std::vector<std::string>{"bg 0 room 0,0", "hide bg 1", "chara 1 girl left", "scroll sky 15",
+                                      "change 1 girl2"}));
+  EXPECT_EQ(Var("skipped"), -1);
+  EXPECT_EQ(Var("here"), 1);
+  EXPECT_EQ(m_engine.startLine, 0u);
+  m_replayed.clear();
+  m_engine.SetStartLine(99);
+  EXPECT_TRUE(Run("setvar first 1"));
+  EXPECT_TRUE(m_replayed.empty());
+  EXPECT_EQ(Var("first"), 1);
+}
+
+TEST_F(ScenarioRunTest, ResumeFallsBackToTheLabel) {
+  m_engine.ReceiveVarSnapshot("*two", ScenarioVarMap{{"kept", 4}}, 0, 1);
+  EXPECT_TRUE(Run("setvar one 1\n*two\nsetvar two 1"));
+  EXPECT_EQ(Var("one"), -1);
+  EXPECT_EQ(Var("two"), 1);
+  EXPECT_EQ(Var("kept"), 4);
+  EXPECT_FALSE(m_engine.resumePending);
+}
+
+TEST_F(ScenarioRunTest, SceneBackToAMissingLabelKeepsTheScreen) {
+  m_engine.scriptPath = "scenario/a.txt";
+  m_engine.choiceTargets["left"] = "左";
+  SceneBackRequest request;
+  request.label = "nowhere";
+  PostSceneBackRequest(request);
+  EXPECT_TRUE(Run("setvar a 1\n*there\nsetvar b 1"));
+  EXPECT_EQ(m_engine.choiceTargets.size(), 1u);  // kept, with the screen
+  EXPECT_EQ(Var("a"), 1);
+
+  request.label = "there";
+  request.variables = {{"v", 3}};
+  request.gosubStack = {0, 99};
+  PostSceneBackRequest(request);
+  EXPECT_TRUE(Run("setvar a 1\n*there\nsetvar b 1"));
+  EXPECT_TRUE(m_engine.choiceTargets.empty());
+  EXPECT_EQ(Var("a"), -1);
+  EXPECT_EQ(Var("b"), 1);
+  EXPECT_EQ(Var("v"), 3);
+  EXPECT_EQ(m_engine.returnStack.size(), 1u);  // the entry past the end is dropped
+}
+
+TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
+  m_engine.scriptPath = "scenario/a.txt";
+  BacklogJumpRequest request;
+  request.script = "scenario/b.txt";
+  request.label = "mid";
+  request.index = 5;
+  PostBacklogJumpRequest(request);
+  EXPECT_TRUE(Run("setvar a 1"));
+  EXPECT_FALSE(m_engine.ended);
+  EXPECT_TRUE(m_engine.crossFileJumpPending);
+  CrossFileJump jump = m_engine.TakeCrossFileJump();
+  EXPECT_EQ(jump.script, "scenario/b.txt");
+  EXPECT_EQ(jump.label, "mid");
+  EXPECT_EQ(jump.index, 5u);
+  EXPECT_FALSE(m_engine.crossFileJumpPending);
+
+  request.script = "scenario/a.txt";  // the running file: a scene jump
+  PostBacklogJumpRequest(request);
+  EXPECT_TRUE(Run("setvar a 1\n*mid\nsetvar m 1"));
+  EXPECT_EQ(Var("a"), -1);
+  EXPECT_EQ(Var("m"), 1);
+}
+
+TEST_F(ScenarioRunTest, PersistentFlagsNeedTheSystemScriptEngine) {
+  EXPECT_FALSE(Run("setsysflag f 1"));
+  EXPECT_EQ(m_errors, "[Line 1] setsysflag: システム側へ渡せなかった");
+  SystemScriptEngine system;
+  EXPECT_TRUE(Run("setsysflag \", flag\" 3\naddsysflag flag 2\nsetclearflag c 7\nsetflowflag w 1")) << m_errors;
+  EXPECT_EQ(system.sysFlags["flag"], 5);
+  EXPECT_TRUE(system.clearFlags["c"]);
+  EXPECT_EQ(system.flowFlags["w"], 1);
+}
+
+}  // namespace
+}  // namespace torvex
