@@ -2,6 +2,7 @@
 #include <array>
 
 #include "runtime/core/engine_random.h"
+#include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 bool EnterLabel(CommandContext& ctx, const std::string& name) {
   ctx.engine.currentLabel = name;
+  ZRK_OnLabelEntered(name, ctx.engine.scriptPath);
+  ZRK_UpdateScenarioPosition(ctx.engine.scriptPath, name);
   return ctx.Reply(true, "label: " + name);
 }
 
@@ -40,6 +43,7 @@ bool GosubCommand(CommandContext& ctx) {
     return ctx.Reply(false, "gosub failed: label not found: " + label);
   }
   engine.returnStack.push_back(engine.currentIndex);
+  ZRK_OnGosubPush(engine.currentIndex);
   engine.jumpPending = true;
   engine.jumpLabel = label;
   return ctx.Reply(true, "gosub to: " + label);
@@ -50,6 +54,7 @@ bool ReturnCommand(CommandContext& ctx) {
   if (engine.returnStack.empty()) return ctx.Reply(false, "return failed: gosub stack is empty");
   const std::size_t index = engine.returnStack.back();
   engine.returnStack.pop_back();
+  ZRK_OnGosubPop(index);
   if (index >= engine.calls.size()) return ctx.Reply(false, "return failed: saved index out of range");
   engine.currentIndex = index;
   return ctx.Reply(true, "return to line after gosub");

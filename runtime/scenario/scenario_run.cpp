@@ -7,6 +7,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/effects/background_layers.h"
+#include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -123,7 +124,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   returnStack.clear();
   selectTimeout = ChoiceTimeoutRecord{};
   DebugLog("[シナリオ実行] 開始 (" + std::to_string(text.size()) + " バイト)\n");
-
+  DebugToolsScenarioBegin(scriptPath);
   LoadMacros();
   tabLedLineFlags.clear();
   const std::string prepared = PreprocessNovelText(text, &tabLedLineFlags);
@@ -302,6 +303,9 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
         ShowNotify("[Debug] タブの行が命令に: " + name + "（行 " + std::to_string(source) + "）");
       }
     }
+    std::vector<std::string> traced;
+    for (std::size_t i = 0; i < call.args.size() && i < 16; ++i) traced.push_back(call.args[i].text);
+    DebugToolsTraceCommand(scriptPath, call.method, call.object, traced, call.line, currentIndex);
     if (HandleCommand(call, result)) {
       result.clear();
     } else {
@@ -347,6 +351,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
            std::to_string(calls.size()) + " 終了=" + (ended ? "はい" : "いいえ") + " 結果=" +
            (ok ? "成功" : "失敗") + "\n");
   if (!errors.empty() && errors.back() == '\n') errors.pop_back();
+  DebugToolsScenarioEnd(scriptPath);
   calls.clear();
   running = false;
   return ok;
