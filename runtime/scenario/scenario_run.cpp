@@ -78,6 +78,17 @@ ScenarioVarMap ToVarMap(const std::unordered_map<std::string, int>& vars) {
   return ScenarioVarMap(vars.begin(), vars.end());
 }
 
+// The run ends to continue in the request's file.
+template <typename Request>
+void LeaveForFile(ScenarioScriptEngine& engine, Request& request) {
+  engine.crossFileJumpPending = true;
+  engine.crossFileScript = request.script;
+  engine.crossFileLabel = request.label;
+  engine.crossFileVariables = ToVarMap(request.variables);
+  engine.crossFileIndex = request.index;
+  engine.pendingVisualState = std::move(request.visualState);
+}
+
 // The screen cleared for a scene back.
 void ClearSceneForBack(ScenarioScriptEngine& engine) {
   HideAllBackgroundLayers();
@@ -211,12 +222,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
                std::to_string(request.index) + " visual=" + std::to_string(request.visualState.size()) + "B\n");
       if (!request.script.empty() && request.script != scriptPath) {
         ClearSceneForBack(*this);
-        crossFileJumpPending = true;
-        crossFileScript = request.script;
-        crossFileLabel = request.label;
-        crossFileVariables = ToVarMap(request.variables);
-        crossFileIndex = request.index;
-        pendingVisualState = std::move(request.visualState);
+        LeaveForFile(*this, request);
         sceneBackAcrossFiles = true;
         break;
       }
@@ -244,12 +250,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
                Quoted(request.label) + " index=" + std::to_string(request.index) + "\n");
       if (!request.script.empty() && request.script != scriptPath) {
         DebugLog("[シナリオ実行] クロスファイルジャンプ: " + scriptPath + " → " + request.script + "\n");
-        crossFileJumpPending = true;
-        crossFileScript = request.script;
-        crossFileLabel = request.label;
-        crossFileVariables = ToVarMap(request.variables);
-        crossFileIndex = request.index;
-        pendingVisualState = std::move(request.visualState);
+        LeaveForFile(*this, request);
         SetMessageWindowVisible(false);
         InvalidateMessageWindow();
         ClearFade();
