@@ -5,6 +5,7 @@
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
+#include "runtime/scenario/var_snapshot.h"
 
 namespace torvex {
 namespace {
@@ -19,6 +20,16 @@ bool EnterLabel(CommandContext& ctx, const std::string& name) {
 bool LabelCommand(CommandContext& ctx) {
   if (ctx.ArgCount() == 0) return ctx.Reply(true, "label: (unnamed)");
   return EnterLabel(ctx, ctx.Arg(0));
+}
+
+bool VarSnapClearCommand(CommandContext& ctx) {
+  VarSnapshotStore& store = GetVarSnapStore();
+  if (ctx.ArgCount() == 0) {
+    VarSnapshotStore::Clear(store);
+    return ctx.Reply(true, "varsnap_clear (all)");
+  }
+  VarSnapshotStore::Erase(store, ctx.Arg(0));
+  return ctx.Reply(true, "varsnap_clear " + ctx.Arg(0));
 }
 
 // jump / goto / jumpfile: label | file [label].
@@ -71,8 +82,9 @@ bool RandomJumpCommand(CommandContext& ctx) {
   return ctx.Reply(true, "randomjump -> " + label);
 }
 
-constexpr std::array<ScenarioCommandEntry, 7> kFlowCommands = {{
+constexpr std::array<ScenarioCommandEntry, 8> kFlowCommands = {{
     {"label", &LabelCommand},
+    {"varsnap_clear", &VarSnapClearCommand},
     {"jump", &JumpCommand},
     {"goto", &JumpCommand},
     {"jumpfile", &JumpCommand},

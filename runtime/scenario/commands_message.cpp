@@ -12,7 +12,7 @@ namespace {
 bool MessageCommand(CommandContext& ctx) {
   if (ctx.ArgCount() == 0) return ctx.Reply(false, "message requires 1 argument");
   LogStandInOnce("シナリオ命令 message");
-  return ctx.Reply(true, "message: " + ctx.Arg(0));
+  return ctx.Reply(true, "message: " + ApplyTextFilters(ctx.Arg(0)));
 }
 
 constexpr std::array<ScenarioCommandEntry, 1> kMessageCommands = {{
@@ -25,7 +25,7 @@ bool ShowTextLine(CommandContext& ctx) {
   std::string text = ctx.call.method;
   for (const ScriptArg& arg : ctx.call.args) text += " " + arg.text;
   LogStandInOnce("シナリオ命令 message");
-  return ctx.Reply(true, "message: " + text);
+  return ctx.Reply(true, "message: " + ApplyTextFilters(text));
 }
 
 std::span<const ScenarioCommandEntry> MessageCommands() { return kMessageCommands; }

@@ -21,7 +21,7 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 332> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 331> kPendingCommands = {{
     // Text and images
     {"showtext", &StandInCommand},
     {"showimage", &StandInCommand},
@@ -260,7 +260,6 @@ constexpr std::array<ScenarioCommandEntry, 332> kPendingCommands = {{
     {"menubar", &StandInCommand},
     // Flow
     {"varsnap", &StandInCommand},
-    {"varsnap_clear", &StandInCommand},
     // Choices
     {"choice", &StandInCommand},
     {"select", &StandInCommand},

@@ -17,6 +17,9 @@ namespace torvex {
 std::string FormatCommandResult(std::size_t line, std::string_view text);
 /// Any byte of 0x80 or above.
 bool ContainsNonAscii(std::string_view text);
+/// The filter chain of every displayed message text: game-state tags,
+/// player names, rating alternatives, tips, reading aids.
+std::string ApplyTextFilters(std::string_view text);
 /// Exactly "default" in any letter case.
 bool IsDefaultWord(std::string_view text);
 

@@ -7,8 +7,11 @@
 
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/genres/game_state_tags.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/screens/rating_settings.h"
+#include "runtime/screens/tips_tags.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window_services.h"
 
@@ -76,6 +79,15 @@ bool ContainsNonAscii(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
   return false;
+}
+
+std::string ApplyTextFilters(std::string_view text) {
+  std::string out = text.size() >= 4 && text.find("<gs=") != std::string_view::npos ? ExpandGameStateTags(text, true)
+                                                                                  : std::string(text);
+  out = ExpandPlayerNameTags(out);
+  out = ApplyRatingAlternatives(out);
+  out = ExpandTipsTags(out);
+  return ApplyReadingAids(out);
 }
 
 bool IsDefaultWord(std::string_view text) { return EqualsNoCase(text, "default"); }

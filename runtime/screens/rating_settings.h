@@ -16,6 +16,10 @@ class RatingSettings final {
   int GetEffectiveLevel() const;
 };
 
+/// The "<rating=" .. "</rating>" alternatives of a text resolved for the
+/// current level (none are defined yet: the text unchanged).
+std::string ApplyRatingAlternatives(std::string_view text);
+
 /// The process-wide rating settings (created on first use).
 RatingSettings& GetRatingSettings();
 

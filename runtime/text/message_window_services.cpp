@@ -13,6 +13,16 @@ std::optional<BacklogJumpRequest> g_backlog_jump;
 
 }  // namespace
 
+std::string ExpandPlayerNameTags(std::string_view text) {
+  if (text.find("<name=") != std::string_view::npos) LogStandInOnce("ExpandPlayerNameTags");
+  return std::string(text);
+}
+
+std::string ApplyReadingAids(std::string_view text) {
+  LogStandInOnce("ApplyReadingAids");
+  return std::string(text);
+}
+
 void ClearMessageWindow() { LogStandInOnce("ClearMessageWindow"); }
 void ClearNameBoxText() { LogStandInOnce("ClearNameBoxText"); }
 void InvalidateMessageWindow() { LogStandInOnce("InvalidateMessageWindow"); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct BacklogJumpRequest {
   std::size_t index = 0;
   std::vector<std::uint8_t> visualState;
 };
+
+/// The "<name=" player-name tags replaced by the names.
+std::string ExpandPlayerNameTags(std::string_view text);
+/// The reading-aid colour tags inserted for the current reading settings.
+std::string ApplyReadingAids(std::string_view text);
 
 void ClearMessageWindow();
 void ClearNameBoxText();

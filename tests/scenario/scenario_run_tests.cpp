@@ -8,6 +8,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_macros.h"
+#include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window_services.h"
 
@@ -278,6 +279,25 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
   EXPECT_TRUE(Run("setvar a 1\n*mid\nsetvar m 1"));
   EXPECT_EQ(Var("a"), -1);
   EXPECT_EQ(Var("m"), 1);
+}
+
+TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
+  EXPECT_TRUE(Run("bg 0 room\nBGM_PLAY theme\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
+  EXPECT_EQ(Var("a"), 1);
+  EXPECT_FALSE(Run("msgclear\nmessage"));  // a built-in name no command family answers
+  EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: msgclear\n[Line 2] message requires 1 argument");
+}
+
+TEST_F(ScenarioRunTest, VarsnapClearRemovesOneSnapshotOrAll) {
+  VarSnapshotStore& store = GetVarSnapStore();
+  store.table["a"] = ScenarioVarMap{{"x", 1}};
+  store.table["b"] = ScenarioVarMap{{"y", 2}};
+  EXPECT_TRUE(Run("varsnap_clear a\nvarsnap_clear missing"));
+  EXPECT_EQ(store.table.count("a"), 0u);
+  EXPECT_EQ(store.table.count("b"), 1u);
+  EXPECT_TRUE(Run("varsnap_clear"));
+  EXPECT_TRUE(store.table.empty());
+  store = VarSnapshotStore{};
 }
 
 TEST_F(ScenarioRunTest, PersistentFlagsNeedTheSystemScriptEngine) {
