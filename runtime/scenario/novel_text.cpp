@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/text.h"
+#include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/scenario/simple_script_parse.h"
 
@@ -45,13 +46,6 @@ bool IsObjectMethodWord(std::string_view word) {
     if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_' && c != '.') return false;
   }
   return true;
-}
-
-bool HasHighByte(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
 }
 
 std::string MessageStatement(std::string_view text) {
@@ -119,7 +113,7 @@ std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags) {
     }
     std::string_view trimmed = TrimScenarioSpace(line);
     const bool comment = !trimmed.empty() && IsCommentLine(trimmed);
-    if (!trimmed.empty() && !comment && !IsCommandLine(trimmed) && HasHighByte(trimmed)) {
+    if (!trimmed.empty() && !comment && !IsCommandLine(trimmed) && ContainsNonAscii(trimmed)) {
       out += MessageStatement(trimmed);
     } else if (comment && !StartsWith(trimmed, "//")) {
       out += "//";
