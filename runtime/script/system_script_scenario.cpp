@@ -1,5 +1,8 @@
 #include "runtime/script/system_script_scenario.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/core/dev_switches.h"
@@ -21,6 +24,12 @@ std::string WithExtension(const std::string& path) {
 std::string StripStar(std::string label) {
   if (!label.empty() && label.front() == '*') label.erase(0, 1);
   return label;
+}
+
+// Adds in 64 bits and keeps the flag inside the 32-bit range.
+void AddToFlag(std::int32_t* flag, int value) {
+  const std::int64_t sum = static_cast<std::int64_t>(*flag) + value;
+  *flag = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 bool IsSystemVarName(const std::string& name) { return name.size() >= 2 && name[0] == '_' && name[1] == '_'; }
@@ -338,15 +347,13 @@ bool ApplyPersistFlagCommand(const std::string& command, const std::string& name
   if (command == "setsysflag") {
     engine->sysFlags[name] = value;
   } else if (command == "addsysflag") {
-    std::int32_t& flag = engine->sysFlags[name];
-    flag = static_cast<std::int32_t>(static_cast<std::uint32_t>(flag) + static_cast<std::uint32_t>(value));
+    AddToFlag(&engine->sysFlags[name], value);
   } else if (command == "setclearflag") {
     engine->clearFlags[name] = value != 0;
   } else if (command == "setflowflag") {
     engine->flowFlags[name] = value;
   } else if (command == "addflowflag") {
-    std::int32_t& flag = engine->flowFlags[name];
-    flag = static_cast<std::int32_t>(static_cast<std::uint32_t>(flag) + static_cast<std::uint32_t>(value));
+    AddToFlag(&engine->flowFlags[name], value);
   } else {
     return false;
   }

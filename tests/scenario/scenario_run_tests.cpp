@@ -308,6 +308,8 @@ TEST_F(ScenarioRunTest, PersistentFlagsNeedTheSystemScriptEngine) {
   EXPECT_EQ(system.sysFlags["flag"], 5);
   EXPECT_TRUE(system.clearFlags["c"]);
   EXPECT_EQ(system.flowFlags["w"], 1);
+  EXPECT_TRUE(Run("addsysflag flag 2147483647"));
+  EXPECT_EQ(system.sysFlags["flag"], 2147483647);  // kept in range
 }
 
 }  // namespace
