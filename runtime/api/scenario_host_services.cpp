@@ -33,6 +33,12 @@ bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /
   return false;
 }
 
+bool ShowScreen(std::string& answer, const std::string& /*name*/) {
+  LogStandInOnce("ShowScreen");
+  answer.clear();
+  return false;
+}
+
 bool ShowCharacter(int /*layer*/, const std::string& /*spec*/, const std::string& /*position*/, int /*frames*/) {
   LogStandInOnce("ShowCharacter");
   return false;

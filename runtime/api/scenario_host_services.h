@@ -19,6 +19,8 @@ void SetSceneSkip(bool on);
 /// Background layer 0..19 with an image at (x, y); false when not shown.
 bool ShowBgLayer(int layer, const std::string& image, int x, int y);
 bool StartBgScroll(int layer, const std::string& image, int x, int y, double speed_x, double speed_y);
+/// Runs the popup screen of that name until it closes; `answer` names how.
+bool ShowScreen(std::string& answer, const std::string& name);
 /// Character layer 0..9 at a named position with a fade of `frames`.
 bool ShowCharacter(int layer, const std::string& spec, const std::string& position, int frames);
 

@@ -1,7 +1,9 @@
 // Flow commands: labels, jumps, subroutine calls and random jumps.
 #include <array>
 
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/core/engine_random.h"
+#include "runtime/game2d/screen_pick.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
@@ -82,7 +84,16 @@ bool RandomJumpCommand(CommandContext& ctx) {
   return ctx.Reply(true, "randomjump -> " + label);
 }
 
-constexpr std::array<ScenarioCommandEntry, 8> kFlowCommands = {{
+bool ScreenShowCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() == 0) return ctx.Reply(false, "screen_show requires screen name");
+  std::string answer;
+  ShowScreen(answer, ctx.Arg(0));
+  const int pick = GetScreenPickIndex();
+  if (ctx.ArgCount() >= 2) ctx.engine.variables[ctx.Arg(1)] = pick;
+  return ctx.Reply(true, "screen_show: " + ctx.Arg(0) + " → " + std::to_string(pick) + " (" + answer + ")");
+}
+
+constexpr std::array<ScenarioCommandEntry, 9> kFlowCommands = {{
     {"label", &LabelCommand},
     {"varsnap_clear", &VarSnapClearCommand},
     {"jump", &JumpCommand},
@@ -91,6 +102,7 @@ constexpr std::array<ScenarioCommandEntry, 8> kFlowCommands = {{
     {"gosub", &GosubCommand},
     {"return", &ReturnCommand},
     {"randomjump", &RandomJumpCommand},
+    {"screen_show", &ScreenShowCommand},
 }};
 
 }  // namespace

@@ -21,7 +21,7 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 331> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 330> kPendingCommands = {{
     // Text and images
     {"showtext", &StandInCommand},
     {"showimage", &StandInCommand},
@@ -270,7 +270,6 @@ constexpr std::array<ScenarioCommandEntry, 331> kPendingCommands = {{
     {"select_add", &StandInCommand},
     {"select_show", &StandInCommand},
     // Random values and jumps, screens
-    {"screen_show", &StandInCommand},
     // 2D game family
     {"g2d_run", &StandInCommand},
     {"g2d_resume", &StandInCommand},

@@ -7,6 +7,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/effects/background_layers.h"
+#include "runtime/effects/preload_ahead.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/novel_text.h"
@@ -290,6 +291,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
       pendingLanguageCalls.clear();
     }
 
+    PreloadAhead(calls, currentIndex, scriptPath);
     const SimpleScript::Call call = calls[currentIndex];
     std::string result;
     jumpPending = false;

@@ -288,14 +288,15 @@ TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
   EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: msgclear\n[Line 2] message requires 1 argument");
 }
 
-TEST_F(ScenarioRunTest, VarsnapClearRemovesOneSnapshotOrAll) {
+TEST_F(ScenarioRunTest, VarsnapClearAndAScreenClosedWithoutAPick) {
   VarSnapshotStore& store = GetVarSnapStore();
   store.table["a"] = ScenarioVarMap{{"x", 1}};
   store.table["b"] = ScenarioVarMap{{"y", 2}};
   EXPECT_TRUE(Run("varsnap_clear a\nvarsnap_clear missing"));
   EXPECT_EQ(store.table.count("a"), 0u);
   EXPECT_EQ(store.table.count("b"), 1u);
-  EXPECT_TRUE(Run("varsnap_clear"));
+  EXPECT_TRUE(Run("varsnap_clear\nsetvar result 9\nscreen_show menu result"));
+  EXPECT_EQ(Var("result"), 0);  // closed without a pick
   EXPECT_TRUE(store.table.empty());
   store = VarSnapshotStore{};
 }
