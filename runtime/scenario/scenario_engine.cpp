@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/scenario/scenario_private.h"
 
 namespace torvex {
 namespace {
@@ -14,7 +14,6 @@ ScenarioScriptEngine* g_current = nullptr;
 bool messageShown = false;
 bool skipCancelRequested = false;
 
-// Friend-free access for the run: the run sets the current engine.
 void SetCurrentScenarioEngine(ScenarioScriptEngine* engine) { g_current = engine; }
 
 ScenarioScriptEngine::ScenarioScriptEngine() {

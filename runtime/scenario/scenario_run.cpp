@@ -13,6 +13,7 @@
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_macros.h"
+#include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/render/script_sprites.h"
@@ -21,9 +22,6 @@
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
-
-void SetCurrentScenarioEngine(ScenarioScriptEngine* engine);
-
 namespace {
 
 const ScreenReplayOps kServiceReplayOps = {
