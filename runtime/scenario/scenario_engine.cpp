@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "runtime/scenario/scenario_private.h"
+#include "runtime/scenario/var_snapshot.h"
+#include "runtime/script/system_script_debug_log.h"
 
 namespace torvex {
 namespace {
@@ -60,6 +62,7 @@ void ScenarioScriptEngine::ReceiveVarSnapshot(const std::string& label, const Sc
   resumeLabel = std::move(name);
   if (&vars != &resumeVariables) resumeVariables = vars;
   resumeIndex = index;
+  DebugLog("[シナリオ] 変数の控えをロードから受け取った: " + std::to_string(GetVarSnapStore().table.size()) + " 個\n");
 }
 
 void ScenarioScriptEngine::SetStartLine(std::size_t line) { startLine = line; }
