@@ -1,8 +1,10 @@
 // Joins the subsystems to the start-up sequence of the torvex program: the
-// pack archive, the system save and the script engines. Compiled into the
+// pack archive, the settings tool's defaults, the system save, the render
+// core's graphics settings, the extras and the script engines. Compiled into the
 // program only, so the start-up tests need none of these subsystems.
 #include "runtime/core/app/main_hooks.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,15 +16,20 @@
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/command_line.h"
+#include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/patch_pack_args.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/core/settings_text.h"
 #include "runtime/core/work_key.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/save_startup.h"
+#include "runtime/save/system/system_save_sections.h"
+#include "runtime/screens/extras.h"
+#include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_startup.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/data_root.h"
@@ -51,7 +58,7 @@ bool ReportRefusedPacks(std::string* error) {
   std::string text = "ゲームのデータファイルを確認できなかったため、起動を中止しました。\n"
                      "ゲームを入れ直してください。\n";
   for (const PackRefusal& refusal : refusals) text += "\n" + refusal.path + ": " + refusal.reason;
-  DiagLog::Write("[PackArchive] " + std::to_string(refusals.size()) + " pack(s) refused; start-up stops");
+  DiagLog::Write("[PackArchive] " + std::to_string(refusals.size()) + " pack(s) refused; start-up stops\n" + text);
   ShowMessageBox(nullptr, "Torvex", text, MessageBoxIcon::kError);
   if (error != nullptr) *error = "refused packs";
   return false;
@@ -68,6 +75,26 @@ void ApplyPrescannedPatchSettings() {
   std::u16string pass = PreparePackPassPhrase();
   PackArchive::Instance().SetPatchSettings(settings, pass);
   WipeWideString(&pass);
+}
+
+// The settings tool's Config.txt: from its pack (tried with the work key's
+// pass phrase, then without), else from its folder.
+std::optional<std::string> ReadSettingsToolConfig() {
+  const std::string exe = GetExeDirectory();
+  const std::string pack = MakeLongPath(JoinPath(exe, "Kelvane.taf"));
+  std::vector<std::u16string> passes;
+  std::u16string keyed;
+  if (GetPackPassPhrase(&keyed) && !keyed.empty()) passes.push_back(keyed);
+  WipeWideString(&keyed);
+  passes.emplace_back();
+  std::vector<std::uint8_t> bytes;
+  const int opened = ReadPackEntryWithPassPhrases(pack, passes, u"Config.txt", &bytes);
+  for (std::u16string& pass : passes) WipeWideString(&pass);
+  if (opened >= 0 && !bytes.empty()) return std::string(bytes.begin(), bytes.end());
+  if (opened == -2) DiagLog::Write("[Startup] Kelvane.taf を開けません（作品の鍵と合いません）");
+  std::string text;
+  if (ReadWholeFileText(JoinPath(exe, "Kelvane\\Config.txt"), &text)) return text;
+  return std::nullopt;
 }
 
 bool MountPacks(std::string* error) {
@@ -151,7 +178,17 @@ void InstallSubsystemHooks() {
     return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
   };
   hooks.mount_packs = &MountPacks;
+  SetAuthorSettingsPackReader(&ReadSettingsToolConfig);
+  hooks.set_author_config_defaults = [](const AuthorConfigDefaultList& list) { SetAuthorConfigDefaults(list); };
   hooks.load_system_save = [] { return LoadSystemSaveForStartup(); };
+  hooks.load_graphics_settings = [](GraphicsSettings* settings) { return LoadGraphicsSettings(settings); };
+  hooks.apply_graphics_settings = [](const GraphicsSettings& settings) {
+    GetRenderCore().SetVsyncEnabled(settings.vsync != 0);
+    GetRenderCore().SetGpuPreference(settings.gpu_preference, WideToUtf8(settings.adapter_name));
+  };
+  hooks.after_config_loaded = [] { LoadExtras(); };
+  hooks.show_config_notices = &ShowStartupNotices;
+  hooks.save_extras_if_dirty = [] { SaveExtrasIfDirty(); };
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;
