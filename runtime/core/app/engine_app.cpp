@@ -282,6 +282,15 @@ void ShowStartupNotices() {
   ShowMessageBox(HostWindow::Get(), "Torvex", text, MessageBoxIcon::kWarning);
 }
 
+void InstallRunModeTitleListener() {
+  SetRunModeListener([](bool debug_mode) {
+    MainWindow* w = GetMainWindow();
+    if (w == nullptr || w->platform() == nullptr) return;
+    w->platform()->SetTitle(ApplyDebugTitleMarker(w->platform()->Title(), debug_mode));
+    DiagLog::Writef("[RunMode] %s: 窓の題を合わせました", debug_mode ? "Debug" : "Release");
+  });
+}
+
 bool LoadInitialConfig(int* exit_code) {
   EngineHooks& hooks = EngineApp::Instance().hooks();
   std::string error;
@@ -504,13 +513,7 @@ int RunTorvex(int argc, char** argv) {
   LogStartupStep("CreatePrimaryWindow");
   if (!app.CreatePrimaryWindow(&error)) return fail("窓を作れません: " + error, 1);
   MainWindow* window = app.main_window();
-  // System.setRunMode keeps the window title's debug marker in line.
-  SetRunModeListener([](bool debug_mode) {
-    MainWindow* w = GetMainWindow();
-    if (w == nullptr || w->platform() == nullptr) return;
-    w->platform()->SetTitle(ApplyDebugTitleMarker(w->platform()->Title(), debug_mode));
-    DiagLog::Writef("[RunMode] %s: 窓の題を合わせました", debug_mode ? "Debug" : "Release");
-  });
+  InstallRunModeTitleListener();
   // Frames reach the screen through the render core when it is connected.
   if (hooks.connect_frame_drawing) {
     hooks.connect_frame_drawing(*window);

@@ -135,6 +135,9 @@ bool LoadInitialConfig(int* exit_code);
 /// ApplyStartupGraphicsSettings: the stored graphics settings (or those of
 /// the configuration) to the render core, with the "[描画の設定]" line.
 void ApplyStartupGraphicsSettings();
+/// Makes every run-mode change (SetRunMode) bring the main window's title
+/// marker in line; start-up installs it once the primary window exists.
+void InstallRunModeTitleListener();
 /// The start-up notices: names the last encrypted script that could not be
 /// opened. Logged always; shown in a box where a screen can show one.
 void ShowStartupNotices();

@@ -179,6 +179,24 @@ TEST(StartupNotices, NameTheUnreadableScriptWithoutWaiting) {
   EXPECT_TRUE(capture.Contains("[Dialog] Torvex: "));
 }
 
+TEST(RunModeTitle, FollowsSetRunMode) {
+  ASSERT_TRUE(InitPump(nullptr, nullptr));
+  EngineApp& app = EngineApp::Instance();
+  app.ResetForTests();
+  std::string error;
+  ASSERT_TRUE(app.Initialize(&error)) << error;
+  PlatformWindow* window = app.main_window()->platform();
+  window->SetTitle("Sample game title");
+  InstallRunModeTitleListener();
+  SetRunMode("debug");
+  SetRunMode(" DEV ");
+  EXPECT_EQ(window->Title(), "Sample game title [Debug Mode | 0.0 FPS]");
+  SetRunMode("release");
+  EXPECT_EQ(window->Title(), "Sample game title");
+  SetRunModeListener(nullptr);
+  app.ResetForTests();
+}
+
 // SIGTERM raises the quit latch at once, before any pump has run, so every
 // step of start-up can see it.
 TEST(QuitSignal, RaisesTheLatchWithoutAPump) {
