@@ -330,15 +330,13 @@ int PackArchive::Init(std::string_view base_dir, std::u16string_view pass_phrase
     }
     if (!opened) {
       failed.push_back(canonical[i]);
-      if (c.report_failures) {
-        PackLog("[PackArchive] Failed to open: %s", path);
-        s.load_failures.push_back({c.path, "Failed to open"});
-      }
-      if (s.strict_policy && CanOpenForRead(c.path)) {
+      if (c.report_failures) PackLog("[PackArchive] Failed to open: %s", path);
+      const bool refused = s.strict_policy && CanOpenForRead(c.path);
+      if (refused) {
         PackLog("[PackArchive] 配布物のため、開けないパックは読みません: %s", path);
         s.RecordRefusal(c.path, kUnopenableReason);
-        if (!c.report_failures) s.load_failures.push_back({c.path, kUnopenableReason});
       }
+      if (c.report_failures || refused) s.load_failures.push_back({c.path, refused ? kUnopenableReason : "Failed to open"});
       continue;
     }
     if (!s.strict_policy || IsPackAllowedInStrictBuild(*file)) {

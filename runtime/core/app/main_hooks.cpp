@@ -35,6 +35,7 @@
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/pack_crypto.h"
 #include "runtime/storage/script_envelope.h"
+#include "runtime/storage/tool_settings_pack.h"
 
 namespace torvex {
 namespace {
@@ -47,6 +48,7 @@ void WritePackDebugLog(const std::string& folder, int mounted) {
   archive.ListEntryNames(&names, kPackDebugNames);
   std::string text = "folder: " + folder + "\nmounted: " + std::to_string(mounted) +
                      "\nactive: " + (archive.IsActive() ? "yes" : "no") + "\n";
+  for (const std::string& pack : archive.GetMountedPackPaths()) text += "pack: " + pack + "\n";
   for (const std::u16string& name : names) text += WideToUtf8(name) + "\n";
   WriteWholeFile(JoinPath(GetExeDirectory(), "pack_debug.log"), text);
 }
@@ -77,24 +79,14 @@ void ApplyPrescannedPatchSettings() {
   WipeWideString(&pass);
 }
 
-// The settings tool's Config.txt: from its pack (tried with the work key's
-// pass phrase, then without), else from its folder.
+// The settings tool's Config.txt, its pack tried with the work key's pass
+// phrase, then without.
 std::optional<std::string> ReadSettingsToolConfig() {
-  const std::string exe = GetExeDirectory();
-  const std::string pack = MakeLongPath(JoinPath(exe, "Kelvane.taf"));
-  std::vector<std::u16string> passes;
-  std::u16string keyed;
-  if (GetPackPassPhrase(&keyed) && !keyed.empty()) passes.push_back(keyed);
-  WipeWideString(&keyed);
-  passes.emplace_back();
-  std::vector<std::uint8_t> bytes;
-  const int opened = ReadPackEntryWithPassPhrases(pack, passes, u"Config.txt", &bytes);
+  std::vector<std::u16string> passes(1);
+  if (GetPackPassPhrase(&passes.front()) && !passes.front().empty()) passes.emplace_back();
+  std::optional<std::string> text = ReadToolSettingsConfig(GetExeDirectory(), passes);
   for (std::u16string& pass : passes) WipeWideString(&pass);
-  if (opened >= 0 && !bytes.empty()) return std::string(bytes.begin(), bytes.end());
-  if (opened == -2) DiagLog::Write("[Startup] Kelvane.taf を開けません（作品の鍵と合いません）");
-  std::string text;
-  if (ReadWholeFileText(JoinPath(exe, "Kelvane\\Config.txt"), &text)) return text;
-  return std::nullopt;
+  return text;
 }
 
 bool MountPacks(std::string* error) {
@@ -113,6 +105,9 @@ bool MountPacks(std::string* error) {
     DiagLog::Write("[PackArchive] Pack mode active: " + std::to_string(mounted) + " archive(s) mounted");
   } else {
     DiagLog::Write("[PackArchive] No packs mounted (pack mode inactive)");
+  }
+  for (const PackLoadFailure& failure : PackArchive::Instance().GetPackLoadFailures()) {
+    DiagLog::Write("[PackArchive] 読めなかったパック: " + failure.path + "（" + failure.message + "）");
   }
   if (!ReportRefusedPacks(error)) return false;
   ApplyPrescannedPatchSettings();
