@@ -139,6 +139,9 @@ for delay in 0.05 0.2 0.5; do
   sleep $delay
   kill -TERM $pid
   wait_for $pid "SIGTERM after $delay s"
+  # Before main installs its handler the signal's default action ends the
+  # process, which has then started nothing.
+  if [ "$code" = 143 ] && ! grep -q '\[Startup\]' "$work/term.out"; then code=0; fi
   [ "$code" = 0 ] || fail "exit code $code after SIGTERM at $delay s"
 done
 
