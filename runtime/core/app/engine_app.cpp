@@ -389,9 +389,6 @@ int RunTorvex(int argc, char** argv) {
       return 0;
     }
   }
-  // From here on SIGTERM and SIGINT raise the quit latch; start-up looks at
-  // it between its steps and every modal wait ends on it.
-  InstallQuitSignalHandlers();
   ApplyRunModeEnvironment();
   LogStartupStep("開始");
   LogStartupStep("DLL の検索先");  // libraries are found beside the executable only
@@ -414,6 +411,9 @@ int RunTorvex(int argc, char** argv) {
     }
     return hooks.smoke_test_systemdata(options);
   }
+  // From here on SIGTERM and SIGINT raise the quit latch; start-up looks at
+  // it between its steps and every modal wait ends on it.
+  InstallQuitSignalHandlers();
   std::string found = FindGameData(exe_dir);
   if (found.empty()) {
     std::fprintf(stderr,
