@@ -110,13 +110,16 @@ mkfifo "$game/data1.taf"
 printf '[GameConfig]\nconfig.autoSpeed=3\n' > "$work/kelvane.txt"
 mkdir -p "$game/Kelvane"
 cp "$work/kelvane.txt" "$game/Kelvane/Config.txt"
+export TORVEX_TEST_NO_ACTIVATE=1
 start_game 3
+unset TORVEX_TEST_NO_ACTIVATE
 kill -TERM $pid
 wait_for $pid "fifo pack"
 [ "$code" = 0 ] || fail "exit code $code with a FIFO pack"
 for line in '\[Files\] 通常のファイルではないので読みません: .*data1.taf' '設定ツールの既定値: 1 項目' \
             '\[描画の設定\] 記録=' '起動時の通知: なし' '\[Extras\] LoadExtras' '\[SingleInstance\] 確かめます' \
-            '\[Extras\] SaveExtrasIfDirty'; do
+            '\[Extras\] SaveExtrasIfDirty' '\[QuietTest\] TORVEX_TEST_NO_ACTIVATE=1: 窓を前に出さない' \
+            '\[QuietTest\] 窓が選ばれるのを止めた'; do
   grep -q "$line" "$work/run3.out" || fail "missing line: $line"
 done
 rm -f "$game/data1.taf"
