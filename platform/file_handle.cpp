@@ -41,13 +41,8 @@ bool ReadOnlyFile::Open(std::string_view path) {
   Close();
   if (path.empty()) return false;
   const std::string full = MakeLongPath(path);
-  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFileForRead(full);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   m_fd = fd;
   return true;
 }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/debug_output.h"
 #include "platform/text.h"
 
 namespace torvex {
@@ -186,7 +187,7 @@ class UniqueFd final {
   int m_fd;
 };
 
-int OpenRead(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+int OpenRead(const std::string& path) { return OpenRegularFileForRead(path); }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -451,6 +452,27 @@ void InvalidatePathCache() {
   std::lock_guard<std::mutex> lock(cache.mutex);
   cache.resolved.clear();
   cache.listings.clear();
+}
+
+int OpenRegularFileForRead(std::string_view resolved_path) {
+  if (resolved_path.empty()) return -1;
+  const std::string path(resolved_path);
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    DebugOut("[Files] 通常のファイルではないので読みません: " + path + "\n");
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 bool FileExists(std::string_view path) {

@@ -24,6 +24,12 @@ std::string GetExePath();
 std::string MakeLongPath(std::string_view path);
 void InvalidatePathCache();
 
+/// Opens an already resolved path (MakeLongPath form) for reading when it is
+/// a regular file: never waits on a FIFO or device, and logs one line when
+/// the path names something other than a regular file or folder. The file
+/// descriptor, or -1.
+int OpenRegularFileForRead(std::string_view resolved_path);
+
 bool FileExists(std::string_view path);       ///< a file or a folder
 bool DirectoryExists(std::string_view path);  ///< a folder
 /// Size in bytes, -1 when the file cannot be opened.

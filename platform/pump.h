@@ -60,8 +60,9 @@ bool IsQuitPending();
 int QuitExitCode();
 void ClearQuit();
 
-/// SIGTERM and SIGINT raise the quit latch with exit code 0 (through a pipe
-/// the pump watches, so the handler itself only writes one byte).
+/// SIGTERM and SIGINT raise the quit latch with exit code 0 and wake the
+/// pump through a pipe it watches. May be called before InitPump (the latch
+/// is raised at once); call it again after InitPump to connect the pump.
 void InstallQuitSignalHandlers();
 
 /// Runs `fn` on the main thread from the pump (a posted message). Any thread.

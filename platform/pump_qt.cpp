@@ -404,15 +404,27 @@ void ClearQuit() {
 }
 
 namespace {
+// Raises the latch itself, so start-up sees the request before any pump
+// runs; the byte wakes a waiting pump.
 void OnQuitSignal(int) {
+  bool expected = false;
+  if (g_quit.compare_exchange_strong(expected, true)) g_quit_code.store(0);
   char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
 }
 }  // namespace
 
 void InstallQuitSignalHandlers() {
+  if (g_signal_pipe[0] < 0) {
+    if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+  }
   if (g_pump == nullptr || g_signal_notifier != nullptr) return;
-  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   g_signal_notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, g_pump);
   QObject::connect(g_signal_notifier, &QSocketNotifier::activated, g_pump, [] {
     char buffer[16];
@@ -420,12 +432,6 @@ void InstallQuitSignalHandlers() {
     }
     PostQuit(0);
   });
-  struct sigaction action {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
 }
 
 void PostToPump(std::function<void()> fn) {

@@ -162,6 +162,11 @@ bool ShowTextDocumentWindow(WindowHandle owner, const std::string& caption, cons
 using DialogAnswerHook = std::function<int(const std::string& caption, const std::string& text)>;
 void SetDialogAnswerHook(DialogAnswerHook hook);
 
+/// Quiet test runs: while set, our windows are shown without being
+/// activated or raised, and each refused activation calls `on_refused`.
+/// Null restores normal activation. False when no window system is open.
+bool SetWindowActivationRefusal(std::function<void()> on_refused);
+
 /// Borderless tool window that shows one image over another window.
 class ImageOverlayWindow {
  public:

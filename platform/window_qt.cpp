@@ -3,6 +3,9 @@
 // modal dialogs the engine core shows itself.
 #include "platform/window.h"
 
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -52,7 +55,44 @@ void UnregisterWindow(WindowHandle handle) {
   g_live_windows.erase(handle);
 }
 
+std::mutex g_quiet_mutex;
+std::function<void()> g_quiet_refused;
+
+// True (and the listener told) while windows must not come to the front.
+bool RefuseActivation() {
+  std::function<void()> listener;
+  {
+    std::lock_guard<std::mutex> lock(g_quiet_mutex);
+    listener = g_quiet_refused;
+  }
+  if (!listener) return false;
+  listener();
+  return true;
+}
+
 QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A modal box waits for a person: never on a platform that shows nothing,
+// and not while the program is asked to quit. The box's text still reaches
+// the debug output.
+bool ModalCanWait(const std::string& caption, const std::string& text) {
+  if (QCoreApplication::instance() == nullptr) return false;
+  const QString platform = QGuiApplication::platformName();
+  const bool shown = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  if (shown && !IsQuitPending()) return true;
+  DebugOut("[Dialog] " + caption + ": " + text + (shown ? "（終了の途中なので出しません）\n" : "（画面が無いので出しません）\n"));
+  return false;
+}
+
+// exec() that also ends when a quit is requested (SIGTERM, PostQuit).
+void ExecUntilQuit(QDialog* dialog) {
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, dialog, [dialog] {
+    if (IsQuitPending()) dialog->reject();
+  });
+  watch.start(50);
+  dialog->exec();
+}
 
 QWidget* WidgetOf(WindowHandle handle) {
   if (!IsWindowHandle(handle)) return nullptr;
@@ -153,6 +193,11 @@ class QtWindow final : public PlatformWindow {
   }
 
   void Show() override {
+    if (RefuseActivation()) {
+      m_widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+      m_widget->show();
+      return;
+    }
     m_widget->show();
     m_widget->raise();
   }
@@ -160,7 +205,9 @@ class QtWindow final : public PlatformWindow {
   bool IsVisible() const override { return m_widget->isVisible(); }
   bool IsMinimised() const override { return m_widget->isMinimized(); }
   bool IsActive() const override { return m_widget->isActiveWindow(); }
-  void Activate() override { m_widget->activateWindow(); }
+  void Activate() override {
+    if (!RefuseActivation()) m_widget->activateWindow();
+  }
 
   void SetTitle(const std::string& title) override { m_widget->setWindowTitle(ToQ(title)); }
   std::string Title() const override { return m_widget->windowTitle().toStdString(); }
@@ -425,7 +472,7 @@ bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
 int AskDialog(WindowHandle owner, const std::string& caption, const std::string& text,
               const std::vector<std::string>& buttons, bool top_most, int closed_answer) {
   if (g_dialog_hook) return g_dialog_hook(caption, text);
-  if (QCoreApplication::instance() == nullptr) return closed_answer;
+  if (!ModalCanWait(caption, text)) return closed_answer;
   QDialog dialog(WidgetOf(owner));
   dialog.setWindowTitle(ToQ(caption));
   if (top_most) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -450,7 +497,7 @@ int AskDialog(WindowHandle owner, const std::string& caption, const std::string&
     dialog.adjustSize();
     dialog.move(parent->geometry().center() - dialog.rect().center());
   }
-  dialog.exec();
+  ExecUntilQuit(&dialog);
   return answer;
 }
 
@@ -482,7 +529,7 @@ void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::s
     g_dialog_hook(caption, text);
     return;
   }
-  if (QCoreApplication::instance() == nullptr) return;
+  if (!ModalCanWait(caption, text)) return;
   QMessageBox box(WidgetOf(owner));
   box.setWindowTitle(ToQ(caption));
   box.setText(ToQ(text));
@@ -493,7 +540,7 @@ void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::s
     case MessageBoxIcon::kError: box.setIcon(QMessageBox::Critical); break;
     case MessageBoxIcon::kQuestion: box.setIcon(QMessageBox::Question); break;
   }
-  box.exec();
+  ExecUntilQuit(&box);
 }
 
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
@@ -515,6 +562,7 @@ bool ShowTextDocumentWindow(WindowHandle owner, const std::string& caption, cons
     g_dialog_hook(caption, bytes.toStdString());
     return true;
   }
+  if (!ModalCanWait(caption, path)) return false;
   QDialog dialog(WidgetOf(owner));
   dialog.setWindowTitle(ToQ(caption));
   auto* layout = new QVBoxLayout(&dialog);
@@ -553,7 +601,14 @@ bool ShowTextDocumentWindow(WindowHandle owner, const std::string& caption, cons
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
   dialog.resize(640, 480);
-  dialog.exec();
+  ExecUntilQuit(&dialog);
+  return true;
+}
+
+bool SetWindowActivationRefusal(std::function<void()> on_refused) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  std::lock_guard<std::mutex> lock(g_quiet_mutex);
+  g_quiet_refused = std::move(on_refused);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/single_instance.h"
 
 namespace torvex {
 namespace {
@@ -17,6 +18,12 @@ std::atomic<bool> g_ini_enabled{true};
 std::atomic<bool> g_ini_auto_create{false};
 
 constexpr std::size_t kMaxStartupScriptBytes = 260;
+// The reader's limit of the whole file, and of one value: longer values are
+// refused, so no key can carry megabytes into scripts or the log.
+constexpr std::int64_t kMaxConfigIniBytes = 32 << 20;
+constexpr std::size_t kMaxValueBytes = 4096;
+// How much of a refused value the log line shows.
+constexpr std::size_t kLoggedValueBytes = 120;
 
 std::optional<bool> ParseBool(std::string_view text) {
   const std::string value = AsciiToLower(Trim(text));
@@ -32,9 +39,13 @@ class Planner final {
  public:
   Planner(const IniDocument& ini, ConfigIniPlan* plan) : m_ini(ini), m_plan(plan) {}
 
-  std::optional<std::string> Value(std::string_view section, std::string_view key) const {
+  std::optional<std::string> Value(std::string_view section, std::string_view key) {
     std::string value;
     if (!m_ini.GetString(section, key, &value)) return std::nullopt;
+    if (value.size() > kMaxValueBytes) {
+      Refuse(section, key, value, FormatInt(static_cast<std::int64_t>(kMaxValueBytes)) + " バイトまで");
+      return std::nullopt;
+    }
     return value;
   }
 
@@ -108,8 +119,15 @@ class Planner final {
     }
   }
 
+  // The value as one log-safe line, cut after kLoggedValueBytes.
   static std::string Printable(std::string_view value) {
     std::string out;
+    const std::size_t whole = value.size();
+    if (whole > kLoggedValueBytes) {
+      std::size_t cut = kLoggedValueBytes;
+      while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
+      value = value.substr(0, cut);
+    }
     for (char c : value) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20 || byte == 0x7F) {
@@ -121,6 +139,7 @@ class Planner final {
         out.push_back(c);
       }
     }
+    if (whole > value.size()) out += "…（全 " + FormatInt(static_cast<std::int64_t>(whole)) + " バイト）";
     return out;
   }
 
@@ -240,12 +259,17 @@ void PlanWindow(Planner* p) {
   p->BoolCall("Window", "WindowResizable", "Window.setResizable");
   p->IntCall("Window", "AspectRatioLock", 0, 2, "Window.setAspectLock");
   p->BoolCall("Window", "TopMost", "Window.setTopMost");
-  p->BoolCall("Window", "SingleInstance", "Window.setSingleInstance");
+  if (const auto value = p->Bool("Window", "SingleInstance")) {
+    p->plan()->single_instance = *value;
+    p->Take("Window", "SingleInstance", BoolWord(*value),
+            std::string("Window.setSingleInstance(") + BoolWord(*value) + ")");
+  }
   if (const auto key = p->Text("Window", "SingleInstanceKey")) {
     const std::string trimmed = Trim(*key);
     if (trimmed.empty()) {
       p->Refuse("Window", "SingleInstanceKey", *key, "空にはできません");
     } else {
+      p->plan()->single_instance_key = trimmed;
       p->Take("Window", "SingleInstanceKey", trimmed,
               "Window.setSingleInstanceKey(" + *QuoteScriptString(trimmed) + ")");
     }
@@ -306,8 +330,25 @@ ConfigIniPlan PlanConfigIni(const IniDocument& ini) {
 
 bool PlanConfigIniFile(std::string_view path, ConfigIniPlan* plan) {
   *plan = ConfigIniPlan{};
+  const std::string file = path.empty() ? GetConfigIniPath() : std::string(path);
+  if (!FileExists(file)) return false;  // no config.ini: nothing to say
+  auto refuse = [&file](std::string_view why) {
+    DiagLog::Write("[config.ini] " + file + " を使いません（" + std::string(why) + "）");
+    return false;
+  };
+  const std::int64_t size = GetFileSizeOf(file);
+  if (size < 0) return refuse("読めません");
+  if (size > kMaxConfigIniBytes) {
+    return refuse(FormatInt(size) + " バイトで、" + FormatInt(kMaxConfigIniBytes) + " バイトを超えています");
+  }
+  std::string bytes;
+  if (!ReadWholeFileText(file, &bytes)) return refuse("読めません");
+  const bool utf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                     static_cast<unsigned char>(bytes[1]) == 0xFE;
   IniDocument ini;
-  if (!ini.LoadFile(path.empty() ? GetConfigIniPath() : std::string(path))) return false;
+  if ((!utf16 && bytes.find('\0') != std::string::npos) || !ini.LoadBytes(bytes)) {
+    return refuse("テキストではありません（UTF-8、UTF-16、Shift_JIS で書いてください）");
+  }
   *plan = PlanConfigIni(ini);
   return true;
 }
@@ -325,6 +366,8 @@ void ApplyConfigIniPlan(const ConfigIniPlan& plan) {
     if (plan.startup_dialog) startup.startup_dialog = *plan.startup_dialog;
     GetConfigState().SetStartupConfig(startup);
   }
+  if (plan.single_instance) SetPendingSingleInstance(*plan.single_instance);
+  if (plan.single_instance_key) SetPendingSingleInstanceKey(*plan.single_instance_key);
   for (const std::string& line : plan.log_lines) DiagLog::Write(line);
 }
 

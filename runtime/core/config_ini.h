@@ -37,6 +37,9 @@ struct ConfigIniPlan final {
   std::optional<int> title_exit_type;
   std::optional<bool> exit_dialog;
   std::optional<bool> startup_dialog;
+  /// [Window] SingleInstance and SingleInstanceKey, for the start-up check.
+  std::optional<bool> single_instance;
+  std::optional<std::string> single_instance_key;
 
   /// The calls as one script text, a line each.
   std::string ScriptText() const;
@@ -46,10 +49,12 @@ struct ConfigIniPlan final {
 /// [Pellick], [Select], [Startup], [SystemSave] and [Window] key by key.
 ConfigIniPlan PlanConfigIni(const IniDocument& ini);
 /// Reads config.ini at `path` (empty: GetConfigIniPath()); false when the
-/// file cannot be read (the plan is then empty).
+/// file is missing or refused (the plan is then empty). A file that exists
+/// but is unreadable, too large or not text is logged once as refused.
 bool PlanConfigIniFile(std::string_view path, ConfigIniPlan* plan);
-/// Puts the direct values into GetSystemDialogSettings() and the start-up
-/// record of GetConfigState(), and writes the log lines to DiagLog.
+/// Puts the direct values into GetSystemDialogSettings(), the start-up
+/// record of GetConfigState() and the pending single-instance setting, and
+/// writes the log lines to DiagLog.
 void ApplyConfigIniPlan(const ConfigIniPlan& plan);
 
 /// `text` as a double-quoted script string literal (backslash and double

@@ -6,6 +6,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "runtime/core/core_private.h"
 #include "runtime/core/work_key.h"
 
@@ -60,6 +61,18 @@ bool IsTestNoActivate() {
     return !NoteIfDistribution("環境変数 TORVEX_TEST_NO_ACTIVATE");
   }();
   return s_on;
+}
+
+void InstallQuietTestHook() {
+  static bool s_installed = false;
+  if (s_installed || !IsTestNoActivate()) return;
+  s_installed = true;
+  const bool set = SetWindowActivationRefusal([] {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { DebugOut("[QuietTest] 窓が選ばれるのを止めた（前に出さない）\n"); });
+  });
+  DebugOut(set ? "[QuietTest] TORVEX_TEST_NO_ACTIVATE=1: 窓を前に出さない（試しの入口）\n"
+               : "[QuietTest] TORVEX_TEST_NO_ACTIVATE=1: フックを置けなかった\n");
 }
 
 namespace core_internal {

@@ -25,5 +25,8 @@ std::optional<std::string> GetDeveloperEnv(std::string_view name);
 /// TORVEX_TEST_NO_ACTIVATE is exactly "1" (read once) and the build accepts
 /// test switches.
 bool IsTestNoActivate();
+/// With IsTestNoActivate, once: our windows stop coming to the front, with
+/// the "[QuietTest]" lines on the debug output.
+void InstallQuietTestHook();
 
 }  // namespace torvex

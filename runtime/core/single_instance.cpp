@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -19,6 +20,35 @@ std::string SingleInstanceLockName(std::string_view key) {
   std::uint8_t digest[32] = {};
   Sha256(ByteSpan(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()), digest);
   return "torvex-" + BytesToHex(digest, 8) + ".lock";
+}
+
+namespace {
+std::mutex g_pending_mutex;
+PendingSingleInstance g_pending;
+}  // namespace
+
+void SetPendingSingleInstance(bool on) {
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  g_pending.on_set = true;
+  g_pending.on = on;
+}
+
+bool SetPendingSingleInstanceKey(std::string_view key) {
+  const std::string trimmed = Trim(key);
+  if (trimmed.empty()) return false;
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  g_pending.key = trimmed;
+  return true;
+}
+
+PendingSingleInstance GetPendingSingleInstance() {
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  return g_pending;
+}
+
+void ResetPendingSingleInstance() {
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  g_pending = PendingSingleInstance{};
 }
 
 SingleInstanceLock::~SingleInstanceLock() { Release(); }

@@ -32,6 +32,20 @@ class SingleInstanceLock final {
   std::string m_path;
 };
 
+/// The single-instance setting that the Config script (Window.setSingleInstance,
+/// Window.setSingleInstanceKey) and config.ini [Window] leave for the start-up
+/// check. Unset: the check runs with the game folder as key.
+struct PendingSingleInstance final {
+  bool on_set = false;
+  bool on = true;
+  std::string key;  ///< trimmed; empty: the game folder
+};
+void SetPendingSingleInstance(bool on);
+/// False (nothing stored) when the trimmed key is empty.
+bool SetPendingSingleInstanceKey(std::string_view key);
+PendingSingleInstance GetPendingSingleInstance();
+void ResetPendingSingleInstance();
+
 /// The lock file's name for a key: "torvex-<16 hex digits of SHA-256>.lock",
 /// so any key text makes a safe file name.
 std::string SingleInstanceLockName(std::string_view key);

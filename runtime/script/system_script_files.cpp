@@ -212,7 +212,7 @@ bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool 
   std::string out;
   if (raw.size() > 7 && envelope) {
     std::vector<std::uint8_t> plain;
-    if (!DecryptScriptEnvelope(raw.data(), raw.size(), &plain)) {
+    if (!DecryptScriptEnvelope(raw.data(), raw.size(), &plain, path)) {
       SecureZero(plain.data(), plain.size());
       DebugLog("[LoadFileUtf8] .tsf 復号失敗 (パスワード不一致の可能性)\n");
       return false;

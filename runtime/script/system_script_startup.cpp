@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/crypto.h"
 #include "runtime/core/app/engine_app.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/command_line.h"
@@ -104,6 +105,15 @@ bool RunSystemConfigScript(std::string* error) {
   g_config_ran = true;
   if (!SystemScriptExists("system/Config")) {
     if (error != nullptr) *error = "system/Config が見つかりません";
+    return false;
+  }
+  // A Config that is there but cannot be read must not let the game start
+  // without its configuration.
+  std::string text;
+  const bool readable = ReadSystemConfigText(&text);
+  SecureZero(text.data(), text.size());
+  if (!readable) {
+    if (error != nullptr) *error = "system/Config を読めません";
     return false;
   }
   return RunScriptByName("system/Config", false, error);

@@ -180,6 +180,18 @@ std::vector<PackRefusal> PackArchive::GetRefusals() const {
   return m_state->refusals;
 }
 
+std::vector<std::string> PackArchive::GetMountedPackPaths() const {
+  std::lock_guard lock(m_mutex);
+  std::vector<std::string> paths;
+  for (const MountedPack& p : m_state->packs) paths.push_back(p.path);
+  return paths;
+}
+
+std::vector<PackLoadFailure> PackArchive::GetPackLoadFailures() const {
+  std::lock_guard lock(m_mutex);
+  return m_state->load_failures;
+}
+
 void PackArchive::State::RecordRefusal(const std::string& path, const std::string& reason) {
   const std::string canonical = CanonicalPackPath(path);
   for (const PackRefusal& r : refusals) {
@@ -319,10 +331,12 @@ int PackArchive::Init(std::string_view base_dir, std::u16string_view pass_phrase
     if (!opened) {
       failed.push_back(canonical[i]);
       if (c.report_failures) PackLog("[PackArchive] Failed to open: %s", path);
-      if (s.strict_policy && CanOpenForRead(c.path)) {
+      const bool refused = s.strict_policy && CanOpenForRead(c.path);
+      if (refused) {
         PackLog("[PackArchive] 配布物のため、開けないパックは読みません: %s", path);
         s.RecordRefusal(c.path, kUnopenableReason);
       }
+      if (c.report_failures || refused) s.load_failures.push_back({c.path, refused ? kUnopenableReason : "Failed to open"});
       continue;
     }
     if (!s.strict_policy || IsPackAllowedInStrictBuild(*file)) {
@@ -335,6 +349,7 @@ int PackArchive::Init(std::string_view base_dir, std::u16string_view pass_phrase
     failed.push_back(canonical[i]);
     PackLog("[PackArchive] 配布物のため、暗号化と改ざんの検査（HMAC）の無いパックは読みません: %s", path);
     s.RecordRefusal(c.path, DescribePackForRefusal(*file));
+    s.load_failures.push_back({c.path, DescribePackForRefusal(*file)});
     file->Close();
   }
   slots.clear();
@@ -363,6 +378,7 @@ void PackArchive::Shutdown() {
   s.skipped_patch_paths.clear();
   WipeWideString(&s.pass_phrase);
   s.refusals.clear();
+  s.load_failures.clear();
   DebugOut("[PackArchive] Shutdown complete\n");
 }
 

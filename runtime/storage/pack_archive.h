@@ -22,6 +22,12 @@ struct PackRefusal {
   std::string reason;  ///< for the author
 };
 
+/// A pack that could not be mounted, and why.
+struct PackLoadFailure {
+  std::string path;
+  std::string message;
+};
+
 struct PatchListItem {
   std::string path;
   int number = 0;
@@ -46,6 +52,11 @@ class PackArchive final {
   bool IsStrictPolicy() const;
   /// A copy of the refusals recorded so far.
   std::vector<PackRefusal> GetRefusals() const;
+  /// Full paths of the mounted base packs, in mount order.
+  std::vector<std::string> GetMountedPackPaths() const;
+  /// Listed packs that could not be opened, and packs refused by the strict
+  /// policy, in the order they were met.
+  std::vector<PackLoadFailure> GetPackLoadFailures() const;
 
   /// Whether a path (either slash, any case, leading separators ignored)
   /// reaches an entry, its leading folders dropped one at a time.

@@ -529,8 +529,14 @@ bool PackFile::DecodeEntry(const PackEntry& entry, ScratchBuffer* raw, std::vect
     if (ok) {
       const unsigned long long declared = ZSTD_getFrameContentSize(plain->data(), plain->size());
       const std::size_t frame = ZSTD_findFrameCompressedSize(plain->data(), plain->size());
+      // The frame header may declare any size. Every block costs at least its
+      // 3-byte header and gives at most ZSTD_BLOCKSIZE_MAX bytes, so a short
+      // frame that declares more is refused before anything is allocated.
+      const unsigned long long bound =
+          (static_cast<unsigned long long>(plain->size()) / 3 + 1) * ZSTD_BLOCKSIZE_MAX;
       ok = declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR &&
-           declared == entry.content_size && !ZSTD_isError(frame) && frame == plain->size();
+           declared == entry.content_size && declared <= bound && !ZSTD_isError(frame) &&
+           frame == plain->size();
     }
     if (ok) {
       // Resizing an output of the same size again writes nothing.

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/api/wipe_text.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
 #include "runtime/storage/pack_crypto.h"
 #include "runtime/storage/pack_format.h"
@@ -307,7 +308,8 @@ bool IsScriptEnvelope(const std::uint8_t* data, std::size_t size) {
   return data != nullptr && size >= 8 && std::memcmp(data, kEnvelopeMagic, 8) == 0;
 }
 
-bool DecryptScriptEnvelope(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* out) {
+bool DecryptScriptEnvelope(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* out,
+                           std::u16string_view path) {
   SharedEnvelopes& s = Shared();
   std::unique_lock lock(s.mutex);
   if (!s.shared) {
@@ -320,6 +322,7 @@ bool DecryptScriptEnvelope(const std::uint8_t* data, std::size_t size, std::vect
     const std::string error = s.shared->last_error();
     lock.unlock();
     ReportEnvelopeFailure(error);
+    if (!path.empty()) ReportUnreadableScriptV2(path);
     return false;
   }
   if (s.shared->Decrypt(data, size, out)) return true;

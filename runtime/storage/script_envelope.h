@@ -49,8 +49,11 @@ class ScriptEnvelope final {
 /// Pointer not null, at least 8 bytes, starting with GSCRYPT1.
 bool IsScriptEnvelope(const std::uint8_t* data, std::size_t size);
 /// The script loaders' entry point: the shared decryptor, with the fallback
-/// decryptor for version-1 envelopes made with the default pass phrase.
-bool DecryptScriptEnvelope(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* out);
+/// decryptor for version-1 envelopes made with the default pass phrase. A
+/// version-2 envelope that fails is reported with its `path` (when given)
+/// through ReportUnreadableScriptV2.
+bool DecryptScriptEnvelope(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* out,
+                           std::u16string_view path = {});
 
 /// The game's pass phrase (System.setScriptPassword): stored, and the shared
 /// decryptor is dropped so that the next call builds a new one.

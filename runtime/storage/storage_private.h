@@ -57,6 +57,7 @@ struct PackArchive::State {
   std::u16string pass_phrase;
   bool strict_policy = false;
   std::vector<PackRefusal> refusals;
+  std::vector<PackLoadFailure> load_failures;
   std::vector<MountedPack> packs;
 
   void RecordRefusal(const std::string& path, const std::string& reason);

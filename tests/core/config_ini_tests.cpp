@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/patch_pack_args.h"
+#include "runtime/core/single_instance.h"
 
 namespace torvex {
 namespace {
@@ -135,6 +143,77 @@ TEST(ConfigIni, PlanFillsDialogSettings) {
   EXPECT_FALSE(GetConfigState().GetStartupConfig().startup_dialog);
   dialogs = saved;
   GetConfigState().SetStartupConfig(StartupConfig{});
+}
+
+// A config.ini that is there but cannot be used is said so, once, in the
+// log; a missing one is not an event.
+TEST(ConfigIni, RefusedFilesAreLoggedOnce) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("torvex_config_ini_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string binary = (dir / "binary.ini").string();
+  static const char kElf[] = "\x7F" "ELF\x02\x01\x01\0\0\0[Window]\nTitle=x\n";
+  ASSERT_TRUE(WriteWholeFile(binary, std::string(kElf, sizeof kElf - 1)));
+  const std::string large = (dir / "large.ini").string();
+  {
+    std::string text = "[Window]\n";
+    text.resize((32u << 20) + 1, ' ');
+    ASSERT_TRUE(WriteWholeFile(large, text));
+  }
+  const std::string fifo = (dir / "fifo.ini").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {binary, "テキストではありません"},
+      {large, "バイトを超えています"},
+      {fifo, "読めません"},
+      {(dir / "folder.ini").string(), "読めません"},
+  };
+  fs::create_directories(dir / "folder.ini");
+  for (const Case& c : cases) {
+    DebugCapture capture;
+    ConfigIniPlan plan;
+    EXPECT_FALSE(PlanConfigIniFile(c.path, &plan)) << c.path;
+    EXPECT_TRUE(plan.calls.empty());
+    const std::string line = "[config.ini] " + c.path + " を使いません（";
+    const std::string text = capture.Text();
+    const std::size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason, first), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "logged more than once: " << text;
+  }
+  DebugCapture capture;
+  ConfigIniPlan plan;
+  EXPECT_FALSE(PlanConfigIniFile((dir / "missing.ini").string(), &plan));
+  EXPECT_EQ(capture.Text().find("[config.ini]"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+// One value may not carry megabytes into the scripts or the log.
+TEST(ConfigIni, OverlongValueIsRefusedAndLoggedShort) {
+  const std::string title(5u << 20, 'a');
+  const ConfigIniPlan plan = PlanOf("[Window]\nTitle=" + title + "\nFPS=30\n");
+  EXPECT_EQ(plan.calls, (std::vector<std::string>{"Window.setFPS(30)"}));
+  ASSERT_TRUE(HasLine(plan, "[config.ini] [Window] Title"));
+  for (const std::string& line : plan.log_lines) EXPECT_LT(line.size(), 400u);
+  const ConfigIniPlan fits = PlanOf("[Window]\nTitle=" + std::string(4096, 'b') + "\n");
+  EXPECT_EQ(fits.calls.size(), 1u);
+}
+
+TEST(ConfigIni, SingleInstanceSettingReachesTheStartUpCheck) {
+  ResetPendingSingleInstance();
+  ApplyConfigIniPlan(PlanOf("[Window]\nSingleInstance=false\nSingleInstanceKey=  my game  \n"));
+  PendingSingleInstance pending = GetPendingSingleInstance();
+  EXPECT_TRUE(pending.on_set);
+  EXPECT_FALSE(pending.on);
+  EXPECT_EQ(pending.key, "my game");
+  ResetPendingSingleInstance();
+  ApplyConfigIniPlan(PlanOf("[Window]\nSingleInstance=maybe\n"));
+  EXPECT_FALSE(GetPendingSingleInstance().on_set);
 }
 
 TEST(ConfigIni, IniSwitches) {

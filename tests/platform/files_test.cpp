@@ -3,9 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <vector>
 
+#include "platform/debug_output.h"
+#include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "scratch_dir.h"
@@ -138,6 +144,29 @@ TEST(Files, ReadFailureLeavesOutputEmpty) {
   bytes = {9};
   EXPECT_TRUE(ReadWholeFile(dir.Sub("empty"), &bytes));
   EXPECT_TRUE(bytes.empty());
+}
+
+// A FIFO with no writer must be refused at once, not waited on: a game
+// folder may hold one under any data file's name.
+TEST(Files, FifoIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  const std::string fifo = dir.Sub("data0.taf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  DebugCapture capture;
+  auto attempt = std::async(std::launch::async, [&] {
+    ReadOnlyFile file;
+    std::vector<std::uint8_t> bytes;
+    return !file.Open(dir.path() + "\\DATA0.TAF") && !ReadWholeFile(fifo, &bytes) && GetFileSizeOf(fifo) == -1 &&
+           !CopyFileUtf8(fifo, dir.Sub("copy"));
+  });
+  if (attempt.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Free the blocked reader so the test can end.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    FAIL() << "opening a FIFO waited for a writer";
+  }
+  EXPECT_TRUE(attempt.get());
+  EXPECT_TRUE(capture.Contains("[Files] 通常のファイルではないので読みません: " + fifo));
 }
 
 TEST(Files, WriteReplacesAndKeepsMode) {

@@ -8,6 +8,7 @@
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/pack_format.h"
 #include "runtime/storage/storage_private.h"
+#include "runtime/storage/tool_settings_pack.h"
 #include "storage/storage_test_util.h"
 
 namespace torvex {
@@ -66,6 +67,10 @@ TEST_F(PackArchiveTest, MountsInListingOrderWithTheSameLogsForOneAndEightWorkers
     EXPECT_EQ(ids, (std::vector<std::u16string>{u"Data1.TAF", u"data2.taf", u"data2_movie.taf", u"data10.taf",
                                                 u"extra.taf"}));
     EXPECT_EQ(Read("which.txt"), "Data1.TAF");
+    EXPECT_EQ(archive.GetMountedPackPaths(),
+              (std::vector<std::string>{dir.File("Data1.TAF"), dir.File("data2.taf"), dir.File("data2_movie.taf"),
+                                        dir.File("data10.taf"), dir.File("extra.taf")}));
+    EXPECT_TRUE(archive.GetPackLoadFailures().empty());
   }
   EXPECT_EQ(workers[0], 1);
   EXPECT_EQ(workers[1], 8);
@@ -113,14 +118,26 @@ TEST_F(PackArchiveTest, StrictPolicyRefusesUnprotectedAndBrokenPacks) {
   EXPECT_EQ(refusals[1].path, broken);
   EXPECT_TRUE(refusals[1].reason.starts_with("開けません（"));
   EXPECT_FALSE(archive.IsActive());
+  const std::vector<PackLoadFailure> failures = archive.GetPackLoadFailures();
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0].path, plain);
+  EXPECT_EQ(failures[0].message, refusals[0].reason);
+  EXPECT_EQ(failures[1].path, broken);
+  EXPECT_EQ(failures[1].message, refusals[1].reason);
 
   Reset();
   DebugCapture capture;
   EXPECT_EQ(archive.Init(dir.path(), u"", false), 1);
   EXPECT_NE(capture.Text().find("[PackArchive] Failed to open: " + broken + "\n"), std::string::npos);
   EXPECT_TRUE(archive.GetRefusals().empty());
+  EXPECT_EQ(archive.GetMountedPackPaths(), std::vector<std::string>{plain});
+  ASSERT_EQ(archive.GetPackLoadFailures().size(), 1u);
+  EXPECT_EQ(archive.GetPackLoadFailures()[0].path, broken);
+  EXPECT_EQ(archive.GetPackLoadFailures()[0].message, "Failed to open");
   archive.Shutdown();
   EXPECT_FALSE(archive.IsActive());
+  EXPECT_TRUE(archive.GetMountedPackPaths().empty());
+  EXPECT_TRUE(archive.GetPackLoadFailures().empty());
   EXPECT_FALSE(archive.Exists("a.txt"));
 }
 
@@ -171,6 +188,22 @@ TEST_F(PackArchiveTest, ReadsWithAListOfPassPhrases) {
   EXPECT_EQ(testing::AsText(out), "cfg");
   EXPECT_EQ(ReadPackEntryWithPassPhrases(path, {u"first", u"third"}, u"system/config.txt", &out), -2);
   EXPECT_EQ(ReadPackEntryWithPassPhrases(dir.File("none.taf"), {u"second"}, u"x", &out), -1);
+}
+
+// The settings tool's Config.txt: from its pack when one of the pass
+// phrases opens it, else from the tool's folder.
+TEST_F(PackArchiveTest, ToolSettingsConfigFromPackOrFolder) {
+  TestPackOptions options;
+  options.version = 1;
+  options.flags = kPackFlagEncrypted;
+  options.pass_phrase = u"keyed";
+  dir.Write("KELVANE.taf", BuildTestPack(options, {MakeEntry(u"Config.txt", "[GameConfig]\nfrom=pack\n")}));
+  EXPECT_EQ(ReadToolSettingsConfig(dir.path(), {u"keyed", u""}), "[GameConfig]\nfrom=pack\n");
+  EXPECT_EQ(ReadToolSettingsConfig(dir.path(), {u""}), std::nullopt);
+  dir.Write("Kelvane/Config.txt", std::string("[GameConfig]\nfrom=folder\n"));
+  DebugCapture capture;
+  EXPECT_EQ(ReadToolSettingsConfig(dir.path(), {u"other", u""}), "[GameConfig]\nfrom=folder\n");
+  EXPECT_TRUE(capture.Contains("設定ツールのパックを開けません（鍵が合いません）"));
 }
 
 class PatchPackTest : public PackArchiveTest {

@@ -287,6 +287,30 @@ TEST(PackFileTest, EntryDecodingEdgeCases) {
   EXPECT_FALSE(file.Exists(u"dup.txt"));
 }
 
+// A tiny frame whose header declares 1 GiB: refused before the output is
+// sized to the declared length (which took seconds and a gigabyte per read).
+TEST(PackFileTest, ShortFrameDeclaringHugeContentIsRefusedBeforeAllocating) {
+  TempDir dir;
+  // Magic, descriptor (4-byte content size, single segment), size 1 GiB,
+  // then one last RLE block of one byte.
+  const std::vector<std::uint8_t> frame = {0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0x00, 0x00, 0x00,
+                                           0x40, 0x0B, 0x00, 0x00, 0x61};
+  TestPackEntry huge = MakeEntry(u"huge.bin", "a", true);
+  huge.stored_bytes = frame;
+  huge.content_size_field = 1ull << 30;
+  TestPackEntry fits = MakeEntry(u"fits.bin", std::string(300000, 'z'), true);
+  const std::string path = dir.Write("huge.taf", BuildTestPack(TestPackOptions{}, {huge, fits}));
+  PackFile file;
+  ASSERT_TRUE(file.Open(path, u""));
+  std::vector<std::uint8_t> out;
+  EXPECT_FALSE(file.ReadEntry(u"huge.bin", &out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_LT(out.capacity(), std::size_t{1} << 20) << "the declared size was allocated";
+  // A frame that really gives far more than its own size still reads.
+  ASSERT_TRUE(file.ReadEntry(u"fits.bin", &out));
+  EXPECT_EQ(out.size(), 300000u);
+}
+
 TEST(PackCryptoTest, Crc32MatchesZlibForEveryLengthAndAlignment) {
   const std::vector<std::uint8_t> data = PatternBytes(5000, 11);
   for (std::size_t offset : {0, 1, 7}) {

@@ -153,7 +153,9 @@ std::vector<std::uint8_t> BuildTestPack(const TestPackOptions& options,
     e.content_size = in.content_size_field.value_or(in.content.size());
     e.crc = in.crc_field.value_or(Crc32(in.content));
     e.flags = in.compress ? 1 : 0;
-    std::vector<std::uint8_t> data = in.compress ? Compress(in.content, in.omit_frame_size) : in.content;
+    std::vector<std::uint8_t> data = in.stored_bytes ? *in.stored_bytes
+                                     : in.compress    ? Compress(in.content, in.omit_frame_size)
+                                                      : in.content;
     if (encrypted) {
       if (version == 1) {
         data = CbcEncrypt(aes, v1_iv, data);

@@ -22,6 +22,9 @@ struct TestPackEntry {
   std::optional<std::uint64_t> content_size_field;
   std::optional<std::uint32_t> crc_field;
   std::optional<std::uint16_t> name_length_field;
+  /// Stored in place of the (compressed) content, as written: a hand-made
+  /// zstd frame, for instance.
+  std::optional<std::vector<std::uint8_t>> stored_bytes;
 };
 
 struct TestPackOptions {

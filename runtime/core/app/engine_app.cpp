@@ -28,6 +28,8 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/core/single_instance.h"
 #include "runtime/core/crash_log.h"
+#include "runtime/core/dev_switches.h"
+#include "runtime/core/settings_text.h"
 #include "runtime/core/user_config.h"
 
 namespace torvex {
@@ -50,7 +52,13 @@ bool RunServiceHook(const ServiceStart& hook, const char* name, std::string* err
 // with the process. Without a lock file the game still runs.
 bool AcquireSingleInstanceLock(std::string* error) {
   if (g_single_instance.held()) return true;
-  std::string key = GetExeDirectory();
+  const PendingSingleInstance pending = GetPendingSingleInstance();
+  if (pending.on_set && !pending.on) {
+    DiagLog::Write("[SingleInstance] SingleInstance=false: 多重起動を確かめません");
+    return true;
+  }
+  const std::string key = pending.key.empty() ? GetExeDirectory() : pending.key;
+  DiagLog::Writef("[SingleInstance] 確かめます（キー: %s）", pending.key.empty() ? "ゲームのフォルダ" : "設定");
   std::string why;
   if (g_single_instance.Acquire(key, {}, &why)) return true;
   if (why != "already running") {
@@ -206,6 +214,7 @@ void EngineApp::Shutdown() {
   step(m_hooks.unload_embedded_fonts, "UnloadEmbeddedFonts");
   step(m_hooks.unload_plugins, "UnloadAllPlugins");
   step(m_hooks.flush_script_state, "script bundle");
+  step(m_hooks.save_extras_if_dirty, "SaveExtrasIfDirty");
   EndStartupPrefetchRecording("shutdown");
   JoinStartupPrefetch();
   for (auto it = m_services.rbegin(); it != m_services.rend(); ++it) {
@@ -236,23 +245,73 @@ void EngineApp::ResetForTests() {
 
 bool CreatePrimaryWindow(std::string* error) { return EngineApp::Instance().CreatePrimaryWindow(error); }
 
+namespace {
+
+// ReadAuthorSettingsPack: the settings tool's defaults, before any script.
+void ReadAuthorSettingsStep(const EngineHooks& hooks) {
+  const auto defaults = ReadAuthorSettingsPack();
+  if (!defaults) {
+    DiagLog::Write("[Startup] 設定ツールの既定値: なし");
+    return;
+  }
+  DiagLog::Writef("[Startup] 設定ツールの既定値: %zu 項目", defaults->size());
+  if (hooks.set_author_config_defaults) hooks.set_author_config_defaults(*defaults);
+}
+
+}  // namespace
+
+void ApplyStartupGraphicsSettings() {
+  EngineHooks& hooks = EngineApp::Instance().hooks();
+  GraphicsSettings settings = GetConfigState().GetGraphicsSettings();
+  const bool recorded = hooks.load_graphics_settings && hooks.load_graphics_settings(&settings);
+  if (recorded) GetConfigState().SetGraphicsSettings(settings);
+  if (hooks.apply_graphics_settings) hooks.apply_graphics_settings(settings);
+  DiagLog::Writef("[描画の設定] 記録=%d 垂直同期=%d GPU の選び方=%d（0=自動 1=高性能 2=省電力 3=名前）\n",
+                  recorded ? 1 : 0, settings.vsync != 0 ? 1 : 0, settings.gpu_preference);
+}
+
+void ShowStartupNotices() {
+  const std::u16string script = GetLastUnreadableScript();
+  if (script.empty()) {
+    DiagLog::Write("[Startup] 起動時の通知: なし");
+    return;
+  }
+  const std::string text = "暗号化されたスクリプトを開けませんでした:\n" + WideToUtf8(script) +
+                           "\n作品の鍵かパスワードが合っているか確かめてください。";
+  DiagLog::Write("[Startup] 起動時の通知: " + text);
+  ShowMessageBox(HostWindow::Get(), "Torvex", text, MessageBoxIcon::kWarning);
+}
+
+void InstallRunModeTitleListener() {
+  SetRunModeListener([](bool debug_mode) {
+    MainWindow* w = GetMainWindow();
+    if (w == nullptr || w->platform() == nullptr) return;
+    w->platform()->SetTitle(ApplyDebugTitleMarker(w->platform()->Title(), debug_mode));
+    DiagLog::Writef("[RunMode] %s: 窓の題を合わせました", debug_mode ? "Debug" : "Release");
+  });
+}
+
 bool LoadInitialConfig(int* exit_code) {
   EngineHooks& hooks = EngineApp::Instance().hooks();
   std::string error;
   LogStartupStep("LoadInitialConfig: パックの読み込み");
   if (hooks.mount_packs && !hooks.mount_packs(&error)) {
-    DiagLog::Writef("[Startup] パックの読み込みに失敗: %s", error.c_str());
+    DiagLog::Writef("[Startup] パックの読み込みに失敗したので起動をやめます: %s", error.c_str());
+    if (exit_code != nullptr) *exit_code = kExitStartupFailed;
+    return false;
   }
   SettleRunModeAfterStartup();
+  ReadAuthorSettingsStep(hooks);
   LogStartupStep("LoadInitialConfig: システムセーブ");
   bool existed = hooks.load_system_save ? hooks.load_system_save() : false;
   SetSystemSaveExisted(existed);
+  ApplyStartupGraphicsSettings();
   LogStartupStep("LoadInitialConfig: Config スクリプト");
   SetStartupScriptsRunning(true);
   if (hooks.run_config_script && !hooks.run_config_script(&error)) {
     SetStartupScriptsRunning(false);
     DiagLog::Writef("[Startup] Config スクリプトを読めません: %s", error.c_str());
-    if (exit_code != nullptr) *exit_code = 2;
+    if (exit_code != nullptr) *exit_code = kExitConfigMissing;
     return false;
   }
   LogStartupStep("LoadInitialConfig: config.ini");
@@ -352,6 +411,9 @@ int RunTorvex(int argc, char** argv) {
     }
     return hooks.smoke_test_systemdata(options);
   }
+  // From here on SIGTERM and SIGINT raise the quit latch; start-up looks at
+  // it between its steps and every modal wait ends on it.
+  InstallQuitSignalHandlers();
   std::string found = FindGameData(exe_dir);
   if (found.empty()) {
     std::fprintf(stderr,
@@ -372,6 +434,17 @@ int RunTorvex(int argc, char** argv) {
     return 1;
   }
   InstallQuitSignalHandlers();
+  InstallQuietTestHook();
+  // A quit request ends start-up cleanly at the next step.
+  auto quit_requested = [&](const char* step) {
+    if (!IsQuitPending()) return false;
+    DiagLog::Writef("[Startup] 終了を求められたので起動をやめます（%s）", step);
+    SetRunModeListener(nullptr);
+    app.Shutdown();
+    ShutdownPump();
+    return true;
+  };
+  if (quit_requested("ウィンドウシステム")) return QuitExitCode();
   LogStartupStep("先読み");
   StartStartupPrefetch();
   if (hooks.start_render_warm_up) hooks.start_render_warm_up();
@@ -382,12 +455,10 @@ int RunTorvex(int argc, char** argv) {
   auto fail = [&](const std::string& text, int code) {
     ReportStartupError(text);
     std::fprintf(stderr, "torvex: %s\n", text.c_str());
-    // Nobody can answer a message box on a platform without a screen.
-    std::string platform = PumpPlatformName();
-    if (platform != "offscreen" && platform != "minimal") {
-      ShowMessageBox(HostWindow::Get(), "Torvex",
-                     text + "\n詳しくはデバッグ出力（torvex_diag.log）を見てください。", MessageBoxIcon::kError);
-    }
+    // The platform shows no box where nobody could answer it.
+    ShowMessageBox(HostWindow::Get(), "Torvex", text + "\n詳しくはデバッグ出力（torvex_diag.log）を見てください。",
+                   MessageBoxIcon::kError);
+    SetRunModeListener(nullptr);
     app.Shutdown();
     ShutdownPump();
     return code;
@@ -401,14 +472,17 @@ int RunTorvex(int argc, char** argv) {
     }
     return fail("起動に失敗しました: " + error, 1);
   }
+  if (quit_requested("EngineApp::Initialize")) return QuitExitCode();
   LogStartupStep("LoadInitialConfig");
   if (!LoadInitialConfig(&exit_code)) {
     app.Shutdown();
     ShutdownPump();
     return exit_code;
   }
+  if (quit_requested("LoadInitialConfig")) return QuitExitCode();
   LogStartupStep("設定の通知");
   if (hooks.show_config_notices) hooks.show_config_notices();
+  if (quit_requested("設定の通知")) return QuitExitCode();
   LogStartupStep("更新の確認");
   if (hooks.recover_interrupted_update && !hooks.recover_interrupted_update()) {
     app.Shutdown();
@@ -435,9 +509,11 @@ int RunTorvex(int argc, char** argv) {
     ShutdownPump();
     return 0;
   }
+  if (quit_requested("起動ダイアログ")) return QuitExitCode();
   LogStartupStep("CreatePrimaryWindow");
   if (!app.CreatePrimaryWindow(&error)) return fail("窓を作れません: " + error, 1);
   MainWindow* window = app.main_window();
+  InstallRunModeTitleListener();
   // Frames reach the screen through the render core when it is connected.
   if (hooks.connect_frame_drawing) {
     hooks.connect_frame_drawing(*window);
@@ -463,8 +539,10 @@ int RunTorvex(int argc, char** argv) {
     DiagLog::Writef("[Startup] 最初の画面まで %.3f 秒（プロセス開始から）", seconds);
     EndStartupPrefetchRecording("最初の画面");
   });
+  if (quit_requested("CreatePrimaryWindow")) return QuitExitCode();
   LogStartupStep("PreInitialize");
   if (!PreInitialize()) return fail("PreInitialize に失敗しました", 1);
+  if (quit_requested("PreInitialize")) return QuitExitCode();
   LogStartupStep("窓の表示");
   window->platform()->Show();
   if (hooks.notify_update_startup_ready) hooks.notify_update_startup_ready();
@@ -495,6 +573,7 @@ int RunTorvex(int argc, char** argv) {
   if (hooks.start_update_apply) hooks.start_update_apply();
   SetKeepAliveProbes(old_probes);
   SetFrameDrawHooks({});
+  SetRunModeListener(nullptr);
   app.Shutdown();
   ShutdownPump();
   FinishShutdownWatchdog();

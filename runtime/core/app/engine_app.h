@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window.h"
@@ -15,6 +16,7 @@ namespace torvex {
 
 class MainWindow;
 struct CommandLineOptions;
+struct GraphicsSettings;
 
 /// A service start: false (with an error text) stops start-up unless the
 /// service is marked non-fatal.
@@ -39,8 +41,14 @@ struct EngineHooks {
   ServiceStop stop_physics, stop_render_core, stop_graphics, stop_audio, stop_resource_manager,
       stop_script_system;
   // LoadInitialConfig, in this order.
-  ServiceStart mount_packs;              ///< PackArchive::Init, work key, patch packs, data root
+  ServiceStart mount_packs;              ///< PackArchive::Init, work key, patch packs, data root; false ends start-up
+  /// SetAuthorConfigDefaults: the settings tool's defaults, before any script runs.
+  std::function<void(const std::vector<std::pair<std::string, std::int32_t>>&)> set_author_config_defaults;
   std::function<bool()> load_system_save;  ///< answers whether systemdata.dat existed
+  /// The graphics settings stored in the system save; false when none are.
+  std::function<bool(GraphicsSettings*)> load_graphics_settings;
+  /// Vertical sync and GPU preference (with the adapter name) for the render core.
+  std::function<void(const GraphicsSettings&)> apply_graphics_settings;
   std::function<bool(std::string* error)> run_config_script;  ///< false ends the process with exit code 2
   std::function<bool(const std::string& script_text)> run_generated_script;  ///< config.ini calls
   std::function<void()> after_config_loaded;  ///< LoadExtras, EnsureAnimeReady, FontSettings::Load...
@@ -66,6 +74,7 @@ struct EngineHooks {
   std::function<void()> unload_embedded_fonts;
   std::function<void()> unload_plugins;         ///< debug tools, motion, animation, movie, sound
   std::function<void()> flush_script_state;     ///< flush bridge, then the script bundle goes
+  std::function<void()> save_extras_if_dirty;   ///< SaveExtrasIfDirty, after the flags are written
   std::function<void()> pack_archive_shutdown;  ///< PackArchive::Shutdown, last
 };
 
@@ -118,10 +127,20 @@ bool CreatePrimaryWindow(std::string* error = nullptr);
 /// Writes "[Startup] <step>" to the diagnostic log; the steps of start-up.
 void LogStartupStep(const char* step);
 
-/// LoadInitialConfig: mounts the packs, loads the system save, runs the
-/// system Config script and applies config.ini. False with exit code 2 when
-/// the Config script fails.
+/// LoadInitialConfig: mounts the packs, reads the settings tool's defaults,
+/// loads the system save and its graphics settings, runs the system Config
+/// script and applies config.ini. False with exit code 1 when the packs
+/// refuse to start (strict build), 2 when the Config script cannot be read.
 bool LoadInitialConfig(int* exit_code);
+/// ApplyStartupGraphicsSettings: the stored graphics settings (or those of
+/// the configuration) to the render core, with the "[描画の設定]" line.
+void ApplyStartupGraphicsSettings();
+/// Makes every run-mode change (SetRunMode) bring the main window's title
+/// marker in line; start-up installs it once the primary window exists.
+void InstallRunModeTitleListener();
+/// The start-up notices: names the last encrypted script that could not be
+/// opened. Logged always; shown in a box where a screen can show one.
+void ShowStartupNotices();
 /// PreInitialize: menu-bar mode at start-up, then the pre-initialise script.
 bool PreInitialize();
 /// RunStartupScript: the system start-up scripts.

@@ -1,8 +1,10 @@
 // Joins the subsystems to the start-up sequence of the torvex program: the
-// pack archive, the system save and the script engines. Compiled into the
+// pack archive, the settings tool's defaults, the system save, the render
+// core's graphics settings, the extras and the script engines. Compiled into the
 // program only, so the start-up tests need none of these subsystems.
 #include "runtime/core/app/main_hooks.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,20 +16,26 @@
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/command_line.h"
+#include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/patch_pack_args.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/core/settings_text.h"
 #include "runtime/core/work_key.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/save_startup.h"
+#include "runtime/save/system/system_save_sections.h"
+#include "runtime/screens/extras.h"
+#include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_startup.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/pack_crypto.h"
 #include "runtime/storage/script_envelope.h"
+#include "runtime/storage/tool_settings_pack.h"
 
 namespace torvex {
 namespace {
@@ -40,6 +48,7 @@ void WritePackDebugLog(const std::string& folder, int mounted) {
   archive.ListEntryNames(&names, kPackDebugNames);
   std::string text = "folder: " + folder + "\nmounted: " + std::to_string(mounted) +
                      "\nactive: " + (archive.IsActive() ? "yes" : "no") + "\n";
+  for (const std::string& pack : archive.GetMountedPackPaths()) text += "pack: " + pack + "\n";
   for (const std::u16string& name : names) text += WideToUtf8(name) + "\n";
   WriteWholeFile(JoinPath(GetExeDirectory(), "pack_debug.log"), text);
 }
@@ -51,7 +60,7 @@ bool ReportRefusedPacks(std::string* error) {
   std::string text = "ゲームのデータファイルを確認できなかったため、起動を中止しました。\n"
                      "ゲームを入れ直してください。\n";
   for (const PackRefusal& refusal : refusals) text += "\n" + refusal.path + ": " + refusal.reason;
-  DiagLog::Write("[PackArchive] " + std::to_string(refusals.size()) + " pack(s) refused; start-up stops");
+  DiagLog::Write("[PackArchive] " + std::to_string(refusals.size()) + " pack(s) refused; start-up stops\n" + text);
   ShowMessageBox(nullptr, "Torvex", text, MessageBoxIcon::kError);
   if (error != nullptr) *error = "refused packs";
   return false;
@@ -70,6 +79,16 @@ void ApplyPrescannedPatchSettings() {
   WipeWideString(&pass);
 }
 
+// The settings tool's Config.txt, its pack tried with the work key's pass
+// phrase, then without.
+std::optional<std::string> ReadSettingsToolConfig() {
+  std::vector<std::u16string> passes(1);
+  if (GetPackPassPhrase(&passes.front()) && !passes.front().empty()) passes.emplace_back();
+  std::optional<std::string> text = ReadToolSettingsConfig(GetExeDirectory(), passes);
+  for (std::u16string& pass : passes) WipeWideString(&pass);
+  return text;
+}
+
 bool MountPacks(std::string* error) {
   SetWorkKeyListener([](const WorkKeyStore&) { UpdateSharedEnvelopeWorkKey(); });
   SetScriptPasswordListener([] { SetScriptPassPhrase(GetScriptPassword()); });
@@ -86,6 +105,9 @@ bool MountPacks(std::string* error) {
     DiagLog::Write("[PackArchive] Pack mode active: " + std::to_string(mounted) + " archive(s) mounted");
   } else {
     DiagLog::Write("[PackArchive] No packs mounted (pack mode inactive)");
+  }
+  for (const PackLoadFailure& failure : PackArchive::Instance().GetPackLoadFailures()) {
+    DiagLog::Write("[PackArchive] 読めなかったパック: " + failure.path + "（" + failure.message + "）");
   }
   if (!ReportRefusedPacks(error)) return false;
   ApplyPrescannedPatchSettings();
@@ -151,7 +173,17 @@ void InstallSubsystemHooks() {
     return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
   };
   hooks.mount_packs = &MountPacks;
+  SetAuthorSettingsPackReader(&ReadSettingsToolConfig);
+  hooks.set_author_config_defaults = [](const AuthorConfigDefaultList& list) { SetAuthorConfigDefaults(list); };
   hooks.load_system_save = [] { return LoadSystemSaveForStartup(); };
+  hooks.load_graphics_settings = [](GraphicsSettings* settings) { return LoadGraphicsSettings(settings); };
+  hooks.apply_graphics_settings = [](const GraphicsSettings& settings) {
+    GetRenderCore().SetVsyncEnabled(settings.vsync != 0);
+    GetRenderCore().SetGpuPreference(settings.gpu_preference, WideToUtf8(settings.adapter_name));
+  };
+  hooks.after_config_loaded = [] { LoadExtras(); };
+  hooks.show_config_notices = &ShowStartupNotices;
+  hooks.save_extras_if_dirty = [] { SaveExtrasIfDirty(); };
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;

@@ -52,9 +52,10 @@ void SetHooks(bool on) {
   NotePrefetchFile.store(on ? &OnNoteHook : nullptr);
 }
 
-// Reads a file through once so its pages are cached; tells the kernel first.
+// Reads a regular file through once so its pages are cached; tells the
+// kernel first. Anything else (a FIFO, a device) is left alone.
 void ReadAhead(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFileForRead(MakeLongPath(path));
   if (fd < 0) return;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
   char buffer[1 << 16];
@@ -131,9 +132,11 @@ void RecordStartupPrefetchPath(std::string_view utf8_path) {
   if (utf8_path.empty() || utf8_path.substr(0, 5) == "pack:") return;
   // List lines are single lines: a path with a line break is not recorded.
   if (utf8_path.find('\n') != std::string_view::npos || utf8_path.find('\r') != std::string_view::npos) return;
+  if (!IsStartupPrefetchRecording()) return;
+  // Game paths may be written the Windows way; the list keeps the real file.
+  std::string path = MakeLongPath(utf8_path);
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_recording || g_recorded.size() >= kMaxEntries) return;
-  std::string path(utf8_path);
   if (g_recorded_set.insert(path).second) g_recorded.push_back(path);
 }
 

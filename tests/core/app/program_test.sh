@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs the torvex program on a minimal game folder: --help/--version, the
 # refusal without game data, start-up order in the diagnostic log, paced
-# frames, the single-instance refusal, a clean quit on request and the
-# prefetch list read on the second start.
+# frames, the single-instance refusal, a clean quit on request, the prefetch
+# list read on the second start, and the start-up faults: FIFOs, an
+# unreadable Config, SIGTERM at any time, a refused pack in a distribution
+# build, and the SingleInstance setting.
 set -u
 exe="$1"
 work=$(mktemp -d)
@@ -80,4 +82,100 @@ start_game 2
 kill -TERM $pid
 wait $pid || fail "exit code $? on the second run"
 grep -q '前回の一覧 [1-9][0-9]* 件' "$log" || fail "the second start did not read the prefetch list"
+
+# Waits up to 30 s for process $1 and stores its exit code in $code.
+wait_for() {
+  i=0
+  while kill -0 "$1" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 600 ] && { kill -KILL "$1"; fail "$2: the program did not end"; }
+    sleep 0.05
+  done
+  wait "$1"
+  code=$?
+}
+# Waits up to 30 s for a text in a file.
+wait_text() {
+  i=0
+  until grep -q "$2" "$1" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 600 ] && fail "no \"$2\" in $1"
+    sleep 0.05
+  done
+}
+
+# A FIFO under a pack's name does not hold start-up; the start-up steps that
+# join the other subsystems show their lines.
+mkfifo "$game/data1.taf"
+printf '[GameConfig]\nconfig.autoSpeed=3\n' > "$work/kelvane.txt"
+mkdir -p "$game/Kelvane"
+cp "$work/kelvane.txt" "$game/Kelvane/Config.txt"
+export TORVEX_TEST_NO_ACTIVATE=1
+start_game 3
+unset TORVEX_TEST_NO_ACTIVATE
+kill -TERM $pid
+wait_for $pid "fifo pack"
+[ "$code" = 0 ] || fail "exit code $code with a FIFO pack"
+for line in '\[Files\] 通常のファイルではないので読みません: .*data1.taf' '設定ツールの既定値: 1 項目' \
+            '\[描画の設定\] 記録=' '起動時の通知: なし' '\[Extras\] LoadExtras' '\[SingleInstance\] 確かめます' \
+            '\[Extras\] SaveExtrasIfDirty' '\[QuietTest\] TORVEX_TEST_NO_ACTIVATE=1: 窓を前に出さない' \
+            '\[QuietTest\] 窓が選ばれるのを止めた'; do
+  grep -q "$line" "$work/run3.out" || fail "missing line: $line"
+done
+rm -f "$game/data1.taf"
+
+# [Window] SingleInstance=false lets a second copy start.
+printf '[Window]\nSingleInstance=false\n' > "$game/config.ini"
+start_game 4
+first=$pid
+start_game 5
+kill -TERM $pid $first
+wait_for $pid "second copy"
+wait_for $first "first copy"
+grep -q 'SingleInstance=false: 多重起動を確かめません' "$work/run5.out" || fail "SingleInstance=false not honoured"
+printf '[Window]\n' > "$game/config.ini"
+
+# SIGTERM ends start-up cleanly whenever it comes.
+for delay in 0.05 0.2 0.5; do
+  "$game/torvex" >"$work/term.out" 2>&1 &
+  pid=$!
+  sleep $delay
+  kill -TERM $pid
+  wait_for $pid "SIGTERM after $delay s"
+  # Before main installs its handler the signal's default action ends the
+  # process, which has then started nothing.
+  if [ "$code" = 143 ] && ! grep -q '\[Startup\]' "$work/term.out"; then code=0; fi
+  [ "$code" = 0 ] || fail "exit code $code after SIGTERM at $delay s"
+done
+
+# A system Config that exists but cannot be read ends start-up with code 2.
+mv "$game/script/system/Config.txt" "$work/Config.txt"
+mkfifo "$game/script/system/Config.txt"
+"$game/torvex" >"$work/config.out" 2>&1 &
+pid=$!
+wait_for $pid "unreadable Config"
+[ "$code" = 2 ] || fail "exit code $code with an unreadable Config"
+rm -f "$game/script/system/Config.txt"
+mv "$work/Config.txt" "$game/script/system/Config.txt"
+
+# A distribution build (wrapped key beside the data) that refuses a pack
+# stops start-up with code 1 and the refusal in the log. Offscreen no box
+# waits; on a screen the box waits for the player, and SIGTERM closes it.
+mkdir -p "$game/GameData"
+printf 'TWK1 not a key' > "$game/GameData/torvex.wkey"
+head -c 4096 /dev/urandom > "$game/data0.taf"
+QT_QPA_PLATFORM=offscreen "$game/torvex" >"$work/strict.out" 2>&1 &
+pid=$!
+wait_for $pid "strict refusal offscreen"
+[ "$code" = 1 ] || fail "exit code $code for a refused pack offscreen"
+grep -q 'start-up stops' "$work/strict.out" || fail "no refusal line"
+grep -q "data0.taf: " "$work/strict.out" || fail "the refusal does not name the pack"
+"$game/torvex" >"$work/strict2.out" 2>&1 &
+pid=$!
+wait_text "$work/strict2.out" 'start-up stops'
+sleep 0.5
+kill -TERM $pid
+wait_for $pid "strict refusal box"
+[ "$code" = 1 ] || fail "exit code $code after SIGTERM at the refusal box"
+rm -rf "$game/GameData" "$game/data0.taf"
 echo "OK"

@@ -3,8 +3,16 @@
 // ticking-flag log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/clock.h"
@@ -16,6 +24,9 @@
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/app/startup_prefetch.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/core/settings_text.h"
 
 namespace torvex {
 namespace {
@@ -93,6 +104,111 @@ TEST(EngineAppServices, FatalFailureStopsStartUp) {
   app.ResetForTests();
 }
 
+// The order and the stops of LoadInitialConfig: a pack refusal (strict
+// build) ends start-up with exit code 1 before any script; an unreadable
+// Config with 2; otherwise the settings tool's defaults reach their receiver
+// before the Config script and the stored graphics settings are applied.
+TEST(LoadInitialConfig, StopsAndSteps) {
+  EngineApp& app = EngineApp::Instance();
+  app.ResetForTests();
+  std::vector<std::string> log;
+  EngineHooks& hooks = app.hooks();
+  bool refuse = true;
+  bool config_readable = false;
+  hooks.mount_packs = [&](std::string* error) {
+    log.push_back("packs");
+    if (refuse) *error = "refused packs";
+    return !refuse;
+  };
+  hooks.set_author_config_defaults = [&](const std::vector<std::pair<std::string, std::int32_t>>& list) {
+    log.push_back("author " + std::to_string(list.size()));
+  };
+  hooks.load_system_save = [&] {
+    log.push_back("save");
+    return true;
+  };
+  hooks.load_graphics_settings = [](GraphicsSettings* settings) {
+    settings->vsync = 0;
+    settings->gpu_preference = 2;
+    return true;
+  };
+  hooks.apply_graphics_settings = [&](const GraphicsSettings& settings) {
+    log.push_back("graphics " + std::to_string(settings.gpu_preference));
+  };
+  hooks.run_config_script = [&](std::string* error) {
+    log.push_back("config");
+    if (!config_readable) *error = "system/Config を読めません";
+    return config_readable;
+  };
+  SetAuthorSettingsPackReader([] { return std::optional<std::string>("[GameConfig]\nconfig.volume=80\n"); });
+
+  DebugCapture capture;
+  int exit_code = 0;
+  EXPECT_FALSE(LoadInitialConfig(&exit_code));
+  EXPECT_EQ(exit_code, 1);
+  EXPECT_EQ(log, std::vector<std::string>{"packs"});
+  EXPECT_TRUE(capture.Contains("起動をやめます: refused packs"));
+
+  refuse = false;
+  log.clear();
+  exit_code = 0;
+  EXPECT_FALSE(LoadInitialConfig(&exit_code));
+  EXPECT_EQ(exit_code, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"packs", "author 1", "save", "graphics 2", "config"}));
+  EXPECT_TRUE(capture.Contains("[描画の設定] 記録=1 垂直同期=0 GPU の選び方=2"));
+
+  config_readable = true;
+  log.clear();
+  EXPECT_TRUE(LoadInitialConfig(&exit_code));
+  EXPECT_EQ(log.back(), "config");
+  SetAuthorSettingsPackReader(nullptr);
+  GetConfigState().SetGraphicsSettings(GraphicsSettings{});
+  app.ResetForTests();
+}
+
+// No modal box waits on a screen that nobody sees; its text is still logged.
+TEST(StartupNotices, NameTheUnreadableScriptWithoutWaiting) {
+  ASSERT_TRUE(InitPump(nullptr, nullptr));
+  ASSERT_EQ(PumpPlatformName(), "offscreen");
+  DebugCapture capture;
+  ShowStartupNotices();
+  EXPECT_TRUE(capture.Contains("[Startup] 起動時の通知: なし"));
+  ReportUnreadableScriptV2(u"/game/script/system/Initialize.tsf");
+  ShowStartupNotices();  // would block in a modal loop if shown offscreen
+  EXPECT_TRUE(capture.Contains("起動時の通知: 暗号化されたスクリプトを開けませんでした:\n/game/script/system/Initialize.tsf"));
+  EXPECT_TRUE(capture.Contains("[Dialog] Torvex: "));
+}
+
+TEST(RunModeTitle, FollowsSetRunMode) {
+  ASSERT_TRUE(InitPump(nullptr, nullptr));
+  EngineApp& app = EngineApp::Instance();
+  app.ResetForTests();
+  std::string error;
+  ASSERT_TRUE(app.Initialize(&error)) << error;
+  PlatformWindow* window = app.main_window()->platform();
+  window->SetTitle("Sample game title");
+  InstallRunModeTitleListener();
+  SetRunMode("debug");
+  SetRunMode(" DEV ");
+  EXPECT_EQ(window->Title(), "Sample game title [Debug Mode | 0.0 FPS]");
+  SetRunMode("release");
+  EXPECT_EQ(window->Title(), "Sample game title");
+  SetRunModeListener(nullptr);
+  app.ResetForTests();
+}
+
+// SIGTERM raises the quit latch at once, before any pump has run, so every
+// step of start-up can see it.
+TEST(QuitSignal, RaisesTheLatchWithoutAPump) {
+  InstallQuitSignalHandlers();
+  ClearQuit();
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 0);
+  PumpPendingMessages();
+  ClearQuit();
+}
+
 TEST(GameData, FoundBesideTheExecutable) {
   struct Case {
     const char* make;
@@ -148,6 +264,39 @@ TEST(StartupPrefetch, SecondStartReadsWhatTheFirstRecorded) {
   EXPECT_EQ(GetPrefetchListOfPreviousStart(), (std::vector<std::string>{a, b}));
   JoinStartupPrefetch();
   EXPECT_EQ(GetPrefetchReadCount(), 2u);
+  ResetStartupPrefetchForTests();
+  fs::remove_all(dir);
+}
+
+// Loaders report game paths the Windows way (`script\system\Config.txt`,
+// any case); the list must name the real file, and the read-ahead must skip
+// what is not a regular file instead of waiting on it.
+TEST(StartupPrefetch, RecordsResolvedPathsAndReadsOnlyRegularFiles) {
+  ResetStartupPrefetchForTests();
+  fs::path dir = MakeTempDir("prefetch_resolved");
+  SetStartupPrefetchDirectory(dir.string());
+  fs::create_directories(dir / "script" / "system");
+  const std::string config = (dir / "script" / "system" / "Config.txt").string();
+  ASSERT_TRUE(WriteWholeFile(config, "// config"));
+  const std::string fifo = (dir / "fifo.png").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  StartStartupPrefetch();
+  RecordPrefetchFile.load()(nullptr, (dir.string() + "/SCRIPT\\system\\config.TXT").c_str());
+  RecordPrefetchFile.load()(nullptr, fifo.c_str());
+  EndStartupPrefetchRecording("title");
+
+  ResetStartupPrefetchForTests();
+  SetStartupPrefetchDirectory(dir.string());
+  StartStartupPrefetch();
+  EXPECT_EQ(GetPrefetchListOfPreviousStart(), (std::vector<std::string>{config, fifo}));
+  auto joined = std::async(std::launch::async, [] { JoinStartupPrefetch(); });
+  if (joined.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // let the worker go
+    if (writer >= 0) close(writer);
+    FAIL() << "the read-ahead waited on a FIFO";
+  }
+  EXPECT_EQ(GetPrefetchReadCount(), 1u) << "only the regular file is read";
   ResetStartupPrefetchForTests();
   fs::remove_all(dir);
 }

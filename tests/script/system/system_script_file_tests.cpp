@@ -1,10 +1,13 @@
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "runtime/core/core_test_hooks.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_startup.h"
 #include "script/system/system_script_test_util.h"
@@ -38,6 +41,41 @@ TEST_F(FileTest, NewerEncipheredFormRunsWhenThePolicyIsOff) {
   EXPECT_EQ(m_calls, std::vector<std::string>{"enciphered()"});
   SetMtime(m_dir + "/script/system/Title.tsf", 1000);
   EXPECT_EQ(PickSystemScriptName("system/Title"), "system/Title.txt");
+}
+
+// A Config that is there but cannot be read stops start-up (exit code 2)
+// instead of letting the game run without its configuration.
+TEST_F(FileTest, ConfigThatCannotBeReadFailsTheConfigStep) {
+  Write("script/system/Dummy.txt", "");
+  const std::string config = m_dir + "/script/system/Config.txt";
+  ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
+  InvalidatePathCache();
+  std::string error;
+  EXPECT_FALSE(RunSystemConfigScript(&error));
+  EXPECT_EQ(error, "system/Config を読めません");
+  ::unlink(config.c_str());
+  Write("script/system/Config.txt", "Rec.configured();");
+  InvalidatePathCache();
+  error.clear();
+  EXPECT_TRUE(RunSystemConfigScript(&error)) << error;
+  EXPECT_EQ(m_calls, std::vector<std::string>{"configured()"});
+}
+
+// A version-2 script that cannot be opened is remembered by its path for
+// the start-up notices.
+TEST_F(FileTest, UnreadableVersion2ScriptIsReportedWithItsPath) {
+  TestEnvelopeOptions options;
+  options.version = 2;
+  options.work_key.fill(7);
+  const std::string text = "Rec.never();";
+  const std::vector<std::uint8_t> bytes =
+      BuildTestEnvelope(options, std::vector<std::uint8_t>(text.begin(), text.end()));
+  Write("script/system/Sealed.tsf", std::string(bytes.begin(), bytes.end()));
+  std::string result;
+  EXPECT_FALSE(m_engine->ExecFile("system/Sealed", result));
+  EXPECT_TRUE(m_calls.empty());
+  const std::string last = WideToUtf8(GetLastUnreadableScript());
+  EXPECT_NE(last.find("Sealed.tsf"), std::string::npos) << last;
 }
 
 TEST_F(FileTest, PlainScriptIsRefusedUnderThePolicy) {
