@@ -1,0 +1,16 @@
+// Stand-ins of the dialog script objects until the system dialogs are built.
+#include "runtime/api/api_stand_in.h"
+
+namespace torvex {
+namespace {
+
+constexpr ApiStandInObject kObjects[] = {
+    {"Pellick", "Dialogs"},
+    {"Confirm", "Dialogs"},
+};
+
+}  // namespace
+
+std::span<const ApiStandInObject> DialogsApiStandIns() { return kObjects; }
+
+}  // namespace torvex
