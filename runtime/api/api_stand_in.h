@@ -17,11 +17,13 @@ struct ApiStandInMethod {
 };
 
 /// One object: its name, the log tag of its owner and its methods. With no
-/// methods listed, every method name is accepted.
+/// methods listed, every method name is accepted. An unknown method answers
+/// "Unknown <object> method: <method>", or `unknown_text` + method when set.
 struct ApiStandInObject {
   std::string_view object;
   std::string_view owner;
   std::span<const ApiStandInMethod> methods = {};
+  std::string_view unknown_text = {};
 };
 
 /// The stand-in tables of each owner folder.

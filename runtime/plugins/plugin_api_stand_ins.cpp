@@ -4,12 +4,58 @@
 namespace torvex {
 namespace {
 
+constexpr ApiStandInMethod kDebugMethods[] = {
+    {"log"}, {"assert"}, {"trace"}, {"break"}, {"initialize"}, {"shutdown"}, {"isAvailable"}, {"open"},
+    {"showAll"}, {"hideAll"}, {"show"}, {"hide"}, {"toggle"}, {"addBreakpointLabel"}, {"addBreakpointCommand"},
+    {"clearBreakpoints"}, {"requestBreak"}, {"version"},
+};
+
+constexpr ApiStandInMethod kSteamMethods[] = {
+    {"init"}, {"shutdown"}, {"runCallbacks"}, {"isInitialized"}, {"setAchievement"}, {"getAchievement"},
+    {"clearAchievement"}, {"indicateProgress"}, {"storeStats"}, {"getNumAchievements"}, {"setStatInt"},
+    {"getStatInt"}, {"setStatFloat"}, {"getStatFloat"}, {"updateAvgRateStat"}, {"isOverlayEnabled"},
+    {"activateOverlay"}, {"activateOverlayToWebPage"}, {"activateOverlayToStore"},
+    {"setOverlayNotificationPosition"}, {"getSteamId"}, {"getPersonaName"}, {"getCurrentGameLanguage"},
+    {"getCurrentBetaName"}, {"getFriendCount"}, {"setRichPresence"}, {"clearRichPresence"},
+    {"triggerScreenshot"}, {"getLastError"}, {"cloudWrite"}, {"cloudRead"}, {"cloudFileExists"},
+    {"cloudDelete"}, {"findLeaderboard"}, {"uploadLeaderboardScore"}, {"downloadLeaderboardEntries"},
+    {"getDownloadedEntryRank"}, {"getDownloadedEntryScore"}, {"isDownloadedEntryMe"},
+};
+
+constexpr ApiStandInMethod kLive2DMethods[] = {
+    {"init"}, {"shutdown"}, {"preload"}, {"loadModel"}, {"removeModel"}, {"removeAll"}, {"attach"}, {"detach"},
+    {"attachModel"}, {"detachModel"}, {"setMotionSoundMode"}, {"setPosition"}, {"setScale"}, {"setOpacity"},
+    {"setVisible"}, {"playMotion"}, {"playRandomMotion"}, {"stopMotion"}, {"setExpression"},
+    {"setRandomExpression"}, {"setParam"}, {"addParam"}, {"setDrag"}, {"setLipSync"}, {"setAutoBlink"},
+    {"setAutoBreath"}, {"addVoiceSync"}, {"addFrameSync"}, {"clearSync"}, {"setVoiceLipSync"},
+};
+
+constexpr ApiStandInMethod kAnimeMethods[] = {
+    {"setLayer"}, {"loadModel"}, {"loadMotion"}, {"loadExpression"}, {"unloadModel"}, {"unloadAll"},
+    {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setPosition"}, {"setScale"}, {"setAlpha"},
+    {"setVisible"}, {"setDrawOrder"}, {"playMotion"}, {"playOverlay"}, {"stopMotion"}, {"stopOverlay"},
+    {"stopAllOverlays"}, {"setExpression"}, {"clearExpression"}, {"setPartVisible"}, {"setPartTexture"},
+    {"setWind"}, {"resetPhysics"}, {"set3DSetup"}, {"set3DAngles"}, {"set3DStrength"}, {"isPlaying"},
+    {"isFinished"},
+};
+
+constexpr ApiStandInMethod kMotionMethods[] = {
+    {"setLayer"}, {"loadModel"}, {"loadMotion"}, {"loadExpression"}, {"unloadModel"}, {"unloadAll"},
+    {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setParameter"}, {"getParameter"},
+    {"resetParameters"}, {"setPosition"}, {"setScale"}, {"setAlpha"}, {"setVisible"}, {"setDrawOrder"},
+    {"setWind"}, {"setGlobalWind"}, {"resetPhysics"}, {"set3D"}, {"getCanvasSize"}, {"playMotion"},
+    {"playMotionEx"}, {"stopMotion"}, {"stopMotionFade"}, {"setMotionFade"}, {"setExpression"},
+    {"clearExpression"}, {"setAutoBlink"}, {"setAutoBlinkTiming"}, {"setAutoBlinkParams"}, {"setLipSync"},
+    {"setLipSyncValue"}, {"setLipSyncTuning"}, {"setLipSyncParams"}, {"setVoiceLipSync"}, {"setPart"},
+    {"setPartOpacity"}, {"isPlaying"}, {"isFinished"},
+};
+
 constexpr ApiStandInObject kObjects[] = {
-    {"Debug", "Plugins"},
-    {"Steam", "Plugins"},
-    {"Live2D", "Plugins"},
-    {"Anime", "Plugins"},
-    {"Motion", "Plugins"},
+    {"Debug", "Plugins", kDebugMethods},
+    {"Steam", "Plugins", kSteamMethods},
+    {"Live2D", "Plugins", kLive2DMethods},
+    {"Anime", "Plugins", kAnimeMethods},
+    {"Motion", "Plugins", kMotionMethods},
 };
 
 }  // namespace

@@ -4,8 +4,27 @@
 namespace torvex {
 namespace {
 
+constexpr ApiStandInMethod kScene3DMethods[] = {
+    {"begin"}, {"end"}, {"attach"}, {"setActive"}, {"setCamera"}, {"setAmbient"}, {"setClearColor"},
+    {"setEnvironment"}, {"setMsaa"}, {"setBloom"}, {"clearLights"}, {"addLight"}, {"setShadow"}, {"setFog"},
+    {"setSky"}, {"setFrustumCulling"}, {"tweenCamera"}, {"tweenLightDirection"}, {"setMaterialTexture"},
+    {"setMaterialUnlit"}, {"setMaterialEmissive"}, {"setItemTransform"}, {"setItemVisible"}, {"setItemOpacity"},
+    {"clearItems"}, {"tweenItem"}, {"tweenItemOpacity"}, {"spinItem"}, {"stopTweens"}, {"loadModel"},
+    {"addModel"}, {"setModelTransform"}, {"setModelVisible"}, {"playModelAnimation"},
+    {"playModelAnimationFade"}, {"setModelAnimationSpeed"}, {"setItemShadow"}, {"setItemLod"}, {"setGroup"},
+    {"setItemGroup"}, {"createInstances"}, {"setInstance"}, {"setInstanceCount"}, {"addInstanceColliders"},
+    {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setPlayerStart"}, {"setPlayerParams"},
+    {"setPlayerStats"}, {"setWeapon"}, {"setPlayerModel"}, {"setHud"}, {"setHudText"}, {"pushActionEvent"},
+    {"setClearedEvent"}, {"setActorGroup"}, {"buildNavGrid"}, {"createTerrainNoise"},
+    {"createTerrainFromImage"}, {"addStreamedModel"}, {"removeBody"}, {"setGravity"}, {"setWeaponImpulse"},
+    {"impulseRagdoll"}, {"applyImpulse"}, {"setBodyVisual"}, {"setBodyVelocity"}, {"setBodyPosition"},
+    {"addBody"}, {"addJoint"}, {"removeRagdoll"}, {"addRagdoll"}, {"addStaticItem"}, {"addStaticBox"},
+    {"addModelCollider"}, {"addActor"}, {"setActorParams"}, {"setActorEvent"}, {"setActorPickup"},
+    {"setActorVisual"}, {"setActorActive"}, {"setActorPosition"}, {"runAction"},
+};
+
 constexpr ApiStandInObject kObjects[] = {
-    {"Scene3D", "Scene3D"},
+    {"Scene3D", "Scene3D", kScene3DMethods},
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "api/api_test_util.h"
+#include "platform/debug_output.h"
 #include "runtime/api/api_dispatcher.h"
+#include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/game2d/game2d_script_binding.h"
 
@@ -92,29 +94,66 @@ TEST_F(Frame, Game2DFamilyGoesToTheRegistry) {
   Game2DScriptBinding::Register("Table.count", nullptr);
 }
 
-// Every object of the chain reaches a handler; none answers "Unknown object".
+// Every object of the chain reaches a handler; none answers "Unknown object",
+// and every method a stand-in lists is answered.
 TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
   std::size_t count = 0;
   for (const ApiChainEntry& entry : ApiObjectChain()) {
     ++count;
-    ASSERT_NE(entry.handler, nullptr) << entry.name;
-    if (entry.handler == &StandInApiObject) {
-      EXPECT_NE(FindStandInObject(entry.name), nullptr) << entry.name;
+    const std::string name(entry.name);
+    ASSERT_NE(entry.handler, nullptr) << name;
+    Call(name, "noSuchMethodAtAll");
+    EXPECT_EQ(m_result.find("Unknown object"), std::string::npos) << name << ": " << m_result;
+    if (entry.handler != &StandInApiObject) continue;
+    const ApiStandInObject* stand_in = FindStandInObject(name);
+    ASSERT_NE(stand_in, nullptr) << name;
+    for (const ApiStandInMethod& method : stand_in->methods) {
+      EXPECT_TRUE(Call(name, std::string(method.name))) << m_result;
     }
-    Call(std::string(entry.name), "noSuchMethodAtAll");
-    EXPECT_EQ(m_result.find("Unknown object"), std::string::npos) << entry.name << ": " << m_result;
   }
   EXPECT_EQ(count, 70u);
-  for (const char* name : {"Background", "Bg", "Chara", "Character", "Sound.BGM", "Reading", "MessageFace",
-                           "BgMovie", "PlayerName", "Vertical", "MenuBar", "RenderTarget", "Scene3D"}) {
+  for (const char* name : {"Reading", "MessageFace", "BgMovie", "PlayerName", "Vertical"}) {
     EXPECT_TRUE(Call(name, "anything")) << name << ": " << m_result;
   }
 }
 
+TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
+  struct Case {
+    const char* object;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"System.font", "[Line 1] Unknown System method: font.xyz"},
+      {"System", "[Line 1] Unknown System method: xyz"},
+      {"Sound", "[Line 1] Unknown Sound method: xyz"},
+      {"Sound.se", "[Line 1] Unknown Sound method: se.xyz"},
+      {"FX", "[Line 1] FX: unknown method xyz"},
+      {"Bg", "[Line 1] Unknown Background method: xyz"},
+      {"Character", "[Line 1] Unknown Chara method: xyz"},
+      {"Title", "[Line 1] Unknown Title method: xyz"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Call(c.object, "xyz")) << c.object;
+    EXPECT_EQ(m_result, c.expected);
+  }
+  EXPECT_TRUE(Call("Sound.se", "play", {Arg("a.ogg")}, 8));
+  EXPECT_EQ(m_result, "[Line 8] Sound.se.play ok");
+  EXPECT_TRUE(Call("System.font", "setFamily", {Arg("IPAGothic")}, 8));
+  EXPECT_EQ(m_result, "[Line 8] System.font.setFamily ok");
+}
+
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
-  EXPECT_TRUE(Call("Steam", "unlockAchievement", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Steam.unlockAchievement ok");
-  EXPECT_TRUE(Call("Steam", "unlockAchievement", {Arg("A2")}));
+  ForgetLoggedStandInCalls();
+  DebugCapture capture;
+  EXPECT_TRUE(Call("Reading", "onceLogged", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Reading.onceLogged ok");
+  EXPECT_TRUE(Call("Reading", "onceLogged", {Arg("A2")}));
+  EXPECT_TRUE(Call("Reading", "alsoLogged"));
+  const std::string log = capture.Text();
+  const std::string line = "[MessageWindow] Reading.onceLogged: ";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("[MessageWindow] Reading.alsoLogged: "), std::string::npos);
   EXPECT_TRUE(Call("Input", "getLeftStickX", {Arg("7")}));
   EXPECT_EQ(m_result, "[Line 1] Input.getLeftStickX -> 0.000000");
 }

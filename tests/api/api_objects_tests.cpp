@@ -105,8 +105,8 @@ TEST_F(ScenarioEntry, LoadScenarioRunsTheFileAfterItsResets) {
 TEST_F(ScenarioEntry, SystemRowsNotBuiltYetAnswerThroughTheirStandIns) {
   EXPECT_TRUE(Call("System", "returnToTitle", {}, 4));
   EXPECT_EQ(m_result, "[Line 4] System.returnToTitle ok");
-  EXPECT_TRUE(Call("System.messageWindow", "show", {}, 4));
-  EXPECT_EQ(m_result, "[Line 4] System.messageWindow.show ok");
+  EXPECT_TRUE(Call("System.messageWindow", "setVisible", {Arg("1")}, 4));
+  EXPECT_EQ(m_result, "[Line 4] System.messageWindow.setVisible ok");
 }
 
 using UtilityObjects = ApiTest;

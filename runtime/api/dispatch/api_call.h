@@ -62,6 +62,8 @@ bool RunMethodTable(std::span<const ApiMethod> table, ApiCall& c);
 /// Answers a stand-in object's call: the neutral result, the first call of
 /// each method logged; unknown methods as any object's.
 bool AnswerStandIn(const ApiStandInObject& object, ApiCall& c);
+/// Lets every stand-in method log its next call again (tests).
+void ForgetLoggedStandInCalls();
 /// The stand-in table entry of the object name, or null.
 const ApiStandInObject* FindStandInObject(std::string_view object);
 

@@ -20,6 +20,11 @@ constexpr OwnerTable kOwners[] = {
     &DialogsApiStandIns,  &Scene3DApiStandIns,
 };
 
+std::set<std::string>& LoggedCalls() {
+  static std::set<std::string> logged;
+  return logged;
+}
+
 const ApiStandInMethod* FindMethod(const ApiStandInObject& object, std::string_view method) {
   for (const ApiStandInMethod& row : object.methods) {
     if (row.name == method) return &row;
@@ -40,15 +45,19 @@ const ApiStandInObject* FindStandInObject(std::string_view object) {
 
 bool AnswerStandIn(const ApiStandInObject& object, ApiCall& c) {
   const ApiStandInMethod* row = FindMethod(object, c.call.method);
-  if (row == nullptr && !object.methods.empty()) return c.UnknownMethod();
-  static std::set<std::string> logged;
+  if (row == nullptr && !object.methods.empty()) {
+    if (!object.unknown_text.empty()) return c.Fail(std::string(object.unknown_text) + c.call.method);
+    return c.UnknownMethod();
+  }
   const std::string name = c.call.object + "." + c.call.method;
-  if (logged.insert(name).second) {
+  if (LoggedCalls().insert(name).second) {
     DiagLog::Write("[" + std::string(object.owner) + "] " + name + ": 未実装のため既定の結果で続けます");
   }
   const std::string_view answer = row != nullptr && !row->answer.empty() ? row->answer : std::string_view(" ok");
   return c.Ok(name + std::string(answer));
 }
+
+void ForgetLoggedStandInCalls() { LoggedCalls().clear(); }
 
 bool StandInApiObject(ApiCall& c) {
   const ApiStandInObject* object = FindStandInObject(c.call.object);
