@@ -84,13 +84,14 @@ TEST_F(Frame, Game2DFamilyGoesToTheRegistry) {
                                   *out = Game2DScriptBinding::Value::Number(3);
                                   return true;
                                 });
-  EXPECT_TRUE(Call("Table", "count", {Arg("12"), Arg("12", false), Arg("x1", false)}, 2));
+  EXPECT_TRUE(Call("Table", "count", {Arg("12"), Arg(" +12.5", false), Arg("x1", false), Arg("1x", false)}, 2));
   EXPECT_EQ(m_result, "[Line 2] Table.count: 3");
-  ASSERT_EQ(received.size(), 3u);
+  ASSERT_EQ(received.size(), 4u);
   EXPECT_TRUE(received[0].isText);  // quoted stays text
   EXPECT_FALSE(received[1].isText);
-  EXPECT_EQ(received[1].number, 12);
+  EXPECT_EQ(received[1].number, 12.5);
   EXPECT_TRUE(received[2].isText);
+  EXPECT_TRUE(received[3].isText);
   Game2DScriptBinding::Register("Table.count", nullptr);
 }
 

@@ -16,6 +16,9 @@ namespace {
 
 // The object chain, in the order the objects are tried. "Background"/"Bg"
 // and "Chara"/"Character" are two spellings of one object each.
+// To give a stand-in object its real handler: write its method table in a
+// file of its own here, point its row below at the handler, and remove its
+// entry from the owner's stand-in table.
 constexpr ApiChainEntry kChain[] = {
     {"Scripts", &ScriptsApiObject},
     {"Input", &StandInApiObject},
