@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "api/api_test_util.h"
@@ -162,6 +164,33 @@ TEST_F(UtilityObjects, StoragesTextAndVersionDialog) {
   EXPECT_EQ(m_result, "[Line 1] VersionDialog.addTab ok");
   EXPECT_FALSE(Call("VersionDialog", "explode"));
   EXPECT_EQ(m_result, "[Line 1] Unknown VersionDialog method: explode");
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+using SampleGame = ApiTest;
+
+// The sample game's scripts, run in start-up order, reach only known objects.
+TEST_F(SampleGame, EveryCallReachesAKnownObject) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR "/script", m_dir + "/script", std::filesystem::copy_options::recursive,
+                        ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::string all;
+  for (const char* script : {"system/Config", "system/PreInitialize", "system/Initialize", "startup"}) {
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecFile(script, result)) << script << ": " << result;
+    all += result + "\n";
+  }
+  // Simple-mode failures come back in the results, full-language ones in the
+  // debug log.
+  EXPECT_EQ(all.find("Unknown"), std::string::npos) << all;
+  EXPECT_EQ(ReadDebugLog().find("実行失敗"), std::string::npos) << ReadDebugLog();
+  EXPECT_EQ(m_scenario->executeCount, 1);
 }
 
 }  // namespace

@@ -47,7 +47,6 @@ bool WaitLogoSkip(ApiCall& c) {
       else skipped = input.LeftPressed() || input.RightPressed();
     }
     if (!skipped && input.EscapePressed()) skipped = true;
-    if (IsQuitRequested()) break;
     PumpWaitMs(16);
   }
   SetPumpInputWatch(false);
@@ -81,7 +80,7 @@ bool WaitMovieEnd(ApiCall& c) {
       if ((mode == 2 || mode == 3) && input.RightPressed()) cancelled = true;
     }
     if (mode >= 1 && input.EscapePressed()) cancelled = true;
-    if (!cancelled) PumpWaitMs(16);
+    PumpWaitMs(16);
   }
   if (cancelled) StopMovie();
   const std::uint64_t elapsed = NowMs() - start;
