@@ -10,10 +10,12 @@
 namespace torvex {
 
 /// One method and its neutral result text after "Object.method" (empty
-/// gives " ok"), for example " -> 0" or " -> false".
+/// gives " ok"), for example " -> 0" or " -> false"; `fails` when the
+/// method reports failure while its component is absent.
 struct ApiStandInMethod {
   std::string_view name;
   std::string_view answer = {};
+  bool fails = false;
 };
 
 /// One object: its name, the log tag of its owner and its methods. With no

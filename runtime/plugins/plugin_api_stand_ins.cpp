@@ -11,15 +11,16 @@ constexpr ApiStandInMethod kDebugMethods[] = {
 };
 
 constexpr ApiStandInMethod kSteamMethods[] = {
-    {"init"}, {"shutdown"}, {"runCallbacks"}, {"isInitialized"}, {"setAchievement"}, {"getAchievement"},
-    {"clearAchievement"}, {"indicateProgress"}, {"storeStats"}, {"getNumAchievements"}, {"setStatInt"},
-    {"getStatInt"}, {"setStatFloat"}, {"getStatFloat"}, {"updateAvgRateStat"}, {"isOverlayEnabled"},
-    {"activateOverlay"}, {"activateOverlayToWebPage"}, {"activateOverlayToStore"},
-    {"setOverlayNotificationPosition"}, {"getSteamId"}, {"getPersonaName"}, {"getCurrentGameLanguage"},
-    {"getCurrentBetaName"}, {"getFriendCount"}, {"setRichPresence"}, {"clearRichPresence"},
-    {"triggerScreenshot"}, {"getLastError"}, {"cloudWrite"}, {"cloudRead"}, {"cloudFileExists"},
-    {"cloudDelete"}, {"findLeaderboard"}, {"uploadLeaderboardScore"}, {"downloadLeaderboardEntries"},
-    {"getDownloadedEntryRank"}, {"getDownloadedEntryScore"}, {"isDownloadedEntryMe"},
+    {"init", " failed", true}, {"shutdown"}, {"runCallbacks"}, {"isInitialized", " -> 0"}, {"setAchievement"},
+    {"getAchievement"}, {"clearAchievement"}, {"indicateProgress"}, {"storeStats"},
+    {"getNumAchievements", " -> 0"}, {"setStatInt"}, {"getStatInt"}, {"setStatFloat"}, {"getStatFloat"},
+    {"updateAvgRateStat"}, {"isOverlayEnabled"}, {"activateOverlay"}, {"activateOverlayToWebPage"},
+    {"activateOverlayToStore"}, {"setOverlayNotificationPosition"}, {"getSteamId"}, {"getPersonaName"},
+    {"getCurrentGameLanguage"}, {"getCurrentBetaName"}, {"getFriendCount"}, {"setRichPresence"},
+    {"clearRichPresence"}, {"triggerScreenshot"}, {"getLastError"}, {"cloudWrite"}, {"cloudRead", " failed"},
+    {"cloudFileExists"}, {"cloudDelete"}, {"findLeaderboard"}, {"uploadLeaderboardScore"},
+    {"downloadLeaderboardEntries"}, {"getDownloadedEntryRank"}, {"getDownloadedEntryScore"},
+    {"isDownloadedEntryMe"},
 };
 
 constexpr ApiStandInMethod kLive2DMethods[] = {

@@ -109,7 +109,7 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
     const ApiStandInObject* stand_in = FindStandInObject(name);
     ASSERT_NE(stand_in, nullptr) << name;
     for (const ApiStandInMethod& method : stand_in->methods) {
-      EXPECT_TRUE(Call(name, std::string(method.name))) << m_result;
+      EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
     }
   }
   EXPECT_EQ(count, 70u);
@@ -157,6 +157,9 @@ TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   EXPECT_NE(log.find("[MessageWindow] Reading.alsoLogged: "), std::string::npos);
   EXPECT_TRUE(Call("Input", "getLeftStickX", {Arg("7")}));
   EXPECT_EQ(m_result, "[Line 1] Input.getLeftStickX -> 0.000000");
+  // Without the bridge, Steam.init fails.
+  EXPECT_FALSE(Call("Steam", "init", {Arg("480")}));
+  EXPECT_EQ(m_result, "[Line 1] Steam.init failed");
 }
 
 // ---- argument conversions ----

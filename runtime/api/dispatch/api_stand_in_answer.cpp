@@ -54,6 +54,7 @@ bool AnswerStandIn(const ApiStandInObject& object, ApiCall& c) {
     DiagLog::Write("[" + std::string(object.owner) + "] " + name + ": 未実装のため既定の結果で続けます");
   }
   const std::string_view answer = row != nullptr && !row->answer.empty() ? row->answer : std::string_view(" ok");
+  if (row != nullptr && row->fails) return c.Fail(name + std::string(answer));
   return c.Ok(name + std::string(answer));
 }
 
