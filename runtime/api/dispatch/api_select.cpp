@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/scenario/select_text_entry.h"
 #include "runtime/script/script_value.h"
 #include "runtime/text/choice_settings.h"
 
@@ -46,11 +47,8 @@ bool Clear(ApiCall& c) {
 }
 
 bool Add(ApiCall& c) {
-  ChoiceEntry entry;
-  entry.label = c.AsWritten(0);
-  entry.value = c.Has(1) ? c.AsWritten(1) : entry.label;
-  entry.enabled = c.Int(2, 1) != 0;
-  if (entry.enabled || !S().EffectiveArrangement().hideDisabled) GetChoiceEntries().push_back(std::move(entry));
+  const std::string label = c.AsWritten(0);
+  Select::AddText(label, c.Has(1) ? c.AsWritten(1) : label, c.Int(2, 1) != 0);
   return c.Ok("Select.add ok");
 }
 
