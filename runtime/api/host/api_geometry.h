@@ -7,7 +7,7 @@ namespace torvex {
 /// Maps a client point of a cw x ch client (letterboxed design space; the
 /// vertical band is centred only with content-aspect mode 0) into design
 /// coordinates; true when the point lies in [0, 1280) x [0, 720).
-bool ClientToDesignIn(int cw, int ch, int contentAspectMode, int x, int y, float* dx, float* dy);
+bool ClientToDesignIn(int cw, int ch, int content_aspect_mode, int x, int y, float* dx, float* dy);
 
 /// A drop area: rectangle, offset and mode (0 or below: the item must lie
 /// inside; above 0: it must overlap).

@@ -17,12 +17,12 @@ SplashState& GetSplashState() {
   return state;
 }
 
-void SetSplashFade(int fadeInMs, int fadeOutMs) {
-  GetSplashState().fadeInMs = fadeInMs;
-  GetSplashState().fadeOutMs = fadeOutMs;
+void SetSplashFade(int fade_in_ms, int fade_out_ms) {
+  GetSplashState().fadeInMs = fade_in_ms;
+  GetSplashState().fadeOutMs = fade_out_ms;
 }
 
-void SetSplashHold(int holdMs) { GetSplashState().holdMs = holdMs; }
+void SetSplashHold(int hold_ms) { GetSplashState().holdMs = hold_ms; }
 
 void ShowSystemText(const std::string& text, int x, int y) {
   SplashState& s = GetSplashState();

@@ -18,8 +18,8 @@ struct SplashState {
 };
 SplashState& GetSplashState();
 
-void SetSplashFade(int fadeInMs, int fadeOutMs);
-void SetSplashHold(int holdMs);
+void SetSplashFade(int fade_in_ms, int fade_out_ms);
+void SetSplashHold(int hold_ms);
 /// Shows a line of system text at (x, y).
 void ShowSystemText(const std::string& text, int x, int y);
 namespace Common {
