@@ -1,4 +1,5 @@
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -7,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+#include "platform/image_codec.h"
 #include "runtime/api/host/api_geometry.h"
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/speech_requests.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/render/render_core.h"
+#include "runtime/storage/storage_resolver.h"
 #include "runtime/screens/speech_engine.h"
 
 namespace torvex::testing {
@@ -145,6 +151,83 @@ TEST_F(Speech, OnlyTheLatestWaitingTextIsRead) {
   }
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(spoken, (std::vector<std::u16string>{u"hold", u"third"}));
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+class SplashPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetSplashState() = SplashState{};
+    if (!GetRenderCore().InitializeOffscreen(64, 36)) GTEST_SKIP() << "no Vulkan device";
+    char pattern[] = "/tmp/splash-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    ImageBgra image;
+    image.width = 4;
+    image.height = 2;
+    image.stride = 16;
+    image.pixels.assign(32, 0xFF);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(EncodePng(image, &png));
+    ASSERT_TRUE(WriteWholeFile(m_dir + "/logo.png", png.data(), png.size()));
+    StorageResolver::SetExeDirectoryForTesting(m_dir);
+    StorageResolver::Instance().Reset();
+  }
+  void TearDown() override {
+    GetSplashState() = SplashState{};
+    GetRenderCore().Finalize();
+    StorageResolver::SetExeDirectoryForTesting("");
+    StorageResolver::Instance().Reset();
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+  }
+  std::string m_dir;
+};
+
+TEST_F(SplashPicture, ShowsAndReleasesItsTexture) {
+  RenderCore& core = GetRenderCore();
+  const int before = core.LiveTextureCount();
+  EXPECT_FALSE(Common::ShowImage(""));
+  EXPECT_FALSE(Common::ShowImage("missing.png"));
+  ASSERT_TRUE(Common::ShowImage("logo.png"));
+  EXPECT_GT(GetSplashState().textureId, 0);
+  EXPECT_EQ(core.LiveTextureCount(), before + 1);
+  // A second picture replaces the first.
+  ASSERT_TRUE(Common::ShowImage("logo.png"));
+  EXPECT_EQ(core.LiveTextureCount(), before + 1);
+  HideCommonImage();
+  EXPECT_EQ(GetSplashState().textureId, 0);
+  EXPECT_EQ(core.LiveTextureCount(), before);
+  // With a fade-out the texture stays until the next picture.
+  SetSplashFade(0, 300);
+  ASSERT_TRUE(Common::ShowImage("logo.png"));
+  HideCommonImage();
+  EXPECT_EQ(core.LiveTextureCount(), before + 1);
+  ASSERT_TRUE(Common::ShowImage("logo.png"));
+  EXPECT_EQ(core.LiveTextureCount(), before + 1);
+}
+
+TEST(SplashTimes, FitInTenSeconds) {
+  GetSplashState() = SplashState{};
+  SetSplashHold(20000);
+  EXPECT_EQ(GetSplashState().holdMs, 10000);
+  SetSplashFade(-5, 3000);
+  EXPECT_EQ(GetSplashState().fadeInMs, 0);
+  EXPECT_EQ(GetSplashState().holdMs, 7000);
+  SetSplashDelay(5000);
+  EXPECT_EQ(GetSplashState().delayMs, 0);
+  SetSplashHold(1000);
+  SetSplashDelay(5000);
+  EXPECT_EQ(GetSplashState().delayMs, 5000);
+  // The hold gives way first, then the delay.
+  SetSplashFade(4000, 4000);
+  EXPECT_EQ(GetSplashState().holdMs, 0);
+  EXPECT_EQ(GetSplashState().delayMs, 2000);
+  GetSplashState() = SplashState{};
 }
 
 }  // namespace
