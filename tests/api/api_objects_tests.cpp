@@ -153,6 +153,10 @@ TEST_F(UtilityObjects, StoragesTextAndVersionDialog) {
   EXPECT_EQ(m_result, "0");
   StorageResolver::SetExeDirectoryForTesting("");
   StorageResolver::Instance().Reset();
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("lang_en")}));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: lang_en");
+  EXPECT_TRUE(Call("Storages", "setOverlay"));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: ");
   EXPECT_TRUE(Call("Storages", "clearAutoPath"));
   EXPECT_EQ(m_result, "[Line 1] Auto paths cleared");
   EXPECT_TRUE(Call("Text", "loadText", {Arg("en"), Arg("a=Apple\nb=Bee\n")}));
