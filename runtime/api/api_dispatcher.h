@@ -1,7 +1,6 @@
 // The system-script API dispatcher: SystemScriptEngine::DispatchApiCall
-// (declared with the engine) routes a call by object and method name. Only
-// the frame and a few objects exist yet; other objects answer
-// "Unknown object: <name>". Objects can be added by registration.
+// (declared with the engine) routes a call by object and method name through
+// the object chain (dispatch/api_frame.cpp) to each object's method table.
 #pragma once
 
 #include <functional>
@@ -16,14 +15,11 @@ class SystemScriptEngine;
 /// One object's methods: true with a result text, false with an error text.
 using ApiObjectHandler =
     std::function<bool(SystemScriptEngine& engine, const SimpleScript::Call& call, std::string& result)>;
-/// Adds (or with an empty handler removes) an object; a registered object is
-/// tried before the built-in ones.
+/// Puts a handler in front of the chain for one object name (tests and
+/// tools); an empty handler removes it.
 void RegisterApiObject(const std::string& object, ApiObjectHandler handler);
 
 /// "[Line n] " + text.
 std::string WithLinePrefix(const SimpleScript::Call& call, const std::string& text);
-/// The argument as text: quoted text unchanged, else trimmed with one pair of
-/// outer quotes removed and escapes resolved.
-std::string ArgToText(const ScriptArg& arg);
 
 }  // namespace torvex

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "runtime/core/diag_log.h"
 
 namespace torvex {
 namespace {
@@ -67,9 +68,12 @@ std::string GetOverlayDir() {
 }
 
 void SetOverlayDirSetting(std::string_view folder) {
-  Settings& s = Ready();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.overlay_dir = std::string(folder);
+  {
+    Settings& s = Ready();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.overlay_dir = std::string(folder);
+  }
+  DiagLog::Write("[多言語] 上書きフォルダ = " + std::string(folder));
 }
 
 void ResetApiHostSettings() {

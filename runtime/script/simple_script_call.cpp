@@ -64,4 +64,35 @@ bool ScriptArg::ToBool(bool d) const {
   return ReadLeadingInt(text, &value) ? value != 0 : d;
 }
 
+std::string ScriptArg::ToText() const {
+  if (quoted) return text;
+  std::string t = Trim(text.empty() ? raw : text);
+  if (t.size() < 2 || (t.front() != '"' && t.front() != '\'') || t.back() != t.front()) return t;
+  std::string out;
+  const std::size_t end = t.size() - 1;
+  for (std::size_t i = 1; i < end; ++i) {
+    const char c = t[i];
+    if (c != '\\' || i + 1 == end) {
+      out.push_back(c);
+      continue;
+    }
+    const char n = t[++i];
+    out.push_back(n == 'n' ? '\n' : n == 'r' ? '\r' : n == 't' ? '\t' : n);
+  }
+  return out;
+}
+
+std::uint32_t ScriptArg::ToColor(std::uint32_t d) const {
+  std::string_view hex = text;
+  if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
+  if (hex.size() != 6 && hex.size() != 8) return d;
+  std::uint32_t value = 0;
+  for (char c : hex) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return d;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return hex.size() == 6 ? 0xFF000000u | value : value;
+}
+
 }  // namespace torvex

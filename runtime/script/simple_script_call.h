@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct ScriptArg {
   double ToDouble(double d) const;
   /// true/on/yes, false/off/no, else an integer other than 0; d otherwise.
   bool ToBool(bool d) const;
+  /// Quoted: `text` unchanged. Otherwise `text` (or `raw`) trimmed; a
+  /// matching pair of outer quotes is removed and escapes resolved.
+  std::string ToText() const;
+  /// ARGB of `text`: "#" optional, six hex digits get alpha FF, eight are
+  /// AARRGGBB; d for anything else.
+  std::uint32_t ToColor(std::uint32_t d) const;
 };
 
 namespace SimpleScript {

@@ -1,0 +1,74 @@
+// Shared by the dispatcher's object files: one call being answered, its
+// argument conversions and result texts, and the method tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/script/simple_script_call.h"
+
+namespace torvex {
+
+class SystemScriptEngine;
+struct ApiStandInObject;
+
+/// One call with its engine and result text.
+struct ApiCall {
+  SystemScriptEngine& engine;
+  const SimpleScript::Call& call;
+  std::string& result;
+
+  std::size_t Count() const { return call.args.size(); }
+  bool Has(std::size_t i) const { return i < call.args.size(); }
+  int Int(std::size_t i, int def) const { return Has(i) ? call.args[i].ToInt(def) : def; }
+  double Real(std::size_t i, double def) const { return Has(i) ? call.args[i].ToDouble(def) : def; }
+  bool Bool(std::size_t i, bool def) const { return Has(i) ? call.args[i].ToBool(def) : def; }
+  std::string Text(std::size_t i, std::string_view def = {}) const {
+    return Has(i) ? call.args[i].ToText() : std::string(def);
+  }
+  /// The argument's `text` unchanged.
+  std::string AsWritten(std::size_t i, std::string_view def = {}) const {
+    return Has(i) ? call.args[i].text : std::string(def);
+  }
+  std::uint32_t Color(std::size_t i, std::uint32_t def) const { return Has(i) ? call.args[i].ToColor(def) : def; }
+
+  /// Result text with the line prefix; answers true.
+  bool Ok(std::string_view text);
+  /// Result text without the prefix; answers true.
+  bool Bare(std::string_view text);
+  /// Error text with the line prefix; answers false.
+  bool Fail(std::string_view text);
+  /// "Unknown " + object + " method: " + method; answers false.
+  bool UnknownMethod();
+  /// Stores into the engine's int variable (a plain store).
+  void StoreInt(const std::string& name, int value);
+};
+
+using ApiMethodFn = bool (*)(ApiCall& c);
+
+/// One row of an object's method table.
+struct ApiMethod {
+  std::string_view name;
+  ApiMethodFn fn;
+};
+
+/// Runs the row whose name matches the method exactly, else the unknown
+/// method text.
+bool RunMethodTable(std::span<const ApiMethod> table, ApiCall& c);
+
+/// Answers a stand-in object's call: the neutral result, the first call of
+/// each method logged; unknown methods as any object's.
+bool AnswerStandIn(const ApiStandInObject& object, ApiCall& c);
+/// Lets every stand-in method log its next call again (tests).
+void ForgetLoggedStandInCalls();
+/// The stand-in table entry of the object name, or null.
+const ApiStandInObject* FindStandInObject(std::string_view object);
+
+/// "true" or "false".
+inline const char* TrueFalse(bool on) { return on ? "true" : "false"; }
+inline const char* OneZero(bool on) { return on ? "1" : "0"; }
+
+}  // namespace torvex

@@ -1,0 +1,168 @@
+// The dispatcher frame: entry steps, the redirections of compound object
+// names, the 2D game family, the object chain and the shared texts.
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/api/api_dispatcher.h"
+#include "runtime/api/api_stand_in.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+// The object chain, in the order the objects are tried. "Background"/"Bg"
+// and "Chara"/"Character" are two spellings of one object each.
+// To give a stand-in object its real handler: write its method table in a
+// file of its own here, point its row below at the handler, and remove its
+// entry from the owner's stand-in table.
+constexpr ApiChainEntry kChain[] = {
+    {"Scripts", &ScriptsApiObject},
+    {"Input", &StandInApiObject},
+    {"InputUtility", &InputUtilityApiObject},
+    {"VersionDialog", &VersionDialogApiObject},
+    {"Text", &TextApiObject},
+    {"Storages", &StoragesApiObject},
+    {"Menu", &StandInApiObject},
+    {"Title", &StandInApiObject},
+    {"QuickResume", &StandInApiObject},
+    {"QuickSave", &StandInApiObject},
+    {"Suspend", &StandInApiObject},
+    {"Scenario", &StandInApiObject},
+    {"Window", &StandInApiObject},
+    {"SystemMenu", &StandInApiObject},
+    {"Display", &StandInApiObject},
+    {"System", &SystemApiObject},
+    {"MessageWindow", &StandInApiObject},
+    {"Pellick", &StandInApiObject},
+    {"Preload", &StandInApiObject},
+    {"Background", &StandInApiObject},
+    {"Bg", &StandInApiObject},
+    {"Timer", &StandInApiObject},
+    {"Debug", &StandInApiObject},
+    {"ConfigState", &StandInApiObject},
+    {"SaveBackup", &StandInApiObject},
+    {"Confirm", &StandInApiObject},
+    {"StaffRoll", &StandInApiObject},
+    {"SceneTrans", &StandInApiObject},
+    {"Eyecatch", &StandInApiObject},
+    {"Movie", &StandInApiObject},
+    {"Live2D", &StandInApiObject},
+    {"Anime", &StandInApiObject},
+    {"Motion", &StandInApiObject},
+    {"Steam", &StandInApiObject},
+    {"Sound", &StandInApiObject},
+    {"Sound.BGM", &StandInApiObject},
+    {"Sound.SE", &StandInApiObject},
+    {"AutoSkip", &StandInApiObject},
+    {"VoiceCharacter", &StandInApiObject},
+    {"LipSync", &StandInApiObject},
+    {"Sprite", &StandInApiObject},
+    {"Chara", &StandInApiObject},
+    {"Character", &StandInApiObject},
+    {"EventCG", &StandInApiObject},
+    {"Gallery", &StandInApiObject},
+    {"Effect", &StandInApiObject},
+    {"Particle", &StandInApiObject},
+    {"Transition", &StandInApiObject},
+    {"Camera", &StandInApiObject},
+    {"BlendMode", &StandInApiObject},
+    {"Cursor", &StandInApiObject},
+    {"FX", &StandInApiObject},
+    {"Draw", &StandInApiObject},
+    {"TextureFilter", &StandInApiObject},
+    {"Scissor", &StandInApiObject},
+    {"SpriteSheet", &StandInApiObject},
+    {"Scene3D", &StandInApiObject},
+    {"Easing", &StandInApiObject},
+    {"Backlog", &StandInApiObject},
+    {"Select", &SelectApiObject},
+    {"Screen", &StandInApiObject},
+    {"TextInput", &StandInApiObject},
+    {"SaveSlot", &StandInApiObject},
+    {"RenderTarget", &StandInApiObject},
+    {"MenuBar", &StandInApiObject},
+    // The message aids, bound by the script language as well.
+    {"Reading", &StandInApiObject},
+    {"MessageFace", &StandInApiObject},
+    {"BgMovie", &StandInApiObject},
+    {"PlayerName", &StandInApiObject},
+    {"Vertical", &StandInApiObject},
+};
+
+std::map<std::string, ApiObjectHandler>& Overrides() {
+  static std::map<std::string, ApiObjectHandler> overrides;
+  return overrides;
+}
+
+// Steps 3 and 4: a compound name dispatched again under its parent object.
+bool Redirect(SystemScriptEngine& engine, const SimpleScript::Call& call, const char* parent,
+              std::string_view prefix, std::string& result) {
+  SimpleScript::Call inner = call;
+  inner.object = parent;
+  inner.method = std::string(prefix) + "." + call.method;
+  return SystemScriptEngine::DispatchApiCall(engine, inner, result);
+}
+
+bool Game2DFamily(const SimpleScript::Call& call, std::string& result) {
+  std::vector<Game2DScriptBinding::Value> values;
+  values.reserve(call.args.size());
+  for (const ScriptArg& arg : call.args) {
+    const std::string& text = !arg.quoted && arg.text.empty() ? arg.raw : arg.text;
+    values.push_back(Game2DScriptBinding::Value::FromText(text, arg.quoted));
+  }
+  Game2DScriptBinding::Value out = Game2DScriptBinding::Value::Number(0);
+  if (Game2DScriptBinding::Invoke(call.object + "." + call.method, values, &out)) {
+    result = WithLinePrefix(call, call.object + "." + call.method + ": " + out.ToString());
+    return true;
+  }
+  result = WithLinePrefix(call, "Unknown " + call.object + " method: " + call.method);
+  return false;
+}
+
+}  // namespace
+
+std::span<const ApiChainEntry> ApiObjectChain() { return kChain; }
+
+void RegisterApiObject(const std::string& object, ApiObjectHandler handler) {
+  if (handler) {
+    Overrides()[object] = std::move(handler);
+  } else {
+    Overrides().erase(object);
+  }
+}
+
+std::string WithLinePrefix(const SimpleScript::Call& call, const std::string& text) {
+  return "[Line " + std::to_string(call.line) + "] " + text;
+}
+
+bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const SimpleScript::Call& call,
+                                         std::string& result) {
+  result.clear();
+  if (IsQuitRequested()) return true;
+  const std::string& object = call.object;
+  for (std::string_view sub : {"messageWindow", "saveLoad", "font"}) {
+    if (object.size() == 7 + sub.size() && object.starts_with("System.") && object.ends_with(sub)) {
+      return Redirect(engine, call, "System", sub, result);
+    }
+  }
+  for (std::string_view channel : {"bgm", "se", "voice", "sysse", "sysvoice"}) {
+    if (object.size() == 6 + channel.size() && object.starts_with("Sound.") && object.ends_with(channel)) {
+      return Redirect(engine, call, "Sound", channel, result);
+    }
+  }
+  if (IsGame2DFamilyObject(object)) return Game2DFamily(call, result);
+  auto overridden = Overrides().find(object);
+  if (overridden != Overrides().end()) return overridden->second(engine, call, result);
+  ApiCall c{engine, call, result};
+  if (object.empty() || object == "Common") return GlobalCommandSet(c);
+  for (const ApiChainEntry& entry : kChain) {
+    if (entry.name == object) return entry.handler(c);
+  }
+  return c.Fail("Unknown object: " + object);
+}
+
+}  // namespace torvex

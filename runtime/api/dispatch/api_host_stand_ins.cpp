@@ -1,0 +1,119 @@
+// Stand-ins of the script objects (and System rows) whose bodies are the API
+// host's and not built yet.
+#include "runtime/api/api_stand_in.h"
+#include "runtime/api/dispatch/api_objects.h"
+
+namespace torvex {
+namespace {
+
+constexpr ApiStandInMethod kSystemMethods[] = {
+    {"addVarSnapPoint"}, {"clearVarSnapPoints"}, {"clearVarSnap"}, {"setVarSnapGlobal"}, {"clearVarSnapGlobal"},
+    {"setReadKeyMode"}, {"setStartupDialog"}, {"setStartupScript"}, {"setSaveRoot"}, {"setSaveDataMode"},
+    {"setSaveDataId"}, {"setSaveDataID"}, {"setSaveFolder"}, {"setSaveFolderName"}, {"setSaveProduct"},
+    {"setExitDialog"}, {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
+    {"getDataRoot"}, {"setPatchPack"}, {"setFolder"}, {"getFolder"}, {"saveLoad.setThumbnailOverride"},
+    {"saveLoad.clearThumbnailOverride"}, {"saveLoad.setCustomDialog"}, {"saveLoad.getCustomDialog"},
+    {"saveLoad.setDialogText"}, {"saveLoad.setDialogColor"}, {"setVarInt"}, {"getVarInt"}, {"takeVarInt"},
+    {"getDefaultInt"}, {"getSavedVarInt"}, {"setVarStr"}, {"getVarStr"}, {"concatVarStr"}, {"clearVars"},
+    {"addVarInt"}, {"subVarInt"}, {"mulVarInt"}, {"divVarInt"}, {"modVarInt"}, {"randomInt"}, {"randomSeed"},
+    {"getLocalTime"}, {"getScenarioVar"}, {"hasScenarioVar"}, {"setSystemFlag"}, {"setClearFlag"},
+    {"setFlowchartFlag"}, {"addSystemFlag"}, {"addFlowchartFlag"}, {"clearAllClearFlags"}, {"switch"},
+    {"switchVar"}, {"switchEnv"}, {"switchArg"}, {"switchIni"}, {"ifVarEquals"}, {"ifVarNotEquals"},
+    {"ifVarGreater"}, {"ifVarLess"}, {"ifVarGreaterOrEqual"}, {"ifVarLessOrEqual"}, {"ifVarStrEquals"},
+    {"ifVarStrNotEquals"}, {"exec"}, {"timeline"}, {"ifIniEnabled"}, {"ifIniBool"}, {"setIniEnabled"},
+    {"setIniBool"}, {"setIniAutoCreate"}, {"setRunMode"}, {"getRunMode"}, {"isDebugMode"}, {"debugLog"},
+    {"debugDump"}, {"setDebugLogEnabled"}, {"log"}, {"assert"}, {"execute"}, {"setExecuteAllowList"},
+    {"setSplashDelay"}, {"setMissingResourceNotice"}, {"notify"}, {"clearNotify"}, {"showAbout"},
+    {"showVersionInfo"}, {"showLicenseEmbedded"}, {"showLicenseFromFile"}, {"setAllowedPlugins"},
+    {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"}, {"exit"}, {"returnToTitle"},
+    {"exitAskYesNo"}, {"fadeToBlack"}, {"fadeFromBlack"}, {"fadeToColor"}, {"fadeFromColor"}, {"setLoadFade"},
+    {"setLoadFadeIn"}, {"getLoadFadeIn"}, {"setCloseFade"}, {"setSceneVeilText"}, {"setSceneVeilImage"},
+    {"setFadeEasing"}, {"setMessageEditStyle"}, {"editMessage"}, {"captureGrab"}, {"captureScreen"},
+    {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
+    {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},
+    {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"}, {"beginAssetBatch"},
+    {"endAssetBatch"},
+};
+
+constexpr ApiStandInMethod kPreloadMethods[] = {
+    {"images"}, {"image"}, {"setEnabled"}, {"setLimit"}, {"setAuto"}, {"clear"},
+};
+
+constexpr ApiStandInMethod kBackgroundMethods[] = {
+    {"set"}, {"show"}, {"clear"}, {"hide"}, {"showLayer"}, {"showLayerFadeIn"}, {"showLayerRule"},
+    {"fadeOutLayer"}, {"hideLayer"}, {"hideAll"}, {"moveLayer"}, {"zoomLayer"}, {"startScroll"}, {"stopScroll"},
+    {"setFadeEasing"}, {"setMoveEasing"},
+};
+
+constexpr ApiStandInMethod kTimerMethods[] = {
+    {"start"}, {"stop"}, {"reset"}, {"getElapsed"}, {"elapsed"}, {"storeElapsed"}, {"ifElapsedGreater"},
+};
+
+constexpr ApiStandInMethod kConfigStateMethods[] = {
+    {"get"}, {"set"}, {"reset"},
+};
+
+constexpr ApiStandInMethod kSpriteMethods[] = {
+    {"show"}, {"change"}, {"hide"}, {"clearAll"}, {"clear"}, {"move"}, {"moveTo"}, {"setAlpha"},
+    {"setTextureFilter"},
+};
+
+constexpr ApiStandInMethod kCharaMethods[] = {
+    {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setFitOffset"}, {"setBody"},
+    {"setVisiblePercent"}, {"show"}, {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
+    {"setTextureFilter"}, {"addVoiceSync"}, {"addFrameSync"}, {"clearVoiceSync"},
+};
+
+constexpr ApiStandInMethod kEventCGMethods[] = {
+    {"setFolder"}, {"setBase"}, {"show"}, {"change"}, {"move"}, {"layer"}, {"hide"}, {"clear"}, {"isAnimating"},
+};
+
+constexpr ApiStandInMethod kDrawMethods[] = {
+    {"fillRect"}, {"rect"}, {"line"}, {"fillCircle"}, {"circle"}, {"clear"},
+};
+
+constexpr ApiStandInMethod kTextureFilterMethods[] = {
+    {"set"},
+};
+
+constexpr ApiStandInMethod kScissorMethods[] = {
+    {"set"}, {"disable"},
+};
+
+constexpr ApiStandInMethod kSpriteSheetMethods[] = {
+    {"draw"},
+};
+
+constexpr ApiStandInMethod kEasingMethods[] = {
+    {"linear"}, {"easeInQuad"}, {"easeOutQuad"}, {"easeInOutQuad"}, {"easeInCubic"}, {"easeOutCubic"},
+    {"easeInOutCubic"}, {"easeOutBounce"}, {"easeOutElastic"}, {"easeOutBack"},
+};
+
+constexpr ApiStandInMethod kRenderTargetMethods[] = {
+    {"create"}, {"destroy"}, {"setActive"}, {"getTexture"},
+};
+
+constexpr ApiStandInObject kObjects[] = {
+    {"System", "ApiHost", kSystemMethods},
+    {"Preload", "ApiHost", kPreloadMethods},
+    {"Background", "ApiHost", kBackgroundMethods},
+    {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
+    {"Timer", "ApiHost", kTimerMethods},
+    {"ConfigState", "ApiHost", kConfigStateMethods},
+    {"Sprite", "ApiHost", kSpriteMethods},
+    {"Chara", "ApiHost", kCharaMethods},
+    {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},
+    {"EventCG", "ApiHost", kEventCGMethods},
+    {"Draw", "ApiHost", kDrawMethods},
+    {"TextureFilter", "ApiHost", kTextureFilterMethods},
+    {"Scissor", "ApiHost", kScissorMethods},
+    {"SpriteSheet", "ApiHost", kSpriteSheetMethods},
+    {"Easing", "ApiHost", kEasingMethods},
+    {"RenderTarget", "ApiHost", kRenderTargetMethods},
+};
+
+}  // namespace
+
+std::span<const ApiStandInObject> ApiHostStandIns() { return kObjects; }
+
+}  // namespace torvex

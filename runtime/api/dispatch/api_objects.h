@@ -1,0 +1,39 @@
+// The handlers of the objects that the dispatcher answers itself; each lives
+// in the file of its object or family.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "runtime/api/dispatch/api_call.h"
+
+namespace torvex {
+
+bool GlobalCommandSet(ApiCall& c);    // api_global.cpp
+bool ScriptsApiObject(ApiCall& c);    // api_scripts.cpp
+bool SystemApiObject(ApiCall& c);     // api_system.cpp
+bool InputUtilityApiObject(ApiCall& c);  // api_utility_objects.cpp
+bool VersionDialogApiObject(ApiCall& c);
+bool TextApiObject(ApiCall& c);
+bool StoragesApiObject(ApiCall& c);
+bool SelectApiObject(ApiCall& c);     // api_select.cpp
+/// Any object answered by its stand-in table (found by the call's object).
+bool StandInApiObject(ApiCall& c);
+
+/// The System methods that twin global commands (api_global.cpp) and the
+/// scenario entry methods (api_scripts.cpp).
+std::span<const ApiMethod> SystemGlobalTwinMethods();
+std::span<const ApiMethod> SystemScenarioEntryMethods();
+
+/// The stand-in tables of objects owned by the API host itself.
+std::span<const ApiStandInObject> ApiHostStandIns();
+
+/// One object of the chain: its name and handler.
+struct ApiChainEntry {
+  std::string_view name;
+  ApiMethodFn handler;
+};
+/// The object chain in the order the dispatcher tries it.
+std::span<const ApiChainEntry> ApiObjectChain();
+
+}  // namespace torvex

@@ -1,0 +1,56 @@
+// The Scripts object and the System methods that start scenarios.
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/speech_requests.h"
+#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_scenario.h"
+
+namespace torvex {
+namespace {
+
+bool ExecStorage(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Scripts.execStorage requires 1 argument");
+  return c.engine.ExecFile(c.Text(0), c.result);
+}
+
+bool Preload(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Scripts.preload requires 1 argument");
+  const std::string file = c.Text(0);
+  const bool ok = PreloadScript(c.engine, file);
+  return c.Ok("Scripts.preload " + std::string(ok ? "ok: " : "skipped: ") + file);
+}
+
+constexpr ApiMethod kScripts[] = {
+    {"execStorage", &ExecStorage},
+    {"preload", &Preload},
+};
+
+// The screen state that a new scenario starts from, for the parts that
+// exist; the scenario variables and snapshots are reset by the run itself.
+void ResetScreenStateForScenario() {
+  ResetSoundSettings();
+  SpeechStop();
+}
+
+bool LoadScenarioMethod(ApiCall& c) {
+  if (c.Count() == 1) ResetScreenStateForScenario();
+  return SystemLoadScenario(c.engine, c.call, c.result);
+}
+
+bool LoadStartPosition(ApiCall& c) { return SystemLoadStartPosition(c.engine, c.call, c.result); }
+bool JumpScenario(ApiCall& c) { return SystemJumpScenario(c.engine, c.call, c.result); }
+
+constexpr ApiMethod kScenarioEntry[] = {
+    {"loadScenario", &LoadScenarioMethod},
+    {"loadStartPosition", &LoadStartPosition},
+    {"jumpScenario", &JumpScenario},
+};
+
+}  // namespace
+
+bool ScriptsApiObject(ApiCall& c) { return RunMethodTable(kScripts, c); }
+
+std::span<const ApiMethod> SystemScenarioEntryMethods() { return kScenarioEntry; }
+
+}  // namespace torvex

@@ -1,0 +1,373 @@
+// The Select object: the choice entries and the choice settings.
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "platform/text.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/choice_wait.h"
+#include "runtime/scenario/select_text_entry.h"
+#include "runtime/script/script_value.h"
+#include "runtime/text/choice_settings.h"
+
+namespace torvex {
+namespace {
+
+ChoiceSettings& S() { return GetChoiceSettings(); }
+
+// A switch is off for "0" and "false", on otherwise and when absent.
+bool Switch(const ApiCall& c, std::size_t i) {
+  if (!c.Has(i)) return true;
+  const std::string& text = c.call.args[i].text;
+  return text != "0" && text != "false";
+}
+
+ChoiceEntry* FindEntry(const std::string& value) {
+  for (ChoiceEntry& entry : GetChoiceEntries()) {
+    if (entry.value == value) return &entry;
+  }
+  return nullptr;
+}
+
+// Stores 1/0 into the variable named by the optional argument.
+void StoreOptional(ApiCall& c, std::size_t i, bool on) {
+  const std::string name = c.Text(i);
+  if (!name.empty()) c.StoreInt(name, on ? 1 : 0);
+}
+
+std::string Fixed6(double value) {
+  char buffer[64];
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+  return ec == std::errc() ? std::string(buffer, ptr) : std::string();
+}
+
+bool Clear(ApiCall& c) {
+  ClearSelect();
+  return c.Ok("Select.clear ok");
+}
+
+bool Add(ApiCall& c) {
+  const std::string label = c.AsWritten(0);
+  Select::AddText(label, c.Has(1) ? c.AsWritten(1) : label, c.Int(2, 1) != 0);
+  return c.Ok("Select.add ok");
+}
+
+bool AddImage(ApiCall& c) {
+  if (c.Count() < 7) return c.Fail("Select.addImage requires 7+ args");
+  ChoiceEntry entry;
+  entry.value = c.AsWritten(0);
+  entry.x = c.Int(1, 0);
+  entry.y = c.Int(2, 0);
+  for (int i = 0; i < 4; ++i) entry.images[i] = c.AsWritten(3 + i);
+  entry.enabled = c.Int(7, 1) != 0;
+  GetChoiceEntries().push_back(std::move(entry));
+  return c.Ok("Select.addImage ok");
+}
+
+bool SetTextPosition(ApiCall& c) {
+  S().textX = c.Int(0, 100);
+  S().textY = c.Int(1, 200);
+  S().textWidth = c.Int(2, 600);
+  S().textRowHeight = c.Int(3, 50);
+  return c.Ok("Select.setTextPosition ok");
+}
+
+bool Show(ApiCall& c) { return c.Ok(ShowSelect()); }
+
+bool SetTimeLimit(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Select.setTimeLimit requires ms");
+  ChoiceTimeLimit& limit = GetChoiceTimeLimit();
+  const int ms = limit.Apply(c.Int(0, 0));
+  const int index = c.Int(1, 0);
+  if (ms >= 1) limit.Arm(ms, index);
+  return c.Ok("Select.setTimeLimit " + std::to_string(ms) + "ms default=" + std::to_string(index));
+}
+
+bool SetTimeLimitScale(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Select.setTimeLimitScale requires a scale (e.g. 1.5)");
+  const std::string& text = c.call.args[0].text;
+  double value = 0;
+  bool out_of_range = false;
+  std::size_t consumed = 0;
+  const bool whole = !text.empty() && ParseNumberPrefix(text, &value, &out_of_range, &consumed) &&
+                     consumed == text.size() && !out_of_range;
+  if (!whole || !GetChoiceTimeLimit().SetScale(value)) {
+    return c.Fail("Select.setTimeLimitScale: 0 より大きい数を書いてください: " + text);
+  }
+  return c.Ok("Select.setTimeLimitScale " + Fixed6(GetChoiceTimeLimit().scale));
+}
+
+bool SetStandShift(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Select.setStandShift requires (dy [, ms])");
+  S().standShiftDy = std::clamp(c.Int(0, 0), -720, 720);
+  S().standShiftMs = std::clamp(c.Int(1, S().standShiftMs), 0, 2000);
+  return c.Ok("Select.setStandShift " + std::to_string(S().standShiftDy) + " " + std::to_string(S().standShiftMs) +
+              "ms");
+}
+
+bool SetTimeLimitEnabled(ApiCall& c) {
+  GetChoiceTimeLimit().enabled = Switch(c, 0);
+  return c.Ok(std::string("Select.setTimeLimitEnabled ") + OneZero(GetChoiceTimeLimit().enabled));
+}
+
+bool SetHideWithMessage(ApiCall& c) {
+  S().hideWithMessage = Switch(c, 0);
+  return c.Ok(std::string("Select.setHideWithMessage ") + OneZero(S().hideWithMessage));
+}
+
+bool GetHideWithMessage(ApiCall& c) {
+  StoreOptional(c, 0, S().hideWithMessage);
+  return c.Ok(OneZero(S().hideWithMessage));
+}
+
+bool IsHiddenByPlayer(ApiCall& c) {
+  const bool hidden = S().choiceShown && S().hiddenByPlayer;
+  StoreOptional(c, 0, hidden);
+  return c.Ok(OneZero(hidden));
+}
+
+bool SetReevaluateOnLoad(ApiCall& c) {
+  S().reevaluateOnLoad = Switch(c, 0);
+  return c.Ok(std::string("Select.setReevaluateOnLoad ") + OneZero(S().reevaluateOnLoad));
+}
+
+bool WasTimedOut(ApiCall& c) {
+  const bool timed_out = SelectWasTimedOut();
+  StoreOptional(c, 0, timed_out);
+  return c.Ok(std::string("Select.wasTimedOut -> ") + OneZero(timed_out));
+}
+
+bool SetDefaultImages(ApiCall& c) {
+  if (c.Count() < 4) return c.Fail("Select.setDefaultImages requires 4 args (normal, hover, pressed, disabled)");
+  for (int i = 0; i < 4; ++i) S().defaultImages[i] = c.AsWritten(i);
+  return c.Ok("Select.setDefaultImages ok");
+}
+
+bool SetDefaultTextArea(ApiCall& c) {
+  S().defaultTextOffsetX = c.Int(0, 30);
+  S().defaultTextOffsetY = c.Int(1, 10);
+  S().defaultTextWidth = c.Int(2, 700);
+  S().defaultTextHeight = c.Int(3, 34);
+  return c.Ok("Select.setDefaultTextArea ok");
+}
+
+bool SetLayout(ApiCall& c) {
+  S().layoutX = c.Int(0, -1);
+  S().layoutY = c.Int(1, -1);
+  S().layoutSpacing = c.Int(2, 10);
+  return c.Ok("Select.setLayout ok");
+}
+
+bool SetScrollWhenOverflow(ApiCall& c) {
+  S().scrollWhenOverflow = c.Int(0, 1) != 0;
+  return c.Ok(std::string("Select.setScrollWhenOverflow ") + OneZero(S().scrollWhenOverflow));
+}
+
+bool SetLayoutMargin(ApiCall& c) {
+  S().anchor.margin = std::clamp(c.Int(0, 16), 0, 400);
+  return c.Ok("Select.setLayoutMargin " + std::to_string(S().EffectiveAnchor().margin));
+}
+
+bool SetArrange(ApiCall& c) {
+  ChoiceArrangement& a = S().arrangement;
+  a.columns = c.Int(0, 1);
+  if (c.Has(1)) a.columnGap = c.Int(1, 16);
+  if (c.Has(2)) a.rowGap = c.Int(2, -1);
+  a.Normalise();
+  return c.Ok("Select.setArrange " + std::to_string(a.columns) + " " + std::to_string(a.columnGap) + " " +
+              std::to_string(a.rowGap));
+}
+
+bool SetItemWidth(ApiCall& c) {
+  ChoiceArrangement& a = S().arrangement;
+  a.itemWidth = c.Int(0, -1);
+  a.fit = c.Int(1, 0) != 0 ? 1 : 0;
+  if (c.Has(2)) a.minFitWidth = c.Int(2, 160);
+  a.Normalise();
+  return c.Ok("Select.setItemWidth " + std::to_string(a.itemWidth) + " fit=" + std::to_string(a.fit));
+}
+
+bool SetLastRowAlign(ApiCall& c) {
+  const std::string text = c.Text(0, "center");
+  S().arrangement.lastRowAlign = text == "left" || text == "0" ? 0 : 1;
+  return c.Ok("Select.setLastRowAlign " + text);
+}
+
+bool SetHideDisabled(ApiCall& c) {
+  S().arrangement.hideDisabled = c.Int(0, 0) != 0;
+  return c.Ok("Select.setHideDisabled");
+}
+
+bool SetItemPos(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Select.setItemPos(番号, x, y) の引数が足りません");
+  std::vector<ChoiceEntry>& entries = GetChoiceEntries();
+  long long index = c.Int(0, -1);
+  if (index == -1) index = static_cast<long long>(entries.size()) - 1;
+  if (index < 0 || index >= static_cast<long long>(entries.size())) {
+    return c.Ok("Select.setItemPos: その番号の札がありません");
+  }
+  entries[static_cast<std::size_t>(index)].x = c.Int(1, -1);
+  entries[static_cast<std::size_t>(index)].y = c.Int(2, -1);
+  return c.Ok("Select.setItemPos ok");
+}
+
+bool SetLayoutAnchor(ApiCall& c) {
+  const std::string name = c.AsWritten(0, "center");
+  int anchor = 0;
+  if (name == "bottom") anchor = 1;
+  else if (name == "msgcenter") anchor = 2;
+  else if (name == "top") anchor = 3;
+  else if (name != "center" && name != "default" && !name.empty()) {
+    return c.Fail("Select.setLayoutAnchor: \"center\"・\"bottom\"・\"msgcenter\" のどれかを書いてください: " + name);
+  }
+  static constexpr const char* kNames[] = {"center", "bottom", "msgcenter", "top"};
+  S().anchor.anchor = anchor;
+  S().anchor.margin = std::clamp(c.Int(1, 16), 0, 400);
+  const int spacing = c.Int(2, -1);
+  S().anchor.spacing = spacing < 0 ? -1 : std::min(spacing, 200);
+  return c.Ok(std::string("Select.setLayoutAnchor ") + kNames[anchor] + " " +
+              std::to_string(S().EffectiveAnchor().margin) + " " + std::to_string(S().anchor.spacing));
+}
+
+bool SetFont(ApiCall& c) {
+  S().fontFace = c.AsWritten(0, "Meiryo");
+  S().fontSize = c.Int(1, 24);
+  S().fontBold = c.Int(2, 0) != 0;
+  S().colorNormal = c.Color(3, 0xFFFFFFFF);
+  return c.Ok("Select.setFont ok");
+}
+
+bool SetFontColorHover(ApiCall& c) {
+  S().colorHover = c.Color(0, 0xFFFFFF64);
+  return c.Ok("Select.setFontColorHover ok");
+}
+
+bool SetFontColorDisabled(ApiCall& c) {
+  S().colorDisabled = c.Color(0, 0xFF808080);
+  return c.Ok("Select.setFontColorDisabled ok");
+}
+
+bool SetFontColorRead(ApiCall& c) {
+  constexpr std::uint32_t kDefault = 0xFF9FB6DC;
+  const std::string text = c.AsWritten(0, "default");
+  S().colorRead = text.empty() || text == "default" ? kDefault : c.Color(0, kDefault);
+  return c.Ok("Select.setFontColorRead ok");
+}
+
+bool SetTextAlign(ApiCall& c) {
+  std::string text;
+  for (char ch : c.AsWritten(0)) {
+    if (ch != ' ' && ch != '\t') text.push_back(ch);
+  }
+  text = AsciiToLower(text);
+  int align = -1;
+  if (text == "left" || text == "0") align = 0;
+  else if (text == "center" || text == "centre" || text == "middle" || text == "1") align = 1;
+  else if (text == "right" || text == "2") align = 2;
+  S().textAlign = align;
+  return c.Ok("Select.setTextAlign ok");
+}
+
+bool SetSounds(ApiCall& c) {
+  S().hoverSound = c.AsWritten(0);
+  S().decideSound = c.AsWritten(1);
+  return c.Ok("Select.setSounds ok");
+}
+
+bool SetEnabled(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("requires id, enabled");
+  if (ChoiceEntry* entry = FindEntry(c.AsWritten(0))) entry->enabled = c.Int(1, 1) != 0;
+  return c.Ok("Select.setEnabled ok");
+}
+
+bool SetPosition(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("requires id, x, y");
+  if (ChoiceEntry* entry = FindEntry(c.AsWritten(0))) {
+    entry->x = c.Int(1, 0);
+    entry->y = c.Int(2, 0);
+  }
+  return c.Ok("Select.setPosition ok");
+}
+
+bool SetImages(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("requires id, normal, hover, pressed, disabled");
+  if (ChoiceEntry* entry = FindEntry(c.AsWritten(0))) {
+    for (int i = 0; i < 4; ++i) entry->images[i] = c.AsWritten(1 + i);
+  }
+  return c.Ok("Select.setImages ok");
+}
+
+bool SetTextArea(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("requires id, offX, offY, w, h");
+  if (ChoiceEntry* entry = FindEntry(c.AsWritten(0))) {
+    entry->textOffsetX = c.Int(1, 30);
+    entry->textOffsetY = c.Int(2, 10);
+    entry->textWidth = c.Int(3, 700);
+    entry->textHeight = c.Int(4, 34);
+  }
+  return c.Ok("Select.setTextArea ok");
+}
+
+bool SetAnimation(ApiCall& c, ChoiceAnimation ChoiceEntry::*which, const char* text) {
+  if (c.Count() < 2) return c.Fail("requires id, type [, duration, delay]");
+  if (ChoiceEntry* entry = FindEntry(c.AsWritten(0))) {
+    ChoiceAnimation& animation = entry->*which;
+    animation.type = c.AsWritten(1);
+    animation.durationMs = c.Int(2, 300);
+    animation.delayMs = c.Int(3, 0);
+  }
+  return c.Ok(text);
+}
+bool SetShowAnimation(ApiCall& c) { return SetAnimation(c, &ChoiceEntry::show, "Select.setShowAnimation ok"); }
+bool SetHideAnimation(ApiCall& c) { return SetAnimation(c, &ChoiceEntry::hide, "Select.setHideAnimation ok"); }
+
+bool GetSelected(ApiCall& c) { return c.Ok(S().lastValue); }
+bool GetSelectedIndex(ApiCall& c) { return c.Ok(std::to_string(S().lastIndex)); }
+
+constexpr ApiMethod kSelect[] = {
+    {"clear", &Clear},
+    {"add", &Add},
+    {"addImage", &AddImage},
+    {"setTextPosition", &SetTextPosition},
+    {"show", &Show},
+    {"setTimeLimit", &SetTimeLimit},
+    {"setTimeLimitScale", &SetTimeLimitScale},
+    {"setStandShift", &SetStandShift},
+    {"setTimeLimitEnabled", &SetTimeLimitEnabled},
+    {"setHideWithMessage", &SetHideWithMessage},
+    {"getHideWithMessage", &GetHideWithMessage},
+    {"isHiddenByPlayer", &IsHiddenByPlayer},
+    {"setReevaluateOnLoad", &SetReevaluateOnLoad},
+    {"wasTimedOut", &WasTimedOut},
+    {"setDefaultImages", &SetDefaultImages},
+    {"setDefaultTextArea", &SetDefaultTextArea},
+    {"setLayout", &SetLayout},
+    {"setScrollWhenOverflow", &SetScrollWhenOverflow},
+    {"setLayoutMargin", &SetLayoutMargin},
+    {"setArrange", &SetArrange},
+    {"setItemWidth", &SetItemWidth},
+    {"setLastRowAlign", &SetLastRowAlign},
+    {"setHideDisabled", &SetHideDisabled},
+    {"setItemPos", &SetItemPos},
+    {"setLayoutAnchor", &SetLayoutAnchor},
+    {"setFont", &SetFont},
+    {"setFontColorHover", &SetFontColorHover},
+    {"setFontColorDisabled", &SetFontColorDisabled},
+    {"setFontColorRead", &SetFontColorRead},
+    {"setTextAlign", &SetTextAlign},
+    {"setSounds", &SetSounds},
+    {"setEnabled", &SetEnabled},
+    {"setPosition", &SetPosition},
+    {"setImages", &SetImages},
+    {"setTextArea", &SetTextArea},
+    {"setShowAnimation", &SetShowAnimation},
+    {"setHideAnimation", &SetHideAnimation},
+    {"getSelected", &GetSelected},
+    {"getSelectedIndex", &GetSelectedIndex},
+};
+
+}  // namespace
+
+bool SelectApiObject(ApiCall& c) { return RunMethodTable(kSelect, c); }
+
+}  // namespace torvex

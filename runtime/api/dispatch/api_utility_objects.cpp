@@ -1,0 +1,151 @@
+// Four small objects: InputUtility, VersionDialog, Text and Storages.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/core/localization.h"
+#include "runtime/dialogs/version_dialog_command.h"
+#include "runtime/input/input_manager.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/storage/storage_resolver.h"
+
+namespace torvex {
+namespace {
+
+// ---- InputUtility ----
+
+std::map<int, int>& RemapTable() {
+  static std::map<int, int> table;
+  return table;
+}
+
+bool IsLongPress(ApiCall& c) {
+  if (c.Count() != 3) return c.Fail("InputUtility.isLongPress requires 3 arguments (pressed, pressTime, thresholdSec)");
+  const bool pressed = c.Bool(0, false);
+  const float time = static_cast<float>(c.Real(1, 0));
+  const float threshold = static_cast<float>(c.Real(2, 0.5));
+  return c.Ok(std::string("InputUtility.isLongPress -> ") + TrueFalse(pressed && time >= threshold));
+}
+
+bool IsDoubleClick(ApiCall& c) {
+  if (c.Count() != 3) {
+    return c.Fail("InputUtility.isDoubleClick requires 3 arguments (lastClickTime, nowTime, intervalSec)");
+  }
+  const float last = static_cast<float>(c.Real(0, 0));
+  const float now = static_cast<float>(c.Real(1, 0));
+  const float interval = static_cast<float>(c.Real(2, 0.3));
+  return c.Ok(std::string("InputUtility.isDoubleClick -> ") + TrueFalse(interval >= now - last));
+}
+
+bool SetRemap(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("InputUtility.setRemap requires 2 arguments (actionId, keyOrButton)");
+  RemapTable()[c.Int(0, -1)] = c.Int(1, -1);
+  return c.Ok("InputUtility.setRemap ok");
+}
+
+bool GetRemap(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("InputUtility.getRemap requires 1 argument (actionId)");
+  auto it = RemapTable().find(c.Int(0, -1));
+  return c.Ok("InputUtility.getRemap -> " + std::to_string(it == RemapTable().end() ? -1 : it->second));
+}
+
+bool GetTextBufferMethod(ApiCall& c) {
+  return c.Ok("InputUtility.getTextBuffer -> '" + WideToUtf8(GetTextBuffer()) + "'");
+}
+
+constexpr ApiMethod kInputUtility[] = {
+    {"isLongPress", &IsLongPress}, {"isDoubleClick", &IsDoubleClick},         {"setRemap", &SetRemap},
+    {"getRemap", &GetRemap},       {"getTextBuffer", &GetTextBufferMethod},
+};
+
+// ---- Text ----
+
+bool SetLanguageMethod(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Text.setLanguage requires (langId)");
+  SetLanguage(c.Text(0));
+  return c.Ok("Text.setLanguage ok");
+}
+
+bool SetFallback(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Text.setFallback requires (langId)");
+  SetFallbackLanguage(c.Text(0));
+  return c.Ok("Text.setFallback ok");
+}
+
+bool Load(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Text.load requires (langId, path)");
+  return c.Ok("Text.load " + std::to_string(LoadLanguageTable(c.Text(0), c.Text(1))));
+}
+
+bool LoadText(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Text.loadText requires (langId, text)");
+  return c.Ok("Text.loadText " + std::to_string(LoadLocalizationTable(c.Text(0), c.Text(1))));
+}
+
+bool Set(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Text.set requires (langId, key, value)");
+  SetLocalizedText(c.Text(0), c.Text(1), c.Text(2));
+  return c.Ok("Text.set ok");
+}
+
+bool Clear(ApiCall& c) {
+  ClearLocalization();
+  return c.Ok("Text.clear ok");
+}
+
+constexpr ApiMethod kText[] = {
+    {"setLanguage", &SetLanguageMethod}, {"setFallback", &SetFallback}, {"load", &Load},
+    {"loadText", &LoadText},             {"set", &Set},                 {"clear", &Clear},
+};
+
+// ---- Storages ----
+
+bool AddAutoPath(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Storages.addAutoPath requires 1 argument");
+  const std::string path = c.Text(0);
+  StorageResolver::Instance().AddAutoPath(path);
+  return c.Ok("AddAutoPath: " + path);
+}
+
+bool ClearAutoPath(ApiCall& c) {
+  StorageResolver::Instance().ClearAutoPaths();
+  return c.Ok("Auto paths cleared");
+}
+
+bool SetOverlay(ApiCall& c) {
+  const std::string folder = c.Text(0);
+  SetOverlayDirSetting(folder);
+  StorageResolver::Instance().SetOverlayDir(folder);
+  return c.Ok("SetOverlay: " + GetOverlayDir());
+}
+
+bool IsExistentStorage(ApiCall& c) {
+  const std::string path = c.Text(0);
+  std::string found;
+  return c.Bare(!path.empty() && StorageResolver::Instance().ResolvePath(path, &found) ? "1" : "0");
+}
+
+constexpr ApiMethod kStorages[] = {
+    {"addAutoPath", &AddAutoPath},
+    {"clearAutoPath", &ClearAutoPath},
+    {"setOverlay", &SetOverlay},
+    {"isExistentStorage", &IsExistentStorage},
+};
+
+}  // namespace
+
+bool InputUtilityApiObject(ApiCall& c) { return RunMethodTable(kInputUtility, c); }
+bool TextApiObject(ApiCall& c) { return RunMethodTable(kText, c); }
+bool StoragesApiObject(ApiCall& c) { return RunMethodTable(kStorages, c); }
+
+bool VersionDialogApiObject(ApiCall& c) {
+  std::vector<std::string> args;
+  for (const ScriptArg& arg : c.call.args) args.push_back(arg.ToText());
+  if (!VersionDialogCommand(c.call.method, args)) return c.UnknownMethod();
+  return c.Ok("VersionDialog." + c.call.method + " ok");
+}
+
+}  // namespace torvex

@@ -1,0 +1,61 @@
+// Stand-ins of the effect script objects until the screen effects are built.
+#include "runtime/api/api_stand_in.h"
+
+namespace torvex {
+namespace {
+
+constexpr ApiStandInMethod kSceneTransMethods[] = {
+    {"setDefault"}, {"setHide"}, {"resetDefaults"}, {"play"}, {"playIn"}, {"playOut"}, {"setPreset"},
+    {"define"}, {"removePreset"}, {"undefine"}, {"clearCustom"},
+};
+
+constexpr ApiStandInMethod kEyecatchMethods[] = {
+    {"setDefaultTime"}, {"setDefaultRule"}, {"setDefaultSe"}, {"setDefaultBgm"}, {"setDefaultKeep"},
+    {"setDefaultSkip"}, {"setHide"}, {"resetDefaults"},
+};
+
+constexpr ApiStandInMethod kEffectMethods[] = {
+    {"quake"}, {"flash"}, {"setColorAdjust"}, {"setGamma"}, {"setSharpness"},
+};
+
+constexpr ApiStandInMethod kParticleMethods[] = {
+    {"start"}, {"snow"}, {"rain"}, {"sakura"}, {"stop"}, {"fadeOut"}, {"setWind"}, {"setSpeed"}, {"setSize"},
+    {"setColor"}, {"load"}, {"play"}, {"playAsset"}, {"getLoaded"}, {"isActive"}, {"setLayer"}, {"getLayer"},
+    {"select"}, {"stopSlot"}, {"isSlotActive"},
+};
+
+constexpr ApiStandInMethod kTransitionMethods[] = {
+    {"crossfade"}, {"wipe"}, {"fadeThrough"}, {"rule"}, {"beginSnapshot"}, {"beginScreenSnapshot"},
+    {"runSnapshot"}, {"isSnapshotHeld"}, {"cancelSnapshot"},
+};
+
+constexpr ApiStandInMethod kCameraMethods[] = {
+    {"set"}, {"reset"}, {"setClampToBackground"},
+};
+
+constexpr ApiStandInMethod kBlendModeMethods[] = {
+    {"set"}, {"reset"},
+};
+
+constexpr ApiStandInMethod kFXMethods[] = {
+    {"line"}, {"rect"}, {"circle"}, {"radial"}, {"arc"}, {"bolt"}, {"zigzag"}, {"spin"}, {"image"}, {"polygon"},
+    {"heart"}, {"tri"}, {"text"}, {"anim"}, {"transform"}, {"clear"}, {"clearAll"}, {"beginBatch"},
+    {"endBatch"}, {"blend"}, {"setSmooth"}, {"setDesignSize"},
+};
+
+constexpr ApiStandInObject kObjects[] = {
+    {"SceneTrans", "Effects", kSceneTransMethods},
+    {"Eyecatch", "Effects", kEyecatchMethods},
+    {"Effect", "Effects", kEffectMethods},
+    {"Particle", "Effects", kParticleMethods},
+    {"Transition", "Effects", kTransitionMethods},
+    {"Camera", "Effects", kCameraMethods},
+    {"BlendMode", "Effects", kBlendModeMethods},
+    {"FX", "Effects", kFXMethods, "FX: unknown method "},
+};
+
+}  // namespace
+
+std::span<const ApiStandInObject> EffectsApiStandIns() { return kObjects; }
+
+}  // namespace torvex

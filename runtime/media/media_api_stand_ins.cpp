@@ -1,0 +1,63 @@
+// Stand-ins of the sound and movie script objects until the audio engine and
+// the movie glue are built.
+#include "runtime/api/api_stand_in.h"
+
+namespace torvex {
+namespace {
+
+constexpr ApiStandInMethod kSoundMethods[] = {
+    {"setMasterVolume"}, {"setVolume"}, {"setBgmTempo"}, {"setBgmPitch"}, {"play"}, {"stop"}, {"pause"},
+    {"playBgm"}, {"bgm.play"}, {"defineBgmLoop"}, {"bgm.defineLoop"}, {"stopBgm"}, {"bgm.stop"}, {"pauseBgm"},
+    {"bgm.pause"}, {"resumeBgm"}, {"bgm.resume"}, {"setBgmVolume"}, {"bgm.setVolume"}, {"setBgmKeepSame"},
+    {"bgm.setKeepSame"}, {"setBgmLoop"}, {"bgm.setLoop"}, {"setBgmBaseDir"}, {"bgm.setBaseDir"}, {"fadeBgm"},
+    {"bgm.fade"}, {"seekBgm"}, {"bgm.seek"}, {"setBgmPan"}, {"bgm.setPan"}, {"pushBgmSegment"},
+    {"bgm.pushSegment"}, {"playSe"}, {"se.play"}, {"playSeLoop"}, {"se.playLoop"}, {"stopSe"}, {"se.stop"},
+    {"stopAllSe"}, {"se.stopAll"}, {"setSeVolume"}, {"se.setVolume"}, {"setSeBaseDir"}, {"se.setBaseDir"},
+    {"setSePan"}, {"se.setPan"}, {"preloadSe"}, {"se.preload"}, {"unloadSe"}, {"se.unload"}, {"clearSeCache"},
+    {"se.clearCache"}, {"setSeLoopKeepSame"}, {"se.setLoopKeepSame"}, {"playVoice"}, {"voice.play"},
+    {"stopVoice"}, {"voice.stop"}, {"pauseVoice"}, {"voice.pause"}, {"resumeVoice"}, {"voice.resume"},
+    {"setVoiceVolume"}, {"voice.setVolume"}, {"setVoicePan"}, {"voice.setPan"}, {"setVoiceCharaScale"},
+    {"voice.setCharaScale"}, {"isVoicePlaying"}, {"voice.isPlaying"}, {"getVoicePositionMs"},
+    {"voice.getPositionMs"}, {"getVoiceTotalMs"}, {"voice.getTotalMs"}, {"setSysSeVolume"}, {"sysse.setVolume"},
+    {"getSysSeVolume"}, {"sysse.getVolume"}, {"sysse.play"}, {"setSysVoiceVolume"}, {"sysvoice.setVolume"},
+    {"getSysVoiceVolume"}, {"sysvoice.getVolume"}, {"sysvoice.play"}, {"setDuckingEnabled"},
+    {"ducking.setEnabled"}, {"setDuckingVolume"}, {"ducking.setVolume"}, {"setDuckingFade"},
+    {"ducking.setFade"},
+};
+
+constexpr ApiStandInMethod kSoundBgmMethods[] = {
+    {"setVolume"}, {"play"}, {"stop"}, {"pause"}, {"resume"},
+};
+
+constexpr ApiStandInMethod kSoundSeMethods[] = {
+    {"setVolume"}, {"play"}, {"stop"}, {"stopAll"},
+};
+
+constexpr ApiStandInMethod kVoiceCharacterMethods[] = {
+    {"setVolume"}, {"getVolume"}, {"setMuted"}, {"isMuted"},
+};
+
+constexpr ApiStandInMethod kLipSyncMethods[] = {
+    {"registerParts"}, {"start"}, {"stop"}, {"isActive"}, {"setAutoEnabled"},
+};
+
+constexpr ApiStandInMethod kMovieMethods[] = {
+    {"play"}, {"pause"}, {"stop"}, {"setVolume"}, {"seek"}, {"setRate"}, {"setup"}, {"setCancelMode"},
+    {"SetCancelMode"}, {"resume"}, {"setLooping"}, {"isPlaying"}, {"preload"}, {"setViewport"},
+    {"animateViewport"}, {"setFullscreen"},
+};
+
+constexpr ApiStandInObject kObjects[] = {
+    {"Sound", "Audio", kSoundMethods},
+    {"Sound.BGM", "Audio", kSoundBgmMethods},
+    {"Sound.SE", "Audio", kSoundSeMethods},
+    {"VoiceCharacter", "Audio", kVoiceCharacterMethods},
+    {"LipSync", "Audio", kLipSyncMethods},
+    {"Movie", "Audio", kMovieMethods},
+};
+
+}  // namespace
+
+std::span<const ApiStandInObject> MediaApiStandIns() { return kObjects; }
+
+}  // namespace torvex

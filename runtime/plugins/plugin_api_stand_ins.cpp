@@ -1,0 +1,66 @@
+// Stand-ins of the script objects of the plug-in bridges until they are built.
+#include "runtime/api/api_stand_in.h"
+
+namespace torvex {
+namespace {
+
+constexpr ApiStandInMethod kDebugMethods[] = {
+    {"log"}, {"assert"}, {"trace"}, {"break"}, {"initialize"}, {"shutdown"}, {"isAvailable"}, {"open"},
+    {"showAll"}, {"hideAll"}, {"show"}, {"hide"}, {"toggle"}, {"addBreakpointLabel"}, {"addBreakpointCommand"},
+    {"clearBreakpoints"}, {"requestBreak"}, {"version"},
+};
+
+constexpr ApiStandInMethod kSteamMethods[] = {
+    {"init", " failed", true}, {"shutdown"}, {"runCallbacks"}, {"isInitialized", " -> 0"}, {"setAchievement"},
+    {"getAchievement"}, {"clearAchievement"}, {"indicateProgress"}, {"storeStats"},
+    {"getNumAchievements", " -> 0"}, {"setStatInt"}, {"getStatInt"}, {"setStatFloat"}, {"getStatFloat"},
+    {"updateAvgRateStat"}, {"isOverlayEnabled"}, {"activateOverlay"}, {"activateOverlayToWebPage"},
+    {"activateOverlayToStore"}, {"setOverlayNotificationPosition"}, {"getSteamId"}, {"getPersonaName"},
+    {"getCurrentGameLanguage"}, {"getCurrentBetaName"}, {"getFriendCount"}, {"setRichPresence"},
+    {"clearRichPresence"}, {"triggerScreenshot"}, {"getLastError"}, {"cloudWrite"}, {"cloudRead", " failed"},
+    {"cloudFileExists"}, {"cloudDelete"}, {"findLeaderboard"}, {"uploadLeaderboardScore"},
+    {"downloadLeaderboardEntries"}, {"getDownloadedEntryRank"}, {"getDownloadedEntryScore"},
+    {"isDownloadedEntryMe"},
+};
+
+constexpr ApiStandInMethod kLive2DMethods[] = {
+    {"init"}, {"shutdown"}, {"preload"}, {"loadModel"}, {"removeModel"}, {"removeAll"}, {"attach"}, {"detach"},
+    {"attachModel"}, {"detachModel"}, {"setMotionSoundMode"}, {"setPosition"}, {"setScale"}, {"setOpacity"},
+    {"setVisible"}, {"playMotion"}, {"playRandomMotion"}, {"stopMotion"}, {"setExpression"},
+    {"setRandomExpression"}, {"setParam"}, {"addParam"}, {"setDrag"}, {"setLipSync"}, {"setAutoBlink"},
+    {"setAutoBreath"}, {"addVoiceSync"}, {"addFrameSync"}, {"clearSync"}, {"setVoiceLipSync"},
+};
+
+constexpr ApiStandInMethod kAnimeMethods[] = {
+    {"setLayer"}, {"loadModel"}, {"loadMotion"}, {"loadExpression"}, {"unloadModel"}, {"unloadAll"},
+    {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setPosition"}, {"setScale"}, {"setAlpha"},
+    {"setVisible"}, {"setDrawOrder"}, {"playMotion"}, {"playOverlay"}, {"stopMotion"}, {"stopOverlay"},
+    {"stopAllOverlays"}, {"setExpression"}, {"clearExpression"}, {"setPartVisible"}, {"setPartTexture"},
+    {"setWind"}, {"resetPhysics"}, {"set3DSetup"}, {"set3DAngles"}, {"set3DStrength"}, {"isPlaying"},
+    {"isFinished"},
+};
+
+constexpr ApiStandInMethod kMotionMethods[] = {
+    {"setLayer"}, {"loadModel"}, {"loadMotion"}, {"loadExpression"}, {"unloadModel"}, {"unloadAll"},
+    {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setParameter"}, {"getParameter"},
+    {"resetParameters"}, {"setPosition"}, {"setScale"}, {"setAlpha"}, {"setVisible"}, {"setDrawOrder"},
+    {"setWind"}, {"setGlobalWind"}, {"resetPhysics"}, {"set3D"}, {"getCanvasSize"}, {"playMotion"},
+    {"playMotionEx"}, {"stopMotion"}, {"stopMotionFade"}, {"setMotionFade"}, {"setExpression"},
+    {"clearExpression"}, {"setAutoBlink"}, {"setAutoBlinkTiming"}, {"setAutoBlinkParams"}, {"setLipSync"},
+    {"setLipSyncValue"}, {"setLipSyncTuning"}, {"setLipSyncParams"}, {"setVoiceLipSync"}, {"setPart"},
+    {"setPartOpacity"}, {"isPlaying"}, {"isFinished"},
+};
+
+constexpr ApiStandInObject kObjects[] = {
+    {"Debug", "Plugins", kDebugMethods},
+    {"Steam", "Plugins", kSteamMethods},
+    {"Live2D", "Plugins", kLive2DMethods},
+    {"Anime", "Plugins", kAnimeMethods},
+    {"Motion", "Plugins", kMotionMethods},
+};
+
+}  // namespace
+
+std::span<const ApiStandInObject> PluginApiStandIns() { return kObjects; }
+
+}  // namespace torvex

@@ -1,0 +1,34 @@
+// Stand-in of the Scene3D script object until the 3D scene API is built.
+#include "runtime/api/api_stand_in.h"
+
+namespace torvex {
+namespace {
+
+constexpr ApiStandInMethod kScene3DMethods[] = {
+    {"begin"}, {"end"}, {"attach"}, {"setActive"}, {"setCamera"}, {"setAmbient"}, {"setClearColor"},
+    {"setEnvironment"}, {"setMsaa"}, {"setBloom"}, {"clearLights"}, {"addLight"}, {"setShadow"}, {"setFog"},
+    {"setSky"}, {"setFrustumCulling"}, {"tweenCamera"}, {"tweenLightDirection"}, {"setMaterialTexture"},
+    {"setMaterialUnlit"}, {"setMaterialEmissive"}, {"setItemTransform"}, {"setItemVisible"}, {"setItemOpacity"},
+    {"clearItems"}, {"tweenItem"}, {"tweenItemOpacity"}, {"spinItem"}, {"stopTweens"}, {"loadModel"},
+    {"addModel"}, {"setModelTransform"}, {"setModelVisible"}, {"playModelAnimation"},
+    {"playModelAnimationFade"}, {"setModelAnimationSpeed"}, {"setItemShadow"}, {"setItemLod"}, {"setGroup"},
+    {"setItemGroup"}, {"createInstances"}, {"setInstance"}, {"setInstanceCount"}, {"addInstanceColliders"},
+    {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setPlayerStart"}, {"setPlayerParams"},
+    {"setPlayerStats"}, {"setWeapon"}, {"setPlayerModel"}, {"setHud"}, {"setHudText"}, {"pushActionEvent"},
+    {"setClearedEvent"}, {"setActorGroup"}, {"buildNavGrid"}, {"createTerrainNoise"},
+    {"createTerrainFromImage"}, {"addStreamedModel"}, {"removeBody"}, {"setGravity"}, {"setWeaponImpulse"},
+    {"impulseRagdoll"}, {"applyImpulse"}, {"setBodyVisual"}, {"setBodyVelocity"}, {"setBodyPosition"},
+    {"addBody"}, {"addJoint"}, {"removeRagdoll"}, {"addRagdoll"}, {"addStaticItem"}, {"addStaticBox"},
+    {"addModelCollider"}, {"addActor"}, {"setActorParams"}, {"setActorEvent"}, {"setActorPickup"},
+    {"setActorVisual"}, {"setActorActive"}, {"setActorPosition"}, {"runAction"},
+};
+
+constexpr ApiStandInObject kObjects[] = {
+    {"Scene3D", "Scene3D", kScene3DMethods},
+};
+
+}  // namespace
+
+std::span<const ApiStandInObject> Scene3DApiStandIns() { return kObjects; }
+
+}  // namespace torvex

@@ -1,0 +1,242 @@
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include "api/api_test_util.h"
+#include "platform/debug_output.h"
+#include "runtime/api/api_dispatcher.h"
+#include "runtime/api/api_stand_in.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/game2d/game2d_script_binding.h"
+
+namespace torvex::testing {
+namespace {
+
+using Frame = ApiTest;
+
+TEST_F(Frame, UnknownObjectsMethodsAndCommandsAnswerWithTheirTexts) {
+  EXPECT_FALSE(Call("Foo", "bar", {}, 7));
+  EXPECT_EQ(m_result, "[Line 7] Unknown object: Foo");
+  EXPECT_FALSE(Call("Input", "isSelectRequestd", {}, 12));
+  EXPECT_EQ(m_result, "[Line 12] Unknown Input method: isSelectRequestd");
+  EXPECT_TRUE(Call("Input", "isSelectRequested", {}, 12));
+  EXPECT_EQ(m_result, "[Line 12] Input.isSelectRequested -> false");
+  EXPECT_FALSE(Call("", "nosuch", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] Unknown system command: nosuch");
+  EXPECT_FALSE(Call("Scripts", "exec", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] Unknown Scripts method: exec");
+  // Object names are compared exactly.
+  EXPECT_FALSE(Call("select", "clear"));
+  EXPECT_EQ(m_result, "[Line 1] Unknown object: select");
+}
+
+TEST_F(Frame, CommonAndNoObjectAreTheSameCall) {
+  EXPECT_TRUE(Call("Common", "wait", {Arg("0")}, 5));
+  EXPECT_EQ(m_result, "[Line 5] Wait 0ms");
+  EXPECT_TRUE(Call("", "Wait", {Arg("-20")}, 5));
+  EXPECT_EQ(m_result, "[Line 5] Wait 0ms");
+  EXPECT_FALSE(Call("", "wait", {}, 5));
+  EXPECT_EQ(m_result, "[Line 5] Wait requires 1 argument (milliseconds)");
+}
+
+TEST_F(Frame, AQuitRequestAnswersEveryCallWithNothing) {
+  m_result = "stale";
+  RequestQuit();
+  EXPECT_TRUE(Call("Foo", "bar"));
+  EXPECT_EQ(m_result, "");
+  EXPECT_TRUE(m_calls.empty());
+}
+
+TEST_F(Frame, CompoundNamesAreRedirectedCaseSensitively) {
+  std::vector<std::string> seen;
+  auto recorder = [&seen](SystemScriptEngine&, const SimpleScript::Call& call, std::string& result) {
+    seen.push_back(call.object + "|" + call.method + "|" + std::to_string(call.line) + "|" +
+                   (call.args.empty() ? "" : call.args[0].text));
+    result = "inner";
+    return call.method != "font.xyz";
+  };
+  RegisterApiObject("Sound", recorder);
+  RegisterApiObject("System", recorder);
+  EXPECT_TRUE(Call("Sound.bgm", "play", {Arg("a.ogg")}, 9));
+  EXPECT_TRUE(Call("Sound.sysvoice", "stop", {}, 2));
+  EXPECT_FALSE(Call("System.font", "xyz", {}, 4));
+  EXPECT_EQ(m_result, "inner");
+  EXPECT_TRUE(Call("System.messageWindow", "show"));
+  // Not redirected: objects of their own in the chain.
+  EXPECT_TRUE(Call("Sound.SE", "play", {Arg("b.ogg")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] Sound.SE.play ok");
+  EXPECT_FALSE(Call("Sound.Bgm", "play"));
+  EXPECT_EQ(m_result, "[Line 1] Unknown object: Sound.Bgm");
+  RegisterApiObject("Sound", nullptr);
+  RegisterApiObject("System", nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Sound|bgm.play|9|a.ogg", "Sound|sysvoice.stop|2|", "System|font.xyz|4|",
+                                            "System|messageWindow.show|1|"}));
+}
+
+TEST_F(Frame, Game2DFamilyGoesToTheRegistry) {
+  EXPECT_FALSE(Call("Game2D", "nosuch", {}, 6));
+  EXPECT_EQ(m_result, "[Line 6] Unknown Game2D method: nosuch");
+  std::vector<Game2DScriptBinding::Value> received;
+  Game2DScriptBinding::Register("Table.count",
+                                [&received](const std::vector<Game2DScriptBinding::Value>& args,
+                                            Game2DScriptBinding::Value* out) {
+                                  received = args;
+                                  *out = Game2DScriptBinding::Value::Number(3);
+                                  return true;
+                                });
+  EXPECT_TRUE(Call("Table", "count", {Arg("12"), Arg(" +12.5", false), Arg("x1", false), Arg("1x", false)}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Table.count: 3");
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_TRUE(received[0].isText);  // quoted stays text
+  EXPECT_FALSE(received[1].isText);
+  EXPECT_EQ(received[1].number, 12.5);
+  EXPECT_TRUE(received[2].isText);
+  EXPECT_TRUE(received[3].isText);
+  Game2DScriptBinding::Register("Table.count", nullptr);
+}
+
+// Every object of the chain reaches a handler; none answers "Unknown object",
+// and every method a stand-in lists is answered.
+TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
+  std::size_t count = 0;
+  for (const ApiChainEntry& entry : ApiObjectChain()) {
+    ++count;
+    const std::string name(entry.name);
+    ASSERT_NE(entry.handler, nullptr) << name;
+    Call(name, "noSuchMethodAtAll");
+    EXPECT_EQ(m_result.find("Unknown object"), std::string::npos) << name << ": " << m_result;
+    if (entry.handler != &StandInApiObject) continue;
+    const ApiStandInObject* stand_in = FindStandInObject(name);
+    ASSERT_NE(stand_in, nullptr) << name;
+    for (const ApiStandInMethod& method : stand_in->methods) {
+      EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
+    }
+  }
+  EXPECT_EQ(count, 70u);
+  for (const char* name : {"Reading", "MessageFace", "BgMovie", "PlayerName", "Vertical"}) {
+    EXPECT_TRUE(Call(name, "anything")) << name << ": " << m_result;
+  }
+}
+
+TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
+  struct Case {
+    const char* object;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"System.font", "[Line 1] Unknown System method: font.xyz"},
+      {"System", "[Line 1] Unknown System method: xyz"},
+      {"Sound", "[Line 1] Unknown Sound method: xyz"},
+      {"Sound.se", "[Line 1] Unknown Sound method: se.xyz"},
+      {"FX", "[Line 1] FX: unknown method xyz"},
+      {"Bg", "[Line 1] Unknown Background method: xyz"},
+      {"Character", "[Line 1] Unknown Chara method: xyz"},
+      {"Title", "[Line 1] Unknown Title method: xyz"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Call(c.object, "xyz")) << c.object;
+    EXPECT_EQ(m_result, c.expected);
+  }
+  EXPECT_TRUE(Call("Sound.se", "play", {Arg("a.ogg")}, 8));
+  EXPECT_EQ(m_result, "[Line 8] Sound.se.play ok");
+  EXPECT_TRUE(Call("System.font", "setFamily", {Arg("IPAGothic")}, 8));
+  EXPECT_EQ(m_result, "[Line 8] System.font.setFamily ok");
+}
+
+TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
+  ForgetLoggedStandInCalls();
+  DebugCapture capture;
+  EXPECT_TRUE(Call("Reading", "onceLogged", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Reading.onceLogged ok");
+  EXPECT_TRUE(Call("Reading", "onceLogged", {Arg("A2")}));
+  EXPECT_TRUE(Call("Reading", "alsoLogged"));
+  const std::string log = capture.Text();
+  const std::string line = "[MessageWindow] Reading.onceLogged: ";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("[MessageWindow] Reading.alsoLogged: "), std::string::npos);
+  EXPECT_TRUE(Call("Input", "getLeftStickX", {Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] Input.getLeftStickX -> 0.000000");
+  // Without the bridge, Steam.init fails.
+  EXPECT_FALSE(Call("Steam", "init", {Arg("480")}));
+  EXPECT_EQ(m_result, "[Line 1] Steam.init failed");
+}
+
+// ---- argument conversions ----
+
+struct IntCase {
+  const char* text;
+  int expected;
+};
+
+TEST(ArgConversion, ToIntReadsALeadingDecimalIn32Bits) {
+  const IntCase cases[] = {{" 42abc", 42},       {"12px", 12},        {"abc", -1},       {"", -1},
+                           {"99999999999", -1},  {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+                           {"2147483648", -1},   {"-2147483649", -1}, {"+7", 7},         {"\t-3", -3},
+                           {"- 3", -1},          {"0x10", 0}};
+  for (const IntCase& c : cases) {
+    ScriptArg arg;
+    arg.text = c.text;
+    EXPECT_EQ(arg.ToInt(-1), c.expected) << "'" << c.text << "'";
+  }
+}
+
+TEST(ArgConversion, ToDoubleAndToBool) {
+  ScriptArg arg;
+  for (auto [text, expected] : {std::pair<const char*, double>{"1.5e3x", 1500}, {" -0.25", -0.25}, {"abc", 9},
+                                {"", 9}, {"1e999", 9}}) {
+    arg.text = text;
+    EXPECT_DOUBLE_EQ(arg.ToDouble(9), expected) << text;
+  }
+  struct BoolCase {
+    const char* text;
+    bool def;
+    bool expected;
+  };
+  const BoolCase bools[] = {{"Yes", false, true},  {"ON", false, true},    {"true", false, true},
+                            {"0", true, false},    {"2", false, true},     {"No", true, false},
+                            {"off", true, false},  {"maybe", true, true},  {"maybe", false, false},
+                            {"", true, true},      {"99999999999", true, true}, {"-1", false, true}};
+  for (const BoolCase& c : bools) {
+    arg.text = c.text;
+    EXPECT_EQ(arg.ToBool(c.def), c.expected) << c.text;
+  }
+}
+
+TEST(ArgConversion, ToTextUnquotesAndResolvesEscapes) {
+  struct TextCase {
+    bool quoted;
+    const char* text;
+    const char* raw;
+    const char* expected;
+  };
+  const TextCase cases[] = {
+      {false, "'a\\tb'", "", "a\tb"},
+      {true, "'a\\tb'", "", "'a\\tb'"},  // a quoted literal is unchanged
+      {false, "  \"x\\\"y\\\\z\\n\"  ", "", "x\"y\\z\n"},
+      {false, "\"a\\qb\"", "", "aqb"},     // unknown escape: the character is kept
+      {false, "\"ab\\\"", "", "ab\\"},     // a backslash at the very end stays
+      {false, "'x\"", "", "'x\""},         // quotes that do not match stay
+      {false, "", "  raw  ", "raw"},       // raw when text is empty
+      {false, "'", "", "'"},
+  };
+  for (const TextCase& c : cases) {
+    ScriptArg arg;
+    arg.quoted = c.quoted;
+    arg.text = c.text;
+    arg.raw = c.raw;
+    EXPECT_EQ(arg.ToText(), c.expected) << c.text;
+  }
+}
+
+TEST(ArgConversion, ToColor) {
+  ScriptArg arg;
+  for (auto [text, expected] : {std::pair<const char*, std::uint32_t>{"#FF8000", 0xFFFF8000u}, {"80ff8000", 0x80FF8000u},
+                                {"", 7u}, {"#12345", 7u}, {"#GG0000", 7u}}) {
+    arg.text = text;
+    EXPECT_EQ(arg.ToColor(7), expected) << text;
+  }
+}
+
+}  // namespace
+}  // namespace torvex::testing

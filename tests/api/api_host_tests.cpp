@@ -1,0 +1,234 @@
+#include <atomic>
+#include <filesystem>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/image_codec.h"
+#include "runtime/api/host/api_geometry.h"
+#include "runtime/api/host/api_text_helpers.h"
+#include "runtime/api/host/speech_requests.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/render/render_core.h"
+#include "runtime/storage/storage_resolver.h"
+#include "runtime/screens/speech_engine.h"
+
+namespace torvex::testing {
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+TEST(TextHelpers, TrimAndSplit) {
+  EXPECT_EQ(TrimWhitespace("\v a b \f\r\n"), "a b");
+  EXPECT_EQ(TrimAsciiBlanks("\v a b \t\r\n"), "\v a b");
+  EXPECT_EQ(SplitOnPlus("base + smile +"), (Pieces{"base", "smile"}));
+  EXPECT_EQ(SplitOnPlus("+"), Pieces{});
+  EXPECT_EQ(SplitOnPlus("one"), Pieces{"one"});
+  EXPECT_EQ(SplitOnSlash("/a/ b \n//c"), (Pieces{"a", "b", "c"}));
+  EXPECT_EQ(PartFolderName("chara/alice/base.png+smile/x"), "alice");
+  EXPECT_EQ(PartFolderName("chara\\bob\\base.png"), "bob");
+  EXPECT_EQ(PartFolderName("alice/base.png"), "alice");
+  EXPECT_EQ(PartFolderName("base.png+a/b"), "");
+  EXPECT_EQ(StripExtension("a.b.png"), "a.b");
+  EXPECT_EQ(StripExtension("noext"), "noext");
+}
+
+TEST(TextHelpers, OpeningBracketsAndScreenSizeKeys) {
+  EXPECT_TRUE(StartsWithOpeningBracket("<color=red>「はい」"));
+  EXPECT_TRUE(StartsWithOpeningBracket("\"quoted\""));
+  EXPECT_TRUE(StartsWithOpeningBracket("<a><b>（"));
+  EXPECT_FALSE(StartsWithOpeningBracket("彼は「はい」"));
+  EXPECT_FALSE(StartsWithOpeningBracket("<open 「"));
+  EXPECT_FALSE(StartsWithOpeningBracket(""));
+  int w = -1;
+  int h = -1;
+  EXPECT_TRUE(ParseScreenSizeKey("screen.size.1280x720", &w, &h));
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  for (const char* bad : {"screen.size.1280x720p", "screen.size.0x720", "screen.size.1280x", "screen.size.x720",
+                          "screen.size.99999999999x1", "Screen.size.1x1", "screen.size.-1x5"}) {
+    EXPECT_FALSE(ParseScreenSizeKey(bad, &w, &h)) << bad;
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+  }
+  std::vector<Game2DScriptBinding::Value> values = {Game2DScriptBinding::Value::Text("a"),
+                                                    Game2DScriptBinding::Value::Number(2.5)};
+  EXPECT_EQ(ScriptArgString(values, 1), "2.5");
+  EXPECT_EQ(ScriptArgString(values, 5), "");
+}
+
+TEST(Geometry, ClientToDesignLetterboxes) {
+  float x = 0;
+  float y = 0;
+  EXPECT_TRUE(ClientToDesignIn(1920, 1080, 0, 960, 540, &x, &y));
+  EXPECT_FLOAT_EQ(x, 640);
+  EXPECT_FLOAT_EQ(y, 360);
+  // 1920x1200: 60-pixel bands above and below.
+  EXPECT_FALSE(ClientToDesignIn(1920, 1200, 0, 960, 30, &x, &y));
+  EXPECT_LT(y, 0);
+  EXPECT_FALSE(ClientToDesignIn(1920, 1200, 0, 960, 1170, &x, &y));
+  EXPECT_GE(y, 720);
+  EXPECT_TRUE(ClientToDesignIn(1920, 1200, 0, 0, 60, &x, &y));
+  EXPECT_FLOAT_EQ(y, 0);
+  // Another content-aspect mode keeps the picture at the top.
+  EXPECT_TRUE(ClientToDesignIn(1920, 1200, 1, 0, 30, &x, &y));
+  EXPECT_FLOAT_EQ(y, 20);
+}
+
+TEST(Geometry, DropAreasAndPresetClamps) {
+  DropArea inside{100, 100, 50, 50, 0, 0, 0};
+  DragItem item{true, 100, 100, 50, 50};
+  EXPECT_TRUE(DragItemAllowedInArea(inside, item));
+  item.x = 101;
+  EXPECT_FALSE(DragItemAllowedInArea(inside, item));
+  DropArea touching{100, 100, 50, 50, 0, 0, 1};
+  item.x = 149;
+  EXPECT_TRUE(DragItemAllowedInArea(touching, item));
+  item.x = 150;
+  EXPECT_FALSE(DragItemAllowedInArea(touching, item));
+  item.boundToArea = false;
+  EXPECT_TRUE(DragItemAllowedInArea(touching, item));
+
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_FLOAT_EQ(ClampPresetScale(0), 0.01f);
+  EXPECT_FLOAT_EQ(ClampPresetScale(std::nanf("")), 1.0f);
+  EXPECT_FLOAT_EQ(ClampPresetOffset(-inf), 0);
+  EXPECT_FLOAT_EQ(ClampPresetOffset(2500), 2000);
+  EXPECT_EQ(ClampPresetInt(150000.7f), 100000);
+  EXPECT_EQ(ClampPresetInt(-3.9f), -3);
+  EXPECT_EQ(ClampPresetInt(inf), 0);
+}
+
+class Speech : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetSpeechEngine(nullptr); }
+};
+
+TEST_F(Speech, UnavailableWithoutABackend) {
+  ResetSpeechEngine(nullptr);
+  SpeechStop();  // before any request: nothing happens
+  EXPECT_FALSE(SpeechSpeak("こんにちは", "ja", 0));
+  EXPECT_TRUE(GetSpeechEngine().queue.empty());
+}
+
+// A newer request replaces a waiting one; a stop abandons the utterance.
+TEST_F(Speech, OnlyTheLatestWaitingTextIsRead) {
+  std::mutex mutex;
+  std::vector<std::u16string> spoken;
+  std::atomic<bool> holding{false};
+  ResetSpeechEngine([&](const SpeechJob& job, const std::function<bool()>& cancelled) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      spoken.push_back(job.text);
+    }
+    if (job.text == u"hold") {
+      holding = true;
+      while (!cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  ASSERT_TRUE(SpeechSpeak("hold", "ja", 0));
+  while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(SpeechSpeak("first", "ja", 0));
+  ASSERT_TRUE(SpeechSpeak("second", "ja", 0));
+  {
+    std::lock_guard<std::mutex> queue_lock(GetSpeechEngine().mutex);
+    EXPECT_EQ(GetSpeechEngine().queue.size(), 1u);
+  }
+  // The stop drops "second" too; speak again after it.
+  SpeechStop();
+  ASSERT_TRUE(SpeechSpeak("third", "ja", 0));
+  for (int i = 0; i < 2000; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (spoken.size() >= 2) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(spoken, (std::vector<std::u16string>{u"hold", u"third"}));
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+class SplashPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetSplashState() = SplashState{};
+    if (!GetRenderCore().InitializeOffscreen(64, 36)) GTEST_SKIP() << "no Vulkan device";
+    char pattern[] = "/tmp/splash-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    ImageBgra image;
+    image.width = 4;
+    image.height = 2;
+    image.stride = 16;
+    image.pixels.assign(32, 0xFF);
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(EncodePng(image, &png));
+    ASSERT_TRUE(WriteWholeFile(m_dir + "/logo.png", png.data(), png.size()));
+    StorageResolver::SetExeDirectoryForTesting(m_dir);
+    StorageResolver::Instance().Reset();
+  }
+  void TearDown() override {
+    GetSplashState() = SplashState{};
+    GetRenderCore().Finalize();
+    StorageResolver::SetExeDirectoryForTesting("");
+    StorageResolver::Instance().Reset();
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+  }
+  std::string m_dir;
+};
+
+TEST_F(SplashPicture, ShowsAndReleasesItsTexture) {
+  RenderCore& core = GetRenderCore();
+  const int before = core.LiveTextureCount();
+  EXPECT_FALSE(Common::ShowImage(""));
+  EXPECT_FALSE(Common::ShowImage("missing.png"));
+  ASSERT_TRUE(Common::ShowImage("logo.png"));
+  EXPECT_GT(GetSplashState().textureId, 0);
+  EXPECT_EQ(core.LiveTextureCount(), before + 1);
+  // A second picture replaces the first.
+  ASSERT_TRUE(Common::ShowImage("logo.png"));
+  EXPECT_EQ(core.LiveTextureCount(), before + 1);
+  HideCommonImage();
+  EXPECT_EQ(GetSplashState().textureId, 0);
+  EXPECT_EQ(core.LiveTextureCount(), before);
+  // With a fade-out the texture stays until the next picture.
+  SetSplashFade(0, 300);
+  ASSERT_TRUE(Common::ShowImage("logo.png"));
+  HideCommonImage();
+  EXPECT_EQ(core.LiveTextureCount(), before + 1);
+  ASSERT_TRUE(Common::ShowImage("logo.png"));
+  EXPECT_EQ(core.LiveTextureCount(), before + 1);
+}
+
+TEST(SplashTimes, FitInTenSeconds) {
+  GetSplashState() = SplashState{};
+  SetSplashHold(20000);
+  EXPECT_EQ(GetSplashState().holdMs, 10000);
+  SetSplashFade(-5, 3000);
+  EXPECT_EQ(GetSplashState().fadeInMs, 0);
+  EXPECT_EQ(GetSplashState().holdMs, 7000);
+  SetSplashDelay(5000);
+  EXPECT_EQ(GetSplashState().delayMs, 0);
+  SetSplashHold(1000);
+  SetSplashDelay(5000);
+  EXPECT_EQ(GetSplashState().delayMs, 5000);
+  // The hold gives way first, then the delay.
+  SetSplashFade(4000, 4000);
+  EXPECT_EQ(GetSplashState().holdMs, 0);
+  EXPECT_EQ(GetSplashState().delayMs, 2000);
+  GetSplashState() = SplashState{};
+}
+
+}  // namespace
+}  // namespace torvex::testing

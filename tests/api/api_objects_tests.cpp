@@ -1,0 +1,201 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "api/api_test_util.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/core/localization.h"
+#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/storage/storage_resolver.h"
+
+namespace torvex::testing {
+namespace {
+
+using GlobalCommands = ApiTest;
+
+TEST_F(GlobalCommands, WaitLogoSkipStoresItsOutcome) {
+  EXPECT_TRUE(Call("", "WaitLogoSkip", {Arg("0"), Arg("3"), Arg("flag.logo")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] WaitLogoSkip 0ms (skipped=false)");
+  ASSERT_EQ(m_engine->intVars.count("common.skipped"), 1u);
+  EXPECT_EQ(m_engine->intVars["common.skipped"], 0);
+  EXPECT_EQ(m_engine->intVars.count("flag.logo"), 1u);
+  EXPECT_TRUE(Call("", "waitLogoSkip", {Arg("0"), Arg("3"), Arg("config.logo")}));
+  EXPECT_EQ(m_engine->intVars.count("config.logo"), 0u);
+}
+
+TEST_F(GlobalCommands, WaitMovieEndWithoutAMovieFinishesAtOnce) {
+  EXPECT_TRUE(Call("Common", "WaitMovieEnd", {Arg("3000"), Arg("0")}));
+  EXPECT_NE(m_result.find("(finished=true, cancelled=false)"), std::string::npos) << m_result;
+}
+
+TEST_F(GlobalCommands, MediaCommandsReportFailureWithoutAnAudioEngine) {
+  EXPECT_FALSE(Call("", "bgm_play", {Arg("title.ogg"), Arg("-5")}));
+  EXPECT_EQ(m_result, "[Line 1] bgm_play failed: title.ogg");
+  EXPECT_FALSE(Call("", "bgm_play", {Arg("title.ogg"), Arg("500")}));
+  EXPECT_EQ(m_result, "[Line 1] bgm_play fadein failed: title.ogg");
+  EXPECT_FALSE(Call("", "bgm_play"));
+  EXPECT_EQ(m_result, "[Line 1] bgm_play requires at least 1 argument (fileName [, fadeInMs])");
+  EXPECT_TRUE(Call("", "bgm_stop"));
+  EXPECT_FALSE(Call("", "PlayMovie", {Arg("op.mp4")}));
+  EXPECT_EQ(m_result, "[Line 1] PlayMovie failed");
+}
+
+TEST_F(GlobalCommands, SeStopWithAFadeRestoresTheVolume) {
+  SetSeVolume(40);
+  EXPECT_TRUE(Call("", "se_stop", {Arg("20")}));
+  EXPECT_EQ(GetSeVolume(), 40);
+  ResetSoundSettings();
+}
+
+TEST_F(GlobalCommands, SplashAndVersionTexts) {
+  EXPECT_TRUE(Call("", "setSplashFade", {Arg("200"), Arg("400")}));
+  EXPECT_TRUE(Call("", "HideImage", {Arg("300")}));
+  EXPECT_EQ(GetSplashState().fadeInMs, 200);
+  EXPECT_EQ(GetSplashState().fadeOutMs, 300);
+  EXPECT_FALSE(Call("", "setSplashFade", {Arg("200")}));
+  EXPECT_EQ(m_result, "[Line 1] setSplashFade requires 2 arguments (fadeInMs, fadeOutMs)");
+  EXPECT_TRUE(Call("System", "setSplashFade", {Arg("-1"), Arg("-2")}));
+  EXPECT_EQ(GetSplashState().fadeInMs, 0);
+  EXPECT_EQ(GetSplashState().fadeOutMs, 0);
+  EXPECT_TRUE(Call("System", "setVersion", {Arg("1.2.3")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setVersion: 1.2.3");
+  EXPECT_EQ(GetAppVersion(), "1.2.3");
+  EXPECT_TRUE(Call("", "showImage", {Arg("logo.png")}));
+  EXPECT_EQ(m_result, "[Line 1] showImage: logo.png");
+  EXPECT_TRUE(Call("System", "wait", {Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] System.wait 0ms");
+  GetSplashState() = SplashState{};
+}
+
+using ScenarioEntry = ApiTest;
+
+TEST_F(ScenarioEntry, JumpScenarioSplitsTheLabelFromThePath) {
+  Write("script/scenario/ch2.txt", "Rec.skipped()\n*top\nRec.top()");
+  EXPECT_TRUE(Call("System", "jumpScenario", {Arg("scenario/ch2.txt *top")})) << m_result;
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"top()"}));
+  // With a label given, the path keeps its " *top" part and is not found.
+  m_calls.clear();
+  Call("System", "jumpScenario", {Arg("scenario/ch2.txt *top"), Arg("x")});
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_FALSE(Call("System", "jumpScenario"));
+  EXPECT_EQ(m_result, "[Line 1] System.jumpScenario requires 1 to 4 arguments (path[, label[, restore[, snapName]]])");
+}
+
+TEST_F(ScenarioEntry, ScriptsRunAndPreload) {
+  Write("script/system/part.txt", "Rec.part()");
+  EXPECT_TRUE(Call("Scripts", "execStorage", {Arg("system/part")})) << m_result;
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"part()"}));
+  EXPECT_TRUE(Call("Scripts", "preload", {Arg("system/none")}));
+  EXPECT_EQ(m_result, "[Line 1] Scripts.preload skipped: system/none");
+  EXPECT_FALSE(Call("Scripts", "execStorage", {Arg("a"), Arg("b")}));
+  EXPECT_EQ(m_result, "[Line 1] Scripts.execStorage requires 1 argument");
+  EXPECT_TRUE(Call("System", "loadStartPosition"));
+  EXPECT_EQ(m_result, "[Line 1] System.loadStartPosition: no start position");
+}
+
+TEST_F(ScenarioEntry, LoadScenarioRunsTheFileAfterItsResets) {
+  Write("script/scenario/s.txt", "Rec.s()");
+  SetSeVolume(10);
+  EXPECT_TRUE(Call("System", "loadScenario", {Arg("scenario/s")})) << m_result;
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"s()"}));
+  EXPECT_EQ(GetSeVolume(), 100);
+  EXPECT_FALSE(Call("System", "loadScenario"));
+  EXPECT_EQ(m_result, "[Line 1] System.loadScenario requires 1 argument");
+}
+
+TEST_F(ScenarioEntry, SystemRowsNotBuiltYetAnswerThroughTheirStandIns) {
+  EXPECT_TRUE(Call("System", "returnToTitle", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] System.returnToTitle ok");
+  EXPECT_TRUE(Call("System.messageWindow", "setVisible", {Arg("1")}, 4));
+  EXPECT_EQ(m_result, "[Line 4] System.messageWindow.setVisible ok");
+}
+
+using UtilityObjects = ApiTest;
+
+TEST_F(UtilityObjects, InputUtilityHelpers) {
+  struct Case {
+    const char* method;
+    std::vector<const char*> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"isDoubleClick", {"1.0", "1.2", "0.3"}, "InputUtility.isDoubleClick -> true"},
+      {"isDoubleClick", {"1.0", "1.4", "0.3"}, "InputUtility.isDoubleClick -> false"},
+      {"isDoubleClick", {"2.0", "1.0", "0.3"}, "InputUtility.isDoubleClick -> true"},
+      {"isLongPress", {"true", "0.5", "0.5"}, "InputUtility.isLongPress -> true"},
+      {"isLongPress", {"0", "9", "0.5"}, "InputUtility.isLongPress -> false"},
+      {"getRemap", {"77"}, "InputUtility.getRemap -> -1"},
+      {"getTextBuffer", {}, "InputUtility.getTextBuffer -> ''"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptArg> args;
+    for (const char* a : c.args) args.push_back(Arg(a));
+    EXPECT_TRUE(Call("InputUtility", c.method, args));
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + c.expected);
+  }
+  EXPECT_TRUE(Call("InputUtility", "setRemap", {Arg("3"), Arg("42")}));
+  EXPECT_TRUE(Call("InputUtility", "getRemap", {Arg("3")}));
+  EXPECT_EQ(m_result, "[Line 1] InputUtility.getRemap -> 42");
+  EXPECT_FALSE(Call("InputUtility", "isDoubleClick", {Arg("1.0"), Arg("1.2")}));
+  EXPECT_EQ(m_result, "[Line 1] InputUtility.isDoubleClick requires 3 arguments (lastClickTime, nowTime, intervalSec)");
+}
+
+TEST_F(UtilityObjects, StoragesTextAndVersionDialog) {
+  StorageResolver::SetExeDirectoryForTesting(m_dir);
+  StorageResolver::Instance().Reset();
+  EXPECT_TRUE(Call("Storages", "isExistentStorage"));
+  EXPECT_EQ(m_result, "0");
+  Write("data/found.txt", "x");
+  EXPECT_TRUE(Call("Storages", "isExistentStorage", {Arg("data/found.txt")}));
+  EXPECT_EQ(m_result, "1");
+  EXPECT_TRUE(Call("Storages", "isExistentStorage", {Arg("data/lost.txt")}));
+  EXPECT_EQ(m_result, "0");
+  StorageResolver::SetExeDirectoryForTesting("");
+  StorageResolver::Instance().Reset();
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("lang_en")}));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: lang_en");
+  EXPECT_TRUE(Call("Storages", "setOverlay"));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: ");
+  EXPECT_TRUE(Call("Storages", "clearAutoPath"));
+  EXPECT_EQ(m_result, "[Line 1] Auto paths cleared");
+  EXPECT_TRUE(Call("Text", "loadText", {Arg("en"), Arg("a=Apple\nb=Bee\n")}));
+  EXPECT_EQ(m_result, "[Line 1] Text.loadText 2");
+  EXPECT_FALSE(Call("Text", "set", {Arg("en"), Arg("k")}));
+  EXPECT_EQ(m_result, "[Line 1] Text.set requires (langId, key, value)");
+  EXPECT_TRUE(Call("Text", "clear"));
+  EXPECT_TRUE(Call("VersionDialog", "addTab", {Arg("About")}));
+  EXPECT_EQ(m_result, "[Line 1] VersionDialog.addTab ok");
+  EXPECT_FALSE(Call("VersionDialog", "explode"));
+  EXPECT_EQ(m_result, "[Line 1] Unknown VersionDialog method: explode");
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+using SampleGame = ApiTest;
+
+// The sample game's scripts, run in start-up order, reach only known objects.
+TEST_F(SampleGame, EveryCallReachesAKnownObject) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR "/script", m_dir + "/script", std::filesystem::copy_options::recursive,
+                        ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::string all;
+  for (const char* script : {"system/Config", "system/PreInitialize", "system/Initialize", "startup"}) {
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecFile(script, result)) << script << ": " << result;
+    all += result + "\n";
+  }
+  // Simple-mode failures come back in the results, full-language ones in the
+  // debug log.
+  EXPECT_EQ(all.find("Unknown"), std::string::npos) << all;
+  EXPECT_EQ(ReadDebugLog().find("実行失敗"), std::string::npos) << ReadDebugLog();
+  EXPECT_EQ(m_scenario->executeCount, 1);
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -1,0 +1,36 @@
+// Dispatches single calls against the temporary game of ScriptGameTest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/script/system_script_engine.h"
+#include "script/system/system_script_test_util.h"
+
+namespace torvex::testing {
+
+/// A quoted argument, or an unquoted one when `quoted` is false.
+inline ScriptArg Arg(const std::string& text, bool quoted = true) {
+  ScriptArg arg;
+  arg.quoted = quoted;
+  arg.text = text;
+  arg.raw = text;
+  return arg;
+}
+
+class ApiTest : public ScriptGameTest {
+ protected:
+  /// Dispatches object.method(args) on the line; the answer, text in m_result.
+  bool Call(const std::string& object, const std::string& method, std::vector<ScriptArg> args = {},
+            std::size_t line = 1) {
+    SimpleScript::Call call;
+    call.object = object;
+    call.method = method;
+    call.args = std::move(args);
+    call.line = line;
+    return SystemScriptEngine::DispatchApiCall(*m_engine, call, m_result);
+  }
+  std::string m_result;
+};
+
+}  // namespace torvex::testing
