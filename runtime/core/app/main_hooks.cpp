@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/message_window_tick.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
 #include "runtime/core/app/main_window.h"
@@ -28,6 +29,8 @@
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/pack_crypto.h"
 #include "runtime/storage/script_envelope.h"
+#include "runtime/text/font_settings.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
@@ -130,6 +133,24 @@ void StopRenderCore() {
   GetRenderCore().Finalize();
 }
 
+// The message window renders at the client size into the overlay; the
+// typewriter advances on every frame tick and keep-alive frame.
+void ConnectMessageWindow() {
+  SetMessageWindowClientSizeSource([](int* width, int* height) {
+    MainWindow* w = GetMainWindow();
+    if (w == nullptr || w->platform() == nullptr) return false;
+    w->platform()->GetClientSize(width, height);
+    return true;
+  });
+  SetMessageWindowPresentedFrameSource([] { return GetPresentedFrameCount(); });
+  auto tick = [](const FrameTime&) {
+    TickMessageWindow();
+    RenderMessageWindowImage(true);
+  };
+  FrameTickCallers::Add(FrameStage::kAnimators, "TickMessageWindow", tick);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickMessageWindow", tick);
+}
+
 void ConnectFrameDrawing(MainWindow&) {
   FrameDrawHooks draw;
   draw.draw_frame = [] {
@@ -141,6 +162,7 @@ void ConnectFrameDrawing(MainWindow&) {
     return GetRenderCore().LastPresentSucceeded();
   };
   SetFrameDrawHooks(draw);
+  ConnectMessageWindow();
 }
 
 }  // namespace
@@ -151,7 +173,11 @@ void InstallSubsystemHooks() {
     return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
   };
   hooks.mount_packs = &MountPacks;
-  hooks.load_system_save = [] { return LoadSystemSaveForStartup(); };
+  hooks.load_system_save = [] {
+    const bool existed = LoadSystemSaveForStartup();
+    if (FontSettings::Load()) FontSettings::Apply();
+    return existed;
+  };
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;
