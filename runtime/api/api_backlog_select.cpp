@@ -16,11 +16,8 @@ namespace {
 using Args = std::vector<std::string>;
 using Method = std::function<void(const Args&, ApiAnswer*)>;
 
-void Ok(ApiAnswer* a, const std::string& text) { a->text = text; }
-void Error(ApiAnswer* a, const std::string& text) {
-  a->text = text;
-  a->error = true;
-}
+constexpr auto Ok = ApiOk;
+constexpr auto Error = ApiError;
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
 

@@ -30,11 +30,8 @@ ShowTextBinding& Binding() {
 using Args = std::vector<std::string>;
 using Method = std::function<void(const Args&, ApiAnswer*)>;
 
-void Ok(ApiAnswer* a, const std::string& text) { a->text = text; }
-void Error(ApiAnswer* a, const std::string& text) {
-  a->text = text;
-  a->error = true;
-}
+constexpr auto Ok = ApiOk;
+constexpr auto Error = ApiError;
 
 // System.messageWindow.<name>
 const std::unordered_map<std::string_view, Method>& MessageWindowMethods() {

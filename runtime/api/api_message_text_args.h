@@ -7,8 +7,16 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/text/font_settings.h"
 
 namespace torvex {
+
+inline void ApiOk(ApiAnswer* answer, const std::string& text) { answer->text = text; }
+inline void ApiError(ApiAnswer* answer, const std::string& text) {
+  answer->text = text;
+  answer->error = true;
+}
 
 inline std::string ArgText(const std::vector<std::string>& args, std::size_t i, const std::string& fallback = {}) {
   return i < args.size() ? Trim(args[i]) : fallback;
@@ -49,14 +57,7 @@ inline std::uint32_t ArgColour(const std::vector<std::string>& args, std::size_t
   if (!text.empty() && text[0] == '#') text.erase(0, 1);
   if (text.size() != 6 && text.size() != 8) return fallback;
   std::uint32_t v = 0;
-  for (char c : text) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return fallback;
-    v = v * 16 + static_cast<std::uint32_t>(d);
-  }
+  if (!ReadHexNumber(text, &v)) return fallback;
   return text.size() == 6 ? (0xFF000000u | v) : v;
 }
 

@@ -102,6 +102,18 @@ void RebuildMessageFonts(const std::string& family, float size, bool bold, std::
   s.boldFont = font;
 }
 
+bool ReadHexNumber(std::string_view text, std::uint32_t* value) {
+  if (text.empty() || text.size() > 8) return false;
+  std::uint32_t v = 0;
+  for (char c : text) {
+    const int d = HexDigit(c);
+    if (d < 0) return false;
+    v = v * 16 + static_cast<std::uint32_t>(d);
+  }
+  *value = v;
+  return true;
+}
+
 void ParseHexColour(std::string_view text, std::uint32_t* colour) {
   if (!colour) return;
   if (!text.empty() && text[0] == '#') text.remove_prefix(1);

@@ -43,6 +43,8 @@ void RebuildMessageFonts(const std::string& family, float size, bool bold, std::
 /// "#RRGGBB" or "#AARRGGBB" (alpha ignored) into a 0x00BBGGRR colour; any
 /// other length leaves it.
 void ParseHexColour(std::string_view text, std::uint32_t* colour);
+/// Hexadecimal digits only (no sign, no prefix), at most 8; false otherwise.
+bool ReadHexNumber(std::string_view text, std::uint32_t* value);
 /// System.messageWindow.setFont.
 bool SetMessageWindowFont(const std::string& family, float size, bool bold, const std::string& textColour,
                           bool shadow, const std::string& shadowColour, std::int32_t dx, std::int32_t dy);

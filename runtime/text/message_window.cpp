@@ -475,14 +475,7 @@ bool SetRubyColourText(const std::string& text) {
   if (hex.size() == 8) hex.remove_prefix(2);
   if (hex.size() != 6) return false;
   std::uint32_t v = 0;
-  for (char c : hex) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    if (d < 0) return false;
-    v = v * 16 + static_cast<std::uint32_t>(d);
-  }
+  if (!ReadHexNumber(hex, &v)) return false;
   r.rubyColour = v;
   r.hasRubyColour = 1;
   MarkMessageWindowDirty();

@@ -130,18 +130,22 @@ std::vector<TextRun> ParseTaggedText(std::u16string_view text, std::uint32_t def
   std::vector<std::pair<std::uint32_t, bool>> colour_stack;
   std::vector<std::int32_t> size_stack;
 
-  auto flush = [&] {
-    if (buffer.empty()) return;
+  // A run of the given text in the style in force.
+  auto styled = [&](std::u16string run_text) {
     TextRun run;
-    run.text = std::move(buffer);
-    buffer.clear();
+    run.text = std::move(run_text);
     run.colour = colour;
     run.bold = bold;
     run.italic = italic;
     run.hasColour = has_colour;
     run.size = size;
     run.effect = effect;
-    runs.push_back(std::move(run));
+    return run;
+  };
+  auto flush = [&] {
+    if (buffer.empty()) return;
+    runs.push_back(styled(std::move(buffer)));
+    buffer.clear();
   };
 
   std::size_t i = 0;
@@ -222,13 +226,8 @@ std::vector<TextRun> ParseTaggedText(std::u16string_view text, std::uint32_t def
       flush();
       const std::size_t close = FindClose(text, i + 5);
       if (close != std::u16string_view::npos) {
-        TextRun run;
-        run.text = std::u16string(1, kBlackSquare);
-        run.colour = colour;
-        run.bold = bold;
-        run.italic = italic;
-        run.hasColour = has_colour;
-        run.size = size;
+        TextRun run = styled(std::u16string(1, kBlackSquare));
+        run.effect = kTextEffectNone;
         run.image = std::u16string(text.substr(i + 5, close - (i + 5)));
         runs.push_back(std::move(run));
         i = close + 1;
@@ -242,15 +241,8 @@ std::vector<TextRun> ParseTaggedText(std::u16string_view text, std::uint32_t def
         std::size_t end = text.find(u"</ruby>", base);
         const std::size_t next = end == std::u16string_view::npos ? text.size() : end + 7;
         if (end == std::u16string_view::npos) end = text.size();
-        TextRun run;
-        run.text = std::u16string(text.substr(base, end - base));
+        TextRun run = styled(std::u16string(text.substr(base, end - base)));
         run.ruby = std::u16string(text.substr(i + 6, close - (i + 6)));
-        run.colour = colour;
-        run.bold = bold;
-        run.italic = italic;
-        run.hasColour = has_colour;
-        run.size = size;
-        run.effect = effect;
         runs.push_back(std::move(run));
         i = next;
         continue;
