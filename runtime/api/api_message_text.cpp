@@ -2,14 +2,17 @@
 // visibility and showText paths.
 #include "runtime/api/api_message_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <unordered_map>
 
+#include "platform/message_edit_dialog.h"
 #include "platform/text.h"
 #include "runtime/api/api_message_text_args.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_wait.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_window.h"
 
@@ -26,6 +29,20 @@ ShowTextBinding& Binding() {
   static ShowTextBinding binding;
   return binding;
 }
+
+struct EditState {
+  bool imageStyle = false;
+  int textInputDepth = 0;
+  TextInputPopup popup;
+  std::function<bool(MessageEditFields*)> dialog;
+};
+
+EditState& Edit() {
+  static EditState state;
+  return state;
+}
+
+constexpr const char* kEditPanel = "data1/extra/chara/dialog_panel";
 
 using Args = std::vector<std::string>;
 using Method = std::function<void(const Args&, ApiAnswer*)>;
@@ -118,6 +135,13 @@ const std::unordered_map<std::string_view, Method>& MessageWindowMethods() {
          SetBackgroundOpacity(static_cast<float>(ArgDouble(a, 0, 1.0)));
          Ok(r, "System.messageWindow.setBackgroundOpacity ok");
        }},
+      {"fadeOpacity",
+       [](const Args& a, ApiAnswer* r) {
+         if (a.size() < 2 || a.size() > 3) {
+           return Error(r, "System.messageWindow.fadeOpacity requires targetOpacity, durationMs[, steps]");
+         }
+         *r = FadeMessageWindowOpacity(ArgDouble(a, 0, 1.0), ArgInt(a, 1, 0), ArgInt(a, 2, 30));
+       }},
       {"setFont",
        [](const Args& a, ApiAnswer* r) {
          if (a.size() < 2 || a.size() > 8) return Error(r, "System.messageWindow.setFont requires 2-8 arguments");
@@ -198,6 +222,58 @@ bool RunTable(const std::unordered_map<std::string_view, Method>& table, std::st
 
 }  // namespace
 
+ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps) {
+  steps = std::max(1, steps);
+  durationMs = std::max(0, durationMs);
+  const double start = std::clamp(static_cast<double>(GetBackgroundOpacity()), 0.0, 1.0);
+  target = std::clamp(target, 0.0, 1.0);
+  const double delta = (target - start) / steps;
+  const int pause = durationMs < 1 ? 0 : durationMs / steps;
+  for (int i = 1; i <= steps; ++i) {
+    SetBackgroundOpacity(static_cast<float>(std::clamp(start + i * delta, 0.0, 1.0)));
+    InvalidateMessageWindow();
+    if (pause >= 1) PumpWaitMs(pause);
+  }
+  char text[160];
+  std::snprintf(text, sizeof(text), "System.messageWindow.fadeOpacity from %.6f to %.6f in %dms", start, target,
+                durationMs);
+  return ApiAnswer{text, false};
+}
+
+void SetMessageEditStyle(const std::string& style) { Edit().imageStyle = style == "image"; }
+int GetTextInputDepth() { return Edit().textInputDepth; }
+void SetTextInputPopup(TextInputPopup popup) { Edit().popup = std::move(popup); }
+void SetMessageEditDialogForTest(std::function<bool(MessageEditFields*)> dialog) { Edit().dialog = std::move(dialog); }
+
+bool EditMessage(bool* on, std::string* name, std::string* body) {
+  EditState& e = Edit();
+  ++e.textInputDepth;
+  struct Lower {
+    ~Lower() { Edit().textInputDepth = std::max(0, Edit().textInputDepth - 1); }
+  } lower;
+  if (e.imageStyle) {
+    auto ask = [&](int x, int y, int w, int h, const std::string& initial, int max) {
+      return e.popup ? e.popup(kEditPanel, x, y, w, h, initial, max) : std::string();
+    };
+    const std::string new_name = ask(340, 250, 600, 120, *name, 64);
+    const std::string new_body = ask(240, 250, 800, 160, *body, 1000);
+    if (new_name.empty() && new_body.empty()) return false;
+    *name = new_name;
+    if (!new_body.empty()) {
+      *body = new_body;
+      *on = true;
+    }
+    return true;
+  }
+  MessageEditFields fields{*on, *name, *body};
+  const bool confirmed = e.dialog ? e.dialog(&fields) : ShowMessageEditDialog(&fields);
+  if (!confirmed) return false;
+  *on = fields.on;
+  *name = fields.name;
+  *body = fields.body;
+  return true;
+}
+
 void SetMessageWindowVisible(bool on) {
   MessageWindowState& s = GetMessageWindowState();
   s.visible = on ? 1 : 0;
@@ -260,6 +336,16 @@ bool CallMessageTextMethod(std::string_view object, std::string_view method, con
     const std::string text = ArgText(args, 0);
     ShowTextInMessageWindow(text, ArgInt(args, 1, 0), ArgInt(args, 2, 0));
     answer->text = "ShowText: " + text;
+    return true;
+  }
+  if (method == "setMessageEditStyle") {
+    SetMessageEditStyle(ArgText(args, 0));
+    *answer = ApiAnswer{"System.setMessageEditStyle ok", false};
+    return true;
+  }
+  if (method == "warmMessageWindowImages") {
+    StartMessageWindowPrewarm();
+    *answer = ApiAnswer{"System.warmMessageWindowImages ok", false};
     return true;
   }
   if (method == "beginAssetBatch" || method == "endAssetBatch") {

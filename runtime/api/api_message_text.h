@@ -6,11 +6,39 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace torvex {
+
+/// System.setMessageEditStyle: "image" selects the text-input popups, any
+/// other text the dialog.
+void SetMessageEditStyle(const std::string& style);
+/// Lets the player edit the window's name and text in the current style;
+/// true when confirmed (the three values are then written), else unchanged.
+/// The text-input depth is raised while it runs.
+bool EditMessage(bool* on, std::string* name, std::string* body);
+/// The text-input depth (title relayout pauses while it is above 0).
+int GetTextInputDepth();
+
+/// The skinned text-input popup of the image style: (panel picture, box x, y,
+/// w, h, initial text, maximum characters) -> entered text, empty when
+/// cancelled. Installed by the popup's owner; without one every popup
+/// answers empty.
+using TextInputPopup = std::function<std::string(const std::string& panel, int x, int y, int w, int h,
+                                                 const std::string& initial, int maxChars)>;
+void SetTextInputPopup(TextInputPopup popup);
+/// Replaces the dialog of the dialog style (tests).
+struct MessageEditFields;
+void SetMessageEditDialogForTest(std::function<bool(MessageEditFields*)> dialog);
+
+/// The answer of a script method: a result text, or an error text.
+struct ApiAnswer {
+  std::string text;
+  bool error = false;
+};
 
 /// Shows or hides the window; the next render draws it or releases the overlay.
 void SetMessageWindowVisible(bool on);
@@ -21,11 +49,10 @@ void SetShowTextCaptureRange(std::int32_t from, std::int32_t to);
 /// answers the path's result.
 bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32_t y);
 
-/// The answer of a script method: a result text, or an error text.
-struct ApiAnswer {
-  std::string text;
-  bool error = false;
-};
+/// System.messageWindow.fadeOpacity: steps the background opacity from its
+/// current value to the target, rendering each step and waiting
+/// durationMs / steps between them with the message-pumping wait.
+ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps);
 
 /// Runs a method of the message window's script objects:
 ///   object "System": "messageWindow.<name>", "font.<name>", "showText";

@@ -4,6 +4,7 @@
 // chrome. The window has no window of its own. Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -167,6 +168,23 @@ void BeginAssetBatch();
 void EndAssetBatch();
 bool GetAdvanceIconSize(std::int32_t* width, std::int32_t* height);
 std::u16string GetFolderOfPath(const std::u16string& path);
+
+/// One folder of the frame-picture pre-warm job.
+struct PrewarmFolder {
+  std::string folder;
+  bool readAll = false;  ///< every file, not only those with the suffix
+};
+/// Reads the folders' picture files (names ending, case-insensitively, with
+/// the suffix) in 64 KiB blocks so that the system's file cache holds them;
+/// stops early on cancel. Answers the number of files opened.
+int PrewarmFrameImagesWorker(const std::vector<PrewarmFolder>& folders, const std::string& suffix,
+                             const std::atomic<bool>& cancel);
+/// System.warmMessageWindowImages: starts the worker on its own thread with
+/// the folders of the window's pictures (a running job is left to finish).
+void StartMessageWindowPrewarm();
+/// Cancels and joins the worker (shutdown, tests).
+void StopMessageWindowPrewarm();
+bool IsMessageWindowPrewarmRunning();
 
 /// Draws the still part (background, text-area picture, frame) in
 /// window-local design pixels through the canvas's transform.

@@ -21,6 +21,7 @@
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_line.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/tagged_text.h"
 #include "save/save_test_support.h"
 
 namespace torvex {
@@ -267,6 +268,65 @@ TEST_F(MessageWindowRenderTest, BackgroundIsCentredOnTheFrameBottomAtHalfOpacity
   // Frame opaque on top.
   EXPECT_EQ(px(440 + 1, 520 + 199)[3], 255);
   EXPECT_EQ(px(440 + 1, 520 + 199)[2], 255);
+}
+
+TEST_F(MessageWindowRenderTest, ShakingTextRendersOnEveryPassAndTypingIsThrottled) {
+  SetTextSpeed(0);
+  SetMessageText("<shake>ゆれる文字</shake>");
+  SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+  ASSERT_EQ(GetMessageWindowState().dirty, 0);
+  const TextCanvas* canvas = GetMessageWindowCanvasForTest();
+  ASSERT_NE(canvas, nullptr);
+  auto snapshot = [&] {
+    return std::vector<std::uint8_t>(canvas->Pixels(), canvas->Pixels() + canvas->Stride() * canvas->Height());
+  };
+  std::vector<std::uint8_t> before = snapshot();
+  bool moved = false;
+  for (int i = 0; i < 5 && !moved; ++i) {
+    clock->AdvanceMs(50);
+    RedrawMessageWindowNow();  // nothing is dirty: only the effect renders
+    moved = snapshot() != before;
+  }
+  EXPECT_TRUE(moved);
+
+  // While typing, a throttled render waits 16 ms for the next hand-over.
+  SetTextSpeed(30);
+  SetMessageText("あいう");
+  RenderMessageWindowImage(false);
+  clock->AdvanceMs(30);
+  TickMessageWindow();
+  ASSERT_EQ(GetMessageWindowState().dirty, 1);
+  RenderMessageWindowImage(true);
+  EXPECT_EQ(GetMessageWindowState().dirty, 0);  // 30 ms since the last hand-over
+  clock->AdvanceMs(5);
+  MarkMessageWindowDirty();
+  RenderMessageWindowImage(true);
+  EXPECT_EQ(GetMessageWindowState().dirty, 1);
+  clock->AdvanceMs(11);
+  RenderMessageWindowImage(true);
+  EXPECT_EQ(GetMessageWindowState().dirty, 0);
+}
+
+TEST_F(MessageWindowRenderTest, InlinePicturesAreFittedIntoTheirBoxes) {
+  // A 40x20 blue picture in a 32-pixel box: 32x16, centred vertically.
+  InlineImageCache::Instance().Put(u"icons/blue", Solid(40, 20, 0xFF0000FF));
+  SetTextSpeed(0);
+  SetMessageText("<img=icons/blue>");
+  SetMessageWindowVisible(true);
+  SetMessageWindowClientSizeSource([](int* w, int* h) {
+    *w = 1280;
+    *h = 720;
+    return true;
+  });
+  InvalidateMessageWindow();
+  const TextCanvas* canvas = GetMessageWindowCanvasForTest();
+  ASSERT_NE(canvas, nullptr);
+  auto px = [&](int x, int y) { return canvas->Pixels() + static_cast<std::size_t>(y) * canvas->Stride() + x * 4; };
+  EXPECT_EQ(px(80 + 16, 540 + 16)[0], 255);
+  EXPECT_EQ(px(80 + 16, 540 + 16)[2], 0);
+  EXPECT_NE(px(80 + 16, 540 + 4)[0], 255);  // above the fitted picture
+  EXPECT_EQ(LookupInlineImage(u"../escape"), nullptr);
 }
 
 TEST_F(MessageWindowRenderTest, NothingToDrawLeavesTheOverlayAlone) {
