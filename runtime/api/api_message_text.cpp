@@ -182,31 +182,31 @@ const std::unordered_map<std::string_view, Method>& FontMethods() {
       {"setFamily",
        [](const Args& a, ApiAnswer* r) {
          if (a.size() != 1) return Error(r, "System.font.setFamily requires 1 argument");
-         GetFontSettings().family = a[0];
+         GetFontSettings().FontFamily = a[0];
          Ok(r, "System.font.setFamily: " + a[0]);
        }},
-      {"setBold", [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setBold", &FontSettings::bold); }},
+      {"setBold", [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setBold", &FontSettings::Bold); }},
       {"setDropShadow",
-       [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setDropShadow", &FontSettings::dropShadow); }},
-      {"setOutline", [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setOutline", &FontSettings::outline); }},
+       [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setDropShadow", &FontSettings::DropShadow); }},
+      {"setOutline", [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setOutline", &FontSettings::Outline); }},
       {"setOutlineEmphasis",
-       [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setOutlineEmphasis", &FontSettings::outlineEmphasis); }},
+       [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setOutlineEmphasis", &FontSettings::OutlineEmphasis); }},
       {"setStyleColor",
        [](const Args& a, ApiAnswer* r) {
          if (a.size() != 1) return Error(r, "System.font.setStyleColor requires 1 argument");
-         GetFontSettings().styleColor = a[0];
+         GetFontSettings().StyleColor = a[0];
          Ok(r, "System.font.setStyleColor: " + a[0]);
        }},
       {"setQuality",
        [](const Args& a, ApiAnswer* r) {
          if (a.size() != 1) return Error(r, "System.font.setQuality requires 1 argument");
-         GetFontSettings().quality = static_cast<std::int32_t>(ArgDouble(a, 0, 5.0));
+         GetFontSettings().Quality = static_cast<std::int32_t>(ArgDouble(a, 0, 5.0));
          Ok(r, "System.font.setQuality");
        }},
       {"apply", [](const Args&, ApiAnswer* r) { FontSettings::Apply(), Ok(r, "System.font.apply"); }},
       {"save", [](const Args&, ApiAnswer* r) { SaveFontSettings(GetFontSettings()), Ok(r, "System.font.save"); }},
       {"load", [](const Args&, ApiAnswer* r) { FontSettings::Load(), Ok(r, "System.font.load"); }},
-      {"getFamily", [](const Args&, ApiAnswer* r) { Ok(r, GetFontSettings().family); }},
+      {"getFamily", [](const Args&, ApiAnswer* r) { Ok(r, GetFontSettings().FontFamily); }},
   };
   return methods;
 }

@@ -49,24 +49,24 @@ void FontSettings::Apply() {
   const FontSettings& f = GetFontSettings();
   MessageWindowState& s = GetMessageWindowState();
   const float size = s.fontSize == 0.0f ? 20.0f : s.fontSize;
-  const std::string resolved = ResolveFontFamily(f.family);
-  s.fontQuality = f.quality;
-  RebuildMessageFonts(resolved, size, f.bold, f.quality);
-  s.shadowOn = f.dropShadow ? 1 : 0;
-  ParseHexColour(f.styleColor, &s.shadowColour);
+  const std::string resolved = ResolveFontFamily(f.FontFamily);
+  s.fontQuality = f.Quality;
+  RebuildMessageFonts(resolved, size, f.Bold, f.Quality);
+  s.shadowOn = f.DropShadow ? 1 : 0;
+  ParseHexColour(f.StyleColor, &s.shadowColour);
   s.shadowOffsetX = s.shadowOffsetY = 2;
-  s.outlineOn = f.outline ? 1 : 0;
-  s.outlineThick = f.outlineEmphasis ? 1 : 0;
-  ParseHexColour(f.styleColor, &s.outlineColour);
+  s.outlineOn = f.Outline ? 1 : 0;
+  s.outlineThick = f.OutlineEmphasis ? 1 : 0;
+  ParseHexColour(f.StyleColor, &s.outlineColour);
   MarkMessageWindowDirty();
-  DebugLog("[FontSettings] Apply: family=\"" + f.family + "\" (resolved=\"" + resolved + "\")\n");
+  DebugLog("[FontSettings] Apply: family=\"" + f.FontFamily + "\" (resolved=\"" + resolved + "\")\n");
 }
 
 bool FontSettings::Load() {
   FontSettings& f = GetFontSettings();
-  const std::string previous = f.family;
+  const std::string previous = f.FontFamily;
   const bool found = LoadFontSettings(&f);
-  if (found) DebugLog("[FontSettings] Load: saved font = \"" + f.family + "\" (default = \"" + previous + "\")\n");
+  if (found) DebugLog("[FontSettings] Load: saved font = \"" + f.FontFamily + "\" (default = \"" + previous + "\")\n");
   return found;
 }
 
@@ -79,7 +79,7 @@ std::string ResolveFontFamily(const std::string& name) {
 void AddFontAlias(const std::string& displayName, const std::string& family) { Aliases()[displayName] = family; }
 void ClearFontAliases() { Aliases().clear(); }
 
-std::u16string GetResolvedDefaultFontW() { return Utf8ToWideLenient(ResolveFontFamily(GetFontSettings().family)); }
+std::u16string GetResolvedDefaultFontW() { return Utf8ToWideLenient(ResolveFontFamily(GetFontSettings().FontFamily)); }
 
 void RebuildMessageFonts(const std::string& family, float size, bool bold, std::int32_t quality) {
   MessageWindowState& s = GetMessageWindowState();

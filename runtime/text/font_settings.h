@@ -10,13 +10,13 @@
 namespace torvex {
 
 struct FontSettings {
-  std::string family = "MS Gothic";
-  std::int32_t quality = 5;
-  bool bold = false;
-  bool dropShadow = true;
-  bool outline = false;
-  bool outlineEmphasis = false;
-  std::string styleColor = "#000000";  ///< "#RRGGBB"
+  std::string FontFamily = "MS Gothic";
+  std::int32_t Quality = 5;  ///< font output quality (3 without antialiasing)
+  bool Bold = false;
+  bool DropShadow = true;
+  bool Outline = false;
+  bool OutlineEmphasis = false;  ///< thick outline
+  std::string StyleColor = "#000000";  ///< shadow and outline, "#RRGGBB" or "#AARRGGBB"
 
   /// Applies the process-wide record to the message window's fonts and style.
   static void Apply();

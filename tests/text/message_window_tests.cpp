@@ -386,7 +386,7 @@ TEST(FontSettingsTest, StyleColourAndSetters) {
   ASSERT_TRUE(CallMessageTextMethod("System", "font.setBold", {"TRUE"}, &a));
   EXPECT_EQ(a.text, "System.font.setBold: false");
   ASSERT_TRUE(CallMessageTextMethod("System", "font.setQuality", {""}, &a));
-  EXPECT_EQ(GetFontSettings().quality, 5);
+  EXPECT_EQ(GetFontSettings().Quality, 5);
   ASSERT_TRUE(CallMessageTextMethod("System", "font.setFamily", {}, &a));
   EXPECT_TRUE(a.error);
   // setFont with a family and a size turns the shadow on at (2, 2).
@@ -419,11 +419,11 @@ TEST_F(FontSaveTest, SaveAndLoadRoundTrip) {
   SetFontSettings(FontSettings{});
   ASSERT_TRUE(CallMessageTextMethod("System", "font.load", {}, &a));
   const FontSettings& f = GetFontSettings();
-  EXPECT_EQ(f.family, "Meiryo UI");
-  EXPECT_TRUE(f.bold);
-  EXPECT_TRUE(f.outline);
-  EXPECT_TRUE(f.dropShadow);
-  EXPECT_EQ(f.styleColor, "#112233");
+  EXPECT_EQ(f.FontFamily, "Meiryo UI");
+  EXPECT_TRUE(f.Bold);
+  EXPECT_TRUE(f.Outline);
+  EXPECT_TRUE(f.DropShadow);
+  EXPECT_EQ(f.StyleColor, "#112233");
   SetFontSettings(FontSettings{});
 }
 
