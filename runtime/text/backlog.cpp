@@ -33,6 +33,7 @@ struct Store {
   std::string pendingVoiceCharacter;
   std::shared_ptr<backlog::BacklogThumb> pendingCapture;
   bool (*replayProbe)() = nullptr;
+  bool detailStyle = false;
   int timingLines = 0;
 };
 
@@ -259,6 +260,9 @@ bool Backlog::DeserializeFromBlob(const std::vector<std::uint8_t>& blob) {
   DebugLog("[Backlog] DeserializeFromBlob: restored " + std::to_string(S().entries.size()) + " entries\n");
   return true;
 }
+
+void Backlog::SetDetailStyle(bool on) { S().detailStyle = on; }
+bool Backlog::IsDetailStyle() { return S().detailStyle; }
 
 void Backlog::SetReplayProbe(bool (*probe)()) { S().replayProbe = probe; }
 

@@ -67,6 +67,11 @@ class Backlog final {
   /// The scene-replay flag of the system script engine (none installed: off).
   static void SetReplayProbe(bool (*probe)());
 
+  /// True while the scenario variable bl.confirmStyle is "detail" (set by
+  /// the scenario engine after every line).
+  static void SetDetailStyle(bool on);
+  static bool IsDetailStyle();
+
   static void AfterLineShown(const std::string& sceneTitle, bool capture);
   static void BeginThumbnailCapture();
   static void CollectThumbnail(bool wait);

@@ -195,12 +195,13 @@ int RenderChoiceLabelTexture(RenderCore* core, const std::string& text, int widt
   return core->CreateSystemUiTextureFromBgra32(pixels.data(), width, height, width * 4);
 }
 
-int RenderChoiceListTexture(RenderCore* core, int width, int height, int highlighted) {
-  if (!core || width <= 0 || height <= 0) return 0;
+bool RenderChoiceListPixels(int width, int height, int highlighted, std::vector<std::uint8_t>* bgra) {
+  if (!bgra || width <= 0 || height <= 0) return false;
   const SelectModel& m = M();
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4, 0);
+  std::vector<std::uint8_t>& out = *bgra;
+  out.assign(static_cast<std::size_t>(width) * height * 4, 0);
   std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(width, height);
-  if (!canvas) return 0;
+  if (!canvas) return false;
   TextFontSpec font;
   font.family = "Yu Gothic UI";
   font.pixelHeight = 22;
@@ -235,7 +236,13 @@ int RenderChoiceListTexture(RenderCore* core, int width, int height, int highlig
       o[3] = 255;
     }
   }
-  return core->CreateSystemUiTextureFromBgra32(out.data(), width, height, width * 4);
+  return true;
+}
+
+int RenderChoiceListTexture(RenderCore* core, int width, int height, int highlighted) {
+  std::vector<std::uint8_t> pixels;
+  if (!core || !RenderChoiceListPixels(width, height, highlighted, &pixels)) return 0;
+  return core->CreateSystemUiTextureFromBgra32(pixels.data(), width, height, width * 4);
 }
 
 int MeasureChoiceTextWidth(const std::string& text) {

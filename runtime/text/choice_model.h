@@ -131,6 +131,7 @@ bool SelectWasTimedOut();
 int RenderChoiceLabelTexture(RenderCore* core, const std::string& text, int width, int height, std::uint32_t colour);
 /// The whole list as one picture (plain text mode); texture id.
 int RenderChoiceListTexture(RenderCore* core, int width, int height, int highlighted);
+bool RenderChoiceListPixels(int width, int height, int highlighted, std::vector<std::uint8_t>* bgra);
 /// Width of the text in the choice font; 0 for an empty text.
 int MeasureChoiceTextWidth(const std::string& text);
 /// The BGRA pixels a label texture is made from (tests and callers that

@@ -479,5 +479,25 @@ TEST_F(ChoiceLabelTest, AlignmentKeepsSixteenPixelsInside) {
   EXPECT_EQ(MeasureChoiceTextWidth(""), 0);
 }
 
+TEST_F(ChoiceLabelTest, ListPictureBandsFollowTheEntryStates) {
+  ResetSelectModelForTest();
+  AddSelectEntry("one", "1", true);
+  AddSelectEntry("two", "2", false);
+  AddSelectEntry("three", "3", true);
+  const SelectModel& m = GetSelectModel();
+  auto band_alpha = [&](const std::vector<std::uint8_t>& px, int entry) {
+    const int x = m.textX + 2, y = m.textY + entry * m.textRowH + 1;
+    return px[(static_cast<std::size_t>(y) * 800 + x) * 4 + 3];
+  };
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(RenderChoiceListPixels(800, 600, 1, &px));  // the cursor on the disabled entry
+  EXPECT_EQ(band_alpha(px, 0), 160);
+  EXPECT_EQ(band_alpha(px, 1), 80);
+  ASSERT_TRUE(RenderChoiceListPixels(800, 600, 2, &px));
+  EXPECT_EQ(band_alpha(px, 2), 200);
+  EXPECT_EQ(px[(0 * 800 + 0) * 4 + 3], 0);
+  ResetSelectModelForTest();
+}
+
 }  // namespace
 }  // namespace torvex
