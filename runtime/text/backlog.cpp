@@ -15,6 +15,7 @@
 #include "runtime/save/names/asset_names.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
@@ -321,7 +322,7 @@ void Backlog::BeginThumbnailCapture() {
   if (s.entries.empty() || s.pendingCapture) return;
   if (s.entries.back().thumbnail && s.entries.back().thumbnail->Present()) return;
   const std::uint64_t start = NowUs();
-  RenderCore& core = GetRenderCore();
+  RenderCore& core = GetMessageWindowRenderCore();
   if (!core.IsInitialized() || !core.RequestFrameCapture()) return;
   s.pendingCapture = std::make_shared<backlog::BacklogThumb>();
   s.entries.back().thumbnail = s.pendingCapture;
@@ -333,7 +334,7 @@ void Backlog::CollectThumbnail(bool wait) {
   if (!s.pendingCapture) return;
   const std::uint64_t start = NowUs();
   std::vector<std::uint8_t> pixels;
-  const int result = GetRenderCore().ReadCapturedFrameScaled(kThumbWidth, kThumbHeight, &pixels, wait);
+  const int result = GetMessageWindowRenderCore().ReadCapturedFrameScaled(kThumbWidth, kThumbHeight, &pixels, wait);
   // 1 ready, 0 not yet, anything else failed.
   if (result == 0) return;
   if (result == 1) {

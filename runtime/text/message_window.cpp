@@ -220,6 +220,7 @@ std::string GetOverlayOwner() { return G().overlayOwner; }
 void SetOverlayOwner(const std::string& owner) { G().overlayOwner = owner; }
 bool IsMessageFrameHeld() { return G().messageFrameHeld; }
 void SetMessageWindowRenderCore(RenderCore* core) { G().core = core; }
+RenderCore& GetMessageWindowRenderCore() { return Core(); }
 void SetMessageWindowClientSizeSource(std::function<bool(int*, int*)> source) {
   G().clientSize = std::move(source);
 }

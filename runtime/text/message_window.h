@@ -110,6 +110,8 @@ bool IsMessageFrameHeld();
 /// Where the window is rendered: the render core (default GetRenderCore())
 /// and the client size (default 1280x720) of the main window.
 void SetMessageWindowRenderCore(RenderCore* core);
+/// The render core the window and the backlog thumbnails use.
+RenderCore& GetMessageWindowRenderCore();
 void SetMessageWindowClientSizeSource(std::function<bool(int* width, int* height)> source);
 /// Presented-frame counter of the run loop (the throttle compares it).
 void SetMessageWindowPresentedFrameSource(std::function<std::uint32_t()> source);

@@ -141,6 +141,7 @@ class MessageWindowRenderTest : public ::testing::Test {
     });
     ResetMessageWindowForTest();
     Backlog::Clear();
+    Backlog::SetMaxEntries(100);
     // A window of text only: a dark fill under the text area at the bottom.
     SetMessageTextArea(80, 540, 1120, 160);
     SetMessageBackgroundColour("#102030");
@@ -227,6 +228,35 @@ TEST_F(MessageWindowRenderTest, ScenarioLineShowsWithItsNameTypedOutAndLandsInTh
   RenderMessageWindowImage(false);
   EXPECT_EQ(GetOverlayOwner(), "メッセージ枠の解除");
   EXPECT_FALSE(s_core->HasOverlay());
+}
+
+TEST_F(MessageWindowRenderTest, ShownLinesGetScreenThumbnailsAndOnlyTheNewest100AreKept) {
+  Backlog::SetMaxEntries(200);
+  for (int i = 0; i < 101; ++i) {
+    MessageLine line;
+    line.text = "line " + std::to_string(i);
+    line.lineIndex = static_cast<std::uint64_t>(i);
+    ShowMessageLine(line);
+    s_core->DrawFrame();
+    s_core->Present();
+    Backlog::AfterLineShown(i == 0 ? "第一話" : "", true);
+    std::vector<std::uint8_t> pixels;
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(Backlog::GetThumbnail(i, &pixels, &w, &h)) << i;  // waits for the copy
+    ASSERT_EQ(w, 256);
+    ASSERT_EQ(h, 144);
+    if (i == 0) {
+      // The text area's dark fill lies in the bottom part of the frame.
+      const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(130) * 256 + 20) * 4;
+      EXPECT_NEAR(p[0], 0x30, 6);
+      EXPECT_NEAR(p[2], 0x10, 6);
+    }
+  }
+  EXPECT_EQ(Backlog::GetSceneTitle(0), "第一話");
+  const auto& entries = Backlog::Entries();
+  EXPECT_FALSE(entries.front().thumbnail && entries.front().thumbnail->Present());
+  EXPECT_TRUE(entries[1].thumbnail && entries[1].thumbnail->Present());
+  EXPECT_TRUE(entries.back().thumbnail && entries.back().thumbnail->Present());
 }
 
 TEST_F(MessageWindowRenderTest, BackgroundIsCentredOnTheFrameBottomAtHalfOpacity) {
