@@ -333,7 +333,7 @@ bool CallMessageTextMethod(std::string_view object, std::string_view method, con
   if (method.starts_with("font.")) return RunTable(FontMethods(), method.substr(5), args, answer);
   if (method == "showText") {
     *answer = ApiAnswer{};
-    const std::string text = ArgText(args, 0);
+    const std::string text = args.empty() ? std::string() : args[0];  // kept as written
     ShowTextInMessageWindow(text, ArgInt(args, 1, 0), ArgInt(args, 2, 0));
     answer->text = "ShowText: " + text;
     return true;

@@ -139,6 +139,16 @@ TEST_F(TextLayoutTest, BottomStopsAndSizedRunsKeepTheLineHeight) {
   EXPECT_EQ(stopped.x, 0);
 }
 
+TEST_F(TextLayoutTest, WindowsFamiliesMapToInstalledGothicFaces) {
+  EXPECT_EQ(MapFontFamily("MS Gothic"), "IPAGothic");
+  for (const char* name : {"Meiryo", "Meiryo UI", "Yu Gothic UI", "MS UI Gothic", "Segoe UI"}) {
+    const std::string mapped = MapFontFamily(name);
+    EXPECT_TRUE(mapped == "Noto Sans CJK JP" || mapped == "IPAPGothic" || mapped == "IPAGothic") << name;
+  }
+  EXPECT_EQ(MapFontFamily("meiryo"), "meiryo");  // names are matched as written
+  EXPECT_EQ(MapFontFamily("Some Face"), "Some Face");
+}
+
 TEST_F(TextLayoutTest, WidthCacheEmptiesWhenTheFontGenerationMoves) {
   GlyphWidthCache::Advance(canvas.get(), u'A');
   ASSERT_GE(GlyphWidthCache::TableCount(), 1u);
