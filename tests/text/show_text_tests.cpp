@@ -159,6 +159,58 @@ TEST_F(ShowTextTest, TypewriterPausesAndSpeedRules) {
   EXPECT_EQ(Shown(), "abcdef");
 }
 
+TEST_F(ShowTextTest, LayoutSettersKeepTheirRules) {
+  MessageWindowState& s = GetMessageWindowState();
+  SetMessageTextArea(10, 20, -5, 30);
+  EXPECT_EQ(s.textRight, s.textLeft);
+  EXPECT_EQ(s.textBottom, 50);
+  SetAdvanceIcon("", 0, 0, 0, 0);
+  EXPECT_EQ(s.iconFrames, 1);
+  EXPECT_EQ(s.iconIntervalMs, 100);
+  EXPECT_TRUE(s.advanceIconName.empty());
+  std::int32_t w = 0, h = 0;
+  EXPECT_FALSE(GetAdvanceIconSize(&w, &h));
+  SetMessageBackgroundColour("#80112233");
+  const std::uint32_t eight = s.backgroundColour;
+  SetMessageBackgroundColour("#112233");
+  EXPECT_EQ(s.backgroundColour, eight);
+  EXPECT_EQ(eight, 0x332211u);
+  SetMessageBackgroundColour("#123");
+  EXPECT_EQ(s.backgroundColour, eight);
+  EndAssetBatch();  // unmatched: harmless
+  BeginAssetBatch();
+  EndAssetBatch();
+  EXPECT_TRUE(SetRubyColourText("#FF8000"));
+  EXPECT_EQ(GetRubyColourSetting().rubyColour, 0xFF8000u);
+  EXPECT_FALSE(SetRubyColourText("orange"));
+  EXPECT_TRUE(SetRubyColourText("default"));
+  EXPECT_EQ(GetRubyColourSetting().hasRubyColour, 0);
+}
+
+TEST_F(ShowTextTest, PreviewTypesLoopsAndBlinks) {
+  ManualClock clock;
+  SetTextSpeed(30);
+  SetMessagePreview(0, 0, 100, 50, "0123456789", "");
+  SetPreviewLineSpacing(20);
+  EXPECT_EQ(GetMessagePreview().previewLineSpacing, 50);
+  SetPreviewLineSpacing(500);
+  EXPECT_EQ(GetMessagePreview().previewLineSpacing, 300);
+  struct Step {
+    int at_ms, shown;
+  } steps[] = {{0, 0}, {30, 1}, {299, 9}, {300, 10}, {1699, 10}, {1700, 0}, {1730, 1}};
+  int now = 0;
+  for (const Step& step : steps) {
+    clock.AdvanceMs(static_cast<std::uint64_t>(step.at_ms - now));
+    now = step.at_ms;
+    EXPECT_EQ(GetPreviewShownChars(), step.shown) << step.at_ms;
+  }
+  SetTextSpeed(0);
+  clock.AdvanceMs(1600 - 1730 % 1600 + 100);  // 100 ms into a cycle
+  EXPECT_EQ(GetPreviewShownChars(), 0);
+  clock.AdvanceMs(100);
+  EXPECT_EQ(GetPreviewShownChars(), 10);
+}
+
 TEST(PrewarmWorker, ReadsMatchingFilesAndStopsOnCancel) {
   const std::string dir = std::filesystem::temp_directory_path() / "torvex_prewarm_test";
   std::filesystem::remove_all(dir);
