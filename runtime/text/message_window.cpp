@@ -227,6 +227,15 @@ void SetMessageWindowClientSizeSource(std::function<bool(int*, int*)> source) {
 void SetMessageWindowPresentedFrameSource(std::function<std::uint32_t()> source) {
   G().presentedFrames = std::move(source);
 }
+void ReleaseMessageWindowImages() {
+  MessageWindowGlobals& g = G();
+  g.working.reset();
+  g.chrome.reset();
+  g.chromeValid = false;
+  g.messageFrameHeld = false;
+  g.state.dirty = 1;
+}
+
 const TextCanvas* GetMessageWindowCanvasForTest() { return G().working.get(); }
 
 void RenderMessageWindowImage(bool throttled) {

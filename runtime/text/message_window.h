@@ -115,6 +115,9 @@ RenderCore& GetMessageWindowRenderCore();
 void SetMessageWindowClientSizeSource(std::function<bool(int* width, int* height)> source);
 /// Presented-frame counter of the run loop (the throttle compares it).
 void SetMessageWindowPresentedFrameSource(std::function<std::uint32_t()> source);
+/// Drops the chrome and working bitmaps and the overlay hold (shutdown,
+/// before the render core and the GUI go).
+void ReleaseMessageWindowImages();
 /// The working bitmap of the last render (tests); null before one.
 const TextCanvas* GetMessageWindowCanvasForTest();
 

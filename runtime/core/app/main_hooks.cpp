@@ -128,6 +128,8 @@ bool InitRenderCore(std::string* error) {
 }
 
 void StopRenderCore() {
+  StopMessageWindowPrewarm();
+  ReleaseMessageWindowImages();
   SetImageTextureSink(nullptr);
   RunLoop::SetFpsListener(nullptr);
   GetRenderCore().Finalize();
