@@ -1,19 +1,65 @@
-// The message font settings that the system save stores.
+// The message font settings that the system save stores, the family alias
+// table, the message window's fonts and the choice-list font style.
+// Main thread only (the generation counter is atomic).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace torvex {
 
 struct FontSettings {
-  std::string family = "MS Gothic";
-  std::int32_t quality = 5;
-  bool bold = false;
-  bool dropShadow = true;
-  bool outline = false;
-  bool outlineEmphasis = false;
-  std::string styleColor = "#000000";  ///< "#RRGGBB"
+  std::string FontFamily = "MS Gothic";
+  std::int32_t Quality = 5;  ///< font output quality (3 without antialiasing)
+  bool Bold = false;
+  bool DropShadow = true;
+  bool Outline = false;
+  bool OutlineEmphasis = false;  ///< thick outline
+  std::string StyleColor = "#000000";  ///< shadow and outline, "#RRGGBB" or "#AARRGGBB"
+
+  /// Applies the process-wide record to the message window's fonts and style.
+  static void Apply();
+  /// Reloads the process-wide record from the system save; true when saved
+  /// settings were found.
+  static bool Load();
 };
+
+/// The process-wide record.
+FontSettings& GetFontSettings();
+/// Copies all fields into the process-wide record.
+void SetFontSettings(const FontSettings& settings);
+
+/// Alias lookup (display name -> family), exact and case-sensitive; other
+/// names are answered unchanged.
+std::string ResolveFontFamily(const std::string& name);
+void AddFontAlias(const std::string& displayName, const std::string& family);
+void ClearFontAliases();
+std::u16string GetResolvedDefaultFontW();
+
+/// Replaces the message window's regular and bold fonts; quality < 0 keeps
+/// the window's font quality.
+void RebuildMessageFonts(const std::string& family, float size, bool bold, std::int32_t quality);
+/// "#RRGGBB" or "#AARRGGBB" (alpha ignored) into a 0x00BBGGRR colour; any
+/// other length leaves it.
+void ParseHexColour(std::string_view text, std::uint32_t* colour);
+/// Hexadecimal digits only (no sign, no prefix), at most 8; false otherwise.
+bool ReadHexNumber(std::string_view text, std::uint32_t* value);
+/// System.messageWindow.setFont.
+bool SetMessageWindowFont(const std::string& family, float size, bool bold, const std::string& textColour,
+                          bool shadow, const std::string& shadowColour, std::int32_t dx, std::int32_t dy);
+
+/// Font and colours of the choice list; colours are 0xAARRGGBB.
+struct SelectFontStyle {
+  std::string family = "Meiryo";
+  std::int32_t size = 24;
+  bool bold = false;
+  std::uint32_t textColour = 0xFFFFFFFF;
+  std::uint32_t disabledColour = 0xFF808080;
+  std::uint32_t hoverColour = 0xFFFFFF64;
+  std::uint32_t readColour = 0xFF9FB6DC;
+  std::int32_t textAlign = -1;  ///< 1 centre, 2 right, else left
+};
+SelectFontStyle& GetSelectFontStyle();
 
 }  // namespace torvex

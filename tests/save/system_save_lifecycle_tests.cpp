@@ -348,20 +348,20 @@ TEST_F(SystemSaveService, FontSettingsMoveFromTheOlderFile) {
   WriteText(legacy, "[FontSettings]\nFontFamily=Old Font\nBold=1\nStyleColor=\"#112233\"\n");
   FontSettings font;
   ASSERT_TRUE(LoadFontSettings(&font));
-  EXPECT_EQ(font.family, "Old Font");
-  EXPECT_TRUE(font.bold);
-  EXPECT_TRUE(font.dropShadow);
+  EXPECT_EQ(font.FontFamily, "Old Font");
+  EXPECT_TRUE(font.Bold);
+  EXPECT_TRUE(font.DropShadow);
 
   SetFileFaultHook(&FailAllWrites);
   EXPECT_FALSE(SaveFontSettings(font));
   SetFileFaultHook(nullptr);
   EXPECT_TRUE(IsExistingFileW(legacy));
-  font.family = "New Font";
+  font.FontFamily = "New Font";
   ASSERT_TRUE(SaveFontSettings(font));
   EXPECT_FALSE(IsExistingFileW(legacy));
   FontSettings back;
   ASSERT_TRUE(LoadFontSettings(&back));
-  EXPECT_EQ(back.family, "New Font");
+  EXPECT_EQ(back.FontFamily, "New Font");
   EXPECT_TRUE(Logged("loaded from systemdata.dat"));
 }
 

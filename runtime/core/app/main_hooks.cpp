@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/message_window_tick.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
 #include "runtime/core/app/main_window.h"
@@ -36,6 +37,8 @@
 #include "runtime/storage/pack_crypto.h"
 #include "runtime/storage/script_envelope.h"
 #include "runtime/storage/tool_settings_pack.h"
+#include "runtime/text/font_settings.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
@@ -147,9 +150,29 @@ bool InitRenderCore(std::string* error) {
 }
 
 void StopRenderCore() {
+  StopMessageWindowPrewarm();
+  ReleaseMessageWindowImages();
   SetImageTextureSink(nullptr);
   RunLoop::SetFpsListener(nullptr);
   GetRenderCore().Finalize();
+}
+
+// The message window renders at the client size into the overlay; the
+// typewriter advances on every frame tick and keep-alive frame.
+void ConnectMessageWindow() {
+  SetMessageWindowClientSizeSource([](int* width, int* height) {
+    MainWindow* w = GetMainWindow();
+    if (w == nullptr || w->platform() == nullptr) return false;
+    w->platform()->GetClientSize(width, height);
+    return true;
+  });
+  SetMessageWindowPresentedFrameSource([] { return GetPresentedFrameCount(); });
+  auto tick = [](const FrameTime&) {
+    TickMessageWindow();
+    RenderMessageWindowImage(true);
+  };
+  FrameTickCallers::Add(FrameStage::kAnimators, "TickMessageWindow", tick);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickMessageWindow", tick);
 }
 
 void ConnectFrameDrawing(MainWindow&) {
@@ -163,6 +186,7 @@ void ConnectFrameDrawing(MainWindow&) {
     return GetRenderCore().LastPresentSucceeded();
   };
   SetFrameDrawHooks(draw);
+  ConnectMessageWindow();
 }
 
 }  // namespace
@@ -175,7 +199,11 @@ void InstallSubsystemHooks() {
   hooks.mount_packs = &MountPacks;
   SetAuthorSettingsPackReader(&ReadSettingsToolConfig);
   hooks.set_author_config_defaults = [](const AuthorConfigDefaultList& list) { SetAuthorConfigDefaults(list); };
-  hooks.load_system_save = [] { return LoadSystemSaveForStartup(); };
+  hooks.load_system_save = [] {
+    const bool existed = LoadSystemSaveForStartup();
+    if (FontSettings::Load()) FontSettings::Apply();
+    return existed;
+  };
   hooks.load_graphics_settings = [](GraphicsSettings* settings) { return LoadGraphicsSettings(settings); };
   hooks.apply_graphics_settings = [](const GraphicsSettings& settings) {
     GetRenderCore().SetVsyncEnabled(settings.vsync != 0);

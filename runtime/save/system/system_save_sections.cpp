@@ -195,14 +195,14 @@ bool LoadLegacyFontSettings(FontSettings* settings) {
     const std::u16string value = last(key);
     return value.empty() ? fallback : LeadingIntOf(value);
   };
-  settings->family = WideToUtf8(family);
-  settings->quality = number(u"Quality", 5);
-  settings->bold = number(u"Bold", 0) != 0;
-  settings->dropShadow = number(u"DropShadow", 1) != 0;
-  settings->outline = number(u"Outline", 0) != 0;
-  settings->outlineEmphasis = number(u"OutlineEmphasis", 0) != 0;
+  settings->FontFamily = WideToUtf8(family);
+  settings->Quality = number(u"Quality", 5);
+  settings->Bold = number(u"Bold", 0) != 0;
+  settings->DropShadow = number(u"DropShadow", 1) != 0;
+  settings->Outline = number(u"Outline", 0) != 0;
+  settings->OutlineEmphasis = number(u"OutlineEmphasis", 0) != 0;
   const std::u16string color = last(u"StyleColor");
-  if (!color.empty()) settings->styleColor = WideToUtf8(color);
+  if (!color.empty()) settings->StyleColor = WideToUtf8(color);
   return true;
 }
 
@@ -210,13 +210,13 @@ bool LoadFontSettings(FontSettings* settings) {
   SystemSaveData record;
   bool exists = false;
   if (!GetSystemDataPath().empty() && LoadCurrent(&record, &exists) && (record.presenceMask & HasFontSettings)) {
-    settings->family = WideToUtf8(record.FontFamily);
-    settings->quality = record.Quality;
-    settings->bold = record.Bold != 0;
-    settings->dropShadow = record.DropShadow != 0;
-    settings->outline = record.Outline != 0;
-    settings->outlineEmphasis = record.OutlineEmphasis != 0;
-    if (!record.StyleColor.empty()) settings->styleColor = WideToUtf8(record.StyleColor);
+    settings->FontFamily = WideToUtf8(record.FontFamily);
+    settings->Quality = record.Quality;
+    settings->Bold = record.Bold != 0;
+    settings->DropShadow = record.DropShadow != 0;
+    settings->Outline = record.Outline != 0;
+    settings->OutlineEmphasis = record.OutlineEmphasis != 0;
+    if (!record.StyleColor.empty()) settings->StyleColor = WideToUtf8(record.StyleColor);
     DebugOut("[SystemSave] LoadFontSettings: loaded from systemdata.dat\n");
     return true;
   }
@@ -337,13 +337,13 @@ bool SaveBacklogBlob(const std::vector<std::uint8_t>& blob) {
 
 bool SaveFontSettings(const FontSettings& s) {
   const bool ok = MergingSave("SaveFontSettings", false, [&](SystemSaveData* r) {
-    r->FontFamily = Utf8ToWide(s.family);
-    r->Quality = s.quality;
-    r->Bold = s.bold ? 1 : 0;
-    r->DropShadow = s.dropShadow ? 1 : 0;
-    r->Outline = s.outline ? 1 : 0;
-    r->OutlineEmphasis = s.outlineEmphasis ? 1 : 0;
-    r->StyleColor = Utf8ToWide(s.styleColor);
+    r->FontFamily = Utf8ToWide(s.FontFamily);
+    r->Quality = s.Quality;
+    r->Bold = s.Bold ? 1 : 0;
+    r->DropShadow = s.DropShadow ? 1 : 0;
+    r->Outline = s.Outline ? 1 : 0;
+    r->OutlineEmphasis = s.OutlineEmphasis ? 1 : 0;
+    r->StyleColor = Utf8ToWide(s.StyleColor);
     r->presenceMask |= HasFontSettings;
   });
   if (!ok) {

@@ -1,0 +1,77 @@
+// A text drawing context over a 32-bit ARGB bitmap (B G R A bytes, straight
+// alpha, rows from the top): fonts by family and pixel height, metrics,
+// extents, glyph drawing with explicit advances, fills and scaled pictures,
+// all through one world transform (scale, then offset). Stands in for the
+// GDI and GDI+ text paths; std types only. Main thread only; Create answers
+// null until the GUI application object exists (InitPump).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+/// A font as the text code asks for it. `pixelHeight` is the em height in
+/// pixels (a negative GDI lfHeight, made positive).
+struct TextFontSpec {
+  std::string family;
+  int pixelHeight = 20;
+  int weight = 400;  ///< 700 and above draw bold
+  bool italic = false;
+  int quality = 5;  ///< 3 draws without antialiasing, other values with grayscale antialiasing
+  bool operator==(const TextFontSpec&) const = default;
+};
+
+/// Metrics of the selected font in logical pixels.
+struct TextFontMetrics {
+  int height = 0;  ///< ascent + descent
+  int ascent = 0;
+  int descent = 0;
+  int internalLeading = 0;  ///< height less the em height, at least 0
+  int externalLeading = 0;
+};
+
+class TextCanvas {
+ public:
+  virtual ~TextCanvas() = default;
+  /// A zero-filled (transparent) bitmap; null when it cannot be made.
+  static std::unique_ptr<TextCanvas> Create(int width, int height);
+
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  /// Device = logical x scale + offset.
+  virtual void SetTransform(double scale, double offsetX, double offsetY) = 0;
+  virtual double TransformScale() const = 0;
+  virtual void SetFont(const TextFontSpec& font) = 0;
+  virtual const TextFontSpec& Font() const = 0;
+  virtual TextFontMetrics Metrics() = 0;
+  /// Advance width of the text in the selected font, logical pixels, rounded.
+  virtual int MeasureText(std::u16string_view text) = 0;
+  /// Draws the text with its cell's top-left at (x, y) in 0xAARRGGBB; with
+  /// `advances` (one per UTF-16 unit) each unit is placed at its own pen.
+  virtual void DrawText(double x, double y, std::u16string_view text, std::uint32_t argb,
+                        const int* advances = nullptr) = 0;
+  /// Fills a rectangle, replacing what was there.
+  virtual void FillRect(int x, int y, int width, int height, std::uint32_t argb) = 0;
+  /// Draws a BGRA picture (or its source rectangle) scaled into the target
+  /// rectangle, blended over the canvas with the extra opacity.
+  virtual void DrawImage(const std::uint8_t* bgra, int width, int height, int stride, double srcX, double srcY,
+                         double srcW, double srcH, double dstX, double dstY, double dstW, double dstH,
+                         double opacity) = 0;
+  /// Clears to transparent.
+  virtual void Clear() = 0;
+  /// Copies the pixels of a canvas of the same size.
+  virtual bool CopyFrom(const TextCanvas& other) = 0;
+  /// The pixels (stride = 4 x width); valid until the next draw.
+  virtual const std::uint8_t* Pixels() const = 0;
+  virtual int Stride() const = 0;
+};
+
+/// The installed family that stands for a Windows family name (MS Gothic,
+/// MS UI Gothic, Meiryo, Meiryo UI, Yu Gothic UI, Segoe UI, ...); other names
+/// are answered unchanged. Case-sensitive, as the Windows names are written.
+std::string MapFontFamily(std::string_view family);
+
+}  // namespace torvex

@@ -1,0 +1,226 @@
+// TextCanvas over QImage (ARGB32) and QPainter; the font alias table.
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "platform/text_canvas.h"
+
+namespace torvex {
+namespace {
+
+bool HaveGui() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor ToColor(std::uint32_t argb) {
+  return QColor(static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+                static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24));
+}
+
+QFont MakeQFont(const TextFontSpec& spec) {
+  QFont font(QString::fromStdString(MapFontFamily(spec.family)));
+  font.setPixelSize(std::max(1, spec.pixelHeight));
+  font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
+  font.setItalic(spec.italic);
+  font.setKerning(false);
+  font.setStyleStrategy(spec.quality == 3 ? QFont::NoAntialias : QFont::PreferAntialias);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+class QtTextCanvas final : public TextCanvas {
+ public:
+  QtTextCanvas(int width, int height) : m_image(width, height, QImage::Format_ARGB32) {
+    m_image.fill(Qt::transparent);
+  }
+  ~QtTextCanvas() override { End(); }
+  bool Ok() const { return !m_image.isNull(); }
+
+  int Width() const override { return m_image.width(); }
+  int Height() const override { return m_image.height(); }
+  void SetTransform(double scale, double offsetX, double offsetY) override {
+    m_scale = scale;
+    m_dx = offsetX;
+    m_dy = offsetY;
+    if (m_painter) ApplyTransform();
+  }
+  double TransformScale() const override { return m_scale; }
+  void SetFont(const TextFontSpec& font) override {
+    if (font == m_spec && m_qfont) return;
+    m_spec = font;
+    m_qfont = MakeQFont(font);
+    m_metrics.reset();
+    if (m_painter) m_painter->setFont(*m_qfont);
+  }
+  const TextFontSpec& Font() const override { return m_spec; }
+  TextFontMetrics Metrics() override {
+    if (m_metrics) return *m_metrics;
+    EnsureFont();
+    const QFontMetrics fm(*m_qfont);
+    TextFontMetrics m;
+    m.ascent = fm.ascent();
+    m.descent = fm.descent();
+    m.height = m.ascent + m.descent;
+    m.internalLeading = std::max(0, m.height - std::max(1, m_spec.pixelHeight));
+    m.externalLeading = std::max(0, fm.leading());
+    m_metrics = m;
+    return m;
+  }
+  int MeasureText(std::u16string_view text) override {
+    if (text.empty()) return 0;
+    EnsureFont();
+    const QFontMetricsF fm(*m_qfont);
+    return static_cast<int>(std::lround(fm.horizontalAdvance(ToQString(text))));
+  }
+  void DrawText(double x, double y, std::u16string_view text, std::uint32_t argb, const int* advances) override {
+    if (text.empty()) return;
+    QPainter* p = Begin();
+    if (!p) return;
+    const double ascent = Metrics().ascent;
+    p->setPen(ToColor(argb));
+    if (!advances) {
+      p->drawText(QPointF(x, y + ascent), ToQString(text));
+      return;
+    }
+    double pen = x;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      std::size_t n = 1;
+      const char16_t c = text[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) n = 2;
+      p->drawText(QPointF(pen, y + ascent), ToQString(text.substr(i, n)));
+      for (std::size_t k = 0; k < n; ++k) pen += advances[i + k];
+      i += n - 1;
+    }
+  }
+  void FillRect(int x, int y, int width, int height, std::uint32_t argb) override {
+    QPainter* p = Begin();
+    if (!p) return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(QRect(x, y, width, height), ToColor(argb));
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  void DrawImage(const std::uint8_t* bgra, int width, int height, int stride, double srcX, double srcY, double srcW,
+                 double srcH, double dstX, double dstY, double dstW, double dstH, double opacity) override {
+    if (!bgra || width <= 0 || height <= 0 || stride < width * 4) return;
+    QPainter* p = Begin();
+    if (!p) return;
+    const QImage source(bgra, width, height, stride, QImage::Format_ARGB32);
+    p->setOpacity(std::clamp(opacity, 0.0, 1.0));
+    p->drawImage(QRectF(dstX, dstY, dstW, dstH), source, QRectF(srcX, srcY, srcW, srcH));
+    p->setOpacity(1.0);
+  }
+  void Clear() override {
+    End();
+    m_image.fill(Qt::transparent);
+  }
+  bool CopyFrom(const TextCanvas& other) override {
+    if (other.Width() != Width() || other.Height() != Height()) return false;
+    End();
+    const std::uint8_t* src = other.Pixels();
+    for (int row = 0; row < Height(); ++row) {
+      std::memcpy(m_image.scanLine(row), src + static_cast<std::size_t>(row) * other.Stride(),
+                  static_cast<std::size_t>(Width()) * 4);
+    }
+    return true;
+  }
+  const std::uint8_t* Pixels() const override {
+    const_cast<QtTextCanvas*>(this)->End();
+    return m_image.constBits();
+  }
+  int Stride() const override { return static_cast<int>(m_image.bytesPerLine()); }
+
+ private:
+  void EnsureFont() {
+    if (!m_qfont) m_qfont = MakeQFont(m_spec);
+  }
+  void ApplyTransform() { m_painter->setTransform(QTransform(m_scale, 0, 0, m_scale, m_dx, m_dy)); }
+  QPainter* Begin() {
+    if (m_painter) return m_painter.get();
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(&m_image)) {
+      m_painter.reset();
+      return nullptr;
+    }
+    m_painter->setRenderHint(QPainter::Antialiasing, true);
+    m_painter->setRenderHint(QPainter::TextAntialiasing, m_spec.quality != 3);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    EnsureFont();
+    m_painter->setFont(*m_qfont);
+    ApplyTransform();
+    return m_painter.get();
+  }
+  void End() {
+    if (m_painter) {
+      m_painter->end();
+      m_painter.reset();
+    }
+  }
+
+  QImage m_image;
+  std::unique_ptr<QPainter> m_painter;
+  TextFontSpec m_spec;
+  std::optional<QFont> m_qfont;
+  std::optional<TextFontMetrics> m_metrics;
+  double m_scale = 1.0, m_dx = 0.0, m_dy = 0.0;
+};
+
+struct FontAlias {
+  const char* windowsName;
+  bool monospaced;  ///< MS Gothic style: fixed-pitch gothic
+};
+
+// Windows families and what stands for them here: the fixed-pitch gothic
+// faces map to IPAGothic, the proportional UI faces to Noto Sans CJK JP when
+// installed, else IPAPGothic, else IPAGothic.
+constexpr std::array<FontAlias, 12> kFontAliases{{
+    {"MS Gothic", true},
+    {"ＭＳ ゴシック", true},
+    {"MS UI Gothic", false},
+    {"MS PGothic", false},
+    {"ＭＳ Ｐゴシック", false},
+    {"Meiryo", false},
+    {"メイリオ", false},
+    {"Meiryo UI", false},
+    {"Yu Gothic UI", false},
+    {"Yu Gothic", false},
+    {"游ゴシック", false},
+    {"Segoe UI", false},
+}};
+
+bool HasFamily(const char* name) { return HaveGui() && QFontDatabase::hasFamily(QString::fromUtf8(name)); }
+
+}  // namespace
+
+std::unique_ptr<TextCanvas> TextCanvas::Create(int width, int height) {
+  if (!HaveGui() || width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+  auto canvas = std::make_unique<QtTextCanvas>(width, height);
+  if (!canvas->Ok()) return nullptr;
+  return canvas;
+}
+
+std::string MapFontFamily(std::string_view family) {
+  for (const FontAlias& alias : kFontAliases) {
+    if (family != alias.windowsName) continue;
+    if (!alias.monospaced) {
+      if (HasFamily("Noto Sans CJK JP")) return "Noto Sans CJK JP";
+      if (HasFamily("IPAPGothic")) return "IPAPGothic";
+    }
+    return "IPAGothic";
+  }
+  return std::string(family);
+}
+
+}  // namespace torvex

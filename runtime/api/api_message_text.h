@@ -1,0 +1,70 @@
+// Host bodies of the message window for scripts and scenario commands:
+// visibility, showText and its binding, and the script methods of
+// System.messageWindow.*, System.font.*, System.showText, Backlog.* and
+// Select.*, reached by the dispatcher through CallMessageTextMethod.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+/// System.setMessageEditStyle: "image" selects the text-input popups, any
+/// other text the dialog.
+void SetMessageEditStyle(const std::string& style);
+/// Lets the player edit the window's name and text in the current style;
+/// true when confirmed (the three values are then written), else unchanged.
+/// The text-input depth is raised while it runs.
+bool EditMessage(bool* on, std::string* name, std::string* body);
+/// The text-input depth (title relayout pauses while it is above 0).
+int GetTextInputDepth();
+
+/// The skinned text-input popup of the image style: (panel picture, box x, y,
+/// w, h, initial text, maximum characters) -> entered text, empty when
+/// cancelled. Installed by the popup's owner; without one every popup
+/// answers empty.
+using TextInputPopup = std::function<std::string(const std::string& panel, int x, int y, int w, int h,
+                                                 const std::string& initial, int maxChars)>;
+void SetTextInputPopup(TextInputPopup popup);
+/// Replaces the dialog of the dialog style (tests).
+struct MessageEditFields;
+void SetMessageEditDialogForTest(std::function<bool(MessageEditFields*)> dialog);
+
+/// The answer of a script method: a result text, or an error text.
+struct ApiAnswer {
+  std::string text;
+  bool error = false;
+};
+
+/// Shows or hides the window; the next render draws it or releases the overlay.
+void SetMessageWindowVisible(bool on);
+void SetShowTextBound(bool on);
+void SetShowTextCaptureRange(std::int32_t from, std::int32_t to);
+/// System.showText: the bound automatic path (x = y = 0), the manual path
+/// (visible, in the capture range) or the fallback (window untouched);
+/// answers the path's result.
+bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32_t y);
+
+/// System.messageWindow.fadeOpacity: steps the background opacity from its
+/// current value to the target, rendering each step and waiting
+/// durationMs / steps between them with the message-pumping wait.
+ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps);
+
+/// Runs a method of the message window's script objects:
+///   object "System": "messageWindow.<name>", "font.<name>", "showText";
+///   object "Backlog": push, clear, getCount, getSpeaker, getText, getLabel,
+///                     getScriptPath, isJumpable, setMaxEntries;
+///   object "Select": the choice model's methods ("show" is not here).
+/// Answers false (answer untouched) when the method is not one of these.
+bool CallMessageTextMethod(std::string_view object, std::string_view method, const std::vector<std::string>& args,
+                           ApiAnswer* answer);
+
+/// The Backlog and Select families (used by CallMessageTextMethod).
+bool CallBacklogMethod(std::string_view method, const std::vector<std::string>& args, ApiAnswer* answer);
+bool CallSelectMethod(std::string_view method, const std::vector<std::string>& args, ApiAnswer* answer);
+
+}  // namespace torvex

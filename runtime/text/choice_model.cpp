@@ -1,0 +1,256 @@
+#include "runtime/text/choice_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/text_canvas.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/render/render_core.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/text/font_settings.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/tagged_text.h"
+
+namespace torvex {
+namespace {
+
+SelectModel& M() {
+  static SelectModel model;
+  return model;
+}
+
+void ChoiceLog(const std::string& text) { DebugLog("[選択肢] " + text + "\n"); }
+
+TextFontSpec ChoiceFont() {
+  const SelectFontStyle& style = GetSelectFontStyle();
+  TextFontSpec font;
+  font.family = ResolveFontFamily(style.family);
+  if (font.family.empty()) font.family = "Meiryo";
+  font.pixelHeight = style.size;
+  font.weight = style.bold ? 700 : 400;
+  font.quality = 4;
+  return font;
+}
+
+// Single-line text placed in a box: vertically centred, aligned 0 left, 1
+// centre, 2 right.
+void DrawLineInBox(TextCanvas* canvas, const std::u16string& text, int left, int top, int right, int bottom,
+                   int align, std::uint32_t argb) {
+  const int w = canvas->MeasureText(text);
+  const int h = canvas->Metrics().height;
+  int x = left;
+  if (align == 1) x = left + (right - left - w) / 2;
+  if (align == 2) x = right - w;
+  canvas->DrawText(x, top + (bottom - top - h) / 2, text, argb);
+}
+
+}  // namespace
+
+SelectModel& GetSelectModel() { return M(); }
+void ResetSelectModelForTest() { M() = SelectModel(); }
+
+void ClearSelect() {
+  M().entries.clear();
+  M().selectedId.clear();
+  M().selectedIndex = -1;
+}
+
+std::int32_t GetSelectedIndex() { return M().selectedIndex; }
+
+const SelectLayout& ActiveSelectLayout() { return M().overrideLayoutActive ? M().overrideLayout : M().baseLayout; }
+
+bool SetSelectItemPos(std::int32_t index, std::int32_t x, std::int32_t y) {
+  auto& entries = M().entries;
+  if (index == -1) index = static_cast<std::int32_t>(entries.size()) - 1;
+  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return false;
+  entries[static_cast<std::size_t>(index)].x = x;
+  entries[static_cast<std::size_t>(index)].y = y;
+  return true;
+}
+
+bool AddSelectEntry(const std::string& text, const std::string& id, bool enabled) {
+  if (!enabled && ActiveSelectLayout().hideDisabled) return false;
+  SelectEntry entry;
+  entry.text = text;
+  entry.id = id;
+  entry.enabled = enabled;
+  M().entries.push_back(std::move(entry));
+  return true;
+}
+
+SelectEntry* FindSelectEntry(const std::string& id) {
+  for (SelectEntry& e : M().entries) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+std::int32_t ArmSelectTimeLimit(double ms, std::int32_t defaultIndex) {
+  SelectModel& m = M();
+  std::int32_t effective = 0;
+  if (ms > 0 && m.timeLimitEnabled) {
+    const double v = std::floor(ms * m.timeLimitScale + 0.5);
+    effective = static_cast<std::int32_t>(std::clamp(v, 1.0, 2000000000.0));
+  }
+  if (effective >= 1) {
+    m.timeLimit.armedLimitMs = effective;
+    m.timeLimit.armedDefaultIndex = defaultIndex;
+  }
+  return effective;
+}
+
+bool TickSelectTimeLimit() {
+  SelectModel& m = M();
+  SelectTimeLimit& t = m.timeLimit;
+  if (t.limitMs <= 0) return false;
+  const std::uint64_t now = NowMs();
+  t.elapsedMs += static_cast<std::int64_t>(std::min<std::uint64_t>(now - t.lastTick, 100));
+  t.lastTick = now;
+  if (t.elapsedMs < t.limitMs) return false;
+  t.timedOut = true;
+  std::int32_t pick = -1;
+  const auto& entries = m.entries;
+  if (t.defaultIndex >= 0 && static_cast<std::size_t>(t.defaultIndex) < entries.size() &&
+      entries[static_cast<std::size_t>(t.defaultIndex)].enabled) {
+    pick = t.defaultIndex;
+  } else {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].enabled) {
+        pick = static_cast<std::int32_t>(i);
+        break;
+      }
+    }
+  }
+  if (pick >= 0) {
+    m.selectedIndex = pick;
+    m.selectedId = entries[static_cast<std::size_t>(pick)].id;
+  }
+  return true;
+}
+
+void HideSelectByPlayer(const std::string& reason) {
+  SelectHideState& h = M().hide;
+  if (!h.hideWithMessage) return;
+  if (h.active && h.hiddenByPlayer) return;
+  const bool window_visible = GetMessageWindowState().visible != 0;
+  if (window_visible) {
+    SetMessageWindowVisible(false);
+    InvalidateMessageWindow();
+  }
+  if (h.active) {
+    h.hiddenByPlayer = true;
+    h.restoreMessageWindow = window_visible;
+  }
+  ChoiceLog(window_visible ? "隠す（" + reason + "・メッセージウィンドウも）" : "隠す（" + reason + "）");
+}
+
+void UnhideSelect(const std::string& reason) {
+  SelectHideState& h = M().hide;
+  if (!h.active || !h.hiddenByPlayer) return;
+  const bool restore = h.restoreMessageWindow;
+  h.hiddenByPlayer = false;
+  h.restoreMessageWindow = false;
+  if (restore) {
+    SetMessageWindowVisible(true);
+    InvalidateMessageWindow();
+  }
+  ChoiceLog("戻す（" + reason + "）");
+}
+
+bool SelectWasTimedOut() { return M().timeLimit.timedOut; }
+
+bool RenderChoiceLabelPixels(const std::string& text, int width, int height, std::uint32_t colour,
+                             std::vector<std::uint8_t>* bgra) {
+  if (text.empty() || width <= 0 || height <= 0 || !bgra) return false;
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(width, height);
+  if (!canvas) return false;
+  canvas->SetFont(ChoiceFont());
+  const int align = GetSelectFontStyle().textAlign;
+  DrawLineInBox(canvas.get(), Utf8ToWideLenient(text), 16, 0, width - 16, height, align == 1 || align == 2 ? align : 0,
+                0xFFFFFFFF);
+  const std::uint8_t* src = canvas->Pixels();
+  const std::uint32_t a = colour >> 24;
+  bgra->assign(static_cast<std::size_t>(width) * height * 4, 0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = src + static_cast<std::size_t>(y) * canvas->Stride();
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = row + x * 4;
+      // Straight-alpha white text: its coverage is the drawn alpha.
+      const std::uint32_t level = std::max({p[0], p[1], p[2]}) * p[3] / 255u;
+      std::uint8_t* o = bgra->data() + (static_cast<std::size_t>(y) * width + x) * 4;
+      o[0] = static_cast<std::uint8_t>(colour);
+      o[1] = static_cast<std::uint8_t>(colour >> 8);
+      o[2] = static_cast<std::uint8_t>(colour >> 16);
+      o[3] = static_cast<std::uint8_t>(level * a / 255u);
+    }
+  }
+  return true;
+}
+
+int RenderChoiceLabelTexture(RenderCore* core, const std::string& text, int width, int height, std::uint32_t colour) {
+  std::vector<std::uint8_t> pixels;
+  if (!core || !RenderChoiceLabelPixels(text, width, height, colour, &pixels)) return 0;
+  return core->CreateSystemUiTextureFromBgra32(pixels.data(), width, height, width * 4);
+}
+
+bool RenderChoiceListPixels(int width, int height, int highlighted, std::vector<std::uint8_t>* bgra) {
+  if (!bgra || width <= 0 || height <= 0) return false;
+  const SelectModel& m = M();
+  std::vector<std::uint8_t>& out = *bgra;
+  out.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(width, height);
+  if (!canvas) return false;
+  TextFontSpec font;
+  font.family = "Yu Gothic UI";
+  font.pixelHeight = 22;
+  canvas->SetFont(font);
+  for (std::size_t i = 0; i < m.entries.size(); ++i) {
+    const SelectEntry& e = m.entries[i];
+    const bool lit = static_cast<int>(i) == highlighted && e.enabled;
+    std::uint8_t fill[4] = {0, 0, 0, 160};
+    if (lit) {
+      fill[0] = 160, fill[1] = 80, fill[2] = 40, fill[3] = 200;
+    } else if (!e.enabled) {
+      fill[3] = 80;
+    }
+    const int top = m.textY + static_cast<int>(i) * m.textRowH;
+    for (int y = std::max(0, top); y < std::min(height, top + m.textRowH); ++y) {
+      for (int x = std::max(0, m.textX); x < std::min(width, m.textX + m.textW); ++x) {
+        std::copy(fill, fill + 4, out.begin() + (static_cast<std::size_t>(y) * width + x) * 4);
+      }
+    }
+    const std::uint32_t colour = !e.enabled ? 0xFF808080 : (lit ? 0xFFFFFF64 : 0xFFFFFFFF);
+    DrawLineInBox(canvas.get(), Utf8ToWideLenient(e.text), m.textX + 16, top + 4, m.textX + m.textW - 16,
+                  top + m.textRowH - 4, 0, colour);
+  }
+  const std::uint8_t* src = canvas->Pixels();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = src + static_cast<std::size_t>(y) * canvas->Stride() + x * 4;
+      if (p[3] == 0 || (p[0] == 0 && p[1] == 0 && p[2] == 0)) continue;
+      std::uint8_t* o = out.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+      // As drawn onto black: colour scaled by coverage.
+      for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(p[c] * p[3] / 255);
+      o[3] = 255;
+    }
+  }
+  return true;
+}
+
+int RenderChoiceListTexture(RenderCore* core, int width, int height, int highlighted) {
+  std::vector<std::uint8_t> pixels;
+  if (!core || !RenderChoiceListPixels(width, height, highlighted, &pixels)) return 0;
+  return core->CreateSystemUiTextureFromBgra32(pixels.data(), width, height, width * 4);
+}
+
+int MeasureChoiceTextWidth(const std::string& text) {
+  if (text.empty()) return 0;
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(1, 1);
+  if (!canvas) return 0;
+  canvas->SetFont(ChoiceFont());
+  return canvas->MeasureText(Utf8ToWideLenient(text));
+}
+
+}  // namespace torvex

@@ -1,0 +1,701 @@
+#include "runtime/text/message_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/text.h"
+#include "runtime/api/message_window_tick.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/render/render_core.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/storage/storage_resolver.h"
+#include "runtime/text/font_settings.h"
+#include "runtime/text/tagged_text.h"
+#include "runtime/text/text_draw.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kDesignWidth = 1280;
+constexpr int kDesignHeight = 720;
+
+struct ChromeKey {
+  int width = 0, height = 0;
+  float scale = 0.0f;
+  int offsetX = 0, offsetY = 0, x = 0, y = 0;
+  const ImageBgra* background = nullptr;
+  float opacity = 0.0f;
+  const ImageBgra* textArea = nullptr;
+  const ImageBgra* frame = nullptr;
+  int frameWidth = 0, frameHeight = 0;
+  std::int32_t counter = 0;
+  bool operator==(const ChromeKey&) const = default;
+};
+
+struct MessageWindowGlobals {
+  MessageWindowState state;
+  std::int32_t changeCounter = 0;
+  std::string overlayOwner = "(なし)";
+  bool messageFrameHeld = false;
+  bool overlayHasMessageImage = false;
+  std::uint32_t lastRenderFrameCount = 0;
+  std::uint64_t lastRenderTick = 0;
+  std::int32_t lastIconFrame = -1;
+  RubyColourSetting ruby;
+  MessagePreview preview;
+  int batchDepth = 0;
+  RenderCore* core = nullptr;
+  std::function<bool(int*, int*)> clientSize;
+  std::function<std::uint32_t()> presentedFrames;
+  std::unique_ptr<TextCanvas> chrome, working;
+  ChromeKey chromeKey;
+  bool chromeValid = false;
+};
+
+MessageWindowGlobals& G() {
+  static MessageWindowGlobals g;
+  return g;
+}
+
+RenderCore& Core() { return G().core ? *G().core : GetRenderCore(); }
+
+std::uint32_t GetMessageWindowPresentedFrames() { return G().presentedFrames ? G().presentedFrames() : 0; }
+
+bool ClientSize(int* w, int* h) {
+  if (G().clientSize) return G().clientSize(w, h);
+  *w = kDesignWidth;
+  *h = kDesignHeight;
+  return true;
+}
+
+bool LoadPicture(const std::string& name, std::string* path, std::shared_ptr<ImageBgra>* image) {
+  path->clear();
+  image->reset();
+  if (name.empty()) return false;
+  std::unique_ptr<ImageBgra> loaded;
+  unsigned w = 0, h = 0;
+  if (!LoadImage(name, path, &loaded, &w, &h) || !loaded) return false;
+  *image = std::move(loaded);
+  return true;
+}
+
+std::int32_t CurrentIconFrame(const MessageWindowState& s) {
+  if (s.iconFrames <= 1) return 0;
+  return static_cast<std::int32_t>((NowMs() / static_cast<std::uint64_t>(std::max(s.iconIntervalMs, 1))) %
+                                   static_cast<std::uint64_t>(s.iconFrames));
+}
+
+void DrawPicture(TextCanvas* canvas, const ImageBgra& image, double x, double y, double opacity) {
+  canvas->DrawImage(image.pixels.data(), image.width, image.height, image.stride, 0, 0, image.width, image.height, x,
+                    y, image.width, image.height, opacity);
+}
+
+void RebuildFontsAtScale() {
+  MessageWindowState& s = G().state;
+  if (s.fontsReady) RebuildMessageFonts(s.fontFace, s.fontSize, s.fontBold != 0, -1);
+}
+
+HorizontalTextStyle MessageTextStyle(const MessageWindowState& s, std::uint32_t colour) {
+  HorizontalTextStyle style;
+  style.font = &s.messageFont;
+  style.boldFont = &s.boldFont;
+  style.defaultColour = colour;
+  style.shadowOn = s.shadowOn != 0;
+  style.shadowColour = s.shadowColour;
+  style.shadowDx = s.shadowOffsetX;
+  style.shadowDy = s.shadowOffsetY;
+  style.outlineOn = s.outlineOn != 0;
+  style.outlineThick = s.outlineThick != 0;
+  style.outlineColour = s.outlineColour;
+  const RubyColourSetting& ruby = G().ruby;
+  if (ruby.hasRubyColour) {
+    const std::uint32_t rgb = ruby.rubyColour;
+    style.rubyColour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  }
+  return style;
+}
+
+// Lowers the text scale in 5 % steps until the whole text fits the area.
+void FitMessageTextToArea(TextCanvas* dc) {
+  MessageWindowState& s = G().state;
+  if (s.fitDone || !s.fontsReady) return;
+  s.fitDone = 1;
+  if (s.appliedTextScale != s.requestedTextScale) {
+    s.appliedTextScale = s.requestedTextScale;
+    RebuildFontsAtScale();
+  }
+  if (s.requestedTextScale <= 100 || s.fullText.empty()) return;
+  const int bottom =
+      (s.textBottomLimit > s.textTop + 8 && s.textBottomLimit < s.textBottom) ? s.textBottomLimit : s.textBottom;
+  const int available = bottom - s.textTop;
+  const int width = s.textRight - s.textLeft;
+  if (available <= 0 || width <= 0) return;
+  const std::vector<TextRun> runs = ParseTaggedText(s.fullText, s.textColour);
+  while (true) {
+    TextPen pen;
+    const TextRect area{s.textLeft, s.textTop, s.textRight, 0x3FFFFFFF};
+    DrawTextRunsHorizontal(dc, runs, area, MessageTextStyle(s, s.textColour), nullptr, s.wordWrap != 0, &pen, true,
+                           nullptr);
+    const int height = pen.y + pen.lineHeight - s.textTop;
+    if (height <= available || s.appliedTextScale <= 100) return;
+    s.appliedTextScale = std::max(100, s.appliedTextScale - 5);
+    RebuildFontsAtScale();
+  }
+}
+
+// The automatic name plate above the text area.
+void DrawNamePlate(TextCanvas* dc) {
+  MessageWindowState& s = G().state;
+  dc->SetFont(s.fontsReady ? s.boldFont : s.messageFont);
+  const int cx = dc->MeasureText(s.speakerName);
+  const int cy = dc->Metrics().height;
+  int left = s.textLeft;
+  if (left - 14 < 24) left = 38;
+  const int top = std::max(0, s.textTop - cy - 10);
+  const int right = left + cx + 14, bottom = s.textTop + 2;
+  dc->FillRect(left - 14, top, right - (left - 14), bottom - top, 0xFF0C1428);
+  const std::uint32_t frame = 0xFF78BEF0;
+  dc->FillRect(left - 14, top, right - (left - 14), 1, frame);
+  dc->FillRect(left - 14, bottom - 1, right - (left - 14), 1, frame);
+  dc->FillRect(left - 14, top, 1, bottom - top, frame);
+  dc->FillRect(right - 1, top, 1, bottom - top, frame);
+  const int tx = left < 0 ? s.textLeft : left;
+  const int ty = std::max(0, s.textTop - cy - 4);
+  if (s.shadowOn) {
+    dc->DrawText(tx + s.shadowOffsetX, ty + s.shadowOffsetY, s.speakerName, ColorRefToArgb(s.shadowColour));
+  }
+  dc->DrawText(tx, ty, s.speakerName, ColorRefToArgb(s.textColour));
+}
+
+}  // namespace
+
+MessageWindowState& GetMessageWindowState() { return G().state; }
+
+void ResetMessageWindowForTest() {
+  MessageWindowGlobals& g = G();
+  RenderCore* core = g.core;
+  auto client = g.clientSize;
+  auto frames = g.presentedFrames;
+  g.~MessageWindowGlobals();
+  new (&g) MessageWindowGlobals();
+  g.core = core;
+  g.clientSize = std::move(client);
+  g.presentedFrames = std::move(frames);
+}
+
+void MarkMessageWindowDirty() {
+  ++G().changeCounter;
+  G().state.dirty = 1;
+}
+
+bool InvalidateMessageWindow() {
+  MarkMessageWindowDirty();
+  RenderMessageWindowImage(false);
+  return true;
+}
+
+void RedrawMessageWindowNow() { RenderMessageWindowImage(true); }
+
+bool TickMessageWindowFades() { return false; }
+
+std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t) { return colour; }
+
+void ClearSpeakerName() {
+  G().state.speakerName.clear();
+  G().state.speakerNameUtf8.clear();
+  MarkMessageWindowDirty();
+}
+
+void SetSpeakerName(const std::string& name) {
+  G().state.speakerNameUtf8 = name;
+  G().state.speakerName = Utf8ToWideLenient(name);
+  MarkMessageWindowDirty();
+}
+
+std::int32_t GetMessageWindowChangeCounter() { return G().changeCounter; }
+std::string GetOverlayOwner() { return G().overlayOwner; }
+void SetOverlayOwner(const std::string& owner) { G().overlayOwner = owner; }
+bool IsMessageFrameHeld() { return G().messageFrameHeld; }
+void SetMessageWindowRenderCore(RenderCore* core) { G().core = core; }
+RenderCore& GetMessageWindowRenderCore() { return Core(); }
+void SetMessageWindowClientSizeSource(std::function<bool(int*, int*)> source) {
+  G().clientSize = std::move(source);
+}
+void SetMessageWindowPresentedFrameSource(std::function<std::uint32_t()> source) {
+  G().presentedFrames = std::move(source);
+}
+void ReleaseMessageWindowImages() {
+  MessageWindowGlobals& g = G();
+  g.working.reset();
+  g.chrome.reset();
+  g.chromeValid = false;
+  g.messageFrameHeld = false;
+  g.state.dirty = 1;
+}
+
+const TextCanvas* GetMessageWindowCanvasForTest() { return G().working.get(); }
+
+void RenderMessageWindowImage(bool throttled) {
+  MessageWindowGlobals& g = G();
+  MessageWindowState& s = g.state;
+  if (!s.visible || !s.drawn) {
+    if (g.messageFrameHeld) {
+      Core().ReleaseOverlay();
+      g.overlayOwner = "メッセージ枠の解除";
+      g.messageFrameHeld = false;
+    }
+    s.dirty = 1;
+    ++g.changeCounter;
+    return;
+  }
+  bool animating = TickMessageWindowFades();
+  const std::int32_t icon_frame = CurrentIconFrame(s);
+  if (s.advanceIconImage && s.iconEnabled && s.iconFrames > 1 && s.textComplete && icon_frame != g.lastIconFrame) {
+    animating = true;
+  }
+  if (HasShakeOrWaveTag(s.fullText)) animating = true;
+  if (!s.dirty && !animating) return;
+  const std::uint64_t now = NowMs();
+  if (throttled && g.overlayHasMessageImage && !(s.dirty && s.textComplete)) {
+    if (GetMessageWindowPresentedFrames() == g.lastRenderFrameCount && now - g.lastRenderTick < 16) return;
+  }
+  g.lastIconFrame = -1;
+  if (s.hideWhenEmpty && s.displayedText.empty()) return;
+
+  int W = 0, H = 0;
+  if (!ClientSize(&W, &H) || W <= 0 || H <= 0) return;
+  int width = 0, height = 0;
+  if (s.frameImage) {
+    width = s.frameWidth;
+    height = s.frameHeight;
+  } else if (s.backgroundImage) {
+    width = s.backgroundImage->width;
+    height = s.backgroundImage->height;
+  } else {
+    width = s.textAreaX + s.textAreaW;
+    height = s.textAreaY + s.textAreaH;
+  }
+  if (width <= 0 || height <= 0) return;
+
+  // Letterbox of the design space in the client area.
+  const float scale = std::min(static_cast<float>(W) / kDesignWidth, static_cast<float>(H) / kDesignHeight);
+  const int lw = static_cast<int>(std::lround(kDesignWidth * scale));
+  const int lh = static_cast<int>(std::lround(kDesignHeight * scale));
+  const int off_x = (W - lw) / 2;
+  const int off_y = Core().GetScaleMode() == 0 ? (H - lh) / 2 : std::max(0, H - lh);
+  s.letterboxScale = scale;
+  s.letterboxOffsetX = off_x;
+  s.letterboxOffsetY = off_y;
+  int wy = std::max(0, s.y);
+  if (wy + height > kDesignHeight) wy = std::max(0, kDesignHeight - height);
+  int wx = std::max(0, s.x);
+  if (wx + width > kDesignWidth) wx = std::max(0, kDesignWidth - width);
+  const double tx = off_x + static_cast<double>(wx) * scale;
+  const double ty = off_y + static_cast<double>(wy) * scale;
+
+  // Chrome: drawn once per key, copied for every render.
+  const ChromeKey key{W,
+                      H,
+                      scale,
+                      off_x,
+                      off_y,
+                      wx,
+                      wy,
+                      s.backgroundImage.get(),
+                      s.backgroundOpacity,
+                      s.textAreaImage.get(),
+                      s.frameImage.get(),
+                      s.frameWidth,
+                      s.frameHeight,
+                      g.changeCounter};
+  if (!g.working || g.working->Width() != W || g.working->Height() != H) {
+    g.working = TextCanvas::Create(W, H);
+    g.chrome = TextCanvas::Create(W, H);
+    g.chromeValid = false;
+  }
+  if (!g.working || !g.chrome) return;
+  if (!g.chromeValid || !(g.chromeKey == key)) {
+    g.chrome->Clear();
+    g.chrome->SetTransform(scale, tx, ty);
+    DrawMessageChrome(g.chrome.get());
+    g.chromeKey = key;
+    g.chromeValid = true;
+  }
+  TextCanvas* dc = g.working.get();
+  dc->CopyFrom(*g.chrome);
+  dc->SetTransform(scale, tx, ty);
+
+  std::int32_t icon_w = 0, icon_h = 0;
+  if (s.textComplete && GetAdvanceIconSize(&icon_w, &icon_h)) {
+    int ix = s.iconX, iy = s.iconY;
+    if (ix < 0) ix = std::max(0, s.textAreaX + s.textAreaW - icon_w - 8);
+    if (iy < 0) iy = std::max(0, s.textAreaY + s.textAreaH - icon_h - 8);
+    const int frame_w = s.iconFrameWidth >= 1 ? s.iconFrameWidth : s.iconSheetWidth / std::max(s.iconFrames, 1);
+    const int frame_h = s.iconFrameHeight >= 1 ? s.iconFrameHeight : s.iconSheetHeight;
+    const ImageBgra& icon = *s.advanceIconImage;
+    dc->DrawImage(icon.pixels.data(), icon.width, icon.height, icon.stride, icon_frame * frame_w, 0, frame_w, frame_h,
+                  ix, iy, icon_w, icon_h, 1.0);
+    g.lastIconFrame = icon_frame;
+  }
+
+  if (!s.backgroundImage && !s.frameImage && s.backgroundOpacity > 0.0f && s.textRight > s.textLeft &&
+      s.textBottom > s.textTop) {
+    const std::uint32_t alpha = static_cast<std::uint32_t>(std::min(s.backgroundOpacity, 1.0f) * 255.0f);
+    dc->FillRect(s.textLeft, s.textTop, s.textRight - s.textLeft, s.textBottom - s.textTop,
+                 (alpha << 24) | (ColorRefToArgb(s.backgroundColour) & 0xFFFFFF));
+  }
+
+  if (s.textBottomLimit != 0) {
+    s.textBottomLimit = 0;
+    s.fitDone = 0;
+  }
+  FitMessageTextToArea(dc);
+  dc->SetFont(s.messageFont);
+  if (!s.speakerName.empty()) DrawNamePlate(dc);
+
+  std::vector<InlineImagePlacement> placements;
+  if (!s.displayedText.empty()) {
+    dc->SetFont(s.messageFont);
+    const std::uint32_t colour = ResolveMessageTextColour(s.textColour, s.readLine);
+    const std::vector<TextRun> runs = ParseTaggedText(s.displayedText, colour);
+    std::vector<TextRun> layout;
+    const bool same = s.displayedText.size() == s.fullText.size();
+    if (!same) layout = ParseTaggedText(s.fullText, colour);
+    const TextRect area{s.textLeft, s.textTop, s.textRight, s.textBottom};
+    DrawTextRunsHorizontal(dc, runs, area, MessageTextStyle(s, colour), same ? &runs : &layout, s.wordWrap != 0,
+                           nullptr, false, &placements);
+  }
+  DrawInlineImages(dc, placements);
+
+  if (!Core().SetOverlayPixelsBgra32(dc->Pixels(), W, H, dc->Stride())) return;
+  g.overlayOwner = "メッセージ枠";
+  Core().ClearOverlayTiming();
+  Core().SetOverlayWithSystemUi(true);
+  g.messageFrameHeld = true;
+  g.overlayHasMessageImage = true;
+  s.dirty = 0;
+  g.lastRenderFrameCount = GetMessageWindowPresentedFrames();
+  g.lastRenderTick = now;
+}
+
+void DrawMessageChrome(TextCanvas* canvas) {
+  const MessageWindowState& s = G().state;
+  const bool has_frame = s.frameImage && s.frameWidth > 0 && s.frameHeight > 0;
+  int bg_x = 0, bg_y = 0, bg_w = 0, bg_h = 0;
+  if (s.backgroundImage && s.backgroundImage->width > 0 && s.backgroundImage->height > 0) {
+    bg_w = s.backgroundImage->width;
+    bg_h = s.backgroundImage->height;
+    if (has_frame) {
+      bg_x = s.frameWidth >= bg_w ? (s.frameWidth - bg_w) / 2 : 0;
+      bg_y = s.frameHeight >= bg_h ? s.frameHeight - bg_h : 0;
+    }
+    DrawPicture(canvas, *s.backgroundImage, bg_x, bg_y, std::clamp(s.backgroundOpacity, 0.0f, 1.0f));
+  }
+  if (s.textAreaImage && s.textAreaImage->width > 0 && s.textAreaImage->height > 0) {
+    const int tw = s.textAreaImage->width, th = s.textAreaImage->height;
+    int x = 0, y = 0;
+    if (s.backgroundImage) {
+      x = bg_x + ((bg_w > 0 && tw > 0) ? (bg_w - tw) / 2 : 0);
+      y = bg_y + ((bg_h > 0 && th > 0) ? (bg_h - th) / 2 : 0);
+      x = std::max(0, x);
+      y = std::max(0, y);
+    } else if (has_frame) {
+      x = s.frameWidth >= tw ? (s.frameWidth - tw) / 2 : 0;
+      y = s.frameHeight >= th ? s.frameHeight - th : 0;
+    }
+    DrawPicture(canvas, *s.textAreaImage, x, y, 1.0);
+  }
+  if (s.frameImage) DrawPicture(canvas, *s.frameImage, 0, 0, 1.0);
+}
+
+// ---- message text and typewriter
+
+bool SetMessageText(const std::string& utf8) {
+  MessageWindowState& s = G().state;
+  s.readLine = 0;
+  s.fitDone = 0;
+  s.fullText = Utf8ToWideLenient(utf8);
+  s.totalChars = CountVisibleTextChars(s.fullText);
+  s.pauseSegments.clear();
+  if (s.textSpeedMs > 0 && !s.fullText.empty()) {
+    s.shownChars = 0;
+    s.displayedText.clear();
+    s.textComplete = 0;
+    s.typeStartTick = static_cast<std::uint32_t>(NowMs());
+  } else {
+    s.displayedText = s.fullText;
+    s.shownChars = s.totalChars;
+    s.textComplete = 1;
+  }
+  MarkMessageWindowDirty();
+  return true;
+}
+
+void SetMessagePauseSegments(const std::vector<std::pair<std::string, std::int32_t>>& segments) {
+  MessageWindowState& s = G().state;
+  s.pauseSegments.clear();
+  if (segments.empty() || s.fullText.empty()) return;
+  for (const auto& [text, ms] : segments) {
+    s.pauseSegments.push_back({CountVisibleTextChars(Utf8ToWideLenient(text)), ms});
+  }
+  s.segmentStartTime = static_cast<double>(NowMs());
+  s.shownChars = CharsShownAt(0.0, s.textSpeedMs, s.totalChars, s.pauseSegments);
+  s.displayedText = TruncateTaggedText(s.fullText, s.shownChars);
+  s.textComplete = 0;
+  s.dirty = 1;
+}
+
+void ClearMessageWindow() {
+  MessageWindowState& s = G().state;
+  s.fullText.clear();
+  s.displayedText.clear();
+  s.shownChars = 0;
+  s.totalChars = 0;
+  s.pauseSegments.clear();
+  s.textComplete = 1;
+  MarkMessageWindowDirty();
+}
+
+void CompleteMessageText() {
+  MessageWindowState& s = G().state;
+  s.pauseSegments.clear();
+  s.shownChars = s.totalChars;
+  s.displayedText = s.fullText;
+  s.textComplete = 1;
+  s.dirty = 1;
+}
+
+bool IsTextComplete() { return G().state.textComplete != 0; }
+std::string GetDisplayedMessageText() { return WideToUtf8(G().state.displayedText); }
+std::int32_t GetTextSpeed() { return G().state.textSpeedMs; }
+void SetTextSpeed(std::int32_t ms) { G().state.textSpeedMs = std::max(0, ms); }
+RubyColourSetting& GetRubyColourSetting() { return G().ruby; }
+
+bool SetRubyColourText(const std::string& text) {
+  RubyColourSetting& r = G().ruby;
+  if (text.empty() || text == "default") {
+    r.hasRubyColour = 0;
+    return true;
+  }
+  std::string_view hex = text;
+  if (!hex.empty() && hex[0] == '#') hex.remove_prefix(1);
+  if (hex.size() == 8) hex.remove_prefix(2);
+  if (hex.size() != 6) return false;
+  std::uint32_t v = 0;
+  if (!ReadHexNumber(hex, &v)) return false;
+  r.rubyColour = v;
+  r.hasRubyColour = 1;
+  MarkMessageWindowDirty();
+  return true;
+}
+
+MessagePreview& GetMessagePreview() { return G().preview; }
+
+void SetMessagePreview(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const std::string& text,
+                       const std::string& scene) {
+  MessagePreview& p = G().preview;
+  const std::u16string wide = Utf8ToWideLenient(text);
+  const bool changed = x != p.previewX || y != p.previewY || w != p.previewW || h != p.previewH ||
+                       wide != p.previewText || scene != p.previewScene;
+  p.previewActive = 1;
+  p.previewX = x;
+  p.previewY = y;
+  p.previewW = w;
+  p.previewH = h;
+  p.previewText = wide;
+  p.previewScene = scene;
+  if (changed) p.previewStartTick = NowMs();
+}
+
+void ClearMessagePreview() { G().preview.previewActive = 0; }
+void SetPreviewLineSpacing(std::int32_t percent) { G().preview.previewLineSpacing = std::clamp(percent, 50, 300); }
+
+std::int32_t GetPreviewShownChars() {
+  MessagePreview& p = G().preview;
+  const std::int64_t n = static_cast<std::int64_t>(p.previewText.size());
+  if (n < 1) return 0;
+  const std::uint64_t now = NowMs();
+  if (p.previewStartTick == 0) p.previewStartTick = now;
+  const std::int64_t elapsed = static_cast<std::int64_t>(now - p.previewStartTick);
+  const std::int64_t speed = std::max(0, G().state.textSpeedMs);
+  if (speed == 0) return (elapsed % 1600) < 200 ? 0 : static_cast<std::int32_t>(n);
+  const std::int64_t loop = n * speed + 1400;
+  return static_cast<std::int32_t>(std::min(n, (elapsed % loop) / speed));
+}
+
+// ---- pictures and layout
+
+bool SetMessageWindowAssets(const std::string& frame, const std::string& background, const std::string& textArea) {
+  MessageWindowState& s = G().state;
+  DebugLog("[メッセージウィンドウ] アセット設定: frame=" + frame + " bg=" + background + " txt=" + textArea + "\n");
+  s.frameName = frame;
+  s.backgroundName = background;
+  s.textAreaName = textArea;
+  const std::string& ext = GetExtensionOfKind("image");
+  if (!ext.empty()) {
+    for (const char* candidate : {"meswnd/advance_icon_f01", "meswnd/pagebreak", "meswnd/png/pagebreak"}) {
+      std::string resolved;
+      const std::string name = std::string(candidate) + "." + ext;
+      if (StorageResolver::Instance().ResolvePath(name, &resolved)) {
+        s.advanceIconName = name;
+        break;
+      }
+    }
+  }
+  DebugOut("[SetAssets] Loading frame image...\n");
+  const bool frame_ok = LoadPicture(frame, &s.framePath, &s.frameImage);
+  s.frameWidth = frame_ok ? s.frameImage->width : 0;
+  s.frameHeight = frame_ok ? s.frameImage->height : 0;
+  DebugOut("[SetAssets] Loading background image...\n");
+  const bool bg_ok = LoadPicture(background, &s.backgroundPath, &s.backgroundImage);
+  DebugOut("[SetAssets] Loading textArea image...\n");
+  const bool txt_ok = LoadPicture(textArea, &s.textAreaPath, &s.textAreaImage);
+  DebugOut("[SetAssets] Loading pageBreak image...\n");
+  const bool icon_ok = LoadPicture(s.advanceIconName, &s.advanceIconPath, &s.advanceIconImage);
+  s.iconSheetWidth = icon_ok ? s.advanceIconImage->width : 0;
+  s.iconSheetHeight = icon_ok ? s.advanceIconImage->height : 0;
+  auto size_text = [](bool ok, const std::shared_ptr<ImageBgra>& image) {
+    const int w = ok ? image->width : 0, h = ok ? image->height : 0;
+    return std::string(ok ? "1" : "0") + "(" + std::to_string(w) + "x" + std::to_string(h) + ")";
+  };
+  DebugLog("[メッセージウィンドウ] アセット結果: frame=" + size_text(frame_ok, s.frameImage) +
+           " bg=" + size_text(bg_ok, s.backgroundImage) + " txt=" + size_text(txt_ok, s.textAreaImage) + "\n");
+  MarkMessageWindowDirty();
+  return true;
+}
+
+void SetAdvanceIcon(const std::string& path, std::int32_t frames, std::int32_t frameW, std::int32_t frameH,
+                    std::int32_t intervalMs) {
+  MessageWindowState& s = G().state;
+  s.iconFrames = std::max(1, frames);
+  s.iconFrameWidth = frameW >= 1 ? frameW : 0;
+  s.iconFrameHeight = frameH >= 1 ? frameH : 0;
+  s.iconIntervalMs = intervalMs >= 1 ? intervalMs : 100;
+  if (path.empty()) {
+    s.advanceIconName.clear();
+    s.advanceIconPath.clear();
+    s.advanceIconImage.reset();
+    s.iconSheetWidth = s.iconSheetHeight = 0;
+    s.dirty = 1;
+    return;
+  }
+  std::string name = path;
+  const std::string& ext = GetExtensionOfKind("image");
+  if (name.find('.') == std::string::npos && !ext.empty()) {
+    std::string resolved;
+    if (StorageResolver::Instance().ResolvePath(name + "." + ext, &resolved)) name += "." + ext;
+  }
+  s.advanceIconName = name;
+  const bool ok = LoadPicture(name, &s.advanceIconPath, &s.advanceIconImage);
+  s.iconSheetWidth = ok ? s.advanceIconImage->width : 0;
+  s.iconSheetHeight = ok ? s.advanceIconImage->height : 0;
+  s.dirty = 1;
+  DebugLog("[MesWnd] setAdvanceIcon path=" + name + " ok=" + (ok ? "1" : "0") +
+           " sheet=" + std::to_string(s.iconSheetWidth) + "x" + std::to_string(s.iconSheetHeight) +
+           " frames=" + std::to_string(s.iconFrames) + " interval=" + std::to_string(s.iconIntervalMs) + "\n");
+}
+
+void SetAdvanceIconEnabled(bool enabled) {
+  G().state.iconEnabled = enabled ? 1 : 0;
+  G().state.dirty = 1;
+}
+
+void SetAdvanceIconPos(std::int32_t x, std::int32_t y) {
+  G().state.iconX = x;
+  G().state.iconY = y;
+  G().state.dirty = 1;
+}
+
+void SetAdvanceIconSize(std::int32_t w, std::int32_t h) {
+  G().state.iconDrawWidth = std::max(0, w);
+  G().state.iconDrawHeight = std::max(0, h);
+  G().state.dirty = 1;
+}
+
+bool SetMessageWindowPosition(std::int32_t x, std::int32_t y) {
+  G().state.x = x;
+  G().state.y = y;
+  MarkMessageWindowDirty();
+  return true;
+}
+
+bool SetMessageTextArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+  MessageWindowState& s = G().state;
+  s.textAreaX = x;
+  s.textAreaY = y;
+  s.textAreaW = w;
+  s.textAreaH = h;
+  s.fitDone = 0;
+  s.textLeft = x;
+  s.textTop = y;
+  s.textRight = w < 0 ? x : x + w;
+  s.textBottom = h < 0 ? y : y + h;
+  MarkMessageWindowDirty();
+  return true;
+}
+
+bool SetMessageBackgroundColour(const std::string& text) {
+  ParseHexColour(text, &G().state.backgroundColour);
+  MarkMessageWindowDirty();
+  return true;
+}
+
+void SetHideWhenEmpty(bool on) {
+  G().state.hideWhenEmpty = on ? 1 : 0;
+  MarkMessageWindowDirty();
+}
+
+void SetWordWrap(bool on) {
+  MessageWindowState& s = G().state;
+  if ((s.wordWrap != 0) == on) return;
+  s.wordWrap = on ? 1 : 0;
+  DebugLog(std::string("[メッセージウィンドウ] 単語折り返し: ") + (on ? "入" : "切") + "\n");
+  MarkMessageWindowDirty();
+}
+
+bool GetWordWrap() { return G().state.wordWrap != 0; }
+
+void SetBackgroundOpacity(float opacity) {
+  G().state.backgroundOpacity = opacity;
+  MarkMessageWindowDirty();
+}
+
+float GetBackgroundOpacity() { return G().state.backgroundOpacity; }
+
+void BeginAssetBatch() {
+  if (G().batchDepth == 0 && Core().IsInitialized()) Core().BeginTextureUploadBatch();
+  ++G().batchDepth;
+}
+
+void EndAssetBatch() {
+  int& depth = G().batchDepth;
+  if (depth <= 0) {
+    depth = 0;
+    return;
+  }
+  if (--depth == 0) {
+    if (Core().IsInitialized()) Core().EndTextureUploadBatch();
+    WriteImageLoadSummary("まとめ読み");
+  }
+}
+
+bool GetAdvanceIconSize(std::int32_t* width, std::int32_t* height) {
+  const MessageWindowState& s = G().state;
+  if (!s.advanceIconImage || !s.iconEnabled) return false;
+  const int frame_w = s.iconFrameWidth >= 1 ? s.iconFrameWidth : s.iconSheetWidth / std::max(s.iconFrames, 1);
+  if (s.iconSheetWidth <= 0 || s.iconSheetHeight <= 0 || frame_w <= 0) return false;
+  const int frame_h = s.iconFrameHeight >= 1 ? s.iconFrameHeight : s.iconSheetHeight;
+  *width = s.iconDrawWidth >= 1 ? s.iconDrawWidth : frame_w;
+  *height = s.iconDrawHeight >= 1 ? s.iconDrawHeight : frame_h;
+  return true;
+}
+
+std::u16string GetFolderOfPath(const std::u16string& path) {
+  const std::size_t cut = path.find_last_of(u"\\/");
+  return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut);
+}
+
+}  // namespace torvex

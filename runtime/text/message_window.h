@@ -1,0 +1,198 @@
+// The ADV message window: one process-wide record, its repaint protocol and
+// its render into an ARGB image that becomes the render core's overlay; the
+// message text and typewriter fields; the window's pictures and layout; the
+// chrome. The window has no window of its own. Main thread only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "platform/text_canvas.h"
+
+namespace torvex {
+
+class RenderCore;
+
+struct PauseSegment {
+  std::int64_t position = 0;  ///< visible characters before the pause
+  std::int32_t pauseMs = 0;
+};
+
+/// The message window record. Strings are UTF-8 unless `std::u16string`;
+/// colours are 0x00BBGGRR.
+struct MessageWindowState {
+  std::uint8_t visible = 0;
+  std::int32_t x = 0, y = 0;
+  float backgroundOpacity = 1.0f;
+  std::int32_t textAreaX = 0, textAreaY = 0, textAreaW = 0, textAreaH = 0;
+  std::string frameName, backgroundName, textAreaName, advanceIconName;
+  std::string framePath, backgroundPath, textAreaPath, advanceIconPath;
+  std::shared_ptr<ImageBgra> frameImage, backgroundImage, textAreaImage, advanceIconImage;
+  std::int32_t frameWidth = 0, frameHeight = 0;
+  std::int32_t iconSheetWidth = 0, iconSheetHeight = 0;
+  std::int32_t iconFrames = 1;
+  std::int32_t iconFrameWidth = 0, iconFrameHeight = 0;
+  std::int32_t iconDrawWidth = 0, iconDrawHeight = 0;
+  std::int32_t iconIntervalMs = 100;
+  std::int32_t iconX = -1, iconY = -1;
+  std::uint8_t iconEnabled = 1;
+  std::uint8_t wordWrap = 0;
+  std::uint8_t readLine = 0;
+  std::int32_t requestedTextScale = 100;
+  std::int32_t appliedTextScale = 100;
+  std::uint8_t fitDone = 0;
+  std::int32_t textBottomLimit = 0;
+  std::string fontFace;
+  float fontSize = 0.0f;
+  std::uint8_t fontBold = 0;
+  std::uint8_t fontsReady = 0;
+  std::uint8_t drawn = 0;
+  std::uint8_t hideWhenEmpty = 0;
+  std::int32_t textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
+  std::u16string displayedText;
+  std::u16string fullText;
+  std::int32_t textSpeedMs = 30;
+  std::int32_t shownChars = 0;
+  std::int32_t totalChars = 0;
+  std::uint32_t typeStartTick = 0;
+  std::uint8_t textComplete = 1;
+  std::vector<PauseSegment> pauseSegments;
+  double segmentStartTime = 0.0;
+  std::u16string speakerName;
+  std::string speakerNameUtf8;
+  TextFontSpec boldFont, messageFont;
+  std::uint32_t textColour = 0xFFFFFF;
+  std::uint8_t shadowOn = 1;
+  std::uint32_t shadowColour = 0;
+  std::int32_t shadowOffsetX = 2, shadowOffsetY = 2;
+  std::uint8_t outlineOn = 0;
+  std::uint8_t outlineThick = 0;
+  std::uint32_t outlineColour = 0;
+  std::int32_t fontQuality = 5;
+  std::int32_t fontDpi = 96;
+  std::uint32_t backgroundColour = 0;
+  std::uint8_t dirty = 1;
+  float letterboxScale = 1.0f;
+  std::int32_t letterboxOffsetX = 0, letterboxOffsetY = 0;
+};
+
+/// The record, built before any script runs.
+MessageWindowState& GetMessageWindowState();
+/// Restores every field and the process-wide values to their start (tests).
+void ResetMessageWindowForTest();
+
+// ---- repaint protocol
+void MarkMessageWindowDirty();
+bool InvalidateMessageWindow();
+/// Renders the window into the overlay when needed; `throttled` waits for a
+/// presented frame or 16 ms since the last hand-over.
+void RenderMessageWindowImage(bool throttled);
+/// The throttled render every wait loop calls.
+void RedrawMessageWindowNow();
+/// Button and tooltip fades (none here yet): whether one is running.
+bool TickMessageWindowFades();
+std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine);
+void ClearSpeakerName();
+/// Sets the speaker name shown on the name plate; marks the window dirty.
+void SetSpeakerName(const std::string& name);
+std::int32_t GetMessageWindowChangeCounter();
+/// Who last filled the overlay ("(なし)", "メッセージ枠", "メッセージ枠の解除", ...).
+std::string GetOverlayOwner();
+void SetOverlayOwner(const std::string& owner);
+bool IsMessageFrameHeld();
+
+/// Where the window is rendered: the render core (default GetRenderCore())
+/// and the client size (default 1280x720) of the main window.
+void SetMessageWindowRenderCore(RenderCore* core);
+/// The render core the window and the backlog thumbnails use.
+RenderCore& GetMessageWindowRenderCore();
+void SetMessageWindowClientSizeSource(std::function<bool(int* width, int* height)> source);
+/// Presented-frame counter of the run loop (the throttle compares it).
+void SetMessageWindowPresentedFrameSource(std::function<std::uint32_t()> source);
+/// Drops the chrome and working bitmaps and the overlay hold (shutdown,
+/// before the render core and the GUI go).
+void ReleaseMessageWindowImages();
+/// The working bitmap of the last render (tests); null before one.
+const TextCanvas* GetMessageWindowCanvasForTest();
+
+// ---- message text and typewriter
+bool SetMessageText(const std::string& utf8);
+void SetMessagePauseSegments(const std::vector<std::pair<std::string, std::int32_t>>& segments);
+void ClearMessageWindow();
+void CompleteMessageText();
+bool IsTextComplete();
+std::string GetDisplayedMessageText();
+std::int32_t GetTextSpeed();
+void SetTextSpeed(std::int32_t ms);
+struct RubyColourSetting {
+  std::uint8_t hasRubyColour = 0;
+  std::uint32_t rubyColour = 0;  ///< 0xRRGGBB
+};
+RubyColourSetting& GetRubyColourSetting();
+/// System.messageWindow.setRubyColor: empty or "default" clears it; false
+/// when the text is not a colour.
+bool SetRubyColourText(const std::string& text);
+
+struct MessagePreview {
+  std::uint8_t previewActive = 0;
+  std::int32_t previewX = 0, previewY = 0, previewW = 0, previewH = 0;
+  std::u16string previewText;
+  std::string previewScene;
+  std::uint64_t previewStartTick = 0;
+  std::int32_t previewLineSpacing = 100;
+};
+MessagePreview& GetMessagePreview();
+void SetMessagePreview(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const std::string& text,
+                       const std::string& scene);
+void ClearMessagePreview();
+void SetPreviewLineSpacing(std::int32_t percent);
+std::int32_t GetPreviewShownChars();
+
+// ---- pictures and layout
+bool SetMessageWindowAssets(const std::string& frame, const std::string& background, const std::string& textArea);
+void SetAdvanceIcon(const std::string& path, std::int32_t frames, std::int32_t frameW, std::int32_t frameH,
+                    std::int32_t intervalMs);
+void SetAdvanceIconEnabled(bool enabled);
+void SetAdvanceIconPos(std::int32_t x, std::int32_t y);
+void SetAdvanceIconSize(std::int32_t w, std::int32_t h);
+bool SetMessageWindowPosition(std::int32_t x, std::int32_t y);
+bool SetMessageTextArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+bool SetMessageBackgroundColour(const std::string& text);
+void SetHideWhenEmpty(bool on);
+void SetWordWrap(bool on);
+bool GetWordWrap();
+void SetBackgroundOpacity(float opacity);
+float GetBackgroundOpacity();
+void BeginAssetBatch();
+void EndAssetBatch();
+bool GetAdvanceIconSize(std::int32_t* width, std::int32_t* height);
+std::u16string GetFolderOfPath(const std::u16string& path);
+
+/// One folder of the frame-picture pre-warm job.
+struct PrewarmFolder {
+  std::string folder;
+  bool readAll = false;  ///< every file, not only those with the suffix
+};
+/// Reads the folders' picture files (names ending, case-insensitively, with
+/// the suffix) in 64 KiB blocks so that the system's file cache holds them;
+/// stops early on cancel. Answers the number of files opened.
+int PrewarmFrameImagesWorker(const std::vector<PrewarmFolder>& folders, const std::string& suffix,
+                             const std::atomic<bool>& cancel);
+/// System.warmMessageWindowImages: starts the worker on its own thread with
+/// the folders of the window's pictures (a running job is left to finish).
+void StartMessageWindowPrewarm();
+/// Cancels and joins the worker (shutdown, tests).
+void StopMessageWindowPrewarm();
+bool IsMessageWindowPrewarmRunning();
+
+/// Draws the still part (background, text-area picture, frame) in
+/// window-local design pixels through the canvas's transform.
+void DrawMessageChrome(TextCanvas* canvas);
+
+}  // namespace torvex

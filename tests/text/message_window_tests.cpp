@@ -1,0 +1,533 @@
+// The message window rendered into an offscreen render core's overlay and
+// read back: typewriter under a fake clock, chrome layout, a scenario line
+// with a name, fonts and their settings, and choice labels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
+#include "platform/pump.h"
+#include "render/render_test_support.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/message_window_tick.h"
+#include "runtime/render/render_core.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/choice_model.h"
+#include "runtime/text/font_settings.h"
+#include "runtime/text/message_line.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/tagged_text.h"
+#include "save/save_test_support.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kFrameW = 640;
+constexpr int kFrameH = 360;
+
+std::shared_ptr<ImageBgra> Solid(int w, int h, std::uint32_t argb) {
+  auto image = std::make_shared<ImageBgra>();
+  image->width = w;
+  image->height = h;
+  image->stride = w * 4;
+  image->pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+    image->pixels[i] = static_cast<std::uint8_t>(argb);
+    image->pixels[i + 1] = static_cast<std::uint8_t>(argb >> 8);
+    image->pixels[i + 2] = static_cast<std::uint8_t>(argb >> 16);
+    image->pixels[i + 3] = static_cast<std::uint8_t>(argb >> 24);
+  }
+  return image;
+}
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  const std::uint8_t* At(int x, int y) const { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+  // Pixels brighter than the backdrop in a rectangle (text ink).
+  int Ink(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        if (At(x, y)[1] > 128) ++n;
+      }
+    }
+    return n;
+  }
+  ImageBgra Crop(int x0, int y0, int w, int h) const {
+    ImageBgra out;
+    out.width = w;
+    out.height = h;
+    out.stride = w * 4;
+    for (int y = y0; y < y0 + h; ++y) {
+      out.pixels.insert(out.pixels.end(), At(x0, y), At(x0, y) + w * 4);
+    }
+    for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    return out;
+  }
+};
+
+// Compares with a small golden PNG of our own; writes the actual and a diff
+// image into the build folder on a mismatch (TORVEX_UPDATE_GOLDEN=1 writes
+// the golden instead).
+::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const std::string& name) {
+  const std::string golden_path = std::string(TORVEX_TEXT_GOLDEN_DIR) + "/" + name + ".png";
+  std::vector<std::uint8_t> png;
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(TORVEX_TEXT_GOLDEN_DIR);
+    if (!EncodePng(actual, &png) || !WriteWholeFile(golden_path, png.data(), png.size())) {
+      return ::testing::AssertionFailure() << "cannot write " << golden_path;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  ImageBgra golden;
+  if (DecodeImageFile(golden_path, &golden) != ImageCodecStatus::kOk) {
+    return ::testing::AssertionFailure() << "missing golden " << golden_path;
+  }
+  if (golden.width != actual.width || golden.height != actual.height) {
+    return ::testing::AssertionFailure() << "size differs from " << golden_path;
+  }
+  ImageBgra diff = actual;
+  int far = 0;
+  for (std::size_t i = 0; i < actual.pixels.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(actual.pixels[i + c] - golden.pixels[i + c]));
+    if (d > 64) ++far;
+    for (int c = 0; c < 3; ++c) diff.pixels[i + c] = static_cast<std::uint8_t>(std::min(255, d * 4));
+    diff.pixels[i + 3] = 255;
+  }
+  // Antialiasing may move a little; whole glyphs may not.
+  const int allowed = static_cast<int>(actual.pixels.size() / 4 / 100);
+  if (far <= allowed) return ::testing::AssertionSuccess();
+  std::filesystem::create_directories(TORVEX_TEXT_DIFF_DIR);
+  const std::string base = std::string(TORVEX_TEXT_DIFF_DIR) + "/" + name;
+  if (EncodePng(actual, &png)) WriteWholeFile(base + "_actual.png", png.data(), png.size());
+  if (EncodePng(diff, &png)) WriteWholeFile(base + "_diff.png", png.data(), png.size());
+  return ::testing::AssertionFailure() << far << " pixels differ (allowed " << allowed << "), see " << base
+                                       << "_diff.png";
+}
+
+class MessageWindowRenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    if (!InitPump(nullptr, nullptr, &error) || !test::AnyVulkanDevice()) return;
+    s_core = new RenderCore();
+    if (!s_core->InitializeOffscreen(kFrameW, kFrameH)) {
+      delete s_core;
+      s_core = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    SetMessageWindowRenderCore(nullptr);
+    delete s_core;
+    s_core = nullptr;
+  }
+  void SetUp() override {
+    if (!s_core) GTEST_SKIP() << "no Vulkan device or no GUI";
+    clock = std::make_unique<ManualClock>();
+    clock->SetUs(1000000);
+    s_core->ReleaseOverlay();
+    SetMessageWindowRenderCore(s_core);
+    SetMessageWindowClientSizeSource([](int* w, int* h) {
+      *w = kFrameW;
+      *h = kFrameH;
+      return true;
+    });
+    ResetMessageWindowForTest();
+    Backlog::Clear();
+    Backlog::SetMaxEntries(100);
+    // A window of text only: a dark fill under the text area at the bottom.
+    SetMessageTextArea(80, 540, 1120, 160);
+    SetMessageBackgroundColour("#102030");
+    SetBackgroundOpacity(1.0f);
+    SetMessageWindowFont("MS Gothic", 32, false, "#FFFFFF", false, "#000000", 2, 2);
+    SetTextSpeed(30);
+  }
+  void TearDown() override {
+    SetMessageWindowClientSizeSource(nullptr);
+    ResetMessageWindowForTest();
+    clock.reset();
+  }
+  Frame Capture() {
+    s_core->DrawFrame();
+    Frame f;
+    EXPECT_TRUE(s_core->CaptureFrameBgra32(&f.width, &f.height, &f.pixels));
+    return f;
+  }
+  // Text area in frame pixels (design / 2).
+  int TextInk(const Frame& f) { return f.Ink(40, 272, 600, 350); }
+
+  static RenderCore* s_core;
+  std::unique_ptr<ManualClock> clock;
+};
+RenderCore* MessageWindowRenderTest::s_core = nullptr;
+
+TEST_F(MessageWindowRenderTest, SetTextTypesOneCharacterPer30MsIntoTheOverlay) {
+  SetMessageWindowVisible(true);
+  SetMessageText("あいうえお");
+  InvalidateMessageWindow();
+  EXPECT_EQ(GetOverlayOwner(), "メッセージ枠");
+  int last_ink = TextInk(Capture());
+  EXPECT_EQ(last_ink, 0);
+  for (int k = 1; k <= 5; ++k) {
+    clock->AdvanceMs(29);
+    TickMessageWindow();
+    EXPECT_EQ(GetMessageWindowState().shownChars, k - 1);
+    clock->AdvanceMs(1);
+    TickMessageWindow();
+    ASSERT_EQ(GetMessageWindowState().shownChars, k);
+    RenderMessageWindowImage(true);
+    const int ink = TextInk(Capture());
+    EXPECT_GT(ink, last_ink) << k;
+    last_ink = ink;
+  }
+  EXPECT_TRUE(IsTextComplete());
+  const Frame done = Capture();
+  // The text area's dark fill is opaque over the black frame clear.
+  EXPECT_NEAR(done.At(45, 345)[2], 0x10, 3);
+  EXPECT_NEAR(done.At(45, 345)[0], 0x30, 3);
+  EXPECT_TRUE(MatchesGolden(done.Crop(40, 270, 200, 40), "typed_line"));
+}
+
+TEST_F(MessageWindowRenderTest, ScenarioLineShowsWithItsNameTypedOutAndLandsInTheBacklog) {
+  MessageLine line;
+  line.speaker = "アキ";
+  line.text = "おはよう。";
+  line.scriptPath = "scenario/start.txt";
+  line.label = "*start";
+  line.lineIndex = 12;
+  ShowMessageLine(line);
+  ASSERT_EQ(GetBacklogCount(), 1);
+  EXPECT_EQ(GetBacklogSpeaker(0), "アキ");
+  EXPECT_EQ(GetBacklogText(0), "おはよう。");
+  EXPECT_TRUE(IsBacklogEntryJumpable(0));
+  EXPECT_EQ(GetMessageWindowState().visible, 1);
+
+  const Frame start = Capture();
+  const int name_ink = start.Ink(20, 240, 120, 272);
+  EXPECT_GT(name_ink, 20);  // the name plate shows before the text types
+  EXPECT_EQ(TextInk(start), 0);
+  int steps = 0;
+  while (!TickMessageLineWait() && steps < 100) {
+    clock->AdvanceMs(30);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 5);
+  const Frame done = Capture();
+  EXPECT_GT(TextInk(done), 100);
+  EXPECT_TRUE(MatchesGolden(done.Crop(20, 240, 200, 70), "scenario_line"));
+
+  // Hiding releases the overlay at the next render.
+  SetMessageWindowVisible(false);
+  RenderMessageWindowImage(false);
+  EXPECT_EQ(GetOverlayOwner(), "メッセージ枠の解除");
+  EXPECT_FALSE(s_core->HasOverlay());
+}
+
+TEST_F(MessageWindowRenderTest, ShownLinesGetScreenThumbnailsAndOnlyTheNewest100AreKept) {
+  Backlog::SetMaxEntries(200);
+  for (int i = 0; i < 101; ++i) {
+    MessageLine line;
+    line.text = "line " + std::to_string(i);
+    line.lineIndex = static_cast<std::uint64_t>(i);
+    ShowMessageLine(line);
+    s_core->DrawFrame();
+    s_core->Present();
+    Backlog::AfterLineShown(i == 0 ? "第一話" : "", true);
+    std::vector<std::uint8_t> pixels;
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(Backlog::GetThumbnail(i, &pixels, &w, &h)) << i;  // waits for the copy
+    ASSERT_EQ(w, 256);
+    ASSERT_EQ(h, 144);
+    if (i == 0) {
+      // The text area's dark fill lies in the bottom part of the frame.
+      const std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(130) * 256 + 20) * 4;
+      EXPECT_NEAR(p[0], 0x30, 6);
+      EXPECT_NEAR(p[2], 0x10, 6);
+    }
+  }
+  EXPECT_EQ(Backlog::GetSceneTitle(0), "第一話");
+  const auto& entries = Backlog::Entries();
+  EXPECT_FALSE(entries.front().thumbnail && entries.front().thumbnail->Present());
+  EXPECT_TRUE(entries[1].thumbnail && entries[1].thumbnail->Present());
+  EXPECT_TRUE(entries.back().thumbnail && entries.back().thumbnail->Present());
+}
+
+TEST_F(MessageWindowRenderTest, BackgroundIsCentredOnTheFrameBottomAtHalfOpacity) {
+  MessageWindowState& s = GetMessageWindowState();
+  // A 400x200 frame with a 4-pixel opaque border, a 200x100 red background
+  // and a 100x50 green text-area picture.
+  auto frame = Solid(400, 200, 0x00000000);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      if (x < 4 || y < 4 || x >= 396 || y >= 196) std::memcpy(&frame->pixels[(y * 400 + x) * 4], "\xFF\xFF\xFF\xFF", 4);
+    }
+  }
+  s.frameImage = frame;
+  s.frameWidth = 400;
+  s.frameHeight = 200;
+  s.backgroundImage = Solid(200, 100, 0xFFFF0000);
+  s.textAreaImage = Solid(100, 50, 0xFF00FF00);
+  SetBackgroundOpacity(0.5f);
+  SetMessageWindowPosition(440, 520);
+  SetMessageWindowClientSizeSource([](int* w, int* h) {
+    *w = 1280;
+    *h = 720;
+    return true;
+  });
+  SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+  const TextCanvas* canvas = GetMessageWindowCanvasForTest();
+  ASSERT_NE(canvas, nullptr);
+  auto px = [&](int x, int y) { return canvas->Pixels() + static_cast<std::size_t>(y) * canvas->Stride() + x * 4; };
+  // Background at x 100..299, y 100..199 of the window (origin 440, 520).
+  EXPECT_EQ(px(440 + 110, 520 + 105)[2], 255);
+  EXPECT_NEAR(px(440 + 110, 520 + 105)[3], 128, 2);
+  EXPECT_EQ(px(440 + 110, 520 + 95)[3], 0);  // above the background
+  EXPECT_EQ(px(440 + 90, 520 + 150)[3], 0);  // left of it
+  EXPECT_NEAR(px(440 + 290, 520 + 190)[3], 128, 2);
+  // Text-area picture centred on the background, opaque.
+  EXPECT_EQ(px(440 + 200, 520 + 150)[1], 255);
+  EXPECT_EQ(px(440 + 200, 520 + 150)[3], 255);
+  // Frame opaque on top.
+  EXPECT_EQ(px(440 + 1, 520 + 199)[3], 255);
+  EXPECT_EQ(px(440 + 1, 520 + 199)[2], 255);
+}
+
+TEST_F(MessageWindowRenderTest, ShakingTextRendersOnEveryPassAndTypingIsThrottled) {
+  SetTextSpeed(0);
+  SetMessageText("<shake>ゆれる文字</shake>");
+  SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+  ASSERT_EQ(GetMessageWindowState().dirty, 0);
+  const TextCanvas* canvas = GetMessageWindowCanvasForTest();
+  ASSERT_NE(canvas, nullptr);
+  auto snapshot = [&] {
+    return std::vector<std::uint8_t>(canvas->Pixels(), canvas->Pixels() + canvas->Stride() * canvas->Height());
+  };
+  std::vector<std::uint8_t> before = snapshot();
+  bool moved = false;
+  for (int i = 0; i < 5 && !moved; ++i) {
+    clock->AdvanceMs(50);
+    RedrawMessageWindowNow();  // nothing is dirty: only the effect renders
+    moved = snapshot() != before;
+  }
+  EXPECT_TRUE(moved);
+
+  // While typing, a throttled render waits 16 ms for the next hand-over.
+  SetTextSpeed(30);
+  SetMessageText("あいう");
+  RenderMessageWindowImage(false);
+  clock->AdvanceMs(30);
+  TickMessageWindow();
+  ASSERT_EQ(GetMessageWindowState().dirty, 1);
+  RenderMessageWindowImage(true);
+  EXPECT_EQ(GetMessageWindowState().dirty, 0);  // 30 ms since the last hand-over
+  clock->AdvanceMs(5);
+  MarkMessageWindowDirty();
+  RenderMessageWindowImage(true);
+  EXPECT_EQ(GetMessageWindowState().dirty, 1);
+  clock->AdvanceMs(11);
+  RenderMessageWindowImage(true);
+  EXPECT_EQ(GetMessageWindowState().dirty, 0);
+}
+
+TEST_F(MessageWindowRenderTest, InlinePicturesAreFittedIntoTheirBoxes) {
+  // A 40x20 blue picture in a 32-pixel box: 32x16, centred vertically.
+  InlineImageCache::Instance().Put(u"icons/blue", Solid(40, 20, 0xFF0000FF));
+  SetTextSpeed(0);
+  SetMessageText("<img=icons/blue>");
+  SetMessageWindowVisible(true);
+  SetMessageWindowClientSizeSource([](int* w, int* h) {
+    *w = 1280;
+    *h = 720;
+    return true;
+  });
+  InvalidateMessageWindow();
+  const TextCanvas* canvas = GetMessageWindowCanvasForTest();
+  ASSERT_NE(canvas, nullptr);
+  auto px = [&](int x, int y) { return canvas->Pixels() + static_cast<std::size_t>(y) * canvas->Stride() + x * 4; };
+  EXPECT_EQ(px(80 + 16, 540 + 16)[0], 255);
+  EXPECT_EQ(px(80 + 16, 540 + 16)[2], 0);
+  EXPECT_NE(px(80 + 16, 540 + 4)[0], 255);  // above the fitted picture
+  EXPECT_EQ(LookupInlineImage(u"../escape"), nullptr);
+}
+
+TEST_F(MessageWindowRenderTest, NothingToDrawLeavesTheOverlayAlone) {
+  SetMessageTextArea(0, 0, 0, 0);
+  SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+  EXPECT_FALSE(s_core->HasOverlay());
+  SetMessageTextArea(80, 540, 1120, 160);
+  SetHideWhenEmpty(true);
+  InvalidateMessageWindow();
+  EXPECT_FALSE(s_core->HasOverlay());
+}
+
+TEST_F(MessageWindowRenderTest, LongTextShrinksInFivePercentStepsButNotBelow100) {
+  MessageWindowState& s = GetMessageWindowState();
+  s.requestedTextScale = 130;
+  SetMessageTextArea(80, 540, 600, 120);
+  SetMessageWindowFont("MS Gothic", 32, false, "#FFFFFF", false, "#000000", 2, 2);
+  SetTextSpeed(0);
+  SetMessageText(std::string(60, 'W') + "<b>bold</b>");
+  SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+  EXPECT_LT(s.appliedTextScale, 130);
+  EXPECT_GE(s.appliedTextScale, 100);
+  EXPECT_EQ((130 - s.appliedTextScale) % 5, 0);
+}
+
+TEST(FontSettingsTest, ScaleAndSizeMakeTheFontHeight) {
+  ResetMessageWindowForTest();
+  MessageWindowState& s = GetMessageWindowState();
+  s.appliedTextScale = 115;
+  s.fontSize = 24;
+  FontSettings::Apply();
+  EXPECT_EQ(s.messageFont.pixelHeight, 27);
+  FontSettings::Apply();
+  EXPECT_EQ(s.messageFont.pixelHeight, 27);
+  EXPECT_EQ(s.fontSize, 24.0f);
+  EXPECT_EQ(s.boldFont.weight, 700);
+  s.appliedTextScale = 100;
+  s.fontSize = 0;
+  FontSettings::Apply();
+  EXPECT_EQ(s.messageFont.pixelHeight, 20);
+  ResetMessageWindowForTest();
+}
+
+TEST(FontSettingsTest, StyleColourAndSetters) {
+  ResetMessageWindowForTest();
+  SetFontSettings(FontSettings{});
+  std::uint32_t colour = 0x123456;
+  ParseHexColour("#80FF0000", &colour);
+  EXPECT_EQ(colour, 0x0000FFu);
+  ParseHexColour("#F00", &colour);
+  EXPECT_EQ(colour, 0x0000FFu);
+  ParseHexColour("zz00FF", &colour);
+  EXPECT_EQ(colour, 0xFF0000u);
+  ApiAnswer a;
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.setBold", {"TRUE"}, &a));
+  EXPECT_EQ(a.text, "System.font.setBold: false");
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.setQuality", {""}, &a));
+  EXPECT_EQ(GetFontSettings().Quality, 5);
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.setFamily", {}, &a));
+  EXPECT_TRUE(a.error);
+  // setFont with a family and a size turns the shadow on at (2, 2).
+  MessageWindowState& s = GetMessageWindowState();
+  s.shadowOn = 0;
+  s.shadowOffsetX = 9;
+  ASSERT_TRUE(CallMessageTextMethod("System", "messageWindow.setFont", {"Meiryo", "24"}, &a));
+  EXPECT_EQ(a.text, "System.messageWindow.setFont ok");
+  EXPECT_EQ(s.shadowOn, 1);
+  EXPECT_EQ(s.shadowOffsetX, 2);
+  EXPECT_EQ(s.messageFont.family, "Meiryo");
+  EXPECT_EQ(ResolveFontFamily("Unknown Face"), "Unknown Face");
+  AddFontAlias("Display", "Family");
+  EXPECT_EQ(ResolveFontFamily("Display"), "Family");
+  ClearFontAliases();
+  ResetMessageWindowForTest();
+}
+
+class FontSaveTest : public test::SaveTest {};
+
+TEST_F(FontSaveTest, SaveAndLoadRoundTrip) {
+  SetFontSettings(FontSettings{});
+  ApiAnswer a;
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.setFamily", {"Meiryo UI"}, &a));
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.setBold", {"true"}, &a));
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.setOutline", {"1"}, &a));
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.setStyleColor", {"#112233"}, &a));
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.save", {}, &a));
+  EXPECT_EQ(a.text, "System.font.save");
+  SetFontSettings(FontSettings{});
+  ASSERT_TRUE(CallMessageTextMethod("System", "font.load", {}, &a));
+  const FontSettings& f = GetFontSettings();
+  EXPECT_EQ(f.FontFamily, "Meiryo UI");
+  EXPECT_TRUE(f.Bold);
+  EXPECT_TRUE(f.Outline);
+  EXPECT_TRUE(f.DropShadow);
+  EXPECT_EQ(f.StyleColor, "#112233");
+  SetFontSettings(FontSettings{});
+}
+
+class ChoiceLabelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
+    GetSelectFontStyle() = SelectFontStyle{};
+  }
+  void TearDown() override { GetSelectFontStyle() = SelectFontStyle{}; }
+  // First and last columns holding ink.
+  static std::pair<int, int> InkColumns(const std::vector<std::uint8_t>& px, int w, int h) {
+    int first = w, last = -1;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (px[(static_cast<std::size_t>(y) * w + x) * 4 + 3] > 0) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+      }
+    }
+    return {first, last};
+  }
+};
+
+TEST_F(ChoiceLabelTest, RedLabelAtHalfAlphaStaysAtMostHalfOpaque) {
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(RenderChoiceLabelPixels("はい、行きます", 320, 40, 0x80FF0000, &px));
+  int max_alpha = 0, transparent = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    EXPECT_EQ(px[i + 2], 255);
+    EXPECT_EQ(px[i], 0);
+    max_alpha = std::max<int>(max_alpha, px[i + 3]);
+    if (px[i + 3] == 0) ++transparent;
+  }
+  EXPECT_LE(max_alpha, 128);
+  EXPECT_GE(max_alpha, 110);  // solid glyph strokes
+  EXPECT_GT(transparent, static_cast<int>(px.size() / 4 / 2));
+  EXPECT_FALSE(RenderChoiceLabelPixels("", 10, 10, 0xFFFFFFFF, &px));
+}
+
+TEST_F(ChoiceLabelTest, AlignmentKeepsSixteenPixelsInside) {
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(RenderChoiceLabelPixels("abc", 300, 40, 0xFFFFFFFF, &px));
+  EXPECT_GE(InkColumns(px, 300, 40).first, 16);
+  EXPECT_LE(InkColumns(px, 300, 40).first, 20);
+  GetSelectFontStyle().textAlign = 2;
+  ASSERT_TRUE(RenderChoiceLabelPixels("abc", 300, 40, 0xFFFFFFFF, &px));
+  EXPECT_LE(InkColumns(px, 300, 40).second, 300 - 16);
+  EXPECT_GE(InkColumns(px, 300, 40).second, 300 - 22);
+  EXPECT_GT(MeasureChoiceTextWidth("abc"), 20);
+  EXPECT_EQ(MeasureChoiceTextWidth(""), 0);
+}
+
+TEST_F(ChoiceLabelTest, ListPictureBandsFollowTheEntryStates) {
+  ResetSelectModelForTest();
+  AddSelectEntry("one", "1", true);
+  AddSelectEntry("two", "2", false);
+  AddSelectEntry("three", "3", true);
+  const SelectModel& m = GetSelectModel();
+  auto band_alpha = [&](const std::vector<std::uint8_t>& px, int entry) {
+    const int x = m.textX + 2, y = m.textY + entry * m.textRowH + 1;
+    return px[(static_cast<std::size_t>(y) * 800 + x) * 4 + 3];
+  };
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(RenderChoiceListPixels(800, 600, 1, &px));  // the cursor on the disabled entry
+  EXPECT_EQ(band_alpha(px, 0), 160);
+  EXPECT_EQ(band_alpha(px, 1), 80);
+  ASSERT_TRUE(RenderChoiceListPixels(800, 600, 2, &px));
+  EXPECT_EQ(band_alpha(px, 2), 200);
+  EXPECT_EQ(px[(0 * 800 + 0) * 4 + 3], 0);
+  ResetSelectModelForTest();
+}
+
+}  // namespace
+}  // namespace torvex
