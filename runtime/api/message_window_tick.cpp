@@ -75,19 +75,4 @@ bool TickMessageWindow() {
   return s.textComplete != 0;
 }
 
-bool StartsWithOpeningBracket(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == '<') {
-    const std::size_t close = text.find('>', i);
-    if (close == std::string_view::npos) break;
-    i = close + 1;
-  }
-  const std::string_view rest = text.substr(i);
-  static constexpr std::string_view kMarks[] = {"「", "『", "（", "【", "〈", "《", "“", "(", "\""};
-  for (std::string_view mark : kMarks) {
-    if (rest.starts_with(mark)) return true;
-  }
-  return false;
-}
-
 }  // namespace torvex

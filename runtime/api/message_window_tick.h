@@ -3,6 +3,8 @@
 // Main thread only.
 #pragma once
 
+#include "runtime/api/host/api_text_helpers.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,5 @@ bool TickMessageWindow();
 /// Skip and scene-skip mode complete paused text at once; the probe answers
 /// whether either is on (none installed: off).
 void SetMessageSkipProbe(bool (*probe)());
-/// True when the text, after leading tags, opens with 「 『 （ 【 〈 《 “ ( or ".
-bool StartsWithOpeningBracket(std::string_view text);
 
 }  // namespace torvex

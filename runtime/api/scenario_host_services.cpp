@@ -9,13 +9,6 @@ bool g_skip_mode = false;
 
 }  // namespace
 
-void SetMessageWindowVisible(bool /*visible*/) { LogStandInOnce("SetMessageWindowVisible"); }
-
-bool StopMovie() {
-  LogStandInOnce("StopMovie");
-  return false;
-}
-
 void ShowNotify(const std::string& /*text*/) { LogStandInOnce("ShowNotify"); }
 void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
 bool GetSkipMode() { return g_skip_mode; }

@@ -1,16 +1,16 @@
-// Host operations that scenario commands and the scenario run call: the
-// message-window visibility, movies, notifications, skip mode, background
-// and character layers. Their bodies are not built yet: each logs its first
-// call and answers the neutral result (nothing shown, nothing playing).
+// Host operations that scenario commands and the scenario run call:
+// notifications, skip mode, background and character layers. Their bodies
+// are not built yet: each logs its first call and answers the neutral result
+// (nothing shown, nothing playing).
 #pragma once
 
 #include <string>
 
+#include "runtime/api/api_message_text.h"
+#include "runtime/media/audio_movie_stand_in.h"
+
 namespace torvex {
 
-void SetMessageWindowVisible(bool visible);
-/// Stops every movie; false while no movie player is bound.
-bool StopMovie();
 void ShowNotify(const std::string& text);
 void StopAllParticles();
 bool GetSkipMode();

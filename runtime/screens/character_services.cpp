@@ -16,6 +16,5 @@ bool ChangeCharacter(int /*layer*/, const std::string& /*spec*/, int /*frames*/)
   return false;
 }
 
-void RedrawMessageWindowNow() { LogStandInOnce("RedrawMessageWindowNow"); }
 
 }  // namespace torvex

@@ -23,11 +23,8 @@ std::string ApplyReadingAids(std::string_view text) {
   return std::string(text);
 }
 
-void ClearMessageWindow() { LogStandInOnce("ClearMessageWindow"); }
 void ClearNameBoxText() { LogStandInOnce("ClearNameBoxText"); }
-void InvalidateMessageWindow() { LogStandInOnce("InvalidateMessageWindow"); }
 void ClearFade() { LogStandInOnce("ClearFade"); }
-void ClearSelect() { LogStandInOnce("ClearSelect"); }
 bool IsSceneFastForward() { return false; }
 
 bool IsSceneBackRequested() { return g_scene_back.has_value(); }

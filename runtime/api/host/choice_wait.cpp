@@ -19,6 +19,4 @@ std::string ShowSelect() {
   return {};
 }
 
-bool SelectWasTimedOut() { return GetChoiceTimeLimit().timedOut; }
-
 }  // namespace torvex
