@@ -111,6 +111,14 @@ void VorbisDecoder::Close() {
   m_cursor = MemoryCursor{};
 }
 
+void VorbisDecoder::OpenedStream() {
+  m_stream->open = true;
+  // vorbisfile can leave a freshly opened chained stream positioned at its
+  // second link; start every stream at its first frame.
+  if (ov_seekable(&m_stream->file) && ov_streams(&m_stream->file) > 1) ov_pcm_seek(&m_stream->file, 0);
+  m_stream->info = ov_info(&m_stream->file, 0);
+}
+
 bool VorbisDecoder::Load(const std::u16string& path) {
   Close();
   const std::string utf8 = torvex::WideToUtf8(path);
@@ -127,8 +135,7 @@ bool VorbisDecoder::Load(const std::u16string& path) {
     m_stream->file = OggVorbis_File{};
     return false;
   }
-  m_stream->open = true;
-  m_stream->info = ov_info(&m_stream->file, -1);
+  OpenedStream();
   m_path = path;
   m_end_reached = false;
   ReadLoopTags();
@@ -148,8 +155,7 @@ bool VorbisDecoder::LoadFromMemory(const void* data, std::size_t size) {
     m_cursor = MemoryCursor{};
     return false;
   }
-  m_stream->open = true;
-  m_stream->info = ov_info(&m_stream->file, -1);
+  OpenedStream();
   m_path = u"[memory]";
   m_end_reached = false;
   ReadLoopTags();

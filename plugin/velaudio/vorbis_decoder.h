@@ -68,6 +68,7 @@ class VorbisDecoder {
  private:
   struct Stream;
   void Close();
+  void OpenedStream();
   std::int64_t FramesBeforeWrap();
   bool WrapAtEnd();
 
