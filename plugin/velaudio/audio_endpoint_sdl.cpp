@@ -106,7 +106,8 @@ class SdlClient final : public AudioClient {
     }
     if (m_device == 0) return kFail;
     m_frame_bytes = format.block_align;
-    m_buffer_frames = std::max<std::uint32_t>(2u * have.samples, 256u);
+    // Four SDL periods: room for a render thread that wakes late.
+    m_buffer_frames = std::max<std::uint32_t>(4u * have.samples, 1024u);
     m_buffer.assign(static_cast<std::size_t>(m_buffer_frames) * m_frame_bytes, 0);
     return kOk;
   }

@@ -19,19 +19,22 @@
 namespace velaudio::test {
 namespace {
 
+// The library is loaded once per process and stays loaded (the platform's
+// debug sink keeps a process-lifetime object that an unload would strand).
 class Library {
  public:
-  Library() { m_handle = dlopen(VELAUDIO_LIBRARY, RTLD_NOW | RTLD_LOCAL); }
-  ~Library() {
-    if (m_handle) dlclose(m_handle);
-  }
+  Library() { m_handle = Load(); }
   template <typename F>
   F Get(const char* name) const {
     return reinterpret_cast<F>(dlsym(m_handle, name));
   }
   void* handle() const { return m_handle; }
+  /// What the library wrote to stderr while it was first loaded.
+  static const std::string& load_text() { return s_load_text; }
 
  private:
+  static void* Load();
+  static std::string s_load_text;
   void* m_handle = nullptr;
 };
 
@@ -68,6 +71,18 @@ class StderrCapture {
   int m_saved = -1;
 };
 
+std::string Library::s_load_text;
+
+void* Library::Load() {
+  static void* handle = [] {
+    StderrCapture cap;
+    void* h = dlopen(VELAUDIO_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    s_load_text = cap.Text();
+    return h;
+  }();
+  return handle;
+}
+
 std::size_t Count(const std::string& text, const std::string& needle) {
   std::size_t n = 0;
   for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
@@ -87,14 +102,8 @@ bool WaitFor(F done, int seconds) {
 }
 
 TEST(VelaudioExports, PluginInformationAndFamilyFrame) {
-  std::string load_text;
-  {
-    StderrCapture cap;
-    Library probe;
-    load_text = cap.Text();
-  }
-  EXPECT_NE(load_text.find(std::string("velaudio DLL loaded. Module=")), std::string::npos);
   Library lib;
+  EXPECT_NE(Library::load_text().find("velaudio DLL loaded. Module="), std::string::npos);
   ASSERT_NE(lib.handle(), nullptr) << dlerror();
   BIND(lib, TorvexPlugin_GetInfo);
   ASSERT_NE(TorvexPlugin_GetInfo, nullptr);
