@@ -18,16 +18,18 @@ constexpr std::uint32_t kUnderrunFadeFrames = 32;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-WaveFormat Pcm16Format(int rate, int channels) {
+WaveFormat PlainFormat(std::uint16_t tag, int rate, int channels, int bits) {
   WaveFormat f;
-  f.tag = kFormatPcm;
+  f.tag = tag;
   f.channels = static_cast<std::uint16_t>(channels);
   f.samples_per_sec = static_cast<std::uint32_t>(rate);
-  f.bits_per_sample = 16;
-  f.block_align = static_cast<std::uint16_t>(channels * 2);
+  f.bits_per_sample = static_cast<std::uint16_t>(bits);
+  f.block_align = static_cast<std::uint16_t>(channels * bits / 8);
   f.avg_bytes_per_sec = f.block_align * f.samples_per_sec;
   return f;
 }
+
+WaveFormat Pcm16Format(int rate, int channels) { return PlainFormat(kFormatPcm, rate, channels, 16); }
 
 bool IsFloatMix(const WaveFormat& mix) {
   return mix.tag == kFormatFloat || (mix.tag == kFormatExtensible && mix.extra_size >= 22 && mix.float_subformat);
@@ -115,13 +117,7 @@ bool PcmOutput::ChooseFormat(AudioClient* client, const WaveFormat& mix, bool lo
   m_wasapi_float = false;
   if (IsFloatMix(mix)) {
     if (!Failed(client->Initialize(ShareMode::kShared, mix))) {
-      WaveFormat f;
-      f.tag = kFormatFloat;
-      f.channels = mix.channels;
-      f.samples_per_sec = mix.samples_per_sec;
-      f.bits_per_sample = 32;
-      f.block_align = static_cast<std::uint16_t>(mix.channels * 4);
-      f.avg_bytes_per_sec = f.block_align * f.samples_per_sec;
+      const WaveFormat f = PlainFormat(kFormatFloat, static_cast<int>(mix.samples_per_sec), mix.channels, 32);
       {
         std::lock_guard lock(m_format_mutex);
         m_format = f;
@@ -134,13 +130,7 @@ bool PcmOutput::ChooseFormat(AudioClient* client, const WaveFormat& mix, bool lo
     }
   }
   if (m_try_exclusive) {
-    WaveFormat ex;
-    ex.tag = kFormatExtensible;
-    ex.channels = static_cast<std::uint16_t>(m_channels);
-    ex.samples_per_sec = static_cast<std::uint32_t>(m_sample_rate);
-    ex.bits_per_sample = 32;
-    ex.block_align = static_cast<std::uint16_t>(m_channels * 4);
-    ex.avg_bytes_per_sec = ex.block_align * ex.samples_per_sec;
+    WaveFormat ex = PlainFormat(kFormatExtensible, m_sample_rate, m_channels, 32);
     ex.extra_size = 22;
     ex.valid_bits = 32;
     ex.channel_mask = m_channels == 1 ? kSpeakerFrontCenter : (kSpeakerFrontLeft | kSpeakerFrontRight);

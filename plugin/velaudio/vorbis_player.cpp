@@ -453,39 +453,29 @@ float VorbisPlayer::FadeGainAfter(std::size_t n, int rate) {
   return std::clamp(m_fade.Volume(), 0.0f, 1.0f);
 }
 
-void VorbisPlayer::ApplyGain(float* samples, std::size_t n, int rate) {
+void VorbisPlayer::ChannelGains(std::size_t n, int rate, float* left, float* right) {
   const float fade = FadeGainAfter(n, rate);
-  if (m_mute.load()) {
-    std::fill(samples, samples + n, 0.0f);
-    return;
-  }
-  const float g = fade * m_volume.load();
+  const float g = m_mute.load() ? 0.0f : fade * m_volume.load();
   const float pan = m_pan.load();
-  const int c = Channels();
-  float left = g, right = g;
-  if (c == 2 && pan < 0.0f) right = (1.0f + pan) * g;
-  if (c == 2 && pan > 0.0f) left = (1.0f - pan) * g;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float gain = c == 2 ? (i % 2 == 0 ? left : right) : g;
-    samples[i] = std::clamp(samples[i] * gain, -1.0f, 1.0f);
-  }
+  *left = g;
+  *right = g;
+  if (Channels() != 2) return;
+  if (pan < 0.0f) *right = (1.0f + pan) * g;
+  if (pan > 0.0f) *left = (1.0f - pan) * g;
+}
+
+void VorbisPlayer::ApplyGain(float* samples, std::size_t n, int rate) {
+  float left, right;
+  ChannelGains(n, rate, &left, &right);
+  for (std::size_t i = 0; i < n; ++i) samples[i] = std::clamp(samples[i] * (i % 2 == 0 ? left : right), -1.0f, 1.0f);
 }
 
 void VorbisPlayer::ApplyGain16(std::vector<std::int16_t>* samples, int rate) {
-  const float fade = FadeGainAfter(samples->size(), rate);
-  if (m_mute.load()) {
-    std::fill(samples->begin(), samples->end(), 0);
-    return;
-  }
-  const float g = fade * m_volume.load();
-  const float pan = m_pan.load();
-  const int c = Channels();
-  float left = g, right = g;
-  if (c == 2 && pan < 0.0f) right = (1.0f + pan) * g;
-  if (c == 2 && pan > 0.0f) left = (1.0f - pan) * g;
+  float left, right;
+  ChannelGains(samples->size(), rate, &left, &right);
   for (std::size_t i = 0; i < samples->size(); ++i) {
-    const float gain = c == 2 ? (i % 2 == 0 ? left : right) : g;
-    (*samples)[i] = static_cast<std::int16_t>(std::clamp(static_cast<float>((*samples)[i]) * gain, -32768.0f, 32767.0f));
+    const float v = static_cast<float>((*samples)[i]) * (i % 2 == 0 ? left : right);
+    (*samples)[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
   }
 }
 

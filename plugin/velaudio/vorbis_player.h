@@ -68,6 +68,9 @@ class VorbisPlayer final : public VorbisDecoder {
   void ApplyGain(float* samples, std::size_t n, int rate);
   void ApplyGain16(std::vector<std::int16_t>* samples, int rate);
   float FadeGainAfter(std::size_t n, int rate);
+  /// Advances the fade over n samples and answers the left and right gain
+  /// (mute, volume, and pan for stereo; mono and other counts use one gain).
+  void ChannelGains(std::size_t n, int rate, float* left, float* right);
   bool WritePendingSlice();
   bool SeekInternal(std::int64_t ms, bool flush);
   void AdvancePlayed(int frames);

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "plugin/velaudio/debug_logger.h"
+#include "tests/plugin/velaudio/log_capture.h"
 #include "plugin/velaudio/pcm_output.h"
 #include "tests/plugin/velaudio/fake_audio_system.h"
 
@@ -25,24 +25,6 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-class LogCapture {
- public:
-  LogCapture() {
-    DebugLogger::SetTestObserver([this](std::string_view line) {
-      std::lock_guard lock(m_mutex);
-      m_text.append(line);
-    });
-  }
-  ~LogCapture() { DebugLogger::SetTestObserver(nullptr); }
-  bool Contains(const std::string& needle) {
-    std::lock_guard lock(m_mutex);
-    return m_text.find(needle) != std::string::npos;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::string m_text;
-};
 
 std::vector<std::int16_t> Ramp16(int count) {
   std::vector<std::int16_t> v(static_cast<std::size_t>(count));

@@ -10,31 +10,13 @@
 #include <string>
 
 #include "platform/text.h"
-#include "plugin/velaudio/debug_logger.h"
+#include "tests/plugin/velaudio/log_capture.h"
 #include "plugin/velaudio/vorbis_decoder.h"
 #include "tests/plugin/velaudio/media_tools.h"
 
 namespace velaudio::test {
 namespace {
 
-class LogCapture {
- public:
-  LogCapture() {
-    DebugLogger::SetTestObserver([this](std::string_view line) {
-      std::lock_guard lock(m_mutex);
-      m_text.append(line);
-    });
-  }
-  ~LogCapture() { DebugLogger::SetTestObserver(nullptr); }
-  std::string Text() {
-    std::lock_guard lock(m_mutex);
-    return m_text;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::string m_text;
-};
 
 std::u16string Wide(const std::string& s) { return torvex::Utf8ToWide(s); }
 
