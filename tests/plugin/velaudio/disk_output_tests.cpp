@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <cstring>
 #include <unistd.h>
 #include <filesystem>
@@ -86,6 +88,59 @@ TEST(DiskOutput, SineAppearsInTheOutputFile) {
   for (std::size_t f = best_begin + 1; f < best_begin + best_len; ++f)
     if ((samples[(f - 1) * 2] < 0.0f) != (samples[f * 2] < 0.0f)) ++crossings;
   EXPECT_NEAR(crossings, static_cast<double>(best_len) / 24.0, 3.0 + best_len / 24.0 * 0.02);
+}
+
+// An audio system whose stream cannot open, so PcmOutput falls back to the
+// SDL queue of 16-bit buffers.
+class QueueOnlySystem final : public AudioSystem {
+ public:
+  HResult ActivateDefaultClient(std::unique_ptr<AudioClient>*) override { return kFail; }
+  HResult RegisterNotification(DeviceNotifyClient*) override { return kOk; }
+  void UnregisterNotification(DeviceNotifyClient*) override {}
+  int OpenWaveOut(const WaveFormat& format, WaveOutCallback callback, void* instance,
+                  std::unique_ptr<WaveOutDevice>* device) override {
+    return SdlAudioSystem().OpenWaveOut(format, callback, instance, device);
+  }
+};
+
+TEST(DiskOutput, WaveOutQueuePlaysEveryHeaderInOrder) {
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("velaudio-wave-" + std::to_string(getpid()) + ".raw")).string();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  std::vector<std::int16_t> samples(22050);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(1 + i % 1000);
+  {
+    QueueOnlySystem system;
+    PcmOutput out(&system);
+    ASSERT_TRUE(out.Init(22050, 1, 4, 4096));
+    ASSERT_EQ(out.backend(), PcmBackend::kWaveOut);
+    std::atomic<std::int64_t> frames{0};
+    out.SetCompletionCallback([&](int n) { frames += n; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::size_t sent = 0;
+    while (sent < samples.size() && std::chrono::steady_clock::now() < until) {
+      sent += static_cast<std::size_t>(out.Write(samples.data() + sent, static_cast<int>(samples.size() - sent)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(sent, samples.size());
+    while (out.played_bytes() < 44100 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(out.played_bytes(), 44100);
+    EXPECT_EQ(frames.load(), 22050);
+    EXPECT_EQ(out.GetQueuedBufferCount(), 0u);
+    out.Stop();
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  std::vector<std::int16_t> heard;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::int16_t v;
+    std::memcpy(&v, bytes.data() + i, 2);
+    if (v != 0) heard.push_back(v);  // silence may sit between buffers
+  }
+  EXPECT_EQ(heard, samples);
 }
 
 }  // namespace
