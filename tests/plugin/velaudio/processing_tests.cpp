@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plugin/velaudio/fade_cue.h"
+#include "plugin/velaudio/simd_level.h"
 #include "plugin/velaudio/tempo_pitch.h"
 
 namespace velaudio {
@@ -154,6 +155,34 @@ TEST(CuePoints, FireOnceInListOrder) {
   m.ResetFired();
   m.Fire(1600, record);
   EXPECT_EQ(fired, std::vector<int>({-3, 7, 8, 7, 8, -3}));
+}
+
+TEST(SimdLevel, FromProcessorBits) {
+  constexpr unsigned kSse2 = 1u << 26, kMmx = 1u << 23, kAvx = 1u << 28, kOsxsave = 1u << 27;
+  constexpr unsigned kAvx2 = 1u << 5, kAvx512f = 1u << 16;
+  struct Case {
+    unsigned max_leaf, ecx1, edx1, ebx7;
+    bool has_xcr0;
+    unsigned long long xcr0;
+    int level;
+  };
+  const Case cases[] = {
+      {0, kAvx | kOsxsave, kSse2, kAvx2, true, 0xE7, 0},
+      {1, 0, kMmx, 0, false, 0, 1},
+      {1, 0, kSse2 | kMmx, 0, false, 0, 2},
+      {7, kAvx | kOsxsave, kSse2, kAvx2, true, 0x7, 3},
+      {7, kAvx | kOsxsave, kSse2, kAvx2 | kAvx512f, true, 0xE7, 4},
+      {7, kAvx | kOsxsave, kSse2, kAvx2 | kAvx512f, true, 0x7, 3},  // AVX-512 state not enabled
+      {7, kAvx | kOsxsave, kSse2, kAvx2, true, 0x1, 2},             // AVX state not enabled by the OS
+      {6, kAvx | kOsxsave, kSse2, kAvx2, true, 0x7, 2},             // no leaf 7
+      {7, kAvx, kSse2, kAvx2, false, 0, 2},                         // no OSXSAVE
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SimdLevelFromBits(c.max_leaf, c.ecx1, c.edx1, c.ebx7, c.has_xcr0, c.xcr0), c.level)
+        << c.max_leaf << " " << c.ebx7 << " " << c.xcr0;
+  EXPECT_EQ(PcmSimdLevel(), CpuDispatcherLevel());
+  EXPECT_STREQ(SimdLevelName(3), "AVX2");
+  EXPECT_STREQ(SimdLevelName(5), "Unknown");
 }
 
 }  // namespace
