@@ -1,0 +1,368 @@
+// SDL2 backend of the audio device seam. The render stream keeps a device
+// buffer of its own that SDL's callback drains and that signals the stream's
+// event; exclusive mode is not available. waveOut becomes an SDL queue of
+// 16-bit buffers whose headers complete as SDL consumes them.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "plugin/velaudio/audio_endpoint.h"
+
+namespace velaudio {
+
+void AutoResetEvent::Set() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_signalled = true;
+  }
+  m_cv.notify_one();
+}
+
+bool AutoResetEvent::Wait(int timeout_ms) {
+  std::unique_lock lock(m_mutex);
+  if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return m_signalled; })) return false;
+  m_signalled = false;
+  return true;
+}
+
+namespace {
+
+constexpr HResult kBufferTooLarge = static_cast<HResult>(0x88890006u);
+constexpr HResult kNotInitialized = static_cast<HResult>(0x88890001u);
+constexpr int kWaveErrorGeneric = 1;  // MMSYSERR_ERROR
+constexpr int kWaveErrorBadFormat = 32;  // WAVERR_BADFORMAT
+constexpr int kWaveErrorUnprepared = 34;  // WAVERR_UNPREPARED
+
+// SDL's audio subsystem and device list are set up and torn down under one lock.
+std::mutex g_sdl_mutex;
+
+bool InitSdlAudio() {
+  std::lock_guard lock(g_sdl_mutex);
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+void QuitSdlAudio() {
+  std::lock_guard lock(g_sdl_mutex);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+class SdlClient final : public AudioClient {
+ public:
+  SdlClient() = default;
+  ~SdlClient() override {
+    if (m_device != 0) {
+      std::lock_guard lock(g_sdl_mutex);
+      SDL_CloseAudioDevice(m_device);
+    }
+    QuitSdlAudio();
+  }
+
+  HResult GetMixFormat(WaveFormat* format) override {
+    if (format == nullptr) return kPointer;
+    int rate = 48000, channels = 2;
+    SDL_AudioSpec spec{};
+    char* name = nullptr;
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0) {
+      if (spec.freq >= 8000 && spec.freq <= 384000) rate = spec.freq;
+      if (spec.channels >= 1 && spec.channels <= 8) channels = spec.channels;
+    }
+    SDL_free(name);
+    *format = WaveFormat{};
+    format->tag = kFormatFloat;
+    format->channels = static_cast<std::uint16_t>(channels);
+    format->samples_per_sec = static_cast<std::uint32_t>(rate);
+    format->bits_per_sample = 32;
+    format->block_align = static_cast<std::uint16_t>(channels * 4);
+    format->avg_bytes_per_sec = format->block_align * format->samples_per_sec;
+    return kOk;
+  }
+
+  HResult Initialize(ShareMode mode, const WaveFormat& format) override {
+    if (mode == ShareMode::kExclusive) return kExclusiveNotAllowed;
+    if (m_device != 0) return static_cast<HResult>(0x88890002u);  // already initialised
+    const bool is_float = format.tag == kFormatFloat ||
+                          (format.tag == kFormatExtensible && format.float_subformat && format.bits_per_sample == 32);
+    const bool is_s16 = format.tag == kFormatPcm && format.bits_per_sample == 16;
+    if ((!is_float && !is_s16) || format.channels < 1 || format.channels > 8 || format.samples_per_sec < 1000)
+      return kUnsupportedFormat;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(format.samples_per_sec);
+    want.format = is_float ? AUDIO_F32SYS : AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(format.channels);
+    want.samples = format.samples_per_sec > 24000 ? 512 : 256;
+    want.callback = &SdlClient::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    {
+      std::lock_guard lock(g_sdl_mutex);
+      m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (m_device == 0) return kFail;
+    m_frame_bytes = format.block_align;
+    // Four SDL periods: room for a render thread that wakes late.
+    m_buffer_frames = std::max<std::uint32_t>(4u * have.samples, 1024u);
+    m_buffer.assign(static_cast<std::size_t>(m_buffer_frames) * m_frame_bytes, 0);
+    return kOk;
+  }
+
+  HResult GetBufferSize(std::uint32_t* frames) override {
+    if (frames == nullptr) return kPointer;
+    if (m_device == 0) return kNotInitialized;
+    *frames = m_buffer_frames;
+    return kOk;
+  }
+
+  HResult SetEventHandle(AutoResetEvent* event) override {
+    std::lock_guard lock(m_mutex);
+    m_event = event;
+    return kOk;
+  }
+
+  bool HasRenderService() override { return m_device != 0; }
+
+  HResult Start() override {
+    if (m_device == 0) return kNotInitialized;
+    SDL_PauseAudioDevice(m_device, 0);
+    return kOk;
+  }
+
+  HResult Stop() override {
+    if (m_device == 0) return kNotInitialized;
+    SDL_PauseAudioDevice(m_device, 1);
+    return kOk;
+  }
+
+  HResult GetCurrentPadding(std::uint32_t* frames) override {
+    if (frames == nullptr) return kPointer;
+    if (m_device == 0) return kNotInitialized;
+    if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) return kDeviceInvalidated;
+    std::lock_guard lock(m_mutex);
+    *frames = m_held_frames;
+    return kOk;
+  }
+
+  HResult GetBuffer(std::uint32_t frames, std::uint8_t** data) override {
+    if (data == nullptr) return kPointer;
+    *data = nullptr;
+    if (m_device == 0) return kNotInitialized;
+    if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) return kDeviceInvalidated;
+    {
+      std::lock_guard lock(m_mutex);
+      if (frames > m_buffer_frames - m_held_frames) return kBufferTooLarge;
+    }
+    m_staging.resize(static_cast<std::size_t>(frames) * m_frame_bytes);
+    *data = m_staging.data();
+    return kOk;
+  }
+
+  HResult ReleaseBuffer(std::uint32_t frames) override {
+    if (m_device == 0) return kNotInitialized;
+    std::lock_guard lock(m_mutex);
+    const std::size_t bytes = static_cast<std::size_t>(frames) * m_frame_bytes;
+    if (frames > m_buffer_frames - m_held_frames || bytes > m_staging.size()) return kFail;
+    const std::size_t capacity = m_buffer.size();
+    std::size_t write = (m_read + static_cast<std::size_t>(m_held_frames) * m_frame_bytes) % capacity;
+    for (std::size_t done = 0; done < bytes;) {
+      const std::size_t piece = std::min(bytes - done, capacity - write);
+      std::memcpy(m_buffer.data() + write, m_staging.data() + done, piece);
+      done += piece;
+      write = (write + piece) % capacity;
+    }
+    m_held_frames += frames;
+    return kOk;
+  }
+
+ private:
+  static void Callback(void* userdata, Uint8* stream, int len) {
+    static_cast<SdlClient*>(userdata)->Fill(stream, static_cast<std::size_t>(len));
+  }
+
+  void Fill(Uint8* stream, std::size_t len) {
+    AutoResetEvent* event = nullptr;
+    {
+      std::lock_guard lock(m_mutex);
+      const std::size_t capacity = m_buffer.size();
+      std::size_t take = std::min(len, static_cast<std::size_t>(m_held_frames) * m_frame_bytes);
+      take -= take % m_frame_bytes;
+      for (std::size_t done = 0; done < take;) {
+        const std::size_t piece = std::min(take - done, capacity - m_read);
+        std::memcpy(stream + done, m_buffer.data() + m_read, piece);
+        done += piece;
+        m_read = (m_read + piece) % capacity;
+      }
+      m_held_frames -= static_cast<std::uint32_t>(take / m_frame_bytes);
+      std::memset(stream + take, 0, len - take);
+      event = m_event;
+    }
+    if (event != nullptr) event->Set();
+  }
+
+  SDL_AudioDeviceID m_device = 0;
+  std::mutex m_mutex;
+  AutoResetEvent* m_event = nullptr;
+  std::vector<std::uint8_t> m_buffer;
+  std::vector<std::uint8_t> m_staging;
+  std::size_t m_read = 0;
+  std::uint32_t m_held_frames = 0;
+  std::uint32_t m_buffer_frames = 0;
+  std::uint32_t m_frame_bytes = 4;
+};
+
+class SdlWaveOut final : public WaveOutDevice {
+ public:
+  SdlWaveOut(SDL_AudioDeviceID device, WaveOutCallback callback, void* instance)
+      : m_device(device), m_callback(callback), m_instance(instance) {
+    SDL_PauseAudioDevice(m_device, 0);
+    m_thread = std::thread([this] { CompletionLoop(); });
+    if (m_callback) m_callback(m_instance, WaveMessage::kOpen, nullptr);
+  }
+  ~SdlWaveOut() override { Close(); }
+
+  int PrepareHeader(WaveHeader* header) override {
+    if (header == nullptr || header->data == nullptr) return kWaveErrorGeneric;
+    header->flags |= kHeaderPrepared;
+    header->flags &= ~kHeaderDone;
+    return 0;
+  }
+  int UnprepareHeader(WaveHeader* header) override {
+    if (header == nullptr) return kWaveErrorGeneric;
+    if (header->flags & kHeaderInQueue) return 33;  // WAVERR_STILLPLAYING
+    header->flags &= ~kHeaderPrepared;
+    return 0;
+  }
+  int Write(WaveHeader* header) override {
+    if (header == nullptr) return kWaveErrorGeneric;
+    if (!(header->flags & kHeaderPrepared)) return kWaveErrorUnprepared;
+    std::lock_guard lock(m_mutex);
+    if (m_closed) return kWaveErrorGeneric;
+    if (SDL_QueueAudio(m_device, header->data, header->buffer_length) != 0) return kWaveErrorGeneric;
+    header->flags = (header->flags & ~kHeaderDone) | kHeaderInQueue;
+    m_total += header->buffer_length;
+    m_pending.push_back({header, m_total});
+    return 0;
+  }
+  int Pause() override {
+    SDL_PauseAudioDevice(m_device, 1);
+    return 0;
+  }
+  int Restart() override {
+    SDL_PauseAudioDevice(m_device, 0);
+    return 0;
+  }
+  int Reset() override {
+    std::lock_guard lock(m_mutex);
+    SDL_ClearQueuedAudio(m_device);
+    for (auto& p : m_pending) p.header->flags = (p.header->flags & ~kHeaderInQueue) | kHeaderDone;
+    m_pending.clear();
+    m_total = 0;
+    m_consumed_base = 0;
+    return 0;
+  }
+  int Close() override {
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_closed) return 0;
+      m_closed = true;
+    }
+    if (m_thread.joinable()) m_thread.join();
+    {
+      std::lock_guard lock(g_sdl_mutex);
+      SDL_CloseAudioDevice(m_device);
+    }
+    if (m_callback) m_callback(m_instance, WaveMessage::kClose, nullptr);
+    QuitSdlAudio();
+    return 0;
+  }
+
+ private:
+  struct Pending {
+    WaveHeader* header;
+    std::uint64_t end;
+  };
+
+  void CompletionLoop() {
+    for (;;) {
+      std::vector<WaveHeader*> done;
+      {
+        std::lock_guard lock(m_mutex);
+        if (m_closed) return;
+        const std::uint64_t consumed = m_total - std::min<std::uint64_t>(m_total, SDL_GetQueuedAudioSize(m_device));
+        while (!m_pending.empty() && m_pending.front().end <= consumed) {
+          WaveHeader* h = m_pending.front().header;
+          h->flags = (h->flags & ~kHeaderInQueue) | kHeaderDone;
+          done.push_back(h);
+          m_pending.pop_front();
+        }
+      }
+      for (WaveHeader* h : done)
+        if (m_callback) m_callback(m_instance, WaveMessage::kDone, h);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  SDL_AudioDeviceID m_device;
+  WaveOutCallback m_callback;
+  void* m_instance;
+  std::mutex m_mutex;
+  std::deque<Pending> m_pending;
+  std::uint64_t m_total = 0;
+  std::uint64_t m_consumed_base = 0;
+  bool m_closed = false;
+  std::thread m_thread;
+};
+
+class SdlSystem final : public AudioSystem {
+ public:
+  HResult ActivateDefaultClient(std::unique_ptr<AudioClient>* client) override {
+    if (client == nullptr) return kPointer;
+    client->reset();
+    if (!InitSdlAudio()) return kFail;
+    *client = std::make_unique<SdlClient>();
+    return kOk;
+  }
+  // SDL2 reports no change of the default device; a lost device shows as a
+  // device-lost result of the stream calls.
+  HResult RegisterNotification(DeviceNotifyClient*) override { return kOk; }
+  void UnregisterNotification(DeviceNotifyClient*) override {}
+
+  int OpenWaveOut(const WaveFormat& format, WaveOutCallback callback, void* instance,
+                  std::unique_ptr<WaveOutDevice>* device) override {
+    if (device == nullptr) return kWaveErrorGeneric;
+    device->reset();
+    if (format.tag != kFormatPcm || format.bits_per_sample != 16 || format.channels < 1 || format.channels > 2)
+      return kWaveErrorBadFormat;
+    if (!InitSdlAudio()) return kWaveErrorGeneric;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(format.samples_per_sec);
+    want.format = AUDIO_S16SYS;
+    want.channels = static_cast<Uint8>(format.channels);
+    want.samples = 1024;
+    SDL_AudioDeviceID id;
+    {
+      std::lock_guard lock(g_sdl_mutex);
+      id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    }
+    if (id == 0) {
+      QuitSdlAudio();
+      return kWaveErrorGeneric;
+    }
+    *device = std::make_unique<SdlWaveOut>(id, callback, instance);
+    return 0;
+  }
+};
+
+}  // namespace
+
+AudioSystem& SdlAudioSystem() {
+  static SdlSystem system;
+  return system;
+}
+
+}  // namespace velaudio

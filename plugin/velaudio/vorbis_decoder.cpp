@@ -1,0 +1,346 @@
+#include "plugin/velaudio/vorbis_decoder.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "plugin/velaudio/debug_logger.h"
+
+namespace velaudio {
+
+struct VorbisDecoder::Stream {
+  OggVorbis_File file{};
+  vorbis_info* info = nullptr;
+  bool open = false;
+};
+
+namespace {
+
+constexpr std::int64_t kMaxBeforeDigit = 922337203685477579LL;
+
+size_t MemoryRead(void* dst, size_t size, size_t count, void* source) {
+  auto* c = static_cast<VorbisDecoder::MemoryCursor*>(source);
+  if (size == 0 || count == 0) return 0;
+  const std::uint64_t left = c->size - c->position;
+  if (count > SIZE_MAX / size) {
+    count = static_cast<size_t>(left / size);
+    if (count == 0) return 0;
+  }
+  const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(size) * count, left);
+  std::memcpy(dst, c->data + c->position, static_cast<size_t>(n));
+  c->position += n;
+  return static_cast<size_t>(n);
+}
+
+int MemorySeek(void* source, ogg_int64_t offset, int whence) {
+  auto* c = static_cast<VorbisDecoder::MemoryCursor*>(source);
+  std::int64_t base;
+  switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = static_cast<std::int64_t>(c->position); break;
+    case SEEK_END: base = static_cast<std::int64_t>(c->size); break;
+    default: return -1;
+  }
+  if ((offset > 0 && base > INT64_MAX - offset)) return -1;
+  const std::int64_t target = base + offset;
+  if (target < 0 || static_cast<std::uint64_t>(target) > c->size) return -1;
+  c->position = static_cast<std::uint64_t>(target);
+  return 0;
+}
+
+int MemoryClose(void*) { return 0; }
+
+long MemoryTell(void* source) { return static_cast<long>(static_cast<VorbisDecoder::MemoryCursor*>(source)->position); }
+
+}  // namespace
+
+void ParseLoopTag(LoopTagSet* set, const char* text, std::size_t length) {
+  if (set == nullptr || text == nullptr) return;
+  std::size_t eq = 0;
+  while (eq < length && text[eq] != '=') ++eq;
+  if (eq == length || eq == 0) return;
+  if (eq > 31) return;
+  std::string key;
+  for (std::size_t i = 0; i < eq; ++i) {
+    char ch = text[i];
+    if (ch == '_' || ch == ' ') continue;
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    key.push_back(ch);
+  }
+  std::size_t i = eq + 1;
+  while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < length && text[i] == '+') ++i;
+  if (i >= length || text[i] < '0' || text[i] > '9') return;
+  std::int64_t value = 0;
+  while (i < length && text[i] >= '0' && text[i] <= '9') {
+    if (value > kMaxBeforeDigit) return;
+    value = value * 10 + (text[i] - '0');
+    ++i;
+  }
+  for (; i < length; ++i) {
+    const char ch = text[i];
+    if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return;
+  }
+  if (key == "LOOPSTART")
+    set->loop_start = value;
+  else if (key == "LOOPLENGTH")
+    set->loop_length = value;
+  else if (key == "LOOPEND")
+    set->loop_end = value;
+}
+
+VorbisDecoder::VorbisDecoder(DebugLogger* log) : m_log(log ? log : &VorbisLog()), m_stream(std::make_unique<Stream>()) {}
+
+VorbisDecoder::~VorbisDecoder() { Close(); }
+
+bool VorbisDecoder::IsOpen() const { return m_stream->open; }
+
+void VorbisDecoder::Close() {
+  if (m_stream->open) ov_clear(&m_stream->file);
+  m_stream->file = OggVorbis_File{};
+  m_stream->info = nullptr;
+  m_stream->open = false;
+  m_memory.clear();
+  m_memory.shrink_to_fit();
+  m_cursor = MemoryCursor{};
+}
+
+void VorbisDecoder::OpenedStream() {
+  m_stream->open = true;
+  // vorbisfile can leave a freshly opened chained stream positioned at its
+  // second link; start every stream at its first frame.
+  if (ov_seekable(&m_stream->file) && ov_streams(&m_stream->file) > 1) ov_pcm_seek(&m_stream->file, 0);
+  m_stream->info = ov_info(&m_stream->file, 0);
+}
+
+bool VorbisDecoder::Load(const std::u16string& path) {
+  Close();
+  const std::string utf8 = torvex::WideToUtf8(path);
+  const std::string resolved = utf8.empty() ? utf8 : torvex::MakeLongPath(utf8);
+  FILE* f = resolved.empty() ? nullptr : std::fopen(resolved.c_str(), "rb");
+  if (f == nullptr) {
+    const int err = utf8.empty() ? ENOENT : errno;
+    m_log->Log(LogLine("[VorbisDecoder::Load] failed to open file: ", utf8, " errno=", err));
+    return false;
+  }
+  if (ov_open(f, &m_stream->file, nullptr, 0) < 0) {
+    m_log->Log(LogLine("[VorbisDecoder::Load] ov_open failed for file: ", utf8));
+    std::fclose(f);
+    m_stream->file = OggVorbis_File{};
+    return false;
+  }
+  OpenedStream();
+  m_path = path;
+  m_end_reached = false;
+  ReadLoopTags();
+  return true;
+}
+
+bool VorbisDecoder::LoadFromMemory(const void* data, std::size_t size) {
+  if (data == nullptr || size == 0) return false;
+  Close();
+  m_memory.assign(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+  m_cursor = MemoryCursor{m_memory.data(), m_memory.size(), 0};
+  const ov_callbacks callbacks{&MemoryRead, &MemorySeek, &MemoryClose, &MemoryTell};
+  if (ov_open_callbacks(&m_cursor, &m_stream->file, nullptr, 0, callbacks) < 0) {
+    m_log->Log("[VorbisDecoder::LoadFromMemory] ov_open_callbacks failed\n");
+    m_stream->file = OggVorbis_File{};
+    m_memory.clear();
+    m_cursor = MemoryCursor{};
+    return false;
+  }
+  OpenedStream();
+  m_path = u"[memory]";
+  m_end_reached = false;
+  ReadLoopTags();
+  return true;
+}
+
+void VorbisDecoder::ReadLoopTags() {
+  m_loop_start = -1;
+  m_loop_end = -1;
+  m_loop_enabled = false;
+  if (!m_stream->open) return;
+  vorbis_comment* vc = ov_comment(&m_stream->file, -1);
+  if (vc == nullptr) return;
+  LoopTagSet set;
+  for (int i = 0; i < vc->comments; ++i) {
+    if (vc->user_comments[i] != nullptr && vc->comment_lengths[i] > 0)
+      ParseLoopTag(&set, vc->user_comments[i], static_cast<std::size_t>(vc->comment_lengths[i]));
+  }
+  if (set.loop_start < 0) return;
+  const std::int64_t start = set.loop_start;
+  std::int64_t end;
+  if (set.loop_length > 0)
+    end = start + set.loop_length;
+  else if (set.loop_end <= start)
+    end = -1;
+  else
+    end = set.loop_end;
+  const std::int64_t total = ov_pcm_total(&m_stream->file, -1);
+  if (total > 0) {
+    if (end < 0 || end > total) end = total;
+    if (start >= total) return;
+  }
+  if (start < end) {
+    m_loop_start = start;
+    m_loop_end = end;
+    m_log->Log(LogLine("[VorbisDecoder] loop points: start=", start, " end=", end, " total=", total));
+  }
+}
+
+bool VorbisDecoder::SetLoopPoints(std::int64_t start, std::int64_t end) {
+  const bool was_enabled = m_loop_enabled.load();
+  if (start < 0) {
+    ReadLoopTags();
+    m_loop_enabled = was_enabled && LoopValid();
+    return LoopValid();
+  }
+  const std::int64_t total = m_stream->open ? ov_pcm_total(&m_stream->file, -1) : -1;
+  if (total > 0) {
+    if (end < 0 || end > total) end = total;
+    if (start >= total) {
+      m_loop_start = m_loop_end = -1;
+      m_loop_enabled = false;
+      return false;
+    }
+  }
+  if (start >= end) {
+    m_loop_start = m_loop_end = -1;
+    m_loop_enabled = false;
+    return false;
+  }
+  m_loop_start = start;
+  m_loop_end = end;
+  m_loop_enabled = was_enabled;
+  m_log->Log(LogLine("[VorbisDecoder] loop points (script/table): start=", start, " end=", end));
+  return true;
+}
+
+std::int64_t VorbisDecoder::FramesBeforeWrap() {
+  if (!m_loop_enabled.load()) return -1;
+  const std::int64_t pos = ov_pcm_tell(&m_stream->file);
+  if (pos < 0) return -1;
+  if (pos < m_loop_end) return std::min<std::int64_t>(m_loop_end - pos, INT_MAX);
+  if (ov_pcm_seek(&m_stream->file, m_loop_start) == 0) {
+    m_end_reached = false;
+    return 0;
+  }
+  m_loop_enabled = false;
+  return -1;
+}
+
+bool VorbisDecoder::WrapAtEnd() {
+  if (m_loop_enabled.load() && ov_pcm_tell(&m_stream->file) > m_loop_start &&
+      ov_pcm_seek(&m_stream->file, m_loop_start) == 0) {
+    m_end_reached = false;
+    return true;
+  }
+  m_end_reached = true;
+  return false;
+}
+
+bool VorbisDecoder::DecodeFloat(std::vector<float>* out, int max_samples) {
+  if (out == nullptr) return false;
+  out->clear();
+  if (max_samples <= 0 || !m_stream->open || m_stream->info == nullptr || m_stream->info->channels <= 0) return false;
+  const int channels = m_stream->info->channels;
+  const std::int64_t wanted = max_samples / channels;
+  std::int64_t have = 0;
+  while (wanted - have > 0) {
+    const std::int64_t left = FramesBeforeWrap();
+    if (left == 0) continue;
+    std::int64_t request = std::min<std::int64_t>(wanted - have, 4096);
+    if (left > 0 && left < request) request = left;
+    float** pcm = nullptr;
+    int link = 0;
+    const long n = ov_read_float(&m_stream->file, &pcm, static_cast<int>(request), &link);
+    if (n > 0) {
+      vorbis_info* li = ov_info(&m_stream->file, link);
+      const int k = (li != nullptr && li->channels >= 1) ? std::min(channels, li->channels) : channels;
+      out->reserve(out->size() + static_cast<std::size_t>(n) * channels);
+      for (long f = 0; f < n; ++f)
+        for (int c = 0; c < channels; ++c) out->push_back(pcm[c < k ? c : 0][f]);
+      have += n;
+    } else if (n == 0) {
+      if (!WrapAtEnd()) break;
+    } else if (n == OV_HOLE) {
+      continue;
+    } else {
+      m_log->Log(LogLine("[VorbisDecoder::DecodeFloat] ov_read_float error ret=", n));
+      out->clear();
+      return false;
+    }
+    if (static_cast<std::int64_t>(out->size()) >= max_samples) break;
+  }
+  return !out->empty();
+}
+
+bool VorbisDecoder::DecodeS16(std::vector<std::int16_t>* out, int min_samples) {
+  if (out == nullptr) return false;
+  out->clear();
+  if (!m_stream->open) return false;
+  const int channels = (m_stream->info != nullptr && m_stream->info->channels >= 1) ? m_stream->info->channels : 1;
+  char buffer[4096];
+  while (static_cast<std::int64_t>(out->size()) < min_samples) {
+    int bytes = sizeof buffer;
+    if (m_loop_enabled.load()) {
+      const std::int64_t pos = ov_pcm_tell(&m_stream->file);
+      if (pos >= 0) {
+        if (pos < m_loop_end) {
+          bytes = static_cast<int>(std::min<std::int64_t>((m_loop_end - pos) * channels * 2, sizeof buffer));
+        } else if (ov_pcm_seek(&m_stream->file, m_loop_start) == 0) {
+          m_end_reached = false;
+          continue;
+        } else {
+          m_loop_enabled = false;
+        }
+      }
+    }
+    int link = 0;
+    const long n = ov_read(&m_stream->file, buffer, bytes, 0, 2, 1, &link);
+    if (n > 0) {
+      const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
+      out->insert(out->end(), s, s + n / 2);
+    } else if (n == OV_HOLE) {
+      continue;
+    } else if (n < 0) {
+      std::fprintf(stderr, "[VorbisDecoder] decode error: ret=%ld\n", n);
+      return false;
+    } else if (!WrapAtEnd()) {
+      break;
+    }
+  }
+  return !out->empty();
+}
+
+bool VorbisDecoder::SeekMs(std::int64_t ms) {
+  if (!m_stream->open) return false;
+  if (ov_time_seek(&m_stream->file, static_cast<double>(ms) / 1000.0) != 0) return false;
+  m_end_reached = false;
+  return true;
+}
+
+std::int64_t VorbisDecoder::TellMs() const {
+  return static_cast<std::int64_t>(ov_time_tell(&m_stream->file) * 1000.0);
+}
+
+std::int64_t VorbisDecoder::TotalMs() const {
+  return static_cast<std::int64_t>(ov_time_total(&m_stream->file, -1) * 1000.0);
+}
+
+std::int64_t VorbisDecoder::TotalSamples() const { return ov_pcm_total(&m_stream->file, -1); }
+
+int VorbisDecoder::SampleRate() const { return m_stream->info ? static_cast<int>(m_stream->info->rate) : 0; }
+int VorbisDecoder::Channels() const { return m_stream->info ? m_stream->info->channels : 0; }
+int VorbisDecoder::NominalBitrate() const {
+  return m_stream->info ? static_cast<int>(m_stream->info->bitrate_nominal) : 0;
+}
+
+}  // namespace velaudio

@@ -1,0 +1,85 @@
+// VorbisDecoder: one Ogg Vorbis stream (a file or a copied memory image)
+// decoded to interleaved float or 16-bit PCM, with loop points in frames
+// from the LOOPSTART/LOOPLENGTH/LOOPEND comments or from the caller. No lock:
+// the owning player serialises decoding, seeks and loop changes.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velaudio {
+
+class DebugLogger;
+
+/// Loop values read from comment tags; -1 when absent.
+struct LoopTagSet {
+  std::int64_t loop_start = -1;
+  std::int64_t loop_length = -1;
+  std::int64_t loop_end = -1;
+};
+
+/// Reads one KEY=VALUE comment into `set`; malformed comments are ignored.
+void ParseLoopTag(LoopTagSet* set, const char* text, std::size_t length);
+
+class VorbisDecoder {
+ public:
+  explicit VorbisDecoder(DebugLogger* log = nullptr);
+  virtual ~VorbisDecoder();
+  VorbisDecoder(const VorbisDecoder&) = delete;
+  VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+
+  /// UTF-16 game path (`\` separators and any letter case are resolved).
+  bool Load(const std::u16string& path);
+  bool LoadFromMemory(const void* data, std::size_t size);
+  bool DecodeFloat(std::vector<float>* out, int max_samples);
+  bool DecodeS16(std::vector<std::int16_t>* out, int min_samples);
+  bool SetLoopPoints(std::int64_t start, std::int64_t end);
+  void ReadLoopTags();
+  bool SeekMs(std::int64_t ms);
+  std::int64_t TellMs() const;
+  std::int64_t TotalMs() const;
+  std::int64_t TotalSamples() const;
+  int SampleRate() const;
+  int Channels() const;
+  int NominalBitrate() const;
+  bool IsEndReached() const { return m_end_reached; }
+
+  std::int64_t loop_start() const { return m_loop_start; }
+  std::int64_t loop_end() const { return m_loop_end; }
+  bool loop_enabled() const { return m_loop_enabled.load(); }
+  void set_loop_enabled(bool on) { m_loop_enabled = on; }
+  bool LoopValid() const { return m_loop_start >= 0 && m_loop_start < m_loop_end; }
+  bool IsOpen() const;
+  const std::u16string& path() const { return m_path; }
+
+  struct MemoryCursor {
+    const std::uint8_t* data = nullptr;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+  };
+
+ protected:
+  DebugLogger* m_log;
+
+ private:
+  struct Stream;
+  void Close();
+  void OpenedStream();
+  std::int64_t FramesBeforeWrap();
+  bool WrapAtEnd();
+
+  std::int64_t m_loop_start = -1;
+  std::int64_t m_loop_end = -1;
+  std::atomic<bool> m_loop_enabled{false};
+  std::u16string m_path;
+  std::unique_ptr<Stream> m_stream;
+  bool m_end_reached = false;
+  std::vector<std::uint8_t> m_memory;
+  MemoryCursor m_cursor;
+};
+
+}  // namespace velaudio
