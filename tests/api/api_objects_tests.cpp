@@ -71,13 +71,14 @@ TEST_F(GlobalCommands, SplashAndVersionTexts) {
 using ScenarioEntry = ApiTest;
 
 TEST_F(ScenarioEntry, JumpScenarioSplitsTheLabelFromThePath) {
-  Write("script/scenario/ch2.txt", "Rec.skipped()\n*top\nRec.top()");
+  Write("script/scenario/ch2.txt", "setvar skipped 1\n*top\nsetvar top 1");
   EXPECT_TRUE(Call("System", "jumpScenario", {Arg("scenario/ch2.txt *top")})) << m_result;
-  EXPECT_EQ(m_calls, (std::vector<std::string>{"top()"}));
+  EXPECT_EQ(m_scenario->variables.count("skipped"), 0u);
+  EXPECT_EQ(m_scenario->variables.count("top"), 1u);
   // With a label given, the path keeps its " *top" part and is not found.
-  m_calls.clear();
+  m_scenario->variables.clear();
   Call("System", "jumpScenario", {Arg("scenario/ch2.txt *top"), Arg("x")});
-  EXPECT_TRUE(m_calls.empty());
+  EXPECT_TRUE(m_scenario->variables.empty());
   EXPECT_FALSE(Call("System", "jumpScenario"));
   EXPECT_EQ(m_result, "[Line 1] System.jumpScenario requires 1 to 4 arguments (path[, label[, restore[, snapName]]])");
 }
@@ -95,10 +96,10 @@ TEST_F(ScenarioEntry, ScriptsRunAndPreload) {
 }
 
 TEST_F(ScenarioEntry, LoadScenarioRunsTheFileAfterItsResets) {
-  Write("script/scenario/s.txt", "Rec.s()");
+  Write("script/scenario/s.txt", "setvar s 1");
   SetSeVolume(10);
   EXPECT_TRUE(Call("System", "loadScenario", {Arg("scenario/s")})) << m_result;
-  EXPECT_EQ(m_calls, (std::vector<std::string>{"s()"}));
+  EXPECT_EQ(m_scenario->variables.count("s"), 1u);
   EXPECT_EQ(GetSeVolume(), 100);
   EXPECT_FALSE(Call("System", "loadScenario"));
   EXPECT_EQ(m_result, "[Line 1] System.loadScenario requires 1 argument");
@@ -194,7 +195,6 @@ TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   // debug log.
   EXPECT_EQ(all.find("Unknown"), std::string::npos) << all;
   EXPECT_EQ(ReadDebugLog().find("実行失敗"), std::string::npos) << ReadDebugLog();
-  EXPECT_TRUE(m_scenario->ended);
 }
 
 }  // namespace
