@@ -60,13 +60,29 @@ bool RenderCore::Initialize(PlatformWindow* window) {
   m_window = window;
   m_window_handle = window ? window->Handle() : nullptr;
   const NativeWindowInfo info = window ? window->NativeInfo() : NativeWindowInfo{};
+  // Called by the scaler inside DrawFrame, under the main mutex.
+  RenderCoreScaler::SetFitAreaProvider(
+      window ? RenderCoreScaler::FitAreaProvider([this](std::uint32_t* w, std::uint32_t* h) { return MonitorFitArea(w, h); })
+             : RenderCoreScaler::FitAreaProvider());
   return InitializeImpl(info, 0, 0);
 }
 
 bool RenderCore::InitializeOffscreen(std::uint32_t width, std::uint32_t height) {
   m_window = nullptr;
   m_window_handle = nullptr;
+  RenderCoreScaler::SetFitAreaProvider(nullptr);
   return InitializeImpl(NativeWindowInfo{}, width, height);
+}
+
+// A window that covers its monitor and has a menu bar fits pictures into
+// the monitor's size, not into the frame buffer below the menu bar.
+bool RenderCore::MonitorFitArea(std::uint32_t* width, std::uint32_t* height) const {
+  if (!WindowCoversMonitor() || !m_window->IsMenuBarVisible()) return false;
+  int w = 0, h = 0, hz = 0;
+  if (!m_window->GetScreenMode(&w, &h, &hz) || w <= 0 || h <= 0) return false;
+  *width = static_cast<std::uint32_t>(w);
+  *height = static_cast<std::uint32_t>(h);
+  return true;
 }
 
 bool RenderCore::InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height) {
@@ -100,6 +116,7 @@ bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, st
     // no thread: the pipeline compiles them itself
   }
   auto device = std::make_unique<RenderCoreDevice>();
+  device->SetPlatformWindow(m_window);
   if (!device->Initialize(info, warp, &preference, width, height)) {
     device->Shutdown();
     DebugOut("[RenderCore] Initialize failed: RenderCoreDevice::Initialize returned false\n");
@@ -146,6 +163,7 @@ void RenderCore::DestroyDeviceObjects() {
 void RenderCore::Finalize() {
   std::lock_guard<std::mutex> lock(m_main_mutex);
   m_warm_up.reset();  // waits for its threads
+  if (m_window) RenderCoreScaler::SetFitAreaProvider(nullptr);
   ReleaseOverlay();
   m_window = nullptr;
   m_window_handle = nullptr;

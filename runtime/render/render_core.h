@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -366,6 +367,9 @@ class RenderCore final : public ImageTextureSink {
   void StepSystemUiLocked(std::uint32_t now, bool fadeOutOnly);
   bool WindowGone() const;
   bool WindowCoversMonitor() const;
+  /// The monitor's size when fitted pictures use it (Initialize installs it
+  /// as the scaler's fit area); false: the frame buffer's size.
+  bool MonitorFitArea(std::uint32_t* width, std::uint32_t* height) const;
   void ClientSize(std::uint32_t* width, std::uint32_t* height) const;
   void DrawList(std::vector<ScalerSprite>& list);
   /// Overlay timeline: -1 during the delay, -2 ended (the overlay is released), else the opacity.
@@ -461,6 +465,10 @@ class RenderCore final : public ImageTextureSink {
 
 /// The process-wide render core.
 RenderCore& GetRenderCore();
+
+/// TORVEX_SIMULATE_DEVICE_LOST: a plain positive decimal number of seconds
+/// (1 to 15 characters, read without the locale); false means off.
+bool ParseSimulatedLossSeconds(std::string_view text, double* seconds);
 
 /// Standalone upload: records, executes and waits; the texture is ready on true.
 bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,

@@ -2,6 +2,7 @@
 // vertical-sync rules, swap-chain resizing, device-loss recovery and GPU
 // reselection.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,28 @@ void AppendList(std::vector<ScalerSprite>* to, std::vector<ScalerSprite>* from) 
 }
 
 }  // namespace
+
+bool ParseSimulatedLossSeconds(std::string_view text, double* seconds) {
+  if (text.empty() || text.size() > 15) return false;
+  // Plain decimal only: no sign, exponent, hex, "inf" or "nan".
+  bool digit = false;
+  int dots = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.') {
+      ++dots;
+    } else {
+      return false;
+    }
+  }
+  if (!digit || dots > 1) return false;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || end != text.data() + text.size() || !(value > 0)) return false;
+  *seconds = value;
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Render settings and pacing
@@ -428,6 +451,8 @@ void RenderCore::Present() {
       hr = present(0);
     }
     if (m_present_hook) m_present_hook(1, interval);
+    // The present mode follows the interval from the next frame on.
+    if (!m_present_override && !GpuFailed(hr)) m_device->SetVsync(interval != 0);
     if (vsync) {
       RenderSettings::Get().ResetPacing();
     } else if (interval == 0) {
@@ -441,12 +466,8 @@ void RenderCore::Present() {
       m_first_present_ms = NowMs();
       m_simulate_seconds = 0;
       if (const char* env = std::getenv("TORVEX_SIMULATE_DEVICE_LOST")) {
-        const std::size_t n = strnlen(env, 16);
-        if (n >= 1 && n <= 15) {
-          char* end = nullptr;
-          const double v = std::strtod(env, &end);
-          if (end == env + n && v > 0) m_simulate_seconds = v;
-        }
+        double seconds = 0;
+        if (ParseSimulatedLossSeconds(std::string_view(env, strnlen(env, 16)), &seconds)) m_simulate_seconds = seconds;
       }
     }
     if (!GpuFailed(hr) && m_simulate_seconds > 0 && !m_simulate_fired &&
@@ -530,7 +551,8 @@ void RenderCore::Present() {
       h = chain ? chain->Height() : 0;
     }
     if (w == 0 || h == 0) return;
-    if (m_device->ResizeBackBuffers(w, h)) {
+    // An out-of-date chain needs new buffers even at the same size.
+    if (m_device->ResizeBackBuffers(w, h, hr == kGpuOutOfDate)) {
       m_last_width = w;
       m_last_height = h;
       DebugOut("[RenderCore] Recover: ResizeSwapChain after Present failure succeeded\n");
@@ -587,6 +609,7 @@ bool RenderCore::RecoverDeviceLost(bool useWarp) {
   }
   const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
   auto device = std::make_unique<RenderCoreDevice>();
+  device->SetPlatformWindow(m_window);
   if (!device->Initialize(m_native, useWarp, &preference, m_offscreen_width, m_offscreen_height)) {
     device->Shutdown();
     DebugOut("[RenderCore] Recover: RenderCoreDevice::Initialize failed\n");

@@ -194,9 +194,18 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
     }
     m_tearing_supported = m_swap_chain->TearingSupported();
   }
+  int screen_w = 0, screen_h = 0, screen_hz = 0;
+  if (m_platform_window && m_platform_window->GetScreenMode(&screen_w, &screen_h, &screen_hz)) {
+    DiagLog::Writef("[画面] %lux%lu @%luHz / バックバッファ=%u（Present は 1 垂直同期ぶん待つので、ここが 30Hz なら上限は "
+                    "30fps）\n",
+                    static_cast<unsigned long>(screen_w), static_cast<unsigned long>(screen_h),
+                    static_cast<unsigned long>(screen_hz), kBackBufferCount);
+  }
+  long client_w = 0, client_h = 0;
+  ClientSize(&client_w, &client_h);
   char line[256];
-  std::snprintf(line, sizeof(line), "[4:3] スワップチェーン作成: 要求=%ux%u 実際=%ux%u クライアント=%ux%u\n", width,
-                height, m_swap_chain->Width(), m_swap_chain->Height(), m_swap_chain->Width(), m_swap_chain->Height());
+  std::snprintf(line, sizeof(line), "[4:3] スワップチェーン作成: 要求=%ux%u 実際=%ux%u クライアント=%ldx%ld\n", width,
+                height, m_swap_chain->Width(), m_swap_chain->Height(), client_w, client_h);
   DebugOut(line);
   DiagLog::AppendRaw(line);
 
@@ -245,16 +254,46 @@ bool RenderCoreDevice::CreateRenderTargetViews() {
   return true;
 }
 
-bool RenderCoreDevice::ResizeBackBuffers(std::uint32_t width, std::uint32_t height) {
+void RenderCoreDevice::ClientSize(long* width, long* height) const {
+  int w = 0, h = 0;
+  if (m_platform_window) {
+    m_platform_window->GetClientSize(&w, &h);
+  } else if (m_swap_chain) {
+    w = static_cast<int>(m_swap_chain->Width());
+    h = static_cast<int>(m_swap_chain->Height());
+  }
+  *width = w;
+  *height = h;
+}
+
+bool RenderCoreDevice::SetVsync(bool on) {
+  if (!m_swap_chain) return false;
+  if (on == m_vsync) return true;
+  m_vsync = on;
+  const GpuPresentMode before = m_swap_chain->PresentMode();
+  const GpuResult hr = m_swap_chain->SetVsync(on);
+  if (GpuFailed(hr)) LogStep("SetVsync", hr);
+  // A new present mode means new buffers.
+  if (m_swap_chain->PresentMode() != before && !CreateRenderTargetViews()) {
+    DebugOut("[RenderCoreDevice] CreateRenderTargetViews(after present mode change) failed\n");
+    return false;
+  }
+  return !GpuFailed(hr);
+}
+
+bool RenderCoreDevice::ResizeBackBuffers(std::uint32_t width, std::uint32_t height, bool rebuild) {
   if (!m_swap_chain || width == 0 || height == 0) return false;
-  if (!m_back_buffers.empty() && m_back_buffers[0]->Width() == width && m_back_buffers[0]->Height() == height) {
+  if (!rebuild && !m_back_buffers.empty() && m_back_buffers[0]->Width() == width &&
+      m_back_buffers[0]->Height() == height) {
     return true;
   }
   WaitForGpu();
   m_back_buffers.clear();
+  long client_w = 0, client_h = 0;
+  ClientSize(&client_w, &client_h);
   char line[256];
-  std::snprintf(line, sizeof(line), "[4:3] バックバッファ変更: %ux%u へ（そのときのクライアント=%ux%u）\n", width, height,
-                width, height);
+  std::snprintf(line, sizeof(line), "[4:3] バックバッファ変更: %ux%u へ（そのときのクライアント=%ldx%ld）\n", width,
+                height, client_w, client_h);
   DebugOut(line);
   DiagLog::AppendRaw(line);
   const GpuResult hr = m_swap_chain->ResizeBuffers(width, height);

@@ -42,8 +42,14 @@ class RenderCoreDevice final {
   void Shutdown();
   /// (Re)takes the frame buffers of the swap chain.
   bool CreateRenderTargetViews();
-  /// Resizes the frame buffers to exactly this size.
-  bool ResizeBackBuffers(std::uint32_t width, std::uint32_t height);
+  /// Resizes the frame buffers to exactly this size; `rebuild` makes new
+  /// buffers even when the size is already right (an out-of-date chain).
+  bool ResizeBackBuffers(std::uint32_t width, std::uint32_t height, bool rebuild = false);
+  /// Present mode for vertical sync on or off; new buffers when it changes.
+  bool SetVsync(bool on);
+  /// The window whose client size and screen the log lines report; set
+  /// before Initialize, may be null (offscreen). Not owned.
+  void SetPlatformWindow(const PlatformWindow* window) { m_platform_window = window; }
   /// Signals the next fence value; 0 on failure. Any thread.
   std::uint64_t SignalFence();
   /// Waits (at most 2000 ms) until the GPU has done everything submitted.
@@ -73,6 +79,8 @@ class RenderCoreDevice final {
   bool InitializeImpl(const NativeWindowInfo& window, bool forceWarp, const RenderGpuPreference* preference,
                       std::uint32_t width, std::uint32_t height);
   void RecordAdapter(const GpuAdapterDesc& desc, const char* label);
+  /// The window's client size, or the frame buffers' size without a window.
+  void ClientSize(long* width, long* height) const;
 
   std::unique_ptr<GpuFactory> m_factory;
   std::unique_ptr<GpuDevice> m_device;
@@ -84,6 +92,8 @@ class RenderCoreDevice final {
   std::uint64_t m_fence_value = 0;
   mutable std::mutex m_fence_mutex;
   NativeWindowInfo m_window;
+  const PlatformWindow* m_platform_window = nullptr;
+  bool m_vsync = true;
   bool m_using_warp = false;
   bool m_tearing_supported = false;
   std::string m_adapter_name;

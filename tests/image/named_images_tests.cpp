@@ -212,7 +212,7 @@ class SystemGraphicsTest : public ::testing::Test {
 };
 
 TEST_F(SystemGraphicsTest, DecodesToStraightRgba) {
-  EXPECT_EQ(std::string(backend.Name()), "qt");
+  EXPECT_EQ(std::string(backend.Name()), "gdiplus");
   sysgfx::SystemImage image;
   EXPECT_FALSE(backend.DecodeMemory(nullptr, 0, image));
   EXPECT_EQ(image.width, 0);

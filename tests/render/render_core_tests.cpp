@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "render_test_support.h"
 #include "runtime/render/render_core.h"
 
@@ -607,6 +608,59 @@ TEST(RenderCoreDeviceLossTest, SimulatedLossRecreatesTheDeviceAndFailedRecoveryF
   EXPECT_FALSE(core.IsWarpRequestedForNextRecovery());
   EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   core.Finalize();
+}
+
+TEST(RenderCoreDeviceLossTest, AnOutOfDateChainIsRebuiltNotTreatedAsALostDevice) {
+  // Vulkan's out-of-date result must not share the device-reset code.
+  EXPECT_NE(static_cast<std::uint32_t>(kGpuOutOfDate), 0x887A0007u);
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  ManualClock clock;
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  const std::uint32_t device_gen = core.GetDeviceGeneration();
+  const std::uint32_t texture_gen = core.GetTextureGeneration();
+  const auto px = SolidBgra(4, 4, 1, 2, 3, 255);
+  const int id = core.CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16);
+  ASSERT_GE(id, 1);
+  GpuTexture* before = core.GetDevice()->BackBuffer(0);
+  core.SetPresentOverrideForTest([](std::uint32_t, std::uint32_t) { return kGpuOutOfDate; });
+  DebugCapture capture;
+  core.DrawFrame();
+  core.Present();
+  core.SetPresentOverrideForTest(nullptr);
+  EXPECT_FALSE(core.IsDeviceLostPending());
+  EXPECT_EQ(core.GetDeviceGeneration(), device_gen);
+  EXPECT_EQ(core.GetTextureGeneration(), texture_gen);
+  EXPECT_EQ(core.LiveTextureCount(), 1);
+  EXPECT_TRUE(capture.Contains("[RenderCore] Recover: ResizeSwapChain after Present failure succeeded"));
+  // Same size, yet new buffers.
+  EXPECT_NE(core.GetDevice()->BackBuffer(0), before);
+  EXPECT_EQ(core.GetDevice()->SwapChain()->Width(), 64u);
+  core.DrawFrame();
+  core.Present();
+  EXPECT_TRUE(core.LastPresentSucceeded());
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+TEST(RenderCoreDeviceLossTest, SimulatedLossDelayIsAPlainDecimalNumber) {
+  struct Case {
+    const char* text;
+    bool on;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"5", true, 5.0},     {"2.5", true, 2.5},   {"0.25", true, 0.25}, {"123456789012345", true, 123456789012345.0},
+      {"1e1", false, 0},    {"0x10", false, 0},   {"-1", false, 0},     {"+1", false, 0},
+      {"0", false, 0},      {"", false, 0},       {" 5", false, 0},     {"5s", false, 0},
+      {"inf", false, 0},    {"nan", false, 0},    {"1.2.3", false, 0},  {".", false, 0},
+      {"1234567890123456", false, 0},
+  };
+  for (const Case& c : cases) {
+    double seconds = -1;
+    EXPECT_EQ(ParseSimulatedLossSeconds(c.text, &seconds), c.on) << c.text;
+    if (c.on) EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text;
+  }
 }
 
 TEST(RenderCoreDeviceLossTest, PresentHookChoosesTheIntervalAndSeesBothPhases) {
