@@ -194,21 +194,25 @@ std::string RenderCore::GetAdapterDescription() {
 bool RenderCore::IsUsingWarp() const { return m_device && m_device->UsingWarp(); }
 
 void RenderCore::SetAspectMode(int mode) {
+  NoteFrameChange();
   m_aspect_mode = std::clamp(mode, 0, 3);
   if (m_scaler) m_scaler->SetAspectMode(m_aspect_mode);
 }
 
 void RenderCore::SetScaleMode(int mode) {
+  NoteFrameChange();
   m_scale_mode = std::clamp(mode, 0, 2);
   if (m_scaler) m_scaler->SetScaleMode(m_scale_mode);
 }
 
 void RenderCore::SetScalingFilter(const ScalingFilterSettings& settings) {
+  NoteFrameChange();
   m_filter = settings;
   if (m_scaler) m_scaler->SetScalingFilter(settings);
 }
 
 void RenderCore::SetMultiCoreOptions(const MultiCoreOptions& options) {
+  NoteFrameChange();
   m_multi_core = options;
   if (m_scaler) m_scaler->SetMultiCoreOptions(options);
 }
@@ -217,6 +221,7 @@ void RenderCore::SetMultiCoreOptions(const MultiCoreOptions& options) {
 // Texture table
 
 int RenderCore::StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   ReleaseRetiredLocked();
   if (!m_ui.coverActive || m_held.empty()) {
@@ -294,10 +299,15 @@ int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int 
 
 int RenderCore::RegisterTexture(GpuTexturePtr resource, int width, int height) {
   if (!resource || width < 1 || height < 1) return 0;
-  return StoreTexture(std::move(resource), static_cast<std::uint32_t>(width), height, 0);
+  const int id = StoreTexture(std::move(resource), static_cast<std::uint32_t>(width), height, 0);
+  // Its owner draws into it behind our back: frames showing it always draw.
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  m_textures[static_cast<std::size_t>(id - 1)].external = 1;
+  return id;
 }
 
 void RenderCore::ReleaseTexture(int id) {
+  NoteFrameChange();
   if (id < 1) return;
   // The fence value is taken before the lock: signalling touches the queue.
   const std::uint64_t fence = m_device ? m_device->SignalFence() : 0;
@@ -327,6 +337,7 @@ GpuTexturePtr RenderCore::TextureRef(int id) {
 }
 
 void RenderCore::SetTextureSkipColorVision(int id, bool flag) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return;
   TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
@@ -341,6 +352,7 @@ void RenderCore::ResetSystemUiLocked() {
 }
 
 void RenderCore::ReleaseAllTexturesLocked() {
+  NoteFrameChange();
   m_current.clear();
   m_held.clear();
   m_textures.clear();
@@ -508,6 +520,7 @@ bool RenderCore::OpenUploadBatchList() {
 }
 
 void RenderCore::EndTextureUploadBatch() {
+  NoteFrameChange();
   if (!m_batch.open) return;
   m_batch.open = false;
   m_batch_owner.store(std::thread::id());
@@ -593,6 +606,7 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   if (GpuFailed(gpu->ExecuteCommandLists(lists, 1))) return 2;
   ++slot.fenceValue;
   if (GpuFailed(gpu->Signal(slot.fence.get(), slot.fenceValue))) return 2;
+  NoteFrameChange();
   return 0;
 }
 
@@ -605,12 +619,14 @@ bool RenderCore::UpdateTexturePixels(int textureId, const std::uint8_t* pixels, 
 // System-UI sprites, fades and cover
 
 void RenderCore::SetSystemUiSprites(const SystemUiSprite* records, std::size_t count) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   m_current.clear();
   if (records && count > 0) m_current.assign(records, records + count);
 }
 
 void RenderCore::ClearSystemUiSprites() {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   m_current.clear();
   if (!(m_ui.fading && m_ui.fadingOut) && !m_ui.coverActive) {
@@ -620,6 +636,7 @@ void RenderCore::ClearSystemUiSprites() {
 }
 
 void RenderCore::SetSystemUiVisible(bool visible) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   const std::uint32_t now = TickMs();
   if (visible) {
@@ -671,6 +688,7 @@ void RenderCore::SetSystemUiFadeOutMs(int ms) {
 }
 
 void RenderCore::BeginCover() {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (m_current.empty()) {
     DiagLog::Write("[覆い] 開始できず（いま出ている絵が無い）\n");
@@ -686,6 +704,7 @@ void RenderCore::BeginCover() {
 }
 
 void RenderCore::BeginCoverMatching(int x, int y, int width, int height) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (m_current.empty()) return;
   m_held.clear();
@@ -702,6 +721,7 @@ void RenderCore::BeginCoverMatching(int x, int y, int width, int height) {
 }
 
 void RenderCore::StartCoverFade() {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (!m_ui.coverWaiting) {
     DiagLog::Write("[覆い] フェード要求なし（素通し）\n");

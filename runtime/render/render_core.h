@@ -168,8 +168,16 @@ class RenderCore final : public ImageTextureSink {
   // ---- frame drawing and presentation
   void DrawFrame();
   void Present();
-  /// The last Present call showed a frame (the run loop's frame counters).
+  /// The last Present call showed a frame, or the shown frame was still
+  /// current (the run loop's frame counters).
   bool LastPresentSucceeded() const { return m_last_present_ok; }
+  /// When on, DrawFrame and Present do no GPU work while the shown frame is
+  /// still what would be drawn: nothing changed, nothing fades or plays, no
+  /// shown texture is drawn by its owner, and less than a second passed
+  /// since the last real frame. Pacing still runs. Off by default.
+  void SetSkipUnchangedFrames(bool on);
+  /// The last DrawFrame left the shown frame as it was (tests, statistics).
+  bool LastFrameSkipped() const { return m_frame_skipped; }
   bool ResizeSwapChain(std::uint32_t width, std::uint32_t height);
   /// The caller holds the main mutex (Present and ReselectGpu do).
   bool RecoverDeviceLost(bool useWarp);
@@ -200,8 +208,14 @@ class RenderCore final : public ImageTextureSink {
                                                   int colorSpace);
   void SetOverlayTiming(int delayMs, int fadeInMs, int holdMs, int fadeOutMs);
   void ClearOverlayTiming();
-  void SetOverlayWithSystemUi(bool on) { m_overlay.withSystemUi = on ? 1 : 0; }
-  void SetOverlaySpriteOption(std::uint8_t option) { m_overlay.spriteOption = option; }
+  void SetOverlayWithSystemUi(bool on) {
+    NoteFrameChange();
+    m_overlay.withSystemUi = on ? 1 : 0;
+  }
+  void SetOverlaySpriteOption(std::uint8_t option) {
+    NoteFrameChange();
+    m_overlay.spriteOption = option;
+  }
   void SetOverlayRect(int x, int y, int width, int height);
   void SetOverlayOpacity(float factor);
   bool HasOverlay() const { return m_overlay.texture != nullptr; }
@@ -244,6 +258,7 @@ class RenderCore final : public ImageTextureSink {
     std::uint32_t width = 0;
     std::int32_t height = 0;
     std::uint8_t skipColorVision = 0;
+    std::uint8_t external = 0;  ///< registered: its owner draws into it
   };
   struct Retired {
     GpuTexturePtr resource;
@@ -352,6 +367,11 @@ class RenderCore final : public ImageTextureSink {
     std::uint8_t capturedRgba = 0;
   };
 
+  /// Something that the next frame shows changed (any thread).
+  void NoteFrameChange() { m_change_serial.fetch_add(1, std::memory_order_relaxed); }
+  /// The shown frame is what DrawFrame would draw now; main mutex held.
+  bool FrameIsCurrentLocked(std::uint64_t now_ms);
+  bool ShowsExternalTextureLocked() const;
   bool InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height);
   bool CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width, std::uint32_t height);
   void DestroyDeviceObjects();
@@ -423,6 +443,14 @@ class RenderCore final : public ImageTextureSink {
   std::uint64_t m_first_present_ms = 0;
   bool m_last_present_ok = false;
   bool m_frame_drawn = false;  ///< the current frame buffer holds a frame not yet presented
+  // Unchanged-frame skipping (main mutex, except the serial).
+  std::atomic<std::uint64_t> m_change_serial{1};
+  bool m_skip_unchanged = false;
+  bool m_frame_skipped = false;
+  std::uint64_t m_drawn_serial = 0;  ///< serial when the last real frame was composed
+  bool m_shown_valid = false;        ///< the screen shows the frame of m_shown_serial
+  std::uint64_t m_shown_serial = 0;
+  std::uint64_t m_shown_ms = 0;
   PresentHook m_present_hook;
   PresentOverride m_present_override;
   int m_test_recovery_failures = 0;

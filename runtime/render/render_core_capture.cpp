@@ -46,7 +46,10 @@ GpuTexture* RenderCore::LastPresentedBuffer() {
   if (!chain->IsOffscreen()) {
     // A window's presented images belong to the presentation engine and
     // cannot be read: the frame is composed again into the current buffer.
-    if (!m_frame_drawn) DrawFrame();
+    if (!m_frame_drawn) {
+      m_shown_valid = false;  // draw even when the shown frame is current
+      DrawFrame();
+    }
     GpuTexture* t = m_device ? m_device->BackBuffer(m_device->SwapChain()->GetCurrentBackBufferIndex()) : nullptr;
     if (!t || t->Width() == 0 || t->Height() == 0) return nullptr;
     if (m_scaler) m_scaler->WaitForIdle();

@@ -236,8 +236,77 @@ bool RenderCore::OverlayQuad(std::uint32_t now, ScalerSprite* q) {
   return true;
 }
 
+void RenderCore::SetSkipUnchangedFrames(bool on) {
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  m_skip_unchanged = on;
+  m_frame_skipped = false;
+}
+
+bool RenderCore::ShowsExternalTextureLocked() const {
+  auto external = [&](int id) {
+    return id >= 1 && static_cast<std::size_t>(id) <= m_textures.size() &&
+           m_textures[static_cast<std::size_t>(id - 1)].external;
+  };
+  for (const std::vector<SystemUiSprite>* list : {&m_current, &m_held}) {
+    for (const SystemUiSprite& s : *list) {
+      if (external(s.textureId) || external(s.ruleTextureId) || external(s.maskTextureId)) return true;
+    }
+  }
+  return false;
+}
+
+bool RenderCore::FrameIsCurrentLocked(std::uint64_t now_ms) {
+  if (!m_skip_unchanged || !m_shown_valid || m_lost_pending) return false;
+  if (m_change_serial.load(std::memory_order_relaxed) != m_shown_serial) return false;
+  // A real frame at least once a second keeps the window's contents fresh.
+  if (now_ms - m_shown_ms >= 1000) return false;
+  GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
+  if (!chain) return false;
+  if (m_window) {
+    std::uint32_t w = 0, h = 0;
+    ClientSize(&w, &h);
+    if (w > 0 && h > 0 && (w != chain->Width() || h != chain->Height())) return false;
+  }
+  // Anything that moves with time.
+  if (m_overlay.texture && m_overlay.armed) return false;
+  if (m_color_layer.alpha > 0.001f || m_color_layer.fadeInMs > 0) return false;
+  {
+    std::lock_guard<std::mutex> fade(m_fade_mutex);
+    if (m_fade.active) return false;
+  }
+  {
+    std::lock_guard<std::mutex> filter(m_filter_mutex);
+    for (const FilterSlot& f : m_filter_slots) {
+      if (f.enabled) return false;
+    }
+  }
+  int transition_ids[2];
+  {
+    std::lock_guard<std::mutex> transition(m_transition_mutex);
+    transition_ids[0] = m_transition.textureId;
+    transition_ids[1] = m_transition.ruleTextureId;
+  }
+  std::lock_guard<std::mutex> tex(m_texture_mutex);
+  if (m_ui.fading || m_ui.fadeStartPending || m_ui.coverActive) return false;
+  for (const int id : transition_ids) {
+    if (id >= 1 && static_cast<std::size_t>(id) <= m_textures.size() &&
+        m_textures[static_cast<std::size_t>(id - 1)].external) {
+      return false;
+    }
+  }
+  return !ShowsExternalTextureLocked();
+}
+
 void RenderCore::DrawFrame() {
   std::lock_guard<std::mutex> lock(m_main_mutex);
+  if (FrameIsCurrentLocked(NowMs())) {
+    m_frame_skipped = true;
+    return;
+  }
+  m_frame_skipped = false;
+  // Changes made while this frame is composed (on other threads, or by the
+  // screen layers' own textures) count for the next one.
+  m_drawn_serial = m_change_serial.load(std::memory_order_relaxed);
   if (m_scaler) m_scaler->SetColorAdjust(m_color);
   const int wrap_slot = UpdateScreenFilterState();
   m_last_list.clear();
@@ -260,6 +329,7 @@ void RenderCore::DrawFrame() {
     if (want_w > 0 && want_h > 0 && (want_w != chain->Width() || want_h != chain->Height())) {
       const std::uint32_t cur_w = chain->Width(), cur_h = chain->Height();
       if (m_device->ResizeBackBuffers(want_w, want_h)) {
+        NoteFrameChange();
         m_last_width = want_w;
         m_last_height = want_h;
       } else {
@@ -430,9 +500,24 @@ void RenderCore::DrawFrame() {
 void RenderCore::Present() {
   std::lock_guard<std::mutex> lock(m_main_mutex);
   m_last_present_ok = false;
+  const bool drawn = m_frame_drawn;
   m_frame_drawn = false;
   GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
-  if (m_window && (WindowGone() || !m_window->IsVisible() || m_window->IsMinimised())) return;
+  if (m_window && (WindowGone() || !m_window->IsVisible() || m_window->IsMinimised())) {
+    m_shown_valid = false;
+    return;
+  }
+  if (m_frame_skipped) {
+    // The screen already shows this frame: only the pacing runs.
+    m_last_present_ok = true;
+    if (RenderSettings::Get().vsync.load() != 0) {
+      RenderSettings::Get().ResetPacing();
+    } else {
+      RenderSettings::Get().PaceFrame();
+    }
+    return;
+  }
+  m_shown_valid = false;
   GpuResult hr = kGpuOk;
   std::uint32_t interval = 0;
   const bool vsync = RenderSettings::Get().vsync.load() != 0;
@@ -452,7 +537,11 @@ void RenderCore::Present() {
     }
     if (m_present_hook) m_present_hook(1, interval);
     // The present mode follows the interval from the next frame on.
-    if (!m_present_override && !GpuFailed(hr)) m_device->SetVsync(interval != 0);
+    if (!m_present_override && !GpuFailed(hr)) {
+      const GpuPresentMode mode = chain->PresentMode();
+      m_device->SetVsync(interval != 0);
+      if (m_device->SwapChain()->PresentMode() != mode) NoteFrameChange();  // new, empty buffers
+    }
     if (vsync) {
       RenderSettings::Get().ResetPacing();
     } else if (interval == 0) {
@@ -478,6 +567,11 @@ void RenderCore::Present() {
     }
     if (!GpuFailed(hr)) {
       m_last_present_ok = true;
+      if (drawn) {
+        m_shown_valid = true;
+        m_shown_serial = m_drawn_serial;
+        m_shown_ms = NowMs();
+      }
       m_lost_pending = 0;
       m_warp_next = 0;
       m_last_recovery = 0;
@@ -553,6 +647,7 @@ void RenderCore::Present() {
     if (w == 0 || h == 0) return;
     // An out-of-date chain needs new buffers even at the same size.
     if (m_device->ResizeBackBuffers(w, h, hr == kGpuOutOfDate)) {
+      NoteFrameChange();
       m_last_width = w;
       m_last_height = h;
       DebugOut("[RenderCore] Recover: ResizeSwapChain after Present failure succeeded\n");
@@ -573,6 +668,7 @@ bool RenderCore::ResizeSwapChain(std::uint32_t width, std::uint32_t height) {
     if (m_last_width == width && m_last_height == height) return true;
   }
   if (m_device->ResizeBackBuffers(width, height)) {
+    NoteFrameChange();
     m_last_width = m_device->SwapChain()->Width();
     m_last_height = m_device->SwapChain()->Height();
     DebugPrintf("[RenderCore] ResizeSwapChain ok %ux%u\n", width, height);
@@ -627,6 +723,7 @@ bool RenderCore::RecoverDeviceLost(bool useWarp) {
   m_scaler = std::make_unique<RenderCoreScaler>();
   m_scaler->Initialize(m_device.get(), m_pipeline.get());
   ApplySettingsToScaler();
+  NoteFrameChange();
   const std::uint32_t generation = m_device_generation.fetch_add(1) + 1;
   DebugPrintf("[RenderCore] RecoverDeviceLost: success (generation=%u warp=%d)\n", generation, useWarp ? 1 : 0);
   return true;

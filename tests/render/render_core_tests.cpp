@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -606,6 +607,87 @@ TEST(RenderCoreDeviceLossTest, SimulatedLossRecreatesTheDeviceAndFailedRecoveryF
   core.Present();
   EXPECT_FALSE(core.IsDeviceLostPending());
   EXPECT_FALSE(core.IsWarpRequestedForNextRecovery());
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+TEST(RenderCoreIdleTest, UnchangedFramesDoNoGpuWorkButEveryChangeIsDrawn) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  ManualClock clock;
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  core.SetSkipUnchangedFrames(true);
+  const auto px = SolidBgra(4, 4, 1, 2, 3, 255);
+  const int id = core.CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16);
+  ASSERT_GE(id, 1);
+  const SystemUiSprite sprite = Sprite(id, 0, 0, 64, 36);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  core.SetSystemUiSprites(&sprite, 1);
+  GpuDevice* gpu = core.GetD3D12Device();
+  auto frame = [&] {
+    core.DrawFrame();
+    core.Present();
+    EXPECT_TRUE(core.LastPresentSucceeded());
+    return gpu->SubmissionCount();
+  };
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) frame();
+  };
+  settle();
+  std::uint64_t before = frame();
+  EXPECT_EQ(frame(), before) << "an unchanged frame submits nothing";
+  EXPECT_TRUE(core.LastFrameSkipped());
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"same sprites set again", [&] { core.SetSystemUiSprites(&sprite, 1); }},
+      {"pixels of a shown texture", [&] { core.UpdateTexturePixels(id, px.data(), 4, 4, 16); }},
+      {"a second without a real frame", [&] { clock.AdvanceMs(1000); }},
+      {"colour adjustment", [&] { core.SetSepia(0.5f); }},
+      {"overlay placement", [&] { core.SetOverlayRect(0, 0, 8, 8); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    EXPECT_GT(frame(), before) << c.what;
+    before = frame();
+    EXPECT_EQ(frame(), before) << c.what << ": settles again";
+  }
+
+  // Time-driven state draws every frame until it ends.
+  core.StartScreenFade(0, 0, 0, 100, 0, 100);
+  before = frame();
+  clock.AdvanceMs(50);
+  EXPECT_GT(frame(), before) << "screen fade running";
+  clock.AdvanceMs(300);
+  settle();
+  before = frame();
+  EXPECT_EQ(frame(), before) << "screen fade over";
+
+  // A texture its owner draws into is drawn every frame while shown.
+  GpuTextureDesc d;
+  d.width = 4;
+  d.height = 4;
+  GpuTexturePtr target;
+  ASSERT_FALSE(GpuFailed(gpu->CreateTexture(d, &target)));
+  const int registered = core.RegisterTexture(target, 4, 4);
+  ASSERT_GE(registered, 1);
+  const SystemUiSprite shown = Sprite(registered, 0, 0, 64, 36);
+  core.SetSystemUiSprites(&shown, 1);
+  before = frame();
+  EXPECT_GT(frame(), before);
+  EXPECT_FALSE(core.LastFrameSkipped());
+  core.SetSystemUiSprites(&sprite, 1);
+  core.ReleaseTexture(registered);
+  target.reset();
+  settle();
+
+  core.SetSkipUnchangedFrames(false);
+  before = frame();
+  EXPECT_GT(frame(), before) << "skipping off";
   EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   core.Finalize();
 }

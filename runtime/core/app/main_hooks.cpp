@@ -101,6 +101,7 @@ bool InitRenderCore(std::string* error) {
     return false;
   }
   SetImageTextureSink(&GetRenderCore());
+  GetRenderCore().SetSkipUnchangedFrames(true);  // an unchanging screen costs no GPU work
   RunLoop::SetFpsListener([](int fps) { GetRenderCore().SetTargetFps(fps); });
   MainWindowHooks& window_hooks = window->hooks();
   window_hooks.resize_swap_chain = [] {
