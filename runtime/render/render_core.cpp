@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <future>
 #include <system_error>
 #include <strings.h>
@@ -85,28 +86,57 @@ bool RenderCore::MonitorFitArea(std::uint32_t* width, std::uint32_t* height) con
   return true;
 }
 
-bool RenderCore::InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height) {
-  std::lock_guard<std::mutex> lock(m_main_mutex);
-  if (m_device && m_scaler) return true;
-  m_native = info;
-  m_offscreen_width = width;
-  m_offscreen_height = height;
-  bool warp = false;
-  if (const char* env = std::getenv("TORVEX_FORCE_WARP")) {
-    const std::string value(env, strnlen(env, 31));
-    if (value == "1" || strcasecmp(value.c_str(), "true") == 0) {
-      DebugOut("[RenderCore] TORVEX_FORCE_WARP=1; forcing WARP device\n");
-      warp = true;
-    }
-  }
-  return CreateDeviceObjects(info, warp, width, height);
+namespace {
+
+// TORVEX_FORCE_WARP: "1" or, in any case, "true".
+bool ForcedWarp() {
+  const char* env = std::getenv("TORVEX_FORCE_WARP");
+  if (env == nullptr) return false;
+  const std::string value(env, strnlen(env, 31));
+  if (value != "1" && strcasecmp(value.c_str(), "true") != 0) return false;
+  DebugOut("[RenderCore] TORVEX_FORCE_WARP=1; forcing WARP device\n");
+  return true;
 }
 
-bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width,
-                                     std::uint32_t height) {
-  const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
-  // The shaders need no device: compile them while the device is made
-  // (or since StartWarmUp).
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+RenderCore::DeviceObjects RenderCore::BuildDeviceObjects(const NativeWindowInfo& info,
+                                                         const RenderCoreDevice::WindowState& window, bool warp, const RenderGpuPreference& preference,
+                                                         std::uint32_t width, std::uint32_t height,
+                                                         std::future<PipelineShaderSet> shaders) {
+  DeviceObjects built;
+  const auto start = std::chrono::steady_clock::now();
+  auto device = std::make_unique<RenderCoreDevice>();
+  device->SetInitialWindowState(window);
+  if (!device->Initialize(info, warp, &preference, width, height)) {
+    device->Shutdown();
+    DebugOut("[RenderCore] Initialize failed: RenderCoreDevice::Initialize returned false\n");
+    return built;
+  }
+  built.device_ms = MsSince(start);
+  const auto pipeline_start = std::chrono::steady_clock::now();
+  PipelineShaderSet compiled;
+  if (shaders.valid()) compiled = shaders.get();
+  auto pipeline = std::make_unique<RenderCorePipeline>();
+  if (!pipeline->Initialize(device.get(), &compiled)) {
+    pipeline->Shutdown();
+    device->Shutdown();
+    DebugOut("[RenderCore] Initialize failed: RenderCorePipeline::Initialize returned false\n");
+    return built;
+  }
+  built.pipeline_ms = MsSince(pipeline_start);
+  built.device = std::move(device);
+  built.pipeline = std::move(pipeline);
+  return built;
+}
+
+// The shaders need no device: they compile while the device is made (or
+// since StartWarmUp).
+std::future<PipelineShaderSet> RenderCore::TakeShaderWarmUp() {
   std::unique_ptr<WarmUp> warm = std::move(m_warm_up);
   std::future<PipelineShaderSet> shaders;
   if (warm && warm->shaders.valid()) shaders = std::move(warm->shaders);
@@ -115,28 +145,90 @@ bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, st
   } catch (const std::system_error&) {
     // no thread: the pipeline compiles them itself
   }
-  auto device = std::make_unique<RenderCoreDevice>();
-  device->SetPlatformWindow(m_window);
-  if (!device->Initialize(info, warp, &preference, width, height)) {
-    device->Shutdown();
-    DebugOut("[RenderCore] Initialize failed: RenderCoreDevice::Initialize returned false\n");
-    return false;
-  }
-  PipelineShaderSet compiled;
-  if (shaders.valid()) compiled = shaders.get();
-  auto pipeline = std::make_unique<RenderCorePipeline>();
-  if (!pipeline->Initialize(device.get(), &compiled)) {
-    pipeline->Shutdown();
-    device->Shutdown();
-    DebugOut("[RenderCore] Initialize failed: RenderCorePipeline::Initialize returned false\n");
-    return false;
-  }
-  m_device = std::move(device);
-  m_pipeline = std::move(pipeline);
+  return shaders;
+}
+
+bool RenderCore::InstallDeviceObjects(DeviceObjects built) {
+  if (!built.device || !built.pipeline) return false;
+  m_device = std::move(built.device);
+  m_device->SetPlatformWindow(m_window);
+  m_pipeline = std::move(built.pipeline);
   m_scaler = std::make_unique<RenderCoreScaler>();
   m_scaler->Initialize(m_device.get(), m_pipeline.get());
   ApplySettingsToScaler();
+  NoteFrameChange();
   return true;
+}
+
+bool RenderCore::InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height) {
+  EnsureInitialized();
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  if (m_device && m_scaler) return true;
+  m_native = info;
+  m_offscreen_width = width;
+  m_offscreen_height = height;
+  return CreateDeviceObjects(info, ForcedWarp(), width, height);
+}
+
+bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width,
+                                     std::uint32_t height) {
+  return InstallDeviceObjects(BuildDeviceObjects(info, RenderCoreDevice::ReadWindowState(m_window), warp,
+                                                 RenderSettings::Get().GetGpuPreference(), width, height,
+                                                 TakeShaderWarmUp()));
+}
+
+bool RenderCore::InitializeAsync(PlatformWindow* window) {
+  EnsureInitialized();
+  std::lock_guard<std::mutex> init_lock(m_init_mutex);
+  std::unique_lock<std::mutex> lock(m_main_mutex);
+  if (m_device && m_scaler) return true;
+  m_window = window;
+  m_window_handle = window ? window->Handle() : nullptr;
+  m_native = window ? window->NativeInfo() : NativeWindowInfo{};
+  m_offscreen_width = m_offscreen_height = 0;
+  RenderCoreScaler::SetFitAreaProvider(
+      window ? RenderCoreScaler::FitAreaProvider([this](std::uint32_t* w, std::uint32_t* h) { return MonitorFitArea(w, h); })
+             : RenderCoreScaler::FitAreaProvider());
+  const bool warp = ForcedWarp();
+  const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
+  std::future<PipelineShaderSet> shaders = TakeShaderWarmUp();
+  const RenderCoreDevice::WindowState state = RenderCoreDevice::ReadWindowState(window);
+  try {
+    m_pending_init = std::async(std::launch::async,
+                                [info = m_native, state, warp, preference, shaders = std::move(shaders)]() mutable {
+                                  return BuildDeviceObjects(info, state, warp, preference, 0, 0, std::move(shaders));
+                                });
+  } catch (const std::system_error&) {
+    return InstallDeviceObjects(BuildDeviceObjects(m_native, state, warp, preference, 0, 0, TakeShaderWarmUp()));
+  }
+  m_init_started = std::chrono::steady_clock::now();
+  m_init_pending.store(true, std::memory_order_release);
+  return true;
+}
+
+bool RenderCore::FinishInitialize() {
+  std::lock_guard<std::mutex> init_lock(m_init_mutex);
+  if (!m_init_pending.load(std::memory_order_acquire)) return IsInitializedNow();
+  const auto wait_start = std::chrono::steady_clock::now();
+  DeviceObjects built = m_pending_init.get();
+  const double waited = MsSince(wait_start);
+  const double overlapped = std::chrono::duration<double, std::milli>(wait_start - m_init_started).count();
+  const double device_ms = built.device_ms, pipeline_ms = built.pipeline_ms;
+  bool ok;
+  {
+    std::lock_guard<std::mutex> lock(m_main_mutex);
+    ok = InstallDeviceObjects(std::move(built));
+  }
+  m_init_pending.store(false, std::memory_order_release);
+  if (ok) {
+    DiagLog::Writef("[起動] 描画の準備: 装置 %.0fms + パイプライン %.0fms（別スレッド。その間に他の準備 %.0fms、待ち %.0fms）\n",
+                    device_ms, pipeline_ms, overlapped, waited);
+  }
+  return ok;
+}
+
+void RenderCore::EnsureInitialized() {
+  if (m_init_pending.load(std::memory_order_acquire)) FinishInitialize();
 }
 
 void RenderCore::ApplySettingsToScaler() {
@@ -161,6 +253,7 @@ void RenderCore::DestroyDeviceObjects() {
 }
 
 void RenderCore::Finalize() {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   m_warm_up.reset();  // waits for its threads
   if (m_window) RenderCoreScaler::SetFitAreaProvider(nullptr);
@@ -182,16 +275,38 @@ void RenderCore::Finalize() {
   DestroyDeviceObjects();
 }
 
-bool RenderCore::IsInitialized() const { return m_device && m_scaler && m_device->SwapChain(); }
+bool RenderCore::IsInitializedNow() const { return m_device && m_scaler && m_device->SwapChain(); }
 
-GpuDevice* RenderCore::GetD3D12Device() const { return m_device ? m_device->Device() : nullptr; }
+bool RenderCore::IsInitialized() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return IsInitializedNow();
+}
+
+GpuDevice* RenderCore::GetD3D12Device() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return m_device ? m_device->Device() : nullptr;
+}
+
+RenderCoreDevice* RenderCore::GetDevice() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return m_device.get();
+}
+
+RenderCoreScaler* RenderCore::GetScaler() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return m_scaler.get();
+}
 
 std::string RenderCore::GetAdapterDescription() {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   return m_device ? m_device->AdapterName() : std::string();
 }
 
-bool RenderCore::IsUsingWarp() const { return m_device && m_device->UsingWarp(); }
+bool RenderCore::IsUsingWarp() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return m_device && m_device->UsingWarp();
+}
 
 void RenderCore::SetAspectMode(int mode) {
   NoteFrameChange();
@@ -276,6 +391,7 @@ bool RenderCore::UploadTexture(const std::uint8_t* pixels, int width, int height
 }
 
 int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
+  EnsureInitialized();
   if (!m_device || !pixels || width <= 0 || height <= 0 || strideBytes <= 0) return 0;
   ReleaseRetiredResources();
   GpuTexturePtr texture;
@@ -298,6 +414,7 @@ int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int 
 }
 
 int RenderCore::RegisterTexture(GpuTexturePtr resource, int width, int height) {
+  EnsureInitialized();
   if (!resource || width < 1 || height < 1) return 0;
   const int id = StoreTexture(std::move(resource), static_cast<std::uint32_t>(width), height, 0);
   // Its owner draws into it behind our back: frames showing it always draw.
@@ -307,6 +424,7 @@ int RenderCore::RegisterTexture(GpuTexturePtr resource, int width, int height) {
 }
 
 void RenderCore::ReleaseTexture(int id) {
+  EnsureInitialized();
   NoteFrameChange();
   if (id < 1) return;
   // The fence value is taken before the lock: signalling touches the queue.
@@ -362,6 +480,7 @@ void RenderCore::ReleaseAllTexturesLocked() {
 }
 
 void RenderCore::ReleaseAllTextures() {
+  EnsureInitialized();
   if (m_device) m_device->WaitForGpu();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   ReleaseAllTexturesLocked();
@@ -487,6 +606,7 @@ bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int 
 }
 
 void RenderCore::BeginTextureUploadBatch() {
+  EnsureInitialized();
   if (m_device && !m_batch.open) {
     m_batch.open = true;
     m_batch.listOpen = false;
@@ -520,6 +640,7 @@ bool RenderCore::OpenUploadBatchList() {
 }
 
 void RenderCore::EndTextureUploadBatch() {
+  EnsureInitialized();
   NoteFrameChange();
   if (!m_batch.open) return;
   m_batch.open = false;
@@ -559,6 +680,7 @@ void RenderCore::ReleaseUploadObjects() {
 
 int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const std::uint8_t* pixels, int width,
                                           int height, int strideBytes) {
+  EnsureInitialized();
   GpuDevice* gpu = GetD3D12Device();
   if (slotIndex < 0 || slotIndex >= kUploadSlotCount || !gpu || !pixels || width <= 0 || height <= 0 ||
       strideBytes <= 0) {

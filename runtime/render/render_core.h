@@ -8,7 +8,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +28,7 @@
 namespace torvex {
 
 class RenderCorePipeline;
+struct PipelineShaderSet;
 
 /// One textured quad of the composed frame, in frame-buffer pixels.
 struct SystemUiSprite {
@@ -103,6 +106,13 @@ class RenderCore final : public ImageTextureSink {
   bool Initialize(PlatformWindow* window);
   /// The same without a window: frames go to offscreen buffers of this size.
   bool InitializeOffscreen(std::uint32_t width, std::uint32_t height);
+  /// Initialize on a worker thread, so that the caller's other start-up
+  /// steps overlap device creation and pipeline building. The first call
+  /// that needs the device (textures, drawing, the getters) or
+  /// FinishInitialize waits for it. Call on the main thread.
+  bool InitializeAsync(PlatformWindow* window);
+  /// Waits for InitializeAsync, logs the time split; false when it failed.
+  bool FinishInitialize();
   /// Releases everything on the GPU; the object stays usable for Initialize.
   void Finalize();
   /// Starts compiling (or loading from the cache) the shaders on worker
@@ -110,8 +120,8 @@ class RenderCore final : public ImageTextureSink {
   void StartWarmUp();
   bool IsInitialized() const override;
   GpuDevice* GetD3D12Device() const;
-  RenderCoreDevice* GetDevice() const { return m_device.get(); }
-  RenderCoreScaler* GetScaler() const { return m_scaler.get(); }
+  RenderCoreDevice* GetDevice() const;
+  RenderCoreScaler* GetScaler() const;
   std::string GetAdapterDescription();
   bool IsUsingWarp() const;
   std::uint32_t GetDeviceGeneration() const { return m_device_generation.load(); }
@@ -372,6 +382,21 @@ class RenderCore final : public ImageTextureSink {
   /// The shown frame is what DrawFrame would draw now; main mutex held.
   bool FrameIsCurrentLocked(std::uint64_t now_ms);
   bool ShowsExternalTextureLocked() const;
+  /// Device and pipeline, made without touching RenderCore (a worker may).
+  struct DeviceObjects {
+    std::unique_ptr<RenderCoreDevice> device;
+    std::unique_ptr<RenderCorePipeline> pipeline;
+    double device_ms = 0, pipeline_ms = 0;
+  };
+  static DeviceObjects BuildDeviceObjects(const NativeWindowInfo& info, const RenderCoreDevice::WindowState& window,
+                                          bool warp,
+                                          const RenderGpuPreference& preference, std::uint32_t width,
+                                          std::uint32_t height, std::future<PipelineShaderSet> shaders);
+  std::future<PipelineShaderSet> TakeShaderWarmUp();
+  bool InstallDeviceObjects(DeviceObjects built);
+  /// Waits for a pending InitializeAsync.
+  void EnsureInitialized();
+  bool IsInitializedNow() const;
   bool InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height);
   bool CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width, std::uint32_t height);
   void DestroyDeviceObjects();
@@ -420,6 +445,11 @@ class RenderCore final : public ImageTextureSink {
   std::uint32_t m_last_width = 0, m_last_height = 0;
   struct WarmUp;
   std::unique_ptr<WarmUp> m_warm_up;  ///< from StartWarmUp until Initialize takes it
+  // InitializeAsync's worker, until the first use takes its objects.
+  std::mutex m_init_mutex;
+  std::atomic<bool> m_init_pending{false};
+  std::future<DeviceObjects> m_pending_init;
+  std::chrono::steady_clock::time_point m_init_started;
 
   // settings
   int m_aspect_mode = 0, m_scale_mode = 0;

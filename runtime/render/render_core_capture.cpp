@@ -67,6 +67,7 @@ void RenderCore::ReleaseCaptureObjects() {
 }
 
 bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<std::uint8_t>* outPixels) {
+  EnsureInitialized();
   if (outWidth) *outWidth = 0;
   if (outHeight) *outHeight = 0;
   if (outPixels) outPixels->clear();
@@ -115,6 +116,7 @@ bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<s
 }
 
 int RenderCore::SnapshotFrameToTexture() {
+  EnsureInitialized();
   GpuDevice* gpu = GetD3D12Device();
   if (!gpu) return 0;
   GpuTexture* back = LastPresentedBuffer();
@@ -146,6 +148,7 @@ int RenderCore::SnapshotFrameToTexture() {
 }
 
 bool RenderCore::RequestFrameCapture() {
+  EnsureInitialized();
   AsyncCapture& c = m_capture;
   GpuDevice* gpu = GetD3D12Device();
   if (c.pending || !gpu) return false;
@@ -189,6 +192,7 @@ bool RenderCore::RequestFrameCapture() {
 }
 
 int RenderCore::ReadCapturedFrameScaled(int width, int height, std::vector<std::uint8_t>* outPixels, bool wait) {
+  EnsureInitialized();
   AsyncCapture& c = m_capture;
   if (!c.pending || !c.buffer || !c.fence || !outPixels) return -1;
   if (c.fence->GetCompletedValue() < c.fenceCounter) {

@@ -298,6 +298,7 @@ bool RenderCore::FrameIsCurrentLocked(std::uint64_t now_ms) {
 }
 
 void RenderCore::DrawFrame() {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   if (FrameIsCurrentLocked(NowMs())) {
     m_frame_skipped = true;
@@ -498,6 +499,7 @@ void RenderCore::DrawFrame() {
 // Presenting
 
 void RenderCore::Present() {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   m_last_present_ok = false;
   const bool drawn = m_frame_drawn;
@@ -658,6 +660,7 @@ void RenderCore::Present() {
 }
 
 bool RenderCore::ResizeSwapChain(std::uint32_t width, std::uint32_t height) {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   if (!m_device || !m_device->SwapChain()) return false;
   if (width != 0 && height != 0 && width == m_last_width && height == m_last_height) return true;
@@ -705,6 +708,7 @@ bool RenderCore::RecoverDeviceLost(bool useWarp) {
   }
   const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
   auto device = std::make_unique<RenderCoreDevice>();
+  device->SetInitialWindowState(RenderCoreDevice::ReadWindowState(m_window));
   device->SetPlatformWindow(m_window);
   if (!device->Initialize(m_native, useWarp, &preference, m_offscreen_width, m_offscreen_height)) {
     device->Shutdown();
@@ -730,6 +734,7 @@ bool RenderCore::RecoverDeviceLost(bool useWarp) {
 }
 
 bool RenderCore::ReselectGpu() {
+  EnsureInitialized();
   bool result = false;
   {
     std::lock_guard<std::mutex> lock(m_main_mutex);

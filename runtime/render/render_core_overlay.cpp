@@ -157,6 +157,7 @@ bool RenderCore::EnsureOverlayTexture(int width, int height) {
 }
 
 bool RenderCore::SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
+  EnsureInitialized();
   if (!pixels || strideBytes < 1) return false;
   PixelsUser user{pixels, strideBytes};
   return UpdateOverlayTextureFromBgra32WithCallback(width, height, nullptr, &user);
@@ -164,6 +165,7 @@ bool RenderCore::SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, i
 
 bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int height, OverlayBgraSource callback,
                                                             void* user) {
+  EnsureInitialized();
   NoteFrameChange();
   GpuDevice* gpu = GetD3D12Device();
   if (!gpu || width <= 0 || height <= 0) return false;
@@ -284,6 +286,7 @@ bool RenderCore::BuildYuvPipeline() {
 
 bool RenderCore::UpdateOverlayTextureFromYuv420WithCallback(int width, int height, OverlayI420Source callback,
                                                             void* user, int colorSpace) {
+  EnsureInitialized();
   NoteFrameChange();
   GpuDevice* gpu = GetD3D12Device();
   OverlayState& o = m_overlay;

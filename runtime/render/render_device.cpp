@@ -194,15 +194,15 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
     }
     m_tearing_supported = m_swap_chain->TearingSupported();
   }
-  int screen_w = 0, screen_h = 0, screen_hz = 0;
-  if (m_platform_window && m_platform_window->GetScreenMode(&screen_w, &screen_h, &screen_hz)) {
+  const WindowState& ws = m_initial_window;
+  if (ws.screen_known) {
     DiagLog::Writef("[画面] %lux%lu @%luHz / バックバッファ=%u（Present は 1 垂直同期ぶん待つので、ここが 30Hz なら上限は "
                     "30fps）\n",
-                    static_cast<unsigned long>(screen_w), static_cast<unsigned long>(screen_h),
-                    static_cast<unsigned long>(screen_hz), kBackBufferCount);
+                    static_cast<unsigned long>(ws.screen_width), static_cast<unsigned long>(ws.screen_height),
+                    static_cast<unsigned long>(ws.refresh_hz), kBackBufferCount);
   }
-  long client_w = 0, client_h = 0;
-  ClientSize(&client_w, &client_h);
+  long client_w = ws.client_width, client_h = ws.client_height;
+  if (IsOffscreen()) ClientSize(&client_w, &client_h);
   char line[256];
   std::snprintf(line, sizeof(line), "[4:3] スワップチェーン作成: 要求=%ux%u 実際=%ux%u クライアント=%ldx%ld\n", width,
                 height, m_swap_chain->Width(), m_swap_chain->Height(), client_w, client_h);
@@ -252,6 +252,14 @@ bool RenderCoreDevice::CreateRenderTargetViews() {
     m_back_buffers.push_back(buffer);
   }
   return true;
+}
+
+RenderCoreDevice::WindowState RenderCoreDevice::ReadWindowState(const PlatformWindow* window) {
+  WindowState state;
+  if (window == nullptr) return state;
+  window->GetClientSize(&state.client_width, &state.client_height);
+  state.screen_known = window->GetScreenMode(&state.screen_width, &state.screen_height, &state.refresh_hz);
+  return state;
 }
 
 void RenderCoreDevice::ClientSize(long* width, long* height) const {

@@ -47,8 +47,17 @@ class RenderCoreDevice final {
   bool ResizeBackBuffers(std::uint32_t width, std::uint32_t height, bool rebuild = false);
   /// Present mode for vertical sync on or off; new buffers when it changes.
   bool SetVsync(bool on);
-  /// The window whose client size and screen the log lines report; set
-  /// before Initialize, may be null (offscreen). Not owned.
+  /// What Initialize logs of the window (read on the window's thread, as
+  /// Initialize may run on a worker).
+  struct WindowState {
+    int client_width = 0, client_height = 0;
+    bool screen_known = false;
+    int screen_width = 0, screen_height = 0, refresh_hz = 0;
+  };
+  static WindowState ReadWindowState(const PlatformWindow* window);
+  void SetInitialWindowState(const WindowState& state) { m_initial_window = state; }
+  /// The window whose client size later log lines report (main thread);
+  /// null offscreen. Not owned.
   void SetPlatformWindow(const PlatformWindow* window) { m_platform_window = window; }
   /// Signals the next fence value; 0 on failure. Any thread.
   std::uint64_t SignalFence();
@@ -93,6 +102,7 @@ class RenderCoreDevice final {
   mutable std::mutex m_fence_mutex;
   NativeWindowInfo m_window;
   const PlatformWindow* m_platform_window = nullptr;
+  WindowState m_initial_window;
   bool m_vsync = true;
   bool m_using_warp = false;
   bool m_tearing_supported = false;
