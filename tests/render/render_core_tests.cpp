@@ -692,6 +692,31 @@ TEST(RenderCoreIdleTest, UnchangedFramesDoNoGpuWorkButEveryChangeIsDrawn) {
   core.Finalize();
 }
 
+TEST(RenderCoreStartTest, AsyncInitialisationIsWaitedForByTheFirstUseAndLogsItsSplit) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  RenderCore core;
+  DebugCapture capture;
+  ASSERT_TRUE(core.InitializeAsync(nullptr));  // no window: an offscreen target
+  core.SetScaleMode(1);                        // stored now, given to the scaler when it exists
+  const auto px = SolidBgra(4, 4, 1, 2, 3, 255);
+  const int id = core.CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16);
+  EXPECT_GE(id, 1) << "the first texture waits for the device";
+  EXPECT_TRUE(capture.Contains("[起動] 描画の準備: 装置 "));
+  EXPECT_TRUE(core.FinishInitialize());
+  EXPECT_TRUE(core.IsInitialized());
+  EXPECT_EQ(core.GetScaleMode(), 1);
+  core.DrawFrame();
+  core.Present();
+  EXPECT_TRUE(core.LastPresentSucceeded());
+  core.Finalize();
+
+  // Finalize while the worker still runs waits for it.
+  RenderCore early;
+  ASSERT_TRUE(early.InitializeAsync(nullptr));
+  early.Finalize();
+  EXPECT_FALSE(early.IsInitialized());
+}
+
 TEST(RenderCoreDeviceLossTest, AnOutOfDateChainIsRebuiltNotTreatedAsALostDevice) {
   // Vulkan's out-of-date result must not share the device-reset code.
   EXPECT_NE(static_cast<std::uint32_t>(kGpuOutOfDate), 0x887A0007u);
