@@ -308,6 +308,91 @@ void UnfilterRowBgra(std::uint8_t* row, const std::uint8_t* up, std::size_t w, i
   }
 }
 
+// Two rows at once: row y's pixel x and row y + 1's pixel x - 1 in one
+// step. Row y + 1 reads row y's pixels x - 1 and x - 2 above it, which the
+// two steps before made, so the pair shares one dependency chain and runs
+// about twice as fast as two rows one after the other.
+constexpr std::uint64_t kLow7Bits64 = 0x7F7F7F7F7F7F7F7Full;
+constexpr std::uint64_t kHighBit64 = 0x8080808080808080ull;
+std::uint64_t AddBytes64(std::uint64_t a, std::uint64_t b) {
+  return ((a & kLow7Bits64) + (b & kLow7Bits64)) ^ ((a ^ b) & kHighBit64);
+}
+std::uint64_t AverageBytes64(std::uint64_t a, std::uint64_t b) { return (a & b) + (((a ^ b) >> 1) & kLow7Bits64); }
+std::uint64_t Pair(std::uint32_t low, std::uint32_t high) { return low | (static_cast<std::uint64_t>(high) << 32); }
+
+// Left needs no row above: the two rows simply run side by side.
+void UnfilterRowPairLeft(std::uint8_t* row0, std::uint8_t* row1, std::size_t w) {
+  std::uint64_t a = 0;
+  for (std::size_t x = 0; x < w; ++x) {
+    a = AddBytes64(a, Pair(Load32(row0 + x * 4), Load32(row1 + x * 4)));
+    Store32(row0 + x * 4, static_cast<std::uint32_t>(a));
+    Store32(row1 + x * 4, static_cast<std::uint32_t>(a >> 32));
+  }
+}
+
+void UnfilterRowPairAverage(std::uint8_t* row0, std::uint8_t* row1, const std::uint8_t* up, std::size_t w) {
+  std::uint64_t v = 0;  // row 0's pixel x - 1, row 1's pixel x - 2
+  for (std::size_t x = 0; x <= w; ++x) {
+    const std::uint64_t b = Pair(x < w ? Load32(up + x * 4) : 0u, static_cast<std::uint32_t>(v));
+    const std::uint64_t r = Pair(x < w ? Load32(row0 + x * 4) : 0u, x > 0 ? Load32(row1 + (x - 1) * 4) : 0u);
+    v = AddBytes64(r, AverageBytes64(v, b));
+    if (x < w) Store32(row0 + x * 4, static_cast<std::uint32_t>(v));
+    if (x > 0) Store32(row1 + (x - 1) * 4, static_cast<std::uint32_t>(v >> 32));
+  }
+}
+
+#if defined(__SSE2__)
+void UnfilterRowPairPaeth(std::uint8_t* row0, std::uint8_t* row1, const std::uint8_t* up, std::size_t w) {
+  // Eight lanes of 16 bits: four of row 0's pixel x, four of row 1's pixel x - 1.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = zero, c = zero;
+  std::uint32_t last_low = 0;  // row 0's pixel x - 1, which is above row 1's pixel x - 1
+  for (std::size_t x = 0; x <= w; ++x) {
+    const std::uint64_t above = Pair(x < w ? Load32(up + x * 4) : 0u, last_low);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(above)), zero);
+    const __m128i bc = _mm_sub_epi16(b, c);
+    const __m128i ac = _mm_sub_epi16(a, c);
+    const __m128i pa = Abs16(bc);
+    const __m128i pb = Abs16(ac);
+    const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+    const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i b_or_c = Select16(_mm_cmpgt_epi16(pb, pc), c, b);
+    const __m128i pred = Select16(not_a, b_or_c, a);
+    const std::uint64_t residual =
+        Pair(x < w ? Load32(row0 + x * 4) : 0u, x > 0 ? Load32(row1 + (x - 1) * 4) : 0u);
+    const __m128i v = _mm_add_epi8(_mm_packus_epi16(pred, pred), _mm_cvtsi64_si128(static_cast<long long>(residual)));
+    const std::uint64_t out = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+    if (x < w) Store32(row0 + x * 4, static_cast<std::uint32_t>(out));
+    if (x > 0) Store32(row1 + (x - 1) * 4, static_cast<std::uint32_t>(out >> 32));
+    last_low = static_cast<std::uint32_t>(out);
+    a = _mm_unpacklo_epi8(v, zero);
+    c = b;
+  }
+}
+#endif
+
+// Predictors whose rows are undone two at a time.
+bool PairsRows(int predictor) {
+#if defined(__SSE2__)
+  return predictor == 1 || predictor == 3 || predictor == 4;
+#else
+  return predictor == 1 || predictor == 3;
+#endif
+}
+
+// Undoes rows y and y + 1 together (PairsRows); `up` is row y - 1.
+void UnfilterRowPairBgra(std::uint8_t* row0, std::uint8_t* row1, const std::uint8_t* up, std::size_t w,
+                         int predictor) {
+  switch (predictor) {
+    case 1: UnfilterRowPairLeft(row0, row1, w); break;
+    case 3: UnfilterRowPairAverage(row0, row1, up, w); break;
+#if defined(__SSE2__)
+    case 4: UnfilterRowPairPaeth(row0, row1, up, w); break;
+#endif
+    default: break;
+  }
+}
+
 void SetAlphaOpaque(std::uint8_t* row, std::size_t w) {
   for (std::size_t x = 0; x < w; ++x) row[x * 4 + 3] = 255;
 }
@@ -321,13 +406,29 @@ void UnfilterLanes(const std::uint8_t* const planes[4], std::size_t w, std::size
                    bool opaque_lane3, std::uint8_t* out) {
   const std::vector<std::uint8_t> zeros(w, 0);
   const std::size_t row_bytes = w * 4;
-  for (std::size_t y = 0; y < h; ++y) {
+  auto gather = [&](std::size_t y) {
     const std::uint8_t* lanes[4];
     for (int k = 0; k < 4; ++k) lanes[k] = planes[k] != nullptr ? planes[k] + y * w : zeros.data();
+    GatherLanes(lanes, w, out + y * row_bytes);
+  };
+  // Row 0 alone (nothing above it), then pairs where the predictor allows.
+  for (std::size_t y = 0; y < h;) {
     std::uint8_t* row = out + y * row_bytes;
-    GatherLanes(lanes, w, row);
-    UnfilterRowBgra(row, y > 0 ? row - row_bytes : nullptr, w, predictor);
-    if (opaque_lane3 && y > 0) SetAlphaOpaque(row - row_bytes, w);
+    const std::uint8_t* up = y > 0 ? row - row_bytes : nullptr;
+    const bool pair = up != nullptr && y + 1 < h && PairsRows(predictor);
+    gather(y);
+    if (pair) {
+      gather(y + 1);
+      UnfilterRowPairBgra(row, row + row_bytes, up, w, predictor);
+    } else {
+      UnfilterRowBgra(row, up, w, predictor);
+    }
+    const std::size_t next = y + (pair ? 2 : 1);
+    // Rows before the last one made are read by no later row.
+    if (opaque_lane3) {
+      for (std::size_t k = y > 0 ? y - 1 : 0; k + 1 < next; ++k) SetAlphaOpaque(out + k * row_bytes, w);
+    }
+    y = next;
   }
   if (opaque_lane3 && h > 0) SetAlphaOpaque(out + (h - 1) * row_bytes, w);
 }
