@@ -233,26 +233,29 @@ __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si1
 __m128i Select16(__m128i mask, __m128i if_set, __m128i if_clear) {
   return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
 }
+// Paeth's choice in every 16-bit lane: p = a + b - c, pa = |b - c|,
+// pb = |a - c|, pc = |(a - c) + (b - c)|; a when pa <= pb and pa <= pc,
+// else b when pb <= pc, else c.
+__m128i PaethPredict16(__m128i a, __m128i b, __m128i c) {
+  const __m128i bc = _mm_sub_epi16(b, c);
+  const __m128i ac = _mm_sub_epi16(a, c);
+  const __m128i pa = Abs16(bc);
+  const __m128i pb = Abs16(ac);
+  const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+  const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+  return Select16(not_a, Select16(_mm_cmpgt_epi16(pb, pc), c, b), a);
+}
 #endif
 
 // Paeth with the row above present (the first row is the left predictor).
 void UnfilterRowPaeth(std::uint8_t* row, const std::uint8_t* up, std::size_t w) {
 #if defined(__SSE2__)
-  // Four lanes of 16 bits: p = a + b - c, pa = |b - c|, pb = |a - c|,
-  // pc = |(a - c) + (b - c)|; a when pa <= pb and pa <= pc, else b when
-  // pb <= pc, else c.
+  // Four lanes of 16 bits.
   const __m128i zero = _mm_setzero_si128();
   __m128i a = zero, c = zero;
   for (std::size_t x = 0; x < w; ++x) {
     const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load32(up + x * 4))), zero);
-    const __m128i bc = _mm_sub_epi16(b, c);
-    const __m128i ac = _mm_sub_epi16(a, c);
-    const __m128i pa = Abs16(bc);
-    const __m128i pb = Abs16(ac);
-    const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
-    const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-    const __m128i b_or_c = Select16(_mm_cmpgt_epi16(pb, pc), c, b);
-    const __m128i pred = Select16(not_a, b_or_c, a);
+    const __m128i pred = PaethPredict16(a, b, c);
     const __m128i r = _mm_cvtsi32_si128(static_cast<int>(Load32(row + x * 4)));
     const __m128i v = _mm_add_epi8(_mm_packus_epi16(pred, pred), r);
     Store32(row + x * 4, static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)));
@@ -350,14 +353,7 @@ void UnfilterRowPairPaeth(std::uint8_t* row0, std::uint8_t* row1, const std::uin
   for (std::size_t x = 0; x <= w; ++x) {
     const std::uint64_t above = Pair(x < w ? Load32(up + x * 4) : 0u, last_low);
     const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(above)), zero);
-    const __m128i bc = _mm_sub_epi16(b, c);
-    const __m128i ac = _mm_sub_epi16(a, c);
-    const __m128i pa = Abs16(bc);
-    const __m128i pb = Abs16(ac);
-    const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
-    const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-    const __m128i b_or_c = Select16(_mm_cmpgt_epi16(pb, pc), c, b);
-    const __m128i pred = Select16(not_a, b_or_c, a);
+    const __m128i pred = PaethPredict16(a, b, c);
     const std::uint64_t residual =
         Pair(x < w ? Load32(row0 + x * 4) : 0u, x > 0 ? Load32(row1 + (x - 1) * 4) : 0u);
     const __m128i v = _mm_add_epi8(_mm_packus_epi16(pred, pred), _mm_cvtsi64_si128(static_cast<long long>(residual)));
