@@ -171,7 +171,21 @@ void ExpandRgbToBgra(const std::uint8_t* src, std::uint8_t* dst, std::size_t pix
 
 // Byte x of the four lane rows -> the four bytes of pixel x.
 void GatherLanes(const std::uint8_t* const lanes[4], std::size_t count, std::uint8_t* out) {
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    __m128i in[4];
+    for (int k = 0; k < 4; ++k) in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[k] + i));
+    const __m128i lo01 = _mm_unpacklo_epi8(in[0], in[1]), hi01 = _mm_unpackhi_epi8(in[0], in[1]);
+    const __m128i lo23 = _mm_unpacklo_epi8(in[2], in[3]), hi23 = _mm_unpackhi_epi8(in[2], in[3]);
+    __m128i* o = reinterpret_cast<__m128i*>(out + i * 4);
+    _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(lo01, lo23));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(lo01, lo23));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(hi01, hi23));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(hi01, hi23));
+  }
+#endif
+  for (; i < count; ++i) {
     const std::uint32_t v = lanes[0][i] | (static_cast<std::uint32_t>(lanes[1][i]) << 8) |
                             (static_cast<std::uint32_t>(lanes[2][i]) << 16) |
                             (static_cast<std::uint32_t>(lanes[3][i]) << 24);
