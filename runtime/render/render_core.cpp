@@ -34,8 +34,10 @@ RenderCore& GetRenderCore() {
   return core;
 }
 
+// Render work that needs no window, started before the window exists.
 struct RenderCore::WarmUp {
   std::future<PipelineShaderSet> shaders;
+  std::future<std::unique_ptr<GpuFactory>> factory;  ///< the Vulkan instance, made while the window is
 };
 
 RenderCore::RenderCore() = default;
@@ -48,10 +50,15 @@ void RenderCore::StartWarmUp() {
   auto warm = std::make_unique<WarmUp>();
   try {
     warm->shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
+    warm->factory = std::async(std::launch::async, [] {
+      std::unique_ptr<GpuFactory> factory;
+      if (GpuFailed(CreateGpuFactory(false, &factory))) factory.reset();
+      return factory;
+    });
   } catch (const std::system_error&) {
-    return;  // no thread: Initialize compiles them itself
+    // no thread (or only one): Initialize makes the rest itself
   }
-  m_warm_up = std::move(warm);
+  if (warm->shaders.valid()) m_warm_up = std::move(warm);
 }
 
 // ---------------------------------------------------------------------------
@@ -107,11 +114,12 @@ double MsSince(std::chrono::steady_clock::time_point start) {
 RenderCore::DeviceObjects RenderCore::BuildDeviceObjects(const NativeWindowInfo& info,
                                                          const RenderCoreDevice::WindowState& window, bool warp, const RenderGpuPreference& preference,
                                                          std::uint32_t width, std::uint32_t height,
-                                                         std::future<PipelineShaderSet> shaders) {
+                                                         std::unique_ptr<WarmUp> warm) {
   DeviceObjects built;
   const auto start = std::chrono::steady_clock::now();
   auto device = std::make_unique<RenderCoreDevice>();
   device->SetInitialWindowState(window);
+  if (warm->factory.valid()) device->AdoptFactory(warm->factory.get());
   if (!device->Initialize(info, warp, &preference, width, height)) {
     device->Shutdown();
     DebugOut("[RenderCore] Initialize failed: RenderCoreDevice::Initialize returned false\n");
@@ -120,7 +128,7 @@ RenderCore::DeviceObjects RenderCore::BuildDeviceObjects(const NativeWindowInfo&
   built.device_ms = MsSince(start);
   const auto pipeline_start = std::chrono::steady_clock::now();
   PipelineShaderSet compiled;
-  if (shaders.valid()) compiled = shaders.get();
+  if (warm->shaders.valid()) compiled = warm->shaders.get();
   auto pipeline = std::make_unique<RenderCorePipeline>();
   if (!pipeline->Initialize(device.get(), &compiled)) {
     pipeline->Shutdown();
@@ -134,18 +142,17 @@ RenderCore::DeviceObjects RenderCore::BuildDeviceObjects(const NativeWindowInfo&
   return built;
 }
 
-// The shaders need no device: they compile while the device is made (or
-// since StartWarmUp).
-std::future<PipelineShaderSet> RenderCore::TakeShaderWarmUp() {
+// What StartWarmUp began; the shaders need no device, so without a warm-up
+// they compile while the device is made.
+std::unique_ptr<RenderCore::WarmUp> RenderCore::TakeWarmUp() {
   std::unique_ptr<WarmUp> warm = std::move(m_warm_up);
-  std::future<PipelineShaderSet> shaders;
-  if (warm && warm->shaders.valid()) shaders = std::move(warm->shaders);
+  if (!warm) warm = std::make_unique<WarmUp>();
   try {
-    if (!shaders.valid()) shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
+    if (!warm->shaders.valid()) warm->shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
   } catch (const std::system_error&) {
     // no thread: the pipeline compiles them itself
   }
-  return shaders;
+  return warm;
 }
 
 bool RenderCore::InstallDeviceObjects(DeviceObjects built) {
@@ -174,7 +181,7 @@ bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, st
                                      std::uint32_t height) {
   return InstallDeviceObjects(BuildDeviceObjects(info, RenderCoreDevice::ReadWindowState(m_window), warp,
                                                  RenderSettings::Get().GetGpuPreference(), width, height,
-                                                 TakeShaderWarmUp()));
+                                                 TakeWarmUp()));
 }
 
 bool RenderCore::InitializeAsync(PlatformWindow* window) {
@@ -191,15 +198,15 @@ bool RenderCore::InitializeAsync(PlatformWindow* window) {
              : RenderCoreScaler::FitAreaProvider());
   const bool warp = ForcedWarp();
   const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
-  std::future<PipelineShaderSet> shaders = TakeShaderWarmUp();
+  std::shared_ptr<WarmUp> warm = TakeWarmUp();  // shared: a failed launch keeps it
   const RenderCoreDevice::WindowState state = RenderCoreDevice::ReadWindowState(window);
   try {
-    m_pending_init = std::async(std::launch::async,
-                                [info = m_native, state, warp, preference, shaders = std::move(shaders)]() mutable {
-                                  return BuildDeviceObjects(info, state, warp, preference, 0, 0, std::move(shaders));
-                                });
+    m_pending_init = std::async(std::launch::async, [info = m_native, state, warp, preference, warm]() {
+      return BuildDeviceObjects(info, state, warp, preference, 0, 0, std::make_unique<WarmUp>(std::move(*warm)));
+    });
   } catch (const std::system_error&) {
-    return InstallDeviceObjects(BuildDeviceObjects(m_native, state, warp, preference, 0, 0, TakeShaderWarmUp()));
+    return InstallDeviceObjects(
+        BuildDeviceObjects(m_native, state, warp, preference, 0, 0, std::make_unique<WarmUp>(std::move(*warm))));
   }
   m_init_started = std::chrono::steady_clock::now();
   m_init_pending.store(true, std::memory_order_release);

@@ -382,6 +382,7 @@ class RenderCore final : public ImageTextureSink {
   /// The shown frame is what DrawFrame would draw now; main mutex held.
   bool FrameIsCurrentLocked(std::uint64_t now_ms);
   bool ShowsExternalTextureLocked() const;
+  struct WarmUp;
   /// Device and pipeline, made without touching RenderCore (a worker may).
   struct DeviceObjects {
     std::unique_ptr<RenderCoreDevice> device;
@@ -391,8 +392,8 @@ class RenderCore final : public ImageTextureSink {
   static DeviceObjects BuildDeviceObjects(const NativeWindowInfo& info, const RenderCoreDevice::WindowState& window,
                                           bool warp,
                                           const RenderGpuPreference& preference, std::uint32_t width,
-                                          std::uint32_t height, std::future<PipelineShaderSet> shaders);
-  std::future<PipelineShaderSet> TakeShaderWarmUp();
+                                          std::uint32_t height, std::unique_ptr<WarmUp> warm);
+  std::unique_ptr<WarmUp> TakeWarmUp();
   bool InstallDeviceObjects(DeviceObjects built);
   /// Waits for a pending InitializeAsync.
   void EnsureInitialized();
@@ -443,7 +444,6 @@ class RenderCore final : public ImageTextureSink {
   std::unique_ptr<RenderCorePipeline> m_pipeline;
   std::unique_ptr<RenderCoreScaler> m_scaler;
   std::uint32_t m_last_width = 0, m_last_height = 0;
-  struct WarmUp;
   std::unique_ptr<WarmUp> m_warm_up;  ///< from StartWarmUp until Initialize takes it
   // InitializeAsync's worker, until the first use takes its objects.
   std::mutex m_init_mutex;

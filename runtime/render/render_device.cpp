@@ -106,7 +106,8 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
   m_using_warp = false;
   m_adapter_name.clear();
   std::string error;
-  GpuResult hr = CreateGpuFactory(false, &m_factory, &error);
+  GpuResult hr = kGpuOk;
+  if (!m_factory) hr = CreateGpuFactory(false, &m_factory, &error);
   if (GpuFailed(hr)) {
     LogStep("CreateDXGIFactory2", hr);
     return false;

@@ -56,6 +56,8 @@ class RenderCoreDevice final {
   };
   static WindowState ReadWindowState(const PlatformWindow* window);
   void SetInitialWindowState(const WindowState& state) { m_initial_window = state; }
+  /// A Vulkan instance made ahead of Initialize (null: Initialize makes one).
+  void AdoptFactory(std::unique_ptr<GpuFactory> factory) { m_factory = std::move(factory); }
   /// The window whose client size later log lines report (main thread);
   /// null offscreen. Not owned.
   void SetPlatformWindow(const PlatformWindow* window) { m_platform_window = window; }
