@@ -1,8 +1,11 @@
 // Decode speed of one 4096x4096 image with alpha: VKC with each codec (and
-// with a Paeth predictor) against PNG. Bytes processed = decoded BGRA bytes.
+// with each predictor) against PNG. Bytes processed = decoded BGRA bytes.
+// BM_VkcPredictor decodes the same picture without and with a predictor in
+// each iteration and reports the time ratio ("x_no_predictor").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +69,37 @@ void BM_Vkc(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(file.size()) / (1 << 20);
 }
 
+double DecodeSeconds(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>* pixels) {
+  int w = 0, h = 0, stride = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = torvex::VKCLoader::LoadFromMemory(file.data(), file.size(), pixels, &w, &h, &stride);
+  benchmark::DoNotOptimize(pixels->data());
+  return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1.0;
+}
+
+void BM_VkcPredictor(benchmark::State& state) {
+  const int codec = static_cast<int>(state.range(0));
+  const auto plain = MakeVkc(codec, 0);
+  const auto filtered = MakeVkc(codec, static_cast<int>(state.range(1)));
+  std::vector<std::uint8_t> pixels;
+  DecodeSeconds(filtered, &pixels);
+  double plain_total = 0, filtered_total = 0;
+  for (auto _ : state) {
+    const double p = DecodeSeconds(plain, &pixels);
+    const double f = DecodeSeconds(filtered, &pixels);
+    if (p < 0 || f < 0) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    plain_total += p;
+    filtered_total += f;
+    state.SetIterationTime(f);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSide * kSide * 4);
+  state.counters["no_predictor_ms"] = plain_total * 1000.0 / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  state.counters["x_no_predictor"] = plain_total > 0 ? filtered_total / plain_total : 0.0;
+}
+
 void BM_Png(benchmark::State& state) {
   const auto& rgba = SourceRgba();
   torvex::ImageBgra bgra;
@@ -98,8 +132,13 @@ BENCHMARK(BM_Vkc)
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({3, 0})
-    ->Args({1, 4})
-    ->Args({2, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+// Arguments: compression, predictor (1 left, 2 up, 3 average, 4 Paeth).
+BENCHMARK(BM_VkcPredictor)
+    ->ArgNames({"codec", "predictor"})
+    ->ArgsProduct({{1, 2}, {1, 2, 3, 4}})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_Png)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -27,7 +27,9 @@ inline constexpr GpuResult kGpuFail = static_cast<GpuResult>(0x80004005u);
 inline constexpr GpuResult kGpuInvalidArg = static_cast<GpuResult>(0x80070057u);
 inline constexpr GpuResult kGpuNotFound = static_cast<GpuResult>(0x887A0002u);
 inline constexpr GpuResult kGpuDeviceRemoved = static_cast<GpuResult>(0x887A0005u);
-inline constexpr GpuResult kGpuOutOfDate = static_cast<GpuResult>(0x887A0007u);
+/// The swap chain no longer matches its surface (a resize is due, the device
+/// is fine). A value of our own: no DXGI code shares it.
+inline constexpr GpuResult kGpuOutOfDate = static_cast<GpuResult>(0x88990001u);
 inline constexpr bool GpuFailed(GpuResult r) { return r < 0; }
 
 enum class GpuFormat : std::uint8_t { kUnknown, kR8G8B8A8Unorm, kB8G8R8A8Unorm, kR8Unorm, kR32G32B32A32Float };
@@ -200,11 +202,17 @@ class GpuFence {
   virtual bool Wait(std::uint64_t value, std::uint32_t timeout_ms) = 0;
 };
 
+/// How a window's swap chain waits for the display.
+enum class GpuPresentMode : std::uint8_t { kFifo, kMailbox, kImmediate };
+/// Vertical sync on: FIFO. Off: MAILBOX, else IMMEDIATE, else FIFO.
+GpuPresentMode ChoosePresentMode(bool vsync, bool mailbox_available, bool immediate_available);
+
 struct GpuSwapChainDesc {
   std::uint32_t width = 0;   ///< 0: the window's size
   std::uint32_t height = 0;
   std::uint32_t buffer_count = 3;
   bool allow_tearing = false;  ///< ask for an immediate present mode as well
+  bool vsync = true;           ///< the present mode to start with
 };
 
 /// The buffers a frame is drawn into: a window's swap chain, or offscreen
@@ -222,10 +230,16 @@ class GpuSwapChain {
   virtual std::uint32_t GetCurrentBackBufferIndex() = 0;
   /// Null for a bad index or when no buffer could be acquired.
   virtual GpuTexture* GetBuffer(std::uint32_t index) = 0;
-  /// Shows the current buffer; sync interval 0 presents at once where tearing is allowed.
+  /// Shows the current buffer (a buffer not drawn since it was acquired is
+  /// cleared to black first). The wait follows the present mode.
   virtual GpuResult Present(std::uint32_t sync_interval) = 0;
   /// New size; waits for the GPU. Buffers are replaced.
   virtual GpuResult ResizeBuffers(std::uint32_t width, std::uint32_t height) = 0;
+  /// Picks the present mode for vertical sync on or off (ChoosePresentMode);
+  /// a change waits for the GPU and replaces the buffers.
+  virtual GpuResult SetVsync(bool on) = 0;
+  virtual GpuPresentMode PresentMode() const = 0;
+  /// True when presenting without vertical sync tears (IMMEDIATE mode).
   virtual bool TearingSupported() const = 0;
 };
 

@@ -42,6 +42,13 @@ GpuFootprint GetCopyableFootprint(std::uint32_t width, std::uint32_t height, Gpu
   return f;
 }
 
+GpuPresentMode ChoosePresentMode(bool vsync, bool mailbox_available, bool immediate_available) {
+  if (vsync) return GpuPresentMode::kFifo;
+  if (mailbox_available) return GpuPresentMode::kMailbox;
+  if (immediate_available) return GpuPresentMode::kImmediate;
+  return GpuPresentMode::kFifo;
+}
+
 namespace {
 
 constexpr std::uint32_t kTextureBindingBase = 16;
@@ -231,6 +238,23 @@ void Barrier(VkCommandBuffer cb, const VulkanTexture* t, VkImageLayout from, VkI
   b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
                        nullptr, 1, &b);
+}
+
+// Dynamic rendering into the whole texture (in the colour-attachment
+// layout), keeping its contents or clearing it to opaque black.
+void BeginRenderingInto(VkCommandBuffer cb, const VulkanTexture* t, bool clear_to_black) {
+  VkRenderingAttachmentInfo att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  att.imageView = t->view;
+  att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  att.loadOp = clear_to_black ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+  att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  att.clearValue.color = {{0.0f, 0.0f, 0.0f, 1.0f}};
+  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  ri.renderArea.extent = {t->width, t->height};
+  ri.layerCount = 1;
+  ri.colorAttachmentCount = 1;
+  ri.pColorAttachments = &att;
+  vkCmdBeginRendering(cb, &ri);
 }
 
 class VulkanBuffer final : public GpuBuffer {
@@ -1076,17 +1100,7 @@ class VulkanCommandList final : public GpuCommandList {
     mb.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     vkCmdPipelineBarrier(m_cb, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 1, &mb, 0, nullptr, 0, nullptr);
-    VkRenderingAttachmentInfo att{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    att.imageView = t->view;
-    att.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    att.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-    att.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-    ri.renderArea.extent = {t->width, t->height};
-    ri.layerCount = 1;
-    ri.colorAttachmentCount = 1;
-    ri.pColorAttachments = &att;
-    vkCmdBeginRendering(m_cb, &ri);
+    BeginRenderingInto(m_cb, t, false);
     m_rendering = t;
   }
 
@@ -1248,14 +1262,28 @@ class OffscreenSwapChain final : public GpuSwapChain {
     m_dev->WaitIdle();
     return Build(width, height);
   }
+  GpuResult SetVsync(bool on) override {
+    m_mode = on ? GpuPresentMode::kFifo : GpuPresentMode::kImmediate;
+    return kGpuOk;
+  }
+  GpuPresentMode PresentMode() const override { return m_mode; }
   bool TearingSupported() const override { return false; }
 
  private:
   VulkanDevice* m_dev;
   GpuFormat m_format;
   std::uint32_t m_count = 1, m_width = 0, m_height = 0, m_index = 0;
+  GpuPresentMode m_mode = GpuPresentMode::kFifo;
   std::vector<GpuTexturePtr> m_buffers;
 };
+
+VkPresentModeKHR ToVk(GpuPresentMode mode) {
+  switch (mode) {
+    case GpuPresentMode::kMailbox: return VK_PRESENT_MODE_MAILBOX_KHR;
+    case GpuPresentMode::kImmediate: return VK_PRESENT_MODE_IMMEDIATE_KHR;
+    default: return VK_PRESENT_MODE_FIFO_KHR;
+  }
+}
 
 class WindowSwapChain final : public GpuSwapChain {
  public:
@@ -1310,7 +1338,11 @@ class WindowSwapChain final : public GpuSwapChain {
     vkGetPhysicalDeviceSurfacePresentModesKHR(m_dev->physical, m_surface, &n, nullptr);
     std::vector<VkPresentModeKHR> modes(n);
     vkGetPhysicalDeviceSurfacePresentModesKHR(m_dev->physical, m_surface, &n, modes.data());
-    m_tearing = desc.allow_tearing && std::find(modes.begin(), modes.end(), VK_PRESENT_MODE_IMMEDIATE_KHR) != modes.end();
+    m_has_mailbox = std::find(modes.begin(), modes.end(), VK_PRESENT_MODE_MAILBOX_KHR) != modes.end();
+    m_has_immediate = std::find(modes.begin(), modes.end(), VK_PRESENT_MODE_IMMEDIATE_KHR) != modes.end();
+    m_tearing = desc.allow_tearing && ChoosePresentMode(false, m_has_mailbox, m_has_immediate) ==
+                                          GpuPresentMode::kImmediate;
+    m_mode = ChoosePresentMode(desc.vsync, m_has_mailbox, m_has_immediate);
     m_requested_count = std::max<std::uint32_t>(desc.buffer_count, 2);
     return Build(desc.width, desc.height);
   }
@@ -1331,9 +1363,14 @@ class WindowSwapChain final : public GpuSwapChain {
   }
 
   GpuResult Present(std::uint32_t sync_interval) override {
-    (void)sync_interval;
+    (void)sync_interval;  // the present mode decides (SetVsync)
     if (GpuFailed(m_dev->removed.load())) return m_dev->removed.load();
     if (!m_acquired && !Acquire()) return m_out_of_date ? kGpuOutOfDate : kGpuFail;
+    if (m_index >= m_buffers.size()) return kGpuFail;
+    if (!m_buffers[m_index]->content_defined) {
+      const GpuResult cleared = ClearToBlack(m_buffers[m_index].get());
+      if (GpuFailed(cleared)) return cleared;
+    }
     VkSemaphore done = m_done[m_index];
     std::lock_guard<std::mutex> lock(m_dev->queue_mutex);
     VkResult r = m_dev->SubmitLocked(nullptr, 0, &done, nullptr, 1, nullptr);
@@ -1357,6 +1394,13 @@ class WindowSwapChain final : public GpuSwapChain {
     if (width == 0 || height == 0) return kGpuInvalidArg;
     return Build(width, height);
   }
+  GpuResult SetVsync(bool on) override {
+    const GpuPresentMode mode = ChoosePresentMode(on, m_has_mailbox, m_has_immediate);
+    if (mode == m_mode) return kGpuOk;
+    m_mode = mode;
+    return Build(m_width, m_height);
+  }
+  GpuPresentMode PresentMode() const override { return m_mode; }
   bool TearingSupported() const override { return m_tearing; }
 
  private:
@@ -1364,6 +1408,19 @@ class WindowSwapChain final : public GpuSwapChain {
     VkSemaphore semaphore = VK_NULL_HANDLE;
     std::uint64_t consumed_at = 0;
   };
+
+  // A buffer acquired but never drawn holds undefined contents in an
+  // undefined layout: it is cleared and made presentable first.
+  GpuResult ClearToBlack(VulkanTexture* t) {
+    const GpuResult r = m_dev->RunImmediate([t](VkCommandBuffer cb) {
+      Barrier(cb, t, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+      BeginRenderingInto(cb, t, true);
+      vkCmdEndRendering(cb);
+      Barrier(cb, t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    });
+    if (!GpuFailed(r)) t->content_defined = true;
+    return r;
+  }
 
   void DestroyChain(VkSwapchainKHR chain) {
     for (VkSemaphore s : m_done) vkDestroySemaphore(m_dev->device, s, nullptr);
@@ -1401,7 +1458,7 @@ class WindowSwapChain final : public GpuSwapChain {
     ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
                             ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
                             : VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR;
-    ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    ci.presentMode = ToVk(m_mode);
     ci.clipped = VK_TRUE;
     ci.oldSwapchain = m_swapchain;
     VkSwapchainKHR chain = VK_NULL_HANDLE;
@@ -1474,6 +1531,8 @@ class WindowSwapChain final : public GpuSwapChain {
   VkColorSpaceKHR m_color_space = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
   GpuFormat m_format = GpuFormat::kUnknown;
   bool m_tearing = false;
+  bool m_has_mailbox = false, m_has_immediate = false;
+  GpuPresentMode m_mode = GpuPresentMode::kFifo;
   std::uint32_t m_requested_count = 3;
   std::uint32_t m_width = 0, m_height = 0, m_index = 0;
   bool m_acquired = false;

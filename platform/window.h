@@ -102,6 +102,12 @@ class PlatformWindow {
   /// Borderless full screen over the window's screen; false when refused.
   virtual bool SetFullScreen(bool full_screen) = 0;
   virtual bool IsFullScreen() const = 0;
+  /// Size in pixels and refresh rate (Hz, rounded) of the screen the window
+  /// is on; false when unknown.
+  virtual bool GetScreenMode(int* width, int* height, int* refresh_hz) const {
+    (void)width, (void)height, (void)refresh_hz;
+    return false;
+  }
 
   /// Replaces the menu bar's menus (top-level entries must have children).
   virtual void SetMenuBar(const std::vector<MenuItemSpec>& menus) = 0;

@@ -241,6 +241,16 @@ class QtWindow final : public PlatformWindow {
     return true;
   }
   bool IsFullScreen() const override { return m_widget->isFullScreen(); }
+  bool GetScreenMode(int* width, int* height, int* refresh_hz) const override {
+    const QScreen* screen = m_widget->screen();
+    if (screen == nullptr) return false;
+    const QSize size = screen->size();  // the units of the client size
+    if (size.width() <= 0 || size.height() <= 0) return false;
+    *width = size.width();
+    *height = size.height();
+    *refresh_hz = static_cast<int>(screen->refreshRate() + 0.5);
+    return true;
+  }
 
   void SetMenuBar(const std::vector<MenuItemSpec>& menus) override {
     QMenuBar* bar = m_widget->menuBar();

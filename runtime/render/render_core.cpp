@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <future>
 #include <system_error>
 #include <strings.h>
@@ -33,8 +34,10 @@ RenderCore& GetRenderCore() {
   return core;
 }
 
+// Render work that needs no window, started before the window exists.
 struct RenderCore::WarmUp {
   std::future<PipelineShaderSet> shaders;
+  std::future<std::unique_ptr<GpuFactory>> factory;  ///< the Vulkan instance, made while the window is
 };
 
 RenderCore::RenderCore() = default;
@@ -47,10 +50,15 @@ void RenderCore::StartWarmUp() {
   auto warm = std::make_unique<WarmUp>();
   try {
     warm->shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
+    warm->factory = std::async(std::launch::async, [] {
+      std::unique_ptr<GpuFactory> factory;
+      if (GpuFailed(CreateGpuFactory(false, &factory))) factory.reset();
+      return factory;
+    });
   } catch (const std::system_error&) {
-    return;  // no thread: Initialize compiles them itself
+    // no thread (or only one): Initialize makes the rest itself
   }
-  m_warm_up = std::move(warm);
+  if (warm->shaders.valid()) m_warm_up = std::move(warm);
 }
 
 // ---------------------------------------------------------------------------
@@ -60,66 +68,174 @@ bool RenderCore::Initialize(PlatformWindow* window) {
   m_window = window;
   m_window_handle = window ? window->Handle() : nullptr;
   const NativeWindowInfo info = window ? window->NativeInfo() : NativeWindowInfo{};
+  // Called by the scaler inside DrawFrame, under the main mutex.
+  RenderCoreScaler::SetFitAreaProvider(
+      window ? RenderCoreScaler::FitAreaProvider([this](std::uint32_t* w, std::uint32_t* h) { return MonitorFitArea(w, h); })
+             : RenderCoreScaler::FitAreaProvider());
   return InitializeImpl(info, 0, 0);
 }
 
 bool RenderCore::InitializeOffscreen(std::uint32_t width, std::uint32_t height) {
   m_window = nullptr;
   m_window_handle = nullptr;
+  RenderCoreScaler::SetFitAreaProvider(nullptr);
   return InitializeImpl(NativeWindowInfo{}, width, height);
 }
 
-bool RenderCore::InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height) {
-  std::lock_guard<std::mutex> lock(m_main_mutex);
-  if (m_device && m_scaler) return true;
-  m_native = info;
-  m_offscreen_width = width;
-  m_offscreen_height = height;
-  bool warp = false;
-  if (const char* env = std::getenv("TORVEX_FORCE_WARP")) {
-    const std::string value(env, strnlen(env, 31));
-    if (value == "1" || strcasecmp(value.c_str(), "true") == 0) {
-      DebugOut("[RenderCore] TORVEX_FORCE_WARP=1; forcing WARP device\n");
-      warp = true;
-    }
-  }
-  return CreateDeviceObjects(info, warp, width, height);
+// A window that covers its monitor and has a menu bar fits pictures into
+// the monitor's size, not into the frame buffer below the menu bar.
+bool RenderCore::MonitorFitArea(std::uint32_t* width, std::uint32_t* height) const {
+  if (!WindowCoversMonitor() || !m_window->IsMenuBarVisible()) return false;
+  int w = 0, h = 0, hz = 0;
+  if (!m_window->GetScreenMode(&w, &h, &hz) || w <= 0 || h <= 0) return false;
+  *width = static_cast<std::uint32_t>(w);
+  *height = static_cast<std::uint32_t>(h);
+  return true;
 }
 
-bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width,
-                                     std::uint32_t height) {
-  const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
-  // The shaders need no device: compile them while the device is made
-  // (or since StartWarmUp).
-  std::unique_ptr<WarmUp> warm = std::move(m_warm_up);
-  std::future<PipelineShaderSet> shaders;
-  if (warm && warm->shaders.valid()) shaders = std::move(warm->shaders);
-  try {
-    if (!shaders.valid()) shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
-  } catch (const std::system_error&) {
-    // no thread: the pipeline compiles them itself
-  }
+namespace {
+
+// TORVEX_FORCE_WARP: "1" or, in any case, "true".
+bool ForcedWarp() {
+  const char* env = std::getenv("TORVEX_FORCE_WARP");
+  if (env == nullptr) return false;
+  const std::string value(env, strnlen(env, 31));
+  if (value != "1" && strcasecmp(value.c_str(), "true") != 0) return false;
+  DebugOut("[RenderCore] TORVEX_FORCE_WARP=1; forcing WARP device\n");
+  return true;
+}
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+RenderCore::DeviceObjects RenderCore::BuildDeviceObjects(const NativeWindowInfo& info,
+                                                         const RenderCoreDevice::WindowState& window, bool warp, const RenderGpuPreference& preference,
+                                                         std::uint32_t width, std::uint32_t height,
+                                                         std::unique_ptr<WarmUp> warm) {
+  DeviceObjects built;
+  const auto start = std::chrono::steady_clock::now();
   auto device = std::make_unique<RenderCoreDevice>();
+  device->SetInitialWindowState(window);
+  if (warm->factory.valid()) device->AdoptFactory(warm->factory.get());
   if (!device->Initialize(info, warp, &preference, width, height)) {
     device->Shutdown();
     DebugOut("[RenderCore] Initialize failed: RenderCoreDevice::Initialize returned false\n");
-    return false;
+    return built;
   }
+  built.device_ms = MsSince(start);
+  const auto pipeline_start = std::chrono::steady_clock::now();
   PipelineShaderSet compiled;
-  if (shaders.valid()) compiled = shaders.get();
+  if (warm->shaders.valid()) compiled = warm->shaders.get();
   auto pipeline = std::make_unique<RenderCorePipeline>();
   if (!pipeline->Initialize(device.get(), &compiled)) {
     pipeline->Shutdown();
     device->Shutdown();
     DebugOut("[RenderCore] Initialize failed: RenderCorePipeline::Initialize returned false\n");
-    return false;
+    return built;
   }
-  m_device = std::move(device);
-  m_pipeline = std::move(pipeline);
+  built.pipeline_ms = MsSince(pipeline_start);
+  built.device = std::move(device);
+  built.pipeline = std::move(pipeline);
+  return built;
+}
+
+// What StartWarmUp began; the shaders need no device, so without a warm-up
+// they compile while the device is made.
+std::unique_ptr<RenderCore::WarmUp> RenderCore::TakeWarmUp() {
+  std::unique_ptr<WarmUp> warm = std::move(m_warm_up);
+  if (!warm) warm = std::make_unique<WarmUp>();
+  try {
+    if (!warm->shaders.valid()) warm->shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
+  } catch (const std::system_error&) {
+    // no thread: the pipeline compiles them itself
+  }
+  return warm;
+}
+
+bool RenderCore::InstallDeviceObjects(DeviceObjects built) {
+  if (!built.device || !built.pipeline) return false;
+  m_device = std::move(built.device);
+  m_device->SetPlatformWindow(m_window);
+  m_pipeline = std::move(built.pipeline);
   m_scaler = std::make_unique<RenderCoreScaler>();
   m_scaler->Initialize(m_device.get(), m_pipeline.get());
   ApplySettingsToScaler();
+  NoteFrameChange();
   return true;
+}
+
+bool RenderCore::InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height) {
+  EnsureInitialized();
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  if (m_device && m_scaler) return true;
+  m_native = info;
+  m_offscreen_width = width;
+  m_offscreen_height = height;
+  return CreateDeviceObjects(info, ForcedWarp(), width, height);
+}
+
+bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width,
+                                     std::uint32_t height) {
+  return InstallDeviceObjects(BuildDeviceObjects(info, RenderCoreDevice::ReadWindowState(m_window), warp,
+                                                 RenderSettings::Get().GetGpuPreference(), width, height,
+                                                 TakeWarmUp()));
+}
+
+bool RenderCore::InitializeAsync(PlatformWindow* window) {
+  EnsureInitialized();
+  std::lock_guard<std::mutex> init_lock(m_init_mutex);
+  std::unique_lock<std::mutex> lock(m_main_mutex);
+  if (m_device && m_scaler) return true;
+  m_window = window;
+  m_window_handle = window ? window->Handle() : nullptr;
+  m_native = window ? window->NativeInfo() : NativeWindowInfo{};
+  m_offscreen_width = m_offscreen_height = 0;
+  RenderCoreScaler::SetFitAreaProvider(
+      window ? RenderCoreScaler::FitAreaProvider([this](std::uint32_t* w, std::uint32_t* h) { return MonitorFitArea(w, h); })
+             : RenderCoreScaler::FitAreaProvider());
+  const bool warp = ForcedWarp();
+  const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
+  std::shared_ptr<WarmUp> warm = TakeWarmUp();  // shared: a failed launch keeps it
+  const RenderCoreDevice::WindowState state = RenderCoreDevice::ReadWindowState(window);
+  try {
+    m_pending_init = std::async(std::launch::async, [info = m_native, state, warp, preference, warm]() {
+      return BuildDeviceObjects(info, state, warp, preference, 0, 0, std::make_unique<WarmUp>(std::move(*warm)));
+    });
+  } catch (const std::system_error&) {
+    return InstallDeviceObjects(
+        BuildDeviceObjects(m_native, state, warp, preference, 0, 0, std::make_unique<WarmUp>(std::move(*warm))));
+  }
+  m_init_started = std::chrono::steady_clock::now();
+  m_init_pending.store(true, std::memory_order_release);
+  return true;
+}
+
+bool RenderCore::FinishInitialize() {
+  std::lock_guard<std::mutex> init_lock(m_init_mutex);
+  if (!m_init_pending.load(std::memory_order_acquire)) return IsInitializedNow();
+  const auto wait_start = std::chrono::steady_clock::now();
+  DeviceObjects built = m_pending_init.get();
+  const double waited = MsSince(wait_start);
+  const double overlapped = std::chrono::duration<double, std::milli>(wait_start - m_init_started).count();
+  const double device_ms = built.device_ms, pipeline_ms = built.pipeline_ms;
+  bool ok;
+  {
+    std::lock_guard<std::mutex> lock(m_main_mutex);
+    ok = InstallDeviceObjects(std::move(built));
+  }
+  m_init_pending.store(false, std::memory_order_release);
+  if (ok) {
+    DiagLog::Writef("[起動] 描画の準備: 装置 %.0fms + パイプライン %.0fms（別スレッド。その間に他の準備 %.0fms、待ち %.0fms）\n",
+                    device_ms, pipeline_ms, overlapped, waited);
+  }
+  return ok;
+}
+
+void RenderCore::EnsureInitialized() {
+  if (m_init_pending.load(std::memory_order_acquire)) FinishInitialize();
 }
 
 void RenderCore::ApplySettingsToScaler() {
@@ -144,8 +260,10 @@ void RenderCore::DestroyDeviceObjects() {
 }
 
 void RenderCore::Finalize() {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   m_warm_up.reset();  // waits for its threads
+  if (m_window) RenderCoreScaler::SetFitAreaProvider(nullptr);
   ReleaseOverlay();
   m_window = nullptr;
   m_window_handle = nullptr;
@@ -164,33 +282,59 @@ void RenderCore::Finalize() {
   DestroyDeviceObjects();
 }
 
-bool RenderCore::IsInitialized() const { return m_device && m_scaler && m_device->SwapChain(); }
+bool RenderCore::IsInitializedNow() const { return m_device && m_scaler && m_device->SwapChain(); }
 
-GpuDevice* RenderCore::GetD3D12Device() const { return m_device ? m_device->Device() : nullptr; }
+bool RenderCore::IsInitialized() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return IsInitializedNow();
+}
+
+GpuDevice* RenderCore::GetD3D12Device() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return m_device ? m_device->Device() : nullptr;
+}
+
+RenderCoreDevice* RenderCore::GetDevice() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return m_device.get();
+}
+
+RenderCoreScaler* RenderCore::GetScaler() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return m_scaler.get();
+}
 
 std::string RenderCore::GetAdapterDescription() {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   return m_device ? m_device->AdapterName() : std::string();
 }
 
-bool RenderCore::IsUsingWarp() const { return m_device && m_device->UsingWarp(); }
+bool RenderCore::IsUsingWarp() const {
+  const_cast<RenderCore*>(this)->EnsureInitialized();
+  return m_device && m_device->UsingWarp();
+}
 
 void RenderCore::SetAspectMode(int mode) {
+  NoteFrameChange();
   m_aspect_mode = std::clamp(mode, 0, 3);
   if (m_scaler) m_scaler->SetAspectMode(m_aspect_mode);
 }
 
 void RenderCore::SetScaleMode(int mode) {
+  NoteFrameChange();
   m_scale_mode = std::clamp(mode, 0, 2);
   if (m_scaler) m_scaler->SetScaleMode(m_scale_mode);
 }
 
 void RenderCore::SetScalingFilter(const ScalingFilterSettings& settings) {
+  NoteFrameChange();
   m_filter = settings;
   if (m_scaler) m_scaler->SetScalingFilter(settings);
 }
 
 void RenderCore::SetMultiCoreOptions(const MultiCoreOptions& options) {
+  NoteFrameChange();
   m_multi_core = options;
   if (m_scaler) m_scaler->SetMultiCoreOptions(options);
 }
@@ -199,6 +343,7 @@ void RenderCore::SetMultiCoreOptions(const MultiCoreOptions& options) {
 // Texture table
 
 int RenderCore::StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   ReleaseRetiredLocked();
   if (!m_ui.coverActive || m_held.empty()) {
@@ -253,6 +398,7 @@ bool RenderCore::UploadTexture(const std::uint8_t* pixels, int width, int height
 }
 
 int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
+  EnsureInitialized();
   if (!m_device || !pixels || width <= 0 || height <= 0 || strideBytes <= 0) return 0;
   ReleaseRetiredResources();
   GpuTexturePtr texture;
@@ -275,11 +421,18 @@ int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int 
 }
 
 int RenderCore::RegisterTexture(GpuTexturePtr resource, int width, int height) {
+  EnsureInitialized();
   if (!resource || width < 1 || height < 1) return 0;
-  return StoreTexture(std::move(resource), static_cast<std::uint32_t>(width), height, 0);
+  const int id = StoreTexture(std::move(resource), static_cast<std::uint32_t>(width), height, 0);
+  // Its owner draws into it behind our back: frames showing it always draw.
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  m_textures[static_cast<std::size_t>(id - 1)].external = 1;
+  return id;
 }
 
 void RenderCore::ReleaseTexture(int id) {
+  EnsureInitialized();
+  NoteFrameChange();
   if (id < 1) return;
   // The fence value is taken before the lock: signalling touches the queue.
   const std::uint64_t fence = m_device ? m_device->SignalFence() : 0;
@@ -309,6 +462,7 @@ GpuTexturePtr RenderCore::TextureRef(int id) {
 }
 
 void RenderCore::SetTextureSkipColorVision(int id, bool flag) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (id < 1 || static_cast<std::size_t>(id) > m_textures.size()) return;
   TextureEntry& e = m_textures[static_cast<std::size_t>(id - 1)];
@@ -323,6 +477,7 @@ void RenderCore::ResetSystemUiLocked() {
 }
 
 void RenderCore::ReleaseAllTexturesLocked() {
+  NoteFrameChange();
   m_current.clear();
   m_held.clear();
   m_textures.clear();
@@ -332,6 +487,7 @@ void RenderCore::ReleaseAllTexturesLocked() {
 }
 
 void RenderCore::ReleaseAllTextures() {
+  EnsureInitialized();
   if (m_device) m_device->WaitForGpu();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   ReleaseAllTexturesLocked();
@@ -457,6 +613,7 @@ bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int 
 }
 
 void RenderCore::BeginTextureUploadBatch() {
+  EnsureInitialized();
   if (m_device && !m_batch.open) {
     m_batch.open = true;
     m_batch.listOpen = false;
@@ -490,6 +647,8 @@ bool RenderCore::OpenUploadBatchList() {
 }
 
 void RenderCore::EndTextureUploadBatch() {
+  EnsureInitialized();
+  NoteFrameChange();
   if (!m_batch.open) return;
   m_batch.open = false;
   m_batch_owner.store(std::thread::id());
@@ -528,6 +687,7 @@ void RenderCore::ReleaseUploadObjects() {
 
 int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const std::uint8_t* pixels, int width,
                                           int height, int strideBytes) {
+  EnsureInitialized();
   GpuDevice* gpu = GetD3D12Device();
   if (slotIndex < 0 || slotIndex >= kUploadSlotCount || !gpu || !pixels || width <= 0 || height <= 0 ||
       strideBytes <= 0) {
@@ -575,6 +735,7 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   if (GpuFailed(gpu->ExecuteCommandLists(lists, 1))) return 2;
   ++slot.fenceValue;
   if (GpuFailed(gpu->Signal(slot.fence.get(), slot.fenceValue))) return 2;
+  NoteFrameChange();
   return 0;
 }
 
@@ -587,12 +748,14 @@ bool RenderCore::UpdateTexturePixels(int textureId, const std::uint8_t* pixels, 
 // System-UI sprites, fades and cover
 
 void RenderCore::SetSystemUiSprites(const SystemUiSprite* records, std::size_t count) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   m_current.clear();
   if (records && count > 0) m_current.assign(records, records + count);
 }
 
 void RenderCore::ClearSystemUiSprites() {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   m_current.clear();
   if (!(m_ui.fading && m_ui.fadingOut) && !m_ui.coverActive) {
@@ -602,6 +765,7 @@ void RenderCore::ClearSystemUiSprites() {
 }
 
 void RenderCore::SetSystemUiVisible(bool visible) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   const std::uint32_t now = TickMs();
   if (visible) {
@@ -653,6 +817,7 @@ void RenderCore::SetSystemUiFadeOutMs(int ms) {
 }
 
 void RenderCore::BeginCover() {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (m_current.empty()) {
     DiagLog::Write("[覆い] 開始できず（いま出ている絵が無い）\n");
@@ -668,6 +833,7 @@ void RenderCore::BeginCover() {
 }
 
 void RenderCore::BeginCoverMatching(int x, int y, int width, int height) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (m_current.empty()) return;
   m_held.clear();
@@ -684,6 +850,7 @@ void RenderCore::BeginCoverMatching(int x, int y, int width, int height) {
 }
 
 void RenderCore::StartCoverFade() {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   if (!m_ui.coverWaiting) {
     DiagLog::Write("[覆い] フェード要求なし（素通し）\n");

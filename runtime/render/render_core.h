@@ -8,10 +8,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,6 +28,7 @@
 namespace torvex {
 
 class RenderCorePipeline;
+struct PipelineShaderSet;
 
 /// One textured quad of the composed frame, in frame-buffer pixels.
 struct SystemUiSprite {
@@ -102,6 +106,13 @@ class RenderCore final : public ImageTextureSink {
   bool Initialize(PlatformWindow* window);
   /// The same without a window: frames go to offscreen buffers of this size.
   bool InitializeOffscreen(std::uint32_t width, std::uint32_t height);
+  /// Initialize on a worker thread, so that the caller's other start-up
+  /// steps overlap device creation and pipeline building. The first call
+  /// that needs the device (textures, drawing, the getters) or
+  /// FinishInitialize waits for it. Call on the main thread.
+  bool InitializeAsync(PlatformWindow* window);
+  /// Waits for InitializeAsync, logs the time split; false when it failed.
+  bool FinishInitialize();
   /// Releases everything on the GPU; the object stays usable for Initialize.
   void Finalize();
   /// Starts compiling (or loading from the cache) the shaders on worker
@@ -109,8 +120,8 @@ class RenderCore final : public ImageTextureSink {
   void StartWarmUp();
   bool IsInitialized() const override;
   GpuDevice* GetD3D12Device() const;
-  RenderCoreDevice* GetDevice() const { return m_device.get(); }
-  RenderCoreScaler* GetScaler() const { return m_scaler.get(); }
+  RenderCoreDevice* GetDevice() const;
+  RenderCoreScaler* GetScaler() const;
   std::string GetAdapterDescription();
   bool IsUsingWarp() const;
   std::uint32_t GetDeviceGeneration() const { return m_device_generation.load(); }
@@ -167,8 +178,16 @@ class RenderCore final : public ImageTextureSink {
   // ---- frame drawing and presentation
   void DrawFrame();
   void Present();
-  /// The last Present call showed a frame (the run loop's frame counters).
+  /// The last Present call showed a frame, or the shown frame was still
+  /// current (the run loop's frame counters).
   bool LastPresentSucceeded() const { return m_last_present_ok; }
+  /// When on, DrawFrame and Present do no GPU work while the shown frame is
+  /// still what would be drawn: nothing changed, nothing fades or plays, no
+  /// shown texture is drawn by its owner, and less than a second passed
+  /// since the last real frame. Pacing still runs. Off by default.
+  void SetSkipUnchangedFrames(bool on);
+  /// The last DrawFrame left the shown frame as it was (tests, statistics).
+  bool LastFrameSkipped() const { return m_frame_skipped; }
   bool ResizeSwapChain(std::uint32_t width, std::uint32_t height);
   /// The caller holds the main mutex (Present and ReselectGpu do).
   bool RecoverDeviceLost(bool useWarp);
@@ -199,8 +218,14 @@ class RenderCore final : public ImageTextureSink {
                                                   int colorSpace);
   void SetOverlayTiming(int delayMs, int fadeInMs, int holdMs, int fadeOutMs);
   void ClearOverlayTiming();
-  void SetOverlayWithSystemUi(bool on) { m_overlay.withSystemUi = on ? 1 : 0; }
-  void SetOverlaySpriteOption(std::uint8_t option) { m_overlay.spriteOption = option; }
+  void SetOverlayWithSystemUi(bool on) {
+    NoteFrameChange();
+    m_overlay.withSystemUi = on ? 1 : 0;
+  }
+  void SetOverlaySpriteOption(std::uint8_t option) {
+    NoteFrameChange();
+    m_overlay.spriteOption = option;
+  }
   void SetOverlayRect(int x, int y, int width, int height);
   void SetOverlayOpacity(float factor);
   bool HasOverlay() const { return m_overlay.texture != nullptr; }
@@ -243,6 +268,7 @@ class RenderCore final : public ImageTextureSink {
     std::uint32_t width = 0;
     std::int32_t height = 0;
     std::uint8_t skipColorVision = 0;
+    std::uint8_t external = 0;  ///< registered: its owner draws into it
   };
   struct Retired {
     GpuTexturePtr resource;
@@ -351,6 +377,27 @@ class RenderCore final : public ImageTextureSink {
     std::uint8_t capturedRgba = 0;
   };
 
+  /// Something that the next frame shows changed (any thread).
+  void NoteFrameChange() { m_change_serial.fetch_add(1, std::memory_order_relaxed); }
+  /// The shown frame is what DrawFrame would draw now; main mutex held.
+  bool FrameIsCurrentLocked(std::uint64_t now_ms);
+  bool ShowsExternalTextureLocked() const;
+  struct WarmUp;
+  /// Device and pipeline, made without touching RenderCore (a worker may).
+  struct DeviceObjects {
+    std::unique_ptr<RenderCoreDevice> device;
+    std::unique_ptr<RenderCorePipeline> pipeline;
+    double device_ms = 0, pipeline_ms = 0;
+  };
+  static DeviceObjects BuildDeviceObjects(const NativeWindowInfo& info, const RenderCoreDevice::WindowState& window,
+                                          bool warp,
+                                          const RenderGpuPreference& preference, std::uint32_t width,
+                                          std::uint32_t height, std::unique_ptr<WarmUp> warm);
+  std::unique_ptr<WarmUp> TakeWarmUp();
+  bool InstallDeviceObjects(DeviceObjects built);
+  /// Waits for a pending InitializeAsync.
+  void EnsureInitialized();
+  bool IsInitializedNow() const;
   bool InitializeImpl(const NativeWindowInfo& info, std::uint32_t width, std::uint32_t height);
   bool CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width, std::uint32_t height);
   void DestroyDeviceObjects();
@@ -366,6 +413,9 @@ class RenderCore final : public ImageTextureSink {
   void StepSystemUiLocked(std::uint32_t now, bool fadeOutOnly);
   bool WindowGone() const;
   bool WindowCoversMonitor() const;
+  /// The monitor's size when fitted pictures use it (Initialize installs it
+  /// as the scaler's fit area); false: the frame buffer's size.
+  bool MonitorFitArea(std::uint32_t* width, std::uint32_t* height) const;
   void ClientSize(std::uint32_t* width, std::uint32_t* height) const;
   void DrawList(std::vector<ScalerSprite>& list);
   /// Overlay timeline: -1 during the delay, -2 ended (the overlay is released), else the opacity.
@@ -394,8 +444,12 @@ class RenderCore final : public ImageTextureSink {
   std::unique_ptr<RenderCorePipeline> m_pipeline;
   std::unique_ptr<RenderCoreScaler> m_scaler;
   std::uint32_t m_last_width = 0, m_last_height = 0;
-  struct WarmUp;
   std::unique_ptr<WarmUp> m_warm_up;  ///< from StartWarmUp until Initialize takes it
+  // InitializeAsync's worker, until the first use takes its objects.
+  std::mutex m_init_mutex;
+  std::atomic<bool> m_init_pending{false};
+  std::future<DeviceObjects> m_pending_init;
+  std::chrono::steady_clock::time_point m_init_started;
 
   // settings
   int m_aspect_mode = 0, m_scale_mode = 0;
@@ -419,6 +473,14 @@ class RenderCore final : public ImageTextureSink {
   std::uint64_t m_first_present_ms = 0;
   bool m_last_present_ok = false;
   bool m_frame_drawn = false;  ///< the current frame buffer holds a frame not yet presented
+  // Unchanged-frame skipping (main mutex, except the serial).
+  std::atomic<std::uint64_t> m_change_serial{1};
+  bool m_skip_unchanged = false;
+  bool m_frame_skipped = false;
+  std::uint64_t m_drawn_serial = 0;  ///< serial when the last real frame was composed
+  bool m_shown_valid = false;        ///< the screen shows the frame of m_shown_serial
+  std::uint64_t m_shown_serial = 0;
+  std::uint64_t m_shown_ms = 0;
   PresentHook m_present_hook;
   PresentOverride m_present_override;
   int m_test_recovery_failures = 0;
@@ -461,6 +523,10 @@ class RenderCore final : public ImageTextureSink {
 
 /// The process-wide render core.
 RenderCore& GetRenderCore();
+
+/// TORVEX_SIMULATE_DEVICE_LOST: a plain positive decimal number of seconds
+/// (1 to 15 characters, read without the locale); false means off.
+bool ParseSimulatedLossSeconds(std::string_view text, double* seconds);
 
 /// Standalone upload: records, executes and waits; the texture is ready on true.
 bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,

@@ -46,7 +46,10 @@ GpuTexture* RenderCore::LastPresentedBuffer() {
   if (!chain->IsOffscreen()) {
     // A window's presented images belong to the presentation engine and
     // cannot be read: the frame is composed again into the current buffer.
-    if (!m_frame_drawn) DrawFrame();
+    if (!m_frame_drawn) {
+      m_shown_valid = false;  // draw even when the shown frame is current
+      DrawFrame();
+    }
     GpuTexture* t = m_device ? m_device->BackBuffer(m_device->SwapChain()->GetCurrentBackBufferIndex()) : nullptr;
     if (!t || t->Width() == 0 || t->Height() == 0) return nullptr;
     if (m_scaler) m_scaler->WaitForIdle();
@@ -64,6 +67,7 @@ void RenderCore::ReleaseCaptureObjects() {
 }
 
 bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<std::uint8_t>* outPixels) {
+  EnsureInitialized();
   if (outWidth) *outWidth = 0;
   if (outHeight) *outHeight = 0;
   if (outPixels) outPixels->clear();
@@ -112,6 +116,7 @@ bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<s
 }
 
 int RenderCore::SnapshotFrameToTexture() {
+  EnsureInitialized();
   GpuDevice* gpu = GetD3D12Device();
   if (!gpu) return 0;
   GpuTexture* back = LastPresentedBuffer();
@@ -143,6 +148,7 @@ int RenderCore::SnapshotFrameToTexture() {
 }
 
 bool RenderCore::RequestFrameCapture() {
+  EnsureInitialized();
   AsyncCapture& c = m_capture;
   GpuDevice* gpu = GetD3D12Device();
   if (c.pending || !gpu) return false;
@@ -186,6 +192,7 @@ bool RenderCore::RequestFrameCapture() {
 }
 
 int RenderCore::ReadCapturedFrameScaled(int width, int height, std::vector<std::uint8_t>* outPixels, bool wait) {
+  EnsureInitialized();
   AsyncCapture& c = m_capture;
   if (!c.pending || !c.buffer || !c.fence || !outPixels) return -1;
   if (c.fence->GetCompletedValue() < c.fenceCounter) {

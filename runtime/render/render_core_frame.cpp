@@ -2,6 +2,7 @@
 // vertical-sync rules, swap-chain resizing, device-loss recovery and GPU
 // reselection.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,28 @@ void AppendList(std::vector<ScalerSprite>* to, std::vector<ScalerSprite>* from) 
 }
 
 }  // namespace
+
+bool ParseSimulatedLossSeconds(std::string_view text, double* seconds) {
+  if (text.empty() || text.size() > 15) return false;
+  // Plain decimal only: no sign, exponent, hex, "inf" or "nan".
+  bool digit = false;
+  int dots = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.') {
+      ++dots;
+    } else {
+      return false;
+    }
+  }
+  if (!digit || dots > 1) return false;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || end != text.data() + text.size() || !(value > 0)) return false;
+  *seconds = value;
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Render settings and pacing
@@ -213,8 +236,78 @@ bool RenderCore::OverlayQuad(std::uint32_t now, ScalerSprite* q) {
   return true;
 }
 
-void RenderCore::DrawFrame() {
+void RenderCore::SetSkipUnchangedFrames(bool on) {
   std::lock_guard<std::mutex> lock(m_main_mutex);
+  m_skip_unchanged = on;
+  m_frame_skipped = false;
+}
+
+bool RenderCore::ShowsExternalTextureLocked() const {
+  auto external = [&](int id) {
+    return id >= 1 && static_cast<std::size_t>(id) <= m_textures.size() &&
+           m_textures[static_cast<std::size_t>(id - 1)].external;
+  };
+  for (const std::vector<SystemUiSprite>* list : {&m_current, &m_held}) {
+    for (const SystemUiSprite& s : *list) {
+      if (external(s.textureId) || external(s.ruleTextureId) || external(s.maskTextureId)) return true;
+    }
+  }
+  return false;
+}
+
+bool RenderCore::FrameIsCurrentLocked(std::uint64_t now_ms) {
+  if (!m_skip_unchanged || !m_shown_valid || m_lost_pending) return false;
+  if (m_change_serial.load(std::memory_order_relaxed) != m_shown_serial) return false;
+  // A real frame at least once a second keeps the window's contents fresh.
+  if (now_ms - m_shown_ms >= 1000) return false;
+  GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
+  if (!chain) return false;
+  if (m_window) {
+    std::uint32_t w = 0, h = 0;
+    ClientSize(&w, &h);
+    if (w > 0 && h > 0 && (w != chain->Width() || h != chain->Height())) return false;
+  }
+  // Anything that moves with time.
+  if (m_overlay.texture && m_overlay.armed) return false;
+  if (m_color_layer.alpha > 0.001f || m_color_layer.fadeInMs > 0) return false;
+  {
+    std::lock_guard<std::mutex> fade(m_fade_mutex);
+    if (m_fade.active) return false;
+  }
+  {
+    std::lock_guard<std::mutex> filter(m_filter_mutex);
+    for (const FilterSlot& f : m_filter_slots) {
+      if (f.enabled) return false;
+    }
+  }
+  int transition_ids[2];
+  {
+    std::lock_guard<std::mutex> transition(m_transition_mutex);
+    transition_ids[0] = m_transition.textureId;
+    transition_ids[1] = m_transition.ruleTextureId;
+  }
+  std::lock_guard<std::mutex> tex(m_texture_mutex);
+  if (m_ui.fading || m_ui.fadeStartPending || m_ui.coverActive) return false;
+  for (const int id : transition_ids) {
+    if (id >= 1 && static_cast<std::size_t>(id) <= m_textures.size() &&
+        m_textures[static_cast<std::size_t>(id - 1)].external) {
+      return false;
+    }
+  }
+  return !ShowsExternalTextureLocked();
+}
+
+void RenderCore::DrawFrame() {
+  EnsureInitialized();
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  if (FrameIsCurrentLocked(NowMs())) {
+    m_frame_skipped = true;
+    return;
+  }
+  m_frame_skipped = false;
+  // Changes made while this frame is composed (on other threads, or by the
+  // screen layers' own textures) count for the next one.
+  m_drawn_serial = m_change_serial.load(std::memory_order_relaxed);
   if (m_scaler) m_scaler->SetColorAdjust(m_color);
   const int wrap_slot = UpdateScreenFilterState();
   m_last_list.clear();
@@ -237,6 +330,7 @@ void RenderCore::DrawFrame() {
     if (want_w > 0 && want_h > 0 && (want_w != chain->Width() || want_h != chain->Height())) {
       const std::uint32_t cur_w = chain->Width(), cur_h = chain->Height();
       if (m_device->ResizeBackBuffers(want_w, want_h)) {
+        NoteFrameChange();
         m_last_width = want_w;
         m_last_height = want_h;
       } else {
@@ -405,11 +499,27 @@ void RenderCore::DrawFrame() {
 // Presenting
 
 void RenderCore::Present() {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   m_last_present_ok = false;
+  const bool drawn = m_frame_drawn;
   m_frame_drawn = false;
   GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
-  if (m_window && (WindowGone() || !m_window->IsVisible() || m_window->IsMinimised())) return;
+  if (m_window && (WindowGone() || !m_window->IsVisible() || m_window->IsMinimised())) {
+    m_shown_valid = false;
+    return;
+  }
+  if (m_frame_skipped) {
+    // The screen already shows this frame: only the pacing runs.
+    m_last_present_ok = true;
+    if (RenderSettings::Get().vsync.load() != 0) {
+      RenderSettings::Get().ResetPacing();
+    } else {
+      RenderSettings::Get().PaceFrame();
+    }
+    return;
+  }
+  m_shown_valid = false;
   GpuResult hr = kGpuOk;
   std::uint32_t interval = 0;
   const bool vsync = RenderSettings::Get().vsync.load() != 0;
@@ -428,6 +538,12 @@ void RenderCore::Present() {
       hr = present(0);
     }
     if (m_present_hook) m_present_hook(1, interval);
+    // The present mode follows the interval from the next frame on.
+    if (!m_present_override && !GpuFailed(hr)) {
+      const GpuPresentMode mode = chain->PresentMode();
+      m_device->SetVsync(interval != 0);
+      if (m_device->SwapChain()->PresentMode() != mode) NoteFrameChange();  // new, empty buffers
+    }
     if (vsync) {
       RenderSettings::Get().ResetPacing();
     } else if (interval == 0) {
@@ -441,12 +557,8 @@ void RenderCore::Present() {
       m_first_present_ms = NowMs();
       m_simulate_seconds = 0;
       if (const char* env = std::getenv("TORVEX_SIMULATE_DEVICE_LOST")) {
-        const std::size_t n = strnlen(env, 16);
-        if (n >= 1 && n <= 15) {
-          char* end = nullptr;
-          const double v = std::strtod(env, &end);
-          if (end == env + n && v > 0) m_simulate_seconds = v;
-        }
+        double seconds = 0;
+        if (ParseSimulatedLossSeconds(std::string_view(env, strnlen(env, 16)), &seconds)) m_simulate_seconds = seconds;
       }
     }
     if (!GpuFailed(hr) && m_simulate_seconds > 0 && !m_simulate_fired &&
@@ -457,6 +569,11 @@ void RenderCore::Present() {
     }
     if (!GpuFailed(hr)) {
       m_last_present_ok = true;
+      if (drawn) {
+        m_shown_valid = true;
+        m_shown_serial = m_drawn_serial;
+        m_shown_ms = NowMs();
+      }
       m_lost_pending = 0;
       m_warp_next = 0;
       m_last_recovery = 0;
@@ -530,7 +647,9 @@ void RenderCore::Present() {
       h = chain ? chain->Height() : 0;
     }
     if (w == 0 || h == 0) return;
-    if (m_device->ResizeBackBuffers(w, h)) {
+    // An out-of-date chain needs new buffers even at the same size.
+    if (m_device->ResizeBackBuffers(w, h, hr == kGpuOutOfDate)) {
+      NoteFrameChange();
       m_last_width = w;
       m_last_height = h;
       DebugOut("[RenderCore] Recover: ResizeSwapChain after Present failure succeeded\n");
@@ -541,6 +660,7 @@ void RenderCore::Present() {
 }
 
 bool RenderCore::ResizeSwapChain(std::uint32_t width, std::uint32_t height) {
+  EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
   if (!m_device || !m_device->SwapChain()) return false;
   if (width != 0 && height != 0 && width == m_last_width && height == m_last_height) return true;
@@ -551,6 +671,7 @@ bool RenderCore::ResizeSwapChain(std::uint32_t width, std::uint32_t height) {
     if (m_last_width == width && m_last_height == height) return true;
   }
   if (m_device->ResizeBackBuffers(width, height)) {
+    NoteFrameChange();
     m_last_width = m_device->SwapChain()->Width();
     m_last_height = m_device->SwapChain()->Height();
     DebugPrintf("[RenderCore] ResizeSwapChain ok %ux%u\n", width, height);
@@ -587,6 +708,8 @@ bool RenderCore::RecoverDeviceLost(bool useWarp) {
   }
   const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
   auto device = std::make_unique<RenderCoreDevice>();
+  device->SetInitialWindowState(RenderCoreDevice::ReadWindowState(m_window));
+  device->SetPlatformWindow(m_window);
   if (!device->Initialize(m_native, useWarp, &preference, m_offscreen_width, m_offscreen_height)) {
     device->Shutdown();
     DebugOut("[RenderCore] Recover: RenderCoreDevice::Initialize failed\n");
@@ -604,12 +727,14 @@ bool RenderCore::RecoverDeviceLost(bool useWarp) {
   m_scaler = std::make_unique<RenderCoreScaler>();
   m_scaler->Initialize(m_device.get(), m_pipeline.get());
   ApplySettingsToScaler();
+  NoteFrameChange();
   const std::uint32_t generation = m_device_generation.fetch_add(1) + 1;
   DebugPrintf("[RenderCore] RecoverDeviceLost: success (generation=%u warp=%d)\n", generation, useWarp ? 1 : 0);
   return true;
 }
 
 bool RenderCore::ReselectGpu() {
+  EnsureInitialized();
   bool result = false;
   {
     std::lock_guard<std::mutex> lock(m_main_mutex);

@@ -46,6 +46,7 @@ int RenderCore::ColorTexture(int red, int green, int blue) {
 }
 
 void RenderCore::SetTransitionLayer(int textureId, int ruleTextureId, float progress, float vague) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_transition_mutex);
   m_transition.textureId = textureId > 0 ? textureId : 0;
   m_transition.ruleTextureId = ruleTextureId > 0 ? ruleTextureId : 0;
@@ -54,6 +55,7 @@ void RenderCore::SetTransitionLayer(int textureId, int ruleTextureId, float prog
 }
 
 void RenderCore::ClearTransitionLayer() {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_transition_mutex);
   m_transition.textureId = 0;
   m_transition.ruleTextureId = 0;
@@ -61,6 +63,7 @@ void RenderCore::ClearTransitionLayer() {
 }
 
 void RenderCore::StartScreenFade(int red, int green, int blue, int fadeInMs, int holdMs, int fadeOutMs) {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_fade_mutex);
   m_fade.red = std::clamp(red, 0, 255);
   m_fade.green = std::clamp(green, 0, 255);
@@ -81,6 +84,7 @@ void RenderCore::StartScreenFade(int red, int green, int blue, int fadeInMs, int
 }
 
 void RenderCore::ClearScreenFade() {
+  NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_fade_mutex);
   m_fade.active = 0;
   m_fade.opacity = 0;
@@ -101,6 +105,7 @@ float RenderCore::GetScreenFadeOpacity() {
 }
 
 void RenderCore::FadeInColorLayer(int red, int green, int blue, int fadeInMs) {
+  NoteFrameChange();
   ColorLayer& c = m_color_layer;
   if (red != c.red || green != c.green || blue != c.blue) {
     c.red = red;
@@ -117,6 +122,7 @@ void RenderCore::FadeInColorLayer(int red, int green, int blue, int fadeInMs) {
 }
 
 void RenderCore::FadeOutColorLayer(int red, int green, int blue, int fadeOutMs, int holdMs) {
+  NoteFrameChange();
   ColorLayer& c = m_color_layer;
   if (c.holdStartTick != 0 && (c.fadeOutMs > 0 || c.holdMs > 0)) return;
   if (red != c.red || green != c.green || blue != c.blue) {
@@ -135,6 +141,7 @@ void RenderCore::FadeOutColorLayer(int red, int green, int blue, int fadeOutMs, 
 }
 
 void RenderCore::SetScreenFilterSlot(int slot, const FilterState& state, double timeOrigin, bool wrap) {
+  NoteFrameChange();
   if (slot < 1 || slot > 4) return;
   std::lock_guard<std::mutex> lock(m_filter_mutex);
   FilterSlot& f = m_filter_slots[slot - 1];
@@ -186,14 +193,21 @@ int RenderCore::UpdateScreenFilterState() {
 }
 
 void RenderCore::SetColorAdjust(float brightness, float contrast, float saturation) {
+  NoteFrameChange();
   m_color.brightness = brightness;
   m_color.contrast = contrast;
   m_color.saturation = saturation;
 }
 
-void RenderCore::SetSepia(float value) { m_color.sepia = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f); }
+void RenderCore::SetSepia(float value) {
+  NoteFrameChange();
+  m_color.sepia = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f);
+}
 
-void RenderCore::SetColorVisionMode(int mode) { m_color.colorVisionMode = std::clamp(mode, 0, 3); }
+void RenderCore::SetColorVisionMode(int mode) {
+  NoteFrameChange();
+  m_color.colorVisionMode = std::clamp(mode, 0, 3);
+}
 
 void RenderCore::AppendScreenLayers(std::vector<ScalerSprite>* list) {
   const std::uint32_t generation = GetTextureGeneration();

@@ -34,6 +34,7 @@ bool EnsureUpload(GpuDevice* gpu, GpuBufferPtr* buffer, std::uint64_t size) {
 }  // namespace
 
 void RenderCore::SetOverlayTiming(int delayMs, int fadeInMs, int holdMs, int fadeOutMs) {
+  NoteFrameChange();
   m_overlay.delayMs = std::max(delayMs, 0);
   m_overlay.fadeInMs = std::max(fadeInMs, 0);
   m_overlay.holdMs = std::max(holdMs, 0);
@@ -44,6 +45,7 @@ void RenderCore::SetOverlayTiming(int delayMs, int fadeInMs, int holdMs, int fad
 }
 
 void RenderCore::ClearOverlayTiming() {
+  NoteFrameChange();
   m_overlay.armed = 0;
   m_overlay.startPending = 0;
   m_overlay.delayMs = m_overlay.fadeInMs = m_overlay.holdMs = m_overlay.fadeOutMs = 0;
@@ -51,6 +53,7 @@ void RenderCore::ClearOverlayTiming() {
 }
 
 void RenderCore::SetOverlayRect(int x, int y, int width, int height) {
+  NoteFrameChange();
   m_overlay.rectX = x;
   m_overlay.rectY = y;
   m_overlay.rectW = width;
@@ -58,6 +61,7 @@ void RenderCore::SetOverlayRect(int x, int y, int width, int height) {
 }
 
 void RenderCore::SetOverlayOpacity(float factor) {
+  NoteFrameChange();
   m_overlay.opacityFactor = std::isnan(factor) ? 0.0f : std::clamp(factor, 0.0f, 1.0f);
 }
 
@@ -67,6 +71,7 @@ void RenderCore::GetOverlayPlaneSizeForTest(int* chromaWidth, int* chromaHeight)
 }
 
 void RenderCore::ReleaseOverlay() {
+  NoteFrameChange();
   OverlayState& o = m_overlay;
   if (m_device && (o.texture || o.planes[0] || o.planes[1] || o.planes[2])) m_device->WaitForGpu();
   const float factor = o.opacityFactor;
@@ -152,6 +157,7 @@ bool RenderCore::EnsureOverlayTexture(int width, int height) {
 }
 
 bool RenderCore::SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
+  EnsureInitialized();
   if (!pixels || strideBytes < 1) return false;
   PixelsUser user{pixels, strideBytes};
   return UpdateOverlayTextureFromBgra32WithCallback(width, height, nullptr, &user);
@@ -159,6 +165,8 @@ bool RenderCore::SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, i
 
 bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int height, OverlayBgraSource callback,
                                                             void* user) {
+  EnsureInitialized();
+  NoteFrameChange();
   GpuDevice* gpu = GetD3D12Device();
   if (!gpu || width <= 0 || height <= 0) return false;
   OverlayState& o = m_overlay;
@@ -278,6 +286,8 @@ bool RenderCore::BuildYuvPipeline() {
 
 bool RenderCore::UpdateOverlayTextureFromYuv420WithCallback(int width, int height, OverlayI420Source callback,
                                                             void* user, int colorSpace) {
+  EnsureInitialized();
+  NoteFrameChange();
   GpuDevice* gpu = GetD3D12Device();
   OverlayState& o = m_overlay;
   if (!gpu || width <= 0 || height <= 0 || !callback || o.yuvDisabled || m_device_hung.load()) return false;

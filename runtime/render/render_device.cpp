@@ -106,7 +106,8 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
   m_using_warp = false;
   m_adapter_name.clear();
   std::string error;
-  GpuResult hr = CreateGpuFactory(false, &m_factory, &error);
+  GpuResult hr = kGpuOk;
+  if (!m_factory) hr = CreateGpuFactory(false, &m_factory, &error);
   if (GpuFailed(hr)) {
     LogStep("CreateDXGIFactory2", hr);
     return false;
@@ -194,9 +195,18 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
     }
     m_tearing_supported = m_swap_chain->TearingSupported();
   }
+  const WindowState& ws = m_initial_window;
+  if (ws.screen_known) {
+    DiagLog::Writef("[画面] %lux%lu @%luHz / バックバッファ=%u（Present は 1 垂直同期ぶん待つので、ここが 30Hz なら上限は "
+                    "30fps）\n",
+                    static_cast<unsigned long>(ws.screen_width), static_cast<unsigned long>(ws.screen_height),
+                    static_cast<unsigned long>(ws.refresh_hz), kBackBufferCount);
+  }
+  long client_w = ws.client_width, client_h = ws.client_height;
+  if (IsOffscreen()) ClientSize(&client_w, &client_h);
   char line[256];
-  std::snprintf(line, sizeof(line), "[4:3] スワップチェーン作成: 要求=%ux%u 実際=%ux%u クライアント=%ux%u\n", width,
-                height, m_swap_chain->Width(), m_swap_chain->Height(), m_swap_chain->Width(), m_swap_chain->Height());
+  std::snprintf(line, sizeof(line), "[4:3] スワップチェーン作成: 要求=%ux%u 実際=%ux%u クライアント=%ldx%ld\n", width,
+                height, m_swap_chain->Width(), m_swap_chain->Height(), client_w, client_h);
   DebugOut(line);
   DiagLog::AppendRaw(line);
 
@@ -245,16 +255,54 @@ bool RenderCoreDevice::CreateRenderTargetViews() {
   return true;
 }
 
-bool RenderCoreDevice::ResizeBackBuffers(std::uint32_t width, std::uint32_t height) {
+RenderCoreDevice::WindowState RenderCoreDevice::ReadWindowState(const PlatformWindow* window) {
+  WindowState state;
+  if (window == nullptr) return state;
+  window->GetClientSize(&state.client_width, &state.client_height);
+  state.screen_known = window->GetScreenMode(&state.screen_width, &state.screen_height, &state.refresh_hz);
+  return state;
+}
+
+void RenderCoreDevice::ClientSize(long* width, long* height) const {
+  int w = 0, h = 0;
+  if (m_platform_window) {
+    m_platform_window->GetClientSize(&w, &h);
+  } else if (m_swap_chain) {
+    w = static_cast<int>(m_swap_chain->Width());
+    h = static_cast<int>(m_swap_chain->Height());
+  }
+  *width = w;
+  *height = h;
+}
+
+bool RenderCoreDevice::SetVsync(bool on) {
+  if (!m_swap_chain) return false;
+  if (on == m_vsync) return true;
+  m_vsync = on;
+  const GpuPresentMode before = m_swap_chain->PresentMode();
+  const GpuResult hr = m_swap_chain->SetVsync(on);
+  if (GpuFailed(hr)) LogStep("SetVsync", hr);
+  // A new present mode means new buffers.
+  if (m_swap_chain->PresentMode() != before && !CreateRenderTargetViews()) {
+    DebugOut("[RenderCoreDevice] CreateRenderTargetViews(after present mode change) failed\n");
+    return false;
+  }
+  return !GpuFailed(hr);
+}
+
+bool RenderCoreDevice::ResizeBackBuffers(std::uint32_t width, std::uint32_t height, bool rebuild) {
   if (!m_swap_chain || width == 0 || height == 0) return false;
-  if (!m_back_buffers.empty() && m_back_buffers[0]->Width() == width && m_back_buffers[0]->Height() == height) {
+  if (!rebuild && !m_back_buffers.empty() && m_back_buffers[0]->Width() == width &&
+      m_back_buffers[0]->Height() == height) {
     return true;
   }
   WaitForGpu();
   m_back_buffers.clear();
+  long client_w = 0, client_h = 0;
+  ClientSize(&client_w, &client_h);
   char line[256];
-  std::snprintf(line, sizeof(line), "[4:3] バックバッファ変更: %ux%u へ（そのときのクライアント=%ux%u）\n", width, height,
-                width, height);
+  std::snprintf(line, sizeof(line), "[4:3] バックバッファ変更: %ux%u へ（そのときのクライアント=%ldx%ld）\n", width,
+                height, client_w, client_h);
   DebugOut(line);
   DiagLog::AppendRaw(line);
   const GpuResult hr = m_swap_chain->ResizeBuffers(width, height);

@@ -42,8 +42,25 @@ class RenderCoreDevice final {
   void Shutdown();
   /// (Re)takes the frame buffers of the swap chain.
   bool CreateRenderTargetViews();
-  /// Resizes the frame buffers to exactly this size.
-  bool ResizeBackBuffers(std::uint32_t width, std::uint32_t height);
+  /// Resizes the frame buffers to exactly this size; `rebuild` makes new
+  /// buffers even when the size is already right (an out-of-date chain).
+  bool ResizeBackBuffers(std::uint32_t width, std::uint32_t height, bool rebuild = false);
+  /// Present mode for vertical sync on or off; new buffers when it changes.
+  bool SetVsync(bool on);
+  /// What Initialize logs of the window (read on the window's thread, as
+  /// Initialize may run on a worker).
+  struct WindowState {
+    int client_width = 0, client_height = 0;
+    bool screen_known = false;
+    int screen_width = 0, screen_height = 0, refresh_hz = 0;
+  };
+  static WindowState ReadWindowState(const PlatformWindow* window);
+  void SetInitialWindowState(const WindowState& state) { m_initial_window = state; }
+  /// A Vulkan instance made ahead of Initialize (null: Initialize makes one).
+  void AdoptFactory(std::unique_ptr<GpuFactory> factory) { m_factory = std::move(factory); }
+  /// The window whose client size later log lines report (main thread);
+  /// null offscreen. Not owned.
+  void SetPlatformWindow(const PlatformWindow* window) { m_platform_window = window; }
   /// Signals the next fence value; 0 on failure. Any thread.
   std::uint64_t SignalFence();
   /// Waits (at most 2000 ms) until the GPU has done everything submitted.
@@ -73,6 +90,8 @@ class RenderCoreDevice final {
   bool InitializeImpl(const NativeWindowInfo& window, bool forceWarp, const RenderGpuPreference* preference,
                       std::uint32_t width, std::uint32_t height);
   void RecordAdapter(const GpuAdapterDesc& desc, const char* label);
+  /// The window's client size, or the frame buffers' size without a window.
+  void ClientSize(long* width, long* height) const;
 
   std::unique_ptr<GpuFactory> m_factory;
   std::unique_ptr<GpuDevice> m_device;
@@ -84,6 +103,9 @@ class RenderCoreDevice final {
   std::uint64_t m_fence_value = 0;
   mutable std::mutex m_fence_mutex;
   NativeWindowInfo m_window;
+  const PlatformWindow* m_platform_window = nullptr;
+  WindowState m_initial_window;
+  bool m_vsync = true;
   bool m_using_warp = false;
   bool m_tearing_supported = false;
   std::string m_adapter_name;

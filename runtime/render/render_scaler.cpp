@@ -579,6 +579,8 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
       area_h = h;
     }
   }
+  m_last_call.fit_width = area_w;
+  m_last_call.fit_height = area_h;
   m_cubic_for_call = std::clamp(m_filter.cubicStrength, 0.0f, 1.0f);
 
   if (!s_samplers_initialised) {
@@ -849,7 +851,10 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     ++m_fence_value;
     if (GpuFailed(gpu->Signal(m_fence.get(), m_fence_value))) DebugOut("[RenderCoreScaler] Signal failed (single batch)\n");
     slots[0]->fence_value = m_fence_value;
-    m_last_call = CallInfo{1, drawn, true, applied};
+    m_last_call.thread_count = 1;
+    m_last_call.drawn = drawn;
+    m_last_call.submitted = true;
+    m_last_call.stages_applied = applied;
     return;
   }
 
@@ -891,7 +896,9 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
   ++m_fence_value;
   if (GpuFailed(gpu->Signal(m_fence.get(), m_fence_value))) DebugOut("[RenderCoreScaler] Signal failed (multi batch)\n");
   for (ScalerCommandSlot* slot : slots) slot->fence_value = m_fence_value;
-  m_last_call = CallInfo{threads, drawn, true};
+  m_last_call.thread_count = threads;
+  m_last_call.drawn = drawn;
+  m_last_call.submitted = true;
 }
 
 }  // namespace torvex

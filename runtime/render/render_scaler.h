@@ -112,6 +112,7 @@ class RenderCoreScaler final {
     int drawn = 0;        ///< valid quads recorded
     bool submitted = false;
     int stages_applied = 0;  ///< screen-filter stages drawn through an offscreen target
+    std::uint32_t fit_width = 0, fit_height = 0;  ///< area the fitted quads were placed in
   };
   CallInfo LastCall() const { return m_last_call; }
 

@@ -14,7 +14,9 @@
 #include "runtime/render/image/named_images.h"
 #include "runtime/render/image/system_graphics.h"
 #include "runtime/scene3d/scene3d_view.h"
+#include "runtime/screens/character_image_loader.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/message_face.h"
 #include "storage/storage_test_util.h"
 #include "tools/vkc_writer.h"
 
@@ -115,6 +117,92 @@ TEST_F(NamedImagesTest, EmbeddedModelImages) {
   EXPECT_EQ(CreateEmbeddedImageTexture(broken.data(), broken.size(), &w, &h), 0);
 }
 
+// A character loader that answers one picture whose byte at (x, y) is
+// x + y * 7 in every channel, with padded rows.
+class FakeCharacterLoader final : public PartImageLoader {
+ public:
+  int width = 300, height = 400, stride = 300 * 4 + 16;
+  std::string last_kind;
+  bool Load(const std::string& name, const std::string& kind, std::vector<std::uint8_t>* pixels, int* w, int* h,
+            int* s) override {
+    last_kind = kind;
+    if (name == "missing") return false;
+    pixels->assign(static_cast<std::size_t>(stride) * height, 0xEE);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint8_t* p = pixels->data() + static_cast<std::size_t>(y) * stride + x * 4;
+        p[0] = p[1] = p[2] = p[3] = static_cast<std::uint8_t>(x + y * 7);
+      }
+    }
+    *w = width;
+    *h = height;
+    *s = stride;
+    return true;
+  }
+};
+
+class FaceImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetCharacterImageLoader(&loader); }
+  void TearDown() override {
+    SetCharacterImageLoader(nullptr);
+    GetMessageFace().ClearCrops();
+  }
+  static std::uint8_t Expected(int x, int y) { return static_cast<std::uint8_t>(x + y * 7); }
+  FakeCharacterLoader loader;
+};
+
+TEST_F(FaceImageTest, FacePixelsComeInTightRows) {
+  std::vector<std::uint8_t> px{1, 2, 3};
+  int w = -1, h = -1;
+  ASSERT_TRUE(LoadFaceImageBgra32("chara/face01", &px, &w, &h));
+  EXPECT_EQ(loader.last_kind, "Face");
+  EXPECT_EQ(w, 300);
+  EXPECT_EQ(h, 400);
+  ASSERT_EQ(px.size(), 300u * 400u * 4u);
+  EXPECT_EQ(px[(399u * 300u + 299u) * 4u], Expected(299, 399));
+  loader.stride = 299 * 4;  // shorter than a row
+  EXPECT_FALSE(LoadFaceImageBgra32("chara/face01", &px, &w, &h));
+  EXPECT_TRUE(px.empty());
+  EXPECT_EQ(w, 0);
+}
+
+TEST_F(FaceImageTest, CroppedFaceUsesTheCropOrTheTopSquare) {
+  struct Case {
+    const char* what;
+    bool set_crop;
+    FaceCrop crop;
+    int x, y, w, h;
+  };
+  const Case cases[] = {
+      {"no crop: the top square", false, {}, 0, 0, 300, 300},
+      {"crop inside", true, {10, 20, 100, 50}, 10, 20, 100, 50},
+      {"negative corner moves in and shrinks", true, {-10, -5, 100, 50}, 0, 0, 90, 45},
+      {"clipped to the picture", true, {250, 380, 100, 50}, 250, 380, 50, 20},
+      {"empty crop falls back to the square", true, {5, 5, 0, 10}, 0, 0, 300, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GetMessageFace().ClearCrops();
+    if (c.set_crop) GetMessageFace().SetCrop("face01", c.crop);
+    FaceBitmap face;
+    ASSERT_TRUE(face.LoadCroppedFaceBitmap("chara\\face01.png"));
+    ASSERT_EQ(face.width, c.w);
+    ASSERT_EQ(face.height, c.h);
+    ASSERT_EQ(face.pixels.size(), static_cast<std::size_t>(c.w) * c.h * 4);
+    EXPECT_EQ(face.pixels[0], Expected(c.x, c.y));
+    EXPECT_EQ(face.pixels.back(), Expected(c.x + c.w - 1, c.y + c.h - 1));
+  }
+  // A crop wholly outside the picture, or a missing face, keeps the holder.
+  FaceBitmap face;
+  ASSERT_TRUE(face.LoadCroppedFaceBitmap("face01"));
+  GetMessageFace().SetCrop("face01", FaceCrop{400, 0, 10, 10});
+  EXPECT_FALSE(face.LoadCroppedFaceBitmap("face01"));
+  EXPECT_FALSE(face.LoadCroppedFaceBitmap("missing"));
+  EXPECT_EQ(face.width, 300);
+  EXPECT_EQ(face.height, 300);
+}
+
 TEST(ImageNames, CandidatesAndExtensions) {
   using V = std::vector<std::string>;
   EXPECT_EQ(ImageCandidateNames("a/b.png", ""), (V{"a/b.png", "a/b.vkc", "a/b"}));
@@ -212,7 +300,7 @@ class SystemGraphicsTest : public ::testing::Test {
 };
 
 TEST_F(SystemGraphicsTest, DecodesToStraightRgba) {
-  EXPECT_EQ(std::string(backend.Name()), "qt");
+  EXPECT_EQ(std::string(backend.Name()), "gdiplus");
   sysgfx::SystemImage image;
   EXPECT_FALSE(backend.DecodeMemory(nullptr, 0, image));
   EXPECT_EQ(image.width, 0);

@@ -96,7 +96,8 @@ TEST(VkcLoader, EveryCodecPredictorAndChannelCountDecodes) {
       for (int predictor = 0; predictor <= 5; ++predictor) {
         SCOPED_TRACE("channels " + std::to_string(channels) + " compression " + std::to_string(compression) +
                      " predictor " + std::to_string(predictor));
-        const int w = 37, h = 23;
+        // Odd and even heights: after the first row, rows are undone two at a time.
+        for (const auto [w, h] : {std::pair{37, 23}, std::pair{16, 24}, std::pair{1, 2}, std::pair{1, 9}, std::pair{3, 7}}) {
         auto rgb = MakePixels(w, h, channels, static_cast<std::uint32_t>(compression * 10 + predictor));
         VkcWriteOptions o = Opts(w, h, channels, compression, predictor);
         auto file = WriteVkc(o, rgb);
@@ -112,6 +113,7 @@ TEST(VkcLoader, EveryCodecPredictorAndChannelCountDecodes) {
         Decoded f = FromFile(tmp.Path());
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(f.pixels, d.pixels);
+        }
       }
     }
   }

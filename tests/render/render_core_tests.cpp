@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "render_test_support.h"
 #include "runtime/render/render_core.h"
 
@@ -607,6 +609,165 @@ TEST(RenderCoreDeviceLossTest, SimulatedLossRecreatesTheDeviceAndFailedRecoveryF
   EXPECT_FALSE(core.IsWarpRequestedForNextRecovery());
   EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   core.Finalize();
+}
+
+TEST(RenderCoreIdleTest, UnchangedFramesDoNoGpuWorkButEveryChangeIsDrawn) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  ManualClock clock;
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  core.SetSkipUnchangedFrames(true);
+  const auto px = SolidBgra(4, 4, 1, 2, 3, 255);
+  const int id = core.CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16);
+  ASSERT_GE(id, 1);
+  const SystemUiSprite sprite = Sprite(id, 0, 0, 64, 36);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  core.SetSystemUiSprites(&sprite, 1);
+  GpuDevice* gpu = core.GetD3D12Device();
+  auto frame = [&] {
+    core.DrawFrame();
+    core.Present();
+    EXPECT_TRUE(core.LastPresentSucceeded());
+    return gpu->SubmissionCount();
+  };
+  auto settle = [&] {
+    for (int i = 0; i < 3; ++i) frame();
+  };
+  settle();
+  std::uint64_t before = frame();
+  EXPECT_EQ(frame(), before) << "an unchanged frame submits nothing";
+  EXPECT_TRUE(core.LastFrameSkipped());
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"same sprites set again", [&] { core.SetSystemUiSprites(&sprite, 1); }},
+      {"pixels of a shown texture", [&] { core.UpdateTexturePixels(id, px.data(), 4, 4, 16); }},
+      {"a second without a real frame", [&] { clock.AdvanceMs(1000); }},
+      {"colour adjustment", [&] { core.SetSepia(0.5f); }},
+      {"overlay placement", [&] { core.SetOverlayRect(0, 0, 8, 8); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    EXPECT_GT(frame(), before) << c.what;
+    before = frame();
+    EXPECT_EQ(frame(), before) << c.what << ": settles again";
+  }
+
+  // Time-driven state draws every frame until it ends.
+  core.StartScreenFade(0, 0, 0, 100, 0, 100);
+  before = frame();
+  clock.AdvanceMs(50);
+  EXPECT_GT(frame(), before) << "screen fade running";
+  clock.AdvanceMs(300);
+  settle();
+  before = frame();
+  EXPECT_EQ(frame(), before) << "screen fade over";
+
+  // A texture its owner draws into is drawn every frame while shown.
+  GpuTextureDesc d;
+  d.width = 4;
+  d.height = 4;
+  GpuTexturePtr target;
+  ASSERT_FALSE(GpuFailed(gpu->CreateTexture(d, &target)));
+  const int registered = core.RegisterTexture(target, 4, 4);
+  ASSERT_GE(registered, 1);
+  const SystemUiSprite shown = Sprite(registered, 0, 0, 64, 36);
+  core.SetSystemUiSprites(&shown, 1);
+  before = frame();
+  EXPECT_GT(frame(), before);
+  EXPECT_FALSE(core.LastFrameSkipped());
+  core.SetSystemUiSprites(&sprite, 1);
+  core.ReleaseTexture(registered);
+  target.reset();
+  settle();
+
+  core.SetSkipUnchangedFrames(false);
+  before = frame();
+  EXPECT_GT(frame(), before) << "skipping off";
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+TEST(RenderCoreStartTest, AsyncInitialisationIsWaitedForByTheFirstUseAndLogsItsSplit) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  RenderCore core;
+  DebugCapture capture;
+  ASSERT_TRUE(core.InitializeAsync(nullptr));  // no window: an offscreen target
+  core.SetScaleMode(1);                        // stored now, given to the scaler when it exists
+  const auto px = SolidBgra(4, 4, 1, 2, 3, 255);
+  const int id = core.CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16);
+  EXPECT_GE(id, 1) << "the first texture waits for the device";
+  EXPECT_TRUE(capture.Contains("[起動] 描画の準備: 装置 "));
+  EXPECT_TRUE(core.FinishInitialize());
+  EXPECT_TRUE(core.IsInitialized());
+  EXPECT_EQ(core.GetScaleMode(), 1);
+  core.DrawFrame();
+  core.Present();
+  EXPECT_TRUE(core.LastPresentSucceeded());
+  core.Finalize();
+
+  // Finalize while the worker still runs waits for it.
+  RenderCore early;
+  ASSERT_TRUE(early.InitializeAsync(nullptr));
+  early.Finalize();
+  EXPECT_FALSE(early.IsInitialized());
+}
+
+TEST(RenderCoreDeviceLossTest, AnOutOfDateChainIsRebuiltNotTreatedAsALostDevice) {
+  // Vulkan's out-of-date result must not share the device-reset code.
+  EXPECT_NE(static_cast<std::uint32_t>(kGpuOutOfDate), 0x887A0007u);
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  ManualClock clock;
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(64, 36));
+  const std::uint32_t device_gen = core.GetDeviceGeneration();
+  const std::uint32_t texture_gen = core.GetTextureGeneration();
+  const auto px = SolidBgra(4, 4, 1, 2, 3, 255);
+  const int id = core.CreateSystemUiTextureFromBgra32(px.data(), 4, 4, 16);
+  ASSERT_GE(id, 1);
+  GpuTexture* before = core.GetDevice()->BackBuffer(0);
+  core.SetPresentOverrideForTest([](std::uint32_t, std::uint32_t) { return kGpuOutOfDate; });
+  DebugCapture capture;
+  core.DrawFrame();
+  core.Present();
+  core.SetPresentOverrideForTest(nullptr);
+  EXPECT_FALSE(core.IsDeviceLostPending());
+  EXPECT_EQ(core.GetDeviceGeneration(), device_gen);
+  EXPECT_EQ(core.GetTextureGeneration(), texture_gen);
+  EXPECT_EQ(core.LiveTextureCount(), 1);
+  EXPECT_TRUE(capture.Contains("[RenderCore] Recover: ResizeSwapChain after Present failure succeeded"));
+  // Same size, yet new buffers.
+  EXPECT_NE(core.GetDevice()->BackBuffer(0), before);
+  EXPECT_EQ(core.GetDevice()->SwapChain()->Width(), 64u);
+  core.DrawFrame();
+  core.Present();
+  EXPECT_TRUE(core.LastPresentSucceeded());
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+TEST(RenderCoreDeviceLossTest, SimulatedLossDelayIsAPlainDecimalNumber) {
+  struct Case {
+    const char* text;
+    bool on;
+    double seconds;
+  };
+  const Case cases[] = {
+      {"5", true, 5.0},     {"2.5", true, 2.5},   {"0.25", true, 0.25}, {"123456789012345", true, 123456789012345.0},
+      {"1e1", false, 0},    {"0x10", false, 0},   {"-1", false, 0},     {"+1", false, 0},
+      {"0", false, 0},      {"", false, 0},       {" 5", false, 0},     {"5s", false, 0},
+      {"inf", false, 0},    {"nan", false, 0},    {"1.2.3", false, 0},  {".", false, 0},
+      {"1234567890123456", false, 0},
+  };
+  for (const Case& c : cases) {
+    double seconds = -1;
+    EXPECT_EQ(ParseSimulatedLossSeconds(c.text, &seconds), c.on) << c.text;
+    if (c.on) EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text;
+  }
 }
 
 TEST(RenderCoreDeviceLossTest, PresentHookChoosesTheIntervalAndSeesBothPhases) {

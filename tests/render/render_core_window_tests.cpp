@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "render_test_support.h"
@@ -87,6 +88,90 @@ TEST_F(RenderCoreWindowTest, PresentsPacedFramesAndReadsThemBack) {
   EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
   core.SetVsyncEnabled(true);
   core.Finalize();
+}
+
+TEST_F(RenderCoreWindowTest, PresentModeFollowsVerticalSyncAndTearingIsReportedTruthfully) {
+  RenderCore core;
+  DebugCapture capture;
+  ASSERT_TRUE(core.Initialize(window.get()));
+  int cw = 0, ch = 0, sw = 0, sh = 0, hz = 0;
+  window->GetClientSize(&cw, &ch);
+  EXPECT_TRUE(capture.Contains("クライアント=" + std::to_string(cw) + "x" + std::to_string(ch) + "\n"));
+  if (window->GetScreenMode(&sw, &sh, &hz)) {
+    EXPECT_TRUE(capture.Contains("[画面] " + std::to_string(sw) + "x" + std::to_string(sh) + " @"));
+  }
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      PumpPendingMessages();
+      core.DrawFrame();
+      core.Present();
+      EXPECT_TRUE(core.LastPresentSucceeded());
+    }
+  };
+  core.SetVsyncEnabled(false);
+  frames(3);
+  GpuSwapChain* chain = core.GetDevice()->SwapChain();
+  EXPECT_NE(chain->PresentMode(), GpuPresentMode::kFifo) << "this surface offers no mode without vertical sync";
+  EXPECT_EQ(chain->TearingSupported(), chain->PresentMode() == GpuPresentMode::kImmediate);
+  core.SetVsyncEnabled(true);
+  frames(3);
+  EXPECT_EQ(core.GetDevice()->SwapChain()->PresentMode(), GpuPresentMode::kFifo);
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+TEST_F(RenderCoreWindowTest, AFrameThatDrewNothingIsClearedBeforeItIsShown) {
+  RenderCore core;
+  ASSERT_TRUE(core.Initialize(window.get()));
+  core.Present();  // nothing drawn into the acquired buffer
+  EXPECT_TRUE(core.LastPresentSucceeded());
+  core.Present();
+  core.DrawFrame();
+  core.Present();
+  EXPECT_TRUE(core.LastPresentSucceeded());
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+TEST_F(RenderCoreWindowTest, FullScreenWithAMenuBarFitsPicturesIntoTheMonitor) {
+  MenuItemSpec file;
+  file.text = "&File";
+  MenuItemSpec quit;
+  quit.id = 1;
+  quit.text = "&Quit";
+  file.children.push_back(quit);
+  window->SetMenuBar({file});
+  window->SetMenuBarVisible(true);
+  window->SetFullScreen(true);
+  for (int i = 0; i < 20; ++i) PumpPendingMessages();
+  int sw = 0, sh = 0, hz = 0;
+  if (!window->IsFullScreen() || !window->GetScreenMode(&sw, &sh, &hz)) GTEST_SKIP() << "no full screen here";
+  RenderCore core;
+  ASSERT_TRUE(core.Initialize(window.get()));
+  std::vector<std::uint8_t> px(16 * 9 * 4, 255);
+  const int id = core.CreateSystemUiTextureFromBgra32(px.data(), 16, 9, 64);
+  ASSERT_GE(id, 1);
+  SystemUiSprite fitted;  // no rectangle: fitted by the scaler
+  fitted.textureId = id;
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  core.SetSystemUiSprites(&fitted, 1);
+  PumpPendingMessages();
+  core.DrawFrame();
+  EXPECT_EQ(core.GetScaler()->LastCall().fit_width, static_cast<std::uint32_t>(sw));
+  EXPECT_EQ(core.GetScaler()->LastCall().fit_height, static_cast<std::uint32_t>(sh));
+  core.Present();
+  // Without the menu bar the frame buffer is the fit area.
+  window->SetMenuBarVisible(false);
+  for (int i = 0; i < 10; ++i) PumpPendingMessages();
+  core.DrawFrame();
+  GpuSwapChain* chain = core.GetDevice()->SwapChain();
+  EXPECT_EQ(core.GetScaler()->LastCall().fit_width, chain->Width());
+  EXPECT_EQ(core.GetScaler()->LastCall().fit_height, chain->Height());
+  core.Present();
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+  window->SetFullScreen(false);
 }
 
 }  // namespace

@@ -38,6 +38,22 @@ TEST(RenderDeviceTest, ByNameFallbackIsLoggedAndSoftwareOnlyEndsOnWarp) {
   }
 }
 
+TEST(RenderDeviceTest, PresentModeFollowsVerticalSync) {
+  struct Case {
+    bool vsync, mailbox, immediate;
+    GpuPresentMode want;
+  };
+  const Case cases[] = {
+      {true, true, true, GpuPresentMode::kFifo},        {false, true, true, GpuPresentMode::kMailbox},
+      {false, false, true, GpuPresentMode::kImmediate}, {false, true, false, GpuPresentMode::kMailbox},
+      {false, false, false, GpuPresentMode::kFifo},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChoosePresentMode(c.vsync, c.mailbox, c.immediate), c.want)
+        << c.vsync << c.mailbox << c.immediate;
+  }
+}
+
 TEST(RenderDeviceTest, ResizeAndFence) {
   if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
   RenderCoreDevice device;

@@ -83,6 +83,11 @@ const char* HelpText() {
          "Environment: TORVEX_RUNMODE=1 turns the diagnostic log (torvex_diag.log) on.\n";
 }
 
+std::string GraphicsFailureText(const std::string& error) {
+  return "描画の準備ができません（" + error +
+         "）。Vulkan 1.1 の環境が必要です。ソフトウェア描画は環境変数 TORVEX_FORCE_WARP=1 で選べます。";
+}
+
 }  // namespace
 
 void LogStartupStep(const char* step) { DiagLog::Writef("[Startup] %s", step); }
@@ -466,9 +471,7 @@ int RunTorvex(int argc, char** argv) {
   LogStartupStep("EngineApp::Initialize");
   if (!app.Initialize(&error)) {
     if (error.rfind("render core:", 0) == 0 || error.rfind("graphics:", 0) == 0) {
-      return fail("描画の準備ができません（" + error +
-                      "）。Vulkan 1.1 の環境が必要です。ソフトウェア描画は環境変数 TORVEX_FORCE_WARP=1 で選べます。",
-                  1);
+      return fail(GraphicsFailureText(error), 1);
     }
     return fail("起動に失敗しました: " + error, 1);
   }
@@ -540,6 +543,9 @@ int RunTorvex(int argc, char** argv) {
     EndStartupPrefetchRecording("最初の画面");
   });
   if (quit_requested("CreatePrimaryWindow")) return QuitExitCode();
+  if (hooks.finish_render_core && !hooks.finish_render_core(&error)) {
+    return fail(GraphicsFailureText("render core: " + error), 1);
+  }
   LogStartupStep("PreInitialize");
   if (!PreInitialize()) return fail("PreInitialize に失敗しました", 1);
   if (quit_requested("PreInitialize")) return QuitExitCode();

@@ -34,6 +34,10 @@ struct EngineHooks {
   ServiceStart init_physics;
   std::function<void()> start_render_warm_up;  ///< the game will start: render work that needs no window
   ServiceStart init_render_core;   ///< the main window exists (hidden); HostWindow::Get answers it
+  /// Waits for render-core work that init_render_core left running during
+  /// the configuration steps and the making of the primary window; called
+  /// before the pre-initialise script.
+  ServiceStart finish_render_core;
   ServiceStart init_graphics;      ///< GraphicsSystem
   ServiceStart init_audio;         ///< AudioSystem (failure is logged, the game runs silent)
   ServiceStart init_resource_manager;

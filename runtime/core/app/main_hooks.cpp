@@ -121,11 +121,14 @@ bool MountPacks(std::string* error) {
 
 bool InitRenderCore(std::string* error) {
   MainWindow* window = GetMainWindow();
-  if (window == nullptr || window->platform() == nullptr || !GetRenderCore().Initialize(window->platform())) {
+  // Device and pipelines are made on a worker while the configuration is
+  // loaded; finish_render_core (or the first use) waits for them.
+  if (window == nullptr || window->platform() == nullptr || !GetRenderCore().InitializeAsync(window->platform())) {
     if (error != nullptr) *error = "RenderCore::Initialize failed";
     return false;
   }
   SetImageTextureSink(&GetRenderCore());
+  GetRenderCore().SetSkipUnchangedFrames(true);  // an unchanging screen costs no GPU work
   RunLoop::SetFpsListener([](int fps) { GetRenderCore().SetTargetFps(fps); });
   MainWindowHooks& window_hooks = window->hooks();
   window_hooks.resize_swap_chain = [] {
@@ -215,6 +218,11 @@ void InstallSubsystemHooks() {
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;
+  hooks.finish_render_core = [](std::string* error) {
+    if (GetRenderCore().FinishInitialize()) return true;
+    if (error != nullptr) *error = "RenderCore::Initialize failed";
+    return false;
+  };
   hooks.stop_render_core = &StopRenderCore;
   hooks.init_graphics = [](std::string*) {
     EnsureImageDecoders();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -64,6 +65,20 @@ void DrawAndPresent() {
   if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
   bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
   if (presented) NotePresentedFrame();
+}
+
+// The rest of a frame's wait. A short sleep here ends within about a tenth
+// of a millisecond, so only the last 200 us are yielded away: spinning the
+// whole remainder cost an idle game most of its CPU time.
+void YieldUntilUs(std::uint64_t deadline_us) {
+  constexpr std::uint64_t kYieldUs = 200;
+  for (std::uint64_t now = NowUs(); now < deadline_us; now = NowUs()) {
+    if (deadline_us - now > kYieldUs) {
+      std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now - kYieldUs));
+    } else {
+      std::this_thread::yield();
+    }
+  }
 }
 
 }  // namespace
@@ -134,7 +149,7 @@ int RunLoop::Run() {
     std::uint64_t deadline = frame_start + static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
     std::int64_t remaining = static_cast<std::int64_t>(deadline) - static_cast<std::int64_t>(NowUs());
     if (std::uint32_t sleep = PacingSleepMs(remaining, GetFrameWakeMargin())) SleepMs(sleep);
-    while (NowUs() < deadline) std::this_thread::yield();
+    YieldUntilUs(deadline);
   }
   SetMainLoopTicking(false);
   return QuitExitCode();

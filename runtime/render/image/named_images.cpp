@@ -16,9 +16,11 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/image/vkc_loader.h"
 #include "runtime/scene3d/scene3d_view.h"
+#include "runtime/screens/character_image_loader.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/message_face.h"
 
 namespace torvex {
 namespace {
@@ -230,6 +232,60 @@ bool ResolveOverlayImage(const std::string& name, std::string* path) {
 void DebugLogWide(const char16_t* text) {
   if (text == nullptr) return;
   DebugLog(WideToUtf8Chars(text));
+}
+
+bool LoadFaceImageBgra32(const std::string& name, std::vector<std::uint8_t>* pixels, int* width, int* height) {
+  pixels->clear();
+  *width = *height = 0;
+  std::vector<std::uint8_t> loaded;
+  int w = 0, h = 0, stride = 0;
+  if (!GetCharacterImageLoader().Load(name, "Face", &loaded, &w, &h, &stride)) return false;
+  if (w <= 0 || h <= 0 || stride < 4 * w ||
+      loaded.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(h - 1) + 4u * static_cast<std::size_t>(w)) {
+    return false;
+  }
+  const std::size_t row = 4u * static_cast<std::size_t>(w);
+  pixels->resize(row * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(loaded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), row,
+                pixels->data() + static_cast<std::size_t>(y) * row);
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
+bool FaceBitmap::LoadCroppedFaceBitmap(const std::string& name) {
+  std::vector<std::uint8_t> image;
+  int iw = 0, ih = 0;
+  if (!LoadFaceImageBgra32(name, &image, &iw, &ih)) return false;
+  FaceCrop crop;
+  if (GetMessageFace().GetCrop(name, &crop) && crop.width > 0 && crop.height > 0) {
+    if (crop.x < 0) {
+      crop.width += crop.x;
+      crop.x = 0;
+    }
+    if (crop.y < 0) {
+      crop.height += crop.y;
+      crop.y = 0;
+    }
+  } else {
+    crop = FaceCrop{0, 0, iw, std::min(ih, iw)};  // the top square
+  }
+  crop.width = std::min(crop.width, iw - crop.x);
+  crop.height = std::min(crop.height, ih - crop.y);
+  if (crop.width <= 0 || crop.height <= 0) return false;
+  const std::size_t row = 4u * static_cast<std::size_t>(crop.width);
+  std::vector<std::uint8_t> out(row * static_cast<std::size_t>(crop.height));
+  for (int i = 0; i < crop.height; ++i) {
+    const std::uint8_t* src =
+        image.data() + (static_cast<std::size_t>(crop.y + i) * static_cast<std::size_t>(iw) + crop.x) * 4u;
+    std::copy_n(src, row, out.data() + static_cast<std::size_t>(i) * row);
+  }
+  pixels = std::move(out);
+  width = crop.width;
+  height = crop.height;
+  return true;
 }
 
 }  // namespace torvex

@@ -36,6 +36,20 @@ bool ResolveMotionImagePath(const std::string& name, std::string* path);
 /// Looks an image name up in the overlay folder only.
 bool ResolveOverlayImage(const std::string& name, std::string* path);
 
+/// Face picture `name` from the character loader ("Face"), as tight rows
+/// of width x 4 bytes.
+bool LoadFaceImageBgra32(const std::string& name, std::vector<std::uint8_t>* pixels, int* width, int* height);
+
+/// The picture a message face window shows.
+struct FaceBitmap {
+  std::vector<std::uint8_t> pixels;  ///< BGRA, width x 4 bytes a row
+  int width = 0;
+  int height = 0;
+  /// Replaces the picture by face `name`, cropped by the face window's crop
+  /// of it (the top square without one); unchanged on failure.
+  bool LoadCroppedFaceBitmap(const std::string& name);
+};
+
 /// A UTF-16 line to the script debug log; null writes nothing.
 void DebugLogWide(const char16_t* text);
 

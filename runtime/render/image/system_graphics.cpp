@@ -54,7 +54,7 @@ class PainterBackend final : public ISystemGraphicsBackend {
     return true;
   }
   void Shutdown() override { m_started = false; }
-  const char* Name() const override { return "qt"; }
+  const char* Name() const override { return "gdiplus"; }
 
   bool DecodeFile(const std::string& path, SystemImage& out) override {
     Empty(out);

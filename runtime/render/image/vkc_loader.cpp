@@ -5,6 +5,11 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +17,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/large_buffer.h"
 #include "runtime/render/image/image_private.h"
 #include "runtime/render/image/vkc_format.h"
 
@@ -163,63 +169,278 @@ void ExpandRgbToBgra(const std::uint8_t* src, std::uint8_t* dst, std::size_t pix
   }
 }
 
-// Undoes a predictor (1..4) on one plane, in place, row by row.
-void UnfilterPlaneInPlace(std::uint8_t* plane, std::size_t w, std::size_t h, int predictor) {
-  for (std::size_t y = 0; y < h; ++y) {
-    std::uint8_t* row = plane + y * w;
-    const std::uint8_t* up = y > 0 ? row - w : nullptr;
-    switch (predictor) {
-      case 1: {
-        unsigned a = 0;
-        for (std::size_t x = 0; x < w; ++x) a = row[x] = static_cast<std::uint8_t>(row[x] + a);
-        break;
-      }
-      case 2:
-        if (up != nullptr) {
-          for (std::size_t x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(row[x] + up[x]);
-        }
-        break;
-      case 3: {
-        unsigned a = 0;
-        for (std::size_t x = 0; x < w; ++x) {
-          const unsigned b = up != nullptr ? up[x] : 0;
-          a = row[x] = static_cast<std::uint8_t>(row[x] + ((a + b) >> 1));
-        }
-        break;
-      }
-      case 4: {
-        int a = 0;
-        int c = 0;
-        for (std::size_t x = 0; x < w; ++x) {
-          const int b = up != nullptr ? up[x] : 0;
-          const int p = a + b - c;
-          const int pa = p > a ? p - a : a - p;
-          const int pb = p > b ? p - b : b - p;
-          const int pc = p > c ? p - c : c - p;
-          const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-          a = row[x] = static_cast<std::uint8_t>(row[x] + pred);
-          c = b;
-        }
-        break;
-      }
-      default:
-        return;
-    }
+// Byte x of the four lane rows -> the four bytes of pixel x.
+void GatherLanes(const std::uint8_t* const lanes[4], std::size_t count, std::uint8_t* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    __m128i in[4];
+    for (int k = 0; k < 4; ++k) in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes[k] + i));
+    const __m128i lo01 = _mm_unpacklo_epi8(in[0], in[1]), hi01 = _mm_unpackhi_epi8(in[0], in[1]);
+    const __m128i lo23 = _mm_unpacklo_epi8(in[2], in[3]), hi23 = _mm_unpackhi_epi8(in[2], in[3]);
+    __m128i* o = reinterpret_cast<__m128i*>(out + i * 4);
+    _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(lo01, lo23));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(lo01, lo23));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(hi01, hi23));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(hi01, hi23));
+  }
+#endif
+  for (; i < count; ++i) {
+    const std::uint32_t v = lanes[0][i] | (static_cast<std::uint32_t>(lanes[1][i]) << 8) |
+                            (static_cast<std::uint32_t>(lanes[2][i]) << 16) |
+                            (static_cast<std::uint32_t>(lanes[3][i]) << 24);
+    std::memcpy(out + i * 4, &v, 4);
   }
 }
 
-// Planes R, G, B (, A) -> B G R A pixels.
-void PlanesToBgra(const std::uint8_t* planes, std::size_t pixel_count, int channels, std::uint8_t* out) {
-  const std::uint8_t* r = planes;
-  const std::uint8_t* g = planes + pixel_count;
-  const std::uint8_t* b = planes + 2 * pixel_count;
-  const std::uint8_t* a = channels == 4 ? planes + 3 * pixel_count : nullptr;
-  for (std::size_t i = 0; i < pixel_count; ++i) {
-    const std::uint32_t alpha = a != nullptr ? a[i] : 255u;
-    const std::uint32_t v = b[i] | (static_cast<std::uint32_t>(g[i]) << 8) | (static_cast<std::uint32_t>(r[i]) << 16) |
-                            (alpha << 24);
-    std::memcpy(out + i * 4, &v, 4);
+// The predictors, on interleaved 4-byte pixels: every byte lane is one
+// plane, and lanes never mix, so a row is undone for all channels at
+// once without branches. Each pixel still depends on its left neighbour;
+// only the up predictor runs 16 bytes at a time.
+std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void Store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Byte-wise a + b (mod 256 in each byte).
+std::uint32_t AddBytes(std::uint32_t a, std::uint32_t b) {
+  return ((a & 0x7F7F7F7Fu) + (b & 0x7F7F7F7Fu)) ^ ((a ^ b) & 0x80808080u);
+}
+
+// Byte-wise (a + b) >> 1 without overflow.
+std::uint32_t AverageBytes(std::uint32_t a, std::uint32_t b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu); }
+
+void UnfilterRowLeft(std::uint8_t* row, std::size_t w) {
+  std::uint32_t a = 0;
+  for (std::size_t x = 0; x < w; ++x) {
+    a = AddBytes(a, Load32(row + x * 4));
+    Store32(row + x * 4, a);
   }
+}
+
+void UnfilterRowUp(std::uint8_t* row, const std::uint8_t* up, std::size_t w) {
+  std::size_t i = 0;
+  const std::size_t n = w * 4;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(r, b));
+  }
+#endif
+  for (; i < n; i += 4) Store32(row + i, AddBytes(Load32(row + i), Load32(up + i)));
+}
+
+void UnfilterRowAverage(std::uint8_t* row, const std::uint8_t* up, std::size_t w) {
+  std::uint32_t a = 0;
+  for (std::size_t x = 0; x < w; ++x) {
+    a = AddBytes(Load32(row + x * 4), AverageBytes(a, Load32(up + x * 4)));
+    Store32(row + x * 4, a);
+  }
+}
+
+#if defined(__SSE2__)
+__m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+// mask ? if_set : if_clear, per 16-bit lane.
+__m128i Select16(__m128i mask, __m128i if_set, __m128i if_clear) {
+  return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+}
+// Paeth's choice in every 16-bit lane: p = a + b - c, pa = |b - c|,
+// pb = |a - c|, pc = |(a - c) + (b - c)|; a when pa <= pb and pa <= pc,
+// else b when pb <= pc, else c.
+__m128i PaethPredict16(__m128i a, __m128i b, __m128i c) {
+  const __m128i bc = _mm_sub_epi16(b, c);
+  const __m128i ac = _mm_sub_epi16(a, c);
+  const __m128i pa = Abs16(bc);
+  const __m128i pb = Abs16(ac);
+  const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+  const __m128i not_a = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+  return Select16(not_a, Select16(_mm_cmpgt_epi16(pb, pc), c, b), a);
+}
+#endif
+
+// Paeth with the row above present (the first row is the left predictor).
+void UnfilterRowPaeth(std::uint8_t* row, const std::uint8_t* up, std::size_t w) {
+#if defined(__SSE2__)
+  // Four lanes of 16 bits.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = zero, c = zero;
+  for (std::size_t x = 0; x < w; ++x) {
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load32(up + x * 4))), zero);
+    const __m128i pred = PaethPredict16(a, b, c);
+    const __m128i r = _mm_cvtsi32_si128(static_cast<int>(Load32(row + x * 4)));
+    const __m128i v = _mm_add_epi8(_mm_packus_epi16(pred, pred), r);
+    Store32(row + x * 4, static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)));
+    a = _mm_unpacklo_epi8(v, zero);
+    c = b;
+  }
+#else
+  std::uint8_t* left = row;  // lane-wise scalar form
+  for (std::size_t x = 0; x < w; ++x) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      const int a = x > 0 ? left[(x - 1) * 4 + k] : 0;
+      const int b = up[x * 4 + k];
+      const int c = x > 0 ? up[(x - 1) * 4 + k] : 0;
+      const int pa = b > c ? b - c : c - b;
+      const int pb = a > c ? a - c : c - a;
+      const int pcv = a + b - 2 * c;
+      const int pc = pcv < 0 ? -pcv : pcv;
+      const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+      row[x * 4 + k] = static_cast<std::uint8_t>(row[x * 4 + k] + pred);
+    }
+  }
+#endif
+}
+
+// Undoes predictor 1..4 on one row of interleaved pixels; `up` is the row
+// above (already undone), null for the first row.
+void UnfilterRowBgra(std::uint8_t* row, const std::uint8_t* up, std::size_t w, int predictor) {
+  switch (predictor) {
+    case 1: UnfilterRowLeft(row, w); break;
+    case 2:
+      if (up != nullptr) UnfilterRowUp(row, up, w);
+      break;
+    case 3:
+      if (up != nullptr) {
+        UnfilterRowAverage(row, up, w);
+      } else {
+        // Average with nothing above: a + (a >> 1) chain, byte-wise.
+        std::uint32_t a = 0;
+        for (std::size_t x = 0; x < w; ++x) {
+          a = AddBytes(Load32(row + x * 4), (a >> 1) & 0x7F7F7F7Fu);
+          Store32(row + x * 4, a);
+        }
+      }
+      break;
+    case 4:
+      if (up != nullptr) {
+        UnfilterRowPaeth(row, up, w);
+      } else {
+        UnfilterRowLeft(row, w);  // b = c = 0: Paeth picks a
+      }
+      break;
+    default: break;
+  }
+}
+
+// Two rows at once: row y's pixel x and row y + 1's pixel x - 1 in one
+// step. Row y + 1 reads row y's pixels x - 1 and x - 2 above it, which the
+// two steps before made, so the pair shares one dependency chain and runs
+// about twice as fast as two rows one after the other.
+constexpr std::uint64_t kLow7Bits64 = 0x7F7F7F7F7F7F7F7Full;
+constexpr std::uint64_t kHighBit64 = 0x8080808080808080ull;
+std::uint64_t AddBytes64(std::uint64_t a, std::uint64_t b) {
+  return ((a & kLow7Bits64) + (b & kLow7Bits64)) ^ ((a ^ b) & kHighBit64);
+}
+std::uint64_t AverageBytes64(std::uint64_t a, std::uint64_t b) { return (a & b) + (((a ^ b) >> 1) & kLow7Bits64); }
+std::uint64_t Pair(std::uint32_t low, std::uint32_t high) { return low | (static_cast<std::uint64_t>(high) << 32); }
+
+// Left needs no row above: the two rows simply run side by side.
+void UnfilterRowPairLeft(std::uint8_t* row0, std::uint8_t* row1, std::size_t w) {
+  std::uint64_t a = 0;
+  for (std::size_t x = 0; x < w; ++x) {
+    a = AddBytes64(a, Pair(Load32(row0 + x * 4), Load32(row1 + x * 4)));
+    Store32(row0 + x * 4, static_cast<std::uint32_t>(a));
+    Store32(row1 + x * 4, static_cast<std::uint32_t>(a >> 32));
+  }
+}
+
+void UnfilterRowPairAverage(std::uint8_t* row0, std::uint8_t* row1, const std::uint8_t* up, std::size_t w) {
+  std::uint64_t v = 0;  // row 0's pixel x - 1, row 1's pixel x - 2
+  for (std::size_t x = 0; x <= w; ++x) {
+    const std::uint64_t b = Pair(x < w ? Load32(up + x * 4) : 0u, static_cast<std::uint32_t>(v));
+    const std::uint64_t r = Pair(x < w ? Load32(row0 + x * 4) : 0u, x > 0 ? Load32(row1 + (x - 1) * 4) : 0u);
+    v = AddBytes64(r, AverageBytes64(v, b));
+    if (x < w) Store32(row0 + x * 4, static_cast<std::uint32_t>(v));
+    if (x > 0) Store32(row1 + (x - 1) * 4, static_cast<std::uint32_t>(v >> 32));
+  }
+}
+
+#if defined(__SSE2__)
+void UnfilterRowPairPaeth(std::uint8_t* row0, std::uint8_t* row1, const std::uint8_t* up, std::size_t w) {
+  // Eight lanes of 16 bits: four of row 0's pixel x, four of row 1's pixel x - 1.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = zero, c = zero;
+  std::uint32_t last_low = 0;  // row 0's pixel x - 1, which is above row 1's pixel x - 1
+  for (std::size_t x = 0; x <= w; ++x) {
+    const std::uint64_t above = Pair(x < w ? Load32(up + x * 4) : 0u, last_low);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(above)), zero);
+    const __m128i pred = PaethPredict16(a, b, c);
+    const std::uint64_t residual =
+        Pair(x < w ? Load32(row0 + x * 4) : 0u, x > 0 ? Load32(row1 + (x - 1) * 4) : 0u);
+    const __m128i v = _mm_add_epi8(_mm_packus_epi16(pred, pred), _mm_cvtsi64_si128(static_cast<long long>(residual)));
+    const std::uint64_t out = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+    if (x < w) Store32(row0 + x * 4, static_cast<std::uint32_t>(out));
+    if (x > 0) Store32(row1 + (x - 1) * 4, static_cast<std::uint32_t>(out >> 32));
+    last_low = static_cast<std::uint32_t>(out);
+    a = _mm_unpacklo_epi8(v, zero);
+    c = b;
+  }
+}
+#endif
+
+// Predictors whose rows are undone two at a time.
+bool PairsRows(int predictor) {
+#if defined(__SSE2__)
+  return predictor == 1 || predictor == 3 || predictor == 4;
+#else
+  return predictor == 1 || predictor == 3;
+#endif
+}
+
+// Undoes rows y and y + 1 together (PairsRows); `up` is row y - 1.
+void UnfilterRowPairBgra(std::uint8_t* row0, std::uint8_t* row1, const std::uint8_t* up, std::size_t w,
+                         int predictor) {
+  switch (predictor) {
+    case 1: UnfilterRowPairLeft(row0, row1, w); break;
+    case 3: UnfilterRowPairAverage(row0, row1, up, w); break;
+#if defined(__SSE2__)
+    case 4: UnfilterRowPairPaeth(row0, row1, up, w); break;
+#endif
+    default: break;
+  }
+}
+
+void SetAlphaOpaque(std::uint8_t* row, std::size_t w) {
+  for (std::size_t x = 0; x < w; ++x) row[x * 4 + 3] = 255;
+}
+
+// Up to four planes of w x h bytes filtered with predictor 1..4 (null: a
+// lane of zeros) -> pixels whose byte k comes from plane k, row by row
+// while the rows are in cache. With `opaque_lane3` the last lane (zeros,
+// which every predictor keeps zero) becomes 255 once the next row no longer
+// reads it.
+void UnfilterLanes(const std::uint8_t* const planes[4], std::size_t w, std::size_t h, int predictor,
+                   bool opaque_lane3, std::uint8_t* out) {
+  const std::vector<std::uint8_t> zeros(w, 0);
+  const std::size_t row_bytes = w * 4;
+  auto gather = [&](std::size_t y) {
+    const std::uint8_t* lanes[4];
+    for (int k = 0; k < 4; ++k) lanes[k] = planes[k] != nullptr ? planes[k] + y * w : zeros.data();
+    GatherLanes(lanes, w, out + y * row_bytes);
+  };
+  // Row 0 alone (nothing above it), then pairs where the predictor allows.
+  for (std::size_t y = 0; y < h;) {
+    std::uint8_t* row = out + y * row_bytes;
+    const std::uint8_t* up = y > 0 ? row - row_bytes : nullptr;
+    const bool pair = up != nullptr && y + 1 < h && PairsRows(predictor);
+    gather(y);
+    if (pair) {
+      gather(y + 1);
+      UnfilterRowPairBgra(row, row + row_bytes, up, w, predictor);
+    } else {
+      UnfilterRowBgra(row, up, w, predictor);
+    }
+    const std::size_t next = y + (pair ? 2 : 1);
+    // Rows before the last one made are read by no later row.
+    if (opaque_lane3) {
+      for (std::size_t k = y > 0 ? y - 1 : 0; k + 1 < next; ++k) SetAlphaOpaque(out + k * row_bytes, w);
+    }
+    y = next;
+  }
+  if (opaque_lane3 && h > 0) SetAlphaOpaque(out + (h - 1) * row_bytes, w);
 }
 
 // Steps shared by file and memory decoding once the header and the payload
@@ -245,16 +466,21 @@ const char* DecodePayload(const VkcHeader& h, const std::uint8_t* payload, std::
     return nullptr;
   }
 
-  std::vector<std::uint8_t> decoded(static_cast<std::size_t>(decoded_size));
-  if (!Decompress(h.compression, payload, payload_size, decoded.data(), decoded.size()))
+  // Uninitialised: the decompressor writes every byte.
+  const std::size_t scratch_size = static_cast<std::size_t>(decoded_size);
+  LargeBuffer scratch;
+  if (!scratch.Allocate(scratch_size)) return "[VKCLoader] Decompression failed";
+  const std::uint8_t* decoded = scratch.Data();
+  if (!Decompress(h.compression, payload, payload_size, scratch.Data(), scratch_size))
     return "[VKCLoader] Decompression failed";
   pixels->resize(pixel_count * 4);
   if (planar) {
-    for (int k = 0; k < h.channels; ++k)
-      UnfilterPlaneInPlace(decoded.data() + k * pixel_count, h.width, h.height, h.predictor);
-    PlanesToBgra(decoded.data(), pixel_count, h.channels, pixels->data());
+    // Planes R, G, B (, A) -> B G R A.
+    const std::uint8_t* planes[4] = {decoded + 2 * pixel_count, decoded + pixel_count, decoded,
+                                     h.channels == 4 ? decoded + 3 * pixel_count : nullptr};
+    UnfilterLanes(planes, h.width, h.height, h.predictor, h.channels != 4, pixels->data());
   } else {
-    ExpandRgbToBgra(decoded.data(), pixels->data(), pixel_count);
+    ExpandRgbToBgra(decoded, pixels->data(), pixel_count);
   }
   return nullptr;
 }
@@ -358,13 +584,19 @@ std::vector<std::uint8_t> VKCLoader::UnfilterPlane(const std::vector<std::uint8_
   const std::size_t ch = static_cast<std::size_t>(channels);
   if (decoded.size() != plane_size * ch) return {};
   if (predictor < 1 || predictor > kVkcMaxPredictor) return decoded;
-  std::vector<std::uint8_t> planes = decoded;
-  std::vector<std::uint8_t> out(planes.size());
-  for (std::size_t k = 0; k < ch; ++k) {
-    std::uint8_t* plane = planes.data() + k * plane_size;
-    UnfilterPlaneInPlace(plane, static_cast<std::size_t>(width), static_cast<std::size_t>(height), predictor);
+  std::vector<std::uint8_t> out(decoded.size());
+  std::vector<std::uint8_t> pixels(plane_size * 4);
+  // Four planes at a time, one in each byte lane.
+  for (std::size_t first = 0; first < ch; first += 4) {
+    const std::uint8_t* planes[4] = {};
+    const std::size_t group = std::min<std::size_t>(4, ch - first);
+    for (std::size_t k = 0; k < group; ++k) planes[k] = decoded.data() + (first + k) * plane_size;
+    UnfilterLanes(planes, static_cast<std::size_t>(width), static_cast<std::size_t>(height), predictor, false,
+                  pixels.data());
     // Interleave: byte k of pixel i is byte i of plane k.
-    for (std::size_t i = 0; i < plane_size; ++i) out[i * ch + k] = plane[i];
+    for (std::size_t i = 0; i < plane_size; ++i) {
+      for (std::size_t k = 0; k < group; ++k) out[i * ch + first + k] = pixels[i * 4 + k];
+    }
   }
   return out;
 }
