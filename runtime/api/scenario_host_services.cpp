@@ -6,6 +6,8 @@ namespace torvex {
 namespace {
 
 bool g_skip_mode = false;
+bool g_auto_mode = false;
+int g_skip_delay = 0;
 
 }  // namespace
 
@@ -43,5 +45,43 @@ bool ShowCharacter(int /*layer*/, const std::string& /*spec*/, const std::string
   LogStandInOnce("ShowCharacter");
   return false;
 }
+
+bool GetAutoMode() { return g_auto_mode; }
+void SetAutoMode(bool on) { g_auto_mode = on; }
+int GetAutoDelay() { return 2000; }
+int GetSkipDelay() { return g_skip_delay; }
+void SetSkipDelay(int ms) { g_skip_delay = ms < 0 ? 0 : ms; }
+
+bool ShowText(const std::string& /*text*/, int /*x*/, int /*y*/) {
+  LogStandInOnce("ShowText");
+  return false;
+}
+
+void SetTextWaitMarks(const std::vector<std::pair<std::string, int>>& /*marks*/) {
+  LogStandInOnce("SetTextWaitMarks");
+}
+
+void StopVoice() { LogStandInOnce("StopVoice"); }
+
+void ShowSelect(std::string& label) {
+  LogStandInOnce("ShowSelect");
+  label.clear();
+}
+
+bool SelectWasTimedOut() { return false; }
+void SetSelectTimeLimit(std::int64_t /*ms*/, std::int64_t /*default_index*/) { LogStandInOnce("SetSelectTimeLimit"); }
+void TickMessageWindow() {}
+void TickBgLayers(float /*ms*/) {}
+void TickCharaLayers(float /*ms*/) {}
+void TickImageFades(float /*ms*/) {}
+void TickTimedEffects(float /*ms*/) {}
+void TickParticles(float /*ms*/) {}
+void TickMenuBarFade(float /*ms*/) {}
+void FinishColorAdjust() {}
+void SetColorAdjust(double /*brightness*/, double /*contrast*/, double /*saturation*/) {
+  LogStandInOnce("SetColorAdjust");
+}
+bool IsSceneReplayActive() { return false; }
+void SceneBackHistory::Push(const SceneBackPoint& /*point*/) { LogStandInOnce("SceneBackHistory::Push"); }
 
 }  // namespace torvex

@@ -37,8 +37,8 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 5> kFamilies = {
-    &FlowCommands, &MessageCommands, &VariableCommands,
+constexpr std::array<FamilyTable, 6> kFamilies = {
+    &FlowCommands, &MessageCommands, &ChoiceCommands, &VariableCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,
 };

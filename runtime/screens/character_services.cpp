@@ -18,4 +18,6 @@ bool ChangeCharacter(int /*layer*/, const std::string& /*spec*/, int /*frames*/)
 
 void RedrawMessageWindowNow() { LogStandInOnce("RedrawMessageWindowNow"); }
 
+void NvlPageState::ClearFlag() { LogStandInOnce("NvlPageState::ClearFlag"); }
+
 }  // namespace torvex

@@ -1,7 +1,9 @@
 // What the scenario engine needs of the message window: clearing it, the
-// choice list, the fade, and the scene-back and backlog-jump requests that
-// the backlog screen leaves for the scenario run. The window itself is not
-// built yet: these log their first call and do nothing.
+// choice list, the system buttons, the name box, the backlog, the fade, and
+// the scene-back and backlog-jump requests that the backlog screen leaves
+// for the scenario run. The window itself is not built yet: these log their
+// first call and answer the neutral result; the backlog, the name box and
+// the message text only keep what they are given.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +45,69 @@ void InvalidateMessageWindow();
 void ClearFade();
 void ClearSelect();
 bool IsSceneFastForward();
+
+/// One entry of the message window's choice list.
+struct SelectItem {
+  std::string label;
+  std::string text;
+  std::uint8_t enabled = 1;
+  std::uint8_t read = 0;  ///< drawn in the read colour
+  int x = -1;             ///< -1 automatic
+  int y = -1;
+};
+/// Appends an entry to the choice list.
+void AppendSelectItem(const SelectItem& item);
+/// Sets the read flag of the first entry with that label.
+void SetSelectItemReadByLabel(const std::string& label, bool read);
+/// Places entry `index` (-1: the last one); -1 keeps a coordinate automatic.
+void SetSelectItemPosition(int index, int x, int y);
+
+/// Enables or disables the system buttons of that name ("skip", "forward",
+/// "forward_last", "back", "back_first").
+void SetMessageButtonEnabled(const std::string& name, bool enabled);
+/// True when the scene-back history holds more than one entry.
+bool CanGoBackScene();
+/// Milliseconds per character (0 or more).
+int GetTextSpeed();
+/// The speaker name now in the name box.
+std::string GetSpeakerName();
+void SetNameBoxText(const std::string& text);
+/// Sets the message text (NVL page or window) and repaints.
+bool SetMessageText(const std::string& text);
+/// Shows the whole current text at once.
+void CompleteMessageText();
+/// The text now displayed; empty when none.
+std::string GetDisplayedMessageText();
+bool IsNvlMode();
+bool IsMessageWindowVisible();
+/// Speech of the line when read-aloud is on and the player is not skipping.
+void ReadAloud(const std::string& speaker, const std::string& text, bool voice_played, bool skipping);
+
+struct Backlog final {
+  /// Appends an entry for a shown line.
+  static void Add(const std::string& speaker, const std::string& text, const std::string& script,
+                  const std::string& label, const std::unordered_map<std::string, int>& variables,
+                  std::size_t index);
+  /// Stores a non-empty title in the newest entry; `capture` starts its thumbnail.
+  static void SetLatestSceneTitle(const std::string& title, bool capture);
+};
+int GetBacklogCount();
+std::string GetBacklogScriptPath(int i);
+std::size_t GetBacklogCommandIndex(int i);
+std::string GetBacklogText(int i);
+std::string GetBacklogSpeaker(int i);
+void SetBacklogSpeakerAndText(int i, const std::string& speaker, const std::string& text);
+/// Removes every backlog entry.
+void ClearBacklog();
+
+struct MessageFace final {
+  /// The face window follows the speaker's bound face.
+  static void FollowSpeaker(const std::string& speaker);
+};
+struct ReadingSettings final {
+  /// Whether the text being shown is read (read colour of the reading aids).
+  static void SetShowingReadText(bool read);
+};
 
 bool IsSceneBackRequested();
 /// The pending request (cleared); an empty record when none.
