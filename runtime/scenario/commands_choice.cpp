@@ -203,14 +203,6 @@ bool SelectClearCommand(CommandContext& ctx) {
   return ctx.Reply(true, "select_clear ok");
 }
 
-std::string Trim(const std::string& text) {
-  std::size_t a = 0;
-  std::size_t b = text.size();
-  while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
-  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-  return text.substr(a, b - a);
-}
-
 // A decimal integer from the start of the text; 0 when none.
 std::int32_t LeadingInt(const std::string& text) {
   ScriptArg arg;
@@ -245,8 +237,8 @@ bool SelectLayoutCommand(CommandContext& ctx) {
       ignored += " " + arg.text;
       continue;
     }
-    const std::string key = AsciiToLower(Trim(arg.text.substr(0, eq)));
-    const std::string value = Trim(arg.text.substr(eq + 1));
+    const std::string key = AsciiToLower(TrimSpacesTabs(arg.text.substr(0, eq)));
+    const std::string value = TrimSpacesTabs(arg.text.substr(eq + 1));
     const std::int32_t number = LeadingInt(value);
     if (key == "cols") layout.cols = number;
     else if (key == "colgap") layout.colgap = number;

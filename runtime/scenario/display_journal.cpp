@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "runtime/scenario/scenario_commands.h"
 
 namespace torvex {
 namespace {
@@ -33,14 +34,6 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string TrimBlanks(const std::string& text) {
-  std::size_t a = 0;
-  std::size_t b = text.size();
-  while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
-  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-  return text.substr(a, b - a);
-}
-
 bool IsSlotKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
 
 }  // namespace
@@ -65,7 +58,7 @@ std::string ParticleSlotKey(const JournalEntry& entry) {
     } else {
       continue;
     }
-    rest = TrimBlanks(rest);
+    rest = TrimSpacesTabs(rest);
     return rest == "0" || rest == "00" ? std::string() : rest;
   }
   return std::string();

@@ -22,6 +22,8 @@ bool ContainsNonAscii(std::string_view text);
 std::string ApplyTextFilters(std::string_view text);
 /// Exactly "default" in any letter case.
 bool IsDefaultWord(std::string_view text);
+/// Without leading and trailing spaces and tabs.
+std::string TrimSpacesTabs(std::string_view text);
 
 struct CommandContext {
   ScenarioScriptEngine& engine;

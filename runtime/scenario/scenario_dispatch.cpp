@@ -92,6 +92,14 @@ std::string ApplyTextFilters(std::string_view text) {
 
 bool IsDefaultWord(std::string_view text) { return EqualsNoCase(text, "default"); }
 
+std::string TrimSpacesTabs(std::string_view text) {
+  std::size_t a = 0;
+  std::size_t b = text.size();
+  while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+  return std::string(text.substr(a, b - a));
+}
+
 bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::string& result) {
   ++commandCount;
   result.clear();

@@ -69,6 +69,15 @@ std::int32_t CreatedId(const ScenarioVarMap& vars, const std::vector<std::string
   return 0;
 }
 
+// The name box shows the name, or is emptied for an empty one.
+void ShowName(const std::string& name) {
+  if (name.empty()) {
+    ClearNameBoxText();
+  } else {
+    SetNameBoxText(name);
+  }
+}
+
 }  // namespace
 
 bool& ReevaluateChoicesOnLoad() {
@@ -461,11 +470,7 @@ void ScenarioScriptEngine::RestoreTextAfterLoad(std::size_t index, bool at_resum
         if (!record.name.empty()) {
           const int r = FindTextEntry(other, from, 2, record.name, 512);
           if (r >= 0) {
-            if (!table[static_cast<std::size_t>(r)].text.empty()) {
-              SetNameBoxText(table[static_cast<std::size_t>(r)].text);
-            } else {
-              ClearNameBoxText();
-            }
+            ShowName(table[static_cast<std::size_t>(r)].text);
             line += " 名前=" + std::to_string(r);
           }
         }
@@ -539,11 +544,7 @@ void ScenarioScriptEngine::OnLanguageChanged(const std::string& old_folder, cons
   if (!speaker.empty()) {
     const int f = FindTextEntry(cur, p, 2, speaker, 512);
     if (f >= 0) {
-      if (!next[static_cast<std::size_t>(f)].text.empty()) {
-        SetNameBoxText(next[static_cast<std::size_t>(f)].text);
-      } else {
-        ClearNameBoxText();
-      }
+      ShowName(next[static_cast<std::size_t>(f)].text);
       line += " 名前=" + std::to_string(f);
     }
   }

@@ -5,6 +5,7 @@
 
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/scenario/scenario_commands.h"
 
 namespace torvex {
 
@@ -44,18 +45,6 @@ VarSnapshotStore& GetVarSnapGlobalStore() {
   static VarSnapshotStore store;
   return store;
 }
-
-namespace {
-
-std::string TrimSpacesTabs(const std::string& text) {
-  std::size_t a = 0;
-  std::size_t b = text.size();
-  while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
-  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-  return text.substr(a, b - a);
-}
-
-}  // namespace
 
 std::string ScenarioKeyOfPath(const std::string& path) {
   if (path.empty()) return std::string();
