@@ -301,6 +301,30 @@ TEST_F(RestoreTest, DifferentCommandSequencesAreNotMapped) {
   EXPECT_TRUE(GetSpeakerName().empty());
 }
 
+TEST_F(RestoreTest, LanguageChangesChainBeforeTheNextCommand) {
+  const std::string ja = "name 太郎\nmessage \"こんにちは\"\nbg 0 room\n";
+  const std::string en = "name Taro\nmessage \"Hello\"\nbg 0 room\n";
+  const std::string fr = "name Tarô\nmessage \"Bonjour\"\nbg 0 room\n";
+  m_engine.scenarioFileResolver = [&](const std::string&, const std::string& folder, std::string& out) {
+    out = folder == "en" ? en : folder == "fr" ? fr : ja;
+    return true;
+  };
+  m_engine.calls = ParseScenarioText(ja);
+  m_engine.currentIndex = 2;
+  m_engine.running = true;
+  SetNameBoxText("太郎");
+  SetMessageText("こんにちは");
+  m_engine.OnLanguageChanged("", "en");
+  EXPECT_TRUE(m_engine.languageSwapPending);
+  EXPECT_EQ(GetSpeakerName(), "Taro");
+  m_engine.OnLanguageChanged("en", "fr");  // compares against the pending English calls
+  EXPECT_EQ(GetSpeakerName(), "Tarô");
+  EXPECT_EQ(GetDisplayedMessageText(), "Bonjour");
+  ASSERT_EQ(m_engine.pendingLanguageCalls.size(), 3u);
+  EXPECT_EQ(m_engine.pendingLanguageCalls[1].args[0].text, "Bonjour");
+  m_engine.running = false;
+}
+
 TEST_F(RestoreTest, TextTableFindsTaggedAndPrefixTexts) {
   const std::vector<TextEntry> table =
       ScenarioScriptEngine::BuildTextTable(ParseScenarioText("message \"<b>Hi</b> there\"\nmessage \"Long text here\"\n"));

@@ -184,5 +184,40 @@ TEST_F(ScenarioWaitTest, InputWhileSkippingAsksToEndSkipMode) {
   EXPECT_TRUE(skipCancelRequested);
 }
 
+TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
+  auto click_wait = [this] {
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    return NowMs() - start;
+  };
+  m_inputs = {{300, {LeftClick()}}};
+  EXPECT_LE(click_wait(), 300 + 3 * kStepMs);
+
+  m_inputs.clear();
+  SetAutoMode(true);
+  const std::uint64_t took = click_wait();
+  SetAutoMode(false);
+  EXPECT_GE(took, static_cast<std::uint64_t>(GetAutoDelay()));
+  EXPECT_LE(took, GetAutoDelay() + 3 * kStepMs);
+
+  // Input while skipping ends skip mode there.
+  SetSkipMode(true);
+  SetSkipDelay(1000);
+  m_inputs = {{20, {Key(0x41)}}};
+  EXPECT_LE(click_wait(), 20 + 3 * kStepMs);
+  EXPECT_FALSE(GetSkipMode());
+  EXPECT_FALSE(skipCancelRequested);
+
+  SetScenarioWaitPassHookForTesting([this] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    if (m_passes == 4) PostQuit(0);
+  });
+  click_wait();
+  EXPECT_TRUE(IsQuitRequested());
+  EXPECT_TRUE(IsQuitPending());
+}
+
 }  // namespace
 }  // namespace torvex
