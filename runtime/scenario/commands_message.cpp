@@ -2,6 +2,7 @@
 // decision, system buttons, display, quick resume and auto-save history,
 // click wait and read mark. The fallback for a stray line of story text
 // takes the same road.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/text_emotes.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/choice_commands.h"
 #include "runtime/scenario/read_marks.h"
@@ -34,6 +36,24 @@ std::uint32_t g_message_counter = 0;
 
 bool IsSkipping() { return IsSceneFastForward() || GetSkipMode(); }
 
+// Takes the emote tags out of the text and starts each when the typewriter
+// reaches its place: the pauses before it plus the characters at the speed.
+void ScheduleTextEmotes(std::string* text) {
+  std::vector<TextEmote> emotes;
+  *text = ParseTextEmotes(*text, &emotes);
+  const int speed = std::max(0, GetTextSpeed());
+  for (const TextEmote& emote : emotes) {
+    std::vector<std::pair<std::string, int>> pauses;
+    const std::string plain = ExtractWaitTags(emote.before, &pauses);
+    long long delay = 0;
+    for (const auto& pause : pauses) delay += pause.second;
+    for (unsigned char c : plain) {
+      if (c < 0x80 || c >= 0xC0) delay += speed;
+    }
+    ScenarioUi().startEmoteDelayed(emote.args, static_cast<int>(std::min(delay, 60000LL)));
+  }
+}
+
 std::unordered_map<std::string, int> PlainVars(const ScenarioVarMap& vars) {
   return std::unordered_map<std::string, int>(vars.begin(), vars.end());
 }
@@ -54,10 +74,13 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   ScenarioScriptEngine& engine = ctx.engine;
   const ScenarioUiOps& ui = ScenarioUi();
   UserConfig& config = UserConfig::Instance();
+  auto has_tag = [&display] {
+    const std::size_t lt = display.find('<');
+    return lt != std::string::npos && lt + 1 < display.size();
+  };
   std::vector<std::pair<std::string, int>> marks;
-  if (const std::size_t lt = display.find('<'); lt != std::string::npos && lt + 1 < display.size()) {
-    display = ExtractWaitTags(display, &marks);
-  }
+  if (has_tag()) ScheduleTextEmotes(&display);
+  if (has_tag()) display = ExtractWaitTags(display, &marks);
   const std::string speaker = GetSpeakerName();
   Backlog::Add(speaker, display, engine.scriptPath, engine.currentLabel, PlainVars(engine.variables),
                engine.currentIndex);

@@ -1,6 +1,7 @@
 #include "runtime/scenario/scenario_ui.h"
 
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/effects/text_emotes.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_waits.h"
 
@@ -31,6 +32,7 @@ const ScenarioUiOps kServiceOps = {
     [](const std::string& series, const std::string& script, const std::string& label, const ScenarioVarMap& vars,
        std::size_t index) { SaveSeries(series, script, label, PlainVars(vars), index); },
     &ScenarioClickWait,
+    &StartEmoteDelayed,
 };
 const ScenarioUiOps* g_ops = &kServiceOps;
 

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "runtime/scenario/scenario_engine.h"
@@ -30,6 +29,7 @@ struct ScenarioUiOps {
                      const ScenarioVarMap& vars, std::size_t index);
   /// The click wait at the end of a message line.
   void (*clickWait)();
+  void (*startEmoteDelayed)(const std::string& args, int delay_ms);
 };
 
 const ScenarioUiOps& ScenarioUi();

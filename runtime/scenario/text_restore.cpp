@@ -5,6 +5,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/localization.h"
+#include "runtime/effects/text_emotes.h"
 #include "runtime/genres/game_state_tags.h"
 #include "runtime/plugins/path_forms.h"
 #include "runtime/scenario/novel_text.h"
@@ -157,7 +158,7 @@ std::string BuildMessageText(const SimpleScript::Call& call) {
     text = call.method;
     for (const ScriptArg& arg : call.args) text += " " + arg.text;
   }
-  return ApplyTextFilters(text);
+  return ParseTextEmotes(ApplyTextFilters(text), nullptr);
 }
 
 bool IsUsableOverlayFolder(const std::string& folder) { return folder.empty() || IsSafeRelativePath(folder); }

@@ -71,6 +71,9 @@ const ScenarioUiOps kRecordingUi = {
       g_screen->events.push_back("click");
       if (g_screen->endSkipInClickWait) SetSkipMode(false);
     },
+    [](const std::string& args, int delay_ms) {
+      g_screen->events.push_back("emote " + args + " " + std::to_string(delay_ms));
+    },
 };
 
 class ChoiceTest : public ::testing::Test {
@@ -306,6 +309,25 @@ TEST_F(ChoiceTest, WaitTagsAreTakenOutOfTheShownText) {
   ASSERT_EQ(marks.size(), 1u);
   EXPECT_EQ(marks[0].first, "ab");
   EXPECT_EQ(marks[0].second, 500);
+}
+
+TEST_F(ChoiceTest, EmotesStartWhenTheTypewriterReachesThem) {
+  const std::string hundred(100, 'a');
+  const std::string many(5000, 'b');
+  // GetTextSpeed of the message window is 0 until it is built: the pauses count.
+  ASSERT_TRUE(Do("message \"" + hundred + "<wait=500><emote=smile>x<EMOTE=sweat>\""));
+  EXPECT_EQ(m_result, "[Line 1] message: " + hundred + "x");
+  EXPECT_EQ(Count("emote smile 500"), 1);
+  EXPECT_EQ(Count("emote sweat 500"), 1);
+  std::string tags;
+  for (int i = 0; i < 18; ++i) tags += "<emote=e>";
+  ASSERT_TRUE(Do("message \"" + tags + "end\""));
+  EXPECT_EQ(m_result, "[Line 1] message: end") << "extra tags are still removed";
+  EXPECT_EQ(Count("emote e 0"), 16);
+  ASSERT_TRUE(Do("message \"<wait=99999999><emote=late>\""));
+  EXPECT_EQ(Count("emote late 60000"), 1) << "the delay is capped";
+  ASSERT_TRUE(Do("message \"a<\""));
+  EXPECT_EQ(m_result, "[Line 1] message: a<");
 }
 
 TEST_F(ChoiceTest, AutosaveHistoryAtMostOncePerTwoCommands) {
