@@ -15,9 +15,15 @@ const ScenarioVarMap* VarSnapshotStore::Find(const std::string& key) const {
 }
 
 void VarSnapshotStore::LoadOnce(VarSnapshotStore& store) {
-  if (store.loaded) return;
+  if (store.loaded || !store.loader) return;
   store.loaded = true;
-  if (store.loader) store.loader(store);
+  std::vector<std::uint8_t> blob;
+  VarSnapshotStore parsed;
+  if (!store.loader(&blob) || !ParseVarSnapBlob(blob, parsed)) return;
+  store.table = std::move(parsed.table);
+  store.sequences = std::move(parsed.sequences);
+  store.total = parsed.total;
+  store.counter = std::max(store.counter, parsed.counter);
 }
 
 bool VarSnapshotStore::Erase(VarSnapshotStore& store, const std::string& name) {

@@ -27,12 +27,14 @@ struct VarSnapshotStore {
   bool enabled = false;
   bool changed = false;
   bool loaded = false;
-  /// Fills the table on the first LoadOnce; may be empty.
-  std::function<void(VarSnapshotStore&)> loader;
+  /// Answers the bytes of the "VarSnapGlobal" section on the first
+  /// LoadOnce (installed by the system save); may be empty.
+  std::function<bool(std::vector<std::uint8_t>*)> loader;
 
   /// The snapshot under the key, or null.
   const ScenarioVarMap* Find(const std::string& key) const;
-  /// Runs the loader once; later calls do nothing.
+  /// Once: parses the loader's blob and takes its snapshots when both
+  /// succeed; a failed load keeps the store and is not retried.
   static void LoadOnce(VarSnapshotStore& store);
   /// Removes a snapshot; false when absent.
   static bool Erase(VarSnapshotStore& store, const std::string& name);

@@ -245,6 +245,30 @@ TEST(VarSnapBlob, RoundTripsAndRefusesTrailingBytes) {
   EXPECT_TRUE(store.table.at("s").empty());
 }
 
+TEST(VarSnapBlob, GlobalStoreLoadsOnceAndKeepsItsContentOnADamagedBlob) {
+  int calls = 0;
+  VarSnapshotStore store;
+  store.table["kept"] = {};
+  store.loader = [&calls](std::vector<std::uint8_t>* blob) {
+    ++calls;
+    *blob = WriteVarSnapBlob({{"s", {{"a", 1}}}});
+    blob->push_back(0);  // trailing byte
+    return true;
+  };
+  VarSnapshotStore::LoadOnce(store);
+  VarSnapshotStore::LoadOnce(store);
+  EXPECT_EQ(calls, 1) << "not retried";
+  EXPECT_EQ(store.table.count("kept"), 1u);
+
+  VarSnapshotStore good;
+  good.loader = [](std::vector<std::uint8_t>* blob) {
+    *blob = WriteVarSnapBlob({{"s", {{"a", 1}}}});
+    return true;
+  };
+  VarSnapshotStore::LoadOnce(good);
+  EXPECT_EQ(good.table.at("s"), (ScenarioVarMap{{"a", 1}}));
+}
+
 TEST(VarSnapshots, SaveEntriesRebuildTheStore) {
   VarSnapshotStore store;
   ScenarioVarMap vars = {{"x", 1}, {"__vsnap#3@scenario/a", 3}, {"__vsnap#3.k", 9}};
