@@ -1,11 +1,14 @@
 #include "runtime/api/scenario_host_services.h"
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
 
 bool g_skip_mode = false;
+bool g_auto_mode = false;
+int g_skip_delay = 0;
 
 }  // namespace
 
@@ -36,5 +39,36 @@ bool ShowCharacter(int /*layer*/, const std::string& /*spec*/, const std::string
   LogStandInOnce("ShowCharacter");
   return false;
 }
+
+bool GetAutoMode() { return g_auto_mode; }
+void SetAutoMode(bool on) { g_auto_mode = on; }
+int GetAutoDelay() { return 2000; }
+int GetSkipDelay() { return g_skip_delay; }
+void SetSkipDelay(int ms) { g_skip_delay = ms < 0 ? 0 : ms; }
+
+bool ShowText(const std::string& text, int x, int y) { return ShowTextInMessageWindow(text, x, y); }
+
+void SetTextWaitMarks(const std::vector<std::pair<std::string, int>>& marks) { SetMessagePauseSegments(marks); }
+
+void StopVoice() { LogStandInOnce("StopVoice"); }
+
+void ShowSelect(std::string& label) {
+  LogStandInOnce("ShowSelect");
+  label.clear();
+}
+
+void SetSelectTimeLimit(std::int64_t /*ms*/, std::int64_t /*default_index*/) { LogStandInOnce("SetSelectTimeLimit"); }
+void TickBgLayers(float /*ms*/) {}
+void TickCharaLayers(float /*ms*/) {}
+void TickImageFades(float /*ms*/) {}
+void TickTimedEffects(float /*ms*/) {}
+void TickParticles(float /*ms*/) {}
+void TickMenuBarFade(float /*ms*/) {}
+void FinishColorAdjust() {}
+void SetColorAdjust(double /*brightness*/, double /*contrast*/, double /*saturation*/) {
+  LogStandInOnce("SetColorAdjust");
+}
+bool IsSceneReplayActive() { return false; }
+void SceneBackHistory::Push(const SceneBackPoint& /*point*/) { LogStandInOnce("SceneBackHistory::Push"); }
 
 }  // namespace torvex

@@ -4,9 +4,16 @@
 // (nothing shown, nothing playing).
 #pragma once
 
+#include <cstdint>
+#include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/message_window_tick.h"
+#include "runtime/text/choice_model.h"
 #include "runtime/media/audio_movie_stand_in.h"
 
 namespace torvex {
@@ -23,5 +30,50 @@ bool StartBgScroll(int layer, const std::string& image, int x, int y, double spe
 bool ShowScreen(std::string& answer, const std::string& name);
 /// Character layer 0..9 at a named position with a fade of `frames`.
 bool ShowCharacter(int layer, const std::string& spec, const std::string& position, int frames);
+
+bool GetAutoMode();
+void SetAutoMode(bool on);
+/// Effective auto delay in ms.
+int GetAutoDelay();
+/// Ms waited per step in skip mode (0 or more).
+int GetSkipDelay();
+void SetSkipDelay(int ms);
+/// Shows the text in the message window (x, y 0: the auto path).
+bool ShowText(const std::string& text, int x, int y);
+/// Pauses at the glyphs that follow each (text before the mark, ms).
+void SetTextWaitMarks(const std::vector<std::pair<std::string, int>>& marks);
+void StopVoice();
+/// Shows the choice list and waits for a pick; `label` empty when none.
+void ShowSelect(std::string& label);
+/// Time limit and default entry of the next ShowSelect (0: none).
+void SetSelectTimeLimit(std::int64_t ms, std::int64_t default_index);
+// Advance the animations by `ms` (100000 finishes them).
+void TickBgLayers(float ms);
+void TickCharaLayers(float ms);
+void TickImageFades(float ms);
+void TickTimedEffects(float ms);
+void TickParticles(float ms);
+void TickMenuBarFade(float ms);
+/// Ends a running colour adjustment at its target.
+void FinishColorAdjust();
+/// Brightness, contrast and saturation of the screen.
+void SetColorAdjust(double brightness, double contrast, double saturation);
+
+/// True while a scene replay of the gallery runs.
+bool IsSceneReplayActive();
+
+/// A point the player can go back to.
+struct SceneBackPoint {
+  std::string script;
+  std::string label;
+  std::unordered_map<std::string, int> variables;
+  std::size_t index = 0;
+  std::vector<std::uint8_t> visualState;
+  std::vector<std::size_t> gosubStack;  ///< oldest first
+};
+struct SceneBackHistory final {
+  /// Appends the point unless the newest has the same script, label and index.
+  static void Push(const SceneBackPoint& point);
+};
 
 }  // namespace torvex

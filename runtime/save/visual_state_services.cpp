@@ -6,4 +6,21 @@ namespace torvex {
 
 void ClearAllVisuals() { LogStandInOnce("ClearAllVisuals"); }
 
+void SaveQuickResume(const std::string& /*script*/, const std::string& /*label*/,
+                     const std::unordered_map<std::string, int>& /*variables*/, std::size_t /*index*/) {
+  LogStandInOnce("SaveQuickResume");
+}
+
+void SaveSeries(const std::string& /*series*/, const std::string& /*script*/, const std::string& /*label*/,
+                const std::unordered_map<std::string, int>& /*variables*/, std::size_t /*index*/) {
+  LogStandInOnce("SaveSeries");
+}
+
+void FlushPersistentState() { LogStandInOnce("FlushPersistentState"); }
+
+bool VisualState::Deserialize(const std::vector<std::uint8_t>& /*blob*/) {
+  LogStandInOnce("VisualState::Deserialize");
+  return false;
+}
+
 }  // namespace torvex

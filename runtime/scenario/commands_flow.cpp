@@ -16,6 +16,7 @@ bool EnterLabel(CommandContext& ctx, const std::string& name) {
   ctx.engine.currentLabel = name;
   ZRK_OnLabelEntered(name, ctx.engine.scriptPath);
   ZRK_UpdateScenarioPosition(ctx.engine.scriptPath, name);
+  AutoSnapshotAtLabel(ctx.engine.scriptPath, name, ctx.engine.variables);
   return ctx.Reply(true, "label: " + name);
 }
 

@@ -21,7 +21,7 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 330> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 320> kPendingCommands = {{
     // Text and images
     {"showtext", &StandInCommand},
     {"showimage", &StandInCommand},
@@ -260,15 +260,6 @@ constexpr std::array<ScenarioCommandEntry, 330> kPendingCommands = {{
     {"menubar", &StandInCommand},
     // Flow
     {"varsnap", &StandInCommand},
-    // Choices
-    {"choice", &StandInCommand},
-    {"select", &StandInCommand},
-    {"select_view", &StandInCommand},
-    {"select_clear", &StandInCommand},
-    {"select_timeout", &StandInCommand},
-    {"select_layout", &StandInCommand},
-    {"select_add", &StandInCommand},
-    {"select_show", &StandInCommand},
     // Random values and jumps, screens
     // 2D game family
     {"g2d_run", &StandInCommand},
@@ -313,9 +304,6 @@ constexpr std::array<ScenarioCommandEntry, 330> kPendingCommands = {{
     {"sim_meet", &StandInCommand},
     {"sim_contact", &StandInCommand},
     {"sim_if", &StandInCommand},
-    // Autosave and scene titles
-    {"autosave", &StandInCommand},
-    {"scenetitle", &StandInCommand},
     // Live2D
     {"live2dpreload", &StandInCommand},
     {"live2dload", &StandInCommand},

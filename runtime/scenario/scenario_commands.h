@@ -22,6 +22,8 @@ bool ContainsNonAscii(std::string_view text);
 std::string ApplyTextFilters(std::string_view text);
 /// Exactly "default" in any letter case.
 bool IsDefaultWord(std::string_view text);
+/// Without leading and trailing spaces and tabs.
+std::string TrimSpacesTabs(std::string_view text);
 
 struct CommandContext {
   ScenarioScriptEngine& engine;
@@ -50,6 +52,7 @@ struct ScenarioCommandEntry {
 std::span<const ScenarioCommandEntry> FlowCommands();      // commands_flow.cpp
 std::span<const ScenarioCommandEntry> VariableCommands();  // commands_vars.cpp
 std::span<const ScenarioCommandEntry> MessageCommands();   // commands_message.cpp
+std::span<const ScenarioCommandEntry> ChoiceCommands();    // commands_choice.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).

@@ -37,8 +37,8 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 5> kFamilies = {
-    &FlowCommands, &MessageCommands, &VariableCommands,
+constexpr std::array<FamilyTable, 6> kFamilies = {
+    &FlowCommands, &MessageCommands, &ChoiceCommands, &VariableCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,
 };
@@ -91,6 +91,14 @@ std::string ApplyTextFilters(std::string_view text) {
 }
 
 bool IsDefaultWord(std::string_view text) { return EqualsNoCase(text, "default"); }
+
+std::string TrimSpacesTabs(std::string_view text) {
+  std::size_t a = 0;
+  std::size_t b = text.size();
+  while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+  return std::string(text.substr(a, b - a));
+}
 
 bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::string& result) {
   ++commandCount;

@@ -55,12 +55,14 @@ void ScenarioScriptEngine::RequestSceneJump(const std::string& label, const Scen
 }
 
 void ScenarioScriptEngine::ReceiveVarSnapshot(const std::string& label, const ScenarioVarMap& vars,
-                                              std::size_t index, int /*jump_flag*/) {
+                                              std::size_t index, int jump_flag) {
   resumePending = true;
   std::string name = label;
   if (!name.empty() && name.front() == '*') name.erase(0, 1);
   resumeLabel = std::move(name);
   if (&vars != &resumeVariables) resumeVariables = vars;
+  // Loads bring their snapshots back; jumps hand over the current variables.
+  ExtractVarSnapshots(GetVarSnapStore(), resumeVariables, jump_flag == 0);
   resumeIndex = index;
   DebugLog("[シナリオ] 変数の控えをロードから受け取った: " + std::to_string(GetVarSnapStore().table.size()) + " 個\n");
 }

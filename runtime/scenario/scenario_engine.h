@@ -35,6 +35,15 @@ struct ChoiceTimeoutRecord {
   std::string timeoutLabel;
 };
 
+/// One call of a parsed list as the text restore sees it.
+struct TextEntry {
+  int kind = 0;  ///< 0 other, 1 text, 2 name, 3 window shown, 4 window control, 5 flow boundary
+  std::string key;
+  std::string text;
+};
+
+struct JournalEntry;
+
 /// Where a run that left for another file continues.
 struct CrossFileJump {
   std::string script;
@@ -74,6 +83,25 @@ class ScenarioScriptEngine final {
   void SetStartLine(std::size_t line);
   /// Sets the pending jump when the label (without `*`) is known.
   bool RequestJumpToLabel(const std::string& label);
+
+  /// Rebuilds the choice list under construction at the resume index.
+  void RebuildChoiceLists(std::size_t resume_index, bool reevaluate);
+  /// Restores a screen blob kept with a variable snapshot.
+  void RestoreScreen(const std::vector<std::uint8_t>& blob, const std::string& reason);
+  /// Shows the saved name and text again (in the current language) after a load.
+  void RestoreTextAfterLoad(std::size_t index, bool at_resume);
+  /// Re-reads the running scenario through the new overlay folder and swaps
+  /// it in at the next command when its commands match.
+  void OnLanguageChanged(const std::string& old_folder, const std::string& new_folder);
+  /// Rewrites backlog entries into the other language; answers the count.
+  int ConvertBacklogLanguage(const std::string& from_folder, const std::string& to_folder);
+  static std::vector<TextEntry> BuildTextTable(const std::vector<SimpleScript::Call>& calls);
+  /// Journals a done command of the model, particle or layer families.
+  void JournalModelCommand(const SimpleScript::Call& call, const std::string& name, const std::string& result);
+  /// Runs one journaled command again; its result text, empty when refused or failed.
+  std::string ReplayJournalEntry(const JournalEntry& entry);
+  void ReshowSavedModels();
+  void ReshowSavedShapeEffects();
 
   FileResolver scenarioFileResolver;
   std::vector<SimpleScript::Call> pendingLanguageCalls;

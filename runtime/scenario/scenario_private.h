@@ -1,9 +1,16 @@
 // Shared by the scenario engine's own files only.
 #pragma once
 
+#include <string>
+
+#include "runtime/script/simple_script_call.h"
+
 namespace torvex {
 
 class ScenarioScriptEngine;
+
+/// Runs one call of a restore replay; false when the command failed.
+bool RunReplayCommand(ScenarioScriptEngine& engine, const SimpleScript::Call& call, std::string* result = nullptr);
 
 /// Makes the engine the current one (set at the start of every run).
 void SetCurrentScenarioEngine(ScenarioScriptEngine* engine);

@@ -10,10 +10,15 @@
 #include "runtime/effects/preload_ahead.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/visual_state_services.h"
+#include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/novel_text.h"
+#include "runtime/scenario/read_marks.h"
+#include "runtime/scenario/resume_points.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/scenario/scenario_private.h"
+#include "runtime/scenario/scenario_restore.h"
+#include "runtime/scenario/var_snapshot.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/render/script_sprites.h"
@@ -71,6 +76,24 @@ void ReplayScreen(const std::vector<SimpleScript::Call>& calls, std::size_t end)
       ops.clearAllVisuals();
     }
   }
+}
+
+// Index of the label in the table, or kNoIndex.
+std::size_t LabelIndex(const ScenarioScriptEngine& engine, const std::string& label) {
+  if (label.empty()) return kNoIndex;
+  auto it = engine.labels.find(label);
+  return it == engine.labels.end() ? kNoIndex : it->second;
+}
+
+// The saved index matched against the (possibly edited) command list.
+std::size_t MatchSavedIndex(ScenarioScriptEngine& engine, std::size_t saved, const std::string& label) {
+  ResumeRecord record;
+  if (!TakeResumeRecord(engine.variables, &record) || saved == 0) return saved;
+  std::string how;
+  const std::size_t index = ResolveResumeIndex(engine.calls, saved, LabelIndex(engine, label), record, &how);
+  DebugLog("[シナリオ実行] 再開位置の照合: " + how + " 保存 " + std::to_string(saved) + " → " +
+           std::to_string(index) + "\n");
+  return index;
 }
 
 ScenarioVarMap ToVarMap(const std::unordered_map<std::string, int>& vars) {
@@ -153,6 +176,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     DebugLog("[シナリオ実行] 構文エラー 行" + std::to_string(error.line) + ": " + error.message + "\n");
   }
   calls = std::move(parsed.calls);
+  GetReadLineTable().valid = false;
   DebugLog("[シナリオ実行] 解析完了: " + std::to_string(calls.size()) + " コマンド、" +
            std::to_string(parsed.errors.size()) + " エラー\n");
   for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -165,10 +189,12 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   }
   DebugLog("[シナリオ実行] ラベルテーブル: " + std::to_string(labels.size()) + " 件\n");
 
+  const bool resumed = resumePending;
   if (resumePending) {
     resumePending = false;
     variables = resumeVariables;
-    const std::size_t target = resumeIndex;
+    const std::size_t target = MatchSavedIndex(*this, resumeIndex, resumeLabel);
+    RebuildChoiceLists(target, true);
     if (resumeIndex != 0 && target < calls.size()) {
       DebugLog("[シナリオ実行] QuickResume ジャンプ: コマンドインデックス " + std::to_string(target) + " へ (ラベル " +
                Quoted(resumeLabel) + ")\n");
@@ -187,8 +213,11 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     resumeLabel.clear();
     resumeVariables.clear();
     resumeIndex = 0;
+    ReshowSavedModels();
+    ReshowSavedShapeEffects();
   }
 
+  const bool from_start_line = startLine != 0;
   if (startLine != 0) {
     const std::size_t line = startLine;
     startLine = 0;
@@ -208,6 +237,8 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   }
   sceneBackAcrossFiles = false;
   if (!sceneJumpPending) pendingVisualState.clear();
+  if (!resumed && !from_start_line && currentIndex == 0) AutoSnapshotAtLabel(scriptPath, std::string(), variables);
+  RestoreTextAfterLoad(currentIndex, true);
 
   while (currentIndex < calls.size()) {
     if (ended) break;
@@ -240,6 +271,8 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
         for (std::size_t entry : request.gosubStack) {
           if (entry < calls.size()) returnStack.push_back(entry);
         }
+        RebuildChoiceLists(by_index ? request.index : 0, false);
+        RestoreScreen(request.visualState, "シーンバック");
         continue;
       }
     }
@@ -267,10 +300,13 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
       if (it != labels.end()) {
         DebugLog("[シナリオ実行] シーンジャンプ: ラベル " + Quoted(sceneJumpLabel) + " へ\n");
         variables = sceneJumpVariables;
-        const bool use_index = sceneJumpIndex != 0 && sceneJumpIndex < calls.size();
-        currentIndex = use_index ? sceneJumpIndex : it->second;
+        const std::size_t matched = MatchSavedIndex(*this, sceneJumpIndex, sceneJumpLabel);
+        const bool use_index = sceneJumpIndex != 0 && matched < calls.size();
+        currentIndex = use_index ? matched : it->second;
         currentLabel = sceneJumpLabel;
         returnStack.clear();
+        RebuildChoiceLists(use_index ? matched : 0, false);
+        RestoreScreen(pendingVisualState, "シーンジャンプ");
         pendingVisualState.clear();
         SetMessageWindowVisible(false);
         InvalidateMessageWindow();
@@ -284,6 +320,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
       if (pendingLanguageCalls.size() == calls.size()) {
         calls = std::move(pendingLanguageCalls);
         tabLedLineFlags.clear();
+        GetReadLineTable().valid = false;
         DebugLog("[多言語] 動いているシナリオを今の言語の台本へ入れ替えた\n");
       }
       pendingLanguageCalls.clear();
@@ -307,7 +344,22 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     std::vector<std::string> traced;
     for (std::size_t i = 0; i < call.args.size() && i < 16; ++i) traced.push_back(call.args[i].text);
     DebugToolsTraceCommand(scriptPath, call.method, call.object, traced, call.line, currentIndex);
+    RecordResumePoint(variables, calls, currentIndex, LabelIndex(*this, currentLabel));
     if (HandleCommand(call, result)) {
+      if (call.object.empty()) {
+        const std::string name = AsciiToLower(call.method);
+        if (IsAnimeMotionCommand(name) || IsParticleCommand(name) || IsModelLayerCommand(name)) {
+          JournalModelCommand(call, name, result);
+        } else if (IsShapeEffectCommand(name)) {
+          JournalEntry entry;
+          entry.name = name;
+          for (const ScriptArg& arg : call.args) {
+            entry.args.push_back(arg.text);
+            entry.quoted.push_back(arg.quoted);
+          }
+          GetShapeEffectJournal().Record(entry);
+        }
+      }
       result.clear();
     } else {
       ok = false;

@@ -1,5 +1,12 @@
 #include "runtime/scenario/var_snapshot.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/scenario/scenario_commands.h"
+
 namespace torvex {
 
 const ScenarioVarMap* VarSnapshotStore::Find(const std::string& key) const {
@@ -8,18 +15,31 @@ const ScenarioVarMap* VarSnapshotStore::Find(const std::string& key) const {
 }
 
 void VarSnapshotStore::LoadOnce(VarSnapshotStore& store) {
-  if (store.loaded) return;
+  if (store.loaded || !store.loader) return;
   store.loaded = true;
-  if (store.loader) store.loader(store);
+  std::vector<std::uint8_t> blob;
+  VarSnapshotStore parsed;
+  if (!store.loader(&blob) || !ParseVarSnapBlob(blob, parsed)) return;
+  store.table = std::move(parsed.table);
+  store.sequences = std::move(parsed.sequences);
+  store.total = parsed.total;
+  store.counter = std::max(store.counter, parsed.counter);
 }
 
 bool VarSnapshotStore::Erase(VarSnapshotStore& store, const std::string& name) {
-  return store.table.erase(name) > 0;
+  auto it = store.table.find(name);
+  if (it == store.table.end()) return false;
+  store.total -= std::min(store.total, it->second.size());
+  store.sequences.erase(name);
+  store.table.erase(it);
+  return true;
 }
 
 void VarSnapshotStore::Clear(VarSnapshotStore& store) {
   if (!store.table.empty()) store.changed = true;
   store.table.clear();
+  store.sequences.clear();
+  store.total = 0;
 }
 
 VarSnapshotStore& GetVarSnapStore() {
@@ -32,14 +52,251 @@ VarSnapshotStore& GetVarSnapGlobalStore() {
   return store;
 }
 
-std::string MakeSnapPointKey(const std::string& script, const std::string& label) {
-  std::string name = script;
-  for (char& c : name) {
-    if (c == '\\') c = '/';
+std::string ScenarioKeyOfPath(const std::string& path) {
+  if (path.empty()) return std::string();
+  std::string name = path;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::string key;
+  if (const std::size_t at = name.find("scenario/"); at != std::string::npos) {
+    key = name.substr(at);
+  } else {
+    const std::size_t slash = name.rfind('/');
+    key = "scenario/" + (slash == std::string::npos ? name : name.substr(slash + 1));
   }
-  std::string bare = label;
-  if (!bare.empty() && bare.front() == '*') bare.erase(0, 1);
-  return name + " *" + bare;
+  const std::size_t dot = key.rfind('.');
+  const std::size_t slash = key.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) key.erase(dot);
+  return key;
+}
+
+std::string MakeSnapPointKey(const std::string& script, const std::string& label) {
+  const std::string key = ScenarioKeyOfPath(TrimSpacesTabs(script));
+  if (key.empty()) return std::string();
+  std::string bare = TrimSpacesTabs(label);
+  while (!bare.empty() && bare.front() == '*') bare.erase(0, 1);
+  bare = TrimSpacesTabs(bare);
+  return bare.empty() ? key : key + " *" + bare;
+}
+
+void AutoSnapshotAtLabel(const std::string& script, const std::string& label, const ScenarioVarMap& vars) {
+  VarSnapshotStore& store = GetVarSnapStore();
+  if (store.snapPoints.empty() || IsSceneReplayActive()) return;
+  const std::string key = MakeSnapPointKey(script, label);
+  if (key.empty() || store.snapPoints.count(key) == 0) return;
+  const bool ok = VarSnapshotStore::Put(store, key, vars);
+  DebugLog("[シナリオ] 変数の控え（自動）: " + key + (ok ? "" : "（取れなかった: 変数が多すぎる）") + "\n");
+  if (!ok) return;
+  VarSnapshotStore& global = GetVarSnapGlobalStore();
+  if (!global.enabled) return;
+  VarSnapshotStore::LoadOnce(global);
+  if (VarSnapshotStore::Put(global, key, vars)) {
+    global.changed = true;
+  } else {
+    DebugLog("[シナリオ] 周回をまたぐ控えに入れられなかった: " + key + "\n");
+  }
+}
+
+bool IsValidSnapshotName(const std::string& name) {
+  if (name.empty() || name.size() > 200) return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+bool IsSnapshotVariableName(const std::string& name) {
+  return !name.empty() && name.size() <= 255 && name.compare(0, 2, "__") != 0;
+}
+
+bool VarSnapshotStore::Put(VarSnapshotStore& store, const std::string& name, const ScenarioVarMap& vars) {
+  if (!IsValidSnapshotName(name)) return false;
+  ScenarioVarMap copy;
+  for (const auto& [key, value] : vars) {
+    if (!IsSnapshotVariableName(key)) continue;
+    if (copy.size() >= 4096) return false;
+    copy.emplace(key, value);
+  }
+  Insert(store, name, std::move(copy), ++store.counter);
+  return true;
+}
+
+void VarSnapshotStore::Insert(VarSnapshotStore& store, const std::string& name, ScenarioVarMap vars,
+                              std::uint64_t sequence) {
+  if (auto it = store.table.find(name); it != store.table.end()) {
+    store.total -= it->second.size();
+    store.table.erase(it);
+  }
+  store.total += vars.size();
+  store.table[name] = std::move(vars);
+  store.sequences[name] = sequence;
+  store.changed = true;
+  while (store.table.size() > 256 || store.total > 32768) {
+    auto oldest = store.table.end();
+    std::uint64_t oldest_seq = 0;
+    for (auto it = store.table.begin(); it != store.table.end(); ++it) {
+      if (it->first == name) continue;
+      const std::uint64_t seq = store.sequences[it->first];
+      if (oldest == store.table.end() || seq < oldest_seq) {
+        oldest = it;
+        oldest_seq = seq;
+      }
+    }
+    if (oldest == store.table.end()) break;
+    store.total -= oldest->second.size();
+    store.sequences.erase(oldest->first);
+    store.table.erase(oldest);
+  }
+}
+
+bool ExtractVarSnapshots(VarSnapshotStore& store, ScenarioVarMap& vars, bool clear_when_absent) {
+  if (vars.empty()) {
+    if (!clear_when_absent) return false;
+    VarSnapshotStore::Clear(store);
+    return true;
+  }
+  struct Slot {
+    std::string name;
+    bool named = false;
+    std::int32_t order = 0;
+    ScenarioVarMap vars;
+    bool overfull = false;
+  };
+  std::map<int, Slot> slots;
+  bool marker = false;
+  std::int32_t version = 0;
+  static const std::string prefix = "__vsnap#";
+  for (auto it = vars.begin(); it != vars.end();) {
+    const std::string& key = it->first;
+    if (key.size() < prefix.size() || key.compare(0, prefix.size(), prefix) != 0) {
+      ++it;
+      continue;
+    }
+    const std::string rest = key.substr(prefix.size());
+    const std::int32_t value = it->second;
+    it = vars.erase(it);
+    if (rest == "v") {
+      marker = true;
+      version = value;
+      continue;
+    }
+    std::size_t digits = 0;
+    int n = 0;
+    while (digits < rest.size() && digits < 4 && rest[digits] >= '0' && rest[digits] <= '9') {
+      n = n * 10 + (rest[digits] - '0');
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || n > 255 || digits >= rest.size()) continue;
+    const char sep = rest[digits];
+    const std::string tail = rest.substr(digits + 1);
+    if (sep == '@') {
+      slots[n].name = tail;
+      slots[n].named = true;
+      slots[n].order = value;
+    } else if (sep == '.') {
+      if (!IsSnapshotVariableName(tail)) continue;
+      Slot& slot = slots[n];
+      if (slot.vars.size() >= 4096) {
+        slot.overfull = true;
+      } else {
+        slot.vars[tail] = value;
+      }
+    }
+  }
+  if (!marker) {
+    if (!clear_when_absent) return false;
+    VarSnapshotStore::Clear(store);
+    return true;
+  }
+  VarSnapshotStore::Clear(store);
+  store.sequences.clear();
+  store.total = 0;
+  if (version == 1) {
+    std::vector<Slot*> ordered;
+    for (auto& [n, slot] : slots) {
+      if (slot.named && IsValidSnapshotName(slot.name) && !slot.overfull) ordered.push_back(&slot);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Slot* a, const Slot* b) { return a->order < b->order; });
+    for (Slot* slot : ordered) VarSnapshotStore::Insert(store, slot->name, std::move(slot->vars), ++store.counter);
+  }
+  return true;
+}
+
+namespace {
+
+std::uint32_t ReadU32(BlobReader& r) {
+  if (!r.ok || r.pos > r.bytes.size() || r.bytes.size() - r.pos < 4) {
+    r.ok = false;
+    return 0;
+  }
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(r.bytes[r.pos + i]) << (8 * i);
+  r.pos += 4;
+  return v;
+}
+
+}  // namespace
+
+std::string ReadBlobString(BlobReader& r, std::uint32_t max_length) {
+  const std::uint32_t length = ReadU32(r);
+  if (!r.ok || length > max_length || r.bytes.size() - r.pos < length) {
+    r.ok = false;
+    return std::string();
+  }
+  std::string out(reinterpret_cast<const char*>(r.bytes.data() + r.pos), length);
+  r.pos += length;
+  return out;
+}
+
+bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& store) {
+  auto fail = [&store] {
+    VarSnapshotStore::Clear(store);
+    store.sequences.clear();
+    store.total = 0;
+    return false;
+  };
+  fail();
+  if (blob.empty()) return true;
+  if (blob.size() < 16 || blob.size() > 0x800000) return fail();
+  if (blob[0] != 'T' || blob[1] != 'V' || blob[2] != 'G' || blob[3] != '1') return fail();
+  BlobReader r{blob, 4, true};
+  if (ReadU32(r) != 1 || !r.ok) return fail();
+  const std::uint32_t name_count = ReadU32(r);
+  if (!r.ok || name_count > 36864) return fail();
+  std::vector<std::string> names;
+  names.reserve(name_count);
+  for (std::uint32_t i = 0; i < name_count; ++i) {
+    std::string name = ReadBlobString(r, 255);
+    if (!r.ok || name.empty() || name.compare(0, 2, "__") == 0) return fail();
+    names.push_back(std::move(name));
+  }
+  const std::uint32_t snap_count = ReadU32(r);
+  if (!r.ok || snap_count > 256) return fail();
+  std::map<std::uint32_t, std::int32_t> working;
+  for (std::uint32_t s = 0; s < snap_count; ++s) {
+    const std::string snap_name = ReadBlobString(r, 200);
+    if (!r.ok || !IsValidSnapshotName(snap_name)) return fail();
+    const std::uint32_t sets = ReadU32(r);
+    if (!r.ok || sets > 4096) return fail();
+    for (std::uint32_t i = 0; i < sets; ++i) {
+      const std::uint32_t index = ReadU32(r);
+      const auto value = static_cast<std::int32_t>(ReadU32(r));
+      if (!r.ok || index >= name_count) return fail();
+      working[index] = value;
+      if (working.size() > 4096) return fail();
+    }
+    const std::uint32_t removes = ReadU32(r);
+    if (!r.ok || removes > 4096) return fail();
+    for (std::uint32_t i = 0; i < removes; ++i) {
+      const std::uint32_t index = ReadU32(r);
+      if (!r.ok || index >= name_count) return fail();
+      working.erase(index);
+    }
+    ScenarioVarMap vars;
+    for (const auto& [index, value] : working) vars[names[index]] = value;
+    if (!VarSnapshotStore::Put(store, snap_name, vars)) return fail();
+  }
+  if (r.pos != blob.size()) return fail();
+  return true;
 }
 
 }  // namespace torvex

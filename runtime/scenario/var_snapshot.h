@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "runtime/scenario/scenario_engine.h"
 
@@ -14,30 +16,69 @@ namespace torvex {
 
 struct VarSnapshotStore {
   std::map<std::string, ScenarioVarMap> table;
+  /// Sequence of each snapshot (higher is newer).
+  std::map<std::string, std::uint64_t> sequences;
+  /// Sum of the variable counts of all snapshots.
+  std::size_t total = 0;
+  std::uint64_t counter = 0;
   /// Keys at which the scenario engine takes snapshots.
   std::set<std::string> snapPoints;
   /// The global store is consulted only while set.
   bool enabled = false;
   bool changed = false;
   bool loaded = false;
-  /// Fills the table on the first LoadOnce; may be empty.
-  std::function<void(VarSnapshotStore&)> loader;
+  /// Answers the bytes of the "VarSnapGlobal" section on the first
+  /// LoadOnce (installed by the system save); may be empty.
+  std::function<bool(std::vector<std::uint8_t>*)> loader;
 
   /// The snapshot under the key, or null.
   const ScenarioVarMap* Find(const std::string& key) const;
-  /// Runs the loader once; later calls do nothing.
+  /// Once: parses the loader's blob and takes its snapshots when both
+  /// succeed; a failed load keeps the store and is not retried.
   static void LoadOnce(VarSnapshotStore& store);
   /// Removes a snapshot; false when absent.
   static bool Erase(VarSnapshotStore& store, const std::string& name);
   /// Empties the table (the changed flag makes the saver write it again).
   static void Clear(VarSnapshotStore& store);
+  /// Copies the eligible variables under the name; false without change
+  /// for a bad name or more than 4096 eligible variables.
+  static bool Put(VarSnapshotStore& store, const std::string& name, const ScenarioVarMap& vars);
+  /// Stores a snapshot with its sequence set and evicts the oldest others
+  /// past 256 snapshots or 32768 variables.
+  static void Insert(VarSnapshotStore& store, const std::string& name, ScenarioVarMap vars, std::uint64_t sequence);
 };
+
+/// A name 1..200 bytes without control bytes or 0x7F.
+bool IsValidSnapshotName(const std::string& name);
+/// Not empty, at most 255 bytes, not beginning with two underscores.
+bool IsSnapshotVariableName(const std::string& name);
+
+/// Moves the `__vsnap#` entries of a loaded variable map into the store;
+/// true when the store was rebuilt or cleared.
+bool ExtractVarSnapshots(VarSnapshotStore& store, ScenarioVarMap& vars, bool clear_when_absent);
+
+/// Reader of the cross-playthrough blob.
+struct BlobReader {
+  const std::vector<std::uint8_t>& bytes;
+  std::size_t pos = 0;
+  bool ok = true;
+};
+/// A 32-bit length and that many bytes; clears `ok` on any shortfall.
+std::string ReadBlobString(BlobReader& reader, std::uint32_t max_length);
+/// Parses a "TVG1" blob into the store (cleared first, and on failure).
+bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& store);
 
 /// The game's snapshot store and the store kept across playthroughs.
 VarSnapshotStore& GetVarSnapStore();
 VarSnapshotStore& GetVarSnapGlobalStore();
 
-/// "script *label": separators turned into `/`, the label's `*` removed.
+/// The text from the first "scenario/" (else "scenario/" + file name),
+/// without extension; empty for an empty path.
+std::string ScenarioKeyOfPath(const std::string& path);
+/// "<scenario key> *label", or the key alone for an empty label.
 std::string MakeSnapPointKey(const std::string& script, const std::string& label);
+/// Takes the snapshot of a registered snap point (and the cross-playthrough
+/// copy when that store is enabled).
+void AutoSnapshotAtLabel(const std::string& script, const std::string& label, const ScenarioVarMap& vars);
 
 }  // namespace torvex

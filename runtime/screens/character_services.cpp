@@ -17,4 +17,6 @@ bool ChangeCharacter(int /*layer*/, const std::string& /*spec*/, int /*frames*/)
 }
 
 
+void NvlPageState::ClearFlag() { LogStandInOnce("NvlPageState::ClearFlag"); }
+
 }  // namespace torvex

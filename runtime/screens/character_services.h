@@ -14,4 +14,9 @@ bool HideCharacter(int layer, int frames);
 bool ChangeCharacter(int layer, const std::string& spec, int frames);
 void RedrawMessageWindowNow();
 
+struct NvlPageState final {
+  /// Clears the flag of the NVL page state after a line was advanced.
+  static void ClearFlag();
+};
+
 }  // namespace torvex

@@ -144,6 +144,13 @@ void Backlog::SetPendingVoice(const std::string& voiceFile, const std::string& v
 
 void Backlog::Clear() { S().entries.clear(); }
 
+void Backlog::SetEntryText(std::int32_t index, const std::string& speaker, const std::string& text) {
+  std::vector<BacklogEntry>& entries = S().entries;
+  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return;
+  entries[static_cast<std::size_t>(index)].speaker = speaker;
+  entries[static_cast<std::size_t>(index)].text = text;
+}
+
 void Backlog::SetMaxEntries(std::int32_t n) {
   Store& s = S();
   s.maxEntries = std::clamp(n, 1, 10000);

@@ -51,6 +51,8 @@ class Backlog final {
                    std::uint64_t lineIndex);
   static void SetPendingVoice(const std::string& voiceFile, const std::string& voiceCharacter);
   static void Clear();
+  /// Replaces an entry's speaker and text (language swap); bad indexes do nothing.
+  static void SetEntryText(std::int32_t index, const std::string& speaker, const std::string& text);
   static void SetMaxEntries(std::int32_t n);
   static std::int32_t GetMaxEntries();
   static std::string GetSceneTitle(std::int32_t index);

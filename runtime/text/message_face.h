@@ -24,6 +24,8 @@ class MessageFace final {
   }
   void SetCrop(std::string_view face_name, const FaceCrop& crop) { m_crops[BaseName(face_name)] = crop; }
   void ClearCrops() { m_crops.clear(); }
+  /// The face window follows the speaker's bound face.
+  static void FollowSpeaker(const std::string& speaker);
 
   static std::string BaseName(std::string_view name) {
     const std::size_t slash = name.find_last_of("/\\");

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
@@ -23,9 +25,38 @@ std::string ApplyReadingAids(std::string_view text) {
   return std::string(text);
 }
 
-void ClearNameBoxText() { LogStandInOnce("ClearNameBoxText"); }
+void ClearNameBoxText() { ClearSpeakerName(); }
 void ClearFade() { LogStandInOnce("ClearFade"); }
 bool IsSceneFastForward() { return false; }
+
+void AppendSelectItem(const SelectItem& /*item*/) { LogStandInOnce("AppendSelectItem"); }
+void SetSelectItemReadByLabel(const std::string& /*label*/, bool /*read*/) {
+  LogStandInOnce("SetSelectItemReadByLabel");
+}
+void SetSelectItemPosition(int /*index*/, int /*x*/, int /*y*/) { LogStandInOnce("SetSelectItemPosition"); }
+void SetMessageButtonEnabled(const std::string& /*name*/, bool /*enabled*/) {
+  LogStandInOnce("SetMessageButtonEnabled");
+}
+bool CanGoBackScene() { return false; }
+std::string GetSpeakerName() { return GetMessageWindowState().speakerNameUtf8; }
+void SetNameBoxText(const std::string& text) { SetSpeakerName(text); }
+bool IsNvlMode() { return false; }
+bool IsMessageWindowVisible() { return GetMessageWindowState().visible != 0; }
+void ReadAloud(const std::string& /*speaker*/, const std::string& /*text*/, bool /*voice_played*/,
+               bool /*skipping*/) {
+  LogStandInOnce("ReadAloud");
+}
+
+std::size_t GetBacklogCommandIndex(int i) {
+  const std::vector<BacklogEntry>& entries = Backlog::Entries();
+  return i >= 0 && static_cast<std::size_t>(i) < entries.size() ? entries[static_cast<std::size_t>(i)].lineIndex : 0;
+}
+void SetBacklogSpeakerAndText(int i, const std::string& speaker, const std::string& text) {
+  Backlog::SetEntryText(i, speaker, text);
+}
+void ClearBacklog() { Backlog::Clear(); }
+void MessageFace::FollowSpeaker(const std::string& /*speaker*/) { LogStandInOnce("MessageFace::FollowSpeaker"); }
+void ReadingSettings::SetShowingReadText(bool /*read*/) { LogStandInOnce("ReadingSettings::SetShowingReadText"); }
 
 bool IsSceneBackRequested() { return g_scene_back.has_value(); }
 

@@ -1,7 +1,9 @@
 // What the scenario engine needs of the message window: clearing it, the
-// choice list, the fade, and the scene-back and backlog-jump requests that
-// the backlog screen leaves for the scenario run. The window itself is not
-// built yet: these log their first call and do nothing.
+// choice list, the system buttons, the name box, the backlog, the fade, and
+// the scene-back and backlog-jump requests that the backlog screen leaves
+// for the scenario run. What the window does not hold yet (choice list
+// entries, system buttons, the scene-back history, NVL pages, speech) logs
+// its first call and answers the neutral result.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "runtime/text/backlog.h"
+#include "runtime/text/message_face.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 
@@ -37,12 +43,49 @@ std::string ExpandPlayerNameTags(std::string_view text);
 /// The reading-aid colour tags inserted for the current reading settings.
 std::string ApplyReadingAids(std::string_view text);
 
-void ClearMessageWindow();
 void ClearNameBoxText();
-void InvalidateMessageWindow();
 void ClearFade();
 void ClearSelect();
 bool IsSceneFastForward();
+
+/// One entry of the message window's choice list.
+struct SelectItem {
+  std::string label;
+  std::string text;
+  std::uint8_t enabled = 1;
+  std::uint8_t read = 0;  ///< drawn in the read colour
+  int x = -1;             ///< -1 automatic
+  int y = -1;
+};
+/// Appends an entry to the choice list.
+void AppendSelectItem(const SelectItem& item);
+/// Sets the read flag of the first entry with that label.
+void SetSelectItemReadByLabel(const std::string& label, bool read);
+/// Places entry `index` (-1: the last one); -1 keeps a coordinate automatic.
+void SetSelectItemPosition(int index, int x, int y);
+
+/// Enables or disables the system buttons of that name ("skip", "forward",
+/// "forward_last", "back", "back_first").
+void SetMessageButtonEnabled(const std::string& name, bool enabled);
+/// True when the scene-back history holds more than one entry.
+bool CanGoBackScene();
+/// The speaker name now in the name box.
+std::string GetSpeakerName();
+void SetNameBoxText(const std::string& text);
+bool IsNvlMode();
+bool IsMessageWindowVisible();
+/// Speech of the line when read-aloud is on and the player is not skipping.
+void ReadAloud(const std::string& speaker, const std::string& text, bool voice_played, bool skipping);
+
+std::size_t GetBacklogCommandIndex(int i);
+void SetBacklogSpeakerAndText(int i, const std::string& speaker, const std::string& text);
+/// Removes every backlog entry.
+void ClearBacklog();
+
+struct ReadingSettings final {
+  /// Whether the text being shown is read (read colour of the reading aids).
+  static void SetShowingReadText(bool read);
+};
 
 bool IsSceneBackRequested();
 /// The pending request (cleared); an empty record when none.

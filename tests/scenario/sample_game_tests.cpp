@@ -12,7 +12,8 @@
 namespace torvex {
 namespace {
 
-// The sample game's opening runs through both of its files to the end.
+// The sample game's opening runs through both of its files to the end
+// (without a pump the click waits return at once and no choice is picked).
 TEST(SampleGame, OpeningScenarioRunsToItsEnd) {
   ResetMacrosForTesting();
   SetDistributionBuildForTests(false);
@@ -32,6 +33,7 @@ TEST(SampleGame, OpeningScenarioRunsToItsEnd) {
     EXPECT_EQ(var("__opening_seen"), 1);
     EXPECT_EQ(var("visits"), 2);
     EXPECT_EQ(var("steps"), 3);
+    EXPECT_EQ(var("onward"), 1) << "nothing picked: the run goes on after the choice";
     EXPECT_EQ(scenario.scriptPath, "scenario/chapter1.txt");
     EXPECT_NE(FindMacro("greet"), nullptr);
   }

@@ -61,7 +61,9 @@ TEST_F(ScenarioTest, VariableRestoreModes) {
     std::string script = std::string("System.jumpScenario(\"scenario/t\", \"*s\", ") + c.restore + key + ")";
     std::string result;
     m_engine->ExecuteString(script, result);
-    EXPECT_EQ(m_scenario->variables, c.expected) << script;
+    ScenarioVarMap vars = m_scenario->variables;
+    std::erase_if(vars, [](const auto& entry) { return entry.first.rfind("__resume.", 0) == 0; });
+    EXPECT_EQ(vars, c.expected) << script;
   }
 }
 

@@ -1,0 +1,223 @@
+#include "runtime/scenario/scenario_waits.h"
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/user_config.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/screens/character_services.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+
+bool currentLineRead = false;
+
+namespace {
+
+constexpr int kVkReturn = 0x0D;
+constexpr int kVkControl = 0x11;
+constexpr int kVkSpace = 0x20;
+constexpr float kFinish = 100000.0f;
+
+bool g_ctrl_down = false;
+std::function<void()> g_pass_hook;
+
+void FinishAnimations() {
+  TickBgLayers(kFinish);
+  TickCharaLayers(kFinish);
+  TickImageFades(kFinish);
+  TickParticles(kFinish);
+  TickMenuBarFade(kFinish);
+}
+
+void FinishForCtrl() {
+  TickBgLayers(kFinish);
+  TickCharaLayers(kFinish);
+  TickImageFades(kFinish);
+  TickTimedEffects(kFinish);
+  FinishColorAdjust();
+}
+
+bool IsPress(const InputEvent& e) {
+  return e.kind == InputKind::kMouseDown &&
+         (e.button == MouseButton::kLeft || e.button == MouseButton::kRight || e.button == MouseButton::kMiddle);
+}
+
+// Ctrl from the key events the waits take.
+void NoteCtrl(const InputEvent& e) {
+  if (e.key == kVkControl && e.kind == InputKind::kKeyDown) g_ctrl_down = true;
+  if (e.key == kVkControl && e.kind == InputKind::kKeyUp) g_ctrl_down = false;
+}
+
+// Any press, wheel turn or non-repeat key while skipping asks to end skip.
+void NoteSkipCancel(const InputEvent& e) {
+  if (IsPress(e) || e.kind == InputKind::kWheel || (e.kind == InputKind::kKeyDown && !e.auto_repeat)) {
+    skipCancelRequested = true;
+  }
+}
+
+void RunPassHook() {
+  if (g_pass_hook) g_pass_hook();
+}
+
+std::uint64_t ElapsedMs(std::uint64_t start_us) { return (NowUs() - start_us + 500) / 1000; }
+
+}  // namespace
+
+bool IsScenarioCtrlDown() { return g_ctrl_down; }
+
+void SetScenarioWaitPassHookForTesting(std::function<void()> hook) { g_pass_hook = std::move(hook); }
+
+bool IsGameWindowInFront() {
+  WindowHandle main = HostWindow::Stored();
+  if (main == nullptr || !IsWindowHandle(main)) return true;
+  return GetActiveWindowHandle() == main;
+}
+
+void ScenarioWaitMs(int ms) {
+  if (ms <= 0) return;
+  if (IsQuitRequested()) {
+    DebugLog("[待機] 終了要求済みのためスキップ\n");
+    return;
+  }
+  if (IsSceneFastForward() || (GetSkipMode() && ms > 60)) {
+    FinishAnimations();
+    if (IsPumpReady()) {
+      InputHoldScope hold;
+      EnterBlockingSection();
+      PumpPendingMessages();
+      InputEvent e;
+      for (int taken = 0; taken < 200 && PeekInputEvent(&e, kAnyInput, true); ++taken) {
+        NoteCtrl(e);
+        NoteSkipCancel(e);
+      }
+      if (IsQuitPending()) {
+        LeaveBlockingSection();
+        RequestQuit();
+        return;
+      }
+      LeaveBlockingSection();
+      KeepAliveIfStalled(0);
+    }
+    RedrawMessageWindowNow();
+    return;
+  }
+  // Without a pump nothing can end or pace the wait.
+  if (!IsPumpReady()) return;
+  const std::uint64_t start = NowUs();
+  if (ms > 32) DebugLog("[待機] start totalMs=" + std::to_string(ms) + "\n");
+  InputHoldScope hold;
+  if (IsQuitPending()) {
+    DebugLog("[待機] WM_QUIT 検出 (NOREMOVE)、終了要求\n");
+    RequestQuit();
+  } else {
+    for (;;) {
+      std::uint64_t deadline = static_cast<std::uint64_t>(ms);
+      if (IsGameWindowInFront() && g_ctrl_down) {
+        const int delay = GetSkipDelay() < 0 ? 0 : GetSkipDelay();
+        if (delay < ms) deadline = static_cast<std::uint64_t>(delay);
+        FinishForCtrl();
+      }
+      if (ElapsedMs(start) >= deadline) break;
+      WaitEventOrMessage(nullptr, 1);
+      RunPassHook();
+      bool skip = false;
+      {
+        BlockingSection section;
+        if (IsQuitPending()) {
+          DebugLog("[待機] WM_QUIT 消費、終了要求\n");
+          RequestQuit();
+          return;
+        }
+        InputEvent e;
+        while (ElapsedMs(start) < deadline && PeekInputEvent(&e, kAnyInput, true)) {
+          NoteCtrl(e);
+          if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) skip = true;
+          if (e.kind == InputKind::kKeyDown && !e.auto_repeat && (e.key == kVkReturn || e.key == kVkSpace)) {
+            skip = true;
+          }
+          if (GetSkipMode()) NoteSkipCancel(e);
+        }
+      }
+      if (IsQuitRequested()) {
+        DebugLog("[待機] ループ中に終了要求を検出\n");
+        break;
+      }
+      if (skip) {
+        DebugLog("[待機] クリックで演出スキップ（進行）\n");
+        FinishAnimations();
+        break;
+      }
+      TickMessageWindow();
+      KeepAliveIfStalled(16);
+      RedrawMessageWindowNow();
+      if (IsQuitPending()) {
+        DebugLog("[待機] WM_QUIT 検出 (NOREMOVE)、終了要求\n");
+        RequestQuit();
+        break;
+      }
+    }
+  }
+  if (ms > 32) {
+    DebugLog("[待機] end totalMs=" + std::to_string(ms) + " actualMs=" + std::to_string(ElapsedMs(start)) + "\n");
+  }
+}
+
+void ScenarioClickWait() {
+  if (!IsPumpReady() || IsQuitRequested()) return;
+  InputHoldScope hold;
+  const std::uint64_t start = NowUs();
+  for (;;) {
+    if (IsQuitPending()) {
+      RequestQuit();
+      break;
+    }
+    if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
+    bool advance = false;
+    {
+      BlockingSection section;
+      InputEvent e;
+      while (PeekInputEvent(&e, kAnyInput, true)) {
+        NoteCtrl(e);
+        if (GetSkipMode()) NoteSkipCancel(e);
+        if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) advance = true;
+        if (e.kind == InputKind::kKeyDown && !e.auto_repeat && (e.key == kVkReturn || e.key == kVkSpace)) {
+          advance = true;
+        }
+        if (e.kind == InputKind::kWheel && e.wheel_delta < 0) advance = true;
+      }
+    }
+    if (skipCancelRequested) {
+      skipCancelRequested = false;
+      if (GetSkipMode()) {
+        SetSkipMode(false);
+        DebugLog("[シナリオ] クリック待ち: 入力でスキップモード解除\n");
+      }
+      advance = true;
+    }
+    if (advance) break;
+    const std::uint64_t elapsed = ElapsedMs(start);
+    const std::uint64_t skip_delay = static_cast<std::uint64_t>(GetSkipDelay() < 0 ? 0 : GetSkipDelay());
+    if (GetSkipMode() && elapsed >= skip_delay) break;
+    if (IsGameWindowInFront() && g_ctrl_down && (currentLineRead || UserConfig::Instance().ctrlSkipMode != 0) &&
+        elapsed >= skip_delay) {
+      break;
+    }
+    if (GetAutoMode() && elapsed >= static_cast<std::uint64_t>(GetAutoDelay() < 0 ? 0 : GetAutoDelay())) break;
+    WaitEventOrMessage(nullptr, 1);
+    RunPassHook();
+    TickMessageWindow();
+    KeepAliveIfStalled(16);
+  }
+}
+
+}  // namespace torvex

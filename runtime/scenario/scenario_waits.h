@@ -1,0 +1,30 @@
+// The waits of the scenario run: the timed wait of effects and moves and
+// the click wait at the end of a line. Each runs its own message loop on the
+// main thread: input is held for the wait and taken by it, frames come from
+// the keep-alive, and a quit stays latched for the outer loops.
+#pragma once
+
+#include <functional>
+
+namespace torvex {
+
+/// Waits `ms` (nothing for 0 or less). A click, Return or space ends it at
+/// once; Ctrl held shortens it to the skip delay; skip mode passes waits
+/// above 60 ms with one pump.
+void ScenarioWaitMs(int ms);
+/// Waits until the player advances the line (click, Return, space, wheel
+/// towards the player, auto mode, skip mode, Ctrl skip), a quit or a
+/// scene-back or backlog-jump request.
+void ScenarioClickWait();
+/// True without a main window or when it is the active window.
+bool IsGameWindowInFront();
+/// Ctrl as the waits last saw it.
+bool IsScenarioCtrlDown();
+/// Read state of the line now shown (the click wait's Ctrl skip uses it).
+extern bool currentLineRead;
+
+/// Called once per pass of a wait loop, after its pump (tests drive a
+/// virtual clock and inject input from it); empty restores nothing.
+void SetScenarioWaitPassHookForTesting(std::function<void()> hook);
+
+}  // namespace torvex

@@ -1,0 +1,340 @@
+// Restore after a load: resuming an edited scenario at the same command,
+// the choice list rebuilt, the display journals replayed, and the message
+// text mapped from a save of another language.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "runtime/text/message_window.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/core/localization.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/save/read_flags.h"
+#include "runtime/scenario/display_journal.h"
+#include "runtime/scenario/novel_text.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_macros.h"
+#include "runtime/scenario/scenario_restore.h"
+#include "runtime/scenario/scenario_ui.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+// A save taken while a line or a choice waits.
+struct SavePoint {
+  bool taken = false;
+  ScenarioVarMap variables;
+  std::size_t index = 0;
+  std::string label;
+};
+
+struct Recorder {
+  ScenarioScriptEngine* engine = nullptr;
+  std::string saveAtText;  ///< save and quit when this line shows
+  bool saveAtChoice = false;
+  SavePoint save;
+  std::vector<std::string> texts;
+  std::vector<SelectItem> items;
+  std::vector<std::vector<SelectItem>> shown;
+};
+Recorder* g_rec = nullptr;
+
+void Save() {
+  g_rec->save = SavePoint{true, g_rec->engine->variables, g_rec->engine->currentIndex, g_rec->engine->currentLabel};
+  RequestQuit();
+}
+
+ScenarioUiOps RecordingOps() {
+  ScenarioUiOps ops = DefaultScenarioUiOps();
+  ops.clearSelect = [] { g_rec->items.clear(); };
+  ops.appendSelectItem = [](const SelectItem& item) { g_rec->items.push_back(item); };
+  ops.setSelectItemReadByLabel = [](const std::string&, bool) {};
+  ops.showSelect = [] {
+    g_rec->shown.push_back(g_rec->items);
+    if (g_rec->saveAtChoice) Save();
+    return std::string();
+  };
+  ops.selectWasTimedOut = [] { return false; };
+  ops.showText = [](const std::string& text) {
+    g_rec->texts.push_back(text);
+    return true;
+  };
+  ops.setMessageButtonEnabled = [](const std::string&, bool) {};
+  ops.saveQuickResume = [](const std::string&, const std::string&, const ScenarioVarMap&, std::size_t) {};
+  ops.saveSeries = [](const std::string&, const std::string&, const std::string&, const ScenarioVarMap&,
+                      std::size_t) {};
+  ops.clickWait = [] {
+    if (!g_rec->saveAtText.empty() && g_rec->texts.back() == g_rec->saveAtText) Save();
+  };
+  return ops;
+}
+
+class RestoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMacrosForTesting();
+    ClearQuitRequest();
+    SetRunMode("debug");
+    ReadFlags::Set().clear();
+    SetTextSpeed(0);  // text shows at once
+    m_ops = RecordingOps();
+    m_rec.engine = &m_engine;
+    g_rec = &m_rec;
+    SetScenarioUiOpsForTesting(&m_ops);
+    m_engine.scriptPath = "scenario/restore.txt";
+  }
+  void TearDown() override {
+    SetScenarioUiOpsForTesting(nullptr);
+    g_rec = nullptr;
+    ClearQuitRequest();
+    ReadFlags::Set().clear();
+    ReevaluateChoicesOnLoad() = false;
+    GetAnimeMotionState() = ModelJournal{};
+    GetShapeEffectJournal() = ShapeEffectJournal{};
+    PendingTextRecordMark() = false;
+    ClearBacklog();
+    ClearNameBoxText();
+    ClearMessageWindow();
+    SetOverlayDirSetting("");
+    GetLocalization().SetLanguage("");
+    ResetRunModeForTests();
+    ResetMacrosForTesting();
+  }
+  ScenarioUiOps m_ops{};
+  Recorder m_rec;
+  ScenarioScriptEngine m_engine;
+};
+
+TEST_F(RestoreTest, ResumeLandsOnTheSameMessageAfterLinesWereInserted) {
+  m_rec.saveAtText = "B";
+  std::string errors;
+  m_engine.Execute("*top\nmessage A\nmessage B\nmessage C\n", errors);
+  ASSERT_TRUE(m_rec.save.taken);
+  const SavePoint save = m_rec.save;
+  EXPECT_EQ(save.index, 2u);
+  ClearQuitRequest();
+  m_rec = Recorder{&m_engine};
+  m_engine.ReceiveVarSnapshot(save.label, save.variables, save.index, 0);
+  DebugCapture log;
+  m_engine.Execute("bg 0 room\nmessage New\n*top\nmessage Z\nmessage A\nmessage B\nmessage C\n", errors);
+  ASSERT_FALSE(m_rec.texts.empty());
+  EXPECT_EQ(m_rec.texts.front(), "B");
+  EXPECT_TRUE(log.Contains("[シナリオ実行] 再開位置の照合: found 保存 2 → 5")) << log.Text();
+}
+
+TEST_F(RestoreTest, ChoiceListIsRebuiltFromFingerprintsOrFromTheBlockStart) {
+  const std::string v1 = "*top\nmessage A\nselect_clear\nselect_add Yes *y\nselect_add No *n\nselect_show\n*y\n*n\n";
+  m_rec.saveAtChoice = true;
+  std::string errors;
+  m_engine.Execute(v1, errors);
+  ASSERT_TRUE(m_rec.save.taken);
+  const SavePoint save = m_rec.save;
+  EXPECT_EQ(save.variables.at("__resume.chn"), 2);
+
+  struct Case {
+    std::string scenario;
+    std::string log;
+    std::string first;
+  } cases[] = {
+      {"bg 0 x\n" + v1, "[シナリオ実行] 選択肢の一覧を控えから積み直し: 2 行", "Yes"},
+      {"bg 0 x\n*top\nmessage A\nselect_clear\nselect_add Sure *y\nselect_add No *n\nselect_show\n*y\n*n\n",
+       "[シナリオ実行] 選択肢の一覧を行 3 から積み直し（控えなし）", "Sure"},
+  };
+  for (const Case& c : cases) {
+    ClearQuitRequest();
+    m_rec = Recorder{&m_engine};
+    m_rec.saveAtChoice = true;
+    m_engine.ReceiveVarSnapshot(save.label, save.variables, save.index, 0);
+    DebugCapture log;
+    m_engine.Execute(c.scenario, errors);
+    EXPECT_TRUE(log.Contains(c.log)) << log.Text();
+    ASSERT_EQ(m_rec.shown.size(), 1u) << c.scenario;
+    ASSERT_EQ(m_rec.shown[0].size(), 2u) << "the list is shown once, rebuilt, not doubled";
+    EXPECT_EQ(m_rec.shown[0][0].text, c.first);
+    EXPECT_EQ(m_rec.shown[0][1].text, "No");
+  }
+}
+
+TEST_F(RestoreTest, ResumeAtZeroStillEmptiesTheChoiceList) {
+  m_rec.items = {SelectItem{}};
+  m_engine.choiceTargets["x"] = "y";
+  m_engine.calls = ParseScenarioText("select_add A a\nmessage x\n");
+  m_engine.RebuildChoiceLists(0, true);
+  EXPECT_TRUE(m_rec.items.empty());
+  EXPECT_TRUE(m_engine.choiceTargets.empty());
+}
+
+JournalEntry Entry(const std::string& name, std::vector<std::string> args) {
+  JournalEntry e;
+  e.name = name;
+  e.args = std::move(args);
+  e.quoted.assign(e.args.size(), false);
+  return e;
+}
+
+TEST_F(RestoreTest, JournalReplayGivesSubsTheNewInstanceId) {
+  ModelJournal& journal = GetAnimeMotionState();
+  journal.live.instances.clear();
+  // As journaled before the save: create answered 3, then a move of 3.
+  journal.RecordAnimeMotion(Entry("animecreate", {"hero", "h"}), 0, 3);
+  journal.RecordAnimeMotion(Entry("animepos", {"3", "100", "200"}), 3, 0);
+  journal.RecordAnimeMotion(Entry("animepos", {"3", "110", "200"}), 3, 0);
+  ASSERT_EQ(journal.live.instances.size(), 1u);
+  ASSERT_EQ(journal.live.instances[0].subs.size(), 1u) << "one sub per key";
+  journal.pending = journal.live;
+  journal.pendingSet = true;
+  journal.live = ModelJournalState{};
+  m_engine.variables["h"] = 5;  // the replayed create gives id 5
+  DebugCapture log;
+  m_engine.ReshowSavedModels();
+  EXPECT_TRUE(log.Contains("セーブのモデルを出し直す: モデル 0・インスタンス 1"));
+  ASSERT_EQ(journal.live.instances.size(), 1u);
+  EXPECT_EQ(journal.live.instances[0].id, 5);
+  ASSERT_EQ(journal.live.instances[0].subs.size(), 1u);
+  EXPECT_EQ(journal.live.instances[0].subs[0].second.args,
+            (std::vector<std::string>{"5", "110", "200"}));
+  EXPECT_FALSE(journal.pendingSet);
+}
+
+TEST_F(RestoreTest, JournalReplayRunsOnlyJournaledFamilies) {
+  ModelJournal& models = GetAnimeMotionState();
+  models.pending.loads = {Entry("sysscript", {"evil"}), Entry("animeload", {"hero"})};
+  models.pendingSet = true;
+  ShapeEffectJournal& shapes = GetShapeEffectJournal();
+  shapes.pending.items = {ShapeEffectItem{"s", {Entry("setvar", {"x", "1"}), Entry("fx_rect", {"s"})}}};
+  shapes.pendingSet = true;
+  DebugCapture log;
+  m_engine.ReshowSavedModels();
+  m_engine.ReshowSavedShapeEffects();
+  EXPECT_TRUE(log.Contains("出し直しません: sysscript"));
+  EXPECT_TRUE(log.Contains("出し直しません: setvar"));
+  EXPECT_EQ(m_engine.variables.count("x"), 0u) << "a refused command is not run";
+  ASSERT_EQ(models.live.loads.size(), 1u);
+  EXPECT_EQ(models.live.loads[0].name, "animeload");
+  ASSERT_EQ(shapes.live.items.size(), 1u);
+}
+
+TEST_F(RestoreTest, JournalRecordRules) {
+  ModelJournal journal;
+  journal.RecordAnimeMotion(Entry("animeload", {"a"}), 0, 0);
+  journal.RecordAnimeMotion(Entry("animeload", {"a"}), 0, 0);
+  EXPECT_EQ(journal.live.loads.size(), 1u);
+  journal.RecordAnimeMotion(Entry("motioncreate", {"m"}), 0, 2);
+  journal.RecordAnimeMotion(Entry("motionparam", {"2", "eye", "1"}), 2, 0);
+  journal.RecordAnimeMotion(Entry("motionparam", {"2", "eye", "0"}), 2, 0);
+  journal.RecordAnimeMotion(Entry("motionparam", {"2", "mouth", "1"}), 2, 0);
+  journal.RecordAnimeMotion(Entry("motionmotion", {"2", "idle"}), 2, 0);
+  journal.RecordAnimeMotion(Entry("motionmotionex", {"2", "walk"}), 2, 0);
+  ASSERT_EQ(journal.live.instances[0].subs.size(), 3u);
+  journal.RecordAnimeMotion(Entry("motionstop", {"2"}), 2, 0);
+  journal.RecordAnimeMotion(Entry("motionresetparams", {"2"}), 2, 0);
+  EXPECT_TRUE(journal.live.instances[0].subs.empty());
+  for (int i = 0; i < 8; ++i) journal.RecordParticle(Entry("particle_play", {"slot=s" + std::to_string(i)}));
+  EXPECT_EQ(journal.live.particleSlots.size(), 7u);
+  journal.RecordParticle(Entry("particle_load", {"rain"}));
+  journal.RecordParticle(Entry("stopparticle", {"all"}));
+  EXPECT_TRUE(journal.live.particleSlots.empty());
+  EXPECT_EQ(journal.live.particleLoad.name, "particle_load");
+  journal.RecordModelLayer(Entry("animelayer", {"front"}));
+  journal.RecordModelLayer(Entry("animelayer", {"default"}));
+  EXPECT_TRUE(journal.live.animeLayer.name.empty());
+
+  ShapeEffectJournal shapes;
+  shapes.Record(Entry("fx_rect", {"box"}));
+  shapes.Record(Entry("fx_anim", {"box", "1"}));
+  shapes.Record(Entry("fx_anim", {"box", "2"}));
+  ASSERT_EQ(shapes.live.items[0].commands.size(), 2u);
+  EXPECT_EQ(shapes.live.items[0].commands[1].args[1], "2");
+}
+
+TEST_F(RestoreTest, SaveOfAnotherLanguageComesBackInTheCurrentOne) {
+  const std::string ja = "name 太郎\nmessage \"こんにちは\"\nbg 0 room\n";
+  const std::string en = "name Taro\nmessage \"Hello\"\nbg 0 room\n";
+  std::vector<std::string> asked;
+  m_engine.scenarioFileResolver = [&](const std::string& path, const std::string& folder, std::string& out) {
+    asked.push_back(folder);
+    if (path != m_engine.scriptPath) return false;
+    if (folder == "en") out = en;
+    else if (folder.empty()) out = ja;
+    else return false;
+    return true;
+  };
+  SetOverlayDirSetting("en");
+  GetLocalization().SetLanguage("en");
+  m_engine.calls = ParseScenarioText(en);
+  ClearBacklog();
+  Backlog::Push("太郎", "こんにちは", m_engine.scriptPath, "", {}, 1);
+  PendingTextRecord& record = PendingTextRecordSlot();
+  record = PendingTextRecord{true, "ja", "", 0, "こんにちは", "太郎", true};
+  PendingTextRecordMark() = true;
+  DebugCapture log;
+  m_engine.RestoreTextAfterLoad(2, true);
+  EXPECT_EQ(GetSpeakerName(), "Taro");
+  EXPECT_EQ(GetDisplayedMessageText(), "Hello");
+  EXPECT_EQ(GetBacklogText(0), "Hello");
+  EXPECT_EQ(GetBacklogSpeaker(0), "Taro");
+  EXPECT_TRUE(log.Contains("[多言語] 言語の違うセーブ（ja → en）: 名前=0 本文=1")) << log.Text();
+  EXPECT_TRUE(log.Contains("[多言語] バックログを今の言語へ: 1 行"));
+
+  // A folder from the save that leaves the game is never handed to the resolver.
+  asked.clear();
+  record = PendingTextRecord{true, "ja", "../../elsewhere", 0, "こんにちは", "太郎", true};
+  PendingTextRecordMark() = true;
+  m_engine.RestoreTextAfterLoad(2, true);
+  for (const std::string& folder : asked) EXPECT_EQ(folder.find(".."), std::string::npos);
+}
+
+TEST_F(RestoreTest, DifferentCommandSequencesAreNotMapped) {
+  m_engine.scenarioFileResolver = [](const std::string&, const std::string& folder, std::string& out) {
+    out = folder.empty() ? "name 太郎\nmessage \"こんにちは\"\nbg 0 x\nbg 0 y\n" : "name Taro\nmessage Hello\n";
+    return true;
+  };
+  SetOverlayDirSetting("en");
+  m_engine.calls = ParseScenarioText("name Taro\nmessage Hello\n");
+  PendingTextRecordSlot() = PendingTextRecord{true, "ja", "", 0, "こんにちは", "太郎", true};
+  PendingTextRecordMark() = true;
+  DebugCapture log;
+  m_engine.RestoreTextAfterLoad(1, true);
+  EXPECT_TRUE(log.Contains("命令の並びが違うので出し直さない"));
+  EXPECT_TRUE(GetSpeakerName().empty());
+}
+
+TEST_F(RestoreTest, LanguageChangesChainBeforeTheNextCommand) {
+  const std::string ja = "name 太郎\nmessage \"こんにちは\"\nbg 0 room\n";
+  const std::string en = "name Taro\nmessage \"Hello\"\nbg 0 room\n";
+  const std::string fr = "name Tarô\nmessage \"Bonjour\"\nbg 0 room\n";
+  m_engine.scenarioFileResolver = [&](const std::string&, const std::string& folder, std::string& out) {
+    out = folder == "en" ? en : folder == "fr" ? fr : ja;
+    return true;
+  };
+  m_engine.calls = ParseScenarioText(ja);
+  m_engine.currentIndex = 2;
+  m_engine.running = true;
+  SetNameBoxText("太郎");
+  SetMessageText("こんにちは");
+  m_engine.OnLanguageChanged("", "en");
+  EXPECT_TRUE(m_engine.languageSwapPending);
+  EXPECT_EQ(GetSpeakerName(), "Taro");
+  m_engine.OnLanguageChanged("en", "fr");  // compares against the pending English calls
+  EXPECT_EQ(GetSpeakerName(), "Tarô");
+  EXPECT_EQ(GetDisplayedMessageText(), "Bonjour");
+  ASSERT_EQ(m_engine.pendingLanguageCalls.size(), 3u);
+  EXPECT_EQ(m_engine.pendingLanguageCalls[1].args[0].text, "Bonjour");
+  m_engine.running = false;
+}
+
+TEST_F(RestoreTest, TextTableFindsTaggedAndPrefixTexts) {
+  const std::vector<TextEntry> table =
+      ScenarioScriptEngine::BuildTextTable(ParseScenarioText("message \"<b>Hi</b> there\"\nmessage \"Long text here\"\n"));
+  EXPECT_EQ(FindTextEntry(table, 1, 1, "<i>Hi</i> there", 512), 0) << "second pass: without tags";
+  EXPECT_EQ(FindTextEntry(table, 1, 1, "Long text", 512), 1) << "third pass: a prefix";
+  EXPECT_EQ(FindTextEntry(table, 1, 1, "nothing", 512), -1);
+  EXPECT_EQ(StripTextTags("a<b>c<d"), "ac");
+}
+
+}  // namespace
+}  // namespace torvex

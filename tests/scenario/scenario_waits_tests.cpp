@@ -1,0 +1,223 @@
+// The timed wait under Qt's offscreen platform with a virtual clock: each
+// pass of the wait's loop advances the clock and may inject input.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_waits.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::uint64_t kStepMs = 5;
+
+InputEvent Key(int key, bool down = true, bool repeat = false) {
+  InputEvent e;
+  e.kind = down ? InputKind::kKeyDown : InputKind::kKeyUp;
+  e.key = key;
+  e.auto_repeat = repeat;
+  return e;
+}
+
+InputEvent LeftClick() {
+  InputEvent e;
+  e.kind = InputKind::kMouseDown;
+  e.button = MouseButton::kLeft;
+  e.x = 10;
+  e.y = 10;
+  return e;
+}
+
+class ScenarioWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+    m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true, false, ""}, {});
+    ASSERT_NE(m_window, nullptr);
+    while (PumpPendingMessages() > 0) {
+    }
+    ClearQuit();
+    ClearQuitRequest();
+    SetRunMode("debug");
+    SetSkipMode(false);
+    SetSkipDelay(0);
+    skipCancelRequested = false;
+    m_clock = std::make_unique<ManualClock>();
+    SetScenarioWaitPassHookForTesting([this] {
+      ++m_passes;
+      m_clock->AdvanceMs(kStepMs);
+      const std::uint64_t at = m_passes * kStepMs;
+      auto it = m_inputs.find(at);
+      if (it != m_inputs.end()) {
+        for (const InputEvent& e : it->second) InjectInputEvent(e);
+      }
+    });
+  }
+  void TearDown() override {
+    // Release a Ctrl that a test left down.
+    m_inputs = {{kStepMs, {Key(0x11, false)}}};
+    m_passes = 0;
+    ScenarioWaitMs(3 * static_cast<int>(kStepMs));
+    SetScenarioWaitPassHookForTesting(nullptr);
+    m_clock.reset();
+    SetSkipMode(false);
+    SetSkipDelay(0);
+    skipCancelRequested = false;
+    ClearQuit();
+    ClearQuitRequest();
+    ResetRunModeForTests();
+    m_window.reset();
+    while (PumpPendingMessages() > 0) {
+    }
+  }
+  /// Virtual milliseconds the wait took.
+  std::uint64_t Wait(int ms) {
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioWaitMs(ms);
+    return NowMs() - start;
+  }
+
+  std::unique_ptr<PlatformWindow> m_window;
+  std::unique_ptr<ManualClock> m_clock;
+  std::uint64_t m_passes = 0;
+  std::map<std::uint64_t, std::vector<InputEvent>> m_inputs;  ///< virtual ms -> input
+};
+
+TEST_F(ScenarioWaitTest, NothingToWaitForReturnsAtOnce) {
+  EXPECT_EQ(Wait(0), 0u);
+  EXPECT_EQ(Wait(-5), 0u);
+  EXPECT_EQ(m_passes, 0u);
+}
+
+TEST_F(ScenarioWaitTest, ClickEndsALongWaitAtOnce) {
+  m_inputs[100] = {LeftClick()};
+  DebugCapture log;
+  const std::uint64_t took = Wait(2000);
+  EXPECT_LE(took, 100 + 3 * kStepMs);
+  EXPECT_TRUE(log.Contains("[待機] クリックで演出スキップ（進行）"));
+  EXPECT_TRUE(log.Contains("[待機] end totalMs=2000"));
+}
+
+TEST_F(ScenarioWaitTest, KeysSkipOnlyWhenReturnOrSpaceAndNotRepeated) {
+  struct Case {
+    InputEvent key;
+    bool skips;
+  } cases[] = {
+      {Key(0x0D), true},
+      {Key(0x20), true},
+      {Key(0x0D, true, true), false},  // auto-repeat
+      {Key(0x41), false},
+  };
+  for (const Case& c : cases) {
+    m_inputs = {{50, {c.key}}};
+    const std::uint64_t took = Wait(300);
+    if (c.skips) {
+      EXPECT_LE(took, 50 + 3 * kStepMs) << c.key.key;
+    } else {
+      EXPECT_GE(took, 300u) << c.key.key << " repeat=" << c.key.auto_repeat;
+    }
+  }
+}
+
+TEST_F(ScenarioWaitTest, CtrlShortensTheWaitToTheSkipDelay) {
+  SetSkipDelay(50);
+  m_inputs = {{kStepMs, {Key(0x11)}}};
+  const std::uint64_t took = Wait(2000);
+  EXPECT_GE(took, 50u);
+  EXPECT_LE(took, 50 + 3 * kStepMs);
+
+  SetSkipDelay(5000);  // longer than the wait: no effect
+  m_inputs.clear();
+  EXPECT_GE(Wait(2000), 2000u);
+}
+
+TEST_F(ScenarioWaitTest, QuitEndsTheWaitAndStaysLatchedForTheOuterLoop) {
+  m_inputs.clear();
+  DebugCapture log;
+  SetScenarioWaitPassHookForTesting([this] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    if (m_passes == 10) PostQuit(7);
+  });
+  const std::uint64_t took = Wait(2000);
+  EXPECT_LE(took, 11 * kStepMs + kStepMs);
+  EXPECT_TRUE(IsQuitRequested());
+  EXPECT_TRUE(IsQuitPending()) << "the outer loop still sees the quit";
+  EXPECT_EQ(QuitExitCode(), 7);
+  EXPECT_TRUE(log.Contains("[待機] WM_QUIT 消費、終了要求"));
+  // A quit already requested: the next wait returns at once.
+  EXPECT_EQ(Wait(500), 0u);
+}
+
+TEST_F(ScenarioWaitTest, SkipModeFastPathAbove60Ms) {
+  SetSkipMode(true);
+  DebugCapture log;
+  EXPECT_EQ(Wait(61), 0u);
+  EXPECT_EQ(m_passes, 0u) << "61 ms takes the fast path";
+  EXPECT_FALSE(log.Contains("[待機] start"));
+  EXPECT_GE(Wait(60), 60u);
+  EXPECT_GT(m_passes, 0u) << "60 ms runs normally";
+  EXPECT_TRUE(log.Contains("[待機] start totalMs=60"));
+  // Only waits above 32 ms write their log lines.
+  log.Clear();
+  Wait(32);
+  EXPECT_FALSE(log.Contains("[待機] start"));
+}
+
+TEST_F(ScenarioWaitTest, InputWhileSkippingAsksToEndSkipMode) {
+  SetSkipMode(true);
+  m_inputs = {{10, {Key(0x41)}}};
+  Wait(40);
+  EXPECT_TRUE(skipCancelRequested);
+}
+
+TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
+  auto click_wait = [this] {
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    return NowMs() - start;
+  };
+  m_inputs = {{300, {LeftClick()}}};
+  EXPECT_LE(click_wait(), 300 + 3 * kStepMs);
+
+  m_inputs.clear();
+  SetAutoMode(true);
+  const std::uint64_t took = click_wait();
+  SetAutoMode(false);
+  EXPECT_GE(took, static_cast<std::uint64_t>(GetAutoDelay()));
+  EXPECT_LE(took, GetAutoDelay() + 3 * kStepMs);
+
+  // Input while skipping ends skip mode there.
+  SetSkipMode(true);
+  SetSkipDelay(1000);
+  m_inputs = {{20, {Key(0x41)}}};
+  EXPECT_LE(click_wait(), 20 + 3 * kStepMs);
+  EXPECT_FALSE(GetSkipMode());
+  EXPECT_FALSE(skipCancelRequested);
+
+  SetScenarioWaitPassHookForTesting([this] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    if (m_passes == 4) PostQuit(0);
+  });
+  click_wait();
+  EXPECT_TRUE(IsQuitRequested());
+  EXPECT_TRUE(IsQuitPending());
+}
+
+}  // namespace
+}  // namespace torvex
