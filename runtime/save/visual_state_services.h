@@ -1,10 +1,11 @@
 // The screen state that a visual-state snapshot records, as the scenario
-// engine clears it. Not built yet: logs its first call and does nothing.
+// engine clears it.
 #pragma once
 
 namespace torvex {
 
-/// Releases the character slots, the face, the event CG and the other layers.
+/// Empties the 10 character slots, resets the 16 character transforms,
+/// recomposes and refreshes the message face.
 void ClearAllVisuals();
 
 }  // namespace torvex
