@@ -1,6 +1,6 @@
 // Save slot files "TSAV": one numbered file per slot in the save folder,
 // holding the scenario position, variables, the visual-state and backlog
-// blobs, key/value texts and a thumbnail. Layout in docs/formats/save_slot_file.md.
+// blobs, key/value texts and a thumbnail. Layout in docs/save_slot_format.md.
 // Main thread only.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The visual-state blob "VSNP": a snapshot of the screen, the sound and the
 // text display that every save file carries, and its load. Layout in
-// docs/formats/visual_state_blob.md. Main thread only.
+// docs/visual_state_format.md. Main thread only.
 //
 // The blob reads the screen and drives it through `VisualStateHost`: the
 // default host answers an empty screen and logs the first call of each
