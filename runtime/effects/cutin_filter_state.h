@@ -8,35 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "runtime/effects/screen_effect_math.h"
+
 namespace torvex {
-
-constexpr int kFilterParamCount = 23;
-/// blur, chroma, chroma_angle, chroma_wobble, chroma_hz, glitch, glitch_rate,
-/// glitch_len, glitch_bands, dark, mono, sepia, vignette, noise, tint r/g/b,
-/// tint_amount, glow r/g/b, glow_size, glow_strength.
-using FilterParams = std::array<float, kFilterParamCount>;
-FilterParams DefaultFilterParams();
-/// Clamps each value to its range; a NaN becomes the lower bound.
-FilterParams SanitizeFilterParams(const FilterParams& in);
-
-struct FilterSlot {
-  bool active = false;
-  bool clearing = false;
-  int target_kind = 0;    ///< 0 scene .. 6 cutin
-  int target_index = -1;  ///< -1 none, else 0..63
-  bool refresh = false;
-  FilterParams current = DefaultFilterParams();
-  FilterParams target = DefaultFilterParams();
-  double fade_start = 0.0;
-  float fade_ms = 0.0f;
-  int ease = 3;
-  double stamp = 0.0;
-  std::uint32_t noise_seed = 1;
-};
 
 /// The four filter slots (1..4 at index 0..3) and their change counter.
 struct FilterSlotState {
-  std::array<FilterSlot, 4> slots;
+  std::array<FilterState, 4> slots;
   std::uint32_t changes = 0;
 };
 FilterSlotState& GetFilterState();

@@ -154,20 +154,21 @@ bool ApplySfc(const std::vector<std::uint8_t>& p) {
 }
 
 TEST_F(ChunkRestoreTest, FiltersAreReplacedAsAWhole) {
-  GetFilterState().slots[0].active = true;
+  GetFilterState().slots[0].enabled = 1;
   FilterSlotState saved;
-  saved.slots[1].active = true;
-  saved.slots[1].target_index = -1;
-  saved.slots[1].target[0] = 100;
-  saved.slots[1].target[7] = std::numeric_limits<float>::quiet_NaN();
+  saved.slots[1].enabled = 1;
+  saved.slots[1].targetIndex = -1;
+  saved.slots[1].to[0] = 100;
+  saved.slots[1].to[7] = std::numeric_limits<float>::quiet_NaN();
   ASSERT_TRUE(ApplySfc(Sfc(saved, CutInState{})));
-  EXPECT_FALSE(GetFilterState().slots[0].active);
-  const FilterSlot& s = GetFilterState().slots[1];
-  EXPECT_TRUE(s.active);
-  EXPECT_FLOAT_EQ(s.current[0], 64);
-  EXPECT_FLOAT_EQ(s.current[7], 16);
-  EXPECT_EQ(s.noise_seed, 2u * 7919u + 17u);
-  EXPECT_DOUBLE_EQ(s.fade_start, 1000.0);
+  EXPECT_EQ(GetFilterState().slots[0].enabled, 0);
+  const FilterState& s = GetFilterState().slots[1];
+  EXPECT_EQ(s.enabled, 1);
+  EXPECT_FLOAT_EQ(s.from[0], 64);
+  EXPECT_FLOAT_EQ(s.to[7], 16);
+  EXPECT_EQ(s.argument, 2 * 7919 + 17);
+  EXPECT_EQ(s.easing, 3);
+  EXPECT_DOUBLE_EQ(s.fadeStartMs, 1000.0);
 
   // 14 values: the rest keep their defaults; 30 values: the first 23 are used.
   for (std::uint8_t n : {14, 30}) {
@@ -175,7 +176,7 @@ TEST_F(ChunkRestoreTest, FiltersAreReplacedAsAWhole) {
     for (std::uint8_t i = 0; i < n; ++i) AppendF32LE(p, 0.5f);
     p.insert(p.end(), {0, 0});
     ASSERT_TRUE(ApplySfc(p)) << int(n);
-    EXPECT_FLOAT_EQ(GetFilterState().slots[0].current[14], n == 14 ? 1.0f : 0.5f);
+    EXPECT_FLOAT_EQ(GetFilterState().slots[0].from[14], n == 14 ? 1.0f : 0.5f);
   }
   for (const std::vector<std::uint8_t>& bad : std::vector<std::vector<std::uint8_t>>{
            {1, 1, 1, 7, 0xFF, 14}, {1, 1, 1, 0, 64, 14}, {1, 1, 5, 0, 0xFF, 14}, {1, 5}}) {
@@ -211,13 +212,13 @@ TEST_F(ChunkRestoreTest, CutInsAreCheckedAndShownAtOnce) {
   for (const char* name : {"\\abs.png", "c:x.png", "a/../b.png", "tab\there.png"}) {
     CutInState bad = saved;
     bad.slots[2].image = name;
-    GetFilterState().slots[3].active = true;
+    GetFilterState().slots[3].enabled = 1;
     FakeVisualHost host;
     std::vector<std::uint8_t> blob = VisualState::Serialize();
     AppendChunk(blob, "SFC1", Sfc(FilterSlotState{}, bad));
     ASSERT_TRUE(VisualState::Deserialize(blob));
     EXPECT_FALSE(GetCutInState().slots[2].active) << name;
-    EXPECT_FALSE(GetFilterState().slots[3].active) << name;  // a half-valid chunk leaves neither
+    EXPECT_EQ(GetFilterState().slots[3].enabled, 0) << name;  // a half-valid chunk leaves neither
   }
   CutInState three = saved;
   three.slots[2].clip_count = 2;

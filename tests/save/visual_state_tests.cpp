@@ -88,10 +88,10 @@ void BuildScene(FakeVisualHost* host) {
   GetSpeakerFocus().speaker_set = true;
   GetCharacterTransforms()[1].offset_x = 30;
   GetCharacterTransforms()[1].trail.count = 3;
-  FilterSlot& filter = GetFilterState().slots[1];
-  filter.active = true;
-  filter.target_kind = 2;
-  filter.target[10] = 1.0f;  // mono
+  FilterState& filter = GetFilterState().slots[1];
+  filter.enabled = 1;
+  filter.targetKind = 2;
+  filter.to[10] = 1.0f;  // mono
   CutInSlot& cutin = GetCutInState().slots[0];
   cutin.active = true;
   cutin.image = "cutin/face.png";
@@ -117,7 +117,7 @@ TEST_F(VisualStateTest, SceneRoundTripsThroughWriteReadAndRestore) {
                                       "SPF1", "SFC1"}));
   const SoundSettings sound = GetSoundSettings();
   const CharacterTransform transform = GetCharacterTransforms()[1];
-  const FilterSlot filter = GetFilterState().slots[1];
+  const FilterState filter = GetFilterState().slots[1];
   const CutInSlot cutin = GetCutInState().slots[0];
   const ScreenSnapshot expected = before.screen;
   const FxRecordPart fx = GetFxRecordState().live;
@@ -163,8 +163,8 @@ TEST_F(VisualStateTest, SceneRoundTripsThroughWriteReadAndRestore) {
   EXPECT_EQ(GetSpeakerFocus().dim_percent, 40);
   EXPECT_FLOAT_EQ(GetCharacterTransforms()[1].offset_x, transform.offset_x);
   EXPECT_EQ(GetCharacterTransforms()[1].trail.count, 3);
-  EXPECT_TRUE(GetFilterState().slots[1].active);
-  EXPECT_EQ(GetFilterState().slots[1].current, filter.target);
+  EXPECT_EQ(GetFilterState().slots[1].enabled, 1);
+  EXPECT_EQ(GetFilterState().slots[1].from, filter.to);
   EXPECT_EQ(GetCutInState().slots[0].image, cutin.image);
   EXPECT_EQ(GetCutInState().slots[0].pos_w, 400);
   EXPECT_EQ(GetThumbnailOverride().image, "thumb/custom.png");

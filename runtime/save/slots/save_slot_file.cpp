@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "runtime/api/save_writer/save_file_writer.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/visual/byte_cursor.h"
 #include "runtime/save/visual/save_blob_writer.h"
 #include "runtime/script/series/slot_series.h"
 
@@ -38,36 +39,6 @@ std::uint32_t LoadU32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-class PayloadCursor final {
- public:
-  PayloadCursor(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-  bool U32(std::uint32_t* out) {
-    if (m_size - m_pos < 4) return false;
-    *out = LoadU32(m_data + m_pos);
-    m_pos += 4;
-    return true;
-  }
-  bool Text(std::string* out) {
-    std::uint32_t n = 0;
-    if (!U32(&n) || n > m_size - m_pos) return false;
-    out->assign(reinterpret_cast<const char*>(m_data + m_pos), n);
-    m_pos += n;
-    return true;
-  }
-  bool Bytes(std::vector<std::uint8_t>* out) {
-    std::uint32_t n = 0;
-    if (!U32(&n) || n > m_size - m_pos) return false;
-    out->assign(m_data + m_pos, m_data + m_pos + n);
-    m_pos += n;
-    return true;
-  }
-  std::size_t Left() const { return m_size - m_pos; }
-
- private:
-  const std::uint8_t* m_data;
-  std::size_t m_size;
-  std::size_t m_pos = 0;
-};
 
 void AppendBytes32(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& bytes) {
   AppendU32LE(out, static_cast<std::uint32_t>(bytes.size()));
@@ -151,9 +122,9 @@ bool DecodeSaveSlotFile(const std::vector<std::uint8_t>& file, SaveBlob* blob) {
   Scramble(payload.data(), payload.size());
   if (Fnv1a(payload.data(), payload.size()) != LoadU32(file.data() + 12)) return false;
 
-  PayloadCursor in(payload.data(), payload.size());
+  ByteCursor in(payload);
   std::uint32_t count = 0;
-  if (!in.Text(&blob->scenarioPath) || !in.Text(&blob->label) || !in.U32(&blob->lineIndex) || !in.U32(&count) ||
+  if (!in.Text32(&blob->scenarioPath) || !in.Text32(&blob->label) || !in.U32(&blob->lineIndex) || !in.U32(&count) ||
       count > kMaxVariables) {
     return false;
   }
@@ -161,23 +132,23 @@ bool DecodeSaveSlotFile(const std::vector<std::uint8_t>& file, SaveBlob* blob) {
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string name;
     std::uint32_t value = 0;
-    if (!in.Text(&name) || !in.U32(&value)) return false;
+    if (!in.Text32(&name) || !in.U32(&value)) return false;
     if (!name.empty()) blob->variables[name] = static_cast<std::int32_t>(value);
   }
   // From here on the file may end early: the rest keeps its empty values.
-  if (!in.Bytes(&blob->visualBlob) || !in.Bytes(&blob->backlogBlob)) return true;
+  if (!in.Bytes32(&blob->visualBlob) || !in.Bytes32(&blob->backlogBlob)) return true;
   std::uint32_t pairs = 0;
   if (!in.U32(&pairs) || pairs > kMaxMetaPairs) return true;
   for (std::uint32_t i = 0; i < pairs; ++i) {
     std::string key, value;
-    if (!in.Text(&key) || !in.Text(&value)) return true;
+    if (!in.Text32(&key) || !in.Text32(&value)) return true;
     blob->meta.emplace_back(std::move(key), std::move(value));
   }
   if (in.Left() < 8) return true;
   in.U32(&blob->thumbWidth);
   in.U32(&blob->thumbHeight);
   std::vector<std::uint8_t> pixels;
-  if (in.Bytes(&pixels) && !pixels.empty()) blob->thumbPixels = std::move(pixels);
+  if (in.Bytes32(&pixels) && !pixels.empty()) blob->thumbPixels = std::move(pixels);
   return true;
 }
 

@@ -57,7 +57,7 @@ bool CutInNameOk(const std::string& name) {
 }  // namespace
 
 FilterParams BuildFilterParams(const float* values, std::size_t count) {
-  FilterParams params = DefaultFilterParams();
+  FilterParams params = NeutralFilterParams();
   for (std::size_t i = 0; i < count && i < params.size(); ++i) params[i] = values[i];
   return SanitizeFilterParams(params);
 }
@@ -69,7 +69,8 @@ bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const 
   if (in.Left() < 1) return false;
   const std::uint8_t count = in.U8();
   if (count > 4) return false;
-  std::array<FilterSlot, 4> scratch{};
+  std::array<FilterState, 4> scratch;
+  scratch.fill(EmptyFilterSlot());
   for (std::uint8_t i = 0; i < count; ++i) {
     if (in.Left() < 4) return false;
     const std::uint8_t slot = in.U8();
@@ -81,18 +82,16 @@ bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const 
     float values[64];
     for (std::uint8_t v = 0; v < n; ++v) values[v] = in.F32();
     const FilterParams params = BuildFilterParams(values, n);
-    FilterSlot& target = scratch[slot - 1];
-    target = FilterSlot{};
-    target.active = true;
-    target.target_kind = kind;
-    target.target_index = index;
-    target.refresh = true;
-    target.current = params;
-    target.target = params;
-    target.fade_start = now_ms;
-    target.stamp = now_ms;
-    target.fade_ms = 0;
-    target.noise_seed = static_cast<std::uint32_t>(slot) * 7919u + 17u;
+    FilterState& target = scratch[slot - 1];
+    target = EmptyFilterSlot();
+    target.enabled = 1;
+    target.targetKind = kind;
+    target.targetIndex = index;
+    target.from = params;
+    target.to = params;
+    target.fadeStartMs = now_ms;
+    target.fadeDurationMs = 0;
+    target.argument = slot * 7919 + 17;  // noise seed
   }
   state.slots = scratch;
   ++state.changes;
@@ -188,8 +187,15 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
   return true;
 }
 
+FilterState EmptyFilterSlot() {
+  FilterState slot;
+  slot.easing = 3;
+  slot.argument = 1;
+  return slot;
+}
+
 void ResetFilterState(FilterSlotState& state) {
-  state.slots.fill(FilterSlot{});
+  state.slots.fill(EmptyFilterSlot());
   ++state.changes;
 }
 
@@ -260,23 +266,24 @@ CutInSplitEntry SanitizeCutInSplit(const CutInSplitEntry& entry) {
 }
 
 bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins) {
-  return std::any_of(filters.slots.begin(), filters.slots.end(), [](const FilterSlot& s) { return s.active; }) ||
+  return std::any_of(filters.slots.begin(), filters.slots.end(), [](const FilterState& s) { return s.enabled != 0; }) ||
          std::any_of(cutins.slots.begin(), cutins.slots.end(), [](const CutInSlot& s) { return s.active; }) ||
          std::any_of(cutins.splits.begin(), cutins.splits.end(), [](const CutInSplitEntry& s) { return s.active; });
 }
 
 std::vector<std::uint8_t> WriteFilterSlots(const FilterSlotState& state) {
   std::vector<std::uint8_t> out;
-  const auto count = std::count_if(state.slots.begin(), state.slots.end(), [](const FilterSlot& s) { return s.active; });
+  const auto count =
+      std::count_if(state.slots.begin(), state.slots.end(), [](const FilterState& s) { return s.enabled != 0; });
   AppendU8(out, static_cast<std::uint8_t>(count));
   for (std::size_t i = 0; i < state.slots.size(); ++i) {
-    const FilterSlot& s = state.slots[i];
-    if (!s.active) continue;
+    const FilterState& s = state.slots[i];
+    if (s.enabled == 0) continue;
     AppendU8(out, static_cast<std::uint8_t>(i + 1));
-    AppendU8(out, static_cast<std::uint8_t>(std::clamp(s.target_kind, 0, 6)));
-    AppendU8(out, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(s.target_index, -1, 63))));
+    AppendU8(out, static_cast<std::uint8_t>(std::clamp(s.targetKind, 0, 6)));
+    AppendU8(out, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(s.targetIndex, -1, 63))));
     AppendU8(out, kFilterParamCount);
-    for (float v : s.target) AppendF32LE(out, v);
+    for (float v : s.to) AppendF32LE(out, v);
   }
   return out;
 }

@@ -17,6 +17,8 @@ bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const 
 FilterParams BuildFilterParams(const float* values, std::size_t count);
 /// Reads the cut-in part that follows the filter part.
 bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8_t* end);
+/// A filter slot with nothing set (ease mode 3, noise seed 1).
+FilterState EmptyFilterSlot();
 void ResetFilterState(FilterSlotState& state);
 void ResetCutInState(CutInState& state);
 CutInSlot SanitizeCutIn(const CutInSlot& slot);

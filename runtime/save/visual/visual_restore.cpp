@@ -6,58 +6,12 @@
 #include <string>
 
 #include "runtime/media/sound_settings.h"
+#include "runtime/save/visual/byte_cursor.h"
 #include "runtime/save/visual/save_blob_writer.h"
 
 namespace torvex {
 namespace {
 
-class Cursor final {
- public:
-  Cursor(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-  std::size_t Left() const { return m_size - m_pos; }
-  bool U8(std::uint8_t* out) {
-    if (Left() < 1) return false;
-    *out = m_data[m_pos++];
-    return true;
-  }
-  bool U16(std::uint16_t* out) {
-    if (Left() < 2) return false;
-    *out = static_cast<std::uint16_t>(m_data[m_pos] | (m_data[m_pos + 1] << 8));
-    m_pos += 2;
-    return true;
-  }
-  bool U32(std::uint32_t* out) {
-    if (Left() < 4) return false;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | m_data[m_pos + static_cast<std::size_t>(i)];
-    m_pos += 4;
-    *out = v;
-    return true;
-  }
-  bool I32(std::int32_t* out) {
-    std::uint32_t v = 0;
-    if (!U32(&v)) return false;
-    *out = static_cast<std::int32_t>(v);
-    return true;
-  }
-  bool F32(float* out) {
-    std::uint32_t v = 0;
-    if (!U32(&v)) return false;
-    std::memcpy(out, &v, sizeof(v));
-    return true;
-  }
-  bool Bytes(std::size_t n, std::string* out) {
-    if (Left() < n) return false;
-    out->assign(reinterpret_cast<const char*>(m_data + m_pos), n);
-    m_pos += n;
-    return true;
-  }
-
- private:
-  const std::uint8_t* m_data;
-  std::size_t m_size;
-  std::size_t m_pos = 0;
-};
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) {
@@ -89,7 +43,7 @@ void PushSoundVolumes(const SoundSettings& settings) {
 bool RestoreSoundSettings(SoundSettings& settings, const std::uint8_t* data, std::size_t size,
                           std::uint64_t tick) {
   ResetSoundSettings(settings);
-  Cursor in(data, size);
+  ByteCursor in(data, size);
   std::uint8_t version = 0;
   if (!in.U8(&version) || (version != 1 && version != 2)) return false;
   std::int32_t bgm = 0, se = 0, voice = 0, movie = 100, count = 0;
@@ -178,7 +132,7 @@ void ResetAllCharacterTransforms(CharacterTransformArray& transforms) { transfor
 // CMV1 := u8 version, u8 c (<= 16), c x (u8 layer, f32 ox, f32 oy, f32 scale, f32 alpha),
 //         [v2: u8 t, t x (u8 layer, u8 count, u16 ms, u8 alpha %, u8 blend, u8 tint %)]
 bool RestoreCharacterTransforms(CharacterTransformArray& transforms, const std::uint8_t* data, std::size_t size) {
-  Cursor in(data, size);
+  ByteCursor in(data, size);
   std::uint8_t version = 0;
   std::uint8_t count = 0;
   if (!in.U8(&version) || version < 1 || !in.U8(&count) || count > 16) return false;

@@ -12,6 +12,7 @@
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/path_forms.h"
+#include "runtime/save/visual/byte_cursor.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/save_blob_writer.h"
@@ -40,70 +41,6 @@ std::uint64_t TickMs() { return static_cast<std::uint64_t>(SteadyClockMs()); }
 
 void AppendI32(std::vector<std::uint8_t>& out, std::int32_t v) { AppendU32LE(out, static_cast<std::uint32_t>(v)); }
 
-class BlobCursor final {
- public:
-  explicit BlobCursor(const std::vector<std::uint8_t>& blob) : m_data(blob.data()), m_size(blob.size()) {}
-  std::size_t Left() const { return m_size - m_pos; }
-  std::size_t Pos() const { return m_pos; }
-  const std::uint8_t* At() const { return m_data + m_pos; }
-  void Skip(std::size_t n) { m_pos += n; }
-  void Seek(std::size_t pos) { m_pos = pos; }
-  bool U8(std::uint8_t* out) {
-    if (Left() < 1) return false;
-    *out = m_data[m_pos++];
-    return true;
-  }
-  bool Flag(bool* out) {
-    std::uint8_t v = 0;
-    if (!U8(&v)) return false;
-    *out = v != 0;
-    return true;
-  }
-  bool U16(std::uint16_t* out) {
-    if (Left() < 2) return false;
-    *out = static_cast<std::uint16_t>(m_data[m_pos] | (m_data[m_pos + 1] << 8));
-    m_pos += 2;
-    return true;
-  }
-  bool U32(std::uint32_t* out) {
-    if (Left() < 4) return false;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | m_data[m_pos + static_cast<std::size_t>(i)];
-    m_pos += 4;
-    *out = v;
-    return true;
-  }
-  bool I32(std::int32_t* out) {
-    std::uint32_t v = 0;
-    if (!U32(&v)) return false;
-    *out = static_cast<std::int32_t>(v);
-    return true;
-  }
-  bool F32(float* out) {
-    std::uint32_t v = 0;
-    if (!U32(&v)) return false;
-    std::memcpy(out, &v, sizeof(v));
-    return true;
-  }
-  bool Text16(std::string* out) {
-    std::uint16_t n = 0;
-    if (Left() < 2) return false;
-    const std::size_t start = m_pos;
-    U16(&n);
-    if (Left() < n) {
-      m_pos = start;
-      return false;
-    }
-    out->assign(reinterpret_cast<const char*>(m_data + m_pos), n);
-    m_pos += n;
-    return true;
-  }
-
- private:
-  const std::uint8_t* m_data;
-  std::size_t m_size;
-  std::size_t m_pos = 0;
-};
 
 bool IsTag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -581,7 +518,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
   const std::uint16_t version = static_cast<std::uint16_t>(blob[4] | (blob[5] << 8));
   if (version < 1 || version > 4) return false;
   VisualStateHost& host = GetVisualStateHost();
-  BlobCursor in(blob);
+  ByteCursor in(blob);
   in.Skip(6);
   LoadState load;
   GetResumeTextRecord().Reset();
