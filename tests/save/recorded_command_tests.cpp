@@ -124,6 +124,7 @@ TEST_F(RecordedCommandTest, SceneTransitionChecks) {
   AppendChunk(blob, "STR1", payload("fade", {"time"}));
   ASSERT_TRUE(VisualState::Deserialize(blob));
   EXPECT_FALSE(state.pending);
+  EXPECT_TRUE(m_log.Contains("[VisualState] 記録したコマンドが決まりに合わないので出し直しません: STR1"));
 }
 
 TEST_F(RecordedCommandTest, ReplayRunsOnlyTheAllowedCommandsAndRenumbersInstances) {

@@ -65,6 +65,10 @@ TEST_F(SaveSlotFile, SlotNumbersMapToFileNames) {
   EXPECT_EQ(GetSaveSlotPath(10), folder + "auto01.dat");
   EXPECT_EQ(GetSaveSlotPath(15), folder + "save016.dat");
   EXPECT_EQ(GetSaveSlotPath(21), folder + "save022.dat");
+  std::string japanese;
+  for (int i = 0; i < 20; ++i) japanese += "オ";  // 60 bytes, 20 UTF-16 units
+  SetSlotSeries(japanese, 30, 2);
+  EXPECT_EQ(GetSaveSlotPath(31), folder + japanese + "02.dat");
 }
 
 TEST_F(SaveSlotFile, RecordsRoundTripAndAnEmptyOneIs56Bytes) {

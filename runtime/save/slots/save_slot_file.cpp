@@ -40,6 +40,16 @@ std::uint32_t LoadU32(const std::uint8_t* p) {
 }
 
 
+// Length of UTF-8 text in UTF-16 units.
+std::size_t Utf16Units(const char* text) {
+  std::size_t units = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 void AppendBytes32(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& bytes) {
   AppendU32LE(out, static_cast<std::uint32_t>(bytes.size()));
   out.insert(out.end(), bytes.begin(), bytes.end());
@@ -53,8 +63,8 @@ std::string GetSaveSlotPath(int slot) {
     folder = GetExeDirectory();
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
   }
-  char name[64] = {};
-  if (!SlotSeriesFileName(slot, name, sizeof(name)) || name[0] == '\0' || std::strlen(name) > 59) {
+  char name[256] = {};  // 59 UTF-16 units of UTF-8 fit
+  if (!SlotSeriesFileName(slot, name, sizeof(name)) || Utf16Units(name) < 1 || Utf16Units(name) > 59) {
     std::snprintf(name, sizeof(name), "save%03d.dat", slot + 1);
   }
   return folder + name;

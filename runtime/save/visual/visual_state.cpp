@@ -169,12 +169,13 @@ void HandleChunk(VisualStateHost& host, const std::string& tag, const std::uint8
     applied |= RestoreSpeakerFocus(GetSpeakerFocus(), p, size);
   } else if (tag == "CMV1") {
     applied |= RestoreCharacterTransforms(GetCharacterTransforms(), p, size);
-  } else if (tag == "STR1") {
-    applied |= RestoreSceneTransition(GetSceneTransitionState(), p, size);
-  } else if (tag == "AMS1") {
-    applied |= RestoreAnimeMotionRecord(GetAnimeMotionState(), p, size);
-  } else if (tag == "FXS1") {
-    applied |= RestoreFxRecord(GetFxRecordState(), p, size);
+  } else if (tag == "STR1" || tag == "AMS1" || tag == "FXS1") {
+    const bool ok = tag == "STR1"   ? RestoreSceneTransition(GetSceneTransitionState(), p, size)
+                    : tag == "AMS1" ? RestoreAnimeMotionRecord(GetAnimeMotionState(), p, size)
+                                    : RestoreFxRecord(GetFxRecordState(), p, size);
+    // Commands that break the rules are never run; say why they are missing.
+    if (!ok) DiagLog::Write("[VisualState] 記録したコマンドが決まりに合わないので出し直しません: " + tag);
+    applied |= ok;
   } else if (tag == "SFC1") {
     bool ok = false;
     if (size >= 3 && p[0] >= 1) {
