@@ -178,6 +178,10 @@ TEST_F(VisualStateTest, SceneRoundTripsThroughWriteReadAndRestore) {
   EXPECT_TRUE(resume.pending);
   EXPECT_TRUE(resume.language_present);
   EXPECT_EQ(resume.message_text, "こんにちは");
+  ResumeTextRecord taken;
+  ASSERT_TRUE(TakeResumeTextRecord(GetResumeTextRecord(), &taken));
+  EXPECT_EQ(taken.speaker_name, "Alice");
+  EXPECT_FALSE(TakeResumeTextRecord(GetResumeTextRecord(), &taken));
 
   // Once the replay has recorded the commands again, the restored state
   // writes the same chunks.

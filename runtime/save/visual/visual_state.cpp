@@ -410,6 +410,14 @@ ResumeTextRecord& GetResumeTextRecord() {
   return record;
 }
 
+bool TakeResumeTextRecord(ResumeTextRecord& record, ResumeTextRecord* out) {
+  if (!record.pending) return false;
+  *out = record;
+  record.Reset();
+  record.pending = false;
+  return true;
+}
+
 // --- Serialize ------------------------------------------------------------
 
 std::vector<std::uint8_t> VisualState::Serialize() {

@@ -205,6 +205,9 @@ struct ResumeTextRecord {
   void Reset();
 };
 ResumeTextRecord& GetResumeTextRecord();
+/// While the record is pending: copies it out, resets it (not pending) and
+/// answers true; else false.
+bool TakeResumeTextRecord(ResumeTextRecord& record, ResumeTextRecord* out);
 
 /// Every '|' / '+' piece (minus a leading "@stand/") a relative path form;
 /// at most 16 pieces.
