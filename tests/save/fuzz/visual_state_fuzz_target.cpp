@@ -1,7 +1,9 @@
 // Fuzz entry of the visual-state readers: the whole blob load with its chunk
 // restorers, the recorded-command parsers on their own, and the slot file
 // reader that carries the blob.
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VisualState::Deserialize(bytes);
   // The input also goes behind a valid header, so inputs without the magic
   // still reach the records and chunks.
-  std::vector<std::uint8_t> framed = {'V', 'S', 'N', 'P', 4, 0};
-  framed.insert(framed.end(), bytes.begin(), bytes.end());
+  static constexpr std::uint8_t kHeader[] = {'V', 'S', 'N', 'P', 4, 0};
+  std::vector<std::uint8_t> framed(sizeof(kHeader) + size);
+  std::copy(std::begin(kHeader), std::end(kHeader), framed.begin());
+  std::copy(data, data + size, framed.begin() + sizeof(kHeader));
   VisualState::Deserialize(framed);
   FxRecordPart fx;
   ParseFxRecord(data, size, &fx);
