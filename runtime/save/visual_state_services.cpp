@@ -1,10 +1,18 @@
 #include "runtime/save/visual_state_services.h"
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/save/visual/visual_restore.h"
+#include "runtime/save/visual/visual_state.h"
 
 namespace torvex {
 
-void ClearAllVisuals() { LogStandInOnce("ClearAllVisuals"); }
+void ClearAllVisuals() {
+  VisualStateHost& host = GetVisualStateHost();
+  for (int slot = 0; slot < 10; ++slot) host.EmptyCharacterSlot(slot);
+  ResetAllCharacterTransforms(GetCharacterTransforms());
+  host.ComposeFrame();
+  host.RefreshMessageFace();
+}
 
 void SaveQuickResume(const std::string& /*script*/, const std::string& /*label*/,
                      const std::unordered_map<std::string, int>& /*variables*/, std::size_t /*index*/) {
@@ -17,10 +25,5 @@ void SaveSeries(const std::string& /*series*/, const std::string& /*script*/, co
 }
 
 void FlushPersistentState() { LogStandInOnce("FlushPersistentState"); }
-
-bool VisualState::Deserialize(const std::vector<std::uint8_t>& /*blob*/) {
-  LogStandInOnce("VisualState::Deserialize");
-  return false;
-}
 
 }  // namespace torvex

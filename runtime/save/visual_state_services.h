@@ -1,6 +1,7 @@
 // The screen state that a visual-state snapshot records, as the scenario
-// engine clears and restores it, and the save writes it asks for. Not built
-// yet: each logs its first call and answers the neutral result.
+// engine clears and restores it, and the save writes it asks for. The
+// quick-resume and series writes and the persistent flush are not built yet:
+// each logs its first call and answers the neutral result.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "runtime/save/visual/visual_state.h"
 
 namespace torvex {
 
@@ -20,12 +23,8 @@ void SaveSeries(const std::string& series, const std::string& script, const std:
 /// Writes the persistent flags and configuration variables.
 void FlushPersistentState();
 
-struct VisualState final {
-  /// Reads a visual-state blob; false for a blob it rejects.
-  static bool Deserialize(const std::vector<std::uint8_t>& blob);
-};
-
-/// Releases the character slots, the face, the event CG and the other layers.
+/// Empties the 10 character slots, resets the 16 character transforms,
+/// recomposes and refreshes the message face.
 void ClearAllVisuals();
 
 }  // namespace torvex

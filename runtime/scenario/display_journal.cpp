@@ -204,7 +204,7 @@ bool ShapeEffectJournal::TakePending(ShapeEffectJournalState* out) {
   return true;
 }
 
-ModelJournal& GetAnimeMotionState() {
+ModelJournal& GetModelJournal() {
   static ModelJournal journal;
   return journal;
 }

@@ -73,7 +73,7 @@ struct ShapeEffectJournal {
   bool TakePending(ShapeEffectJournalState* out);
 };
 
-ModelJournal& GetAnimeMotionState();
+ModelJournal& GetModelJournal();
 ShapeEffectJournal& GetShapeEffectJournal();
 
 bool IsAnimeMotionCommand(const std::string& name);

@@ -48,7 +48,7 @@ void ScenarioScriptEngine::JournalModelCommand(const SimpleScript::Call& call, c
     entry.args.push_back(arg.text);
     entry.quoted.push_back(arg.quoted);
   }
-  ModelJournal& journal = GetAnimeMotionState();
+  ModelJournal& journal = GetModelJournal();
   if (IsParticleCommand(name)) {
     journal.RecordParticle(entry);
     return;
@@ -85,7 +85,7 @@ std::string ScenarioScriptEngine::ReplayJournalEntry(const JournalEntry& entry) 
 
 void ScenarioScriptEngine::ReshowSavedModels() {
   ModelJournalState saved;
-  if (!GetAnimeMotionState().TakePending(&saved)) return;
+  if (!GetModelJournal().TakePending(&saved)) return;
   DebugLog("[シナリオ実行] セーブのモデルを出し直す: モデル " + std::to_string(saved.loads.size()) + "・インスタンス " +
            std::to_string(saved.instances.size()) + "\n");
   if (!saved.animeLayer.name.empty()) ReplayJournalEntry(saved.animeLayer);

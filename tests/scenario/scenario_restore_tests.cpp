@@ -93,7 +93,7 @@ class RestoreTest : public ::testing::Test {
     ClearQuitRequest();
     ReadFlags::Set().clear();
     ReevaluateChoicesOnLoad() = false;
-    GetAnimeMotionState() = ModelJournal{};
+    GetModelJournal() = ModelJournal{};
     GetShapeEffectJournal() = ShapeEffectJournal{};
     PendingTextRecordMark() = false;
     ClearBacklog();
@@ -177,7 +177,7 @@ JournalEntry Entry(const std::string& name, std::vector<std::string> args) {
 }
 
 TEST_F(RestoreTest, JournalReplayGivesSubsTheNewInstanceId) {
-  ModelJournal& journal = GetAnimeMotionState();
+  ModelJournal& journal = GetModelJournal();
   journal.live.instances.clear();
   // As journaled before the save: create answered 3, then a move of 3.
   journal.RecordAnimeMotion(Entry("animecreate", {"hero", "h"}), 0, 3);
@@ -201,7 +201,7 @@ TEST_F(RestoreTest, JournalReplayGivesSubsTheNewInstanceId) {
 }
 
 TEST_F(RestoreTest, JournalReplayRunsOnlyJournaledFamilies) {
-  ModelJournal& models = GetAnimeMotionState();
+  ModelJournal& models = GetModelJournal();
   models.pending.loads = {Entry("sysscript", {"evil"}), Entry("animeload", {"hero"})};
   models.pendingSet = true;
   ShapeEffectJournal& shapes = GetShapeEffectJournal();

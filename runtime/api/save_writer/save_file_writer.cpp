@@ -1,0 +1,25 @@
+#include "runtime/api/save_writer/save_file_writer.h"
+
+#include <string>
+
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "runtime/core/diag_log.h"
+
+namespace torvex {
+
+bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool /*flush*/) {
+  if (bytes.size() > kMaxSaveFileBytes) {
+    DebugOut("[Save] 大きすぎるので書きません（上限 16MB）: " + std::string(path) + "\n");
+    return false;
+  }
+  // The platform writer always flushes the file and its folder before and
+  // after the rename.
+  if (!WriteWholeFile(path, bytes.data(), bytes.size())) {
+    DiagLog::Write("[Save] 書けませんでした（前のセーブはそのまま）: " + std::string(path));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace torvex

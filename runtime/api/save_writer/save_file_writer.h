@@ -1,0 +1,16 @@
+// The shared writer of save slot and resume files.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+constexpr std::size_t kMaxSaveFileBytes = 16u * 1024u * 1024u;
+
+/// Refuses more than 16 MiB; else replaces the file atomically (the old file
+/// stays as it was on any failure). Failures are logged.
+bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool flush);
+
+}  // namespace torvex

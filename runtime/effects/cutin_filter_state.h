@@ -1,0 +1,108 @@
+// The screen filter slots, the cut-ins with their split lines, the cut-in
+// image cache, and the scene-transition record: plain records that the
+// renderer and the save read. Owned by the screen effects.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/effects/screen_effect_math.h"
+
+namespace torvex {
+
+/// The four filter slots (1..4 at index 0..3) and their change counter.
+struct FilterSlotState {
+  std::array<FilterState, 4> slots;
+  std::uint32_t changes = 0;
+};
+FilterSlotState& GetFilterState();
+
+struct CutInClipLine {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct CutInSlot {
+  bool active = false;
+  std::string image;
+  std::int32_t crop_x = 0, crop_y = 0, crop_w = 0, crop_h = 0;
+  std::int32_t pos_x = 0, pos_y = 0, pos_w = 0, pos_h = 0;
+  bool flag_a = false;
+  float zoom = 1.0f;
+  float pan_x = 0.0f, pan_y = 0.0f;
+  float drift_x = 0.0f, drift_y = 0.0f, drift_zoom = 1.0f;
+  std::int32_t drift_ms = 0;
+  int clip_count = 0;
+  std::array<CutInClipLine, 2> clips;
+  std::uint32_t border_color = 0xFFFFFF;
+  bool background = false;
+  std::uint32_t background_color = 0;
+  int border_w = 0;
+  int in_kind = 1;
+  int out_kind = 1;
+  float extra_a = 0.0f, extra_b = 0.0f;
+  int in_ms = 300;
+  int out_ms = 300;
+  int delay = 0;
+  int ease = 2;
+  int z = 0;
+  bool above = false;
+  int opacity = 100;
+  bool shown_at_once = true;
+  double appear_time = 0.0;
+  double start_time = 0.0;
+};
+
+struct CutInSplitEntry {
+  bool active = false;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::uint32_t color = 0;
+  float width = 8.0f;
+  int line_ms = 0;
+  int delay = 0;
+  int out_ms = 200;
+  int z = 0;
+  bool above = false;
+  bool shown_at_once = false;
+  double start_time = 0.0;
+};
+
+/// Cut-in slots 1..8 and split entries at index 0..7.
+struct CutInState {
+  std::array<CutInSlot, 8> slots;
+  std::array<CutInSplitEntry, 8> splits;
+  std::uint32_t changes = 0;
+};
+CutInState& GetCutInState();
+
+struct CutInImageCacheEntry {
+  std::string image;
+  std::int32_t texture = 0;  ///< 0 or less: none
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+/// What the cut-in drawing keeps between frames.
+struct CutinDrawState {
+  std::array<CutInImageCacheEntry, 8> cache;
+  std::uint8_t restored = 0;  ///< set by a load: the cut-in records were replaced
+};
+CutinDrawState& GetCutinDrawState();
+
+/// The scene transition that runs, and what a load left to start again.
+struct SceneTransitionState {
+  bool active = false;
+  std::string definition;
+  std::vector<std::string> fx_items;
+  std::vector<std::string> params;  ///< key=value of the running transition
+  bool pending = false;
+  std::string pending_definition;
+  std::vector<std::string> pending_params;  ///< key=value
+};
+SceneTransitionState& GetSceneTransitionState();
+
+/// True for one of the 18 built-in transition pattern names (exact case).
+bool IsBuiltInTransitionName(const std::string& name);
+
+}  // namespace torvex

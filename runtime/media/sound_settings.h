@@ -1,0 +1,46 @@
+// The sound settings that a save carries (volumes and the per-character
+// voice entries) and the pushes of the volumes to the audio backends. The
+// audio backends are not built yet: the pushes log their first call.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace torvex {
+
+struct VoiceVolumeEntry {
+  int volume = 100;  ///< 0..100
+  bool muted = false;
+};
+
+struct BgmFadeState {
+  double level = 1.0;
+  double target = 1.0;
+  std::uint64_t start_tick = 0;
+  std::uint32_t length_ms = 0;
+  double pending_target = 0.0;
+  std::uint32_t pending_length_ms = 0;
+};
+
+struct SoundSettings {
+  int bgm_volume = 100;  ///< each volume 0..100
+  BgmFadeState bgm_fade;
+  int se_volume = 100;
+  int voice_volume = 100;
+  int movie_volume = 100;
+  std::map<std::string, VoiceVolumeEntry> voices;  ///< lower-cased character id
+};
+
+/// The process-wide record.
+SoundSettings& GetSoundSettings();
+
+/// Sends the effective BGM level to the active BGM backend.
+void ApplyBgmVolume(const BgmFadeState& fade);
+void ApplySeVolume();
+void ApplyVoiceVolume();
+void ApplyMovieVolume();
+/// The part of a BGM name before the first "|loop=".
+std::string StripBgmLoopOption(const std::string& name);
+
+}  // namespace torvex

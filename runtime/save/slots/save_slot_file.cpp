@@ -1,0 +1,176 @@
+#include "runtime/save/slots/save_slot_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "runtime/api/save_writer/save_file_writer.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/visual/byte_cursor.h"
+#include "runtime/save/visual/save_blob_writer.h"
+#include "runtime/script/series/slot_series.h"
+
+namespace torvex {
+namespace {
+
+// Shared with the resume files.
+constexpr std::uint8_t kScramble[32] = {0x5B, 0xC2, 0x17, 0x8E, 0x3D, 0xA4, 0x69, 0xF0, 0x22, 0x9B, 0x4E,
+                                        0xD7, 0x71, 0x08, 0xB5, 0x2C, 0xE3, 0x5A, 0x96, 0x0F, 0xC8, 0x41,
+                                        0x7C, 0xB3, 0x1A, 0x85, 0xEE, 0x37, 0x60, 0xD9, 0x04, 0xAB};
+constexpr std::uint32_t kMaxVariables = 100000;
+constexpr std::uint32_t kMaxMetaPairs = 10000;
+
+std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= data[i];
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+void Scramble(std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) data[i] ^= kScramble[i % 32];
+}
+
+std::uint32_t LoadU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+
+// Length of UTF-8 text in UTF-16 units.
+std::size_t Utf16Units(const char* text) {
+  std::size_t units = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+void AppendBytes32(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& bytes) {
+  AppendU32LE(out, static_cast<std::uint32_t>(bytes.size()));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::string GetSaveSlotPath(int slot) {
+  std::string folder = GetSaveFolderPath();
+  if (folder.empty()) {
+    folder = GetExeDirectory();
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
+  }
+  char name[256] = {};  // 59 UTF-16 units of UTF-8 fit
+  if (!SlotSeriesFileName(slot, name, sizeof(name)) || Utf16Units(name) < 1 || Utf16Units(name) > 59) {
+    std::snprintf(name, sizeof(name), "save%03d.dat", slot + 1);
+  }
+  return folder + name;
+}
+
+bool ReadFileLimited(std::string_view path, std::vector<std::uint8_t>* out) {
+  out->clear();
+  const std::int64_t size = GetFileSizeOf(path);
+  if (size > static_cast<std::int64_t>(kMaxSaveFileBytes)) {
+    DebugOut("[Save] 大きすぎるので読みません（上限 16MB）: " + std::string(path) + "\n");
+    return false;
+  }
+  if (size < 0 || !ReadWholeFile(path, out)) return false;
+  if (out->size() > kMaxSaveFileBytes) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+bool IsSlotFileUnreadable(std::string_view path) {
+  if (!FileExists(path)) return false;
+  std::vector<std::uint8_t> bytes;
+  return !ReadFileLimited(path, &bytes);
+}
+
+std::vector<std::uint8_t> EncodeSaveSlotFile(const SaveBlob& blob) {
+  std::vector<std::uint8_t> payload;
+  payload.reserve(blob.thumbPixels.size() + 4096);
+  AppendText32(payload, blob.scenarioPath);
+  AppendText32(payload, blob.label);
+  AppendU32LE(payload, blob.lineIndex);
+  AppendU32LE(payload, static_cast<std::uint32_t>(blob.variables.size()));
+  for (const auto& [name, value] : blob.variables) {
+    AppendText32(payload, name);
+    AppendU32LE(payload, static_cast<std::uint32_t>(value));
+  }
+  AppendBytes32(payload, blob.visualBlob);
+  AppendBytes32(payload, blob.backlogBlob);
+  AppendU32LE(payload, static_cast<std::uint32_t>(blob.meta.size()));
+  for (const auto& [key, value] : blob.meta) {
+    AppendText32(payload, key);
+    AppendText32(payload, value);
+  }
+  AppendU32LE(payload, blob.thumbWidth);
+  AppendU32LE(payload, blob.thumbHeight);
+  AppendBytes32(payload, blob.thumbPixels);
+  const std::uint32_t checksum = Fnv1a(payload.data(), payload.size());
+  Scramble(payload.data(), payload.size());
+  std::vector<std::uint8_t> file = {'T', 'S', 'A', 'V'};
+  AppendU16LE(file, 1);
+  AppendU16LE(file, 0);
+  AppendU32LE(file, static_cast<std::uint32_t>(payload.size()));
+  AppendU32LE(file, checksum);
+  file.insert(file.end(), payload.begin(), payload.end());
+  return file;
+}
+
+bool DecodeSaveSlotFile(const std::vector<std::uint8_t>& file, SaveBlob* blob) {
+  if (file.size() < 16 || std::memcmp(file.data(), "TSAV", 4) != 0) return false;
+  if ((file[4] | (file[5] << 8)) != 1) return false;
+  const std::uint32_t length = LoadU32(file.data() + 8);
+  if (file.size() - 16 < length) return false;
+  std::vector<std::uint8_t> payload(file.begin() + 16, file.begin() + 16 + length);
+  Scramble(payload.data(), payload.size());
+  if (Fnv1a(payload.data(), payload.size()) != LoadU32(file.data() + 12)) return false;
+
+  ByteCursor in(payload);
+  std::uint32_t count = 0;
+  if (!in.Text32(&blob->scenarioPath) || !in.Text32(&blob->label) || !in.U32(&blob->lineIndex) || !in.U32(&count) ||
+      count > kMaxVariables) {
+    return false;
+  }
+  blob->variables.clear();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::string name;
+    std::uint32_t value = 0;
+    if (!in.Text32(&name) || !in.U32(&value)) return false;
+    if (!name.empty()) blob->variables[name] = static_cast<std::int32_t>(value);
+  }
+  // From here on the file may end early: the rest keeps its empty values.
+  if (!in.Bytes32(&blob->visualBlob) || !in.Bytes32(&blob->backlogBlob)) return true;
+  std::uint32_t pairs = 0;
+  if (!in.U32(&pairs) || pairs > kMaxMetaPairs) return true;
+  for (std::uint32_t i = 0; i < pairs; ++i) {
+    std::string key, value;
+    if (!in.Text32(&key) || !in.Text32(&value)) return true;
+    blob->meta.emplace_back(std::move(key), std::move(value));
+  }
+  if (in.Left() < 8) return true;
+  in.U32(&blob->thumbWidth);
+  in.U32(&blob->thumbHeight);
+  std::vector<std::uint8_t> pixels;
+  if (in.Bytes32(&pixels) && !pixels.empty()) blob->thumbPixels = std::move(pixels);
+  return true;
+}
+
+bool LoadSaveSlotBlob(int slot, SaveBlob* blob) {
+  std::vector<std::uint8_t> file;
+  if (!ReadFileLimited(GetSaveSlotPath(slot), &file)) return false;
+  return DecodeSaveSlotFile(file, blob);
+}
+
+bool WriteSaveSlotBlob(int slot, const SaveBlob& blob) {
+  EnsureSaveFolderExists();
+  return WriteSaveFileBytes(GetSaveSlotPath(slot), EncodeSaveSlotFile(blob), true);
+}
+
+}  // namespace torvex

@@ -1,0 +1,364 @@
+#include "runtime/save/visual/filter_cutin_restore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "runtime/effects/texture_registry.h"
+#include "runtime/save/visual/save_blob_writer.h"
+#include "runtime/save/visual/visual_state.h"
+
+namespace torvex {
+namespace {
+
+class Reader final {
+ public:
+  Reader(const std::uint8_t*& pos, const std::uint8_t* end) : m_pos(pos), m_end(end) {}
+  std::size_t Left() const { return m_pos < m_end ? static_cast<std::size_t>(m_end - m_pos) : 0; }
+  std::uint8_t U8() { return *m_pos++; }
+  std::uint16_t U16() {
+    const auto v = static_cast<std::uint16_t>(m_pos[0] | (m_pos[1] << 8));
+    m_pos += 2;
+    return v;
+  }
+  std::uint32_t U32() {
+    const std::uint32_t v = static_cast<std::uint32_t>(m_pos[0]) | (static_cast<std::uint32_t>(m_pos[1]) << 8) |
+                            (static_cast<std::uint32_t>(m_pos[2]) << 16) |
+                            (static_cast<std::uint32_t>(m_pos[3]) << 24);
+    m_pos += 4;
+    return v;
+  }
+  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+  float F32() {
+    const std::uint32_t bits = U32();
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof(v));
+    return v;
+  }
+
+ private:
+  const std::uint8_t*& m_pos;
+  const std::uint8_t* m_end;
+};
+
+float ClampF(float v, float low, float high) { return std::isnan(v) ? low : std::clamp(v, low, high); }
+
+bool CutInNameOk(const std::string& name) {
+  if (name.empty() || name.size() > 260) return false;
+  if (name.size() >= 2 && name.find("..") != std::string::npos) return false;
+  if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 0x20 && b <= 0x7E) || b >= 0x80;
+  });
+}
+
+}  // namespace
+
+FilterParams BuildFilterParams(const float* values, std::size_t count) {
+  FilterParams params = NeutralFilterParams();
+  for (std::size_t i = 0; i < count && i < params.size(); ++i) params[i] = values[i];
+  return SanitizeFilterParams(params);
+}
+
+// filters := u8 count (<= 4), count x (u8 slot 1..4, u8 kind 0..6, i8 index -1..63, u8 n 14..64, n x f32)
+bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const std::uint8_t* end, double now_ms) {
+  const std::uint8_t* cursor = pos;
+  Reader in(cursor, end);
+  if (in.Left() < 1) return false;
+  const std::uint8_t count = in.U8();
+  if (count > 4) return false;
+  std::array<FilterState, 4> scratch;
+  scratch.fill(EmptyFilterSlot());
+  for (std::uint8_t i = 0; i < count; ++i) {
+    if (in.Left() < 4) return false;
+    const std::uint8_t slot = in.U8();
+    const std::uint8_t kind = in.U8();
+    const auto index = static_cast<std::int8_t>(in.U8());
+    const std::uint8_t n = in.U8();
+    if (slot < 1 || slot > 4 || kind > 6 || index < -1 || index > 63 || n < 14 || n > 64) return false;
+    if (in.Left() < static_cast<std::size_t>(n) * 4) return false;
+    float values[64];
+    for (std::uint8_t v = 0; v < n; ++v) values[v] = in.F32();
+    const FilterParams params = BuildFilterParams(values, n);
+    FilterState& target = scratch[slot - 1];
+    target = EmptyFilterSlot();
+    target.enabled = 1;
+    target.targetKind = kind;
+    target.targetIndex = index;
+    target.from = params;
+    target.to = params;
+    target.fadeStartMs = now_ms;
+    target.fadeDurationMs = 0;
+    target.argument = slot * 7919 + 17;  // noise seed
+  }
+  state.slots = scratch;
+  ++state.changes;
+  pos = cursor;
+  return true;
+}
+
+bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8_t* end) {
+  const std::uint8_t* cursor = pos;
+  Reader in(cursor, end);
+  if (in.Left() < 1) return false;
+  const std::uint8_t count = in.U8();
+  if (count > 8) return false;
+  std::array<CutInSlot, 8> slots{};
+  std::array<CutInSplitEntry, 8> splits{};
+  for (std::uint8_t i = 0; i < count; ++i) {
+    if (in.Left() < 3) return false;
+    const std::uint8_t slot = in.U8();
+    const std::uint16_t length = in.U16();
+    if (slot < 1 || slot > 8 || length > 260 || in.Left() < length) return false;
+    CutInSlot c;
+    c.image.assign(reinterpret_cast<const char*>(cursor), length);
+    cursor += length;
+    if (!CutInNameOk(c.image) || in.Left() < 46) return false;
+    c.crop_x = in.I32();
+    c.crop_y = in.I32();
+    c.crop_w = in.I32();
+    c.crop_h = in.I32();
+    c.pos_x = in.I32();
+    c.pos_y = in.I32();
+    c.pos_w = in.I32();
+    c.pos_h = in.I32();
+    c.flag_a = in.U8() == 1;
+    c.zoom = in.F32();
+    c.pan_x = in.F32();
+    c.pan_y = in.F32();
+    const std::uint8_t clips = in.U8();
+    if (clips > 2 || in.Left() < 16u * clips + 29u) return false;
+    c.clip_count = clips;
+    for (std::uint8_t k = 0; k < clips; ++k) {
+      c.clips[k].x0 = in.F32();
+      c.clips[k].y0 = in.F32();
+      c.clips[k].x1 = in.F32();
+      c.clips[k].y1 = in.F32();
+    }
+    c.border_color = in.U32();
+    c.background = in.U8() != 0;
+    c.background_color = in.U32();
+    c.border_w = in.U8();
+    c.in_kind = in.U8();
+    c.out_kind = in.U8();
+    c.extra_a = in.F32();
+    c.extra_b = in.F32();
+    c.in_ms = in.U16();
+    c.out_ms = in.U16();
+    c.z = static_cast<std::int16_t>(in.U16());
+    c.above = in.U8() != 0;
+    c.opacity = in.U8();
+    c.ease = in.U8();
+    c.delay = 0;
+    CutInSlot clean = SanitizeCutIn(c);
+    clean.active = true;
+    clean.shown_at_once = true;
+    slots[slot - 1] = clean;
+  }
+  if (in.Left() < 1) return false;
+  const std::uint8_t split_count = in.U8();
+  if (split_count > 8) return false;
+  for (std::uint8_t i = 0; i < split_count; ++i) {
+    if (in.Left() < 30) return false;
+    const std::uint8_t first = in.U8();
+    if (first < 1 || first > 8) return false;
+    CutInSplitEntry e;
+    e.x0 = in.F32();
+    e.y0 = in.F32();
+    e.x1 = in.F32();
+    e.y1 = in.F32();
+    e.color = in.U32();
+    e.width = in.F32();
+    e.out_ms = in.U16();
+    e.z = static_cast<std::int16_t>(in.U16());
+    e.above = in.U8() != 0;
+    e.active = true;
+    e.line_ms = 0;
+    e.delay = 0;
+    e.shown_at_once = true;
+    splits[first - 1] = SanitizeCutInSplit(e);
+  }
+  state.slots = slots;
+  state.splits = splits;
+  ++state.changes;
+  pos = cursor;
+  return true;
+}
+
+FilterState EmptyFilterSlot() {
+  FilterState slot;
+  slot.easing = 3;
+  slot.argument = 1;
+  return slot;
+}
+
+void ResetFilterState(FilterSlotState& state) {
+  state.slots.fill(EmptyFilterSlot());
+  ++state.changes;
+}
+
+void ResetCutInState(CutInState& state) {
+  state.slots.fill(CutInSlot{});
+  state.splits.fill(CutInSplitEntry{});
+  ++state.changes;
+}
+
+CutInSlot SanitizeCutIn(const CutInSlot& slot) {
+  CutInSlot c = slot;
+  c.crop_x = std::clamp(c.crop_x, 0, 16384);
+  c.crop_y = std::clamp(c.crop_y, 0, 16384);
+  c.crop_w = std::clamp(c.crop_w, 0, 16384);
+  c.crop_h = std::clamp(c.crop_h, 0, 16384);
+  c.pos_x = std::clamp(c.pos_x, -4096, 8192);
+  c.pos_y = std::clamp(c.pos_y, -4096, 8192);
+  c.pos_w = std::clamp(c.pos_w, 0, 8192);
+  c.pos_h = std::clamp(c.pos_h, 0, 8192);
+  c.zoom = ClampF(c.zoom, 0.25f, 8.0f);
+  c.drift_zoom = ClampF(c.drift_zoom, 0.25f, 8.0f);
+  c.pan_x = ClampF(c.pan_x, -4096, 4096);
+  c.pan_y = ClampF(c.pan_y, -4096, 4096);
+  c.drift_x = ClampF(c.drift_x, -4096, 4096);
+  c.drift_y = ClampF(c.drift_y, -4096, 4096);
+  c.drift_ms = std::clamp(c.drift_ms, 0, 60000);
+  c.clip_count = std::clamp(c.clip_count, 0, 2);
+  for (int k = 0; k < c.clip_count; ++k) {
+    CutInClipLine& line = c.clips[static_cast<std::size_t>(k)];
+    line.x0 = ClampF(line.x0, -8192, 8192);
+    line.y0 = ClampF(line.y0, -8192, 8192);
+    line.x1 = ClampF(line.x1, -8192, 8192);
+    line.y1 = ClampF(line.y1, -8192, 8192);
+    if (std::fabs(line.x1 - line.x0) + std::fabs(line.y1 - line.y0) < 0.001f) {
+      c.clip_count = k;
+      break;
+    }
+  }
+  c.border_color &= 0xFFFFFF;
+  c.background_color &= 0xFFFFFF;
+  c.border_w = std::clamp(c.border_w, 0, 32);
+  if (c.in_kind < 0 || c.in_kind > 6) c.in_kind = 1;
+  if (c.out_kind < 0 || c.out_kind > 6) c.out_kind = 1;
+  c.extra_a = ClampF(c.extra_a, -4096, 4096);
+  c.extra_b = ClampF(c.extra_b, -4096, 4096);
+  c.in_ms = std::clamp(c.in_ms, 0, 10000);
+  c.out_ms = std::clamp(c.out_ms, 0, 10000);
+  c.delay = std::clamp(c.delay, 0, 10000);
+  c.z = std::clamp(c.z, -1000, 1000);
+  c.opacity = std::clamp(c.opacity, 0, 100);
+  c.ease = std::clamp(c.ease, 0, 3);
+  return c;
+}
+
+CutInSplitEntry SanitizeCutInSplit(const CutInSplitEntry& entry) {
+  CutInSplitEntry e = entry;
+  e.x0 = ClampF(e.x0, -8192, 8192);
+  e.y0 = ClampF(e.y0, -8192, 8192);
+  e.x1 = ClampF(e.x1, -8192, 8192);
+  e.y1 = ClampF(e.y1, -8192, 8192);
+  e.color &= 0xFFFFFF;
+  e.width = ClampF(e.width, 0, 64);
+  e.line_ms = std::clamp(e.line_ms, 0, 10000);
+  e.delay = std::clamp(e.delay, 0, 10000);
+  e.out_ms = std::clamp(e.out_ms, 0, 10000);
+  e.z = std::clamp(e.z, -1000, 1000);
+  return e;
+}
+
+bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins) {
+  return std::any_of(filters.slots.begin(), filters.slots.end(), [](const FilterState& s) { return s.enabled != 0; }) ||
+         std::any_of(cutins.slots.begin(), cutins.slots.end(), [](const CutInSlot& s) { return s.active; }) ||
+         std::any_of(cutins.splits.begin(), cutins.splits.end(), [](const CutInSplitEntry& s) { return s.active; });
+}
+
+std::vector<std::uint8_t> WriteFilterSlots(const FilterSlotState& state) {
+  std::vector<std::uint8_t> out;
+  const auto count =
+      std::count_if(state.slots.begin(), state.slots.end(), [](const FilterState& s) { return s.enabled != 0; });
+  AppendU8(out, static_cast<std::uint8_t>(count));
+  for (std::size_t i = 0; i < state.slots.size(); ++i) {
+    const FilterState& s = state.slots[i];
+    if (s.enabled == 0) continue;
+    AppendU8(out, static_cast<std::uint8_t>(i + 1));
+    AppendU8(out, static_cast<std::uint8_t>(std::clamp(s.targetKind, 0, 6)));
+    AppendU8(out, static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(s.targetIndex, -1, 63))));
+    AppendU8(out, kFilterParamCount);
+    for (float v : s.to) AppendF32LE(out, v);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> WriteCutInState(const CutInState& state) {
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> entries;
+  std::uint8_t count = 0;
+  for (std::size_t i = 0; i < state.slots.size(); ++i) {
+    const CutInSlot& c = state.slots[i];
+    if (!c.active || c.image.empty() || c.image.size() > 260) continue;
+    ++count;
+    AppendU8(entries, static_cast<std::uint8_t>(i + 1));
+    AppendU16LE(entries, static_cast<std::uint16_t>(c.image.size()));
+    entries.insert(entries.end(), c.image.begin(), c.image.end());
+    for (std::int32_t v : {c.crop_x, c.crop_y, c.crop_w, c.crop_h, c.pos_x, c.pos_y, c.pos_w, c.pos_h}) {
+      AppendU32LE(entries, static_cast<std::uint32_t>(v));
+    }
+    AppendU8(entries, c.flag_a ? 1 : 0);
+    AppendF32LE(entries, c.zoom);
+    AppendF32LE(entries, c.pan_x);
+    AppendF32LE(entries, c.pan_y);
+    const int clips = std::clamp(c.clip_count, 0, 2);
+    AppendU8(entries, static_cast<std::uint8_t>(clips));
+    for (int k = 0; k < clips; ++k) {
+      const CutInClipLine& line = c.clips[static_cast<std::size_t>(k)];
+      for (float v : {line.x0, line.y0, line.x1, line.y1}) AppendF32LE(entries, v);
+    }
+    AppendU32LE(entries, c.border_color & 0xFFFFFF);
+    AppendU8(entries, c.background ? 1 : 0);
+    AppendU32LE(entries, c.background_color & 0xFFFFFF);
+    AppendU8(entries, static_cast<std::uint8_t>(std::clamp(c.border_w, 0, 255)));
+    AppendU8(entries, static_cast<std::uint8_t>(std::clamp(c.in_kind, 0, 255)));
+    AppendU8(entries, static_cast<std::uint8_t>(std::clamp(c.out_kind, 0, 255)));
+    AppendF32LE(entries, c.extra_a);
+    AppendF32LE(entries, c.extra_b);
+    AppendU16LE(entries, static_cast<std::uint16_t>(std::clamp(c.in_ms, 0, 65535)));
+    AppendU16LE(entries, static_cast<std::uint16_t>(std::clamp(c.out_ms, 0, 65535)));
+    AppendU16LE(entries, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(c.z, -32768, 32767))));
+    AppendU8(entries, c.above ? 1 : 0);
+    AppendU8(entries, static_cast<std::uint8_t>(std::clamp(c.opacity, 0, 255)));
+    AppendU8(entries, static_cast<std::uint8_t>(std::clamp(c.ease, 0, 255)));
+  }
+  AppendU8(out, count);
+  out.insert(out.end(), entries.begin(), entries.end());
+  std::vector<std::uint8_t> splits;
+  std::uint8_t split_count = 0;
+  for (std::size_t i = 0; i < state.splits.size(); ++i) {
+    const CutInSplitEntry& e = state.splits[i];
+    if (!e.active) continue;
+    ++split_count;
+    AppendU8(splits, static_cast<std::uint8_t>(i + 1));
+    for (float v : {e.x0, e.y0, e.x1, e.y1}) AppendF32LE(splits, v);
+    AppendU32LE(splits, e.color & 0xFFFFFF);
+    AppendF32LE(splits, e.width);
+    AppendU16LE(splits, static_cast<std::uint16_t>(std::clamp(e.out_ms, 0, 65535)));
+    AppendU16LE(splits, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(e.z, -32768, 32767))));
+    AppendU8(splits, e.above ? 1 : 0);
+  }
+  AppendU8(out, split_count);
+  out.insert(out.end(), splits.begin(), splits.end());
+  return out;
+}
+
+void PruneCutInImageCache(CutinDrawState& cache) {
+  const CutInState& cutins = GetCutInState();
+  for (std::size_t i = 0; i < cache.cache.size(); ++i) {
+    CutInImageCacheEntry& entry = cache.cache[i];
+    if (entry.texture <= 0) continue;
+    const CutInSlot& slot = cutins.slots[i];
+    if (slot.active && slot.image == entry.image) continue;
+    GetVisualStateHost().ReleaseTexture(entry.texture);
+    UntrackTextureResource(entry.texture);
+    entry = CutInImageCacheEntry{};
+  }
+}
+
+}  // namespace torvex

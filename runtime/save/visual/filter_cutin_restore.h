@@ -1,0 +1,36 @@
+// Chunk "SFC1": the screen filter slots and the cut-ins with their split
+// lines, their restore on load (each state replaced as a whole), and the
+// pruning of the cut-in image cache. Main thread only; nothing is logged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/effects/cutin_filter_state.h"
+
+namespace torvex {
+
+/// Reads the filter part from `pos`; on success `pos` ends after it.
+bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const std::uint8_t* end, double now_ms);
+/// Defaults overwritten by the first min(count, 23) values, then clamped.
+FilterParams BuildFilterParams(const float* values, std::size_t count);
+/// Reads the cut-in part that follows the filter part.
+bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8_t* end);
+/// A filter slot with nothing set (ease mode 3, noise seed 1).
+FilterState EmptyFilterSlot();
+void ResetFilterState(FilterSlotState& state);
+void ResetCutInState(CutInState& state);
+CutInSlot SanitizeCutIn(const CutInSlot& slot);
+CutInSplitEntry SanitizeCutInSplit(const CutInSplitEntry& entry);
+
+/// True when a filter slot, cut-in slot or split entry is active.
+bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins);
+/// The filter part and the cut-in part of "SFC1".
+std::vector<std::uint8_t> WriteFilterSlots(const FilterSlotState& state);
+std::vector<std::uint8_t> WriteCutInState(const CutInState& state);
+
+/// Releases each cached cut-in texture whose slot no longer shows that image.
+void PruneCutInImageCache(CutinDrawState& cache);
+
+}  // namespace torvex

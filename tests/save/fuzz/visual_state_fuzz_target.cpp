@@ -1,0 +1,56 @@
+// Fuzz entry of the visual-state readers: the whole blob load with its chunk
+// restorers, the recorded-command parsers on their own, and the slot file
+// reader that carries the blob.
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/media/sound_settings.h"
+#include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/visual/filter_cutin_restore.h"
+#include "runtime/save/visual/recorded_commands.h"
+#include "runtime/save/visual/visual_restore.h"
+#include "runtime/save/visual/visual_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace torvex;
+  static const bool quiet = [] {
+    SetDebugSink([](std::string_view) {});
+    return true;
+  }();
+  (void)quiet;
+  const std::vector<std::uint8_t> bytes(data, data + size);
+  VisualState::Deserialize(bytes);
+  // The input also goes behind a valid header, so inputs without the magic
+  // still reach the records and chunks.
+  static constexpr std::uint8_t kHeader[] = {'V', 'S', 'N', 'P', 4, 0};
+  std::vector<std::uint8_t> framed(sizeof(kHeader) + size);
+  std::copy(std::begin(kHeader), std::end(kHeader), framed.begin());
+  std::copy(data, data + size, framed.begin() + sizeof(kHeader));
+  VisualState::Deserialize(framed);
+  FxRecordPart fx;
+  ParseFxRecord(data, size, &fx);
+  AnimeMotionPart models;
+  ParseAnimeMotionRecord(data, size, &models);
+  std::string name;
+  std::vector<std::string> params;
+  ParseSceneTransition(data, size, &name, &params);
+  SoundSettings sound;
+  RestoreSoundSettings(sound, data, size, 0);
+  SpeakerFocusState focus;
+  RestoreSpeakerFocus(focus, data, size);
+  CharacterTransformArray transforms{};
+  RestoreCharacterTransforms(transforms, data, size);
+  FilterSlotState filters;
+  CutInState cutins;
+  const std::uint8_t* pos = data;
+  if (RestoreFilterSlots(filters, pos, data + size, 0.0)) RestoreCutIns(cutins, pos, data + size);
+  SaveBlob blob;
+  if (DecodeSaveSlotFile(bytes, &blob)) VisualState::Deserialize(blob.visualBlob);
+  return 0;
+}

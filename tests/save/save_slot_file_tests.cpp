@@ -1,0 +1,223 @@
+// Save slot files: paths, the TSAV layout, the checks of the reader, the
+// 16 MiB limit, and a writer killed at random moments.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "runtime/api/save_writer/save_file_writer.h"
+#include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/visual/save_blob_writer.h"
+#include "runtime/script/series/slot_series.h"
+#include "save_test_support.h"
+
+namespace torvex::test {
+namespace {
+
+class SaveSlotFile : public SaveTest {
+ protected:
+  void SetUp() override {
+    SaveTest::SetUp();
+    ClearSlotSeries();
+    ASSERT_TRUE(EnsureSaveFolderExists());
+  }
+  void TearDown() override {
+    ClearSlotSeries();
+    SaveTest::TearDown();
+  }
+
+  // A file around any payload: the scramble table is what an all-zero
+  // payload turns into.
+  static std::vector<std::uint8_t> FileOf(const std::vector<std::uint8_t>& payload) {
+    const std::vector<std::uint8_t> empty = EncodeSaveSlotFile(SaveBlob{});
+    std::uint32_t hash = 2166136261u;
+    for (std::uint8_t b : payload) hash = (hash ^ b) * 16777619u;
+    std::vector<std::uint8_t> file = {'T', 'S', 'A', 'V', 1, 0, 0, 0};
+    AppendU32LE(file, static_cast<std::uint32_t>(payload.size()));
+    AppendU32LE(file, hash);
+    for (std::size_t i = 0; i < payload.size(); ++i) file.push_back(payload[i] ^ empty[16 + i % 32]);
+    return file;
+  }
+  static std::vector<std::uint8_t> PayloadUpToVariables() {
+    std::vector<std::uint8_t> p;
+    AppendText32(p, "main.txt");
+    AppendText32(p, "start");
+    AppendU32LE(p, 12);
+    AppendU32LE(p, 2);
+    for (const char* name : {"a", ""}) {
+      AppendText32(p, name);
+      AppendU32LE(p, 5);
+    }
+    return p;
+  }
+};
+
+TEST_F(SaveSlotFile, SlotNumbersMapToFileNames) {
+  const std::string folder = GetSaveFolderPath();
+  EXPECT_EQ(GetSaveSlotPath(0), folder + "save001.dat");
+  EXPECT_EQ(GetSaveSlotPath(1999), folder + "save2000.dat");
+  SetSlotSeries("auto", 10, 5);
+  SetSlotSeries(std::string(60, 'q'), 20, 5);  // name too long for a file name: numbered
+  EXPECT_EQ(GetSaveSlotPath(12), folder + "auto03.dat");
+  EXPECT_EQ(GetSaveSlotPath(10), folder + "auto01.dat");
+  EXPECT_EQ(GetSaveSlotPath(15), folder + "save016.dat");
+  EXPECT_EQ(GetSaveSlotPath(21), folder + "save022.dat");
+  std::string japanese;
+  for (int i = 0; i < 20; ++i) japanese += "オ";  // 60 bytes, 20 UTF-16 units
+  SetSlotSeries(japanese, 30, 2);
+  EXPECT_EQ(GetSaveSlotPath(31), folder + japanese + "02.dat");
+}
+
+TEST_F(SaveSlotFile, RecordsRoundTripAndAnEmptyOneIs56Bytes) {
+  ASSERT_TRUE(WriteSaveSlotBlob(0, SaveBlob{}));
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(0)).size(), 56u);
+  SaveBlob empty;
+  ASSERT_TRUE(LoadSaveSlotBlob(0, &empty));
+  EXPECT_TRUE(empty.scenarioPath.empty() && empty.variables.empty() && empty.meta.empty());
+
+  SaveBlob full;
+  full.scenarioPath = "scenario/第一章.txt";
+  full.label = "*start";
+  full.lineIndex = 42;
+  full.variables = {{"hp", -7}, {"__vsnap#v", 1}};
+  full.visualBlob = {'V', 'S', 'N', 'P'};
+  full.backlogBlob = {'B', 'L', 'O', 'G'};
+  full.meta = {{"__savedAt__", "2026/12/17 12:00:00"}, {"k", "1"}, {"k", "2"}};
+  full.thumbWidth = 2;
+  full.thumbHeight = 1;
+  full.thumbPixels = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(WriteSaveSlotBlob(3, full));
+  SaveBlob back;
+  ASSERT_TRUE(LoadSaveSlotBlob(3, &back));
+  EXPECT_EQ(back.scenarioPath, full.scenarioPath);
+  EXPECT_EQ(back.lineIndex, 42u);
+  EXPECT_EQ(back.variables, full.variables);
+  EXPECT_EQ(back.visualBlob, full.visualBlob);
+  EXPECT_EQ(back.backlogBlob, full.backlogBlob);
+  EXPECT_EQ(back.meta, full.meta);
+  EXPECT_EQ(back.thumbPixels, full.thumbPixels);
+}
+
+TEST_F(SaveSlotFile, ReaderChecks) {
+  const std::vector<std::uint8_t> good = EncodeSaveSlotFile(SaveBlob{});
+  SaveBlob out;
+  EXPECT_TRUE(DecodeSaveSlotFile(good, &out));
+  auto changed = [&](std::size_t at, std::uint8_t value) {
+    std::vector<std::uint8_t> f = good;
+    f[at] = value;
+    SaveBlob b;
+    return DecodeSaveSlotFile(f, &b);
+  };
+  EXPECT_FALSE(changed(4, 2));   // version 2
+  EXPECT_FALSE(changed(0, 'X'));  // magic
+  EXPECT_FALSE(changed(30, good[30] ^ 1));  // any payload byte
+  EXPECT_TRUE(changed(6, 9));    // reserved
+  std::vector<std::uint8_t> longer = good;
+  longer.insert(longer.end(), {1, 2, 3});
+  EXPECT_TRUE(DecodeSaveSlotFile(longer, &out));
+  EXPECT_FALSE(DecodeSaveSlotFile(std::vector<std::uint8_t>(good.begin(), good.end() - 1), &out));
+
+  // Ending right after the variables: success with empty rest; a cut variable: failure.
+  std::vector<std::uint8_t> p = PayloadUpToVariables();
+  SaveBlob early;
+  ASSERT_TRUE(DecodeSaveSlotFile(FileOf(p), &early));
+  EXPECT_EQ(early.label, "start");
+  EXPECT_EQ(early.variables, (std::unordered_map<std::string, std::int32_t>{{"a", 5}}));
+  EXPECT_TRUE(early.visualBlob.empty() && early.meta.empty() && early.thumbWidth == 0);
+  SaveBlob cut;
+  EXPECT_FALSE(DecodeSaveSlotFile(FileOf(std::vector<std::uint8_t>(p.begin(), p.end() - 1)), &cut));
+
+  // 10,001 meta pairs: none read. A thumbnail size without pixels.
+  AppendU32LE(p, 0);
+  AppendU32LE(p, 0);
+  std::vector<std::uint8_t> meta = p;
+  AppendU32LE(meta, 10001);
+  SaveBlob many;
+  ASSERT_TRUE(DecodeSaveSlotFile(FileOf(meta), &many));
+  EXPECT_TRUE(many.meta.empty());
+  AppendU32LE(p, 0);
+  for (std::uint32_t v : {320u, 180u, 0u}) AppendU32LE(p, v);
+  SaveBlob thumb;
+  ASSERT_TRUE(DecodeSaveSlotFile(FileOf(p), &thumb));
+  EXPECT_EQ(thumb.thumbWidth, 320u);
+  EXPECT_TRUE(thumb.thumbPixels.empty());
+}
+
+TEST_F(SaveSlotFile, SixteenMebibytesIsTheLimitBothWays) {
+  const std::string path = GetSaveFolderPath() + "big.dat";
+  std::vector<std::uint8_t> bytes(kMaxSaveFileBytes, 0x11);
+  WriteBytes(path, bytes);
+  std::vector<std::uint8_t> read;
+  EXPECT_TRUE(ReadFileLimited(path, &read));
+  EXPECT_EQ(read.size(), kMaxSaveFileBytes);
+  EXPECT_FALSE(IsSlotFileUnreadable(path));
+  bytes.push_back(0);
+  WriteBytes(path, bytes);
+  ClearLog();
+  EXPECT_FALSE(ReadFileLimited(path, &read));
+  EXPECT_TRUE(read.empty());
+  EXPECT_TRUE(Logged("[Save] 大きすぎるので読みません（上限 16MB）: " + path));
+  EXPECT_TRUE(IsSlotFileUnreadable(path));
+  EXPECT_FALSE(IsSlotFileUnreadable(path + ".missing"));
+
+  // A record whose file would pass 16 MiB is not written; the old slot stays.
+  ASSERT_TRUE(WriteSaveSlotBlob(1, SaveBlob{}));
+  SaveBlob huge;
+  huge.visualBlob.assign(kMaxSaveFileBytes, 0);
+  ClearLog();
+  EXPECT_FALSE(WriteSaveSlotBlob(1, huge));
+  EXPECT_TRUE(Logged("[Save] 大きすぎるので書きません（上限 16MB）: " + GetSaveSlotPath(1)));
+  EXPECT_EQ(ReadBytes(GetSaveSlotPath(1)).size(), 56u);
+}
+
+// Child: writes slot 0 with line index 1, 2, 3 ... and reports each
+// completed write on the pipe. Never returns.
+[[noreturn]] void SaveSlotForever(int report_fd, std::uint32_t start) {
+  SaveBlob blob;
+  for (std::uint32_t counter = start;; ++counter) {
+    blob.lineIndex = counter;
+    blob.visualBlob.assign(1000 + (counter % 7) * 20000, static_cast<std::uint8_t>(counter));
+    if (!WriteSaveSlotBlob(0, blob)) _exit(3);
+    if (write(report_fd, &counter, sizeof(counter)) != sizeof(counter)) _exit(5);
+  }
+}
+
+TEST_F(SaveSlotFile, KilledWhileSavingLeavesTheOldSlotOrTheNewOne) {
+  std::mt19937 rng(20261217);
+  std::uint32_t last_seen = 0;
+  for (int round = 0; round < 30; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      SaveSlotForever(fds[1], last_seen + 1);
+    }
+    close(fds[1]);
+    // Wait for the first completed save, so a slow machine still kills mid-run.
+    std::uint32_t completed = 0;
+    ASSERT_EQ(read(fds[0], &completed, sizeof(completed)), static_cast<ssize_t>(sizeof(completed)));
+    usleep(rng() % 20000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
+    std::uint32_t value = 0;
+    while (read(fds[0], &value, sizeof(value)) == sizeof(value)) completed = value;
+    close(fds[0]);
+
+    SaveBlob stored;
+    ASSERT_TRUE(LoadSaveSlotBlob(0, &stored)) << "round " << round;
+    EXPECT_GE(stored.lineIndex, completed) << "round " << round;
+    EXPECT_LE(stored.lineIndex, completed + 1) << "round " << round;
+    EXPECT_EQ(stored.visualBlob.size(), 1000 + (stored.lineIndex % 7) * 20000);
+    last_seen = stored.lineIndex;
+  }
+}
+
+}  // namespace
+}  // namespace torvex::test

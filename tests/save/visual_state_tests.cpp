@@ -1,0 +1,381 @@
+// The visual-state blob: its layout for an empty screen, a whole scene
+// written, read and restored through a recording screen, and the load's
+// handling of old, cut and hostile blobs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fake_visual_host.h"
+#include "platform/debug_output.h"
+#include "runtime/save/visual/filter_cutin_restore.h"
+#include "runtime/save/visual/save_blob_writer.h"
+
+namespace torvex::test {
+namespace {
+
+// Front part of an empty screen: header 6, layers 1 + 20 x 32, characters
+// 1 + 10 x 18, sprites 1 + 8 x 15, event CG 24 + 4 x 7, window flag 1, audio
+// and text block 26, shown image 3, Live2D length 4.
+constexpr std::size_t kEmptyFront = 6 + 641 + 181 + 121 + 52 + 1 + 26 + 3 + 4;
+constexpr std::size_t kEndOfEventCg = 6 + 641 + 181 + 121 + 52;
+
+std::vector<std::string> ChunkTags(const std::vector<std::uint8_t>& blob, std::size_t at) {
+  std::vector<std::string> tags;
+  while (at + 8 <= blob.size()) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, blob.data() + at + 4, 4);
+    tags.emplace_back(reinterpret_cast<const char*>(blob.data() + at), 4);
+    at += 8 + length;
+  }
+  EXPECT_EQ(at, blob.size());
+  return tags;
+}
+
+class VisualStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetVisualRecords(); }
+  void TearDown() override { ResetVisualRecords(); }
+  DebugCapture m_log;
+};
+
+TEST_F(VisualStateTest, EmptyScreenHoldsEveryRecordAndTheAlwaysWrittenChunks) {
+  FakeVisualHost host;
+  const std::vector<std::uint8_t> blob = VisualState::Serialize();
+  ASSERT_GT(blob.size(), kEmptyFront);
+  EXPECT_EQ(0, std::memcmp(blob.data(), "VSNP\x04\x00\x14", 7));  // magic, version 4, 20 layers
+  EXPECT_EQ(blob[6 + 641], 10);
+  EXPECT_EQ(blob[6 + 641 + 181], 8);
+  EXPECT_EQ(blob[kEndOfEventCg - 4 * 7 - 1], 4);  // event-CG sub-layer count
+  EXPECT_EQ(ChunkTags(blob, kEmptyFront), (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "RDS1"}));
+}
+
+// A scene with something in every record the load restores.
+void BuildScene(FakeVisualHost* host) {
+  ScreenSnapshot& s = host->screen;
+  s.layers[0] = {true, 0, "bg/room.png", 0, 0, 1.0f, false, 0, 0, 0, 0};
+  s.layers[2] = {true, 0, "bg/sky.png", 10, -20, 0.5f, true, 1.5f, -2.0f, 30, 40};
+  s.characters[1].shown = true;
+  s.characters[1].spec = "alice,smile";
+  s.characters[1].image_path = "chara/alice_smile.png";
+  s.characters[1].position_code = 2;
+  s.characters[1].opacity = 0.75f;
+  s.characters[4].shown = true;
+  s.characters[4].spec = "bob";
+  s.characters[4].position_code = 0;
+  s.characters[4].x = 120;
+  s.characters[4].y = -40;
+  s.sprites[3] = {true, "ui/star.png", 5, 6, 0.25f};
+  s.event_cg.shown = true;
+  s.event_cg.base = "ev/sunset.png";
+  s.event_cg.view_x = 12;
+  s.event_cg.zoom = 1.5f;
+  s.event_cg.opacity = 0.9f;
+  s.event_cg.layers[1] = {true, "ev/sunset_bird.png", 0.6f, 0, 1.0f};
+  s.message_window_visible = true;
+  s.bgm_name = "bgm/theme.ogg|loop=1";
+  s.bgm_loop = false;
+  s.message_text = "こんにちは";
+  s.speaker_name = "Alice";
+  s.auto_skip = {true, false, 2500, 40, true, 1};
+  host->context = {1, 2, 3};
+  host->game_state = {9, 9};
+
+  GetSoundSettings().bgm_volume = 70;
+  GetSoundSettings().voices["alice"] = {55, true};
+  GetSpeakerFocus().on = true;
+  GetSpeakerFocus().dim_percent = 40;
+  GetSpeakerFocus().speaker = "alice";
+  GetSpeakerFocus().speaker_set = true;
+  GetCharacterTransforms()[1].offset_x = 30;
+  GetCharacterTransforms()[1].trail.count = 3;
+  FilterState& filter = GetFilterState().slots[1];
+  filter.enabled = 1;
+  filter.targetKind = 2;
+  filter.to[10] = 1.0f;  // mono
+  CutInSlot& cutin = GetCutInState().slots[0];
+  cutin.active = true;
+  cutin.image = "cutin/face.png";
+  cutin.pos_w = 400;
+  cutin.pos_h = 200;
+  GetThumbnailOverride().image = "thumb/custom.png";
+  host->fx_items = {"glow"};
+  GetFxRecordState().live.items.push_back({"glow", {{"fx_circle", {"glow", "640", "360"}, {0, 1, 1}}}});
+  ModelInstanceRecord model;
+  model.saved_id = 7;
+  model.create = {"animecreate", {"alice_model", "hero"}, {}};
+  model.follow_ups.push_back({"animepos", {"animepos", {"7", "100", "200"}, {}}});
+  GetAnimeMotionState().live.instances.push_back(model);
+}
+
+TEST_F(VisualStateTest, SceneRoundTripsThroughWriteReadAndRestore) {
+  FakeVisualHost before;
+  BuildScene(&before);
+  const std::vector<std::uint8_t> blob = VisualState::Serialize();
+  const std::string bytes(blob.begin(), blob.end());
+  EXPECT_EQ(ChunkTags(blob, bytes.find("NVL1")),
+            (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "STH1", "RDS1", "AMS1", "FXS1", "CMV1",
+                                      "SPF1", "SFC1"}));
+  const SoundSettings sound = GetSoundSettings();
+  const CharacterTransform transform = GetCharacterTransforms()[1];
+  const FilterState filter = GetFilterState().slots[1];
+  const CutInSlot cutin = GetCutInState().slots[0];
+  const ScreenSnapshot expected = before.screen;
+  const FxRecordPart fx = GetFxRecordState().live;
+  ResetVisualRecords();
+
+  FakeVisualHost after;
+  after.screen.layers[7].in_use = true;  // an old layer the load must hide
+  after.screen.characters[6].shown = true;
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+
+  const ScreenSnapshot& s = after.screen;
+  EXPECT_EQ(s.layers[0].image, "bg/room.png");
+  EXPECT_TRUE(s.layers[2].scrolling);
+  EXPECT_EQ(s.layers[2].x, 10);
+  EXPECT_FLOAT_EQ(s.layers[2].opacity, 0.5f);
+  EXPECT_FLOAT_EQ(s.layers[2].speed_y, -2.0f);
+  EXPECT_EQ(s.layers[2].offset_x, 0.0f);  // the scroll starts again
+  EXPECT_FALSE(s.layers[7].in_use);
+  EXPECT_EQ(s.characters[1].spec, "alice");
+  EXPECT_EQ(s.characters[1].position_code, 2);
+  EXPECT_FLOAT_EQ(s.characters[1].opacity, 0.75f);
+  EXPECT_TRUE(after.Called("ShowCharacter 4 bob 120,-40 0"));
+  EXPECT_FALSE(s.characters[6].shown);
+  EXPECT_EQ(s.sprites[3].image, "ui/star.png");
+  EXPECT_FLOAT_EQ(s.sprites[3].opacity, 0.25f);
+  EXPECT_EQ(s.event_cg.base, "ev/sunset.png");
+  EXPECT_FLOAT_EQ(s.event_cg.zoom, 1.5f);
+  EXPECT_TRUE(after.Called("SetEventCgLayer 1 ev/sunset_bird.png 153"));
+  EXPECT_TRUE(s.message_window_visible);
+  EXPECT_EQ(s.bgm_name, expected.bgm_name);
+  EXPECT_FALSE(s.bgm_loop);
+  EXPECT_EQ(s.message_text, "こんにちは");
+  EXPECT_EQ(s.speaker_name, "Alice");
+  EXPECT_EQ(s.auto_skip.auto_delay, 2500);
+  EXPECT_TRUE(s.auto_skip.turbo);
+  EXPECT_EQ(after.context, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(after.game_state, (std::vector<std::uint8_t>{9, 9}));
+
+  EXPECT_EQ(GetSoundSettings().bgm_volume, sound.bgm_volume);
+  EXPECT_EQ(GetSoundSettings().voices.at("alice").volume, 55);
+  EXPECT_TRUE(GetSoundSettings().voices.at("alice").muted);
+  EXPECT_EQ(GetSpeakerFocus().speaker, "alice");
+  EXPECT_EQ(GetSpeakerFocus().dim_percent, 40);
+  EXPECT_FLOAT_EQ(GetCharacterTransforms()[1].offset_x, transform.offset_x);
+  EXPECT_EQ(GetCharacterTransforms()[1].trail.count, 3);
+  EXPECT_EQ(GetFilterState().slots[1].enabled, 1);
+  EXPECT_EQ(GetFilterState().slots[1].from, filter.to);
+  EXPECT_EQ(GetCutInState().slots[0].image, cutin.image);
+  EXPECT_EQ(GetCutInState().slots[0].pos_w, 400);
+  EXPECT_EQ(GetThumbnailOverride().image, "thumb/custom.png");
+  EXPECT_EQ(GetCutinDrawState().restored, 1);
+  // Script-made state waits for the scenario engine's replay.
+  ASSERT_TRUE(GetFxRecordState().pending_flag);
+  EXPECT_EQ(GetFxRecordState().pending.items[0].commands[0].args, fx.items[0].commands[0].args);
+  ASSERT_TRUE(GetAnimeMotionState().pending_flag);
+  EXPECT_EQ(GetAnimeMotionState().pending.instances[0].saved_id, 7);
+  const ResumeTextRecord& resume = GetResumeTextRecord();
+  EXPECT_TRUE(resume.pending);
+  EXPECT_TRUE(resume.language_present);
+  EXPECT_EQ(resume.message_text, "こんにちは");
+  ResumeTextRecord taken;
+  ASSERT_TRUE(TakeResumeTextRecord(GetResumeTextRecord(), &taken));
+  EXPECT_EQ(taken.speaker_name, "Alice");
+  EXPECT_FALSE(TakeResumeTextRecord(GetResumeTextRecord(), &taken));
+
+  // Once the replay has recorded the commands again, the restored state
+  // writes the same chunks.
+  GetFxRecordState().live = GetFxRecordState().pending;
+  after.fx_items = {"glow"};
+  GetAnimeMotionState().live = GetAnimeMotionState().pending;
+  const std::vector<std::uint8_t> again = VisualState::Serialize();
+  const std::string again_bytes(again.begin(), again.end());
+  EXPECT_EQ(ChunkTags(again, again_bytes.find("NVL1")), ChunkTags(blob, bytes.find("NVL1")));
+}
+
+TEST_F(VisualStateTest, WriterShowsTheEndStateOfFadesAndTheWindowBeforeTheSaveScreen) {
+  FakeVisualHost host;
+  host.screen.layers[0] = {true, 2, "out.png", 0, 0, 0.3f, false, 0, 0, 0, 0};
+  host.screen.layers[1] = {true, 1, "in.png", 0, 0, 0.3f, false, 0, 0, 0, 0};
+  host.screen.characters[0].shown = true;
+  host.screen.characters[0].model_index = 0;
+  host.screen.characters[0].model_spec = "hero,idle";
+  host.screen.message_window_visible = false;
+  host.screen.save_screen_from_window_button = true;
+  host.screen.message_window_visible_before = true;
+  const std::vector<std::uint8_t> blob = VisualState::Serialize();
+  EXPECT_EQ(blob[7], 0);  // layer 0 fading out: not visible
+  const std::size_t layer1 = 7 + 32 + 7;
+  EXPECT_EQ(blob[layer1], 1);
+  float opacity = 0;
+  std::memcpy(&opacity, blob.data() + layer1 + 1 + 2 + 6 + 8, 4);
+  EXPECT_FLOAT_EQ(opacity, 1.0f);
+  const std::string text(blob.begin(), blob.end());
+  EXPECT_NE(text.find(std::string("\x04\x00hero\x09\x00hero,idle", 17)), std::string::npos);
+  FakeVisualHost reader;
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  EXPECT_TRUE(reader.Called("SetMessageWindowVisible 1"));
+  EXPECT_TRUE(reader.Called("ShowBgLayer 1 in.png"));
+  EXPECT_TRUE(reader.Called("ShowCharacter 0 hero center 0"));
+}
+
+TEST_F(VisualStateTest, UnsafeNamesFromTheBlobAreLoggedAndNeverShown) {
+  const char* const kNames[] = {"../secret.png", "/etc/passwd", "C:\\game\\bg.png", "bg\\..\\..\\x.png",
+                                "a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q"};
+  for (const char* name : kNames) {
+    SCOPED_TRACE(name);
+    std::vector<std::uint8_t> blob;
+    {
+      FakeVisualHost writer;
+      writer.screen.layers[0] = {true, 0, name, 0, 0, 1.0f, false, 0, 0, 0, 0};
+      writer.screen.sprites[0] = {true, name, 0, 0, 1.0f};
+      blob = VisualState::Serialize();
+    }
+    FakeVisualHost reader;
+    m_log.Clear();
+    ASSERT_TRUE(VisualState::Deserialize(blob));
+    EXPECT_FALSE(reader.Called("ShowBgLayer"));
+    EXPECT_FALSE(reader.Called("ShowSprite"));
+    EXPECT_FALSE(reader.Called("SetScenarioBackground"));
+    EXPECT_TRUE(m_log.Contains("[VisualState] 素材の名前の決まりに合わないので戻しません: " + std::string(name)));
+  }
+  // Sixteen pieces and a BGM loop option are fine.
+  FakeVisualHost writer;
+  writer.screen.layers[3] = {true, 0, "a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+@stand/p", 0, 0, 1.0f, false, 0, 0, 0, 0};
+  writer.screen.bgm_name = "bgm/a.ogg|loop=../../x";
+  const std::vector<std::uint8_t> blob = VisualState::Serialize();
+  FakeVisualHost reader;
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  EXPECT_TRUE(reader.Called("ShowBgLayer 3 a+b+c"));
+  EXPECT_TRUE(reader.Called("PlayBgm bgm/a.ogg|loop=../../x"));
+  FakeVisualHost bad_bgm_writer;
+  bad_bgm_writer.screen.bgm_name = "../bgm.ogg|loop=1";
+  const std::vector<std::uint8_t> bad = VisualState::Serialize();
+  FakeVisualHost bad_bgm_reader;
+  bad_bgm_reader.screen.bgm_name = "old.ogg";
+  ASSERT_TRUE(VisualState::Deserialize(bad));
+  EXPECT_TRUE(bad_bgm_reader.Called("StopBgm"));
+  EXPECT_TRUE(m_log.Contains("[VisualState] BGM の名前が決まりに合わないので戻しません: ../bgm.ogg|loop=1"));
+}
+
+TEST_F(VisualStateTest, OldAndCutBlobs) {
+  std::vector<std::uint8_t> empty;
+  {
+    FakeVisualHost writer;
+    empty = VisualState::Serialize();
+  }
+  // Version 1 ending after the event CG: accepted, window untouched,
+  // Live2D removed, chunk-owned state reset.
+  std::vector<std::uint8_t> v1(empty.begin(), empty.begin() + kEndOfEventCg);
+  v1[4] = 1;
+  GetSpeakerFocus().speaker = "old";
+  GetCharacterTransforms()[3].scale = 2.0f;
+  GetSoundSettings().se_volume = 10;
+  {
+    FakeVisualHost reader;
+    ASSERT_TRUE(VisualState::Deserialize(v1));
+    EXPECT_FALSE(reader.Called("SetMessageWindowVisible"));
+    EXPECT_TRUE(reader.Called("RestoreLive2DState 0"));
+    EXPECT_TRUE(reader.Called("ResetMessageContext"));
+    EXPECT_TRUE(reader.Called("ClearGameState"));
+    EXPECT_TRUE(GetSpeakerFocus().speaker.empty());
+    EXPECT_FLOAT_EQ(GetCharacterTransforms()[3].scale, 1.0f);
+    EXPECT_EQ(GetSoundSettings().se_volume, 100);
+    EXPECT_TRUE(GetResumeTextRecord().message_window_shown);
+  }
+  // Refused headers change nothing.
+  for (std::vector<std::uint8_t> bad : {std::vector<std::uint8_t>(empty.begin(), empty.begin() + 5),
+                                        std::vector<std::uint8_t>{'V', 'S', 'N', 'X', 4, 0}, [&] {
+                                          auto b = empty;
+                                          b[4] = 5;
+                                          return b;
+                                        }()}) {
+    FakeVisualHost reader;
+    EXPECT_FALSE(VisualState::Deserialize(bad));
+    EXPECT_TRUE(reader.calls.empty());
+  }
+  // Cut inside the speaker name: false, with the BGM already switched.
+  std::vector<std::uint8_t> scene;
+  {
+    FakeVisualHost writer;
+    writer.screen.bgm_name = "bgm/new.ogg";
+    writer.screen.speaker_name = "Speaker";
+    scene = VisualState::Serialize();
+  }
+  const std::string text(scene.begin(), scene.end());
+  const std::size_t at = text.find("Speaker");
+  ASSERT_NE(at, std::string::npos);
+  FakeVisualHost reader;
+  EXPECT_FALSE(VisualState::Deserialize(std::vector<std::uint8_t>(scene.begin(), scene.begin() + at + 3)));
+  EXPECT_TRUE(reader.Called("PlayBgm bgm/new.ogg"));
+  EXPECT_FALSE(reader.Called("RestoreLive2DState"));  // nothing after the cut is touched
+  // A layer count of 3 hides layers 3..19.
+  std::vector<std::uint8_t> three(empty.begin(), empty.begin() + 7 + 3 * 32);
+  three[6] = 3;
+  three.insert(three.end(), empty.begin() + 7 + 20 * 32, empty.end());
+  FakeVisualHost hider;
+  for (auto& layer : hider.screen.layers) layer.in_use = true;
+  ASSERT_TRUE(VisualState::Deserialize(three));
+  EXPECT_TRUE(hider.Called("HideBackgroundLayer 19"));
+  EXPECT_TRUE(hider.Called("HideBackgroundLayer 3"));
+}
+
+std::vector<std::uint8_t> Chunk(const char* tag, std::vector<std::uint8_t> payload) {
+  std::vector<std::uint8_t> out;
+  AppendChunk(out, tag, payload);
+  return out;
+}
+
+TEST_F(VisualStateTest, ChunkOrderAndGenreBlocks) {
+  std::vector<std::uint8_t> front;
+  {
+    FakeVisualHost writer;
+    front = VisualState::Serialize();
+  }
+  front.resize(kEmptyFront);
+  std::vector<std::uint8_t> nvl = {1, 1, 0, 0, 0};
+  AppendText32(nvl, "line");
+  // NVL1 after SCX1 is not read.
+  {
+    std::vector<std::uint8_t> blob = front;
+    for (auto c : {Chunk("SCX1", {5}), Chunk("NVL1", nvl)}) blob.insert(blob.end(), c.begin(), c.end());
+    FakeVisualHost reader;
+    ASSERT_TRUE(VisualState::Deserialize(blob));
+    EXPECT_FALSE(reader.Called("RestoreNvlPage"));
+  }
+  // First it is; two RPG1 chunks hand over the later; an unknown tag and a
+  // frame longer than the rest are ignored.
+  std::vector<std::uint8_t> blob = front;
+  for (auto c : {Chunk("NVL1", nvl), Chunk("RPG1", {'a'}), Chunk("ZZZ9", {1, 2}), Chunk("RPG1", {'b'}),
+                 Chunk("TAC1", {'t'})}) {
+    blob.insert(blob.end(), c.begin(), c.end());
+  }
+  blob.insert(blob.end(), {'S', 'V', 'O', 'L', 99, 0, 0, 0, 1});
+  FakeVisualHost reader;
+  reader.genre_owners["TAC1"] = false;  // registered, code not loaded: bytes are kept
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  EXPECT_TRUE(reader.Called("RestoreNvlPage 1"));
+  EXPECT_TRUE(reader.Called("ReadGenreBlock RPG1 b"));
+  EXPECT_TRUE(reader.Called("ReadGenreBlock PZL1 none"));
+  std::vector<std::uint8_t> kept;
+  EXPECT_FALSE(GetPendingGenreChunk("RPG1", &kept));  // no owner registered: dropped
+  ASSERT_TRUE(GetPendingGenreChunk("TAC1", &kept));
+  // The next save writes the kept bytes back in their place.
+  const std::vector<std::uint8_t> next = VisualState::Serialize();
+  const std::vector<std::string> tags = ChunkTags(next, kEmptyFront);
+  EXPECT_EQ(tags, (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "TAC1", "RDS1"}));
+}
+
+TEST_F(VisualStateTest, AutoDelayStaysTheSameOverSavesAndLoads) {
+  FakeVisualHost host;
+  host.screen.auto_skip = {true, false, 3000, 20, true, 3};
+  for (int round = 0; round < 3; ++round) {
+    const std::vector<std::uint8_t> blob = VisualState::Serialize();
+    ASSERT_TRUE(VisualState::Deserialize(blob));
+    EXPECT_EQ(host.screen.auto_skip.auto_delay, 3000);
+    EXPECT_EQ(host.screen.auto_skip.speed_level, 3);
+  }
+}
+
+}  // namespace
+}  // namespace torvex::test
