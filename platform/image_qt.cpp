@@ -38,11 +38,20 @@ bool SizeAllowed(qint64 w, qint64 h) {
          static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 <= kMaxDecodedImageBytes;
 }
 
-ImageCodecStatus Decode(QImageReader* reader, ImageBgra* out) {
+// Within the caller's side limit, and every copy a decode holds fits the
+// memory limit together.
+bool DecodeAllowed(qint64 w, qint64 h, int max_side) {
+  return SizeAllowed(w, h) && w <= max_side && h <= max_side &&
+         static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 * kImageDecodeCopies <=
+             kMaxDecodedImageBytes;
+}
+
+ImageCodecStatus Decode(QImageReader* reader, ImageBgra* out, int max_side) {
   // The header's size is checked before any pixel memory is allocated; the
   // reader's own allocation limit covers formats that do not report a size.
   const QSize declared = reader->size();
-  if (declared.isValid() && !SizeAllowed(declared.width(), declared.height())) return ImageCodecStatus::kTooLarge;
+  if (declared.isValid() && !DecodeAllowed(declared.width(), declared.height(), max_side))
+    return ImageCodecStatus::kTooLarge;
   // Decode into a zero-filled image of the declared size and format: some
   // decoders leave pixels unwritten (16-bit PNGs with a transparent colour),
   // which would otherwise show whatever the allocator handed out.
@@ -54,7 +63,7 @@ ImageCodecStatus Decode(QImageReader* reader, ImageBgra* out) {
     image.fill(0);
   }
   if (!reader->read(&image) || image.isNull()) return StatusOfReader(*reader);
-  if (!SizeAllowed(image.width(), image.height())) return ImageCodecStatus::kTooLarge;
+  if (!DecodeAllowed(image.width(), image.height(), max_side)) return ImageCodecStatus::kTooLarge;
   if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
   if (image.isNull()) return ImageCodecStatus::kOutOfMemory;
 
@@ -102,19 +111,19 @@ bool EnsureImageCodecs() {
   return g_codecs_ready.load();
 }
 
-ImageCodecStatus DecodeImageFile(std::string_view path, ImageBgra* out) {
+ImageCodecStatus DecodeImageFile(std::string_view path, ImageBgra* out, int max_side) {
   if (out == nullptr) return ImageCodecStatus::kInvalidParameter;
   Clear(out);
   if (path.empty()) return ImageCodecStatus::kInvalidParameter;
   EnsureImageCodecs();
   QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
   reader.setDecideFormatFromContent(true);
-  ImageCodecStatus status = Decode(&reader, out);
+  ImageCodecStatus status = Decode(&reader, out, max_side);
   if (status != ImageCodecStatus::kOk) Clear(out);
   return status;
 }
 
-ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, ImageBgra* out) {
+ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, ImageBgra* out, int max_side) {
   if (out == nullptr) return ImageCodecStatus::kInvalidParameter;
   Clear(out);
   if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX))
@@ -125,7 +134,7 @@ ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, I
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return ImageCodecStatus::kInvalidParameter;
   QImageReader reader(&buffer);
-  ImageCodecStatus status = Decode(&reader, out);
+  ImageCodecStatus status = Decode(&reader, out, max_side);
   if (status != ImageCodecStatus::kOk) Clear(out);
   return status;
 }

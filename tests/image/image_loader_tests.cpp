@@ -40,6 +40,14 @@ std::vector<std::uint8_t> SmallVkc(int w, int h, int channels, int compression, 
   return testing::WriteVkc(o, rgb);
 }
 
+// A GIF header declaring w x h with one image of no pixel data: a few bytes
+// that decode to w x h pixels.
+std::vector<std::uint8_t> TinyGif(std::uint16_t w, std::uint16_t h) {
+  const std::uint8_t lw = w & 0xFF, hw = w >> 8, lh = h & 0xFF, hh = h >> 8;
+  return {'G', 'I', 'F', '8', '9', 'a', lw, hw, lh, hh, 0, 0, 0,
+          0x2C, 0, 0, 0, 0, lw, hw, lh, hh, 0, 2, 0};
+}
+
 class ImageLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -275,6 +283,27 @@ TEST_F(ImageLoaderTest, PngSuite) {
   Pixels pal = Bgra(PngSuite("basn3p08.png"));
   ASSERT_TRUE(pal.ok);
   EXPECT_EQ(pal.pixels[3], 255);
+}
+
+TEST_F(ImageLoaderTest, DeclaredSizeIsCheckedAgainstTheLimitsBeforeDecoding) {
+  ImageBgra image;
+  const auto small = TinyGif(64, 32);
+  ASSERT_EQ(DecodeImageMemory(small.data(), small.size(), &image), ImageCodecStatus::kOk);
+  EXPECT_EQ(image.width, 64);
+  // One copy of 8000 x 8000 (256 MB) fits the memory limit; the three a
+  // decode holds at once do not.
+  const auto wide = TinyGif(8000, 8000);
+  EXPECT_EQ(DecodeImageMemory(wide.data(), wide.size(), &image), ImageCodecStatus::kTooLarge);
+  EXPECT_TRUE(image.pixels.empty());
+  // 25 bytes declaring 1281 x 32513: taller than any texture, refused from
+  // the header by every loader path.
+  const auto tall = TinyGif(1281, 32513);
+  ASSERT_EQ(tall.size(), 25u);
+  EXPECT_EQ(DecodeImageMemory(tall.data(), tall.size(), &image, kMaxImageSide), ImageCodecStatus::kTooLarge);
+  Pixels p = Bgra(dir.Write("tall.gif", tall));
+  EXPECT_FALSE(p.ok);
+  EXPECT_TRUE(p.pixels.empty());
+  EXPECT_FALSE(Load(dir.Write("tall2.gif", tall)).ok);
 }
 
 }  // namespace
