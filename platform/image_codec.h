@@ -31,8 +31,9 @@ enum class ImageCodecStatus : int {
   kTooLarge = 15,
 };
 
-/// Largest width or height a decode accepts.
-inline constexpr int kMaxDecodedImageSide = 32768;
+/// Largest width or height a decode accepts: the largest texture side, so
+/// no decoded image is too large to draw.
+inline constexpr int kMaxDecodedImageSide = 16384;
 /// Most memory a decode may hold for pixels (4 x width x height a copy).
 inline constexpr std::uint64_t kMaxDecodedImageBytes = 0x20000000;  // 512 MiB
 /// Copies of the pixels a decode holds at once (the decoder's frame, its
@@ -43,13 +44,10 @@ inline constexpr std::uint64_t kImageDecodeCopies = 3;
 /// Loads the decoders once; true when at least PNG can be decoded. Call on
 /// the main thread before decoding on other threads.
 bool EnsureImageCodecs();
-/// Decodes a file (UTF-8 path, used as given). `out` is emptied first. An
-/// image wider or taller than `max_side` (at most kMaxDecodedImageSide) is
-/// refused with kTooLarge, before decoding when its header gives the size.
-ImageCodecStatus DecodeImageFile(std::string_view path, ImageBgra* out, int max_side = kMaxDecodedImageSide);
-/// Decodes file bytes held in memory; as DecodeImageFile.
-ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, ImageBgra* out,
-                                   int max_side = kMaxDecodedImageSide);
+/// Decodes a file (UTF-8 path, used as given). `out` is emptied first.
+ImageCodecStatus DecodeImageFile(std::string_view path, ImageBgra* out);
+/// Decodes file bytes held in memory. `out` is emptied first.
+ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, ImageBgra* out);
 
 /// Encodes BGRA32 pixels as PNG (with alpha); false on failure.
 bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out);

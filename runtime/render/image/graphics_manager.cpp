@@ -12,6 +12,8 @@
 namespace torvex {
 namespace {
 
+constexpr int kMaxCommonFormatSide = 16384;
+
 void Line(std::string text) {
   text += '\n';
   DebugOut(text);
@@ -137,8 +139,9 @@ void GraphicsManager::ReleaseTexture(int id) {
 int GraphicsManager::DecodeCommonFormat(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size == 0 || !IsInitialized()) return 0;
   ImageBgra image;
-  if (DecodeImageMemory(data, size, &image, kMaxImageSide) != ImageCodecStatus::kOk) return 0;
-  if (image.width < 1 || image.height < 1) return 0;
+  if (DecodeImageMemory(data, size, &image) != ImageCodecStatus::kOk) return 0;
+  if (image.width < 1 || image.height < 1 || image.width > kMaxCommonFormatSide || image.height > kMaxCommonFormatSide)
+    return 0;
   return Upload(image.pixels, image.width, image.height, image.width * 4);
 }
 

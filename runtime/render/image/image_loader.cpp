@@ -329,7 +329,7 @@ bool LoadImage(const std::string& path, std::string* resolved_path, std::unique_
   Out("[LoadImage] checkpoint: GDI+ direct load");
   auto decoded = std::make_unique<ImageBgra>();
   if (!IsPackPath(resolved)) {
-    const ImageCodecStatus status = DecodeImageFile(MakeLongPath(resolved), decoded.get(), kMaxImageSide);
+    const ImageCodecStatus status = DecodeImageFile(MakeLongPath(resolved), decoded.get());
     if (status != ImageCodecStatus::kOk) {
       AuthorLog("[画像] GDI+ 読み込み失敗: " + path + " status=" + std::to_string(static_cast<int>(status)));
       return false;
@@ -347,7 +347,7 @@ bool LoadImage(const std::string& path, std::string* resolved_path, std::unique_
     AuthorLog("[画像] pack file not found: " + path);
     return false;
   }
-  if (DecodeImageMemory(bytes.data(), bytes.size(), decoded.get(), kMaxImageSide) != ImageCodecStatus::kOk) {
+  if (DecodeImageMemory(bytes.data(), bytes.size(), decoded.get()) != ImageCodecStatus::kOk) {
     AuthorLog("[画像] GDI+ pack 読み込み失敗: " + path);
     return false;
   }
@@ -381,7 +381,7 @@ bool LoadBitmapBgra32(const std::string& path, std::vector<std::uint8_t>* pixels
     }
     if (!EnsureImageDecoders()) return false;
     ImageBgra image;
-    if (DecodeImageMemory(bytes.data(), bytes.size(), &image, kMaxImageSide) != ImageCodecStatus::kOk) return false;
+    if (DecodeImageMemory(bytes.data(), bytes.size(), &image) != ImageCodecStatus::kOk) return false;
     return TakeDecoded(std::move(image), pixels, width, height, stride);
   }
 
@@ -398,7 +398,7 @@ bool LoadBitmapBgra32(const std::string& path, std::vector<std::uint8_t>* pixels
 
   if (!EnsureImageDecoders()) return false;
   ImageBgra image;
-  if (DecodeImageFile(MakeLongPath(path), &image, kMaxImageSide) != ImageCodecStatus::kOk) return false;
+  if (DecodeImageFile(MakeLongPath(path), &image) != ImageCodecStatus::kOk) return false;
   RecordImagePrefetch(path);
   return TakeDecoded(std::move(image), pixels, width, height, stride);
 }

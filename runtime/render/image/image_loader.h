@@ -37,10 +37,6 @@ bool SetExtensionOfKind(std::string_view kind, std::string_view extension);
 /// Restores the default extensions (tests).
 void ResetExtensionsOfKinds();
 
-/// Largest width or height of a common-format image the loaders decode:
-/// the largest texture side. Checked against the header before decoding.
-inline constexpr int kMaxImageSide = 16384;
-
 /// Makes the common-format decoders ready; true once they are. Called on the
 /// main thread before any other thread decodes a non-VKC image.
 bool EnsureImageDecoders();

@@ -138,7 +138,7 @@ int CreateEmbeddedImageTexture(const std::uint8_t* data, std::size_t size, int* 
   } else {
     if (!EnsureImageDecoders()) return 0;
     ImageBgra image;
-    if (DecodeImageMemory(data, size, &image, kMaxImageSide) != ImageCodecStatus::kOk || image.width < 1 || image.height < 1)
+    if (DecodeImageMemory(data, size, &image) != ImageCodecStatus::kOk || image.width < 1 || image.height < 1)
       return 0;
     pixels = std::move(image.pixels);
     w = image.width;
