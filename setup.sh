@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12, as root), builds, and then either runs
-# the sample game (`setup.sh run`) or every test (`setup.sh test`).
+# the sample game (`setup.sh run`), every test (`setup.sh test`), or the tests
+# of the code that reads outside input under AddressSanitizer and UBSan
+# (`setup.sh sanitize`, build folder build-asan).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,14 +12,14 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libssl-dev libcurl4-openssl-dev zlib1g-dev libzstd-dev liblz4-dev liblzma-dev
   libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools sox
-  fonts-ipafont-gothic xvfb xauth ninja-build ccache cmake g++ pkg-config binutils
+  fonts-ipafont-gothic xvfb xauth ninja-build ccache cmake g++ pkg-config binutils locales
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
 mode=${1:-run}
 case "$mode" in
-  run|test) ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  run|test|sanitize) ;;
+  *) echo "usage: $0 run|test|sanitize" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -31,11 +33,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq "${missing[@]}"
 fi
 
-build=${TORVEX_BUILD_DIR:-build}
+# The number tests run under a German locale too.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+  locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' || echo "warning: could not generate the de_DE.UTF-8 locale" >&2
+fi
+
 # Compiler cache hits across clones of the project in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+if [ "$mode" = sanitize ]; then
+  # Only the programs labelled "sanitize" (cmake/TorvexTesting.cmake).
+  build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_SANITIZE=ON \
+    -DTORVEX_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target torvex_sanitizer_tests
+else
+  build=${TORVEX_BUILD_DIR:-build}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$(nproc)"
+fi
 
 if [ "$mode" = run ]; then
   exec "$build/game/torvex"
@@ -50,4 +66,22 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
   chmod 700 "$XDG_RUNTIME_DIR"
   export XDG_RUNTIME_DIR
 fi
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+results="$build/test-results"
+rm -rf "$results"
+status=0
+if [ "$mode" = sanitize ]; then
+  ctest --test-dir "$build" -L sanitize --output-on-failure -j"$(nproc)" || status=$?
+else
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
+fi
+
+# GoogleTest's skipped tests count as passed for CTest: name them.
+skipped=$(grep -h 'result="skipped"' "$results"/*.xml 2>/dev/null |
+  sed -n 's/.*<testcase name="\([^"]*\)".*classname="\([^"]*\)".*/\2.\1/p' | sort || true)
+if [ -n "$skipped" ]; then
+  echo "Skipped tests: $(printf '%s\n' "$skipped" | wc -l)"
+  printf '  %s\n' $skipped
+else
+  echo "Skipped tests: 0"
+fi
+exit "$status"

@@ -1,7 +1,9 @@
 # torvex_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
-#                 [TIMEOUT <s>] [ENV <VAR=value...>])
+#                 [TIMEOUT <s>] [ENV <VAR=value...>] [XVFB])
 # One GoogleTest executable, registered with CTest under the label of the
-# folder it tests.
+# folder it tests. XVFB runs it under a private X server (window tests).
+# Each run writes its GoogleTest report into <build>/test-results/, where
+# setup.sh counts the skipped tests.
 set(TORVEX_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "SDL_AUDIODRIVER=dummy"
@@ -9,10 +11,25 @@ set(TORVEX_TEST_ENV
   "TORVEX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
   "TORVEX_SHARED_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata"
   "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-cache"
+  "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/"
 )
 
+# Test folders (tests/<folder>, sub-folders included) of the code that reads
+# outside input. Their programs carry the label "sanitize" and are built by
+# the target torvex_sanitizer_tests; CI builds and runs them with
+# -DTORVEX_SANITIZE=ON. Add a folder here when its tests land.
+set(TORVEX_SANITIZER_TEST_DIRS storage image save script scenario text)
+add_custom_target(torvex_sanitizer_tests)
+
+if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
+  # Leaks of outside libraries only; UBSan reports stop the test with a stack.
+  list(APPEND TORVEX_TEST_ENV
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 function(torvex_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "torvex_add_test(${name}): LABEL is required")
   endif()
@@ -20,12 +37,27 @@ function(torvex_add_test name)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
+  if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/keep_vulkan_driver.cpp)
+    target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_XVFB)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/xvfb_run.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set(_labels ${T_LABEL})
+  file(RELATIVE_PATH _folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" _folder "${_folder}")
+  if(_folder IN_LIST TORVEX_SANITIZER_TEST_DIRS)
+    list(APPEND _labels sanitize)
+    add_dependencies(torvex_sanitizer_tests ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
-    LABELS "${T_LABEL}"
+    LABELS "${_labels}"
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${TORVEX_TEST_ENV};${T_ENV}")
 endfunction()

@@ -31,10 +31,15 @@ enum class ImageCodecStatus : int {
   kTooLarge = 15,
 };
 
-/// Largest width or height a decode accepts.
-inline constexpr int kMaxDecodedImageSide = 32768;
-/// Largest decoded pixel buffer (4 x width x height) a decode accepts.
+/// Largest width or height a decode accepts: the largest texture side, so
+/// no decoded image is too large to draw.
+inline constexpr int kMaxDecodedImageSide = 16384;
+/// Most memory a decode may hold for pixels (4 x width x height a copy).
 inline constexpr std::uint64_t kMaxDecodedImageBytes = 0x20000000;  // 512 MiB
+/// Copies of the pixels a decode holds at once (the decoder's frame, its
+/// 32-bit conversion, the output), counted against kMaxDecodedImageBytes
+/// from the declared size before any pixel is decoded.
+inline constexpr std::uint64_t kImageDecodeCopies = 3;
 
 /// Loads the decoders once; true when at least PNG can be decoded. Call on
 /// the main thread before decoding on other threads.

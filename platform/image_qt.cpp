@@ -38,11 +38,35 @@ bool SizeAllowed(qint64 w, qint64 h) {
          static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 <= kMaxDecodedImageBytes;
 }
 
+// Every copy a decode holds fits the memory limit together.
+bool DecodeAllowed(qint64 w, qint64 h) {
+  return SizeAllowed(w, h) &&
+         static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4 * kImageDecodeCopies <=
+             kMaxDecodedImageBytes;
+}
+
+// The logical screen of a GIF, which its decoder allocates in full;
+// QImageReader::size() gives the first frame's size instead.
+QSize GifScreenSize(QImageReader* reader) {
+  QIODevice* device = reader->device();
+  if (reader->format() != "gif" || device == nullptr || device->isSequential()) return {};
+  const qint64 position = device->pos();
+  QByteArray head;
+  if (device->seek(0)) head = device->read(10);
+  device->seek(position);
+  if (head.size() < 10) return {};
+  const auto byte = [&head](int i) { return static_cast<int>(static_cast<unsigned char>(head[i])); };
+  return QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8);
+}
+
 ImageCodecStatus Decode(QImageReader* reader, ImageBgra* out) {
-  // The header's size is checked before any pixel memory is allocated; the
-  // reader's own allocation limit covers formats that do not report a size.
+  // The header's sizes are checked before any pixel memory is allocated;
+  // the reader's own allocation limit covers formats that do not report one.
   const QSize declared = reader->size();
-  if (declared.isValid() && !SizeAllowed(declared.width(), declared.height())) return ImageCodecStatus::kTooLarge;
+  if (declared.isValid() && !DecodeAllowed(declared.width(), declared.height())) return ImageCodecStatus::kTooLarge;
+  const QSize screen = GifScreenSize(reader);
+  if (screen.isValid() && !screen.isEmpty() && !DecodeAllowed(screen.width(), screen.height()))
+    return ImageCodecStatus::kTooLarge;
   // Decode into a zero-filled image of the declared size and format: some
   // decoders leave pixels unwritten (16-bit PNGs with a transparent colour),
   // which would otherwise show whatever the allocator handed out.
@@ -54,7 +78,7 @@ ImageCodecStatus Decode(QImageReader* reader, ImageBgra* out) {
     image.fill(0);
   }
   if (!reader->read(&image) || image.isNull()) return StatusOfReader(*reader);
-  if (!SizeAllowed(image.width(), image.height())) return ImageCodecStatus::kTooLarge;
+  if (!DecodeAllowed(image.width(), image.height())) return ImageCodecStatus::kTooLarge;
   if (image.format() != QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_ARGB32);
   if (image.isNull()) return ImageCodecStatus::kOutOfMemory;
 
@@ -96,7 +120,8 @@ bool EnsureImageCodecs() {
   std::call_once(g_codec_once, [] {
     // Loads the format plug-ins here, on the calling thread.
     const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    QImageReader::setAllocationLimit(static_cast<int>(kMaxDecodedImageBytes >> 20));
+    // One decoder image may take its share of the memory limit.
+    QImageReader::setAllocationLimit(static_cast<int>((kMaxDecodedImageBytes / kImageDecodeCopies) >> 20));
     g_codecs_ready.store(formats.contains("png"));
   });
   return g_codecs_ready.load();

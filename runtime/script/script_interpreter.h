@@ -98,6 +98,7 @@ class ScopeStack final {
 
  private:
   struct Binding {
+    Binding(std::size_t d, TScriptValue&& v) : depth(d), value(std::move(v)) {}
     std::size_t depth;
     TScriptValue value;
   };

@@ -136,6 +136,13 @@ bool FillSection(const std::string& exe, const std::string& section, const std::
 
 // ---- the child side --------------------------------------------------------
 
+// The deliberate fault must reach our signal handler, so UBSan's null
+// check stays out of this one function.
+__attribute__((no_sanitize("undefined"))) void WriteThroughNull() {
+  volatile int* null_pointer = nullptr;
+  *null_pointer = 1;
+}
+
 [[noreturn]] void RunChildMode(const std::string& mode) {
   if (mode == "diaglog") {
     DiagLog::Write("[Test] first line");
@@ -145,8 +152,7 @@ bool FillSection(const std::string& exe, const std::string& section, const std::
   }
   if (mode == "crash") {
     InstallCrashHandlers();
-    volatile int* null_pointer = nullptr;
-    *null_pointer = 1;
+    WriteThroughNull();
     std::exit(0);
   }
   if (mode == "throw") {
@@ -205,7 +211,7 @@ bool FillSection(const std::string& exe, const std::string& section, const std::
 
 TEST(ChildProcess, Entry) {
   const char* mode = std::getenv(kChildVariable);
-  if (mode == nullptr) GTEST_SKIP() << "runs only as a child process";
+  if (mode == nullptr) return;  // the entry of the child copies only
   RunChildMode(mode);
 }
 

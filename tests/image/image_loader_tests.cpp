@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "image/image_test_util.h"
@@ -38,6 +39,15 @@ std::vector<std::uint8_t> SmallVkc(int w, int h, int channels, int compression, 
   o.predictor = 4;
   if (bgra != nullptr) *bgra = testing::ToBgra(rgb, channels);
   return testing::WriteVkc(o, rgb);
+}
+
+// A GIF whose logical screen is sw x sh and whose one frame, of no pixel
+// data, is fw x fh: a few bytes that decode to many pixels.
+std::vector<std::uint8_t> TinyGif(std::uint16_t sw, std::uint16_t sh, std::uint16_t fw, std::uint16_t fh) {
+  const auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+  const auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
+  return {'G', 'I', 'F', '8', '9', 'a', lo(sw), hi(sw), lo(sh), hi(sh), 0, 0, 0,
+          0x2C, 0, 0, 0, 0, lo(fw), hi(fw), lo(fh), hi(fh), 0, 2, 0};
 }
 
 class ImageLoaderTest : public ::testing::Test {
@@ -275,6 +285,38 @@ TEST_F(ImageLoaderTest, PngSuite) {
   Pixels pal = Bgra(PngSuite("basn3p08.png"));
   ASSERT_TRUE(pal.ok);
   EXPECT_EQ(pal.pixels[3], 255);
+}
+
+TEST_F(ImageLoaderTest, DeclaredSizeIsCheckedAgainstTheLimitsBeforeDecoding) {
+  ImageBgra image;
+  const auto small = TinyGif(64, 32, 64, 32);
+  ASSERT_EQ(DecodeImageMemory(small.data(), small.size(), &image), ImageCodecStatus::kOk);
+  EXPECT_EQ(image.width, 64);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> gif;
+  };
+  const Case cases[] = {
+      // 25 bytes declaring 1281 x 32513: taller than any texture.
+      {"tall", TinyGif(1281, 32513, 1281, 32513)},
+      // The same screen behind a first frame of one row.
+      {"tall screen", TinyGif(1281, 32513, 1281, 1)},
+      // One copy of 8000 x 8000 (256 MB) fits the memory limit; the three a
+      // decode holds at once do not.
+      {"three copies", TinyGif(8000, 8000, 8000, 8000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DecodeImageMemory(c.gif.data(), c.gif.size(), &image), ImageCodecStatus::kTooLarge);
+    EXPECT_TRUE(image.pixels.empty());
+    const std::string path = dir.Write("big.gif", c.gif);
+    EXPECT_EQ(DecodeImageFile(path, &image), ImageCodecStatus::kTooLarge);
+    EXPECT_FALSE(Bgra(path).ok);
+    EXPECT_FALSE(Load(path).ok);
+    // Refused from the header: decoding would take seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
 }
 
 }  // namespace

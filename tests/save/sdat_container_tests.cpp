@@ -205,7 +205,7 @@ TEST_F(SdatContainerTest, SizeLimitsHoldExactly) {
     b[5] = 3;
     PutU32(&b, 8, plain);
     PutU32(&b, 12, stored);
-    PutU32(&b, 20, key_blob);
+    if (total >= 24) PutU32(&b, 20, key_blob);  // a 20-byte header has no key-blob field
     return b;
   };
   std::vector<std::uint8_t> out;

@@ -2,6 +2,7 @@
 // system save must stay readable and hold at least the last completed save.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,19 +56,23 @@ TEST_F(SystemSaveCrash, KilledWhileSavingNeverLeavesABrokenOrOlderFile) {
       SaveForever(fds[1], mode, last_seen + 1);
     }
     close(fds[1]);
-    usleep(2000 + rng() % 25000);
+    // The kill lands at a random moment after the child's first completed
+    // save, however slow the machine (sanitizers, a loaded CI host).
+    std::int32_t completed = 0;
+    pollfd first{fds[0], POLLIN, 0};
+    const bool saved = poll(&first, 1, 60000) == 1 && read(fds[0], &completed, sizeof(completed)) == sizeof(completed);
+    if (saved) usleep(rng() % 25000);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    ASSERT_TRUE(saved) << "no save completed within 60 s, round " << round << ", status " << status;
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own, status " << status;
-    std::int32_t completed = 0;
     std::int32_t value = 0;
     while (read(fds[0], &value, sizeof(value)) == sizeof(value)) completed = value;
     close(fds[0]);
 
     bool readable = false;
     const std::int32_t stored = StoredCounter(&readable);
-    if (last_seen == 0 && completed == 0 && !IsExistingFileW(SavePath())) continue;  // killed before the first file
     ASSERT_TRUE(readable) << "round " << round;
     // Never older than the last completed save, at most the one in flight.
     EXPECT_GE(stored, std::max(completed, last_seen)) << "round " << round;
