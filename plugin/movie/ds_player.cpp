@@ -305,6 +305,11 @@ bool DirectShowFrameCopyMoviePlayer::GetCurrentFrameIndex(std::uint64_t* index) 
   return m_frame_index >= 0;
 }
 
+DirectShowFrameCopyMoviePlayer::FrameSnapshot DirectShowFrameCopyMoviePlayer::Snapshot() {
+  std::lock_guard lock(m_frame_lock);
+  return {m_width, m_height, m_stride, m_bottom_up, m_frame_bytes};
+}
+
 bool DirectShowFrameCopyMoviePlayer::CopyCurrentFrameBgra32(std::uint8_t* dst, int dst_stride, int* width,
                                                             int* height, int* stride) {
   return CopyCurrentFrameBgra32Cap(dst, dst_stride, SIZE_MAX, width, height, stride);
@@ -314,17 +319,10 @@ bool DirectShowFrameCopyMoviePlayer::CopyCurrentFrameBgra32Cap(std::uint8_t* dst
                                                                std::size_t capacity, int* out_w, int* out_h,
                                                                int* out_stride) {
   if (dst == nullptr || dst_stride < 1) return false;
-  int width, height, stride;
-  bool bottom_up;
-  std::vector<std::uint8_t> frame;
-  {
-    std::lock_guard lock(m_frame_lock);
-    width = m_width;
-    height = m_height;
-    stride = m_stride;
-    bottom_up = m_bottom_up;
-    frame = m_frame_bytes;
-  }
+  const FrameSnapshot snap = Snapshot();
+  const int width = snap.width, height = snap.height, stride = snap.stride;
+  const bool bottom_up = snap.bottom_up;
+  const std::vector<std::uint8_t>& frame = snap.bytes;
   if (width < 1 || height < 1 || stride < 1 || frame.empty() || dst_stride < width * 4 ||
       capacity / static_cast<std::size_t>(dst_stride) < static_cast<std::size_t>(height) ||
       frame.size() < static_cast<std::size_t>(stride) * height) {
@@ -348,17 +346,10 @@ bool DirectShowFrameCopyMoviePlayer::CopyCurrentFrameYuv420(std::uint8_t* y, int
     if (p != nullptr) *p = 0;
   }
   if (y == nullptr || u == nullptr || v == nullptr || y_stride <= 0 || u_stride <= 0 || v_stride <= 0) return false;
-  int width, height, stride;
-  bool bottom_up;
-  std::vector<std::uint8_t> frame;
-  {
-    std::lock_guard lock(m_frame_lock);
-    width = m_width;
-    height = m_height;
-    stride = m_stride;
-    bottom_up = m_bottom_up;
-    frame = m_frame_bytes;
-  }
+  const FrameSnapshot snap = Snapshot();
+  const int width = snap.width, height = snap.height, stride = snap.stride;
+  const bool bottom_up = snap.bottom_up;
+  const std::vector<std::uint8_t>& frame = snap.bytes;
   const int n = (width + 1) / 2;
   if (width <= 0 || height <= 0 || stride <= 0 || frame.empty() || y_stride < width || u_stride < n ||
       v_stride < n || frame.size() < static_cast<std::size_t>(stride) * height) {

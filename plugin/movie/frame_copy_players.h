@@ -70,7 +70,6 @@ class MediaFoundationFrameCopyMoviePlayer final : public IMoviePlayer {
   bool StartSessionAttempt(const char16_t* path, bool loop);
   bool StartPreloadedSession(const char16_t* path);
   bool WaitForFirstFrame(int ms);
-  void RecordFailure(std::uint32_t hr);
   void ResetStartFlags();
   void TearDownSession();
   void OnFrame(MediaReader& reader);
@@ -141,6 +140,13 @@ class DirectShowFrameCopyMoviePlayer final : public IMoviePlayer {
   void ReleaseGraph();
   void PumpEvents();
   void OnFrame(MediaReader& reader);
+  // The frame fields, copied under the frame lock; conversions use the copy.
+  struct FrameSnapshot {
+    int width, height, stride;
+    bool bottom_up;
+    std::vector<std::uint8_t> bytes;
+  };
+  FrameSnapshot Snapshot();
 
   std::uint64_t m_range_offset = 0;
   std::uint64_t m_range_length = 0;

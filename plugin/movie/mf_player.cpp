@@ -225,14 +225,6 @@ bool MediaFoundationFrameCopyMoviePlayer::WaitForFirstFrame(int ms) {
   }
 }
 
-void MediaFoundationFrameCopyMoviePlayer::RecordFailure(std::uint32_t hr) {
-  std::lock_guard lock(m_start_mutex);
-  if (m_failed) return;
-  m_failed = true;
-  m_failure_code = hr;
-  m_start_signal.notify_all();
-}
-
 void MediaFoundationFrameCopyMoviePlayer::TearDownSession() {
   if (m_engine) m_engine->Shutdown();
   m_engine.reset();

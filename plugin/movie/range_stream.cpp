@@ -42,6 +42,28 @@ int OpenContainer(const std::string& path, std::uint64_t* size) {
   return fd;
 }
 
+// Opens the container of a range; -1, with the reader's line, when it cannot
+// be opened or the range lies outside it (an empty container is silent).
+int OpenRange(const std::string& path, std::uint64_t offset, std::uint64_t length, const char* tag) {
+  if (path.empty() || length == 0) return -1;
+  std::uint64_t size = 0;
+  const int fd = OpenContainer(path, &size);
+  if (fd < 0) {
+    MovieLog(std::string(tag) + " 入れ物を開けませんでした\n");
+    return -1;
+  }
+  if (size == 0) {
+    ::close(fd);
+    return -1;
+  }
+  if (!RangeFitsContainer(size, offset, length)) {
+    MovieLog(std::string(tag) + " 範囲が入れ物の外を指しています\n");
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::mutex g_table_mutex;
 std::vector<CheckBytesEntry> g_table;
 
@@ -135,22 +157,8 @@ std::unique_ptr<RangeStream> RangeStream::Clone() const {
 }
 
 std::unique_ptr<RangeStream> CreateRangeStream(const std::string& path, std::uint64_t offset, std::uint64_t length) {
-  if (path.empty() || length == 0) return nullptr;
-  std::uint64_t size = 0;
-  const int fd = OpenContainer(path, &size);
-  if (fd < 0) {
-    MovieLog("[RangeStream] 入れ物を開けませんでした\n");
-    return nullptr;
-  }
-  if (size == 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  if (!RangeFitsContainer(size, offset, length)) {
-    MovieLog("[RangeStream] 範囲が入れ物の外を指しています\n");
-    ::close(fd);
-    return nullptr;
-  }
+  const int fd = OpenRange(path, offset, length, "[RangeStream]");
+  if (fd < 0) return nullptr;
   return std::unique_ptr<RangeStream>(new RangeStream(fd, offset, length));
 }
 
@@ -270,22 +278,8 @@ std::uint64_t CRangeFilter::Length() {
 
 std::unique_ptr<CRangeFilter> CreateRangeSourceFilter(const std::string& path, std::uint64_t offset,
                                                       std::uint64_t length, const char16_t* extension) {
-  if (path.empty() || length == 0) return nullptr;
-  std::uint64_t size = 0;
-  const int fd = OpenContainer(path, &size);
-  if (fd < 0) {
-    MovieLog("[RangeSource] 入れ物を開けませんでした\n");
-    return nullptr;
-  }
-  if (size == 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  if (!RangeFitsContainer(size, offset, length)) {
-    MovieLog("[RangeSource] 範囲が入れ物の外を指しています\n");
-    ::close(fd);
-    return nullptr;
-  }
+  const int fd = OpenRange(path, offset, length, "[RangeSource]");
+  if (fd < 0) return nullptr;
   const RangeReader reader = [fd, offset](std::uint64_t at, std::size_t count, std::uint8_t* out) {
     std::uint64_t got = 0;
     return PreadAll(fd, offset + at, out, count, &got) && got == count;

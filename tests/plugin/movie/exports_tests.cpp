@@ -15,6 +15,7 @@
 
 namespace {
 
+using txmovie_test::WaitFor;
 using txmovie_test::Wide;
 
 constexpr int32_t kOk = 0;
@@ -35,15 +36,6 @@ F* Bind(const char* name) {
   return reinterpret_cast<F*>(symbol);
 }
 #define TX(name) Bind<decltype(name)>(#name)
-
-bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 TEST(TxMovieExportsTest, LibraryLoadsAndAnswersItsVersion) {
   ASSERT_NE(Library(), nullptr) << dlerror();

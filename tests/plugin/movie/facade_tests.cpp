@@ -15,18 +15,10 @@
 namespace txmovie {
 namespace {
 
+using txmovie_test::WaitFor;
 using txmovie_test::Wide;
 
 void* const kWindow = reinterpret_cast<void*>(0x1);
-
-bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
 
 class FacadeTest : public ::testing::Test {
  protected:

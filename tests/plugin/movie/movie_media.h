@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ Pack MakePack(const std::string& movie, std::size_t head, std::size_t tail);
 std::string CountingFile(const std::string& name, std::size_t size);
 
 std::u16string Wide(const std::string& utf8);
+
+/// Polls `done` every few milliseconds until it holds or `seconds` pass.
+bool WaitFor(const std::function<bool()>& done, int seconds = 30);
 
 /// 64-bit FNV-1a of bytes.
 std::uint64_t Hash(const std::vector<std::uint8_t>& bytes);

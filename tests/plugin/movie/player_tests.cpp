@@ -16,16 +16,8 @@
 namespace txmovie {
 namespace {
 
+using txmovie_test::WaitFor;
 using txmovie_test::Wide;
-
-bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
 
 std::vector<std::uint64_t> FrameHashes(MediaReader* reader) {
   std::vector<std::uint64_t> hashes;
@@ -123,6 +115,20 @@ TEST(MediaFoundationPersonalityTest, LoopingMovieRestartsWithoutEnding) {
   EXPECT_TRUE(player.IsPlaying());
   player.SetLoop(false);
   EXPECT_TRUE(WaitFor([&] { return !player.IsPlaying(); }));
+}
+
+TEST(MediaFoundationPersonalityTest, MovieWithSoundPlaysThroughTheAudioDevice) {
+  const std::string movie = txmovie_test::Movie(
+      "with_sound.mp4", "testsrc2=size=64x48:rate=30:duration=0.5[out0];sine=duration=0.5[out1]",
+      "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest");
+  ASSERT_FALSE(movie.empty());
+  MediaFoundationFrameCopyMoviePlayer player;
+  ASSERT_TRUE(player.Play(Wide(movie).c_str(), nullptr, 0, 0, 1, 1, false));
+  EXPECT_TRUE(player.SetVolume(40));
+  EXPECT_TRUE(WaitFor([&] { return !player.IsPlaying(); }));
+  std::uint64_t index = 0;
+  ASSERT_TRUE(player.GetCurrentFrameIndex(&index));
+  EXPECT_EQ(index, 14u);
 }
 
 TEST(DirectShowPersonalityTest, BottomUpRowsCopyTopRowFirst) {
