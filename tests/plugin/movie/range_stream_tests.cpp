@@ -33,7 +33,9 @@ TEST(RangeStreamTest, OpensOnlyRangesInsideTheContainer) {
     torvex::DebugCapture capture;
     const auto stream = CreateRangeStream(file, c.offset, c.length);
     EXPECT_EQ(stream != nullptr, c.opens) << c.offset << "+" << c.length;
-    if (c.line != nullptr) EXPECT_TRUE(capture.Contains(c.line)) << c.offset << "+" << c.length;
+    if (c.line != nullptr) {
+      EXPECT_TRUE(capture.Contains(c.line)) << c.offset << "+" << c.length;
+    }
   }
   torvex::DebugCapture capture;
   EXPECT_EQ(CreateRangeStream(file + ".missing", 0, 1), nullptr);
