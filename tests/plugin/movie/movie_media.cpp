@@ -57,7 +57,7 @@ std::string AudioOnly() { return Movie("audio_only.mp4", "sine=duration=0.5", "-
 
 Pack MakePack(const std::string& movie, std::size_t head, std::size_t tail) {
   Pack pack;
-  pack.path = movie + ".pack";
+  pack.path = movie + "." + std::to_string(head) + "-" + std::to_string(tail) + ".pack";  // one per layout
   std::ifstream in(movie, std::ios::binary);
   std::vector<char> body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::mt19937 random(1234);
