@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -54,6 +55,29 @@ TEST(MediaReaderTest, AudioOnlyHasNoVideo) {
   MediaReader reader;
   EXPECT_EQ(reader.OpenFile(txmovie_test::AudioOnly()), MediaReader::OpenResult::kNoVideo);
   EXPECT_EQ(reader.OpenFile(txmovie_test::AudioOnly() + ".missing"), MediaReader::OpenResult::kOpenFailed);
+}
+
+TEST(MediaFoundationPersonalityTest, FirstFrameLimitAndDeviceManagerSwitch) {
+  EXPECT_EQ(FirstFrameLimitMs(u"a.mp4"), 15000);
+  EXPECT_EQ(FirstFrameLimitMs(u"A.MP4"), 15000);
+  EXPECT_EQ(FirstFrameLimitMs(u"a.m4v"), 15000);
+  EXPECT_EQ(FirstFrameLimitMs(u"a.mov"), 15000);
+  EXPECT_EQ(FirstFrameLimitMs(u"a.avi"), 3000);
+  EXPECT_EQ(FirstFrameLimitMs(u"movie"), 3000);
+  struct Case {
+    const char* value;
+    bool on;
+  } cases[] = {{nullptr, true}, {"", true}, {"OFF", false}, {"0", false}, {"False", false}, {"no", false},
+               {"1", true},     {"yes", true}, {"maybe", true}};
+  for (const Case& c : cases) {
+    if (c.value == nullptr) {
+      ::unsetenv("TORVEX_MF_DXGI_MANAGER");
+    } else {
+      ::setenv("TORVEX_MF_DXGI_MANAGER", c.value, 1);
+    }
+    EXPECT_EQ(IsDxgiManagerEnabled(), c.on) << (c.value ? c.value : "(unset)");
+  }
+  ::unsetenv("TORVEX_MF_DXGI_MANAGER");
 }
 
 TEST(MediaFoundationPersonalityTest, ColourMatrixFromTagElseSize) {
