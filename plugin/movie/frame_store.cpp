@@ -86,10 +86,7 @@ void MfFrameStore::SetFormat(int format) {
 
 void MfFrameStore::ResetForStart() {
   std::lock_guard lock(m_lock);
-  m_frame.clear();
-  m_format = kNone;
-  m_width = m_height = m_stride = m_y_pitch = m_chroma_pitch = m_matrix = 0;
-  m_index = -1;
+  ClearFrameLocked();
   m_cache.clear();
   m_cache_stride = 0;
   m_cache_index = -1;
@@ -99,6 +96,10 @@ void MfFrameStore::ResetForStart() {
 
 void MfFrameStore::ClearOnFinalize() {
   std::lock_guard lock(m_lock);
+  ClearFrameLocked();
+}
+
+void MfFrameStore::ClearFrameLocked() {
   m_frame.clear();
   m_format = kNone;
   m_width = m_height = m_stride = m_y_pitch = m_chroma_pitch = m_matrix = 0;

@@ -50,6 +50,8 @@ class MfFrameStore final {
   int Conversions() const { return m_conversions; }
 
  private:
+  void ClearFrameLocked();  // the frame and its description; caller holds m_lock
+
   std::mutex m_lock;
   int m_format = kNone;
   std::vector<std::uint8_t> m_frame;
