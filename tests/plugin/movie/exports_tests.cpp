@@ -178,4 +178,38 @@ TEST(TxMoviePairTest, LoopingPairCountsOnAcrossPasses) {
   TX(TXMovie_PairClose)(pair);
 }
 
+TEST(TxMoviePairTest, PauseFreezesTheClock) {
+  // 5 fps: a pause of two seconds would skip ten frames if it were not
+  // taken off the clock.
+  const std::string movie = txmovie_test::Movie("pair_5fps.mp4", "testsrc2=size=64x48:rate=5:duration=6",
+                                                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+  MoviePair* pair = TX(TXMovie_PairOpen)(Wide(movie).c_str(), nullptr, 0);
+  ASSERT_NE(pair, nullptr);
+  std::vector<std::uint8_t> dst(64 * 4 * 48);
+  int w = 0, h = 0, index = -1, last = -1;
+  auto copy = [&] {
+    if (TX(TXMovie_PairCopyFrame)(pair, dst.data(), 256, static_cast<int>(dst.size()), last, &w, &h, &index) == kOk) {
+      last = index;
+    }
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    copy();
+    return last >= 1;
+  }));
+  TX(TXMovie_PairPause)(pair, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  copy();
+  const int paused_at = last;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  copy();
+  EXPECT_EQ(last, paused_at);
+  TX(TXMovie_PairPause)(pair, 0);
+  ASSERT_TRUE(WaitFor([&] {
+    copy();
+    return last > paused_at;
+  }));
+  EXPECT_LE(last, paused_at + 4);
+  TX(TXMovie_PairClose)(pair);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_veltheora.h"
+#include "movie_media.h"
 #include "platform/debug_output.h"
 #include "plugin/include/txmovie.h"
 #include "plugin/movie/movie_facade.h"
@@ -110,6 +111,17 @@ TEST_F(TheoraTest, FacadePlaysOggAndDeliversItsEnd) {
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(Movie_IsPlaying(), 0);
   Movie_SetCompletionCallback(nullptr, nullptr);
+}
+
+TEST_F(TheoraTest, AnMp4AfterAnOggReplacesTheTheoraPlayer) {
+  ASSERT_EQ(Movie_Play(u"movie.ogv", kWindow, 0, 0, 64, 48, 0), 1);
+  EXPECT_NE(dynamic_cast<TheoraMoviePlayer*>(static_cast<IMoviePlayer*>(CreateMoviePlayer())), nullptr);
+  ASSERT_EQ(Movie_Play(txmovie_test::Wide(txmovie_test::Mp4()).c_str(), kWindow, 0, 0, 64, 48, 0), 1);
+  int tag = -1;
+  Movie_GetActiveBackendTag(&tag);
+  EXPECT_EQ(tag, 1);
+  EXPECT_EQ(dynamic_cast<TheoraMoviePlayer*>(static_cast<IMoviePlayer*>(CreateMoviePlayer())), nullptr);
+  EXPECT_EQ(s_state->destroys, 1);
 }
 
 }  // namespace
