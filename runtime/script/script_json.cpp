@@ -156,8 +156,10 @@ class JsonReader final {
     }
     for (;;) {
       TScriptValue item = ParseValue(depth);
-      if (too_deep) return TScriptValue();
-      array.NoteChild(item);
+      if (too_deep || !array.NoteChild(item)) {
+        too_deep = true;
+        return TScriptValue();
+      }
       items.push_back(std::move(item));
       SkipSpace();
       if (m_pos < m_text.size() && m_text[m_pos] == ',') {
@@ -186,8 +188,10 @@ class JsonReader final {
       SkipSpace();
       if (m_pos < m_text.size() && m_text[m_pos] == ':') ++m_pos;
       TScriptValue value = ParseValue(depth);
-      if (too_deep) return TScriptValue();
-      object.NoteChild(value);
+      if (too_deep || !object.NoteChild(value)) {
+        too_deep = true;
+        return TScriptValue();
+      }
       ValueMap& members = object.MutableMembers();
       // Names written in order land at the end of the map.
       members.insert_or_assign(members.end(), std::move(name), std::move(value));

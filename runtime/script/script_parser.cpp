@@ -74,10 +74,7 @@ void MarkAppendInPlace(const ExprPtr& assign) {
 class ScriptParser::DepthGuard {
  public:
   explicit DepthGuard(ScriptParser* parser) : m_parser(parser) {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    const char* base = m_parser->m_stack_base;
-    const bool deep_stack = base > here && static_cast<std::size_t>(base - here) > ScriptStackBudget();
-    if (++m_parser->m_depth > kMaxParseDepth || deep_stack) {
+    if (++m_parser->m_depth > kMaxParseDepth || StackPast(m_parser->m_stack_limit)) {
       --m_parser->m_depth;
       m_parser->Fail("Nesting too deep");
     }
@@ -91,8 +88,7 @@ class ScriptParser::DepthGuard {
 };
 
 ScriptParser::ScriptParser(const std::string& text, int start_depth)
-    : m_lexer(text), m_depth(start_depth) {
-  m_stack_base = static_cast<const char*>(__builtin_frame_address(0));
+    : m_lexer(text), m_depth(start_depth), m_stack_limit(ScriptStackLimit()) {
   m_current = m_lexer.NextToken();
 }
 

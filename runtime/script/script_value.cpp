@@ -1,7 +1,7 @@
 // Script values: makers, conversions, number text and equality.
 #include "runtime/script/script_value.h"
 
-#include <sys/resource.h>
+#include <pthread.h>
 
 #include <algorithm>
 
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
+
+#include "runtime/core/diag_log.h"
 
 namespace torvex {
 
@@ -48,17 +50,23 @@ void TScriptValue::SetFunction(std::vector<std::string> params, std::vector<Name
   payload.body = std::move(body);
 }
 
-void TScriptValue::NoteChild(const TScriptValue& child) {
+bool TScriptValue::NoteChild(const TScriptValue& child) {
   const std::uint32_t needed = child.Depth() + 1;
-  if (needed <= Depth()) return;
-  if (needed > kMaxValueDepth) throw std::length_error("Value nesting too deep");
+  if (needed <= Depth()) return true;
+  if (needed > kMaxValueDepth) return false;
   Unshare().depth = needed;
+  return true;
 }
 
-void TScriptValue::SetDepth(std::uint32_t depth) {
-  if (depth > kMaxValueDepth) throw std::length_error("Value nesting too deep");
-  if (depth == Depth()) return;
-  Unshare().depth = depth;
+bool TScriptValue::SetDepth(std::uint32_t depth) {
+  if (depth > kMaxValueDepth) return false;
+  if (depth != Depth()) Unshare().depth = depth;
+  return true;
+}
+
+void LogValueTooDeep() {
+  DiagLog::Write("[TScript] Value nesting too deep (limit " + std::to_string(kMaxValueDepth) +
+                 "): the result is undefined");
 }
 
 void TScriptValue::ReleasePayload() noexcept {
@@ -83,21 +91,20 @@ TScriptValue MakeNamedObject(std::string name) {
 TScriptValue MakeArray(ValueList items) {
   TScriptValue value;
   value.tag = ValueTag::Array;
-  if (!items.empty()) {
-    std::uint32_t depth = 1;
-    for (const TScriptValue& item : items) depth = std::max(depth, item.Depth() + 1);
-    value.SetDepth(depth);
-    value.MutableItems() = std::move(items);
-  } else {
-    value.SetDepth(1);
+  std::uint32_t depth = 1;
+  for (const TScriptValue& item : items) depth = std::max(depth, item.Depth() + 1);
+  if (!value.SetDepth(depth)) {
+    LogValueTooDeep();
+    return TScriptValue();
   }
+  if (!items.empty()) value.MutableItems() = std::move(items);
   return value;
 }
 
 TScriptValue MakeObject() {
   TScriptValue value;
   value.tag = ValueTag::Object;
-  value.SetDepth(1);
+  static_cast<void>(value.SetDepth(1));
   return value;
 }
 
@@ -371,16 +378,27 @@ bool ValuesEqual(const TScriptValue& a, const TScriptValue& b) {
   }
 }
 
-std::size_t ScriptStackBudget() {
-  static const std::size_t budget = [] {
-    std::size_t limit = 8u << 20;
-    rlimit rl{};
-    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 0) {
-      limit = static_cast<std::size_t>(rl.rlim_cur);
-    }
-    return std::min<std::size_t>(limit / 2, 4u << 20);
-  }();
-  return budget;
+const char* ScriptStackLimit() {
+  thread_local const char* limit = nullptr;
+  if (limit) return limit;
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  void* low = nullptr;
+  std::size_t size = 0;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    if (pthread_attr_getstack(&attr, &low, &size) != 0) size = 0;
+    pthread_attr_destroy(&attr);
+  }
+  const auto bottom = reinterpret_cast<std::uintptr_t>(low);
+  std::uintptr_t address = 0;
+  if (size == 0 || here <= bottom || here > bottom + size) {
+    constexpr std::uintptr_t kFallback = 256u << 10;  // stack unknown: a small budget
+    address = here > kFallback ? here - kFallback : 0;
+  } else {
+    address = bottom + size / 2;
+  }
+  limit = reinterpret_cast<const char*>(address);
+  return limit;
 }
 
 }  // namespace torvex

@@ -37,8 +37,9 @@ class TScriptValue;
 using ValueList = std::vector<TScriptValue>;
 using ValueMap = std::map<std::string, TScriptValue>;
 
-/// Arrays and objects nested deeper than this are refused (std::length_error),
-/// so that copying, printing and destroying a value never exhausts the stack.
+/// Arrays and objects nested deeper than this are refused: the operation that
+/// would make one gives its neutral result and logs ValueTooDeepMessage(), so
+/// that printing and destroying a value never exhausts the stack.
 inline constexpr std::uint32_t kMaxValueDepth = 1000;
 
 
@@ -73,11 +74,12 @@ class TScriptValue final {
 
   /// Nesting depth of arrays and objects (0 for every other value).
   std::uint32_t Depth() const;
-  /// Records that child is now held by this array/object; throws
-  /// std::length_error when the nesting would pass kMaxValueDepth.
-  void NoteChild(const TScriptValue& child);
-  /// Sets the recorded depth (a bound taken from a source value).
-  void SetDepth(std::uint32_t depth);
+  /// Records that child is now held by this array/object; false (nothing
+  /// changed) when the nesting would pass kMaxValueDepth.
+  [[nodiscard]] bool NoteChild(const TScriptValue& child);
+  /// Sets the recorded depth (a bound taken from a source value); false
+  /// (nothing changed) above kMaxValueDepth.
+  [[nodiscard]] bool SetDepth(std::uint32_t depth);
   /// True when the container storage is not shared with another value.
   bool IsUnshared() const;
 
@@ -219,8 +221,12 @@ inline TScriptValue MakeNumber(double n) {
   value.number = n;
   return value;
 }
+/// Writes the log line of a refused nesting (see kMaxValueDepth).
+void LogValueTooDeep();
+
 TScriptValue MakeString(std::string text);
 TScriptValue MakeNamedObject(std::string name);
+/// An array of the items; undefined (logged) when they nest too deep.
 TScriptValue MakeArray(ValueList items = {});
 TScriptValue MakeObject();
 
@@ -254,8 +260,13 @@ std::int32_t ToInt32Trunc(double value);
 /// Truncation toward zero to 64 bits; NaN and out-of-range give INT64_MIN.
 std::int64_t ToInt64Trunc(double value);
 
-/// Bytes of stack that nested parsing or script calls may use: half the
-/// stack limit, at most 4 MiB.
-std::size_t ScriptStackBudget();
+/// The lowest stack address that nested parsing, evaluation and script calls
+/// may reach on the calling thread: the lower half of the thread's stack
+/// stays free for the work they call (host calls, printing deep values).
+const char* ScriptStackLimit();
+/// Whether the calling code has passed ScriptStackLimit() (`limit`).
+inline bool StackPast(const char* limit) {
+  return static_cast<const char*>(__builtin_frame_address(0)) < limit;
+}
 
 }  // namespace torvex

@@ -1,6 +1,7 @@
 // Hostile input ends in an error or a neutral value, never in a crash or hang.
 #include <gtest/gtest.h>
 
+#include "platform/debug_output.h"
 #include "runtime/script/script_builtins.h"
 #include "script_test_util.h"
 
@@ -36,15 +37,32 @@ TEST(ScriptHostile, DeepJson) {
   EXPECT_FALSE(too_deep);
 }
 
-TEST(ScriptHostile, DeepValuesAreRefused) {
-  auto run = RunScript("a = []; for (i = 0; i < 100000; i++) a = [a];");
-  EXPECT_FALSE(run.ok);
-  EXPECT_EQ(run.error, "Value nesting too deep");
-  run = RunScript("a = []; for (i = 0; i < 5000; i++) { b = []; b.push(a); a = b; }");
-  EXPECT_EQ(run.error, "Value nesting too deep");
-  run = RunScript("r = 0; a = []; try { for (i = 0; i < 5000; i++) a = {k: a}; } catch (e) { r = e; }");
-  EXPECT_TRUE(run.ok);
-  EXPECT_EQ(run.Var("r"), "\"Value nesting too deep\"");
+TEST(ScriptHostile, DeepValuesGiveUndefined) {
+  DebugCapture log;
+  // a ends 1000 deep; every operation that would nest it once more gives
+  // undefined, logs, and the run goes on.
+  auto run = RunScript(
+      "a = []; o = 0; for (i = 0; i < 5000; i++) { q = [a]; if (typeof q == 'undefined') break;"
+      "  if (i == 998) o = {k: a}; a = q; }"
+      "b = {k: a}; c = []; c.push(1, a); d = [1].concat(o); f = [1].map(v => a);"
+      "g = [2]; g.unshift(a); g.splice(0, 0, a); x = c.length + g.length;"
+      "r = 0; s = 0; try { s = [[a]]; } catch (e) { r = e; } t = [1].concat(a).length;");
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.Var("i"), "999");
+  for (const char* name : {"b", "d", "f"}) EXPECT_EQ(run.Var(name), "undefined") << name;
+  EXPECT_EQ(run.Var("x"), "1");  // c and g unchanged
+  EXPECT_EQ(run.Var("s"), "[undefined]");
+  EXPECT_EQ(run.Var("r"), "0");
+  EXPECT_EQ(run.Var("t"), "2");  // the elements of an array argument fit
+  EXPECT_TRUE(log.Contains("[TScript] Value nesting too deep (limit 1000)"));
+  // Parsed JSON within the limit passes; one level more is refused.
+  std::string json = std::string(999, '[') + std::string(999, ']');
+  EXPECT_EQ(JsonParse(json).Depth(), 999u);
+  run = RunScript("a = JSON.parse('" + std::string(1000, '[') + std::string(1000, ']') +
+                  "'); b = [a]; c = JSON.parse('" + std::string(1001, '[') + std::string(1001, ']') + "');");
+  EXPECT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.Var("b"), "undefined");
+  EXPECT_EQ(run.Var("c"), "undefined");
 }
 
 TEST(ScriptHostile, DeepRecursion) {
