@@ -3,6 +3,7 @@
 #include "runtime/script/script_builtins.h"
 
 #include <cmath>
+#include <vector>
 
 namespace torvex {
 
@@ -14,7 +15,7 @@ void AppendJsonString(std::string_view text, std::string* out) {
   *out += '"';
 }
 
-void AppendJson(const TScriptValue& value, std::string* out) {
+void AppendJsonScalar(const TScriptValue& value, std::string* out) {
   switch (value.tag) {
     case ValueTag::Undefined: *out += "undefined"; break;
     case ValueTag::Null: *out += "null"; break;
@@ -27,32 +28,67 @@ void AppendJson(const TScriptValue& value, std::string* out) {
       }
       break;
     case ValueTag::String: AppendJsonString(value.text(), out); break;
-    case ValueTag::Array: {
-      *out += '[';
-      bool first = true;
-      for (const TScriptValue& item : value.items()) {
-        if (!first) *out += ',';
-        first = false;
-        AppendJson(item, out);
-      }
-      *out += ']';
-      break;
-    }
-    case ValueTag::Object: {
-      *out += '{';
-      bool first = true;
-      for (const auto& [name, member] : value.members()) {
-        if (name.empty() || name[0] == '_') continue;
-        if (!first) *out += ',';
-        first = false;
-        AppendJsonString(name, out);
-        *out += ':';
-        AppendJson(member, out);
-      }
-      *out += '}';
-      break;
-    }
     default: *out += "null"; break;
+  }
+}
+
+// Members whose name is empty or starts with an underscore are not written.
+bool IsWrittenMember(const std::string& name) { return !name.empty() && name[0] != '_'; }
+
+// Arrays and objects are walked with a list of open levels, not by
+// recursion, so that writing a deep value needs little stack.
+void AppendJson(const TScriptValue& root, std::string* out) {
+  struct Level {
+    const TScriptValue* container;
+    std::size_t next_item;
+    ValueMap::const_iterator next_member;
+    bool first;
+  };
+  std::vector<Level> open;
+  const TScriptValue* value = &root;
+  for (;;) {
+    if (value->tag == ValueTag::Array) {
+      *out += '[';
+      open.push_back(Level{value, 0, {}, true});
+    } else if (value->tag == ValueTag::Object) {
+      *out += '{';
+      open.push_back(Level{value, 0, value->members().begin(), true});
+    } else {
+      AppendJsonScalar(*value, out);
+    }
+    value = nullptr;
+    while (!value && !open.empty()) {
+      Level& level = open.back();
+      if (level.container->tag == ValueTag::Array) {
+        const ValueList& items = level.container->items();
+        if (level.next_item == items.size()) {
+          *out += ']';
+          open.pop_back();
+          continue;
+        }
+        value = &items[level.next_item++];
+      } else {
+        const ValueMap& members = level.container->members();
+        while (level.next_member != members.end() && !IsWrittenMember(level.next_member->first)) {
+          ++level.next_member;
+        }
+        if (level.next_member == members.end()) {
+          *out += '}';
+          open.pop_back();
+          continue;
+        }
+        if (!level.first) *out += ',';
+        AppendJsonString(level.next_member->first, out);
+        *out += ':';
+        value = &level.next_member->second;
+        ++level.next_member;
+        level.first = false;
+        continue;
+      }
+      if (!level.first) *out += ',';
+      level.first = false;
+    }
+    if (!value) return;
   }
 }
 

@@ -70,8 +70,31 @@ void LogValueTooDeep() {
 }
 
 void TScriptValue::ReleasePayload() noexcept {
-  if (m_payload->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_payload;
+  if (m_payload->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) DestroyPayload(m_payload);
   m_payload = nullptr;
+}
+
+// Nested arrays and objects are freed level by level from a list, not by
+// recursion, so that freeing a deep value needs little stack.
+void TScriptValue::DestroyPayload(Payload* payload) noexcept {
+  if (payload->items.empty() && payload->members.empty()) {
+    delete payload;
+    return;
+  }
+  std::vector<Payload*> pending{payload};
+  auto take = [&pending](TScriptValue& child) {
+    Payload* held = child.m_payload;
+    if (!held) return;
+    child.m_payload = nullptr;
+    if (held->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.push_back(held);
+  };
+  while (!pending.empty()) {
+    Payload* next = pending.back();
+    pending.pop_back();
+    for (TScriptValue& item : next->items) take(item);
+    for (auto& member : next->members) take(member.second);
+    delete next;
+  }
 }
 
 TScriptValue MakeString(std::string text) {
@@ -263,7 +286,7 @@ std::string EscapeQuotedText(std::string_view text) {
 
 namespace {
 
-void AppendDisplayText(const TScriptValue& value, std::string* out) {
+void AppendScalarDisplayText(const TScriptValue& value, std::string* out) {
   switch (value.tag) {
     case ValueTag::Undefined: *out += "undefined"; break;
     case ValueTag::Null: *out += "null"; break;
@@ -274,31 +297,6 @@ void AppendDisplayText(const TScriptValue& value, std::string* out) {
       *out += EscapeQuotedText(value.text());
       *out += '"';
       break;
-    case ValueTag::Array: {
-      *out += '[';
-      bool first = true;
-      for (const TScriptValue& item : value.items()) {
-        if (!first) *out += ", ";
-        first = false;
-        AppendDisplayText(item, out);
-      }
-      *out += ']';
-      break;
-    }
-    case ValueTag::Object: {
-      *out += '{';
-      bool first = true;
-      for (const auto& [name, member] : value.members()) {
-        if (!first) *out += ", ";
-        first = false;
-        *out += '"';
-        *out += EscapeQuotedText(name);
-        *out += "\":";
-        AppendDisplayText(member, out);
-      }
-      *out += '}';
-      break;
-    }
     case ValueTag::NamedObject: *out += value.text(); break;
     case ValueTag::Function: *out += "function(){}"; break;
     case ValueTag::RegExp:
@@ -308,6 +306,57 @@ void AppendDisplayText(const TScriptValue& value, std::string* out) {
       *out += value.flags();
       break;
     default: *out += "undefined"; break;
+  }
+}
+
+// Arrays and objects are walked with a list of open levels, not by
+// recursion, so that printing a deep value needs little stack.
+void AppendDisplayText(const TScriptValue& root, std::string* out) {
+  struct Level {
+    const TScriptValue* container;
+    std::size_t next_item;
+    ValueMap::const_iterator next_member;
+  };
+  std::vector<Level> open;
+  const TScriptValue* value = &root;
+  for (;;) {
+    if (value->tag == ValueTag::Array) {
+      *out += '[';
+      open.push_back(Level{value, 0, {}});
+    } else if (value->tag == ValueTag::Object) {
+      *out += '{';
+      open.push_back(Level{value, 0, value->members().begin()});
+    } else {
+      AppendScalarDisplayText(*value, out);
+    }
+    value = nullptr;
+    while (!value && !open.empty()) {
+      Level& level = open.back();
+      if (level.container->tag == ValueTag::Array) {
+        const ValueList& items = level.container->items();
+        if (level.next_item == items.size()) {
+          *out += ']';
+          open.pop_back();
+          continue;
+        }
+        if (level.next_item > 0) *out += ", ";
+        value = &items[level.next_item++];
+      } else {
+        const ValueMap& members = level.container->members();
+        if (level.next_member == members.end()) {
+          *out += '}';
+          open.pop_back();
+          continue;
+        }
+        if (level.next_member != members.begin()) *out += ", ";
+        *out += '"';
+        *out += EscapeQuotedText(level.next_member->first);
+        *out += "\":";
+        value = &level.next_member->second;
+        ++level.next_member;
+      }
+    }
+    if (!value) return;
   }
 }
 

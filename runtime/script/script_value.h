@@ -89,6 +89,7 @@ class TScriptValue final {
   Payload& Unshare();
   void Release() noexcept;
   void ReleasePayload() noexcept;
+  static void DestroyPayload(Payload* payload) noexcept;
 };
 
 // Container storage of a value: one block, shared by copies and copied before
