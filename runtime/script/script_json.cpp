@@ -35,63 +35,6 @@ void AppendJsonScalar(const TScriptValue& value, std::string* out) {
 // Members whose name is empty or starts with an underscore are not written.
 bool IsWrittenMember(const std::string& name) { return !name.empty() && name[0] != '_'; }
 
-// Arrays and objects are walked with a list of open levels, not by
-// recursion, so that writing a deep value needs little stack.
-void AppendJson(const TScriptValue& root, std::string* out) {
-  struct Level {
-    const TScriptValue* container;
-    std::size_t next_item;
-    ValueMap::const_iterator next_member;
-    bool first;
-  };
-  std::vector<Level> open;
-  const TScriptValue* value = &root;
-  for (;;) {
-    if (value->tag == ValueTag::Array) {
-      *out += '[';
-      open.push_back(Level{value, 0, {}, true});
-    } else if (value->tag == ValueTag::Object) {
-      *out += '{';
-      open.push_back(Level{value, 0, value->members().begin(), true});
-    } else {
-      AppendJsonScalar(*value, out);
-    }
-    value = nullptr;
-    while (!value && !open.empty()) {
-      Level& level = open.back();
-      if (level.container->tag == ValueTag::Array) {
-        const ValueList& items = level.container->items();
-        if (level.next_item == items.size()) {
-          *out += ']';
-          open.pop_back();
-          continue;
-        }
-        value = &items[level.next_item++];
-      } else {
-        const ValueMap& members = level.container->members();
-        while (level.next_member != members.end() && !IsWrittenMember(level.next_member->first)) {
-          ++level.next_member;
-        }
-        if (level.next_member == members.end()) {
-          *out += '}';
-          open.pop_back();
-          continue;
-        }
-        if (!level.first) *out += ',';
-        AppendJsonString(level.next_member->first, out);
-        *out += ':';
-        value = &level.next_member->second;
-        ++level.next_member;
-        level.first = false;
-        continue;
-      }
-      if (!level.first) *out += ',';
-      level.first = false;
-    }
-    if (!value) return;
-  }
-}
-
 class JsonReader final {
  public:
   explicit JsonReader(std::string_view text) : m_text(text) {}
@@ -251,7 +194,7 @@ class JsonReader final {
 
 std::string JsonStringify(const TScriptValue& value) {
   std::string out;
-  AppendJson(value, &out);
+  AppendValueText(value, ",", AppendJsonScalar, IsWrittenMember, &out);
   return out;
 }
 

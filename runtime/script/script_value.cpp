@@ -309,25 +309,27 @@ void AppendScalarDisplayText(const TScriptValue& value, std::string* out) {
   }
 }
 
-// Arrays and objects are walked with a list of open levels, not by
-// recursion, so that printing a deep value needs little stack.
-void AppendDisplayText(const TScriptValue& root, std::string* out) {
+}  // namespace
+
+void AppendValueText(const TScriptValue& root, std::string_view separator, ScalarTextWriter scalar,
+                     bool (*keep_member)(const std::string& name), std::string* out) {
   struct Level {
     const TScriptValue* container;
     std::size_t next_item;
     ValueMap::const_iterator next_member;
+    bool first;
   };
   std::vector<Level> open;
   const TScriptValue* value = &root;
   for (;;) {
     if (value->tag == ValueTag::Array) {
       *out += '[';
-      open.push_back(Level{value, 0, {}});
+      open.push_back(Level{value, 0, {}, true});
     } else if (value->tag == ValueTag::Object) {
       *out += '{';
-      open.push_back(Level{value, 0, value->members().begin()});
+      open.push_back(Level{value, 0, value->members().begin(), true});
     } else {
-      AppendScalarDisplayText(*value, out);
+      scalar(*value, out);
     }
     value = nullptr;
     while (!value && !open.empty()) {
@@ -339,32 +341,34 @@ void AppendDisplayText(const TScriptValue& root, std::string* out) {
           open.pop_back();
           continue;
         }
-        if (level.next_item > 0) *out += ", ";
+        if (!level.first) *out += separator;
         value = &items[level.next_item++];
       } else {
         const ValueMap& members = level.container->members();
+        while (keep_member && level.next_member != members.end() && !keep_member(level.next_member->first)) {
+          ++level.next_member;
+        }
         if (level.next_member == members.end()) {
           *out += '}';
           open.pop_back();
           continue;
         }
-        if (level.next_member != members.begin()) *out += ", ";
+        if (!level.first) *out += separator;
         *out += '"';
         *out += EscapeQuotedText(level.next_member->first);
         *out += "\":";
         value = &level.next_member->second;
         ++level.next_member;
       }
+      level.first = false;
     }
     if (!value) return;
   }
 }
 
-}  // namespace
-
 std::string ValueToDisplayText(const TScriptValue& value) {
   std::string out;
-  AppendDisplayText(value, &out);
+  AppendValueText(value, ", ", AppendScalarDisplayText, nullptr, &out);
   return out;
 }
 

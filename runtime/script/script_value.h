@@ -239,6 +239,14 @@ double ValueToNumber(const TScriptValue& value);
 std::string NumberToText(double value);
 /// Text of any value for host-call arguments and messages.
 std::string ValueToDisplayText(const TScriptValue& value);
+/// Writes the text of a value that is no array or object.
+using ScalarTextWriter = void (*)(const TScriptValue& value, std::string* out);
+/// Appends the text of a value, walking arrays and objects without recursion:
+/// [elements] and {"name":member, ...} joined by `separator`, every other
+/// value through `scalar`; members whose name `keep_member` (when given)
+/// refuses are left out.
+void AppendValueText(const TScriptValue& value, std::string_view separator, ScalarTextWriter scalar,
+                     bool (*keep_member)(const std::string& name), std::string* out);
 /// Text appended by string concatenation (empty for non-scalars).
 std::string ValueToConcatText(const TScriptValue& value);
 /// Escapes tab, LF, CR, double quote and backslash with a backslash.
