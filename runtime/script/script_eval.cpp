@@ -485,13 +485,15 @@ TScriptValue ScriptInterpreter::EvaluateArrayLit(const ScriptExpr& node, std::st
   TScriptValue array = MakeArray();
   ValueList items;
   items.reserve(node.list.size());
+  bool too_deep = false;  // every element is still evaluated
   for (const ExprPtr& element : node.list) {
     TScriptValue value = Evaluate(element, output);
-    if (!array.NoteChild(value)) {
-      LogValueTooDeep();
-      return TScriptValue();
-    }
-    items.push_back(std::move(value));
+    too_deep = too_deep || !array.NoteChild(value);
+    if (!too_deep) items.push_back(std::move(value));
+  }
+  if (too_deep) {
+    LogValueTooDeep();
+    return TScriptValue();
   }
   array.MutableItems() = std::move(items);
   return array;
@@ -500,13 +502,15 @@ TScriptValue ScriptInterpreter::EvaluateArrayLit(const ScriptExpr& node, std::st
 TScriptValue ScriptInterpreter::EvaluateObjectLit(const ScriptExpr& node, std::string& output) {
   CheckStack();
   TScriptValue object = MakeObject();
+  bool too_deep = false;  // every member is still evaluated
   for (const auto& [key, expr] : node.props) {
     TScriptValue value = Evaluate(expr, output);
-    if (!object.NoteChild(value)) {
-      LogValueTooDeep();
-      return TScriptValue();
-    }
-    object.MutableMembers()[key] = std::move(value);
+    too_deep = too_deep || !object.NoteChild(value);
+    if (!too_deep) object.MutableMembers()[key] = std::move(value);
+  }
+  if (too_deep) {
+    LogValueTooDeep();
+    return TScriptValue();
   }
   return object;
 }

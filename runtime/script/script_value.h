@@ -38,8 +38,7 @@ using ValueList = std::vector<TScriptValue>;
 using ValueMap = std::map<std::string, TScriptValue>;
 
 /// Arrays and objects nested deeper than this are refused: the operation that
-/// would make one gives its neutral result and logs ValueTooDeepMessage(), so
-/// that printing and destroying a value never exhausts the stack.
+/// would make one gives undefined and logs a line (LogValueTooDeep).
 inline constexpr std::uint32_t kMaxValueDepth = 1000;
 
 

@@ -52,7 +52,8 @@ TEST(ScriptHostile, DeepValuesGiveUndefined) {
       "  if (i == 998) o = {k: a}; a = q; }"
       "b = {k: a}; c = []; c.push(1, a); d = [1].concat(o); f = [1].map(v => a);"
       "g = [2]; g.unshift(a); g.splice(0, 0, a); x = c.length + g.length;"
-      "r = 0; s = 0; try { s = [[a]]; } catch (e) { r = e; } t = [1].concat(a).length;");
+      "r = 0; s = 0; try { s = [[a]]; } catch (e) { r = e; } t = [1].concat(a).length;"
+      "y = 0; z = [a, y++]; e = {k: a, m: y++};");
   ASSERT_TRUE(run.ok) << run.error;
   EXPECT_EQ(run.Var("i"), "999");
   for (const char* name : {"b", "d", "f"}) EXPECT_EQ(run.Var(name), "undefined") << name;
@@ -60,6 +61,9 @@ TEST(ScriptHostile, DeepValuesGiveUndefined) {
   EXPECT_EQ(run.Var("s"), "[undefined]");
   EXPECT_EQ(run.Var("r"), "0");
   EXPECT_EQ(run.Var("t"), "2");  // the elements of an array argument fit
+  EXPECT_EQ(run.Var("z"), "undefined");
+  EXPECT_EQ(run.Var("e"), "undefined");
+  EXPECT_EQ(run.Var("y"), "2");  // the other elements were still evaluated
   EXPECT_TRUE(log.Contains("[TScript] Value nesting too deep (limit 1000)"));
   // Parsed JSON within the limit passes; one level more is refused.
   std::string json = std::string(999, '[') + std::string(999, ']');
