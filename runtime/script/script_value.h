@@ -272,9 +272,19 @@ std::int64_t ToInt64Trunc(double value);
 /// may reach on the calling thread: the lower half of the thread's stack
 /// stays free for the work they call (host calls, printing deep values).
 const char* ScriptStackLimit();
-/// Whether the calling code has passed ScriptStackLimit() (`limit`).
+/// Whether the calling code has passed ScriptStackLimit() (`limit`). The
+/// stack pointer is read directly where possible: taking the frame address
+/// would give every caller a frame pointer.
 inline bool StackPast(const char* limit) {
-  return static_cast<const char*>(__builtin_frame_address(0)) < limit;
+  const char* here;
+#if defined(__x86_64__)
+  asm("mov %%rsp, %0" : "=r"(here));
+#elif defined(__aarch64__)
+  asm("mov %0, sp" : "=r"(here));
+#else
+  here = static_cast<const char*>(__builtin_frame_address(0));
+#endif
+  return here < limit;
 }
 
 }  // namespace torvex
