@@ -37,11 +37,26 @@ bool CallElementCallback(ScriptInterpreter& interpreter, const TScriptValue& cal
   return interpreter.CallCallback(callback, args, output, result);
 }
 
+// Undefined (logged) when the depth passes the value limit.
 TScriptValue ArrayOfDepth(ValueList items, std::uint32_t depth) {
   TScriptValue array = MakeArray();
-  array.SetDepth(std::max<std::uint32_t>(depth, 1));
+  if (!array.SetDepth(std::max<std::uint32_t>(depth, 1))) {
+    LogValueTooDeep();
+    return TScriptValue();
+  }
   if (!items.empty()) array.MutableItems() = std::move(items);
   return array;
+}
+
+// Whether an array may take args[first..] as elements; logs when not.
+bool CanHold(const ValueList& args, std::size_t first) {
+  for (std::size_t i = first; i < args.size(); ++i) {
+    if (args[i].Depth() + 1 > kMaxValueDepth) {
+      LogValueTooDeep();
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -96,7 +111,8 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
   TScriptValue* array = interpreter.VariableRef(name);
   if (!array || array->tag != ValueTag::Array) return TScriptValue();
   if (method == "push") {
-    for (const TScriptValue& arg : args) array->NoteChild(arg);
+    if (!CanHold(args, 0)) return TScriptValue();
+    for (const TScriptValue& arg : args) static_cast<void>(array->NoteChild(arg));
     ValueList& items = array->MutableItems();
     if (args.size() == 1) {
       items.push_back(args[0]);
@@ -119,7 +135,8 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
     return removed;
   }
   if (method == "unshift") {
-    for (const TScriptValue& arg : args) array->NoteChild(arg);
+    if (!CanHold(args, 0)) return TScriptValue();
+    for (const TScriptValue& arg : args) static_cast<void>(array->NoteChild(arg));
     ValueList& items = array->MutableItems();
     items.insert(items.begin(), args.begin(), args.end());
     return MakeNumber(static_cast<double>(items.size()));
@@ -132,7 +149,8 @@ TScriptValue MutateArrayVariable(ScriptInterpreter& interpreter, NameId name, co
     if (start > n) start = n;
     if (count < 0) count = 0;
     if (start + count > n) count = n - start;
-    for (std::size_t i = 2; i < args.size(); ++i) array->NoteChild(args[i]);
+    if (!CanHold(args, 2)) return TScriptValue();
+    for (std::size_t i = 2; i < args.size(); ++i) static_cast<void>(array->NoteChild(args[i]));
     const std::uint32_t depth = array->Depth();
     ValueList& items = array->MutableItems();
     const auto first = items.begin() + start;
@@ -215,12 +233,20 @@ TScriptValue ArrayCall(ScriptInterpreter& interpreter, const TScriptValue& array
   if (method == "concat") {
     TScriptValue result = ArrayOfDepth(items, array.Depth());
     for (const TScriptValue& arg : args) {
+      bool held = true;
       if (arg.tag == ValueTag::Array) {
-        for (const TScriptValue& item : arg.items()) result.NoteChild(item);
+        for (const TScriptValue& item : arg.items()) held = held && result.NoteChild(item);
+      } else {
+        held = result.NoteChild(arg);
+      }
+      if (!held) {
+        LogValueTooDeep();
+        return TScriptValue();
+      }
+      if (arg.tag == ValueTag::Array) {
         ValueList& out = result.MutableItems();
         out.insert(out.end(), arg.items().begin(), arg.items().end());
       } else {
-        result.NoteChild(arg);
         result.MutableItems().push_back(arg);
       }
     }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace torvex {
 
@@ -75,6 +76,85 @@ ScriptOp ScriptOpFromText(std::string_view t, bool unary) {
     if (text == t) return op;
   }
   return ScriptOp::None;
+}
+
+namespace {
+
+// Takes the children of dropped nodes into lists and lets each node go once
+// it has none, so that freeing a tree needs no recursion. A child still held
+// elsewhere only loses one owner.
+class TreeReaper final {
+ public:
+  void TakeChildren(ScriptExpr& node) {
+    Take(node.left);
+    Take(node.right);
+    for (ExprPtr& item : node.list) Take(item);
+    node.list.clear();
+    for (auto& prop : node.props) Take(prop.second);
+    node.props.clear();
+  }
+
+  void TakeChildren(ScriptStmt& node) {
+    TakeList(node.body);
+    Take(node.expr);
+    Take(node.init);
+    Take(node.update);
+    Take(node.initializer);
+    Take(node.stmt);
+    Take(node.alt);
+    Take(node.finallyStmt);
+    for (ScriptMethod& method : node.methods) TakeList(method.body);
+    node.methods.clear();
+    for (ScriptCase& clause : node.cases) {
+      Take(clause.test);
+      TakeList(clause.body);
+    }
+    node.cases.clear();
+  }
+
+  void Run() {
+    while (!m_exprs.empty() || !m_stmts.empty()) {
+      if (!m_exprs.empty()) {
+        const ExprPtr node = std::move(m_exprs.back());
+        m_exprs.pop_back();
+        if (node.use_count() == 1) TakeChildren(*node);
+      } else {
+        const StmtPtr node = std::move(m_stmts.back());
+        m_stmts.pop_back();
+        if (node.use_count() == 1) TakeChildren(*node);
+      }
+    }
+  }
+
+ private:
+  void Take(ExprPtr& child) {
+    if (child) m_exprs.push_back(std::move(child));
+  }
+  void Take(StmtPtr& child) {
+    if (child) m_stmts.push_back(std::move(child));
+  }
+  void TakeList(StmtList& list) {
+    for (StmtPtr& child : list) Take(child);
+    list.clear();
+  }
+
+  std::vector<ExprPtr> m_exprs;
+  std::vector<StmtPtr> m_stmts;
+};
+
+}  // namespace
+
+ScriptExpr::~ScriptExpr() {
+  if (!left && !right && list.empty() && props.empty()) return;
+  TreeReaper reaper;
+  reaper.TakeChildren(*this);
+  reaper.Run();
+}
+
+ScriptStmt::~ScriptStmt() {
+  TreeReaper reaper;
+  reaper.TakeChildren(*this);
+  reaper.Run();
 }
 
 ExprPtr MakeExprNode() { return std::make_shared<ScriptExpr>(); }

@@ -67,7 +67,14 @@ const std::string& NameText(NameId id);
 struct ScriptExpr;
 using ExprPtr = std::shared_ptr<ScriptExpr>;
 
+// Both node types free their children without recursion, so that a long
+// chain (`a + a + ...`, `f()()...`) cannot exhaust the stack when dropped.
 struct ScriptExpr {
+  ScriptExpr() = default;
+  ScriptExpr(const ScriptExpr&) = delete;
+  ScriptExpr& operator=(const ScriptExpr&) = delete;
+  ~ScriptExpr();
+
   ExprKind kind = ExprKind::Ident;
   std::int64_t line = 1;
   std::string text;
@@ -97,6 +104,11 @@ struct ScriptCase {
 };
 
 struct ScriptStmt {
+  ScriptStmt() = default;
+  ScriptStmt(const ScriptStmt&) = delete;
+  ScriptStmt& operator=(const ScriptStmt&) = delete;
+  ~ScriptStmt();
+
   StmtKind kind = StmtKind::ExprStmt;
   std::int64_t line = 1;
   std::string name;

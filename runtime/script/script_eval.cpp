@@ -395,6 +395,7 @@ TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& ou
       return EvaluateBinary(*node, output);
     }
     case ExprKind::Cond:
+      CheckStack();
       if (EvaluateTruth(node->left, output)) return Evaluate(node->right, output);
       return node->list.empty() ? TScriptValue() : Evaluate(node->list[0], output);
     case ExprKind::New:
@@ -466,40 +467,56 @@ bool ScriptInterpreter::EvaluateTruth(const ExprPtr& pointer, std::string& outpu
       }
     } else if (op == ScriptOp::And) {
       // `a && b` gives a when a is false, else b: true when both are.
+      CheckStack();
       return EvaluateTruth(node->left, output) && EvaluateTruth(node->right, output);
     } else if (op == ScriptOp::Or) {
+      CheckStack();
       return EvaluateTruth(node->left, output) || EvaluateTruth(node->right, output);
     }
   } else if (node && node->kind == ExprKind::Unary && node->op == ScriptOp::Not) {
+    CheckStack();
     return !EvaluateTruth(node->left, output);
   }
   return IsTruthy(Evaluate(pointer, output));
 }
 
 TScriptValue ScriptInterpreter::EvaluateArrayLit(const ScriptExpr& node, std::string& output) {
+  CheckStack();
   TScriptValue array = MakeArray();
   ValueList items;
   items.reserve(node.list.size());
+  bool too_deep = false;  // every element is still evaluated
   for (const ExprPtr& element : node.list) {
     TScriptValue value = Evaluate(element, output);
-    array.NoteChild(value);
-    items.push_back(std::move(value));
+    too_deep = too_deep || !array.NoteChild(value);
+    if (!too_deep) items.push_back(std::move(value));
+  }
+  if (too_deep) {
+    LogValueTooDeep();
+    return TScriptValue();
   }
   array.MutableItems() = std::move(items);
   return array;
 }
 
 TScriptValue ScriptInterpreter::EvaluateObjectLit(const ScriptExpr& node, std::string& output) {
+  CheckStack();
   TScriptValue object = MakeObject();
+  bool too_deep = false;  // every member is still evaluated
   for (const auto& [key, expr] : node.props) {
     TScriptValue value = Evaluate(expr, output);
-    object.NoteChild(value);
-    object.MutableMembers()[key] = std::move(value);
+    too_deep = too_deep || !object.NoteChild(value);
+    if (!too_deep) object.MutableMembers()[key] = std::move(value);
+  }
+  if (too_deep) {
+    LogValueTooDeep();
+    return TScriptValue();
   }
   return object;
 }
 
 TScriptValue ScriptInterpreter::EvaluateNew(const ScriptExpr& node, std::string& output) {
+  CheckStack();
   const ExprPtr& call = node.left;
   if (!call || call->kind != ExprKind::Call || !call->left || call->left->kind != ExprKind::Ident) {
     return TScriptValue();
@@ -544,6 +561,7 @@ bool ScriptInterpreter::ReadPathInPlace(const ScriptExpr& node, TScriptValue* ou
 }
 
 TScriptValue ScriptInterpreter::EvaluateMember(const ScriptExpr& node, std::string& output) {
+  CheckStack();
   TScriptValue result;
   if (ReadPathInPlace(node, &result, output)) return result;
   const TScriptValue object = Evaluate(node.left, output);
@@ -553,6 +571,7 @@ TScriptValue ScriptInterpreter::EvaluateMember(const ScriptExpr& node, std::stri
 }
 
 TScriptValue ScriptInterpreter::EvaluateIndex(const ScriptExpr& node, std::string& output) {
+  CheckStack();
   TScriptValue result;
   if (ReadPathInPlace(node, &result, output)) return result;
   const TScriptValue object = Evaluate(node.left, output);
@@ -562,6 +581,7 @@ TScriptValue ScriptInterpreter::EvaluateIndex(const ScriptExpr& node, std::strin
 }
 
 TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string& output) {
+  CheckStack();
   const ExprPtr& callee = node.left;
   if (!callee) return TScriptValue();
   if (callee->kind == ExprKind::Member) {
@@ -632,6 +652,7 @@ TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string
 TScriptValue ScriptInterpreter::EvaluateAssign(const ScriptExpr& node, std::string& output,
                                                bool want_result) {
   if (!node.left || node.left->kind != ExprKind::Ident) return TScriptValue();
+  CheckStack();
   const NameId name = node.left->nameId;
   if (node.appendInPlace && scopes.InnermostHolds(name)) {
     const TScriptValue* current = scopes.Find(name);
@@ -672,6 +693,7 @@ TScriptValue ScriptInterpreter::EvaluateAssign(const ScriptExpr& node, std::stri
 }
 
 TScriptValue ScriptInterpreter::EvaluateUnary(const ScriptExpr& node, std::string& output) {
+  CheckStack();
   switch (node.op) {
     case ScriptOp::Typeof:
       return TypeofText(Evaluate(node.left, output));
@@ -732,6 +754,7 @@ void ScriptInterpreter::EvaluateForEffect(const ExprPtr& pointer, std::string& o
 }
 
 TScriptValue ScriptInterpreter::EvaluateBinary(const ScriptExpr& node, std::string& output) {
+  CheckStack();
   TScriptValue left = Evaluate(node.left, output);
   switch (node.op) {
     case ScriptOp::Nullish:

@@ -29,22 +29,17 @@ ScriptArg ArgFromValue(const TScriptValue& value) {
 
 }  // namespace
 
+void ThrowNestingTooDeep() {
+  throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");
+}
+
 // Counts script call nesting and watches the stack, so that runaway recursion
 // ends in a standard exception instead of a crash.
 class CallDepthGuard final {
  public:
   explicit CallDepthGuard(ScriptInterpreter* interpreter) : m_interpreter(interpreter) {
-    char probe = 0;
-    const char* here = &probe;
-    if (m_interpreter->m_call_depth == 0) {
-      m_interpreter->m_stack_base = here;
-      m_interpreter->m_stack_budget = ScriptStackBudget();
-    }
-    const char* base = m_interpreter->m_stack_base;
-    if (m_interpreter->m_call_depth >= kMaxCallDepth ||
-        (base > here && static_cast<std::size_t>(base - here) > m_interpreter->m_stack_budget)) {
-      Fail();
-    }
+    if (m_interpreter->m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+    m_interpreter->CheckStack();
     ++m_interpreter->m_call_depth;
   }
   ~CallDepthGuard() { --m_interpreter->m_call_depth; }
@@ -52,17 +47,14 @@ class CallDepthGuard final {
   CallDepthGuard& operator=(const CallDepthGuard&) = delete;
 
  private:
-  [[noreturn]] static void Fail() {
-    throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");
-  }
-
   ScriptInterpreter* m_interpreter;
 };
 
-ScriptInterpreter::ScriptInterpreter() = default;
+ScriptInterpreter::ScriptInterpreter() : m_stack_limit(ScriptStackLimit()) {}
 ScriptInterpreter::~ScriptInterpreter() = default;
 
 void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& output) {
+  m_stack_limit = ScriptStackLimit();
   for (const StmtPtr& statement : statements) {
     if (IsQuitRequested()) return;
     const Completion completion = Execute(statement, output);
@@ -73,6 +65,7 @@ void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& o
 Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& output) {
   const ScriptStmt* node = pointer.get();
   if (!node) return Completion();
+  CheckStack();
   switch (node->kind) {
     case StmtKind::ExprStmt:
       EvaluateForEffect(node->expr, output);

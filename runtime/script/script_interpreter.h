@@ -19,8 +19,12 @@
 namespace torvex {
 
 /// Script calls nested deeper than this raise a standard exception
-/// ("Call nesting too deep"); a stack budget applies as well.
+/// ("Call nesting too deep"); so do calls, statements and expressions that
+/// pass the stack that ScriptStackLimit allows.
 inline constexpr int kMaxCallDepth = 1000;
+
+/// Throws the nesting error above (a std::runtime_error).
+[[noreturn]] void ThrowNestingTooDeep();
 
 struct ScriptFunction {
   std::vector<std::string> params;
@@ -98,7 +102,8 @@ class ScopeStack final {
 
  private:
   struct Binding {
-    Binding(std::size_t d, TScriptValue&& v) : depth(d), value(std::move(v)) {}
+    Binding(std::size_t binding_depth, TScriptValue&& binding_value)
+        : depth(binding_depth), value(std::move(binding_value)) {}
     std::size_t depth;
     TScriptValue value;
   };
@@ -201,6 +206,11 @@ class ScriptInterpreter final {
   bool IsQuitRequested() const { return quitRequested && quitRequested(); }
 
  private:
+  /// Refuses nesting further down the stack (long operator, call, member or
+  /// index chains recurse once per link).
+  void CheckStack() const {
+    if (StackPast(m_stack_limit)) ThrowNestingTooDeep();
+  }
   friend class CallDepthGuard;
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
@@ -256,8 +266,7 @@ class ScriptInterpreter final {
   std::unordered_map<NameId, std::shared_ptr<const ScriptClass>> m_classes;
   std::vector<ValueList> m_spare_arg_lists;
   int m_call_depth = 0;
-  const char* m_stack_base = nullptr;
-  std::size_t m_stack_budget = 0;
+  const char* m_stack_limit = nullptr;  // ScriptStackLimit of the running thread
 };
 
 }  // namespace torvex

@@ -3,6 +3,7 @@
 #include "runtime/script/script_builtins.h"
 
 #include <cmath>
+#include <vector>
 
 namespace torvex {
 
@@ -14,7 +15,7 @@ void AppendJsonString(std::string_view text, std::string* out) {
   *out += '"';
 }
 
-void AppendJson(const TScriptValue& value, std::string* out) {
+void AppendJsonScalar(const TScriptValue& value, std::string* out) {
   switch (value.tag) {
     case ValueTag::Undefined: *out += "undefined"; break;
     case ValueTag::Null: *out += "null"; break;
@@ -27,34 +28,12 @@ void AppendJson(const TScriptValue& value, std::string* out) {
       }
       break;
     case ValueTag::String: AppendJsonString(value.text(), out); break;
-    case ValueTag::Array: {
-      *out += '[';
-      bool first = true;
-      for (const TScriptValue& item : value.items()) {
-        if (!first) *out += ',';
-        first = false;
-        AppendJson(item, out);
-      }
-      *out += ']';
-      break;
-    }
-    case ValueTag::Object: {
-      *out += '{';
-      bool first = true;
-      for (const auto& [name, member] : value.members()) {
-        if (name.empty() || name[0] == '_') continue;
-        if (!first) *out += ',';
-        first = false;
-        AppendJsonString(name, out);
-        *out += ':';
-        AppendJson(member, out);
-      }
-      *out += '}';
-      break;
-    }
     default: *out += "null"; break;
   }
 }
+
+// Members whose name is empty or starts with an underscore are not written.
+bool IsWrittenMember(const std::string& name) { return !name.empty() && name[0] != '_'; }
 
 class JsonReader final {
  public:
@@ -156,8 +135,10 @@ class JsonReader final {
     }
     for (;;) {
       TScriptValue item = ParseValue(depth);
-      if (too_deep) return TScriptValue();
-      array.NoteChild(item);
+      if (too_deep || !array.NoteChild(item)) {
+        too_deep = true;
+        return TScriptValue();
+      }
       items.push_back(std::move(item));
       SkipSpace();
       if (m_pos < m_text.size() && m_text[m_pos] == ',') {
@@ -186,8 +167,10 @@ class JsonReader final {
       SkipSpace();
       if (m_pos < m_text.size() && m_text[m_pos] == ':') ++m_pos;
       TScriptValue value = ParseValue(depth);
-      if (too_deep) return TScriptValue();
-      object.NoteChild(value);
+      if (too_deep || !object.NoteChild(value)) {
+        too_deep = true;
+        return TScriptValue();
+      }
       ValueMap& members = object.MutableMembers();
       // Names written in order land at the end of the map.
       members.insert_or_assign(members.end(), std::move(name), std::move(value));
@@ -211,7 +194,7 @@ class JsonReader final {
 
 std::string JsonStringify(const TScriptValue& value) {
   std::string out;
-  AppendJson(value, &out);
+  AppendValueText(value, ",", AppendJsonScalar, IsWrittenMember, &out);
   return out;
 }
 

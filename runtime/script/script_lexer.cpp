@@ -300,7 +300,7 @@ void ScriptLexer::ReadOperator(ScriptToken* token) {
   const std::string_view rest(m_source.data() + m_position, m_source.size() - m_position);
   if (rest.size() >= 3) {
     for (std::string_view op : kOperators3) {
-      if (rest.substr(0, 3) == op) {
+      if (rest[0] == op[0] && rest.substr(0, 3) == op) {
         token->text = op;
         m_position += 3;
         return;
@@ -309,7 +309,7 @@ void ScriptLexer::ReadOperator(ScriptToken* token) {
   }
   if (rest.size() >= 2) {
     for (std::string_view op : kOperators2) {
-      if (rest.substr(0, 2) == op) {
+      if (rest[0] == op[0] && rest[1] == op[1]) {
         token->text = op;
         m_position += 2;
         return;

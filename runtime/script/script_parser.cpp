@@ -2,19 +2,28 @@
 // with the line of the token at which it stopped.
 #include "runtime/script/script_parser.h"
 
+#include <string_view>
 #include <utility>
 
 namespace torvex {
 
 namespace {
 
-// Two-operand levels from `??` down to `* / %`, lowest first.
-const std::vector<std::vector<std::string>>& BinaryLevels() {
-  static const std::vector<std::vector<std::string>> levels = {
-      {"??"}, {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<", ">", "<=", ">="},
-      {"<<", ">>", ">>>"}, {"+", "-"}, {"*", "/", "%"},
+// Two-operand levels from `??` (0) down to `* / %` (10).
+constexpr int kBinaryLevelCount = 11;
+
+// The level of a two-operand operator text; -1 for any other text.
+int BinaryLevelOf(std::string_view text) {
+  static constexpr std::pair<std::string_view, int> kLevels[] = {
+      {"??", 0}, {"||", 1}, {"&&", 2}, {"|", 3},   {"^", 4},   {"&", 5},  {"==", 6},
+      {"!=", 6}, {"<", 7},  {">", 7},  {"<=", 7},  {">=", 7},  {"<<", 8}, {">>", 8},
+      {">>>", 8}, {"+", 9}, {"-", 9},  {"*", 10},  {"/", 10},  {"%", 10},
   };
-  return levels;
+  if (text.empty()) return -1;
+  for (const auto& [op, level] : kLevels) {
+    if (op[0] == text[0] && op == text) return level;
+  }
+  return -1;
 }
 
 constexpr const char* kCompoundOperators[] = {"+=", "-=", "*=", "/=", "%=", "&=",
@@ -74,10 +83,7 @@ void MarkAppendInPlace(const ExprPtr& assign) {
 class ScriptParser::DepthGuard {
  public:
   explicit DepthGuard(ScriptParser* parser) : m_parser(parser) {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    const char* base = m_parser->m_stack_base;
-    const bool deep_stack = base > here && static_cast<std::size_t>(base - here) > ScriptStackBudget();
-    if (++m_parser->m_depth > kMaxParseDepth || deep_stack) {
+    if (++m_parser->m_depth > kMaxParseDepth || StackPast(m_parser->m_stack_limit)) {
       --m_parser->m_depth;
       m_parser->Fail("Nesting too deep");
     }
@@ -91,15 +97,15 @@ class ScriptParser::DepthGuard {
 };
 
 ScriptParser::ScriptParser(const std::string& text, int start_depth)
-    : m_lexer(text), m_depth(start_depth) {
-  m_stack_base = static_cast<const char*>(__builtin_frame_address(0));
+    : m_lexer(text), m_depth(start_depth), m_stack_limit(ScriptStackLimit()) {
   m_current = m_lexer.NextToken();
 }
 
 void ScriptParser::Advance() { m_current = m_lexer.NextToken(); }
 
 bool ScriptParser::IsOperator(const char* text) const {
-  return m_current.kind == TokenKind::Operator && m_current.text == text;
+  // Operator texts are never empty; the first byte rejects most quickly.
+  return m_current.kind == TokenKind::Operator && m_current.text[0] == text[0] && m_current.text == text;
 }
 
 bool ScriptParser::MatchOperator(const char* text) {
@@ -194,19 +200,10 @@ ExprPtr ScriptParser::ParseConditional() {
 
 // level := next (op next)*, left-associative
 ExprPtr ScriptParser::ParseBinaryLevel(int level) {
-  const auto& levels = BinaryLevels();
-  if (level >= static_cast<int>(levels.size())) return ParseExponent();
+  if (level >= kBinaryLevelCount) return ParseExponent();
   ExprPtr left = ParseBinaryLevel(level + 1);
   for (;;) {
-    if (m_current.kind != TokenKind::Operator) return left;
-    bool found = false;
-    for (const std::string& op : levels[level]) {
-      if (m_current.text == op) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return left;
+    if (m_current.kind != TokenKind::Operator || BinaryLevelOf(m_current.text) != level) return left;
     ExprPtr node = MakeExprNode();
     node->kind = ExprKind::BinOp;
     node->text = m_current.text;

@@ -12,8 +12,8 @@
 
 namespace torvex {
 
-/// Nesting of statements and expressions beyond this is a parse error
-/// ("Nesting too deep"), so that hostile text cannot exhaust the stack.
+/// Nesting of statements and expressions beyond this, or beyond the stack
+/// that ScriptStackLimit allows, is a parse error ("Nesting too deep").
 inline constexpr int kMaxParseDepth = 1000;
 
 /// The parse error: "[Line n] Parse error: message".
@@ -64,7 +64,7 @@ class ScriptParser final {
   ScriptToken m_current;
   std::int64_t m_last_line = 1;
   int m_depth = 0;
-  const char* m_stack_base = nullptr;
+  const char* m_stack_limit = nullptr;
 };
 
 /// Parses a whole text into a shared statement list; false with the error.

@@ -1,12 +1,14 @@
-// Regular expressions: compiled afresh at every use with the ECMAScript
-// grammar of Boost.Regex (matching bytes of the UTF-8 text, ASCII case
-// folding). Compile and match failures give neutral results.
+// Regular expressions: compiled afresh at every use. Patterns follow the
+// standard library's ECMAScript grammar and are rewritten for Boost.Regex,
+// which matches the bytes of the UTF-8 text with ASCII case folding. Compile
+// and match failures give neutral results.
 #include <locale>
 #include <optional>
 
 #include <boost/regex.hpp>
 
 #include "runtime/script/script_builtins.h"
+#include "runtime/script/script_regexp_pattern.h"
 
 namespace torvex {
 
@@ -16,26 +18,27 @@ using Match = boost::match_results<std::string::const_iterator>;
 
 struct CompiledRegex {
   boost::regex regex;
-  boost::match_flag_type flags = boost::match_default;
 };
 
+// Empty when the grammar refuses the pattern; Boost's own errors throw.
 std::optional<CompiledRegex> MakeRegex(const TScriptValue& value) {
-  CompiledRegex compiled;
-  boost::regex::flag_type options = boost::regex::ECMAScript;
   const std::string& flags = value.flags();
-  if (flags.find('i') != std::string::npos) options |= boost::regex::icase;
-  compiled.flags = boost::match_not_dot_newline;
-  if (flags.find('m') == std::string::npos) compiled.flags |= boost::match_single_line;
+  const bool icase = flags.find('i') != std::string::npos;
+  const bool multiline = flags.find('m') != std::string::npos;
+  std::string pattern;
+  if (!TranslateEcmaPattern(value.text(), multiline, icase, &pattern)) return std::nullopt;
+  boost::regex::flag_type options = boost::regex::ECMAScript;
+  if (icase) options |= boost::regex::icase;
+  CompiledRegex compiled;
   compiled.regex.imbue(std::locale::classic());
-  compiled.regex.assign(value.text(), options);
+  compiled.regex.assign(pattern, options);
   return compiled;
 }
 
+// Searches from `offset`; \b and the multi-line ^ see the bytes before it.
 bool SearchFrom(const std::string& subject, std::size_t offset, const CompiledRegex& compiled, Match* match) {
-  boost::match_flag_type flags = compiled.flags;
-  if (offset > 0) flags |= boost::match_prev_avail;
   return boost::regex_search(subject.begin() + static_cast<std::ptrdiff_t>(offset), subject.end(), *match,
-                             compiled.regex, flags);
+                             compiled.regex, boost::match_default, subject.begin());
 }
 
 std::size_t AdvanceEmpty(const std::string& subject, std::size_t start) {
@@ -146,7 +149,7 @@ TScriptValue RegExpCall(const TScriptValue& regexp, const std::string& method, c
   try {
     const std::optional<CompiledRegex> compiled = MakeRegex(regexp);
     Match match;
-    if (!SearchFrom(subject, 0, *compiled, &match)) return test ? MakeBool(false) : TScriptValue();
+    if (!compiled || !SearchFrom(subject, 0, *compiled, &match)) return test ? MakeBool(false) : TScriptValue();
     return test ? MakeBool(true) : MatchArray(subject, match);
   } catch (const std::exception&) {
     return test ? MakeBool(false) : TScriptValue();
@@ -164,6 +167,7 @@ TScriptValue StringMatch(const std::string& s, const TScriptValue& pattern) {
   }
   try {
     const std::optional<CompiledRegex> compiled = MakeRegex(regexp);
+    if (!compiled) return TScriptValue();
     if (!HasGlobalFlag(regexp)) {
       Match match;
       if (!SearchFrom(s, 0, *compiled, &match)) return TScriptValue();
@@ -192,7 +196,7 @@ TScriptValue StringSearch(const std::string& s, const TScriptValue& pattern) {
   try {
     const std::optional<CompiledRegex> compiled = MakeRegex(regexp);
     Match match;
-    if (!SearchFrom(s, 0, *compiled, &match)) return MakeNumber(-1);
+    if (!compiled || !SearchFrom(s, 0, *compiled, &match)) return MakeNumber(-1);
     return MakeNumber(static_cast<double>(StartOf(s, match)));
   } catch (const std::exception&) {
     return MakeNumber(-1);
@@ -203,6 +207,7 @@ std::string RegexReplaceText(const std::string& s, const TScriptValue& regexp, c
                              bool global) {
   try {
     const std::optional<CompiledRegex> compiled = MakeRegex(regexp);
+    if (!compiled) return s;
     std::string out;
     std::size_t copy = 0;
     std::size_t pos = 0;
@@ -227,6 +232,7 @@ std::string RegexReplaceText(const std::string& s, const TScriptValue& regexp, c
 TScriptValue RegexSplitText(const std::string& s, const TScriptValue& regexp) {
   try {
     const std::optional<CompiledRegex> compiled = MakeRegex(regexp);
+    if (!compiled) return MakeArray({MakeString(s)});
     if (s.empty()) {
       Match match;
       if (SearchFrom(s, 0, *compiled, &match)) return MakeArray();

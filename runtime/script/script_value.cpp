@@ -1,7 +1,7 @@
 // Script values: makers, conversions, number text and equality.
 #include "runtime/script/script_value.h"
 
-#include <sys/resource.h>
+#include <pthread.h>
 
 #include <algorithm>
 
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
+
+#include "runtime/core/diag_log.h"
 
 namespace torvex {
 
@@ -48,22 +50,51 @@ void TScriptValue::SetFunction(std::vector<std::string> params, std::vector<Name
   payload.body = std::move(body);
 }
 
-void TScriptValue::NoteChild(const TScriptValue& child) {
+bool TScriptValue::NoteChild(const TScriptValue& child) {
   const std::uint32_t needed = child.Depth() + 1;
-  if (needed <= Depth()) return;
-  if (needed > kMaxValueDepth) throw std::length_error("Value nesting too deep");
+  if (needed <= Depth()) return true;
+  if (needed > kMaxValueDepth) return false;
   Unshare().depth = needed;
+  return true;
 }
 
-void TScriptValue::SetDepth(std::uint32_t depth) {
-  if (depth > kMaxValueDepth) throw std::length_error("Value nesting too deep");
-  if (depth == Depth()) return;
-  Unshare().depth = depth;
+bool TScriptValue::SetDepth(std::uint32_t depth) {
+  if (depth > kMaxValueDepth) return false;
+  if (depth != Depth()) Unshare().depth = depth;
+  return true;
+}
+
+void LogValueTooDeep() {
+  DiagLog::Write("[TScript] Value nesting too deep (limit " + std::to_string(kMaxValueDepth) +
+                 "): the result is undefined");
 }
 
 void TScriptValue::ReleasePayload() noexcept {
-  if (m_payload->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_payload;
+  if (m_payload->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) DestroyPayload(m_payload);
   m_payload = nullptr;
+}
+
+// Nested arrays and objects are freed level by level from a list, not by
+// recursion, so that freeing a deep value needs little stack.
+void TScriptValue::DestroyPayload(Payload* payload) noexcept {
+  if (payload->items.empty() && payload->members.empty()) {
+    delete payload;
+    return;
+  }
+  std::vector<Payload*> pending{payload};
+  auto take = [&pending](TScriptValue& child) {
+    Payload* held = child.m_payload;
+    if (!held) return;
+    child.m_payload = nullptr;
+    if (held->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) pending.push_back(held);
+  };
+  while (!pending.empty()) {
+    Payload* next = pending.back();
+    pending.pop_back();
+    for (TScriptValue& item : next->items) take(item);
+    for (auto& member : next->members) take(member.second);
+    delete next;
+  }
 }
 
 TScriptValue MakeString(std::string text) {
@@ -83,21 +114,20 @@ TScriptValue MakeNamedObject(std::string name) {
 TScriptValue MakeArray(ValueList items) {
   TScriptValue value;
   value.tag = ValueTag::Array;
-  if (!items.empty()) {
-    std::uint32_t depth = 1;
-    for (const TScriptValue& item : items) depth = std::max(depth, item.Depth() + 1);
-    value.SetDepth(depth);
-    value.MutableItems() = std::move(items);
-  } else {
-    value.SetDepth(1);
+  std::uint32_t depth = 1;
+  for (const TScriptValue& item : items) depth = std::max(depth, item.Depth() + 1);
+  if (!value.SetDepth(depth)) {
+    LogValueTooDeep();
+    return TScriptValue();
   }
+  if (!items.empty()) value.MutableItems() = std::move(items);
   return value;
 }
 
 TScriptValue MakeObject() {
   TScriptValue value;
   value.tag = ValueTag::Object;
-  value.SetDepth(1);
+  static_cast<void>(value.SetDepth(1));
   return value;
 }
 
@@ -256,7 +286,7 @@ std::string EscapeQuotedText(std::string_view text) {
 
 namespace {
 
-void AppendDisplayText(const TScriptValue& value, std::string* out) {
+void AppendScalarDisplayText(const TScriptValue& value, std::string* out) {
   switch (value.tag) {
     case ValueTag::Undefined: *out += "undefined"; break;
     case ValueTag::Null: *out += "null"; break;
@@ -267,31 +297,6 @@ void AppendDisplayText(const TScriptValue& value, std::string* out) {
       *out += EscapeQuotedText(value.text());
       *out += '"';
       break;
-    case ValueTag::Array: {
-      *out += '[';
-      bool first = true;
-      for (const TScriptValue& item : value.items()) {
-        if (!first) *out += ", ";
-        first = false;
-        AppendDisplayText(item, out);
-      }
-      *out += ']';
-      break;
-    }
-    case ValueTag::Object: {
-      *out += '{';
-      bool first = true;
-      for (const auto& [name, member] : value.members()) {
-        if (!first) *out += ", ";
-        first = false;
-        *out += '"';
-        *out += EscapeQuotedText(name);
-        *out += "\":";
-        AppendDisplayText(member, out);
-      }
-      *out += '}';
-      break;
-    }
     case ValueTag::NamedObject: *out += value.text(); break;
     case ValueTag::Function: *out += "function(){}"; break;
     case ValueTag::RegExp:
@@ -306,9 +311,64 @@ void AppendDisplayText(const TScriptValue& value, std::string* out) {
 
 }  // namespace
 
+void AppendValueText(const TScriptValue& root, std::string_view separator, ScalarTextWriter scalar,
+                     bool (*keep_member)(const std::string& name), std::string* out) {
+  struct Level {
+    const TScriptValue* container;
+    std::size_t next_item;
+    ValueMap::const_iterator next_member;
+    bool first;
+  };
+  std::vector<Level> open;
+  const TScriptValue* value = &root;
+  for (;;) {
+    if (value->tag == ValueTag::Array) {
+      *out += '[';
+      open.push_back(Level{value, 0, {}, true});
+    } else if (value->tag == ValueTag::Object) {
+      *out += '{';
+      open.push_back(Level{value, 0, value->members().begin(), true});
+    } else {
+      scalar(*value, out);
+    }
+    value = nullptr;
+    while (!value && !open.empty()) {
+      Level& level = open.back();
+      if (level.container->tag == ValueTag::Array) {
+        const ValueList& items = level.container->items();
+        if (level.next_item == items.size()) {
+          *out += ']';
+          open.pop_back();
+          continue;
+        }
+        if (!level.first) *out += separator;
+        value = &items[level.next_item++];
+      } else {
+        const ValueMap& members = level.container->members();
+        while (keep_member && level.next_member != members.end() && !keep_member(level.next_member->first)) {
+          ++level.next_member;
+        }
+        if (level.next_member == members.end()) {
+          *out += '}';
+          open.pop_back();
+          continue;
+        }
+        if (!level.first) *out += separator;
+        *out += '"';
+        *out += EscapeQuotedText(level.next_member->first);
+        *out += "\":";
+        value = &level.next_member->second;
+        ++level.next_member;
+      }
+      level.first = false;
+    }
+    if (!value) return;
+  }
+}
+
 std::string ValueToDisplayText(const TScriptValue& value) {
   std::string out;
-  AppendDisplayText(value, &out);
+  AppendValueText(value, ", ", AppendScalarDisplayText, nullptr, &out);
   return out;
 }
 
@@ -371,16 +431,27 @@ bool ValuesEqual(const TScriptValue& a, const TScriptValue& b) {
   }
 }
 
-std::size_t ScriptStackBudget() {
-  static const std::size_t budget = [] {
-    std::size_t limit = 8u << 20;
-    rlimit rl{};
-    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur > 0) {
-      limit = static_cast<std::size_t>(rl.rlim_cur);
-    }
-    return std::min<std::size_t>(limit / 2, 4u << 20);
-  }();
-  return budget;
+const char* ScriptStackLimit() {
+  thread_local const char* limit = nullptr;
+  if (limit) return limit;
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  void* low = nullptr;
+  std::size_t size = 0;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    if (pthread_attr_getstack(&attr, &low, &size) != 0) size = 0;
+    pthread_attr_destroy(&attr);
+  }
+  const auto bottom = reinterpret_cast<std::uintptr_t>(low);
+  std::uintptr_t address = 0;
+  if (size == 0 || here <= bottom || here > bottom + size) {
+    constexpr std::uintptr_t kFallback = 256u << 10;  // stack unknown: a small budget
+    address = here > kFallback ? here - kFallback : 0;
+  } else {
+    address = bottom + size / 2;
+  }
+  limit = reinterpret_cast<const char*>(address);
+  return limit;
 }
 
 }  // namespace torvex

@@ -37,8 +37,8 @@ class TScriptValue;
 using ValueList = std::vector<TScriptValue>;
 using ValueMap = std::map<std::string, TScriptValue>;
 
-/// Arrays and objects nested deeper than this are refused (std::length_error),
-/// so that copying, printing and destroying a value never exhausts the stack.
+/// Arrays and objects nested deeper than this are refused: the operation that
+/// would make one gives undefined and logs a line (LogValueTooDeep).
 inline constexpr std::uint32_t kMaxValueDepth = 1000;
 
 
@@ -73,11 +73,12 @@ class TScriptValue final {
 
   /// Nesting depth of arrays and objects (0 for every other value).
   std::uint32_t Depth() const;
-  /// Records that child is now held by this array/object; throws
-  /// std::length_error when the nesting would pass kMaxValueDepth.
-  void NoteChild(const TScriptValue& child);
-  /// Sets the recorded depth (a bound taken from a source value).
-  void SetDepth(std::uint32_t depth);
+  /// Records that child is now held by this array/object; false (nothing
+  /// changed) when the nesting would pass kMaxValueDepth.
+  [[nodiscard]] bool NoteChild(const TScriptValue& child);
+  /// Sets the recorded depth (a bound taken from a source value); false
+  /// (nothing changed) above kMaxValueDepth.
+  [[nodiscard]] bool SetDepth(std::uint32_t depth);
   /// True when the container storage is not shared with another value.
   bool IsUnshared() const;
 
@@ -87,6 +88,7 @@ class TScriptValue final {
   Payload& Unshare();
   void Release() noexcept;
   void ReleasePayload() noexcept;
+  static void DestroyPayload(Payload* payload) noexcept;
 };
 
 // Container storage of a value: one block, shared by copies and copied before
@@ -219,8 +221,12 @@ inline TScriptValue MakeNumber(double n) {
   value.number = n;
   return value;
 }
+/// Writes the log line of a refused nesting (see kMaxValueDepth).
+void LogValueTooDeep();
+
 TScriptValue MakeString(std::string text);
 TScriptValue MakeNamedObject(std::string name);
+/// An array of the items; undefined (logged) when they nest too deep.
 TScriptValue MakeArray(ValueList items = {});
 TScriptValue MakeObject();
 
@@ -232,6 +238,14 @@ double ValueToNumber(const TScriptValue& value);
 std::string NumberToText(double value);
 /// Text of any value for host-call arguments and messages.
 std::string ValueToDisplayText(const TScriptValue& value);
+/// Writes the text of a value that is no array or object.
+using ScalarTextWriter = void (*)(const TScriptValue& value, std::string* out);
+/// Appends the text of a value, walking arrays and objects without recursion:
+/// [elements] and {"name":member, ...} joined by `separator`, every other
+/// value through `scalar`; members whose name `keep_member` (when given)
+/// refuses are left out.
+void AppendValueText(const TScriptValue& value, std::string_view separator, ScalarTextWriter scalar,
+                     bool (*keep_member)(const std::string& name), std::string* out);
 /// Text appended by string concatenation (empty for non-scalars).
 std::string ValueToConcatText(const TScriptValue& value);
 /// Escapes tab, LF, CR, double quote and backslash with a backslash.
@@ -254,8 +268,23 @@ std::int32_t ToInt32Trunc(double value);
 /// Truncation toward zero to 64 bits; NaN and out-of-range give INT64_MIN.
 std::int64_t ToInt64Trunc(double value);
 
-/// Bytes of stack that nested parsing or script calls may use: half the
-/// stack limit, at most 4 MiB.
-std::size_t ScriptStackBudget();
+/// The lowest stack address that nested parsing, evaluation and script calls
+/// may reach on the calling thread: the lower half of the thread's stack
+/// stays free for the work they call (host calls, printing deep values).
+const char* ScriptStackLimit();
+/// Whether the calling code has passed ScriptStackLimit() (`limit`). The
+/// stack pointer is read directly where possible: taking the frame address
+/// would give every caller a frame pointer.
+inline bool StackPast(const char* limit) {
+  const char* here;
+#if defined(__x86_64__)
+  asm("mov %%rsp, %0" : "=r"(here));
+#elif defined(__aarch64__)
+  asm("mov %0, sp" : "=r"(here));
+#else
+  here = static_cast<const char*>(__builtin_frame_address(0));
+#endif
+  return here < limit;
+}
 
 }  // namespace torvex

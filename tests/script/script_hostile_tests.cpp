@@ -1,7 +1,14 @@
 // Hostile input ends in an error or a neutral value, never in a crash or hang.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/debug_output.h"
 #include "runtime/script/script_builtins.h"
+#include "runtime/script/script_parser.h"
 #include "script_test_util.h"
 
 namespace torvex {
@@ -36,15 +43,36 @@ TEST(ScriptHostile, DeepJson) {
   EXPECT_FALSE(too_deep);
 }
 
-TEST(ScriptHostile, DeepValuesAreRefused) {
-  auto run = RunScript("a = []; for (i = 0; i < 100000; i++) a = [a];");
-  EXPECT_FALSE(run.ok);
-  EXPECT_EQ(run.error, "Value nesting too deep");
-  run = RunScript("a = []; for (i = 0; i < 5000; i++) { b = []; b.push(a); a = b; }");
-  EXPECT_EQ(run.error, "Value nesting too deep");
-  run = RunScript("r = 0; a = []; try { for (i = 0; i < 5000; i++) a = {k: a}; } catch (e) { r = e; }");
-  EXPECT_TRUE(run.ok);
-  EXPECT_EQ(run.Var("r"), "\"Value nesting too deep\"");
+TEST(ScriptHostile, DeepValuesGiveUndefined) {
+  DebugCapture log;
+  // a ends 1000 deep; every operation that would nest it once more gives
+  // undefined, logs, and the run goes on.
+  auto run = RunScript(
+      "a = []; o = 0; for (i = 0; i < 5000; i++) { q = [a]; if (typeof q == 'undefined') break;"
+      "  if (i == 998) o = {k: a}; a = q; }"
+      "b = {k: a}; c = []; c.push(1, a); d = [1].concat(o); f = [1].map(v => a);"
+      "g = [2]; g.unshift(a); g.splice(0, 0, a); x = c.length + g.length;"
+      "r = 0; s = 0; try { s = [[a]]; } catch (e) { r = e; } t = [1].concat(a).length;"
+      "y = 0; z = [a, y++]; e = {k: a, m: y++};");
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.Var("i"), "999");
+  for (const char* name : {"b", "d", "f"}) EXPECT_EQ(run.Var(name), "undefined") << name;
+  EXPECT_EQ(run.Var("x"), "1");  // c and g unchanged
+  EXPECT_EQ(run.Var("s"), "[undefined]");
+  EXPECT_EQ(run.Var("r"), "0");
+  EXPECT_EQ(run.Var("t"), "2");  // the elements of an array argument fit
+  EXPECT_EQ(run.Var("z"), "undefined");
+  EXPECT_EQ(run.Var("e"), "undefined");
+  EXPECT_EQ(run.Var("y"), "2");  // the other elements were still evaluated
+  EXPECT_TRUE(log.Contains("[TScript] Value nesting too deep (limit 1000)"));
+  // Parsed JSON within the limit passes; one level more is refused.
+  std::string json = std::string(999, '[') + std::string(999, ']');
+  EXPECT_EQ(JsonParse(json).Depth(), 999u);
+  run = RunScript("a = JSON.parse('" + std::string(1000, '[') + std::string(1000, ']') +
+                  "'); b = [a]; c = JSON.parse('" + std::string(1001, '[') + std::string(1001, ']') + "');");
+  EXPECT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.Var("b"), "undefined");
+  EXPECT_EQ(run.Var("c"), "undefined");
 }
 
 TEST(ScriptHostile, DeepRecursion) {
@@ -59,6 +87,96 @@ TEST(ScriptHostile, DeepRecursion) {
   EXPECT_EQ(run.Var("r"), "500");
   run = RunScript("function c(a, b) { return [1, 2].sort('c'); } r = [2, 1].sort('c');");
   EXPECT_EQ(run.error, "Call nesting too deep (limit 1000)");
+}
+
+// Runs `body` on a thread with a 1 MiB stack (threads of ours may be small).
+void OnSmallStack(const std::function<void()>& body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, std::size_t{1} << 20), 0);
+  pthread_t thread;
+  auto call = [](void* p) -> void* {
+    (*static_cast<const std::function<void()>*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, call, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+std::string Repeat(std::string_view link, std::size_t count) {
+  std::string text;
+  text.reserve(link.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += link;
+  return text;
+}
+
+// Runs a parsed program and answers the display text of r (or the error).
+std::string RunForR(const StmtList& program) {
+  ScriptInterpreter interpreter;
+  interpreter.hostCall = [](const SimpleScript::Call&, std::string&) { return true; };
+  std::string output;
+  try {
+    interpreter.RunStatements(program, output);
+  } catch (const std::exception& e) {
+    return std::string("escaped: ") + e.what();
+  }
+  const TScriptValue* r = interpreter.scopes.Find(InternName("r"));
+  return r ? ValueToDisplayText(*r) : "<none>";
+}
+
+// Left-to-right chains of a million links are built by loops in the parser;
+// running one recurses once per link and is refused with the nesting error;
+// freeing the tree needs no recursion. Each chain is parsed, run and freed on
+// a 1 MiB stack and run on the main thread's stack as well.
+TEST(ScriptHostile, MillionLinkChains) {
+  constexpr std::size_t kLinks = 1000000;
+  const std::string chains[] = {
+      "x = 1" + Repeat("+1", kLinks - 1),
+      "x = f" + Repeat("()", kLinks),
+      "x = o" + Repeat(".a", kLinks),
+      "x = a" + Repeat("[0]", kLinks),
+  };
+  const std::string refused = "\"Call nesting too deep (limit 1000)\"";
+  for (const std::string& chain : chains) {
+    const std::string head = chain.substr(0, 8);
+    std::shared_ptr<const StmtList> program;
+    OnSmallStack([&] {
+      std::string error;
+      ASSERT_TRUE(ParseScriptText("function f() { return f; } o = {a: {a: 1}}; a = [[1]]; r = 0;"
+                                  "try { " + chain + " } catch (e) { r = e; }",
+                                  &program, &error))
+          << error;
+      EXPECT_EQ(RunForR(*program), refused) << head;
+    });
+    ASSERT_TRUE(program) << head;
+    EXPECT_EQ(RunForR(*program), refused) << head;
+    OnSmallStack([&] { program.reset(); });
+  }
+}
+
+TEST(ScriptHostile, LongChainsRunOrAreRefused) {
+  // Short enough chains run; a long condition chain is refused like the rest.
+  auto run = RunScript("x = 1" + Repeat(" + 1", 999) + "; y = o" + Repeat(".a", 500) + ";");
+  EXPECT_EQ(run.Var("x"), "1000");
+  EXPECT_EQ(run.Var("y"), "undefined");
+  const std::string condition = "r = 0; try { if (1" + Repeat(" && 1", 100000) + ") r = 1; } catch (e) { r = e; }";
+  run = RunScript(condition);
+  EXPECT_EQ(run.Var("r"), "\"Call nesting too deep (limit 1000)\"");
+  OnSmallStack([&] {
+    EXPECT_EQ(RunScript(condition).Var("r"), "\"Call nesting too deep (limit 1000)\"");
+    // Nesting written in brackets is a parse error here too.
+    auto nested = RunScript("x = " + Repeat("(", 100000) + "1" + Repeat(")", 100000) + ";");
+    EXPECT_EQ(nested.error, "[Line 1] Parse error: Nesting too deep");
+    // Recursion ends in the call-depth error before the stack runs out.
+    nested = RunScript("r = 0; g = n => g(n + 1); try { g(0); } catch (e) { r = e; }");
+    EXPECT_EQ(nested.Var("r"), "\"Call nesting too deep (limit 1000)\"");
+    // Values at the nesting limit are printed and freed.
+    nested = RunScript("a = []; for (i = 0; i < 1100; i++) { q = [a]; if (typeof q == 'undefined') break; a = q; }"
+                       "s = JSON.stringify(a).length; t = '' + a;");
+    EXPECT_TRUE(nested.ok) << nested.error;
+    EXPECT_EQ(nested.Var("s"), "2000");
+  });
 }
 
 TEST(ScriptHostile, HugeStrings) {
