@@ -1,27 +1,28 @@
 // Host operations that scenario commands and the scenario run call: the
 // message-window visibility, movies, notifications, skip mode, background
-// and character layers. Their bodies are not built yet: each logs its first
-// call and answers the neutral result (nothing shown, nothing playing).
+// and character layers. The bodies not built yet log their first call and
+// answer the neutral result (nothing shown, nothing playing); background and
+// character layers are shown by the host (background_layers.h,
+// character_layers.h).
 #pragma once
 
 #include <string>
 
+#include "runtime/media/audio_movie_stand_in.h"
+
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/character_layers.h"
+
 namespace torvex {
 
 void SetMessageWindowVisible(bool visible);
-/// Stops every movie; false while no movie player is bound.
-bool StopMovie();
 void ShowNotify(const std::string& text);
 void StopAllParticles();
 bool GetSkipMode();
 void SetSkipMode(bool on);
 void SetSceneSkip(bool on);
-/// Background layer 0..19 with an image at (x, y); false when not shown.
-bool ShowBgLayer(int layer, const std::string& image, int x, int y);
 bool StartBgScroll(int layer, const std::string& image, int x, int y, double speed_x, double speed_y);
 /// Runs the popup screen of that name until it closes; `answer` names how.
 bool ShowScreen(std::string& answer, const std::string& name);
-/// Character layer 0..9 at a named position with a fade of `frames`.
-bool ShowCharacter(int layer, const std::string& spec, const std::string& position, int frames);
 
 }  // namespace torvex

@@ -11,17 +11,17 @@ constexpr ApiStandInMethod kMenuMethods[] = {
 };
 
 constexpr ApiStandInMethod kTitleMethods[] = {
-    {"addButton"}, {"setButtonImages"}, {"setButtonEnabled"}, {"setButtonsEnabledExceptPrefixes"},
+    {"setButtonsEnabledExceptPrefixes"},
     {"clearButtons"}, {"clearButtonsWithPrefix"}, {"clearButtonsExceptPrefixes"}, {"register"},
-    {"setButtonAnimation"}, {"setSegBar"}, {"setFrontLayer"}, {"setSounds"}, {"setDecideVoice"},
+    {"setFrontLayer"}, {"setDecideVoice"},
     {"setButtonDecideVoice"}, {"clearButtonDecideVoices"}, {"setButtonHint"}, {"setHintStyle"}, {"addLabel"},
     {"setLabelText"}, {"setLabelFont"}, {"setLabelOutline"}, {"clearLabels"}, {"setDraggable"},
     {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"}, {"addDragFollower"},
     {"addDropTarget"}, {"clearDropTargets"}, {"setScrollDrag"}, {"setWheelAction"}, {"setTicker"},
-    {"setBackground"}, {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
+    {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
     {"removeImage"}, {"clearSprites"}, {"preloadImages"}, {"preloadImagesInBackground"},
-    {"setCharaVisiblePercent"}, {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
-    {"setFade"}, {"setFadeEasing"}, {"beginRebuild"}, {"show"}, {"hide"}, {"clear"}, {"skipWait"},
+    {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
+    {"setFade"}, {"beginRebuild"}, {"clear"}, {"skipWait"},
     {"wasClosedExternally"}, {"isVisible"}, {"waitUntilHidden"}, {"beginCoverTransition"},
     {"beginCoverTransitionBackgroundOnly"},
 };

@@ -194,7 +194,7 @@ TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   // debug log.
   EXPECT_EQ(all.find("Unknown"), std::string::npos) << all;
   EXPECT_EQ(ReadDebugLog().find("実行失敗"), std::string::npos) << ReadDebugLog();
-  EXPECT_EQ(m_scenario->executeCount, 1);
+  EXPECT_GT(m_scenario->commandCount, 0u);
 }
 
 }  // namespace

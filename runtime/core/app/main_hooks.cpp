@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
 #include "runtime/core/app/main_window.h"
@@ -147,6 +148,7 @@ bool InitRenderCore(std::string* error) {
 }
 
 void StopRenderCore() {
+  ShutdownApiHost();
   SetImageTextureSink(nullptr);
   RunLoop::SetFpsListener(nullptr);
   GetRenderCore().Finalize();
@@ -163,6 +165,7 @@ void ConnectFrameDrawing(MainWindow&) {
     return GetRenderCore().LastPresentSucceeded();
   };
   SetFrameDrawHooks(draw);
+  InstallHostFrameCallers();
 }
 
 }  // namespace
