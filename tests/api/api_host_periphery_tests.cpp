@@ -1,0 +1,266 @@
+// The API host's periphery: the UI image preload, program execution with
+// its allow list, the run mode in a distribution build, the version text and
+// the shutdown order.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "api_host_test_util.h"
+#include "platform/debug_output.h"
+#include "platform/launcher.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/program_execute.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/ui_image_preload.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/core/run_mode.h"
+
+namespace torvex::testing {
+namespace {
+
+class UiPreload : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    UiImagePreload::SetDecoderForTest([this](const std::string&, HostImage* out) {
+      ++m_decoded;
+      out->width = out->height = 1;
+      out->stride = 4;
+      out->pixels.assign(4, 0xFF);
+      return true;
+    });
+    // Every reading of the budget clock moves it 1.5 ms on.
+    UiImagePreload::SetBudgetClockForTest([this] { return m_budget += 1.5; });
+  }
+  void TearDown() override {
+    UiImagePreload::Shutdown();
+    UiImagePreload::SetDecoderForTest(nullptr);
+    UiImagePreload::SetBudgetClockForTest(nullptr);
+    HostTest::TearDown();
+  }
+  std::atomic<int> m_decoded{0};
+  double m_budget = 0;
+};
+
+TEST_F(UiPreload, DecodesAtMostEightAheadAndUploadsWithinTheBudget) {
+  for (int i = 0; i < 20; ++i) UiImagePreload::Enqueue("img" + std::to_string(i), "/x/img" + std::to_string(i));
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  EXPECT_EQ(m_decoded.load(), 8);
+  EXPECT_EQ(UiImagePreload::ReadyCount(), 8u);
+  // 1.5 ms a reading: the third upload passes 4 ms and ends the frame.
+  UiImagePreload::PumpFrame();
+  EXPECT_EQ(m_sink.live.size(), 3u);
+  EXPECT_TRUE(HasUiTexture("img0"));
+  EXPECT_FALSE(HasUiTexture("img3"));
+  for (int frame = 0; frame < 20 && m_sink.live.size() < 20; ++frame) {
+    ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+    UiImagePreload::PumpFrame();
+  }
+  EXPECT_EQ(m_sink.live.size(), 20u);
+  EXPECT_EQ(m_decoded.load(), 20);
+  UiImagePreload::PumpFrame();
+  EXPECT_EQ(UiImagePreload::QueueSize(), 0u);
+}
+
+TEST_F(UiPreload, CachedNamesAndOldGenerationsAreNotUploaded) {
+  StoreUiTexture("have", HostTexture{m_sink.CreateSystemUiTextureFromBgra32(nullptr, 1, 1, 4), 1, 1});
+  UiImagePreload::Enqueue("have", "/x/have");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  UiImagePreload::PumpFrame();
+  EXPECT_EQ(m_decoded.load(), 1);
+  EXPECT_EQ(m_sink.live.size(), 1u);
+  UiImagePreload::Enqueue("old", "/x/old");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  UiImagePreload::RaiseGeneration();
+  UiImagePreload::PumpFrame();
+  EXPECT_FALSE(HasUiTexture("old"));
+  // The hold-off mark of a title rebuild holds the uploads back.
+  UiImagePreload::Enqueue("held", "/x/held");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  BeginTitleHoldOff();
+  UiImagePreload::PumpFrame();
+  EXPECT_FALSE(HasUiTexture("held"));
+  m_now += 500.0;
+  UiImagePreload::PumpFrame();
+  EXPECT_TRUE(HasUiTexture("held"));
+}
+
+class RecordingLauncher final : public ProgramLauncher {
+ public:
+  bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) override {
+    std::string line = "start " + program;
+    for (const std::string& a : arguments) line += " [" + a + "]";
+    calls.push_back(line);
+    return true;
+  }
+  bool OpenUrl(const std::string& url) override {
+    calls.push_back("url " + url);
+    return true;
+  }
+  bool OpenDocument(const std::string& path) override {
+    calls.push_back("doc " + path);
+    return true;
+  }
+  std::vector<std::string> calls;
+};
+
+class ExecuteTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    SetProgramLauncher(&m_launcher);
+    ResetExecuteAllowListForTest();
+    SetExecuteGameFolderForTest(m_dir);
+    SetExecuteSwitchForTest(false);
+    Write("tools/Helper.sh", "#!/bin/sh\n");
+    std::filesystem::permissions(m_dir + "/tools/Helper.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    Write("Manual.txt", "read me");
+    m_root = std::filesystem::canonical(m_dir).string();
+  }
+  void TearDown() override {
+    SetProgramLauncher(nullptr);
+    ResetExecuteAllowListForTest();
+    SetExecuteGameFolderForTest("");
+    SetExecuteSwitchForTest(std::nullopt);
+    HostTest::TearDown();
+  }
+  RecordingLauncher m_launcher;
+  std::string m_root;
+};
+
+TEST(ExecuteSplit, QuotesAndBlanks) {
+  struct Case {
+    const char* command;
+    const char* file;
+    const char* parameters;
+  } cases[] = {
+      {"\"C:/a b/x.exe\" -opt", "C:/a b/x.exe", "-opt"},
+      {"\"open only", "open only", ""},
+      {"\"name\"x", "name", ""},
+      {"prog a  b", "prog", "a  b"},
+      {"prog", "prog", ""},
+  };
+  for (const Case& c : cases) {
+    const ExecuteCommand split = SplitExecuteCommand(c.command);
+    EXPECT_EQ(split.file, c.file) << c.command;
+    EXPECT_EQ(split.parameters, c.parameters) << c.command;
+  }
+}
+
+TEST_F(ExecuteTest, AllowListTable) {
+  ASSERT_TRUE(Call("System", "setExecuteAllowList", {Arg("tools/helper.sh, Manual.txt")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setExecuteAllowList -> 2 items");
+  EXPECT_TRUE(Call("System", "setExecuteAllowList", {Arg("evil.sh")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setExecuteAllowList -> 1 (ignored)");
+  struct Case {
+    bool distribution;
+    const char* command;
+    const char* launched;  ///< empty: refused
+  } cases[] = {
+      {true, "https://example.org/support", "url https://example.org/support"},
+      {true, "HTTPS://EXAMPLE.ORG/", "url HTTPS://EXAMPLE.ORG/"},
+      {true, "https://example.org/a b", ""},
+      {true, "Manual.txt", "doc /Manual.txt"},
+      {true, "manual.txt", ""},  // listed, but no such file on a case-sensitive disk
+      {true, "sub/Manual.txt", ""},
+      {false, "evil.sh", ""},   // development runs keep the list too
+      {false, "sh -c ls", ""},  // a bare name is never looked up on PATH
+      {false, "../outside.sh", ""},
+  };
+  for (const Case& c : cases) {
+    SetDistributionBuildForTests(c.distribution);
+    m_launcher.calls.clear();
+    const bool ok = Call("System", "execute", {Arg(c.command)});
+    if (std::string(c.launched).empty()) {
+      EXPECT_FALSE(ok) << c.command;
+      EXPECT_EQ(m_result, std::string("[Line 1] System.execute failed: ") + c.command);
+      EXPECT_TRUE(m_launcher.calls.empty()) << c.command;
+    } else {
+      EXPECT_TRUE(ok) << c.command << " " << m_result;
+      std::string expected = c.launched;
+      if (expected.starts_with("doc /")) expected = "doc " + m_root + expected.substr(4);
+      EXPECT_EQ(m_launcher.calls, std::vector<std::string>{expected}) << c.command;
+    }
+  }
+}
+
+TEST_F(ExecuteTest, ProgramsStartWithAnArgumentListAndTheSwitchOpensDevelopmentRuns) {
+  ASSERT_TRUE(SetExecuteAllowList({"tools/Helper.sh"}));
+  SetDistributionBuildForTests(true);
+  ASSERT_TRUE(ExecuteProgram("tools/Helper.sh --page \"two words\""));
+  EXPECT_EQ(m_launcher.calls,
+            std::vector<std::string>{"start " + m_root + "/tools/Helper.sh [--page] [two words]"});
+  // The config.ini switch opens development runs only.
+  SetExecuteSwitchForTest(true);
+  m_launcher.calls.clear();
+  EXPECT_FALSE(ExecuteProgram("Manual.txt"));
+  SetDistributionBuildForTests(false);
+  EXPECT_TRUE(ExecuteProgram("Manual.txt"));
+  EXPECT_FALSE(ExecuteProgram("nothing-here"));
+  EXPECT_FALSE(ExecuteProgram(""));
+  EXPECT_EQ(m_launcher.calls, std::vector<std::string>{"doc " + m_root + "/Manual.txt"});
+}
+
+TEST_F(HostTest, DistributionBuildRefusesDebugModeOnce) {
+  SetRunMode("release");
+  SetDistributionBuildForTests(true);
+  DebugCapture capture;
+  EXPECT_TRUE(Call("System", "setRunMode", {Arg(" DEV ")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setRunMode -> Release");
+  EXPECT_TRUE(Call("System", "setRunMode", {Arg("debug")}));
+  EXPECT_TRUE(Call("System", "isDebugMode"));
+  EXPECT_EQ(m_result, "[Line 1] System.isDebugMode -> false");
+  const std::string text = capture.Text();
+  const std::string line = "[WorkKey] 配布物のため setRunMode('Debug') を無視します";
+  const std::size_t first = text.find(line);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, first + 1), std::string::npos);
+  SetDistributionBuildForTests(false);
+  EXPECT_TRUE(Call("System", "setRunMode", {Arg("dev")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setRunMode -> Debug");
+  EXPECT_FALSE(Call("System", "setRunMode"));
+  EXPECT_EQ(m_result, "[Line 1] System.setRunMode requires 1 argument (\"Debug\" or \"Release\")");
+}
+
+TEST_F(HostTest, VersionTextAndSplashDelay) {
+  SetAppVersion("");
+  EXPECT_EQ(GetAppVersion(), "1.0.0");
+  EXPECT_TRUE(Call("System", "setVersion", {Arg("2.1")}));
+  EXPECT_EQ(GetAppVersion(), "2.1");
+  SetAppVersion("");
+  EXPECT_EQ(GetAppVersion(), "1.0.0");
+  GetSplashState() = SplashState{};
+  SetSplashHold(9000);
+  SetSplashFade(800, 800);
+  EXPECT_EQ(GetSplashState().holdMs, 8400);
+  EXPECT_TRUE(Call("System", "setSplashDelay", {Arg("5000")}));
+  EXPECT_EQ(GetSplashState().delayMs, 0);
+  GetSplashState() = SplashState{};
+}
+
+TEST_F(HostTest, ShutdownStopsThePreloadThenReleasesTitleAndLayers) {
+  WritePng("a.png");
+  WritePng("b.png");
+  ASSERT_TRUE(ShowBgLayer(0, "a", 0, 0));
+  TitleButtonSpec spec;
+  spec.actionId = "x";
+  spec.normal = "b";
+  ASSERT_TRUE(TitleAddButton(spec));
+  UiImagePreload::Enqueue("b2", m_dir + "/b.png");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  EXPECT_EQ(m_sink.live.size(), 2u);
+  ShutdownApiHost();
+  EXPECT_TRUE(m_sink.live.empty());
+  EXPECT_EQ(UiImagePreload::ReadyCount(), 0u);
+  EXPECT_TRUE(GetTitleState().buttons.empty());
+  EXPECT_FALSE(GetHostScreen().layers[0].shown);
+  // Nothing decoded before the shutdown is uploaded after it.
+  UiImagePreload::PumpFrame();
+  EXPECT_TRUE(m_sink.live.empty());
+}
+
+}  // namespace
+}  // namespace torvex::testing
