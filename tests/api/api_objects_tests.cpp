@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "api/api_host_test_util.h"
 #include "api/api_test_util.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/localization.h"
 #include "runtime/media/audio_movie_stand_in.h"
@@ -176,13 +178,22 @@ TEST_F(UtilityObjects, StoragesTextAndVersionDialog) {
 namespace torvex::testing {
 namespace {
 
-using SampleGame = ApiTest;
+class SampleGame : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    SetTitleWindowProbeForTest([] { return true; });
+  }
+  void TearDown() override {
+    SetTitleWindowProbeForTest(nullptr);
+    HostTest::TearDown();
+  }
+};
 
 // The sample game's scripts, run in start-up order, reach only known objects.
 TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   std::error_code ec;
-  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR "/script", m_dir + "/script", std::filesystem::copy_options::recursive,
-                        ec);
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
   ASSERT_FALSE(ec) << ec.message();
   std::string all;
   for (const char* script : {"system/Config", "system/PreInitialize", "system/Initialize", "startup"}) {
