@@ -10,6 +10,7 @@
 #include "platform/debug_output.h"
 #include "platform/launcher.h"
 #include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
@@ -259,6 +260,41 @@ TEST_F(HostTest, ShutdownStopsThePreloadThenReleasesTitleAndLayers) {
   EXPECT_FALSE(GetHostScreen().layers[0].shown);
   // Nothing decoded before the shutdown is uploaded after it.
   UiImagePreload::PumpFrame();
+  EXPECT_TRUE(m_sink.live.empty());
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(HostTest, DataRootAndOverlayRefuseParentFolders) {
+  Write("data1/x.txt", "x");
+  EXPECT_TRUE(Call("System", "setDataRoot", {Arg("data1//")}));
+  EXPECT_NE(ReadDebugLog().find("[DataRoot] set to \"data1\""), std::string::npos);
+  EXPECT_FALSE(Call("System", "setDataRoot", {Arg("../elsewhere")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setDataRoot: refused");
+  EXPECT_TRUE(Call("System", "setDataRoot", {Arg("")}));
+  EXPECT_NE(ReadDebugLog().find("[DataRoot] cleared (using exe directory)"), std::string::npos);
+
+  WritePng("en/b.png");
+  WritePng("b.png");
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("en")}));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: en");
+  // Refused: the old folder stays.
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("../x")}));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: en");
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("en/")}));
+  const std::string log = ReadDebugLog();
+  const std::string line = "[多言語] 絵の控えを見直し";
+  const std::size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "the same folder refreshes once";
+  // A cached picture is dropped by a switch and loads again on use.
+  ASSERT_NE(GetUiTexture("b", true).id, 0);
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("")}));
+  EXPECT_FALSE(HasUiTexture("b"));
   EXPECT_TRUE(m_sink.live.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_startup.h"
@@ -36,8 +37,7 @@ bool SetFolder(ApiCall& c) {
 bool SetDataRootMethod(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("System.setDataRoot は引数1つ必要 (path)");
   const std::string root = c.Text(0);
-  if (!MountDataRoot(root)) return c.Fail("System.setDataRoot: refused");
-  SetDataRoot(root);
+  if (!SetDataRootFromScript(root)) return c.Fail("System.setDataRoot: refused");
   return c.Ok("System.setDataRoot: " + root);
 }
 
