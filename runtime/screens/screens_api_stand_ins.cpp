@@ -46,7 +46,7 @@ constexpr ApiStandInMethod kDisplayMethods[] = {
 
 constexpr ApiStandInMethod kStaffRollMethods[] = {
     {"clear"}, {"setBackground"}, {"setSceneVisible"}, {"addPage"}, {"addPetal"}, {"setPetalCount"},
-    {"setEnding"}, {"setSpeed"}, {"setMode"}, {"setCutTiming"}, {"setFadeOut"}, {"setSkippable"}, {"run"},
+    {"setEnding"}, {"setSpeed"}, {"setMode"}, {"setCutTiming"}, {"setFadeOut"}, {"run"},
     {"play"},
 };
 

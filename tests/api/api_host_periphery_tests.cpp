@@ -15,6 +15,7 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 
@@ -296,6 +297,102 @@ TEST_F(HostTest, DataRootAndOverlayRefuseParentFolders) {
   EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("")}));
   EXPECT_FALSE(HasUiTexture("b"));
   EXPECT_TRUE(m_sink.live.empty());
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(HostTest, SettingClampTables) {
+  struct Case {
+    const char* object;
+    const char* method;
+    std::vector<std::string> args;
+    int expected;
+    int (*read)();
+  } cases[] = {
+      {"Sound", "setVoiceCharaScale", {"150"}, 100, &GetVoiceCharaScale},
+      {"Sound", "voice.setCharaScale", {"-3"}, 0, &GetVoiceCharaScale},
+      {"Sound", "voice.setCharaScale", {"abc"}, 100, &GetVoiceCharaScale},
+      {"Sound", "setVoiceCharaScale", {"40"}, 40, &GetVoiceCharaScale},
+      {"SaveSlot", "setMaxSlots", {"-5"}, 20, &GetMaxSaveSlots},
+      {"SaveSlot", "setMaxSlots", {"5000"}, 2000, &GetMaxSaveSlots},
+      {"SaveSlot", "setMaxSlots", {"30"}, 30, &GetMaxSaveSlots},
+      {"StaffRoll", "setSkippable", {"0"}, 0, [] { return IsStaffRollSkippable() ? 1 : 0; }},
+      {"StaffRoll", "setSkippable", {}, 1, [] { return IsStaffRollSkippable() ? 1 : 0; }},
+      {"StaffRoll", "setSkippable", {"x"}, 1, [] { return IsStaffRollSkippable() ? 1 : 0; }},
+      {"FX", "setDesignSize", {"-4", "x"}, 720, [] {  // 0 x 720: unreadable gives 720
+         int w = 0, h = 0;
+         GetFxDesignSize(&w, &h);
+         return w * 10000 + h;
+       }},
+      {"FX", "setDesignSize", {"640", "360"}, 6400360, [] {
+         int w = 0, h = 0;
+         GetFxDesignSize(&w, &h);
+         return w * 10000 + h;
+       }},
+  };
+  SetMaxSaveSlots(20);
+  for (const Case& c : cases) {
+    std::vector<ScriptArg> args;
+    for (const std::string& a : c.args) args.push_back(Arg(a));
+    EXPECT_TRUE(Call(c.object, c.method, args)) << c.object << "." << c.method << " " << m_result;
+    EXPECT_EQ(c.read(), c.expected) << c.object << "." << c.method;
+  }
+  EXPECT_FALSE(Call("Sound", "setVoiceCharaScale"));
+  EXPECT_EQ(m_result, "[Line 1] Sound.voice.setCharaScale requires 1 argument");
+  SetVoiceCharaScale(100);
+  SetMaxSaveSlots(20);
+  SetFxDesignSize(1280, 720);
+}
+
+TEST_F(HostTest, SaveSlotThumbnails) {
+  SetSaveSlotThumbnailReader([](int slot, SaveSlotThumbnail* out) {
+    if (slot == 3) return false;  // another game's save-data ID
+    out->width = slot == 4 ? 4097 : 8;
+    out->height = 1;
+    out->pixels.assign(static_cast<std::size_t>(out->width) * 4, 0x80);
+    if (slot == 5) out->pixels.resize(8);  // short pixel data
+    return true;
+  });
+  EXPECT_TRUE(Call("SaveSlot", "loadThumbnail", {Arg("1")}));
+  EXPECT_NE(m_result, "0");
+  EXPECT_EQ(m_sink.live.size(), 1u);
+  for (const char* slot : {"20", "-1", "3", "4", "5"}) {
+    EXPECT_TRUE(Call("SaveSlot", "loadThumbnail", {Arg(slot)}));
+    EXPECT_EQ(m_result, "0") << slot;
+  }
+  SetSaveSlotThumbnailReader(nullptr);
+  EXPECT_EQ(LoadSaveSlotThumbnail(1).id, 0);
+  for (int id : std::set<int>(m_sink.live)) m_sink.ReleaseTexture(id);
+}
+
+TEST_F(HostTest, CameraTweenAndCaptureNames) {
+  CameraTween& cam = GetCameraTween();
+  cam.Start(100, 0, 2, 0, 1000);
+  EXPECT_TRUE(cam.active);
+  m_now += 500.0;
+  TickAnimations(16.0);
+  EXPECT_NEAR(cam.x, 50.0f, 1e-3);
+  EXPECT_NEAR(cam.zoom, 1.5f, 1e-3);
+  // Without a duration the commands use 1.2 ms per pixel from the target, in 250..2000.
+  EXPECT_EQ(CameraCommandDurationMs(100, 0, -1), 250);
+  EXPECT_EQ(CameraCommandDurationMs(1100, 0, -1), 1200);
+  EXPECT_EQ(CameraCommandDurationMs(9000, 0, -1), 2000);
+  EXPECT_EQ(CameraCommandDurationMs(9000, 0, 30), 30);
+  FinishViewTweens();
+  EXPECT_FALSE(cam.active);
+  EXPECT_FLOAT_EQ(cam.x, 100.0f);
+  cam.Start(0, 0, 1, 0, 0);
+  EXPECT_FLOAT_EQ(cam.zoom, 1.0f);
+  struct Case {
+    const char* given;
+    const char* saved;
+  } names[] = {{"shot", "shot.png"}, {"shot.BMP", "shot.BMP"}, {"a.dib", "a.dib"}, {"x.jpg", "x.jpg.png"},
+               {"", ".png"}};
+  for (const Case& c : names) EXPECT_EQ(CaptureSavePathWithExtension(c.given), c.saved) << c.given;
 }
 
 }  // namespace

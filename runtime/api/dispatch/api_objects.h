@@ -22,6 +22,10 @@ bool CharaApiObject(ApiCall& c);      // api_character.cpp
 bool SpriteApiObject(ApiCall& c);
 bool EventCgApiObject(ApiCall& c);
 bool TitleApiObject(ApiCall& c);      // api_title.cpp
+bool SoundApiObject(ApiCall& c);      // api_host_settings_objects.cpp
+bool FxApiObject(ApiCall& c);
+bool StaffRollApiObject(ApiCall& c);
+bool SaveSlotApiObject(ApiCall& c);
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 

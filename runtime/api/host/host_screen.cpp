@@ -8,6 +8,7 @@
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
@@ -112,6 +113,18 @@ SystemUiSprite Quad(std::int32_t texture, float x, float y, float w, float h, fl
   return s;
 }
 
+// A rectangle of the design space through the screen camera into frame pixels.
+SystemUiSprite SceneQuad(const DesignViewport& v, std::int32_t texture, float x, float y, float w, float h,
+                         float opacity) {
+  const CameraTween& cam = GetCameraTween();
+  const float zoom = cam.zoom > 0 ? cam.zoom : 1.0f;
+  const float cx = 640.0f, cy = 360.0f;
+  const float sx = (x - cx - cam.x) * zoom + cx;
+  const float sy = (y - cy - cam.y) * zoom + cy;
+  return Quad(texture, v.originX + sx * v.scale, v.originY + sy * v.scale, w * zoom * v.scale, h * zoom * v.scale,
+              opacity);
+}
+
 void FrameSize(int* w, int* h) {
   *w = 1280;
   *h = 720;
@@ -158,8 +171,7 @@ void AppendCharacter(const DesignViewport& v, int layer, const CharacterSlot& c,
   top += motion.y;
   const float brightness = SpeakerFocus::Get().BrightnessFor(layer, c.characterKey, now);
   auto emit = [&](std::int32_t texture, float alpha) {
-    SystemUiSprite s = Quad(texture, v.originX + left * v.scale, v.originY + top * v.scale, w * v.scale,
-                            h * v.scale, alpha * motion.opacity);
+    SystemUiSprite s = SceneQuad(v, texture, left, top, w, h, alpha * motion.opacity);
     s.blendMode = c.blend;
     s.colorScale = brightness;
     if (c.textureFilter >= 0) s.samplerMode = c.textureFilter;
@@ -240,6 +252,7 @@ void SetHostClockForTest(std::function<double()> clock) {
 }
 
 void TickAnimations(double elapsed_ms) {
+  const bool camera = GetCameraTween().Step(HostClockMs());
   const bool layers = TickLayers(elapsed_ms);
   const bool characters = TickCharacters(elapsed_ms);
   const TitleState& title = GetTitleState();
@@ -247,7 +260,7 @@ void TickAnimations(double elapsed_ms) {
                           HostClockMs() - title.showStartMs <
                               title.animDurationMs + static_cast<double>(title.animStaggerMs) *
                                                          static_cast<double>(title.buttons.size()) + 50.0;
-  if (layers || characters || title_anim) RebuildSystemUiSprites();
+  if (camera || layers || characters || title_anim) RebuildSystemUiSprites();
 }
 
 void TickAnimationsFromClock() {
@@ -273,6 +286,7 @@ void ShutdownApiHost() {
   ClearUiTextureCache();
   ClearRuleTextureCache();
   ResetHostScreen();
+  GetCameraTween() = CameraTween{};
 }
 
 void SetCompositionSizeForTest(int width, int height) {
@@ -300,12 +314,12 @@ void RebuildSystemUiSprites() {
   for (const ImageLayer& l : screen.layers) {
     if (!l.shown) continue;
     if (l.outgoingTexture != 0) {
-      list.push_back(Quad(l.outgoingTexture, v.originX + l.outgoingX * v.scale, v.originY + l.outgoingY * v.scale,
-                          l.outgoingWidth * v.scale, l.outgoingHeight * v.scale, 1.0f));
+      list.push_back(SceneQuad(v, l.outgoingTexture, static_cast<float>(l.outgoingX), static_cast<float>(l.outgoingY),
+                               static_cast<float>(l.outgoingWidth), static_cast<float>(l.outgoingHeight), 1.0f));
     }
     if (l.texture == 0) continue;
-    SystemUiSprite s = Quad(l.texture, v.originX + l.x * v.scale, v.originY + l.y * v.scale, l.width * v.scale,
-                            l.height * v.scale, l.opacity);
+    SystemUiSprite s = SceneQuad(v, l.texture, static_cast<float>(l.x), static_cast<float>(l.y),
+                                 static_cast<float>(l.width), static_cast<float>(l.height), l.opacity);
     if (l.transition == 3) {
       s.ruleTextureId = l.ruleTexture;
       s.ruleProgress = l.ruleProgress;
@@ -316,8 +330,7 @@ void RebuildSystemUiSprites() {
   const EventCgState& cg = screen.eventCg;
   if (cg.shown && cg.texture != 0) {
     const float w = 1280.0f * static_cast<float>(cg.zoom), h = 720.0f * static_cast<float>(cg.zoom);
-    list.push_back(Quad(cg.texture, v.originX + (1280.0f - w) / 2.0f * v.scale,
-                        v.originY + (720.0f - h) / 2.0f * v.scale, w * v.scale, h * v.scale, cg.alpha));
+    list.push_back(SceneQuad(v, cg.texture, (1280.0f - w) / 2.0f, (720.0f - h) / 2.0f, w, h, cg.alpha));
   }
   for (int i = 0; i < kCharacterLayerCount; ++i) {
     AppendCharacter(v, i, screen.characters[static_cast<std::size_t>(i)], now, &list);

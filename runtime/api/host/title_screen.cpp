@@ -6,6 +6,7 @@
 
 #include "platform/debug_output.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
@@ -179,6 +180,7 @@ bool ShowTitle() {
   EndTitleHoldOff();
   t.showing = true;
   GetHostScreen().blendMode = 0;
+  GetCameraTween() = CameraTween{};
   TickAnimations(0.0);
   t.showStartMs = HostClockMs();
   DebugOut("[Title] Show() called\n");
