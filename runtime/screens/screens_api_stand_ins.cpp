@@ -19,7 +19,7 @@ constexpr ApiStandInMethod kTitleMethods[] = {
     {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"}, {"addDragFollower"},
     {"addDropTarget"}, {"clearDropTargets"}, {"setScrollDrag"}, {"setWheelAction"}, {"setTicker"},
     {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
-    {"removeImage"}, {"clearSprites"}, {"preloadImages"}, {"preloadImagesInBackground"},
+    {"removeImage"}, {"clearSprites"}, {"preloadImages"}, 
     {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
     {"setFade"}, {"beginRebuild"}, {"clear"}, {"skipWait"},
     {"wasClosedExternally"}, {"isVisible"}, {"waitUntilHidden"}, {"beginCoverTransition"},

@@ -26,6 +26,7 @@ std::string ApplyReadingAids(std::string_view text) {
 void ClearMessageWindow() { LogStandInOnce("ClearMessageWindow"); }
 void ClearNameBoxText() { LogStandInOnce("ClearNameBoxText"); }
 void InvalidateMessageWindow() { LogStandInOnce("InvalidateMessageWindow"); }
+void RefreshMessageFace() { LogStandInOnce("RefreshMessageFace"); }
 void ClearFade() { LogStandInOnce("ClearFade"); }
 void ClearSelect() { LogStandInOnce("ClearSelect"); }
 bool IsSceneFastForward() { return false; }

@@ -40,6 +40,8 @@ std::string ApplyReadingAids(std::string_view text);
 void ClearMessageWindow();
 void ClearNameBoxText();
 void InvalidateMessageWindow();
+/// The message face follows the stands (a character was shown or changed).
+void RefreshMessageFace();
 void ClearFade();
 void ClearSelect();
 bool IsSceneFastForward();

@@ -89,6 +89,21 @@ TEST_F(UiPreload, CachedNamesAndOldGenerationsAreNotUploaded) {
   EXPECT_TRUE(HasUiTexture("held"));
 }
 
+TEST_F(UiPreload, TitleQueuesAFolderUnderItsImageNames) {
+  UiImagePreload::SetDecoderForTest(nullptr);
+  WritePng("ui/start.png");
+  WritePng("ui/exit.PNG");
+  Write("ui/notes.txt", "x");
+  EXPECT_TRUE(Call("Title", "preloadImagesInBackground", {Arg("ui")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.preloadImagesInBackground 2");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  UiImagePreload::PumpFrame();
+  EXPECT_TRUE(HasUiTexture("ui/start"));
+  EXPECT_TRUE(HasUiTexture("ui/exit"));
+  EXPECT_TRUE(Call("Title", "preloadImagesInBackground", {Arg("../ui")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.preloadImagesInBackground 0");
+}
+
 class RecordingLauncher final : public ProgramLauncher {
  public:
   bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) override {

@@ -6,6 +6,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/ui_image_preload.h"
 #include "runtime/script/system_script_debug_log.h"
 
 namespace torvex {
@@ -104,6 +105,11 @@ bool SetButtonAnimation(ApiCall& c) {
   return c.Ok("Title.setButtonAnimation ok");
 }
 
+bool PreloadImagesInBackground(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.preloadImagesInBackground requires (folder)");
+  return c.Ok("Title.preloadImagesInBackground " + std::to_string(UiImagePreload::EnqueueFolder(c.Text(0))));
+}
+
 constexpr ApiMethod kTitleMethods[] = {
     {"addButton", &AddButton},
     {"setBackground", &SetBackground},
@@ -116,6 +122,7 @@ constexpr ApiMethod kTitleMethods[] = {
     {"setSounds", &SetSounds},
     {"setCharaVisiblePercent", &SetCharaVisiblePercent},
     {"setButtonAnimation", &SetButtonAnimation},
+    {"preloadImagesInBackground", &PreloadImagesInBackground},
 };
 
 }  // namespace

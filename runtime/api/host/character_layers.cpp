@@ -8,6 +8,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/message_window_services.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/render/image/image_loader.h"
 
@@ -97,6 +98,7 @@ bool ShowCharacter(int layer, const std::string& spec, const std::string& positi
   DebugLog("[Character] Show layer=" + std::to_string(layer) + " id=" + slot.id + " path=" + spec +
            " pos=" + position + " frames=" + std::to_string(frames) + "\n");
   RebuildSystemUiSprites();
+  RefreshMessageFace();
   return true;
 }
 

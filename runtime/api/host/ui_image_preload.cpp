@@ -1,5 +1,6 @@
 #include "runtime/api/host/ui_image_preload.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -9,7 +10,9 @@
 
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
+#include "platform/files.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/storage/storage_resolver.h"
 #include "runtime/render/image/texture_sink.h"
 
 namespace torvex {
@@ -87,6 +90,29 @@ void UiImagePreload::Enqueue(const std::string& name, const std::string& path) {
   if (!s.worker.joinable()) s.worker = std::thread(&WorkerMain);
   s.queue.push_back(Request{name, path, s.generation});
   s.wake.notify_all();
+}
+
+int UiImagePreload::EnqueueFolder(const std::string& folder) {
+  if (folder.empty() || folder.find("..") != std::string::npos) return 0;
+  std::string base = folder;
+  while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+  std::string dir;
+  if (base.empty() || !StorageResolver::Instance().ResolvePath(base, &dir) || IsPackPath(dir)) return 0;
+  static const char* const kKnown[] = {".vkc", ".png", ".jpg", ".jpeg", ".bmp"};
+  int queued = 0;
+  for (const std::string& path : ListFiles(dir)) {
+    const std::string file = GetFileName(path);
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || dot == 0) continue;
+    std::string ext = file.substr(dot);
+    for (char& ch : ext) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return ext == k; })) continue;
+    Enqueue(base + "/" + file.substr(0, dot), path);
+    ++queued;
+  }
+  return queued;
 }
 
 void UiImagePreload::PumpFrame() {

@@ -19,6 +19,9 @@ class UiImagePreload final {
 
   /// Queues a decode; nothing when either text is empty. Starts the worker.
   static void Enqueue(const std::string& name, const std::string& path);
+  /// Queues the pictures of a game folder (disk) under "folder/name" without
+  /// extension, the names title images use; answers how many were queued.
+  static int EnqueueFolder(const std::string& folder);
   /// Uploads ready results within the per-frame budget (main thread).
   static void PumpFrame();
   /// Stops and joins the worker and drops the ready results.
