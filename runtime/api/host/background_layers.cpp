@@ -28,6 +28,15 @@ void TakePicture(ImageLayer& l, const std::string& name, const HostTexture& t, i
   l.elapsedMs = 0;
 }
 
+// The layer takes the new picture as the incoming side of a transition.
+void StartTransition(ImageLayer& l, const std::string& name, const HostTexture& t, int x, int y, int transition,
+                     int frames, float opacity) {
+  TakePicture(l, name, t, x, y);
+  l.opacity = opacity;
+  l.transition = transition;
+  l.durationMs = static_cast<float>(frames * kMsPerFrame);
+}
+
 void AfterShow(double advance_ms) {
   RebuildSystemUiSprites();
   TickAnimations(advance_ms);
@@ -106,10 +115,7 @@ bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int fra
   } else {
     l.ReleaseTextures();
   }
-  TakePicture(l, name, t, x, y);
-  l.opacity = 0.0f;
-  l.transition = 1;
-  l.durationMs = static_cast<float>(frames * kMsPerFrame);
+  StartTransition(l, name, t, x, y, 1, frames, 0.0f);
   AfterShow(16.0);
   return true;
 }
@@ -132,10 +138,7 @@ bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std
   } else {
     l.ReleaseTextures();
   }
-  TakePicture(l, name, t, x, y);
-  l.opacity = 1.0f;
-  l.transition = 3;
-  l.durationMs = static_cast<float>(frames * kMsPerFrame);
+  StartTransition(l, name, t, x, y, 3, frames, 1.0f);
   l.ruleTexture = rule_texture;
   l.ruleProgress = 0;
   l.ruleVagueness = static_cast<float>(std::clamp(vague, 0, 255)) / 255.0f;

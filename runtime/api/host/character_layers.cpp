@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/debug_output.h"
+#include "platform/text.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/script/system_script_debug_log.h"
@@ -13,25 +14,13 @@
 #include "runtime/render/image/image_loader.h"
 
 namespace torvex {
-namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
-
 CharacterPosition ParseCharacterPosition(const std::string& text) {
   CharacterPosition p;
   if (text.empty()) {
     p.valid = true;
     return p;
   }
-  const std::string lower = Lower(text);
+  const std::string lower = AsciiToLower(text);
   static constexpr const char* kNames[] = {"center", "left", "right", "middleleft", "middleright"};
   for (int i = 0; i < 5; ++i) {
     if (lower == kNames[i]) {
@@ -135,7 +124,7 @@ bool SetCharacterVoiceId(int layer, const std::string& id) {
   slot.lipFrame = -1;
   slot.lipPhase = 0;
   slot.lipBaseSpec.clear();
-  slot.voiceId = Lower(id);
+  slot.voiceId = AsciiToLower(id);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/debug_output.h"
+#include "platform/text.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/render/image/image_loader.h"
@@ -11,14 +12,6 @@
 
 namespace torvex {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return out;
-}
 
 std::map<std::string, HostTexture, std::less<>>& RuleCache() {
   static std::map<std::string, HostTexture, std::less<>> cache;
@@ -63,7 +56,7 @@ std::vector<std::string> ImageExtensionOrder() {
   const std::string& configured = GetExtensionOfKind("image");
   if (!configured.empty()) order.push_back("." + configured);
   for (const char* ext : {".vkc", ".png", ".jpg", ".jpeg", ".bmp"}) {
-    if (configured.empty() || Lower(ext) != "." + Lower(configured)) order.push_back(ext);
+    if (configured.empty() || AsciiToLower(ext) != "." + AsciiToLower(configured)) order.push_back(ext);
   }
   return order;
 }
@@ -182,7 +175,7 @@ bool LoadCharacterImage(std::string_view spec, HostImage* out, std::string* key)
       ComposeOver(out, image);
     }
   }
-  *key = Lower(names[0]);
+  *key = AsciiToLower(names[0]);
   return true;
 }
 

@@ -33,20 +33,13 @@ std::optional<bool>& SwitchOverride() {
   return on;
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& ch : text) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return text;
-}
-
 bool ExecuteSwitchOn() {
   if (SwitchOverride()) return *SwitchOverride();
   static const bool on = [] {
     IniDocument ini;
     std::string value;
     if (!ini.LoadFile(GetConfigIniPath()) || !ini.GetString("Debug", "AllowExecute", &value)) return false;
-    value = LowerAscii(value);
+    value = AsciiToLower(value);
     return value == "1" || value == "true" || value == "on";
   }();
   return on;
@@ -58,7 +51,7 @@ std::string GameFolder() {
 }
 
 bool IsWebAddress(const std::string& file, const std::string& parameters) {
-  const std::string lower = LowerAscii(file);
+  const std::string lower = AsciiToLower(file);
   const bool scheme = (lower.size() > 8 && lower.starts_with("https://")) ||
                       (lower.size() > 7 && lower.starts_with("http://"));
   return scheme && parameters.empty() && file.find_first_of(" \t\r\n\"") == std::string::npos;
@@ -108,7 +101,7 @@ bool IsExecuteAllowed(const ExecuteCommand& command) {
   if (!IsDistributionBuild() && ExecuteSwitchOn()) return true;
   const std::string resolved = ResolveInsideGame(command.file);
   if (resolved.empty()) return false;
-  const std::string lower = LowerAscii(command.file);
+  const std::string lower = AsciiToLower(command.file);
   const AllowList& list = List();
   for (std::size_t i = 0; i < list.entries.size(); ++i) {
     if (list.entries[i] == lower && ResolveInsideGame(list.written[i]) == resolved) return true;
@@ -156,7 +149,7 @@ bool SetExecuteAllowList(const std::vector<std::string>& names) {
   list.locked = true;
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    list.entries.push_back(LowerAscii(name));
+    list.entries.push_back(AsciiToLower(name));
     list.written.push_back(name);
   }
   return true;

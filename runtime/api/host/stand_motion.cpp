@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text.h"
+
 namespace torvex {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return out;
-}
 
 std::array<StandMotion, kStandSlotCount>& Slots() {
   static std::array<StandMotion, kStandSlotCount> slots;
@@ -79,29 +73,22 @@ float TweenFloat::SampleAt(float current, double t) const {
 
 StandMotion& GetStandMotion(int slot) { return Slots()[static_cast<std::size_t>(std::clamp(slot, 0, 15))]; }
 
-StandSample SampleStandMotion(int slot, double t) {
+// `past`: the channels sampled for any time and hop and shake taken whenever
+// their duration is above 0, so past times (trail images) can be asked.
+StandSample Sample(int slot, double t, bool past) {
   StandSample s;
   if (slot < 0 || slot >= kStandSlotCount) return s;
   const StandMotion& m = Slots()[static_cast<std::size_t>(slot)];
-  s.x = m.tweens[0].ValueAt(m.current[0], t);
-  s.y = m.tweens[1].ValueAt(m.current[1], t);
-  s.scale = m.tweens[2].ValueAt(m.current[2], t);
-  s.opacity = m.tweens[3].ValueAt(m.current[3], t);
-  AddHopAndShake(m, t, false, &s);
+  float* out[4] = {&s.x, &s.y, &s.scale, &s.opacity};
+  for (std::size_t i = 0; i < 4; ++i) {
+    *out[i] = past ? m.tweens[i].SampleAt(m.current[i], t) : m.tweens[i].ValueAt(m.current[i], t);
+  }
+  AddHopAndShake(m, t, past, &s);
   return s;
 }
 
-StandSample SampleStandMotionAt(int slot, double t) {
-  StandSample s;
-  if (slot < 0 || slot >= kStandSlotCount) return s;
-  const StandMotion& m = Slots()[static_cast<std::size_t>(slot)];
-  s.x = m.tweens[0].SampleAt(m.current[0], t);
-  s.y = m.tweens[1].SampleAt(m.current[1], t);
-  s.scale = m.tweens[2].SampleAt(m.current[2], t);
-  s.opacity = m.tweens[3].SampleAt(m.current[3], t);
-  AddHopAndShake(m, t, true, &s);
-  return s;
-}
+StandSample SampleStandMotion(int slot, double t) { return Sample(slot, t, false); }
+StandSample SampleStandMotionAt(int slot, double t) { return Sample(slot, t, true); }
 
 StandTrailSettings GetStandTrail(int slot, double t) {
   if (slot < 0 || slot >= kStandSlotCount) return {};
@@ -126,7 +113,7 @@ void SpeakerFocus::Reset() {
 
 float SpeakerFocus::BrightnessFor(int slot, std::string_view key_in, double t) {
   if (slot < 0 || slot > 31) return 1.0f;
-  const std::string key = Lower(key_in);
+  const std::string key = AsciiToLower(key_in);
   float v = 1.0f;
   if (enabled && lineActive && focusActive) {
     const bool speaking = !target.empty() && !key.empty() && (key == target || SameCharacterBase(target, key));
@@ -172,12 +159,12 @@ std::map<std::string, std::int32_t>& GetFitOffsetTable() {
 
 std::int32_t GetFitOffset(std::string_view folder) {
   const auto& table = GetFitOffsetTable();
-  auto it = table.find(Lower(folder));
+  auto it = table.find(AsciiToLower(folder));
   return it == table.end() ? 0 : it->second;
 }
 
 void SetFitOffset(std::string_view folder, std::int32_t offset) {
-  GetFitOffsetTable()[Lower(folder)] = std::clamp(offset, -2160, 2160);
+  GetFitOffsetTable()[AsciiToLower(folder)] = std::clamp(offset, -2160, 2160);
 }
 
 }  // namespace torvex
