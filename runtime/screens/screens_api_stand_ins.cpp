@@ -27,11 +27,11 @@ constexpr ApiStandInMethod kTitleMethods[] = {
 };
 
 constexpr ApiStandInMethod kWindowMethods[] = {
-    {"setTitle"}, {"setIcon"}, {"setAppId"}, {"setSize"}, {"setMarginWallpaper"}, {"setResizable"},
+    {"setIcon"}, {"setAppId"}, {"setSize"}, {"setMarginWallpaper"}, {"setResizable"},
     {"setTopMost"}, {"toggleVirtualFullscreen"}, {"setVirtualFullscreen"}, {"isVirtualFullscreen"},
-    {"applyScreenMode"}, {"setAspectLock"}, {"setFPS"}, {"setMultiCore"}, {"setScalingFilter"},
-    {"setScaleMode"}, {"setContentAspect"}, {"applyFPS"}, {"setVSync"}, {"setSafeVirtualFullscreen"},
-    {"setFrameWakeMargin"}, {"setGpuPreference"}, {"setSingleInstance"}, {"setSingleInstanceKey"}, {"clear"},
+    {"applyScreenMode"}, {"setAspectLock"}, {"setMultiCore"}, {"setScalingFilter"},
+    {"setContentAspect"}, {"setSafeVirtualFullscreen"},
+    {"setFrameWakeMargin"}, {"setGpuPreference"}, {"clear"},
     {"setCursor"}, {"setHoverCursor"}, {"resetCursor"},
 };
 

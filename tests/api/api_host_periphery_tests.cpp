@@ -16,6 +16,10 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/host/window_settings.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/user_config.h"
+#include "runtime/render/render_core.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 
@@ -408,6 +412,46 @@ TEST_F(HostTest, CameraTweenAndCaptureNames) {
   } names[] = {{"shot", "shot.png"}, {"shot.BMP", "shot.BMP"}, {"a.dib", "a.dib"}, {"x.jpg", "x.jpg.png"},
                {"", ".png"}};
   for (const Case& c : names) EXPECT_EQ(CaptureSavePathWithExtension(c.given), c.saved) << c.given;
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(HostTest, WindowSettings) {
+  GetPendingWindowSettings() = PendingWindowSettings{};
+  EXPECT_FALSE(Call("Window", "applyFPS"));
+  EXPECT_EQ(m_result, "[Line 1] Window.applyFPS failed");
+  EXPECT_TRUE(Call("Window", "setFPS", {Arg("0")}));
+  EXPECT_EQ(GetPendingWindowSettings().fps, 1000);
+  EXPECT_FALSE(Call("Window", "setFPS", {Arg("-1")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setFPS failed");
+  EXPECT_EQ(GetPendingWindowSettings().fps, 1000);
+  SetHostWindowProbeForTest([] { return true; });
+  EXPECT_TRUE(Call("Window", "setFPS", {Arg("30")}));
+  EXPECT_TRUE(Call("Window", "applyFPS"));
+  EXPECT_EQ(RunLoop::GetTargetFps(), 30);
+  SetHostWindowProbeForTest(nullptr);
+  RunLoop::SetTargetFps(60);
+  EXPECT_FALSE(Call("Window", "setSingleInstanceKey", {Arg("  ")}));
+  EXPECT_TRUE(Call("Window", "setSingleInstanceKey", {Arg(" game-1 ")}));
+  EXPECT_EQ(GetPendingWindowSettings().singleInstanceKey, "game-1");
+  // The scale mode is clamped; a start-up script after a saved game keeps the player's choice.
+  const int before = GetRenderCore().GetAspectMode();
+  EXPECT_TRUE(Call("Window", "setScaleMode", {Arg("9")}));
+  EXPECT_EQ(GetRenderCore().GetAspectMode(), 3);
+  SetStartupScriptsRunning(true);
+  SetSystemSaveExisted(true);
+  EXPECT_TRUE(Call("Window", "setScaleMode", {Arg("1")}));
+  EXPECT_EQ(GetRenderCore().GetAspectMode(), 3);
+  SetStartupScriptsRunning(false);
+  SetSystemSaveExisted(false);
+  GetRenderCore().SetAspectMode(before);
+  EXPECT_FALSE(Call("Window", "setVSync"));
+  EXPECT_EQ(m_result, "[Line 1] Window.setVSync requires 1 argument (true:on, false:off)");
+  GetPendingWindowSettings() = PendingWindowSettings{};
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class SamplePictures : public ApiTest {
     ASSERT_FALSE(ec) << ec.message();
     StorageResolver::SetExeDirectoryForTesting(m_dir);
     StorageResolver::Instance().Reset();
-    SetTitleWindowProbeForTest([] { return true; });
+    SetHostWindowProbeForTest([] { return true; });
     SetHostClockForTest([] { return 5000.0; });
     std::string result;
     ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
@@ -43,7 +43,7 @@ class SamplePictures : public ApiTest {
   void TearDown() override {
     ShutdownApiHost();
     SetHostClockForTest(nullptr);
-    SetTitleWindowProbeForTest(nullptr);
+    SetHostWindowProbeForTest(nullptr);
     SetImageTextureSink(nullptr);
     GetRenderCore().Finalize();
     StorageResolver::SetExeDirectoryForTesting("");

@@ -182,10 +182,10 @@ class SampleGame : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    SetTitleWindowProbeForTest([] { return true; });
+    SetHostWindowProbeForTest([] { return true; });
   }
   void TearDown() override {
-    SetTitleWindowProbeForTest(nullptr);
+    SetHostWindowProbeForTest(nullptr);
     HostTest::TearDown();
   }
 };

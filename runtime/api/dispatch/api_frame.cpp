@@ -32,7 +32,7 @@ constexpr ApiChainEntry kChain[] = {
     {"QuickSave", &StandInApiObject},
     {"Suspend", &StandInApiObject},
     {"Scenario", &StandInApiObject},
-    {"Window", &StandInApiObject},
+    {"Window", &WindowApiObject},
     {"SystemMenu", &StandInApiObject},
     {"Display", &StandInApiObject},
     {"System", &SystemApiObject},

@@ -26,6 +26,7 @@ bool SoundApiObject(ApiCall& c);      // api_host_settings_objects.cpp
 bool FxApiObject(ApiCall& c);
 bool StaffRollApiObject(ApiCall& c);
 bool SaveSlotApiObject(ApiCall& c);
+bool WindowApiObject(ApiCall& c);     // api_window.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 

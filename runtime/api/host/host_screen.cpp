@@ -9,6 +9,7 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
@@ -18,6 +19,11 @@ namespace {
 
 int g_test_width = 0, g_test_height = 0;
 double g_last_tick_ms = -1.0;
+
+std::function<bool()>& WindowProbe() {
+  static std::function<bool()> probe;
+  return probe;
+}
 
 std::function<double()>& TestClock() {
   static std::function<double()> clock;
@@ -288,6 +294,10 @@ void ShutdownApiHost() {
   ResetHostScreen();
   GetCameraTween() = CameraTween{};
 }
+
+bool HostHasMainWindow() { return WindowProbe() ? WindowProbe()() : HostWindow::Get() != nullptr; }
+
+void SetHostWindowProbeForTest(std::function<bool()> probe) { WindowProbe() = std::move(probe); }
 
 void SetCompositionSizeForTest(int width, int height) {
   g_test_width = width;

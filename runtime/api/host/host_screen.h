@@ -116,6 +116,10 @@ void InstallHostFrameCallers();
 /// preload worker, the title, the screen layers.
 void ShutdownApiHost();
 
+/// Whether the main window exists (tests install their own answer).
+bool HostHasMainWindow();
+void SetHostWindowProbeForTest(std::function<bool()> probe);
+
 /// Frame-buffer size the rebuild maps the design space into (0: the render
 /// core's back buffer, else 1280x720).
 void SetCompositionSizeForTest(int width, int height);

@@ -7,7 +7,6 @@
 #include "platform/debug_output.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
-#include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/render_core.h"
@@ -16,11 +15,6 @@ namespace torvex {
 namespace {
 
 std::uint32_t g_hold_off_mark = 0;
-
-std::function<bool()>& WindowProbe() {
-  static std::function<bool()> probe;
-  return probe;
-}
 
 std::uint32_t TickCount() { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(HostClockMs())); }
 
@@ -171,12 +165,9 @@ float TitleFadeCurve(int easing, float t) {
   }
 }
 
-void SetTitleWindowProbeForTest(std::function<bool()> probe) { WindowProbe() = std::move(probe); }
-
 bool ShowTitle() {
   TitleState& t = GetTitleState();
-  const bool window = WindowProbe() ? WindowProbe()() : HostWindow::Get() != nullptr;
-  if (t.background.empty() || !window) return false;
+  if (t.background.empty() || !HostHasMainWindow()) return false;
   EndTitleHoldOff();
   t.showing = true;
   GetHostScreen().blendMode = 0;

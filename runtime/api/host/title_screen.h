@@ -68,8 +68,6 @@ void SetTitleFadeEasing(int fade_in, int fade_out);
 float TitleFadeCurve(int easing, float t);
 /// False without a background or a main window.
 bool ShowTitle();
-/// Whether a main window exists (tests replace it).
-void SetTitleWindowProbeForTest(std::function<bool()> probe);
 
 /// Opacity and horizontal offset of button `index` at `elapsed_ms` after Title.show.
 struct TitleButtonLook {
