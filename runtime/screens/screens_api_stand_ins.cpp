@@ -68,9 +68,9 @@ constexpr ApiStandInMethod kTextInputMethods[] = {
 };
 
 constexpr ApiStandInMethod kMenuBarMethods[] = {
-    {"setBackground"}, {"setLogo"}, {"addButton"}, {"clearButtons"}, {"setHotZoneHeight"}, {"setSlideDuration"},
-    {"setDisplayMode"}, {"setInplaceAlpha"}, {"setScope"}, {"setButtonEnabled"}, {"setActive"}, {"isActive"},
-    {"getMode"}, {"setSystemFilter"}, {"setSystemTag"}, {"apply"}, {"show"}, {"hide"}, {"setSounds"},
+    {"setBackground"}, {"setLogo"}, {"addButton"}, {"clearButtons"}, {"setHotZoneHeight"},
+    {"setDisplayMode"}, {"setInplaceAlpha"}, {"setButtonEnabled"}, {"setActive"}, {"isActive"},
+    {"getMode"}, {"apply"}, {"hide"},
     {"register"},
 };
 

@@ -360,3 +360,40 @@ TEST_F(TitleButtons, HoldOffMark) {
 
 }  // namespace
 }  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(TitleButtons, MenuBarFilterAndTag) {
+  EXPECT_TRUE(Call("MenuBar", "setSystemFilter", {Arg("TITLE")}));
+  EXPECT_EQ(m_result, "[Line 1] MenuBar.setSystemFilter=2");
+  EXPECT_TRUE(Call("MenuBar", "setSystemFilter", {Arg("5")}));
+  EXPECT_EQ(GetMenuBarState().systemFilter, 5);
+  EXPECT_TRUE(Call("MenuBar", "setScope", {Arg("both")}));
+  EXPECT_EQ(m_result, "[Line 1] MenuBar.setScope both");
+  EXPECT_TRUE(Call("MenuBar", "setScope", {Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] MenuBar.setScope unknown");
+  MenuBarState& m = GetMenuBarState();
+  m.mode = 2;
+  m.systemFilter = 2;
+  m.slide = 0.5f;
+  m.slideDirection = 1;
+  EXPECT_TRUE(Call("MenuBar", "setSystemTag", {Arg("1")}));
+  EXPECT_FALSE(m.allowed);
+  EXPECT_EQ(m.slide, 0.0f);
+  EXPECT_EQ(m.slideDirection, 0);
+  SetMenuBarSystemTag(3);
+  EXPECT_TRUE(m.allowed);
+  m.slide = 1.0f;
+  EXPECT_TRUE(Call("MenuBar", "show"));
+  EXPECT_EQ(m.slideDirection, 0);
+  m.slide = 0.25f;
+  ShowMenuBarSlide();
+  EXPECT_EQ(m.slideDirection, 1);
+  EXPECT_FLOAT_EQ(m.slideStartValue, 0.25f);
+  EXPECT_TRUE(Call("MenuBar", "setSlideDuration", {Arg("1")}));
+  EXPECT_EQ(m.slideDurationMs, 1);
+}
+
+}  // namespace
+}  // namespace torvex::testing

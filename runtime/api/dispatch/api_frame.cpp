@@ -84,7 +84,7 @@ constexpr ApiChainEntry kChain[] = {
     {"TextInput", &StandInApiObject},
     {"SaveSlot", &SaveSlotApiObject},
     {"RenderTarget", &StandInApiObject},
-    {"MenuBar", &StandInApiObject},
+    {"MenuBar", &MenuBarApiObject},
     // The message aids, bound by the script language as well.
     {"Reading", &StandInApiObject},
     {"MessageFace", &StandInApiObject},

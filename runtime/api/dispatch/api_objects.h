@@ -27,6 +27,7 @@ bool FxApiObject(ApiCall& c);
 bool StaffRollApiObject(ApiCall& c);
 bool SaveSlotApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
+bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/debug_output.h"
+#include "platform/text.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/run_loop.h"
@@ -38,6 +40,7 @@ TitleState& GetTitleState() {
 
 void ClearTitle() {
   GetTitleState() = TitleState{};
+  GetMenuBarState() = MenuBarState{};
   g_hold_off_mark = 0;
 }
 
@@ -254,6 +257,43 @@ void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float sca
     t.hitRects[i] = TitleRect{s.x, s.y, s.x + s.width, s.y + s.height};
     out->push_back(s);
   }
+}
+
+MenuBarState& GetMenuBarState() {
+  static MenuBarState state;
+  return state;
+}
+
+int ParseMenuBarWord(const std::string& text, bool filter) {
+  const std::string lower = AsciiToLower(text);
+  static constexpr const char* kScopes[] = {"scenario", "system", "both"};
+  static constexpr const char* kFilters[] = {"all", "logo", "title"};
+  for (int i = 0; i < 3; ++i) {
+    if (lower == (filter ? kFilters[i] : kScopes[i])) return i;
+  }
+  return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+void SetMenuBarSystemTag(int tag) {
+  MenuBarState& m = GetMenuBarState();
+  m.systemTag = tag;
+  if (m.mode == 0 || m.mode == 1) return;
+  if (m.systemFilter == 0 || (m.systemFilter & tag) != 0) {
+    m.allowed = true;
+  } else {
+    m.allowed = false;
+    m.slide = 0;
+    m.slideDirection = 0;
+  }
+  RebuildSystemUiSprites();
+}
+
+void ShowMenuBarSlide() {
+  MenuBarState& m = GetMenuBarState();
+  if (m.slide >= 1.0f) return;
+  m.slideDirection = 1;
+  m.slideStartTick = HostClockMs();
+  m.slideStartValue = m.slide;
 }
 
 void BeginTitleHoldOff() {

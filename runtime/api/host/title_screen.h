@@ -81,6 +81,27 @@ void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vec
 void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float scale,
                            std::vector<SystemUiSprite>* out);
 
+/// The slide-in bar of buttons at the top of the client area.
+struct MenuBarState {
+  std::int32_t mode = 0;   ///< 0 off, 1 scenario, 2 system, 3 both
+  std::int32_t scope = 0;  ///< 0 scenario, 1 system, 2 both
+  std::int32_t slideDurationMs = 250;
+  std::int32_t systemFilter = 0;  ///< bit mask; 0 = all
+  std::int32_t systemTag = 0;
+  bool allowed = true;
+  float slide = 0;                ///< 0..1, 1 = fully in
+  std::int32_t slideDirection = 0;  ///< 1 in, -1 out, 0 idle
+  double slideStartTick = 0;
+  float slideStartValue = 0;
+  std::string hoverSound, clickSound;
+};
+MenuBarState& GetMenuBarState();
+/// "scenario", "system", "both" (or "all", "logo", "title" for filters;
+/// compared lower-cased), else the text's integer value.
+int ParseMenuBarWord(const std::string& text, bool filter);
+void SetMenuBarSystemTag(int tag);
+void ShowMenuBarSlide();
+
 /// The layout hold-off mark (32-bit tick count, 0 = none).
 void BeginTitleHoldOff();
 void EndTitleHoldOff();
