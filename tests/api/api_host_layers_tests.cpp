@@ -177,6 +177,8 @@ TEST(StandMotion, SpeakerFocusAndNames) {
   f = SpeakerFocus{};
   SetFitOffset("Alice", 5000);
   EXPECT_EQ(GetFitOffset("ALICE"), 2160);
+  SetFitOffset("bob", -9000);
+  EXPECT_EQ(GetFitOffset("Bob"), -2160);
   EXPECT_EQ(GetFitOffset("nobody"), 0);
   GetFitOffsetTable().clear();
 }
@@ -239,6 +241,9 @@ TEST_F(CharacterLayers, VisiblePercentFiltersAndTrails) {
   EXPECT_EQ(m_sink.live.size(), 1u);
   EXPECT_TRUE(Call("Chara", "setTextureFilter", {Arg("3"), Arg("7")}));
   EXPECT_EQ(GetHostScreen().characters[3].textureFilter, -1);
+  EXPECT_TRUE(Call("Character", "setFitOffset", {Arg("C"), Arg("-30")}));
+  EXPECT_EQ(GetFitOffset("c"), -30);
+  GetFitOffsetTable().clear();
   EXPECT_FALSE(Call("Chara", "setTextureFilter", {Arg("4"), Arg("1")}));
   EXPECT_EQ(m_result, "[Line 1] Chara.setTextureFilter failed");
   const StandTrailSettings t = BuildStandTrailSettings(12, 5, 1.5, 1, -0.2);

@@ -4,6 +4,7 @@
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/host_screen.h"
 
 namespace torvex {
 namespace {
@@ -27,10 +28,18 @@ bool CharaSetTextureFilter(ApiCall& c) {
   return Answer(c, SetCharacterTextureFilter(c.Int(0, 0), c.Int(1, -1)), "Chara.setTextureFilter");
 }
 
+bool CharaSetFitOffset(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Character.setFitOffset requires (folder, dy)");
+  SetFitOffset(c.Text(0), c.Int(1, 0));
+  RebuildSystemUiSprites();
+  return c.Ok("Character.setFitOffset ok");
+}
+
 constexpr ApiMethod kCharaMethods[] = {
     {"show", &CharaShow},
     {"setVisiblePercent", &CharaSetVisiblePercent},
     {"setTextureFilter", &CharaSetTextureFilter},
+    {"setFitOffset", &CharaSetFitOffset},
 };
 
 bool SpriteShowAs(ApiCall& c, const std::string& name) {

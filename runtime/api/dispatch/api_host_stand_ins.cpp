@@ -59,7 +59,7 @@ constexpr ApiStandInMethod kSpriteMethods[] = {
 };
 
 constexpr ApiStandInMethod kCharaMethods[] = {
-    {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setFitOffset"}, {"setBody"},
+    {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setBody"},
     {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
     {"addVoiceSync"}, {"addFrameSync"}, {"clearVoiceSync"},
 };
