@@ -45,8 +45,8 @@ constexpr ApiStandInMethod kDisplayMethods[] = {
 };
 
 constexpr ApiStandInMethod kStaffRollMethods[] = {
-    {"clear"}, {"setBackground"}, {"setSceneVisible"}, {"addPage"}, {"addPetal"}, {"setPetalCount"},
-    {"setEnding"}, {"setSpeed"}, {"setMode"}, {"setCutTiming"}, {"setFadeOut"}, {"run"},
+    {"clear"}, {"setBackground"}, {"setSceneVisible"}, {"addPage"}, {"addPetal"},
+    {"setEnding"}, {"setMode"}, {"setCutTiming"}, {"setFadeOut"}, {"run"},
     {"play"},
 };
 

@@ -20,6 +20,7 @@
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
+#include "runtime/core/config_state.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 
@@ -340,6 +341,12 @@ TEST_F(HostTest, SettingClampTables) {
       {"SaveSlot", "setMaxSlots", {"5000"}, 2000, &GetMaxSaveSlots},
       {"SaveSlot", "setMaxSlots", {"30"}, 30, &GetMaxSaveSlots},
       {"StaffRoll", "setSkippable", {"0"}, 0, [] { return IsStaffRollSkippable() ? 1 : 0; }},
+      {"StaffRoll", "setPetalCount", {}, 0, &GetStaffRollPetalCount},
+      {"StaffRoll", "setPetalCount", {"x"}, 24, &GetStaffRollPetalCount},
+      {"StaffRoll", "setPetalCount", {"-3"}, 0, &GetStaffRollPetalCount},
+      {"StaffRoll", "setSpeed", {"0"}, 1, &GetStaffRollSpeed},
+      {"StaffRoll", "setSpeed", {"90"}, 90, &GetStaffRollSpeed},
+      {"System", "setExitDialog", {"0"}, 0, [] { return GetSystemDialogSettings().exit_dialogs_enabled ? 1 : 0; }},
       {"StaffRoll", "setSkippable", {}, 1, [] { return IsStaffRollSkippable() ? 1 : 0; }},
       {"StaffRoll", "setSkippable", {"x"}, 1, [] { return IsStaffRollSkippable() ? 1 : 0; }},
       {"FX", "setDesignSize", {"-4", "x"}, 720, [] {  // 0 x 720: unreadable gives 720
@@ -364,6 +371,9 @@ TEST_F(HostTest, SettingClampTables) {
   EXPECT_EQ(m_result, "[Line 1] Sound.voice.setCharaScale requires 1 argument");
   SetVoiceCharaScale(100);
   SetMaxSaveSlots(20);
+  SetStaffRollPetalCount(24);
+  SetStaffRollSpeed(70);
+  GetSystemDialogSettings().exit_dialogs_enabled = true;
   SetFxDesignSize(1280, 720);
 }
 

@@ -1,7 +1,7 @@
 // Single settings the API host keeps for other subsystems, reached through
 // objects whose other methods still answer through their stand-ins: the
 // voice character scale (Sound), the effect design size (FX), staff-roll
-// skipping (StaffRoll), and the save-slot thumbnail and slot limit (SaveSlot).
+// skipping, petals and speed (StaffRoll), and the save-slot thumbnail and slot limit (SaveSlot).
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
@@ -35,8 +35,20 @@ bool SetSkippable(ApiCall& c) {
   return c.Ok("StaffRoll.setSkippable ok");
 }
 
+bool SetPetalCount(ApiCall& c) {
+  SetStaffRollPetalCount(c.Has(0) ? c.Int(0, 24) : 0);
+  return c.Ok("StaffRoll.setPetalCount ok");
+}
+
+bool SetSpeed(ApiCall& c) {
+  SetStaffRollSpeed(c.Int(0, 70));
+  return c.Ok("StaffRoll.setSpeed ok");
+}
+
 constexpr ApiMethod kStaffRollMethods[] = {
     {"setSkippable", &SetSkippable},
+    {"setPetalCount", &SetPetalCount},
+    {"setSpeed", &SetSpeed},
 };
 
 bool LoadThumbnail(ApiCall& c) {

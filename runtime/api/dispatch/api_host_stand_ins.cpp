@@ -10,7 +10,7 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"addVarSnapPoint"}, {"clearVarSnapPoints"}, {"clearVarSnap"}, {"setVarSnapGlobal"}, {"clearVarSnapGlobal"},
     {"setReadKeyMode"}, {"setStartupDialog"}, {"setStartupScript"}, {"setSaveRoot"}, {"setSaveDataMode"},
     {"setSaveDataId"}, {"setSaveDataID"}, {"setSaveFolder"}, {"setSaveFolderName"}, {"setSaveProduct"},
-    {"setExitDialog"}, {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
+    {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
     {"getDataRoot"}, {"setPatchPack"}, {"setFolder"}, {"getFolder"}, {"saveLoad.setThumbnailOverride"},
     {"saveLoad.clearThumbnailOverride"}, {"saveLoad.setCustomDialog"}, {"saveLoad.getCustomDialog"},
     {"saveLoad.setDialogText"}, {"saveLoad.setDialogColor"}, {"setVarInt"}, {"getVarInt"}, {"takeVarInt"},

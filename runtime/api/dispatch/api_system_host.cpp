@@ -1,11 +1,12 @@
 // System rows whose bodies are the API host's: run mode, program execution
-// and its allow list, the splash delay.
+// and its allow list, the splash delay and the exit confirmation.
 #include <string>
 #include <vector>
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
 
 namespace torvex {
@@ -60,6 +61,12 @@ bool SetSplashDelayMethod(ApiCall& c) {
   return c.Ok("System.setSplashDelay ok");
 }
 
+bool SetExitDialog(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.setExitDialog requires 1 argument");
+  GetSystemDialogSettings().exit_dialogs_enabled = c.Bool(0, true);
+  return c.Ok("System.setExitDialog ok");
+}
+
 constexpr ApiMethod kSystemHost[] = {
     {"setRunMode", &SetRunModeMethod},
     {"getRunMode", &GetRunModeMethod},
@@ -67,6 +74,7 @@ constexpr ApiMethod kSystemHost[] = {
     {"execute", &Execute},
     {"setExecuteAllowList", &SetExecuteAllowListMethod},
     {"setSplashDelay", &SetSplashDelayMethod},
+    {"setExitDialog", &SetExitDialog},
 };
 
 }  // namespace

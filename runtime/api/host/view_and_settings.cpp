@@ -13,6 +13,8 @@ namespace {
 int g_voice_chara_scale = 100;
 int g_fx_width = 1280, g_fx_height = 720;
 bool g_staff_roll_skippable = true;
+int g_staff_roll_petals = 24;
+int g_staff_roll_speed = 70;
 int g_max_save_slots = 20;
 
 SaveSlotThumbnailReader& Reader() {
@@ -113,6 +115,10 @@ void GetFxDesignSize(int* width, int* height) {
 
 void SetStaffRollSkippable(bool on) { g_staff_roll_skippable = on; }
 bool IsStaffRollSkippable() { return g_staff_roll_skippable; }
+void SetStaffRollPetalCount(int count) { g_staff_roll_petals = std::max(count, 0); }
+int GetStaffRollPetalCount() { return g_staff_roll_petals; }
+void SetStaffRollSpeed(int speed) { g_staff_roll_speed = speed <= 0 ? 1 : speed; }
+int GetStaffRollSpeed() { return g_staff_roll_speed; }
 
 void SetMaxSaveSlots(int n) {
   if (n <= 0) return;

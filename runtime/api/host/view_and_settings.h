@@ -39,6 +39,12 @@ void SetFxDesignSize(int width, int height);
 void GetFxDesignSize(int* width, int* height);
 void SetStaffRollSkippable(bool on);
 bool IsStaffRollSkippable();
+/// Below 0 becomes 0.
+void SetStaffRollPetalCount(int count);
+int GetStaffRollPetalCount();
+/// Pixels per second; 0 or below becomes 1.
+void SetStaffRollSpeed(int speed);
+int GetStaffRollSpeed();
 
 /// Save slots 0 .. max - 1; <= 0 ignored, above 2000 becomes 2000.
 void SetMaxSaveSlots(int n);
