@@ -40,6 +40,16 @@ struct State {
   std::thread worker;
   UiImagePreload::Decoder decoder;
   std::function<double()> budgetClock;
+
+  // A worker still running at exit is stopped, never left joinable.
+  ~State() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      stopping = true;
+    }
+    wake.notify_all();
+    if (worker.joinable()) worker.join();
+  }
 };
 
 State& S() {
