@@ -18,11 +18,6 @@ bool GetSkipMode() { return g_skip_mode; }
 void SetSkipMode(bool on) { g_skip_mode = on; }
 void SetSceneSkip(bool /*on*/) { LogStandInOnce("SetSceneSkip"); }
 
-bool ShowBgLayer(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/) {
-  LogStandInOnce("ShowBgLayer");
-  return false;
-}
-
 bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/, double /*speed_x*/,
                    double /*speed_y*/) {
   LogStandInOnce("StartBgScroll");
@@ -32,11 +27,6 @@ bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /
 bool ShowScreen(std::string& answer, const std::string& /*name*/) {
   LogStandInOnce("ShowScreen");
   answer.clear();
-  return false;
-}
-
-bool ShowCharacter(int /*layer*/, const std::string& /*spec*/, const std::string& /*position*/, int /*frames*/) {
-  LogStandInOnce("ShowCharacter");
   return false;
 }
 

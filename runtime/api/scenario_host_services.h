@@ -1,7 +1,9 @@
 // Host operations that scenario commands and the scenario run call:
-// notifications, skip mode, background and character layers. Their bodies
-// are not built yet: each logs its first call and answers the neutral result
-// (nothing shown, nothing playing).
+// notifications, skip mode, auto mode, the choice wait, animation steps and
+// the scene-back history. The bodies not built yet log their first call and
+// answer the neutral result (nothing shown, nothing playing); background and
+// character layers are shown by the host (background_layers.h,
+// character_layers.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/character_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
 
 namespace torvex {
@@ -23,13 +27,9 @@ void StopAllParticles();
 bool GetSkipMode();
 void SetSkipMode(bool on);
 void SetSceneSkip(bool on);
-/// Background layer 0..19 with an image at (x, y); false when not shown.
-bool ShowBgLayer(int layer, const std::string& image, int x, int y);
 bool StartBgScroll(int layer, const std::string& image, int x, int y, double speed_x, double speed_y);
 /// Runs the popup screen of that name until it closes; `answer` names how.
 bool ShowScreen(std::string& answer, const std::string& name);
-/// Character layer 0..9 at a named position with a fade of `frames`.
-bool ShowCharacter(int layer, const std::string& spec, const std::string& position, int frames);
 
 bool GetAutoMode();
 void SetAutoMode(bool on);

@@ -40,7 +40,7 @@ constexpr ApiStandInMethod kBlendModeMethods[] = {
 constexpr ApiStandInMethod kFXMethods[] = {
     {"line"}, {"rect"}, {"circle"}, {"radial"}, {"arc"}, {"bolt"}, {"zigzag"}, {"spin"}, {"image"}, {"polygon"},
     {"heart"}, {"tri"}, {"text"}, {"anim"}, {"transform"}, {"clear"}, {"clearAll"}, {"beginBatch"},
-    {"endBatch"}, {"blend"}, {"setSmooth"}, {"setDesignSize"},
+    {"endBatch"}, {"blend"}, {"setSmooth"},
 };
 
 constexpr ApiStandInObject kObjects[] = {

@@ -23,8 +23,8 @@ constexpr ApiStandInMethod kScenarioMethods[] = {
 
 constexpr ApiStandInMethod kSaveSlotMethods[] = {
     {"setFailText"}, {"lastWriteResult"}, {"save"}, {"load"}, {"exists"}, {"copySlot"}, {"swapSlot"},
-    {"delete"}, {"saveState"}, {"hasState"}, {"loadState"}, {"getTimestamp"}, {"setMaxSlots"}, {"getMaxSlots"},
-    {"getNewestSlot"}, {"setSeries"}, {"getSeriesBase"}, {"getSeriesMax"}, {"saveThumbnail"}, {"loadThumbnail"},
+    {"delete"}, {"saveState"}, {"hasState"}, {"loadState"}, {"getTimestamp"}, {"getMaxSlots"},
+    {"getNewestSlot"}, {"setSeries"}, {"getSeriesBase"}, {"getSeriesMax"}, {"saveThumbnail"},
     {"hasThumbnail"}, {"deleteThumbnail"},
 };
 

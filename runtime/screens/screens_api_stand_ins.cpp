@@ -11,27 +11,27 @@ constexpr ApiStandInMethod kMenuMethods[] = {
 };
 
 constexpr ApiStandInMethod kTitleMethods[] = {
-    {"addButton"}, {"setButtonImages"}, {"setButtonEnabled"}, {"setButtonsEnabledExceptPrefixes"},
+    {"setButtonsEnabledExceptPrefixes"},
     {"clearButtons"}, {"clearButtonsWithPrefix"}, {"clearButtonsExceptPrefixes"}, {"register"},
-    {"setButtonAnimation"}, {"setSegBar"}, {"setFrontLayer"}, {"setSounds"}, {"setDecideVoice"},
+    {"setFrontLayer"}, {"setDecideVoice"},
     {"setButtonDecideVoice"}, {"clearButtonDecideVoices"}, {"setButtonHint"}, {"setHintStyle"}, {"addLabel"},
     {"setLabelText"}, {"setLabelFont"}, {"setLabelOutline"}, {"clearLabels"}, {"setDraggable"},
     {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"}, {"addDragFollower"},
     {"addDropTarget"}, {"clearDropTargets"}, {"setScrollDrag"}, {"setWheelAction"}, {"setTicker"},
-    {"setBackground"}, {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
-    {"removeImage"}, {"clearSprites"}, {"preloadImages"}, {"preloadImagesInBackground"},
-    {"setCharaVisiblePercent"}, {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
-    {"setFade"}, {"setFadeEasing"}, {"beginRebuild"}, {"show"}, {"hide"}, {"clear"}, {"skipWait"},
+    {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
+    {"removeImage"}, {"clearSprites"}, {"preloadImages"}, 
+    {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
+    {"setFade"}, {"beginRebuild"}, {"clear"}, {"skipWait"},
     {"wasClosedExternally"}, {"isVisible"}, {"waitUntilHidden"}, {"beginCoverTransition"},
     {"beginCoverTransitionBackgroundOnly"},
 };
 
 constexpr ApiStandInMethod kWindowMethods[] = {
-    {"setTitle"}, {"setIcon"}, {"setAppId"}, {"setSize"}, {"setMarginWallpaper"}, {"setResizable"},
+    {"setIcon"}, {"setAppId"}, {"setSize"}, {"setMarginWallpaper"}, {"setResizable"},
     {"setTopMost"}, {"toggleVirtualFullscreen"}, {"setVirtualFullscreen"}, {"isVirtualFullscreen"},
-    {"applyScreenMode"}, {"setAspectLock"}, {"setFPS"}, {"setMultiCore"}, {"setScalingFilter"},
-    {"setScaleMode"}, {"setContentAspect"}, {"applyFPS"}, {"setVSync"}, {"setSafeVirtualFullscreen"},
-    {"setFrameWakeMargin"}, {"setGpuPreference"}, {"setSingleInstance"}, {"setSingleInstanceKey"}, {"clear"},
+    {"applyScreenMode"}, {"setAspectLock"}, {"setMultiCore"}, {"setScalingFilter"},
+    {"setContentAspect"}, {"setSafeVirtualFullscreen"},
+    {"setFrameWakeMargin"}, {"setGpuPreference"}, {"clear"},
     {"setCursor"}, {"setHoverCursor"}, {"resetCursor"},
 };
 
@@ -45,8 +45,8 @@ constexpr ApiStandInMethod kDisplayMethods[] = {
 };
 
 constexpr ApiStandInMethod kStaffRollMethods[] = {
-    {"clear"}, {"setBackground"}, {"setSceneVisible"}, {"addPage"}, {"addPetal"}, {"setPetalCount"},
-    {"setEnding"}, {"setSpeed"}, {"setMode"}, {"setCutTiming"}, {"setFadeOut"}, {"setSkippable"}, {"run"},
+    {"clear"}, {"setBackground"}, {"setSceneVisible"}, {"addPage"}, {"addPetal"},
+    {"setEnding"}, {"setMode"}, {"setCutTiming"}, {"setFadeOut"}, {"run"},
     {"play"},
 };
 
@@ -68,9 +68,9 @@ constexpr ApiStandInMethod kTextInputMethods[] = {
 };
 
 constexpr ApiStandInMethod kMenuBarMethods[] = {
-    {"setBackground"}, {"setLogo"}, {"addButton"}, {"clearButtons"}, {"setHotZoneHeight"}, {"setSlideDuration"},
-    {"setDisplayMode"}, {"setInplaceAlpha"}, {"setScope"}, {"setButtonEnabled"}, {"setActive"}, {"isActive"},
-    {"getMode"}, {"setSystemFilter"}, {"setSystemTag"}, {"apply"}, {"show"}, {"hide"}, {"setSounds"},
+    {"setBackground"}, {"setLogo"}, {"addButton"}, {"clearButtons"}, {"setHotZoneHeight"},
+    {"setDisplayMode"}, {"setInplaceAlpha"}, {"setButtonEnabled"}, {"setActive"}, {"isActive"},
+    {"getMode"}, {"apply"}, {"hide"},
     {"register"},
 };
 

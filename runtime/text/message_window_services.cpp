@@ -26,6 +26,7 @@ std::string ApplyReadingAids(std::string_view text) {
 }
 
 void ClearNameBoxText() { ClearSpeakerName(); }
+void RefreshMessageFace() { LogStandInOnce("RefreshMessageFace"); }
 void ClearFade() { LogStandInOnce("ClearFade"); }
 bool IsSceneFastForward() { return false; }
 

@@ -44,6 +44,8 @@ std::string ExpandPlayerNameTags(std::string_view text);
 std::string ApplyReadingAids(std::string_view text);
 
 void ClearNameBoxText();
+/// The message face follows the stands (a character was shown or changed).
+void RefreshMessageFace();
 void ClearFade();
 void ClearSelect();
 bool IsSceneFastForward();

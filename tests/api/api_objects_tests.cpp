@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "api/api_host_test_util.h"
 #include "api/api_test_util.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/localization.h"
 #include "runtime/media/audio_movie_stand_in.h"
@@ -177,13 +179,22 @@ TEST_F(UtilityObjects, StoragesTextAndVersionDialog) {
 namespace torvex::testing {
 namespace {
 
-using SampleGame = ApiTest;
+class SampleGame : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    SetHostWindowProbeForTest([] { return true; });
+  }
+  void TearDown() override {
+    SetHostWindowProbeForTest(nullptr);
+    HostTest::TearDown();
+  }
+};
 
 // The sample game's scripts, run in start-up order, reach only known objects.
 TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   std::error_code ec;
-  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR "/script", m_dir + "/script", std::filesystem::copy_options::recursive,
-                        ec);
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
   ASSERT_FALSE(ec) << ec.message();
   std::string all;
   for (const char* script : {"system/Config", "system/PreInitialize", "system/Initialize", "startup"}) {
@@ -195,6 +206,7 @@ TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   // debug log.
   EXPECT_EQ(all.find("Unknown"), std::string::npos) << all;
   EXPECT_EQ(ReadDebugLog().find("実行失敗"), std::string::npos) << ReadDebugLog();
+  EXPECT_GT(m_scenario->commandCount, 0u);
 }
 
 }  // namespace

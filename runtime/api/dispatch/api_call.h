@@ -59,6 +59,10 @@ struct ApiMethod {
 /// method text.
 bool RunMethodTable(std::span<const ApiMethod> table, ApiCall& c);
 
+/// Runs the matching row; a method without a row goes to the object's
+/// stand-in table (methods whose bodies are not built yet).
+bool RunMethodTableOrStandIn(std::span<const ApiMethod> table, ApiCall& c);
+
 /// Answers a stand-in object's call: the neutral result, the first call of
 /// each method logged; unknown methods as any object's.
 bool AnswerStandIn(const ApiStandInObject& object, ApiCall& c);

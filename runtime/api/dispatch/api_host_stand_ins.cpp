@@ -10,7 +10,7 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"addVarSnapPoint"}, {"clearVarSnapPoints"}, {"clearVarSnap"}, {"setVarSnapGlobal"}, {"clearVarSnapGlobal"},
     {"setReadKeyMode"}, {"setStartupDialog"}, {"setStartupScript"}, {"setSaveRoot"}, {"setSaveDataMode"},
     {"setSaveDataId"}, {"setSaveDataID"}, {"setSaveFolder"}, {"setSaveFolderName"}, {"setSaveProduct"},
-    {"setExitDialog"}, {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
+    {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
     {"getDataRoot"}, {"setPatchPack"}, {"setFolder"}, {"getFolder"}, {"saveLoad.setThumbnailOverride"},
     {"saveLoad.clearThumbnailOverride"}, {"saveLoad.setCustomDialog"}, {"saveLoad.getCustomDialog"},
     {"saveLoad.setDialogText"}, {"saveLoad.setDialogColor"}, {"setVarInt"}, {"getVarInt"}, {"takeVarInt"},
@@ -21,9 +21,9 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"switchVar"}, {"switchEnv"}, {"switchArg"}, {"switchIni"}, {"ifVarEquals"}, {"ifVarNotEquals"},
     {"ifVarGreater"}, {"ifVarLess"}, {"ifVarGreaterOrEqual"}, {"ifVarLessOrEqual"}, {"ifVarStrEquals"},
     {"ifVarStrNotEquals"}, {"exec"}, {"timeline"}, {"ifIniEnabled"}, {"ifIniBool"}, {"setIniEnabled"},
-    {"setIniBool"}, {"setIniAutoCreate"}, {"setRunMode"}, {"getRunMode"}, {"isDebugMode"}, {"debugLog"},
-    {"debugDump"}, {"setDebugLogEnabled"}, {"log"}, {"assert"}, {"execute"}, {"setExecuteAllowList"},
-    {"setSplashDelay"}, {"setMissingResourceNotice"}, {"notify"}, {"clearNotify"}, {"showAbout"},
+    {"setIniBool"}, {"setIniAutoCreate"}, {"debugLog"},
+    {"debugDump"}, {"setDebugLogEnabled"}, {"log"}, {"assert"},
+    {"setMissingResourceNotice"}, {"notify"}, {"clearNotify"}, {"showAbout"},
     {"showVersionInfo"}, {"showLicenseEmbedded"}, {"showLicenseFromFile"}, {"setAllowedPlugins"},
     {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"}, {"exit"}, {"returnToTitle"},
     {"exitAskYesNo"}, {"fadeToBlack"}, {"fadeFromBlack"}, {"fadeToColor"}, {"fadeFromColor"}, {"setLoadFade"},
@@ -40,7 +40,7 @@ constexpr ApiStandInMethod kPreloadMethods[] = {
 };
 
 constexpr ApiStandInMethod kBackgroundMethods[] = {
-    {"set"}, {"show"}, {"clear"}, {"hide"}, {"showLayer"}, {"showLayerFadeIn"}, {"showLayerRule"},
+    {"clear"}, {"hide"},
     {"fadeOutLayer"}, {"hideLayer"}, {"hideAll"}, {"moveLayer"}, {"zoomLayer"}, {"startScroll"}, {"stopScroll"},
     {"setFadeEasing"}, {"setMoveEasing"},
 };
@@ -54,18 +54,18 @@ constexpr ApiStandInMethod kConfigStateMethods[] = {
 };
 
 constexpr ApiStandInMethod kSpriteMethods[] = {
-    {"show"}, {"change"}, {"hide"}, {"clearAll"}, {"clear"}, {"move"}, {"moveTo"}, {"setAlpha"},
-    {"setTextureFilter"},
+    {"hide"}, {"clearAll"}, {"clear"}, {"move"}, {"moveTo"}, {"setAlpha"},
+    
 };
 
 constexpr ApiStandInMethod kCharaMethods[] = {
-    {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setFitOffset"}, {"setBody"},
-    {"setVisiblePercent"}, {"show"}, {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
-    {"setTextureFilter"}, {"addVoiceSync"}, {"addFrameSync"}, {"clearVoiceSync"},
+    {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setBody"},
+    {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
+    {"addVoiceSync"}, {"addFrameSync"}, {"clearVoiceSync"},
 };
 
 constexpr ApiStandInMethod kEventCGMethods[] = {
-    {"setFolder"}, {"setBase"}, {"show"}, {"change"}, {"move"}, {"layer"}, {"hide"}, {"clear"}, {"isAnimating"},
+    {"setFolder"}, {"setBase"}, {"change"}, {"move"}, {"layer"}, {"hide"}, {"clear"}, {"isAnimating"},
 };
 
 constexpr ApiStandInMethod kDrawMethods[] = {

@@ -17,6 +17,17 @@ bool VersionDialogApiObject(ApiCall& c);
 bool TextApiObject(ApiCall& c);
 bool StoragesApiObject(ApiCall& c);
 bool SelectApiObject(ApiCall& c);     // api_select.cpp
+bool BackgroundApiObject(ApiCall& c); // api_background.cpp
+bool CharaApiObject(ApiCall& c);      // api_character.cpp
+bool SpriteApiObject(ApiCall& c);
+bool EventCgApiObject(ApiCall& c);
+bool TitleApiObject(ApiCall& c);      // api_title.cpp
+bool SoundApiObject(ApiCall& c);      // api_host_settings_objects.cpp
+bool FxApiObject(ApiCall& c);
+bool StaffRollApiObject(ApiCall& c);
+bool SaveSlotApiObject(ApiCall& c);
+bool WindowApiObject(ApiCall& c);     // api_window.cpp
+bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 
@@ -24,6 +35,8 @@ bool StandInApiObject(ApiCall& c);
 /// scenario entry methods (api_scripts.cpp).
 std::span<const ApiMethod> SystemGlobalTwinMethods();
 std::span<const ApiMethod> SystemScenarioEntryMethods();
+/// The System rows of the API host's bodies (api_system_host.cpp).
+std::span<const ApiMethod> SystemHostMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();

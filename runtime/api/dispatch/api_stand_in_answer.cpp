@@ -58,6 +58,14 @@ bool AnswerStandIn(const ApiStandInObject& object, ApiCall& c) {
   return c.Ok(name + std::string(answer));
 }
 
+bool RunMethodTableOrStandIn(std::span<const ApiMethod> table, ApiCall& c) {
+  for (const ApiMethod& row : table) {
+    if (row.name == c.call.method) return row.fn(c);
+  }
+  const ApiStandInObject* object = FindStandInObject(c.call.object);
+  return object != nullptr ? AnswerStandIn(*object, c) : c.UnknownMethod();
+}
+
 void ForgetLoggedStandInCalls() { LoggedCalls().clear(); }
 
 bool StandInApiObject(ApiCall& c) {

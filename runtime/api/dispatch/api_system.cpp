@@ -3,6 +3,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_startup.h"
@@ -36,8 +37,7 @@ bool SetFolder(ApiCall& c) {
 bool SetDataRootMethod(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("System.setDataRoot は引数1つ必要 (path)");
   const std::string root = c.Text(0);
-  if (!MountDataRoot(root)) return c.Fail("System.setDataRoot: refused");
-  SetDataRoot(root);
+  if (!SetDataRootFromScript(root)) return c.Fail("System.setDataRoot: refused");
   return c.Ok("System.setDataRoot: " + root);
 }
 
@@ -60,7 +60,8 @@ const ApiMethod* FindRow(std::span<const ApiMethod> table, const std::string& me
 bool SystemApiObject(ApiCall& c) {
   const std::string& method = c.call.method;
   for (std::span<const ApiMethod> table :
-       {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods()}) {
+       {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods(),
+        SystemHostMethods()}) {
     if (const ApiMethod* row = FindRow(table, method)) return row->fn(c);
   }
   // Rows of later parts of the System object answer through their stand-ins.

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/core/localization.h"
 #include "runtime/dialogs/version_dialog_command.h"
 #include "runtime/input/input_manager.h"
@@ -116,9 +117,7 @@ bool ClearAutoPath(ApiCall& c) {
 }
 
 bool SetOverlay(ApiCall& c) {
-  const std::string folder = c.Text(0);
-  SetOverlayDirSetting(folder);
-  StorageResolver::Instance().SetOverlayDir(folder);
+  SetOverlayFolder(c.Text(0));
   return c.Ok("SetOverlay: " + GetOverlayDir());
 }
 

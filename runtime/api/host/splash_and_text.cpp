@@ -120,6 +120,6 @@ void HideCommonImage() {
 }
 
 void SetAppVersion(const std::string& version) { Version() = version; }
-std::string GetAppVersion() { return Version(); }
+std::string GetAppVersion() { return Version().empty() ? std::string("1.0.0") : Version(); }
 
 }  // namespace torvex

@@ -38,7 +38,8 @@ bool ShowImage(const std::string& path);
 /// Closes the picture (fading out over the fade-out time).
 void HideCommonImage();
 
-/// The version text of the about and version dialogs.
+/// The version text of the about and version dialogs; "1.0.0" while the
+/// game has set none (or an empty one).
 void SetAppVersion(const std::string& version);
 std::string GetAppVersion();
 

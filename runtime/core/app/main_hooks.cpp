@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/message_window_tick.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
 #include "runtime/core/app/main_window.h"
@@ -155,6 +156,7 @@ bool InitRenderCore(std::string* error) {
 void StopRenderCore() {
   StopMessageWindowPrewarm();
   ReleaseMessageWindowImages();
+  ShutdownApiHost();
   SetImageTextureSink(nullptr);
   RunLoop::SetFpsListener(nullptr);
   GetRenderCore().Finalize();
@@ -190,6 +192,7 @@ void ConnectFrameDrawing(MainWindow&) {
   };
   SetFrameDrawHooks(draw);
   ConnectMessageWindow();
+  InstallHostFrameCallers();
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// Single settings the API host keeps for other subsystems, reached through
+// objects whose other methods still answer through their stand-ins: the
+// voice character scale (Sound), the effect design size (FX), staff-roll
+// skipping, petals and speed (StaffRoll), and the save-slot thumbnail and slot limit (SaveSlot).
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/view_and_settings.h"
+
+namespace torvex {
+namespace {
+
+bool SetVoiceCharaScaleMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Sound.voice.setCharaScale requires 1 argument");
+  SetVoiceCharaScale(c.Int(0, 100));
+  return c.Ok("Sound.voice.setCharaScale ok");
+}
+
+constexpr ApiMethod kSoundMethods[] = {
+    {"setVoiceCharaScale", &SetVoiceCharaScaleMethod},
+    {"voice.setCharaScale", &SetVoiceCharaScaleMethod},
+};
+
+bool SetDesignSize(ApiCall& c) {
+  SetFxDesignSize(c.Int(0, 1280), c.Int(1, 720));
+  return c.Ok("FX.setDesignSize ok");
+}
+
+constexpr ApiMethod kFxMethods[] = {
+    {"setDesignSize", &SetDesignSize},
+};
+
+bool SetSkippable(ApiCall& c) {
+  SetStaffRollSkippable(!c.Has(0) || c.Int(0, 1) != 0);
+  return c.Ok("StaffRoll.setSkippable ok");
+}
+
+bool SetPetalCount(ApiCall& c) {
+  SetStaffRollPetalCount(c.Has(0) ? c.Int(0, 24) : 0);
+  return c.Ok("StaffRoll.setPetalCount ok");
+}
+
+bool SetSpeed(ApiCall& c) {
+  SetStaffRollSpeed(c.Int(0, 70));
+  return c.Ok("StaffRoll.setSpeed ok");
+}
+
+constexpr ApiMethod kStaffRollMethods[] = {
+    {"setSkippable", &SetSkippable},
+    {"setPetalCount", &SetPetalCount},
+    {"setSpeed", &SetSpeed},
+};
+
+bool LoadThumbnail(ApiCall& c) {
+  const ThumbnailTexture t = LoadSaveSlotThumbnail(c.Int(0, 0));
+  return c.Bare(std::to_string(t.id));
+}
+
+bool SetMaxSlots(ApiCall& c) {
+  SetMaxSaveSlots(c.Int(0, 20));
+  return c.Ok("SaveSlot.setMaxSlots ok");
+}
+
+constexpr ApiMethod kSaveSlotMethods[] = {
+    {"loadThumbnail", &LoadThumbnail},
+    {"setMaxSlots", &SetMaxSlots},
+};
+
+}  // namespace
+
+bool SoundApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSoundMethods, c); }
+bool FxApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kFxMethods, c); }
+bool StaffRollApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kStaffRollMethods, c); }
+bool SaveSlotApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSaveSlotMethods, c); }
+
+}  // namespace torvex

@@ -1,0 +1,58 @@
+// The MenuBar object: scope, slide duration, system filter and tag, show and
+// sounds. Its other methods answer through the stand-in.
+#include <algorithm>
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/title_screen.h"
+
+namespace torvex {
+namespace {
+
+bool SetScope(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("MenuBar.setScope requires 1 argument");
+  const int scope = ParseMenuBarWord(c.Text(0), false);
+  GetMenuBarState().scope = scope;
+  static constexpr const char* kNames[] = {"scenario", "system", "both"};
+  return c.Ok(std::string("MenuBar.setScope ") + (scope >= 0 && scope <= 2 ? kNames[scope] : "unknown"));
+}
+
+bool SetSlideDuration(ApiCall& c) {
+  const int ms = c.Int(0, 250);
+  GetMenuBarState().slideDurationMs = ms < 2 ? 1 : ms;
+  return c.Ok("MenuBar.setSlideDuration ok");
+}
+
+bool SetSystemFilter(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("MenuBar.setSystemFilter requires 1 argument");
+  GetMenuBarState().systemFilter = ParseMenuBarWord(c.Text(0), true);
+  return c.Ok("MenuBar.setSystemFilter=" + std::to_string(GetMenuBarState().systemFilter));
+}
+
+bool SetSystemTag(ApiCall& c) {
+  const int tag = c.Int(0, 0);
+  SetMenuBarSystemTag(tag);
+  return c.Ok("MenuBar.setSystemTag=" + std::to_string(tag));
+}
+
+bool Show(ApiCall& c) {
+  ShowMenuBarSlide();
+  return c.Ok("MenuBar.show ok");
+}
+
+bool SetSounds(ApiCall& c) {
+  GetMenuBarState().hoverSound = c.Text(0);
+  GetMenuBarState().clickSound = c.Text(1);
+  return c.Ok("MenuBar.setSounds ok");
+}
+
+constexpr ApiMethod kMenuBarMethods[] = {
+    {"setScope", &SetScope},         {"setSlideDuration", &SetSlideDuration}, {"setSystemFilter", &SetSystemFilter},
+    {"setSystemTag", &SetSystemTag}, {"show", &Show},                         {"setSounds", &SetSounds},
+};
+
+}  // namespace
+
+bool MenuBarApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMenuBarMethods, c); }
+
+}  // namespace torvex

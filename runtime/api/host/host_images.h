@@ -1,0 +1,49 @@
+// Image lookup and loading for the API host's layers: the file search with
+// the configured and fallback extensions, pictures as textures, the rule
+// image cache, the UI image cache (title buttons and the preload), and the
+// character and event CG loaders. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+/// Resolves the name as given, then (without a '.') with the configured image
+/// extension, then with ".vkc", ".png", ".jpg", ".jpeg", ".bmp"; false after
+/// the missing-resource notice when nothing resolves.
+bool FindImageFile(std::string_view name, std::string* resolved);
+/// The extensions FindImageFile tries after the name itself, in order.
+std::vector<std::string> ImageExtensionOrder();
+
+struct HostImage {
+  std::vector<std::uint8_t> pixels;
+  int width = 0, height = 0, stride = 0;
+};
+/// Decodes a resolved path into BGRA32 pixels.
+bool LoadResolvedImage(const std::string& resolved, HostImage* out);
+
+struct HostTexture {
+  std::int32_t id = 0, width = 0, height = 0;
+};
+/// Finds, decodes and uploads a picture; the caller owns the texture.
+bool LoadImageTexture(std::string_view name, HostTexture* out);
+
+/// The rule (gradation) image of a transition, loaded once per name; the
+/// cache owns the texture. 0 when the picture cannot be loaded.
+std::int32_t GetRuleTexture(std::string_view name);
+void ClearRuleTextureCache();
+
+/// The UI image cache: name to texture; the cache owns the textures.
+HostTexture GetUiTexture(std::string_view name, bool load_if_missing);
+bool HasUiTexture(std::string_view name);
+void StoreUiTexture(std::string_view name, const HostTexture& texture);
+void ClearUiTextureCache();
+
+/// A character spec: base name and parts joined by '+', composed over the
+/// base; ',' in a name stands for '_'. The key is the base name lower-cased.
+bool LoadCharacterImage(std::string_view spec, HostImage* out, std::string* key);
+
+}  // namespace torvex

@@ -1,0 +1,137 @@
+// The screen state of the API host: the 20 background layers, the 10
+// character layers, the event CG and the 8 script sprites, the textures they
+// hold, the animation tick that runs their fades, and the rebuild that turns
+// them (with the title) into the render core's system-UI sprite list in the
+// 1280x720 design space. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+constexpr int kBgLayerCount = 20;
+constexpr int kCharacterLayerCount = 10;
+constexpr int kSpriteLayerCount = 8;
+constexpr double kMsPerFrame = 16.666666;
+
+struct ImageLayer {
+  bool shown = false;
+  std::string name;
+  std::int32_t texture = 0;
+  bool textureBorrowed = false;
+  std::int32_t width = 0, height = 0;
+  std::int32_t x = 0, y = 0;
+  float opacity = 1.0f;
+  std::int32_t transition = 0;  ///< 0 none, 1 fade-in, 2 fade-out, 3 rule
+  float elapsedMs = 0, durationMs = 0;
+  std::int32_t outgoingTexture = 0, outgoingWidth = 0, outgoingHeight = 0, outgoingX = 0, outgoingY = 0;
+  bool outgoingBorrowed = false;
+  std::int32_t ruleTexture = 0;
+  float ruleProgress = 0, ruleVagueness = 0;
+
+  /// Releases the outgoing picture and ends a pending rule state.
+  void ReleaseIncoming();
+  /// Releases current and outgoing pictures (unless borrowed).
+  void ReleaseTextures();
+};
+
+struct CharacterSlot {
+  bool shown = false;
+  std::string id, spec, specShown, characterKey;
+  std::int32_t texture = 0, width = 0, height = 0;
+  float alpha = 1.0f;
+  std::int32_t positionKind = 1;  ///< 0 absolute, 1 center, 2 left, 3 right, 4 middleleft, 5 middleright
+  std::int32_t x = 0, y = 0;
+  std::int32_t textureFilter = -1;
+  std::int32_t blend = 0;
+  std::int32_t fading = 0;  ///< 0 none, 1 in, 2 out
+  float fadeElapsedMs = 0, fadeDurationMs = 0;
+  std::int32_t prevTexture = 0, prevWidth = 0, prevHeight = 0;
+  float prevAlpha = 0;
+  std::int32_t visiblePercent = 100;
+  std::string voiceId;
+  std::int32_t lipFrame = -1, lipPhase = 0;
+  std::string lipBaseSpec;
+
+  void ReleaseTextures();
+};
+
+struct EventCgState {
+  bool shown = false;
+  std::string baseName;
+  std::int32_t texture = 0, width = 0, height = 0;
+  double zoom = 1.0;
+  std::int32_t fading = 0;
+  float alpha = 1.0f, fadeElapsedMs = 0, fadeDurationMs = 0;
+  void Clear();
+};
+
+struct SpriteSlot {
+  bool shown = false;
+  std::string name;
+  std::int32_t texture = 0, width = 0, height = 0;
+  std::int32_t x = -1, y = 0;
+  float alpha = 1.0f;
+  std::int32_t textureFilter = -1;
+  std::int32_t blend = 0;
+};
+
+struct HostScreen {
+  std::array<ImageLayer, kBgLayerCount> layers;
+  std::array<CharacterSlot, kCharacterLayerCount> characters;
+  EventCgState eventCg;
+  std::array<SpriteSlot, kSpriteLayerCount> sprites;
+  std::int32_t blendMode = 0;  ///< the current blend mode (BlendMode.set)
+  std::int32_t globalTextureFilter = -1;
+  std::map<int, int> pendingVisiblePercent;
+  std::map<std::string, int> fitPercent;  ///< lower-case character key to percent
+};
+HostScreen& GetHostScreen();
+/// Releases every texture of the screen state and empties it.
+void ResetHostScreen();
+
+/// Texture helpers over the installed image texture sink (0 without one).
+int CreateHostTexture(const std::uint8_t* pixels, int width, int height, int stride);
+void ReleaseHostTexture(std::int32_t* id);
+
+/// The host's millisecond clock (steady time; tests install their own).
+double HostClockMs();
+void SetHostClockForTest(std::function<double()> clock);
+
+/// Advances the background transitions and the character and event CG fades
+/// by `elapsed_ms`; rebuilds the sprite list when anything moved.
+void TickAnimations(double elapsed_ms);
+/// TickAnimations with the time since the previous call of the host clock
+/// (at most 100 ms); the frame tick and the keep-alive call it.
+void TickAnimationsFromClock();
+/// Adds TickAnimationsFromClock to the frame tick and the keep-alive upkeep (once).
+void InstallHostFrameCallers();
+/// Stops the host's workers and releases its textures, in order: the image
+/// preload worker, the title, the screen layers.
+void ShutdownApiHost();
+
+/// Whether the main window exists (tests install their own answer).
+bool HostHasMainWindow();
+void SetHostWindowProbeForTest(std::function<bool()> probe);
+
+/// Frame-buffer size the rebuild maps the design space into (0: the render
+/// core's back buffer, else 1280x720).
+void SetCompositionSizeForTest(int width, int height);
+/// Rebuilds the render core's system-UI sprite list from the screen state,
+/// the title and the shown picture.
+void RebuildSystemUiSprites();
+
+/// The design space in frame-buffer pixels: origin and scale.
+struct DesignViewport {
+  float originX = 0, originY = 0, scale = 1;
+  int frameWidth = 1280, frameHeight = 720;
+};
+DesignViewport ComputeDesignViewport(int frame_width, int frame_height);
+
+}  // namespace torvex

@@ -1,0 +1,170 @@
+#include "runtime/api/host/stand_motion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text.h"
+
+namespace torvex {
+namespace {
+
+std::array<StandMotion, kStandSlotCount>& Slots() {
+  static std::array<StandMotion, kStandSlotCount> slots;
+  return slots;
+}
+
+// Hop and shake added onto a sample; `force` takes them whenever their
+// duration is above 0 (past times), else only while active.
+void AddHopAndShake(const StandMotion& m, double t, bool force, StandSample* s) {
+  if ((m.hop.active || force) && m.hop.duration > 0) {
+    const double h = (t - m.hop.start) / m.hop.duration;
+    if (h >= 0.0 && h < 1.0) {
+      const double count = std::max(m.hop.count, 1);
+      const double q = std::fmod(h, 1.0 / count) * count;
+      s->y -= static_cast<float>(m.hop.height * 4.0 * q * (1.0 - q));
+    }
+  }
+  if ((m.shake.active || force) && m.shake.duration > 0) {
+    const double h = (t - m.shake.start) / m.shake.duration;
+    if (h >= 0.0 && h < 1.0) {
+      const float phase = static_cast<float>(((t - m.shake.start) / 1000.0) * 2.0 * 3.14159265 * 14.0);
+      const float fade = static_cast<float>(1.0 - h);
+      const float a = m.shake.amplitude;
+      const float vertical = std::sin(phase * 1.37f + 1.1f) * fade * a;
+      const float horizontal = std::sin(phase) * fade * a;
+      switch (m.shake.axis) {
+        case 0: s->x += horizontal; break;
+        case 1: s->y += vertical; break;
+        case 2: s->x += horizontal; s->y += vertical * 0.7f; break;
+        default: s->x += horizontal; s->y += vertical; break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+float Ease(EaseKind kind, float p) {
+  if (p <= 0.0f) return 0.0f;
+  if (p >= 1.0f) return 1.0f;
+  switch (kind) {
+    case 0: return p;
+    case 1: return p * p;
+    case 2: return 1.0f - (1.0f - p) * (1.0f - p);
+    default: return p * p * (3.0f - 2.0f * p);
+  }
+}
+
+float TweenFloat::ValueAt(float current, double t) const {
+  if (!active) return current;
+  const double d = duration > 0 ? duration : 1.0;
+  const double p = (t - start) / d;
+  if (p >= 1.0) return to;
+  return from + Ease(easing, static_cast<float>(p)) * (to - from);
+}
+
+float TweenFloat::SampleAt(float current, double t) const {
+  if (!(duration > 0)) return current;
+  const double p = (t - start) / duration;
+  if (p >= 1.0) return to;
+  if (p <= 0.0) return from;
+  return from + Ease(easing, static_cast<float>(p)) * (to - from);
+}
+
+StandMotion& GetStandMotion(int slot) { return Slots()[static_cast<std::size_t>(std::clamp(slot, 0, 15))]; }
+
+// `past`: the channels sampled for any time and hop and shake taken whenever
+// their duration is above 0, so past times (trail images) can be asked.
+StandSample Sample(int slot, double t, bool past) {
+  StandSample s;
+  if (slot < 0 || slot >= kStandSlotCount) return s;
+  const StandMotion& m = Slots()[static_cast<std::size_t>(slot)];
+  float* out[4] = {&s.x, &s.y, &s.scale, &s.opacity};
+  for (std::size_t i = 0; i < 4; ++i) {
+    *out[i] = past ? m.tweens[i].SampleAt(m.current[i], t) : m.tweens[i].ValueAt(m.current[i], t);
+  }
+  AddHopAndShake(m, t, past, &s);
+  return s;
+}
+
+StandSample SampleStandMotion(int slot, double t) { return Sample(slot, t, false); }
+StandSample SampleStandMotionAt(int slot, double t) { return Sample(slot, t, true); }
+
+StandTrailSettings GetStandTrail(int slot, double t) {
+  if (slot < 0 || slot >= kStandSlotCount) return {};
+  const StandMotion& m = Slots()[static_cast<std::size_t>(slot)];
+  const StandTrailSettings& set =
+      (m.trailOverride.count > 0 && t < m.trailOverrideExpiry) ? m.trailOverride : m.trailBase;
+  if (set.count > 0 && m.trailStart > 0 && t < m.trailStart + static_cast<double>(set.spacingMs) * set.count) {
+    return set;
+  }
+  return {};
+}
+
+SpeakerFocus& SpeakerFocus::Get() {
+  static SpeakerFocus focus;
+  return focus;
+}
+
+void SpeakerFocus::Reset() {
+  target.clear();
+  m_slots = {};
+}
+
+float SpeakerFocus::BrightnessFor(int slot, std::string_view key_in, double t) {
+  if (slot < 0 || slot > 31) return 1.0f;
+  const std::string key = AsciiToLower(key_in);
+  float v = 1.0f;
+  if (enabled && lineActive && focusActive) {
+    const bool speaking = !target.empty() && !key.empty() && (key == target || SameCharacterBase(target, key));
+    v = speaking ? 1.0f : static_cast<float>(percent) / 100.0f;
+  }
+  Entry& e = m_slots[static_cast<std::size_t>(slot)];
+  auto now = [&]() {
+    if (fadeMs <= 0 || e.from == e.to) return e.to;
+    const double p = std::clamp((t - e.start) / fadeMs, 0.0, 1.0);
+    return static_cast<float>(e.from + (e.to - e.from) * p);
+  };
+  if (e.initialised && e.key == key) {
+    if (v != e.to) {
+      e.from = now();
+      e.to = v;
+      e.start = t;
+    }
+    return now();
+  }
+  e.initialised = true;
+  e.key = key;
+  e.from = e.to = v;
+  e.start = t;
+  return v;
+}
+
+std::string CharacterBaseName(std::string_view key) {
+  const std::size_t pos = key.rfind('_');
+  if (pos == std::string_view::npos || pos == 0 || pos + 1 == key.size()) return {};
+  return std::string(key.substr(0, pos));
+}
+
+bool SameCharacterBase(std::string_view a, std::string_view b) {
+  if (a == b) return false;
+  const std::string base = CharacterBaseName(a);
+  return !base.empty() && base == CharacterBaseName(b);
+}
+
+std::map<std::string, std::int32_t>& GetFitOffsetTable() {
+  static std::map<std::string, std::int32_t> table;
+  return table;
+}
+
+std::int32_t GetFitOffset(std::string_view folder) {
+  const auto& table = GetFitOffsetTable();
+  auto it = table.find(AsciiToLower(folder));
+  return it == table.end() ? 0 : it->second;
+}
+
+void SetFitOffset(std::string_view folder, std::int32_t offset) {
+  GetFitOffsetTable()[AsciiToLower(folder)] = std::clamp(offset, -2160, 2160);
+}
+
+}  // namespace torvex

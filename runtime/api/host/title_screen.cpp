@@ -1,0 +1,317 @@
+#include "runtime/api/host/title_screen.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/debug_output.h"
+#include "platform/text.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex {
+namespace {
+
+std::uint32_t g_hold_off_mark = 0;
+
+std::uint32_t TickCount() { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(HostClockMs())); }
+
+int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+
+bool SameImages(const TitleButtonSpec& a, const TitleButtonSpec& b) {
+  return a.normal == b.normal && a.rollover == b.rollover && a.pressed == b.pressed && a.inactive == b.inactive;
+}
+
+void RedrawSoon(std::uint32_t min_ms) {
+  RebuildSystemUiSprites();
+  KeepAliveIfStalled(min_ms);
+}
+
+}  // namespace
+
+TitleState& GetTitleState() {
+  static TitleState state;
+  return state;
+}
+
+void ClearTitle() {
+  GetTitleState() = TitleState{};
+  GetMenuBarState() = MenuBarState{};
+  g_hold_off_mark = 0;
+}
+
+bool TitleSetBackground(const std::string& path) {
+  if (path.empty()) return false;
+  GetTitleState().background = path;
+  if (GetTitleState().showing) RebuildSystemUiSprites();
+  return true;
+}
+
+bool TitleAddButton(const TitleButtonSpec& spec) {
+  if (spec.actionId.empty()) return false;
+  TitleState& t = GetTitleState();
+  int index = -1;
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    if (t.buttons[i].actionId == spec.actionId) index = static_cast<int>(i);
+  }
+  if (index < 0) {
+    t.buttons.push_back(spec);
+    index = static_cast<int>(t.buttons.size() - 1);
+    LoadButtonTextures(index, true);
+  } else {
+    const bool reload = !SameImages(t.buttons[static_cast<std::size_t>(index)], spec);
+    const bool enabled = t.buttons[static_cast<std::size_t>(index)].enabled;
+    t.buttons[static_cast<std::size_t>(index)] = spec;
+    t.buttons[static_cast<std::size_t>(index)].enabled = enabled;
+    if (reload) LoadButtonTextures(index, true);
+  }
+  if (t.showing) RebuildSystemUiSprites();
+  return true;
+}
+
+void TitleHide() {
+  TitleState& t = GetTitleState();
+  if (!t.showing) return;
+  t.showing = false;
+  t.hoverIndex = t.pressedIndex = -1;
+  RebuildSystemUiSprites();
+}
+
+bool LoadButtonTextures(int index, bool load_if_missing) {
+  TitleState& t = GetTitleState();
+  if (index < 0 || index >= static_cast<int>(t.buttons.size())) return false;
+  if (t.textures.size() != t.buttons.size()) t.textures.resize(t.buttons.size());
+  const TitleButtonSpec& b = t.buttons[static_cast<std::size_t>(index)];
+  const HostTexture normal = GetUiTexture(b.normal, load_if_missing);
+  if (normal.id == 0) return false;
+  TitleButtonTextures& e = t.textures[static_cast<std::size_t>(index)];
+  e.normal = normal.id;
+  e.width = normal.width;
+  e.height = normal.height;
+  e.rollover = GetUiTexture(b.rollover, load_if_missing).id;
+  e.pressed = GetUiTexture(b.pressed, load_if_missing).id;
+  e.inactive = GetUiTexture(b.inactive, load_if_missing).id;
+  return true;
+}
+
+bool SetTitleSegmentBar(const std::string& prefix, int value, const std::string& seg_base, int count) {
+  if (prefix.empty() || seg_base.empty() || count <= 0) return false;
+  TitleState& t = GetTitleState();
+  bool changed = false;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = prefix + std::to_string(i);
+    const std::string set = seg_base + (i <= value ? "_on_" : "_off_");
+    for (std::size_t b = 0; b < t.buttons.size(); ++b) {
+      TitleButtonSpec& spec = t.buttons[b];
+      if (spec.actionId != id || spec.normal == set + "normal") continue;
+      spec.normal = set + "normal";
+      spec.rollover = set + "rollover";
+      spec.pressed = set + "pressed";
+      spec.inactive = set + "inactive";
+      LoadButtonTextures(static_cast<int>(b), true);
+      changed = true;
+    }
+  }
+  if (changed) RedrawSoon(0);
+  return changed;
+}
+
+bool SetTitleButtonEnabled(const std::string& action_id, bool enabled) {
+  bool changed = false;
+  for (TitleButtonSpec& b : GetTitleState().buttons) {
+    if (b.actionId == action_id && b.enabled != enabled) {
+      b.enabled = enabled;
+      changed = true;
+    }
+  }
+  if (changed) RedrawSoon(8);
+  return changed;
+}
+
+bool SetTitleButtonImages(const std::string& id, const std::string& normal, const std::string& hover,
+                          const std::string& pressed, const std::string& disabled) {
+  if (id.empty()) return false;
+  TitleState& t = GetTitleState();
+  std::vector<int> matched;
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    TitleButtonSpec& b = t.buttons[i];
+    if (b.actionId != id) continue;
+    b.normal = normal;
+    b.rollover = hover;
+    b.pressed = pressed;
+    b.inactive = disabled;
+    matched.push_back(static_cast<int>(i));
+  }
+  if (matched.empty()) return false;
+  for (int i : matched) LoadButtonTextures(i, true);
+  RedrawSoon(8);
+  return true;
+}
+
+void SetTitleFadeEasing(int fade_in, int fade_out) {
+  TitleState& t = GetTitleState();
+  t.fadeInEasing = (fade_in >= 0 && fade_in <= 3) ? fade_in : 1;
+  t.fadeOutEasing = (fade_out >= 0 && fade_out <= 3) ? fade_out : 2;
+}
+
+float TitleFadeCurve(int easing, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  switch (easing) {
+    case 0: return t;
+    case 1: return 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
+    case 2: return t * t * t;
+    default: return t * t * (3.0f - 2.0f * t);
+  }
+}
+
+bool ShowTitle() {
+  TitleState& t = GetTitleState();
+  if (t.background.empty() || !HostHasMainWindow()) return false;
+  EndTitleHoldOff();
+  t.showing = true;
+  GetHostScreen().blendMode = 0;
+  GetCameraTween() = CameraTween{};
+  TickAnimations(0.0);
+  t.showStartMs = HostClockMs();
+  DebugOut("[Title] Show() called\n");
+  DiagLog::Write("[Title] Show() 開始\n");
+  t.hoverIndex = t.pressedIndex = -1;
+  const auto begin = std::chrono::steady_clock::now();
+  GetUiTexture(t.background, true);
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    if (i >= t.textures.size() || t.textures[i].normal == 0) LoadButtonTextures(static_cast<int>(i), true);
+  }
+  const auto loaded = std::chrono::steady_clock::now();
+  RebuildSystemUiSprites();
+  const auto built = std::chrono::steady_clock::now();
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  DiagLog::Write("[Title] Show() 内訳: テクスチャ" +
+                 std::to_string(duration_cast<milliseconds>(loaded - begin).count()) + "ms スプライト構築" +
+                 std::to_string(duration_cast<milliseconds>(built - loaded).count()) + "ms (ボタン" +
+                 std::to_string(t.buttons.size()) + "個)\n");
+  return true;
+}
+
+TitleButtonLook TitleButtonAnimation(int index, double elapsed_ms) {
+  const TitleState& t = GetTitleState();
+  TitleButtonLook look;
+  if (t.animDurationMs < 1 || t.animOffsetX == 0) return look;
+  const double s = static_cast<double>(t.animStaggerMs) * index;
+  if (elapsed_ms < s) {
+    look.opacity = 0.0f;
+    look.offsetX = static_cast<float>(t.animOffsetX);
+  } else if (elapsed_ms < s + t.animDurationMs) {
+    const double u = 1.0 - (elapsed_ms - s) / t.animDurationMs;
+    look.opacity = static_cast<float>(1.0 - u * u * u);
+    look.offsetX = (1.0f - look.opacity) * static_cast<float>(t.animOffsetX);
+  }
+  return look;
+}
+
+void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out) {
+  const HostTexture bg = GetUiTexture(GetTitleState().background, false);
+  if (bg.id == 0) return;
+  SystemUiSprite s;
+  s.textureId = bg.id;
+  s.x = Round(origin_x);
+  s.y = Round(origin_y);
+  s.width = Round(1280.0f * scale);
+  s.height = Round(720.0f * scale);
+  out->push_back(s);
+}
+
+void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float scale,
+                           std::vector<SystemUiSprite>* out) {
+  TitleState& t = GetTitleState();
+  t.hitRects.resize(t.buttons.size());
+  const double elapsed = HostClockMs() - t.showStartMs;
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    const TitleButtonSpec& b = t.buttons[i];
+    if (b.front != front) continue;
+    t.hitRects[i] = TitleRect{};
+    if (i >= t.textures.size()) continue;
+    const TitleButtonTextures& e = t.textures[i];
+    if (e.normal == 0 || e.width <= 0 || e.height <= 0) continue;
+    std::int32_t texture = e.normal;
+    const int index = static_cast<int>(i);
+    if (!b.enabled) {
+      if (e.inactive != 0) texture = e.inactive;
+    } else if (index == t.pressedIndex && e.pressed != 0) {
+      texture = e.pressed;
+    } else if ((index == t.hoverIndex || index == t.focusIndex) && e.rollover != 0) {
+      texture = e.rollover;
+    }
+    const TitleButtonLook look = TitleButtonAnimation(index, elapsed);
+    SystemUiSprite s;
+    s.textureId = texture;
+    s.x = Round(origin_x) + Round((static_cast<float>(b.x) + look.offsetX) * scale);
+    s.y = Round(origin_y) + Round(static_cast<float>(b.y) * scale);
+    s.width = Round(scale * static_cast<float>(b.w > 0 ? b.w : e.width));
+    s.height = Round(scale * static_cast<float>(b.h > 0 ? b.h : e.height));
+    s.opacity = look.opacity;
+    t.hitRects[i] = TitleRect{s.x, s.y, s.x + s.width, s.y + s.height};
+    out->push_back(s);
+  }
+}
+
+MenuBarState& GetMenuBarState() {
+  static MenuBarState state;
+  return state;
+}
+
+int ParseMenuBarWord(const std::string& text, bool filter) {
+  const std::string lower = AsciiToLower(text);
+  static constexpr const char* kScopes[] = {"scenario", "system", "both"};
+  static constexpr const char* kFilters[] = {"all", "logo", "title"};
+  for (int i = 0; i < 3; ++i) {
+    if (lower == (filter ? kFilters[i] : kScopes[i])) return i;
+  }
+  return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+void SetMenuBarSystemTag(int tag) {
+  MenuBarState& m = GetMenuBarState();
+  m.systemTag = tag;
+  if (m.mode == 0 || m.mode == 1) return;
+  if (m.systemFilter == 0 || (m.systemFilter & tag) != 0) {
+    m.allowed = true;
+  } else {
+    m.allowed = false;
+    m.slide = 0;
+    m.slideDirection = 0;
+  }
+  RebuildSystemUiSprites();
+}
+
+void ShowMenuBarSlide() {
+  MenuBarState& m = GetMenuBarState();
+  if (m.slide >= 1.0f) return;
+  m.slideDirection = 1;
+  m.slideStartTick = HostClockMs();
+  m.slideStartValue = m.slide;
+}
+
+void BeginTitleHoldOff() {
+  const std::uint32_t now = TickCount();
+  g_hold_off_mark = now == 0 ? 1 : now;
+}
+
+void EndTitleHoldOff() { g_hold_off_mark = 0; }
+
+void RefreshTitleHoldOff() {
+  if (g_hold_off_mark != 0) BeginTitleHoldOff();
+}
+
+bool TitleHoldOffActive() {
+  if (g_hold_off_mark == 0) return false;
+  if (TickCount() - g_hold_off_mark <= 400u) return true;
+  g_hold_off_mark = 0;
+  return false;
+}
+
+}  // namespace torvex

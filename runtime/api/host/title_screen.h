@@ -1,0 +1,112 @@
+// The title screen: its background and buttons with their four state
+// images, the button show animation, segment bars, the button setters,
+// the fade easing, the sounds and the layout hold-off mark. The button pass
+// emits sprites into the host's rebuild. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/api/host/host_images.h"
+
+namespace torvex {
+
+struct SystemUiSprite;
+
+struct TitleButtonSpec {
+  std::string actionId;
+  std::int32_t x = 0, y = 0;
+  std::string normal, rollover, pressed, inactive;
+  bool enabled = true;
+  std::int32_t w = 0, h = 0;
+  bool front = false;
+};
+
+struct TitleButtonTextures {
+  std::int32_t normal = 0, rollover = 0, pressed = 0, inactive = 0;
+  std::int32_t width = 0, height = 0;
+};
+
+struct TitleRect {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
+struct TitleState {
+  bool showing = false;
+  std::string background;
+  std::vector<TitleButtonSpec> buttons;
+  std::vector<TitleButtonTextures> textures;  ///< same index as buttons (UI cache owns the ids)
+  std::vector<TitleRect> hitRects;            ///< client pixels, written by the button pass
+  std::int32_t hoverIndex = -1, pressedIndex = -1, focusIndex = -1;
+  std::int32_t animDurationMs = 0, animStaggerMs = 0, animOffsetX = 0;
+  double showStartMs = 0;
+  std::int32_t fadeInEasing = 1, fadeOutEasing = 2;
+  std::string hoverSound, clickSound, cancelSound;
+};
+TitleState& GetTitleState();
+/// Forgets the title (buttons, background, sounds, state).
+void ClearTitle();
+
+bool TitleSetBackground(const std::string& path);
+/// Adds a button, or moves the button of that id (reloading its images when
+/// they changed); false for an empty id.
+bool TitleAddButton(const TitleButtonSpec& spec);
+void TitleHide();
+
+bool LoadButtonTextures(int index, bool load_if_missing);
+bool SetTitleSegmentBar(const std::string& prefix, int value, const std::string& seg_base, int count);
+/// True when any button changed.
+bool SetTitleButtonEnabled(const std::string& action_id, bool enabled);
+bool SetTitleButtonImages(const std::string& id, const std::string& normal, const std::string& hover,
+                          const std::string& pressed, const std::string& disabled);
+/// 0..3 kept, else 1 (in) and 2 (out).
+void SetTitleFadeEasing(int fade_in, int fade_out);
+/// System-UI fade curve: 0 linear, 1 ease-out cubic, 2 ease-in cubic, 3 smoothstep.
+float TitleFadeCurve(int easing, float t);
+/// False without a background or a main window.
+bool ShowTitle();
+
+/// Opacity and horizontal offset of button `index` at `elapsed_ms` after Title.show.
+struct TitleButtonLook {
+  float opacity = 1.0f, offsetX = 0.0f;
+};
+TitleButtonLook TitleButtonAnimation(int index, double elapsed_ms);
+
+/// Appends the background (when `background` is set) or the buttons whose
+/// `front` matches, placed with the design origin and scale in frame pixels.
+void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out);
+void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float scale,
+                           std::vector<SystemUiSprite>* out);
+
+/// The slide-in bar of buttons at the top of the client area.
+struct MenuBarState {
+  std::int32_t mode = 0;   ///< 0 off, 1 scenario, 2 system, 3 both
+  std::int32_t scope = 0;  ///< 0 scenario, 1 system, 2 both
+  std::int32_t slideDurationMs = 250;
+  std::int32_t systemFilter = 0;  ///< bit mask; 0 = all
+  std::int32_t systemTag = 0;
+  bool allowed = true;
+  float slide = 0;                ///< 0..1, 1 = fully in
+  std::int32_t slideDirection = 0;  ///< 1 in, -1 out, 0 idle
+  double slideStartTick = 0;
+  float slideStartValue = 0;
+  std::string hoverSound, clickSound;
+};
+MenuBarState& GetMenuBarState();
+/// "scenario", "system", "both" (or "all", "logo", "title" for filters;
+/// compared lower-cased), else the text's integer value.
+int ParseMenuBarWord(const std::string& text, bool filter);
+void SetMenuBarSystemTag(int tag);
+void ShowMenuBarSlide();
+
+/// The layout hold-off mark (32-bit tick count, 0 = none).
+void BeginTitleHoldOff();
+void EndTitleHoldOff();
+void RefreshTitleHoldOff();
+/// True while the mark is set and at most 400 ms old; an older mark is cleared.
+bool TitleHoldOffActive();
+
+}  // namespace torvex

@@ -1,0 +1,468 @@
+// The API host's periphery: the UI image preload, program execution with
+// its allow list, the run mode in a distribution build, the version text and
+// the shutdown order.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "api_host_test_util.h"
+#include "platform/debug_output.h"
+#include "platform/launcher.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/data_root_and_overlay.h"
+#include "runtime/api/host/program_execute.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/ui_image_preload.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/host/window_settings.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/user_config.h"
+#include "runtime/render/render_core.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/core/run_mode.h"
+
+namespace torvex::testing {
+namespace {
+
+class UiPreload : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    UiImagePreload::SetDecoderForTest([this](const std::string&, HostImage* out) {
+      ++m_decoded;
+      out->width = out->height = 1;
+      out->stride = 4;
+      out->pixels.assign(4, 0xFF);
+      return true;
+    });
+    // Every reading of the budget clock moves it 1.5 ms on.
+    UiImagePreload::SetBudgetClockForTest([this] { return m_budget += 1.5; });
+  }
+  void TearDown() override {
+    UiImagePreload::Shutdown();
+    UiImagePreload::SetDecoderForTest(nullptr);
+    UiImagePreload::SetBudgetClockForTest(nullptr);
+    HostTest::TearDown();
+  }
+  std::atomic<int> m_decoded{0};
+  double m_budget = 0;
+};
+
+TEST_F(UiPreload, DecodesAtMostEightAheadAndUploadsWithinTheBudget) {
+  for (int i = 0; i < 20; ++i) UiImagePreload::Enqueue("img" + std::to_string(i), "/x/img" + std::to_string(i));
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  EXPECT_EQ(m_decoded.load(), 8);
+  EXPECT_EQ(UiImagePreload::ReadyCount(), 8u);
+  // 1.5 ms a reading: the third upload passes 4 ms and ends the frame.
+  UiImagePreload::PumpFrame();
+  EXPECT_EQ(m_sink.live.size(), 3u);
+  EXPECT_TRUE(HasUiTexture("img0"));
+  EXPECT_FALSE(HasUiTexture("img3"));
+  for (int frame = 0; frame < 20 && m_sink.live.size() < 20; ++frame) {
+    ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+    UiImagePreload::PumpFrame();
+  }
+  EXPECT_EQ(m_sink.live.size(), 20u);
+  EXPECT_EQ(m_decoded.load(), 20);
+  UiImagePreload::PumpFrame();
+  EXPECT_EQ(UiImagePreload::QueueSize(), 0u);
+}
+
+TEST_F(UiPreload, CachedNamesAndOldGenerationsAreNotUploaded) {
+  StoreUiTexture("have", HostTexture{m_sink.CreateSystemUiTextureFromBgra32(nullptr, 1, 1, 4), 1, 1});
+  UiImagePreload::Enqueue("have", "/x/have");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  UiImagePreload::PumpFrame();
+  EXPECT_EQ(m_decoded.load(), 1);
+  EXPECT_EQ(m_sink.live.size(), 1u);
+  UiImagePreload::Enqueue("old", "/x/old");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  UiImagePreload::RaiseGeneration();
+  UiImagePreload::PumpFrame();
+  EXPECT_FALSE(HasUiTexture("old"));
+  // The hold-off mark of a title rebuild holds the uploads back.
+  UiImagePreload::Enqueue("held", "/x/held");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  BeginTitleHoldOff();
+  UiImagePreload::PumpFrame();
+  EXPECT_FALSE(HasUiTexture("held"));
+  m_now += 500.0;
+  UiImagePreload::PumpFrame();
+  EXPECT_TRUE(HasUiTexture("held"));
+}
+
+TEST_F(UiPreload, TitleQueuesAFolderUnderItsImageNames) {
+  UiImagePreload::SetDecoderForTest(nullptr);
+  WritePng("ui/start.png");
+  WritePng("ui/exit.PNG");
+  Write("ui/notes.txt", "x");
+  EXPECT_TRUE(Call("Title", "preloadImagesInBackground", {Arg("ui")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.preloadImagesInBackground 2");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  UiImagePreload::PumpFrame();
+  EXPECT_TRUE(HasUiTexture("ui/start"));
+  EXPECT_TRUE(HasUiTexture("ui/exit"));
+  EXPECT_TRUE(Call("Title", "preloadImagesInBackground", {Arg("../ui")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.preloadImagesInBackground 0");
+}
+
+class RecordingLauncher final : public ProgramLauncher {
+ public:
+  bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) override {
+    std::string line = "start " + program;
+    for (const std::string& a : arguments) line += " [" + a + "]";
+    calls.push_back(line);
+    return true;
+  }
+  bool OpenUrl(const std::string& url) override {
+    calls.push_back("url " + url);
+    return true;
+  }
+  bool OpenDocument(const std::string& path) override {
+    calls.push_back("doc " + path);
+    return true;
+  }
+  std::vector<std::string> calls;
+};
+
+class ExecuteTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    SetProgramLauncher(&m_launcher);
+    ResetExecuteAllowListForTest();
+    SetExecuteGameFolderForTest(m_dir);
+    SetExecuteSwitchForTest(false);
+    Write("tools/Helper.sh", "#!/bin/sh\n");
+    std::filesystem::permissions(m_dir + "/tools/Helper.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    Write("Manual.txt", "read me");
+    m_root = std::filesystem::canonical(m_dir).string();
+  }
+  void TearDown() override {
+    SetProgramLauncher(nullptr);
+    ResetExecuteAllowListForTest();
+    SetExecuteGameFolderForTest("");
+    SetExecuteSwitchForTest(std::nullopt);
+    HostTest::TearDown();
+  }
+  RecordingLauncher m_launcher;
+  std::string m_root;
+};
+
+TEST(ExecuteSplit, QuotesAndBlanks) {
+  struct Case {
+    const char* command;
+    const char* file;
+    const char* parameters;
+  } cases[] = {
+      {"\"C:/a b/x.exe\" -opt", "C:/a b/x.exe", "-opt"},
+      {"\"open only", "open only", ""},
+      {"\"name\"x", "name", ""},
+      {"prog a  b", "prog", "a  b"},
+      {"prog", "prog", ""},
+  };
+  for (const Case& c : cases) {
+    const ExecuteCommand split = SplitExecuteCommand(c.command);
+    EXPECT_EQ(split.file, c.file) << c.command;
+    EXPECT_EQ(split.parameters, c.parameters) << c.command;
+  }
+}
+
+TEST_F(ExecuteTest, AllowListTable) {
+  ASSERT_TRUE(Call("System", "setExecuteAllowList", {Arg("tools/helper.sh, Manual.txt")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setExecuteAllowList -> 2 items");
+  EXPECT_TRUE(Call("System", "setExecuteAllowList", {Arg("evil.sh")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setExecuteAllowList -> 1 (ignored)");
+  struct Case {
+    bool distribution;
+    const char* command;
+    const char* launched;  ///< empty: refused
+  } cases[] = {
+      {true, "https://example.org/support", "url https://example.org/support"},
+      {true, "HTTPS://EXAMPLE.ORG/", "url HTTPS://EXAMPLE.ORG/"},
+      {true, "https://example.org/a b", ""},
+      {true, "Manual.txt", "doc /Manual.txt"},
+      {true, "manual.txt", ""},  // listed, but no such file on a case-sensitive disk
+      {true, "sub/Manual.txt", ""},
+      {false, "evil.sh", ""},   // development runs keep the list too
+      {false, "sh -c ls", ""},  // a bare name is never looked up on PATH
+      {false, "../outside.sh", ""},
+  };
+  for (const Case& c : cases) {
+    SetDistributionBuildForTests(c.distribution);
+    m_launcher.calls.clear();
+    const bool ok = Call("System", "execute", {Arg(c.command)});
+    if (std::string(c.launched).empty()) {
+      EXPECT_FALSE(ok) << c.command;
+      EXPECT_EQ(m_result, std::string("[Line 1] System.execute failed: ") + c.command);
+      EXPECT_TRUE(m_launcher.calls.empty()) << c.command;
+    } else {
+      EXPECT_TRUE(ok) << c.command << " " << m_result;
+      std::string expected = c.launched;
+      if (expected.starts_with("doc /")) expected = "doc " + m_root + expected.substr(4);
+      EXPECT_EQ(m_launcher.calls, std::vector<std::string>{expected}) << c.command;
+    }
+  }
+}
+
+TEST_F(ExecuteTest, ProgramsStartWithAnArgumentListAndTheSwitchOpensDevelopmentRuns) {
+  ASSERT_TRUE(SetExecuteAllowList({"tools/Helper.sh"}));
+  SetDistributionBuildForTests(true);
+  ASSERT_TRUE(ExecuteProgram("tools/Helper.sh --page \"two words\""));
+  EXPECT_EQ(m_launcher.calls,
+            std::vector<std::string>{"start " + m_root + "/tools/Helper.sh [--page] [two words]"});
+  // The config.ini switch opens development runs only.
+  SetExecuteSwitchForTest(true);
+  m_launcher.calls.clear();
+  EXPECT_FALSE(ExecuteProgram("Manual.txt"));
+  SetDistributionBuildForTests(false);
+  EXPECT_TRUE(ExecuteProgram("Manual.txt"));
+  EXPECT_FALSE(ExecuteProgram("nothing-here"));
+  EXPECT_FALSE(ExecuteProgram(""));
+  EXPECT_EQ(m_launcher.calls, std::vector<std::string>{"doc " + m_root + "/Manual.txt"});
+}
+
+TEST_F(HostTest, DistributionBuildRefusesDebugModeOnce) {
+  SetRunMode("release");
+  SetDistributionBuildForTests(true);
+  DebugCapture capture;
+  EXPECT_TRUE(Call("System", "setRunMode", {Arg(" DEV ")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setRunMode -> Release");
+  EXPECT_TRUE(Call("System", "setRunMode", {Arg("debug")}));
+  EXPECT_TRUE(Call("System", "isDebugMode"));
+  EXPECT_EQ(m_result, "[Line 1] System.isDebugMode -> false");
+  const std::string text = capture.Text();
+  const std::string line = "[WorkKey] 配布物のため setRunMode('Debug') を無視します";
+  const std::size_t first = text.find(line);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, first + 1), std::string::npos);
+  SetDistributionBuildForTests(false);
+  EXPECT_TRUE(Call("System", "setRunMode", {Arg("dev")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setRunMode -> Debug");
+  EXPECT_FALSE(Call("System", "setRunMode"));
+  EXPECT_EQ(m_result, "[Line 1] System.setRunMode requires 1 argument (\"Debug\" or \"Release\")");
+}
+
+TEST_F(HostTest, VersionTextAndSplashDelay) {
+  SetAppVersion("");
+  EXPECT_EQ(GetAppVersion(), "1.0.0");
+  EXPECT_TRUE(Call("System", "setVersion", {Arg("2.1")}));
+  EXPECT_EQ(GetAppVersion(), "2.1");
+  SetAppVersion("");
+  EXPECT_EQ(GetAppVersion(), "1.0.0");
+  GetSplashState() = SplashState{};
+  SetSplashHold(9000);
+  SetSplashFade(800, 800);
+  EXPECT_EQ(GetSplashState().holdMs, 8400);
+  EXPECT_TRUE(Call("System", "setSplashDelay", {Arg("5000")}));
+  EXPECT_EQ(GetSplashState().delayMs, 0);
+  GetSplashState() = SplashState{};
+}
+
+TEST_F(HostTest, ShutdownStopsThePreloadThenReleasesTitleAndLayers) {
+  WritePng("a.png");
+  WritePng("b.png");
+  ASSERT_TRUE(ShowBgLayer(0, "a", 0, 0));
+  TitleButtonSpec spec;
+  spec.actionId = "x";
+  spec.normal = "b";
+  ASSERT_TRUE(TitleAddButton(spec));
+  UiImagePreload::Enqueue("b2", m_dir + "/b.png");
+  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  EXPECT_EQ(m_sink.live.size(), 2u);
+  ShutdownApiHost();
+  EXPECT_TRUE(m_sink.live.empty());
+  EXPECT_EQ(UiImagePreload::ReadyCount(), 0u);
+  EXPECT_TRUE(GetTitleState().buttons.empty());
+  EXPECT_FALSE(GetHostScreen().layers[0].shown);
+  // Nothing decoded before the shutdown is uploaded after it.
+  UiImagePreload::PumpFrame();
+  EXPECT_TRUE(m_sink.live.empty());
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(HostTest, DataRootAndOverlayRefuseParentFolders) {
+  Write("data1/x.txt", "x");
+  EXPECT_TRUE(Call("System", "setDataRoot", {Arg("data1//")}));
+  EXPECT_NE(ReadDebugLog().find("[DataRoot] set to \"data1\""), std::string::npos);
+  EXPECT_FALSE(Call("System", "setDataRoot", {Arg("../elsewhere")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setDataRoot: refused");
+  EXPECT_TRUE(Call("System", "setDataRoot", {Arg("")}));
+  EXPECT_NE(ReadDebugLog().find("[DataRoot] cleared (using exe directory)"), std::string::npos);
+
+  WritePng("en/b.png");
+  WritePng("b.png");
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("en")}));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: en");
+  // Refused: the old folder stays.
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("../x")}));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: en");
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("en/")}));
+  const std::string log = ReadDebugLog();
+  const std::string line = "[多言語] 絵の控えを見直し";
+  const std::size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "the same folder refreshes once";
+  // A cached picture is dropped by a switch and loads again on use.
+  ASSERT_NE(GetUiTexture("b", true).id, 0);
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("")}));
+  EXPECT_FALSE(HasUiTexture("b"));
+  EXPECT_TRUE(m_sink.live.empty());
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(HostTest, SettingClampTables) {
+  struct Case {
+    const char* object;
+    const char* method;
+    std::vector<std::string> args;
+    int expected;
+    int (*read)();
+  } cases[] = {
+      {"Sound", "setVoiceCharaScale", {"150"}, 100, &GetVoiceCharaScale},
+      {"Sound", "voice.setCharaScale", {"-3"}, 0, &GetVoiceCharaScale},
+      {"Sound", "voice.setCharaScale", {"abc"}, 100, &GetVoiceCharaScale},
+      {"Sound", "setVoiceCharaScale", {"40"}, 40, &GetVoiceCharaScale},
+      {"SaveSlot", "setMaxSlots", {"-5"}, 20, &GetMaxSaveSlots},
+      {"SaveSlot", "setMaxSlots", {"5000"}, 2000, &GetMaxSaveSlots},
+      {"SaveSlot", "setMaxSlots", {"30"}, 30, &GetMaxSaveSlots},
+      {"StaffRoll", "setSkippable", {"0"}, 0, [] { return IsStaffRollSkippable() ? 1 : 0; }},
+      {"StaffRoll", "setPetalCount", {}, 0, &GetStaffRollPetalCount},
+      {"StaffRoll", "setPetalCount", {"x"}, 24, &GetStaffRollPetalCount},
+      {"StaffRoll", "setPetalCount", {"-3"}, 0, &GetStaffRollPetalCount},
+      {"StaffRoll", "setSpeed", {"0"}, 1, &GetStaffRollSpeed},
+      {"StaffRoll", "setSpeed", {"90"}, 90, &GetStaffRollSpeed},
+      {"System", "setExitDialog", {"0"}, 0, [] { return GetSystemDialogSettings().exit_dialogs_enabled ? 1 : 0; }},
+      {"StaffRoll", "setSkippable", {}, 1, [] { return IsStaffRollSkippable() ? 1 : 0; }},
+      {"StaffRoll", "setSkippable", {"x"}, 1, [] { return IsStaffRollSkippable() ? 1 : 0; }},
+      {"FX", "setDesignSize", {"-4", "x"}, 720, [] {  // 0 x 720: unreadable gives 720
+         int w = 0, h = 0;
+         GetFxDesignSize(&w, &h);
+         return w * 10000 + h;
+       }},
+      {"FX", "setDesignSize", {"640", "360"}, 6400360, [] {
+         int w = 0, h = 0;
+         GetFxDesignSize(&w, &h);
+         return w * 10000 + h;
+       }},
+  };
+  SetMaxSaveSlots(20);
+  for (const Case& c : cases) {
+    std::vector<ScriptArg> args;
+    for (const std::string& a : c.args) args.push_back(Arg(a));
+    EXPECT_TRUE(Call(c.object, c.method, args)) << c.object << "." << c.method << " " << m_result;
+    EXPECT_EQ(c.read(), c.expected) << c.object << "." << c.method;
+  }
+  EXPECT_FALSE(Call("Sound", "setVoiceCharaScale"));
+  EXPECT_EQ(m_result, "[Line 1] Sound.voice.setCharaScale requires 1 argument");
+  SetVoiceCharaScale(100);
+  SetMaxSaveSlots(20);
+  SetStaffRollPetalCount(24);
+  SetStaffRollSpeed(70);
+  GetSystemDialogSettings().exit_dialogs_enabled = true;
+  SetFxDesignSize(1280, 720);
+}
+
+TEST_F(HostTest, SaveSlotThumbnails) {
+  SetSaveSlotThumbnailReader([](int slot, SaveSlotThumbnail* out) {
+    if (slot == 3) return false;  // another game's save-data ID
+    out->width = slot == 4 ? 4097 : 8;
+    out->height = 1;
+    out->pixels.assign(static_cast<std::size_t>(out->width) * 4, 0x80);
+    if (slot == 5) out->pixels.resize(8);  // short pixel data
+    return true;
+  });
+  EXPECT_TRUE(Call("SaveSlot", "loadThumbnail", {Arg("1")}));
+  EXPECT_NE(m_result, "0");
+  EXPECT_EQ(m_sink.live.size(), 1u);
+  for (const char* slot : {"20", "-1", "3", "4", "5"}) {
+    EXPECT_TRUE(Call("SaveSlot", "loadThumbnail", {Arg(slot)}));
+    EXPECT_EQ(m_result, "0") << slot;
+  }
+  SetSaveSlotThumbnailReader(nullptr);
+  EXPECT_EQ(LoadSaveSlotThumbnail(1).id, 0);
+  for (int id : std::set<int>(m_sink.live)) m_sink.ReleaseTexture(id);
+}
+
+TEST_F(HostTest, CameraTweenAndCaptureNames) {
+  CameraTween& cam = GetCameraTween();
+  cam.Start(100, 0, 2, 0, 1000);
+  EXPECT_TRUE(cam.active);
+  m_now += 500.0;
+  TickAnimations(16.0);
+  EXPECT_NEAR(cam.x, 50.0f, 1e-3);
+  EXPECT_NEAR(cam.zoom, 1.5f, 1e-3);
+  // Without a duration the commands use 1.2 ms per pixel from the target, in 250..2000.
+  EXPECT_EQ(CameraCommandDurationMs(100, 0, -1), 250);
+  EXPECT_EQ(CameraCommandDurationMs(1100, 0, -1), 1200);
+  EXPECT_EQ(CameraCommandDurationMs(9000, 0, -1), 2000);
+  EXPECT_EQ(CameraCommandDurationMs(9000, 0, 30), 30);
+  FinishViewTweens();
+  EXPECT_FALSE(cam.active);
+  EXPECT_FLOAT_EQ(cam.x, 100.0f);
+  cam.Start(0, 0, 1, 0, 0);
+  EXPECT_FLOAT_EQ(cam.zoom, 1.0f);
+  struct Case {
+    const char* given;
+    const char* saved;
+  } names[] = {{"shot", "shot.png"}, {"shot.BMP", "shot.BMP"}, {"a.dib", "a.dib"}, {"x.jpg", "x.jpg.png"},
+               {"", ".png"}};
+  for (const Case& c : names) EXPECT_EQ(CaptureSavePathWithExtension(c.given), c.saved) << c.given;
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(HostTest, WindowSettings) {
+  GetPendingWindowSettings() = PendingWindowSettings{};
+  EXPECT_FALSE(Call("Window", "applyFPS"));
+  EXPECT_EQ(m_result, "[Line 1] Window.applyFPS failed");
+  EXPECT_TRUE(Call("Window", "setFPS", {Arg("0")}));
+  EXPECT_EQ(GetPendingWindowSettings().fps, 1000);
+  EXPECT_FALSE(Call("Window", "setFPS", {Arg("-1")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setFPS failed");
+  EXPECT_EQ(GetPendingWindowSettings().fps, 1000);
+  SetHostWindowProbeForTest([] { return true; });
+  EXPECT_TRUE(Call("Window", "setFPS", {Arg("30")}));
+  EXPECT_TRUE(Call("Window", "applyFPS"));
+  EXPECT_EQ(RunLoop::GetTargetFps(), 30);
+  SetHostWindowProbeForTest(nullptr);
+  RunLoop::SetTargetFps(60);
+  EXPECT_FALSE(Call("Window", "setSingleInstanceKey", {Arg("  ")}));
+  EXPECT_TRUE(Call("Window", "setSingleInstanceKey", {Arg(" game-1 ")}));
+  EXPECT_EQ(GetPendingWindowSettings().singleInstanceKey, "game-1");
+  // The scale mode is clamped; a start-up script after a saved game keeps the player's choice.
+  const int before = GetRenderCore().GetAspectMode();
+  EXPECT_TRUE(Call("Window", "setScaleMode", {Arg("9")}));
+  EXPECT_EQ(GetRenderCore().GetAspectMode(), 3);
+  SetStartupScriptsRunning(true);
+  SetSystemSaveExisted(true);
+  EXPECT_TRUE(Call("Window", "setScaleMode", {Arg("1")}));
+  EXPECT_EQ(GetRenderCore().GetAspectMode(), 3);
+  SetStartupScriptsRunning(false);
+  SetSystemSaveExisted(false);
+  GetRenderCore().SetAspectMode(before);
+  EXPECT_FALSE(Call("Window", "setVSync"));
+  EXPECT_EQ(m_result, "[Line 1] Window.setVSync requires 1 argument (true:on, false:off)");
+  GetPendingWindowSettings() = PendingWindowSettings{};
+}
+
+}  // namespace
+}  // namespace torvex::testing

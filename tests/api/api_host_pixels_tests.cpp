@@ -1,0 +1,123 @@
+// The sample game's title and first scene drawn by the render core
+// offscreen and compared with small golden images (with a tolerance).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "api_host_test_util.h"
+#include "platform/files.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex::testing {
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 90;
+
+class SamplePictures : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    RenderCore& core = GetRenderCore();
+    if (!core.InitializeOffscreen(kWidth, kHeight)) GTEST_SKIP() << "no Vulkan device";
+    ScalingFilterSettings linear;
+    linear.kind = 3;
+    core.SetScalingFilter(linear);
+    core.SetSystemUiFadeInMs(0);
+    core.SetSystemUiFadeOutMs(0);
+    SetImageTextureSink(&core);
+    std::error_code ec;
+    std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive |
+                                                             std::filesystem::copy_options::overwrite_existing,
+                          ec);
+    ASSERT_FALSE(ec) << ec.message();
+    StorageResolver::SetExeDirectoryForTesting(m_dir);
+    StorageResolver::Instance().Reset();
+    SetHostWindowProbeForTest([] { return true; });
+    SetHostClockForTest([] { return 5000.0; });
+    std::string result;
+    ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
+  }
+  void TearDown() override {
+    ShutdownApiHost();
+    SetHostClockForTest(nullptr);
+    SetHostWindowProbeForTest(nullptr);
+    SetImageTextureSink(nullptr);
+    GetRenderCore().Finalize();
+    StorageResolver::SetExeDirectoryForTesting("");
+    StorageResolver::Instance().Reset();
+    ApiTest::TearDown();
+  }
+
+  // Draws a frame, reads it back and compares it with tests/data/api/<name>.png;
+  // on a difference the actual and diff images go to the build folder.
+  void ExpectFrameLike(const std::string& name) {
+    RenderCore& core = GetRenderCore();
+    core.StepSystemUiForTest();
+    core.DrawFrame();
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> frame;
+    ASSERT_TRUE(core.CaptureFrameBgra32(&w, &h, &frame));
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    ImageBgra actual;
+    actual.width = w;
+    actual.height = h;
+    actual.stride = w * 4;
+    actual.pixels = frame;
+    for (std::size_t i = 3; i < actual.pixels.size(); i += 4) actual.pixels[i] = 255;
+    const std::string out_dir = std::string(TORVEX_TEST_OUTPUT_DIR) + "/api_pixels";
+    std::filesystem::create_directories(out_dir);
+    auto save = [&](const ImageBgra& image, const std::string& file) {
+      std::vector<std::uint8_t> png;
+      ASSERT_TRUE(EncodePng(image, &png));
+      ASSERT_TRUE(WriteWholeFile(out_dir + "/" + file, png.data(), png.size()));
+    };
+    ImageBgra golden;
+    const std::string golden_path = std::string(TORVEX_TEST_DATA_DIR) + "/api/" + name + ".png";
+    EnsureImageCodecs();
+    if (DecodeImageFile(golden_path, &golden) != ImageCodecStatus::kOk) {
+      save(actual, name + "_actual.png");
+      FAIL() << "no golden image " << golden_path << "; actual written to " << out_dir;
+    }
+    ASSERT_EQ(golden.width, w);
+    ASSERT_EQ(golden.height, h);
+    ImageBgra diff = actual;
+    int bad = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* a = actual.pixels.data() + y * actual.stride + x * 4;
+        const std::uint8_t* g = golden.pixels.data() + y * golden.stride + x * 4;
+        std::uint8_t* d = diff.pixels.data() + y * diff.stride + x * 4;
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - g[c]));
+        d[0] = d[1] = d[2] = static_cast<std::uint8_t>(std::min(255, worst * 4));
+        if (worst > 24) ++bad;
+      }
+    }
+    // A few edge pixels may differ between rasterisers.
+    if (bad > w * h / 100) {
+      save(actual, name + "_actual.png");
+      save(diff, name + "_diff.png");
+      FAIL() << name << ": " << bad << " pixels differ; images in " << out_dir;
+    }
+  }
+};
+
+TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/title", result)) << result;
+  EXPECT_TRUE(GetTitleState().showing);
+  ASSERT_EQ(GetTitleState().buttons.size(), 3u);
+  ExpectFrameLike("sample_title");
+  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  EXPECT_FALSE(GetTitleState().showing);
+  EXPECT_TRUE(GetHostScreen().characters[0].shown);
+  EXPECT_TRUE(GetHostScreen().characters[1].shown);
+  ExpectFrameLike("sample_scene");
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -1,0 +1,80 @@
+// Shared by the API host tests: a texture sink that hands out ids without a
+// GPU and counts the live ones, small PNG files, and a fixture that points
+// the storage resolver at the temporary game folder.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api_test_util.h"
+#include "platform/file_handle.h"
+#include "platform/image_codec.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/texture_sink.h"
+#include "runtime/storage/storage_resolver.h"
+
+namespace torvex::testing {
+
+class FakeTextureSink final : public ImageTextureSink {
+ public:
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override {
+    live.insert(++next);
+    return next;
+  }
+  void ReleaseTexture(int id) override { live.erase(id); }
+  std::set<int> live;
+  int next = 0;
+};
+
+/// A PNG of one colour (BGRA bytes).
+inline std::vector<std::uint8_t> SolidPng(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r,
+                                          std::uint8_t a = 255) {
+  ImageBgra image;
+  image.width = width;
+  image.height = height;
+  image.stride = width * 4;
+  image.pixels.resize(static_cast<std::size_t>(image.stride) * height);
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    image.pixels[i] = b;
+    image.pixels[i + 1] = g;
+    image.pixels[i + 2] = r;
+    image.pixels[i + 3] = a;
+  }
+  std::vector<std::uint8_t> png;
+  EncodePng(image, &png);
+  return png;
+}
+
+class HostTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    StorageResolver::SetExeDirectoryForTesting(m_dir);
+    StorageResolver::Instance().Reset();
+    ResetExtensionsOfKinds();
+    SetImageTextureSink(&m_sink);
+    SetCompositionSizeForTest(1280, 720);
+    SetHostClockForTest([this] { return m_now; });
+  }
+  void TearDown() override {
+    ShutdownApiHost();
+    SetHostClockForTest(nullptr);
+    SetCompositionSizeForTest(0, 0);
+    SetImageTextureSink(nullptr);
+    ResetExtensionsOfKinds();
+    StorageResolver::SetExeDirectoryForTesting("");
+    StorageResolver::Instance().Reset();
+    ApiTest::TearDown();
+  }
+  void WritePng(const std::string& relative, int width = 4, int height = 2, std::uint8_t shade = 200) {
+    const std::vector<std::uint8_t> png = SolidPng(width, height, shade, shade, shade);
+    Write(relative, std::string(png.begin(), png.end()));
+  }
+  FakeTextureSink m_sink;
+  double m_now = 1000.0;
+};
+
+}  // namespace torvex::testing
