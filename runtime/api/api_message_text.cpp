@@ -325,7 +325,6 @@ bool CallMessageTextMethod(std::string_view object, std::string_view method, con
                            ApiAnswer* answer) {
   if (!answer) return false;
   if (object == "Backlog") return CallBacklogMethod(method, args, answer);
-  if (object == "Select") return CallSelectMethod(method, args, answer);
   if (object != "System") return false;
   if (method.starts_with("messageWindow.")) {
     return RunTable(MessageWindowMethods(), method.substr(14), args, answer);

@@ -1,7 +1,7 @@
 // Host bodies of the message window for scripts and scenario commands:
 // visibility, showText and its binding, and the script methods of
-// System.messageWindow.*, System.font.*, System.showText, Backlog.* and
-// Select.*, reached by the dispatcher through CallMessageTextMethod.
+// System.messageWindow.*, System.font.*, System.showText and Backlog.*,
+// reached by the dispatcher through CallMessageTextMethod.
 // Main thread only.
 #pragma once
 
@@ -57,14 +57,12 @@ ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::
 /// Runs a method of the message window's script objects:
 ///   object "System": "messageWindow.<name>", "font.<name>", "showText";
 ///   object "Backlog": push, clear, getCount, getSpeaker, getText, getLabel,
-///                     getScriptPath, isJumpable, setMaxEntries;
-///   object "Select": the choice model's methods ("show" is not here).
+///                     getScriptPath, isJumpable, setMaxEntries.
 /// Answers false (answer untouched) when the method is not one of these.
 bool CallMessageTextMethod(std::string_view object, std::string_view method, const std::vector<std::string>& args,
                            ApiAnswer* answer);
 
-/// The Backlog and Select families (used by CallMessageTextMethod).
+/// The Backlog family (used by CallMessageTextMethod).
 bool CallBacklogMethod(std::string_view method, const std::vector<std::string>& args, ApiAnswer* answer);
-bool CallSelectMethod(std::string_view method, const std::vector<std::string>& args, ApiAnswer* answer);
 
 }  // namespace torvex

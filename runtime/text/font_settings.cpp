@@ -142,9 +142,5 @@ bool SetMessageWindowFont(const std::string& family, float size, bool bold, cons
   return true;
 }
 
-SelectFontStyle& GetSelectFontStyle() {
-  static SelectFontStyle style;
-  return style;
-}
 
 }  // namespace torvex

@@ -462,9 +462,9 @@ class ChoiceLabelTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
-    GetSelectFontStyle() = SelectFontStyle{};
+    ResetChoicesForTest();
   }
-  void TearDown() override { GetSelectFontStyle() = SelectFontStyle{}; }
+  void TearDown() override { ResetChoicesForTest(); }
   // First and last columns holding ink.
   static std::pair<int, int> InkColumns(const std::vector<std::uint8_t>& px, int w, int h) {
     int first = w, last = -1;
@@ -501,7 +501,7 @@ TEST_F(ChoiceLabelTest, AlignmentKeepsSixteenPixelsInside) {
   ASSERT_TRUE(RenderChoiceLabelPixels("abc", 300, 40, 0xFFFFFFFF, &px));
   EXPECT_GE(InkColumns(px, 300, 40).first, 16);
   EXPECT_LE(InkColumns(px, 300, 40).first, 20);
-  GetSelectFontStyle().textAlign = 2;
+  GetChoiceSettings().textAlign = 2;
   ASSERT_TRUE(RenderChoiceLabelPixels("abc", 300, 40, 0xFFFFFFFF, &px));
   EXPECT_LE(InkColumns(px, 300, 40).second, 300 - 16);
   EXPECT_GE(InkColumns(px, 300, 40).second, 300 - 22);
@@ -510,13 +510,15 @@ TEST_F(ChoiceLabelTest, AlignmentKeepsSixteenPixelsInside) {
 }
 
 TEST_F(ChoiceLabelTest, ListPictureBandsFollowTheEntryStates) {
-  ResetSelectModelForTest();
-  AddSelectEntry("one", "1", true);
-  AddSelectEntry("two", "2", false);
-  AddSelectEntry("three", "3", true);
-  const SelectModel& m = GetSelectModel();
+  for (const char* label : {"one", "two", "three"}) {
+    ChoiceEntry entry;
+    entry.label = entry.value = label;
+    entry.enabled = std::string(label) != "two";
+    GetChoiceEntries().push_back(entry);
+  }
+  const ChoiceSettings& m = GetChoiceSettings();
   auto band_alpha = [&](const std::vector<std::uint8_t>& px, int entry) {
-    const int x = m.textX + 2, y = m.textY + entry * m.textRowH + 1;
+    const int x = m.textX + 2, y = m.textY + entry * m.textRowHeight + 1;
     return px[(static_cast<std::size_t>(y) * 800 + x) * 4 + 3];
   };
   std::vector<std::uint8_t> px;
@@ -526,7 +528,6 @@ TEST_F(ChoiceLabelTest, ListPictureBandsFollowTheEntryStates) {
   ASSERT_TRUE(RenderChoiceListPixels(800, 600, 2, &px));
   EXPECT_EQ(band_alpha(px, 2), 200);
   EXPECT_EQ(px[(0 * 800 + 0) * 4 + 3], 0);
-  ResetSelectModelForTest();
 }
 
 }  // namespace

@@ -10,7 +10,5 @@ namespace torvex {
 /// Shows the entries and waits; the picked value, empty when nothing was
 /// picked or there are no entries.
 std::string ShowSelect();
-/// Whether the last choice ended by its time limit.
-bool SelectWasTimedOut();
 
 }  // namespace torvex
