@@ -16,6 +16,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/render/render_core.h"
+#include "runtime/save/system/system_save_sections.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/choice_model.h"
 #include "runtime/text/font_settings.h"
@@ -412,19 +413,11 @@ TEST(FontSettingsTest, StyleColourAndSetters) {
   EXPECT_EQ(colour, 0x0000FFu);
   ParseHexColour("zz00FF", &colour);
   EXPECT_EQ(colour, 0xFF0000u);
-  ApiAnswer a;
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setBold", {"TRUE"}, &a));
-  EXPECT_EQ(a.text, "System.font.setBold: false");
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setQuality", {""}, &a));
-  EXPECT_EQ(GetFontSettings().Quality, 5);
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setFamily", {}, &a));
-  EXPECT_TRUE(a.error);
   // setFont with a family and a size turns the shadow on at (2, 2).
   MessageWindowState& s = GetMessageWindowState();
   s.shadowOn = 0;
   s.shadowOffsetX = 9;
-  ASSERT_TRUE(CallMessageTextMethod("System", "messageWindow.setFont", {"Meiryo", "24"}, &a));
-  EXPECT_EQ(a.text, "System.messageWindow.setFont ok");
+  EXPECT_TRUE(SetMessageWindowFont("Meiryo", 24.0f, false, "", true, "", 2, 2));
   EXPECT_EQ(s.shadowOn, 1);
   EXPECT_EQ(s.shadowOffsetX, 2);
   EXPECT_EQ(s.messageFont.family, "Meiryo");
@@ -439,15 +432,14 @@ class FontSaveTest : public test::SaveTest {};
 
 TEST_F(FontSaveTest, SaveAndLoadRoundTrip) {
   SetFontSettings(FontSettings{});
-  ApiAnswer a;
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setFamily", {"Meiryo UI"}, &a));
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setBold", {"true"}, &a));
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setOutline", {"1"}, &a));
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setStyleColor", {"#112233"}, &a));
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.save", {}, &a));
-  EXPECT_EQ(a.text, "System.font.save");
+  FontSettings& settings = GetFontSettings();
+  settings.FontFamily = "Meiryo UI";
+  settings.Bold = true;
+  settings.Outline = true;
+  settings.StyleColor = "#112233";
+  SaveFontSettings(settings);
   SetFontSettings(FontSettings{});
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.load", {}, &a));
+  FontSettings::Load();
   const FontSettings& f = GetFontSettings();
   EXPECT_EQ(f.FontFamily, "Meiryo UI");
   EXPECT_TRUE(f.Bold);

@@ -78,7 +78,7 @@ constexpr ApiChainEntry kChain[] = {
     {"SpriteSheet", &StandInApiObject},
     {"Scene3D", &StandInApiObject},
     {"Easing", &StandInApiObject},
-    {"Backlog", &StandInApiObject},
+    {"Backlog", &BacklogApiObject},
     {"Select", &SelectApiObject},
     {"Screen", &StandInApiObject},
     {"TextInput", &StandInApiObject},

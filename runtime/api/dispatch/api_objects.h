@@ -17,6 +17,7 @@ bool VersionDialogApiObject(ApiCall& c);
 bool TextApiObject(ApiCall& c);
 bool StoragesApiObject(ApiCall& c);
 bool SelectApiObject(ApiCall& c);     // api_select.cpp
+bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 
@@ -24,6 +25,9 @@ bool StandInApiObject(ApiCall& c);
 /// scenario entry methods (api_scripts.cpp).
 std::span<const ApiMethod> SystemGlobalTwinMethods();
 std::span<const ApiMethod> SystemScenarioEntryMethods();
+/// The message window rows of System: "messageWindow.*", "font.*", message
+/// editing and image batches (api_message_window.cpp).
+std::span<const ApiMethod> SystemMessageWindowMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();

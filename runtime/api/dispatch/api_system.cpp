@@ -60,7 +60,8 @@ const ApiMethod* FindRow(std::span<const ApiMethod> table, const std::string& me
 bool SystemApiObject(ApiCall& c) {
   const std::string& method = c.call.method;
   for (std::span<const ApiMethod> table :
-       {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods()}) {
+       {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods(),
+        SystemMessageWindowMethods()}) {
     if (const ApiMethod* row = FindRow(table, method)) return row->fn(c);
   }
   // Rows of later parts of the System object answer through their stand-ins.
