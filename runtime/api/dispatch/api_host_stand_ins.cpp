@@ -31,7 +31,8 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"setFadeEasing"}, {"captureGrab"}, {"captureScreen"},
     {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
     {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},
-    {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"}, };
+    {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"},
+};
 
 constexpr ApiStandInMethod kPreloadMethods[] = {
     {"images"}, {"image"}, {"setEnabled"}, {"setLimit"}, {"setAuto"}, {"clear"},

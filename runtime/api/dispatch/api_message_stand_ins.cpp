@@ -11,8 +11,7 @@ constexpr ApiStandInMethod kMessageWindowMethods[] = {
 };
 
 constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
-    {"messageWindow.setNvlArea"},
-    {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
+    {"messageWindow.setNvlArea"}, {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
     {"messageWindow.nvlNewPage"}, {"messageWindow.addButton"}, {"messageWindow.clearButtons"},
     {"messageWindow.setButtonEnabled"}, {"messageWindow.setButtonVisible"}, {"messageWindow.setButtonTooltip"},
     {"messageWindow.setButtonsLocked"}, {"messageWindow.getButtonsLocked"},
@@ -26,13 +25,11 @@ constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
 
 constexpr ApiStandInMethod kSystemFontMethods[] = {
     {"font.prewarm"}, {"font.loadEmbedded"}, {"font.registerEmbedded"}, {"font.setLicence"},
-    {"font.getFamilyCount"}, {"font.getFamilyAt"}, {"font.refreshFamilies"},
-    {"font.showDialog"},
+    {"font.getFamilyCount"}, {"font.getFamilyAt"}, {"font.refreshFamilies"}, {"font.showDialog"},
 };
 
 constexpr ApiStandInMethod kBacklogMethods[] = {
-    {"setSceneJumpEnabled"}, {"isSceneJumpEnabled"},
-    {"setBackgroundOpacity"}, {"setAssetDirectory"}, {"setFont"}, {"setFontSize"}, {"setSpeakerColor"},
+    {"setSceneJumpEnabled"}, {"isSceneJumpEnabled"}, {"setBackgroundOpacity"}, {"setAssetDirectory"}, {"setFont"}, {"setFontSize"}, {"setSpeakerColor"},
     {"setTextColor"}, {"setLabelColor"}, {"resetTextures"}, {"setFrameLayout"}, {"setLabelLayout"},
     {"setRowArea"}, {"setPortraitArea"}, {"setSpeakerArea"}, {"setTextArea"}, {"setJumpButtonArea"},
     {"setVoiceButtonArea"}, {"setBackButtonArea"}, {"setScrollLayout"}, {"setAssetName"}, {"setNameMode"},
