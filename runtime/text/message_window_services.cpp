@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
@@ -23,8 +24,7 @@ std::string ApplyReadingAids(std::string_view text) {
   return std::string(text);
 }
 
-void ClearNameBoxText() { LogStandInOnce("ClearNameBoxText"); }
-void ClearFade() { LogStandInOnce("ClearFade"); }
+void ClearNameBoxText() { ClearSpeakerName(); }
 bool IsSceneFastForward() { return false; }
 
 bool IsSceneBackRequested() { return g_scene_back.has_value(); }

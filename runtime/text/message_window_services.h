@@ -1,7 +1,8 @@
 // What the scenario engine needs of the message window: clearing it, the
-// choice list, the fade, and the scene-back and backlog-jump requests that
-// the backlog screen leaves for the scenario run. The window itself is not
-// built yet: these log their first call and do nothing.
+// choice list, the fade (message_window_fade.cpp), and the scene-back and
+// backlog-jump requests that the backlog screen leaves for the scenario run.
+// Player-name tags and reading aids are not built yet: those two log their
+// first call and leave the text as it is.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,7 @@ std::string ApplyReadingAids(std::string_view text);
 
 void ClearMessageWindow();
 void ClearNameBoxText();
-void InvalidateMessageWindow();
+bool InvalidateMessageWindow();
 void ClearFade();
 void ClearSelect();
 bool IsSceneFastForward();

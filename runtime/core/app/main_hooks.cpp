@@ -39,6 +39,7 @@
 #include "runtime/storage/tool_settings_pack.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 namespace {
@@ -170,6 +171,7 @@ void ConnectMessageWindow() {
   auto tick = [](const FrameTime&) {
     TickMessageWindow();
     RenderMessageWindowImage(true);
+    TickMessageWindowFade();
   };
   FrameTickCallers::Add(FrameStage::kAnimators, "TickMessageWindow", tick);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickMessageWindow", tick);
