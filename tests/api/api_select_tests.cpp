@@ -49,10 +49,10 @@ TEST_F(SelectTest, EntriesAndTheirLookups) {
   EXPECT_EQ(Ok("setEnabled", {Arg("nobody"), Arg("0")}), "Select.setEnabled ok");
   EXPECT_FALSE(Call("Select", "addImage", {Arg("v")}));
   EXPECT_EQ(m_result, "[Line 1] Select.addImage requires 7+ args");
-  EXPECT_EQ(Ok("show"), "");
-  EXPECT_EQ(Ok("getSelectedIndex"), "-1");
   Ok("clear");
   EXPECT_TRUE(GetChoiceEntries().empty());
+  EXPECT_EQ(Ok("show"), "");  // no entries: answers at once
+  EXPECT_EQ(Ok("getSelectedIndex"), "-1");
 }
 
 TEST_F(SelectTest, TimeLimitAndItsScale) {

@@ -276,6 +276,10 @@ void RunWait(Wait* w) {
   w->wheel.IgnoreBefore(NowMs());
   ChoiceLog("選ぶのを待つ（" + std::to_string(GetChoiceEntries().size()) + " 個）");
   if (IsQuitPending()) return;
+  if (!IsPumpReady()) {
+    ChoiceLog("入力を受け取れないので、選ばずに抜ける");
+    return;
+  }
   InputHoldScope hold;
   while (true) {
     if (IsBacklogJumpRequested() || IsSceneBackRequested()) {
