@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 
 #include "api/api_test_util.h"
@@ -149,6 +150,20 @@ TEST_F(ChoiceWaitTest, AWheelMessageOfTwoNotchesIsOneStep) {
   const std::size_t first = log.find("[選択肢] ホイール上: ");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(log.find("[選択肢] ホイール上: ", first + 1), std::string::npos);
+}
+
+TEST_F(ChoiceWaitTest, SampleGameChoiceIsPickedWithTheKeyboardOrTheMouse) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR "/script", m_dir + "/script", std::filesystem::copy_options::recursive,
+                        ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::string result;
+  Step({Key(0x28), Key(0x28), Key(0x0D)});
+  ASSERT_TRUE(m_engine->ExecFile("system/ChoosePath", result)) << result;
+  EXPECT_EQ(GetChoiceSettings().lastValue, "south");
+  Step({Mouse(InputKind::kMouseDown, MouseButton::kLeft, 640, 315)});
+  ASSERT_TRUE(m_engine->ExecFile("system/ChoosePath", result)) << result;
+  EXPECT_EQ(GetChoiceSettings().lastValue, "north");
 }
 
 TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {
