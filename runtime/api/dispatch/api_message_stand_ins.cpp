@@ -24,7 +24,7 @@ constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
 };
 
 constexpr ApiStandInMethod kSystemFontMethods[] = {
-    {"font.prewarm"}, {"font.loadEmbedded"}, {"font.registerEmbedded"}, {"font.setLicence"},
+    {"font.setLicence"},
     {"font.getFamilyCount"}, {"font.getFamilyAt"}, {"font.refreshFamilies"}, {"font.showDialog"},
 };
 

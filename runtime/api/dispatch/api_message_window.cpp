@@ -9,6 +9,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/font_families.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_window.h"
 
@@ -244,6 +245,23 @@ bool FontLoad(ApiCall& c) {
 }
 bool FontGetFamily(ApiCall& c) { return c.Ok(GetFontSettings().FontFamily); }
 
+bool FontPrewarm(ApiCall& c) {
+  return c.Ok("System.font.prewarm remain=" + std::to_string(PrewarmEmbeddedFonts(c.Int(0, 1))));
+}
+
+bool FontLoadEmbedded(ApiCall& c) {
+  if (!CountIs(c, 1, "requires 1 argument (path)")) return false;
+  QueueEmbeddedFont(c.Text(0), "");
+  return c.Ok("System.font.loadEmbedded");
+}
+
+bool FontRegisterEmbedded(ApiCall& c) {
+  if (c.Count() == 0 || c.Count() > 2) return c.Fail("requires 1-2 arguments (path[, displayName])");
+  const std::string path = c.Text(0);
+  QueueEmbeddedFont(path, c.Text(1));
+  return c.Ok("System.font.registerEmbedded: " + path);
+}
+
 // ---- System rows without a prefix ----
 
 bool SetMessageEditStyleRow(ApiCall& c) {
@@ -322,6 +340,9 @@ constexpr ApiMethod kMessageWindowRows[] = {
     {"font.save", &FontSave},
     {"font.load", &FontLoad},
     {"font.getFamily", &FontGetFamily},
+    {"font.prewarm", &FontPrewarm},
+    {"font.loadEmbedded", &FontLoadEmbedded},
+    {"font.registerEmbedded", &FontRegisterEmbedded},
     {"setMessageEditStyle", &SetMessageEditStyleRow},
     {"editMessage", &EditMessageRow},
     {"warmMessageWindowImages", &WarmMessageWindowImages},
