@@ -13,15 +13,6 @@ namespace {
 constexpr int kDefaultCellW = 760;
 constexpr int kDefaultCellH = 54;
 
-struct Anchor {
-  int y = 0;
-  int spacing = 0;
-  int itemHeight = 0;
-  bool adjusted = false;
-  bool doesNotFit = false;
-  int perPage = 0;
-};
-
 // The in-game menu bar is not shown by this window: no top reserve.
 int TopReserve() { return 0; }
 
@@ -49,29 +40,12 @@ ChoiceColumnFit AnchorFit(int n, int item_h, int spacing) {
   const int top = WindowTop();
   const int total = n * item_h + spacing * (n - 1);
   switch (a.anchor) {
-    case 1: {  // bottom
-      const int y = top - spacing * (n - 1) - n * item_h - a.margin;
-      ChoiceColumnFit fit;
-      if (y < (reserve < 0 ? 4 : reserve + 4)) {
-        fit = FitSelectColumnCenter(n, item_h, spacing, reserve, top);
-      } else {
-        fit.y = y;
-        fit.spacing = spacing;
-        fit.itemHeight = item_h;
-      }
-      fit.adjusted = true;
-      return fit;
-    }
-    case 3: {  // top
-      ChoiceColumnFit fit;
-      const int y = a.margin + reserve;
-      if (top < y + total) {
-        fit = FitSelectColumnCenter(n, item_h, spacing, reserve, top);
-      } else {
-        fit.y = y;
-        fit.spacing = spacing;
-        fit.itemHeight = item_h;
-      }
+    case 1:  // bottom: above the window, else centred
+    case 3: {  // top: below the reserve, else centred
+      const int y = a.anchor == 1 ? top - spacing * (n - 1) - n * item_h - a.margin : a.margin + reserve;
+      const bool fits = a.anchor == 1 ? y >= (reserve < 0 ? 4 : reserve + 4) : top >= y + total;
+      ChoiceColumnFit fit = fits ? ChoiceColumnFit{y, spacing, item_h, true, false, 0}
+                                 : FitSelectColumnCenter(n, item_h, spacing, reserve, top);
       fit.adjusted = true;
       return fit;
     }

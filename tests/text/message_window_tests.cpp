@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ink_columns.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
@@ -457,19 +458,6 @@ class ChoiceLabelTest : public ::testing::Test {
     ResetChoicesForTest();
   }
   void TearDown() override { ResetChoicesForTest(); }
-  // First and last columns holding ink.
-  static std::pair<int, int> InkColumns(const std::vector<std::uint8_t>& px, int w, int h) {
-    int first = w, last = -1;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        if (px[(static_cast<std::size_t>(y) * w + x) * 4 + 3] > 0) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
-      }
-    }
-    return {first, last};
-  }
 };
 
 TEST_F(ChoiceLabelTest, RedLabelAtHalfAlphaStaysAtMostHalfOpaque) {

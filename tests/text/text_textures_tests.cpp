@@ -1,6 +1,7 @@
 // Text textures: the outline is at most 4 pixels wide, alignment in the box.
 #include <gtest/gtest.h>
 
+#include "ink_columns.h"
 #include "platform/pump.h"
 #include "runtime/text/text_textures.h"
 
@@ -12,19 +13,6 @@ class TextTextureTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
-  }
-  // Leftmost and rightmost columns with any alpha.
-  static std::pair<int, int> Ink(const std::vector<std::uint8_t>& px, int w, int h) {
-    int first = w, last = -1;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        if (px[(static_cast<std::size_t>(y) * w + x) * 4 + 3] > 0) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
-      }
-    }
-    return {first, last};
   }
 };
 
@@ -45,7 +33,7 @@ TEST_F(TextTextureTest, OutlineWidthSixIsDrawnAsFour) {
   spec.outlineWidth = 6;
   ASSERT_TRUE(RenderTextPixels(spec, &six));
   EXPECT_EQ(six, four);
-  const auto p = Ink(plain, 200, 60), o = Ink(four, 200, 60);
+  const auto p = InkColumns(plain, 200, 60), o = InkColumns(four, 200, 60);
   EXPECT_EQ(p.first - o.first, 4);
   EXPECT_EQ(o.second - p.second, 4);
   // An outline colour without alpha draws no outline.
