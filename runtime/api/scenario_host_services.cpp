@@ -3,17 +3,8 @@
 #include "runtime/core/stand_in_log.h"
 
 namespace torvex {
-namespace {
-
-bool g_skip_mode = false;
-
-}  // namespace
-
 void ShowNotify(const std::string& /*text*/) { LogStandInOnce("ShowNotify"); }
 void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
-bool GetSkipMode() { return g_skip_mode; }
-void SetSkipMode(bool on) { g_skip_mode = on; }
-void SetSceneSkip(bool /*on*/) { LogStandInOnce("SetSceneSkip"); }
 
 bool ShowBgLayer(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/) {
   LogStandInOnce("ShowBgLayer");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "runtime/api/host/auto_skip.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/text/message_window.h"
 
@@ -25,7 +26,7 @@ std::string ApplyReadingAids(std::string_view text) {
 }
 
 void ClearNameBoxText() { ClearSpeakerName(); }
-bool IsSceneFastForward() { return false; }
+bool IsSceneFastForward() { return IsSceneSkipActive(); }
 
 bool IsSceneBackRequested() { return g_scene_back.has_value(); }
 

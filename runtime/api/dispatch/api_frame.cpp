@@ -57,7 +57,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Sound", &StandInApiObject},
     {"Sound.BGM", &StandInApiObject},
     {"Sound.SE", &StandInApiObject},
-    {"AutoSkip", &StandInApiObject},
+    {"AutoSkip", &AutoSkipApiObject},
     {"VoiceCharacter", &StandInApiObject},
     {"LipSync", &StandInApiObject},
     {"Sprite", &StandInApiObject},

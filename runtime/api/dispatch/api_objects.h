@@ -18,6 +18,7 @@ bool TextApiObject(ApiCall& c);
 bool StoragesApiObject(ApiCall& c);
 bool SelectApiObject(ApiCall& c);     // api_select.cpp
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
+bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 

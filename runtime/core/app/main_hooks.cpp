@@ -11,7 +11,9 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/host/auto_skip.h"
 #include "runtime/api/message_window_tick.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
 #include "runtime/core/app/main_window.h"
@@ -168,6 +170,7 @@ void ConnectMessageWindow() {
     return true;
   });
   SetMessageWindowPresentedFrameSource([] { return GetPresentedFrameCount(); });
+  SetMessageSkipProbe([] { return GetSkipMode() || IsSceneSkipActive(); });
   auto tick = [](const FrameTime&) {
     TickMessageWindow();
     RenderMessageWindowImage(true);
