@@ -52,6 +52,8 @@ class Backlog final {
   static void SetPendingVoice(const std::string& voiceFile, const std::string& voiceCharacter);
   static void Clear();
   static void SetMaxEntries(std::int32_t n);
+  /// Removes every entry after `index` (the entry itself stays).
+  static void RemoveAfter(std::int32_t index);
   static std::int32_t GetMaxEntries();
   static std::string GetSceneTitle(std::int32_t index);
   /// The entry's variables, or null for a bad index.

@@ -5,6 +5,7 @@
 
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -47,5 +48,20 @@ BacklogJumpRequest TakeBacklogJumpRequest() {
 }
 
 void PostBacklogJumpRequest(BacklogJumpRequest request) { g_backlog_jump = std::move(request); }
+
+bool RequestBacklogJump(std::int32_t index) {
+  const std::vector<BacklogEntry>& entries = Backlog::Entries();
+  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return false;
+  const BacklogEntry& e = entries[static_cast<std::size_t>(index)];
+  BacklogJumpRequest request;
+  request.script = e.scriptPath;
+  request.label = e.label;
+  request.index = static_cast<std::size_t>(e.lineIndex);
+  request.visualState = e.visualState;
+  request.variables.insert(e.variables.begin(), e.variables.end());
+  PostBacklogJumpRequest(std::move(request));
+  Backlog::RemoveAfter(index);
+  return true;
+}
 
 }  // namespace torvex

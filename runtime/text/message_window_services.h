@@ -53,5 +53,9 @@ void PostSceneBackRequest(SceneBackRequest request);
 bool IsBacklogJumpRequested();
 BacklogJumpRequest TakeBacklogJumpRequest();
 void PostBacklogJumpRequest(BacklogJumpRequest request);
+/// A confirmed jump to a backlog entry: the request takes the entry's script,
+/// label, line index, visual state and variables, and every later entry is
+/// removed. False for an index outside the backlog.
+bool RequestBacklogJump(std::int32_t index);
 
 }  // namespace torvex
