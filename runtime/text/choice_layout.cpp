@@ -97,8 +97,7 @@ void RepositionPage() {
 
 int MeasureLabel(const ChoiceEntry& e) { return MeasureChoiceTextWidth(e.label); }
 
-void LayoutGrid(int width, int height, int cell_w, int cell_h) {
-  (void)height;
+void LayoutGrid(int width, int cell_w, int cell_h) {
   std::vector<ChoiceEntry>& entries = GetChoiceEntries();
   const ChoiceSettings& s = GetChoiceSettings();
   const ChoiceArrangement& a = s.EffectiveArrangement();
@@ -281,7 +280,7 @@ ChoiceGridArrangement ArrangeSelectGrid(const std::vector<int>& widths, int colu
   return out;
 }
 
-void LayoutSelect(int width, int height) {
+void LayoutSelect(int width, int /*height*/) {
   ChoicePaging& paging = GetChoicePaging();
   paging = ChoicePaging{};
   std::vector<ChoiceEntry>& entries = GetChoiceEntries();
@@ -290,7 +289,7 @@ void LayoutSelect(int width, int height) {
   int cell_w = 0, cell_h = 0;
   CellSize(entries, &cell_w, &cell_h);
   if (IsGrid(s.EffectiveArrangement())) {
-    LayoutGrid(width, height, cell_w, cell_h);
+    LayoutGrid(width, cell_w, cell_h);
     return;
   }
   const int n = static_cast<int>(entries.size());

@@ -23,8 +23,8 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkPrior = 0x21;
-constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28, kVkL = 0x4C;
+constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
+constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 constexpr const char* kChoiceOverlayOwner = "選択肢";
 
 int g_test_client_w = 0, g_test_client_h = 0;
@@ -199,10 +199,6 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         return false;
       }
       if (ev.kind == InputKind::kMouseDown) {
-        if (w->graphical && paging) {
-          // Scroll arrows are drawn with the sprites; without them a press
-          // falls through to the entries.
-        }
         const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
         if (hit >= 0) {
           Decide(hit);
@@ -261,8 +257,6 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         Decide(w->focus);
         return true;
       }
-      (void)kVkPrior;
-      (void)kVkL;
       return false;
     }
     default:
