@@ -1,16 +1,13 @@
-// System.messageWindow.*, System.font.* and System.showText, and the window's
-// visibility and showText paths.
+// The message window's host bodies: visibility, the showText paths, the
+// opacity fade and message editing.
 #include "runtime/api/api_message_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <unordered_map>
 
 #include "platform/message_edit_dialog.h"
 #include "platform/text.h"
-#include "runtime/api/api_message_text_args.h"
-#include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/font_settings.h"
@@ -43,182 +40,6 @@ EditState& Edit() {
 }
 
 constexpr const char* kEditPanel = "data1/extra/chara/dialog_panel";
-
-using Args = std::vector<std::string>;
-using Method = std::function<void(const Args&, ApiAnswer*)>;
-
-constexpr auto Ok = ApiOk;
-constexpr auto Error = ApiError;
-
-// System.messageWindow.<name>
-const std::unordered_map<std::string_view, Method>& MessageWindowMethods() {
-  static const std::unordered_map<std::string_view, Method> methods = {
-      {"setText", [](const Args& a, ApiAnswer* r) { Ok(r, SetMessageText(ArgText(a, 0)) ? "true" : "false"); }},
-      {"clear", [](const Args&, ApiAnswer* r) { ClearMessageWindow(), Ok(r, "System.messageWindow.clear ok"); }},
-      {"completeText", [](const Args&, ApiAnswer* r) { CompleteMessageText(), Ok(r, "true"); }},
-      {"isTextComplete", [](const Args&, ApiAnswer* r) { Ok(r, IsTextComplete() ? "1" : "0"); }},
-      {"getTextSpeed", [](const Args&, ApiAnswer* r) { Ok(r, std::to_string(GetTextSpeed())); }},
-      {"setTextSpeed",
-       [](const Args& a, ApiAnswer* r) {
-         SetTextSpeed(ArgInt(a, 0, 30));
-         Ok(r, "System.messageWindow.setTextSpeed " + std::to_string(GetTextSpeed()));
-       }},
-      {"setRubyColor",
-       [](const Args& a, ApiAnswer* r) {
-         if (SetRubyColourText(ArgText(a, 0))) {
-           Ok(r, "System.messageWindow.setRubyColor ok");
-         } else {
-           Error(r, "System.messageWindow.setRubyColor: " + ArgText(a, 0));
-         }
-       }},
-      {"setPreview",
-       [](const Args& a, ApiAnswer* r) {
-         SetMessagePreview(ArgInt(a, 0, 0), ArgInt(a, 1, 0), ArgInt(a, 2, 0), ArgInt(a, 3, 0), ArgText(a, 4),
-                           ArgText(a, 5));
-         Ok(r, "System.messageWindow.setPreview ok");
-       }},
-      {"clearPreview", [](const Args&, ApiAnswer* r) { ClearMessagePreview(), Ok(r, "System.messageWindow.clearPreview ok"); }},
-      {"setPreviewLineSpacing",
-       [](const Args& a, ApiAnswer* r) {
-         SetPreviewLineSpacing(ArgInt(a, 0, 100));
-         Ok(r, "System.messageWindow.setPreviewLineSpacing ok");
-       }},
-      {"setAssets",
-       [](const Args& a, ApiAnswer* r) {
-         Ok(r, SetMessageWindowAssets(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)) ? "true" : "false");
-       }},
-      {"setAdvanceIcon",
-       [](const Args& a, ApiAnswer* r) {
-         SetAdvanceIcon(ArgText(a, 0), ArgInt(a, 1, 1), ArgInt(a, 2, 0), ArgInt(a, 3, 0), ArgInt(a, 4, 100));
-         Ok(r, "System.messageWindow.setAdvanceIcon ok");
-       }},
-      {"setAdvanceIconEnabled",
-       [](const Args& a, ApiAnswer* r) {
-         SetAdvanceIconEnabled(ArgBool(a, 0, true));
-         Ok(r, "System.messageWindow.setAdvanceIconEnabled ok");
-       }},
-      {"setAdvanceIconPos",
-       [](const Args& a, ApiAnswer* r) {
-         SetAdvanceIconPos(ArgInt(a, 0, -1), ArgInt(a, 1, -1));
-         Ok(r, "System.messageWindow.setAdvanceIconPos ok");
-       }},
-      {"setAdvanceIconSize",
-       [](const Args& a, ApiAnswer* r) {
-         SetAdvanceIconSize(ArgInt(a, 0, 0), ArgInt(a, 1, 0));
-         Ok(r, "System.messageWindow.setAdvanceIconSize ok");
-       }},
-      {"setPosition",
-       [](const Args& a, ApiAnswer* r) {
-         Ok(r, SetMessageWindowPosition(ArgInt(a, 0, 0), ArgInt(a, 1, 0)) ? "true" : "false");
-       }},
-      {"setTextArea",
-       [](const Args& a, ApiAnswer* r) {
-         Ok(r, SetMessageTextArea(ArgInt(a, 0, 0), ArgInt(a, 1, 0), ArgInt(a, 2, 0), ArgInt(a, 3, 0)) ? "true"
-                                                                                                       : "false");
-       }},
-      {"setBackgroundColor",
-       [](const Args& a, ApiAnswer* r) { Ok(r, SetMessageBackgroundColour(ArgText(a, 0)) ? "true" : "false"); }},
-      {"setHideWhenEmpty",
-       [](const Args& a, ApiAnswer* r) {
-         SetHideWhenEmpty(ArgBool(a, 0, false));
-         Ok(r, "System.messageWindow.setHideWhenEmpty ok");
-       }},
-      {"setWordWrap",
-       [](const Args& a, ApiAnswer* r) {
-         SetWordWrap(ArgBool(a, 0, false));
-         Ok(r, "System.messageWindow.setWordWrap ok");
-       }},
-      {"getWordWrap", [](const Args&, ApiAnswer* r) { Ok(r, GetWordWrap() ? "1" : "0"); }},
-      {"setBackgroundOpacity",
-       [](const Args& a, ApiAnswer* r) {
-         if (a.size() != 1) return Error(r, "System.messageWindow.setBackgroundOpacity requires 1 argument");
-         SetBackgroundOpacity(static_cast<float>(ArgDouble(a, 0, 1.0)));
-         Ok(r, "System.messageWindow.setBackgroundOpacity ok");
-       }},
-      {"fadeOpacity",
-       [](const Args& a, ApiAnswer* r) {
-         if (a.size() < 2 || a.size() > 3) {
-           return Error(r, "System.messageWindow.fadeOpacity requires targetOpacity, durationMs[, steps]");
-         }
-         *r = FadeMessageWindowOpacity(ArgDouble(a, 0, 1.0), ArgInt(a, 1, 0), ArgInt(a, 2, 30));
-       }},
-      {"setFont",
-       [](const Args& a, ApiAnswer* r) {
-         if (a.size() < 2 || a.size() > 8) return Error(r, "System.messageWindow.setFont requires 2-8 arguments");
-         SetMessageWindowFont(ArgText(a, 0), static_cast<float>(ArgDouble(a, 1, 24.0)), ArgBool(a, 2, false),
-                              ArgText(a, 3), ArgBool(a, 4, true), ArgText(a, 5), ArgInt(a, 6, 2), ArgInt(a, 7, 2));
-         Ok(r, "System.messageWindow.setFont ok");
-       }},
-      {"setVisible",
-       [](const Args& a, ApiAnswer* r) {
-         SetMessageWindowVisible(ArgBool(a, 0, true));
-         InvalidateMessageWindow();
-         Ok(r, "System.messageWindow.setVisible ok");
-       }},
-      {"bindShowText",
-       [](const Args& a, ApiAnswer* r) {
-         SetShowTextBound(ArgBool(a, 0, true));
-         Ok(r, "System.messageWindow.bindShowText ok");
-       }},
-      {"setCaptureRange",
-       [](const Args& a, ApiAnswer* r) {
-         SetShowTextCaptureRange(ArgInt(a, 0, 0), ArgInt(a, 1, 0));
-         Ok(r, "System.messageWindow.setCaptureRange ok");
-       }},
-  };
-  return methods;
-}
-
-void SetFontFlag(const Args& a, ApiAnswer* r, const char* name, bool FontSettings::*field) {
-  if (a.size() != 1) return Error(r, std::string("System.font.") + name + " requires 1 argument");
-  const bool on = a[0] == "true" || a[0] == "1";
-  GetFontSettings().*field = on;
-  Ok(r, std::string("System.font.") + name + ": " + (on ? "true" : "false"));
-}
-
-// System.font.<name>
-const std::unordered_map<std::string_view, Method>& FontMethods() {
-  static const std::unordered_map<std::string_view, Method> methods = {
-      {"setFamily",
-       [](const Args& a, ApiAnswer* r) {
-         if (a.size() != 1) return Error(r, "System.font.setFamily requires 1 argument");
-         GetFontSettings().FontFamily = a[0];
-         Ok(r, "System.font.setFamily: " + a[0]);
-       }},
-      {"setBold", [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setBold", &FontSettings::Bold); }},
-      {"setDropShadow",
-       [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setDropShadow", &FontSettings::DropShadow); }},
-      {"setOutline", [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setOutline", &FontSettings::Outline); }},
-      {"setOutlineEmphasis",
-       [](const Args& a, ApiAnswer* r) { SetFontFlag(a, r, "setOutlineEmphasis", &FontSettings::OutlineEmphasis); }},
-      {"setStyleColor",
-       [](const Args& a, ApiAnswer* r) {
-         if (a.size() != 1) return Error(r, "System.font.setStyleColor requires 1 argument");
-         GetFontSettings().StyleColor = a[0];
-         Ok(r, "System.font.setStyleColor: " + a[0]);
-       }},
-      {"setQuality",
-       [](const Args& a, ApiAnswer* r) {
-         if (a.size() != 1) return Error(r, "System.font.setQuality requires 1 argument");
-         GetFontSettings().Quality = static_cast<std::int32_t>(ArgDouble(a, 0, 5.0));
-         Ok(r, "System.font.setQuality");
-       }},
-      {"apply", [](const Args&, ApiAnswer* r) { FontSettings::Apply(), Ok(r, "System.font.apply"); }},
-      {"save", [](const Args&, ApiAnswer* r) { SaveFontSettings(GetFontSettings()), Ok(r, "System.font.save"); }},
-      {"load", [](const Args&, ApiAnswer* r) { FontSettings::Load(), Ok(r, "System.font.load"); }},
-      {"getFamily", [](const Args&, ApiAnswer* r) { Ok(r, GetFontSettings().FontFamily); }},
-  };
-  return methods;
-}
-
-bool RunTable(const std::unordered_map<std::string_view, Method>& table, std::string_view name, const Args& args,
-              ApiAnswer* answer) {
-  auto it = table.find(name);
-  if (it == table.end()) return false;
-  *answer = ApiAnswer{};
-  it->second(args, answer);
-  return true;
-}
 
 }  // namespace
 
@@ -289,6 +110,13 @@ void SetShowTextCaptureRange(std::int32_t from, std::int32_t to) {
   Binding().to = to;
 }
 
+bool MessageWindowTakesShowText(std::int32_t x, std::int32_t y) {
+  const ShowTextBinding& b = Binding();
+  if (!b.bound) return false;
+  if (x == 0 && y == 0) return true;
+  return GetMessageWindowState().visible && (!b.rangeSet || (b.from <= y && y <= b.to));
+}
+
 bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32_t y) {
   const MessageWindowState& s = GetMessageWindowState();
   const ShowTextBinding& b = Binding();
@@ -319,46 +147,6 @@ bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32
   }
   DebugLog(std::string("[テキスト表示] フォールバック → ") + (text.empty() ? "失敗" : "成功") + "\n");
   return !text.empty();
-}
-
-bool CallMessageTextMethod(std::string_view object, std::string_view method, const std::vector<std::string>& args,
-                           ApiAnswer* answer) {
-  if (!answer) return false;
-  if (object == "Backlog") return CallBacklogMethod(method, args, answer);
-  if (object == "Select") return CallSelectMethod(method, args, answer);
-  if (object != "System") return false;
-  if (method.starts_with("messageWindow.")) {
-    return RunTable(MessageWindowMethods(), method.substr(14), args, answer);
-  }
-  if (method.starts_with("font.")) return RunTable(FontMethods(), method.substr(5), args, answer);
-  if (method == "showText") {
-    *answer = ApiAnswer{};
-    const std::string text = args.empty() ? std::string() : args[0];  // kept as written
-    ShowTextInMessageWindow(text, ArgInt(args, 1, 0), ArgInt(args, 2, 0));
-    answer->text = "ShowText: " + text;
-    return true;
-  }
-  if (method == "setMessageEditStyle") {
-    SetMessageEditStyle(ArgText(args, 0));
-    *answer = ApiAnswer{"System.setMessageEditStyle ok", false};
-    return true;
-  }
-  if (method == "warmMessageWindowImages") {
-    StartMessageWindowPrewarm();
-    *answer = ApiAnswer{"System.warmMessageWindowImages ok", false};
-    return true;
-  }
-  if (method == "beginAssetBatch" || method == "endAssetBatch") {
-    *answer = ApiAnswer{};
-    if (method == "beginAssetBatch") {
-      BeginAssetBatch();
-    } else {
-      EndAssetBatch();
-    }
-    answer->text = "System." + std::string(method) + " ok";
-    return true;
-  }
-  return false;
 }
 
 }  // namespace torvex

@@ -1,7 +1,6 @@
 // Host bodies of the message window for scripts and scenario commands:
-// visibility, showText and its binding, and the script methods of
-// System.messageWindow.*, System.font.*, System.showText, Backlog.* and
-// Select.*, reached by the dispatcher through CallMessageTextMethod.
+// visibility, showText and its binding, the opacity fade and message editing.
+// The dispatcher's message window rows call these.
 // Main thread only.
 #pragma once
 
@@ -48,23 +47,13 @@ void SetShowTextCaptureRange(std::int32_t from, std::int32_t to);
 /// (visible, in the capture range) or the fallback (window untouched);
 /// answers the path's result.
 bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32_t y);
+/// Whether showText at (x, y) goes to the message window (the bound automatic
+/// or manual path) rather than the fallback.
+bool MessageWindowTakesShowText(std::int32_t x, std::int32_t y);
 
 /// System.messageWindow.fadeOpacity: steps the background opacity from its
 /// current value to the target, rendering each step and waiting
 /// durationMs / steps between them with the message-pumping wait.
 ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::int32_t steps);
-
-/// Runs a method of the message window's script objects:
-///   object "System": "messageWindow.<name>", "font.<name>", "showText";
-///   object "Backlog": push, clear, getCount, getSpeaker, getText, getLabel,
-///                     getScriptPath, isJumpable, setMaxEntries;
-///   object "Select": the choice model's methods ("show" is not here).
-/// Answers false (answer untouched) when the method is not one of these.
-bool CallMessageTextMethod(std::string_view object, std::string_view method, const std::vector<std::string>& args,
-                           ApiAnswer* answer);
-
-/// The Backlog and Select families (used by CallMessageTextMethod).
-bool CallBacklogMethod(std::string_view method, const std::vector<std::string>& args, ApiAnswer* answer);
-bool CallSelectMethod(std::string_view method, const std::vector<std::string>& args, ApiAnswer* answer);
 
 }  // namespace torvex

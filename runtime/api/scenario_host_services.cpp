@@ -6,17 +6,12 @@
 namespace torvex {
 namespace {
 
-bool g_skip_mode = false;
-bool g_auto_mode = false;
 int g_skip_delay = 0;
 
 }  // namespace
 
 void ShowNotify(const std::string& /*text*/) { LogStandInOnce("ShowNotify"); }
 void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
-bool GetSkipMode() { return g_skip_mode; }
-void SetSkipMode(bool on) { g_skip_mode = on; }
-void SetSceneSkip(bool /*on*/) { LogStandInOnce("SetSceneSkip"); }
 
 bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/, double /*speed_x*/,
                    double /*speed_y*/) {
@@ -30,9 +25,6 @@ bool ShowScreen(std::string& answer, const std::string& /*name*/) {
   return false;
 }
 
-bool GetAutoMode() { return g_auto_mode; }
-void SetAutoMode(bool on) { g_auto_mode = on; }
-int GetAutoDelay() { return 2000; }
 int GetSkipDelay() { return g_skip_delay; }
 void SetSkipDelay(int ms) { g_skip_delay = ms < 0 ? 0 : ms; }
 

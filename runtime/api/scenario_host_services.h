@@ -24,6 +24,7 @@ namespace torvex {
 
 void ShowNotify(const std::string& text);
 void StopAllParticles();
+// Skip mode and scene skip live in host/auto_skip.cpp.
 bool GetSkipMode();
 void SetSkipMode(bool on);
 void SetSceneSkip(bool on);

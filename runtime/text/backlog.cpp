@@ -159,6 +159,11 @@ void Backlog::SetMaxEntries(std::int32_t n) {
 
 std::int32_t Backlog::GetMaxEntries() { return S().maxEntries; }
 
+void Backlog::RemoveAfter(std::int32_t index) {
+  std::vector<BacklogEntry>& entries = S().entries;
+  if (index >= 0 && static_cast<std::size_t>(index) + 1 < entries.size()) entries.resize(index + 1);
+}
+
 const std::vector<BacklogEntry>& Backlog::Entries() { return S().entries; }
 
 namespace {

@@ -54,6 +54,8 @@ class Backlog final {
   /// Replaces an entry's speaker and text (language swap); bad indexes do nothing.
   static void SetEntryText(std::int32_t index, const std::string& speaker, const std::string& text);
   static void SetMaxEntries(std::int32_t n);
+  /// Removes every entry after `index` (the entry itself stays).
+  static void RemoveAfter(std::int32_t index);
   static std::int32_t GetMaxEntries();
   static std::string GetSceneTitle(std::int32_t index);
   /// The entry's variables, or null for a bad index.

@@ -16,20 +16,15 @@
 namespace torvex {
 namespace {
 
-SelectModel& M() {
-  static SelectModel model;
-  return model;
-}
-
 void ChoiceLog(const std::string& text) { DebugLog("[選択肢] " + text + "\n"); }
 
 TextFontSpec ChoiceFont() {
-  const SelectFontStyle& style = GetSelectFontStyle();
+  const ChoiceSettings& style = GetChoiceSettings();
   TextFontSpec font;
-  font.family = ResolveFontFamily(style.family);
+  font.family = ResolveFontFamily(style.fontFace);
   if (font.family.empty()) font.family = "Meiryo";
-  font.pixelHeight = style.size;
-  font.weight = style.bold ? 700 : 400;
+  font.pixelHeight = style.fontSize;
+  font.weight = style.fontBold ? 700 : 400;
   font.quality = 4;
   return font;
 }
@@ -48,110 +43,70 @@ void DrawLineInBox(TextCanvas* canvas, const std::u16string& text, int left, int
 
 }  // namespace
 
-SelectModel& GetSelectModel() { return M(); }
-void ResetSelectModelForTest() { M() = SelectModel(); }
+void ResetChoicesForTest() {
+  GetChoiceEntries().clear();
+  GetChoiceSettings() = ChoiceSettings{};
+  GetChoiceTimeLimit() = ChoiceTimeLimit{};
+}
 
 void ClearSelect() {
-  M().entries.clear();
-  M().selectedId.clear();
-  M().selectedIndex = -1;
+  GetChoiceEntries().clear();
+  GetChoiceSettings().lastValue.clear();
+  GetChoiceSettings().lastIndex = -1;
 }
 
-std::int32_t GetSelectedIndex() { return M().selectedIndex; }
-
-const SelectLayout& ActiveSelectLayout() { return M().overrideLayoutActive ? M().overrideLayout : M().baseLayout; }
-
-bool SetSelectItemPos(std::int32_t index, std::int32_t x, std::int32_t y) {
-  auto& entries = M().entries;
-  if (index == -1) index = static_cast<std::int32_t>(entries.size()) - 1;
-  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return false;
-  entries[static_cast<std::size_t>(index)].x = x;
-  entries[static_cast<std::size_t>(index)].y = y;
-  return true;
-}
-
-bool AddSelectEntry(const std::string& text, const std::string& id, bool enabled) {
-  if (!enabled && ActiveSelectLayout().hideDisabled) return false;
-  SelectEntry entry;
-  entry.text = text;
-  entry.id = id;
-  entry.enabled = enabled;
-  M().entries.push_back(std::move(entry));
-  return true;
-}
-
-SelectEntry* FindSelectEntry(const std::string& id) {
-  for (SelectEntry& e : M().entries) {
-    if (e.id == id) return &e;
-  }
-  return nullptr;
-}
-
-std::int32_t ArmSelectTimeLimit(double ms, std::int32_t defaultIndex) {
-  SelectModel& m = M();
-  std::int32_t effective = 0;
-  if (ms > 0 && m.timeLimitEnabled) {
-    const double v = std::floor(ms * m.timeLimitScale + 0.5);
-    effective = static_cast<std::int32_t>(std::clamp(v, 1.0, 2000000000.0));
-  }
-  if (effective >= 1) {
-    m.timeLimit.armedLimitMs = effective;
-    m.timeLimit.armedDefaultIndex = defaultIndex;
-  }
-  return effective;
-}
+int GetSelectedIndex() { return GetChoiceSettings().lastIndex; }
 
 bool TickSelectTimeLimit() {
-  SelectModel& m = M();
-  SelectTimeLimit& t = m.timeLimit;
+  ChoiceTimeLimit& t = GetChoiceTimeLimit();
   if (t.limitMs <= 0) return false;
   const std::uint64_t now = NowMs();
   t.elapsedMs += static_cast<std::int64_t>(std::min<std::uint64_t>(now - t.lastTick, 100));
   t.lastTick = now;
   if (t.elapsedMs < t.limitMs) return false;
   t.timedOut = true;
-  std::int32_t pick = -1;
-  const auto& entries = m.entries;
+  const std::vector<ChoiceEntry>& entries = GetChoiceEntries();
+  int pick = -1;
   if (t.defaultIndex >= 0 && static_cast<std::size_t>(t.defaultIndex) < entries.size() &&
       entries[static_cast<std::size_t>(t.defaultIndex)].enabled) {
     pick = t.defaultIndex;
   } else {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].enabled) {
-        pick = static_cast<std::int32_t>(i);
+        pick = static_cast<int>(i);
         break;
       }
     }
   }
   if (pick >= 0) {
-    m.selectedIndex = pick;
-    m.selectedId = entries[static_cast<std::size_t>(pick)].id;
+    GetChoiceSettings().lastIndex = pick;
+    GetChoiceSettings().lastValue = entries[static_cast<std::size_t>(pick)].value;
   }
   return true;
 }
 
 void HideSelectByPlayer(const std::string& reason) {
-  SelectHideState& h = M().hide;
-  if (!h.hideWithMessage) return;
-  if (h.active && h.hiddenByPlayer) return;
+  ChoiceSettings& s = GetChoiceSettings();
+  if (!s.hideWithMessage) return;
+  if (s.choiceShown && s.hiddenByPlayer) return;
   const bool window_visible = GetMessageWindowState().visible != 0;
   if (window_visible) {
     SetMessageWindowVisible(false);
     InvalidateMessageWindow();
   }
-  if (h.active) {
-    h.hiddenByPlayer = true;
-    h.restoreMessageWindow = window_visible;
+  if (s.choiceShown) {
+    s.hiddenByPlayer = true;
+    s.restoreMessageWindow = window_visible;
   }
   ChoiceLog(window_visible ? "隠す（" + reason + "・メッセージウィンドウも）" : "隠す（" + reason + "）");
 }
 
 void UnhideSelect(const std::string& reason) {
-  SelectHideState& h = M().hide;
-  if (!h.active || !h.hiddenByPlayer) return;
-  const bool restore = h.restoreMessageWindow;
-  h.hiddenByPlayer = false;
-  h.restoreMessageWindow = false;
+  ChoiceSettings& s = GetChoiceSettings();
+  if (!s.choiceShown || !s.hiddenByPlayer) return;
+  const bool restore = s.restoreMessageWindow;
+  s.hiddenByPlayer = false;
+  s.restoreMessageWindow = false;
   if (restore) {
     SetMessageWindowVisible(true);
     InvalidateMessageWindow();
@@ -159,7 +114,7 @@ void UnhideSelect(const std::string& reason) {
   ChoiceLog("戻す（" + reason + "）");
 }
 
-bool SelectWasTimedOut() { return M().timeLimit.timedOut; }
+bool SelectWasTimedOut() { return GetChoiceTimeLimit().timedOut; }
 
 bool RenderChoiceLabelPixels(const std::string& text, int width, int height, std::uint32_t colour,
                              std::vector<std::uint8_t>* bgra) {
@@ -167,7 +122,7 @@ bool RenderChoiceLabelPixels(const std::string& text, int width, int height, std
   std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(width, height);
   if (!canvas) return false;
   canvas->SetFont(ChoiceFont());
-  const int align = GetSelectFontStyle().textAlign;
+  const int align = GetChoiceSettings().textAlign;
   DrawLineInBox(canvas.get(), Utf8ToWideLenient(text), 16, 0, width - 16, height, align == 1 || align == 2 ? align : 0,
                 0xFFFFFFFF);
   const std::uint8_t* src = canvas->Pixels();
@@ -197,7 +152,8 @@ int RenderChoiceLabelTexture(RenderCore* core, const std::string& text, int widt
 
 bool RenderChoiceListPixels(int width, int height, int highlighted, std::vector<std::uint8_t>* bgra) {
   if (!bgra || width <= 0 || height <= 0) return false;
-  const SelectModel& m = M();
+  const ChoiceSettings& m = GetChoiceSettings();
+  const std::vector<ChoiceEntry>& entries = GetChoiceEntries();
   std::vector<std::uint8_t>& out = *bgra;
   out.assign(static_cast<std::size_t>(width) * height * 4, 0);
   std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(width, height);
@@ -206,8 +162,8 @@ bool RenderChoiceListPixels(int width, int height, int highlighted, std::vector<
   font.family = "Yu Gothic UI";
   font.pixelHeight = 22;
   canvas->SetFont(font);
-  for (std::size_t i = 0; i < m.entries.size(); ++i) {
-    const SelectEntry& e = m.entries[i];
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ChoiceEntry& e = entries[i];
     const bool lit = static_cast<int>(i) == highlighted && e.enabled;
     std::uint8_t fill[4] = {0, 0, 0, 160};
     if (lit) {
@@ -215,15 +171,15 @@ bool RenderChoiceListPixels(int width, int height, int highlighted, std::vector<
     } else if (!e.enabled) {
       fill[3] = 80;
     }
-    const int top = m.textY + static_cast<int>(i) * m.textRowH;
-    for (int y = std::max(0, top); y < std::min(height, top + m.textRowH); ++y) {
-      for (int x = std::max(0, m.textX); x < std::min(width, m.textX + m.textW); ++x) {
+    const int top = m.textY + static_cast<int>(i) * m.textRowHeight;
+    for (int y = std::max(0, top); y < std::min(height, top + m.textRowHeight); ++y) {
+      for (int x = std::max(0, m.textX); x < std::min(width, m.textX + m.textWidth); ++x) {
         std::copy(fill, fill + 4, out.begin() + (static_cast<std::size_t>(y) * width + x) * 4);
       }
     }
     const std::uint32_t colour = !e.enabled ? 0xFF808080 : (lit ? 0xFFFFFF64 : 0xFFFFFFFF);
-    DrawLineInBox(canvas.get(), Utf8ToWideLenient(e.text), m.textX + 16, top + 4, m.textX + m.textW - 16,
-                  top + m.textRowH - 4, 0, colour);
+    DrawLineInBox(canvas.get(), Utf8ToWideLenient(e.label), m.textX + 16, top + 4, m.textX + m.textWidth - 16,
+                  top + m.textRowHeight - 4, 0, colour);
   }
   const std::uint8_t* src = canvas->Pixels();
   for (int y = 0; y < height; ++y) {

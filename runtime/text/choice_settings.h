@@ -1,7 +1,7 @@
 // The choice list and its process-wide settings: the entries a choice shows,
 // how they are laid out, drawn and timed. The Select script object and the
-// scenario's choice commands write them; the choice list reads them. Main
-// thread only.
+// scenario's choice commands write them; the choice model (choice_model.h)
+// shows and waits on them. The only records of a choice. Main thread only.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +34,10 @@ struct ChoiceEntry {
   int textHeight = -1;
   ChoiceAnimation show;
   ChoiceAnimation hide;
-  std::vector<int> textureIds;
+  std::vector<int> textureIds;  ///< made while the choice shows, released after
+  int w = 0;                    ///< laid-out size, set while the choice shows
+  int h = 0;
+  int pageSlot = -1;
 };
 
 struct ChoiceAnchor {
@@ -100,12 +103,16 @@ struct ChoiceSettings {
   int textAlign = -1;  ///< -1 automatic, 0 left, 1 centre, 2 right
   std::string hoverSound;
   std::string decideSound;
-  bool scrollWhenOverflow = false;
+  std::string thirdSound;  ///< stored only
+  bool scrollWhenOverflow = true;
   int standShiftDy = 0;
-  int standShiftMs = 0;
-  bool hideWithMessage = false;
-  bool choiceShown = false;
+  int standShiftMs = 200;
+  bool hideWithMessage = true;
+  bool choiceShown = false;     ///< a choice wait is running
   bool hiddenByPlayer = false;
+  bool restoreMessageWindow = false;  ///< unhiding shows the message window again
+  bool swallowLeftRelease = false;
+  int hideButtonCounter = 0;  ///< the message window's counter when the wait began
   bool reevaluateOnLoad = false;
   std::string lastValue;
   int lastIndex = -1;
@@ -125,6 +132,11 @@ struct ChoiceTimeLimit {
   double scale = 1.0;
   bool enabled = true;
   bool timedOut = false;
+  // The running wait: its limit (0 none), default index and counted time.
+  int limitMs = 0;
+  int defaultIndex = 0;
+  std::int64_t elapsedMs = 0;
+  std::uint64_t lastTick = 0;
 
   /// Stores ms (0 when ms <= 0) and the default index for the next choice.
   void Arm(int ms, int index) {
@@ -159,11 +171,7 @@ inline ChoiceTimeLimit& GetChoiceTimeLimit() {
   return limit;
 }
 
-/// Removes all entries and forgets the last pick.
-inline void ClearSelect() {
-  GetChoiceEntries().clear();
-  GetChoiceSettings().lastValue.clear();
-  GetChoiceSettings().lastIndex = -1;
-}
+/// Removes all entries and forgets the last pick (choice_model.cpp).
+void ClearSelect();
 
 }  // namespace torvex

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/text/font_families.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/tagged_text.h"
 
@@ -73,6 +74,11 @@ bool FontSettings::Load() {
 std::string ResolveFontFamily(const std::string& name) {
   auto it = Aliases().find(name);
   if (it != Aliases().end()) return it->second;
+  // A queued embedded font is registered when its display name is first used.
+  if (RegisterQueuedFont(name)) {
+    it = Aliases().find(name);
+    if (it != Aliases().end()) return it->second;
+  }
   return name;
 }
 
@@ -142,9 +148,5 @@ bool SetMessageWindowFont(const std::string& family, float size, bool bold, cons
   return true;
 }
 
-SelectFontStyle& GetSelectFontStyle() {
-  static SelectFontStyle style;
-  return style;
-}
 
 }  // namespace torvex

@@ -49,17 +49,5 @@ bool ReadHexNumber(std::string_view text, std::uint32_t* value);
 bool SetMessageWindowFont(const std::string& family, float size, bool bold, const std::string& textColour,
                           bool shadow, const std::string& shadowColour, std::int32_t dx, std::int32_t dy);
 
-/// Font and colours of the choice list; colours are 0xAARRGGBB.
-struct SelectFontStyle {
-  std::string family = "Meiryo";
-  std::int32_t size = 24;
-  bool bold = false;
-  std::uint32_t textColour = 0xFFFFFFFF;
-  std::uint32_t disabledColour = 0xFF808080;
-  std::uint32_t hoverColour = 0xFFFFFF64;
-  std::uint32_t readColour = 0xFF9FB6DC;
-  std::int32_t textAlign = -1;  ///< 1 centre, 2 right, else left
-};
-SelectFontStyle& GetSelectFontStyle();
 
 }  // namespace torvex

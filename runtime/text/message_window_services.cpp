@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/api/host/auto_skip.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -27,8 +29,7 @@ std::string ApplyReadingAids(std::string_view text) {
 
 void ClearNameBoxText() { ClearSpeakerName(); }
 void RefreshMessageFace() { LogStandInOnce("RefreshMessageFace"); }
-void ClearFade() { LogStandInOnce("ClearFade"); }
-bool IsSceneFastForward() { return false; }
+bool IsSceneFastForward() { return IsSceneSkipActive(); }
 
 void AppendSelectItem(const SelectItem& /*item*/) { LogStandInOnce("AppendSelectItem"); }
 void SetSelectItemReadByLabel(const std::string& /*label*/, bool /*read*/) {
@@ -78,5 +79,20 @@ BacklogJumpRequest TakeBacklogJumpRequest() {
 }
 
 void PostBacklogJumpRequest(BacklogJumpRequest request) { g_backlog_jump = std::move(request); }
+
+bool RequestBacklogJump(std::int32_t index) {
+  const std::vector<BacklogEntry>& entries = Backlog::Entries();
+  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return false;
+  const BacklogEntry& e = entries[static_cast<std::size_t>(index)];
+  BacklogJumpRequest request;
+  request.script = e.scriptPath;
+  request.label = e.label;
+  request.index = static_cast<std::size_t>(e.lineIndex);
+  request.visualState = e.visualState;
+  request.variables.insert(e.variables.begin(), e.variables.end());
+  PostBacklogJumpRequest(std::move(request));
+  Backlog::RemoveAfter(index);
+  return true;
+}
 
 }  // namespace torvex

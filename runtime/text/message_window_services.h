@@ -1,9 +1,10 @@
 // What the scenario engine needs of the message window: clearing it, the
-// choice list, the system buttons, the name box, the backlog, the fade, and
-// the scene-back and backlog-jump requests that the backlog screen leaves
-// for the scenario run. What the window does not hold yet (choice list
-// entries, system buttons, the scene-back history, NVL pages, speech) logs
-// its first call and answers the neutral result.
+// choice list, the system buttons, the name box, the backlog, the fade
+// (message_window_fade.cpp), and the scene-back and backlog-jump requests that
+// the backlog screen leaves for the scenario run. What the window does not
+// hold yet (choice list entries, system buttons, the scene-back history, NVL
+// pages, speech, player-name tags, reading aids) logs its first call and
+// answers the neutral result.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,7 @@ std::string ExpandPlayerNameTags(std::string_view text);
 std::string ApplyReadingAids(std::string_view text);
 
 void ClearNameBoxText();
+bool InvalidateMessageWindow();
 /// The message face follows the stands (a character was shown or changed).
 void RefreshMessageFace();
 void ClearFade();
@@ -97,5 +99,9 @@ void PostSceneBackRequest(SceneBackRequest request);
 bool IsBacklogJumpRequested();
 BacklogJumpRequest TakeBacklogJumpRequest();
 void PostBacklogJumpRequest(BacklogJumpRequest request);
+/// A confirmed jump to a backlog entry: the request takes the entry's script,
+/// label, line index, visual state and variables, and every later entry is
+/// removed. False for an index outside the backlog.
+bool RequestBacklogJump(std::int32_t index);
 
 }  // namespace torvex

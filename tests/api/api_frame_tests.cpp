@@ -140,7 +140,7 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
   EXPECT_TRUE(Call("Sound.se", "play", {Arg("a.ogg")}, 8));
   EXPECT_EQ(m_result, "[Line 8] Sound.se.play ok");
   EXPECT_TRUE(Call("System.font", "setFamily", {Arg("IPAGothic")}, 8));
-  EXPECT_EQ(m_result, "[Line 8] System.font.setFamily ok");
+  EXPECT_EQ(m_result, "[Line 8] System.font.setFamily: IPAGothic");
 }
 
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {

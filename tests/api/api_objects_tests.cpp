@@ -110,8 +110,8 @@ TEST_F(ScenarioEntry, LoadScenarioRunsTheFileAfterItsResets) {
 TEST_F(ScenarioEntry, SystemRowsNotBuiltYetAnswerThroughTheirStandIns) {
   EXPECT_TRUE(Call("System", "returnToTitle", {}, 4));
   EXPECT_EQ(m_result, "[Line 4] System.returnToTitle ok");
-  EXPECT_TRUE(Call("System.messageWindow", "setVisible", {Arg("1")}, 4));
-  EXPECT_EQ(m_result, "[Line 4] System.messageWindow.setVisible ok");
+  EXPECT_TRUE(Call("System.messageWindow", "setNvl", {Arg("1")}, 4));
+  EXPECT_EQ(m_result, "[Line 4] System.messageWindow.setNvl ok");
 }
 
 using UtilityObjects = ApiTest;

@@ -49,10 +49,10 @@ TEST_F(SelectTest, EntriesAndTheirLookups) {
   EXPECT_EQ(Ok("setEnabled", {Arg("nobody"), Arg("0")}), "Select.setEnabled ok");
   EXPECT_FALSE(Call("Select", "addImage", {Arg("v")}));
   EXPECT_EQ(m_result, "[Line 1] Select.addImage requires 7+ args");
-  EXPECT_EQ(Ok("show"), "");
-  EXPECT_EQ(Ok("getSelectedIndex"), "-1");
   Ok("clear");
   EXPECT_TRUE(GetChoiceEntries().empty());
+  EXPECT_EQ(Ok("show"), "");  // no entries: answers at once
+  EXPECT_EQ(Ok("getSelectedIndex"), "-1");
 }
 
 TEST_F(SelectTest, TimeLimitAndItsScale) {
@@ -97,7 +97,10 @@ TEST_F(SelectTest, AnchorAlignAndColours) {
   EXPECT_EQ(GetChoiceSettings().colorNormal, 0xFFFFFFFFu);
   EXPECT_EQ(Ok("setStandShift", {Arg("-900"), Arg("5000")}), "Select.setStandShift -720 2000ms");
   EXPECT_EQ(Ok("setStandShift", {Arg("30")}), "Select.setStandShift 30 2000ms");
+  EXPECT_EQ(Ok("getHideWithMessage", {Arg("h")}), "1");  // on until turned off
+  EXPECT_EQ(Ok("setHideWithMessage", {Arg("false")}), "Select.setHideWithMessage 0");
   EXPECT_EQ(Ok("getHideWithMessage", {Arg("h")}), "0");
+  EXPECT_EQ(m_engine->intVars["h"], 0);
   EXPECT_EQ(Ok("setHideWithMessage"), "Select.setHideWithMessage 1");
   EXPECT_FALSE(Call("Select", "nope"));
   EXPECT_EQ(m_result, "[Line 1] Unknown Select method: nope");

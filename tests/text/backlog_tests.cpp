@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/message_window_services.h"
 #include "save/save_test_support.h"
 
 namespace torvex {
@@ -242,6 +243,39 @@ TEST(BacklogThumbnail, SmallAndWideSourcesAreFittedWithoutEmptyBoxes) {
   const std::uint8_t one[] = {10, 20, 30, 255};
   const auto dot = MakeFittedThumbnail(one, 1, 1, 4);
   EXPECT_EQ(dot.pixels[(72 * 256 + 128) * 4 + 2], 30);
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+class BacklogJumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Backlog::Clear(); }
+  void TearDown() override {
+    TakeBacklogJumpRequest();
+    Backlog::Clear();
+  }
+};
+
+TEST_F(BacklogJumpTest, JumpToAnEntryOfAnotherFileKeepsItAndDropsLaterOnes) {
+  Backlog::Push("A", "one", "scenario/opening.txt", "*start", {{"v", 1}}, 3);
+  Backlog::Push("B", "two", "scenario/chapter1.txt", "*hall", {{"v", 2}}, 7);
+  Backlog::Push("C", "three", "scenario/chapter1.txt", "*hall", {{"v", 3}}, 9);
+  EXPECT_FALSE(RequestBacklogJump(5));
+  EXPECT_FALSE(IsBacklogJumpRequested());
+  ASSERT_TRUE(RequestBacklogJump(0));
+  ASSERT_TRUE(IsBacklogJumpRequested());
+  const BacklogJumpRequest request = TakeBacklogJumpRequest();
+  EXPECT_FALSE(IsBacklogJumpRequested());
+  EXPECT_EQ(request.script, "scenario/opening.txt");
+  EXPECT_EQ(request.label, "*start");
+  EXPECT_EQ(request.index, 3u);
+  EXPECT_EQ(request.variables.at("v"), 1);
+  ASSERT_EQ(GetBacklogCount(), 1);
+  EXPECT_EQ(GetBacklogText(0), "one");
 }
 
 }  // namespace

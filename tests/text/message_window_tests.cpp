@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ink_columns.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
@@ -16,6 +17,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/render/render_core.h"
+#include "runtime/save/system/system_save_sections.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/choice_model.h"
 #include "runtime/text/font_settings.h"
@@ -412,19 +414,11 @@ TEST(FontSettingsTest, StyleColourAndSetters) {
   EXPECT_EQ(colour, 0x0000FFu);
   ParseHexColour("zz00FF", &colour);
   EXPECT_EQ(colour, 0xFF0000u);
-  ApiAnswer a;
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setBold", {"TRUE"}, &a));
-  EXPECT_EQ(a.text, "System.font.setBold: false");
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setQuality", {""}, &a));
-  EXPECT_EQ(GetFontSettings().Quality, 5);
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setFamily", {}, &a));
-  EXPECT_TRUE(a.error);
   // setFont with a family and a size turns the shadow on at (2, 2).
   MessageWindowState& s = GetMessageWindowState();
   s.shadowOn = 0;
   s.shadowOffsetX = 9;
-  ASSERT_TRUE(CallMessageTextMethod("System", "messageWindow.setFont", {"Meiryo", "24"}, &a));
-  EXPECT_EQ(a.text, "System.messageWindow.setFont ok");
+  EXPECT_TRUE(SetMessageWindowFont("Meiryo", 24.0f, false, "", true, "", 2, 2));
   EXPECT_EQ(s.shadowOn, 1);
   EXPECT_EQ(s.shadowOffsetX, 2);
   EXPECT_EQ(s.messageFont.family, "Meiryo");
@@ -439,15 +433,14 @@ class FontSaveTest : public test::SaveTest {};
 
 TEST_F(FontSaveTest, SaveAndLoadRoundTrip) {
   SetFontSettings(FontSettings{});
-  ApiAnswer a;
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setFamily", {"Meiryo UI"}, &a));
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setBold", {"true"}, &a));
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setOutline", {"1"}, &a));
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.setStyleColor", {"#112233"}, &a));
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.save", {}, &a));
-  EXPECT_EQ(a.text, "System.font.save");
+  FontSettings& settings = GetFontSettings();
+  settings.FontFamily = "Meiryo UI";
+  settings.Bold = true;
+  settings.Outline = true;
+  settings.StyleColor = "#112233";
+  SaveFontSettings(settings);
   SetFontSettings(FontSettings{});
-  ASSERT_TRUE(CallMessageTextMethod("System", "font.load", {}, &a));
+  FontSettings::Load();
   const FontSettings& f = GetFontSettings();
   EXPECT_EQ(f.FontFamily, "Meiryo UI");
   EXPECT_TRUE(f.Bold);
@@ -462,22 +455,9 @@ class ChoiceLabelTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
-    GetSelectFontStyle() = SelectFontStyle{};
+    ResetChoicesForTest();
   }
-  void TearDown() override { GetSelectFontStyle() = SelectFontStyle{}; }
-  // First and last columns holding ink.
-  static std::pair<int, int> InkColumns(const std::vector<std::uint8_t>& px, int w, int h) {
-    int first = w, last = -1;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        if (px[(static_cast<std::size_t>(y) * w + x) * 4 + 3] > 0) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
-      }
-    }
-    return {first, last};
-  }
+  void TearDown() override { ResetChoicesForTest(); }
 };
 
 TEST_F(ChoiceLabelTest, RedLabelAtHalfAlphaStaysAtMostHalfOpaque) {
@@ -501,7 +481,7 @@ TEST_F(ChoiceLabelTest, AlignmentKeepsSixteenPixelsInside) {
   ASSERT_TRUE(RenderChoiceLabelPixels("abc", 300, 40, 0xFFFFFFFF, &px));
   EXPECT_GE(InkColumns(px, 300, 40).first, 16);
   EXPECT_LE(InkColumns(px, 300, 40).first, 20);
-  GetSelectFontStyle().textAlign = 2;
+  GetChoiceSettings().textAlign = 2;
   ASSERT_TRUE(RenderChoiceLabelPixels("abc", 300, 40, 0xFFFFFFFF, &px));
   EXPECT_LE(InkColumns(px, 300, 40).second, 300 - 16);
   EXPECT_GE(InkColumns(px, 300, 40).second, 300 - 22);
@@ -510,13 +490,15 @@ TEST_F(ChoiceLabelTest, AlignmentKeepsSixteenPixelsInside) {
 }
 
 TEST_F(ChoiceLabelTest, ListPictureBandsFollowTheEntryStates) {
-  ResetSelectModelForTest();
-  AddSelectEntry("one", "1", true);
-  AddSelectEntry("two", "2", false);
-  AddSelectEntry("three", "3", true);
-  const SelectModel& m = GetSelectModel();
+  for (const char* label : {"one", "two", "three"}) {
+    ChoiceEntry entry;
+    entry.label = entry.value = label;
+    entry.enabled = std::string(label) != "two";
+    GetChoiceEntries().push_back(entry);
+  }
+  const ChoiceSettings& m = GetChoiceSettings();
   auto band_alpha = [&](const std::vector<std::uint8_t>& px, int entry) {
-    const int x = m.textX + 2, y = m.textY + entry * m.textRowH + 1;
+    const int x = m.textX + 2, y = m.textY + entry * m.textRowHeight + 1;
     return px[(static_cast<std::size_t>(y) * 800 + x) * 4 + 3];
   };
   std::vector<std::uint8_t> px;
@@ -526,7 +508,6 @@ TEST_F(ChoiceLabelTest, ListPictureBandsFollowTheEntryStates) {
   ASSERT_TRUE(RenderChoiceListPixels(800, 600, 2, &px));
   EXPECT_EQ(band_alpha(px, 2), 200);
   EXPECT_EQ(px[(0 * 800 + 0) * 4 + 3], 0);
-  ResetSelectModelForTest();
 }
 
 }  // namespace

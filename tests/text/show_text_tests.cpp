@@ -58,9 +58,6 @@ TEST_F(ShowTextTest, PositionedCallsNeedAVisibleWindowAndTheRange) {
   SetShowTextBound(false);
   EXPECT_TRUE(ShowTextInMessageWindow("unbound", 0, 0));
   EXPECT_EQ(Shown(), "edge");
-  ApiAnswer a;
-  ASSERT_TRUE(CallMessageTextMethod("System", "showText", {"abc"}, &a));
-  EXPECT_EQ(a.text, "ShowText: abc");
 }
 
 TEST_F(ShowTextTest, DialogStyleCancelLeavesTheValuesAndConfirmWritesThem) {
@@ -89,9 +86,7 @@ TEST_F(ShowTextTest, DialogStyleCancelLeavesTheValuesAndConfirmWritesThem) {
 }
 
 TEST_F(ShowTextTest, ImageStyleUsesTwoPopups) {
-  ApiAnswer a;
-  ASSERT_TRUE(CallMessageTextMethod("System", "setMessageEditStyle", {"image"}, &a));
-  EXPECT_EQ(a.text, "System.setMessageEditStyle ok");
+  SetMessageEditStyle("image");
   bool on = false;
   std::string name = "Aki", body = "old";
   // Without a popup both answers are empty: cancelled.
@@ -114,17 +109,12 @@ TEST_F(ShowTextTest, ImageStyleUsesTwoPopups) {
 
 TEST_F(ShowTextTest, FadeOpacityStepsToTheClampedTarget) {
   SetBackgroundOpacity(1.0f);
-  ApiAnswer a;
-  ASSERT_TRUE(CallMessageTextMethod("System", "messageWindow.fadeOpacity", {"0.25", "0", "3"}, &a));
+  ApiAnswer a = FadeMessageWindowOpacity(0.25, 0, 3);
   EXPECT_FALSE(a.error);
   EXPECT_EQ(a.text, "System.messageWindow.fadeOpacity from 1.000000 to 0.250000 in 0ms");
   EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.25f);
-  ASSERT_TRUE(CallMessageTextMethod("System", "messageWindow.fadeOpacity", {"7", "-5", "0"}, &a));
+  a = FadeMessageWindowOpacity(7, -5, 0);
   EXPECT_EQ(a.text, "System.messageWindow.fadeOpacity from 0.250000 to 1.000000 in 0ms");
-  ASSERT_TRUE(CallMessageTextMethod("System", "messageWindow.fadeOpacity", {"1"}, &a));
-  EXPECT_TRUE(a.error);
-  ASSERT_TRUE(CallMessageTextMethod("System", "messageWindow.setBackgroundOpacity", {"2", "3"}, &a));
-  EXPECT_EQ(a.text, "System.messageWindow.setBackgroundOpacity requires 1 argument");
 }
 
 TEST_F(ShowTextTest, TypewriterPausesAndSpeedRules) {

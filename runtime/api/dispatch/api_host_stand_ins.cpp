@@ -28,11 +28,10 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"}, {"exit"}, {"returnToTitle"},
     {"exitAskYesNo"}, {"fadeToBlack"}, {"fadeFromBlack"}, {"fadeToColor"}, {"fadeFromColor"}, {"setLoadFade"},
     {"setLoadFadeIn"}, {"getLoadFadeIn"}, {"setCloseFade"}, {"setSceneVeilText"}, {"setSceneVeilImage"},
-    {"setFadeEasing"}, {"setMessageEditStyle"}, {"editMessage"}, {"captureGrab"}, {"captureScreen"},
+    {"setFadeEasing"}, {"captureGrab"}, {"captureScreen"},
     {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
     {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},
-    {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"}, {"beginAssetBatch"},
-    {"endAssetBatch"},
+    {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"},
 };
 
 constexpr ApiStandInMethod kPreloadMethods[] = {

@@ -11,17 +11,8 @@ constexpr ApiStandInMethod kMessageWindowMethods[] = {
 };
 
 constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
-    {"messageWindow.setAssets"}, {"messageWindow.setPosition"}, {"messageWindow.setTextArea"},
-    {"messageWindow.setTextSpeed"}, {"messageWindow.getTextSpeed"}, {"messageWindow.setBackgroundOpacity"},
-    {"messageWindow.setBackgroundColor"}, {"messageWindow.fadeOpacity"}, {"messageWindow.setFont"},
-    {"messageWindow.setRubyColor"}, {"messageWindow.setText"}, {"messageWindow.setName"},
-    {"messageWindow.clear"}, {"messageWindow.setVisible"}, {"messageWindow.apply"},
-    {"messageWindow.bindShowText"}, {"messageWindow.setCaptureRange"}, {"messageWindow.setHideWhenEmpty"},
-    {"messageWindow.setWordWrap"}, {"messageWindow.setAdvanceIcon"}, {"messageWindow.setAdvanceIconPos"},
-    {"messageWindow.setAdvanceIconSize"}, {"messageWindow.setAdvanceIconEnabled"}, {"messageWindow.setNvlArea"},
-    {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
-    {"messageWindow.nvlNewPage"}, {"messageWindow.setPreview"}, {"messageWindow.clearPreview"},
-    {"messageWindow.setPreviewLineSpacing"}, {"messageWindow.addButton"}, {"messageWindow.clearButtons"},
+    {"messageWindow.setNvlArea"}, {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
+    {"messageWindow.nvlNewPage"}, {"messageWindow.addButton"}, {"messageWindow.clearButtons"},
     {"messageWindow.setButtonEnabled"}, {"messageWindow.setButtonVisible"}, {"messageWindow.setButtonTooltip"},
     {"messageWindow.setButtonsLocked"}, {"messageWindow.getButtonsLocked"},
     {"messageWindow.setTooltipAnimation"}, {"messageWindow.setButtonsAnimation"},
@@ -33,27 +24,16 @@ constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
 };
 
 constexpr ApiStandInMethod kSystemFontMethods[] = {
-    {"font.setFamily"}, {"font.setBold"}, {"font.setDropShadow"}, {"font.setOutline"},
-    {"font.setOutlineEmphasis"}, {"font.setStyleColor"}, {"font.setQuality"}, {"font.apply"}, {"font.save"},
-    {"font.load"}, {"font.prewarm"}, {"font.loadEmbedded"}, {"font.registerEmbedded"}, {"font.setLicence"},
-    {"font.getFamily"}, {"font.getFamilyCount"}, {"font.getFamilyAt"}, {"font.refreshFamilies"},
-    {"font.showDialog"},
+    {"font.setLicence"},
+    {"font.getFamilyCount"}, {"font.getFamilyAt"}, {"font.refreshFamilies"}, {"font.showDialog"},
 };
 
 constexpr ApiStandInMethod kBacklogMethods[] = {
-    {"push"}, {"clear"}, {"getCount"}, {"getSpeaker"}, {"getText"}, {"getLabel"}, {"getScriptPath"},
-    {"isJumpable"}, {"setMaxEntries"}, {"setSceneJumpEnabled"}, {"isSceneJumpEnabled"},
-    {"setBackgroundOpacity"}, {"setAssetDirectory"}, {"setFont"}, {"setFontSize"}, {"setSpeakerColor"},
+    {"setSceneJumpEnabled"}, {"isSceneJumpEnabled"}, {"setBackgroundOpacity"}, {"setAssetDirectory"}, {"setFont"}, {"setFontSize"}, {"setSpeakerColor"},
     {"setTextColor"}, {"setLabelColor"}, {"resetTextures"}, {"setFrameLayout"}, {"setLabelLayout"},
     {"setRowArea"}, {"setPortraitArea"}, {"setSpeakerArea"}, {"setTextArea"}, {"setJumpButtonArea"},
     {"setVoiceButtonArea"}, {"setBackButtonArea"}, {"setScrollLayout"}, {"setAssetName"}, {"setNameMode"},
     {"getNameMode"}, {"setNameAssetsPath"},
-};
-
-constexpr ApiStandInMethod kAutoSkipMethods[] = {
-    {"setAutoMode"}, {"getAutoMode"}, {"setAutoDelay"}, {"getAutoDelay"}, {"setAutoWaitVoice"}, {"setSkipMode"},
-    {"getSkipMode"}, {"setSkipDelay"}, {"setAutoTurboEnabled"}, {"getAutoTurboEnabled"}, {"setAutoMaxSpeed"},
-    {"getAutoMaxSpeed"}, {"getAutoSpeedLevel"},
 };
 
 constexpr ApiStandInObject kObjects[] = {
@@ -61,7 +41,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
     {"System.font", "MessageWindow", kSystemFontMethods},
     {"Backlog", "MessageWindow", kBacklogMethods},
-    {"AutoSkip", "MessageWindow", kAutoSkipMethods},
     {"Reading", "MessageWindow"},
     {"MessageFace", "MessageWindow"},
     {"BgMovie", "MessageWindow"},

@@ -28,6 +28,8 @@ bool StaffRollApiObject(ApiCall& c);
 bool SaveSlotApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
+bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
+bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 
@@ -37,6 +39,9 @@ std::span<const ApiMethod> SystemGlobalTwinMethods();
 std::span<const ApiMethod> SystemScenarioEntryMethods();
 /// The System rows of the API host's bodies (api_system_host.cpp).
 std::span<const ApiMethod> SystemHostMethods();
+/// The message window rows of System: "messageWindow.*", "font.*", message
+/// editing and image batches (api_message_window.cpp).
+std::span<const ApiMethod> SystemMessageWindowMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();

@@ -8,7 +8,7 @@
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/scenario/select_text_entry.h"
 #include "runtime/script/script_value.h"
-#include "runtime/text/choice_settings.h"
+#include "runtime/text/choice_model.h"
 
 namespace torvex {
 namespace {
@@ -271,6 +271,7 @@ bool SetTextAlign(ApiCall& c) {
 bool SetSounds(ApiCall& c) {
   S().hoverSound = c.AsWritten(0);
   S().decideSound = c.AsWritten(1);
+  S().thirdSound = c.AsWritten(2);
   return c.Ok("Select.setSounds ok");
 }
 

@@ -1,22 +1,390 @@
 #include "runtime/api/host/choice_wait.h"
 
-#include "runtime/core/diag_log.h"
-#include "runtime/text/choice_settings.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/user_config.h"
+#include "runtime/render/render_core.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/text/choice_layout.h"
+#include "runtime/text/choice_model.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_services.h"
 
 namespace torvex {
+namespace {
+
+constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
+constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+constexpr const char* kChoiceOverlayOwner = "選択肢";
+
+int g_test_client_w = 0, g_test_client_h = 0;
+std::function<void()> g_idle_hook;
+
+void ChoiceLog(const std::string& text) { DebugLog("[選択肢] " + text + "\n"); }
+
+void ClientSize(int* w, int* h) {
+  *w = 1280;
+  *h = 720;
+  if (g_test_client_w > 0 && g_test_client_h > 0) {
+    *w = g_test_client_w;
+    *h = g_test_client_h;
+    return;
+  }
+  MainWindow* window = GetMainWindow();
+  if (window != nullptr && window->platform() != nullptr) window->platform()->GetClientSize(w, h);
+  if (*w < 1) *w = 1280;
+  if (*h < 1) *h = 720;
+}
+
+// Design-to-client mapping of one wait.
+struct Mapping {
+  double scale = 1.0;
+  int offX = 0, offY = 0;
+  int clientW = 1280, clientH = 720;
+};
+
+Mapping MakeMapping() {
+  Mapping m;
+  ClientSize(&m.clientW, &m.clientH);
+  m.scale = std::min(m.clientW / 1280.0, m.clientH / 720.0);
+  m.offX = (m.clientW - static_cast<int>(1280 * m.scale + 0.5)) / 2;
+  const int dy = m.clientH - static_cast<int>(720 * m.scale + 0.5);
+  m.offY = dy > 0 ? dy / 2 : 0;
+  return m;
+}
+
+// The enabled entry on the shown page under a client point, or -1.
+int HitTestSelect(const Mapping& m, int cx, int cy) {
+  const double x = (cx - m.offX) / m.scale, y = (cy - m.offY) / m.scale;
+  const std::vector<ChoiceEntry>& entries = GetChoiceEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ChoiceEntry& e = entries[i];
+    if (!e.enabled || !IsSelectEntryOnPage(static_cast<int>(i))) continue;
+    const int w = e.w > 0 ? e.w : 760, h = e.h > 0 ? e.h : 54;
+    if (x >= e.x && x < e.x + w && y >= e.y && y < e.y + h) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The first enabled text row whose band holds the client point, or -1.
+int HitTestTextSelect(int cx, int cy) {
+  const ChoiceSettings& s = GetChoiceSettings();
+  const std::vector<ChoiceEntry>& entries = GetChoiceEntries();
+  if (cx < s.textX || cx >= s.textX + s.textWidth) return -1;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const int top = s.textY + static_cast<int>(i) * s.textRowHeight;
+    if (entries[i].enabled && cy >= top && cy < top + s.textRowHeight) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The next enabled entry from `index` in `step` direction, wrapping; -1 when
+// none is enabled.
+int NextEnabledSelect(int index, int step) {
+  const std::vector<ChoiceEntry>& entries = GetChoiceEntries();
+  const int n = static_cast<int>(entries.size());
+  if (n == 0) return -1;
+  int i = index < 0 ? (step > 0 ? -1 : 0) : index;
+  for (int k = 0; k < n; ++k) {
+    i = ((i + step) % n + n) % n;
+    if (entries[static_cast<std::size_t>(i)].enabled) return i;
+  }
+  return -1;
+}
+
+bool ValidEnabled(int index) {
+  const std::vector<ChoiceEntry>& entries = GetChoiceEntries();
+  return index >= 0 && static_cast<std::size_t>(index) < entries.size() &&
+         entries[static_cast<std::size_t>(index)].enabled;
+}
+
+void Decide(int index) {
+  const ChoiceEntry& e = GetChoiceEntries()[static_cast<std::size_t>(index)];
+  GetChoiceSettings().lastIndex = index;
+  GetChoiceSettings().lastValue = e.value;
+  GetChoiceTimeLimit().limitMs = 0;
+}
+
+// Draws the text-mode list over the client area when a render core runs.
+void DrawTextList(const Mapping& m, int highlighted) {
+  RenderCore& core = GetMessageWindowRenderCore();
+  if (!core.IsInitialized()) return;
+  std::vector<std::uint8_t> pixels;
+  if (!RenderChoiceListPixels(m.clientW, m.clientH, highlighted, &pixels)) return;
+  SetOverlayOwner(kChoiceOverlayOwner);
+  core.SetOverlayPixelsBgra32(pixels.data(), m.clientW, m.clientH, m.clientW * 4);
+}
+
+struct Wait {
+  Mapping map;
+  bool graphical = false;
+  int hover = -1;
+  int focus = -1;
+  bool rightPending = false;
+  int rightX = 0, rightY = 0;
+  bool drawn = false;
+  WheelAccumulator wheel;
+
+  void Redraw() { drawn = false; }
+  void Idle() {
+    if (!drawn && !graphical) DrawTextList(map, GetChoiceSettings().hiddenByPlayer ? -1 : hover);
+    drawn = true;
+    if (g_idle_hook) g_idle_hook();
+    if (IsPumpReady()) {
+      KeepAliveIfStalled(16, true);
+      if (WaitEventOrMessage(nullptr, 16) == WaitResult::kFailed) SleepMs(1);
+      NestedPump nested;
+      PumpPendingMessages();
+    } else {
+      SleepMs(1);
+    }
+  }
+};
+
+bool Hidden() {
+  const ChoiceSettings& s = GetChoiceSettings();
+  return s.choiceShown && s.hiddenByPlayer;
+}
+
+// The wheel step's action; true when the wait ends.
+bool RunWheelAction(Wait* w, int step) {
+  const UserConfig& config = UserConfig::Instance();
+  const int index = step > 0 ? config.wheelUp : config.wheelDown;
+  const int count = static_cast<int>(std::size(kWheelActionNames));
+  const std::string action = index >= 0 && index < count ? kWheelActionNames[index] : "none";
+  ChoiceLog(std::string(step > 0 ? "ホイール上: " : "ホイール下: ") + action);
+  if (action == "none") return false;
+  if (action == "advance") {
+    UnhideSelect("ホイール");
+    w->Redraw();
+    return false;
+  }
+  // The backlog view and the message window's actions are not reachable
+  // from here yet; a jump they leave behind still ends the wait.
+  w->hover = w->focus = -1;
+  w->Redraw();
+  return false;
+}
+
+// Handles one input event; true when the wait ends (a pick or abandoned).
+bool HandleInput(Wait* w, const InputEvent& ev) {
+  const bool hidden = Hidden();
+  const bool paging = GetChoicePaging().active;
+  const bool left = ev.button == MouseButton::kLeft, right = ev.button == MouseButton::kRight;
+  switch (ev.kind) {
+    case InputKind::kMouseDown:
+    case InputKind::kMouseDoubleClick:
+      if (right) {
+        w->rightPending = true;
+        w->rightX = ev.x;
+        w->rightY = ev.y;
+        return false;
+      }
+      if (!left) return false;
+      if (hidden) {
+        UnhideSelect("左クリック");
+        GetChoiceSettings().swallowLeftRelease = true;
+        w->hover = w->focus = -1;
+        w->Redraw();
+        return false;
+      }
+      if (ev.kind == InputKind::kMouseDown) {
+        const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
+        if (hit >= 0) {
+          Decide(hit);
+          return true;
+        }
+      }
+      return false;
+    case InputKind::kMouseUp:
+      if (right && w->rightPending) {
+        w->rightPending = false;
+        const int radius = static_cast<int>(12 * w->map.scale + 0.5);
+        if (std::abs(ev.x - w->rightX) <= radius && std::abs(ev.y - w->rightY) <= radius) {
+          if (hidden) {
+            UnhideSelect("右クリック");
+          } else {
+            HideSelectByPlayer("右クリック");
+          }
+          w->hover = w->focus = -1;
+          w->Redraw();
+        }
+      } else if (left) {
+        GetChoiceSettings().swallowLeftRelease = false;
+      }
+      return false;
+    case InputKind::kWheel: {
+      if (!w->graphical) return false;
+      if (hidden || !paging) {
+        const int step = w->wheel.Feed(ev.wheel_delta, ev.time_ms);
+        return step != 0 && RunWheelAction(w, step);
+      }
+      if (ScrollSelectPage(ev.wheel_delta > 0 ? -1 : +1)) {
+        w->hover = HitTestSelect(w->map, ev.x, ev.y);
+        w->Redraw();
+      }
+      return false;
+    }
+    case InputKind::kKeyDown: {
+      const int key = ev.key;
+      if (hidden) {
+        if (key == kVkReturn || key == kVkEscape || key == kVkSpace) {
+          UnhideSelect("キー");
+          w->hover = w->focus = -1;
+          w->Redraw();
+        }
+        return false;
+      }
+      if (key == kVkLeft || key == kVkUp || key == kVkRight || key == kVkDown) {
+        const bool back = key == kVkLeft || key == kVkUp;
+        w->focus = back ? NextEnabledSelect(std::max(w->focus, 0), -1) : NextEnabledSelect(w->focus, +1);
+        w->hover = w->focus;
+        EnsureSelectVisible(w->focus);
+        w->Redraw();
+        return false;
+      }
+      if ((key == kVkReturn || key == kVkSpace) && ValidEnabled(w->focus)) {
+        Decide(w->focus);
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void RunWait(Wait* w) {
+  ChoiceTimeLimit& t = GetChoiceTimeLimit();
+  t.lastTick = NowMs();
+  w->wheel.IgnoreBefore(NowMs());
+  ChoiceLog("選ぶのを待つ（" + std::to_string(GetChoiceEntries().size()) + " 個）");
+  if (IsQuitPending()) return;
+  if (!IsPumpReady()) {
+    ChoiceLog("入力を受け取れないので、選ばずに抜ける");
+    return;
+  }
+  InputHoldScope hold;
+  while (true) {
+    if (IsBacklogJumpRequested() || IsSceneBackRequested()) {
+      ChoiceLog("場面へ戻る・シーンバックの要求で、選ばずに抜ける");
+      return;
+    }
+    ChoiceSettings& s = GetChoiceSettings();
+    if (s.hiddenByPlayer && GetMessageWindowState().visible) {
+      s.hiddenByPlayer = false;
+      s.restoreMessageWindow = false;
+      ChoiceLog("戻す（メッセージウィンドウが出た）");
+    }
+    if (Hidden()) {
+      t.lastTick = NowMs();  // hidden time does not count
+    } else if (TickSelectTimeLimit()) {
+      return;
+    }
+    if (IsQuitPending()) return;
+    InputEvent ev;
+    if (!PeekInputEvent(&ev, kAnyInput, true)) {
+      w->Idle();
+      if (IsQuitPending()) return;
+      continue;
+    }
+    if (HandleInput(w, ev)) return;
+  }
+}
+
+}  // namespace
+
+int WheelAccumulator::Feed(int delta, std::uint64_t timeMs) {
+  if (delta == 0) return 0;
+  const int direction = delta > 0 ? 1 : -1;
+  if (!(m_gesture && timeMs - m_last_time <= 220 && direction == m_direction)) {
+    m_gesture = true;
+    m_fired = false;
+    m_total = 0;
+  }
+  m_direction = direction;
+  m_last_time = timeMs;
+  if (m_ignore_armed && timeMs < m_ignore_before) {
+    m_total = 0;
+    return 0;
+  }
+  if (delta % 120 == 0) {
+    m_total = 0;
+    return direction;
+  }
+  if (m_fired) return 0;
+  m_total += delta;
+  if (std::abs(m_total) >= 120) {
+    m_total = 0;
+    m_fired = true;
+    return direction;
+  }
+  return 0;
+}
+
+void WheelAccumulator::IgnoreBefore(std::uint64_t timeMs) {
+  m_ignore_before = timeMs;
+  m_ignore_armed = true;
+  m_total = 0;
+}
+
+void SetChoiceWaitClientSizeForTest(int width, int height) {
+  g_test_client_w = width;
+  g_test_client_h = height;
+}
+
+void SetChoiceWaitIdleHookForTest(std::function<void()> hook) { g_idle_hook = std::move(hook); }
 
 std::string ShowSelect() {
-  ChoiceTimeLimit& limit = GetChoiceTimeLimit();
-  limit.armedMs = 0;
-  limit.timedOut = false;
-  ChoiceSettings& settings = GetChoiceSettings();
-  settings.lastValue.clear();
-  settings.lastIndex = -1;
+  ChoiceSettings& s = GetChoiceSettings();
+  s.choiceShown = true;
+  s.hiddenByPlayer = s.restoreMessageWindow = s.swallowLeftRelease = false;
+  ChoiceTimeLimit& t = GetChoiceTimeLimit();
+  t.limitMs = t.armedMs;
+  t.defaultIndex = t.armedDefaultIndex;
+  t.armedMs = 0;
+  t.armedDefaultIndex = 0;
+  t.elapsedMs = 0;
+  t.timedOut = false;
+  s.lastValue.clear();
+  s.lastIndex = -1;
+
+  Wait w;
+  w.graphical = !s.defaultImages[0].empty();
+  w.map = MakeMapping();
   if (!GetChoiceEntries().empty()) {
-    DiagLog::Write("[Select] 選択肢の表示はまだ組み込まれていません（" + std::to_string(GetChoiceEntries().size()) +
-                   "件、選ばずに続けます）");
+    if (w.graphical) {
+      LayoutSelect(1280, 720);
+    } else if (s.textX == 100 && s.textWidth == 600) {
+      s.textWidth = static_cast<int>(w.map.clientW * 0.6);
+      s.textX = (w.map.clientW - s.textWidth) / 2;
+      s.textY = (w.map.clientH - static_cast<int>(GetChoiceEntries().size()) * s.textRowHeight) / 2;
+    }
+    RunWait(&w);
   }
-  return {};
+
+  // End of every path.
+  t.limitMs = 0;
+  GetChoicePaging() = ChoicePaging{};
+  if (!w.graphical && GetOverlayOwner() == kChoiceOverlayOwner) {
+    GetMessageWindowRenderCore().ReleaseOverlay();
+    MarkMessageWindowDirty();
+  }
+  for (ChoiceEntry& e : GetChoiceEntries()) e.textureIds.clear();
+  ChoiceLog("抜ける: \"" + s.lastValue + "\"");
+  s.choiceShown = false;
+  s.hiddenByPlayer = s.restoreMessageWindow = s.swallowLeftRelease = false;
+  return s.lastValue;
 }
 
 }  // namespace torvex

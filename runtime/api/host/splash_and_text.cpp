@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/image_codec.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
@@ -49,6 +50,11 @@ void SetSplashDelay(int delay_ms) {
 }
 
 void ShowSystemText(const std::string& text, int x, int y) {
+  // The bound message window takes the text; otherwise it is drawn here.
+  if (MessageWindowTakesShowText(x, y)) {
+    ShowTextInMessageWindow(text, x, y);
+    return;
+  }
   SplashState& s = GetSplashState();
   s.text = text;
   s.textX = x;

@@ -11,8 +11,10 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/host/auto_skip.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
 #include "runtime/core/app/main_window.h"
@@ -40,6 +42,7 @@
 #include "runtime/storage/tool_settings_pack.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 namespace {
@@ -172,9 +175,11 @@ void ConnectMessageWindow() {
     return true;
   });
   SetMessageWindowPresentedFrameSource([] { return GetPresentedFrameCount(); });
+  SetMessageSkipProbe([] { return GetSkipMode() || IsSceneSkipActive(); });
   auto tick = [](const FrameTime&) {
     TickMessageWindow();
     RenderMessageWindowImage(true);
+    TickMessageWindowFade();
   };
   FrameTickCallers::Add(FrameStage::kAnimators, "TickMessageWindow", tick);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickMessageWindow", tick);

@@ -1,0 +1,82 @@
+// The AutoSkip object: auto mode, skip mode, their delays and the auto
+// speed-up. No method checks its argument count.
+#include <algorithm>
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/auto_skip.h"
+#include "runtime/api/scenario_host_services.h"
+
+namespace torvex {
+namespace {
+
+AutoSkipState& S() { return GetAutoSkipState(); }
+
+// An absent argument takes `absent`, an unreadable one `unreadable`.
+bool Switch(const ApiCall& c, bool absent, bool unreadable) { return c.Has(0) ? c.Bool(0, unreadable) : absent; }
+
+bool SetAutoModeRow(ApiCall& c) {
+  const bool on = Switch(c, true, false);
+  SetAutoMode(on);
+  return c.Ok(on ? "automode on" : "automode off");
+}
+bool GetAutoModeRow(ApiCall& c) { return c.Ok(OneZero(GetAutoMode())); }
+
+bool SetAutoDelay(ApiCall& c) {
+  S().autoDelayMs = std::max(0, c.Int(0, 3000));
+  return c.Ok("AutoSkip.setAutoDelay ok");
+}
+bool GetAutoDelayRow(ApiCall& c) { return c.Ok(std::to_string(GetAutoDelay())); }
+
+bool SetAutoWaitVoice(ApiCall& c) {
+  S().autoWaitVoice = Switch(c, true, true);
+  return c.Ok("AutoSkip.setAutoWaitVoice ok");
+}
+
+bool SetSkipModeRow(ApiCall& c) {
+  const bool on = Switch(c, true, false);
+  SetSkipMode(on);
+  return c.Ok(on ? "skipmode on" : "skipmode off");
+}
+bool GetSkipModeRow(ApiCall& c) { return c.Ok(OneZero(GetSkipMode())); }
+
+bool SetSkipDelay(ApiCall& c) {
+  S().skipDelayMs = std::max(0, c.Int(0, 50));
+  return c.Ok("AutoSkip.setSkipDelay ok");
+}
+
+bool SetAutoTurboEnabled(ApiCall& c) {
+  const bool on = Switch(c, false, false);
+  S().autoTurboEnabled = on;
+  return c.Ok(on ? "turbo on" : "turbo off");
+}
+bool GetAutoTurboEnabled(ApiCall& c) { return c.Ok(OneZero(S().autoTurboEnabled)); }
+
+bool SetAutoMaxSpeed(ApiCall& c) {
+  S().autoMaxSpeed = std::max(2, c.Int(0, 4));
+  return c.Ok("AutoSkip.setAutoMaxSpeed ok");
+}
+bool GetAutoMaxSpeed(ApiCall& c) { return c.Ok(std::to_string(S().autoMaxSpeed)); }
+bool GetAutoSpeedLevel(ApiCall& c) { return c.Ok(std::to_string(S().autoSpeedLevel)); }
+
+constexpr ApiMethod kAutoSkip[] = {
+    {"setAutoMode", &SetAutoModeRow},
+    {"getAutoMode", &GetAutoModeRow},
+    {"setAutoDelay", &SetAutoDelay},
+    {"getAutoDelay", &GetAutoDelayRow},
+    {"setAutoWaitVoice", &SetAutoWaitVoice},
+    {"setSkipMode", &SetSkipModeRow},
+    {"getSkipMode", &GetSkipModeRow},
+    {"setSkipDelay", &SetSkipDelay},
+    {"setAutoTurboEnabled", &SetAutoTurboEnabled},
+    {"getAutoTurboEnabled", &GetAutoTurboEnabled},
+    {"setAutoMaxSpeed", &SetAutoMaxSpeed},
+    {"getAutoMaxSpeed", &GetAutoMaxSpeed},
+    {"getAutoSpeedLevel", &GetAutoSpeedLevel},
+};
+
+}  // namespace
+
+bool AutoSkipApiObject(ApiCall& c) { return RunMethodTable(kAutoSkip, c); }
+
+}  // namespace torvex

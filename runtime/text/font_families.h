@@ -1,0 +1,37 @@
+// Embedded fonts: the family name read from a font file's name table, and
+// fonts a game registers from its data (at once or queued under a display
+// name until first asked for). Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+/// The family name in a TrueType/OpenType font or collection (its first
+/// font): Japanese, else English, else any Windows Unicode family record;
+/// empty when none. Offsets outside the bytes are refused.
+std::string ReadFontFamilyName(const std::uint8_t* bytes, std::size_t size);
+/// The same for a file; empty when it cannot be read.
+std::string ReadFontFamilyNameFromFile(const std::string& path);
+
+/// Registers the font file (game data or a system font folder) for this
+/// process; with a display name, that name becomes an alias of the family.
+/// The outcome is logged; false when nothing was registered.
+bool RegisterEmbeddedFont(const std::string& path, const std::string& display);
+/// Without a display name registers at once; else queues (path, display),
+/// replacing a queued entry of that display name.
+void QueueEmbeddedFont(const std::string& path, const std::string& display);
+/// Registers the first queued font of exactly that display name; true when
+/// one was found.
+bool RegisterQueuedFont(const std::string& display);
+/// Registers up to max(n, 1) queued fonts, oldest first; the number left.
+int PrewarmEmbeddedFonts(int n);
+/// Display names of queued and registered fonts, each once.
+const std::vector<std::string>& GetEmbeddedFontNames();
+/// Empties the queue and the names (tests).
+void ResetEmbeddedFontsForTest();
+
+}  // namespace torvex

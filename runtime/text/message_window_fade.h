@@ -1,0 +1,39 @@
+// The fade of the message window itself and the screen curtains that share
+// the render core's overlay with it. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace torvex {
+
+/// Fades the window in (show) or out over durationMs (at most 60000);
+/// 0 or less shows or hides it at once.
+void FadeMessageWindow(bool show, double durationMs);
+/// Ends a running fade at once (a fade-out hides the window).
+void FinishMessageWindowFade();
+bool IsMessageWindowFading();
+/// The window's opacity at `nowMs` (1 without a fade).
+float EvaluateMessageWindowFade(double nowMs);
+/// Sets the overlay opacity for the message frame (0 while hidden by a fade,
+/// 1 when the overlay shows something else); unchanged values are skipped.
+void ApplyMessageFrameOpacity(float opacity);
+/// The per-frame fade tick: applies the opacity and ends a finished fade.
+void TickMessageWindowFade();
+
+/// Black curtain: fade in, hold, fade out (ms). A curtain without fade-out
+/// stays until ClearFade. False only when the overlay cannot be filled.
+bool FadeToBlack(int inMs, int holdMs, int outMs);
+/// The same with a colour (each channel clamped to 0..255).
+bool FadeToColor(int inMs, int holdMs, int outMs, int r, int g, int b);
+/// Unless the scene veil is up: releases the curtain and the overlay and
+/// stops the screen fade.
+void ClearFade();
+bool IsBlackCurtainHeld();
+bool IsSceneVeilUp();
+/// Ends the scene veil with a fade from black over outMs.
+void EndCloseFade(int outMs);
+
+/// Restores the fade and curtain state to its start (tests).
+void ResetMessageWindowFadeForTest();
+
+}  // namespace torvex

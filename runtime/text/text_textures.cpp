@@ -1,0 +1,74 @@
+#include "runtime/text/text_textures.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/text_canvas.h"
+#include "runtime/render/render_core.h"
+#include "runtime/text/font_settings.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kMaxOutline = 4;
+
+// The backlog view's font family until the view holds its own style.
+std::string BacklogFontFamily() { return "Meiryo"; }
+
+}  // namespace
+
+std::string ChooseTextTextureFamily(const std::string& family) {
+  if (!family.empty()) {
+    std::string resolved = ResolveFontFamily(family);
+    if (!resolved.empty()) return resolved;
+  }
+  std::string resolved = ResolveFontFamily(BacklogFontFamily());
+  return resolved.empty() ? "Meiryo" : resolved;
+}
+
+bool RenderTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bgra) {
+  if (spec.text.empty() || spec.width <= 0 || spec.height <= 0 || bgra == nullptr) return false;
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(spec.width, spec.height);
+  if (!canvas) return false;
+  TextFontSpec font;
+  font.family = ChooseTextTextureFamily(spec.family);
+  font.pixelHeight = std::max(1, static_cast<int>(spec.emSize + 0.5f));
+  font.weight = (spec.style & 1) != 0 ? 700 : 400;
+  font.italic = (spec.style & 2) != 0;
+  canvas->SetFont(font);
+  // Layout box: x 4, y 0 (centred) or 2, width - 8.
+  const int box_x = 4, box_y = spec.centreVertically ? 0 : 2, box_w = spec.width - 8;
+  const int align = spec.align >= 0 && spec.align <= 2 ? spec.align : (spec.centreVertically ? 1 : 0);
+  const int text_w = canvas->MeasureText(spec.text);
+  double x = box_x;
+  if (align == 1) x = box_x + (box_w - text_w) / 2.0;
+  if (align == 2) x = box_x + box_w - text_w;
+  double y = box_y;
+  if (spec.centreVertically) y = box_y + (spec.height - canvas->Metrics().height) / 2.0;
+  if (spec.outlineWidth > 0 && spec.outlineColour >= 0x01000000u) {
+    const int r = std::min(spec.outlineWidth, kMaxOutline);
+    for (int dy = -r; dy <= r; ++dy) {
+      for (int dx = -r; dx <= r; ++dx) {
+        if (dx != 0 || dy != 0) canvas->DrawText(x + dx, y + dy, spec.text, spec.outlineColour);
+      }
+    }
+  }
+  const std::uint32_t c = spec.colour;
+  const std::uint32_t argb = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  canvas->DrawText(x, y, spec.text, argb);
+  const std::size_t row = static_cast<std::size_t>(spec.width) * 4;
+  bgra->resize(row * static_cast<std::size_t>(spec.height));
+  for (int yy = 0; yy < spec.height; ++yy) {
+    std::copy_n(canvas->Pixels() + static_cast<std::size_t>(yy) * canvas->Stride(), row,
+                bgra->data() + static_cast<std::size_t>(yy) * row);
+  }
+  return true;
+}
+
+int RenderTextToTexture(RenderCore* core, const TextTextureSpec& spec) {
+  std::vector<std::uint8_t> pixels;
+  if (core == nullptr || !RenderTextPixels(spec, &pixels)) return 0;
+  return core->CreateSystemUiTextureFromBgra32(pixels.data(), spec.width, spec.height, spec.width * 4);
+}
+
+}  // namespace torvex

@@ -1,0 +1,185 @@
+// The choice wait driven by synthetic input: mouse and keyboard picks through
+// Select.show, wheel steps, hiding and the time limit, and a jump request.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+#include "api/api_test_util.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/api/host/choice_wait.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/text/choice_model.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex::testing {
+namespace {
+
+InputEvent Mouse(InputKind kind, MouseButton button, int x, int y) {
+  InputEvent e;
+  e.kind = kind;
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+InputEvent Key(int key) {
+  InputEvent e;
+  e.kind = InputKind::kKeyDown;
+  e.key = key;
+  return e;
+}
+
+class ChoiceWaitTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+    m_window = CreatePlatformWindow(WindowCreateInfo{"choice", 320, 240, true, false, ""}, {});
+    ASSERT_NE(m_window, nullptr);
+    while (PumpPendingMessages() > 0) {
+    }
+    ResetChoicesForTest();
+    ResetMessageWindowForTest();
+    SetChoiceWaitClientSizeForTest(1280, 720);
+    // Each idle pass of the wait runs the next step.
+    SetChoiceWaitIdleHookForTest([this] {
+      ++m_idle_passes;
+      if (m_idle_passes > 500) PostBacklogJumpRequest({});  // a stuck wait ends
+      if (m_steps.empty()) return;
+      auto step = std::move(m_steps.front());
+      m_steps.pop_front();
+      step();
+    });
+  }
+  void TearDown() override {
+    SetChoiceWaitIdleHookForTest(nullptr);
+    SetChoiceWaitClientSizeForTest(0, 0);
+    TakeBacklogJumpRequest();
+    ResetChoicesForTest();
+    m_window.reset();
+    ApiTest::TearDown();
+  }
+  void Step(std::vector<InputEvent> events) {
+    m_steps.push_back([events] {
+      for (const InputEvent& e : events) ASSERT_TRUE(InjectInputEvent(e));
+    });
+  }
+  std::string Show() {
+    EXPECT_TRUE(Call("Select", "show")) << m_result;
+    return m_result.substr(std::string("[Line 1] ").size());
+  }
+  std::unique_ptr<PlatformWindow> m_window;
+  std::deque<std::function<void()>> m_steps;
+  int m_idle_passes = 0;
+};
+
+TEST_F(ChoiceWaitTest, MouseAndKeyboardPickInTheTextList) {
+  Call("Select", "add", {Arg("Go north"), Arg("north")});
+  Call("Select", "add", {Arg("Go south"), Arg("south")});
+  // Rows of 50 at y 310 in a band 768 wide from x 256.
+  Step({Mouse(InputKind::kMouseDown, MouseButton::kLeft, 300, 200)});  // above the list: nothing
+  Step({Mouse(InputKind::kMouseDown, MouseButton::kLeft, 300, 365)});
+  EXPECT_EQ(Show(), "south");
+  EXPECT_TRUE(Call("Select", "getSelectedIndex"));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+
+  Step({Key(0x0D)});  // Enter without a focus picks nothing
+  Step({Key(0x28), Key(0x28), Key(0x28), Key(0x0D)});  // down three times wraps to the first
+  EXPECT_EQ(Show(), "north");
+  EXPECT_FALSE(GetChoiceSettings().choiceShown);
+}
+
+TEST_F(ChoiceWaitTest, HiddenTimeDoesNotCountAndAJumpEndsTheWaitEmpty) {
+  ManualClock clock;
+  Call("Select", "setDefaultImages", {Arg("n"), Arg("h"), Arg("p"), Arg("d")});
+  for (const char* v : {"a", "b", "c"}) Call("Select", "add", {Arg(v)});
+  Call("Select", "setTimeLimit", {Arg("300"), Arg("1")});
+  GetMessageWindowState().visible = 1;
+  Step({Mouse(InputKind::kMouseDown, MouseButton::kRight, 50, 50),
+        Mouse(InputKind::kMouseUp, MouseButton::kRight, 55, 50)});
+  m_steps.push_back([&] {
+    EXPECT_TRUE(GetChoiceSettings().hiddenByPlayer);
+    EXPECT_EQ(GetMessageWindowState().visible, 0);
+    clock.AdvanceMs(10000);
+  });
+  Step({Key(0x1B)});  // a key shows the list again
+  m_steps.push_back([&] {
+    EXPECT_FALSE(GetChoiceSettings().hiddenByPlayer);
+    EXPECT_FALSE(SelectWasTimedOut());
+    PostBacklogJumpRequest({});
+  });
+  EXPECT_EQ(Show(), "");
+  EXPECT_FALSE(SelectWasTimedOut());
+  EXPECT_TRUE(IsBacklogJumpRequested());
+}
+
+TEST_F(ChoiceWaitTest, TimeLimitPicksTheDefaultAndRowsArePlaced) {
+  ManualClock clock;
+  Call("Select", "setDefaultImages", {Arg("n"), Arg("h"), Arg("p"), Arg("d")});
+  for (const char* v : {"a", "b", "c"}) Call("Select", "add", {Arg(v)});
+  Call("Select", "setTimeLimit", {Arg("250"), Arg("2")});
+  for (int i = 0; i < 10; ++i) m_steps.push_back([&] { clock.AdvanceMs(100); });
+  EXPECT_EQ(Show(), "c");
+  EXPECT_TRUE(SelectWasTimedOut());
+  EXPECT_EQ(GetChoiceEntries()[1].y, 235);
+}
+
+TEST_F(ChoiceWaitTest, AWheelMessageOfTwoNotchesIsOneStep) {
+  SetRunMode("debug");
+  Call("Select", "setDefaultImages", {Arg("n"), Arg("h"), Arg("p"), Arg("d")});
+  Call("Select", "add", {Arg("a")});
+  DebugCapture capture;
+  InputEvent wheel;
+  wheel.kind = InputKind::kWheel;
+  wheel.wheel_delta = 240;
+  m_steps.push_back([] {});
+  Step({wheel});
+  // A press at the entry (x 260..1020, y 235..289) picks it.
+  Step({Mouse(InputKind::kMouseDown, MouseButton::kLeft, 600, 250)});
+  EXPECT_EQ(Show(), "a");
+  SetRunMode("release");
+  const std::string log = capture.Text();
+  const std::size_t first = log.find("[選択肢] ホイール上: ");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("[選択肢] ホイール上: ", first + 1), std::string::npos);
+}
+
+TEST_F(ChoiceWaitTest, SampleGameChoiceIsPickedWithTheKeyboardOrTheMouse) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR "/script", m_dir + "/script", std::filesystem::copy_options::recursive,
+                        ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::string result;
+  Step({Key(0x28), Key(0x28), Key(0x0D)});
+  ASSERT_TRUE(m_engine->ExecFile("system/ChoosePath", result)) << result;
+  EXPECT_EQ(GetChoiceSettings().lastValue, "south");
+  Step({Mouse(InputKind::kMouseDown, MouseButton::kLeft, 640, 315)});
+  ASSERT_TRUE(m_engine->ExecFile("system/ChoosePath", result)) << result;
+  EXPECT_EQ(GetChoiceSettings().lastValue, "north");
+}
+
+TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {
+  WheelAccumulator wheel;
+  EXPECT_EQ(wheel.Feed(240, 1000), 1);
+  EXPECT_EQ(wheel.Feed(-120, 1010), -1);
+  EXPECT_EQ(wheel.Feed(0, 1020), 0);
+  EXPECT_EQ(wheel.Feed(40, 2000), 0);
+  EXPECT_EQ(wheel.Feed(40, 2100), 0);
+  EXPECT_EQ(wheel.Feed(40, 2200), 1);
+  EXPECT_EQ(wheel.Feed(40, 2300), 0);  // the same gesture fired already
+  EXPECT_EQ(wheel.Feed(40, 2600), 0);  // a new gesture starts counting again
+  wheel.IgnoreBefore(5000);
+  EXPECT_EQ(wheel.Feed(120, 4999), 0);
+  EXPECT_EQ(wheel.Feed(120, 5000), 1);
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -1,0 +1,138 @@
+// The message window rows of System and the Backlog object, answered by the
+// message window's host bodies.
+#include <gtest/gtest.h>
+
+#include "api/api_test_util.h"
+#include "platform/message_edit_dialog.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/font_settings.h"
+#include "runtime/text/message_window.h"
+
+namespace torvex::testing {
+namespace {
+
+class MessageWindowApiTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    ResetMessageWindowForTest();
+    SetTextSpeed(0);
+    SetFontSettings(FontSettings{});
+    Backlog::Clear();
+  }
+  void TearDown() override {
+    SetShowTextBound(false);
+    SetShowTextCaptureRange(INT32_MIN, INT32_MAX);
+    SetMessageEditDialogForTest(nullptr);
+    SetMessageEditStyle("dialog");
+    SetFontSettings(FontSettings{});
+    Backlog::Clear();
+    ResetMessageWindowForTest();
+    ApiTest::TearDown();
+  }
+  /// System.method(args); the text without the line prefix.
+  std::string Sys(const std::string& method, std::vector<ScriptArg> args = {}, bool expect = true) {
+    EXPECT_EQ(Call("System", method, std::move(args)), expect) << method << ": " << m_result;
+    return m_result.starts_with("[Line 1] ") ? m_result.substr(9) : m_result;
+  }
+};
+
+TEST_F(MessageWindowApiTest, WindowRowsAnswerTheirTextsAndCounts) {
+  SetBackgroundOpacity(1.0f);
+  EXPECT_EQ(Sys("messageWindow.fadeOpacity", {Arg("0.5"), Arg("0"), Arg("5")}),
+            "System.messageWindow.fadeOpacity from 1.000000 to 0.500000 in 0ms");
+  EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.5f);
+  EXPECT_EQ(Sys("messageWindow.fadeOpacity", {Arg("1")}, false),
+            "System.messageWindow.fadeOpacity requires targetOpacity, durationMs[, steps]");
+  EXPECT_EQ(Sys("messageWindow.setBackgroundOpacity", {Arg("2"), Arg("3")}, false),
+            "System.messageWindow.setBackgroundOpacity requires 1 argument");
+  EXPECT_EQ(Sys("messageWindow.setWordWrap"), "System.messageWindow.setWordWrap 1");
+  EXPECT_TRUE(GetWordWrap());
+  EXPECT_EQ(Sys("messageWindow.setRubyColor", {Arg("default")}), "System.messageWindow.setRubyColor ok");
+  EXPECT_EQ(Sys("messageWindow.setRubyColor", {Arg("blue")}, false),
+            "System.messageWindow.setRubyColor failed（色は #RRGGBB）");
+  EXPECT_EQ(Sys("messageWindow.setText", {Arg("hello")}), "System.messageWindow.setText ok");
+  EXPECT_EQ(GetDisplayedMessageText(), "hello");
+  EXPECT_EQ(Sys("messageWindow.clear", {Arg("x")}, false), "System.messageWindow.clear takes no arguments");
+  EXPECT_EQ(Sys("messageWindow.setVisible", {Arg("1")}), "System.messageWindow.setVisible -> true");
+  EXPECT_EQ(GetMessageWindowState().visible, 1);
+  EXPECT_EQ(Sys("messageWindow.setTextSpeed", {Arg("-10")}), "System.messageWindow.setTextSpeed ok");
+  EXPECT_EQ(Sys("messageWindow.getTextSpeed"), "0");
+  // Rows the window does not take yet still answer through their stand-ins.
+  EXPECT_TRUE(Call("System", "messageWindow.setNvl", {Arg("1")}));
+}
+
+TEST_F(MessageWindowApiTest, FontRowsStoreIntoTheFontRecord) {
+  EXPECT_EQ(Sys("font.setBold", {Arg("TRUE")}), "System.font.setBold: false");
+  EXPECT_EQ(Sys("font.setBold", {Arg("1")}), "System.font.setBold: true");
+  EXPECT_EQ(Sys("font.setQuality", {Arg("3.9")}), "System.font.setQuality");
+  EXPECT_EQ(GetFontSettings().Quality, 3);
+  EXPECT_EQ(Sys("font.setFamily", {}, false), "System.font.setFamily requires 1 argument");
+  EXPECT_EQ(Sys("font.setFamily", {Arg("IPAGothic")}), "System.font.setFamily: IPAGothic");
+  EXPECT_EQ(Sys("font.getFamily"), "IPAGothic");
+  EXPECT_EQ(Sys("font.setOutline", {Arg("true")}), "System.font.setOutline");
+  EXPECT_TRUE(GetFontSettings().Outline);
+}
+
+TEST_F(MessageWindowApiTest, BoundShowTextGoesToTheWindowElseToTheSystemText) {
+  EXPECT_EQ(Sys("messageWindow.bindShowText", {Arg("true")}), "System.messageWindow.bindShowText -> true");
+  EXPECT_EQ(Sys("showText", {Arg("inside")}), "System.showText: inside");
+  EXPECT_EQ(GetDisplayedMessageText(), "inside");
+  GetSplashState().text.clear();
+  Sys("messageWindow.setCaptureRange", {Arg("100"), Arg("200")});
+  Sys("showText", {Arg("outside"), Arg("5"), Arg("50")});
+  EXPECT_EQ(GetDisplayedMessageText(), "inside");
+  EXPECT_EQ(GetSplashState().text, "outside");
+}
+
+TEST_F(MessageWindowApiTest, EditMessageWritesTheVariablesOnlyWhenConfirmed) {
+  m_engine->intVars["on"] = 0;
+  m_engine->stringVars["name"] = "Aki";
+  std::string seen_name;
+  SetMessageEditDialogForTest([&](MessageEditFields* f) {
+    seen_name = f->name;
+    f->name = "changed";
+    return false;
+  });
+  EXPECT_EQ(Sys("editMessage", {Arg("on"), Arg("name"), Arg("body")}), "0");
+  EXPECT_EQ(seen_name, "Aki");
+  EXPECT_EQ(m_engine->stringVars["name"], "Aki");
+  EXPECT_EQ(m_engine->stringVars.count("body"), 0u);
+  SetMessageEditDialogForTest([](MessageEditFields* f) {
+    f->on = true;
+    f->body = "new";
+    return true;
+  });
+  EXPECT_EQ(Sys("editMessage", {Arg("on"), Arg("name"), Arg("body")}), "1");
+  EXPECT_EQ(m_engine->intVars["on"], 1);
+  EXPECT_EQ(m_engine->stringVars["body"], "new");
+  EXPECT_EQ(Sys("editMessage", {Arg("on")}, false),
+            "System.editMessage requires 3 arguments (onVar, nameVar, bodyVar)");
+  EXPECT_EQ(Sys("setMessageEditStyle", {Arg("image")}), "System.setMessageEditStyle ok");
+  EXPECT_EQ(Sys("beginAssetBatch"), "System.beginAssetBatch ok");
+  EXPECT_EQ(Sys("endAssetBatch"), "System.endAssetBatch ok");
+}
+
+TEST_F(MessageWindowApiTest, BacklogRowsReadTheStore) {
+  auto backlog = [&](const std::string& method, std::vector<ScriptArg> args = {}) {
+    EXPECT_TRUE(Call("Backlog", method, std::move(args))) << method << ": " << m_result;
+    return m_result.substr(9);
+  };
+  EXPECT_EQ(backlog("push", {Arg("Aki"), Arg("first")}), "Backlog.push ok");
+  backlog("push", {Arg("Aki"), Arg("first")});  // the same line again is not added
+  backlog("push", {Arg(""), Arg("second")});
+  EXPECT_EQ(backlog("getCount"), "2");
+  EXPECT_EQ(backlog("getSpeaker", {Arg("0")}), "Aki");
+  EXPECT_EQ(backlog("getText", {Arg("1")}), "second");
+  EXPECT_EQ(backlog("getText", {Arg("9")}), "");
+  EXPECT_EQ(backlog("isJumpable", {Arg("0")}), "0");
+  EXPECT_EQ(backlog("clear"), "Backlog.clear ok");
+  EXPECT_EQ(backlog("getCount"), "0");
+  EXPECT_TRUE(Call("Backlog", "setFontSize", {Arg("14")}));  // a stand-in row
+  EXPECT_FALSE(Call("Backlog", "nosuch"));
+}
+
+}  // namespace
+}  // namespace torvex::testing
