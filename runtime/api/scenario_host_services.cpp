@@ -1,6 +1,11 @@
 #include "runtime/api/scenario_host_services.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "runtime/api/host/choice_wait.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -34,12 +39,14 @@ void SetTextWaitMarks(const std::vector<std::pair<std::string, int>>& marks) { S
 
 void StopVoice() { LogStandInOnce("StopVoice"); }
 
-void ShowSelect(std::string& label) {
-  LogStandInOnce("ShowSelect");
-  label.clear();
-}
+void ShowSelect(std::string& label) { label = ShowSelect(); }
 
-void SetSelectTimeLimit(std::int64_t /*ms*/, std::int64_t /*default_index*/) { LogStandInOnce("SetSelectTimeLimit"); }
+void SetSelectTimeLimit(std::int64_t ms, std::int64_t default_index) {
+  const auto clamp_int = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  GetChoiceTimeLimit().Arm(clamp_int(ms), clamp_int(default_index));
+}
 void TickBgLayers(float /*ms*/) {}
 void TickCharaLayers(float /*ms*/) {}
 void TickImageFades(float /*ms*/) {}

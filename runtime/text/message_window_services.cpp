@@ -7,6 +7,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -31,11 +32,34 @@ void ClearNameBoxText() { ClearSpeakerName(); }
 void RefreshMessageFace() { LogStandInOnce("RefreshMessageFace"); }
 bool IsSceneFastForward() { return IsSceneSkipActive(); }
 
-void AppendSelectItem(const SelectItem& /*item*/) { LogStandInOnce("AppendSelectItem"); }
-void SetSelectItemReadByLabel(const std::string& /*label*/, bool /*read*/) {
-  LogStandInOnce("SetSelectItemReadByLabel");
+// The scenario's entries join the Select object's list: the shown text is the
+// entry's label and the jump label is the value the wait answers.
+void AppendSelectItem(const SelectItem& item) {
+  ChoiceEntry entry;
+  entry.label = item.text;
+  entry.value = item.label;
+  entry.enabled = item.enabled != 0;
+  entry.read = item.read != 0;
+  entry.x = item.x;
+  entry.y = item.y;
+  GetChoiceEntries().push_back(std::move(entry));
 }
-void SetSelectItemPosition(int /*index*/, int /*x*/, int /*y*/) { LogStandInOnce("SetSelectItemPosition"); }
+void SetSelectItemReadByLabel(const std::string& label, bool read) {
+  for (ChoiceEntry& entry : GetChoiceEntries()) {
+    if (entry.value == label) {
+      entry.read = read;
+      return;
+    }
+  }
+}
+void SetSelectItemPosition(int index, int x, int y) {
+  std::vector<ChoiceEntry>& entries = GetChoiceEntries();
+  if (entries.empty()) return;
+  if (index < 0) index = static_cast<int>(entries.size()) - 1;
+  if (static_cast<std::size_t>(index) >= entries.size()) return;
+  entries[static_cast<std::size_t>(index)].x = x;
+  entries[static_cast<std::size_t>(index)].y = y;
+}
 void SetMessageButtonEnabled(const std::string& /*name*/, bool /*enabled*/) {
   LogStandInOnce("SetMessageButtonEnabled");
 }
