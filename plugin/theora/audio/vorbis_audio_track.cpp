@@ -12,7 +12,11 @@ VorbisAudioTrack::VorbisAudioTrack() {
   vorbis_comment_init(&comment_);
 }
 
-VorbisAudioTrack::~VorbisAudioTrack() { Release(); }
+VorbisAudioTrack::~VorbisAudioTrack() {
+  ClearSynthesis();
+  vorbis_comment_clear(&comment_);
+  vorbis_info_clear(&info_);
+}
 
 void VorbisAudioTrack::ClearSynthesis() {
   if (!ready_) return;
@@ -32,10 +36,10 @@ void VorbisAudioTrack::Release() {
 
 bool VorbisAudioTrack::TakeHeaders(const vorbis_info& info, const vorbis_comment& comment) {
   ClearSynthesis();
+  // Released, then replaced: initialising them again first would leak the
+  // fresh codec setup that the copy overwrites.
   vorbis_comment_clear(&comment_);
   vorbis_info_clear(&info_);
-  vorbis_info_init(&info_);
-  vorbis_comment_init(&comment_);
   info_ = info;
   comment_ = comment;
   return true;

@@ -62,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ogg_stream_clear(&video);
   ogg_stream_clear(&audio);
+  demuxer.Close();
+  std::remove(path.c_str());
   return 0;
 }
