@@ -157,6 +157,15 @@ OggTheoraDemuxer::HeaderStep OggTheoraDemuxer::ContinueTheoraHeaders(TheoraDecod
   return HeaderStep::kComplete;
 }
 
+void OggTheoraDemuxer::ResetParseRecords() {
+  if (parseSetup_ != nullptr) th_setup_free(parseSetup_);
+  parseSetup_ = nullptr;
+  th_comment_clear(&parseComment_);
+  th_info_clear(&parseInfo_);
+  th_info_init(&parseInfo_);
+  th_comment_init(&parseComment_);
+}
+
 bool OggTheoraDemuxer::ReadHeaders(ogg_stream_state* theoraStream, ogg_packet* firstPacket, TheoraDecoder* decoder) {
   if (file_ == nullptr || !PositionAt(0)) return false;
   ogg_sync_reset(&sync_);
@@ -164,12 +173,7 @@ bool OggTheoraDemuxer::ReadHeaders(ogg_stream_state* theoraStream, ogg_packet* f
   theoraSerial_ = vorbisSerial_ = 0;
   pageCollector_.Clear();
   theoraStream_ = theoraStream;
-  if (parseSetup_ != nullptr) th_setup_free(parseSetup_);
-  parseSetup_ = nullptr;
-  th_comment_clear(&parseComment_);
-  th_info_clear(&parseInfo_);
-  th_info_init(&parseInfo_);
-  th_comment_init(&parseComment_);
+  ResetParseRecords();
   headerCount_ = 0;
   bool theoraKnown = false;
   bool failed = false;
@@ -244,12 +248,7 @@ bool OggTheoraDemuxer::ReadHeaders(ogg_stream_state* theoraStream, ogg_packet* f
       if (headerCount_ >= 1 && ContinueTheoraHeaders(decoder) == HeaderStep::kComplete) return true;
     }
   }
-  if (parseSetup_ != nullptr) th_setup_free(parseSetup_);
-  parseSetup_ = nullptr;
-  th_comment_clear(&parseComment_);
-  th_info_clear(&parseInfo_);
-  th_info_init(&parseInfo_);
-  th_comment_init(&parseComment_);
+  ResetParseRecords();
   Log(kLogError, "ReadHeaders: Failed to parse headers");
   return false;
 }
@@ -334,52 +333,38 @@ bool OggTheoraDemuxer::ReadVorbisHeaders(ogg_stream_state* vorbisStream, ogg_pac
 }
 
 bool OggTheoraDemuxer::ReadVideoPacket(ogg_stream_state* theoraStream, ogg_packet* packet) {
-  if (videoEnd_ || abort_.load()) return false;
-  while (!abort_.load()) {
-    if (ogg_stream_packetout(theoraStream, packet) == 1) return true;
-    ogg_page page;
-    const int r = ogg_sync_pageout(&sync_, &page);
-    if (r == 1) {
-      if (ogg_page_granulepos(&page) >= 0) pageCollector_.Append(ogg_page_granulepos(&page));
-      const int serial = ogg_page_serialno(&page);
-      if (serial == theoraSerial_) ogg_stream_pagein(theoraStream, &page);
-      else if (serial == vorbisSerial_ && vorbisStream_ != nullptr) ogg_stream_pagein(vorbisStream_, &page);
-      if (pageCollector_.Count() >= 64) pageCollector_.TakeAll();
-      continue;
-    }
-    if (r < 0) continue;
-    if (!ReadMoreData(4096)) {
-      if (abort_.load()) return false;
-      if (ogg_stream_eos(theoraStream)) {
-        videoEnd_ = true;
-        pageCollector_.TakeAll();
-        return false;
-      }
-      if (stopAtDataEnd_) return false;
-      SleepMs(5);
-    }
-  }
-  return false;
+  return ReadPacket(true, theoraStream, packet);
 }
 
 bool OggTheoraDemuxer::ReadAudioPacket(ogg_stream_state* vorbisStream, ogg_packet* packet) {
-  if (audioEnd_ || abort_.load()) return false;
+  return ReadPacket(false, vorbisStream, packet);
+}
+
+bool OggTheoraDemuxer::ReadPacket(bool video, ogg_stream_state* own, ogg_packet* packet) {
+  bool& endFlag = video ? videoEnd_ : audioEnd_;
+  const int ownSerial = video ? theoraSerial_ : vorbisSerial_;
+  const int otherSerial = video ? vorbisSerial_ : theoraSerial_;
+  ogg_stream_state* other = video ? vorbisStream_ : theoraStream_;
+  if (endFlag || abort_.load()) return false;
   while (!abort_.load()) {
-    if (ogg_stream_packetout(vorbisStream, packet) == 1) return true;
+    if (ogg_stream_packetout(own, packet) == 1) return true;
     ogg_page page;
     const int r = ogg_sync_pageout(&sync_, &page);
     if (r == 1) {
       if (ogg_page_granulepos(&page) >= 0) pageCollector_.Append(ogg_page_granulepos(&page));
       const int serial = ogg_page_serialno(&page);
-      if (serial == vorbisSerial_) ogg_stream_pagein(vorbisStream, &page);
-      else if (serial == theoraSerial_ && theoraStream_ != nullptr) ogg_stream_pagein(theoraStream_, &page);
+      if (serial == ownSerial) ogg_stream_pagein(own, &page);
+      else if (serial == otherSerial && other != nullptr) ogg_stream_pagein(other, &page);
+      // Only the video reader keeps the collector small.
+      if (video && pageCollector_.Count() >= 64) pageCollector_.TakeAll();
       continue;
     }
     if (r < 0) continue;
     if (!ReadMoreData(4096)) {
       if (abort_.load()) return false;
-      if (ogg_stream_eos(vorbisStream)) {
-        audioEnd_ = true;
+      if (ogg_stream_eos(own)) {
+        endFlag = true;
+        if (video) pageCollector_.TakeAll();
         return false;
       }
       if (stopAtDataEnd_) return false;

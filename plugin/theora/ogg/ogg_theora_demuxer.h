@@ -53,6 +53,10 @@ class OggTheoraDemuxer final {
   enum class HeaderStep { kIncomplete, kComplete };
   HeaderStep ContinueTheoraHeaders(TheoraDecoder* decoder);
   bool PositionAt(std::int64_t offset);
+  /// Releases what a header parse holds and starts with empty records.
+  void ResetParseRecords();
+  /// The packet readers: video reads the Theora queue, else the Vorbis one.
+  bool ReadPacket(bool video, ogg_stream_state* own, ogg_packet* packet);
   /// Next page, reading more as needed; false when the data ends.
   bool NextPage(ogg_page* page);
 

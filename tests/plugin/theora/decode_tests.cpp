@@ -20,9 +20,10 @@ TEST(TheoraDecode, EveryFrameComesBackWithItsNumberAndTime) {
   movie.frames = 70;
   const std::string path = dir.File("numbers.ogv");
   WriteBytes(path, WriteOggTheoraMovie(movie));
-  TheoraDecoder decoder;
+  std::unique_ptr<OpenedMovie> opened;
   std::vector<DecodedFrame> frames;
-  ASSERT_TRUE(DecodeAllFrames(path, 0, 0, &frames, &decoder));
+  ASSERT_TRUE(DecodeAllFrames(path, 0, 0, &frames, &opened));
+  const TheoraDecoder& decoder = opened->decoder;
   EXPECT_EQ(decoder.info().keyframe_granule_shift, 6);
   EXPECT_EQ(decoder.info().pic_width, 320u);
   EXPECT_EQ(decoder.info().pic_height, 240u);
@@ -45,31 +46,17 @@ TEST(TheoraDecode, AfterASeekDeltaFramesAreDroppedUntilAKeyframe) {
   const std::vector<std::uint8_t> bytes = WriteOggTheoraMovie(movie);
   WriteBytes(path, bytes);
 
-  OggTheoraDemuxer demuxer;
-  demuxer.set_stop_at_data_end(true);
-  TheoraDecoder decoder;
-  ogg_stream_state stream{};
-  ogg_packet first{};
-  ASSERT_TRUE(demuxer.Open(torvex::Utf8ToWide(path), 0, 0));
-  ASSERT_TRUE(demuxer.ReadHeaders(&stream, &first, &decoder));
-  ASSERT_TRUE(decoder.InitFromHeaders());
+  OpenedMovie opened;
+  ASSERT_TRUE(opened.Open(path));
   // Between two keyframes; the stream state starts over.
-  ASSERT_FALSE(demuxer.SeekToOffset(-1));
-  ASSERT_TRUE(demuxer.SeekToOffset(static_cast<std::int64_t>(bytes.size() * 5 / 8)));
-  ogg_stream_reset(&stream);
-  decoder.PrepareForSeek();
-  ogg_packet packet;
+  ASSERT_FALSE(opened.demuxer.SeekToOffset(-1));
+  ASSERT_TRUE(opened.demuxer.SeekToOffset(static_cast<std::int64_t>(bytes.size() * 5 / 8)));
+  ogg_stream_reset(&opened.stream);
+  opened.decoder.PrepareForSeek();
   std::vector<DecodedFrame> frames;
-  while (demuxer.ReadVideoPacket(&stream, &packet)) {
-    th_ycbcr_buffer buffer;
-    double pts = 0;
-    if (decoder.DecodePacket(packet, &buffer, &pts)) {
-      frames.push_back({torvex::testing::ReadFrameNumber(buffer[0].data, buffer[0].stride), pts});
-    }
-  }
-  ogg_stream_clear(&stream);
+  opened.DecodeRest(&frames);
   ASSERT_FALSE(frames.empty());
-  EXPECT_GT(decoder.droppedFrameCount(), 0);
+  EXPECT_GT(opened.decoder.droppedFrameCount(), 0);
   // Keyframes are every 16 frames; the first frame shown is one of them.
   EXPECT_EQ(frames[0].number % 16, 0);
   EXPECT_EQ(frames[0].number, 48);
@@ -90,16 +77,15 @@ TEST(TheoraDecode, AMovieInsideAJunkFileOpensByItsByteRange) {
   const std::string path = dir.File("pack.bin");
   WriteBytes(path, file);
 
-  TheoraDecoder decoder;
+  std::unique_ptr<OpenedMovie> opened;
   std::vector<DecodedFrame> frames;
-  ASSERT_TRUE(DecodeAllFrames(path, 5000000, ogg.size(), &frames, &decoder));
+  ASSERT_TRUE(DecodeAllFrames(path, 5000000, ogg.size(), &frames, &opened));
   ASSERT_EQ(frames.size(), 10u);
   for (int n = 0; n < 10; ++n) EXPECT_EQ(frames[n].number, n);
 
   // Cut one byte short: the last page is never completed.
-  TheoraDecoder shortDecoder;
   std::vector<DecodedFrame> shortFrames;
-  ASSERT_TRUE(DecodeAllFrames(path, 5000000, ogg.size() - 1, &shortFrames, &shortDecoder));
+  ASSERT_TRUE(DecodeAllFrames(path, 5000000, ogg.size() - 1, &shortFrames, &opened));
   EXPECT_LT(shortFrames.size(), 10u);
 }
 
@@ -146,17 +132,11 @@ TEST(TheoraDecode, SecondInitWithoutNewHeadersFails) {
   OggTheoraMovie movie;
   movie.frames = 2;
   WriteBytes(path, WriteOggTheoraMovie(movie));
-  OggTheoraDemuxer demuxer;
-  TheoraDecoder decoder;
-  ogg_stream_state stream{};
-  ogg_packet first{};
-  ASSERT_TRUE(demuxer.Open(torvex::Utf8ToWide(path), 0, 0));
-  ASSERT_TRUE(demuxer.ReadHeaders(&stream, &first, &decoder));
-  ASSERT_TRUE(decoder.InitFromHeaders());
+  OpenedMovie opened;
+  ASSERT_TRUE(opened.Open(path));
   torvex::DebugCapture capture;
-  EXPECT_FALSE(decoder.InitFromHeaders());
+  EXPECT_FALSE(opened.decoder.InitFromHeaders());
   EXPECT_TRUE(capture.Contains("[ERROR] Failed to allocate Theora decoder"));
-  ogg_stream_clear(&stream);
 }
 
 TEST(TheoraDecode, FfmpegMoviesDecodeAndOurMoviesDecodeInFfmpeg) {
@@ -167,11 +147,11 @@ TEST(TheoraDecode, FfmpegMoviesDecodeAndOurMoviesDecodeInFfmpeg) {
   ASSERT_EQ(RunTool({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-frames:v",
                      "12", "-c:v", "libtheora", "-q:v", "6", theirs}),
             0);
-  TheoraDecoder decoder;
+  std::unique_ptr<OpenedMovie> opened;
   std::vector<DecodedFrame> frames;
-  ASSERT_TRUE(DecodeAllFrames(theirs, 0, 0, &frames, &decoder));
+  ASSERT_TRUE(DecodeAllFrames(theirs, 0, 0, &frames, &opened));
   EXPECT_EQ(frames.size(), 12u);
-  EXPECT_DOUBLE_EQ(decoder.GetFps(), 30.0);
+  EXPECT_DOUBLE_EQ(opened->decoder.GetFps(), 30.0);
   for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].pts, frames[i - 1].pts);
 
   // Our writer's movie through ffmpeg's decoder: the same frame numbers.

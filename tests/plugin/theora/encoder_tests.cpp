@@ -37,6 +37,19 @@ class EncoderExports : public ::testing::Test {
     return reinterpret_cast<T>(p);
   }
 
+  /// The three header packets as copies; empty when they are refused.
+  std::vector<std::vector<std::uint8_t>> TakeHeaders(void* enc) {
+    std::uint8_t* h[3] = {};
+    std::int32_t hl[3] = {};
+    std::vector<std::vector<std::uint8_t>> out;
+    if (headers(enc, &h[0], &hl[0], &h[1], &hl[1], &h[2], &hl[2]) != 1) return out;
+    for (int i = 0; i < 3; ++i) {
+      out.emplace_back(h[i], h[i] + hl[i]);
+      freeBuffer(h[i]);
+    }
+    return out;
+  }
+
   void* lib_ = nullptr;
   decltype(&TheoraEncoder_Create) create = nullptr;
   decltype(&TheoraEncoder_Destroy) destroy = nullptr;
@@ -123,14 +136,8 @@ TEST_F(EncoderExports, EncodedMovieDecodesAndValidates) {
   constexpr int kFrames = 40;
   void* enc = create(320, 240, 30, 1, 40);
   ASSERT_NE(enc, nullptr);
-  std::uint8_t* h[3] = {};
-  std::int32_t hl[3] = {};
-  ASSERT_EQ(headers(enc, &h[0], &hl[0], &h[1], &hl[1], &h[2], &hl[2]), 1);
-  std::vector<std::vector<std::uint8_t>> hdrs;
-  for (int i = 0; i < 3; ++i) {
-    hdrs.emplace_back(h[i], h[i] + hl[i]);
-    freeBuffer(h[i]);
-  }
+  const std::vector<std::vector<std::uint8_t>> hdrs = TakeHeaders(enc);
+  ASSERT_EQ(hdrs.size(), 3u);
   std::vector<std::vector<std::uint8_t>> packets;
   std::vector<std::int64_t> granules;
   // Strided source planes: the encoder must honour the strides.
@@ -154,9 +161,9 @@ TEST_F(EncoderExports, EncodedMovieDecodesAndValidates) {
   TempDir dir;
   const std::string path = dir.File("encoded.ogv");
   WriteBytes(path, torvex::testing::WrapTheoraPackets(hdrs, packets, granules, 77));
-  TheoraDecoder decoder;
+  std::unique_ptr<OpenedMovie> opened;
   std::vector<DecodedFrame> frames;
-  ASSERT_TRUE(DecodeAllFrames(path, 0, 0, &frames, &decoder));
+  ASSERT_TRUE(DecodeAllFrames(path, 0, 0, &frames, &opened));
   ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames));
   for (int n = 0; n < kFrames; ++n) EXPECT_EQ(frames[n].number, n);
 
@@ -177,14 +184,8 @@ TEST_F(EncoderExports, PaddingRepeatsTheLastRowAndColumn) {
   // last row 30; the decoded frame carries them into the padding.
   void* enc = create(18, 18, 30, 1, 63);
   ASSERT_NE(enc, nullptr);
-  std::uint8_t* h[3] = {};
-  std::int32_t hl[3] = {};
-  ASSERT_EQ(headers(enc, &h[0], &hl[0], &h[1], &hl[1], &h[2], &hl[2]), 1);
-  std::vector<std::vector<std::uint8_t>> hdrs;
-  for (int i = 0; i < 3; ++i) {
-    hdrs.emplace_back(h[i], h[i] + hl[i]);
-    freeBuffer(h[i]);
-  }
+  const std::vector<std::vector<std::uint8_t>> hdrs = TakeHeaders(enc);
+  ASSERT_EQ(hdrs.size(), 3u);
   std::vector<std::uint8_t> y(18 * 18, 100), c(9 * 9, 128);
   for (int r = 0; r < 18; ++r) y[r * 18 + 17] = 200;
   for (int col = 0; col < 18; ++col) y[17 * 18 + col] = 30;
@@ -198,24 +199,18 @@ TEST_F(EncoderExports, PaddingRepeatsTheLastRowAndColumn) {
   TempDir dir;
   const std::string path = dir.File("pad.ogv");
   WriteBytes(path, torvex::testing::WrapTheoraPackets(hdrs, packets, {granule}, 5));
-  OggTheoraDemuxer demuxer;
-  demuxer.set_stop_at_data_end(true);
-  TheoraDecoder decoder;
-  ogg_stream_state stream{};
-  ogg_packet first{}, op{};
-  ASSERT_TRUE(demuxer.Open(torvex::Utf8ToWide(path), 0, 0));
-  ASSERT_TRUE(demuxer.ReadHeaders(&stream, &first, &decoder));
-  ASSERT_TRUE(decoder.InitFromHeaders());
-  ASSERT_TRUE(demuxer.ReadVideoPacket(&stream, &op));
+  OpenedMovie opened;
+  ASSERT_TRUE(opened.Open(path));
+  ogg_packet op{};
+  ASSERT_TRUE(opened.demuxer.ReadVideoPacket(&opened.stream, &op));
   th_ycbcr_buffer buffer;
   double pts = 0;
-  ASSERT_TRUE(decoder.DecodePacket(op, &buffer, &pts));
+  ASSERT_TRUE(opened.decoder.DecodePacket(op, &buffer, &pts));
   ASSERT_EQ(buffer[0].width, 32);
   // Row 5: the padding after column 17 is close to 200 (lossy coding).
   EXPECT_NEAR(buffer[0].data[5 * buffer[0].stride + 28], 200, 12);
   // Row 28 (padding below the picture) repeats the last row.
   EXPECT_NEAR(buffer[0].data[28 * buffer[0].stride + 5], 30, 12);
-  ogg_stream_clear(&stream);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,27 +74,41 @@ struct DecodedFrame {
   double pts = 0.0;
 };
 
-/// Opens the file (or range), parses the headers and decodes every video
-/// packet; frame numbers are read from the luma plane.
-inline bool DecodeAllFrames(const std::string& path, std::uint64_t start, std::uint64_t length,
-                            std::vector<DecodedFrame>* frames, TheoraDecoder* decoder) {
+/// A movie opened through the demuxer with its headers parsed and the
+/// decoder ready; the packet readers end at the end of the data.
+struct OpenedMovie {
   OggTheoraDemuxer demuxer;
-  demuxer.set_stop_at_data_end(true);
+  TheoraDecoder decoder;
   ogg_stream_state stream{};
-  ogg_packet first{};
-  bool ok = demuxer.Open(torvex::Utf8ToWide(path), start, length) && demuxer.ReadHeaders(&stream, &first, decoder) &&
-            decoder->InitFromHeaders();
-  if (ok) {
+  OpenedMovie() = default;
+  OpenedMovie(const OpenedMovie&) = delete;
+  OpenedMovie& operator=(const OpenedMovie&) = delete;
+  ~OpenedMovie() { ogg_stream_clear(&stream); }
+  bool Open(const std::string& path, std::uint64_t start = 0, std::uint64_t length = 0) {
+    demuxer.set_stop_at_data_end(true);
+    ogg_packet first{};
+    return demuxer.Open(torvex::Utf8ToWide(path), start, length) && demuxer.ReadHeaders(&stream, &first, &decoder) &&
+           decoder.InitFromHeaders();
+  }
+  /// Decodes the remaining video packets; frame numbers from the luma plane.
+  void DecodeRest(std::vector<DecodedFrame>* frames) {
     ogg_packet packet;
     while (demuxer.ReadVideoPacket(&stream, &packet)) {
       th_ycbcr_buffer buffer;
       double pts = 0.0;
-      if (!decoder->DecodePacket(packet, &buffer, &pts)) continue;
+      if (!decoder.DecodePacket(packet, &buffer, &pts)) continue;
       frames->push_back({torvex::testing::ReadFrameNumber(buffer[0].data, buffer[0].stride), pts});
     }
   }
-  ogg_stream_clear(&stream);
-  return ok;
+};
+
+/// Opens the file (or range) and decodes every video packet.
+inline bool DecodeAllFrames(const std::string& path, std::uint64_t start, std::uint64_t length,
+                            std::vector<DecodedFrame>* frames, std::unique_ptr<OpenedMovie>* movie) {
+  *movie = std::make_unique<OpenedMovie>();
+  if (!(*movie)->Open(path, start, length)) return false;
+  (*movie)->DecodeRest(frames);
+  return true;
 }
 
 }  // namespace veltheora::test
