@@ -118,6 +118,30 @@ TEST(FrameScheduler, ExternalClockRebasesAtTheThreshold) {
   EXPECT_EQ(s.rebaseBudget.load(), 2);
 }
 
+TEST(FrameScheduler, WaitNextFrameSpendsTheRebaseBudget) {
+  ManualSchedulerClock clock;
+  FrameScheduler s(&clock);
+  s.Start(25.0);
+  s.SetExternalClockMs(0);
+  ASSERT_EQ(s.totalRebases.load(), 2);
+  // 39 ms late is less than one interval: no rebase, the late frame is
+  // caught up on the grid.
+  clock.AdvanceMs(79);
+  s.WaitNextFrame();
+  EXPECT_EQ(s.totalRebases.load(), 2);
+  // One interval late but within 700 ms of the last rebase: still none.
+  clock.AdvanceMs(120);
+  s.WaitNextFrame();
+  EXPECT_EQ(s.totalRebases.load(), 2);
+  // Past 700 ms and a whole interval late: the grid moves to now + 40 ms.
+  clock.AdvanceMs(800);
+  const std::int64_t before = s.NowMs();
+  s.WaitNextFrame();
+  EXPECT_EQ(s.totalRebases.load(), 3);
+  EXPECT_EQ(s.rebaseBudget.load(), 2);
+  EXPECT_NEAR(static_cast<double>(s.NowMs() - before), 40.0, 1.0);
+}
+
 TEST(FrameScheduler, DriftIsClampedAndStopEndsPacing) {
   ManualSchedulerClock clock;
   FrameScheduler s(&clock);
