@@ -280,6 +280,42 @@ TEST(FramePublishing, VisibleWindowGetsAnAlignedSurfaceAndABlit) {
   EXPECT_EQ(dy[0], 77);
 }
 
+TEST(FramePublishing, RenderFrameConvertsThePictureOfAPaddedFrame) {
+  TempDir dir;
+  OggTheoraMovie movie;
+  movie.width = 640;
+  movie.height = 360;
+  movie.frames = 1;
+  TheoraPlayer p;
+  ASSERT_TRUE(p.Load(WriteMovie(dir, "padded.ogv", movie), 0, 0));
+  ogg_packet packet;
+  ASSERT_TRUE(p.demuxer().ReadVideoPacket(p.theoraStream(), &packet));
+  th_ycbcr_buffer frame;
+  double pts = 0;
+  ASSERT_TRUE(p.decoder().DecodePacket(packet, &frame, &pts));
+  torvex::DebugCapture capture;
+  EXPECT_FALSE(p.RenderFrame(frame));
+  EXPECT_TRUE(capture.Contains("[ERROR] RenderFrame: surface not ready"));
+
+  FakeWindow window;
+  p.hwnd_ = &window;
+  p.targetWidth_ = 320;
+  p.targetHeight_ = 180;
+  p.PublishFrame(frame, 640, 360);
+  capture.Clear();
+  EXPECT_TRUE(p.RenderFrame(frame));
+  EXPECT_TRUE(capture.Contains("RenderFrame: Y plane size mismatch (Y:640x368, expected:640x360)"));
+  EXPECT_FALSE(capture.Contains("Cb/Cr size not 4:2:0"));
+  EXPECT_TRUE(capture.Contains("GDI frame rendered (scaled)"));
+  EXPECT_EQ(window.lastSrcW, 640);
+  EXPECT_EQ(window.lastSrcH, 360);
+  // A hidden window shows nothing; the result says whether a surface exists.
+  window.visible = false;
+  const int blits = window.blits;
+  EXPECT_TRUE(p.RenderFrame(frame));
+  EXPECT_EQ(window.blits, blits);
+}
+
 TEST(CuePoints, FireOnceInTimeOrder) {
   TheoraPlayer p;
   static std::vector<int> fired;
