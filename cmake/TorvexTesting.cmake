@@ -61,3 +61,23 @@ function(torvex_add_test name)
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${TORVEX_TEST_ENV};${T_ENV}")
 endfunction()
+
+# torvex_add_fuzz_target(<base> LABEL <label> TARGET <fuzz target source>
+#                        CORPUS <dir> LIBS <targets...>)
+# Replays the corpus through the target in every build (<base>_fuzz_corpus_tests)
+# and, with -DTORVEX_BUILD_FUZZ=ON and clang, builds the libFuzzer executable
+# <base>_fuzzer into build/fuzz.
+function(torvex_add_fuzz_target base)
+  cmake_parse_arguments(F "" "LABEL;TARGET;CORPUS" "LIBS" ${ARGN})
+  torvex_add_test(${base}_fuzz_corpus_tests LABEL ${F_LABEL}
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/image/fuzz/corpus_replay_tests.cpp ${F_TARGET}
+    LIBS ${F_LIBS})
+  target_compile_definitions(${base}_fuzz_corpus_tests PRIVATE TORVEX_FUZZ_CORPUS_DIR="${F_CORPUS}")
+  if(TORVEX_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${base}_fuzzer ${F_TARGET})
+    target_link_libraries(${base}_fuzzer PRIVATE ${F_LIBS})
+    target_compile_options(${base}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${base}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    set_target_properties(${base}_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endif()
+endfunction()

@@ -1,0 +1,22 @@
+# The parts of the platform layer that run-time libraries link, built hidden
+# and without Qt (torvex_platform links Qt). Included by each plugin folder;
+# the first inclusion defines the target.
+if(NOT TARGET torvex_plugin_platform)
+  add_library(torvex_plugin_platform STATIC
+    ${CMAKE_SOURCE_DIR}/platform/debug_output.cpp
+    ${CMAKE_SOURCE_DIR}/platform/text.cpp
+    ${CMAKE_SOURCE_DIR}/platform/files.cpp)
+  target_include_directories(torvex_plugin_platform PUBLIC ${CMAKE_SOURCE_DIR})
+  set_target_properties(torvex_plugin_platform PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                                          POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(torvex_plugin_platform PUBLIC Threads::Threads)
+endif()
+
+# The platform's text canvas (Qt Gui, no Widgets), for libraries that draw text.
+if(NOT TARGET torvex_plugin_text)
+  add_library(torvex_plugin_text STATIC ${CMAKE_SOURCE_DIR}/platform/text_canvas_qt.cpp)
+  target_include_directories(torvex_plugin_text PUBLIC ${CMAKE_SOURCE_DIR})
+  set_target_properties(torvex_plugin_text PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                                      POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(torvex_plugin_text PUBLIC torvex_plugin_platform PRIVATE Qt6::Gui)
+endif()

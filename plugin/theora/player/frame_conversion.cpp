@@ -1,0 +1,201 @@
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "plugin/theora/core/library_log.h"
+#include "plugin/theora/player/theora_player.h"
+
+namespace veltheora {
+namespace {
+
+inline std::uint8_t Clamp255(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+/// Row start of a plane, falling back to row 0 beyond its end.
+inline const std::uint8_t* RowAt(const PlaneView& p, std::int64_t offset) {
+  return offset < static_cast<std::int64_t>(p.stride) * p.height ? p.data + offset : p.data;
+}
+
+}  // namespace
+
+void ConvertYuv420ToBgra(const PlaneView& yp, const PlaneView& cbp, const PlaneView& crp, std::uint8_t* dst,
+                         int dstStride, int width, int height, int matrix) {
+  if (dst == nullptr || width <= 0 || height <= 0) return;
+  for (int i = 0; i < height; ++i) {
+    const std::uint8_t* yRow = RowAt(yp, static_cast<std::int64_t>(i) * yp.stride);
+    const std::uint8_t* uRow = RowAt(cbp, static_cast<std::int64_t>(i / 2) * cbp.stride);
+    const std::uint8_t* vRow = RowAt(crp, static_cast<std::int64_t>(i / 2) * crp.stride);
+    std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(i) * dstStride;
+    for (int j = 0; j < width; j += 2) {
+      const int u = uRow[j / 2];
+      const int v = vRow[j / 2];
+      for (int k = j; k < j + 2 && k < width; ++k) {
+        const int y = yRow[k];
+        int b, g, r;
+        if (matrix == 1) {
+          b = (298 * y + 541 * u - 73888) >> 8;
+          g = (298 * y - 55 * u - 136 * v + 19808) >> 8;
+          r = (298 * y + 459 * v - 63392) >> 8;
+        } else if (matrix == 2) {
+          b = y + ((121507 * u - 15520128) >> 16);
+          g = y - ((12247 * u + 30617 * v - 5453824) >> 16);
+          r = y + ((103143 * v - 13169536) >> 16);
+        } else {
+          b = (298 * y + 516 * u - 70688) >> 8;
+          g = (298 * y - 100 * u - 208 * v + 34784) >> 8;
+          r = (298 * y + 409 * v - 56992) >> 8;
+        }
+        std::uint8_t* px = out + static_cast<std::ptrdiff_t>(k) * 4;
+        px[0] = Clamp255(b);
+        px[1] = Clamp255(g);
+        px[2] = Clamp255(r);
+        px[3] = 255;
+      }
+    }
+  }
+}
+
+TheoraPlayer::PublishResult TheoraPlayer::PublishFrame(const th_ycbcr_buffer& p, int w, int h) {
+  PublishResult result;
+  if (w <= 0 || h <= 0) return result;
+  const int b = 1 - frontIndex_.load(std::memory_order_acquire);
+  while (readers_[b].load() > 0) {
+    if (!playing_.load()) return result;
+    std::this_thread::yield();
+  }
+  result.windowUnusable = IsTargetWindowUnusable();
+  if (!result.windowUnusable) {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    surfaces_[b].Ensure(w, h, 32, 16);
+  }
+  {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    frames_[b].Resize(w, h);
+  }
+  YuvFrame& f = frames_[b];
+  const int cw = (w + 1) / 2;
+  const int ch = (h + 1) / 2;
+  for (int r = 0; r < h; ++r) {
+    std::copy_n(p[0].data + static_cast<std::ptrdiff_t>(r) * p[0].stride, w,
+                f.planeY.data() + static_cast<std::size_t>(r) * f.strideY);
+  }
+  for (int r = 0; r < ch; ++r) {
+    std::copy_n(p[1].data + static_cast<std::ptrdiff_t>(r) * p[1].stride, cw,
+                f.planeU.data() + static_cast<std::size_t>(r) * f.strideU);
+  }
+  for (int r = 0; r < ch; ++r) {
+    std::copy_n(p[2].data + static_cast<std::ptrdiff_t>(r) * p[2].stride, cw,
+                f.planeV.data() + static_cast<std::size_t>(r) * f.strideV);
+  }
+  DibSurface& surface = surfaces_[b];
+  if (!result.windowUnusable && surface.bits() != nullptr && surface.stride > 0) {
+    ConvertYuv420ToBgra({p[0].data, p[0].stride, w, h}, {p[1].data, p[1].stride, cw, ch},
+                        {p[2].data, p[2].stride, cw, ch}, surface.bits(), surface.stride, w, h, colorSpace());
+  }
+  frontIndex_.store(b, std::memory_order_release);
+  result.written = true;
+  return result;
+}
+
+void TheoraPlayer::PresentFrame(int w, int h) {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  const DibSurface& surface = surfaces_[frontIndex_.load(std::memory_order_acquire)];
+  if (useDx12_ && dx12Ctx_ && dx12Pres_) {
+    if (!dx12Pres_->EnsureTextureFrom(&surface)) dx12Pres_->TryEnsureTextureWithRecovery(&surface);
+    if (dx12Ctx_->BeginFrame()) {
+      dx12Pres_->Draw(targetWidth_.load(), targetHeight_.load());
+      dx12Ctx_->EndFrame();
+      dx12Ctx_->Present();
+      return;
+    }
+  }
+  TargetWindow* window = hwnd_.load();
+  if (window == nullptr || !surface.HasBitmap()) return;
+  window->StretchBlit(surface.bits(), surface.stride, w, h, targetX_.load(), targetY_.load(), targetWidth_.load(),
+                      targetHeight_.load(), false);
+}
+
+bool TheoraPlayer::RenderFrame(const th_ycbcr_buffer& p) {
+  const int f = frontIndex_.load(std::memory_order_acquire);
+  const th_info& info = decoder_.info();
+  const int pw = static_cast<int>(info.pic_width);
+  const int ph = static_cast<int>(info.pic_height);
+  {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    if (!surfaces_[f].HasBitmap()) {
+      Log(kLogError, "RenderFrame: surface not ready");
+      return false;
+    }
+  }
+  if (p[0].data == nullptr || p[1].data == nullptr || p[2].data == nullptr) {
+    Log(kLogWarn, "RenderFrame: invalid YCbCr pointers");
+    return false;
+  }
+  if (p[0].width != pw || p[0].height != ph) {
+    Log(kLogWarn, "RenderFrame: Y plane size mismatch (Y:", p[0].width, "x", p[0].height, ", expected:", pw, "x", ph,
+        ")");
+  }
+  if (p[1].width != (p[0].width + 1) / 2 || p[1].height != (p[0].height + 1) / 2 ||
+      p[2].width != (p[0].width + 1) / 2 || p[2].height != (p[0].height + 1) / 2) {
+    Log(kLogWarn, "RenderFrame: Cb/Cr size not 4:2:0 - attempting robust conversion");
+  }
+  {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    DibSurface& s = surfaces_[f];
+    if (s.stride <= 0 || s.bitsPerPixel != 32 || s.width < pw || s.height < ph) {
+      Log(kLogError, "RenderFrame: surface format/size mismatch");
+      return false;
+    }
+    ConvertYuv420ToBgra({p[0].data, p[0].stride, p[0].width, p[0].height},
+                        {p[1].data, p[1].stride, p[1].width, p[1].height},
+                        {p[2].data, p[2].stride, p[2].width, p[2].height}, s.bits(), s.stride, pw, ph, colorSpace());
+  }
+  if (useDx12_ && !dx12Disabled_ && dx12Ctx_ && dx12Pres_) {
+    bool failed = false;
+    if (!dx12Ctx_->BeginFrame()) {
+      Log(kLogWarn, "BeginFrame failed; disabling DX12 permanently");
+    } else if (!dx12Pres_->TryEnsureTextureWithRecovery(&surfaces_[f])) {
+      Log(kLogError, "EnsureTextureFrom failed after recovery attempts, reason=0x80004005");
+      dx12Ctx_->EndFrame();
+      dx12Ctx_->Present();
+      failed = true;
+    } else {
+      dx12Pres_->SetScaleMode(scaleMode_.load());
+      dx12Pres_->Draw(targetWidth_.load(), targetHeight_.load());
+      dx12Ctx_->EndFrame();
+      dx12Ctx_->Present();
+      return true;
+    }
+    useDx12_ = false;
+    dx12Disabled_ = true;
+    if (failed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+      std::lock_guard<std::mutex> lock(frameMutex_);
+      ReleaseDx12();
+    }
+    if (failed) {
+      scheduler_.externalMs.store(-1);
+      scheduler_.externalUpdateMs.store(0);
+      scheduler_.rebaseBudget.store(0);
+    }
+  }
+  TargetWindow* window = hwnd_.load();
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  const DibSurface& s = surfaces_[f];
+  if (window == nullptr || targetWidth_.load() <= 1 || targetHeight_.load() <= 1 || !window->IsVisible()) {
+    return s.HasBitmap();
+  }
+  if (!window->IsWindow() || !s.HasBitmap()) {
+    Log(kLogWarn, "GDI rendering failed or surface invalid");
+    return false;
+  }
+  if (!window->StretchBlit(s.bits(), s.stride, pw, ph, std::max(targetX_.load(), 0), std::max(targetY_.load(), 0),
+                           targetWidth_.load(), targetHeight_.load(), true)) {
+    Log(kLogError, "RenderFrame: StretchBlit failed");
+    return false;
+  }
+  Log(kLogInfo, "GDI frame rendered (scaled)");
+  return true;
+}
+
+}  // namespace veltheora

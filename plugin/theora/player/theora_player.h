@@ -1,0 +1,236 @@
+// One Ogg Theora movie player: demuxer, decoder, Vorbis track, audio output,
+// two frame buffers with their surfaces, the picture clock and the stored
+// settings. Readers of the front frame take no lock; the frame writer waits
+// for the readers of the pair it is about to fill. Loading must not run
+// while playing.
+#pragma once
+
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plugin/theora/audio/vorbis_audio_track.h"
+#include "plugin/theora/audio/wasapi_output.h"
+#include "plugin/theora/core/dib_surface.h"
+#include "plugin/theora/core/frame_scheduler.h"
+#include "plugin/theora/ogg/ogg_theora_demuxer.h"
+#include "plugin/theora/ogg/theora_decoder.h"
+#include "plugin/theora/player/audio_resampler.h"
+#include "plugin/theora/player/dx12_output.h"
+#include "plugin/theora/player/target_window.h"
+
+namespace veltheora {
+
+/// One decoded picture in I420 layout.
+struct YuvFrame {
+  int width = 0;
+  int height = 0;
+  int strideY = 0;
+  int strideU = 0;
+  int strideV = 0;
+  std::vector<std::uint8_t> planeY;
+  std::vector<std::uint8_t> planeU;
+  std::vector<std::uint8_t> planeV;
+  void Resize(int w, int h);
+};
+
+/// One plane as the converter reads it.
+struct PlaneView {
+  const std::uint8_t* data = nullptr;
+  int stride = 0;
+  int width = 0;
+  int height = 0;
+};
+
+/// I420 to B, G, R, 255: matrix 1 BT.709 limited, 2 BT.709 full, any other
+/// BT.601 limited range.
+void ConvertYuv420ToBgra(const PlaneView& y, const PlaneView& cb, const PlaneView& cr, std::uint8_t* dst,
+                         int dstStride, int width, int height, int matrix);
+
+struct CuePoint {
+  std::int64_t time = 0;
+  void (*handler)(void* user) = nullptr;
+  void* user = nullptr;
+  bool fired = false;
+};
+
+struct MaskRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  std::int32_t flags = 0;
+};
+
+/// A 24-byte bitmap descriptor, kept as given.
+struct MaskBitmap {
+  void* bitmap = nullptr;
+  std::int32_t fields[4] = {};
+};
+static_assert(sizeof(MaskBitmap) == 24);
+
+struct MaskAnimation {
+  MaskRect from;
+  MaskRect to;
+  std::int32_t durationMs = 0;
+  std::int32_t elapsedMs = 0;
+  bool active = false;
+};
+
+class TheoraPlayer final {
+ public:
+  TheoraPlayer();
+  ~TheoraPlayer();
+  TheoraPlayer(const TheoraPlayer&) = delete;
+  TheoraPlayer& operator=(const TheoraPlayer&) = delete;
+
+  /// Loads a file or a byte range of it (length 0 = to the end).
+  bool Load(const std::u16string& path, std::int64_t offset, std::int64_t length);
+  bool OnResize(int width, int height);
+  bool SetPaused(bool paused);
+  bool RequestSeek(std::int64_t targetMs);
+  bool SetSpeed(double speed);
+  bool SetVolume(float volume);
+  bool SetMuted(bool muted);
+  bool IsMuted() const { return muted_.load(); }
+  bool SetLoopRange(std::int64_t startMs, std::int64_t endMs);
+  bool SetColorSpace(int colorSpace);
+  std::int64_t GetDurationMs();
+  std::int64_t GetTotalFrames();
+  bool IsSynced() { return scheduler_.IsSynced(); }
+  bool CopyFrameBgra32(std::uint8_t* dst, int pitch, int* outWidth, int* outHeight, int* outStride);
+  bool CopyFrameYuv420(std::uint8_t* y, int yPitch, std::uint8_t* u, int uPitch, std::uint8_t* v, int vPitch,
+                       int* outWidth, int* outHeight, int* outYPitch, int* outUPitch, int* outVPitch);
+  /// A copy of the front surface's whole bitmap, or null.
+  std::unique_ptr<DibSurface> GetFrameBitmap();
+
+  // Frame conversion and presentation.
+  struct PublishResult {
+    bool written = false;
+    bool windowUnusable = false;
+  };
+  PublishResult PublishFrame(const th_ycbcr_buffer& planes, int width, int height);
+  void PresentFrame(int width, int height);
+  bool RenderFrame(const th_ycbcr_buffer& planes);
+  bool IsTargetWindowUnusable() const;
+
+  // Cue points, masks and overlay.
+  bool AddCuePoint(std::int64_t timeMs, void (*handler)(void*), void* user);
+  void ClearCuePoints();
+  void FireCuePoints(std::int32_t positionMs);
+  bool SetMaskRect(const MaskRect* rect);
+  bool SetMaskRects(const std::vector<MaskRect>& rects);
+  bool AnimateMaskRect(const MaskRect& from, const MaskRect& to, int durationMs);
+  bool SetMaskBitmap(const MaskBitmap* bitmap);
+  bool SetMaskBlendMode(int mode);
+  bool SetMaskCombineMode(int mode);
+  bool DrawTextOverlay(const std::u16string& text, int x, int y, std::uint32_t colour);
+  bool DrawTextOverlayEx(const std::u16string& text, int x, int y, std::uint32_t colour, const char16_t* face,
+                         int height);
+
+  // Settings written directly by the C interface.
+  std::atomic<bool> loop_{false};
+  std::atomic<TargetWindow*> hwnd_{nullptr};
+  std::atomic<int> targetX_{0};
+  std::atomic<int> targetY_{0};
+  std::atomic<int> targetWidth_{0};
+  std::atomic<int> targetHeight_{0};
+  std::atomic<int> scaleMode_{1};
+
+  // State the interface and the playback thread read.
+  int colorSpace() const { return colorSpace_.load(std::memory_order_relaxed); }
+  int hasAudio() const { return hasAudio_; }
+  bool audioReady() const { return audioReady_.load(); }
+  double speed() const { return speed_; }
+  float volume() const { return volume_.load(); }
+  std::int64_t loopStartMs() const { return loopStartMs_.load(); }
+  std::int64_t loopEndMs() const { return loopEndMs_.load(); }
+  std::int64_t positionMs() const { return positionMs_.load(); }
+  std::int64_t pendingSeekMs() const { return pendingSeekMs_.load(); }
+  std::size_t cuePointCount();
+  const std::vector<MaskRect>& maskRects() const { return maskRects_; }
+  int maskCombineMode() const { return maskCombineMode_; }
+  int maskBlendMode() const { return maskBlendMode_; }
+  bool maskAnimationActive() const { return maskAnimation_.active; }
+  int frontIndex() const { return frontIndex_.load(); }
+  void set_playing_for_test(bool playing) { playing_.store(playing); }
+
+  TheoraDecoder& decoder() { return decoder_; }
+  OggTheoraDemuxer& demuxer() { return demuxer_; }
+  ogg_stream_state* theoraStream() { return &theoraStream_; }
+  ogg_stream_state* vorbisStream() { return &vorbisStream_; }
+  VorbisAudioTrack& audioTrack() { return audioTrack_; }
+  WasapiOutput& output() { return audioOut; }
+  FrameScheduler& scheduler() { return scheduler_; }
+
+ private:
+  void ShutdownAudio();
+  /// Raises the reader count of the front pair; the index it holds.
+  int EnterFront();
+  void ReleaseDx12();
+  bool DrawText(const std::u16string& text, int x, int y, std::uint32_t colour, const char16_t* face, int height,
+                bool withFont);
+
+  YuvFrame frames_[2];
+  std::atomic<bool> playing_{false};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> threadDone_{true};
+  std::thread thread_;
+  std::mutex stateMutex_;
+  std::condition_variable stateCv_;
+  std::atomic<int> colorSpace_{0};
+  bool colorSpaceExplicit_ = false;
+  // Mask state: stored for the interface; nothing applies it to pictures.
+  int maskCombineMode_ = 0;
+  bool maskRectEnabled_ = false;
+  bool maskBitmapEnabled_ = false;
+  MaskRect maskRect_{};
+  MaskBitmap maskBitmap_{};
+  std::vector<MaskRect> maskRects_;
+  MaskAnimation maskAnimation_{};
+  int maskBlendMode_ = 0;
+  OggTheoraDemuxer demuxer_;
+  TheoraDecoder decoder_;
+  ogg_stream_state theoraStream_{};
+  FrameScheduler scheduler_;
+  DibSurface surfaces_[2];
+  std::atomic<int> frontIndex_{0};
+  std::atomic<int> readers_[2] = {0, 0};
+  std::u16string path_;
+  std::int64_t durationMsCache_ = -1;
+  std::atomic<std::int64_t> frameIndex_{0};
+  double speed_ = 1.0;
+  std::atomic<std::int64_t> loopStartMs_{0};
+  std::atomic<std::int64_t> loopEndMs_{-1};
+  std::mutex cueMutex_;
+  std::vector<CuePoint> cuePoints_;
+  std::atomic<std::int64_t> positionMs_{0};
+  std::atomic<std::int64_t> pendingSeekMs_{-1};
+  bool useDx12_ = true;
+  std::unique_ptr<Dx12Context> dx12Ctx_;
+  std::unique_ptr<Dx12Presenter> dx12Pres_;
+  bool dx12Disabled_ = false;
+  int hasAudio_ = 0;
+  VorbisAudioTrack audioTrack_;
+  ogg_stream_state vorbisStream_{};
+  WasapiOutput audioOut;
+  std::atomic<bool> audioReady_{false};
+  std::atomic<bool> audioStarted_{false};
+  std::atomic<std::int64_t> audioFramesWritten_{0};
+  AudioResampler resampler_;
+  std::vector<float> audioQueue_;
+  std::mutex audioQueueMutex_;
+  std::atomic<float> volume_{1.0f};
+  std::atomic<bool> muted_{false};
+  std::mutex frameMutex_;
+};
+
+}  // namespace veltheora
