@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/system/system_save_files.h"
 
 namespace torvex {
 namespace {
@@ -276,6 +279,11 @@ void WriteBlob(SectionedText* text, std::u16string_view section, const std::vect
   }
 }
 
+void LogOversizeText(std::string_view path, std::int64_t size) {
+  DebugPrintf("[SystemSave] systemdata is larger than %zu bytes (%lld); treated as unreadable path=\"%.*s\"\n",
+              kSystemSaveMaxFileBytes, static_cast<long long>(size), static_cast<int>(path.size()), path.data());
+}
+
 }  // namespace
 
 std::u16string QuoteIniValue(std::u16string_view value) {
@@ -381,7 +389,19 @@ bool DecodeHexBlob(const TextPairs& pairs, std::vector<std::uint8_t>* blob) {
 
 bool WriteSystemDataText(std::string_view path, const SystemSaveData& r, std::uint32_t mask) {
   SectionedText text;
-  text.LoadFile(path);
+  if (!text.LoadFile(path)) {
+    // Never rebuild over a file that exists but could not be read whole.
+    const std::int64_t size = GetFileSizeOf(path);
+    if (size > static_cast<std::int64_t>(kSystemSaveMaxFileBytes)) {
+      LogOversizeText(path, size);
+      return false;
+    }
+    if (size > 0) {
+      DebugPrintf("[SystemSave] systemdata text could not be read; not rewritten path=\"%.*s\"\n",
+                  static_cast<int>(path.size()), path.data());
+      return false;
+    }
+  }
   auto set = [&](std::u16string_view section, std::u16string_view key, std::u16string_view value) {
     text.SetValue(section, key, value);
   };
@@ -444,11 +464,20 @@ bool WriteSystemDataText(std::string_view path, const SystemSaveData& r, std::ui
 bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
   SystemSaveData record;
   record.Reset();
+  // Both passes and the writer share one size limit, so no pass sees a file
+  // that another would cut short.
+  const std::int64_t size = GetFileSizeOf(path);
+  if (size > static_cast<std::int64_t>(kSystemSaveMaxFileBytes)) {
+    LogOversizeText(path, size);
+    return false;
+  }
   IniDocument doc;
   if (!doc.LoadFile(path)) return false;
   ReadFirstPass(FirstPass(doc), &record);
   SectionedText text;
-  if (text.LoadFile(path)) ReadSecondPass(text, &record);
+  const bool second_pass = text.LoadFile(path);
+  if (!second_pass && size > 0) return false;  // the sections must not be lost silently
+  if (second_pass) ReadSecondPass(text, &record);
   *out = std::move(record);
   return true;
 }
