@@ -483,3 +483,53 @@ bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
 }
 
 }  // namespace torvex
+
+namespace torvex {
+namespace {
+
+// One key of the older file, read as the private-profile readers do: the
+// last value of the first section, outer quotes removed, at most 255 units.
+std::u16string LegacyText(const IniDocument& doc, std::u16string_view section, std::u16string_view key,
+                          std::u16string_view fallback) {
+  const std::vector<std::u16string> values = doc.GetValues(section, key);
+  if (values.empty()) return std::u16string(fallback);
+  std::u16string text = UnquoteIniValue(values.back());
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+std::u16string LegacyInt(const IniDocument& doc, std::u16string_view section, std::u16string_view key,
+                         std::int32_t fallback) {
+  const std::vector<std::u16string> values = doc.GetValues(section, key);
+  return IntText(values.empty() ? fallback : LeadingInt(UnquoteIniValue(values.back())));
+}
+
+}  // namespace
+
+bool CopyLegacyDisplaySettings(std::string_view from, std::string_view to) {
+  IniDocument doc;
+  doc.LoadFile(from);  // a missing file gives every default
+  const std::u16string cubic_text = LegacyText(doc, u"Display", u"CubicStrength", u"");
+  const struct {
+    const char* section;
+    const char* key;
+    std::u16string value;
+  } keys[] = {
+      {"Display", "TargetMonitorIndex", LegacyInt(doc, u"Display", u"TargetMonitorIndex", 0)},
+      {"Display", "ScreenMode", LegacyText(doc, u"Display", u"ScreenMode", u"FALSE")},
+      {"Display", "WindowMode", LegacyText(doc, u"Display", u"WindowMode", u"Linear")},
+      {"Display", "CubicStrength", RealText(cubic_text.empty() ? 0.8f : LeadingReal(cubic_text))},
+      {"Display", "MultiCore", LegacyInt(doc, u"Display", u"MultiCore", 1)},
+      {"Display", "CoreCount", LegacyInt(doc, u"Display", u"CoreCount", 2)},
+      {"Startup", "StartupDialog", LegacyText(doc, u"Startup", u"StartupDialog", u"ON")},
+  };
+  bool ok = false;
+  for (const auto& entry : keys) {
+    ok = WriteIniString(to, entry.section, entry.key, WideToUtf8(entry.value));
+    if (!ok) break;
+  }
+  InvalidateSystemSaveCache(true);
+  return ok;
+}
+
+}  // namespace torvex
