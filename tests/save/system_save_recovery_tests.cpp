@@ -192,6 +192,17 @@ std::vector<std::uint8_t> GcmBlob(const std::uint8_t key[32], std::size_t nonce_
   return blob;
 }
 
+// A version-2 encrypted container around an AES-GCM blob.
+std::vector<std::uint8_t> LegacyEncrypted(const std::vector<std::uint8_t>& payload,
+                                          const std::vector<std::uint8_t>& blob) {
+  std::vector<std::uint8_t> file = {'S', 'D', 'A', 'T', 2, 1, 0, 0};
+  AppendU32LE(&file, static_cast<std::uint32_t>(payload.size()));
+  AppendU32LE(&file, static_cast<std::uint32_t>(blob.size()));
+  AppendU32LE(&file, Crc32(payload.data(), payload.size()));
+  file.insert(file.end(), blob.begin(), blob.end());
+  return file;
+}
+
 TEST_F(SystemSaveRecovery, EncryptedBlobAcceptsEveryAllowedNonceAndTagLength) {
   std::uint8_t key[32];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -212,12 +223,7 @@ TEST_F(SystemSaveRecovery, EncryptedBlobAcceptsEveryAllowedNonceAndTagLength) {
                         {16, 13, true}, {12, 17, false}, {32, 32, false}, {7, 16, false}, {12, 11, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.nonce) + "/" + std::to_string(c.tag));
-    const std::vector<std::uint8_t> blob = GcmBlob(key, c.nonce, c.tag, payload);
-    std::vector<std::uint8_t> file = {'S', 'D', 'A', 'T', 2, 1, 0, 0};
-    AppendU32LE(&file, static_cast<std::uint32_t>(payload.size()));
-    AppendU32LE(&file, static_cast<std::uint32_t>(blob.size()));
-    AppendU32LE(&file, Crc32(payload.data(), payload.size()));
-    file.insert(file.end(), blob.begin(), blob.end());
+    const std::vector<std::uint8_t> file = LegacyEncrypted(payload, GcmBlob(key, c.nonce, c.tag, payload));
     std::vector<std::uint8_t> out;
     EXPECT_EQ(DecodeSdatBytes(file.data(), file.size(), &out), c.readable);
     if (c.readable) {
@@ -227,11 +233,7 @@ TEST_F(SystemSaveRecovery, EncryptedBlobAcceptsEveryAllowedNonceAndTagLength) {
   // A changed tag byte still fails with the shortest tag.
   std::vector<std::uint8_t> blob = GcmBlob(key, 8, 12, payload);
   blob[1 + 8 + 1] ^= 1;
-  std::vector<std::uint8_t> file = {'S', 'D', 'A', 'T', 2, 1, 0, 0};
-  AppendU32LE(&file, static_cast<std::uint32_t>(payload.size()));
-  AppendU32LE(&file, static_cast<std::uint32_t>(blob.size()));
-  AppendU32LE(&file, Crc32(payload.data(), payload.size()));
-  file.insert(file.end(), blob.begin(), blob.end());
+  const std::vector<std::uint8_t> file = LegacyEncrypted(payload, blob);
   std::vector<std::uint8_t> out;
   EXPECT_FALSE(DecodeSdatBytes(file.data(), file.size(), &out));
   ClearSystemSaveLegacySettings();
