@@ -170,24 +170,24 @@ bool SignatureToDer(ByteSpan signature, std::vector<unsigned char>* der) {
 
 }  // namespace
 
-bool AesGcmDecrypt(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,
-                   ByteSpan ciphertext, const std::uint8_t tag[16], std::uint8_t* out) {
-  if (key == nullptr || nonce == nullptr || tag == nullptr) return false;
+bool AesGcmDecryptSized(const std::uint8_t key[32], ByteSpan nonce, ByteSpan aad, ByteSpan ciphertext,
+                        ByteSpan tag, std::uint8_t* out) {
+  if (key == nullptr || nonce.empty() || nonce.size() > 0x7FFFFFFF) return false;
+  if (tag.size() < 12 || tag.size() > 16) return false;
   if (!ciphertext.empty() && out == nullptr) return false;
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return false;
   std::uint8_t tag_copy[16];
-  std::memcpy(tag_copy, tag, sizeof(tag_copy));
+  std::memcpy(tag_copy, tag.data(), tag.size());
   std::size_t written = 0;
   int final_len = 0;
-  const bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                  EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) == 1 &&
-                  EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) == 1 &&
-                  GcmAad(ctx.get(), aad, false) &&
-                  CipherUpdate(ctx.get(), ciphertext, out, &written, false) &&
-                  written == ciphertext.size() &&
-                  EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16, tag_copy) == 1 &&
-                  EVP_DecryptFinal_ex(ctx.get(), out + written, &final_len) == 1 && final_len == 0;
+  const bool ok =
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) == 1 &&
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce.data()) == 1 && GcmAad(ctx.get(), aad, false) &&
+      CipherUpdate(ctx.get(), ciphertext, out, &written, false) && written == ciphertext.size() &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag.size()), tag_copy) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), out + written, &final_len) == 1 && final_len == 0;
   if (!ok && !ciphertext.empty()) {
     // Never hand out plaintext that failed authentication.
     OPENSSL_cleanse(out, ciphertext.size());
@@ -195,23 +195,33 @@ bool AesGcmDecrypt(const std::uint8_t key[32], const std::uint8_t nonce[12], Byt
   return ok;
 }
 
-bool AesGcmEncrypt(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,
-                   ByteSpan plaintext, std::uint8_t* out, std::uint8_t tag[16]) {
-  if (key == nullptr || nonce == nullptr || tag == nullptr) return false;
+bool AesGcmEncryptSized(const std::uint8_t key[32], ByteSpan nonce, ByteSpan aad, ByteSpan plaintext,
+                        std::uint8_t* out, std::span<std::uint8_t> tag) {
+  if (key == nullptr || nonce.empty() || nonce.size() > 0x7FFFFFFF) return false;
+  if (tag.size() < 12 || tag.size() > 16) return false;
   if (!plaintext.empty() && out == nullptr) return false;
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return false;
   std::size_t written = 0;
   int final_len = 0;
-  const bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                  EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, 12, nullptr) == 1 &&
-                  EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) == 1 &&
-                  GcmAad(ctx.get(), aad, true) &&
-                  CipherUpdate(ctx.get(), plaintext, out, &written, true) &&
-                  written == plaintext.size() &&
-                  EVP_EncryptFinal_ex(ctx.get(), out + written, &final_len) == 1 && final_len == 0 &&
-                  EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, 16, tag) == 1;
-  return ok;
+  return EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) == 1 &&
+         EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce.data()) == 1 && GcmAad(ctx.get(), aad, true) &&
+         CipherUpdate(ctx.get(), plaintext, out, &written, true) && written == plaintext.size() &&
+         EVP_EncryptFinal_ex(ctx.get(), out + written, &final_len) == 1 && final_len == 0 &&
+         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag.size()), tag.data()) == 1;
+}
+
+bool AesGcmDecrypt(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,
+                   ByteSpan ciphertext, const std::uint8_t tag[16], std::uint8_t* out) {
+  if (nonce == nullptr || tag == nullptr) return false;
+  return AesGcmDecryptSized(key, ByteSpan(nonce, 12), aad, ciphertext, ByteSpan(tag, 16), out);
+}
+
+bool AesGcmEncrypt(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,
+                   ByteSpan plaintext, std::uint8_t* out, std::uint8_t tag[16]) {
+  if (nonce == nullptr || tag == nullptr) return false;
+  return AesGcmEncryptSized(key, ByteSpan(nonce, 12), aad, plaintext, out, std::span<std::uint8_t>(tag, 16));
 }
 
 bool AesCbcDecrypt(const std::uint8_t key[32], const std::uint8_t iv[16], ByteSpan ciphertext,

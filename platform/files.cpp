@@ -232,6 +232,8 @@ bool SyncFolder(const std::string& folder) {
   return fsync(fd.get()) == 0;
 }
 
+constexpr std::size_t kTempSuffixLength = 8;
+
 std::string TempSuffix() {
   static std::atomic<std::uint64_t> counter{0};
   const std::uint64_t ticks =
@@ -240,7 +242,7 @@ std::string TempSuffix() {
                       (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string out;
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
     out.push_back(kAlphabet[mix % 36]);
     mix /= 36;
   }
@@ -592,12 +594,25 @@ bool MoveFileUtf8(std::string_view from, std::string_view to) {
       ok = lstat(target.c_str(), &existing) != 0 && rename(source.c_str(), target.c_str()) == 0;
     }
   }
+  const int rename_error = errno;
   InvalidatePathCache();
   if (ok) {
     SyncFolder(ParentOfAbsolute(target));
     if (ParentOfAbsolute(source) != ParentOfAbsolute(target)) SyncFolder(ParentOfAbsolute(source));
+  } else {
+    errno = rename_error;  // callers report why the rename failed
   }
   return ok;
+}
+
+bool IsAtomicWriteTempName(std::string_view file_name, std::string_view target_name) {
+  const std::string prefix = "." + std::string(target_name) + ".tmp-";
+  if (target_name.empty() || file_name.size() != prefix.size() + kTempSuffixLength) return false;
+  if (file_name.substr(0, prefix.size()) != prefix) return false;
+  for (const char c : file_name.substr(prefix.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
 }
 
 bool ReplaceFileUtf8(std::string_view from, std::string_view to) {

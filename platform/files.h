@@ -50,6 +50,9 @@ bool RemoveFile(std::string_view path);  ///< a missing file is a failure
 bool CopyFileUtf8(std::string_view from, std::string_view to);
 /// Renames without replacing: fails when the target exists.
 bool MoveFileUtf8(std::string_view from, std::string_view to);
+/// True when `file_name` is a temporary name that the atomic writers of this
+/// layer make beside a target named `target_name` (left behind by a crash).
+bool IsAtomicWriteTempName(std::string_view file_name, std::string_view target_name);
 /// Renames and replaces an existing target.
 bool ReplaceFileUtf8(std::string_view from, std::string_view to);
 /// Creates every missing folder of the path; true when it exists afterwards.

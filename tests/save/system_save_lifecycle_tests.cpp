@@ -332,12 +332,23 @@ TEST_F(SystemSaveService, MergingSavesKeepTheFileFormAndMoveUnreadableFilesAside
   EXPECT_EQ(r.BacklogBlob, (std::vector<std::uint8_t>{4, 5}));
   EXPECT_EQ(r.FPS, 30);
 
-  // An unreadable file is moved aside before the fresh record is written.
+  // An unreadable file is moved aside; the rewrite starts from the .bak of
+  // the last packed write, so the backup's sections are not lost.
   WriteText(SavePath(), "SDAT\x03\x01 unreadable");
   ASSERT_TRUE(SaveReadFlags({9}));
   EXPECT_EQ(FilesStartingWith("systemdata.dat.bad-save-").size(), 1u);
+  const SystemSaveData rebuilt = LoadFile(SavePath());
+  EXPECT_EQ(rebuilt.ReadFlags, std::vector<std::uint64_t>{9});
+  EXPECT_EQ(rebuilt.GameConfigVars, (std::vector<SavedVar>{{"config.b", 2}}));
+  EXPECT_TRUE(Logged("restored from bak"));
+
+  // Without a .bak the fresh record holds the identity and the section.
+  RemoveFile(SavePath() + ".bak");
+  WriteText(SavePath(), "SDAT\x03\x01 unreadable");
+  ASSERT_TRUE(SaveReadFlags({8}));
   const SystemSaveData fresh = LoadFile(SavePath());
-  EXPECT_EQ(fresh.ReadFlags, std::vector<std::uint64_t>{9});
+  EXPECT_EQ(fresh.ReadFlags, std::vector<std::uint64_t>{8});
+  EXPECT_TRUE(fresh.GameConfigVars.empty());
   EXPECT_EQ(fresh.presenceMask & kIdentityBits, 0x7u);  // no save-data ID set
 }
 

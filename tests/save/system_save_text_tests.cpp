@@ -249,5 +249,56 @@ TEST_F(SystemSaveTextFile, TextWithoutKeysReadsWithEmptyMask) {
   EXPECT_FALSE(ReadSystemDataText(m_root + "/missing.dat", &untouched));
 }
 
+int g_writes_allowed = 0;
+bool AllowSomeRenames(FileStep step, std::string_view) {
+  if (step != FileStep::kRename) return true;
+  return g_writes_allowed-- > 0;
+}
+
+TEST_F(SystemSaveTextFile, LegacyDisplaySettingsAreCopiedKeyByKey) {
+  const std::string from = m_root + "/system_save.ini";
+  const std::string to = m_root + "/systemdata.dat";
+  // No Display section: every default.
+  WriteText(from, "[Other]\nScreenMode=TRUE\n");
+  ASSERT_TRUE(CopyLegacyDisplaySettings(from, to));
+  SystemSaveData r;
+  r.Reset();
+  ASSERT_TRUE(ReadSystemDataText(to, &r));
+  EXPECT_EQ(r.TargetMonitorIndex, 0);
+  EXPECT_EQ(r.ScreenMode, u"FALSE");
+  EXPECT_EQ(r.WindowMode, u"Linear");
+  EXPECT_FLOAT_EQ(r.CubicStrength, 0.8f);
+  EXPECT_EQ(r.MultiCore, 1);
+  EXPECT_EQ(r.CoreCount, 2);
+  EXPECT_EQ(r.StartupDialog, 1);
+  std::string text;
+  ASSERT_TRUE(ReadWholeFileText(to, &text));
+  EXPECT_NE(text.find("CubicStrength=0.80"), std::string::npos);
+
+  // Stored values, a quoted text cut to 255 characters, a leading number.
+  RemoveFile(to);
+  WriteText(from, "[Display]\nTargetMonitorIndex=2x\nWindowMode=\"" + std::string(300, 'L') +
+                      "\"\nCubicStrength=1.256abc\nCoreCount=8\n[Startup]\nStartupDialog=OFF\n");
+  ASSERT_TRUE(CopyLegacyDisplaySettings(from, to));
+  r.Reset();
+  ASSERT_TRUE(ReadSystemDataText(to, &r));
+  EXPECT_EQ(r.TargetMonitorIndex, 2);
+  EXPECT_EQ(r.WindowMode, std::u16string(255, u'L'));
+  EXPECT_NEAR(r.CubicStrength, 1.26f, 1e-5);
+  EXPECT_EQ(r.CoreCount, 8);
+  EXPECT_EQ(r.StartupDialog, 0);
+
+  // A failed write stops the chain: later keys are not written.
+  RemoveFile(to);
+  g_writes_allowed = 2;
+  SetFileFaultHook(&AllowSomeRenames);
+  EXPECT_FALSE(CopyLegacyDisplaySettings(from, to));
+  SetFileFaultHook(nullptr);
+  ASSERT_TRUE(ReadWholeFileText(to, &text));
+  EXPECT_NE(text.find("ScreenMode"), std::string::npos);
+  EXPECT_EQ(text.find("WindowMode"), std::string::npos);
+  EXPECT_EQ(text.find("StartupDialog"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace torvex::test

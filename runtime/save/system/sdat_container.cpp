@@ -70,12 +70,14 @@ bool AesGcmDecryptBlob(const std::uint8_t* blob, std::size_t size, const std::ui
   if (tag_length < 12 || tag_length > 32) return false;
   const std::size_t cipher_at = 1 + nonce_length + 1 + tag_length;
   if (cipher_at >= size) return false;
-  // The cipher layer takes the 12-byte nonce and 16-byte tag this writer uses.
-  if (nonce_length != kGcmNonce || tag_length != kGcmTag) return false;
-  const std::uint8_t* nonce = blob + 1;
-  const std::uint8_t* tag = blob + 1 + nonce_length + 1;
+  // GCM tags are at most 16 bytes, so a longer tag field can never authenticate.
+  if (tag_length > kGcmTag) return false;
+  const ByteSpan nonce(blob + 1, nonce_length);
+  const ByteSpan tag(blob + 1 + nonce_length + 1, tag_length);
   std::vector<std::uint8_t> plain(size - cipher_at);
-  if (!AesGcmDecrypt(key, nonce, {}, ByteSpan(blob + cipher_at, size - cipher_at), tag, plain.data())) return false;
+  if (!AesGcmDecryptSized(key, nonce, {}, ByteSpan(blob + cipher_at, size - cipher_at), tag, plain.data())) {
+    return false;
+  }
   *out = std::move(plain);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "runtime/save/system/sectioned_text.h"
 
+#include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_files.h"
@@ -221,6 +222,11 @@ std::u16string SectionedText::Serialize() const {
 
 bool SectionedText::WriteFile(std::string_view path) {
   const std::vector<std::uint8_t> bytes = EncodeSaveText(Serialize());
+  if (bytes.size() > kSystemSaveMaxFileBytes) {
+    // The readers could not read it back whole.
+    DebugPrintf("[SystemSave] systemdata text would be %zu bytes, over the limit; not written\n", bytes.size());
+    return false;
+  }
   if (m_loaded_from_text && bytes == m_original_bytes) {
     SystemSaveDebugLog("[SystemSave] 書込省略（平文。前回と同じ中身）\n");
     return true;

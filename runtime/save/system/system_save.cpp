@@ -52,6 +52,12 @@ int FileForm(std::string_view path) {
   return 0;
 }
 
+// An empty record (an empty or zeroed file, a file without sections) must
+// never replace the good .bak of the packed forms.
+bool EmptyBesideBak(std::string_view path, const SystemSaveData& record) {
+  return record.presenceMask == 0 && HasSystemSaveBak(path);
+}
+
 bool RestoreRecord(std::string_view path, SystemSaveData* restored) {
   restored->Reset();
   return RestoreFromBadBackups(path, restored) || RestoreFromBak(path, restored);
@@ -92,7 +98,7 @@ void SystemSaveDebugLogf(const char* format, ...) {
 
 bool LoadSystemDataFile(std::string_view path, SystemSaveData* out) {
   CheckDataIdBeforeLoad(path);
-  if (IsSystemSaveCacheValid(path)) {
+  if (IsSystemSaveCacheValid(path) && !EmptyBesideBak(path, CachedSystemSaveRecord())) {
     *out = CachedSystemSaveRecord();
     return true;
   }
@@ -105,6 +111,12 @@ bool LoadSystemDataFile(std::string_view path, SystemSaveData* out) {
   if (!ok) {
     SystemSaveDebugLogf("[SystemSave] 読取失敗 二進=%d バイト数=%d path=\"%.*s\"\n", binary ? 1 : 0,
                         static_cast<int>(bytes.size()), static_cast<int>(path.size()), path.data());
+    return false;
+  }
+  if (EmptyBesideBak(path, record)) {
+    InvalidateSystemSaveCache(true);
+    DebugPrintf("[SystemSave] systemdata holds no section; treated as unreadable (a .bak exists) path=\"%.*s\"\n",
+                static_cast<int>(path.size()), path.data());
     return false;
   }
   if (!binary) UpdateSystemSaveCache(path, record, nullptr);
@@ -142,6 +154,7 @@ bool EnsureSystemSaveExists(const DisplayConfig& display, bool startup_dialog, i
   SetSystemSaveOperationTag("EnsureSystemSaveExists");
   if (!CreateCurrentSaveFolder()) return false;
   const std::string path = GetSystemDataPath();
+  RemoveLeftoverWriteTemps(path);
   if (IsExistingFileW(path)) {
     SystemSaveData loaded;
     loaded.Reset();
@@ -233,6 +246,7 @@ bool SaveSystemSave(const DisplayConfig& display, bool startup_dialog, int targe
     if (!loaded) {
       DebugOut("[SystemSave] SaveSystemSave: load failed, will backup and recreate\n");
       BackupBadSystemData(path, "save");
+      loaded = RestoreBakForRewrite(path, &record);
     }
   }
   if (!loaded) {

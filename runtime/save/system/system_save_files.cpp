@@ -140,14 +140,17 @@ bool BackupBadSystemData(std::string_view path, const char* reason) {
   const std::string base = GetDirectoryPart(path) + GetFileNamePart(path) + ".bad-" + why + "-" + stamp;
   for (int k = 0; k <= 9; ++k) {
     const std::string target = k == 0 ? base : base + "-" + std::to_string(k);
-    if (MoveFileUtf8(path, target)) {
+    errno = 0;
+    const bool moved = MoveFileUtf8(path, target);
+    const int error = errno;  // before FileExists below can change it
+    if (moved) {
       DebugPrintf("[SystemSave] systemdata backup: \"%.*s\" -> \"%s\"\n", static_cast<int>(path.size()),
                   path.data(), target.c_str());
       return true;
     }
     if (FileExists(target)) continue;  // name taken: next suffix
     DebugPrintf("[SystemSave] systemdata backup failed err=%lu path=\"%.*s\"\n",
-                static_cast<unsigned long>(errno), static_cast<int>(path.size()), path.data());
+                static_cast<unsigned long>(error), static_cast<int>(path.size()), path.data());
     return false;
   }
   DebugOut("[SystemSave] systemdata backup failed: too many name collisions\n");
@@ -185,7 +188,7 @@ bool RestoreFromBadBackups(std::string_view path, SystemSaveData* out) {
     SystemSaveData record;
     record.Reset();
     if (!LoadSystemDataFile(candidate.path, &record)) continue;
-    if (IsOtherDataIdRecord(record)) continue;
+    if (record.presenceMask == 0 || IsOtherDataIdRecord(record)) continue;  // empty: nothing to restore
     *out = record;
     DebugPrintf("[SystemSave] restored from backup: \"%s\"\n", candidate.path.c_str());
     return true;
@@ -198,7 +201,7 @@ bool RestoreFromBak(std::string_view path, SystemSaveData* out) {
   if (!IsExistingFileW(bak)) return false;
   SystemSaveData record;
   record.Reset();
-  if (!LoadSystemDataFile(bak, &record)) return false;
+  if (!LoadSystemDataFile(bak, &record) || record.presenceMask == 0) return false;
   if (IsOtherDataIdRecord(record)) {
     DebugOut("[SystemSave] .bak は別のデータ ID の物なので戻しません\n");
     return false;
@@ -216,6 +219,39 @@ bool DeleteFileIfExists(std::string_view path) {
   if (fs::is_directory(status)) return false;
   return RemoveFile(path);
 }
+
+int RemoveLeftoverWriteTemps(std::string_view path) {
+  const std::string folder = GetDirectoryPart(path);
+  const std::string name = GetFileNamePart(path);
+  if (folder.empty() || name.empty()) return 0;
+  const std::string bak = name + ".bak";
+  std::vector<std::string> leftovers;
+  std::error_code ec;
+  for (fs::directory_iterator it(FsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = FromFsPath(it->path().filename());
+    if (!IsAtomicWriteTempName(entry, name) && !IsAtomicWriteTempName(entry, bak)) continue;
+    std::error_code entry_ec;
+    if (it->is_symlink(entry_ec) || !it->is_regular_file(entry_ec)) continue;
+    leftovers.push_back(folder + entry);
+  }
+  int removed = 0;
+  for (const std::string& leftover : leftovers) {
+    if (!RemoveFile(leftover)) continue;
+    ++removed;
+    DebugPrintf("[SystemSave] removed leftover temporary file \"%s\"\n", leftover.c_str());
+  }
+  return removed;
+}
+
+bool RestoreBakForRewrite(std::string_view path, SystemSaveData* record) {
+  SystemSaveData restored;
+  restored.Reset();
+  if (!RestoreFromBak(path, &restored)) return false;
+  *record = std::move(restored);
+  return true;
+}
+
+bool HasSystemSaveBak(std::string_view path) { return IsExistingFileW(std::string(path) + ".bak"); }
 
 bool CopyFolderTree(std::string_view from, std::string_view to) {
   if (from.empty() || to.empty() || !IsExistingDirectoryPath(from)) return false;

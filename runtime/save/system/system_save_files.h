@@ -45,6 +45,15 @@ bool RestoreFromBak(std::string_view path, SystemSaveData* out);
 
 /// True for a missing path; false for an empty path, a folder or a failed delete.
 bool DeleteFileIfExists(std::string_view path);
+/// Removes the temporary files that an interrupted atomic write of `path` or
+/// of its ".bak" left beside it; other files are never touched. The count removed.
+int RemoveLeftoverWriteTemps(std::string_view path);
+/// After a saver moved an unreadable file aside: starts `record` from the
+/// `.bak` (when it exists and is usable) so the rewrite does not replace it
+/// with a nearly empty record.
+bool RestoreBakForRewrite(std::string_view path, SystemSaveData* record);
+/// True when a `.bak` exists beside `path`.
+bool HasSystemSaveBak(std::string_view path);
 /// Copies a folder tree without overwriting existing files.
 bool CopyFolderTree(std::string_view from, std::string_view to);
 

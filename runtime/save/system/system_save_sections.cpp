@@ -77,7 +77,7 @@ bool MergingSave(const char* tag, bool configured_mode, const std::function<void
       DebugPrintf("[SystemSave] %s: load failed, will backup and recreate\n", tag);
       BackupBadSystemData(path, "save");
     }
-    SetNewFileIdentity(&record, false);
+    if (!exists || !RestoreBakForRewrite(path, &record)) SetNewFileIdentity(&record, false);
   }
   store(&record);
   const int mode = configured_mode ? GetSystemSaveWriteMode() : FileFormWriteMode(path);
@@ -93,11 +93,15 @@ bool ComparingSave(const char* tag, const std::function<bool(const SystemSaveDat
   SystemSaveData record;
   bool exists = false;
   const bool loaded = LoadCurrent(&record, &exists);
+  bool from_bak = false;
   if (exists && !loaded) {
     DebugPrintf("[SystemSave] %s: load failed, will backup and recreate\n", tag);
     BackupBadSystemData(path, "save");
+    from_bak = RestoreBakForRewrite(path, &record);
   }
-  if (!loaded) {
+  if (from_bak) {
+    // The file was moved aside: write even when the section is unchanged.
+  } else if (!loaded) {
     SetNewFileIdentity(&record, true);
   } else if (equal(record)) {
     if (same_line) {

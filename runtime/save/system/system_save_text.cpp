@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/system/system_save_files.h"
 
 namespace torvex {
 namespace {
@@ -276,6 +279,11 @@ void WriteBlob(SectionedText* text, std::u16string_view section, const std::vect
   }
 }
 
+void LogOversizeText(std::string_view path, std::int64_t size) {
+  DebugPrintf("[SystemSave] systemdata is larger than %zu bytes (%lld); treated as unreadable path=\"%.*s\"\n",
+              kSystemSaveMaxFileBytes, static_cast<long long>(size), static_cast<int>(path.size()), path.data());
+}
+
 }  // namespace
 
 std::u16string QuoteIniValue(std::u16string_view value) {
@@ -381,7 +389,19 @@ bool DecodeHexBlob(const TextPairs& pairs, std::vector<std::uint8_t>* blob) {
 
 bool WriteSystemDataText(std::string_view path, const SystemSaveData& r, std::uint32_t mask) {
   SectionedText text;
-  text.LoadFile(path);
+  if (!text.LoadFile(path)) {
+    // Never rebuild over a file that exists but could not be read whole.
+    const std::int64_t size = GetFileSizeOf(path);
+    if (size > static_cast<std::int64_t>(kSystemSaveMaxFileBytes)) {
+      LogOversizeText(path, size);
+      return false;
+    }
+    if (size > 0) {
+      DebugPrintf("[SystemSave] systemdata text could not be read; not rewritten path=\"%.*s\"\n",
+                  static_cast<int>(path.size()), path.data());
+      return false;
+    }
+  }
   auto set = [&](std::u16string_view section, std::u16string_view key, std::u16string_view value) {
     text.SetValue(section, key, value);
   };
@@ -444,13 +464,72 @@ bool WriteSystemDataText(std::string_view path, const SystemSaveData& r, std::ui
 bool ReadSystemDataText(std::string_view path, SystemSaveData* out) {
   SystemSaveData record;
   record.Reset();
+  // Both passes and the writer share one size limit, so no pass sees a file
+  // that another would cut short.
+  const std::int64_t size = GetFileSizeOf(path);
+  if (size > static_cast<std::int64_t>(kSystemSaveMaxFileBytes)) {
+    LogOversizeText(path, size);
+    return false;
+  }
   IniDocument doc;
   if (!doc.LoadFile(path)) return false;
   ReadFirstPass(FirstPass(doc), &record);
   SectionedText text;
-  if (text.LoadFile(path)) ReadSecondPass(text, &record);
+  const bool second_pass = text.LoadFile(path);
+  if (!second_pass && size > 0) return false;  // the sections must not be lost silently
+  if (second_pass) ReadSecondPass(text, &record);
   *out = std::move(record);
   return true;
+}
+
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+// One key of the older file, read as the private-profile readers do: the
+// last value of the first section, outer quotes removed, at most 255 units.
+std::u16string LegacyText(const IniDocument& doc, std::u16string_view section, std::u16string_view key,
+                          std::u16string_view fallback) {
+  const std::vector<std::u16string> values = doc.GetValues(section, key);
+  if (values.empty()) return std::u16string(fallback);
+  std::u16string text = UnquoteIniValue(values.back());
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+std::u16string LegacyInt(const IniDocument& doc, std::u16string_view section, std::u16string_view key,
+                         std::int32_t fallback) {
+  const std::vector<std::u16string> values = doc.GetValues(section, key);
+  return IntText(values.empty() ? fallback : LeadingInt(UnquoteIniValue(values.back())));
+}
+
+}  // namespace
+
+bool CopyLegacyDisplaySettings(std::string_view from, std::string_view to) {
+  IniDocument doc;
+  doc.LoadFile(from);  // a missing file gives every default
+  const std::u16string cubic_text = LegacyText(doc, u"Display", u"CubicStrength", u"");
+  const struct {
+    const char* section;
+    const char* key;
+    std::u16string value;
+  } keys[] = {
+      {"Display", "TargetMonitorIndex", LegacyInt(doc, u"Display", u"TargetMonitorIndex", 0)},
+      {"Display", "ScreenMode", LegacyText(doc, u"Display", u"ScreenMode", u"FALSE")},
+      {"Display", "WindowMode", LegacyText(doc, u"Display", u"WindowMode", u"Linear")},
+      {"Display", "CubicStrength", RealText(cubic_text.empty() ? 0.8f : LeadingReal(cubic_text))},
+      {"Display", "MultiCore", LegacyInt(doc, u"Display", u"MultiCore", 1)},
+      {"Display", "CoreCount", LegacyInt(doc, u"Display", u"CoreCount", 2)},
+      {"Startup", "StartupDialog", LegacyText(doc, u"Startup", u"StartupDialog", u"ON")},
+  };
+  bool ok = false;
+  for (const auto& entry : keys) {
+    ok = WriteIniString(to, entry.section, entry.key, WideToUtf8(entry.value));
+    if (!ok) break;
+  }
+  InvalidateSystemSaveCache(true);
+  return ok;
 }
 
 }  // namespace torvex

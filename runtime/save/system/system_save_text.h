@@ -17,6 +17,9 @@ namespace torvex {
 bool WriteSystemDataText(std::string_view path, const SystemSaveData& record, std::uint32_t mask);
 /// Fills `out` from a text file; false only when the file cannot be read.
 bool ReadSystemDataText(std::string_view path, SystemSaveData* out);
+/// Copies the display keys of an older settings file into a plain-text system
+/// save, key by key with their defaults; stops at the first failed write.
+bool CopyLegacyDisplaySettings(std::string_view from, std::string_view to);
 
 /// Quotes a value whose ends are white space or that holds ; # " or //.
 std::u16string QuoteIniValue(std::u16string_view value);

@@ -1,0 +1,243 @@
+// Recovery of the system save from files that read as empty, files over the
+// size limit, leftover temporary files and failed moves aside.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <cstring>
+#include <string>
+
+#include "platform/crypto.h"
+#include "runtime/save/system/sdat_container.h"
+#include "runtime/save/system/system_save_payload.h"
+#include "runtime/save/system/system_save_sections.h"
+#include "runtime/save/system/system_save_text.h"
+#include "save_test_support.h"
+
+namespace torvex::test {
+namespace {
+
+class SystemSaveRecovery : public SaveTest {
+ protected:
+  // A packed save holding one settings variable, with its .bak.
+  void WriteGoodSave(int mode) {
+    SetSaveDataMode(mode);
+    DisplayConfig display;
+    ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+    ASSERT_TRUE(SaveGameConfigVars({{"config.volume", 42}}));
+    ASSERT_TRUE(IsExistingFileW(SavePath() + ".bak"));
+    InvalidateSystemSaveCache(true);
+  }
+
+  std::int32_t StoredVolume() {
+    InvalidateSystemSaveCache(true);
+    std::vector<SavedVar> vars;
+    if (!LoadGameConfigVars(&vars)) return -1;
+    for (const SavedVar& var : vars) {
+      if (var.name == "config.volume") return var.value;
+    }
+    return 0;
+  }
+};
+
+TEST_F(SystemSaveRecovery, EmptyOrZeroFileBesideBakIsRestoredNotCopiedOverTheBak) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"zeros", std::vector<std::uint8_t>(4096, 0)},
+      {"no section", {'k', 'e', 'y', '=', '1', '\n'}},
+  };
+  for (const int mode : {kWriteModeCompressed, kWriteModeCrypto}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+      WriteGoodSave(mode);
+      WriteBytes(SavePath(), c.bytes);
+      ClearLog();
+
+      // The next start moves the file aside and restores the backup.
+      DisplayConfig display;
+      bool dialog = true;
+      int monitor = 0;
+      ASSERT_TRUE(StartUpSystemSave(&display, &dialog, &monitor));
+      EXPECT_TRUE(Logged("holds no section; treated as unreadable"));
+      EXPECT_TRUE(Logged("restored from bak"));
+      EXPECT_FALSE(FilesStartingWith("systemdata.dat.bad-load-").empty());
+      EXPECT_EQ(StoredVolume(), 42);
+      ResetSystemSaveStateForTests();
+
+      // A saver meeting such a file keeps the backup's sections as well.
+      SetSaveDataMode(mode);
+      WriteBytes(SavePath(), c.bytes);
+      InvalidateSystemSaveCache(true);
+      EXPECT_TRUE(SaveWindowRect({10, 20, 300, 400}));
+      EXPECT_EQ(StoredVolume(), 42);
+      EXPECT_NE(ReadBytes(SavePath() + ".bak").size(), 0u);
+      for (const std::string& name : FilesStartingWith("systemdata.dat")) {
+        std::filesystem::remove(GetSaveFolderPath() + name);
+      }
+      ResetSystemSaveStateForTests();
+    }
+  }
+}
+
+TEST_F(SystemSaveRecovery, EmptyFileWithoutBakStillLoadsAsBefore) {
+  std::filesystem::create_directories(GetSaveFolderPath());
+  WriteBytes(SavePath(), {});
+  SystemSaveData record;
+  record.Reset();
+  EXPECT_TRUE(LoadSystemDataFile(SavePath(), &record));
+  EXPECT_EQ(record.presenceMask, 0u);
+}
+
+TEST_F(SystemSaveRecovery, EmptyBadCopiesAreNeverRestored) {
+  WriteGoodSave(kWriteModeCompressed);
+  // An empty .bad- copy newer than everything else is passed over.
+  WriteBytes(SavePath() + ".bad-load-20990101-000000", {});
+  SystemSaveData restored;
+  restored.Reset();
+  EXPECT_FALSE(RestoreFromBadBackups(SavePath(), &restored));
+  WriteBytes(SavePath() + ".bak", std::vector<std::uint8_t>(64, 0));
+  EXPECT_FALSE(RestoreFromBak(SavePath(), &restored));
+}
+
+TEST_F(SystemSaveRecovery, TextSaveOverTheLimitIsMovedAsideNeverTruncated) {
+  // 20 MiB: a blob section that no pass may cut short.
+  ASSERT_TRUE(SaveGameConfigVars({{"config.volume", 42}}));
+  std::string big = "\n[Backlog]\nSize=10485760\n";
+  const std::string line(4000, 'A');
+  for (int k = 0; k * 2000 < 10485760; ++k) big += "Data" + std::to_string(k) + "=" + line + "\n";
+  WriteText(SavePath(), "[GameConfig]\nconfig.volume=7\n" + big);
+  ASSERT_GT(std::filesystem::file_size(SavePath()), 16u << 20);
+  InvalidateSystemSaveCache(true);
+  ClearLog();
+
+  SystemSaveData record;
+  record.Reset();
+  EXPECT_FALSE(ReadSystemDataText(SavePath(), &record));
+  EXPECT_TRUE(Logged("treated as unreadable"));
+  // Writing a text record over it refuses instead of rebuilding a tiny file.
+  SystemSaveData one;
+  one.Reset();
+  one.presenceMask = HasFps;
+  one.FPS = 30;
+  EXPECT_FALSE(WriteSystemDataText(SavePath(), one, one.presenceMask));
+  EXPECT_GT(std::filesystem::file_size(SavePath()), 16u << 20);
+
+  // A section save moves it aside whole under a .bad- name.
+  const auto size = std::filesystem::file_size(SavePath());
+  EXPECT_TRUE(SaveGameConfigVars({{"config.volume", 5}}));
+  const auto bad = FilesStartingWith("systemdata.dat.bad-save-");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(GetSaveFolderPath() + bad[0]), size);
+  EXPECT_EQ(StoredVolume(), 5);
+}
+
+TEST_F(SystemSaveRecovery, LeftoverTemporaryFilesAreRemovedAtTheNextStart) {
+  std::filesystem::create_directories(GetSaveFolderPath());
+  const std::string folder = GetSaveFolderPath();
+  const char* ours[] = {".systemdata.dat.tmp-ab12cd34", ".systemdata.dat.bak.tmp-0000zzzz"};
+  const char* others[] = {".systemdata.dat.tmp-AB12CD34", ".systemdata.dat.tmp-ab12cd3",
+                          "systemdata.dat.tmp-ab12cd34", ".quickresume.dat.tmp-ab12cd34",
+                          ".systemdata.dat.tmp-ab12cd34x", "notes.txt"};
+  for (const char* name : ours) WriteText(folder + name, "partial");
+  // Written past the path resolver, which would match the names without case.
+  for (const char* name : others) std::ofstream(folder + name) << "keep";
+  std::filesystem::create_directories(folder + ".systemdata.dat.tmp-dir00000");
+
+  DisplayConfig display;
+  ASSERT_TRUE(EnsureSystemSaveExists(display, true, 0));
+  for (const char* name : ours) EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+  for (const char* name : others) EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder + ".systemdata.dat.tmp-dir00000"));
+  EXPECT_TRUE(Logged("removed leftover temporary file"));
+}
+
+int g_move_error = 0;
+bool FailRename(FileStep step, std::string_view) {
+  if (step != FileStep::kRename) return true;
+  errno = g_move_error;
+  return false;
+}
+
+TEST_F(SystemSaveRecovery, FailedMoveAsideLogsTheRenameError) {
+  std::filesystem::create_directories(GetSaveFolderPath());
+  WriteText(SavePath(), "[Window]\nFPS=30\n");
+  g_move_error = EACCES;
+  SetFileFaultHook(&FailRename);
+  EXPECT_FALSE(BackupBadSystemData(SavePath(), "load"));
+  SetFileFaultHook(nullptr);
+  EXPECT_TRUE(Logged("systemdata backup failed err=" + std::to_string(EACCES) + " ")) << Log();
+  EXPECT_TRUE(IsExistingFileW(SavePath()));
+}
+
+// An AES-GCM blob with the given nonce and tag lengths around a payload.
+std::vector<std::uint8_t> GcmBlob(const std::uint8_t key[32], std::size_t nonce_length, std::size_t tag_length,
+                                  const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> nonce(nonce_length, 0x5C);
+  std::vector<std::uint8_t> tag(16, 0);
+  std::vector<std::uint8_t> cipher(payload.size());
+  // A shorter GCM tag is the leading part of the full one.
+  const std::size_t real_tag = std::min<std::size_t>(tag_length, 16);
+  EXPECT_TRUE(AesGcmEncryptSized(key, nonce, {}, payload, cipher.data(), std::span(tag.data(), 16)));
+  std::vector<std::uint8_t> blob;
+  blob.push_back(static_cast<std::uint8_t>(nonce_length));
+  blob.insert(blob.end(), nonce.begin(), nonce.end());
+  blob.push_back(static_cast<std::uint8_t>(tag_length));
+  blob.insert(blob.end(), tag.begin(), tag.begin() + real_tag);
+  blob.insert(blob.end(), tag_length - real_tag, 0);
+  blob.insert(blob.end(), cipher.begin(), cipher.end());
+  return blob;
+}
+
+// A version-2 encrypted container around an AES-GCM blob.
+std::vector<std::uint8_t> LegacyEncrypted(const std::vector<std::uint8_t>& payload,
+                                          const std::vector<std::uint8_t>& blob) {
+  std::vector<std::uint8_t> file = {'S', 'D', 'A', 'T', 2, 1, 0, 0};
+  AppendU32LE(&file, static_cast<std::uint32_t>(payload.size()));
+  AppendU32LE(&file, static_cast<std::uint32_t>(blob.size()));
+  AppendU32LE(&file, Crc32(payload.data(), payload.size()));
+  file.insert(file.end(), blob.begin(), blob.end());
+  return file;
+}
+
+TEST_F(SystemSaveRecovery, EncryptedBlobAcceptsEveryAllowedNonceAndTagLength) {
+  std::uint8_t key[32];
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  SetSystemSaveLegacyKey(key);
+  SystemSaveData r;
+  r.Reset();
+  r.presenceMask = HasFps | HasGameConfig;
+  r.FPS = 45;
+  r.GameConfigVars = {{"config.volume", 42}};
+  std::vector<std::uint8_t> payload;
+  SerializeSystemSavePayload(r, r.presenceMask, &payload);
+  struct Case {
+    std::size_t nonce;
+    std::size_t tag;
+    bool readable;
+  };
+  const Case cases[] = {{8, 12, true},  {8, 16, true},  {12, 16, true}, {32, 12, true},  {32, 16, true},
+                        {16, 13, true}, {12, 17, false}, {32, 32, false}, {7, 16, false}, {12, 11, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nonce) + "/" + std::to_string(c.tag));
+    const std::vector<std::uint8_t> file = LegacyEncrypted(payload, GcmBlob(key, c.nonce, c.tag, payload));
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(DecodeSdatBytes(file.data(), file.size(), &out), c.readable);
+    if (c.readable) {
+      EXPECT_EQ(out, payload);
+    }
+  }
+  // A changed tag byte still fails with the shortest tag.
+  std::vector<std::uint8_t> blob = GcmBlob(key, 8, 12, payload);
+  blob[1 + 8 + 1] ^= 1;
+  const std::vector<std::uint8_t> file = LegacyEncrypted(payload, blob);
+  std::vector<std::uint8_t> out;
+  EXPECT_FALSE(DecodeSdatBytes(file.data(), file.size(), &out));
+  ClearSystemSaveLegacySettings();
+}
+
+}  // namespace
+}  // namespace torvex::test
