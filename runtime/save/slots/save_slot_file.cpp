@@ -21,18 +21,8 @@ constexpr std::uint8_t kScramble[32] = {0x5B, 0xC2, 0x17, 0x8E, 0x3D, 0xA4, 0x69
 constexpr std::uint32_t kMaxVariables = 100000;
 constexpr std::uint32_t kMaxMetaPairs = 10000;
 
-std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= data[i];
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
-void Scramble(std::uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) data[i] ^= kScramble[i % 32];
-}
+std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size) { return SaveFileChecksum(data, size); }
+void Scramble(std::uint8_t* data, std::size_t size) { ScrambleSaveBytes(data, size); }
 
 std::uint32_t LoadU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -56,6 +46,19 @@ void AppendBytes32(std::vector<std::uint8_t>& out, const std::vector<std::uint8_
 }
 
 }  // namespace
+
+std::uint32_t SaveFileChecksum(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= data[i];
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+void ScrambleSaveBytes(std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) data[i] ^= kScramble[i % 32];
+}
 
 std::string GetSaveSlotPath(int slot) {
   std::string folder = GetSaveFolderPath();
