@@ -26,8 +26,6 @@ void Activate(const std::string& folder) { SetSaveRedirect(true, folder); }
 
 std::string GetSaveRedirectFilePath() { return GetProgramFolder() + "save_redirect.dat"; }
 
-bool IsSaveRedirectActive() { return IsSaveRedirectFlagSet(); }
-
 bool HasParentSegment(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {

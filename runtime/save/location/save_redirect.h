@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/save/system/system_save_sections.h"  // IsSaveRedirectActive
+
 namespace torvex {
 
 /// Looks for a stub, then save_redirect.dat; true with the folder when a
@@ -23,6 +25,5 @@ bool HasParentSegment(std::string_view path);
 std::string GetSaveRedirectFilePath();
 /// Pins the current save folder as the redirect.
 void ActivateRedirectToCurrentSaveDir();
-bool IsSaveRedirectActive();
 
 }  // namespace torvex
