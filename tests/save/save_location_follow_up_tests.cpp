@@ -1,7 +1,9 @@
 // Save redirect, save-root discovery on a scratch home and the fallback
 // notice.
+#include "runtime/save/location/save_identity.h"
 #include "runtime/save/location/save_redirect.h"
 #include "runtime/save/location/save_root_discovery.h"
+#include "platform/text.h"
 #include "save_test_support.h"
 
 namespace torvex {
@@ -23,6 +25,7 @@ class SaveLocationFollowUp : public test::SaveTest {
     ResetSaveNoticeForTests();
   }
   void TearDown() override {
+    ResetSaveLocationBatchForTests();
     SetSaveNoticeBoxForTests(nullptr);
     ResetSaveNoticeForTests();
     SaveTest::TearDown();
@@ -116,6 +119,51 @@ TEST_F(SaveLocationFollowUp, FallbackNoticeIsShownOnce) {
   NotifySaveLocationFallback(usual, fallback);
   EXPECT_EQ(g_boxes, 1) << "the notice file records the first notice";
   unsetenv("LANG");
+}
+
+TEST_F(SaveLocationFollowUp, FolderNamesAndDataIdLimit) {
+  struct Case {
+    std::u16string in;
+    std::u16string out;
+  };
+  const Case cases[] = {{u"a/b", u"ab"}, {u"C:\\Saves", u"CSaves"}, {u"  ", u"save"},
+                        {u"..", u"save"}, {u"_..", u"save"},         {u"con", u"_con"}};
+  for (const Case& c : cases) {
+    SetSaveFolder(c.in);
+    EXPECT_EQ(GetSaveFolderName(), c.out) << WideToUtf8(c.in);
+  }
+  EXPECT_TRUE(IsSaveDataIdWithinLimit(std::u16string(1024, u'x')));
+  SetSaveDataId(std::u16string(1025, u'x'));
+  EXPECT_TRUE(GetSaveDataId().empty());
+  EXPECT_TRUE(Logged("ID が長すぎるので使いません（1025 バイト。上限 1024 バイト）"));
+  EXPECT_FALSE(SetSaveRootKindFromString(" AppData"));
+  EXPECT_TRUE(Logged("[SystemSave] SetSaveRootKindFromString: invalid value: \" AppData\""));
+}
+
+TEST_F(SaveLocationFollowUp, KindChangeMovesTheSystemSaveAndBatchesMoveOnce) {
+  PutSystemSave(GetSaveFolderPath());
+  WriteText(GetSaveFolderPath() + "save001.dat", "slot");
+  const std::string old_folder = GetSaveFolderPath();
+  SaveIdentity::SetSaveRootKind(2);
+  EXPECT_NE(GetSaveFolderPath(), old_folder);
+  EXPECT_TRUE(FileExists(GetSystemDataPath()));
+  EXPECT_FALSE(FileExists(old_folder + "systemdata.dat"));
+  EXPECT_TRUE(FileExists(old_folder + "save001.dat")) << "only systemdata.dat moves outside a batch";
+  std::string text;
+  ASSERT_TRUE(ReadWholeFileText(GetSystemDataPath(), &text));
+  EXPECT_NE(text.find("SaveRoot=AppData"), std::string::npos);
+
+  const std::string appdata_folder = GetSaveFolderPath();
+  WriteText(appdata_folder + "save002.dat", "slot2");
+  BeginSaveLocationBatch();
+  SaveIdentity::SetSaveRootKind(1);
+  SetProductNames(u"Brand", u"Game");
+  EXPECT_TRUE(FileExists(appdata_folder + "systemdata.dat")) << "held back until the batch ends";
+  EndSaveLocationBatch();
+  EXPECT_TRUE(FileExists(GetSystemDataPath()));
+  EXPECT_TRUE(FileExists(GetSaveFolderPath() + "save002.dat")) << "the folder tree follows";
+  ASSERT_TRUE(ReadWholeFileText(GetSystemDataPath(), &text));
+  EXPECT_NE(text.find("BrandName=Brand"), std::string::npos);
 }
 
 }  // namespace
