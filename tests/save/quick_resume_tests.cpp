@@ -19,20 +19,16 @@ class QuickResumeFiles : public test::SaveTest {
   }
   // A file of that header version with a hand-built payload.
   std::vector<std::uint8_t> MakeFile(std::uint16_t version, std::vector<std::uint8_t> payload) {
-    const std::uint32_t sum = SaveFileChecksum(payload.data(), payload.size());
-    ScrambleSaveBytes(payload.data(), payload.size());
-    std::vector<std::uint8_t> file = {'Q', 'R', 'S', 'V'};
-    AppendU16LE(file, version);
-    AppendU16LE(file, 0);
-    AppendU32LE(file, static_cast<std::uint32_t>(payload.size()));
-    AppendU32LE(file, sum);
-    file.insert(file.end(), payload.begin(), payload.end());
-    return file;
+    return WrapSaveFilePayload("QRSV", version, std::move(payload));
   }
 };
 
 TEST_F(QuickResumeFiles, WrittenStateReadsBackPerKind) {
-  SetSaveServiceHooks({.backlogBlob = [] { return std::vector<std::uint8_t>{'B', 'L', 'O', 'G'}; }});
+  {
+    SaveServiceHooks hooks;
+    hooks.backlogBlob = [] { return std::vector<std::uint8_t>{'B', 'L', 'O', 'G'}; };
+    SetSaveServiceHooks(std::move(hooks));
+  }
   const ResumeVariables vars = {{"a", 1}, {"b", -7}};
   ASSERT_TRUE(SaveQuickResumeState("scenario/s.txt", "*start", vars, 12));
   ASSERT_TRUE(SaveQuickSave("scenario/q.txt", "*q", vars, 3));
@@ -139,7 +135,11 @@ TEST_F(QuickResumeFiles, OtherDataIdIsRefusedAndLongIdsAreCut) {
 }
 
 TEST_F(QuickResumeFiles, NothingIsWrittenDuringAReplayOrAFailedWrite) {
-  SetSaveServiceHooks({.sceneReplayActive = [] { return true; }});
+  {
+    SaveServiceHooks hooks;
+    hooks.sceneReplayActive = [] { return true; };
+    SetSaveServiceHooks(std::move(hooks));
+  }
   EXPECT_FALSE(SaveQuickSave("scenario/s.txt", "*a", {}, 1));
   EXPECT_TRUE(Logged("[QuickSave] SaveState: 回想中なので書かない"));
   EXPECT_FALSE(FileExists(GetQuickSavePath()));

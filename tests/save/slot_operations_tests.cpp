@@ -68,7 +68,11 @@ TEST_F(SlotOps, StateSaveKeepsTextsAndThumbnail) {
   EXPECT_FALSE(SaveSlotExists(1));
   EXPECT_EQ(GetNewestSaveSlot(), -1);
 
-  SetSaveServiceHooks({.sceneReplayActive = [] { return true; }});
+  {
+    SaveServiceHooks hooks;
+    hooks.sceneReplayActive = [] { return true; };
+    SetSaveServiceHooks(std::move(hooks));
+  }
   EXPECT_FALSE(SaveSlot::SaveState(2, "scenario/a.txt", "*l", {}, 1));
   EXPECT_TRUE(Logged("[SaveSlot] SaveState: 回想中なので書かない: slot 2"));
   EXPECT_FALSE(SaveSlot::SaveState(GetSaveSlotCount(), "scenario/a.txt", "*l", {}, 1));

@@ -22,17 +22,6 @@ struct Batch {
 };
 Batch g_batch;
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool IsFile(const std::string& path) { return FileExists(path) && !DirectoryExists(path); }
 
 void CreateCurrentFolder() {
@@ -40,7 +29,7 @@ void CreateCurrentFolder() {
 }
 
 void MoveSystemSave(const std::string& from, const std::string& to) {
-  if (SameNoCase(from, to) || !IsFile(from)) return;
+  if (EqualsNoCase(from, to) || !IsFile(from)) return;
   CreateCurrentFolder();
   if (FileExists(to)) return;
   if (CopyFileUtf8(from, to)) RemoveFile(from);
@@ -180,13 +169,13 @@ void EndSaveLocationBatch() {
   g_batch.folder.clear();
   const std::string new_path = GetSystemDataPath();
   const std::string new_folder = GetSaveFolderPath();
-  if (!SameNoCase(old_path, new_path)) {
+  if (!EqualsNoCase(old_path, new_path)) {
     if (IsFile(old_path) && !FileExists(new_path)) {
       CreateCurrentFolder();
       if (CopyFileUtf8(old_path, new_path)) RemoveFile(old_path);
     }
-    if (!SameNoCase(old_folder, new_folder) && IsExistingDirectory(old_folder)) CopyFolderTree(old_folder, new_folder);
-  } else if (!SameNoCase(old_folder, new_folder) && IsExistingDirectory(old_folder)) {
+    if (!EqualsNoCase(old_folder, new_folder) && IsExistingDirectory(old_folder)) CopyFolderTree(old_folder, new_folder);
+  } else if (!EqualsNoCase(old_folder, new_folder) && IsExistingDirectory(old_folder)) {
     CopyFolderTree(old_folder, new_folder);
   } else {
     return;

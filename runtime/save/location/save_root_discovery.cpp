@@ -23,17 +23,6 @@ void (*g_notice_box)(const std::string&, const std::string&) = nullptr;
 
 bool IsFile(const std::string& path) { return FileExists(path) && !DirectoryExists(path); }
 
-bool SamePathNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The user-interface language: the first of LANGUAGE, LC_ALL, LC_MESSAGES
 // and LANG that is set.
 bool JapaneseInterface() {
@@ -74,7 +63,7 @@ bool ResolveSaveRootFallback() {
   SetSaveProduct(brand, game);
   if (record.presenceMask & HasSaveRoot) SetSaveRootKind(record.SaveRoot);
   const std::string target = GetSystemDataPath();
-  if (!SamePathNoCase(target, legacy)) {
+  if (!EqualsNoCase(target, legacy)) {
     CreateFolderTree(GetSaveFolderForKind(GetSaveRootKind(), GetSaveBrandName(), GetSaveGameName()));
     if (CopyFileUtf8(legacy, target)) RemoveFile(legacy);
   }

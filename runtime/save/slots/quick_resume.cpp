@@ -87,14 +87,7 @@ bool SaveState(const std::string& path, const std::string& kind, const std::stri
     AppendU32LE(payload, static_cast<std::uint32_t>(n));
     payload.insert(payload.end(), data_id.begin(), data_id.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  const std::uint32_t checksum = SaveFileChecksum(payload.data(), payload.size());
-  ScrambleSaveBytes(payload.data(), payload.size());
-  std::vector<std::uint8_t> file = {'Q', 'R', 'S', 'V'};
-  AppendU16LE(file, 3);
-  AppendU16LE(file, 0);
-  AppendU32LE(file, static_cast<std::uint32_t>(payload.size()));
-  AppendU32LE(file, checksum);
-  file.insert(file.end(), payload.begin(), payload.end());
+  const std::vector<std::uint8_t> file = WrapSaveFilePayload("QRSV", 3, std::move(payload));
   const bool ok = WriteSaveFileBytes(path, file, false);
   if (notify && hooks.saveEnd) hooks.saveEnd(ok);
   if (!ok) {
