@@ -97,6 +97,32 @@ TEST_F(SaveLocationFollowUp, DiscoveryTriesTheKindsInOrder) {
   EXPECT_EQ(GetSaveRootKind(), 3) << "configured kind restored";
 }
 
+TEST_F(SaveLocationFollowUp, RootFileSeedsTheLocationOnceAndLegacySaveIsAdopted) {
+  WriteText(GetSaveRootFilePath(),
+            "[SystemSave]\r\nSaveRoot=MyGamesDocuments\r\nBrandName=Maker\r\nSaveDataId=low\r\nSaveDataID=high\r\n");
+  ASSERT_TRUE(TryResolve());
+  EXPECT_EQ(GetSaveRootKind(), 3);
+  EXPECT_EQ(GetSaveBrandName(), u"Maker");
+  EXPECT_EQ(GetSaveDataId(), u"high");
+  EXPECT_FALSE(FileExists(GetSaveRootFilePath())) << "consumed";
+  std::string text;
+  ASSERT_TRUE(ReadWholeFileText(GetSystemDataPath(), &text));
+  EXPECT_NE(text.find("SaveRoot=MyGamesDocuments"), std::string::npos);
+  std::filesystem::remove(GetSystemDataPath());
+
+  // An older fixed-AppData system save naming kind 1 moves to Documents.
+  ResetSaveLocationForTests();
+  SetProgramFolderForTests(m_program);
+  SetSaveProduct(u"Maker", u"Game");
+  const std::string legacy = GetLegacyAppDataSystemDataPath();
+  std::filesystem::create_directories(std::filesystem::path(legacy).parent_path());
+  WriteText(legacy, "[SystemSave]\r\nSaveRoot=MyDocuments\r\n");
+  ASSERT_TRUE(TryResolve());
+  EXPECT_EQ(GetSaveRootKind(), 1);
+  EXPECT_TRUE(FileExists(GetSystemDataPath()));
+  EXPECT_FALSE(FileExists(legacy));
+}
+
 TEST_F(SaveLocationFollowUp, FallbackNoticeIsShownOnce) {
   CheckInstallFolderFallback();
   EXPECT_EQ(g_boxes, 0) << "writable program folder";

@@ -37,10 +37,13 @@ void MoveSystemSave(const std::string& from, const std::string& to) {
 
 enum Field : unsigned { kRoot = 1, kBrand = 2, kGame = 4, kId = 8 };
 
-void StampSaveIdentity(unsigned fields, const char* load_failure) {
+void StampSaveIdentity(unsigned fields, const char* load_failure, bool create_text = false) {
   const std::string path = GetSystemDataPath();
   int form = 0;
-  if (!IsFile(path) || !DetectSystemDataForm(path, &form)) return;
+  if (!IsFile(path) || !DetectSystemDataForm(path, &form)) {
+    if (!create_text || DirectoryExists(path)) return;
+    form = kWriteModeText;
+  }
   if (form == kWriteModeText) {
     if (fields & kRoot) WriteIniString(path, "SystemSave", "SaveRoot", WideToUtf8(SaveRootKindName(GetSaveRootKind())));
     if (fields & kBrand) WriteIniString(path, "SystemSave", "BrandName", WideToUtf8(GetSaveBrandName()));
@@ -182,6 +185,8 @@ void EndSaveLocationBatch() {
   }
   if (IsFile(new_path)) StampSaveIdentity(kRoot | kBrand | kGame | kId, nullptr);
 }
+
+void StampAllSaveIdentityFields() { StampSaveIdentity(kRoot | kBrand | kGame | kId, nullptr, true); }
 
 void ResetSaveLocationBatchForTests() { g_batch = Batch(); }
 

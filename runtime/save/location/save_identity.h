@@ -30,6 +30,10 @@ bool IsSaveDataIdWithinLimit(std::u16string_view id);
 bool DetectSystemDataForm(std::string_view path, int* form);
 void BeginSaveLocationBatch();
 void EndSaveLocationBatch();
+/// Writes all four identity fields into the current system save (a missing
+/// or plain-text file gets its [SystemSave] keys; a container that does not
+/// load is left alone).
+void StampAllSaveIdentityFields();
 /// Batch depth back to 0 (tests).
 void ResetSaveLocationBatchForTests();
 

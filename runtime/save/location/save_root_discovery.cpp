@@ -6,8 +6,10 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/ini.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/save/location/save_identity.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/location/save_redirect.h"
 #include "runtime/save/system/system_save.h"
@@ -50,7 +52,47 @@ bool TryResolveKind(std::int32_t kind) {
   return found;
 }
 
+std::string GetSaveRootFilePath() { return GetProgramFolder() + "system_save_root.ini"; }
+
 bool ResolveSaveRootFallback() {
+  const std::string root_file = GetSaveRootFilePath();
+  if (IsFile(root_file)) {
+    IniDocument ini;
+    ini.LoadFile(root_file);
+    // Exact key spelling first, so "SaveDataID" and "SaveDataId" stay apart.
+    auto value = [&ini](const char16_t* key, std::size_t max_chars) {
+      std::u16string text;
+      bool found = false;
+      for (const IniDocument::Section& section : ini.sections()) {
+        if (!EqualsNoCaseWide(section.name, u"SystemSave")) continue;
+        for (const auto& [k, v] : section.pairs) {
+          if (!found && k == key) text = v, found = true;
+        }
+        break;
+      }
+      if (!found) {
+        const std::vector<std::u16string> values = ini.GetValues(u"SystemSave", key);
+        if (!values.empty()) text = values.front();
+      }
+      if (text.size() > max_chars) text.resize(max_chars);
+      return text;
+    };
+    std::int32_t kind = 0;
+    const std::u16string root = value(u"SaveRoot", 63);
+    if (!root.empty() && ParseSaveRootKind(root, &kind)) SetSaveRootKind(kind);
+    std::u16string brand = GetSaveBrandName();
+    std::u16string game = GetSaveGameName();
+    if (const std::u16string v = value(u"BrandName", 255); !v.empty()) brand = v;
+    if (const std::u16string v = value(u"GameName", 255); !v.empty()) game = v;
+    SetSaveProduct(brand, game);
+    std::u16string id = value(u"SaveDataID", 255);
+    if (id.empty()) id = value(u"SaveDataId", 255);
+    if (!id.empty()) SetSaveDataIdValue(id);
+    CreateFolderTree(GetSaveFolderForKind(GetSaveRootKind(), GetSaveBrandName(), GetSaveGameName()));
+    StampAllSaveIdentityFields();
+    DeleteFileIfExists(root_file);
+    return true;
+  }
   const std::string legacy = GetLegacyAppDataSystemDataPath();
   if (legacy.empty() || !IsFile(legacy)) return false;
   SystemSaveData record;

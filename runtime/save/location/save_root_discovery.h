@@ -15,9 +15,12 @@ namespace torvex {
 bool TryResolve();
 /// Sets the kind; true when its folder holds a systemdata.dat.
 bool TryResolveKind(std::int32_t kind);
-/// Adopts AppData/TORVEX/GameEngine/save/systemdata.dat: its brand, game and
-/// kind, and moves the file into the current save folder.
+/// Applies and deletes system_save_root.ini when present (kind, names and
+/// data ID, stamped into the system save); else adopts
+/// AppData/TORVEX/GameEngine/save/systemdata.dat: its brand, game and kind,
+/// and moves the file into the current save folder.
 bool ResolveSaveRootFallback();
+std::string GetSaveRootFilePath();
 std::string GetLegacyAppDataSystemDataPath();
 
 /// When kind 0's folder cannot be written and saves go to AppData: copies the
