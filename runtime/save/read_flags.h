@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -20,5 +21,24 @@ class ReadFlags final {
   /// The set itself (the system save loads and saves it).
   static std::unordered_set<std::uint64_t>& Set();
 };
+
+}  // namespace torvex
+
+namespace torvex {
+
+/// FNV-1a 64 over text a, one zero byte and text b.
+std::uint64_t ReadMarkKey(std::string_view a, std::string_view b);
+void MarkRead(std::string_view a, std::string_view b);
+bool IsMarkedRead(std::string_view a, std::string_view b);
+/// Refills the read-flag set from the system save; true when it was read.
+bool LoadReadFlagSet();
+/// Writes the read flags and, through its installed flush, the changed
+/// global snapshot store; answers the result of writing the read flags.
+bool VarSnapGlobal();
+/// Installs the write of the global snapshot store (true when written).
+void SetGlobalVarSnapFlush(bool (*flush)());
+/// Writes the text as UTF-8 with CR LF into a new file of the save folder's
+/// "export" folder (name_2.txt ... when taken); `message` then says where.
+bool ExportText(const std::string& name, const std::string& text, std::string* message);
 
 }  // namespace torvex

@@ -2,6 +2,8 @@
 
 #include "runtime/core/config_state.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/location/save_redirect.h"
+#include "runtime/save/location/save_root_discovery.h"
 #include "runtime/save/system/data_id_separation.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_files.h"
@@ -11,6 +13,12 @@ namespace torvex {
 
 bool LoadSystemSaveForStartup() {
   ConfigState& config = GetConfigState();
+  if (!IsSaveRedirectActive()) {
+    const std::int32_t kind_before = GetSaveRootKind();
+    TryResolve();
+    if (!IsSaveRedirectActive() && GetSaveRootKind() != kind_before) ActivateRedirectToCurrentSaveDir();
+  }
+  CheckInstallFolderFallback();
   SeparateOtherDataIdSystemData();
   const bool existed = IsExistingFileW(GetSystemDataPath());
   DisplayConfig display = config.GetDisplayConfig();

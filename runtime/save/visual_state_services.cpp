@@ -1,6 +1,13 @@
 #include "runtime/save/visual_state_services.h"
 
+#include <cstdio>
+
+#include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/slots/thumbnails.h"
+#include "runtime/script/series/slot_series.h"
 #include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual/visual_state.h"
 
@@ -14,14 +21,37 @@ void ClearAllVisuals() {
   host.RefreshMessageFace();
 }
 
-void SaveQuickResume(const std::string& /*script*/, const std::string& /*label*/,
-                     const std::unordered_map<std::string, int>& /*variables*/, std::size_t /*index*/) {
-  LogStandInOnce("SaveQuickResume");
+void SaveQuickResume(const std::string& script, const std::string& label,
+                     const std::unordered_map<std::string, int>& variables, std::size_t index) {
+  SaveQuickResumeState(script, label, ResumeVariables(variables.begin(), variables.end()),
+                       static_cast<std::uint32_t>(index));
 }
 
-void SaveSeries(const std::string& /*series*/, const std::string& /*script*/, const std::string& /*label*/,
-                const std::unordered_map<std::string, int>& /*variables*/, std::size_t /*index*/) {
-  LogStandInOnce("SaveSeries");
+bool SaveSeries(const std::string& series, const std::string& script, const std::string& label,
+                const std::unordered_map<std::string, int>& variables, std::size_t index) {
+  int base = -1, max = 0;
+  if (!FindSlotSeries(series, &base, &max) || base < 0 || max <= 0 || script.empty()) return false;
+  const SaveServiceHooks& hooks = GetSaveServiceHooks();
+  if (hooks.sceneReplayActive && hooks.sceneReplayActive()) {
+    DiagLog::Write("[SaveSeries] " + series + ": 回想中なので積まない\n");
+    return false;
+  }
+  DeleteSaveSlot(base + max - 1);
+  int moved = 0;
+  for (int n = max - 1; n >= 1; --n) moved += SwapSlots(base + n - 1, base + n) ? 1 : 0;
+  const int after1 = max > 1 && SaveSlotExists(base + 1) ? 1 : 0;
+  char line[224];
+  std::snprintf(line, sizeof(line), "[SaveSeries] shift %s base=%d max=%d moved=%d maxSlots=%d after[1]=%d\n",
+                series.c_str(), base, max, moved, GetSaveSlotCount(), after1);
+  DiagLog::Write(line);
+  const bool ok = SaveSlot::SaveState(base, script, label, ResumeVariables(variables.begin(), variables.end()),
+                                      static_cast<std::uint32_t>(index));
+  if (ok) SaveSlotThumbnail(base, kSaveMenuThumbWidth, kSaveMenuThumbHeight);
+  std::snprintf(line, sizeof(line), "[SaveSeries] push %s -> slot %d (%s) exists[0]=%d exists[1]=%d\n",
+                series.c_str(), base, ok ? "ok" : "failed", SaveSlotExists(base) ? 1 : 0,
+                max >= 2 && SaveSlotExists(base + 1) ? 1 : 0);
+  DiagLog::Write(line);
+  return ok;
 }
 
 void FlushPersistentState() { LogStandInOnce("FlushPersistentState"); }

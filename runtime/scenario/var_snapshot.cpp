@@ -6,6 +6,7 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/scenario/scenario_commands.h"
+#include "runtime/save/slots/var_snap_blob.h"
 
 namespace torvex {
 
@@ -130,7 +131,7 @@ void VarSnapshotStore::Insert(VarSnapshotStore& store, const std::string& name, 
   store.table[name] = std::move(vars);
   store.sequences[name] = sequence;
   store.changed = true;
-  while (store.table.size() > 256 || store.total > 32768) {
+  while (store.table.size() > kMaxVarSnapshots || store.total > 32768) {
     auto oldest = store.table.end();
     std::uint64_t oldest_seq = 0;
     for (auto it = store.table.begin(); it != store.table.end(); ++it) {
@@ -221,24 +222,15 @@ bool ExtractVarSnapshots(VarSnapshotStore& store, ScenarioVarMap& vars, bool cle
   return true;
 }
 
-namespace {
-
-std::uint32_t ReadU32(BlobReader& r) {
+std::string ReadBlobString(BlobReader& r, std::uint32_t max_length) {
   if (!r.ok || r.pos > r.bytes.size() || r.bytes.size() - r.pos < 4) {
     r.ok = false;
-    return 0;
+    return std::string();
   }
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(r.bytes[r.pos + i]) << (8 * i);
+  std::uint32_t length = 0;
+  for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(r.bytes[r.pos + i]) << (8 * i);
   r.pos += 4;
-  return v;
-}
-
-}  // namespace
-
-std::string ReadBlobString(BlobReader& r, std::uint32_t max_length) {
-  const std::uint32_t length = ReadU32(r);
-  if (!r.ok || length > max_length || r.bytes.size() - r.pos < length) {
+  if (length > max_length || r.bytes.size() - r.pos < length) {
     r.ok = false;
     return std::string();
   }
@@ -248,54 +240,45 @@ std::string ReadBlobString(BlobReader& r, std::uint32_t max_length) {
 }
 
 bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& store) {
-  auto fail = [&store] {
-    VarSnapshotStore::Clear(store);
-    store.sequences.clear();
-    store.total = 0;
-    return false;
-  };
-  fail();
+  VarSnapshotStore::Clear(store);
+  store.sequences.clear();
+  store.total = 0;
   if (blob.empty()) return true;
-  if (blob.size() < 16 || blob.size() > 0x800000) return fail();
-  if (blob[0] != 'T' || blob[1] != 'V' || blob[2] != 'G' || blob[3] != '1') return fail();
-  BlobReader r{blob, 4, true};
-  if (ReadU32(r) != 1 || !r.ok) return fail();
-  const std::uint32_t name_count = ReadU32(r);
-  if (!r.ok || name_count > 36864) return fail();
-  std::vector<std::string> names;
-  names.reserve(name_count);
-  for (std::uint32_t i = 0; i < name_count; ++i) {
-    std::string name = ReadBlobString(r, 255);
-    if (!r.ok || name.empty() || name.compare(0, 2, "__") == 0) return fail();
-    names.push_back(std::move(name));
-  }
-  const std::uint32_t snap_count = ReadU32(r);
-  if (!r.ok || snap_count > 256) return fail();
-  std::map<std::uint32_t, std::int32_t> working;
-  for (std::uint32_t s = 0; s < snap_count; ++s) {
-    const std::string snap_name = ReadBlobString(r, 200);
-    if (!r.ok || !IsValidSnapshotName(snap_name)) return fail();
-    const std::uint32_t sets = ReadU32(r);
-    if (!r.ok || sets > 4096) return fail();
-    for (std::uint32_t i = 0; i < sets; ++i) {
-      const std::uint32_t index = ReadU32(r);
-      const auto value = static_cast<std::int32_t>(ReadU32(r));
-      if (!r.ok || index >= name_count) return fail();
-      working[index] = value;
-      if (working.size() > 4096) return fail();
+  std::vector<VarSnapEntry> entries;
+  if (!DeserializeVarSnapEntries(blob, &entries)) return false;
+  for (const VarSnapEntry& entry : entries) {
+    ScenarioVarMap vars(entry.variables.begin(), entry.variables.end());
+    if (!VarSnapshotStore::Put(store, entry.point, vars)) {
+      VarSnapshotStore::Clear(store);
+      store.sequences.clear();
+      store.total = 0;
+      return false;
     }
-    const std::uint32_t removes = ReadU32(r);
-    if (!r.ok || removes > 4096) return fail();
-    for (std::uint32_t i = 0; i < removes; ++i) {
-      const std::uint32_t index = ReadU32(r);
-      if (!r.ok || index >= name_count) return fail();
-      working.erase(index);
-    }
-    ScenarioVarMap vars;
-    for (const auto& [index, value] : working) vars[names[index]] = value;
-    if (!VarSnapshotStore::Put(store, snap_name, vars)) return fail();
   }
-  if (r.pos != blob.size()) return fail();
+  return true;
+}
+
+std::vector<std::uint8_t> SerializeVarSnapStore(const VarSnapshotStore& store) {
+  std::vector<std::pair<std::uint64_t, const std::string*>> order;
+  for (const auto& [name, vars] : store.table) {
+    auto it = store.sequences.find(name);
+    order.emplace_back(it == store.sequences.end() ? 0 : it->second, &name);
+  }
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : *a.second < *b.second; });
+  std::vector<VarSnapEntry> entries;
+  entries.reserve(order.size());
+  for (const auto& [stamp, name] : order) {
+    const ScenarioVarMap& vars = store.table.at(*name);
+    entries.push_back(VarSnapEntry{*name, std::map<std::string, std::int32_t>(vars.begin(), vars.end())});
+  }
+  return SerializeVarSnapEntries(entries);
+}
+
+bool FlushGlobalVarSnapStore(VarSnapshotStore& store) {
+  if (!store.changed || !store.saver) return false;
+  if (!store.saver(SerializeVarSnapStore(store))) return false;
+  store.changed = false;
   return true;
 }
 

@@ -30,6 +30,8 @@ struct VarSnapshotStore {
   /// Answers the bytes of the "VarSnapGlobal" section on the first
   /// LoadOnce (installed by the system save); may be empty.
   std::function<bool(std::vector<std::uint8_t>*)> loader;
+  /// Writes a blob into the "VarSnapGlobal" section; true on success.
+  std::function<bool(const std::vector<std::uint8_t>&)> saver;
 
   /// The snapshot under the key, or null.
   const ScenarioVarMap* Find(const std::string& key) const;
@@ -44,7 +46,7 @@ struct VarSnapshotStore {
   /// for a bad name or more than 4096 eligible variables.
   static bool Put(VarSnapshotStore& store, const std::string& name, const ScenarioVarMap& vars);
   /// Stores a snapshot with its sequence set and evicts the oldest others
-  /// past 256 snapshots or 32768 variables.
+  /// past kMaxVarSnapshots snapshots or 32768 variables.
   static void Insert(VarSnapshotStore& store, const std::string& name, ScenarioVarMap vars, std::uint64_t sequence);
 };
 
@@ -67,6 +69,11 @@ struct BlobReader {
 std::string ReadBlobString(BlobReader& reader, std::uint32_t max_length);
 /// Parses a "TVG1" blob into the store (cleared first, and on failure).
 bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& store);
+/// The "TVG1" blob of the store, snapshots oldest first; changes nothing.
+std::vector<std::uint8_t> SerializeVarSnapStore(const VarSnapshotStore& store);
+/// When the store changed and has a saver: hands it the blob and clears the
+/// changed flag on success. False when nothing was written.
+bool FlushGlobalVarSnapStore(VarSnapshotStore& store);
 
 /// The game's snapshot store and the store kept across playthroughs.
 VarSnapshotStore& GetVarSnapStore();

@@ -9,6 +9,7 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/save/slots/var_snap_blob.h"
 #include "runtime/scenario/read_marks.h"
 #include "runtime/scenario/resume_points.h"
 #include "runtime/scenario/simple_script_parse.h"
@@ -299,8 +300,10 @@ TEST(VarSnapshots, LimitsAndEviction) {
   EXPECT_FALSE(VarSnapshotStore::Put(store, "bigger", big));
   EXPECT_FALSE(VarSnapshotStore::Put(store, std::string("bad\x01", 4), {}));
   store = VarSnapshotStore{};
-  for (int i = 0; i < 257; ++i) ASSERT_TRUE(VarSnapshotStore::Put(store, "s" + std::to_string(i), {{"a", i}}));
-  EXPECT_EQ(store.table.size(), 256u);
+  for (int i = 0; i <= static_cast<int>(kMaxVarSnapshots); ++i) {
+    ASSERT_TRUE(VarSnapshotStore::Put(store, "s" + std::to_string(i), {{"a", i}}));
+  }
+  EXPECT_EQ(store.table.size(), kMaxVarSnapshots);
   EXPECT_EQ(store.table.count("s0"), 0u) << "the oldest went";
   ASSERT_TRUE(VarSnapshotStore::Put(store, "s1", {{"a", 1}}));
   ASSERT_TRUE(VarSnapshotStore::Put(store, "new", {{"a", 1}}));
@@ -316,6 +319,41 @@ TEST(VarSnapshots, SnapPointKeys) {
   EXPECT_EQ(ScenarioKeyOfPath("a.b/scenario/c"), "scenario/c");
   EXPECT_EQ(ScenarioKeyOfPath("my.dir/file"), "scenario/file");
   EXPECT_EQ(MakeSnapPointKey("", "x"), "");
+}
+
+// Every snapshot the store keeps survives its blob; the store evicts past the
+// reader's limit, never before.
+TEST(VarSnapBlob, StoreAndReaderShareOneSnapshotLimit) {
+  VarSnapshotStore store;
+  for (std::uint32_t i = 0; i < kMaxVarSnapshots + 5; ++i) {
+    ASSERT_TRUE(VarSnapshotStore::Put(store, "p" + std::to_string(i), {{"v", static_cast<std::int32_t>(i)}}));
+  }
+  ASSERT_EQ(store.table.size(), kMaxVarSnapshots);
+  EXPECT_EQ(store.table.count("p4"), 0u) << "the oldest went first";
+  VarSnapshotStore loaded;
+  ASSERT_TRUE(ParseVarSnapBlob(SerializeVarSnapStore(store), loaded));
+  EXPECT_EQ(loaded.table, store.table);
+  EXPECT_LT(loaded.sequences.at("p5"), loaded.sequences.at("p6")) << "stamp order kept";
+}
+
+TEST(VarSnapBlob, FlushWritesOnlyAChangedStoreWithASaver) {
+  VarSnapshotStore store;
+  int writes = 0;
+  bool answer = false;
+  EXPECT_FALSE(FlushGlobalVarSnapStore(store)) << "no saver";
+  store.saver = [&](const std::vector<std::uint8_t>&) {
+    ++writes;
+    return answer;
+  };
+  EXPECT_FALSE(FlushGlobalVarSnapStore(store)) << "not changed";
+  EXPECT_EQ(writes, 0);
+  VarSnapshotStore::Put(store, "p", {{"a", 1}});
+  EXPECT_FALSE(FlushGlobalVarSnapStore(store)) << "saver failed";
+  EXPECT_TRUE(store.changed) << "stays dirty for the next write";
+  answer = true;
+  EXPECT_TRUE(FlushGlobalVarSnapStore(store));
+  EXPECT_FALSE(store.changed);
+  EXPECT_EQ(writes, 2);
 }
 
 }  // namespace

@@ -30,7 +30,13 @@
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/save/read_flags.h"
 #include "runtime/save/save_startup.h"
+#include "runtime/save/slots/save_hooks.h"
+#include "runtime/scenario/var_snapshot.h"
+#include "runtime/text/backlog.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
 #include "runtime/script/author_config_defaults.h"
@@ -200,9 +206,27 @@ void ConnectFrameDrawing(MainWindow&) {
   InstallHostFrameCallers();
 }
 
+// The services the slot and resume writers ask for, and the global snapshot
+// store's place in the system save.
+void ConnectSaveServices() {
+  SaveServiceHooks save;
+  save.sceneReplayActive = [] { return IsSceneReplayActive(); };
+  save.backlogBlob = [] { return Backlog::SerializeToBlob(); };
+  save.slotCount = [] { return GetMaxSaveSlots(); };
+  save.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
+    return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
+  };
+  SetSaveServiceHooks(std::move(save));
+  VarSnapshotStore& global = GetVarSnapGlobalStore();
+  global.loader = [](std::vector<std::uint8_t>* blob) { return LoadVarSnapBlob(blob); };
+  global.saver = [](const std::vector<std::uint8_t>& blob) { return SaveVarSnapBlob(blob); };
+  SetGlobalVarSnapFlush([] { return FlushGlobalVarSnapStore(GetVarSnapGlobalStore()); });
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
+  ConnectSaveServices();
   EngineHooks& hooks = EngineApp::Instance().hooks();
   hooks.smoke_test_systemdata = [](const CommandLineOptions& options) {
     return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
@@ -212,6 +236,7 @@ void InstallSubsystemHooks() {
   hooks.set_author_config_defaults = [](const AuthorConfigDefaultList& list) { SetAuthorConfigDefaults(list); };
   hooks.load_system_save = [] {
     const bool existed = LoadSystemSaveForStartup();
+    LoadReadFlagSet();
     if (FontSettings::Load()) FontSettings::Apply();
     return existed;
   };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -21,18 +22,8 @@ constexpr std::uint8_t kScramble[32] = {0x5B, 0xC2, 0x17, 0x8E, 0x3D, 0xA4, 0x69
 constexpr std::uint32_t kMaxVariables = 100000;
 constexpr std::uint32_t kMaxMetaPairs = 10000;
 
-std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= data[i];
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
-void Scramble(std::uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) data[i] ^= kScramble[i % 32];
-}
+std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size) { return SaveFileChecksum(data, size); }
+void Scramble(std::uint8_t* data, std::size_t size) { ScrambleSaveBytes(data, size); }
 
 std::uint32_t LoadU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -56,6 +47,32 @@ void AppendBytes32(std::vector<std::uint8_t>& out, const std::vector<std::uint8_
 }
 
 }  // namespace
+
+std::uint32_t SaveFileChecksum(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= data[i];
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+void ScrambleSaveBytes(std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) data[i] ^= kScramble[i % 32];
+}
+
+std::vector<std::uint8_t> WrapSaveFilePayload(const char magic[4], std::uint16_t version,
+                                              std::vector<std::uint8_t> payload) {
+  const std::uint32_t checksum = SaveFileChecksum(payload.data(), payload.size());
+  ScrambleSaveBytes(payload.data(), payload.size());
+  std::vector<std::uint8_t> file(magic, magic + 4);
+  AppendU16LE(file, version);
+  AppendU16LE(file, 0);
+  AppendU32LE(file, static_cast<std::uint32_t>(payload.size()));
+  AppendU32LE(file, checksum);
+  file.insert(file.end(), payload.begin(), payload.end());
+  return file;
+}
 
 std::string GetSaveSlotPath(int slot) {
   std::string folder = GetSaveFolderPath();
@@ -112,15 +129,7 @@ std::vector<std::uint8_t> EncodeSaveSlotFile(const SaveBlob& blob) {
   AppendU32LE(payload, blob.thumbWidth);
   AppendU32LE(payload, blob.thumbHeight);
   AppendBytes32(payload, blob.thumbPixels);
-  const std::uint32_t checksum = Fnv1a(payload.data(), payload.size());
-  Scramble(payload.data(), payload.size());
-  std::vector<std::uint8_t> file = {'T', 'S', 'A', 'V'};
-  AppendU16LE(file, 1);
-  AppendU16LE(file, 0);
-  AppendU32LE(file, static_cast<std::uint32_t>(payload.size()));
-  AppendU32LE(file, checksum);
-  file.insert(file.end(), payload.begin(), payload.end());
-  return file;
+  return WrapSaveFilePayload("TSAV", 1, std::move(payload));
 }
 
 bool DecodeSaveSlotFile(const std::vector<std::uint8_t>& file, SaveBlob* blob) {

@@ -96,6 +96,8 @@ struct ScreenSnapshot {
 /// The save-thumbnail override; only its image name is saved.
 struct ThumbnailOverride {
   std::string image;
+  /// (wildcard pattern, image) in the order they were set.
+  std::vector<std::pair<std::string, std::string>> rules;
 };
 ThumbnailOverride& GetThumbnailOverride();
 

@@ -22,6 +22,14 @@ void SetSlotSeries(const std::string& name, int base, int count) { SeriesTable()
 
 void ClearSlotSeries() { SeriesTable().clear(); }
 
+bool FindSlotSeries(const std::string& name, int* base, int* count) {
+  auto it = SeriesTable().find(name);
+  if (it == SeriesTable().end()) return false;
+  *base = it->second.base;
+  *count = it->second.count;
+  return true;
+}
+
 bool SlotSeriesFileName(int slot, char* buffer, std::size_t capacity) {
   if (buffer == nullptr || capacity < 1) return false;
   for (const auto& [name, series] : SeriesTable()) {

@@ -1,0 +1,35 @@
+// What the slot and resume writers ask of other subsystems. Start-up installs
+// the real services; each unset member answers the neutral result (no scene
+// replay, saving allowed, variables as given, no backlog, 20 slots).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace torvex {
+
+using ResumeVariables = std::unordered_map<std::string, std::int32_t>;
+
+struct SaveServiceHooks {
+  std::function<bool()> sceneReplayActive;
+  std::function<bool(const std::string& kind)> canSaveNow;
+  /// Folds the variable-snapshot store into the saved variables.
+  std::function<ResumeVariables(const ResumeVariables&)> buildSaveVariables;
+  std::function<std::vector<std::uint8_t>()> backlogBlob;
+  /// The 2D genre plug-in's save notifications.
+  std::function<void()> saveBegin;
+  std::function<void(bool ok)> saveEnd;
+  std::function<int()> slotCount;
+  /// The last composed frame as BGRA rows; false when there is none.
+  std::function<bool(int* width, int* height, std::vector<std::uint8_t>* bgra)> captureFrame;
+  /// Draws the thumbnail override image at that size; false when none applies.
+  std::function<bool(int width, int height, std::vector<std::uint8_t>* bgra)> renderThumbnailOverride;
+};
+
+void SetSaveServiceHooks(SaveServiceHooks hooks);
+const SaveServiceHooks& GetSaveServiceHooks();
+
+}  // namespace torvex

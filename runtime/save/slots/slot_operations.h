@@ -1,0 +1,44 @@
+// Operations on numbered save slots: write the running scenario's state,
+// key/value texts, test, clear, delete, copy, move and swap slots, find the
+// newest slot and give a slot's time text. Every write goes through the
+// atomic slot writer, so a failed step leaves the slot files it did not
+// finish as they were. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/save/slots/save_hooks.h"
+
+namespace torvex {
+
+/// The current slot count (slots 0 up to, excluding, this value).
+int GetSaveSlotCount();
+
+namespace SaveSlot {
+/// Writes the state into the slot, keeping its texts and thumbnail.
+bool SaveState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
+               std::uint32_t line_index);
+}  // namespace SaveSlot
+
+bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value);
+std::string GetSaveSlotValue(int slot, const std::string& key);
+/// In range, readable and of the current save-data ID.
+bool SaveSlotExists(int slot);
+bool ClearSaveSlotState(int slot);
+bool DeleteSaveSlotThumbnail(int slot);
+bool DeleteSaveSlot(int slot);
+/// Byte copy onto the target; the target stays as it was on failure.
+bool CopySlot(int from, int to);
+/// Copies, then deletes the source; a failed copy changes nothing, a failed
+/// delete leaves both slots holding the save.
+bool MoveSlot(int from, int to);
+/// Exchanges two slot files (either may be missing). On any failed step the
+/// slots written so far are put back, so both keep one of the two saves.
+bool SwapSlots(int a, int b);
+int GetNewestSaveSlot();
+int GetNewestSaveSlotInRange(int first, int count);
+/// "__savedAt__", else the file time as local "YYYY/MM/DD hh:mm:ss", else empty.
+std::string GetSlotTimestamp(int slot);
+
+}  // namespace torvex

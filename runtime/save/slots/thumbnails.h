@@ -1,0 +1,40 @@
+// Save slot thumbnails: the last composed frame scaled down (or the author's
+// override image), a pending capture taken before a save menu covers the
+// screen, and the writes of thumbnails into slots. BGRA pixels, rows from the
+// top. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+struct ThumbnailOverride;
+
+constexpr int kDefaultThumbWidth = 320;
+constexpr int kDefaultThumbHeight = 180;
+constexpr int kSaveMenuThumbWidth = 304;
+constexpr int kSaveMenuThumbHeight = 172;
+
+/// width * height BGRA pixels; false for a size below 1 or no picture.
+bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels);
+/// Sizes of 0 or less mean 320 x 180; the pending picture stays on failure.
+bool CapturePendingThumbnail(int width, int height);
+void ClearPendingThumbnail();
+/// Stores the pending picture when there is one, else a new capture.
+bool SaveSlotThumbnail(int slot, int width, int height);
+/// Always captures anew.
+bool SaveSlotThumbnailNow(int slot, int width, int height);
+/// The fixed image, else the first rule (in rule order, then name order)
+/// whose pattern matches a shown name, else empty.
+std::string PickThumbnailOverrideImage(const ThumbnailOverride& record, const std::vector<std::string>& shown);
+/// Whole-name wildcard match: '*' any run, '?' one UTF-8 character, ASCII
+/// case folded, '\' equals '/'.
+bool ThumbnailPatternMatches(std::string_view pattern, std::string_view name);
+/// Nearest-neighbour scaling of BGRA pixels.
+std::vector<std::uint8_t> ScaleNearestBgra(const std::vector<std::uint8_t>& src, int src_width, int src_height,
+                                           int width, int height);
+
+}  // namespace torvex

@@ -1,0 +1,224 @@
+// Slot operations (state, texts, copy, move, swap, delete, newest slot) with
+// injected file faults, save series, thumbnails and the read-flag export.
+#include <cstring>
+#include <string>
+
+#include "runtime/save/read_flags.h"
+#include "runtime/save/slots/save_hooks.h"
+#include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/slots/thumbnails.h"
+#include "runtime/save/visual/visual_state.h"
+#include "runtime/save/visual_state_services.h"
+#include "runtime/script/series/slot_series.h"
+#include "save_test_support.h"
+
+namespace torvex {
+namespace {
+
+std::string g_fail_path;  // the rename into this file fails
+
+bool FailRenameInto(FileStep step, std::string_view path) {
+  return !(step == FileStep::kRename && path.find(g_fail_path) != std::string_view::npos);
+}
+
+class SlotOps : public test::SaveTest {
+ protected:
+  void SetUp() override {
+    SaveTest::SetUp();
+    SaveServiceHooks hooks;
+    hooks.captureFrame = [](int* w, int* h, std::vector<std::uint8_t>* px) {
+      *w = 4;
+      *h = 2;
+      px->clear();
+      for (int i = 0; i < 8; ++i) px->insert(px->end(), {std::uint8_t(i), 0, 0, 255});
+      return true;
+    };
+    SetSaveServiceHooks(std::move(hooks));
+  }
+  void TearDown() override {
+    SetSaveServiceHooks({});
+    ClearPendingThumbnail();
+    ClearSlotSeries();
+    GetThumbnailOverride() = ThumbnailOverride();
+    SaveTest::TearDown();
+  }
+  void Save(int slot, const std::string& script) { ASSERT_TRUE(SaveSlot::SaveState(slot, script, "*l", {}, 1)); }
+  std::string ScriptOf(int slot) {
+    SaveBlob blob;
+    return LoadSaveSlotBlob(slot, &blob) ? blob.scenarioPath : "<none>";
+  }
+};
+
+TEST_F(SlotOps, StateSaveKeepsTextsAndThumbnail) {
+  ASSERT_TRUE(SetSaveSlotValue(1, "title", "one"));
+  EXPECT_TRUE(SaveSlotExists(1)) << "a slot with only a text exists";
+  ASSERT_TRUE(SetSaveSlotValue(1, "title", "two"));
+  ASSERT_TRUE(SaveSlotThumbnail(1, 0, 0));
+  SetSaveDataIdValue(u"full");
+  Save(1, "scenario/a.txt");
+  SaveBlob blob;
+  ASSERT_TRUE(LoadSaveSlotBlob(1, &blob));
+  EXPECT_EQ(GetSaveSlotValue(1, "title"), "two");
+  EXPECT_EQ(GetSaveSlotValue(1, "__dataId__"), "full");
+  EXPECT_EQ(GetSlotTimestamp(1).size(), 19u);
+  EXPECT_EQ(blob.thumbWidth, 320u);
+  EXPECT_EQ(blob.thumbPixels.size(), 230400u);
+  SetSaveDataIdValue(u"trial");
+  EXPECT_FALSE(SaveSlotExists(1));
+  EXPECT_EQ(GetNewestSaveSlot(), -1);
+
+  {
+    SaveServiceHooks hooks;
+    hooks.sceneReplayActive = [] { return true; };
+    SetSaveServiceHooks(std::move(hooks));
+  }
+  EXPECT_FALSE(SaveSlot::SaveState(2, "scenario/a.txt", "*l", {}, 1));
+  EXPECT_TRUE(Logged("[SaveSlot] SaveState: 回想中なので書かない: slot 2"));
+  EXPECT_FALSE(SaveSlot::SaveState(GetSaveSlotCount(), "scenario/a.txt", "*l", {}, 1));
+}
+
+TEST_F(SlotOps, UnreadableSlotIsNeverOverwritten) {
+  ASSERT_TRUE(CreateFolderTree(GetSaveSlotPath(3)));  // a folder where the file should be
+  EXPECT_FALSE(SaveSlot::SaveState(3, "scenario/a.txt", "*l", {}, 1));
+  EXPECT_TRUE(Logged("[SaveSlot] SaveState: 既存のセーブが読めないので書きません: slot 3"));
+  EXPECT_FALSE(SetSaveSlotValue(3, "k", "v"));
+}
+
+TEST_F(SlotOps, CopyMoveSwapDeleteKeepAConsistentSetUnderFaults) {
+  Save(0, "scenario/a.txt");
+  Save(1, "scenario/b.txt");
+  EXPECT_TRUE(CopySlot(2, 2));
+  EXPECT_FALSE(CopySlot(5, 6)) << "no source file";
+
+  g_fail_path = GetFileName(GetSaveSlotPath(2));
+  SetFileFaultHook(&FailRenameInto);
+  EXPECT_FALSE(CopySlot(0, 2));
+  EXPECT_FALSE(MoveSlot(0, 2));
+  EXPECT_EQ(ScriptOf(0), "scenario/a.txt") << "a failed move keeps the source";
+  EXPECT_EQ(ScriptOf(2), "<none>");
+  EXPECT_TRUE(Logged("[SaveSlot] CopySlot: 書き込みに失敗（コピー先は元のまま）"));
+
+  // The second half of a swap fails: the first half is put back.
+  g_fail_path = GetFileName(GetSaveSlotPath(1));
+  EXPECT_FALSE(SwapSlots(0, 1));
+  EXPECT_EQ(ScriptOf(0), "scenario/a.txt");
+  EXPECT_EQ(ScriptOf(1), "scenario/b.txt");
+  g_fail_path = GetFileName(GetSaveSlotPath(0));
+  EXPECT_FALSE(SwapSlots(0, 1));
+  EXPECT_EQ(ScriptOf(0), "scenario/a.txt");
+  EXPECT_EQ(ScriptOf(1), "scenario/b.txt");
+  SetFileFaultHook(nullptr);
+
+  ASSERT_TRUE(SwapSlots(0, 1));
+  EXPECT_EQ(ScriptOf(0), "scenario/b.txt");
+  EXPECT_EQ(ScriptOf(1), "scenario/a.txt");
+  ASSERT_TRUE(SwapSlots(1, 4)) << "with an empty slot the file moves";
+  EXPECT_EQ(ScriptOf(1), "<none>");
+  EXPECT_EQ(ScriptOf(4), "scenario/a.txt");
+  ASSERT_TRUE(MoveSlot(4, 5));
+  EXPECT_EQ(ScriptOf(4), "<none>");
+  EXPECT_EQ(ScriptOf(5), "scenario/a.txt");
+
+  ASSERT_TRUE(ClearSaveSlotState(5));
+  EXPECT_EQ(ScriptOf(5), "") << "state gone, slot still there";
+  EXPECT_TRUE(DeleteSaveSlot(5));
+  EXPECT_FALSE(DeleteSaveSlot(5));
+}
+
+TEST_F(SlotOps, NewestSlotUsesTheSavedTimeAndItsRange) {
+  for (int slot : {0, 3, 6}) ASSERT_TRUE(SetSaveSlotValue(slot, "__savedAt__", "2026/01/01 10:00:00"));
+  ASSERT_TRUE(SetSaveSlotValue(6, "__savedAt__", "2026/01/02 10:00:00"));
+  EXPECT_EQ(GetNewestSaveSlot(), 6);
+  EXPECT_EQ(GetNewestSaveSlotInRange(0, 5), 0) << "equal times keep the lower slot";
+  EXPECT_EQ(GetNewestSaveSlotInRange(-3, 2), 0);
+  EXPECT_EQ(GetNewestSaveSlotInRange(1, 2), -1);
+  std::vector<std::uint8_t> bytes = ReadBytes(GetSaveSlotPath(6));
+  bytes.back() ^= 1;
+  WriteBytes(GetSaveSlotPath(6), bytes);
+  EXPECT_EQ(GetNewestSaveSlotInRange(5, 0), -1) << "a damaged slot is never the newest";
+}
+
+TEST_F(SlotOps, SeriesPushesShiftOlderSaves) {
+  SetSlotSeries("quicksave", 10, 3);
+  for (const char* script : {"scenario/1.txt", "scenario/2.txt", "scenario/3.txt", "scenario/4.txt"}) {
+    ASSERT_TRUE(SaveSeries("quicksave", script, "*l", {}, 0));
+  }
+  EXPECT_EQ(ScriptOf(10), "scenario/4.txt");
+  EXPECT_EQ(ScriptOf(11), "scenario/3.txt");
+  EXPECT_EQ(ScriptOf(12), "scenario/2.txt");
+  EXPECT_TRUE(FileExists(GetSaveFolderPath() + "quicksave01.dat"));
+  SaveBlob blob;
+  ASSERT_TRUE(LoadSaveSlotBlob(10, &blob));
+  EXPECT_EQ(blob.thumbWidth, 304u);
+  EXPECT_EQ(blob.thumbHeight, 172u);
+  EXPECT_FALSE(SaveSeries("nosuch", "scenario/1.txt", "*l", {}, 0));
+}
+
+TEST_F(SlotOps, ThumbnailsTakeThePendingPictureOrTheFrameScaled) {
+  ASSERT_TRUE(CapturePendingThumbnail(kSaveMenuThumbWidth, kSaveMenuThumbHeight));
+  ASSERT_TRUE(SaveSlotThumbnail(0, 640, 360));
+  SaveBlob blob;
+  ASSERT_TRUE(LoadSaveSlotBlob(0, &blob));
+  EXPECT_EQ(blob.thumbWidth, 304u);
+  EXPECT_EQ(blob.thumbHeight, 172u);
+  EXPECT_EQ(blob.thumbPixels.size(), 304u * 172u * 4u);
+  EXPECT_TRUE(blob.scenarioPath.empty());
+  EXPECT_TRUE(SaveSlotExists(0));
+
+  ASSERT_TRUE(SaveSlotThumbnailNow(1, 8, 2));
+  ASSERT_TRUE(LoadSaveSlotBlob(1, &blob));
+  ASSERT_EQ(blob.thumbPixels.size(), 64u);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(blob.thumbPixels[x * 4], x / 2) << "nearest source column";
+  EXPECT_EQ(blob.thumbPixels[8 * 4], 4) << "second row from the second source row";
+
+  ClearPendingThumbnail();
+  SetSaveServiceHooks({});
+  EXPECT_FALSE(SaveSlotThumbnail(2, 0, 0)) << "no frame to capture";
+  EXPECT_FALSE(FileExists(GetSaveSlotPath(2)));
+}
+
+TEST_F(SlotOps, OverridePatterns) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {{"bg/*", "BG\\forest", true}, {"bg/*", "bg/", true},     {"?at", "猫at", true},
+                        {"?at", "ccat", false},        {"*a*b", "xaxxb", true},   {"a*", "b", false},
+                        {"**", "", true},              {"a?", "a", false}};
+  for (const Case& c : cases) EXPECT_EQ(ThumbnailPatternMatches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+
+  ThumbnailOverride record;
+  record.rules = {{"ev/*", "thumb_ev"}, {"bg/*", "thumb_bg"}};
+  EXPECT_EQ(PickThumbnailOverrideImage(record, {"bg/x", "ev/y"}), "thumb_ev") << "rule order first";
+  EXPECT_EQ(PickThumbnailOverrideImage(record, {"ch/x"}), "");
+  record.image = "fixed";
+  EXPECT_EQ(PickThumbnailOverrideImage(record, {"bg/x"}), "fixed");
+}
+
+TEST_F(SlotOps, ReadMarksAndExport) {
+  EXPECT_NE(ReadMarkKey("a", "b"), ReadMarkKey("ab", ""));
+  MarkRead("s", "line");
+  EXPECT_TRUE(IsMarkedRead("s", "line"));
+  ASSERT_TRUE(VarSnapGlobal());
+  ReadFlags::Set().clear();
+  ASSERT_TRUE(LoadReadFlagSet());
+  EXPECT_TRUE(IsMarkedRead("s", "line"));
+  EXPECT_TRUE(Logged("[ReadFlags] Loaded 1 entries from systemdata.dat"));
+
+  std::string message;
+  ASSERT_TRUE(ExportText("log:1?.txt", "a\nb\r\n", &message));
+  EXPECT_EQ(ReadBytes(GetSaveFolderPath() + "export/log_1_.txt"),
+            (std::vector<std::uint8_t>{0xEF, 0xBB, 0xBF, 'a', '\r', '\n', 'b', '\r', '\n'}));
+  EXPECT_EQ(message, "セーブフォルダの export\nlog_1_.txt");
+  ASSERT_TRUE(ExportText("name.txt", "x", &message));
+  ASSERT_TRUE(ExportText("name.txt", "x", &message));
+  EXPECT_EQ(message, "セーブフォルダの export\nname_2.txt");
+  ASSERT_TRUE(ExportText("plain", "x", &message));
+  ASSERT_TRUE(ExportText("plain", "x", &message));
+  EXPECT_TRUE(FileExists(GetSaveFolderPath() + "export/plain_2"));
+}
+
+}  // namespace
+}  // namespace torvex
