@@ -1,5 +1,6 @@
 // C interface of the audio library velaudio (libvelaudio.so): the library
-// frame and the Vorbis player. Handles are opaque; a null handle gives each
+// frame, the Vorbis and Opus players, crossfaders, sound-effect pools,
+// encoders, Ogg writers and diagnostics. Handles are opaque; a null handle gives each
 // export's failure value. Wide text is UTF-16 (char16_t). No export throws.
 #pragma once
 
@@ -12,6 +13,11 @@ extern "C" {
 #endif
 
 typedef struct VorbisPlayerHandle VorbisPlayerHandle;
+typedef struct OpusPlayerHandle OpusPlayerHandle;
+typedef struct VorbisCrossfadeHandle VorbisCrossfadeHandle;
+typedef struct OpusCrossfadeHandle OpusCrossfadeHandle;
+typedef void (*OpusCallbackFn)(void* user);
+typedef void (*OpusCueCallbackFn)(int cue_id, void* user);
 
 const TorvexPluginInfo* TorvexPlugin_GetInfo(void);
 
@@ -59,6 +65,110 @@ int VorbisPlayer_StartFadeOut(VorbisPlayerHandle* h, int ms);
 int VorbisPlayer_SetTempoPitch(VorbisPlayerHandle* h, float tempo, float semitones);
 void VorbisPlayer_SetTryExclusive(VorbisPlayerHandle* h, int on);
 const char* VorbisPlayer_DumpState(VorbisPlayerHandle* h);
+
+const char* Vorbis_DebugPlayerState(VorbisPlayerHandle* h);
+const char* Vorbis_DebugPcmState(VorbisPlayerHandle* h);
+const char* Vorbis_DebugDumpAll(VorbisPlayerHandle* h);
+void Vorbis_SetForceUnityRate(VorbisPlayerHandle* h, int enable);
+
+OpusPlayerHandle* OpusPlayer_Create(void);
+void OpusPlayer_Destroy(OpusPlayerHandle* h);
+int OpusPlayer_LoadFile(OpusPlayerHandle* h, const char16_t* path);
+int OpusPlayer_LoadFromMemory(OpusPlayerHandle* h, const void* data, int64_t size);
+int OpusPlayer_Play(OpusPlayerHandle* h);
+void OpusPlayer_Stop(OpusPlayerHandle* h);
+int OpusPlayer_Pause(OpusPlayerHandle* h, int pause);
+int OpusPlayer_IsPlaying(OpusPlayerHandle* h);
+int OpusPlayer_IsPaused(OpusPlayerHandle* h);
+int OpusPlayer_SeekMs(OpusPlayerHandle* h, int64_t ms);
+int64_t OpusPlayer_GetPositionMs(OpusPlayerHandle* h);
+int64_t OpusPlayer_GetTotalMs(OpusPlayerHandle* h);
+int64_t OpusPlayer_GetTotalSamples(OpusPlayerHandle* h);
+int OpusPlayer_GetSampleRate(OpusPlayerHandle* h);
+int OpusPlayer_GetChannels(OpusPlayerHandle* h);
+int OpusPlayer_GetBitrate(OpusPlayerHandle* h);
+int OpusPlayer_SetLoop(OpusPlayerHandle* h, int loop);
+int OpusPlayer_SetLoopPoints(OpusPlayerHandle* h, int64_t start_frame, int64_t end_frame);
+int OpusPlayer_SetLoopRangeMs(OpusPlayerHandle* h, int a_ms, int b_ms);
+int OpusPlayer_SetLoopRangeSamples(OpusPlayerHandle* h, int64_t a_frame, int64_t b_frame);
+void OpusPlayer_SetRepeatSegment(OpusPlayerHandle* h, int a_ms, int b_ms);
+void OpusPlayer_ClearRepeatSegment(OpusPlayerHandle* h);
+int OpusPlayer_EnableSeamlessLoop(OpusPlayerHandle* h, int enable);
+int OpusPlayer_SetVolume(OpusPlayerHandle* h, float volume);
+float OpusPlayer_GetVolume(OpusPlayerHandle* h);
+int OpusPlayer_SetMute(OpusPlayerHandle* h, int mute);
+int OpusPlayer_IsMuted(OpusPlayerHandle* h);
+int OpusPlayer_SetPan(OpusPlayerHandle* h, float pan);
+float OpusPlayer_GetPan(OpusPlayerHandle* h);
+int OpusPlayer_SetPlaybackRate(OpusPlayerHandle* h, float rate);
+int OpusPlayer_SetPlaybackRateHQ(OpusPlayerHandle* h, float rate, int type);
+float OpusPlayer_GetPlaybackRate(OpusPlayerHandle* h);
+int OpusPlayer_SetTempoPitch(OpusPlayerHandle* h, float tempo, float semitones);
+int OpusPlayer_StartFadeIn(OpusPlayerHandle* h, int ms);
+int OpusPlayer_StartFadeOut(OpusPlayerHandle* h, int ms);
+float OpusPlayer_GetLevel(OpusPlayerHandle* h);
+void OpusPlayer_SetCallbacks(OpusPlayerHandle* h, OpusCallbackFn on_started, OpusCallbackFn on_stopped,
+                             OpusCallbackFn on_end_of_stream, OpusCueCallbackFn on_cue_point, void* user);
+int OpusPlayer_AddCuePoint(OpusPlayerHandle* h, int ms, int id);
+void OpusPlayer_ClearCuePoints(OpusPlayerHandle* h);
+void OpusPlayer_SetTryExclusive(OpusPlayerHandle* h, int try_exclusive);
+const char16_t* OpusPlayer_GetTitle(OpusPlayerHandle* h);
+const char16_t* OpusPlayer_GetArtist(OpusPlayerHandle* h);
+const char16_t* OpusPlayer_GetAlbum(OpusPlayerHandle* h);
+const char16_t* OpusPlayer_GetComment(OpusPlayerHandle* h, int index);
+int64_t OpusPlayer_GetCommentCount(OpusPlayerHandle* h);
+const char* OpusPlayer_DumpState(OpusPlayerHandle* h);
+
+/* Whole Opus image to interleaved S16 at 48 kHz; free with Opus_FreePcm16. */
+int Opus_DecodeMemoryToPcm16(const void* data, uint64_t size, int16_t** pcm, uint64_t* frames, int* channels,
+                             int* sample_rate);
+void Opus_FreePcm16(int16_t* pcm);
+const char* Opus_DebugPlayerState(OpusPlayerHandle* h);
+const char* Opus_DebugPcmState(OpusPlayerHandle* h);
+const char* Opus_DebugDumpAll(OpusPlayerHandle* h);
+void Opus_SetForceUnityRate(OpusPlayerHandle* h, int enable);
+
+/* Crossfaders; the Opus set is the same with OpusCrossfade_ and its handle. */
+VorbisCrossfadeHandle* VorbisCrossfade_Create(void);
+void VorbisCrossfade_Destroy(VorbisCrossfadeHandle* h);
+int VorbisCrossfade_Play(VorbisCrossfadeHandle* h, const char16_t* path, int loop);
+int VorbisCrossfade_CrossfadeTo(VorbisCrossfadeHandle* h, const char16_t* path, int duration_ms, int loop);
+void VorbisCrossfade_Stop(VorbisCrossfadeHandle* h, int fade_out_ms);
+void VorbisCrossfade_Pause(VorbisCrossfadeHandle* h, int paused);
+void VorbisCrossfade_SetVolume(VorbisCrossfadeHandle* h, float volume);
+float VorbisCrossfade_GetVolume(VorbisCrossfadeHandle* h);
+int VorbisCrossfade_IsPlaying(VorbisCrossfadeHandle* h);
+int VorbisCrossfade_IsCrossfading(VorbisCrossfadeHandle* h);
+int VorbisCrossfade_GetPositionMs(VorbisCrossfadeHandle* h);
+OpusCrossfadeHandle* OpusCrossfade_Create(void);
+void OpusCrossfade_Destroy(OpusCrossfadeHandle* h);
+int OpusCrossfade_Play(OpusCrossfadeHandle* h, const char16_t* path, int loop);
+int OpusCrossfade_CrossfadeTo(OpusCrossfadeHandle* h, const char16_t* path, int duration_ms, int loop);
+void OpusCrossfade_Stop(OpusCrossfadeHandle* h, int fade_out_ms);
+void OpusCrossfade_Pause(OpusCrossfadeHandle* h, int paused);
+void OpusCrossfade_SetVolume(OpusCrossfadeHandle* h, float volume);
+float OpusCrossfade_GetVolume(OpusCrossfadeHandle* h);
+int OpusCrossfade_IsPlaying(OpusCrossfadeHandle* h);
+int OpusCrossfade_IsCrossfading(OpusCrossfadeHandle* h);
+int OpusCrossfade_GetPositionMs(OpusCrossfadeHandle* h);
+
+/* Sound-effect pools, one per family; Play answers the voice index or -1. */
+int VorbisSePool_Init(int voice_count);
+void VorbisSePool_Finalize(void);
+int VorbisSePool_Play(const char16_t* path, float volume);
+void VorbisSePool_Stop(int index);
+void VorbisSePool_StopAll(void);
+int VorbisSePool_SetVolume(int index, float volume);
+float VorbisSePool_GetVolume(int index);
+int VorbisSePool_GetActiveCount(void);
+int OpusSePool_Init(int voice_count);
+void OpusSePool_Finalize(void);
+int OpusSePool_Play(const char16_t* path, float volume);
+void OpusSePool_Stop(int index);
+void OpusSePool_StopAll(void);
+int OpusSePool_SetVolume(int index, float volume);
+float OpusSePool_GetVolume(int index);
+int OpusSePool_GetActiveCount(void);
 
 #ifdef __cplusplus
 }

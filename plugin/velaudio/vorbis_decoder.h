@@ -25,6 +25,12 @@ struct LoopTagSet {
 /// Reads one KEY=VALUE comment into `set`; malformed comments are ignored.
 void ParseLoopTag(LoopTagSet* set, const char* text, std::size_t length);
 
+/// The loop of a tag set on a stream of `total` frames (total <= 0: unknown);
+/// LOOPLENGTH wins over LOOPEND, an end past the stream becomes its end.
+bool ResolveTagLoop(const LoopTagSet& set, std::int64_t total, std::int64_t* start, std::int64_t* end);
+/// Clamps a caller's loop (start >= 0) to the stream; false when it is empty.
+bool ClampScriptLoop(std::int64_t total, std::int64_t start, std::int64_t* end);
+
 class VorbisDecoder {
  public:
   explicit VorbisDecoder(DebugLogger* log = nullptr);
@@ -81,5 +87,9 @@ class VorbisDecoder {
   std::vector<std::uint8_t> m_memory;
   MemoryCursor m_cursor;
 };
+
+/// Moves a memory cursor (whence 0 set, 1 current, 2 end); -1 and no move
+/// when the target lies outside the image.
+int SeekMemoryCursor(VorbisDecoder::MemoryCursor* cursor, std::int64_t offset, int whence);
 
 }  // namespace velaudio
