@@ -63,6 +63,21 @@ bool EncodeOgg(const std::string& wav, const std::string& ogg, const std::vector
   return RunTool(argv) == 0;
 }
 
+bool MakeSineOpus(const std::string& opus, int channels, std::int64_t frames,
+                  const std::vector<std::string>& comments) {
+  const std::string wav = opus + ".wav";
+  std::vector<std::string> argv = {"opusenc", "--quiet"};
+  for (const auto& c : comments) {
+    argv.push_back("--comment");
+    argv.push_back(c);
+  }
+  argv.push_back(wav);
+  argv.push_back(opus);
+  const bool ok = MakeSineWavFrames(wav, 48000, channels, frames, 440) && RunTool(argv) == 0;
+  std::remove(wav.c_str());
+  return ok;
+}
+
 bool MakeSineOgg(const std::string& ogg, int rate, int channels, std::int64_t frames,
                  const std::vector<std::string>& comments) {
   const std::string wav = ogg + ".wav";

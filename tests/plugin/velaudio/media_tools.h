@@ -1,5 +1,5 @@
 // Test media made with Debian's tools: sox for PCM, oggenc for Ogg Vorbis,
-// oggdec as the reference decoder. Programs run without a shell.
+// opusenc for Ogg Opus, oggdec as the reference decoder. Programs run without a shell.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,9 @@ bool EncodeOgg(const std::string& wav, const std::string& ogg, const std::vector
 /// Sine straight to Ogg Vorbis.
 bool MakeSineOgg(const std::string& ogg, int rate, int channels, std::int64_t frames,
                  const std::vector<std::string>& comments = {});
+/// Sine straight to Ogg Opus (opusenc) with "KEY=VALUE" comments.
+bool MakeSineOpus(const std::string& opus, int channels, std::int64_t frames,
+                  const std::vector<std::string>& comments = {});
 /// Raw 16-bit little-endian PCM of a whole file (oggdec -R).
 bool DecodeReference(const std::string& ogg, std::vector<std::uint8_t>* raw);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
