@@ -16,6 +16,8 @@ typedef struct VorbisPlayerHandle VorbisPlayerHandle;
 typedef struct OpusPlayerHandle OpusPlayerHandle;
 typedef struct VorbisCrossfadeHandle VorbisCrossfadeHandle;
 typedef struct OpusCrossfadeHandle OpusCrossfadeHandle;
+typedef struct VorbisEncoderHandle VorbisEncoderHandle;
+typedef struct OpusEncoderHandle OpusEncoderHandle;
 typedef void (*OpusCallbackFn)(void* user);
 typedef void (*OpusCueCallbackFn)(int cue_id, void* user);
 
@@ -169,6 +171,45 @@ void OpusSePool_StopAll(void);
 int OpusSePool_SetVolume(int index, float volume);
 float OpusSePool_GetVolume(int index);
 int OpusSePool_GetActiveCount(void);
+
+/* Encoders: packets and headers in malloc'd buffers (free with *_FreeBuffer). */
+VorbisEncoderHandle* VorbisEncoder_Create(int channels, int sample_rate, float quality);
+void VorbisEncoder_Destroy(VorbisEncoderHandle* h);
+int VorbisEncoder_GetHeaders(VorbisEncoderHandle* h, unsigned char** id_buf, int* id_size, unsigned char** comment_buf,
+                             int* comment_size, unsigned char** setup_buf, int* setup_size);
+int VorbisEncoder_EncodeFrame(VorbisEncoderHandle* h, const float* const* channel_data, int frames,
+                              unsigned char** packet, int* packet_size, int64_t* granule_pos);
+int VorbisEncoder_PollPacket(VorbisEncoderHandle* h, unsigned char** packet, int* packet_size, int64_t* granule_pos);
+int VorbisEncoder_Flush(VorbisEncoderHandle* h, unsigned char** packet, int* packet_size, int64_t* granule_pos);
+int VorbisEncoder_Finish(VorbisEncoderHandle* h);
+void VorbisEncoder_FreeBuffer(void* buffer);
+const char* VorbisEncoder_GetLastError(void);
+const char* VorbisEncoder_DumpState(VorbisEncoderHandle* h);
+OpusEncoderHandle* OpusEncoder_Create(int channels, int sample_rate, int bitrate, int application,
+                                      int frame_size_ms);
+void OpusEncoder_Destroy(OpusEncoderHandle* h);
+int OpusEncoder_GetHeaders(OpusEncoderHandle* h, unsigned char** head_buf, int* head_size, unsigned char** tags_buf,
+                           int* tags_size);
+int OpusEncoder_EncodeFrame(OpusEncoderHandle* h, const float* interleaved, int frames, unsigned char** packet,
+                            int* packet_size, int64_t* granule_pos);
+int OpusEncoder_PollPacket(OpusEncoderHandle* h, unsigned char** packet, int* packet_size, int64_t* granule_pos);
+int OpusEncoder_Flush(OpusEncoderHandle* h, unsigned char** packet, int* packet_size, int64_t* granule_pos);
+int OpusEncoder_Finish(OpusEncoderHandle* h);
+void OpusEncoder_FreeBuffer(void* buffer);
+const char* OpusEncoder_GetLastError(void);
+const char* OpusEncoder_DumpState(OpusEncoderHandle* h);
+
+/* Ogg files from packets; 1 written, 0 failed with the message in error_buf. */
+int Vorbis_WriteOggFileFromPacketsW(const char16_t* out_path, const unsigned char* id_packet, int id_size,
+                                    const unsigned char* comment_packet, int comment_size,
+                                    const unsigned char* setup_packet, int setup_size,
+                                    const unsigned char* const* packets, const int* packet_sizes, int packet_count,
+                                    const int64_t* packet_granule_pos, int64_t final_granule_pos, char* error_buf,
+                                    int error_buf_size);
+int Opus_WriteOggFileFromPacketsW(const char16_t* out_path, const unsigned char* head_packet, int head_size,
+                                  const unsigned char* tags_packet, int tags_size, const unsigned char* const* packets,
+                                  const int* packet_sizes, int packet_count, const int64_t* packet_granule_pos,
+                                  int64_t final_granule_pos, char* error_buf, int error_buf_size);
 
 #ifdef __cplusplus
 }

@@ -100,6 +100,10 @@ __attribute__((destructor)) void OnUnload() {
 
 std::mutex& VorbisFamilyMutex() { return VorbisFamily().mutex; }
 std::mutex& OpusFamilyMutex() { return OpusFamily().mutex; }
+void SetVorbisLastError(std::string_view text) { t_vorbis_last_error.assign(text); }
+void SetOpusLastError(std::string_view text) { t_opus_last_error.assign(text); }
+const char* VorbisLastError() { return t_vorbis_last_error.c_str(); }
+const char* OpusLastError() { return t_opus_last_error.c_str(); }
 
 }  // namespace velaudio
 

@@ -22,8 +22,9 @@ class TempDir final {
   std::string m_path;
 };
 
-/// Runs argv[0] (searched in PATH) and answers its exit code (-1 when it did not run).
-int RunTool(const std::vector<std::string>& argv);
+/// Runs argv[0] (searched in PATH) and answers its exit code (-1 when it did
+/// not run); stdout and stderr go to `output` when given.
+int RunTool(const std::vector<std::string>& argv, const std::string& output = "");
 
 /// 16-bit WAV of a sine (sox synth); `seconds` may be fractional.
 bool MakeSineWav(const std::string& path, int rate, int channels, double seconds, int frequency);
