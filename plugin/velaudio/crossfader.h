@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "plugin/velaudio/tempo_pitch.h"
+
 namespace velaudio {
 
 template <typename Player>
@@ -94,7 +96,7 @@ class Crossfader final {
   }
 
   void SetVolume(float v) {
-    v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+    v = ClampVolume(v);
     m_volume = v;
     if (m_crossfading.load()) return;
     std::lock_guard lock(m_mutex);

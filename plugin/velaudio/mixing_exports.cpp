@@ -30,23 +30,6 @@ using OpusPool = SePool<OpusPlayer>;
 std::atomic<VorbisPool*> g_vorbis_pool{nullptr};
 std::atomic<OpusPool*> g_opus_pool{nullptr};
 
-template <typename R, typename F>
-R Guard(R failure, F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
-
-template <typename F>
-void GuardVoid(F&& body) {
-  try {
-    body();
-  } catch (...) {
-  }
-}
-
 template <typename Pool>
 int PoolInit(std::atomic<Pool*>* pool, std::mutex& family, int voices) {
   std::lock_guard lock(family);

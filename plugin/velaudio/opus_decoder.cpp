@@ -116,11 +116,7 @@ void OpusDecoder::ReadLoopTags() {
   if (m_stream == nullptr) return;
   const OpusTags* tags = op_tags(Of(m_stream), -1);
   if (tags == nullptr) return;
-  LoopTagSet set;
-  for (int i = 0; i < tags->comments; ++i) {
-    if (tags->user_comments[i] != nullptr && tags->comment_lengths[i] > 0)
-      ParseLoopTag(&set, tags->user_comments[i], static_cast<std::size_t>(tags->comment_lengths[i]));
-  }
+  const LoopTagSet set = ParseLoopTags(tags->user_comments, tags->comment_lengths, tags->comments);
   const std::int64_t total = TotalSamples();
   std::int64_t start, end;
   if (ResolveTagLoop(set, total, &start, &end)) {
@@ -137,16 +133,11 @@ bool OpusDecoder::SetLoopPoints(std::int64_t start, std::int64_t end) {
     m_loop_enabled = was_enabled && LoopValid();
     return LoopValid();
   }
-  const std::int64_t total = m_stream != nullptr ? TotalSamples() : -1;
-  if (!ClampScriptLoop(total, start, &end)) {
-    m_loop_start = m_loop_end = -1;
+  if (!SetCallerLoop(m_stream != nullptr ? TotalSamples() : -1, start, end, &m_loop_start, &m_loop_end)) {
     m_loop_enabled = false;
     return false;
   }
-  m_loop_start = start;
-  m_loop_end = end;
-  m_loop_enabled = was_enabled;
-  OpusLog().Log(LogLine("[OpusDecoder] loop points (script/table): start=", start, " end=", end));
+  OpusLog().Log(LogLine("[OpusDecoder] loop points (script/table): start=", m_loop_start, " end=", m_loop_end));
   return true;
 }
 

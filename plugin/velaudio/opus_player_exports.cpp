@@ -15,26 +15,12 @@
 using velaudio::OpusDecoder;
 using velaudio::OpusPlayer;
 
+using velaudio::Guard;
+using velaudio::GuardVoid;
+
 namespace {
 
 OpusPlayer* P(OpusPlayerHandle* h) { return reinterpret_cast<OpusPlayer*>(h); }
-
-template <typename R, typename F>
-R Guard(R failure, F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
-
-template <typename F>
-void GuardVoid(F&& body) {
-  try {
-    body();
-  } catch (...) {
-  }
-}
 
 thread_local std::u16string t_title, t_artist, t_album, t_comment;
 thread_local std::string t_dump, t_debug_player, t_debug_pcm, t_debug_all;

@@ -114,12 +114,24 @@ bool ResolveTagLoop(const LoopTagSet& set, std::int64_t total, std::int64_t* sta
   return *start < *end;
 }
 
-bool ClampScriptLoop(std::int64_t total, std::int64_t start, std::int64_t* end) {
-  if (total > 0) {
-    if (*end < 0 || *end > total) *end = total;
-    if (start >= total) return false;
+LoopTagSet ParseLoopTags(char* const* comments, const int* lengths, int count) {
+  LoopTagSet set;
+  for (int i = 0; i < count; ++i) {
+    if (comments[i] != nullptr && lengths[i] > 0) ParseLoopTag(&set, comments[i], static_cast<std::size_t>(lengths[i]));
   }
-  return start < *end;
+  return set;
+}
+
+bool SetCallerLoop(std::int64_t total, std::int64_t start, std::int64_t end, std::int64_t* loop_start,
+                   std::int64_t* loop_end) {
+  if (total > 0 && (end < 0 || end > total)) end = total;
+  if ((total > 0 && start >= total) || start >= end) {
+    *loop_start = *loop_end = -1;
+    return false;
+  }
+  *loop_start = start;
+  *loop_end = end;
+  return true;
 }
 
 VorbisDecoder::VorbisDecoder(DebugLogger* log) : m_log(log ? log : &VorbisLog()), m_stream(std::make_unique<Stream>()) {}
@@ -196,11 +208,7 @@ void VorbisDecoder::ReadLoopTags() {
   if (!m_stream->open) return;
   vorbis_comment* vc = ov_comment(&m_stream->file, -1);
   if (vc == nullptr) return;
-  LoopTagSet set;
-  for (int i = 0; i < vc->comments; ++i) {
-    if (vc->user_comments[i] != nullptr && vc->comment_lengths[i] > 0)
-      ParseLoopTag(&set, vc->user_comments[i], static_cast<std::size_t>(vc->comment_lengths[i]));
-  }
+  const LoopTagSet set = ParseLoopTags(vc->user_comments, vc->comment_lengths, vc->comments);
   const std::int64_t total = ov_pcm_total(&m_stream->file, -1);
   std::int64_t start, end;
   if (ResolveTagLoop(set, total, &start, &end)) {
@@ -217,16 +225,12 @@ bool VorbisDecoder::SetLoopPoints(std::int64_t start, std::int64_t end) {
     m_loop_enabled = was_enabled && LoopValid();
     return LoopValid();
   }
-  const std::int64_t total = m_stream->open ? ov_pcm_total(&m_stream->file, -1) : -1;
-  if (!ClampScriptLoop(total, start, &end)) {
-    m_loop_start = m_loop_end = -1;
+  if (!SetCallerLoop(m_stream->open ? ov_pcm_total(&m_stream->file, -1) : -1, start, end, &m_loop_start,
+                     &m_loop_end)) {
     m_loop_enabled = false;
     return false;
   }
-  m_loop_start = start;
-  m_loop_end = end;
-  m_loop_enabled = was_enabled;
-  m_log->Log(LogLine("[VorbisDecoder] loop points (script/table): start=", start, " end=", end));
+  m_log->Log(LogLine("[VorbisDecoder] loop points (script/table): start=", m_loop_start, " end=", m_loop_end));
   return true;
 }
 

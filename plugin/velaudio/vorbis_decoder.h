@@ -28,8 +28,12 @@ void ParseLoopTag(LoopTagSet* set, const char* text, std::size_t length);
 /// The loop of a tag set on a stream of `total` frames (total <= 0: unknown);
 /// LOOPLENGTH wins over LOOPEND, an end past the stream becomes its end.
 bool ResolveTagLoop(const LoopTagSet& set, std::int64_t total, std::int64_t* start, std::int64_t* end);
-/// Clamps a caller's loop (start >= 0) to the stream; false when it is empty.
-bool ClampScriptLoop(std::int64_t total, std::int64_t start, std::int64_t* end);
+/// Reads the loop tags of a comment list (the layout libvorbis and opusfile share).
+LoopTagSet ParseLoopTags(char* const* comments, const int* lengths, int count);
+/// Sets a caller's loop (start >= 0) clamped to a stream of `total` frames;
+/// an empty loop clears both points to -1 and answers false.
+bool SetCallerLoop(std::int64_t total, std::int64_t start, std::int64_t end, std::int64_t* loop_start,
+                   std::int64_t* loop_end);
 
 class VorbisDecoder {
  public:

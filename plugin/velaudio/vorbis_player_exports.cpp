@@ -11,18 +11,12 @@
 
 using velaudio::VorbisPlayer;
 
+using velaudio::Guard;
+using velaudio::GuardVoid;
+
 namespace {
 
 VorbisPlayer* P(VorbisPlayerHandle* h) { return reinterpret_cast<VorbisPlayer*>(h); }
-
-template <typename R, typename F>
-R Guard(R failure, F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
 
 thread_local std::string t_dump, t_debug_player, t_debug_pcm, t_debug_all;
 

@@ -2,8 +2,10 @@
 // opusenc for Ogg Opus, oggdec as the reference decoder. Programs run without a shell.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velaudio::test {
@@ -40,6 +42,17 @@ bool MakeSineOpus(const std::string& opus, int channels, std::int64_t frames,
                   const std::vector<std::string>& comments = {});
 /// Raw 16-bit little-endian PCM of a whole file (oggdec -R).
 bool DecodeReference(const std::string& ogg, std::vector<std::uint8_t>* raw);
+/// Polls `done` every 5 ms for up to `seconds`; true when it came true.
+template <typename F>
+bool WaitFor(F done, int seconds = 20) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -27,16 +27,6 @@ void* Lib() {
 
 #define BIND(name) auto name = reinterpret_cast<decltype(&::name)>(dlsym(Lib(), #name))
 
-template <typename F>
-bool WaitFor(F done, int seconds = 20) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 std::string ReadText(const std::string& path) {
   const auto bytes = ReadBytes(path);
   return std::string(bytes.begin(), bytes.end());
