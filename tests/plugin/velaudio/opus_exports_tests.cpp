@@ -155,7 +155,15 @@ TEST_F(OpusExportsTest, SoundEffectPoolsOfBothFamilies) {
     EXPECT_EQ(api.play(path.c_str(), 1.0f), 0);
     api.finalize();
     EXPECT_EQ(api.active(), 0);
+    EXPECT_EQ(api.play(path.c_str(), 1.0f), -1);
   }
+  // The family's FinalizeAll ends its pool as well.
+  BIND(Opus_FinalizeAll);
+  ASSERT_EQ(OpusSePool_Init(1), 1);
+  EXPECT_EQ(OpusSePool_Play(Path("a.opus").c_str(), 1.0f), 0);
+  Opus_FinalizeAll();
+  EXPECT_EQ(OpusSePool_GetActiveCount(), 0);
+  EXPECT_EQ(OpusSePool_Play(Path("a.opus").c_str(), 1.0f), -1);
 }
 
 struct FaderApi {

@@ -2,6 +2,7 @@
 // Opus player on a fake device; media made with opusenc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -220,6 +221,41 @@ TEST_F(OpusTest, LoopSwitchWithTagLoopWrapsWithoutEndOfStream) {
   EXPECT_LT(pos, 3000);
   p.Stop();
   EXPECT_TRUE(ev.Get().empty());
+}
+
+std::vector<float> Heard(FakeAudioSystem* sys) {
+  std::lock_guard lock(sys->state.mutex);
+  std::vector<float> all;
+  for (const auto& client : sys->state.releases)
+    for (const auto& r : client) {
+      const auto f = AsFloats(r);
+      all.insert(all.end(), f.begin(), f.end());
+    }
+  return all;
+}
+
+TEST_F(OpusTest, PanOneSilencesTheLeftChannelAndTheLevelFollowsTheSound) {
+  FakeAudioSystem sys(true);
+  OpusPlayer p(&sys);
+  ASSERT_TRUE(p.Load(Path("ten.opus")));
+  p.SetPan(1.0f);
+  ASSERT_TRUE(p.Play());
+  float level = 0.0f;
+  ASSERT_TRUE(WaitFor([&] {
+    level = p.GetLevel();
+    return level > 0.1f;  // a sine at half scale
+  }));
+  EXPECT_LE(level, 1.0f);
+  p.Stop();
+  EXPECT_EQ(p.GetLevel(), 0.0f);
+  const auto heard = Heard(&sys);
+  float left = 0.0f, right = 0.0f;
+  for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
+    left = std::max(left, std::fabs(heard[i]));
+    right = std::max(right, std::fabs(heard[i + 1]));
+  }
+  EXPECT_EQ(left, 0.0f);
+  EXPECT_GT(right, 0.3f);
 }
 
 }  // namespace
