@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins libsdl2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libssl-dev libcurl4-openssl-dev zlib1g-dev libzstd-dev liblz4-dev liblzma-dev
-  libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools sox oggz-tools
+  libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools opus-tools sox oggz-tools
   fonts-ipafont-gothic xvfb xauth ninja-build ccache cmake g++ pkg-config binutils locales
   libgtest-dev libgmock-dev libbenchmark-dev
 )

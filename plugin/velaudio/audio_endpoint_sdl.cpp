@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -57,6 +58,14 @@ class SdlClient final : public AudioClient {
  public:
   SdlClient() = default;
   ~SdlClient() override {
+    if (m_clock.joinable()) {
+      {
+        std::lock_guard lock(m_mutex);
+        m_clock_quit = true;
+      }
+      m_clock_wake.notify_all();
+      m_clock.join();
+    }
     if (m_device != 0) {
       std::lock_guard lock(g_sdl_mutex);
       SDL_CloseAudioDevice(m_device);
@@ -86,7 +95,7 @@ class SdlClient final : public AudioClient {
 
   HResult Initialize(ShareMode mode, const WaveFormat& format) override {
     if (mode == ShareMode::kExclusive) return kExclusiveNotAllowed;
-    if (m_device != 0) return static_cast<HResult>(0x88890002u);  // already initialised
+    if (Open()) return static_cast<HResult>(0x88890002u);  // already initialised
     const bool is_float = format.tag == kFormatFloat ||
                           (format.tag == kFormatExtensible && format.float_subformat && format.bits_per_sample == 32);
     const bool is_s16 = format.tag == kFormatPcm && format.bits_per_sample == 16;
@@ -103,8 +112,20 @@ class SdlClient final : public AudioClient {
     {
       std::lock_guard lock(g_sdl_mutex);
       m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      // SDL's dummy driver opens one output device only and discards its
+      // sound on a timer; further clients run on a timer of their own.
+      if (m_device == 0 && SDL_GetCurrentAudioDriver() != nullptr &&
+          std::strcmp(SDL_GetCurrentAudioDriver(), "dummy") == 0) {
+        have = want;
+        m_clocked = true;
+      }
     }
-    if (m_device == 0) return kFail;
+    if (!Open()) return kFail;
+    if (m_clocked) {
+      const auto period = std::chrono::microseconds(1000000LL * have.samples / have.freq);
+      m_clock_period_bytes = static_cast<std::size_t>(have.samples) * format.block_align;
+      m_clock = std::thread([this, period] { ClockLoop(period); });
+    }
     m_frame_bytes = format.block_align;
     // Four SDL periods: room for a render thread that wakes late.
     m_buffer_frames = std::max<std::uint32_t>(4u * have.samples, 1024u);
@@ -114,7 +135,7 @@ class SdlClient final : public AudioClient {
 
   HResult GetBufferSize(std::uint32_t* frames) override {
     if (frames == nullptr) return kPointer;
-    if (m_device == 0) return kNotInitialized;
+    if (!Open()) return kNotInitialized;
     *frames = m_buffer_frames;
     return kOk;
   }
@@ -125,24 +146,34 @@ class SdlClient final : public AudioClient {
     return kOk;
   }
 
-  bool HasRenderService() override { return m_device != 0; }
+  bool HasRenderService() override { return Open(); }
 
   HResult Start() override {
-    if (m_device == 0) return kNotInitialized;
-    SDL_PauseAudioDevice(m_device, 0);
+    if (!Open()) return kNotInitialized;
+    if (m_clocked) {
+      std::lock_guard lock(m_mutex);
+      m_clock_running = true;
+    } else {
+      SDL_PauseAudioDevice(m_device, 0);
+    }
     return kOk;
   }
 
   HResult Stop() override {
-    if (m_device == 0) return kNotInitialized;
-    SDL_PauseAudioDevice(m_device, 1);
+    if (!Open()) return kNotInitialized;
+    if (m_clocked) {
+      std::lock_guard lock(m_mutex);
+      m_clock_running = false;
+    } else {
+      SDL_PauseAudioDevice(m_device, 1);
+    }
     return kOk;
   }
 
   HResult GetCurrentPadding(std::uint32_t* frames) override {
     if (frames == nullptr) return kPointer;
-    if (m_device == 0) return kNotInitialized;
-    if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) return kDeviceInvalidated;
+    if (!Open()) return kNotInitialized;
+    if (Stopped()) return kDeviceInvalidated;
     std::lock_guard lock(m_mutex);
     *frames = m_held_frames;
     return kOk;
@@ -151,8 +182,8 @@ class SdlClient final : public AudioClient {
   HResult GetBuffer(std::uint32_t frames, std::uint8_t** data) override {
     if (data == nullptr) return kPointer;
     *data = nullptr;
-    if (m_device == 0) return kNotInitialized;
-    if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) return kDeviceInvalidated;
+    if (!Open()) return kNotInitialized;
+    if (Stopped()) return kDeviceInvalidated;
     {
       std::lock_guard lock(m_mutex);
       if (frames > m_buffer_frames - m_held_frames) return kBufferTooLarge;
@@ -163,7 +194,7 @@ class SdlClient final : public AudioClient {
   }
 
   HResult ReleaseBuffer(std::uint32_t frames) override {
-    if (m_device == 0) return kNotInitialized;
+    if (!Open()) return kNotInitialized;
     std::lock_guard lock(m_mutex);
     const std::size_t bytes = static_cast<std::size_t>(frames) * m_frame_bytes;
     if (frames > m_buffer_frames - m_held_frames || bytes > m_staging.size()) return kFail;
@@ -180,6 +211,27 @@ class SdlClient final : public AudioClient {
   }
 
  private:
+  bool Open() const { return m_device != 0 || m_clocked; }
+  bool Stopped() const { return !m_clocked && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED; }
+
+  // Consumes one device period per period while started, as the dummy driver does.
+  void ClockLoop(std::chrono::microseconds period) {
+    std::vector<Uint8> sink(m_clock_period_bytes);
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+      bool running;
+      {
+        std::unique_lock lock(m_mutex);
+        next += period;
+        if (m_clock_wake.wait_until(lock, next, [this] { return m_clock_quit; })) return;
+        running = m_clock_running;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (next + 4 * period < now) next = now;  // no burst after a stall
+      if (running) Fill(sink.data(), sink.size());
+    }
+  }
+
   static void Callback(void* userdata, Uint8* stream, int len) {
     static_cast<SdlClient*>(userdata)->Fill(stream, static_cast<std::size_t>(len));
   }
@@ -205,6 +257,12 @@ class SdlClient final : public AudioClient {
   }
 
   SDL_AudioDeviceID m_device = 0;
+  bool m_clocked = false;
+  bool m_clock_running = false;
+  bool m_clock_quit = false;
+  std::size_t m_clock_period_bytes = 0;
+  std::condition_variable m_clock_wake;
+  std::thread m_clock;
   std::mutex m_mutex;
   AutoResetEvent* m_event = nullptr;
   std::vector<std::uint8_t> m_buffer;

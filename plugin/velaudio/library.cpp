@@ -11,6 +11,7 @@
 #include "plugin/include/velaudio.h"
 #include "plugin/velaudio/debug_logger.h"
 #include "plugin/velaudio/exports.h"
+#include "plugin/velaudio/family.h"
 #include "plugin/velaudio/simd_level.h"
 
 namespace velaudio {
@@ -32,15 +33,16 @@ const TorvexPluginInfo kPluginInfo = {
 struct Family {
   std::mutex mutex;
   bool initialized = false;
+  void (*destroy_pool)();
 };
 
 Family& VorbisFamily() {
-  static Family f;
+  static Family f{{}, false, DestroyVorbisPoolLocked};
   return f;
 }
 
 Family& OpusFamily() {
-  static Family f;
+  static Family f{{}, false, DestroyOpusPoolLocked};
   return f;
 }
 
@@ -66,6 +68,7 @@ void FinalizeAll(Family& family, DebugLogger& log, const char* tag) {
   std::lock_guard lock(family.mutex);
   try {
     log.Log(std::string("[") + tag + "] finalize start\n");
+    family.destroy_pool();
     log.Flush();
     log.Stop();
   } catch (...) {
@@ -94,6 +97,14 @@ __attribute__((destructor)) void OnUnload() {
 }
 
 }  // namespace
+
+std::mutex& VorbisFamilyMutex() { return VorbisFamily().mutex; }
+std::mutex& OpusFamilyMutex() { return OpusFamily().mutex; }
+void SetVorbisLastError(std::string_view text) { t_vorbis_last_error.assign(text); }
+void SetOpusLastError(std::string_view text) { t_opus_last_error.assign(text); }
+const char* VorbisLastError() { return t_vorbis_last_error.c_str(); }
+const char* OpusLastError() { return t_opus_last_error.c_str(); }
+
 }  // namespace velaudio
 
 using namespace velaudio;
@@ -166,10 +177,7 @@ VELAUDIO_EXPORT const char* Vorbis_DebugSimd(void) {
 
 VELAUDIO_EXPORT const char* Opus_DebugSimd(void) {
   try {
-    char buf[128];
-    const int level = CpuDispatcherLevel();
-    std::snprintf(buf, sizeof buf, "CpuDispatcher { level=%s (%d) }", SimdLevelName(level), level);
-    t_opus_simd = buf;
+    t_opus_simd = CpuDispatcherDump();
     torvex::DebugOutA(t_opus_simd.c_str());
     torvex::DebugOutA("\n");
   } catch (...) {

@@ -78,4 +78,9 @@ const char* SimdLevelName(int level) {
   }
 }
 
+std::string CpuDispatcherDump() {
+  const int level = CpuDispatcherLevel();
+  return std::string("CpuDispatcher { level=") + SimdLevelName(level) + " (" + std::to_string(level) + ") }";
+}
+
 }  // namespace velaudio

@@ -2,6 +2,8 @@
 // 3 AVX2, 4 AVX512. Computed afresh on every call.
 #pragma once
 
+#include <string>
+
 namespace velaudio {
 
 /// The level from the processor's bits: leaf-1 ECX/EDX, leaf-7 EBX and XCR0
@@ -13,5 +15,7 @@ int CpuDispatcherLevel();
 int PcmSimdLevel();
 /// "Scalar", "MMX", "SSE2", "AVX2", "AVX512", else "Unknown".
 const char* SimdLevelName(int level);
+/// "CpuDispatcher { level=NAME (N) }".
+std::string CpuDispatcherDump();
 
 }  // namespace velaudio

@@ -9,6 +9,13 @@
 
 namespace velaudio {
 
+/// The players' setting rules: volume 0..1 (NaN 0), pan -1..1 (NaN 0),
+/// tempo 0.25..4 (not above 0: 1), pitch -24..24 semitones (NaN 0).
+float ClampVolume(float volume);
+float ClampPan(float pan);
+float ClampTempo(float tempo);
+float ClampPitch(float semitones);
+
 class TempoPitchProcessor final {
  public:
   void Configure(int sample_rate, int channels);

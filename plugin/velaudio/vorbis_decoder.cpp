@@ -39,19 +39,7 @@ size_t MemoryRead(void* dst, size_t size, size_t count, void* source) {
 }
 
 int MemorySeek(void* source, ogg_int64_t offset, int whence) {
-  auto* c = static_cast<VorbisDecoder::MemoryCursor*>(source);
-  std::int64_t base;
-  switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = static_cast<std::int64_t>(c->position); break;
-    case SEEK_END: base = static_cast<std::int64_t>(c->size); break;
-    default: return -1;
-  }
-  if ((offset > 0 && base > INT64_MAX - offset)) return -1;
-  const std::int64_t target = base + offset;
-  if (target < 0 || static_cast<std::uint64_t>(target) > c->size) return -1;
-  c->position = static_cast<std::uint64_t>(target);
-  return 0;
+  return SeekMemoryCursor(static_cast<VorbisDecoder::MemoryCursor*>(source), offset, whence);
 }
 
 int MemoryClose(void*) { return 0; }
@@ -93,6 +81,57 @@ void ParseLoopTag(LoopTagSet* set, const char* text, std::size_t length) {
     set->loop_length = value;
   else if (key == "LOOPEND")
     set->loop_end = value;
+}
+
+int SeekMemoryCursor(VorbisDecoder::MemoryCursor* c, std::int64_t offset, int whence) {
+  std::int64_t base;
+  switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = static_cast<std::int64_t>(c->position); break;
+    case SEEK_END: base = static_cast<std::int64_t>(c->size); break;
+    default: return -1;
+  }
+  if ((offset > 0 && base > INT64_MAX - offset)) return -1;
+  const std::int64_t target = base + offset;
+  if (target < 0 || static_cast<std::uint64_t>(target) > c->size) return -1;
+  c->position = static_cast<std::uint64_t>(target);
+  return 0;
+}
+
+bool ResolveTagLoop(const LoopTagSet& set, std::int64_t total, std::int64_t* start, std::int64_t* end) {
+  if (set.loop_start < 0) return false;
+  *start = set.loop_start;
+  if (set.loop_length > 0)
+    *end = *start + set.loop_length;
+  else if (set.loop_end <= *start)
+    *end = -1;
+  else
+    *end = set.loop_end;
+  if (total > 0) {
+    if (*end < 0 || *end > total) *end = total;
+    if (*start >= total) return false;
+  }
+  return *start < *end;
+}
+
+LoopTagSet ParseLoopTags(char* const* comments, const int* lengths, int count) {
+  LoopTagSet set;
+  for (int i = 0; i < count; ++i) {
+    if (comments[i] != nullptr && lengths[i] > 0) ParseLoopTag(&set, comments[i], static_cast<std::size_t>(lengths[i]));
+  }
+  return set;
+}
+
+bool SetCallerLoop(std::int64_t total, std::int64_t start, std::int64_t end, std::int64_t* loop_start,
+                   std::int64_t* loop_end) {
+  if (total > 0 && (end < 0 || end > total)) end = total;
+  if ((total > 0 && start >= total) || start >= end) {
+    *loop_start = *loop_end = -1;
+    return false;
+  }
+  *loop_start = start;
+  *loop_end = end;
+  return true;
 }
 
 VorbisDecoder::VorbisDecoder(DebugLogger* log) : m_log(log ? log : &VorbisLog()), m_stream(std::make_unique<Stream>()) {}
@@ -169,26 +208,10 @@ void VorbisDecoder::ReadLoopTags() {
   if (!m_stream->open) return;
   vorbis_comment* vc = ov_comment(&m_stream->file, -1);
   if (vc == nullptr) return;
-  LoopTagSet set;
-  for (int i = 0; i < vc->comments; ++i) {
-    if (vc->user_comments[i] != nullptr && vc->comment_lengths[i] > 0)
-      ParseLoopTag(&set, vc->user_comments[i], static_cast<std::size_t>(vc->comment_lengths[i]));
-  }
-  if (set.loop_start < 0) return;
-  const std::int64_t start = set.loop_start;
-  std::int64_t end;
-  if (set.loop_length > 0)
-    end = start + set.loop_length;
-  else if (set.loop_end <= start)
-    end = -1;
-  else
-    end = set.loop_end;
+  const LoopTagSet set = ParseLoopTags(vc->user_comments, vc->comment_lengths, vc->comments);
   const std::int64_t total = ov_pcm_total(&m_stream->file, -1);
-  if (total > 0) {
-    if (end < 0 || end > total) end = total;
-    if (start >= total) return;
-  }
-  if (start < end) {
+  std::int64_t start, end;
+  if (ResolveTagLoop(set, total, &start, &end)) {
     m_loop_start = start;
     m_loop_end = end;
     m_log->Log(LogLine("[VorbisDecoder] loop points: start=", start, " end=", end, " total=", total));
@@ -202,24 +225,12 @@ bool VorbisDecoder::SetLoopPoints(std::int64_t start, std::int64_t end) {
     m_loop_enabled = was_enabled && LoopValid();
     return LoopValid();
   }
-  const std::int64_t total = m_stream->open ? ov_pcm_total(&m_stream->file, -1) : -1;
-  if (total > 0) {
-    if (end < 0 || end > total) end = total;
-    if (start >= total) {
-      m_loop_start = m_loop_end = -1;
-      m_loop_enabled = false;
-      return false;
-    }
-  }
-  if (start >= end) {
-    m_loop_start = m_loop_end = -1;
+  if (!SetCallerLoop(m_stream->open ? ov_pcm_total(&m_stream->file, -1) : -1, start, end, &m_loop_start,
+                     &m_loop_end)) {
     m_loop_enabled = false;
     return false;
   }
-  m_loop_start = start;
-  m_loop_end = end;
-  m_loop_enabled = was_enabled;
-  m_log->Log(LogLine("[VorbisDecoder] loop points (script/table): start=", start, " end=", end));
+  m_log->Log(LogLine("[VorbisDecoder] loop points (script/table): start=", m_loop_start, " end=", m_loop_end));
   return true;
 }
 

@@ -25,6 +25,16 @@ struct LoopTagSet {
 /// Reads one KEY=VALUE comment into `set`; malformed comments are ignored.
 void ParseLoopTag(LoopTagSet* set, const char* text, std::size_t length);
 
+/// The loop of a tag set on a stream of `total` frames (total <= 0: unknown);
+/// LOOPLENGTH wins over LOOPEND, an end past the stream becomes its end.
+bool ResolveTagLoop(const LoopTagSet& set, std::int64_t total, std::int64_t* start, std::int64_t* end);
+/// Reads the loop tags of a comment list (the layout libvorbis and opusfile share).
+LoopTagSet ParseLoopTags(char* const* comments, const int* lengths, int count);
+/// Sets a caller's loop (start >= 0) clamped to a stream of `total` frames;
+/// an empty loop clears both points to -1 and answers false.
+bool SetCallerLoop(std::int64_t total, std::int64_t start, std::int64_t end, std::int64_t* loop_start,
+                   std::int64_t* loop_end);
+
 class VorbisDecoder {
  public:
   explicit VorbisDecoder(DebugLogger* log = nullptr);
@@ -81,5 +91,9 @@ class VorbisDecoder {
   std::vector<std::uint8_t> m_memory;
   MemoryCursor m_cursor;
 };
+
+/// Moves a memory cursor (whence 0 set, 1 current, 2 end); -1 and no move
+/// when the target lies outside the image.
+int SeekMemoryCursor(VorbisDecoder::MemoryCursor* cursor, std::int64_t offset, int whence);
 
 }  // namespace velaudio

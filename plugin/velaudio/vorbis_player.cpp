@@ -154,20 +154,17 @@ bool VorbisPlayer::Seek(std::int64_t ms) {
   return SeekInternal(ms, true);
 }
 
-void VorbisPlayer::SetVolume(float volume) {
-  m_volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-}
+void VorbisPlayer::SetVolume(float volume) { m_volume = ClampVolume(volume); }
 
 void VorbisPlayer::SetPan(float pan) {
-  const float p = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+  const float p = ClampPan(pan);
   m_pan = p;
   m_pcm.SetPan(p);
 }
 
 void VorbisPlayer::SetTempoPitch(float tempo, float semitones) {
-  if (!(tempo > 0.0f)) tempo = 1.0f;
-  m_tempo = std::clamp(tempo, 0.25f, 4.0f);
-  m_pitch = std::isnan(semitones) ? 0.0f : std::clamp(semitones, -24.0f, 24.0f);
+  m_tempo = ClampTempo(tempo);
+  m_pitch = ClampPitch(semitones);
 }
 
 void VorbisPlayer::StartFadeIn(int ms) {

@@ -3,26 +3,22 @@
 #include <new>
 #include <string>
 
+#include "platform/debug_output.h"
 #include "plugin/include/velaudio.h"
 #include "plugin/velaudio/exports.h"
+#include "plugin/velaudio/simd_level.h"
 #include "plugin/velaudio/vorbis_player.h"
 
 using velaudio::VorbisPlayer;
+
+using velaudio::Guard;
+using velaudio::GuardVoid;
 
 namespace {
 
 VorbisPlayer* P(VorbisPlayerHandle* h) { return reinterpret_cast<VorbisPlayer*>(h); }
 
-template <typename R, typename F>
-R Guard(R failure, F&& body) {
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
-
-thread_local std::string t_dump;
+thread_local std::string t_dump, t_debug_player, t_debug_pcm, t_debug_all;
 
 }  // namespace
 
@@ -152,6 +148,41 @@ VELAUDIO_EXPORT const char* VorbisPlayer_DumpState(VorbisPlayerHandle* h) {
     t_dump.clear();
   }
   return t_dump.c_str();
+}
+
+VELAUDIO_EXPORT const char* Vorbis_DebugPlayerState(VorbisPlayerHandle* h) {
+  try {
+    t_debug_player = h ? P(h)->DumpState() : "Vorbis_DebugPlayerState: null handle";
+    torvex::DebugOutA(t_debug_player.c_str());
+  } catch (...) {
+  }
+  return t_debug_player.c_str();
+}
+
+VELAUDIO_EXPORT const char* Vorbis_DebugPcmState(VorbisPlayerHandle* h) {
+  try {
+    t_debug_pcm = h ? P(h)->output().DumpState() : "Vorbis_DebugPcmState: null handle";
+    torvex::DebugOutA(t_debug_pcm.c_str());
+  } catch (...) {
+  }
+  return t_debug_pcm.c_str();
+}
+
+VELAUDIO_EXPORT const char* Vorbis_DebugDumpAll(VorbisPlayerHandle* h) {
+  try {
+    t_debug_all = std::string("DebugDumpAll { CPU=") + velaudio::SimdLevelName(velaudio::CpuDispatcherLevel()) +
+                  ", PcmSimd=" + velaudio::SimdLevelName(velaudio::PcmSimdLevel()) +
+                  ", Player=" + (h ? P(h)->DumpState() : std::string("VorbisPlayer: null")) + " }";
+    torvex::DebugOutA(t_debug_all.c_str());
+  } catch (...) {
+  }
+  return t_debug_all.c_str();
+}
+
+VELAUDIO_EXPORT void Vorbis_SetForceUnityRate(VorbisPlayerHandle* h, int enable) {
+  if (!h) return;
+  torvex::DebugOutA(enable != 0 ? "[VorbisPlayer] ForceUnityRate ENABLED for this player\n"
+                                : "[VorbisPlayer] ForceUnityRate DISABLED for this player\n");
 }
 
 }  // extern "C"

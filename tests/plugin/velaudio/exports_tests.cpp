@@ -91,16 +91,6 @@ std::size_t Count(const std::string& text, const std::string& needle) {
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-template <typename F>
-bool WaitFor(F done, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 TEST(VelaudioExports, PluginInformationAndFamilyFrame) {
   Library lib;
   EXPECT_NE(Library::load_text().find("velaudio DLL loaded. Module="), std::string::npos);

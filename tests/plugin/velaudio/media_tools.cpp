@@ -25,15 +25,16 @@ TempDir::~TempDir() {
   if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
 }
 
-int RunTool(const std::vector<std::string>& argv) {
+int RunTool(const std::vector<std::string>& argv, const std::string& output) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -61,6 +62,21 @@ bool EncodeOgg(const std::string& wav, const std::string& ogg, const std::vector
   }
   argv.push_back(wav);
   return RunTool(argv) == 0;
+}
+
+bool MakeSineOpus(const std::string& opus, int channels, std::int64_t frames,
+                  const std::vector<std::string>& comments) {
+  const std::string wav = opus + ".wav";
+  std::vector<std::string> argv = {"opusenc", "--quiet"};
+  for (const auto& c : comments) {
+    argv.push_back("--comment");
+    argv.push_back(c);
+  }
+  argv.push_back(wav);
+  argv.push_back(opus);
+  const bool ok = MakeSineWavFrames(wav, 48000, channels, frames, 440) && RunTool(argv) == 0;
+  std::remove(wav.c_str());
+  return ok;
 }
 
 bool MakeSineOgg(const std::string& ogg, int rate, int channels, std::int64_t frames,

@@ -14,16 +14,6 @@
 namespace velaudio::test {
 namespace {
 
-template <typename F>
-bool WaitFor(F done, int seconds = 20) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // Frames of the left channel that carry sound; the fake device drains much
 // faster than real time, so underruns put silence between them.
 std::size_t SoundingFrames(const std::vector<float>& heard) {

@@ -1,0 +1,262 @@
+// The Opus decoder, the playback-rate and repeat-segment controllers and the
+// Opus player on a fake device; media made with opusenc.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/text.h"
+#include "plugin/velaudio/opus_player.h"
+#include "plugin/velaudio/rate_repeat.h"
+#include "tests/plugin/velaudio/fake_audio_system.h"
+#include "tests/plugin/velaudio/media_tools.h"
+
+namespace velaudio::test {
+namespace {
+
+class OpusTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = new TempDir();
+    ASSERT_TRUE(MakeSineOpus(s_dir->File("ten.opus"), 2, 480000, {"LOOPSTART=48000", "LOOPLENGTH=96000"}));
+    ASSERT_TRUE(MakeSineOpus(s_dir->File("start.opus"), 2, 480000, {"LOOPSTART=48000"}));
+    ASSERT_TRUE(MakeSineOpus(s_dir->File("late.opus"), 2, 480000, {"LOOPSTART=500000"}));
+    ASSERT_TRUE(MakeSineOpus(s_dir->File("short.opus"), 2, 24000, {"TITLE=Tone", "artist=lower"}));
+  }
+  static void TearDownTestSuite() {
+    delete s_dir;
+    s_dir = nullptr;
+  }
+  static std::u16string Path(const std::string& name) { return torvex::Utf8ToWide(s_dir->File(name)); }
+  static TempDir* s_dir;
+};
+
+TempDir* OpusTest::s_dir = nullptr;
+
+TEST_F(OpusTest, LoopTagsAndCallerLoopPoints) {
+  struct Case {
+    const char* file;
+    std::int64_t start, end;
+  };
+  for (const Case& c : {Case{"ten.opus", 48000, 144000}, Case{"start.opus", 48000, 480000},
+                        Case{"late.opus", -1, -1}}) {
+    OpusDecoder d;
+    ASSERT_TRUE(d.Load(Path(c.file))) << c.file;
+    EXPECT_EQ(d.TotalSamples(), 480000) << c.file;
+    EXPECT_EQ(d.loop_start(), c.start) << c.file;
+    EXPECT_EQ(d.loop_end(), c.end) << c.file;
+  }
+  OpusDecoder d;
+  ASSERT_TRUE(d.Load(Path("ten.opus")));
+  EXPECT_TRUE(d.SetLoopPoints(1000, -1));
+  EXPECT_EQ(d.loop_end(), 480000);
+  EXPECT_FALSE(d.SetLoopPoints(500000, -1));
+  EXPECT_FALSE(d.LoopValid());
+  EXPECT_TRUE(d.SetLoopPoints(-1, 0));  // back to the tag loop
+  EXPECT_EQ(d.loop_start(), 48000);
+  EXPECT_EQ(d.loop_end(), 144000);
+}
+
+TEST_F(OpusTest, DecodeWrapsAtTheLoopEndInOneCall) {
+  OpusDecoder d;
+  ASSERT_TRUE(d.Load(Path("ten.opus")));
+  d.set_loop_enabled(true);
+  ASSERT_TRUE(d.SeekMs(2500));  // frame 120000: 24000 frames before the loop end
+  std::vector<std::int16_t> out;
+  ASSERT_TRUE(d.Decode(&out, 2 * 48000));
+  EXPECT_GE(out.size(), 2u * 48000);
+  EXPECT_EQ(d.wrap_count(), 1);
+  EXPECT_FALSE(d.IsEndReached());
+}
+
+TEST_F(OpusTest, ClosedDecoderAndBadInput) {
+  OpusDecoder d;
+  EXPECT_EQ(d.Dump(), "OpusDecoder { path=, rate=48000, inputRate=0, ch=0, pos=0, total=0, eos=false }");
+  std::vector<std::int16_t> out{1, 2};
+  EXPECT_FALSE(d.Decode(&out, 100));
+  EXPECT_TRUE(out.empty());
+  const std::uint8_t junk[64] = {'O', 'g', 'g', 'S'};
+  EXPECT_FALSE(d.LoadFromMemory(junk, sizeof junk));
+  EXPECT_FALSE(d.Load(u"/nonexistent/x.opus"));
+  EXPECT_EQ(d.Channels(), 0);
+}
+
+TEST(PlaybackRateController, LinearAndOverlapAdd) {
+  PlaybackRateController r;
+  r.SetRate(3.0f);
+  EXPECT_EQ(r.rate(), 2.0f);
+  r.SetRate(0.1f);
+  EXPECT_EQ(r.rate(), 0.5f);
+  std::vector<std::int16_t> chunk{0, 100, 200, 300};
+  r.Apply(&chunk, 1, 48000);
+  EXPECT_EQ(chunk, (std::vector<std::int16_t>{0, 50, 100, 150, 200, 250, 300, 300}));
+
+  r.SetRate(1.0005f);
+  chunk = {1, 2, 3};
+  r.Apply(&chunk, 1, 48000);
+  EXPECT_EQ(chunk, (std::vector<std::int16_t>{1, 2, 3}));
+
+  r.SetRate(2.0f);
+  std::vector<std::int16_t> stereo(2 * 1920);
+  for (std::size_t i = 0; i < stereo.size(); ++i) stereo[i] = static_cast<std::int16_t>(i);
+  const auto in = stereo;
+  r.Apply(&stereo, 2, 48000);
+  ASSERT_EQ(stereo.size(), 2u * 960);
+  for (std::size_t f = 0; f < 960; ++f) {
+    ASSERT_EQ(stereo[2 * f], in[4 * f]);
+    ASSERT_EQ(stereo[2 * f + 1], in[4 * f + 1]);
+  }
+
+  PlaybackRateController ola;
+  ola.SetMode(1);
+  ola.SetRate(2.0f);
+  std::vector<std::int16_t> mono(1920, 1000);
+  ola.Apply(&mono, 1, 48000);
+  EXPECT_EQ(mono.size(), 1440u);  // windows at output frames 0, 240 and 480
+}
+
+TEST(RepeatSegmentController, RangesAndStateText) {
+  RepeatSegmentController s;
+  s.SetMs(2000, 1000);
+  EXPECT_FALSE(s.MsActive());
+  s.SetMs(1000, 2000);
+  EXPECT_FALSE(s.PassedMs(1999));
+  EXPECT_TRUE(s.PassedMs(2000));
+  s.Clear();
+  EXPECT_EQ(s.Dump(),
+            "RepeatSegmentController { msA=-1, msB=-1, sA=-1, sB=-1, active=false, lengthMs=0, lengthSamples=0, "
+            "seamless=false, zeroCross=false }");
+}
+
+struct Events {
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  void Add(const std::string& e) {
+    std::lock_guard lock(mutex);
+    seen.push_back(e);
+  }
+  std::vector<std::string> Get() {
+    std::lock_guard lock(mutex);
+    return seen;
+  }
+};
+
+void Started(void* u) { static_cast<Events*>(u)->Add("started"); }
+void Stopped(void* u) { static_cast<Events*>(u)->Add("stopped"); }
+void Ended(void* u) { static_cast<Events*>(u)->Add("end"); }
+void Cue(int id, void* u) { static_cast<Events*>(u)->Add("cue" + std::to_string(id)); }
+
+TEST_F(OpusTest, NaturalEndFiresEndOfStreamThenStopped) {
+  FakeAudioSystem sys(true);
+  Events ev;
+  OpusPlayer p(&sys);
+  ASSERT_TRUE(p.Load(Path("short.opus")));
+  p.SetCallbacks(Started, Stopped, Ended, Cue, &ev);
+  EXPECT_TRUE(p.AddCuePoint(200, 7));
+  EXPECT_FALSE(p.AddCuePoint(-1, 5));
+  ASSERT_TRUE(p.Play());
+  ASSERT_TRUE(WaitFor([&] { return ev.Get().size() >= 4; }));
+  EXPECT_EQ(ev.Get(), (std::vector<std::string>{"started", "cue7", "end", "stopped"}));
+  EXPECT_EQ(p.state(), OpusPlayerState::kStopped);
+  EXPECT_EQ(p.last_event(), 2);
+  // Tags are read at the first Play; keys match case-sensitively.
+  EXPECT_EQ(p.TagValue(u"TITLE="), u"Tone");
+  EXPECT_EQ(p.TagValue(u"ARTIST="), u"");
+  p.Stop();  // a Stop after the natural end reports once more
+  EXPECT_EQ(ev.Get().back(), "stopped");
+  EXPECT_EQ(ev.Get().size(), 5u);
+}
+
+TEST_F(OpusTest, PlayerSettersSeekAndStateText) {
+  FakeAudioSystem sys(true);
+  OpusPlayer p(&sys);
+  EXPECT_FALSE(p.Play());  // nothing loaded
+  EXPECT_EQ(p.GetPositionMs(), 0);
+  EXPECT_NE(p.DumpState().find("  state=Stopped\n"), std::string::npos);
+  p.SetVolume(2.0f);
+  EXPECT_EQ(p.volume(), 1.0f);
+  p.SetPan(std::nanf(""));
+  EXPECT_EQ(p.pan(), 0.0f);
+  p.SetTempoPitch(0.0f, 30.0f);
+  EXPECT_EQ(p.tempo(), 1.0f);
+  EXPECT_EQ(p.pitch(), 24.0f);
+
+  ASSERT_TRUE(p.Load(Path("ten.opus")));
+  p.SetLoop(true);
+  ASSERT_TRUE(p.SetLoopPoints(48000, 240000));
+  ASSERT_TRUE(p.SeekMs(7000));  // wraps into the loop: 1 s + (7 s - 1 s) mod 4 s
+  EXPECT_EQ(p.GetPositionMs(), 3000);
+  ASSERT_TRUE(p.Play());
+  EXPECT_TRUE(p.IsPlaying());
+  ASSERT_TRUE(WaitFor([&] { return p.GetPositionMs() > 100; }));
+  p.Pause(true);
+  EXPECT_TRUE(p.IsPaused());
+  EXPECT_EQ(p.GetLevel(), 0.0f);
+  p.Pause(false);
+  p.Stop();
+  const std::string text = p.DumpState();
+  EXPECT_EQ(text.rfind("OpusPlayer {\n  path=", 0), 0u);
+  EXPECT_NE(text.find("  vol=1, mute=0, pan=0\n  loop=1, rate=1\n  OpusDecoder { path="), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 2), "\n}");
+}
+
+TEST_F(OpusTest, LoopSwitchWithTagLoopWrapsWithoutEndOfStream) {
+  FakeAudioSystem sys(true);
+  Events ev;
+  OpusPlayer p(&sys);
+  ASSERT_TRUE(p.Load(Path("ten.opus")));
+  p.SetCallbacks(nullptr, nullptr, Ended, nullptr, &ev);
+  p.SetLoop(true);
+  ASSERT_TRUE(p.SeekMs(2900));
+  ASSERT_TRUE(p.Play());
+  ASSERT_TRUE(WaitFor([&] { return p.decoder().wrap_count() >= 2; }));
+  EXPECT_TRUE(p.IsPlaying());
+  const std::int64_t pos = p.GetPositionMs();
+  EXPECT_GE(pos, 1000);
+  EXPECT_LT(pos, 3000);
+  p.Stop();
+  EXPECT_TRUE(ev.Get().empty());
+}
+
+std::vector<float> Heard(FakeAudioSystem* sys) {
+  std::lock_guard lock(sys->state.mutex);
+  std::vector<float> all;
+  for (const auto& client : sys->state.releases)
+    for (const auto& r : client) {
+      const auto f = AsFloats(r);
+      all.insert(all.end(), f.begin(), f.end());
+    }
+  return all;
+}
+
+TEST_F(OpusTest, PanOneSilencesTheLeftChannelAndTheLevelFollowsTheSound) {
+  FakeAudioSystem sys(true);
+  OpusPlayer p(&sys);
+  ASSERT_TRUE(p.Load(Path("ten.opus")));
+  p.SetPan(1.0f);
+  ASSERT_TRUE(p.Play());
+  float level = 0.0f;
+  ASSERT_TRUE(WaitFor([&] {
+    level = p.GetLevel();
+    return level > 0.1f;  // a sine at half scale
+  }));
+  EXPECT_LE(level, 1.0f);
+  p.Stop();
+  EXPECT_EQ(p.GetLevel(), 0.0f);
+  const auto heard = Heard(&sys);
+  float left = 0.0f, right = 0.0f;
+  for (std::size_t i = 0; i + 1 < heard.size(); i += 2) {
+    left = std::max(left, std::fabs(heard[i]));
+    right = std::max(right, std::fabs(heard[i + 1]));
+  }
+  EXPECT_EQ(left, 0.0f);
+  EXPECT_GT(right, 0.3f);
+}
+
+}  // namespace
+}  // namespace velaudio::test
