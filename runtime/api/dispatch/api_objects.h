@@ -37,6 +37,8 @@ std::span<const ApiMethod> SystemGlobalTwinMethods();
 std::span<const ApiMethod> SystemScenarioEntryMethods();
 /// The System rows of the API host's bodies (api_system_host.cpp).
 std::span<const ApiMethod> SystemHostMethods();
+/// The System rows of variables, flags, arithmetic and time (api_system_vars.cpp).
+std::span<const ApiMethod> SystemVariableMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();
