@@ -39,6 +39,8 @@ std::span<const ApiMethod> SystemScenarioEntryMethods();
 std::span<const ApiMethod> SystemHostMethods();
 /// The System rows of variables, flags, arithmetic and time (api_system_vars.cpp).
 std::span<const ApiMethod> SystemVariableMethods();
+/// The System rows of branching, timelines and config.ini (api_system_branching.cpp).
+std::span<const ApiMethod> SystemBranchingMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();
