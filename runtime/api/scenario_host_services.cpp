@@ -9,6 +9,11 @@ namespace {
 bool g_skip_mode = false;
 bool g_auto_mode = false;
 int g_skip_delay = 0;
+int g_auto_delay = 2000;
+bool g_auto_wait_voice = true;
+bool g_auto_turbo = false;
+int g_auto_max_speed = 4;
+int g_auto_speed_level = 1;
 
 }  // namespace
 
@@ -31,8 +36,24 @@ bool ShowScreen(std::string& answer, const std::string& /*name*/) {
 }
 
 bool GetAutoMode() { return g_auto_mode; }
-void SetAutoMode(bool on) { g_auto_mode = on; }
-int GetAutoDelay() { return 2000; }
+void SetAutoMode(bool on) {
+  g_auto_mode = on;
+  if (!on) g_auto_speed_level = 1;
+}
+int GetAutoDelay() {
+  if (!g_auto_mode || !g_auto_turbo || g_auto_speed_level <= 1) return g_auto_delay;
+  const int quotient = g_auto_delay / g_auto_speed_level;
+  return quotient < 2 ? 1 : quotient;
+}
+void SetAutoDelay(int ms) { g_auto_delay = ms < 0 ? 0 : ms; }
+bool GetAutoWaitVoice() { return g_auto_wait_voice; }
+void SetAutoWaitVoice(bool on) { g_auto_wait_voice = on; }
+bool GetAutoTurboEnabled() { return g_auto_turbo; }
+void SetAutoTurboEnabled(bool on) { g_auto_turbo = on; }
+int GetAutoMaxSpeed() { return g_auto_max_speed; }
+void SetAutoMaxSpeed(int level) { g_auto_max_speed = level < 2 ? 2 : level; }
+int GetAutoSpeedLevel() { return g_auto_speed_level; }
+void SetAutoSpeedLevel(int level) { g_auto_speed_level = level < 1 ? 1 : (level > g_auto_max_speed ? g_auto_max_speed : level); }
 int GetSkipDelay() { return g_skip_delay; }
 void SetSkipDelay(int ms) { g_skip_delay = ms < 0 ? 0 : ms; }
 

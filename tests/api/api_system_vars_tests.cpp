@@ -208,6 +208,7 @@ TEST_F(SystemVarsTest, SeedingReplacesValuesWithAuthorDefaults) {
       return true;
     }
     bool GetScenarioVar(const std::string&, std::int32_t*) const override { return false; }
+    void ApplyAuthorConfigDefaults() override { seeding = false; }
     bool seeding = false;
     int config_dirty = 0;
   } store;

@@ -41,10 +41,6 @@ constexpr ApiStandInMethod kTimerMethods[] = {
     {"start"}, {"stop"}, {"reset"}, {"getElapsed"}, {"elapsed"}, {"storeElapsed"}, {"ifElapsedGreater"},
 };
 
-constexpr ApiStandInMethod kConfigStateMethods[] = {
-    {"get"}, {"set"}, {"reset"},
-};
-
 constexpr ApiStandInMethod kSpriteMethods[] = {
     {"hide"}, {"clearAll"}, {"clear"}, {"move"}, {"moveTo"}, {"setAlpha"},
     
@@ -91,7 +87,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"Background", "ApiHost", kBackgroundMethods},
     {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
     {"Timer", "ApiHost", kTimerMethods},
-    {"ConfigState", "ApiHost", kConfigStateMethods},
     {"Sprite", "ApiHost", kSpriteMethods},
     {"Chara", "ApiHost", kCharaMethods},
     {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},

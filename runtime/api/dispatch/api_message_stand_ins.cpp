@@ -50,18 +50,11 @@ constexpr ApiStandInMethod kBacklogMethods[] = {
     {"getNameMode"}, {"setNameAssetsPath"},
 };
 
-constexpr ApiStandInMethod kAutoSkipMethods[] = {
-    {"setAutoMode"}, {"getAutoMode"}, {"setAutoDelay"}, {"getAutoDelay"}, {"setAutoWaitVoice"}, {"setSkipMode"},
-    {"getSkipMode"}, {"setSkipDelay"}, {"setAutoTurboEnabled"}, {"getAutoTurboEnabled"}, {"setAutoMaxSpeed"},
-    {"getAutoMaxSpeed"}, {"getAutoSpeedLevel"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"MessageWindow", "MessageWindow", kMessageWindowMethods},
     {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
     {"System.font", "MessageWindow", kSystemFontMethods},
     {"Backlog", "MessageWindow", kBacklogMethods},
-    {"AutoSkip", "MessageWindow", kAutoSkipMethods},
     {"Reading", "MessageWindow"},
     {"MessageFace", "MessageWindow"},
     {"BgMovie", "MessageWindow"},

@@ -28,6 +28,8 @@ bool StaffRollApiObject(ApiCall& c);
 bool SaveSlotApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
+bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
+bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 

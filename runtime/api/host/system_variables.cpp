@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/core/user_config.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/script/author_config_defaults.h"
@@ -37,6 +38,16 @@ class EngineVariableStore final : public ApiVariableStore {
   void MarkConfigDirty() override { m_engine.configDirty = true; }
   bool IsSeeding() const override { return m_engine.authorSeedPending; }
   void SetSeeding() override { m_engine.authorSeedPending = true; }
+  void ApplyAuthorConfigDefaults() override {
+    m_engine.authorSeedPending = false;
+    for (const auto& [name, value] : AuthorConfigDefaults()) {
+      const auto it = m_engine.intVars.find(name);
+      if (it == m_engine.intVars.end() || it->second == value) continue;
+      it->second = value;
+      UserConfig::Instance().SetFromVar(name, value);
+      m_engine.configDirty = true;
+    }
+  }
 
   bool FindAuthorConfigDefault(const std::string& name, std::int32_t* value) const override {
     for (const auto& [key, stored] : AuthorConfigDefaults()) {

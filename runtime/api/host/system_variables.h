@@ -29,6 +29,10 @@ class ApiVariableStore {
   /// The seeding mark (set by the first move of config.initialized).
   virtual bool IsSeeding() const = 0;
   virtual void SetSeeding() = 0;
+  /// Clears the seeding mark and lays the author's defaults over the
+  /// config.* variables that exist (changed ones through the settings record,
+  /// marking the configuration dirty).
+  virtual void ApplyAuthorConfigDefaults() = 0;
   /// False when the name has no author default / saved value / scenario
   /// variable.
   virtual bool FindAuthorConfigDefault(const std::string& name, std::int32_t* value) const = 0;
