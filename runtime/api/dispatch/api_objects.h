@@ -43,6 +43,8 @@ std::span<const ApiMethod> SystemHostMethods();
 std::span<const ApiMethod> SystemVariableMethods();
 /// The System rows of branching, timelines and config.ini (api_system_branching.cpp).
 std::span<const ApiMethod> SystemBranchingMethods();
+/// System.exit, returnToTitle and exitAskYesNo (api_system_exit.cpp).
+std::span<const ApiMethod> SystemExitMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();
