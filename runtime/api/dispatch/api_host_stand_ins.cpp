@@ -7,8 +7,7 @@ namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kSystemMethods[] = {
-    {"addVarSnapPoint"}, {"clearVarSnapPoints"}, {"clearVarSnap"}, {"setVarSnapGlobal"}, {"clearVarSnapGlobal"},
-    {"setReadKeyMode"}, {"setStartupDialog"}, {"setStartupScript"}, {"setSaveRoot"}, {"setSaveDataMode"},
+    {"setStartupDialog"}, {"setStartupScript"}, {"setSaveRoot"}, {"setSaveDataMode"},
     {"setSaveDataId"}, {"setSaveDataID"}, {"setSaveFolder"}, {"setSaveFolderName"}, {"setSaveProduct"},
     {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
     {"getDataRoot"}, {"setPatchPack"}, {"setFolder"}, {"getFolder"}, {"saveLoad.setThumbnailOverride"},

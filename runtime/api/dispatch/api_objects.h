@@ -45,6 +45,8 @@ std::span<const ApiMethod> SystemVariableMethods();
 std::span<const ApiMethod> SystemBranchingMethods();
 /// System.exit, returnToTitle and exitAskYesNo (api_system_exit.cpp).
 std::span<const ApiMethod> SystemExitMethods();
+/// Snap points, variable snapshots and the read-key mode (api_system_var_snap.cpp).
+std::span<const ApiMethod> SystemVarSnapMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();
