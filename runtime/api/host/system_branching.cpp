@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "runtime/api/host/api_text_helpers.h"
 #include "runtime/script/simple_script_call.h"
 #include "runtime/script/system_script_wait.h"
 
@@ -15,14 +16,6 @@ namespace {
 std::function<void(int)> g_wait;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string Trim(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return std::string(text.substr(first, last - first));
-}
 
 /// Escape decoding of a script string literal.
 std::string DecodeLiteral(const std::string& collected) {
@@ -103,7 +96,7 @@ std::vector<TimelineStep> ParseTimeline(std::string_view text) {
           } else {
             const std::size_t end = text.find_first_of(",}", pos);
             const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-            step.code = Trim(text.substr(pos, stop - pos));
+            step.code = TrimWhitespace(text.substr(pos, stop - pos));
             pos = stop;
           }
         } else if (key == "at" || key == "wait") {
