@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
-namespace {
-
-int g_skip_delay = 0;
-
-}  // namespace
-
 void ShowNotify(const std::string& /*text*/) { LogStandInOnce("ShowNotify"); }
 void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
 
@@ -30,8 +25,21 @@ bool ShowScreen(std::string& answer, const std::string& /*name*/) {
   return false;
 }
 
-int GetSkipDelay() { return g_skip_delay; }
-void SetSkipDelay(int ms) { g_skip_delay = ms < 0 ? 0 : ms; }
+// The auto state lives with the AutoSkip host (host/auto_skip.cpp).
+void SetAutoDelay(int ms) { GetAutoSkipState().autoDelayMs = ms < 0 ? 0 : ms; }
+bool GetAutoWaitVoice() { return GetAutoSkipState().autoWaitVoice; }
+void SetAutoWaitVoice(bool on) { GetAutoSkipState().autoWaitVoice = on; }
+bool GetAutoTurboEnabled() { return GetAutoSkipState().autoTurboEnabled; }
+void SetAutoTurboEnabled(bool on) { GetAutoSkipState().autoTurboEnabled = on; }
+int GetAutoMaxSpeed() { return GetAutoSkipState().autoMaxSpeed; }
+void SetAutoMaxSpeed(int level) { GetAutoSkipState().autoMaxSpeed = level < 2 ? 2 : level; }
+int GetAutoSpeedLevel() { return GetAutoSkipState().autoSpeedLevel; }
+void SetAutoSpeedLevel(int level) {
+  AutoSkipState& s = GetAutoSkipState();
+  s.autoSpeedLevel = level < 1 ? 1 : (level > s.autoMaxSpeed ? s.autoMaxSpeed : level);
+}
+int GetSkipDelay() { return GetAutoSkipState().skipDelayMs; }
+void SetSkipDelay(int ms) { GetAutoSkipState().skipDelayMs = ms < 0 ? 0 : ms; }
 
 bool ShowText(const std::string& text, int x, int y) { return ShowTextInMessageWindow(text, x, y); }
 

@@ -33,9 +33,23 @@ bool StartBgScroll(int layer, const std::string& image, int x, int y, double spe
 bool ShowScreen(std::string& answer, const std::string& name);
 
 bool GetAutoMode();
+/// Switching off also returns the auto speed level to 1.
 void SetAutoMode(bool on);
-/// Effective auto delay in ms.
+/// Effective auto delay in ms: with auto mode and turbo on and a speed level
+/// above 1, the stored delay divided by the level (at least 1 ms).
 int GetAutoDelay();
+/// Stored auto delay (negative becomes 0).
+void SetAutoDelay(int ms);
+bool GetAutoWaitVoice();
+void SetAutoWaitVoice(bool on);
+bool GetAutoTurboEnabled();
+void SetAutoTurboEnabled(bool on);
+/// Highest auto speed level (below 2 becomes 2).
+int GetAutoMaxSpeed();
+void SetAutoMaxSpeed(int level);
+/// Current auto speed level, 1 = none (kept within 1..max).
+int GetAutoSpeedLevel();
+void SetAutoSpeedLevel(int level);
 /// Ms waited per step in skip mode (0 or more).
 int GetSkipDelay();
 void SetSkipDelay(int ms);

@@ -56,6 +56,16 @@ class UserConfig final {
   std::string GetGestureImage(std::string_view direction) const;
   void SetGestureImage(std::string_view direction, std::string_view path);
 
+  /// Applies one "config." variable with its immediate effects; false when
+  /// the name is not a setting (the caller keeps it as a plain variable).
+  bool SetFromVar(const std::string& name, std::int32_t value);
+  /// Reads one "config." variable; false when there is no such setting.
+  bool GetFromVar(const std::string& name, std::int32_t* value) const;
+  /// The live window value of config.windowTopMost and config.windowSize.
+  bool GetWindowVar(const std::string& name, std::int32_t* value) const;
+  /// Stores the switch and passes it to the dialogs' auto cursor.
+  void SetMouseAutoMove(bool on);
+
   /// Back to the reset values (dialog flags rebuilt, gesture maps kept).
   void Reset();
   /// Hands every config.* variable of this record to `store` (booleans as 0
@@ -69,6 +79,33 @@ class UserConfig final {
   std::map<std::string, std::string, std::less<>> m_gesture_actions;
   std::map<std::string, std::string, std::less<>> m_gesture_images;
 };
+
+/// Effects of setting changes owned by other subsystems; an empty slot is
+/// skipped. Main thread only.
+struct UserConfigHooks {
+  std::function<void()> reapply_read_skip;
+  std::function<void(bool)> set_backlog_scene_jump;
+  std::function<void(bool)> set_auto_wait_voice;
+  std::function<void(bool)> set_window_resizable;
+  std::function<void(bool)> set_window_top_most;
+  std::function<void(bool)> set_dialog_auto_cursor;
+  std::function<void(bool)> set_buttons_locked;
+  std::function<void()> gesture_images_changed;
+  /// The reading-aid settings (key without "config.").
+  std::function<bool(const std::string& key, std::int32_t value)> set_reading_var;
+  std::function<bool(const std::string& key, std::int32_t* value)> get_reading_var;
+  /// The main window's client size; false without a window or while it
+  /// covers its monitor.
+  std::function<bool(int* width, int* height)> window_client_size;
+};
+UserConfigHooks& GetUserConfigHooks();
+
+/// The window-setting re-entry guard shared with the window operations.
+bool IsWindowSettingGuardSet();
+
+/// Index 0..4 of 1920x1080, 1600x900, 1280x720, 1024x576, 854x480 (the
+/// 4:3 height accepted too); -1 when none matches.
+int WindowSizeIndex(int width, int height);
 
 /// Action names of the wheel indices 0..12.
 inline constexpr const char* kWheelActionNames[] = {

@@ -81,6 +81,7 @@ TEST_F(ScenarioEntry, JumpScenarioSplitsTheLabelFromThePath) {
   m_scenario->variables.clear();
   Call("System", "jumpScenario", {Arg("scenario/ch2.txt *top"), Arg("x")});
   EXPECT_TRUE(m_scenario->variables.empty());
+  ClearQuitRequest();  // the scenario's end returned to the title
   EXPECT_FALSE(Call("System", "jumpScenario"));
   EXPECT_EQ(m_result, "[Line 1] System.jumpScenario requires 1 to 4 arguments (path[, label[, restore[, snapName]]])");
 }
@@ -103,13 +104,14 @@ TEST_F(ScenarioEntry, LoadScenarioRunsTheFileAfterItsResets) {
   EXPECT_TRUE(Call("System", "loadScenario", {Arg("scenario/s")})) << m_result;
   EXPECT_EQ(m_scenario->variables.count("s"), 1u);
   EXPECT_EQ(GetSeVolume(), 100);
+  ClearQuitRequest();  // the scenario's end returned to the title
   EXPECT_FALSE(Call("System", "loadScenario"));
   EXPECT_EQ(m_result, "[Line 1] System.loadScenario requires 1 argument");
 }
 
 TEST_F(ScenarioEntry, SystemRowsNotBuiltYetAnswerThroughTheirStandIns) {
-  EXPECT_TRUE(Call("System", "returnToTitle", {}, 4));
-  EXPECT_EQ(m_result, "[Line 4] System.returnToTitle ok");
+  EXPECT_TRUE(Call("System", "fadeToBlack", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] System.fadeToBlack ok");
   EXPECT_TRUE(Call("System.messageWindow", "setNvl", {Arg("1")}, 4));
   EXPECT_EQ(m_result, "[Line 4] System.messageWindow.setNvl ok");
 }

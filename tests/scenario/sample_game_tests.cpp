@@ -34,7 +34,7 @@ TEST(SampleGame, OpeningScenarioRunsToItsEnd) {
     EXPECT_EQ(var("visits"), 2);
     EXPECT_EQ(var("steps"), 3);
     EXPECT_EQ(var("onward"), 1) << "nothing picked: the run goes on after the choice";
-    EXPECT_EQ(scenario.scriptPath, "scenario/chapter1.txt");
+    EXPECT_EQ(scenario.scriptPath, "") << "the end of chapter 1 returned to the title";
     EXPECT_NE(FindMacro("greet"), nullptr);
   }
   SetScriptExeDirectoryForTesting("");

@@ -43,7 +43,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Bg", &BackgroundApiObject},
     {"Timer", &StandInApiObject},
     {"Debug", &StandInApiObject},
-    {"ConfigState", &StandInApiObject},
+    {"ConfigState", &ConfigStateApiObject},
     {"SaveBackup", &StandInApiObject},
     {"Confirm", &StandInApiObject},
     {"StaffRoll", &StaffRollApiObject},

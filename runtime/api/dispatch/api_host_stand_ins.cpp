@@ -7,26 +7,17 @@ namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kSystemMethods[] = {
-    {"addVarSnapPoint"}, {"clearVarSnapPoints"}, {"clearVarSnap"}, {"setVarSnapGlobal"}, {"clearVarSnapGlobal"},
-    {"setReadKeyMode"}, {"setStartupDialog"}, {"setStartupScript"}, {"setSaveRoot"}, {"setSaveDataMode"},
+    {"setStartupDialog"}, {"setStartupScript"}, {"setSaveRoot"}, {"setSaveDataMode"},
     {"setSaveDataId"}, {"setSaveDataID"}, {"setSaveFolder"}, {"setSaveFolderName"}, {"setSaveProduct"},
     {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
     {"getDataRoot"}, {"setPatchPack"}, {"setFolder"}, {"getFolder"}, {"saveLoad.setThumbnailOverride"},
     {"saveLoad.clearThumbnailOverride"}, {"saveLoad.setCustomDialog"}, {"saveLoad.getCustomDialog"},
-    {"saveLoad.setDialogText"}, {"saveLoad.setDialogColor"}, {"setVarInt"}, {"getVarInt"}, {"takeVarInt"},
-    {"getDefaultInt"}, {"getSavedVarInt"}, {"setVarStr"}, {"getVarStr"}, {"concatVarStr"}, {"clearVars"},
-    {"addVarInt"}, {"subVarInt"}, {"mulVarInt"}, {"divVarInt"}, {"modVarInt"}, {"randomInt"}, {"randomSeed"},
-    {"getLocalTime"}, {"getScenarioVar"}, {"hasScenarioVar"}, {"setSystemFlag"}, {"setClearFlag"},
-    {"setFlowchartFlag"}, {"addSystemFlag"}, {"addFlowchartFlag"}, {"clearAllClearFlags"}, {"switch"},
-    {"switchVar"}, {"switchEnv"}, {"switchArg"}, {"switchIni"}, {"ifVarEquals"}, {"ifVarNotEquals"},
-    {"ifVarGreater"}, {"ifVarLess"}, {"ifVarGreaterOrEqual"}, {"ifVarLessOrEqual"}, {"ifVarStrEquals"},
-    {"ifVarStrNotEquals"}, {"exec"}, {"timeline"}, {"ifIniEnabled"}, {"ifIniBool"}, {"setIniEnabled"},
-    {"setIniBool"}, {"setIniAutoCreate"}, {"debugLog"},
+    {"saveLoad.setDialogText"}, {"saveLoad.setDialogColor"}, {"debugLog"},
     {"debugDump"}, {"setDebugLogEnabled"}, {"log"}, {"assert"},
     {"setMissingResourceNotice"}, {"notify"}, {"clearNotify"}, {"showAbout"},
     {"showVersionInfo"}, {"showLicenseEmbedded"}, {"showLicenseFromFile"}, {"setAllowedPlugins"},
-    {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"}, {"exit"}, {"returnToTitle"},
-    {"exitAskYesNo"}, {"fadeToBlack"}, {"fadeFromBlack"}, {"fadeToColor"}, {"fadeFromColor"}, {"setLoadFade"},
+    {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"},
+    {"fadeToBlack"}, {"fadeFromBlack"}, {"fadeToColor"}, {"fadeFromColor"}, {"setLoadFade"},
     {"setLoadFadeIn"}, {"getLoadFadeIn"}, {"setCloseFade"}, {"setSceneVeilText"}, {"setSceneVeilImage"},
     {"setFadeEasing"}, {"captureGrab"}, {"captureScreen"},
     {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
@@ -46,10 +37,6 @@ constexpr ApiStandInMethod kBackgroundMethods[] = {
 
 constexpr ApiStandInMethod kTimerMethods[] = {
     {"start"}, {"stop"}, {"reset"}, {"getElapsed"}, {"elapsed"}, {"storeElapsed"}, {"ifElapsedGreater"},
-};
-
-constexpr ApiStandInMethod kConfigStateMethods[] = {
-    {"get"}, {"set"}, {"reset"},
 };
 
 constexpr ApiStandInMethod kSpriteMethods[] = {
@@ -98,7 +85,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"Background", "ApiHost", kBackgroundMethods},
     {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
     {"Timer", "ApiHost", kTimerMethods},
-    {"ConfigState", "ApiHost", kConfigStateMethods},
     {"Sprite", "ApiHost", kSpriteMethods},
     {"Chara", "ApiHost", kCharaMethods},
     {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},

@@ -29,6 +29,7 @@ bool SaveSlotApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
+bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
@@ -42,6 +43,14 @@ std::span<const ApiMethod> SystemHostMethods();
 /// The message window rows of System: "messageWindow.*", "font.*", message
 /// editing and image batches (api_message_window.cpp).
 std::span<const ApiMethod> SystemMessageWindowMethods();
+/// The System rows of variables, flags, arithmetic and time (api_system_vars.cpp).
+std::span<const ApiMethod> SystemVariableMethods();
+/// The System rows of branching, timelines and config.ini (api_system_branching.cpp).
+std::span<const ApiMethod> SystemBranchingMethods();
+/// System.exit, returnToTitle and exitAskYesNo (api_system_exit.cpp).
+std::span<const ApiMethod> SystemExitMethods();
+/// Snap points, variable snapshots and the read-key mode (api_system_var_snap.cpp).
+std::span<const ApiMethod> SystemVarSnapMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();

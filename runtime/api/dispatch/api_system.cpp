@@ -61,8 +61,8 @@ bool SystemApiObject(ApiCall& c) {
   const std::string& method = c.call.method;
   for (std::span<const ApiMethod> table :
        {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods(),
-        SystemHostMethods(),
-        SystemMessageWindowMethods()}) {
+        SystemHostMethods(), SystemMessageWindowMethods(), SystemVariableMethods(),
+        SystemBranchingMethods(), SystemExitMethods(), SystemVarSnapMethods()}) {
     if (const ApiMethod* row = FindRow(table, method)) return row->fn(c);
   }
   // Rows of later parts of the System object answer through their stand-ins.

@@ -26,9 +26,11 @@ TEST_F(ScenarioTest, ChainedCrossFileJumpsRunThreeFiles) {
   EXPECT_EQ(Var(*m_scenario, "c"), 3);
   EXPECT_EQ(Var(*m_scenario, "skipped"), -1);
   EXPECT_EQ(Var(*m_scenario, "never"), -1);
-  EXPECT_EQ(m_scenario->scriptPath, "scenario/c.txt");
+  // The end returned to the title: no current file, the runs below unwind.
+  EXPECT_EQ(m_scenario->scriptPath, "");
   EXPECT_EQ(GetScenarioRunState().pendingReload.load(), 0);
-  EXPECT_FALSE(IsQuitRequested());
+  EXPECT_TRUE(IsQuitRequested());
+  ClearQuitRequest();
 }
 
 TEST_F(ScenarioTest, JumpIntoAMissingFileInsideARunKeepsRunning) {
@@ -56,6 +58,7 @@ TEST_F(ScenarioTest, VariableRestoreModes) {
       {"-1", true, {{"b", 2}, {"__sys", 5}}},
   };
   for (const Case& c : cases) {
+    ClearQuitRequest();  // left by the previous run's return to the title
     m_scenario->variables = {{"b", 2}, {"__sys", 5}};
     std::string key = c.snapshot ? "" : ", \"nosuch\"";
     std::string script = std::string("System.jumpScenario(\"scenario/t\", \"*s\", ") + c.restore + key + ")";
@@ -78,6 +81,7 @@ TEST_F(ScenarioTest, StartLineIsUsedOnce) {
   EXPECT_EQ(Var(*m_scenario, "one"), -1);
   EXPECT_EQ(Var(*m_scenario, "at120"), 1);
   EXPECT_EQ(Var(*m_scenario, "last"), 1);
+  ClearQuitRequest();  // left by the return to the title
   EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/s\")", result));
   EXPECT_EQ(Var(*m_scenario, "one"), 1);
 }

@@ -1,0 +1,65 @@
+// The ConfigState object: the player's settings by their bare key.
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/system_variables.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/user_config.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+/// The setting by bare key; 0 for keys this path does not read.
+std::int32_t GetByKey(const std::string& key) {
+  const UserConfig& config = UserConfig::Instance();
+  if (key.size() > 4 && key.starts_with("dlg.")) return config.GetDialogFlag(key.substr(4)) ? 1 : 0;
+  constexpr const char* kReadable[] = {
+      "sysAnim",    "gameAnim",      "sceneSkip",        "skip",          "logJump",        "hintMode",
+      "voiceStopOnText", "waitVoiceOnAuto", "choiceAutoCancel", "autoSave", "choiceColor", "choiceSkipCancel",
+      "mouseAutoMove", "mouseAutoHide", "sysBtnAutoHide",  "mouseGesture",  "msgSkipMode",    "ctrlSkipMode"};
+  for (const char* readable : kReadable) {
+    std::int32_t value = 0;
+    if (key == readable && config.GetFromVar("config." + key, &value)) return value;
+  }
+  return 0;
+}
+
+bool Get(ApiCall& c) {
+  if (c.Count() == 0) return c.Fail("ConfigState.get requires key");
+  const std::string key = c.Text(0);
+  return c.Ok("ConfigState.get: " + key + "=" + std::to_string(GetByKey(key)));
+}
+
+bool Set(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("ConfigState.set requires key, value");
+  const std::string key = c.Text(0);
+  const std::int32_t value = c.Int(1, 0);
+  c.engine.intVars["config." + key] = value;
+  UserConfig::Instance().SetFromVar("config." + key, value);
+  return c.Ok("ConfigState.set: " + key + "=" + std::to_string(value));
+}
+
+bool Reset(ApiCall& c) {
+  UserConfig& config = UserConfig::Instance();
+  ResetUserSettings(&config);
+  const int screen_mode = ScreenModeCode(GetConfigState().GetDisplayConfig().screen_mode);
+  config.ExportToVars([&c](const std::string& name, std::int32_t value) { c.engine.intVars[name] = value; },
+                      GetConfigState().GetWindowConfig().top_most, screen_mode);
+  ApiVariableStore& store = GetApiVariableStore(c.engine);
+  store.SetSeeding();
+  store.ApplyAuthorConfigDefaults();
+  return c.Ok("ConfigState.reset: all settings restored to defaults");
+}
+
+constexpr ApiMethod kConfigState[] = {
+    {"get", &Get},
+    {"set", &Set},
+    {"reset", &Reset},
+};
+
+}  // namespace
+
+bool ConfigStateApiObject(ApiCall& c) { return RunMethodTable(kConfigState, c); }
+
+}  // namespace torvex

@@ -1,0 +1,209 @@
+// System rows that end a game: exit with its questions and resume saves,
+// the return to the title, and the free yes/no exit question.
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "platform/pump.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/system_branching.h"
+#include "runtime/api/host/system_exit.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/stand_in_log.h"
+#include "runtime/core/user_config.h"
+#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/save/visual_state_services.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_wait.h"
+
+namespace torvex {
+namespace {
+
+/// The scenario engine while a scenario file runs, else null.
+ScenarioScriptEngine* RunningScenario(SystemScriptEngine& engine) {
+  ScenarioScriptEngine* scenario = engine.scenarioEngine;
+  return scenario != nullptr && !scenario->scriptPath.empty() ? scenario : nullptr;
+}
+
+ResumeVars ResumeVariables(const ScenarioScriptEngine& scenario) {
+  return ResumeVars(scenario.variables.begin(), scenario.variables.end());
+}
+
+int AskExitSuspend() {
+  const ApiExitServices& services = GetApiExitServices();
+  if (services.ask_exit_suspend) return services.ask_exit_suspend();
+  LogStandInOnce("ShowExitConfirm");
+  return 1;
+}
+
+bool AskConfirm(const std::string& kind) {
+  const ApiExitServices& services = GetApiExitServices();
+  if (services.ask_confirm) return services.ask_confirm(kind);
+  LogStandInOnce("ShowConfirmDialog");
+  return true;
+}
+
+void WriteResume(const ScenarioScriptEngine& scenario, bool suspend) {
+  const ApiExitServices& services = GetApiExitServices();
+  const ResumeVars vars = ResumeVariables(scenario);
+  const std::string& script = scenario.scriptPath;
+  const std::string& label = scenario.currentLabel;
+  const std::size_t index = scenario.currentIndex;
+  if (suspend) {
+    if (services.save_suspend) {
+      services.save_suspend(script, label, vars, index);
+    } else {
+      SaveSeries("suspend", script, label, vars, index);
+    }
+    return;
+  }
+  if (services.save_quick_resume) {
+    services.save_quick_resume(script, label, vars, index);
+  } else {
+    SaveQuickResume(script, label, vars, index);
+  }
+}
+
+void QuitProgram() {
+  const ApiExitServices& services = GetApiExitServices();
+  if (services.quit_program) {
+    services.quit_program();
+  } else {
+    PostQuit(0);
+  }
+  RequestQuit();
+}
+
+void StopPlayerModes() {
+  SetAutoMode(false);
+  SetSkipMode(false);
+  SetSceneSkip(false);
+}
+
+bool Exit(ApiCall& c) {
+  if (c.Count() > 3) return c.Fail("System.exit requires 0..3 arguments (kind[, fadeOutMs[, holdMs]])");
+  const std::string kind = c.Text(0, "menuExit");
+  const int fade_ms = std::max(0, c.Int(1, 0));
+  const int hold_ms = std::clamp(c.Int(2, 0), 0, kMaxExitHoldMs);
+  const auto running = c.engine.intVars.find("config.running");
+  const bool settings_open = running != c.engine.intVars.end() && running->second != 0;
+  ScenarioScriptEngine* scenario = RunningScenario(c.engine);
+  int answer = 1;
+  if (UserConfig::Instance().GetDialogFlag("exit")) {
+    answer = scenario != nullptr && !settings_open ? AskExitSuspend() : (AskConfirm(kind) ? 1 : 0);
+  }
+  c.Ok("System.exit -> " + std::to_string(answer));
+  if (answer != 1 && answer != 2) return true;
+
+  if (scenario != nullptr) {
+    WriteResume(*scenario, false);
+    LogStandInOnce("Backlog::SaveToFile");
+    if (answer == 2) WriteResume(*scenario, true);
+  }
+  StopAllParticles();
+  StopPlayerModes();
+  DiagLog::Writef("[終了] 判定 種別=%s 幕=%dms 許可=%d 終了要求の残り=%d 設定画面=%d\n", kind.c_str(), fade_ms, 1,
+                  IsQuitRequested() ? 1 : 0, settings_open ? 1 : 0);
+  if (fade_ms >= 1) {
+    SetBgmVolumeFade(0, fade_ms);
+    ClearQuitRequest();
+    LogStandInOnce("FadeToBlack");
+    const auto start = std::chrono::steady_clock::now();
+    ApiWaitMs(fade_ms);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    DiagLog::Writef("[終了] 幕の待ち 要求=%dms 実際=%lldms\n", fade_ms, static_cast<long long>(took));
+    if (hold_ms >= 1) ApiWaitMs(hold_ms);
+  }
+  StopBgm();
+  QuitProgram();
+  return true;
+}
+
+bool ReturnToTitle(ApiCall& c) {
+  if (c.Count() > 2) return c.Fail("System.returnToTitle requires 0..2 arguments (kind[, fadeOutMs])");
+  LogStandInOnce("StopSpeech");
+  const std::string kind = c.Text(0, "titleExit");
+  const int fade_ms = std::max(0, c.Int(1, 0));
+  DiagLog::Write("[returnToTitle] kind=" + kind + " fadeOutMs=" + std::to_string(fade_ms));
+  ScenarioRunState& state = GetScenarioRunState();
+  const bool replay_end = state.returnByReplayEnd;
+  const bool scenario_end = state.returnByScenarioEnd;
+  state.returnByReplayEnd = false;
+  state.returnByScenarioEnd = false;
+  const bool accepted =
+      replay_end || scenario_end || !UserConfig::Instance().GetDialogFlag("title") || AskConfirm(kind);
+  c.Ok(std::string("System.returnToTitle -> ") + (accepted ? "accepted" : "cancelled"));
+  if (!accepted) return true;
+
+  StopPlayerModes();
+  c.engine.SetVarInt("ui.screenClosedExternally", 1);
+  if (fade_ms >= 1) {
+    SetBgmVolumeFade(0, fade_ms);
+    LogStandInOnce("FadeToBlack");
+    ApiWaitMs(fade_ms);
+  }
+  StopBgm();
+  const ApiExitServices& services = GetApiExitServices();
+  ScenarioScriptEngine* scenario = RunningScenario(c.engine);
+  const bool clear_on_end = services.quick_resume_clear_on_end && services.quick_resume_clear_on_end();
+  if (replay_end) {
+    // A finished replay leaves the resume point alone.
+  } else if (scenario_end && clear_on_end) {
+    if (services.delete_quick_resume) services.delete_quick_resume();
+    DiagLog::Write("[QuickResume] シナリオが終わったので前回の続きを消しました");
+  } else if (scenario != nullptr) {
+    WriteResume(*scenario, false);
+  }
+  if (c.engine.scenarioEngine != nullptr) c.engine.scenarioEngine->scriptPath.clear();
+  ClearDeferredActions();
+  RequestQuit();
+  StopAllParticles();
+  StopVoice();
+  ClearAllVisuals();
+  LogStandInOnce("ResetPresentationForTitle");
+  ClearQuitRequest();
+  c.engine.SetVarInt("title.keepBgm", 0);
+  c.engine.SetVarInt("title.needFadeFromBlack", 1);
+  std::string title_result;
+  c.engine.ExecFile("system/title_enhanced", title_result);
+  RequestQuit();
+  return true;
+}
+
+bool ExitAskYesNo(ApiCall& c) {
+  if (c.Count() == 0 || c.Count() > 4) {
+    return c.Fail("System.exitAskYesNo requires message[, caption[, yesLabel[, noLabel]]]");
+  }
+  const ApiExitServices& services = GetApiExitServices();
+  bool yes = true;
+  if (services.ask_yes_no) {
+    yes = services.ask_yes_no(c.Text(0), c.Text(1, "確認"), c.Text(2, "はい"), c.Text(3, "いいえ"));
+  } else {
+    LogStandInOnce("ShowYesNoDialog");
+  }
+  c.Ok(std::string("System.exitAskYesNo -> ") + (yes ? "accepted" : "cancelled"));
+  if (yes) {
+    if (services.quit_program) {
+      services.quit_program();
+    } else {
+      PostQuit(0);
+    }
+  }
+  return true;
+}
+
+constexpr ApiMethod kSystemExit[] = {
+    {"exit", &Exit},
+    {"returnToTitle", &ReturnToTitle},
+    {"exitAskYesNo", &ExitAskYesNo},
+};
+
+}  // namespace
+
+std::span<const ApiMethod> SystemExitMethods() { return kSystemExit; }
+
+}  // namespace torvex

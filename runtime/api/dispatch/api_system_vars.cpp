@@ -1,0 +1,280 @@
+// System rows of the script variables, the persistent flags, integer
+// arithmetic, random numbers and the local time.
+#include <cstdint>
+#include <ctime>
+#include <limits>
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/system_variables.h"
+#include "runtime/core/engine_random.h"
+#include "runtime/core/user_config.h"
+#include "platform/debug_output.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+bool IsConfigName(const std::string& name) { return name.size() >= 8 && name.starts_with("config."); }
+
+std::int32_t ReadInt(const SystemScriptEngine& engine, const std::string& name, bool* found = nullptr) {
+  const auto it = engine.intVars.find(name);
+  if (found != nullptr) *found = it != engine.intVars.end();
+  return it == engine.intVars.end() ? 0 : it->second;
+}
+
+std::int32_t Wrap32(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+std::string NameValue(const std::string& method, const std::string& name, std::int64_t value) {
+  return "System." + method + ": " + name + "=" + std::to_string(value);
+}
+
+bool SetVarInt(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("System.setVarInt requires name, value");
+  const std::string name = c.Text(0);
+  std::int32_t value = c.Int(1, 0);
+  ApiVariableStore& store = GetApiVariableStore(c.engine);
+  const bool config_name = IsConfigName(name);
+  if (config_name && store.IsSeeding()) {
+    std::int32_t replaced = 0;
+    if (store.FindAuthorConfigDefault(name, &replaced) ||
+        ((name == "config.windowTopMost" || name == "config.windowSize") &&
+         UserConfig::Instance().GetWindowVar(name, &replaced))) {
+      value = replaced;
+    }
+  }
+  bool present = false;
+  const std::int32_t before = ReadInt(c.engine, name, &present);
+  const bool seeding_starts = config_name && value != 0 &&
+                              (name == "config.initialized" || name.find("Seeded") != std::string::npos) &&
+                              before == 0;
+  const bool changed = config_name && (!present || before != value);
+  c.engine.intVars[name] = value;
+  if (seeding_starts && !store.IsSeeding()) store.SetSeeding();
+  UserConfig::Instance().SetFromVar(name, value);
+  if (changed) store.MarkConfigDirty();
+  return c.Ok(NameValue("setVarInt", name, value));
+}
+
+bool GetVarInt(ApiCall& c) {
+  if (c.Has(0) && c.Text(0) == "confirm.result") {
+    bool found = false;
+    const std::int32_t value = ReadInt(c.engine, "confirm.result", &found);
+    DebugPrintf("[SaveDiag] getVarInt(confirm.result) found=%d value=%d\n", found ? 1 : 0, found ? value : -1);
+  }
+  if (c.Count() != 1) return c.Fail("System.getVarInt requires name");
+  const std::string name = c.Text(0);
+  std::int32_t value = ReadInt(c.engine, name);
+  std::int32_t config_value = 0;
+  if (IsConfigName(name) && UserConfig::Instance().GetFromVar(name, &config_value)) {
+    if (config_value != value) c.engine.intVars[name] = config_value;
+    value = config_value;
+  }
+  return c.Ok(NameValue("getVarInt", name, value));
+}
+
+bool TakeVarInt(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.takeVarInt requires name");
+  const std::string name = c.Text(0);
+  const std::int32_t value = ReadInt(c.engine, name);
+  if (!name.empty() && !name.starts_with("config.") && value != 0) c.engine.SetVarInt(name, 0);
+  return c.Ok(NameValue("takeVarInt", name, value));
+}
+
+bool GetDefaultInt(ApiCall& c) {
+  if (!c.Has(0)) return c.Fail("System.getDefaultInt requires name");
+  std::int32_t value = c.Int(1, 0);
+  GetApiVariableStore(c.engine).FindAuthorConfigDefault(c.Text(0), &value);
+  return c.Bare(std::to_string(value));
+}
+
+bool GetSavedVarInt(ApiCall& c) {
+  if (!c.Has(0)) return c.Fail("System.getSavedVarInt requires name");
+  std::int32_t value = c.Int(1, 0);
+  GetApiVariableStore(c.engine).LoadSavedConfigVar(c.Text(0), &value);
+  return c.Bare(std::to_string(value));
+}
+
+bool SetVarStr(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("System.setVarStr requires name, value");
+  const std::string name = c.Text(0);
+  const std::string value = c.Text(1);
+  c.engine.stringVars[name] = value;
+  return c.Ok("System.setVarStr: " + name + "='" + value + "'");
+}
+
+bool GetVarStr(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.getVarStr requires name");
+  const std::string name = c.Text(0);
+  return c.Ok("System.getVarStr: " + name + "='" + c.engine.GetVarString(name) + "'");
+}
+
+bool ConcatVarStr(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("System.concatVarStr requires name, value");
+  const std::string name = c.Text(0);
+  std::string& value = c.engine.stringVars[name];
+  value += c.Text(1);
+  return c.Ok("System.concatVarStr: " + name + "='" + value + "'");
+}
+
+bool ClearVars(ApiCall& c) {
+  c.engine.intVars.clear();
+  c.engine.stringVars.clear();
+  return c.Ok("System.clearVars ok");
+}
+
+enum class ArithOp { kAdd, kSub, kMul, kDiv, kMod };
+
+bool Arithmetic(ApiCall& c, const char* method, ArithOp op, int default_operand) {
+  if (c.Count() != 2) return c.Fail(std::string("System.") + method + " requires name, value");
+  const std::string name = c.Text(0);
+  const std::int64_t left = ReadInt(c.engine, name);
+  const std::int64_t right = c.Int(1, default_operand);
+  if ((op == ArithOp::kDiv || op == ArithOp::kMod) && right == 0) {
+    return c.Fail(std::string("System.") + method + ": division by zero");
+  }
+  std::int64_t result = 0;
+  switch (op) {
+    case ArithOp::kAdd: result = left + right; break;
+    case ArithOp::kSub: result = left - right; break;
+    case ArithOp::kMul: result = left * right; break;
+    case ArithOp::kDiv: result = left / right; break;  // 64 bits: INT32_MIN / -1 wraps below
+    case ArithOp::kMod: result = left % right; break;
+  }
+  const std::int32_t stored = Wrap32(result);
+  c.engine.intVars[name] = stored;
+  return c.Ok(NameValue(method, name, stored));
+}
+
+bool AddVarInt(ApiCall& c) { return Arithmetic(c, "addVarInt", ArithOp::kAdd, 0); }
+bool SubVarInt(ApiCall& c) { return Arithmetic(c, "subVarInt", ArithOp::kSub, 0); }
+bool MulVarInt(ApiCall& c) { return Arithmetic(c, "mulVarInt", ArithOp::kMul, 1); }
+bool DivVarInt(ApiCall& c) { return Arithmetic(c, "divVarInt", ArithOp::kDiv, 1); }
+bool ModVarInt(ApiCall& c) { return Arithmetic(c, "modVarInt", ArithOp::kMod, 1); }
+
+bool RandomInt(ApiCall& c) {
+  if (c.Count() != 3) return c.Fail("System.randomInt requires name, min, max");
+  const std::string name = c.Text(0);
+  const std::int32_t value = GetEngineRandom().NextInt(c.Int(1, 0), c.Int(2, 100));
+  c.engine.intVars[name] = value;
+  return c.Ok(NameValue("randomInt", name, value));
+}
+
+bool RandomSeed(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.randomSeed requires seed");
+  const std::int32_t seed = c.Int(0, 0);
+  GetEngineRandom().Reseed(static_cast<std::uint64_t>(static_cast<std::int64_t>(seed)));
+  return c.Ok("System.randomSeed: " + std::to_string(seed));
+}
+
+std::int32_t LocalTimeValue(const std::string& unit) {
+  std::tm now{};
+  if (!ReadLocalTime(&now)) return -1;
+  if (unit.empty() || unit == "minutes") return now.tm_hour * 60 + now.tm_min;
+  if (unit == "hour") return now.tm_hour;
+  if (unit == "minute") return now.tm_min;
+  if (unit == "second") return now.tm_sec;
+  if (unit == "weekday") return now.tm_wday;
+  if (unit == "day") return now.tm_mday;
+  if (unit == "month") return now.tm_mon + 1;
+  if (unit == "year") return now.tm_year + 1900;
+  return -1;
+}
+
+bool GetLocalTime(ApiCall& c) {
+  const std::int32_t value = LocalTimeValue(c.Text(0, "minutes"));
+  const std::string target = c.Text(1);
+  if (!target.empty() && !target.starts_with("config.")) c.engine.intVars[target] = value;
+  return c.Bare(std::to_string(value));
+}
+
+bool ScenarioVar(ApiCall& c, bool answer_presence) {
+  const std::string& method = c.call.method;
+  if (!c.Has(0)) return c.Fail("System." + method + " requires name");
+  const std::string name = c.Text(0);
+  std::int32_t value = 0;
+  const bool found = GetApiVariableStore(c.engine).GetScenarioVar(name, &value);
+  if (answer_presence) return c.Ok("System." + method + ": " + name + "=" + OneZero(found));
+  if (!found) value = c.Int(1, 0);
+  return c.Ok(NameValue(method, name, value));
+}
+
+bool GetScenarioVar(ApiCall& c) { return ScenarioVar(c, false); }
+bool HasScenarioVar(ApiCall& c) { return ScenarioVar(c, true); }
+
+enum class FlagOp { kSetSys, kSetClear, kSetFlow, kAddSys, kAddFlow };
+
+bool FlagRow(ApiCall& c, FlagOp op) {
+  const std::string& method = c.call.method;
+  if (c.Count() != 2) return c.Fail("System." + method + " requires name, value");
+  const std::string name = c.Text(0);
+  if (name.empty()) return c.Fail("System." + method + ": name is empty");
+  const std::int32_t value = c.Int(1, 0);
+  ApiVariableStore& store = GetApiVariableStore(c.engine);
+  switch (op) {
+    case FlagOp::kSetSys: store.SetSysFlag(name, value); break;
+    case FlagOp::kSetClear: store.SetClearFlag(name, value != 0); break;
+    case FlagOp::kSetFlow: store.SetFlowFlag(name, value); break;
+    case FlagOp::kAddSys: store.AddSysFlag(name, value); break;
+    case FlagOp::kAddFlow: store.AddFlowFlag(name, value); break;
+  }
+  store.MarkFlagsDirty();
+  return c.Ok(NameValue(method, name, value));
+}
+
+bool SetSystemFlag(ApiCall& c) { return FlagRow(c, FlagOp::kSetSys); }
+bool SetClearFlag(ApiCall& c) { return FlagRow(c, FlagOp::kSetClear); }
+bool SetFlowchartFlag(ApiCall& c) { return FlagRow(c, FlagOp::kSetFlow); }
+bool AddSystemFlag(ApiCall& c) { return FlagRow(c, FlagOp::kAddSys); }
+bool AddFlowchartFlag(ApiCall& c) { return FlagRow(c, FlagOp::kAddFlow); }
+
+bool ClearAllClearFlags(ApiCall& c) {
+  ApiVariableStore& store = GetApiVariableStore(c.engine);
+  store.ClearClearFlags();
+  store.MarkFlagsDirty();
+  return c.Ok("System.clearAllClearFlags ok");
+}
+
+bool ObsoleteSaveRow(ApiCall& c) {
+  return c.Fail("System." + c.call.method +
+                " は使えません（未実装）。SaveSlot.saveState / SaveSlot.loadState / SaveSlot.hasState を使ってください");
+}
+
+constexpr ApiMethod kSystemVariables[] = {
+    {"setVarInt", &SetVarInt},
+    {"getVarInt", &GetVarInt},
+    {"takeVarInt", &TakeVarInt},
+    {"getDefaultInt", &GetDefaultInt},
+    {"getSavedVarInt", &GetSavedVarInt},
+    {"setVarStr", &SetVarStr},
+    {"getVarStr", &GetVarStr},
+    {"concatVarStr", &ConcatVarStr},
+    {"clearVars", &ClearVars},
+    {"addVarInt", &AddVarInt},
+    {"subVarInt", &SubVarInt},
+    {"mulVarInt", &MulVarInt},
+    {"divVarInt", &DivVarInt},
+    {"modVarInt", &ModVarInt},
+    {"randomInt", &RandomInt},
+    {"randomSeed", &RandomSeed},
+    {"getLocalTime", &GetLocalTime},
+    {"getScenarioVar", &GetScenarioVar},
+    {"hasScenarioVar", &HasScenarioVar},
+    {"setSystemFlag", &SetSystemFlag},
+    {"setClearFlag", &SetClearFlag},
+    {"setFlowchartFlag", &SetFlowchartFlag},
+    {"addSystemFlag", &AddSystemFlag},
+    {"addFlowchartFlag", &AddFlowchartFlag},
+    {"clearAllClearFlags", &ClearAllClearFlags},
+    {"saveData", &ObsoleteSaveRow},
+    {"loadData", &ObsoleteSaveRow},
+    {"hasSaveData", &ObsoleteSaveRow},
+};
+
+}  // namespace
+
+std::span<const ApiMethod> SystemVariableMethods() { return kSystemVariables; }
+
+}  // namespace torvex

@@ -1,0 +1,114 @@
+// The engine-backed variable store and the local clock.
+#include "runtime/api/host/system_variables.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "runtime/core/user_config.h"
+#include "runtime/save/system/system_save_sections.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/author_config_defaults.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+class EngineVariableStore final : public ApiVariableStore {
+ public:
+  explicit EngineVariableStore(SystemScriptEngine& engine) : m_engine(engine) {}
+
+  void SetSysFlag(const std::string& name, std::int32_t value) override {
+    m_engine.sysFlags[name] = ClampFlagValue(value);
+  }
+  void AddSysFlag(const std::string& name, std::int32_t amount) override {
+    std::int32_t& flag = m_engine.sysFlags[name];
+    flag = ClampFlagValue(static_cast<std::int64_t>(flag) + amount);
+  }
+  void SetFlowFlag(const std::string& name, std::int32_t value) override {
+    m_engine.flowFlags[name] = ClampFlagValue(value);
+  }
+  void AddFlowFlag(const std::string& name, std::int32_t amount) override {
+    std::int32_t& flag = m_engine.flowFlags[name];
+    flag = ClampFlagValue(static_cast<std::int64_t>(flag) + amount);
+  }
+  void SetClearFlag(const std::string& name, bool on) override { m_engine.clearFlags[name] = on; }
+  void ClearClearFlags() override { m_engine.clearFlags.clear(); }
+  void MarkFlagsDirty() override { m_engine.persistDirty = true; }
+  void MarkConfigDirty() override { m_engine.configDirty = true; }
+  bool IsSeeding() const override { return m_engine.authorSeedPending; }
+  void SetSeeding() override { m_engine.authorSeedPending = true; }
+  void ApplyAuthorConfigDefaults() override {
+    m_engine.authorSeedPending = false;
+    for (const auto& [name, value] : AuthorConfigDefaults()) {
+      const auto it = m_engine.intVars.find(name);
+      if (it == m_engine.intVars.end() || it->second == value) continue;
+      it->second = value;
+      UserConfig::Instance().SetFromVar(name, value);
+      m_engine.configDirty = true;
+    }
+  }
+
+  bool FindAuthorConfigDefault(const std::string& name, std::int32_t* value) const override {
+    for (const auto& [key, stored] : AuthorConfigDefaults()) {
+      if (key == name) {
+        *value = stored;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool LoadSavedConfigVar(const std::string& name, std::int32_t* value) const override {
+    std::vector<SavedVar> vars;
+    if (name.empty() || !LoadGameConfigVars(&vars)) return false;
+    for (const SavedVar& var : vars) {
+      if (var.name == name) {
+        *value = var.value;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool GetScenarioVar(const std::string& name, std::int32_t* value) const override {
+    const ScenarioScriptEngine* scenario = m_engine.scenarioEngine;
+    if (scenario == nullptr || scenario->scriptPath.empty() || name.starts_with("__")) return false;
+    const auto it = scenario->variables.find(name);
+    if (it == scenario->variables.end()) return false;
+    *value = it->second;
+    return true;
+  }
+
+ private:
+  SystemScriptEngine& m_engine;
+};
+
+ApiVariableStore* g_store = nullptr;
+std::function<bool(std::tm*)> g_time_source;
+
+}  // namespace
+
+ApiVariableStore& GetApiVariableStore(SystemScriptEngine& engine) {
+  if (g_store != nullptr) return *g_store;
+  thread_local SystemScriptEngine* s_engine = nullptr;
+  thread_local std::unique_ptr<EngineVariableStore> s_default;
+  if (s_engine != &engine || !s_default) {
+    s_default = std::make_unique<EngineVariableStore>(engine);
+    s_engine = &engine;
+  }
+  return *s_default;
+}
+
+void SetApiVariableStore(ApiVariableStore* store) { g_store = store; }
+
+bool ReadLocalTime(std::tm* out) {
+  if (g_time_source) return g_time_source(out);
+  const std::time_t now = std::time(nullptr);
+  if (now == static_cast<std::time_t>(-1)) return false;
+  return localtime_r(&now, out) != nullptr;
+}
+
+void SetLocalTimeSourceForTesting(std::function<bool(std::tm*)> source) { g_time_source = std::move(source); }
+
+std::int32_t ClampFlagValue(std::int64_t value) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, 9)); }
+
+}  // namespace torvex
