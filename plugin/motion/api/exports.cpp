@@ -1,4 +1,5 @@
-// The exported C functions. Host file access and the API version are live;
+// The exported C functions. Host file access, the host image loader and the
+// API version are live;
 // the manager, loaders and renderers behind the other exports are not built
 // yet, so each of those answers its failure value (0, 0.0, the empty text)
 // and changes nothing.
@@ -6,6 +7,7 @@
 
 #include "plugin/motion/api/exports.h"
 #include "plugin/motion/io/host_files.h"
+#include "plugin/motion/render/texture_image.h"
 
 namespace {
 
@@ -20,6 +22,10 @@ VELMOTION_EXPORT void Motion_SetHostIO(HostReadCallback read, HostFreeCallback r
   velmotion::SetHostIo(read, release);
 }
 
+VELMOTION_EXPORT void Motion_SetHostImageLoader(HostImageLoader loader) {
+  velmotion::SetHostImageLoaderCallback(loader);
+}
+
 VELMOTION_EXPORT void Motion_GetPosition(int, float* x, float* y) {
   if (x != nullptr) *x = 0.0f;
   if (y != nullptr) *y = 0.0f;
@@ -28,7 +34,6 @@ VELMOTION_EXPORT void Motion_GetPosition(int, float* x, float* y) {
 VELMOTION_EXPORT int Motion_GetApiVersion() { return kApiVersion; }
 VELMOTION_EXPORT void Motion_Init(const MotionHostDrawCallbacks*) {}
 VELMOTION_EXPORT void Motion_Shutdown() {}
-VELMOTION_EXPORT void Motion_SetHostImageLoader(HostImageLoader) {}
 VELMOTION_EXPORT int Motion_SetGraphics(const MotionGraphicsDesc*) { return 0; }
 VELMOTION_EXPORT void Motion_SetGpuOutput(GpuOutputCallback) {}
 VELMOTION_EXPORT int Motion_GetRenderBackend() { return 0; }

@@ -3,31 +3,16 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "plugin/motion/io/path_rules.h"
 
 namespace velmotion {
 namespace {
 
 constexpr std::string_view kPackPrefix = "pack:///";
-constexpr std::size_t kMaxPathBytes = 4096;
 
 HostReadCallback g_host_read = nullptr;
 HostFreeCallback g_host_free = nullptr;
 FileReader g_file_reader = nullptr;
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// A segment of only dots and spaces (two bytes or more) climbs or hides a
-// folder; a lone space names nothing usable.
-bool SegmentAcceptable(std::string_view segment) {
-  if (segment.size() == 1) return segment[0] != ' ';
-  if (segment.size() < 2) return true;
-  for (char c : segment) {
-    if (c != '.' && c != ' ') return true;
-  }
-  return false;
-}
 
 bool ReadDiskFile(const std::string& path, std::string* out) {
   std::vector<std::uint8_t> bytes;
@@ -42,33 +27,7 @@ bool IsPackPath(std::string_view path) {
   return path.size() > kPackPrefix.size() && path.substr(0, kPackPrefix.size()) == kPackPrefix;
 }
 
-bool IsAcceptablePath(std::string_view path) {
-  if (path.empty() || path.size() > kMaxPathBytes) return false;
-  for (char c : path) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) return false;
-  }
-  std::string_view rest = path;
-  if (IsPackPath(path)) {
-    rest = path.substr(kPackPrefix.size());
-    if (IsSeparator(rest[0]) || rest.find(':') != std::string_view::npos) return false;
-  } else {
-    if (IsSeparator(path[0])) return false;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      if (path[i] != ':') continue;
-      const bool drive = i == 1 && IsAsciiLetter(path[0]) && path.size() > 2 && IsSeparator(path[2]);
-      if (!drive) return false;
-    }
-  }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= rest.size(); ++i) {
-    if (i == rest.size() || IsSeparator(rest[i])) {
-      if (!SegmentAcceptable(rest.substr(start, i - start))) return false;
-      start = i + 1;
-    }
-  }
-  return true;
-}
+bool IsAcceptablePath(std::string_view path) { return PassesPathRules(path); }
 
 bool ReadPackFileViaHost(const std::string& path, std::string* out) {
   out->clear();
