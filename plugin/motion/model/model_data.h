@@ -276,6 +276,8 @@ struct MotionModel {
   /// Fills a fresh model from a JSON model file; false unless the document
   /// is an object.
   bool LoadFromFile(const std::string& path);
+  /// Fills a fresh model from an MMD1 file; false with a reported reason.
+  bool LoadFromMmdFile(const std::string& path);
   /// Decodes every texture from `folder` + its path; false when any failed.
   bool LoadTextures(const std::string& folder);
   /// The decoded image of a texture name, or null when absent or empty.
