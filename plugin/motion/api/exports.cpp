@@ -1,7 +1,7 @@
 // The exported C functions. Each takes the manager's lock for its whole body
-// and lets no exception out. Motion playback, expressions, blinking,
-// lip-sync, wind, physics and the GPU renderer are not built yet: their
-// exports answer the failure value (0, 0.0, the empty text) and change nothing.
+// and lets no exception out. Motion playback, expressions and the GPU
+// renderer are not built yet: their exports answer the failure value (0, 0.0,
+// the empty text) and change nothing.
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -301,19 +301,76 @@ VELMOTION_EXPORT const char* Motion_GetCurrentMotionName(int) {
 VELMOTION_EXPORT int Motion_SetExpression(int, const char*) { return 0; }
 VELMOTION_EXPORT void Motion_ClearExpression(int) {}
 
-// Not built yet: blinking, lip-sync, wind and physics.
-VELMOTION_EXPORT void Motion_SetAutoBlink(int, int) {}
-VELMOTION_EXPORT int Motion_GetAutoBlink(int) { return 0; }
-VELMOTION_EXPORT void Motion_SetAutoBlinkTiming(int, float, float, float, float, float) {}
-VELMOTION_EXPORT void Motion_SetAutoBlinkParams(int, const char*) {}
-VELMOTION_EXPORT void Motion_SetLipSync(int, int) {}
-VELMOTION_EXPORT int Motion_GetLipSync(int) { return 0; }
-VELMOTION_EXPORT void Motion_SetLipSyncValue(int, float) {}
-VELMOTION_EXPORT float Motion_GetLipSyncValue(int) { return 0.0f; }
-VELMOTION_EXPORT void Motion_SetLipSyncSamples(int, const int16_t*, int, int) {}
-VELMOTION_EXPORT void Motion_SetLipSyncTuning(int, float, float, float) {}
-VELMOTION_EXPORT void Motion_SetLipSyncParams(int, const char*) {}
-VELMOTION_EXPORT void Motion_SetWind(int, float, float) {}
-VELMOTION_EXPORT void Motion_ResetPhysics(int) {}
+VELMOTION_EXPORT void Motion_SetAutoBlink(int handle, int on) {
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) { velmotion::SetAutoBlink(&i->blink, handle, on != 0); });
+}
+
+VELMOTION_EXPORT int Motion_GetAutoBlink(int handle) {
+  return OnInstance(handle, 0, [](MotionManager&, MotionInstance* i) { return i->blink.autoBlink ? 1 : 0; });
+}
+
+VELMOTION_EXPORT void Motion_SetAutoBlinkTiming(int handle, float minIntervalMs, float maxIntervalMs, float closeMs,
+                                                float closedMs, float openMs) {
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) {
+    velmotion::SetAutoBlinkTiming(&i->blink, minIntervalMs, maxIntervalMs, closeMs, closedMs, openMs);
+  });
+}
+
+VELMOTION_EXPORT void Motion_SetAutoBlinkParams(int handle, const char* ids) {
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) { i->blink.blinkParams = velmotion::SplitParamList(ids); });
+}
+
+VELMOTION_EXPORT void Motion_SetLipSync(int handle, int on) {
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) {
+    i->lipSync.lipSync = on != 0;
+    if (on == 0) i->lipSync.level = i->lipSync.mouth = 0.0f;
+  });
+}
+
+VELMOTION_EXPORT int Motion_GetLipSync(int handle) {
+  return OnInstance(handle, 0, [](MotionManager&, MotionInstance* i) { return i->lipSync.lipSync ? 1 : 0; });
+}
+
+VELMOTION_EXPORT void Motion_SetLipSyncValue(int handle, float level) {
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) {
+    i->lipSync.level = std::clamp(level, 0.0f, 1.0f);
+    i->lipSync.silence = 0.0f;
+  });
+}
+
+VELMOTION_EXPORT float Motion_GetLipSyncValue(int handle) {
+  return OnInstance(handle, 0.0f, [](MotionManager&, MotionInstance* i) { return i->lipSync.mouth; });
+}
+
+VELMOTION_EXPORT void Motion_SetLipSyncSamples(int handle, const int16_t* samples, int count, int channels) {
+  const float level = velmotion::LipSyncLevel(samples, count, channels);
+  if (level < 0.0f) return;
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) {
+    i->lipSync.level = level;
+    i->lipSync.silence = 0.0f;
+  });
+}
+
+VELMOTION_EXPORT void Motion_SetLipSyncTuning(int handle, float gain, float attack, float releasePerSecond) {
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) {
+    velmotion::SetLipSyncTuning(&i->lipSync, gain, attack, releasePerSecond);
+  });
+}
+
+VELMOTION_EXPORT void Motion_SetLipSyncParams(int handle, const char* ids) {
+  OnInstance(handle,
+             [&](MotionManager&, MotionInstance* i) { i->lipSync.lipSyncParams = velmotion::SplitParamList(ids); });
+}
+
+VELMOTION_EXPORT void Motion_SetWind(int handle, float x, float y) {
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) {
+    i->windX = x;
+    i->windY = y;
+  });
+}
+
+VELMOTION_EXPORT void Motion_ResetPhysics(int handle) {
+  OnInstance(handle, [](MotionManager&, MotionInstance* i) { velmotion::ResetPhysics(&i->physics); });
+}
 
 }  // extern "C"

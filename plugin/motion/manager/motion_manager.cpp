@@ -148,6 +148,7 @@ std::int32_t MotionManager::CreateInstance(const char* model_name) {
   instance->modelName = model_name;
   instance->canvas.Resize(model->width, model->height);
   ResetParametersToDefaults(instance.get(), *model);
+  instance->physics.resize(model->physics.size());
   const std::int32_t handle = instance->handle;
   m_instances[handle] = std::move(instance);
   LogF("[velmotion] インスタンス作成: handle=%d model=%s\n", handle, model_name);
@@ -302,7 +303,14 @@ std::string MotionManager::HitTest(std::int32_t handle, float x, float y) {
 
 void MotionManager::Update(float delta_ms) {
   if (!m_initialised) return;
-  for (auto& [handle, instance] : m_instances) FadePartOpacities(instance.get(), delta_ms);
+  for (auto& [handle, instance] : m_instances) {
+    const MotionModel* model = ModelOf(*instance);
+    if (model == nullptr) continue;
+    UpdateAutoBlink(&instance->blink, *model, delta_ms, &instance->parameters);
+    UpdateLipSync(&instance->lipSync, *model, delta_ms, &instance->parameters);
+    FadePartOpacities(instance.get(), delta_ms);
+    UpdatePhysics(&instance->physics, *model, delta_ms, instance->windX + m_global_wind_x, &instance->parameters);
+  }
 }
 
 bool MotionManager::SetGraphics(bool backend_requested) {

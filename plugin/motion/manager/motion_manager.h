@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "plugin/motion/manager/behaviours.h"
 #include "plugin/motion/model/evaluation.h"
 #include "plugin/motion/model/model_data.h"
 #include "plugin/motion/render/software_canvas.h"
@@ -46,7 +47,12 @@ struct MotionInstance {
   std::int32_t drawOrder = 0;
   std::int32_t renderLayer = 0;
   ParameterValues parameters;
+  BlinkState blink;
+  LipSyncState lipSync;
   std::unordered_map<std::string, PartOpacity> partOpacities;
+  std::vector<PhysicsChainState> physics;
+  float windX = 0.0f;
+  float windY = 0.0f;
   float depth = 1.0f;
   float perspective = 1.0f;
   SoftwareCanvas canvas;

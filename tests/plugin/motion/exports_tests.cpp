@@ -231,4 +231,22 @@ TEST_F(Instances, ParametersPartsAndHitTests) {
   EXPECT_STREQ(Get<const char* (*)(const char*, int)>("Motion_GetHitAreaName")("m", 1), "Head");
 }
 
+TEST_F(Instances, UpdateDrivesLipSyncAndBlinking) {
+  const int h = Create();
+  Get<void (*)(int, int)>("Motion_SetLipSync")(h, 1);
+  Get<void (*)(int, float)>("Motion_SetLipSyncValue")(h, 0.5f);
+  Get<void (*)(int, int)>("Motion_SetAutoBlink")(h, 1);
+  Get<void (*)(int, const char*)>("Motion_SetAutoBlinkParams")(h, " A ");
+  EXPECT_EQ(Get<int (*)(int)>("Motion_GetAutoBlink")(h), 1);
+  Get<void (*)(float)>("Motion_Update")(16);
+  EXPECT_FLOAT_EQ(Get<float (*)(int)>("Motion_GetLipSyncValue")(h), 0.35f);
+  EXPECT_FLOAT_EQ(Get<float (*)(int, const char*)>("Motion_GetParameter")(h, "ParamMouthOpenY"), 0.35f);
+  EXPECT_EQ(Get<float (*)(int, const char*)>("Motion_GetParameter")(h, "A"), 0.5f);  // open eyes keep their value
+  Get<void (*)(int, int)>("Motion_SetLipSync")(h, 0);
+  EXPECT_EQ(Get<float (*)(int)>("Motion_GetLipSyncValue")(h), 0.0f);
+  const std::int16_t samples[4] = {16384, 16384, 16384, 16384};
+  Get<void (*)(int, const std::int16_t*, int, int)>("Motion_SetLipSyncSamples")(12345, samples, 4, 1);
+  EXPECT_EQ(Get<int (*)(int)>("Motion_GetLipSync")(12345), 0);
+}
+
 }  // namespace
