@@ -1,7 +1,6 @@
 // The exported C functions. Each takes the manager's lock for its whole body
-// and lets no exception out. Motion playback, expressions and the GPU
-// renderer are not built yet: their exports answer the failure value (0, 0.0,
-// the empty text) and change nothing.
+// and lets no exception out. The GPU renderer is not built yet:
+// Motion_SetGraphics always answers 0 and drawing stays in software.
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -49,7 +48,16 @@ void OnInstance(int handle, Body body) {
   });
 }
 
-// The text of a name-indexed model list entry, through the result buffer.
+// Runs `body` with the live instance and its model, else answers `fallback`.
+template <typename Result, typename Body>
+Result OnModelInstance(int handle, Result fallback, Body body) {
+  return OnInstance(handle, fallback, [&](MotionManager& m, MotionInstance* i) -> Result {
+    const velmotion::MotionModel* model = m.ModelOf(*i);
+    return model != nullptr ? body(*model, i) : fallback;
+  });
+}
+
+// A text result, kept in the manager's result buffer.
 const char* ResultText(MotionManager& m, std::string text) { return m.SetResultText(std::move(text)); }
 
 }  // namespace
@@ -287,19 +295,62 @@ VELMOTION_EXPORT void Motion_SetGlobalWind(float x, float y) {
   Locked([&](MotionManager& m) { m.SetGlobalWind(x, y); });
 }
 
-// Not built yet: motion playback and expressions.
-VELMOTION_EXPORT int Motion_PlayMotion(int, const char*, float) { return 0; }
-VELMOTION_EXPORT int Motion_PlayMotionEx(int, const char*, float, float, float, int) { return 0; }
-VELMOTION_EXPORT void Motion_StopMotion(int) {}
-VELMOTION_EXPORT void Motion_StopMotionFade(int, float) {}
-VELMOTION_EXPORT void Motion_SetMotionFadeDefault(int, float) {}
-VELMOTION_EXPORT int Motion_IsMotionPlaying(int) { return 0; }
-VELMOTION_EXPORT int Motion_IsMotionFinished(int) { return 0; }
-VELMOTION_EXPORT const char* Motion_GetCurrentMotionName(int) {
-  return Locked([](MotionManager& m) { return ResultText(m, std::string()); });
+VELMOTION_EXPORT int Motion_PlayMotion(int handle, const char* name, float speed) {
+  return OnModelInstance(handle, 0, [&](const velmotion::MotionModel& model, MotionInstance* i) {
+    return velmotion::PlayMotion(&i->playback, model, name, speed) ? 1 : 0;
+  });
 }
-VELMOTION_EXPORT int Motion_SetExpression(int, const char*) { return 0; }
-VELMOTION_EXPORT void Motion_ClearExpression(int) {}
+
+VELMOTION_EXPORT int Motion_PlayMotionEx(int handle, const char* name, float speed, float fadeInMs, float fadeOutMs,
+                                         int loop) {
+  return OnModelInstance(handle, 0, [&](const velmotion::MotionModel& model, MotionInstance* i) {
+    return velmotion::PlayMotionEx(&i->playback, model, name, speed, fadeInMs, fadeOutMs, loop) ? 1 : 0;
+  });
+}
+
+VELMOTION_EXPORT void Motion_StopMotion(int handle) {
+  OnInstance(handle, [](MotionManager&, MotionInstance* i) { velmotion::StopMotion(&i->playback); });
+}
+
+VELMOTION_EXPORT void Motion_StopMotionFade(int handle, float fadeMs) {
+  OnInstance(handle, [&](MotionManager&, MotionInstance* i) { velmotion::StopMotionFade(&i->playback, fadeMs); });
+}
+
+VELMOTION_EXPORT void Motion_SetMotionFadeDefault(int handle, float fadeMs) {
+  OnInstance(handle,
+             [&](MotionManager&, MotionInstance* i) { i->playback.defaultFadeMs = std::clamp(fadeMs, 0.0f, 10000.0f); });
+}
+
+VELMOTION_EXPORT int Motion_IsMotionPlaying(int handle) {
+  return OnInstance(handle, 0, [](MotionManager&, MotionInstance* i) { return i->playback.current.playing ? 1 : 0; });
+}
+
+VELMOTION_EXPORT int Motion_IsMotionFinished(int handle) {
+  return OnInstance(handle, 0, [](MotionManager&, MotionInstance* i) { return i->playback.current.finished ? 1 : 0; });
+}
+
+VELMOTION_EXPORT const char* Motion_GetCurrentMotionName(int handle) {
+  return Locked([&](MotionManager& m) {
+    std::string name;
+    MotionInstance* i = m.FindInstance(handle);
+    const velmotion::MotionModel* model = i != nullptr ? m.ModelOf(*i) : nullptr;
+    if (model != nullptr && i->playback.current.playing && i->playback.current.motion >= 0 &&
+        static_cast<std::size_t>(i->playback.current.motion) < model->motions.size()) {
+      name = model->motions[static_cast<std::size_t>(i->playback.current.motion)].name;
+    }
+    return ResultText(m, std::move(name));
+  });
+}
+
+VELMOTION_EXPORT int Motion_SetExpression(int handle, const char* name) {
+  return OnModelInstance(handle, 0, [&](const velmotion::MotionModel& model, MotionInstance* i) {
+    return velmotion::SetExpression(&i->playback, model, name) ? 1 : 0;
+  });
+}
+
+VELMOTION_EXPORT void Motion_ClearExpression(int handle) {
+  OnInstance(handle, [](MotionManager&, MotionInstance* i) { i->playback.expressionTarget = 0.0f; });
+}
 
 VELMOTION_EXPORT void Motion_SetAutoBlink(int handle, int on) {
   OnInstance(handle, [&](MotionManager&, MotionInstance* i) { velmotion::SetAutoBlink(&i->blink, handle, on != 0); });

@@ -306,6 +306,8 @@ void MotionManager::Update(float delta_ms) {
   for (auto& [handle, instance] : m_instances) {
     const MotionModel* model = ModelOf(*instance);
     if (model == nullptr) continue;
+    UpdateMotion(&instance->playback, *model, delta_ms, &instance->parameters);
+    UpdateExpression(&instance->playback, *model, delta_ms, &instance->parameters);
     UpdateAutoBlink(&instance->blink, *model, delta_ms, &instance->parameters);
     UpdateLipSync(&instance->lipSync, *model, delta_ms, &instance->parameters);
     FadePartOpacities(instance.get(), delta_ms);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugin/motion/manager/behaviours.h"
+#include "plugin/motion/manager/playback.h"
 #include "plugin/motion/model/evaluation.h"
 #include "plugin/motion/model/model_data.h"
 #include "plugin/motion/render/software_canvas.h"
@@ -47,6 +48,7 @@ struct MotionInstance {
   std::int32_t drawOrder = 0;
   std::int32_t renderLayer = 0;
   ParameterValues parameters;
+  PlaybackState playback;
   BlinkState blink;
   LipSyncState lipSync;
   std::unordered_map<std::string, PartOpacity> partOpacities;

@@ -249,4 +249,22 @@ TEST_F(Instances, UpdateDrivesLipSyncAndBlinking) {
   EXPECT_EQ(Get<int (*)(int)>("Motion_GetLipSync")(12345), 0);
 }
 
+TEST_F(Instances, MotionsPlayFromLoadedFiles) {
+  velmotion_test::Host().files["pack:///m/idle.json"] =
+      R"({"name": "idle", "duration": 1000, "curves": [{"param": "A", "keyframes": [{"time": 0, "value": -1}]}]})";
+  const int h = Create();
+  EXPECT_EQ(Get<int (*)(const char*, const char*)>("Motion_LoadMotion")("m", "pack:///m/idle.json"), 1);
+  EXPECT_EQ(Get<int (*)(const char*, const char*)>("Motion_LoadMotion")("none", "pack:///m/idle.json"), 0);
+  EXPECT_EQ(Get<int (*)(int, const char*, float)>("Motion_PlayMotion")(h, "nothing", 1), 0);
+  EXPECT_EQ(Get<int (*)(int, const char*, float)>("Motion_PlayMotion")(h, "idle", 2), 1);
+  EXPECT_STREQ(Get<const char* (*)(int)>("Motion_GetCurrentMotionName")(h), "idle");
+  auto update = Get<void (*)(float)>("Motion_Update");
+  update(100);
+  EXPECT_EQ(Get<float (*)(int, const char*)>("Motion_GetParameter")(h, "A"), -1.0f);
+  for (int i = 0; i < 4; ++i) update(100);
+  EXPECT_EQ(Get<int (*)(int)>("Motion_IsMotionFinished")(h), 1);
+  EXPECT_EQ(Get<int (*)(int)>("Motion_IsMotionPlaying")(h), 0);
+  EXPECT_STREQ(Get<const char* (*)(int)>("Motion_GetCurrentMotionName")(h), "");
+}
+
 }  // namespace
