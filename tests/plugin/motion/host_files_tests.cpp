@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "plugin/motion/io/host_files.h"
 #include "plugin/motion/io/json_reader.h"
+#include "tests/plugin/motion/host_io_fixture.h"
 #include "tests/plugin/motion/test_host.h"
 
 namespace velmotion {
@@ -45,14 +46,7 @@ TEST(HostFiles, LongPathsGetThePrefixForTheirKind) {
   EXPECT_EQ(Utf8ToWide("a\x80" "b\xF0\x9F\x98\x80" "c\xE3\x81"), u"ab\U0001F600c");
 }
 
-class HostIo : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Host() = {};
-    SetHostIo(&velmotion_test::HostRead, &velmotion_test::HostFree);
-  }
-  void TearDown() override { SetHostIo(nullptr, nullptr); }
-};
+using HostIo = velmotion_test::HostIoTest;
 
 TEST_F(HostIo, PackFilesComeFromTheHostAndEveryBufferIsFreedOnce) {
   Host().files["pack:///chara/m.json"] = R"({"Version": 3})";

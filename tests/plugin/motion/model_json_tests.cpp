@@ -8,6 +8,7 @@
 #include "plugin/motion/io/host_files.h"
 #include "plugin/motion/model/model_data.h"
 #include "tests/plugin/motion/png_writer.h"
+#include "tests/plugin/motion/host_io_fixture.h"
 #include "tests/plugin/motion/test_host.h"
 
 namespace velmotion {
@@ -15,13 +16,8 @@ namespace {
 
 using velmotion_test::Host;
 
-class ModelFiles : public ::testing::Test {
+class ModelFiles : public velmotion_test::HostIoTest {
  protected:
-  void SetUp() override {
-    Host() = {};
-    SetHostIo(&velmotion_test::HostRead, &velmotion_test::HostFree);
-  }
-  void TearDown() override { SetHostIo(nullptr, nullptr); }
   static MotionModel Load(const std::string& json, bool* ok = nullptr) {
     Host().files["pack:///m/model.json"] = json;
     MotionModel model;

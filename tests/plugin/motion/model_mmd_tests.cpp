@@ -6,6 +6,7 @@
 #include "platform/debug_output.h"
 #include "plugin/motion/io/host_files.h"
 #include "plugin/motion/model/model_data.h"
+#include "tests/plugin/motion/host_io_fixture.h"
 #include "tests/plugin/motion/test_host.h"
 #include "tools/mmd1_writer.h"
 
@@ -19,13 +20,8 @@ using velmotion_test::Host;
 
 std::string Canvas(std::int32_t width) { return Mmd1Bytes().I32(width).I32(600).F32(1.5f).F32(2.5f).Bytes(); }
 
-class Mmd1 : public ::testing::Test {
+class Mmd1 : public velmotion_test::HostIoTest {
  protected:
-  void SetUp() override {
-    Host() = {};
-    SetHostIo(&velmotion_test::HostRead, &velmotion_test::HostFree);
-  }
-  void TearDown() override { SetHostIo(nullptr, nullptr); }
   // Loads the bytes; `log` receives the reports.
   static bool Load(const std::string& bytes, MotionModel* model, std::string* log = nullptr) {
     Host().files["pack:///m/model.mmd"] = bytes;
