@@ -194,6 +194,7 @@ Vec2 WarpPoint(Vec2 point, const Deformer& deformer, const std::vector<Vec2>& gr
   if (w.width < 0.001f || w.height < 0.001f || cols < 2 || rows < 2) return point;
   const float u = (point.x - w.originX) / w.width;
   const float v = (point.y - w.originY) / w.height;
+  if (std::isnan(u) || std::isnan(v)) return point;  // no grid cell to index
   const float cu = std::clamp(u, 0.0f, 1.0f);
   const float cv = std::clamp(v, 0.0f, 1.0f);
   const float fx = static_cast<float>(cols - 1) * cu;

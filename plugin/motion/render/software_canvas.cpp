@@ -12,8 +12,13 @@ int ClampByte(float v) { return static_cast<int>(std::clamp(v, 0.0f, 255.0f)); }
 
 void SampleBilinear(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                     float u, float v, int out[4]) {
-  const float fx = std::clamp(u * static_cast<float>(width) - 0.5f, 0.0f, static_cast<float>(width - 1));
-  const float fy = std::clamp(v * static_cast<float>(height) - 0.5f, 0.0f, static_cast<float>(height - 1));
+  // A coordinate that is not a number (from a model file) samples the first texel.
+  const auto place = [](float c, std::int32_t size) {
+    const float f = c * static_cast<float>(size) - 0.5f;
+    return std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, static_cast<float>(size - 1));
+  };
+  const float fx = place(u, width);
+  const float fy = place(v, height);
   const auto x0 = static_cast<std::int32_t>(fx);
   const auto y0 = static_cast<std::int32_t>(fy);
   const std::int32_t x1 = std::min(x0 + 1, width - 1);
@@ -141,7 +146,7 @@ void SoftwareCanvas::DrawTriangle(const Vec2 p[3], const Vec2 t[3], const Textur
       w1 = std::max(w1, 0.0f);
       w2 = std::max(w2, 0.0f);
       const float sum = w0 + w1 + w2;
-      if (sum < 0.0001f) continue;
+      if (!(sum >= 0.0001f)) continue;  // also drops weights that are not numbers
       w0 /= sum;
       w1 /= sum;
       w2 /= sum;

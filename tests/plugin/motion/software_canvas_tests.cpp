@@ -1,6 +1,8 @@
 // The software rasteriser: coverage, windings, blending, masks and sampling.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "plugin/motion/render/software_canvas.h"
 
 namespace velmotion {
@@ -139,6 +141,16 @@ TEST(SoftwareCanvasSize, ResizeAndSampling) {
   EXPECT_EQ(out[1], 60);
   SampleBilinear(texture, 2, 2, 8, 0.5f, 0.5f, out);
   EXPECT_EQ(out[0], 15);  // (10 + 0 + 0 + 50) / 4
+  // Texture coordinates and positions that are not numbers never index outside the buffers.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  SampleBilinear(texture, 2, 2, 8, nan, -nan, out);
+  EXPECT_EQ(out[0], 10);
+  std::vector<DrawableVertex> odd = quad.vertices;
+  odd[0].u = nan;
+  canvas.DrawMesh({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, odd, quad.triangles, texel, 1, 1, 4, 1.0f, 0xFFFFFFFFu, 0);
+  const float inf = std::numeric_limits<float>::infinity();
+  canvas.DrawMesh({{0, 0}, {inf, 0}, {2, nan}, {0, 2}}, quad.vertices, quad.triangles, texel, 1, 1, 4, 1.0f,
+                  0xFFFFFFFFu, 0);
 }
 
 }  // namespace
