@@ -20,7 +20,80 @@ int WheelValue(int action, int fallback) {
   return action >= 0 && action <= kMaxWheelAction ? action : fallback;
 }
 
+constexpr std::string_view kConfigPrefix = "config.";
+constexpr std::string_view kDialogPrefix = "config.dlg.";
+
+struct BoolField {
+  std::string_view key;
+  bool UserConfig::*field;
+};
+constexpr BoolField kBoolFields[] = {
+    {"sysAnim", &UserConfig::sysAnim},
+    {"gameAnim", &UserConfig::gameAnim},
+    {"windowResizable", &UserConfig::windowResizable},
+    {"windowTopMost", &UserConfig::windowTopMost},
+    {"pauseOnInactive", &UserConfig::pauseOnInactive},
+    {"sceneSkip", &UserConfig::sceneSkip},
+    {"skip", &UserConfig::skip},
+    {"logJump", &UserConfig::logJump},
+    {"hintMode", &UserConfig::hintMode},
+    {"voiceStopOnText", &UserConfig::voiceStopOnText},
+    {"waitVoiceOnAuto", &UserConfig::waitVoiceOnAuto},
+    {"choiceAutoCancel", &UserConfig::choiceAutoCancel},
+    {"autoSave", &UserConfig::autoSave},
+    {"choiceColor", &UserConfig::choiceColor},
+    {"choiceSkipCancel", &UserConfig::choiceSkipCancel},
+    {"mouseAutoMove", &UserConfig::mouseAutoMove},
+    {"mouseAutoHide", &UserConfig::mouseAutoHide},
+    {"sysBtnAutoHide", &UserConfig::sysBtnAutoHide},
+    {"mouseGesture", &UserConfig::mouseGesture},
+};
+
 }  // namespace
+
+bool UserConfig::GetFromVar(std::string_view name, std::int32_t* value) const {
+  if (name.size() <= kConfigPrefix.size() || name.substr(0, kConfigPrefix.size()) != kConfigPrefix) return false;
+  const std::string_view key = name.substr(kConfigPrefix.size());
+  for (const BoolField& f : kBoolFields) {
+    if (f.key == key) {
+      *value = this->*f.field ? 1 : 0;
+      return true;
+    }
+  }
+  if (key == "msgSkipMode") *value = msgSkipMode;
+  else if (key == "ctrlSkipMode") *value = ctrlSkipMode;
+  else if (key == "wheelUp") *value = wheelUp;
+  else if (key == "wheelDown") *value = wheelDown;
+  else if (name.size() > kDialogPrefix.size() && name.substr(0, kDialogPrefix.size()) == kDialogPrefix) {
+    const auto it = m_dialog_flags.find(name.substr(kDialogPrefix.size()));
+    if (it == m_dialog_flags.end()) return false;
+    *value = it->second ? 1 : 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool UserConfig::SetFromVar(std::string_view name, std::int32_t value) {
+  if (name.size() <= kConfigPrefix.size() || name.substr(0, kConfigPrefix.size()) != kConfigPrefix) return false;
+  const std::string_view key = name.substr(kConfigPrefix.size());
+  for (const BoolField& f : kBoolFields) {
+    if (f.key == key) {
+      this->*f.field = value != 0;
+      return true;
+    }
+  }
+  if (key == "msgSkipMode") msgSkipMode = value;
+  else if (key == "ctrlSkipMode") ctrlSkipMode = value;
+  else if (key == "wheelUp") SetWheelUp(value);
+  else if (key == "wheelDown") SetWheelDown(value);
+  else if (name.size() > kDialogPrefix.size() && name.substr(0, kDialogPrefix.size()) == kDialogPrefix) {
+    SetDialogFlag(name.substr(kDialogPrefix.size()), value != 0);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 UserConfig::UserConfig() { Reset(); }
 

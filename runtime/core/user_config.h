@@ -56,6 +56,13 @@ class UserConfig final {
   std::string GetGestureImage(std::string_view direction) const;
   void SetGestureImage(std::string_view direction, std::string_view path);
 
+  /// The field behind a `config.<key>` name (booleans as 0/1, dialog flags
+  /// as `config.dlg.<kind>`); false for any other name.
+  bool GetFromVar(std::string_view name, std::int32_t* value) const;
+  /// Applies a `config.<key>` value to its field; false and no change for any
+  /// other name.
+  bool SetFromVar(std::string_view name, std::int32_t value);
+
   /// Back to the reset values (dialog flags rebuilt, gesture maps kept).
   void Reset();
   /// Hands every config.* variable of this record to `store` (booleans as 0

@@ -3,6 +3,7 @@
 #include "runtime/core/stand_in_log.h"
 #include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/script/system_script_persist.h"
 
 namespace torvex {
 
@@ -24,6 +25,6 @@ void SaveSeries(const std::string& /*series*/, const std::string& /*script*/, co
   LogStandInOnce("SaveSeries");
 }
 
-void FlushPersistentState() { LogStandInOnce("FlushPersistentState"); }
+void FlushPersistentState() { FlushScriptPersistentState(); }
 
 }  // namespace torvex

@@ -1,7 +1,7 @@
 // The screen state that a visual-state snapshot records, as the scenario
 // engine clears and restores it, and the save writes it asks for. The
-// quick-resume and series writes and the persistent flush are not built yet:
-// each logs its first call and answers the neutral result.
+// quick-resume and series writes are not built yet: each logs its first call
+// and answers the neutral result.
 #pragma once
 
 #include <cstddef>

@@ -170,7 +170,6 @@ std::string SystemScriptEngine::GetVarString(const std::string& name) const {
   return it == stringVars.end() ? std::string() : it->second;
 }
 
-void SystemScriptEngine::SetVarInt(const std::string& name, int value) { intVars[name] = value; }
 
 void SystemScriptEngine::SetVarString(const std::string& name, const std::string& value) {
   stringVars[name] = value;
@@ -199,13 +198,6 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& id) {
   RunActionHandler(messageWindowHandlers, "messageWindow", id);
 }
 
-// The persistent flags and configuration variables are kept by the system
-// save; until that link exists these steps have nothing to write.
-void SystemScriptEngine::OverlayAuthorDefaults() { authorSeedPending = false; }
-void SystemScriptEngine::FlushConfigVars() { configDirty = false; }
-void SystemScriptEngine::FlushPersistFlags() { persistDirty = false; }
-void SystemScriptEngine::RestoreConfigVars() { configRestored = true; }
-void SystemScriptEngine::RestorePersistFlags() { persistRestored = true; }
 
 bool IsQuitRequested() { return g_quit_requested.load(std::memory_order_acquire) != 0; }
 void RequestQuit() { g_quit_requested.store(1, std::memory_order_release); }

@@ -69,10 +69,6 @@ int JumpScenarioFromScenario(const char* path, const char* label);
 /// leading `*` of the label removed); false for an empty path, no engine or
 /// a refused jump.
 bool RequestScenarioJump(const std::string& path, const std::string& label);
-/// setsysflag / addsysflag / setclearflag / setflowflag / addflowflag on the
-/// system script engine's flags; false for an empty name, another command
-/// or no engine.
-bool ApplyPersistFlagCommand(const std::string& command, const std::string& name, int value);
 /// Registers a snap point key (1..200 bytes, no control byte, 1024 at most).
 bool AddVarSnapPoint(const std::string& key);
 
