@@ -20,11 +20,6 @@ void SaveQuickResume(const std::string& /*script*/, const std::string& /*label*/
   LogStandInOnce("SaveQuickResume");
 }
 
-void SaveSeries(const std::string& /*series*/, const std::string& /*script*/, const std::string& /*label*/,
-                const std::unordered_map<std::string, int>& /*variables*/, std::size_t /*index*/) {
-  LogStandInOnce("SaveSeries");
-}
-
 void FlushPersistentState() { FlushScriptPersistentState(); }
 
 }  // namespace torvex

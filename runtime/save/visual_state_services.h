@@ -1,7 +1,6 @@
 // The screen state that a visual-state snapshot records, as the scenario
 // engine clears and restores it, and the save writes it asks for. The
-// quick-resume and series writes are not built yet: each logs its first call
-// and answers the neutral result.
+// quick-resume write is not built yet: it logs its first call.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +10,13 @@
 #include <vector>
 
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/script/series/slot_series.h"
 
 namespace torvex {
 
 /// Writes the quick-resume file for that position (kind "QuickResume").
 void SaveQuickResume(const std::string& script, const std::string& label,
                      const std::unordered_map<std::string, int>& variables, std::size_t index);
-/// Pushes an entry of the numbered save series (e.g. "autosave").
-void SaveSeries(const std::string& series, const std::string& script, const std::string& label,
-                const std::unordered_map<std::string, int>& variables, std::size_t index);
 /// Writes the persistent flags and configuration variables.
 void FlushPersistentState();
 
