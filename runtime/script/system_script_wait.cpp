@@ -91,6 +91,8 @@ void ScheduleConfigSave() {
 }
 std::uint32_t GetConfigSaveDue() { return g_config_save_due.load(); }
 
+void ClearConfigSaveDueForTests() { g_config_save_due.store(0); }
+
 bool TakeDueConfigSave() {
   const std::uint32_t due = g_config_save_due.load();
   if (due == 0 || static_cast<std::int32_t>(TickCount32() - due) < 0) return false;

@@ -32,6 +32,8 @@ std::uint32_t GetConfigSaveDue();
 /// True (and the due time cleared) when a save is pending and its time has
 /// come, compared with 32-bit wrap-around.
 bool TakeDueConfigSave();
+/// Drops a pending delayed save (tests).
+void ClearConfigSaveDueForTests();
 
 /// The deferred actions.
 void QueueDeferredAction(const std::string& text);
