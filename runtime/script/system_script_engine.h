@@ -127,8 +127,10 @@ class SystemScriptEngine final {
   std::unordered_map<std::string, std::string> stringVars;
 
  private:
-  void RunActionHandler(const std::unordered_map<std::string, std::string>& handlers, const char* kind,
-                        const std::string& action_id);
+  void RunScreenFromGame(const std::string& id, const std::string& storage);
+  void QuickSaveAction();
+  void QuickLoadAction();
+  void ExportBacklogAction();
 };
 
 /// The process-wide quit request.
@@ -161,10 +163,18 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter);
 /// The "[Script] TScript breakdown" report of a run.
 void WriteRunProfileReport(const ScriptRunProfile& profile);
 
-/// Run ids of the file runs (title-action scopes).
+/// Run ids of the file runs, so that a title cancel action left behind by a
+/// closed screen does not fire.
 struct TitleHandlerScopes {
   int lastRunId = 0;
-  std::vector<int> activeRuns;
+  int titleShownRunId = 0;
+  std::vector<int> activeRuns;  ///< innermost last
+  std::map<std::string, std::vector<int>> handlerRuns;
+  void Clear() { handlerRuns.clear(); }
+  /// Records the active runs for the id; `forget` erases it.
+  void Bind(const std::string& id, bool forget);
+  void MarkShown() { titleShownRunId = activeRuns.empty() ? 0 : activeRuns.back(); }
+  bool IsReceiverOpen(const std::string& id) const;
 };
 TitleHandlerScopes& GetTitleHandlerScopes();
 

@@ -25,6 +25,7 @@ struct ScenarioRunState {
   bool loadFadeDone = false;
   int loadFadeOutMs = 500;
   int loadFadeReturnMs = 0;
+  int loadFadeHoldMs = 500;
   bool returnByScenarioEnd = false;
   bool returnByReplayEnd = false;
   /// A scene replay reached its end: the title return says so.
