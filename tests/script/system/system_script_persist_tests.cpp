@@ -12,6 +12,7 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/author_config_defaults.h"
+#include "runtime/script/game2d_system_hooks.h"
 #include "runtime/script/series/slot_series.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/script/system_script_wait.h"
@@ -292,6 +293,34 @@ TEST_F(SeriesTest, NamesThatLeaveTheSaveFolderAreRefused) {
   const std::string long_name(54, 'n');
   SetSaveSeries(long_name, 0, 1);
   EXPECT_EQ(GetSaveSlotPath(0), GetSaveFolderPath() + "save001.dat");
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(PersistTest, Game2DSettingsReadVariablesThenSaveThenAuthor) {
+  Game2DSystemHooks::ConfigAccess& access = Game2DSystemHooks::GetConfigAccess();
+  ASSERT_TRUE(SaveGameConfigVars({{"config.g2d.shake", 70}, {"config.g2d.old", 5}}));
+  SetAuthorConfigDefaults({{"config.g2d.key.jump", 32}});
+  std::int32_t value = -1;
+  ASSERT_TRUE(access.GetInt("config.g2d.old", value));  // before the restore: from the save
+  EXPECT_EQ(value, 5);
+  ASSERT_TRUE(access.GetInt("config.g2d.key.jump", value));
+  EXPECT_EQ(value, 32);
+  value = -1;
+  EXPECT_FALSE(access.GetInt("config.g2d.none", value));
+  EXPECT_EQ(value, -1);
+
+  m_engine->RestoreConfigVars();
+  access.SetInt("config.g2d.shake", 40);
+  ASSERT_TRUE(access.GetInt("config.g2d.shake", value));
+  EXPECT_EQ(value, 40);
+  EXPECT_EQ(Find(SavedConfig(), "config.g2d.shake"), 70);  // only scheduled
+  access.SetInt("config.g2d.persist.best", 12);
+  EXPECT_EQ(Find(SavedConfig(), "config.g2d.persist.best"), 12);  // saved at once
 }
 
 }  // namespace
