@@ -24,12 +24,7 @@ class ActionTest : public ScriptGameTest {
  protected:
   void SetUp() override {
     ScriptGameTest::SetUp();
-    static int argc = 1;
-    static char name[] = "system_script_tests";
-    static char* argv[] = {name, nullptr};
-    if (!IsPumpReady()) {
-      ASSERT_TRUE(InitPump(&argc, argv));
-    }
+    EnsureTestPump();
     setenv("HOME", (m_dir + "/home").c_str(), 1);
     setenv("XDG_DATA_HOME", (m_dir + "/home/.local/share").c_str(), 1);
     ResetSaveLocationForTests();
