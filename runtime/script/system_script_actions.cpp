@@ -13,7 +13,10 @@
 #include "runtime/core/localization.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/effects/background_layers.h"
+#include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/save/quick_save_services.h"
+#include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/script/series/slot_series.h"
 #include "runtime/script/system_script_debug_log.h"
@@ -230,7 +233,9 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
     ExecuteString(code, result);
     return;
   }
-  if (id == "qsave") {
+  if (id == "suspend") {
+    SuspendAction();
+  } else if (id == "qsave") {
     QuickSaveAction();
   } else if (id == "qload") {
     QuickLoadAction();
@@ -238,6 +243,8 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
     if (id == "save" && IsSceneReplayActive()) return;
     SetVarInt("sl.startView", 0);
     RunScreenFromGame(id, id == "save" ? "system/SaveMenu" : "system/LoadMenu");
+  } else if (id == "bookmark") {
+    BookmarkAction();
   } else if (id == "bookmarks") {
     if (GetTitleState().showing || GetScenarioRunState().scenarioRunDepth < 1) return;
     SetVarInt("sl.startView", 3);
@@ -258,6 +265,9 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
     const bool was_on = GetSkipMode();
     SetSkipMode(!was_on);
     if (!was_on) SetAutoMode(false);
+  } else if (id == "hide") {
+    SetAutoMode(false);
+    SetMessageWindowVisible(false);
   } else if (id == "backlog") {
     SetAutoMode(false);
     // The backlog view opens with the message window's controls.
@@ -296,6 +306,42 @@ void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::str
     return;
   }
   SetMessageWindowVisible(true);
+}
+
+void SystemScriptEngine::SuspendAction() {
+  if (IsSceneReplayActive() || scenarioEngine == nullptr || scenarioEngine->scriptPath.empty()) return;
+  if (!Confirm("suspend", "suspend", "")) return;
+  const ScenarioScriptEngine& s = *scenarioEngine;
+  const auto vars = PlainVars(s.variables);
+  SaveQuickResume(s.scriptPath, s.currentLabel, vars, s.currentIndex);
+  SaveSuspend(s.scriptPath, s.currentLabel, vars, s.currentIndex);
+  Backlog::SaveToFile();
+  ScenarioRunState& run = GetScenarioRunState();
+  run.pendingReload.store(1, std::memory_order_release);
+  if (run.loadFadeOutMs > 0) {
+    ClearQuitRequest();
+    StartBlackScreenFade(run.loadFadeOutMs);
+    PumpWaitMs(run.loadFadeOutMs);
+  }
+  if (IsAnyParticleActive()) StopAllParticles();
+  StopBgm();
+  PostQuit(0);
+}
+
+void SystemScriptEngine::BookmarkAction() {
+  if (scenarioEngine == nullptr || scenarioEngine->scriptPath.empty() || GetScenarioRunState().scenarioRunDepth <= 0) {
+    ShowNotify(Localize("action.notInGame", "遊んでいる間だけ使えます"));
+    return;
+  }
+  if (GetTitleState().showing) return;
+  const ScenarioScriptEngine& s = *scenarioEngine;
+  if (!SaveSeries("bookmark", s.scriptPath, s.currentLabel, PlainVars(s.variables), s.currentIndex)) {
+    ShowNotify(Localize("bookmark.failed", "しおりを挟めませんでした"));
+    return;
+  }
+  Backlog::SaveToFile();
+  SetMessageButtonEnabled("load", true);
+  ShowNotify(Localize("bookmark.notify", "しおりを挟みました（ロード画面の「B」から読めます）"));
 }
 
 void SystemScriptEngine::QuickSaveAction() {

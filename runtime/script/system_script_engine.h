@@ -128,6 +128,8 @@ class SystemScriptEngine final {
 
  private:
   void RunScreenFromGame(const std::string& id, const std::string& storage);
+  void SuspendAction();
+  void BookmarkAction();
   void QuickSaveAction();
   void QuickLoadAction();
   void ExportBacklogAction();

@@ -10,7 +10,10 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/save/quick_save_services.h"
+#include "runtime/save/slots/slot_store.h"
+#include "runtime/script/series/slot_series.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -183,6 +186,27 @@ TEST_F(ActionTest, ExportLogWritesTheBacklogIntoTheExportFolder) {
   EXPECT_EQ(body.rfind("会話の記録（", 0), 0u);
   EXPECT_NE(body.find("ミナ「おはよう」\n\n地の文\n\n"), std::string::npos);
   EXPECT_EQ(body.find("wait"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(ActionTest, BookmarkPushesIntoItsSeriesOnlyInGame) {
+  SetMaxSaveSlots(20);
+  SetSaveSeries("bookmark", 5, 2);
+  ASSERT_TRUE(EnsureSaveFolderExists());
+  m_engine->OnMessageWindowAction("bookmark");  // not in a scenario run
+  EXPECT_FALSE(SaveSlotExists(5));
+  m_scenario->scriptPath = "scenario/ch1";
+  GetScenarioRunState().scenarioRunDepth = 1;
+  m_engine->OnMessageWindowAction("bookmark");
+  GetScenarioRunState().scenarioRunDepth = 0;
+  m_scenario->scriptPath.clear();
+  EXPECT_TRUE(SaveSlotExists(5));
+  ClearSaveSeriesForTests();
 }
 
 }  // namespace
