@@ -54,6 +54,9 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
   return ok;
 }
 
-void FlushPersistentState() { LogStandInOnce("FlushPersistentState"); }
+int GetQuickSaveSeriesSlot() {
+  int base = -1, max = 0;
+  return FindSlotSeries("quicksave", &base, &max) && SaveSlotExists(base) ? base : -1;
+}
 
 }  // namespace torvex

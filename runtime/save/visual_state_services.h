@@ -1,6 +1,5 @@
 // The screen state that a visual-state snapshot records, as the scenario
-// engine clears and restores it, and the save writes it asks for. The
-// persistent flush is not built yet: it logs its first call.
+// engine clears and restores it, and the save writes it asks for.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +9,13 @@
 #include <vector>
 
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/script/series/slot_series.h"
 
 namespace torvex {
 
 /// Writes the quick-resume file for that position (kind "QuickResume").
 void SaveQuickResume(const std::string& script, const std::string& label,
                      const std::unordered_map<std::string, int>& variables, std::size_t index);
-/// Pushes a save into the first slot of the series (e.g. "autosave"), the
-/// older saves moving one slot on; false without a usable series.
-bool SaveSeries(const std::string& series, const std::string& script, const std::string& label,
-                const std::unordered_map<std::string, int>& variables, std::size_t index);
 /// Writes the persistent flags and configuration variables.
 void FlushPersistentState();
 

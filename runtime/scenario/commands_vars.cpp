@@ -8,6 +8,7 @@
 #include "runtime/scenario/scenario_jumps.h"
 #include "runtime/scenario/scenario_vars.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_persist.h"
 #include "runtime/script/system_script_scenario.h"
 
 namespace torvex {
@@ -156,7 +157,7 @@ bool PersistFlagCommand(CommandContext& ctx) {
   const std::size_t first = flag.find_first_not_of(", \t");
   flag.erase(0, first == std::string::npos ? flag.size() : first);
   const std::int32_t value = ParseIntClamped(ctx.Arg(1), 0);
-  if (!ApplyPersistFlagCommand(ctx.name, flag, value)) return ctx.Reply(false, ctx.name + ": システム側へ渡せなかった");
+  if (!ApplyPersistFlagCommand(ctx.name.c_str(), flag.c_str(), value)) return ctx.Reply(false, ctx.name + ": システム側へ渡せなかった");
   return ctx.Reply(true, ctx.name + ": " + flag + "=" + std::to_string(value));
 }
 

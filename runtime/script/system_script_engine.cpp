@@ -170,42 +170,10 @@ std::string SystemScriptEngine::GetVarString(const std::string& name) const {
   return it == stringVars.end() ? std::string() : it->second;
 }
 
-void SystemScriptEngine::SetVarInt(const std::string& name, int value) { intVars[name] = value; }
 
 void SystemScriptEngine::SetVarString(const std::string& name, const std::string& value) {
   stringVars[name] = value;
 }
-
-void SystemScriptEngine::RunActionHandler(const std::unordered_map<std::string, std::string>& handlers,
-                                          const char* kind, const std::string& action_id) {
-  auto it = handlers.find(action_id);
-  if (it == handlers.end()) return;
-  std::string script = it->second;  // the handler may replace the table
-  std::string result;
-  if (!ExecuteString(script, result) || !result.empty()) {
-    DebugLog(std::string("[Menu] ") + kind + " " + action_id + ": " + result + "\n");
-  }
-}
-
-void SystemScriptEngine::OnMenuAction(const std::string& id) { RunActionHandler(menuHandlers, "menu", id); }
-void SystemScriptEngine::OnTitleAction(const std::string& id) { RunActionHandler(titleHandlers, "title", id); }
-void SystemScriptEngine::OnSystemMenuAction(const std::string& id) {
-  RunActionHandler(systemMenuHandlers, "systemMenu", id);
-}
-void SystemScriptEngine::OnMenuBarAction(const std::string& id) {
-  RunActionHandler(menuBarHandlers, "menuBar", id);
-}
-void SystemScriptEngine::OnMessageWindowAction(const std::string& id) {
-  RunActionHandler(messageWindowHandlers, "messageWindow", id);
-}
-
-// The persistent flags and configuration variables are kept by the system
-// save; until that link exists these steps have nothing to write.
-void SystemScriptEngine::OverlayAuthorDefaults() { authorSeedPending = false; }
-void SystemScriptEngine::FlushConfigVars() { configDirty = false; }
-void SystemScriptEngine::FlushPersistFlags() { persistDirty = false; }
-void SystemScriptEngine::RestoreConfigVars() { configRestored = true; }
-void SystemScriptEngine::RestorePersistFlags() { persistRestored = true; }
 
 bool IsQuitRequested() { return g_quit_requested.load(std::memory_order_acquire) != 0; }
 void RequestQuit() { g_quit_requested.store(1, std::memory_order_release); }

@@ -79,11 +79,32 @@ class SystemScriptEngine final {
   void OnMenuBarAction(const std::string& action_id);
   void OnMessageWindowAction(const std::string& action_id);
 
-  /// Persistence steps of the flags and configuration variables.
+  /// Persistent flags: system and flowchart flags hold 0..9 (set and add
+  /// clamp, add sums in 64 bits), clear flags true/false; an absent flag
+  /// reads 0 / false and reading never inserts. Callers mark `persistDirty`.
+  void SetSysFlag(const std::string& name, int value);
+  void AddSysFlag(const std::string& name, int delta);
+  int GetSysFlag(const std::string& name) const;
+  bool CheckSysFlag(const std::string& name, const std::string& op, int operand) const;
+  void SetFlowFlag(const std::string& name, int value);
+  void AddFlowFlag(const std::string& name, int delta);
+  int GetFlowFlag(const std::string& name) const;
+  bool CheckFlowFlag(const std::string& name, const std::string& op, int operand) const;
+  void SetClearFlag(const std::string& name, bool value);
+  bool GetClearFlag(const std::string& name) const;
+  void ClearClearFlags();
+
+  /// Marks the configuration dirty once it has been restored; schedules nothing.
+  void MarkConfigDirty();
+  /// Lays the author's defaults over existing variables when a seed is pending.
   void OverlayAuthorDefaults();
+  /// Writes the `config.` variables into the GameConfig section (restored and dirty only).
   void FlushConfigVars();
+  /// Writes the three flag maps into the PersistFlags section (restored and dirty only).
   void FlushPersistFlags();
+  /// After the Config script: saved values, then author defaults into UserConfig.
   void RestoreConfigVars();
+  /// After the Config script: the saved flags over the current maps.
   void RestorePersistFlags();
 
   std::shared_ptr<ScriptRuntime::VariableScope> globalScope;
@@ -106,8 +127,12 @@ class SystemScriptEngine final {
   std::unordered_map<std::string, std::string> stringVars;
 
  private:
-  void RunActionHandler(const std::unordered_map<std::string, std::string>& handlers, const char* kind,
-                        const std::string& action_id);
+  void RunScreenFromGame(const std::string& id, const std::string& storage);
+  void SuspendAction();
+  void BookmarkAction();
+  void QuickSaveAction();
+  void QuickLoadAction();
+  void ExportBacklogAction();
 };
 
 /// The process-wide quit request.
@@ -140,10 +165,18 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter);
 /// The "[Script] TScript breakdown" report of a run.
 void WriteRunProfileReport(const ScriptRunProfile& profile);
 
-/// Run ids of the file runs (title-action scopes).
+/// Run ids of the file runs, so that a title cancel action left behind by a
+/// closed screen does not fire.
 struct TitleHandlerScopes {
   int lastRunId = 0;
-  std::vector<int> activeRuns;
+  int titleShownRunId = 0;
+  std::vector<int> activeRuns;  ///< innermost last
+  std::map<std::string, std::vector<int>> handlerRuns;
+  void Clear() { handlerRuns.clear(); }
+  /// Records the active runs for the id; `forget` erases it.
+  void Bind(const std::string& id, bool forget);
+  void MarkShown() { titleShownRunId = activeRuns.empty() ? 0 : activeRuns.back(); }
+  bool IsReceiverOpen(const std::string& id) const;
 };
 TitleHandlerScopes& GetTitleHandlerScopes();
 

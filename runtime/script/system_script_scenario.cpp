@@ -26,12 +26,6 @@ std::string StripStar(std::string label) {
   return label;
 }
 
-// Adds in 64 bits and keeps the flag inside the 32-bit range.
-void AddToFlag(std::int32_t* flag, int value) {
-  const std::int64_t sum = static_cast<std::int64_t>(*flag) + value;
-  *flag = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
 bool IsSystemVarName(const std::string& name) { return name.size() >= 2 && name[0] == '_' && name[1] == '_'; }
 
 // Follows the scenario's jumps into other files; `quiet` drops the logs.
@@ -339,26 +333,6 @@ bool RequestScenarioJump(const std::string& path, const std::string& label) {
   if (path.empty() || engine == nullptr) return false;
   std::string result;
   return CallJumpScenario(*engine, path, StripStar(label), result);
-}
-
-bool ApplyPersistFlagCommand(const std::string& command, const std::string& name, int value) {
-  SystemScriptEngine* engine = SystemScriptEngine::Instance();
-  if (name.empty() || engine == nullptr) return false;
-  if (command == "setsysflag") {
-    engine->sysFlags[name] = value;
-  } else if (command == "addsysflag") {
-    AddToFlag(&engine->sysFlags[name], value);
-  } else if (command == "setclearflag") {
-    engine->clearFlags[name] = value != 0;
-  } else if (command == "setflowflag") {
-    engine->flowFlags[name] = value;
-  } else if (command == "addflowflag") {
-    AddToFlag(&engine->flowFlags[name], value);
-  } else {
-    return false;
-  }
-  engine->persistDirty = true;
-  return true;
 }
 
 bool AddVarSnapPoint(const std::string& key) {

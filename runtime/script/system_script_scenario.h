@@ -25,6 +25,7 @@ struct ScenarioRunState {
   bool loadFadeDone = false;
   int loadFadeOutMs = 500;
   int loadFadeReturnMs = 0;
+  int loadFadeHoldMs = 500;
   bool returnByScenarioEnd = false;
   bool returnByReplayEnd = false;
   /// A scene replay reached its end: the title return says so.
@@ -69,10 +70,6 @@ int JumpScenarioFromScenario(const char* path, const char* label);
 /// leading `*` of the label removed); false for an empty path, no engine or
 /// a refused jump.
 bool RequestScenarioJump(const std::string& path, const std::string& label);
-/// setsysflag / addsysflag / setclearflag / setflowflag / addflowflag on the
-/// system script engine's flags; false for an empty name, another command
-/// or no engine.
-bool ApplyPersistFlagCommand(const std::string& command, const std::string& name, int value);
 /// Registers a snap point key (1..200 bytes, no control byte, 1024 at most).
 bool AddVarSnapPoint(const std::string& key);
 

@@ -10,6 +10,7 @@
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_persist.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -160,10 +161,7 @@ void InstallSystemScriptHooks(EngineHooks& hooks) {
   hooks.run_preinitialize_script = [](std::string* error) { return RunPreInitializeScript(error); };
   hooks.run_startup_scripts = [](std::string* error) { return RunStartupScripts(error); };
   hooks.flush_script_state = [] {
-    if (SystemScriptEngine* engine = SystemScriptEngine::Instance()) {
-      engine->FlushPersistFlags();
-      engine->FlushConfigVars();
-    }
+    FlushScriptPersistentState();
     ForceFlushDebugLog();
     DestroyScriptBundle();
   };

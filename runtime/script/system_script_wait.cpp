@@ -12,6 +12,7 @@
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_persist.h"
 
 namespace torvex {
 namespace {
@@ -90,6 +91,15 @@ void ScheduleConfigSave() {
 }
 std::uint32_t GetConfigSaveDue() { return g_config_save_due.load(); }
 
+void ClearConfigSaveDueForTests() { g_config_save_due.store(0); }
+
+bool TakeDueConfigSave() {
+  const std::uint32_t due = g_config_save_due.load();
+  if (due == 0 || static_cast<std::int32_t>(TickCount32() - due) < 0) return false;
+  g_config_save_due.store(0);
+  return true;
+}
+
 void PumpWaitMs(int totalMs) {
   if (totalMs <= 0 || IsQuitRequested()) return;
   g_pump_wait_active.store(1);
@@ -139,11 +149,7 @@ void PumpWaitMs(int totalMs) {
       const std::uint64_t t2 = NowUs();
       if (engine != nullptr) {
         engine->OverlayAuthorDefaults();
-        const std::uint32_t due = g_config_save_due.load();
-        if (due != 0 && static_cast<std::int32_t>(TickCount32() - due) >= 0) {
-          g_config_save_due.store(0);
-          engine->FlushConfigVars();
-        }
+        RunDueConfigSave();
       }
       const std::uint64_t t3 = NowUs();
       AddStatistics(static_cast<double>(t2 - t1) / 1000.0, static_cast<double>(t3 - t2) / 1000.0);

@@ -29,6 +29,11 @@ int GetCloseFadeMs();
 /// The delayed save of the configuration variables: due 700 ms from now.
 void ScheduleConfigSave();
 std::uint32_t GetConfigSaveDue();
+/// True (and the due time cleared) when a save is pending and its time has
+/// come, compared with 32-bit wrap-around.
+bool TakeDueConfigSave();
+/// Drops a pending delayed save (tests).
+void ClearConfigSaveDueForTests();
 
 /// The deferred actions.
 void QueueDeferredAction(const std::string& text);

@@ -21,11 +21,11 @@ class SaveSlotFile : public SaveTest {
  protected:
   void SetUp() override {
     SaveTest::SetUp();
-    ClearSlotSeries();
+    ClearSaveSeriesForTests();
     ASSERT_TRUE(EnsureSaveFolderExists());
   }
   void TearDown() override {
-    ClearSlotSeries();
+    ClearSaveSeriesForTests();
     SaveTest::TearDown();
   }
 
@@ -59,15 +59,15 @@ TEST_F(SaveSlotFile, SlotNumbersMapToFileNames) {
   const std::string folder = GetSaveFolderPath();
   EXPECT_EQ(GetSaveSlotPath(0), folder + "save001.dat");
   EXPECT_EQ(GetSaveSlotPath(1999), folder + "save2000.dat");
-  SetSlotSeries("auto", 10, 5);
-  SetSlotSeries(std::string(60, 'q'), 20, 5);  // name too long for a file name: numbered
+  SetSaveSeries("auto", 10, 5);
+  SetSaveSeries(std::string(60, 'q'), 20, 5);  // name too long for a file name: numbered
   EXPECT_EQ(GetSaveSlotPath(12), folder + "auto03.dat");
   EXPECT_EQ(GetSaveSlotPath(10), folder + "auto01.dat");
   EXPECT_EQ(GetSaveSlotPath(15), folder + "save016.dat");
   EXPECT_EQ(GetSaveSlotPath(21), folder + "save022.dat");
   std::string japanese;
   for (int i = 0; i < 20; ++i) japanese += "オ";  // 60 bytes, 20 UTF-16 units
-  SetSlotSeries(japanese, 30, 2);
+  SetSaveSeries(japanese, 30, 2);
   EXPECT_EQ(GetSaveSlotPath(31), folder + japanese + "02.dat");
 }
 

@@ -39,7 +39,7 @@ class SlotOps : public test::SaveTest {
   void TearDown() override {
     SetSaveServiceHooks({});
     ClearPendingThumbnail();
-    ClearSlotSeries();
+    ClearSaveSeriesForTests();
     GetThumbnailOverride() = ThumbnailOverride();
     SaveTest::TearDown();
   }
@@ -140,7 +140,7 @@ TEST_F(SlotOps, NewestSlotUsesTheSavedTimeAndItsRange) {
 }
 
 TEST_F(SlotOps, SeriesPushesShiftOlderSaves) {
-  SetSlotSeries("quicksave", 10, 3);
+  SetSaveSeries("quicksave", 10, 3);
   for (const char* script : {"scenario/1.txt", "scenario/2.txt", "scenario/3.txt", "scenario/4.txt"}) {
     ASSERT_TRUE(SaveSeries("quicksave", script, "*l", {}, 0));
   }

@@ -310,7 +310,7 @@ TEST_F(ScenarioRunTest, PersistentFlagsNeedTheSystemScriptEngine) {
   EXPECT_TRUE(system.clearFlags["c"]);
   EXPECT_EQ(system.flowFlags["w"], 1);
   EXPECT_TRUE(Run("addsysflag flag 2147483647"));
-  EXPECT_EQ(system.sysFlags["flag"], 2147483647);  // kept in range
+  EXPECT_EQ(system.sysFlags["flag"], 9);  // clamped to 0..9, no overflow
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ std::string GetSaveSlotPath(int slot) {
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
   }
   char name[256] = {};  // 59 UTF-16 units of UTF-8 fit
-  if (!SlotSeriesFileName(slot, name, sizeof(name)) || Utf16Units(name) < 1 || Utf16Units(name) > 59) {
+  if (!GetSeriesSlotFileName(slot, name, static_cast<int>(sizeof(name))) || Utf16Units(name) < 1 || Utf16Units(name) > 59) {
     std::snprintf(name, sizeof(name), "save%03d.dat", slot + 1);
   }
   return folder + name;

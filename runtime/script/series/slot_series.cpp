@@ -1,14 +1,18 @@
 #include "runtime/script/series/slot_series.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+
+#include "runtime/core/diag_log.h"
 
 namespace torvex {
 namespace {
 
 struct Series {
-  int base = 0;
-  int count = 0;
+  int base = -1;
+  int max = 0;
+  bool Usable() const { return base >= 0 && max > 0; }
 };
 
 std::map<std::string, Series>& SeriesTable() {
@@ -16,29 +20,58 @@ std::map<std::string, Series>& SeriesTable() {
   return table;
 }
 
+// The name becomes part of a file name in the save folder.
+bool IsSafeSeriesName(const std::string& name) {
+  return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name.find("..") == std::string::npos;
+}
+
 }  // namespace
 
-void SetSlotSeries(const std::string& name, int base, int count) { SeriesTable()[name] = {base, count}; }
+void SetSaveSeries(const std::string& name, int base, int max) {
+  if (name.empty()) return;
+  if (!IsSafeSeriesName(name)) {
+    DiagLog::Write("[SaveSeries] refused name: " + name + "\n");
+    return;
+  }
+  Series& series = SeriesTable()[name];
+  series.base = base < 0 ? -1 : base;
+  series.max = max <= 0 ? 0 : max;
+  DiagLog::Writef("[SaveSeries] set %s base=%d max=%d\n", name.c_str(), series.base, series.max);
+}
 
-void ClearSlotSeries() { SeriesTable().clear(); }
+int GetSaveSeriesBase(const std::string& name) {
+  const auto it = SeriesTable().find(name);
+  return it == SeriesTable().end() ? -1 : it->second.base;
+}
 
-bool FindSlotSeries(const std::string& name, int* base, int* count) {
-  auto it = SeriesTable().find(name);
-  if (it == SeriesTable().end()) return false;
+int GetSaveSeriesMax(const std::string& name) {
+  const auto it = SeriesTable().find(name);
+  return it == SeriesTable().end() ? 0 : it->second.max;
+}
+
+bool FindSlotSeries(const std::string& name, int* base, int* max) {
+  const auto it = SeriesTable().find(name);
+  if (it == SeriesTable().end() || !it->second.Usable()) return false;
   *base = it->second.base;
-  *count = it->second.count;
+  *max = it->second.max;
   return true;
 }
 
-bool SlotSeriesFileName(int slot, char* buffer, std::size_t capacity) {
-  if (buffer == nullptr || capacity < 1) return false;
+bool GetSeriesSlotFileName(int slot, char* buffer, int bufferLength) {
+  if (buffer == nullptr || bufferLength <= 0) return false;
   for (const auto& [name, series] : SeriesTable()) {
-    if (series.base < 0 || series.count <= 0) continue;
-    if (slot < series.base || slot - series.base >= series.count) continue;
-    const int written = std::snprintf(buffer, capacity, "%s%02d.dat", name.c_str(), slot - series.base + 1);
-    return written >= 0 && static_cast<std::size_t>(written) < capacity;
+    if (!series.Usable() || slot < series.base || slot - series.base >= series.max) continue;
+    char number[16];
+    std::snprintf(number, sizeof(number), "%02d.dat", slot - series.base + 1);
+    const std::string file = name + number;
+    if (file.size() + 1 > static_cast<std::size_t>(bufferLength)) return false;
+    std::memcpy(buffer, file.c_str(), file.size() + 1);
+    return true;
   }
   return false;
 }
+
+void ClearSaveSeriesForTests() { SeriesTable().clear(); }
 
 }  // namespace torvex

@@ -1,20 +1,37 @@
-// Named series of save slots ("auto" from slot 10, five slots ...): the
-// file names that the save slots use for the slots a series covers.
+// Save series: named runs of consecutive save slots that behave as a history
+// (newest in the first slot). The table lives for the process; the slot
+// files of a series are named after it ("quicksave01.dat"). Main thread.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 
 namespace torvex {
 
-/// Adds or replaces the series of that name.
-void SetSlotSeries(const std::string& name, int base, int count);
-void ClearSlotSeries();
-/// The base and count of a series; false when the name is not in the table.
-bool FindSlotSeries(const std::string& name, int* base, int* count);
-/// "%s%02d.dat" of the first series in name order with base >= 0, count > 0
-/// and base <= slot < base + count; false when none covers the slot or the
-/// text with its terminator does not fit `capacity`.
-bool SlotSeriesFileName(int slot, char* buffer, std::size_t capacity);
+/// Declares or resets a series: a negative base stores -1, a max <= 0
+/// stores 0 (unusable). An empty name, or one holding '/', '\' or "..", is
+/// refused.
+void SetSaveSeries(const std::string& name, int base, int max);
+/// The stored base (-1) and max (0) of a series; absent answers -1 / 0.
+int GetSaveSeriesBase(const std::string& name);
+int GetSaveSeriesMax(const std::string& name);
+/// The base and max of a usable series; false when the name is absent or
+/// the series unusable.
+bool FindSlotSeries(const std::string& name, int* base, int* max);
+/// "%s%02d.dat" of the first usable series in name order covering the slot,
+/// copied with its terminator when it fits `bufferLength`; never truncated.
+bool GetSeriesSlotFileName(int slot, char* buffer, int bufferLength);
+/// Empties the table (tests).
+void ClearSaveSeriesForTests();
+
+/// Pushes a save of the scenario position into the series: the oldest slot
+/// is deleted, the others move one slot on, the new save goes to the base.
+/// False for an undeclared or unusable series, an empty path, during a
+/// scene replay, or when the write fails.
+bool SaveSeries(const std::string& series, const std::string& script, const std::string& label,
+                const std::unordered_map<std::string, int>& variables, std::size_t index);
+/// The base slot of "quicksave" when it holds a save, else -1.
+int GetQuickSaveSeriesSlot();
 
 }  // namespace torvex

@@ -18,6 +18,15 @@
 
 namespace torvex::testing {
 
+void EnsureTestPump() {
+  static int argc = 1;
+  static char name[] = "system_script_tests";
+  static char* argv[] = {name, nullptr};
+  if (!IsPumpReady()) {
+    ASSERT_TRUE(InitPump(&argc, argv));
+  }
+}
+
 void ScriptGameTest::SetUp() {
   char pattern[] = "/tmp/sysscript-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -14,6 +14,9 @@
 
 namespace torvex::testing {
 
+/// Starts the message pump once per process (waits dispatch through it).
+void EnsureTestPump();
+
 class ScriptGameTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -12,12 +12,7 @@ class WaitTest : public ScriptGameTest {
  protected:
   void SetUp() override {
     ScriptGameTest::SetUp();
-    static int argc = 1;
-    static char name[] = "system_script_tests";
-    static char* argv[] = {name, nullptr};
-    if (!IsPumpReady()) {
-      ASSERT_TRUE(InitPump(&argc, argv));
-    }
+    EnsureTestPump();
   }
 };
 

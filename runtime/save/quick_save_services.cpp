@@ -1,0 +1,77 @@
+#include "runtime/save/quick_save_services.h"
+
+#include "platform/files.h"
+#include "runtime/core/stand_in_log.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/slots/quick_resume.h"
+
+namespace torvex {
+namespace {
+
+std::function<bool(QuickSaveData*)>& Source() {
+  static std::function<bool(QuickSaveData*)> source;
+  return source;
+}
+
+}  // namespace
+
+void SetQuickSaveSourceForTests(std::function<bool(QuickSaveData*)> source) { Source() = std::move(source); }
+
+bool SaveQuickSave(const std::string& script, const std::string& label,
+                   const std::unordered_map<std::string, int>& variables, std::size_t index) {
+  return SaveQuickSave(script, label, ResumeVariables(variables.begin(), variables.end()),
+                       static_cast<std::uint32_t>(index));
+}
+
+bool SaveSuspend(const std::string& script, const std::string& label,
+                 const std::unordered_map<std::string, int>& variables, std::size_t index) {
+  return SaveSuspend(script, label, ResumeVariables(variables.begin(), variables.end()),
+                     static_cast<std::uint32_t>(index));
+}
+
+bool QuickSaveAvailable() {
+  QuickSaveData data;
+  return Source() ? Source()(&data) : QuickSaveExists();
+}
+
+bool LoadQuickSave(std::string* script, std::string* label, std::unordered_map<std::string, int>* variables,
+                   std::size_t* index, std::vector<std::uint8_t>* visual, std::vector<std::uint8_t>* backlog) {
+  QuickSaveData data;
+  if (Source()) {
+    if (!Source()(&data)) return false;
+  } else {
+    ResumeState state;
+    if (!LoadQuickSave(&state)) return false;
+    data.script = std::move(state.scriptPath);
+    data.label = std::move(state.label);
+    data.variables.insert(state.variables.begin(), state.variables.end());
+    data.index = state.lineIndex;
+    data.visual = std::move(state.visualBlob);
+    data.backlog = std::move(state.backlogBlob);
+  }
+  *script = std::move(data.script);
+  *label = std::move(data.label);
+  *variables = std::move(data.variables);
+  *index = data.index;
+  *visual = std::move(data.visual);
+  *backlog = std::move(data.backlog);
+  return true;
+}
+
+void StartBlackScreenFade(int /*ms*/) { LogStandInOnce("StartBlackScreenFade"); }
+
+bool ExportTextToSaveFolder(const std::string& file_name, const std::string& content, std::string* where) {
+  if (where != nullptr) where->clear();
+  if (file_name.empty() || file_name.find_first_of("/\\") != std::string::npos || file_name.find("..") != std::string::npos) {
+    return false;
+  }
+  if (!EnsureSaveFolderExists()) return false;
+  const std::string folder = GetSaveFolderPath() + "export/";
+  if (!CreateDirectoryTree(folder)) return false;
+  const std::string path = folder + file_name;
+  if (!WriteWholeFile(path, content)) return false;
+  if (where != nullptr) *where = path;
+  return true;
+}
+
+}  // namespace torvex

@@ -1,0 +1,48 @@
+// Save services that the message window's actions call: the quick save, the
+// suspend file, the black fade before a reload and the export folder, over
+// the quick-resume files (slots/quick_resume.h). The fade is not built yet:
+// it logs its first call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/save/slots/quick_resume.h"
+
+namespace torvex {
+
+/// Writes the quick-save file of the position; refused during a replay.
+bool SaveQuickSave(const std::string& script, const std::string& label,
+                   const std::unordered_map<std::string, int>& variables, std::size_t index);
+/// Writes the suspend file (the quick-resume form, kind "Suspend").
+bool SaveSuspend(const std::string& script, const std::string& label,
+                 const std::unordered_map<std::string, int>& variables, std::size_t index);
+/// A quick save can be loaded (the test source when one is set).
+bool QuickSaveAvailable();
+/// Reads the quick save: position, visual-state blob and backlog blob.
+bool LoadQuickSave(std::string* script, std::string* label, std::unordered_map<std::string, int>* variables,
+                   std::size_t* index, std::vector<std::uint8_t>* visual, std::vector<std::uint8_t>* backlog);
+/// A quick save as read back.
+struct QuickSaveData {
+  std::string script;
+  std::string label;
+  std::unordered_map<std::string, int> variables;
+  std::size_t index = 0;
+  std::vector<std::uint8_t> visual;
+  std::vector<std::uint8_t> backlog;
+};
+/// Replaces the quick-save reader behind LoadQuickSave (tests); null restores
+/// the file.
+void SetQuickSaveSourceForTests(std::function<bool(QuickSaveData*)> source);
+/// Starts a full-screen fade to black over `ms` (black at once when <= 0).
+void StartBlackScreenFade(int ms);
+/// Writes the text into the save folder's "export" folder (atomically);
+/// `where` tells the player where it went. The name must be a plain file
+/// name.
+bool ExportTextToSaveFolder(const std::string& file_name, const std::string& content, std::string* where);
+
+}  // namespace torvex

@@ -1,0 +1,34 @@
+// The system script engine's side of the 2D game host: data texts through
+// the script file lookup and settings through the configuration variables,
+// the system save and the author's defaults. One instance each per process.
+#pragma once
+
+#include "runtime/game2d/game2d_system_access.h"
+
+namespace torvex {
+
+namespace Game2DSystemHooks {
+
+class TextSource final : public game2d::IDataTextSource {
+ public:
+  bool ReadText(const std::string& name, std::string& text) override;
+};
+
+/// Variables first, then the saved GameConfig list, then the author's
+/// defaults; a write of a `config.g2d.persist.` name is saved at once.
+class ConfigAccess final : public game2d::IGame2DConfigAccess {
+ public:
+  bool GetInt(const std::string& name, std::int32_t& value) override;
+  void SetInt(const std::string& name, std::int32_t value) override;
+};
+
+TextSource& GetTextSource();
+ConfigAccess& GetConfigAccess();
+
+}  // namespace Game2DSystemHooks
+
+/// The 2D developer features (record, replay, overlay, profiler) are allowed
+/// exactly outside a distribution build.
+bool Game2DDeveloperToolsAllowed();
+
+}  // namespace torvex

@@ -1,0 +1,412 @@
+// The player's actions: window menu, system menu, title screen, menu bar and
+// the message window's buttons.
+#include <algorithm>
+#include <ctime>
+
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/localization.h"
+#include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/effects/background_layers.h"
+#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/save/quick_save_services.h"
+#include "runtime/save/visual_state_services.h"
+#include "runtime/scenario/scenario_restore.h"
+#include "runtime/script/series/slot_series.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_wait.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+namespace {
+
+bool g_title_action_busy = false;
+std::uint64_t g_slowest_title_handler_ms = 0;
+std::uint64_t g_last_title_action_tick = 0;
+
+std::string TrimSpaces(const std::string& text) {
+  const char* kSpace = " \t\r\n\v\f";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+const std::string* FindHandler(const std::unordered_map<std::string, std::string>& table, const std::string& id) {
+  const auto it = table.find(id);
+  return it == table.end() ? nullptr : &it->second;
+}
+
+// Asks the confirmation of a kind when its dialog flag is on.
+bool Confirm(std::string_view flag, const std::string& kind, const std::string& text_key) {
+  if (!UserConfig::Instance().GetDialogFlag(flag)) return true;
+  return ShowConfirmDialog(GetDialogType(kind), kind, text_key);
+}
+
+std::unordered_map<std::string, int> PlainVars(const ScenarioVarMap& vars) {
+  return std::unordered_map<std::string, int>(vars.begin(), vars.end());
+}
+
+std::string LocalTimeText(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[32] = {};
+  std::strftime(buffer, sizeof(buffer), format, &local);
+  return buffer;
+}
+
+// The speaker and text of a backlog line as one line.
+std::string FormatBacklogLine(const std::string& speaker, const std::string& text) {
+  return speaker.empty() ? text : speaker + "「" + text + "」";
+}
+
+}  // namespace
+
+// ---- title-handler scopes ----
+
+void TitleHandlerScopes::Bind(const std::string& id, bool forget) {
+  if (forget) {
+    handlerRuns.erase(id);
+  } else {
+    handlerRuns[id] = activeRuns;
+  }
+}
+
+bool TitleHandlerScopes::IsReceiverOpen(const std::string& id) const {
+  const auto it = handlerRuns.find(id);
+  if (it == handlerRuns.end()) return false;
+  if (it->second.empty()) return true;
+  for (int run : it->second) {
+    if (run == titleShownRunId || std::find(activeRuns.begin(), activeRuns.end(), run) != activeRuns.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- menu, system menu, title, menu bar ----
+
+void SystemScriptEngine::OnMenuAction(const std::string& text) {
+  const std::string id = TrimSpaces(text);
+  if (id.empty()) return;
+  DiagLog::Writef("[メニュー] 受け取り id=%.160s\n", id.c_str());
+  std::string result;
+  if (GetPumpWaitActive() != 0) {
+    if (id == "file.returnTitle") {
+      DebugLog("[Menu] file.returnTitle during PumpWaitMs: showing dialog immediately\n");
+      if (!Confirm("title", "titleExit", "")) return;
+      SetVarInt("ui.returnToTitle", 1);
+      SetVarInt("config.running", 0);
+      SetVarInt("sl.running", 0);
+      SetTitleFadeEasing(0, 300);
+      TitleHide();
+      return;
+    }
+    if (id == "file.exit") {
+      DebugLog("[Menu] file.exit during PumpWaitMs: showing dialog immediately\n");
+      if (!Confirm("exit", "menuExit", "")) return;
+      SetVarInt("config.running", 0);
+      SetVarInt("sl.running", 0);
+      closeFade();
+      TitleHide();
+      PostQuit(0);
+      return;
+    }
+    if (id == "debug.openScenario") {
+      DebugLog("[Menu] deferred action (PumpWaitMs active): " + id + "\n");
+      QueueDeferredAction("__builtin:" + id);
+      return;
+    }
+    if (id == "file.openSaveFolder" || id == "file.captureScreen" || id == "font_settings") {
+      DebugLog("[Menu] immediate builtin (PumpWaitMs active): " + id + "\n");
+    } else {
+      const std::string* handler = FindHandler(menuHandlers, id);
+      if (handler == nullptr || handler->empty()) return;
+      const std::string code = *handler;  // the handler may change the table
+      if (IsDeferredOnlyAction(code)) {
+        DebugLog("[Menu] deferred action (PumpWaitMs active): " + id + "\n");
+        QueueDeferredAction(code);
+      } else {
+        DebugLog("[Menu] immediate action (PumpWaitMs active): " + id + "\n");
+        ExecuteScript(code, result);
+      }
+      return;
+    }
+  }
+  if (id == "file.openSaveFolder" || id == "file.captureScreen" || id == "font_settings" ||
+      id == "debug.openScenario") {
+    // The shell, capture, font dialog and open-scenario dialog arrive with
+    // their subsystems.
+    DebugLog("[Menu] built-in command not available here: " + id + "\n");
+    return;
+  }
+  const std::string* handler = FindHandler(menuHandlers, id);
+  if (handler == nullptr || handler->empty()) return;
+  const std::string code = *handler;
+  ExecuteString(code, result);
+}
+
+void SystemScriptEngine::OnSystemMenuAction(const std::string& text) {
+  const std::string id = TrimSpaces(text);
+  const std::string* handler = id.empty() ? nullptr : FindHandler(systemMenuHandlers, id);
+  if (handler == nullptr || handler->empty()) return;
+  const std::string code = *handler;
+  std::string result;
+  ExecuteString(code, result);
+}
+
+void SystemScriptEngine::OnTitleAction(const std::string& text) {
+  if (g_title_action_busy) {
+    DebugLog("[タイトル] アクションブロック: ハンドラが再入中\n");
+    return;
+  }
+  const std::string id = TrimSpaces(text);
+  if (id.empty()) return;
+  const std::string* handler = FindHandler(titleHandlers, id);
+  if (handler == nullptr) {
+    DebugLog("[タイトル] actionId='" + id + "' 未登録\n");
+    return;
+  }
+  if (handler->empty()) {
+    DebugLog("[タイトル] actionId='" + id + "' ハンドラが空\n");
+    return;
+  }
+  if (id == "title.cancel" && !GetTitleHandlerScopes().IsReceiverOpen(id)) {
+    DebugLog("[タイトル] actionId='title.cancel' 閉じた画面の受け口なので動かしません\n");
+    return;
+  }
+  const std::string code = *handler;
+  ClearQuitRequest();
+  g_title_action_busy = true;
+  DebugLog("[タイトル] actionId='" + id + "' ハンドラ実行中 (TScript モード)\n");
+  struct Done {
+    ~Done() {
+      g_title_action_busy = false;
+      EndCallBurst();
+      g_last_title_action_tick = NowMs();
+    }
+  } done;
+  const std::uint64_t t0 = NowMs();
+  std::string result;
+  const bool ok = ExecuteScript(code, result);
+  const std::uint64_t dt = NowMs() - t0;
+  if (dt > g_slowest_title_handler_ms && dt > 7) {
+    g_slowest_title_handler_ms = dt;
+    DiagLog::Writef("[ハンドラ] %.120s = %llums\n", id.c_str(), static_cast<unsigned long long>(dt));
+  }
+  DebugLog("[タイトル] ハンドラ完了 id=" + id + " 結果=" + (ok ? "成功" : "失敗") + "\n");
+}
+
+void SystemScriptEngine::OnMenuBarAction(const std::string& text) {
+  const std::string id = TrimSpaces(text);
+  if (id.empty()) return;
+  const std::string* handler = FindHandler(menuBarHandlers, id);
+  if (handler == nullptr) {
+    DebugLog("[MenuBar] actionId='" + id + "' 未登録\n");
+    return;
+  }
+  if (handler->empty()) return;
+  const std::string code = *handler;
+  ClearQuitRequest();
+  std::string result;
+  ExecuteScript(code, result);
+}
+
+// ---- message window ----
+
+void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
+  const std::string id = TrimSpaces(text);
+  if (id.empty()) return;
+  const std::string* handler = FindHandler(messageWindowHandlers, id);
+  std::string result;
+  if (handler != nullptr && !handler->empty()) {
+    const std::string code = *handler;
+    ExecuteString(code, result);
+    return;
+  }
+  if (id == "suspend") {
+    SuspendAction();
+  } else if (id == "qsave") {
+    QuickSaveAction();
+  } else if (id == "qload") {
+    QuickLoadAction();
+  } else if (id == "save" || id == "load") {
+    if (id == "save" && IsSceneReplayActive()) return;
+    SetVarInt("sl.startView", 0);
+    RunScreenFromGame(id, id == "save" ? "system/SaveMenu" : "system/LoadMenu");
+  } else if (id == "bookmark") {
+    BookmarkAction();
+  } else if (id == "bookmarks") {
+    if (GetTitleState().showing || GetScenarioRunState().scenarioRunDepth < 1) return;
+    SetVarInt("sl.startView", 3);
+    RunScreenFromGame(id, "system/LoadMenu");
+  } else if (id == "config") {
+    RunScreenFromGame(id, "system/ConfigMenu");
+  } else if (id == "tips" || id == "achievements") {
+    if (GetTitleState().showing || GetScenarioRunState().scenarioRunDepth < 1) return;
+    RunScreenFromGame(id, id == "tips" ? "system/Tips" : "system/Achievements");
+  } else if (id == "exportlog") {
+    ExportBacklogAction();
+  } else if (id == "exit") {
+    ExecuteScript("System.exit();", result);
+  } else if (id == "auto") {
+    SetAutoMode(!GetAutoMode());
+    if (GetAutoMode()) SetSkipMode(false);
+  } else if (id == "skip") {
+    const bool was_on = GetSkipMode();
+    SetSkipMode(!was_on);
+    if (!was_on) SetAutoMode(false);
+  } else if (id == "hide") {
+    SetAutoMode(false);
+    SetMessageWindowVisible(false);
+  } else if (id == "backlog") {
+    SetAutoMode(false);
+    // The backlog view opens with the message window's controls.
+    if (GetBacklogCount() >= 1) DebugLog("[メッセージウィンドウ] backlog view not available here\n");
+  } else if (handler == nullptr) {
+    DebugLog("[メッセージウィンドウ] actionId='" + id + "' 未登録\n");
+  }
+}
+
+void SystemScriptEngine::RunScreenFromGame(const std::string& id, const std::string& storage) {
+  const bool save_load = id == "save" || id == "load" || id == "bookmarks";
+  SetMessageWindowVisible(false);
+  if (save_load) {
+    SetVarInt("sl.fromTitle", 0);
+    SetVarInt("ui.returnToTitle", 0);
+  } else if (id == "config") {
+    SetVarInt("ui.returnToTitle", 0);
+    SetVarInt("config.fromScenario", 1);
+  } else {
+    SetVarInt("extra.inside", 0);
+    SetVarInt("ui.returnToTitle", 0);
+  }
+  std::string result;
+  ExecuteScript("Scripts.execStorage(\"" + storage + "\");", result);
+  if (id == "config") {
+    SetVarInt("config.fromScenario", 0);
+    EndCallBurst();
+  }
+  if (GetVarInt("ui.returnToTitle") == 1) {
+    SetVarInt("ui.returnToTitle", 0);
+    UserConfig& config = UserConfig::Instance();
+    const bool ask = config.GetDialogFlag("title");
+    config.SetDialogFlag("title", false);
+    ExecuteScript("System.returnToTitle('titleExit', 800);", result);
+    config.SetDialogFlag("title", ask);
+    return;
+  }
+  SetMessageWindowVisible(true);
+}
+
+void SystemScriptEngine::SuspendAction() {
+  if (IsSceneReplayActive() || scenarioEngine == nullptr || scenarioEngine->scriptPath.empty()) return;
+  if (!Confirm("suspend", "suspend", "")) return;
+  const ScenarioScriptEngine& s = *scenarioEngine;
+  const auto vars = PlainVars(s.variables);
+  SaveQuickResume(s.scriptPath, s.currentLabel, vars, s.currentIndex);
+  SaveSuspend(s.scriptPath, s.currentLabel, vars, s.currentIndex);
+  Backlog::SaveToFile();
+  ScenarioRunState& run = GetScenarioRunState();
+  run.pendingReload.store(1, std::memory_order_release);
+  if (run.loadFadeOutMs > 0) {
+    ClearQuitRequest();
+    StartBlackScreenFade(run.loadFadeOutMs);
+    PumpWaitMs(run.loadFadeOutMs);
+  }
+  if (IsAnyParticleActive()) StopAllParticles();
+  StopBgm();
+  PostQuit(0);
+}
+
+void SystemScriptEngine::BookmarkAction() {
+  if (scenarioEngine == nullptr || scenarioEngine->scriptPath.empty() || GetScenarioRunState().scenarioRunDepth <= 0) {
+    ShowNotify(Localize("action.notInGame", "遊んでいる間だけ使えます"));
+    return;
+  }
+  if (GetTitleState().showing) return;
+  const ScenarioScriptEngine& s = *scenarioEngine;
+  if (!SaveSeries("bookmark", s.scriptPath, s.currentLabel, PlainVars(s.variables), s.currentIndex)) {
+    ShowNotify(Localize("bookmark.failed", "しおりを挟めませんでした"));
+    return;
+  }
+  Backlog::SaveToFile();
+  SetMessageButtonEnabled("load", true);
+  ShowNotify(Localize("bookmark.notify", "しおりを挟みました（ロード画面の「B」から読めます）"));
+}
+
+void SystemScriptEngine::QuickSaveAction() {
+  if (IsSceneReplayActive() || scenarioEngine == nullptr || scenarioEngine->scriptPath.empty()) return;
+  if (!Confirm("qsave", "save", "qsave")) return;
+  const ScenarioScriptEngine& s = *scenarioEngine;
+  const auto vars = PlainVars(s.variables);
+  SaveQuickSave(s.scriptPath, s.currentLabel, vars, s.currentIndex);
+  SaveSeries("quicksave", s.scriptPath, s.currentLabel, vars, s.currentIndex);
+  Backlog::SaveToFile();
+  for (const char* button : {"qload", "load"}) SetMessageButtonEnabled(button, true);
+}
+
+void SystemScriptEngine::QuickLoadAction() {
+  if (scenarioEngine == nullptr || !QuickSaveAvailable()) return;
+  if (!Confirm("qload", "load", "qload")) return;
+  std::string script, label;
+  std::unordered_map<std::string, int> vars;
+  std::size_t index = 0;
+  std::vector<std::uint8_t> visual, backlog_blob;
+  if (!LoadQuickSave(&script, &label, &vars, &index, &visual, &backlog_blob)) return;
+  SetAutoMode(false);
+  SetSkipMode(false);
+  SetSceneSkip(false);
+  if (backlog_blob.empty() || !Backlog::DeserializeFromBlob(backlog_blob)) Backlog::LoadFromFile();
+  ScenarioRunState& run = GetScenarioRunState();
+  if (run.loadFadeOutMs > 0 || run.loadFadeHoldMs > 0) {
+    StartBlackScreenFade(run.loadFadeOutMs);
+    if (run.loadFadeOutMs > 0) PumpWaitMs(run.loadFadeOutMs);
+    if (run.loadFadeHoldMs > 0) PumpWaitMs(run.loadFadeHoldMs);
+    run.loadFadeDone = true;
+  }
+  run.pendingVisualState = std::move(visual);
+  ScenarioVarMap scenario_vars;
+  for (const auto& [name, value] : vars) scenario_vars[name] = value;
+  scenarioEngine->ReceiveVarSnapshot(label, scenario_vars, index, 0);
+  run.pendingReloadScript = script;
+  RequestQuit();
+  run.pendingReload.store(1, std::memory_order_release);
+}
+
+void SystemScriptEngine::ExportBacklogAction() {
+  const std::int32_t n = GetBacklogCount();
+  if (n <= 0) {
+    ShowNotify(Localize("share.logEmpty", "書き出す会話の記録がありません"));
+    return;
+  }
+  const std::string stamp1 = LocalTimeText("%Y%m%d-%H%M%S");
+  const std::string stamp2 = LocalTimeText("%Y/%m/%d %H:%M");
+  std::string content = Localize("share.logHeader", "会話の記録") + "（" + stamp2 + "）\n\n";
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::string line = StripTextTags(GetBacklogText(i));
+    if (line.empty()) continue;
+    content += FormatBacklogLine(StripTextTags(GetBacklogSpeaker(i)), line) + "\n\n";
+  }
+  const std::string file = "backlog_" + stamp1 + ".txt";
+  std::string where;
+  if (ExportTextToSaveFolder(file, content, &where)) {
+    std::string notice = Localize("share.exported", "会話の記録を書き出しました\n%s");
+    const std::size_t mark = notice.find("%s");
+    if (mark != std::string::npos) notice.replace(mark, 2, where.empty() ? file : where);
+    ShowNotify(notice);
+  } else {
+    ShowNotify(Localize("share.exportFailed", "会話の記録を書き出せませんでした"));
+  }
+}
+
+}  // namespace torvex

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/pump.h"
+#include "runtime/api/api_dispatcher.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/user_config.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/save/quick_save_services.h"
+#include "runtime/save/slots/slot_operations.h"
+#include "runtime/script/series/slot_series.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_wait.h"
+#include "runtime/text/backlog.h"
+#include "script/system/system_script_test_util.h"
+
+namespace torvex::testing {
+namespace {
+
+class ActionTest : public ScriptGameTest {
+ protected:
+  void SetUp() override {
+    ScriptGameTest::SetUp();
+    EnsureTestPump();
+    setenv("HOME", (m_dir + "/home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_dir + "/home/.local/share").c_str(), 1);
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests(m_dir);
+    ResetSystemSaveStateForTests();
+    UserConfig::Instance().Reset();
+    Backlog::Clear();
+    SetAutoMode(false);
+    SetSkipMode(false);
+  }
+  void TearDown() override {
+    SetQuickSaveSourceForTests(nullptr);
+    GetTitleHandlerScopes().Clear();
+    Backlog::Clear();
+    UserConfig::Instance().Reset();
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests("");
+    ScriptGameTest::TearDown();
+  }
+  // Runs `fn` from the pump while a script waits.
+  void DuringWait(std::function<void()> fn) {
+    PostToPump(std::move(fn));
+    PumpWaitMs(30);
+  }
+};
+
+TEST_F(ActionTest, FileExitDuringAWaitQuitsWithCodeZero) {
+  UserConfig::Instance().SetDialogFlag("exit", false);
+  SetCloseFadeMs(0);
+  m_engine->SetVarInt("config.running", 1);
+  DuringWait([this] { m_engine->OnMenuAction("  file.exit\t"); });
+  EXPECT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 0);
+  EXPECT_EQ(m_engine->GetVarInt("config.running"), 0);
+}
+
+TEST_F(ActionTest, MenuHandlersDuringAndOutsideAWait) {
+  m_engine->menuHandlers["debug.jump"] = "__debugscenario:Rec.jump()";
+  m_engine->menuHandlers["help"] = "Debug.help()";  // always the full language
+  DuringWait([this] {
+    m_engine->OnMenuAction("debug.jump");
+    m_engine->OnMenuAction("help");
+    m_engine->OnMenuAction("   ");
+    m_engine->OnMenuAction("unknown");
+  });
+  EXPECT_EQ(PeekDeferredActions(), std::vector<std::string>{"__debugscenario:Rec.jump()"});
+  EXPECT_EQ(m_calls, std::vector<std::string>{"help()"});
+  ClearDeferredActions();
+  m_engine->menuHandlers["debug.jump"] = "Rec.jump()";
+  m_engine->OnMenuAction(" debug.jump ");
+  EXPECT_EQ(m_calls.back(), "jump()");
+}
+
+TEST_F(ActionTest, TitleActionsRefuseReentryAndClosedCancelReceivers) {
+  TitleHandlerScopes& scopes = GetTitleHandlerScopes();
+  scopes.activeRuns = {41};
+  scopes.Bind("title.cancel", false);  // registered by a screen script run
+  scopes.activeRuns.clear();
+  m_engine->titleHandlers["title.cancel"] = "Debug.cancel();";
+  m_engine->OnTitleAction("title.cancel");
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_NE(ReadDebugLog().find("閉じた画面の受け口"), std::string::npos);
+
+  scopes.Bind("title.cancel", false);  // no run active: always open
+  m_engine->OnTitleAction(" title.cancel ");
+  EXPECT_EQ(m_calls, std::vector<std::string>{"cancel()"});
+
+  // A title button pressed while its handler runs is refused.
+  int nested_calls = 0;
+  ApiObjectHandler nested = [&nested_calls](SystemScriptEngine& engine, const SimpleScript::Call&, std::string&) {
+    if (++nested_calls == 1) engine.OnTitleAction("title.cancel");
+    return true;
+  };
+  RegisterApiObject("Debug", nested);
+  m_engine->titleHandlers["title.nest"] = "Debug.go();";
+  m_engine->OnTitleAction("title.nest");
+  EXPECT_EQ(nested_calls, 1);
+  EXPECT_NE(ReadDebugLog().find("アクションブロック"), std::string::npos);
+  m_engine->OnTitleAction("title.none");
+  EXPECT_NE(ReadDebugLog().find("actionId='title.none' 未登録"), std::string::npos);
+}
+
+TEST_F(ActionTest, MessageWindowHandlersReplaceBuiltInsAndUnknownIdsAreLogged) {
+  m_engine->messageWindowHandlers["skip"] = "Rec.mySkip()";
+  m_engine->messageWindowHandlers["auto"] = "";
+  m_engine->messageWindowHandlers["silent"] = "";
+  m_engine->OnMessageWindowAction("skip");
+  EXPECT_EQ(m_calls, std::vector<std::string>{"mySkip()"});
+  EXPECT_FALSE(GetSkipMode());
+  m_engine->OnMessageWindowAction("auto");  // empty handler: built-in
+  EXPECT_TRUE(GetAutoMode());
+  m_engine->messageWindowHandlers.erase("skip");
+  m_engine->OnMessageWindowAction("skip");  // skip on turns auto off
+  EXPECT_TRUE(GetSkipMode());
+  EXPECT_FALSE(GetAutoMode());
+  m_engine->OnMessageWindowAction("skip");
+  EXPECT_FALSE(GetSkipMode());
+  EXPECT_FALSE(GetAutoMode());
+
+  m_engine->OnMessageWindowAction("silent");
+  m_engine->OnMessageWindowAction("mystery");
+  const std::string log = ReadDebugLog();
+  EXPECT_NE(log.find("actionId='mystery' 未登録"), std::string::npos);
+  EXPECT_EQ(log.find("actionId='silent'"), std::string::npos);
+}
+
+TEST_F(ActionTest, QuickLoadSetsThePendingReload) {
+  ScenarioRunState& run = GetScenarioRunState();
+  run.loadFadeOutMs = 0;
+  run.loadFadeHoldMs = 0;
+  run.loadFadeDone = false;
+  SetQuickSaveSourceForTests([](QuickSaveData* data) {
+    data->script = "scenario/ch2";
+    data->label = "*mid";
+    data->variables = {{"f.x", 3}};
+    data->index = 7;
+    data->visual = {1, 2, 3};
+    return true;
+  });
+  SetAutoMode(true);
+  m_engine->OnMessageWindowAction("qload");
+  EXPECT_EQ(run.pendingReloadScript, "scenario/ch2");
+  EXPECT_EQ(run.pendingReload.load(), 1);
+  EXPECT_TRUE(IsQuitRequested());
+  EXPECT_EQ(run.pendingVisualState, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(run.loadFadeDone);
+  EXPECT_FALSE(GetAutoMode());
+  run.loadFadeOutMs = 500;
+  run.loadFadeHoldMs = 500;
+}
+
+TEST_F(ActionTest, QuickLoadWithoutAQuickSaveDoesNothing) {
+  GetScenarioRunState().pendingReloadScript.clear();
+  SetQuickSaveSourceForTests([](QuickSaveData*) { return false; });
+  m_engine->OnMessageWindowAction("qload");
+  EXPECT_TRUE(GetScenarioRunState().pendingReloadScript.empty());
+  EXPECT_FALSE(IsQuitRequested());
+}
+
+TEST_F(ActionTest, ExportLogWritesTheBacklogIntoTheExportFolder) {
+  Backlog::Push("<b>ミナ</b>", "おはよう<r>", "s", "", {}, 0);
+  Backlog::Push("", "<wait>", "s", "", {}, 1);  // empty once the tags go
+  Backlog::Push("", "地の文", "s", "", {}, 2);
+  m_engine->OnMessageWindowAction("exportlog");
+  const std::string folder = GetSaveFolderPath() + "export";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  EXPECT_EQ(name.rfind("backlog_", 0), 0u);
+  EXPECT_EQ(name.size(), std::string("backlog_20261217-132200.txt").size());
+  std::ifstream in(files[0]);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string body = text.str();
+  EXPECT_EQ(body.rfind("会話の記録（", 0), 0u);
+  EXPECT_NE(body.find("ミナ「おはよう」\n\n地の文\n\n"), std::string::npos);
+  EXPECT_EQ(body.find("wait"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(ActionTest, BookmarkPushesIntoItsSeriesOnlyInGame) {
+  SetMaxSaveSlots(20);
+  SetSaveSeries("bookmark", 5, 2);
+  ASSERT_TRUE(EnsureSaveFolderExists());
+  m_engine->OnMessageWindowAction("bookmark");  // not in a scenario run
+  EXPECT_FALSE(SaveSlotExists(5));
+  m_scenario->scriptPath = "scenario/ch1";
+  GetScenarioRunState().scenarioRunDepth = 1;
+  m_engine->OnMessageWindowAction("bookmark");
+  GetScenarioRunState().scenarioRunDepth = 0;
+  m_scenario->scriptPath.clear();
+  EXPECT_TRUE(SaveSlotExists(5));
+  ClearSaveSeriesForTests();
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/user_config.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_sections.h"
+#include "runtime/script/author_config_defaults.h"
+#include "runtime/script/game2d_system_hooks.h"
+#include "runtime/script/series/slot_series.h"
+#include "runtime/script/system_script_persist.h"
+#include "runtime/script/system_script_wait.h"
+#include "script/system/system_script_test_util.h"
+
+namespace torvex::testing {
+namespace {
+
+// A game folder with its own save folder under a private home.
+class PersistTest : public ScriptGameTest {
+ protected:
+  void SetUp() override {
+    ScriptGameTest::SetUp();
+    setenv("HOME", (m_dir + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_dir + "/home/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (m_dir + "/home/.local/share").c_str(), 1);
+    std::filesystem::create_directories(m_dir + "/home");
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests(m_dir);
+    ResetSystemSaveStateForTests();
+    ClearSaveSeriesForTests();
+    SetAuthorConfigDefaults({});
+    UserConfig::Instance().Reset();
+    ClearConfigSaveDueForTests();
+  }
+  void TearDown() override {
+    ClearConfigSaveDueForTests();
+    ClearSaveSeriesForTests();
+    SetAuthorConfigDefaults({});
+    UserConfig::Instance().Reset();
+    ResetSystemSaveStateForTests();
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests("");
+    ScriptGameTest::TearDown();
+  }
+  std::vector<SavedVar> SavedFlags() {
+    std::vector<SavedVar> list;
+    LoadPersistFlags(&list);
+    return list;
+  }
+  std::vector<SavedVar> SavedConfig() {
+    std::vector<SavedVar> list;
+    LoadGameConfigVars(&list);
+    return list;
+  }
+  static int Find(const std::vector<SavedVar>& list, const std::string& name) {
+    for (const SavedVar& v : list) {
+      if (v.name == name) return v.value;
+    }
+    return -999;
+  }
+};
+
+TEST_F(PersistTest, FlagsClampAddAndCompare) {
+  SystemScriptEngine& e = *m_engine;
+  e.SetSysFlag("a", 12);
+  e.SetFlowFlag("a", -3);
+  EXPECT_EQ(e.GetSysFlag("a"), 9);
+  EXPECT_EQ(e.GetFlowFlag("a"), 0);
+  e.AddSysFlag("b", 4);
+  EXPECT_EQ(e.GetSysFlag("b"), 4);
+  e.AddSysFlag("b", 7);
+  EXPECT_EQ(e.GetSysFlag("b"), 9);
+  e.AddSysFlag("b", -20);
+  EXPECT_EQ(e.GetSysFlag("b"), 0);
+  e.AddFlowFlag("c", INT32_MAX);  // no wrap
+  EXPECT_EQ(e.GetFlowFlag("c"), 9);
+
+  EXPECT_FALSE(e.CheckSysFlag("a", "=<", 9));
+  EXPECT_FALSE(e.CheckSysFlag("a", " ==", 9));
+  EXPECT_TRUE(e.CheckFlowFlag("absent", "==", 0));
+  EXPECT_TRUE(e.CheckSysFlag("a", ">=", 9));
+  EXPECT_EQ(e.flowFlags.count("absent"), 0u);  // reading never inserts
+
+  EXPECT_FALSE(e.GetClearFlag("r"));
+  e.SetClearFlag("r", true);
+  e.ClearClearFlags();
+  EXPECT_FALSE(e.GetClearFlag("r"));
+  EXPECT_EQ(e.GetSysFlag("a"), 9);
+  EXPECT_EQ(e.flowFlags.size(), 2u);
+}
+
+TEST_F(PersistTest, FlagsRoundTripThroughTheSystemSave) {
+  ASSERT_TRUE(SavePersistFlags({{"sys.x", 42}, {"clr.done", 5}, {"flw.f", -4}, {"sys.", 3}, {"abc.q", 1},
+                                {"sys.kept", 2}}));
+  SystemScriptEngine& e = *m_engine;
+  e.SetSysFlag("kept", 7);   // set by the Config script; the save wins
+  e.SetSysFlag("early", 5);  // not in the save: stays
+  e.persistDirty = true;
+  e.FlushPersistFlags();  // not restored yet: nothing written
+  EXPECT_EQ(Find(SavedFlags(), "sys.early"), -999);
+
+  e.RestorePersistFlags();
+  EXPECT_EQ(e.GetSysFlag("x"), 9);
+  EXPECT_TRUE(e.GetClearFlag("done"));
+  EXPECT_EQ(e.GetFlowFlag("f"), 0);
+  EXPECT_EQ(e.GetSysFlag("kept"), 2);
+  EXPECT_EQ(e.GetSysFlag("early"), 5);
+  EXPECT_FALSE(e.persistDirty);
+
+  e.SetSysFlag("same", 1);
+  e.SetClearFlag("same", true);
+  e.SetFlowFlag("same", 3);
+  e.persistDirty = true;
+  e.FlushPersistFlags();
+  const std::vector<SavedVar> expected = {{"sys.early", 5}, {"sys.kept", 2}, {"sys.same", 1}, {"sys.x", 9},
+                                          {"clr.done", 1},  {"clr.same", 1}, {"flw.f", 0},    {"flw.same", 3}};
+  EXPECT_EQ(SavedFlags(), expected);  // odd entries dropped, values clamped
+
+  ASSERT_TRUE(SavePersistFlags({}));
+  e.FlushPersistFlags();  // nothing marked: no second write
+  EXPECT_TRUE(SavedFlags().empty());
+}
+
+TEST_F(PersistTest, ConfigRestorePrecedenceSavedThenAuthorThenConfigScript) {
+  ASSERT_TRUE(SaveGameConfigVars({{"config.skip", 1}, {"config.running", 1}, {"config.own", 5}}));
+  SetAuthorConfigDefaults({{"config.skip", 0}, {"config.logJump", 0}, {"config.initialized", 1},
+                           {"config.unknownKey", 4}});
+  SystemScriptEngine& e = *m_engine;
+  // The Config script's values: neither marked nor saved.
+  e.SetVarInt("config.skip", 0);
+  e.SetVarInt("config.logJump", 1);
+  EXPECT_FALSE(e.configDirty);
+  EXPECT_EQ(GetConfigSaveDue(), 0u);
+
+  e.RestoreConfigVars();
+  EXPECT_TRUE(UserConfig::Instance().skip);       // saved value
+  EXPECT_EQ(e.GetVarInt("config.skip"), 1);
+  EXPECT_FALSE(UserConfig::Instance().logJump);   // author default over the Config script
+  EXPECT_EQ(e.GetVarInt("config.running"), 0);
+  EXPECT_EQ(e.GetVarInt("config.own"), 5);
+  EXPECT_EQ(e.intVars.count("config.unknownKey"), 0u);
+
+  // The overlay never sets config.initialized, only existing variables.
+  e.SetVarInt("config.initialized", 0);
+  e.authorSeedPending = true;
+  e.OverlayAuthorDefaults();
+  EXPECT_EQ(e.GetVarInt("config.initialized"), 0);
+  EXPECT_EQ(e.GetVarInt("config.skip"), 0);
+  EXPECT_TRUE(e.configDirty);
+}
+
+TEST_F(PersistTest, ConfigSaveIsDelayed700MsAfterTheLastChange) {
+  ManualClock clock;
+  clock.SetUs(5'000'000);
+  ASSERT_TRUE(SaveGameConfigVars({{"config.gone", 3}}));
+  SystemScriptEngine& e = *m_engine;
+  e.RestoreConfigVars();
+
+  e.SetVarInt("config.", 1);       // 7 bytes: no configuration variable
+  e.SetVarInt("configX.a", 1);
+  EXPECT_EQ(GetConfigSaveDue(), 0u);
+  e.SetVarInt("config.fromScenario", 0);  // unchanged
+  EXPECT_EQ(GetConfigSaveDue(), 0u);
+
+  e.SetVarInt("config.volume", 40);
+  clock.AdvanceMs(500);
+  e.SetVarInt("config.volume", 60);
+  clock.AdvanceMs(699);
+  RunDueConfigSave();
+  EXPECT_EQ(Find(SavedConfig(), "config.volume"), -999);
+  clock.AdvanceMs(1);
+  RunDueConfigSave();
+  const std::vector<SavedVar> saved = SavedConfig();
+  EXPECT_EQ(Find(saved, "config.volume"), 60);
+  EXPECT_EQ(Find(saved, "config.gone"), 3);          // kept
+  EXPECT_EQ(Find(saved, "config.skip"), 0);          // UserConfig exported
+  EXPECT_EQ(Find(saved, "configX.a"), -999);
+  EXPECT_EQ(Find(saved, "config."), -999);
+  EXPECT_EQ(GetConfigSaveDue(), 0u);
+
+  ASSERT_TRUE(SaveGameConfigVars({{"config.x", 1}}));
+  RunDueConfigSave();  // nothing due, even when dirty
+  e.configDirty = true;
+  RunDueConfigSave();
+  EXPECT_EQ(SavedConfig().size(), 1u);
+}
+
+TEST_F(PersistTest, BridgesMarkAndApplyFlags) {
+  struct Mark {
+    const char* kind;
+    const char* path;
+    const char* flag;
+  };
+  const Mark marks[] = {
+      {"bg", "image/bg/Room01.png", "bg.Room01"},
+      {"bg", "a\\b.c\\Room.night.png", "bg.Room.night"},
+      {"chara", ".png", "chara..png"},
+  };
+  for (const Mark& m : marks) {
+    MarkAssetSeen(m.kind, m.path);
+    EXPECT_EQ(GetScriptSysFlag(m.flag), 1) << m.path;
+  }
+  const std::size_t before = m_engine->sysFlags.size();
+  MarkAssetSeen("bg", "image/bg/");
+  MarkBgmHeard("bgm/");
+  MarkAssetSeen(nullptr, "x.png");
+  EXPECT_EQ(m_engine->sysFlags.size(), before);
+  MarkVoiceHeard("voice/ch1/001.ogg");
+  EXPECT_EQ(GetScriptSysFlag("voice.001"), 1);
+
+  MarkBgmHeard("bgm/theme.ogg");
+  m_engine->persistDirty = false;
+  MarkBgmHeard("bgm/theme.ogg");
+  EXPECT_FALSE(m_engine->persistDirty);
+
+  EXPECT_FALSE(ApplyPersistFlagCommand("SetSysFlag", "f", 1));
+  EXPECT_FALSE(m_engine->persistDirty);
+  EXPECT_TRUE(ApplyPersistFlagCommand("addsysflag", "f", 15));
+  EXPECT_EQ(m_engine->GetSysFlag("f"), 9);
+  EXPECT_TRUE(m_engine->persistDirty);
+  EXPECT_FALSE(ApplyPersistFlagCommand("setsysflag", "", 1));
+  EXPECT_FALSE(RunScriptFile(""));
+}
+
+TEST_F(PersistTest, FlushPersistentStateWritesBoth) {
+  SystemScriptEngine& e = *m_engine;
+  e.RestoreConfigVars();
+  e.RestorePersistFlags();
+  SetScriptVarInt("config.msgSkipMode", 2);
+  ApplyPersistFlagCommand("setflowflag", "ch1", 3);
+  FlushScriptPersistentState();
+  EXPECT_EQ(Find(SavedConfig(), "config.msgSkipMode"), 2);
+  EXPECT_EQ(Find(SavedFlags(), "flw.ch1"), 3);
+}
+
+class SeriesTest : public PersistTest {
+ protected:
+  void SetUp() override {
+    PersistTest::SetUp();
+    SetMaxSaveSlots(20);
+    ASSERT_TRUE(EnsureSaveFolderExists());
+  }
+  std::string SlotScript(int slot) {
+    SaveBlob blob;
+    return LoadSaveSlotBlob(slot, &blob) ? blob.scenarioPath : std::string();
+  }
+};
+
+TEST_F(SeriesTest, QuickSaveSeriesKeepsTheNewestFirst) {
+  SetSaveSeries("quicksave", 10, 3);
+  const std::string folder = GetSaveFolderPath();
+  for (const char* script : {"s1", "s2", "s3", "s4"}) ASSERT_TRUE(SaveSeries("quicksave", script, "", {}, 0));
+  EXPECT_EQ(GetSaveSlotPath(10), folder + "quicksave01.dat");
+  EXPECT_EQ(GetSaveSlotPath(12), folder + "quicksave03.dat");
+  EXPECT_EQ(SlotScript(10), "s4");
+  EXPECT_EQ(SlotScript(11), "s3");
+  EXPECT_EQ(SlotScript(12), "s2");  // s1 fell off the end
+  EXPECT_FALSE(std::filesystem::exists(folder + "quicksave04.dat"));
+  EXPECT_EQ(GetQuickSaveSeriesSlot(), 10);
+
+  SetSaveSeries("bookmark", 15, 1);
+  ASSERT_TRUE(SaveSeries("bookmark", "b1", "", {}, 0));
+  ASSERT_TRUE(SaveSeries("bookmark", "b2", "", {}, 0));
+  EXPECT_EQ(SlotScript(15), "b2");
+  EXPECT_FALSE(SaveSeries("undeclared", "x", "", {}, 0));
+  EXPECT_FALSE(SaveSeries("bookmark", "", "", {}, 0));
+}
+
+TEST_F(SeriesTest, NamesThatLeaveTheSaveFolderAreRefused) {
+  for (const char* name : {"../up", "a/b", "a\\b", "..", "x..y"}) {
+    SetSaveSeries(name, 10, 3);
+    EXPECT_EQ(GetSaveSeriesBase(name), -1) << name;
+    EXPECT_FALSE(SaveSeries(name, "s", "", {}, 0));
+  }
+  SetSaveSeries("auto", -5, 0);
+  EXPECT_EQ(GetSaveSeriesBase("auto"), -1);
+  EXPECT_EQ(GetSaveSeriesMax("auto"), 0);
+
+  // Overlapping ranges: the name that sorts first names the slot.
+  SetSaveSeries("b", 2, 3);
+  SetSaveSeries("a", 3, 3);
+  char buffer[64];
+  ASSERT_TRUE(GetSeriesSlotFileName(3, buffer, sizeof(buffer)));
+  EXPECT_STREQ(buffer, "a01.dat");
+  EXPECT_FALSE(GetSeriesSlotFileName(3, buffer, 7));  // never truncated
+  EXPECT_STREQ(buffer, "a01.dat");
+  const std::string long_name(54, 'n');
+  SetSaveSeries(long_name, 0, 1);
+  EXPECT_EQ(GetSaveSlotPath(0), GetSaveFolderPath() + "save001.dat");
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(PersistTest, Game2DSettingsReadVariablesThenSaveThenAuthor) {
+  Game2DSystemHooks::ConfigAccess& access = Game2DSystemHooks::GetConfigAccess();
+  ASSERT_TRUE(SaveGameConfigVars({{"config.g2d.shake", 70}, {"config.g2d.old", 5}}));
+  SetAuthorConfigDefaults({{"config.g2d.key.jump", 32}});
+  std::int32_t value = -1;
+  ASSERT_TRUE(access.GetInt("config.g2d.old", value));  // before the restore: from the save
+  EXPECT_EQ(value, 5);
+  ASSERT_TRUE(access.GetInt("config.g2d.key.jump", value));
+  EXPECT_EQ(value, 32);
+  value = -1;
+  EXPECT_FALSE(access.GetInt("config.g2d.none", value));
+  EXPECT_EQ(value, -1);
+
+  m_engine->RestoreConfigVars();
+  access.SetInt("config.g2d.shake", 40);
+  ASSERT_TRUE(access.GetInt("config.g2d.shake", value));
+  EXPECT_EQ(value, 40);
+  EXPECT_EQ(Find(SavedConfig(), "config.g2d.shake"), 70);  // only scheduled
+  access.SetInt("config.g2d.persist.best", 12);
+  EXPECT_EQ(Find(SavedConfig(), "config.g2d.persist.best"), 12);  // saved at once
+}
+
+}  // namespace
+}  // namespace torvex::testing
