@@ -2,6 +2,8 @@
 // backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/image_test_util.h"
 #include "image/recording_texture_sink.h"
 #include "platform/debug_output.h"
@@ -127,7 +129,10 @@ class FakeCharacterLoader final : public PartImageLoader {
             int* s) override {
     last_kind = kind;
     if (name == "missing") return false;
-    pixels->assign(static_cast<std::size_t>(stride) * height, 0xEE);
+    // Room for the last row even when the stride is shorter than a row.
+    pixels->assign(std::max(static_cast<std::size_t>(stride) * height,
+                            static_cast<std::size_t>(stride) * (height - 1) + static_cast<std::size_t>(width) * 4),
+                   0xEE);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         std::uint8_t* p = pixels->data() + static_cast<std::size_t>(y) * stride + x * 4;
