@@ -35,6 +35,14 @@ class FrameScheduler final {
   void WaitNextFrame();
   void SetExternalClockMs(std::int64_t ms);
   std::int64_t NowMs();
+  /// Moves the base time so that the elapsed time reads `ms` now.
+  void SetElapsedMs(std::int64_t ms) { originNs.store(clock_->NowNs() - ms * 1000000); }
+  /// Drops the external anchor without moving the clock.
+  void ClearExternalClock() {
+    externalMs.store(-1);
+    externalUpdateMs.store(0);
+    rebaseBudget.store(0);
+  }
   std::int64_t GetDriftMs();
   bool IsSynced();
   void CountRebase();

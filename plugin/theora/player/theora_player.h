@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,6 +86,24 @@ struct MaskAnimation {
   bool active = false;
 };
 
+/// Handlers of one player; a null entry is skipped.
+struct TheoraCallbacks {
+  void (*onStarted)(void* user) = nullptr;
+  void (*onStopped)(void* user) = nullptr;
+  void (*onFrame)(void* user, std::int64_t frameIndex, double ptsSeconds) = nullptr;
+  void (*OnEndOfStream)(void* user) = nullptr;
+  void* user = nullptr;
+  void* reserved = nullptr;
+};
+static_assert(sizeof(TheoraCallbacks) == 6 * sizeof(void*));
+
+/// Finds the first page at or after `offset` of stream `serial` (0 = any)
+/// with a granule position, inside one probe window.
+bool FindGranulePage(std::FILE* file, std::int64_t offset, std::int32_t serial, std::int64_t* pageOffset,
+                     std::int64_t* granule);
+
+struct PlaybackRun;
+
 class TheoraPlayer final {
  public:
   TheoraPlayer();
@@ -95,6 +114,20 @@ class TheoraPlayer final {
   /// Loads a file or a byte range of it (length 0 = to the end).
   bool Load(const std::u16string& path, std::int64_t offset, std::int64_t length);
   bool OnResize(int width, int height);
+  // Playback, seek and frame step.
+  bool Start(TargetWindow* window, int x, int y, int width, int height, int scaleMode, bool loop);
+  void Stop();
+  bool SeekMs(std::int64_t targetMs);
+  bool StepFrame();
+  void SetCallbacks(const TheoraCallbacks* callbacks);
+  bool IsPlaying() const { return playing_.load(); }
+  bool IsPaused() const { return paused_.load(); }
+  std::int64_t frameIndex() const { return frameIndex_.load(); }
+  std::int64_t audioFramesWritten() const { return audioFramesWritten_.load(); }
+  std::size_t audioQueueSize() {
+    std::lock_guard<std::mutex> lock(audioQueueMutex_);
+    return audioQueue_.size();
+  }
   bool SetPaused(bool paused);
   bool RequestSeek(std::int64_t targetMs);
   bool SetSpeed(double speed);
@@ -173,6 +206,12 @@ class TheoraPlayer final {
 
  private:
   void ShutdownAudio();
+  void ThreadLoop();
+  void RunIteration(PlaybackRun& run);
+  void FeedAudio();
+  bool FrameLoop(PlaybackRun& run);
+  void HandleEndOfStream(PlaybackRun& run);
+  double BufferedAheadMs();
   /// Raises the reader count of the front pair; the index it holds.
   int EnterFront();
   void ReleaseDx12();
@@ -231,6 +270,17 @@ class TheoraPlayer final {
   std::atomic<float> volume_{1.0f};
   std::atomic<bool> muted_{false};
   std::mutex frameMutex_;
+  std::mutex callbacksMutex_;
+  TheoraCallbacks callbacks_{};
+  std::atomic<std::int64_t> audioBaseMs_{0};
+  std::atomic<bool> seekDiagPending_{false};
+  std::atomic<std::uint64_t> seekTickMs_{0};
+  // Serialises the playback thread's use of demuxer and decoder with frame steps.
+  std::recursive_mutex decodeMutex_;
+  TheoraCallbacks Callbacks() {
+    std::lock_guard<std::mutex> lock(callbacksMutex_);
+    return callbacks_;
+  }
 };
 
 }  // namespace veltheora
