@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin/include/veltheora.h"
 #include "plugin/theora/audio/vorbis_audio_track.h"
 #include "plugin/theora/audio/wasapi_output.h"
 #include "plugin/theora/core/dib_surface.h"
@@ -86,15 +87,6 @@ struct MaskAnimation {
   bool active = false;
 };
 
-/// Handlers of one player; a null entry is skipped.
-struct TheoraCallbacks {
-  void (*onStarted)(void* user) = nullptr;
-  void (*onStopped)(void* user) = nullptr;
-  void (*onFrame)(void* user, std::int64_t frameIndex, double ptsSeconds) = nullptr;
-  void (*OnEndOfStream)(void* user) = nullptr;
-  void* user = nullptr;
-  void* reserved = nullptr;
-};
 static_assert(sizeof(TheoraCallbacks) == 6 * sizeof(void*));
 
 /// Finds the first page at or after `offset` of stream `serial` (0 = any)
@@ -122,6 +114,8 @@ class TheoraPlayer final {
   void SetCallbacks(const TheoraCallbacks* callbacks);
   bool IsPlaying() const { return playing_.load(); }
   bool IsPaused() const { return paused_.load(); }
+  bool useDx12() const { return useDx12_; }
+  const std::u16string& path() const { return path_; }
   std::int64_t frameIndex() const { return frameIndex_.load(); }
   std::int64_t audioFramesWritten() const { return audioFramesWritten_.load(); }
   std::size_t audioQueueSize() {

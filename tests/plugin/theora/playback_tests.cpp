@@ -43,7 +43,7 @@ struct Counters {
 };
 
 TheoraCallbacks MakeCallbacks(Counters* c) {
-  TheoraCallbacks cb;
+  TheoraCallbacks cb{};
   cb.user = c;
   cb.onStarted = [](void* u) { static_cast<Counters*>(u)->started++; };
   cb.onStopped = [](void* u) { static_cast<Counters*>(u)->stopped++; };
