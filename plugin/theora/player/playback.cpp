@@ -158,7 +158,10 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
   scheduler_.Rebase();
   threadDone_.store(false);
   playing_.store(true);
-  thread_ = std::thread([this] { ThreadLoop(); });
+  thread_ = std::thread([this] {
+    threadId_.store(std::this_thread::get_id());
+    ThreadLoop();
+  });
   const TheoraCallbacks cb = Callbacks();
   if (cb.onStarted) cb.onStarted(cb.user);
   return true;
@@ -180,24 +183,30 @@ void TheoraPlayer::Stop() {
   } catch (...) {
     Log(kLogWarn, "Stop: scheduler stop threw (pre-join)");
   }
-  if (thread_.joinable()) {
-    if (thread_.get_id() == std::this_thread::get_id()) {
+  const bool onPlaybackThread = threadId_.load() == std::this_thread::get_id();
+  if (onPlaybackThread) {
+    if (thread_.joinable()) {
       try {
         thread_.detach();
         Log(kLogWarn, "Stop: called from playback thread; detached worker to avoid deadlock");
       } catch (...) {
         Log(kLogWarn, "Stop: failed to detach playback thread");
       }
-    } else {
-      auto lastMessage = std::chrono::steady_clock::now();
-      while (!threadDone_.load()) {
-        std::unique_lock<std::mutex> lock(stateMutex_);
-        stateCv_.wait_for(lock, std::chrono::milliseconds(50));
-        if (std::chrono::steady_clock::now() - lastMessage >= std::chrono::seconds(5)) {
-          Log(kLogInfo, "Waiting for playback thread to exit...");
-          lastMessage = std::chrono::steady_clock::now();
-        }
+    }
+  } else {
+    // Also waits for a thread that detached itself from inside a handler.
+    auto lastMessage = std::chrono::steady_clock::now();
+    while (!threadDone_.load()) {
+      std::unique_lock<std::mutex> lock(stateMutex_);
+      stateCv_.wait_for(lock, std::chrono::milliseconds(50));
+      if (std::chrono::steady_clock::now() - lastMessage >= std::chrono::seconds(5)) {
+        Log(kLogInfo, "Waiting for playback thread to exit...");
+        lastMessage = std::chrono::steady_clock::now();
       }
+    }
+    // The thread sets the flag under the lock; once we hold it, it is gone.
+    { std::lock_guard<std::mutex> lock(stateMutex_); }
+    if (thread_.joinable()) {
       try {
         thread_.join();
       } catch (...) {
@@ -326,6 +335,7 @@ void TheoraPlayer::ThreadLoop() {
   }
   Log(kLogInfo, "Playback thread ended");
   // Last act: a waiting Stop or destructor may free the player right after.
+  threadId_.store(std::thread::id());
   std::lock_guard<std::mutex> lock(stateMutex_);
   threadDone_.store(true);
   stateCv_.notify_all();

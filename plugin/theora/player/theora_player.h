@@ -217,6 +217,7 @@ class TheoraPlayer final {
   std::atomic<bool> paused_{false};
   std::atomic<bool> threadDone_{true};
   std::thread thread_;
+  std::atomic<std::thread::id> threadId_{};
   std::mutex stateMutex_;
   std::condition_variable stateCv_;
   std::atomic<int> colorSpace_{0};

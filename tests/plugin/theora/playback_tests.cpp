@@ -40,6 +40,7 @@ struct Counters {
   TheoraPlayer* player = nullptr;
   int stopAtFrame = -1;
   std::atomic<bool> stopReturned{false};
+  std::atomic<bool> handlerReturned{false};
 };
 
 TheoraCallbacks MakeCallbacks(Counters* c) {
@@ -54,6 +55,9 @@ TheoraCallbacks MakeCallbacks(Counters* c) {
     if (index == c->stopAtFrame) {
       c->player->Stop();
       c->stopReturned = true;
+      // The thread is still inside the handler while the caller destroys.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      c->handlerReturned = true;
     }
   };
   cb.OnEndOfStream = [](void* u) { static_cast<Counters*>(u)->eos++; };
@@ -133,6 +137,7 @@ TEST(TheoraPlayback, StartWithoutMovieFailsAndStopFromHandlerDetaches) {
   EXPECT_TRUE(capture.Contains("Stop: called from playback thread; detached worker to avoid deadlock"));
   // Destroying waits for the detached thread.
   player.reset();
+  EXPECT_TRUE(counters.handlerReturned.load());
   EXPECT_EQ(counters.frames.load(), 5);
   EXPECT_EQ(counters.eos.load(), 0);
   EXPECT_GE(counters.stopped.load(), 1);
