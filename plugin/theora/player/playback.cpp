@@ -96,6 +96,14 @@ void TheoraPlayer::SetCallbacks(const TheoraCallbacks* callbacks) {
 bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int height, int scaleMode, bool loop) {
   Log(kLogInfo, "Start playback");
   if (playing_.load()) Stop();
+  if (thread_.joinable()) {
+    // A run that ended by itself at the end of the stream: its thread is
+    // finishing; a new std::thread must not replace a joinable one.
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    stateCv_.wait(lock, [this] { return threadDone_.load(); });
+    lock.unlock();
+    thread_.join();
+  }
   demuxer_.ClearAbort();
   if (audioReady_.load() && !audioStarted_.load()) {
     if (audioOut.Initialize(audioTrack_.sampleRate(), audioTrack_.channels())) {

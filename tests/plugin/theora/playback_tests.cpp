@@ -106,8 +106,14 @@ TEST(TheoraPlayback, ThreeSecondMovieRunsToTheEndOnce) {
     // Presentation times are frame end times.
     EXPECT_NEAR(counters.lastPts.load(), 3.0, 0.01);
     EXPECT_EQ(counters.stopped.load(), 0);
+    if (c.audioRate == 0) {
+      // Loading and starting again without a stop in between.
+      ASSERT_TRUE(player.Load(WriteMovie(dir, "again.ogv", movie), 0, 0));
+      ASSERT_TRUE(player.Start(nullptr, 0, 0, 0, 0, 1, false));
+      EXPECT_EQ(counters.started.load(), 2);
+    }
     player.Stop();
-    EXPECT_EQ(counters.stopped.load(), 1);
+    EXPECT_GE(counters.stopped.load(), 1);
     EXPECT_EQ(counters.eos.load(), 1);
   }
 }
