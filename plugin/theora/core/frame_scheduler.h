@@ -31,6 +31,12 @@ class FrameScheduler final {
 
   void Start(double fps);
   void Stop();
+  /// Ends a wait for the next frame without touching the timing fields.
+  void Wake() {
+    running_.store(false);
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_.notify_all();
+  }
   void Rebase();
   void WaitNextFrame();
   void SetExternalClockMs(std::int64_t ms);

@@ -187,7 +187,7 @@ void TheoraPlayer::Stop() {
     Log(kLogWarn, "Stop: audioOut stop threw (pre-join)");
   }
   try {
-    scheduler_.Stop();
+    scheduler_.Wake();
   } catch (...) {
     Log(kLogWarn, "Stop: scheduler stop threw (pre-join)");
   }
@@ -229,6 +229,8 @@ void TheoraPlayer::Stop() {
   } catch (...) {
     Log(kLogWarn, "Stop: audioOut stop/shutdown threw");
   }
+  // The timing fields are reset once the thread no longer reads them.
+  if (!onPlaybackThread) scheduler_.Stop();
   scheduler_.ClearExternalClock();
   if (useDx12_) {
     ReleaseDx12();
