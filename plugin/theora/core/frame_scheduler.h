@@ -31,10 +31,24 @@ class FrameScheduler final {
 
   void Start(double fps);
   void Stop();
+  /// Ends a wait for the next frame without touching the timing fields.
+  void Wake() {
+    running_.store(false);
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_.notify_all();
+  }
   void Rebase();
   void WaitNextFrame();
   void SetExternalClockMs(std::int64_t ms);
   std::int64_t NowMs();
+  /// Moves the base time so that the elapsed time reads `ms` now.
+  void SetElapsedMs(std::int64_t ms) { originNs.store(clock_->NowNs() - ms * 1000000); }
+  /// Drops the external anchor without moving the clock.
+  void ClearExternalClock() {
+    externalMs.store(-1);
+    externalUpdateMs.store(0);
+    rebaseBudget.store(0);
+  }
   std::int64_t GetDriftMs();
   bool IsSynced();
   void CountRebase();

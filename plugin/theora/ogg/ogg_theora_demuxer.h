@@ -39,6 +39,9 @@ class OggTheoraDemuxer final {
   bool SeekAudioToOffset(std::int64_t offset);
   void RequestAbort() { abort_.store(true); }
   void ClearAbort() { abort_.store(false); }
+  bool aborted() const { return abort_.load(); }
+  std::uint64_t rangeStart() const { return rangeStart_; }
+  std::uint64_t rangeLength() const { return rangeLength_; }
   bool ReadMoreData(int bytes);
 
   int theoraSerial() const { return theoraSerial_; }

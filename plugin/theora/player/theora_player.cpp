@@ -22,10 +22,7 @@ void YuvFrame::Resize(int w, int h) {
 TheoraPlayer::TheoraPlayer() { Log(kLogInfo, "TheoraPlayer constructed"); }
 
 TheoraPlayer::~TheoraPlayer() {
-  playing_.store(false);
-  demuxer_.RequestAbort();
-  if (thread_.joinable()) thread_.join();
-  scheduler_.Stop();
+  Stop();
   ReleaseDx12();
   Log(kLogInfo, "TheoraPlayer destructed");
   ogg_stream_clear(&vorbisStream_);
@@ -154,10 +151,7 @@ bool TheoraPlayer::SetPaused(bool paused) {
 
 bool TheoraPlayer::RequestSeek(std::int64_t targetMs) {
   if (targetMs < 0) targetMs = 0;
-  if (!playing_.load()) {
-    // Seeking a stopped player comes with the playback thread.
-    return false;
-  }
+  if (!playing_.load()) return SeekMs(targetMs);
   positionMs_.store(targetMs);
   pendingSeekMs_.store(targetMs);
   return true;

@@ -11,12 +11,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "plugin/include/veltheora.h"
 #include "plugin/theora/audio/vorbis_audio_track.h"
 #include "plugin/theora/audio/wasapi_output.h"
 #include "plugin/theora/core/dib_surface.h"
@@ -85,6 +87,15 @@ struct MaskAnimation {
   bool active = false;
 };
 
+static_assert(sizeof(TheoraCallbacks) == 6 * sizeof(void*));
+
+/// Finds the first page at or after `offset` of stream `serial` (0 = any)
+/// with a granule position, inside one probe window.
+bool FindGranulePage(std::FILE* file, std::int64_t offset, std::int32_t serial, std::int64_t* pageOffset,
+                     std::int64_t* granule);
+
+struct PlaybackRun;
+
 class TheoraPlayer final {
  public:
   TheoraPlayer();
@@ -95,6 +106,22 @@ class TheoraPlayer final {
   /// Loads a file or a byte range of it (length 0 = to the end).
   bool Load(const std::u16string& path, std::int64_t offset, std::int64_t length);
   bool OnResize(int width, int height);
+  // Playback, seek and frame step.
+  bool Start(TargetWindow* window, int x, int y, int width, int height, int scaleMode, bool loop);
+  void Stop();
+  bool SeekMs(std::int64_t targetMs);
+  bool StepFrame();
+  void SetCallbacks(const TheoraCallbacks* callbacks);
+  bool IsPlaying() const { return playing_.load(); }
+  bool IsPaused() const { return paused_.load(); }
+  bool useDx12() const { return useDx12_; }
+  const std::u16string& path() const { return path_; }
+  std::int64_t frameIndex() const { return frameIndex_.load(); }
+  std::int64_t audioFramesWritten() const { return audioFramesWritten_.load(); }
+  std::size_t audioQueueSize() {
+    std::lock_guard<std::mutex> lock(audioQueueMutex_);
+    return audioQueue_.size();
+  }
   bool SetPaused(bool paused);
   bool RequestSeek(std::int64_t targetMs);
   bool SetSpeed(double speed);
@@ -173,6 +200,12 @@ class TheoraPlayer final {
 
  private:
   void ShutdownAudio();
+  void ThreadLoop();
+  void RunIteration(PlaybackRun& run);
+  void FeedAudio();
+  bool FrameLoop(PlaybackRun& run);
+  void HandleEndOfStream(PlaybackRun& run);
+  double BufferedAheadMs();
   /// Raises the reader count of the front pair; the index it holds.
   int EnterFront();
   void ReleaseDx12();
@@ -184,6 +217,7 @@ class TheoraPlayer final {
   std::atomic<bool> paused_{false};
   std::atomic<bool> threadDone_{true};
   std::thread thread_;
+  std::atomic<std::thread::id> threadId_{};
   std::mutex stateMutex_;
   std::condition_variable stateCv_;
   std::atomic<int> colorSpace_{0};
@@ -231,6 +265,17 @@ class TheoraPlayer final {
   std::atomic<float> volume_{1.0f};
   std::atomic<bool> muted_{false};
   std::mutex frameMutex_;
+  std::mutex callbacksMutex_;
+  TheoraCallbacks callbacks_{};
+  std::atomic<std::int64_t> audioBaseMs_{0};
+  std::atomic<bool> seekDiagPending_{false};
+  std::atomic<std::uint64_t> seekTickMs_{0};
+  // Serialises the playback thread's use of demuxer and decoder with frame steps.
+  std::recursive_mutex decodeMutex_;
+  TheoraCallbacks Callbacks() {
+    std::lock_guard<std::mutex> lock(callbacksMutex_);
+    return callbacks_;
+  }
 };
 
 }  // namespace veltheora

@@ -1,0 +1,138 @@
+// The Theora_* exports through dlopen of the built library, as the runtime
+// binds them: null handles, settings, a whole run of a short movie, a
+// stopped seek and the per-thread state dump.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "plugin/include/veltheora.h"
+#include "platform/text.h"
+#include "test_media.h"
+
+namespace veltheora::test {
+namespace {
+
+using torvex::testing::OggTheoraMovie;
+using torvex::testing::WriteOggTheoraMovie;
+
+class TheoraApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib_ = dlopen(VELTHEORA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (lib_) dlclose(lib_);
+  }
+  template <typename F>
+  F Sym(const char* name) {
+    void* s = dlsym(lib_, name);
+    EXPECT_NE(s, nullptr) << name;
+    return reinterpret_cast<F>(s);
+  }
+  void* lib_ = nullptr;
+};
+
+struct Events {
+  std::atomic<int> started{0}, stopped{0}, frames{0}, eos{0};
+};
+
+TEST_F(TheoraApi, NullHandlesSettingsAndTexts) {
+  auto create = Sym<void* (*)()>("Theora_Create");
+  auto destroy = Sym<void (*)(void*)>("Theora_Destroy");
+  auto isPlaying = Sym<int32_t (*)(void*)>("Theora_IsPlaying");
+  auto step = Sym<int32_t (*)(void*)>("Theora_StepFrame");
+  auto fps = Sym<double (*)(void*)>("Theora_GetFps");
+  auto load = Sym<int32_t (*)(void*, const char16_t*)>("Theora_LoadFile");
+  auto setCs = Sym<int32_t (*)(void*, int32_t)>("Theora_SetColorSpace");
+  auto getCs = Sym<int32_t (*)(void*)>("Theora_GetColorSpace");
+  auto dump = Sym<const char* (*)(void*)>("Theora_DumpState");
+  auto lastError = Sym<const char* (*)()>("Theora_GetLastError");
+  auto version = Sym<const char* (*)()>("Theora_GetVersionString");
+  EXPECT_EQ(isPlaying(nullptr), 0);
+  EXPECT_EQ(step(nullptr), 0);
+  EXPECT_EQ(fps(nullptr), 0.0);
+  EXPECT_STREQ(dump(nullptr), "TheoraPlayer { null }");
+  EXPECT_STREQ(version(), "veltheora 1.1.0.0");
+  void* player = create();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(load(player, nullptr), 0);
+  EXPECT_EQ(load(player, u"/nonexistent/movie.ogv"), 0);
+  EXPECT_STREQ(lastError(), "");
+  EXPECT_EQ(setCs(player, 5), 1);
+  EXPECT_EQ(getCs(player), 0);
+  EXPECT_EQ(setCs(player, 2), 1);
+  EXPECT_EQ(getCs(player), 2);
+  const std::string mine = dump(player);
+  EXPECT_NE(mine.find("TheoraPlayer {\n  path=/nonexistent/movie.ogv,\n  playing=false,\n"), std::string::npos)
+      << mine;
+  EXPECT_NE(mine.find(",\n  hasAudio=false,\n  useDx12="), std::string::npos) << mine;
+  EXPECT_EQ(mine.back(), '}');
+  std::string other;
+  std::thread([&] { other = dump(nullptr); }).join();
+  EXPECT_EQ(other, "TheoraPlayer { null }");
+  EXPECT_EQ(std::string(dump(player)), mine);
+  destroy(player);
+}
+
+TEST_F(TheoraApi, ShortMovieRunsToTheEndAndStoppedSeekReportsTheTarget) {
+  TempDir dir;
+  OggTheoraMovie movie;
+  movie.frames = 90;
+  movie.audioRate = 44100;
+  movie.audioChannels = 2;
+  const std::string path = dir.File("api.ogv");
+  WriteBytes(path, WriteOggTheoraMovie(movie));
+  const std::u16string wpath = torvex::Utf8ToWide(path);
+  auto create = Sym<void* (*)()>("Theora_Create");
+  auto destroy = Sym<void (*)(void*)>("Theora_Destroy");
+  auto load = Sym<int32_t (*)(void*, const char16_t*)>("Theora_LoadFile");
+  auto start = Sym<int32_t (*)(void*, void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>("Theora_Start");
+  auto stop = Sym<void (*)(void*)>("Theora_Stop");
+  auto isPlaying = Sym<int32_t (*)(void*)>("Theora_IsPlaying");
+  auto hasAudio = Sym<int32_t (*)(void*)>("Theora_HasAudio");
+  auto frameIndex = Sym<int64_t (*)(void*)>("Theora_GetFrameIndex");
+  auto seek = Sym<int32_t (*)(void*, int64_t)>("Theora_SeekMs");
+  auto position = Sym<int64_t (*)(void*)>("Theora_GetPositionMs");
+  auto setCallbacks = Sym<void (*)(void*, const TheoraCallbacks*)>("Theora_SetCallbacks");
+  Events events;
+  TheoraCallbacks cb{};
+  cb.user = &events;
+  cb.onStarted = [](void* u) { static_cast<Events*>(u)->started++; };
+  cb.onStopped = [](void* u) { static_cast<Events*>(u)->stopped++; };
+  cb.onFrame = [](void* u, int64_t, double) { static_cast<Events*>(u)->frames++; };
+  cb.OnEndOfStream = [](void* u) { static_cast<Events*>(u)->eos++; };
+  void* player = create();
+  ASSERT_EQ(load(player, wpath.c_str()), 1);
+  EXPECT_EQ(hasAudio(player), 1);
+  setCallbacks(player, &cb);
+  ASSERT_EQ(start(player, nullptr, 0, 0, 0, 0, 1, 0), 1);
+  EXPECT_EQ(events.started.load(), 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (isPlaying(player) == 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(isPlaying(player), 0);
+  EXPECT_EQ(events.eos.load(), 1);
+  EXPECT_EQ(frameIndex(player), 90);
+  EXPECT_GE(events.frames.load(), 10);
+  EXPECT_LE(events.frames.load(), 90);
+  stop(player);
+  EXPECT_EQ(events.stopped.load(), 1);
+  // A stopped player seeks at once; this movie is one probe window long, so
+  // the seek goes to the start and reports the target.
+  ASSERT_EQ(load(player, wpath.c_str()), 1);
+  EXPECT_EQ(seek(player, 2000), 1);
+  EXPECT_EQ(position(player), 2000);
+  setCallbacks(player, nullptr);
+  destroy(player);
+  EXPECT_EQ(events.stopped.load(), 1);
+}
+
+}  // namespace
+}  // namespace veltheora::test
