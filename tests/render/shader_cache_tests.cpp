@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scratch_dir.h"
 #include "runtime/render/render_pipeline.h"
 #include "runtime/render/shader_cache.h"
 #include "runtime/render/shader_sources.h"
@@ -16,25 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char tmpl[] = "/tmp/torvex_spvcache_XXXXXX";
-    m_path = mkdtemp(tmpl);
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  const std::string& path() const { return m_path; }
-  void Write(const std::string& rel, const std::string& text) const {
-    fs::create_directories(fs::path(m_path + "/" + rel).parent_path());
-    std::ofstream(m_path + "/" + rel, std::ios::binary) << text;
-  }
-
- private:
-  std::string m_path;
-};
+using ScratchFolder = torvex::testing::ScratchDir;
 
 std::vector<fs::path> CacheFiles(const std::string& folder) {
   std::vector<fs::path> files;
@@ -118,29 +101,29 @@ TEST_F(ShaderCacheTest, MalformedEntriesAreRecompiledAndReplaced) {
 }
 
 TEST_F(ShaderCacheTest, ChangedSourceOrIncludeIsACacheMiss) {
-  base.Write("Shaders/LinearFilter.hlsl", kRed);
+  base.Put("Shaders/LinearFilter.hlsl", kRed);
   const std::vector<std::uint32_t> red = Compile("LinearFilter.hlsl");
-  base.Write("Shaders/LinearFilter.hlsl", kGreen);
+  base.Put("Shaders/LinearFilter.hlsl", kGreen);
   const std::vector<std::uint32_t> green = Compile("LinearFilter.hlsl");
   EXPECT_NE(red, green);
   EXPECT_EQ(CacheFiles(cache.path()).size(), 2u);
 
   // A nested include's text is part of the key.
-  base.Write("Shaders/Colour.hlsli", "#include \"Value.hlsli\"\nfloat4 Colour() { return float4(V, 0, 0, 1); }\n");
-  base.Write("Shaders/Value.hlsli", "#define V 1\n");
-  base.Write("Shaders/LinearFilter.hlsl",
+  base.Put("Shaders/Colour.hlsli", "#include \"Value.hlsli\"\nfloat4 Colour() { return float4(V, 0, 0, 1); }\n");
+  base.Put("Shaders/Value.hlsli", "#define V 1\n");
+  base.Put("Shaders/LinearFilter.hlsl",
              "#include \"Colour.hlsli\"\nfloat4 main(float4 p : SV_Position) : SV_Target { return Colour(); }\n");
   const std::vector<std::uint32_t> one = Compile("LinearFilter.hlsl");
-  base.Write("Shaders/Value.hlsli", "#define V 0.5\n");
+  base.Put("Shaders/Value.hlsli", "#define V 0.5\n");
   const std::vector<std::uint32_t> half = Compile("LinearFilter.hlsl");
   EXPECT_NE(one, half);
-  base.Write("Shaders/Value.hlsli", "#define V 1\n");
+  base.Put("Shaders/Value.hlsli", "#define V 1\n");
   EXPECT_EQ(Compile("LinearFilter.hlsl"), one);
   EXPECT_EQ(CacheFiles(cache.path()).size(), 4u);
 }
 
 TEST_F(ShaderCacheTest, BrokenLooseFileStillFallsBackAndIsNotCached) {
-  base.Write("Shaders/LinearFilter.hlsl", "float4 main( : SV_Target { broken\n");
+  base.Put("Shaders/LinearFilter.hlsl", "float4 main( : SV_Target { broken\n");
   ShaderCompileResult first;
   const std::vector<std::uint32_t> code = Compile("LinearFilter.hlsl", &first);
   EXPECT_TRUE(first.looseFailed);
@@ -156,7 +139,7 @@ TEST_F(ShaderCacheTest, BrokenLooseFileStillFallsBackAndIsNotCached) {
 
 TEST_F(ShaderCacheTest, WithoutAFolderNothingIsCached) {
   SetShaderCacheFolderForTest(cache.path() + "/file");
-  cache.Write("file", "not a folder");
+  cache.Put("file", "not a folder");
   EXPECT_FALSE(Compile("LinearFilter.hlsl").empty());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/debug_output.h"
+#include "platform/scratch_dir.h"
 #include "render/render_test_support.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/render/shader_sources.h"
@@ -20,25 +21,7 @@ const char kGoodSprite[] =
     "float4 PSSprite(float4 pos : SV_Position) : SV_Target { return float4(1, 0, 0, 1); }\r\n";
 const char kBroken[] = "float4 main( : SV_Target { syntax error here\r\n";
 
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/torvex_shaders_XXXXXX";
-    m_path = mkdtemp(tmpl);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  const std::string& path() const { return m_path; }
-  void Write(const std::string& rel, const std::string& text) const {
-    fs::create_directories(fs::path(m_path + "/" + rel).parent_path());
-    std::ofstream(m_path + "/" + rel, std::ios::binary) << text;
-  }
-
- private:
-  std::string m_path;
-};
+using TempFolder = torvex::testing::ScratchDir;
 
 class ShaderSourcesTest : public ::testing::Test {
  protected:
@@ -112,14 +95,14 @@ TEST_F(ShaderSourcesTest, LookupByNameIgnoresCaseAndFolders) {
 TEST_F(ShaderSourcesTest, LooseFileWinsAndABrokenOneFallsBack) {
   TempFolder base;
   ShaderSourceLibrary::SetBaseFolderForTest(base.path());
-  base.Write("Shaders/Sprite2D.hlsl", kGoodSprite);
+  base.Put("Shaders/Sprite2D.hlsl", kGoodSprite);
   std::vector<std::uint32_t> code;
   ShaderCompileResult r = lib.Compile("Sprite2D.hlsl", "PSSprite", "ps_5_0", 0, &code);
   EXPECT_FALSE(GpuFailed(r.hr));
   EXPECT_EQ(r.source, base.path() + "/Shaders/Sprite2D.hlsl");
   EXPECT_TRUE(r.output.empty());
 
-  base.Write("Shaders/Sprite2D.hlsl", kBroken);
+  base.Put("Shaders/Sprite2D.hlsl", kBroken);
   r = lib.Compile("Sprite2D.hlsl", "PSSprite", "ps_5_0", 0, &code);
   EXPECT_FALSE(GpuFailed(r.hr));
   EXPECT_TRUE(r.looseFailed);
@@ -127,14 +110,14 @@ TEST_F(ShaderSourcesTest, LooseFileWinsAndABrokenOneFallsBack) {
   EXPECT_FALSE(code.empty());
 
   // A loose file whose include is missing also falls back.
-  base.Write("Shaders/EdgeClip.hlsl", "#include \"Nowhere.hlsli\"\r\n");
+  base.Put("Shaders/EdgeClip.hlsl", "#include \"Nowhere.hlsli\"\r\n");
   r = lib.Compile("EdgeClip.hlsl", "main", "ps_5_0", 0, &code);
   EXPECT_FALSE(GpuFailed(r.hr));
   EXPECT_TRUE(r.looseFailed);
 
   // Loose includes resolve beside the including file.
-  base.Write("Shaders/Part.hlsli", "float4 Colour() { return float4(0, 1, 0, 1); }\r\n");
-  base.Write("Shaders/LinearFilter.hlsl",
+  base.Put("Shaders/Part.hlsli", "float4 Colour() { return float4(0, 1, 0, 1); }\r\n");
+  base.Put("Shaders/LinearFilter.hlsl",
              "#include \"Part.hlsli\"\r\nfloat4 main(float4 p : SV_Position) : SV_Target { return Colour(); }\r\n");
   r = lib.Compile("LinearFilter.hlsl", "main", "ps_5_0", 0, &code);
   EXPECT_FALSE(GpuFailed(r.hr)) << r.output;
@@ -146,11 +129,11 @@ TEST_F(ShaderSourcesTest, FolderChainAndContentPolicy) {
   const std::string exe = root.path() + "/a/b/c/d/e/f/g/h/i/j/k/bin";
   fs::create_directories(exe);
   ShaderSourceLibrary::SetBaseFolderForTest(exe);
-  root.Write("a/b/c/d/e/f/g/h/vkframework/Shaders/Near.hlsl", "x");  // three folders above
-  root.Write("vkframework/Shaders/Far.hlsl", "x");                    // twelve folders above
+  root.Put("a/b/c/d/e/f/g/h/vkframework/Shaders/Near.hlsl", "x");  // three folders above
+  root.Put("vkframework/Shaders/Far.hlsl", "x");                    // twelve folders above
   EXPECT_EQ(lib.FindLooseFile("Near.hlsl"), root.path() + "/a/b/c/d/e/f/g/h/vkframework/Shaders/Near.hlsl");
   EXPECT_EQ(lib.FindLooseFile("Far.hlsl"), "");
-  root.Write("a/b/c/d/e/f/g/h/i/j/k/bin/vkframework/Shaders/Own.hlsl", "x");
+  root.Put("a/b/c/d/e/f/g/h/i/j/k/bin/vkframework/Shaders/Own.hlsl", "x");
 
   SetDistributionBuildForTests(true);
   EXPECT_EQ(lib.FindLooseFile("Near.hlsl"), "");
@@ -163,7 +146,7 @@ class LooseShaderPipelineTest : public RenderFixture {
  protected:
   void SetUp() override {
     base_ = std::make_unique<TempFolder>();
-    base_->Write("Shaders/LinearFilter.hlsl", kBroken);
+    base_->Put("Shaders/LinearFilter.hlsl", kBroken);
     ShaderSourceLibrary::SetBaseFolderForTest(base_->path());
     capture_ = std::make_unique<DebugCapture>();
     RenderFixture::SetUp();
