@@ -4,6 +4,7 @@
 
 #include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/dialogs/markup_tags.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/slots/thumbnails.h"
@@ -46,7 +47,12 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
   DiagLog::Write(line);
   const bool ok = SaveSlot::SaveState(base, script, label, ResumeVariables(variables.begin(), variables.end()),
                                       static_cast<std::uint32_t>(index));
-  if (ok) SaveSlotThumbnail(base, kSaveMenuThumbWidth, kSaveMenuThumbHeight);
+  if (ok) {
+    SaveSlotThumbnail(base, kSaveMenuThumbWidth, kSaveMenuThumbHeight);
+    SetSaveSlotValue(base, "sceneTitle", hooks.sceneTitle ? hooks.sceneTitle() : std::string());
+    const std::string body = hooks.lastBacklogText ? hooks.lastBacklogText() : std::string();
+    SetSaveSlotValue(base, "bodyText", StripMarkupTags(body));
+  }
   std::snprintf(line, sizeof(line), "[SaveSeries] push %s -> slot %d (%s) exists[0]=%d exists[1]=%d\n",
                 series.c_str(), base, ok ? "ok" : "failed", SaveSlotExists(base) ? 1 : 0,
                 max >= 2 && SaveSlotExists(base + 1) ? 1 : 0);

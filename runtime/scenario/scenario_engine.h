@@ -42,8 +42,6 @@ struct TextEntry {
   std::string text;
 };
 
-struct JournalEntry;
-
 /// Where a run that left for another file continues.
 struct CrossFileJump {
   std::string script;
@@ -96,12 +94,13 @@ class ScenarioScriptEngine final {
   /// Rewrites backlog entries into the other language; answers the count.
   int ConvertBacklogLanguage(const std::string& from_folder, const std::string& to_folder);
   static std::vector<TextEntry> BuildTextTable(const std::vector<SimpleScript::Call>& calls);
-  /// Journals a done command of the model, particle or layer families.
+  /// Records a done command of the model, particle or layer families.
   void JournalModelCommand(const SimpleScript::Call& call, const std::string& name, const std::string& result);
-  /// Runs one journaled command again; its result text, empty when refused or failed.
-  std::string ReplayJournalEntry(const JournalEntry& entry);
+  /// After a resume: the save's models, FX shapes and covering scene
+  /// transition, run again (each command checked against its family).
   void ReshowSavedModels();
   void ReshowSavedShapeEffects();
+  void ReshowSavedSceneTransition();
 
   FileResolver scenarioFileResolver;
   std::vector<SimpleScript::Call> pendingLanguageCalls;

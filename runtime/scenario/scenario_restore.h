@@ -31,21 +31,6 @@ bool FindRecordedChoiceCommands(const std::vector<SimpleScript::Call>& calls, st
 ChoiceGates FindChoiceGates(const std::vector<SimpleScript::Call>& calls, std::size_t index,
                             const std::vector<std::size_t>& recorded);
 
-/// The message text and name on screen when a save was read.
-struct PendingTextRecord {
-  bool hasLanguage = false;
-  std::string language;
-  std::string overlayFolder;
-  std::uint8_t flag = 0;
-  std::string body;
-  std::string name;
-  bool windowVisible = true;
-};
-/// The record a blob read leaves (filled by the save side); `pending` marks it.
-PendingTextRecord& PendingTextRecordSlot();
-bool& PendingTextRecordMark();
-bool TakePendingTextRecord(PendingTextRecord* out);
-
 int ClassifyTextCommand(const std::string& lowered_method, bool has_object);
 int FindTextEntry(const std::vector<TextEntry>& table, std::size_t from, int kind, const std::string& needle,
                   std::size_t window);

@@ -215,6 +215,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     resumeIndex = 0;
     ReshowSavedModels();
     ReshowSavedShapeEffects();
+    ReshowSavedSceneTransition();
   }
 
   const bool from_start_line = startLine != 0;
@@ -350,14 +351,8 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
         const std::string name = AsciiToLower(call.method);
         if (IsAnimeMotionCommand(name) || IsParticleCommand(name) || IsModelLayerCommand(name)) {
           JournalModelCommand(call, name, result);
-        } else if (IsShapeEffectCommand(name)) {
-          JournalEntry entry;
-          entry.name = name;
-          for (const ScriptArg& arg : call.args) {
-            entry.args.push_back(arg.text);
-            entry.quoted.push_back(arg.quoted);
-          }
-          GetShapeEffectJournal().Record(entry);
+        } else if (IsFxCommand(name)) {
+          RecordFxCommand(GetFxRecordState().live, RecordedCommandOf(call, name));
         }
       }
       result.clear();

@@ -8,6 +8,7 @@
 #include "runtime/effects/text_emotes.h"
 #include "runtime/genres/game_state_tags.h"
 #include "runtime/plugins/path_forms.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/screens/rating_settings.h"
@@ -38,24 +39,6 @@ void ShowName(const std::string& name) {
 }
 
 }  // namespace
-
-PendingTextRecord& PendingTextRecordSlot() {
-  static PendingTextRecord record;
-  return record;
-}
-
-bool& PendingTextRecordMark() {
-  static bool pending = false;
-  return pending;
-}
-
-bool TakePendingTextRecord(PendingTextRecord* out) {
-  if (!PendingTextRecordMark()) return false;
-  *out = PendingTextRecordSlot();
-  PendingTextRecordSlot() = PendingTextRecord{};
-  PendingTextRecordMark() = false;
-  return true;
-}
 
 int ClassifyTextCommand(const std::string& m, bool has_object) {
   if (has_object) return 4;
@@ -164,33 +147,34 @@ std::string BuildMessageText(const SimpleScript::Call& call) {
 bool IsUsableOverlayFolder(const std::string& folder) { return folder.empty() || IsSafeRelativePath(folder); }
 
 void ScenarioScriptEngine::RestoreTextAfterLoad(std::size_t index, bool at_resume) {
-  PendingTextRecord record;
-  if (!TakePendingTextRecord(&record) || calls.empty()) return;
+  ResumeTextRecord record;
+  if (!TakeResumeTextRecord(GetResumeTextRecord(), &record) || calls.empty()) return;
   if (index >= calls.size()) index = calls.size() - 1;
   const std::vector<TextEntry> table = BuildTextTable(calls);
   const int k = table[index].kind;
   const std::size_t from = index == 0 ? 0 : index - 1;
   const std::string current_language = GetLocalization().CurrentLanguage();
   const std::string current_overlay = GetOverlayDir();
-  if (record.hasLanguage && (record.language != current_language || record.overlayFolder != current_overlay)) {
+  if (record.language_present &&
+      (record.save_language != current_language || record.overlay_folder != current_overlay)) {
     std::string text;
     // The folder comes from the save: only a relative path inside the game
     // reaches the resolver.
-    if (!IsUsableOverlayFolder(record.overlayFolder)) {
+    if (!IsUsableOverlayFolder(record.overlay_folder)) {
       DebugLog("[多言語] 言語の違うセーブ: 使えない上書きフォルダなので出し直さない\n");
-    } else if (scenarioFileResolver && scenarioFileResolver(scriptPath, record.overlayFolder, text)) {
+    } else if (scenarioFileResolver && scenarioFileResolver(scriptPath, record.overlay_folder, text)) {
       const std::vector<TextEntry> other = BuildTextTable(ParseScenarioText(text));
       if (SameCommandKeys(other, table)) {
-        std::string line = "[多言語] 言語の違うセーブ（" + record.language + " → " + current_language + "）:";
-        if (!record.name.empty()) {
-          const int r = FindTextEntry(other, from, 2, record.name, 512);
+        std::string line = "[多言語] 言語の違うセーブ（" + record.save_language + " → " + current_language + "）:";
+        if (!record.speaker_name.empty()) {
+          const int r = FindTextEntry(other, from, 2, record.speaker_name, 512);
           if (r >= 0) {
             ShowName(table[static_cast<std::size_t>(r)].text);
             line += " 名前=" + std::to_string(r);
           }
         }
-        if (at_resume && k != 1 && !record.body.empty() && !IsNvlMode()) {
-          const int t = FindTextEntry(other, from, 1, record.body, 512);
+        if (at_resume && k != 1 && !record.message_text.empty() && !IsNvlMode()) {
+          const int t = FindTextEntry(other, from, 1, record.message_text, 512);
           if (t >= 0) {
             SetMessageText(BuildMessageText(calls[static_cast<std::size_t>(t)]));
             CompleteMessageText();
@@ -203,20 +187,20 @@ void ScenarioScriptEngine::RestoreTextAfterLoad(std::size_t index, bool at_resum
         DebugLog("[多言語] 言語の違うセーブ: 2 つの言語の台本の命令の並びが違うので出し直さない\n");
       }
       if (at_resume) {
-        const int n = ConvertBacklogLanguage(record.overlayFolder, current_overlay);
+        const int n = ConvertBacklogLanguage(record.overlay_folder, current_overlay);
         DebugLog("[多言語] バックログを今の言語へ: " + std::to_string(n) + " 行\n");
       }
     }
   }
-  if (at_resume && k != 1 && record.windowVisible && GetDisplayedMessageText().empty() && !IsNvlMode() &&
-      !record.body.empty()) {
-    const int u = FindTextEntry(table, from, 1, record.body, 512);
-    SetMessageText(u >= 0 ? BuildMessageText(calls[static_cast<std::size_t>(u)]) : record.body);
+  if (at_resume && k != 1 && record.message_window_shown && GetDisplayedMessageText().empty() && !IsNvlMode() &&
+      !record.message_text.empty()) {
+    const int u = FindTextEntry(table, from, 1, record.message_text, 512);
+    SetMessageText(u >= 0 ? BuildMessageText(calls[static_cast<std::size_t>(u)]) : record.message_text);
     CompleteMessageText();
     InvalidateMessageWindow();
     DebugLog("[シナリオ実行] 再開の位置の前の本文を出し直す（行 " + std::to_string(u) + "）\n");
   }
-  if (at_resume && !record.hasLanguage && !record.windowVisible && k != 1 && !IsNvlMode() &&
+  if (at_resume && !record.language_present && !record.message_window_shown && k != 1 && !IsNvlMode() &&
       !IsMessageWindowVisible()) {
     for (std::size_t step = 0; step < 64 && step < index; ++step) {
       const std::size_t u = index - 1 - step;

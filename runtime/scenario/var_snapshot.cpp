@@ -182,11 +182,15 @@ bool ExtractVarSnapshots(VarSnapshotStore& store, ScenarioVarMap& vars, bool cle
     }
     std::size_t digits = 0;
     int n = 0;
-    while (digits < rest.size() && digits < 4 && rest[digits] >= '0' && rest[digits] <= '9') {
+    while (digits < rest.size() && digits < 5 && rest[digits] >= '0' && rest[digits] <= '9') {
       n = n * 10 + (rest[digits] - '0');
       ++digits;
     }
-    if (digits == 0 || digits > 3 || n > 255 || digits >= rest.size()) continue;
+    // The same limit as the store: every snapshot a save holds comes back.
+    if (digits == 0 || digits > 4 || (digits > 1 && rest[0] == '0') || n >= static_cast<int>(kMaxVarSnapshots) ||
+        digits >= rest.size()) {
+      continue;
+    }
     const char sep = rest[digits];
     const std::string tail = rest.substr(digits + 1);
     if (sep == '@') {

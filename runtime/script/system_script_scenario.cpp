@@ -7,6 +7,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
@@ -71,6 +72,7 @@ void SaveOnQuit(ScenarioScriptEngine& scenario) {
 void ApplyPendingVisualState() {
   ScenarioRunState& state = GetScenarioRunState();
   if (state.pendingVisualState.empty()) return;
+  VisualState::Deserialize(state.pendingVisualState);
   std::vector<std::uint8_t>().swap(state.pendingVisualState);
   state.loadFadeDone = false;
 }

@@ -3,7 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
+#include "runtime/dialogs/markup_tags.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/save/slots/last_write_result.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
@@ -140,6 +144,9 @@ TEST_F(SlotOps, NewestSlotUsesTheSavedTimeAndItsRange) {
 }
 
 TEST_F(SlotOps, SeriesPushesShiftOlderSaves) {
+  SaveServiceHooks hooks = GetSaveServiceHooks();
+  hooks.sceneTitle = [] { return std::string("第一章"); };
+  hooks.lastBacklogText = [] { return std::string("<color=#ff0000>赤</color>い <3 <b>"); };
   SetSaveSeries("quicksave", 10, 3);
   for (const char* script : {"scenario/1.txt", "scenario/2.txt", "scenario/3.txt", "scenario/4.txt"}) {
     ASSERT_TRUE(SaveSeries("quicksave", script, "*l", {}, 0));
@@ -152,7 +159,68 @@ TEST_F(SlotOps, SeriesPushesShiftOlderSaves) {
   ASSERT_TRUE(LoadSaveSlotBlob(10, &blob));
   EXPECT_EQ(blob.thumbWidth, 304u);
   EXPECT_EQ(blob.thumbHeight, 172u);
+  EXPECT_EQ(GetSaveSlotValue(10, "sceneTitle"), "");
   EXPECT_FALSE(SaveSeries("nosuch", "scenario/1.txt", "*l", {}, 0));
+  SetSaveServiceHooks(hooks);
+  ASSERT_TRUE(SaveSeries("quicksave", "scenario/5.txt", "*l", {}, 0));
+  EXPECT_EQ(GetSaveSlotValue(10, "sceneTitle"), "第一章");
+  EXPECT_EQ(GetSaveSlotValue(10, "bodyText"), "赤い <3 ");
+}
+
+TEST(MarkupTags, StripKeepsWhatIsNotATag) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<b>bold</b>", "bold"},
+      {"<color=#ff8800>name</color>", "name"},
+      {"a < b and <3", "a < b and <3"},
+      {"<br/>x", "<br/>x"},
+      {"<", "<"},
+      {"<b", "<b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripMarkupTags(c.in), c.out) << c.in;
+  // A valued tag whose '>' is farther than 256 bytes stays.
+  const std::string far = "<c=" + std::string(300, 'x') + ">";
+  EXPECT_EQ(StripMarkupTags(far), far);
+  const std::string near = "<c=" + std::string(250, 'x') + ">t";
+  EXPECT_EQ(StripMarkupTags(near), "t");
+}
+
+// Slot, quick-save and copy writes set the last write result; a failure shows
+// one notice within five seconds; quick-resume writes leave both alone.
+TEST_F(SlotOps, LastWriteResultAndFailureNotice) {
+  GetLastSlotWriteResult() = LastWriteResult{};
+  std::vector<std::string> notices;
+  SaveServiceHooks hooks = GetSaveServiceHooks();
+  hooks.showNotice = [&notices](const std::string& text) { notices.push_back(text); };
+  SetSaveServiceHooks(hooks);
+  ManualClock clock;
+  clock.SetUs(100'000'000);
+  EXPECT_EQ(GetLastSlotWriteResult().lastResult, -1);
+  Save(0, "scenario/a.txt");
+  EXPECT_EQ(GetLastSlotWriteResult().lastResult, 1);
+  g_fail_path = "save00";
+  SetFileFaultHook(&FailRenameInto);
+  EXPECT_FALSE(SaveSlot::SaveState(1, "scenario/a.txt", "*l", {}, 1));
+  EXPECT_EQ(GetLastSlotWriteResult().lastResult, 0);
+  EXPECT_FALSE(SetSaveSlotValue(2, "k", "v"));
+  clock.AdvanceMs(4999);
+  EXPECT_FALSE(CopySlot(0, 3));
+  EXPECT_EQ(notices, (std::vector<std::string>{"セーブできませんでした"}));
+  ASSERT_TRUE(SetSaveFailText("write", "書けません"));
+  EXPECT_FALSE(SetSaveFailText("disk", "x"));
+  clock.AdvanceMs(1);
+  EXPECT_FALSE(CopySlot(0, 4));
+  EXPECT_EQ(notices.back(), "書けません");
+  SetFileFaultHook(nullptr);
+  GetLastSlotWriteResult().lastResult = 0;
+  ASSERT_TRUE(SaveQuickResumeState("scenario/a.txt", "*l", {}, 1));
+  EXPECT_EQ(GetLastSlotWriteResult().lastResult, 0) << "quick-resume writes are not counted";
+  EXPECT_EQ(GetDefaultSaveFailText(1, "en"), "The browser could not keep your save data");
+  EXPECT_EQ(GetDefaultSaveFailText(0, "ja-JP"), "セーブできませんでした");
+  EXPECT_EQ(GetDefaultSaveFailText(0, "fr"), "Could not save");
+  GetLastSlotWriteResult() = LastWriteResult{};
 }
 
 TEST_F(SlotOps, ThumbnailsTakeThePendingPictureOrTheFrameScaled) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/debug_output.h"
+#include "runtime/api/host/save_variables.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/save/read_flags.h"
@@ -281,13 +282,28 @@ TEST(VarSnapshots, SaveEntriesRebuildTheStore) {
   EXPECT_TRUE(store.table.empty());
 
   vars = {{"__vsnap#v", 1},     {"__vsnap#1@b", 1},    {"__vsnap#1.k", 7},      {"__vsnap#0@a", 0},
-          {"__vsnap#0.__x", 1}, {"__vsnap#256@c", 2},  {"__vsnap#0001@d", 3},   {"y", 4}};
+          {"__vsnap#0.__x", 1}, {"__vsnap#1024@c", 2}, {"__vsnap#0001@d", 3},   {"y", 4}};
   EXPECT_TRUE(ExtractVarSnapshots(store, vars, false));
   EXPECT_EQ(vars, (ScenarioVarMap{{"y", 4}}));
   ASSERT_EQ(store.table.size(), 2u);
   EXPECT_EQ(store.table.at("b"), (ScenarioVarMap{{"k", 7}}));
   EXPECT_TRUE(store.table.at("a").empty());
   EXPECT_LT(store.sequences.at("a"), store.sequences.at("b")) << "put back in their order";
+}
+
+// Every snapshot the store holds (up to its 1024) survives a save and load.
+TEST(VarSnapshots, SaveVariablesCarryEverySnapshotTheStoreHolds) {
+  VarSnapshotStore store;
+  for (int i = 0; i < 300; ++i) VarSnapshotStore::Put(store, "p" + std::to_string(i), {{"k", i}});
+  ASSERT_EQ(store.table.size(), 300u);
+  std::unordered_map<std::string, int> saved;
+  BuildSaveVariables(store, &saved, {{"x", 1}});
+  ScenarioVarMap vars(saved.begin(), saved.end());
+  VarSnapshotStore loaded;
+  ASSERT_TRUE(ExtractVarSnapshots(loaded, vars, false));
+  ASSERT_EQ(loaded.table.size(), 300u);
+  EXPECT_EQ(loaded.table.at("p299"), (ScenarioVarMap{{"k", 299}}));
+  EXPECT_EQ(vars, (ScenarioVarMap{{"x", 1}}));
 }
 
 TEST(VarSnapshots, LimitsAndEviction) {

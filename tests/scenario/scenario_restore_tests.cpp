@@ -13,6 +13,8 @@
 #include "runtime/core/localization.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -93,9 +95,10 @@ class RestoreTest : public ::testing::Test {
     ClearQuitRequest();
     ReadFlags::Set().clear();
     ReevaluateChoicesOnLoad() = false;
-    GetModelJournal() = ModelJournal{};
-    GetShapeEffectJournal() = ShapeEffectJournal{};
-    PendingTextRecordMark() = false;
+    GetAnimeMotionState() = AnimeMotionState{};
+    GetFxRecordState() = FxRecordState{};
+    GetSceneTransitionState() = SceneTransitionState{};
+    GetResumeTextRecord() = ResumeTextRecord{};
     ClearBacklog();
     ClearNameBoxText();
     ClearMessageWindow();
@@ -168,87 +171,111 @@ TEST_F(RestoreTest, ResumeAtZeroStillEmptiesTheChoiceList) {
   EXPECT_TRUE(m_engine.choiceTargets.empty());
 }
 
-JournalEntry Entry(const std::string& name, std::vector<std::string> args) {
-  JournalEntry e;
+RecordedCommand Entry(const std::string& name, std::vector<std::string> args) {
+  RecordedCommand e;
   e.name = name;
   e.args = std::move(args);
-  e.quoted.assign(e.args.size(), false);
+  e.flags.assign(e.args.size(), 0);
   return e;
 }
 
-TEST_F(RestoreTest, JournalReplayGivesSubsTheNewInstanceId) {
-  ModelJournal& journal = GetModelJournal();
-  journal.live.instances.clear();
-  // As journaled before the save: create answered 3, then a move of 3.
-  journal.RecordAnimeMotion(Entry("animecreate", {"hero", "h"}), 0, 3);
-  journal.RecordAnimeMotion(Entry("animepos", {"3", "100", "200"}), 3, 0);
-  journal.RecordAnimeMotion(Entry("animepos", {"3", "110", "200"}), 3, 0);
-  ASSERT_EQ(journal.live.instances.size(), 1u);
-  ASSERT_EQ(journal.live.instances[0].subs.size(), 1u) << "one sub per key";
-  journal.pending = journal.live;
-  journal.pendingSet = true;
-  journal.live = ModelJournalState{};
+TEST_F(RestoreTest, ModelReplayGivesFollowUpsTheNewInstanceId) {
+  AnimeMotionState& models = GetAnimeMotionState();
+  // As recorded before the save: create answered 3, then a move of 3.
+  RecordModelCommand(models.live, Entry("animecreate", {"hero", "h"}), 0, 3);
+  RecordModelCommand(models.live, Entry("animepos", {"3", "100", "200"}), 3, 0);
+  RecordModelCommand(models.live, Entry("animepos", {"3", "110", "200"}), 3, 0);
+  ASSERT_EQ(models.live.instances.size(), 1u);
+  ASSERT_EQ(models.live.instances[0].follow_ups.size(), 1u) << "one follow-up per key";
+  models.pending = models.live;
+  models.pending_flag = true;
+  models.live = AnimeMotionPart{};
   m_engine.variables["h"] = 5;  // the replayed create gives id 5
   DebugCapture log;
   m_engine.ReshowSavedModels();
   EXPECT_TRUE(log.Contains("セーブのモデルを出し直す: モデル 0・インスタンス 1"));
-  ASSERT_EQ(journal.live.instances.size(), 1u);
-  EXPECT_EQ(journal.live.instances[0].id, 5);
-  ASSERT_EQ(journal.live.instances[0].subs.size(), 1u);
-  EXPECT_EQ(journal.live.instances[0].subs[0].second.args,
-            (std::vector<std::string>{"5", "110", "200"}));
-  EXPECT_FALSE(journal.pendingSet);
+  ASSERT_EQ(models.live.instances.size(), 1u);
+  EXPECT_EQ(models.live.instances[0].saved_id, 5);
+  ASSERT_EQ(models.live.instances[0].follow_ups.size(), 1u);
+  EXPECT_EQ(models.live.instances[0].follow_ups[0].command.args, (std::vector<std::string>{"5", "110", "200"}));
+  EXPECT_FALSE(models.pending_flag);
 }
 
-TEST_F(RestoreTest, JournalReplayRunsOnlyJournaledFamilies) {
-  ModelJournal& models = GetModelJournal();
-  models.pending.loads = {Entry("sysscript", {"evil"}), Entry("animeload", {"hero"})};
-  models.pendingSet = true;
-  ShapeEffectJournal& shapes = GetShapeEffectJournal();
-  shapes.pending.items = {ShapeEffectItem{"s", {Entry("setvar", {"x", "1"}), Entry("fx_rect", {"s"})}}};
-  shapes.pendingSet = true;
+TEST_F(RestoreTest, ReplayRunsOnlyTheRecordedFamilies) {
+  AnimeMotionState& models = GetAnimeMotionState();
+  models.pending.loads = {Entry("sysscript", {"evil", "x"}), Entry("animeload", {"hero", "anime/hero"})};
+  models.pending_flag = true;
+  FxRecordState& fx = GetFxRecordState();
+  fx.pending.items = {FxRecordedItem{"s", {Entry("fx_rect", {"s"}), Entry("setvar", {"s", "1"})}}};
+  fx.pending_flag = true;
   DebugCapture log;
   m_engine.ReshowSavedModels();
   m_engine.ReshowSavedShapeEffects();
-  EXPECT_TRUE(log.Contains("出し直しません: sysscript"));
-  EXPECT_TRUE(log.Contains("出し直しません: setvar"));
-  EXPECT_EQ(m_engine.variables.count("x"), 0u) << "a refused command is not run";
+  EXPECT_TRUE(log.Contains("出し直せませんでした: sysscript")) << log.Text();
+  EXPECT_TRUE(log.Contains("出し直せませんでした: setvar")) << log.Text();
+  EXPECT_EQ(m_engine.variables.count("s"), 0u) << "a refused command is not run";
   ASSERT_EQ(models.live.loads.size(), 1u);
   EXPECT_EQ(models.live.loads[0].name, "animeload");
-  ASSERT_EQ(shapes.live.items.size(), 1u);
+  ASSERT_EQ(fx.live.items.size(), 1u);
+  EXPECT_EQ(fx.live.items[0].commands.size(), 1u);
 }
 
-TEST_F(RestoreTest, JournalRecordRules) {
-  ModelJournal journal;
-  journal.RecordAnimeMotion(Entry("animeload", {"a"}), 0, 0);
-  journal.RecordAnimeMotion(Entry("animeload", {"a"}), 0, 0);
-  EXPECT_EQ(journal.live.loads.size(), 1u);
-  journal.RecordAnimeMotion(Entry("motioncreate", {"m"}), 0, 2);
-  journal.RecordAnimeMotion(Entry("motionparam", {"2", "eye", "1"}), 2, 0);
-  journal.RecordAnimeMotion(Entry("motionparam", {"2", "eye", "0"}), 2, 0);
-  journal.RecordAnimeMotion(Entry("motionparam", {"2", "mouth", "1"}), 2, 0);
-  journal.RecordAnimeMotion(Entry("motionmotion", {"2", "idle"}), 2, 0);
-  journal.RecordAnimeMotion(Entry("motionmotionex", {"2", "walk"}), 2, 0);
-  ASSERT_EQ(journal.live.instances[0].subs.size(), 3u);
-  journal.RecordAnimeMotion(Entry("motionstop", {"2"}), 2, 0);
-  journal.RecordAnimeMotion(Entry("motionresetparams", {"2"}), 2, 0);
-  EXPECT_TRUE(journal.live.instances[0].subs.empty());
-  for (int i = 0; i < 8; ++i) journal.RecordParticle(Entry("particle_play", {"slot=s" + std::to_string(i)}));
-  EXPECT_EQ(journal.live.particleSlots.size(), 7u);
-  journal.RecordParticle(Entry("particle_load", {"rain"}));
-  journal.RecordParticle(Entry("stopparticle", {"all"}));
-  EXPECT_TRUE(journal.live.particleSlots.empty());
-  EXPECT_EQ(journal.live.particleLoad.name, "particle_load");
-  journal.RecordModelLayer(Entry("animelayer", {"front"}));
-  journal.RecordModelLayer(Entry("animelayer", {"default"}));
-  EXPECT_TRUE(journal.live.animeLayer.name.empty());
+// What a run records is what the next save writes: a command run by the
+// scenario lands in the save's live record with its quoted flags.
+TEST_F(RestoreTest, RunRecordsIntoTheSaveRecords) {
+  std::string errors;
+  m_engine.Execute("fx_rect \"box\" 1 2\nfx_anim box 3\nparticle_play slot=rain\n", errors);
+  const FxRecordPart& fx = GetFxRecordState().live;
+  ASSERT_EQ(fx.items.size(), 1u);
+  EXPECT_EQ(fx.items[0].name, "box");
+  ASSERT_EQ(fx.items[0].commands.size(), 2u);
+  EXPECT_EQ(fx.items[0].commands[0].flags[0], 1);
+  EXPECT_EQ(fx.items[0].commands[1].flags[0], 0);
+  ASSERT_EQ(GetAnimeMotionState().live.slots.size(), 1u);
+  EXPECT_EQ(GetAnimeMotionState().live.slots[0].name, "rain");
+}
 
-  ShapeEffectJournal shapes;
-  shapes.Record(Entry("fx_rect", {"box"}));
-  shapes.Record(Entry("fx_anim", {"box", "1"}));
-  shapes.Record(Entry("fx_anim", {"box", "2"}));
-  ASSERT_EQ(shapes.live.items[0].commands.size(), 2u);
-  EXPECT_EQ(shapes.live.items[0].commands[1].args[1], "2");
+TEST_F(RestoreTest, ResumeTakesThePendingSceneTransition) {
+  SceneTransitionState& transition = GetSceneTransitionState();
+  transition.pending = true;
+  transition.pending_definition = "wipe";
+  DebugCapture log;
+  m_engine.ReshowSavedSceneTransition();
+  EXPECT_FALSE(transition.pending);
+  EXPECT_TRUE(log.Contains("wipe"));
+}
+
+TEST_F(RestoreTest, RecordRules) {
+  AnimeMotionPart live;
+  RecordModelCommand(live, Entry("animeload", {"a"}), 0, 0);
+  RecordModelCommand(live, Entry("animeload", {"a"}), 0, 0);
+  EXPECT_EQ(live.loads.size(), 1u);
+  RecordModelCommand(live, Entry("motioncreate", {"m"}), 0, 2);
+  RecordModelCommand(live, Entry("motionparam", {"2", "eye", "1"}), 2, 0);
+  RecordModelCommand(live, Entry("motionparam", {"2", "eye", "0"}), 2, 0);
+  RecordModelCommand(live, Entry("motionparam", {"2", "mouth", "1"}), 2, 0);
+  RecordModelCommand(live, Entry("motionmotion", {"2", "idle"}), 2, 0);
+  RecordModelCommand(live, Entry("motionmotionex", {"2", "walk"}), 2, 0);
+  ASSERT_EQ(live.instances[0].follow_ups.size(), 3u);
+  RecordModelCommand(live, Entry("motionstop", {"2"}), 2, 0);
+  RecordModelCommand(live, Entry("motionresetparams", {"2"}), 2, 0);
+  EXPECT_TRUE(live.instances[0].follow_ups.empty());
+  for (int i = 0; i < 8; ++i) RecordParticleCommand(live, Entry("particle_play", {"slot=s" + std::to_string(i)}));
+  EXPECT_EQ(live.slots.size(), 7u);
+  RecordParticleCommand(live, Entry("particle_load", {"rain"}));
+  RecordParticleCommand(live, Entry("stopparticle", {"all"}));
+  EXPECT_TRUE(live.slots.empty());
+  EXPECT_EQ(live.particle_load.name, "particle_load");
+  RecordModelLayerCommand(live, Entry("animelayer", {"front"}));
+  RecordModelLayerCommand(live, Entry("animelayer", {"default"}));
+  EXPECT_TRUE(live.anime_layer.name.empty());
+
+  FxRecordPart shapes;
+  RecordFxCommand(shapes, Entry("fx_rect", {"box"}));
+  RecordFxCommand(shapes, Entry("fx_anim", {"box", "1"}));
+  RecordFxCommand(shapes, Entry("fx_anim", {"box", "2"}));
+  ASSERT_EQ(shapes.items[0].commands.size(), 2u);
+  EXPECT_EQ(shapes.items[0].commands[1].args[1], "2");
 }
 
 TEST_F(RestoreTest, SaveOfAnotherLanguageComesBackInTheCurrentOne) {
@@ -268,9 +295,8 @@ TEST_F(RestoreTest, SaveOfAnotherLanguageComesBackInTheCurrentOne) {
   m_engine.calls = ParseScenarioText(en);
   ClearBacklog();
   Backlog::Push("太郎", "こんにちは", m_engine.scriptPath, "", {}, 1);
-  PendingTextRecord& record = PendingTextRecordSlot();
-  record = PendingTextRecord{true, "ja", "", 0, "こんにちは", "太郎", true};
-  PendingTextRecordMark() = true;
+  ResumeTextRecord& record = GetResumeTextRecord();
+  record = ResumeTextRecord{true, "ja", "", 0, "こんにちは", "太郎", true, true};
   DebugCapture log;
   m_engine.RestoreTextAfterLoad(2, true);
   EXPECT_EQ(GetSpeakerName(), "Taro");
@@ -282,8 +308,7 @@ TEST_F(RestoreTest, SaveOfAnotherLanguageComesBackInTheCurrentOne) {
 
   // A folder from the save that leaves the game is never handed to the resolver.
   asked.clear();
-  record = PendingTextRecord{true, "ja", "../../elsewhere", 0, "こんにちは", "太郎", true};
-  PendingTextRecordMark() = true;
+  record = ResumeTextRecord{true, "ja", "../../elsewhere", 0, "こんにちは", "太郎", true, true};
   m_engine.RestoreTextAfterLoad(2, true);
   for (const std::string& folder : asked) EXPECT_EQ(folder.find(".."), std::string::npos);
 }
@@ -295,8 +320,7 @@ TEST_F(RestoreTest, DifferentCommandSequencesAreNotMapped) {
   };
   SetOverlayDirSetting("en");
   m_engine.calls = ParseScenarioText("name Taro\nmessage Hello\n");
-  PendingTextRecordSlot() = PendingTextRecord{true, "ja", "", 0, "こんにちは", "太郎", true};
-  PendingTextRecordMark() = true;
+  GetResumeTextRecord() = ResumeTextRecord{true, "ja", "", 0, "こんにちは", "太郎", true, true};
   DebugCapture log;
   m_engine.RestoreTextAfterLoad(1, true);
   EXPECT_TRUE(log.Contains("命令の並びが違うので出し直さない"));

@@ -5,20 +5,24 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/save/slots/last_write_result.h"
 
 namespace torvex {
 
 bool WriteSaveFileBytes(std::string_view path, const std::vector<std::uint8_t>& bytes, bool /*flush*/) {
   if (bytes.size() > kMaxSaveFileBytes) {
     DebugOut("[Save] 大きすぎるので書きません（上限 16MB）: " + std::string(path) + "\n");
+    RecordSaveFileWrite(path, false);
     return false;
   }
   // The platform writer always flushes the file and its folder before and
   // after the rename.
   if (!WriteWholeFile(path, bytes.data(), bytes.size())) {
     DiagLog::Write("[Save] 書けませんでした（前のセーブはそのまま）: " + std::string(path));
+    RecordSaveFileWrite(path, false);
     return false;
   }
+  RecordSaveFileWrite(path, true);
   return true;
 }
 

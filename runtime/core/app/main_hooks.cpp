@@ -14,6 +14,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/save_variables.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
@@ -33,13 +34,16 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/save_startup.h"
 #include "runtime/save/slots/save_hooks.h"
+#include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/text/backlog.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
 #include "runtime/script/author_config_defaults.h"
+#include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_startup.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/data_root.h"
@@ -204,6 +208,13 @@ void ConnectFrameDrawing(MainWindow&) {
   SetFrameDrawHooks(draw);
   ConnectMessageWindow();
   InstallHostFrameCallers();
+  // After a load or a cut-in change: recompose and release stale cut-in images.
+  auto cutins = [](const FrameTime&) {
+    static std::uint32_t seen = 0;
+    RunCutInUpkeep(GetCutinDrawState(), &seen, [] { RebuildSystemUiSprites(); });
+  };
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "CutInUpkeep", cutins);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "CutInUpkeep", cutins);
 }
 
 // The services the slot and resume writers ask for, and the global snapshot
@@ -212,11 +223,26 @@ void ConnectSaveServices() {
   SaveServiceHooks save;
   save.sceneReplayActive = [] { return IsSceneReplayActive(); };
   save.backlogBlob = [] { return Backlog::SerializeToBlob(); };
+  save.buildSaveVariables = [](const ResumeVariables& variables) {
+    ResumeVariables out;
+    BuildSaveVariables(GetVarSnapStore(), &out, variables, [](const std::string& line) { DiagLog::Write(line); });
+    return out;
+  };
   save.slotCount = [] { return GetMaxSaveSlots(); };
+  save.showNotice = [](const std::string& text) { ShowNotify(text); };
+  save.sceneTitle = [] {
+    const SystemScriptEngine* engine = SystemScriptEngine::Instance();
+    return engine != nullptr ? engine->GetVarString("scene.title") : std::string();
+  };
+  save.lastBacklogText = [] {
+    const std::int32_t count = GetBacklogCount();
+    return count > 0 ? GetBacklogText(count - 1) : std::string();
+  };
   save.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   };
   SetSaveServiceHooks(std::move(save));
+  SetVisualStateHost(&GetScreenVisualStateHost());
   VarSnapshotStore& global = GetVarSnapGlobalStore();
   global.loader = [](std::vector<std::uint8_t>* blob) { return LoadVarSnapBlob(blob); };
   global.saver = [](const std::vector<std::uint8_t>& blob) { return SaveVarSnapBlob(blob); };

@@ -1,6 +1,7 @@
 // What the slot and resume writers ask of other subsystems. Start-up installs
 // the real services; each unset member answers the neutral result (no scene
-// replay, saving allowed, variables as given, no backlog, 20 slots).
+// replay, saving allowed, variables as given, no backlog, 20 slots, no
+// notice).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,12 @@ struct SaveServiceHooks {
   std::function<bool(int* width, int* height, std::vector<std::uint8_t>* bgra)> captureFrame;
   /// Draws the thumbnail override image at that size; false when none applies.
   std::function<bool(int width, int height, std::vector<std::uint8_t>* bgra)> renderThumbnailOverride;
+  /// Shows a short notice to the player (the failure notice of a save write).
+  std::function<void(const std::string& text)> showNotice;
+  /// The texts a series push stores with its slot: the scene title variable
+  /// and the text of the newest backlog entry.
+  std::function<std::string()> sceneTitle;
+  std::function<std::string()> lastBacklogText;
 };
 
 void SetSaveServiceHooks(SaveServiceHooks hooks);

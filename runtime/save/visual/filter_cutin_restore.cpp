@@ -361,4 +361,14 @@ void PruneCutInImageCache(CutinDrawState& cache) {
   }
 }
 
+bool RunCutInUpkeep(CutinDrawState& draw, std::uint32_t* seen_changes, const std::function<void()>& compose) {
+  const std::uint32_t changes = GetCutInState().changes;
+  if (draw.restored == 0 && changes == *seen_changes) return false;
+  draw.restored = 0;
+  *seen_changes = changes;
+  if (compose) compose();
+  PruneCutInImageCache(draw);
+  return true;
+}
+
 }  // namespace torvex

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "runtime/effects/cutin_filter_state.h"
@@ -32,5 +33,9 @@ std::vector<std::uint8_t> WriteCutInState(const CutInState& state);
 
 /// Releases each cached cut-in texture whose slot no longer shows that image.
 void PruneCutInImageCache(CutinDrawState& cache);
+/// The per-frame pass: after a load (the restored flag) or a change of the
+/// cut-in records since `*seen_changes`, recomposes and prunes the cache.
+/// True when it ran.
+bool RunCutInUpkeep(CutinDrawState& draw, std::uint32_t* seen_changes, const std::function<void()>& compose);
 
 }  // namespace torvex

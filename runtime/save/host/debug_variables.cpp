@@ -1,0 +1,106 @@
+#include "runtime/save/host/debug_variables.h"
+
+#include <deque>
+#include <string_view>
+
+#include "runtime/core/stand_in_log.h"
+#include "runtime/save/read_flags.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+// The listed names; a deque keeps each text's address while entries are added.
+std::deque<std::string>& ListedNames() {
+  static std::deque<std::string> names;
+  return names;
+}
+
+GameStateCommandRunner& Runner() {
+  static GameStateCommandRunner runner;
+  return runner;
+}
+
+bool TakePrefix(std::string_view name, std::string_view prefix, std::string* rest) {
+  if (!name.starts_with(prefix)) return false;
+  *rest = std::string(name.substr(prefix.size()));
+  return true;
+}
+
+}  // namespace
+
+std::int32_t ListDebugVariables(DebugVariable* out, std::int32_t capacity) {
+  if (out == nullptr || capacity < 1) return 0;
+  std::deque<std::string>& names = ListedNames();
+  names.clear();
+  struct Entry {
+    std::int32_t kind;
+    std::int32_t value;
+  };
+  std::vector<Entry> entries;
+  const auto full = [&] { return entries.size() >= static_cast<std::size_t>(capacity); };
+  const auto add = [&](std::int32_t kind, std::string name, std::int32_t value) {
+    if (full()) return;
+    names.push_back(std::move(name));
+    entries.push_back({kind, value});
+  };
+  if (const ScenarioScriptEngine* scenario = ScenarioScriptEngine::Current()) {
+    for (const auto& [name, value] : scenario->variables) {
+      if (!name.starts_with("__resume.")) add(0, name, value);
+    }
+  }
+  if (const SystemScriptEngine* engine = SystemScriptEngine::Instance()) {
+    for (const auto& [name, value] : engine->intVars) add(name.starts_with("config.") ? 6 : 1, name, value);
+    for (const auto& [name, value] : engine->sysFlags) add(1, "sysflag." + name, value);
+    for (const auto& [name, value] : engine->clearFlags) add(1, "clearflag." + name, value ? 1 : 0);
+    for (const auto& [name, value] : engine->flowFlags) add(1, "flowflag." + name, value);
+  }
+  if (!ReadFlags::Set().empty()) add(5, "既読テキスト数", static_cast<std::int32_t>(ReadFlags::Set().size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    out[i].kind = entries[i].kind;
+    out[i].name = names[i].c_str();
+    out[i].value = entries[i].value;
+    out[i].truth = entries[i].value != 0 ? 1 : 0;
+  }
+  return static_cast<std::int32_t>(entries.size());
+}
+
+void SetDebugVariable(const DebugVariable* variable) {
+  if (variable == nullptr || variable->name == nullptr) return;
+  const std::string name = variable->name;
+  if (variable->kind == 0) {
+    if (ScenarioScriptEngine* scenario = ScenarioScriptEngine::Current()) scenario->variables[name] = variable->value;
+    return;
+  }
+  SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  if (engine == nullptr) return;
+  std::string rest;
+  if (TakePrefix(name, "sysflag.", &rest)) {
+    engine->SetSysFlag(rest, variable->value);
+  } else if (TakePrefix(name, "clearflag.", &rest)) {
+    engine->SetClearFlag(rest, variable->value != 0);
+  } else if (TakePrefix(name, "flowflag.", &rest)) {
+    engine->SetFlowFlag(rest, variable->value);
+  } else {
+    engine->SetVarInt(name, variable->value);
+    return;
+  }
+  engine->persistDirty = true;
+  engine->FlushPersistFlags();
+}
+
+void RunGameStateDebugCommand(const char* name, const char* value, std::int32_t amount) {
+  if (name == nullptr || *name == '\0') return;
+  const std::string command = value != nullptr ? "gs_set" : "gs_add";
+  const std::vector<std::string> args = {name, value != nullptr ? std::string(value) : std::to_string(amount)};
+  if (Runner()) {
+    Runner()(command, args);
+  } else {
+    LogStandInOnce("Game2DCommands::Dispatch");
+  }
+}
+
+void SetGameStateCommandRunner(GameStateCommandRunner runner) { Runner() = std::move(runner); }
+
+}  // namespace torvex

@@ -1,0 +1,39 @@
+// The variable bridge of the debug-tools library: the library lists, shows
+// and edits the scenario variables, the system-script variables and the
+// persistent flags, and sets or adds to 2D game-state values, through these
+// plain callbacks. Main thread only (the library calls from its windows).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+/// The record exchanged with the library (its layout is fixed).
+struct DebugVariable {
+  std::int32_t kind = 0;  ///< 0 scenario, 1 script variable or flag, 5 read-text count, 6 "config." variable
+  std::int32_t padding = 0;
+  const char* name = nullptr;  ///< NUL-terminated UTF-8; valid until the next list
+  std::int32_t value = 0;
+  std::int32_t truth = 0;  ///< 1 when value is not 0 (filled by the list)
+};
+static_assert(sizeof(DebugVariable) == 24 && offsetof(DebugVariable, name) == 8 &&
+              offsetof(DebugVariable, value) == 16 && offsetof(DebugVariable, truth) == 20);
+
+/// Fills at most `capacity` entries; the count (0 for a null array or a
+/// capacity below 1).
+std::int32_t ListDebugVariables(DebugVariable* out, std::int32_t capacity);
+/// Writes one variable or flag back; nothing for a null record or name.
+void SetDebugVariable(const DebugVariable* variable);
+/// "gs_set" name value with a value text, else "gs_add" name amount.
+void RunGameStateDebugCommand(const char* name, const char* value, std::int32_t amount);
+
+/// Where the game-state commands go (the 2D command dispatcher); null: the
+/// neutral answer of an absent 2D host.
+using GameStateCommandRunner = std::function<void(const std::string& command, const std::vector<std::string>& args)>;
+void SetGameStateCommandRunner(GameStateCommandRunner runner);
+
+}  // namespace torvex

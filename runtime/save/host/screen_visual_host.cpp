@@ -1,0 +1,199 @@
+#include "runtime/save/host/screen_visual_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+namespace {
+
+bool InRange(int index, int count) { return index >= 0 && index < count; }
+
+float Clamp01(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
+
+}  // namespace
+
+void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
+  *out = ScreenSnapshot{};
+  const HostScreen& screen = GetHostScreen();
+  for (int i = 0; i < kBgLayerCount; ++i) {
+    const ImageLayer& l = screen.layers[static_cast<std::size_t>(i)];
+    ImageLayerState& s = out->layers[static_cast<std::size_t>(i)];
+    s.in_use = l.shown;
+    s.fade_state = l.transition;
+    s.image = l.name;
+    s.x = l.x;
+    s.y = l.y;
+    s.opacity = l.opacity;
+  }
+  for (int i = 0; i < kCharacterLayerCount; ++i) {
+    const CharacterSlot& c = screen.characters[static_cast<std::size_t>(i)];
+    CharacterSlotState& s = out->characters[static_cast<std::size_t>(i)];
+    s.shown = c.shown;
+    s.fade_state = c.fading;
+    s.spec = c.spec;
+    s.image_path = c.spec;
+    s.opacity = c.alpha;
+    s.position_code = c.positionKind;
+    s.x = c.x;
+    s.y = c.y;
+  }
+  for (int i = 0; i < kSpriteLayerCount; ++i) {
+    const SpriteSlot& sp = screen.sprites[static_cast<std::size_t>(i)];
+    SpriteSlotState& s = out->sprites[static_cast<std::size_t>(i)];
+    s.in_use = sp.shown;
+    s.image = sp.name;
+    s.x = sp.x;
+    s.y = sp.y;
+    s.opacity = sp.alpha;
+  }
+  const EventCgState& cg = screen.eventCg;
+  out->event_cg.shown = cg.shown;
+  out->event_cg.base = cg.baseName;
+  out->event_cg.fade_state = cg.fading;
+  out->event_cg.opacity = cg.alpha;
+  out->event_cg.zoom = static_cast<float>(cg.zoom);
+
+  const MessageWindowState& window = GetMessageWindowState();
+  out->message_window_visible = window.visible != 0;
+  out->message_text = WideToUtf8(window.fullText);
+  out->speaker_name = window.speakerNameUtf8;
+
+  const AutoSkipState& a = GetAutoSkipState();
+  out->auto_skip.auto_mode = a.autoMode;
+  out->auto_skip.skip_mode = a.skipMode;
+  out->auto_skip.auto_delay = a.autoDelayMs;
+  out->auto_skip.skip_delay = a.skipDelayMs;
+  out->auto_skip.turbo = a.autoTurboEnabled;
+  out->auto_skip.speed_level = a.autoSpeedLevel;
+}
+
+bool ScreenVisualStateHost::ShowBgLayer(int layer, const std::string& image, int x, int y) {
+  return ::torvex::ShowBgLayer(layer, image, x, y);
+}
+
+bool ScreenVisualStateHost::BgLayerShows(int layer, const std::string& image) {
+  if (!InRange(layer, kBgLayerCount)) return false;
+  const ImageLayer& l = GetHostScreen().layers[static_cast<std::size_t>(layer)];
+  return l.shown && l.name == image;
+}
+
+void ScreenVisualStateHost::SetBgLayerPosition(int layer, int x, int y) {
+  if (!InRange(layer, kBgLayerCount)) return;
+  ImageLayer& l = GetHostScreen().layers[static_cast<std::size_t>(layer)];
+  l.x = x;
+  l.y = y;
+}
+
+void ScreenVisualStateHost::SetBgLayerOpacity(int layer, float opacity) {
+  if (InRange(layer, kBgLayerCount)) GetHostScreen().layers[static_cast<std::size_t>(layer)].opacity = Clamp01(opacity);
+}
+
+void ScreenVisualStateHost::HideBackgroundLayer(int layer) {
+  if (InRange(layer, kBgLayerCount) && GetHostScreen().layers[static_cast<std::size_t>(layer)].shown) {
+    HideBgLayer(layer);
+  }
+}
+
+bool ScreenVisualStateHost::ShowCharacter(int slot, const std::string& name, const std::string& position,
+                                          int frames) {
+  return ::torvex::ShowCharacter(slot, name, position, frames);
+}
+
+void ScreenVisualStateHost::SetCharacterOpacity(int slot, float opacity) {
+  if (InRange(slot, kCharacterLayerCount)) {
+    GetHostScreen().characters[static_cast<std::size_t>(slot)].alpha = Clamp01(opacity);
+  }
+}
+
+bool ScreenVisualStateHost::IsCharacterShown(int slot) {
+  return InRange(slot, kCharacterLayerCount) && GetHostScreen().characters[static_cast<std::size_t>(slot)].shown;
+}
+
+void ScreenVisualStateHost::EmptyCharacterSlot(int slot) {
+  if (!InRange(slot, kCharacterLayerCount)) return;
+  CharacterSlot& c = GetHostScreen().characters[static_cast<std::size_t>(slot)];
+  c.ReleaseTextures();
+  c = CharacterSlot{};
+}
+
+bool ScreenVisualStateHost::ShowSprite(int slot, const std::string& image, int x, int y) {
+  return ::torvex::ShowSprite(slot, image, x, y);
+}
+
+bool ScreenVisualStateHost::IsSpriteInUse(int slot) {
+  return InRange(slot, kSpriteLayerCount) && GetHostScreen().sprites[static_cast<std::size_t>(slot)].shown;
+}
+
+void ScreenVisualStateHost::SetSpriteOpacity(int slot, float opacity) {
+  if (InRange(slot, kSpriteLayerCount)) GetHostScreen().sprites[static_cast<std::size_t>(slot)].alpha = Clamp01(opacity);
+}
+
+void ScreenVisualStateHost::ClearSprite(int slot) {
+  if (!InRange(slot, kSpriteLayerCount)) return;
+  SpriteSlot& sp = GetHostScreen().sprites[static_cast<std::size_t>(slot)];
+  ReleaseHostTexture(&sp.texture);
+  sp = SpriteSlot{};
+}
+
+bool ScreenVisualStateHost::ShowEventCg(const std::string& base, int duration) {
+  return ::torvex::ShowEventCg(base, duration);
+}
+
+void ScreenVisualStateHost::SetEventCgView(float, float, float zoom, float opacity, float) {
+  EventCgState& cg = GetHostScreen().eventCg;
+  if (!cg.shown) return;
+  if (std::isfinite(zoom) && zoom > 0.0f) cg.zoom = zoom;
+  cg.alpha = Clamp01(opacity);
+}
+
+void ScreenVisualStateHost::ClearEventCg() { GetHostScreen().eventCg.Clear(); }
+
+void ScreenVisualStateHost::SetMessageWindowVisible(bool visible) { ::torvex::SetMessageWindowVisible(visible); }
+
+void ScreenVisualStateHost::SetNameBoxText(const std::string& name) { ::torvex::SetNameBoxText(name); }
+
+void ScreenVisualStateHost::SetMessageText(const std::string& text) { ::torvex::SetMessageText(text); }
+
+void ScreenVisualStateHost::CompleteMessageText() { ::torvex::CompleteMessageText(); }
+
+void ScreenVisualStateHost::RequestMessageWindowRepaint() { InvalidateMessageWindow(); }
+
+void ScreenVisualStateHost::SetAutoSkip(const AutoSkipSettings& settings) {
+  AutoSkipState& a = GetAutoSkipState();
+  a.autoMode = settings.auto_mode;
+  a.skipMode = settings.skip_mode;
+  a.autoDelayMs = std::max(settings.auto_delay, 0);
+  a.skipDelayMs = std::max(settings.skip_delay, 0);
+  a.autoTurboEnabled = settings.turbo;
+  a.autoSpeedLevel = std::clamp(settings.speed_level, 1, std::max(a.autoMaxSpeed, 1));
+}
+
+bool ScreenVisualStateHost::ScenarioBackgroundShows(const std::string& image) { return BgLayerShows(0, image); }
+
+void ScreenVisualStateHost::SetScenarioBackground(const std::string& image) { ::torvex::SetScenarioBackground(image); }
+
+void ScreenVisualStateHost::ClearScenarioBackground() { HideBackgroundLayer(0); }
+
+void ScreenVisualStateHost::ComposeFrame() { RebuildSystemUiSprites(); }
+
+void ScreenVisualStateHost::RenderMessageWindowImage() { ::torvex::RenderMessageWindowImage(false); }
+
+void ScreenVisualStateHost::RefreshMessageFace() { ::torvex::RefreshMessageFace(); }
+
+void ScreenVisualStateHost::ReleaseTexture(std::int32_t id) { ReleaseHostTexture(&id); }
+
+ScreenVisualStateHost& GetScreenVisualStateHost() {
+  static ScreenVisualStateHost host;
+  return host;
+}
+
+}  // namespace torvex

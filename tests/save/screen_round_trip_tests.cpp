@@ -1,0 +1,270 @@
+// A scene on the API host's layers written into a slot file, read back and
+// restored through the visual-state host over those layers: the layer state,
+// the render core's frame list and the composed pixels equal the originals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <tuple>
+
+#include "api/api_host_test_util.h"
+#include "platform/text.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/character_layers.h"
+#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/render_core.h"
+#include "runtime/save/host/character_layer_image.h"
+#include "runtime/save/host/screen_visual_host.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/slots/save_slot_file.h"
+#include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/visual/filter_cutin_restore.h"
+#include "runtime/save/visual_state_services.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex::testing {
+namespace {
+
+// Everything of the screen that a player sees, without texture ids.
+struct Layers {
+  std::vector<std::tuple<bool, std::string, int, int, float>> backgrounds;
+  std::vector<std::tuple<bool, std::string, int, int, int, float, int, int>> characters;
+  std::vector<std::tuple<bool, std::string, int, int, float, int, int>> sprites;
+  std::tuple<bool, std::string, double, float> cg;
+  bool operator==(const Layers&) const = default;
+};
+
+Layers Capture() {
+  const HostScreen& s = GetHostScreen();
+  Layers out;
+  for (const ImageLayer& l : s.layers) out.backgrounds.emplace_back(l.shown, l.name, l.x, l.y, l.opacity);
+  for (const CharacterSlot& c : s.characters) {
+    out.characters.emplace_back(c.shown, c.spec, c.positionKind, c.x, c.y, c.alpha, c.width, c.height);
+  }
+  for (const SpriteSlot& sp : s.sprites) {
+    out.sprites.emplace_back(sp.shown, sp.name, sp.x, sp.y, sp.alpha, sp.width, sp.height);
+  }
+  out.cg = {s.eventCg.shown, s.eventCg.baseName, s.eventCg.zoom, s.eventCg.alpha};
+  return out;
+}
+
+// The screen emptied the way a fresh start or the title leaves it.
+void ClearScreen() {
+  ResetHostScreen();
+  SetMessageText("");
+  ClearSpeakerName();
+  SetMessageWindowVisible(false);
+  GetAutoSkipState() = AutoSkipState{};
+  GetFilterState() = FilterSlotState{};
+  GetCutInState() = CutInState{};
+}
+
+class ScreenRoundTrip : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests(m_dir);
+    SetVisualStateHost(&GetScreenVisualStateHost());
+  }
+  void TearDown() override {
+    SetVisualStateHost(nullptr);
+    ClearScreen();
+    ResetSaveLocationForTests();
+    HostTest::TearDown();
+  }
+};
+
+TEST_F(ScreenRoundTrip, SceneComesBackFromASlotFile) {
+  for (const char* name : {"room", "sky", "guide", "traveller", "logo", "cg"}) WritePng(std::string(name) + ".png", 8, 4);
+  ASSERT_TRUE(SetScenarioBackground("room"));
+  ASSERT_TRUE(ShowBgLayer(3, "sky", 10, 20));
+  GetHostScreen().layers[3].opacity = 0.5f;
+  ASSERT_TRUE(ShowCharacter(0, "guide", "middleleft", 0));
+  ASSERT_TRUE(ShowCharacter(1, "traveller", "100,50", 0));
+  GetHostScreen().characters[1].alpha = 0.75f;
+  ASSERT_TRUE(ShowSprite(2, "logo", 40, 30));
+  ASSERT_TRUE(ShowEventCg("cg", 0));
+  SetMessageWindowVisible(true);
+  SetSpeakerName("案内人");
+  SetMessageText("ようこそ。");
+  CompleteMessageText();
+  GetAutoSkipState().autoMode = true;
+  GetAutoSkipState().autoDelayMs = 1800;
+  GetFilterState().slots[0].enabled = 1;
+  GetFilterState().slots[0].to[10] = 1.0f;
+  CutInSlot& cutin = GetCutInState().slots[2];
+  cutin.active = true;
+  cutin.image = "logo";
+  cutin.pos_w = 320;
+
+  const Layers before = Capture();
+  const std::size_t textures = m_sink.live.size();
+  const FilterState filter = GetFilterState().slots[0];
+  ASSERT_TRUE(SaveSlot::SaveState(4, "scenario/opening.txt", "top", {{"x", 1}}, 3));
+
+  ClearScreen();
+  ASSERT_NE(Capture(), before);
+  ASSERT_TRUE(m_sink.live.empty());
+
+  SaveBlob blob;
+  ASSERT_TRUE(LoadSaveSlotBlob(4, &blob));
+  ASSERT_TRUE(VisualState::Deserialize(blob.visualBlob));
+  EXPECT_EQ(Capture(), before);
+  EXPECT_EQ(m_sink.live.size(), textures) << "one texture per shown picture, none left over";
+  EXPECT_EQ(GetMessageWindowState().visible, 1);
+  EXPECT_EQ(GetDisplayedMessageText(), "ようこそ。");
+  EXPECT_EQ(GetSpeakerName(), "案内人");
+  EXPECT_TRUE(GetAutoSkipState().autoMode);
+  EXPECT_EQ(GetAutoSkipState().autoDelayMs, 1800);
+  EXPECT_EQ(GetFilterState().slots[0].enabled, 1);
+  EXPECT_EQ(GetFilterState().slots[0].from, filter.to);
+  EXPECT_TRUE(GetCutInState().slots[2].active);
+  EXPECT_EQ(GetCutInState().slots[2].image, "logo");
+  EXPECT_EQ(GetCutInState().slots[2].pos_w, 320);
+
+  // A second load over the restored screen changes nothing and leaks nothing.
+  ASSERT_TRUE(VisualState::Deserialize(blob.visualBlob));
+  EXPECT_EQ(Capture(), before);
+  EXPECT_EQ(m_sink.live.size(), textures);
+}
+
+TEST_F(ScreenRoundTrip, LoadEmptiesWhatTheSaveDidNotShow) {
+  ClearScreen();
+  const std::vector<std::uint8_t> empty = VisualState::Serialize();
+  WritePng("guide.png");
+  WritePng("logo.png");
+  ASSERT_TRUE(ShowCharacter(4, "guide", "center", 0));
+  ASSERT_TRUE(ShowSprite(7, "logo", 0, 0));
+  ASSERT_TRUE(ShowBgLayer(9, "logo", 0, 0));
+  ASSERT_TRUE(VisualState::Deserialize(empty));
+  EXPECT_FALSE(GetHostScreen().characters[4].shown);
+  EXPECT_FALSE(GetHostScreen().sprites[7].shown);
+  EXPECT_FALSE(GetHostScreen().layers[9].shown);
+  EXPECT_TRUE(m_sink.live.empty());
+}
+
+TEST_F(ScreenRoundTrip, CharacterLayerImageForTheBacklog) {
+  WritePng("guide.png");
+  ASSERT_TRUE(ShowCharacter(2, "guide", "left", 0));
+  std::string name = "x", image = "y";
+  EXPECT_TRUE(GetCharacterLayerImage(2, &name, &image));
+  EXPECT_EQ(name, "guide");
+  EXPECT_EQ(image, "guide");
+  EXPECT_FALSE(GetCharacterLayerImage(3, &name, &image));
+  EXPECT_TRUE(name.empty() && image.empty());
+  name = "x";
+  EXPECT_FALSE(GetCharacterLayerImage(10, &name, &image));
+  EXPECT_TRUE(name.empty());
+}
+
+TEST_F(ScreenRoundTrip, CutInUpkeepRunsAfterALoadAndOnChanges) {
+  CutinDrawState draw;
+  draw.cache[0] = {"gone", 41, 8, 8};
+  std::uint32_t seen = GetCutInState().changes;
+  int composed = 0;
+  const auto compose = [&composed] { ++composed; };
+  EXPECT_FALSE(RunCutInUpkeep(draw, &seen, compose)) << "nothing changed";
+  draw.restored = 1;
+  EXPECT_TRUE(RunCutInUpkeep(draw, &seen, compose));
+  EXPECT_EQ(draw.cache[0].texture, 0) << "the slot no longer shows the cached image";
+  EXPECT_EQ(draw.restored, 0);
+  ++GetCutInState().changes;
+  EXPECT_TRUE(RunCutInUpkeep(draw, &seen, compose));
+  EXPECT_FALSE(RunCutInUpkeep(draw, &seen, compose));
+  EXPECT_EQ(composed, 2);
+}
+
+// The sample game's scene drawn by the render core offscreen (lavapipe),
+// saved, cleared and restored: the frame list and the pixels come back.
+class SampleSceneRoundTrip : public ApiTest {
+ protected:
+  static constexpr int kWidth = 160;
+  static constexpr int kHeight = 90;
+  void SetUp() override {
+    ApiTest::SetUp();
+    RenderCore& core = GetRenderCore();
+    if (!core.InitializeOffscreen(kWidth, kHeight)) GTEST_SKIP() << "no Vulkan device";
+    core.SetSystemUiFadeInMs(0);
+    core.SetSystemUiFadeOutMs(0);
+    SetImageTextureSink(&core);
+    std::error_code ec;
+    std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing,
+                          ec);
+    ASSERT_FALSE(ec) << ec.message();
+    StorageResolver::SetExeDirectoryForTesting(m_dir);
+    StorageResolver::Instance().Reset();
+    SetHostWindowProbeForTest([] { return true; });
+    SetHostClockForTest([] { return 5000.0; });
+    SetVisualStateHost(&GetScreenVisualStateHost());
+    std::string result;
+    ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
+  }
+  void TearDown() override {
+    SetVisualStateHost(nullptr);
+    ShutdownApiHost();
+    SetHostClockForTest(nullptr);
+    SetHostWindowProbeForTest(nullptr);
+    SetImageTextureSink(nullptr);
+    GetRenderCore().Finalize();
+    StorageResolver::SetExeDirectoryForTesting("");
+    StorageResolver::Instance().Reset();
+    ApiTest::TearDown();
+  }
+  void Draw(std::vector<std::uint8_t>* pixels, std::vector<ScalerSprite>* list) {
+    RenderCore& core = GetRenderCore();
+    core.StepSystemUiForTest();
+    core.DrawFrame();
+    int w = 0, h = 0;
+    ASSERT_TRUE(core.CaptureFrameBgra32(&w, &h, pixels));
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    *list = core.LastFrameListForTest();
+  }
+};
+
+using Quad = std::tuple<bool, int, int, int, int, float>;
+std::vector<Quad> Geometry(const std::vector<ScalerSprite>& list) {
+  std::vector<Quad> out;
+  for (const ScalerSprite& s : list) out.emplace_back(s.texture != nullptr, s.x, s.y, s.width, s.height, s.opacity);
+  return out;
+}
+
+TEST_F(SampleSceneRoundTrip, RestoredSceneComposesTheSameFrame) {
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  ASSERT_TRUE(GetHostScreen().characters[1].shown);
+  std::vector<std::uint8_t> original, cleared, restored;
+  std::vector<ScalerSprite> original_list, cleared_list, restored_list;
+  Draw(&original, &original_list);
+  const std::vector<std::uint8_t> blob = VisualState::Serialize();
+
+  ResetHostScreen();
+  RebuildSystemUiSprites();
+  Draw(&cleared, &cleared_list);
+  ASSERT_NE(Geometry(cleared_list), Geometry(original_list)) << "the clear must show";
+
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  Draw(&restored, &restored_list);
+  EXPECT_EQ(Geometry(restored_list), Geometry(original_list));
+  ASSERT_EQ(restored.size(), original.size());
+  int bad = 0;
+  for (std::size_t i = 0; i < original.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(original[i + c] - restored[i + c]) > 2) {
+        ++bad;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(bad, 0) << "pixels that differ after the restore";
+}
+
+}  // namespace
+}  // namespace torvex::testing
