@@ -23,6 +23,7 @@
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual_state_services.h"
+#include "runtime/script/system_script_scenario.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 
@@ -146,6 +147,20 @@ TEST_F(ScreenRoundTrip, LoadEmptiesWhatTheSaveDidNotShow) {
   EXPECT_FALSE(GetHostScreen().sprites[7].shown);
   EXPECT_FALSE(GetHostScreen().layers[9].shown);
   EXPECT_TRUE(m_sink.live.empty());
+}
+
+// A load leaves the blob as the pending visual state; starting the scenario
+// puts the screen back before the first command runs.
+TEST_F(ScreenRoundTrip, ScenarioStartAppliesThePendingVisualState) {
+  WritePng("room.png");
+  ASSERT_TRUE(SetScenarioBackground("room"));
+  GetScenarioRunState().pendingVisualState = VisualState::Serialize();
+  ResetHostScreen();
+  Write("script/scenario/empty.txt", "setvar done 1\n");
+  ASSERT_TRUE(Call("System", "loadScenario", {Arg("scenario/empty")})) << m_result;
+  EXPECT_TRUE(GetScenarioRunState().pendingVisualState.empty());
+  EXPECT_TRUE(GetHostScreen().layers[0].shown);
+  EXPECT_EQ(GetHostScreen().layers[0].name, "room");
 }
 
 TEST_F(ScreenRoundTrip, CharacterLayerImageForTheBacklog) {
