@@ -90,9 +90,18 @@ struct CutinDrawState {
 };
 CutinDrawState& GetCutinDrawState();
 
+/// The picture a scene transition covers the screen with, in design pixels.
+struct SceneTransCover {
+  std::int32_t enabled = 0;
+  std::int32_t width = 0, height = 0;
+  std::int32_t image_id = 0;
+  float scale = 0.0f;
+};
+
 /// The scene transition that runs, and what a load left to start again.
 struct SceneTransitionState {
   bool active = false;
+  SceneTransCover cover;
   std::string definition;
   std::vector<std::string> fx_items;
   std::vector<std::string> params;  ///< key=value of the running transition

@@ -1,0 +1,25 @@
+// Small accessors and setters that the script API host and its neighbours
+// call: the 3D scene's readiness, the automatic lip sync switch, the default
+// cover of a scene transition and the growth of a 3D bounding box.
+#pragma once
+
+#include "runtime/effects/cutin_filter_state.h"
+
+namespace torvex {
+
+/// True once the 3D view's renderer is ready.
+bool IsScene3DReady();
+/// Whether lip sync runs automatically (on at start).
+void SetLipSyncAutoEnabled(bool on);
+bool IsLipSyncAutoEnabled();
+/// Enabled, 1280x720, no image (-1), scale 1.
+void InitSceneTransCover(SceneTransCover* cover);
+
+struct BoundingBox3 {
+  float min_x = 0, min_y = 0, min_z = 0;
+  float max_x = 0, max_y = 0, max_z = 0;
+};
+/// Lowers each minimum and raises each maximum to take in the point.
+void ExtendBoundingBox(BoundingBox3* box, float x, float y, float z);
+
+}  // namespace torvex

@@ -1,0 +1,42 @@
+// The small accessors of the script API host: lip sync switch, 3D readiness,
+// the scene-transition cover default and the bounding-box growth.
+#include <gtest/gtest.h>
+
+#include "runtime/save/host/script_accessors.h"
+#include "runtime/scene3d/scene3d_view.h"
+
+namespace torvex {
+namespace {
+
+TEST(ScriptAccessors, BoundingBoxCoverAndSwitches) {
+  BoundingBox3 box{0, 0, 0, 1, 1, 1};
+  ExtendBoundingBox(&box, -1, 2, 0.5f);
+  EXPECT_EQ(box.min_x, -1);
+  EXPECT_EQ(box.min_y, 0);
+  EXPECT_EQ(box.min_z, 0);
+  EXPECT_EQ(box.max_x, 1);
+  EXPECT_EQ(box.max_y, 2);
+  EXPECT_EQ(box.max_z, 1);
+
+  SceneTransCover cover{0, 5, 5, 7, 3.0f};
+  InitSceneTransCover(&cover);
+  EXPECT_EQ(cover.enabled, 1);
+  EXPECT_EQ(cover.width, 1280);
+  EXPECT_EQ(cover.height, 720);
+  EXPECT_EQ(cover.image_id, -1);
+  EXPECT_EQ(cover.scale, 1.0f);
+
+  EXPECT_TRUE(IsLipSyncAutoEnabled());
+  SetLipSyncAutoEnabled(false);
+  EXPECT_FALSE(IsLipSyncAutoEnabled());
+  SetLipSyncAutoEnabled(true);
+
+  EXPECT_FALSE(IsScene3DReady()) << "no 3D renderer";
+  Dx12Renderer3D renderer;
+  GetScene3DView().renderer = &renderer;
+  EXPECT_FALSE(IsScene3DReady()) << "a renderer that is not ready";
+  GetScene3DView().renderer = nullptr;
+}
+
+}  // namespace
+}  // namespace torvex
