@@ -26,6 +26,16 @@ void RemoveFollowUps(ModelInstanceRecord& instance, const std::string& key) {
 
 }  // namespace
 
+RecordedCommand RecordedCommandOf(const SimpleScript::Call& call, const std::string& name) {
+  RecordedCommand command;
+  command.name = name;
+  for (const ScriptArg& arg : call.args) {
+    command.args.push_back(arg.text);
+    command.flags.push_back(arg.quoted ? 1 : 0);
+  }
+  return command;
+}
+
 void RecordModelCommand(AnimeMotionPart& live, const RecordedCommand& command, std::int32_t handle,
                         std::int32_t created) {
   const std::string& name = command.name;

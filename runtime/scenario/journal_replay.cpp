@@ -2,6 +2,8 @@
 // and running the save's records again after a load: the models with their
 // new instance ids, the particles, the FX shapes and the covering scene
 // transition. The save's replay checks every command's family before it runs.
+#include <cstdlib>
+
 #include "runtime/core/stand_in_log.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/scenario/display_journal.h"
@@ -39,16 +41,6 @@ std::int32_t CreatedId(const ScenarioVarMap& vars, const std::vector<std::string
 }
 
 }  // namespace
-
-RecordedCommand RecordedCommandOf(const SimpleScript::Call& call, const std::string& name) {
-  RecordedCommand command;
-  command.name = name;
-  for (const ScriptArg& arg : call.args) {
-    command.args.push_back(arg.text);
-    command.flags.push_back(arg.quoted ? 1 : 0);
-  }
-  return command;
-}
 
 void ScenarioScriptEngine::JournalModelCommand(const SimpleScript::Call& call, const std::string& name,
                                                const std::string& result) {
