@@ -22,7 +22,7 @@ constexpr ApiStandInMethod kScenarioMethods[] = {
 };
 
 constexpr ApiStandInMethod kSaveSlotMethods[] = {
-    {"setFailText"}, {"lastWriteResult"}, {"save"}, {"load"}, {"exists"}, {"copySlot"}, {"swapSlot"},
+    {"save"}, {"load"}, {"exists"}, {"copySlot"}, {"swapSlot"},
     {"delete"}, {"saveState"}, {"hasState"}, {"loadState"}, {"getTimestamp"}, {"getMaxSlots"},
     {"getNewestSlot"}, {"setSeries"}, {"getSeriesBase"}, {"getSeriesMax"}, {"saveThumbnail"},
     {"hasThumbnail"}, {"deleteThumbnail"},

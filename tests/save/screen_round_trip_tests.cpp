@@ -19,6 +19,7 @@
 #include "runtime/save/host/character_layer_image.h"
 #include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/slots/last_write_result.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
@@ -161,6 +162,22 @@ TEST_F(ScreenRoundTrip, ScenarioStartAppliesThePendingVisualState) {
   EXPECT_TRUE(GetScenarioRunState().pendingVisualState.empty());
   EXPECT_TRUE(GetHostScreen().layers[0].shown);
   EXPECT_EQ(GetHostScreen().layers[0].name, "room");
+}
+
+TEST_F(ScreenRoundTrip, ScriptCallsOfTheWriteResult) {
+  GetLastSlotWriteResult() = LastWriteResult{};
+  ASSERT_TRUE(Call("SaveSlot", "lastWriteResult"));
+  EXPECT_EQ(m_result, "-1");
+  ASSERT_TRUE(Call("SaveSlot", "setFailText", {Arg("保存できません"), Arg(" write ")}));
+  EXPECT_EQ(m_result, "[Line 1] SaveSlot.setFailText ok");
+  EXPECT_EQ(GetLastSlotWriteResult().writeFailText, "保存できません");
+  EXPECT_FALSE(Call("SaveSlot", "setFailText", {Arg("x"), Arg("cloud")}));
+  EXPECT_EQ(m_result, "[Line 1] SaveSlot.setFailText: unknown kind cloud");
+  EXPECT_FALSE(Call("SaveSlot", "setFailText"));
+  ASSERT_TRUE(SaveSlot::SaveState(0, "scenario/a.txt", "top", {}, 0));
+  ASSERT_TRUE(Call("SaveSlot", "lastWriteResult"));
+  EXPECT_EQ(m_result, "1");
+  GetLastSlotWriteResult() = LastWriteResult{};
 }
 
 TEST_F(ScreenRoundTrip, CharacterLayerImageForTheBacklog) {
