@@ -1,9 +1,12 @@
 // The small accessors of the script API host: lip sync switch, 3D readiness,
-// the scene-transition cover default and the bounding-box growth.
+// the scene-transition cover default, the bounding-box growth and the
+// clipboard copy.
 #include <gtest/gtest.h>
 
+#include "platform/clipboard.h"
 #include "runtime/save/host/script_accessors.h"
 #include "runtime/scene3d/scene3d_view.h"
+#include "script/system/system_script_test_util.h"
 
 namespace torvex {
 namespace {
@@ -36,6 +39,14 @@ TEST(ScriptAccessors, BoundingBoxCoverAndSwitches) {
   GetScene3DView().renderer = &renderer;
   EXPECT_FALSE(IsScene3DReady()) << "a renderer that is not ready";
   GetScene3DView().renderer = nullptr;
+}
+
+TEST(ScriptAccessors, ClipboardCopyUsesWindowsLineEnds) {
+  testing::EnsureTestPump();
+  ASSERT_TRUE(CopyTextToClipboard("a\nb\r\nc"));
+  std::string text;
+  ASSERT_TRUE(GetClipboardText(&text));
+  EXPECT_EQ(text, "a\r\nb\r\nc");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "runtime/save/host/script_accessors.h"
 
 #include <algorithm>
+#include <string>
+
+#include "platform/clipboard.h"
 
 #include "runtime/scene3d/scene3d_view.h"
 
@@ -23,6 +26,16 @@ void InitSceneTransCover(SceneTransCover* cover) {
   cover->height = 720;
   cover->image_id = -1;
   cover->scale = 1.0f;
+}
+
+bool CopyTextToClipboard(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) text.push_back('\r');
+    text.push_back(utf8[i]);
+  }
+  return SetClipboardText(text);
 }
 
 void ExtendBoundingBox(BoundingBox3* box, float x, float y, float z) {

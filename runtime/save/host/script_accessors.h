@@ -1,7 +1,10 @@
 // Small accessors and setters that the script API host and its neighbours
 // call: the 3D scene's readiness, the automatic lip sync switch, the default
-// cover of a scene transition and the growth of a 3D bounding box.
+// cover of a scene transition, the growth of a 3D bounding box and the
+// clipboard copy of the message window.
 #pragma once
+
+#include <string_view>
 
 #include "runtime/effects/cutin_filter_state.h"
 
@@ -14,6 +17,10 @@ void SetLipSyncAutoEnabled(bool on);
 bool IsLipSyncAutoEnabled();
 /// Enabled, 1280x720, no image (-1), scale 1.
 void InitSceneTransCover(SceneTransCover* cover);
+
+/// Puts the text on the clipboard with each line feed as CR LF; true on
+/// success.
+bool CopyTextToClipboard(std::string_view utf8);
 
 struct BoundingBox3 {
   float min_x = 0, min_y = 0, min_z = 0;
