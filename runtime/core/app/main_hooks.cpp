@@ -27,6 +27,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/core/settings_text.h"
 #include "runtime/core/work_key.h"
+#include "runtime/game2d/save_policy.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
@@ -222,6 +223,7 @@ void ConnectFrameDrawing(MainWindow&) {
 void ConnectSaveServices() {
   SaveServiceHooks save;
   save.sceneReplayActive = [] { return IsSceneReplayActive(); };
+  save.canSaveNow = [](const std::string& kind) { return CanSaveNow(true, kind.c_str()); };
   save.backlogBlob = [] { return Backlog::SerializeToBlob(); };
   save.buildSaveVariables = [](const ResumeVariables& variables) {
     ResumeVariables out;
