@@ -40,6 +40,9 @@ inline void AppendPiece(std::string* s, T v) {
 /// Doubles print with six decimals ("%f").
 void AppendPiece(std::string* s, double v);
 
+/// Eight upper-case hexadecimal digits of a result code ("80004005").
+std::string Hex8(std::uint32_t code);
+
 /// Log(kLogInfo, "Resolution: ", w, "x", h).
 template <typename... Args>
 void Log(int level, const Args&... args) {

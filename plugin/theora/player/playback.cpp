@@ -125,6 +125,8 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
   paused_.store(false);
   const int pw = static_cast<int>(decoder_.info().pic_width);
   const int ph = static_cast<int>(decoder_.info().pic_height);
+  const bool usable = window != nullptr && window->IsVisible() && width > 1 && height > 1;
+  if (pw > 0 && ph > 0 && usable) FitWindowToPicture(window, pw, ph);
   {
     std::lock_guard<std::mutex> lock(frameMutex_);
     if (surfaces_[0].Create(pw, ph, 32)) {
@@ -134,10 +136,15 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
     }
     surfaces_[1].Create(pw, ph, 32);
   }
-  // The Direct3D 12 context cannot be made yet: the player presents through
-  // the window's own blit.
   useDx12_ = false;
-  ReleaseDx12();
+  {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    ReleaseDx12();
+  }
+  if (usable && CreateDx12(window)) {
+    useDx12_ = true;
+    Log(kLogInfo, "DX12 path enabled");
+  }
   if (audioReady_.load()) {
     if (!audioOut.Start()) {
       Log(kLogWarn, "Audio playback start failed");
@@ -154,6 +161,11 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
   scheduler_.ClearExternalClock();
   if (decoder_.GetFps() <= 0.0) {
     Log(kLogError, "Invalid FPS detected (<=0)");
+    if (useDx12_) {
+      std::lock_guard<std::mutex> lock(frameMutex_);
+      ReleaseDx12();
+      useDx12_ = false;
+    }
     if (audioReady_.load()) {
       audioOut.Stop();
       audioOut.Shutdown();
@@ -175,11 +187,49 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
   return true;
 }
 
+void TheoraPlayer::FitWindowToPicture(TargetWindow* window, int pw, int ph) {
+  int outerW = 0;
+  int outerH = 0;
+  if (window->AdjustWindowSize(pw, ph, &outerW, &outerH)) {
+    window->SetWindowSize(outerW, outerH);
+    Log(kLogInfo, "Window resized to match movie resolution: ", outerW, "x", outerH);
+  } else {
+    Log(kLogWarn, "AdjustWindowRectEx failed, fallback to raw size");
+    window->SetWindowSize(pw, ph);
+  }
+  int cw = 0;
+  int ch = 0;
+  if (window->GetClientSize(&cw, &ch)) {
+    targetWidth_.store(cw);
+    targetHeight_.store(ch);
+    Log(kLogInfo, "Client area updated: ", cw, "x", ch);
+  }
+}
+
+bool TheoraPlayer::CreateDx12(TargetWindow* window) {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  dx12Ctx_ = std::make_unique<Dx12Context>();
+  if (!dx12Ctx_->Initialize(window, targetWidth_.load(), targetHeight_.load())) {
+    Log(kLogWarn, "DX12 context creation failed, fallback to GDI");
+    ReleaseDx12();
+    return false;
+  }
+  dx12Pres_ = std::make_unique<Dx12Presenter>(dx12Ctx_.get());
+  if (!dx12Pres_->Create(dx12Ctx_->device())) {
+    Log(kLogWarn, "DX12 presenter creation failed, fallback to GDI");
+    ReleaseDx12();
+    return false;
+  }
+  return true;
+}
+
 void TheoraPlayer::Stop() {
   Log(kLogInfo, "Stop playback (reason=unknown)");
   playing_.store(false);
   paused_.store(false);
   demuxer_.RequestAbort();
+  // A presentation waiting for its fence returns.
+  if (Dx12Context* context = dx12Ctx_.get()) context->RequestStop();
   stateCv_.notify_all();
   try {
     audioOut.Stop();
@@ -233,6 +283,7 @@ void TheoraPlayer::Stop() {
   if (!onPlaybackThread) scheduler_.Stop();
   scheduler_.ClearExternalClock();
   if (useDx12_) {
+    std::lock_guard<std::mutex> lock(frameMutex_);
     ReleaseDx12();
     useDx12_ = false;
     Log(kLogInfo, "DX12 resources released");

@@ -32,7 +32,7 @@ TheoraPlayer::~TheoraPlayer() {
 void TheoraPlayer::ReleaseDx12() {
   if (dx12Pres_) dx12Pres_->Destroy();
   dx12Pres_.reset();
-  if (dx12Ctx_) dx12Ctx_->Destroy();
+  if (dx12Ctx_) dx12Ctx_->Shutdown();
   dx12Ctx_.reset();
 }
 
