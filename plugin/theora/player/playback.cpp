@@ -321,6 +321,7 @@ struct PlaybackRun {
   int frameDiag = 0;
   bool eosLogged = false;
   int dspMs = -1;
+  TimingWatch timing;
   std::int64_t WallMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   }
@@ -388,6 +389,8 @@ void TheoraPlayer::ThreadLoop() {
         " audioOutCh=", audioOut.outputCh_, " audioReady=", audioReady_.load() ? 1 : 0);
     PlaybackRun run;
     run.lastReportMs = scheduler_.NowMs();
+    run.timing.startMs = scheduler_.NowMs();
+    run.timing.startRebases = scheduler_.totalRebases.load();
     while (playing_.load()) RunIteration(run);
   } catch (const std::exception& e) {
     Log(kLogError, "Playback thread exception: ", std::string(e.what()));
@@ -447,11 +450,14 @@ void TheoraPlayer::RunIteration(PlaybackRun& run) {
     std::int64_t driftMs = 0;
     if (fromDevice && dspMs >= 10) {
       driftMs = dspMs - expectedMs;
+      const auto queueMs = static_cast<std::int64_t>(BufferedAheadMs());
       if (SyncTelemetry()) {
         Log(kLogInfo, "SyncCheck: dspMs=", dspMs, " adjustedDspMs=", dspMs, " expectedMs=", expectedMs,
-            " deviceQueueMs=", static_cast<std::int64_t>(BufferedAheadMs()), " internalQueueMs=", 0,
-            " audioQueuedSamples=", audioQueueSize());
+            " deviceQueueMs=", queueMs, " internalQueueMs=", 0, " audioQueuedSamples=", audioQueueSize());
       }
+      run.timing.checkDspMs = dspMs;
+      run.timing.checkExpectedMs = expectedMs;
+      run.timing.checkQueueMs = queueMs;
       if (std::llabs(driftMs) > 5000) {
         rejected = true;
       } else if (std::llabs(driftMs) <= 500) {
@@ -466,12 +472,15 @@ void TheoraPlayer::RunIteration(PlaybackRun& run) {
       if (ready && !run.extSync) {
         scheduler_.SetExternalClockMs(dspMs);
         run.extSync = true;
+        ++run.timing.syncToggles;
+        ++run.timing.adopts;
         run.lastAnchorMs = scheduler_.NowMs();
         run.stable = 0;
         if (SyncTelemetry()) Log(kLogInfo, "External sync adopted (transition) dspMs=", dspMs);
       } else if (ready) {
         if (scheduler_.NowMs() - run.lastAnchorMs >= 250 && std::llabs(driftMs) >= 30) {
           scheduler_.SetExternalClockMs(dspMs);
+          ++run.timing.updates;
           run.lastAnchorMs = scheduler_.NowMs();
           if (SyncTelemetry()) Log(kLogInfo, "External sync updated (already set) dspMs=", dspMs);
         }
@@ -480,11 +489,16 @@ void TheoraPlayer::RunIteration(PlaybackRun& run) {
         if (run.extSync) {
           scheduler_.SetExternalClockMs(-1);
           run.extSync = false;
+          ++run.timing.syncToggles;
+          ++run.timing.disables;
           if (SyncTelemetry()) Log(kLogInfo, "External sync disabled due to reject");
         }
         run.stable = 0;
       }
     }
+    const std::string warning =
+        run.timing.Check(scheduler_.NowMs(), scheduler_.totalRebases.load(), scheduler_.GetDriftMs());
+    if (!warning.empty()) Log(kLogWarn, warning);
     if (scheduler_.NowMs() - run.lastPeriodic1 >= 5000) {
       run.lastPeriodic1 = scheduler_.NowMs();
       Log(kLogInfo, "[DIAG] periodic: wallMs=", run.WallMs(), " schedMs=", scheduler_.NowMs(),
@@ -515,6 +529,24 @@ void TheoraPlayer::RunIteration(PlaybackRun& run) {
     }
     run.lastReportMs = now;
   }
+}
+
+std::string TimingWatch::Check(std::int64_t nowMs, std::int64_t totalRebases, std::int64_t driftMs) {
+  if (nowMs - startMs < 2000) return {};
+  const std::int64_t delta = totalRebases - startRebases;
+  const bool unstable = delta >= 5 || (delta >= 3 && std::llabs(driftMs) >= 60) || syncToggles >= 4;
+  std::string warning;
+  if (unstable && nowMs - lastWarningMs >= 5000) {
+    AppendPieces(&warning, "Playback timing unstable: rebaseDelta=", delta, "/", 2000, "ms", " syncToggle=",
+                 syncToggles, " (adopt=", adopts, " update=", updates, " disable=", disables, ")",
+                 " driftMs=", driftMs, " dspMs=", checkDspMs, " adjDspMs=", checkDspMs,
+                 " expectedMs=", checkExpectedMs, " queueMs=", checkQueueMs);
+    lastWarningMs = nowMs;
+  }
+  startMs = nowMs;
+  startRebases = totalRebases;
+  adopts = updates = disables = syncToggles = 0;
+  return warning;
 }
 
 bool TheoraPlayer::FrameLoop(PlaybackRun& run) {

@@ -97,6 +97,24 @@ bool FindGranulePage(std::FILE* file, std::int64_t offset, std::int32_t serial, 
 
 struct PlaybackRun;
 
+/// The playback thread's watch over the picture clock: every 2 s of clock
+/// time it looks at the rebases and sync toggles of the window and, at most
+/// once per 5 s, gives a warning line when they were too many.
+struct TimingWatch {
+  int adopts = 0;
+  int updates = 0;
+  int disables = 0;
+  int syncToggles = 0;
+  std::int64_t checkDspMs = -1;  ///< values of the last SyncCheck
+  std::int64_t checkExpectedMs = -1;
+  std::int64_t checkQueueMs = -1;
+  std::int64_t startMs = 0;
+  std::int64_t startRebases = 0;
+  std::int64_t lastWarningMs = -1000000;
+  /// The warning text, or empty; starts a new window once 2 s have passed.
+  std::string Check(std::int64_t nowMs, std::int64_t totalRebases, std::int64_t driftMs);
+};
+
 class TheoraPlayer final {
  public:
   TheoraPlayer();
