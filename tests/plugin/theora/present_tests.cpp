@@ -300,6 +300,11 @@ TEST(TheoraPlayerGpu, StartFitsTheWindowAndPresentsThroughTheGpu) {
     EXPECT_EQ(player.targetWidth_.load(), 320);
     EXPECT_TRUE(capture.Contains("[INFO] DX12 path enabled"));
     EXPECT_TRUE(player.useDx12());
+    EXPECT_TRUE(player.OnResize(200, 100));
+    EXPECT_TRUE(capture.Contains("[INFO] Dx12Context resized successfully"));
+    EXPECT_TRUE(player.OnResize(0, 100));
+    EXPECT_TRUE(capture.Contains("[WARN] Resize: ignored invalid size"));
+    EXPECT_TRUE(player.useDx12());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (player.IsPlaying() && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
