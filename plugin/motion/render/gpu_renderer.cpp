@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -380,10 +381,11 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
         item.indexCount < 3 || item.texture == nullptr) {
       return;
     }
-    const std::int32_t draw[8] = {0, 0, 0, 0, maskPass ? 0 : (item.useMask ? 1 : 0), item.maskInverted ? 1 : 0, 0, 0};
-    std::uint32_t words[8];
-    std::copy_n(reinterpret_cast<const std::uint32_t*>(item.mulColor), 4, words);
-    std::copy_n(reinterpret_cast<const std::uint32_t*>(draw) + 4, 4, words + 4);
+    // Draw: mulColor, then useMask, maskInverted and two words of padding.
+    std::uint32_t words[8] = {};
+    std::memcpy(words, item.mulColor, sizeof item.mulColor);
+    words[4] = !maskPass && item.useMask ? 1u : 0u;
+    words[5] = item.maskInverted ? 1u : 0u;
     m_list->SetGraphicsRoot32BitConstants(kParamDraw, 8, words, 0);
     const std::int32_t blend = item.blend == 1 || item.blend == 2 ? item.blend : 0;
     m_list->SetPipelineState(maskPass ? m_mask.get() : m_main[blend].get());
