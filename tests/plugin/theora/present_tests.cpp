@@ -191,6 +191,109 @@ TEST(TextureUpload, AlignedSurfaceGivesTheWholeBitmapAsTexture) {
   f.presenter.ReleaseResources();
 }
 
+/// A device that passes everything to a real one, failing texture or
+/// buffer creation on request.
+class FlakyDevice final : public torvex::GpuDevice {
+ public:
+  explicit FlakyDevice(torvex::GpuDevice* real) : real_(real) {}
+  int failTextures = 0;
+  int failBuffers = 0;
+  const torvex::GpuAdapterDesc& Adapter() const override { return real_->Adapter(); }
+  torvex::GpuResult GetDeviceRemovedReason() const override { return real_->GetDeviceRemovedReason(); }
+  torvex::GpuResult CreateTexture(const torvex::GpuTextureDesc& d, torvex::GpuTexturePtr* out) override {
+    if (failTextures > 0) {
+      --failTextures;
+      return static_cast<torvex::GpuResult>(0x8007000Eu);
+    }
+    return real_->CreateTexture(d, out);
+  }
+  torvex::GpuResult CreateBuffer(torvex::GpuBufferKind k, std::uint64_t size, torvex::GpuBufferPtr* out) override {
+    if (failBuffers > 0) {
+      --failBuffers;
+      return static_cast<torvex::GpuResult>(0x8007000Eu);
+    }
+    return real_->CreateBuffer(k, size, out);
+  }
+  torvex::GpuResult UploadTexture(torvex::GpuTexture* t, torvex::GpuState s, const void* p, std::uint32_t stride,
+                                  torvex::GpuState f) override {
+    return real_->UploadTexture(t, s, p, stride, f);
+  }
+  torvex::GpuResult ReadTexture(torvex::GpuTexture* t, torvex::GpuState s, std::vector<std::uint8_t>* p) override {
+    return real_->ReadTexture(t, s, p);
+  }
+  torvex::GpuResult CreateDescriptorHeap(torvex::GpuHeapKind k, std::uint32_t n,
+                                         std::unique_ptr<torvex::GpuDescriptorHeap>* out) override {
+    return real_->CreateDescriptorHeap(k, n, out);
+  }
+  torvex::GpuResult CreateRootSignature(const torvex::GpuRootSignatureDesc& d,
+                                        std::unique_ptr<torvex::GpuRootSignature>* out, std::string* e) override {
+    return real_->CreateRootSignature(d, out, e);
+  }
+  torvex::GpuResult CreatePipelineState(const torvex::GpuPipelineDesc& d,
+                                        std::unique_ptr<torvex::GpuPipelineState>* out) override {
+    return real_->CreatePipelineState(d, out);
+  }
+  torvex::GpuResult CreateCommandList(std::unique_ptr<torvex::GpuCommandList>* out) override {
+    return real_->CreateCommandList(out);
+  }
+  torvex::GpuResult CreateFence(std::uint64_t v, std::unique_ptr<torvex::GpuFence>* out) override {
+    return real_->CreateFence(v, out);
+  }
+  torvex::GpuResult ExecuteCommandLists(torvex::GpuCommandList* const* l, std::uint32_t n) override {
+    return real_->ExecuteCommandLists(l, n);
+  }
+  torvex::GpuResult Signal(torvex::GpuFence* f, std::uint64_t v) override { return real_->Signal(f, v); }
+  void WaitIdle() override { real_->WaitIdle(); }
+  torvex::GpuResult CreateSwapChain(const torvex::NativeWindowInfo& w, const torvex::GpuSwapChainDesc& d,
+                                    std::unique_ptr<torvex::GpuSwapChain>* out) override {
+    return real_->CreateSwapChain(w, d, out);
+  }
+  torvex::GpuResult CreateOffscreenSwapChain(const torvex::GpuSwapChainDesc& d, torvex::GpuFormat f,
+                                             std::unique_ptr<torvex::GpuSwapChain>* out) override {
+    return real_->CreateOffscreenSwapChain(d, f, out);
+  }
+  std::uint64_t SubmissionCount() const override { return real_->SubmissionCount(); }
+  std::uint32_t ValidationMessageCount() const override { return real_->ValidationMessageCount(); }
+
+ private:
+  torvex::GpuDevice* real_;
+};
+
+TEST(TextureUpload, RepeatedFailuresWarnAndUploadBuffersGetTwoAttempts) {
+  OffscreenWindow window;
+  Frame f;
+  ASSERT_TRUE(f.context.Initialize(&window, 16, 16));
+  FlakyDevice device(f.context.device());
+  DibSurface surface;
+  FillQuadrants(&surface, 4, 4);
+  TextureUploader uploader;
+  torvex::GpuTexturePtr texture;
+  ASSERT_TRUE(f.context.BeginFrame());
+  torvex::GpuCommandList* list = f.context.commandList();
+  torvex::DebugCapture capture;
+  const std::string repeated = "[WARN] DX12 upload failed repeatedly; recommend device recreate or fallback";
+  device.failTextures = 4;
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_FALSE(uploader.UploadToD3D12Texture(&device, list, &surface, &texture));
+    EXPECT_EQ(uploader.consecutiveFailures, i);
+    EXPECT_EQ(capture.Contains(repeated), i == 4) << i;
+  }
+  EXPECT_TRUE(capture.Contains("[ERROR] CreateCommittedResource failed, hr=0x8007000E, reason=0x00000000"));
+  ASSERT_TRUE(uploader.UploadToD3D12Texture(&device, list, &surface, &texture));
+  EXPECT_EQ(uploader.consecutiveFailures, 0);
+
+  capture.Clear();
+  device.failBuffers = 1;
+  EXPECT_TRUE(uploader.UploadToD3D12Texture(&device, list, &surface, &texture));
+  EXPECT_TRUE(capture.Contains("[WARN] Upload heap creation attempt 1 failed, hr=0x8007000E"));
+  EXPECT_FALSE(capture.Contains("attempt 2"));
+  device.failBuffers = 2;
+  EXPECT_FALSE(uploader.UploadToD3D12Texture(&device, list, &surface, &texture));
+  EXPECT_TRUE(capture.Contains("[WARN] Upload heap creation attempt 2 failed, hr=0x8007000E"));
+  EXPECT_TRUE(capture.Contains("[ERROR] Upload heap creation failed permanently, hr=0x8007000E"));
+  // The list, which names buffers already dropped, is never run.
+}
+
 TEST(Dx12Presenter, QuadrantsReadBackUprightAndTheTextureIsReused) {
   OffscreenWindow window;
   Frame f;
