@@ -383,7 +383,7 @@ TEST(TheoraPlayerGpu, StartFitsTheWindowAndPresentsThroughTheGpu) {
   torvex::testing::OggTheoraMovie movie;
   movie.width = 320;
   movie.height = 240;
-  movie.frames = 12;
+  movie.frames = 45;
   const std::string path = dir.File("gpu.ogv");
   WriteBytes(path, torvex::testing::WriteOggTheoraMovie(movie));
   for (const bool frame : {true, false}) {
@@ -408,11 +408,19 @@ TEST(TheoraPlayerGpu, StartFitsTheWindowAndPresentsThroughTheGpu) {
     EXPECT_TRUE(player.OnResize(0, 100));
     EXPECT_TRUE(capture.Contains("[WARN] Resize: ignored invalid size"));
     EXPECT_TRUE(player.useDx12());
+    // A frame step while paused draws through the GPU as well.
+    ASSERT_TRUE(player.SetPaused(true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the iteration under way ends
+    const std::int64_t before = player.frameIndex();
+    ASSERT_TRUE(player.StepFrame());
+    EXPECT_EQ(player.frameIndex(), before + 1);
+    EXPECT_FALSE(capture.Contains("GDI frame rendered"));
+    ASSERT_TRUE(player.SetPaused(false));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (player.IsPlaying() && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(player.frameIndex(), 12);
+    EXPECT_EQ(player.frameIndex(), 45);
     EXPECT_EQ(window.blits, 0);
     EXPECT_TRUE(capture.Contains("[INFO] EnsureTextureFrom: reuse existing texture"));
     EXPECT_FALSE(capture.Contains("[ERROR]"));
