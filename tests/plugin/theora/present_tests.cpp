@@ -75,6 +75,11 @@ void FillQuadrants(DibSurface* s, int w, int h) {
   }
 }
 
+std::vector<int> Pixel(const std::vector<std::uint8_t>& px, int width, int x, int y) {
+  const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
 struct Frame {
   Dx12Context context;
   Dx12Presenter presenter{&context};
@@ -375,6 +380,40 @@ TEST(Dx12Presenter, DrawRefusalsAndCompileErrors) {
   EXPECT_EQ(text.rfind("[ERROR] D3DCompile failed (PS) hr=0x80004005\n", 0), 0u) << text;
   EXPECT_NE(text.find("undefined_name"), std::string::npos);
   EXPECT_TRUE(code.empty());
+  f.presenter.ReleaseResources();
+}
+
+TEST(Dx12Presenter, RecoveryReplacesTheDeviceAndDrawsAgain) {
+  OffscreenWindow window;
+  Frame f;
+  ASSERT_TRUE(f.context.Initialize(&window, 16, 16));
+  ASSERT_TRUE(f.presenter.Create(f.context.device()));
+  DibSurface surface;
+  FillQuadrants(&surface, 4, 4);
+  ASSERT_TRUE(f.context.BeginFrame());
+  // An uploader that refuses every texture: each recovery step fails.
+  f.presenter.uploader().enabled = false;
+  torvex::DebugCapture capture;
+  EXPECT_FALSE(f.presenter.TryEnsureTextureWithRecovery(&surface));
+  const std::string text = capture.Text();
+  std::size_t at = 0;
+  for (const char* line :
+       {"[WARN] TryEnsureTextureWithRecovery: initial EnsureTextureFrom failed, GetDeviceRemovedReason=0x00000000",
+        "[INFO] TryEnsureTextureWithRecovery: attempting device recreate", "[INFO] Dx12Context::RecreateDevice: success",
+        "[WARN] TryEnsureTextureWithRecovery: EnsureTextureFrom still failed after recreate",
+        "[INFO] TryEnsureTextureWithRecovery: attempting WARP fallback", "[INFO] CreateDeviceWithWARP: success",
+        "[ERROR] TryEnsureTextureWithRecovery: EnsureTextureFrom failed even on WARP",
+        "[ERROR] TryEnsureTextureWithRecovery: all recovery attempts failed"}) {
+    at = text.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+  }
+  // The context and presenter live on the new device: a frame draws again.
+  ASSERT_TRUE(f.context.EndFrame());
+  f.context.Present();
+  f.presenter.uploader().enabled = true;
+  const std::vector<std::uint8_t> px = DrawAndRead(&f, surface, 16, 16);
+  ASSERT_EQ(px.size(), 16u * 16 * 4);
+  EXPECT_EQ(Pixel(px, 16, 2, 2), (std::vector<int>{0, 0, 255, 255}));
   f.presenter.ReleaseResources();
 }
 
