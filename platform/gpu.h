@@ -130,9 +130,10 @@ class GpuRootSignature {
 };
 
 enum class GpuBlend : std::uint8_t {
-  kZero, kOne, kSrcAlpha, kInvSrcAlpha, kDestColor, kInvDestColor, kBlendFactor, kInvBlendFactor
+  kZero, kOne, kSrcAlpha, kInvSrcAlpha, kDestColor, kInvDestColor, kBlendFactor, kInvBlendFactor, kDestAlpha
 };
-enum class GpuBlendOp : std::uint8_t { kAdd, kRevSubtract };
+/// kMax keeps the larger of source and destination (factors are not applied).
+enum class GpuBlendOp : std::uint8_t { kAdd, kRevSubtract, kMax };
 struct GpuBlendDesc {
   bool enable = false;
   GpuBlend src = GpuBlend::kOne, dst = GpuBlend::kZero;

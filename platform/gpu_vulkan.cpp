@@ -82,6 +82,7 @@ VkBlendFactor ToVk(GpuBlend b) {
     case GpuBlend::kInvDestColor: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
     case GpuBlend::kBlendFactor: return VK_BLEND_FACTOR_CONSTANT_COLOR;
     case GpuBlend::kInvBlendFactor: return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
+    case GpuBlend::kDestAlpha: return VK_BLEND_FACTOR_DST_ALPHA;
   }
   return VK_BLEND_FACTOR_ONE;
 }
@@ -777,7 +778,12 @@ class VulkanDevice final : public GpuDevice {
       att.blendEnable = desc.blend.enable ? VK_TRUE : VK_FALSE;
       att.srcColorBlendFactor = ToVk(desc.blend.src);
       att.dstColorBlendFactor = ToVk(desc.blend.dst);
-      att.colorBlendOp = desc.blend.op == GpuBlendOp::kRevSubtract ? VK_BLEND_OP_REVERSE_SUBTRACT : VK_BLEND_OP_ADD;
+      const auto blend_op = [](GpuBlendOp op) {
+        return op == GpuBlendOp::kRevSubtract ? VK_BLEND_OP_REVERSE_SUBTRACT
+               : op == GpuBlendOp::kMax       ? VK_BLEND_OP_MAX
+                                              : VK_BLEND_OP_ADD;
+      };
+      att.colorBlendOp = blend_op(desc.blend.op);
       // Alpha factors that name a colour use the matching alpha factor.
       auto alpha_factor = [](GpuBlend b) {
         if (b == GpuBlend::kBlendFactor) return VK_BLEND_FACTOR_CONSTANT_ALPHA;
@@ -788,7 +794,7 @@ class VulkanDevice final : public GpuDevice {
       };
       att.srcAlphaBlendFactor = alpha_factor(desc.blend.src_alpha);
       att.dstAlphaBlendFactor = alpha_factor(desc.blend.dst_alpha);
-      att.alphaBlendOp = desc.blend.op_alpha == GpuBlendOp::kRevSubtract ? VK_BLEND_OP_REVERSE_SUBTRACT : VK_BLEND_OP_ADD;
+      att.alphaBlendOp = blend_op(desc.blend.op_alpha);
       att.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
                            VK_COLOR_COMPONENT_A_BIT;
       VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};

@@ -20,3 +20,16 @@ if(NOT TARGET torvex_plugin_text)
                                                       POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(torvex_plugin_text PUBLIC torvex_plugin_platform PRIVATE Qt6::Gui)
 endif()
+
+# The platform's GPU layer (Vulkan) and HLSL compiler (shaderc), compiled
+# again as hidden position-independent code for the libraries that draw on
+# the GPU. Engine-side code includes only platform/gpu.h and
+# platform/shader_compiler.h.
+if(NOT TARGET torvex_plugin_gpu)
+  add_library(torvex_plugin_gpu STATIC ${CMAKE_SOURCE_DIR}/platform/gpu_vulkan.cpp
+                                       ${CMAKE_SOURCE_DIR}/platform/shader_compiler_shaderc.cpp)
+  target_include_directories(torvex_plugin_gpu PUBLIC ${CMAKE_SOURCE_DIR})
+  set_target_properties(torvex_plugin_gpu PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                                     POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(torvex_plugin_gpu PUBLIC torvex_plugin_platform PRIVATE Vulkan::Vulkan torvex_shaderc)
+endif()

@@ -21,6 +21,11 @@ typedef struct MotionHostDrawCallbacks {
 
 typedef int (*GpuOutputCallback)(int previousId, void* resource, int width, int height);
 
+/* Backend 1: `device` is the host's torvex::GpuDevice (platform/gpu.h) and
+ * `queueOrContext` names its queue (any non-null value: the device has one);
+ * the output resource handed to the GpuOutputCallback is a torvex::GpuTexture
+ * (B8G8R8A8, straight alpha) in the shader-resource state. Backend 2 (a
+ * borrowed Direct3D 11 device) has no counterpart here and stays in software. */
 typedef struct MotionGraphicsDesc {
   int32_t backend; /* 0 off, 1 and 2 the GPU backends */
   void* device;

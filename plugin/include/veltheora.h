@@ -19,6 +19,32 @@ typedef struct TheoraCallbacks {
   void* user;
 } TheoraCallbacks;
 
+/// A mask rectangle as the caller means it; the player stores it unread.
+typedef struct MaskRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+  uint8_t flag;
+  uint8_t reserved[3];
+} MaskRect;
+
+/// A mask bitmap descriptor, stored as given; a null `bitmap` means none.
+typedef struct MaskBitmap {
+  void* bitmap;
+  int32_t fields[4];
+} MaskBitmap;
+
+/// A copy of the current frame from Theora_GetCurrentFrameBitmap: 32-bit
+/// B, G, R, A rows, top row first, in one block the caller frees with free().
+typedef struct TheoraFrameBitmap {
+  int32_t width;
+  int32_t height;
+  int32_t stride;
+  int32_t bitsPerPixel;
+  uint8_t* bits;
+} TheoraFrameBitmap;
+
 /// The window argument is the player's target window object or null.
 void* Theora_Create(void);
 void Theora_Destroy(void* player);
@@ -60,8 +86,16 @@ int32_t Theora_CopyCurrentFrameBgra32(void* player, uint8_t* dst, int32_t dstStr
 int32_t Theora_CopyCurrentFrameYuv420(void* player, uint8_t* y, int32_t yStride, uint8_t* u, int32_t uStride,
                                       uint8_t* v, int32_t vStride, int32_t* outWidth, int32_t* outHeight,
                                       int32_t* outYStride, int32_t* outUStride, int32_t* outVStride);
+/// The frame with the surface's full (aligned) size, or null; the window is not used.
+TheoraFrameBitmap* Theora_GetCurrentFrameBitmap(void* player, void* window);
 int32_t Theora_AddCuePoint(void* player, int64_t timeMs, void (*handler)(void* user), void* user);
 void Theora_ClearCuePoints(void* player);
+int32_t Theora_SetMaskRect(void* player, const MaskRect* rect);
+int32_t Theora_SetMaskRects(void* player, const MaskRect* rects, int32_t count);
+int32_t Theora_AnimateMaskRect(void* player, const MaskRect* from, const MaskRect* to, int32_t durationMs);
+/// Theora_UpdateMaskBitmap is a second name of the same function.
+int32_t Theora_SetMaskBitmap(void* player, const MaskBitmap* bitmap);
+int32_t Theora_UpdateMaskBitmap(void* player, const MaskBitmap* bitmap);
 int32_t Theora_SetMaskBlendMode(void* player, int32_t mode);
 int32_t Theora_SetMaskCombineMode(void* player, int32_t mode);
 int32_t Theora_DrawTextOverlay(void* player, const char16_t* text, int32_t x, int32_t y, uint32_t color);

@@ -1,6 +1,5 @@
 // The exported C functions. Each takes the manager's lock for its whole body
-// and lets no exception out. The GPU renderer is not built yet:
-// Motion_SetGraphics always answers 0 and drawing stays in software.
+// and lets no exception out.
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -87,14 +86,16 @@ VELMOTION_EXPORT void Motion_SetHostImageLoader(HostImageLoader loader) {
 }
 
 VELMOTION_EXPORT int Motion_SetGraphics(const MotionGraphicsDesc* desc) {
-  return Locked([&](MotionManager& m) { return m.SetGraphics(desc != nullptr && desc->backend != 0) ? 1 : 0; });
+  return Locked([&](MotionManager& m) { return m.SetGraphics(desc) ? 1 : 0; });
 }
 
 VELMOTION_EXPORT void Motion_SetGpuOutput(GpuOutputCallback callback) {
   Locked([&](MotionManager& m) { m.SetGpuOutput(callback); });
 }
 
-VELMOTION_EXPORT int Motion_GetRenderBackend() { return 0; }
+VELMOTION_EXPORT int Motion_GetRenderBackend() {
+  return Locked([](MotionManager& m) { return static_cast<int>(m.GetRenderBackend()); });
+}
 
 VELMOTION_EXPORT void Motion_Update(float deltaMs) {
   Locked([&](MotionManager& m) { m.Update(deltaMs); });

@@ -65,6 +65,8 @@ void MotionManager::Init(const DrawCallbacks* callbacks) {
 }
 
 void MotionManager::Shutdown() {
+  ReleaseGpuResources();
+  m_renderer.reset();
   for (auto& [handle, instance] : m_instances) ReleaseInstance(instance.get());
   m_instances.clear();
   m_models.clear();
@@ -113,12 +115,14 @@ void MotionManager::UnloadModel(const char* name) {
       ++it;
     }
   }
+  ReleaseModelGpuTextures(name);
   m_models.erase(name);
 }
 
 void MotionManager::UnloadAll() {
   for (auto& [handle, instance] : m_instances) ReleaseInstance(instance.get());
   m_instances.clear();
+  while (!m_gpu_textures.empty()) ReleaseModelGpuTextures(m_gpu_textures.begin()->first);
   m_models.clear();
   m_next_handle = 1;
 }
@@ -158,6 +162,66 @@ std::int32_t MotionManager::CreateInstance(const char* model_name) {
 void MotionManager::ReleaseInstance(MotionInstance* instance) {
   if (instance->textureId >= 0 && m_callbacks.release != nullptr) m_callbacks.release(instance->textureId);
   instance->textureId = -1;
+  if (m_renderer && instance->gpuTarget != 0) m_renderer->DestroyTarget(instance->gpuTarget);
+  instance->gpuTarget = instance->gpuTargetWidth = instance->gpuTargetHeight = 0;
+}
+
+void MotionManager::ReleaseModelGpuTextures(const std::string& model_name) {
+  const auto it = m_gpu_textures.find(model_name);
+  if (it == m_gpu_textures.end()) return;
+  if (m_renderer) {
+    for (auto& [name, texture] : it->second) m_renderer->ReleaseTexture(texture);
+  }
+  m_gpu_textures.erase(it);
+}
+
+void MotionManager::ReleaseGpuResources() {
+  if (m_renderer) {
+    for (auto& [model, textures] : m_gpu_textures) {
+      for (auto& [name, texture] : textures) m_renderer->ReleaseTexture(texture);
+    }
+    for (auto& [handle, instance] : m_instances) {
+      if (instance->gpuTarget != 0) m_renderer->DestroyTarget(instance->gpuTarget);
+    }
+  }
+  m_gpu_textures.clear();
+  for (auto& [handle, instance] : m_instances) {
+    if (instance->gpuTarget == 0) continue;
+    instance->gpuTarget = instance->gpuTargetWidth = instance->gpuTargetHeight = 0;
+    if (instance->textureId >= 0) {
+      if (m_callbacks.release != nullptr) m_callbacks.release(instance->textureId);
+      instance->textureId = -1;
+    }
+  }
+}
+
+bool MotionManager::SetGraphics(const MotionGraphicsDesc* desc) {
+  if (desc == nullptr || desc->backend == 0) {
+    ReleaseGpuResources();
+    m_renderer.reset();
+    Log("[velmotion] GPU 描画を切った（ソフト描画）\n");
+    return false;
+  }
+  // The old renderer goes before a new one is made on the host's device.
+  ReleaseGpuResources();
+  m_renderer.reset();
+  return InstallRenderer(CreateGpuRenderer(*desc));
+}
+
+bool MotionManager::InstallRenderer(std::unique_ptr<IMotionGpuRenderer> renderer) {
+  ReleaseGpuResources();
+  m_renderer.reset();
+  if (renderer && renderer->IsReady()) {
+    m_renderer = std::move(renderer);
+    LogF("[velmotion] GPU 描画に切り替えた（backend=%d）\n", m_renderer->GetBackend());
+    return true;
+  }
+  Log("[velmotion] GPU 描画を作れなかった。ソフト描画のまま動く\n");
+  return false;
+}
+
+std::int32_t MotionManager::GetRenderBackend() const {
+  return m_renderer && m_renderer->IsReady() && m_gpu_output != nullptr ? m_renderer->GetBackend() : 0;
 }
 
 void MotionManager::DestroyInstance(std::int32_t handle) {
@@ -315,15 +379,6 @@ void MotionManager::Update(float delta_ms) {
   }
 }
 
-bool MotionManager::SetGraphics(bool backend_requested) {
-  if (backend_requested) {
-    Log("[velmotion] GPU 描画を作れなかった。ソフト描画のまま動く\n");
-  } else {
-    Log("[velmotion] GPU 描画を切った（ソフト描画）\n");
-  }
-  return false;
-}
-
 void MotionManager::Render(std::int32_t layer, std::int32_t handle) {
   if (!m_initialised) return;
   std::vector<MotionInstance*> selected;
@@ -340,7 +395,12 @@ void MotionManager::Render(std::int32_t layer, std::int32_t handle) {
     EvaluatedMeshes meshes;
     EvaluateModel(*model, instance->parameters, instance->depth, instance->perspective, &meshes);
     instance->canvas.Clear();
-    RenderSoftware(instance, *model, BuildDrawList(*model, instance->parameters), meshes);
+    const std::vector<DrawListEntry> list = BuildDrawList(*model, instance->parameters);
+    if (m_renderer && m_renderer->IsReady() && m_gpu_output != nullptr) {
+      RenderGpu(instance, instance->modelName, *model, list, meshes);
+    } else {
+      RenderSoftware(instance, *model, list, meshes);
+    }
     instance->evaluatedMeshes = std::move(meshes);
   }
 }
@@ -378,10 +438,121 @@ void MotionManager::RenderSoftware(MotionInstance* instance, const MotionModel& 
     instance->textureId =
         m_callbacks.upload(instance->textureId, canvas.Pixels(), canvas.Width(), canvas.Height(), canvas.Stride());
   }
-  if (instance->textureId >= 0 && m_callbacks.draw != nullptr) {
-    m_callbacks.draw(instance->textureId, instance->x, instance->y, static_cast<float>(model.width) * instance->scaleX,
-                     static_cast<float>(model.height) * instance->scaleY, instance->alpha);
+  PlaceInstance(*instance, model);
+}
+
+void MotionManager::PlaceInstance(const MotionInstance& instance, const MotionModel& model) {
+  if (instance.textureId >= 0 && m_callbacks.draw != nullptr) {
+    m_callbacks.draw(instance.textureId, instance.x, instance.y, static_cast<float>(model.width) * instance.scaleX,
+                     static_cast<float>(model.height) * instance.scaleY, instance.alpha);
   }
+}
+
+void* MotionManager::GetGpuTexture(const std::string& model_name, const MotionModel& model,
+                                   const std::string& texture_name) {
+  if (!m_renderer) return nullptr;
+  auto& cache = m_gpu_textures[model_name];
+  const auto it = cache.find(texture_name);
+  if (it != cache.end()) return it->second;
+  const TextureImage* image = model.FindTextureImage(texture_name);
+  void* texture = image != nullptr && !image->pixels.empty()
+                      ? m_renderer->CreateTexture(image->pixels.data(), image->width, image->height, image->stride)
+                      : nullptr;
+  cache[texture_name] = texture;
+  return texture;
+}
+
+namespace {
+
+// The drawable's triangles over its first n vertices; false without any.
+bool BuildGpuGeometry(const Drawable& d, const EvaluatedMesh& mesh, std::vector<GpuVertex>* vertices,
+                      std::vector<std::uint16_t>* indices) {
+  const std::size_t n = std::min(mesh.size(), d.vertices.size());
+  if (n == 0 || n > 65535) return false;
+  vertices->resize(n);
+  for (std::size_t i = 0; i < n; ++i) (*vertices)[i] = {mesh[i].x, mesh[i].y, d.vertices[i].u, d.vertices[i].v};
+  indices->clear();
+  for (const Triangle& t : d.triangles) {
+    if (t.index[0] >= n || t.index[1] >= n || t.index[2] >= n) continue;
+    for (int k = 0; k < 3; ++k) indices->push_back(static_cast<std::uint16_t>(t.index[k]));
+  }
+  return !indices->empty();
+}
+
+GpuDrawItem MakeItem(const std::vector<GpuVertex>& vertices, const std::vector<std::uint16_t>& indices,
+                     void* texture) {
+  GpuDrawItem item;
+  item.vertices = vertices.data();
+  item.vertexCount = vertices.size();
+  item.indices = indices.data();
+  item.indexCount = indices.size();
+  item.texture = texture;
+  return item;
+}
+
+}  // namespace
+
+void MotionManager::RenderGpu(MotionInstance* instance, const std::string& model_name, const MotionModel& model,
+                              const std::vector<DrawListEntry>& list, const EvaluatedMeshes& meshes) {
+  IMotionGpuRenderer& gpu = *m_renderer;
+  if (instance->gpuTarget != 0 && (instance->gpuTargetWidth != model.width || instance->gpuTargetHeight != model.height)) {
+    gpu.DestroyTarget(instance->gpuTarget);
+    instance->gpuTarget = 0;
+  }
+  if (instance->gpuTarget == 0) {
+    instance->gpuTarget = gpu.CreateTarget(model.width, model.height);
+    if (instance->gpuTarget == 0) return;
+    instance->gpuTargetWidth = model.width;
+    instance->gpuTargetHeight = model.height;
+  }
+  std::unordered_map<std::string, const Drawable*> by_name;
+  for (const Drawable& d : model.drawables) by_name[d.name] = &d;
+  gpu.BeginTarget(instance->gpuTarget);
+  std::string mask_key;
+  std::vector<GpuVertex> vertices;
+  std::vector<std::uint16_t> indices;
+  for (const DrawListEntry& entry : list) {
+    const Drawable& d = *entry.drawable;
+    const auto mesh = meshes.find(d.name);
+    const float part = d.part.empty() ? 1.0f : GetPartOpacity(*instance, d.part.c_str());
+    if (mesh == meshes.end() || part <= kPartHidden) continue;
+    void* texture = GetGpuTexture(model_name, model, d.texture);
+    if (texture == nullptr) continue;
+    const bool masked = !d.masks.empty();
+    if (masked) {
+      std::string key;
+      for (const std::string& name : d.masks) key += name + "\n";
+      if (key != mask_key) {
+        gpu.BeginMask();
+        for (const std::string& name : d.masks) {
+          const auto m = by_name.find(name);
+          if (m == by_name.end()) continue;
+          const auto m_mesh = meshes.find(name);
+          if (m_mesh == meshes.end()) continue;
+          void* m_texture = GetGpuTexture(model_name, model, m->second->texture);
+          if (m_texture == nullptr || !BuildGpuGeometry(*m->second, m_mesh->second, &vertices, &indices)) continue;
+          gpu.DrawMask(MakeItem(vertices, indices, m_texture));
+        }
+        gpu.EndMask();
+        mask_key = key;
+      }
+    }
+    if (!BuildGpuGeometry(d, mesh->second, &vertices, &indices)) continue;
+    GpuDrawItem item = MakeItem(vertices, indices, texture);
+    item.mulColor[0] = static_cast<float>(d.multiplyColor.r) / 255.0f;
+    item.mulColor[1] = static_cast<float>(d.multiplyColor.g) / 255.0f;
+    item.mulColor[2] = static_cast<float>(d.multiplyColor.b) / 255.0f;
+    item.mulColor[3] = static_cast<float>(d.multiplyColor.a) / 255.0f * d.alpha * part;
+    item.blend = static_cast<std::int32_t>(d.blend);
+    item.useMask = masked;
+    item.maskInverted = d.maskInverted;
+    gpu.DrawMesh(item);
+  }
+  gpu.EndTarget();
+  if (void* output = gpu.GetTargetOutput(instance->gpuTarget)) {
+    instance->textureId = m_gpu_output(instance->textureId, output, instance->gpuTargetWidth, instance->gpuTargetHeight);
+  }
+  PlaceInstance(*instance, model);
 }
 
 const char* MotionManager::SetResultText(std::string text) {

@@ -15,6 +15,7 @@
 #include "plugin/motion/manager/playback.h"
 #include "plugin/motion/model/evaluation.h"
 #include "plugin/motion/model/model_data.h"
+#include "plugin/motion/render/gpu_renderer.h"
 #include "plugin/motion/render/software_canvas.h"
 
 namespace velmotion {
@@ -59,6 +60,9 @@ struct MotionInstance {
   float perspective = 1.0f;
   SoftwareCanvas canvas;
   std::int32_t textureId = -1;
+  std::int32_t gpuTarget = 0;
+  std::int32_t gpuTargetWidth = 0;
+  std::int32_t gpuTargetHeight = 0;
   EvaluatedMeshes evaluatedMeshes;
 };
 
@@ -103,9 +107,16 @@ class MotionManager final {
   void Update(float delta_ms);
   /// Draws the instances of `layer` (handle 0) or the one instance `handle`.
   void Render(std::int32_t layer, std::int32_t handle);
-  /// No GPU renderer exists in this build: answers false with its log line.
-  bool SetGraphics(bool backend_requested);
+  /// Releases the GPU resources and replaces the renderer; true when GPU
+  /// drawing is now on.
+  bool SetGraphics(const MotionGraphicsDesc* desc);
+  /// SetGraphics with a renderer already made (null: creation failed).
+  bool InstallRenderer(std::unique_ptr<IMotionGpuRenderer> renderer);
   void SetGpuOutput(GpuOutputFn callback) { m_gpu_output = callback; }
+  /// 0 unless a ready renderer and the output callback are set.
+  std::int32_t GetRenderBackend() const;
+  /// Every GPU texture and target, and the host textures of instances drawn on the GPU.
+  void ReleaseGpuResources();
   bool Initialised() const { return m_initialised; }
 
   void SetGlobalWind(float x, float y) {
@@ -118,12 +129,21 @@ class MotionManager final {
 
  private:
   void ReleaseInstance(MotionInstance* instance);
+  /// Draws the instance into its GPU target and hands the output to the host.
+  void RenderGpu(MotionInstance* instance, const std::string& model_name, const MotionModel& model,
+                 const std::vector<DrawListEntry>& list, const EvaluatedMeshes& meshes);
+  void* GetGpuTexture(const std::string& model_name, const MotionModel& model, const std::string& texture_name);
+  void ReleaseModelGpuTextures(const std::string& model_name);
+  void PlaceInstance(const MotionInstance& instance, const MotionModel& model);
   void RenderSoftware(MotionInstance* instance, const MotionModel& model, const std::vector<DrawListEntry>& list,
                       const EvaluatedMeshes& meshes);
 
   bool m_initialised = false;
   DrawCallbacks m_callbacks;
   GpuOutputFn m_gpu_output = nullptr;
+  std::unique_ptr<IMotionGpuRenderer> m_renderer;
+  /// Model name -> texture name -> GPU texture (null cached too).
+  std::unordered_map<std::string, std::unordered_map<std::string, void*>> m_gpu_textures;
   std::int32_t m_next_handle = 1;
   float m_global_wind_x = 0.0f;
   float m_global_wind_y = 0.0f;

@@ -86,4 +86,10 @@ const char* SimdName(const CpuFeatures& f) {
   return "Generic";
 }
 
+std::string Hex8(std::uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", code);
+  return text;
+}
+
 }  // namespace veltheora

@@ -40,11 +40,19 @@ inline void AppendPiece(std::string* s, T v) {
 /// Doubles print with six decimals ("%f").
 void AppendPiece(std::string* s, double v);
 
+/// Eight upper-case hexadecimal digits of a result code ("80004005").
+std::string Hex8(std::uint32_t code);
+
+template <typename... Args>
+void AppendPieces(std::string* s, const Args&... args) {
+  (AppendPiece(s, args), ...);
+}
+
 /// Log(kLogInfo, "Resolution: ", w, "x", h).
 template <typename... Args>
 void Log(int level, const Args&... args) {
   std::string s;
-  (AppendPiece(&s, args), ...);
+  AppendPieces(&s, args...);
   LibraryLog::Instance().Write(level, s);
 }
 

@@ -100,14 +100,15 @@ TheoraPlayer::PublishResult TheoraPlayer::PublishFrame(const th_ycbcr_buffer& p,
 void TheoraPlayer::PresentFrame(int w, int h) {
   std::lock_guard<std::mutex> lock(frameMutex_);
   const DibSurface& surface = surfaces_[frontIndex_.load(std::memory_order_acquire)];
-  if (useDx12_ && dx12Ctx_ && dx12Pres_) {
-    if (!dx12Pres_->EnsureTextureFrom(&surface)) dx12Pres_->TryEnsureTextureWithRecovery(&surface);
-    if (dx12Ctx_->BeginFrame()) {
-      dx12Pres_->Draw(targetWidth_.load(), targetHeight_.load());
-      dx12Ctx_->EndFrame();
-      dx12Ctx_->Present();
-      return;
+  // The frame is opened before the texture copy is recorded into it.
+  if (useDx12_ && dx12Ctx_ && dx12Pres_ && dx12Ctx_->BeginFrame()) {
+    if (!dx12Pres_->EnsureTextureFrom(dx12Ctx_->device(), dx12Ctx_->commandList(), &surface)) {
+      dx12Pres_->TryEnsureTextureWithRecovery(&surface);
     }
+    dx12Pres_->Draw(dx12Ctx_->commandList(), dx12Ctx_->GetCurrentRtv(), targetWidth_.load(), targetHeight_.load());
+    dx12Ctx_->EndFrame();
+    dx12Ctx_->Present();
+    return;
   }
   TargetWindow* window = hwnd_.load();
   if (window == nullptr || !surface.HasBitmap()) return;
@@ -155,13 +156,16 @@ bool TheoraPlayer::RenderFrame(const th_ycbcr_buffer& p) {
     if (!dx12Ctx_->BeginFrame()) {
       Log(kLogWarn, "BeginFrame failed; disabling DX12 permanently");
     } else if (!dx12Pres_->TryEnsureTextureWithRecovery(&surfaces_[f])) {
-      Log(kLogError, "EnsureTextureFrom failed after recovery attempts, reason=0x80004005");
+      const torvex::GpuDevice* device = dx12Ctx_->device();
+      Log(kLogError, "EnsureTextureFrom failed after recovery attempts, reason=0x",
+          Hex8(static_cast<std::uint32_t>(device != nullptr ? device->GetDeviceRemovedReason() : torvex::kGpuFail)));
       dx12Ctx_->EndFrame();
       dx12Ctx_->Present();
       failed = true;
     } else {
       dx12Pres_->SetScaleMode(scaleMode_.load());
-      dx12Pres_->Draw(targetWidth_.load(), targetHeight_.load());
+      dx12Pres_->Draw(dx12Ctx_->commandList(), dx12Ctx_->GetCurrentRtv(), targetWidth_.load(),
+                      targetHeight_.load());
       dx12Ctx_->EndFrame();
       dx12Ctx_->Present();
       return true;

@@ -125,6 +125,8 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
   paused_.store(false);
   const int pw = static_cast<int>(decoder_.info().pic_width);
   const int ph = static_cast<int>(decoder_.info().pic_height);
+  const bool usable = window != nullptr && window->IsVisible() && width > 1 && height > 1;
+  if (pw > 0 && ph > 0 && usable) FitWindowToPicture(window, pw, ph);
   {
     std::lock_guard<std::mutex> lock(frameMutex_);
     if (surfaces_[0].Create(pw, ph, 32)) {
@@ -134,10 +136,15 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
     }
     surfaces_[1].Create(pw, ph, 32);
   }
-  // The Direct3D 12 context cannot be made yet: the player presents through
-  // the window's own blit.
   useDx12_ = false;
-  ReleaseDx12();
+  {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    ReleaseDx12();
+  }
+  if (usable && CreateDx12(window)) {
+    useDx12_ = true;
+    Log(kLogInfo, "DX12 path enabled");
+  }
   if (audioReady_.load()) {
     if (!audioOut.Start()) {
       Log(kLogWarn, "Audio playback start failed");
@@ -154,6 +161,11 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
   scheduler_.ClearExternalClock();
   if (decoder_.GetFps() <= 0.0) {
     Log(kLogError, "Invalid FPS detected (<=0)");
+    if (useDx12_) {
+      std::lock_guard<std::mutex> lock(frameMutex_);
+      ReleaseDx12();
+      useDx12_ = false;
+    }
     if (audioReady_.load()) {
       audioOut.Stop();
       audioOut.Shutdown();
@@ -175,11 +187,49 @@ bool TheoraPlayer::Start(TargetWindow* window, int x, int y, int width, int heig
   return true;
 }
 
+void TheoraPlayer::FitWindowToPicture(TargetWindow* window, int pw, int ph) {
+  int outerW = 0;
+  int outerH = 0;
+  if (window->AdjustWindowSize(pw, ph, &outerW, &outerH)) {
+    window->SetWindowSize(outerW, outerH);
+    Log(kLogInfo, "Window resized to match movie resolution: ", outerW, "x", outerH);
+  } else {
+    Log(kLogWarn, "AdjustWindowRectEx failed, fallback to raw size");
+    window->SetWindowSize(pw, ph);
+  }
+  int cw = 0;
+  int ch = 0;
+  if (window->GetClientSize(&cw, &ch)) {
+    targetWidth_.store(cw);
+    targetHeight_.store(ch);
+    Log(kLogInfo, "Client area updated: ", cw, "x", ch);
+  }
+}
+
+bool TheoraPlayer::CreateDx12(TargetWindow* window) {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  dx12Ctx_ = std::make_unique<Dx12Context>();
+  if (!dx12Ctx_->Initialize(window, targetWidth_.load(), targetHeight_.load())) {
+    Log(kLogWarn, "DX12 context creation failed, fallback to GDI");
+    ReleaseDx12();
+    return false;
+  }
+  dx12Pres_ = std::make_unique<Dx12Presenter>(dx12Ctx_.get());
+  if (!dx12Pres_->Create(dx12Ctx_->device())) {
+    Log(kLogWarn, "DX12 presenter creation failed, fallback to GDI");
+    ReleaseDx12();
+    return false;
+  }
+  return true;
+}
+
 void TheoraPlayer::Stop() {
   Log(kLogInfo, "Stop playback (reason=unknown)");
   playing_.store(false);
   paused_.store(false);
   demuxer_.RequestAbort();
+  // A presentation waiting for its fence returns.
+  if (Dx12Context* context = dx12Ctx_.get()) context->RequestStop();
   stateCv_.notify_all();
   try {
     audioOut.Stop();
@@ -233,6 +283,7 @@ void TheoraPlayer::Stop() {
   if (!onPlaybackThread) scheduler_.Stop();
   scheduler_.ClearExternalClock();
   if (useDx12_) {
+    std::lock_guard<std::mutex> lock(frameMutex_);
     ReleaseDx12();
     useDx12_ = false;
     Log(kLogInfo, "DX12 resources released");
@@ -270,6 +321,7 @@ struct PlaybackRun {
   int frameDiag = 0;
   bool eosLogged = false;
   int dspMs = -1;
+  TimingWatch timing;
   std::int64_t WallMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   }
@@ -337,6 +389,8 @@ void TheoraPlayer::ThreadLoop() {
         " audioOutCh=", audioOut.outputCh_, " audioReady=", audioReady_.load() ? 1 : 0);
     PlaybackRun run;
     run.lastReportMs = scheduler_.NowMs();
+    run.timing.startMs = scheduler_.NowMs();
+    run.timing.startRebases = scheduler_.totalRebases.load();
     while (playing_.load()) RunIteration(run);
   } catch (const std::exception& e) {
     Log(kLogError, "Playback thread exception: ", std::string(e.what()));
@@ -396,11 +450,14 @@ void TheoraPlayer::RunIteration(PlaybackRun& run) {
     std::int64_t driftMs = 0;
     if (fromDevice && dspMs >= 10) {
       driftMs = dspMs - expectedMs;
+      const auto queueMs = static_cast<std::int64_t>(BufferedAheadMs());
       if (SyncTelemetry()) {
         Log(kLogInfo, "SyncCheck: dspMs=", dspMs, " adjustedDspMs=", dspMs, " expectedMs=", expectedMs,
-            " deviceQueueMs=", static_cast<std::int64_t>(BufferedAheadMs()), " internalQueueMs=", 0,
-            " audioQueuedSamples=", audioQueueSize());
+            " deviceQueueMs=", queueMs, " internalQueueMs=", 0, " audioQueuedSamples=", audioQueueSize());
       }
+      run.timing.checkDspMs = dspMs;
+      run.timing.checkExpectedMs = expectedMs;
+      run.timing.checkQueueMs = queueMs;
       if (std::llabs(driftMs) > 5000) {
         rejected = true;
       } else if (std::llabs(driftMs) <= 500) {
@@ -415,12 +472,15 @@ void TheoraPlayer::RunIteration(PlaybackRun& run) {
       if (ready && !run.extSync) {
         scheduler_.SetExternalClockMs(dspMs);
         run.extSync = true;
+        ++run.timing.syncToggles;
+        ++run.timing.adopts;
         run.lastAnchorMs = scheduler_.NowMs();
         run.stable = 0;
         if (SyncTelemetry()) Log(kLogInfo, "External sync adopted (transition) dspMs=", dspMs);
       } else if (ready) {
         if (scheduler_.NowMs() - run.lastAnchorMs >= 250 && std::llabs(driftMs) >= 30) {
           scheduler_.SetExternalClockMs(dspMs);
+          ++run.timing.updates;
           run.lastAnchorMs = scheduler_.NowMs();
           if (SyncTelemetry()) Log(kLogInfo, "External sync updated (already set) dspMs=", dspMs);
         }
@@ -429,11 +489,16 @@ void TheoraPlayer::RunIteration(PlaybackRun& run) {
         if (run.extSync) {
           scheduler_.SetExternalClockMs(-1);
           run.extSync = false;
+          ++run.timing.syncToggles;
+          ++run.timing.disables;
           if (SyncTelemetry()) Log(kLogInfo, "External sync disabled due to reject");
         }
         run.stable = 0;
       }
     }
+    const std::string warning =
+        run.timing.Check(scheduler_.NowMs(), scheduler_.totalRebases.load(), scheduler_.GetDriftMs());
+    if (!warning.empty()) Log(kLogWarn, warning);
     if (scheduler_.NowMs() - run.lastPeriodic1 >= 5000) {
       run.lastPeriodic1 = scheduler_.NowMs();
       Log(kLogInfo, "[DIAG] periodic: wallMs=", run.WallMs(), " schedMs=", scheduler_.NowMs(),
@@ -464,6 +529,24 @@ void TheoraPlayer::RunIteration(PlaybackRun& run) {
     }
     run.lastReportMs = now;
   }
+}
+
+std::string TimingWatch::Check(std::int64_t nowMs, std::int64_t totalRebases, std::int64_t driftMs) {
+  if (nowMs - startMs < 2000) return {};
+  const std::int64_t delta = totalRebases - startRebases;
+  const bool unstable = delta >= 5 || (delta >= 3 && std::llabs(driftMs) >= 60) || syncToggles >= 4;
+  std::string warning;
+  if (unstable && nowMs - lastWarningMs >= 5000) {
+    AppendPieces(&warning, "Playback timing unstable: rebaseDelta=", delta, "/", 2000, "ms", " syncToggle=",
+                 syncToggles, " (adopt=", adopts, " update=", updates, " disable=", disables, ")",
+                 " driftMs=", driftMs, " dspMs=", checkDspMs, " adjDspMs=", checkDspMs,
+                 " expectedMs=", checkExpectedMs, " queueMs=", checkQueueMs);
+    lastWarningMs = nowMs;
+  }
+  startMs = nowMs;
+  startRebases = totalRebases;
+  adopts = updates = disables = syncToggles = 0;
+  return warning;
 }
 
 bool TheoraPlayer::FrameLoop(PlaybackRun& run) {

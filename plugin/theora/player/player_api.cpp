@@ -1,9 +1,13 @@
 // The Theora_* exports: plain C functions over an opaque player handle. A null
 // handle gives the failure value; no exception leaves an export.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "plugin/include/veltheora.h"
@@ -37,6 +41,18 @@ void GuardVoid(void* handle, F&& body) {
 }
 
 int32_t B(bool v) { return v ? 1 : 0; }
+
+static_assert(sizeof(MaskRect) == 20);
+
+veltheora::MaskRect ToPlayerRect(const MaskRect& r) {
+  veltheora::MaskRect out;
+  out.left = r.left;
+  out.top = r.top;
+  out.right = r.right;
+  out.bottom = r.bottom;
+  out.flags = r.flag;
+  return out;
+}
 
 thread_local std::string tDumpText;
 thread_local std::string tLastError;
@@ -231,6 +247,65 @@ VELTHEORA_EXPORT int32_t Theora_AddCuePoint(void* player, int64_t timeMs, void (
 VELTHEORA_EXPORT void Theora_ClearCuePoints(void* player) {
   GuardVoid(player, [](TheoraPlayer& p) { p.ClearCuePoints(); });
 }
+
+VELTHEORA_EXPORT TheoraFrameBitmap* Theora_GetCurrentFrameBitmap(void* player, void* /*window*/) {
+  return Guard(player, static_cast<TheoraFrameBitmap*>(nullptr), [](TheoraPlayer& p) -> TheoraFrameBitmap* {
+    const std::unique_ptr<veltheora::DibSurface> copy = p.GetFrameBitmap();
+    if (!copy) return nullptr;
+    const std::size_t bytes = static_cast<std::size_t>(copy->stride) * static_cast<std::size_t>(copy->height);
+    // One block: the record, then the rows.
+    auto* bitmap = static_cast<TheoraFrameBitmap*>(std::malloc(sizeof(TheoraFrameBitmap) + bytes));
+    if (bitmap == nullptr) return nullptr;
+    bitmap->width = copy->width;
+    bitmap->height = copy->height;
+    bitmap->stride = copy->stride;
+    bitmap->bitsPerPixel = copy->bitsPerPixel;
+    bitmap->bits = reinterpret_cast<uint8_t*>(bitmap + 1);
+    std::memcpy(bitmap->bits, copy->bits(), bytes);
+    return bitmap;
+  });
+}
+
+VELTHEORA_EXPORT int32_t Theora_SetMaskRect(void* player, const MaskRect* rect) {
+  return Guard(player, 0, [&](TheoraPlayer& p) {
+    if (rect == nullptr) return B(p.SetMaskRect(nullptr));
+    const veltheora::MaskRect copy = ToPlayerRect(*rect);
+    return B(p.SetMaskRect(&copy));
+  });
+}
+
+VELTHEORA_EXPORT int32_t Theora_SetMaskRects(void* player, const MaskRect* rects, int32_t count) {
+  return Guard(player, 0, [&](TheoraPlayer& p) {
+    std::vector<veltheora::MaskRect> list;
+    if (rects != nullptr && count > 0) {
+      list.reserve(static_cast<std::size_t>(count));
+      for (int32_t i = 0; i < count; ++i) list.push_back(ToPlayerRect(rects[i]));
+    }
+    return B(p.SetMaskRects(list));
+  });
+}
+
+VELTHEORA_EXPORT int32_t Theora_AnimateMaskRect(void* player, const MaskRect* from, const MaskRect* to,
+                                                int32_t durationMs) {
+  if (from == nullptr || to == nullptr) return 0;
+  return Guard(player, 0, [&](TheoraPlayer& p) {
+    return B(p.AnimateMaskRect(ToPlayerRect(*from), ToPlayerRect(*to), durationMs));
+  });
+}
+
+VELTHEORA_EXPORT int32_t Theora_SetMaskBitmap(void* player, const MaskBitmap* bitmap) {
+  return Guard(player, 0, [&](TheoraPlayer& p) {
+    if (bitmap == nullptr) return B(p.SetMaskBitmap(nullptr));
+    veltheora::MaskBitmap copy;
+    copy.bitmap = bitmap->bitmap;
+    std::copy_n(bitmap->fields, 4, copy.fields);
+    return B(p.SetMaskBitmap(&copy));
+  });
+}
+
+// A second export name of the same function.
+VELTHEORA_EXPORT int32_t Theora_UpdateMaskBitmap(void* player, const MaskBitmap* bitmap)
+    __attribute__((alias("Theora_SetMaskBitmap")));
 
 VELTHEORA_EXPORT int32_t Theora_SetMaskBlendMode(void* player, int32_t mode) {
   return Guard(player, 0, [&](TheoraPlayer& p) { return B(p.SetMaskBlendMode(mode)); });

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/window.h"
+
 namespace veltheora {
 
 class TargetWindow {
@@ -20,6 +22,15 @@ class TargetWindow {
                            int dstH, bool halftone) = 0;
   /// Blends a straight-alpha BGRA layer of the client size over the window.
   virtual void BlendOverlay(const std::uint8_t* bgra, int width, int height, int stride) = 0;
+  /// The surface a swap chain presents to; false when the window cannot take
+  /// one. A result of type kNone asks for an offscreen target.
+  virtual bool GetNativeWindow(torvex::NativeWindowInfo* /*info*/) const { return false; }
+  /// The outer window size that gives the client size; false when unknown.
+  virtual bool AdjustWindowSize(int /*clientW*/, int /*clientH*/, int* /*outerW*/, int* /*outerH*/) const {
+    return false;
+  }
+  /// Resizes the window to the outer size, keeping its position.
+  virtual bool SetWindowSize(int /*width*/, int /*height*/) { return false; }
 };
 
 }  // namespace veltheora

@@ -32,7 +32,7 @@ TheoraPlayer::~TheoraPlayer() {
 void TheoraPlayer::ReleaseDx12() {
   if (dx12Pres_) dx12Pres_->Destroy();
   dx12Pres_.reset();
-  if (dx12Ctx_) dx12Ctx_->Destroy();
+  if (dx12Ctx_) dx12Ctx_->Shutdown();
   dx12Ctx_.reset();
 }
 
@@ -128,13 +128,14 @@ bool TheoraPlayer::OnResize(int width, int height) {
   Log(kLogInfo, "OnResize called: new size = ", width, "x", height);
   targetWidth_.store(width);
   targetHeight_.store(height);
+  // The playback thread presents through the context under the same lock.
+  std::lock_guard<std::mutex> lock(frameMutex_);
   if (!useDx12_ || !dx12Ctx_) return true;
   if (dx12Ctx_->Resize(width, height)) {
     Log(kLogInfo, "Dx12Context resized successfully");
     return true;
   }
   Log(kLogInfo, "DX12 resize unavailable; switching to GDI path");
-  std::lock_guard<std::mutex> lock(frameMutex_);
   dx12Disabled_ = true;
   useDx12_ = false;
   ReleaseDx12();

@@ -26,8 +26,9 @@
 #include "plugin/theora/ogg/ogg_theora_demuxer.h"
 #include "plugin/theora/ogg/theora_decoder.h"
 #include "plugin/theora/player/audio_resampler.h"
-#include "plugin/theora/player/dx12_output.h"
 #include "plugin/theora/player/target_window.h"
+#include "plugin/theora/present/dx12_context.h"
+#include "plugin/theora/present/dx12_presenter.h"
 
 namespace veltheora {
 
@@ -96,6 +97,24 @@ bool FindGranulePage(std::FILE* file, std::int64_t offset, std::int32_t serial, 
 
 struct PlaybackRun;
 
+/// The playback thread's watch over the picture clock: every 2 s of clock
+/// time it looks at the rebases and sync toggles of the window and, at most
+/// once per 5 s, gives a warning line when they were too many.
+struct TimingWatch {
+  int adopts = 0;
+  int updates = 0;
+  int disables = 0;
+  int syncToggles = 0;
+  std::int64_t checkDspMs = -1;  ///< values of the last SyncCheck
+  std::int64_t checkExpectedMs = -1;
+  std::int64_t checkQueueMs = -1;
+  std::int64_t startMs = 0;
+  std::int64_t startRebases = 0;
+  std::int64_t lastWarningMs = -1000000;
+  /// The warning text, or empty; starts a new window once 2 s have passed.
+  std::string Check(std::int64_t nowMs, std::int64_t totalRebases, std::int64_t driftMs);
+};
+
 class TheoraPlayer final {
  public:
   TheoraPlayer();
@@ -115,6 +134,9 @@ class TheoraPlayer final {
   bool IsPlaying() const { return playing_.load(); }
   bool IsPaused() const { return paused_.load(); }
   bool useDx12() const { return useDx12_; }
+  /// The window output while the GPU path is on (else null).
+  Dx12Context* dx12Context() const { return dx12Ctx_.get(); }
+  Dx12Presenter* dx12Presenter() const { return dx12Pres_.get(); }
   const std::u16string& path() const { return path_; }
   std::int64_t frameIndex() const { return frameIndex_.load(); }
   std::int64_t audioFramesWritten() const { return audioFramesWritten_.load(); }
@@ -209,6 +231,10 @@ class TheoraPlayer final {
   /// Raises the reader count of the front pair; the index it holds.
   int EnterFront();
   void ReleaseDx12();
+  /// Makes the context and presenter for the target window; false on GDI.
+  bool CreateDx12(TargetWindow* window);
+  /// Resizes the target window so its client area has the picture size.
+  void FitWindowToPicture(TargetWindow* window, int pw, int ph);
   bool DrawText(const std::u16string& text, int x, int y, std::uint32_t colour, const char16_t* face, int height,
                 bool withFont);
 

@@ -3,7 +3,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/gpu.h"
 
 #include "plugin/include/velmotion.h"
 #include "tests/plugin/motion/png_writer.h"
@@ -98,6 +103,7 @@ struct Calls {
   int stride = 0;
   std::uint8_t first_pixel[4] = {};
   float draw_args[5] = {};
+  std::vector<std::uint8_t> pixels;  ///< the last upload, R, G, B, A
 };
 Calls g_calls;
 
@@ -112,12 +118,13 @@ class Instances : public Exports {
     Get<void (*)(HostReadCallback, HostFreeCallback)>("Motion_SetHostIO")(&velmotion_test::HostRead,
                                                                           &velmotion_test::HostFree);
     static const MotionHostDrawCallbacks callbacks = {
-        [](int previous, const uint8_t* rgba, int width, int, int stride) {
+        [](int previous, const uint8_t* rgba, int width, int height, int stride) {
           ++g_calls.uploads;
           g_calls.last_previous = previous;
           g_calls.width = width;
           g_calls.stride = stride;
           std::copy(rgba, rgba + 4, g_calls.first_pixel);
+          g_calls.pixels.assign(rgba, rgba + static_cast<std::size_t>(stride) * height);
           return 7;
         },
         [](int) { ++g_calls.releases; },
@@ -265,6 +272,101 @@ TEST_F(Instances, MotionsPlayFromLoadedFiles) {
   EXPECT_EQ(Get<int (*)(int)>("Motion_IsMotionFinished")(h), 1);
   EXPECT_EQ(Get<int (*)(int)>("Motion_IsMotionPlaying")(h), 0);
   EXPECT_STREQ(Get<const char* (*)(int)>("Motion_GetCurrentMotionName")(h), "");
+}
+
+// A 32 x 32 canvas: a gradient background, a half-transparent tinted square
+// clipped by a hidden mask triangle, and an added glow.
+constexpr const char* kCompareModel = R"({
+  "canvas": {"width": 32, "height": 32},
+  "textures": [{"name": "grad", "path": "grad.png"}, {"name": "half", "path": "half.png"}],
+  "drawables": [
+    {"name": "bg", "texture": "grad", "drawOrder": 0,
+     "vertices": [{"x": 0, "y": 0}, {"x": 32, "y": 0, "u": 1}, {"x": 32, "y": 32, "u": 1, "v": 1},
+                  {"x": 0, "y": 32, "v": 1}], "triangles": [[0, 1, 2], [0, 2, 3]]},
+    {"name": "mk", "texture": "grad", "visible": false,
+     "vertices": [{"x": 2, "y": 2}, {"x": 30.3, "y": 2}, {"x": 2, "y": 29.6}], "triangles": [[0, 1, 2]]},
+    {"name": "fg", "texture": "half", "drawOrder": 1, "masks": ["mk"], "multiplyColor": -8323200,
+     "vertices": [{"x": 6, "y": 6}, {"x": 26, "y": 6, "u": 1}, {"x": 26, "y": 25.3, "u": 1, "v": 1},
+                  {"x": 6, "y": 25.3, "v": 1}], "triangles": [[0, 1, 2], [0, 2, 3]]},
+    {"name": "glow", "texture": "half", "drawOrder": 2, "blend": "add", "alpha": 0.5,
+     "vertices": [{"x": 20, "y": 0}, {"x": 32, "y": 0, "u": 1}, {"x": 32, "y": 12.7, "u": 1, "v": 1},
+                  {"x": 20, "y": 12.7, "v": 1}], "triangles": [[0, 1, 2], [0, 2, 3]]}]
+})";
+
+void* g_gpu_output = nullptr;
+int g_gpu_width = 0;
+
+TEST_F(Instances, GpuRenderMatchesTheSoftwareCanvasOnLavapipe) {
+  std::vector<std::uint8_t> grad;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      grad.insert(grad.end(), {static_cast<std::uint8_t>(x * 32), static_cast<std::uint8_t>(y * 32), 90, 255});
+    }
+  }
+  velmotion_test::Host().files["pack:///c/model.json"] = kCompareModel;
+  velmotion_test::Host().files["pack:///c/grad.png"] = velmotion_test::WritePng(8, 8, grad);
+  velmotion_test::Host().files["pack:///c/half.png"] =
+      velmotion_test::WritePng(2, 2, {250, 200, 40, 128, 30, 220, 250, 200, 255, 255, 255, 160, 10, 90, 60, 255});
+  ASSERT_EQ(Get<int (*)(const char*, const char*)>("Motion_LoadModel")("c", "pack:///c/model.json"), 1);
+  const int h = Get<int (*)(const char*)>("Motion_CreateInstance")("c");
+  auto render = Get<void (*)(int)>("Motion_RenderInstance");
+  render(h);
+  ASSERT_EQ(g_calls.pixels.size(), 32u * 32 * 4);
+  const std::vector<std::uint8_t> software = g_calls.pixels;
+
+  std::unique_ptr<torvex::GpuFactory> factory;
+  ASSERT_FALSE(torvex::GpuFailed(torvex::CreateGpuFactory(false, &factory)));
+  torvex::GpuAdapterDesc adapter;
+  ASSERT_FALSE(torvex::GpuFailed(factory->EnumWarpAdapter(&adapter)));
+  std::unique_ptr<torvex::GpuDevice> device;
+  ASSERT_FALSE(torvex::GpuFailed(factory->CreateDevice(adapter, &device)));
+  auto setGraphics = Get<int (*)(const MotionGraphicsDesc*)>("Motion_SetGraphics");
+  auto backend = Get<int (*)()>("Motion_GetRenderBackend");
+  auto setOutput = Get<void (*)(GpuOutputCallback)>("Motion_SetGpuOutput");
+  const MotionGraphicsDesc desc{1, device.get(), device.get()};
+  ASSERT_EQ(setGraphics(&desc), 1);
+  EXPECT_EQ(backend(), 0);
+  setOutput([](int, void* resource, int width, int) {
+    g_gpu_output = resource;
+    g_gpu_width = width;
+    return 11;
+  });
+  EXPECT_EQ(backend(), 1);
+  const int uploads = g_calls.uploads;
+  render(h);
+  EXPECT_EQ(g_calls.uploads, uploads);
+  ASSERT_NE(g_gpu_output, nullptr);
+  EXPECT_EQ(g_gpu_width, 32);
+  std::vector<std::uint8_t> gpu;
+  ASSERT_FALSE(torvex::GpuFailed(device->ReadTexture(static_cast<torvex::GpuTexture*>(g_gpu_output),
+                                                     torvex::GpuState::kShaderResource, &gpu)));
+  ASSERT_EQ(gpu.size(), software.size());
+  // The GPU output is B, G, R, A. The edges of the shapes avoid pixel
+  // centres (where the software rasteriser draws shared edges twice); its
+  // soft edge band still lets a few pixels differ further.
+  int far = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < software.size(); i += 4) {
+    int diff = std::abs(gpu[i + 3] - software[i + 3]);
+    if (software[i + 3] > 0) {
+      for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(gpu[i + 2 - c] - software[i + c]));
+    }
+    worst = std::max(worst, diff);
+    if (diff > 4) ++far;
+  }
+  EXPECT_LE(far, 8) << "worst difference " << worst;
+  EXPECT_EQ(g_calls.draws, 2);
+  EXPECT_EQ(g_calls.draw_args[2], 32.0f);
+
+  // Switching off releases the instance's host texture; drawing goes back to software.
+  const int released = g_calls.releases;
+  EXPECT_EQ(setGraphics(nullptr), 0);
+  EXPECT_EQ(g_calls.releases, released + 1);
+  EXPECT_EQ(backend(), 0);
+  render(h);
+  EXPECT_EQ(g_calls.uploads, uploads + 1);
+  EXPECT_EQ(g_calls.last_previous, -1);
+  EXPECT_EQ(device->ValidationMessageCount(), 0u);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plugin/include/veltheora.h"
 #include "platform/text.h"
@@ -107,7 +109,10 @@ TEST_F(TheoraApi, ShortMovieRunsToTheEndAndStoppedSeekReportsTheTarget) {
   cb.onStopped = [](void* u) { static_cast<Events*>(u)->stopped++; };
   cb.onFrame = [](void* u, int64_t, double) { static_cast<Events*>(u)->frames++; };
   cb.OnEndOfStream = [](void* u) { static_cast<Events*>(u)->eos++; };
+  auto frameBitmap = Sym<TheoraFrameBitmap* (*)(void*, void*)>("Theora_GetCurrentFrameBitmap");
   void* player = create();
+  EXPECT_EQ(frameBitmap(nullptr, nullptr), nullptr);
+  EXPECT_EQ(frameBitmap(player, nullptr), nullptr);  // no frame yet
   ASSERT_EQ(load(player, wpath.c_str()), 1);
   EXPECT_EQ(hasAudio(player), 1);
   setCallbacks(player, &cb);
@@ -122,6 +127,14 @@ TEST_F(TheoraApi, ShortMovieRunsToTheEndAndStoppedSeekReportsTheTarget) {
   EXPECT_EQ(frameIndex(player), 90);
   EXPECT_GE(events.frames.load(), 10);
   EXPECT_LE(events.frames.load(), 90);
+  // The caller owns the copy of the front surface and frees it.
+  TheoraFrameBitmap* bitmap = frameBitmap(player, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->width, 320);
+  EXPECT_EQ(bitmap->height, 240);
+  EXPECT_EQ(bitmap->stride, 1280);
+  EXPECT_EQ(bitmap->bitsPerPixel, 32);
+  std::free(bitmap);
   stop(player);
   EXPECT_EQ(events.stopped.load(), 1);
   // A stopped player seeks at once; this movie is one probe window long, so
@@ -132,6 +145,36 @@ TEST_F(TheoraApi, ShortMovieRunsToTheEndAndStoppedSeekReportsTheTarget) {
   setCallbacks(player, nullptr);
   destroy(player);
   EXPECT_EQ(events.stopped.load(), 1);
+}
+
+TEST_F(TheoraApi, MaskExportsStoreTheirRecords) {
+  auto create = Sym<void* (*)()>("Theora_Create");
+  auto destroy = Sym<void (*)(void*)>("Theora_Destroy");
+  auto setRect = Sym<int32_t (*)(void*, const MaskRect*)>("Theora_SetMaskRect");
+  auto setRects = Sym<int32_t (*)(void*, const MaskRect*, int32_t)>("Theora_SetMaskRects");
+  auto animate = Sym<int32_t (*)(void*, const MaskRect*, const MaskRect*, int32_t)>("Theora_AnimateMaskRect");
+  auto setBitmap = Sym<int32_t (*)(void*, const MaskBitmap*)>("Theora_SetMaskBitmap");
+  EXPECT_EQ(dlsym(lib_, "Theora_UpdateMaskBitmap"), reinterpret_cast<void*>(setBitmap));
+  const MaskRect a{1, 2, 3, 4, 1, {}};
+  const MaskRect b{5, 6, 7, 8, 0, {}};
+  EXPECT_EQ(setRect(nullptr, &a), 0);
+  EXPECT_EQ(setRects(nullptr, &a, 1), 0);
+  EXPECT_EQ(animate(nullptr, &a, &b, 500), 0);
+  EXPECT_EQ(setBitmap(nullptr, nullptr), 0);
+  void* player = create();
+  EXPECT_EQ(setRect(player, &a), 1);
+  EXPECT_EQ(setRect(player, nullptr), 1);
+  const std::vector<MaskRect> many(1000, a);
+  EXPECT_EQ(setRects(player, many.data(), 1000), 1);
+  EXPECT_EQ(setRects(player, nullptr, 5), 1);
+  EXPECT_EQ(animate(player, &a, &b, 0), 0);
+  EXPECT_EQ(animate(player, &a, nullptr, 500), 0);
+  EXPECT_EQ(animate(player, &a, &b, 500), 1);
+  int pixels = 0;
+  const MaskBitmap bitmap{&pixels, {1, 2, 3, 4}};
+  EXPECT_EQ(setBitmap(player, &bitmap), 1);
+  EXPECT_EQ(setBitmap(player, nullptr), 1);
+  destroy(player);
 }
 
 }  // namespace

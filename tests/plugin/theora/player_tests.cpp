@@ -391,5 +391,32 @@ TEST(TextOverlay, DrawsThroughTheWindowCanvas) {
   EXPECT_FALSE(window.overlay.empty());
 }
 
+TEST(TimingWatch, WarnsOnUnstableWindowsAtMostEveryFiveSeconds) {
+  TimingWatch w;
+  w.startMs = 0;
+  w.startRebases = 10;
+  // Before 2 s nothing is looked at and the window goes on.
+  EXPECT_EQ(w.Check(1999, 30, 0), "");
+  EXPECT_EQ(w.startMs, 0);
+  // 5 rebases in the window: a warning with the last SyncCheck values.
+  w.checkDspMs = 900;
+  w.checkExpectedMs = 880;
+  w.checkQueueMs = 120;
+  w.adopts = 1;
+  w.syncToggles = 1;
+  EXPECT_EQ(w.Check(2000, 15, -7),
+            "Playback timing unstable: rebaseDelta=5/2000ms syncToggle=1 (adopt=1 update=0 disable=0) driftMs=-7 "
+            "dspMs=900 adjDspMs=900 expectedMs=880 queueMs=120");
+  EXPECT_EQ(w.adopts, 0);
+  EXPECT_EQ(w.startRebases, 15);
+  // Unstable again 2 s later: no second warning within 5 s.
+  w.syncToggles = 4;
+  EXPECT_EQ(w.Check(4000, 15, 0), "");
+  // 3 rebases warn only with a drift of 60 ms or more.
+  EXPECT_EQ(w.Check(8000, 18, 59), "");
+  EXPECT_NE(w.Check(10000, 21, -60), "");
+  EXPECT_EQ(w.Check(12000, 22, 500), "");
+}
+
 }  // namespace
 }  // namespace veltheora::test
