@@ -2,6 +2,7 @@
 // keep-before count.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "api/api_test_util.h"
@@ -35,7 +36,12 @@ TEST_F(SaveBackupObjectTest, AnswersAreBareAndResultsAreStored) {
   EXPECT_EQ(m_result, "-1");
   EXPECT_EQ(m_engine->GetVarInt("backup.result"), -1);
   m_engine->SetVarInt("backup.result", 7);
+  // Outside test mode the hook's variable is not looked at.
+  const std::string picked = m_dir + "/picked.tsb";
+  Write("picked.tsb", "not even a backup");
+  setenv("TORVEX_TEST_BACKUP_PICK", picked.c_str(), 1);
   ASSERT_TRUE(Call("SaveBackup", "restore"));
+  unsetenv("TORVEX_TEST_BACKUP_PICK");
   EXPECT_EQ(m_result, "-1");
   EXPECT_EQ(m_engine->GetVarInt("backup.result"), -1);
 

@@ -49,16 +49,7 @@ std::string TextOr(const std::string& key, const char* fallback) {
 std::string DefaultBackupFileName() {
   std::string name = GetBackupDialogText("fileName");
   if (!name.empty()) return name;
-  std::string label = WideToUtf8(GetSaveProductLabel());
-  const std::size_t slash = label.rfind('/');
-  if (slash != std::string::npos) label.erase(0, slash + 1);
-  for (char& c : label) {
-    if (c == '"' || c == '*' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' || c == '\\' || c == '|') {
-      c = '_';
-    }
-  }
-  if (label.empty()) label = "save";
-  return label + "_backup_" + FormatBackupTimestamp(false) + ".tsb";
+  return BackupFileNameForLabel(WideToUtf8(GetSaveProductLabel()), FormatBackupTimestamp(false));
 }
 
 // Two names of one folder that differ only in letter case cannot both be
@@ -133,6 +124,17 @@ void SaveBackupDebugLog(const std::string& line) {
 }
 
 void* SaveBackupOwnerWindow() { return Services().ownerWindow ? Services().ownerWindow() : nullptr; }
+
+std::string BackupFileNameForLabel(std::string_view label, std::string_view stamp) {
+  std::string name(label.substr(label.rfind('/') == std::string_view::npos ? 0 : label.rfind('/') + 1));
+  for (char& c : name) {
+    if (c == '"' || c == '*' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' || c == '\\' || c == '|') {
+      c = '_';
+    }
+  }
+  if (name.empty()) name = "save";
+  return name + "_backup_" + std::string(stamp) + ".tsb";
+}
 
 std::string NormalizeBackupPath(std::string_view path) {
   std::string text(path);

@@ -51,6 +51,9 @@ void SaveBackupDebugLog(const std::string& line);
 /// The installed owner window, or null.
 void* SaveBackupOwnerWindow();
 
+/// The offered file name: the label's last part with unsafe characters as
+/// "_" ("save" when empty), "_backup_", the stamp and ".tsb".
+std::string BackupFileNameForLabel(std::string_view label, std::string_view stamp);
 /// Every "\" as "/", trailing "/" removed while more than one character is left.
 std::string NormalizeBackupPath(std::string_view path);
 /// The save folder (of slot 0) and the system-save folder when it differs.

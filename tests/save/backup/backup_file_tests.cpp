@@ -204,5 +204,12 @@ TEST(BackupFile, EntryNameTable) {
   }
 }
 
+TEST(BackupFile, OfferedFileName) {
+  EXPECT_EQ(BackupFileNameForLabel("Brand/My:Game?", "20260309-070503"), "My_Game__backup_20260309-070503.tsb");
+  EXPECT_EQ(BackupFileNameForLabel("Brand/", "20260309-070503"), "save_backup_20260309-070503.tsb");
+  EXPECT_EQ(BackupFileNameForLabel("", "x"), "save_backup_x.tsb");
+  EXPECT_EQ(BackupFileNameForLabel("a\\b|c", "x"), "a_b_c_backup_x.tsb");
+}
+
 }  // namespace
 }  // namespace torvex::test
