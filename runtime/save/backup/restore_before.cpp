@@ -2,7 +2,6 @@
 #include "runtime/save/backup/restore_before.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/files.h"
 #include "platform/text.h"
