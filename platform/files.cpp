@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -650,6 +651,16 @@ bool RemoveEmptyDirectory(std::string_view path) {
   const bool ok = rmdir(MakeLongPath(path).c_str()) == 0;
   InvalidatePathCache();
   return ok;
+}
+
+std::int64_t GetFreeDiskSpace(std::string_view folder) {
+  if (folder.empty()) return -1;
+  struct statvfs info {};
+  if (statvfs(MakeLongPath(folder).c_str(), &info) != 0) return -1;
+  constexpr std::uint64_t kMax = INT64_MAX;
+  const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : 1;
+  if (info.f_bavail >= kMax / unit) return INT64_MAX;
+  return static_cast<std::int64_t>(info.f_bavail * unit);
 }
 
 std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern) {

@@ -58,6 +58,9 @@ bool ReplaceFileUtf8(std::string_view from, std::string_view to);
 /// Creates every missing folder of the path; true when it exists afterwards.
 bool CreateDirectoryTree(std::string_view path);
 bool RemoveEmptyDirectory(std::string_view path);
+/// Bytes the calling user may still write on the volume of the folder; -1
+/// when it cannot be learned.
+std::int64_t GetFreeDiskSpace(std::string_view folder);
 /// Files (not folders) in `folder` whose names match `pattern` (`*`, `?`,
 /// case-insensitive), joined with the folder, sorted by PathLessNoCase.
 std::vector<std::string> ListFiles(std::string_view folder, std::string_view pattern = "*");

@@ -28,18 +28,12 @@ constexpr ApiStandInMethod kSaveSlotMethods[] = {
     {"hasThumbnail"}, {"deleteThumbnail"},
 };
 
-constexpr ApiStandInMethod kSaveBackupMethods[] = {
-    {"backup"}, {"restore"}, {"finish"}, {"setText"}, {"lastError"}, {"lastResult"}, {"lastReason"},
-    {"keptPath"}, {"setKeepBefore"}, {"getKeepBefore"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"QuickResume", "Save", kQuickResumeMethods},
     {"QuickSave", "Save", kQuickSaveMethods},
     {"Suspend", "Save", kSuspendMethods},
     {"Scenario", "Save", kScenarioMethods},
     {"SaveSlot", "Save", kSaveSlotMethods},
-    {"SaveBackup", "Save", kSaveBackupMethods, "SaveBackup: unknown method "},
 };
 
 }  // namespace

@@ -44,7 +44,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Timer", &StandInApiObject},
     {"Debug", &StandInApiObject},
     {"ConfigState", &ConfigStateApiObject},
-    {"SaveBackup", &StandInApiObject},
+    {"SaveBackup", &SaveBackupApiObject},
     {"Confirm", &StandInApiObject},
     {"StaffRoll", &StaffRollApiObject},
     {"SceneTrans", &StandInApiObject},

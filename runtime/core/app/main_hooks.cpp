@@ -34,6 +34,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/save/backup/save_backup.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/save_startup.h"
@@ -44,6 +45,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
 #include "runtime/script/author_config_defaults.h"
+#include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_startup.h"
 #include "runtime/storage/pack_archive.h"
@@ -218,6 +220,18 @@ void ConnectFrameDrawing(MainWindow&) {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "CutInUpkeep", cutins);
 }
 
+// What the save backup asks of the script engine, the host and the window.
+void ConnectSaveBackupServices() {
+  SaveBackupServices backup;
+  backup.flushConfigVars = [] {
+    if (SystemScriptEngine* engine = SystemScriptEngine::Instance()) engine->FlushConfigVars();
+  };
+  backup.notify = [](const std::string& text) { ShowNotify(text); };
+  backup.debugLog = [](const std::string& line) { DebugLog(line); };
+  backup.ownerWindow = [] { return HostWindow::Get(); };
+  SetSaveBackupServices(std::move(backup));
+}
+
 // The services the slot and resume writers ask for, and the global snapshot
 // store's place in the system save.
 void ConnectSaveServices() {
@@ -249,6 +263,7 @@ void ConnectSaveServices() {
   global.loader = [](std::vector<std::uint8_t>* blob) { return LoadVarSnapBlob(blob); };
   global.saver = [](const std::vector<std::uint8_t>& blob) { return SaveVarSnapBlob(blob); };
   SetGlobalVarSnapFlush([] { return FlushGlobalVarSnapStore(GetVarSnapGlobalStore()); });
+  ConnectSaveBackupServices();
 }
 
 }  // namespace
