@@ -2,12 +2,14 @@
 // shares (entry, name matching, `end`/`exit`, unknown names, the text
 // fallback) and the one table from command name to handler.
 #include <array>
+#include <climits>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/genres/game_state_tags.h"
+#include "runtime/plugins/path_forms.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/screens/rating_settings.h"
@@ -37,8 +39,9 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 6> kFamilies = {
-    &FlowCommands, &MessageCommands, &ChoiceCommands, &VariableCommands,
+constexpr std::array<FamilyTable, 12> kFamilies = {
+    &DisplayCommands, &ModeCommands, &WindowCommands, &GalleryCommands, &EffectCommands, &SoundCommands, &FlowCommands, &MessageCommands, &ChoiceCommands,
+    &VariableCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,
 };
@@ -91,6 +94,37 @@ std::string ApplyTextFilters(std::string_view text) {
 }
 
 bool IsDefaultWord(std::string_view text) { return EqualsNoCase(text, "default"); }
+
+std::string CommandContext::LowerArg(std::size_t i) const { return AsciiToLower(Arg(i)); }
+
+int FramesToMs(int frames) { return static_cast<int>(static_cast<float>(frames) * 16.666666f); }
+
+bool IsUsableAssetPath(std::string_view name) {
+  if (name.empty() || name.size() > 260) return false;
+  if (name.find_first_of("|+\"*?<>") != std::string_view::npos) return false;
+  return IsRelativePathForm(name, 0);
+}
+
+bool AcceptAssetName(std::string_view command, std::string_view name) {
+  if (IsUsableAssetPath(name)) return true;
+  DebugLog("[シナリオ] " + std::string(command) + ": 使えないファイル名: " + std::string(name) + "\n");
+  return false;
+}
+
+bool ParseDefinitionInt(std::string_view text, int* value) {
+  if (text.empty() || text.size() > 10) return false;
+  std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < INT_MIN || v > INT_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
 
 std::string TrimSpacesTabs(std::string_view text) {
   std::size_t a = 0;

@@ -16,6 +16,12 @@ bool ChangeCharacter(int /*layer*/, const std::string& /*spec*/, int /*frames*/)
   return false;
 }
 
+bool AddVoiceSync(int layer, int /*position*/, const std::string& /*spec*/, bool /*frame_mode*/) {
+  LogStandInOnce("AddVoiceSync");
+  return layer >= 0 && layer < 10;
+}
+
+void ClearCharacterSyncList(int /*layer*/) { LogStandInOnce("ClearCharacterSyncList"); }
 
 void NvlPageState::ClearFlag() { LogStandInOnce("NvlPageState::ClearFlag"); }
 

@@ -13,6 +13,11 @@ bool HideCharacter(int layer, int frames);
 /// Changes the image of a shown character layer; false when not shown.
 bool ChangeCharacter(int layer, const std::string& spec, int frames);
 void RedrawMessageWindowNow();
+/// Adds an image change of character layer 0..9 at a voice position (ms, or
+/// frames in frame mode); false out of range.
+bool AddVoiceSync(int layer, int position, const std::string& spec, bool frame_mode);
+/// Empties the voice sync list of layer 0..9.
+void ClearCharacterSyncList(int layer);
 
 struct NvlPageState final {
   /// Clears the flag of the NVL page state after a line was advanced.
