@@ -21,7 +21,7 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 174> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 162> kPendingCommands = {{
     // Text and images
     // Background and movement
     // BGM
@@ -77,18 +77,6 @@ constexpr std::array<ScenarioCommandEntry, 174> kPendingCommands = {{
     // Voices
     // Modes
     // Character voice, lip and motion
-    {"chara_lipsync", &StandInCommand},
-    {"chara_lip_start", &StandInCommand},
-    {"chara_fit", &StandInCommand},
-    {"chara_move", &StandInCommand},
-    {"chara_zoom", &StandInCommand},
-    {"chara_alpha", &StandInCommand},
-    {"chara_jump", &StandInCommand},
-    {"chara_shake", &StandInCommand},
-    {"chara_trail", &StandInCommand},
-    {"chara_voice_id", &StandInCommand},
-    {"chara_lip_interval", &StandInCommand},
-    {"chara_lip_stop", &StandInCommand},
     // Sound, fades
     {"resumemovie", &StandInCommand},
     // Sprites and characters

@@ -88,6 +88,7 @@ std::span<const ScenarioCommandEntry> ModeCommands();      // commands_modes.cpp
 std::span<const ScenarioCommandEntry> GalleryCommands();   // commands_gallery.cpp
 std::span<const ScenarioCommandEntry> EffectCommands();    // commands_effects.cpp
 std::span<const ScenarioCommandEntry> SoundCommands();     // commands_sound.cpp
+std::span<const ScenarioCommandEntry> MotionCommands();    // commands_motion.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).

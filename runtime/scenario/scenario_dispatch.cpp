@@ -39,8 +39,9 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 12> kFamilies = {
-    &DisplayCommands, &ModeCommands, &WindowCommands, &GalleryCommands, &EffectCommands, &SoundCommands, &FlowCommands, &MessageCommands, &ChoiceCommands,
+constexpr std::array<FamilyTable, 13> kFamilies = {
+    &DisplayCommands, &ModeCommands,   &WindowCommands, &GalleryCommands, &EffectCommands,
+    &SoundCommands,   &MotionCommands, &FlowCommands, &MessageCommands, &ChoiceCommands,
     &VariableCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,

@@ -23,6 +23,10 @@ bool AddVoiceSync(int layer, int /*position*/, const std::string& /*spec*/, bool
 
 void ClearCharacterSyncList(int /*layer*/) { LogStandInOnce("ClearCharacterSyncList"); }
 
+void RegisterLipSyncParts(const std::string& /*id*/, const std::vector<std::string>& /*parts*/) {
+  LogStandInOnce("RegisterLipSyncParts");
+}
+
 void NvlPageState::ClearFlag() { LogStandInOnce("NvlPageState::ClearFlag"); }
 
 }  // namespace torvex

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace torvex {
 
@@ -18,6 +19,8 @@ void RedrawMessageWindowNow();
 bool AddVoiceSync(int layer, int position, const std::string& spec, bool frame_mode);
 /// Empties the voice sync list of layer 0..9.
 void ClearCharacterSyncList(int layer);
+/// The mouth parts that the lip-sync of character `id` opens and closes.
+void RegisterLipSyncParts(const std::string& id, const std::vector<std::string>& parts);
 
 struct NvlPageState final {
   /// Clears the flag of the NVL page state after a line was advanced.

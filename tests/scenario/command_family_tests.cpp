@@ -17,6 +17,7 @@
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/scenario/chara_motion.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/service_calls.h"
@@ -481,6 +482,51 @@ TEST_F(CommandFamilyTest, SoundEffectsAndVoices) {
   SetLipSyncAutoEnabled(false);
   GetSoundSettings().voices.clear();
   SetSeVolume(100);
+}
+
+TEST_F(CommandFamilyTest, CharacterMotions) {
+  for (int slot = 0; slot < kStandSlotCount; ++slot) CharaMotion::FinishAll(slot);
+  const std::map<std::string, std::string> clock = {{"HostClockMs", "1000"}};
+  Check({
+      {"chara_move 1 200 0", {"HostClockMs()", "ScenarioWaitMs(500)"}, "chara_move ok", true, clock},
+      {"chara_move 1 200 0 nowait", {"HostClockMs()"}, "chara_move ok", true, clock},
+      {"chara_move 1 200", {}, "chara_move requires 3 numbers", false},
+      {"chara_move 16 0 0", {}, "chara_move failed: layer out of range", false},
+      {"chara_shake 0 vertical wobbly", {}, "chara_shake failed: unknown word: wobbly", false},
+      {"chara_shake 0 8 300 vertical", {"HostClockMs()", "ScenarioWaitMs(300)"}, "chara_shake ok", true, clock},
+      {"chara_trail 3 6 30 60 add", {}, "chara_trail ok"},
+      {"chara_trail add", {}, "chara_trail requires a layer", false},
+      {"chara_trail 3 x", {}, "chara_trail failed: unknown word: x", false},
+      {"chara_fit 2 150", {"SetCharacterVisiblePercent(2, 100)"}, "chara_fit ok"},
+      {"chara_voice_id 2 Aki", {"SetCharacterVoiceId(2, aki)"}, "chara_voice_id ok"},
+      {"chara_lipsync Aki mouth_a mouth_b", {"RegisterLipSyncParts(aki, [mouth_a mouth_b])"}, "chara_lipsync ok"},
+      {"chara_lip_interval 5", {"SetLipInterval(16)"}, "chara_lip_interval ok"},
+      {"chara_lip_interval 5000", {"SetLipInterval(1000)"}, "chara_lip_interval ok"},
+  });
+  const StandMotion& moved = GetStandMotion(1);
+  EXPECT_FLOAT_EQ(moved.current[0], 200.0f);
+  EXPECT_EQ(moved.tweens[0].easing, 3);
+  EXPECT_EQ(moved.shake.axis, 0);
+  EXPECT_EQ(GetStandMotion(0).shake.axis, 1);
+  const StandTrailSettings& trail = GetStandMotion(3).trailBase;
+  EXPECT_EQ(trail.count, 6);
+  EXPECT_EQ(trail.spacingMs, 30);
+  EXPECT_FLOAT_EQ(trail.alpha, 0.6f);
+  EXPECT_EQ(trail.blend, 2);
+  EXPECT_FLOAT_EQ(trail.fade, 1.0f);
+
+  Check({{"chara_alpha 2 150 0", {"HostClockMs()"}, "chara_alpha ok", true, clock},
+         {"chara_zoom 2 5000 0", {"HostClockMs()"}, "chara_zoom ok", true, clock}});
+  EXPECT_FLOAT_EQ(GetStandMotion(2).current[3], 1.0f);
+  EXPECT_FLOAT_EQ(GetStandMotion(2).current[2], 20.0f);
+
+  SetSkipMode(true);  // lands at once
+  Check({{"chara_move 4 10 10", {"HostClockMs()"}, "chara_move ok", true, clock}});
+  EXPECT_FALSE(GetStandMotion(4).tweens[0].active);
+  SetSkipMode(false);
+  UserConfig::Instance().gameAnim = false;  // a jump does nothing
+  Check({{"chara_jump 5", {"HostClockMs()"}, "chara_jump ok", true, clock}});
+  EXPECT_FALSE(GetStandMotion(5).hop.active);
 }
 
 }  // namespace
