@@ -139,6 +139,15 @@ void SetCharaVoiceVolume(const std::string& id, int volume) {
   GetSoundSettings().voices[id].volume = std::clamp(volume, 0, 100);
 }
 
+void SetMovieCancelMode(int /*mode*/) { LogStandInOnce("SetMovieCancelMode"); }
+void SetMovieLoop(bool /*loop*/) { LogStandInOnce("SetMovieLoop"); }
+bool ResumeMovie() { return false; }
+// No movie plays yet, so there is nothing to wait for.
+void WaitForMovieEnd(const std::string& /*name*/) {}
+
+void BgMovie::Play(const std::string& /*file*/, int /*layer*/, bool /*loop*/) { LogStandInOnce("BgMovie::Play"); }
+void BgMovie::Stop() { LogStandInOnce("BgMovie::Stop"); }
+
 void RememberLastVoice(const std::string& file, const std::string& chara) { State().last_voice = {file, chara}; }
 
 LastVoice TakeLastVoice() {

@@ -66,6 +66,19 @@ int GetCharaVoiceVolume(const std::string& id);
 void SetCharaVoiceMuted(const std::string& id, bool muted);
 void SetCharaVoiceVolume(const std::string& id, int volume);
 
+/// Cancel mode of the plain movie: 0 the player cannot skip, else Escape skips.
+void SetMovieCancelMode(int mode);
+void SetMovieLoop(bool loop);
+bool ResumeMovie();
+/// Waits until the plain movie ends, is skipped or a quit is asked for.
+void WaitForMovieEnd(const std::string& name);
+
+/// The movie standing in for a background layer's image.
+namespace BgMovie {
+void Play(const std::string& file, int layer, bool loop);
+void Stop();
+}  // namespace BgMovie
+
 /// The voice the next backlog entry takes over.
 void RememberLastVoice(const std::string& file, const std::string& chara);
 struct LastVoice {

@@ -21,12 +21,11 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 162> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 141> kPendingCommands = {{
     // Text and images
     // Background and movement
     // BGM
     // Movie
-    {"movie", &StandInCommand},
     // Eyecatch and scene transitions
     {"eyecatch", &StandInCommand},
     {"eyecatch_def", &StandInCommand},
@@ -34,9 +33,6 @@ constexpr std::array<ScenarioCommandEntry, 162> kPendingCommands = {{
     {"scene_trans_in", &StandInCommand},
     {"scene_trans_out", &StandInCommand},
     // Movie layers
-    {"movie_play", &StandInCommand},
-    {"bgmovie", &StandInCommand},
-    {"bgmovie_stop", &StandInCommand},
     // Families by predicate
     {"filter", &StandInCommand},
     {"filter_clear", &StandInCommand},
@@ -65,10 +61,6 @@ constexpr std::array<ScenarioCommandEntry, 162> kPendingCommands = {{
     {"mask_unbind", &StandInCommand},
     {"mask_clear", &StandInCommand},
     // Movie control
-    {"movie_stop", &StandInCommand},
-    {"playmovie", &StandInCommand},
-    {"setmovievolume", &StandInCommand},
-    {"seekmovie", &StandInCommand},
     // Sound effects
     // Waits
     // BGM, older names
@@ -78,26 +70,13 @@ constexpr std::array<ScenarioCommandEntry, 162> kPendingCommands = {{
     // Modes
     // Character voice, lip and motion
     // Sound, fades
-    {"resumemovie", &StandInCommand},
     // Sprites and characters
     // Names, faces, achievements, tips
     // Event CG, gallery, replay
     // Shakes, flashes, shapes
     // Colour, camera, blend
-    {"effect_start", &StandInCommand},
-    {"effect_stop", &StandInCommand},
-    {"stopparticle", &StandInCommand},
     // Wipes and transitions
     // Particles and movie control
-    {"snow", &StandInCommand},
-    {"rain", &StandInCommand},
-    {"sakura", &StandInCommand},
-    {"particle", &StandInCommand},
-    {"particle_load", &StandInCommand},
-    {"particle_play", &StandInCommand},
-    {"particle_playasset", &StandInCommand},
-    {"stopmovie", &StandInCommand},
-    {"pausemovie", &StandInCommand},
     // Background clearing
     // Message window, NVL, title, menu bar
     // Flow

@@ -89,6 +89,7 @@ std::span<const ScenarioCommandEntry> GalleryCommands();   // commands_gallery.c
 std::span<const ScenarioCommandEntry> EffectCommands();    // commands_effects.cpp
 std::span<const ScenarioCommandEntry> SoundCommands();     // commands_sound.cpp
 std::span<const ScenarioCommandEntry> MotionCommands();    // commands_motion.cpp
+std::span<const ScenarioCommandEntry> MovieCommands();     // commands_movie.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).

@@ -13,6 +13,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/media/sound_settings.h"
@@ -43,7 +44,7 @@ struct Case {
 const std::set<std::string> kRunForReal = {
     "SetAutoMode",      "SetSkipMode",       "SetAutoDelay",     "SetSkipDelay",        "SetTextSpeed",
     "PlayerName::Set",  "PlayerName::SetDefault", "RegisterReplayScene", "UnlockReplayScene",
-    "SetCharaVoiceMuted", "SetCharaVoiceVolume", "Achievements::Unlock",
+    "SetCharaVoiceMuted", "SetCharaVoiceVolume", "Achievements::Unlock", "SetCurrentParticleSlot",
 };
 
 class CommandFamilyTest : public ::testing::Test {
@@ -527,6 +528,72 @@ TEST_F(CommandFamilyTest, CharacterMotions) {
   UserConfig::Instance().gameAnim = false;  // a jump does nothing
   Check({{"chara_jump 5", {"HostClockMs()"}, "chara_jump ok", true, clock}});
   EXPECT_FALSE(GetStandMotion(5).hop.active);
+}
+
+TEST_F(CommandFamilyTest, Movies) {
+  Check({
+      {"movie op.mp4 0", {"SetMovieCancelMode(0)", "SetMovieLoop(false)", "Movie::Play(op.mp4, 0, 0, -1, false)",
+                          "WaitForMovieEnd(movie)", "StopMovie()", "SetMovieCancelMode(0)"},
+       "movie ok: op.mp4"},
+      {"movie op.mp4", {"SetMovieCancelMode(3)", "SetMovieLoop(false)", "Movie::Play(op.mp4, 0, 0, -1, false)",
+                        "SetMovieCancelMode(0)"},
+       "movie failed: op.mp4", false, {{"Movie::Play", "0"}}},
+      {"movie", {}, "movie requires at least 1 argument (fileName)", false},
+      {"playmovie 1 op.mp4 10 20 -1 true", {"SetMovieLoop(true)", "Movie::Play(op.mp4, 10, 20, -1, true)"},
+       "playmovie ok"},
+      {"movie_play x target=mask:9", {}, "movie_play: target は front / bg / behind / mask:番号 です: mask:9", false},
+      {"movie_play x target=MASK:3 volume=50",
+       {"MovieLayers::Play(3, 3, x, true, 50, 0, 0, 0, 0)"}, "movie_play (mask:3): x"},
+      {"movie_play x", {"SetMovieLoop(false)", "Movie::Play(x, 0, 0, -1, true)",
+                        "MovieLayers::RememberPlainMovie(x, false)"},
+       "movie_play ok: x"},
+      {"movie_play x layer=2", {"BgMovie::Play(x, 2, true)"}, "movie_play (背景の層 2): x"},
+      {"movie_play x target=front layer=1", {"BgMovie::Play(x, 1, true)"}, "movie_play (背景の層 1): x"},
+      {"movie_play ../x", {}, "movie_play failed: ../x", false},
+      {"bgmovie water 3 0", {"BgMovie::Play(water, 3, false)"}, "bgmovie: water 層 3"},
+      {"bgmovie", {"BgMovie::Stop()"}, "bgmovie stopped"},
+      {"movie_stop target=behind", {"MovieLayers::Stop(1, 0)"}, "movie_stop ok"},
+      {"movie_stop target=front", {"MovieLayers::ForgetPlainMovie()", "StopMovie()"}, "movie_stop ok"},
+      {"movie_stop target=side", {}, "movie_stop: target は front / bg / behind / mask:番号 です", false},
+      {"movie_stop", {"BgMovie::Stop()", "MovieLayers::StopAll()", "MovieLayers::ForgetPlainMovie()", "StopMovie()"},
+       "movie_stop ok"},
+      {"setmovievolume default", {"SetMovieVolume(100)"}, "setmovievolume ok"},
+      {"setmovievolume 1 2", {}, "setmovievolume requires 1 argument", false},
+      {"seekmovie 1500", {"SeekMovie(1500)"}, "seekmovie failed", false, {{"SeekMovie", "0"}}},
+      {"pausemovie", {"PauseMovie()"}, "pausemovie ok"},
+  });
+}
+
+TEST_F(CommandFamilyTest, ParticlesRestoreTheCurrentSlot) {
+  SetCurrentParticleSlot(0);
+  Check({
+      {"snow", {"SetCurrentParticleSlot(0)", "ResetCurrentParticleSlot()", "StartWeatherParticles(0, 100)",
+                "SetCurrentParticleSlot(0)"},
+       "snow ok"},
+      {"rain 300 slot=2",
+       {"PickParticleSlot(2, 1)", "SetCurrentParticleSlot(2)", "ResetCurrentParticleSlot()",
+        "StartWeatherParticles(1, 300)", "StopParticles(2, 0)", "SetCurrentParticleSlot(0)"},
+       "rain ok", true, {{"PickParticleSlot", "2"}}},
+      {"sakura slot=9", {"PickParticleSlot(9, 1)", "SetCurrentParticleSlot(0)", "SetCurrentParticleSlot(0)"},
+       "sakura failed: particle slot not available: 9", false, {{"PickParticleSlot", "-1"}}},
+      {"particle 2 50", {"SetCurrentParticleSlot(0)", "ResetCurrentParticleSlot()", "StartWeatherParticles(2, 50)",
+                         "SetCurrentParticleSlot(0)"},
+       "particle ok"},
+      {"effect_start Snow", {"SetCurrentParticleSlot(0)", "ResetCurrentParticleSlot()",
+                             "StartWeatherParticles(0, 100)", "SetCurrentParticleSlot(0)"},
+       "effect_start ok: snow"},
+      {"effect_start", {}, "effect_start requires effect name", false},
+      {"particle_play x=100 x=abc", {"SetCurrentParticleSlot(0)", "SetParticleOriginOverride(100, 360)",
+                                     "ParticlePlay(-1)", "ClearParticleOriginOverride()", "SetCurrentParticleSlot(0)"},
+       "particle_play ok"},
+      {"particle_load", {"SetCurrentParticleSlot(0)", "SetCurrentParticleSlot(0)"},
+       "particle_load requires asset path/name", false},
+      {"effect_stop fade=30", {"FadeOutAllParticles(30)"}, "effect_stop ok"},
+      {"stopparticle slot=all 0", {"StopAllParticles()"}, "stopparticle ok"},
+      {"effect_stop slot=3", {"PickParticleSlot(3, 0)", "StopParticles(3, 0)"}, "effect_stop ok", true,
+       {{"PickParticleSlot", "3"}}},
+  });
+  EXPECT_EQ(GetCurrentParticleSlot(), 0);
 }
 
 }  // namespace
