@@ -64,4 +64,7 @@ bool PlayMovieTransition(const std::string& /*movie*/, bool /*invert*/) {
 
 void TransitionCancelSnapshot() { LogStandInOnce("TransitionCancelSnapshot"); }
 
+void SetModelLayerStage(int /*library*/, int /*stage*/) { LogStandInOnce("SetModelLayerStage"); }
+void SetVoiceLipSyncModel(int /*handle*/) { LogStandInOnce("SetVoiceLipSyncModel"); }
+
 }  // namespace torvex

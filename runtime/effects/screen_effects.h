@@ -45,4 +45,10 @@ bool PlayRuleTransition(const std::string& rule, int ms, int vague);
 bool PlayMovieTransition(const std::string& movie, bool invert);
 void TransitionCancelSnapshot();
 
+/// The screen stage of a model library's instances (library 0 anime, 1
+/// motion; stage 0 with the characters, 1 above the event CG, 2 in front).
+void SetModelLayerStage(int library, int stage);
+/// The one motion instance whose mouth follows the playing voice; 0 clears.
+void SetVoiceLipSyncModel(int handle);
+
 }  // namespace torvex

@@ -90,6 +90,8 @@ std::span<const ScenarioCommandEntry> EffectCommands();    // commands_effects.c
 std::span<const ScenarioCommandEntry> SoundCommands();     // commands_sound.cpp
 std::span<const ScenarioCommandEntry> MotionCommands();    // commands_motion.cpp
 std::span<const ScenarioCommandEntry> MovieCommands();     // commands_movie.cpp
+std::span<const ScenarioCommandEntry> Live2DCommands();    // commands_live2d.cpp
+std::span<const ScenarioCommandEntry> ModelCommands();     // commands_models.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).

@@ -39,10 +39,10 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 14> kFamilies = {
+constexpr std::array<FamilyTable, 16> kFamilies = {
     &DisplayCommands, &ModeCommands,   &WindowCommands, &GalleryCommands, &EffectCommands,
     &SoundCommands,   &MotionCommands, &MovieCommands,  &FlowCommands,    &MessageCommands,
-    &ChoiceCommands,  &VariableCommands,
+    &ChoiceCommands,  &VariableCommands, &Live2DCommands, &ModelCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,
 };

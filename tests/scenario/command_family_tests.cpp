@@ -596,5 +596,51 @@ TEST_F(CommandFamilyTest, ParticlesRestoreTheCurrentSlot) {
   EXPECT_EQ(GetCurrentParticleSlot(), 0);
 }
 
+// Without the bridge library every model operation fails.
+TEST_F(CommandFamilyTest, Live2DWithoutTheBridge) {
+  SetServiceCallHookForTesting([this](const std::string& call) -> std::optional<std::string> {
+    m_calls.push_back(call);
+    return std::nullopt;
+  });
+  Check({
+      {"live2dload hero models/hero hero.model3.json", {"Live2DLoadModel(hero, models/hero, hero.model3.json)"},
+       "live2dload failed", false},
+      {"live2dpos hero 1", {}, "live2dpos requires name, x, y", false},
+      {"live2dpos hero a b", {"Live2DSetPosition(hero, 640, 360)"}, "live2dpos failed", false},
+      {"live2dmotion hero idle 1", {"Live2DPlayMotion(hero, idle, 1, 2)"}, "live2dmotion failed", false},
+      {"live2dvisible hero 5", {"Live2DSetVisible(hero, true)"}, "live2dvisible failed", false},
+      {"live2dsound 7", {"Live2DSetSoundMode(2)"}, "live2dsound ok"},
+      {"live2dsyncclear", {"Live2DClearSync()"}, "live2dsyncclear ok"},
+      {"live2dvoicelip hero", {"Live2DSetVoiceLip(hero, true)"}, "live2dvoicelip ok"},
+      {"live2dremoveall", {"Live2DRemoveAll()"}, "live2dremoveall ok"},
+      {"live2dpreload ../up", {}, "live2dpreload ok"},
+      {"live2dload hero /abs hero.json", {}, "live2dload failed", false},
+      {"live2dblink hero", {}, "live2dblink requires name, 0|1", false},
+  });
+}
+
+TEST_F(CommandFamilyTest, AnimeAndMotionModels) {
+  m_engine.variables.clear();
+  Check({
+      {"motioncreate m hero", {"MotionCreateInstance(m)"}, "motioncreate -> 3", true, {{"MotionCreateInstance", "3"}}},
+      {"motionpos hero 10 20", {"MotionSetPosition(3, 10, 20)"}, "motionpos ok"},
+      {"motionpos 0 10 20", {"MotionSetPosition(0, 10, 20)"}, "motionpos ok"},
+      {"animecreate a slot", {"AnimeCreateInstance(a)"}, "animecreate -> 0", false, {{"AnimeCreateInstance", "0"}}},
+      {"animelayer CG", {"SetModelLayerStage(0, 1)"}, "animelayer ok"},
+      {"motionlayer back", {}, "motionlayer failed: unknown stage: back", false},
+      {"animelayer", {}, "animelayer requires stage (chara|cg|front)", false},
+      {"motionstopfade hero", {"MotionStopMotionFade(3, 300)"}, "motionstopfade ok"},
+      {"motionblinktiming hero 2000 4000", {"MotionSetAutoBlinkTiming(3, 2000, 4000, -1, -1, -1)"},
+       "motionblinktiming ok"},
+      {"motionmotionex hero walk 0.5", {"MotionPlayMotionEx(3, walk, 0.5, -1, -1, -1)"}, "motionmotionex failed",
+       false, {{"MotionPlayMotionEx", "0"}}},
+      {"motionvoicelip 0", {"SetVoiceLipSyncModel(0)"}, "motionvoicelip ok"},
+      {"animeload a ../x.json", {}, "animeload failed", false},
+      {"motionpartalpha hero", {}, "motionpartalpha requires handle, partId, alpha", false},
+  });
+  EXPECT_EQ(m_engine.variables.at("hero"), 3);
+  EXPECT_EQ(m_engine.variables.at("slot"), 0);
+}
+
 }  // namespace
 }  // namespace torvex

@@ -16,6 +16,7 @@
 #include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/service_calls.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/scenario/scenario_ui.h"
@@ -188,9 +189,13 @@ TEST_F(RestoreTest, JournalReplayGivesSubsTheNewInstanceId) {
   journal.pending = journal.live;
   journal.pendingSet = true;
   journal.live = ModelJournalState{};
-  m_engine.variables["h"] = 5;  // the replayed create gives id 5
+  // The replayed create gives id 5; the model library answers in its place.
+  SetServiceCallHookForTesting([](const std::string& call) -> std::optional<std::string> {
+    return call.rfind("AnimeCreateInstance(", 0) == 0 ? "5" : "1";
+  });
   DebugCapture log;
   m_engine.ReshowSavedModels();
+  SetServiceCallHookForTesting(nullptr);
   EXPECT_TRUE(log.Contains("セーブのモデルを出し直す: モデル 0・インスタンス 1"));
   ASSERT_EQ(journal.live.instances.size(), 1u);
   EXPECT_EQ(journal.live.instances[0].id, 5);
@@ -202,14 +207,16 @@ TEST_F(RestoreTest, JournalReplayGivesSubsTheNewInstanceId) {
 
 TEST_F(RestoreTest, JournalReplayRunsOnlyJournaledFamilies) {
   ModelJournal& models = GetModelJournal();
-  models.pending.loads = {Entry("sysscript", {"evil"}), Entry("animeload", {"hero"})};
+  models.pending.loads = {Entry("sysscript", {"evil"}), Entry("animeload", {"hero", "hero.json"})};
   models.pendingSet = true;
   ShapeEffectJournal& shapes = GetShapeEffectJournal();
   shapes.pending.items = {ShapeEffectItem{"s", {Entry("setvar", {"x", "1"}), Entry("fx_rect", {"s"})}}};
   shapes.pendingSet = true;
+  SetServiceCallHookForTesting([](const std::string&) -> std::optional<std::string> { return "1"; });
   DebugCapture log;
   m_engine.ReshowSavedModels();
   m_engine.ReshowSavedShapeEffects();
+  SetServiceCallHookForTesting(nullptr);
   EXPECT_TRUE(log.Contains("出し直しません: sysscript"));
   EXPECT_TRUE(log.Contains("出し直しません: setvar"));
   EXPECT_EQ(m_engine.variables.count("x"), 0u) << "a refused command is not run";
