@@ -21,18 +21,13 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 73> kPendingCommands = {{
-    // Text and images
-    // Background and movement
-    // BGM
-    // Movie
+constexpr std::array<ScenarioCommandEntry, 32> kPendingCommands = {{
     // Eyecatch and scene transitions
     {"eyecatch", &StandInCommand},
     {"eyecatch_def", &StandInCommand},
     {"scene_trans", &StandInCommand},
     {"scene_trans_in", &StandInCommand},
     {"scene_trans_out", &StandInCommand},
-    // Movie layers
     // Families by predicate
     {"filter", &StandInCommand},
     {"filter_clear", &StandInCommand},
@@ -60,73 +55,8 @@ constexpr std::array<ScenarioCommandEntry, 73> kPendingCommands = {{
     {"mask_bind", &StandInCommand},
     {"mask_unbind", &StandInCommand},
     {"mask_clear", &StandInCommand},
-    // Movie control
-    // Sound effects
-    // Waits
-    // BGM, older names
-    // Volumes and voices
-    // System
-    // Voices
-    // Modes
-    // Character voice, lip and motion
-    // Sound, fades
-    // Sprites and characters
-    // Names, faces, achievements, tips
-    // Event CG, gallery, replay
-    // Shakes, flashes, shapes
-    // Colour, camera, blend
-    // Wipes and transitions
-    // Particles and movie control
-    // Background clearing
-    // Message window, NVL, title, menu bar
     // Flow
     {"varsnap", &StandInCommand},
-    // Random values and jumps, screens
-    // 2D game family
-    {"g2d_run", &StandInCommand},
-    {"g2d_resume", &StandInCommand},
-    {"g2d_end", &StandInCommand},
-    {"g2d_event_is", &StandInCommand},
-    {"gs_set", &StandInCommand},
-    {"gs_add", &StandInCommand},
-    {"gs_get", &StandInCommand},
-    {"gs_if", &StandInCommand},
-    {"table_get", &StandInCommand},
-    {"rpg_new", &StandInCommand},
-    {"rpg_item", &StandInCommand},
-    {"rpg_gold", &StandInCommand},
-    {"rpg_party", &StandInCommand},
-    {"rpg_heal", &StandInCommand},
-    {"rpg_battle", &StandInCommand},
-    {"rpg_shop", &StandInCommand},
-    {"rpg_menu", &StandInCommand},
-    {"rpg_goto", &StandInCommand},
-    {"rpg_get", &StandInCommand},
-    {"tac_new", &StandInCommand},
-    {"tac_select", &StandInCommand},
-    {"tac_unit", &StandInCommand},
-    {"tac_get", &StandInCommand},
-    {"g2d_grid_get", &StandInCommand},
-    {"g2d_grid_set", &StandInCommand},
-    {"g2d_list_get", &StandInCommand},
-    {"g2d_list_size", &StandInCommand},
-    // Sim family (names beginning "sim_")
-    {"sim_load", &StandInCommand},
-    {"sim_begin", &StandInCommand},
-    {"sim_week", &StandInCommand},
-    {"sim_message", &StandInCommand},
-    {"sim_event", &StandInCommand},
-    {"sim_advance", &StandInCommand},
-    {"sim_status", &StandInCommand},
-    {"sim_ending", &StandInCommand},
-    {"sim_set", &StandInCommand},
-    {"sim_add", &StandInCommand},
-    {"sim_get", &StandInCommand},
-    {"sim_meet", &StandInCommand},
-    {"sim_contact", &StandInCommand},
-    {"sim_if", &StandInCommand},
-    // Live2D
-    // Animation and motion layers
 }};
 
 struct ObjectCommandEntry {

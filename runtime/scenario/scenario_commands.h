@@ -92,6 +92,7 @@ std::span<const ScenarioCommandEntry> MotionCommands();    // commands_motion.cp
 std::span<const ScenarioCommandEntry> MovieCommands();     // commands_movie.cpp
 std::span<const ScenarioCommandEntry> Live2DCommands();    // commands_live2d.cpp
 std::span<const ScenarioCommandEntry> ModelCommands();     // commands_models.cpp
+std::span<const ScenarioCommandEntry> SimCommands();       // commands_modes2d.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).
@@ -101,5 +102,12 @@ bool LabelLineCommand(CommandContext& ctx);
 bool FindObjectCommand(const SimpleScript::Call& call, ScenarioCommandHandler* handler);
 /// A line of story text that the parser split at its spaces (commands_message.cpp).
 bool ShowTextLine(CommandContext& ctx);
+/// The handler of a command name (lower case); null when none.
+ScenarioCommandHandler FindCommandHandler(std::string_view name);
+/// A command of the 2D game tables, handed to the 2D host (commands_modes2d.cpp).
+bool Game2DFamilyCommand(CommandContext& ctx);
+/// The loaded-data check every "sim_" name passes first; false with the
+/// command's error result when no sim data is loaded.
+bool SimPrefixCheck(CommandContext& ctx);
 
 }  // namespace torvex

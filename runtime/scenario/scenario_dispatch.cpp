@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/game2d/game2d_host.h"
 #include "runtime/genres/game_state_tags.h"
 #include "runtime/plugins/path_forms.h"
 #include "runtime/scenario/scenario_commands.h"
@@ -39,10 +40,10 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 16> kFamilies = {
+constexpr std::array<FamilyTable, 17> kFamilies = {
     &DisplayCommands, &ModeCommands,   &WindowCommands, &GalleryCommands, &EffectCommands,
     &SoundCommands,   &MotionCommands, &MovieCommands,  &FlowCommands,    &MessageCommands,
-    &ChoiceCommands,  &VariableCommands, &Live2DCommands, &ModelCommands,
+    &ChoiceCommands,  &VariableCommands, &SimCommands,   &Live2DCommands,  &ModelCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,
 };
@@ -57,6 +58,16 @@ const std::unordered_map<std::string_view, ScenarioCommandHandler>& CommandTable
   }();
   return table;
 }
+
+}  // namespace
+
+ScenarioCommandHandler FindCommandHandler(std::string_view name) {
+  const auto& table = CommandTable();
+  const auto it = table.find(name);
+  return it == table.end() ? nullptr : it->second;
+}
+
+namespace {
 
 bool Unknown(CommandContext& ctx, const std::string& error) {
   const SimpleScript::Call& call = ctx.call;
@@ -151,6 +162,9 @@ bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::st
   if (!ctx.name.empty() && ctx.name.front() == '*') return LabelLineCommand(ctx);
   const auto& table = CommandTable();
   if (auto it = table.find(ctx.name); it != table.end()) return it->second(ctx);
+  if (IsGame2DCommand(ctx.name)) return Game2DFamilyCommand(ctx);
+  // Other "sim_" names check for sim data, then go on as unknown names.
+  if (ctx.name.rfind("sim_", 0) == 0 && !SimPrefixCheck(ctx)) return false;
   bool text_line = ContainsNonAscii(call.method);
   for (const ScriptArg& arg : call.args) text_line = text_line || ContainsNonAscii(arg.text);
   if (!call.method.empty() && text_line) return ShowTextLine(ctx);

@@ -642,5 +642,16 @@ TEST_F(CommandFamilyTest, AnimeAndMotionModels) {
   EXPECT_EQ(m_engine.variables.at("slot"), 0);
 }
 
+TEST_F(CommandFamilyTest, SimNeedsItsDataAnd2DGoesToTheHost) {
+  Check({
+      {"sim_week", {}, "sim_week: 先に sim_load で設定ファイルを読んでください", false},
+      {"sim_if x *a", {}, "sim_if: 先に sim_load で設定ファイルを読んでください", false},
+      {"sim_foo", {}, "sim_foo: 先に sim_load で設定ファイルを読んでください", false},
+      {"sim_load data/sim.txt", {}, "sim_load: シミュレーションの設定を読む仕組みがまだありません: data/sim.txt", false},
+      {"G2D_RUN rpg stage1", {}, "g2d_run: 2D ゲームの仕組みがまだありません", false},
+      {"tac_get unit hp", {}, "tac_get: 2D ゲームの仕組みがまだありません", false},
+  });
+}
+
 }  // namespace
 }  // namespace torvex
