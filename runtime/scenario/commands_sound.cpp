@@ -4,11 +4,11 @@
 // ducking).
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/scenario/choice_commands.h"
@@ -355,9 +355,7 @@ bool VoiceWaitCommand(CommandContext& ctx) {
   }
   if (ctx.name == "vo_wait") {
     if (!g_voice_chara.empty()) SERVICE(StopLipSync, g_voice_chara);
-    char line[128];
-    std::snprintf(line, sizeof line, "[vo_wait] 終了 待ち=%dms 声の長さ=%dms\n", waited, GetVoiceTotalMs());
-    DebugLog(line);
+    DiagLog::Writef("[vo_wait] 終了 待ち=%dms 声の長さ=%dms\n", waited, GetVoiceTotalMs());
   }
   return ctx.Ok();
 }
