@@ -24,6 +24,26 @@ std::string ApplyTextFilters(std::string_view text);
 bool IsDefaultWord(std::string_view text);
 /// Without leading and trailing spaces and tabs.
 std::string TrimSpacesTabs(std::string_view text);
+/// Frames at 60 per second as whole milliseconds (30 -> 499, 60 -> 999).
+int FramesToMs(int frames);
+/// A name a command may hand to a loader: 1 to 260 bytes, none of
+/// | + " * ? < >, relative, without a ".." part.
+bool IsUsableAssetPath(std::string_view name);
+/// IsUsableAssetPath, logging a refused name under the command's name.
+bool AcceptAssetName(std::string_view command, std::string_view name);
+/// An optional sign and 1 to 10 digits, nothing else; false otherwise.
+bool ParseDefinitionInt(std::string_view text, int* value);
+
+/// Two process-wide slots (0 text speed, 1 auto delay) that keep the value
+/// in force before the scenario first changed the setting.
+struct SavedSettingsTable final {
+  /// Stores `value` only while the slot is empty.
+  static void SaveSettingOnce(int slot, int value);
+  /// The stored value, or `d` when the slot is empty.
+  static int GetSavedSetting(int slot, int d);
+  static bool TryGetSavedSetting(int slot, int* value);
+  static void ResetForTesting();
+};
 
 struct CommandContext {
   ScenarioScriptEngine& engine;
@@ -39,6 +59,15 @@ struct CommandContext {
   std::size_t ArgCount() const { return call.args.size(); }
   /// The argument's text; empty when absent.
   const std::string& Arg(std::size_t i) const;
+  /// The argument's lower-cased text; empty when absent.
+  std::string LowerArg(std::size_t i) const;
+  int Int(std::size_t i, int d) const { return i < call.args.size() ? call.args[i].ToInt(d) : d; }
+  double Real(std::size_t i, double d) const { return i < call.args.size() ? call.args[i].ToDouble(d) : d; }
+  bool Switch(std::size_t i, bool d) const { return i < call.args.size() ? call.args[i].ToBool(d) : d; }
+  /// "<name> ok" or "<name> failed" by `ok`; answers `ok`.
+  bool OkFailed(bool ok) { return Reply(ok, name + (ok ? " ok" : " failed")); }
+  /// The fixed success text "<name> ok".
+  bool Ok() { return Reply(true, name + " ok"); }
 };
 
 using ScenarioCommandHandler = bool (*)(CommandContext& ctx);
@@ -53,6 +82,17 @@ std::span<const ScenarioCommandEntry> FlowCommands();      // commands_flow.cpp
 std::span<const ScenarioCommandEntry> VariableCommands();  // commands_vars.cpp
 std::span<const ScenarioCommandEntry> MessageCommands();   // commands_message.cpp
 std::span<const ScenarioCommandEntry> ChoiceCommands();    // commands_choice.cpp
+std::span<const ScenarioCommandEntry> DisplayCommands();   // commands_display.cpp
+std::span<const ScenarioCommandEntry> WindowCommands();    // commands_window.cpp
+std::span<const ScenarioCommandEntry> ModeCommands();      // commands_modes.cpp
+std::span<const ScenarioCommandEntry> GalleryCommands();   // commands_gallery.cpp
+std::span<const ScenarioCommandEntry> EffectCommands();    // commands_effects.cpp
+std::span<const ScenarioCommandEntry> SoundCommands();     // commands_sound.cpp
+std::span<const ScenarioCommandEntry> MotionCommands();    // commands_motion.cpp
+std::span<const ScenarioCommandEntry> MovieCommands();     // commands_movie.cpp
+std::span<const ScenarioCommandEntry> Live2DCommands();    // commands_live2d.cpp
+std::span<const ScenarioCommandEntry> ModelCommands();     // commands_models.cpp
+std::span<const ScenarioCommandEntry> SimCommands();       // commands_modes2d.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).
@@ -62,5 +102,12 @@ bool LabelLineCommand(CommandContext& ctx);
 bool FindObjectCommand(const SimpleScript::Call& call, ScenarioCommandHandler* handler);
 /// A line of story text that the parser split at its spaces (commands_message.cpp).
 bool ShowTextLine(CommandContext& ctx);
+/// The handler of a command name (lower case); null when none.
+ScenarioCommandHandler FindCommandHandler(std::string_view name);
+/// A command of the 2D game tables, handed to the 2D host (commands_modes2d.cpp).
+bool Game2DFamilyCommand(CommandContext& ctx);
+/// The loaded-data check every "sim_" name passes first; false with the
+/// command's error result when no sim data is loaded.
+bool SimPrefixCheck(CommandContext& ctx);
 
 }  // namespace torvex

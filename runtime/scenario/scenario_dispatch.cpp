@@ -2,12 +2,15 @@
 // shares (entry, name matching, `end`/`exit`, unknown names, the text
 // fallback) and the one table from command name to handler.
 #include <array>
+#include <climits>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/game2d/game2d_host.h"
 #include "runtime/genres/game_state_tags.h"
+#include "runtime/plugins/path_forms.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/screens/rating_settings.h"
@@ -37,8 +40,10 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 6> kFamilies = {
-    &FlowCommands, &MessageCommands, &ChoiceCommands, &VariableCommands,
+constexpr std::array<FamilyTable, 17> kFamilies = {
+    &DisplayCommands, &ModeCommands,   &WindowCommands, &GalleryCommands, &EffectCommands,
+    &SoundCommands,   &MotionCommands, &MovieCommands,  &FlowCommands,    &MessageCommands,
+    &ChoiceCommands,  &VariableCommands, &SimCommands,   &Live2DCommands,  &ModelCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,
 };
@@ -53,6 +58,16 @@ const std::unordered_map<std::string_view, ScenarioCommandHandler>& CommandTable
   }();
   return table;
 }
+
+}  // namespace
+
+ScenarioCommandHandler FindCommandHandler(std::string_view name) {
+  const auto& table = CommandTable();
+  const auto it = table.find(name);
+  return it == table.end() ? nullptr : it->second;
+}
+
+namespace {
 
 bool Unknown(CommandContext& ctx, const std::string& error) {
   const SimpleScript::Call& call = ctx.call;
@@ -92,6 +107,37 @@ std::string ApplyTextFilters(std::string_view text) {
 
 bool IsDefaultWord(std::string_view text) { return EqualsNoCase(text, "default"); }
 
+std::string CommandContext::LowerArg(std::size_t i) const { return AsciiToLower(Arg(i)); }
+
+int FramesToMs(int frames) { return static_cast<int>(static_cast<float>(frames) * 16.666666f); }
+
+bool IsUsableAssetPath(std::string_view name) {
+  if (name.empty() || name.size() > 260) return false;
+  if (name.find_first_of("|+\"*?<>") != std::string_view::npos) return false;
+  return IsRelativePathForm(name, 0);
+}
+
+bool AcceptAssetName(std::string_view command, std::string_view name) {
+  if (IsUsableAssetPath(name)) return true;
+  DebugLog("[シナリオ] " + std::string(command) + ": 使えないファイル名: " + std::string(name) + "\n");
+  return false;
+}
+
+bool ParseDefinitionInt(std::string_view text, int* value) {
+  if (text.empty() || text.size() > 10) return false;
+  std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < INT_MIN || v > INT_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
 std::string TrimSpacesTabs(std::string_view text) {
   std::size_t a = 0;
   std::size_t b = text.size();
@@ -116,6 +162,9 @@ bool ScenarioScriptEngine::HandleCommand(const SimpleScript::Call& call, std::st
   if (!ctx.name.empty() && ctx.name.front() == '*') return LabelLineCommand(ctx);
   const auto& table = CommandTable();
   if (auto it = table.find(ctx.name); it != table.end()) return it->second(ctx);
+  if (IsGame2DCommand(ctx.name)) return Game2DFamilyCommand(ctx);
+  // Other "sim_" names check for sim data, then go on as unknown names.
+  if (ctx.name.rfind("sim_", 0) == 0 && !SimPrefixCheck(ctx)) return false;
   bool text_line = ContainsNonAscii(call.method);
   for (const ScriptArg& arg : call.args) text_line = text_line || ContainsNonAscii(arg.text);
   if (!call.method.empty() && text_line) return ShowTextLine(ctx);

@@ -16,6 +16,16 @@ bool ChangeCharacter(int /*layer*/, const std::string& /*spec*/, int /*frames*/)
   return false;
 }
 
+bool AddVoiceSync(int layer, int /*position*/, const std::string& /*spec*/, bool /*frame_mode*/) {
+  LogStandInOnce("AddVoiceSync");
+  return layer >= 0 && layer < 10;
+}
+
+void ClearCharacterSyncList(int /*layer*/) { LogStandInOnce("ClearCharacterSyncList"); }
+
+void RegisterLipSyncParts(const std::string& /*id*/, const std::vector<std::string>& /*parts*/) {
+  LogStandInOnce("RegisterLipSyncParts");
+}
 
 void NvlPageState::ClearFlag() { LogStandInOnce("NvlPageState::ClearFlag"); }
 

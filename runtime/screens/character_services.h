@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace torvex {
 
@@ -13,6 +14,13 @@ bool HideCharacter(int layer, int frames);
 /// Changes the image of a shown character layer; false when not shown.
 bool ChangeCharacter(int layer, const std::string& spec, int frames);
 void RedrawMessageWindowNow();
+/// Adds an image change of character layer 0..9 at a voice position (ms, or
+/// frames in frame mode); false out of range.
+bool AddVoiceSync(int layer, int position, const std::string& spec, bool frame_mode);
+/// Empties the voice sync list of layer 0..9.
+void ClearCharacterSyncList(int layer);
+/// The mouth parts that the lip-sync of character `id` opens and closes.
+void RegisterLipSyncParts(const std::string& id, const std::vector<std::string>& parts);
 
 struct NvlPageState final {
   /// Clears the flag of the NVL page state after a line was advanced.

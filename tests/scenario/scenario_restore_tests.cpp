@@ -18,6 +18,7 @@
 #include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/service_calls.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/scenario/scenario_ui.h"
@@ -190,9 +191,13 @@ TEST_F(RestoreTest, ModelReplayGivesFollowUpsTheNewInstanceId) {
   models.pending = models.live;
   models.pending_flag = true;
   models.live = AnimeMotionPart{};
-  m_engine.variables["h"] = 5;  // the replayed create gives id 5
+  // The replayed create gives id 5; the model library answers in its place.
+  SetServiceCallHookForTesting([](const std::string& call) -> std::optional<std::string> {
+    return call.rfind("AnimeCreateInstance(", 0) == 0 ? "5" : "1";
+  });
   DebugCapture log;
   m_engine.ReshowSavedModels();
+  SetServiceCallHookForTesting(nullptr);
   EXPECT_TRUE(log.Contains("セーブのモデルを出し直す: モデル 0・インスタンス 1"));
   ASSERT_EQ(models.live.instances.size(), 1u);
   EXPECT_EQ(models.live.instances[0].saved_id, 5);
@@ -208,9 +213,11 @@ TEST_F(RestoreTest, ReplayRunsOnlyTheRecordedFamilies) {
   FxRecordState& fx = GetFxRecordState();
   fx.pending.items = {FxRecordedItem{"s", {Entry("fx_rect", {"s"}), Entry("setvar", {"s", "1"})}}};
   fx.pending_flag = true;
+  SetServiceCallHookForTesting([](const std::string&) -> std::optional<std::string> { return "1"; });
   DebugCapture log;
   m_engine.ReshowSavedModels();
   m_engine.ReshowSavedShapeEffects();
+  SetServiceCallHookForTesting(nullptr);
   EXPECT_TRUE(log.Contains("出し直せませんでした: sysscript")) << log.Text();
   EXPECT_TRUE(log.Contains("出し直せませんでした: setvar")) << log.Text();
   EXPECT_EQ(m_engine.variables.count("s"), 0u) << "a refused command is not run";

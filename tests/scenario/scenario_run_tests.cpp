@@ -282,10 +282,10 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
 }
 
 TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
-  EXPECT_TRUE(Run("bg 0 room\nBGM_PLAY theme\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
+  EXPECT_TRUE(Run("filter sepia\nCUTIN_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
   EXPECT_EQ(Var("a"), 1);
-  EXPECT_FALSE(Run("msgclear\nmessage"));  // a built-in name no command family answers
-  EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: msgclear\n[Line 2] message requires 1 argument");
+  EXPECT_FALSE(Run("fxmovie\nmessage"));  // a built-in name no command family answers
+  EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: fxmovie\n[Line 2] message requires 1 argument");
 }
 
 TEST_F(ScenarioRunTest, VarsnapClearAndAScreenClosedWithoutAPick) {

@@ -15,6 +15,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
+#include "runtime/scenario/simple_script_parse.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {
@@ -217,6 +218,23 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
   click_wait();
   EXPECT_TRUE(IsQuitRequested());
   EXPECT_TRUE(IsQuitPending());
+}
+
+// Commands wait through the same wait: the virtual time a command took.
+TEST_F(ScenarioWaitTest, CommandsWaitTheirTime) {
+  ScenarioScriptEngine engine;
+  auto took = [&engine, this](const std::string& line) {
+    SimpleScript::ParseResult parsed = SimpleScript::Parse(line);
+    std::string result;
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    EXPECT_TRUE(engine.HandleCommand(parsed.calls.at(0), result)) << result;
+    return NowMs() - start;
+  };
+  EXPECT_NEAR(static_cast<double>(took("chara_move 1 200 0")), 500.0, 2.0 * kStepMs);
+  EXPECT_EQ(took("chara_move 1 0 0 nowait"), 0u);
+  EXPECT_NEAR(static_cast<double>(took("bgm_stop 1000")), 1100.0, 2.0 * kStepMs);
+  EXPECT_NEAR(static_cast<double>(took("wait 250")), 250.0, 2.0 * kStepMs);
 }
 
 }  // namespace

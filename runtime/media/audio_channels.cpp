@@ -1,0 +1,168 @@
+#include "runtime/media/audio_channels.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+#include "runtime/core/stand_in_log.h"
+#include "runtime/media/sound_settings.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::size_t kMaxSeLoops = 64;
+
+struct ChannelState {
+  bool keep_same = false;
+  bool fade_held = false;
+  bool lip_auto = false;
+  LastVoice last_voice;
+};
+
+ChannelState& State() {
+  static ChannelState state;
+  return state;
+}
+
+std::string TrackKey(const std::string& name) {
+  std::string key = name.substr(0, name.find('|'));
+  std::replace(key.begin(), key.end(), '\\', '/');
+  const std::size_t dot = key.find_last_of('.');
+  const std::size_t slash = key.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) key.erase(dot);
+  return AsciiToLower(key);
+}
+
+// A sample count, seconds with "s", or minutes:seconds.
+bool IsLoopPosition(const std::string& text) {
+  if (text.empty()) return true;
+  std::string body = text;
+  if (body.back() == 's' || body.back() == 'S') body.pop_back();
+  int colons = 0;
+  int points = 0;
+  for (char c : body) {
+    if (c == ':') ++colons;
+    else if (c == '.') ++points;
+    else if (c < '0' || c > '9') return false;
+  }
+  const bool seconds = body.size() != text.size();
+  return !body.empty() && colons <= 1 && points <= 1 && !(seconds && colons > 0) &&
+         (points == 0 || seconds || colons == 1);
+}
+
+}  // namespace
+
+void PauseBgm() { LogStandInOnce("PauseBgm"); }
+void ResumeBgm() { LogStandInOnce("ResumeBgm"); }
+void SetBgmPan(int /*pan*/) { LogStandInOnce("SetBgmPan"); }
+
+void SetBgmVolume(int volume, int /*ms*/) {
+  LogStandInOnce("SetBgmVolume");
+  GetSoundSettings().bgm_volume = std::clamp(volume, 0, 100);
+}
+
+std::string GetCurrentBgmName() { return {}; }
+bool GetBgmKeepSame() { return State().keep_same; }
+void SetBgmKeepSame(bool on) { State().keep_same = on; }
+
+bool SameTrackName(const std::string& a, const std::string& b) {
+  return !a.empty() && !b.empty() && TrackKey(a) == TrackKey(b);
+}
+
+bool SetPendingBgmLoop(const std::string& start, const std::string& end) {
+  if (!IsLoopPosition(start) || !IsLoopPosition(end)) return false;
+  LogStandInOnce("SetPendingBgmLoop");
+  return true;
+}
+
+bool IsBgmFadeHeld() { return State().fade_held; }
+void SetBgmFadeHeld(bool on) { State().fade_held = on; }
+
+void StopSeSlot(int /*slot*/) { LogStandInOnce("StopSeSlot"); }
+
+bool PlaySeWithPan(const std::string& /*file*/, int /*pan*/) {
+  LogStandInOnce("PlaySeWithPan");
+  return false;
+}
+
+void SetSePan(int /*pan*/) { LogStandInOnce("SetSePan"); }
+
+void SeLoopRegistry::Remember(const std::string& name) {
+  if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) return;
+  if (names.size() == kMaxSeLoops) names.erase(names.begin());
+  names.push_back(name);
+}
+
+bool SeLoopRegistry::HoldsSameTrack(const std::string& name) const {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameTrackName(n, name); });
+}
+
+SeLoopRegistry& GetSeLoopRegistry() {
+  static SeLoopRegistry registry;
+  return registry;
+}
+
+bool Sound::Voice::Play(const std::string& /*file*/) {
+  LogStandInOnce("Sound::Voice::Play");
+  return false;
+}
+
+bool PlayVoices(const std::vector<std::string>& /*files*/, const std::vector<int>& /*volumes*/) {
+  LogStandInOnce("PlayVoices");
+  return false;
+}
+
+bool PauseVoice() { return false; }
+bool ResumeVoice() { return false; }
+bool IsVoicePlaying() { return false; }
+int GetVoiceTotalMs() { return 0; }
+void SetVoicePan(int /*pan*/) { LogStandInOnce("SetVoicePan"); }
+
+void SetVoiceVolume(int volume) { GetSoundSettings().voice_volume = std::clamp(volume, 0, 100); }
+
+void SetNextVoiceVolume(int /*volume*/) { LogStandInOnce("SetNextVoiceVolume"); }
+
+bool IsCharaVoiceMuted(const std::string& id) {
+  const auto& voices = GetSoundSettings().voices;
+  const auto it = voices.find(id);
+  return it != voices.end() && it->second.muted;
+}
+
+int GetCharaVoiceVolume(const std::string& id) {
+  const auto& voices = GetSoundSettings().voices;
+  const auto it = voices.find(id);
+  return it == voices.end() ? 100 : it->second.volume;
+}
+
+void SetCharaVoiceMuted(const std::string& id, bool muted) { GetSoundSettings().voices[id].muted = muted; }
+
+void SetCharaVoiceVolume(const std::string& id, int volume) {
+  GetSoundSettings().voices[id].volume = std::clamp(volume, 0, 100);
+}
+
+void SetMovieCancelMode(int /*mode*/) { LogStandInOnce("SetMovieCancelMode"); }
+void SetMovieLoop(bool /*loop*/) { LogStandInOnce("SetMovieLoop"); }
+bool ResumeMovie() { return false; }
+// No movie plays yet, so there is nothing to wait for.
+void WaitForMovieEnd(const std::string& /*name*/) {}
+
+void BgMovie::Play(const std::string& /*file*/, int /*layer*/, bool /*loop*/) { LogStandInOnce("BgMovie::Play"); }
+void BgMovie::Stop() { LogStandInOnce("BgMovie::Stop"); }
+
+void RememberLastVoice(const std::string& file, const std::string& chara) { State().last_voice = {file, chara}; }
+
+LastVoice TakeLastVoice() {
+  LastVoice voice = State().last_voice;
+  State().last_voice = {};
+  return voice;
+}
+
+bool GetLipSyncAutoEnabled() { return State().lip_auto; }
+void SetLipSyncAutoEnabled(bool on) { State().lip_auto = on; }
+void StartLipSync(const std::string& /*chara*/) { LogStandInOnce("StartLipSync"); }
+void StopLipSync(const std::string& /*chara*/) { LogStandInOnce("StopLipSync"); }
+
+void SetDuckingEnabled(bool /*on*/) { LogStandInOnce("SetDuckingEnabled"); }
+void SetDuckingLevel(int /*level*/) { LogStandInOnce("SetDuckingLevel"); }
+void SetDuckingFades(int /*down_ms*/, int /*up_ms*/) { LogStandInOnce("SetDuckingFades"); }
+
+}  // namespace torvex

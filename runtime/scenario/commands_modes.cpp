@@ -1,0 +1,246 @@
+// Mode, wait and system commands: text and pictures outside the message
+// flow, timed and click waits, screen fades, auto and skip mode, system
+// scripts run from the scenario, preloading and system-script variables.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <vector>
+
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/game2d/game2d_host.h"
+#include "runtime/render/image/image_preload.h"
+#include "runtime/scenario/resume_points.h"
+#include "runtime/scenario/scenario_commands.h"
+#include "runtime/scenario/scenario_waits.h"
+#include "runtime/scenario/service_calls.h"
+#include "runtime/screens/character_services.h"
+#include "runtime/script/system_script_persist.h"
+#include "runtime/text/message_window_fade.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kAutoDelaySlot = 1;
+constexpr int kHoldUntilNextFade = 86400000;
+constexpr std::size_t kMaxPreloadNames = 32;
+
+struct SavedSlot {
+  bool saved = false;
+  int value = 0;
+};
+std::array<SavedSlot, 2> g_saved_settings;
+
+bool ShowTextCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "showtext requires at least 1 argument");
+  const std::string text = ApplyTextFilters(ctx.Arg(0));
+  SERVICE(ShowText, text, ctx.Int(1, 0), ctx.Int(2, 0));
+  SERVICE(NvlPageState::ClearFlag);
+  return ctx.Reply(true, "showtext: " + text);
+}
+
+bool ShowImageCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "showimage requires at least 1 argument");
+  const std::string& file = ctx.Arg(0);
+  // The picture covers the window; the position is not used by the service.
+  if (AcceptAssetName("showimage", file)) SERVICE(Common::ShowImage, file);
+  return ctx.Reply(true, "showimage: " + file);
+}
+
+bool WaitCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "wait requires 1 argument (ms)");
+  const int ms = ctx.Int(0, 0);
+  if (ms > 0) SERVICE(ScenarioWaitMs, ms);
+  return ctx.Reply(true, "wait ok: " + std::to_string(ms) + "ms");
+}
+
+bool ClickCommand(CommandContext& ctx) {
+  SERVICE(ScenarioClickWait);
+  return ctx.Reply(true, "click ok");
+}
+
+bool FadeInCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "fadein requires 1 argument (ms)");
+  const int ms = std::max(0, ctx.Int(0, 0));
+  const bool ok = SERVICE(FadeToBlack, 0, 0, ms);
+  if (ok && ms > 0) SERVICE(ScenarioWaitMs, ms);
+  if (ok && ms == 0) SERVICE(ClearFade);
+  return ctx.OkFailed(ok);
+}
+
+bool FadeOutCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "fadeout requires 1 argument (ms)");
+  const int ms = std::max(0, ctx.Int(0, 0));
+  const bool ok = SERVICE(FadeToBlack, ms, kHoldUntilNextFade, 0);
+  if (ok && ms > 0) SERVICE(ScenarioWaitMs, ms);
+  return ctx.OkFailed(ok);
+}
+
+bool FadeColorCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 2) return ctx.Reply(false, "fadecolor requires at least 2 arguments (type, ms)");
+  const int ms = ctx.Int(1, 0);
+  const int r = ctx.Int(2, 255);
+  const int g = ctx.Int(3, 255);
+  const int b = ctx.Int(4, 255);
+  const bool out = ctx.Arg(0) == "out";
+  const bool ok = out ? SERVICE(FadeToColor, ms, kHoldUntilNextFade, 0, r, g, b) : SERVICE(FadeToColor, 0, 0, ms, r, g, b);
+  if (ok && ms > 0) SERVICE(ScenarioWaitMs, ms);
+  if (ok && !out && ms == 0) SERVICE(HideCommonImage);
+  return ctx.OkFailed(ok);
+}
+
+bool AutoModeCommand(CommandContext& ctx) {
+  SERVICE(SetAutoMode, ctx.ArgCount() == 0 ? !GetAutoMode() : ctx.Switch(0, false));
+  return ctx.Reply(true, GetAutoMode() ? "automode on" : "automode off");
+}
+
+bool SkipModeCommand(CommandContext& ctx) {
+  SERVICE(SetSkipMode, ctx.ArgCount() == 0 ? !GetSkipMode() : ctx.Switch(0, false));
+  return ctx.Reply(true, GetSkipMode() ? "skipmode on" : "skipmode off");
+}
+
+bool AutoDelayCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() > 0) {
+    if (IsDefaultWord(ctx.Arg(0))) {
+      SERVICE(SetAutoDelay, SavedSettingsTable::GetSavedSetting(kAutoDelaySlot, GetAutoDelay()));
+    } else {
+      SavedSettingsTable::SaveSettingOnce(kAutoDelaySlot, GetAutoDelay());
+      SERVICE(SetAutoDelay, ctx.Int(0, 3000));
+    }
+  }
+  return ctx.Ok();
+}
+
+bool SkipDelayCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() > 0) SERVICE(SetSkipDelay, std::max(0, ctx.Int(0, 50)));
+  return ctx.Ok();
+}
+
+std::string SystemScriptName(const std::string& name) {
+  return name.find_first_of("/\\") == std::string::npos ? "system/" + name : name;
+}
+
+bool StaffRollCommand(CommandContext& ctx) {
+  const std::string name = SystemScriptName(ctx.ArgCount() > 0 ? ctx.Arg(0) : std::string("StaffRoll"));
+  return ctx.OkFailed(SERVICE(RunScriptFile, name.c_str()));
+}
+
+void RecordResumeAt(ScenarioScriptEngine& engine, std::size_t index) {
+  const auto label = engine.currentLabel.empty() ? engine.labels.end() : engine.labels.find(engine.currentLabel);
+  RecordResumePoint(engine.variables, engine.calls, index,
+                    label == engine.labels.end() ? static_cast<std::size_t>(-1) : label->second);
+}
+
+bool SysScriptCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "sysscript requires 1 argument (name)");
+  ScenarioScriptEngine& engine = ctx.engine;
+  const std::string name = SystemScriptName(ctx.Arg(0));
+  const std::size_t index = engine.currentIndex;
+  const std::string script = engine.scriptPath;
+  // In a 2D game a save taken while the script runs resumes after this line.
+  const bool moved = Game2DHost::IsActive() && index + 1 < engine.calls.size();
+  if (moved) {
+    engine.currentIndex = index + 1;
+    RecordResumeAt(engine, engine.currentIndex);
+  }
+  const bool ok = SERVICE(RunScriptFile, name.c_str());
+  if (moved && engine.currentIndex == index + 1 && engine.scriptPath == script) {
+    engine.currentIndex = index;
+    RecordResumeAt(engine, index);
+  }
+  return ctx.Reply(ok, (ok ? "sysscript ok: " : "sysscript failed: ") + name);
+}
+
+bool PreloadCommand(CommandContext& ctx) {
+  std::vector<std::string> names;
+  for (const ScriptArg& arg : ctx.call.args) {
+    if (names.size() == kMaxPreloadNames) break;
+    if (!arg.text.empty() && AcceptAssetName("preload", arg.text)) names.push_back(arg.text);
+  }
+  const int queued = SERVICE(Preload::Images, names);
+  return ctx.Reply(true, "preload " + std::to_string(queued));
+}
+
+bool IsValidSysVarName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name.rfind("config.", 0) == 0) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A base-10 integer with an optional sign, clamped to 32 bits.
+bool ReadClampedInt(const std::string& text, int* value) {
+  std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    if (v <= INT_MAX) v = v * 10 + (text[i] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  *value = static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+  return true;
+}
+
+bool SysVarCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "sysvar requires name [value]");
+  const std::string& name = ctx.Arg(0);
+  if (!IsValidSysVarName(name)) {
+    return ctx.Reply(false, "sysvar: name must be [A-Za-z0-9._-]{1,64} and not config.*: " + name);
+  }
+  int value = 1;
+  if (ctx.ArgCount() >= 2 && !ReadClampedInt(ctx.Arg(1), &value)) {
+    return ctx.Reply(false, "sysvar: value must be an integer: " + ctx.Arg(1));
+  }
+  SERVICE(SetScriptVarInt, name.c_str(), value);
+  return ctx.Reply(true, "sysvar " + name + "=" + std::to_string(value));
+}
+
+constexpr std::array<ScenarioCommandEntry, 15> kModeCommands = {{
+    {"showtext", &ShowTextCommand},
+    {"showimage", &ShowImageCommand},
+    {"wait", &WaitCommand},
+    {"click", &ClickCommand},
+    {"fadein", &FadeInCommand},
+    {"fadeout", &FadeOutCommand},
+    {"fadecolor", &FadeColorCommand},
+    {"automode", &AutoModeCommand},
+    {"skipmode", &SkipModeCommand},
+    {"auto_delay", &AutoDelayCommand},
+    {"skip_delay", &SkipDelayCommand},
+    {"staffroll", &StaffRollCommand},
+    {"sysscript", &SysScriptCommand},
+    {"preload", &PreloadCommand},
+    {"sysvar", &SysVarCommand},
+}};
+
+}  // namespace
+
+void SavedSettingsTable::SaveSettingOnce(int slot, int value) {
+  SavedSlot& s = g_saved_settings.at(static_cast<std::size_t>(slot));
+  if (s.saved) return;
+  s.saved = true;
+  s.value = value;
+}
+
+bool SavedSettingsTable::TryGetSavedSetting(int slot, int* value) {
+  const SavedSlot& s = g_saved_settings.at(static_cast<std::size_t>(slot));
+  if (s.saved) *value = s.value;
+  return s.saved;
+}
+
+int SavedSettingsTable::GetSavedSetting(int slot, int d) {
+  int value = d;
+  TryGetSavedSetting(slot, &value);
+  return value;
+}
+
+void SavedSettingsTable::ResetForTesting() { g_saved_settings = {}; }
+
+std::span<const ScenarioCommandEntry> ModeCommands() { return kModeCommands; }
+
+}  // namespace torvex

@@ -1,0 +1,262 @@
+// Message window commands: clearing, window fades, NVL pages, text speed,
+// the window title, the scene-fast-forward stop and the menu-bar flag; and
+// what the window shows around the text: speaker name, face, player names,
+// achievements and tips.
+#include <algorithm>
+#include <array>
+
+#include "runtime/api/host/text_input.h"
+#include "runtime/api/host/window_settings.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/genres/game_state_tags.h"
+#include "runtime/render/render_target_flag.h"
+#include "runtime/save/visual_state_services.h"
+#include "runtime/scenario/choice_commands.h"
+#include "runtime/scenario/scenario_commands.h"
+#include "runtime/scenario/scenario_waits.h"
+#include "runtime/scenario/service_calls.h"
+#include "runtime/screens/unlocks.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_extras.h"
+#include "runtime/text/message_window_fade.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kTextSpeedSlot = 0;
+
+bool MsgClearCommand(CommandContext& ctx) {
+  if (IsNvlMode()) {
+    SERVICE(NvlNewPage);
+  } else {
+    SERVICE(ClearMessageWindow);
+  }
+  return ctx.Ok();
+}
+
+bool IsNoWaitOption(std::string_view word) { return word == "nowait" || word == "async" || word == "wait=0"; }
+
+// msgshow / msghide [ms] [nowait]: the last number wins.
+bool MsgFadeCommand(CommandContext& ctx) {
+  const bool show = ctx.name == "msgshow";
+  bool no_wait = false;
+  int duration = 0;
+  for (std::size_t i = 0; i < ctx.ArgCount(); ++i) {
+    if (IsNoWaitOption(ctx.LowerArg(i))) {
+      no_wait = true;
+    } else {
+      duration = ctx.Int(i, 0);
+    }
+  }
+  duration = std::clamp(duration, 0, 60000);
+  SERVICE(FadeMessageWindow, show, static_cast<double>(duration));
+  if (duration > 0 && !no_wait && IsMessageWindowFading()) {
+    SERVICE(ScenarioWaitMs, duration);
+    SERVICE(FinishMessageWindowFade);
+  }
+  std::string text = ctx.name + " ok";
+  if (duration > 0) text += " " + std::to_string(duration) + "ms";
+  return ctx.Reply(true, text);
+}
+
+bool NvlOnCommand(CommandContext& ctx) {
+  SERVICE(SetNvlMode, true);
+  return ctx.Ok();
+}
+
+bool NvlOffCommand(CommandContext& ctx) {
+  SERVICE(SetNvlMode, false);
+  return ctx.Ok();
+}
+
+bool NvlClearCommand(CommandContext& ctx) {
+  SERVICE(NvlNewPage);
+  return ctx.Ok();
+}
+
+bool NvlVerticalCommand(CommandContext& ctx) {
+  bool on = VerticalWriting::GetDefault();
+  if (ctx.ArgCount() > 0) {
+    const std::string word = ctx.LowerArg(0);
+    on = word == "on" || word == "1" || word == "true" || word == "yes";
+  }
+  SERVICE(VerticalWriting::Set, on);
+  return ctx.Reply(true, VerticalWriting::Get() ? "nvl_vertical on" : "nvl_vertical off");
+}
+
+bool TextSpeedCommand(CommandContext& ctx) {
+  if (IsDefaultWord(ctx.Arg(0))) {
+    const int speed = SavedSettingsTable::GetSavedSetting(kTextSpeedSlot, GetTextSpeed());
+    SERVICE(SetTextSpeed, speed);
+    return ctx.Reply(true, "textspeed default: " + std::to_string(speed));
+  }
+  SavedSettingsTable::SaveSettingOnce(kTextSpeedSlot, GetTextSpeed());
+  SERVICE(SetTextSpeed, ctx.Int(0, 0));
+  return ctx.Ok();
+}
+
+std::string JoinArgs(const CommandContext& ctx, std::size_t from, bool skip_empty) {
+  std::string text;
+  for (std::size_t i = from; i < ctx.ArgCount(); ++i) {
+    if (skip_empty && ctx.Arg(i).empty()) continue;
+    if (!text.empty() || (!skip_empty && i > from)) text += ' ';
+    text += ctx.Arg(i);
+  }
+  return text;
+}
+
+bool TitleCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "title requires 1 argument");
+  SERVICE(SetWindowTitle, JoinArgs(ctx, 0, false));
+  return ctx.OkFailed(true);
+}
+
+bool JumpStopCommand(CommandContext& ctx) {
+  PushSceneBackPoint(ctx.engine, ctx.engine.currentIndex, true);
+  if (IsSceneFastForward()) {
+    SERVICE(SetSceneSkip, false);
+    DebugLog("[シナリオ] jumpstop: シーン早送り停止\n");
+  }
+  return ctx.Reply(true, "jumpstop");
+}
+
+bool MenuBarCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "menubar requires on/off");
+  const std::string word = ctx.LowerArg(0);
+  if (word == "on" || word == "1" || word == "true") {
+    SERVICE(SetRenderTargetActive, true);
+    return ctx.Reply(true, "menubar on");
+  }
+  if (word == "off" || word == "0" || word == "false") {
+    SERVICE(SetRenderTargetActive, false);
+    return ctx.Reply(true, "menubar off");
+  }
+  return ctx.Reply(false, "menubar: unknown arg '" + word + "' (use on/off)");
+}
+
+// ---- Name, face, player names, achievements, tips ----
+
+std::string ExpandNameText(const std::string& text) {
+  const std::string states = text.find("<gs=") != std::string::npos ? ExpandGameStateTags(text, true) : text;
+  return ExpandPlayerNameTags(states);
+}
+
+bool NameCommand(CommandContext& ctx) {
+  const std::string name = ctx.ArgCount() == 0 ? std::string() : ExpandNameText(JoinArgs(ctx, 0, true));
+  if (name.empty()) {
+    SERVICE(ClearNameBoxText);
+  } else {
+    SERVICE(SetNameBoxText, name);
+  }
+  return ctx.Ok();
+}
+
+bool FaceCommand(CommandContext& ctx) {
+  const std::string spec = ctx.name == "face" ? ctx.Arg(0) : std::string();
+  if (spec.empty()) {
+    SERVICE(HideMessageFace);
+    return ctx.Reply(true, "face hidden");
+  }
+  SERVICE(ShowMessageFace, spec);
+  return ctx.Reply(true, "face: " + GetMessageFaceName());
+}
+
+bool FaceLinkCommand(CommandContext& ctx) {
+  const std::string word = ctx.ArgCount() == 0 ? std::string("on") : ctx.LowerArg(0);
+  bool on = true;
+  if (word == "default") {
+    on = GetMessageFaceLinkDefault();
+  } else if (word == "off" || word == "0" || word == "false") {
+    on = false;
+  }
+  SERVICE(SetMessageFaceLink, on);
+  return ctx.Reply(true, GetMessageFaceLink() ? "face_link on" : "face_link off");
+}
+
+bool AchieveCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "achieve requires 1 argument (id)");
+  std::string list;
+  for (std::size_t i = 0; i < ctx.ArgCount(); ++i) {
+    const std::string& id = ctx.Arg(i);
+    if (id.empty()) continue;
+    const bool fresh = SERVICE(Achievements::Unlock, id);
+    if (!list.empty()) list += ", ";
+    list += id;
+    if (fresh) list += "(new)";
+  }
+  return ctx.Reply(true, "achieve " + list);
+}
+
+bool PlayerNameKeyOk(CommandContext& ctx) {
+  if (IsValidPlayerNameKey(ctx.Arg(0))) return true;
+  return ctx.Reply(false, ctx.name + " requires a key (letters, digits and _ ; up to 32)");
+}
+
+bool NameSetCommand(CommandContext& ctx) {
+  if (!PlayerNameKeyOk(ctx)) return false;
+  const std::string& key = ctx.Arg(0);
+  SERVICE(PlayerName::Set, key, JoinArgs(ctx, 1, true));
+  return ctx.Reply(true, "name_set " + key + " = " + PlayerName::Get(key));
+}
+
+bool NameInputCommand(CommandContext& ctx) {
+  if (!PlayerNameKeyOk(ctx)) return false;
+  const std::string& key = ctx.Arg(0);
+  const int max_chars = std::clamp(ctx.Int(2, PlayerName::DefaultMaxLength()), 1, 64);
+  if (!ctx.Arg(1).empty()) SERVICE(PlayerName::SetDefault, key, ctx.Arg(1));
+  const std::string initial = TruncateToChars(PlayerName::Get(key), max_chars);
+  int x = 0, y = 0, w = 0, h = 0;
+  PlayerName::PanelRect(&x, &y, &w, &h);
+  std::string value =
+      TruncateToChars(SERVICE(ShowTextInput, PlayerName::PromptText(), x, y, w, h, initial, max_chars), max_chars);
+  if (value.empty()) value = initial;
+  SERVICE(PlayerName::Set, key, value);
+  DebugLog("[名前] " + key + " = \"" + value + "\"\n");
+  return ctx.Reply(true, "name_input " + key + " = " + PlayerName::Get(key));
+}
+
+bool TipsCommand(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "tips requires 1 argument (id)");
+  std::string list;
+  for (std::size_t i = 0; i < ctx.ArgCount(); ++i) {
+    const std::string& id = ctx.Arg(i);
+    if (id.empty()) continue;
+    if (!Tips::IsDefined(id)) DebugLog("[TIPS] 登録されていない言葉: " + id + "\n");
+    SERVICE(Tips::Unlock, id);
+    if (!list.empty()) list += ' ';
+    list += id;
+  }
+  SERVICE(FlushPersistentState);
+  return ctx.Reply(true, "tips: " + list);
+}
+
+constexpr std::array<ScenarioCommandEntry, 20> kWindowCommands = {{
+    {"msgclear", &MsgClearCommand},
+    {"msgshow", &MsgFadeCommand},
+    {"msghide", &MsgFadeCommand},
+    {"nvl_on", &NvlOnCommand},
+    {"nvl_off", &NvlOffCommand},
+    {"nvl_clear", &NvlClearCommand},
+    {"nvl_vertical", &NvlVerticalCommand},
+    {"textspeed", &TextSpeedCommand},
+    {"title", &TitleCommand},
+    {"jumpstop", &JumpStopCommand},
+    {"scenestop", &JumpStopCommand},
+    {"menubar", &MenuBarCommand},
+    {"name", &NameCommand},
+    {"face", &FaceCommand},
+    {"face_hide", &FaceCommand},
+    {"face_link", &FaceLinkCommand},
+    {"achieve", &AchieveCommand},
+    {"name_set", &NameSetCommand},
+    {"name_input", &NameInputCommand},
+    {"tips", &TipsCommand},
+}};
+
+}  // namespace
+
+std::span<const ScenarioCommandEntry> WindowCommands() { return kWindowCommands; }
+
+}  // namespace torvex
