@@ -14,7 +14,7 @@ constexpr std::size_t kMaxSeLoops = 64;
 struct ChannelState {
   bool keep_same = false;
   bool fade_held = false;
-  bool lip_auto = false;
+  bool lip_auto = true;  // on at start
   LastVoice last_voice;
 };
 

@@ -29,9 +29,9 @@ TEST(ScriptAccessors, BoundingBoxCoverAndSwitches) {
   EXPECT_EQ(cover.image_id, -1);
   EXPECT_EQ(cover.scale, 1.0f);
 
-  EXPECT_TRUE(IsLipSyncAutoEnabled());
+  EXPECT_TRUE(GetLipSyncAutoEnabled());
   SetLipSyncAutoEnabled(false);
-  EXPECT_FALSE(IsLipSyncAutoEnabled());
+  EXPECT_FALSE(GetLipSyncAutoEnabled());
   SetLipSyncAutoEnabled(true);
 
   EXPECT_FALSE(IsScene3DReady()) << "no 3D renderer";

@@ -231,7 +231,10 @@ TEST_F(RestoreTest, ReplayRunsOnlyTheRecordedFamilies) {
 // scenario lands in the save's live record with its quoted flags.
 TEST_F(RestoreTest, RunRecordsIntoTheSaveRecords) {
   std::string errors;
+  // The shape and particle services answer in place of the missing owners.
+  SetServiceCallHookForTesting([](const std::string&) -> std::optional<std::string> { return "1"; });
   m_engine.Execute("fx_rect \"box\" 1 2\nfx_anim box 3\nparticle_play slot=rain\n", errors);
+  SetServiceCallHookForTesting(nullptr);
   const FxRecordPart& fx = GetFxRecordState().live;
   ASSERT_EQ(fx.items.size(), 1u);
   EXPECT_EQ(fx.items[0].name, "box");

@@ -8,16 +8,7 @@
 #include "runtime/scene3d/scene3d_view.h"
 
 namespace torvex {
-namespace {
-
-bool g_lip_sync_auto = true;
-
-}  // namespace
-
 bool IsScene3DReady() { return GetScene3DView().IsRendererReady(); }
-
-void SetLipSyncAutoEnabled(bool on) { g_lip_sync_auto = on; }
-bool IsLipSyncAutoEnabled() { return g_lip_sync_auto; }
 
 void InitSceneTransCover(SceneTransCover* cover) {
   *cover = SceneTransCover{};

@@ -1,20 +1,17 @@
 // Small accessors and setters that the script API host and its neighbours
-// call: the 3D scene's readiness, the automatic lip sync switch, the default
-// cover of a scene transition, the growth of a 3D bounding box and the
+// call: the 3D scene's readiness, the default cover of a scene transition, the growth of a 3D bounding box and the
 // clipboard copy of the message window.
 #pragma once
 
 #include <string_view>
 
 #include "runtime/effects/cutin_filter_state.h"
+#include "runtime/media/audio_channels.h"  // SetLipSyncAutoEnabled lives with the voice channels
 
 namespace torvex {
 
 /// True once the 3D view's renderer is ready.
 bool IsScene3DReady();
-/// Whether lip sync runs automatically (on at start).
-void SetLipSyncAutoEnabled(bool on);
-bool IsLipSyncAutoEnabled();
 /// Enabled, 1280x720, no image (-1), scale 1.
 void InitSceneTransCover(SceneTransCover* cover);
 
