@@ -1,0 +1,226 @@
+// Frame composition of the host's layers through a recording render core:
+// design-area fit and sampler hint, camera identity, filter slots, mask
+// binding, character positions, the common-image fade and device recovery.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "api_host_test_util.h"
+#include "render/recording_frame_target.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/effects/mask_layers.h"
+
+namespace torvex::testing {
+namespace {
+
+class FrameComposition : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    SetComposedFrameTargetForTest(&m_target);
+    GetFilterState() = FilterSlotState{};
+    GetMaskLayers() = MaskLayers{};
+  }
+  void TearDown() override {
+    GetFilterState() = FilterSlotState{};
+    GetMaskLayers() = MaskLayers{};
+    GetSplashState() = SplashState{};
+    SetComposedFrameTargetForTest(nullptr);
+    HostTest::TearDown();
+  }
+  // A filter slot 1..4 that blurs the items of a kind.
+  static void EnableFilter(int slot, int kind, int index) {
+    FilterState& f = GetFilterState().slots[static_cast<std::size_t>(slot - 1)];
+    f.enabled = 1;
+    f.targetKind = kind;
+    f.targetIndex = index;
+    f.to[0] = 2.0f;
+  }
+  RecordingFrameTarget m_target;
+};
+
+TEST_F(FrameComposition, ImageLayerFitLetterboxAndSamplerHint) {
+  WritePng("plain.png", 1280, 720);
+  WritePng("wide.png", 2560, 720);
+  WritePng("tall.png", 640, 1280);
+  struct Case {
+    int width, height, scale_mode;
+    const char* image;
+    int layer_x, layer_y;
+    int x, y, w, h, sampler;
+  } cases[] = {
+      {1280, 720, 0, "plain", 0, 0, 0, 0, 1280, 720, -1},
+      {1281, 720, 0, "plain", 0, 0, 0, 0, 1280, 720, 2},
+      {1920, 1080, 0, "plain", 0, 0, 0, 0, 1920, 1080, 2},
+      {1920, 1080, 0, "wide", 10, 20, 10, 20, 3840, 1080, 2},  // fitted by height, not centred
+      {1920, 1080, 0, "tall", 0, 0, 0, 0, 1920, 3840, 2},      // fitted by width
+      {1280, 1440, 0, "plain", 0, 0, 0, 360, 1280, 720, 2},    // letterboxed in the middle
+      {1280, 1440, 1, "plain", 0, 0, 0, 0, 1280, 720, 2},      // at the top
+  };
+  for (const Case& c : cases) {
+    SetCompositionSizeForTest(c.width, c.height);
+    m_target.scaleMode = c.scale_mode;
+    ASSERT_TRUE(ShowBgLayer(0, c.image, c.layer_x, c.layer_y));
+    const std::vector<SystemUiSprite> drawn = m_target.Drawn();
+    ASSERT_EQ(drawn.size(), 1u) << c.image;
+    const SystemUiSprite& s = drawn[0];
+    EXPECT_EQ(s.x, c.x) << c.width << "x" << c.height << " " << c.image;
+    EXPECT_EQ(s.y, c.y) << c.width << "x" << c.height << " " << c.image;
+    EXPECT_EQ(s.width, c.w) << c.image;
+    EXPECT_EQ(s.height, c.h) << c.image;
+    EXPECT_EQ(s.samplerMode, c.sampler) << c.width;
+    EXPECT_EQ(s.colorAdjust, 1);
+  }
+  // A taller window clips layers to the design area only while it is centred.
+  const SystemUiSprite s = m_target.Drawn()[0];
+  EXPECT_GE(s.clipLeft, s.clipRight);
+  SetCompositionSizeForTest(1280, 1440);
+  m_target.scaleMode = 0;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn()[0].clipTop, 360);
+  EXPECT_EQ(m_target.Drawn()[0].clipBottom, 1080);
+}
+
+TEST_F(FrameComposition, CameraZoomNearOneIsTheIdentity) {
+  WritePng("plain.png", 1280, 720);
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  const SystemUiSprite plain = m_target.Drawn()[0];
+  GetCameraTween().zoom = 1.0004f;
+  RebuildSystemUiSprites();
+  SystemUiSprite s = m_target.Drawn()[0];
+  EXPECT_EQ(s.width, plain.width);
+  EXPECT_EQ(s.x, plain.x);
+  EXPECT_EQ(s.offsetX, 0.0f);
+  GetCameraTween().zoom = 1.0005f;
+  RebuildSystemUiSprites();
+  s = m_target.Drawn()[0];
+  EXPECT_EQ(s.width, 1281);
+  EXPECT_EQ(s.x, -1);
+  GetCameraTween().zoom = 2.0f;
+  GetCameraTween().x = 100.0f;
+  RebuildSystemUiSprites();
+  s = m_target.Drawn()[0];
+  EXPECT_EQ(s.width, 2560);
+  EXPECT_EQ(s.x, -840);  // centre 640 - 200, minus half the width
+}
+
+TEST_F(FrameComposition, CharacterFilterSlotsAndPositions) {
+  WritePng("c.png", 100, 200);
+  EnableFilter(2, 4, 3);
+  EnableFilter(1, 4, -1);
+  ASSERT_TRUE(ShowCharacter(0, "c", "left", 0));
+  ASSERT_TRUE(ShowCharacter(3, "c", "center", 0));
+  ASSERT_TRUE(ShowCharacter(5, "c", "right", 0));
+  std::vector<std::pair<int, int>> commands;
+  std::vector<int> centres;
+  for (const SystemUiSprite& s : m_target.sprites) {
+    if (s.command != 0) {
+      commands.emplace_back(s.command, s.commandArg);
+    } else {
+      centres.push_back(s.x + s.width / 2);
+      EXPECT_EQ(s.y + s.height, 720);
+    }
+  }
+  const std::vector<std::pair<int, int>> expected = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 1}, {2, 1}};
+  EXPECT_EQ(commands, expected);
+  EXPECT_EQ(centres, (std::vector<int>{213, 640, 1066}));
+  // A slot away from neutral only while fading wraps nothing once settled.
+  GetFilterState() = FilterSlotState{};
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn().size(), m_target.sprites.size());
+  // Height percentage 50: twice the content height, aligned to the top.
+  ASSERT_TRUE(SetCharacterVisiblePercent(3, 50));
+  for (const SystemUiSprite& s : m_target.Drawn()) {
+    if (s.x + s.width / 2 == 640) {
+      EXPECT_EQ(s.height, 1440);
+      EXPECT_EQ(s.y, 0);
+    }
+  }
+}
+
+TEST_F(FrameComposition, MaskWithoutTextureHidesTheBoundLayer) {
+  WritePng("plain.png", 1280, 720);
+  MaskLayers& masks = GetMaskLayers();
+  MaskLayer& m = masks.layers[1];
+  m.inUse = true;
+  m.width = 640;
+  m.height = 360;
+  m.opacity = 0.5f;
+  masks.bindings[0] = MaskBinding{0, 0, 2};
+  masks.bindingCount = 1;
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  ASSERT_TRUE(ShowBgLayer(1, "plain", 0, 0));
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].opacity, 0.0f);  // not loaded yet: invisible, not unmasked
+  EXPECT_EQ(drawn[1].opacity, 1.0f);
+  m.texture = 77;
+  RebuildSystemUiSprites();
+  drawn = m_target.Drawn();
+  EXPECT_FLOAT_EQ(drawn[0].opacity, 0.5f);
+  EXPECT_EQ(drawn[0].maskTextureId, 77);
+  EXPECT_EQ(drawn[0].maskMode, 1);
+  // Client (640, 360) is the mask's bottom-right corner.
+  EXPECT_NEAR(drawn[0].mask[0] * 640 + drawn[0].mask[1] * 360 + drawn[0].mask[2], 1.0f, 1e-5);
+  EXPECT_NEAR(drawn[0].mask[3] * 640 + drawn[0].mask[4] * 360 + drawn[0].mask[5], 1.0f, 1e-5);
+  EXPECT_EQ(drawn[1].maskTextureId, 0);
+}
+
+TEST_F(FrameComposition, EmptyListAfterCommonImageFadesOut) {
+  SplashState& splash = GetSplashState();
+  splash.textureId = 5;
+  splash.width = 640;
+  splash.height = 360;
+  RebuildSystemUiSprites();
+  ASSERT_EQ(m_target.sprites.size(), 1u);
+  EXPECT_EQ(m_target.sprites[0].width, 1280);
+  EXPECT_EQ(m_target.sprites[0].colorAdjust, 0);
+  EXPECT_TRUE(m_target.visible);
+  splash.textureId = 0;
+  RebuildSystemUiSprites();
+  EXPECT_TRUE(m_target.sprites.empty());
+  EXPECT_FALSE(m_target.visible);
+}
+
+TEST_F(FrameComposition, RecoveryReloadsLayersAndHidesFailures) {
+  WritePng("plain.png", 1280, 720);
+  WritePng("c.png", 100, 200);
+  WritePng("gone.png", 100, 200);
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  ASSERT_TRUE(ShowCharacter(1, "c", "left", 0));
+  ASSERT_TRUE(ShowCharacter(2, "gone", "right", 0));
+  ImageLayer& borrowed = GetHostScreen().layers[4];
+  borrowed.shown = true;
+  borrowed.textureBorrowed = true;
+  borrowed.texture = 900;
+  borrowed.width = 1280;
+  borrowed.height = 720;
+  std::filesystem::remove(m_dir + "/gone.png");
+  const int old_bg = GetHostScreen().layers[0].texture;
+  m_target.deviceGeneration = 1;
+  RebuildSystemUiSprites();
+  const HostScreen& screen = GetHostScreen();
+  EXPECT_TRUE(screen.layers[0].shown);
+  EXPECT_NE(screen.layers[0].texture, 0);
+  EXPECT_NE(screen.layers[0].texture, old_bg);
+  EXPECT_FALSE(screen.layers[4].shown);
+  EXPECT_EQ(screen.layers[4].texture, 0);
+  EXPECT_TRUE(screen.characters[1].shown);
+  EXPECT_FALSE(screen.characters[2].shown);
+  EXPECT_EQ(m_target.transitionClears, 1);
+  EXPECT_EQ(m_target.Drawn().size(), 2u);  // background and the reloaded character
+  // A second loss runs again; the failed layer stays hidden.
+  WritePng("gone.png", 100, 200);
+  m_target.deviceGeneration = 2;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.transitionClears, 2);
+  EXPECT_FALSE(screen.characters[2].shown);
+  EXPECT_EQ(m_target.Drawn().size(), 2u);
+}
+
+}  // namespace
+}  // namespace torvex::testing
