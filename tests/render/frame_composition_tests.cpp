@@ -1,0 +1,246 @@
+// Cut-in and battle-shatter composition: timings, fits, drawing order and
+// colour caches, through a recording render core.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/recording_frame_target.h"
+#include "runtime/render/battle_shatter.h"
+#include "runtime/render/cutin_composition.h"
+
+namespace torvex {
+namespace {
+
+using testing::RecordingFrameTarget;
+
+class CutinComposition : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetComposedFrameTargetForTest(&m_target);
+    GetCutInState() = CutInState{};
+    GetCutinDrawState() = CutinDrawState{};
+    GetBattleFxScreenState() = BattleFxScreenState{};
+    GetBattleFxScreenMap().clear();
+  }
+  void TearDown() override {
+    GetCutInState() = CutInState{};
+    GetCutinDrawState() = CutinDrawState{};
+    GetBattleFxScreenState() = BattleFxScreenState{};
+    GetBattleFxScreenMap().clear();
+    SetComposedFrameTargetForTest(nullptr);
+  }
+  static int Loader(const std::string&, int* w, int* h) {
+    *w = 1000;
+    *h = 500;
+    return 42;
+  }
+  std::vector<SystemUiSprite> Compose(int pass, double now, int width = 1280, int height = 720) {
+    std::vector<SystemUiSprite> list;
+    const CompositionFrame frame = BeginCompositionFrame(&list, width, height, 0, 0, 0, 1, 0);
+    ComposeCutinsAt(frame, pass, &Loader, now);
+    return list;
+  }
+  RecordingFrameTarget m_target;
+};
+
+TEST_F(CutinComposition, EntrySlideZoomAndEasing) {
+  CutInSlot& s = GetCutInState().slots[0];
+  s.active = true;
+  s.state = 0;
+  s.start_time = 1000;
+  s.in_ms = 400;
+  s.in_kind = 2;
+  s.ease = 0;
+  CutinLook look = ComputeCutinState(1, 1200);
+  EXPECT_FLOAT_EQ(look.offsetX, -60.0f);
+  EXPECT_FLOAT_EQ(look.opacity, 0.5f);
+  EXPECT_EQ(ComputeCutinState(1, 999).opacity, 0.0f);
+  EXPECT_EQ(ComputeCutinState(2, 1200).opacity, 0.0f);  // not in use
+  EXPECT_EQ(ComputeCutinState(9, 1200).opacity, 1.0f);  // out of range: defaults
+  // Zoom 1.5 over 2000 ms with smoothstep pacing.
+  s.state = 1;
+  s.drift_zoom = 1.5f;
+  s.drift_ms = 2000;
+  s.appear_time = 0;
+  EXPECT_FLOAT_EQ(ComputeCutinState(1, 2000).zoom, 1.5f);
+  EXPECT_NEAR(ComputeCutinState(1, 500).zoom, 1.0f + 0.5f * 0.15625f, 1e-5);
+  struct Case {
+    int kind;
+    float t, value;
+  } easings[] = {{0, 0.5f, 0.5f}, {1, 0.5f, 0.25f}, {2, 0.5f, 0.75f}, {3, 0.25f, 0.15625f}, {1, 2.0f, 1.0f}};
+  for (const Case& c : easings) EXPECT_FLOAT_EQ(EvaluateEasing(c.kind, c.t), c.value) << c.kind;
+}
+
+TEST_F(CutinComposition, CoverFitCropsTheMiddle) {
+  CutInSlot s;
+  s.active = true;
+  s.flag_a = true;
+  s.pos_x = 100;
+  s.pos_y = 50;
+  s.pos_w = 400;
+  s.pos_h = 400;
+  CutinRects r;
+  ASSERT_TRUE(ComputeCutinImageRect(s, CutinLook{}, 1000, 500, &r));
+  EXPECT_FLOAT_EQ(r.pictureH, 400.0f);
+  EXPECT_FLOAT_EQ(r.pictureW, 800.0f);
+  EXPECT_FLOAT_EQ(r.pictureX, 100.0f - 200.0f);  // the middle 500 px show in the frame
+  s.flag_a = false;
+  s.pos_h = 0;  // follows the crop's aspect
+  ASSERT_TRUE(ComputeCutinImageRect(s, CutinLook{}, 1000, 500, &r));
+  EXPECT_FLOAT_EQ(r.frameH, 200.0f);
+  s.crop_x = 1000;
+  s.crop_w = 10;
+  s.crop_h = 10;
+  EXPECT_FALSE(ComputeCutinImageRect(s, CutinLook{}, 1000, 500, &r));
+}
+
+TEST_F(CutinComposition, OrderBorderClipAndSplitLines) {
+  CutInState& state = GetCutInState();
+  for (int k : {3, 1}) {
+    CutInSlot& s = state.slots[static_cast<std::size_t>(k - 1)];
+    s.active = true;
+    s.image = "pic";
+    s.z = 5;
+    s.pos_w = 200;
+    s.pos_h = 100;
+    s.border_w = 4;
+  }
+  state.slots[0].z = 9;
+  CutInSplitEntry& line = state.splits[2];
+  line.active = true;
+  line.z = 5;
+  line.x1 = 400;
+  line.width = 6;
+  line.state = 0;
+  line.start_time = 1000;
+  line.line_ms = 300;
+  EXPECT_EQ(ListCutinsForPass(0), (std::vector<int>{3, -3, 1}));
+  EXPECT_TRUE(ListCutinsForPass(1).empty());
+  const std::vector<SystemUiSprite> list = Compose(0, 1150, 1920, 1080);
+  // Slot 3: four border bars and the picture; split 3; slot 1 again.
+  ASSERT_EQ(list.size(), 11u);
+  EXPECT_EQ(list[0].width, 200 * 3 / 2 + 2 * 6);
+  EXPECT_EQ(list[0].samplerMode, 0);
+  const SystemUiSprite& pic = list[4];
+  EXPECT_EQ(pic.textureId, 42);
+  EXPECT_EQ(pic.clipRight, 300);
+  EXPECT_EQ(pic.clipBottom, 150);
+  EXPECT_EQ(pic.samplerMode, 2);
+  const SystemUiSprite& bar = list[5];
+  EXPECT_EQ(bar.width, 450);  // three quarters of 400 design px at 1.5
+  EXPECT_EQ(bar.height, 9);
+  EXPECT_EQ(bar.samplerMode, 1);
+  // A second pass keeps the loaded picture and the colour textures.
+  const std::size_t live = m_target.live.size();
+  Compose(0, 1150);
+  EXPECT_EQ(m_target.live.size(), live);
+  // A device change forgets them; the next compose makes them again.
+  m_target.deviceGeneration = 7;
+  Compose(0, 1150);
+  EXPECT_EQ(GetCutinDrawState().deviceGeneration, 7u);
+}
+
+TEST_F(CutinComposition, SlantEdgesGoIntoThePicture) {
+  CutInSlot& s = GetCutInState().slots[0];
+  s.active = true;
+  s.image = "pic";
+  s.above = true;
+  s.pos_w = 200;
+  s.pos_h = 100;
+  s.clip_count = 1;
+  s.clips[0] = CutInClipLine{0, 0, 200, 100};
+  const std::vector<SystemUiSprite> list = Compose(1, 0);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].edgeCount, 1);
+  EXPECT_EQ(list[0].aboveOverlay, 1);
+  EXPECT_EQ(list[0].colorAdjust, 0);
+  // Keeps the side where n . p + c >= 0: below-left of the diagonal.
+  const float* e = list[0].edges;
+  EXPECT_GT(e[0] * 10 + e[1] * 90 + e[2], 0.0f);
+  EXPECT_LT(e[0] * 190 + e[1] * 10 + e[2], 0.0f);
+}
+
+TEST(BattleShatter, ShardTimings) {
+  ShatterShard shard;
+  shard.x[1] = 100;
+  shard.y[2] = 100;
+  struct Case {
+    double t;
+    float opacity, edge;
+  } cases[] = {{45, 1.0f, 0.5f}, {200, 1.0f, 0.5f}, {310, 0.98f, 0.0f}, {300, 1.0f, 1.0f - 210.0f / 220.0f}};
+  for (const Case& c : cases) {
+    const ComputedShard s = ComputeShardState(shard, c.t, 1000);
+    EXPECT_FLOAT_EQ(s.opacity, c.opacity) << c.t;
+    EXPECT_NEAR(s.edgeAlpha, c.edge, 1e-5) << c.t;
+  }
+  shard.delay = 100;
+  EXPECT_FLOAT_EQ(ComputeShardState(shard, 400, 1000).opacity, 1.0f);
+  EXPECT_NEAR(ComputeShardState(shard, 650, 1000).opacity, 0.5f, 1e-5);
+  EXPECT_FLOAT_EQ(ComputeShardState(shard, 900, 1000).opacity, 0.0f);
+  BattleFxScreenState state;
+  state.active = true;
+  state.shardDurationMs = 1000;
+  state.shards = {shard};
+  std::vector<ComputedShard> out;
+  ComputeShards(state, 900, &out);
+  EXPECT_TRUE(out.empty());
+  ComputeShards(state, 600, &out);
+  EXPECT_EQ(out.size(), 1u);
+}
+
+TEST_F(CutinComposition, ShatterDrawsBandsEdgesAndFlash) {
+  BattleFxScreenState& state = GetBattleFxScreenState();
+  state.active = true;
+  state.snapshotTexture = 9;
+  state.flash = true;
+  state.flashColour = 0xFFFFFF;
+  state.edgeColour = 0xFF00FF00;
+  state.startMs = 0;
+  state.endMs = 1000;
+  state.shardDurationMs = 1000;
+  ShatterShard shard;
+  shard.x[0] = 0;
+  shard.y[0] = 0;
+  shard.x[1] = 200;
+  shard.y[1] = 50;
+  shard.x[2] = 50;
+  shard.y[2] = 200;
+  state.shards = {shard};
+  std::vector<SystemUiSprite> list;
+  ComposeBattleShatterAt(&list, 1280, 720, 0, 30);
+  // Flash, two bands of the snapshot, three edge bars.
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_FLOAT_EQ(list[0].opacity, 0.5f);
+  EXPECT_EQ(list[1].textureId, 9);
+  EXPECT_EQ(list[1].edgeCount, 2);
+  EXPECT_EQ(list[1].width, 1280);
+  EXPECT_EQ(list[1].clipTop, 0);
+  EXPECT_EQ(list[1].clipBottom, 50);
+  EXPECT_EQ(list[2].clipTop, 50);
+  EXPECT_EQ(list[2].clipBottom, 200);
+  EXPECT_NEAR(list[3].opacity, 30.0f / 90.0f, 1e-5);
+  // A degenerate shard draws no snapshot band.
+  shard.y[1] = 0;
+  shard.x[2] = 400;
+  shard.y[2] = 0;
+  state.shards = {shard};
+  list.clear();
+  state.flash = false;
+  ComposeBattleShatterAt(&list, 1280, 720, 0, 30);
+  for (const SystemUiSprite& s : list) EXPECT_NE(s.textureId, 9);
+  EXPECT_TRUE(EndBattleShatter());
+  EXPECT_FALSE(state.active);
+}
+
+TEST_F(CutinComposition, ShatterColourMapClearsAfterSixteen) {
+  for (std::uint32_t c = 0; c < 17; ++c) ASSERT_NE(GetShatterColourTexture(0xFF000000u | c), 0);
+  EXPECT_EQ(GetBattleFxScreenMap().size(), 17u);
+  ASSERT_NE(GetShatterColourTexture(0xFF0000FFu), 0);
+  EXPECT_EQ(GetBattleFxScreenMap().size(), 1u);
+  EXPECT_EQ(m_target.live.size(), 1u);
+  const int id = GetShatterColourTexture(0xFF0000FFu);
+  EXPECT_EQ(GetShatterColourTexture(0xFF0000FFu), id);
+}
+
+}  // namespace
+}  // namespace torvex
