@@ -25,6 +25,9 @@ class RenderCoreTarget final : public ComposedFrameTarget {
     return GetRenderCore().CreateSystemUiTextureFromBgra32(pixels, width, height, stride);
   }
   void ReleaseTexture(int id) override { GetRenderCore().ReleaseTexture(id); }
+  bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int width, int height, int stride) override {
+    return GetRenderCore().UpdateTexturePixels(id, pixels, width, height, stride);
+  }
 };
 
 ComposedFrameTarget* g_test_target = nullptr;

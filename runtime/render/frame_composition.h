@@ -28,6 +28,8 @@ class ComposedFrameTarget {
   virtual void ClearTransitionLayer() = 0;
   virtual int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride) = 0;
   virtual void ReleaseTexture(int id) = 0;
+  /// Replaces the pixels of a texture of the same size; false when it cannot.
+  virtual bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int width, int height, int stride) = 0;
 };
 /// A 1x1 texture of one colour (bytes blue, green, red, alpha); 0 on failure.
 int CreateColourTexture(ComposedFrameTarget& target, std::uint32_t argb);

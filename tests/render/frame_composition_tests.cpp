@@ -7,6 +7,7 @@
 #include "render/recording_frame_target.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/cutin_composition.h"
+#include "runtime/render/draw_canvas.h"
 
 namespace torvex {
 namespace {
@@ -240,6 +241,118 @@ TEST_F(CutinComposition, ShatterColourMapClearsAfterSixteen) {
   EXPECT_EQ(m_target.live.size(), 1u);
   const int id = GetShatterColourTexture(0xFF0000FFu);
   EXPECT_EQ(GetShatterColourTexture(0xFF0000FFu), id);
+}
+
+class Canvas : public CutinComposition {
+ protected:
+  void SetUp() override {
+    CutinComposition::SetUp();
+    GetDrawCanvas() = DrawCanvas{};
+    GetCanvasTextureCache() = CanvasTextureCache{};
+  }
+  void TearDown() override {
+    GetDrawCanvas() = DrawCanvas{};
+    GetCanvasTextureCache() = CanvasTextureCache{};
+    CutinComposition::TearDown();
+  }
+  // The screen canvas rendered at its own size; BGRA of pixel (x, y).
+  std::vector<std::uint8_t> Pixel(int x, int y) {
+    DrawCanvas& c = GetDrawCanvas();
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(c.width) * c.height * 4, 0);
+    RasteriseCanvasShapes(c, px.data(), c.width, c.height, 0);
+    const std::size_t i = (static_cast<std::size_t>(y) * c.width + x) * 4;
+    return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+  }
+};
+
+TEST_F(Canvas, ShapesClampClearAndBlend) {
+  DrawCanvas& c = GetDrawCanvas();
+  c.Clear(0, 0, 0, 0);
+  EXPECT_TRUE(c.shapes.empty());
+  c.Clear(0, 0, 0, 255);
+  EXPECT_EQ(Pixel(5, 5), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+  c.AddShape(1, 10, 10, 4, 4, 1, 255, 0, 0, 255);
+  EXPECT_EQ(Pixel(11, 11), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+  c.AddShape(4, 100, 100, -5, 0, 1, 255, 255, 255, 255);
+  EXPECT_EQ(c.shapes.back().v[2], 0.0f);
+  EXPECT_EQ(Pixel(100, 100), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+  const std::size_t before = c.shapes.size();
+  c.AddShape(1, NAN, 0, 1, 1, 1, 1, 1, 1, 255);
+  c.AddShape(3, 0, 5e6f, 1, 5e6f, 1, 1, 1, 1, 255);  // outside the box
+  EXPECT_EQ(c.shapes.size(), before);
+  c.AddShape(3, -2e6f, 300, 2e6f, 300, 2, 0, 255, 0, 255);
+  EXPECT_FLOAT_EQ(c.shapes.back().v[0], -1e6f);
+  EXPECT_FLOAT_EQ(c.shapes.back().v[2], 1e6f);
+  EXPECT_EQ(Pixel(0, 300)[1], 213);  // half a pixel from the centre line: coverage 0.83
+  EXPECT_EQ(Pixel(1279, 300)[1], 213);
+  std::uint8_t px[4] = {0, 0, 0, 255};
+  BlendPixelOver(px, 255, 255, 255, 0.5f);
+  EXPECT_EQ(px[0], 128);
+  EXPECT_EQ(px[3], 255);
+  std::uint8_t clear[4] = {0, 0, 0, 0};
+  BlendPixelOver(clear, 255, 0, 0, 0.5f);
+  EXPECT_EQ(clear[2], 255);
+  EXPECT_EQ(clear[3], 128);
+}
+
+TEST_F(Canvas, QueueFlattensAfter65536Shapes) {
+  DrawCanvas& c = GetDrawCanvas();
+  c.Resize(16, 16);
+  for (int i = 0; i < 65536; ++i) c.AddShape(1, 0, 0, 1, 1, 1, 255, 255, 255, 255);
+  EXPECT_EQ(c.shapes.size(), 65536u);
+  c.AddShape(1, 0, 0, 1, 1, 1, 255, 255, 255, 255);
+  EXPECT_TRUE(c.shapes.empty());
+  EXPECT_EQ(c.flattenedTotal, 65537u);
+  EXPECT_EQ(c.flattened[3], 255);
+}
+
+TEST_F(Canvas, RenderTargetLimitsAndActiveTarget) {
+  DrawCanvas& c = GetDrawCanvas();
+  EXPECT_EQ(c.CreateTarget(4096, 2049), 0);
+  const int big = c.CreateTarget(4096, 2048);
+  EXPECT_EQ(big, 1);
+  EXPECT_EQ(c.CreateTarget(4096, 2048), 2);
+  EXPECT_EQ(c.CreateTarget(1, 1), 0);  // all targets together at most 16,777,216 px
+  c.DestroyTarget(2);
+  for (int i = 0; i < 63; ++i) ASSERT_NE(c.CreateTarget(8, 8), 0) << i;
+  EXPECT_EQ(c.CreateTarget(8, 8), 0);  // a 65th
+  c.SetActiveTarget(7000);
+  EXPECT_EQ(&c.Active(), &c);
+  c.SetActiveTarget(big);
+  c.Active().AddShape(1, 0, 0, 2, 2, 1, 255, 255, 255, 255);
+  EXPECT_TRUE(c.shapes.empty());
+  EXPECT_EQ(GetRenderTargetTexture(big), big + kRenderTargetHandleBase);
+  EXPECT_GT(ResolveTextureHandle(big + kRenderTargetHandleBase), 0);
+  const std::size_t live = m_target.live.size();
+  c.DestroyTarget(big);
+  EXPECT_EQ(m_target.live.size(), live - 1);
+  EXPECT_EQ(&c.Active(), &c);
+  EXPECT_EQ(GetRenderTargetTexture(big), 0);
+}
+
+TEST_F(Canvas, ComposedOverTheDesignAreaAndUpdatedInPlace) {
+  DrawCanvas& c = GetDrawCanvas();
+  std::vector<SystemUiSprite> list;
+  ComposeDrawCanvas(&list, 1920, 1080, 0);
+  EXPECT_TRUE(list.empty());
+  c.AddShape(1, 0, 0, 100, 100, 1, 255, 255, 255, 255);
+  ComposeDrawCanvas(&list, 1920, 1200, 0);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].y, 60);
+  EXPECT_EQ(list[0].width, 1920);
+  EXPECT_EQ(list[0].samplerMode, -1);
+  EXPECT_EQ(list[0].colorAdjust, 0);
+  const int texture = list[0].textureId;
+  c.AddShape(1, 200, 0, 100, 100, 1, 255, 255, 255, 255);
+  list.clear();
+  ComposeDrawCanvas(&list, 1920, 1200, 0);
+  EXPECT_EQ(list[0].textureId, texture);
+  EXPECT_EQ(m_target.updates, 1);
+  list.clear();
+  ComposeDrawCanvas(&list, 5120, 2880, 0);  // texture halved to 2560x1440
+  EXPECT_EQ(list[0].width, 5120);
+  EXPECT_EQ(list[0].samplerMode, 2);
+  EXPECT_EQ(GetCanvasTextureCache().screen.width, 2560);
 }
 
 }  // namespace

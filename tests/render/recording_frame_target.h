@@ -30,6 +30,11 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
     return next;
   }
   void ReleaseTexture(int id) override { live.erase(id); }
+  bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int, int, int) override {
+    ++updates;
+    lastPixels = pixels;
+    return live.count(id) != 0;
+  }
 
   /// The sprites that draw a texture (filter commands left out).
   std::vector<SystemUiSprite> Drawn() const {
@@ -43,6 +48,8 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   std::uint32_t deviceGeneration = 0, textureGeneration = 0;
   int scaleMode = 0;
   std::vector<SystemUiSprite> sprites;
+  int updates = 0;
+  const std::uint8_t* lastPixels = nullptr;
   int handOvers = 0, clears = 0, transitionClears = 0;
   bool visible = false;
   std::set<int> live;

@@ -17,6 +17,7 @@
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/cutin_composition.h"
+#include "runtime/render/draw_canvas.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
 
@@ -237,7 +238,9 @@ void TickAnimations(double elapsed_ms) {
                           HostClockMs() - title.showStartMs <
                               title.animDurationMs + static_cast<double>(title.animStaggerMs) *
                                                          static_cast<double>(title.buttons.size()) + 50.0;
-  if (camera || layers || characters || title_anim) RebuildSystemUiSprites();
+  const bool canvas =
+      !GetTitleState().showing && GetDrawCanvas().revision != GetCanvasTextureCache().composedRevision;
+  if (camera || layers || characters || title_anim || canvas) RebuildSystemUiSprites();
 }
 
 void TickAnimationsFromClock() {
@@ -341,6 +344,7 @@ void RebuildSystemUiSprites() {
     ComposeEventCg(f, screen.eventCg);
     f.maskNumber = 0;
   }
+  ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
   ComposeCutins(f, 0, &LoadHostCutinImage);
   const std::size_t mark = list.size();
