@@ -8,6 +8,7 @@
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/cutin_composition.h"
 #include "runtime/render/draw_canvas.h"
+#include "runtime/render/nvl_page_image.h"
 
 namespace torvex {
 namespace {
@@ -353,6 +354,46 @@ TEST_F(Canvas, ComposedOverTheDesignAreaAndUpdatedInPlace) {
   EXPECT_EQ(list[0].width, 5120);
   EXPECT_EQ(list[0].samplerMode, 2);
   EXPECT_EQ(GetCanvasTextureCache().screen.width, 2560);
+}
+
+TEST(NvlPageImage, FitKeyAndTextBand) {
+  struct Case {
+    int width, height, mode;
+    float scale;
+    int x, y;
+  } fits[] = {{1920, 1200, 0, 1.5f, 0, 60}, {1920, 1200, 1, 1.5f, 0, 120}, {1280, 720, 0, 1.0f, 0, 0},
+              {2000, 720, 0, 1.0f, 360, 0}};
+  for (const Case& c : fits) {
+    const MessageLayoutFit f = FitMessageLayout(c.width, c.height, c.mode);
+    EXPECT_FLOAT_EQ(f.scale, c.scale);
+    EXPECT_EQ(f.offsetX, c.x) << c.width;
+    EXPECT_EQ(f.offsetY, c.y) << c.height << " " << c.mode;
+  }
+  EXPECT_EQ(NvlSpacing(-1, 30), 15);
+  EXPECT_EQ(NvlSpacing(-1, 0), 18);
+  EXPECT_EQ(NvlSpacing(0, 30), 0);
+  EXPECT_EQ(NvlBackgroundAlpha(2.0f, 0.5f), 128);
+  NvlPageKey a, b;
+  b.lines.push_back(u"typed one more character");
+  EXPECT_TRUE(a.SameLayout(b));
+  b.backgroundAlpha = 1;
+  EXPECT_FALSE(a.SameLayout(b));
+  // Text of the page colour keeps the background alpha; other pixels become opaque.
+  BitmapCanvas page;
+  ASSERT_TRUE(page.EnsureSize(64, 64));
+  for (std::size_t i = 0; i < page.pixels.size(); i += 4) {
+    page.pixels[i] = 10;
+    page.pixels[i + 3] = 100;
+  }
+  page.pixels[(10 * 64 + 20) * 4] = 200;  // a glyph pixel
+  MakeTextBandOpaque(&page, 1.0f, 0, 0, 8, 12, 20, 10);
+  EXPECT_EQ(page.pixels[(10 * 64 + 20) * 4 + 3], 255);
+  EXPECT_EQ(page.pixels[(10 * 64 + 21) * 4 + 3], 100);
+  BitmapCanvas copy;
+  ASSERT_TRUE(copy.EnsureSize(64, 64));
+  ASSERT_TRUE(page.CopyPixels(&copy, 64, 64));
+  EXPECT_EQ(copy.pixels, page.pixels);
+  EXPECT_FALSE(page.CopyPixels(&copy, 65, 64));
 }
 
 }  // namespace
