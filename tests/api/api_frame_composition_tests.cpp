@@ -10,9 +10,11 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/effects/mask_layers.h"
+#include "runtime/render/menu_bar.h"
 
 namespace torvex::testing {
 namespace {
@@ -220,6 +222,55 @@ TEST_F(FrameComposition, RecoveryReloadsLayersAndHidesFailures) {
   EXPECT_EQ(m_target.transitionClears, 2);
   EXPECT_FALSE(screen.characters[2].shown);
   EXPECT_EQ(m_target.Drawn().size(), 2u);
+}
+
+TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {
+  EXPECT_TRUE(Call("MenuBar", "setActive", {Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] MenuBar.setActive mode=unknown");
+  EXPECT_EQ(GetMenuBarState().mode, 3);
+  EXPECT_EQ(GetMenuBarState().scope, 2);
+  EXPECT_TRUE(Call("MenuBar", "hide"));
+  EXPECT_EQ(GetMenuBarState().slideDirection, 0);  // hidden already: nothing changes
+  MenuBarLook& bar = GetMenuBarLook();
+  bar.active = bar.applied = true;
+  bar.background = 5;
+  bar.backgroundWidth = 1280;
+  bar.backgroundHeight = 40;
+  MenuBarButton button;
+  button.actionId = "save";
+  button.x = 100;
+  button.y = 4;
+  button.normal = 6;
+  button.rollover = 7;
+  button.width = 60;
+  button.height = 30;
+  bar.buttons = {button, button};
+  bar.buttons[1].actionId = "load";
+  bar.buttons[1].x = 200;
+  EXPECT_TRUE(Call("MenuBar", "setButtonEnabled", {Arg("load"), Arg("false", false)}));
+  bar.hovered = 1;
+  GetMenuBarState().slide = 1.0f;
+  SetCompositionSizeForTest(1920, 1080);
+  RebuildSystemUiSprites();
+  const std::vector<SystemUiSprite>& list = m_target.sprites;
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].width, 1920);
+  EXPECT_EQ(list[0].height, 60);
+  EXPECT_EQ(list[0].samplerMode, 2);
+  EXPECT_EQ(list[0].aboveOverlay, 1);
+  EXPECT_EQ(list[1].textureId, 6);
+  EXPECT_EQ(list[2].textureId, 7);  // disabled without an inactive image: drawn as if enabled
+  ASSERT_EQ(bar.hitRects.size(), 2u);
+  EXPECT_EQ(bar.hitRects[1].left, 300);
+  EXPECT_EQ(bar.hitRects[1].bottom, 6 + 45);
+  // Half way out of the slide.
+  GetMenuBarState().slide = 0.5f;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.sprites[0].y, -30);
+  EXPECT_TRUE(Call("MenuBar", "clearButtons"));
+  EXPECT_TRUE(bar.buttons.empty());
+  GetMenuBarLook() = MenuBarLook{};
+  GetMenuBarState() = MenuBarState{};
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "runtime/render/cutin_composition.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/frame_composition.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex {
@@ -349,6 +350,7 @@ void RebuildSystemUiSprites() {
   ComposeCutins(f, 0, &LoadHostCutinImage);
   const std::size_t mark = list.size();
   ComposeCutins(f, 1, &LoadHostCutinImage);
+  ComposeMenuBar(&list, fw, GetMenuBarState().slide);
   ComposeBattleShatter(&list, fw, fh, target.GetScaleMode());
   for (std::size_t i = mark; i < list.size(); ++i) list[i].aboveOverlay = 1;
   if (list.empty()) {
