@@ -15,6 +15,7 @@
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/menu_bar.h"
+#include "runtime/render/script_sprites.h"
 
 namespace torvex::testing {
 namespace {
@@ -222,6 +223,46 @@ TEST_F(FrameComposition, RecoveryReloadsLayersAndHidesFailures) {
   EXPECT_EQ(m_target.transitionClears, 2);
   EXPECT_FALSE(screen.characters[2].shown);
   EXPECT_EQ(m_target.Drawn().size(), 2u);
+}
+
+TEST_F(FrameComposition, ScriptSpritesInClientPixels) {
+  WritePng("s.png", 40, 20);
+  ASSERT_TRUE(Call("Sprite", "show", {Arg("2"), Arg("s")})) << m_result;
+  EXPECT_EQ(m_target.Drawn()[0].x, 620);
+  SetCompositionSizeForTest(1920, 1080);
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn()[0].x, 940);  // still centred after a resize
+  EXPECT_EQ(m_target.Drawn()[0].width, 40);
+  struct Case {
+    const char* alpha;
+    float stored;
+  } alphas[] = {{"150", 1.0f}, {"-20", 0.0f}, {"50", 0.5f}};
+  for (const Case& c : alphas) {
+    EXPECT_TRUE(Call("Sprite", "setAlpha", {Arg("2"), Arg(c.alpha, false)}));
+    EXPECT_FLOAT_EQ(GetHostScreen().sprites[2].alpha, c.stored) << c.alpha;
+  }
+  EXPECT_FALSE(Call("Sprite", "setAlpha", {Arg("3"), Arg("50", false)}));
+  EXPECT_EQ(m_result, "[Line 1] Sprite.setAlpha failed");
+  EXPECT_TRUE(Call("Sprite", "moveTo", {Arg("2"), Arg("100", false), Arg("50", false), Arg("0", false)}));
+  EXPECT_EQ(m_result, "[Line 1] Sprite.moveTo ok");
+  EXPECT_EQ(m_target.Drawn()[0].x, 100);
+  EXPECT_EQ(m_target.Drawn()[0].y, 50);
+  EXPECT_TRUE(Call("Sprite", "hide", {Arg("5")}));  // an empty slot hides fine
+  EXPECT_FALSE(Call("Sprite", "hide", {Arg("8")}));
+  EXPECT_FALSE(Call("Sprite", "hide"));
+  EXPECT_EQ(m_result, "[Line 1] Sprite.hide requires 1 argument (layer)");
+  EXPECT_TRUE(Call("Sprite", "clearAll"));
+  EXPECT_FALSE(GetHostScreen().sprites[2].shown);
+  EXPECT_TRUE(m_target.Drawn().empty());
+  SetCamera(5, 6, 1.5f, 0);
+  GetCameraTween().Start(50, 60, 2, 0, 1000);
+  float x = 0, y = 0, zoom = 0, angle = 0;
+  GetCamera(&x, &y, &zoom, &angle);
+  EXPECT_EQ(x, 50.0f);
+  EXPECT_EQ(zoom, 2.0f);
+  SetCamera(0, 0, 1, 0);
+  GetCamera(&x, &y, &zoom, &angle);
+  EXPECT_EQ(x, 0.0f);
 }
 
 TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {

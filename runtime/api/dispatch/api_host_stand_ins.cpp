@@ -39,11 +39,6 @@ constexpr ApiStandInMethod kTimerMethods[] = {
     {"start"}, {"stop"}, {"reset"}, {"getElapsed"}, {"elapsed"}, {"storeElapsed"}, {"ifElapsedGreater"},
 };
 
-constexpr ApiStandInMethod kSpriteMethods[] = {
-    {"hide"}, {"clearAll"}, {"clear"}, {"move"}, {"moveTo"}, {"setAlpha"},
-    
-};
-
 constexpr ApiStandInMethod kCharaMethods[] = {
     {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setBody"},
     {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
@@ -85,7 +80,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"Background", "ApiHost", kBackgroundMethods},
     {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
     {"Timer", "ApiHost", kTimerMethods},
-    {"Sprite", "ApiHost", kSpriteMethods},
     {"Chara", "ApiHost", kCharaMethods},
     {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},
     {"EventCG", "ApiHost", kEventCGMethods},

@@ -21,6 +21,7 @@
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
+#include "runtime/render/script_sprites.h"
 
 namespace torvex {
 namespace {
@@ -241,6 +242,7 @@ void TickAnimations(double elapsed_ms) {
                                                          static_cast<double>(title.buttons.size()) + 50.0;
   const bool canvas =
       !GetTitleState().showing && GetDrawCanvas().revision != GetCanvasTextureCache().composedRevision;
+  StepColorAdjust(HostClockMs());
   if (camera || layers || characters || title_anim || canvas) RebuildSystemUiSprites();
 }
 
