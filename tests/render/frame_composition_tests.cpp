@@ -9,6 +9,7 @@
 #include "runtime/render/cutin_composition.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/nvl_page_image.h"
+#include "runtime/render/ui_helpers.h"
 
 namespace torvex {
 namespace {
@@ -354,6 +355,38 @@ TEST_F(Canvas, ComposedOverTheDesignAreaAndUpdatedInPlace) {
   EXPECT_EQ(list[0].width, 5120);
   EXPECT_EQ(list[0].samplerMode, 2);
   EXPECT_EQ(GetCanvasTextureCache().screen.width, 2560);
+}
+
+TEST_F(CutinComposition, UiHelpers) {
+  ClearSolidColourCache();
+  const int black = GetSolidColourTexture(0xFF000000u);
+  EXPECT_EQ(GetSolidColourTexture(0xFF000000u), black);
+  EXPECT_EQ(m_target.live.size(), 1u);
+  ClearSolidColourCache();
+  PopupPanelLayout panel;
+  panel.width = panel.height = 412;
+  panel.contentWidth = 100;
+  panel.contentHeight = 1000;
+  const PanelFit fit = FitPanelContent(panel);
+  EXPECT_FLOAT_EQ(fit.scaleY, 0.4f);
+  EXPECT_FLOAT_EQ(fit.scaleX, 1.2f);
+  EXPECT_FLOAT_EQ(fit.offsetX, (400 - 120) / 2.0f + 6);
+  PopupPanelAnimation anim;
+  anim.enabled = true;
+  anim.height = 200;
+  anim.state = 3;
+  anim.effect = 3;
+  const PopupLook closing = ComputePopupAnimation(anim, 100);
+  EXPECT_FLOAT_EQ(closing.alpha, 0.5f);
+  EXPECT_FLOAT_EQ(closing.scale, 0.98125f);
+  EXPECT_FLOAT_EQ(closing.offset, 60.0f / 8);
+  anim.state = 1;
+  EXPECT_FLOAT_EQ(ComputePopupAnimation(anim, 300).alpha, 1.0f);
+  EXPECT_FLOAT_EQ(ComputePopupAnimation(anim, 0).scale, 0.85f);
+  anim.state = 0;
+  EXPECT_EQ(ComputePopupAnimation(anim, 0).alpha, 0.0f);
+  anim.enabled = false;
+  EXPECT_FALSE(ComputePopupAnimation(anim, 0).active);
 }
 
 TEST(NvlPageImage, FitKeyAndTextBand) {
