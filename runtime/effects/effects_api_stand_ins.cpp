@@ -25,7 +25,7 @@ constexpr ApiStandInMethod kParticleMethods[] = {
 };
 
 constexpr ApiStandInMethod kTransitionMethods[] = {
-    {"crossfade"}, {"wipe"}, {"fadeThrough"}, {"rule"}, {"beginSnapshot"}, {"beginScreenSnapshot"},
+    {"crossfade"}, {"wipe"}, {"fadeThrough"}, {"beginSnapshot"}, {"beginScreenSnapshot"},
     {"runSnapshot"}, {"isSnapshotHeld"}, {"cancelSnapshot"},
 };
 

@@ -9,9 +9,11 @@
 #include "render/recording_frame_target.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/user_config.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/menu_bar.h"
@@ -263,6 +265,29 @@ TEST_F(FrameComposition, ScriptSpritesInClientPixels) {
   SetCamera(0, 0, 1, 0);
   GetCamera(&x, &y, &zoom, &angle);
   EXPECT_EQ(x, 0.0f);
+}
+
+TEST_F(FrameComposition, RuleTransitionWithoutTimeShowsAtOnce) {
+  WritePng("plain.png", 1280, 720);
+  WritePng("rule.png", 16, 16);
+  EXPECT_TRUE(Call("Transition", "rule", {Arg("plain"), Arg("0", false), Arg("rule")}));
+  EXPECT_EQ(m_result, "[Line 1] Transition.rule ok");
+  EXPECT_EQ(GetHostScreen().layers[0].transition, 0);
+  EXPECT_TRUE(GetHostScreen().layers[0].shown);
+  HideBgLayer(0);
+  UserConfig::Instance().gameAnim = false;
+  EXPECT_TRUE(TransitionRule("plain", 500, "rule", 0));
+  UserConfig::Instance().gameAnim = true;
+  EXPECT_EQ(GetHostScreen().layers[0].transition, 0);
+  EXPECT_EQ(m_target.Drawn().size(), 1u);
+  EXPECT_FALSE(Call("Transition", "rule", {Arg("plain")}));
+  GuideCoverState& cover = GetGuideCoverState();
+  cover.shown = true;
+  cover.shownMs = 1000;
+  EXPECT_FALSE(GuideCoverSettled(1399));
+  EXPECT_TRUE(GuideCoverSettled(1400));
+  EXPECT_TRUE(IsGuideCoverShown());
+  cover = GuideCoverState{};
 }
 
 TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {

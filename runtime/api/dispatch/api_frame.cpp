@@ -67,7 +67,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Gallery", &StandInApiObject},
     {"Effect", &StandInApiObject},
     {"Particle", &StandInApiObject},
-    {"Transition", &StandInApiObject},
+    {"Transition", &TransitionApiObject},
     {"Camera", &StandInApiObject},
     {"BlendMode", &StandInApiObject},
     {"Cursor", &StandInApiObject},
