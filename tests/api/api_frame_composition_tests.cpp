@@ -11,6 +11,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
@@ -145,6 +146,33 @@ TEST_F(FrameComposition, CharacterFilterSlotsAndPositions) {
       EXPECT_EQ(s.y, 0);
     }
   }
+}
+
+TEST_F(FrameComposition, AfterimagesFollowTheMotionTrail) {
+  WritePng("c.png", 100, 200);
+  ASSERT_TRUE(ShowCharacter(1, "c", "center", 0));
+  StandMotion& motion = GetStandMotion(1);
+  motion.trailBase = BuildStandTrailSettings(2, 40, 0.5, 0, 1.0);
+  motion.trailStart = m_now - 10;
+  TweenFloat& tween = motion.tweens[0];
+  tween.active = true;
+  tween.start = m_now - 500;
+  tween.duration = 1000;
+  tween.to = 100;
+  RebuildSystemUiSprites();
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_NEAR(drawn[0].opacity, 0.5f / 3, 1e-5);
+  EXPECT_NEAR(drawn[1].opacity, 1.0f / 3, 1e-5);
+  EXPECT_LT(drawn[0].x, drawn[1].x);
+  EXPECT_LT(drawn[1].x, drawn[2].x);  // the current image, moved by its offset
+  UserConfig::Instance().gameAnim = false;
+  RebuildSystemUiSprites();
+  UserConfig::Instance().gameAnim = true;
+  drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].x, 640 - 50 + 50);  // the offset still applies
+  GetStandMotion(1) = StandMotion{};
 }
 
 TEST_F(FrameComposition, MaskWithoutTextureHidesTheBoundLayer) {

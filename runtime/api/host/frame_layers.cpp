@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "runtime/api/host/stand_motion.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/user_config.h"
+#include "runtime/text/message_window_services.h"
 
 namespace torvex {
 namespace {
@@ -112,7 +115,7 @@ void ComposeScriptSprite(const CompositionFrame& frame, const SpriteSlot& sp) {
 }
 
 void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterSlot& c, std::int32_t texture,
-                      int width, int height, float opacity, double now_ms) {
+                      int width, int height, float opacity, double now_ms, bool current_image) {
   if (texture == 0 || width <= 0 || height <= 0 || opacity <= 0.001f) return;
   const DesignArea area = ComputeDesignArea(frame.width, frame.height, frame.scaleMode, true);
   const double s = area.scale;
@@ -143,6 +146,31 @@ void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterS
     y += total > 2160 ? RoundHalfUp(2160 * s) : RoundAway(std::max(total, -2160) * s);
   }
   const StandSample motion = SampleStandMotion(index, now_ms);
+  const float focus = SpeakerFocus::Get().BrightnessFor(index, c.characterKey, now_ms);
+  const int sampler = c.textureFilter >= 0 ? c.textureFilter : frame.samplerHint;
+  const StandTrailSettings trail = GetStandTrail(index, now_ms);
+  if (current_image && trail.count > 0 && UserConfig::Instance().gameAnim && !IsSceneFastForward() &&
+      !GetSkipMode()) {
+    const int interval = trail.spacingMs > 0 ? trail.spacingMs : 40;
+    for (int k = trail.count; k >= 1; --k) {
+      const StandSample past = SampleStandMotionAt(index, now_ms - static_cast<double>(k) * interval);
+      if (std::fabs(past.x - motion.x) < 0.5f && std::fabs(past.y - motion.y) < 0.5f &&
+          std::fabs(past.scale - motion.scale) < 0.002f) {
+        continue;
+      }
+      const float alpha = std::min(1.0f, (1.0f - static_cast<float>(k) / (trail.count + 1)) * past.opacity *
+                                             opacity * trail.alpha);
+      if (alpha <= 0.003f) continue;
+      const int gw = RoundHalfUp(v * static_cast<double>(past.scale));
+      const int gh = RoundHalfUp(m * static_cast<double>(past.scale));
+      SystemUiSprite ghost = LayerSprite(frame, texture, x + (v - gw) / 2 + RoundAway(past.x * s),
+                                         y + RoundAway(past.y * s) + m - gh, gw, gh, alpha);
+      ghost.blendMode = trail.blend == 2 ? 2 : c.blend;
+      ghost.samplerMode = sampler;
+      ghost.colorScale = std::min(1.0f, focus * trail.fade);
+      EmitComposedSprite(frame, ghost);
+    }
+  }
   const bool identity = std::fabs(motion.x) <= 0.001f && std::fabs(motion.y) <= 0.001f &&
                         std::fabs(motion.scale - 1.0f) <= 0.0001f && std::fabs(motion.opacity - 1.0f) <= 0.0001f;
   if (!identity) {
@@ -156,9 +184,9 @@ void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterS
     m = nm;
   }
   SystemUiSprite sprite = LayerSprite(frame, texture, x, y, v, m, std::min(1.0f, opacity));
-  sprite.samplerMode = c.textureFilter >= 0 ? c.textureFilter : frame.samplerHint;
+  sprite.samplerMode = sampler;
   sprite.blendMode = c.blend;
-  sprite.colorScale = SpeakerFocus::Get().BrightnessFor(index, c.characterKey, now_ms);
+  sprite.colorScale = focus;
   EmitComposedSprite(frame, sprite);
 }
 

@@ -12,9 +12,10 @@ namespace torvex {
 
 void ComposeImageLayer(const CompositionFrame& frame, const ImageLayer& layer);
 void ComposeScriptSprite(const CompositionFrame& frame, const SpriteSlot& sprite);
-/// One picture of character slot `index` (its outgoing or its current one).
+/// One picture of character slot `index`: its outgoing one, or its current
+/// one (which also draws the afterimages of its motion trail).
 void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterSlot& slot, std::int32_t texture,
-                      int width, int height, float opacity, double now_ms);
+                      int width, int height, float opacity, double now_ms, bool current_image);
 void ComposeEventCg(const CompositionFrame& frame, const EventCgState& cg);
 /// Contain fit in the design area, appended directly.
 void ComposeCommonImage(const CompositionFrame& frame, std::int32_t texture, int width, int height);

@@ -155,9 +155,9 @@ void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now
     run.Use(FindFilterSlot(4, i));
     f.maskNumber = masks.FindBinding(1, i);
     if (c.prevTexture != 0 && c.fading == 1) {
-      ComposeCharacter(f, i, c, c.prevTexture, c.prevWidth, c.prevHeight, 1.0f - c.alpha, now);
+      ComposeCharacter(f, i, c, c.prevTexture, c.prevWidth, c.prevHeight, 1.0f - c.alpha, now, false);
     }
-    ComposeCharacter(f, i, c, c.texture, c.width, c.height, c.alpha, now);
+    ComposeCharacter(f, i, c, c.texture, c.width, c.height, c.alpha, now, true);
   }
   f.maskNumber = 0;
   run.Close();
@@ -243,7 +243,9 @@ void TickAnimations(double elapsed_ms) {
   const bool canvas =
       !GetTitleState().showing && GetDrawCanvas().revision != GetCanvasTextureCache().composedRevision;
   StepColorAdjust(HostClockMs());
-  if (camera || layers || characters || title_anim || canvas) RebuildSystemUiSprites();
+  // A recovered device: the next rebuild reloads the shown layers.
+  const bool recovered = GetComposedFrameTarget().GetDeviceGeneration() != g_seen_device_generation;
+  if (camera || layers || characters || title_anim || canvas || recovered) RebuildSystemUiSprites();
 }
 
 void TickAnimationsFromClock() {
