@@ -91,6 +91,31 @@ TEST_F(FrameComposition, ImageLayerFitLetterboxAndSamplerHint) {
   EXPECT_EQ(m_target.Drawn()[0].clipBottom, 1080);
 }
 
+TEST_F(FrameComposition, TiledLayerRepeatsAcrossTheClient) {
+  WritePng("tile.png", 640, 360);
+  ASSERT_TRUE(ShowBgLayer(0, "tile", 0, 0));
+  ImageLayer& l = GetHostScreen().layers[0];
+  l.tiled = true;
+  l.scale = 0.5f;
+  l.scrollX = 320;
+  RebuildSystemUiSprites();
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 4u);  // 640x360 copies from (0, 180)
+  EXPECT_EQ(drawn[0].x, 0);
+  EXPECT_EQ(drawn[0].y, 180);
+  EXPECT_EQ(drawn[1].x, 640);
+  EXPECT_EQ(drawn[2].y, 540);
+  EXPECT_EQ(drawn[3].width, 640);
+  // A scroll of a whole drawn width draws the columns of scroll 0, still tiled.
+  l.scale = 1.0f;
+  l.scrollX = 1280;
+  RebuildSystemUiSprites();
+  drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].x, 0);
+  EXPECT_EQ(drawn[0].width, 1280);
+}
+
 TEST_F(FrameComposition, CameraZoomNearOneIsTheIdentity) {
   WritePng("plain.png", 1280, 720);
   ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
