@@ -17,6 +17,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/effects/mask_layers.h"
+#include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/script_sprites.h"
 
@@ -341,6 +342,40 @@ TEST_F(FrameComposition, RuleTransitionWithoutTimeShowsAtOnce) {
   EXPECT_TRUE(GuideCoverSettled(1400));
   EXPECT_TRUE(IsGuideCoverShown());
   cover = GuideCoverState{};
+}
+
+TEST_F(FrameComposition, DrawMethodsFillTheCanvasLayer) {
+  GetDrawCanvas() = DrawCanvas{};
+  GetCanvasTextureCache() = CanvasTextureCache{};
+  EXPECT_TRUE(Call("Draw", "fillRect"));
+  EXPECT_EQ(m_result, "[Line 1] Draw.fillRect ok");
+  const CanvasShape& shape = GetDrawCanvas().shapes.back();
+  EXPECT_EQ(shape.v[2], 100.0f);
+  EXPECT_EQ(shape.a, 255);
+  EXPECT_TRUE(Call("Draw", "fillCircle", {Arg("10", false), Arg("10", false), Arg("-5", false)}));
+  EXPECT_EQ(GetDrawCanvas().shapes.back().v[2], 0.0f);
+  RebuildSystemUiSprites();
+  ASSERT_EQ(m_target.sprites.size(), 1u);
+  EXPECT_EQ(m_target.sprites[0].width, 1280);
+  EXPECT_EQ(m_target.sprites[0].colorAdjust, 0);
+  EXPECT_TRUE(Call("Draw", "clear"));
+  EXPECT_TRUE(GetDrawCanvas().shapes.empty());  // no arguments: transparent
+  EXPECT_TRUE(Call("Draw", "clear", {Arg("0", false), Arg("0", false), Arg("0", false)}));
+  EXPECT_EQ(GetDrawCanvas().shapes.back().a, 255);
+  EXPECT_TRUE(Call("RenderTarget", "create", {Arg("4096", false), Arg("2049", false)}));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+  EXPECT_TRUE(Call("RenderTarget", "create", {Arg("64", false), Arg("32", false)}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_TRUE(Call("RenderTarget", "setActive", {Arg("1", false)}));
+  EXPECT_TRUE(Call("Draw", "line"));
+  EXPECT_EQ(GetDrawCanvas().targets.at(1)->shapes.size(), 1u);
+  EXPECT_TRUE(Call("RenderTarget", "getTexture", {Arg("1", false)}));
+  EXPECT_EQ(m_result, "[Line 1] " + std::to_string(1 + kRenderTargetHandleBase));
+  EXPECT_TRUE(Call("RenderTarget", "destroy", {Arg("1", false)}));
+  EXPECT_EQ(m_result, "[Line 1] RenderTarget.destroy ok");
+  EXPECT_EQ(&GetDrawCanvas().Active(), &GetDrawCanvas());
+  GetDrawCanvas() = DrawCanvas{};
+  GetCanvasTextureCache() = CanvasTextureCache{};
 }
 
 TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {

@@ -72,7 +72,7 @@ constexpr ApiChainEntry kChain[] = {
     {"BlendMode", &StandInApiObject},
     {"Cursor", &StandInApiObject},
     {"FX", &FxApiObject},
-    {"Draw", &StandInApiObject},
+    {"Draw", &DrawApiObject},
     {"TextureFilter", &StandInApiObject},
     {"Scissor", &StandInApiObject},
     {"SpriteSheet", &StandInApiObject},
@@ -83,7 +83,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Screen", &StandInApiObject},
     {"TextInput", &StandInApiObject},
     {"SaveSlot", &SaveSlotApiObject},
-    {"RenderTarget", &StandInApiObject},
+    {"RenderTarget", &RenderTargetApiObject},
     {"MenuBar", &MenuBarApiObject},
     // The message aids, bound by the script language as well.
     {"Reading", &StandInApiObject},

@@ -49,10 +49,6 @@ constexpr ApiStandInMethod kEventCGMethods[] = {
     {"setFolder"}, {"setBase"}, {"change"}, {"move"}, {"layer"}, {"hide"}, {"clear"}, {"isAnimating"},
 };
 
-constexpr ApiStandInMethod kDrawMethods[] = {
-    {"fillRect"}, {"rect"}, {"line"}, {"fillCircle"}, {"circle"}, {"clear"},
-};
-
 constexpr ApiStandInMethod kTextureFilterMethods[] = {
     {"set"},
 };
@@ -70,10 +66,6 @@ constexpr ApiStandInMethod kEasingMethods[] = {
     {"easeInOutCubic"}, {"easeOutBounce"}, {"easeOutElastic"}, {"easeOutBack"},
 };
 
-constexpr ApiStandInMethod kRenderTargetMethods[] = {
-    {"create"}, {"destroy"}, {"setActive"}, {"getTexture"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"System", "ApiHost", kSystemMethods},
     {"Preload", "ApiHost", kPreloadMethods},
@@ -83,12 +75,10 @@ constexpr ApiStandInObject kObjects[] = {
     {"Chara", "ApiHost", kCharaMethods},
     {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},
     {"EventCG", "ApiHost", kEventCGMethods},
-    {"Draw", "ApiHost", kDrawMethods},
     {"TextureFilter", "ApiHost", kTextureFilterMethods},
     {"Scissor", "ApiHost", kScissorMethods},
     {"SpriteSheet", "ApiHost", kSpriteSheetMethods},
     {"Easing", "ApiHost", kEasingMethods},
-    {"RenderTarget", "ApiHost", kRenderTargetMethods},
 };
 
 }  // namespace
