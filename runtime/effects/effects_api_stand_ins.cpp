@@ -30,7 +30,7 @@ constexpr ApiStandInMethod kTransitionMethods[] = {
 };
 
 constexpr ApiStandInMethod kCameraMethods[] = {
-    {"set"}, {"reset"}, {"setClampToBackground"},
+    {"setClampToBackground"},
 };
 
 constexpr ApiStandInMethod kBlendModeMethods[] = {

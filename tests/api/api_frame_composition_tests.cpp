@@ -121,7 +121,8 @@ TEST_F(FrameComposition, CameraZoomNearOneIsTheIdentity) {
   WritePng("plain.png", 1280, 720);
   ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
   const SystemUiSprite plain = m_target.Drawn()[0];
-  GetCameraTween().zoom = 1.0004f;
+  EXPECT_TRUE(Call("Camera", "set", {Arg("0", false), Arg("0", false), Arg("1.0004", false)}));
+  EXPECT_EQ(m_result, "[Line 1] Camera.set ok");
   RebuildSystemUiSprites();
   SystemUiSprite s = m_target.Drawn()[0];
   EXPECT_EQ(s.width, plain.width);
@@ -138,6 +139,8 @@ TEST_F(FrameComposition, CameraZoomNearOneIsTheIdentity) {
   s = m_target.Drawn()[0];
   EXPECT_EQ(s.width, 2560);
   EXPECT_EQ(s.x, -840);  // centre 640 - 200, minus half the width
+  EXPECT_TRUE(Call("Camera", "reset"));
+  EXPECT_EQ(m_target.Drawn()[0].width, 1280);
 }
 
 TEST_F(FrameComposition, CharacterFilterSlotsAndPositions) {

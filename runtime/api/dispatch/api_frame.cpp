@@ -68,7 +68,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Effect", &StandInApiObject},
     {"Particle", &StandInApiObject},
     {"Transition", &TransitionApiObject},
-    {"Camera", &StandInApiObject},
+    {"Camera", &CameraApiObject},
     {"BlendMode", &StandInApiObject},
     {"Cursor", &StandInApiObject},
     {"FX", &FxApiObject},
