@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/effects/screen_effect_math.h"
@@ -23,8 +24,17 @@ struct CutInClipLine {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+/// One cut-in: the picture (image, crop_*), its frame in design pixels
+/// (pos_*; 0 width or height follows the crop's aspect), cover fit when
+/// flag_a, base zoom and pan, the zoom move (drift_*: pan movement, zoom
+/// factor and duration, started at appear_time), the slant edges
+/// (clip_count lines relative to the frame), border and background, the
+/// entry and exit styles (in_kind, out_kind; 6 slides by extra_a, extra_b)
+/// with their durations and easing, the order z, the pass (above) and the
+/// state (0 entering, 1 shown, 2 leaving) since start_time.
 struct CutInSlot {
   bool active = false;
+  int state = 1;
   std::string image;
   std::int32_t crop_x = 0, crop_y = 0, crop_w = 0, crop_h = 0;
   std::int32_t pos_x = 0, pos_y = 0, pos_w = 0, pos_h = 0;
@@ -54,8 +64,11 @@ struct CutInSlot {
   double start_time = 0.0;
 };
 
+/// A split line: grows over line_ms from start_time while state is 0,
+/// leaves over out_ms while state is 2; width is its thickness.
 struct CutInSplitEntry {
   bool active = false;
+  int state = 1;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   std::uint32_t color = 0;
   float width = 8.0f;
@@ -83,10 +96,14 @@ struct CutInImageCacheEntry {
   std::int32_t height = 0;
 };
 
-/// What the cut-in drawing keeps between frames.
+/// What the cut-in drawing keeps between frames: the loaded picture of each
+/// slot, the 1x1 colour textures (at most 16, oldest first) and the device
+/// and texture generations they were made for.
 struct CutinDrawState {
   std::array<CutInImageCacheEntry, 8> cache;
   std::uint8_t restored = 0;  ///< set by a load: the cut-in records were replaced
+  std::vector<std::pair<std::uint32_t, std::int32_t>> colours;
+  std::uint32_t deviceGeneration = 0, textureGeneration = 0;
 };
 CutinDrawState& GetCutinDrawState();
 

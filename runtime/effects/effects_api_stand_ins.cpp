@@ -25,12 +25,12 @@ constexpr ApiStandInMethod kParticleMethods[] = {
 };
 
 constexpr ApiStandInMethod kTransitionMethods[] = {
-    {"crossfade"}, {"wipe"}, {"fadeThrough"}, {"rule"}, {"beginSnapshot"}, {"beginScreenSnapshot"},
+    {"crossfade"}, {"wipe"}, {"fadeThrough"}, {"beginSnapshot"}, {"beginScreenSnapshot"},
     {"runSnapshot"}, {"isSnapshotHeld"}, {"cancelSnapshot"},
 };
 
 constexpr ApiStandInMethod kCameraMethods[] = {
-    {"set"}, {"reset"}, {"setClampToBackground"},
+    {"setClampToBackground"},
 };
 
 constexpr ApiStandInMethod kBlendModeMethods[] = {

@@ -279,7 +279,33 @@ void RenderCore::Finalize() {
   }
   ReleaseCaptureObjects();
   ReleaseUploadObjects();
+  NotifyDeviceRelease();
   DestroyDeviceObjects();
+}
+
+void RenderCore::AddDeviceReleaseListener(const void* owner, std::function<void()> listener) {
+  std::lock_guard<std::mutex> lock(m_listener_mutex);
+  for (auto& entry : m_release_listeners) {
+    if (entry.first == owner) {
+      entry.second = std::move(listener);
+      return;
+    }
+  }
+  m_release_listeners.emplace_back(owner, std::move(listener));
+}
+
+void RenderCore::RemoveDeviceReleaseListener(const void* owner) {
+  std::lock_guard<std::mutex> lock(m_listener_mutex);
+  std::erase_if(m_release_listeners, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void RenderCore::NotifyDeviceRelease() {
+  std::vector<std::function<void()>> listeners;
+  {
+    std::lock_guard<std::mutex> lock(m_listener_mutex);
+    for (const auto& entry : m_release_listeners) listeners.push_back(entry.second);
+  }
+  for (const auto& listener : listeners) listener();
 }
 
 bool RenderCore::IsInitializedNow() const { return m_device && m_scaler && m_device->SwapChain(); }

@@ -128,6 +128,11 @@ class RenderCore final : public ImageTextureSink {
   std::uint32_t GetTextureGeneration() const { return m_texture_generation.load(); }
   /// Called with no arguments after every successful device recreation.
   void SetDeviceRecreatedCallback(void (*callback)()) { m_recreated_callback = callback; }
+  /// Called (main mutex held) just before a recovery or Finalize destroys the
+  /// device: holders of GPU objects made on it release them there, since
+  /// none may outlive the device. One listener per owner.
+  void AddDeviceReleaseListener(const void* owner, std::function<void()> listener);
+  void RemoveDeviceReleaseListener(const void* owner);
 
   void SetAspectMode(int mode);
   int GetAspectMode() const { return m_aspect_mode; }
@@ -460,6 +465,9 @@ class RenderCore final : public ImageTextureSink {
   std::atomic<std::uint32_t> m_device_generation{0};
   std::atomic<std::uint32_t> m_texture_generation{0};
   void (*m_recreated_callback)() = nullptr;
+  std::mutex m_listener_mutex;
+  std::vector<std::pair<const void*, std::function<void()>>> m_release_listeners;
+  void NotifyDeviceRelease();
 
   // device loss (main mutex)
   std::uint8_t m_lost_pending = 0, m_warp_next = 0, m_tearing_refused = 0;

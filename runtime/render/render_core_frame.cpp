@@ -696,6 +696,7 @@ bool RenderCore::RecoverDeviceLost(bool useWarp) {
                                                                             : m_offscreen_width;
   const std::uint32_t height = offscreen && m_device && m_device->SwapChain() ? m_device->SwapChain()->Height()
                                                                              : m_offscreen_height;
+  NotifyDeviceRelease();
   DestroyDeviceObjects();
   if (offscreen) {
     m_offscreen_width = width;

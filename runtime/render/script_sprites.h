@@ -1,10 +1,34 @@
-// The eight script sprites of the compositor as the scenario engine clears
-// them. Not built yet: logs its first call and does nothing.
+// The eight script sprites, the 2D camera and the whole-screen colour
+// adjustment target, as scripts and scenario commands change them. The
+// sprite slots live with the API host's screen state. Main thread only.
 #pragma once
 
 namespace torvex::Sprite {
 
-/// Clears the battle-effect screen state and the 8 script sprites.
+/// Releases the slot's picture and empties it; false only out of range.
+bool Hide(int slot);
+/// alpha 0..1 (clamped); false out of range or for an empty slot.
+bool SetAlpha(int slot, float alpha);
+/// Clears the emotes, ends the battle shatter and empties all 8 slots.
 void ClearAll();
+/// Moves to (x, y) over `ms` (smoothstep), pumping messages and redrawing;
+/// a quit ends the move at its target. 0 ms or less moves at once.
+bool MoveTo(int slot, int x, int y, int ms);
 
 }  // namespace torvex::Sprite
+
+namespace torvex {
+
+/// Camera.set: current, tween start and target all become the values.
+void SetCamera(float x, float y, float zoom, float angle);
+/// The tween's target while one runs, else the current values.
+void GetCamera(float* x, float* y, float* zoom, float* angle);
+
+/// The colour adjustment moved towards (brightness, contrast, saturation,
+/// sepia) over `duration_ms`; at once for 0 or less.
+void SetColorAdjustTarget(float brightness, float contrast, float saturation, float sepia, int duration_ms);
+/// Advances the colour adjustment; answers whether it changed (then it is
+/// handed to the render core).
+bool StepColorAdjust(double now_ms);
+
+}  // namespace torvex

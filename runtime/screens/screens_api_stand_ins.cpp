@@ -68,10 +68,7 @@ constexpr ApiStandInMethod kTextInputMethods[] = {
 };
 
 constexpr ApiStandInMethod kMenuBarMethods[] = {
-    {"setBackground"}, {"setLogo"}, {"addButton"}, {"clearButtons"}, {"setHotZoneHeight"},
-    {"setDisplayMode"}, {"setInplaceAlpha"}, {"setButtonEnabled"}, {"setActive"}, {"isActive"},
-    {"getMode"}, {"apply"}, {"hide"},
-    {"register"},
+    {"addButton"}, {"setHotZoneHeight"}, {"setDisplayMode"}, {"setInplaceAlpha"}, {"apply"}, {"register"},
 };
 
 constexpr ApiStandInObject kObjects[] = {

@@ -7,7 +7,10 @@
 
 #include "api_host_test_util.h"
 #include "platform/files.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/effects/cutin_filter_state.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex::testing {
@@ -117,6 +120,67 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   EXPECT_TRUE(GetHostScreen().characters[0].shown);
   EXPECT_TRUE(GetHostScreen().characters[1].shown);
   ExpectFrameLike("sample_scene");
+}
+
+// A story scene: background, three characters, the message window as the
+// composited overlay and a bordered cut-in above it; the same picture comes
+// back after the device was lost and re-created.
+TEST_F(SamplePictures, StorySceneSurvivesDeviceLoss) {
+  auto png = [&](const std::string& name, int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    const std::vector<std::uint8_t> bytes = SolidPng(w, h, b, g, r);
+    Write(name, std::string(bytes.begin(), bytes.end()));
+  };
+  png("bg_story.png", 1280, 720, 180, 140, 90);
+  png("c_left.png", 200, 500, 60, 60, 200);
+  png("c_mid.png", 200, 600, 60, 200, 60);
+  png("c_right.png", 200, 400, 200, 60, 60);
+  png("cut_face.png", 300, 150, 40, 220, 240);
+  ASSERT_TRUE(ShowBgLayer(0, "bg_story", 0, 0));
+  ASSERT_TRUE(ShowCharacter(0, "c_left", "left", 0));
+  ASSERT_TRUE(ShowCharacter(1, "c_mid", "center", 0));
+  ASSERT_TRUE(ShowCharacter(2, "c_right", "right", 0));
+  CutInSlot& cut = GetCutInState().slots[0];
+  cut.active = true;
+  cut.image = "cut_face";
+  cut.above = true;
+  cut.pos_x = 700;
+  cut.pos_y = 60;
+  cut.pos_w = 480;
+  cut.pos_h = 160;
+  cut.flag_a = true;
+  cut.border_w = 8;
+  cut.border_color = 0xFFFFFF;
+  RenderCore& core = GetRenderCore();
+  // The message window: a dark translucent box over the lower quarter.
+  std::vector<std::uint8_t> window(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+  for (int y = kHeight * 3 / 4; y < kHeight - 2; ++y) {
+    for (int x = 4; x < kWidth - 4; ++x) {
+      std::uint8_t* p = &window[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+      p[0] = 40;
+      p[1] = 20;
+      p[2] = 20;
+      p[3] = 200;
+    }
+  }
+  auto present_window = [&] {
+    ASSERT_TRUE(core.SetOverlayPixelsBgra32(window.data(), kWidth, kHeight, kWidth * 4));
+    core.SetOverlayWithSystemUi(true);
+    core.SetOverlaySpriteOption(1);
+  };
+  present_window();
+  RebuildSystemUiSprites();
+  ExpectFrameLike("story_scene");
+  const std::uint32_t generation = core.GetDeviceGeneration();
+  core.SetPresentOverrideForTest([](std::uint32_t, std::uint32_t) { return kGpuDeviceRemoved; });
+  core.Present();
+  core.SetPresentOverrideForTest(nullptr);
+  ASSERT_EQ(core.GetDeviceGeneration(), generation + 1);
+  present_window();
+  RebuildSystemUiSprites();
+  EXPECT_TRUE(GetHostScreen().characters[2].shown);
+  ExpectFrameLike("story_scene");
+  GetCutInState() = CutInState{};
+  GetCutinDrawState() = CutinDrawState{};
 }
 
 }  // namespace

@@ -43,6 +43,28 @@ SpriteOut VSSprite(SpriteIn i)
     return o;
 }
 
+// The same quad with the instances in a constant block (256 a draw, three
+// float4 each: x y w h, rotation pivotX pivotY u0, v0 u1 v1 colour bits) and
+// six vertices of a triangle list, for devices drawn without vertex input.
+cbuffer SpriteInstances2D : register(b1)
+{
+    float4 gInst[768];
+};
+
+SpriteOut VSSpriteInstances(uint vid : SV_VertexID, uint iid : SV_InstanceID)
+{
+    static const uint kCorner[6] = {0, 1, 2, 1, 3, 2};
+    SpriteIn i;
+    i.posSize = gInst[iid * 3];
+    i.rotPiv = gInst[iid * 3 + 1];
+    float4 rest = gInst[iid * 3 + 2];
+    i.uvRest = rest.xyz;
+    uint c = asuint(rest.w);
+    i.color = float4(c & 255, (c >> 8) & 255, (c >> 16) & 255, c >> 24) / 255.0;
+    i.vid = kCorner[vid];
+    return VSSprite(i);
+}
+
 float4 PSSprite(SpriteOut i) : SV_Target
 {
     float4 t = gT.z > 0.5 ? gTex.SampleLevel(gPoint, i.uv, 0) : gTex.SampleLevel(gLinear, i.uv, 0);

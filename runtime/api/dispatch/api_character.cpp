@@ -5,6 +5,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/render/script_sprites.h"
 
 namespace torvex {
 namespace {
@@ -54,10 +55,41 @@ bool SpriteSetTextureFilter(ApiCall& c) {
   return Answer(c, SetSpriteTextureFilter(c.Int(0, 0), c.Int(1, -1)), "Sprite.setTextureFilter");
 }
 
+bool SpriteHide(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Sprite.hide requires 1 argument (layer)");
+  return Answer(c, Sprite::Hide(c.Int(0, 0)), "Sprite.hide");
+}
+
+bool SpriteClearAll(ApiCall& c) {
+  Sprite::ClearAll();
+  return c.Ok("Sprite.clearAll ok");
+}
+
+bool SpriteMove(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Sprite.move requires 3 arguments (layer, x, y)");
+  return Answer(c, Sprite::MoveTo(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), 0), "Sprite.move");
+}
+
+bool SpriteMoveTo(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Sprite.moveTo requires 4 arguments (layer, x, y, durationMs)");
+  return Answer(c, Sprite::MoveTo(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 500)), "Sprite.moveTo");
+}
+
+bool SpriteSetAlpha(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Sprite.setAlpha requires 2 arguments (layer, alpha 0-100)");
+  return Answer(c, Sprite::SetAlpha(c.Int(0, 0), static_cast<float>(c.Int(1, 100)) / 100.0f), "Sprite.setAlpha");
+}
+
 constexpr ApiMethod kSpriteMethods[] = {
     {"show", &SpriteShow},
     {"change", &SpriteChange},
     {"setTextureFilter", &SpriteSetTextureFilter},
+    {"hide", &SpriteHide},
+    {"clearAll", &SpriteClearAll},
+    {"clear", &SpriteClearAll},
+    {"move", &SpriteMove},
+    {"moveTo", &SpriteMoveTo},
+    {"setAlpha", &SpriteSetAlpha},
 };
 
 bool EventCgShow(ApiCall& c) {

@@ -39,11 +39,6 @@ constexpr ApiStandInMethod kTimerMethods[] = {
     {"start"}, {"stop"}, {"reset"}, {"getElapsed"}, {"elapsed"}, {"storeElapsed"}, {"ifElapsedGreater"},
 };
 
-constexpr ApiStandInMethod kSpriteMethods[] = {
-    {"hide"}, {"clearAll"}, {"clear"}, {"move"}, {"moveTo"}, {"setAlpha"},
-    
-};
-
 constexpr ApiStandInMethod kCharaMethods[] = {
     {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setBody"},
     {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
@@ -52,10 +47,6 @@ constexpr ApiStandInMethod kCharaMethods[] = {
 
 constexpr ApiStandInMethod kEventCGMethods[] = {
     {"setFolder"}, {"setBase"}, {"change"}, {"move"}, {"layer"}, {"hide"}, {"clear"}, {"isAnimating"},
-};
-
-constexpr ApiStandInMethod kDrawMethods[] = {
-    {"fillRect"}, {"rect"}, {"line"}, {"fillCircle"}, {"circle"}, {"clear"},
 };
 
 constexpr ApiStandInMethod kTextureFilterMethods[] = {
@@ -75,26 +66,19 @@ constexpr ApiStandInMethod kEasingMethods[] = {
     {"easeInOutCubic"}, {"easeOutBounce"}, {"easeOutElastic"}, {"easeOutBack"},
 };
 
-constexpr ApiStandInMethod kRenderTargetMethods[] = {
-    {"create"}, {"destroy"}, {"setActive"}, {"getTexture"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"System", "ApiHost", kSystemMethods},
     {"Preload", "ApiHost", kPreloadMethods},
     {"Background", "ApiHost", kBackgroundMethods},
     {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
     {"Timer", "ApiHost", kTimerMethods},
-    {"Sprite", "ApiHost", kSpriteMethods},
     {"Chara", "ApiHost", kCharaMethods},
     {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},
     {"EventCG", "ApiHost", kEventCGMethods},
-    {"Draw", "ApiHost", kDrawMethods},
     {"TextureFilter", "ApiHost", kTextureFilterMethods},
     {"Scissor", "ApiHost", kScissorMethods},
     {"SpriteSheet", "ApiHost", kSpriteSheetMethods},
     {"Easing", "ApiHost", kEasingMethods},
-    {"RenderTarget", "ApiHost", kRenderTargetMethods},
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
-// The MenuBar object: scope, slide duration, system filter and tag, show and
-// sounds. Its other methods answer through the stand-in.
+// The MenuBar object: active mode, hiding, images and buttons of the drawn
+// bar, scope, slide duration, system filter and tag, show and sounds. Its
+// other methods answer through the stand-in.
 #include <algorithm>
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/render/menu_bar.h"
 
 namespace torvex {
 namespace {
@@ -46,7 +49,52 @@ bool SetSounds(ApiCall& c) {
   return c.Ok("MenuBar.setSounds ok");
 }
 
+bool IsActive(ApiCall& c) { return c.Ok(TrueFalse(GetMenuBarLook().active)); }
+
+bool GetMode(ApiCall& c) { return c.Ok(std::to_string(GetMenuBarState().mode)); }
+
+bool SetActive(ApiCall& c) {
+  MenuBarState& m = GetMenuBarState();
+  return c.Ok(MenuBarSetActive(c.Int(0, 0), &m.mode, &m.scope));
+}
+
+bool Hide(ApiCall& c) {
+  MenuBarState& m = GetMenuBarState();
+  if (m.slide > 0.0f) {
+    m.slideDirection = -1;
+    m.slideStartValue = m.slide;
+    m.slideStartTick = HostClockMs();
+  }
+  return c.Ok("MenuBar.hide ok");
+}
+
+bool SetBackground(ApiCall& c) {
+  GetMenuBarLook().backgroundPath = c.Text(0);
+  return c.Ok("MenuBar.setBackground ok");
+}
+
+bool SetLogo(ApiCall& c) {
+  MenuBarLook& m = GetMenuBarLook();
+  m.logoPath = c.Text(0);
+  m.logoX = c.Int(1, 0);
+  m.logoY = c.Int(2, 0);
+  return c.Ok("MenuBar.setLogo ok");
+}
+
+bool SetButtonEnabled(ApiCall& c) {
+  MenuBarSetButtonEnabled(c.Text(0), c.Bool(1, true));
+  return c.Ok("MenuBar.setButtonEnabled ok");
+}
+
+bool ClearButtons(ApiCall& c) {
+  MenuBarClearButtons();
+  return c.Ok("MenuBar.clearButtons ok");
+}
+
 constexpr ApiMethod kMenuBarMethods[] = {
+    {"isActive", &IsActive},         {"getMode", &GetMode},                   {"setActive", &SetActive},
+    {"hide", &Hide},                 {"setBackground", &SetBackground},       {"setLogo", &SetLogo},
+    {"setButtonEnabled", &SetButtonEnabled}, {"clearButtons", &ClearButtons},
     {"setScope", &SetScope},         {"setSlideDuration", &SetSlideDuration}, {"setSystemFilter", &SetSystemFilter},
     {"setSystemTag", &SetSystemTag}, {"show", &Show},                         {"setSounds", &SetSounds},
 };

@@ -11,6 +11,10 @@ namespace torvex {
 
 bool GlobalCommandSet(ApiCall& c);    // api_global.cpp
 bool ScriptsApiObject(ApiCall& c);    // api_scripts.cpp
+bool TransitionApiObject(ApiCall& c);  // api_transition.cpp
+bool DrawApiObject(ApiCall& c);        // api_draw.cpp
+bool CameraApiObject(ApiCall& c);      // api_camera.cpp
+bool RenderTargetApiObject(ApiCall& c);  // api_draw.cpp
 bool SystemApiObject(ApiCall& c);     // api_system.cpp
 bool InputUtilityApiObject(ApiCall& c);  // api_utility_objects.cpp
 bool VersionDialogApiObject(ApiCall& c);

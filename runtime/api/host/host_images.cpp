@@ -108,6 +108,7 @@ std::int32_t GetRuleTexture(std::string_view name) {
 }
 
 void ClearRuleTextureCache() { ReleaseAll(RuleCache()); }
+void ForgetRuleTextureCache() { RuleCache().clear(); }
 
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing) {
   if (name.empty()) return {};
@@ -147,6 +148,7 @@ void StoreUiTexture(std::string_view name, const HostTexture& texture) {
 }
 
 void ClearUiTextureCache() { ReleaseAll(UiCache()); }
+void ForgetUiTextureCache() { UiCache().clear(); }
 
 bool LoadCharacterImage(std::string_view spec, HostImage* out, std::string* key) {
   *out = HostImage{};

@@ -35,12 +35,16 @@ bool LoadImageTexture(std::string_view name, HostTexture* out);
 /// cache owns the texture. 0 when the picture cannot be loaded.
 std::int32_t GetRuleTexture(std::string_view name);
 void ClearRuleTextureCache();
+/// Empties the cache without releasing (its textures died with the device).
+void ForgetRuleTextureCache();
 
 /// The UI image cache: name to texture; the cache owns the textures.
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing);
 bool HasUiTexture(std::string_view name);
 void StoreUiTexture(std::string_view name, const HostTexture& texture);
 void ClearUiTextureCache();
+/// Empties the cache without releasing (its textures died with the device).
+void ForgetUiTextureCache();
 
 /// A character spec: base name and parts joined by '+', composed over the
 /// base; ',' in a name stands for '_'. The key is the base name lower-cased.

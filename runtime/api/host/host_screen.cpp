@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "runtime/api/host/device_recovery.h"
+#include "runtime/api/host/frame_layers.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
@@ -12,7 +14,14 @@
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/render/image/texture_sink.h"
+#include "runtime/effects/mask_layers.h"
+#include "runtime/render/battle_shatter.h"
+#include "runtime/render/cutin_composition.h"
+#include "runtime/render/draw_canvas.h"
+#include "runtime/render/frame_composition.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
+#include "runtime/render/script_sprites.h"
 
 namespace torvex {
 namespace {
@@ -29,8 +38,6 @@ std::function<double()>& TestClock() {
   static std::function<double()> clock;
   return clock;
 }
-
-int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
 void ReleaseUnlessBorrowed(std::int32_t* id, bool borrowed) {
   if (!borrowed) ReleaseHostTexture(id);
@@ -107,91 +114,57 @@ bool TickCharacters(double ms) {
   return moved;
 }
 
-SystemUiSprite Quad(std::int32_t texture, float x, float y, float w, float h, float opacity) {
-  SystemUiSprite s;
-  s.textureId = texture;
-  s.x = Round(x);
-  s.y = Round(y);
-  s.width = Round(w);
-  s.height = Round(h);
-  s.opacity = opacity;
-  s.ignoreUiFade = 1;
-  return s;
-}
-
-// A rectangle of the design space through the screen camera into frame pixels.
-SystemUiSprite SceneQuad(const DesignViewport& v, std::int32_t texture, float x, float y, float w, float h,
-                         float opacity) {
-  const CameraTween& cam = GetCameraTween();
-  const float zoom = cam.zoom > 0 ? cam.zoom : 1.0f;
-  const float cx = 640.0f, cy = 360.0f;
-  const float sx = (x - cx - cam.x) * zoom + cx;
-  const float sy = (y - cy - cam.y) * zoom + cy;
-  return Quad(texture, v.originX + sx * v.scale, v.originY + sy * v.scale, w * zoom * v.scale, h * zoom * v.scale,
-              opacity);
-}
-
-void FrameSize(int* w, int* h) {
-  *w = 1280;
-  *h = 720;
+// The client area composition maps the design space into.
+bool ClientSize(int* w, int* h) {
   if (g_test_width > 0 && g_test_height > 0) {
     *w = g_test_width;
     *h = g_test_height;
-    return;
+    return true;
   }
+  if (!HostHasMainWindow()) return false;
   RenderCore& core = GetRenderCore();
-  if (!core.IsInitialized() || core.GetDevice() == nullptr || core.GetDevice()->BackBufferCount() == 0) return;
-  if (GpuTexture* back = core.GetDevice()->BackBuffer(0)) {
-    *w = static_cast<int>(back->Width());
-    *h = static_cast<int>(back->Height());
-  }
+  if (!core.IsInitialized() || core.GetDevice() == nullptr || core.GetDevice()->BackBufferCount() == 0) return false;
+  GpuTexture* back = core.GetDevice()->BackBuffer(0);
+  if (back == nullptr) return false;
+  *w = static_cast<int>(back->Width());
+  *h = static_cast<int>(back->Height());
+  return *w > 0 && *h > 0;
 }
 
-void AppendCharacter(const DesignViewport& v, int layer, const CharacterSlot& c, double now,
-                     std::vector<SystemUiSprite>* out) {
-  if (!c.shown || c.texture == 0 || c.width <= 0 || c.height <= 0) return;
-  const StandSample motion = SampleStandMotion(layer, now);
-  float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
-  float left = 0, top = 0;
-  bool clip = false;
-  if (c.visiblePercent >= 1 && c.visiblePercent <= 99) {
-    const float f = 720.0f / (h * static_cast<float>(c.visiblePercent) / 100.0f);
-    w *= f;
-    h *= f;
-    clip = true;
-  } else if (h > 720.0f) {
-    w *= 720.0f / h;
-    h = 720.0f;
+// The title screen puts up its own list: background and the two button passes.
+void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
+  const DesignViewport v = ComputeDesignViewport(fw, fh);
+  std::vector<SystemUiSprite> list;
+  AppendTitleBackground(v.originX, v.originY, v.scale, &list);
+  AppendTitleButtonPass(false, v.originX, v.originY, v.scale, &list);
+  AppendTitleButtonPass(true, v.originX, v.originY, v.scale, &list);
+  if (list.empty()) {
+    target.ClearSystemUiSprites();
+    return;
   }
-  w *= motion.scale;
-  h *= motion.scale;
-  static constexpr float kCentres[] = {0.5f, 0.5f, 1.0f / 6.0f, 5.0f / 6.0f, 1.0f / 3.0f, 2.0f / 3.0f};
-  if (c.positionKind == 0) {
-    left = static_cast<float>(c.x);
-    top = static_cast<float>(c.y);
-  } else {
-    left = 1280.0f * kCentres[std::clamp(c.positionKind, 0, 5)] - w / 2.0f;
-    top = clip ? 0.0f : 720.0f - h + static_cast<float>(GetFitOffset(c.characterKey));
-  }
-  left += motion.x;
-  top += motion.y;
-  const float brightness = SpeakerFocus::Get().BrightnessFor(layer, c.characterKey, now);
-  auto emit = [&](std::int32_t texture, float alpha) {
-    SystemUiSprite s = SceneQuad(v, texture, left, top, w, h, alpha * motion.opacity);
-    s.blendMode = c.blend;
-    s.colorScale = brightness;
-    if (c.textureFilter >= 0) s.samplerMode = c.textureFilter;
-    if (clip) {
-      s.clipLeft = Round(v.originX);
-      s.clipTop = Round(v.originY);
-      s.clipRight = Round(v.originX + 1280.0f * v.scale);
-      s.clipBottom = Round(v.originY + 720.0f * v.scale);
-    }
-    out->push_back(s);
-  };
-  if (c.prevTexture != 0 && c.fading == 1) emit(c.prevTexture, 1.0f - c.alpha);
-  emit(c.texture, c.alpha);
+  target.SetSystemUiVisible(true);
+  target.SetSystemUiSprites(list.data(), list.size());
 }
+
+void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now) {
+  const MaskLayers& masks = GetMaskLayers();
+  FilterRun run(f.list, false);
+  for (int i = 0; i < kCharacterLayerCount; ++i) {
+    const CharacterSlot& c = screen.characters[static_cast<std::size_t>(i)];
+    if (!c.shown) continue;
+    run.Use(FindFilterSlot(4, i));
+    f.maskNumber = masks.FindBinding(1, i);
+    if (c.prevTexture != 0 && c.fading == 1) {
+      ComposeCharacter(f, i, c, c.prevTexture, c.prevWidth, c.prevHeight, 1.0f - c.alpha, now, false);
+    }
+    ComposeCharacter(f, i, c, c.texture, c.width, c.height, c.alpha, now, true);
+  }
+  f.maskNumber = 0;
+  run.Close();
+}
+
+std::uint32_t g_seen_device_generation = 0;
+bool g_common_image_in_last_list = false;
 
 }  // namespace
 
@@ -216,6 +189,7 @@ void CharacterSlot::ReleaseTextures() {
 
 void EventCgState::Clear() {
   ReleaseHostTexture(&texture);
+  for (EventCgOverlay& o : overlays) ReleaseHostTexture(&o.texture);
   *this = EventCgState{};
 }
 
@@ -266,7 +240,12 @@ void TickAnimations(double elapsed_ms) {
                           HostClockMs() - title.showStartMs <
                               title.animDurationMs + static_cast<double>(title.animStaggerMs) *
                                                          static_cast<double>(title.buttons.size()) + 50.0;
-  if (camera || layers || characters || title_anim) RebuildSystemUiSprites();
+  const bool canvas =
+      !GetTitleState().showing && GetDrawCanvas().revision != GetCanvasTextureCache().composedRevision;
+  StepColorAdjust(HostClockMs());
+  // A recovered device: the next rebuild reloads the shown layers.
+  const bool recovered = GetComposedFrameTarget().GetDeviceGeneration() != g_seen_device_generation;
+  if (camera || layers || characters || title_anim || canvas || recovered) RebuildSystemUiSprites();
 }
 
 void TickAnimationsFromClock() {
@@ -315,66 +294,77 @@ DesignViewport ComputeDesignViewport(int frame_width, int frame_height) {
 }
 
 void RebuildSystemUiSprites() {
+  ComposedFrameTarget& target = GetComposedFrameTarget();
+  const std::uint32_t generation = target.GetDeviceGeneration();
+  if (generation != g_seen_device_generation) {
+    g_seen_device_generation = generation;
+    DeviceRecovery();
+  }
   int fw = 0, fh = 0;
-  FrameSize(&fw, &fh);
-  const DesignViewport v = ComputeDesignViewport(fw, fh);
-  const double now = HostClockMs();
-  HostScreen& screen = GetHostScreen();
-  std::vector<SystemUiSprite> list;
-  for (const ImageLayer& l : screen.layers) {
-    if (!l.shown) continue;
-    if (l.outgoingTexture != 0) {
-      list.push_back(SceneQuad(v, l.outgoingTexture, static_cast<float>(l.outgoingX), static_cast<float>(l.outgoingY),
-                               static_cast<float>(l.outgoingWidth), static_cast<float>(l.outgoingHeight), 1.0f));
-    }
-    if (l.texture == 0) continue;
-    SystemUiSprite s = SceneQuad(v, l.texture, static_cast<float>(l.x), static_cast<float>(l.y),
-                                 static_cast<float>(l.width), static_cast<float>(l.height), l.opacity);
-    if (l.transition == 3) {
-      s.ruleTextureId = l.ruleTexture;
-      s.ruleProgress = l.ruleProgress;
-      s.ruleVague = l.ruleVagueness;
-    }
-    list.push_back(s);
-  }
-  const EventCgState& cg = screen.eventCg;
-  if (cg.shown && cg.texture != 0) {
-    const float w = 1280.0f * static_cast<float>(cg.zoom), h = 720.0f * static_cast<float>(cg.zoom);
-    list.push_back(SceneQuad(v, cg.texture, (1280.0f - w) / 2.0f, (720.0f - h) / 2.0f, w, h, cg.alpha));
-  }
-  for (int i = 0; i < kCharacterLayerCount; ++i) {
-    AppendCharacter(v, i, screen.characters[static_cast<std::size_t>(i)], now, &list);
-  }
-  for (const SpriteSlot& sp : screen.sprites) {
-    if (!sp.shown || sp.texture == 0) continue;
-    const float x = sp.x == -1 ? (1280.0f - static_cast<float>(sp.width)) / 2.0f : static_cast<float>(sp.x);
-    SystemUiSprite s = Quad(sp.texture, v.originX + x * v.scale, v.originY + sp.y * v.scale, sp.width * v.scale,
-                            sp.height * v.scale, sp.alpha);
-    s.blendMode = sp.blend;
-    if (sp.textureFilter >= 0) s.samplerMode = sp.textureFilter;
-    list.push_back(s);
-  }
-  if (GetTitleState().showing) {
-    AppendTitleBackground(v.originX, v.originY, v.scale, &list);
-    AppendTitleButtonPass(false, v.originX, v.originY, v.scale, &list);
-    AppendTitleButtonPass(true, v.originX, v.originY, v.scale, &list);
-  }
-  RenderCore& core = GetRenderCore();
   const SplashState& splash = GetSplashState();
-  if (splash.textureId > 0) {
-    // The shown picture keeps the list it put up itself, on top of the scene.
-    SystemUiSprite top;
-    top.textureId = splash.textureId;
-    top.width = fw;
-    top.height = fh;
-    list.push_back(top);
-  }
-  if (list.empty()) {
-    core.ClearSystemUiSprites();
+  const bool common_image = splash.textureId > 0;
+  if (!ClientSize(&fw, &fh)) return;
+  if (GetTitleState().showing && !common_image) {
+    ComposeTitleScreen(target, fw, fh);
     return;
   }
-  core.SetSystemUiSprites(list.data(), list.size());
-  core.SetSystemUiVisible(true);
+  const double now = HostClockMs();
+  const HostScreen& screen = GetHostScreen();
+  const MaskLayers& masks = GetMaskLayers();
+  const CameraTween& cam = GetCameraTween();
+  std::vector<SystemUiSprite> list;
+  list.reserve(9);
+  CompositionFrame f =
+      BeginCompositionFrame(&list, fw, fh, target.GetScaleMode(), cam.x, cam.y, cam.zoom, cam.rotation);
+  ComposeCommonImage(f, splash.textureId, splash.width, splash.height);
+  const int scene_slot = FindSceneFilterSlot();
+  if (scene_slot != 0) PushFilterCommand(&list, 1, scene_slot, false);
+  {
+    FilterRun bg(&list, false);
+    for (int i = 0; i < kBgLayerCount; ++i) {
+      const ImageLayer& l = screen.layers[static_cast<std::size_t>(i)];
+      if (!l.shown) continue;
+      bg.Use(FindFilterSlot(2, -1));
+      f.maskNumber = masks.FindBinding(0, i);
+      ComposeImageLayer(f, l);
+    }
+    f.maskNumber = 0;
+  }
+  {
+    FilterRun run(&list, false);
+    for (int n = 0; n < kSpriteLayerCount; ++n) {
+      const SpriteSlot& sp = screen.sprites[static_cast<std::size_t>(n)];
+      if (!sp.shown) continue;
+      run.Use(FindFilterSlot(3, n));
+      f.maskNumber = masks.FindBinding(2, n);
+      ComposeScriptSprite(f, sp);
+    }
+    f.maskNumber = 0;
+  }
+  ComposeCharacters(f, screen, now);
+  if (screen.eventCg.shown) {
+    FilterRun cg(&list, false);
+    cg.Use(FindFilterSlot(5, -1));
+    f.maskNumber = masks.FindBinding(3, 0);
+    ComposeEventCg(f, screen.eventCg);
+    f.maskNumber = 0;
+  }
+  ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
+  if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
+  ComposeCutins(f, 0, &LoadHostCutinImage);
+  const std::size_t mark = list.size();
+  ComposeCutins(f, 1, &LoadHostCutinImage);
+  ComposeMenuBar(&list, fw, GetMenuBarState().slide);
+  ComposeBattleShatter(&list, fw, fh, target.GetScaleMode());
+  for (std::size_t i = mark; i < list.size(); ++i) list[i].aboveOverlay = 1;
+  if (list.empty()) {
+    target.ClearSystemUiSprites();
+    if (g_common_image_in_last_list) target.SetSystemUiVisible(false);
+    return;
+  }
+  target.SetSystemUiVisible(true);
+  target.SetSystemUiSprites(list.data(), list.size());
+  g_common_image_in_last_list = common_image;
 }
 
 }  // namespace torvex

@@ -27,7 +27,11 @@ struct ImageLayer {
   bool textureBorrowed = false;
   std::int32_t width = 0, height = 0;
   std::int32_t x = 0, y = 0;
+  float subX = 0, subY = 0;  ///< sub-pixel remainder of the position
   float opacity = 1.0f;
+  float scale = 1.0f;        ///< 0.01 or less counts as 1
+  bool tiled = false;        ///< repeats across the client while scrolled
+  float scrollX = 0, scrollY = 0;
   std::int32_t transition = 0;  ///< 0 none, 1 fade-in, 2 fade-out, 3 rule
   float elapsedMs = 0, durationMs = 0;
   std::int32_t outgoingTexture = 0, outgoingWidth = 0, outgoingHeight = 0, outgoingX = 0, outgoingY = 0;
@@ -62,11 +66,21 @@ struct CharacterSlot {
   void ReleaseTextures();
 };
 
+struct EventCgOverlay {
+  bool shown = false;
+  std::string path;
+  std::int32_t texture = 0, width = 0, height = 0;
+  float alpha = 1.0f;
+};
+
 struct EventCgState {
   bool shown = false;
   std::string baseName;
   std::int32_t texture = 0, width = 0, height = 0;
   double zoom = 1.0;
+  float viewX = 0, viewY = 0;  ///< design pixels of the CG moved out of view
+  float globalAlpha = 1.0f;
+  std::array<EventCgOverlay, 4> overlays;
   std::int32_t fading = 0;
   float alpha = 1.0f, fadeElapsedMs = 0, fadeDurationMs = 0;
   void Clear();

@@ -89,6 +89,8 @@ bool Common::ShowImage(const std::string& path) {
   ReleaseTexture(&s.fadingTextureId);
   ReleaseTexture(&s.textureId);
   s.textureId = id;
+  s.width = image->width;
+  s.height = image->height;
   s.imagePath = path;
   SystemUiSprite sprite;
   sprite.textureId = id;

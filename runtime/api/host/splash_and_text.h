@@ -14,6 +14,7 @@ struct SplashState {
   int delayMs = 0;
   std::string imagePath;  ///< the picture shown; empty: none
   int textureId = 0;      ///< its render-core texture
+  int width = 0, height = 0;  ///< the picture's size
   int fadingTextureId = 0;  ///< a hidden picture's texture, kept for its fade-out
   std::string text;       ///< the system text line
   int textX = 0;

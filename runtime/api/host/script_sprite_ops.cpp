@@ -1,0 +1,159 @@
+// The bodies of the script sprite, camera and colour-adjustment operations
+// declared by the render core; they act on the host's screen state.
+#include <algorithm>
+#include <chrono>
+
+#include "platform/pump.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/render/battle_shatter.h"
+#include "runtime/render/render_core.h"
+#include "runtime/render/script_sprites.h"
+
+namespace torvex {
+namespace {
+
+bool InRange(int slot) { return slot >= 0 && slot < kSpriteLayerCount; }
+
+SpriteSlot& Slot(int slot) { return GetHostScreen().sprites[static_cast<std::size_t>(slot)]; }
+
+struct ColorAdjustState {
+  float current[4] = {0, 1, 1, 0};
+  float from[4] = {0, 1, 1, 0};
+  float to[4] = {0, 1, 1, 0};
+  double startMs = 0;
+  int durationMs = 0;
+  bool running = false;
+  bool changed = false;
+};
+
+ColorAdjustState& ColorAdjust() {
+  static ColorAdjustState state;
+  return state;
+}
+
+void HandOverColorAdjust(const ColorAdjustState& s) {
+  RenderCore& core = GetRenderCore();
+  core.SetColorAdjust(s.current[0], s.current[1], s.current[2]);
+  core.SetSepia(s.current[3]);
+}
+
+double SteadyMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+namespace Sprite {
+
+bool Hide(int slot) {
+  if (!InRange(slot)) return false;
+  SpriteSlot& s = Slot(slot);
+  ReleaseHostTexture(&s.texture);
+  s.shown = false;
+  s.name.clear();
+  RebuildSystemUiSprites();
+  return true;
+}
+
+bool SetAlpha(int slot, float alpha) {
+  if (!InRange(slot) || !Slot(slot).shown) return false;
+  Slot(slot).alpha = std::clamp(alpha, 0.0f, 1.0f);
+  RebuildSystemUiSprites();
+  return true;
+}
+
+void ClearAll() {
+  if (EndBattleShatter()) RebuildSystemUiSprites();
+  for (int i = 0; i < kSpriteLayerCount; ++i) {
+    SpriteSlot& s = Slot(i);
+    ReleaseHostTexture(&s.texture);
+    s = SpriteSlot{};
+    s.x = 0;
+  }
+  RebuildSystemUiSprites();
+}
+
+bool MoveTo(int slot, int x1, int y1, int ms) {
+  if (!InRange(slot) || !Slot(slot).shown) return false;
+  if (ms > 0) {
+    const int x0 = Slot(slot).x, y0 = Slot(slot).y;
+    const double start = SteadyMs();
+    double last_rebuild = -1e9;
+    for (double e = 0; e < ms; e = SteadyMs() - start) {
+      const double t = e / ms, s = (3.0 - 2.0 * t) * t * t;
+      Slot(slot).x = x0 + static_cast<int>((x1 - x0) * s);
+      Slot(slot).y = y0 + static_cast<int>((y1 - y0) * s);
+      if (e - last_rebuild >= 16.0) {
+        RebuildSystemUiSprites();
+        last_rebuild = e;
+      }
+      WaitEventOrMessage(nullptr, 1);
+      EnterBlockingSection();
+      PumpPendingMessages();
+      LeaveBlockingSection();
+      if (IsQuitPending() || !InRange(slot) || !Slot(slot).shown) break;
+      KeepAliveIfStalled(16);
+    }
+    if (!Slot(slot).shown) return true;
+  }
+  Slot(slot).x = x1;
+  Slot(slot).y = y1;
+  RebuildSystemUiSprites();
+  return true;
+}
+
+}  // namespace Sprite
+
+void SetCamera(float x, float y, float zoom, float angle) {
+  CameraTween& c = GetCameraTween();
+  c.x = c.startX = c.targetX = x;
+  c.y = c.startY = c.targetY = y;
+  c.zoom = c.startZoom = c.targetZoom = zoom;
+  c.rotation = c.startRotation = c.targetRotation = angle;
+  c.active = false;
+}
+
+void GetCamera(float* x, float* y, float* zoom, float* angle) {
+  const CameraTween& c = GetCameraTween();
+  *x = c.active ? c.targetX : c.x;
+  *y = c.active ? c.targetY : c.y;
+  *zoom = c.active ? c.targetZoom : c.zoom;
+  *angle = c.active ? c.targetRotation : c.rotation;
+}
+
+void SetColorAdjustTarget(float brightness, float contrast, float saturation, float sepia, int duration_ms) {
+  ColorAdjustState& s = ColorAdjust();
+  const float values[4] = {brightness, contrast, saturation, sepia};
+  std::copy(values, values + 4, s.to);
+  if (duration_ms > 0) {
+    std::copy(s.current, s.current + 4, s.from);
+    s.startMs = HostClockMs();
+    s.durationMs = duration_ms;
+    s.running = true;
+    return;
+  }
+  std::copy(values, values + 4, s.current);
+  std::copy(values, values + 4, s.from);
+  s.running = false;
+  s.changed = true;
+  HandOverColorAdjust(s);
+}
+
+bool StepColorAdjust(double now_ms) {
+  ColorAdjustState& s = ColorAdjust();
+  if (!s.running && !s.changed) return false;
+  if (s.running) {
+    const double p = std::clamp((now_ms - s.startMs) / s.durationMs, 0.0, 1.0);
+    for (int i = 0; i < 4; ++i) s.current[i] = s.from[i] + (s.to[i] - s.from[i]) * static_cast<float>(p);
+    if (p >= 1.0) s.running = false;
+  }
+  s.changed = false;
+  HandOverColorAdjust(s);
+  return true;
+}
+
+}  // namespace torvex

@@ -1,0 +1,120 @@
+// The pieces of frame composition that do not depend on where a layer's
+// state lives: the render-core side of the hand-over, the letterbox and
+// design viewport, the camera transform, the content clip, the emit step
+// that every layer sprite goes through, screen-filter wrapping and mask
+// binding. The rebuild itself (which reads the shown layers) calls these in
+// its layer order. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/render/render_core.h"
+
+namespace torvex {
+
+/// What composition needs of the render core; RenderCore by default, a
+/// recording object in tests.
+class ComposedFrameTarget {
+ public:
+  virtual ~ComposedFrameTarget() = default;
+  virtual std::uint32_t GetDeviceGeneration() const = 0;
+  virtual std::uint32_t GetTextureGeneration() const = 0;
+  virtual int GetScaleMode() const = 0;
+  virtual void SetSystemUiSprites(const SystemUiSprite* records, std::size_t count) = 0;
+  virtual void ClearSystemUiSprites() = 0;
+  virtual void SetSystemUiVisible(bool visible) = 0;
+  virtual void ClearTransitionLayer() = 0;
+  virtual int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride) = 0;
+  virtual void ReleaseTexture(int id) = 0;
+  /// Replaces the pixels of a texture of the same size; false when it cannot.
+  virtual bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int width, int height, int stride) = 0;
+};
+/// A 1x1 texture of one colour (bytes blue, green, red, alpha); 0 on failure.
+int CreateColourTexture(ComposedFrameTarget& target, std::uint32_t argb);
+/// The installed target (the process-wide render core unless a test set one).
+ComposedFrameTarget& GetComposedFrameTarget();
+/// Null restores the render core.
+void SetComposedFrameTargetForTest(ComposedFrameTarget* target);
+
+/// int(v + 0.5).
+inline int RoundHalfUp(double v) { return static_cast<int>(v + 0.5); }
+
+/// (client height - content height) / 2 when positive and the scale mode is 0, else 0.
+int GetLetterboxOffsetY(int client_height, int content_height, int scale_mode);
+
+/// The design area in the client: s = min(W/1280, H/720), its size rounded
+/// (or truncated), centred horizontally, vertically by the letterbox rule.
+struct DesignArea {
+  float scale = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+DesignArea ComputeDesignArea(int width, int height, int scale_mode, bool truncated);
+
+struct CameraTransform {
+  float x = 0, y = 0, zoom = 1, angle = 0;
+  bool active = false;
+  float scale = 1;
+  float centreX = 0, centreY = 0;
+  float sine = 0, cosine = 1;
+};
+/// Active only for a positive client size and a camera away from the
+/// identity (x, y and angle 0, 0.9995 < zoom < 1.0005).
+CameraTransform BuildCameraTransform(float x, float y, float zoom, float angle, int width, int height,
+                                     int scale_mode);
+void ApplyCameraTransform(const CameraTransform& transform, SystemUiSprite* sprite);
+
+struct ContentClip {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool active = false;
+};
+ContentClip ComputeContentClip(int width, int height, int scale_mode);
+
+/// One rebuild's context, handed to every pass.
+struct CompositionFrame {
+  std::vector<SystemUiSprite>* list = nullptr;
+  int width = 0, height = 0;
+  int scaleMode = 0;
+  int samplerHint = -1;
+  CameraTransform camera;
+  ContentClip clip;
+  int maskNumber = 0;  ///< 0 none, else 1..8 for the layer being emitted
+};
+CompositionFrame BeginCompositionFrame(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode,
+                                       float camera_x, float camera_y, float camera_zoom, float camera_angle);
+
+/// Camera, content clip, mask binding with the frame's mask number, colour
+/// adjustment on; then appended.
+void EmitComposedSprite(const CompositionFrame& frame, SystemUiSprite sprite);
+
+/// Slot 1..4 (above 4: the global record) enabled and either fading or away from neutral.
+bool IsFilterSlotEffective(int slot);
+/// The slot 1..4 of that kind for the item: an exact index first, else the
+/// first slot of the kind with a negative index; 0 unless effective.
+int FindFilterSlot(int kind, int index);
+/// The first enabled slot of the scene kind when effective, else 0.
+int FindSceneFilterSlot();
+void PushFilterCommand(std::vector<SystemUiSprite>* list, int command, int slot, bool above_overlay);
+
+/// Wraps consecutive items in begin/end pairs of their filter slot: a change
+/// of slot closes the previous pair and opens the next.
+class FilterRun final {
+ public:
+  FilterRun(std::vector<SystemUiSprite>* list, bool above_overlay) : m_list(list), m_above(above_overlay) {}
+  void Use(int slot);
+  void Close() { Use(0); }
+
+ private:
+  std::vector<SystemUiSprite>* m_list;
+  bool m_above;
+  int m_open = 0;
+};
+
+/// Binds the sprite to mask layer 1..8 (texture, mode, client-to-mask
+/// matrix); false when the mask has no texture or placement.
+bool BindSpriteToMask(int mask, SystemUiSprite* sprite, int width, int height, int scale_mode);
+
+}  // namespace torvex

@@ -1,0 +1,99 @@
+#include "runtime/render/ui_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "runtime/render/frame_composition.h"
+
+namespace torvex {
+namespace {
+
+// 64-bit FNV-1a over the colour's bytes from the lowest up.
+struct ColourHash {
+  std::size_t operator()(std::uint32_t c) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < 4; ++i) {
+      h ^= (c >> (8 * i)) & 0xFFu;
+      h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+  }
+};
+
+std::unordered_map<std::uint32_t, int, ColourHash>& SolidCache() {
+  static std::unordered_map<std::uint32_t, int, ColourHash> cache;
+  return cache;
+}
+
+}  // namespace
+
+int GetSolidColourTexture(std::uint32_t argb) {
+  auto& cache = SolidCache();
+  if (auto it = cache.find(argb); it != cache.end()) return it->second;
+  const int id = CreateColourTexture(GetComposedFrameTarget(), argb);
+  cache[argb] = id;
+  return id;
+}
+
+void ClearSolidColourCache() { SolidCache().clear(); }
+
+PanelFit FitPanelContent(const PopupPanelLayout& p) {
+  float left = p.contentX, top = p.contentY, right = p.contentX + p.contentWidth, height = p.contentHeight;
+  if (p.measuredValid) {
+    top = p.measuredTop;
+    height = p.measuredBottom - p.measuredTop;
+    left = p.wideMargin ? p.wideLeft - 24 : p.measuredLeft;
+    right = p.wideMargin ? p.wideRight + 24 : p.measuredRight;
+  } else if (p.wideMargin) {
+    left = p.wideLeft - 24;
+    right = p.wideRight + 24;
+    top = p.wideTop;
+    height = p.wideBottom - p.wideTop + 16;
+  }
+  const float w = right - left > 0 ? right - left : 1.0f;
+  const float h = std::max(height, 1.0f);
+  const float iw = p.width - 12, ih = p.height - 12;
+  PanelFit fit;
+  fit.scaleX = iw <= 1 ? 0.0f : std::max(0.0f, iw / w);
+  fit.scaleY = ih <= 1 ? 0.0f : std::max(0.0f, ih / h);
+  fit.scaleX = std::min(fit.scaleX, 3 * fit.scaleY);
+  fit.scaleY = std::min(fit.scaleY, 3 * fit.scaleX);
+  fit.offsetX = (iw - fit.scaleX * w) / 2 + p.x + 6 - fit.scaleX * left;
+  fit.offsetY = (ih - fit.scaleY * h) / 2 + p.y + 6 - fit.scaleY * top;
+  return fit;
+}
+
+PopupLook ComputePopupAnimation(const PopupPanelAnimation& p, double now) {
+  PopupLook look;
+  look.centreX = p.x + p.width / 2;
+  look.centreY = p.y + p.height / 2;
+  if (!p.enabled) return look;
+  look.active = true;
+  const float d = 0.3f * p.height;
+  const bool slide = p.effect == 1 || p.effect == 3, zoom = p.effect == 2 || p.effect == 3;
+  const double elapsed = now - p.startMs;
+  switch (p.state) {
+    case 1: {
+      if (elapsed >= 300) break;
+      const float t = static_cast<float>(std::min(1.0, elapsed / 300.0));
+      const float h = 1 + (t - 1) * (t - 1) * (t - 1);
+      look.alpha = h;
+      look.offset = slide && p.height > 0 ? (1 - h) * d : 0.0f;
+      look.scale = zoom ? 0.85f + 0.15f * h : 1.0f;
+      break;
+    }
+    case 2: break;
+    case 3: {
+      const float t = static_cast<float>(std::min(1.0, elapsed / 200.0));
+      look.alpha = 1 - t;
+      look.offset = slide && p.height > 0 ? d * t * t * t : 0.0f;
+      look.scale = zoom ? 1 - 0.15f * t * t * t : 1.0f;
+      break;
+    }
+    default: look.alpha = 0; break;
+  }
+  return look;
+}
+
+}  // namespace torvex

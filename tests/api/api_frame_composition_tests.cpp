@@ -1,0 +1,434 @@
+// Frame composition of the host's layers through a recording render core:
+// design-area fit and sampler hint, camera identity, filter slots, mask
+// binding, character positions, the common-image fade and device recovery.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "api_host_test_util.h"
+#include "render/recording_frame_target.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/script_host_helpers.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/stand_motion.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/user_config.h"
+#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/effects/mask_layers.h"
+#include "runtime/render/draw_canvas.h"
+#include "runtime/render/menu_bar.h"
+#include "runtime/render/script_sprites.h"
+
+namespace torvex::testing {
+namespace {
+
+class FrameComposition : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    SetComposedFrameTargetForTest(&m_target);
+    GetFilterState() = FilterSlotState{};
+    GetMaskLayers() = MaskLayers{};
+  }
+  void TearDown() override {
+    GetFilterState() = FilterSlotState{};
+    GetMaskLayers() = MaskLayers{};
+    GetSplashState() = SplashState{};
+    SetComposedFrameTargetForTest(nullptr);
+    HostTest::TearDown();
+  }
+  // A filter slot 1..4 that blurs the items of a kind.
+  static void EnableFilter(int slot, int kind, int index) {
+    FilterState& f = GetFilterState().slots[static_cast<std::size_t>(slot - 1)];
+    f.enabled = 1;
+    f.targetKind = kind;
+    f.targetIndex = index;
+    f.to[0] = 2.0f;
+  }
+  RecordingFrameTarget m_target;
+};
+
+TEST_F(FrameComposition, ImageLayerFitLetterboxAndSamplerHint) {
+  WritePng("plain.png", 1280, 720);
+  WritePng("wide.png", 2560, 720);
+  WritePng("tall.png", 640, 1280);
+  struct Case {
+    int width, height, scale_mode;
+    const char* image;
+    int layer_x, layer_y;
+    int x, y, w, h, sampler;
+  } cases[] = {
+      {1280, 720, 0, "plain", 0, 0, 0, 0, 1280, 720, -1},
+      {1281, 720, 0, "plain", 0, 0, 0, 0, 1280, 720, 2},
+      {1920, 1080, 0, "plain", 0, 0, 0, 0, 1920, 1080, 2},
+      {1920, 1080, 0, "wide", 10, 20, 10, 20, 3840, 1080, 2},  // fitted by height, not centred
+      {1920, 1080, 0, "tall", 0, 0, 0, 0, 1920, 3840, 2},      // fitted by width
+      {1280, 1440, 0, "plain", 0, 0, 0, 360, 1280, 720, 2},    // letterboxed in the middle
+      {1280, 1440, 1, "plain", 0, 0, 0, 0, 1280, 720, 2},      // at the top
+  };
+  for (const Case& c : cases) {
+    SetCompositionSizeForTest(c.width, c.height);
+    m_target.scaleMode = c.scale_mode;
+    ASSERT_TRUE(ShowBgLayer(0, c.image, c.layer_x, c.layer_y));
+    const std::vector<SystemUiSprite> drawn = m_target.Drawn();
+    ASSERT_EQ(drawn.size(), 1u) << c.image;
+    const SystemUiSprite& s = drawn[0];
+    EXPECT_EQ(s.x, c.x) << c.width << "x" << c.height << " " << c.image;
+    EXPECT_EQ(s.y, c.y) << c.width << "x" << c.height << " " << c.image;
+    EXPECT_EQ(s.width, c.w) << c.image;
+    EXPECT_EQ(s.height, c.h) << c.image;
+    EXPECT_EQ(s.samplerMode, c.sampler) << c.width;
+    EXPECT_EQ(s.colorAdjust, 1);
+  }
+  // A taller window clips layers to the design area only while it is centred.
+  const SystemUiSprite s = m_target.Drawn()[0];
+  EXPECT_GE(s.clipLeft, s.clipRight);
+  SetCompositionSizeForTest(1280, 1440);
+  m_target.scaleMode = 0;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn()[0].clipTop, 360);
+  EXPECT_EQ(m_target.Drawn()[0].clipBottom, 1080);
+}
+
+TEST_F(FrameComposition, TiledLayerRepeatsAcrossTheClient) {
+  WritePng("tile.png", 640, 360);
+  ASSERT_TRUE(ShowBgLayer(0, "tile", 0, 0));
+  ImageLayer& l = GetHostScreen().layers[0];
+  l.tiled = true;
+  l.scale = 0.5f;
+  l.scrollX = 320;
+  RebuildSystemUiSprites();
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 4u);  // 640x360 copies from (0, 180)
+  EXPECT_EQ(drawn[0].x, 0);
+  EXPECT_EQ(drawn[0].y, 180);
+  EXPECT_EQ(drawn[1].x, 640);
+  EXPECT_EQ(drawn[2].y, 540);
+  EXPECT_EQ(drawn[3].width, 640);
+  // A scroll of a whole drawn width draws the columns of scroll 0, still tiled.
+  l.scale = 1.0f;
+  l.scrollX = 1280;
+  RebuildSystemUiSprites();
+  drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].x, 0);
+  EXPECT_EQ(drawn[0].width, 1280);
+}
+
+TEST_F(FrameComposition, CameraZoomNearOneIsTheIdentity) {
+  WritePng("plain.png", 1280, 720);
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  const SystemUiSprite plain = m_target.Drawn()[0];
+  EXPECT_TRUE(Call("Camera", "set", {Arg("0", false), Arg("0", false), Arg("1.0004", false)}));
+  EXPECT_EQ(m_result, "[Line 1] Camera.set ok");
+  RebuildSystemUiSprites();
+  SystemUiSprite s = m_target.Drawn()[0];
+  EXPECT_EQ(s.width, plain.width);
+  EXPECT_EQ(s.x, plain.x);
+  EXPECT_EQ(s.offsetX, 0.0f);
+  GetCameraTween().zoom = 1.0005f;
+  RebuildSystemUiSprites();
+  s = m_target.Drawn()[0];
+  EXPECT_EQ(s.width, 1281);
+  EXPECT_EQ(s.x, -1);
+  GetCameraTween().zoom = 2.0f;
+  GetCameraTween().x = 100.0f;
+  RebuildSystemUiSprites();
+  s = m_target.Drawn()[0];
+  EXPECT_EQ(s.width, 2560);
+  EXPECT_EQ(s.x, -840);  // centre 640 - 200, minus half the width
+  EXPECT_TRUE(Call("Camera", "reset"));
+  EXPECT_EQ(m_target.Drawn()[0].width, 1280);
+}
+
+TEST_F(FrameComposition, CharacterFilterSlotsAndPositions) {
+  WritePng("c.png", 100, 200);
+  EnableFilter(2, 4, 3);
+  EnableFilter(1, 4, -1);
+  ASSERT_TRUE(ShowCharacter(0, "c", "left", 0));
+  ASSERT_TRUE(ShowCharacter(3, "c", "center", 0));
+  ASSERT_TRUE(ShowCharacter(5, "c", "right", 0));
+  std::vector<std::pair<int, int>> commands;
+  std::vector<int> centres;
+  for (const SystemUiSprite& s : m_target.sprites) {
+    if (s.command != 0) {
+      commands.emplace_back(s.command, s.commandArg);
+    } else {
+      centres.push_back(s.x + s.width / 2);
+      EXPECT_EQ(s.y + s.height, 720);
+    }
+  }
+  const std::vector<std::pair<int, int>> expected = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 1}, {2, 1}};
+  EXPECT_EQ(commands, expected);
+  EXPECT_EQ(centres, (std::vector<int>{213, 640, 1066}));
+  // A slot away from neutral only while fading wraps nothing once settled.
+  GetFilterState() = FilterSlotState{};
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn().size(), m_target.sprites.size());
+  // Height percentage 50: twice the content height, aligned to the top.
+  ASSERT_TRUE(SetCharacterVisiblePercent(3, 50));
+  for (const SystemUiSprite& s : m_target.Drawn()) {
+    if (s.x + s.width / 2 == 640) {
+      EXPECT_EQ(s.height, 1440);
+      EXPECT_EQ(s.y, 0);
+    }
+  }
+}
+
+TEST_F(FrameComposition, AfterimagesFollowTheMotionTrail) {
+  WritePng("c.png", 100, 200);
+  ASSERT_TRUE(ShowCharacter(1, "c", "center", 0));
+  StandMotion& motion = GetStandMotion(1);
+  motion.trailBase = BuildStandTrailSettings(2, 40, 0.5, 0, 1.0);
+  motion.trailStart = m_now - 10;
+  TweenFloat& tween = motion.tweens[0];
+  tween.active = true;
+  tween.start = m_now - 500;
+  tween.duration = 1000;
+  tween.to = 100;
+  RebuildSystemUiSprites();
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_NEAR(drawn[0].opacity, 0.5f / 3, 1e-5);
+  EXPECT_NEAR(drawn[1].opacity, 1.0f / 3, 1e-5);
+  EXPECT_LT(drawn[0].x, drawn[1].x);
+  EXPECT_LT(drawn[1].x, drawn[2].x);  // the current image, moved by its offset
+  UserConfig::Instance().gameAnim = false;
+  RebuildSystemUiSprites();
+  UserConfig::Instance().gameAnim = true;
+  drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].x, 640 - 50 + 50);  // the offset still applies
+  GetStandMotion(1) = StandMotion{};
+}
+
+TEST_F(FrameComposition, MaskWithoutTextureHidesTheBoundLayer) {
+  WritePng("plain.png", 1280, 720);
+  MaskLayers& masks = GetMaskLayers();
+  MaskLayer& m = masks.layers[1];
+  m.inUse = true;
+  m.width = 640;
+  m.height = 360;
+  m.opacity = 0.5f;
+  masks.bindings[0] = MaskBinding{0, 0, 2};
+  masks.bindingCount = 1;
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  ASSERT_TRUE(ShowBgLayer(1, "plain", 0, 0));
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].opacity, 0.0f);  // not loaded yet: invisible, not unmasked
+  EXPECT_EQ(drawn[1].opacity, 1.0f);
+  m.texture = 77;
+  RebuildSystemUiSprites();
+  drawn = m_target.Drawn();
+  EXPECT_FLOAT_EQ(drawn[0].opacity, 0.5f);
+  EXPECT_EQ(drawn[0].maskTextureId, 77);
+  EXPECT_EQ(drawn[0].maskMode, 1);
+  // Client (640, 360) is the mask's bottom-right corner.
+  EXPECT_NEAR(drawn[0].mask[0] * 640 + drawn[0].mask[1] * 360 + drawn[0].mask[2], 1.0f, 1e-5);
+  EXPECT_NEAR(drawn[0].mask[3] * 640 + drawn[0].mask[4] * 360 + drawn[0].mask[5], 1.0f, 1e-5);
+  EXPECT_EQ(drawn[1].maskTextureId, 0);
+}
+
+TEST_F(FrameComposition, EmptyListAfterCommonImageFadesOut) {
+  SplashState& splash = GetSplashState();
+  splash.textureId = 5;
+  splash.width = 640;
+  splash.height = 360;
+  RebuildSystemUiSprites();
+  ASSERT_EQ(m_target.sprites.size(), 1u);
+  EXPECT_EQ(m_target.sprites[0].width, 1280);
+  EXPECT_EQ(m_target.sprites[0].colorAdjust, 0);
+  EXPECT_TRUE(m_target.visible);
+  splash.textureId = 0;
+  RebuildSystemUiSprites();
+  EXPECT_TRUE(m_target.sprites.empty());
+  EXPECT_FALSE(m_target.visible);
+}
+
+TEST_F(FrameComposition, RecoveryReloadsLayersAndHidesFailures) {
+  WritePng("plain.png", 1280, 720);
+  WritePng("c.png", 100, 200);
+  WritePng("gone.png", 100, 200);
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  ASSERT_TRUE(ShowCharacter(1, "c", "left", 0));
+  ASSERT_TRUE(ShowCharacter(2, "gone", "right", 0));
+  ImageLayer& borrowed = GetHostScreen().layers[4];
+  borrowed.shown = true;
+  borrowed.textureBorrowed = true;
+  borrowed.texture = 900;
+  borrowed.width = 1280;
+  borrowed.height = 720;
+  std::filesystem::remove(m_dir + "/gone.png");
+  const int old_bg = GetHostScreen().layers[0].texture;
+  m_target.deviceGeneration = 1;
+  RebuildSystemUiSprites();
+  const HostScreen& screen = GetHostScreen();
+  EXPECT_TRUE(screen.layers[0].shown);
+  EXPECT_NE(screen.layers[0].texture, 0);
+  EXPECT_NE(screen.layers[0].texture, old_bg);
+  EXPECT_FALSE(screen.layers[4].shown);
+  EXPECT_EQ(screen.layers[4].texture, 0);
+  EXPECT_TRUE(screen.characters[1].shown);
+  EXPECT_FALSE(screen.characters[2].shown);
+  EXPECT_EQ(m_target.transitionClears, 1);
+  EXPECT_EQ(m_target.Drawn().size(), 2u);  // background and the reloaded character
+  // A second loss runs again; the failed layer stays hidden.
+  WritePng("gone.png", 100, 200);
+  m_target.deviceGeneration = 2;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.transitionClears, 2);
+  EXPECT_FALSE(screen.characters[2].shown);
+  EXPECT_EQ(m_target.Drawn().size(), 2u);
+}
+
+TEST_F(FrameComposition, ScriptSpritesInClientPixels) {
+  WritePng("s.png", 40, 20);
+  ASSERT_TRUE(Call("Sprite", "show", {Arg("2"), Arg("s")})) << m_result;
+  EXPECT_EQ(m_target.Drawn()[0].x, 620);
+  SetCompositionSizeForTest(1920, 1080);
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn()[0].x, 940);  // still centred after a resize
+  EXPECT_EQ(m_target.Drawn()[0].width, 40);
+  struct Case {
+    const char* alpha;
+    float stored;
+  } alphas[] = {{"150", 1.0f}, {"-20", 0.0f}, {"50", 0.5f}};
+  for (const Case& c : alphas) {
+    EXPECT_TRUE(Call("Sprite", "setAlpha", {Arg("2"), Arg(c.alpha, false)}));
+    EXPECT_FLOAT_EQ(GetHostScreen().sprites[2].alpha, c.stored) << c.alpha;
+  }
+  EXPECT_FALSE(Call("Sprite", "setAlpha", {Arg("3"), Arg("50", false)}));
+  EXPECT_EQ(m_result, "[Line 1] Sprite.setAlpha failed");
+  EXPECT_TRUE(Call("Sprite", "moveTo", {Arg("2"), Arg("100", false), Arg("50", false), Arg("0", false)}));
+  EXPECT_EQ(m_result, "[Line 1] Sprite.moveTo ok");
+  EXPECT_EQ(m_target.Drawn()[0].x, 100);
+  EXPECT_EQ(m_target.Drawn()[0].y, 50);
+  EXPECT_TRUE(Call("Sprite", "hide", {Arg("5")}));  // an empty slot hides fine
+  EXPECT_FALSE(Call("Sprite", "hide", {Arg("8")}));
+  EXPECT_FALSE(Call("Sprite", "hide"));
+  EXPECT_EQ(m_result, "[Line 1] Sprite.hide requires 1 argument (layer)");
+  EXPECT_TRUE(Call("Sprite", "clearAll"));
+  EXPECT_FALSE(GetHostScreen().sprites[2].shown);
+  EXPECT_TRUE(m_target.Drawn().empty());
+  SetCamera(5, 6, 1.5f, 0);
+  GetCameraTween().Start(50, 60, 2, 0, 1000);
+  float x = 0, y = 0, zoom = 0, angle = 0;
+  GetCamera(&x, &y, &zoom, &angle);
+  EXPECT_EQ(x, 50.0f);
+  EXPECT_EQ(zoom, 2.0f);
+  SetCamera(0, 0, 1, 0);
+  GetCamera(&x, &y, &zoom, &angle);
+  EXPECT_EQ(x, 0.0f);
+}
+
+TEST_F(FrameComposition, RuleTransitionWithoutTimeShowsAtOnce) {
+  WritePng("plain.png", 1280, 720);
+  WritePng("rule.png", 16, 16);
+  EXPECT_TRUE(Call("Transition", "rule", {Arg("plain"), Arg("0", false), Arg("rule")}));
+  EXPECT_EQ(m_result, "[Line 1] Transition.rule ok");
+  EXPECT_EQ(GetHostScreen().layers[0].transition, 0);
+  EXPECT_TRUE(GetHostScreen().layers[0].shown);
+  HideBgLayer(0);
+  UserConfig::Instance().gameAnim = false;
+  EXPECT_TRUE(TransitionRule("plain", 500, "rule", 0));
+  UserConfig::Instance().gameAnim = true;
+  EXPECT_EQ(GetHostScreen().layers[0].transition, 0);
+  EXPECT_EQ(m_target.Drawn().size(), 1u);
+  EXPECT_FALSE(Call("Transition", "rule", {Arg("plain")}));
+  GuideCoverState& cover = GetGuideCoverState();
+  cover.shown = true;
+  cover.shownMs = 1000;
+  EXPECT_FALSE(GuideCoverSettled(1399));
+  EXPECT_TRUE(GuideCoverSettled(1400));
+  EXPECT_TRUE(IsGuideCoverShown());
+  cover = GuideCoverState{};
+}
+
+TEST_F(FrameComposition, DrawMethodsFillTheCanvasLayer) {
+  GetDrawCanvas() = DrawCanvas{};
+  GetCanvasTextureCache() = CanvasTextureCache{};
+  EXPECT_TRUE(Call("Draw", "fillRect"));
+  EXPECT_EQ(m_result, "[Line 1] Draw.fillRect ok");
+  const CanvasShape& shape = GetDrawCanvas().shapes.back();
+  EXPECT_EQ(shape.v[2], 100.0f);
+  EXPECT_EQ(shape.a, 255);
+  EXPECT_TRUE(Call("Draw", "fillCircle", {Arg("10", false), Arg("10", false), Arg("-5", false)}));
+  EXPECT_EQ(GetDrawCanvas().shapes.back().v[2], 0.0f);
+  RebuildSystemUiSprites();
+  ASSERT_EQ(m_target.sprites.size(), 1u);
+  EXPECT_EQ(m_target.sprites[0].width, 1280);
+  EXPECT_EQ(m_target.sprites[0].colorAdjust, 0);
+  EXPECT_TRUE(Call("Draw", "clear"));
+  EXPECT_TRUE(GetDrawCanvas().shapes.empty());  // no arguments: transparent
+  EXPECT_TRUE(Call("Draw", "clear", {Arg("0", false), Arg("0", false), Arg("0", false)}));
+  EXPECT_EQ(GetDrawCanvas().shapes.back().a, 255);
+  EXPECT_TRUE(Call("RenderTarget", "create", {Arg("4096", false), Arg("2049", false)}));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+  EXPECT_TRUE(Call("RenderTarget", "create", {Arg("64", false), Arg("32", false)}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_TRUE(Call("RenderTarget", "setActive", {Arg("1", false)}));
+  EXPECT_TRUE(Call("Draw", "line"));
+  EXPECT_EQ(GetDrawCanvas().targets.at(1)->shapes.size(), 1u);
+  EXPECT_TRUE(Call("RenderTarget", "getTexture", {Arg("1", false)}));
+  EXPECT_EQ(m_result, "[Line 1] " + std::to_string(1 + kRenderTargetHandleBase));
+  EXPECT_TRUE(Call("RenderTarget", "destroy", {Arg("1", false)}));
+  EXPECT_EQ(m_result, "[Line 1] RenderTarget.destroy ok");
+  EXPECT_EQ(&GetDrawCanvas().Active(), &GetDrawCanvas());
+  GetDrawCanvas() = DrawCanvas{};
+  GetCanvasTextureCache() = CanvasTextureCache{};
+}
+
+TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {
+  EXPECT_TRUE(Call("MenuBar", "setActive", {Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] MenuBar.setActive mode=unknown");
+  EXPECT_EQ(GetMenuBarState().mode, 3);
+  EXPECT_EQ(GetMenuBarState().scope, 2);
+  EXPECT_TRUE(Call("MenuBar", "hide"));
+  EXPECT_EQ(GetMenuBarState().slideDirection, 0);  // hidden already: nothing changes
+  MenuBarLook& bar = GetMenuBarLook();
+  bar.active = bar.applied = true;
+  bar.background = 5;
+  bar.backgroundWidth = 1280;
+  bar.backgroundHeight = 40;
+  MenuBarButton button;
+  button.actionId = "save";
+  button.x = 100;
+  button.y = 4;
+  button.normal = 6;
+  button.rollover = 7;
+  button.width = 60;
+  button.height = 30;
+  bar.buttons = {button, button};
+  bar.buttons[1].actionId = "load";
+  bar.buttons[1].x = 200;
+  EXPECT_TRUE(Call("MenuBar", "setButtonEnabled", {Arg("load"), Arg("false", false)}));
+  bar.hovered = 1;
+  GetMenuBarState().slide = 1.0f;
+  SetCompositionSizeForTest(1920, 1080);
+  RebuildSystemUiSprites();
+  const std::vector<SystemUiSprite>& list = m_target.sprites;
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].width, 1920);
+  EXPECT_EQ(list[0].height, 60);
+  EXPECT_EQ(list[0].samplerMode, 2);
+  EXPECT_EQ(list[0].aboveOverlay, 1);
+  EXPECT_EQ(list[1].textureId, 6);
+  EXPECT_EQ(list[2].textureId, 7);  // disabled without an inactive image: drawn as if enabled
+  ASSERT_EQ(bar.hitRects.size(), 2u);
+  EXPECT_EQ(bar.hitRects[1].left, 300);
+  EXPECT_EQ(bar.hitRects[1].bottom, 6 + 45);
+  // Half way out of the slide.
+  GetMenuBarState().slide = 0.5f;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.sprites[0].y, -30);
+  EXPECT_TRUE(Call("MenuBar", "clearButtons"));
+  EXPECT_TRUE(bar.buttons.empty());
+  GetMenuBarLook() = MenuBarLook{};
+  GetMenuBarState() = MenuBarState{};
+}
+
+}  // namespace
+}  // namespace torvex::testing

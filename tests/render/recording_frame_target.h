@@ -1,0 +1,59 @@
+// A render core stand-in for composition tests: records the sprite list it
+// is handed and hands out texture ids without a GPU.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "runtime/render/frame_composition.h"
+
+namespace torvex::testing {
+
+class RecordingFrameTarget final : public ComposedFrameTarget {
+ public:
+  std::uint32_t GetDeviceGeneration() const override { return deviceGeneration; }
+  std::uint32_t GetTextureGeneration() const override { return textureGeneration; }
+  int GetScaleMode() const override { return scaleMode; }
+  void SetSystemUiSprites(const SystemUiSprite* records, std::size_t count) override {
+    sprites.assign(records, records + count);
+    ++handOvers;
+  }
+  void ClearSystemUiSprites() override {
+    sprites.clear();
+    ++clears;
+  }
+  void SetSystemUiVisible(bool on) override { visible = on; }
+  void ClearTransitionLayer() override { ++transitionClears; }
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override {
+    live.insert(++next);
+    return next;
+  }
+  void ReleaseTexture(int id) override { live.erase(id); }
+  bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int, int, int) override {
+    ++updates;
+    lastPixels = pixels;
+    return live.count(id) != 0;
+  }
+
+  /// The sprites that draw a texture (filter commands left out).
+  std::vector<SystemUiSprite> Drawn() const {
+    std::vector<SystemUiSprite> out;
+    for (const SystemUiSprite& s : sprites) {
+      if (s.command == 0) out.push_back(s);
+    }
+    return out;
+  }
+
+  std::uint32_t deviceGeneration = 0, textureGeneration = 0;
+  int scaleMode = 0;
+  std::vector<SystemUiSprite> sprites;
+  int updates = 0;
+  const std::uint8_t* lastPixels = nullptr;
+  int handOvers = 0, clears = 0, transitionClears = 0;
+  bool visible = false;
+  std::set<int> live;
+  int next = 1000;
+};
+
+}  // namespace torvex::testing

@@ -1,0 +1,154 @@
+// The 2D sprite batch on lavapipe: an enlarged scene read back, the draw
+// and texture limits, layer order and the end of a batch after a device
+// recovery.
+#include <gtest/gtest.h>
+
+#include "render_test_support.h"
+#include "runtime/render/render_core.h"
+#include "runtime/render/sprite_batch_2d.h"
+
+namespace torvex {
+namespace {
+
+using vk2d::SpriteInstance2D;
+
+class SpriteBatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+    ASSERT_TRUE(m_core.InitializeOffscreen(64, 36));
+    m_batch = vk2d::CreateDx12SpriteBatch2D(&m_core);
+    ASSERT_NE(m_batch, nullptr);
+  }
+  void TearDown() override {
+    m_batch.reset();
+    if (m_core.IsInitialized()) {
+      EXPECT_EQ(m_core.GetDevice()->ValidationMessageCount(), 0u);
+      m_core.Finalize();
+    }
+  }
+  static SpriteInstance2D Quad(float x, float y, float w, float h, std::uint32_t colour) {
+    SpriteInstance2D s;
+    s.x = x;
+    s.y = y;
+    s.w = w;
+    s.h = h;
+    s.pivotX = s.pivotY = 0;
+    s.colour = colour;
+    return s;
+  }
+  RenderCore m_core;
+  std::unique_ptr<vk2d::ISpriteBatch2D> m_batch;
+};
+
+TEST_F(SpriteBatch, EnlargedSceneReadsBackNearest) {
+  EXPECT_FALSE(m_batch->SetScale(0));
+  EXPECT_FALSE(m_batch->SetScale(9));
+  EXPECT_TRUE(m_batch->SetScale(3));  // stored for the targets
+  m_batch->End();                     // no targets yet: nothing drawn
+  EXPECT_EQ(m_batch->GetStats().drawCalls, 0);
+  EXPECT_FALSE(m_batch->SetTargetSize(2049, 100) && m_batch->SetScale(8));
+  ASSERT_TRUE(m_batch->SetTargetSize(4, 2));
+  EXPECT_EQ(m_batch->GetOutputWidth(), 12);
+  EXPECT_NE(m_batch->GetOutputTextureId(), 0);
+  const std::uint8_t green[4] = {0, 255, 0, 255};
+  const int tex = m_batch->CreateTexture(green, 1, 1, true);
+  ASSERT_NE(tex, 0);
+  m_batch->Begin(0x80FF0000u);  // blue, alpha 128
+  // Layer 3 first in submission, layer 1 drawn first: green ends on top.
+  m_batch->Draw(3, tex, 0, Quad(1, 0, 2, 1, 0xFFFFFFFFu));
+  m_batch->Draw(1, 0, 0, Quad(0, 0, 3, 1, 0xFF0000FFu));  // red, white texture
+  m_batch->End();
+  EXPECT_EQ(m_batch->GetStats().sprites, 2);
+  EXPECT_EQ(m_batch->GetStats().drawCalls, 3);
+  std::vector<std::uint8_t> px;
+  ASSERT_TRUE(vk2d::ReadSpriteBatchOutputForTest(m_batch.get(), &px));
+  ASSERT_EQ(px.size(), 12u * 6 * 4);
+  auto at = [&](int x, int y) {
+    const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * 12 + x) * 4];
+    return std::vector<int>{p[0], p[1], p[2], p[3]};  // B G R A
+  };
+  EXPECT_EQ(at(0, 0), (std::vector<int>{0, 0, 255, 255}));  // red
+  EXPECT_EQ(at(2, 2), (std::vector<int>{0, 0, 255, 255}));
+  EXPECT_EQ(at(3, 0), (std::vector<int>{0, 255, 0, 255}));  // green from x 1..3 of the scene
+  EXPECT_EQ(at(8, 2), (std::vector<int>{0, 255, 0, 255}));
+  EXPECT_EQ(at(9, 0), (std::vector<int>{255, 0, 0, 128}));  // the clear colour, straight alpha
+  EXPECT_EQ(at(0, 3), (std::vector<int>{255, 0, 0, 128}));
+}
+
+TEST_F(SpriteBatch, DrawAndTextureLimits) {
+  ASSERT_TRUE(m_batch->SetTargetSize(8, 8));
+  m_batch->Begin(0);
+  for (int i = 0; i < 16384; ++i) ASSERT_TRUE(m_batch->Draw(0, 0, 0, Quad(0, 0, 1, 1, 0xFFFFFFFFu)));
+  EXPECT_FALSE(m_batch->Draw(0, 0, 0, Quad(0, 0, 1, 1, 0xFFFFFFFFu)));
+  m_batch->End();
+  EXPECT_EQ(m_batch->GetStats().sprites, 16384);
+  EXPECT_EQ(m_batch->GetStats().dropped, 1);
+  const std::uint8_t px[4] = {1, 2, 3, 255};
+  std::vector<int> ids;
+  for (int i = 0; i < 256; ++i) {
+    ids.push_back(m_batch->CreateTexture(px, 1, 1, false));
+    ASSERT_NE(ids.back(), 0) << i;
+  }
+  EXPECT_EQ(m_batch->CreateTexture(px, 1, 1, false), 0);
+  EXPECT_EQ(m_batch->CreateTexture(px, 16385, 1, false), 0);
+  m_batch->DestroyTexture(ids[10]);
+  EXPECT_NE(m_batch->CreateTexture(px, 1, 1, false), 0);
+}
+
+TEST_F(SpriteBatch, NotReadyAfterADeviceChange) {
+  ASSERT_TRUE(m_batch->SetTargetSize(8, 8));
+  const std::uint32_t generation = m_core.GetDeviceGeneration();
+  m_core.SetPresentOverrideForTest([](std::uint32_t, std::uint32_t) { return kGpuDeviceRemoved; });
+  m_core.Present();
+  m_core.SetPresentOverrideForTest(nullptr);
+  ASSERT_EQ(m_core.GetDeviceGeneration(), generation + 1);
+  EXPECT_TRUE(m_batch->IsReady());  // noticed by the next locked call
+  const std::uint8_t px[4] = {1, 2, 3, 255};
+  EXPECT_EQ(m_batch->CreateTexture(px, 1, 1, false), 0);
+  EXPECT_FALSE(m_batch->IsReady());
+  EXPECT_EQ(m_batch->GetOutputTextureId(), 0);
+  EXPECT_EQ(m_batch->GetDeviceGeneration(), generation + 1);
+  EXPECT_FALSE(m_batch->SetTargetSize(8, 8));
+  m_batch->Begin(0);
+  m_batch->Draw(0, 0, 0, Quad(0, 0, 1, 1, 0xFFFFFFFFu));
+  m_batch->End();
+  EXPECT_EQ(m_batch->GetStats().sprites, 0);
+}
+
+TEST(SpriteBatchBuilder, LayersRunsAndTransforms) {
+  vk2d::SpriteBatchBuilder2D b;
+  auto add = [&](int layer, int texture, std::uint8_t blend) {
+    vk2d::SpriteDraw2D d;
+    d.layer = static_cast<std::uint8_t>(layer);
+    d.textureId = texture;
+    d.blend = blend;
+    d.instance.x = static_cast<float>(b.draws.size());
+    b.draws.push_back(d);
+  };
+  add(3, 1, 0);
+  add(1, 1, 0);
+  add(3, 1, 0);
+  add(12, 1, 0);
+  add(12, 1, 2);
+  b.Build();
+  ASSERT_EQ(b.sorted.size(), 5u);
+  EXPECT_EQ(b.sorted[0].x, 1.0f);
+  EXPECT_EQ(b.sorted[1].x, 0.0f);
+  EXPECT_EQ(b.sorted[2].x, 2.0f);
+  ASSERT_EQ(b.runs.size(), 3u);  // world run of 3, screen runs split by the blend byte
+  EXPECT_EQ(b.runs[0].count, 3);
+  EXPECT_EQ(b.runs[1].world, 0);
+  vk2d::SpriteView2D view;
+  view.scrollX = 10;
+  view.zoom = 2;
+  const vk2d::SpriteRunConstants2D c = vk2d::BuildSpriteTransform2D(100, 50, &view);
+  // World x 10 is shown at the centre-left: S = z (P - C) + O = 2 (10 - 60) + 50 = -50.
+  EXPECT_NEAR(c.m[0] * 10 + c.t[0], 2 * -50.0f / 100 - 1, 1e-5);
+  const vk2d::SpriteRunConstants2D s = vk2d::BuildSpriteTransform2D(100, 50, nullptr);
+  EXPECT_FLOAT_EQ(s.m[3], -0.04f);
+  EXPECT_FLOAT_EQ(s.t[1], 1.0f);
+}
+
+}  // namespace
+}  // namespace torvex
