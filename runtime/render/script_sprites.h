@@ -3,8 +3,12 @@
 // sprite slots live with the API host's screen state. Main thread only.
 #pragma once
 
+#include <string>
+
 namespace torvex::Sprite {
 
+/// Shows `image` in the slot in place of its picture (as ShowSprite).
+bool Change(int slot, const std::string& image, int x, int y);
 /// Releases the slot's picture and empties it; false only out of range.
 bool Hide(int slot);
 /// alpha 0..1 (clamped); false out of range or for an empty slot.
@@ -18,6 +22,9 @@ bool MoveTo(int slot, int x, int y, int ms);
 }  // namespace torvex::Sprite
 
 namespace torvex {
+
+/// Opacity 0..1 (clamped) of a shown slot; false out of range or hidden.
+bool SetSpriteAlpha(int slot, double alpha);
 
 /// Camera.set: current, tween start and target all become the values.
 void SetCamera(float x, float y, float zoom, float angle);

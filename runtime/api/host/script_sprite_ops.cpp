@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/pump.h"
+#include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/message_pump.h"
@@ -48,6 +49,8 @@ double SteadyMs() {
 }  // namespace
 
 namespace Sprite {
+
+bool Change(int slot, const std::string& image, int x, int y) { return ShowSprite(slot, image, x, y); }
 
 bool Hide(int slot) {
   if (!InRange(slot)) return false;
@@ -107,6 +110,8 @@ bool MoveTo(int slot, int x1, int y1, int ms) {
 }
 
 }  // namespace Sprite
+
+bool SetSpriteAlpha(int slot, double alpha) { return Sprite::SetAlpha(slot, static_cast<float>(alpha)); }
 
 void SetCamera(float x, float y, float zoom, float angle) {
   CameraTween& c = GetCameraTween();
