@@ -63,6 +63,7 @@ void ClearScreen() {
   GetAutoSkipState() = AutoSkipState{};
   GetFilterState() = FilterSlotState{};
   GetCutInState() = CutInState{};
+  PruneCutInImageCache(GetCutinDrawState());
 }
 
 class ScreenRoundTrip : public HostTest {
@@ -103,6 +104,7 @@ TEST_F(ScreenRoundTrip, SceneComesBackFromASlotFile) {
   cutin.active = true;
   cutin.image = "logo";
   cutin.pos_w = 320;
+  RebuildSystemUiSprites();  // the composition loads the cut-in's picture
 
   const Layers before = Capture();
   const std::size_t textures = m_sink.live.size();
