@@ -9,7 +9,6 @@
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/launcher.h"
-#include "runtime/api/host/view_and_settings.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_hooks.h"
 
@@ -97,7 +96,10 @@ void CaptureScreen() {
   }
   image.stride = image.width * 4;
   std::string path;
-  if (!AskCaptureSavePath(&path)) return;
+  if (!ShowCaptureSaveDialog(&path)) return;
+  if (!EndsWithNoCase(path, ".png") && !EndsWithNoCase(path, ".bmp") && !EndsWithNoCase(path, ".dib")) {
+    path += ".png";
+  }
   std::vector<std::uint8_t> bytes;
   const bool bitmap = EndsWithNoCase(path, ".bmp") || EndsWithNoCase(path, ".dib");
   if (bitmap) bytes = EncodeBmp(image);
