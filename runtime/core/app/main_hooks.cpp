@@ -14,6 +14,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/window_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
@@ -150,6 +151,7 @@ bool InitRenderCore(std::string* error) {
       GetRenderCore().ResizeSwapChain(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
   };
+  window_hooks.client_size_changed = [](int width, int height) { OnWindowSized(width, height); };
   window_hooks.set_multi_core = [](bool enabled, int count) {
     GetRenderCore().SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
   };

@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/scenario/scenario_ui.h"
@@ -121,8 +120,6 @@ class QuitSaveTest : public ScenarioTest {
  protected:
   void SetUp() override {
     ScenarioTest::SetUp();
-    ResetSaveLocationForTests();
-    SetProgramFolderForTests(m_dir);
     m_ops = DefaultScenarioUiOps();
     m_ops.clickWait = &ClickHook;
     SetScenarioUiOpsForTesting(&m_ops);
@@ -131,7 +128,6 @@ class QuitSaveTest : public ScenarioTest {
     g_on_click = nullptr;
     SetScenarioUiOpsForTesting(nullptr);
     GetScenarioRunState().suspendRequested = 0;
-    ResetSaveLocationForTests();
     ScenarioTest::TearDown();
   }
   ScenarioUiOps m_ops{};
