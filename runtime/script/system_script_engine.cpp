@@ -29,6 +29,7 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_startup.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/storage/script_envelope.h"
 
@@ -446,10 +447,11 @@ bool SystemScriptEngine::ExecFile(const std::string& name, std::string& result) 
     std::u16string folder = BuildScriptPath("system");
     if (!folder.empty()) StartScriptWarmPass(MakeLongPath(WideToUtf8(folder)));
   }
-  // A run of the Config script file holds its save-location moves back and
-  // does them once at its end.
-  const bool config_scope = IsConfigScriptName(name) && !IsSaveRedirectActive();
-  if (config_scope) BeginSaveLocationBatch();
+  // A later run of the Config script file holds its save-location moves back
+  // and does them once at its end; the start-up run acts at once.
+  const bool config_scope = IsConfigScriptName(name);
+  const bool location_batch = config_scope && !IsSaveRedirectActive() && !IsStartupConfigRun();
+  if (location_batch) BeginSaveLocationBatch();
   const bool menu_scope = IsSaveLoadMenuScript(name);
   if (menu_scope) {
     ScenarioRunState& run = GetScenarioRunState();
@@ -463,8 +465,8 @@ bool SystemScriptEngine::ExecFile(const std::string& name, std::string& result) 
     if (menu_scope && g_save_load_menu_depth > 0) {
       if (--g_save_load_menu_depth == 0) ClearPendingThumbnail();
     }
+    if (location_batch) EndSaveLocationBatch();
     if (config_scope) {
-      EndSaveLocationBatch();
       RestoreConfigVars();
       RestorePersistFlags();
     }

@@ -158,6 +158,7 @@ void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& na
 
 bool IsQuickResumeSaveHandled() { return GetScenarioRunState().pendingReload.load() != 0; }
 bool IsSuspendRequested() { return GetScenarioRunState().suspendRequested.load() != 0; }
+void MarkSuspendRequested() { GetScenarioRunState().suspendRequested.store(1, std::memory_order_release); }
 void MarkPendingReload() { GetScenarioRunState().pendingReload.store(1, std::memory_order_release); }
 
 bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,

@@ -47,6 +47,9 @@ void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* reason
 void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name);
 bool IsQuickResumeSaveHandled();
 bool IsSuspendRequested();
+/// The player chose to suspend when closing the main window: the quit that
+/// stops the running scenario also writes the suspend file.
+void MarkSuspendRequested();
 void MarkPendingReload();
 
 /// The bodies of System.jumpScenario, System.loadScenario and

@@ -41,7 +41,9 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
 #include "runtime/script/author_config_defaults.h"
+#include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_startup.h"
+#include "runtime/script/system_script_wait.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/pack_crypto.h"
@@ -152,6 +154,8 @@ bool InitRenderCore(std::string* error) {
     }
   };
   window_hooks.client_size_changed = [](int width, int height) { OnWindowSized(width, height); };
+  window_hooks.request_suspend = [] { MarkSuspendRequested(); };
+  window_hooks.close_fade = [] { closeFade(); };
   window_hooks.set_multi_core = [](bool enabled, int count) {
     GetRenderCore().SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
   };
