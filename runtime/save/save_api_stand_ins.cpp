@@ -5,22 +5,6 @@
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kQuickResumeMethods[] = {
-    {"exists"}, {"setClearOnEnd"}, {"getClearOnEnd"}, {"clear"}, {"save"}, {"load"},
-};
-
-constexpr ApiStandInMethod kQuickSaveMethods[] = {
-    {"exists"},
-};
-
-constexpr ApiStandInMethod kSuspendMethods[] = {
-    {"exists"}, {"load"},
-};
-
-constexpr ApiStandInMethod kScenarioMethods[] = {
-    {"load"}, {"play"},
-};
-
 constexpr ApiStandInMethod kSaveSlotMethods[] = {
     {"setFailText"}, {"lastWriteResult"}, {"save"}, {"load"}, {"exists"}, {"copySlot"}, {"swapSlot"},
     {"delete"}, {"saveState"}, {"hasState"}, {"loadState"}, {"getTimestamp"}, {"getMaxSlots"},
@@ -34,10 +18,6 @@ constexpr ApiStandInMethod kSaveBackupMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"QuickResume", "Save", kQuickResumeMethods},
-    {"QuickSave", "Save", kQuickSaveMethods},
-    {"Suspend", "Save", kSuspendMethods},
-    {"Scenario", "Save", kScenarioMethods},
     {"SaveSlot", "Save", kSaveSlotMethods},
     {"SaveBackup", "Save", kSaveBackupMethods, "SaveBackup: unknown method "},
 };

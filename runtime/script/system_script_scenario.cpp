@@ -11,6 +11,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/effects/background_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/render/script_sprites.h"
@@ -130,6 +131,27 @@ void ApplyPendingVisualState(const std::string* verb) {
 }
 
 }  // namespace
+
+void RunLoadFade() {
+  ScenarioRunState& run = GetScenarioRunState();
+  const int out_ms = std::max(run.loadFadeOutMs, 0);
+  const int hold_ms = std::max(run.loadFadeHoldMs, 0);
+  if (out_ms < 1 && hold_ms < 1) return;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  StartBlackScreenFade(out_ms);
+  if (out_ms >= 1) PumpWaitMs(out_ms);
+  if (hold_ms >= 1) PumpWaitMs(hold_ms);
+  SetMainLoopTicking(ticking);
+  run.loadFadeDone = true;
+}
+
+namespace {
+bool g_quick_resume_clear_on_end = false;
+}  // namespace
+
+void SetQuickResumeClearOnEnd(bool on) { g_quick_resume_clear_on_end = on; }
+bool GetQuickResumeClearOnEnd() { return g_quick_resume_clear_on_end; }
 
 void ClearScreenForScenario() {
   HideCommonImage();

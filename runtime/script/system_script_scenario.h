@@ -39,6 +39,12 @@ ScenarioRunState& GetScenarioRunState();
 /// return and the reloads asked for meanwhile. False only for an empty path.
 bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
                         const std::string& path, std::string& result);
+/// The black fade before a load: fade-out, then hold, with the frame tick
+/// off; the scenario loader fades back in once the run starts.
+void RunLoadFade();
+/// Whether a scenario that ended deletes the resume point.
+void SetQuickResumeClearOnEnd(bool on);
+bool GetQuickResumeClearOnEnd();
 /// Resets the screen before a scenario starts: images, layers, visuals,
 /// sound effects, voice and the message window.
 void ClearScreenForScenario();

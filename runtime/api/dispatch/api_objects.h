@@ -31,6 +31,10 @@ bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
+bool QuickResumeApiObject(ApiCall& c);  // api_quick_resume.cpp
+bool QuickSaveApiObject(ApiCall& c);
+bool SuspendApiObject(ApiCall& c);
+bool ScenarioApiObject(ApiCall& c);
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 

@@ -15,6 +15,7 @@
 #include "runtime/effects/background_layers.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
@@ -191,11 +192,16 @@ bool ReturnToTitle(ApiCall& c) {
   }
   const ApiExitServices& services = GetApiExitServices();
   ScenarioScriptEngine* scenario = RunningScenario(c.engine);
-  const bool clear_on_end = services.quick_resume_clear_on_end && services.quick_resume_clear_on_end();
+  const bool clear_on_end =
+      services.quick_resume_clear_on_end ? services.quick_resume_clear_on_end() : GetQuickResumeClearOnEnd();
   if (replay_end) {
     // A finished replay leaves the resume point alone.
   } else if (scenario_end && clear_on_end) {
-    if (services.delete_quick_resume) services.delete_quick_resume();
+    if (services.delete_quick_resume) {
+      services.delete_quick_resume();
+    } else {
+      QuickResume::Delete();
+    }
     DiagLog::Write("[QuickResume] シナリオが終わったので前回の続きを消しました");
     Backlog::SaveToFile();
     MarkQuickResumeSaved();
