@@ -49,6 +49,7 @@ void ScriptGameTest::SetUp() {
   GetStartPosition() = StartPosition{};
   GetScenarioRunState().pendingReloadScript.clear();
   GetScenarioRunState().pendingReload = 0;
+  SetQuickResumeClearOnEnd(false);
   m_scenario = std::make_unique<ScenarioScriptEngine>();
   m_engine = std::make_unique<SystemScriptEngine>();
   m_engine->SetScenarioEngine(m_scenario.get());
