@@ -9,6 +9,8 @@
 
 #include "platform/pump.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/system_exit.h"
+#include "runtime/screens/action_handlers.h"
 #include "platform/window.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/media/media_folders.h"
@@ -151,6 +153,34 @@ TEST_F(SampleSession, ClosingInMidStoryContinuesAtTheSameLineNextTime) {
   EXPECT_EQ(m_variables["visits"], 2);
   EXPECT_EQ(m_variables["onward"], 1) << "the first choice was taken";
   EXPECT_FALSE(QuickResume::Exists()) << "a story played to its end starts afresh";
+}
+
+// Quitting from inside the story with the message window's exit button and
+// the answer "suspend and exit" writes the resume point and the suspend file
+// at the same line, once, and quits the program.
+TEST_F(SampleSession, ExitWithSuspendFromInsideTheStory) {
+  std::vector<std::string> asked;
+  GetApiExitServices().ask_exit_suspend = [&asked] {
+    asked.push_back("exitSuspend");
+    return 2;
+  };
+  bool pressed = false;
+  Play([&](ScenarioScriptEngine& scenario) {
+    if (!pressed && scenario.scriptPath == "scenario/chapter1.txt") {
+      pressed = true;
+      DeliverMessageWindowAction("exit");
+    }
+  });
+  GetApiExitServices().ask_exit_suspend = nullptr;
+  EXPECT_EQ(asked, std::vector<std::string>{"exitSuspend"});
+  EXPECT_TRUE(IsQuitPending());
+  ResumeState resume, suspend;
+  ASSERT_TRUE(LoadQuickResume(&resume));
+  ASSERT_TRUE(LoadSuspend(&suspend));
+  EXPECT_EQ(suspend.scriptPath, "scenario/chapter1.txt");
+  EXPECT_EQ(suspend.label, resume.label);
+  EXPECT_EQ(suspend.lineIndex, resume.lineIndex);
+  EXPECT_EQ(GetScenarioRunState().pendingReload.load(), 0) << "the quit save saw the mark and cleared it";
 }
 
 }  // namespace
