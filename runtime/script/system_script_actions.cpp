@@ -96,6 +96,8 @@ bool TitleHandlerScopes::IsReceiverOpen(const std::string& id) const {
   return false;
 }
 
+void ClearTitleActionBusy() { g_title_action_busy = false; }
+
 // ---- menu, system menu, title, menu bar ----
 
 void SystemScriptEngine::OnMenuAction(const std::string& text) {

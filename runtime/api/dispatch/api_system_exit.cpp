@@ -5,31 +5,31 @@
 #include <string>
 
 #include "platform/pump.h"
-#include "runtime/api/dispatch/api_objects.h"
-#include "runtime/api/host/system_branching.h"
-#include "runtime/api/host/speech_requests.h"
-#include "runtime/api/host/system_exit.h"
-#include "runtime/api/api_message_text.h"
 #include "runtime/api/api_host_settings.h"
-#include "runtime/core/app/run_loop.h"
-#include "runtime/effects/background_layers.h"
-#include "runtime/save/quick_save_services.h"
-#include "runtime/save/read_flags.h"
-#include "runtime/save/slots/quick_resume.h"
-#include "runtime/screens/action_handlers.h"
-#include "runtime/text/backlog.h"
-#include "runtime/text/message_window.h"
-#include "runtime/text/message_window_fade.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/speech_requests.h"
+#include "runtime/api/host/system_branching.h"
+#include "runtime/api/host/system_exit.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/background_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/save/quick_save_services.h"
+#include "runtime/save/read_flags.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 namespace {
@@ -219,6 +219,7 @@ bool ReturnToTitle(ApiCall& c) {
   SetShowTextBound(false);
   ClearScreenForScenario();
   SpeechStop();
+  ClearTitleActionBusy();
   ClearQuitRequest();
   c.engine.SetVarInt("title.keepBgm", 0);
   c.engine.SetVarInt("title.needFadeFromBlack", 1);
