@@ -153,9 +153,9 @@ bool g_quick_resume_clear_on_end = false;
 void SetQuickResumeClearOnEnd(bool on) { g_quick_resume_clear_on_end = on; }
 bool GetQuickResumeClearOnEnd() { return g_quick_resume_clear_on_end; }
 
-void ClearScreenForScenario() {
+void ClearScreenForScenario(bool keep_veil) {
   HideCommonImage();
-  ClearFade();
+  if (!keep_veil) ClearFade();
   HideBackground();
   HideAllBackgroundLayers();
   ClearAllVisuals();

@@ -45,9 +45,10 @@ void RunLoadFade();
 /// Whether a scenario that ended deletes the resume point.
 void SetQuickResumeClearOnEnd(bool on);
 bool GetQuickResumeClearOnEnd();
-/// Resets the screen before a scenario starts: images, layers, visuals,
-/// sound effects, voice and the message window.
-void ClearScreenForScenario();
+/// Resets the screen before a scenario starts: images, the black veil
+/// (unless kept: the return to the title leaves it for the title to fade
+/// from), layers, visuals, sound effects, voice and the message window.
+void ClearScreenForScenario(bool keep_veil = false);
 /// The end-of-scenario title return.
 void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* reason);
 void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name);

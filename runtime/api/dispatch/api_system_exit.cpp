@@ -217,7 +217,7 @@ bool ReturnToTitle(ApiCall& c) {
   ClearDeferredActions();
   RequestQuit();
   SetShowTextBound(false);
-  ClearScreenForScenario();
+  ClearScreenForScenario(true);
   SpeechStop();
   ClearTitleActionBusy();
   ClearQuitRequest();
