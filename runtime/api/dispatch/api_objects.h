@@ -55,6 +55,8 @@ std::span<const ApiMethod> SystemBranchingMethods();
 std::span<const ApiMethod> SystemExitMethods();
 /// Snap points, variable snapshots and the read-key mode (api_system_var_snap.cpp).
 std::span<const ApiMethod> SystemVarSnapMethods();
+/// Save root, product, folder, save-data ID and write mode (api_system_save_location.cpp).
+std::span<const ApiMethod> SystemSaveLocationMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();
