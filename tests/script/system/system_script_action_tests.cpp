@@ -9,6 +9,7 @@
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/save/quick_save_services.h"
@@ -206,6 +207,29 @@ TEST_F(ActionTest, BookmarkPushesIntoItsSeriesOnlyInGame) {
   GetScenarioRunState().scenarioRunDepth = 0;
   m_scenario->scriptPath.clear();
   EXPECT_TRUE(SaveSlotExists(5));
+  ClearSaveSeriesForTests();
+}
+
+// The quick save's confirmation shows the newest quick save of its series;
+// the dialog takes the slot and leaves none behind for the next question.
+TEST_F(ActionTest, QuickSaveConfirmationShowsTheQuickSaveSlot) {
+  SetMaxSaveSlots(20);
+  SetSaveSeries("quicksave", 3, 2);
+  ASSERT_TRUE(EnsureSaveFolderExists());
+  std::vector<int> slots;
+  SetConfirmDialogHookForTests([&slots](const std::string& kind, const std::string& key, int slot) {
+    EXPECT_EQ(kind, "save");
+    EXPECT_EQ(key, "qsave");
+    slots.push_back(slot);
+    return true;
+  });
+  m_scenario->scriptPath = "scenario/ch1";
+  m_engine->OnMessageWindowAction("qsave");
+  m_engine->OnMessageWindowAction("qsave");
+  m_scenario->scriptPath.clear();
+  SetConfirmDialogHookForTests(nullptr);
+  EXPECT_EQ(slots, (std::vector<int>{-1, 3}));
+  EXPECT_EQ(GetConfirmDialogContext().slot, -1);
   ClearSaveSeriesForTests();
 }
 
