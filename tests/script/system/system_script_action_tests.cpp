@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/launcher.h"
 #include "platform/pump.h"
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/scenario_host_services.h"
@@ -208,6 +209,26 @@ TEST_F(ActionTest, BookmarkPushesIntoItsSeriesOnlyInGame) {
   m_scenario->scriptPath.clear();
   EXPECT_TRUE(SaveSlotExists(5));
   ClearSaveSeriesForTests();
+}
+
+// The menu's open-save-folder command hands the desktop the save folder
+// (created when missing) and nothing else.
+TEST_F(ActionTest, OpenSaveFolderOpensOnlyTheSaveFolder) {
+  struct Launcher final : ProgramLauncher {
+    bool StartDetached(const std::string&, const std::vector<std::string>&) override { return false; }
+    bool OpenUrl(const std::string&) override { return false; }
+    bool OpenDocument(const std::string& path) override {
+      opened.push_back(path);
+      return true;
+    }
+    std::vector<std::string> opened;
+  } launcher;
+  SetProgramLauncher(&launcher);
+  m_engine->OnMenuAction("file.openSaveFolder");
+  SetProgramLauncher(nullptr);
+  ASSERT_EQ(launcher.opened.size(), 1u);
+  EXPECT_EQ(launcher.opened[0], CanonicalExistingPath(GetSaveFolderPath()));
+  EXPECT_TRUE(std::filesystem::is_directory(launcher.opened[0]));
 }
 
 // The quick save's confirmation shows the newest quick save of its series;
