@@ -11,6 +11,7 @@
 #include "runtime/api/host/speech_requests.h"
 #include "runtime/api/host/system_branching.h"
 #include "runtime/api/host/system_exit.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
@@ -179,6 +180,7 @@ bool ReturnToTitle(ApiCall& c) {
   StopPlayerModes();
   MarkTitleClosedExternally();
   c.engine.SetVarInt("ui.screenClosedExternally", 1);
+  TitleHide();  // nothing when the title is not shown
   if (fade_ms >= 1) {
     SetBgmVolumeFade(0, fade_ms);
     const bool ticking = BeginVeilFade(fade_ms, 86400000);
