@@ -163,6 +163,20 @@ int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const 
 /// the file cannot be read.
 bool ShowTextDocumentWindow(WindowHandle owner, const std::string& caption, const std::string& path);
 
+/// One filter of an open-file dialog: its label and its patterns joined by
+/// ";" (for example "*.tsf;*.txt").
+struct FileDialogFilter {
+  std::string label;
+  std::string patterns;
+};
+/// Modal open-file dialog on `folder`; the chosen file must exist. False
+/// when cancelled, and at once on a platform that shows nothing.
+bool ShowOpenFileDialog(WindowHandle owner, const std::string& caption, const std::string& folder,
+                        const std::vector<FileDialogFilter>& filters, std::string* path);
+/// Test seam for ShowOpenFileDialog: when set, called in its place.
+using OpenFileDialogHook = std::function<bool(const std::string& caption, const std::string& folder, std::string* path)>;
+void SetOpenFileDialogHook(OpenFileDialogHook hook);
+
 /// Test seam for the modal dialogs above: when set, called in place of the
 /// dialog with (caption, text) and its answer used (0 = first button).
 using DialogAnswerHook = std::function<int(const std::string& caption, const std::string& text)>;

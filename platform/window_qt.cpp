@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@ namespace {
 std::mutex g_registry_mutex;
 std::set<WindowHandle> g_live_windows;
 DialogAnswerHook g_dialog_hook;
+OpenFileDialogHook g_open_file_hook;
 
 void RegisterWindow(WindowHandle handle) {
   std::lock_guard<std::mutex> lock(g_registry_mutex);
@@ -552,6 +554,32 @@ void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::s
   }
   ExecUntilQuit(&box);
 }
+
+bool ShowOpenFileDialog(WindowHandle owner, const std::string& caption, const std::string& folder,
+                        const std::vector<FileDialogFilter>& filters, std::string* path) {
+  path->clear();
+  if (g_open_file_hook) return g_open_file_hook(caption, folder, path);
+  if (!ModalCanWait(caption, folder)) return false;
+  QStringList names;
+  for (const FileDialogFilter& filter : filters) {
+    QString patterns = ToQ(filter.patterns);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    names << ToQ(filter.label).section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") + patterns +
+                 QLatin1Char(')');
+  }
+  QFileDialog dialog(WidgetOf(owner), ToQ(caption), ToQ(folder));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(names);
+  if (!names.isEmpty()) dialog.selectNameFilter(names.front());
+  ExecUntilQuit(&dialog);
+  if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  *path = dialog.selectedFiles().front().toStdString();
+  return !path->empty();
+}
+
+void SetOpenFileDialogHook(OpenFileDialogHook hook) { g_open_file_hook = std::move(hook); }
 
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
                          const std::string& accept_text, const std::string& reject_text, bool top_most) {

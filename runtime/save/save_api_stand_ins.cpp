@@ -5,22 +5,6 @@
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kQuickResumeMethods[] = {
-    {"exists"}, {"setClearOnEnd"}, {"getClearOnEnd"}, {"clear"}, {"save"}, {"load"},
-};
-
-constexpr ApiStandInMethod kQuickSaveMethods[] = {
-    {"exists"},
-};
-
-constexpr ApiStandInMethod kSuspendMethods[] = {
-    {"exists"}, {"load"},
-};
-
-constexpr ApiStandInMethod kScenarioMethods[] = {
-    {"load"}, {"play"},
-};
-
 constexpr ApiStandInMethod kSaveSlotMethods[] = {
     {"save"}, {"load"}, {"exists"}, {"copySlot"}, {"swapSlot"},
     {"delete"}, {"saveState"}, {"hasState"}, {"loadState"}, {"getTimestamp"}, {"getMaxSlots"},
@@ -29,10 +13,6 @@ constexpr ApiStandInMethod kSaveSlotMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"QuickResume", "Save", kQuickResumeMethods},
-    {"QuickSave", "Save", kQuickSaveMethods},
-    {"Suspend", "Save", kSuspendMethods},
-    {"Scenario", "Save", kScenarioMethods},
     {"SaveSlot", "Save", kSaveSlotMethods},
 };
 

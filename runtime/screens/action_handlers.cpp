@@ -22,6 +22,7 @@ bool Deliver(Kind kind, const std::string& action_id) {
 }
 
 std::atomic<bool> g_title_visible{false};
+std::atomic<bool> g_title_closed_externally{false};
 
 }  // namespace
 
@@ -41,5 +42,8 @@ void CloseScreenLeftOpen() {}
 
 bool IsTitleVisible() { return g_title_visible.load(); }
 void SetTitleVisible(bool visible) { g_title_visible.store(visible); }
+
+void MarkTitleClosedExternally() { g_title_closed_externally.store(true); }
+bool WasTitleClosedExternally() { return g_title_closed_externally.exchange(false); }
 
 }  // namespace torvex

@@ -30,5 +30,9 @@ void CloseScreenLeftOpen();
 /// Whether the title screen is shown.
 bool IsTitleVisible();
 void SetTitleVisible(bool visible);
+/// The title was closed from outside (a return to the title); the reading
+/// answers true once and clears the mark.
+void MarkTitleClosedExternally();
+bool WasTitleClosedExternally();
 
 }  // namespace torvex

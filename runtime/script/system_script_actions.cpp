@@ -16,6 +16,7 @@
 #include "runtime/effects/background_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/save/quick_save_services.h"
+#include "runtime/save/slots/thumbnails.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/script/series/slot_series.h"
@@ -45,9 +46,11 @@ const std::string* FindHandler(const std::unordered_map<std::string, std::string
   return it == table.end() ? nullptr : &it->second;
 }
 
-// Asks the confirmation of a kind when its dialog flag is on.
-bool Confirm(std::string_view flag, const std::string& kind, const std::string& text_key) {
+// Asks the confirmation of a kind when its dialog flag is on; `slot` is
+// the save slot the dialog shows (-1 none).
+bool Confirm(std::string_view flag, const std::string& kind, const std::string& text_key, int slot = -1) {
   if (!UserConfig::Instance().GetDialogFlag(flag)) return true;
+  GetConfirmDialogContext().slot = slot;
   return ShowConfirmDialog(GetDialogType(kind), kind, text_key);
 }
 
@@ -92,6 +95,8 @@ bool TitleHandlerScopes::IsReceiverOpen(const std::string& id) const {
   }
   return false;
 }
+
+void ClearTitleActionBusy() { g_title_action_busy = false; }
 
 // ---- menu, system menu, title, menu bar ----
 
@@ -144,9 +149,7 @@ void SystemScriptEngine::OnMenuAction(const std::string& text) {
   }
   if (id == "file.openSaveFolder" || id == "file.captureScreen" || id == "font_settings" ||
       id == "debug.openScenario") {
-    // The shell, capture, font dialog and open-scenario dialog arrive with
-    // their subsystems.
-    DebugLog("[Menu] built-in command not available here: " + id + "\n");
+    RunBuiltinCommand(*this, id);
     return;
   }
   const std::string* handler = FindHandler(menuHandlers, id);
@@ -241,6 +244,10 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
     QuickLoadAction();
   } else if (id == "save" || id == "load") {
     if (id == "save" && IsSceneReplayActive()) return;
+    if (id == "save") {
+      CapturePendingThumbnail(kSaveMenuThumbWidth, kSaveMenuThumbHeight);
+      GetScenarioRunState().saveThumbnailTaken = true;
+    }
     SetVarInt("sl.startView", 0);
     RunScreenFromGame(id, id == "save" ? "system/SaveMenu" : "system/LoadMenu");
   } else if (id == "bookmark") {
@@ -346,7 +353,7 @@ void SystemScriptEngine::BookmarkAction() {
 
 void SystemScriptEngine::QuickSaveAction() {
   if (IsSceneReplayActive() || scenarioEngine == nullptr || scenarioEngine->scriptPath.empty()) return;
-  if (!Confirm("qsave", "save", "qsave")) return;
+  if (!Confirm("qsave", "save", "qsave", GetQuickSaveSeriesSlot())) return;
   const ScenarioScriptEngine& s = *scenarioEngine;
   const auto vars = PlainVars(s.variables);
   SaveQuickSave(s.scriptPath, s.currentLabel, vars, s.currentIndex);
@@ -357,7 +364,7 @@ void SystemScriptEngine::QuickSaveAction() {
 
 void SystemScriptEngine::QuickLoadAction() {
   if (scenarioEngine == nullptr || !QuickSaveAvailable()) return;
-  if (!Confirm("qload", "load", "qload")) return;
+  if (!Confirm("qload", "load", "qload", GetQuickSaveSeriesSlot())) return;
   std::string script, label;
   std::unordered_map<std::string, int> vars;
   std::size_t index = 0;
@@ -367,13 +374,8 @@ void SystemScriptEngine::QuickLoadAction() {
   SetSkipMode(false);
   SetSceneSkip(false);
   if (backlog_blob.empty() || !Backlog::DeserializeFromBlob(backlog_blob)) Backlog::LoadFromFile();
+  RunLoadFade();
   ScenarioRunState& run = GetScenarioRunState();
-  if (run.loadFadeOutMs > 0 || run.loadFadeHoldMs > 0) {
-    StartBlackScreenFade(run.loadFadeOutMs);
-    if (run.loadFadeOutMs > 0) PumpWaitMs(run.loadFadeOutMs);
-    if (run.loadFadeHoldMs > 0) PumpWaitMs(run.loadFadeHoldMs);
-    run.loadFadeDone = true;
-  }
   run.pendingVisualState = std::move(visual);
   ScenarioVarMap scenario_vars;
   for (const auto& [name, value] : vars) scenario_vars[name] = value;

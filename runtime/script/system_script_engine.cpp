@@ -19,6 +19,9 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/save/location/save_identity.h"
+#include "runtime/save/slots/thumbnails.h"
+#include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/script_interpreter.h"
@@ -26,6 +29,7 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_startup.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/storage/script_envelope.h"
 
@@ -443,11 +447,25 @@ bool SystemScriptEngine::ExecFile(const std::string& name, std::string& result) 
     std::u16string folder = BuildScriptPath("system");
     if (!folder.empty()) StartScriptWarmPass(MakeLongPath(WideToUtf8(folder)));
   }
+  // A later run of the Config script file holds its save-location moves back
+  // and does them once at its end; the start-up run acts at once.
   const bool config_scope = IsConfigScriptName(name);
+  const bool location_batch = config_scope && !IsSaveRedirectActive() && !IsStartupConfigRun();
+  if (location_batch) BeginSaveLocationBatch();
   const bool menu_scope = IsSaveLoadMenuScript(name);
-  if (menu_scope) ++g_save_load_menu_depth;
+  if (menu_scope) {
+    ScenarioRunState& run = GetScenarioRunState();
+    if (g_save_load_menu_depth == 0 && !run.saveThumbnailTaken && run.scenarioRunDepth > 0) {
+      CapturePendingThumbnail(kSaveMenuThumbWidth, kSaveMenuThumbHeight);
+    }
+    if (g_save_load_menu_depth == 0) run.saveThumbnailTaken = false;
+    ++g_save_load_menu_depth;
+  }
   ScopeExit close([&] {
-    if (menu_scope && g_save_load_menu_depth > 0) --g_save_load_menu_depth;
+    if (menu_scope && g_save_load_menu_depth > 0) {
+      if (--g_save_load_menu_depth == 0) ClearPendingThumbnail();
+    }
+    if (location_batch) EndSaveLocationBatch();
     if (config_scope) {
       RestoreConfigVars();
       RestorePersistFlags();

@@ -140,6 +140,9 @@ bool IsQuitRequested();
 void RequestQuit();
 /// Clears the quit request (runs that handled it).
 void ClearQuitRequest();
+/// Lets a title button run again although a title handler is still on the
+/// stack (the return to the title runs the title script inside one).
+void ClearTitleActionBusy();
 
 /// First non-blank line is a `//` comment whose first word is @torvex or @tjs.
 bool HasScriptHeader(std::string_view text);

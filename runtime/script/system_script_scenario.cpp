@@ -3,8 +3,27 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/files.h"
 #include "platform/text.h"
+#include "platform/window.h"
+#include "runtime/core/app/main_window.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/effects/background_layers.h"
+#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/render/script_sprites.h"
+#include "runtime/save/quick_save_services.h"
+#include "runtime/save/read_flags.h"
+#include "runtime/save/visual/visual_state.h"
+#include "runtime/save/visual_state_services.h"
+#include "runtime/screens/character_services.h"
+#include "runtime/screens/menu_commands.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
 #include "runtime/save/visual/visual_state.h"
@@ -55,29 +74,101 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
   return ok;
 }
 
-// The quit save of a run stopped by a quit request.
+std::unordered_map<std::string, int> PlainVars(const ScenarioVarMap& vars) {
+  return std::unordered_map<std::string, int>(vars.begin(), vars.end());
+}
+
+// The quit save of a run stopped by a quit request: the resume point (unless
+// the quit was a reload or the point was already written), the backlog and
+// the global snapshots; the suspend file when the player chose to suspend.
 void SaveOnQuit(ScenarioScriptEngine& scenario) {
   ScenarioRunState& state = GetScenarioRunState();
   if (!IsQuitRequested() || scenario.scriptPath.empty()) return;
-  const std::size_t index = scenario.currentIndex;
+  const std::size_t index = scenario.currentIndex > 0 ? scenario.currentIndex - 1 : 0;
+  const auto vars = PlainVars(scenario.variables);
   if (state.pendingReload.load() != 0) {
     state.pendingReload.store(0, std::memory_order_release);
   } else {
     DebugLog("[シナリオ] 中断位置: " + scenario.scriptPath + " *" + scenario.currentLabel + " index " +
              std::to_string(index) + "\n");
+    SaveQuickResume(scenario.scriptPath, scenario.currentLabel, vars, index);
+    Backlog::SaveToFile();
+    VarSnapGlobal();
   }
-  if (state.suspendRequested.load() != 0) state.suspendRequested.store(0, std::memory_order_release);
+  if (state.suspendRequested.load() != 0) {
+    SaveSuspend(scenario.scriptPath, scenario.currentLabel, vars, index);
+    state.suspendRequested.store(0, std::memory_order_release);
+  }
 }
 
-void ApplyPendingVisualState() {
+// Binds the text display to the scenario and points the menu bar at it.
+void BindForScenario() {
+  SetShowTextBound(true);
+}
+
+void EnableScenarioMenuActions(bool enabled) {
+  SetMenuActionEnabled("font_settings", enabled);
+  SetMenuActionEnabled("file.returnTitle", enabled);
+}
+
+// Applies a visual state that a load left, then lets the load's black
+// curtain fade away.
+void ApplyPendingVisualState(const std::string* verb) {
   ScenarioRunState& state = GetScenarioRunState();
   if (state.pendingVisualState.empty()) return;
+  if (verb != nullptr) {
+    DebugLog("[Scenario] " + *verb + " restoring pending visual state (" +
+             std::to_string(state.pendingVisualState.size()) + " bytes)...\n");
+  }
   VisualState::Deserialize(state.pendingVisualState);
   std::vector<std::uint8_t>().swap(state.pendingVisualState);
-  state.loadFadeDone = false;
+  ClearMessageWindow();
+  if (verb != nullptr) DebugLog("[Scenario] " + *verb + " visual state restored (MW text cleared for re-execute)\n");
+  if (state.loadFadeDone) {
+    state.loadFadeDone = false;
+    const int ms = state.loadFadeReturnMs >= 1 ? state.loadFadeReturnMs : state.loadFadeOutMs;
+    FadeToBlack(0, 0, ms);
+  }
 }
 
 }  // namespace
+
+void RunLoadFade() {
+  ScenarioRunState& run = GetScenarioRunState();
+  const int out_ms = std::max(run.loadFadeOutMs, 0);
+  const int hold_ms = std::max(run.loadFadeHoldMs, 0);
+  if (out_ms < 1 && hold_ms < 1) return;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  StartBlackScreenFade(out_ms);
+  if (out_ms >= 1) PumpWaitMs(out_ms);
+  if (hold_ms >= 1) PumpWaitMs(hold_ms);
+  SetMainLoopTicking(ticking);
+  run.loadFadeDone = true;
+}
+
+namespace {
+bool g_quick_resume_clear_on_end = false;
+}  // namespace
+
+void SetQuickResumeClearOnEnd(bool on) { g_quick_resume_clear_on_end = on; }
+bool GetQuickResumeClearOnEnd() { return g_quick_resume_clear_on_end; }
+
+void ClearScreenForScenario(bool keep_veil) {
+  HideCommonImage();
+  if (!keep_veil) ClearFade();
+  HideBackground();
+  HideAllBackgroundLayers();
+  ClearAllVisuals();
+  Sprite::ClearAll();
+  ClearEventCg();
+  if (IsAnyParticleActive()) StopAllParticles();
+  StopAllSe();
+  StopVoice();
+  ClearMessageWindow();
+  SetMessageWindowVisible(false);
+  InvalidateMessageWindow();
+}
 
 ScenarioRunState& GetScenarioRunState() {
   static ScenarioRunState state;
@@ -90,6 +181,7 @@ void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& na
 
 bool IsQuickResumeSaveHandled() { return GetScenarioRunState().pendingReload.load() != 0; }
 bool IsSuspendRequested() { return GetScenarioRunState().suspendRequested.load() != 0; }
+void MarkSuspendRequested() { GetScenarioRunState().suspendRequested.store(1, std::memory_order_release); }
 void MarkPendingReload() { GetScenarioRunState().pendingReload.store(1, std::memory_order_release); }
 
 bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
@@ -98,7 +190,14 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   ++state.scenarioRunDepth;
   struct DepthGuard {
     ScenarioRunState& state;
-    ~DepthGuard() { --state.scenarioRunDepth; }
+    ~DepthGuard() {
+      // A mark that the resume point was written, left by a run that unwound
+      // without a quit save (the return to the title clears the script
+      // path), must not cost the next game its quit save.
+      if (--state.scenarioRunDepth == 0 && state.pendingReloadScript.empty()) {
+        state.pendingReload.store(0, std::memory_order_release);
+      }
+    }
   } depth_guard{state};
   GetStartPosition().startPositionPending = false;
   DebugLog("[シナリオ] " + verb + " リクエスト: " + path + "\n");
@@ -126,12 +225,13 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   DebugLog("[シナリオ] " + verb + " 読み込み完了: " + name + " (" + std::to_string(text.size()) + " バイト)\n");
   ClearQuitRequest();
   DebugLog("[シナリオ] " + verb + " 終了要求フラグリセット完了\n");
-  if (!state.pendingVisualState.empty()) {
-    DebugLog("[Scenario] " + verb + " restoring pending visual state (" +
-             std::to_string(state.pendingVisualState.size()) + " bytes)...\n");
-    ApplyPendingVisualState();
-  }
+  BindForScenario();
+  DebugLog("[Scenario] " + verb + " clearing all layers before scenario start...\n");
+  ClearScreenForScenario();
+  DebugLog("[Scenario] " + verb + " all layers cleared\n");
+  ApplyPendingVisualState(&verb);
   SetScenarioScriptName(*scenario, name);
+  EnableScenarioMenuActions(true);
 
   std::string run_result;
   bool ok = scenario->Execute(text, run_result);
@@ -153,8 +253,11 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
       std::string reload_text;
       if (!ReadScriptForCurrentLanguage(reload, reload_name, reload_path, reload_text)) continue;
       ClearQuitRequest();
-      ApplyPendingVisualState();
+      ClearScreenForScenario();
+      ApplyPendingVisualState(nullptr);
+      BindForScenario();
       SetScenarioScriptName(*scenario, reload_name);
+      EnableScenarioMenuActions(true);
       run_result.clear();
       ok = scenario->Execute(reload_text, run_result);
       ok = FollowCrossFileJumps(*scenario, run_result, ok, true);
@@ -163,6 +266,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
     ReturnToTitleIfScenarioEnded(engine, "after reload");
     if (state.pendingReloadScript.empty()) break;
   }
+  EnableScenarioMenuActions(false);
   if (!run_result.empty()) DebugLog("[Scenario] " + verb + " result: " + run_result + "\n");
   result = FormatCallLineMessage(call, verb + " " + (ok ? "ok" : "failed (continuing)") +
                                            (run_result.empty() ? "" : " -> " + run_result));
@@ -434,6 +538,50 @@ bool BuildDebugJumpScript(const std::u16string& path, std::string* script) {
 
 bool BuildDebugJumpScriptFromAbsPath(const std::u16string& path, std::string* script) {
   return BuildDebugJumpScript(path, script);
+}
+
+bool OpenScenarioDialog(std::string* script) {
+  constexpr const char* kCaption = "シナリオを開いて実行";
+  const std::u16string root = GetScriptRootDir();
+  std::string folder = WideToUtf8(root);
+  const std::string scenario_folder = folder + "scenario\\";
+  if (FileExists(scenario_folder)) folder = scenario_folder;
+  for (char& c : folder) {
+    if (c == '\\') c = '/';
+  }
+  const std::vector<FileDialogFilter> filters = {
+      {"シナリオファイル (*.tsf;*.txt)", "*.tsf;*.txt"},
+      {"暗号化シナリオ (*.tsf)", "*.tsf"},
+      {"平文シナリオ (*.txt)", "*.txt"},
+      {"すべてのファイル (*.*)", "*.*"},
+  };
+  std::string chosen;
+  if (!ShowOpenFileDialog(HostWindow::GetOrActive(), kCaption, folder, filters, &chosen) || chosen.empty()) {
+    return false;
+  }
+  if (BuildDebugJumpScript(Utf8ToWide(chosen), script)) {
+    DebugLog("[Debug] シナリオを開く: " + *script + "\n");
+    return true;
+  }
+  ShowMessageBox(HostWindow::GetOrActive(), kCaption,
+                 "スクリプトフォルダ（data0 等）の外にあるファイルは実行できません。\n"
+                 "シナリオはスクリプトフォルダ配下に配置してください。",
+                 MessageBoxIcon::kWarning);
+  return false;
+}
+
+bool Torvex_JumpScenarioFromAbsPath(const std::u16string& path, const std::string& label) {
+  std::string name;
+  if (!ToScriptRelativePath(path, &name)) return false;
+  ScenarioScriptEngine* scenario = ScenarioScriptEngine::Current();
+  if (GetScenarioRunState().scenarioRunDepth <= 0 || scenario == nullptr || scenario->scriptPath.empty()) {
+    return false;
+  }
+  scenario->ReceiveVarSnapshot(StripStar(label), scenario->variables, 0, 1);
+  GetScenarioRunState().pendingReloadScript = name;
+  RequestQuit();
+  MarkPendingReload();
+  return true;
 }
 
 void QueueDebugScenarioAction(const std::string& script) {

@@ -30,6 +30,8 @@ struct ScenarioRunState {
   bool returnByReplayEnd = false;
   /// A scene replay reached its end: the title return says so.
   bool replayFinished = false;
+  /// The message window's save action already captured the save thumbnail.
+  bool saveThumbnailTaken = false;
 };
 ScenarioRunState& GetScenarioRunState();
 
@@ -37,11 +39,24 @@ ScenarioRunState& GetScenarioRunState();
 /// return and the reloads asked for meanwhile. False only for an empty path.
 bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
                         const std::string& path, std::string& result);
+/// The black fade before a load: fade-out, then hold, with the frame tick
+/// off; the scenario loader fades back in once the run starts.
+void RunLoadFade();
+/// Whether a scenario that ended deletes the resume point.
+void SetQuickResumeClearOnEnd(bool on);
+bool GetQuickResumeClearOnEnd();
+/// Resets the screen before a scenario starts: images, the black veil
+/// (unless kept: the return to the title leaves it for the title to fade
+/// from), layers, visuals, sound effects, voice and the message window.
+void ClearScreenForScenario(bool keep_veil = false);
 /// The end-of-scenario title return.
 void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* reason);
 void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name);
 bool IsQuickResumeSaveHandled();
 bool IsSuspendRequested();
+/// The player chose to suspend when closing the main window: the quit that
+/// stops the running scenario also writes the suspend file.
+void MarkSuspendRequested();
 void MarkPendingReload();
 
 /// The bodies of System.jumpScenario, System.loadScenario and
@@ -92,6 +107,14 @@ bool ToScriptRelativePath(const std::u16string& path, std::string* name);
 /// "bgm_stop();\nTitle.hide();\nSystem.jumpScenario(\"<name>\");".
 bool BuildDebugJumpScript(const std::u16string& path, std::string* script);
 bool BuildDebugJumpScriptFromAbsPath(const std::u16string& path, std::string* script);
+/// The debug open-scenario dialog on the script folder: true with the jump
+/// script of a chosen file inside it; a file outside it is refused with a
+/// warning box.
+bool OpenScenarioDialog(std::string* script);
+/// The debug tools' direct jump inside a running scenario: the file (an
+/// absolute path inside the script folder) becomes the pending reload.
+/// False outside a scenario run or for a path outside the script folder.
+bool Torvex_JumpScenarioFromAbsPath(const std::u16string& path, const std::string& label);
 /// Replaces any waiting debug scenario by this one.
 void QueueDebugScenarioAction(const std::string& script);
 

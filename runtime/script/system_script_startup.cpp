@@ -29,6 +29,7 @@ ScriptBundle& Bundle() {
 }
 
 bool g_config_ran = false;
+bool g_startup_config_running = false;
 std::string g_startup_script_name;
 int g_frame_callers[2] = {0, 0};
 
@@ -117,15 +118,22 @@ bool RunSystemConfigScript(std::string* error) {
     if (error != nullptr) *error = "system/Config を読めません";
     return false;
   }
-  return RunScriptByName("system/Config", false, error);
+  g_startup_config_running = true;
+  const bool ok = RunScriptByName("system/Config", false, error);
+  g_startup_config_running = false;
+  return ok;
 }
+
+bool IsStartupConfigRun() { return g_startup_config_running; }
 
 bool RunPreInitializeScript(std::string* error) { return RunScriptByName("system/PreInitialize", true, error); }
 
 bool RunStartupScripts(std::string* error) {
   if (!g_config_ran && SystemScriptExists("system/Config")) {
     g_config_ran = true;
+    g_startup_config_running = true;
     RunScriptByName("system/Config", false, error);
+    g_startup_config_running = false;
   }
   RunScriptByName("system/Initialize", true, error);
   std::string name = g_startup_script_name;

@@ -29,6 +29,9 @@ std::string GetStartupScriptName();
 bool ReadSystemConfigText(std::string* text);
 /// Runs the system Config script once; false when it cannot be read.
 bool RunSystemConfigScript(std::string* error);
+/// True while start-up runs the system Config script (that run opens no
+/// save-location batch).
+bool IsStartupConfigRun();
 /// system/PreInitialize when present.
 bool RunPreInitializeScript(std::string* error);
 /// The Config script (when not run yet), system/Initialize when present and

@@ -6,13 +6,22 @@
 
 #include "platform/clock.h"
 #include "platform/pump.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/message_window_tick.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/save/quick_save_services.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/screens/menu_commands.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 namespace {
@@ -67,13 +76,24 @@ void AddStatistics(double dispatch_ms, double upkeep_ms) {
   g_stats = WaitStats{};
 }
 
-void RunBuiltin(const std::string& name) {
-  // The save folder, screenshots, the font dialog and the open-scenario
-  // dialog arrive with their subsystems; until then the command is logged.
-  DebugLog("[Menu] built-in command not available here: " + name + "\n");
-}
-
 }  // namespace
+
+void RunBuiltinCommand(SystemScriptEngine& engine, const std::string& name) {
+  if (name == "file.openSaveFolder") {
+    OpenSaveFolder();
+  } else if (name == "file.captureScreen") {
+    CaptureScreen();
+  } else if (name == "debug.openScenario") {
+    std::string script;
+    if (OpenScenarioDialog(&script)) {
+      std::string result;
+      engine.ExecuteString(script, result);
+    }
+  } else if (name == "font_settings") {
+    // The font settings dialog is not built yet.
+    DebugLog("[Menu] built-in command not available here: " + name + "\n");
+  }
+}
 
 int GetPumpWaitActive() { return g_pump_wait_active.load(); }
 
@@ -147,6 +167,7 @@ void PumpWaitMs(int totalMs) {
         break;
       }
       const std::uint64_t t2 = NowUs();
+      TickMessageWindow();
       if (engine != nullptr) {
         engine->OverlayAuthorDefaults();
         RunDueConfigSave();
@@ -162,6 +183,7 @@ void PumpWaitMs(int totalMs) {
         } else {
           KeepAliveIfStalled(0, true);
         }
+        RedrawMessageWindowNow();
       }
       if (IsQuitPending()) {
         RequestQuit();
@@ -185,13 +207,24 @@ void closeFade() {
   if (g_close_fade_entered) return;
   g_close_fade_entered = true;
   const int ms = g_close_fade_ms;
+  SetAutoMode(false);
+  SetSkipMode(false);
+  SetSceneSkip(false);
+  EndCloseFade(0);
   if (ms > 0) {
+    if (PollQuenmoviePlaying()) StopMovie();
+    SetBgmVolumeFade(0, ms);
     ClearQuitRequest();
     const bool ticking = IsMainLoopTicking();
     SetMainLoopTicking(false);
+    SetMessageWindowVisible(false);
+    InvalidateMessageWindow();
+    FadeToBlack(ms, 0, 0);
     PumpWaitMs(ms);
+    StartBlackScreenFade(0);
     SetMainLoopTicking(ticking);
   }
+  StopBgm();
 }
 
 // ---- deferred actions ----
@@ -228,8 +261,9 @@ void RunDeferredActions(bool fromFrameTick) {
     DebugLog("[Menu] executing deferred action: " + text + "\n");
     std::string argument;
     if (text.rfind("__builtin:", 0) == 0) {
-      RunBuiltin(text.substr(10));
+      RunBuiltinCommand(*engine, text.substr(10));
     } else if (ParseApplyScreenModeCall(text, &argument)) {
+      // The screen-mode settings of the game screens are not built yet.
       DebugLog("[Menu] applyScreenMode: " + argument + "\n");
     } else {
       if (debug_scenario) ClearQuitRequest();
@@ -239,7 +273,17 @@ void RunDeferredActions(bool fromFrameTick) {
   }
 }
 
-void RunDeferredActionsFromFrame() { RunDeferredActions(true); }
+void RunDeferredActionsFromFrame() {
+  // The frame tick runs with no script on the stack: a quit request that
+  // unwound the runs (the return to the title sets it again at its end) has
+  // done its work and must not keep every later script call ignored. A quit
+  // of the program itself stays with the pump's quit latch.
+  if (IsQuitRequested() && !IsQuitPending()) {
+    DebugLog("[Menu] stale quit request cleared at the frame tick\n");
+    ClearQuitRequest();
+  }
+  RunDeferredActions(true);
+}
 
 bool ParseApplyScreenModeCall(const std::string& text, std::string* argument) {
   constexpr std::string_view kPrefix = "Window.applyScreenMode(";

@@ -8,6 +8,8 @@
 
 namespace torvex {
 
+class SystemScriptEngine;
+
 /// Waits `totalMs` while dispatching window messages and keeping the screen
 /// presented; ends early on a quit; then runs the deferred actions.
 void PumpWaitMs(int totalMs);
@@ -34,6 +36,10 @@ std::uint32_t GetConfigSaveDue();
 bool TakeDueConfigSave();
 /// Drops a pending delayed save (tests).
 void ClearConfigSaveDueForTests();
+
+/// A built-in menu command: file.openSaveFolder, file.captureScreen,
+/// font_settings or debug.openScenario; other names do nothing.
+void RunBuiltinCommand(SystemScriptEngine& engine, const std::string& name);
 
 /// The deferred actions.
 void QueueDeferredAction(const std::string& text);

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "api/api_test_util.h"
+#include "runtime/api/host/window_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/user_config.h"
+#include "runtime/scenario/saved_settings.h"
 #include "runtime/script/author_config_defaults.h"
 
 namespace torvex::testing {
@@ -108,6 +110,41 @@ TEST_F(SettingsObjectsTest, AutoSkipModesDelaysAndTurbo) {
   EXPECT_EQ(GetSkipDelay(), 50);
   EXPECT_FALSE(Call("AutoSkip", "nope"));
   EXPECT_EQ(m_result, "[Line 1] Unknown AutoSkip method: nope");
+}
+
+// The script's own auto delay and text speed become the defaults that the
+// scenario commands given "default" return to, even after a scenario change.
+TEST_F(SettingsObjectsTest, ScriptDefaultsOutliveScenarioChanges) {
+  ASSERT_TRUE(Call("AutoSkip", "setAutoDelay", {Arg("1500", false)}));
+  ASSERT_TRUE(Call("System", "messageWindow.setTextSpeed", {Arg("-3", false)}));
+  SaveSettingOnce(1, 800);
+  EXPECT_EQ(GetSavedSetting(1, 0), 1500);
+  EXPECT_EQ(GetSavedSetting(0, 99), -3);
+  GetSavedSettingsTable() = SavedSettingsTable{};
+  EXPECT_EQ(GetSavedSetting(1, 42), 42);
+}
+
+// A client-size change is recorded as config.windowSize once the scripts
+// seeded the window variables, and not while start-up scripts must leave the
+// player's settings alone.
+TEST_F(SettingsObjectsTest, WindowSizeFollowsTheClient) {
+  ASSERT_EQ(SystemScriptEngine::Instance(), m_engine.get());
+  m_engine->SetVarInt("config.windowSize", 2);
+  OnWindowSized(1920, 1080);
+  EXPECT_EQ(m_engine->GetVarInt("config.windowSize"), 2) << "not seeded";
+  m_engine->SetVarInt("config.windowSeeded", 1);
+  SetStartupScriptsRunning(true);
+  SetSystemSaveExisted(true);
+  OnWindowSized(1920, 1080);
+  EXPECT_EQ(m_engine->GetVarInt("config.windowSize"), 2) << "protected";
+  SetStartupScriptsRunning(false);
+  SetSystemSaveExisted(false);
+  const std::pair<std::pair<int, int>, int> sizes[] = {{{1920, 1080}, 0}, {{1024, 768}, 3}, {{1000, 700}, -1},
+                                                       {{0, 700}, -1}};
+  for (const auto& [size, index] : sizes) {
+    OnWindowSized(size.first, size.second);
+    EXPECT_EQ(m_engine->GetVarInt("config.windowSize"), index) << size.first << "x" << size.second;
+  }
 }
 
 }  // namespace

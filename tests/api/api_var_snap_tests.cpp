@@ -9,6 +9,7 @@
 #include "runtime/api/host/save_variables.h"
 #include "runtime/scenario/read_marks.h"
 #include "runtime/scenario/var_snapshot.h"
+#include "runtime/script/system_script_scenario.h"
 
 namespace torvex::testing {
 namespace {
@@ -39,6 +40,11 @@ TEST_F(VarSnapTest, SnapPointsAndClearing) {
   EXPECT_FALSE(Call("System", "addVarSnapPoint"));
   ASSERT_TRUE(Call("System", "clearVarSnapPoints"));
   EXPECT_TRUE(GetVarSnapStore().snapPoints.empty());
+  EXPECT_TRUE(AddVarSnapPoint(std::string(200, 'k')));
+  EXPECT_FALSE(AddVarSnapPoint(std::string(201, 'k')));
+  EXPECT_FALSE(AddVarSnapPoint("a\tb"));
+  EXPECT_FALSE(AddVarSnapPoint(""));
+  GetVarSnapStore().snapPoints.clear();
 
   // One argument is the key as written in clearVarSnap; the global form
   // tries the normalised key first.

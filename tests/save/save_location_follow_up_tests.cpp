@@ -123,6 +123,27 @@ TEST_F(SaveLocationFollowUp, RootFileSeedsTheLocationOnceAndLegacySaveIsAdopted)
   EXPECT_FALSE(FileExists(legacy));
 }
 
+// An older settings file beside a root file gives a new system save its
+// display settings and is removed; an existing system save keeps its own.
+TEST_F(SaveLocationFollowUp, RootFileCarriesOverOlderDisplaySettings) {
+  for (const bool existing : {false, true}) {
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests(m_program);
+    WriteText(GetSaveRootFilePath(), "[SystemSave]\r\nSaveRoot=InstallFolder\r\n");
+    const std::string folder = GetSaveFolderForKind(0, GetSaveBrandName(), GetSaveGameName());
+    std::filesystem::create_directories(folder);
+    WriteText(folder + "system_save.ini", "[Display]\r\nScreenMode=TRUE\r\nScalingMode=Nearest\r\n");
+    if (existing) WriteText(GetSystemDataPath(), "[Display]\r\nScreenMode=FALSE\r\n");
+    ASSERT_TRUE(ResolveSaveRootFallback());
+    EXPECT_FALSE(FileExists(folder + "system_save.ini")) << existing;
+    std::string text;
+    ASSERT_TRUE(ReadWholeFileText(GetSystemDataPath(), &text));
+    EXPECT_EQ(text.find("ScreenMode=TRUE") != std::string::npos, !existing) << text;
+    EXPECT_NE(text.find("SaveRoot=InstallPath"), std::string::npos) << text;
+    std::filesystem::remove(GetSystemDataPath());
+  }
+}
+
 TEST_F(SaveLocationFollowUp, FallbackNoticeIsShownOnce) {
   CheckInstallFolderFallback();
   EXPECT_EQ(g_boxes, 0) << "writable program folder";

@@ -6,6 +6,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/scenario/saved_settings.h"
 
 namespace torvex {
 namespace {
@@ -23,7 +24,9 @@ bool SetAutoModeRow(ApiCall& c) {
 bool GetAutoModeRow(ApiCall& c) { return c.Ok(OneZero(GetAutoMode())); }
 
 bool SetAutoDelay(ApiCall& c) {
-  S().autoDelayMs = std::max(0, c.Int(0, 3000));
+  const int ms = c.Int(0, 3000);
+  S().autoDelayMs = std::max(0, ms);
+  ScenarioDefaults::Set(1, ms);
   return c.Ok("AutoSkip.setAutoDelay ok");
 }
 bool GetAutoDelayRow(ApiCall& c) { return c.Ok(std::to_string(GetAutoDelay())); }

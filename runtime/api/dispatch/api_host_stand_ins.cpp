@@ -7,8 +7,7 @@ namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kSystemMethods[] = {
-    {"setStartupDialog"}, {"setStartupScript"}, {"setSaveRoot"}, {"setSaveDataMode"},
-    {"setSaveDataId"}, {"setSaveDataID"}, {"setSaveFolder"}, {"setSaveFolderName"}, {"setSaveProduct"},
+    {"setStartupDialog"}, {"setStartupScript"},
     {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
     {"getDataRoot"}, {"setPatchPack"}, {"setFolder"}, {"getFolder"}, {"saveLoad.setThumbnailOverride"},
     {"saveLoad.clearThumbnailOverride"}, {"saveLoad.setCustomDialog"}, {"saveLoad.getCustomDialog"},

@@ -8,6 +8,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/scenario/saved_settings.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/font_families.h"
 #include "runtime/text/font_settings.h"
@@ -48,7 +49,9 @@ bool SetTextArea(ApiCall& c) {
 
 bool SetTextSpeedRow(ApiCall& c) {
   if (!CountIs(c, 1, "System.messageWindow.setTextSpeed requires 1 argument (ms)")) return false;
-  SetTextSpeed(c.Int(0, 0));
+  const int ms = c.Int(0, 0);
+  SetTextSpeed(ms);
+  ScenarioDefaults::Set(0, ms);
   return c.Ok("System.messageWindow.setTextSpeed ok");
 }
 

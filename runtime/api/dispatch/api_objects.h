@@ -36,6 +36,10 @@ bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 bool SaveBackupApiObject(ApiCall& c);  // api_save_backup.cpp
+bool QuickResumeApiObject(ApiCall& c);  // api_quick_resume.cpp
+bool QuickSaveApiObject(ApiCall& c);
+bool SuspendApiObject(ApiCall& c);
+bool ScenarioApiObject(ApiCall& c);
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 
@@ -56,6 +60,8 @@ std::span<const ApiMethod> SystemBranchingMethods();
 std::span<const ApiMethod> SystemExitMethods();
 /// Snap points, variable snapshots and the read-key mode (api_system_var_snap.cpp).
 std::span<const ApiMethod> SystemVarSnapMethods();
+/// Save root, product, folder, save-data ID and write mode (api_system_save_location.cpp).
+std::span<const ApiMethod> SystemSaveLocationMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();

@@ -5,19 +5,32 @@
 #include <string>
 
 #include "platform/pump.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/speech_requests.h"
 #include "runtime/api/host/system_branching.h"
 #include "runtime/api/host/system_exit.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/background_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/save/quick_save_services.h"
+#include "runtime/save/read_flags.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 namespace {
@@ -56,7 +69,7 @@ void WriteResume(const ScenarioScriptEngine& scenario, bool suspend) {
     if (services.save_suspend) {
       services.save_suspend(script, label, vars, index);
     } else {
-      SaveSeries("suspend", script, label, vars, index);
+      SaveSuspend(script, label, vars, index);
     }
     return;
   }
@@ -83,6 +96,21 @@ void StopPlayerModes() {
   SetSceneSkip(false);
 }
 
+// The resume point is written: the stopping scenario writes none.
+void MarkQuickResumeSaved() { MarkPendingReload(); }
+
+// Hides the message window and raises the black veil over `fade_ms`, with
+// the frame tick off so that the keep-alive draws the frames of the fade.
+// Answers the previous ticking mark.
+bool BeginVeilFade(int fade_ms, int hold_ms) {
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  SetMessageWindowVisible(false);
+  InvalidateMessageWindow();
+  FadeToBlack(fade_ms, hold_ms, 0);
+  return ticking;
+}
+
 bool Exit(ApiCall& c) {
   if (c.Count() > 3) return c.Fail("System.exit requires 0..3 arguments (kind[, fadeOutMs[, holdMs]])");
   const std::string kind = c.Text(0, "menuExit");
@@ -100,23 +128,33 @@ bool Exit(ApiCall& c) {
 
   if (scenario != nullptr) {
     WriteResume(*scenario, false);
-    LogStandInOnce("Backlog::SaveToFile");
+    Backlog::SaveToFile();
+    VarSnapGlobal();
+    MarkQuickResumeSaved();
     if (answer == 2) WriteResume(*scenario, true);
   }
-  StopAllParticles();
+  if (IsAnyParticleActive()) StopAllParticles();
   StopPlayerModes();
+  EndCloseFade(0);
   DiagLog::Writef("[終了] 判定 種別=%s 幕=%dms 許可=%d 終了要求の残り=%d 設定画面=%d\n", kind.c_str(), fade_ms, 1,
                   IsQuitRequested() ? 1 : 0, settings_open ? 1 : 0);
   if (fade_ms >= 1) {
     SetBgmVolumeFade(0, fade_ms);
     ClearQuitRequest();
-    LogStandInOnce("FadeToBlack");
+    const bool ticking = BeginVeilFade(fade_ms, 0);
+    const std::uint32_t draws_before = GetKeepAliveDrawCount();
+    const bool burst = IsInCallBurst();
     const auto start = std::chrono::steady_clock::now();
     ApiWaitMs(fade_ms);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    DiagLog::Writef("[終了] 幕の待ち 要求=%dms 実際=%lldms\n", fade_ms, static_cast<long long>(took));
+    DiagLog::Writef(
+        "[終了] 幕の待ち 要求=%dms 実際=%lldms 枠の持ち主=%s 描いた回数=%ld 本体が回っている=%d 組み立て中=%d\n",
+        fade_ms, static_cast<long long>(took), GetOverlayOwner().c_str(),
+        static_cast<long>(GetKeepAliveDrawCount() - draws_before), ticking ? 1 : 0, burst ? 1 : 0);
+    StartBlackScreenFade(0);
     if (hold_ms >= 1) ApiWaitMs(hold_ms);
+    SetMainLoopTicking(ticking);
   }
   StopBgm();
   QuitProgram();
@@ -125,7 +163,7 @@ bool Exit(ApiCall& c) {
 
 bool ReturnToTitle(ApiCall& c) {
   if (c.Count() > 2) return c.Fail("System.returnToTitle requires 0..2 arguments (kind[, fadeOutMs])");
-  LogStandInOnce("StopSpeech");
+  SpeechStop();
   const std::string kind = c.Text(0, "titleExit");
   const int fade_ms = std::max(0, c.Int(1, 0));
   DiagLog::Write("[returnToTitle] kind=" + kind + " fadeOutMs=" + std::to_string(fade_ms));
@@ -140,31 +178,50 @@ bool ReturnToTitle(ApiCall& c) {
   if (!accepted) return true;
 
   StopPlayerModes();
+  MarkTitleClosedExternally();
   c.engine.SetVarInt("ui.screenClosedExternally", 1);
+  TitleHide();  // nothing when the title is not shown
   if (fade_ms >= 1) {
     SetBgmVolumeFade(0, fade_ms);
-    LogStandInOnce("FadeToBlack");
+    const bool ticking = BeginVeilFade(fade_ms, 86400000);
     ApiWaitMs(fade_ms);
+    SetMainLoopTicking(ticking);
   }
   StopBgm();
+  if (PollQuenmoviePlaying()) {
+    StopMovie();
+    if (fade_ms >= 1) FadeToBlack(0, 86400000, 0);
+  }
   const ApiExitServices& services = GetApiExitServices();
   ScenarioScriptEngine* scenario = RunningScenario(c.engine);
-  const bool clear_on_end = services.quick_resume_clear_on_end && services.quick_resume_clear_on_end();
+  const bool clear_on_end =
+      services.quick_resume_clear_on_end ? services.quick_resume_clear_on_end() : GetQuickResumeClearOnEnd();
   if (replay_end) {
     // A finished replay leaves the resume point alone.
   } else if (scenario_end && clear_on_end) {
-    if (services.delete_quick_resume) services.delete_quick_resume();
+    if (services.delete_quick_resume) {
+      services.delete_quick_resume();
+    } else {
+      QuickResume::Delete();
+    }
     DiagLog::Write("[QuickResume] シナリオが終わったので前回の続きを消しました");
+    Backlog::SaveToFile();
+    MarkQuickResumeSaved();
   } else if (scenario != nullptr) {
     WriteResume(*scenario, false);
+    Backlog::SaveToFile();
+    MarkQuickResumeSaved();
   }
+  VarSnapGlobal();
   if (c.engine.scenarioEngine != nullptr) c.engine.scenarioEngine->scriptPath.clear();
+  state.pendingReloadScript.clear();
+  state.loadFadeDone = false;
   ClearDeferredActions();
   RequestQuit();
-  StopAllParticles();
-  StopVoice();
-  ClearAllVisuals();
-  LogStandInOnce("ResetPresentationForTitle");
+  SetShowTextBound(false);
+  ClearScreenForScenario(true);
+  SpeechStop();
+  ClearTitleActionBusy();
   ClearQuitRequest();
   c.engine.SetVarInt("title.keepBgm", 0);
   c.engine.SetVarInt("title.needFadeFromBlack", 1);

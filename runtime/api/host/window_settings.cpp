@@ -9,6 +9,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
+#include "runtime/script/system_script_persist.h"
 
 namespace torvex {
 
@@ -71,6 +72,20 @@ void SetScaleMode(int mode) {
   core.SetAspectMode(clamped);
   DiagLog::Write("[画面] 拡大の仕方=" + std::to_string(clamped) + "（描画側の値=" +
                  std::to_string(core.GetAspectMode()) + "）\n");
+}
+
+void UpdateWindowSizeVar(int width, int height) {
+  if (width <= 0 || height <= 0 || GetScriptVarInt("config.windowSeeded") != 1) return;
+  const int index = WindowSizeIndex(width, height);
+  if (index == GetScriptVarInt("config.windowSize")) return;
+  SetScriptVarInt("config.windowSize", index);
+  FlushScriptConfigVars();
+  DiagLog::Writef("[窓の大きさ] config.windowSize を %d に（%dx%d）\n", index, width, height);
+}
+
+void OnWindowSized(int width, int height) {
+  if (IsPlayerSettingProtected()) return;
+  UpdateWindowSizeVar(width, height);
 }
 
 }  // namespace torvex

@@ -33,5 +33,12 @@ bool SetSingleInstanceKey(const std::string& key);
 bool SetVSync(bool on);
 /// Protected: nothing. Otherwise clamped to 0..3 for the render core.
 void SetScaleMode(int mode);
+/// Records the client size as the size index of config.windowSize (-1 for
+/// a size not in the table) and saves it; only once the game's scripts
+/// seeded the window variables (config.windowSeeded is 1).
+void UpdateWindowSizeVar(int width, int height);
+/// The main window's client size changed: UpdateWindowSizeVar, except while
+/// start-up scripts may not change the player's settings.
+void OnWindowSized(int width, int height);
 
 }  // namespace torvex

@@ -15,6 +15,7 @@
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/save_variables.h"
+#include "runtime/api/host/window_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
@@ -47,7 +48,9 @@
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_startup.h"
+#include "runtime/script/system_script_wait.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/pack_crypto.h"
@@ -157,6 +160,9 @@ bool InitRenderCore(std::string* error) {
       GetRenderCore().ResizeSwapChain(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
   };
+  window_hooks.client_size_changed = [](int width, int height) { OnWindowSized(width, height); };
+  window_hooks.request_suspend = [] { MarkSuspendRequested(); };
+  window_hooks.close_fade = [] { closeFade(); };
   window_hooks.set_multi_core = [](bool enabled, int count) {
     GetRenderCore().SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
   };

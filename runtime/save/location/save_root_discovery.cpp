@@ -15,6 +15,7 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 #include "runtime/save/system/system_save_files.h"
+#include "runtime/save/system/system_save_text.h"
 
 namespace torvex {
 namespace {
@@ -33,6 +34,17 @@ bool JapaneseInterface() {
     if (value != nullptr && *value != '\0') return std::string_view(value).substr(0, 2) == "ja";
   }
   return false;
+}
+
+// The older settings file of the current kind and names; for kind 0 the
+// program folder's save folder, without the write test.
+std::string GetLegacySettingsPath() {
+  const std::int32_t kind = GetSaveRootKind();
+  const std::string folder =
+      kind == 0 ? EnsureTrailingSlash(ToForwardSlashes(GetProgramFolder() + BuildSaveSubPath(0, GetSaveBrandName(),
+                                                                                             GetSaveGameName())))
+                : GetSaveFolderForKind(kind, GetSaveBrandName(), GetSaveGameName());
+  return folder + "system_save.ini";
 }
 
 }  // namespace
@@ -89,6 +101,11 @@ bool ResolveSaveRootFallback() {
     if (id.empty()) id = value(u"SaveDataId", 255);
     if (!id.empty()) SetSaveDataIdValue(id);
     CreateFolderTree(GetSaveFolderForKind(GetSaveRootKind(), GetSaveBrandName(), GetSaveGameName()));
+    const std::string legacy_settings = GetLegacySettingsPath();
+    if (IsFile(legacy_settings)) {
+      if (!FileExists(GetSystemDataPath())) CopyLegacyDisplaySettings(legacy_settings, GetSystemDataPath());
+      DeleteFileIfExists(legacy_settings);
+    }
     StampAllSaveIdentityFields();
     DeleteFileIfExists(root_file);
     return true;

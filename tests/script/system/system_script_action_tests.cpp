@@ -5,10 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/launcher.h"
 #include "platform/pump.h"
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/save/quick_save_services.h"
@@ -206,6 +208,49 @@ TEST_F(ActionTest, BookmarkPushesIntoItsSeriesOnlyInGame) {
   GetScenarioRunState().scenarioRunDepth = 0;
   m_scenario->scriptPath.clear();
   EXPECT_TRUE(SaveSlotExists(5));
+  ClearSaveSeriesForTests();
+}
+
+// The menu's open-save-folder command hands the desktop the save folder
+// (created when missing) and nothing else.
+TEST_F(ActionTest, OpenSaveFolderOpensOnlyTheSaveFolder) {
+  struct Launcher final : ProgramLauncher {
+    bool StartDetached(const std::string&, const std::vector<std::string>&) override { return false; }
+    bool OpenUrl(const std::string&) override { return false; }
+    bool OpenDocument(const std::string& path) override {
+      opened.push_back(path);
+      return true;
+    }
+    std::vector<std::string> opened;
+  } launcher;
+  SetProgramLauncher(&launcher);
+  m_engine->OnMenuAction("file.openSaveFolder");
+  SetProgramLauncher(nullptr);
+  ASSERT_EQ(launcher.opened.size(), 1u);
+  EXPECT_EQ(launcher.opened[0], CanonicalExistingPath(GetSaveFolderPath()));
+  EXPECT_TRUE(std::filesystem::is_directory(launcher.opened[0]));
+}
+
+// The quick save's confirmation shows the newest quick save of its series;
+// the dialog takes the slot and leaves none behind for the next question.
+TEST_F(ActionTest, QuickSaveConfirmationShowsTheQuickSaveSlot) {
+  SetMaxSaveSlots(20);
+  SetSaveSeries("quicksave", 3, 2);
+  ASSERT_TRUE(EnsureSaveFolderExists());
+  std::vector<int> slots;
+  SetConfirmDialogHookForTests([&slots](const std::string& kind, const std::string& key, int slot) {
+    EXPECT_EQ(kind, "save");
+    EXPECT_EQ(key, "qsave");
+    slots.push_back(slot);
+    return true;
+  });
+  m_scenario->scriptPath = "scenario/ch1";
+  m_engine->OnMessageWindowAction("qsave");
+  m_engine->OnMessageWindowAction("qsave");
+  m_scenario->scriptPath.clear();
+  SetConfirmDialogHookForTests(nullptr);
+  EXPECT_EQ(slots, (std::vector<int>{-1, 3}));
+  EXPECT_EQ(GetConfirmDialogContext().slot, -1);
   ClearSaveSeriesForTests();
 }
 

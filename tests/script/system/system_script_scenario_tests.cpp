@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/save_hooks.h"
+#include "runtime/scenario/scenario_ui.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_scenario.h"
 #include "script/system/system_script_test_util.h"
@@ -97,6 +101,124 @@ TEST_F(ScenarioTest, EmptyPathAndDebugJumpScript) {
   EXPECT_FALSE(BuildDebugJumpScript(Utf8ToWide(root + "scenario/say \"hi\".txt"), &script));
   EXPECT_FALSE(BuildDebugJumpScript(Utf8ToWide(root + "scenario/a\nb.txt"), &script));
   EXPECT_FALSE(BuildDebugJumpScript(Utf8ToWide(m_dir + "/other/a.txt"), &script));
+}
+
+std::size_t CountOf(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The click wait of each text line runs this (in place of waiting).
+std::function<void()> g_on_click;
+void ClickHook() {
+  if (g_on_click) g_on_click();
+}
+
+// Save files under the test folder and the click wait replaced.
+class QuitSaveTest : public ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    m_ops = DefaultScenarioUiOps();
+    m_ops.clickWait = &ClickHook;
+    SetScenarioUiOpsForTesting(&m_ops);
+  }
+  void TearDown() override {
+    g_on_click = nullptr;
+    SetScenarioUiOpsForTesting(nullptr);
+    GetScenarioRunState().suspendRequested = 0;
+    ScenarioTest::TearDown();
+  }
+  ScenarioUiOps m_ops{};
+};
+
+// A quit in mid-story writes the resume point, and with the suspend choice
+// the suspend file at the same position; a reload writes only the suspend.
+TEST_F(QuitSaveTest, QuitInMidStoryWritesResumeAndSuspend) {
+  Write("script/scenario/q.txt", "*s\nsetvar a 1\n少し話します。\nsetvar never 1");
+  for (const bool reload : {false, true}) {
+    RemoveFile(GetQuickResumePath());
+    RemoveFile(GetSuspendPath());
+    g_on_click = [reload] {
+      RequestQuit();
+      GetScenarioRunState().suspendRequested = 1;
+      if (reload) MarkPendingReload();
+    };
+    ClearQuitRequest();
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/q\")", result)) << result;
+    EXPECT_EQ(Var(*m_scenario, "never"), -1);
+    EXPECT_EQ(GetScenarioRunState().suspendRequested.load(), 0);
+    EXPECT_EQ(GetScenarioRunState().pendingReload.load(), 0);
+    // The click wait writes its own resume point; the quit save logs its own.
+    EXPECT_EQ(CountOf(ReadDebugLog(), "中断位置"), 1u) << reload;
+    ResumeState resume, suspend;
+    ASSERT_TRUE(LoadQuickResume(&resume));
+    ASSERT_TRUE(LoadSuspend(&suspend)) << reload;
+    EXPECT_EQ(suspend.scriptPath, "scenario/q.txt");
+    EXPECT_EQ(suspend.label, "s");
+    EXPECT_EQ(suspend.variables.at("a"), 1);
+    EXPECT_EQ(suspend.variables.count("never"), 0u);
+    if (!reload) {
+      EXPECT_EQ(resume.scriptPath, suspend.scriptPath);
+      EXPECT_EQ(resume.lineIndex, suspend.lineIndex);
+    }
+  }
+}
+
+// The debug tools' direct jump works only inside a run and inside the
+// script folder; the running file stops and the target runs.
+TEST_F(QuitSaveTest, DirectJumpFromAnAbsolutePath) {
+  Write("script/scenario/a.txt", "言います。\nsetvar a_after 1");
+  Write("script/scenario/b.txt", "*go\nsetvar b 1");
+  const std::u16string target = Utf8ToWide(m_dir + "/script/scenario/b.txt");
+  EXPECT_FALSE(Torvex_JumpScenarioFromAbsPath(target, "go")) << "no run";
+  bool jumped = false;
+  g_on_click = [&] {
+    if (!jumped) jumped = Torvex_JumpScenarioFromAbsPath(target, "*go");
+    EXPECT_FALSE(Torvex_JumpScenarioFromAbsPath(Utf8ToWide(m_dir + "/other/b.txt"), ""));
+  };
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("System.loadScenario(\"scenario/a\")", result)) << result;
+  EXPECT_TRUE(jumped);
+  EXPECT_EQ(Var(*m_scenario, "a_after"), -1);
+  EXPECT_EQ(Var(*m_scenario, "b"), 1);
+  EXPECT_EQ(ReadDebugLog().find("中断位置"), std::string::npos) << "a reload has no quit save";
+}
+
+// The save and load menus capture the save thumbnail once, only during a
+// scenario and only when the message window has not taken it already.
+TEST_F(ScenarioTest, SaveMenuTakesTheThumbnailOnce) {
+  int captures = 0;
+  SaveServiceHooks hooks;
+  hooks.captureFrame = [&captures](int* width, int* height, std::vector<std::uint8_t>* bgra) {
+    ++captures;
+    *width = *height = 1;
+    bgra->assign(4, 0);
+    return true;
+  };
+  SetSaveServiceHooks(hooks);
+  Write("script/system/SaveMenu.txt", "Scripts.execStorage(\"system/LoadMenu\");");
+  Write("script/system/LoadMenu.txt", "Rec.menu();");
+  struct Case {
+    int depth;
+    bool taken;
+    int captures;
+  } cases[] = {{1, false, 1}, {0, false, 0}, {1, true, 0}};
+  ScenarioRunState& run = GetScenarioRunState();
+  for (const Case& c : cases) {
+    captures = 0;
+    run.scenarioRunDepth = c.depth;
+    run.saveThumbnailTaken = c.taken;
+    std::string result;
+    EXPECT_TRUE(m_engine->ExecFile("system/SaveMenu", result)) << result;
+    EXPECT_EQ(captures, c.captures) << c.depth << c.taken;
+    EXPECT_FALSE(run.saveThumbnailTaken);
+  }
+  run.scenarioRunDepth = 0;
+  SetSaveServiceHooks(SaveServiceHooks{});
+  EXPECT_EQ(m_calls.size(), 3u);
 }
 
 }  // namespace

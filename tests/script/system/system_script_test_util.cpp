@@ -10,6 +10,7 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/save/location/save_location.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_files.h"
@@ -34,6 +35,9 @@ void ScriptGameTest::SetUp() {
   SetDistributionBuildForTests(false);
   SetRunMode("debug");
   SetScriptExeDirectoryForTesting(m_dir);
+  // Saves written by the runs (quick resume, backlog) stay in the folder.
+  ResetSaveLocationForTests();
+  SetProgramFolderForTests(m_dir);
   ResetDebugLogForTesting();
   ResetApiHostSettings();
   ResetMediaFolders();
@@ -45,6 +49,7 @@ void ScriptGameTest::SetUp() {
   GetStartPosition() = StartPosition{};
   GetScenarioRunState().pendingReloadScript.clear();
   GetScenarioRunState().pendingReload = 0;
+  SetQuickResumeClearOnEnd(false);
   m_scenario = std::make_unique<ScenarioScriptEngine>();
   m_engine = std::make_unique<SystemScriptEngine>();
   m_engine->SetScenarioEngine(m_scenario.get());
@@ -76,6 +81,8 @@ void ScriptGameTest::TearDown() {
   ClearQuitRequest();
   ClearQuit();
   SetScriptExeDirectoryForTesting("");
+  ResetSaveLocationForTests();
+  SetProgramFolderForTests("");
   ResetDebugLogForTesting();
   SetDistributionBuildForTests(std::nullopt);
   ResetRunModeForTests();

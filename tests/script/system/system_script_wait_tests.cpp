@@ -2,6 +2,10 @@
 
 #include "platform/clock.h"
 #include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
 #include "script/system/system_script_test_util.h"
 
@@ -52,6 +56,77 @@ TEST_F(WaitTest, ScreenModeTexts) {
     EXPECT_EQ(arg, "Window");
   }
   EXPECT_FALSE(ParseApplyScreenModeCall("Window.applyScreenMode(Window", &arg));
+}
+
+// Back at the frame tick no script runs: a quit request left by the runs
+// that unwound (the return to the title) no longer blocks script calls,
+// while a quit of the program stays.
+TEST_F(WaitTest, FrameTickDropsAStaleQuitRequest) {
+  RequestQuit();
+  std::string result;
+  m_engine->ExecuteString("Rec.ignored()", result);
+  EXPECT_TRUE(m_calls.empty());
+  RunDeferredActionsFromFrame();
+  EXPECT_FALSE(IsQuitRequested());
+  m_engine->ExecuteString("Rec.served()", result);
+  EXPECT_EQ(m_calls, std::vector<std::string>{"served()"});
+
+  RequestQuit();
+  PostQuit(0);
+  RunDeferredActionsFromFrame();
+  EXPECT_TRUE(IsQuitRequested());
+}
+
+// The closing fade turns auto and skip off once per process.
+TEST_F(WaitTest, ClosingFadeRunsOnce) {
+  SetCloseFadeMs(-1);
+  EXPECT_EQ(GetCloseFadeMs(), 0);
+  SetAutoMode(true);
+  SetSkipMode(true);
+  closeFade();
+  EXPECT_FALSE(GetAutoMode());
+  EXPECT_FALSE(GetSkipMode());
+  SetAutoMode(true);
+  closeFade();
+  EXPECT_TRUE(GetAutoMode());
+  SetAutoMode(false);
+}
+
+// The open-scenario command runs the jump script of a file inside the
+// script folder and refuses one outside it with a warning box; with no
+// hook the offscreen platform shows nothing and nothing runs.
+TEST_F(WaitTest, OpenScenarioCommand) {
+  Write("script/scenario/ch1.txt", "setvar opened 1");
+  std::string asked_folder;
+  std::string chosen = m_dir + "/script/scenario/ch1.txt";
+  SetOpenFileDialogHook([&](const std::string&, const std::string& folder, std::string* path) {
+    asked_folder = folder;
+    *path = chosen;
+    return true;
+  });
+  std::vector<std::string> boxes;
+  SetDialogAnswerHook([&](const std::string& caption, const std::string&) {
+    boxes.push_back(caption);
+    return 0;
+  });
+  QueueDeferredAction("__builtin:debug.openScenario");
+  SetTitleVisible(true);
+  RunDeferredActionsFromFrame();
+  SetTitleVisible(false);
+  EXPECT_NE(asked_folder.find("script/scenario/"), std::string::npos) << asked_folder;
+  EXPECT_EQ(m_scenario->variables["opened"], 1);
+  EXPECT_TRUE(boxes.empty());
+
+  ClearQuitRequest();
+  m_scenario->variables.clear();
+  chosen = "/elsewhere/ch1.txt";
+  std::string script;
+  EXPECT_FALSE(OpenScenarioDialog(&script));
+  EXPECT_EQ(boxes, std::vector<std::string>{"シナリオを開いて実行"});
+  SetOpenFileDialogHook(nullptr);
+  SetDialogAnswerHook(nullptr);
+  EXPECT_FALSE(OpenScenarioDialog(&script));
+  EXPECT_TRUE(m_scenario->variables.empty());
 }
 
 }  // namespace

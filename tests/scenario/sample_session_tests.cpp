@@ -1,0 +1,187 @@
+// The sample game played under Qt's offscreen platform: synthetic clicks
+// advance its story, the window is closed in the middle of it, and the next
+// start continues at the same line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/pump.h"
+#include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/system_exit.h"
+#include "runtime/screens/action_handlers.h"
+#include "platform/window.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/media/media_folders.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/slots/quick_resume.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_macros.h"
+#include "runtime/scenario/scenario_waits.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_scenario.h"
+
+namespace torvex {
+namespace {
+
+InputEvent Key(int key) {
+  InputEvent e;
+  e.kind = InputKind::kKeyDown;
+  e.key = key;
+  return e;
+}
+
+InputEvent LeftClick() {
+  InputEvent e;
+  e.kind = InputKind::kMouseDown;
+  e.button = MouseButton::kLeft;
+  e.x = 10;
+  e.y = 10;
+  return e;
+}
+
+class SampleSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+    m_window = CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true, false, ""}, {});
+    ASSERT_NE(m_window, nullptr);
+    char pattern[] = "/tmp/sample-session-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_game = pattern;
+    std::error_code ec;
+    std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_game, std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ResetMacrosForTesting();
+    SetDistributionBuildForTests(false);
+    ResetMediaFolders();
+    SetScriptExeDirectoryForTesting(m_game);
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests(m_game);
+    ScenarioRunState& run = GetScenarioRunState();
+    run.loadFadeOutMs = run.loadFadeHoldMs = 0;
+    ClearQuit();
+    ClearQuitRequest();
+  }
+  void TearDown() override {
+    SetScenarioWaitPassHookForTesting(nullptr);
+    SetChoiceWaitIdleHookForTest(nullptr);
+    ScenarioRunState& run = GetScenarioRunState();
+    run.loadFadeOutMs = run.loadFadeHoldMs = 500;
+    SetQuickResumeClearOnEnd(false);
+    ClearQuit();
+    ClearQuitRequest();
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests("");
+    SetScriptExeDirectoryForTesting("");
+    SetDistributionBuildForTests(std::nullopt);
+    ResetMacrosForTesting();
+    m_window.reset();
+    while (PumpPendingMessages() > 0) {
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_game, ec);
+  }
+
+  // Starts the game as the program does (Config, then the start-up script)
+  // on fresh engines; every fifth pass of a click wait clicks, and
+  // `on_wait` sees each wait with the running scenario.
+  void Play(const std::function<void(ScenarioScriptEngine&)>& on_wait) {
+    ScenarioScriptEngine scenario;
+    SystemScriptEngine system;
+    system.SetScenarioEngine(&scenario);
+    int passes = 0;
+    SetScenarioWaitPassHookForTesting([&] {
+      if (on_wait) on_wait(scenario);
+      if (++passes % 5 == 0) InjectInputEvent(LeftClick());
+    });
+    // At the choice: the arrow key focuses the first item, Return takes it.
+    int choice_passes = 0;
+    SetChoiceWaitIdleHookForTest([&] {
+      if (++choice_passes % 5 != 0) return;
+      InjectInputEvent(Key(0x28));
+      InjectInputEvent(Key(0x0D));
+    });
+    std::string result;
+    system.ExecuteString("Scripts.execStorage(\"system/Config\");", result);
+    system.ExecuteString("Scripts.execStorage(\"startup\");", result);
+    SetScenarioWaitPassHookForTesting(nullptr);
+    SetChoiceWaitIdleHookForTest(nullptr);
+    m_variables = scenario.variables;
+  }
+
+  std::unique_ptr<PlatformWindow> m_window;
+  std::string m_game;
+  ScenarioVarMap m_variables;
+};
+
+TEST_F(SampleSession, ClosingInMidStoryContinuesAtTheSameLineNextTime) {
+  // First start: play into chapter 1, then close the window at its first
+  // line (the window's close posts the quit).
+  std::size_t closed_at = 0;
+  Play([&](ScenarioScriptEngine& scenario) {
+    if (closed_at == 0 && scenario.scriptPath == "scenario/chapter1.txt") {
+      closed_at = scenario.currentIndex;
+      PostQuit(0);
+    }
+  });
+  ASSERT_NE(closed_at, 0u);
+  ResumeState resume;
+  ASSERT_TRUE(LoadQuickResume(&resume));
+  EXPECT_EQ(resume.scriptPath, "scenario/chapter1.txt");
+  EXPECT_EQ(resume.label, "begin");
+  EXPECT_EQ(resume.variables.at("visits"), 2) << "the opening's variables";
+
+  // Second start: the first line shown is the one the window closed on, and
+  // the story then plays to its end, which removes the resume point.
+  ClearQuit();
+  ClearQuitRequest();
+  std::string first_file;
+  std::size_t first_line = 0;
+  Play([&](ScenarioScriptEngine& scenario) {
+    if (first_file.empty()) {
+      first_file = scenario.scriptPath;
+      first_line = scenario.currentIndex;
+    }
+  });
+  EXPECT_EQ(first_file, "scenario/chapter1.txt");
+  EXPECT_EQ(first_line, closed_at);
+  EXPECT_EQ(m_variables["steps"], 3);
+  EXPECT_EQ(m_variables["visits"], 2);
+  EXPECT_EQ(m_variables["onward"], 1) << "the first choice was taken";
+  EXPECT_FALSE(QuickResume::Exists()) << "a story played to its end starts afresh";
+}
+
+// Quitting from inside the story with the message window's exit button and
+// the answer "suspend and exit" writes the resume point and the suspend file
+// at the same line, once, and quits the program.
+TEST_F(SampleSession, ExitWithSuspendFromInsideTheStory) {
+  std::vector<std::string> asked;
+  GetApiExitServices().ask_exit_suspend = [&asked] {
+    asked.push_back("exitSuspend");
+    return 2;
+  };
+  bool pressed = false;
+  Play([&](ScenarioScriptEngine& scenario) {
+    if (!pressed && scenario.scriptPath == "scenario/chapter1.txt") {
+      pressed = true;
+      DeliverMessageWindowAction("exit");
+    }
+  });
+  GetApiExitServices().ask_exit_suspend = nullptr;
+  EXPECT_EQ(asked, std::vector<std::string>{"exitSuspend"});
+  EXPECT_TRUE(IsQuitPending());
+  ResumeState resume, suspend;
+  ASSERT_TRUE(LoadQuickResume(&resume));
+  ASSERT_TRUE(LoadSuspend(&suspend));
+  EXPECT_EQ(suspend.scriptPath, "scenario/chapter1.txt");
+  EXPECT_EQ(suspend.label, resume.label);
+  EXPECT_EQ(suspend.lineIndex, resume.lineIndex);
+  EXPECT_EQ(GetScenarioRunState().pendingReload.load(), 0) << "the quit save saw the mark and cleared it";
+}
+
+}  // namespace
+}  // namespace torvex
