@@ -99,6 +99,10 @@ class PlatformWindow {
   virtual void GetClientSize(int* width, int* height) const = 0;
   virtual void SetTopMost(bool top_most) = 0;
   virtual bool IsTopMost() const = 0;
+  /// Whether the user can resize the window by its frame; the client size
+  /// set by SetClientSize is kept either way.
+  virtual void SetResizable(bool resizable) = 0;
+  virtual bool IsResizable() const = 0;
   /// Borderless full screen over the window's screen; false when refused.
   virtual bool SetFullScreen(bool full_screen) = 0;
   virtual bool IsFullScreen() const = 0;

@@ -6,8 +6,7 @@ namespace {
 
 constexpr ApiStandInMethod kMenuMethods[] = {
     {"clear"}, {"register"}, {"addMenu"}, {"addItem"}, {"addSeparator"}, {"begin"}, {"end"}, {"item"},
-    {"separator"}, {"setup"}, {"apply"}, {"handle"}, {"setVisible"}, {"forceShow"}, {"debugState"},
-    {"addMenuBarShowHideItems"},
+    {"separator"}, {"setup"}, {"apply"}, {"handle"}, {"addMenuBarShowHideItems"},
 };
 
 constexpr ApiStandInMethod kTitleMethods[] = {
@@ -21,18 +20,17 @@ constexpr ApiStandInMethod kTitleMethods[] = {
     {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
     {"removeImage"}, {"clearSprites"}, {"preloadImages"}, 
     {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
-    {"setFade"}, {"beginRebuild"}, {"clear"}, {"skipWait"},
+    {"setFade"}, {"beginRebuild"}, {"clear"},
     {"wasClosedExternally"}, {"isVisible"}, {"waitUntilHidden"}, {"beginCoverTransition"},
     {"beginCoverTransitionBackgroundOnly"},
 };
 
 constexpr ApiStandInMethod kWindowMethods[] = {
-    {"setIcon"}, {"setAppId"}, {"setSize"}, {"setMarginWallpaper"}, {"setResizable"},
-    {"setTopMost"}, {"toggleVirtualFullscreen"}, {"setVirtualFullscreen"}, {"isVirtualFullscreen"},
+    {"setAppId"}, {"setMarginWallpaper"}, {"toggleVirtualFullscreen"}, {"isVirtualFullscreen"},
     {"applyScreenMode"}, {"setAspectLock"}, {"setMultiCore"}, {"setScalingFilter"},
     {"setContentAspect"}, {"setSafeVirtualFullscreen"},
     {"setFrameWakeMargin"}, {"setGpuPreference"}, {"clear"},
-    {"setCursor"}, {"setHoverCursor"}, {"resetCursor"},
+    {"setCursor"}, {"resetCursor"},
 };
 
 constexpr ApiStandInMethod kSystemMenuMethods[] = {

@@ -1,7 +1,7 @@
 // Single settings the API host keeps for other subsystems, reached through
 // objects whose other methods still answer through their stand-ins: the
-// voice character scale (Sound), the effect design size (FX), staff-roll
-// skipping, petals and speed (StaffRoll), and the save-slot thumbnail and slot limit (SaveSlot).
+// effect design size (FX), staff-roll skipping, petals and speed
+// (StaffRoll), and the save-slot thumbnail and slot limit (SaveSlot).
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
@@ -9,17 +9,6 @@
 
 namespace torvex {
 namespace {
-
-bool SetVoiceCharaScaleMethod(ApiCall& c) {
-  if (c.Count() != 1) return c.Fail("Sound.voice.setCharaScale requires 1 argument");
-  SetVoiceCharaScale(c.Int(0, 100));
-  return c.Ok("Sound.voice.setCharaScale ok");
-}
-
-constexpr ApiMethod kSoundMethods[] = {
-    {"setVoiceCharaScale", &SetVoiceCharaScaleMethod},
-    {"voice.setCharaScale", &SetVoiceCharaScaleMethod},
-};
 
 bool SetDesignSize(ApiCall& c) {
   SetFxDesignSize(c.Int(0, 1280), c.Int(1, 720));
@@ -68,7 +57,6 @@ constexpr ApiMethod kSaveSlotMethods[] = {
 
 }  // namespace
 
-bool SoundApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSoundMethods, c); }
 bool FxApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kFxMethods, c); }
 bool StaffRollApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kStaffRollMethods, c); }
 bool SaveSlotApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSaveSlotMethods, c); }

@@ -123,6 +123,7 @@ constexpr ApiMethod kTitleMethods[] = {
     {"setCharaVisiblePercent", &SetCharaVisiblePercent},
     {"setButtonAnimation", &SetButtonAnimation},
     {"preloadImagesInBackground", &PreloadImagesInBackground},
+    {"skipWait", &TitleSkipWait},
 };
 
 }  // namespace

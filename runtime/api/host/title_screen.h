@@ -34,12 +34,30 @@ struct TitleRect {
   bool Empty() const { return right <= left || bottom <= top; }
 };
 
+/// A line of text on the title, drawn through the label text-texture cache.
+struct TitleLabel {
+  std::string id;
+  std::int32_t x = 0, y = 0, w = 0, h = 0;  ///< design pixels
+  std::string text;
+  float size = 16.0f;
+  std::uint32_t color = 0xFFFFFFFF;  ///< 0xAARRGGBB
+  bool bold = false;
+  std::int32_t align = 0;
+  std::string fontFamily;
+  bool front = false;
+  std::uint32_t outlineColor = 0;  ///< 0xAARRGGBB
+  std::int32_t outlineWidth = 0;
+  std::int32_t texture = 0;  ///< owned by the cache; 0 = not rendered yet
+  bool renderFailed = false;
+};
+
 struct TitleState {
   bool showing = false;
   std::string background;
   std::vector<TitleButtonSpec> buttons;
   std::vector<TitleButtonTextures> textures;  ///< same index as buttons (UI cache owns the ids)
   std::vector<TitleRect> hitRects;            ///< client pixels, written by the button pass
+  std::vector<TitleLabel> labels;
   std::int32_t hoverIndex = -1, pressedIndex = -1, focusIndex = -1;
   std::int32_t animDurationMs = 0, animStaggerMs = 0, animOffsetX = 0;
   double showStartMs = 0;
@@ -80,6 +98,17 @@ TitleButtonLook TitleButtonAnimation(int index, double elapsed_ms);
 void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out);
 void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float scale,
                            std::vector<SystemUiSprite>* out);
+
+/// Adds a label, or rewrites the first label of that id; false for an empty id.
+bool TitleAddLabel(const TitleLabel& label);
+/// Appends the labels whose `front` matches, rendering missing textures.
+void AppendTitleLabelPass(bool front, float origin_x, float origin_y, float scale,
+                          std::vector<SystemUiSprite>* out);
+/// The cache key of a label's texture: its text, font and style.
+std::string TitleLabelCacheKey(const TitleLabel& label);
+/// Releases every cached label texture; labels render again when drawn.
+void ClearLabelTextureCache();
+std::size_t LabelTextureCacheSize();
 
 /// The slide-in bar of buttons at the top of the client area.
 struct MenuBarState {

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/scenario_host_services.h"
@@ -31,6 +32,7 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/host/window_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/save_startup.h"
@@ -150,6 +152,7 @@ bool InitRenderCore(std::string* error) {
       GetRenderCore().ResizeSwapChain(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
   };
+  window_hooks.pause_media_on_deactivate = [] { OnMainWindowDeactivated(); };
   window_hooks.set_multi_core = [](bool enabled, int count) {
     GetRenderCore().SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
   };
@@ -227,7 +230,12 @@ void ConnectSaveServices() {
 
 void InstallSubsystemHooks() {
   ConnectSaveServices();
+  InstallWindowSettingHooks();
   EngineHooks& hooks = EngineApp::Instance().hooks();
+  hooks.after_primary_window = [](MainWindow&) {
+    InstallWindowSettingHooks();
+    ApplyPendingWindowSettings();
+  };
   hooks.smoke_test_systemdata = [](const CommandLineOptions& options) {
     return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
   };

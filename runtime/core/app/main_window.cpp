@@ -337,6 +337,7 @@ void MainWindow::InstallDefaultMenu() {
   about_item.text = "バージョン情報(&A)";
   help.children = {help_item, about_item};
   m_window->SetMenuBar({file, help});
+  m_has_menu = true;
   if (m_menu.default_mode != "AlwaysHide") AttachBand();
 }
 

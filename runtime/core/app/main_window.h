@@ -144,6 +144,8 @@ class MainWindow final {
   WindowHandle handle() const { return m_window ? m_window->Handle() : nullptr; }
   MainWindowHooks& hooks() { return m_hooks; }
   MainMenuState& menu_state() { return m_menu; }
+  /// Whether the window has a menu bar to show (InstallDefaultMenu made it).
+  bool has_menu() const { return m_has_menu; }
   const MenuBarFlags& menu_flags() const { return m_flags; }
   void SetMenuBarFlags(const MenuBarFlags& flags);
 
@@ -179,6 +181,7 @@ class MainWindow final {
   MainMenuState m_menu;
   MenuBarFlags m_flags;
   bool m_hover_logged = false;
+  bool m_has_menu = false;
 };
 
 /// The process-wide main window object (null before CreatePrimaryWindow).
