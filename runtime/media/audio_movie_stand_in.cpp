@@ -29,6 +29,8 @@ void EnsureMovieBinding() { LogStandInOnce("EnsureMovieBinding"); }
 void SetMovieViewport(int x, int y, int width, int height) { g_movie_viewport = {x, y, width, height}; }
 MovieViewport GetMovieViewport() { return g_movie_viewport; }
 void UpdateMovieViewportToClient() { LogStandInOnce("UpdateMovieViewportToClient"); }
+void CleanupMovieTempFiles() {}
+void ShutdownAudioEngine() {}
 
 bool Sound::BGM::Play(const std::string& file) { return NotPlayed("BGM", file); }
 void SetBgmLoop(bool) {}

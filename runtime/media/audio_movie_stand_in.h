@@ -28,6 +28,10 @@ struct MovieViewport {
 MovieViewport GetMovieViewport();
 /// Fits the movie viewport to the main window's client area.
 void UpdateMovieViewportToClient();
+/// Deletes the temporary files that movies were unpacked to.
+void CleanupMovieTempFiles();
+/// Shuts the runtime's own audio engine down.
+void ShutdownAudioEngine();
 
 namespace Sound::BGM {
 /// Starts the BGM track; false when it does not start.

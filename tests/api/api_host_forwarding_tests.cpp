@@ -11,10 +11,14 @@
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "platform/debug_output.h"
 #include "runtime/core/user_config.h"
+#include "runtime/core/core_test_hooks.h"
 #include "runtime/dialogs/app_version_export.h"
 #include "runtime/effects/effect_settings.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/plugins/motion_bindings.h"
+#include "runtime/plugins/plugin_unload.h"
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/script/system_script_persist.h"
 
@@ -163,6 +167,88 @@ TEST_F(ForwardingTest, WheelActionsHoverCursorAndDeactivation) {
   OnMainWindowDeactivated();
   EXPECT_FALSE(GetSkipMode());
   UserConfig::Instance().pauseOnInactive = false;
+}
+
+// What the fake libraries below were asked, in order.
+std::vector<std::string>& LibraryCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+TEST_F(ForwardingTest, ModelsForwardOnlyToBoundExportsAndShutDownInOrder) {
+  LibraryCalls().clear();
+  // Nothing bound: the rows answer ok and call nothing.
+  EXPECT_TRUE(Call("Motion", "setPosition", {Arg("1"), Arg("10"), Arg("20")}));
+  EXPECT_EQ(m_result, "[Line 1] Motion.setPosition ok");
+  EXPECT_FALSE(Call("Anime", "setScale", {Arg("1"), Arg("2")}));
+  EXPECT_EQ(m_result, "[Line 1] Anime.setScale requires handle, sx, sy");
+  EXPECT_FALSE(Call("Anime", "setPartVisible", {Arg("1"), Arg("arm"), Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] Anime.setPartVisible failed");
+  EXPECT_FALSE(SetMotionRenderLayer(1, 2));
+
+  MotionLibraryExports& motion = MotionExports();
+  motion.bound = true;
+  motion.SetPosition = [](int id, float x, float y) {
+    LibraryCalls().push_back("Motion_SetPosition " + std::to_string(id) + " " + std::to_string(int(x)) + " " +
+                             std::to_string(int(y)));
+  };
+  motion.SetRenderLayer = [](int id, int layer) {
+    LibraryCalls().push_back("Motion_SetRenderLayer " + std::to_string(id) + " " + std::to_string(layer));
+  };
+  motion.RenderLayer = [](int) {};
+  motion.Shutdown = [] { LibraryCalls().push_back("Motion_Shutdown"); };
+  MotionLibraryExports& anime = AnimeExports();
+  anime.bound = true;
+  anime.SetPartVisible = [](int, const char* part, int) { return std::string(part) == "arm"; };
+  anime.Shutdown = [] { LibraryCalls().push_back("Anime_Shutdown"); };
+  const PluginUnloadHook hook = [] { LibraryCalls().push_back("unload hook"); };
+  RegisterPluginUnloadHook(hook);
+  RegisterPluginUnloadHook(hook);  // once only
+
+  EXPECT_TRUE(Call("Motion", "setPosition", {Arg("3"), Arg("10"), Arg("20")}));
+  EXPECT_TRUE(Call("Anime", "setPartVisible", {Arg("1"), Arg("arm"), Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] Anime.setPartVisible ok");
+  EXPECT_FALSE(SetMotionRenderLayer(0, 2));
+  EXPECT_TRUE(SetMotionRenderLayer(4, 9));
+  EXPECT_EQ(MotionInstanceLayers()[4], 3);
+  EXPECT_FALSE(SetAnimeRenderLayer(4, 1)) << "the anime layer exports are not bound";
+
+  RunPluginShutdownSteps();
+  const std::vector<std::string> expected = {"Motion_SetPosition 3 10 20", "Motion_SetRenderLayer 4 3",
+                                             "Motion_Shutdown", "Anime_Shutdown", "unload hook"};
+  EXPECT_EQ(LibraryCalls(), expected);
+  EXPECT_FALSE(MotionExports().bound);
+  EXPECT_EQ(MotionExports().SetPosition, nullptr);
+  EXPECT_TRUE(MotionInstanceLayers().empty());
+  MotionSetPosition(3, 0, 0);  // forgotten: calls nothing
+  EXPECT_EQ(LibraryCalls().size(), expected.size());
+}
+
+TEST(ForwardingHelpers, MotionSoftwareSwitch) {
+  struct Case {
+    const char* value;
+    bool software;
+  } cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"01", false}, {"", false}, {"12345678", false}};
+  for (const Case& c : cases) {
+    setenv("TORVEX_MOTION_SOFTWARE", c.value, 1);
+    ResetMotionRenderOptions();
+    EXPECT_EQ(GetMotionRenderOptions().software, c.software) << c.value;
+  }
+  // A distribution build ignores the switch and says so once.
+  setenv("TORVEX_MOTION_SOFTWARE", "1", 1);
+  SetDistributionBuildForTests(true);
+  DebugCapture capture;
+  for (int i = 0; i < 2; ++i) {
+    ResetMotionRenderOptions();
+    EXPECT_FALSE(GetMotionRenderOptions().software);
+  }
+  const std::string line = "[WorkKey] 配布物のため 環境変数 TORVEX_MOTION_SOFTWARE（動く絵をソフトで描く） を無視します";
+  const std::string text = capture.Text();
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos);
+  SetDistributionBuildForTests(false);
+  unsetenv("TORVEX_MOTION_SOFTWARE");
+  ResetMotionRenderOptions();
 }
 
 TEST(ForwardingHelpers, QuaternionBlend) {

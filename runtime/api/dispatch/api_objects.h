@@ -31,6 +31,8 @@ bool EffectApiObject(ApiCall& c);
 bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);
 bool InputApiObject(ApiCall& c);
+bool MotionApiObject(ApiCall& c);
+bool AnimeApiObject(ApiCall& c);
 /// Window.setHoverCursor and Title.skipWait (api_forwarding.cpp).
 bool WindowSetHoverCursor(ApiCall& c);
 bool TitleSkipWait(ApiCall& c);

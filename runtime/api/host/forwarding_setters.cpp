@@ -12,6 +12,9 @@
 #include "runtime/effects/effect_settings.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/plugins/debug_tools_bridge.h"
+#include "runtime/plugins/motion_bindings.h"
+#include "runtime/plugins/plugin_unload.h"
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
@@ -212,6 +215,82 @@ void SetScene3DSky(bool enabled, const int components[9], double value) {
   s.skyEnabled = enabled;
   for (int i = 0; i < 9; ++i) s.skyColors[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
   s.skyValue = std::max(value, 0.0);
+}
+
+void MotionSetPosition(int id, float x, float y) {
+  if (auto fn = MotionExports().SetPosition) fn(id, x, y);
+}
+void MotionSetScale(int id, float sx, float sy) {
+  if (auto fn = MotionExports().SetScale) fn(id, sx, sy);
+}
+void MotionSetVisible(int id, bool visible) {
+  if (auto fn = MotionExports().SetVisible) fn(id, visible ? 1 : 0);
+}
+void MotionSetWind(int id, float x, float y) {
+  if (auto fn = MotionExports().SetWind) fn(id, x, y);
+}
+void MotionSetPart(int id, const std::string& part, bool on) {
+  if (auto fn = MotionExports().SetPart) fn(id, part.c_str(), on ? 1 : 0);
+}
+void MotionSetPartOpacity(int id, const std::string& part, float opacity) {
+  if (auto fn = MotionExports().SetPartOpacity) fn(id, part.c_str(), opacity);
+}
+void AnimeSetPosition(int id, float x, float y) {
+  if (auto fn = AnimeExports().SetPosition) fn(id, x, y);
+}
+void AnimeSetScale(int id, float sx, float sy) {
+  if (auto fn = AnimeExports().SetScale) fn(id, sx, sy);
+}
+void AnimeSetVisible(int id, bool visible) {
+  if (auto fn = AnimeExports().SetVisible) fn(id, visible ? 1 : 0);
+}
+void AnimeSetWind(int id, float x, float y) {
+  if (auto fn = AnimeExports().SetWind) fn(id, x, y);
+}
+bool AnimeSetPartVisible(int id, const std::string& part, bool visible) {
+  auto fn = AnimeExports().SetPartVisible;
+  return fn != nullptr && fn(id, part.c_str(), visible ? 1 : 0);
+}
+bool AnimeSetPartTexture(int id, const std::string& part, const std::string& texture) {
+  auto fn = AnimeExports().SetPartTexture;
+  return fn != nullptr && fn(id, part.c_str(), texture.c_str());
+}
+
+namespace {
+
+bool SetRenderLayer(MotionLibraryExports& exports, std::map<int, int>& instances, int id, int layer) {
+  if (id <= 0 || exports.SetRenderLayer == nullptr || exports.RenderLayer == nullptr) return false;
+  layer = std::clamp(layer, 0, 3);
+  exports.SetRenderLayer(id, layer);
+  instances[id] = layer;
+  return true;
+}
+
+bool g_movie_shut_down = false;
+
+}  // namespace
+
+bool SetMotionRenderLayer(int id, int layer) {
+  return SetRenderLayer(MotionExports(), MotionInstanceLayers(), id, layer);
+}
+
+bool SetAnimeRenderLayer(int id, int layer) {
+  return SetRenderLayer(AnimeExports(), AnimeInstanceLayers(), id, layer);
+}
+
+void RunPluginShutdownSteps() {
+  DebugToolsShutdown();
+  ShutdownMotionLibrary(MotionExports(), MotionInstanceLayers());
+  ShutdownMotionLibrary(AnimeExports(), AnimeInstanceLayers());
+  if (!std::exchange(g_movie_shut_down, true)) {
+    EnsureMovieBinding();
+    StopMovie();
+    CleanupMovieTempFiles();
+  }
+  StopBgm();
+  StopAllSe();
+  ShutdownAudioEngine();
+  RunPluginUnloadHooks();
 }
 
 bool SetHoverCursorFile(const std::string& file) {

@@ -53,6 +53,30 @@ void SetScene3DShadow(bool enabled, int map_size, double value, double strength)
 /// Nine colour components (top, horizon, bottom as r, g, b).
 void SetScene3DSky(bool enabled, const int components[9], double value);
 
+// The mesh motion (Motion) and character animation (Anime) libraries: each
+// call does nothing, or answers false, while the export is not bound.
+void MotionSetPosition(int id, float x, float y);
+void MotionSetScale(int id, float sx, float sy);
+void MotionSetVisible(int id, bool visible);
+void MotionSetWind(int id, float x, float y);
+void MotionSetPart(int id, const std::string& part, bool on);
+void MotionSetPartOpacity(int id, const std::string& part, float opacity);
+void AnimeSetPosition(int id, float x, float y);
+void AnimeSetScale(int id, float sx, float sy);
+void AnimeSetVisible(int id, bool visible);
+void AnimeSetWind(int id, float x, float y);
+bool AnimeSetPartVisible(int id, const std::string& part, bool visible);
+bool AnimeSetPartTexture(int id, const std::string& part, const std::string& texture);
+/// The emote host's render-layer requests: the id must be above 0 and both
+/// layer exports bound; the layer (0..3) is recorded in the instance table.
+bool SetMotionRenderLayer(int id, int layer);
+bool SetAnimeRenderLayer(int id, int layer);
+
+/// The run-time libraries' part of the engine shutdown, in order: debug
+/// tools, mesh motion, character animation, movie (once per run), sound;
+/// then the unload hooks of the plug-in loaders.
+void RunPluginShutdownSteps();
+
 /// The hover cursor file: false when longer than 1024 bytes or holding a
 /// character below 32; otherwise stored and the revision raised.
 bool SetHoverCursorFile(const std::string& file);

@@ -232,6 +232,7 @@ void InstallSubsystemHooks() {
   ConnectSaveServices();
   InstallWindowSettingHooks();
   EngineHooks& hooks = EngineApp::Instance().hooks();
+  hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
   hooks.after_primary_window = [](MainWindow&) {
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
