@@ -57,6 +57,9 @@ struct WindowCallbacks {
   /// The pointer moved over the window (client coordinates, may be negative
   /// over the menu bar) or left it (`inside` false).
   std::function<void(int x, int y, bool inside)> mouse_moved;
+  /// A mouse button went down or up over the client area (client
+  /// coordinates; 1 left, 2 right, 3 middle).
+  std::function<void(int x, int y, int button, bool down)> mouse_button;
   /// A timer started with StartTimer fired.
   std::function<void(int timer_id)> timer;
   /// The window needs its contents again (expose).

@@ -372,6 +372,16 @@ class QtWindow final : public PlatformWindow {
     QPoint p = m_client->mapFrom(m_widget, window_pos);
     m_callbacks.mouse_moved(p.x(), p.y(), inside);
   }
+  void OnMouseButton(QPoint window_pos, Qt::MouseButton button, bool down) {
+    if (!m_callbacks.mouse_button) return;
+    int code = 0;
+    if (button == Qt::LeftButton) code = 1;
+    if (button == Qt::RightButton) code = 2;
+    if (button == Qt::MiddleButton) code = 3;
+    if (code == 0) return;
+    QPoint p = m_client->mapFrom(m_widget, window_pos);
+    m_callbacks.mouse_button(p.x(), p.y(), code, down);
+  }
   void OnExpose() {
     if (m_callbacks.paint_needed) m_callbacks.paint_needed();
   }
@@ -494,6 +504,12 @@ bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
       case QEvent::Leave:
         m_owner->OnMouse(QPoint(-1, -1), false);
         break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(ev);
+        m_owner->OnMouseButton(mouse->position().toPoint(), mouse->button(), ev->type() == QEvent::MouseButtonPress);
+        break;
+      }
       case QEvent::Expose:
         m_owner->OnExpose();
         break;

@@ -48,6 +48,8 @@ bool PauseBgm();
 bool PlaySe(const std::string& file);
 bool PlaySeLoop(const std::string& file);
 void StopAllSe();
+/// Plays a sound effect on the system sound-effect channel.
+bool PlaySysSe(const std::string& file);
 /// The SE volume 0..100 (starts at 100).
 int GetSeVolume();
 void SetSeVolume(int volume);

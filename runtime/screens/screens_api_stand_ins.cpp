@@ -10,15 +10,11 @@ constexpr ApiStandInMethod kMenuMethods[] = {
 };
 
 constexpr ApiStandInMethod kTitleMethods[] = {
-    {"setButtonsEnabledExceptPrefixes"},
-    {"clearButtons"}, {"clearButtonsWithPrefix"}, {"clearButtonsExceptPrefixes"}, {"register"},
-    {"setFrontLayer"}, {"setDecideVoice"},
-    {"setButtonDecideVoice"}, {"clearButtonDecideVoices"}, {"setButtonHint"}, {"setHintStyle"}, {"addLabel"},
-    {"setLabelText"}, {"setLabelFont"}, {"setLabelOutline"}, {"clearLabels"}, {"setDraggable"},
-    {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"}, {"addDragFollower"},
-    {"addDropTarget"}, {"clearDropTargets"}, {"setScrollDrag"}, {"setWheelAction"}, {"setTicker"},
+    {"setDecideVoice"}, {"setButtonDecideVoice"}, {"clearButtonDecideVoices"}, {"setHintStyle"},
+    {"setDraggable"}, {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"},
+    {"addDragFollower"}, {"addDropTarget"}, {"clearDropTargets"},
     {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
-    {"removeImage"}, {"clearSprites"}, {"preloadImages"}, 
+    {"removeImage"}, {"clearSprites"}, {"preloadImages"},
     {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
     {"setFade"}, {"beginRebuild"}, {"clear"},
     {"wasClosedExternally"}, {"isVisible"}, {"waitUntilHidden"}, {"beginCoverTransition"},

@@ -11,6 +11,7 @@
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "platform/clipboard.h"
 #include "platform/debug_output.h"
 #include "runtime/core/user_config.h"
 #include "runtime/core/core_test_hooks.h"
@@ -302,6 +303,14 @@ TEST(ForwardingHelpers, CoverageFills) {
   EXPECT_EQ(px[(4 * kW + 6) * 4], 128);  // d = 2: half way across the soft edge
   EXPECT_EQ(px[(4 * kW + 7) * 4], 255);  // d = 3: in the band
   FillCircleCoverage(px.data(), kW, kH, kW * 4, -50, -50, 200, 0, 0, 0, 0, 255, 255);  // clipped
+}
+
+TEST(ForwardingHelpers, ClipboardCopyWritesCrLf) {
+  EXPECT_EQ(ClipboardForm("a\r\nb\nc\r"), u"a\r\nb\r\nc");
+  EXPECT_EQ(ClipboardForm("名前\n"), u"名前\r\n");
+  EnsureTestPump();
+  ASSERT_TRUE(SetClipboardText("一行目\n二行目"));
+  EXPECT_EQ(GetClipboardText(), u"一行目\r\n二行目");
 }
 
 TEST(ForwardingHelpers, TextPrefixTest) {

@@ -41,7 +41,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Preload", &StandInApiObject},
     {"Background", &BackgroundApiObject},
     {"Bg", &BackgroundApiObject},
-    {"Timer", &StandInApiObject},
+    {"Timer", &TimerApiObject},
     {"Debug", &StandInApiObject},
     {"ConfigState", &ConfigStateApiObject},
     {"SaveBackup", &StandInApiObject},

@@ -35,10 +35,6 @@ constexpr ApiStandInMethod kBackgroundMethods[] = {
     {"setFadeEasing"}, {"setMoveEasing"},
 };
 
-constexpr ApiStandInMethod kTimerMethods[] = {
-    {"start"}, {"stop"}, {"reset"}, {"getElapsed"}, {"elapsed"}, {"storeElapsed"}, {"ifElapsedGreater"},
-};
-
 constexpr ApiStandInMethod kSpriteMethods[] = {
     {"hide"}, {"clearAll"}, {"clear"}, {"move"}, {"moveTo"}, {"setAlpha"},
     
@@ -84,7 +80,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"Preload", "ApiHost", kPreloadMethods},
     {"Background", "ApiHost", kBackgroundMethods},
     {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
-    {"Timer", "ApiHost", kTimerMethods},
     {"Sprite", "ApiHost", kSpriteMethods},
     {"Chara", "ApiHost", kCharaMethods},
     {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},

@@ -31,6 +31,7 @@ bool EffectApiObject(ApiCall& c);
 bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);
 bool InputApiObject(ApiCall& c);
+bool TimerApiObject(ApiCall& c);      // api_timer.cpp
 bool MotionApiObject(ApiCall& c);
 bool AnimeApiObject(ApiCall& c);
 /// Window.setHoverCursor and Title.skipWait (api_forwarding.cpp).

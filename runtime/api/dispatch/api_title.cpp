@@ -1,23 +1,21 @@
-// The Title object: background, buttons, show and hide, the button setters,
-// segment bars, fade easing and sounds. Methods without a body here answer
+// The Title object: background, buttons, labels, show and hide, the button
+// setters, clearing by prefix, segment bars, fade easing, sounds, hints, the
+// action table and the pointer settings. Methods without a body here answer
 // through the title's stand-in table.
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
 
 namespace torvex {
 namespace {
 
-std::string Trimmed(std::string text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
+std::string Trimmed(const std::string& text) { return TrimAsciiBlanks(text); }
 
 bool AddButton(ApiCall& c) {
   if (c.Count() != 7 && c.Count() != 9) {
@@ -110,7 +108,140 @@ bool PreloadImagesInBackground(ApiCall& c) {
   return c.Ok("Title.preloadImagesInBackground " + std::to_string(UiImagePreload::EnqueueFolder(c.Text(0))));
 }
 
+std::uint32_t ColorArg(ApiCall& c, std::size_t i, std::uint32_t def) {
+  if (!c.Has(i)) return def;
+  return ParseColorArg(c.Text(i), static_cast<std::uint32_t>(c.Int(i, 0)));
+}
+
+int AlignArg(ApiCall& c, std::size_t i) {
+  const std::string word = c.Text(i);
+  if (word == "left") return 0;
+  if (word == "center") return 1;
+  if (word == "right") return 2;
+  return c.Int(i, 0);
+}
+
+bool AddLabel(ApiCall& c) {
+  if (c.Count() < 6) return c.Fail("Title.addLabel requires (id, x, y, w, h, text[, size, color, bold, align])");
+  TitleLabel label;
+  label.id = c.Text(0);
+  label.x = c.Int(1, 0);
+  label.y = c.Int(2, 0);
+  label.w = c.Int(3, 200);
+  label.h = c.Int(4, 28);
+  label.text = c.Text(5);
+  label.size = static_cast<float>(c.Real(6, 16.0));
+  label.color = ColorArg(c, 7, 0xFFFFFFFFu);
+  label.bold = c.Int(8, 0) != 0;
+  label.align = AlignArg(c, 9);
+  label.outlineColor = ColorArg(c, 10, 0xFF000000u);
+  label.outlineWidth = c.Has(11) ? c.Int(11, 0) : (c.Has(10) ? 1 : 0);
+  TitleAddLabel(label);
+  return c.Ok("Title.addLabel ok");
+}
+
+bool SetLabelText(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setLabelText requires (id, text)");
+  SetTitleLabelText(c.Text(0), c.Text(1));
+  return c.Ok("Title.setLabelText ok");
+}
+
+bool SetLabelFont(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setLabelFont requires (id, family)");
+  SetTitleLabelFont(c.Text(0), c.Text(1));
+  return c.Ok("Title.setLabelFont ok");
+}
+
+bool SetLabelOutline(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setLabelOutline requires (id, color[, width])");
+  SetTitleLabelOutline(c.Text(0), ColorArg(c, 1, 0), c.Int(2, 1));
+  return c.Ok("Title.setLabelOutline ok");
+}
+
+bool ClearLabels(ApiCall& c) {
+  ClearTitleLabels();
+  return c.Ok("Title.clearLabels ok");
+}
+
+bool SetButtonsEnabledExceptPrefixes(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setButtonsEnabledExceptPrefixes requires (prefixes, enabled)");
+  SetTitleButtonsEnabledExceptPrefixes(SplitPipeList(c.Text(0)), c.Int(1, 0) != 0);
+  return c.Ok("Title.setButtonsEnabledExceptPrefixes ok");
+}
+
+bool ClearButtons(ApiCall& c) {
+  BeginTitleHoldOff();
+  ClearTitleButtons();
+  return c.Ok("Title.clearButtons ok");
+}
+
+bool ClearButtonsWithPrefix(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Title.clearButtonsWithPrefix requires 1 argument (prefix)");
+  BeginTitleHoldOff();
+  ClearTitleButtonsWithPrefix(c.Text(0));
+  return c.Ok("Title.clearButtonsWithPrefix ok");
+}
+
+bool ClearButtonsExceptPrefixes(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Title.clearButtonsExceptPrefixes requires 1 argument (prefixesPipe)");
+  BeginTitleHoldOff();
+  ClearTitleButtonsExceptPrefixes(SplitPipeList(c.Text(0)));
+  return c.Ok("Title.clearButtonsExceptPrefixes ok");
+}
+
+bool Register(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Title.register requires 2 arguments (actionId, code)");
+  const std::string id = Trimmed(c.Text(0));
+  if (id.empty()) return c.Fail("Title.register requires non-empty actionId");
+  const std::string code = Trimmed(c.Text(1));
+  c.engine.titleHandlers[id] = code;
+  GetTitleHandlerScopes().Bind(id, code.empty());
+  return c.Ok("Title.register: " + id);
+}
+
+bool SetFrontLayer(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setFrontLayer requires (id, front)");
+  SetTitleFrontLayer(c.Text(0), c.Int(1, 0) != 0);
+  return c.Ok("Title.setFrontLayer ok");
+}
+
+bool SetButtonHint(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.setButtonHint requires (actionId[, text])");
+  SetTitleButtonHint(c.Text(0), c.Text(1));
+  return c.Ok("Title.setButtonHint ok");
+}
+
+bool SetScrollDrag(ApiCall& c) {
+  SetTitleScrollDrag(c.Text(0), c.Text(1), c.Text(2), c.Int(3, 0));
+  return c.Ok("Title.setScrollDrag ok");
+}
+
+bool SetWheelAction(ApiCall& c) {
+  SetTitleWheelAction(c.Text(0), c.Text(1), c.Text(2), c.Int(3, 3), c.Int(4, 0));
+  return c.Ok("Title.setWheelAction ok");
+}
+
+bool SetTicker(ApiCall& c) {
+  SetTitleTicker(c.Text(0), c.Int(1, 0));
+  return c.Ok("Title.setTicker ok");
+}
+
 constexpr ApiMethod kTitleMethods[] = {
+    {"addLabel", &AddLabel},
+    {"setLabelText", &SetLabelText},
+    {"setLabelFont", &SetLabelFont},
+    {"setLabelOutline", &SetLabelOutline},
+    {"clearLabels", &ClearLabels},
+    {"setButtonsEnabledExceptPrefixes", &SetButtonsEnabledExceptPrefixes},
+    {"clearButtons", &ClearButtons},
+    {"clearButtonsWithPrefix", &ClearButtonsWithPrefix},
+    {"clearButtonsExceptPrefixes", &ClearButtonsExceptPrefixes},
+    {"register", &Register},
+    {"setFrontLayer", &SetFrontLayer},
+    {"setButtonHint", &SetButtonHint},
+    {"setScrollDrag", &SetScrollDrag},
+    {"setWheelAction", &SetWheelAction},
+    {"setTicker", &SetTicker},
     {"addButton", &AddButton},
     {"setBackground", &SetBackground},
     {"show", &Show},

@@ -1,10 +1,13 @@
 #include "runtime/api/host/forwarding_setters.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
+#include <thread>
 #include <utility>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
@@ -387,6 +390,27 @@ void FillCircleCoverage(std::uint8_t* pixels, int width, int height, int stride,
       if (share > 0.0f) BlendPixel(row + px * 4, share, r, g, b, a);
     }
   }
+}
+
+std::u16string ClipboardForm(const std::string& text) {
+  const std::u16string wide = Utf8ToWide(text);
+  std::u16string out;
+  out.reserve(wide.size() + wide.size() / 8);
+  for (char16_t c : wide) {
+    if (c == u'\r') continue;
+    if (c == u'\n') out.push_back(u'\r');
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool SetClipboardText(const std::string& text) {
+  const std::u16string form = ClipboardForm(text);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (PutClipboardText(form)) return true;
+  }
+  return false;
 }
 
 bool StartsWithAnyPrefix(std::string_view text, std::initializer_list<std::string_view> prefixes) {

@@ -110,6 +110,12 @@ void FillCircleCoverage(std::uint8_t* pixels, int width, int height, int stride,
                         float thickness, float softness, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                         std::uint8_t a);
 
+/// The clipboard form of a text: CRs dropped, each LF written as CR LF.
+std::u16string ClipboardForm(const std::string& text);
+/// Puts the text on the clipboard in its clipboard form, trying up to 10
+/// times 20 ms apart; answers whether it was placed.
+bool SetClipboardText(const std::string& text);
+
 /// True when the text begins with one of the non-empty prefixes.
 bool StartsWithAnyPrefix(std::string_view text, std::initializer_list<std::string_view> prefixes);
 

@@ -1,8 +1,10 @@
 // The title's labels: one text texture per distinct text, font and style,
 // shared through a cache of at most 256 entries.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/text.h"
 #include "runtime/api/host/host_screen.h"
@@ -83,21 +85,84 @@ std::string TitleLabelCacheKey(const TitleLabel& label) {
   return label.text + "|" + label.fontFamily + values;
 }
 
-bool TitleAddLabel(const TitleLabel& label) {
-  if (label.id.empty()) return false;
+bool TitleAddLabel(const TitleLabel& given) {
+  if (given.id.empty()) return false;
+  TitleLabel label = given;
+  if (label.outlineWidth < 1 || label.outlineColor < 0x01000000u) {
+    label.outlineColor = 0;
+    label.outlineWidth = 0;
+  } else {
+    label.outlineWidth = std::min(label.outlineWidth, 4);
+  }
+  RefreshTitleHoldOff();
   TitleState& t = GetTitleState();
   for (TitleLabel& existing : t.labels) {
     if (existing.id != label.id) continue;
+    const bool changed = existing.x != label.x || existing.y != label.y || existing.w != label.w ||
+                         existing.h != label.h || existing.text != label.text || existing.size != label.size ||
+                         existing.color != label.color || existing.bold != label.bold ||
+                         existing.align != label.align || existing.outlineColor != label.outlineColor ||
+                         existing.outlineWidth != label.outlineWidth;
+    label.fontFamily = existing.fontFamily;
+    label.front = existing.front;
+    label.texture = changed ? 0 : existing.texture;
+    label.renderFailed = changed ? false : existing.renderFailed;
     existing = label;
-    existing.texture = 0;
-    existing.renderFailed = false;
-    if (t.showing) RebuildSystemUiSprites();
+    if (changed && t.showing) RebuildSystemUiSprites();
     return true;
   }
+  label.fontFamily.clear();
+  label.front = false;
+  label.texture = 0;
+  label.renderFailed = false;
   t.labels.push_back(label);
-  t.labels.back().texture = 0;
   if (t.showing) RebuildSystemUiSprites();
   return true;
+}
+
+namespace {
+
+// Applies `change` to every label with the id; those it reports changed
+// render again.
+template <typename Change>
+void ChangeLabels(const std::string& id, Change&& change) {
+  bool any = false;
+  for (TitleLabel& label : GetTitleState().labels) {
+    if (label.id != id || !change(label)) continue;
+    label.texture = 0;
+    label.renderFailed = false;
+    any = true;
+  }
+  if (any && GetTitleState().showing) RebuildSystemUiSprites();
+}
+
+}  // namespace
+
+void SetTitleLabelText(const std::string& id, const std::string& text) {
+  ChangeLabels(id, [&](TitleLabel& label) { return std::exchange(label.text, text) != text; });
+}
+
+void SetTitleLabelFont(const std::string& id, const std::string& family) {
+  ChangeLabels(id, [&](TitleLabel& label) { return std::exchange(label.fontFamily, family) != family; });
+}
+
+void SetTitleLabelOutline(const std::string& id, std::uint32_t color, int width) {
+  if (width < 1 || color < 0x01000000u) {
+    color = 0;
+    width = 0;
+  }
+  width = std::min(width, 4);
+  ChangeLabels(id, [&](TitleLabel& label) {
+    const bool changed = label.outlineColor != color || label.outlineWidth != width;
+    label.outlineColor = color;
+    label.outlineWidth = width;
+    return changed;
+  });
+}
+
+void ClearTitleLabels() {
+  GetTitleState().labels.clear();
+  if (GetTitleState().showing) RebuildSystemUiSprites();
 }
 
 void AppendTitleLabelPass(bool front, float origin_x, float origin_y, float scale,

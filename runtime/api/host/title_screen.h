@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,23 @@ struct TitleLabel {
   bool renderFailed = false;
 };
 
+/// The title's pointer settings: scroll dragging over a button, the wheel
+/// and the periodic ticker.
+struct TitleScrollDrag {
+  std::string buttonId, action, varName;
+  std::int32_t max = 0;
+  std::int32_t lastValue = -1;
+};
+struct TitleWheelAction {
+  std::string upAction, downAction, varName;
+  std::int32_t step = 3, max = 0;
+};
+struct TitleTicker {
+  std::string action;
+  std::int32_t intervalMs = 0;  ///< 0 = off
+  double nextDueMs = 0;
+};
+
 struct TitleState {
   bool showing = false;
   std::string background;
@@ -58,6 +76,10 @@ struct TitleState {
   std::vector<TitleButtonTextures> textures;  ///< same index as buttons (UI cache owns the ids)
   std::vector<TitleRect> hitRects;            ///< client pixels, written by the button pass
   std::vector<TitleLabel> labels;
+  std::map<std::string, std::string> hints;  ///< action id -> hint text
+  TitleScrollDrag scrollDrag;
+  TitleWheelAction wheel;
+  TitleTicker ticker;
   std::int32_t hoverIndex = -1, pressedIndex = -1, focusIndex = -1;
   std::int32_t animDurationMs = 0, animStaggerMs = 0, animOffsetX = 0;
   double showStartMs = 0;
@@ -99,8 +121,52 @@ void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vec
 void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float scale,
                            std::vector<SystemUiSprite>* out);
 
-/// Adds a label, or rewrites the first label of that id; false for an empty id.
+/// Adds a label, or rewrites the first label of that id (keeping its font
+/// family and layer, and its texture when nothing it shows changed); the
+/// outline is normalised. False for an empty id.
 bool TitleAddLabel(const TitleLabel& label);
+/// Every label with the id whose value differs takes it and renders again.
+void SetTitleLabelText(const std::string& id, const std::string& text);
+void SetTitleLabelFont(const std::string& id, const std::string& family);
+/// A width below 1 or a colour without alpha means no outline; widths above 4 become 4.
+void SetTitleLabelOutline(const std::string& id, std::uint32_t color, int width);
+/// Removes every label (and placed image).
+void ClearTitleLabels();
+/// Sets `front` of every button and label with the id.
+void SetTitleFrontLayer(const std::string& id, bool front);
+/// Buttons whose id starts with none of the prefixes get `enabled`.
+void SetTitleButtonsEnabledExceptPrefixes(const std::vector<std::string>& prefixes, bool enabled);
+/// Removes every button with its textures and rectangles, the labels and
+/// the hints, and forgets the hovered and focused button.
+void ClearTitleButtons();
+/// Removes the buttons and labels whose id starts with the prefix (an
+/// empty prefix removes nothing).
+void ClearTitleButtonsWithPrefix(const std::string& prefix);
+/// Removes the buttons and labels whose id starts with none of the
+/// prefixes; no prefixes acts as ClearTitleButtons.
+void ClearTitleButtonsExceptPrefixes(const std::vector<std::string>& prefixes);
+/// Stores the hint of a button; an empty text removes it, an empty id does nothing.
+void SetTitleButtonHint(const std::string& id, const std::string& text);
+void SetTitleScrollDrag(const std::string& button_id, const std::string& action, const std::string& var_name,
+                        int max);
+void SetTitleWheelAction(const std::string& up, const std::string& down, const std::string& var_name, int step,
+                         int max);
+/// Empty action or interval <= 0 turns it off; shorter intervals become 250 ms.
+void SetTitleTicker(const std::string& action, int interval_ms);
+/// Runs the ticker's action through `run` when it is due while the title shows.
+void TickTitleTicker(const std::function<void(const std::string&)>& run);
+/// Adds the ticker to the frame tick (once).
+void InstallTitleFrameCallers();
+
+/// The enabled button whose hit rectangle holds the client point, front
+/// buttons before back ones and later ones first; -1 for none.
+int TitleButtonAt(int x, int y);
+/// The title's pointer input while it shows: hovering (with the hover
+/// sound), pressing and releasing the left button on one button (the click
+/// sound, then its action), the right button (the cancel sound and the
+/// "title.cancel" action).
+void TitlePointerMoved(int x, int y, bool inside);
+void TitleMouseButton(int x, int y, int button, bool down);
 /// Appends the labels whose `front` matches, rendering missing textures.
 void AppendTitleLabelPass(bool front, float origin_x, float origin_y, float scale,
                           std::vector<SystemUiSprite>* out);

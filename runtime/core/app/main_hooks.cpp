@@ -32,6 +32,7 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/save/read_flags.h"
@@ -207,6 +208,7 @@ void ConnectFrameDrawing(MainWindow&) {
   SetFrameDrawHooks(draw);
   ConnectMessageWindow();
   InstallHostFrameCallers();
+  InstallTitleFrameCallers();
 }
 
 // The services the slot and resume writers ask for, and the global snapshot
@@ -233,7 +235,9 @@ void InstallSubsystemHooks() {
   InstallWindowSettingHooks();
   EngineHooks& hooks = EngineApp::Instance().hooks();
   hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
-  hooks.after_primary_window = [](MainWindow&) {
+  hooks.after_primary_window = [](MainWindow& window) {
+    window.hooks().pointer_moved = &TitlePointerMoved;
+    window.hooks().mouse_button = &TitleMouseButton;
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
   };

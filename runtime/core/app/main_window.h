@@ -127,6 +127,10 @@ struct MainWindowHooks {
   std::function<void()> show_about;                    ///< ShowAboutBox
   std::function<void(const std::string& event)> publish_event;
   std::function<void(int w, int h)> client_size_changed;  ///< rebuild system UI, re-lay out the title
+  /// The pointer over the client area (client pixels) and its buttons
+  /// (1 left, 2 right, 3 middle): the title's and the screens' input.
+  std::function<void(int x, int y, bool inside)> pointer_moved;
+  std::function<void(int x, int y, int button, bool down)> mouse_button;
 };
 
 /// The primary window object.

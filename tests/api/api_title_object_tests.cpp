@@ -1,0 +1,213 @@
+// The title's labels (placement, one texture per distinct text and style,
+// eviction of the 257th) and the Title rows for labels, clearing by prefix,
+// the action table, hints and the ticker.
+#include <gtest/gtest.h>
+
+#include "api_host_test_util.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex::testing {
+namespace {
+
+class TitleLabelTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    EnsureTestPump();  // text is drawn through the GUI application
+  }
+  void TearDown() override {
+    ClearLabelTextureCache();
+    ClearTitle();
+    HostTest::TearDown();
+  }
+  static TitleLabel Label(const std::string& id, const std::string& text) {
+    TitleLabel label;
+    label.id = id;
+    label.x = 100;
+    label.y = 50;
+    label.w = 64;
+    label.h = 20;
+    label.text = text;
+    return label;
+  }
+};
+
+TEST_F(TitleLabelTest, PlacedByScaleAndSharedByKey) {
+  ASSERT_TRUE(TitleAddLabel(Label("a", "Start")));
+  ASSERT_TRUE(TitleAddLabel(Label("b", "Start")));
+  ASSERT_TRUE(TitleAddLabel(Label("c", "Start")));
+  SetTitleFrontLayer("c", true);
+  TitleLabel empty = Label("d", "");
+  ASSERT_TRUE(TitleAddLabel(empty));
+  EXPECT_FALSE(TitleAddLabel(Label("", "x")));
+  std::vector<SystemUiSprite> back;
+  AppendTitleLabelPass(false, 10.0f, 5.0f, 0.5f, &back);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].x, 10 + 50);
+  EXPECT_EQ(back[0].y, 5 + 25);
+  EXPECT_EQ(back[0].width, 32);
+  EXPECT_EQ(back[0].height, 10);
+  EXPECT_EQ(back[0].textureId, back[1].textureId);
+  std::vector<SystemUiSprite> front;
+  AppendTitleLabelPass(true, 0, 0, 1, &front);
+  ASSERT_EQ(front.size(), 1u);
+  EXPECT_EQ(front[0].textureId, back[0].textureId) << "front and back share the key";
+  EXPECT_EQ(LabelTextureCacheSize(), 1u);
+  EXPECT_EQ(m_sink.live.size(), 1u);
+  // A second addLabel with the id rewrites the label.
+  TitleLabel bold = Label("a", "Start");
+  bold.bold = true;
+  ASSERT_TRUE(TitleAddLabel(bold));
+  EXPECT_EQ(GetTitleState().labels.size(), 4u);
+  back.clear();
+  AppendTitleLabelPass(false, 0, 0, 1, &back);
+  EXPECT_NE(back[0].textureId, back[1].textureId);
+  EXPECT_NE(TitleLabelCacheKey(bold), TitleLabelCacheKey(Label("a", "Start")));
+}
+
+TEST_F(TitleLabelTest, TheCacheEvictsATextureNoLabelShows) {
+  ASSERT_TRUE(TitleAddLabel(Label("keep", "shown")));
+  std::vector<SystemUiSprite> sprites;
+  AppendTitleLabelPass(false, 0, 0, 1, &sprites);
+  const std::int32_t shown = GetTitleState().labels[0].texture;
+  // 256 more distinct texts through one label id: the cache stays at 256.
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_TRUE(TitleAddLabel(Label("moving", "t" + std::to_string(i))));
+    sprites.clear();
+    AppendTitleLabelPass(false, 0, 0, 1, &sprites);
+  }
+  EXPECT_EQ(LabelTextureCacheSize(), 256u);
+  EXPECT_EQ(GetTitleState().labels[0].texture, shown);
+  EXPECT_TRUE(m_sink.live.count(shown)) << "the texture a label shows is never evicted";
+  EXPECT_EQ(m_sink.live.size(), 256u);
+  ClearLabelTextureCache();
+  EXPECT_TRUE(m_sink.live.empty());
+  EXPECT_EQ(GetTitleState().labels[0].texture, 0);
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+class TitleRowsTest : public HostTest {
+ protected:
+  void TearDown() override {
+    ClearLabelTextureCache();
+    ClearTitle();
+    HostTest::TearDown();
+  }
+  void AddButton(const std::string& id) {
+    TitleButtonSpec spec;
+    spec.actionId = id;
+    spec.normal = "b";
+    ASSERT_TRUE(TitleAddButton(spec));
+  }
+  std::vector<std::string> ButtonIds() const {
+    std::vector<std::string> ids;
+    for (const TitleButtonSpec& b : GetTitleState().buttons) ids.push_back(b.actionId);
+    return ids;
+  }
+};
+
+TEST_F(TitleRowsTest, LabelArgumentsAndOutlines) {
+  struct Case {
+    std::vector<std::string> args;
+    std::uint32_t outline_color;
+    int outline_width;
+    int align;
+  } cases[] = {
+      {{"a", "1", "2", "30", "20", "Hi", "18", "#FF0000", "1", "center", "#112233"}, 0xFF112233u, 1, 1},
+      {{"a", "1", "2", "30", "20", "Hi", "18", "#FF0000", "1", "CENTER", "#00112233"}, 0, 0, 0},
+      {{"a", "1", "2", "30", "20", "Hi", "18", "#FF0000", "1", "2", "#80112233", "9"}, 0x80112233u, 4, 2},
+      {{"a", "1", "2", "30", "20", "Hi"}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptArg> args;
+    for (const std::string& a : c.args) args.push_back(Arg(a));
+    EXPECT_TRUE(Call("Title", "addLabel", args));
+    EXPECT_EQ(m_result, "[Line 1] Title.addLabel ok");
+    ASSERT_EQ(GetTitleState().labels.size(), 1u);
+    const TitleLabel& label = GetTitleState().labels[0];
+    EXPECT_EQ(label.outlineColor, c.outline_color) << c.args.size();
+    EXPECT_EQ(label.outlineWidth, c.outline_width) << c.args.size();
+    EXPECT_EQ(label.align, c.align) << c.args.size();
+  }
+  EXPECT_EQ(GetTitleState().labels[0].color, 0xFFFFFFFFu);
+  EXPECT_TRUE(Call("Title", "addLabel", {Arg(""), Arg("0"), Arg("0"), Arg("1"), Arg("1"), Arg("x")}));
+  EXPECT_EQ(GetTitleState().labels.size(), 1u);
+  EXPECT_FALSE(Call("Title", "addLabel", {Arg("a")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.addLabel requires (id, x, y, w, h, text[, size, color, bold, align])");
+  // Changing what a label shows drops its texture; the same text keeps it.
+  GetTitleState().labels[0].texture = 77;
+  EXPECT_TRUE(Call("Title", "setLabelText", {Arg("a"), Arg("Hi")}));
+  EXPECT_EQ(GetTitleState().labels[0].texture, 77);
+  EXPECT_TRUE(Call("Title", "setLabelText", {Arg("a"), Arg("Bye")}));
+  EXPECT_EQ(GetTitleState().labels[0].texture, 0);
+  EXPECT_TRUE(Call("Title", "setLabelOutline", {Arg("a"), Arg("#445566")}));
+  EXPECT_EQ(GetTitleState().labels[0].outlineColor, 0xFF445566u);
+  EXPECT_EQ(GetTitleState().labels[0].outlineWidth, 1);
+  EXPECT_TRUE(Call("Title", "clearLabels"));
+  EXPECT_TRUE(GetTitleState().labels.empty());
+}
+
+TEST_F(TitleRowsTest, ClearingAndEnablingByPrefix) {
+  WritePng("b.png");
+  for (const char* id : {"menu_start", "cfg_sound", "extra", "menu_load"}) AddButton(id);
+  TitleLabel label;
+  label.id = "extra";
+  label.w = label.h = 10;
+  label.text = "x";
+  ASSERT_TRUE(TitleAddLabel(label));
+  EXPECT_TRUE(Call("Title", "setButtonsEnabledExceptPrefixes", {Arg("menu_"), Arg("0")}));
+  EXPECT_TRUE(GetTitleState().buttons[0].enabled);
+  EXPECT_FALSE(GetTitleState().buttons[1].enabled);
+  EXPECT_TRUE(Call("Title", "clearButtonsExceptPrefixes", {Arg("menu_|cfg_")}));
+  EXPECT_EQ(ButtonIds(), (std::vector<std::string>{"menu_start", "cfg_sound", "menu_load"}));
+  EXPECT_EQ(GetTitleState().textures.size(), 3u);
+  EXPECT_TRUE(GetTitleState().labels.empty());
+  EXPECT_TRUE(TitleHoldOffActive()) << "clearing holds the layout back";
+  EXPECT_TRUE(Call("Title", "clearButtonsWithPrefix", {Arg("menu_")}));
+  EXPECT_EQ(ButtonIds(), (std::vector<std::string>{"cfg_sound"}));
+  EXPECT_TRUE(Call("Title", "clearButtonsWithPrefix", {Arg("")}));
+  EXPECT_EQ(ButtonIds().size(), 1u);
+  EXPECT_TRUE(Call("Title", "clearButtonsExceptPrefixes", {Arg("|")}));
+  EXPECT_TRUE(ButtonIds().empty());
+  EXPECT_FALSE(Call("Title", "clearButtonsWithPrefix"));
+  EXPECT_EQ(m_result, "[Line 1] Title.clearButtonsWithPrefix requires 1 argument (prefix)");
+}
+
+TEST_F(TitleRowsTest, RegisterHintsAndTicker) {
+  EXPECT_TRUE(Call("Title", "register", {Arg(" start "), Arg(" Rec.go() ")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.register: start");
+  EXPECT_EQ(m_engine->titleHandlers["start"], "Rec.go()");
+  EXPECT_TRUE(Call("Title", "register", {Arg("start"), Arg("")}));
+  EXPECT_EQ(m_engine->titleHandlers.count("start"), 1u);
+  EXPECT_FALSE(Call("Title", "register", {Arg(" "), Arg("x")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.register requires non-empty actionId");
+
+  EXPECT_TRUE(Call("Title", "setButtonHint", {Arg("start"), Arg("Begin")}));
+  EXPECT_EQ(GetTitleState().hints["start"], "Begin");
+  EXPECT_TRUE(Call("Title", "setButtonHint", {Arg("start")}));
+  EXPECT_TRUE(GetTitleState().hints.empty());
+
+  std::vector<double> runs;
+  auto run = [&](const std::string&) { runs.push_back(m_now); };
+  EXPECT_TRUE(Call("Title", "setTicker", {Arg("tick"), Arg("100")}));
+  GetTitleState().showing = true;
+  for (int i = 0; i < 60; ++i) {
+    m_now += 10;
+    TickTitleTicker(run);
+  }
+  EXPECT_EQ(runs, (std::vector<double>{1250, 1500}));
+  EXPECT_TRUE(Call("Title", "setTicker", {Arg("tick"), Arg("0")}));
+  m_now += 1000;
+  TickTitleTicker(run);
+  EXPECT_EQ(runs.size(), 2u);
+  GetTitleState().showing = false;
+}
+
+}  // namespace
+}  // namespace torvex::testing
