@@ -112,7 +112,14 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   EXPECT_TRUE(GetTitleState().showing);
   ASSERT_EQ(GetTitleState().buttons.size(), 3u);
   ExpectFrameLike("sample_title");
-  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  // A click on the start button plays the first scene.
+  const TitleRect start = GetTitleState().hitRects[1];
+  ASSERT_FALSE(start.Empty());
+  const int x = (start.left + start.right) / 2, y = (start.top + start.bottom) / 2;
+  TitlePointerMoved(x, y, true);
+  EXPECT_EQ(GetTitleState().hoverIndex, 1);
+  TitleMouseButton(x, y, 1, true);
+  TitleMouseButton(x, y, 1, false);
   EXPECT_FALSE(GetTitleState().showing);
   EXPECT_TRUE(GetHostScreen().characters[0].shown);
   EXPECT_TRUE(GetHostScreen().characters[1].shown);

@@ -1,10 +1,13 @@
 // The title's labels (placement, one texture per distinct text and style,
 // eviction of the 257th) and the Title rows for labels, clearing by prefix,
-// the action table, hints and the ticker.
+// the action table, hints and the ticker; the title's pointer input.
 #include <gtest/gtest.h>
 
 #include "api_host_test_util.h"
+#include "platform/debug_output.h"
+#include "platform/pump.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/core/app/main_window.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex::testing {
@@ -207,6 +210,89 @@ TEST_F(TitleRowsTest, RegisterHintsAndTicker) {
   TickTitleTicker(run);
   EXPECT_EQ(runs.size(), 2u);
   GetTitleState().showing = false;
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+class TitleInputTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    EnsureTestPump();
+    WritePng("bg.png", 8, 8);
+    WritePng("b.png", 100, 40);
+    SetHostWindowProbeForTest([] { return true; });
+    ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
+    ASSERT_TRUE(Call("Title", "addButton",
+                     {Arg("start"), Arg("100"), Arg("100"), Arg("b"), Arg("b"), Arg("b"), Arg("")}));
+    ASSERT_TRUE(Call("Title", "addButton", {Arg("off"), Arg("100"), Arg("200"), Arg("b"), Arg(""), Arg(""), Arg("")}));
+    ASSERT_TRUE(Call("Title", "setButtonEnabled", {Arg("off"), Arg("0")}));
+    ASSERT_TRUE(Call("Title", "setSounds", {Arg("se/hover"), Arg("se/click"), Arg("se/cancel")}));
+    ASSERT_TRUE(Call("Title", "register", {Arg("start"), Arg("Debug.go();")}));
+    ASSERT_TRUE(Call("Title", "show"));
+  }
+  void TearDown() override {
+    ClearTitle();
+    SetHostWindowProbeForTest(nullptr);
+    HostTest::TearDown();
+  }
+};
+
+TEST_F(TitleInputTest, HoverPressAndReleaseOnOneButtonRunItsAction) {
+  DebugCapture capture;
+  TitlePointerMoved(120, 110, true);
+  EXPECT_EQ(GetTitleState().hoverIndex, 0);
+  EXPECT_TRUE(capture.Contains("se/hover"));
+  TitlePointerMoved(120, 210, true);  // the disabled button does not answer
+  EXPECT_EQ(GetTitleState().hoverIndex, -1);
+  TitlePointerMoved(120, 110, false);
+  EXPECT_EQ(GetTitleState().hoverIndex, -1);
+  // Pressed on the button, released elsewhere: nothing runs.
+  TitleMouseButton(120, 110, 1, true);
+  EXPECT_EQ(GetTitleState().pressedIndex, 0);
+  TitleMouseButton(700, 500, 1, false);
+  EXPECT_EQ(GetTitleState().pressedIndex, -1);
+  EXPECT_TRUE(m_calls.empty());
+  TitleMouseButton(120, 110, 1, true);
+  TitleMouseButton(150, 130, 1, false);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go()"}));
+  EXPECT_TRUE(capture.Contains("se/click"));
+  // The right button cancels; nothing is registered for it.
+  TitleMouseButton(10, 10, 2, false);
+  EXPECT_TRUE(capture.Contains("se/cancel"));
+  EXPECT_EQ(m_calls.size(), 1u);
+  // A hidden title takes no input.
+  TitleHide();
+  TitleMouseButton(120, 110, 1, true);
+  TitleMouseButton(120, 110, 1, false);
+  EXPECT_EQ(m_calls.size(), 1u);
+}
+
+TEST_F(TitleInputTest, InjectedClicksReachTheTitleThroughTheMainWindow) {
+  MainWindow window;
+  WindowCreateInfo info;
+  ASSERT_TRUE(window.Create(info, nullptr));
+  window.hooks().pointer_moved = &TitlePointerMoved;
+  window.hooks().mouse_button = &TitleMouseButton;
+  window.platform()->Show();
+  while (PumpPendingMessages() > 0) {
+  }
+  for (InputKind kind : {InputKind::kMouseDown, InputKind::kMouseUp}) {
+    InputEvent event;
+    event.kind = kind;
+    event.button = MouseButton::kLeft;
+    event.x = 130;
+    event.y = 120;
+    ASSERT_TRUE(InjectInputEvent(event));
+  }
+  while (PumpPendingMessages() > 0) {
+  }
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go()"}));
+  window.Destroy();
 }
 
 }  // namespace
