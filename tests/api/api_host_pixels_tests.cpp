@@ -36,7 +36,7 @@ class SamplePictures : public ApiTest {
     StorageResolver::SetExeDirectoryForTesting(m_dir);
     StorageResolver::Instance().Reset();
     SetHostWindowProbeForTest([] { return true; });
-    SetHostClockForTest([] { return 5000.0; });
+    SetHostClockForTest([this] { return m_now; });
     std::string result;
     ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
   }
@@ -50,6 +50,7 @@ class SamplePictures : public ApiTest {
     StorageResolver::Instance().Reset();
     ApiTest::TearDown();
   }
+  double m_now = 5000.0;
 
   // Draws a frame, reads it back and compares it with tests/data/api/<name>.png;
   // on a difference the actual and diff images go to the build folder.
@@ -111,6 +112,13 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   ASSERT_TRUE(m_engine->ExecFile("system/title", result)) << result;
   EXPECT_TRUE(GetTitleState().showing);
   ASSERT_EQ(GetTitleState().buttons.size(), 3u);
+  // The buttons slide in one after another; the frame ticks recompose until they rest.
+  m_now += 200.0;
+  EXPECT_TRUE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
+  TickTitleAnimation();
+  m_now += 300.0;
+  EXPECT_FALSE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
+  TickTitleAnimation();
   ExpectFrameLike("sample_title");
   // A click on the start button plays the first scene.
   const TitleRect start = GetTitleState().hitRects[1];

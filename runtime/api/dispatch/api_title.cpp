@@ -9,6 +9,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
+#include "runtime/core/user_config.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -97,9 +98,11 @@ bool SetCharaVisiblePercent(ApiCall& c) {
 bool SetButtonAnimation(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("Title.setButtonAnimation requires 3 arguments (durationMs, staggerMs, offsetX)");
   TitleState& t = GetTitleState();
-  t.animDurationMs = std::max(c.Int(0, 0), 0);
-  t.animStaggerMs = std::max(c.Int(1, 0), 0);
-  t.animOffsetX = c.Int(2, 0);
+  // Without the player's system animations the buttons appear at once.
+  const bool animate = UserConfig::Instance().sysAnim;
+  t.animDurationMs = animate ? std::max(c.Int(0, 0), 0) : 0;
+  t.animStaggerMs = animate ? std::max(c.Int(1, 0), 0) : 0;
+  t.animOffsetX = animate ? c.Int(2, 0) : 0;
   return c.Ok("Title.setButtonAnimation ok");
 }
 

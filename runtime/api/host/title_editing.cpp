@@ -136,6 +136,21 @@ void TickTitleTicker(const std::function<void(const std::string&)>& run) {
   run(action);
 }
 
+bool TitleButtonsAnimating(double elapsed_ms) {
+  const TitleState& t = GetTitleState();
+  if (!t.showing || t.animDurationMs < 1 || t.animOffsetX == 0 || t.buttons.empty()) return false;
+  const double last_start = static_cast<double>(t.animStaggerMs) * static_cast<double>(t.buttons.size() - 1);
+  return elapsed_ms <= last_start + t.animDurationMs;
+}
+
+void TickTitleAnimation() {
+  static bool was_animating = false;
+  const bool animating = TitleButtonsAnimating(HostClockMs() - GetTitleState().showStartMs);
+  // One more composition after the end puts every button at rest.
+  if (animating || was_animating) RebuildSystemUiSprites();
+  was_animating = animating;
+}
+
 void InstallTitleFrameCallers() {
   static bool installed = false;
   if (installed) return;
@@ -143,6 +158,9 @@ void InstallTitleFrameCallers() {
   FrameTickCallers::Add(FrameStage::kInput, "TitleTicker", [](const FrameTime&) {
     TickTitleTicker([](const std::string& action) { DeliverTitleAction(action); });
   });
+  auto animate = [](const FrameTime&) { TickTitleAnimation(); };
+  FrameTickCallers::Add(FrameStage::kAnimators, "TitleButtonAnimation", animate);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TitleButtonAnimation", animate);
 }
 
 }  // namespace torvex

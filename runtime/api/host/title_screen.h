@@ -155,7 +155,12 @@ void SetTitleWheelAction(const std::string& up, const std::string& down, const s
 void SetTitleTicker(const std::string& action, int interval_ms);
 /// Runs the ticker's action through `run` when it is due while the title shows.
 void TickTitleTicker(const std::function<void(const std::string&)>& run);
-/// Adds the ticker to the frame tick (once).
+/// Whether the buttons' show animation still moves `elapsed_ms` after Title.show.
+bool TitleButtonsAnimating(double elapsed_ms);
+/// The frame step of the show animation: recomposes while it moves and once
+/// after it ended.
+void TickTitleAnimation();
+/// Adds the ticker and the show animation to the frame tick (once).
 void InstallTitleFrameCallers();
 
 /// The enabled button whose hit rectangle holds the client point, front
