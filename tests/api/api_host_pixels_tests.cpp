@@ -115,10 +115,10 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   // The buttons slide in one after another; the frame ticks recompose until they rest.
   m_now += 200.0;
   EXPECT_TRUE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
-  TickTitleAnimation();
-  m_now += 300.0;
+  TickTitle();
+  m_now += 400.0;
   EXPECT_FALSE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
-  TickTitleAnimation();
+  TickTitle();
   ExpectFrameLike("sample_title");
   // A click on the start button plays the first scene.
   const TitleRect start = GetTitleState().hitRects[1];

@@ -297,3 +297,100 @@ TEST_F(TitleInputTest, InjectedClicksReachTheTitleThroughTheMainWindow) {
 
 }  // namespace
 }  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+class TitleUpkeepTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    EnsureTestPump();
+    WritePng("bg.png", 8, 8);
+    WritePng("b.png", 100, 40);
+    SetHostWindowProbeForTest([] { return true; });
+    SetTitleRebuildCostForTest(40);
+    ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
+  }
+  void TearDown() override {
+    SetTitleRebuildCostForTest(-1);
+    ClearTitle();
+    SetHostWindowProbeForTest(nullptr);
+    HostTest::TearDown();
+  }
+  void AddButtons(int count, const std::string& image = "b") {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(Call("Title", "addButton", {Arg("b" + std::to_string(i)), Arg("0"), Arg(std::to_string(i * 50)),
+                                              Arg(image), Arg(""), Arg(""), Arg("")}));
+    }
+  }
+};
+
+TEST(TitleUpkeep, ThrottleIsTwiceTheLastCostWithin33To120) {
+  struct Case {
+    int cost, interval;
+  } cases[] = {{40, 80}, {5, 33}, {16, 33}, {17, 34}, {60, 120}, {61, 120}, {90, 120}, {0, 33}};
+  for (const Case& c : cases) EXPECT_EQ(TitleRebuildIntervalMs(c.cost), c.interval) << c.cost;
+}
+
+TEST_F(TitleUpkeepTest, SlideInRebuildsForItsLengthWithinTheThrottle) {
+  AddButtons(10);
+  ASSERT_TRUE(Call("Title", "setButtonAnimation", {Arg("300"), Arg("50"), Arg("40")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  const double shown = m_now;
+  EXPECT_EQ(TitleRebuildReason(), "ボタンの滑り込み");
+  EXPECT_TRUE(RebuildTitleIfNeeded());
+  m_now += 50;
+  EXPECT_FALSE(RebuildTitleIfNeeded()) << "a 40 ms composition waits 80 ms";
+  m_now += 30;
+  EXPECT_TRUE(RebuildTitleIfNeeded());
+  m_now = shown + 800;
+  EXPECT_EQ(TitleRebuildReason(), "ボタンの滑り込み");
+  m_now = shown + 801;
+  EXPECT_EQ(TitleRebuildReason(), "");
+  EXPECT_FALSE(RebuildTitleIfNeeded());
+}
+
+TEST_F(TitleUpkeepTest, AButtonWithoutItsImageIsReportedOnce) {
+  DebugCapture capture;
+  AddButtons(1, "missing");
+  ASSERT_TRUE(Call("Title", "show"));
+  for (int i = 0; i < 5; ++i) {
+    m_now += 200;
+    EXPECT_TRUE(RebuildTitleIfNeeded());
+  }
+  const std::string line = "[組み直し] 絵が入らないボタン: b0 (missing)";
+  const std::string text = capture.Text();
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos);
+}
+
+TEST_F(TitleUpkeepTest, DeviceRestoreLoadsEverythingAgain) {
+  AddButtons(2);
+  TitleLabel label;
+  label.id = "caption";
+  label.w = 40;
+  label.h = 16;
+  label.text = "Title";
+  ASSERT_TRUE(TitleAddLabel(label));
+  ASSERT_TRUE(Call("Title", "show"));
+  const std::int32_t before = GetTitleState().textures[0].normal;
+  ASSERT_NE(before, 0);
+  ASSERT_NE(GetTitleState().labels[0].texture, 0);
+  DebugCapture capture;
+  OnRenderDeviceRestored();
+  EXPECT_TRUE(capture.Contains("[復帰] 載せてあった絵の控えを捨て、組み直しから載せ直す"));
+  EXPECT_TRUE(GetTitleState().textures.empty());
+  EXPECT_EQ(GetTitleState().labels[0].texture, 0);
+  EXPECT_FALSE(HasUiTexture("b"));
+  // Buttons without textures compose at once, loading two textures a frame.
+  for (int frame = 0; frame < 3; ++frame) TickTitle();
+  ASSERT_EQ(GetTitleState().textures.size(), 2u);
+  EXPECT_NE(GetTitleState().textures[0].normal, 0);
+  EXPECT_NE(GetTitleState().textures[0].normal, before);
+  EXPECT_NE(GetTitleState().labels[0].texture, 0);
+  for (int id : std::set<int>(m_sink.live)) m_sink.ReleaseTexture(id);
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -147,6 +147,11 @@ void StoreUiTexture(std::string_view name, const HostTexture& texture) {
   cache.emplace(std::string(name), texture);
 }
 
+void ForgetHostImageTextures() {
+  UiCache().clear();
+  RuleCache().clear();
+}
+
 void ClearUiTextureCache() {
   ReleaseAll(UiCache());
   ClearLabelTextureCache();

@@ -1,11 +1,15 @@
 // Editing the title's records: clearing buttons and labels by prefix, the
 // front layer, enabling by prefix, hints and the pointer settings (scroll
-// drag, wheel, ticker).
+// drag, wheel, ticker); the title's upkeep on the frame tick, the throttled
+// rebuild and the restore after the render device was recreated.
 #include <algorithm>
+#include <chrono>
 
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/app/run_loop.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/text/message_window.h"
 #include "runtime/screens/action_handlers.h"
 
 namespace torvex {
@@ -139,16 +143,114 @@ void TickTitleTicker(const std::function<void(const std::string&)>& run) {
 bool TitleButtonsAnimating(double elapsed_ms) {
   const TitleState& t = GetTitleState();
   if (!t.showing || t.animDurationMs < 1 || t.animOffsetX == 0 || t.buttons.empty()) return false;
-  const double last_start = static_cast<double>(t.animStaggerMs) * static_cast<double>(t.buttons.size() - 1);
-  return elapsed_ms <= last_start + t.animDurationMs;
+  return elapsed_ms <= static_cast<double>(t.animStaggerMs) * static_cast<double>(t.buttons.size()) +
+                           t.animDurationMs;
 }
 
-void TickTitleAnimation() {
-  static bool was_animating = false;
-  const bool animating = TitleButtonsAnimating(HostClockMs() - GetTitleState().showStartMs);
-  // One more composition after the end puts every button at rest.
-  if (animating || was_animating) RebuildSystemUiSprites();
-  was_animating = animating;
+namespace {
+
+std::string g_last_missing_button;
+double g_last_rebuild_ms = -1e9;
+int g_last_cost_ms = 0;
+int g_cost_for_test = -1;
+int g_window_count = 0;
+double g_window_start_ms = 0;
+bool g_was_animating = false;
+
+bool ButtonLacksTextures(std::size_t i) {
+  const TitleState& t = GetTitleState();
+  return !t.buttons[i].normal.empty() && (i >= t.textures.size() || t.textures[i].normal == 0);
+}
+
+// Loads at most two missing title textures (the background first).
+void EnsureTitleTexturesLoaded() {
+  TitleState& t = GetTitleState();
+  int budget = 2;
+  if (!t.background.empty() && !HasUiTexture(t.background)) {
+    GetUiTexture(t.background, true);
+    --budget;
+  }
+  for (std::size_t i = 0; i < t.buttons.size() && budget > 0; ++i) {
+    if (!ButtonLacksTextures(i)) continue;
+    LoadButtonTextures(static_cast<int>(i), true);
+    --budget;
+  }
+}
+
+// Composes and remembers the cost (capped at 500 ms).
+void ComposeTitle() {
+  const auto begin = std::chrono::steady_clock::now();
+  EnsureTitleTexturesLoaded();
+  RebuildSystemUiSprites();
+  const auto cost = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+  g_last_cost_ms = g_cost_for_test >= 0 ? g_cost_for_test : static_cast<int>(std::min<long long>(cost.count(), 500));
+  g_last_rebuild_ms = HostClockMs();
+}
+
+}  // namespace
+
+std::string TitleRebuildReason() {
+  const TitleState& t = GetTitleState();
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    if (!ButtonLacksTextures(i)) continue;
+    if (t.buttons[i].actionId != g_last_missing_button) {
+      g_last_missing_button = t.buttons[i].actionId;
+      DiagLog::Write("[組み直し] 絵が入らないボタン: " + t.buttons[i].actionId + " (" + t.buttons[i].normal + ")\n");
+    }
+    return "ボタンの絵";
+  }
+  for (const TitleLabel& label : t.labels) {
+    if (!label.text.empty() && label.w > 0 && label.h > 0 && label.texture == 0) return "文字";
+  }
+  if (TitleButtonsAnimating(HostClockMs() - t.showStartMs)) return "ボタンの滑り込み";
+  return {};
+}
+
+int TitleRebuildIntervalMs(int last_cost_ms) { return std::clamp(2 * last_cost_ms, 33, 120); }
+
+bool RebuildTitleIfNeeded() {
+  const TitleState& t = GetTitleState();
+  if (!t.showing || TitleHoldOffActive()) return false;
+  const std::string reason = TitleRebuildReason();
+  if (reason.empty()) return false;
+  const double now = HostClockMs();
+  if (g_window_count++ == 0) g_window_start_ms = now;
+  if (now - g_window_start_ms > 1999) {
+    DiagLog::Writef("[組み直し] 2 秒で %d 回 直近の理由=%s ボタン=%zu 文字=%zu\n", g_window_count, reason.c_str(),
+                    t.buttons.size(), t.labels.size());
+    g_window_count = 0;
+    g_window_start_ms = now;
+  }
+  if (now - g_last_rebuild_ms < TitleRebuildIntervalMs(g_last_cost_ms)) return false;
+  ComposeTitle();
+  return true;
+}
+
+void TickTitle() {
+  const TitleState& t = GetTitleState();
+  if (!t.showing || !HostHasMainWindow()) return;
+  bool missing = false;
+  for (std::size_t i = 0; i < t.buttons.size() && !missing; ++i) missing = ButtonLacksTextures(i);
+  const bool animating = TitleButtonsAnimating(HostClockMs() - t.showStartMs);
+  // One more composition after the slide-in puts every button at rest.
+  if (missing || animating || g_was_animating) ComposeTitle();
+  g_was_animating = animating;
+}
+
+void OnRenderDeviceRestored() {
+  DiagLog::Write("[復帰] 載せてあった絵の控えを捨て、組み直しから載せ直す\n");
+  ForgetHostImageTextures();
+  ForgetLabelTextures();
+  GetTitleState().textures.clear();
+  EndTitleHoldOff();
+  InvalidateMessageWindow();
+}
+
+void SetTitleRebuildCostForTest(int cost_ms) {
+  g_cost_for_test = cost_ms;
+  g_last_rebuild_ms = -1e9;
+  g_last_cost_ms = 0;
+  g_was_animating = false;
 }
 
 void InstallTitleFrameCallers() {
@@ -158,9 +260,9 @@ void InstallTitleFrameCallers() {
   FrameTickCallers::Add(FrameStage::kInput, "TitleTicker", [](const FrameTime&) {
     TickTitleTicker([](const std::string& action) { DeliverTitleAction(action); });
   });
-  auto animate = [](const FrameTime&) { TickTitleAnimation(); };
-  FrameTickCallers::Add(FrameStage::kAnimators, "TitleButtonAnimation", animate);
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TitleButtonAnimation", animate);
+  FrameTickCallers::Add(FrameStage::kLibraries, "TickTitle", [](const FrameTime&) { TickTitle(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "RebuildTitleIfNeeded",
+                        [](const FrameTime&) { RebuildTitleIfNeeded(); });
 }
 
 }  // namespace torvex

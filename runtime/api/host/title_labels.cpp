@@ -193,4 +193,9 @@ void ClearLabelTextureCache() {
 
 std::size_t LabelTextureCacheSize() { return Cache().size(); }
 
+void ForgetLabelTextures() {
+  Cache().clear();
+  for (TitleLabel& label : GetTitleState().labels) label.texture = 0;
+}
+
 }  // namespace torvex

@@ -157,11 +157,24 @@ void SetTitleTicker(const std::string& action, int interval_ms);
 void TickTitleTicker(const std::function<void(const std::string&)>& run);
 /// Whether the buttons' show animation still moves `elapsed_ms` after Title.show.
 bool TitleButtonsAnimating(double elapsed_ms);
-/// The frame step of the show animation: recomposes while it moves and once
-/// after it ended.
-void TickTitleAnimation();
-/// Adds the ticker and the show animation to the frame tick (once).
+/// The first reason the shown title needs composing again ("ボタンの絵",
+/// "文字", "ボタンの滑り込み"); empty when none.
+std::string TitleRebuildReason();
+/// The throttle: twice the last composition's cost, 33..120 ms.
+int TitleRebuildIntervalMs(int last_cost_ms);
+/// Composes the title again when a reason exists and the throttle allows;
+/// answers whether it did.
+bool RebuildTitleIfNeeded();
+/// The per-frame title upkeep: composes at once while a button lacks its
+/// textures or the slide-in runs, and once after the slide-in ended.
+void TickTitle();
+/// After the render device was recreated: forgets every title and UI
+/// texture so that the next composition loads them again.
+void OnRenderDeviceRestored();
+/// Adds the ticker, the upkeep and the periodic rebuild to the frame tick (once).
 void InstallTitleFrameCallers();
+/// Test seam: the cost the next compositions report (negative: measured).
+void SetTitleRebuildCostForTest(int cost_ms);
 
 /// The enabled button whose hit rectangle holds the client point, front
 /// buttons before back ones and later ones first; -1 for none.
@@ -180,6 +193,8 @@ std::string TitleLabelCacheKey(const TitleLabel& label);
 /// Releases every cached label texture; labels render again when drawn.
 void ClearLabelTextureCache();
 std::size_t LabelTextureCacheSize();
+/// Empties the cache without releasing (the device's textures are gone).
+void ForgetLabelTextures();
 
 /// The slide-in bar of buttons at the top of the client area.
 struct MenuBarState {

@@ -154,6 +154,7 @@ bool InitRenderCore(std::string* error) {
     }
   };
   window_hooks.pause_media_on_deactivate = [] { OnMainWindowDeactivated(); };
+  GetRenderCore().SetDeviceRecreatedCallback(&OnRenderDeviceRestored);
   window_hooks.set_multi_core = [](bool enabled, int count) {
     GetRenderCore().SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
   };
