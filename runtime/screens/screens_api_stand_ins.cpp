@@ -15,9 +15,7 @@ constexpr ApiStandInMethod kTitleMethods[] = {
     {"addDragFollower"}, {"addDropTarget"}, {"clearDropTargets"},
     {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
     {"removeImage"}, {"clearSprites"}, {"preloadImages"},
-    {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
-    {"setFade"}, {"beginRebuild"}, {"clear"},
-    {"wasClosedExternally"}, {"isVisible"}, {"waitUntilHidden"}, {"beginCoverTransition"},
+    {"setLayout"}, {"clearLayout"}, {"wasClosedExternally"}, {"beginCoverTransition"},
     {"beginCoverTransitionBackgroundOnly"},
 };
 

@@ -6,8 +6,10 @@
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/app/main_window.h"
+#include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex::testing {
@@ -390,6 +392,52 @@ TEST_F(TitleUpkeepTest, DeviceRestoreLoadsEverythingAgain) {
   EXPECT_NE(GetTitleState().textures[0].normal, before);
   EXPECT_NE(GetTitleState().labels[0].texture, 0);
   for (int id : std::set<int>(m_sink.live)) m_sink.ReleaseTexture(id);
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(TitleUpkeepTest, LifeCycleRows) {
+  EXPECT_TRUE(Call("Title", "isVisible"));
+  EXPECT_EQ(m_result, "[Line 1] Title.isVisible -> false");
+  // Hidden without a fade-out: the wait ends at once.
+  EXPECT_TRUE(Call("Title", "waitUntilHidden"));
+  EXPECT_EQ(m_result, "[Line 1] Title.waitUntilHidden ok");
+  EXPECT_TRUE(Call("Title", "beginRebuild"));
+  EXPECT_TRUE(TitleHoldOffActive());
+  AddButtons(2);
+  ASSERT_TRUE(Call("Title", "show"));
+  EXPECT_FALSE(TitleHoldOffActive());
+  EXPECT_FALSE(GetTitleRebuildStats().active.load());
+  EXPECT_TRUE(Call("Title", "isVisible"));
+  EXPECT_EQ(m_result, "[Line 1] Title.isVisible -> true");
+  EXPECT_TRUE(Call("Title", "waitUntilHidden", {Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.waitUntilHidden timeout");
+  ASSERT_TRUE(Call("Title", "skipWait"));
+  EXPECT_TRUE(Call("Title", "waitUntilHidden", {Arg("5000")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.waitUntilHidden ok") << "skipWait ends the wait";
+  EXPECT_FALSE(Call("Title", "waitUntilHidden", {Arg("1"), Arg("2")}));
+
+  UserConfig::Instance().sysAnim = false;
+  EXPECT_TRUE(Call("Title", "setFade", {Arg("300"), Arg("200")}));
+  EXPECT_EQ(GetTitleState().fadeInMs, 0);
+  UserConfig::Instance().sysAnim = true;
+  EXPECT_TRUE(Call("Title", "setFade", {Arg("300"), Arg("-5")}));
+  EXPECT_EQ(GetTitleState().fadeInMs, 300);
+  EXPECT_EQ(GetTitleState().fadeOutMs, 0);
+  EXPECT_TRUE(Call("Title", "setPluginCanvases"));
+  EXPECT_TRUE(GetTitleState().pluginCanvases);
+  EXPECT_TRUE(GetTitleState().pluginCanvasesChanged);
+
+  ASSERT_TRUE(Call("Title", "register", {Arg("b0"), Arg("Debug.go();")}));
+  EXPECT_TRUE(Call("Title", "clear"));
+  EXPECT_EQ(m_result, "[Line 1] Title cleared");
+  EXPECT_FALSE(GetTitleState().showing);
+  EXPECT_TRUE(GetTitleState().buttons.empty());
+  EXPECT_TRUE(m_engine->titleHandlers.empty());
 }
 
 }  // namespace

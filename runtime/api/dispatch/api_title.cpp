@@ -4,14 +4,21 @@
 // through the title's stand-in table.
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/render/render_core.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_wait.h"
 
 namespace torvex {
 namespace {
@@ -40,9 +47,26 @@ bool SetBackground(ApiCall& c) {
   return TitleSetBackground(c.Text(0)) ? c.Ok("Title.setBackground ok") : c.Fail("Title.setBackground failed");
 }
 
+// Ends the measurement begun by Title.beginRebuild; a build of 100 ms or
+// more is logged with its split.
+void EndRebuildProfile() {
+  TitleRebuildStats& stats = GetTitleRebuildStats();
+  if (!stats.active.exchange(false)) return;
+  const long long total = (static_cast<long long>(NowUs()) - stats.startCounter.load()) / 1000;
+  const long long count = stats.callCount.load();
+  if (count < 1 || total < 100) return;
+  const long long dispatch = stats.dispatchTicks.load() / 1000, pump = stats.pumpTicks.load() / 1000,
+                  log = stats.logTicks.load() / 1000;
+  DiagLog::Writef("[組み立て] %lldms 命令%lld個 (中身=%lldms 合間=%lldms 記録=%lldms 解釈=%lldms / 1個あたり %.1fms)\n",
+                  total, count, dispatch, pump, log, std::max(0LL, total - dispatch - pump - log),
+                  static_cast<double>(total) / static_cast<double>(count));
+}
+
 bool Show(ApiCall& c) {
   const bool ok = ShowTitle();
   EndTitleHoldOff();
+  EndRebuildProfile();
+  DebugLog(std::string("[Title] Title.show via SystemScriptEngine -> ") + (ok ? "ok" : "failed") + "\n");
   return ok ? c.Ok("Title.show ok") : c.Fail("Title.show failed");
 }
 
@@ -229,7 +253,85 @@ bool SetTicker(ApiCall& c) {
   return c.Ok("Title.setTicker ok");
 }
 
+bool IsVisibleMethod(ApiCall& c) {
+  return c.Ok(std::string("Title.isVisible -> ") + TrueFalse(GetTitleState().showing));
+}
+
+bool Clear(ApiCall& c) {
+  ClearTitle();
+  GetRenderCore().SetSystemUiVisible(false);
+  GetRenderCore().ClearSystemUiSprites();
+  c.engine.titleHandlers.clear();
+  GetTitleHandlerScopes().Clear();
+  return c.Ok("Title cleared");
+}
+
+bool BeginRebuild(ApiCall& c) {
+  BeginTitleHoldOff();
+  TitleRebuildStats& stats = GetTitleRebuildStats();
+  stats.active = true;
+  stats.startCounter = static_cast<std::int64_t>(NowUs());
+  stats.dispatchTicks = 0;
+  stats.pumpTicks = 0;
+  stats.logTicks = 0;
+  stats.callCount = 0;
+  return c.Ok("Title.beginRebuild ok");
+}
+
+bool SetCoversScene(ApiCall& c) {
+  GetTitleState().coversScene = c.Int(0, 1) != 0;
+  return c.Ok("Title.setCoversScene ok");
+}
+
+bool SetPluginCanvases(ApiCall& c) {
+  TitleState& t = GetTitleState();
+  const bool on = c.Int(0, 1) != 0;
+  if (on != t.pluginCanvases) t.pluginCanvasesChanged = true;
+  t.pluginCanvases = on;
+  return c.Ok("Title.setPluginCanvases ok");
+}
+
+bool SetFade(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Title.setFade requires 2 arguments (fadeInMs, fadeOutMs)");
+  const bool animate = UserConfig::Instance().sysAnim;
+  TitleState& t = GetTitleState();
+  t.fadeInMs = animate ? std::max(c.Int(0, 0), 0) : 0;
+  t.fadeOutMs = animate ? std::max(c.Int(1, 0), 0) : 0;
+  GetRenderCore().SetSystemUiFadeInMs(t.fadeInMs);
+  GetRenderCore().SetSystemUiFadeOutMs(t.fadeOutMs);
+  return c.Ok("Title.setFade ok");
+}
+
+bool WaitUntilHidden(ApiCall& c) {
+  if (c.Count() > 1) return c.Fail("Title.waitUntilHidden requires 0 or 1 argument (timeoutMs)");
+  const int timeout = c.Int(0, -1);
+  EndTitleHoldOff();
+  const std::uint64_t start = NowMs();
+  DebugLog(std::string("[Title] waitUntilHidden begin (IsVisible=") + OneZero(GetTitleState().showing) +
+           ", IsFadeOutActive=0, timeout=" + std::to_string(timeout) + ")\n");
+  while (GetTitleState().showing) {
+    if (IsQuitPending() || IsQuitRequested()) break;
+    if (TakeTitleSkipWait()) {
+      DebugLog("[Title] waitUntilHidden: skipWait consumed, exiting immediately\n");
+      break;
+    }
+    PumpWaitMs(16);
+    if (timeout >= 0 && static_cast<std::uint32_t>(NowMs() - start) >= static_cast<std::uint32_t>(timeout)) {
+      return c.Ok("Title.waitUntilHidden timeout");
+    }
+  }
+  DebugLog("[Title] waitUntilHidden done (" + std::to_string(NowMs() - start) + "ms)\n");
+  return c.Ok("Title.waitUntilHidden ok");
+}
+
 constexpr ApiMethod kTitleMethods[] = {
+    {"isVisible", &IsVisibleMethod},
+    {"clear", &Clear},
+    {"beginRebuild", &BeginRebuild},
+    {"setCoversScene", &SetCoversScene},
+    {"setPluginCanvases", &SetPluginCanvases},
+    {"setFade", &SetFade},
+    {"waitUntilHidden", &WaitUntilHidden},
     {"addLabel", &AddLabel},
     {"setLabelText", &SetLabelText},
     {"setLabelFont", &SetLabelFont},

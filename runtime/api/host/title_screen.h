@@ -80,6 +80,10 @@ struct TitleState {
   TitleScrollDrag scrollDrag;
   TitleWheelAction wheel;
   TitleTicker ticker;
+  bool coversScene = false;
+  bool pluginCanvases = false;
+  bool pluginCanvasesChanged = false;  ///< taken by the periodic rebuild
+  std::int32_t fadeInMs = 0, fadeOutMs = 0;
   std::int32_t hoverIndex = -1, pressedIndex = -1, focusIndex = -1;
   std::int32_t animDurationMs = 0, animStaggerMs = 0, animOffsetX = 0;
   double showStartMs = 0;
