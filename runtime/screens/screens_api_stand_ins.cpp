@@ -13,8 +13,7 @@ constexpr ApiStandInMethod kTitleMethods[] = {
     {"setDecideVoice"}, {"setButtonDecideVoice"}, {"clearButtonDecideVoices"}, {"setHintStyle"},
     {"setDraggable"}, {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"},
     {"addDragFollower"}, {"addDropTarget"}, {"clearDropTargets"},
-    {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
-    {"removeImage"}, {"clearSprites"}, {"preloadImages"},
+    {"setOverlay"}, {"preloadImages"},
     {"setLayout"}, {"clearLayout"}, {"wasClosedExternally"}, {"beginCoverTransition"},
     {"beginCoverTransitionBackgroundOnly"},
 };

@@ -442,3 +442,62 @@ TEST_F(TitleUpkeepTest, LifeCycleRows) {
 
 }  // namespace
 }  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+TEST_F(TitleUpkeepTest, ImagesTheirMotionAndTheBackgroundCrossFade) {
+  WritePng("deco.png", 10, 10);
+  WritePng("bg2.png", 8, 8);
+  EXPECT_TRUE(Call("Title", "addImage", {Arg("star"), Arg("deco"), Arg("10"), Arg("20"), Arg("30"), Arg("40"),
+                                         Arg("Back")}));
+  EXPECT_FALSE(GetTitleState().images[0].back) << "only \"back\" in lower case";
+  EXPECT_TRUE(Call("Title", "addImage", {Arg("moon"), Arg("deco"), Arg("0"), Arg("0"), Arg("5"), Arg("5"),
+                                         Arg("back")}));
+  EXPECT_TRUE(GetTitleState().images[1].back);
+  EXPECT_TRUE(Call("Title", "addImage", {Arg("bad"), Arg("deco"), Arg("0"), Arg("0"), Arg("0"), Arg("5")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.addImage skipped");
+
+  // A swing of 10 design pixels over 1000 ms: a quarter period in, sin = 1.
+  TitleImage image;
+  image.x = 100;
+  image.y = 50;
+  image.swingX = 10;
+  image.swingMs = 1000;
+  image.alphaHigh = 0.75f;
+  image.motionOn = true;
+  SystemUiSprite sprite;
+  ApplyTitleImageMotion(image, &sprite, 4.0f, 0.0f, 2.0f, 10250.0);
+  EXPECT_EQ(sprite.x, 224);  // (100 + 10) x 2 + 4
+  EXPECT_EQ(sprite.y, 100);
+  EXPECT_FLOAT_EQ(sprite.opacity, 0.75f);
+  UserConfig::Instance().sysAnim = false;
+  ApplyTitleImageMotion(image, &sprite, 4.0f, 0.0f, 2.0f, 10250.0);
+  EXPECT_EQ(sprite.x, 204) << "without animations the picture stands still";
+  UserConfig::Instance().sysAnim = true;
+
+  AddButtons(1);
+  ASSERT_TRUE(Call("Title", "show"));
+  // Composing the shown title loads the pictures.
+  const std::int32_t deco = GetUiTexture("deco", false).id;
+  ASSERT_NE(deco, 0);
+  EXPECT_EQ(GetTitleState().images[0].texture, deco);
+
+  EXPECT_DOUBLE_EQ(TitleCrossFadeOpacity(750, 1500), 0.5);
+  EXPECT_DOUBLE_EQ(TitleCrossFadeOpacity(2000, 1500), 1.0);
+  EXPECT_TRUE(Call("Title", "fadeBackground", {Arg("bg2"), Arg("1500")}));
+  EXPECT_EQ(GetTitleState().crossFadeMs, 1500);
+  EXPECT_EQ(TitleRebuildReason(), "背景の切り替え");
+  TitleHide();
+  EXPECT_TRUE(Call("Title", "fadeBackground", {Arg("bg")}));
+  EXPECT_EQ(GetTitleState().crossFadeMs, 0) << "a hidden title switches without a cross-fade";
+  EXPECT_FALSE(Call("Title", "fadeBackground", {Arg("")}));
+  EXPECT_TRUE(Call("Title", "removeImage", {Arg("star")}));
+  EXPECT_EQ(GetTitleState().images.size(), 1u);
+  EXPECT_TRUE(Call("Title", "clearSprites"));
+  EXPECT_TRUE(GetTitleState().images.empty());
+  for (int id : std::set<int>(m_sink.live)) m_sink.ReleaseTexture(id);
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -324,7 +324,55 @@ bool WaitUntilHidden(ApiCall& c) {
   return c.Ok("Title.waitUntilHidden ok");
 }
 
+bool FadeBackground(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.fadeBackground requires path");
+  const bool ok = TitleFadeBackground(c.Text(0), c.Int(1, 1500));
+  return ok ? c.Ok("Title.fadeBackground ok") : c.Fail("Title.fadeBackground failed");
+}
+
+bool AddImage(ApiCall& c) {
+  if (c.Count() < 6) return c.Fail("Title.addImage requires (id, path, x, y, w, h)");
+  const std::string id = c.Text(0);
+  const bool added = TitleAddImage(id, c.Text(1), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0));
+  if (added) SetTitleImageBack(id, c.Text(6) == "back");
+  return c.Ok(added ? "Title.addImage ok" : "Title.addImage skipped");
+}
+
+bool AddSprite(ApiCall& c) {
+  if (c.Count() < 6) return c.Fail("Title.addSprite requires (id, texId, x, y, w, h)");
+  const bool added = TitleAddSprite(c.Text(0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0));
+  return c.Ok(added ? "Title.addSprite ok" : "Title.addSprite skipped");
+}
+
+bool SetImageMotion(ApiCall& c) {
+  if (c.Count() < 7) {
+    return c.Fail(
+        "Title.setImageMotion requires (id, swingX, swingY, swingMs, alphaLow, alphaHigh, pulseMs[, phaseMs, "
+        "additive, fadeInMs])");
+  }
+  SetTitleImageMotion(c.Text(0), static_cast<float>(c.Real(1, 0)), static_cast<float>(c.Real(2, 0)), c.Int(3, 0),
+                      c.Int(4, 100), c.Int(5, 100), c.Int(6, 0), c.Int(7, 0), c.Int(8, 0) != 0, c.Int(9, 0));
+  return c.Ok("Title.setImageMotion ok");
+}
+
+bool RemoveImage(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.removeImage requires (id)");
+  RemoveTitleImage(c.Text(0));
+  return c.Ok("Title.removeImage ok");
+}
+
+bool ClearSprites(ApiCall& c) {
+  ClearTitleImages();
+  return c.Ok("Title.clearSprites ok");
+}
+
 constexpr ApiMethod kTitleMethods[] = {
+    {"fadeBackground", &FadeBackground},
+    {"addImage", &AddImage},
+    {"addSprite", &AddSprite},
+    {"setImageMotion", &SetImageMotion},
+    {"removeImage", &RemoveImage},
+    {"clearSprites", &ClearSprites},
     {"isVisible", &IsVisibleMethod},
     {"clear", &Clear},
     {"beginRebuild", &BeginRebuild},

@@ -356,10 +356,12 @@ void RebuildSystemUiSprites() {
   }
   if (GetTitleState().showing) {
     AppendTitleBackground(v.originX, v.originY, v.scale, &list);
+    AppendTitleImagePass(true, v.originX, v.originY, v.scale, &list);
     AppendTitleButtonPass(false, v.originX, v.originY, v.scale, &list);
     AppendTitleLabelPass(false, v.originX, v.originY, v.scale, &list);
     AppendTitleButtonPass(true, v.originX, v.originY, v.scale, &list);
     AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
+    AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
   }
   RenderCore& core = GetRenderCore();
   const SplashState& splash = GetSplashState();

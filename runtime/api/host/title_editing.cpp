@@ -9,6 +9,7 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/user_config.h"
 #include "runtime/text/message_window.h"
 #include "runtime/screens/action_handlers.h"
 
@@ -75,6 +76,7 @@ void ClearTitleButtons() {
   t.textures.clear();
   t.hitRects.clear();
   t.labels.clear();
+  t.images.clear();
   t.hints.clear();
   t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
   RebuildIfShowing();
@@ -199,10 +201,19 @@ std::string TitleRebuildReason() {
     }
     return "ボタンの絵";
   }
+  for (const TitleImage& image : t.images) {
+    if (!image.path.empty() && image.texture == 0) return "置いた絵";
+  }
   for (const TitleLabel& label : t.labels) {
     if (!label.text.empty() && label.w > 0 && label.h > 0 && label.texture == 0) return "文字";
   }
   if (TitleButtonsAnimating(HostClockMs() - t.showStartMs)) return "ボタンの滑り込み";
+  // Without this the background cross-fade would never move on.
+  if (t.crossFadeMs > 0) return "背景の切り替え";
+  if (UserConfig::Instance().sysAnim &&
+      std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; })) {
+    return "動く飾り";
+  }
   return {};
 }
 
@@ -229,6 +240,12 @@ bool RebuildTitleIfNeeded() {
 void TickTitle() {
   const TitleState& t = GetTitleState();
   if (!t.showing || !HostHasMainWindow()) return;
+  // A cross-fade or moving pictures go through the throttled rebuild.
+  if (t.crossFadeMs > 0 ||
+      (UserConfig::Instance().sysAnim &&
+       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; }))) {
+    RebuildTitleIfNeeded();
+  }
   bool missing = false;
   for (std::size_t i = 0; i < t.buttons.size() && !missing; ++i) missing = ButtonLacksTextures(i);
   const bool animating = TitleButtonsAnimating(HostClockMs() - t.showStartMs);

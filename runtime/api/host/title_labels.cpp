@@ -162,6 +162,7 @@ void SetTitleLabelOutline(const std::string& id, std::uint32_t color, int width)
 
 void ClearTitleLabels() {
   GetTitleState().labels.clear();
+  GetTitleState().images.clear();
   if (GetTitleState().showing) RebuildSystemUiSprites();
 }
 

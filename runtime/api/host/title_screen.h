@@ -52,6 +52,24 @@ struct TitleLabel {
   bool renderFailed = false;
 };
 
+/// A free picture on the title, drawn behind the buttons (`back`) or in
+/// front of them, with an optional swing, pulse and fade-in.
+struct TitleImage {
+  std::string id;
+  std::int32_t texture = 0;  ///< 0 until loaded from `path`
+  std::int32_t x = 0, y = 0, width = 0, height = 0;  ///< design pixels
+  std::string path;  ///< empty for a picture made from a texture (addSprite)
+  bool back = false;
+  float swingX = 0, swingY = 0;
+  std::int32_t swingMs = 0;
+  float alphaLow = 1.0f, alphaHigh = 1.0f;
+  std::int32_t pulseMs = 0, phaseMs = 0;
+  bool additive = false;
+  std::int32_t fadeInMs = 0;
+  double motionStartMs = 0;
+  bool motionOn = false;
+};
+
 /// The title's pointer settings: scroll dragging over a button, the wheel
 /// and the periodic ticker.
 struct TitleScrollDrag {
@@ -76,6 +94,11 @@ struct TitleState {
   std::vector<TitleButtonTextures> textures;  ///< same index as buttons (UI cache owns the ids)
   std::vector<TitleRect> hitRects;            ///< client pixels, written by the button pass
   std::vector<TitleLabel> labels;
+  std::vector<TitleImage> images;
+  /// The background cross-fade of Title.fadeBackground.
+  std::int32_t previousBackground = 0;
+  std::int32_t crossFadeMs = 0;
+  double crossFadeStartMs = 0;
   std::map<std::string, std::string> hints;  ///< action id -> hint text
   TitleScrollDrag scrollDrag;
   TitleWheelAction wheel;
@@ -149,6 +172,29 @@ void ClearTitleButtonsWithPrefix(const std::string& prefix);
 /// Removes the buttons and labels whose id starts with none of the
 /// prefixes; no prefixes acts as ClearTitleButtons.
 void ClearTitleButtonsExceptPrefixes(const std::vector<std::string>& prefixes);
+/// Adds an image or updates the first of that id (a new path reloads it);
+/// false for an empty id or path or a size of 0 or less.
+bool TitleAddImage(const std::string& id, const std::string& path, int x, int y, int width, int height);
+/// An image over an existing texture; false unless id, texture and size are set.
+bool TitleAddSprite(const std::string& id, int texture, int x, int y, int width, int height);
+void SetTitleImageBack(const std::string& id, bool back);
+/// Alpha values in percent (clamped to 0..100 after division); starts now.
+void SetTitleImageMotion(const std::string& id, float swing_x, float swing_y, int swing_ms, int alpha_low,
+                         int alpha_high, int pulse_ms, int phase_ms, bool additive, int fade_in_ms);
+void RemoveTitleImage(const std::string& id);
+void ClearTitleImages();
+/// Places the sprite of an image from its motion at `now_ms` (nothing when
+/// the motion is off); with the player's animations off it stands still.
+void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, float offset_x, float offset_y,
+                           float scale, double now_ms);
+/// Appends the images whose `back` matches, loading missing textures.
+void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out);
+/// Switches the background to `path`; while the title shows over a loaded
+/// background the new one fades in over `ms` (smoothstep). False for an empty path.
+bool TitleFadeBackground(const std::string& path, int ms);
+/// The opacity of the incoming background `elapsed_ms` into a cross-fade of `ms`.
+float TitleCrossFadeOpacity(double elapsed_ms, int ms);
+
 /// Stores the hint of a button; an empty text removes it, an empty id does nothing.
 void SetTitleButtonHint(const std::string& id, const std::string& text);
 void SetTitleScrollDrag(const std::string& button_id, const std::string& action, const std::string& var_name,
@@ -162,7 +208,8 @@ void TickTitleTicker(const std::function<void(const std::string&)>& run);
 /// Whether the buttons' show animation still moves `elapsed_ms` after Title.show.
 bool TitleButtonsAnimating(double elapsed_ms);
 /// The first reason the shown title needs composing again ("ボタンの絵",
-/// "文字", "ボタンの滑り込み"); empty when none.
+/// "置いた絵", "文字", "ボタンの滑り込み", "背景の切り替え", "動く飾り");
+/// empty when none.
 std::string TitleRebuildReason();
 /// The throttle: twice the last composition's cost, 33..120 ms.
 int TitleRebuildIntervalMs(int last_cost_ms);
