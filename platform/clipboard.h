@@ -1,15 +1,14 @@
-// The system clipboard's text. Needs the GUI application (the message pump);
-// without one every call fails. Main thread only.
+// The system clipboard, text only.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace torvex {
 
-/// Puts UTF-8 text on the clipboard; false without a GUI application.
-bool SetClipboardText(std::string_view utf8);
-/// The clipboard's text as UTF-8; false without a GUI application.
-bool GetClipboardText(std::string* utf8);
+/// Replaces the clipboard's contents with the UTF-16 text; false when the
+/// clipboard cannot be reached (no GUI application).
+bool PutClipboardText(const std::u16string& text);
+/// The clipboard's text; empty when it holds none.
+std::u16string GetClipboardText();
 
 }  // namespace torvex

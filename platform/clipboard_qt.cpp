@@ -6,20 +6,19 @@
 
 namespace torvex {
 
-bool SetClipboardText(std::string_view utf8) {
+bool PutClipboardText(const std::u16string& text) {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) return false;
-  clipboard->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  clipboard->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   return true;
 }
 
-bool GetClipboardText(std::string* utf8) {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+std::u16string GetClipboardText() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return {};
   QClipboard* clipboard = QGuiApplication::clipboard();
-  if (clipboard == nullptr) return false;
-  *utf8 = clipboard->text().toStdString();
-  return true;
+  if (clipboard == nullptr) return {};
+  return clipboard->text().toStdU16String();
 }
 
 }  // namespace torvex

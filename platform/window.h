@@ -57,6 +57,9 @@ struct WindowCallbacks {
   /// The pointer moved over the window (client coordinates, may be negative
   /// over the menu bar) or left it (`inside` false).
   std::function<void(int x, int y, bool inside)> mouse_moved;
+  /// A mouse button went down or up over the client area (client
+  /// coordinates; 1 left, 2 right, 3 middle).
+  std::function<void(int x, int y, int button, bool down)> mouse_button;
   /// A timer started with StartTimer fired.
   std::function<void(int timer_id)> timer;
   /// The window needs its contents again (expose).
@@ -99,6 +102,10 @@ class PlatformWindow {
   virtual void GetClientSize(int* width, int* height) const = 0;
   virtual void SetTopMost(bool top_most) = 0;
   virtual bool IsTopMost() const = 0;
+  /// Whether the user can resize the window by its frame; the client size
+  /// set by SetClientSize is kept either way.
+  virtual void SetResizable(bool resizable) = 0;
+  virtual bool IsResizable() const = 0;
   /// Borderless full screen over the window's screen; false when refused.
   virtual bool SetFullScreen(bool full_screen) = 0;
   virtual bool IsFullScreen() const = 0;

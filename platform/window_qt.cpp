@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -220,7 +221,12 @@ class QtWindow final : public PlatformWindow {
 
   void SetClientSize(int width, int height) override {
     int menu = !m_widget->menuBar()->isHidden() ? m_widget->menuBar()->sizeHint().height() : 0;
-    m_widget->resize(width, height + menu);
+    if (m_resizable) {
+      m_widget->resize(width, height + menu);
+    } else {
+      m_widget->setFixedSize(width, height + menu);
+    }
+    SettleLayout();
   }
   void GetClientSize(int* width, int* height) const override {
     if (width != nullptr) *width = m_client->width();
@@ -233,6 +239,17 @@ class QtWindow final : public PlatformWindow {
     if (visible) m_widget->show();
   }
   bool IsTopMost() const override { return m_widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+  void SetResizable(bool resizable) override {
+    if (resizable == m_resizable) return;
+    m_resizable = resizable;
+    if (resizable) {
+      m_widget->setMinimumSize(0, 0);
+      m_widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+      m_widget->setFixedSize(m_widget->size());
+    }
+  }
+  bool IsResizable() const override { return m_resizable; }
   bool SetFullScreen(bool full_screen) override {
     if (full_screen == IsFullScreen()) return true;
     if (full_screen) {
@@ -272,6 +289,7 @@ class QtWindow final : public PlatformWindow {
   void SetMenuBarVisible(bool visible) override {
     if (visible == !m_widget->menuBar()->isHidden()) return;
     m_widget->menuBar()->setVisible(visible);
+    SettleLayout();
   }
   bool IsMenuBarVisible() const override { return !m_widget->menuBar()->isHidden(); }
   int MenuBarHeight() const override { return m_widget->menuBar()->sizeHint().height(); }
@@ -356,6 +374,16 @@ class QtWindow final : public PlatformWindow {
     QPoint p = m_client->mapFrom(m_widget, window_pos);
     m_callbacks.mouse_moved(p.x(), p.y(), inside);
   }
+  void OnMouseButton(QPoint window_pos, Qt::MouseButton button, bool down) {
+    if (!m_callbacks.mouse_button) return;
+    int code = 0;
+    if (button == Qt::LeftButton) code = 1;
+    if (button == Qt::RightButton) code = 2;
+    if (button == Qt::MiddleButton) code = 3;
+    if (code == 0) return;
+    QPoint p = m_client->mapFrom(m_widget, window_pos);
+    m_callbacks.mouse_button(p.x(), p.y(), code, down);
+  }
   void OnExpose() {
     if (m_callbacks.paint_needed) m_callbacks.paint_needed();
   }
@@ -415,9 +443,16 @@ class QtWindow final : public PlatformWindow {
     }
   }
 
+  // Lays the menu bar and the client area out now, so that the client size
+  // reads back at once.
+  void SettleLayout() {
+    if (QLayout* layout = m_widget->layout()) layout->activate();
+  }
+
   WindowCallbacks m_callbacks;
   QtMainWidget* m_widget = nullptr;
   ClientWidget* m_client = nullptr;
+  bool m_resizable = true;
   std::map<int, QTimer*> m_timers;
   std::vector<MenuItemSpec> m_system_entries;
 };
@@ -471,6 +506,12 @@ bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
       case QEvent::Leave:
         m_owner->OnMouse(QPoint(-1, -1), false);
         break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(ev);
+        m_owner->OnMouseButton(mouse->position().toPoint(), mouse->button(), ev->type() == QEvent::MouseButtonPress);
+        break;
+      }
       case QEvent::Expose:
         m_owner->OnExpose();
         break;

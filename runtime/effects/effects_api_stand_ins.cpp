@@ -15,11 +15,11 @@ constexpr ApiStandInMethod kEyecatchMethods[] = {
 };
 
 constexpr ApiStandInMethod kEffectMethods[] = {
-    {"quake"}, {"flash"}, {"setColorAdjust"}, {"setGamma"}, {"setSharpness"},
+    {"quake"}, {"flash"}, {"setColorAdjust"}, {"setGamma"},
 };
 
 constexpr ApiStandInMethod kParticleMethods[] = {
-    {"start"}, {"snow"}, {"rain"}, {"sakura"}, {"stop"}, {"fadeOut"}, {"setWind"}, {"setSpeed"}, {"setSize"},
+    {"start"}, {"snow"}, {"rain"}, {"sakura"}, {"stop"}, {"fadeOut"},
     {"setColor"}, {"load"}, {"play"}, {"playAsset"}, {"getLoaded"}, {"isActive"}, {"setLayer"}, {"getLayer"},
     {"select"}, {"stopSlot"}, {"isSlotActive"},
 };

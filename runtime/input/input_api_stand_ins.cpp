@@ -24,7 +24,7 @@ constexpr ApiStandInMethod kInputMethods[] = {
     {"getTouchCount", " -> 0"}, {"getTouchX", " -> 0"}, {"getTouchY", " -> 0"}, {"isTapped", " -> false"},
     {"isDoubleTapped", " -> false"}, {"setGestureAction", " -> ok"}, {"setGestureImage", " -> ok"},
     {"setGestureDecoration", " -> ok"}, {"hasGesture", " -> false"}, {"getSwipeDirection", " -> 0"},
-    {"getPinchScale", " -> 0.000000"}, {"publishWheelActions", " -> ok"}, {"startRecording", " -> ok"},
+    {"getPinchScale", " -> 0.000000"}, {"startRecording", " -> ok"},
     {"stopRecording", " -> ok"}, {"isRecording", " -> false"}, {"startPlayback", " -> ok"},
     {"stopPlayback", " -> ok"}, {"isPlayingBack", " -> false"}, {"saveRecording", " -> ok"},
     {"loadRecording", " -> ok"}, {"registerCommand", " -> ok"}, {"registerPresetCommands", " -> ok"},

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "runtime/core/diag_log.h"
+#include "runtime/core/stand_in_log.h"
 
 namespace torvex {
 namespace {
 
 int g_se_volume = 100;
+MovieViewport g_movie_viewport;
 
 bool NotPlayed(const char* what, const std::string& file) {
   DiagLog::Write(std::string("[Audio] ") + what + ": 音声・動画の再生はまだ組み込まれていません: " + file);
@@ -23,6 +25,12 @@ bool SetMovieVolume(int) { return false; }
 bool SeekMovie(int) { return false; }
 bool SetMovieRate(double) { return false; }
 bool PollQuenmoviePlaying() { return false; }
+void EnsureMovieBinding() { LogStandInOnce("EnsureMovieBinding"); }
+void SetMovieViewport(int x, int y, int width, int height) { g_movie_viewport = {x, y, width, height}; }
+MovieViewport GetMovieViewport() { return g_movie_viewport; }
+void UpdateMovieViewportToClient() { LogStandInOnce("UpdateMovieViewportToClient"); }
+void CleanupMovieTempFiles() {}
+void ShutdownAudioEngine() {}
 
 bool Sound::BGM::Play(const std::string& file) { return NotPlayed("BGM", file); }
 void SetBgmLoop(bool) {}
@@ -30,9 +38,11 @@ void MarkScriptBgmStart() {}
 void StartBgmFadeIn(int) {}
 void SetBgmVolumeFade(int, int) {}
 void StopBgm() {}
+bool PauseBgm() { return false; }
 bool PlaySe(const std::string& file) { return NotPlayed("SE", file); }
 bool PlaySeLoop(const std::string& file) { return NotPlayed("SE", file); }
 void StopAllSe() {}
+bool PlaySysSe(const std::string& file) { return NotPlayed("SysSE", file); }
 int GetSeVolume() { return g_se_volume; }
 void SetSeVolume(int volume) { g_se_volume = std::clamp(volume, 0, 100); }
 void ResetSoundSettings() { g_se_volume = 100; }

@@ -18,6 +18,20 @@ bool SeekMovie(int ms);
 bool SetMovieRate(double rate);
 /// True while a movie plays.
 bool PollQuenmoviePlaying();
+/// Makes the movie binding ready (loads the movie library once).
+void EnsureMovieBinding();
+/// Stores the movie viewport (client pixels) and applies it.
+void SetMovieViewport(int x, int y, int width, int height);
+struct MovieViewport {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+MovieViewport GetMovieViewport();
+/// Fits the movie viewport to the main window's client area.
+void UpdateMovieViewportToClient();
+/// Deletes the temporary files that movies were unpacked to.
+void CleanupMovieTempFiles();
+/// Shuts the runtime's own audio engine down.
+void ShutdownAudioEngine();
 
 namespace Sound::BGM {
 /// Starts the BGM track; false when it does not start.
@@ -29,9 +43,13 @@ void MarkScriptBgmStart();
 void StartBgmFadeIn(int ms);
 void SetBgmVolumeFade(int volume, int ms);
 void StopBgm();
+/// Pauses the BGM; false when nothing plays.
+bool PauseBgm();
 bool PlaySe(const std::string& file);
 bool PlaySeLoop(const std::string& file);
 void StopAllSe();
+/// Plays a sound effect on the system sound-effect channel.
+bool PlaySysSe(const std::string& file);
 /// The SE volume 0..100 (starts at 100).
 int GetSeVolume();
 void SetSeVolume(int volume);

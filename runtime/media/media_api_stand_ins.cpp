@@ -6,35 +6,33 @@ namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kSoundMethods[] = {
-    {"setMasterVolume"}, {"setVolume"}, {"setBgmTempo"}, {"setBgmPitch"}, {"play"}, {"stop"}, {"pause"},
+    {"play"}, {"stop"}, {"pause"},
     {"playBgm"}, {"bgm.play"}, {"defineBgmLoop"}, {"bgm.defineLoop"}, {"stopBgm"}, {"bgm.stop"}, {"pauseBgm"},
-    {"bgm.pause"}, {"resumeBgm"}, {"bgm.resume"}, {"setBgmVolume"}, {"bgm.setVolume"}, {"setBgmKeepSame"},
+    {"bgm.pause"}, {"resumeBgm"}, {"bgm.resume"}, {"setBgmKeepSame"},
     {"bgm.setKeepSame"}, {"setBgmLoop"}, {"bgm.setLoop"}, {"setBgmBaseDir"}, {"bgm.setBaseDir"}, {"fadeBgm"},
     {"bgm.fade"}, {"seekBgm"}, {"bgm.seek"}, {"setBgmPan"}, {"bgm.setPan"}, {"pushBgmSegment"},
     {"bgm.pushSegment"}, {"playSe"}, {"se.play"}, {"playSeLoop"}, {"se.playLoop"}, {"stopSe"}, {"se.stop"},
-    {"stopAllSe"}, {"se.stopAll"}, {"setSeVolume"}, {"se.setVolume"}, {"setSeBaseDir"}, {"se.setBaseDir"},
+    {"stopAllSe"}, {"se.stopAll"}, {"setSeBaseDir"}, {"se.setBaseDir"},
     {"setSePan"}, {"se.setPan"}, {"preloadSe"}, {"se.preload"}, {"unloadSe"}, {"se.unload"}, {"clearSeCache"},
     {"se.clearCache"}, {"setSeLoopKeepSame"}, {"se.setLoopKeepSame"}, {"playVoice"}, {"voice.play"},
     {"stopVoice"}, {"voice.stop"}, {"pauseVoice"}, {"voice.pause"}, {"resumeVoice"}, {"voice.resume"},
-    {"setVoiceVolume"}, {"voice.setVolume"}, {"setVoicePan"}, {"voice.setPan"},
+    {"setVoicePan"}, {"voice.setPan"},
     {"isVoicePlaying"}, {"voice.isPlaying"}, {"getVoicePositionMs"},
-    {"voice.getPositionMs"}, {"getVoiceTotalMs"}, {"voice.getTotalMs"}, {"setSysSeVolume"}, {"sysse.setVolume"},
-    {"getSysSeVolume"}, {"sysse.getVolume"}, {"sysse.play"}, {"setSysVoiceVolume"}, {"sysvoice.setVolume"},
-    {"getSysVoiceVolume"}, {"sysvoice.getVolume"}, {"sysvoice.play"}, {"setDuckingEnabled"},
-    {"ducking.setEnabled"}, {"setDuckingVolume"}, {"ducking.setVolume"}, {"setDuckingFade"},
+    {"voice.getPositionMs"}, {"getVoiceTotalMs"}, {"voice.getTotalMs"}, {"sysse.play"}, {"sysvoice.play"}, {"setDuckingEnabled"},
+    {"ducking.setEnabled"}, {"setDuckingFade"},
     {"ducking.setFade"},
 };
 
 constexpr ApiStandInMethod kSoundBgmMethods[] = {
-    {"setVolume"}, {"play"}, {"stop"}, {"pause"}, {"resume"},
+    {"play"}, {"stop"}, {"pause"}, {"resume"},
 };
 
 constexpr ApiStandInMethod kSoundSeMethods[] = {
-    {"setVolume"}, {"play"}, {"stop"}, {"stopAll"},
+    {"play"}, {"stop"}, {"stopAll"},
 };
 
 constexpr ApiStandInMethod kVoiceCharacterMethods[] = {
-    {"setVolume"}, {"getVolume"}, {"setMuted"}, {"isMuted"},
+    {"setMuted"}, {"isMuted"},
 };
 
 constexpr ApiStandInMethod kLipSyncMethods[] = {
@@ -42,8 +40,8 @@ constexpr ApiStandInMethod kLipSyncMethods[] = {
 };
 
 constexpr ApiStandInMethod kMovieMethods[] = {
-    {"play"}, {"pause"}, {"stop"}, {"setVolume"}, {"seek"}, {"setRate"}, {"setup"}, {"setCancelMode"},
-    {"SetCancelMode"}, {"resume"}, {"setLooping"}, {"isPlaying"}, {"preload"}, {"setViewport"},
+    {"play"}, {"pause"}, {"stop"}, {"setVolume"}, {"seek"}, {"setRate"}, {"setCancelMode"},
+    {"SetCancelMode"}, {"resume"}, {"setLooping"}, {"isPlaying"}, {"preload"},
     {"animateViewport"}, {"setFullscreen"},
 };
 

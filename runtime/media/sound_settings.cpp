@@ -1,5 +1,7 @@
 #include "runtime/media/sound_settings.h"
 
+#include <algorithm>
+
 #include "runtime/core/stand_in_log.h"
 
 namespace torvex {
@@ -7,6 +9,25 @@ namespace torvex {
 SoundSettings& GetSoundSettings() {
   static SoundSettings settings;
   return settings;
+}
+
+PlayerVolumes& GetPlayerVolumes() {
+  static PlayerVolumes volumes;
+  return volumes;
+}
+
+void SetMasterVolume(int volume) {
+  GetPlayerVolumes().master = std::clamp(volume, 0, 100);
+  ApplyBgmVolume(GetSoundSettings().bgm_fade);
+  ApplySeVolume();
+  ApplyVoiceVolume();
+  ApplyMovieVolume();
+}
+
+void ApplyBgmTempoPitch() { LogStandInOnce("ApplyBgmTempoPitch"); }
+bool ApplyPlayingVoiceVolume(int /*volume*/) {
+  LogStandInOnce("ApplyPlayingVoiceVolume");
+  return true;
 }
 
 void ApplyBgmVolume(const BgmFadeState& /*fade*/) { LogStandInOnce("ApplyBgmVolume"); }

@@ -30,10 +30,34 @@ struct SoundSettings {
   int voice_volume = 100;
   int movie_volume = 100;
   std::map<std::string, VoiceVolumeEntry> voices;  ///< lower-cased character id
+  double bgm_tempo = 1.0;  ///< 0.25..4
+  int bgm_pitch = 0;       ///< semitones -24..24
 };
 
 /// The process-wide record.
 SoundSettings& GetSoundSettings();
+
+/// The player's volumes (the Sound settings of the menus), each 0..100.
+struct PlayerVolumes {
+  int master = 100;
+  int bgm = 100;
+  int se = 100;
+  int sys_se = 100;
+  int sys_voice = 100;
+  int voice = 100;
+  int movie = 100;
+  int ducking = 30;  ///< BGM level while a voice plays
+  /// VoiceCharacter.setVolume, keyed by the name as the script wrote it.
+  std::map<std::string, int> voice_characters;
+};
+PlayerVolumes& GetPlayerVolumes();
+/// Stores the master volume (clamped to 0..100) and updates every player.
+void SetMasterVolume(int volume);
+/// Sends the BGM tempo and pitch to the BGM backend.
+void ApplyBgmTempoPitch();
+/// Sends the volume to the voice now playing; false when no audio engine
+/// can take it.
+bool ApplyPlayingVoiceVolume(int volume);
 
 /// Sends the effective BGM level to the active BGM backend.
 void ApplyBgmVolume(const BgmFadeState& fade);

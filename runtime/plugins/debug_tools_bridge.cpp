@@ -11,5 +11,6 @@ void ZRK_OnLabelEntered(const std::string& /*label*/, const std::string& /*scrip
 void ZRK_UpdateScenarioPosition(const std::string& /*script_path*/, const std::string& /*label*/) {}
 void ZRK_OnGosubPush(std::size_t /*index*/) {}
 void ZRK_OnGosubPop(std::size_t /*index*/) {}
+void DebugToolsShutdown() {}
 
 }  // namespace torvex

@@ -18,5 +18,7 @@ void ZRK_OnLabelEntered(const std::string& label, const std::string& script_path
 void ZRK_UpdateScenarioPosition(const std::string& script_path, const std::string& label);
 void ZRK_OnGosubPush(std::size_t index);
 void ZRK_OnGosubPop(std::size_t index);
+/// ZRK_Shutdown when the library was loaded.
+void DebugToolsShutdown();
 
 }  // namespace torvex

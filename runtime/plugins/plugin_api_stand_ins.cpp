@@ -33,22 +33,21 @@ constexpr ApiStandInMethod kLive2DMethods[] = {
 
 constexpr ApiStandInMethod kAnimeMethods[] = {
     {"setLayer"}, {"loadModel"}, {"loadMotion"}, {"loadExpression"}, {"unloadModel"}, {"unloadAll"},
-    {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setPosition"}, {"setScale"}, {"setAlpha"},
-    {"setVisible"}, {"setDrawOrder"}, {"playMotion"}, {"playOverlay"}, {"stopMotion"}, {"stopOverlay"},
-    {"stopAllOverlays"}, {"setExpression"}, {"clearExpression"}, {"setPartVisible"}, {"setPartTexture"},
-    {"setWind"}, {"resetPhysics"}, {"set3DSetup"}, {"set3DAngles"}, {"set3DStrength"}, {"isPlaying"},
-    {"isFinished"},
+    {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setAlpha"},
+    {"setDrawOrder"}, {"playMotion"}, {"playOverlay"}, {"stopMotion"}, {"stopOverlay"},
+    {"stopAllOverlays"}, {"setExpression"}, {"clearExpression"}, {"resetPhysics"}, {"set3DSetup"},
+    {"set3DAngles"}, {"set3DStrength"}, {"isPlaying"}, {"isFinished"},
 };
 
 constexpr ApiStandInMethod kMotionMethods[] = {
     {"setLayer"}, {"loadModel"}, {"loadMotion"}, {"loadExpression"}, {"unloadModel"}, {"unloadAll"},
     {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setParameter"}, {"getParameter"},
-    {"resetParameters"}, {"setPosition"}, {"setScale"}, {"setAlpha"}, {"setVisible"}, {"setDrawOrder"},
-    {"setWind"}, {"setGlobalWind"}, {"resetPhysics"}, {"set3D"}, {"getCanvasSize"}, {"playMotion"},
+    {"resetParameters"}, {"setAlpha"}, {"setDrawOrder"},
+    {"setGlobalWind"}, {"resetPhysics"}, {"set3D"}, {"getCanvasSize"}, {"playMotion"},
     {"playMotionEx"}, {"stopMotion"}, {"stopMotionFade"}, {"setMotionFade"}, {"setExpression"},
     {"clearExpression"}, {"setAutoBlink"}, {"setAutoBlinkTiming"}, {"setAutoBlinkParams"}, {"setLipSync"},
-    {"setLipSyncValue"}, {"setLipSyncTuning"}, {"setLipSyncParams"}, {"setVoiceLipSync"}, {"setPart"},
-    {"setPartOpacity"}, {"isPlaying"}, {"isFinished"},
+    {"setLipSyncValue"}, {"setLipSyncTuning"}, {"setLipSyncParams"}, {"setVoiceLipSync"}, {"isPlaying"},
+    {"isFinished"},
 };
 
 constexpr ApiStandInObject kObjects[] = {

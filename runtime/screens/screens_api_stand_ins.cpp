@@ -6,33 +6,24 @@ namespace {
 
 constexpr ApiStandInMethod kMenuMethods[] = {
     {"clear"}, {"register"}, {"addMenu"}, {"addItem"}, {"addSeparator"}, {"begin"}, {"end"}, {"item"},
-    {"separator"}, {"setup"}, {"apply"}, {"handle"}, {"setVisible"}, {"forceShow"}, {"debugState"},
-    {"addMenuBarShowHideItems"},
+    {"separator"}, {"setup"}, {"apply"}, {"handle"}, {"addMenuBarShowHideItems"},
 };
 
 constexpr ApiStandInMethod kTitleMethods[] = {
-    {"setButtonsEnabledExceptPrefixes"},
-    {"clearButtons"}, {"clearButtonsWithPrefix"}, {"clearButtonsExceptPrefixes"}, {"register"},
-    {"setFrontLayer"}, {"setDecideVoice"},
-    {"setButtonDecideVoice"}, {"clearButtonDecideVoices"}, {"setButtonHint"}, {"setHintStyle"}, {"addLabel"},
-    {"setLabelText"}, {"setLabelFont"}, {"setLabelOutline"}, {"clearLabels"}, {"setDraggable"},
-    {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"}, {"addDragFollower"},
-    {"addDropTarget"}, {"clearDropTargets"}, {"setScrollDrag"}, {"setWheelAction"}, {"setTicker"},
-    {"fadeBackground"}, {"setOverlay"}, {"addImage"}, {"addSprite"}, {"setImageMotion"},
-    {"removeImage"}, {"clearSprites"}, {"preloadImages"}, 
-    {"setCoversScene"}, {"setPluginCanvases"}, {"setLayout"}, {"clearLayout"},
-    {"setFade"}, {"beginRebuild"}, {"clear"}, {"skipWait"},
-    {"wasClosedExternally"}, {"isVisible"}, {"waitUntilHidden"}, {"beginCoverTransition"},
+    {"setDecideVoice"}, {"setButtonDecideVoice"}, {"clearButtonDecideVoices"}, {"setHintStyle"},
+    {"setDraggable"}, {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"},
+    {"addDragFollower"}, {"addDropTarget"}, {"clearDropTargets"},
+    {"setOverlay"}, {"preloadImages"},
+    {"setLayout"}, {"clearLayout"}, {"wasClosedExternally"}, {"beginCoverTransition"},
     {"beginCoverTransitionBackgroundOnly"},
 };
 
 constexpr ApiStandInMethod kWindowMethods[] = {
-    {"setIcon"}, {"setAppId"}, {"setSize"}, {"setMarginWallpaper"}, {"setResizable"},
-    {"setTopMost"}, {"toggleVirtualFullscreen"}, {"setVirtualFullscreen"}, {"isVirtualFullscreen"},
+    {"setAppId"}, {"setMarginWallpaper"}, {"toggleVirtualFullscreen"}, {"isVirtualFullscreen"},
     {"applyScreenMode"}, {"setAspectLock"}, {"setMultiCore"}, {"setScalingFilter"},
     {"setContentAspect"}, {"setSafeVirtualFullscreen"},
     {"setFrameWakeMargin"}, {"setGpuPreference"}, {"clear"},
-    {"setCursor"}, {"setHoverCursor"}, {"resetCursor"},
+    {"setCursor"}, {"resetCursor"},
 };
 
 constexpr ApiStandInMethod kSystemMenuMethods[] = {

@@ -7,6 +7,7 @@
 #include "platform/pump.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/diag_log.h"
@@ -25,6 +26,7 @@
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -263,6 +265,8 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
     RunScreenFromGame(id, id == "tips" ? "system/Tips" : "system/Achievements");
   } else if (id == "exportlog") {
     ExportBacklogAction();
+  } else if (id == "copy") {
+    SetClipboardText(GetDisplayedMessageText());
   } else if (id == "exit") {
     ExecuteScript("System.exit();", result);
   } else if (id == "auto") {

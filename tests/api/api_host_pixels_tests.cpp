@@ -39,7 +39,7 @@ class SamplePictures : public ApiTest {
     StorageResolver::SetExeDirectoryForTesting(m_dir);
     StorageResolver::Instance().Reset();
     SetHostWindowProbeForTest([] { return true; });
-    SetHostClockForTest([] { return 5000.0; });
+    SetHostClockForTest([this] { return m_now; });
     std::string result;
     ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
   }
@@ -53,6 +53,7 @@ class SamplePictures : public ApiTest {
     StorageResolver::Instance().Reset();
     ApiTest::TearDown();
   }
+  double m_now = 5000.0;
 
   // Draws a frame, reads it back and compares it with tests/data/api/<name>.png;
   // on a difference the actual and diff images go to the build folder.
@@ -114,8 +115,22 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   ASSERT_TRUE(m_engine->ExecFile("system/title", result)) << result;
   EXPECT_TRUE(GetTitleState().showing);
   ASSERT_EQ(GetTitleState().buttons.size(), 3u);
+  // The buttons slide in one after another; the frame ticks recompose until they rest.
+  m_now += 200.0;
+  EXPECT_TRUE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
+  TickTitle();
+  m_now += 400.0;
+  EXPECT_FALSE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
+  TickTitle();
   ExpectFrameLike("sample_title");
-  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  // A click on the start button plays the first scene.
+  const TitleRect start = GetTitleState().hitRects[1];
+  ASSERT_FALSE(start.Empty());
+  const int x = (start.left + start.right) / 2, y = (start.top + start.bottom) / 2;
+  TitlePointerMoved(x, y, true);
+  EXPECT_EQ(GetTitleState().hoverIndex, 1);
+  TitleMouseButton(x, y, 1, true);
+  TitleMouseButton(x, y, 1, false);
   EXPECT_FALSE(GetTitleState().showing);
   EXPECT_TRUE(GetHostScreen().characters[0].shown);
   EXPECT_TRUE(GetHostScreen().characters[1].shown);

@@ -14,6 +14,8 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/system/system_save.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex::testing {
@@ -52,6 +54,10 @@ class HostTest : public ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
+    // The system save goes to the temporary game folder.
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests(m_dir);
+    ResetSystemSaveStateForTests();
     StorageResolver::SetExeDirectoryForTesting(m_dir);
     StorageResolver::Instance().Reset();
     ResetExtensionsOfKinds();
@@ -67,6 +73,9 @@ class HostTest : public ApiTest {
     ResetExtensionsOfKinds();
     StorageResolver::SetExeDirectoryForTesting("");
     StorageResolver::Instance().Reset();
+    ResetSystemSaveStateForTests();
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests("");
     ApiTest::TearDown();
   }
   void WritePng(const std::string& relative, int width = 4, int height = 2, std::uint8_t shade = 200) {

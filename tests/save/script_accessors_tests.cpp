@@ -44,9 +44,7 @@ TEST(ScriptAccessors, BoundingBoxCoverAndSwitches) {
 TEST(ScriptAccessors, ClipboardCopyUsesWindowsLineEnds) {
   testing::EnsureTestPump();
   ASSERT_TRUE(CopyTextToClipboard("a\nb\r\nc"));
-  std::string text;
-  ASSERT_TRUE(GetClipboardText(&text));
-  EXPECT_EQ(text, "a\r\nb\r\nc");
+  EXPECT_EQ(GetClipboardText(), u"a\r\nb\r\nc");
 }
 
 }  // namespace

@@ -13,17 +13,6 @@
 namespace torvex {
 namespace {
 
-bool SetVoiceCharaScaleMethod(ApiCall& c) {
-  if (c.Count() != 1) return c.Fail("Sound.voice.setCharaScale requires 1 argument");
-  SetVoiceCharaScale(c.Int(0, 100));
-  return c.Ok("Sound.voice.setCharaScale ok");
-}
-
-constexpr ApiMethod kSoundMethods[] = {
-    {"setVoiceCharaScale", &SetVoiceCharaScaleMethod},
-    {"voice.setCharaScale", &SetVoiceCharaScaleMethod},
-};
-
 bool SetDesignSize(ApiCall& c) {
   SetFxDesignSize(c.Int(0, 1280), c.Int(1, 720));
   return c.Ok("FX.setDesignSize ok");
@@ -82,7 +71,6 @@ constexpr ApiMethod kSaveSlotMethods[] = {
 
 }  // namespace
 
-bool SoundApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSoundMethods, c); }
 bool FxApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kFxMethods, c); }
 bool StaffRollApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kStaffRollMethods, c); }
 bool SaveSlotApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSaveSlotMethods, c); }

@@ -34,10 +34,6 @@ constexpr ApiStandInMethod kBackgroundMethods[] = {
     {"setFadeEasing"}, {"setMoveEasing"},
 };
 
-constexpr ApiStandInMethod kTimerMethods[] = {
-    {"start"}, {"stop"}, {"reset"}, {"getElapsed"}, {"elapsed"}, {"storeElapsed"}, {"ifElapsedGreater"},
-};
-
 constexpr ApiStandInMethod kCharaMethods[] = {
     {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setBody"},
     {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
@@ -70,7 +66,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"Preload", "ApiHost", kPreloadMethods},
     {"Background", "ApiHost", kBackgroundMethods},
     {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
-    {"Timer", "ApiHost", kTimerMethods},
     {"Chara", "ApiHost", kCharaMethods},
     {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},
     {"EventCG", "ApiHost", kEventCGMethods},

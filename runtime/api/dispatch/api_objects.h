@@ -26,11 +26,26 @@ bool CharaApiObject(ApiCall& c);      // api_character.cpp
 bool SpriteApiObject(ApiCall& c);
 bool EventCgApiObject(ApiCall& c);
 bool TitleApiObject(ApiCall& c);      // api_title.cpp
-bool SoundApiObject(ApiCall& c);      // api_host_settings_objects.cpp
-bool FxApiObject(ApiCall& c);
+bool SoundApiObject(ApiCall& c);      // api_sound.cpp
+bool SoundBgmApiObject(ApiCall& c);
+bool SoundSeApiObject(ApiCall& c);
+bool VoiceCharacterApiObject(ApiCall& c);
+bool ParticleApiObject(ApiCall& c);   // api_forwarding.cpp
+bool EffectApiObject(ApiCall& c);
+bool Scene3DApiObject(ApiCall& c);
+bool MovieApiObject(ApiCall& c);
+bool InputApiObject(ApiCall& c);
+bool TimerApiObject(ApiCall& c);      // api_timer.cpp
+bool MotionApiObject(ApiCall& c);
+bool AnimeApiObject(ApiCall& c);
+/// Window.setHoverCursor and Title.skipWait (api_forwarding.cpp).
+bool WindowSetHoverCursor(ApiCall& c);
+bool TitleSkipWait(ApiCall& c);
+bool FxApiObject(ApiCall& c);         // api_host_settings_objects.cpp
 bool StaffRollApiObject(ApiCall& c);
 bool SaveSlotApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
+bool MenuApiObject(ApiCall& c);
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp

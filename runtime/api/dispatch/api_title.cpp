@@ -1,23 +1,29 @@
-// The Title object: background, buttons, show and hide, the button setters,
-// segment bars, fade easing and sounds. Methods without a body here answer
+// The Title object: background, buttons, labels, show and hide, the button
+// setters, clearing by prefix, segment bars, fade easing, sounds, hints, the
+// action table and the pointer settings. Methods without a body here answer
 // through the title's stand-in table.
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/user_config.h"
+#include "runtime/render/render_core.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_wait.h"
 
 namespace torvex {
 namespace {
 
-std::string Trimmed(std::string text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
+std::string Trimmed(const std::string& text) { return TrimAsciiBlanks(text); }
 
 bool AddButton(ApiCall& c) {
   if (c.Count() != 7 && c.Count() != 9) {
@@ -41,9 +47,26 @@ bool SetBackground(ApiCall& c) {
   return TitleSetBackground(c.Text(0)) ? c.Ok("Title.setBackground ok") : c.Fail("Title.setBackground failed");
 }
 
+// Ends the measurement begun by Title.beginRebuild; a build of 100 ms or
+// more is logged with its split.
+void EndRebuildProfile() {
+  TitleRebuildStats& stats = GetTitleRebuildStats();
+  if (!stats.active.exchange(false)) return;
+  const long long total = (static_cast<long long>(NowUs()) - stats.startCounter.load()) / 1000;
+  const long long count = stats.callCount.load();
+  if (count < 1 || total < 100) return;
+  const long long dispatch = stats.dispatchTicks.load() / 1000, pump = stats.pumpTicks.load() / 1000,
+                  log = stats.logTicks.load() / 1000;
+  DiagLog::Writef("[組み立て] %lldms 命令%lld個 (中身=%lldms 合間=%lldms 記録=%lldms 解釈=%lldms / 1個あたり %.1fms)\n",
+                  total, count, dispatch, pump, log, std::max(0LL, total - dispatch - pump - log),
+                  static_cast<double>(total) / static_cast<double>(count));
+}
+
 bool Show(ApiCall& c) {
   const bool ok = ShowTitle();
   EndTitleHoldOff();
+  EndRebuildProfile();
+  DebugLog(std::string("[Title] Title.show via SystemScriptEngine -> ") + (ok ? "ok" : "failed") + "\n");
   return ok ? c.Ok("Title.show ok") : c.Fail("Title.show failed");
 }
 
@@ -99,9 +122,11 @@ bool SetCharaVisiblePercent(ApiCall& c) {
 bool SetButtonAnimation(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("Title.setButtonAnimation requires 3 arguments (durationMs, staggerMs, offsetX)");
   TitleState& t = GetTitleState();
-  t.animDurationMs = std::max(c.Int(0, 0), 0);
-  t.animStaggerMs = std::max(c.Int(1, 0), 0);
-  t.animOffsetX = c.Int(2, 0);
+  // Without the player's system animations the buttons appear at once.
+  const bool animate = UserConfig::Instance().sysAnim;
+  t.animDurationMs = animate ? std::max(c.Int(0, 0), 0) : 0;
+  t.animStaggerMs = animate ? std::max(c.Int(1, 0), 0) : 0;
+  t.animOffsetX = animate ? c.Int(2, 0) : 0;
   return c.Ok("Title.setButtonAnimation ok");
 }
 
@@ -110,7 +135,266 @@ bool PreloadImagesInBackground(ApiCall& c) {
   return c.Ok("Title.preloadImagesInBackground " + std::to_string(UiImagePreload::EnqueueFolder(c.Text(0))));
 }
 
+std::uint32_t ColorArg(ApiCall& c, std::size_t i, std::uint32_t def) {
+  if (!c.Has(i)) return def;
+  return ParseColorArg(c.Text(i), static_cast<std::uint32_t>(c.Int(i, 0)));
+}
+
+int AlignArg(ApiCall& c, std::size_t i) {
+  const std::string word = c.Text(i);
+  if (word == "left") return 0;
+  if (word == "center") return 1;
+  if (word == "right") return 2;
+  return c.Int(i, 0);
+}
+
+bool AddLabel(ApiCall& c) {
+  if (c.Count() < 6) return c.Fail("Title.addLabel requires (id, x, y, w, h, text[, size, color, bold, align])");
+  TitleLabel label;
+  label.id = c.Text(0);
+  label.x = c.Int(1, 0);
+  label.y = c.Int(2, 0);
+  label.w = c.Int(3, 200);
+  label.h = c.Int(4, 28);
+  label.text = c.Text(5);
+  label.size = static_cast<float>(c.Real(6, 16.0));
+  label.color = ColorArg(c, 7, 0xFFFFFFFFu);
+  label.bold = c.Int(8, 0) != 0;
+  label.align = AlignArg(c, 9);
+  label.outlineColor = ColorArg(c, 10, 0xFF000000u);
+  label.outlineWidth = c.Has(11) ? c.Int(11, 0) : (c.Has(10) ? 1 : 0);
+  TitleAddLabel(label);
+  return c.Ok("Title.addLabel ok");
+}
+
+bool SetLabelText(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setLabelText requires (id, text)");
+  SetTitleLabelText(c.Text(0), c.Text(1));
+  return c.Ok("Title.setLabelText ok");
+}
+
+bool SetLabelFont(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setLabelFont requires (id, family)");
+  SetTitleLabelFont(c.Text(0), c.Text(1));
+  return c.Ok("Title.setLabelFont ok");
+}
+
+bool SetLabelOutline(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setLabelOutline requires (id, color[, width])");
+  SetTitleLabelOutline(c.Text(0), ColorArg(c, 1, 0), c.Int(2, 1));
+  return c.Ok("Title.setLabelOutline ok");
+}
+
+bool ClearLabels(ApiCall& c) {
+  ClearTitleLabels();
+  return c.Ok("Title.clearLabels ok");
+}
+
+bool SetButtonsEnabledExceptPrefixes(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setButtonsEnabledExceptPrefixes requires (prefixes, enabled)");
+  SetTitleButtonsEnabledExceptPrefixes(SplitPipeList(c.Text(0)), c.Int(1, 0) != 0);
+  return c.Ok("Title.setButtonsEnabledExceptPrefixes ok");
+}
+
+bool ClearButtons(ApiCall& c) {
+  BeginTitleHoldOff();
+  ClearTitleButtons();
+  return c.Ok("Title.clearButtons ok");
+}
+
+bool ClearButtonsWithPrefix(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Title.clearButtonsWithPrefix requires 1 argument (prefix)");
+  BeginTitleHoldOff();
+  ClearTitleButtonsWithPrefix(c.Text(0));
+  return c.Ok("Title.clearButtonsWithPrefix ok");
+}
+
+bool ClearButtonsExceptPrefixes(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Title.clearButtonsExceptPrefixes requires 1 argument (prefixesPipe)");
+  BeginTitleHoldOff();
+  ClearTitleButtonsExceptPrefixes(SplitPipeList(c.Text(0)));
+  return c.Ok("Title.clearButtonsExceptPrefixes ok");
+}
+
+bool Register(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Title.register requires 2 arguments (actionId, code)");
+  const std::string id = Trimmed(c.Text(0));
+  if (id.empty()) return c.Fail("Title.register requires non-empty actionId");
+  const std::string code = Trimmed(c.Text(1));
+  c.engine.titleHandlers[id] = code;
+  GetTitleHandlerScopes().Bind(id, code.empty());
+  return c.Ok("Title.register: " + id);
+}
+
+bool SetFrontLayer(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Title.setFrontLayer requires (id, front)");
+  SetTitleFrontLayer(c.Text(0), c.Int(1, 0) != 0);
+  return c.Ok("Title.setFrontLayer ok");
+}
+
+bool SetButtonHint(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.setButtonHint requires (actionId[, text])");
+  SetTitleButtonHint(c.Text(0), c.Text(1));
+  return c.Ok("Title.setButtonHint ok");
+}
+
+bool SetScrollDrag(ApiCall& c) {
+  SetTitleScrollDrag(c.Text(0), c.Text(1), c.Text(2), c.Int(3, 0));
+  return c.Ok("Title.setScrollDrag ok");
+}
+
+bool SetWheelAction(ApiCall& c) {
+  SetTitleWheelAction(c.Text(0), c.Text(1), c.Text(2), c.Int(3, 3), c.Int(4, 0));
+  return c.Ok("Title.setWheelAction ok");
+}
+
+bool SetTicker(ApiCall& c) {
+  SetTitleTicker(c.Text(0), c.Int(1, 0));
+  return c.Ok("Title.setTicker ok");
+}
+
+bool IsVisibleMethod(ApiCall& c) {
+  return c.Ok(std::string("Title.isVisible -> ") + TrueFalse(GetTitleState().showing));
+}
+
+bool Clear(ApiCall& c) {
+  ClearTitle();
+  GetRenderCore().SetSystemUiVisible(false);
+  GetRenderCore().ClearSystemUiSprites();
+  c.engine.titleHandlers.clear();
+  GetTitleHandlerScopes().Clear();
+  return c.Ok("Title cleared");
+}
+
+bool BeginRebuild(ApiCall& c) {
+  BeginTitleHoldOff();
+  TitleRebuildStats& stats = GetTitleRebuildStats();
+  stats.active = true;
+  stats.startCounter = static_cast<std::int64_t>(NowUs());
+  stats.dispatchTicks = 0;
+  stats.pumpTicks = 0;
+  stats.logTicks = 0;
+  stats.callCount = 0;
+  return c.Ok("Title.beginRebuild ok");
+}
+
+bool SetCoversScene(ApiCall& c) {
+  GetTitleState().coversScene = c.Int(0, 1) != 0;
+  return c.Ok("Title.setCoversScene ok");
+}
+
+bool SetPluginCanvases(ApiCall& c) {
+  TitleState& t = GetTitleState();
+  const bool on = c.Int(0, 1) != 0;
+  if (on != t.pluginCanvases) t.pluginCanvasesChanged = true;
+  t.pluginCanvases = on;
+  return c.Ok("Title.setPluginCanvases ok");
+}
+
+bool SetFade(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Title.setFade requires 2 arguments (fadeInMs, fadeOutMs)");
+  const bool animate = UserConfig::Instance().sysAnim;
+  TitleState& t = GetTitleState();
+  t.fadeInMs = animate ? std::max(c.Int(0, 0), 0) : 0;
+  t.fadeOutMs = animate ? std::max(c.Int(1, 0), 0) : 0;
+  GetRenderCore().SetSystemUiFadeInMs(t.fadeInMs);
+  GetRenderCore().SetSystemUiFadeOutMs(t.fadeOutMs);
+  return c.Ok("Title.setFade ok");
+}
+
+bool WaitUntilHidden(ApiCall& c) {
+  if (c.Count() > 1) return c.Fail("Title.waitUntilHidden requires 0 or 1 argument (timeoutMs)");
+  const int timeout = c.Int(0, -1);
+  EndTitleHoldOff();
+  const std::uint64_t start = NowMs();
+  DebugLog(std::string("[Title] waitUntilHidden begin (IsVisible=") + OneZero(GetTitleState().showing) +
+           ", IsFadeOutActive=0, timeout=" + std::to_string(timeout) + ")\n");
+  while (GetTitleState().showing) {
+    if (IsQuitPending() || IsQuitRequested()) break;
+    if (TakeTitleSkipWait()) {
+      DebugLog("[Title] waitUntilHidden: skipWait consumed, exiting immediately\n");
+      break;
+    }
+    PumpWaitMs(16);
+    if (timeout >= 0 && static_cast<std::uint32_t>(NowMs() - start) >= static_cast<std::uint32_t>(timeout)) {
+      return c.Ok("Title.waitUntilHidden timeout");
+    }
+  }
+  DebugLog("[Title] waitUntilHidden done (" + std::to_string(NowMs() - start) + "ms)\n");
+  return c.Ok("Title.waitUntilHidden ok");
+}
+
+bool FadeBackground(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.fadeBackground requires path");
+  const bool ok = TitleFadeBackground(c.Text(0), c.Int(1, 1500));
+  return ok ? c.Ok("Title.fadeBackground ok") : c.Fail("Title.fadeBackground failed");
+}
+
+bool AddImage(ApiCall& c) {
+  if (c.Count() < 6) return c.Fail("Title.addImage requires (id, path, x, y, w, h)");
+  const std::string id = c.Text(0);
+  const bool added = TitleAddImage(id, c.Text(1), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0));
+  if (added) SetTitleImageBack(id, c.Text(6) == "back");
+  return c.Ok(added ? "Title.addImage ok" : "Title.addImage skipped");
+}
+
+bool AddSprite(ApiCall& c) {
+  if (c.Count() < 6) return c.Fail("Title.addSprite requires (id, texId, x, y, w, h)");
+  const bool added = TitleAddSprite(c.Text(0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0));
+  return c.Ok(added ? "Title.addSprite ok" : "Title.addSprite skipped");
+}
+
+bool SetImageMotion(ApiCall& c) {
+  if (c.Count() < 7) {
+    return c.Fail(
+        "Title.setImageMotion requires (id, swingX, swingY, swingMs, alphaLow, alphaHigh, pulseMs[, phaseMs, "
+        "additive, fadeInMs])");
+  }
+  SetTitleImageMotion(c.Text(0), static_cast<float>(c.Real(1, 0)), static_cast<float>(c.Real(2, 0)), c.Int(3, 0),
+                      c.Int(4, 100), c.Int(5, 100), c.Int(6, 0), c.Int(7, 0), c.Int(8, 0) != 0, c.Int(9, 0));
+  return c.Ok("Title.setImageMotion ok");
+}
+
+bool RemoveImage(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.removeImage requires (id)");
+  RemoveTitleImage(c.Text(0));
+  return c.Ok("Title.removeImage ok");
+}
+
+bool ClearSprites(ApiCall& c) {
+  ClearTitleImages();
+  return c.Ok("Title.clearSprites ok");
+}
+
 constexpr ApiMethod kTitleMethods[] = {
+    {"fadeBackground", &FadeBackground},
+    {"addImage", &AddImage},
+    {"addSprite", &AddSprite},
+    {"setImageMotion", &SetImageMotion},
+    {"removeImage", &RemoveImage},
+    {"clearSprites", &ClearSprites},
+    {"isVisible", &IsVisibleMethod},
+    {"clear", &Clear},
+    {"beginRebuild", &BeginRebuild},
+    {"setCoversScene", &SetCoversScene},
+    {"setPluginCanvases", &SetPluginCanvases},
+    {"setFade", &SetFade},
+    {"waitUntilHidden", &WaitUntilHidden},
+    {"addLabel", &AddLabel},
+    {"setLabelText", &SetLabelText},
+    {"setLabelFont", &SetLabelFont},
+    {"setLabelOutline", &SetLabelOutline},
+    {"clearLabels", &ClearLabels},
+    {"setButtonsEnabledExceptPrefixes", &SetButtonsEnabledExceptPrefixes},
+    {"clearButtons", &ClearButtons},
+    {"clearButtonsWithPrefix", &ClearButtonsWithPrefix},
+    {"clearButtonsExceptPrefixes", &ClearButtonsExceptPrefixes},
+    {"register", &Register},
+    {"setFrontLayer", &SetFrontLayer},
+    {"setButtonHint", &SetButtonHint},
+    {"setScrollDrag", &SetScrollDrag},
+    {"setWheelAction", &SetWheelAction},
+    {"setTicker", &SetTicker},
     {"addButton", &AddButton},
     {"setBackground", &SetBackground},
     {"show", &Show},
@@ -123,6 +407,7 @@ constexpr ApiMethod kTitleMethods[] = {
     {"setCharaVisiblePercent", &SetCharaVisiblePercent},
     {"setButtonAnimation", &SetButtonAnimation},
     {"preloadImagesInBackground", &PreloadImagesInBackground},
+    {"skipWait", &TitleSkipWait},
 };
 
 }  // namespace

@@ -104,4 +104,33 @@ std::string ScriptArgString(const std::vector<Game2DScriptBinding::Value>& value
   return index < values.size() ? values[index].ToString() : std::string();
 }
 
+std::uint32_t ParseColorArg(std::string_view text, std::uint32_t int_value) {
+  if (text.empty() || text[0] != '#') return int_value;
+  std::uint32_t value = 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return text.size() < 8 ? (value | 0xFF000000u) : value;
+}
+
+std::vector<std::string> SplitPipeList(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t bar = text.find('|', start);
+    const std::size_t length = bar == std::string_view::npos ? std::string_view::npos : bar - start;
+    const std::string_view piece = text.substr(start, length);
+    if (!piece.empty()) out.emplace_back(piece);
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  return out;
+}
+
 }  // namespace torvex

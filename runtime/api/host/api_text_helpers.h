@@ -1,6 +1,7 @@
 // Small text functions shared by the API host's method bodies. No state.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ std::string StripExtension(std::string_view name);
 bool StartsWithOpeningBracket(std::string_view text);
 /// "screen.size.<w>x<h>" with both above 0; false with both 0 otherwise.
 bool ParseScreenSizeKey(std::string_view key, int* width, int* height);
+/// A colour argument: "#" and hex digits (up to the first other character;
+/// a text under 8 characters, "#RRGGBB", gets alpha FF), else `int_value`.
+std::uint32_t ParseColorArg(std::string_view text, std::uint32_t int_value);
+/// The pieces between "|", untrimmed; empty pieces dropped.
+std::vector<std::string> SplitPipeList(std::string_view text);
 /// The text of the value at index; empty past the end.
 std::string ScriptArgString(const std::vector<Game2DScriptBinding::Value>& values, std::size_t index);
 

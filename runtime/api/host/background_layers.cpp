@@ -8,6 +8,7 @@
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_persist.h"
 
 namespace torvex {
 namespace {
@@ -94,6 +95,7 @@ bool ShowBgLayer(int layer, const std::string& name, int x, int y) {
   if (!InRange(layer)) return false;
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
+  MarkAssetSeen("bg", name.c_str());
   ImageLayer& l = Layer(layer);
   l.ReleaseTextures();
   TakePicture(l, name, t, x, y);
@@ -109,6 +111,7 @@ bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int fra
   if (frames < 1) return ShowBgLayer(layer, name, x, y);
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
+  MarkAssetSeen("bg", name.c_str());
   ImageLayer& l = Layer(layer);
   if (l.texture != 0 && !l.textureBorrowed && l.transition == 0 && l.opacity >= 0.999f) {
     MoveCurrentToOutgoing(l);
@@ -131,6 +134,7 @@ bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std
   }
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
+  MarkAssetSeen("bg", name.c_str());
   ImageLayer& l = Layer(layer);
   l.ReleaseIncoming();
   if (l.texture != 0 && !l.textureBorrowed) {

@@ -8,6 +8,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_persist.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/dialogs/missing_resource_notice.h"
@@ -54,6 +55,7 @@ bool ShowCharacter(int layer, const std::string& spec, const std::string& positi
   if (!LoadCharacterImage(spec, &image, &key)) return false;
   const std::int32_t texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
   if (texture == 0) return false;
+  MarkAssetSeen("chara", spec.c_str());
   HostScreen& screen = GetHostScreen();
   CharacterSlot& slot = screen.characters[static_cast<std::size_t>(layer)];
   slot.ReleaseTextures();

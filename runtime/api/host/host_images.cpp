@@ -6,6 +6,7 @@
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/storage/storage_resolver.h"
@@ -147,8 +148,15 @@ void StoreUiTexture(std::string_view name, const HostTexture& texture) {
   cache.emplace(std::string(name), texture);
 }
 
-void ClearUiTextureCache() { ReleaseAll(UiCache()); }
+void ClearUiTextureCache() {
+  ReleaseAll(UiCache());
+  ClearLabelTextureCache();
+}
 void ForgetUiTextureCache() { UiCache().clear(); }
+void ForgetHostImageTextures() {
+  UiCache().clear();
+  RuleCache().clear();
+}
 
 bool LoadCharacterImage(std::string_view spec, HostImage* out, std::string* key) {
   *out = HostImage{};

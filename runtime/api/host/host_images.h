@@ -42,6 +42,9 @@ void ForgetRuleTextureCache();
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing);
 bool HasUiTexture(std::string_view name);
 void StoreUiTexture(std::string_view name, const HostTexture& texture);
+/// Empties the UI and rule-image caches without releasing their textures
+/// (after the device was recreated every id is void).
+void ForgetHostImageTextures();
 void ClearUiTextureCache();
 /// Empties the cache without releasing (its textures died with the device).
 void ForgetUiTextureCache();

@@ -131,13 +131,18 @@ bool ClientSize(int* w, int* h) {
   return *w > 0 && *h > 0;
 }
 
-// The title screen puts up its own list: background and the two button passes.
+// The title screen puts up its own list: background, pictures behind, the
+// two button and label passes, pictures in front.
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   const DesignViewport v = ComputeDesignViewport(fw, fh);
   std::vector<SystemUiSprite> list;
   AppendTitleBackground(v.originX, v.originY, v.scale, &list);
+  AppendTitleImagePass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleButtonPass(false, v.originX, v.originY, v.scale, &list);
+  AppendTitleLabelPass(false, v.originX, v.originY, v.scale, &list);
   AppendTitleButtonPass(true, v.originX, v.originY, v.scale, &list);
+  AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
+  AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
   if (list.empty()) {
     target.ClearSystemUiSprites();
     return;

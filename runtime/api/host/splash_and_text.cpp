@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "platform/image_codec.h"
+#include "platform/text.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/dialogs/app_version_export.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
 
@@ -127,7 +129,10 @@ void HideCommonImage() {
   s.imagePath.clear();
 }
 
-void SetAppVersion(const std::string& version) { Version() = version; }
+void SetAppVersion(const std::string& version) {
+  Version() = version;
+  SetConfiguredAppVersionW(Utf8ToWide(version).c_str());
+}
 std::string GetAppVersion() { return Version().empty() ? std::string("1.0.0") : Version(); }
 
 }  // namespace torvex

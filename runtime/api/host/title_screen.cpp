@@ -214,14 +214,28 @@ TitleButtonLook TitleButtonAnimation(int index, double elapsed_ms) {
 }
 
 void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out) {
-  const HostTexture bg = GetUiTexture(GetTitleState().background, false);
+  TitleState& t = GetTitleState();
+  const HostTexture bg = GetUiTexture(t.background, false);
   if (bg.id == 0) return;
   SystemUiSprite s;
-  s.textureId = bg.id;
   s.x = Round(origin_x);
   s.y = Round(origin_y);
   s.width = Round(1280.0f * scale);
   s.height = Round(720.0f * scale);
+  // A running cross-fade draws the previous background under the new one.
+  if (t.crossFadeMs > 0) {
+    s.opacity = TitleCrossFadeOpacity(HostClockMs() - t.crossFadeStartMs, t.crossFadeMs);
+    if (s.opacity >= 1.0f) {
+      t.crossFadeMs = 0;
+      t.previousBackground = 0;
+    } else if (t.previousBackground > 0 && t.previousBackground != bg.id) {
+      SystemUiSprite previous = s;
+      previous.textureId = t.previousBackground;
+      previous.opacity = 1.0f;
+      out->push_back(previous);
+    }
+  }
+  s.textureId = bg.id;
   out->push_back(s);
 }
 

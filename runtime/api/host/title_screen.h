@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,78 @@ struct TitleRect {
   bool Empty() const { return right <= left || bottom <= top; }
 };
 
+/// A line of text on the title, drawn through the label text-texture cache.
+struct TitleLabel {
+  std::string id;
+  std::int32_t x = 0, y = 0, w = 0, h = 0;  ///< design pixels
+  std::string text;
+  float size = 16.0f;
+  std::uint32_t color = 0xFFFFFFFF;  ///< 0xAARRGGBB
+  bool bold = false;
+  std::int32_t align = 0;
+  std::string fontFamily;
+  bool front = false;
+  std::uint32_t outlineColor = 0;  ///< 0xAARRGGBB
+  std::int32_t outlineWidth = 0;
+  std::int32_t texture = 0;  ///< owned by the cache; 0 = not rendered yet
+  bool renderFailed = false;
+};
+
+/// A free picture on the title, drawn behind the buttons (`back`) or in
+/// front of them, with an optional swing, pulse and fade-in.
+struct TitleImage {
+  std::string id;
+  std::int32_t texture = 0;  ///< 0 until loaded from `path`
+  std::int32_t x = 0, y = 0, width = 0, height = 0;  ///< design pixels
+  std::string path;  ///< empty for a picture made from a texture (addSprite)
+  bool back = false;
+  float swingX = 0, swingY = 0;
+  std::int32_t swingMs = 0;
+  float alphaLow = 1.0f, alphaHigh = 1.0f;
+  std::int32_t pulseMs = 0, phaseMs = 0;
+  bool additive = false;
+  std::int32_t fadeInMs = 0;
+  double motionStartMs = 0;
+  bool motionOn = false;
+};
+
+/// The title's pointer settings: scroll dragging over a button, the wheel
+/// and the periodic ticker.
+struct TitleScrollDrag {
+  std::string buttonId, action, varName;
+  std::int32_t max = 0;
+  std::int32_t lastValue = -1;
+};
+struct TitleWheelAction {
+  std::string upAction, downAction, varName;
+  std::int32_t step = 3, max = 0;
+};
+struct TitleTicker {
+  std::string action;
+  std::int32_t intervalMs = 0;  ///< 0 = off
+  double nextDueMs = 0;
+};
+
 struct TitleState {
   bool showing = false;
   std::string background;
   std::vector<TitleButtonSpec> buttons;
   std::vector<TitleButtonTextures> textures;  ///< same index as buttons (UI cache owns the ids)
   std::vector<TitleRect> hitRects;            ///< client pixels, written by the button pass
+  std::vector<TitleLabel> labels;
+  std::vector<TitleImage> images;
+  /// The background cross-fade of Title.fadeBackground.
+  std::int32_t previousBackground = 0;
+  std::int32_t crossFadeMs = 0;
+  double crossFadeStartMs = 0;
+  std::map<std::string, std::string> hints;  ///< action id -> hint text
+  TitleScrollDrag scrollDrag;
+  TitleWheelAction wheel;
+  TitleTicker ticker;
+  bool coversScene = false;
+  bool pluginCanvases = false;
+  bool pluginCanvasesChanged = false;  ///< taken by the periodic rebuild
+  std::int32_t fadeInMs = 0, fadeOutMs = 0;
   std::int32_t hoverIndex = -1, pressedIndex = -1, focusIndex = -1;
   std::int32_t animDurationMs = 0, animStaggerMs = 0, animOffsetX = 0;
   double showStartMs = 0;
@@ -80,6 +147,105 @@ TitleButtonLook TitleButtonAnimation(int index, double elapsed_ms);
 void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out);
 void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float scale,
                            std::vector<SystemUiSprite>* out);
+
+/// Adds a label, or rewrites the first label of that id (keeping its font
+/// family and layer, and its texture when nothing it shows changed); the
+/// outline is normalised. False for an empty id.
+bool TitleAddLabel(const TitleLabel& label);
+/// Every label with the id whose value differs takes it and renders again.
+void SetTitleLabelText(const std::string& id, const std::string& text);
+void SetTitleLabelFont(const std::string& id, const std::string& family);
+/// A width below 1 or a colour without alpha means no outline; widths above 4 become 4.
+void SetTitleLabelOutline(const std::string& id, std::uint32_t color, int width);
+/// Removes every label (and placed image).
+void ClearTitleLabels();
+/// Sets `front` of every button and label with the id.
+void SetTitleFrontLayer(const std::string& id, bool front);
+/// Buttons whose id starts with none of the prefixes get `enabled`.
+void SetTitleButtonsEnabledExceptPrefixes(const std::vector<std::string>& prefixes, bool enabled);
+/// Removes every button with its textures and rectangles, the labels and
+/// the hints, and forgets the hovered and focused button.
+void ClearTitleButtons();
+/// Removes the buttons and labels whose id starts with the prefix (an
+/// empty prefix removes nothing).
+void ClearTitleButtonsWithPrefix(const std::string& prefix);
+/// Removes the buttons and labels whose id starts with none of the
+/// prefixes; no prefixes acts as ClearTitleButtons.
+void ClearTitleButtonsExceptPrefixes(const std::vector<std::string>& prefixes);
+/// Adds an image or updates the first of that id (a new path reloads it);
+/// false for an empty id or path or a size of 0 or less.
+bool TitleAddImage(const std::string& id, const std::string& path, int x, int y, int width, int height);
+/// An image over an existing texture; false unless id, texture and size are set.
+bool TitleAddSprite(const std::string& id, int texture, int x, int y, int width, int height);
+void SetTitleImageBack(const std::string& id, bool back);
+/// Alpha values in percent (clamped to 0..100 after division); starts now.
+void SetTitleImageMotion(const std::string& id, float swing_x, float swing_y, int swing_ms, int alpha_low,
+                         int alpha_high, int pulse_ms, int phase_ms, bool additive, int fade_in_ms);
+void RemoveTitleImage(const std::string& id);
+void ClearTitleImages();
+/// Places the sprite of an image from its motion at `now_ms` (nothing when
+/// the motion is off); with the player's animations off it stands still.
+void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, float offset_x, float offset_y,
+                           float scale, double now_ms);
+/// Appends the images whose `back` matches, loading missing textures.
+void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out);
+/// Switches the background to `path`; while the title shows over a loaded
+/// background the new one fades in over `ms` (smoothstep). False for an empty path.
+bool TitleFadeBackground(const std::string& path, int ms);
+/// The opacity of the incoming background `elapsed_ms` into a cross-fade of `ms`.
+float TitleCrossFadeOpacity(double elapsed_ms, int ms);
+
+/// Stores the hint of a button; an empty text removes it, an empty id does nothing.
+void SetTitleButtonHint(const std::string& id, const std::string& text);
+void SetTitleScrollDrag(const std::string& button_id, const std::string& action, const std::string& var_name,
+                        int max);
+void SetTitleWheelAction(const std::string& up, const std::string& down, const std::string& var_name, int step,
+                         int max);
+/// Empty action or interval <= 0 turns it off; shorter intervals become 250 ms.
+void SetTitleTicker(const std::string& action, int interval_ms);
+/// Runs the ticker's action through `run` when it is due while the title shows.
+void TickTitleTicker(const std::function<void(const std::string&)>& run);
+/// Whether the buttons' show animation still moves `elapsed_ms` after Title.show.
+bool TitleButtonsAnimating(double elapsed_ms);
+/// The first reason the shown title needs composing again ("ボタンの絵",
+/// "置いた絵", "文字", "ボタンの滑り込み", "背景の切り替え", "動く飾り");
+/// empty when none.
+std::string TitleRebuildReason();
+/// The throttle: twice the last composition's cost, 33..120 ms.
+int TitleRebuildIntervalMs(int last_cost_ms);
+/// Composes the title again when a reason exists and the throttle allows;
+/// answers whether it did.
+bool RebuildTitleIfNeeded();
+/// The per-frame title upkeep: composes at once while a button lacks its
+/// textures or the slide-in runs, and once after the slide-in ended.
+void TickTitle();
+/// After the render device was recreated: forgets every title and UI
+/// texture so that the next composition loads them again.
+void OnRenderDeviceRestored();
+/// Adds the ticker, the upkeep and the periodic rebuild to the frame tick (once).
+void InstallTitleFrameCallers();
+/// Test seam: the cost the next compositions report (negative: measured).
+void SetTitleRebuildCostForTest(int cost_ms);
+
+/// The enabled button whose hit rectangle holds the client point, front
+/// buttons before back ones and later ones first; -1 for none.
+int TitleButtonAt(int x, int y);
+/// The title's pointer input while it shows: hovering (with the hover
+/// sound), pressing and releasing the left button on one button (the click
+/// sound, then its action), the right button (the cancel sound and the
+/// "title.cancel" action).
+void TitlePointerMoved(int x, int y, bool inside);
+void TitleMouseButton(int x, int y, int button, bool down);
+/// Appends the labels whose `front` matches, rendering missing textures.
+void AppendTitleLabelPass(bool front, float origin_x, float origin_y, float scale,
+                          std::vector<SystemUiSprite>* out);
+/// The cache key of a label's texture: its text, font and style.
+std::string TitleLabelCacheKey(const TitleLabel& label);
+/// Releases every cached label texture; labels render again when drawn.
+void ClearLabelTextureCache();
+std::size_t LabelTextureCacheSize();
+/// Empties the cache without releasing (the device's textures are gone).
+void ForgetLabelTextures();
 
 /// The slide-in bar of buttons at the top of the client area.
 struct MenuBarState {

@@ -1,17 +1,59 @@
 #include "runtime/api/host/window_settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
+#include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/user_config.h"
+#include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/render/render_core.h"
+#include "runtime/save/system/system_save_sections.h"
+#include "runtime/screens/menu_checks.h"
 #include "runtime/script/system_script_persist.h"
 
 namespace torvex {
+namespace {
+
+// Set while a setter writes its config.* variable, whose update calls the
+// setter again (the echo): the echo only applies the value.
+bool g_echo = false;
+
+bool IsEcho() { return g_echo || IsWindowSettingGuardSet(); }
+
+PlatformWindow* MainPlatformWindow() {
+  MainWindow* window = GetMainWindow();
+  return window != nullptr ? window->platform() : nullptr;
+}
+
+void SetConfigVarAsEcho(const char* name, int value) {
+  g_echo = true;
+  SetScriptVarInt(name, value);
+  g_echo = false;
+}
+
+// Runs `body` with swap-chain resizes collected, then posts one resize.
+template <typename Body>
+void WithDeferredResize(Body&& body) {
+  DeferSwapChainResize(true);
+  body();
+  DeferSwapChainResize(false);
+}
+
+void AfterMenuAttached(MainWindow* window) {
+  RefreshMenuChecks();
+  window->menu_state().always_show = true;
+  window->menu_state().auto_hide = false;
+  EnsureMovieBinding();
+  UpdateMovieViewportToClient();
+}
+
+}  // namespace
 
 PendingWindowSettings& GetPendingWindowSettings() {
   static PendingWindowSettings settings;
@@ -50,11 +92,10 @@ void SetSingleInstance(bool on) {
 }
 
 bool SetSingleInstanceKey(const std::string& key) {
-  const std::size_t first = key.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return false;
-  const std::size_t last = key.find_last_not_of(" \t\r\n");
+  const std::string trimmed = TrimAsciiBlanks(key);
+  if (trimmed.empty()) return false;
   PendingWindowSettings& s = GetPendingWindowSettings();
-  s.singleInstanceKey = key.substr(first, last - first + 1);
+  s.singleInstanceKey = trimmed;
   s.singleInstanceKeySet = true;
   return true;
 }
@@ -62,7 +103,12 @@ bool SetSingleInstanceKey(const std::string& key) {
 bool SetVSync(bool on) {
   if (IsPlayerSettingProtected()) return true;
   GetRenderCore().SetVsyncEnabled(on);
-  return true;
+  GraphicsSettings graphics;
+  if (!LoadGraphicsSettings(&graphics)) graphics = GetConfigState().GetGraphicsSettings();
+  graphics.vsync = on ? 1 : 0;
+  const bool saved = SaveGraphicsSettings(graphics);
+  RefreshMenuChecks();
+  return saved;
 }
 
 void SetScaleMode(int mode) {
@@ -72,6 +118,193 @@ void SetScaleMode(int mode) {
   core.SetAspectMode(clamped);
   DiagLog::Write("[画面] 拡大の仕方=" + std::to_string(clamped) + "（描画側の値=" +
                  std::to_string(core.GetAspectMode()) + "）\n");
+  // The content aspect mode stored beside it is kept.
+  std::int32_t stored_scale = 0, content_aspect = 0;
+  LoadScaleSettings(&stored_scale, &content_aspect);
+  SaveScaleSettings(clamped, content_aspect);
+  RefreshMenuChecks();
+}
+
+bool SetWindowIcon(const std::string& file) {
+  const std::string trimmed = TrimAsciiBlanks(file);
+  if (trimmed.empty()) return false;
+  PendingWindowSettings& s = GetPendingWindowSettings();
+  s.icon = trimmed;
+  s.iconSet = true;
+  if (PlatformWindow* window = MainPlatformWindow()) window->SetIconPath(trimmed);
+  return true;
+}
+
+bool SetWindowSize(int width, int height) {
+  if (width < 1 || height < 1) return false;
+  const bool is_protected = IsPlayerSettingProtected();
+  WindowConfig config = GetConfigState().GetWindowConfig();
+  if (is_protected && config.saved_client_width > 0 && config.saved_client_height > 0) {
+    width = config.saved_client_width;
+    height = config.saved_client_height;
+  } else {
+    config.width = width;
+    config.height = height;
+    GetConfigState().SetWindowConfig(config);
+    SaveWindowSettings(GetConfigState().GetWindowConfig());
+    SetScriptVarInt("config.windowSeeded", 1);
+    SyncWindowSizeVar(width, height);
+  }
+  PendingWindowSettings& s = GetPendingWindowSettings();
+  s.width = width;
+  s.height = height;
+  s.sizeSet = true;
+  MainWindow* main = GetMainWindow();
+  if (main == nullptr || main->platform() == nullptr) return true;
+  KeepClientSize(main, width, height);
+  if (!is_protected && !IsWindowFullscreen(main)) {
+    int client_width = 0, client_height = 0;
+    main->platform()->GetClientSize(&client_width, &client_height);
+    SaveWindowClientSize(client_width, client_height);
+  }
+  return true;
+}
+
+void SetWindowResizable(bool on) {
+  PendingWindowSettings& s = GetPendingWindowSettings();
+  s.resizable = on;
+  s.resizableSet = true;
+  PlatformWindow* window = MainPlatformWindow();
+  if (window != nullptr) window->SetResizable(on);
+  if (IsPlayerSettingProtected()) return;
+  // The system save's window section holds no resizable flag; it is written
+  // again so that the section and the configuration stay together.
+  SaveWindowSettings(GetConfigState().GetWindowConfig());
+  if (IsEcho()) return;
+  UserConfig::Instance().windowResizable = on;
+  if (window != nullptr) window->SetResizable(on);
+  SetConfigVarAsEcho("config.windowResizable", on ? 1 : 0);
+}
+
+void SetWindowTopMost(bool on) {
+  const bool is_protected = IsPlayerSettingProtected();
+  DiagLog::Writef("[常に手前] 要求=%d 起動中の抑止=%d\n", on ? 1 : 0, is_protected ? 1 : 0);
+  if (is_protected) return;
+  PendingWindowSettings& s = GetPendingWindowSettings();
+  s.topMost = on;
+  s.topMostSet = true;
+  PlatformWindow* window = MainPlatformWindow();
+  if (window != nullptr) window->SetTopMost(on);
+  WindowConfig config = GetConfigState().GetWindowConfig();
+  config.top_most = on;
+  GetConfigState().SetWindowConfig(config);
+  SaveWindowSettings(GetConfigState().GetWindowConfig());
+  if (!IsEcho()) {
+    UserConfig::Instance().windowTopMost = on;
+    if (window != nullptr) window->SetTopMost(on);
+    SetConfigVarAsEcho("config.windowTopMost", on ? 1 : 0);
+  }
+  RefreshMenuChecks();
+}
+
+bool SetWindowVirtualFullscreen(bool on) {
+  MainWindow* window = GetMainWindow();
+  if (window == nullptr || window->platform() == nullptr) return false;
+  return window->SendPrivateMessage(MainWindowMessage::kSetVirtualFullscreen, on ? 1 : 0) != 0;
+}
+
+void ApplyPendingWindowSettings() {
+  MainWindow* main = GetMainWindow();
+  if (main == nullptr || main->platform() == nullptr) return;
+  const PendingWindowSettings& s = GetPendingWindowSettings();
+  PlatformWindow* window = main->platform();
+  if (s.iconSet) window->SetIconPath(s.icon);
+  if (s.resizableSet) window->SetResizable(s.resizable);
+  if (s.topMostSet) window->SetTopMost(s.topMost);
+  if (s.sizeSet) KeepClientSize(main, s.width, s.height);
+}
+
+void InstallWindowSettingHooks() {
+  UserConfigHooks& hooks = GetUserConfigHooks();
+  hooks.set_window_resizable = [](bool on) { SetWindowResizable(on); };
+  hooks.set_window_top_most = [](bool on) { SetWindowTopMost(on); };
+  if (MainWindow* window = GetMainWindow()) {
+    window->hooks().attach_menu_bar = [] { AttachMenuBar(GetMainWindow()); };
+  }
+}
+
+bool ShowMenuBar() {
+  MainWindow* main = GetMainWindow();
+  if (main == nullptr || main->platform() == nullptr || !main->has_menu()) return false;
+  if (IsWindowFullscreen(main)) {
+    DiagLog::Write("[メニュー帯] フルスクリーン中なので付けない\n");
+    return false;
+  }
+  PlatformWindow* window = main->platform();
+  if (main->menu_state().always_show && window->IsMenuBarVisible()) return true;
+  WithDeferredResize([&] {
+    int width = 0, height = 0;
+    window->GetClientSize(&width, &height);
+    window->SetMenuBarVisible(true);
+    main->menu_state().visible = true;
+    RefreshMenuChecks();
+    main->menu_state().always_show = true;
+    main->menu_state().auto_hide = false;
+    KeepClientSize(main, width, height);
+    EnsureMovieBinding();
+    UpdateMovieViewportToClient();
+  });
+  return true;
+}
+
+void AttachMenuBar(MainWindow* main) {
+  if (main == nullptr || main->platform() == nullptr || !main->has_menu()) return;
+  PlatformWindow* window = main->platform();
+  if (main->menu_state().always_show && window->IsMenuBarVisible()) return;
+  WithDeferredResize([&] {
+    int width = 0, height = 0;
+    window->GetClientSize(&width, &height);
+    if (IsWindowFullscreen(main)) {
+      // Full screen keeps the window's rectangle: the band takes its height
+      // from the client area.
+      window->SetMenuBarVisible(true);
+      int after_width = 0, after_height = 0;
+      window->GetClientSize(&after_width, &after_height);
+      DiagLog::Writef("[メニュー帯] 全画面で表示: 帯=%dpx クライアント=%ldx%ld\n", height - after_height,
+                      static_cast<long>(after_width), static_cast<long>(after_height));
+    } else {
+      window->SetMenuBarVisible(true);
+      KeepClientSize(main, width, height);
+    }
+    AfterMenuAttached(main);
+  });
+}
+
+bool IsWindowFullscreen(MainWindow* main) {
+  if (main == nullptr || main->platform() == nullptr) return false;
+  if (main->SendPrivateMessage(MainWindowMessage::kFullscreenQuery, 0) == 1) return true;
+  // A window whose frame covers its screen counts as full screen too.
+  int screen_width = 0, screen_height = 0, refresh = 0;
+  if (!main->platform()->GetScreenMode(&screen_width, &screen_height, &refresh)) return false;
+  int width = 0, height = 0;
+  main->platform()->GetClientSize(&width, &height);
+  if (main->platform()->IsMenuBarVisible()) height += main->platform()->MenuBarHeight();
+  return std::abs(screen_width - width) + std::abs(screen_height - height) < 5;
+}
+
+void KeepClientSize(MainWindow* main, int width, int height) {
+  if (main == nullptr || main->platform() == nullptr || width < 1 || height < 1) return;
+  PlatformWindow* window = main->platform();
+  window->SetClientSize(width, height);
+  int got_width = 0, got_height = 0;
+  window->GetClientSize(&got_width, &got_height);
+  // A wrapped menu band can take more room than the first estimate.
+  if (got_width != width || got_height != height) {
+    window->SetClientSize(width + (width - got_width), height + (height - got_height));
+  }
+}
+
+void SyncWindowSizeVar(int width, int height) {
+  if (width <= 0 || height <= 0 || GetScriptVarInt("config.windowSeeded") != 1) return;
+  const int index = WindowSizeIndex(width, height);
+  if (GetScriptVarInt("config.windowSize") == index) return;
+  SetScriptVarInt("config.windowSize", index);
+  DiagLog::Writef("[窓の大きさ] config.windowSize を %d に（%dx%d）\n", index, width, height);
 }
 
 void UpdateWindowSizeVar(int width, int height) {

@@ -8,6 +8,8 @@
 
 namespace torvex {
 
+class MainWindow;
+
 struct PendingWindowSettings {
   bool fpsSet = false;
   int fps = 60;
@@ -17,6 +19,14 @@ struct PendingWindowSettings {
   bool singleInstance = false;
   bool singleInstanceKeySet = false;
   std::string singleInstanceKey;
+  bool iconSet = false;
+  std::string icon;  ///< the icon file, used for both icon sizes
+  bool sizeSet = false;
+  int width = 1280, height = 720;
+  bool resizableSet = false;
+  bool resizable = true;
+  bool topMostSet = false;
+  bool topMost = false;
 };
 PendingWindowSettings& GetPendingWindowSettings();
 
@@ -31,7 +41,7 @@ void SetSingleInstance(bool on);
 bool SetSingleInstanceKey(const std::string& key);
 /// Protected: true, nothing changes. Otherwise the render core's vsync flag.
 bool SetVSync(bool on);
-/// Protected: nothing. Otherwise clamped to 0..3 for the render core.
+/// Protected: nothing. Otherwise clamped to 0..3 for the render core and saved.
 void SetScaleMode(int mode);
 /// Records the client size as the size index of config.windowSize (-1 for
 /// a size not in the table) and saves it; only once the game's scripts
@@ -40,5 +50,36 @@ void UpdateWindowSizeVar(int width, int height);
 /// The main window's client size changed: UpdateWindowSizeVar, except while
 /// start-up scripts may not change the player's settings.
 void OnWindowSized(int width, int height);
+
+/// False when the trimmed file is empty; applied to an existing window.
+bool SetWindowIcon(const std::string& file);
+/// False when a side is below 1. While protected a saved client size wins
+/// and nothing is saved; otherwise the size is saved and the size variables
+/// follow. Applied to an existing window.
+bool SetWindowSize(int width, int height);
+/// Applied at once (also while protected); saved unless protected.
+void SetWindowResizable(bool on);
+/// Logs the request; nothing else while protected.
+void SetWindowTopMost(bool on);
+/// The main window's answer; false without a window.
+bool SetWindowVirtualFullscreen(bool on);
+/// Puts the pending values on the main window (after it was created).
+void ApplyPendingWindowSettings();
+/// Installs the window setters behind config.windowResizable and
+/// config.windowTopMost, and the menu-bar attach of the main window.
+void InstallWindowSettingHooks();
+
+/// Menu.setVisible(true): attaches the native menu bar keeping the client
+/// size; false without a menu or a window, and in full screen.
+bool ShowMenuBar();
+/// Attaches the menu bar (the auto-hide logic and the menu actions call it).
+void AttachMenuBar(MainWindow* window);
+/// The window's full-screen answer, else its frame covering its screen.
+bool IsWindowFullscreen(MainWindow* window);
+/// Resizes the window so that its client area is width x height.
+void KeepClientSize(MainWindow* window, int width, int height);
+/// Sets "config.windowSize" to the preset index of the size when
+/// "config.windowSeeded" is 1 and the index differs.
+void SyncWindowSizeVar(int width, int height);
 
 }  // namespace torvex

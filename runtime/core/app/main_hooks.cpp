@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/save_variables.h"
@@ -34,6 +35,8 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/window_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/save/backup/save_backup.h"
 #include "runtime/save/read_flags.h"
@@ -163,6 +166,8 @@ bool InitRenderCore(std::string* error) {
   window_hooks.client_size_changed = [](int width, int height) { OnWindowSized(width, height); };
   window_hooks.request_suspend = [] { MarkSuspendRequested(); };
   window_hooks.close_fade = [] { closeFade(); };
+  window_hooks.pause_media_on_deactivate = [] { OnMainWindowDeactivated(); };
+  GetRenderCore().SetDeviceRecreatedCallback(&OnRenderDeviceRestored);
   window_hooks.set_multi_core = [](bool enabled, int count) {
     GetRenderCore().SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
   };
@@ -224,6 +229,7 @@ void ConnectFrameDrawing(MainWindow&) {
   };
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "CutInUpkeep", cutins);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "CutInUpkeep", cutins);
+  InstallTitleFrameCallers();
 }
 
 // What the save backup asks of the script engine, the host and the window.
@@ -276,7 +282,15 @@ void ConnectSaveServices() {
 
 void InstallSubsystemHooks() {
   ConnectSaveServices();
+  InstallWindowSettingHooks();
   EngineHooks& hooks = EngineApp::Instance().hooks();
+  hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
+  hooks.after_primary_window = [](MainWindow& window) {
+    window.hooks().pointer_moved = &TitlePointerMoved;
+    window.hooks().mouse_button = &TitleMouseButton;
+    InstallWindowSettingHooks();
+    ApplyPendingWindowSettings();
+  };
   hooks.smoke_test_systemdata = [](const CommandLineOptions& options) {
     return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
   };

@@ -182,6 +182,9 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
     if (m_hooks.set_menu_loop_active) m_hooks.set_menu_loop_active(open);
   };
   callbacks.mouse_moved = [this](int x, int y, bool inside) { OnMouse(x, y, inside); };
+  callbacks.mouse_button = [this](int x, int y, int button, bool down) {
+    if (m_hooks.mouse_button) m_hooks.mouse_button(x, y, button, down);
+  };
   callbacks.timer = [this](int id) { OnTimer(id); };
   callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
     if (key != 0x0D || modifiers != kModAlt) return false;
@@ -337,6 +340,7 @@ void MainWindow::InstallDefaultMenu() {
   about_item.text = "バージョン情報(&A)";
   help.children = {help_item, about_item};
   m_window->SetMenuBar({file, help});
+  m_has_menu = true;
   if (m_menu.default_mode != "AlwaysHide") AttachBand();
 }
 
@@ -423,9 +427,10 @@ void MainWindow::EvaluateHover() {
   }
 }
 
-void MainWindow::OnMouse(int, int, bool) {
+void MainWindow::OnMouse(int x, int y, bool inside) {
   UpdateCursor();
   EvaluateHover();
+  if (m_hooks.pointer_moved) m_hooks.pointer_moved(x, y, inside);
 }
 
 void MainWindow::OnTimer(int id) {

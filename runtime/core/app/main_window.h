@@ -127,6 +127,10 @@ struct MainWindowHooks {
   std::function<void()> show_about;                    ///< ShowAboutBox
   std::function<void(const std::string& event)> publish_event;
   std::function<void(int w, int h)> client_size_changed;  ///< rebuild system UI, re-lay out the title
+  /// The pointer over the client area (client pixels) and its buttons
+  /// (1 left, 2 right, 3 middle): the title's and the screens' input.
+  std::function<void(int x, int y, bool inside)> pointer_moved;
+  std::function<void(int x, int y, int button, bool down)> mouse_button;
 };
 
 /// The primary window object.
@@ -144,6 +148,8 @@ class MainWindow final {
   WindowHandle handle() const { return m_window ? m_window->Handle() : nullptr; }
   MainWindowHooks& hooks() { return m_hooks; }
   MainMenuState& menu_state() { return m_menu; }
+  /// Whether the window has a menu bar to show (InstallDefaultMenu made it).
+  bool has_menu() const { return m_has_menu; }
   const MenuBarFlags& menu_flags() const { return m_flags; }
   void SetMenuBarFlags(const MenuBarFlags& flags);
 
@@ -179,6 +185,7 @@ class MainWindow final {
   MainMenuState m_menu;
   MenuBarFlags m_flags;
   bool m_hover_logged = false;
+  bool m_has_menu = false;
 };
 
 /// The process-wide main window object (null before CreatePrimaryWindow).

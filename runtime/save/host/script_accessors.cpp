@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/clipboard.h"
-
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/scene3d/scene3d_view.h"
 
 namespace torvex {
@@ -19,15 +18,7 @@ void InitSceneTransCover(SceneTransCover* cover) {
   cover->scale = 1.0f;
 }
 
-bool CopyTextToClipboard(std::string_view utf8) {
-  std::string text;
-  text.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) text.push_back('\r');
-    text.push_back(utf8[i]);
-  }
-  return SetClipboardText(text);
-}
+bool CopyTextToClipboard(std::string_view utf8) { return SetClipboardText(std::string(utf8)); }
 
 void ExtendBoundingBox(BoundingBox3* box, float x, float y, float z) {
   box->min_x = std::min(box->min_x, x);

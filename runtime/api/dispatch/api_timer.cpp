@@ -1,0 +1,72 @@
+// The Timer object: named stopwatches, their elapsed time and a branch on it.
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/script/named_timers.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+std::string ElapsedText(const std::string& name) {
+  return std::to_string(static_cast<int>(TimerElapsedMs(name)));
+}
+
+bool Start(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Timer.start requires 1 argument (name)");
+  StartTimer(c.Text(0));
+  return c.Ok("Timer.start: " + c.Text(0));
+}
+
+bool Stop(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Timer.stop requires 1 argument (name)");
+  StopTimer(c.Text(0));
+  return c.Ok("Timer.stop: " + c.Text(0));
+}
+
+bool GetElapsed(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Timer.getElapsed requires 1 argument (name)");
+  return c.Ok("Timer.getElapsed: " + c.Text(0) + "=" + ElapsedText(c.Text(0)) + "ms");
+}
+
+bool StoreElapsed(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Timer.storeElapsed requires 2 arguments (timerName, varName)");
+  const int ms = static_cast<int>(TimerElapsedMs(c.Text(0)));
+  c.StoreInt(c.Text(1), ms);
+  return c.Ok("Timer.storeElapsed: " + c.Text(1) + "=" + std::to_string(ms));
+}
+
+bool IfElapsedGreater(ApiCall& c) {
+  if (c.Count() != 3 && c.Count() != 4) {
+    return c.Fail("Timer.ifElapsedGreater requires timerName, thresholdMs, codeIf[, codeElse]");
+  }
+  const int elapsed = static_cast<int>(TimerElapsedMs(c.Text(0)));
+  std::size_t code_index = 2;
+  if (elapsed <= c.Int(1, 0)) {
+    if (c.Count() < 4) return c.Ok("Timer.ifElapsedGreater -> false (no-op)");
+    code_index = 3;
+  }
+  const ScriptArg& arg = c.call.args[code_index];
+  const std::string code = arg.quoted ? arg.text : arg.raw;
+  std::string error;
+  const bool ok = c.engine.ExecuteString(code, error);
+  std::string text = std::string("Timer.ifElapsedGreater ") + (ok ? "ok" : "failed");
+  if (!error.empty()) text += " -> " + error;
+  return ok ? c.Ok(text) : c.Fail(text);
+}
+
+constexpr ApiMethod kTimerMethods[] = {
+    {"start", &Start},
+    {"stop", &Stop},
+    {"reset", &Stop},
+    {"getElapsed", &GetElapsed},
+    {"elapsed", &GetElapsed},
+    {"storeElapsed", &StoreElapsed},
+    {"ifElapsedGreater", &IfElapsedGreater},
+};
+
+}  // namespace
+
+bool TimerApiObject(ApiCall& c) { return RunMethodTable(kTimerMethods, c); }
+
+}  // namespace torvex

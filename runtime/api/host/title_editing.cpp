@@ -1,0 +1,285 @@
+// Editing the title's records: clearing buttons and labels by prefix, the
+// front layer, enabling by prefix, hints and the pointer settings (scroll
+// drag, wheel, ticker); the title's upkeep on the frame tick, the throttled
+// rebuild and the restore after the render device was recreated.
+#include <algorithm>
+#include <chrono>
+
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/user_config.h"
+#include "runtime/text/message_window.h"
+#include "runtime/screens/action_handlers.h"
+
+namespace torvex {
+namespace {
+
+bool StartsWithAny(const std::string& id, const std::vector<std::string>& prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](const std::string& prefix) { return id.compare(0, prefix.size(), prefix) == 0; });
+}
+
+void RebuildIfShowing() {
+  if (GetTitleState().showing) RebuildSystemUiSprites();
+}
+
+// Removes the buttons (with their texture entries and rectangles) and the
+// labels whose id `remove` accepts.
+template <typename Remove>
+void RemoveButtonsAndLabels(Remove&& remove) {
+  TitleState& t = GetTitleState();
+  t.textures.resize(t.buttons.size());
+  t.hitRects.resize(t.buttons.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    if (remove(t.buttons[i].actionId)) continue;
+    if (kept != i) {
+      t.buttons[kept] = std::move(t.buttons[i]);
+      t.textures[kept] = t.textures[i];
+      t.hitRects[kept] = t.hitRects[i];
+    }
+    ++kept;
+  }
+  t.buttons.resize(kept);
+  t.textures.resize(kept);
+  t.hitRects.resize(kept);
+  std::erase_if(t.labels, [&](const TitleLabel& label) { return remove(label.id); });
+  t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
+  RebuildIfShowing();
+}
+
+}  // namespace
+
+void SetTitleFrontLayer(const std::string& id, bool front) {
+  TitleState& t = GetTitleState();
+  for (TitleButtonSpec& b : t.buttons) {
+    if (b.actionId == id) b.front = front;
+  }
+  for (TitleLabel& label : t.labels) {
+    if (label.id == id) label.front = front;
+  }
+  RebuildIfShowing();
+}
+
+void SetTitleButtonsEnabledExceptPrefixes(const std::vector<std::string>& prefixes, bool enabled) {
+  for (TitleButtonSpec& b : GetTitleState().buttons) {
+    if (!StartsWithAny(b.actionId, prefixes)) b.enabled = enabled;
+  }
+  RebuildSystemUiSprites();
+}
+
+void ClearTitleButtons() {
+  TitleState& t = GetTitleState();
+  t.buttons.clear();
+  t.textures.clear();
+  t.hitRects.clear();
+  t.labels.clear();
+  t.images.clear();
+  t.hints.clear();
+  t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
+  RebuildIfShowing();
+}
+
+void ClearTitleButtonsWithPrefix(const std::string& prefix) {
+  if (prefix.empty()) return;
+  RemoveButtonsAndLabels([&](const std::string& id) { return id.compare(0, prefix.size(), prefix) == 0; });
+}
+
+void ClearTitleButtonsExceptPrefixes(const std::vector<std::string>& prefixes) {
+  if (prefixes.empty()) {
+    ClearTitleButtons();
+    return;
+  }
+  RemoveButtonsAndLabels([&](const std::string& id) { return !StartsWithAny(id, prefixes); });
+}
+
+void SetTitleButtonHint(const std::string& id, const std::string& text) {
+  if (id.empty()) return;
+  if (text.empty()) {
+    GetTitleState().hints.erase(id);
+  } else {
+    GetTitleState().hints[id] = text;
+  }
+}
+
+void SetTitleScrollDrag(const std::string& button_id, const std::string& action, const std::string& var_name,
+                        int max) {
+  TitleScrollDrag& d = GetTitleState().scrollDrag;
+  d.buttonId = button_id;
+  d.action = action;
+  d.varName = var_name;
+  d.max = std::max(max, 0);
+  d.lastValue = -1;
+}
+
+void SetTitleWheelAction(const std::string& up, const std::string& down, const std::string& var_name, int step,
+                         int max) {
+  TitleWheelAction& w = GetTitleState().wheel;
+  w.upAction = up;
+  w.downAction = down;
+  w.varName = var_name;
+  w.step = step <= 0 ? 3 : step;
+  w.max = std::max(max, 0);
+}
+
+void SetTitleTicker(const std::string& action, int interval_ms) {
+  TitleTicker& ticker = GetTitleState().ticker;
+  ticker.action = action;
+  ticker.intervalMs = action.empty() || interval_ms <= 0 ? 0 : std::max(interval_ms, 250);
+  ticker.nextDueMs = HostClockMs() + ticker.intervalMs;
+}
+
+void TickTitleTicker(const std::function<void(const std::string&)>& run) {
+  TitleState& t = GetTitleState();
+  TitleTicker& ticker = t.ticker;
+  if (ticker.intervalMs <= 0 || ticker.action.empty() || !t.showing || !run) return;
+  const double now = HostClockMs();
+  if (now < ticker.nextDueMs) return;
+  ticker.nextDueMs = now + ticker.intervalMs;
+  const std::string action = ticker.action;
+  run(action);
+}
+
+bool TitleButtonsAnimating(double elapsed_ms) {
+  const TitleState& t = GetTitleState();
+  if (!t.showing || t.animDurationMs < 1 || t.animOffsetX == 0 || t.buttons.empty()) return false;
+  return elapsed_ms <= static_cast<double>(t.animStaggerMs) * static_cast<double>(t.buttons.size()) +
+                           t.animDurationMs;
+}
+
+namespace {
+
+std::string g_last_missing_button;
+double g_last_rebuild_ms = -1e9;
+int g_last_cost_ms = 0;
+int g_cost_for_test = -1;
+int g_window_count = 0;
+double g_window_start_ms = 0;
+bool g_was_animating = false;
+
+bool ButtonLacksTextures(std::size_t i) {
+  const TitleState& t = GetTitleState();
+  return !t.buttons[i].normal.empty() && (i >= t.textures.size() || t.textures[i].normal == 0);
+}
+
+// Loads at most two missing title textures (the background first).
+void EnsureTitleTexturesLoaded() {
+  TitleState& t = GetTitleState();
+  int budget = 2;
+  if (!t.background.empty() && !HasUiTexture(t.background)) {
+    GetUiTexture(t.background, true);
+    --budget;
+  }
+  for (std::size_t i = 0; i < t.buttons.size() && budget > 0; ++i) {
+    if (!ButtonLacksTextures(i)) continue;
+    LoadButtonTextures(static_cast<int>(i), true);
+    --budget;
+  }
+}
+
+// Composes and remembers the cost (capped at 500 ms).
+void ComposeTitle() {
+  const auto begin = std::chrono::steady_clock::now();
+  EnsureTitleTexturesLoaded();
+  RebuildSystemUiSprites();
+  const auto cost = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+  g_last_cost_ms = g_cost_for_test >= 0 ? g_cost_for_test : static_cast<int>(std::min<long long>(cost.count(), 500));
+  g_last_rebuild_ms = HostClockMs();
+}
+
+}  // namespace
+
+std::string TitleRebuildReason() {
+  const TitleState& t = GetTitleState();
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    if (!ButtonLacksTextures(i)) continue;
+    if (t.buttons[i].actionId != g_last_missing_button) {
+      g_last_missing_button = t.buttons[i].actionId;
+      DiagLog::Write("[組み直し] 絵が入らないボタン: " + t.buttons[i].actionId + " (" + t.buttons[i].normal + ")\n");
+    }
+    return "ボタンの絵";
+  }
+  for (const TitleImage& image : t.images) {
+    if (!image.path.empty() && image.texture == 0) return "置いた絵";
+  }
+  for (const TitleLabel& label : t.labels) {
+    if (!label.text.empty() && label.w > 0 && label.h > 0 && label.texture == 0) return "文字";
+  }
+  if (TitleButtonsAnimating(HostClockMs() - t.showStartMs)) return "ボタンの滑り込み";
+  // Without this the background cross-fade would never move on.
+  if (t.crossFadeMs > 0) return "背景の切り替え";
+  if (UserConfig::Instance().sysAnim &&
+      std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; })) {
+    return "動く飾り";
+  }
+  return {};
+}
+
+int TitleRebuildIntervalMs(int last_cost_ms) { return std::clamp(2 * last_cost_ms, 33, 120); }
+
+bool RebuildTitleIfNeeded() {
+  const TitleState& t = GetTitleState();
+  if (!t.showing || TitleHoldOffActive()) return false;
+  const std::string reason = TitleRebuildReason();
+  if (reason.empty()) return false;
+  const double now = HostClockMs();
+  if (g_window_count++ == 0) g_window_start_ms = now;
+  if (now - g_window_start_ms > 1999) {
+    DiagLog::Writef("[組み直し] 2 秒で %d 回 直近の理由=%s ボタン=%zu 文字=%zu\n", g_window_count, reason.c_str(),
+                    t.buttons.size(), t.labels.size());
+    g_window_count = 0;
+    g_window_start_ms = now;
+  }
+  if (now - g_last_rebuild_ms < TitleRebuildIntervalMs(g_last_cost_ms)) return false;
+  ComposeTitle();
+  return true;
+}
+
+void TickTitle() {
+  const TitleState& t = GetTitleState();
+  if (!t.showing || !HostHasMainWindow()) return;
+  // A cross-fade or moving pictures go through the throttled rebuild.
+  if (t.crossFadeMs > 0 ||
+      (UserConfig::Instance().sysAnim &&
+       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; }))) {
+    RebuildTitleIfNeeded();
+  }
+  bool missing = false;
+  for (std::size_t i = 0; i < t.buttons.size() && !missing; ++i) missing = ButtonLacksTextures(i);
+  const bool animating = TitleButtonsAnimating(HostClockMs() - t.showStartMs);
+  // One more composition after the slide-in puts every button at rest.
+  if (missing || animating || g_was_animating) ComposeTitle();
+  g_was_animating = animating;
+}
+
+void OnRenderDeviceRestored() {
+  DiagLog::Write("[復帰] 載せてあった絵の控えを捨て、組み直しから載せ直す\n");
+  ForgetHostImageTextures();
+  ForgetLabelTextures();
+  GetTitleState().textures.clear();
+  EndTitleHoldOff();
+  InvalidateMessageWindow();
+}
+
+void SetTitleRebuildCostForTest(int cost_ms) {
+  g_cost_for_test = cost_ms;
+  g_last_rebuild_ms = -1e9;
+  g_last_cost_ms = 0;
+  g_was_animating = false;
+}
+
+void InstallTitleFrameCallers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  FrameTickCallers::Add(FrameStage::kInput, "TitleTicker", [](const FrameTime&) {
+    TickTitleTicker([](const std::string& action) { DeliverTitleAction(action); });
+  });
+  FrameTickCallers::Add(FrameStage::kLibraries, "TickTitle", [](const FrameTime&) { TickTitle(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "RebuildTitleIfNeeded",
+                        [](const FrameTime&) { RebuildTitleIfNeeded(); });
+}
+
+}  // namespace torvex

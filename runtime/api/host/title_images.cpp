@@ -1,0 +1,170 @@
+// The title's free pictures with their motion, and the background
+// cross-fade.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/core/user_config.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex {
+namespace {
+
+TitleImage* FindImage(const std::string& id) {
+  for (TitleImage& image : GetTitleState().images) {
+    if (image.id == id) return &image;
+  }
+  return nullptr;
+}
+
+void RebuildIfShowing() {
+  if (GetTitleState().showing) RebuildSystemUiSprites();
+}
+
+}  // namespace
+
+bool TitleAddImage(const std::string& id, const std::string& path, int x, int y, int width, int height) {
+  if (id.empty() || path.empty() || width <= 0 || height <= 0) return false;
+  RefreshTitleHoldOff();
+  TitleImage* image = FindImage(id);
+  if (image == nullptr) {
+    GetTitleState().images.push_back(TitleImage{});
+    image = &GetTitleState().images.back();
+    image->id = id;
+  }
+  if (image->path != path) {
+    image->path = path;
+    image->texture = 0;
+  }
+  image->x = x;
+  image->y = y;
+  image->width = width;
+  image->height = height;
+  RebuildIfShowing();
+  return true;
+}
+
+bool TitleAddSprite(const std::string& id, int texture, int x, int y, int width, int height) {
+  if (id.empty() || texture <= 0 || width <= 0 || height <= 0) return false;
+  TitleImage* image = FindImage(id);
+  if (image == nullptr) {
+    GetTitleState().images.push_back(TitleImage{});
+    image = &GetTitleState().images.back();
+    image->id = id;
+  }
+  image->texture = texture;
+  image->x = x;
+  image->y = y;
+  image->width = width;
+  image->height = height;
+  RebuildIfShowing();
+  return true;
+}
+
+void SetTitleImageBack(const std::string& id, bool back) {
+  if (TitleImage* image = FindImage(id)) image->back = back;
+}
+
+void SetTitleImageMotion(const std::string& id, float swing_x, float swing_y, int swing_ms, int alpha_low,
+                         int alpha_high, int pulse_ms, int phase_ms, bool additive, int fade_in_ms) {
+  TitleImage* image = FindImage(id);
+  if (image == nullptr) return;
+  image->swingX = swing_x;
+  image->swingY = swing_y;
+  image->swingMs = swing_ms;
+  image->alphaLow = std::clamp(static_cast<float>(alpha_low) / 100.0f, 0.0f, 1.0f);
+  image->alphaHigh = std::clamp(static_cast<float>(alpha_high) / 100.0f, 0.0f, 1.0f);
+  image->pulseMs = pulse_ms;
+  image->phaseMs = phase_ms;
+  image->additive = additive;
+  image->fadeInMs = std::max(fade_in_ms, 0);
+  image->motionStartMs = HostClockMs();
+  image->motionOn = true;
+  RebuildIfShowing();
+}
+
+void RemoveTitleImage(const std::string& id) {
+  std::erase_if(GetTitleState().images, [&](const TitleImage& image) { return image.id == id; });
+  RebuildIfShowing();
+}
+
+void ClearTitleImages() {
+  GetTitleState().images.clear();
+  RebuildIfShowing();
+}
+
+void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, float offset_x, float offset_y,
+                           float scale, double now_ms) {
+  if (!image.motionOn) return;
+  constexpr double kTwoPi = 2.0 * std::numbers::pi;
+  double alpha = image.alphaHigh;
+  double dx = 0, dy = 0;
+  if (UserConfig::Instance().sysAnim) {
+    const long long t = static_cast<long long>(now_ms) + std::max(image.phaseMs, 0);
+    if (image.swingMs > 0) {
+      const double angle = static_cast<double>(t % image.swingMs) / image.swingMs * kTwoPi;
+      dx = std::sin(angle) * image.swingX;
+      dy = std::cos(angle) * image.swingY;
+    }
+    if (image.pulseMs > 0) {
+      const double wave = std::sin(static_cast<double>(t % image.pulseMs) / image.pulseMs * kTwoPi) * 0.5 + 0.5;
+      alpha = wave * (image.alphaHigh - image.alphaLow) + image.alphaLow;
+    }
+    if (image.fadeInMs > 0 && now_ms < image.motionStartMs + image.fadeInMs) {
+      alpha *= (now_ms - image.motionStartMs) / image.fadeInMs;
+    }
+  }
+  const double x = (image.x + dx) * scale + offset_x;
+  const double y = (image.y + dy) * scale + offset_y;
+  sprite->x = static_cast<std::int32_t>(std::floor(x));
+  sprite->y = static_cast<std::int32_t>(std::floor(y));
+  sprite->offsetX = static_cast<float>(x - std::floor(x));
+  sprite->offsetY = static_cast<float>(y - std::floor(y));
+  sprite->opacity = static_cast<float>(alpha);
+  if (image.additive) sprite->blendMode = 2;
+}
+
+void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out) {
+  const double now = HostClockMs();
+  for (TitleImage& image : GetTitleState().images) {
+    if (image.back != back) continue;
+    if (image.texture == 0 && !image.path.empty()) image.texture = GetUiTexture(image.path, true).id;
+    if (image.texture == 0) continue;
+    SystemUiSprite s;
+    s.textureId = image.texture;
+    s.x = static_cast<std::int32_t>(std::floor(origin_x + image.x * scale + 0.5f));
+    s.y = static_cast<std::int32_t>(std::floor(origin_y + image.y * scale + 0.5f));
+    s.width = static_cast<std::int32_t>(image.width * scale + 0.5f);
+    s.height = static_cast<std::int32_t>(image.height * scale + 0.5f);
+    ApplyTitleImageMotion(image, &s, origin_x, origin_y, scale, now);
+    out->push_back(s);
+  }
+}
+
+float TitleCrossFadeOpacity(double elapsed_ms, int ms) {
+  if (ms <= 0) return 1.0f;
+  const double p = std::max(0.0, elapsed_ms / ms);
+  if (p >= 1.0) return 1.0f;
+  return static_cast<float>((3.0 - 2.0 * p) * p * p);
+}
+
+bool TitleFadeBackground(const std::string& path, int ms) {
+  if (path.empty()) return false;
+  TitleState& t = GetTitleState();
+  const std::int32_t previous = GetUiTexture(t.background, false).id;
+  t.background = path;
+  if (t.showing && previous > 0 && ms > 0) {
+    t.previousBackground = previous;
+    t.crossFadeMs = ms;
+    t.crossFadeStartMs = HostClockMs();
+  } else {
+    t.previousBackground = 0;
+    t.crossFadeMs = 0;
+  }
+  RebuildIfShowing();
+  return true;
+}
+
+}  // namespace torvex

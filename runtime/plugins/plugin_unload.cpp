@@ -1,0 +1,25 @@
+#include "runtime/plugins/plugin_unload.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace torvex {
+namespace {
+
+std::vector<PluginUnloadHook>& Hooks() {
+  static std::vector<PluginUnloadHook> hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void RegisterPluginUnloadHook(PluginUnloadHook hook) {
+  if (hook == nullptr || std::find(Hooks().begin(), Hooks().end(), hook) != Hooks().end()) return;
+  Hooks().push_back(hook);
+}
+
+void RunPluginUnloadHooks() {
+  for (PluginUnloadHook hook : Hooks()) hook();
+}
+
+}  // namespace torvex

@@ -1,0 +1,13 @@
+// Functions that plug-in loaders register to run when all plug-ins unload.
+#pragma once
+
+namespace torvex {
+
+using PluginUnloadHook = void (*)();
+
+/// Appends the hook once; a second registration of it is ignored.
+void RegisterPluginUnloadHook(PluginUnloadHook hook);
+/// Runs every registered hook in registration order.
+void RunPluginUnloadHooks();
+
+}  // namespace torvex

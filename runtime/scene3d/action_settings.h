@@ -1,0 +1,35 @@
+// The player, weapon, shadow and sky values of the 3D scene and its action
+// mode, kept for the 3D renderer and the action controller. Main thread only.
+#pragma once
+
+namespace torvex {
+
+struct Scene3DActionSettings {
+  int playerModel = 0;
+  double playerModelValue = 0;
+  double playerParams[6] = {0, 0, -1, 0, 0, 0};
+  double startX = 0, startY = 0, startZ = 0, startAngle = 0;
+  double health = 0, maxHealth = 0;
+  double statFactors[2] = {0, 0};
+  bool playerAlive = false;
+  int weaponKind = 0;
+  double weaponValues[3] = {0, 0, 0};
+  bool weaponFlag = true;
+  int weaponNumber = -1;
+  double weaponImpulse = 6;
+  bool shadowEnabled = true;
+  int shadowMapSize = 2048;
+  double shadowValue = 1;
+  double shadowStrength = 1;
+  bool skyEnabled = true;
+  float skyColors[9] = {77 / 255.0f,  128 / 255.0f, 217 / 255.0f, 184 / 255.0f, 204 / 255.0f,
+                        235 / 255.0f, 115 / 255.0f, 107 / 255.0f, 102 / 255.0f};
+  double skyValue = 0.02;
+  /// Raised whenever the player values change, for the player controller.
+  int playerRevision = 0;
+};
+
+/// The process-wide record.
+Scene3DActionSettings& GetScene3DActionSettings();
+
+}  // namespace torvex

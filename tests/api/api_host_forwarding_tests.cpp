@@ -1,0 +1,338 @@
+// The forwarding setters: clamps of the sound, particle, 3D and effect
+// values through the dispatcher, the wheel action variables, the hover
+// cursor check, window deactivation, the quaternion blend, the coverage
+// fills, the prefix test, assets marked seen and the version export.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "api_host_test_util.h"
+#include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/scenario_host_services.h"
+#include "platform/clipboard.h"
+#include "platform/debug_output.h"
+#include "runtime/core/user_config.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/dialogs/app_version_export.h"
+#include "runtime/effects/effect_settings.h"
+#include "runtime/media/sound_settings.h"
+#include "runtime/plugins/motion_bindings.h"
+#include "runtime/plugins/plugin_unload.h"
+#include "runtime/scene3d/action_settings.h"
+#include "runtime/script/system_script_persist.h"
+
+namespace torvex::testing {
+namespace {
+
+class ForwardingTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Reset();
+  }
+  void TearDown() override {
+    Reset();
+    HostTest::TearDown();
+  }
+  static void Reset() {
+    GetSoundSettings() = SoundSettings{};
+    GetPlayerVolumes() = PlayerVolumes{};
+    GetEffectSettings() = EffectSettings{};
+    GetScene3DActionSettings() = Scene3DActionSettings{};
+  }
+  bool CallArgs(const char* object, const char* method, std::initializer_list<const char*> args) {
+    std::vector<ScriptArg> list;
+    for (const char* a : args) list.push_back(Arg(a, false));
+    return Call(object, method, list);
+  }
+};
+
+TEST_F(ForwardingTest, ClampTables) {
+  struct Case {
+    const char* object;
+    const char* method;
+    std::initializer_list<const char*> args;
+    double expected;
+    double (*read)();
+  } cases[] = {
+      {"Sound", "setBgmTempo", {"150"}, 1.5, [] { return GetSoundSettings().bgm_tempo; }},
+      {"Sound", "setBgmTempo", {"1.5"}, 1.5, [] { return GetSoundSettings().bgm_tempo; }},
+      {"Sound", "setBgmTempo", {"0"}, 1.0, [] { return GetSoundSettings().bgm_tempo; }},
+      {"Sound", "setBgmTempo", {"1000"}, 4.0, [] { return GetSoundSettings().bgm_tempo; }},
+      {"Sound", "setBgmTempo", {"10"}, 0.25, [] { return GetSoundSettings().bgm_tempo; }},
+      {"Sound", "setBgmPitch", {"30"}, 24, [] { return double(GetSoundSettings().bgm_pitch); }},
+      {"Sound", "setBgmPitch", {"-30"}, -24, [] { return double(GetSoundSettings().bgm_pitch); }},
+      {"Sound", "setMasterVolume", {"150", "20"}, 100, [] { return double(GetPlayerVolumes().master); }},
+      {"Sound", "bgm.setVolume", {"-5"}, 0, [] { return double(GetPlayerVolumes().bgm); }},
+      {"Sound.BGM", "setVolume", {"40"}, 40, [] { return double(GetPlayerVolumes().bgm); }},
+      {"Sound.SE", "setVolume", {"140"}, 100, [] { return double(GetPlayerVolumes().se); }},
+      {"Sound", "sysse.setVolume", {"70"}, 70, [] { return double(GetPlayerVolumes().sys_se); }},
+      {"Sound", "setSysVoiceVolume", {"-1"}, 0, [] { return double(GetPlayerVolumes().sys_voice); }},
+      {"Sound", "voice.setVolume", {"55"}, 55, [] { return double(GetPlayerVolumes().voice); }},
+      {"Sound", "ducking.setVolume", {"200"}, 100, [] { return double(GetPlayerVolumes().ducking); }},
+      {"VoiceCharacter", "setVolume", {"hero", "150"}, 100,
+       [] { return double(GetPlayerVolumes().voice_characters["hero"]); }},
+      {"Particle", "setSize", {"0", "0"}, 1001, [] { return double(CurrentParticleSlot().minSize * 1000 + CurrentParticleSlot().maxSize); }},
+      {"Particle", "setSize", {"300", "2"}, 256256, [] { return double(CurrentParticleSlot().minSize * 1000 + CurrentParticleSlot().maxSize); }},
+      {"Particle", "setSize", {"10", "4"}, 10010, [] { return double(CurrentParticleSlot().minSize * 1000 + CurrentParticleSlot().maxSize); }},
+      {"Particle", "setSpeed", {"50"}, 20, [] { return GetEffectSettings().particleSpeed; }},
+      {"Particle", "setSpeed", {"0"}, 0.01, [] { return GetEffectSettings().particleSpeed; }},
+      {"Particle", "setWind", {"-3000", "5"}, -2000, [] { return GetEffectSettings().windX; }},
+      {"Effect", "setSharpness", {"5"}, 2, [] { return GetEffectSettings().sharpness; }},
+      {"Scene3D", "setShadow", {"true", "100"}, 2048, [] { return double(GetScene3DActionSettings().shadowMapSize); }},
+      {"Scene3D", "setShadow", {"true", "8192"}, 4096, [] { return double(GetScene3DActionSettings().shadowMapSize); }},
+      {"Scene3D", "setShadow", {"true", "0", "0", "3"}, 1, [] { return GetScene3DActionSettings().shadowStrength; }},
+      {"Scene3D", "setWeaponImpulse", {"-2"}, 0, [] { return GetScene3DActionSettings().weaponImpulse; }},
+      {"Scene3D", "setSky", {"true", "300"}, 1, [] { return double(GetScene3DActionSettings().skyColors[0]); }},
+      {"Scene3D", "setSky", {"true", "0", "0", "0", "0", "0", "0", "0", "0", "0", "-1"}, 0,
+       [] { return GetScene3DActionSettings().skyValue; }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(CallArgs(c.object, c.method, c.args)) << c.object << "." << c.method << " " << m_result;
+    EXPECT_NEAR(c.read(), c.expected, 1e-6) << c.object << "." << c.method << " " << *c.args.begin();
+  }
+  EXPECT_FALSE(Call("Sound", "setVolume", {Arg("10"), Arg("20")}));
+  EXPECT_EQ(m_result, "[Line 1] Sound.setVolume requires 1 argument");
+  EXPECT_TRUE(Call("Sound.BGM", "setVolume", {Arg("50")}));
+  EXPECT_EQ(m_result, "[Line 1] Sound.BGM.setVolume ok");
+  EXPECT_TRUE(Call("Sound.bgm", "setVolume", {Arg("50")}));
+  EXPECT_EQ(m_result, "[Line 1] Sound.setBgmVolume ok");
+  EXPECT_TRUE(Call("VoiceCharacter", "getVolume", {Arg("nobody")}));
+  EXPECT_EQ(m_result, "[Line 1] 100");
+  EXPECT_FALSE(Call("VoiceCharacter", "setVolume", {Arg("hero")}));
+  EXPECT_EQ(m_result, "[Line 1] VoiceCharacter.setVolume requires 2 args (charaId, vol)");
+  // The host setters themselves: a tempo of 10 is a ratio.
+  SetBgmTempo(10.0f);
+  EXPECT_DOUBLE_EQ(GetSoundSettings().bgm_tempo, 4.0);
+  SetBgmTempo(std::nanf(""));
+  EXPECT_DOUBLE_EQ(GetSoundSettings().bgm_tempo, 1.0);
+}
+
+TEST_F(ForwardingTest, ScenarioVolumesAnd3DPlayerRules) {
+  SetCharacterVoiceVolume("Hero", 130);
+  SetCharacterVoiceMuted("HERO", true);
+  EXPECT_EQ(GetSoundSettings().voices["hero"].volume, 100);
+  EXPECT_TRUE(GetSoundSettings().voices["hero"].muted);
+  SetScenarioBgmVolume(50, 0);
+  EXPECT_DOUBLE_EQ(GetSoundSettings().bgm_fade.level, 0.5);
+  SetScenarioBgmVolume(100, 1000);
+  EXPECT_DOUBLE_EQ(GetSoundSettings().bgm_fade.target, 1.0);
+  EXPECT_EQ(GetSoundSettings().bgm_fade.length_ms, 1000u);
+
+  const double params[6] = {0.5, -1, -2, 0, 3, 0};
+  SetScene3DPlayerParams(params);
+  const Scene3DActionSettings& s = GetScene3DActionSettings();
+  EXPECT_DOUBLE_EQ(s.playerParams[0], 0.5);
+  EXPECT_DOUBLE_EQ(s.playerParams[1], 0);    // not above 0: kept
+  EXPECT_DOUBLE_EQ(s.playerParams[2], -1);   // negative: kept
+  EXPECT_DOUBLE_EQ(s.playerParams[4], -3);   // stored negative
+  SetScene3DPlayerStats(150, 100, 0, 2);
+  EXPECT_DOUBLE_EQ(s.health, 100);
+  EXPECT_TRUE(s.playerAlive);
+  EXPECT_DOUBLE_EQ(s.statFactors[1], 2);
+  SetScene3DWeapon(0, 5, -1, -4, false, 12);
+  EXPECT_EQ(s.weaponKind, 0);
+  EXPECT_DOUBLE_EQ(s.weaponValues[0], 5);
+  EXPECT_DOUBLE_EQ(s.weaponValues[2], 0);
+  EXPECT_EQ(s.weaponNumber, 12);
+}
+
+TEST_F(ForwardingTest, WheelActionsHoverCursorAndDeactivation) {
+  EXPECT_TRUE(Call("Input", "publishWheelActions"));
+  EXPECT_EQ(m_result, "[Line 1] Input.publishWheelActions: 13");
+  EXPECT_EQ(m_engine->GetVarString("wheel.cmdid.0"), "none");
+  EXPECT_EQ(m_engine->GetVarString("wheel.cmdid.12"), "suspend");
+  EXPECT_EQ(m_engine->GetVarInt("wheel.cmdCount"), 13);
+
+  EXPECT_TRUE(Call("Window", "setHoverCursor", {Arg("hand.cur")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setHoverCursor ok: hand.cur");
+  const int revision = GetHoverCursorRevision();
+  EXPECT_TRUE(Call("Window", "setHoverCursor", {Arg(std::string("a\tb"))}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setHoverCursor failed: a\tb");
+  EXPECT_FALSE(SetHoverCursorFile(std::string(1025, 'x')));
+  EXPECT_TRUE(SetHoverCursorFile(std::string(1024, 'x')));
+  EXPECT_EQ(GetHoverCursorRevision(), revision + 1);
+  EXPECT_TRUE(SetHoverCursorFile(""));
+
+  EXPECT_TRUE(Call("Title", "skipWait"));
+  EXPECT_TRUE(TakeTitleSkipWait());
+  EXPECT_FALSE(TakeTitleSkipWait());
+
+  SetSkipMode(true);
+  UserConfig::Instance().pauseOnInactive = false;
+  OnMainWindowDeactivated();
+  EXPECT_TRUE(GetSkipMode());
+  UserConfig::Instance().pauseOnInactive = true;
+  OnMainWindowDeactivated();
+  EXPECT_FALSE(GetSkipMode());
+  UserConfig::Instance().pauseOnInactive = false;
+}
+
+// What the fake libraries below were asked, in order.
+std::vector<std::string>& LibraryCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+TEST_F(ForwardingTest, ModelsForwardOnlyToBoundExportsAndShutDownInOrder) {
+  LibraryCalls().clear();
+  // Nothing bound: the rows answer ok and call nothing.
+  EXPECT_TRUE(Call("Motion", "setPosition", {Arg("1"), Arg("10"), Arg("20")}));
+  EXPECT_EQ(m_result, "[Line 1] Motion.setPosition ok");
+  EXPECT_FALSE(Call("Anime", "setScale", {Arg("1"), Arg("2")}));
+  EXPECT_EQ(m_result, "[Line 1] Anime.setScale requires handle, sx, sy");
+  EXPECT_FALSE(Call("Anime", "setPartVisible", {Arg("1"), Arg("arm"), Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] Anime.setPartVisible failed");
+  EXPECT_FALSE(SetMotionRenderLayer(1, 2));
+
+  MotionLibraryExports& motion = MotionExports();
+  motion.bound = true;
+  motion.SetPosition = [](int id, float x, float y) {
+    LibraryCalls().push_back("Motion_SetPosition " + std::to_string(id) + " " + std::to_string(int(x)) + " " +
+                             std::to_string(int(y)));
+  };
+  motion.SetRenderLayer = [](int id, int layer) {
+    LibraryCalls().push_back("Motion_SetRenderLayer " + std::to_string(id) + " " + std::to_string(layer));
+  };
+  motion.RenderLayer = [](int) {};
+  motion.Shutdown = [] { LibraryCalls().push_back("Motion_Shutdown"); };
+  MotionLibraryExports& anime = AnimeExports();
+  anime.bound = true;
+  anime.SetPartVisible = [](int, const char* part, int) { return std::string(part) == "arm"; };
+  anime.Shutdown = [] { LibraryCalls().push_back("Anime_Shutdown"); };
+  const PluginUnloadHook hook = [] { LibraryCalls().push_back("unload hook"); };
+  RegisterPluginUnloadHook(hook);
+  RegisterPluginUnloadHook(hook);  // once only
+
+  EXPECT_TRUE(Call("Motion", "setPosition", {Arg("3"), Arg("10"), Arg("20")}));
+  EXPECT_TRUE(Call("Anime", "setPartVisible", {Arg("1"), Arg("arm"), Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] Anime.setPartVisible ok");
+  EXPECT_FALSE(SetMotionRenderLayer(0, 2));
+  EXPECT_TRUE(SetMotionRenderLayer(4, 9));
+  EXPECT_EQ(MotionInstanceLayers()[4], 3);
+  EXPECT_FALSE(SetAnimeRenderLayer(4, 1)) << "the anime layer exports are not bound";
+
+  RunPluginShutdownSteps();
+  const std::vector<std::string> expected = {"Motion_SetPosition 3 10 20", "Motion_SetRenderLayer 4 3",
+                                             "Motion_Shutdown", "Anime_Shutdown", "unload hook"};
+  EXPECT_EQ(LibraryCalls(), expected);
+  EXPECT_FALSE(MotionExports().bound);
+  EXPECT_EQ(MotionExports().SetPosition, nullptr);
+  EXPECT_TRUE(MotionInstanceLayers().empty());
+  MotionSetPosition(3, 0, 0);  // forgotten: calls nothing
+  EXPECT_EQ(LibraryCalls().size(), expected.size());
+}
+
+TEST(ForwardingHelpers, MotionSoftwareSwitch) {
+  struct Case {
+    const char* value;
+    bool software;
+  } cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"01", false}, {"", false}, {"12345678", false}};
+  for (const Case& c : cases) {
+    setenv("TORVEX_MOTION_SOFTWARE", c.value, 1);
+    ResetMotionRenderOptions();
+    EXPECT_EQ(GetMotionRenderOptions().software, c.software) << c.value;
+  }
+  // A distribution build ignores the switch and says so once.
+  setenv("TORVEX_MOTION_SOFTWARE", "1", 1);
+  SetDistributionBuildForTests(true);
+  DebugCapture capture;
+  for (int i = 0; i < 2; ++i) {
+    ResetMotionRenderOptions();
+    EXPECT_FALSE(GetMotionRenderOptions().software);
+  }
+  const std::string line = "[WorkKey] 配布物のため 環境変数 TORVEX_MOTION_SOFTWARE（動く絵をソフトで描く） を無視します";
+  const std::string text = capture.Text();
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos);
+  SetDistributionBuildForTests(false);
+  unsetenv("TORVEX_MOTION_SOFTWARE");
+  ResetMotionRenderOptions();
+}
+
+TEST(ForwardingHelpers, QuaternionBlend) {
+  const Quaternion a{0, 0, 0, 1};
+  // Opposite signs describe the same turn: b is negated first.
+  Quaternion b{0, 0, 0, -1};
+  Quaternion out = QuaternionBlend(a, b, 0.5f);
+  EXPECT_FLOAT_EQ(b.w, 1.0f);
+  EXPECT_FLOAT_EQ(out.w, 1.0f);
+  // A quarter turn about z, half way: an eighth turn.
+  const float h = std::sqrt(0.5f);
+  Quaternion quarter{0, 0, h, h};
+  out = QuaternionBlend(a, quarter, 0.5f);
+  EXPECT_NEAR(out.z, std::sin(3.14159265f / 8), 1e-5);
+  EXPECT_NEAR(out.w, std::cos(3.14159265f / 8), 1e-5);
+  // Nearly equal: the normalised linear blend.
+  Quaternion close{0, 0, 0.001f, 1};
+  out = QuaternionBlend(a, close, 1.0f);
+  EXPECT_NEAR(out.x * out.x + out.y * out.y + out.z * out.z + out.w * out.w, 1.0f, 1e-6);
+}
+
+TEST(ForwardingHelpers, CoverageFills) {
+  constexpr int kW = 8, kH = 8;
+  std::vector<std::uint8_t> px(kW * kH * 4, 0);
+  auto red = [&](int x, int y) { return px[(y * kW + x) * 4 + 2]; };
+  // x 1.5..3.5: the edge pixels are half covered, the middle one fully.
+  FillRectCoverage(px.data(), kW, kH, kW * 4, 1.5f, 0.0f, 2.0f, 1.0f, 255, 0, 0, 255);
+  EXPECT_EQ(red(0, 0), 0);
+  EXPECT_EQ(red(1, 0), 128);
+  EXPECT_EQ(red(2, 0), 255);
+  EXPECT_EQ(red(3, 0), 128);
+  EXPECT_EQ(red(4, 0), 0);
+  EXPECT_EQ(red(2, 1), 0);
+  // Outside the buffer or empty: nothing drawn, no write out of bounds.
+  FillRectCoverage(px.data(), kW, kH, kW * 4, -20, -20, 10, 10, 255, 0, 0, 255);
+  FillRectCoverage(px.data(), kW, kH, kW * 4, 2, 2, 0, 3, 255, 0, 0, 255);
+  FillRectCoverage(px.data(), kW, kH, kW * 4, 6, 6, 100, 100, 0, 255, 0, 255);
+  EXPECT_EQ(px[(7 * kW + 7) * 4 + 1], 255);
+  EXPECT_EQ(red(2, 2), 0);
+
+  std::fill(px.begin(), px.end(), 0);
+  FillCircleCoverage(px.data(), kW, kH, kW * 4, 4, 4, 2, 0, 0, 0, 0, 255, 255);
+  EXPECT_EQ(px[(4 * kW + 4) * 4], 255);  // centre
+  EXPECT_EQ(px[(0 * kW + 0) * 4], 0);    // far corner
+  // A ring leaves its centre empty; a soft edge gives a partial share.
+  std::fill(px.begin(), px.end(), 0);
+  // Centred on pixel (4, 4): radius 3, band 2.5..3.5, softness 1.
+  FillCircleCoverage(px.data(), kW, kH, kW * 4, 4.5f, 4.5f, 3, 1, 1, 0, 0, 255, 255);
+  EXPECT_EQ(px[(4 * kW + 4) * 4], 0);    // d = 0
+  EXPECT_EQ(px[(4 * kW + 5) * 4], 0);    // d = 1: past the soft edge
+  EXPECT_EQ(px[(4 * kW + 6) * 4], 128);  // d = 2: half way across the soft edge
+  EXPECT_EQ(px[(4 * kW + 7) * 4], 255);  // d = 3: in the band
+  FillCircleCoverage(px.data(), kW, kH, kW * 4, -50, -50, 200, 0, 0, 0, 0, 255, 255);  // clipped
+}
+
+TEST(ForwardingHelpers, ClipboardCopyWritesCrLf) {
+  EXPECT_EQ(ClipboardForm("a\r\nb\nc\r"), u"a\r\nb\r\nc");
+  EXPECT_EQ(ClipboardForm("名前\n"), u"名前\r\n");
+  EnsureTestPump();
+  ASSERT_TRUE(SetClipboardText("一行目\n二行目"));
+  EXPECT_EQ(GetClipboardText(), u"一行目\r\n二行目");
+}
+
+TEST(ForwardingHelpers, TextPrefixTest) {
+  EXPECT_TRUE(StartsWithAnyPrefix("TextScale", {"Text", "Face"}));
+  EXPECT_FALSE(StartsWithAnyPrefix("Reading", {"", "Text"}));
+  EXPECT_FALSE(StartsWithAnyPrefix("", {""}));
+}
+
+TEST_F(ForwardingTest, BackgroundsAndCharactersAreMarkedSeenAndTheVersionIsExported) {
+  WritePng("bg/park.png");
+  ASSERT_TRUE(ShowBgLayer(0, "bg/park", 0, 0));
+  EXPECT_EQ(GetScriptSysFlag("bg.park"), 1);
+
+  SetConfiguredAppVersionW(nullptr);
+  EXPECT_EQ(GetConfiguredAppVersionW(), nullptr);
+  EXPECT_TRUE(Call("System", "setVersion", {Arg("2.1")}));
+  ASSERT_NE(GetConfiguredAppVersionW(), nullptr);
+  EXPECT_EQ(std::u16string(GetConfiguredAppVersionW()), u"2.1");
+  SetAppVersion("");
+  EXPECT_EQ(GetConfiguredAppVersionW(), nullptr);
+  EXPECT_EQ(GetAppVersion(), "1.0.0");
+}
+
+}  // namespace
+}  // namespace torvex::testing
