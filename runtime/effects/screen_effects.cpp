@@ -1,6 +1,10 @@
 #include "runtime/effects/screen_effects.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "runtime/core/stand_in_log.h"
+#include "runtime/effects/effect_settings.h"
 
 namespace torvex {
 
@@ -14,7 +18,9 @@ void TweenColorAdjust(double /*brightness*/, double /*contrast*/, double /*satur
 }
 
 void SetScreenGamma(double /*value*/) { LogStandInOnce("SetScreenGamma"); }
-void SetScreenSharpness(double /*amount*/) { LogStandInOnce("SetScreenSharpness"); }
+void SetScreenSharpness(double amount) {
+  GetEffectSettings().sharpness = std::isfinite(amount) ? std::clamp(amount, 0.0, 2.0) : 0.0;
+}
 
 void FxShape(const std::string& op, const std::string& /*id*/, const std::vector<double>& /*values*/,
              const std::string& /*text*/, const std::string& /*font*/) {

@@ -51,7 +51,6 @@ bool IsLoopPosition(const std::string& text) {
 
 }  // namespace
 
-void PauseBgm() { LogStandInOnce("PauseBgm"); }
 void ResumeBgm() { LogStandInOnce("ResumeBgm"); }
 void SetBgmPan(int /*pan*/) { LogStandInOnce("SetBgmPan"); }
 

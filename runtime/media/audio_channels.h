@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/media/audio_movie_stand_in.h"  // PauseBgm and the other playback calls
+
 namespace torvex {
 
-void PauseBgm();
 void ResumeBgm();
 /// -100 (left) .. 100 (right).
 void SetBgmPan(int pan);

@@ -1,6 +1,7 @@
 #include "runtime/plugins/model_libraries.h"
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/plugins/motion_bindings.h"
 
 namespace torvex {
 
@@ -30,15 +31,23 @@ bool AnimeSetExpression(int /*handle*/, const std::string& /*expression*/) {
   return false;
 }
 
-void AnimeSetPosition(int /*handle*/, float /*x*/, float /*y*/) { LogStandInOnce("AnimeSetPosition"); }
+void AnimeSetPosition(int id, float x, float y) {
+  if (auto fn = AnimeExports().SetPosition) fn(id, x, y);
+}
 
-void AnimeSetScale(int /*handle*/, float /*sx*/, float /*sy*/) { LogStandInOnce("AnimeSetScale"); }
+void AnimeSetScale(int id, float sx, float sy) {
+  if (auto fn = AnimeExports().SetScale) fn(id, sx, sy);
+}
 
 void AnimeSetAlpha(int /*handle*/, float /*alpha*/) { LogStandInOnce("AnimeSetAlpha"); }
 
-void AnimeSetVisible(int /*handle*/, bool /*visible*/) { LogStandInOnce("AnimeSetVisible"); }
+void AnimeSetVisible(int id, bool visible) {
+  if (auto fn = AnimeExports().SetVisible) fn(id, visible ? 1 : 0);
+}
 
-void AnimeSetWind(int /*handle*/, float /*wx*/, float /*wy*/) { LogStandInOnce("AnimeSetWind"); }
+void AnimeSetWind(int id, float x, float y) {
+  if (auto fn = AnimeExports().SetWind) fn(id, x, y);
+}
 
 bool MotionLoadModel(const std::string& /*name*/, const std::string& /*path*/) {
   LogStandInOnce("MotionLoadModel");
@@ -82,15 +91,23 @@ bool MotionSetExpression(int /*handle*/, const std::string& /*expression*/) {
   return false;
 }
 
-void MotionSetPosition(int /*handle*/, float /*x*/, float /*y*/) { LogStandInOnce("MotionSetPosition"); }
+void MotionSetPosition(int id, float x, float y) {
+  if (auto fn = MotionExports().SetPosition) fn(id, x, y);
+}
 
-void MotionSetScale(int /*handle*/, float /*sx*/, float /*sy*/) { LogStandInOnce("MotionSetScale"); }
+void MotionSetScale(int id, float sx, float sy) {
+  if (auto fn = MotionExports().SetScale) fn(id, sx, sy);
+}
 
 void MotionSetAlpha(int /*handle*/, float /*alpha*/) { LogStandInOnce("MotionSetAlpha"); }
 
-void MotionSetVisible(int /*handle*/, bool /*visible*/) { LogStandInOnce("MotionSetVisible"); }
+void MotionSetVisible(int id, bool visible) {
+  if (auto fn = MotionExports().SetVisible) fn(id, visible ? 1 : 0);
+}
 
-void MotionSetWind(int /*handle*/, float /*wx*/, float /*wy*/) { LogStandInOnce("MotionSetWind"); }
+void MotionSetWind(int id, float x, float y) {
+  if (auto fn = MotionExports().SetWind) fn(id, x, y);
+}
 
 void MotionSetAutoBlink(int /*handle*/, bool /*on*/) { LogStandInOnce("MotionSetAutoBlink"); }
 
@@ -113,10 +130,12 @@ void MotionSetLipSyncTuning(int /*handle*/, float /*gain*/, float /*a*/, float /
 
 void MotionSetLipSyncParams(int /*handle*/, const std::string& /*csv*/) { LogStandInOnce("MotionSetLipSyncParams"); }
 
-void MotionSetPart(int /*handle*/, const std::string& /*part*/, bool /*on*/) { LogStandInOnce("MotionSetPart"); }
+void MotionSetPart(int id, const std::string& part, bool on) {
+  if (auto fn = MotionExports().SetPart) fn(id, part.c_str(), on ? 1 : 0);
+}
 
-void MotionSetPartOpacity(int /*handle*/, const std::string& /*part*/, float /*alpha*/) {
-  LogStandInOnce("MotionSetPartOpacity");
+void MotionSetPartOpacity(int id, const std::string& part, float opacity) {
+  if (auto fn = MotionExports().SetPartOpacity) fn(id, part.c_str(), opacity);
 }
 
 }  // namespace torvex

@@ -50,7 +50,7 @@ bool SetBgmPitchMethod(ApiCall& c) {
 
 bool SetBgmVolumeMethod(ApiCall& c) { return VolumeRow(c, "Sound.setBgmVolume", 100, &SetPlayerBgmVolume); }
 bool SetSeVolumeMethod(ApiCall& c) { return VolumeRow(c, "Sound.setSeVolume", 100, &SetSeChannelVolume); }
-bool SetVoiceVolumeMethod(ApiCall& c) { return VolumeRow(c, "Sound.setVoiceVolume", 100, &SetVoiceVolume); }
+bool SetVoiceVolumeMethod(ApiCall& c) { return VolumeRow(c, "Sound.setVoiceVolume", 100, &SetPlayerVoiceVolume); }
 bool SetSysSeVolumeMethod(ApiCall& c) { return VolumeRow(c, "Sound.sysse.setVolume", 80, &SetSysSeVolume); }
 bool SetSysVoiceVolumeMethod(ApiCall& c) {
   return VolumeRow(c, "Sound.sysvoice.setVolume", 80, &SetSysVoiceVolume);

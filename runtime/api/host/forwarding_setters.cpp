@@ -71,7 +71,7 @@ bool SetSysVoiceVolume(int volume) {
   return true;
 }
 
-bool SetVoiceVolume(int volume) {
+bool SetPlayerVoiceVolume(int volume) {
   GetPlayerVolumes().voice = Volume(volume);
   return ApplyPlayingVoiceVolume((GetPlayerVolumes().voice * GetSoundSettings().voice_volume + 50) / 100);
 }
@@ -156,10 +156,6 @@ void SetParticleWind(double x, double y) {
   GetEffectSettings().windY = wind(y);
 }
 
-void SetScreenSharpness(double amount) {
-  GetEffectSettings().sharpness = std::isfinite(amount) ? std::clamp(amount, 0.0, 2.0) : 0.0;
-}
-
 void SetScene3DPlayerModel(int model, double value) {
   Scene3DActionSettings& s = GetScene3DActionSettings();
   s.playerModel = model;
@@ -220,36 +216,6 @@ void SetScene3DSky(bool enabled, const int components[9], double value) {
   s.skyValue = std::max(value, 0.0);
 }
 
-void MotionSetPosition(int id, float x, float y) {
-  if (auto fn = MotionExports().SetPosition) fn(id, x, y);
-}
-void MotionSetScale(int id, float sx, float sy) {
-  if (auto fn = MotionExports().SetScale) fn(id, sx, sy);
-}
-void MotionSetVisible(int id, bool visible) {
-  if (auto fn = MotionExports().SetVisible) fn(id, visible ? 1 : 0);
-}
-void MotionSetWind(int id, float x, float y) {
-  if (auto fn = MotionExports().SetWind) fn(id, x, y);
-}
-void MotionSetPart(int id, const std::string& part, bool on) {
-  if (auto fn = MotionExports().SetPart) fn(id, part.c_str(), on ? 1 : 0);
-}
-void MotionSetPartOpacity(int id, const std::string& part, float opacity) {
-  if (auto fn = MotionExports().SetPartOpacity) fn(id, part.c_str(), opacity);
-}
-void AnimeSetPosition(int id, float x, float y) {
-  if (auto fn = AnimeExports().SetPosition) fn(id, x, y);
-}
-void AnimeSetScale(int id, float sx, float sy) {
-  if (auto fn = AnimeExports().SetScale) fn(id, sx, sy);
-}
-void AnimeSetVisible(int id, bool visible) {
-  if (auto fn = AnimeExports().SetVisible) fn(id, visible ? 1 : 0);
-}
-void AnimeSetWind(int id, float x, float y) {
-  if (auto fn = AnimeExports().SetWind) fn(id, x, y);
-}
 bool AnimeSetPartVisible(int id, const std::string& part, bool visible) {
   auto fn = AnimeExports().SetPartVisible;
   return fn != nullptr && fn(id, part.c_str(), visible ? 1 : 0);

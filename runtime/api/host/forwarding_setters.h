@@ -19,7 +19,7 @@ bool SetSeChannelVolume(int volume);
 bool SetSysSeVolume(int volume);
 bool SetSysVoiceVolume(int volume);
 /// Also sets the volume of the voice now playing; false when that failed.
-bool SetVoiceVolume(int volume);
+bool SetPlayerVoiceVolume(int volume);
 /// VoiceCharacter.setVolume: the name exactly as written.
 void SetVoiceCharacterVolume(const std::string& name, int volume);
 void SetDuckingVolume(int volume);
