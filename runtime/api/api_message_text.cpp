@@ -11,6 +11,7 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -99,6 +100,7 @@ void SetMessageWindowVisible(bool on) {
   MessageWindowState& s = GetMessageWindowState();
   s.visible = on ? 1 : 0;
   s.drawn = on ? 1 : 0;
+  if (!on) ResetMessageButtonPointerState();
   MarkMessageWindowDirty();
 }
 

@@ -25,6 +25,7 @@ bool SetMovieRate(double) { return false; }
 bool PollQuenmoviePlaying() { return false; }
 
 bool Sound::BGM::Play(const std::string& file) { return NotPlayed("BGM", file); }
+bool Sound::Voice::Play(const std::string& file) { return NotPlayed("Voice", file); }
 void SetBgmLoop(bool) {}
 void MarkScriptBgmStart() {}
 void StartBgmFadeIn(int) {}

@@ -1,5 +1,6 @@
 #include "runtime/media/sound_settings.h"
 
+#include "platform/text.h"
 #include "runtime/core/stand_in_log.h"
 
 namespace torvex {
@@ -7,6 +8,26 @@ namespace torvex {
 SoundSettings& GetSoundSettings() {
   static SoundSettings settings;
   return settings;
+}
+
+namespace {
+
+const VoiceVolumeEntry* FindVoiceEntry(const std::string& character) {
+  const std::map<std::string, VoiceVolumeEntry>& voices = GetSoundSettings().voices;
+  const auto it = voices.find(AsciiToLower(character));
+  return it == voices.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+int SoundSettings::GetCharacterVoiceVolume(const std::string& character) {
+  const VoiceVolumeEntry* entry = FindVoiceEntry(character);
+  return entry == nullptr ? 100 : entry->volume;
+}
+
+bool SoundSettings::IsCharacterVoiceMuted(const std::string& character) {
+  const VoiceVolumeEntry* entry = FindVoiceEntry(character);
+  return entry != nullptr && entry->muted;
 }
 
 void ApplyBgmVolume(const BgmFadeState& /*fade*/) { LogStandInOnce("ApplyBgmVolume"); }

@@ -30,6 +30,11 @@ struct SoundSettings {
   int voice_volume = 100;
   int movie_volume = 100;
   std::map<std::string, VoiceVolumeEntry> voices;  ///< lower-cased character id
+
+  /// The stored volume 0..100 of the character (any case), 100 when none.
+  static int GetCharacterVoiceVolume(const std::string& character);
+  /// The stored mute flag of the character (any case), false when none.
+  static bool IsCharacterVoiceMuted(const std::string& character);
 };
 
 /// The process-wide record.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/pump.h"
@@ -15,6 +16,7 @@
 #include "runtime/screens/character_services.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -183,19 +185,27 @@ void ScenarioClickWait() {
     }
     if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
     bool advance = false;
+    std::vector<InputEvent> button_releases;
     {
       BlockingSection section;
       InputEvent e;
       while (PeekInputEvent(&e, kAnyInput, true)) {
         NoteCtrl(e);
         if (GetSkipMode()) NoteSkipCancel(e);
-        if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) advance = true;
+        if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) {
+          // A press on a system button belongs to the button, not to the line.
+          if (!MessageWindowMouseHandler(MessageMouse::kLeftDown, e.x, e.y)) advance = true;
+        }
+        if (e.kind == InputKind::kMouseUp && e.button == MouseButton::kLeft) button_releases.push_back(e);
         if (e.kind == InputKind::kKeyDown && !e.auto_repeat && (e.key == kVkReturn || e.key == kVkSpace)) {
           advance = true;
         }
         if (e.kind == InputKind::kWheel && e.wheel_delta < 0) advance = true;
       }
     }
+    // Button actions (the backlog view, confirmations) run outside the section.
+    for (const InputEvent& e : button_releases) MessageWindowMouseHandler(MessageMouse::kLeftUp, e.x, e.y);
+    if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
     if (skipCancelRequested) {
       skipCancelRequested = false;
       if (GetSkipMode()) {

@@ -18,7 +18,7 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"showVersionInfo"}, {"showLicenseEmbedded"}, {"showLicenseFromFile"}, {"setAllowedPlugins"},
     {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"},
     {"fadeToBlack"}, {"fadeFromBlack"}, {"fadeToColor"}, {"fadeFromColor"}, {"setLoadFade"},
-    {"setLoadFadeIn"}, {"getLoadFadeIn"}, {"setCloseFade"}, {"setSceneVeilText"}, {"setSceneVeilImage"},
+    {"setLoadFadeIn"}, {"getLoadFadeIn"}, {"setCloseFade"},
     {"setFadeEasing"}, {"captureGrab"}, {"captureScreen"},
     {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
     {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},

@@ -18,6 +18,7 @@
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
+#include "runtime/text/scene_history.h"
 
 namespace torvex {
 namespace {
@@ -139,6 +140,7 @@ bool ReturnToTitle(ApiCall& c) {
   c.Ok(std::string("System.returnToTitle -> ") + (accepted ? "accepted" : "cancelled"));
   if (!accepted) return true;
 
+  ResetSceneHistory();
   StopPlayerModes();
   c.engine.SetVarInt("ui.screenClosedExternally", 1);
   if (fade_ms >= 1) {

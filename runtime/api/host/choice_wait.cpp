@@ -15,8 +15,11 @@
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_layout.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 
@@ -169,9 +172,15 @@ bool RunWheelAction(Wait* w, int step) {
     w->Redraw();
     return false;
   }
-  // The backlog view and the message window's actions are not reachable
-  // from here yet; a jump they leave behind still ends the wait.
-  w->hover = w->focus = -1;
+  if (action == "backlog") {
+    if (BacklogUI::OpenFromChoice()) return true;
+    w->wheel.IgnoreBefore(NowMs() + 300);
+    w->hover = w->focus = -1;
+    w->Redraw();
+    return false;
+  }
+  InvokeMessageButtonAction(action);
+  if (IsQuitRequested()) return true;
   w->Redraw();
   return false;
 }
@@ -198,6 +207,9 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         w->Redraw();
         return false;
       }
+      if (ev.kind == InputKind::kMouseDown && MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y)) {
+        return false;
+      }
       if (ev.kind == InputKind::kMouseDown) {
         const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
         if (hit >= 0) {
@@ -221,6 +233,10 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         }
       } else if (left) {
         GetChoiceSettings().swallowLeftRelease = false;
+        if (MessageWindowMouseHandler(MessageMouse::kLeftUp, ev.x, ev.y)) {
+          if (IsQuitRequested()) return true;
+          w->Redraw();
+        }
       }
       return false;
     case InputKind::kWheel: {

@@ -13,6 +13,7 @@
 #include "runtime/core/app/run_loop.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
+#include "runtime/text/backlog_view.h"
 
 namespace torvex {
 namespace {
@@ -369,6 +370,7 @@ void RebuildSystemUiSprites() {
     top.height = fh;
     list.push_back(top);
   }
+  BacklogUI::AddSprites(&list);  // the open backlog view covers everything
   if (list.empty()) {
     core.ClearSystemUiSprites();
     return;

@@ -13,6 +13,7 @@
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/text/message_buttons.h"
 
 namespace torvex {
 namespace {
@@ -423,9 +424,10 @@ void MainWindow::EvaluateHover() {
   }
 }
 
-void MainWindow::OnMouse(int, int, bool) {
+void MainWindow::OnMouse(int x, int y, bool inside) {
   UpdateCursor();
   EvaluateHover();
+  MessageWindowPointerMoved(x, y, inside);
 }
 
 void MainWindow::OnTimer(int id) {
