@@ -19,6 +19,7 @@
 #include "runtime/scenario/scenario_ui.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/scene_history.h"
 
 namespace torvex {
 namespace {
@@ -84,6 +85,7 @@ class ChoiceTest : public ::testing::Test {
     ClearQuitRequest();
     SetRunMode("debug");
     ReadFlags::Set().clear();
+    ResetSceneHistory();
     UserConfig::Instance().Reset();
     GetSelectArrangeSettings() = SelectArrangeSettings{};
     SetSkipMode(false);
