@@ -165,7 +165,6 @@ constexpr std::array<ScenarioCommandEntry, 320> kPendingCommands = {{
     {"spritemoveto", &StandInCommand},
     {"spritealpha", &StandInCommand},
     // Names, faces, achievements, tips
-    {"name", &StandInCommand},
     {"face", &StandInCommand},
     {"face_hide", &StandInCommand},
     {"face_link", &StandInCommand},
