@@ -64,15 +64,14 @@ ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::
 
 void SetMessageEditStyle(const std::string& style) { Edit().imageStyle = style == "image"; }
 int GetTextInputDepth() { return Edit().textInputDepth; }
+TextInputDepthScope::TextInputDepthScope() { ++Edit().textInputDepth; }
+TextInputDepthScope::~TextInputDepthScope() { Edit().textInputDepth = std::max(0, Edit().textInputDepth - 1); }
 void SetTextInputPopup(TextInputPopup popup) { Edit().popup = std::move(popup); }
 void SetMessageEditDialogForTest(std::function<bool(MessageEditFields*)> dialog) { Edit().dialog = std::move(dialog); }
 
 bool EditMessage(bool* on, std::string* name, std::string* body) {
   EditState& e = Edit();
-  ++e.textInputDepth;
-  struct Lower {
-    ~Lower() { Edit().textInputDepth = std::max(0, Edit().textInputDepth - 1); }
-  } lower;
+  TextInputDepthScope depth;
   if (e.imageStyle) {
     auto ask = [&](int x, int y, int w, int h, const std::string& initial, int max) {
       return e.popup ? e.popup(kEditPanel, x, y, w, h, initial, max) : std::string();

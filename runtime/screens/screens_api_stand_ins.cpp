@@ -63,10 +63,6 @@ constexpr ApiStandInMethod kScreenMethods[] = {
     {"setCancelAction"}, {"setPopup"}, {"isVisible"}, {"show"},
 };
 
-constexpr ApiStandInMethod kTextInputMethods[] = {
-    {"show"},
-};
-
 constexpr ApiStandInMethod kMenuBarMethods[] = {
     {"setBackground"}, {"setLogo"}, {"addButton"}, {"clearButtons"}, {"setHotZoneHeight"},
     {"setDisplayMode"}, {"setInplaceAlpha"}, {"setButtonEnabled"}, {"setActive"}, {"isActive"},
@@ -83,7 +79,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"StaffRoll", "Screens", kStaffRollMethods, "StaffRoll: unknown method "},
     {"Gallery", "Screens", kGalleryMethods},
     {"Screen", "Screens", kScreenMethods},
-    {"TextInput", "Screens", kTextInputMethods},
     {"MenuBar", "Screens", kMenuBarMethods},
 };
 

@@ -29,6 +29,7 @@ bool SaveSlotApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
+bool TextInputApiObject(ApiCall& c);  // api_text_input.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 /// Any object answered by its stand-in table (found by the call's object).

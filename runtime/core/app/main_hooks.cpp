@@ -11,7 +11,9 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/scenario_host_services.h"
@@ -204,6 +206,7 @@ void ConnectFrameDrawing(MainWindow&) {
   SetFrameDrawHooks(draw);
   ConnectMessageWindow();
   InstallHostFrameCallers();
+  SetTextInputPopup(&ShowTextInput);
 }
 
 // The services the slot and resume writers ask for, and the global snapshot
