@@ -24,6 +24,10 @@
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
+#include "runtime/text/choice_layout.h"
+#include "runtime/text/choice_model.h"
+#include "runtime/text/choice_settings.h"
+#include "runtime/text/choice_sprites.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
@@ -442,6 +446,96 @@ TEST_F(BacklogViewTest, AJumpButtonClickRequestsTheJumpAndClosesTheView) {
   EXPECT_EQ(r.label, "s");
   EXPECT_EQ(r.index, 1u);
   EXPECT_EQ(GetBacklogCount(), 1);
+}
+
+// Choice sprites over the same render core.
+class ChoiceSpritesTest : public BacklogViewTest {
+ protected:
+  void SetUp() override {
+    BacklogViewTest::SetUp();
+    if (IsSkipped()) return;
+    ResetChoicesForTest();
+    WritePicture(m_dir, "choice/frame", 200, 40, kBlue);
+    GetChoiceSettings().defaultImages[0] = "choice/frame";
+  }
+  void TearDown() override {
+    if (s_core) ReleaseSelectTextures();
+    ResetChoicesForTest();
+    BacklogViewTest::TearDown();
+  }
+  ChoiceEntry& Add(const std::string& label, int x, int y) {
+    ChoiceEntry e;
+    e.label = e.value = label;
+    e.x = x;
+    e.y = y;
+    GetChoiceEntries().push_back(e);
+    return GetChoiceEntries().back();
+  }
+};
+
+TEST_F(ChoiceSpritesTest, GridNavigationWrapsByColumns) {
+  GetChoiceSettings().arrangement.columns = 3;
+  for (int i = 0; i < 5; ++i) Add("e" + std::to_string(i), 0, 0);
+  EXPECT_EQ(NavigateSelectGrid(1, 0, 1), 4);
+  EXPECT_EQ(NavigateSelectGrid(4, 0, 1), 1);
+  EXPECT_EQ(NavigateSelectGrid(0, 0, -1), 3);
+  EXPECT_EQ(NavigateSelectGrid(2, 0, -1), 2);
+  EXPECT_EQ(NavigateSelectGrid(-1, -1, 0), 4);
+  GetChoiceEntries()[0].enabled = false;
+  EXPECT_EQ(NavigateSelectGrid(-1, 1, 0), 1);
+}
+
+TEST_F(ChoiceSpritesTest, FadeUpStartsHigherAndTransparentThenEasesIn) {
+  ManualClock clock;
+  clock.SetUs(10'000'000);
+  ChoiceEntry& e = Add("north", 100, 300);
+  e.show = {"fadeUp", 300, 100};
+  LoadSelectImages();
+  ASSERT_EQ(GetChoiceEntries()[0].w, 200);
+  const std::uint64_t start = NowMs();
+  BuildSelectSprites(1.0, 0, 0, -1, -1, start, true, false);
+  ASSERT_EQ(GetSelectSprites().size(), 2u);  // frame and label
+  EXPECT_EQ(GetSelectSprites()[0].y, 300 - 2 * 40);
+  EXPECT_EQ(GetSelectSprites()[0].opacity, 0.0f);
+  clock.AdvanceMs(250);  // t = 0.5: 1 - 0.5^3
+  BuildSelectSprites(1.0, 0, 0, -1, -1, start, true, false);
+  EXPECT_NEAR(GetSelectSprites()[0].opacity, 0.875f, 1e-4);
+  clock.AdvanceMs(200);
+  BuildSelectSprites(2.0, 10, 20, -1, -1, start, true, false);
+  EXPECT_EQ(GetSelectSprites()[0].x, 210);
+  EXPECT_EQ(GetSelectSprites()[0].y, 620);
+  EXPECT_EQ(GetSelectSprites()[0].width, 400);
+  EXPECT_EQ(GetSelectSprites()[0].samplerMode, 2);
+  EXPECT_EQ(MaxSelectAnimationMs(true), 400);
+}
+
+TEST_F(ChoiceSpritesTest, TheTimeGaugeShrinksAndArrowsFollowThePage) {
+  Add("a", 100, 300);
+  LoadSelectImages();
+  ChoiceTimeLimit& t = GetChoiceTimeLimit();
+  t.limitMs = 10000;
+  t.elapsedMs = 8000;
+  BuildSelectSprites(1.0, 0, 0, -1, -1, 0, false, false);
+  ASSERT_EQ(GetSelectSprites().size(), 4u);  // frame, label, gauge back, fill
+  EXPECT_EQ(GetSelectSprites()[2].y, 300 - 18);
+  EXPECT_EQ(GetSelectSprites()[2].width, 200);
+  EXPECT_EQ(GetSelectSprites()[3].width, 40);
+  t.limitMs = 0;
+
+  ChoicePaging& p = GetChoicePaging();
+  p.active = true;
+  p.count = 3;
+  p.perPage = 1;
+  p.firstRow = 0;
+  BuildSelectSprites(1.0, 0, 0, -1, -1, 0, false, false);
+  ASSERT_EQ(GetSelectSprites().size(), 3u);  // frame, label, the down arrow only
+  EXPECT_EQ(GetSelectSprites()[2].x, 310);
+  EXPECT_EQ(HitTestSelectArrows(315, 300 + 13 - 8 + 5, 1.0, 0, 0), 1);
+  EXPECT_EQ(HitTestSelectArrows(315, 100, 1.0, 0, 0), 0);
+  p.firstRow = 2;
+  BuildSelectSprites(1.0, 0, 0, -1, -1, 0, false, false);
+  EXPECT_EQ(GetSelectSprites().size(), 3u) << "the up arrow only on the last page";
+  p = ChoicePaging{};
 }
 
 }  // namespace

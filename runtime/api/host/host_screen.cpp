@@ -14,6 +14,7 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
 #include "runtime/text/backlog_view.h"
+#include "runtime/text/choice_sprites.h"
 
 namespace torvex {
 namespace {
@@ -370,6 +371,7 @@ void RebuildSystemUiSprites() {
     top.height = fh;
     list.push_back(top);
   }
+  AppendSelectSprites(&list);
   BacklogUI::AddSprites(&list);  // the open backlog view covers everything
   if (list.empty()) {
     core.ClearSystemUiSprites();
