@@ -437,6 +437,11 @@ void HideMessageWindowAction() {
 void ToggleMessageButtonsLock() {
   const bool locked = !GetButtonsLocked();
   SetButtonsLocked(locked);
+  for (MessageWindowButton& b : S().buttons) {
+    if (b.name != "lock") continue;
+    TooltipShowable(&b);  // the swapped tooltip is read at once
+    break;
+  }
   const int auto_hide = locked ? 0 : 1;
   if (SystemScriptEngine* engine = SystemScriptEngine::Instance()) engine->SetVarInt("config.sysBtnAutoHide", auto_hide);
   UserConfig::Instance().sysBtnAutoHide = auto_hide != 0;

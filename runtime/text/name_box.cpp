@@ -237,7 +237,7 @@ void ReloadMessageWindowImages() {
     if (!b.normalPath.empty()) {
       std::string path;
       std::shared_ptr<ImageBgra> image;
-      if (LoadMessageWindowPicture(b.normalPath, &path, &image)) {
+      if (LoadMessageWindowPicture(b.normalName, &path, &image)) {
         b.normalPicture = image;
         b.normalPath = path;
         b.width = image->width;
@@ -252,21 +252,23 @@ void ReloadMessageWindowImages() {
     b.disabledPath.clear();
     b.hoverLoaded = b.pressedLoaded = b.disabledLoaded = 0;
   }
-  const auto reload = [](const std::string& from, std::string* path, std::shared_ptr<ImageBgra>* image) {
+  // Pictures are read again by name, so that the language's overlay folder
+  // is looked at; a picture that does not load keeps the old one.
+  const auto reload = [](const std::string& name, std::string* path, std::shared_ptr<ImageBgra>* image) {
     std::string new_path;
     std::shared_ptr<ImageBgra> loaded;
-    if (from.empty() || !LoadMessageWindowPicture(from, &new_path, &loaded)) return false;
+    if (path->empty() || !LoadMessageWindowPicture(name, &new_path, &loaded)) return false;
     *path = new_path;
     *image = loaded;
     return true;
   };
-  if (reload(s.framePath, &s.framePath, &s.frameImage)) {
+  if (reload(s.frameName, &s.framePath, &s.frameImage)) {
     s.frameWidth = s.frameImage->width;
     s.frameHeight = s.frameImage->height;
   }
-  reload(s.backgroundPath, &s.backgroundPath, &s.backgroundImage);
-  reload(s.textAreaPath, &s.textAreaPath, &s.textAreaImage);
-  if (reload(s.advanceIconPath, &s.advanceIconPath, &s.advanceIconImage)) {
+  reload(s.backgroundName, &s.backgroundPath, &s.backgroundImage);
+  reload(s.textAreaName, &s.textAreaPath, &s.textAreaImage);
+  if (reload(s.advanceIconName, &s.advanceIconPath, &s.advanceIconImage)) {
     s.iconSheetWidth = s.advanceIconImage->width;
     s.iconSheetHeight = s.advanceIconImage->height;
   }

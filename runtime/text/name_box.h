@@ -33,9 +33,9 @@ void SetNameTextAlign(const std::string& align, std::int32_t shiftX, std::int32_
 /// The image key of the current speaker: the assigned key, else the first
 /// letter upper-cased (none for a player-editable name); empty for none.
 std::string CurrentNameImageKey();
-/// Reloads the buttons', the window's and the name frame's pictures from
-/// their paths (each keeps its old picture when the reload fails) and
-/// empties the name image caches.
+/// Reads the buttons', the window's and the name frame's pictures again by
+/// name (each keeps its old picture when that fails) and empties the name
+/// image caches: the language's overlay folder changed.
 void ReloadMessageWindowImages();
 
 /// The name box step of the window render: images first (in the image

@@ -10,12 +10,18 @@
 #include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
+#include "runtime/text/message_buttons.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_services.h"
 
 namespace torvex {
 namespace {
@@ -217,6 +223,42 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
   click_wait();
   EXPECT_TRUE(IsQuitRequested());
   EXPECT_TRUE(IsQuitPending());
+}
+
+TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBacklog) {
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  auto click_wait = [this] {
+    m_passes = 0;
+    ScenarioClickWait();
+  };
+  // The hide button: the first click brings the window back, the second advances.
+  m_inputs = {{10, {LeftClick()}}, {40, {LeftClick()}}};
+  HideMessageWindowAction();
+  click_wait();
+  EXPECT_EQ(m_passes, 40 / kStepMs);
+  EXPECT_EQ(GetMessageWindowState().visible, 1);
+
+  // Wheel up (action 1, the backlog) opens the view; a jump from it ends the wait.
+  Backlog::Clear();
+  Backlog::Push("", "line", "scenario/a.txt", "s", {}, 1);
+  InputEvent wheel;
+  wheel.kind = InputKind::kWheel;
+  wheel.wheel_delta = 120;
+  m_inputs = {{10, {wheel}}};
+  bool opened = false;
+  SetBacklogViewIdleHookForTest([&] {
+    opened = BacklogUI::IsOpen();
+    RequestBacklogJump(0);
+    BacklogUI::Close();
+  });
+  click_wait();
+  SetBacklogViewIdleHookForTest(nullptr);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(IsBacklogJumpRequested());
+  TakeBacklogJumpRequest();
+  Backlog::Clear();
+  ResetMessageWindowForTest();
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include "runtime/storage/script_envelope.h"
 #include "runtime/storage/tool_settings_pack.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 
@@ -207,6 +208,7 @@ void ConnectFrameDrawing(MainWindow&) {
   ConnectMessageWindow();
   InstallHostFrameCallers();
   SetTextInputPopup(&ShowTextInput);
+  SetMainWindowPointerHook(&MessageWindowPointerMoved);
 }
 
 // The services the slot and resume writers ask for, and the global snapshot

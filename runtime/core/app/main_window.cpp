@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -13,10 +14,14 @@
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/text/message_buttons.h"
 
 namespace torvex {
 namespace {
+
+std::function<void(int, int, bool)>& PointerHook() {
+  static std::function<void(int, int, bool)> hook;
+  return hook;
+}
 
 std::atomic<WindowHandle> g_host_handle{nullptr};
 std::mutex g_host_log_mutex;
@@ -427,7 +432,11 @@ void MainWindow::EvaluateHover() {
 void MainWindow::OnMouse(int x, int y, bool inside) {
   UpdateCursor();
   EvaluateHover();
-  MessageWindowPointerMoved(x, y, inside);
+  if (PointerHook()) PointerHook()(x, y, inside);
+}
+
+void SetMainWindowPointerHook(std::function<void(int x, int y, bool inside)> hook) {
+  PointerHook() = std::move(hook);
 }
 
 void MainWindow::OnTimer(int id) {

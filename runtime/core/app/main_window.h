@@ -183,6 +183,9 @@ class MainWindow final {
 
 /// The process-wide main window object (null before CreatePrimaryWindow).
 MainWindow* GetMainWindow();
+/// Called with every pointer move over the main window (client pixels) and
+/// when the pointer leaves it (`inside` false).
+void SetMainWindowPointerHook(std::function<void(int x, int y, bool inside)> hook);
 void SetMainWindow(MainWindow* window);
 
 /// true: resizes are collected; false: one pending resize is posted to the
