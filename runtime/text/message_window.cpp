@@ -357,6 +357,7 @@ void RenderMessageWindowImage(bool throttled) {
   g.overlayOwner = "メッセージ枠";
   Core().ClearOverlayTiming();
   Core().SetOverlayWithSystemUi(true);
+  Core().SetOverlaySpriteOption(1);  // a still image over the scene, blended by its alpha
   g.messageFrameHeld = true;
   g.overlayHasMessageImage = true;
   s.dirty = 0;

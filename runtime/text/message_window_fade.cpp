@@ -69,6 +69,7 @@ bool CoverOverlay(const char* owner, int in, int hold, int out, std::uint8_t r, 
     return false;
   }
   core.SetOverlayWithSystemUi(true);
+  core.SetOverlaySpriteOption(0);
   core.SetOverlayTiming(0, in, hold, out);
   return true;
 }
@@ -238,6 +239,7 @@ bool ShowSceneVeil(const std::string& text, const std::string& picture, int fade
   if (!core.SetOverlayPixelsBgra32(canvas->Pixels(), kVeilWidth, kVeilHeight, canvas->Stride())) return false;
   core.SetOverlayRect(0, 0, 0, 0);
   core.SetOverlayWithSystemUi(true);
+  core.SetOverlaySpriteOption(0);
   core.SetOverlayTiming(0, std::max(fadeInMs, 0), 3600000, 0);
   FadeState& f = F();
   f.blackCurtainHeld = true;

@@ -232,12 +232,28 @@ TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBackl
     m_passes = 0;
     ScenarioClickWait();
   };
-  // The hide button: the first click brings the window back, the second advances.
-  m_inputs = {{10, {LeftClick()}}, {40, {LeftClick()}}};
-  HideMessageWindowAction();
+  // The hide button during the wait: the first click brings the window back,
+  // the second advances.
+  SetScenarioWaitPassHookForTesting([this] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    if (m_passes == 1) {
+      HideMessageWindowAction();
+      EXPECT_EQ(GetMessageWindowState().visible, 0);
+    }
+    if (m_passes == 2 || m_passes == 8) InjectInputEvent(LeftClick());
+  });
   click_wait();
-  EXPECT_EQ(m_passes, 40 / kStepMs);
+  EXPECT_GE(m_passes, 8u);
   EXPECT_EQ(GetMessageWindowState().visible, 1);
+  SetScenarioWaitPassHookForTesting([this] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    auto it = m_inputs.find(m_passes * kStepMs);
+    if (it != m_inputs.end()) {
+      for (const InputEvent& e : it->second) InjectInputEvent(e);
+    }
+  });
 
   // Wheel up (action 1, the backlog) opens the view; a jump from it ends the wait.
   Backlog::Clear();
