@@ -309,7 +309,17 @@ bool SceneTitleCommand(CommandContext& ctx) {
   return ctx.Reply(true, "scenetitle: " + title);
 }
 
-constexpr std::array<ScenarioCommandEntry, 10> kChoiceCommands = {{
+// jumpstop / scenestop: a point to go back to, and the end of a scene skip.
+bool JumpStopCommand(CommandContext& ctx) {
+  PushSceneBackPoint(ctx.engine, ctx.engine.currentIndex, true);
+  if (IsSceneFastForward()) {
+    SetSceneSkip(false);
+    DebugLog("[シナリオ] jumpstop: シーン早送り停止\n");
+  }
+  return ctx.Reply(true, "jumpstop");
+}
+
+constexpr std::array<ScenarioCommandEntry, 12> kChoiceCommands = {{
     {"select", &SelectCommand},
     {"choice", &SelectCommand},
     {"select_view", &SelectCommand},
@@ -320,6 +330,8 @@ constexpr std::array<ScenarioCommandEntry, 10> kChoiceCommands = {{
     {"select_timeout", &SelectTimeoutCommand},
     {"autosave", &AutosaveCommand},
     {"scenetitle", &SceneTitleCommand},
+    {"jumpstop", &JumpStopCommand},
+    {"scenestop", &JumpStopCommand},
 }};
 
 }  // namespace

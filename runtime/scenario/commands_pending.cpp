@@ -254,8 +254,6 @@ constexpr std::array<ScenarioCommandEntry, 320> kPendingCommands = {{
     {"nvl_clear", &StandInCommand},
     {"nvl_vertical", &StandInCommand},
     {"title", &StandInCommand},
-    {"jumpstop", &StandInCommand},
-    {"scenestop", &StandInCommand},
     {"menubar", &StandInCommand},
     // Flow
     {"varsnap", &StandInCommand},

@@ -172,8 +172,9 @@ TEST_F(ChoiceWaitTest, SampleGameChoiceIsPickedWithTheKeyboardOrTheMouse) {
 }
 
 // The sample game played with synthetic input: clicks advance the lines, the
-// backlog button opens the backlog, its jump button goes back to the first
-// line (in the other file), and the choice is then picked with the keyboard.
+// scene back button returns from chapter 1 to the opening, the backlog button
+// opens the backlog, its jump button goes back to the first line (in the
+// other file), and the choice is then picked with the keyboard.
 TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
   std::error_code ec;
   std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir,
@@ -184,14 +185,14 @@ TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
   StorageResolver::Instance().Reset();
   std::string result;
   ASSERT_TRUE(m_engine->ExecFile("system/MessageWindow", result)) << result;
-  ASSERT_EQ(GetMessageWindowState().buttons.size(), 5u);
+  ASSERT_EQ(GetMessageWindowState().buttons.size(), 6u);
   SetTextSpeed(0);
   Backlog::Clear();
   SetBacklogViewClientSizeForTest(1280, 720);
 
   std::vector<std::string> lines;
   std::string last_handled;
-  bool jumped = false;
+  bool jumped = false, went_back = false;
   int backlog_entries_seen = -1;
   const auto click = [](int x, int y) {
     InjectInputEvent(Mouse(InputKind::kMouseDown, MouseButton::kLeft, x, y));
@@ -204,7 +205,10 @@ TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
     if (text.empty() || text == last_handled) return;
     last_handled = text;
     lines.push_back(text);
-    if (!jumped && text.find("三歩") != std::string::npos) {
+    if (!went_back && text.find("第一章") != std::string::npos) {
+      went_back = true;
+      click(704 + 20, 520 + 4 + 10);  // the scene back button: to the opening's start
+    } else if (!jumped && text.find("三歩") != std::string::npos) {
       jumped = true;
       click(1104 + 20, 520 + 4 + 10);  // the backlog button
     } else {
@@ -228,8 +232,10 @@ TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
   EXPECT_GE(backlog_entries_seen, 4);
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], "ようこそ、Torvex のサンプルへ。");
+  EXPECT_TRUE(went_back);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 3) << "the start, after going back, after the jump";
   const auto again = std::find(lines.begin() + 1, lines.end(), lines[0]);
-  ASSERT_NE(again, lines.end()) << "the jump did not show the first line again";
+  ASSERT_NE(again, lines.end());
   EXPECT_NE(std::find(again, lines.end(), "ひと休みします。"), lines.end());
   EXPECT_EQ(GetChoiceSettings().lastValue, "rest");
 }
