@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "api/api_test_util.h"
+#include "platform/debug_output.h"
 #include "platform/message_edit_dialog.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/font_settings.h"
@@ -191,6 +194,26 @@ TEST_F(MessageWindowApiTest, BacklogViewRowsStoreTheLayout) {
   EXPECT_EQ(backlog("isSceneJumpEnabled"), "0");
   SetBacklogAssetName("frame", "backlog_frame");
   GetBacklogLayout() = BacklogLayout{};
+}
+
+TEST_F(MessageWindowApiTest, DebugLogWritesOnlyInDebugModeWithTheSwitchOn) {
+  DebugCapture capture;
+  const struct {
+    const char* mode;
+    const char* enabled;
+    bool written;
+  } cases[] = {{"debug", "1", true}, {"debug", "0", false}, {"release", "1", false}};
+  for (const auto& c : cases) {
+    capture.Clear();
+    SetRunMode(c.mode);
+    EXPECT_EQ(Sys("setDebugLogEnabled", {Arg(c.enabled)}),
+              std::string("System.setDebugLogEnabled -> ") + (c.enabled[0] == '1' ? "enabled" : "disabled"));
+    EXPECT_EQ(Sys("debugLog", {Arg("hello author")}), "System.debugLog ok (Debug mode only)");
+    EXPECT_EQ(capture.Contains("[DebugLog] hello author"), c.written) << c.mode << " " << c.enabled;
+  }
+  EXPECT_EQ(Sys("debugLog", {}, false), "System.debugLog requires 1 argument (message)");
+  SetDebugLogEnabled(true);
+  SetRunMode("debug");
 }
 
 }  // namespace
