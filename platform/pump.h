@@ -86,6 +86,7 @@ struct InputEvent {
   int x = 0, y = 0;     ///< client coordinates for mouse events
   int wheel_delta = 0;  ///< multiples of 120, positive away from the user
   std::uint32_t modifiers = 0;
+  std::u16string text;  ///< the characters a key press types (WM_CHAR), may be empty
   std::uint64_t time_ms = 0;
 };
 

@@ -222,6 +222,7 @@ bool ToInputEvent(QObject* obj, QEvent* ev, InputEvent* out) {
       out->key = ToVirtualKey(ke->key());
       out->auto_repeat = ke->isAutoRepeat();
       out->modifiers = ToModifiers(ke->modifiers());
+      out->text = ke->text().toStdU16String();
       return true;
     }
     default:
@@ -532,7 +533,7 @@ bool InjectInputEvent(const InputEvent& event) {
     case InputKind::kKeyDown:
     case InputKind::kKeyUp:
       ev = new QKeyEvent(event.kind == InputKind::kKeyDown ? QEvent::KeyPress : QEvent::KeyRelease,
-                         FromVirtualKey(event.key), mods, QString(), event.auto_repeat);
+                         FromVirtualKey(event.key), mods, QString::fromStdU16String(event.text), event.auto_repeat);
       break;
   }
   QCoreApplication::postEvent(target, ev);

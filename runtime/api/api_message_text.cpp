@@ -11,6 +11,7 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -63,15 +64,14 @@ ApiAnswer FadeMessageWindowOpacity(double target, std::int32_t durationMs, std::
 
 void SetMessageEditStyle(const std::string& style) { Edit().imageStyle = style == "image"; }
 int GetTextInputDepth() { return Edit().textInputDepth; }
+TextInputDepthScope::TextInputDepthScope() { ++Edit().textInputDepth; }
+TextInputDepthScope::~TextInputDepthScope() { Edit().textInputDepth = std::max(0, Edit().textInputDepth - 1); }
 void SetTextInputPopup(TextInputPopup popup) { Edit().popup = std::move(popup); }
 void SetMessageEditDialogForTest(std::function<bool(MessageEditFields*)> dialog) { Edit().dialog = std::move(dialog); }
 
 bool EditMessage(bool* on, std::string* name, std::string* body) {
   EditState& e = Edit();
-  ++e.textInputDepth;
-  struct Lower {
-    ~Lower() { Edit().textInputDepth = std::max(0, Edit().textInputDepth - 1); }
-  } lower;
+  TextInputDepthScope depth;
   if (e.imageStyle) {
     auto ask = [&](int x, int y, int w, int h, const std::string& initial, int max) {
       return e.popup ? e.popup(kEditPanel, x, y, w, h, initial, max) : std::string();
@@ -99,6 +99,7 @@ void SetMessageWindowVisible(bool on) {
   MessageWindowState& s = GetMessageWindowState();
   s.visible = on ? 1 : 0;
   s.drawn = on ? 1 : 0;
+  if (!on) ResetMessageButtonPointerState();
   MarkMessageWindowDirty();
 }
 

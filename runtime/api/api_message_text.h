@@ -21,6 +21,14 @@ void SetMessageEditStyle(const std::string& style);
 bool EditMessage(bool* on, std::string* name, std::string* body);
 /// The text-input depth (title relayout pauses while it is above 0).
 int GetTextInputDepth();
+/// Raises the depth for its lifetime.
+class TextInputDepthScope final {
+ public:
+  TextInputDepthScope();
+  ~TextInputDepthScope();
+  TextInputDepthScope(const TextInputDepthScope&) = delete;
+  TextInputDepthScope& operator=(const TextInputDepthScope&) = delete;
+};
 
 /// The skinned text-input popup of the image style: (panel picture, box x, y,
 /// w, h, initial text, maximum characters) -> entered text, empty when

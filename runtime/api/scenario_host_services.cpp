@@ -66,6 +66,5 @@ void SetColorAdjust(double /*brightness*/, double /*contrast*/, double /*saturat
   LogStandInOnce("SetColorAdjust");
 }
 bool IsSceneReplayActive() { return false; }
-void SceneBackHistory::Push(const SceneBackPoint& /*point*/) { LogStandInOnce("SceneBackHistory::Push"); }
 
 }  // namespace torvex

@@ -77,18 +77,4 @@ void SetColorAdjust(double brightness, double contrast, double saturation);
 /// True while a scene replay of the gallery runs.
 bool IsSceneReplayActive();
 
-/// A point the player can go back to.
-struct SceneBackPoint {
-  std::string script;
-  std::string label;
-  std::unordered_map<std::string, int> variables;
-  std::size_t index = 0;
-  std::vector<std::uint8_t> visualState;
-  std::vector<std::size_t> gosubStack;  ///< oldest first
-};
-struct SceneBackHistory final {
-  /// Appends the point unless the newest has the same script, label and index.
-  static void Push(const SceneBackPoint& point);
-};
-
 }  // namespace torvex

@@ -100,10 +100,6 @@ SeLoopRegistry& GetSeLoopRegistry() {
   return registry;
 }
 
-bool Sound::Voice::Play(const std::string& /*file*/) {
-  LogStandInOnce("Sound::Voice::Play");
-  return false;
-}
 
 bool PlayVoices(const std::vector<std::string>& /*files*/, const std::vector<int>& /*volumes*/) {
   LogStandInOnce("PlayVoices");

@@ -47,9 +47,6 @@ struct SeLoopRegistry final {
 };
 SeLoopRegistry& GetSeLoopRegistry();
 
-namespace Sound::Voice {
-bool Play(const std::string& file);
-}  // namespace Sound::Voice
 /// Plays the files together, each at its volume 0..100.
 bool PlayVoices(const std::vector<std::string>& files, const std::vector<int>& volumes);
 bool PauseVoice();

@@ -33,6 +33,7 @@ void CleanupMovieTempFiles() {}
 void ShutdownAudioEngine() {}
 
 bool Sound::BGM::Play(const std::string& file) { return NotPlayed("BGM", file); }
+bool Sound::Voice::Play(const std::string& file) { return NotPlayed("Voice", file); }
 void SetBgmLoop(bool) {}
 void MarkScriptBgmStart() {}
 void StartBgmFadeIn(int) {}

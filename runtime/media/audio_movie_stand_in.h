@@ -37,6 +37,10 @@ namespace Sound::BGM {
 /// Starts the BGM track; false when it does not start.
 bool Play(const std::string& file);
 }  // namespace Sound::BGM
+namespace Sound::Voice {
+/// Plays a voice file at the voice gain; false when it does not start.
+bool Play(const std::string& file);
+}  // namespace Sound::Voice
 void SetBgmLoop(bool loop);
 /// The next track starts silent (a fade-in follows).
 void MarkScriptBgmStart();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
 #include "runtime/core/stand_in_log.h"
 
 namespace torvex {
@@ -28,6 +29,26 @@ void ApplyBgmTempoPitch() { LogStandInOnce("ApplyBgmTempoPitch"); }
 bool ApplyPlayingVoiceVolume(int /*volume*/) {
   LogStandInOnce("ApplyPlayingVoiceVolume");
   return true;
+}
+
+namespace {
+
+const VoiceVolumeEntry* FindVoiceEntry(const std::string& character) {
+  const std::map<std::string, VoiceVolumeEntry>& voices = GetSoundSettings().voices;
+  const auto it = voices.find(AsciiToLower(character));
+  return it == voices.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+int SoundSettings::GetCharacterVoiceVolume(const std::string& character) {
+  const VoiceVolumeEntry* entry = FindVoiceEntry(character);
+  return entry == nullptr ? 100 : entry->volume;
+}
+
+bool SoundSettings::IsCharacterVoiceMuted(const std::string& character) {
+  const VoiceVolumeEntry* entry = FindVoiceEntry(character);
+  return entry != nullptr && entry->muted;
 }
 
 void ApplyBgmVolume(const BgmFadeState& /*fade*/) { LogStandInOnce("ApplyBgmVolume"); }

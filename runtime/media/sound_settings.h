@@ -32,6 +32,11 @@ struct SoundSettings {
   std::map<std::string, VoiceVolumeEntry> voices;  ///< lower-cased character id
   double bgm_tempo = 1.0;  ///< 0.25..4
   int bgm_pitch = 0;       ///< semitones -24..24
+
+  /// The stored volume 0..100 of the character (any case), 100 when none.
+  static int GetCharacterVoiceVolume(const std::string& character);
+  /// The stored mute flag of the character (any case), false when none.
+  static bool IsCharacterVoiceMuted(const std::string& character);
 };
 
 /// The process-wide record.

@@ -7,9 +7,11 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
 #include "runtime/genres/game_state_tags.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/scenario/choice_commands.h"
 #include "runtime/scenario/resume_points.h"
@@ -307,7 +309,17 @@ bool SceneTitleCommand(CommandContext& ctx) {
   return ctx.Reply(true, "scenetitle: " + title);
 }
 
-constexpr std::array<ScenarioCommandEntry, 10> kChoiceCommands = {{
+// jumpstop / scenestop: a point to go back to, and the end of a scene skip.
+bool JumpStopCommand(CommandContext& ctx) {
+  PushSceneBackPoint(ctx.engine, ctx.engine.currentIndex, true);
+  if (IsSceneFastForward()) {
+    SetSceneSkip(false);
+    DebugLog("[シナリオ] jumpstop: シーン早送り停止\n");
+  }
+  return ctx.Reply(true, "jumpstop");
+}
+
+constexpr std::array<ScenarioCommandEntry, 12> kChoiceCommands = {{
     {"select", &SelectCommand},
     {"choice", &SelectCommand},
     {"select_view", &SelectCommand},
@@ -318,6 +330,8 @@ constexpr std::array<ScenarioCommandEntry, 10> kChoiceCommands = {{
     {"select_timeout", &SelectTimeoutCommand},
     {"autosave", &AutosaveCommand},
     {"scenetitle", &SceneTitleCommand},
+    {"jumpstop", &JumpStopCommand},
+    {"scenestop", &JumpStopCommand},
 }};
 
 }  // namespace
@@ -401,14 +415,15 @@ void AddAutosaveHistory(ScenarioScriptEngine& engine, const std::string& reason)
   DebugLog("[オートセーブ] 履歴へ追加: " + reason + "\n");
 }
 
-void PushSceneBackPoint(ScenarioScriptEngine& engine, std::size_t index, bool /*with_visual_state*/) {
-  SceneBackPoint point;
-  point.script = engine.scriptPath;
+void PushSceneBackPoint(ScenarioScriptEngine& engine, std::size_t index, bool with_visual_state) {
+  SceneCheckpoint point;
+  point.scriptPath = engine.scriptPath;
   point.label = engine.currentLabel;
   point.variables.insert(engine.variables.begin(), engine.variables.end());
   point.index = index;
-  point.gosubStack.assign(engine.returnStack.begin(), engine.returnStack.end());
-  SceneBackHistory::Push(point);
+  if (with_visual_state) point.visual = VisualState::Serialize();
+  point.returnStack.assign(engine.returnStack.begin(), engine.returnStack.end());
+  SceneCheckpoints::Record(point);
 }
 
 std::span<const ScenarioCommandEntry> ChoiceCommands() { return kChoiceCommands; }

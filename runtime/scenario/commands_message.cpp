@@ -14,6 +14,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/text_emotes.h"
+#include "runtime/genres/game_state_tags.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/choice_commands.h"
 #include "runtime/scenario/read_marks.h"
@@ -23,6 +24,7 @@
 #include "runtime/screens/character_services.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -166,8 +168,28 @@ bool MessageCommand(CommandContext& ctx) {
   return ShowMessageLine(ctx, ctx.Arg(0), ApplyTextFilters(ctx.Arg(0)));
 }
 
-constexpr std::array<ScenarioCommandEntry, 1> kMessageCommands = {{
+// name [text...]: the speaker of the following lines; no argument clears it.
+bool NameCommand(CommandContext& ctx) {
+  std::string name;
+  for (std::size_t i = 0; i < ctx.ArgCount(); ++i) {
+    const std::string part = ctx.Arg(i);
+    if (part.empty()) continue;
+    if (!name.empty()) name += ' ';
+    name += part;
+  }
+  if (name.find("<gs=") != std::string::npos) name = ExpandGameStateTags(name, true);
+  name = ExpandPlayerNameTags(name);
+  if (name.empty()) {
+    ClearSpeakerName();
+  } else {
+    SetSpeakerName(name);
+  }
+  return ctx.Reply(true, "name ok");
+}
+
+constexpr std::array<ScenarioCommandEntry, 2> kMessageCommands = {{
     {"message", &MessageCommand},
+    {"name", &NameCommand},
 }};
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runtime/effects/preload_ahead.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/visual_state_services.h"
+#include "runtime/scenario/choice_commands.h"
 #include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/read_marks.h"
@@ -235,6 +236,11 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
       }
     }
     if (currentIndex > 0) ReplayScreen(calls, currentIndex);
+  }
+  if (sceneBackAcrossFiles && sceneJumpPending) {
+    DebugLog("[シナリオ実行] 別ファイルへのシーン戻り: 先頭の印は積まない\n");
+  } else {
+    PushSceneBackPoint(*this, currentIndex, !sceneJumpPending);
   }
   sceneBackAcrossFiles = false;
   if (!sceneJumpPending) pendingVisualState.clear();

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/message_pump.h"
@@ -15,6 +17,10 @@
 #include "runtime/screens/character_services.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
+#include "runtime/text/message_buttons.h"
+#include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -176,6 +182,8 @@ void ScenarioClickWait() {
   if (!IsPumpReady() || IsQuitRequested()) return;
   InputHoldScope hold;
   const std::uint64_t start = NowUs();
+  int hide_counter = GetMessageWindowState().hideCounter;
+  std::uint64_t wheel_quiet_until = 0;
   for (;;) {
     if (IsQuitPending()) {
       RequestQuit();
@@ -183,19 +191,54 @@ void ScenarioClickWait() {
     }
     if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
     bool advance = false;
+    bool open_backlog = false;
+    std::vector<InputEvent> button_releases;
     {
       BlockingSection section;
       InputEvent e;
       while (PeekInputEvent(&e, kAnyInput, true)) {
         NoteCtrl(e);
         if (GetSkipMode()) NoteSkipCancel(e);
-        if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) advance = true;
+        if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) {
+          // A press on a system button belongs to the button, not to the line.
+          if (!MessageWindowMouseHandler(MessageMouse::kLeftDown, e.x, e.y)) advance = true;
+        }
+        if (e.kind == InputKind::kMouseUp && e.button == MouseButton::kLeft) button_releases.push_back(e);
         if (e.kind == InputKind::kKeyDown && !e.auto_repeat && (e.key == kVkReturn || e.key == kVkSpace)) {
           advance = true;
         }
-        if (e.kind == InputKind::kWheel && e.wheel_delta < 0) advance = true;
+        if (e.kind == InputKind::kWheel && NowMs() >= wheel_quiet_until) {
+          if (e.wheel_delta < 0) advance = true;
+          if (e.wheel_delta > 0 && UserConfig::Instance().wheelUp == 1) open_backlog = true;
+        }
       }
     }
+    // The player hid the window: the next click shows it again instead of advancing.
+    if (advance && GetMessageWindowState().hideCounter != hide_counter && !GetMessageWindowState().visible) {
+      hide_counter = GetMessageWindowState().hideCounter;
+      SetMessageWindowVisible(true);
+      InvalidateMessageWindow();
+      advance = false;
+    }
+    if (open_backlog && GetBacklogCount() >= 1) {
+      const bool was_visible = GetMessageWindowState().visible != 0;
+      if (!IsTextComplete()) CompleteMessageText();
+      BacklogUI::Open();
+      if (IsBacklogJumpRequested()) {
+        DebugLog("[クリック待ち] シーンジャンプ要求あり、Executeループへ戻る\n");
+        break;
+      }
+      InputEvent dropped;
+      while (PeekInputEvent(&dropped, ~InputKindBit(InputKind::kWheel) & kAnyInput, true)) {
+      }
+      wheel_quiet_until = NowMs() + 300;
+      SetMessageWindowVisible(was_visible);
+      RedrawMessageWindowNow();
+      continue;
+    }
+    // Button actions (the backlog view, confirmations) run outside the section.
+    for (const InputEvent& e : button_releases) MessageWindowMouseHandler(MessageMouse::kLeftUp, e.x, e.y);
+    if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
     if (skipCancelRequested) {
       skipCancelRequested = false;
       if (GetSkipMode()) {

@@ -54,10 +54,6 @@ constexpr ApiStandInMethod kScreenMethods[] = {
     {"setCancelAction"}, {"setPopup"}, {"isVisible"}, {"show"},
 };
 
-constexpr ApiStandInMethod kTextInputMethods[] = {
-    {"show"},
-};
-
 constexpr ApiStandInMethod kMenuBarMethods[] = {
     {"addButton"}, {"setHotZoneHeight"}, {"setDisplayMode"}, {"setInplaceAlpha"}, {"apply"}, {"register"},
 };
@@ -71,7 +67,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"StaffRoll", "Screens", kStaffRollMethods, "StaffRoll: unknown method "},
     {"Gallery", "Screens", kGalleryMethods},
     {"Screen", "Screens", kScreenMethods},
-    {"TextInput", "Screens", kTextInputMethods},
     {"MenuBar", "Screens", kMenuBarMethods},
 };
 

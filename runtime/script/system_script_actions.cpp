@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/diag_log.h"
@@ -27,6 +29,8 @@
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/backlog_view.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -263,6 +267,8 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
   } else if (id == "tips" || id == "achievements") {
     if (GetTitleState().showing || GetScenarioRunState().scenarioRunDepth < 1) return;
     RunScreenFromGame(id, id == "tips" ? "system/Tips" : "system/Achievements");
+  } else if (id == "copytext") {
+    CopyTextAction();
   } else if (id == "exportlog") {
     ExportBacklogAction();
   } else if (id == "copy") {
@@ -270,7 +276,7 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
   } else if (id == "exit") {
     ExecuteScript("System.exit();", result);
   } else if (id == "auto") {
-    SetAutoMode(!GetAutoMode());
+    CycleAutoMode();
     if (GetAutoMode()) SetSkipMode(false);
   } else if (id == "skip") {
     const bool was_on = GetSkipMode();
@@ -278,11 +284,18 @@ void SystemScriptEngine::OnMessageWindowAction(const std::string& text) {
     if (!was_on) SetAutoMode(false);
   } else if (id == "hide") {
     SetAutoMode(false);
-    SetMessageWindowVisible(false);
+    HideMessageWindowAction();
+  } else if (id == "lock") {
+    ToggleMessageButtonsLock();
+  } else if (id == "forward" || id == "forward_last") {
+    SetAutoMode(false);
+    SceneForwardAction();
+  } else if (id == "back" || id == "back_first") {
+    SetAutoMode(false);
+    SceneBackAction(id == "back_first");
   } else if (id == "backlog") {
     SetAutoMode(false);
-    // The backlog view opens with the message window's controls.
-    if (GetBacklogCount() >= 1) DebugLog("[メッセージウィンドウ] backlog view not available here\n");
+    if (GetBacklogCount() >= 1) BacklogUI::Open();
   } else if (handler == nullptr) {
     DebugLog("[メッセージウィンドウ] actionId='" + id + "' 未登録\n");
   }
@@ -387,6 +400,23 @@ void SystemScriptEngine::QuickLoadAction() {
   run.pendingReloadScript = script;
   RequestQuit();
   run.pendingReload.store(1, std::memory_order_release);
+}
+
+void SystemScriptEngine::CopyTextAction() {
+  std::string text = GetDisplayedMessageText();
+  std::string speaker = GetSpeakerName();
+  const std::int32_t n = GetBacklogCount();
+  if (text.empty() && n > 0) {
+    speaker = GetBacklogSpeaker(n - 1);
+    text = GetBacklogText(n - 1);
+  }
+  text = StripTextTags(text);
+  if (text.empty()) return;
+  if (CopyTextToClipboard(FormatBacklogLine(StripTextTags(speaker), text))) {
+    ShowNotify(Localize("share.copied", "本文をコピーしました"));
+  } else {
+    ShowNotify(Localize("share.copyFailed", "本文をコピーできませんでした"));
+  }
 }
 
 void SystemScriptEngine::ExportBacklogAction() {

@@ -133,6 +133,7 @@ class SystemScriptEngine final {
   void QuickSaveAction();
   void QuickLoadAction();
   void ExportBacklogAction();
+  void CopyTextAction();
 };
 
 /// The process-wide quit request.

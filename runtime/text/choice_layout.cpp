@@ -172,6 +172,8 @@ bool IsGrid(const ChoiceArrangement& a) {
 
 }  // namespace
 
+bool IsSelectGridLayout() { return IsGrid(GetChoiceSettings().EffectiveArrangement()); }
+
 ChoicePaging& GetChoicePaging() {
   static ChoicePaging paging;
   return paging;

@@ -29,6 +29,8 @@ struct ChoiceColumnFit {
   int perPage = 0;
 };
 
+/// Whether the arrangement in force is a grid (not the single column).
+bool IsSelectGridLayout();
 /// Places every entry without a position and sets up paging.
 void LayoutSelect(int width, int height);
 ChoiceColumnFit FitSelectColumnCenter(int n, int h, int s, int topReserve, int bandBottom);

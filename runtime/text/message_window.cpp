@@ -13,6 +13,9 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/message_buttons.h"
+#include "runtime/text/message_window_fade.h"
+#include "runtime/text/name_box.h"
 #include "runtime/text/tagged_text.h"
 #include "runtime/text/text_draw.h"
 
@@ -72,14 +75,7 @@ bool ClientSize(int* w, int* h) {
 }
 
 bool LoadPicture(const std::string& name, std::string* path, std::shared_ptr<ImageBgra>* image) {
-  path->clear();
-  image->reset();
-  if (name.empty()) return false;
-  std::unique_ptr<ImageBgra> loaded;
-  unsigned w = 0, h = 0;
-  if (!LoadImage(name, path, &loaded, &w, &h) || !loaded) return false;
-  *image = std::move(loaded);
-  return true;
+  return LoadMessageWindowPicture(name, path, image);
 }
 
 std::int32_t CurrentIconFrame(const MessageWindowState& s) {
@@ -146,31 +142,18 @@ void FitMessageTextToArea(TextCanvas* dc) {
   }
 }
 
-// The automatic name plate above the text area.
-void DrawNamePlate(TextCanvas* dc) {
-  MessageWindowState& s = G().state;
-  dc->SetFont(s.fontsReady ? s.boldFont : s.messageFont);
-  const int cx = dc->MeasureText(s.speakerName);
-  const int cy = dc->Metrics().height;
-  int left = s.textLeft;
-  if (left - 14 < 24) left = 38;
-  const int top = std::max(0, s.textTop - cy - 10);
-  const int right = left + cx + 14, bottom = s.textTop + 2;
-  dc->FillRect(left - 14, top, right - (left - 14), bottom - top, 0xFF0C1428);
-  const std::uint32_t frame = 0xFF78BEF0;
-  dc->FillRect(left - 14, top, right - (left - 14), 1, frame);
-  dc->FillRect(left - 14, bottom - 1, right - (left - 14), 1, frame);
-  dc->FillRect(left - 14, top, 1, bottom - top, frame);
-  dc->FillRect(right - 1, top, 1, bottom - top, frame);
-  const int tx = left < 0 ? s.textLeft : left;
-  const int ty = std::max(0, s.textTop - cy - 4);
-  if (s.shadowOn) {
-    dc->DrawText(tx + s.shadowOffsetX, ty + s.shadowOffsetY, s.speakerName, ColorRefToArgb(s.shadowColour));
-  }
-  dc->DrawText(tx, ty, s.speakerName, ColorRefToArgb(s.textColour));
-}
-
 }  // namespace
+
+bool LoadMessageWindowPicture(const std::string& name, std::string* path, std::shared_ptr<ImageBgra>* image) {
+  path->clear();
+  image->reset();
+  if (name.empty()) return false;
+  std::unique_ptr<ImageBgra> loaded;
+  unsigned w = 0, h = 0;
+  if (!LoadImage(name, path, &loaded, &w, &h) || !loaded || loaded->width <= 0 || loaded->height <= 0) return false;
+  *image = std::move(loaded);
+  return true;
+}
 
 MessageWindowState& GetMessageWindowState() { return G().state; }
 
@@ -198,8 +181,6 @@ bool InvalidateMessageWindow() {
 }
 
 void RedrawMessageWindowNow() { RenderMessageWindowImage(true); }
-
-bool TickMessageWindowFades() { return false; }
 
 std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t) { return colour; }
 
@@ -241,6 +222,7 @@ const TextCanvas* GetMessageWindowCanvasForTest() { return G().working.get(); }
 void RenderMessageWindowImage(bool throttled) {
   MessageWindowGlobals& g = G();
   MessageWindowState& s = g.state;
+  if (IsSceneVeilUp()) return;
   if (!s.visible || !s.drawn) {
     if (g.messageFrameHeld) {
       Core().ReleaseOverlay();
@@ -354,7 +336,7 @@ void RenderMessageWindowImage(bool throttled) {
   }
   FitMessageTextToArea(dc);
   dc->SetFont(s.messageFont);
-  if (!s.speakerName.empty()) DrawNamePlate(dc);
+  DrawNameBox(dc);
 
   std::vector<InlineImagePlacement> placements;
   if (!s.displayedText.empty()) {
@@ -369,11 +351,13 @@ void RenderMessageWindowImage(bool throttled) {
                            nullptr, false, &placements);
   }
   DrawInlineImages(dc, placements);
+  DrawMessageButtons(dc, s.frameImage ? s.frameWidth : 0);
 
   if (!Core().SetOverlayPixelsBgra32(dc->Pixels(), W, H, dc->Stride())) return;
   g.overlayOwner = "メッセージ枠";
   Core().ClearOverlayTiming();
   Core().SetOverlayWithSystemUi(true);
+  Core().SetOverlaySpriteOption(1);  // a still image over the scene, blended by its alpha
   g.messageFrameHeld = true;
   g.overlayHasMessageImage = true;
   s.dirty = 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,37 @@
 namespace torvex {
 
 class RenderCore;
+
+/// One picture button of the window (auto, skip, backlog, ...). Pictures are
+/// decoded BGRA; the normal one is loaded on creation, the others on first use.
+struct MessageWindowButton {
+  std::string name;  ///< action id; several buttons may share one
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  std::string normalName, hoverName, pressedName, disabledName;
+  std::string normalPath, hoverPath, pressedPath, disabledPath;
+  std::shared_ptr<ImageBgra> normalPicture, hoverPicture, pressedPicture, disabledPicture;
+  std::uint8_t hoverLoaded = 0, pressedLoaded = 0, disabledLoaded = 0;
+  std::int32_t state = 0;  ///< 0 normal, 1 hover, 2 pressed
+  std::uint8_t enabled = 1;
+  std::uint8_t visible = 1;
+  std::string tooltipName, tooltipPath;
+  std::shared_ptr<ImageBgra> tooltipPicture;
+  std::int32_t tooltipWidth = 0, tooltipHeight = 0;
+  std::uint8_t tooltipLoaded = 0;
+};
+
+/// An ease-out fade with a slide, for the buttons and their tooltip.
+struct ButtonFade {
+  float opacity = 1.0f;
+  float offset = 0.0f;
+  bool fadingIn = false, fadingOut = false;
+  std::uint32_t startTick = 0;
+  std::int32_t durationMs = 250;
+  float slideDistance = 12.0f;
+  std::int32_t proximityMargin = 40;  ///< buttons only
+  std::int32_t tooltipButton = -1;    ///< tooltip only
+  std::int32_t offsetY = -4;          ///< tooltip only
+};
 
 struct PauseSegment {
   std::int64_t position = 0;  ///< visible characters before the pause
@@ -80,7 +112,33 @@ struct MessageWindowState {
   std::uint8_t dirty = 1;
   float letterboxScale = 1.0f;
   std::int32_t letterboxOffsetX = 0, letterboxOffsetY = 0;
+
+  // System buttons.
+  std::vector<MessageWindowButton> buttons;
+  std::int32_t hoveredButton = -1, pressedButton = -1;
+  std::uint8_t buttonsLocked = 1;
+  ButtonFade tooltipFade{0.0f, 0.0f, false, false, 0, 200, 8.0f, 0, -1, -4};
+  ButtonFade buttonsFade;
+  std::int32_t hideCounter = 0;  ///< bumped by the hide button; waits compare it
+
+  // Name box.
+  std::string nameDisplayMode = "text";
+  std::string nameAssetsPath;
+  std::string nameFramePath;
+  std::shared_ptr<ImageBgra> nameFrameImage;
+  std::int32_t nameFrameWidth = 0, nameFrameHeight = 0;
+  std::int32_t nameImageX = 0, nameImageY = -40;
+  std::map<std::string, std::shared_ptr<ImageBgra>> nameImageCache, nameBoxImageCache;
+  std::map<std::u16string, std::string> speakerImageKeys;
+  std::uint8_t nameAreaSet = 0;
+  std::int32_t nameAreaX = 0, nameAreaY = -40, nameAreaW = 220, nameAreaH = 40;
+  std::int32_t nameTextAlign = 0;  ///< 0 left, 1 centre, 2 right
+  std::int32_t nameShiftX = 0, nameShiftY = 0;
 };
+
+/// Loads a picture by script name into `image` (its resolved path into
+/// `path`); both are emptied first, and stay empty on failure.
+bool LoadMessageWindowPicture(const std::string& name, std::string* path, std::shared_ptr<ImageBgra>* image);
 
 /// The record, built before any script runs.
 MessageWindowState& GetMessageWindowState();
@@ -95,7 +153,7 @@ bool InvalidateMessageWindow();
 void RenderMessageWindowImage(bool throttled);
 /// The throttled render every wait loop calls.
 void RedrawMessageWindowNow();
-/// Button and tooltip fades (none here yet): whether one is running.
+/// Steps the button and tooltip fades; whether one is still running.
 bool TickMessageWindowFades();
 std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine);
 void ClearSpeakerName();

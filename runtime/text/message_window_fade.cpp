@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "platform/clock.h"
+#include "platform/text.h"
+#include "platform/text_canvas.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/render/render_core.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/storage/pack_naming.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
 
 constexpr double kMaxFadeMs = 60000.0;
+constexpr int kVeilWidth = 1280;
+constexpr int kVeilHeight = 720;
 constexpr const char* kMessageFrameOwner = "メッセージ枠";
 constexpr const char* kBlackCurtainOwner = "暗転の幕";
 constexpr const char* kColourCurtainOwner = "色の幕";
@@ -27,6 +34,7 @@ struct FadeState {
   float lastAppliedOpacity = -1.0f;
   bool blackCurtainHeld = false;
   bool sceneVeilUp = false;
+  std::uint64_t sceneVeilStartTick = 0;
 };
 
 FadeState& F() {
@@ -61,6 +69,7 @@ bool CoverOverlay(const char* owner, int in, int hold, int out, std::uint8_t r, 
     return false;
   }
   core.SetOverlayWithSystemUi(true);
+  core.SetOverlaySpriteOption(0);
   core.SetOverlayTiming(0, in, hold, out);
   return true;
 }
@@ -192,6 +201,51 @@ void ClearFade() {
   RenderCore& core = GetMessageWindowRenderCore();
   core.ReleaseOverlay();
   core.ClearScreenFade();
+}
+
+bool ShowSceneVeil(const std::string& text, const std::string& picture, int fadeInMs) {
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(kVeilWidth, kVeilHeight);
+  if (!canvas) return false;
+  canvas->FillRect(0, 0, kVeilWidth, kVeilHeight, 0xFF000000);
+  if (!picture.empty()) {
+    std::string path;
+    std::shared_ptr<ImageBgra> image;
+    if (LoadMessageWindowPicture(picture, &path, &image)) {
+      canvas->DrawImage(image->pixels.data(), image->width, image->height, image->stride, 0, 0, image->width,
+                        image->height, 0, 0, kVeilWidth, kVeilHeight, 1.0);
+    } else {
+      DebugLog("[覆い] 背景の絵が読めない: " + picture + "\n");
+    }
+  }
+  if (!text.empty()) {
+    constexpr int kX = 360, kY = 255, kW = 560, kH = 210;
+    canvas->FillRect(kX, kY, kW, kH, 0xFFE4E4E2);
+    // Corner marks: right triangles of 18 pixels, drawn row by row.
+    for (int row = 0; row < 18; ++row) {
+      canvas->FillRect(kX, kY + row, 18 - row, 1, 0xFFD6A83E);
+      canvas->FillRect(kX + kW - (row + 1), kY + kH - 18 + row, row + 1, 1, 0xFFD6A83E);
+    }
+    TextFontSpec font;
+    font.family = "Meiryo";
+    font.pixelHeight = 26;
+    canvas->SetFont(font);
+    const std::u16string wide = Utf8ToWideLenient(text);
+    const int w = canvas->MeasureText(wide);
+    const int h = canvas->Metrics().height;
+    canvas->DrawText(kX + (kW - w) / 2.0, kY + (kH - h) / 2.0, wide, 0xFF3C3C40);
+  }
+  RenderCore& core = GetMessageWindowRenderCore();
+  SetOverlayOwner("案内つきの幕");
+  if (!core.SetOverlayPixelsBgra32(canvas->Pixels(), kVeilWidth, kVeilHeight, canvas->Stride())) return false;
+  core.SetOverlayRect(0, 0, 0, 0);
+  core.SetOverlayWithSystemUi(true);
+  core.SetOverlaySpriteOption(0);
+  core.SetOverlayTiming(0, std::max(fadeInMs, 0), 3600000, 0);
+  FadeState& f = F();
+  f.blackCurtainHeld = true;
+  f.sceneVeilUp = true;
+  f.sceneVeilStartTick = NowMs();
+  return true;
 }
 
 bool IsBlackCurtainHeld() { return F().blackCurtainHeld; }

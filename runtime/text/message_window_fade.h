@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace torvex {
 
@@ -29,6 +30,10 @@ bool FadeToColor(int inMs, int holdMs, int outMs, int r, int g, int b);
 /// stops the screen fade.
 void ClearFade();
 bool IsBlackCurtainHeld();
+/// Covers the screen with the scene veil (black, the picture stretched over
+/// it, the text on a panel) fading in over fadeInMs; it stays until a scene
+/// move ends it. False when the overlay cannot be filled.
+bool ShowSceneVeil(const std::string& text, const std::string& picture, int fadeInMs);
 bool IsSceneVeilUp();
 /// Ends the scene veil with a fade from black over outMs.
 void EndCloseFade(int outMs);

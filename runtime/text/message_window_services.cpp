@@ -1,6 +1,5 @@
 #include "runtime/text/message_window_services.h"
 
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,12 +10,6 @@
 #include "runtime/text/message_window.h"
 
 namespace torvex {
-namespace {
-
-std::optional<SceneBackRequest> g_scene_back;
-std::optional<BacklogJumpRequest> g_backlog_jump;
-
-}  // namespace
 
 std::string ExpandPlayerNameTags(std::string_view text) {
   if (text.find("<name=") != std::string_view::npos) LogStandInOnce("ExpandPlayerNameTags");
@@ -60,10 +53,6 @@ void SetSelectItemPosition(int index, int x, int y) {
   entries[static_cast<std::size_t>(index)].x = x;
   entries[static_cast<std::size_t>(index)].y = y;
 }
-void SetMessageButtonEnabled(const std::string& /*name*/, bool /*enabled*/) {
-  LogStandInOnce("SetMessageButtonEnabled");
-}
-bool CanGoBackScene() { return false; }
 std::string GetSpeakerName() { return GetMessageWindowState().speakerNameUtf8; }
 void SetNameBoxText(const std::string& text) { SetSpeakerName(text); }
 bool IsNvlMode() { return false; }
@@ -83,26 +72,6 @@ void SetBacklogSpeakerAndText(int i, const std::string& speaker, const std::stri
 void ClearBacklog() { Backlog::Clear(); }
 void MessageFace::FollowSpeaker(const std::string& /*speaker*/) { LogStandInOnce("MessageFace::FollowSpeaker"); }
 void ReadingSettings::SetShowingReadText(bool /*read*/) { LogStandInOnce("ReadingSettings::SetShowingReadText"); }
-
-bool IsSceneBackRequested() { return g_scene_back.has_value(); }
-
-SceneBackRequest TakeSceneBackRequest() {
-  SceneBackRequest request = g_scene_back.value_or(SceneBackRequest{});
-  g_scene_back.reset();
-  return request;
-}
-
-void PostSceneBackRequest(SceneBackRequest request) { g_scene_back = std::move(request); }
-
-bool IsBacklogJumpRequested() { return g_backlog_jump.has_value(); }
-
-BacklogJumpRequest TakeBacklogJumpRequest() {
-  BacklogJumpRequest request = g_backlog_jump.value_or(BacklogJumpRequest{});
-  g_backlog_jump.reset();
-  return request;
-}
-
-void PostBacklogJumpRequest(BacklogJumpRequest request) { g_backlog_jump = std::move(request); }
 
 bool RequestBacklogJump(std::int32_t index) {
   const std::vector<BacklogEntry>& entries = Backlog::Entries();

@@ -5,15 +5,36 @@
 
 #include "platform/text_canvas.h"
 #include "runtime/render/render_core.h"
+#include "runtime/text/backlog_view.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/tagged_text.h"
+#include "runtime/text/text_draw.h"
 
 namespace torvex {
 namespace {
 
 constexpr int kMaxOutline = 4;
 
-// The backlog view's font family until the view holds its own style.
-std::string BacklogFontFamily() { return "Meiryo"; }
+std::string BacklogFontFamily() { return GetBacklogLayout().fontFamily; }
+
+// The canvas pixels as tightly packed rows.
+void CopyRows(TextCanvas* canvas, int width, int height, std::vector<std::uint8_t>* bgra) {
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  bgra->resize(row * static_cast<std::size_t>(height));
+  for (int yy = 0; yy < height; ++yy) {
+    std::copy_n(canvas->Pixels() + static_cast<std::size_t>(yy) * canvas->Stride(), row,
+                bgra->data() + static_cast<std::size_t>(yy) * row);
+  }
+}
+
+TextFontSpec SpecFont(const TextTextureSpec& spec) {
+  TextFontSpec font;
+  font.family = ChooseTextTextureFamily(spec.family);
+  font.pixelHeight = std::max(1, static_cast<int>(spec.emSize + 0.5f));
+  font.weight = (spec.style & 1) != 0 ? 700 : 400;
+  font.italic = (spec.style & 2) != 0;
+  return font;
+}
 
 }  // namespace
 
@@ -30,12 +51,7 @@ bool RenderTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bg
   if (spec.text.empty() || spec.width <= 0 || spec.height <= 0 || bgra == nullptr) return false;
   std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(spec.width, spec.height);
   if (!canvas) return false;
-  TextFontSpec font;
-  font.family = ChooseTextTextureFamily(spec.family);
-  font.pixelHeight = std::max(1, static_cast<int>(spec.emSize + 0.5f));
-  font.weight = (spec.style & 1) != 0 ? 700 : 400;
-  font.italic = (spec.style & 2) != 0;
-  canvas->SetFont(font);
+  canvas->SetFont(SpecFont(spec));
   // Layout box: x 4, y 0 (centred) or 2, width - 8.
   const int box_x = 4, box_y = spec.centreVertically ? 0 : 2, box_w = spec.width - 8;
   const int align = spec.align >= 0 && spec.align <= 2 ? spec.align : (spec.centreVertically ? 1 : 0);
@@ -56,18 +72,35 @@ bool RenderTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bg
   const std::uint32_t c = spec.colour;
   const std::uint32_t argb = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
   canvas->DrawText(x, y, spec.text, argb);
-  const std::size_t row = static_cast<std::size_t>(spec.width) * 4;
-  bgra->resize(row * static_cast<std::size_t>(spec.height));
-  for (int yy = 0; yy < spec.height; ++yy) {
-    std::copy_n(canvas->Pixels() + static_cast<std::size_t>(yy) * canvas->Stride(), row,
-                bgra->data() + static_cast<std::size_t>(yy) * row);
-  }
+  CopyRows(canvas.get(), spec.width, spec.height, bgra);
   return true;
 }
 
 int RenderTextToTexture(RenderCore* core, const TextTextureSpec& spec) {
   std::vector<std::uint8_t> pixels;
   if (core == nullptr || !RenderTextPixels(spec, &pixels)) return 0;
+  return core->CreateSystemUiTextureFromBgra32(pixels.data(), spec.width, spec.height, spec.width * 4);
+}
+
+int RenderTaggedTextToTexture(RenderCore* core, const TextTextureSpec& spec) {
+  if (core == nullptr || spec.text.empty() || spec.width <= 0 || spec.height <= 0) return 0;
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(spec.width, spec.height);
+  if (!canvas) return 0;
+  const TextFontSpec font = SpecFont(spec);
+  TextFontSpec bold = font;
+  bold.weight = 700;
+  canvas->SetFont(font);
+  HorizontalTextStyle style;
+  style.font = &font;
+  style.boldFont = &bold;
+  style.defaultColour = spec.colour;
+  const std::vector<TextRun> runs = ParseTaggedText(spec.text, spec.colour);
+  std::vector<InlineImagePlacement> placements;
+  DrawTextRunsHorizontal(canvas.get(), runs, TextRect{0, 0, spec.width, spec.height}, style, nullptr, true, nullptr,
+                         false, &placements);
+  DrawInlineImages(canvas.get(), placements);
+  std::vector<std::uint8_t> pixels;
+  CopyRows(canvas.get(), spec.width, spec.height, &pixels);
   return core->CreateSystemUiTextureFromBgra32(pixels.data(), spec.width, spec.height, spec.width * 4);
 }
 

@@ -33,5 +33,8 @@ std::string ChooseTextTextureFamily(const std::string& family);
 bool RenderTextPixels(const TextTextureSpec& spec, std::vector<std::uint8_t>* bgra);
 /// The same as a system-UI texture; its id, 0 on failure.
 int RenderTextToTexture(RenderCore* core, const TextTextureSpec& spec);
+/// Tagged text (colours, ruby, pictures) wrapped inside the box from its
+/// top-left, without outline; a system-UI texture id, 0 on failure.
+int RenderTaggedTextToTexture(RenderCore* core, const TextTextureSpec& spec);
 
 }  // namespace torvex

@@ -2,6 +2,7 @@
 // Select.show, wheel steps, hiding and the time limit, and a jump request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,10 @@
 #include "platform/window.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/scenario/scenario_waits.h"
+#include "runtime/storage/storage_resolver.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_model.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
@@ -164,6 +169,76 @@ TEST_F(ChoiceWaitTest, SampleGameChoiceIsPickedWithTheKeyboardOrTheMouse) {
   Step({Mouse(InputKind::kMouseDown, MouseButton::kLeft, 640, 315)});
   ASSERT_TRUE(m_engine->ExecFile("system/ChoosePath", result)) << result;
   EXPECT_EQ(GetChoiceSettings().lastValue, "north");
+}
+
+// The sample game played with synthetic input: clicks advance the lines, the
+// scene back button returns from chapter 1 to the opening, the backlog button
+// opens the backlog, its jump button goes back to the first line (in the
+// other file), and the choice is then picked with the keyboard.
+TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                        ec);
+  ASSERT_FALSE(ec) << ec.message();
+  StorageResolver::SetExeDirectoryForTesting(m_dir);
+  StorageResolver::Instance().Reset();
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/MessageWindow", result)) << result;
+  ASSERT_EQ(GetMessageWindowState().buttons.size(), 6u);
+  SetTextSpeed(0);
+  Backlog::Clear();
+  SetBacklogViewClientSizeForTest(1280, 720);
+
+  std::vector<std::string> lines;
+  std::string last_handled;
+  bool jumped = false, went_back = false;
+  int backlog_entries_seen = -1;
+  const auto click = [](int x, int y) {
+    InjectInputEvent(Mouse(InputKind::kMouseDown, MouseButton::kLeft, x, y));
+    InjectInputEvent(Mouse(InputKind::kMouseUp, MouseButton::kLeft, x, y));
+  };
+  int passes = 0;
+  SetScenarioWaitPassHookForTesting([&] {
+    if (++passes > 100000) RequestQuit();  // a stuck run ends
+    const std::string text = GetDisplayedMessageText();
+    if (text.empty() || text == last_handled) return;
+    last_handled = text;
+    lines.push_back(text);
+    if (!went_back && text.find("第一章") != std::string::npos) {
+      went_back = true;
+      click(704 + 20, 520 + 4 + 10);  // the scene back button: to the opening's start
+    } else if (!jumped && text.find("三歩") != std::string::npos) {
+      jumped = true;
+      click(1104 + 20, 520 + 4 + 10);  // the backlog button
+    } else {
+      click(400, 660);  // the text area
+    }
+  });
+  SetBacklogViewIdleHookForTest([&] {
+    if (backlog_entries_seen >= 0) return;
+    backlog_entries_seen = BacklogUI::GetEntryCount();
+    BacklogUI::SetScroll(0);  // the view opens at its newest rows
+    click(64 + 124 + 10, 22 + 50 + 10);  // row 0's jump button: the first line
+  });
+  Step({Key(0x28), Key(0x28), Key(0x0D)});  // the second choice: rest
+  EXPECT_TRUE(Call("System", "loadScenario", {Arg("scenario/opening")})) << m_result;
+  SetScenarioWaitPassHookForTesting(nullptr);
+  SetBacklogViewIdleHookForTest(nullptr);
+  SetBacklogViewClientSizeForTest(0, 0);
+  StorageResolver::SetExeDirectoryForTesting("");
+  StorageResolver::Instance().Reset();
+
+  EXPECT_TRUE(jumped);
+  EXPECT_GE(backlog_entries_seen, 4);
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "ようこそ、Torvex のサンプルへ。");
+  EXPECT_TRUE(went_back);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 3) << "the start, after going back, after the jump";
+  const auto again = std::find(lines.begin() + 1, lines.end(), lines[0]);
+  ASSERT_NE(again, lines.end());
+  EXPECT_NE(std::find(again, lines.end(), "ひと休みします。"), lines.end());
+  EXPECT_EQ(GetChoiceSettings().lastValue, "rest");
 }
 
 TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {

@@ -178,6 +178,7 @@ TEST_F(FrameComposition, CharacterFilterSlotsAndPositions) {
 }
 
 TEST_F(FrameComposition, AfterimagesFollowTheMotionTrail) {
+  for (int i = 0; i < kCharacterLayerCount; ++i) GetStandMotion(i) = StandMotion{};  // left by earlier runs
   WritePng("c.png", 100, 200);
   ASSERT_TRUE(ShowCharacter(1, "c", "center", 0));
   StandMotion& motion = GetStandMotion(1);

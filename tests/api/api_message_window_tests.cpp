@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "api/api_test_util.h"
+#include "platform/debug_output.h"
 #include "platform/message_edit_dialog.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/scene_history.h"
 
 namespace torvex::testing {
 namespace {
@@ -130,8 +135,85 @@ TEST_F(MessageWindowApiTest, BacklogRowsReadTheStore) {
   EXPECT_EQ(backlog("isJumpable", {Arg("0")}), "0");
   EXPECT_EQ(backlog("clear"), "Backlog.clear ok");
   EXPECT_EQ(backlog("getCount"), "0");
-  EXPECT_TRUE(Call("Backlog", "setFontSize", {Arg("14")}));  // a stand-in row
   EXPECT_FALSE(Call("Backlog", "nosuch"));
+  EXPECT_EQ(m_result, "[Line 1] Unknown Backlog method: nosuch");
+}
+
+TEST_F(MessageWindowApiTest, ButtonNameBoxAndVeilRowsAnswerTheirTexts) {
+  EXPECT_EQ(Sys("messageWindow.addButton", {Arg(" auto "), Arg("1"), Arg("2"), Arg("missing"), Arg(""), Arg(""),
+                                            Arg("")}, false),
+            "System.messageWindow.addButton auto failed");
+  EXPECT_EQ(Sys("messageWindow.addButton", {Arg("auto")}, false),
+            "System.messageWindow.addButton requires 7 arguments (actionId, x, y, normal, hover, pressed, disabled)");
+  EXPECT_TRUE(GetMessageWindowState().buttons.empty());
+  EXPECT_EQ(Sys("messageWindow.setButtonEnabled", {Arg("skip"), Arg("0")}),
+            "System.messageWindow.setButtonEnabled skip false");
+  EXPECT_EQ(Sys("messageWindow.setButtonTooltip", {Arg("skip"), Arg("tip")}, false),
+            "System.messageWindow.setButtonTooltip skip failed");
+  EXPECT_EQ(Sys("messageWindow.setButtonsLocked", {Arg("0")}), "System.messageWindow.setButtonsLocked false");
+  EXPECT_TRUE(Call("System", "messageWindow.getButtonsLocked"));
+  EXPECT_EQ(m_result, "0") << "answered without the line prefix";
+  EXPECT_EQ(Sys("messageWindow.buttonAction", {Arg(" qsave ")}), "System.messageWindow.buttonAction: qsave");
+
+  EXPECT_EQ(Sys("messageWindow.setNameDisplayMode", {Arg("Text")}), "System.messageWindow.setNameDisplayMode Text");
+  EXPECT_TRUE(Call("System", "messageWindow.getNameDisplayMode"));
+  EXPECT_EQ(m_result, "text");
+  EXPECT_EQ(Sys("messageWindow.setNameTextAlign", {Arg("右")}), "System.messageWindow.setNameTextAlign 右,0,0");
+  EXPECT_EQ(Sys("messageWindow.setNameImage", {Arg("Bob"), Arg("")}), "System.messageWindow.setNameImage Bob -> ");
+  EXPECT_EQ(Sys("messageWindow.setNameTextArea", {Arg("1"), Arg("2")}, false),
+            "System.messageWindow.setNameTextArea requires 4 arguments (x, y, w, h)");
+
+  EXPECT_EQ(Sys("setSceneVeilImage", {Arg("jump")}, false), "System.setSceneVeilImage requires (jumpImage, backImage)");
+  EXPECT_EQ(Sys("setSceneVeilText", {Arg("先へ"), Arg("前へ")}), "System.setSceneVeilText ok");
+  EXPECT_EQ(GetSceneBackVeilText(), "前へ");
+}
+
+TEST_F(MessageWindowApiTest, BacklogViewRowsStoreTheLayout) {
+  GetBacklogLayout() = BacklogLayout{};
+  const auto backlog = [&](const std::string& method, std::vector<ScriptArg> args = {}) {
+    EXPECT_TRUE(Call("Backlog", method, std::move(args))) << method << ": " << m_result;
+    return m_result.starts_with("[Line 1] ") ? m_result.substr(9) : m_result;
+  };
+  EXPECT_EQ(backlog("setFontSize", {Arg("18"), Arg("-1")}), "Backlog.setFontSize ok");
+  EXPECT_EQ(GetBacklogLayout().textSize, 18.0f);
+  EXPECT_EQ(GetBacklogLayout().speakerSize, 14.0f) << "a size not above 0 is not stored";
+  backlog("setRowArea", {Arg("10"), Arg("20"), Arg("300"), Arg("90"), Arg("4"), Arg("0")});
+  EXPECT_EQ(GetBacklogLayout().rowArea.w, 300);
+  EXPECT_EQ(GetBacklogLayout().rows, 5);
+  backlog("setSpeakerColor", {Arg("300"), Arg("-5"), Arg("7")});
+  EXPECT_EQ(GetBacklogLayout().speakerColor.r, 255);
+  EXPECT_EQ(GetBacklogLayout().speakerColor.g, 0);
+  EXPECT_EQ(backlog("setAssetName", {Arg("frame"), Arg("my_frame")}), "Backlog.setAssetName ok: frame=my_frame");
+  EXPECT_EQ(GetBacklogAssetName("frame"), "my_frame");
+  EXPECT_EQ(backlog("setAssetName", {Arg("frame")}), "Backlog.setAssetName requires 2 args (key, name)");
+  backlog("setAssetName", {Arg("nosuch"), Arg("x")});
+  EXPECT_EQ(GetBacklogAssetName("nosuch"), "");
+  EXPECT_EQ(backlog("setNameMode", {Arg("1")}), "Backlog.setNameMode 1");
+  EXPECT_EQ(backlog("getNameMode"), "1");
+  EXPECT_EQ(backlog("setSceneJumpEnabled", {Arg("0")}), "Backlog.setSceneJumpEnabled ok");
+  EXPECT_EQ(backlog("isSceneJumpEnabled"), "0");
+  SetBacklogAssetName("frame", "backlog_frame");
+  GetBacklogLayout() = BacklogLayout{};
+}
+
+TEST_F(MessageWindowApiTest, DebugLogWritesOnlyInDebugModeWithTheSwitchOn) {
+  DebugCapture capture;
+  const struct {
+    const char* mode;
+    const char* enabled;
+    bool written;
+  } cases[] = {{"debug", "1", true}, {"debug", "0", false}, {"release", "1", false}};
+  for (const auto& c : cases) {
+    capture.Clear();
+    SetRunMode(c.mode);
+    EXPECT_EQ(Sys("setDebugLogEnabled", {Arg(c.enabled)}),
+              std::string("System.setDebugLogEnabled -> ") + (c.enabled[0] == '1' ? "enabled" : "disabled"));
+    EXPECT_EQ(Sys("debugLog", {Arg("hello author")}), "System.debugLog ok (Debug mode only)");
+    EXPECT_EQ(capture.Contains("[DebugLog] hello author"), c.written) << c.mode << " " << c.enabled;
+  }
+  EXPECT_EQ(Sys("debugLog", {}, false), "System.debugLog requires 1 argument (message)");
+  SetDebugLogEnabled(true);
+  SetRunMode("debug");
 }
 
 }  // namespace

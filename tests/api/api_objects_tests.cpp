@@ -204,7 +204,7 @@ TEST_F(SampleGame, EveryCallReachesAKnownObject) {
     // A fresh game has no resume point: that one call of the start-up script
     // answers "no data", and the opening starts instead.
     const bool ok = m_engine->ExecFile(script, result);
-    EXPECT_TRUE(ok || result == "[Line 8] QuickResume.load: no data") << script << ": " << result;
+    EXPECT_TRUE(ok || result == "[Line 9] QuickResume.load: no data") << script << ": " << result;
     all += result + "\n";
   }
   // Simple-mode failures come back in the results, full-language ones in the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/text/message_window.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/core_test_hooks.h"
@@ -19,6 +20,7 @@
 #include "runtime/scenario/scenario_ui.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/scene_history.h"
 
 namespace torvex {
 namespace {
@@ -84,6 +86,7 @@ class ChoiceTest : public ::testing::Test {
     ClearQuitRequest();
     SetRunMode("debug");
     ReadFlags::Set().clear();
+    ResetSceneHistory();
     UserConfig::Instance().Reset();
     GetSelectArrangeSettings() = SelectArrangeSettings{};
     SetSkipMode(false);
@@ -253,6 +256,21 @@ TEST_F(ChoiceTest, StandShiftStepsAndSkipMode) {
   StandShiftForChoice(false, true);
   EXPECT_EQ(GetSelectArrangeSettings().standShiftProgress, 0);
   EXPECT_TRUE(log.Contains("戻した 40px（すぐ）"));
+}
+
+TEST_F(ChoiceTest, JumpstopRecordsACheckpointAndEndsSceneSkip) {
+  SetSceneSkip(true);
+  const std::size_t before = SceneCheckpoints::List().size();
+  ASSERT_TRUE(Do("jumpstop"));
+  EXPECT_EQ(m_result, "[Line 1] jumpstop");
+  EXPECT_FALSE(IsSceneFastForward());
+  EXPECT_EQ(SceneCheckpoints::List().size(), before + 1);
+  ASSERT_TRUE(Do("scenestop"));  // the same position is not recorded twice
+  EXPECT_EQ(SceneCheckpoints::List().size(), before + 1);
+  m_engine.currentIndex += 1;
+  ASSERT_TRUE(Do("scenestop"));
+  EXPECT_EQ(SceneCheckpoints::List().size(), before + 2);
+  EXPECT_EQ(SceneCheckpoints::List().back().index, m_engine.currentIndex);
 }
 
 TEST_F(ChoiceTest, ReadLineInSkipModeDefersTheQuickResume) {

@@ -10,6 +10,7 @@
 #include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
@@ -17,6 +18,11 @@
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
+#include "runtime/text/message_buttons.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_services.h"
 
 namespace torvex {
 namespace {
@@ -235,6 +241,58 @@ TEST_F(ScenarioWaitTest, CommandsWaitTheirTime) {
   EXPECT_EQ(took("chara_move 1 0 0 nowait"), 0u);
   EXPECT_NEAR(static_cast<double>(took("bgm_stop 1000")), 1100.0, 2.0 * kStepMs);
   EXPECT_NEAR(static_cast<double>(took("wait 250")), 250.0, 2.0 * kStepMs);
+}
+
+TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBacklog) {
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  auto click_wait = [this] {
+    m_passes = 0;
+    ScenarioClickWait();
+  };
+  // The hide button during the wait: the first click brings the window back,
+  // the second advances.
+  SetScenarioWaitPassHookForTesting([this] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    if (m_passes == 1) {
+      HideMessageWindowAction();
+      EXPECT_EQ(GetMessageWindowState().visible, 0);
+    }
+    if (m_passes == 2 || m_passes == 8) InjectInputEvent(LeftClick());
+  });
+  click_wait();
+  EXPECT_GE(m_passes, 8u);
+  EXPECT_EQ(GetMessageWindowState().visible, 1);
+  SetScenarioWaitPassHookForTesting([this] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    auto it = m_inputs.find(m_passes * kStepMs);
+    if (it != m_inputs.end()) {
+      for (const InputEvent& e : it->second) InjectInputEvent(e);
+    }
+  });
+
+  // Wheel up (action 1, the backlog) opens the view; a jump from it ends the wait.
+  Backlog::Clear();
+  Backlog::Push("", "line", "scenario/a.txt", "s", {}, 1);
+  InputEvent wheel;
+  wheel.kind = InputKind::kWheel;
+  wheel.wheel_delta = 120;
+  m_inputs = {{10, {wheel}}};
+  bool opened = false;
+  SetBacklogViewIdleHookForTest([&] {
+    opened = BacklogUI::IsOpen();
+    RequestBacklogJump(0);
+    BacklogUI::Close();
+  });
+  click_wait();
+  SetBacklogViewIdleHookForTest(nullptr);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(IsBacklogJumpRequested());
+  TakeBacklogJumpRequest();
+  Backlog::Clear();
+  ResetMessageWindowForTest();
 }
 
 }  // namespace

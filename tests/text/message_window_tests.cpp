@@ -23,6 +23,7 @@
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_line.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 #include "runtime/text/tagged_text.h"
 #include "save/save_test_support.h"
 
@@ -427,6 +428,26 @@ TEST(FontSettingsTest, StyleColourAndSetters) {
   EXPECT_EQ(ResolveFontFamily("Display"), "Family");
   ClearFontAliases();
   ResetMessageWindowForTest();
+}
+
+TEST_F(MessageWindowRenderTest, TheWindowIsBlendedOverTheSceneButCurtainsAreNot) {
+  SetMessageWindowVisible(true);
+  SetMessageText("x");
+  InvalidateMessageWindow();
+  const auto overlay_quad_blends = [&] {
+    s_core->DrawFrame();
+    for (const ScalerSprite& q : s_core->LastFrameListForTest()) {
+      if (q.texture != nullptr && q.texture == s_core->GetOverlayTextureForTest()) return q.alphaBlend != 0;
+    }
+    ADD_FAILURE() << "no overlay quad";
+    return false;
+  };
+  EXPECT_TRUE(overlay_quad_blends()) << "transparent parts of the window must show the scene";
+  SetMessageWindowVisible(false);
+  RenderMessageWindowImage(false);
+  ASSERT_TRUE(FadeToBlack(0, 100000, 0));
+  EXPECT_FALSE(overlay_quad_blends());
+  ResetMessageWindowFadeForTest();
 }
 
 class FontSaveTest : public test::SaveTest {};

@@ -1,10 +1,12 @@
-// The Backlog object: the entries of the message backlog. The view settings
-// answer through their stand-ins until the backlog view takes them.
+// The Backlog object: the entries of the message backlog and the settings of
+// the backlog view.
+#include <algorithm>
 #include <string>
 
-#include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/script/system_script_debug_log.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
 
 namespace torvex {
 namespace {
@@ -31,6 +33,161 @@ bool SetMaxEntries(ApiCall& c) {
   return c.Ok("Backlog.setMaxEntries ok");
 }
 
+// ---- view settings ----
+
+std::uint8_t Channel(ApiCall& c, std::size_t i, int def) { return static_cast<std::uint8_t>(std::clamp(c.Int(i, def), 0, 255)); }
+
+bool OkRow(ApiCall& c) { return c.Ok("Backlog." + c.call.method + " ok"); }
+
+void ReadRect(ApiCall& c, BacklogRect* r, BacklogRect def) {
+  *r = {c.Int(0, def.x), c.Int(1, def.y), c.Int(2, def.w), c.Int(3, def.h)};
+}
+
+bool SetSceneJumpEnabled(ApiCall& c) {
+  GetBacklogLayout().sceneJumpEnabled = c.Int(0, 1) != 0;
+  return OkRow(c);
+}
+
+bool IsSceneJumpEnabled(ApiCall& c) { return c.Ok(OneZero(GetBacklogLayout().sceneJumpEnabled)); }
+
+bool SetBackgroundOpacity(ApiCall& c) {
+  GetBacklogLayout().backgroundOpacity = static_cast<float>(std::clamp(c.Real(0, 1.0), 0.0, 1.0));
+  return OkRow(c);
+}
+
+bool SetAssetDirectory(ApiCall& c) {
+  const std::string dir = c.Text(0, "backlog");
+  if (dir != GetBacklogLayout().assetDirectory) {
+    GetBacklogLayout().assetDirectory = dir;
+    BacklogUI::ResetTextures();
+  }
+  return OkRow(c);
+}
+
+bool SetFont(ApiCall& c) {
+  GetBacklogLayout().fontFamily = c.Text(0, "Meiryo");
+  return OkRow(c);
+}
+
+bool SetFontSize(ApiCall& c) {
+  BacklogLayout& l = GetBacklogLayout();
+  const double text = c.Real(0, 14.0);
+  const double speaker = c.Real(1, text), label = c.Real(2, 13.0);
+  if (text > 0) l.textSize = static_cast<float>(text);
+  if (speaker > 0) l.speakerSize = static_cast<float>(speaker);
+  if (label > 0) l.labelSize = static_cast<float>(label);
+  return OkRow(c);
+}
+
+bool SetSpeakerColor(ApiCall& c) {
+  GetBacklogLayout().speakerColor = {Channel(c, 0, 220), Channel(c, 1, 100), Channel(c, 2, 130)};
+  return OkRow(c);
+}
+
+bool SetTextColor(ApiCall& c) {
+  GetBacklogLayout().textColor = {Channel(c, 0, 60), Channel(c, 1, 60), Channel(c, 2, 60)};
+  return OkRow(c);
+}
+
+bool SetLabelColor(ApiCall& c) {
+  GetBacklogLayout().labelColor = {Channel(c, 0, 240), Channel(c, 1, 240), Channel(c, 2, 240)};
+  return OkRow(c);
+}
+
+bool ResetTextures(ApiCall& c) {
+  BacklogUI::ResetTextures();
+  return OkRow(c);
+}
+
+bool SetFrameLayout(ApiCall& c) {
+  ReadRect(c, &GetBacklogLayout().frame, {10, 10, 1260, 700});
+  return OkRow(c);
+}
+
+bool SetLabelLayout(ApiCall& c) {
+  ReadRect(c, &GetBacklogLayout().label, {10, 10, 50, 700});
+  return OkRow(c);
+}
+
+bool SetRowArea(ApiCall& c) {
+  BacklogLayout& l = GetBacklogLayout();
+  ReadRect(c, &l.rowArea, {64, 22, 1152, 110});
+  l.rowGap = c.Int(4, 1);
+  const int rows = c.Int(5, 5);
+  if (rows > 0) l.rows = rows;
+  return OkRow(c);
+}
+
+bool SetPortraitArea(ApiCall& c) {
+  ReadRect(c, &GetBacklogLayout().portrait, {8, 12, 108, 86});
+  return OkRow(c);
+}
+
+bool SetSpeakerArea(ApiCall& c) {
+  ReadRect(c, &GetBacklogLayout().speaker, {124, 8, 148, 24});
+  return OkRow(c);
+}
+
+bool SetTextArea(ApiCall& c) {
+  ReadRect(c, &GetBacklogLayout().text, {280, 14, 858, 82});
+  return OkRow(c);
+}
+
+bool SetJumpButtonArea(ApiCall& c) {
+  ReadRect(c, &GetBacklogLayout().jumpButton, {124, 50, 88, 26});
+  return OkRow(c);
+}
+
+bool SetVoiceButtonArea(ApiCall& c) {
+  ReadRect(c, &GetBacklogLayout().voiceButton, {124, 78, 88, 26});
+  return OkRow(c);
+}
+
+bool SetBackButtonArea(ApiCall& c) {
+  ReadRect(c, &GetBacklogLayout().backButton, {1140, 676, 120, 36});
+  return OkRow(c);
+}
+
+bool SetScrollLayout(ApiCall& c) {
+  BacklogLayout& l = GetBacklogLayout();
+  l.scrollButtonX = c.Int(0, 1221);
+  l.scrollButtonW = c.Int(1, 44);
+  l.scrollButtonH = c.Int(2, 32);
+  l.lineUpY = c.Int(3, 14);
+  l.pageUpY = c.Int(4, 48);
+  l.pageDownY = c.Int(5, 644);
+  l.lineDownY = c.Int(6, 678);
+  l.track = {c.Int(7, 1231), c.Int(8, 82), c.Int(9, 24), c.Int(10, 560)};
+  l.thumbW = c.Int(11, 24);
+  l.thumbH = c.Int(12, 80);
+  return OkRow(c);
+}
+
+bool SetAssetName(ApiCall& c) {
+  const std::string key = c.Text(0), name = c.Text(1);
+  if (key.empty() || name.empty()) return c.Ok("Backlog.setAssetName requires 2 args (key, name)");
+  if (SetBacklogAssetName(key, name)) BacklogUI::ResetTextures();
+  return c.Ok("Backlog.setAssetName ok: " + key + "=" + name);
+}
+
+bool SetNameMode(ApiCall& c) {
+  const int mode = c.Int(0, 0);
+  GetBacklogLayout().nameMode = mode == 1 ? 1 : 0;
+  DebugLog("[BacklogUI] nameMode=" + std::to_string(GetBacklogLayout().nameMode) + "\n");
+  BacklogUI::ResetTextures();
+  return c.Ok("Backlog.setNameMode " + std::to_string(mode));
+}
+
+bool GetNameMode(ApiCall& c) { return c.Bare(std::to_string(GetBacklogLayout().nameMode)); }
+
+bool SetNameAssetsPath(ApiCall& c) {
+  const std::string path = c.Text(0);
+  GetBacklogLayout().nameAssetsPath = path;
+  DebugLog("[BacklogUI] nameAssetsBasePath=" + path + "\n");
+  if (GetBacklogLayout().nameMode == 1) BacklogUI::ResetTextures();
+  return c.Ok("Backlog.setNameAssetsPath " + path);
+}
+
 constexpr ApiMethod kBacklog[] = {
     {"push", &Push},
     {"clear", &Clear},
@@ -41,6 +198,30 @@ constexpr ApiMethod kBacklog[] = {
     {"getScriptPath", &GetScriptPath},
     {"isJumpable", &IsJumpable},
     {"setMaxEntries", &SetMaxEntries},
+    {"setSceneJumpEnabled", &SetSceneJumpEnabled},
+    {"isSceneJumpEnabled", &IsSceneJumpEnabled},
+    {"setBackgroundOpacity", &SetBackgroundOpacity},
+    {"setAssetDirectory", &SetAssetDirectory},
+    {"setFont", &SetFont},
+    {"setFontSize", &SetFontSize},
+    {"setSpeakerColor", &SetSpeakerColor},
+    {"setTextColor", &SetTextColor},
+    {"setLabelColor", &SetLabelColor},
+    {"resetTextures", &ResetTextures},
+    {"setFrameLayout", &SetFrameLayout},
+    {"setLabelLayout", &SetLabelLayout},
+    {"setRowArea", &SetRowArea},
+    {"setPortraitArea", &SetPortraitArea},
+    {"setSpeakerArea", &SetSpeakerArea},
+    {"setTextArea", &SetTextArea},
+    {"setJumpButtonArea", &SetJumpButtonArea},
+    {"setVoiceButtonArea", &SetVoiceButtonArea},
+    {"setBackButtonArea", &SetBackButtonArea},
+    {"setScrollLayout", &SetScrollLayout},
+    {"setAssetName", &SetAssetName},
+    {"setNameMode", &SetNameMode},
+    {"getNameMode", &GetNameMode},
+    {"setNameAssetsPath", &SetNameAssetsPath},
 };
 
 }  // namespace
@@ -49,8 +230,7 @@ bool BacklogApiObject(ApiCall& c) {
   for (const ApiMethod& row : kBacklog) {
     if (row.name == c.call.method) return row.fn(c);
   }
-  const ApiStandInObject* stand_in = FindStandInObject("Backlog");
-  return stand_in != nullptr ? AnswerStandIn(*stand_in, c) : c.UnknownMethod();
+  return c.UnknownMethod();
 }
 
 }  // namespace torvex

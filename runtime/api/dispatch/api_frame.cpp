@@ -81,7 +81,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Backlog", &BacklogApiObject},
     {"Select", &SelectApiObject},
     {"Screen", &StandInApiObject},
-    {"TextInput", &StandInApiObject},
+    {"TextInput", &TextInputApiObject},
     {"SaveSlot", &SaveSlotApiObject},
     {"RenderTarget", &RenderTargetApiObject},
     {"MenuBar", &MenuBarApiObject},

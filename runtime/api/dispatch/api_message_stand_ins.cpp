@@ -12,15 +12,7 @@ constexpr ApiStandInMethod kMessageWindowMethods[] = {
 
 constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
     {"messageWindow.setNvlArea"}, {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
-    {"messageWindow.nvlNewPage"}, {"messageWindow.addButton"}, {"messageWindow.clearButtons"},
-    {"messageWindow.setButtonEnabled"}, {"messageWindow.setButtonVisible"}, {"messageWindow.setButtonTooltip"},
-    {"messageWindow.setButtonsLocked"}, {"messageWindow.getButtonsLocked"},
-    {"messageWindow.setTooltipAnimation"}, {"messageWindow.setButtonsAnimation"},
-    {"messageWindow.buttonAction"}, {"messageWindow.setNameDisplayMode"}, {"messageWindow.getNameDisplayMode"},
-    {"messageWindow.setNameMode"}, {"messageWindow.getNameMode"}, {"messageWindow.loadNameAssets"},
-    {"messageWindow.loadNameAreaGuide"}, {"messageWindow.setNameImage"}, {"messageWindow.setNameImagePosition"},
-    {"messageWindow.setNameTextArea"}, {"messageWindow.setNameTextAlign"}, {"messageWindow.register"},
-    {"messageWindow.invoke"},
+    {"messageWindow.nvlNewPage"}, {"messageWindow.register"}, {"messageWindow.invoke"},
 };
 
 constexpr ApiStandInMethod kSystemFontMethods[] = {
@@ -28,19 +20,10 @@ constexpr ApiStandInMethod kSystemFontMethods[] = {
     {"font.getFamilyCount"}, {"font.getFamilyAt"}, {"font.refreshFamilies"}, {"font.showDialog"},
 };
 
-constexpr ApiStandInMethod kBacklogMethods[] = {
-    {"setSceneJumpEnabled"}, {"isSceneJumpEnabled"}, {"setBackgroundOpacity"}, {"setAssetDirectory"}, {"setFont"}, {"setFontSize"}, {"setSpeakerColor"},
-    {"setTextColor"}, {"setLabelColor"}, {"resetTextures"}, {"setFrameLayout"}, {"setLabelLayout"},
-    {"setRowArea"}, {"setPortraitArea"}, {"setSpeakerArea"}, {"setTextArea"}, {"setJumpButtonArea"},
-    {"setVoiceButtonArea"}, {"setBackButtonArea"}, {"setScrollLayout"}, {"setAssetName"}, {"setNameMode"},
-    {"getNameMode"}, {"setNameAssetsPath"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"MessageWindow", "MessageWindow", kMessageWindowMethods},
     {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
     {"System.font", "MessageWindow", kSystemFontMethods},
-    {"Backlog", "MessageWindow", kBacklogMethods},
     {"Reading", "MessageWindow"},
     {"MessageFace", "MessageWindow"},
     {"BgMovie", "MessageWindow"},

@@ -12,7 +12,11 @@
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/font_families.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_services.h"
+#include "runtime/text/name_box.h"
+#include "runtime/text/scene_history.h"
 
 namespace torvex {
 namespace {
@@ -305,6 +309,167 @@ bool EndAssetBatchRow(ApiCall& c) {
   return c.Ok("System.endAssetBatch ok");
 }
 
+// ---- buttons ----
+
+std::string TrimmedText(ApiCall& c, std::size_t i) { return Trim(c.Text(i)); }
+std::string TrueFalseText(bool v) { return v ? "true" : "false"; }
+
+bool AddButton(ApiCall& c) {
+  if (!CountIs(c, 7, "System.messageWindow.addButton requires 7 arguments (actionId, x, y, normal, hover, pressed, "
+                     "disabled)")) {
+    return false;
+  }
+  const std::string id = TrimmedText(c, 0);
+  const bool ok = AddMessageButton(id, c.Int(1, 0), c.Int(2, 0), TrimmedText(c, 3), TrimmedText(c, 4),
+                                   TrimmedText(c, 5), TrimmedText(c, 6));
+  return OkOrFailed(c, "System.messageWindow.addButton " + id, ok);
+}
+
+bool ClearButtons(ApiCall& c) {
+  ClearMessageButtons();
+  return c.Ok("System.messageWindow.clearButtons ok");
+}
+
+bool SetButtonEnabled(ApiCall& c) {
+  if (!CountIs(c, 2, "System.messageWindow.setButtonEnabled requires 2 arguments (actionId, enabled)")) return false;
+  const std::string id = TrimmedText(c, 0);
+  const bool enabled = c.Bool(1, true);
+  SetMessageButtonEnabled(id, enabled);
+  return c.Ok("System.messageWindow.setButtonEnabled " + id + " " + TrueFalseText(enabled));
+}
+
+bool SetButtonVisible(ApiCall& c) {
+  if (!CountIs(c, 2, "System.messageWindow.setButtonVisible requires 2 arguments (actionId, visible)")) return false;
+  const std::string id = TrimmedText(c, 0);
+  const bool visible = c.Bool(1, true);
+  SetMessageButtonVisible(id, visible);
+  return c.Ok("System.messageWindow.setButtonVisible " + id + " " + TrueFalseText(visible));
+}
+
+bool SetButtonTooltip(ApiCall& c) {
+  if (!CountIs(c, 2, "System.messageWindow.setButtonTooltip requires 2 arguments (actionId, tooltipPath)")) {
+    return false;
+  }
+  const std::string id = TrimmedText(c, 0);
+  return OkOrFailed(c, "System.messageWindow.setButtonTooltip " + id, SetMessageButtonTooltip(id, TrimmedText(c, 1)));
+}
+
+bool SetButtonsLockedRow(ApiCall& c) {
+  if (!CountIs(c, 1, "System.messageWindow.setButtonsLocked requires 1 argument (locked: 0/1)")) return false;
+  const bool locked = c.Bool(0, true);
+  SetButtonsLocked(locked);
+  return c.Ok("System.messageWindow.setButtonsLocked " + TrueFalseText(locked));
+}
+
+bool GetButtonsLockedRow(ApiCall& c) { return c.Bare(GetButtonsLocked() ? "1" : "0"); }
+
+bool SetTooltipAnimationRow(ApiCall& c) {
+  if (!CountIs(c, 3, "System.messageWindow.setTooltipAnimation requires 3 arguments (durationMs, slideDistance, "
+                     "offsetY)")) {
+    return false;
+  }
+  SetTooltipAnimation(c.Int(0, 200), c.Real(1, 8.0), c.Int(2, -4));
+  return c.Ok("System.messageWindow.setTooltipAnimation ok");
+}
+
+bool SetButtonsAnimationRow(ApiCall& c) {
+  if (!CountIs(c, 3, "System.messageWindow.setButtonsAnimation requires 3 arguments (durationMs, slideDistance, "
+                     "proximityMargin)")) {
+    return false;
+  }
+  SetButtonsAnimation(c.Int(0, 250), c.Real(1, 12.0), c.Int(2, 40));
+  return c.Ok("System.messageWindow.setButtonsAnimation ok");
+}
+
+bool ButtonAction(ApiCall& c) {
+  if (!CountIs(c, 1, "System.messageWindow.buttonAction requires 1 argument (actionId)")) return false;
+  const std::string id = TrimmedText(c, 0);
+  InvokeMessageButtonAction(id);
+  return c.Ok("System.messageWindow.buttonAction: " + id);
+}
+
+// ---- name box ----
+
+bool SetNameDisplayModeRow(ApiCall& c) {
+  if (!CountIs(c, 1, "System.messageWindow.setNameDisplayMode requires 1 argument (mode: text/separated/integrated)")) {
+    return false;
+  }
+  const std::string mode = TrimmedText(c, 0);
+  SetNameDisplayMode(mode);
+  return c.Ok("System.messageWindow.setNameDisplayMode " + mode);
+}
+
+bool GetNameDisplayModeRow(ApiCall& c) { return c.Bare(GetNameDisplayMode()); }
+
+bool SetNameModeRow(ApiCall& c) {
+  if (!CountIs(c, 1, "System.messageWindow.setNameMode requires 1 argument (0=text, 1=image)")) return false;
+  const int mode = c.Int(0, 0);
+  SetNameMode(mode);
+  return c.Ok("System.messageWindow.setNameMode " + std::to_string(mode));
+}
+
+bool GetNameModeRow(ApiCall& c) { return c.Bare(std::to_string(GetNameMode())); }
+
+bool LoadNameAssetsRow(ApiCall& c) {
+  if (!CountIs(c, 1, "System.messageWindow.loadNameAssets requires 1 argument (basePath)")) return false;
+  const std::string path = TrimmedText(c, 0);
+  LoadNameAssets(path);
+  return c.Ok("System.messageWindow.loadNameAssets " + path);
+}
+
+bool LoadNameAreaGuideRow(ApiCall& c) {
+  if (!CountIs(c, 1, "System.messageWindow.loadNameAreaGuide requires 1 argument (path)")) return false;
+  const std::string path = TrimmedText(c, 0);
+  LoadNameAreaGuide(path);
+  return c.Ok("System.messageWindow.loadNameAreaGuide " + path);
+}
+
+bool SetNameImageRow(ApiCall& c) {
+  if (!CountIs(c, 2, "System.messageWindow.setNameImage requires 2 arguments (speaker, key)")) return false;
+  const std::string speaker = TrimmedText(c, 0), key = TrimmedText(c, 1);
+  SetNameImageKey(speaker, key);
+  return c.Ok("System.messageWindow.setNameImage " + speaker + " -> " + key);
+}
+
+bool SetNameImagePositionRow(ApiCall& c) {
+  if (!CountIs(c, 2, "System.messageWindow.setNameImagePosition requires 2 arguments (x, y)")) return false;
+  const int x = c.Int(0, 0), y = c.Int(1, 0);
+  SetNameImagePosition(x, y);
+  return c.Ok("System.messageWindow.setNameImagePosition " + std::to_string(x) + "," + std::to_string(y));
+}
+
+bool SetNameTextAreaRow(ApiCall& c) {
+  if (!CountIs(c, 4, "System.messageWindow.setNameTextArea requires 4 arguments (x, y, w, h)")) return false;
+  const int x = c.Int(0, 0), y = c.Int(1, 0), w = c.Int(2, 0), h = c.Int(3, 0);
+  SetNameTextArea(x, y, w, h);
+  return c.Ok("System.messageWindow.setNameTextArea " + std::to_string(x) + "," + std::to_string(y) + "," +
+              std::to_string(w) + "," + std::to_string(h));
+}
+
+bool SetNameTextAlignRow(ApiCall& c) {
+  if (c.Count() < 1 || c.Count() > 3) {
+    return c.Fail("System.messageWindow.setNameTextAlign requires 1-3 arguments (align, offsetX, offsetY)");
+  }
+  const std::string align = TrimmedText(c, 0);
+  const int x = c.Int(1, 0), y = c.Int(2, 0);
+  SetNameTextAlign(align, x, y);
+  return c.Ok("System.messageWindow.setNameTextAlign " + align + "," + std::to_string(x) + "," + std::to_string(y));
+}
+
+// ---- scene veil ----
+
+bool SetSceneVeilImage(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("System.setSceneVeilImage requires (jumpImage, backImage)");
+  SetSceneVeilImages(c.Text(0), c.Text(1));
+  return c.Ok("System.setSceneVeilImage ok");
+}
+
+bool SetSceneVeilText(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("System.setSceneVeilText requires (jumpText, backText)");
+  SetSceneVeilTexts(c.Text(0), c.Text(1));
+  return c.Ok("System.setSceneVeilText ok");
+}
+
 constexpr ApiMethod kMessageWindowRows[] = {
     {"messageWindow.setAssets", &SetAssets},
     {"messageWindow.setPosition", &SetPosition},
@@ -332,6 +497,28 @@ constexpr ApiMethod kMessageWindowRows[] = {
     {"messageWindow.setPreview", &SetPreview},
     {"messageWindow.clearPreview", &ClearPreview},
     {"messageWindow.setPreviewLineSpacing", &SetPreviewLineSpacingRow},
+    {"messageWindow.addButton", &AddButton},
+    {"messageWindow.clearButtons", &ClearButtons},
+    {"messageWindow.setButtonEnabled", &SetButtonEnabled},
+    {"messageWindow.setButtonVisible", &SetButtonVisible},
+    {"messageWindow.setButtonTooltip", &SetButtonTooltip},
+    {"messageWindow.setButtonsLocked", &SetButtonsLockedRow},
+    {"messageWindow.getButtonsLocked", &GetButtonsLockedRow},
+    {"messageWindow.setTooltipAnimation", &SetTooltipAnimationRow},
+    {"messageWindow.setButtonsAnimation", &SetButtonsAnimationRow},
+    {"messageWindow.buttonAction", &ButtonAction},
+    {"messageWindow.setNameDisplayMode", &SetNameDisplayModeRow},
+    {"messageWindow.getNameDisplayMode", &GetNameDisplayModeRow},
+    {"messageWindow.setNameMode", &SetNameModeRow},
+    {"messageWindow.getNameMode", &GetNameModeRow},
+    {"messageWindow.loadNameAssets", &LoadNameAssetsRow},
+    {"messageWindow.loadNameAreaGuide", &LoadNameAreaGuideRow},
+    {"messageWindow.setNameImage", &SetNameImageRow},
+    {"messageWindow.setNameImagePosition", &SetNameImagePositionRow},
+    {"messageWindow.setNameTextArea", &SetNameTextAreaRow},
+    {"messageWindow.setNameTextAlign", &SetNameTextAlignRow},
+    {"setSceneVeilImage", &SetSceneVeilImage},
+    {"setSceneVeilText", &SetSceneVeilText},
     {"font.setFamily", &FontSetFamily},
     {"font.setBold", &FontSetBold},
     {"font.setDropShadow", &FontSetDropShadow},

@@ -48,6 +48,7 @@ bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuApiObject(ApiCall& c);
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
+bool TextInputApiObject(ApiCall& c);  // api_text_input.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 bool SaveBackupApiObject(ApiCall& c);  // api_save_backup.cpp

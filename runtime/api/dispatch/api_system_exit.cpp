@@ -31,6 +31,7 @@
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/text/scene_history.h"
 
 namespace torvex {
 namespace {
@@ -177,6 +178,7 @@ bool ReturnToTitle(ApiCall& c) {
   c.Ok(std::string("System.returnToTitle -> ") + (accepted ? "accepted" : "cancelled"));
   if (!accepted) return true;
 
+  ResetSceneHistory();
   StopPlayerModes();
   MarkTitleClosedExternally();
   c.engine.SetVarInt("ui.screenClosedExternally", 1);

@@ -5,6 +5,7 @@
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/program_execute.h"
+#include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
@@ -67,6 +68,19 @@ bool SetExitDialog(ApiCall& c) {
   return c.Ok("System.setExitDialog ok");
 }
 
+bool DebugLogMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.debugLog requires 1 argument (message)");
+  ScriptDebugLog(c.Text(0));
+  return c.Ok("System.debugLog ok (Debug mode only)");
+}
+
+bool SetDebugLogEnabledMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.setDebugLogEnabled requires 1 argument (enabled)");
+  const bool on = c.Int(0, 1) != 0;
+  SetDebugLogEnabled(on);
+  return c.Ok(std::string("System.setDebugLogEnabled -> ") + (on ? "enabled" : "disabled"));
+}
+
 constexpr ApiMethod kSystemHost[] = {
     {"setRunMode", &SetRunModeMethod},
     {"getRunMode", &GetRunModeMethod},
@@ -75,6 +89,8 @@ constexpr ApiMethod kSystemHost[] = {
     {"setExecuteAllowList", &SetExecuteAllowListMethod},
     {"setSplashDelay", &SetSplashDelayMethod},
     {"setExitDialog", &SetExitDialog},
+    {"debugLog", &DebugLogMethod},
+    {"setDebugLogEnabled", &SetDebugLogEnabledMethod},
 };
 
 }  // namespace

@@ -9,14 +9,19 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_layout.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/text/choice_sprites.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 
@@ -135,10 +140,20 @@ struct Wait {
   bool drawn = false;
   WheelAccumulator wheel;
 
+  std::uint64_t startTick = 0;
+
   void Redraw() { drawn = false; }
   void Idle() {
     if (!drawn && !graphical) DrawTextList(map, GetChoiceSettings().hiddenByPlayer ? -1 : hover);
-    drawn = true;
+    if (!drawn && graphical) {
+      BuildSelectSprites(map.scale, map.offX, map.offY, GetChoiceSettings().hiddenByPlayer ? -1 : hover, -1, startTick,
+                         true, false);
+      RebuildSystemUiSprites();
+    }
+    // The show animation and the time gauge move on every pass.
+    const bool moving = NowMs() - startTick < static_cast<std::uint64_t>(MaxSelectAnimationMs(true)) ||
+                        GetChoiceTimeLimit().limitMs > 0;
+    drawn = !(graphical && moving);
     if (g_idle_hook) g_idle_hook();
     if (IsPumpReady()) {
       KeepAliveIfStalled(16, true);
@@ -169,9 +184,15 @@ bool RunWheelAction(Wait* w, int step) {
     w->Redraw();
     return false;
   }
-  // The backlog view and the message window's actions are not reachable
-  // from here yet; a jump they leave behind still ends the wait.
-  w->hover = w->focus = -1;
+  if (action == "backlog") {
+    if (BacklogUI::OpenFromChoice()) return true;
+    w->wheel.IgnoreBefore(NowMs() + 300);
+    w->hover = w->focus = -1;
+    w->Redraw();
+    return false;
+  }
+  InvokeMessageButtonAction(action);
+  if (IsQuitRequested()) return true;
   w->Redraw();
   return false;
 }
@@ -198,6 +219,16 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         w->Redraw();
         return false;
       }
+      if (ev.kind == InputKind::kMouseDown && MessageWindowMouseHandler(MessageMouse::kLeftDown, ev.x, ev.y)) {
+        return false;
+      }
+      if (ev.kind == InputKind::kMouseDown && w->graphical) {
+        const int arrow = HitTestSelectArrows(ev.x, ev.y, w->map.scale, w->map.offX, w->map.offY);
+        if (arrow != 0) {
+          if (ScrollSelectPage(arrow)) w->Redraw();
+          return false;
+        }
+      }
       if (ev.kind == InputKind::kMouseDown) {
         const int hit = w->graphical ? HitTestSelect(w->map, ev.x, ev.y) : HitTestTextSelect(ev.x, ev.y);
         if (hit >= 0) {
@@ -221,6 +252,10 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
         }
       } else if (left) {
         GetChoiceSettings().swallowLeftRelease = false;
+        if (MessageWindowMouseHandler(MessageMouse::kLeftUp, ev.x, ev.y)) {
+          if (IsQuitRequested()) return true;
+          w->Redraw();
+        }
       }
       return false;
     case InputKind::kWheel: {
@@ -247,7 +282,13 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
       }
       if (key == kVkLeft || key == kVkUp || key == kVkRight || key == kVkDown) {
         const bool back = key == kVkLeft || key == kVkUp;
-        w->focus = back ? NextEnabledSelect(std::max(w->focus, 0), -1) : NextEnabledSelect(w->focus, +1);
+        if (w->graphical && IsSelectGridLayout()) {
+          const int dx = key == kVkLeft ? -1 : key == kVkRight ? 1 : 0;
+          const int dy = key == kVkUp ? -1 : key == kVkDown ? 1 : 0;
+          w->focus = NavigateSelectGrid(w->focus, dx, dy);
+        } else {
+          w->focus = back ? NextEnabledSelect(std::max(w->focus, 0), -1) : NextEnabledSelect(w->focus, +1);
+        }
         w->hover = w->focus;
         EnsureSelectVisible(w->focus);
         w->Redraw();
@@ -364,7 +405,9 @@ std::string ShowSelect() {
   w.map = MakeMapping();
   if (!GetChoiceEntries().empty()) {
     if (w.graphical) {
+      LoadSelectImages();
       LayoutSelect(1280, 720);
+      w.startTick = NowMs();
     } else if (s.textX == 100 && s.textWidth == 600) {
       s.textWidth = static_cast<int>(w.map.clientW * 0.6);
       s.textX = (w.map.clientW - s.textWidth) / 2;
@@ -380,7 +423,10 @@ std::string ShowSelect() {
     GetMessageWindowRenderCore().ReleaseOverlay();
     MarkMessageWindowDirty();
   }
-  for (ChoiceEntry& e : GetChoiceEntries()) e.textureIds.clear();
+  if (w.graphical) {
+    ReleaseSelectTextures();
+    RebuildSystemUiSprites();
+  }
   ChoiceLog("抜ける: \"" + s.lastValue + "\"");
   s.choiceShown = false;
   s.hiddenByPlayer = s.restoreMessageWindow = s.swallowLeftRelease = false;

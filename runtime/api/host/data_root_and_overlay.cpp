@@ -11,6 +11,7 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/name_box.h"
 
 namespace torvex {
 namespace {
@@ -55,6 +56,7 @@ void RefreshImagesForLanguage() {
   const std::size_t count = title.textures.size();
   title.textures.clear();
   for (std::size_t i = 0; i < title.buttons.size(); ++i) LoadButtonTextures(static_cast<int>(i), true);
+  ReloadMessageWindowImages();
   RebuildSystemUiSprites();
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();

@@ -379,6 +379,8 @@ bool SetClipboardText(const std::string& text) {
   return false;
 }
 
+bool CopyTextToClipboard(std::string_view utf8) { return SetClipboardText(std::string(utf8)); }
+
 bool StartsWithAnyPrefix(std::string_view text, std::initializer_list<std::string_view> prefixes) {
   for (std::string_view prefix : prefixes) {
     if (!prefix.empty() && text.starts_with(prefix)) return true;

@@ -115,6 +115,8 @@ std::u16string ClipboardForm(const std::string& text);
 /// Puts the text on the clipboard in its clipboard form, trying up to 10
 /// times 20 ms apart; answers whether it was placed.
 bool SetClipboardText(const std::string& text);
+/// The message window's copy: the text through SetClipboardText.
+bool CopyTextToClipboard(std::string_view utf8);
 
 /// True when the text begins with one of the non-empty prefixes.
 bool StartsWithAnyPrefix(std::string_view text, std::initializer_list<std::string_view> prefixes);

@@ -22,6 +22,8 @@
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/script_sprites.h"
+#include "runtime/text/backlog_view.h"
+#include "runtime/text/choice_sprites.h"
 
 namespace torvex {
 namespace {
@@ -361,6 +363,8 @@ void RebuildSystemUiSprites() {
   ComposeCutins(f, 1, &LoadHostCutinImage);
   ComposeMenuBar(&list, fw, GetMenuBarState().slide);
   ComposeBattleShatter(&list, fw, fh, target.GetScaleMode());
+  AppendSelectSprites(&list);
+  BacklogUI::AddSprites(&list);  // the open backlog view covers everything
   for (std::size_t i = mark; i < list.size(); ++i) list[i].aboveOverlay = 1;
   if (list.empty()) {
     target.ClearSystemUiSprites();

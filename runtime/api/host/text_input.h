@@ -1,14 +1,23 @@
-// The modal name-entry popup that scenario commands open. Not built yet:
-// logs its first call and answers as a cancelled popup.
+// The text-input popup: one line of text typed into a skinned panel drawn
+// over a frozen picture of the frame, or into the small native dialog when
+// no panel picture is given or it cannot be loaded. Modal, main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace torvex {
 
-/// Runs the popup with its prompt, panel, initial text and maximum length;
-/// the entered text, empty on cancel.
-std::string ShowTextInput(const std::string& prompt, int x, int y, int width, int height,
-                          const std::string& initial, int max_chars);
+/// The accepted text (UTF-8), empty when cancelled (Esc, right click, the
+/// cancel button, closing, a quit request). Width and height below 1 become
+/// 640 x 120, a maximum below 1 becomes 64 UTF-16 units.
+std::string ShowTextInput(const std::string& panelImage, int x, int y, int width, int height,
+                          const std::string& initialText, int maxLength);
+
+/// Tests: replaces the native dialog, sets the client size the popup maps
+/// into (0 x 0: the main window's) and a hook run on every pass of its loop.
+void SetTextInputDialogForTest(std::function<bool(const std::string& initial, int maxLength, std::string* text)> dialog);
+void SetTextInputClientSizeForTest(int width, int height);
+void SetTextInputIdleHookForTest(std::function<void()> hook);
 
 }  // namespace torvex

@@ -11,8 +11,10 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/save_variables.h"
@@ -60,6 +62,7 @@
 #include "runtime/storage/script_envelope.h"
 #include "runtime/storage/tool_settings_pack.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 
@@ -230,6 +233,7 @@ void ConnectFrameDrawing(MainWindow&) {
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "CutInUpkeep", cutins);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "CutInUpkeep", cutins);
   InstallTitleFrameCallers();
+  SetTextInputPopup(&ShowTextInput);
 }
 
 // What the save backup asks of the script engine, the host and the window.
@@ -286,7 +290,10 @@ void InstallSubsystemHooks() {
   EngineHooks& hooks = EngineApp::Instance().hooks();
   hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
   hooks.after_primary_window = [](MainWindow& window) {
-    window.hooks().pointer_moved = &TitlePointerMoved;
+    window.hooks().pointer_moved = [](int x, int y, bool inside) {
+      TitlePointerMoved(x, y, inside);
+      MessageWindowPointerMoved(x, y, inside);
+    };
     window.hooks().mouse_button = &TitleMouseButton;
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();

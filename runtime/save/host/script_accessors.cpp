@@ -18,7 +18,6 @@ void InitSceneTransCover(SceneTransCover* cover) {
   cover->scale = 1.0f;
 }
 
-bool CopyTextToClipboard(std::string_view utf8) { return SetClipboardText(std::string(utf8)); }
 
 void ExtendBoundingBox(BoundingBox3* box, float x, float y, float z) {
   box->min_x = std::min(box->min_x, x);

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "runtime/api/host/forwarding_setters.h"  // CopyTextToClipboard
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/media/audio_channels.h"  // SetLipSyncAutoEnabled lives with the voice channels
 
@@ -15,9 +16,6 @@ bool IsScene3DReady();
 /// Enabled, 1280x720, no image (-1), scale 1.
 void InitSceneTransCover(SceneTransCover* cover);
 
-/// Puts the text on the clipboard with each line feed as CR LF; true on
-/// success.
-bool CopyTextToClipboard(std::string_view utf8);
 
 struct BoundingBox3 {
   float min_x = 0, min_y = 0, min_z = 0;

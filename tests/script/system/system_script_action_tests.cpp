@@ -6,20 +6,29 @@
 #include <sstream>
 
 #include "platform/launcher.h"
+#include "platform/clipboard.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "platform/pump.h"
 #include "runtime/api/api_dispatcher.h"
+#include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/scene_checkpoints.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/save/location/save_location.h"
-#include "runtime/api/host/view_and_settings.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/slots/slot_operations.h"
-#include "runtime/script/series/slot_series.h"
 #include "runtime/save/system/system_save.h"
+#include "runtime/script/series/slot_series.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/message_buttons.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
+#include "runtime/text/message_window_services.h"
+#include "runtime/text/scene_history.h"
 #include "script/system/system_script_test_util.h"
 
 namespace torvex::testing {
@@ -134,6 +143,59 @@ TEST_F(ActionTest, MessageWindowHandlersReplaceBuiltInsAndUnknownIdsAreLogged) {
   const std::string log = ReadDebugLog();
   EXPECT_NE(log.find("actionId='mystery' 未登録"), std::string::npos);
   EXPECT_EQ(log.find("actionId='silent'"), std::string::npos);
+}
+
+TEST_F(ActionTest, WindowActionsLockCopyMoveAndCycleAuto) {
+  ResetMessageWindowForTest();
+  ResetMessageWindowFadeForTest();
+  ResetSceneHistory();
+  // lock: unlocking turns the buttons' auto-hide on, locking turns it off.
+  m_engine->OnMessageWindowAction("lock");
+  EXPECT_FALSE(GetButtonsLocked());
+  EXPECT_EQ(m_engine->GetVarInt("config.sysBtnAutoHide"), 1);
+  m_engine->OnMessageWindowAction("lock");
+  EXPECT_TRUE(GetButtonsLocked());
+  EXPECT_EQ(m_engine->GetVarInt("config.sysBtnAutoHide"), 0);
+
+  // copytext: the shown line, else the newest backlog line; nothing when both are empty.
+  CopyTextToClipboard("before");
+  m_engine->OnMessageWindowAction("copytext");
+  EXPECT_EQ(GetClipboardText(), u"before");
+  Backlog::Push("Aki", "<b>hello</b>", "scenario/a.txt", "s", {}, 1);
+  m_engine->OnMessageWindowAction("copytext");
+  EXPECT_EQ(GetClipboardText(), u"Aki「hello」");
+
+  // forward and forward_last: the veil and scene skip; back needs two checkpoints.
+  SetAutoMode(true);
+  m_engine->OnMessageWindowAction("forward_last");
+  EXPECT_TRUE(IsSceneFastForward());
+  EXPECT_FALSE(GetAutoMode());
+  SetSceneSkip(false);
+  m_engine->OnMessageWindowAction("back");
+  EXPECT_FALSE(IsSceneBackRequested());
+  SceneCheckpoint first, second;
+  first.label = "one";
+  second.label = "two";
+  second.index = 5;
+  SceneCheckpoints::Record(first);
+  SceneCheckpoints::Record(second);
+  m_engine->OnMessageWindowAction("back_first");
+  ASSERT_TRUE(IsSceneBackRequested());
+  EXPECT_EQ(TakeSceneBackRequest().label, "one");
+  EXPECT_FALSE(IsSceneVeilUp()) << "taking the request ends the veil";
+
+  // auto with turbo: levels 1..max, then off.
+  GetAutoSkipState().autoTurboEnabled = true;
+  GetAutoSkipState().autoMaxSpeed = 2;
+  m_engine->OnMessageWindowAction("auto");
+  m_engine->OnMessageWindowAction("auto");
+  EXPECT_TRUE(GetAutoMode());
+  EXPECT_EQ(GetAutoSkipState().autoSpeedLevel, 2);
+  m_engine->OnMessageWindowAction("auto");
+  EXPECT_FALSE(GetAutoMode());
+  GetAutoSkipState() = AutoSkipState{};
+  ResetSceneHistory();
+  ResetMessageWindowForTest();
 }
 
 TEST_F(ActionTest, QuickLoadSetsThePendingReload) {

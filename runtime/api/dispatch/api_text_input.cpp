@@ -1,0 +1,28 @@
+// The TextInput object: one line of text from the player.
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/text_input.h"
+
+namespace torvex {
+namespace {
+
+bool Show(ApiCall& c) {
+  return c.Ok(ShowTextInput(c.Text(0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 640), c.Int(4, 120), c.Text(5),
+                            c.Int(6, 64)));
+}
+
+constexpr ApiMethod kTextInput[] = {
+    {"show", &Show},
+};
+
+}  // namespace
+
+bool TextInputApiObject(ApiCall& c) {
+  for (const ApiMethod& row : kTextInput) {
+    if (row.name == c.call.method) return row.fn(c);
+  }
+  return c.UnknownMethod();
+}
+
+}  // namespace torvex

@@ -1,0 +1,20 @@
+#include "runtime/api/host/script_debug_log.h"
+
+#include "runtime/core/run_mode.h"
+#include "runtime/script/system_script_debug_log.h"
+
+namespace torvex {
+namespace {
+
+bool g_enabled = true;
+
+}  // namespace
+
+void ScriptDebugLog(const std::string& text) {
+  if (IsDebugMode() && g_enabled) DebugLog("[DebugLog] " + text + "\n");
+}
+
+void SetDebugLogEnabled(bool enabled) { g_enabled = enabled; }
+bool IsDebugLogEnabled() { return g_enabled; }
+
+}  // namespace torvex

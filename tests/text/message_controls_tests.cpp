@@ -1,0 +1,542 @@
+// The message window's controls: system buttons driven by client-pixel mouse
+// input, the name box drawn into the window's bitmap, scene checkpoints and
+// the back requests, and the backlog view's scrolling and sprites.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
+#include "platform/pump.h"
+#include "render/render_test_support.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/scene_checkpoints.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/user_config.h"
+#include "runtime/media/sound_settings.h"
+#include "runtime/render/render_core.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/storage/storage_resolver.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
+#include "runtime/text/choice_layout.h"
+#include "runtime/text/choice_model.h"
+#include "runtime/text/choice_settings.h"
+#include "runtime/text/choice_sprites.h"
+#include "runtime/text/message_buttons.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
+#include "runtime/text/message_window_services.h"
+#include "runtime/text/name_box.h"
+#include "runtime/text/scene_history.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+
+// Writes a solid PNG of w x h in 0xAARRGGBB under the game folder; answers
+// its game path.
+std::string WritePicture(const std::filesystem::path& dir, const std::string& name, int w, int h,
+                         std::uint32_t argb) {
+  ImageBgra image;
+  image.width = w;
+  image.height = h;
+  image.stride = w * 4;
+  image.pixels.resize(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    image.pixels[i] = static_cast<std::uint8_t>(argb);
+    image.pixels[i + 1] = static_cast<std::uint8_t>(argb >> 8);
+    image.pixels[i + 2] = static_cast<std::uint8_t>(argb >> 16);
+    image.pixels[i + 3] = static_cast<std::uint8_t>(argb >> 24);
+  }
+  std::vector<std::uint8_t> png;
+  const std::filesystem::path path = dir / (name + ".png");
+  std::filesystem::create_directories(path.parent_path());
+  EXPECT_TRUE(EncodePng(image, &png) && WriteWholeFile(path.string(), png.data(), png.size()));
+  return name + ".png";
+}
+
+class MessageControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
+    m_dir = std::filesystem::temp_directory_path() /
+            ("torvex_controls_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(m_dir);
+    StorageResolver::Instance().SetBaseDir(m_dir.string());
+    SetMessageWindowClientSizeSource([](int* w, int* h) {
+      *w = 1280;
+      *h = 720;
+      return true;
+    });
+    ResetMessageWindowForTest();
+    ResetMessageWindowFadeForTest();
+    GetAutoSkipState() = AutoSkipState{};
+    ResetSceneHistory();
+    TakeSceneBackRequest();
+    SetMessageWindowActionHandler([this](const std::string& id) { m_delivered.push_back(id); });
+  }
+  void TearDown() override {
+    SetMessageWindowActionHandler(nullptr);
+    SetMessageWindowClientSizeSource(nullptr);
+    ResetMessageWindowForTest();
+    ResetSceneHistory();
+    TakeSceneBackRequest();
+    StorageResolver::Instance().Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+  // A visible window at (0, 500) with a 1280 x 200 text area.
+  void ShowWindow() {
+    SetMessageWindowPosition(0, 500);
+    SetMessageTextArea(0, 0, 1280, 200);
+    SetMessageWindowVisible(true);
+  }
+  void Button(const std::string& id, int x, int y, std::uint32_t colour = kRed) {
+    const std::string normal = WritePicture(m_dir, id + "_n", 40, 20, colour);
+    ASSERT_TRUE(AddMessageButton(id, x, y, normal, "", WritePicture(m_dir, id + "_p", 40, 20, kGreen), ""));
+  }
+  // A click in client pixels (the window's letterbox is 1:1 at 1280 x 720).
+  bool Click(int x, int y) {
+    MessageWindowMouseHandler(MessageMouse::kLeftDown, x, y);
+    return MessageWindowMouseHandler(MessageMouse::kLeftUp, x, y);
+  }
+  std::uint32_t Pixel(int x, int y) {
+    RenderMessageWindowImage(false);
+    const TextCanvas* canvas = GetMessageWindowCanvasForTest();
+    if (canvas == nullptr) return 0;
+    const std::uint8_t* p = canvas->Pixels() + static_cast<std::size_t>(y) * canvas->Stride() + x * 4;
+    return (static_cast<std::uint32_t>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8) | p[0];
+  }
+  std::filesystem::path m_dir;
+  std::vector<std::string> m_delivered;
+};
+
+TEST_F(MessageControlsTest, APressOnOneButtonAndAReleaseOnAnotherRunsNothing) {
+  ShowWindow();
+  Button("skip", 0, 0);
+  Button("auto", 100, 0);
+  EXPECT_TRUE(MessageWindowMouseHandler(MessageMouse::kLeftDown, 10, 510));
+  EXPECT_EQ(GetMessageWindowState().buttons[0].state, 2);
+  EXPECT_FALSE(MessageWindowMouseHandler(MessageMouse::kLeftUp, 110, 510));
+  EXPECT_FALSE(GetSkipMode());
+  EXPECT_FALSE(GetAutoMode());
+  EXPECT_EQ(GetMessageWindowState().buttons[0].state, 0);
+
+  // A whole click on skip while auto runs: auto off, skip on.
+  SetAutoMode(true);
+  EXPECT_TRUE(Click(10, 510));
+  EXPECT_TRUE(GetSkipMode());
+  EXPECT_FALSE(GetAutoMode());
+  EXPECT_EQ(GetMessageWindowState().buttons[0].state, 1);
+  // A click beside every button belongs to the game.
+  EXPECT_FALSE(Click(500, 510));
+}
+
+TEST_F(MessageControlsTest, UnknownActionsGoToTheHandlerAndFadedButtonsLetClicksThrough) {
+  ShowWindow();
+  Button("qsave", 0, 0);
+  EXPECT_TRUE(Click(10, 510));
+  EXPECT_EQ(m_delivered, std::vector<std::string>{"qsave"});
+  InvokeMessageButtonAction("config");
+  EXPECT_EQ(m_delivered.back(), "config");
+
+  GetMessageWindowState().buttonsLocked = 0;
+  GetMessageWindowState().buttonsFade.opacity = 0.05f;
+  EXPECT_FALSE(Click(10, 510));
+  EXPECT_EQ(m_delivered.size(), 2u);
+  SetMessageButtonEnabled("qsave", false);
+  GetMessageWindowState().buttonsFade.opacity = 1.0f;
+  EXPECT_FALSE(Click(10, 510));
+  EXPECT_EQ(HitTestMessageButton(10, 10), -1);
+}
+
+TEST_F(MessageControlsTest, LockFlipsAutoHideAndSwapsTheLockTooltip) {
+  ShowWindow();
+  Button("lock", 0, 0);
+  EXPECT_TRUE(GetButtonsLocked());
+  EXPECT_TRUE(Click(10, 510));
+  EXPECT_FALSE(GetButtonsLocked());
+  EXPECT_TRUE(UserConfig::Instance().sysBtnAutoHide);
+  EXPECT_EQ(GetMessageWindowState().buttons[0].tooltipName, "meswnd/tooltip_lock");
+  ToggleMessageButtonsLock();
+  EXPECT_TRUE(GetButtonsLocked());
+  EXPECT_FALSE(UserConfig::Instance().sysBtnAutoHide);
+  EXPECT_EQ(GetMessageWindowState().buttons[0].tooltipName, "meswnd/tooltip_unlock");
+  EXPECT_EQ(GetMessageWindowState().buttonsFade.opacity, 1.0f);
+}
+
+TEST_F(MessageControlsTest, AnimationSettersKeepValuesForNegativeArguments) {
+  SetButtonsAnimation(-1, -1, -1);
+  EXPECT_EQ(GetMessageWindowState().buttonsFade.durationMs, 250);
+  EXPECT_EQ(GetMessageWindowState().buttonsFade.slideDistance, 12.0f);
+  EXPECT_EQ(GetMessageWindowState().buttonsFade.proximityMargin, 40);
+  SetTooltipAnimation(-1, -1, 0);
+  EXPECT_EQ(GetMessageWindowState().tooltipFade.durationMs, 200);
+  EXPECT_EQ(GetMessageWindowState().tooltipFade.offsetY, 0);
+}
+
+TEST_F(MessageControlsTest, ButtonsDrawAndAWideTooltipEndsAtTheRightEdge) {
+  ShowWindow();
+  Button("auto", 1240, 100, kRed);
+  ASSERT_TRUE(SetMessageButtonTooltip("auto", WritePicture(m_dir, "tip", 100, 10, kBlue)));
+  EXPECT_EQ(Pixel(1250, 610), kRed);
+  MessageWindowMouseHandler(MessageMouse::kMove, 1250, 610);  // hover: the tooltip fades in
+  ManualClock clock;
+  clock.AdvanceMs(1000);
+  TickMessageWindowFades();
+  // Tooltip y: button y + offsetY (-4) - height (10) = 86 in the window.
+  EXPECT_EQ(Pixel(1279, 500 + 90), kBlue);
+  EXPECT_EQ(Pixel(1181, 500 + 90), kBlue);
+  EXPECT_NE(Pixel(1179, 500 + 90), kBlue);
+  MessageWindowMouseHandler(MessageMouse::kLeave, 0, 0);
+  EXPECT_EQ(GetMessageWindowState().hoveredButton, -1);
+}
+
+TEST_F(MessageControlsTest, AliceGetsHerNameImageOverTheSharedFrame) {
+  ShowWindow();
+  const std::string names = "names";
+  WritePicture(m_dir, "names/namebox_frame", 200, 40, kBlue);
+  WritePicture(m_dir, "names/name_A", 60, 20, kRed);
+  LoadNameAssets(names);
+  EXPECT_EQ(GetMessageWindowState().nameFrameWidth, 200);
+  ASSERT_TRUE(SetNameDisplayMode("separated"));
+  SetNameImagePosition(10, -40);
+  SetSpeakerName("alice");
+  EXPECT_EQ(CurrentNameImageKey(), "A");
+  EXPECT_EQ(Pixel(20, 465), kRed);    // the name image at (10, -40)
+  EXPECT_EQ(Pixel(150, 465), kBlue);  // the frame around it
+  // A kanji name has no key: the text box is drawn instead.
+  SetSpeakerName("漢字");
+  EXPECT_EQ(CurrentNameImageKey(), "");
+  EXPECT_NE(Pixel(150, 465), kBlue);
+  // An explicit key wins; an empty key falls back to the letter.
+  SetNameImageKey("Bob", "Z");
+  SetSpeakerName("Bob");
+  EXPECT_EQ(CurrentNameImageKey(), "Z");
+  SetNameImageKey("Bob", "");
+  EXPECT_EQ(CurrentNameImageKey(), "B");
+}
+
+TEST_F(MessageControlsTest, NameModesAndTheNameArea) {
+  WritePicture(m_dir, "only_name/name_A", 60, 20, kRed);
+  LoadNameAssets("only_name");
+  SetNameMode(1);
+  EXPECT_EQ(GetNameDisplayMode(), "separated");
+  WritePicture(m_dir, "with_box/namebox_A", 60, 20, kRed);
+  LoadNameAssets("with_box");
+  SetNameMode(2);
+  EXPECT_EQ(GetNameDisplayMode(), "integrated");
+  EXPECT_EQ(GetNameMode(), 1);
+  EXPECT_FALSE(SetNameDisplayMode("Text"));
+  EXPECT_EQ(GetNameDisplayMode(), "integrated");
+
+  SetNameTextArea(5, 6, 300, 50);
+  SetNameImagePosition(100, -50);
+  const MessageWindowState& s = GetMessageWindowState();
+  EXPECT_EQ(s.nameAreaX, 100);
+  EXPECT_EQ(s.nameAreaY, -50);
+  EXPECT_EQ(s.nameAreaW, 300);
+  SetNameTextAlign("右", 0, 0);
+  EXPECT_EQ(s.nameTextAlign, 2);
+  SetNameTextAlign("middle", 3, 4);
+  EXPECT_EQ(s.nameTextAlign, 0);
+}
+
+TEST_F(MessageControlsTest, AutomaticNameBoxStartsAt24ForATextLeftOf20) {
+  SetMessageWindowPosition(0, 500);
+  SetMessageTextArea(20, 60, 1200, 120);
+  SetMessageWindowVisible(true);
+  SetSpeakerName("Kai");
+  // The box: left 24 (L raised to 38, less 14), filled RGB(12, 20, 40) with a frame.
+  EXPECT_EQ(Pixel(24, 540), 0xFF78BEF0u);
+  EXPECT_EQ(Pixel(25, 545), 0xFF0C1428u);
+  EXPECT_NE(Pixel(23, 545), 0xFF0C1428u);
+}
+
+SceneCheckpoint Point(const std::string& label, std::uint64_t index) {
+  SceneCheckpoint c;
+  c.scriptPath = "scenario/a.txt";
+  c.label = label;
+  c.index = index;
+  c.variables["n"] = static_cast<int>(index);
+  return c;
+}
+
+TEST_F(MessageControlsTest, CheckpointsSkipRepeatsAndKeepTheFirstWhenFull) {
+  SceneCheckpoints::Record(Point("s", 1));
+  SceneCheckpoints::Record(Point("s", 1));
+  EXPECT_EQ(SceneCheckpoints::List().size(), 1u);
+  SceneCheckpoints::Record(Point("s", 2));
+  EXPECT_EQ(SceneCheckpoints::List().size(), 2u);
+  for (std::uint64_t i = 3; i <= 600; ++i) SceneCheckpoints::Record(Point("s", i));
+  ASSERT_EQ(SceneCheckpoints::List().size(), 512u);
+  EXPECT_EQ(SceneCheckpoints::List().front().index, 1u);
+  EXPECT_EQ(SceneCheckpoints::List()[1].index, 600u - 510u);
+  EXPECT_EQ(SceneCheckpoints::List().back().index, 600u);
+}
+
+TEST_F(MessageControlsTest, BackAndBackFirstRequestTheRightCheckpoint) {
+  SceneCheckpoints::Record(Point("one", 1));
+  EXPECT_FALSE(CanGoBackScene());
+  SceneBackAction(false);  // one checkpoint: nothing, no veil
+  EXPECT_FALSE(IsSceneBackRequested());
+  EXPECT_FALSE(IsSceneVeilUp());
+
+  SceneCheckpoints::Record(Point("two", 2));
+  SceneCheckpoints::Record(Point("three", 3));
+  RequestSceneBack();
+  ASSERT_TRUE(IsSceneBackRequested());
+  SceneBackRequest r = TakeSceneBackRequest();
+  EXPECT_EQ(r.label, "two");
+  EXPECT_EQ(r.index, 2u);
+  EXPECT_EQ(r.variables.at("n"), 2);
+  EXPECT_EQ(SceneCheckpoints::List().size(), 2u);
+
+  SceneCheckpoints::Record(Point("three", 3));
+  RequestSceneBackFirst();
+  r = TakeSceneBackRequest();
+  EXPECT_EQ(r.label, "one");
+  EXPECT_EQ(SceneCheckpoints::List().size(), 1u);
+  EXPECT_FALSE(IsSceneBackRequested());
+}
+
+// The backlog view over an offscreen render core, so that its textures exist.
+class BacklogViewTest : public MessageControlsTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    if (!InitPump(nullptr, nullptr, &error) || !test::AnyVulkanDevice()) return;
+    s_core = new RenderCore();
+    if (!s_core->InitializeOffscreen(320, 180)) {
+      delete s_core;
+      s_core = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete s_core;
+    s_core = nullptr;
+  }
+  void SetUp() override {
+    MessageControlsTest::SetUp();
+    if (!s_core) GTEST_SKIP() << "no Vulkan device";
+    SetMessageWindowRenderCore(s_core);
+    GetBacklogLayout() = BacklogLayout{};
+    for (const char* name : {"backlog_bg", "backlog_row"}) WritePicture(m_dir, std::string("backlog/") + name, 8, 8, kBlue);
+    for (const char* state : {"_normal", "_rollover", "_active", "_inactive"}) {
+      for (const char* name : {"backlog_sbthumb", "btn_scroll_up", "btn_jump", "btn_voice", "btn_back"}) {
+        WritePicture(m_dir, std::string("backlog/") + name + state, 8, 8, kRed);
+      }
+    }
+    BacklogUI::ResetTextures();
+    Backlog::Clear();
+    Backlog::SetMaxEntries(100);
+    SetBacklogViewClientSizeForTest(1280, 720);
+  }
+  void TearDown() override {
+    SetBacklogViewIdleHookForTest(nullptr);
+    SetBacklogViewClientSizeForTest(0, 0);
+    if (s_core) BacklogUI::ResetTextures();
+    SetMessageWindowRenderCore(nullptr);
+    Backlog::Clear();
+    MessageControlsTest::TearDown();
+  }
+  void Fill(int n) {
+    for (int i = 0; i < n; ++i) {
+      Backlog::Push("Aki", "line " + std::to_string(i), "scenario/a.txt", i % 2 == 0 ? "s" : "", {}, i + 1);
+    }
+  }
+  static InputEvent Key(int key) {
+    InputEvent e;
+    e.kind = InputKind::kKeyDown;
+    e.key = key;
+    return e;
+  }
+  // Opens the view and runs `inside` on its first idle pass, then closes it.
+  void OpenWith(const std::function<void()>& inside) {
+    SetBacklogViewIdleHookForTest([&] {
+      inside();
+      BacklogUI::Close();
+    });
+    BacklogUI::Open();
+  }
+  static RenderCore* s_core;
+};
+RenderCore* BacklogViewTest::s_core = nullptr;
+
+TEST_F(BacklogViewTest, TwelveEntriesOpenAtOffsetSevenAndHomeAndEndMove) {
+  Fill(12);
+  std::vector<std::int32_t> seen;
+  OpenWith([&] {
+    seen.push_back(BacklogUI::GetScrollOffset());
+    BacklogUI::HandleInput(Key(0x24));  // Home
+    seen.push_back(BacklogUI::GetScrollOffset());
+    BacklogUI::HandleInput(Key(0x22));  // Page Down
+    seen.push_back(BacklogUI::GetScrollOffset());
+    BacklogUI::HandleInput(Key(0x23));  // End
+    seen.push_back(BacklogUI::GetScrollOffset());
+    BacklogUI::HandleInput(Key(0x28));  // Down at the end stays
+    seen.push_back(BacklogUI::GetScrollOffset());
+  });
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{7, 0, 5, 7, 7}));
+  EXPECT_FALSE(BacklogUI::IsOpen());
+}
+
+TEST_F(BacklogViewTest, SpritesFollowTheEntriesAndTheWindowScale) {
+  Fill(3);
+  std::vector<SystemUiSprite> sprites;
+  OpenWith([&] { BacklogUI::AddSprites(&sprites); });
+  // bg; per row its background, speaker, text and (inactive) voice button,
+  // a jump button on the two labelled rows; the inactive line-up button and
+  // back. Pictures that are missing add nothing; three rows need no thumb.
+  ASSERT_EQ(sprites.size(), 1u + 3 * 4 + 2 + 1 + 1);
+  EXPECT_EQ(sprites[0].width, 1280);
+  EXPECT_EQ(sprites[0].samplerMode, 1);
+
+  SetBacklogViewClientSizeForTest(1920, 1080);
+  sprites.clear();
+  OpenWith([&] { BacklogUI::AddSprites(&sprites); });
+  ASSERT_FALSE(sprites.empty());
+  EXPECT_EQ(sprites[0].width, 1920);
+  EXPECT_EQ(sprites[0].x, 0);
+  EXPECT_EQ(sprites[0].samplerMode, 2);
+  SetBacklogViewClientSizeForTest(1280, 1024);
+  sprites.clear();
+  OpenWith([&] { BacklogUI::AddSprites(&sprites); });
+  ASSERT_FALSE(sprites.empty());
+  EXPECT_EQ(sprites[0].y, 152);
+}
+
+TEST_F(BacklogViewTest, AnEmptyBacklogDoesNotOpenAndMutedVoicesDoNotReplay) {
+  bool ran = false;
+  OpenWith([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  Backlog::SetPendingVoice("v/aki_01.ogg", "Aki");
+  Fill(1);
+  GetSoundSettings().voices["aki"].muted = true;
+  EXPECT_FALSE(BacklogUI::ReplayVoice(0));
+  GetSoundSettings().voices.clear();
+  EXPECT_FALSE(BacklogUI::ReplayVoice(5));
+}
+
+TEST_F(BacklogViewTest, AJumpButtonClickRequestsTheJumpAndClosesTheView) {
+  Fill(3);
+  OpenWith([&] {
+    // Row 0 (entry 0, labelled) jump button at (64 + 124, 22 + 50).
+    InputEvent down;
+    down.kind = InputKind::kMouseDown;
+    down.button = MouseButton::kLeft;
+    down.x = 64 + 130;
+    down.y = 22 + 55;
+    InputEvent up = down;
+    up.kind = InputKind::kMouseUp;
+    BacklogUI::HandleInput(down);
+    BacklogUI::HandleInput(up);
+  });
+  ASSERT_TRUE(IsBacklogJumpRequested());
+  const BacklogJumpRequest r = TakeBacklogJumpRequest();
+  EXPECT_EQ(r.label, "s");
+  EXPECT_EQ(r.index, 1u);
+  EXPECT_EQ(GetBacklogCount(), 1);
+}
+
+// Choice sprites over the same render core.
+class ChoiceSpritesTest : public BacklogViewTest {
+ protected:
+  void SetUp() override {
+    BacklogViewTest::SetUp();
+    if (IsSkipped()) return;
+    ResetChoicesForTest();
+    WritePicture(m_dir, "choice/frame", 200, 40, kBlue);
+    GetChoiceSettings().defaultImages[0] = "choice/frame";
+  }
+  void TearDown() override {
+    if (s_core) ReleaseSelectTextures();
+    ResetChoicesForTest();
+    BacklogViewTest::TearDown();
+  }
+  ChoiceEntry& Add(const std::string& label, int x, int y) {
+    ChoiceEntry e;
+    e.label = e.value = label;
+    e.x = x;
+    e.y = y;
+    GetChoiceEntries().push_back(e);
+    return GetChoiceEntries().back();
+  }
+};
+
+TEST_F(ChoiceSpritesTest, GridNavigationWrapsByColumns) {
+  GetChoiceSettings().arrangement.columns = 3;
+  for (int i = 0; i < 5; ++i) Add("e" + std::to_string(i), 0, 0);
+  EXPECT_EQ(NavigateSelectGrid(1, 0, 1), 4);
+  EXPECT_EQ(NavigateSelectGrid(4, 0, 1), 1);
+  EXPECT_EQ(NavigateSelectGrid(0, 0, -1), 3);
+  EXPECT_EQ(NavigateSelectGrid(2, 0, -1), 2);
+  EXPECT_EQ(NavigateSelectGrid(-1, -1, 0), 4);
+  GetChoiceEntries()[0].enabled = false;
+  EXPECT_EQ(NavigateSelectGrid(-1, 1, 0), 1);
+}
+
+TEST_F(ChoiceSpritesTest, FadeUpStartsHigherAndTransparentThenEasesIn) {
+  ManualClock clock;
+  clock.SetUs(10'000'000);
+  ChoiceEntry& e = Add("north", 100, 300);
+  e.show = {"fadeUp", 300, 100};
+  LoadSelectImages();
+  ASSERT_EQ(GetChoiceEntries()[0].w, 200);
+  const std::uint64_t start = NowMs();
+  BuildSelectSprites(1.0, 0, 0, -1, -1, start, true, false);
+  ASSERT_EQ(GetSelectSprites().size(), 2u);  // frame and label
+  EXPECT_EQ(GetSelectSprites()[0].y, 300 - 2 * 40);
+  EXPECT_EQ(GetSelectSprites()[0].opacity, 0.0f);
+  clock.AdvanceMs(250);  // t = 0.5: 1 - 0.5^3
+  BuildSelectSprites(1.0, 0, 0, -1, -1, start, true, false);
+  EXPECT_NEAR(GetSelectSprites()[0].opacity, 0.875f, 1e-4);
+  clock.AdvanceMs(200);
+  BuildSelectSprites(2.0, 10, 20, -1, -1, start, true, false);
+  EXPECT_EQ(GetSelectSprites()[0].x, 210);
+  EXPECT_EQ(GetSelectSprites()[0].y, 620);
+  EXPECT_EQ(GetSelectSprites()[0].width, 400);
+  EXPECT_EQ(GetSelectSprites()[0].samplerMode, 2);
+  EXPECT_EQ(MaxSelectAnimationMs(true), 400);
+}
+
+TEST_F(ChoiceSpritesTest, TheTimeGaugeShrinksAndArrowsFollowThePage) {
+  Add("a", 100, 300);
+  LoadSelectImages();
+  ChoiceTimeLimit& t = GetChoiceTimeLimit();
+  t.limitMs = 10000;
+  t.elapsedMs = 8000;
+  BuildSelectSprites(1.0, 0, 0, -1, -1, 0, false, false);
+  ASSERT_EQ(GetSelectSprites().size(), 4u);  // frame, label, gauge back, fill
+  EXPECT_EQ(GetSelectSprites()[2].y, 300 - 18);
+  EXPECT_EQ(GetSelectSprites()[2].width, 200);
+  EXPECT_EQ(GetSelectSprites()[3].width, 40);
+  t.limitMs = 0;
+
+  ChoicePaging& p = GetChoicePaging();
+  p.active = true;
+  p.count = 3;
+  p.perPage = 1;
+  p.firstRow = 0;
+  BuildSelectSprites(1.0, 0, 0, -1, -1, 0, false, false);
+  ASSERT_EQ(GetSelectSprites().size(), 3u);  // frame, label, the down arrow only
+  EXPECT_EQ(GetSelectSprites()[2].x, 310);
+  EXPECT_EQ(HitTestSelectArrows(315, 300 + 13 - 8 + 5, 1.0, 0, 0), 1);
+  EXPECT_EQ(HitTestSelectArrows(315, 100, 1.0, 0, 0), 0);
+  p.firstRow = 2;
+  BuildSelectSprites(1.0, 0, 0, -1, -1, 0, false, false);
+  EXPECT_EQ(GetSelectSprites().size(), 3u) << "the up arrow only on the last page";
+  p = ChoicePaging{};
+}
+
+}  // namespace
+}  // namespace torvex
