@@ -367,13 +367,8 @@ void SystemScriptEngine::QuickLoadAction() {
   SetSkipMode(false);
   SetSceneSkip(false);
   if (backlog_blob.empty() || !Backlog::DeserializeFromBlob(backlog_blob)) Backlog::LoadFromFile();
+  RunLoadFade();
   ScenarioRunState& run = GetScenarioRunState();
-  if (run.loadFadeOutMs > 0 || run.loadFadeHoldMs > 0) {
-    StartBlackScreenFade(run.loadFadeOutMs);
-    if (run.loadFadeOutMs > 0) PumpWaitMs(run.loadFadeOutMs);
-    if (run.loadFadeHoldMs > 0) PumpWaitMs(run.loadFadeHoldMs);
-    run.loadFadeDone = true;
-  }
   run.pendingVisualState = std::move(visual);
   ScenarioVarMap scenario_vars;
   for (const auto& [name, value] : vars) scenario_vars[name] = value;

@@ -5,8 +5,10 @@
 
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
+#include "runtime/save/quick_save_services.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_debug_log.h"
@@ -74,6 +76,9 @@ void ApplyPendingVisualState() {
   if (state.pendingVisualState.empty()) return;
   VisualState::Deserialize(state.pendingVisualState);
   std::vector<std::uint8_t>().swap(state.pendingVisualState);
+  if (state.loadFadeDone) {
+    StartBlackScreenFadeIn(state.loadFadeReturnMs > 0 ? state.loadFadeReturnMs : state.loadFadeOutMs, 0);
+  }
   state.loadFadeDone = false;
 }
 
@@ -91,6 +96,25 @@ void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& na
 bool IsQuickResumeSaveHandled() { return GetScenarioRunState().pendingReload.load() != 0; }
 bool IsSuspendRequested() { return GetScenarioRunState().suspendRequested.load() != 0; }
 void MarkPendingReload() { GetScenarioRunState().pendingReload.store(1, std::memory_order_release); }
+
+bool ScenarioFileReadable(const std::string& path) {
+  std::string name = WithExtension(path);
+  std::u16string file_path;
+  std::string text;
+  return !path.empty() && ReadScriptForCurrentLanguage(path, name, file_path, text);
+}
+
+void RunLoadFade() {
+  ScenarioRunState& run = GetScenarioRunState();
+  if (run.loadFadeOutMs < 1 && run.loadFadeHoldMs < 1) return;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  StartBlackScreenFade(run.loadFadeOutMs);
+  if (run.loadFadeOutMs >= 1) PumpWaitMs(run.loadFadeOutMs);
+  if (run.loadFadeHoldMs >= 1) PumpWaitMs(run.loadFadeHoldMs);
+  SetMainLoopTicking(ticking);
+  run.loadFadeDone = true;
+}
 
 bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
                         const std::string& path, std::string& result) {

@@ -22,8 +22,10 @@ struct ScenarioRunState {
   std::atomic<std::int32_t> pendingReload{0};
   std::atomic<std::int32_t> suspendRequested{0};
   std::vector<std::uint8_t> pendingVisualState;
+  /// Set by RunLoadFade: the next applied visual state fades in from black.
   bool loadFadeDone = false;
   int loadFadeOutMs = 500;
+  /// The fade-in after a load; 0 fades in over loadFadeOutMs.
   int loadFadeReturnMs = 0;
   int loadFadeHoldMs = 500;
   bool returnByScenarioEnd = false;
@@ -43,6 +45,12 @@ void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& na
 bool IsQuickResumeSaveHandled();
 bool IsSuspendRequested();
 void MarkPendingReload();
+/// The black fade before a load: stops the main loop's ticking, fades to
+/// black over the fade-out and waits it and the hold, then marks the fade-in
+/// for the scenario loader. Nothing when both are 0.
+void RunLoadFade();
+/// Whether the scenario loader would find and read the scenario file.
+bool ScenarioFileReadable(const std::string& path);
 
 /// The bodies of System.jumpScenario, System.loadScenario and
 /// System.loadStartPosition.

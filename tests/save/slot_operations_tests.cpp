@@ -123,6 +123,7 @@ TEST_F(SlotOps, CopyMoveSwapDeleteKeepAConsistentSetUnderFaults) {
   ASSERT_TRUE(MoveSlot(4, 5));
   EXPECT_EQ(ScriptOf(4), "<none>");
   EXPECT_EQ(ScriptOf(5), "scenario/a.txt");
+  EXPECT_FALSE(SwapSlots(6, 7)) << "two empty slots";
 
   ASSERT_TRUE(ClearSaveSlotState(5));
   EXPECT_EQ(ScriptOf(5), "") << "state gone, slot still there";

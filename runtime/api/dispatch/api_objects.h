@@ -25,7 +25,11 @@ bool TitleApiObject(ApiCall& c);      // api_title.cpp
 bool SoundApiObject(ApiCall& c);      // api_host_settings_objects.cpp
 bool FxApiObject(ApiCall& c);
 bool StaffRollApiObject(ApiCall& c);
-bool SaveSlotApiObject(ApiCall& c);
+bool SaveSlotApiObject(ApiCall& c);   // api_save_objects.cpp
+bool QuickResumeApiObject(ApiCall& c);
+bool QuickSaveApiObject(ApiCall& c);
+bool SuspendApiObject(ApiCall& c);
+bool ScenarioApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
@@ -51,6 +55,8 @@ std::span<const ApiMethod> SystemBranchingMethods();
 std::span<const ApiMethod> SystemExitMethods();
 /// Snap points, variable snapshots and the read-key mode (api_system_var_snap.cpp).
 std::span<const ApiMethod> SystemVarSnapMethods();
+/// Fades, veils, their settings and "saveLoad.*" (api_system_fades.cpp).
+std::span<const ApiMethod> SystemFadeMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();

@@ -13,6 +13,7 @@
 #include "runtime/core/stand_in_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/script/system_script_engine.h"
@@ -149,7 +150,8 @@ bool ReturnToTitle(ApiCall& c) {
   StopBgm();
   const ApiExitServices& services = GetApiExitServices();
   ScenarioScriptEngine* scenario = RunningScenario(c.engine);
-  const bool clear_on_end = services.quick_resume_clear_on_end && services.quick_resume_clear_on_end();
+  const bool clear_on_end =
+      services.quick_resume_clear_on_end ? services.quick_resume_clear_on_end() : QuickResume::GetClearOnEnd();
   if (replay_end) {
     // A finished replay leaves the resume point alone.
   } else if (scenario_end && clear_on_end) {

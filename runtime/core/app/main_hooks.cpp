@@ -243,6 +243,8 @@ void ConnectSaveServices() {
   save.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   };
+  save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
+  save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
   SetSaveServiceHooks(std::move(save));
   SetVisualStateHost(&GetScreenVisualStateHost());
   VarSnapshotStore& global = GetVarSnapGlobalStore();

@@ -34,6 +34,10 @@ struct SaveServiceHooks {
   /// and the text of the newest backlog entry.
   std::function<std::string()> sceneTitle;
   std::function<std::string()> lastBacklogText;
+  /// The renderer's full-screen black layer: fades in over ms (black at once
+  /// for 0), or stays black for holdMs and then fades out over ms.
+  std::function<void(int ms)> blackFadeOut;
+  std::function<void(int ms, int holdMs)> blackFadeIn;
 };
 
 void SetSaveServiceHooks(SaveServiceHooks hooks);
