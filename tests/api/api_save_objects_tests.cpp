@@ -15,6 +15,7 @@
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/screens/screen_capture.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -317,6 +318,67 @@ TEST_F(SaveObjects, SaveLoadRows) {
   EXPECT_TRUE(Call("System.saveLoad", "setDialogColor", {Arg("title"), Arg("")}));
   EXPECT_EQ(m_result, "[Line 1] System.saveLoad.setDialogColor title ");
   EXPECT_TRUE(GetSaveLoadDialogLook().colours.empty());
+}
+
+// A one-pixel-high frame whose first pixel's blue byte is `blue`.
+FrameGrabber Frame(std::uint8_t blue) {
+  return [blue](int* width, int* height, std::vector<std::uint8_t>* bgra) {
+    *width = 2;
+    *height = 1;
+    *bgra = {blue, 2, 3, 255, 4, 5, 6, 255};
+    return true;
+  };
+}
+
+std::uint8_t FirstBlue(const std::string& path) {
+  ImageBgra image;
+  EXPECT_EQ(DecodeImageFile(path, &image), ImageCodecStatus::kOk) << path;
+  return image.pixels.empty() ? 0 : image.pixels[0];
+}
+
+TEST_F(SaveObjects, CapturesUseTheHeldFrameAndNumberTheirFiles) {
+  EnsureImageCodecs();
+  const std::string base = m_dir + "/data";
+  EXPECT_EQ(CaptureFolderOf(base), base + "/capture/");
+  EXPECT_EQ(CaptureFolderOf(base + "/"), base + "/capture/");
+
+  SetFrameGrabber(nullptr);
+  EXPECT_TRUE(Call("System", "captureGrab"));
+  EXPECT_EQ(m_result, "[Line 1] System.captureGrab failed");
+  EXPECT_TRUE(Call("System", "captureScreen"));
+  EXPECT_EQ(m_result, "[Line 1] System.captureScreen failed");
+
+  SetFrameGrabber(Frame(10));
+  EXPECT_TRUE(Call("System", "captureGrab"));
+  EXPECT_EQ(m_result, "[Line 1] System.captureGrab ok");
+  SetFrameGrabber(Frame(20));
+  std::string path;
+  ASSERT_TRUE(CaptureScreenToFolder({"", base}, &path));
+  EXPECT_EQ(path, base + "/capture/capture_0001.png");
+  EXPECT_EQ(FirstBlue(path), 10) << "the held frame, not the screen now";
+  ASSERT_TRUE(CaptureScreenToFolder({base}, &path));
+  EXPECT_EQ(path, base + "/capture/capture_0002.png");
+  EXPECT_EQ(FirstBlue(path), 20);
+  // A base that cannot take a folder is passed over.
+  Write("blocked", "a file, not a folder");
+  ASSERT_TRUE(CaptureScreenToFolder({m_dir + "/blocked", base}, &path));
+  EXPECT_EQ(path, base + "/capture/capture_0003.png");
+  SetFrameGrabber(nullptr);
+
+  ImageBgra image;
+  image.width = 2;
+  image.height = 1;
+  image.pixels = {1, 2, 3, 255, 4, 5, 6, 255};
+  for (const char* name : {"/a.BMP", "/a.PNG", "/a.dib"}) {
+    ASSERT_TRUE(SaveImageFile(m_dir + name, image)) << name;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(m_dir + name, &bytes));
+    const bool png = std::string(name) == "/a.PNG";
+    EXPECT_EQ(bytes.at(0), png ? 0x89 : 'B') << name;
+    EXPECT_EQ(FirstBlue(m_dir + name), 1) << name;
+  }
+  image.pixels.resize(4);
+  EXPECT_FALSE(SaveImageFile(m_dir + "/short.png", image));
 }
 
 }  // namespace

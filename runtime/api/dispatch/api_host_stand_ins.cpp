@@ -15,7 +15,6 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"setMissingResourceNotice"}, {"notify"}, {"clearNotify"}, {"showAbout"},
     {"showVersionInfo"}, {"showLicenseEmbedded"}, {"showLicenseFromFile"}, {"setAllowedPlugins"},
     {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"},
-    {"captureGrab"}, {"captureScreen"},
     {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
     {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},
     {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"},

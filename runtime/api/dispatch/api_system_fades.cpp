@@ -1,13 +1,19 @@
 // The System rows of the full-screen fades and veils, the fade settings of
-// loads and of the window close, and the save/load screen settings
-// ("saveLoad.*"). The fades wait while pumping, so frames keep coming.
+// loads and of the window close, the screen captures and the save/load
+// screen settings ("saveLoad.*"). The fades wait while pumping, so frames
+// keep coming.
 #include <algorithm>
 #include <string>
 
+#include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/system_screen_settings.h"
+#include "runtime/save/location/save_location.h"
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/screens/screen_capture.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -125,6 +131,31 @@ bool SetFadeEasing(ApiCall& c) {
   return c.Ok("System.setFadeEasing(" + std::to_string(in) + ", " + std::to_string(out) + ") ok");
 }
 
+// ---- captures ----
+
+bool CaptureGrab(ApiCall& c) {
+  return c.Ok(std::string("System.captureGrab ") + (GrabHeldFrame() ? "ok" : "failed"));
+}
+
+bool CaptureWithDialog() {
+  ImageBgra image;
+  if (!TakeCaptureImage(&image)) {
+    DebugOut("[Menu] CaptureScreen: grab failed\n");
+    return false;
+  }
+  std::string path;
+  if (!AskCaptureSavePath(&path)) return false;
+  const bool ok = SaveImageFile(path, image);
+  DebugOut(std::string("[Menu] CaptureScreen: ") + (ok ? "saved" : "capture failed") + " path=\"" + path + "\"\n");
+  return ok;
+}
+
+bool CaptureScreen(ApiCall& c) {
+  const bool ok = c.Text(0) == "ask" ? CaptureWithDialog()
+                                     : CaptureScreenToFolder({GetExeDirectory(), GetSaveFolderPath()}, nullptr);
+  return c.Ok(std::string("System.captureScreen ") + (ok ? "ok" : "failed"));
+}
+
 // ---- saveLoad ----
 
 bool SetThumbnailOverride(ApiCall& c) {
@@ -198,6 +229,8 @@ constexpr ApiMethod kMethods[] = {
     {"setSceneVeilText", &SetSceneVeilText},
     {"setSceneVeilImage", &SetSceneVeilImage},
     {"setFadeEasing", &SetFadeEasing},
+    {"captureGrab", &CaptureGrab},
+    {"captureScreen", &CaptureScreen},
     {"saveLoad.setThumbnailOverride", &SetThumbnailOverride},
     {"saveLoad.clearThumbnailOverride", &ClearThumbnailOverride},
     {"saveLoad.setCustomDialog", &SetCustomDialog},

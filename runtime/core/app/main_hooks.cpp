@@ -43,6 +43,7 @@
 #include "runtime/text/backlog.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
+#include "runtime/screens/screen_capture.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_startup.h"
@@ -246,6 +247,9 @@ void ConnectSaveServices() {
   save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
   save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
   SetSaveServiceHooks(std::move(save));
+  SetFrameGrabber([](int* width, int* height, std::vector<std::uint8_t>* pixels) {
+    return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
+  });
   SetVisualStateHost(&GetScreenVisualStateHost());
   VarSnapshotStore& global = GetVarSnapGlobalStore();
   global.loader = [](std::vector<std::uint8_t>* blob) { return LoadVarSnapBlob(blob); };
