@@ -244,6 +244,18 @@ void ConnectSaveServices() {
   save.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   };
+  save.loadImage = [](const std::string& name, const char* /*purpose*/, std::vector<std::uint8_t>* pixels, int* width,
+                      int* height, int* stride) {
+    std::string resolved;
+    std::unique_ptr<ImageBgra> image;
+    unsigned w = 0, h = 0;
+    if (!LoadImage(name, &resolved, &image, &w, &h) || image == nullptr) return false;
+    *width = image->width;
+    *height = image->height;
+    *stride = image->stride;
+    *pixels = std::move(image->pixels);
+    return true;
+  };
   save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
   save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
   SetSaveServiceHooks(std::move(save));
