@@ -3,6 +3,7 @@
 // folder.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,10 @@ class SaveObjects : public ApiTest {
     ApiTest::SetUp();
     const std::string home = m_dir + "/home";
     std::filesystem::create_directories(home);
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+      const char* value = std::getenv(name);
+      m_env.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
@@ -57,6 +62,13 @@ class SaveObjects : public ApiTest {
     ResetSystemScreenSettings();
     ResetMessageWindowFadeForTest();
     ResetSaveLocationForTests();
+    for (const auto& [name, value] : m_env) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     ApiTest::TearDown();
   }
   static void SetLoadFade(int out, int hold, int in) {
@@ -84,6 +96,7 @@ class SaveObjects : public ApiTest {
   }
   SaveServiceHooks m_hooks;
   std::vector<std::string> m_fades;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_env;
 };
 
 TEST_F(SaveObjects, QuickResumeRows) {
