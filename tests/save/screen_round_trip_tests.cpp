@@ -25,6 +25,7 @@
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/script/system_script_scenario.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
@@ -374,6 +375,48 @@ TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   run.pendingReloadScript.clear();
   run.pendingVisualState.clear();
   run.pendingReload.store(0);
+  run.loadFadeOutMs = 500;
+  run.loadFadeHoldMs = 500;
+  ClearQuitRequest();
+  Backlog::Clear();
+  SetSaveServiceHooks(hooks);
+  ResetSaveLocationForTests();
+}
+
+// The suspend file of the sample scene: resumed once with its variables and
+// backlog, and gone afterwards. (The scenario's end returns to the title, so
+// the frame is compared in the slot test above.)
+TEST_F(SampleSceneRoundTrip, SuspendFileResumesTheSceneOnce) {
+  ResetSaveLocationForTests();
+  SetProgramFolderForTests(m_dir);
+  const SaveServiceHooks hooks = GetSaveServiceHooks();
+  SaveServiceHooks with_backlog = hooks;
+  with_backlog.backlogBlob = [] { return Backlog::SerializeToBlob(); };
+  SetSaveServiceHooks(with_backlog);
+  ScenarioRunState& run = GetScenarioRunState();
+  run.loadFadeOutMs = 0;
+  run.loadFadeHoldMs = 0;
+  Write("script/scenario/pause.txt", "setvar resumed 1");
+
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  Backlog::Clear();
+  Backlog::Push("案内役", "ようこそ。", "scenario/pause.txt", "", {}, 0);
+  const std::vector<std::uint8_t> backlog = Backlog::SerializeToBlob();
+  ASSERT_TRUE(SaveSuspend("scenario/pause.txt", "", {{"visits", 2}}, 0));
+
+  ResetHostScreen();
+  Backlog::Clear();
+  RebuildSystemUiSprites();
+  ASSERT_TRUE(Call("Suspend", "load")) << m_result;
+  EXPECT_EQ(m_scenario->variables["visits"], 2);
+  EXPECT_EQ(m_scenario->variables["resumed"], 1);
+  EXPECT_EQ(Backlog::SerializeToBlob(), backlog);
+  EXPECT_FALSE(SuspendExists());
+  ClearQuitRequest();
+  EXPECT_FALSE(Call("Suspend", "load"));
+  EXPECT_EQ(m_result, "[Line 1] Suspend.load: no data");
+
   run.loadFadeOutMs = 500;
   run.loadFadeHoldMs = 500;
   ClearQuitRequest();
