@@ -6,10 +6,6 @@
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kMessageWindowMethods[] = {
-    {"register"}, {"invoke"}, {"setTextSpeed"}, {"getTextSpeed"}, {"completeText"}, {"isTextComplete"},
-};
-
 constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
     {"messageWindow.setNvlArea"}, {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
     {"messageWindow.nvlNewPage"}, {"messageWindow.addButton"}, {"messageWindow.clearButtons"},
@@ -19,8 +15,7 @@ constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
     {"messageWindow.buttonAction"}, {"messageWindow.setNameDisplayMode"}, {"messageWindow.getNameDisplayMode"},
     {"messageWindow.setNameMode"}, {"messageWindow.getNameMode"}, {"messageWindow.loadNameAssets"},
     {"messageWindow.loadNameAreaGuide"}, {"messageWindow.setNameImage"}, {"messageWindow.setNameImagePosition"},
-    {"messageWindow.setNameTextArea"}, {"messageWindow.setNameTextAlign"}, {"messageWindow.register"},
-    {"messageWindow.invoke"},
+    {"messageWindow.setNameTextArea"}, {"messageWindow.setNameTextAlign"},
 };
 
 constexpr ApiStandInMethod kSystemFontMethods[] = {
@@ -37,7 +32,6 @@ constexpr ApiStandInMethod kBacklogMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"MessageWindow", "MessageWindow", kMessageWindowMethods},
     {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
     {"System.font", "MessageWindow", kSystemFontMethods},
     {"Backlog", "MessageWindow", kBacklogMethods},

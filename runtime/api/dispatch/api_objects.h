@@ -32,7 +32,8 @@ bool SuspendApiObject(ApiCall& c);
 bool ScenarioApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
-bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
+bool BacklogApiObject(ApiCall& c);
+bool MessageWindowApiObject(ApiCall& c);  // api_message_window_actions.cpp    // api_backlog.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 /// Any object answered by its stand-in table (found by the call's object).
@@ -57,6 +58,8 @@ std::span<const ApiMethod> SystemExitMethods();
 std::span<const ApiMethod> SystemVarSnapMethods();
 /// Fades, veils, their settings and "saveLoad.*" (api_system_fades.cpp).
 std::span<const ApiMethod> SystemFadeMethods();
+/// messageWindow.register and invoke (api_message_window_actions.cpp).
+std::span<const ApiMethod> SystemMessageWindowActionMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();
