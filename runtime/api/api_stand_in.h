@@ -36,7 +36,6 @@ std::span<const ApiStandInObject> ScreensApiStandIns();
 std::span<const ApiStandInObject> EffectsApiStandIns();
 std::span<const ApiStandInObject> InputApiStandIns();
 std::span<const ApiStandInObject> DialogsApiStandIns();
-std::span<const ApiStandInObject> SaveApiStandIns();
 std::span<const ApiStandInObject> MessageApiStandIns();
 
 }  // namespace torvex

@@ -1,9 +1,12 @@
 #include "runtime/save/quick_save_services.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/save_hooks.h"
 
 namespace torvex {
 namespace {
@@ -58,7 +61,19 @@ bool LoadQuickSave(std::string* script, std::string* label, std::unordered_map<s
   return true;
 }
 
-void StartBlackScreenFade(int /*ms*/) { LogStandInOnce("StartBlackScreenFade"); }
+void StartBlackScreenFade(int ms) {
+  const SaveServiceHooks& hooks = GetSaveServiceHooks();
+  if (hooks.blackFadeOut) {
+    hooks.blackFadeOut(std::max(ms, 0));
+  } else {
+    LogStandInOnce("StartBlackScreenFade");
+  }
+}
+
+void StartBlackScreenFadeIn(int ms, int holdMs) {
+  const SaveServiceHooks& hooks = GetSaveServiceHooks();
+  if (hooks.blackFadeIn) hooks.blackFadeIn(std::max(ms, 0), std::max(holdMs, 0));
+}
 
 bool ExportTextToSaveFolder(const std::string& file_name, const std::string& content, std::string* where) {
   if (where != nullptr) where->clear();

@@ -1,7 +1,6 @@
 // Save services that the message window's actions call: the quick save, the
 // suspend file, the black fade before a reload and the export folder, over
-// the quick-resume files (slots/quick_resume.h). The fade is not built yet:
-// it logs its first call.
+// the quick-resume files (slots/quick_resume.h).
 #pragma once
 
 #include <cstddef>
@@ -40,6 +39,10 @@ struct QuickSaveData {
 void SetQuickSaveSourceForTests(std::function<bool(QuickSaveData*)> source);
 /// Starts a full-screen fade to black over `ms` (black at once when <= 0).
 void StartBlackScreenFade(int ms);
+/// Covers the screen in black, holds it `holdMs` and fades it away over `ms`
+/// (below 1 counts as 0; both 0 removes the layer at once). A fade-out
+/// already running is kept.
+void StartBlackScreenFadeIn(int ms, int holdMs);
 /// Writes the text into the save folder's "export" folder (atomically);
 /// `where` tells the player where it went. The name must be a plain file
 /// name.

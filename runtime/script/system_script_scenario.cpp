@@ -26,6 +26,7 @@
 #include "runtime/text/message_window_fade.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
+#include "runtime/save/quick_save_services.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_debug_log.h"
@@ -125,10 +126,9 @@ void ApplyPendingVisualState(const std::string* verb) {
   ClearMessageWindow();
   if (verb != nullptr) DebugLog("[Scenario] " + *verb + " visual state restored (MW text cleared for re-execute)\n");
   if (state.loadFadeDone) {
-    state.loadFadeDone = false;
-    const int ms = state.loadFadeReturnMs >= 1 ? state.loadFadeReturnMs : state.loadFadeOutMs;
-    FadeToBlack(0, 0, ms);
+    StartBlackScreenFadeIn(state.loadFadeReturnMs > 0 ? state.loadFadeReturnMs : state.loadFadeOutMs, 0);
   }
+  state.loadFadeDone = false;
 }
 
 }  // namespace
@@ -146,13 +146,6 @@ void RunLoadFade() {
   SetMainLoopTicking(ticking);
   run.loadFadeDone = true;
 }
-
-namespace {
-bool g_quick_resume_clear_on_end = false;
-}  // namespace
-
-void SetQuickResumeClearOnEnd(bool on) { g_quick_resume_clear_on_end = on; }
-bool GetQuickResumeClearOnEnd() { return g_quick_resume_clear_on_end; }
 
 void ClearScreenForScenario(bool keep_veil) {
   HideCommonImage();
@@ -183,6 +176,13 @@ bool IsQuickResumeSaveHandled() { return GetScenarioRunState().pendingReload.loa
 bool IsSuspendRequested() { return GetScenarioRunState().suspendRequested.load() != 0; }
 void MarkSuspendRequested() { GetScenarioRunState().suspendRequested.store(1, std::memory_order_release); }
 void MarkPendingReload() { GetScenarioRunState().pendingReload.store(1, std::memory_order_release); }
+
+bool ScenarioFileReadable(const std::string& path) {
+  std::string name = WithExtension(path);
+  std::u16string file_path;
+  std::string text;
+  return !path.empty() && ReadScriptForCurrentLanguage(path, name, file_path, text);
+}
 
 bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
                         const std::string& path, std::string& result) {

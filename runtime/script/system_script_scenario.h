@@ -22,8 +22,10 @@ struct ScenarioRunState {
   std::atomic<std::int32_t> pendingReload{0};
   std::atomic<std::int32_t> suspendRequested{0};
   std::vector<std::uint8_t> pendingVisualState;
+  /// Set by RunLoadFade: the next applied visual state fades in from black.
   bool loadFadeDone = false;
   int loadFadeOutMs = 500;
+  /// The fade-in after a load; 0 fades in over loadFadeOutMs.
   int loadFadeReturnMs = 0;
   int loadFadeHoldMs = 500;
   bool returnByScenarioEnd = false;
@@ -39,12 +41,6 @@ ScenarioRunState& GetScenarioRunState();
 /// return and the reloads asked for meanwhile. False only for an empty path.
 bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& call, const std::string& verb,
                         const std::string& path, std::string& result);
-/// The black fade before a load: fade-out, then hold, with the frame tick
-/// off; the scenario loader fades back in once the run starts.
-void RunLoadFade();
-/// Whether a scenario that ended deletes the resume point.
-void SetQuickResumeClearOnEnd(bool on);
-bool GetQuickResumeClearOnEnd();
 /// Resets the screen before a scenario starts: images, the black veil
 /// (unless kept: the return to the title leaves it for the title to fade
 /// from), layers, visuals, sound effects, voice and the message window.
@@ -58,6 +54,12 @@ bool IsSuspendRequested();
 /// stops the running scenario also writes the suspend file.
 void MarkSuspendRequested();
 void MarkPendingReload();
+/// The black fade before a load: stops the main loop's ticking, fades to
+/// black over the fade-out and waits it and the hold, then marks the fade-in
+/// for the scenario loader. Nothing when both are 0.
+void RunLoadFade();
+/// Whether the scenario loader would find and read the scenario file.
+bool ScenarioFileReadable(const std::string& path);
 
 /// The bodies of System.jumpScenario, System.loadScenario and
 /// System.loadStartPosition.

@@ -216,5 +216,45 @@ TEST_F(MessageWindowApiTest, DebugLogWritesOnlyInDebugModeWithTheSwitchOn) {
   SetRunMode("debug");
 }
 
+TEST_F(MessageWindowApiTest, ActionCodeIsRegisteredAndInvokedUnderBothNames) {
+  EXPECT_TRUE(Call("System.messageWindow", "register", {Arg(" save "), Arg("Rec.saved(1);")}));
+  EXPECT_EQ(m_result, "[Line 1] System.messageWindow.register: save");
+  EXPECT_EQ(m_engine->messageWindowHandlers["save"], "Rec.saved(1);");
+  EXPECT_TRUE(Call("MessageWindow", "invoke", {Arg("save")}));
+  EXPECT_EQ(m_result, "[Line 1] MessageWindow.invoke: save");
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"saved(1)"}));
+  EXPECT_TRUE(Call("MessageWindow", "register", {Arg("save"), Arg("Rec.again();")}));
+  EXPECT_TRUE(Call("System.messageWindow", "invoke", {Arg("save")}));
+  EXPECT_EQ(m_calls.back(), "again()");
+
+  const struct {
+    const char* object;
+    const char* method;
+    std::vector<const char*> args;
+    const char* error;
+  } errors[] = {
+      {"MessageWindow", "register", {"a"}, "MessageWindow.register requires 2 arguments (actionId, code)"},
+      {"System.messageWindow", "register", {" ", "x"}, "System.messageWindow.register requires non-empty actionId"},
+      {"MessageWindow", "invoke", {}, "MessageWindow.invoke requires 1 argument (actionId)"},
+      {"System.messageWindow", "invoke", {"nope"}, "System.messageWindow.invoke: unknown actionId: nope"},
+      {"MessageWindow", "nosuch", {}, "Unknown MessageWindow method: nosuch"},
+  };
+  for (const auto& e : errors) {
+    std::vector<ScriptArg> args;
+    for (const char* a : e.args) args.push_back(Arg(a));
+    EXPECT_FALSE(Call(e.object, e.method, args)) << e.method;
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + e.error);
+  }
+
+  EXPECT_TRUE(Call("MessageWindow", "setTextSpeed", {Arg("-5")}));
+  EXPECT_EQ(m_result, "[Line 1] MessageWindow.setTextSpeed ok");
+  EXPECT_TRUE(Call("MessageWindow", "getTextSpeed"));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+  SetMessageText("長い文");
+  EXPECT_TRUE(Call("MessageWindow", "completeText"));
+  EXPECT_TRUE(Call("MessageWindow", "isTextComplete"));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+}
+
 }  // namespace
 }  // namespace torvex::testing

@@ -23,7 +23,7 @@ class QuickResumeTest : public ApiTest {
     ScenarioRunState& run = GetScenarioRunState();
     run.loadFadeOutMs = 500;
     run.loadFadeHoldMs = 500;
-    SetQuickResumeClearOnEnd(false);
+    QuickResume::SetClearOnEnd(false);
     ApiTest::TearDown();
   }
   int Var(const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include "fake_visual_host.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
+#include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/save_blob_writer.h"
 #include "runtime/save/visual/visual_restore.h"
 
@@ -139,6 +140,49 @@ TEST_F(ChunkRestoreTest, CharacterTransforms) {
   p.insert(p.end(), {1, 1, 3, 50, 0, 40, 2, 50});
   ASSERT_TRUE(RestoreCharacterTransforms(t, p.data(), p.size()));
   EXPECT_EQ(t[1].trail.count, 0);  // version 1 has no trails
+}
+
+// Both payloads survive a write and read; a cut or oversized one is refused
+// and leaves the live state as it was.
+TEST_F(ChunkRestoreTest, TransitionAndTransformPayloadsRoundTripAndRefuseDamage) {
+  SceneTransitionState transition;
+  transition.definition = "wipe";
+  transition.params = {"time=500", "dir=left"};
+  std::vector<std::uint8_t> str = WriteSceneTransition(transition);
+  SceneTransitionState read;
+  ASSERT_TRUE(RestoreSceneTransition(read, str.data(), str.size()));
+  EXPECT_EQ(read.pending_definition, "wipe");
+  EXPECT_EQ(read.pending_params, transition.params);
+  for (std::size_t cut = 1; cut < str.size(); ++cut) {
+    EXPECT_FALSE(RestoreSceneTransition(read, str.data(), cut)) << cut;
+  }
+  EXPECT_EQ(read.pending_params, transition.params) << "a refused payload changes nothing";
+  transition.params.assign(32, "k=" + std::string(300, 'v'));
+  EXPECT_EQ(WriteSceneTransition(transition), std::vector<std::uint8_t>{1}) << "over 4096 bytes: the version alone";
+
+  CharacterTransformArray live{};
+  live[3].offset_x = 12;
+  live[3].scale = 1.5f;
+  live[7].trail.count = 4;
+  live[7].trail.ms = 60;
+  live[7].trail.alpha = 0.25f;
+  live[7].trail.blend = 2;
+  live[7].trail.tint = 0.5f;
+  std::vector<std::uint8_t> cmv = WriteCharacterTransforms(live);
+  CharacterTransformArray back{};
+  ASSERT_TRUE(RestoreCharacterTransforms(back, cmv.data(), cmv.size()));
+  EXPECT_FLOAT_EQ(back[3].offset_x, 12);
+  EXPECT_FLOAT_EQ(back[3].scale, 1.5f);
+  EXPECT_EQ(back[7].trail.count, 4);
+  EXPECT_EQ(back[7].trail.ms, 60);
+  EXPECT_FLOAT_EQ(back[7].trail.alpha, 0.25f);
+  EXPECT_EQ(back[7].trail.blend, 2);
+  EXPECT_FLOAT_EQ(back[7].trail.tint, 0.5f);
+  CharacterTransformArray kept{};
+  kept[1].offset_y = 5;
+  EXPECT_FALSE(RestoreCharacterTransforms(kept, cmv.data(), 10)) << "cut inside a layer record";
+  EXPECT_FLOAT_EQ(kept[1].offset_y, 5);
+  EXPECT_EQ(WriteCharacterTransforms(CharacterTransformArray{}), (std::vector<std::uint8_t>{1, 0}));
 }
 
 std::vector<std::uint8_t> Sfc(const FilterSlotState& filters, const CutInState& cutins) {

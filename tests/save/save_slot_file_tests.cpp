@@ -171,6 +171,15 @@ TEST_F(SaveSlotFile, SixteenMebibytesIsTheLimitBothWays) {
   EXPECT_FALSE(WriteSaveSlotBlob(1, huge));
   EXPECT_TRUE(Logged("[Save] 大きすぎるので書きません（上限 16MB）: " + GetSaveSlotPath(1)));
   EXPECT_EQ(ReadBytes(GetSaveSlotPath(1)).size(), 56u);
+
+  // The writer itself: exactly 16 MiB is written, one byte more is refused.
+  std::vector<std::uint8_t> limit(kMaxSaveFileBytes, 0x22);
+  EXPECT_TRUE(WriteSaveFileBytes(path, limit, false));
+  EXPECT_EQ(ReadBytes(path).size(), kMaxSaveFileBytes);
+  limit.push_back(0);
+  EXPECT_FALSE(WriteSaveFileBytes(path, limit, false));
+  EXPECT_EQ(ReadBytes(path).size(), kMaxSaveFileBytes) << "the old file stays";
+  EXPECT_FALSE(FileExists(path + ".writing"));
 }
 
 // Child: writes slot 0 with line index 1, 2, 3 ... and reports each

@@ -25,6 +25,9 @@
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/script/system_script_scenario.h"
+#include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/save_hooks.h"
+#include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 
@@ -298,6 +301,130 @@ TEST_F(SampleSceneRoundTrip, RestoredSceneComposesTheSameFrame) {
     }
   }
   EXPECT_EQ(bad, 0) << "pixels that differ after the restore";
+}
+
+// The sample scene mid-story saved to slot 3 by the sample's save menu, the
+// game started afresh, and slot 3 loaded by its load menu: the same frame, message text and
+// backlog come back.
+TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
+  ResetSaveLocationForTests();
+  SetProgramFolderForTests(m_dir);
+  const SaveServiceHooks hooks = GetSaveServiceHooks();
+  SaveServiceHooks with_backlog = hooks;
+  with_backlog.backlogBlob = [] { return Backlog::SerializeToBlob(); };
+  with_backlog.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
+    return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
+  };
+  SetSaveServiceHooks(with_backlog);
+  ScenarioRunState& run = GetScenarioRunState();
+  run.loadFadeOutMs = 0;
+  run.loadFadeHoldMs = 0;
+
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  SetSpeakerName("案内役");
+  SetMessageText("ようこそ、Torvex のサンプルへ。");
+  CompleteMessageText();
+  Backlog::Clear();
+  Backlog::Push("案内役", "ようこそ、Torvex のサンプルへ。", "scenario/opening.txt", "start", {}, 1);
+  Backlog::Push("", "二度数えました。", "scenario/opening.txt", "start", {}, 6);
+  m_scenario->scriptPath = "scenario/opening.txt";
+  m_scenario->currentLabel = "start";
+  m_scenario->currentIndex = 6;
+  m_scenario->variables["visits"] = 2;
+  std::vector<std::uint8_t> original, restored;
+  std::vector<ScalerSprite> original_list, restored_list;
+  Draw(&original, &original_list);
+  const std::vector<std::uint8_t> backlog = Backlog::SerializeToBlob();
+  ASSERT_TRUE(m_engine->ExecFile("system/SaveMenu", result)) << result;
+  SaveBlob saved;
+  ASSERT_TRUE(LoadSaveSlotState(3, &saved));
+  EXPECT_EQ(saved.thumbWidth, 320u);
+  EXPECT_EQ(saved.thumbHeight, 180u);
+
+  // Quit and start again: nothing of the scene is left.
+  ResetHostScreen();
+  SetMessageText("");
+  SetSpeakerName("");
+  Backlog::Clear();
+  m_scenario->variables.clear();
+  RebuildSystemUiSprites();
+
+  // The load reserves the saved scenario and hands over its screen and
+  // backlog; the scenario loader lays the screen out before it runs.
+  m_scenario->scriptPath = "scenario/chapter1.txt";
+  ASSERT_TRUE(m_engine->ExecFile("system/LoadMenu", result)) << result;
+  EXPECT_EQ(run.pendingReloadScript, "scenario/opening.txt");
+  EXPECT_EQ(Backlog::SerializeToBlob(), backlog);
+  EXPECT_EQ(GetBacklogText(1), "二度数えました。");
+  ASSERT_TRUE(VisualState::Deserialize(run.pendingVisualState));
+  EXPECT_EQ(GetDisplayedMessageText(), "ようこそ、Torvex のサンプルへ。");
+  EXPECT_EQ(GetSpeakerName(), "案内役");
+  Draw(&restored, &restored_list);
+  EXPECT_EQ(Geometry(restored_list), Geometry(original_list));
+  ASSERT_EQ(restored.size(), original.size());
+  int bad = 0;
+  for (std::size_t i = 0; i < original.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(original[i + c] - restored[i + c]) > 2) {
+        ++bad;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(bad, 0) << "pixels that differ after the load";
+
+  run.pendingReloadScript.clear();
+  run.pendingVisualState.clear();
+  run.pendingReload.store(0);
+  run.loadFadeOutMs = 500;
+  run.loadFadeHoldMs = 500;
+  ClearQuitRequest();
+  Backlog::Clear();
+  SetSaveServiceHooks(hooks);
+  ResetSaveLocationForTests();
+}
+
+// The suspend file of the sample scene: resumed once with its variables and
+// backlog, and gone afterwards. (The scenario's end returns to the title, so
+// the frame is compared in the slot test above.)
+TEST_F(SampleSceneRoundTrip, SuspendFileResumesTheSceneOnce) {
+  ResetSaveLocationForTests();
+  SetProgramFolderForTests(m_dir);
+  const SaveServiceHooks hooks = GetSaveServiceHooks();
+  SaveServiceHooks with_backlog = hooks;
+  with_backlog.backlogBlob = [] { return Backlog::SerializeToBlob(); };
+  SetSaveServiceHooks(with_backlog);
+  ScenarioRunState& run = GetScenarioRunState();
+  run.loadFadeOutMs = 0;
+  run.loadFadeHoldMs = 0;
+  Write("script/scenario/pause.txt", "setvar resumed 1");
+
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  Backlog::Clear();
+  Backlog::Push("案内役", "ようこそ。", "scenario/pause.txt", "", {}, 0);
+  const std::vector<std::uint8_t> backlog = Backlog::SerializeToBlob();
+  ASSERT_TRUE(SaveSuspend("scenario/pause.txt", "", {{"visits", 2}}, 0));
+
+  ResetHostScreen();
+  Backlog::Clear();
+  RebuildSystemUiSprites();
+  ASSERT_TRUE(Call("Suspend", "load")) << m_result;
+  EXPECT_EQ(m_scenario->variables["visits"], 2);
+  EXPECT_EQ(m_scenario->variables["resumed"], 1);
+  EXPECT_EQ(Backlog::SerializeToBlob(), backlog);
+  EXPECT_FALSE(SuspendExists());
+  ClearQuitRequest();
+  EXPECT_FALSE(Call("Suspend", "load"));
+  EXPECT_EQ(m_result, "[Line 1] Suspend.load: no data");
+
+  run.loadFadeOutMs = 500;
+  run.loadFadeHoldMs = 500;
+  ClearQuitRequest();
+  Backlog::Clear();
+  SetSaveServiceHooks(hooks);
+  ResetSaveLocationForTests();
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST_F(SlotOps, CopyMoveSwapDeleteKeepAConsistentSetUnderFaults) {
   ASSERT_TRUE(MoveSlot(4, 5));
   EXPECT_EQ(ScriptOf(4), "<none>");
   EXPECT_EQ(ScriptOf(5), "scenario/a.txt");
+  EXPECT_FALSE(SwapSlots(6, 7)) << "two empty slots";
 
   ASSERT_TRUE(ClearSaveSlotState(5));
   EXPECT_EQ(ScriptOf(5), "") << "state gone, slot still there";
@@ -263,6 +264,58 @@ TEST_F(SlotOps, OverridePatterns) {
   EXPECT_EQ(PickThumbnailOverrideImage(record, {"ch/x"}), "");
   record.image = "fixed";
   EXPECT_EQ(PickThumbnailOverrideImage(record, {"bg/x"}), "fixed");
+}
+
+// Columns of the fitted picture that hold something other than black.
+int LitColumns(const std::vector<std::uint8_t>& out, int width, int row) {
+  int lit = 0;
+  for (int x = 0; x < width; ++x) {
+    const std::uint8_t* p = out.data() + (static_cast<std::size_t>(row) * width + x) * 4;
+    if (p[0] != 0 || p[1] != 0 || p[2] != 0) ++lit;
+  }
+  return lit;
+}
+
+TEST_F(SlotOps, OverrideImageIsFittedCentredAndComposedOverBlack) {
+  std::vector<std::uint8_t> out;
+  const std::vector<std::uint8_t> wide(1600u * 900u * 4u, 200);
+  ASSERT_TRUE(FitThumbnailImage(wide.data(), 1600, 900, 1600 * 4, 320, 180, &out));
+  EXPECT_EQ(out.size(), 320u * 180u * 4u);
+  EXPECT_EQ(LitColumns(out, 320, 0), 320) << "a 16:9 picture fills the thumbnail";
+  const std::vector<std::uint8_t> square(800u * 800u * 4u, 255);
+  ASSERT_TRUE(FitThumbnailImage(square.data(), 800, 800, 800 * 4, 320, 180, &out));
+  EXPECT_EQ(LitColumns(out, 320, 90), 180);
+  EXPECT_EQ(out[(90 * 320 + 69) * 4], 0) << "70 black columns on the left";
+  EXPECT_EQ(out[(90 * 320 + 70) * 4], 255);
+  EXPECT_EQ(out[(90 * 320 + 250) * 4], 0) << "and on the right";
+  EXPECT_EQ(out[(90 * 320 + 69) * 4 + 3], 255) << "opaque";
+  const std::vector<std::uint8_t> half_white = {255, 255, 255, 128};
+  ASSERT_TRUE(FitThumbnailImage(half_white.data(), 1, 1, 4, 1, 1, &out));
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{128, 128, 128, 255})) << "half-transparent white over black";
+  EXPECT_FALSE(FitThumbnailImage(half_white.data(), 1, 1, 3, 1, 1, &out)) << "stride below width x 4";
+  EXPECT_FALSE(FitThumbnailImage(half_white.data(), 1, 1, 4, 0, 1, &out));
+
+  // A save takes the rule's image in place of the screen.
+  SaveServiceHooks hooks = GetSaveServiceHooks();
+  std::string asked;
+  hooks.loadImage = [&asked](const std::string& name, const char*, std::vector<std::uint8_t>* px, int* w, int* h,
+                             int* stride) {
+    asked = name;
+    *w = 2;
+    *h = 2;
+    *stride = 8;
+    px->assign(16, 255);
+    return true;
+  };
+  SetSaveServiceHooks(hooks);
+  std::vector<std::uint8_t> pixels;
+  ASSERT_TRUE(CaptureThumbnail(4, 4, &pixels));
+  EXPECT_TRUE(asked.empty()) << "no override set: the screen";
+  GetThumbnailOverride().image = "thumb_fixed";
+  ASSERT_TRUE(CaptureThumbnail(4, 4, &pixels));
+  EXPECT_EQ(asked, "thumb_fixed");
+  EXPECT_EQ(pixels, std::vector<std::uint8_t>(64, 255));
+  EXPECT_TRUE(Logged("[SaveThumbnail] image=thumb_fixed"));
 }
 
 TEST_F(SlotOps, ReadMarksAndExport) {

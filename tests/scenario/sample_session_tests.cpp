@@ -71,7 +71,7 @@ class SampleSession : public ::testing::Test {
     SetChoiceWaitIdleHookForTest(nullptr);
     ScenarioRunState& run = GetScenarioRunState();
     run.loadFadeOutMs = run.loadFadeHoldMs = 500;
-    SetQuickResumeClearOnEnd(false);
+    QuickResume::SetClearOnEnd(false);
     ClearQuit();
     ClearQuitRequest();
     ResetSaveLocationForTests();

@@ -36,7 +36,7 @@ constexpr ApiChainEntry kChain[] = {
     {"SystemMenu", &StandInApiObject},
     {"Display", &StandInApiObject},
     {"System", &SystemApiObject},
-    {"MessageWindow", &StandInApiObject},
+    {"MessageWindow", &MessageWindowApiObject},
     {"Pellick", &StandInApiObject},
     {"Preload", &StandInApiObject},
     {"Background", &BackgroundApiObject},

@@ -6,13 +6,9 @@
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kMessageWindowMethods[] = {
-    {"register"}, {"invoke"}, {"setTextSpeed"}, {"getTextSpeed"}, {"completeText"}, {"isTextComplete"},
-};
-
 constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
     {"messageWindow.setNvlArea"}, {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
-    {"messageWindow.nvlNewPage"}, {"messageWindow.register"}, {"messageWindow.invoke"},
+    {"messageWindow.nvlNewPage"},
 };
 
 constexpr ApiStandInMethod kSystemFontMethods[] = {
@@ -21,7 +17,6 @@ constexpr ApiStandInMethod kSystemFontMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"MessageWindow", "MessageWindow", kMessageWindowMethods},
     {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
     {"System.font", "MessageWindow", kSystemFontMethods},
     {"Reading", "MessageWindow"},

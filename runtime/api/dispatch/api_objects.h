@@ -43,19 +43,20 @@ bool WindowSetHoverCursor(ApiCall& c);
 bool TitleSkipWait(ApiCall& c);
 bool FxApiObject(ApiCall& c);         // api_host_settings_objects.cpp
 bool StaffRollApiObject(ApiCall& c);
-bool SaveSlotApiObject(ApiCall& c);
+bool SaveSlotApiObject(ApiCall& c);   // api_save_objects.cpp
+bool QuickResumeApiObject(ApiCall& c);
+bool QuickSaveApiObject(ApiCall& c);
+bool SuspendApiObject(ApiCall& c);
+bool ScenarioApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuApiObject(ApiCall& c);
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 bool TextInputApiObject(ApiCall& c);  // api_text_input.cpp
+bool MessageWindowApiObject(ApiCall& c);  // api_message_window_actions.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 bool SaveBackupApiObject(ApiCall& c);  // api_save_backup.cpp
-bool QuickResumeApiObject(ApiCall& c);  // api_quick_resume.cpp
-bool QuickSaveApiObject(ApiCall& c);
-bool SuspendApiObject(ApiCall& c);
-bool ScenarioApiObject(ApiCall& c);
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 
@@ -78,6 +79,10 @@ std::span<const ApiMethod> SystemExitMethods();
 std::span<const ApiMethod> SystemVarSnapMethods();
 /// Save root, product, folder, save-data ID and write mode (api_system_save_location.cpp).
 std::span<const ApiMethod> SystemSaveLocationMethods();
+/// Fades, veils, their settings and "saveLoad.*" (api_system_fades.cpp).
+std::span<const ApiMethod> SystemFadeMethods();
+/// messageWindow.register and invoke (api_message_window_actions.cpp).
+std::span<const ApiMethod> SystemMessageWindowActionMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();

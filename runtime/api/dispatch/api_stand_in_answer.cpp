@@ -15,7 +15,7 @@ namespace {
 using OwnerTable = std::span<const ApiStandInObject> (*)();
 
 constexpr OwnerTable kOwners[] = {
-    &ApiHostStandIns,     &MessageApiStandIns,  &ScreensApiStandIns, &SaveApiStandIns,
+    &ApiHostStandIns,     &MessageApiStandIns,  &ScreensApiStandIns,
     &MediaApiStandIns,    &PluginApiStandIns,   &EffectsApiStandIns, &InputApiStandIns,
     &DialogsApiStandIns,  &Scene3DApiStandIns,
 };

@@ -62,7 +62,8 @@ bool SystemApiObject(ApiCall& c) {
   for (std::span<const ApiMethod> table :
        {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods(),
         SystemHostMethods(), SystemMessageWindowMethods(), SystemVariableMethods(),
-        SystemBranchingMethods(), SystemExitMethods(), SystemVarSnapMethods(), SystemSaveLocationMethods()}) {
+        SystemBranchingMethods(), SystemExitMethods(), SystemVarSnapMethods(), SystemSaveLocationMethods(),
+        SystemFadeMethods(), SystemMessageWindowActionMethods()}) {
     if (const ApiMethod* row = FindRow(table, method)) return row->fn(c);
   }
   // Rows of later parts of the System object answer through their stand-ins.

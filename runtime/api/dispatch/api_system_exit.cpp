@@ -197,7 +197,7 @@ bool ReturnToTitle(ApiCall& c) {
   const ApiExitServices& services = GetApiExitServices();
   ScenarioScriptEngine* scenario = RunningScenario(c.engine);
   const bool clear_on_end =
-      services.quick_resume_clear_on_end ? services.quick_resume_clear_on_end() : GetQuickResumeClearOnEnd();
+      services.quick_resume_clear_on_end ? services.quick_resume_clear_on_end() : QuickResume::GetClearOnEnd();
   if (replay_end) {
     // A finished replay leaves the resume point alone.
   } else if (scenario_end && clear_on_end) {

@@ -50,6 +50,7 @@
 #include "runtime/text/backlog.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/extras.h"
+#include "runtime/screens/screen_capture.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
@@ -273,7 +274,24 @@ void ConnectSaveServices() {
   save.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   };
+  save.loadImage = [](const std::string& name, const char* /*purpose*/, std::vector<std::uint8_t>* pixels, int* width,
+                      int* height, int* stride) {
+    std::string resolved;
+    std::unique_ptr<ImageBgra> image;
+    unsigned w = 0, h = 0;
+    if (!LoadImage(name, &resolved, &image, &w, &h) || image == nullptr) return false;
+    *width = image->width;
+    *height = image->height;
+    *stride = image->stride;
+    *pixels = std::move(image->pixels);
+    return true;
+  };
+  save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
+  save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
   SetSaveServiceHooks(std::move(save));
+  SetFrameGrabber([](int* width, int* height, std::vector<std::uint8_t>* pixels) {
+    return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
+  });
   SetVisualStateHost(&GetScreenVisualStateHost());
   VarSnapshotStore& global = GetVarSnapGlobalStore();
   global.loader = [](std::vector<std::uint8_t>* blob) { return LoadVarSnapBlob(blob); };

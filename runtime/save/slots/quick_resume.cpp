@@ -251,6 +251,13 @@ bool QuickResume::Delete() {
   return ok;
 }
 
+namespace {
+bool g_clear_on_end = false;
+}  // namespace
+
+void QuickResume::SetClearOnEnd(bool on) { g_clear_on_end = on; }
+bool QuickResume::GetClearOnEnd() { return g_clear_on_end; }
+
 bool Suspend::Delete() {
   const bool ok = RemoveFile(GetSuspendPath());
   DebugOut(std::string("[Suspend] Delete: ") + (ok ? "ok" : "not found or failed") + "\n");

@@ -60,6 +60,9 @@ namespace QuickResume {
 /// Logs why it answers false.
 bool Exists();
 bool Delete();
+/// Whether a scenario that ended deletes the resume file (process-wide).
+void SetClearOnEnd(bool on);
+bool GetClearOnEnd();
 }  // namespace QuickResume
 
 namespace Suspend {

@@ -27,13 +27,22 @@ struct SaveServiceHooks {
   /// The last composed frame as BGRA rows; false when there is none.
   std::function<bool(int* width, int* height, std::vector<std::uint8_t>* bgra)> captureFrame;
   /// Draws the thumbnail override image at that size; false when none applies.
+  /// Unset, the override image is loaded through loadImage and fitted.
   std::function<bool(int width, int height, std::vector<std::uint8_t>* bgra)> renderThumbnailOverride;
+  /// Loads an image by name (purpose tag for the log) as BGRA rows.
+  std::function<bool(const std::string& name, const char* purpose, std::vector<std::uint8_t>* bgra, int* width,
+                     int* height, int* stride)>
+      loadImage;
   /// Shows a short notice to the player (the failure notice of a save write).
   std::function<void(const std::string& text)> showNotice;
   /// The texts a series push stores with its slot: the scene title variable
   /// and the text of the newest backlog entry.
   std::function<std::string()> sceneTitle;
   std::function<std::string()> lastBacklogText;
+  /// The renderer's full-screen black layer: fades in over ms (black at once
+  /// for 0), or stays black for holdMs and then fades out over ms.
+  std::function<void(int ms)> blackFadeOut;
+  std::function<void(int ms, int holdMs)> blackFadeIn;
 };
 
 void SetSaveServiceHooks(SaveServiceHooks hooks);

@@ -92,15 +92,36 @@ std::string GetSaveSlotValue(int slot, const std::string& key) {
   return std::string();
 }
 
-bool SaveSlotExists(int slot) {
-  SaveBlob blob;
-  if (!InRange(slot) || !LoadSaveSlotBlob(slot, &blob)) return false;
+namespace {
+
+// In range, readable and of the current save-data ID.
+bool ReadOwnSlot(int slot, SaveBlob* blob) {
+  if (!InRange(slot) || !LoadSaveSlotBlob(slot, blob)) return false;
   const std::string current = WideToUtf8(GetSaveDataId());
   if (current.empty()) return true;
-  for (const auto& [k, v] : blob.meta) {
+  for (const auto& [k, v] : blob->meta) {
     if (k == "__dataId__") return v.empty() || v == current;
   }
   return true;
+}
+
+}  // namespace
+
+bool SaveSlotExists(int slot) {
+  SaveBlob blob;
+  return ReadOwnSlot(slot, &blob);
+}
+
+bool LoadSaveSlotState(int slot, SaveBlob* blob) { return ReadOwnSlot(slot, blob) && !blob->scenarioPath.empty(); }
+
+bool SaveSlotHasScenario(int slot) {
+  SaveBlob blob;
+  return LoadSaveSlotState(slot, &blob);
+}
+
+bool SaveSlotHasThumbnail(int slot) {
+  SaveBlob blob;
+  return ReadOwnSlot(slot, &blob) && blob.thumbWidth > 0 && blob.thumbHeight > 0 && !blob.thumbPixels.empty();
 }
 
 bool ClearSaveSlotState(int slot) {
@@ -154,8 +175,11 @@ bool SwapSlots(int a, int b) {
   std::vector<std::uint8_t> bytes_a, bytes_b;
   const bool has_a = FileExists(path_a);
   const bool has_b = FileExists(path_b);
-  if ((has_a && !ReadFileLimited(path_a, &bytes_a)) || (has_b && !ReadFileLimited(path_b, &bytes_b))) return false;
-  if (!has_a && !has_b) return true;
+  if ((has_a && !ReadFileLimited(path_a, &bytes_a)) || (has_b && !ReadFileLimited(path_b, &bytes_b))) {
+    DebugOut("[SaveSlot] SwapSlot: 読めないセーブがあるので入れ替えません（消さずに残します）\n");
+    return false;
+  }
+  if (!has_a && !has_b) return false;
   EnsureSaveFolderExists();
   // Each file is replaced atomically; a failed second step puts the first back.
   auto put = [](const std::string& path, bool present, const std::vector<std::uint8_t>& bytes) {

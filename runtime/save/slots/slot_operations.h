@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/save/slots/save_hooks.h"
+#include "runtime/save/slots/save_slot_file.h"
 
 namespace torvex {
 
@@ -25,6 +26,10 @@ bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value
 std::string GetSaveSlotValue(int slot, const std::string& key);
 /// In range, readable and of the current save-data ID.
 bool SaveSlotExists(int slot);
+/// The slot as SaveSlotExists reads it, when it names a scenario.
+bool LoadSaveSlotState(int slot, SaveBlob* blob);
+bool SaveSlotHasScenario(int slot);
+bool SaveSlotHasThumbnail(int slot);
 bool ClearSaveSlotState(int slot);
 bool DeleteSaveSlotThumbnail(int slot);
 bool DeleteSaveSlot(int slot);
@@ -33,8 +38,9 @@ bool CopySlot(int from, int to);
 /// Copies, then deletes the source; a failed copy changes nothing, a failed
 /// delete leaves both slots holding the save.
 bool MoveSlot(int from, int to);
-/// Exchanges two slot files (either may be missing). On any failed step the
-/// slots written so far are put back, so both keep one of the two saves.
+/// Exchanges two slot files (either may be missing, not both). A file that
+/// exists but cannot be read stops the swap; on any failed step the slots
+/// written so far are put back, so both keep one of the two saves.
 bool SwapSlots(int a, int b);
 int GetNewestSaveSlot();
 int GetNewestSaveSlotInRange(int first, int count);

@@ -1,5 +1,9 @@
 #include "runtime/save/slots/thumbnails.h"
 
+#include <algorithm>
+
+#include "platform/debug_output.h"
+
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
@@ -65,7 +69,10 @@ std::vector<std::uint8_t> ScaleNearestBgra(const std::vector<std::uint8_t>& src,
 bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels) {
   if (width < 1 || height < 1) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
-  if (hooks.renderThumbnailOverride && hooks.renderThumbnailOverride(width, height, pixels)) return true;
+  if (hooks.renderThumbnailOverride ? hooks.renderThumbnailOverride(width, height, pixels)
+                                    : SaveThumbnailFromOverride(width, height, pixels)) {
+    return true;
+  }
   int src_width = 0, src_height = 0;
   std::vector<std::uint8_t> frame;
   if (!hooks.captureFrame || !hooks.captureFrame(&src_width, &src_height, &frame)) return false;
@@ -144,6 +151,92 @@ std::string PickThumbnailOverrideImage(const ThumbnailOverride& record, const st
     }
   }
   return std::string();
+}
+
+std::vector<std::string> CollectShownImageNames(const ScreenSnapshot& screen) {
+  std::vector<std::string> names;
+  auto add = [&names](const std::string& name) {
+    if (!name.empty()) names.push_back(name);
+  };
+  for (const ImageLayerState& layer : screen.layers) add(layer.image);
+  for (const CharacterSlotState& chara : screen.characters) {
+    if (!chara.shown) continue;
+    add(chara.spec);
+    add(chara.image_path);
+  }
+  for (const SpriteSlotState& sprite : screen.sprites) {
+    if (sprite.in_use) add(sprite.image);
+  }
+  if (screen.event_cg.shown) {
+    add(screen.event_cg.base);
+    for (const EventCgLayerState& layer : screen.event_cg.layers) {
+      if (layer.in_use) add(layer.image);
+    }
+  }
+  return names;
+}
+
+bool FitThumbnailImage(const std::uint8_t* src, int src_width, int src_height, int src_stride, int width,
+                       int height, std::vector<std::uint8_t>* out) {
+  if (src == nullptr || src_width <= 0 || src_height <= 0 || src_stride < src_width * 4 || width <= 0 ||
+      height <= 0) {
+    return false;
+  }
+  std::int64_t fit_w = width;
+  std::int64_t fit_h = static_cast<std::int64_t>(width) * src_height / src_width;
+  if (fit_h > height) {
+    fit_w = static_cast<std::int64_t>(height) * src_width / src_height;
+    fit_h = height;
+  }
+  fit_w = std::max<std::int64_t>(fit_w, 1);
+  fit_h = std::max<std::int64_t>(fit_h, 1);
+  const std::int64_t left = (width - fit_w) / 2;
+  const std::int64_t top = (height - fit_h) / 2;
+  out->assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  for (std::size_t i = 3; i < out->size(); i += 4) (*out)[i] = 255;
+  for (std::int64_t r = 0; r < fit_h; ++r) {
+    const std::int64_t y0 = r * src_height / fit_h;
+    const std::int64_t y1 = std::max(y0 + 1, (r + 1) * src_height / fit_h);
+    for (std::int64_t c = 0; c < fit_w; ++c) {
+      const std::int64_t x0 = c * src_width / fit_w;
+      const std::int64_t x1 = std::max(x0 + 1, (c + 1) * src_width / fit_w);
+      std::uint64_t sum[3] = {0, 0, 0};
+      for (std::int64_t y = y0; y < y1; ++y) {
+        const std::uint8_t* row = src + y * src_stride;
+        for (std::int64_t x = x0; x < x1; ++x) {
+          const std::uint8_t* p = row + x * 4;
+          for (int k = 0; k < 3; ++k) sum[k] += static_cast<std::uint64_t>(p[k]) * p[3];
+        }
+      }
+      const std::uint64_t divisor = static_cast<std::uint64_t>((y1 - y0) * (x1 - x0)) * 255;
+      std::uint8_t* dst = out->data() + ((top + r) * width + left + c) * 4;
+      for (int k = 0; k < 3; ++k) dst[k] = static_cast<std::uint8_t>((sum[k] + divisor / 2) / divisor);
+    }
+  }
+  return true;
+}
+
+bool SaveThumbnailFromOverride(int width, int height, std::vector<std::uint8_t>* out) {
+  const ThumbnailOverride& record = GetThumbnailOverride();
+  if (record.image.empty() && record.rules.empty()) return false;
+  std::vector<std::string> shown;
+  if (record.image.empty()) {
+    ScreenSnapshot screen;
+    GetVisualStateHost().CaptureScreen(&screen);
+    shown = CollectShownImageNames(screen);
+  }
+  const std::string name = PickThumbnailOverrideImage(record, shown);
+  const SaveServiceHooks& hooks = GetSaveServiceHooks();
+  if (name.empty() || !hooks.loadImage) return false;
+  std::vector<std::uint8_t> pixels;
+  int image_width = 0, image_height = 0, stride = 0;
+  if (!hooks.loadImage(name, "SaveThumbnail", &pixels, &image_width, &image_height, &stride) ||
+      pixels.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(std::max(image_height, 0)) ||
+      !FitThumbnailImage(pixels.data(), image_width, image_height, stride, width, height, out)) {
+    return false;
+  }
+  DebugOut("[SaveThumbnail] image=" + name + "\n");
+  return true;
 }
 
 }  // namespace torvex

@@ -12,6 +12,7 @@
 namespace torvex {
 
 struct ThumbnailOverride;
+struct ScreenSnapshot;
 
 constexpr int kDefaultThumbWidth = 320;
 constexpr int kDefaultThumbHeight = 180;
@@ -33,6 +34,17 @@ std::string PickThumbnailOverrideImage(const ThumbnailOverride& record, const st
 /// Whole-name wildcard match: '*' any run, '?' one UTF-8 character, ASCII
 /// case folded, '\' equals '/'.
 bool ThumbnailPatternMatches(std::string_view pattern, std::string_view name);
+/// The names of the images on screen: backgrounds, characters, sprites and
+/// the event CG with its layers.
+std::vector<std::string> CollectShownImageNames(const ScreenSnapshot& screen);
+/// Fits the image into width x height keeping its aspect ratio, centred on
+/// opaque black; area averaging composes it over black. False for a bad
+/// size or a stride below width x 4.
+bool FitThumbnailImage(const std::uint8_t* src, int src_width, int src_height, int src_stride, int width,
+                       int height, std::vector<std::uint8_t>* out);
+/// The author's override image (fixed, else the first rule matching a shown
+/// image) fitted into width x height; false when none applies.
+bool SaveThumbnailFromOverride(int width, int height, std::vector<std::uint8_t>* out);
 /// Nearest-neighbour scaling of BGRA pixels.
 std::vector<std::uint8_t> ScaleNearestBgra(const std::vector<std::uint8_t>& src, int src_width, int src_height,
                                            int width, int height);

@@ -550,6 +550,8 @@ std::vector<std::uint8_t> WriteSceneTransition(const SceneTransitionState& state
   const std::size_t count = std::min<std::size_t>(state.params.size(), 32);
   AppendU8(out, static_cast<std::uint8_t>(count));
   for (std::size_t i = 0; i < count; ++i) AppendText16Max600(out, state.params[i]);
+  // Longer than a reader takes: the version alone, which loads as no cover.
+  if (out.size() > 4096) out.resize(1);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "runtime/api/api_dispatcher.h"
+#include "runtime/save/slots/quick_resume.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
@@ -49,7 +50,7 @@ void ScriptGameTest::SetUp() {
   GetStartPosition() = StartPosition{};
   GetScenarioRunState().pendingReloadScript.clear();
   GetScenarioRunState().pendingReload = 0;
-  SetQuickResumeClearOnEnd(false);
+  QuickResume::SetClearOnEnd(false);
   m_scenario = std::make_unique<ScenarioScriptEngine>();
   m_engine = std::make_unique<SystemScriptEngine>();
   m_engine->SetScenarioEngine(m_scenario.get());

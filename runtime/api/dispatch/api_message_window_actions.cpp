@@ -1,0 +1,70 @@
+// The message window's action code (System.messageWindow.register/invoke and
+// their MessageWindow twins) and the MessageWindow object's text rows.
+#include <string>
+
+#include "platform/text.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window.h"
+
+namespace torvex {
+namespace {
+
+// "System.messageWindow" reaches the rows as System methods.
+std::string Owner(const ApiCall& c) { return c.call.object == "System" ? "System.messageWindow" : "MessageWindow"; }
+
+bool Register(ApiCall& c) {
+  const std::string owner = Owner(c);
+  if (c.Count() != 2) return c.Fail(owner + ".register requires 2 arguments (actionId, code)");
+  const std::string id = Trim(c.Text(0));
+  if (id.empty()) return c.Fail(owner + ".register requires non-empty actionId");
+  c.engine.messageWindowHandlers[id] = Trim(c.Text(1));
+  return c.Ok(owner + ".register: " + id);
+}
+
+bool Invoke(ApiCall& c) {
+  const std::string owner = Owner(c);
+  if (c.Count() != 1) return c.Fail(owner + ".invoke requires 1 argument (actionId)");
+  const std::string id = Trim(c.Text(0));
+  const auto it = c.engine.messageWindowHandlers.find(id);
+  if (it == c.engine.messageWindowHandlers.end()) return c.Fail(owner + ".invoke: unknown actionId: " + id);
+  const std::string code = it->second;  // the code may change the table
+  std::string ignored;
+  c.engine.ExecuteString(code, ignored);
+  return c.Ok(owner + ".invoke: " + id);
+}
+
+bool SetTextSpeedRow(ApiCall& c) {
+  SetTextSpeed(c.Int(0, 0));
+  return c.Ok("MessageWindow.setTextSpeed ok");
+}
+
+bool GetTextSpeedRow(ApiCall& c) { return c.Ok(std::to_string(GetTextSpeed())); }
+
+bool CompleteText(ApiCall& c) {
+  CompleteMessageText();
+  return c.Ok("MessageWindow.completeText ok");
+}
+
+bool IsTextCompleteRow(ApiCall& c) { return c.Ok(OneZero(IsTextComplete())); }
+
+constexpr ApiMethod kSystemRows[] = {
+    {"messageWindow.register", &Register},
+    {"messageWindow.invoke", &Invoke},
+};
+
+constexpr ApiMethod kMessageWindowRows[] = {
+    {"register", &Register},
+    {"invoke", &Invoke},
+    {"setTextSpeed", &SetTextSpeedRow},
+    {"getTextSpeed", &GetTextSpeedRow},
+    {"completeText", &CompleteText},
+    {"isTextComplete", &IsTextCompleteRow},
+};
+
+}  // namespace
+
+std::span<const ApiMethod> SystemMessageWindowActionMethods() { return kSystemRows; }
+bool MessageWindowApiObject(ApiCall& c) { return RunMethodTable(kMessageWindowRows, c); }
+
+}  // namespace torvex

@@ -1,0 +1,295 @@
+// The save objects of the system scripts: QuickResume, QuickSave, Suspend,
+// Scenario and SaveSlot. Loads hand the saved position to the scenario
+// engine and run the scenario through the scenario loader, which returns
+// when the scenario stops.
+#include <string>
+#include <unordered_map>
+
+#include "platform/debug_output.h"
+#include "platform/text.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/save/read_flags.h"
+#include "runtime/save/slots/last_write_result.h"
+#include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/slots/thumbnails.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/script/series/slot_series.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/text/backlog.h"
+
+namespace torvex {
+namespace {
+
+ScenarioScriptEngine* Running(ApiCall& c) {
+  ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
+  return scenario != nullptr && !scenario->scriptPath.empty() ? scenario : nullptr;
+}
+
+ResumeVariables VariablesOf(const ScenarioScriptEngine& scenario) {
+  return ResumeVariables(scenario.variables.begin(), scenario.variables.end());
+}
+
+// After the load fade: the saved screen waits for the scenario loader and
+// the engine starts at the saved position with the saved variables.
+void HandOver(ApiCall& c, const std::string& label, const ResumeVariables& variables, std::uint32_t index,
+              std::vector<std::uint8_t> visual) {
+  RunLoadFade();
+  GetScenarioRunState().pendingVisualState = std::move(visual);
+  if (c.engine.scenarioEngine != nullptr) {
+    ScenarioVarMap vars(variables.begin(), variables.end());
+    c.engine.scenarioEngine->ReceiveVarSnapshot(label, vars, index, 0);
+  }
+}
+
+bool RunScenario(ApiCall& c, const std::string& verb, const std::string& path) {
+  return handleLoadScenario(c.engine, c.call, verb, path, c.result);
+}
+
+// ---- QuickResume ----
+
+bool ResumeExists(ApiCall& c) { return c.Bare(OneZero(QuickResume::Exists())); }
+
+bool SetClearOnEnd(ApiCall& c) {
+  const bool on = c.Int(0, 1) != 0;
+  QuickResume::SetClearOnEnd(on);
+  return c.Ok(std::string("QuickResume.setClearOnEnd ") + OneZero(on));
+}
+
+bool GetClearOnEnd(ApiCall& c) { return c.Bare(OneZero(QuickResume::GetClearOnEnd())); }
+
+bool ResumeClear(ApiCall& c) {
+  return c.Ok(std::string("QuickResume.clear ") + (QuickResume::Delete() ? "ok" : "none"));
+}
+
+bool ResumeSave(ApiCall& c) {
+  const ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
+  if (scenario == nullptr) return c.Fail("QuickResume.save: scenarioEngine_ is null");
+  const bool ok = SaveQuickResumeState(scenario->scriptPath, scenario->currentLabel, VariablesOf(*scenario),
+                                       static_cast<std::uint32_t>(scenario->currentIndex));
+  Backlog::SaveToFile();
+  c.Ok(std::string("QuickResume.save ") + (ok ? "ok" : "failed"));
+  return ok;
+}
+
+bool ResumeLoad(ApiCall& c) {
+  ResumeState state;
+  if (!LoadQuickResume(&state)) return c.Fail("QuickResume.load: no data");
+  Backlog::LoadFromFile();
+  HandOver(c, state.label, state.variables, state.lineIndex, std::move(state.visualBlob));
+  return RunScenario(c, "QuickResume.load", state.scriptPath);
+}
+
+constexpr ApiMethod kQuickResumeMethods[] = {
+    {"exists", &ResumeExists}, {"setClearOnEnd", &SetClearOnEnd}, {"getClearOnEnd", &GetClearOnEnd},
+    {"clear", &ResumeClear},   {"save", &ResumeSave},             {"load", &ResumeLoad},
+};
+
+bool QuickSaveExistsMethod(ApiCall& c) { return c.Bare(OneZero(QuickSaveExists())); }
+
+constexpr ApiMethod kQuickSaveMethods[] = {
+    {"exists", &QuickSaveExistsMethod},
+};
+
+// ---- Suspend ----
+
+bool SuspendExistsMethod(ApiCall& c) { return c.Bare(OneZero(SuspendExists())); }
+
+// The suspend file can be resumed once. It is deleted only once the scenario
+// it names has been read, so a missing or unreadable scenario keeps it.
+bool SuspendLoad(ApiCall& c) {
+  ResumeState state;
+  if (!LoadSuspend(&state)) return c.Fail("Suspend.load: no data");
+  if (!state.backlogBlob.empty()) Backlog::DeserializeFromBlob(state.backlogBlob);
+  HandOver(c, state.label, state.variables, state.lineIndex, std::move(state.visualBlob));
+  if (c.engine.scenarioEngine != nullptr && ScenarioFileReadable(state.scriptPath)) {
+    Suspend::Delete();
+  } else {
+    DebugOut("[Suspend] load: シナリオが読めないので中断データを残します: " + state.scriptPath + "\n");
+  }
+  return RunScenario(c, "Suspend.load", state.scriptPath);
+}
+
+constexpr ApiMethod kSuspendMethods[] = {
+    {"exists", &SuspendExistsMethod},
+    {"load", &SuspendLoad},
+};
+
+// ---- Scenario ----
+
+bool ScenarioLoad(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Scenario." + c.call.method + " requires 1 argument");
+  return RunScenario(c, "Scenario." + c.call.method, c.Text(0));
+}
+
+constexpr ApiMethod kScenarioMethods[] = {
+    {"load", &ScenarioLoad},
+    {"play", &ScenarioLoad},
+};
+
+// ---- SaveSlot ----
+
+bool OkFailed(ApiCall& c, const char* method, bool ok) {
+  return c.Ok(std::string("SaveSlot.") + method + " " + (ok ? "ok" : "failed"));
+}
+
+bool Truth(ApiCall& c, bool ok) { return c.Ok(OneZero(ok)); }
+
+int Slot(ApiCall& c) { return c.Int(0, 0); }
+
+bool SlotSave(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("SaveSlot.save requires 3 args (slot, key, value)");
+  const bool ok = SetSaveSlotValue(Slot(c), c.AsWritten(1), c.AsWritten(2));
+  OkFailed(c, "save", ok);
+  return ok;
+}
+
+bool SlotLoad(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("SaveSlot.load requires 2 args (slot, key)");
+  return c.Ok(GetSaveSlotValue(Slot(c), c.AsWritten(1)));
+}
+
+bool SlotExists(ApiCall& c) { return Truth(c, SaveSlotExists(Slot(c))); }
+
+bool SlotCopy(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("SaveSlot.copySlot requires 2 arguments (from, to)");
+  return Truth(c, CopySlot(c.Int(0, -1), c.Int(1, -1)));
+}
+
+bool SlotSwap(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("SaveSlot.swapSlot requires 2 arguments (a, b)");
+  return Truth(c, SwapSlots(c.Int(0, -1), c.Int(1, -1)));
+}
+
+bool SlotDelete(ApiCall& c) {
+  const int slot = Slot(c);
+  ClearSaveSlotState(slot);
+  DeleteSaveSlotThumbnail(slot);
+  return OkFailed(c, "delete", DeleteSaveSlot(slot));
+}
+
+bool SlotSaveState(ApiCall& c) {
+  const int slot = Slot(c);
+  const ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
+  DebugOut("[SaveDiag] SaveSlot.saveState enter slot=" + std::to_string(slot) +
+           " hasEngine=" + OneZero(scenario != nullptr) +
+           " path=" + (scenario != nullptr ? scenario->scriptPath : std::string("(null)")) + "\n");
+  if (scenario == nullptr || scenario->scriptPath.empty()) {
+    c.Ok("0");
+    return false;
+  }
+  const bool ok = SaveSlot::SaveState(slot, scenario->scriptPath, scenario->currentLabel, VariablesOf(*scenario),
+                                      static_cast<std::uint32_t>(scenario->currentIndex));
+  VarSnapGlobal();
+  c.Ok(OneZero(ok));
+  return ok;
+}
+
+bool SlotHasState(ApiCall& c) { return Truth(c, SaveSlotHasScenario(Slot(c))); }
+
+bool SlotLoadState(ApiCall& c) {
+  SaveBlob blob;
+  if (!LoadSaveSlotState(Slot(c), &blob)) {
+    c.Ok("0");
+    return false;
+  }
+  SetAutoMode(false);
+  SetSkipMode(false);
+  SetSceneSkip(false);
+  if (!blob.backlogBlob.empty()) Backlog::DeserializeFromBlob(blob.backlogBlob);
+  HandOver(c, blob.label, blob.variables, blob.lineIndex, std::move(blob.visualBlob));
+  if (IsTitleVisible()) TitleHide();
+  if (Running(c) != nullptr) {
+    // The running scenario stops; the loader goes on with the saved script
+    // and the stopping scenario writes no resume file.
+    ScenarioRunState& run = GetScenarioRunState();
+    run.pendingReloadScript = blob.scenarioPath;
+    RequestQuit();
+    MarkPendingReload();
+    return c.Ok("1");
+  }
+  return RunScenario(c, "SaveSlot.loadState", blob.scenarioPath);
+}
+
+bool SlotTimestamp(ApiCall& c) { return c.Ok(GetSlotTimestamp(Slot(c))); }
+
+bool SetMaxSlots(ApiCall& c) {
+  SetMaxSaveSlots(c.Int(0, 20));
+  return c.Ok("SaveSlot.setMaxSlots ok");
+}
+
+bool GetMaxSlots(ApiCall& c) { return c.Ok(std::to_string(GetMaxSaveSlots())); }
+
+bool NewestSlot(ApiCall& c) {
+  const int slot = c.Count() < 2 ? GetNewestSaveSlot() : GetNewestSaveSlotInRange(c.Int(0, 0), c.Int(1, 0));
+  return c.Ok(std::to_string(slot));
+}
+
+bool SetSeries(ApiCall& c) {
+  if (c.Count() != 3) return c.Fail("SaveSlot.setSeries requires 3 arguments (name, base, max)");
+  const std::string name = c.Text(0);
+  if (!name.empty()) SetSaveSeries(name, c.Int(1, -1), c.Int(2, 0));
+  return c.Ok("SaveSlot.setSeries ok");
+}
+
+bool SeriesBase(ApiCall& c) { return c.Ok(std::to_string(GetSaveSeriesBase(c.Text(0)))); }
+bool SeriesMax(ApiCall& c) { return c.Ok(std::to_string(GetSaveSeriesMax(c.Text(0)))); }
+
+bool SaveThumbnail(ApiCall& c) {
+  const bool ok = SaveSlotThumbnail(Slot(c), c.Int(1, kDefaultThumbWidth), c.Int(2, kDefaultThumbHeight));
+  Truth(c, ok);
+  return ok;
+}
+
+bool LoadThumbnail(ApiCall& c) { return c.Bare(std::to_string(LoadSaveSlotThumbnail(Slot(c)).id)); }
+bool HasThumbnail(ApiCall& c) { return Truth(c, SaveSlotHasThumbnail(Slot(c))); }
+bool DeleteThumbnail(ApiCall& c) { return Truth(c, DeleteSaveSlotThumbnail(Slot(c))); }
+
+bool SetFailText(ApiCall& c) {
+  if (c.Count() == 0 || c.Count() > 2) return c.Fail("SaveSlot.setFailText requires text[, kind]");
+  const std::string kind = Trim(c.Text(1));
+  if (!SetSaveFailText(kind, c.Text(0))) return c.Fail("SaveSlot.setFailText: unknown kind " + kind);
+  return c.Ok("SaveSlot.setFailText ok");
+}
+
+bool LastWriteResultMethod(ApiCall& c) { return c.Bare(std::to_string(GetLastSlotWriteResult().lastResult)); }
+
+constexpr ApiMethod kSaveSlotMethods[] = {
+    {"setFailText", &SetFailText},
+    {"lastWriteResult", &LastWriteResultMethod},
+    {"save", &SlotSave},
+    {"load", &SlotLoad},
+    {"exists", &SlotExists},
+    {"copySlot", &SlotCopy},
+    {"swapSlot", &SlotSwap},
+    {"delete", &SlotDelete},
+    {"saveState", &SlotSaveState},
+    {"hasState", &SlotHasState},
+    {"loadState", &SlotLoadState},
+    {"getTimestamp", &SlotTimestamp},
+    {"setMaxSlots", &SetMaxSlots},
+    {"getMaxSlots", &GetMaxSlots},
+    {"getNewestSlot", &NewestSlot},
+    {"setSeries", &SetSeries},
+    {"getSeriesBase", &SeriesBase},
+    {"getSeriesMax", &SeriesMax},
+    {"saveThumbnail", &SaveThumbnail},
+    {"loadThumbnail", &LoadThumbnail},
+    {"hasThumbnail", &HasThumbnail},
+    {"deleteThumbnail", &DeleteThumbnail},
+};
+
+}  // namespace
+
+bool QuickResumeApiObject(ApiCall& c) { return RunMethodTable(kQuickResumeMethods, c); }
+bool QuickSaveApiObject(ApiCall& c) { return RunMethodTable(kQuickSaveMethods, c); }
+bool SuspendApiObject(ApiCall& c) { return RunMethodTable(kSuspendMethods, c); }
+bool ScenarioApiObject(ApiCall& c) { return RunMethodTable(kScenarioMethods, c); }
+bool SaveSlotApiObject(ApiCall& c) { return RunMethodTable(kSaveSlotMethods, c); }
+
+}  // namespace torvex

@@ -1,0 +1,35 @@
+// Screen settings that System methods store for other parts of the engine:
+// the texts and images of the scene-jump and scene-back veil, the easing
+// curves of the screen fades and the save/load dialog's own look. Main
+// thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace torvex {
+
+/// Fade curves: 0 linear, 1 ease-out cubic, 2 ease-in cubic, 3 smoothstep.
+struct ScreenFadeEasing {
+  int fadeIn = 1, fadeOut = 2;
+};
+/// A mode outside 0..3 becomes 1 (in) or 2 (out).
+void SetScreenFadeEasing(int fade_in, int fade_out);
+ScreenFadeEasing GetScreenFadeEasing();
+
+struct SaveLoadDialogLook {
+  bool custom = false;
+  std::map<std::string, std::string> texts;
+  std::map<std::string, std::uint32_t> colours;  ///< ARGB
+};
+SaveLoadDialogLook& GetSaveLoadDialogLook();
+
+/// "#RRGGBB" (opaque) or "#AARRGGBB" into ARGB; false for anything else.
+bool ParseHexColor(std::string_view text, std::uint32_t* argb);
+
+/// Start values of everything above (tests).
+void ResetSystemScreenSettings();
+
+}  // namespace torvex

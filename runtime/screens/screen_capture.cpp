@@ -1,0 +1,141 @@
+#include "runtime/screens/screen_capture.h"
+
+#include <cstdio>
+
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace torvex {
+namespace {
+
+FrameGrabber& Grabber() {
+  static FrameGrabber grabber;
+  return grabber;
+}
+
+ImageBgra& Held() {
+  static ImageBgra held;
+  return held;
+}
+
+bool HasExtension(std::string_view path, std::string_view ext) {
+  return path.size() >= ext.size() && EqualsNoCase(path.substr(path.size() - ext.size()), ext);
+}
+
+void PutU16(std::vector<std::uint8_t>* out, std::uint32_t v) {
+  out->push_back(static_cast<std::uint8_t>(v));
+  out->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<std::uint8_t>* out, std::uint32_t v) {
+  PutU16(out, v & 0xFFFFu);
+  PutU16(out, v >> 16);
+}
+
+}  // namespace
+
+void SetFrameGrabber(FrameGrabber grabber) { Grabber() = std::move(grabber); }
+
+bool IsValidCapture(const ImageBgra& image) {
+  return image.width > 0 && image.height > 0 &&
+         image.pixels.size() >= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
+}
+
+bool GrabFrame(ImageBgra* out) {
+  *out = ImageBgra{};
+  if (Grabber() && Grabber()(&out->width, &out->height, &out->pixels) && IsValidCapture(*out)) {
+    out->stride = out->width * 4;
+    return true;
+  }
+  DebugOut("[画面保存] 描画結果を読めないので、画面から写す\n");
+  *out = ImageBgra{};
+  return false;
+}
+
+bool GrabHeldFrame() { return GrabFrame(&Held()); }
+
+bool TakeCaptureImage(ImageBgra* out) {
+  if (IsValidCapture(Held())) {
+    *out = std::move(Held());
+    Held() = ImageBgra{};
+    return true;
+  }
+  return GrabFrame(out);
+}
+
+void ClearHeldFrame() { Held() = ImageBgra{}; }
+
+std::string CaptureFolderOf(std::string_view base) {
+  std::string folder(base);
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + "capture/";
+}
+
+bool CaptureScreenToFolder(const std::vector<std::string>& bases, std::string* written) {
+  ImageBgra image;
+  if (!TakeCaptureImage(&image)) {
+    DebugOut("[画面保存] 画面を取り込めませんでした\n");
+    return false;
+  }
+  for (const std::string& base : bases) {
+    if (base.empty()) continue;
+    const std::string folder = CaptureFolderOf(base);
+    if (!CreateDirectoryTree(folder)) continue;
+    for (int n = 1; n <= 9999; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof(name), "capture_%04d.png", n);
+      const std::string path = folder + name;
+      if (FileExists(path)) continue;
+      if (!SaveImageFile(path, image)) break;
+      DebugOut("[画面保存] " + path + "\n");
+      if (written != nullptr) *written = path;
+      return true;
+    }
+  }
+  DebugOut("[画面保存] 保存できませんでした（capture フォルダに書けない）\n");
+  return false;
+}
+
+bool WriteBmpFile(std::string_view path, int width, int height, const std::uint8_t* pixels, int stride) {
+  if (path.empty() || width <= 0 || height <= 0 || pixels == nullptr || stride <= 0) return false;
+  const std::uint32_t row = static_cast<std::uint32_t>(width) * 4;
+  const std::uint32_t size = row * static_cast<std::uint32_t>(height);
+  std::vector<std::uint8_t> file;
+  file.reserve(54 + size);
+  file.push_back('B');
+  file.push_back('M');
+  PutU32(&file, 54 + size);
+  PutU32(&file, 0);
+  PutU32(&file, 54);
+  PutU32(&file, 40);
+  PutU32(&file, static_cast<std::uint32_t>(width));
+  PutU32(&file, static_cast<std::uint32_t>(-height));  // negative: rows from the top
+  PutU16(&file, 1);
+  PutU16(&file, 32);
+  PutU32(&file, 0);
+  PutU32(&file, size);
+  for (int i = 0; i < 4; ++i) PutU32(&file, 0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    file.insert(file.end(), src, src + row);
+  }
+  return WriteWholeFile(path, file.data(), file.size());
+}
+
+bool SaveImageFile(std::string_view path, const ImageBgra& image) {
+  if (path.empty() || !IsValidCapture(image)) return false;
+  if (HasExtension(path, ".bmp") || HasExtension(path, ".dib")) {
+    return WriteBmpFile(path, image.width, image.height, image.pixels.data(), image.width * 4);
+  }
+  ImageBgra packed = image;
+  packed.stride = image.width * 4;
+  std::vector<std::uint8_t> png;
+  if (!EncodePng(packed, &png) || png.empty()) {
+    DebugOut("[画面保存] PNG にできませんでした\n");
+    return false;
+  }
+  return WriteWholeFile(path, png.data(), png.size());
+}
+
+}  // namespace torvex

@@ -1,0 +1,398 @@
+// The save objects (QuickResume, QuickSave, Suspend, Scenario, SaveSlot) and
+// the System fade and saveLoad rows, against a temporary game and save
+// folder.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "api_test_util.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "runtime/api/system_screen_settings.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/save_hooks.h"
+#include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/visual/visual_state.h"
+#include "runtime/screens/screen_capture.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/script/system_script_wait.h"
+#include "runtime/text/message_window_fade.h"
+
+namespace torvex::testing {
+namespace {
+
+// A clock that moves 1 ms at every reading, so that pumped waits end.
+std::uint64_t g_self_clock_us = 0;
+std::uint64_t SelfAdvancingClock() { return g_self_clock_us += 1000; }
+
+class SaveObjects : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    const std::string home = m_dir + "/home";
+    std::filesystem::create_directories(home);
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+      const char* value = std::getenv(name);
+      m_env.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests(m_dir);
+    m_hooks = GetSaveServiceHooks();
+    SaveServiceHooks hooks;
+    hooks.blackFadeOut = [this](int ms) { m_fades.push_back("out " + std::to_string(ms)); };
+    hooks.blackFadeIn = [this](int ms, int hold) {
+      m_fades.push_back("in " + std::to_string(ms) + " " + std::to_string(hold));
+    };
+    SetSaveServiceHooks(hooks);
+    SetLoadFade(0, 0, 0);
+    Write("script/scenario/s.txt", "setvar ran 1");
+  }
+  void TearDown() override {
+    SetSaveServiceHooks(m_hooks);
+    SetLoadFade(500, 500, 0);
+    QuickResume::SetClearOnEnd(false);
+    GetThumbnailOverride() = ThumbnailOverride{};
+    ResetSystemScreenSettings();
+    ResetMessageWindowFadeForTest();
+    ResetSaveLocationForTests();
+    for (const auto& [name, value] : m_env) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    ApiTest::TearDown();
+  }
+  static void SetLoadFade(int out, int hold, int in) {
+    ScenarioRunState& run = GetScenarioRunState();
+    run.loadFadeOutMs = out;
+    run.loadFadeHoldMs = hold;
+    run.loadFadeReturnMs = in;
+  }
+  // The scenario engine as it stands mid-story in scenario/s.
+  void MidStory(int value) {
+    m_scenario->scriptPath = "scenario/s.txt";
+    m_scenario->currentLabel = "start";
+    m_scenario->currentIndex = 0;
+    m_scenario->variables.clear();
+    m_scenario->variables["v"] = value;
+  }
+  void Idle() {
+    m_scenario->scriptPath.clear();
+    m_scenario->variables.clear();
+    ClearQuitRequest();
+  }
+  int Var(const char* name) const {
+    const auto it = m_scenario->variables.find(name);
+    return it == m_scenario->variables.end() ? -1 : it->second;
+  }
+  SaveServiceHooks m_hooks;
+  std::vector<std::string> m_fades;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_env;
+};
+
+TEST_F(SaveObjects, QuickResumeRows) {
+  EXPECT_TRUE(Call("QuickResume", "exists"));
+  EXPECT_EQ(m_result, "0") << "bare";
+  EXPECT_TRUE(Call("QuickResume", "clear"));
+  EXPECT_EQ(m_result, "[Line 1] QuickResume.clear none");
+  EXPECT_FALSE(Call("QuickResume", "load"));
+  EXPECT_EQ(m_result, "[Line 1] QuickResume.load: no data");
+
+  EXPECT_TRUE(Call("QuickResume", "setClearOnEnd"));
+  EXPECT_EQ(m_result, "[Line 1] QuickResume.setClearOnEnd 1");
+  EXPECT_TRUE(Call("QuickResume", "getClearOnEnd"));
+  EXPECT_EQ(m_result, "1");
+  EXPECT_TRUE(Call("QuickResume", "setClearOnEnd", {Arg("0")}));
+  EXPECT_FALSE(QuickResume::GetClearOnEnd());
+
+  ScenarioScriptEngine* engine = m_engine->scenarioEngine;
+  m_engine->scenarioEngine = nullptr;
+  EXPECT_FALSE(Call("QuickResume", "save"));
+  EXPECT_EQ(m_result, "[Line 1] QuickResume.save: scenarioEngine_ is null");
+  m_engine->scenarioEngine = engine;
+
+  MidStory(7);
+  EXPECT_TRUE(Call("QuickResume", "save"));
+  EXPECT_EQ(m_result, "[Line 1] QuickResume.save ok");
+  EXPECT_TRUE(Call("QuickResume", "exists"));
+  EXPECT_EQ(m_result, "1");
+  Idle();
+  EXPECT_TRUE(Call("QuickResume", "load")) << m_result;
+  EXPECT_EQ(Var("v"), 7);
+  EXPECT_EQ(Var("ran"), 1);
+  Idle();
+  EXPECT_TRUE(Call("QuickResume", "clear"));
+  EXPECT_EQ(m_result, "[Line 1] QuickResume.clear ok");
+
+  EXPECT_FALSE(Call("QuickResume", "nope"));
+  EXPECT_EQ(m_result, "[Line 1] Unknown QuickResume method: nope");
+  EXPECT_TRUE(Call("QuickSave", "exists"));
+  EXPECT_EQ(m_result, "0");
+  EXPECT_FALSE(Call("Scenario", "play", {Arg("a"), Arg("b")}));
+  EXPECT_EQ(m_result, "[Line 1] Scenario.play requires 1 argument");
+  EXPECT_TRUE(Call("Scenario", "load", {Arg("scenario/s")})) << m_result;
+  EXPECT_EQ(Var("ran"), 1);
+}
+
+TEST_F(SaveObjects, SuspendResumesOnceAndIsKeptWhileItsScenarioCannotBeRead) {
+  MidStory(3);
+  ASSERT_TRUE(SaveSuspend("scenario/gone.txt", "start", {{"v", 3}}, 0));
+  EXPECT_TRUE(Call("Suspend", "exists"));
+  EXPECT_EQ(m_result, "1");
+  Idle();
+  Call("Suspend", "load");
+  EXPECT_NE(m_result.find("gone.txt"), std::string::npos) << m_result;
+  EXPECT_TRUE(SuspendExists()) << "a suspend whose scenario is missing stays";
+
+  ASSERT_TRUE(SaveSuspend("scenario/s.txt", "start", {{"v", 3}}, 0));
+  Idle();
+  EXPECT_TRUE(Call("Suspend", "load")) << m_result;
+  EXPECT_EQ(Var("v"), 3);
+  EXPECT_EQ(Var("ran"), 1);
+  EXPECT_FALSE(SuspendExists());
+  Idle();
+  EXPECT_FALSE(Call("Suspend", "load"));
+  EXPECT_EQ(m_result, "[Line 1] Suspend.load: no data");
+}
+
+TEST_F(SaveObjects, LoadFadeWaitsItsTimesAndFadesInAfterTheLoad) {
+  MidStory(1);
+  ASSERT_TRUE(SaveSuspend("scenario/s.txt", "start", {}, 0));
+  Idle();
+  SetLoadFade(300, 200, 0);
+  SetClockSource(&SelfAdvancingClock);
+  const std::uint64_t start = NowMs();
+  EXPECT_TRUE(Call("Suspend", "load")) << m_result;
+  const std::uint64_t took = NowMs() - start;
+  SetClockSource(nullptr);
+  EXPECT_GE(took, 500u);
+  EXPECT_LT(took, 1500u);
+  // No fade-in setting: the screen comes back over the fade-out time.
+  EXPECT_EQ(m_fades, (std::vector<std::string>{"out 300", "in 300 0"}));
+
+  m_fades.clear();
+  Idle();
+  EXPECT_TRUE(Call("System", "setLoadFade"));
+  EXPECT_EQ(GetScenarioRunState().loadFadeOutMs, 300);
+  EXPECT_EQ(GetScenarioRunState().loadFadeHoldMs, 200);
+  EXPECT_EQ(GetScenarioRunState().loadFadeReturnMs, 400);
+  EXPECT_TRUE(Call("System", "setLoadFade", {Arg("-5"), Arg("0")}));
+  EXPECT_EQ(GetScenarioRunState().loadFadeOutMs, 0);
+  EXPECT_EQ(GetScenarioRunState().loadFadeHoldMs, 0);
+  MidStory(1);
+  ASSERT_TRUE(SaveSuspend("scenario/s.txt", "start", {}, 0));
+  Idle();
+  EXPECT_TRUE(Call("Suspend", "load"));
+  EXPECT_TRUE(m_fades.empty()) << "no fade when fade-out and hold are 0";
+  Idle();
+  EXPECT_TRUE(Call("System", "setLoadFadeIn"));
+  EXPECT_EQ(m_result, "[Line 1] System.setLoadFadeIn: 0");
+  EXPECT_TRUE(Call("System", "getLoadFadeIn"));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+}
+
+TEST_F(SaveObjects, SaveSlotRows) {
+  EXPECT_FALSE(Call("SaveSlot", "saveState", {Arg("2")}));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+  EXPECT_FALSE(FileExists(GetSaveSlotPath(2)));
+
+  MidStory(5);
+  EXPECT_TRUE(Call("SaveSlot", "saveState", {Arg("3")}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_TRUE(Call("SaveSlot", "save", {Arg("3"), Arg("name"), Arg("Aki")}));
+  EXPECT_EQ(m_result, "[Line 1] SaveSlot.save ok");
+  EXPECT_TRUE(Call("SaveSlot", "load", {Arg("3"), Arg("name")}));
+  EXPECT_EQ(m_result, "[Line 1] Aki");
+  EXPECT_TRUE(Call("SaveSlot", "hasState", {Arg("3")}));
+  EXPECT_EQ(m_result, "[Line 1] 1") << "the key/value write keeps the scenario state";
+  EXPECT_TRUE(Call("SaveSlot", "getTimestamp", {Arg("3")}));
+  EXPECT_EQ(m_result.size(), std::string("[Line 1] 2026/01/01 00:00:00").size());
+  EXPECT_TRUE(Call("SaveSlot", "getNewestSlot"));
+  EXPECT_EQ(m_result, "[Line 1] 3");
+  EXPECT_TRUE(Call("SaveSlot", "getNewestSlot", {Arg("4"), Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] -1");
+
+  // Loading while a scenario runs reserves the reload.
+  MidStory(9);
+  EXPECT_TRUE(Call("SaveSlot", "loadState", {Arg("3")}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_EQ(GetScenarioRunState().pendingReloadScript, "scenario/s.txt");
+  GetScenarioRunState().pendingReloadScript.clear();
+  GetScenarioRunState().pendingVisualState.clear();
+  // From the title it runs the saved scenario with the saved variables.
+  Idle();
+  EXPECT_TRUE(Call("SaveSlot", "loadState", {Arg("3")})) << m_result;
+  EXPECT_EQ(Var("v"), 5);
+  EXPECT_EQ(Var("ran"), 1);
+  Idle();
+  EXPECT_FALSE(Call("SaveSlot", "loadState", {Arg("4")}));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+
+  EXPECT_TRUE(Call("SaveSlot", "swapSlot", {Arg("3"), Arg("6")}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_FALSE(SaveSlotExists(3));
+  EXPECT_TRUE(SaveSlotExists(6)) << "swapping with an empty slot moves the save";
+  EXPECT_TRUE(Call("SaveSlot", "copySlot", {Arg("6"), Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_TRUE(Call("SaveSlot", "delete", {Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] SaveSlot.delete ok");
+  EXPECT_TRUE(Call("SaveSlot", "exists", {Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+
+  const struct {
+    const char* method;
+    std::vector<const char*> args;
+    const char* error;
+  } errors[] = {
+      {"save", {"1", "k"}, "SaveSlot.save requires 3 args (slot, key, value)"},
+      {"load", {"1"}, "SaveSlot.load requires 2 args (slot, key)"},
+      {"copySlot", {"1"}, "SaveSlot.copySlot requires 2 arguments (from, to)"},
+      {"swapSlot", {"1", "2", "3"}, "SaveSlot.swapSlot requires 2 arguments (a, b)"},
+      {"setSeries", {"a", "1"}, "SaveSlot.setSeries requires 3 arguments (name, base, max)"},
+      {"setFailText", {}, "SaveSlot.setFailText requires text[, kind]"},
+      {"setFailText", {"x", "other"}, "SaveSlot.setFailText: unknown kind other"},
+      {"nope", {}, "Unknown SaveSlot method: nope"},
+  };
+  for (const auto& e : errors) {
+    std::vector<ScriptArg> args;
+    for (const char* a : e.args) args.push_back(Arg(a));
+    EXPECT_FALSE(Call("SaveSlot", e.method, args)) << e.method;
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + e.error);
+  }
+  EXPECT_TRUE(Call("SaveSlot", "setSeries", {Arg("q"), Arg("40"), Arg("3")}));
+  EXPECT_TRUE(Call("SaveSlot", "getSeriesBase", {Arg("q")}));
+  EXPECT_EQ(m_result, "[Line 1] 40");
+  EXPECT_TRUE(Call("SaveSlot", "getSeriesMax", {Arg("unknown")}));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+}
+
+TEST_F(SaveObjects, SystemFadeRows) {
+  // Without a veil up, fadeFromBlack does nothing.
+  EXPECT_TRUE(Call("System", "fadeFromBlack", {Arg("500")}));
+  EXPECT_EQ(m_result, "[Line 1] System.fadeFromBlack -> skip (no veil)");
+  // No render core here: the veil cannot be drawn, the fade answers failed.
+  EXPECT_FALSE(Call("System", "fadeToBlack", {Arg("-100")}));
+  EXPECT_EQ(m_result, "[Line 1] System.fadeToBlack -> failed");
+  EXPECT_TRUE(IsBlackCurtainHeld());
+  EXPECT_FALSE(Call("System", "fadeToBlack"));
+  EXPECT_EQ(m_result, "[Line 1] System.fadeToBlack requires 1 argument (fadeInMs)");
+  EXPECT_FALSE(Call("System", "fadeToColor", {Arg("300"), Arg("1"), Arg("2")}));
+  EXPECT_EQ(m_result, "[Line 1] System.fadeToColor requires 4 arguments (fadeInMs, r, g, b)");
+
+  EXPECT_TRUE(Call("System", "setFadeEasing", {Arg("7"), Arg("-1")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setFadeEasing(7, -1) ok");
+  EXPECT_EQ(GetScreenFadeEasing().fadeIn, 1);
+  EXPECT_EQ(GetScreenFadeEasing().fadeOut, 2);
+  EXPECT_TRUE(Call("System", "setFadeEasing", {Arg("3"), Arg("0")}));
+  EXPECT_EQ(GetScreenFadeEasing().fadeIn, 3);
+  EXPECT_EQ(GetScreenFadeEasing().fadeOut, 0);
+  EXPECT_TRUE(Call("System", "setCloseFade", {Arg("-4")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setCloseFade: 0");
+  SetCloseFadeMs(800);
+  EXPECT_FALSE(Call("System", "setSceneVeilText", {Arg("a")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setSceneVeilText requires (jumpText, backText)");
+  EXPECT_TRUE(Call("System", "setSceneVeilImage", {Arg("jump.png"), Arg("back.png")}));
+  EXPECT_EQ(m_result, "[Line 1] System.setSceneVeilImage ok");
+}
+
+TEST_F(SaveObjects, SaveLoadRows) {
+  EXPECT_TRUE(Call("System.saveLoad", "setThumbnailOverride", {Arg("bg/*"), Arg("a.png")}));
+  EXPECT_EQ(m_result, "[Line 1] System.saveLoad.setThumbnailOverride bg/* a.png");
+  EXPECT_TRUE(Call("System.saveLoad", "setThumbnailOverride", {Arg("ev?"), Arg("b.png")}));
+  EXPECT_TRUE(Call("System.saveLoad", "setThumbnailOverride", {Arg("bg/*"), Arg("c.png")}));
+  using Rules = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(GetThumbnailOverride().rules, (Rules{{"bg/*", "c.png"}, {"ev?", "b.png"}}));
+  EXPECT_FALSE(Call("System.saveLoad", "setThumbnailOverride", {Arg(""), Arg("c.png")}));
+  EXPECT_EQ(m_result, "[Line 1] System.saveLoad.setThumbnailOverride: pattern and image must not be empty");
+  EXPECT_TRUE(Call("System.saveLoad", "clearThumbnailOverride", {Arg("ev?")}));
+  EXPECT_EQ(GetThumbnailOverride().rules, (Rules{{"bg/*", "c.png"}}));
+  EXPECT_TRUE(Call("System.saveLoad", "clearThumbnailOverride"));
+  EXPECT_EQ(m_result, "[Line 1] System.saveLoad.clearThumbnailOverride (all)");
+  EXPECT_TRUE(GetThumbnailOverride().rules.empty());
+
+  EXPECT_TRUE(Call("System.saveLoad", "setCustomDialog"));
+  EXPECT_EQ(m_result, "[Line 1] System.saveLoad.setCustomDialog 1");
+  EXPECT_TRUE(Call("System.saveLoad", "getCustomDialog"));
+  EXPECT_EQ(m_result, "1");
+  EXPECT_TRUE(Call("System.saveLoad", "setDialogColor", {Arg(" title "), Arg("#80112233")}));
+  EXPECT_EQ(GetSaveLoadDialogLook().colours.at("title"), 0x80112233u);
+  EXPECT_FALSE(Call("System.saveLoad", "setDialogColor", {Arg("title"), Arg("red")}));
+  EXPECT_EQ(m_result, "[Line 1] System.saveLoad.setDialogColor: color must be #RRGGBB or #AARRGGBB: red");
+  EXPECT_EQ(GetSaveLoadDialogLook().colours.at("title"), 0x80112233u);
+  EXPECT_TRUE(Call("System.saveLoad", "setDialogColor", {Arg("title"), Arg("")}));
+  EXPECT_EQ(m_result, "[Line 1] System.saveLoad.setDialogColor title ");
+  EXPECT_TRUE(GetSaveLoadDialogLook().colours.empty());
+}
+
+// A one-pixel-high frame whose first pixel's blue byte is `blue`.
+FrameGrabber Frame(std::uint8_t blue) {
+  return [blue](int* width, int* height, std::vector<std::uint8_t>* bgra) {
+    *width = 2;
+    *height = 1;
+    *bgra = {blue, 2, 3, 255, 4, 5, 6, 255};
+    return true;
+  };
+}
+
+std::uint8_t FirstBlue(const std::string& path) {
+  ImageBgra image;
+  EXPECT_EQ(DecodeImageFile(path, &image), ImageCodecStatus::kOk) << path;
+  return image.pixels.empty() ? 0 : image.pixels[0];
+}
+
+TEST_F(SaveObjects, CapturesUseTheHeldFrameAndNumberTheirFiles) {
+  EnsureImageCodecs();
+  const std::string base = m_dir + "/data";
+  EXPECT_EQ(CaptureFolderOf(base), base + "/capture/");
+  EXPECT_EQ(CaptureFolderOf(base + "/"), base + "/capture/");
+
+  SetFrameGrabber(nullptr);
+  EXPECT_TRUE(Call("System", "captureGrab"));
+  EXPECT_EQ(m_result, "[Line 1] System.captureGrab failed");
+  EXPECT_TRUE(Call("System", "captureScreen"));
+  EXPECT_EQ(m_result, "[Line 1] System.captureScreen failed");
+
+  SetFrameGrabber(Frame(10));
+  EXPECT_TRUE(Call("System", "captureGrab"));
+  EXPECT_EQ(m_result, "[Line 1] System.captureGrab ok");
+  SetFrameGrabber(Frame(20));
+  std::string path;
+  ASSERT_TRUE(CaptureScreenToFolder({"", base}, &path));
+  EXPECT_EQ(path, base + "/capture/capture_0001.png");
+  EXPECT_EQ(FirstBlue(path), 10) << "the held frame, not the screen now";
+  ASSERT_TRUE(CaptureScreenToFolder({base}, &path));
+  EXPECT_EQ(path, base + "/capture/capture_0002.png");
+  EXPECT_EQ(FirstBlue(path), 20);
+  // A base that cannot take a folder is passed over.
+  Write("blocked", "a file, not a folder");
+  ASSERT_TRUE(CaptureScreenToFolder({m_dir + "/blocked", base}, &path));
+  EXPECT_EQ(path, base + "/capture/capture_0003.png");
+  SetFrameGrabber(nullptr);
+
+  ImageBgra image;
+  image.width = 2;
+  image.height = 1;
+  image.pixels = {1, 2, 3, 255, 4, 5, 6, 255};
+  for (const char* name : {"/a.BMP", "/a.PNG", "/a.dib"}) {
+    ASSERT_TRUE(SaveImageFile(m_dir + name, image)) << name;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(m_dir + name, &bytes));
+    const bool png = std::string(name) == "/a.PNG";
+    EXPECT_EQ(bytes.at(0), png ? 0x89 : 'B') << name;
+    EXPECT_EQ(FirstBlue(m_dir + name), 1) << name;
+  }
+  image.pixels.resize(4);
+  EXPECT_FALSE(SaveImageFile(m_dir + "/short.png", image));
+}
+
+}  // namespace
+}  // namespace torvex::testing
