@@ -28,14 +28,7 @@ int CutinColourTexture(CutinDrawState& state, std::uint32_t rgb) {
 }
 
 SystemUiSprite Bar(int texture, int x, int y, int w, int h, float opacity, int pass) {
-  SystemUiSprite s;
-  s.textureId = texture;
-  s.x = x;
-  s.y = y;
-  s.width = w;
-  s.height = h;
-  s.opacity = opacity;
-  s.samplerMode = 0;
+  SystemUiSprite s = MakeSystemUiSprite(texture, x, y, w, h, opacity, 0);
   s.colorAdjust = pass == 0 ? 1 : 0;
   s.aboveOverlay = static_cast<std::uint8_t>(pass);
   return s;

@@ -26,16 +26,8 @@ void ComposeMenuBar(std::vector<SystemUiSprite>* list, int width, float progress
   }
   const int sampler = g > 1.01 ? 2 : -1;
   auto quad = [&](std::int32_t texture, int x, int y, int w, int h) {
-    SystemUiSprite s;
-    s.textureId = texture;
-    s.x = x;
-    s.y = y;
-    s.width = w;
-    s.height = h;
-    s.opacity = opacity;
-    s.samplerMode = sampler;
-    list->push_back(s);
-    return s;
+    list->push_back(MakeSystemUiSprite(texture, x, y, w, h, opacity, sampler));
+    return list->back();
   };
   quad(m.background, 0, y_offset, width, dh);
   if (m.logo > 0 && m.logoWidth > 0) {

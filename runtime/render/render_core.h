@@ -57,6 +57,20 @@ struct SystemUiSprite {
   float edges[6] = {};
 };
 
+/// A plain textured rectangle in client pixels.
+inline SystemUiSprite MakeSystemUiSprite(std::int32_t texture, std::int32_t x, std::int32_t y, std::int32_t width,
+                                         std::int32_t height, float opacity, std::int32_t samplerMode) {
+  SystemUiSprite s;
+  s.textureId = texture;
+  s.x = x;
+  s.y = y;
+  s.width = width;
+  s.height = height;
+  s.opacity = opacity;
+  s.samplerMode = samplerMode;
+  return s;
+}
+
 /// Vertical sync, frame rate and GPU preference; process-wide.
 class RenderSettings final {
  public:

@@ -66,15 +66,7 @@ int Arrow(bool up, std::uint32_t argb) {
 }
 
 SystemUiSprite Sprite(int texture, int x, int y, int w, int h, float alpha, int sampler) {
-  SystemUiSprite s;
-  s.textureId = texture;
-  s.x = x;
-  s.y = y;
-  s.width = w;
-  s.height = h;
-  s.opacity = alpha;
-  s.samplerMode = sampler;
-  return s;
+  return MakeSystemUiSprite(texture, x, y, w, h, alpha, sampler);
 }
 
 int Texture(const ChoiceEntry& e, Slot slot) {

@@ -36,15 +36,7 @@ Fit FitImage(int w, int h, int width, int height, float layer_scale) {
 
 SystemUiSprite LayerSprite(const CompositionFrame& frame, std::int32_t texture, int x, int y, int w, int h,
                            float opacity) {
-  SystemUiSprite s;
-  s.textureId = texture;
-  s.x = x;
-  s.y = y;
-  s.width = w;
-  s.height = h;
-  s.opacity = opacity;
-  s.samplerMode = frame.samplerHint;
-  return s;
+  return MakeSystemUiSprite(texture, x, y, w, h, opacity, frame.samplerHint);
 }
 
 void ComposeTiled(const CompositionFrame& frame, const ImageLayer& l, const Fit& f) {
