@@ -230,6 +230,8 @@ class ScriptInterpreter final {
   /// else, which is then evaluated in full.
   bool TryNumber(const ScriptExpr* node, double* out, int depth) const;
   bool OperandNumber(const ScriptExpr* node, double* out, int depth) const;
+  /// Runs a node's number program; false when a variable holds no number.
+  bool RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const;
   /// The innermost binding of a name, else its predefined entry, else null.
   const TScriptValue* LookUp(NameId name) const {
     if (const TScriptValue* value = scopes.Find(name)) return value;
