@@ -274,6 +274,16 @@ TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, co
     if (statement && statement->kind == StmtKind::Return) {
       return statement->expr ? Evaluate(statement->expr, output) : TScriptValue();
     }
+    if (statement && statement->kind == StmtKind::If && !statement->alt && statement->stmt &&
+        statement->stmt->kind == StmtKind::Return) {
+      // `if (c) return v;` answered here, without two statement completions.
+      CheckStack();
+      if (EvaluateTruth(statement->expr, output)) {
+        const ExprPtr& value = statement->stmt->expr;
+        return value ? Evaluate(value, output) : TScriptValue();
+      }
+      continue;
+    }
     if (statement && statement->kind == StmtKind::ExprStmt) {
       EvaluateForEffect(statement->expr, output);
       continue;
