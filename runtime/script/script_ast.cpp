@@ -185,15 +185,26 @@ bool AppendNumberSteps(const ScriptExpr* node, int depth, std::vector<NumberStep
       if (node->value.tag != ValueTag::Number) return false;
       step.constant = node->value.number;
       break;
-    case ExprKind::BinOp:
+    case ExprKind::BinOp: {
       if (depth >= kMaxNumberDepth || !IsNumberOperator(node->op) ||
-          !AppendNumberSteps(node->left.get(), depth + 1, steps) ||
-          !AppendNumberSteps(node->right.get(), depth + 1, steps)) {
+          !AppendNumberSteps(node->left.get(), depth + 1, steps)) {
         return false;
       }
-      step.kind = NumberStep::Kind::Operator;
+      const ScriptExpr* right = node->right.get();
       step.op = node->op;
+      if (right && right->kind == ExprKind::Ident) {
+        step.kind = NumberStep::Kind::OperatorVariable;
+        step.name = right->nameId;
+      } else if (right && right->kind == ExprKind::Literal && right->value.tag == ValueTag::Number) {
+        step.kind = NumberStep::Kind::OperatorConstant;
+        step.constant = right->value.number;
+      } else if (AppendNumberSteps(right, depth + 1, steps)) {
+        step.kind = NumberStep::Kind::Operator;
+      } else {
+        return false;
+      }
       break;
+    }
     case ExprKind::Unary:
       if (depth >= kMaxNumberDepth || node->op != ScriptOp::Negate ||
           !AppendNumberSteps(node->left.get(), depth + 1, steps)) {

@@ -65,9 +65,12 @@ NameId InternName(std::string_view name);
 const std::string& NameText(NameId id);
 
 /// One step of a number program: the postfix form of arithmetic on number
-/// literals and variables, run by the evaluator in a loop.
+/// literals and variables, run by the evaluator in a loop. The operator
+/// steps with a constant or variable take their right operand from the step.
 struct NumberStep {
-  enum class Kind : std::uint8_t { Constant, Variable, Negate, Operator };
+  enum class Kind : std::uint8_t {
+    Constant, Variable, Negate, Operator, OperatorConstant, OperatorVariable
+  };
   Kind kind = Kind::Constant;
   ScriptOp op = ScriptOp::None;
   NameId name = 0;

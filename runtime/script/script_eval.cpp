@@ -359,6 +359,18 @@ void ScriptInterpreter::GiveBackArgList(ValueList&& list) {
 // ---------------------------------------------------------------------------
 // Evaluate
 
+// `variable op constant`, the most frequent program, is answered in line.
+inline bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
+  if (steps.size() == 2 && steps[0].kind == NumberStep::Kind::Variable &&
+      steps[1].kind == NumberStep::Kind::OperatorConstant) {
+    const TScriptValue* value = LookUp(steps[0].name);
+    if (!value || value->tag != ValueTag::Number) return false;
+    *out = ArithmeticOnNumbers(steps[1].op, value->number, steps[1].constant);
+    return true;
+  }
+  return RunLongNumberSteps(steps, out);
+}
+
 TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& output) {
   const ScriptExpr* node = pointer.get();
   if (!node) return TScriptValue();
@@ -425,7 +437,7 @@ inline bool ScriptInterpreter::OperandNumber(const ScriptExpr* node, double* out
   return TryNumber(node, out, depth);
 }
 
-bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
+bool ScriptInterpreter::RunLongNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
   // Operator nodes nest at most kMaxNumberDepth deep, so the operands
   // waiting at any time are fewer than that plus one.
   double stack[kMaxNumberDepth + 2];
@@ -448,6 +460,15 @@ bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& steps, dou
         --top;
         stack[top - 1] = ArithmeticOnNumbers(step.op, stack[top - 1], stack[top]);
         break;
+      case NumberStep::Kind::OperatorConstant:
+        stack[top - 1] = ArithmeticOnNumbers(step.op, stack[top - 1], step.constant);
+        break;
+      case NumberStep::Kind::OperatorVariable: {
+        const TScriptValue* value = LookUp(step.name);
+        if (!value || value->tag != ValueTag::Number) return false;
+        stack[top - 1] = ArithmeticOnNumbers(step.op, stack[top - 1], value->number);
+        break;
+      }
     }
   }
   *out = stack[0];
