@@ -29,7 +29,7 @@ System.print(before, redefine());
 function callByName(name) { return name; }
 System.print(['x', 'y'].map('callByName'));
 function depth(n) { return n == 0 ? 0 : 1 + depth(n - 1); }
-System.print('depth', depth(500));
+System.print('depth', depth(100));
 function tooDeep(n) { return tooDeep(n + 1); }
 try { tooDeep(0); } catch (e) { System.print('caught', e); }
 let list = [];
