@@ -73,11 +73,16 @@ ValueList SortedItems(ScriptInterpreter& interpreter, const ValueList& items,
                                      comparator->tag == ValueTag::String);
   // Held here for the whole sort, so that every call may use it as it is.
   const TScriptValue callback = custom ? *comparator : TScriptValue();
+  PreparedCall prepared(&interpreter, callback);
   auto less = [&](const TScriptValue& x, const TScriptValue& y) {
     if (!custom) return DefaultLess(x, y);
     TScriptValue args[2] = {x, y};
     TScriptValue result;
-    if (!interpreter.CallCallbackArgs(callback, args, 2, output, &result)) return false;
+    if (callback.tag == ValueTag::Function) {
+      result = prepared.Call(args, 2, output);
+    } else if (!interpreter.CallCallbackArgs(callback, args, 2, output, &result)) {
+      return false;
+    }
     return (result.tag == ValueTag::Number ? result.number : ValueToNumber(result)) < 0;
   };
   // Bottom-up merge sort of a copy: every access stays inside the array

@@ -160,4 +160,71 @@ ScriptStmt::~ScriptStmt() {
 ExprPtr MakeExprNode() { return std::make_shared<ScriptExpr>(); }
 StmtPtr MakeStmtNode() { return std::make_shared<ScriptStmt>(); }
 
+namespace {
+
+bool IsNumberOperator(ScriptOp op) {
+  switch (op) {
+    case ScriptOp::Add: case ScriptOp::Sub: case ScriptOp::Mul: case ScriptOp::Div:
+    case ScriptOp::Mod: case ScriptOp::Pow: case ScriptOp::BitAnd: case ScriptOp::BitOr:
+    case ScriptOp::BitXor: case ScriptOp::Shl: case ScriptOp::Shr: case ScriptOp::UShr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool AppendNumberSteps(const ScriptExpr* node, int depth, std::vector<NumberStep>* steps) {
+  if (!node) return false;
+  NumberStep step;
+  switch (node->kind) {
+    case ExprKind::Ident:
+      step.kind = NumberStep::Kind::Variable;
+      step.name = node->nameId;
+      break;
+    case ExprKind::Literal:
+      if (node->value.tag != ValueTag::Number) return false;
+      step.constant = node->value.number;
+      break;
+    case ExprKind::BinOp: {
+      if (depth >= kMaxNumberDepth || !IsNumberOperator(node->op) ||
+          !AppendNumberSteps(node->left.get(), depth + 1, steps)) {
+        return false;
+      }
+      const ScriptExpr* right = node->right.get();
+      step.op = node->op;
+      if (right && right->kind == ExprKind::Ident) {
+        step.kind = NumberStep::Kind::OperatorVariable;
+        step.name = right->nameId;
+      } else if (right && right->kind == ExprKind::Literal && right->value.tag == ValueTag::Number) {
+        step.kind = NumberStep::Kind::OperatorConstant;
+        step.constant = right->value.number;
+      } else if (AppendNumberSteps(right, depth + 1, steps)) {
+        step.kind = NumberStep::Kind::Operator;
+      } else {
+        return false;
+      }
+      break;
+    }
+    case ExprKind::Unary:
+      if (depth >= kMaxNumberDepth || node->op != ScriptOp::Negate ||
+          !AppendNumberSteps(node->left.get(), depth + 1, steps)) {
+        return false;
+      }
+      step.kind = NumberStep::Kind::Negate;
+      break;
+    default:
+      return false;
+  }
+  steps->push_back(step);
+  return true;
+}
+
+}  // namespace
+
+void CompileNumberSteps(ScriptExpr* node) {
+  if (!node || (node->kind != ExprKind::BinOp && node->kind != ExprKind::Unary)) return;
+  std::vector<NumberStep> steps;
+  if (AppendNumberSteps(node, 1, &steps)) node->numberSteps = std::move(steps);
+}
+
 }  // namespace torvex

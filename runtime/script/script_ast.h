@@ -64,6 +64,22 @@ NameId InternName(std::string_view name);
 /// The text of an id made by InternName.
 const std::string& NameText(NameId id);
 
+/// One step of a number program: the postfix form of arithmetic on number
+/// literals and variables, run by the evaluator in a loop. The operator
+/// steps with a constant or variable take their right operand from the step.
+struct NumberStep {
+  enum class Kind : std::uint8_t {
+    Constant, Variable, Negate, Operator, OperatorConstant, OperatorVariable
+  };
+  Kind kind = Kind::Constant;
+  ScriptOp op = ScriptOp::None;
+  NameId name = 0;
+  double constant = 0;
+};
+
+/// Operator nodes below this nesting get a number program.
+inline constexpr int kMaxNumberDepth = 24;
+
 struct ScriptExpr;
 using ExprPtr = std::shared_ptr<ScriptExpr>;
 
@@ -89,7 +105,14 @@ struct ScriptExpr {
   NameId nameId = 0;
   ScriptOp op = ScriptOp::None;
   bool appendInPlace = false;
+  // Arithmetic nodes whose leaves are variables and number literals: the
+  // same computation as a flat program (empty for every other node).
+  std::vector<NumberStep> numberSteps;
 };
+
+/// Fills node->numberSteps when the node is arithmetic on variables and
+/// number literals only; call once its operands are complete.
+void CompileNumberSteps(ScriptExpr* node);
 
 struct ScriptMethod {
   std::string name;

@@ -195,7 +195,9 @@ double Remainder(double x, double y) {
     const std::int64_t xi = static_cast<std::int64_t>(x);
     const std::int64_t yi = static_cast<std::int64_t>(y);
     if (static_cast<double>(xi) == x && static_cast<double>(yi) == y && yi != 0) {
-      const std::int64_t r = xi % yi;
+      // 32-bit division where both fit (much quicker on many processors).
+      const bool narrow = xi > INT32_MIN && xi <= INT32_MAX && yi > INT32_MIN && yi <= INT32_MAX;
+      const std::int64_t r = narrow ? static_cast<std::int32_t>(xi) % static_cast<std::int32_t>(yi) : xi % yi;
       return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
     }
   }
@@ -357,6 +359,18 @@ void ScriptInterpreter::GiveBackArgList(ValueList&& list) {
 // ---------------------------------------------------------------------------
 // Evaluate
 
+// `variable op constant`, the most frequent program, is answered in line.
+inline bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
+  if (steps.size() == 2 && steps[0].kind == NumberStep::Kind::Variable &&
+      steps[1].kind == NumberStep::Kind::OperatorConstant) {
+    const TScriptValue* value = LookUp(steps[0].name);
+    if (!value || value->tag != ValueTag::Number) return false;
+    *out = ArithmeticOnNumbers(steps[1].op, value->number, steps[1].constant);
+    return true;
+  }
+  return RunLongNumberSteps(steps, out);
+}
+
 TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& output) {
   const ScriptExpr* node = pointer.get();
   if (!node) return TScriptValue();
@@ -383,7 +397,9 @@ TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& ou
       const ScriptOp op = node->op;
       double left = 0;
       double right = 0;
-      if (IsComparison(op)) {
+      if (!node->numberSteps.empty()) {
+        if (RunNumberSteps(node->numberSteps, &left)) return MakeNumber(left);
+      } else if (IsComparison(op)) {
         if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
           return MakeBool(CompareNumbers(op, left, right));
         }
@@ -421,8 +437,47 @@ inline bool ScriptInterpreter::OperandNumber(const ScriptExpr* node, double* out
   return TryNumber(node, out, depth);
 }
 
+bool ScriptInterpreter::RunLongNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
+  // Operator nodes nest at most kMaxNumberDepth deep, so the operands
+  // waiting at any time are fewer than that plus one.
+  double stack[kMaxNumberDepth + 2];
+  std::size_t top = 0;
+  for (const NumberStep& step : steps) {
+    switch (step.kind) {
+      case NumberStep::Kind::Constant:
+        stack[top++] = step.constant;
+        break;
+      case NumberStep::Kind::Variable: {
+        const TScriptValue* value = LookUp(step.name);
+        if (!value || value->tag != ValueTag::Number) return false;
+        stack[top++] = value->number;
+        break;
+      }
+      case NumberStep::Kind::Negate:
+        stack[top - 1] = -stack[top - 1];
+        break;
+      case NumberStep::Kind::Operator:
+        --top;
+        stack[top - 1] = ArithmeticOnNumbers(step.op, stack[top - 1], stack[top]);
+        break;
+      case NumberStep::Kind::OperatorConstant:
+        stack[top - 1] = ArithmeticOnNumbers(step.op, stack[top - 1], step.constant);
+        break;
+      case NumberStep::Kind::OperatorVariable: {
+        const TScriptValue* value = LookUp(step.name);
+        if (!value || value->tag != ValueTag::Number) return false;
+        stack[top - 1] = ArithmeticOnNumbers(step.op, stack[top - 1], value->number);
+        break;
+      }
+    }
+  }
+  *out = stack[0];
+  return true;
+}
+
 bool ScriptInterpreter::TryNumber(const ScriptExpr* node, double* out, int depth) const {
   if (!node) return false;
+  if (!node->numberSteps.empty()) return RunNumberSteps(node->numberSteps, out);
   const ExprKind kind = node->kind;
   if (kind == ExprKind::Ident) {
     const TScriptValue* value = LookUp(node->nameId);

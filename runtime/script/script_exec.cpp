@@ -263,6 +263,12 @@ TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, co
   CallDepthGuard depth(this);
   ScopeGuard guard(&scopes);
   if (receiver) scopes.SetParam(kThisName, TScriptValue(*receiver));
+  BindParams(param_ids, args, count);
+  return RunFunctionBody(body, output);
+}
+
+void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
+                                   std::size_t count) {
   for (std::size_t i = 0; i < param_ids.size(); ++i) {
     if (i < count) {
       scopes.SetParam(param_ids[i], std::move(args[i]));
@@ -270,9 +276,22 @@ TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, co
       scopes.SetParam(param_ids[i], TScriptValue());
     }
   }
+}
+
+TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
   for (const StmtPtr& statement : body) {
     if (statement && statement->kind == StmtKind::Return) {
       return statement->expr ? Evaluate(statement->expr, output) : TScriptValue();
+    }
+    if (statement && statement->kind == StmtKind::If && !statement->alt && statement->stmt &&
+        statement->stmt->kind == StmtKind::Return) {
+      // `if (c) return v;` answered here, without two statement completions.
+      CheckStack();
+      if (EvaluateTruth(statement->expr, output)) {
+        const ExprPtr& value = statement->stmt->expr;
+        return value ? Evaluate(value, output) : TScriptValue();
+      }
+      continue;
     }
     if (statement && statement->kind == StmtKind::ExprStmt) {
       EvaluateForEffect(statement->expr, output);
@@ -282,6 +301,40 @@ TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, co
     if (completion.returned) return std::move(completion.value);
   }
   return TScriptValue();
+}
+
+PreparedCall::~PreparedCall() {
+  if (!m_open) return;
+  m_interpreter->scopes.PopFrame();
+  m_interpreter->scopes.TruncateNewNames(m_mark);
+  --m_interpreter->m_call_depth;
+}
+
+TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& output) {
+  ScriptInterpreter& interpreter = *m_interpreter;
+  ScopeStack& scopes = interpreter.scopes;
+  if (!m_open) {
+    // What every separate call would do first.
+    if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+    interpreter.CheckStack();
+    ++interpreter.m_call_depth;
+    m_mark = scopes.NewNameCount();
+    scopes.PushFrame();
+    m_open = true;
+    interpreter.BindParams(m_function.paramIds(), args, count);
+    m_frame_names = scopes.InnermostNameCount();
+  } else {
+    interpreter.CheckStack();
+    interpreter.BindParams(m_function.paramIds(), args, count);
+  }
+  TScriptValue result = interpreter.RunFunctionBody(m_function.body(), output);
+  scopes.TruncateNewNames(m_mark);
+  if (scopes.InnermostNameCount() != m_frame_names) {
+    // The body bound other names: the next call starts from a new frame.
+    scopes.PopFrame();
+    scopes.PushFrame();
+  }
+  return result;
 }
 
 TScriptValue ScriptInterpreter::CallFunction(const ScriptFunction& function, ValueList& args,

@@ -93,6 +93,8 @@ class ScopeStack final {
     if (m_new_names.size() > mark) m_new_names.resize(mark);
   }
   std::size_t NewNameCount() const { return m_new_names.size(); }
+  /// Names bound in the innermost frame.
+  std::size_t InnermostNameCount() const { return m_frame_names.size() - m_frame_starts.back(); }
   std::size_t FrameCount() const { return m_frame_count; }
   void PushFrame() {
     m_frame_starts.push_back(m_frame_names.size());
@@ -148,6 +150,31 @@ using ScriptEngineObjectCall =
     std::function<bool(class ScriptInterpreter&, const TScriptValue& receiver,
                        const std::string& method, const ValueList& args, std::int64_t line,
                        std::string& output, TScriptValue* result)>;
+
+class ScriptInterpreter;
+
+/// Calls of one function value many times in a row (a sort comparator), as
+/// separate calls would run them: the parameter frame is made on the first
+/// call and reused while the body leaves no other name in it. The function
+/// value must outlive the object unchanged.
+class PreparedCall final {
+ public:
+  PreparedCall(ScriptInterpreter* interpreter, const TScriptValue& function)
+      : m_interpreter(interpreter), m_function(function) {}
+  ~PreparedCall();
+  PreparedCall(const PreparedCall&) = delete;
+  PreparedCall& operator=(const PreparedCall&) = delete;
+
+  /// Runs the function with args[0..count), which the call may move from.
+  TScriptValue Call(TScriptValue* args, std::size_t count, std::string& output);
+
+ private:
+  ScriptInterpreter* m_interpreter;
+  const TScriptValue& m_function;
+  bool m_open = false;          // the frame and the call depth are held
+  std::size_t m_mark = 0;       // new-name records before the frame
+  std::size_t m_frame_names = 0;  // names of the frame with only the parameters bound
+};
 
 class ScriptInterpreter final {
  public:
@@ -212,6 +239,12 @@ class ScriptInterpreter final {
     if (StackPast(m_stack_limit)) ThrowNestingTooDeep();
   }
   friend class CallDepthGuard;
+  friend class PreparedCall;
+  /// Binds the parameters to args[0..count) (undefined past count) in the
+  /// innermost frame.
+  void BindParams(const std::vector<NameId>& param_ids, TScriptValue* args, std::size_t count);
+  /// Runs a function body in the frame made for it; its return value.
+  TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
   /// ++/-- on a variable: the expression's number in *result; false when
@@ -230,6 +263,9 @@ class ScriptInterpreter final {
   /// else, which is then evaluated in full.
   bool TryNumber(const ScriptExpr* node, double* out, int depth) const;
   bool OperandNumber(const ScriptExpr* node, double* out, int depth) const;
+  /// Runs a node's number program; false when a variable holds no number.
+  bool RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const;
+  bool RunLongNumberSteps(const std::vector<NumberStep>& steps, double* out) const;
   /// The innermost binding of a name, else its predefined entry, else null.
   const TScriptValue* LookUp(NameId name) const {
     if (const TScriptValue* value = scopes.Find(name)) return value;

@@ -173,6 +173,7 @@ ExprPtr ScriptParser::ParseExpression() {
     binop->op = ScriptOpFromText(binop->text, false);
     binop->left = target;
     binop->right = value;
+    CompileNumberSteps(binop.get());
     ExprPtr assign = MakeExprNode();
     assign->kind = ExprKind::Assign;
     assign->line = line;
@@ -213,6 +214,7 @@ ExprPtr ScriptParser::ParseBinaryLevel(int level) {
     Advance();
     node->left = left;
     node->right = ParseBinaryLevel(level + 1);
+    CompileNumberSteps(node.get());
     left = node;
   }
 }
@@ -231,6 +233,7 @@ ExprPtr ScriptParser::ParseExponent() {
   Advance();
   node->left = left;
   node->right = ParseExponent();
+  CompileNumberSteps(node.get());
   return node;
 }
 
@@ -244,6 +247,7 @@ ExprPtr ScriptParser::ParseUnary() {
     node->op = ScriptOpFromText(text, true);
     node->line = m_last_line;
     node->left = ParseUnary();
+    CompileNumberSteps(node.get());
     return node;
   };
   if (MatchKeyword("typeof")) return make("typeof");
@@ -373,6 +377,7 @@ ExprPtr ScriptParser::ParseTemplate(const ScriptToken& token) {
     join->line = line;
     join->left = result;
     join->right = piece;
+    CompileNumberSteps(join.get());
     result = join;
   }
   return result;
