@@ -24,6 +24,9 @@ struct EyecatchTrack {
   /// a reversed, overlapping or 65th segment.
   bool AddKey(std::int32_t start_ms, std::int32_t end_ms, double start_value, double end_value,
               std::int32_t curve);
+  /// The value at t ms: the base without keys, the first start value before
+  /// the first key, the last end value between and after keys.
+  double ValueAt(double t) const;
 };
 
 struct EyecatchWipe {
