@@ -3,6 +3,7 @@
 
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/scenario/transitions/eyecatch_play.h"
 #include "runtime/scenario/transitions/scene_trans_definition.h"
 
 namespace torvex {
@@ -145,6 +146,51 @@ TEST(BuiltinPatterns, TracksWipesAndApply) {
   def.Apply({"t0"}, 2000);
   EXPECT_TRUE(FxItemFind("t0")->reversed);
   FxItemRemove("t0");
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+TEST(EyecatchPlay, PictureEyecatchTimeLine) {
+  EyecatchDefinition def = BuildImageEyecatch("op", 500, 2000, 500, "", 64);
+  EXPECT_EQ(def.length, 3000);
+  EXPECT_EQ(def.out, 2500);
+  EXPECT_EQ(def.hold, 2500);
+  ASSERT_EQ(def.group.alpha.keys.size(), 2u);
+  EXPECT_EQ(def.group.alpha.keys[0].end_ms, 500);
+  EXPECT_EQ(def.group.alpha.keys[1].start_ms, 2500);
+  EXPECT_DOUBLE_EQ(def.group.alpha.keys[1].end_value, 0.0);
+  def = BuildImageEyecatch("op", 500, 0, 500, "", 64);
+  EXPECT_EQ(def.length, 1000);
+  EXPECT_EQ(def.out, 500);
+  def = BuildImageEyecatch("op", 0, 1000, 0, "", 64);
+  EXPECT_TRUE(def.group.alpha.keys.empty());
+  def = BuildImageEyecatch("op", 300, 1000, 0, "r1", 10);
+  ASSERT_EQ(def.group.wipes.size(), 1u);
+  EXPECT_EQ(def.group.wipes[0].end_ms, 300);
+  EXPECT_TRUE(def.group.alpha.keys.empty());
+
+  EyecatchDefinition loaded;
+  loaded.length = 4000;
+  loaded.out = 3000;
+  loaded.AddImageFades("r1", 64, 500, 0);
+  EXPECT_EQ(loaded.group.wipes.size(), 1u);  // out 0: no exit wipe
+  loaded.AddImageFades("r1", 64, 500, 1000);
+  EXPECT_EQ(loaded.group.wipes.back().start_ms, 3000);
+  EXPECT_EQ(loaded.group.wipes.back().end_ms, 4000);
+  loaded.AddImageFades("r1", 64, 500, 500);
+  EXPECT_EQ(loaded.group.wipes.back().end_ms, 3500);
+
+  EXPECT_EQ(EyecatchSeenKey(12, "op"), std::string("\x1E") + "eyecatch#12#op");
+  EXPECT_EQ(EyecatchTextureName(3), "__eyecatch_3");
+  EXPECT_EQ(EyecatchImageCandidates("a\\b.png")[1], "a/b.png");
+  SceneTransParams p;
+  p.mode = 1;
+  p.type = "iris";
+  EXPECT_EQ(SceneTransSeenKey(4, p), std::string("\x1E") + "scenetrans#4#in#iris");
 }
 
 }  // namespace
