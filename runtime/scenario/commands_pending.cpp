@@ -21,7 +21,7 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 320> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 315> kPendingCommands = {{
     // Text and images
     {"showtext", &StandInCommand},
     {"showimage", &StandInCommand},
@@ -40,12 +40,6 @@ constexpr std::array<ScenarioCommandEntry, 320> kPendingCommands = {{
     {"bgm_pan", &StandInCommand},
     // Movie
     {"movie", &StandInCommand},
-    // Eyecatch and scene transitions
-    {"eyecatch", &StandInCommand},
-    {"eyecatch_def", &StandInCommand},
-    {"scene_trans", &StandInCommand},
-    {"scene_trans_in", &StandInCommand},
-    {"scene_trans_out", &StandInCommand},
     // Movie layers
     {"movie_play", &StandInCommand},
     {"bgmovie", &StandInCommand},

@@ -53,6 +53,7 @@ std::span<const ScenarioCommandEntry> FlowCommands();      // commands_flow.cpp
 std::span<const ScenarioCommandEntry> VariableCommands();  // commands_vars.cpp
 std::span<const ScenarioCommandEntry> MessageCommands();   // commands_message.cpp
 std::span<const ScenarioCommandEntry> ChoiceCommands();    // commands_choice.cpp
+std::span<const ScenarioCommandEntry> HandoverCommands();  // commands_handover.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).

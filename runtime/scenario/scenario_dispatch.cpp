@@ -37,8 +37,8 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 6> kFamilies = {
-    &FlowCommands, &MessageCommands, &ChoiceCommands, &VariableCommands,
+constexpr std::array<FamilyTable, 7> kFamilies = {
+    &FlowCommands, &MessageCommands, &ChoiceCommands, &VariableCommands, &HandoverCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,
 };

@@ -12,7 +12,9 @@
 #include "runtime/core/user_config.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/transitions/transition_playback.h"
+#include "runtime/scenario/transitions/transition_players.h"
 
 namespace torvex {
 namespace {
@@ -181,6 +183,48 @@ TEST_F(TransitionPlaybackTest, SectionsAndQuit) {
   EXPECT_FALSE(Play(params, false));
   EXPECT_EQ(m_times.size(), 1u);
   ClearQuitRequest();
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+SimpleScript::Call Statement(const std::string& name, std::vector<std::string> args) {
+  SimpleScript::Call call;
+  call.method = name;
+  call.line = 3;
+  for (const std::string& a : args) {
+    ScriptArg arg;
+    arg.text = a;
+    call.args.push_back(arg);
+  }
+  return call;
+}
+
+TEST_F(TransitionPlaybackTest, CommandsParsePlayAndReport) {
+  int next = 1;
+  SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { return next++; }, {}, [](std::int32_t) {}});
+  ScenarioScriptEngine engine;
+  std::string result;
+  EXPECT_FALSE(engine.HandleCommand(Statement("eyecatch", {"x.png", "keep=TRUE"}), result));
+  EXPECT_EQ(result, "[Line 3] eyecatch: keep の値が読めません: TRUE");
+  EXPECT_FALSE(engine.HandleCommand(Statement("SCENE_TRANS_OUT", {"fade", "abc"}), result));
+  EXPECT_EQ(result, "[Line 3] scene_trans_out: 出ms の値が読めません: abc");
+
+  m_at = 0;
+  EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans", {"iris", "200", "show=100"}), result)) << result;
+  EXPECT_EQ(result, "[Line 3] scene_trans ok");
+  EXPECT_GE(m_at, 500u);
+  EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);  // taken down
+  EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_in", {"fade", "100"}), result)) << result;
+  EXPECT_TRUE(IsSceneTransCoverHeld());
+  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->alpha, 1.0f);
+  EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_out", {"100"}), result)) << result;
+  EXPECT_FALSE(IsSceneTransCoverHeld());
+  EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);
+  SetFxTextureFactory({});
 }
 
 }  // namespace
