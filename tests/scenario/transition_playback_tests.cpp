@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/cutin_filter_state.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -224,6 +225,37 @@ TEST_F(TransitionPlaybackTest, CommandsParsePlayAndReport) {
   EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_out", {"100"}), result)) << result;
   EXPECT_FALSE(IsSceneTransCoverHeld());
   EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);
+  SetFxTextureFactory({});
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+TEST_F(TransitionPlaybackTest, RestoredCoverStandsAtItsCoveredMoment) {
+  int next = 1;
+  SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { return next++; }, {}, [](std::int32_t) {}});
+  SceneTransCustomDefs::Instance().definitions = {
+      {"slow", "transition 1\nlength 2000\nout 1500\nlayer a @fill\nkey a x 0 2000 0 2000\n"}};
+  RestoreSceneTransitionCover("slow", {"se=boom.ogg"});
+  ASSERT_TRUE(IsSceneTransCoverHeld());
+  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->x, 1500.0f);
+  EXPECT_TRUE(GetSceneTransitionState().active);
+  EXPECT_EQ(GetSceneTransitionState().definition, "slow");
+
+  ScenarioScriptEngine engine;
+  std::string result;
+  m_at = 0;
+  EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_out", {}), result)) << result;
+  EXPECT_FALSE(IsSceneTransCoverHeld());
+  EXPECT_FALSE(GetSceneTransitionState().active);
+  EXPECT_GE(m_at, 500u);
+
+  RestoreSceneTransitionCover("gone", {});  // neither built in nor defined
+  EXPECT_FALSE(IsSceneTransCoverHeld());
+  SceneTransCustomDefs::Instance().definitions.clear();
   SetFxTextureFactory({});
 }
 

@@ -4,7 +4,9 @@
 #include "runtime/scenario/transitions/transition_players.h"
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/effects/cutin_filter_state.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/save/host/script_accessors.h"
 #include "runtime/scenario/transitions/eyecatch_play.h"
 #include "runtime/scenario/transitions/transition_pictures.h"
 #include "runtime/scenario/transitions/transition_playback.h"
@@ -41,13 +43,69 @@ bool Refuse(const std::string& message, std::string& result) {
 
 }  // namespace
 
+// The arguments that put a cover up again: the type, then its times and options.
+void RecordCoverArguments(const SceneTransParams& params, const std::vector<std::string>& fx_names) {
+  SceneTransitionState& state = GetSceneTransitionState();
+  state.active = true;
+  state.definition = params.type;
+  state.params = {"in=" + std::to_string(params.in_ms), "out=" + std::to_string(params.out_ms)};
+  state.params.insert(state.params.end(), params.given_options.begin(), params.given_options.end());
+  state.fx_items = fx_names;
+}
+
+void HoldCover(const SceneTransDefinition& def, const SceneTransParams& params, std::vector<std::string> fx_names,
+               std::vector<std::string> rule_names) {
+  HeldCover& cover = Cover();
+  cover.held = true;
+  cover.definition = def;
+  cover.params = params;
+  cover.fx_names = std::move(fx_names);
+  cover.rule_names = std::move(rule_names);
+}
+
 bool IsSceneTransCoverHeld() { return Cover().held; }
+
+void ResetSceneTransitionCover(SceneTransitionState& state) {
+  state.active = false;
+  InitSceneTransCover(&state.cover);
+  state.definition.clear();
+  state.fx_items.clear();
+  state.params.clear();
+}
 
 void DropSceneTransitionCover() {
   HeldCover& c = Cover();
   RemoveTransitionPictures(c.fx_names, c.rule_names);
-  RestoreCameraAfterCover();
+  if (c.held) TransitionLog("[画面遷移] 覆いを捨てた");
   c = HeldCover();
+  ResetSceneTransitionCover(GetSceneTransitionState());
+  RestoreCameraAfterCover();
+}
+
+void RestoreSceneTransitionCover(const std::string& head, const std::vector<std::string>& args) {
+  std::vector<std::string> list{head};
+  list.insert(list.end(), args.begin(), args.end());
+  SceneTransParams params;
+  std::string error;
+  auto fail = [&error] { TransitionLog("[画面遷移] セーブの覆いを戻せません: " + error); };
+  if (!ParseSceneTransArgsWithPresets(1, list, SceneTransDefault::Instance(), params, error)) return fail();
+  params.skip = true;
+  params.se.clear();
+  params.hide_menubar = false;
+  if (Cover().held) DropSceneTransitionCover();
+  SceneTransDefinition def;
+  if (!ResolveSceneTransType(params, true, def, error)) return fail();
+  std::vector<std::string> fx_names, rule_names;
+  if (!PrepareTransitionPictures(def, params, "__scenetrans_", fx_names, rule_names, error)) {
+    RemoveTransitionPictures(fx_names, rule_names);
+    return fail();
+  }
+  def.Apply(fx_names, def.eyecatch.out >= 0 ? def.eyecatch.out : def.eyecatch.length);
+  RecordCoverArguments(params, fx_names);
+  GetSceneTransitionState().definition = head;
+  GetSceneTransitionState().params = args;
+  HoldCover(def, params, std::move(fx_names), std::move(rule_names));
+  TransitionLog("[画面遷移] セーブの覆いを出し直した: " + head);
 }
 
 bool PlaySceneTrans(const SceneTransParams& params, const std::string& scenario, std::size_t statement,
@@ -90,11 +148,8 @@ bool PlaySceneTrans(const SceneTransParams& params, const std::string& scenario,
   } else {
     alive = PlaySection(def, fx_names, params, 0, def.cover, false, false);
     ApplySceneChange(params);
-    cover.held = true;
-    cover.definition = def;
-    cover.params = params;
-    cover.fx_names = std::move(fx_names);
-    cover.rule_names = std::move(rule_names);
+    RecordCoverArguments(params, fx_names);
+    HoldCover(def, params, std::move(fx_names), std::move(rule_names));
   }
   DrainMouseClicks();
   result = std::string(command) + " ok";

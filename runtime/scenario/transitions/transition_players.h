@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "runtime/scenario/transitions/transition_params.h"
 
@@ -20,5 +21,11 @@ bool PlayEyecatch(const EyecatchPlayRequest& request, const std::string& scenari
 bool IsSceneTransCoverHeld();
 /// Takes a held cover down at once (FX items, rule pictures, camera).
 void DropSceneTransitionCover();
+struct SceneTransitionState;
+/// Forgets the cover in the state without touching the screen.
+void ResetSceneTransitionCover(SceneTransitionState& state);
+/// Puts up again, at its covered moment and without its sound effect, the
+/// cover that a loaded save recorded (its first argument and the others).
+void RestoreSceneTransitionCover(const std::string& head, const std::vector<std::string>& args);
 
 }  // namespace torvex
