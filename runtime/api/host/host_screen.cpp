@@ -11,6 +11,7 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
+#include "runtime/effects/fx_items.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
 
@@ -352,6 +353,24 @@ void RebuildSystemUiSprites() {
                             sp.height * v.scale, sp.alpha);
     s.blendMode = sp.blend;
     if (sp.textureFilter >= 0) s.samplerMode = sp.textureFilter;
+    list.push_back(s);
+  }
+  // FX items (scene-transition covers) above the scene, scaled about their centre.
+  for (const FxItem& fx : FxItems()) {
+    if (fx.texture_id == 0 || fx.alpha <= 0.0f) continue;
+    std::int32_t texture = fx.texture_id;
+    if (!fx.frame_textures.empty() && fx.frame_interval_ms > 0) {
+      const auto frame = static_cast<std::size_t>(now / fx.frame_interval_ms) % (fx.frame_textures.size() + 1);
+      if (frame > 0) texture = fx.frame_textures[frame - 1];
+    }
+    const float w = static_cast<float>(fx.design_width) * fx.scale, h = static_cast<float>(fx.design_height) * fx.scale;
+    SystemUiSprite s = SceneQuad(v, texture, (1280.0f - w) / 2.0f + fx.x, (720.0f - h) / 2.0f + fx.y, w, h, fx.alpha);
+    if (!fx.rule.empty()) {
+      s.ruleTextureId = FindRuleImage(fx.rule);
+      s.ruleProgress = fx.progress;
+      s.ruleVague = static_cast<float>(fx.vague) / 255.0f;
+      s.ruleInvert = fx.reversed ? 1 : 0;
+    }
     list.push_back(s);
   }
   if (GetTitleState().showing) {

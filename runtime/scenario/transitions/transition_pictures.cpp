@@ -9,6 +9,7 @@
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/system_graphics.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/text/font_settings.h"
 
 namespace torvex {
@@ -311,6 +312,7 @@ void RemoveTransitionPictures(std::vector<std::string>& fx_names, std::vector<st
   for (const std::string& rule : rule_names) UnregisterRuleImage(rule);
   fx_names.clear();
   rule_names.clear();
+  RefreshTransitionScreen();
 }
 
 }  // namespace torvex

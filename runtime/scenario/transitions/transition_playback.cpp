@@ -8,11 +8,13 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/render/render_core.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/screens/character_services.h"
@@ -74,6 +76,11 @@ double HeldTime(double elapsed, const TimeLine& line, std::int64_t extra) {
   return elapsed - static_cast<double>(extra);
 }
 
+void ShowFrame(const SceneTransDefinition& def, const std::vector<std::string>& fx_names, double t) {
+  def.Apply(fx_names, t);
+  RefreshTransitionScreen();
+}
+
 void ChangeSceneOnce(SceneChangeRecord& change) {
   if (change.done == nullptr || *change.done) return;
   *change.done = true;
@@ -81,6 +88,10 @@ void ChangeSceneOnce(SceneChangeRecord& change) {
 }
 
 }  // namespace
+
+void RefreshTransitionScreen() {
+  if (GetRenderCore().IsInitialized()) RebuildSystemUiSprites();
+}
 
 int TransitionDepth() { return g_transition_depth; }
 void BeginTransitionScope() { ++g_transition_depth; }
@@ -169,7 +180,7 @@ bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vect
       finished = true;
       t = line.length;
     }
-    definition.Apply(fx_names, t);
+    ShowFrame(definition, fx_names, t);
     if (t >= line.cover || t >= line.out) ChangeSceneOnce(change);
     if (finished) break;
     bool clicked = false;
@@ -216,7 +227,7 @@ bool PlaySection(const SceneTransDefinition& definition, const std::vector<std::
   for (;;) {
     const double h = (instant || to - from <= 0) ? to : (TickMs() - start) + from;
     const double t = std::min(to, h);
-    definition.Apply(fx_names, t);
+    ShowFrame(definition, fx_names, t);
     if (t >= to && drawn > 0) break;
     bool clicked = false;
     if (!PumpTransitionFrame(clicked) || IsQuitRequested()) {
@@ -228,7 +239,7 @@ bool PlaySection(const SceneTransDefinition& definition, const std::vector<std::
     ++drawn;
     if (t >= to) break;
     if (params.skip && (clicked || IsCtrlSkipHeld(ctrl_flag))) {
-      definition.Apply(fx_names, to);
+      ShowFrame(definition, fx_names, to);
       TransitionLog("[画面遷移] クリック: 区間の終わりへ");
       break;
     }

@@ -38,6 +38,9 @@ void HideUiForTransition(const SceneTransParams& params, bool message_visible);
 /// Writes one line to the debug and diagnostic logs.
 void TransitionLog(const std::string& text);
 
+/// Puts the FX items as they stand into the render core's sprite list.
+void RefreshTransitionScreen();
+
 /// Depth of the transitions and eyecatches that play.
 int TransitionDepth();
 void BeginTransitionScope();

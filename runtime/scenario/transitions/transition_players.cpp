@@ -101,6 +101,7 @@ void RestoreSceneTransitionCover(const std::string& head, const std::vector<std:
     return fail();
   }
   def.Apply(fx_names, def.eyecatch.out >= 0 ? def.eyecatch.out : def.eyecatch.length);
+  RefreshTransitionScreen();
   RecordCoverArguments(params, fx_names);
   GetSceneTransitionState().definition = head;
   GetSceneTransitionState().params = args;
