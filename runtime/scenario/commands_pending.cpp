@@ -21,13 +21,7 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 32> kPendingCommands = {{
-    // Eyecatch and scene transitions
-    {"eyecatch", &StandInCommand},
-    {"eyecatch_def", &StandInCommand},
-    {"scene_trans", &StandInCommand},
-    {"scene_trans_in", &StandInCommand},
-    {"scene_trans_out", &StandInCommand},
+constexpr std::array<ScenarioCommandEntry, 27> kPendingCommands = {{
     // Families by predicate
     {"filter", &StandInCommand},
     {"filter_clear", &StandInCommand},

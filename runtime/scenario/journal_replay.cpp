@@ -4,12 +4,11 @@
 // transition. The save's replay checks every command's family before it runs.
 #include <cstdlib>
 
-#include "runtime/core/stand_in_log.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/scenario_restore.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/scenario/transitions/transition_players.h"
 
 namespace torvex {
 namespace {
@@ -90,9 +89,7 @@ void ScenarioScriptEngine::ReshowSavedSceneTransition() {
   std::string definition;
   std::vector<std::string> params;
   if (!TakePendingSceneTransition(GetSceneTransitionState(), &definition, &params)) return;
-  // No scene-transition player is built yet: the cover cannot be put up again.
-  LogStandInOnce("ReplaySavedSceneTransition");
-  DebugLog("[画面遷移] セーブの覆いを出し直せませんでした: " + definition + "\n");
+  RestoreSceneTransitionCover(definition, params);
 }
 
 }  // namespace torvex

@@ -93,6 +93,7 @@ std::span<const ScenarioCommandEntry> MovieCommands();     // commands_movie.cpp
 std::span<const ScenarioCommandEntry> Live2DCommands();    // commands_live2d.cpp
 std::span<const ScenarioCommandEntry> ModelCommands();     // commands_models.cpp
 std::span<const ScenarioCommandEntry> SimCommands();       // commands_modes2d.cpp
+std::span<const ScenarioCommandEntry> HandoverCommands();  // commands_handover.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).

@@ -40,10 +40,11 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 17> kFamilies = {
+constexpr std::array<FamilyTable, 18> kFamilies = {
     &DisplayCommands, &ModeCommands,   &WindowCommands, &GalleryCommands, &EffectCommands,
     &SoundCommands,   &MotionCommands, &MovieCommands,  &FlowCommands,    &MessageCommands,
     &ChoiceCommands,  &VariableCommands, &SimCommands,   &Live2DCommands,  &ModelCommands,
+    &HandoverCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },
     &PendingCommands,
 };
@@ -110,12 +111,6 @@ bool IsDefaultWord(std::string_view text) { return EqualsNoCase(text, "default")
 std::string CommandContext::LowerArg(std::size_t i) const { return AsciiToLower(Arg(i)); }
 
 int FramesToMs(int frames) { return static_cast<int>(static_cast<float>(frames) * 16.666666f); }
-
-bool IsUsableAssetPath(std::string_view name) {
-  if (name.empty() || name.size() > 260) return false;
-  if (name.find_first_of("|+\"*?<>") != std::string_view::npos) return false;
-  return IsRelativePathForm(name, 0);
-}
 
 bool AcceptAssetName(std::string_view command, std::string_view name) {
   if (IsUsableAssetPath(name)) return true;

@@ -11,6 +11,7 @@
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/choice_commands.h"
+#include "runtime/scenario/battle_fx_host.h"
 #include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/read_marks.h"
@@ -145,6 +146,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   }
   running = true;
   SetCurrentScenarioEngine(this);
+  SetBattleFxHost(&CurrentScenarioBattleFxHost::Instance());
   ended = false;
   jumpPending = false;
   jumpLabel.clear();

@@ -13,6 +13,7 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
+#include "runtime/effects/fx_items.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/battle_shatter.h"
@@ -151,6 +152,33 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   }
   target.SetSystemUiVisible(true);
   target.SetSystemUiSprites(list.data(), list.size());
+}
+
+// FX items (scene-transition covers) above the scene: design-space pictures
+// scaled about their centre, fitted like the 1280x720 scene.
+void ComposeFxItems(const CompositionFrame& f, double now) {
+  const double k = std::min(f.width / 1280.0, f.height / 720.0);
+  const int x0 = (f.width - RoundHalfUp(1280.0 * k)) / 2;
+  const int y0 = GetLetterboxOffsetY(f.height, RoundHalfUp(720.0 * k), f.scaleMode);
+  for (const FxItem& fx : FxItems()) {
+    if (fx.texture_id == 0 || fx.alpha <= 0.0f) continue;
+    std::int32_t texture = fx.texture_id;
+    if (!fx.frame_textures.empty() && fx.frame_interval_ms > 0) {
+      const auto frame = static_cast<std::size_t>(now / fx.frame_interval_ms) % (fx.frame_textures.size() + 1);
+      if (frame > 0) texture = fx.frame_textures[frame - 1];
+    }
+    const double w = fx.design_width * fx.scale, h = fx.design_height * fx.scale;
+    const double x = (1280.0 - w) / 2.0 + fx.x, y = (720.0 - h) / 2.0 + fx.y;
+    SystemUiSprite s = MakeSystemUiSprite(texture, x0 + RoundHalfUp(x * k), y0 + RoundHalfUp(y * k),
+                                          RoundHalfUp(w * k), RoundHalfUp(h * k), fx.alpha, f.samplerHint);
+    if (!fx.rule.empty()) {
+      s.ruleTextureId = FindRuleImage(fx.rule);
+      s.ruleProgress = fx.progress;
+      s.ruleVague = static_cast<float>(fx.vague) / 255.0f;
+      s.ruleInvert = fx.reversed ? 1 : 0;
+    }
+    f.list->push_back(s);
+  }
 }
 
 void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now) {
@@ -357,6 +385,7 @@ void RebuildSystemUiSprites() {
     f.maskNumber = 0;
   }
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
+  ComposeFxItems(f, now);
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
   ComposeCutins(f, 0, &LoadHostCutinImage);
   const std::size_t mark = list.size();

@@ -1,0 +1,21 @@
+// Pictures that the scene-transition players draw for the scenario engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+/// Rows top to bottom, pixels blue, green, red, alpha.
+struct BgraPicture {
+  std::int32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+/// The rule picture of a built-in rule name (`@iris`, `@blinds_10`, ...).
+bool BuildBuiltinRuleImage(const std::string& rule, std::int32_t seed, BgraPicture& out);
+/// One 1280x720 frame (0..5) of the speed-line picture.
+BgraPicture GenerateSpeedFrame(std::int32_t colour, std::int32_t seed, std::int32_t frame);
+
+}  // namespace torvex

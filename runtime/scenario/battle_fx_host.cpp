@@ -1,0 +1,183 @@
+#include "runtime/scenario/battle_fx_host.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "runtime/scenario/novel_text.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_waits.h"
+
+namespace torvex {
+namespace {
+
+bool IsShapeEffect(const std::string& method) {
+  static const char* const kNames[] = {"fx_line", "fx_rect", "fx_circle", "fx_radial", "fx_polygon",
+                                       "fx_arc",  "fx_heart", "fx_zigzag", "fx_spin",   "fx_bolt",
+                                       "fx_image", "fx_tri",  "fx_text",   "fx_shatter", "fx_number"};
+  const std::string lower = LowerAsciiCopy(method);
+  return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return lower == n; });
+}
+
+bool RunCalls(ScenarioScriptEngine& engine, const std::string& text, std::string& error, bool effects_only) {
+  bool ok = true;
+  for (const SimpleScript::Call& call : ParseScenarioText(text)) {
+    if (effects_only && (!call.object.empty() || !IsShapeEffect(call.method))) continue;
+    std::string result;
+    if (!engine.HandleCommand(call, result)) {
+      error += result + " ";
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+int Pick(const std::string& text, std::initializer_list<std::initializer_list<const char*>> rows) {
+  const std::string lower = LowerAsciiCopy(text);
+  int index = 0;
+  for (const auto& row : rows) {
+    for (const char* word : row) {
+      if (lower == word) return index;
+    }
+    ++index;
+  }
+  return -1;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+bool RunScenarioText(ScenarioScriptEngine& engine, const std::string& text, std::string& error) {
+  return RunCalls(engine, text, error, false);
+}
+
+bool RunScenarioEffectText(ScenarioScriptEngine& engine, const std::string& text, std::string& error) {
+  return RunCalls(engine, text, error, true);
+}
+
+bool ScenarioBattleFxHost::RunScript(const std::string& scriptText, std::string& error) {
+  return RunScenarioText(*m_engine, scriptText, error);
+}
+void ScenarioBattleFxHost::WaitMs(int ms) { ScenarioWaitMs(ms); }
+bool ScenarioBattleFxHost::RunEffectScript(const std::string& scriptText, std::string& error) {
+  return RunScenarioEffectText(*m_engine, scriptText, error);
+}
+
+CurrentScenarioBattleFxHost& CurrentScenarioBattleFxHost::Instance() {
+  static CurrentScenarioBattleFxHost host;
+  return host;
+}
+
+bool CurrentScenarioBattleFxHost::RunScript(const std::string& scriptText, std::string& error) {
+  ScenarioScriptEngine* engine = ScenarioScriptEngine::Current();
+  if (engine == nullptr) {
+    error = "no scenario";
+    return false;
+  }
+  return RunScenarioText(*engine, scriptText, error);
+}
+
+void CurrentScenarioBattleFxHost::WaitMs(int ms) {
+  if (ScenarioScriptEngine::Current() != nullptr) ScenarioWaitMs(ms);
+}
+
+bool CurrentScenarioBattleFxHost::RunEffectScript(const std::string& scriptText, std::string& error) {
+  ScenarioScriptEngine* engine = ScenarioScriptEngine::Current();
+  if (engine == nullptr) {
+    error = "no scenario";
+    return false;
+  }
+  return RunScenarioEffectText(*engine, scriptText, error);
+}
+
+std::string LowerAsciiCopy(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
+int ParseDecayCurve(const std::string& text) {
+  return Pick(text, {{"linear", "1", ""}, {"none", "0", "flat"}, {"fast", "2", "sharp"}});
+}
+
+int ParseShakeAxis(const std::string& text) {
+  return Pick(text, {{"both", "xy", "hv", ""}, {"h", "x", "horizontal", "yoko"}, {"v", "y", "vertical", "tate"}});
+}
+
+int ParseEasingName(const std::string& text) {
+  if (text.empty()) return -1;
+  return Pick(text, {{"linear", "none"},
+                     {"in", "easein", "ease_in"},
+                     {"out", "easeout", "ease_out"},
+                     {"inout", "easeinout", "ease_inout", "ease"}});
+}
+
+bool IsValidFxIdentifier(const std::string& text) {
+  if (text.empty() || text.size() > 48) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(text[0])) return false;
+  return std::all_of(text.begin(), text.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+std::map<std::string, BattleFxBlock>& BattleFxBlockTable::Instance() {
+  static std::map<std::string, BattleFxBlock> table;
+  return table;
+}
+
+bool ReadBattleFxHeader(const std::string& line, BattleFxBlock& block) {
+  std::size_t i = 9;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size() || line[i] == ']') break;
+    const std::size_t key_start = i;
+    while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != ']') ++i;
+    const std::string key = LowerAsciiCopy(line.substr(key_start, i - key_start));
+    if (i >= line.size() || line[i] != '=') continue;
+    ++i;
+    std::string value;
+    if (i < line.size() && (line[i] == '"' || line[i] == '\'')) {
+      const char quote = line[i];
+      const std::size_t close = line.find(quote, i + 1);
+      const std::size_t end = close == std::string::npos ? line.size() : close;
+      value = line.substr(i + 1, end - i - 1);
+      i = close == std::string::npos ? line.size() : close + 1;
+    } else {
+      const std::size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != ']') ++i;
+      value = line.substr(start, i - start);
+    }
+    if (!IsValidFxIdentifier(key) || value.size() > 256) continue;
+    if (key == "name") {
+      std::size_t b = 0, e = value.size();
+      while (b < e && IsSpace(value[b])) ++b;
+      while (e > b && IsSpace(value[e - 1])) --e;
+      block.name = LowerAsciiCopy(value.substr(b, e - b));
+    } else {
+      block.params[key] = value;
+    }
+  }
+  if (!IsValidFxIdentifier(block.name)) {
+    block.name.clear();
+    return false;
+  }
+  return true;
+}
+
+std::string FlickTracker::Direction(int packedPoint) const {
+  if (!active) return {};
+  const int x = static_cast<std::int16_t>(packedPoint & 0xFFFF);
+  const int y = static_cast<std::int16_t>((static_cast<unsigned>(packedPoint) >> 16) & 0xFFFF);
+  const int dx = x - startX, dy = y - startY;
+  if (std::abs(dx) < 48 && std::abs(dy) < 48) return {};
+  if (std::abs(dy) > std::abs(dx)) return dy <= 0 ? "up" : "down";
+  return dx <= 0 ? "left" : "right";
+}
+
+std::string FlickTracker::Finish(int packedPoint) {
+  std::string direction = Direction(packedPoint);
+  active = false;
+  return direction;
+}
+
+}  // namespace torvex

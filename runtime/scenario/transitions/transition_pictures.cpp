@@ -1,0 +1,318 @@
+#include "runtime/scenario/transitions/transition_pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/text.h"
+#include "runtime/effects/fx_items.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/system_graphics.h"
+#include "runtime/render/render_core.h"
+#include "runtime/scenario/transitions/transition_playback.h"
+#include "runtime/text/font_settings.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr std::size_t kCacheSize = 8;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+BgraPicture Blank() {
+  BgraPicture p;
+  p.width = kWidth;
+  p.height = kHeight;
+  p.pixels.assign(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+  return p;
+}
+
+void PutColour(std::uint8_t* p, std::int32_t colour, std::uint8_t alpha) {
+  p[0] = colour & 0xFF;
+  p[1] = (colour >> 8) & 0xFF;
+  p[2] = (colour >> 16) & 0xFF;
+  p[3] = alpha;
+}
+
+bool IsWhole(const BgraPicture& p) {
+  return p.width > 0 && p.height > 0 && p.pixels.size() == static_cast<std::size_t>(p.width) * p.height * 4;
+}
+
+// Textures from the render core, unless a test put its own factory in place.
+void EnsureTextureFactory() {
+  FxTextureFactory& f = GetFxTextureFactory();
+  if (f.from_pixels) return;
+  f.from_pixels = [](const std::uint8_t* bgra, std::int32_t w, std::int32_t h) {
+    RenderCore& core = GetRenderCore();
+    return core.IsInitialized() ? core.CreateSystemUiTextureFromBgra32(bgra, w, h, w * 4) : 0;
+  };
+  f.from_file = [](const std::string& path, std::int32_t* w, std::int32_t* h) {
+    std::unique_ptr<ImageBgra> image;
+    unsigned iw = 0, ih = 0;
+    RenderCore& core = GetRenderCore();
+    if (!core.IsInitialized() || !LoadImage(path, nullptr, &image, &iw, &ih) || !image) return 0;
+    *w = static_cast<std::int32_t>(iw);
+    *h = static_cast<std::int32_t>(ih);
+    return core.CreateSystemUiTextureFromBgra32(image->pixels.data(), *w, *h, image->stride);
+  };
+  f.release = [](std::int32_t id) { GetRenderCore().ReleaseTexture(id); };
+}
+
+// Splits at LF and at a backslash followed by `n`.
+std::vector<std::string> CaptionLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      lines.emplace_back();
+    } else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      lines.emplace_back();
+      ++i;
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  if (lines.size() > 8) lines.resize(8);
+  return lines;
+}
+
+}  // namespace
+
+BgraPicture GenerateLinesFrame(std::int32_t colour, std::int32_t seed, std::int32_t frame) {
+  BgraPicture out = Blank();
+  const double d = std::sqrt(640.0 * 640.0 + 360.0 * 360.0);
+  std::uint32_t k = static_cast<std::uint32_t>(frame) * 40503u - static_cast<std::uint32_t>(seed) * 1640531535u + 17u;
+  if (k == 0) k = 0x9E3779B9u;
+  auto draw = [&k] {
+    k ^= k << 13;
+    k ^= k >> 17;
+    k ^= k << 5;
+    return static_cast<double>(k >> 8) * (1.0 / 16777216.0);
+  };
+  struct Line {
+    double theta, w, s, strength;
+  };
+  std::vector<Line> lines(120);
+  std::vector<std::vector<int>> bins(1440);
+  for (int j = 0; j < 120; ++j) {
+    Line& l = lines[j];
+    l.theta = draw() * kTwoPi;
+    l.w = draw() * 0.0095 + 0.0025;
+    l.s = (draw() * 0.32 + 0.3) * d;
+    l.strength = draw() * 0.45 + 0.55;
+    const double m = 1.05 * l.w + 0.0001;
+    const auto first = static_cast<long>(std::floor((l.theta - m) / kTwoPi * 1440));
+    const auto last = static_cast<long>(std::floor((l.theta + m) / kTwoPi * 1440));
+    for (long b = first; b <= last; ++b) bins[static_cast<std::size_t>(((b % 1440) + 1440) % 1440)].push_back(j);
+  }
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const double dx = x + 0.5 - 640, dy = y + 0.5 - 360;
+      const double t = std::sqrt(dx * dx + dy * dy);
+      if (t < 0.28 * d) continue;
+      double phi = std::atan2(dy, dx);
+      if (phi < 0) phi += kTwoPi;
+      const auto bin = static_cast<std::size_t>(static_cast<long>(phi / kTwoPi * 1440) % 1440);
+      double r = 0;
+      for (int j : bins[bin]) {
+        const Line& l = lines[j];
+        if (l.s > t) continue;
+        double delta = std::abs(phi - l.theta);
+        if (delta > std::numbers::pi) delta = kTwoPi - delta;
+        const double q = (t - l.s) / (d - l.s);
+        const double h = q * l.w;
+        if (h > 0 && delta < h) r = std::max(r, std::min(2 * (1 - delta / h), 1.0) * l.strength * std::min(4 * q, 1.0));
+      }
+      if (r > 0) {
+        PutColour(&out.pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4], colour,
+                  static_cast<std::uint8_t>(std::min(r * 255 + 0.5, 255.0)));
+      }
+    }
+  }
+  return out;
+}
+
+bool GenerateBuiltinImage(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame,
+                          BgraPicture& out) {
+  if (kind == "fill") {
+    out = Blank();
+    for (std::size_t i = 0; i < out.pixels.size(); i += 4) PutColour(&out.pixels[i], colour, 255);
+    return true;
+  }
+  if (kind == "lines") {
+    out = GenerateLinesFrame(colour, seed, frame);
+    return true;
+  }
+  if (kind == "speed") {
+    out = GenerateSpeedFrame(colour, seed, frame);
+    return true;
+  }
+  return false;
+}
+
+BuiltinImageCache& BuiltinImageCache::Instance() {
+  static BuiltinImageCache cache;
+  return cache;
+}
+
+const BgraPicture* BuiltinImageCache::Get(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                          std::int32_t frame) {
+  const std::uint64_t stamp = m_counter++;
+  for (Entry& e : m_entries) {
+    if (e.kind == kind && e.colour == colour && e.seed == seed && e.frame == frame) {
+      e.stamp = stamp + 1;
+      return &e.picture;
+    }
+  }
+  Entry entry{kind, colour, seed, frame, {}, 0};
+  if (!GenerateBuiltinImage(kind, colour, seed, frame, entry.picture)) return nullptr;
+  if (m_entries.size() >= kCacheSize) {
+    m_entries.erase(std::min_element(m_entries.begin(), m_entries.end(),
+                                     [](const Entry& a, const Entry& b) { return a.stamp < b.stamp; }));
+  }
+  entry.stamp = m_counter;
+  m_entries.push_back(std::move(entry));
+  return &m_entries.back().picture;
+}
+
+bool BuiltinImageCache::Contains(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                 std::int32_t frame) const {
+  return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+    return e.kind == kind && e.colour == colour && e.seed == seed && e.frame == frame;
+  });
+}
+
+void BuiltinImageCache::Clear() { m_entries.clear(); }
+
+void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out) {
+  out = Blank();
+  if (params.text.empty()) return;
+  sysgfx::SystemTextStyle style;
+  style.face = GetResolvedDefaultFontW();
+  style.size = static_cast<float>(params.textsize);
+  style.colour = (static_cast<std::uint32_t>(params.textcolor) << 8) | 0xFFu;
+  style.outline = params.textoutline_on;
+  style.outlineColour = (static_cast<std::uint32_t>(params.textoutline_colour) << 8) | 0xFFu;
+  style.outlineWidth = std::max(params.textsize / 14, 1);
+  struct Block {
+    sysgfx::SystemImage image;
+    int width = 0, height = 0;
+  };
+  std::vector<Block> blocks;
+  for (const std::string& line : CaptionLines(params.text)) {
+    Block b;
+    int w = 0, h = 0;
+    if (line.empty() ||
+        !sysgfx::GetSystemGraphicsBackend().RenderTextChecked(style, Utf8ToWide(line), 0, 0, b.image, w, h)) {
+      b.image = {};
+      b.height = params.textsize;
+    } else {
+      b.width = w;
+      b.height = h;
+    }
+    blocks.push_back(std::move(b));
+  }
+  const int gap = params.textsize / 4;
+  int total = gap * static_cast<int>(blocks.size() - 1);
+  for (const Block& b : blocks) total += b.height;
+  int top = params.textpos == "top" ? 72 : params.textpos == "bottom" ? 624 - total : (kHeight - total) / 2;
+  for (const Block& b : blocks) {
+    const int left = (kWidth - b.width) / 2;
+    for (int y = 0; y < b.height && b.width > 0; ++y) {
+      const int oy = top + y;
+      if (oy < 0 || oy >= kHeight) continue;
+      for (int x = 0; x < b.width; ++x) {
+        const int ox = left + x;
+        if (ox < 0 || ox >= kWidth) continue;
+        const std::uint8_t* s = &b.image.pixels[(static_cast<std::size_t>(y) * b.width + x) * 4];
+        std::uint8_t* d = &out.pixels[(static_cast<std::size_t>(oy) * kWidth + ox) * 4];
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+        d[3] = s[3];
+      }
+    }
+    top += b.height + gap;
+  }
+}
+
+bool PrepareTransitionPictures(const SceneTransDefinition& definition, const SceneTransParams& params,
+                               const std::string& prefix, std::vector<std::string>& fx_names,
+                               std::vector<std::string>& rule_names, std::string& error) {
+  EnsureTextureFactory();
+  fx_names.clear();
+  rule_names.clear();
+  FxBeginBatch();
+  bool ok = true;
+  const EyecatchDefinition& ec = definition.eyecatch;
+  for (std::size_t i = 0; ok && i < ec.parts.size(); ++i) {
+    const EyecatchLayer& part = ec.parts[i];
+    const std::string name = prefix + std::to_string(i);
+    bool made = false;
+    if (!part.picture.empty() && part.picture[0] == '@') {
+      std::string kind;
+      std::int32_t colour = 0;
+      if (!ParseBuiltinPicture(part.picture, kind, colour)) {
+        error = "知らない組み込みの絵です: " + part.picture;
+        ok = false;
+        break;
+      }
+      if (kind == "caption") {
+        BgraPicture caption;
+        RenderCaptionImage(params, caption);
+        made = FxImageFromPixels(name, caption.pixels.data(), caption.width, caption.height, ec.width, ec.height);
+      } else {
+        const BgraPicture* pic = BuiltinImageCache::Instance().Get(kind, colour, params.seed, 0);
+        made = pic != nullptr && IsWhole(*pic) &&
+               FxImageFromPixels(name, pic->pixels.data(), pic->width, pic->height, ec.width, ec.height);
+        const std::int32_t interval = i < definition.frames.size() ? definition.frames[i].interval_ms : 0;
+        if (made && kind != "fill" && interval > 0) {
+          for (int f = 1; f <= 5; ++f) {
+            const BgraPicture* frame = BuiltinImageCache::Instance().Get(kind, colour, params.seed, f);
+            if (frame != nullptr && IsWhole(*frame)) FxImageAddFrame(name, frame->pixels.data(), frame->width, frame->height);
+          }
+          FxImageSetFrameInterval(name, interval);
+        }
+      }
+      if (!made) {
+        error = "画面遷移の絵を作れませんでした: " + part.picture;
+        ok = false;
+      }
+    } else if (!FxManualImage(name, part.picture, ec.width, ec.height)) {
+      error = "画面遷移の絵が見つかりません: " + part.picture + "（部品 " + part.name + "）";
+      ok = false;
+    } else {
+      made = true;
+    }
+    if (made) fx_names.push_back(name);
+  }
+  auto ensure_rule = [&](const std::string& rule) {
+    if (!ok || rule.empty() || rule[0] != '@' ||
+        std::find(rule_names.begin(), rule_names.end(), rule) != rule_names.end()) {
+      return;
+    }
+    BgraPicture pic;
+    if (BuildBuiltinRuleImage(rule, params.seed, pic) && RegisterRuleImage(rule, pic.pixels.data(), pic.width, pic.height)) {
+      rule_names.push_back(rule);
+    } else {
+      error = "組み込みのルール画像を作れませんでした: " + rule;
+      ok = false;
+    }
+  };
+  for (const EyecatchWipe& w : ec.group.wipes) ensure_rule(w.rule);
+  for (const EyecatchLayer& part : ec.parts) {
+    for (const EyecatchWipe& w : part.wipes) ensure_rule(w.rule);
+  }
+  FxEndBatch();
+  return ok;
+}
+
+void RemoveTransitionPictures(std::vector<std::string>& fx_names, std::vector<std::string>& rule_names) {
+  for (const std::string& name : fx_names) FxItemDestroy(name);
+  for (const std::string& rule : rule_names) UnregisterRuleImage(rule);
+  fx_names.clear();
+  rule_names.clear();
+  RefreshTransitionScreen();
+}
+
+}  // namespace torvex

@@ -1,0 +1,263 @@
+// The transition frame loop under Qt's offscreen platform with a virtual
+// clock: each pumped frame advances the clock and may inject input.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/api/host/auto_skip.h"
+#include "runtime/core/user_config.h"
+#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/effects/fx_items.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/transitions/transition_playback.h"
+#include "runtime/scenario/transitions/transition_players.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::uint64_t kStepMs = 5;
+
+InputEvent LeftClick() {
+  InputEvent e;
+  e.kind = InputKind::kMouseDown;
+  e.button = MouseButton::kLeft;
+  return e;
+}
+
+InputEvent Key(int key, bool down, bool repeat = false) {
+  InputEvent e;
+  e.kind = down ? InputKind::kKeyDown : InputKind::kKeyUp;
+  e.key = key;
+  e.auto_repeat = repeat;
+  return e;
+}
+
+class TransitionPlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+    m_window = CreatePlatformWindow(WindowCreateInfo{"trans", 320, 240, true, false, ""}, {});
+    ASSERT_NE(m_window, nullptr);
+    while (PumpPendingMessages() > 0) {
+    }
+    ClearQuit();
+    ClearQuitRequest();
+    SetAutoMode(false);
+    UserConfig::Instance().ctrlSkipMode = 0;
+    // x of the one part follows the time line: x == t.
+    std::string text = "transition 1\nlength 1000\nout 600\nhold 400\ncover 300\nlayer a @fill\nkey a x 0 1000 0 1000\n";
+    ASSERT_TRUE(ParseTransitionDefinition(text, "", m_def, error)) << error;
+    FxItemCreate("t0", 0, 1280, 720);
+    m_clock = std::make_unique<ManualClock>();
+    SetTransitionFrameHookForTesting([this] {
+      m_clock->AdvanceMs(kStepMs);
+      m_at += kStepMs;
+      m_times.emplace_back(m_at, FxItemFind("t0")->x);
+      auto it = m_inputs.find(m_at);
+      if (it != m_inputs.end()) {
+        for (const InputEvent& e : it->second) InjectInputEvent(e);
+      }
+    });
+  }
+  void TearDown() override {
+    m_inputs = {{kStepMs, {Key(0x11, false)}}};
+    bool clicked = false;
+    m_at = 0;
+    PumpTransitionFrame(clicked);
+    SetTransitionFrameHookForTesting(nullptr);
+    FxItemRemove("t0");
+    m_clock.reset();
+    UserConfig::Instance().ctrlSkipMode = 1;
+    m_window.reset();
+    while (PumpPendingMessages() > 0) {
+    }
+  }
+  bool Play(SceneTransParams params, bool ctrl_flag) {
+    m_at = 0;
+    m_times.clear();
+    m_changed = false;
+    return PlaySceneTransition(m_def, {"t0"}, params, ctrl_flag, {&m_changed, &params});
+  }
+  // The time-line position seen at virtual ms `at`.
+  float XAt(std::uint64_t at) const {
+    for (const auto& [when, x] : m_times) {
+      if (when >= at) return x;
+    }
+    return -1;
+  }
+
+  SceneTransDefinition m_def;
+  std::unique_ptr<PlatformWindow> m_window;
+  std::unique_ptr<ManualClock> m_clock;
+  std::uint64_t m_at = 0;
+  std::vector<std::pair<std::uint64_t, float>> m_times;
+  std::map<std::uint64_t, std::vector<InputEvent>> m_inputs;
+  bool m_changed = false;
+};
+
+TEST_F(TransitionPlaybackTest, WaitClickHoldsUntilAClickThenPlaysTheExit) {
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    SceneTransParams params;
+    params.wait_click = true;
+    params.skip = skip;
+    m_inputs = {{3000, {LeftClick()}}};
+    EXPECT_TRUE(Play(params, false));
+    EXPECT_FLOAT_EQ(XAt(1000), 400.0f);
+    EXPECT_FLOAT_EQ(XAt(2995), 400.0f);
+    EXPECT_NEAR(XAt(3010), 605.0f, 10.0f);  // the exit plays from the out point in full
+    EXPECT_GE(m_times.back().first, 3000u + 390u);
+    EXPECT_TRUE(m_changed);
+  }
+}
+
+TEST_F(TransitionPlaybackTest, AutoModeHoldsForTheAutoDelay) {
+  SetAutoMode(true);
+  GetAutoSkipState().autoDelayMs = 500;
+  SceneTransParams params;
+  params.wait_click = true;
+  EXPECT_TRUE(Play(params, false));
+  EXPECT_FLOAT_EQ(XAt(850), 400.0f);
+  EXPECT_NEAR(XAt(1000), 500.0f, 10.0f);
+  SetAutoMode(false);
+  GetAutoSkipState().autoDelayMs = 3000;
+}
+
+TEST_F(TransitionPlaybackTest, ClickWhileCoveringJumpsToTheCoveredMoment) {
+  SceneTransParams params;
+  m_inputs = {{100, {LeftClick()}}};
+  bool changed_at_jump = false;
+  EXPECT_TRUE(Play(params, false));
+  for (const auto& [when, x] : m_times) {
+    if (when == 110) changed_at_jump = x >= 600.0f;
+  }
+  EXPECT_TRUE(changed_at_jump);
+  EXPECT_TRUE(m_changed);
+  EXPECT_LE(m_times.back().first, 100u + 400u + 2 * kStepMs);
+  // A click after the out point ends the loop at once.
+  m_inputs = {{800, {LeftClick()}}};
+  EXPECT_TRUE(Play(params, false));
+  EXPECT_LE(m_times.back().first, 800u + kStepMs);  // input arrives with the next frame
+}
+
+TEST_F(TransitionPlaybackTest, CtrlEndsOnlyATransitionAlreadySeen) {
+  SceneTransParams params;
+  m_inputs = {{50, {Key(0x11, true)}}};
+  EXPECT_TRUE(Play(params, true));
+  EXPECT_LE(m_times.back().first, 50u + kStepMs);
+  m_inputs = {{50, {Key(0x11, true)}}};
+  EXPECT_TRUE(Play(params, false));
+  EXPECT_GE(m_times.back().first, 1000u);
+  params.skip = false;
+  EXPECT_TRUE(Play(params, true));
+  EXPECT_GE(m_times.back().first, 1000u);
+}
+
+TEST_F(TransitionPlaybackTest, HeldSpaceDoesNotClick) {
+  SceneTransParams params;
+  params.wait_click = true;
+  m_inputs = {{1000, {Key(0x20, true, true)}}, {2000, {Key(0x20, true)}}};
+  EXPECT_TRUE(Play(params, false));
+  EXPECT_FLOAT_EQ(XAt(1990), 400.0f);
+  EXPECT_GT(m_times.back().first, 2000u);
+}
+
+TEST_F(TransitionPlaybackTest, SectionsAndQuit) {
+  SceneTransParams params;
+  std::uint64_t frames = 0;
+  m_at = 0;
+  EXPECT_TRUE(PlaySection(m_def, {"t0"}, params, 0, 300, true, false, &frames));
+  EXPECT_EQ(frames, 1u);
+  EXPECT_FLOAT_EQ(FxItemFind("t0")->x, 300.0f);
+  m_at = 0;
+  EXPECT_TRUE(PlaySection(m_def, {"t0"}, params, 100, 300, false, false, &frames));
+  EXPECT_GE(frames, 39u);
+  RequestQuit();
+  m_at = 0;
+  m_times.clear();
+  EXPECT_FALSE(Play(params, false));
+  EXPECT_EQ(m_times.size(), 1u);
+  ClearQuitRequest();
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+SimpleScript::Call Statement(const std::string& name, std::vector<std::string> args) {
+  SimpleScript::Call call;
+  call.method = name;
+  call.line = 3;
+  for (const std::string& a : args) {
+    ScriptArg arg;
+    arg.text = a;
+    call.args.push_back(arg);
+  }
+  return call;
+}
+
+TEST_F(TransitionPlaybackTest, CommandsParsePlayAndReport) {
+  int next = 1;
+  SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { return next++; }, {}, [](std::int32_t) {}});
+  ScenarioScriptEngine engine;
+  std::string result;
+  EXPECT_FALSE(engine.HandleCommand(Statement("eyecatch", {"x.png", "keep=TRUE"}), result));
+  EXPECT_EQ(result, "[Line 3] eyecatch: keep の値が読めません: TRUE");
+  EXPECT_FALSE(engine.HandleCommand(Statement("SCENE_TRANS_OUT", {"fade", "abc"}), result));
+  EXPECT_EQ(result, "[Line 3] scene_trans_out: 出ms の値が読めません: abc");
+
+  m_at = 0;
+  EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans", {"iris", "200", "show=100"}), result)) << result;
+  EXPECT_EQ(result, "[Line 3] scene_trans ok");
+  EXPECT_GE(m_at, 500u);
+  EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);  // taken down
+  EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_in", {"fade", "100"}), result)) << result;
+  EXPECT_TRUE(IsSceneTransCoverHeld());
+  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->alpha, 1.0f);
+  EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_out", {"100"}), result)) << result;
+  EXPECT_FALSE(IsSceneTransCoverHeld());
+  EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);
+  SetFxTextureFactory({});
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+TEST_F(TransitionPlaybackTest, RestoredCoverStandsAtItsCoveredMoment) {
+  int next = 1;
+  SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { return next++; }, {}, [](std::int32_t) {}});
+  SceneTransCustomDefs::Instance().definitions = {
+      {"slow", "transition 1\nlength 2000\nout 1500\nlayer a @fill\nkey a x 0 2000 0 2000\n"}};
+  RestoreSceneTransitionCover("slow", {"se=boom.ogg"});
+  ASSERT_TRUE(IsSceneTransCoverHeld());
+  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->x, 1500.0f);
+  EXPECT_TRUE(GetSceneTransitionState().active);
+  EXPECT_EQ(GetSceneTransitionState().definition, "slow");
+
+  ScenarioScriptEngine engine;
+  std::string result;
+  m_at = 0;
+  EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_out", {}), result)) << result;
+  EXPECT_FALSE(IsSceneTransCoverHeld());
+  EXPECT_FALSE(GetSceneTransitionState().active);
+  EXPECT_GE(m_at, 500u);
+
+  RestoreSceneTransitionCover("gone", {});  // neither built in nor defined
+  EXPECT_FALSE(IsSceneTransCoverHeld());
+  SceneTransCustomDefs::Instance().definitions.clear();
+  SetFxTextureFactory({});
+}
+
+}  // namespace
+}  // namespace torvex
