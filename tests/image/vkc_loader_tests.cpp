@@ -97,7 +97,7 @@ TEST(VkcLoader, EveryCodecPredictorAndChannelCountDecodes) {
         SCOPED_TRACE("channels " + std::to_string(channels) + " compression " + std::to_string(compression) +
                      " predictor " + std::to_string(predictor));
         // Odd and even heights: after the first row, rows are undone two at a time.
-        for (const auto [w, h] : {std::pair{37, 23}, std::pair{16, 24}, std::pair{1, 2}, std::pair{1, 9}, std::pair{3, 7}}) {
+        for (const auto& [w, h] : {std::pair{37, 23}, std::pair{16, 24}, std::pair{1, 2}, std::pair{1, 9}, std::pair{3, 7}}) {
         auto rgb = MakePixels(w, h, channels, static_cast<std::uint32_t>(compression * 10 + predictor));
         VkcWriteOptions o = Opts(w, h, channels, compression, predictor);
         auto file = WriteVkc(o, rgb);

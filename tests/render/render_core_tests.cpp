@@ -766,7 +766,9 @@ TEST(RenderCoreDeviceLossTest, SimulatedLossDelayIsAPlainDecimalNumber) {
   for (const Case& c : cases) {
     double seconds = -1;
     EXPECT_EQ(ParseSimulatedLossSeconds(c.text, &seconds), c.on) << c.text;
-    if (c.on) EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text;
+    if (c.on) {
+      EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text;
+    }
   }
 }
 

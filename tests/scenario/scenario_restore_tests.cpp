@@ -121,7 +121,8 @@ TEST_F(RestoreTest, ResumeLandsOnTheSameMessageAfterLinesWereInserted) {
   const SavePoint save = m_rec.save;
   EXPECT_EQ(save.index, 2u);
   ClearQuitRequest();
-  m_rec = Recorder{&m_engine};
+  m_rec = Recorder{};
+  m_rec.engine = &m_engine;
   m_engine.ReceiveVarSnapshot(save.label, save.variables, save.index, 0);
   DebugCapture log;
   m_engine.Execute("bg 0 room\nmessage New\n*top\nmessage Z\nmessage A\nmessage B\nmessage C\n", errors);
@@ -150,7 +151,8 @@ TEST_F(RestoreTest, ChoiceListIsRebuiltFromFingerprintsOrFromTheBlockStart) {
   };
   for (const Case& c : cases) {
     ClearQuitRequest();
-    m_rec = Recorder{&m_engine};
+    m_rec = Recorder{};
+    m_rec.engine = &m_engine;
     m_rec.saveAtChoice = true;
     m_engine.ReceiveVarSnapshot(save.label, save.variables, save.index, 0);
     DebugCapture log;

@@ -51,7 +51,9 @@ TEST(ScenarioVars, ConditionsCompareVariablesAndNumbers) {
   for (const Case& c : cases) {
     ConditionResult r;
     EXPECT_EQ(EvaluateCondition(vars, c.condition, &r), c.ok) << c.condition;
-    if (c.ok) EXPECT_EQ(r.value, c.value) << c.condition;
+    if (c.ok) {
+      EXPECT_EQ(r.value, c.value) << c.condition;
+    }
     EXPECT_EQ(r.error, c.error) << c.condition;
   }
 }

@@ -49,7 +49,9 @@ TEST(VorbisTrack, PcmMatchesFfmpeg) {
   while (demuxer.ReadAudioPacket(&as, &packet)) {
     ASSERT_TRUE(track.DecodePacket(packet, &pcm));
     // The first packet only primes the block overlap.
-    if (firstPacket) EXPECT_TRUE(pcm.empty());
+    if (firstPacket) {
+      EXPECT_TRUE(pcm.empty());
+    }
     firstPacket = false;
     all.insert(all.end(), pcm.begin(), pcm.end());
   }
