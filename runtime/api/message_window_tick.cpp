@@ -1,6 +1,7 @@
 #include "runtime/api/message_window_tick.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/clock.h"
 #include "runtime/text/tagged_text.h"
@@ -31,9 +32,18 @@ std::int32_t CharsShownAt(double elapsedMs, std::int32_t msPerChar, std::int32_t
   return static_cast<std::int32_t>(std::min<std::int64_t>(totalChars, shown + static_cast<std::int64_t>(t / msPerChar)));
 }
 
+std::int32_t NvlParagraphHeight(const NvlParagraph& paragraph) {
+  if (paragraph.lineHeights.empty()) return 0;
+  std::int64_t gap = paragraph.lineGap;
+  if (gap < 0) gap = paragraph.fontSize > 0 ? paragraph.fontSize / 2 : 18;
+  std::int64_t height = gap * static_cast<std::int64_t>(paragraph.lineHeights.size() - 1);
+  for (const std::int32_t line : paragraph.lineHeights) height += line;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(height, INT32_MIN, INT32_MAX));
+}
+
 bool TickMessageWindow() {
   MessageWindowState& s = GetMessageWindowState();
-  if (!s.pauseSegments.empty() && !s.textComplete && g_skip_probe && g_skip_probe()) {
+  if (!s.textComplete && g_skip_probe && g_skip_probe()) {
     s.pauseSegments.clear();
     s.shownChars = s.totalChars;
     s.displayedText = s.fullText;

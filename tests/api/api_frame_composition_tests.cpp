@@ -20,6 +20,7 @@
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/script_sprites.h"
+#include "runtime/render/ui_helpers.h"
 
 namespace torvex::testing {
 namespace {
@@ -283,6 +284,21 @@ TEST_F(FrameComposition, RecoveryReloadsLayersAndHidesFailures) {
   EXPECT_EQ(m_target.transitionClears, 2);
   EXPECT_FALSE(screen.characters[2].shown);
   EXPECT_EQ(m_target.Drawn().size(), 2u);
+}
+
+// Colour textures of the old device are not handed out after a recovery.
+TEST_F(FrameComposition, RecoveryForgetsTheSolidColourTextures) {
+  ClearSolidColourCache();
+  const int red = GetSolidColourTexture(0xFFFF0000u);
+  EXPECT_EQ(GetSolidColourTexture(0xFFFF0000u), red);
+  EXPECT_EQ(m_target.live.size(), 1u);
+  m_target.live.clear();
+  m_target.deviceGeneration = 1;
+  RebuildSystemUiSprites();
+  const int again = GetSolidColourTexture(0xFFFF0000u);
+  EXPECT_NE(again, 0);
+  EXPECT_EQ(m_target.live.size(), 1u) << "made anew on the new device";
+  ClearSolidColourCache();
 }
 
 TEST_F(FrameComposition, ScriptSpritesInClientPixels) {

@@ -14,6 +14,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/host/character_layer_image.h"
@@ -266,6 +267,21 @@ class SampleSceneRoundTrip : public ApiTest {
   }
 };
 
+// Pixels whose colour moved by more than 2 in a channel (-1: sizes differ).
+int DifferentPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int bad = 0;
+  for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(a[i + c] - b[i + c]) > 2) {
+        ++bad;
+        break;
+      }
+    }
+  }
+  return bad;
+}
+
 using Quad = std::tuple<bool, int, int, int, int, float>;
 std::vector<Quad> Geometry(const std::vector<ScalerSprite>& list) {
   std::vector<Quad> out;
@@ -362,17 +378,7 @@ TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   EXPECT_EQ(GetSpeakerName(), "案内役");
   Draw(&restored, &restored_list);
   EXPECT_EQ(Geometry(restored_list), Geometry(original_list));
-  ASSERT_EQ(restored.size(), original.size());
-  int bad = 0;
-  for (std::size_t i = 0; i < original.size(); i += 4) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      if (std::abs(original[i + c] - restored[i + c]) > 2) {
-        ++bad;
-        break;
-      }
-    }
-  }
-  EXPECT_EQ(bad, 0) << "pixels that differ after the load";
+  EXPECT_EQ(DifferentPixels(original, restored), 0) << "pixels that differ after the load";
 
   run.pendingReloadScript.clear();
   run.pendingVisualState.clear();
@@ -381,6 +387,73 @@ TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   run.loadFadeHoldMs = 500;
   ClearQuitRequest();
   Backlog::Clear();
+  SetSaveServiceHooks(hooks);
+  ResetSaveLocationForTests();
+}
+
+// Quick save in mid-story from the message window, a fresh start, quick
+// load: the same frame, message text, backlog and position come back.
+TEST_F(SampleSceneRoundTrip, QuickSaveAndQuickLoadBringBackTheScene) {
+  ResetSaveLocationForTests();
+  SetProgramFolderForTests(m_dir);
+  const SaveServiceHooks hooks = GetSaveServiceHooks();
+  SaveServiceHooks with_backlog = hooks;
+  with_backlog.backlogBlob = [] { return Backlog::SerializeToBlob(); };
+  SetSaveServiceHooks(with_backlog);
+  SetConfirmDialogHookForTests([](const std::string&, const std::string&, int) { return true; });
+  ScenarioRunState& run = GetScenarioRunState();
+  run.loadFadeOutMs = 0;
+  run.loadFadeHoldMs = 0;
+
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  SetSpeakerName("案内役");
+  SetMessageText("二度数えました。");
+  CompleteMessageText();
+  Backlog::Clear();
+  Backlog::Push("案内役", "二度数えました。", "scenario/opening.txt", "start", {}, 6);
+  m_scenario->scriptPath = "scenario/opening.txt";
+  m_scenario->currentLabel = "start";
+  m_scenario->currentIndex = 6;
+  m_scenario->variables["visits"] = 2;
+  std::vector<std::uint8_t> original, restored;
+  std::vector<ScalerSprite> original_list, restored_list;
+  Draw(&original, &original_list);
+  const std::vector<std::uint8_t> backlog = Backlog::SerializeToBlob();
+  m_engine->OnMessageWindowAction("qsave");
+  ASSERT_TRUE(QuickSaveExists());
+
+  ResetHostScreen();
+  SetMessageText("");
+  SetSpeakerName("");
+  Backlog::Clear();
+  m_scenario->variables.clear();
+  RebuildSystemUiSprites();
+
+  m_engine->OnMessageWindowAction("qload");
+  EXPECT_EQ(run.pendingReloadScript, "scenario/opening.txt");
+  EXPECT_TRUE(m_scenario->resumePending);
+  EXPECT_EQ(m_scenario->resumeLabel, "start");
+  EXPECT_EQ(m_scenario->resumeIndex, 6u);
+  EXPECT_EQ(m_scenario->resumeVariables["visits"], 2);
+  EXPECT_EQ(Backlog::SerializeToBlob(), backlog);
+  ASSERT_TRUE(VisualState::Deserialize(run.pendingVisualState));
+  EXPECT_EQ(GetDisplayedMessageText(), "二度数えました。");
+  EXPECT_EQ(GetSpeakerName(), "案内役");
+  Draw(&restored, &restored_list);
+  EXPECT_EQ(Geometry(restored_list), Geometry(original_list));
+  EXPECT_EQ(DifferentPixels(original, restored), 0) << "pixels that differ after the quick load";
+  EXPECT_TRUE(QuickSaveExists()) << "a quick save stays for the next quick load";
+
+  m_scenario->resumePending = false;
+  run.pendingReloadScript.clear();
+  run.pendingVisualState.clear();
+  run.pendingReload.store(0);
+  run.loadFadeOutMs = 500;
+  run.loadFadeHoldMs = 500;
+  ClearQuitRequest();
+  Backlog::Clear();
+  SetConfirmDialogHookForTests(nullptr);
   SetSaveServiceHooks(hooks);
   ResetSaveLocationForTests();
 }

@@ -140,13 +140,33 @@ TEST_F(ShowTextTest, TypewriterPausesAndSpeedRules) {
   EXPECT_TRUE(IsTextComplete());
   EXPECT_EQ(CharsShownAt(1e9, 0, 7, {}), 7);
   EXPECT_EQ(CharsShownAt(35, 10, 7, {{2, 5}}), 3);
-  // Skip mode completes paused text at once.
+  EXPECT_EQ(CharsShownAt(95, 30, 10, {}), 3);
+  EXPECT_EQ(CharsShownAt(95, 30, 10, {{2, 500}}), 2);
+  EXPECT_EQ(CharsShownAt(600, 30, 10, {{2, 500}}), 3);
+  EXPECT_EQ(CharsShownAt(-50, 30, 10, {{0, 500}}), 0);
+  // Skip mode shows a new page complete on the next tick, paused or not.
+  SetMessageSkipProbe([] { return true; });
   SetMessageText("abcdef");
   SetMessagePauseSegments({{"a", 1000}});
-  SetMessageSkipProbe([] { return true; });
   EXPECT_TRUE(TickMessageWindow());
-  SetMessageSkipProbe(nullptr);
   EXPECT_EQ(Shown(), "abcdef");
+  SetTextSpeed(30);
+  SetMessageText("ghijkl");
+  EXPECT_FALSE(IsTextComplete());
+  EXPECT_TRUE(TickMessageWindow());
+  EXPECT_EQ(Shown(), "ghijkl");
+  SetMessageSkipProbe(nullptr);
+}
+
+TEST(NvlParagraphHeightTest, LinesPlusTheConfiguredOrAutomaticGap) {
+  struct Case {
+    std::int32_t gap, fontSize, height;
+  } cases[] = {{-1, 24, 114}, {-1, 0, 126}, {0, 24, 90}, {5, 24, 100}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(NvlParagraphHeight({{30, 30, 30}, c.gap, c.fontSize}), c.height) << c.gap << " " << c.fontSize;
+  }
+  EXPECT_EQ(NvlParagraphHeight({{40}, -1, 24}), 40);
+  EXPECT_EQ(NvlParagraphHeight({{}, -1, 24}), 0);
 }
 
 TEST_F(ShowTextTest, LayoutSettersKeepTheirRules) {

@@ -8,6 +8,7 @@
 #include "runtime/effects/texture_registry.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/frame_composition.h"
+#include "runtime/render/ui_helpers.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_persist.h"
 
@@ -109,6 +110,7 @@ void DeviceRecovery() {
   GetComposedFrameTarget().ClearTransitionLayer();
   ForgetRuleTextureCache();
   ForgetBattleShatter();
+  ClearSolidColourCache();
   SplashState& splash = GetSplashState();
   splash.textureId = 0;
   splash.fadingTextureId = 0;
