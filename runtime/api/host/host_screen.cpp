@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 
+#include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
 #include "runtime/api/host/frame_layers.h"
+#include "runtime/api/host/notify_layer.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
@@ -298,6 +300,9 @@ void InstallHostFrameCallers() {
   FrameTickCallers::Add(FrameStage::kAnimators, "TickAnimations", [](const FrameTime&) { TickAnimationsFromClock(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickAnimations",
                         [](const FrameTime&) { TickAnimationsFromClock(); });
+  FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "NotifyLayer", [](const FrameTime&) { TickNotifyLayer(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "NotifyLayer", [](const FrameTime&) { TickNotifyLayer(); });
 }
 
 void ShutdownApiHost() {
@@ -306,6 +311,7 @@ void ShutdownApiHost() {
   ClearUiTextureCache();
   ClearRuleTextureCache();
   ResetHostScreen();
+  GetNotifyLayer().Clear([](std::int32_t id) { ReleaseHostTexture(&id); });
   GetCameraTween() = CameraTween{};
 }
 
