@@ -16,6 +16,7 @@
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/effects/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/battle_shatter.h"
@@ -55,25 +56,58 @@ float Advance(float* elapsed, float duration, double ms) {
   return duration > 0 ? std::min(1.0f, *elapsed / duration) : 1.0f;
 }
 
+bool TickTransition(ImageLayer& l, double ms) {
+  if (l.transition == 0) return false;
+  const float t = Advance(&l.elapsedMs, l.durationMs, ms);
+  if (l.transition == 1) l.opacity = t;
+  if (l.transition == 3) l.ruleProgress = t;
+  if (l.transition == 2) l.opacity = 1.0f - t;
+  if (t >= 1.0f) {
+    ReleaseUnlessBorrowed(&l.outgoingTexture, l.outgoingBorrowed);
+    if (l.transition == 2) {
+      l.ReleaseTextures();
+      l = ImageLayer{};
+      return true;
+    }
+    l.transition = 0;
+    l.opacity = 1.0f;
+    l.ruleTexture = 0;
+  }
+  return true;
+}
+
+// Position = floor of the eased value, the remainder kept; the end snaps.
+void StepMove(ImageLayer& l, double ms) {
+  const float p = Advance(&l.moveElapsedMs, l.moveDurationMs, ms);
+  if (p >= 1.0f) {
+    l.x = l.moveToX;
+    l.y = l.moveToY;
+    l.subX = l.subY = 0;
+    l.moving = false;
+    return;
+  }
+  const float e = ApplyEaseCurve(p, l.moveCurve);
+  const float vx = static_cast<float>(l.moveFromX) + static_cast<float>(l.moveToX - l.moveFromX) * e;
+  const float vy = static_cast<float>(l.moveFromY) + static_cast<float>(l.moveToY - l.moveFromY) * e;
+  l.x = static_cast<std::int32_t>(std::floor(vx));
+  l.y = static_cast<std::int32_t>(std::floor(vy));
+  l.subX = vx - static_cast<float>(l.x);
+  l.subY = vy - static_cast<float>(l.y);
+}
+
 bool TickLayers(double ms) {
   bool moved = false;
   for (ImageLayer& l : GetHostScreen().layers) {
-    if (l.transition == 0) continue;
-    moved = true;
-    const float t = Advance(&l.elapsedMs, l.durationMs, ms);
-    if (l.transition == 1) l.opacity = t;
-    if (l.transition == 3) l.ruleProgress = t;
-    if (l.transition == 2) l.opacity = 1.0f - t;
-    if (t >= 1.0f) {
-      ReleaseUnlessBorrowed(&l.outgoingTexture, l.outgoingBorrowed);
-      if (l.transition == 2) {
-        l.ReleaseTextures();
-        l = ImageLayer{};
-        continue;
-      }
-      l.transition = 0;
-      l.opacity = 1.0f;
-      l.ruleTexture = 0;
+    if (TickTransition(l, ms)) moved = true;
+    if (!l.shown) continue;
+    if (l.scrolling) {
+      l.scrollX += l.scrollVelocityX * static_cast<float>(ms / kMsPerFrame);
+      l.scrollY += l.scrollVelocityY * static_cast<float>(ms / kMsPerFrame);
+      moved = true;
+    }
+    if (l.moving) {
+      StepMove(l, ms);
+      moved = true;
     }
   }
   return moved;
