@@ -173,7 +173,7 @@ bool ClientSize(int* w, int* h) {
 // The title screen puts up its own list: background, pictures behind, the
 // two button and label passes, pictures in front.
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
-  const DesignViewport v = ComputeDesignViewport(fw, fh);
+  const DesignViewport v = ComputeTitleViewport(fw, fh);
   std::vector<SystemUiSprite> list;
   AppendTitleBackground(v.originX, v.originY, v.scale, &list);
   AppendTitleImagePass(true, v.originX, v.originY, v.scale, &list);
@@ -356,6 +356,30 @@ void SetHostWindowProbeForTest(std::function<bool()> probe) { WindowProbe() = st
 void SetCompositionSizeForTest(int width, int height) {
   g_test_width = width;
   g_test_height = height;
+}
+
+DesignViewport ComputeTitleViewport(int frame_width, int frame_height) {
+  const TitleState& t = GetTitleState();
+  if (!t.layoutOverride) return ComputeDesignViewport(frame_width, frame_height);
+  DesignViewport v;
+  v.frameWidth = frame_width;
+  v.frameHeight = frame_height;
+  v.originX = static_cast<float>(t.layoutX);
+  v.originY = static_cast<float>(t.layoutY);
+  v.scale = static_cast<float>((t.layoutW / 1280.0 + t.layoutH / 720.0) / 2.0);
+  return v;
+}
+
+bool SetTitleLayout(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  TitleState& t = GetTitleState();
+  t.layoutOverride = true;
+  t.layoutX = x;
+  t.layoutY = y;
+  t.layoutW = width;
+  t.layoutH = height;
+  RebuildSystemUiSprites();
+  return true;
 }
 
 DesignViewport ComputeDesignViewport(int frame_width, int frame_height) {

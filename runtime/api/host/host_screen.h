@@ -153,5 +153,8 @@ struct DesignViewport {
   int frameWidth = 1280, frameHeight = 720;
 };
 DesignViewport ComputeDesignViewport(int frame_width, int frame_height);
+/// The title's viewport: the layout rectangle when one is set (scale the
+/// mean of its two ratios to 1280x720), else the design viewport.
+DesignViewport ComputeTitleViewport(int frame_width, int frame_height);
 
 }  // namespace torvex
