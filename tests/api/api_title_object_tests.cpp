@@ -461,6 +461,23 @@ TEST_F(TitleUpkeepTest, LayoutRectangleAndTheClosedFromOutsideMark) {
   EXPECT_FLOAT_EQ(v.scale, 0.75f);  // mean of 0.5 and 1
   // The scene keeps its own viewport.
   EXPECT_FLOAT_EQ(ComputeDesignViewport(1920, 1080).scale, 1.5f);
+  // The overlay covers the background rectangle; an empty path removes it.
+  EXPECT_TRUE(Call("Title", "setOverlay", {Arg("b")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.setOverlay ok");
+  ASSERT_TRUE(Call("Title", "show"));  // loads the overlay with the background
+  std::vector<SystemUiSprite> sprites;
+  AppendTitleBackground(10, 20, 0.75f, &sprites);
+  ASSERT_EQ(sprites.size(), 2u);
+  EXPECT_EQ(sprites[1].textureId, GetUiTexture("b", false).id);
+  EXPECT_NE(sprites[1].textureId, 0);
+  EXPECT_EQ(sprites[1].width, sprites[0].width);
+  EXPECT_EQ(sprites[1].x, 10);
+  EXPECT_FALSE(Call("Title", "setOverlay"));
+  EXPECT_EQ(m_result, "[Line 1] Title.setOverlay requires 1 argument");
+  EXPECT_TRUE(Call("Title", "setOverlay", {Arg("")}));
+  sprites.clear();
+  AppendTitleBackground(10, 20, 0.75f, &sprites);
+  EXPECT_EQ(sprites.size(), 1u);
   EXPECT_FALSE(Call("Title", "setLayout", {Arg("1"), Arg("2"), Arg("3")}));
   EXPECT_EQ(m_result, "[Line 1] Title.setLayout requires 4 arguments (x,y,w,h)");
   ClearTitle();

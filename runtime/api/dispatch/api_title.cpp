@@ -264,6 +264,12 @@ bool SetLayout(ApiCall& c) {
   return c.Ok("Title.setLayout ok");
 }
 
+bool SetOverlay(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Title.setOverlay requires 1 argument");
+  TitleSetOverlay(c.Text(0));
+  return c.Ok("Title.setOverlay ok");
+}
+
 bool WasClosedExternally(ApiCall& c) { return c.Ok(WasTitleClosedExternally() ? "1" : "0"); }
 
 bool Clear(ApiCall& c) {
@@ -384,6 +390,7 @@ constexpr ApiMethod kTitleMethods[] = {
     {"clearSprites", &ClearSprites},
     {"isVisible", &IsVisibleMethod},
     {"setLayout", &SetLayout},
+    {"setOverlay", &SetOverlay},
     {"wasClosedExternally", &WasClosedExternally},
     {"clear", &Clear},
     {"beginRebuild", &BeginRebuild},
