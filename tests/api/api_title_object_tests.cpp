@@ -483,6 +483,7 @@ TEST_F(TitleUpkeepTest, LayoutRectangleAndTheClosedFromOutsideMark) {
   ClearTitle();
   EXPECT_FALSE(GetTitleState().layoutOverride);
 
+  WasTitleClosedExternally();  // a mark left by an earlier test
   EXPECT_TRUE(Call("Title", "wasClosedExternally"));
   EXPECT_EQ(m_result, "[Line 1] 0");
   MarkTitleClosedExternally();
