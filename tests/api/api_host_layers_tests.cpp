@@ -109,6 +109,40 @@ TEST_F(BackgroundLayers, MissingRuleImageFallsBackToAFadeIn) {
   EXPECT_NEAR(l.ruleProgress, 0.5f, 0.02f);
 }
 
+TEST_F(BackgroundLayers, ScrollAndEasedMoveAdvanceWithTheFrame) {
+  ImageLayer& l = GetHostScreen().layers[5];
+  l.shown = true;
+  l.scrolling = true;
+  l.scrollVelocityX = 2.0f;
+  l.scrollVelocityY = -1.0f;
+  l.moving = true;
+  l.moveDurationMs = 400;
+  l.moveCurve = 0;
+  l.moveFromX = 0;
+  l.moveToX = 101;
+  l.moveFromY = 10;
+  l.moveToY = -10;
+  TickAnimations(100.0);
+  EXPECT_NEAR(l.scrollX, 12.0f, 0.01f);  // 2 px per 1/60 s
+  EXPECT_NEAR(l.scrollY, -6.0f, 0.01f);
+  EXPECT_EQ(l.x, 25);  // 25.25: the position floors, the rest stays behind
+  EXPECT_NEAR(l.subX, 0.25f, 0.001f);
+  EXPECT_EQ(l.y, 5);
+  // An eased curve runs ahead of the linear one; the end snaps to the target.
+  l.moveCurve = 1;
+  TickAnimations(100.0);
+  EXPECT_GT(l.x, 51);
+  TickAnimations(500.0);
+  EXPECT_FALSE(l.moving);
+  EXPECT_EQ(l.x, 101);
+  EXPECT_EQ(l.y, -10);
+  EXPECT_FLOAT_EQ(l.subX, 0.0f);
+  // A hidden layer holds still.
+  l.shown = false;
+  TickAnimations(100.0);
+  EXPECT_NEAR(l.scrollX, 12.0f + 2.0f * 600.0f / 16.666666f, 0.05f);
+}
+
 TEST(StandMotion, EaseAndTweens) {
   struct Case {
     EaseKind kind;

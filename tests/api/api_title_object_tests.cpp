@@ -3,6 +3,8 @@
 // the action table, hints and the ticker; the title's pointer input.
 #include <gtest/gtest.h>
 
+#include "runtime/screens/action_handlers.h"
+
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
@@ -445,6 +447,51 @@ TEST_F(TitleUpkeepTest, LifeCycleRows) {
 
 namespace torvex::testing {
 namespace {
+
+TEST_F(TitleUpkeepTest, LayoutRectangleAndTheClosedFromOutsideMark) {
+  EXPECT_FLOAT_EQ(ComputeTitleViewport(1920, 1080).scale, 1.5f);
+  // Without a width or height nothing changes.
+  EXPECT_TRUE(Call("Title", "setLayout", {Arg("10"), Arg("20"), Arg("0"), Arg("360")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.setLayout ok");
+  EXPECT_FALSE(GetTitleState().layoutOverride);
+  EXPECT_TRUE(Call("Title", "setLayout", {Arg("10"), Arg("20"), Arg("640"), Arg("720")}));
+  const DesignViewport v = ComputeTitleViewport(1920, 1080);
+  EXPECT_FLOAT_EQ(v.originX, 10.0f);
+  EXPECT_FLOAT_EQ(v.originY, 20.0f);
+  EXPECT_FLOAT_EQ(v.scale, 0.75f);  // mean of 0.5 and 1
+  // The scene keeps its own viewport.
+  EXPECT_FLOAT_EQ(ComputeDesignViewport(1920, 1080).scale, 1.5f);
+  // The overlay covers the background rectangle; an empty path removes it.
+  EXPECT_TRUE(Call("Title", "setOverlay", {Arg("b")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.setOverlay ok");
+  ASSERT_TRUE(Call("Title", "show"));  // loads the overlay with the background
+  std::vector<SystemUiSprite> sprites;
+  AppendTitleBackground(10, 20, 0.75f, &sprites);
+  ASSERT_EQ(sprites.size(), 2u);
+  EXPECT_EQ(sprites[1].textureId, GetUiTexture("b", false).id);
+  EXPECT_NE(sprites[1].textureId, 0);
+  EXPECT_EQ(sprites[1].width, sprites[0].width);
+  EXPECT_EQ(sprites[1].x, 10);
+  EXPECT_FALSE(Call("Title", "setOverlay"));
+  EXPECT_EQ(m_result, "[Line 1] Title.setOverlay requires 1 argument");
+  EXPECT_TRUE(Call("Title", "setOverlay", {Arg("")}));
+  sprites.clear();
+  AppendTitleBackground(10, 20, 0.75f, &sprites);
+  EXPECT_EQ(sprites.size(), 1u);
+  EXPECT_FALSE(Call("Title", "setLayout", {Arg("1"), Arg("2"), Arg("3")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.setLayout requires 4 arguments (x,y,w,h)");
+  ClearTitle();
+  EXPECT_FALSE(GetTitleState().layoutOverride);
+
+  WasTitleClosedExternally();  // a mark left by an earlier test
+  EXPECT_TRUE(Call("Title", "wasClosedExternally"));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+  MarkTitleClosedExternally();
+  EXPECT_TRUE(Call("Title", "wasClosedExternally"));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_TRUE(Call("Title", "wasClosedExternally"));
+  EXPECT_EQ(m_result, "[Line 1] 0") << "the mark is read once";
+}
 
 TEST_F(TitleUpkeepTest, ImagesTheirMotionAndTheBackgroundCrossFade) {
   WritePng("deco.png", 10, 10);

@@ -16,6 +16,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
+#include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_wait.h"
@@ -257,6 +258,20 @@ bool IsVisibleMethod(ApiCall& c) {
   return c.Ok(std::string("Title.isVisible -> ") + TrueFalse(GetTitleState().showing));
 }
 
+bool SetLayout(ApiCall& c) {
+  if (c.Count() != 4) return c.Fail("Title.setLayout requires 4 arguments (x,y,w,h)");
+  SetTitleLayout(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 0));
+  return c.Ok("Title.setLayout ok");
+}
+
+bool SetOverlay(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Title.setOverlay requires 1 argument");
+  TitleSetOverlay(c.Text(0));
+  return c.Ok("Title.setOverlay ok");
+}
+
+bool WasClosedExternally(ApiCall& c) { return c.Ok(WasTitleClosedExternally() ? "1" : "0"); }
+
 bool Clear(ApiCall& c) {
   ClearTitle();
   GetRenderCore().SetSystemUiVisible(false);
@@ -374,6 +389,9 @@ constexpr ApiMethod kTitleMethods[] = {
     {"removeImage", &RemoveImage},
     {"clearSprites", &ClearSprites},
     {"isVisible", &IsVisibleMethod},
+    {"setLayout", &SetLayout},
+    {"setOverlay", &SetOverlay},
+    {"wasClosedExternally", &WasClosedExternally},
     {"clear", &Clear},
     {"beginRebuild", &BeginRebuild},
     {"setCoversScene", &SetCoversScene},

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 
+#include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
 #include "runtime/api/host/frame_layers.h"
+#include "runtime/api/host/notify_layer.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
@@ -14,6 +16,7 @@
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/effects/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/battle_shatter.h"
@@ -53,25 +56,58 @@ float Advance(float* elapsed, float duration, double ms) {
   return duration > 0 ? std::min(1.0f, *elapsed / duration) : 1.0f;
 }
 
+bool TickTransition(ImageLayer& l, double ms) {
+  if (l.transition == 0) return false;
+  const float t = Advance(&l.elapsedMs, l.durationMs, ms);
+  if (l.transition == 1) l.opacity = t;
+  if (l.transition == 3) l.ruleProgress = t;
+  if (l.transition == 2) l.opacity = 1.0f - t;
+  if (t >= 1.0f) {
+    ReleaseUnlessBorrowed(&l.outgoingTexture, l.outgoingBorrowed);
+    if (l.transition == 2) {
+      l.ReleaseTextures();
+      l = ImageLayer{};
+      return true;
+    }
+    l.transition = 0;
+    l.opacity = 1.0f;
+    l.ruleTexture = 0;
+  }
+  return true;
+}
+
+// Position = floor of the eased value, the remainder kept; the end snaps.
+void StepMove(ImageLayer& l, double ms) {
+  const float p = Advance(&l.moveElapsedMs, l.moveDurationMs, ms);
+  if (p >= 1.0f) {
+    l.x = l.moveToX;
+    l.y = l.moveToY;
+    l.subX = l.subY = 0;
+    l.moving = false;
+    return;
+  }
+  const float e = ApplyEaseCurve(p, l.moveCurve);
+  const float vx = static_cast<float>(l.moveFromX) + static_cast<float>(l.moveToX - l.moveFromX) * e;
+  const float vy = static_cast<float>(l.moveFromY) + static_cast<float>(l.moveToY - l.moveFromY) * e;
+  l.x = static_cast<std::int32_t>(std::floor(vx));
+  l.y = static_cast<std::int32_t>(std::floor(vy));
+  l.subX = vx - static_cast<float>(l.x);
+  l.subY = vy - static_cast<float>(l.y);
+}
+
 bool TickLayers(double ms) {
   bool moved = false;
   for (ImageLayer& l : GetHostScreen().layers) {
-    if (l.transition == 0) continue;
-    moved = true;
-    const float t = Advance(&l.elapsedMs, l.durationMs, ms);
-    if (l.transition == 1) l.opacity = t;
-    if (l.transition == 3) l.ruleProgress = t;
-    if (l.transition == 2) l.opacity = 1.0f - t;
-    if (t >= 1.0f) {
-      ReleaseUnlessBorrowed(&l.outgoingTexture, l.outgoingBorrowed);
-      if (l.transition == 2) {
-        l.ReleaseTextures();
-        l = ImageLayer{};
-        continue;
-      }
-      l.transition = 0;
-      l.opacity = 1.0f;
-      l.ruleTexture = 0;
+    if (TickTransition(l, ms)) moved = true;
+    if (!l.shown) continue;
+    if (l.scrolling) {
+      l.scrollX += l.scrollVelocityX * static_cast<float>(ms / kMsPerFrame);
+      l.scrollY += l.scrollVelocityY * static_cast<float>(ms / kMsPerFrame);
+      moved = true;
+    }
+    if (l.moving) {
+      StepMove(l, ms);
+      moved = true;
     }
   }
   return moved;
@@ -137,7 +173,7 @@ bool ClientSize(int* w, int* h) {
 // The title screen puts up its own list: background, pictures behind, the
 // two button and label passes, pictures in front.
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
-  const DesignViewport v = ComputeDesignViewport(fw, fh);
+  const DesignViewport v = ComputeTitleViewport(fw, fh);
   std::vector<SystemUiSprite> list;
   AppendTitleBackground(v.originX, v.originY, v.scale, &list);
   AppendTitleImagePass(true, v.originX, v.originY, v.scale, &list);
@@ -298,6 +334,9 @@ void InstallHostFrameCallers() {
   FrameTickCallers::Add(FrameStage::kAnimators, "TickAnimations", [](const FrameTime&) { TickAnimationsFromClock(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickAnimations",
                         [](const FrameTime&) { TickAnimationsFromClock(); });
+  FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "NotifyLayer", [](const FrameTime&) { TickNotifyLayer(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "NotifyLayer", [](const FrameTime&) { TickNotifyLayer(); });
 }
 
 void ShutdownApiHost() {
@@ -306,6 +345,7 @@ void ShutdownApiHost() {
   ClearUiTextureCache();
   ClearRuleTextureCache();
   ResetHostScreen();
+  GetNotifyLayer().Clear([](std::int32_t id) { ReleaseHostTexture(&id); });
   GetCameraTween() = CameraTween{};
 }
 
@@ -316,6 +356,30 @@ void SetHostWindowProbeForTest(std::function<bool()> probe) { WindowProbe() = st
 void SetCompositionSizeForTest(int width, int height) {
   g_test_width = width;
   g_test_height = height;
+}
+
+DesignViewport ComputeTitleViewport(int frame_width, int frame_height) {
+  const TitleState& t = GetTitleState();
+  if (!t.layoutOverride) return ComputeDesignViewport(frame_width, frame_height);
+  DesignViewport v;
+  v.frameWidth = frame_width;
+  v.frameHeight = frame_height;
+  v.originX = static_cast<float>(t.layoutX);
+  v.originY = static_cast<float>(t.layoutY);
+  v.scale = static_cast<float>((t.layoutW / 1280.0 + t.layoutH / 720.0) / 2.0);
+  return v;
+}
+
+bool SetTitleLayout(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  TitleState& t = GetTitleState();
+  t.layoutOverride = true;
+  t.layoutX = x;
+  t.layoutY = y;
+  t.layoutW = width;
+  t.layoutH = height;
+  RebuildSystemUiSprites();
+  return true;
 }
 
 DesignViewport ComputeDesignViewport(int frame_width, int frame_height) {

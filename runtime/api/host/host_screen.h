@@ -32,6 +32,12 @@ struct ImageLayer {
   float scale = 1.0f;        ///< 0.01 or less counts as 1
   bool tiled = false;        ///< repeats across the client while scrolled
   float scrollX = 0, scrollY = 0;
+  bool scrolling = false;
+  float scrollVelocityX = 0, scrollVelocityY = 0;  ///< pixels per 1/60 s
+  bool moving = false;  ///< eased move of x, y from moveFrom to moveTo
+  float moveElapsedMs = 0, moveDurationMs = 0;
+  std::int32_t moveCurve = 0;
+  std::int32_t moveFromX = 0, moveFromY = 0, moveToX = 0, moveToY = 0;
   std::int32_t transition = 0;  ///< 0 none, 1 fade-in, 2 fade-out, 3 rule
   float elapsedMs = 0, durationMs = 0;
   std::int32_t outgoingTexture = 0, outgoingWidth = 0, outgoingHeight = 0, outgoingX = 0, outgoingY = 0;
@@ -147,5 +153,8 @@ struct DesignViewport {
   int frameWidth = 1280, frameHeight = 720;
 };
 DesignViewport ComputeDesignViewport(int frame_width, int frame_height);
+/// The title's viewport: the layout rectangle when one is set (scale the
+/// mean of its two ratios to 1280x720), else the design viewport.
+DesignViewport ComputeTitleViewport(int frame_width, int frame_height);
 
 }  // namespace torvex

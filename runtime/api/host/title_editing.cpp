@@ -164,12 +164,16 @@ bool ButtonLacksTextures(std::size_t i) {
   return !t.buttons[i].normal.empty() && (i >= t.textures.size() || t.textures[i].normal == 0);
 }
 
-// Loads at most two missing title textures (the background first).
+// Loads at most two missing title textures (the background and overlay first).
 void EnsureTitleTexturesLoaded() {
   TitleState& t = GetTitleState();
   int budget = 2;
   if (!t.background.empty() && !HasUiTexture(t.background)) {
     GetUiTexture(t.background, true);
+    --budget;
+  }
+  if (!t.overlay.empty() && !HasUiTexture(t.overlay)) {
+    GetUiTexture(t.overlay, true);
     --budget;
   }
   for (std::size_t i = 0; i < t.buttons.size() && budget > 0; ++i) {

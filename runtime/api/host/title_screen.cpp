@@ -51,6 +51,11 @@ bool TitleSetBackground(const std::string& path) {
   return true;
 }
 
+void TitleSetOverlay(const std::string& path) {
+  GetTitleState().overlay = path;
+  if (GetTitleState().showing) RebuildSystemUiSprites();
+}
+
 bool TitleAddButton(const TitleButtonSpec& spec) {
   if (spec.actionId.empty()) return false;
   TitleState& t = GetTitleState();
@@ -182,6 +187,7 @@ bool ShowTitle() {
   t.hoverIndex = t.pressedIndex = -1;
   const auto begin = std::chrono::steady_clock::now();
   GetUiTexture(t.background, true);
+  if (!t.overlay.empty()) GetUiTexture(t.overlay, true);
   for (std::size_t i = 0; i < t.buttons.size(); ++i) {
     if (i >= t.textures.size() || t.textures[i].normal == 0) LoadButtonTextures(static_cast<int>(i), true);
   }
@@ -237,6 +243,12 @@ void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vec
   }
   s.textureId = bg.id;
   out->push_back(s);
+  const HostTexture overlay = t.overlay.empty() ? HostTexture{} : GetUiTexture(t.overlay, false);
+  if (overlay.id != 0) {
+    s.textureId = overlay.id;
+    s.opacity = 1.0f;
+    out->push_back(s);
+  }
 }
 
 void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float scale,

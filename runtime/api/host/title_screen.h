@@ -112,12 +112,20 @@ struct TitleState {
   double showStartMs = 0;
   std::int32_t fadeInEasing = 1, fadeOutEasing = 2;
   std::string hoverSound, clickSound, cancelSound;
+  std::string overlay;  ///< drawn over the background rectangle
+  bool layoutOverride = false;  ///< Title.setLayout: the title drawn into this client rectangle
+  std::int32_t layoutX = 0, layoutY = 0, layoutW = 0, layoutH = 0;
 };
 TitleState& GetTitleState();
+/// Draws the title into the client rectangle from now on and composes it at
+/// once; false (nothing changes) unless width and height are above 0.
+bool SetTitleLayout(int x, int y, int width, int height);
 /// Forgets the title (buttons, background, sounds, state).
 void ClearTitle();
 
 bool TitleSetBackground(const std::string& path);
+/// An empty path removes the overlay.
+void TitleSetOverlay(const std::string& path);
 /// Adds a button, or moves the button of that id (reloading its images when
 /// they changed); false for an empty id.
 bool TitleAddButton(const TitleButtonSpec& spec);
