@@ -265,6 +265,58 @@ class SampleSceneRoundTrip : public ApiTest {
     ASSERT_EQ(h, kHeight);
     *list = core.LastFrameListForTest();
   }
+
+  // Saves in the save folder under the test folder, keeping the backlog;
+  // loads without their black fade. EndSaves puts it all back.
+  void BeginSaves() {
+    ResetSaveLocationForTests();
+    SetProgramFolderForTests(m_dir);
+    m_hooks = GetSaveServiceHooks();
+    SaveServiceHooks with_backlog = m_hooks;
+    with_backlog.backlogBlob = [] { return Backlog::SerializeToBlob(); };
+    SetSaveServiceHooks(with_backlog);
+    ScenarioRunState& run = GetScenarioRunState();
+    run.loadFadeOutMs = 0;
+    run.loadFadeHoldMs = 0;
+  }
+  void EndSaves() {
+    ScenarioRunState& run = GetScenarioRunState();
+    run.pendingReloadScript.clear();
+    run.pendingVisualState.clear();
+    run.pendingReload.store(0);
+    run.loadFadeOutMs = 500;
+    run.loadFadeHoldMs = 500;
+    ClearQuitRequest();
+    Backlog::Clear();
+    SetSaveServiceHooks(m_hooks);
+    ResetSaveLocationForTests();
+  }
+
+  // The sample scene with `text` shown, the scenario at the opening's sixth
+  // command with two visits counted.
+  void ShowMidStory(const std::string& text) {
+    std::string result;
+    ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+    SetSpeakerName("案内役");
+    SetMessageText(text);
+    CompleteMessageText();
+    m_scenario->scriptPath = "scenario/opening.txt";
+    m_scenario->currentLabel = "start";
+    m_scenario->currentIndex = 6;
+    m_scenario->variables["visits"] = 2;
+  }
+
+  // As after quitting and starting again: nothing of the scene is left.
+  void ForgetScene() {
+    ResetHostScreen();
+    SetMessageText("");
+    SetSpeakerName("");
+    Backlog::Clear();
+    m_scenario->variables.clear();
+    RebuildSystemUiSprites();
+  }
+
+  SaveServiceHooks m_hooks;
 };
 
 // Pixels whose colour moved by more than 2 in a channel (-1: sizes differ).
@@ -307,47 +359,26 @@ TEST_F(SampleSceneRoundTrip, RestoredSceneComposesTheSameFrame) {
   Draw(&restored, &restored_list);
   EXPECT_EQ(Geometry(restored_list), Geometry(original_list));
   ASSERT_EQ(restored.size(), original.size());
-  int bad = 0;
-  for (std::size_t i = 0; i < original.size(); i += 4) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      if (std::abs(original[i + c] - restored[i + c]) > 2) {
-        ++bad;
-        break;
-      }
-    }
-  }
-  EXPECT_EQ(bad, 0) << "pixels that differ after the restore";
+  EXPECT_EQ(DifferentPixels(original, restored), 0) << "pixels that differ after the restore";
 }
 
 // The sample scene mid-story saved to slot 3 by the sample's save menu, the
 // game started afresh, and slot 3 loaded by its load menu: the same frame, message text and
 // backlog come back.
 TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
-  ResetSaveLocationForTests();
-  SetProgramFolderForTests(m_dir);
-  const SaveServiceHooks hooks = GetSaveServiceHooks();
-  SaveServiceHooks with_backlog = hooks;
-  with_backlog.backlogBlob = [] { return Backlog::SerializeToBlob(); };
-  with_backlog.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
+  BeginSaves();
+  SaveServiceHooks with_capture = GetSaveServiceHooks();
+  with_capture.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   };
-  SetSaveServiceHooks(with_backlog);
+  SetSaveServiceHooks(with_capture);
   ScenarioRunState& run = GetScenarioRunState();
-  run.loadFadeOutMs = 0;
-  run.loadFadeHoldMs = 0;
 
   std::string result;
-  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
-  SetSpeakerName("案内役");
-  SetMessageText("ようこそ、Torvex のサンプルへ。");
-  CompleteMessageText();
+  ShowMidStory("ようこそ、Torvex のサンプルへ。");
   Backlog::Clear();
   Backlog::Push("案内役", "ようこそ、Torvex のサンプルへ。", "scenario/opening.txt", "start", {}, 1);
   Backlog::Push("", "二度数えました。", "scenario/opening.txt", "start", {}, 6);
-  m_scenario->scriptPath = "scenario/opening.txt";
-  m_scenario->currentLabel = "start";
-  m_scenario->currentIndex = 6;
-  m_scenario->variables["visits"] = 2;
   std::vector<std::uint8_t> original, restored;
   std::vector<ScalerSprite> original_list, restored_list;
   Draw(&original, &original_list);
@@ -358,13 +389,7 @@ TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   EXPECT_EQ(saved.thumbWidth, 320u);
   EXPECT_EQ(saved.thumbHeight, 180u);
 
-  // Quit and start again: nothing of the scene is left.
-  ResetHostScreen();
-  SetMessageText("");
-  SetSpeakerName("");
-  Backlog::Clear();
-  m_scenario->variables.clear();
-  RebuildSystemUiSprites();
+  ForgetScene();
 
   // The load reserves the saved scenario and hands over its screen and
   // backlog; the scenario loader lays the screen out before it runs.
@@ -379,43 +404,19 @@ TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   Draw(&restored, &restored_list);
   EXPECT_EQ(Geometry(restored_list), Geometry(original_list));
   EXPECT_EQ(DifferentPixels(original, restored), 0) << "pixels that differ after the load";
-
-  run.pendingReloadScript.clear();
-  run.pendingVisualState.clear();
-  run.pendingReload.store(0);
-  run.loadFadeOutMs = 500;
-  run.loadFadeHoldMs = 500;
-  ClearQuitRequest();
-  Backlog::Clear();
-  SetSaveServiceHooks(hooks);
-  ResetSaveLocationForTests();
+  EndSaves();
 }
 
 // Quick save in mid-story from the message window, a fresh start, quick
 // load: the same frame, message text, backlog and position come back.
 TEST_F(SampleSceneRoundTrip, QuickSaveAndQuickLoadBringBackTheScene) {
-  ResetSaveLocationForTests();
-  SetProgramFolderForTests(m_dir);
-  const SaveServiceHooks hooks = GetSaveServiceHooks();
-  SaveServiceHooks with_backlog = hooks;
-  with_backlog.backlogBlob = [] { return Backlog::SerializeToBlob(); };
-  SetSaveServiceHooks(with_backlog);
+  BeginSaves();
   SetConfirmDialogHookForTests([](const std::string&, const std::string&, int) { return true; });
   ScenarioRunState& run = GetScenarioRunState();
-  run.loadFadeOutMs = 0;
-  run.loadFadeHoldMs = 0;
 
-  std::string result;
-  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
-  SetSpeakerName("案内役");
-  SetMessageText("二度数えました。");
-  CompleteMessageText();
+  ShowMidStory("二度数えました。");
   Backlog::Clear();
   Backlog::Push("案内役", "二度数えました。", "scenario/opening.txt", "start", {}, 6);
-  m_scenario->scriptPath = "scenario/opening.txt";
-  m_scenario->currentLabel = "start";
-  m_scenario->currentIndex = 6;
-  m_scenario->variables["visits"] = 2;
   std::vector<std::uint8_t> original, restored;
   std::vector<ScalerSprite> original_list, restored_list;
   Draw(&original, &original_list);
@@ -423,12 +424,7 @@ TEST_F(SampleSceneRoundTrip, QuickSaveAndQuickLoadBringBackTheScene) {
   m_engine->OnMessageWindowAction("qsave");
   ASSERT_TRUE(QuickSaveExists());
 
-  ResetHostScreen();
-  SetMessageText("");
-  SetSpeakerName("");
-  Backlog::Clear();
-  m_scenario->variables.clear();
-  RebuildSystemUiSprites();
+  ForgetScene();
 
   m_engine->OnMessageWindowAction("qload");
   EXPECT_EQ(run.pendingReloadScript, "scenario/opening.txt");
@@ -446,31 +442,15 @@ TEST_F(SampleSceneRoundTrip, QuickSaveAndQuickLoadBringBackTheScene) {
   EXPECT_TRUE(QuickSaveExists()) << "a quick save stays for the next quick load";
 
   m_scenario->resumePending = false;
-  run.pendingReloadScript.clear();
-  run.pendingVisualState.clear();
-  run.pendingReload.store(0);
-  run.loadFadeOutMs = 500;
-  run.loadFadeHoldMs = 500;
-  ClearQuitRequest();
-  Backlog::Clear();
   SetConfirmDialogHookForTests(nullptr);
-  SetSaveServiceHooks(hooks);
-  ResetSaveLocationForTests();
+  EndSaves();
 }
 
 // The suspend file of the sample scene: resumed once with its variables and
 // backlog, and gone afterwards. (The scenario's end returns to the title, so
 // the frame is compared in the slot test above.)
 TEST_F(SampleSceneRoundTrip, SuspendFileResumesTheSceneOnce) {
-  ResetSaveLocationForTests();
-  SetProgramFolderForTests(m_dir);
-  const SaveServiceHooks hooks = GetSaveServiceHooks();
-  SaveServiceHooks with_backlog = hooks;
-  with_backlog.backlogBlob = [] { return Backlog::SerializeToBlob(); };
-  SetSaveServiceHooks(with_backlog);
-  ScenarioRunState& run = GetScenarioRunState();
-  run.loadFadeOutMs = 0;
-  run.loadFadeHoldMs = 0;
+  BeginSaves();
   Write("script/scenario/pause.txt", "setvar resumed 1");
 
   std::string result;
@@ -491,13 +471,7 @@ TEST_F(SampleSceneRoundTrip, SuspendFileResumesTheSceneOnce) {
   ClearQuitRequest();
   EXPECT_FALSE(Call("Suspend", "load"));
   EXPECT_EQ(m_result, "[Line 1] Suspend.load: no data");
-
-  run.loadFadeOutMs = 500;
-  run.loadFadeHoldMs = 500;
-  ClearQuitRequest();
-  Backlog::Clear();
-  SetSaveServiceHooks(hooks);
-  ResetSaveLocationForTests();
+  EndSaves();
 }
 
 }  // namespace
