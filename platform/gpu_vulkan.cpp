@@ -1244,6 +1244,7 @@ class OffscreenSwapChain final : public GpuSwapChain {
       buffers.push_back(std::move(t));
     }
     m_buffers = std::move(buffers);
+    m_queued.assign(m_count, 0);
     m_width = width;
     m_height = height;
     m_index = 0;
@@ -1258,9 +1259,18 @@ class OffscreenSwapChain final : public GpuSwapChain {
   GpuTexture* GetBuffer(std::uint32_t index) override {
     return index < m_buffers.size() ? m_buffers[index].get() : nullptr;
   }
+  // Like a window's chain, at most one frame per buffer is queued: the next
+  // buffer is handed out once the frame last drawn into it has finished, so
+  // the CPU cannot run ahead of a slow device without bound.
   GpuResult Present(std::uint32_t) override {
     if (GpuFailed(m_dev->removed.load())) return m_dev->removed.load();
+    if (m_queued.size() != m_count) m_queued.assign(m_count, 0);
+    {
+      std::lock_guard<std::mutex> lock(m_dev->queue_mutex);
+      m_queued[m_index] = m_dev->submit_value;
+    }
     m_index = (m_index + 1) % m_count;
+    m_dev->WaitTimeline(m_queued[m_index]);
     return kGpuOk;
   }
   GpuResult ResizeBuffers(std::uint32_t width, std::uint32_t height) override {
@@ -1281,6 +1291,7 @@ class OffscreenSwapChain final : public GpuSwapChain {
   std::uint32_t m_count = 1, m_width = 0, m_height = 0, m_index = 0;
   GpuPresentMode m_mode = GpuPresentMode::kFifo;
   std::vector<GpuTexturePtr> m_buffers;
+  std::vector<std::uint64_t> m_queued;  // last submission drawn into each buffer
 };
 
 VkPresentModeKHR ToVk(GpuPresentMode mode) {
