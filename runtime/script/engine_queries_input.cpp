@@ -2,6 +2,7 @@
 // TextInput, Select, MessageWindow, System.messageWindow, Backlog, AutoSkip,
 // Timer and Easing.
 #include <cmath>
+#include <cstdio>
 
 #include "platform/text.h"
 #include "runtime/api/host/auto_skip.h"
@@ -13,6 +14,7 @@
 #include "runtime/script/script_builtins.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/text/choice_settings.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/name_box.h"
@@ -116,6 +118,33 @@ TScriptValue SelectShow(const QueryCall&) {
   return MakeString(std::move(label));
 }
 TScriptValue SelectedIndex(const QueryCall&) { return Number(GetSelectedIndex()); }
+TScriptValue SelectQuery(const QueryCall& c) {
+  const ChoiceSettings& s = GetChoiceSettings();
+  const ChoiceAnchor& anchor = s.EffectiveAnchor();
+  const ChoiceArrangement& arrangement = s.EffectiveArrangement();
+  const std::string& m = c.method;
+  if (m == "getSelected") return MakeString(s.lastValue);
+  if (m == "getLayoutAnchor") {
+    static constexpr const char* kNames[] = {"center", "bottom", "msgcenter", "top"};
+    return MakeString(anchor.anchor >= 0 && anchor.anchor < 4 ? kNames[anchor.anchor] : "center");
+  }
+  if (m == "getLayoutAnchorMargin") return Number(anchor.margin);
+  if (m == "getLayoutAnchorSpacing") return Number(anchor.spacing);
+  if (m == "getArrangeCols") return Number(arrangement.columns);
+  if (m == "getScrollWhenOverflow") return Truth(s.scrollWhenOverflow);
+  if (m == "getItemWidth") return Number(arrangement.itemWidth);
+  if (m == "getHideDisabled") return Truth(arrangement.hideDisabled);
+  if (m == "getTimeLimitScale") return Number(GetChoiceTimeLimit().scale);
+  if (m == "getTimeLimitEnabled") return Truth(GetChoiceTimeLimit().enabled);
+  if (m == "getStandShift") return Number(s.standShiftDy);
+  if (m == "getStandShiftMs") return Number(s.standShiftMs);
+  if (m == "getHideWithMessage") return Truth(s.hideWithMessage);
+  if (m == "isHiddenByPlayer") return Truth(s.choiceShown && s.hiddenByPlayer);
+  if (m == "getReevaluateOnLoad") return Truth(s.reevaluateOnLoad);
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(s.colorRead & 0xFFFFFF));
+  return MakeString(colour);  // getFontColorRead
+}
 TScriptValue SelectTimedOut(const QueryCall&) { return Truth(SelectWasTimedOut()); }
 
 TScriptValue TextSpeed(const QueryCall&) { return Number(GetTextSpeed()); }
@@ -216,10 +245,25 @@ const QueryEntry kInputQueries[] = {
     {"Cursor", "moveToAuto", StandInZero, kAtLeast, 2},
     {"Cursor", "moveToChoice", StandInZero, kAtLeast, 1},
     {"TextInput", "show", TextInputShow},
-    {"Select", "getSelected", StandInEmptyText},
+    {"Select", "getSelected", SelectQuery},
     {"Select", "getSelectedIndex", SelectedIndex},
     {"Select", "show", SelectShow},
     {"Select", "wasTimedOut", SelectTimedOut},
+    {"Select", "getLayoutAnchor", SelectQuery},
+    {"Select", "getLayoutAnchorMargin", SelectQuery},
+    {"Select", "getLayoutAnchorSpacing", SelectQuery},
+    {"Select", "getArrangeCols", SelectQuery},
+    {"Select", "getScrollWhenOverflow", SelectQuery},
+    {"Select", "getItemWidth", SelectQuery},
+    {"Select", "getHideDisabled", SelectQuery},
+    {"Select", "getTimeLimitScale", SelectQuery},
+    {"Select", "getTimeLimitEnabled", SelectQuery},
+    {"Select", "getStandShift", SelectQuery},
+    {"Select", "getStandShiftMs", SelectQuery},
+    {"Select", "getHideWithMessage", SelectQuery},
+    {"Select", "isHiddenByPlayer", SelectQuery},
+    {"Select", "getReevaluateOnLoad", SelectQuery},
+    {"Select", "getFontColorRead", SelectQuery},
     {"MessageWindow", "getTextSpeed", TextSpeed},
     {"MessageWindow", "isTextComplete", TextComplete},
     {"System.messageWindow", "getNameMode", NameMode},

@@ -3,6 +3,7 @@
 // RenderTarget, Screen, Title and MenuBar.
 #include <cmath>
 
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/background_layers.h"
@@ -11,6 +12,7 @@
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/draw_canvas.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/screens/staff_roll_fit.h"
@@ -133,6 +135,25 @@ TScriptValue ScreenShow(const QueryCall& c) {
 TScriptValue TitleClosedExternally(const QueryCall&) { return Truth(WasTitleClosedExternally()); }
 TScriptValue TitleVisible(const QueryCall&) { return Truth(IsTitleVisible()); }
 
+TScriptValue TitleHovered(const QueryCall&) {
+  const TitleState& title = GetTitleState();
+  const int index = title.hoverIndex;
+  if (index < 0 || static_cast<std::size_t>(index) >= title.buttons.size()) return Text({});
+  return Text(title.buttons[static_cast<std::size_t>(index)].actionId);
+}
+TScriptValue TitleButtonEnabled(const QueryCall& c) {
+  const std::string name = c.Text(0);
+  for (const TitleButtonSpec& button : GetTitleState().buttons) {
+    if (button.actionId == name) return Truth(button.enabled);
+  }
+  return Truth(false);
+}
+TScriptValue RenderTargetCreate(const QueryCall& c) {
+  return Number(GetDrawCanvas().CreateTarget(c.Int(0, 256), c.Int(1, 256)));
+}
+TScriptValue MenuBarActive(const QueryCall&) { return Truth(GetMenuBarLook().active); }
+TScriptValue MenuBarMode(const QueryCall&) { return Number(GetMenuBarState().mode); }
+
 constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
 
 const QueryEntry kSoundQueries[] = {
@@ -193,13 +214,13 @@ const QueryEntry kSoundQueries[] = {
     {"Movie", "getPositionMs", StandInZero},
     {"Movie", "getDurationMs", StandInZero},
     {"Movie", "preload", StandInZero, kAtLeast, 1},
-    {"Title", "getHoveredButton", StandInEmptyText},
+    {"Title", "getHoveredButton", TitleHovered},
     {"Title", "getLastWaitReason", StandInZero},
     {"Title", "getLastClickFracX", StandInZero},
     {"Title", "getLastClickFracY", StandInZero},
     {"Title", "wasClosedExternally", TitleClosedExternally},
     {"Title", "isVisible", TitleVisible},
-    {"Title", "isButtonEnabled", StandInZero, kAtLeast, 1},
+    {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},
     {"Screen", "show", ScreenShow},
     {"Screen", "isVisible", StandInZero},
     {"Screen", "getScrollX", StandInZero},
@@ -210,9 +231,9 @@ const QueryEntry kSoundQueries[] = {
     {"Particle", "isSlotActive", ParticleSlotActive},
     {"Particle", "getSelected", StandInZero},
     {"RenderTarget", "getTexture", RenderTargetTexture},
-    {"RenderTarget", "create", StandInZero},
-    {"MenuBar", "isActive", StandInZero},
-    {"MenuBar", "getMode", StandInZero},
+    {"RenderTarget", "create", RenderTargetCreate},
+    {"MenuBar", "isActive", MenuBarActive},
+    {"MenuBar", "getMode", MenuBarMode},
     {"Sound.sysse", "getVolume", SysSeVolume},
     {"Sound.sysvoice", "getVolume", SysVoiceVolume},
 };

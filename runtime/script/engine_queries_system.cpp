@@ -21,18 +21,23 @@
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/dialogs/version_dialog_command.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/save/backup/backup_state.h"
 #include "runtime/save/slots/last_write_result.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/slots/thumbnails.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/scenario/read_marks.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/scenario_digest.h"
+#include "runtime/script/series/slot_series.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_scenario.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/font_settings.h"
@@ -158,6 +163,8 @@ TScriptValue ShowDialog(const QueryCall& c) {
   const std::string kind = c.Count() >= 2 && c.args[1].tag == ValueTag::String ? c.args[1].text() : "exit";
   return Truth(ShowConfirmDialog(c.Int(0), kind, std::string()));
 }
+TScriptValue LoadFadeIn(const QueryCall&) { return Number(GetScenarioRunState().loadFadeReturnMs); }
+TScriptValue ReadKeyMode(const QueryCall&) { return Text(GetReadKeySettings().mode == 1 ? "line" : "text"); }
 TScriptValue IsSeen(const QueryCall& c) { return Truth(IsSeenFile(c.Raw(0), c.Raw(1))); }
 
 TScriptValue SystemFlag(const QueryCall& c) {
@@ -348,6 +355,22 @@ TScriptValue NewestSlot(const QueryCall& c) {
 TScriptValue SlotThumbnail(const QueryCall& c) { return Number(LoadSaveSlotThumbnail(c.Int(0)).id); }
 TScriptValue SlotHasThumbnail(const QueryCall& c) { return Truth(SaveSlotHasThumbnail(c.Int(0))); }
 
+TScriptValue SeriesBase(const QueryCall& c) { return Number(GetSaveSeriesBase(c.Text(0))); }
+TScriptValue SeriesMax(const QueryCall& c) { return Number(GetSaveSeriesMax(c.Text(0))); }
+TScriptValue SaveThumbnail(const QueryCall& c) {
+  const int slot = c.Int(0);
+  if (slot < 0 || slot >= GetSaveSlotCount()) return Number(0);
+  return Truth(SaveSlotThumbnail(slot, c.Int(1, 320), c.Int(2, 180)));
+}
+TScriptValue BackupQuery(const QueryCall& c) {
+  const std::string& m = c.method;
+  if (m == "lastError") return Text(GetSaveBackupLastMessage());
+  if (m == "lastResult") return Number(GetSaveBackupLastResult());
+  if (m == "lastReason") return Text(GetSaveBackupLastReason());
+  if (m == "keptPath") return Text(GetSaveBackupKeptPath());
+  return Number(GetBackupKeepBefore());
+}
+
 // ---- Storages, Text, ConfigState ----
 
 TScriptValue ExistentStorage(const QueryCall& c) {
@@ -436,7 +459,7 @@ const QueryEntry kSystemQueries[] = {
     {"System", "getRunMode", RunMode},
     {"System", "getDialogImageDirectory", StandInEmptyText, kExactly, 0},
     {"System", "getDialogType", DialogType, kExactly, 1},
-    {"System", "getLoadFadeIn", StandInZero},
+    {"System", "getLoadFadeIn", LoadFadeIn},
     {"System", "showDialog", ShowDialog, kAtLeast, 1},
     {"System", "isCgUnlocked", StandInZero, kAtLeast, 1},
     {"System", "getCgMask", StandInZero, kAtLeast, 1},
@@ -463,14 +486,14 @@ const QueryEntry kSystemQueries[] = {
     {"System", "getVarSnapCount", VarSnapCount},
     {"System", "getVarSnapGlobal", VarSnapGlobal, kExactly, 0},
     {"System", "getVarSnapGlobalCount", VarSnapGlobalCount, kExactly, 0},
-    {"System", "getReadKeyMode", StandInEmptyText, kExactly, 0},
+    {"System", "getReadKeyMode", ReadKeyMode, kExactly, 0},
     {"System", "getScenarioDigest", ScenarioDigest, kAtLeast, 3},
     {"System.saveLoad", "getCustomDialog", StandInZero},
-    {"SaveBackup", "lastError", StandInEmptyText},
-    {"SaveBackup", "lastResult", StandInZero},
-    {"SaveBackup", "lastReason", StandInEmptyText},
-    {"SaveBackup", "keptPath", StandInEmptyText},
-    {"SaveBackup", "getKeepBefore", StandInZero},
+    {"SaveBackup", "lastError", BackupQuery},
+    {"SaveBackup", "lastResult", BackupQuery},
+    {"SaveBackup", "lastReason", BackupQuery},
+    {"SaveBackup", "keptPath", BackupQuery},
+    {"SaveBackup", "getKeepBefore", BackupQuery},
     {"VersionDialog", "*", VersionDialog},
     {"Text", "get", TextGet},
     {"Text", "has", TextHas},
@@ -489,11 +512,11 @@ const QueryEntry kSystemQueries[] = {
     {"SaveSlot", "getTimestamp", SlotTimestamp, kAtLeast, 1},
     {"SaveSlot", "getMaxSlots", MaxSlots},
     {"SaveSlot", "getNewestSlot", NewestSlot},
-    {"SaveSlot", "getSeriesBase", StandInMinusOne, kAtLeast, 1},
-    {"SaveSlot", "getSeriesMax", StandInZero, kAtLeast, 1},
+    {"SaveSlot", "getSeriesBase", SeriesBase, kAtLeast, 1},
+    {"SaveSlot", "getSeriesMax", SeriesMax, kAtLeast, 1},
     {"SaveSlot", "loadThumbnail", SlotThumbnail, kAtLeast, 1},
     {"SaveSlot", "hasThumbnail", SlotHasThumbnail, kAtLeast, 1},
-    {"SaveSlot", "saveThumbnail", StandInZero, kAtLeast, 1},
+    {"SaveSlot", "saveThumbnail", SaveThumbnail, kAtLeast, 1},
     {"Debug", "isAvailable", StandInZero},
     {"Debug", "isOpen", StandInZero},
     {"ConfigState", "get", ConfigGet, kAtLeast, 1},
