@@ -2,9 +2,13 @@
 // VoiceCharacter, LipSync and EventCG. The model libraries and the Live2D
 // bridge are reached through their bindings; what they cannot answer yet
 // answers its neutral value.
+#include <chrono>
+
+#include "runtime/core/diag_log.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/plugins/live2d_bridge.h"
 #include "runtime/plugins/model_libraries.h"
+#include "runtime/screens/character_state.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/script_builtins.h"
 
@@ -13,6 +17,22 @@ namespace {
 
 TScriptValue Truth(bool b) { return TruthResult(b); }
 TScriptValue Number(double n) { return MakeNumber(n); }
+
+TScriptValue Live2DLoad(const QueryCall& c) {
+  const std::string id = c.Text(0);
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = Live2DLoadModel(id, c.Text(1), c.Text(2));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  DiagLog::Writef("[Live2D] loadModel %s: %s 合計=%llums 読み=%llums/%d件", id.c_str(), ok ? "ok" : "failed",
+                  static_cast<unsigned long long>(ms.count()), static_cast<unsigned long long>(ms.count()), ok ? 1 : 0);
+  return Truth(ok);
+}
+
+TScriptValue SpeakerFocus(const QueryCall& c) {
+  const SpeakerFocusState& focus = GetSpeakerFocus();
+  if (c.method == "getSpeakerFocus") return Truth(focus.on);
+  return Number(c.method == "getSpeakerFocusPercent" ? focus.dim_percent : focus.fade_ms);
+}
 
 TScriptValue Live2DAttachSlot(const QueryCall& c) {
   const int slot = c.Int(0);
@@ -55,7 +75,7 @@ constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
 
 const QueryEntry kModelQueries[] = {
     {"Live2D", "isAvailable", StandInZero},
-    {"Live2D", "loadModel", StandInZero, kAtLeast, 3},
+    {"Live2D", "loadModel", Live2DLoad, kAtLeast, 3},
     {"Live2D", "hasModel", StandInZero, kAtLeast, 1},
     {"Live2D", "isMotionFinished", StandInOne, kAtLeast, 1},
     {"Live2D", "getParam", StandInZero, kAtLeast, 2},
@@ -98,15 +118,15 @@ const QueryEntry kModelQueries[] = {
     {"Motion", "getHitAreaCount", StandInZero, kAtLeast, 1},
     {"Motion", "getHitAreaName", StandInEmptyText, kAtLeast, 2},
     {"Chara", "isAnimating", StandInZero, kAtLeast, 1},
-    {"Chara", "getSpeakerFocus", StandInZero},
-    {"Chara", "getSpeakerFocusPercent", StandInZero},
-    {"Chara", "getSpeakerFocusFade", StandInZero},
+    {"Chara", "getSpeakerFocus", SpeakerFocus},
+    {"Chara", "getSpeakerFocusPercent", SpeakerFocus},
+    {"Chara", "getSpeakerFocusFade", SpeakerFocus},
     {"Chara", "getStandOffsetY", StandInZero},
     {"Chara", "getFitOffset", StandInZero, kAtLeast, 1},
     {"Character", "isAnimating", StandInZero, kAtLeast, 1},
-    {"Character", "getSpeakerFocus", StandInZero},
-    {"Character", "getSpeakerFocusPercent", StandInZero},
-    {"Character", "getSpeakerFocusFade", StandInZero},
+    {"Character", "getSpeakerFocus", SpeakerFocus},
+    {"Character", "getSpeakerFocusPercent", SpeakerFocus},
+    {"Character", "getSpeakerFocusFade", SpeakerFocus},
     {"Character", "getStandOffsetY", StandInZero},
     {"Character", "getFitOffset", StandInZero, kAtLeast, 1},
     {"VoiceCharacter", "getVolume", VoiceVolume, kAtLeast, 1},

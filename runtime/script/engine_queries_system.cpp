@@ -21,6 +21,7 @@
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/dialogs/version_dialog_command.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/render/image/image_preload.h"
 #include "runtime/save/backup/backup_state.h"
 #include "runtime/save/slots/last_write_result.h"
 #include "runtime/save/slots/quick_resume.h"
@@ -337,6 +338,35 @@ TScriptValue VSync(const QueryCall&) { return Truth(GetConfigState().GetGraphics
 TScriptValue GpuPreference(const QueryCall&) { return Number(GetConfigState().GetGraphicsSettings().gpu_preference); }
 TScriptValue FrameWakeMargin(const QueryCall&) { return Number(GetFrameWakeMargin()); }
 
+// ---- Preload ----
+
+TScriptValue PreloadQuery(const QueryCall& c) {
+  preload::ImagePreloadStore& store = WinImagePreload::Store();
+  const std::string& m = c.method;
+  if (m == "isEnabled") return Truth(Preload::IsEnabled());
+  if (m == "getLimit") return Number(static_cast<double>(store.BudgetBytes() >> 20));
+  if (m == "getAuto") return Number(Preload::GetAuto());
+  if (m == "getCount") return Number(static_cast<double>(store.ReadyCount()));
+  if (m == "getPending") return Number(static_cast<double>(store.PendingCount()));
+  return Number(static_cast<double>(store.CacheBytes()) / 1048576.0);  // getUsedMB
+}
+
+std::vector<std::string> CollectPreloadPaths(const ValueList& args) {
+  std::vector<std::string> paths;
+  for (const TScriptValue& arg : args) {
+    if (paths.size() >= 64) break;
+    if (arg.tag == ValueTag::String) {
+      if (!arg.text().empty()) paths.push_back(arg.text());
+    } else if (arg.tag == ValueTag::Array) {
+      for (const TScriptValue& item : arg.items()) {
+        if (item.tag == ValueTag::String && !item.text().empty()) paths.push_back(item.text());
+      }
+    }
+  }
+  return paths;
+}
+TScriptValue PreloadImages(const QueryCall& c) { return Number(Preload::Images(CollectPreloadPaths(c.args))); }
+
 // ---- save objects ----
 
 TScriptValue QuickResumeExists(const QueryCall&) { return Truth(QuickResume::Exists()); }
@@ -438,13 +468,13 @@ const QueryEntry kSystemQueries[] = {
     {"Window", "getGpuPreference", GpuPreference},
     {"Window", "getGpuName", StandInEmptyText},
     {"Window", "getFrameWakeMargin", FrameWakeMargin},
-    {"Preload", "isEnabled", StandInZero},
-    {"Preload", "getLimit", StandInZero},
-    {"Preload", "getAuto", StandInZero},
-    {"Preload", "getCount", StandInZero},
-    {"Preload", "getPending", StandInZero},
-    {"Preload", "getUsedMB", StandInZero},
-    {"Preload", "images", StandInZero},
+    {"Preload", "isEnabled", PreloadQuery},
+    {"Preload", "getLimit", PreloadQuery},
+    {"Preload", "getAuto", PreloadQuery},
+    {"Preload", "getCount", PreloadQuery},
+    {"Preload", "getPending", PreloadQuery},
+    {"Preload", "getUsedMB", PreloadQuery},
+    {"Preload", "images", PreloadImages},
     {"System", "getDialogText", StandInEmptyText, kExactly, 1},
     {"System", "hasSaveData", HasSaveData},
     {"System", "getEnv", GetEnv, kExactly, 1},
