@@ -22,6 +22,7 @@
 #include "runtime/dialogs/version_dialog_command.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_preload.h"
+#include "runtime/render/render_core.h"
 #include "runtime/save/backup/backup_state.h"
 #include "runtime/save/slots/last_write_result.h"
 #include "runtime/save/slots/quick_resume.h"
@@ -119,6 +120,13 @@ SystemScriptEngine* Engine() { return SystemScriptEngine::Instance(); }
 // ---- System ----
 
 TScriptValue HasSaveData(const QueryCall&) { return Number(0); }
+
+// No dialog definitions or built-in kinds are held yet: every kind reads
+// the general confirmation.
+TScriptValue DialogText(const QueryCall& c) {
+  StandInZero(c);
+  return MakeArray({Text("確認"), Text("処理を続行しますか?")});
+}
 
 TScriptValue GetEnv(const QueryCall& c) {
   const std::string name = c.Text(0);
@@ -336,6 +344,8 @@ TScriptValue ScalingFilter(const QueryCall&) {
 }
 TScriptValue VSync(const QueryCall&) { return Truth(GetConfigState().GetGraphicsSettings().vsync != 0); }
 TScriptValue GpuPreference(const QueryCall&) { return Number(GetConfigState().GetGraphicsSettings().gpu_preference); }
+TScriptValue ScaleMode(const QueryCall&) { return Number(GetRenderCore().GetScaleMode()); }
+TScriptValue ContentAspect(const QueryCall&) { return Number(GetRenderCore().GetAspectMode()); }
 TScriptValue FrameWakeMargin(const QueryCall&) { return Number(GetFrameWakeMargin()); }
 
 // ---- Preload ----
@@ -461,8 +471,8 @@ const QueryEntry kSystemQueries[] = {
     {"Window", "getHoverCursor", StandInEmptyText},
     {"Window", "getFPS", WindowFps},
     {"Window", "isVirtualFullscreen", StandInZero},
-    {"Window", "getScaleMode", StandInZero},
-    {"Window", "getContentAspect", StandInZero},
+    {"Window", "getScaleMode", ScaleMode},
+    {"Window", "getContentAspect", ContentAspect},
     {"Window", "getScalingFilter", ScalingFilter},
     {"Window", "getVSync", VSync},
     {"Window", "getGpuPreference", GpuPreference},
@@ -475,7 +485,7 @@ const QueryEntry kSystemQueries[] = {
     {"Preload", "getPending", PreloadQuery},
     {"Preload", "getUsedMB", PreloadQuery},
     {"Preload", "images", PreloadImages},
-    {"System", "getDialogText", StandInEmptyText, kExactly, 1},
+    {"System", "getDialogText", DialogText, kExactly, 1},
     {"System", "hasSaveData", HasSaveData},
     {"System", "getEnv", GetEnv, kExactly, 1},
     {"System", "getFolder", GetFolderOf, kExactly, 1},

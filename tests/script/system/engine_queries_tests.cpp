@@ -1,5 +1,6 @@
 // Engine queries inside full-language expressions: direct answers, argument
 // guards and the host-call fall-back, and the query families' rules.
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/core/config_state.h"
+#include "runtime/core/core_test_hooks.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/user_config.h"
 #include "runtime/plugins/steam_bridge.h"
@@ -134,6 +136,30 @@ TEST_F(EngineQueryTest, SystemSettingsAndMarks) {
   EXPECT_EQ(Eval("Sound.isVoiceHeard(\"voice/line01\")"), "1");
   EXPECT_EQ(Eval("Sound.isBgmHeard(\"title.wav\")"), "1");
   EXPECT_EQ(Eval("System.isSeen(\"\", \"title.ogg\")"), "0");
+}
+
+TEST_F(EngineQueryTest, EnvironmentVariablesWithinBounds) {
+  setenv("TORVEX_QUERY_TEST", "on", 1);
+  setenv("QUERY_TEST_LONG", std::string(600, 'x').c_str(), 1);
+  EXPECT_EQ(Eval("System.getEnv(\"TORVEX_QUERY_TEST\")"), "on");
+  EXPECT_EQ(Eval("System.getEnv(\"QUERY_TEST_LONG\")"), "");
+  EXPECT_EQ(Eval("System.getEnv(\"\")"), "");
+  SetDistributionBuildForTests(true);
+  EXPECT_EQ(Eval("System.getEnv(\"torvex_QUERY_TEST\")"), "");
+  EXPECT_EQ(Eval("System.getEnv(\"TORVEX_QUERY_TEST\")"), "");
+  SetDistributionBuildForTests(false);
+  unsetenv("TORVEX_QUERY_TEST");
+  unsetenv("QUERY_TEST_LONG");
+}
+
+TEST_F(EngineQueryTest, ValuesOfTheRightKind) {
+  EXPECT_EQ(Eval("System.getDialogText(\"exit\")"), "[\"確認\", \"処理を続行しますか?\"]");
+  EXPECT_EQ(Eval("Input.getMouseDelta()"), "[0, 0]");
+  EXPECT_EQ(Eval("Select.getFontColorRead()"), "#9FB6DC");
+  EXPECT_EQ(Eval("Select.getLayoutAnchor()"), "center");
+  EXPECT_EQ(Eval("typeof Preload.getUsedMB()"), "number");
+  EXPECT_EQ(Eval("SceneTrans.getHide()"), "message,menubar");
+  EXPECT_EQ(Eval("SceneTrans.getDefault(\"type\")"), "fade");
 }
 
 TEST_F(EngineQueryTest, StaffRollSpeedFitsTheTotalTime) {
