@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +87,22 @@ std::string FileStemForSeenMark(std::string_view path);
 /// 1 when the system flag "<kind>.<stem>" equals 1 (0 without an engine or
 /// for an empty kind or stem).
 bool IsSeenFile(std::string_view kind, std::string_view path);
+
+/// The eyecatch and scene-transition operations that the queries answer
+/// with: set by their owner at start-up. While one is empty its calls go on
+/// to the host call.
+struct TransitionQueryBridges {
+  /// Plays a named eyecatch (definition form or not); `second` is -1 when absent.
+  std::function<bool(const std::string& name, bool definition, int second)> playEyecatch;
+  std::function<bool(const std::string& name)> eyecatchExists;
+  /// kind 0 play, 1 play in (cover), 2 play out.
+  std::function<bool(const std::string& type, int kind)> playSceneTrans;
+  std::function<bool(const std::string& name)> sceneTransExists;
+  /// Refusals fill *refusal.
+  std::function<bool(const std::string& name, const std::string& definition, std::string* refusal)> setPreset;
+  std::function<bool(const std::string& name, const std::string& definition, std::string* refusal)> define;
+};
+TransitionQueryBridges& GetTransitionQueryBridges();
 
 /// "message", "menubar", "message,menubar" or "none".
 std::string FormatHideTargets(bool message, bool menubar);

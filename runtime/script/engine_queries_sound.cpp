@@ -14,13 +14,21 @@
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/scenario/transitions/transition_params.h"
+#include "runtime/scenario/transitions/transition_playback.h"
+#include "runtime/scenario/transitions/transition_players.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/script_builtins.h"
+#include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {
+
+TransitionQueryBridges& GetTransitionQueryBridges() {
+  static TransitionQueryBridges bridges;
+  return bridges;
+}
 
 std::string FormatHideTargets(bool message, bool menubar) {
   if (message && menubar) return "message,menubar";
@@ -54,9 +62,36 @@ TScriptValue MoviePlaying(const QueryCall&) { return Truth(PollQuenmoviePlaying(
 TScriptValue StaffRollSpeed(const QueryCall& c) { return Number(FitStaffRollSpeed(GetStaffRollLayout(), c.Int(0))); }
 TScriptValue StaffRollRunning(const QueryCall&) { return Truth(GetStaffRollLayout().running); }
 
-// Eyecatch and scene-transition playing is carried by the host call until
-// the bridges answer here.
-TScriptValue ViaHostCall(const QueryCall&) { return TScriptValue(); }
+TScriptValue EyecatchPlay(const QueryCall& c) {
+  const auto& play = GetTransitionQueryBridges().playEyecatch;
+  if (!play) return TScriptValue();
+  return Truth(play(c.Raw(0), c.method == "playDef", c.Int(1, -1)));
+}
+TScriptValue EyecatchExists(const QueryCall& c) {
+  const auto& exists = GetTransitionQueryBridges().eyecatchExists;
+  return exists ? Truth(exists(c.Raw(0))) : TScriptValue();
+}
+TScriptValue SceneTransPlay(const QueryCall& c) {
+  const auto& play = GetTransitionQueryBridges().playSceneTrans;
+  if (!play) return TScriptValue();
+  return Truth(play(c.Raw(0), c.method == "playIn" ? 1 : c.method == "playOut" ? 2 : 0));
+}
+TScriptValue SceneTransExists(const QueryCall& c) {
+  const auto& exists = GetTransitionQueryBridges().sceneTransExists;
+  return exists ? Truth(exists(c.Raw(0))) : TScriptValue();
+}
+TScriptValue SceneTransChange(const QueryCall& c) {
+  const TransitionQueryBridges& bridges = GetTransitionQueryBridges();
+  const auto& change = c.method == "setPreset" ? bridges.setPreset : bridges.define;
+  if (!change) return TScriptValue();
+  const std::string name = c.Raw(0);
+  std::string refusal;
+  if (change(name, c.Raw(1), &refusal)) return Truth(true);
+  DebugLog("[画面遷移] SceneTrans." + c.method + "(" + name + "): " + refusal + "\n");
+  return Truth(false);
+}
+TScriptValue TransitionPlaying(const QueryCall&) { return Truth(TransitionDepth() >= 1); }
+TScriptValue SceneTransCovered(const QueryCall&) { return Truth(IsSceneTransCoverHeld()); }
 TScriptValue EyecatchDefault(const QueryCall& c) {
   const EyecatchDefaults& d = EyecatchDefaults::Instance();
   const std::string& m = c.method;
@@ -181,10 +216,10 @@ const QueryEntry kSoundQueries[] = {
     {"Sound", "voice.isHeard", Heard, kAtLeast, 1},
     {"StaffRoll", "getSpeedForDurationMs", StaffRollSpeed, kAtLeast, 1},
     {"StaffRoll", "isRunning", StaffRollRunning},
-    {"Eyecatch", "play", ViaHostCall, kAtLeast, 1},
-    {"Eyecatch", "playDef", ViaHostCall, kAtLeast, 1},
-    {"Eyecatch", "exists", ViaHostCall, kAtLeast, 1},
-    {"Eyecatch", "isPlaying", StandInZero},
+    {"Eyecatch", "play", EyecatchPlay, kAtLeast, 1},
+    {"Eyecatch", "playDef", EyecatchPlay, kAtLeast, 1},
+    {"Eyecatch", "exists", EyecatchExists, kAtLeast, 1},
+    {"Eyecatch", "isPlaying", TransitionPlaying},
     {"Eyecatch", "getDefaultShowMs", EyecatchDefault},
     {"Eyecatch", "getDefaultInMs", EyecatchDefault},
     {"Eyecatch", "getDefaultOutMs", EyecatchDefault},
@@ -195,18 +230,18 @@ const QueryEntry kSoundQueries[] = {
     {"Eyecatch", "getDefaultSkip", EyecatchDefault},
     {"Eyecatch", "getHide", EyecatchDefault},
     {"Eyecatch", "getHideFade", EyecatchDefault},
-    {"SceneTrans", "play", ViaHostCall},
-    {"SceneTrans", "playIn", ViaHostCall},
-    {"SceneTrans", "playOut", ViaHostCall},
-    {"SceneTrans", "exists", ViaHostCall, kAtLeast, 1},
-    {"SceneTrans", "isCovered", StandInZero},
-    {"SceneTrans", "isPlaying", StandInZero},
+    {"SceneTrans", "play", SceneTransPlay},
+    {"SceneTrans", "playIn", SceneTransPlay},
+    {"SceneTrans", "playOut", SceneTransPlay},
+    {"SceneTrans", "exists", SceneTransExists, kAtLeast, 1},
+    {"SceneTrans", "isCovered", SceneTransCovered},
+    {"SceneTrans", "isPlaying", TransitionPlaying},
     {"SceneTrans", "getDefault", SceneTransGetDefault, kAtLeast, 1},
     {"SceneTrans", "getHide", SceneTransHide},
     {"SceneTrans", "getHideFade", SceneTransHideFade},
     {"SceneTrans", "getPreset", SceneTransGetPreset, kAtLeast, 1},
-    {"SceneTrans", "setPreset", ViaHostCall, kAtLeast, 2},
-    {"SceneTrans", "define", ViaHostCall, kAtLeast, 2},
+    {"SceneTrans", "setPreset", SceneTransChange, kAtLeast, 2},
+    {"SceneTrans", "define", SceneTransChange, kAtLeast, 2},
     {"SceneTrans", "removePreset", SceneTransRemovePreset, kAtLeast, 1},
     {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
     {"Camera", "getClampToBackground", StandInZero},

@@ -13,6 +13,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/core/user_config.h"
 #include "runtime/plugins/steam_bridge.h"
+#include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/named_timers.h"
@@ -160,6 +161,36 @@ TEST_F(EngineQueryTest, ValuesOfTheRightKind) {
   EXPECT_EQ(Eval("typeof Preload.getUsedMB()"), "number");
   EXPECT_EQ(Eval("SceneTrans.getHide()"), "message,menubar");
   EXPECT_EQ(Eval("SceneTrans.getDefault(\"type\")"), "fade");
+}
+
+TEST_F(EngineQueryTest, SceneTransitionPresetsAndDefinitions) {
+  SceneTransCustomDefs& defs = SceneTransCustomDefs::Instance();
+  const SceneTransCustomDefs saved = defs;
+  defs.presets = {{"soft", "fade", {"in=300", "out=400"}}, {"soft", "wipe", {}}, {"hard", "cut", {}}};
+  defs.definitions = {{"a", "fade"}, {"b", "cut"}};
+  EXPECT_EQ(Eval("SceneTrans.getPreset(\"soft\")"), "fade in=300 out=400");
+  EXPECT_EQ(Eval("SceneTrans.getPreset(\"none\")"), "");
+  EXPECT_EQ(Eval("SceneTrans.removePreset(\"soft\")"), "1");
+  EXPECT_EQ(Eval("SceneTrans.getPreset(\"soft\")"), "wipe");
+  EXPECT_EQ(Eval("SceneTrans.undefine(\"a\")"), "1");
+  EXPECT_EQ(Eval("SceneTrans.undefine(\"a\")"), "0");
+  ASSERT_EQ(defs.definitions.size(), 1u);
+  EXPECT_EQ(defs.definitions[0].first, "b");
+
+  TransitionQueryBridges& bridges = GetTransitionQueryBridges();
+  bridges.define = [](const std::string&, const std::string&, std::string* refusal) {
+    *refusal = "定義の数が上限です";
+    return false;
+  };
+  std::string output;
+  m_engine->ExecuteString("// @torvex\nDebug.out(SceneTrans.define(\"x\", \"fade\"));", output);
+  bridges = TransitionQueryBridges{};
+  defs = saved;
+  EXPECT_EQ(m_calls.back(), "out(0)");
+  EXPECT_EQ(output, "");
+  EXPECT_NE(ReadDebugLog().find("[画面遷移] SceneTrans.define(x): 定義の数が上限です\n"), std::string::npos);
+  // Without the bridge the call is carried by the host call.
+  EXPECT_EQ(Eval("SceneTrans.define(\"x\", \"fade\")"), "SceneTrans");
 }
 
 TEST_F(EngineQueryTest, StaffRollSpeedFitsTheTotalTime) {
