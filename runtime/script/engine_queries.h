@@ -119,6 +119,9 @@ struct ReplayState {
   std::string scene;
 };
 ReplayState& GetReplayState();
+/// Settles the BGM silence latch when a replay begins; installed by the
+/// latch's owner, nothing while empty.
+std::function<void()>& ReplayBgmReset();
 
 /// ConfigState.get: the named player setting (flags 1/0, skip modes as
 /// stored, "dlg.<name>" the dialog flag); 0 for any other key.

@@ -5,10 +5,14 @@
 #include <cstdio>
 
 #include "platform/text.h"
+#include "platform/window.h"
+#include "runtime/api/host/api_geometry.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/main_window.h"
 #include "runtime/input/input_manager.h"
+#include "runtime/render/render_core.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/named_timers.h"
 #include "runtime/script/script_builtins.h"
@@ -91,6 +95,35 @@ TScriptValue AnyClicked(const QueryCall&) {
   const InputManager& input = InputManager::Instance();
   return Truth(input.LeftPressed() || input.RightPressed());
 }
+// The cursor in the 1280x720 design space; false when the window or the
+// cursor position is unknown.
+bool MouseDesignPos(float* x, float* y) {
+  MainWindow* main = GetMainWindow();
+  PlatformWindow* window = main ? main->platform() : nullptr;
+  int cx = 0;
+  int cy = 0;
+  if (!window || !window->GetCursorPos(&cx, &cy)) return false;
+  int width = 0;
+  int height = 0;
+  window->GetClientSize(&width, &height);
+  ClientToDesignIn(width, height, GetRenderCore().GetAspectMode(), cx, cy, x, y);
+  return true;
+}
+TScriptValue MouseX(const QueryCall&) {
+  float x = 0, y = 0;
+  return Number(MouseDesignPos(&x, &y) ? std::trunc(x) : 0);
+}
+TScriptValue MouseY(const QueryCall&) {
+  float x = 0, y = 0;
+  return Number(MouseDesignPos(&x, &y) ? std::trunc(y) : 0);
+}
+TScriptValue MouseInRect(const QueryCall& c) {
+  float x = 0, y = 0;
+  if (!MouseDesignPos(&x, &y)) return Truth(false);
+  const double left = c.Int(0), top = c.Int(1);
+  return Truth(x >= left && x < left + c.Int(2) && y >= top && y < top + c.Int(3));
+}
+
 TScriptValue MouseDelta(const QueryCall& c) {
   StandInZero(c);
   return MakeArray({Number(0), Number(0)});
@@ -175,12 +208,12 @@ constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
 constexpr QueryGuard kExactly = QueryGuard::Exactly;
 
 const QueryEntry kInputQueries[] = {
-    {"Input", "getMouseX", StandInZero},
-    {"Input", "getMouseY", StandInZero},
+    {"Input", "getMouseX", MouseX},
+    {"Input", "getMouseY", MouseY},
     {"Input", "isMouseDown", LeftHeld},
     {"Input", "isRightMouseDown", RightHeld},
     {"Input", "isMouseClicked", LeftClicked},
-    {"Input", "hitTest", StandInZero},
+    {"Input", "hitTest", MouseInRect},
     {"Input", "getMouseDelta", MouseDelta},
     {"Input", "setGamepadEnabled", StandInOne},
     {"Input", "isGamepadConnected", StandInZero},

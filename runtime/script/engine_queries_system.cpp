@@ -104,6 +104,11 @@ std::string VersionDialogArgText(const TScriptValue& value) {
   }
 }
 
+std::function<void()>& ReplayBgmReset() {
+  static std::function<void()> reset;
+  return reset;
+}
+
 ReplayState& GetReplayState() {
   static ReplayState state;
   return state;
@@ -159,6 +164,7 @@ TScriptValue BeginReplay(const QueryCall& c) {
   replay.scene = c.Text(0);
   replay.active = true;
   replay.companion = false;
+  if (ReplayBgmReset()) ReplayBgmReset()();
   return Number(1);
 }
 TScriptValue IsReplay(const QueryCall&) { return Truth(GetReplayState().active); }
