@@ -139,6 +139,20 @@ TEST_F(EngineQueryTest, SystemSettingsAndMarks) {
   EXPECT_EQ(Eval("System.isSeen(\"\", \"title.ogg\")"), "0");
 }
 
+TEST_F(EngineQueryTest, ReplayModeBeginsAndEnds) {
+  int settled = 0;
+  ReplayBgmReset() = [&settled] { ++settled; };
+  EXPECT_EQ(Eval("System.isReplay()"), "0");
+  EXPECT_EQ(Eval("System.beginReplay(\"ep3\")"), "1");
+  EXPECT_EQ(Eval("System.isReplay()"), "1");
+  EXPECT_EQ(GetReplayState().scene, "ep3");
+  EXPECT_EQ(settled, 1);
+  EXPECT_EQ(Eval("System.endReplay()"), "1");
+  EXPECT_EQ(Eval("System.isReplay()"), "0");
+  EXPECT_EQ(GetReplayState().scene, "");
+  ReplayBgmReset() = nullptr;
+}
+
 TEST_F(EngineQueryTest, EnvironmentVariablesWithinBounds) {
   setenv("TORVEX_QUERY_TEST", "on", 1);
   setenv("QUERY_TEST_LONG", std::string(600, 'x').c_str(), 1);
