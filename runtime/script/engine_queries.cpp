@@ -98,10 +98,18 @@ TScriptValue StandInEmptyText(const QueryCall& call) {
 bool AnswerEngineQuery(ScriptInterpreter& interpreter, const TScriptValue& receiver, const std::string& method,
                        const ValueList& args, std::int64_t line, std::string& output, TScriptValue* result) {
   static const QueryIndex index;
-  const std::vector<const QueryEntry*>* entries = index.Find(receiver.text(), method);
-  if (!entries) entries = index.Find(receiver.text(), "*");  // objects that take any method
+  std::string object = receiver.text();
+  std::string name = method;
+  const std::vector<const QueryEntry*>* entries = index.Find(object, name);
+  if (!entries) entries = index.Find(object, "*");  // objects that take any method
+  if (!entries && object.starts_with("Sound.")) {
+    // Sound.voice.isPlaying() is Sound's "voice.isPlaying", as the dispatcher reads it.
+    name = object.substr(6) + "." + method;
+    object = "Sound";
+    entries = index.Find(object, name);
+  }
   if (!entries) return false;
-  const QueryCall call{interpreter, receiver.text(), method, args, line, output};
+  const QueryCall call{interpreter, object, name, args, line, output};
   for (const QueryEntry* entry : *entries) {
     if (!GuardHolds(*entry, args.size())) continue;
     TScriptValue answer = entry->fn(call);

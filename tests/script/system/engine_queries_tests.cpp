@@ -38,6 +38,8 @@ TEST_F(EngineQueryTest, AnswersAreNumbersAndTextsOfTheEngineState) {
   EXPECT_EQ(Eval("typeof Sound.isVoicePlaying()"), "number");
   EXPECT_EQ(Eval("Sound.isVoicePlaying()"), "0");
   EXPECT_EQ(Eval("typeof Sound.sysse.getVolume()"), "number");
+  EXPECT_EQ(Eval("typeof Sound.voice.isPlaying()"), "number");
+  EXPECT_EQ(Eval("Sound.bgm.isKeepSame()"), Eval("Sound.isBgmKeepSame()"));
   m_engine->SetVarInt("score", 3);
   m_engine->SetVarInt("config.speed", 3);
   EXPECT_EQ(Eval("System.takeVarInt(\"score\")"), "3");
