@@ -3,6 +3,7 @@
 #include "runtime/script/engine_queries.h"
 
 #include <array>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -14,7 +15,13 @@
 namespace torvex {
 
 double QueryCall::Num(std::size_t i, double d) const { return ArgNumber(args, i, d); }
-float QueryCall::Float(std::size_t i, float d) const { return static_cast<float>(ArgNumber(args, i, d)); }
+float QueryCall::Float(std::size_t i, float d) const {
+  const double n = ArgNumber(args, i, d);
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (n > kMax) return std::numeric_limits<float>::infinity();
+  if (n < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(n);
+}
 std::int32_t QueryCall::Int(std::size_t i, std::int32_t d) const { return ArgInt(args, i, d); }
 
 std::string QueryCall::Text(std::size_t i) const {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <span>
 #include <string>
@@ -110,7 +111,7 @@ std::string FormatHideTargets(bool message, bool menubar);
 /// The field of a local time: "" or "minutes" hour*60+minute, "hour",
 /// "minute", "second", "weekday" (0 Sunday), "day", "month" (1..12), "year";
 /// -1 for any other name.
-int LocalTimeField(std::string_view field, const struct tm& time);
+int LocalTimeField(std::string_view field, const std::tm& time);
 
 /// The replay mode of System.beginReplay / endReplay.
 struct ReplayState {

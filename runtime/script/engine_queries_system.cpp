@@ -46,7 +46,7 @@
 
 namespace torvex {
 
-int LocalTimeField(std::string_view field, const struct tm& time) {
+int LocalTimeField(std::string_view field, const std::tm& time) {
   if (field.empty() || field == "minutes") return time.tm_hour * 60 + time.tm_min;
   if (field == "hour") return time.tm_hour;
   if (field == "minute") return time.tm_min;
@@ -217,7 +217,7 @@ TScriptValue GetVarStr(const QueryCall& c) {
 TScriptValue GetLocalTime(const QueryCall& c) {
   const std::string field = c.Count() > 0 && c.args[0].tag == ValueTag::String ? c.args[0].text() : "minutes";
   const std::time_t now = std::time(nullptr);
-  struct tm local {};
+  std::tm local{};
   if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local)) return Number(-1);
   return Number(LocalTimeField(field, local));
 }
