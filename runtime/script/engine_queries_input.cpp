@@ -11,6 +11,8 @@
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/main_window.h"
+#include "runtime/core/user_config.h"
+#include "runtime/input/cursor_target.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/render/render_core.h"
 #include "runtime/script/engine_queries.h"
@@ -122,6 +124,16 @@ TScriptValue MouseInRect(const QueryCall& c) {
   if (!MouseDesignPos(&x, &y)) return Truth(false);
   const double left = c.Int(0), top = c.Int(1);
   return Truth(x >= left && x < left + c.Int(2) && y >= top && y < top + c.Int(3));
+}
+
+TScriptValue CursorMoveToAuto(const QueryCall& c) {
+  AutoCursorTarget& target = GetAutoCursorTarget();
+  target.x = c.Int(0);
+  target.y = c.Int(1);
+  target.set = true;
+  if (!UserConfig::Instance().mouseAutoMove) return Truth(false);
+  RequestCursorWarp(target.x, target.y);
+  return Truth(true);
 }
 
 TScriptValue MouseDelta(const QueryCall& c) {
@@ -275,7 +287,7 @@ const QueryEntry kInputQueries[] = {
     {"InputUtility", "getRemap", StandInMinusOne, kExactly, 1},
     {"InputUtility", "getTextBuffer", TextBuffer},
     {"Cursor", "moveTo", StandInZero, kAtLeast, 2},
-    {"Cursor", "moveToAuto", StandInZero, kAtLeast, 2},
+    {"Cursor", "moveToAuto", CursorMoveToAuto, kAtLeast, 2},
     {"Cursor", "moveToChoice", StandInZero, kAtLeast, 1},
     {"TextInput", "show", TextInputShow},
     {"Select", "getSelected", SelectQuery},

@@ -151,6 +151,7 @@ TScriptValue SceneTransUndefine(const QueryCall& c) {
   return Truth(false);
 }
 
+TScriptValue ParticleSelected(const QueryCall&) { return Number(GetCurrentParticleSlot()); }
 TScriptValue ParticleActive(const QueryCall&) { return Truth(IsAnyParticleActive()); }
 TScriptValue ParticleSlotActive(const QueryCall& c) {
   std::string spec = "0";
@@ -264,7 +265,7 @@ const QueryEntry kSoundQueries[] = {
     {"Particle", "isActive", ParticleActive},
     {"Particle", "getLayer", StandInEmptyText},
     {"Particle", "isSlotActive", ParticleSlotActive},
-    {"Particle", "getSelected", StandInZero},
+    {"Particle", "getSelected", ParticleSelected},
     {"RenderTarget", "getTexture", RenderTargetTexture},
     {"RenderTarget", "create", RenderTargetCreate},
     {"MenuBar", "isActive", MenuBarActive},

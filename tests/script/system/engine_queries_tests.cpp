@@ -12,6 +12,7 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/user_config.h"
+#include "runtime/input/cursor_target.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/screens/staff_roll_fit.h"
@@ -96,6 +97,18 @@ TEST_F(EngineQueryTest, InputUtilityAndTimers) {
   EXPECT_EQ(Eval("InputUtility.isLongPress(0, 900, 500)"), "0");
   EXPECT_EQ(Eval("Input.getControllerBackend(7)"), "None");
   EXPECT_EQ(Eval("Timer.elapsed(\"never started\")"), "0");
+
+  UserConfig& config = UserConfig::Instance();
+  const bool auto_move = config.mouseAutoMove;
+  config.mouseAutoMove = false;
+  EXPECT_EQ(Eval("Cursor.moveToAuto(300, 200.9)"), "0");
+  EXPECT_TRUE(GetAutoCursorTarget().set);
+  EXPECT_EQ(GetAutoCursorTarget().x, 300);
+  EXPECT_EQ(GetAutoCursorTarget().y, 200);
+  config.mouseAutoMove = true;
+  EXPECT_EQ(Eval("Cursor.moveToAuto(10, 20)"), "1");
+  config.mouseAutoMove = auto_move;
+  GetAutoCursorTarget() = AutoCursorTarget{};
 }
 
 TEST(LocalTimeField, FieldsOfTheLocalClock) {
