@@ -1,15 +1,19 @@
 // 3D scene calls from expressions. The 3D renderer and the action host are
-// not built yet: every creating call and query answers its neutral value
-// (0, -1 for a clip that is not found, empty text), with the argument guards
-// that send short calls on to the host call.
+// not built yet: every creating call and query but the readiness answers its
+// neutral value (0, -1 for a clip that is not found, empty text), with the
+// argument guards that send short calls on to the host call.
+#include "runtime/scene3d/scene3d_view.h"
 #include "runtime/script/engine_queries.h"
+#include "runtime/script/script_builtins.h"
 
 namespace torvex {
 namespace {
 
+TScriptValue IsReady(const QueryCall&) { return TruthResult(GetScene3DView().IsRendererReady()); }
+
 const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "begin", StandInZero, QueryGuard::AtLeast, 2},
-    {"Scene3D", "isReady", StandInZero},
+    {"Scene3D", "isReady", IsReady},
     {"Scene3D", "drawCount", StandInZero},
     {"Scene3D", "attach", StandInZero, QueryGuard::AtLeast, 1},
     {"Scene3D", "createBox", StandInZero},
