@@ -19,6 +19,7 @@
 #include "runtime/script/named_timers.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_model.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_buttons.h"
@@ -199,6 +200,8 @@ TScriptValue ButtonsLocked(const QueryCall&) { return Truth(GetButtonsLocked());
 TScriptValue NameDisplayMode(const QueryCall&) { return MakeString(GetNameDisplayMode()); }
 TScriptValue WordWrap(const QueryCall&) { return Truth(GetWordWrap()); }
 
+TScriptValue BacklogNameMode(const QueryCall&) { return Number(GetBacklogLayout().nameMode); }
+TScriptValue BacklogSceneJump(const QueryCall&) { return Truth(GetBacklogLayout().sceneJumpEnabled); }
 TScriptValue BacklogScriptPath(const QueryCall& c) { return MakeString(GetBacklogScriptPath(c.Int(0))); }
 TScriptValue BacklogCount(const QueryCall&) { return Number(GetBacklogCount()); }
 TScriptValue BacklogSpeaker(const QueryCall& c) { return MakeString(GetBacklogSpeaker(c.Int(0))); }
@@ -316,14 +319,14 @@ const QueryEntry kInputQueries[] = {
     {"System.messageWindow", "getButtonsLocked", ButtonsLocked},
     {"System.messageWindow", "getNameDisplayMode", NameDisplayMode},
     {"System.messageWindow", "getWordWrap", WordWrap},
-    {"Backlog", "getNameMode", StandInZero},
+    {"Backlog", "getNameMode", BacklogNameMode},
     {"Backlog", "getScriptPath", BacklogScriptPath},
     {"Backlog", "getCount", BacklogCount},
     {"Backlog", "getSpeaker", BacklogSpeaker, kAtLeast, 1},
     {"Backlog", "getText", BacklogText, kAtLeast, 1},
     {"Backlog", "getLabel", BacklogLabel, kAtLeast, 1},
     {"Backlog", "isJumpable", BacklogJumpable, kAtLeast, 1},
-    {"Backlog", "isSceneJumpEnabled", StandInZero},
+    {"Backlog", "isSceneJumpEnabled", BacklogSceneJump},
     {"AutoSkip", "getAutoMode", AutoMode},
     {"AutoSkip", "getSkipMode", SkipMode},
     {"AutoSkip", "getAutoDelay", AutoDelay},
