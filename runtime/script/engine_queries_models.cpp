@@ -28,6 +28,11 @@ TScriptValue Live2DLoad(const QueryCall& c) {
   return Truth(ok);
 }
 
+TScriptValue CharaAnimating(const QueryCall& c) {
+  const int slot = c.Int(0);
+  return Truth(slot >= 0 && slot <= 9 && GetCharacterTransforms()[static_cast<std::size_t>(slot)].animating);
+}
+
 TScriptValue SpeakerFocus(const QueryCall& c) {
   const SpeakerFocusState& focus = GetSpeakerFocus();
   if (c.method == "getSpeakerFocus") return Truth(focus.on);
@@ -117,13 +122,13 @@ const QueryEntry kModelQueries[] = {
     {"Motion", "hitTestArea", StandInZero, kAtLeast, 4},
     {"Motion", "getHitAreaCount", StandInZero, kAtLeast, 1},
     {"Motion", "getHitAreaName", StandInEmptyText, kAtLeast, 2},
-    {"Chara", "isAnimating", StandInZero, kAtLeast, 1},
+    {"Chara", "isAnimating", CharaAnimating, kAtLeast, 1},
     {"Chara", "getSpeakerFocus", SpeakerFocus},
     {"Chara", "getSpeakerFocusPercent", SpeakerFocus},
     {"Chara", "getSpeakerFocusFade", SpeakerFocus},
     {"Chara", "getStandOffsetY", StandInZero},
     {"Chara", "getFitOffset", StandInZero, kAtLeast, 1},
-    {"Character", "isAnimating", StandInZero, kAtLeast, 1},
+    {"Character", "isAnimating", CharaAnimating, kAtLeast, 1},
     {"Character", "getSpeakerFocus", SpeakerFocus},
     {"Character", "getSpeakerFocusPercent", SpeakerFocus},
     {"Character", "getSpeakerFocusFade", SpeakerFocus},

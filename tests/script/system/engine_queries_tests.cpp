@@ -15,6 +15,7 @@
 #include "runtime/input/cursor_target.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/transitions/transition_params.h"
+#include "runtime/screens/character_state.h"
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/named_timers.h"
@@ -152,6 +153,17 @@ TEST_F(EngineQueryTest, SystemSettingsAndMarks) {
   EXPECT_EQ(Eval("Sound.isVoiceHeard(\"voice/line01\")"), "1");
   EXPECT_EQ(Eval("Sound.isBgmHeard(\"title.wav\")"), "1");
   EXPECT_EQ(Eval("System.isSeen(\"\", \"title.ogg\")"), "0");
+}
+
+TEST_F(EngineQueryTest, CharacterSlotsBeyondTheTenAnswerZero) {
+  CharacterTransformArray& layers = GetCharacterTransforms();
+  layers[9].animating = true;
+  layers[10].animating = true;
+  EXPECT_EQ(Eval("Chara.isAnimating(9)"), "1");
+  EXPECT_EQ(Eval("Character.isAnimating(10)"), "0");
+  EXPECT_EQ(Eval("Chara.isAnimating(-1)"), "0");
+  layers[9].animating = false;
+  layers[10].animating = false;
 }
 
 TEST_F(EngineQueryTest, ReplayModeBeginsAndEnds) {
