@@ -200,6 +200,9 @@ TEST_F(EngineQueryTest, ValuesOfTheRightKind) {
   EXPECT_EQ(Eval("Select.getFontColorRead()"), "#9FB6DC");
   EXPECT_EQ(Eval("Select.getLayoutAnchor()"), "center");
   EXPECT_EQ(Eval("typeof Preload.getUsedMB()"), "number");
+  EXPECT_EQ(Eval("typeof Window.getScaleMode()"), "number");
+  EXPECT_EQ(Eval("Input.getMouseX()"), "0");  // no window: no cursor
+  EXPECT_EQ(Eval("Input.hitTest(0, 0, 1280, 720)"), "0");
   EXPECT_EQ(Eval("SceneTrans.getHide()"), "message,menubar");
   EXPECT_EQ(Eval("SceneTrans.getDefault(\"type\")"), "fade");
 }
