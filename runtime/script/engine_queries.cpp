@@ -35,10 +35,6 @@ std::string QueryCall::Raw(std::size_t i) const {
   return {};
 }
 
-double QueryCall::RawNum(std::size_t i) const {
-  return i < args.size() && args[i].tag == ValueTag::Number ? args[i].number : 0.0;
-}
-
 namespace {
 
 void NoteStandIn(const QueryCall& call) { LogStandInOnce(call.object + "." + call.method); }

@@ -41,8 +41,6 @@ struct QueryCall {
   std::string Text(std::size_t i) const;
   /// The value's own text slot whatever its kind (string, name, pattern).
   std::string Raw(std::size_t i) const;
-  /// The number of a number value; 0 for every other kind.
-  double RawNum(std::size_t i) const;
 };
 
 /// A handler answers the call; an undefined value means "not answered here"
@@ -53,7 +51,7 @@ enum class QueryGuard : std::uint8_t { Any, AtLeast, Exactly, Between };
 
 struct QueryEntry {
   std::string_view object;
-  std::string_view method;
+  std::string_view method;  ///< "*" takes every method of the object
   QueryFn fn;
   QueryGuard guard = QueryGuard::Any;
   std::uint8_t low = 0;   // AtLeast/Exactly count, Between lower bound
