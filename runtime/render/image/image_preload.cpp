@@ -228,6 +228,18 @@ std::uint64_t ImagePreloadStore::CacheBytes() {
   return m_cache_bytes;
 }
 
+std::uint64_t ImagePreloadStore::BudgetBytes() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_budget_bytes;
+}
+
+std::size_t ImagePreloadStore::ReadyCount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::size_t count = 0;
+  for (const auto& [key, entry] : m_table) count += entry.state == EntryState::kReady ? 1 : 0;
+  return count;
+}
+
 std::size_t ImagePreloadStore::PendingCount() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_pending.size();

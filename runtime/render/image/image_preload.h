@@ -54,9 +54,12 @@ class ImagePreloadStore final {
   /// Stops for good: no more jobs, cache cleared, worker joined.
   void Shutdown();
 
-  // Inspection (tests).
+  // Inspection (tests and the script queries).
   EntryState StateOf(const std::string& key);
   std::uint64_t CacheBytes();
+  std::uint64_t BudgetBytes();
+  /// Entries decoded and waiting in the cache.
+  std::size_t ReadyCount();
   std::size_t PendingCount();
   /// Waits until no job is pending or decoding, at most `timeout_ms`.
   bool WaitIdle(int timeout_ms);

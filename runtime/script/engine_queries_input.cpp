@@ -1,0 +1,355 @@
+// Input, reading-flow and easing queries: Input, InputUtility, Cursor,
+// TextInput, Select, MessageWindow, System.messageWindow, Backlog, AutoSkip,
+// Timer and Easing.
+#include <cmath>
+#include <cstdio>
+
+#include "platform/text.h"
+#include "platform/window.h"
+#include "runtime/api/host/api_geometry.h"
+#include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/text_input.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/user_config.h"
+#include "runtime/input/cursor_target.h"
+#include "runtime/input/input_manager.h"
+#include "runtime/render/render_core.h"
+#include "runtime/script/engine_queries.h"
+#include "runtime/script/named_timers.h"
+#include "runtime/script/script_builtins.h"
+#include "runtime/text/backlog.h"
+#include "runtime/text/backlog_view.h"
+#include "runtime/text/choice_model.h"
+#include "runtime/text/choice_settings.h"
+#include "runtime/text/message_buttons.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/name_box.h"
+
+namespace torvex {
+
+float EaseCurve(std::string_view name, float t, bool* known) {
+  *known = true;
+  if (t < 0.0f) t = 0.0f;
+  if (t > 1.0f) t = 1.0f;
+  if (name == "linear") return t;
+  if (name == "easeInQuad") return t * t;
+  if (name == "easeOutQuad") return (2.0f - t) * t;
+  if (name == "easeInOutQuad") return t < 0.5f ? 2.0f * t * t : (4.0f - 2.0f * t) * t - 1.0f;
+  if (name == "easeInCubic") return t * t * t;
+  if (name == "easeOutCubic") {
+    const float u = t - 1.0f;
+    return u * u * u + 1.0f;
+  }
+  if (name == "easeInOutCubic") {
+    return t < 0.5f ? 4.0f * t * t * t : (t - 1.0f) * (2.0f * t - 2.0f) * (2.0f * t - 2.0f) + 1.0f;
+  }
+  if (name == "easeOutBounce") {
+    constexpr float n = 7.5625f;
+    if (t < 0.36363637f) return n * t * t;
+    if (t < 0.72727275f) {
+      const float u = t - 0.54545456f;
+      return n * u * u + 0.75f;
+    }
+    if (t < 0.90909094f) {
+      const float u = t - 0.81818181f;
+      return n * u * u + 0.9375f;
+    }
+    const float u = t - 0.95454544f;
+    return n * u * u + 0.984375f;
+  }
+  if (name == "easeOutElastic") {
+    if (t <= 0.0f) return 0.0f;
+    if (t >= 1.0f) return 1.0f;
+    return std::sin((t - 0.075f) * 6.2831850f / 0.3f) * std::pow(2.0f, -10.0f * t) + 1.0f;
+  }
+  if (name == "easeOutBack") {
+    const float u = t - 1.0f;
+    return u * u * (2.70158f * u + 1.70158f) + 1.0f;
+  }
+  *known = false;
+  return 0.0f;
+}
+
+namespace {
+
+TScriptValue Truth(bool b) { return TruthResult(b); }
+TScriptValue Number(double n) { return MakeNumber(n); }
+
+TScriptValue Ease(const QueryCall& c) {
+  bool known = false;
+  const float value = EaseCurve(c.method, c.Float(0), &known);
+  return known ? Number(value) : TScriptValue();
+}
+
+// Requests: only the mouse and Escape are read by the input manager so far;
+// keys and pads are never pressed.
+TScriptValue AdvanceRequested(const QueryCall&) { return Truth(InputManager::Instance().LeftPressed()); }
+TScriptValue CancelRequested(const QueryCall&) { return Truth(InputManager::Instance().EscapePressed()); }
+TScriptValue SystemMenuRequested(const QueryCall&) {
+  const InputManager& input = InputManager::Instance();
+  return Truth(input.EscapePressed() || input.RightPressed());
+}
+TScriptValue LeftClicked(const QueryCall&) { return Truth(InputManager::Instance().LeftPressed()); }
+TScriptValue RightClicked(const QueryCall&) { return Truth(InputManager::Instance().RightPressed()); }
+TScriptValue LeftHeld(const QueryCall&) { return Truth(InputManager::Instance().LeftHeld()); }
+TScriptValue RightHeld(const QueryCall&) { return Truth(InputManager::Instance().RightHeld()); }
+TScriptValue AnyClicked(const QueryCall&) {
+  const InputManager& input = InputManager::Instance();
+  return Truth(input.LeftPressed() || input.RightPressed());
+}
+// The cursor in the 1280x720 design space; false when the window or the
+// cursor position is unknown.
+bool MouseDesignPos(float* x, float* y) {
+  MainWindow* main = GetMainWindow();
+  PlatformWindow* window = main ? main->platform() : nullptr;
+  int cx = 0;
+  int cy = 0;
+  if (!window || !window->GetCursorPos(&cx, &cy)) return false;
+  int width = 0;
+  int height = 0;
+  window->GetClientSize(&width, &height);
+  ClientToDesignIn(width, height, GetRenderCore().GetAspectMode(), cx, cy, x, y);
+  return true;
+}
+TScriptValue MouseX(const QueryCall&) {
+  float x = 0, y = 0;
+  return Number(MouseDesignPos(&x, &y) ? std::trunc(x) : 0);
+}
+TScriptValue MouseY(const QueryCall&) {
+  float x = 0, y = 0;
+  return Number(MouseDesignPos(&x, &y) ? std::trunc(y) : 0);
+}
+TScriptValue MouseInRect(const QueryCall& c) {
+  float x = 0, y = 0;
+  if (!MouseDesignPos(&x, &y)) return Truth(false);
+  const double left = c.Int(0), top = c.Int(1);
+  return Truth(x >= left && x < left + c.Int(2) && y >= top && y < top + c.Int(3));
+}
+
+TScriptValue CursorMoveToAuto(const QueryCall& c) {
+  AutoCursorTarget& target = GetAutoCursorTarget();
+  target.x = c.Int(0);
+  target.y = c.Int(1);
+  target.set = true;
+  if (!UserConfig::Instance().mouseAutoMove) return Truth(false);
+  RequestCursorWarp(target.x, target.y);
+  return Truth(true);
+}
+
+TScriptValue MouseDelta(const QueryCall& c) {
+  StandInZero(c);
+  return MakeArray({Number(0), Number(0)});
+}
+TScriptValue ControllerBackend(const QueryCall&) { return MakeString("None"); }
+TScriptValue PinchScale(const QueryCall& c) {
+  StandInZero(c);
+  return Number(1);
+}
+
+TScriptValue LongPress(const QueryCall& c) {
+  const float pressed = c.Float(0);
+  return Truth(pressed != 0.0f && c.Float(1) >= c.Float(2));
+}
+TScriptValue DoubleClick(const QueryCall& c) { return Truth(c.Float(2) >= c.Float(1) - c.Float(0)); }
+TScriptValue TextBuffer(const QueryCall&) { return MakeString(WideToUtf8(GetTextBuffer())); }
+
+TScriptValue TextInputShow(const QueryCall& c) {
+  return MakeString(ShowTextInput(c.Text(0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 640), c.Int(4, 120), c.Text(5),
+                                  c.Int(6, 64)));
+}
+TScriptValue SelectShow(const QueryCall&) {
+  std::string label;
+  ShowSelect(label);
+  return MakeString(std::move(label));
+}
+TScriptValue SelectedIndex(const QueryCall&) { return Number(GetSelectedIndex()); }
+TScriptValue SelectQuery(const QueryCall& c) {
+  const ChoiceSettings& s = GetChoiceSettings();
+  const ChoiceAnchor& anchor = s.EffectiveAnchor();
+  const ChoiceArrangement& arrangement = s.EffectiveArrangement();
+  const std::string& m = c.method;
+  if (m == "getSelected") return MakeString(s.lastValue);
+  if (m == "getLayoutAnchor") {
+    static constexpr const char* kNames[] = {"center", "bottom", "msgcenter", "top"};
+    return MakeString(anchor.anchor >= 0 && anchor.anchor < 4 ? kNames[anchor.anchor] : "center");
+  }
+  if (m == "getLayoutAnchorMargin") return Number(anchor.margin);
+  if (m == "getLayoutAnchorSpacing") return Number(anchor.spacing);
+  if (m == "getArrangeCols") return Number(arrangement.columns);
+  if (m == "getScrollWhenOverflow") return Truth(s.scrollWhenOverflow);
+  if (m == "getItemWidth") return Number(arrangement.itemWidth);
+  if (m == "getHideDisabled") return Truth(arrangement.hideDisabled);
+  if (m == "getTimeLimitScale") return Number(GetChoiceTimeLimit().scale);
+  if (m == "getTimeLimitEnabled") return Truth(GetChoiceTimeLimit().enabled);
+  if (m == "getStandShift") return Number(s.standShiftDy);
+  if (m == "getStandShiftMs") return Number(s.standShiftMs);
+  if (m == "getHideWithMessage") return Truth(s.hideWithMessage);
+  if (m == "isHiddenByPlayer") return Truth(s.choiceShown && s.hiddenByPlayer);
+  if (m == "getReevaluateOnLoad") return Truth(s.reevaluateOnLoad);
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(s.colorRead & 0xFFFFFF));
+  return MakeString(colour);  // getFontColorRead
+}
+TScriptValue SelectTimedOut(const QueryCall&) { return Truth(SelectWasTimedOut()); }
+
+TScriptValue TextSpeed(const QueryCall&) { return Number(GetTextSpeed()); }
+TScriptValue TextComplete(const QueryCall&) { return Truth(IsTextComplete()); }
+TScriptValue NameMode(const QueryCall&) { return Number(GetNameMode()); }
+TScriptValue ButtonsLocked(const QueryCall&) { return Truth(GetButtonsLocked()); }
+TScriptValue NameDisplayMode(const QueryCall&) { return MakeString(GetNameDisplayMode()); }
+TScriptValue WordWrap(const QueryCall&) { return Truth(GetWordWrap()); }
+
+TScriptValue BacklogNameMode(const QueryCall&) { return Number(GetBacklogLayout().nameMode); }
+TScriptValue BacklogSceneJump(const QueryCall&) { return Truth(GetBacklogLayout().sceneJumpEnabled); }
+TScriptValue BacklogScriptPath(const QueryCall& c) { return MakeString(GetBacklogScriptPath(c.Int(0))); }
+TScriptValue BacklogCount(const QueryCall&) { return Number(GetBacklogCount()); }
+TScriptValue BacklogSpeaker(const QueryCall& c) { return MakeString(GetBacklogSpeaker(c.Int(0))); }
+TScriptValue BacklogText(const QueryCall& c) { return MakeString(GetBacklogText(c.Int(0))); }
+TScriptValue BacklogLabel(const QueryCall& c) { return MakeString(GetBacklogLabel(c.Int(0))); }
+TScriptValue BacklogJumpable(const QueryCall& c) { return Truth(IsBacklogEntryJumpable(c.Int(0))); }
+
+TScriptValue AutoMode(const QueryCall&) { return Truth(GetAutoMode()); }
+TScriptValue SkipMode(const QueryCall&) { return Truth(GetSkipMode()); }
+TScriptValue AutoDelay(const QueryCall&) { return Number(GetAutoDelay()); }
+TScriptValue SkipDelay(const QueryCall&) { return Number(GetSkipDelay()); }
+TScriptValue AutoTurbo(const QueryCall&) { return Truth(GetAutoTurboEnabled()); }
+TScriptValue AutoMaxSpeed(const QueryCall&) { return Number(GetAutoMaxSpeed()); }
+TScriptValue AutoSpeedLevel(const QueryCall&) { return Number(GetAutoSpeedLevel()); }
+
+TScriptValue TimerElapsed(const QueryCall& c) { return Number(TimerElapsedMs(c.Raw(0))); }
+
+constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
+constexpr QueryGuard kExactly = QueryGuard::Exactly;
+
+const QueryEntry kInputQueries[] = {
+    {"Input", "getMouseX", MouseX},
+    {"Input", "getMouseY", MouseY},
+    {"Input", "isMouseDown", LeftHeld},
+    {"Input", "isRightMouseDown", RightHeld},
+    {"Input", "isMouseClicked", LeftClicked},
+    {"Input", "hitTest", MouseInRect},
+    {"Input", "getMouseDelta", MouseDelta},
+    {"Input", "setGamepadEnabled", StandInOne},
+    {"Input", "isGamepadConnected", StandInZero},
+    {"Input", "isAdvanceTextRequested", AdvanceRequested},
+    {"Input", "isSelectRequested", StandInZero},
+    {"Input", "isCancelRequested", CancelRequested},
+    {"Input", "isUpRequested", StandInZero},
+    {"Input", "isDownRequested", StandInZero},
+    {"Input", "isLeftRequested", StandInZero},
+    {"Input", "isRightRequested", StandInZero},
+    {"Input", "isSkipRequested", StandInZero},
+    {"Input", "isSkipHeld", StandInZero},
+    {"Input", "isAutoModeRequested", StandInZero},
+    {"Input", "isBacklogRequested", StandInZero},
+    {"Input", "isSystemMenuRequested", SystemMenuRequested},
+    {"Input", "isQuickSaveRequested", StandInZero},
+    {"Input", "isQuickLoadRequested", StandInZero},
+    {"Input", "isFullscreenToggleRequested", StandInZero},
+    {"Input", "isScreenshotRequested", StandInZero},
+    {"Input", "isVoiceReplayRequested", StandInZero},
+    {"Input", "getLeftStickX", StandInZero},
+    {"Input", "getLeftStickY", StandInZero},
+    {"Input", "getRightStickX", StandInZero},
+    {"Input", "getRightStickY", StandInZero},
+    {"Input", "getLeftTrigger", StandInZero},
+    {"Input", "getRightTrigger", StandInZero},
+    {"Input", "getConnectedControllerCount", StandInZero},
+    {"Input", "isControllerConnected", StandInZero},
+    {"Input", "getControllerBackend", ControllerBackend},
+    {"Input", "getCursorMode", StandInZero},
+    {"Input", "getTouchCount", StandInZero},
+    {"Input", "getTouchX", StandInZero},
+    {"Input", "getTouchY", StandInZero},
+    {"Input", "isTapped", StandInZero},
+    {"Input", "isDoubleTapped", StandInZero},
+    {"Input", "hasGesture", StandInZero},
+    {"Input", "getSwipeDirection", StandInZero},
+    {"Input", "getPinchScale", PinchScale},
+    {"Input", "isRecording", StandInZero},
+    {"Input", "isPlayingBack", StandInZero},
+    {"Input", "isCommandExecuted", StandInZero},
+    {"Input", "isMotionSensorAvailable", StandInZero},
+    {"Input", "getGyroscopeX", StandInZero},
+    {"Input", "getGyroscopeY", StandInZero},
+    {"Input", "getGyroscopeZ", StandInZero},
+    {"Input", "getAccelerometerX", StandInZero},
+    {"Input", "getAccelerometerY", StandInZero},
+    {"Input", "getAccelerometerZ", StandInZero},
+    {"Input", "getTiltPitch", StandInZero},
+    {"Input", "getTiltRoll", StandInZero},
+    {"Input", "getTiltYaw", StandInZero},
+    {"Input", "isLeftClicked", LeftClicked},
+    {"Input", "isRightClicked", RightClicked},
+    {"Input", "isLeftPressed", LeftHeld},
+    {"Input", "isRightPressed", RightHeld},
+    {"Input", "isAnyClicked", AnyClicked},
+    {"InputUtility", "isLongPress", LongPress, kExactly, 3},
+    {"InputUtility", "isDoubleClick", DoubleClick, kExactly, 3},
+    {"InputUtility", "getRemap", StandInMinusOne, kExactly, 1},
+    {"InputUtility", "getTextBuffer", TextBuffer},
+    {"Cursor", "moveTo", StandInZero, kAtLeast, 2},
+    {"Cursor", "moveToAuto", CursorMoveToAuto, kAtLeast, 2},
+    {"Cursor", "moveToChoice", StandInZero, kAtLeast, 1},
+    {"TextInput", "show", TextInputShow},
+    {"Select", "getSelected", SelectQuery},
+    {"Select", "getSelectedIndex", SelectedIndex},
+    {"Select", "show", SelectShow},
+    {"Select", "wasTimedOut", SelectTimedOut},
+    {"Select", "getLayoutAnchor", SelectQuery},
+    {"Select", "getLayoutAnchorMargin", SelectQuery},
+    {"Select", "getLayoutAnchorSpacing", SelectQuery},
+    {"Select", "getArrangeCols", SelectQuery},
+    {"Select", "getScrollWhenOverflow", SelectQuery},
+    {"Select", "getItemWidth", SelectQuery},
+    {"Select", "getHideDisabled", SelectQuery},
+    {"Select", "getTimeLimitScale", SelectQuery},
+    {"Select", "getTimeLimitEnabled", SelectQuery},
+    {"Select", "getStandShift", SelectQuery},
+    {"Select", "getStandShiftMs", SelectQuery},
+    {"Select", "getHideWithMessage", SelectQuery},
+    {"Select", "isHiddenByPlayer", SelectQuery},
+    {"Select", "getReevaluateOnLoad", SelectQuery},
+    {"Select", "getFontColorRead", SelectQuery},
+    {"MessageWindow", "getTextSpeed", TextSpeed},
+    {"MessageWindow", "isTextComplete", TextComplete},
+    {"System.messageWindow", "getNameMode", NameMode},
+    {"System.messageWindow", "getTextSpeed", TextSpeed},
+    {"System.messageWindow", "getButtonsLocked", ButtonsLocked},
+    {"System.messageWindow", "getNameDisplayMode", NameDisplayMode},
+    {"System.messageWindow", "getWordWrap", WordWrap},
+    {"Backlog", "getNameMode", BacklogNameMode},
+    {"Backlog", "getScriptPath", BacklogScriptPath},
+    {"Backlog", "getCount", BacklogCount},
+    {"Backlog", "getSpeaker", BacklogSpeaker, kAtLeast, 1},
+    {"Backlog", "getText", BacklogText, kAtLeast, 1},
+    {"Backlog", "getLabel", BacklogLabel, kAtLeast, 1},
+    {"Backlog", "isJumpable", BacklogJumpable, kAtLeast, 1},
+    {"Backlog", "isSceneJumpEnabled", BacklogSceneJump},
+    {"AutoSkip", "getAutoMode", AutoMode},
+    {"AutoSkip", "getSkipMode", SkipMode},
+    {"AutoSkip", "getAutoDelay", AutoDelay},
+    {"AutoSkip", "getSkipDelay", SkipDelay},
+    {"AutoSkip", "getAutoTurboEnabled", AutoTurbo},
+    {"AutoSkip", "getAutoMaxSpeed", AutoMaxSpeed},
+    {"AutoSkip", "getAutoSpeedLevel", AutoSpeedLevel},
+    {"Timer", "getElapsed", TimerElapsed, kAtLeast, 1},
+    {"Timer", "elapsed", TimerElapsed, kAtLeast, 1},
+    {"Easing", "linear", Ease},
+    {"Easing", "easeInQuad", Ease},
+    {"Easing", "easeOutQuad", Ease},
+    {"Easing", "easeInOutQuad", Ease},
+    {"Easing", "easeInCubic", Ease},
+    {"Easing", "easeOutCubic", Ease},
+    {"Easing", "easeInOutCubic", Ease},
+    {"Easing", "easeOutBounce", Ease},
+    {"Easing", "easeOutElastic", Ease},
+    {"Easing", "easeOutBack", Ease},
+};
+
+}  // namespace
+
+std::span<const QueryEntry> InputQueries() { return kInputQueries; }
+
+}  // namespace torvex

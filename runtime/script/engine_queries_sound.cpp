@@ -1,0 +1,281 @@
+// Sound, movie and presentation queries: Transition, Sound, Sound.sysse,
+// Sound.sysvoice, Movie, StaffRoll, Eyecatch, SceneTrans, Camera, Particle,
+// RenderTarget, Screen, Title and MenuBar.
+#include <cmath>
+
+#include "runtime/api/host/title_screen.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/effects/particle_slots.h"
+#include "runtime/effects/background_layers.h"
+#include "runtime/effects/screen_effects.h"
+#include "runtime/media/audio_channels.h"
+#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/sound_settings.h"
+#include "runtime/render/draw_canvas.h"
+#include "runtime/render/menu_bar.h"
+#include "runtime/scenario/transitions/transition_params.h"
+#include "runtime/scenario/transitions/transition_playback.h"
+#include "runtime/scenario/transitions/transition_players.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/screens/staff_roll_fit.h"
+#include "runtime/script/engine_queries.h"
+#include "runtime/script/script_builtins.h"
+#include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+
+TransitionQueryBridges& GetTransitionQueryBridges() {
+  static TransitionQueryBridges bridges;
+  return bridges;
+}
+
+std::string FormatHideTargets(bool message, bool menubar) {
+  if (message && menubar) return "message,menubar";
+  if (message) return "message";
+  if (menubar) return "menubar";
+  return "none";
+}
+
+namespace {
+
+TScriptValue Truth(bool b) { return TruthResult(b); }
+TScriptValue Number(double n) { return MakeNumber(n); }
+TScriptValue Text(std::string s) { return MakeString(std::move(s)); }
+
+TScriptValue SnapshotHeld(const QueryCall&) { return Truth(IsSnapshotHeld()); }
+
+TScriptValue VoicePlaying(const QueryCall&) { return Truth(IsVoicePlaying()); }
+TScriptValue SysSeVolume(const QueryCall&) { return Number(GetPlayerVolumes().sys_se); }
+TScriptValue SysVoiceVolume(const QueryCall&) { return Number(GetPlayerVolumes().sys_voice); }
+TScriptValue VoiceTotal(const QueryCall&) { return Number(GetVoiceTotalMs()); }
+TScriptValue BgmKeepSame(const QueryCall&) { return Truth(GetBgmKeepSame()); }
+TScriptValue SeLoopKeepSame(const QueryCall&) { return Truth(GetSeLoopRegistry().keepSameDefault); }
+TScriptValue Heard(const QueryCall& c) {
+  if (!SystemScriptEngine::Instance()) return TScriptValue();
+  const bool bgm = c.method == "isBgmHeard" || c.method == "bgm.isHeard";
+  return Truth(IsSeenFile(bgm ? "bgm" : "voice", c.Text(0)));
+}
+
+TScriptValue MoviePlaying(const QueryCall&) { return Truth(PollQuenmoviePlaying()); }
+
+TScriptValue StaffRollSpeed(const QueryCall& c) { return Number(FitStaffRollSpeed(GetStaffRollLayout(), c.Int(0))); }
+TScriptValue StaffRollRunning(const QueryCall&) { return Truth(GetStaffRollLayout().running); }
+
+TScriptValue EyecatchPlay(const QueryCall& c) {
+  const auto& play = GetTransitionQueryBridges().playEyecatch;
+  if (!play) return TScriptValue();
+  return Truth(play(c.Raw(0), c.method == "playDef", c.Int(1, -1)));
+}
+TScriptValue EyecatchExists(const QueryCall& c) {
+  const auto& exists = GetTransitionQueryBridges().eyecatchExists;
+  return exists ? Truth(exists(c.Raw(0))) : TScriptValue();
+}
+TScriptValue SceneTransPlay(const QueryCall& c) {
+  const auto& play = GetTransitionQueryBridges().playSceneTrans;
+  if (!play) return TScriptValue();
+  return Truth(play(c.Raw(0), c.method == "playIn" ? 1 : c.method == "playOut" ? 2 : 0));
+}
+TScriptValue SceneTransExists(const QueryCall& c) {
+  const auto& exists = GetTransitionQueryBridges().sceneTransExists;
+  return exists ? Truth(exists(c.Raw(0))) : TScriptValue();
+}
+TScriptValue SceneTransChange(const QueryCall& c) {
+  const TransitionQueryBridges& bridges = GetTransitionQueryBridges();
+  const auto& change = c.method == "setPreset" ? bridges.setPreset : bridges.define;
+  if (!change) return TScriptValue();
+  const std::string name = c.Raw(0);
+  std::string refusal;
+  if (change(name, c.Raw(1), &refusal)) return Truth(true);
+  DebugLog("[画面遷移] SceneTrans." + c.method + "(" + name + "): " + refusal + "\n");
+  return Truth(false);
+}
+TScriptValue TransitionPlaying(const QueryCall&) { return Truth(TransitionDepth() >= 1); }
+TScriptValue SceneTransCovered(const QueryCall&) { return Truth(IsSceneTransCoverHeld()); }
+TScriptValue EyecatchDefault(const QueryCall& c) {
+  const EyecatchDefaults& d = EyecatchDefaults::Instance();
+  const std::string& m = c.method;
+  if (m == "getDefaultShowMs") return Number(d.show_ms);
+  if (m == "getDefaultInMs") return Number(d.in_ms);
+  if (m == "getDefaultOutMs") return Number(d.out_ms);
+  if (m == "getDefaultRule") return Text(d.rule);
+  if (m == "getDefaultSe") return Text(d.se);
+  if (m == "getDefaultBgm") return Text(d.bgm);
+  if (m == "getDefaultKeep") return Truth(d.keep);
+  if (m == "getDefaultSkip") return Truth(d.skip);
+  if (m == "getHide") return Text(FormatHideTargets(d.hide_message, d.hide_menubar));
+  return Number(d.msgfade_ms);  // getHideFade
+}
+
+TScriptValue SceneTransGetDefault(const QueryCall& c) {
+  const SceneTransDefaults& d = SceneTransDefault::Instance();
+  const std::string key = c.Raw(0);
+  if (key == "type") return Text(d.type);
+  for (const auto& [name, value] : d.options) {
+    if (name == key) return Text(value);
+  }
+  return Text({});
+}
+TScriptValue SceneTransHide(const QueryCall&) {
+  const SceneTransDefaults& d = SceneTransDefault::Instance();
+  return Text(FormatHideTargets(d.hide_message, d.hide_menubar));
+}
+TScriptValue SceneTransHideFade(const QueryCall&) { return Number(SceneTransDefault::Instance().msgfade); }
+TScriptValue SceneTransGetPreset(const QueryCall& c) {
+  const SceneTransPreset* preset = SceneTransCustomDefs::Instance().FindPreset(c.Raw(0));
+  if (!preset) return Text({});
+  std::string text = preset->base_type;
+  for (const std::string& argument : preset->arguments) text += " " + argument;
+  return Text(std::move(text));
+}
+TScriptValue SceneTransRemovePreset(const QueryCall& c) {
+  auto& presets = SceneTransCustomDefs::Instance().presets;
+  const std::string name = c.Raw(0);
+  for (auto it = presets.begin(); it != presets.end(); ++it) {
+    if (it->name == name) {
+      presets.erase(it);
+      return Truth(true);
+    }
+  }
+  return Truth(false);
+}
+TScriptValue SceneTransUndefine(const QueryCall& c) {
+  auto& definitions = SceneTransCustomDefs::Instance().definitions;
+  const std::string name = c.Raw(0);
+  for (auto it = definitions.begin(); it != definitions.end(); ++it) {
+    if (it->first == name) {
+      definitions.erase(it);
+      return Truth(true);
+    }
+  }
+  return Truth(false);
+}
+
+TScriptValue ParticleSelected(const QueryCall&) { return Number(GetCurrentParticleSlot()); }
+TScriptValue ParticleActive(const QueryCall&) { return Truth(IsAnyParticleActive()); }
+TScriptValue ParticleSlotActive(const QueryCall& c) {
+  std::string spec = "0";
+  if (c.Count() > 0) spec = c.args[0].tag == ValueTag::Number ? std::to_string(c.Int(0)) : c.Raw(0);
+  const int slot = PickParticleSlot(spec, 0);
+  return Truth(slot >= 0 && IsParticleSlotActive(slot));
+}
+
+TScriptValue RenderTargetTexture(const QueryCall& c) { return Number(GetRenderTargetTexture(c.Int(0, 0))); }
+
+TScriptValue ScreenShow(const QueryCall& c) {
+  std::string answer;
+  ShowScreen(answer, c.Text(0));
+  return Text(std::move(answer));
+}
+
+TScriptValue TitleClosedExternally(const QueryCall&) { return Truth(WasTitleClosedExternally()); }
+TScriptValue TitleVisible(const QueryCall&) { return Truth(IsTitleVisible()); }
+
+TScriptValue TitleHovered(const QueryCall&) {
+  const TitleState& title = GetTitleState();
+  const int index = title.hoverIndex;
+  if (index < 0 || static_cast<std::size_t>(index) >= title.buttons.size()) return Text({});
+  return Text(title.buttons[static_cast<std::size_t>(index)].actionId);
+}
+TScriptValue TitleButtonEnabled(const QueryCall& c) {
+  const std::string name = c.Text(0);
+  for (const TitleButtonSpec& button : GetTitleState().buttons) {
+    if (button.actionId == name) return Truth(button.enabled);
+  }
+  return Truth(false);
+}
+TScriptValue RenderTargetCreate(const QueryCall& c) {
+  return Number(GetDrawCanvas().CreateTarget(c.Int(0, 256), c.Int(1, 256)));
+}
+TScriptValue MenuBarActive(const QueryCall&) { return Truth(GetMenuBarLook().active); }
+TScriptValue MenuBarMode(const QueryCall&) { return Number(GetMenuBarState().mode); }
+
+constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
+
+const QueryEntry kSoundQueries[] = {
+    {"Transition", "isSnapshotHeld", SnapshotHeld},
+    {"Sound", "getVoiceLevel", StandInZero},
+    {"Sound", "isVoicePlaying", VoicePlaying},
+    {"Sound", "voice.isPlaying", VoicePlaying},
+    {"Sound", "getSysSeVolume", SysSeVolume},
+    {"Sound", "getSysVoiceVolume", SysVoiceVolume},
+    {"Sound", "getVoicePositionMs", StandInZero},
+    {"Sound", "voice.getPositionMs", StandInZero},
+    {"Sound", "getVoiceTotalMs", VoiceTotal},
+    {"Sound", "voice.getTotalMs", VoiceTotal},
+    {"Sound", "getBgmPositionMs", StandInZero},
+    {"Sound", "bgm.getPositionMs", StandInZero},
+    {"Sound", "isBgmKeepSame", BgmKeepSame},
+    {"Sound", "bgm.isKeepSame", BgmKeepSame},
+    {"Sound", "isSeLoopKeepSame", SeLoopKeepSame},
+    {"Sound", "se.isLoopKeepSame", SeLoopKeepSame},
+    {"Sound", "getBgmDurationMs", StandInZero},
+    {"Sound", "bgm.getDurationMs", StandInZero},
+    {"Sound", "isBgmHeard", Heard, kAtLeast, 1},
+    {"Sound", "bgm.isHeard", Heard, kAtLeast, 1},
+    {"Sound", "isVoiceHeard", Heard, kAtLeast, 1},
+    {"Sound", "voice.isHeard", Heard, kAtLeast, 1},
+    {"StaffRoll", "getSpeedForDurationMs", StaffRollSpeed, kAtLeast, 1},
+    {"StaffRoll", "isRunning", StaffRollRunning},
+    {"Eyecatch", "play", EyecatchPlay, kAtLeast, 1},
+    {"Eyecatch", "playDef", EyecatchPlay, kAtLeast, 1},
+    {"Eyecatch", "exists", EyecatchExists, kAtLeast, 1},
+    {"Eyecatch", "isPlaying", TransitionPlaying},
+    {"Eyecatch", "getDefaultShowMs", EyecatchDefault},
+    {"Eyecatch", "getDefaultInMs", EyecatchDefault},
+    {"Eyecatch", "getDefaultOutMs", EyecatchDefault},
+    {"Eyecatch", "getDefaultRule", EyecatchDefault},
+    {"Eyecatch", "getDefaultSe", EyecatchDefault},
+    {"Eyecatch", "getDefaultBgm", EyecatchDefault},
+    {"Eyecatch", "getDefaultKeep", EyecatchDefault},
+    {"Eyecatch", "getDefaultSkip", EyecatchDefault},
+    {"Eyecatch", "getHide", EyecatchDefault},
+    {"Eyecatch", "getHideFade", EyecatchDefault},
+    {"SceneTrans", "play", SceneTransPlay},
+    {"SceneTrans", "playIn", SceneTransPlay},
+    {"SceneTrans", "playOut", SceneTransPlay},
+    {"SceneTrans", "exists", SceneTransExists, kAtLeast, 1},
+    {"SceneTrans", "isCovered", SceneTransCovered},
+    {"SceneTrans", "isPlaying", TransitionPlaying},
+    {"SceneTrans", "getDefault", SceneTransGetDefault, kAtLeast, 1},
+    {"SceneTrans", "getHide", SceneTransHide},
+    {"SceneTrans", "getHideFade", SceneTransHideFade},
+    {"SceneTrans", "getPreset", SceneTransGetPreset, kAtLeast, 1},
+    {"SceneTrans", "setPreset", SceneTransChange, kAtLeast, 2},
+    {"SceneTrans", "define", SceneTransChange, kAtLeast, 2},
+    {"SceneTrans", "removePreset", SceneTransRemovePreset, kAtLeast, 1},
+    {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
+    {"Camera", "getClampToBackground", StandInZero},
+    {"Movie", "isPlaying", MoviePlaying},
+    {"Movie", "getPositionMs", StandInZero},
+    {"Movie", "getDurationMs", StandInZero},
+    {"Movie", "preload", StandInZero, kAtLeast, 1},
+    {"Title", "getHoveredButton", TitleHovered},
+    {"Title", "getLastWaitReason", StandInZero},
+    {"Title", "getLastClickFracX", StandInZero},
+    {"Title", "getLastClickFracY", StandInZero},
+    {"Title", "wasClosedExternally", TitleClosedExternally},
+    {"Title", "isVisible", TitleVisible},
+    {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},
+    {"Screen", "show", ScreenShow},
+    {"Screen", "isVisible", StandInZero},
+    {"Screen", "getScrollX", StandInZero},
+    {"Screen", "getScrollY", StandInZero},
+    {"Particle", "getLoaded", StandInEmptyText},
+    {"Particle", "isActive", ParticleActive},
+    {"Particle", "getLayer", StandInEmptyText},
+    {"Particle", "isSlotActive", ParticleSlotActive},
+    {"Particle", "getSelected", ParticleSelected},
+    {"RenderTarget", "getTexture", RenderTargetTexture},
+    {"RenderTarget", "create", RenderTargetCreate},
+    {"MenuBar", "isActive", MenuBarActive},
+    {"MenuBar", "getMode", MenuBarMode},
+    {"Sound.sysse", "getVolume", SysSeVolume},
+    {"Sound.sysvoice", "getVolume", SysVoiceVolume},
+};
+
+}  // namespace
+
+std::span<const QueryEntry> SoundQueries() { return kSoundQueries; }
+
+}  // namespace torvex

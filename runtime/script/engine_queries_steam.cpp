@@ -1,0 +1,149 @@
+// Steam queries: achievements, statistics, overlay, cloud files, rich
+// presence and the polled leaderboard requests, through the Steam bridge.
+#include <cmath>
+
+#include "runtime/plugins/steam_bridge.h"
+#include "runtime/script/engine_queries.h"
+#include "runtime/script/script_builtins.h"
+
+namespace torvex {
+namespace {
+
+SteamBridge& Bridge() { return GetSteamBridge(); }
+TScriptValue Truth(bool b) { return TruthResult(b); }
+TScriptValue Number(double n) { return MakeNumber(n); }
+TScriptValue Text(std::string s) { return MakeString(std::move(s)); }
+
+TScriptValue IsInitialized(const QueryCall&) { return Truth(Bridge().IsInitialized()); }
+TScriptValue FindLeaderboard(const QueryCall& c) { return Truth(Bridge().FindLeaderboard(c.Raw(0))); }
+TScriptValue GetAchievement(const QueryCall& c) {
+  return c.Count() == 0 ? Number(0) : Truth(Bridge().GetAchievement(c.Text(0)));
+}
+TScriptValue GetNumAchievements(const QueryCall&) { return Number(Bridge().GetNumAchievements()); }
+TScriptValue GetStatInt(const QueryCall& c) { return Number(c.Count() == 0 ? 0 : Bridge().GetStatInt(c.Text(0))); }
+TScriptValue GetStatFloat(const QueryCall& c) {
+  return Number(c.Count() == 0 ? 0.0f : Bridge().GetStatFloat(c.Text(0)));
+}
+TScriptValue IsOverlayEnabled(const QueryCall&) { return Truth(Bridge().IsOverlayEnabled()); }
+TScriptValue CloudFileExists(const QueryCall& c) {
+  return c.Count() == 0 ? Number(0) : Truth(Bridge().CloudFileExists(c.Text(0)));
+}
+TScriptValue GetSteamId(const QueryCall&) { return Text(std::to_string(Bridge().GetSteamId())); }
+TScriptValue GetPersonaName(const QueryCall&) { return Text(Bridge().GetPersonaName()); }
+TScriptValue GetGameLanguage(const QueryCall&) { return Text(Bridge().GetCurrentGameLanguage()); }
+TScriptValue GetLastError(const QueryCall&) { return Text(Bridge().GetLastError()); }
+TScriptValue GetFriendCount(const QueryCall&) { return Number(Bridge().GetFriendCount()); }
+
+TScriptValue UpdateAvgRateStat(const QueryCall& c) {
+  const double count = c.Num(1);
+  if (std::isnan(count) || count < -1e30 || count > 1e30) return Number(0);
+  return Truth(Bridge().UpdateAvgRateStat(c.Text(0), static_cast<float>(count), c.Num(2)));
+}
+TScriptValue TriggerScreenshot(const QueryCall&) {
+  Bridge().TriggerScreenshot();
+  return Number(1);
+}
+TScriptValue ActivateOverlayToStore(const QueryCall& c) {
+  const double app_id = c.Num(0);
+  const std::int32_t flag = ArgIntChecked(c.args, 1, 0);
+  if (app_id > 0 && app_id < 4294967296.0) {
+    Bridge().ActivateOverlayToStore(static_cast<std::uint32_t>(app_id), flag);
+  }
+  return Number(1);
+}
+TScriptValue SetNotificationPosition(const QueryCall& c) {
+  Bridge().SetOverlayNotificationPosition(ArgIntChecked(c.args, 0, 1));
+  return Number(1);
+}
+TScriptValue GetBetaName(const QueryCall&) { return Text(Bridge().GetCurrentBetaName()); }
+
+TScriptValue CloudWrite(const QueryCall& c) {
+  std::string data;
+  if (c.Count() >= 2) data = c.args[1].tag == ValueTag::String ? c.args[1].text() : NumberToText(c.Num(1));
+  return Truth(Bridge().CloudWrite(c.Text(0), data));
+}
+TScriptValue CloudRead(const QueryCall& c) { return Text(Bridge().CloudRead(c.Text(0))); }
+TScriptValue CloudDelete(const QueryCall& c) { return Truth(Bridge().CloudDelete(c.Text(0))); }
+TScriptValue SetRichPresence(const QueryCall& c) { return Truth(Bridge().SetRichPresence(c.Text(0), c.Text(1))); }
+TScriptValue ClearRichPresence(const QueryCall&) {
+  Bridge().ClearRichPresence();
+  return Number(1);
+}
+
+TScriptValue FindComplete(const QueryCall&) { return Truth(Bridge().IsLeaderboardFindComplete()); }
+TScriptValue Found(const QueryCall&) { return Truth(Bridge().IsLeaderboardFound()); }
+TScriptValue EntryCount(const QueryCall&) { return Number(Bridge().GetLeaderboardEntryCount()); }
+TScriptValue UploadScore(const QueryCall& c) {
+  const double score = c.Num(0);
+  if (std::isnan(score) || score < -2147483648.0 || score > 2147483647.0) return Number(0);
+  return Truth(Bridge().UploadLeaderboardScore(static_cast<std::int32_t>(std::trunc(score))));
+}
+TScriptValue UploadComplete(const QueryCall&) { return Truth(Bridge().IsScoreUploadComplete()); }
+TScriptValue UploadSuccessful(const QueryCall&) { return Truth(Bridge().WasScoreUploadSuccessful()); }
+TScriptValue UploadedRank(const QueryCall&) { return Number(Bridge().GetUploadedRank()); }
+TScriptValue UploadChanged(const QueryCall&) { return Truth(Bridge().WasUploadScoreChanged()); }
+TScriptValue DownloadEntries(const QueryCall& c) {
+  return Truth(Bridge().DownloadLeaderboardEntries(ArgIntChecked(c.args, 0, 0), ArgIntChecked(c.args, 1, 1),
+                                                   ArgIntChecked(c.args, 2, 10)));
+}
+TScriptValue DownloadComplete(const QueryCall&) { return Truth(Bridge().IsDownloadComplete()); }
+TScriptValue DownloadedCount(const QueryCall&) { return Number(Bridge().GetDownloadedEntryCount()); }
+TScriptValue DownloadedEntry(const QueryCall& c) {
+  int rank = 0;
+  int score = 0;
+  bool is_me = false;
+  if (!Bridge().GetDownloadedEntry(ArgIntChecked(c.args, 0, -1), &rank, &score, &is_me)) {
+    rank = 0;
+    score = 0;
+    is_me = false;
+  }
+  if (c.method == "getDownloadedEntryRank") return Number(rank);
+  if (c.method == "getDownloadedEntryScore") return Number(score);
+  return Truth(is_me);
+}
+
+const QueryEntry kSteamQueries[] = {
+    {"Steam", "isInitialized", IsInitialized},
+    {"Steam", "findLeaderboard", FindLeaderboard, QueryGuard::AtLeast, 1},
+    {"Steam", "getAchievement", GetAchievement},
+    {"Steam", "getNumAchievements", GetNumAchievements},
+    {"Steam", "getStatInt", GetStatInt},
+    {"Steam", "getStatFloat", GetStatFloat},
+    {"Steam", "isOverlayEnabled", IsOverlayEnabled},
+    {"Steam", "cloudFileExists", CloudFileExists},
+    {"Steam", "getSteamId", GetSteamId},
+    {"Steam", "getPersonaName", GetPersonaName},
+    {"Steam", "getCurrentGameLanguage", GetGameLanguage},
+    {"Steam", "getLastError", GetLastError},
+    {"Steam", "getFriendCount", GetFriendCount},
+    {"Steam", "updateAvgRateStat", UpdateAvgRateStat},
+    {"Steam", "triggerScreenshot", TriggerScreenshot},
+    {"Steam", "activateOverlayToStore", ActivateOverlayToStore},
+    {"Steam", "setOverlayNotificationPosition", SetNotificationPosition},
+    {"Steam", "getCurrentBetaName", GetBetaName},
+    {"Steam", "cloudWrite", CloudWrite},
+    {"Steam", "cloudRead", CloudRead},
+    {"Steam", "cloudDelete", CloudDelete},
+    {"Steam", "setRichPresence", SetRichPresence},
+    {"Steam", "clearRichPresence", ClearRichPresence},
+    {"Steam", "isLeaderboardFindComplete", FindComplete},
+    {"Steam", "isLeaderboardFound", Found},
+    {"Steam", "getLeaderboardEntryCount", EntryCount},
+    {"Steam", "uploadLeaderboardScore", UploadScore},
+    {"Steam", "isScoreUploadComplete", UploadComplete},
+    {"Steam", "wasScoreUploadSuccessful", UploadSuccessful},
+    {"Steam", "getUploadedRank", UploadedRank},
+    {"Steam", "wasUploadScoreChanged", UploadChanged},
+    {"Steam", "downloadLeaderboardEntries", DownloadEntries},
+    {"Steam", "isLeaderboardDownloadComplete", DownloadComplete},
+    {"Steam", "getDownloadedEntryCount", DownloadedCount},
+    {"Steam", "getDownloadedEntryRank", DownloadedEntry},
+    {"Steam", "getDownloadedEntryScore", DownloadedEntry},
+    {"Steam", "isDownloadedEntryMe", DownloadedEntry},
+};
+
+}  // namespace
+
+std::span<const QueryEntry> SteamQueries() { return kSteamQueries; }
+
+}  // namespace torvex

@@ -1,0 +1,576 @@
+// System, save and configuration queries: System, System.font,
+// System.saveLoad, Window, Preload, the save objects, Storages, Text,
+// ConfigState, VersionDialog, Debug and Confirm.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/text.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/dev_switches.h"
+#include "runtime/core/localization.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/core/user_config.h"
+#include "runtime/core/work_key.h"
+#include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/dialogs/markup_tags.h"
+#include "runtime/dialogs/version_dialog_command.h"
+#include "runtime/media/media_folders.h"
+#include "runtime/render/image/image_preload.h"
+#include "runtime/render/render_core.h"
+#include "runtime/save/backup/backup_state.h"
+#include "runtime/save/slots/last_write_result.h"
+#include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/slot_operations.h"
+#include "runtime/save/slots/thumbnails.h"
+#include "runtime/save/system/system_save_sections.h"
+#include "runtime/scenario/read_marks.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/var_snapshot.h"
+#include "runtime/script/author_config_defaults.h"
+#include "runtime/script/engine_queries.h"
+#include "runtime/script/scenario_digest.h"
+#include "runtime/script/series/slot_series.h"
+#include "runtime/script/script_builtins.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_files.h"
+#include "runtime/script/system_script_scenario.h"
+#include "runtime/storage/pack_archive.h"
+#include "runtime/storage/storage_resolver.h"
+#include "runtime/text/font_settings.h"
+
+namespace torvex {
+
+int LocalTimeField(std::string_view field, const std::tm& time) {
+  if (field.empty() || field == "minutes") return time.tm_hour * 60 + time.tm_min;
+  if (field == "hour") return time.tm_hour;
+  if (field == "minute") return time.tm_min;
+  if (field == "second") return time.tm_sec;
+  if (field == "weekday") return time.tm_wday;
+  if (field == "day") return time.tm_mday;
+  if (field == "month") return time.tm_mon + 1;
+  if (field == "year") return time.tm_year + 1900;
+  return -1;
+}
+
+int UserConfigValueByName(const UserConfig& config, std::string_view key) {
+  if (key.size() > 4 && key.substr(0, 4) == "dlg.") return config.GetDialogFlag(key.substr(4)) ? 1 : 0;
+  const std::pair<std::string_view, bool UserConfig::*> flags[] = {
+      {"sysAnim", &UserConfig::sysAnim},
+      {"gameAnim", &UserConfig::gameAnim},
+      {"sceneSkip", &UserConfig::sceneSkip},
+      {"skip", &UserConfig::skip},
+      {"logJump", &UserConfig::logJump},
+      {"hintMode", &UserConfig::hintMode},
+      {"voiceStopOnText", &UserConfig::voiceStopOnText},
+      {"waitVoiceOnAuto", &UserConfig::waitVoiceOnAuto},
+      {"choiceAutoCancel", &UserConfig::choiceAutoCancel},
+      {"autoSave", &UserConfig::autoSave},
+      {"choiceColor", &UserConfig::choiceColor},
+      {"choiceSkipCancel", &UserConfig::choiceSkipCancel},
+      {"mouseAutoMove", &UserConfig::mouseAutoMove},
+      {"mouseAutoHide", &UserConfig::mouseAutoHide},
+      {"sysBtnAutoHide", &UserConfig::sysBtnAutoHide},
+      {"mouseGesture", &UserConfig::mouseGesture},
+  };
+  for (const auto& [name, member] : flags) {
+    if (key == name) return config.*member ? 1 : 0;
+  }
+  if (key == "msgSkipMode") return config.msgSkipMode;
+  if (key == "ctrlSkipMode") return config.ctrlSkipMode;
+  return 0;
+}
+
+std::string VersionDialogArgText(const TScriptValue& value) {
+  switch (value.tag) {
+    case ValueTag::String:
+      return value.text();
+    case ValueTag::Bool:
+      return value.boolValue ? "1" : "0";
+    case ValueTag::Number: {
+      const double n = value.number;
+      if (std::trunc(n) == n && n > -1e15 && n < 1e15) return std::to_string(static_cast<long long>(n));
+      char text[400];
+      std::snprintf(text, sizeof text, "%.6f", n);
+      return text;
+    }
+    default:
+      return {};
+  }
+}
+
+std::function<void()>& ReplayBgmReset() {
+  static std::function<void()> reset;
+  return reset;
+}
+
+ReplayState& GetReplayState() {
+  static ReplayState state;
+  return state;
+}
+
+namespace {
+
+TScriptValue Truth(bool b) { return TruthResult(b); }
+TScriptValue Number(double n) { return MakeNumber(n); }
+TScriptValue Text(std::string s) { return MakeString(std::move(s)); }
+
+SystemScriptEngine* Engine() { return SystemScriptEngine::Instance(); }
+
+// ---- System ----
+
+TScriptValue HasSaveData(const QueryCall&) { return Number(0); }
+
+// No dialog definitions or built-in kinds are held yet: every kind reads
+// the general confirmation.
+TScriptValue DialogText(const QueryCall& c) {
+  StandInZero(c);
+  return MakeArray({Text("確認"), Text("処理を続行しますか?")});
+}
+
+TScriptValue GetEnv(const QueryCall& c) {
+  const std::string name = c.Text(0);
+  if (name.empty()) return Text({});
+  const char* raw = std::getenv(name.c_str());
+  if (!raw || !*raw) return Text({});
+  const std::string value = raw;
+  if (Utf8ToWide(value).size() >= 512) return Text({});
+  if (IsDistributionBuild() && name.size() >= 7) {
+    std::string prefix = name.substr(0, 7);
+    std::transform(prefix.begin(), prefix.end(), prefix.begin(),
+                   [](unsigned char ch) { return static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch); });
+    if (prefix == "TORVEX_") {
+      NoteIgnoredDeveloperSwitch(name);
+      return Text({});
+    }
+  }
+  return Text(value);
+}
+
+TScriptValue GetFolderOf(const QueryCall& c) { return Text(GetFolder(c.Text(0))); }
+TScriptValue GetExtension(const QueryCall& c) { return Text(GetExtensionFor(c.Text(0))); }
+TScriptValue GetDataRoot(const QueryCall&) { return Text(WideToUtf8(GetDataRootW())); }
+TScriptValue GetPatchCount(const QueryCall&) {
+  return Number(static_cast<double>(PackArchive::Instance().GetPatchList().size()));
+}
+
+TScriptValue BeginReplay(const QueryCall& c) {
+  ReplayState& replay = GetReplayState();
+  replay.scene = c.Text(0);
+  replay.active = true;
+  replay.companion = false;
+  if (ReplayBgmReset()) ReplayBgmReset()();
+  return Number(1);
+}
+TScriptValue IsReplay(const QueryCall&) { return Truth(GetReplayState().active); }
+TScriptValue EndReplay(const QueryCall&) {
+  GetReplayState() = ReplayState{};
+  return Number(1);
+}
+TScriptValue RunMode(const QueryCall&) { return Text(GetRunMode()); }
+TScriptValue DialogType(const QueryCall& c) { return Number(GetDialogType(c.Raw(0))); }
+TScriptValue ShowDialog(const QueryCall& c) {
+  const std::string kind = c.Count() >= 2 && c.args[1].tag == ValueTag::String ? c.args[1].text() : "exit";
+  return Truth(ShowConfirmDialog(c.Int(0), kind, std::string()));
+}
+TScriptValue LoadFadeIn(const QueryCall&) { return Number(GetScenarioRunState().loadFadeReturnMs); }
+TScriptValue ReadKeyMode(const QueryCall&) { return Text(GetReadKeySettings().mode == 1 ? "line" : "text"); }
+TScriptValue IsSeen(const QueryCall& c) { return Truth(IsSeenFile(c.Raw(0), c.Raw(1))); }
+
+TScriptValue SystemFlag(const QueryCall& c) {
+  SystemScriptEngine* engine = Engine();
+  if (!engine) return TScriptValue();
+  const std::string name = c.Text(0);
+  if (c.method == "getSystemFlag") return Number(engine->GetSysFlag(name));
+  if (c.method == "getClearFlag") return Truth(engine->GetClearFlag(name));
+  return Number(engine->GetFlowFlag(name));
+}
+TScriptValue CheckFlag(const QueryCall& c) {
+  SystemScriptEngine* engine = Engine();
+  if (!engine) return TScriptValue();
+  const std::string op = c.args[1].tag == ValueTag::String ? c.args[1].text() : "==";
+  if (c.method == "checkSystemFlag") return Truth(engine->CheckSysFlag(c.Text(0), op, c.Int(2)));
+  return Truth(engine->CheckFlowFlag(c.Text(0), op, c.Int(2)));
+}
+TScriptValue GetVarInt(const QueryCall& c) {
+  SystemScriptEngine* engine = Engine();
+  return engine ? Number(engine->GetVarInt(c.Text(0))) : TScriptValue();
+}
+TScriptValue TakeVarInt(const QueryCall& c) {
+  SystemScriptEngine* engine = Engine();
+  if (!engine) return TScriptValue();
+  const std::string name = c.Text(0);
+  const int value = engine->GetVarInt(name);
+  if (value != 0 && name.rfind("config.", 0) != 0) engine->SetVarInt(name, 0);
+  return Number(value);
+}
+TScriptValue GetVarStr(const QueryCall& c) {
+  SystemScriptEngine* engine = Engine();
+  return engine ? Text(engine->GetVarString(c.Text(0))) : TScriptValue();
+}
+
+TScriptValue GetLocalTime(const QueryCall& c) {
+  const std::string field = c.Count() > 0 && c.args[0].tag == ValueTag::String ? c.args[0].text() : "minutes";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local)) return Number(-1);
+  return Number(LocalTimeField(field, local));
+}
+
+TScriptValue GetSavedVarInt(const QueryCall& c) {
+  const std::string name = c.Text(0);
+  std::vector<SavedVar> vars;
+  if (LoadGameConfigVars(&vars)) {
+    for (const SavedVar& var : vars) {
+      if (var.name == name) return Number(var.value);
+    }
+  }
+  return Number(c.Num(1));
+}
+TScriptValue GetDefaultInt(const QueryCall& c) {
+  const std::string name = c.Text(0);
+  for (const auto& [key, value] : AuthorConfigDefaults()) {
+    if (key == name) return Number(value);
+  }
+  return Number(c.Num(1));
+}
+
+ScenarioScriptEngine* LoadedScenario() {
+  SystemScriptEngine* engine = Engine();
+  if (!engine || !engine->scenarioEngine || engine->scenarioEngine->scriptPath.empty()) return nullptr;
+  return engine->scenarioEngine;
+}
+const std::int32_t* FindScenarioIntVar(const std::string& name) {
+  ScenarioScriptEngine* scenario = LoadedScenario();
+  if (!scenario || name.empty() || name.rfind("__", 0) == 0) return nullptr;
+  const auto it = scenario->variables.find(name);
+  return it == scenario->variables.end() ? nullptr : &it->second;
+}
+TScriptValue GetScenarioVar(const QueryCall& c) {
+  const std::int32_t* value = FindScenarioIntVar(c.Text(0));
+  return Number(value ? *value : c.Num(1));
+}
+TScriptValue HasScenarioVar(const QueryCall& c) { return Truth(FindScenarioIntVar(c.Text(0)) != nullptr); }
+TScriptValue IsDebug(const QueryCall&) { return Truth(IsDebugMode()); }
+TScriptValue ScenarioFile(const QueryCall&) {
+  ScenarioScriptEngine* scenario = LoadedScenario();
+  return Text(scenario ? scenario->scriptPath : std::string());
+}
+TScriptValue ScenarioLabels(const QueryCall&) {
+  ScenarioScriptEngine* scenario = LoadedScenario();
+  if (!scenario) return Text({});
+  std::vector<std::pair<std::size_t, const std::string*>> passed;
+  for (const auto& [name, position] : scenario->labels) {
+    if (position <= scenario->currentIndex) passed.emplace_back(position, &name);
+  }
+  std::stable_sort(passed.begin(), passed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::size_t first = passed.size() > 4096 ? passed.size() - 4096 : 0;
+  std::string text;
+  for (std::size_t i = first; i < passed.size(); ++i) {
+    if (passed[i].second->empty()) continue;
+    if (!text.empty()) text += ',';
+    text += *passed[i].second;
+  }
+  return Text(std::move(text));
+}
+
+std::string SnapKey(const QueryCall& c, bool normalise) {
+  if (c.Count() >= 2) return MakeSnapPointKey(c.Text(0), c.Text(1));
+  const std::string key = c.Text(0);
+  if (!normalise) return key;
+  const std::size_t mark = key.find(" *");
+  if (mark == std::string::npos) return MakeSnapPointKey(key, std::string());
+  return MakeSnapPointKey(key.substr(0, mark), key.substr(mark + 2));
+}
+bool GlobalSnapSet() { return GetVarSnapGlobalStore().enabled; }
+bool HasVarSnap(const std::string& key) {
+  if (GetVarSnapStore().Find(key)) return true;
+  if (!GlobalSnapSet()) return false;
+  VarSnapshotStore::LoadOnce(GetVarSnapGlobalStore());
+  return GetVarSnapGlobalStore().Find(key) != nullptr;
+}
+TScriptValue HasVarSnapQuery(const QueryCall& c) {
+  if (c.Count() < 2 && HasVarSnap(c.Text(0))) return Truth(true);
+  return Truth(HasVarSnap(SnapKey(c, true)));
+}
+TScriptValue VarSnapName(const QueryCall& c) { return Text(SnapKey(c, true)); }
+TScriptValue VarSnapCount(const QueryCall&) { return Number(static_cast<double>(GetVarSnapStore().table.size())); }
+TScriptValue VarSnapGlobal(const QueryCall&) { return Truth(GlobalSnapSet()); }
+TScriptValue VarSnapGlobalCount(const QueryCall&) {
+  if (!GlobalSnapSet()) return Number(0);
+  VarSnapshotStore::LoadOnce(GetVarSnapGlobalStore());
+  return Number(static_cast<double>(GetVarSnapGlobalStore().table.size()));
+}
+
+TScriptValue ScenarioDigest(const QueryCall& c) {
+  int level = 4;
+  if (c.args[2].tag == ValueTag::Number) {
+    const double n = c.args[2].number;
+    if (std::isnan(n)) level = 4;
+    else if (n < 0) level = 0;
+    else if (n > 100) level = 100;
+    else level = static_cast<int>(n);
+  }
+  return Text(ScenarioDigestReader::Read(c.Text(0), c.Text(1), level, c.Text(3)));
+}
+
+// ---- System.font ----
+
+TScriptValue FontQuery(const QueryCall& c) {
+  const FontSettings& font = GetFontSettings();
+  const std::string& m = c.method;
+  if (m == "getFamily") return Text(font.FontFamily);
+  if (m == "getBold") return Truth(font.Bold);
+  if (m == "getDropShadow") return Truth(font.DropShadow);
+  if (m == "getOutline") return Truth(font.Outline);
+  if (m == "getOutlineEmphasis") return Truth(font.OutlineEmphasis);
+  if (m == "getQuality") return Number(font.Quality);
+  return Text(font.StyleColor);  // getStyleColor
+}
+
+// ---- Window ----
+
+TScriptValue WindowFps(const QueryCall&) {
+  const int fps = GetConfigState().GetWindowConfig().fps;
+  return Number(fps <= 0 ? 60 : fps >= 1000 ? 0 : fps);
+}
+TScriptValue ScalingFilter(const QueryCall&) {
+  std::string name = WideToUtf8(GetConfigState().GetDisplayConfig().scaling_filter);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char ch) { return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch); });
+  if (name == "lanczos") return Number(0);
+  if (name == "cubic") return Number(1);
+  if (name == "sharplinear") return Number(2);
+  return Number(3);
+}
+TScriptValue VSync(const QueryCall&) { return Truth(GetConfigState().GetGraphicsSettings().vsync != 0); }
+TScriptValue GpuPreference(const QueryCall&) { return Number(GetConfigState().GetGraphicsSettings().gpu_preference); }
+TScriptValue ScaleMode(const QueryCall&) { return Number(GetRenderCore().GetScaleMode()); }
+TScriptValue ContentAspect(const QueryCall&) { return Number(GetRenderCore().GetAspectMode()); }
+TScriptValue FrameWakeMargin(const QueryCall&) { return Number(GetFrameWakeMargin()); }
+
+// ---- Preload ----
+
+TScriptValue PreloadQuery(const QueryCall& c) {
+  preload::ImagePreloadStore& store = WinImagePreload::Store();
+  const std::string& m = c.method;
+  if (m == "isEnabled") return Truth(Preload::IsEnabled());
+  if (m == "getLimit") return Number(static_cast<double>(store.BudgetBytes() >> 20));
+  if (m == "getAuto") return Number(Preload::GetAuto());
+  if (m == "getCount") return Number(static_cast<double>(store.ReadyCount()));
+  if (m == "getPending") return Number(static_cast<double>(store.PendingCount()));
+  return Number(static_cast<double>(store.CacheBytes()) / 1048576.0);  // getUsedMB
+}
+
+std::vector<std::string> CollectPreloadPaths(const ValueList& args) {
+  std::vector<std::string> paths;
+  for (const TScriptValue& arg : args) {
+    if (paths.size() >= 64) break;
+    if (arg.tag == ValueTag::String) {
+      if (!arg.text().empty()) paths.push_back(arg.text());
+    } else if (arg.tag == ValueTag::Array) {
+      for (const TScriptValue& item : arg.items()) {
+        if (item.tag == ValueTag::String && !item.text().empty()) paths.push_back(item.text());
+      }
+    }
+  }
+  return paths;
+}
+TScriptValue PreloadImages(const QueryCall& c) { return Number(Preload::Images(CollectPreloadPaths(c.args))); }
+
+// ---- save objects ----
+
+TScriptValue QuickResumeExists(const QueryCall&) { return Truth(QuickResume::Exists()); }
+TScriptValue QuickResumeClearOnEnd(const QueryCall&) { return Truth(QuickResume::GetClearOnEnd()); }
+TScriptValue QuickSaveHeld(const QueryCall&) { return Truth(QuickSaveExists()); }
+TScriptValue SuspendHeld(const QueryCall&) { return Truth(SuspendExists()); }
+TScriptValue LastWrite(const QueryCall&) { return Number(GetLastSlotWriteResult().lastResult); }
+TScriptValue SlotLoad(const QueryCall& c) { return Text(GetSaveSlotValue(c.Int(0), c.Text(1))); }
+TScriptValue SlotExists(const QueryCall& c) { return Truth(SaveSlotExists(c.Int(0))); }
+TScriptValue SlotHasState(const QueryCall& c) { return Truth(SaveSlotHasScenario(c.Int(0))); }
+TScriptValue SlotTimestamp(const QueryCall& c) { return Text(GetSlotTimestamp(c.Int(0))); }
+TScriptValue MaxSlots(const QueryCall&) { return Number(GetMaxSaveSlots()); }
+TScriptValue NewestSlot(const QueryCall& c) {
+  return Number(c.Count() < 2 ? GetNewestSaveSlot() : GetNewestSaveSlotInRange(c.Int(0), c.Int(1)));
+}
+TScriptValue SlotThumbnail(const QueryCall& c) { return Number(LoadSaveSlotThumbnail(c.Int(0)).id); }
+TScriptValue SlotHasThumbnail(const QueryCall& c) { return Truth(SaveSlotHasThumbnail(c.Int(0))); }
+
+TScriptValue SeriesBase(const QueryCall& c) { return Number(GetSaveSeriesBase(c.Text(0))); }
+TScriptValue SeriesMax(const QueryCall& c) { return Number(GetSaveSeriesMax(c.Text(0))); }
+TScriptValue SaveThumbnail(const QueryCall& c) {
+  const int slot = c.Int(0);
+  if (slot < 0 || slot >= GetSaveSlotCount()) return Number(0);
+  return Truth(SaveSlotThumbnail(slot, c.Int(1, 320), c.Int(2, 180)));
+}
+TScriptValue BackupQuery(const QueryCall& c) {
+  const std::string& m = c.method;
+  if (m == "lastError") return Text(GetSaveBackupLastMessage());
+  if (m == "lastResult") return Number(GetSaveBackupLastResult());
+  if (m == "lastReason") return Text(GetSaveBackupLastReason());
+  if (m == "keptPath") return Text(GetSaveBackupKeptPath());
+  return Number(GetBackupKeepBefore());
+}
+
+// ---- Storages, Text, ConfigState ----
+
+TScriptValue ExistentStorage(const QueryCall& c) {
+  const std::string path = c.Text(0);
+  std::string found;
+  return Truth(!path.empty() && StorageResolver::Instance().ResolvePath(path, &found));
+}
+TScriptValue Overlay(const QueryCall&) { return Text(GetOverlayDir()); }
+
+TScriptValue TextGet(const QueryCall& c) {
+  const std::string key = c.Text(0);
+  return Text(Localize(key, c.Count() >= 2 ? c.Text(1) : key));
+}
+TScriptValue TextHas(const QueryCall& c) {
+  const std::string key = c.Text(0);
+  return Truth(!key.empty() && GetLocalization().Has(key));
+}
+TScriptValue TextPlain(const QueryCall& c) { return Text(StripMarkupTags(c.Text(0))); }
+TScriptValue TextLanguage(const QueryCall&) { return Text(GetLocalization().CurrentLanguage()); }
+TScriptValue TextFallback(const QueryCall&) { return Text(GetLocalization().DefaultLanguage()); }
+TScriptValue TextLoad(const QueryCall& c) { return Number(LoadLanguageTable(c.Text(0), c.Text(1))); }
+TScriptValue TextLoadText(const QueryCall& c) { return Number(LoadLocalizationTable(c.Text(0), c.Text(1))); }
+TScriptValue TextList(const QueryCall&) { return Text(GetLocalization().ListLanguages()); }
+TScriptValue TextCount(const QueryCall& c) { return Number(GetLocalization().CountEntries(c.Text(0))); }
+
+TScriptValue ConfigGet(const QueryCall& c) { return Number(UserConfigValueByName(UserConfig::Instance(), c.Raw(0))); }
+
+// ---- VersionDialog, Confirm ----
+
+TScriptValue VersionDialog(const QueryCall& c) {
+  std::vector<std::string> texts;
+  for (const TScriptValue& arg : c.args) texts.push_back(VersionDialogArgText(arg));
+  if (!VersionDialogCommand(c.method, texts)) return TScriptValue();
+  return Text({});
+}
+
+constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
+constexpr QueryGuard kExactly = QueryGuard::Exactly;
+
+// The first part of the system family sits before Steam in the object order;
+// the save objects and Storages answer first of all.
+const QueryEntry kSystemQueries[] = {
+    {"QuickResume", "exists", QuickResumeExists},
+    {"QuickResume", "getClearOnEnd", QuickResumeClearOnEnd},
+    {"QuickSave", "exists", QuickSaveHeld},
+    {"Suspend", "exists", SuspendHeld},
+    {"Storages", "isExistentStorage", ExistentStorage, kAtLeast, 1},
+    {"System.font", "getFamily", FontQuery},
+    {"System.font", "getBold", FontQuery},
+    {"System.font", "getDropShadow", FontQuery},
+    {"System.font", "getOutline", FontQuery},
+    {"System.font", "getOutlineEmphasis", FontQuery},
+    {"System.font", "getQuality", FontQuery},
+    {"System.font", "getStyleColor", FontQuery},
+    {"System.font", "getCurrentFamilyIndex", StandInZero},
+    {"System.font", "getFamilyCount", StandInZero},
+    {"System.font", "getFamilyAt", StandInEmptyText},
+    {"Window", "getHoverCursor", StandInEmptyText},
+    {"Window", "getFPS", WindowFps},
+    {"Window", "isVirtualFullscreen", StandInZero},
+    {"Window", "getScaleMode", ScaleMode},
+    {"Window", "getContentAspect", ContentAspect},
+    {"Window", "getScalingFilter", ScalingFilter},
+    {"Window", "getVSync", VSync},
+    {"Window", "getGpuPreference", GpuPreference},
+    {"Window", "getGpuName", StandInEmptyText},
+    {"Window", "getFrameWakeMargin", FrameWakeMargin},
+    {"Preload", "isEnabled", PreloadQuery},
+    {"Preload", "getLimit", PreloadQuery},
+    {"Preload", "getAuto", PreloadQuery},
+    {"Preload", "getCount", PreloadQuery},
+    {"Preload", "getPending", PreloadQuery},
+    {"Preload", "getUsedMB", PreloadQuery},
+    {"Preload", "images", PreloadImages},
+    {"System", "getDialogText", DialogText, kExactly, 1},
+    {"System", "hasSaveData", HasSaveData},
+    {"System", "getEnv", GetEnv, kExactly, 1},
+    {"System", "getFolder", GetFolderOf, kExactly, 1},
+    {"System", "getExtension", GetExtension, kExactly, 1},
+    {"System", "getDataRoot", GetDataRoot, kExactly, 0},
+    {"System", "getPatchCount", GetPatchCount, kExactly, 0},
+    {"System", "isSceneUnlocked", StandInZero, kAtLeast, 1},
+    {"System", "beginReplay", BeginReplay},
+    {"System", "isReplay", IsReplay},
+    {"System", "endReplay", EndReplay},
+    {"System", "getRunMode", RunMode},
+    {"System", "getDialogImageDirectory", StandInEmptyText, kExactly, 0},
+    {"System", "getDialogType", DialogType, kExactly, 1},
+    {"System", "getLoadFadeIn", LoadFadeIn},
+    {"System", "showDialog", ShowDialog, kAtLeast, 1},
+    {"System", "isCgUnlocked", StandInZero, kAtLeast, 1},
+    {"System", "getCgMask", StandInZero, kAtLeast, 1},
+    {"System", "isCgAllUnlocked", StandInZero},
+    {"System", "isSeen", IsSeen, kAtLeast, 2},
+    {"System", "getSystemFlag", SystemFlag, kAtLeast, 1},
+    {"System", "getClearFlag", SystemFlag, kAtLeast, 1},
+    {"System", "getFlowchartFlag", SystemFlag, kAtLeast, 1},
+    {"System", "checkSystemFlag", CheckFlag, kAtLeast, 3},
+    {"System", "checkFlowchartFlag", CheckFlag, kAtLeast, 3},
+    {"System", "getVarInt", GetVarInt, kExactly, 1},
+    {"System", "takeVarInt", TakeVarInt, kExactly, 1},
+    {"System", "getLocalTime", GetLocalTime},
+    {"System", "getSavedVarInt", GetSavedVarInt, kAtLeast, 1},
+    {"System", "getDefaultInt", GetDefaultInt, kAtLeast, 1},
+    {"System", "getVarStr", GetVarStr, kExactly, 1},
+    {"System", "getScenarioVar", GetScenarioVar, QueryGuard::Between, 1, 2},
+    {"System", "hasScenarioVar", HasScenarioVar, kExactly, 1},
+    {"System", "isDebugMode", IsDebug},
+    {"System", "getScenarioFile", ScenarioFile, kExactly, 0},
+    {"System", "getScenarioLabels", ScenarioLabels, kExactly, 0},
+    {"System", "hasVarSnap", HasVarSnapQuery},
+    {"System", "getVarSnapName", VarSnapName},
+    {"System", "getVarSnapCount", VarSnapCount},
+    {"System", "getVarSnapGlobal", VarSnapGlobal, kExactly, 0},
+    {"System", "getVarSnapGlobalCount", VarSnapGlobalCount, kExactly, 0},
+    {"System", "getReadKeyMode", ReadKeyMode, kExactly, 0},
+    {"System", "getScenarioDigest", ScenarioDigest, kAtLeast, 3},
+    {"System.saveLoad", "getCustomDialog", StandInZero},
+    {"SaveBackup", "lastError", BackupQuery},
+    {"SaveBackup", "lastResult", BackupQuery},
+    {"SaveBackup", "lastReason", BackupQuery},
+    {"SaveBackup", "keptPath", BackupQuery},
+    {"SaveBackup", "getKeepBefore", BackupQuery},
+    {"VersionDialog", "*", VersionDialog},
+    {"Text", "get", TextGet},
+    {"Text", "has", TextHas},
+    {"Text", "plain", TextPlain},
+    {"Text", "getLanguage", TextLanguage},
+    {"Text", "getFallback", TextFallback},
+    {"Text", "load", TextLoad, kAtLeast, 2},
+    {"Text", "loadText", TextLoadText, kAtLeast, 2},
+    {"Text", "listLanguages", TextList},
+    {"Text", "count", TextCount},
+    {"Storages", "getOverlay", Overlay},
+    {"SaveSlot", "lastWriteResult", LastWrite},
+    {"SaveSlot", "load", SlotLoad, kAtLeast, 2},
+    {"SaveSlot", "exists", SlotExists, kAtLeast, 1},
+    {"SaveSlot", "hasState", SlotHasState, kAtLeast, 1},
+    {"SaveSlot", "getTimestamp", SlotTimestamp, kAtLeast, 1},
+    {"SaveSlot", "getMaxSlots", MaxSlots},
+    {"SaveSlot", "getNewestSlot", NewestSlot},
+    {"SaveSlot", "getSeriesBase", SeriesBase, kAtLeast, 1},
+    {"SaveSlot", "getSeriesMax", SeriesMax, kAtLeast, 1},
+    {"SaveSlot", "loadThumbnail", SlotThumbnail, kAtLeast, 1},
+    {"SaveSlot", "hasThumbnail", SlotHasThumbnail, kAtLeast, 1},
+    {"SaveSlot", "saveThumbnail", SaveThumbnail, kAtLeast, 1},
+    {"Debug", "isAvailable", StandInZero},
+    {"Debug", "isOpen", StandInZero},
+    {"ConfigState", "get", ConfigGet, kAtLeast, 1},
+    {"Confirm", "askYesNo", StandInZero, QueryGuard::Between, 1, 4},
+};
+
+}  // namespace
+
+std::span<const QueryEntry> SystemQueries() { return kSystemQueries; }
+
+}  // namespace torvex

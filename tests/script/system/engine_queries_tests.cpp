@@ -1,0 +1,306 @@
+// Engine queries inside full-language expressions: direct answers, argument
+// guards and the host-call fall-back, and the query families' rules.
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/api/api_dispatcher.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/core_test_hooks.h"
+#include "runtime/core/localization.h"
+#include "runtime/core/user_config.h"
+#include "runtime/input/cursor_target.h"
+#include "runtime/plugins/steam_bridge.h"
+#include "runtime/scenario/transitions/transition_params.h"
+#include "runtime/screens/character_state.h"
+#include "runtime/screens/staff_roll_fit.h"
+#include "runtime/script/engine_queries.h"
+#include "runtime/script/named_timers.h"
+#include "script/system/system_script_test_util.h"
+
+namespace torvex::testing {
+namespace {
+
+class EngineQueryTest : public ScriptGameTest {
+ protected:
+  /// The display text of an expression's value, passed through Debug.out.
+  std::string Eval(const std::string& expression) {
+    m_calls.clear();
+    std::string output;
+    m_engine->ExecuteString("// @torvex\nDebug.out(" + expression + ");", output);
+    if (m_calls.size() != 1 || m_calls[0].rfind("out(", 0) != 0) return "<no value: " + output + ">";
+    return m_calls[0].substr(4, m_calls[0].size() - 5);
+  }
+};
+
+TEST_F(EngineQueryTest, AnswersAreNumbersAndTextsOfTheEngineState) {
+  EXPECT_EQ(Eval("typeof Sound.isVoicePlaying()"), "number");
+  EXPECT_EQ(Eval("Sound.isVoicePlaying()"), "0");
+  EXPECT_EQ(Eval("typeof Sound.sysse.getVolume()"), "number");
+  EXPECT_EQ(Eval("typeof Sound.voice.isPlaying()"), "number");
+  EXPECT_EQ(Eval("Sound.bgm.isKeepSame()"), Eval("Sound.isBgmKeepSame()"));
+  m_engine->SetVarInt("score", 3);
+  m_engine->SetVarInt("config.speed", 3);
+  EXPECT_EQ(Eval("System.takeVarInt(\"score\")"), "3");
+  EXPECT_EQ(m_engine->GetVarInt("score"), 0);
+  EXPECT_EQ(Eval("System.takeVarInt(\"config.speed\")"), "3");
+  EXPECT_EQ(m_engine->GetVarInt("config.speed"), 3);
+  EXPECT_EQ(Eval("System.getScenarioVar(\"__hidden\", 7)"), "7");
+  EXPECT_EQ(Eval("Text.get(\"no.such.key\")"), "no.such.key");
+  // A text argument given as a number reads as empty text.
+  EXPECT_EQ(Eval("Storages.isExistentStorage(5)"), "0");
+}
+
+TEST_F(EngineQueryTest, UnansweredCallsGoToTheHostCallWithTheirArguments) {
+  std::vector<std::string> seen;
+  RegisterApiObject("System", [&seen](SystemScriptEngine&, const SimpleScript::Call& call, std::string&) {
+    std::string entry = call.method + "(";
+    for (const ScriptArg& arg : call.args) entry += (arg.quoted ? "s:" : "n:") + arg.text + ",";
+    seen.push_back(entry + ")");
+    return false;
+  });
+  std::string output;
+  m_engine->ExecuteString("// @torvex\nvar x = 0;\nx = System.foo(1, \"a\");\nDebug.out(x);", output);
+  RegisterApiObject("System", nullptr);
+  EXPECT_EQ(seen, std::vector<std::string>{"foo(n:1,s:a,)"});
+  EXPECT_EQ(output, "[Line 3] Command failed: System.foo");
+  EXPECT_EQ(m_calls, std::vector<std::string>{"out(System)"});
+
+  // Letter case differs, or an argument guard is not met: not answered here.
+  for (const char* call : {"Sound.IsVoicePlaying()", "InputUtility.isLongPress(1, 2)", "Live2D.attach()",
+                           "Scene3D.begin(640)"}) {
+    const std::string object = std::string(call).substr(0, std::string(call).find('.'));
+    EXPECT_EQ(Eval(call), object) << call;
+  }
+}
+
+TEST_F(EngineQueryTest, EasingCurvesInSinglePrecision) {
+  const struct {
+    const char* call;
+    const char* value;
+  } cases[] = {
+      {"Easing.easeOutBounce(0.5)", "0.765625"}, {"Easing.easeOutBounce(1)", "1"},
+      {"Easing.easeOutBack(0)", "0"},            {"Easing.easeOutBack(1)", "1"},
+      {"Easing.easeInOutQuad(0.5)", "0.5"},      {"Easing.easeInQuad(2)", "1"},
+      {"Easing.easeOutQuad(-3)", "0"},           {"Easing.easeOutElastic(0)", "0"},
+      {"Easing.easeOutCubic()", "0"},            {"Easing.easeSideways(0.5)", "Easing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.call), c.value) << c.call;
+}
+
+TEST_F(EngineQueryTest, InputUtilityAndTimers) {
+  EXPECT_EQ(Eval("InputUtility.isDoubleClick(100, 350, 250)"), "1");
+  EXPECT_EQ(Eval("InputUtility.isDoubleClick(100, 351, 250)"), "0");
+  EXPECT_EQ(Eval("InputUtility.isLongPress(parseFloat(\"x\"), 500, 500)"), "1");
+  EXPECT_EQ(Eval("InputUtility.isLongPress(0, 900, 500)"), "0");
+  EXPECT_EQ(Eval("Input.getControllerBackend(7)"), "None");
+  EXPECT_EQ(Eval("Timer.elapsed(\"never started\")"), "0");
+
+  UserConfig& config = UserConfig::Instance();
+  const bool auto_move = config.mouseAutoMove;
+  config.mouseAutoMove = false;
+  EXPECT_EQ(Eval("Cursor.moveToAuto(300, 200.9)"), "0");
+  EXPECT_TRUE(GetAutoCursorTarget().set);
+  EXPECT_EQ(GetAutoCursorTarget().x, 300);
+  EXPECT_EQ(GetAutoCursorTarget().y, 200);
+  config.mouseAutoMove = true;
+  EXPECT_EQ(Eval("Cursor.moveToAuto(10, 20)"), "1");
+  config.mouseAutoMove = auto_move;
+  GetAutoCursorTarget() = AutoCursorTarget{};
+}
+
+TEST(LocalTimeField, FieldsOfTheLocalClock) {
+  std::tm time{};
+  time.tm_hour = 14;
+  time.tm_min = 5;
+  time.tm_sec = 9;
+  time.tm_mon = 0;
+  time.tm_year = 126;
+  time.tm_wday = 4;
+  time.tm_mday = 17;
+  EXPECT_EQ(LocalTimeField("", time), 845);
+  EXPECT_EQ(LocalTimeField("minutes", time), 845);
+  EXPECT_EQ(LocalTimeField("month", time), 1);
+  EXPECT_EQ(LocalTimeField("year", time), 2026);
+  EXPECT_EQ(LocalTimeField("weekday", time), 4);
+  EXPECT_EQ(LocalTimeField("Hour", time), -1);
+}
+
+TEST_F(EngineQueryTest, SystemSettingsAndMarks) {
+  UserConfig& config = UserConfig::Instance();
+  EXPECT_EQ(UserConfigValueByName(config, "dlg.neverSet"), 1);
+  EXPECT_EQ(UserConfigValueByName(config, "dlg."), 0);
+  EXPECT_EQ(UserConfigValueByName(config, "unknownKey"), 0);
+
+  ConfigState& state = GetConfigState();
+  const WindowConfig saved = state.GetWindowConfig();
+  for (const auto& [stored, answer] : {std::pair{0, "60"}, {1000, "0"}, {144, "144"}}) {
+    WindowConfig window = saved;
+    window.fps = stored;
+    state.SetWindowConfig(window);
+    EXPECT_EQ(Eval("Window.getFPS()"), answer) << stored;
+  }
+  state.SetWindowConfig(saved);
+
+  m_engine->SetSysFlag("bgm.title", 1);
+  m_engine->SetSysFlag("bgm..hidden", 1);
+  m_engine->SetSysFlag("voice.line01", 1);
+  EXPECT_EQ(Eval("System.isSeen(\"bgm\", \"sound\\\\bgm/title.ogg\")"), "1");
+  EXPECT_EQ(Eval("System.isSeen(\"bgm\", \".hidden\")"), "1");
+  EXPECT_EQ(Eval("Sound.isVoiceHeard(\"voice/line01\")"), "1");
+  EXPECT_EQ(Eval("Sound.isBgmHeard(\"title.wav\")"), "1");
+  EXPECT_EQ(Eval("System.isSeen(\"\", \"title.ogg\")"), "0");
+}
+
+TEST_F(EngineQueryTest, CharacterSlotsBeyondTheTenAnswerZero) {
+  CharacterTransformArray& layers = GetCharacterTransforms();
+  layers[9].animating = true;
+  layers[10].animating = true;
+  EXPECT_EQ(Eval("Chara.isAnimating(9)"), "1");
+  EXPECT_EQ(Eval("Character.isAnimating(10)"), "0");
+  EXPECT_EQ(Eval("Chara.isAnimating(-1)"), "0");
+  layers[9].animating = false;
+  layers[10].animating = false;
+}
+
+TEST_F(EngineQueryTest, ReplayModeBeginsAndEnds) {
+  int settled = 0;
+  ReplayBgmReset() = [&settled] { ++settled; };
+  EXPECT_EQ(Eval("System.isReplay()"), "0");
+  EXPECT_EQ(Eval("System.beginReplay(\"ep3\")"), "1");
+  EXPECT_EQ(Eval("System.isReplay()"), "1");
+  EXPECT_EQ(GetReplayState().scene, "ep3");
+  EXPECT_EQ(settled, 1);
+  EXPECT_EQ(Eval("System.endReplay()"), "1");
+  EXPECT_EQ(Eval("System.isReplay()"), "0");
+  EXPECT_EQ(GetReplayState().scene, "");
+  ReplayBgmReset() = nullptr;
+}
+
+TEST_F(EngineQueryTest, EnvironmentVariablesWithinBounds) {
+  setenv("TORVEX_QUERY_TEST", "on", 1);
+  setenv("QUERY_TEST_LONG", std::string(600, 'x').c_str(), 1);
+  EXPECT_EQ(Eval("System.getEnv(\"TORVEX_QUERY_TEST\")"), "on");
+  EXPECT_EQ(Eval("System.getEnv(\"QUERY_TEST_LONG\")"), "");
+  EXPECT_EQ(Eval("System.getEnv(\"\")"), "");
+  SetDistributionBuildForTests(true);
+  EXPECT_EQ(Eval("System.getEnv(\"torvex_QUERY_TEST\")"), "");
+  EXPECT_EQ(Eval("System.getEnv(\"TORVEX_QUERY_TEST\")"), "");
+  SetDistributionBuildForTests(false);
+  unsetenv("TORVEX_QUERY_TEST");
+  unsetenv("QUERY_TEST_LONG");
+}
+
+TEST_F(EngineQueryTest, ValuesOfTheRightKind) {
+  EXPECT_EQ(Eval("System.getDialogText(\"exit\")"), "[\"確認\", \"処理を続行しますか?\"]");
+  EXPECT_EQ(Eval("Input.getMouseDelta()"), "[0, 0]");
+  EXPECT_EQ(Eval("Select.getFontColorRead()"), "#9FB6DC");
+  EXPECT_EQ(Eval("Select.getLayoutAnchor()"), "center");
+  EXPECT_EQ(Eval("typeof Preload.getUsedMB()"), "number");
+  EXPECT_EQ(Eval("typeof Window.getScaleMode()"), "number");
+  EXPECT_EQ(Eval("Input.getMouseX()"), "0");  // no window: no cursor
+  EXPECT_EQ(Eval("Input.hitTest(0, 0, 1280, 720)"), "0");
+  EXPECT_EQ(Eval("SceneTrans.getHide()"), "message,menubar");
+  EXPECT_EQ(Eval("SceneTrans.getDefault(\"type\")"), "fade");
+}
+
+TEST_F(EngineQueryTest, SceneTransitionPresetsAndDefinitions) {
+  SceneTransCustomDefs& defs = SceneTransCustomDefs::Instance();
+  const SceneTransCustomDefs saved = defs;
+  defs.presets = {{"soft", "fade", {"in=300", "out=400"}}, {"soft", "wipe", {}}, {"hard", "cut", {}}};
+  defs.definitions = {{"a", "fade"}, {"b", "cut"}};
+  EXPECT_EQ(Eval("SceneTrans.getPreset(\"soft\")"), "fade in=300 out=400");
+  EXPECT_EQ(Eval("SceneTrans.getPreset(\"none\")"), "");
+  EXPECT_EQ(Eval("SceneTrans.removePreset(\"soft\")"), "1");
+  EXPECT_EQ(Eval("SceneTrans.getPreset(\"soft\")"), "wipe");
+  EXPECT_EQ(Eval("SceneTrans.undefine(\"a\")"), "1");
+  EXPECT_EQ(Eval("SceneTrans.undefine(\"a\")"), "0");
+  ASSERT_EQ(defs.definitions.size(), 1u);
+  EXPECT_EQ(defs.definitions[0].first, "b");
+
+  TransitionQueryBridges& bridges = GetTransitionQueryBridges();
+  bridges.define = [](const std::string&, const std::string&, std::string* refusal) {
+    *refusal = "定義の数が上限です";
+    return false;
+  };
+  std::string output;
+  m_engine->ExecuteString("// @torvex\nDebug.out(SceneTrans.define(\"x\", \"fade\"));", output);
+  bridges = TransitionQueryBridges{};
+  defs = saved;
+  EXPECT_EQ(m_calls.back(), "out(0)");
+  EXPECT_EQ(output, "");
+  EXPECT_NE(ReadDebugLog().find("[画面遷移] SceneTrans.define(x): 定義の数が上限です\n"), std::string::npos);
+  // Without the bridge the call is carried by the host call.
+  EXPECT_EQ(Eval("SceneTrans.define(\"x\", \"fade\")"), "SceneTrans");
+}
+
+TEST_F(EngineQueryTest, StaffRollSpeedFitsTheTotalTime) {
+  StaffRollLayout layout;
+  layout.strip_heights = {500, 500, 500};
+  EXPECT_EQ(FitStaffRollSpeed(layout, 10000), 222);
+  layout.mode = 2;
+  EXPECT_EQ(FitStaffRollSpeed(layout, 10000), 287);
+  EXPECT_EQ(FitStaffRollSpeed(layout, 3999), 0);
+  layout.mode = 1;  // only still cuts: nothing scrolls
+  EXPECT_EQ(FitStaffRollSpeed(layout, 60000), 15);
+  layout.strip_heights.clear();
+  EXPECT_EQ(FitStaffRollSpeed(layout, 10000), 0);
+
+  GetStaffRollLayout() = StaffRollLayout{};
+  GetStaffRollLayout().strip_heights = {500, 500, 500};
+  EXPECT_EQ(Eval("StaffRoll.getSpeedForDurationMs(10000)"), "222");
+  GetStaffRollLayout() = StaffRollLayout{};
+}
+
+class RecordingSteam final : public SteamBridge {
+ public:
+  std::vector<std::string> calls;
+  bool UploadLeaderboardScore(std::int32_t score) override {
+    calls.push_back("upload " + std::to_string(score));
+    return true;
+  }
+  bool GetAchievement(const std::string& name) override {
+    calls.push_back("achievement " + name);
+    return true;
+  }
+  void ActivateOverlayToStore(std::uint32_t app_id, int) override {
+    calls.push_back("store " + std::to_string(app_id));
+  }
+  bool CloudWrite(const std::string& name, const std::string& data) override {
+    calls.push_back("write " + name + "=" + data);
+    return true;
+  }
+  std::uint64_t GetSteamId() override { return 18446744073709551615ull; }
+};
+
+TEST_F(EngineQueryTest, SteamChecksArgumentsBeforeCallingTheBridge) {
+  RecordingSteam steam;
+  SetSteamBridgeForTest(&steam);
+  EXPECT_EQ(Eval("Steam.uploadLeaderboardScore(3000000000)"), "0");
+  EXPECT_EQ(Eval("Steam.uploadLeaderboardScore(parseFloat(\"x\"))"), "0");
+  EXPECT_EQ(Eval("Steam.getAchievement()"), "0");
+  EXPECT_EQ(Eval("Steam.activateOverlayToStore(0)"), "1");
+  EXPECT_TRUE(steam.calls.empty());
+  EXPECT_EQ(Eval("Steam.uploadLeaderboardScore(-12.9)"), "1");
+  EXPECT_EQ(Eval("Steam.cloudWrite(\"slot\", 42)"), "1");
+  EXPECT_EQ(Eval("Steam.getSteamId()"), "18446744073709551615");
+  EXPECT_EQ(steam.calls, (std::vector<std::string>{"upload -12", "write slot=42"}));
+  SetSteamBridgeForTest(nullptr);
+  EXPECT_EQ(Eval("Steam.isInitialized()"), "0");
+  EXPECT_EQ(Eval("Steam.getPersonaName()"), "");
+}
+
+TEST(VersionDialogArgText, ArgumentsAsTexts) {
+  EXPECT_EQ(VersionDialogArgText(MakeString("v1")), "v1");
+  EXPECT_EQ(VersionDialogArgText(MakeBool(true)), "1");
+  EXPECT_EQ(VersionDialogArgText(MakeNumber(42)), "42");
+  EXPECT_EQ(VersionDialogArgText(MakeNumber(1.5)), "1.500000");
+  EXPECT_EQ(VersionDialogArgText(MakeNumber(1e15)), "1000000000000000.000000");
+  EXPECT_EQ(VersionDialogArgText(MakeNull()), "");
+}
+
+}  // namespace
+}  // namespace torvex::testing
