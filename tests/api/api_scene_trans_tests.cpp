@@ -14,12 +14,21 @@ namespace {
 
 constexpr const char* kDefinition = "transition 1\nlength 500\nlayer a @fill\n";
 
+// The registries live for the process: every test starts and ends empty.
+void ResetRegistries() {
+  ClearSceneTransCustom();
+  ResetSceneTransDefaults();
+  EyecatchDefaults::Instance() = EyecatchDefaults();
+}
+
 class SceneTransTest : public ApiTest {
  protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    ResetRegistries();
+  }
   void TearDown() override {
-    ClearSceneTransCustom();
-    ResetSceneTransDefaults();
-    EyecatchDefaults::Instance() = EyecatchDefaults();
+    ResetRegistries();
     ApiTest::TearDown();
   }
   bool Trans(const std::string& method, std::vector<ScriptArg> args = {}) {
