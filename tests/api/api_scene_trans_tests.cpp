@@ -179,6 +179,11 @@ TEST_F(SceneTransTest, PlayAndExistsBridges) {
   EXPECT_TRUE(Trans("define", {Arg("mine"), Arg(kDefinition)}));
   EXPECT_EQ(SceneTransExistsBridge("mine"), 1);
   EXPECT_EQ(EyecatchExistsBridge("nosuch"), 0);
+
+  // The second argument reaches the eyecatch parser only when not negative.
+  EXPECT_EQ(PlayEyecatchBridge(nullptr, false, -1), 0);
+  EXPECT_EQ(PlayEyecatchBridge("pic.png", false, 700000), 0);
+  EXPECT_EQ(PlayEyecatchBridge("../pic.png", false, -1), 0);
 }
 
 TEST_F(SceneTransTest, EyecatchDefaults) {
