@@ -15,6 +15,8 @@
 namespace torvex {
 namespace {
 
+constexpr std::size_t kMaxSceneTransTokens = 40;
+
 std::string TextOf(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
 void Log(const std::string& line) { DebugLog(line + "\n"); }
@@ -45,8 +47,10 @@ int EyecatchExistsBridge(const char* name) {
 }
 
 int PlaySceneTransBridge(int kind, const char* arguments) {
+  // One token past the parser's limit, so that too many arguments are
+  // refused instead of cut off.
   std::vector<std::string> tokens;
-  if (!TokenizeDefinitionLine(TextOf(arguments), tokens)) {
+  if (!TokenizeDefinitionLine(TextOf(arguments), tokens, kMaxSceneTransTokens + 1)) {
     Log("[画面遷移] SceneTrans.play: \" が閉じていません");
     return 0;
   }

@@ -169,6 +169,9 @@ TEST_F(SceneTransTest, PlayAndExistsBridges) {
   EXPECT_FALSE(Trans("play", {Arg("fade \"white")}));
   EXPECT_EQ(m_result, "[Line 1] SceneTrans.play failed");
   EXPECT_EQ(IsSceneTransCovered(), 0);
+  std::string many = "fade";
+  for (int i = 0; i < 40; ++i) many += " in=100";
+  EXPECT_FALSE(Trans("play", {Arg(many)}));
   EXPECT_FALSE(Trans("playIn", {Arg("nosuch_type")}));
   EXPECT_EQ(m_result, "[Line 1] SceneTrans.playIn failed");
 
