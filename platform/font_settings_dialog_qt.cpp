@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include "platform/font_settings_dialog.h"
+#include "platform/qt_modal.h"
 #include "platform/window.h"
 
 namespace torvex {
@@ -252,7 +253,7 @@ bool ShowFontSettingsWindow(WindowHandle owner, FontDialogFields* fields, const 
   });
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (ExecUntilQuit(&dialog) != QDialog::Accepted) return false;
   *fields = record;
   return true;
 }
@@ -262,7 +263,7 @@ void ShowFontLicenceWindow(WindowHandle owner, const std::string& title, const s
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
   LicenceViewer viewer(OwnerWidget(owner), title, footer, text);
   viewer.setObjectName(QStringLiteral("fontLicence"));
-  viewer.exec();
+  ExecUntilQuit(&viewer);
 }
 
 }  // namespace torvex
