@@ -13,5 +13,7 @@ namespace torvex {
 int AddProcessFontFromData(const std::vector<std::uint8_t>& bytes);
 /// Whether the font database knows the family (exact name).
 bool HasFontFamily(const std::string& family);
+/// The families the font database offers, in its order; empty without a GUI.
+std::vector<std::string> ListFontFamilies();
 
 }  // namespace torvex

@@ -23,4 +23,11 @@ bool HasFontFamily(const std::string& family) {
   return QFontDatabase::hasFamily(QString::fromStdString(family));
 }
 
+std::vector<std::string> ListFontFamilies() {
+  std::vector<std::string> out;
+  if (QGuiApplication::instance() == nullptr) return out;
+  for (const QString& family : QFontDatabase::families()) out.push_back(family.toStdString());
+  return out;
+}
+
 }  // namespace torvex

@@ -5,6 +5,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "platform/qt_modal.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -85,16 +86,6 @@ bool ModalCanWait(const std::string& caption, const std::string& text) {
   if (shown && !IsQuitPending()) return true;
   DebugOut("[Dialog] " + caption + ": " + text + (shown ? "（終了の途中なので出しません）\n" : "（画面が無いので出しません）\n"));
   return false;
-}
-
-// exec() that also ends when a quit is requested (SIGTERM, PostQuit).
-void ExecUntilQuit(QDialog* dialog) {
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, dialog, [dialog] {
-    if (IsQuitPending()) dialog->reject();
-  });
-  watch.start(50);
-  dialog->exec();
 }
 
 QWidget* WidgetOf(WindowHandle handle) {
@@ -738,6 +729,15 @@ bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y) {
   if (x != nullptr) *x = p.x();
   if (y != nullptr) *y = p.y();
   return true;
+}
+
+int ExecUntilQuit(QDialog* dialog) {
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, dialog, [dialog] {
+    if (IsQuitPending()) dialog->reject();
+  });
+  watch.start(50);
+  return dialog->exec();
 }
 
 }  // namespace torvex

@@ -8,6 +8,7 @@
 
 #include "platform/message_edit_dialog.h"
 #include "platform/text.h"
+#include "runtime/script/read_skip_buttons.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/font_settings.h"
@@ -101,6 +102,7 @@ void SetMessageWindowVisible(bool on) {
   s.drawn = on ? 1 : 0;
   if (!on) ResetMessageButtonPointerState();
   MarkMessageWindowDirty();
+  SyncReadSkipButtons();
 }
 
 void SetShowTextBound(bool on) { Binding().bound = on; }

@@ -26,8 +26,6 @@ struct SaveLoadDialogLook {
 };
 SaveLoadDialogLook& GetSaveLoadDialogLook();
 
-/// "#RRGGBB" (opaque) or "#AARRGGBB" into ARGB; false for anything else.
-bool ParseHexColor(std::string_view text, std::uint32_t* argb);
 
 /// Start values of everything above (tests).
 void ResetSystemScreenSettings();

@@ -21,10 +21,10 @@ bool IsCountedRule(std::string_view name, std::string_view prefix) {
 
 }  // namespace
 
-bool TokenizeDefinitionLine(std::string_view line, std::vector<std::string>& tokens) {
+bool TokenizeDefinitionLine(std::string_view line, std::vector<std::string>& tokens, std::size_t max_tokens) {
   tokens.clear();
   std::size_t i = 0;
-  while (tokens.size() < 17) {
+  while (tokens.size() < max_tokens) {
     while (i < line.size() && IsSeparator(line[i])) ++i;
     if (i >= line.size()) return true;
     const char c = line[i];

@@ -2,6 +2,7 @@
 // definitions and their players.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,9 @@ namespace torvex {
 
 /// Splits one definition line. Space, tab, CR and LF separate tokens; a token
 /// that begins with `#`, `;` or `//` ends the line; a token that begins with
-/// `"` runs to the next `"` (both dropped). At most 17 tokens are read.
-/// False when a quote is not closed.
-bool TokenizeDefinitionLine(std::string_view line, std::vector<std::string>& tokens);
+/// `"` runs to the next `"` (both dropped). At most `max_tokens` tokens are
+/// read. False when a quote is not closed.
+bool TokenizeDefinitionLine(std::string_view line, std::vector<std::string>& tokens, std::size_t max_tokens = 17);
 
 /// True for an empty rule, a rule picture, or `@` with a known built-in rule
 /// name (`blinds_N`, `vblinds_N`, `shatter_N` with N 2..64 included).

@@ -4,16 +4,6 @@
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kSceneTransMethods[] = {
-    {"setDefault"}, {"setHide"}, {"resetDefaults"}, {"play"}, {"playIn"}, {"playOut"}, {"setPreset"},
-    {"define"}, {"removePreset"}, {"undefine"}, {"clearCustom"},
-};
-
-constexpr ApiStandInMethod kEyecatchMethods[] = {
-    {"setDefaultTime"}, {"setDefaultRule"}, {"setDefaultSe"}, {"setDefaultBgm"}, {"setDefaultKeep"},
-    {"setDefaultSkip"}, {"setHide"}, {"resetDefaults"},
-};
-
 constexpr ApiStandInMethod kEffectMethods[] = {
     {"quake"}, {"flash"}, {"setColorAdjust"}, {"setGamma"},
 };
@@ -44,8 +34,6 @@ constexpr ApiStandInMethod kFXMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"SceneTrans", "Effects", kSceneTransMethods},
-    {"Eyecatch", "Effects", kEyecatchMethods},
     {"Effect", "Effects", kEffectMethods},
     {"Particle", "Effects", kParticleMethods},
     {"Transition", "Effects", kTransitionMethods},

@@ -56,9 +56,14 @@ void SetBgmPan(int /*pan*/) { LogStandInOnce("SetBgmPan"); }
 
 void SetBgmVolume(int volume, int /*ms*/) {
   LogStandInOnce("SetBgmVolume");
-  GetSoundSettings().bgm_volume = std::clamp(volume, 0, 100);
+  SoundSettings& settings = GetSoundSettings();
+  settings.bgm_volume = std::clamp(volume, 0, 100);
+  settings.bgm_silenced_by_script = false;
+  settings.bgm_restore_pending = false;
+  settings.bgm_restore_tick = 0;
 }
 
+int GetBgmPositionMs() { return 0; }
 std::string GetCurrentBgmName() { return {}; }
 bool GetBgmKeepSame() { return State().keep_same; }
 void SetBgmKeepSame(bool on) { State().keep_same = on; }

@@ -16,6 +16,8 @@ void ResumeBgm();
 void SetBgmPan(int pan);
 /// BGM volume 0..100, faded over `ms` (0: at once).
 void SetBgmVolume(int volume, int ms);
+/// Play position of the BGM in ms; 0 or less when nothing plays.
+int GetBgmPositionMs();
 /// The name of the BGM now playing; empty when stopped.
 std::string GetCurrentBgmName();
 /// Whether a `bgm` naming the playing track leaves it playing.

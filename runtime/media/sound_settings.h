@@ -32,6 +32,10 @@ struct SoundSettings {
   std::map<std::string, VoiceVolumeEntry> voices;  ///< lower-cased character id
   double bgm_tempo = 1.0;  ///< 0.25..4
   int bgm_pitch = 0;       ///< semitones -24..24
+  // The BGM silence latch (runtime/script/bgm_latch.h); SetBgmVolume clears all three.
+  bool bgm_silenced_by_script = false;  ///< the script's last latched fade went to 0
+  bool bgm_restore_pending = false;     ///< volume put back to 100 after a silent stop
+  std::uint64_t bgm_restore_tick = 0;   ///< tick of the next start after that; 0 = none yet
 
   /// The stored volume 0..100 of the character (any case), 100 when none.
   static int GetCharacterVoiceVolume(const std::string& character);

@@ -21,6 +21,10 @@ constexpr ApiStandInMethod kSteamMethods[] = {
     {"cloudFileExists"}, {"cloudDelete"}, {"findLeaderboard"}, {"uploadLeaderboardScore"},
     {"downloadLeaderboardEntries"}, {"getDownloadedEntryRank"}, {"getDownloadedEntryScore"},
     {"isDownloadedEntryMe"},
+    {"isLeaderboardFindComplete", " -> 0"}, {"isLeaderboardFound", " -> 0"}, {"getLeaderboardEntryCount", " -> 0"},
+    {"isScoreUploadComplete", " -> 0"}, {"wasScoreUploadSuccessful", " -> 0"}, {"getUploadedRank", " -> 0"},
+    {"wasUploadScoreChanged", " -> 0"}, {"isLeaderboardDownloadComplete", " -> 0"},
+    {"getDownloadedEntryCount", " -> 0"},
 };
 
 constexpr ApiStandInMethod kLive2DMethods[] = {

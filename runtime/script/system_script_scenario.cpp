@@ -30,6 +30,7 @@
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/script/transition_bridges.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_wait.h"
@@ -226,6 +227,7 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
   ClearQuitRequest();
   DebugLog("[シナリオ] " + verb + " 終了要求フラグリセット完了\n");
   BindForScenario();
+  ResetSceneTransitionState();
   DebugLog("[Scenario] " + verb + " clearing all layers before scenario start...\n");
   ClearScreenForScenario();
   DebugLog("[Scenario] " + verb + " all layers cleared\n");

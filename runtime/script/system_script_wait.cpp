@@ -9,6 +9,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/main_window.h"
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
@@ -16,6 +17,7 @@
 #include "runtime/save/quick_save_services.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/screens/menu_commands.h"
+#include "runtime/script/font_dialog.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
@@ -90,8 +92,7 @@ void RunBuiltinCommand(SystemScriptEngine& engine, const std::string& name) {
       engine.ExecuteString(script, result);
     }
   } else if (name == "font_settings") {
-    // The font settings dialog is not built yet.
-    DebugLog("[Menu] built-in command not available here: " + name + "\n");
+    ShowFontSettingsDialog(HostWindow::GetOrActive());
   }
 }
 

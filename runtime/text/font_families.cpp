@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/font_registry.h"
 #include "platform/text.h"
@@ -219,6 +220,52 @@ const std::vector<std::string>& GetEmbeddedFontNames() { return Names(); }
 void ResetEmbeddedFontsForTest() {
   Queue().clear();
   Names().clear();
+}
+
+namespace {
+
+struct FamilyList {
+  bool built = false;
+  std::vector<std::string> names;
+};
+FamilyList& Families() {
+  static FamilyList list;
+  return list;
+}
+
+std::map<std::string, std::string>& Licences() {
+  static std::map<std::string, std::string> licences;
+  return licences;
+}
+
+}  // namespace
+
+void RefreshFontFamilies() {
+  FamilyList& list = Families();
+  list.names = Names();
+  for (std::string& family : ListFontFamilies()) {
+    if (std::find(list.names.begin(), list.names.end(), family) == list.names.end()) {
+      list.names.push_back(std::move(family));
+    }
+  }
+  list.built = true;
+}
+
+int GetFontFamilyCount() {
+  if (!Families().built) RefreshFontFamilies();
+  return static_cast<int>(Families().names.size());
+}
+
+std::string GetFontFamilyAt(int index) {
+  if (index < 0 || index >= GetFontFamilyCount()) return {};
+  return Families().names[static_cast<std::size_t>(index)];
+}
+
+void SetFontLicence(const std::string& display, const std::string& path) { Licences()[display] = path; }
+
+std::string GetFontLicence(const std::string& display) {
+  const auto it = Licences().find(display);
+  return it != Licences().end() ? it->second : std::string();
 }
 
 }  // namespace torvex

@@ -34,4 +34,15 @@ const std::vector<std::string>& GetEmbeddedFontNames();
 /// Empties the queue and the names (tests).
 void ResetEmbeddedFontsForTest();
 
+/// The selectable families: the embedded display names, then the installed
+/// families, each once; built on first use.
+int GetFontFamilyCount();
+/// Empty outside 0..count-1.
+std::string GetFontFamilyAt(int index);
+void RefreshFontFamilies();
+
+/// The licence file registered for a display name (exact); empty when none.
+void SetFontLicence(const std::string& display, const std::string& path);
+std::string GetFontLicence(const std::string& display);
+
 }  // namespace torvex

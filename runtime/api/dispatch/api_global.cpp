@@ -7,6 +7,7 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/script/bgm_latch.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
@@ -177,6 +178,7 @@ bool BgmPlay(ApiCall& c) {
   const std::string label = fade < 1 ? "bgm_play " : "bgm_play fadein ";
   if (fade >= 1) MarkScriptBgmStart();
   const bool started = Sound::BGM::Play(file);
+  if (started) OnBgmStarted();
   if (started && fade >= 1) StartBgmFadeIn(fade);
   return started ? c.Ok(label + "ok: " + file) : c.Fail(label + "failed: " + file);
 }
@@ -188,6 +190,7 @@ bool BgmStop(ApiCall& c) {
     PumpWaitMs(fade);
   }
   StopBgm();
+  OnBgmStopped();
   return c.Ok("bgm_stop ok");
 }
 

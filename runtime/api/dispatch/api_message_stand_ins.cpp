@@ -11,14 +11,8 @@ constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
     {"messageWindow.nvlNewPage"},
 };
 
-constexpr ApiStandInMethod kSystemFontMethods[] = {
-    {"font.setLicence"},
-    {"font.getFamilyCount"}, {"font.getFamilyAt"}, {"font.refreshFamilies"}, {"font.showDialog"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
-    {"System.font", "MessageWindow", kSystemFontMethods},
     {"Reading", "MessageWindow"},
     {"MessageFace", "MessageWindow"},
     {"BgMovie", "MessageWindow"},

@@ -7,8 +7,10 @@
 #include "platform/text.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/core/app/main_window.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/saved_settings.h"
+#include "runtime/script/font_dialog.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/font_families.h"
 #include "runtime/text/font_settings.h"
@@ -251,6 +253,25 @@ bool FontLoad(ApiCall& c) {
   return c.Ok("System.font.load");
 }
 bool FontGetFamily(ApiCall& c) { return c.Ok(GetFontSettings().FontFamily); }
+
+bool FontSetLicence(ApiCall& c) {
+  if (!CountIs(c, 2, "System.font.setLicence requires 2 arguments (fontDisplayName, licencePath)")) return false;
+  SetFontLicence(c.Text(0), c.Text(1));
+  return c.Ok("System.font.setLicence: " + c.Text(0));
+}
+bool FontGetFamilyCount(ApiCall& c) { return c.Ok(std::to_string(GetFontFamilyCount())); }
+bool FontGetFamilyAt(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("System.font.getFamilyAt requires (index)");
+  return c.Ok(GetFontFamilyAt(c.Int(0, 0)));
+}
+bool FontRefreshFamilies(ApiCall& c) {
+  RefreshFontFamilies();
+  return c.Ok("System.font.refreshFamilies ok");
+}
+bool FontShowDialog(ApiCall& c) {
+  ShowFontSettingsDialog(HostWindow::GetOrActive());
+  return c.Ok("System.font.showDialog");
+}
 
 bool FontPrewarm(ApiCall& c) {
   return c.Ok("System.font.prewarm remain=" + std::to_string(PrewarmEmbeddedFonts(c.Int(0, 1))));
@@ -530,6 +551,11 @@ constexpr ApiMethod kMessageWindowRows[] = {
     {"font.save", &FontSave},
     {"font.load", &FontLoad},
     {"font.getFamily", &FontGetFamily},
+    {"font.setLicence", &FontSetLicence},
+    {"font.getFamilyCount", &FontGetFamilyCount},
+    {"font.getFamilyAt", &FontGetFamilyAt},
+    {"font.refreshFamilies", &FontRefreshFamilies},
+    {"font.showDialog", &FontShowDialog},
     {"font.prewarm", &FontPrewarm},
     {"font.loadEmbedded", &FontLoadEmbedded},
     {"font.registerEmbedded", &FontRegisterEmbedded},

@@ -36,6 +36,8 @@ bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);
 bool InputApiObject(ApiCall& c);
 bool TimerApiObject(ApiCall& c);      // api_timer.cpp
+bool SceneTransApiObject(ApiCall& c);  // api_scene_trans.cpp
+bool EyecatchApiObject(ApiCall& c);
 bool MotionApiObject(ApiCall& c);
 bool AnimeApiObject(ApiCall& c);
 /// Window.setHoverCursor and Title.skipWait (api_forwarding.cpp).

@@ -7,6 +7,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/scenario/select_text_entry.h"
+#include "runtime/script/api_args.h"
 #include "runtime/script/script_value.h"
 #include "runtime/text/choice_model.h"
 
@@ -255,16 +256,7 @@ bool SetFontColorRead(ApiCall& c) {
 }
 
 bool SetTextAlign(ApiCall& c) {
-  std::string text;
-  for (char ch : c.AsWritten(0)) {
-    if (ch != ' ' && ch != '\t') text.push_back(ch);
-  }
-  text = AsciiToLower(text);
-  int align = -1;
-  if (text == "left" || text == "0") align = 0;
-  else if (text == "center" || text == "centre" || text == "middle" || text == "1") align = 1;
-  else if (text == "right" || text == "2") align = 2;
-  S().textAlign = align;
+  S().textAlign = ParseTextAlign(c.AsWritten(0));
   return c.Ok("Select.setTextAlign ok");
 }
 

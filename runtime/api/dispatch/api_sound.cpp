@@ -1,11 +1,14 @@
 // The volume, tempo, pitch and ducking rows of Sound, Sound.BGM, Sound.SE and
-// VoiceCharacter. Playing and stopping still answer through the stand-ins.
+// VoiceCharacter, the keep-same flags and the latched BGM fade. Playing and stopping still answer
+// through the stand-ins.
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/script/bgm_latch.h"
 
 namespace torvex {
 namespace {
@@ -30,6 +33,29 @@ bool SetVolumeMethod(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Sound.setVolume requires 1 argument");
   SetMasterVolume(c.Int(0, 100));
   return c.Ok("Sound.setVolume");
+}
+
+bool FadeBgmMethod(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Sound.fadeBgm requires 2 arguments (volume, durationMs)");
+  FadeBgmLatched(c.Int(0, 100), c.Int(1, 1000));
+  return c.Ok("Sound.fadeBgm ok");
+}
+
+// Stores the flag, then answers the flag read back.
+bool KeepSameRow(ApiCall& c, const std::string& name, void (*store)(bool), bool (*read)()) {
+  if (c.Count() != 1) return c.Fail(name + " requires 1 argument");
+  store(c.Bool(0, false));
+  return c.Ok(name + (read() ? " on" : " off"));
+}
+
+bool SetBgmKeepSameMethod(ApiCall& c) {
+  return KeepSameRow(c, "Sound.setBgmKeepSame", &SetBgmKeepSame, &GetBgmKeepSame);
+}
+
+bool SetSeLoopKeepSameMethod(ApiCall& c) {
+  return KeepSameRow(
+      c, "Sound.setSeLoopKeepSame", [](bool on) { GetSeLoopRegistry().keepSameDefault = on; },
+      [] { return GetSeLoopRegistry().keepSameDefault; });
 }
 
 bool SetBgmTempoMethod(ApiCall& c) {
@@ -74,6 +100,12 @@ bool SetVoiceCharaScaleMethod(ApiCall& c) {
 constexpr ApiMethod kSoundMethods[] = {
     {"setMasterVolume", &SetMasterVolumeMethod},
     {"setVolume", &SetVolumeMethod},
+    {"fadeBgm", &FadeBgmMethod},
+    {"setBgmKeepSame", &SetBgmKeepSameMethod},
+    {"bgm.setKeepSame", &SetBgmKeepSameMethod},
+    {"setSeLoopKeepSame", &SetSeLoopKeepSameMethod},
+    {"se.setLoopKeepSame", &SetSeLoopKeepSameMethod},
+    {"bgm.fade", &FadeBgmMethod},
     {"setBgmTempo", &SetBgmTempoMethod},
     {"setBgmPitch", &SetBgmPitchMethod},
     {"setBgmVolume", &SetBgmVolumeMethod},

@@ -28,6 +28,7 @@
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
+#include "runtime/script/transition_bridges.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
@@ -221,6 +222,7 @@ bool ReturnToTitle(ApiCall& c) {
   ClearDeferredActions();
   RequestQuit();
   SetShowTextBound(false);
+  ResetSceneTransitionState();
   ClearScreenForScenario(true);
   SpeechStop();
   ClearTitleActionBusy();

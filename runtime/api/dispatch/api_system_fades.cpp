@@ -14,6 +14,7 @@
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/screens/screen_capture.h"
+#include "runtime/script/api_args.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
@@ -195,7 +196,7 @@ bool SetDialogColor(ApiCall& c) {
     look.colours.erase(key);
   } else {
     std::uint32_t argb = 0;
-    if (!ParseHexColor(colour, &argb)) {
+    if (!ParseHashColor(colour, &argb)) {
       return c.Fail("System.saveLoad.setDialogColor: color must be #RRGGBB or #AARRGGBB: " + colour);
     }
     look.colours[key] = argb;

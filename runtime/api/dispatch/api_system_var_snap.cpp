@@ -6,6 +6,7 @@
 #include "runtime/api/host/save_variables.h"
 #include "runtime/scenario/read_marks.h"
 #include "runtime/scenario/var_snapshot.h"
+#include "runtime/script/api_args.h"
 #include "runtime/script/system_script_scenario.h"
 
 namespace torvex {
@@ -79,15 +80,15 @@ bool SetReadKeyMode(ApiCall& c) {
   if (c.Count() == 0 || c.Count() > 2) {
     return c.Fail("System.setReadKeyMode requires (\"text\"|\"line\"[, carryOver])");
   }
-  const std::string mode = TrimSpaceTab(c.Text(0));
-  if (mode != "text" && mode != "line") {
+  int mode = 0;
+  if (!ParseReadKeyMode(c.Text(0), &mode)) {
     return c.Fail("System.setReadKeyMode: \"text\" か \"line\" を渡してください（今の見分け方のまま）: " + c.Text(0));
   }
   const bool carry_over = c.Int(1, 1) != 0;
   ReadKeySettings& settings = GetReadKeySettings();
-  settings.mode = mode == "line" ? 1 : 0;
+  settings.mode = mode;
   settings.carryOver = carry_over;
-  return c.Ok("System.setReadKeyMode " + mode + (carry_over ? "" : "（text の記録は引き継がない）"));
+  return c.Ok("System.setReadKeyMode " + ReadKeyModeName(mode) + (carry_over ? "" : "（text の記録は引き継がない）"));
 }
 
 constexpr ApiMethod kSystemVarSnap[] = {

@@ -17,6 +17,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/script/api_args.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_wait.h"
@@ -138,7 +139,7 @@ bool PreloadImagesInBackground(ApiCall& c) {
 
 std::uint32_t ColorArg(ApiCall& c, std::size_t i, std::uint32_t def) {
   if (!c.Has(i)) return def;
-  return ParseColorArg(c.Text(i), static_cast<std::uint32_t>(c.Int(i, 0)));
+  return ParseColorArgument(c.Text(i), c.Int(i, 0));
 }
 
 int AlignArg(ApiCall& c, std::size_t i) {

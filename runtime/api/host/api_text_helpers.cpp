@@ -104,21 +104,6 @@ std::string ScriptArgString(const std::vector<Game2DScriptBinding::Value>& value
   return index < values.size() ? values[index].ToString() : std::string();
 }
 
-std::uint32_t ParseColorArg(std::string_view text, std::uint32_t int_value) {
-  if (text.empty() || text[0] != '#') return int_value;
-  std::uint32_t value = 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) break;
-    value = (value << 4) | static_cast<std::uint32_t>(digit);
-  }
-  return text.size() < 8 ? (value | 0xFF000000u) : value;
-}
-
 std::vector<std::string> SplitPipeList(std::string_view text) {
   std::vector<std::string> out;
   std::size_t start = 0;

@@ -27,9 +27,6 @@ std::string StripExtension(std::string_view name);
 bool StartsWithOpeningBracket(std::string_view text);
 /// "screen.size.<w>x<h>" with both above 0; false with both 0 otherwise.
 bool ParseScreenSizeKey(std::string_view key, int* width, int* height);
-/// A colour argument: "#" and hex digits (up to the first other character;
-/// a text under 8 characters, "#RRGGBB", gets alpha FF), else `int_value`.
-std::uint32_t ParseColorArg(std::string_view text, std::uint32_t int_value);
 /// The pieces between "|", untrimmed; empty pieces dropped.
 std::vector<std::string> SplitPipeList(std::string_view text);
 /// The text of the value at index; empty past the end.
