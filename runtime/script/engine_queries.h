@@ -88,8 +88,8 @@ std::string FileStemForSeenMark(std::string_view path);
 bool IsSeenFile(std::string_view kind, std::string_view path);
 
 /// The eyecatch and scene-transition operations that the queries answer
-/// with: set by their owner at start-up. While one is empty its calls go on
-/// to the host call.
+/// with: the players and registries of the SceneTrans and Eyecatch objects
+/// (tests may swap them). While one is empty its calls go on to the host call.
 struct TransitionQueryBridges {
   /// Plays a named eyecatch (definition form or not); `second` is -1 when absent.
   std::function<bool(const std::string& name, bool definition, int second)> playEyecatch;
@@ -118,8 +118,8 @@ struct ReplayState {
   std::string scene;
 };
 ReplayState& GetReplayState();
-/// Settles the BGM silence latch when a replay begins; installed by the
-/// latch's owner, nothing while empty.
+/// Settles the BGM silence latch when a replay begins (the latch's own
+/// reset; tests may swap it, nothing while empty).
 std::function<void()>& ReplayBgmReset();
 
 /// ConfigState.get: the named player setting (flags 1/0, skip modes as

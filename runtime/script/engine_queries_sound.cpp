@@ -19,14 +19,34 @@
 #include "runtime/screens/action_handlers.h"
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/script/engine_queries.h"
+#include "runtime/script/scene_trans_registry.h"
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/transition_bridges.h"
 
 namespace torvex {
 
+namespace {
+
+// The players and registries the SceneTrans and Eyecatch objects use.
+TransitionQueryBridges OwnBridges() {
+  TransitionQueryBridges b;
+  b.playEyecatch = [](const std::string& name, bool definition, int second) {
+    return PlayEyecatchBridge(name.c_str(), definition, second) != 0;
+  };
+  b.eyecatchExists = [](const std::string& name) { return EyecatchExistsBridge(name.c_str()) != 0; };
+  b.playSceneTrans = [](const std::string& type, int kind) { return PlaySceneTransBridge(kind, type.c_str()) != 0; };
+  b.sceneTransExists = [](const std::string& name) { return SceneTransExistsBridge(name.c_str()) != 0; };
+  b.setPreset = SetSceneTransPreset;
+  b.define = DefineSceneTrans;
+  return b;
+}
+
+}  // namespace
+
 TransitionQueryBridges& GetTransitionQueryBridges() {
-  static TransitionQueryBridges bridges;
+  static TransitionQueryBridges bridges = OwnBridges();
   return bridges;
 }
 
@@ -128,28 +148,8 @@ TScriptValue SceneTransGetPreset(const QueryCall& c) {
   for (const std::string& argument : preset->arguments) text += " " + argument;
   return Text(std::move(text));
 }
-TScriptValue SceneTransRemovePreset(const QueryCall& c) {
-  auto& presets = SceneTransCustomDefs::Instance().presets;
-  const std::string name = c.Raw(0);
-  for (auto it = presets.begin(); it != presets.end(); ++it) {
-    if (it->name == name) {
-      presets.erase(it);
-      return Truth(true);
-    }
-  }
-  return Truth(false);
-}
-TScriptValue SceneTransUndefine(const QueryCall& c) {
-  auto& definitions = SceneTransCustomDefs::Instance().definitions;
-  const std::string name = c.Raw(0);
-  for (auto it = definitions.begin(); it != definitions.end(); ++it) {
-    if (it->first == name) {
-      definitions.erase(it);
-      return Truth(true);
-    }
-  }
-  return Truth(false);
-}
+TScriptValue SceneTransRemovePreset(const QueryCall& c) { return Truth(RemoveSceneTransPreset(c.Raw(0))); }
+TScriptValue SceneTransUndefine(const QueryCall& c) { return Truth(RemoveSceneTransDefinition(c.Raw(0))); }
 
 TScriptValue ParticleSelected(const QueryCall&) { return Number(GetCurrentParticleSlot()); }
 TScriptValue ParticleActive(const QueryCall&) { return Truth(IsAnyParticleActive()); }

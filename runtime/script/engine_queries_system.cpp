@@ -33,6 +33,7 @@
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/author_config_defaults.h"
+#include "runtime/script/bgm_latch.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/scenario_digest.h"
 #include "runtime/script/series/slot_series.h"
@@ -105,7 +106,7 @@ std::string VersionDialogArgText(const TScriptValue& value) {
 }
 
 std::function<void()>& ReplayBgmReset() {
-  static std::function<void()> reset;
+  static std::function<void()> reset = ResetBgmForReplay;
   return reset;
 }
 
