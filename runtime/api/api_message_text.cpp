@@ -13,6 +13,7 @@
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/nvl_page.h"
 
 namespace torvex {
 namespace {
@@ -129,7 +130,7 @@ bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32
     if (show) {
       SetMessageText(text);
     } else {
-      ClearMessageWindow();
+      ClearMessageOrNewPage();
     }
     SetMessageWindowVisible(show);
     InvalidateMessageWindow();
@@ -140,7 +141,7 @@ bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32
     if (!text.empty()) {
       SetMessageText(text);
     } else {
-      ClearMessageWindow();
+      ClearMessageOrNewPage();
     }
     InvalidateMessageWindow();
     DebugLog("[テキスト表示] 手動更新パス → 成功\n");

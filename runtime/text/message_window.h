@@ -179,8 +179,17 @@ void ReleaseMessageWindowImages();
 /// The working bitmap of the last render (tests); null before one.
 const TextCanvas* GetMessageWindowCanvasForTest();
 
+/// The last step of a render: hands the image to the overlay as the
+/// message window's, clears dirty and notes the frame and tick.
+bool HandMessageImageToOverlay(const TextCanvas& image);
+
 // ---- message text and typewriter
+/// In NVL mode adds a paragraph to the page; else types the text out.
 bool SetMessageText(const std::string& utf8);
+/// Types the text out in the window (NVL's paragraph step left out).
+void TypeMessageText(const std::string& utf8);
+/// Empties the text and the typewriter, NVL left as it is.
+void ResetMessageText();
 void SetMessagePauseSegments(const std::vector<std::pair<std::string, std::int32_t>>& segments);
 void ClearMessageWindow();
 void CompleteMessageText();

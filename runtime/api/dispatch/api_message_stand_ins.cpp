@@ -1,15 +1,10 @@
 // Stand-ins of the message-window script objects; the message window's own API
-// files replace these rows. Reading, MessageFace, BgMovie, PlayerName and
-// Vertical accept any method name.
+// files replace these rows. Reading, MessageFace, BgMovie and PlayerName
+// accept any method name.
 #include "runtime/api/api_stand_in.h"
 
 namespace torvex {
 namespace {
-
-constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
-    {"messageWindow.setNvlArea"}, {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
-    {"messageWindow.nvlNewPage"},
-};
 
 constexpr ApiStandInMethod kSystemFontMethods[] = {
     {"font.setLicence"},
@@ -17,13 +12,11 @@ constexpr ApiStandInMethod kSystemFontMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
     {"System.font", "MessageWindow", kSystemFontMethods},
     {"Reading", "MessageWindow"},
     {"MessageFace", "MessageWindow"},
     {"BgMovie", "MessageWindow"},
     {"PlayerName", "MessageWindow"},
-    {"Vertical", "MessageWindow"},
 };
 
 }  // namespace
