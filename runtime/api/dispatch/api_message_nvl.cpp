@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/api_text_helpers.h"
 #include "runtime/text/nvl_page.h"
 #include "runtime/text/vertical_writing.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 // Empty or unreadable integers become 0; texts are trimmed.
 int IntOrZero(const ApiCall& c, std::size_t i) { return c.Int(i, 0); }
+std::string Trimmed(const ApiCall& c, std::size_t i) { return TrimWhitespace(c.Text(i)); }
 
 bool SetNvl(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("System.messageWindow.setNvl requires 1 argument (on)");
@@ -34,13 +36,13 @@ bool SetNvlArea(ApiCall& c) {
 
 bool SetNvlPanel(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.messageWindow.setNvlPanel requires 2 arguments (colorHex, opacity)");
-  NvlSetPanel(c.Text(0), static_cast<float>(c.Real(1, 0.6)));
+  NvlSetPanel(Trimmed(c, 0), static_cast<float>(c.Real(1, 0.6)));
   return c.Ok("System.messageWindow.setNvlPanel ok");
 }
 
 bool SetNvlNameColor(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("System.messageWindow.setNvlNameColor requires 1 argument (colorHex)");
-  NvlSetNameColor(c.Text(0));
+  NvlSetNameColor(Trimmed(c, 0));
   return c.Ok("System.messageWindow.setNvlNameColor ok");
 }
 
