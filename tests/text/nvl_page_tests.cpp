@@ -3,8 +3,10 @@
 // author's default of vertical writing.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
+#include "recording_canvas.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/nvl_page.h"
 #include "runtime/text/vertical_writing.h"
@@ -121,6 +123,67 @@ TEST_F(NvlPageTest, RestoredPageIsDrawnWholeWithoutEmptyTexts) {
   EXPECT_EQ(Page().paragraphs[1].text, "two");
   EXPECT_EQ(Page().typingIndex, -1);
   EXPECT_FALSE(Page().lastIsCurrentLine);
+}
+
+// Glyph drawing of the page through a recording context: 20-pixel lines.
+class NvlGlyphTest : public NvlPageTest {
+ protected:
+  void SetUp() override {
+    NvlPageTest::SetUp();
+    MessageWindowState& s = GetMessageWindowState();
+    s.messageFont.family = "recording";
+    s.messageFont.pixelHeight = 20;
+    s.boldFont = s.messageFont;
+    s.shadowOn = 0;
+    for (const char16_t* text : {u"あいう", u"かきくけこ"}) {
+      NvlParagraph p;
+      p.wideText = text;
+      Page().paragraphs.push_back(p);
+    }
+  }
+  // Face glyphs by their top y (horizontal) or left x (vertical).
+  std::map<double, std::u16string> Faces(bool by_x) const {
+    std::map<double, std::u16string> out;
+    for (const auto& g : canvas.Faces()) out[by_x ? g.x : g.y] += g.text;
+    return out;
+  }
+  RecordingCanvas canvas;
+  std::int32_t cursor = 60, bottom = 0;
+  TextPen pen;
+  bool drawn = false;
+};
+
+TEST_F(NvlGlyphTest, TypedParagraphKeepsItsWholeHeightSoLaterParagraphsNeverMove) {
+  Page().typingIndex = 1;
+  GetMessageWindowState().displayedText = u"かき";
+  DrawMessageGlyphs(&canvas, 1.0f, 0, 0, 0, 5, &cursor, &pen, &drawn, &bottom);
+  EXPECT_TRUE(drawn);
+  // 60 + 20, the automatic gap of 18 without a line height, then 20 more.
+  EXPECT_EQ(bottom, 118);
+  EXPECT_EQ(cursor, 136);
+  const std::map<double, std::u16string> rows = Faces(false);
+  EXPECT_EQ(rows.at(60), u"あいう");
+  EXPECT_EQ(rows.at(98), u"かき") << "only the shown part of the typed paragraph";
+
+  GetMessageWindowState().displayedText = u"かきくけこ";
+  canvas.Clear();
+  std::int32_t whole = 60;
+  DrawMessageGlyphs(&canvas, 1.0f, 0, 0, 0, 2, &whole, &pen, &drawn, &bottom);
+  EXPECT_EQ(whole, cursor);
+  EXPECT_EQ(Faces(false).at(98), u"かきくけこ");
+}
+
+TEST_F(NvlGlyphTest, VerticalPageRunsItsParagraphsRightToLeftSeparatedByTheGap) {
+  Page().vertical = true;
+  DrawMessageGlyphs(&canvas, 1.0f, 0, 0, 0, 2, &cursor, &pen, &drawn, &bottom);
+  EXPECT_EQ(bottom, 650);
+  const std::map<double, std::u16string> columns = Faces(true);
+  ASSERT_EQ(columns.size(), 2u);
+  // The area's right edge is 1180: the first column's glyphs sit at 1160;
+  // the second paragraph starts 18 further left.
+  EXPECT_EQ(columns.at(1160), u"あいう");
+  EXPECT_EQ(columns.at(1160 - 18 - 20), u"かきくけこ");
+  EXPECT_EQ(pen.x, 1160 - 18 - 20);
 }
 
 TEST(VerticalWritingTest, TheSettingFollowsTheDefaultOnlyWhileItEqualsIt) {
