@@ -96,26 +96,6 @@ void RebuildFontsAtScale() {
   if (s.fontsReady) RebuildMessageFonts(s.fontFace, s.fontSize, s.fontBold != 0, -1);
 }
 
-HorizontalTextStyle MessageTextStyle(const MessageWindowState& s, std::uint32_t colour) {
-  HorizontalTextStyle style;
-  style.font = &s.messageFont;
-  style.boldFont = &s.boldFont;
-  style.defaultColour = colour;
-  style.shadowOn = s.shadowOn != 0;
-  style.shadowColour = s.shadowColour;
-  style.shadowDx = s.shadowOffsetX;
-  style.shadowDy = s.shadowOffsetY;
-  style.outlineOn = s.outlineOn != 0;
-  style.outlineThick = s.outlineThick != 0;
-  style.outlineColour = s.outlineColour;
-  const RubyColourSetting& ruby = G().ruby;
-  if (ruby.hasRubyColour) {
-    const std::uint32_t rgb = ruby.rubyColour;
-    style.rubyColour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-  }
-  return style;
-}
-
 // Lowers the text scale in 5 % steps until the whole text fits the area.
 void FitMessageTextToArea(TextCanvas* dc) {
   MessageWindowState& s = G().state;
@@ -145,6 +125,26 @@ void FitMessageTextToArea(TextCanvas* dc) {
 }
 
 }  // namespace
+
+HorizontalTextStyle MessageTextStyle(const MessageWindowState& s, std::uint32_t colour) {
+  HorizontalTextStyle style;
+  style.font = &s.messageFont;
+  style.boldFont = &s.boldFont;
+  style.defaultColour = colour;
+  style.shadowOn = s.shadowOn != 0;
+  style.shadowColour = s.shadowColour;
+  style.shadowDx = s.shadowOffsetX;
+  style.shadowDy = s.shadowOffsetY;
+  style.outlineOn = s.outlineOn != 0;
+  style.outlineThick = s.outlineThick != 0;
+  style.outlineColour = s.outlineColour;
+  const RubyColourSetting& ruby = G().ruby;
+  if (ruby.hasRubyColour) {
+    const std::uint32_t rgb = ruby.rubyColour;
+    style.rubyColour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  }
+  return style;
+}
 
 bool LoadMessageWindowPicture(const std::string& name, std::string* path, std::shared_ptr<ImageBgra>* image) {
   path->clear();

@@ -15,6 +15,7 @@
 
 #include "platform/image_codec.h"
 #include "platform/text_canvas.h"
+#include "runtime/text/text_draw.h"
 
 namespace torvex {
 
@@ -156,6 +157,8 @@ void RedrawMessageWindowNow();
 /// Steps the button and tooltip fades; whether one is still running.
 bool TickMessageWindowFades();
 std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine);
+/// The window's fonts, shadow, outline and ruby colour for text in `colour`.
+HorizontalTextStyle MessageTextStyle(const MessageWindowState& s, std::uint32_t colour);
 void ClearSpeakerName();
 /// Sets the speaker name shown on the name plate; marks the window dirty.
 void SetSpeakerName(const std::string& name);

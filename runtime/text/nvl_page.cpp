@@ -69,30 +69,6 @@ void SetNvlMeasureForTest(std::function<std::int32_t(NvlPageState&, const std::u
   MeasureOverride() = std::move(measure);
 }
 
-std::int32_t MeasureMessageText(NvlPageState& page, const std::u16string& text) {
-  const MessageWindowState& s = GetMessageWindowState();
-  static std::unique_ptr<TextCanvas> canvas;
-  if (!canvas) canvas = TextCanvas::Create(1, 1);
-  if (!canvas) return 0;
-  canvas->SetTransform(1.0, 0.0, 0.0);
-  canvas->SetFont(s.messageFont);
-  const TextFontMetrics m = canvas->Metrics();
-  page.lineHeight = m.height + m.externalLeading;
-  const std::vector<TextRun> runs = ParseTaggedText(text, s.textColour);
-  HorizontalTextStyle style;
-  style.font = &s.messageFont;
-  style.boldFont = &s.boldFont;
-  TextPen pen;
-  if (page.vertical) {
-    const TextRect area{page.areaX, page.areaY, page.areaX + page.areaW, page.areaY + page.areaH};
-    DrawTextRunsVertical(canvas.get(), runs, area, style, UINT64_MAX, &pen, true, nullptr);
-    return area.right - pen.x;
-  }
-  const TextRect area{page.areaX, 0, page.areaX + page.areaW, 0x3FFFFFFF};
-  DrawTextRunsHorizontal(canvas.get(), runs, area, style, nullptr, s.wordWrap != 0, &pen, true, nullptr);
-  return pen.y + pen.lineHeight;
-}
-
 void NvlAddParagraph(const std::string& text) {
   NvlPageState& page = GetNvlPageState();
   if (!page.nvlOn || text.empty()) return;

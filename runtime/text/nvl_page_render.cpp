@@ -15,26 +15,6 @@
 namespace torvex {
 namespace {
 
-HorizontalTextStyle PageStyle(const MessageWindowState& s, std::uint32_t colour) {
-  HorizontalTextStyle style;
-  style.font = &s.messageFont;
-  style.boldFont = &s.boldFont;
-  style.defaultColour = colour;
-  style.shadowOn = s.shadowOn != 0;
-  style.shadowColour = s.shadowColour;
-  style.shadowDx = s.shadowOffsetX;
-  style.shadowDy = s.shadowOffsetY;
-  style.outlineOn = s.outlineOn != 0;
-  style.outlineThick = s.outlineThick != 0;
-  style.outlineColour = s.outlineColour;
-  const RubyColourSetting& ruby = GetRubyColourSetting();
-  if (ruby.hasRubyColour) {
-    const std::uint32_t rgb = ruby.rubyColour;
-    style.rubyColour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-  }
-  return style;
-}
-
 // Glyph items of the shown text: a picture run counts 1, other runs 1 per
 // UTF-16 unit but carriage returns, a surrogate pair once.
 std::uint64_t ShownGlyphCount(const std::u16string& shown, std::uint32_t colour) {
@@ -59,7 +39,7 @@ std::uint32_t ParagraphColour(const MessageWindowState& s, const NvlParagraph& p
 }
 
 struct PageCache {
-  std::unique_ptr<TextCanvas> finished, work;
+  std::unique_ptr<TextCanvas> finished, work, measure;
   NvlPageKey key;
   bool valid = false;
   std::int32_t cursor = 0;
@@ -114,6 +94,28 @@ bool SameKey(const NvlPageKey& a, const NvlPageKey& b) {
 
 }  // namespace
 
+std::int32_t MeasureMessageText(NvlPageState& page, const std::u16string& text) {
+  const MessageWindowState& s = GetMessageWindowState();
+  std::unique_ptr<TextCanvas>& canvas = Cache().measure;
+  if (!canvas) canvas = TextCanvas::Create(1, 1);
+  if (!canvas) return 0;
+  canvas->SetTransform(1.0, 0.0, 0.0);
+  canvas->SetFont(s.messageFont);
+  const TextFontMetrics m = canvas->Metrics();
+  page.lineHeight = m.height + m.externalLeading;
+  const std::vector<TextRun> runs = ParseTaggedText(text, s.textColour);
+  const HorizontalTextStyle style = MessageTextStyle(s, s.textColour);
+  TextPen pen;
+  if (page.vertical) {
+    const TextRect area{page.areaX, page.areaY, page.areaX + page.areaW, page.areaY + page.areaH};
+    DrawTextRunsVertical(canvas.get(), runs, area, style, UINT64_MAX, &pen, true, nullptr);
+    return area.right - pen.x;
+  }
+  const TextRect area{page.areaX, 0, page.areaX + page.areaW, 0x3FFFFFFF};
+  DrawTextRunsHorizontal(canvas.get(), runs, area, style, nullptr, s.wordWrap != 0, &pen, true, nullptr);
+  return pen.y + pen.lineHeight;
+}
+
 void DrawMessageGlyphs(TextCanvas* canvas, float scale, std::int32_t offsetX, std::int32_t offsetY, std::size_t first,
                        std::size_t end, std::int32_t* cursor, TextPen* pen, bool* drawn, std::int32_t* bottom) {
   if (!canvas) return;
@@ -130,7 +132,7 @@ void DrawMessageGlyphs(TextCanvas* canvas, float scale, std::int32_t offsetX, st
     const NvlParagraph& p = page.paragraphs[i];
     const std::uint32_t colour = ParagraphColour(s, p);
     const std::vector<TextRun> runs = ParseTaggedText(p.wideText, colour);
-    const HorizontalTextStyle style = PageStyle(s, colour);
+    const HorizontalTextStyle style = MessageTextStyle(s, colour);
     const bool typing = static_cast<std::int32_t>(i) == page.typingIndex;
     TextPen out;
     if (page.vertical) {
@@ -168,6 +170,7 @@ void ReleaseNvlPageImages() {
   PageCache& cache = Cache();
   cache.work.reset();
   cache.finished.reset();
+  cache.measure.reset();
   cache.valid = false;
 }
 
