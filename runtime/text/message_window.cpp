@@ -12,12 +12,12 @@
 #include "runtime/render/render_core.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/choice_sprites.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/name_box.h"
 #include "runtime/text/nvl_page.h"
-#include "runtime/text/choice_sprites.h"
 #include "runtime/text/tagged_text.h"
 #include "runtime/text/text_draw.h"
 
