@@ -183,8 +183,9 @@ TEST_F(SamplePages, NvlPageAndVerticalPageMatchTheirGoldenImages) {
   EXPECT_LT(h_first, 40);
   EXPECT_GT(v_last, 260);
   EXPECT_GT(v_first, 100) << "three paragraphs fill only the right part";
-  EXPECT_TRUE(MatchesGolden(frames[1], "sample_nvl_page"));
-  EXPECT_TRUE(MatchesGolden(frames[2], "sample_vertical_page"));
+  // Text covers little of a page: a missing line must not pass as antialiasing.
+  EXPECT_TRUE(MatchesGolden(frames[1], "sample_nvl_page", 0.003));
+  EXPECT_TRUE(MatchesGolden(frames[2], "sample_vertical_page", 0.003));
 }
 
 }  // namespace

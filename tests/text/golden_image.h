@@ -17,8 +17,10 @@ namespace torvex {
 
 // Compares with a small golden PNG of our own; writes the actual and a diff
 // image into the build folder on a mismatch (TORVEX_UPDATE_GOLDEN=1 writes
-// the golden instead).
-inline ::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const std::string& name) {
+// the golden instead). At most `allowedFraction` of the pixels may differ by
+// more than a quarter of the range.
+inline ::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const std::string& name,
+                                                double allowedFraction = 0.01) {
   const std::string golden_path = std::string(TORVEX_TEXT_GOLDEN_DIR) + "/" + name + ".png";
   std::vector<std::uint8_t> png;
   if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) {
@@ -45,7 +47,7 @@ inline ::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const s
     diff.pixels[i + 3] = 255;
   }
   // Antialiasing may move a little; whole glyphs may not.
-  const int allowed = static_cast<int>(actual.pixels.size() / 4 / 100);
+  const int allowed = static_cast<int>(static_cast<double>(actual.pixels.size() / 4) * allowedFraction);
   if (far <= allowed) return ::testing::AssertionSuccess();
   std::filesystem::create_directories(TORVEX_TEXT_DIFF_DIR);
   const std::string base = std::string(TORVEX_TEXT_DIFF_DIR) + "/" + name;
