@@ -53,6 +53,11 @@ class TextCanvas {
   /// `advances` (one per UTF-16 unit) each unit is placed at its own pen.
   virtual void DrawText(double x, double y, std::u16string_view text, std::uint32_t argb,
                         const int* advances = nullptr) = 0;
+  /// Draws like DrawText in a frame turned 90 degrees clockwise about the
+  /// logical point (originX, originY): local (x, y) lands at
+  /// (originX - y, originY + x), so the text reads top to bottom.
+  virtual void DrawTextTurned(double originX, double originY, double x, double y, std::u16string_view text,
+                              std::uint32_t argb) = 0;
   /// Fills a rectangle, replacing what was there.
   virtual void FillRect(int x, int y, int width, int height, std::uint32_t argb) = 0;
   /// Draws a BGRA picture (or its source rectangle) scaled into the target

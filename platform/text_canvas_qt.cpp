@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -104,6 +105,17 @@ class QtTextCanvas final : public TextCanvas {
       for (std::size_t k = 0; k < n; ++k) pen += advances[i + k];
       i += n - 1;
     }
+  }
+  void DrawTextTurned(double originX, double originY, double x, double y, std::u16string_view text,
+                      std::uint32_t argb) override {
+    if (text.empty()) return;
+    QPainter* p = Begin();
+    if (!p) return;
+    const double ascent = Metrics().ascent;
+    p->setTransform(QTransform(0, 1, -1, 0, originX, originY) * QTransform(m_scale, 0, 0, m_scale, m_dx, m_dy));
+    p->setPen(ToColor(argb));
+    p->drawText(QPointF(x, y + ascent), ToQString(text));
+    ApplyTransform();
   }
   void FillRect(int x, int y, int width, int height, std::uint32_t argb) override {
     QPainter* p = Begin();

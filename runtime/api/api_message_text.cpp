@@ -14,6 +14,7 @@
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/nvl_page.h"
 
 namespace torvex {
 namespace {
@@ -131,7 +132,7 @@ bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32
     if (show) {
       SetMessageText(text);
     } else {
-      ClearMessageWindow();
+      ClearMessageOrNewPage();
     }
     SetMessageWindowVisible(show);
     InvalidateMessageWindow();
@@ -142,7 +143,7 @@ bool ShowTextInMessageWindow(const std::string& text, std::int32_t x, std::int32
     if (!text.empty()) {
       SetMessageText(text);
     } else {
-      ClearMessageWindow();
+      ClearMessageOrNewPage();
     }
     InvalidateMessageWindow();
     DebugLog("[テキスト表示] 手動更新パス → 成功\n");

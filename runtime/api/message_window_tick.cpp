@@ -32,7 +32,7 @@ std::int32_t CharsShownAt(double elapsedMs, std::int32_t msPerChar, std::int32_t
   return static_cast<std::int32_t>(std::min<std::int64_t>(totalChars, shown + static_cast<std::int64_t>(t / msPerChar)));
 }
 
-std::int32_t NvlParagraphHeight(const NvlParagraph& paragraph) {
+std::int32_t NvlParagraphHeight(const NvlParagraphLines& paragraph) {
   if (paragraph.lineHeights.empty()) return 0;
   std::int64_t gap = paragraph.lineGap;
   if (gap < 0) gap = paragraph.fontSize > 0 ? paragraph.fontSize / 2 : 18;

@@ -22,6 +22,7 @@
 #include "runtime/scenario/scenario_ui.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/screens/character_services.h"
+#include "runtime/text/nvl_page.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"

@@ -15,6 +15,7 @@
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/service_calls.h"
 #include "runtime/screens/character_services.h"
+#include "runtime/text/nvl_page.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"

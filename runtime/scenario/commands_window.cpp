@@ -21,6 +21,8 @@
 #include "runtime/text/message_window_extras.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"
+#include "runtime/text/nvl_page.h"
+#include "runtime/text/vertical_writing.h"
 
 namespace torvex {
 namespace {
@@ -62,12 +64,12 @@ bool MsgFadeCommand(CommandContext& ctx) {
 }
 
 bool NvlOnCommand(CommandContext& ctx) {
-  SERVICE(SetNvlMode, true);
+  SERVICE(NvlSetEnabled, true);
   return ctx.Ok();
 }
 
 bool NvlOffCommand(CommandContext& ctx) {
-  SERVICE(SetNvlMode, false);
+  SERVICE(NvlSetEnabled, false);
   return ctx.Ok();
 }
 
@@ -77,13 +79,13 @@ bool NvlClearCommand(CommandContext& ctx) {
 }
 
 bool NvlVerticalCommand(CommandContext& ctx) {
-  bool on = VerticalWriting::GetDefault();
+  bool on = GetVerticalWriting().on;
   if (ctx.ArgCount() > 0) {
     const std::string word = ctx.LowerArg(0);
     on = word == "on" || word == "1" || word == "true" || word == "yes";
   }
-  SERVICE(VerticalWriting::Set, on);
-  return ctx.Reply(true, VerticalWriting::Get() ? "nvl_vertical on" : "nvl_vertical off");
+  SERVICE(SetVerticalWritingOn, on);
+  return ctx.Reply(true, GetVerticalWriting().on ? "nvl_vertical on" : "nvl_vertical off");
 }
 
 bool TextSpeedCommand(CommandContext& ctx) {

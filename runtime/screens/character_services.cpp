@@ -27,6 +27,5 @@ void RegisterLipSyncParts(const std::string& /*id*/, const std::vector<std::stri
   LogStandInOnce("RegisterLipSyncParts");
 }
 
-void NvlPageState::ClearFlag() { LogStandInOnce("NvlPageState::ClearFlag"); }
 
 }  // namespace torvex

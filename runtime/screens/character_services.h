@@ -22,9 +22,4 @@ void ClearCharacterSyncList(int layer);
 /// The mouth parts that the lip-sync of character `id` opens and closes.
 void RegisterLipSyncParts(const std::string& id, const std::vector<std::string>& parts);
 
-struct NvlPageState final {
-  /// Clears the flag of the NVL page state after a line was advanced.
-  static void ClearFlag();
-};
-
 }  // namespace torvex

@@ -24,6 +24,7 @@
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/text/vertical_writing.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
 #include "runtime/save/quick_save_services.h"
@@ -124,7 +125,8 @@ void ApplyPendingVisualState(const std::string* verb) {
   }
   VisualState::Deserialize(state.pendingVisualState);
   std::vector<std::uint8_t>().swap(state.pendingVisualState);
-  ClearMessageWindow();
+  // The text only: a restored NVL page stays for the line run again.
+  ResetMessageText();
   if (verb != nullptr) DebugLog("[Scenario] " + *verb + " visual state restored (MW text cleared for re-execute)\n");
   if (state.loadFadeDone) {
     StartBlackScreenFadeIn(state.loadFadeReturnMs > 0 ? state.loadFadeReturnMs : state.loadFadeOutMs, 0);
@@ -160,6 +162,7 @@ void ClearScreenForScenario(bool keep_veil) {
   StopAllSe();
   StopVoice();
   ClearMessageWindow();
+  SetVerticalWritingOn(GetVerticalWriting().defaultOn);
   SetMessageWindowVisible(false);
   InvalidateMessageWindow();
 }

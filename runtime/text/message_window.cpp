@@ -12,10 +12,12 @@
 #include "runtime/render/render_core.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/choice_sprites.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/name_box.h"
+#include "runtime/text/nvl_page.h"
 #include "runtime/text/tagged_text.h"
 #include "runtime/text/text_draw.h"
 
@@ -94,26 +96,6 @@ void RebuildFontsAtScale() {
   if (s.fontsReady) RebuildMessageFonts(s.fontFace, s.fontSize, s.fontBold != 0, -1);
 }
 
-HorizontalTextStyle MessageTextStyle(const MessageWindowState& s, std::uint32_t colour) {
-  HorizontalTextStyle style;
-  style.font = &s.messageFont;
-  style.boldFont = &s.boldFont;
-  style.defaultColour = colour;
-  style.shadowOn = s.shadowOn != 0;
-  style.shadowColour = s.shadowColour;
-  style.shadowDx = s.shadowOffsetX;
-  style.shadowDy = s.shadowOffsetY;
-  style.outlineOn = s.outlineOn != 0;
-  style.outlineThick = s.outlineThick != 0;
-  style.outlineColour = s.outlineColour;
-  const RubyColourSetting& ruby = G().ruby;
-  if (ruby.hasRubyColour) {
-    const std::uint32_t rgb = ruby.rubyColour;
-    style.rubyColour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-  }
-  return style;
-}
-
 // Lowers the text scale in 5 % steps until the whole text fits the area.
 void FitMessageTextToArea(TextCanvas* dc) {
   MessageWindowState& s = G().state;
@@ -144,6 +126,26 @@ void FitMessageTextToArea(TextCanvas* dc) {
 
 }  // namespace
 
+HorizontalTextStyle MessageTextStyle(const MessageWindowState& s, std::uint32_t colour) {
+  HorizontalTextStyle style;
+  style.font = &s.messageFont;
+  style.boldFont = &s.boldFont;
+  style.defaultColour = colour;
+  style.shadowOn = s.shadowOn != 0;
+  style.shadowColour = s.shadowColour;
+  style.shadowDx = s.shadowOffsetX;
+  style.shadowDy = s.shadowOffsetY;
+  style.outlineOn = s.outlineOn != 0;
+  style.outlineThick = s.outlineThick != 0;
+  style.outlineColour = s.outlineColour;
+  const RubyColourSetting& ruby = G().ruby;
+  if (ruby.hasRubyColour) {
+    const std::uint32_t rgb = ruby.rubyColour;
+    style.rubyColour = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  }
+  return style;
+}
+
 bool LoadMessageWindowPicture(const std::string& name, std::string* path, std::shared_ptr<ImageBgra>* image) {
   path->clear();
   image->reset();
@@ -167,6 +169,7 @@ void ResetMessageWindowForTest() {
   g.core = core;
   g.clientSize = std::move(client);
   g.presentedFrames = std::move(frames);
+  ResetNvlPageForTest();
 }
 
 void MarkMessageWindowDirty() {
@@ -212,6 +215,7 @@ void ReleaseMessageWindowImages() {
   MessageWindowGlobals& g = G();
   g.working.reset();
   g.chrome.reset();
+  ReleaseNvlPageImages();
   g.chromeValid = false;
   g.messageFrameHeld = false;
   g.state.dirty = 1;
@@ -238,16 +242,31 @@ void RenderMessageWindowImage(bool throttled) {
   if (s.advanceIconImage && s.iconEnabled && s.iconFrames > 1 && s.textComplete && icon_frame != g.lastIconFrame) {
     animating = true;
   }
-  if (HasShakeOrWaveTag(s.fullText)) animating = true;
+  NvlPageState& page = GetNvlPageState();
+  if (HasShakeOrWaveTag(s.fullText)) {
+    animating = true;
+  } else if (page.nvlOn) {
+    for (const NvlParagraph& p : page.paragraphs) animating = animating || HasShakeOrWaveTag(p.wideText);
+  }
+  if (page.nvlOn) {
+    const bool choices = !GetSelectSprites().empty();
+    if (choices != page.choicesShown) {
+      page.choicesShown = choices;
+      s.dirty = 1;
+    }
+  }
   if (!s.dirty && !animating) return;
   const std::uint64_t now = NowMs();
   if (throttled && g.overlayHasMessageImage && !(s.dirty && s.textComplete)) {
     if (GetMessageWindowPresentedFrames() == g.lastRenderFrameCount && now - g.lastRenderTick < 16) return;
   }
   g.lastIconFrame = -1;
-  if (s.hideWhenEmpty && s.displayedText.empty()) return;
-
   int W = 0, H = 0;
+  if (page.nvlOn) {
+    if (ClientSize(&W, &H) && W > 0 && H > 0) RenderNvlPage(W, H);
+    return;
+  }
+  if (s.hideWhenEmpty && s.displayedText.empty()) return;
   if (!ClientSize(&W, &H) || W <= 0 || H <= 0) return;
   int width = 0, height = 0;
   if (s.frameImage) {
@@ -353,16 +372,22 @@ void RenderMessageWindowImage(bool throttled) {
   DrawInlineImages(dc, placements);
   DrawMessageButtons(dc, s.frameImage ? s.frameWidth : 0);
 
-  if (!Core().SetOverlayPixelsBgra32(dc->Pixels(), W, H, dc->Stride())) return;
+  HandMessageImageToOverlay(*dc);
+}
+
+bool HandMessageImageToOverlay(const TextCanvas& image) {
+  MessageWindowGlobals& g = G();
+  if (!Core().SetOverlayPixelsBgra32(image.Pixels(), image.Width(), image.Height(), image.Stride())) return false;
   g.overlayOwner = "メッセージ枠";
   Core().ClearOverlayTiming();
   Core().SetOverlayWithSystemUi(true);
   Core().SetOverlaySpriteOption(1);  // a still image over the scene, blended by its alpha
   g.messageFrameHeld = true;
   g.overlayHasMessageImage = true;
-  s.dirty = 0;
+  g.state.dirty = 0;
   g.lastRenderFrameCount = GetMessageWindowPresentedFrames();
-  g.lastRenderTick = now;
+  g.lastRenderTick = NowMs();
+  return true;
 }
 
 void DrawMessageChrome(TextCanvas* canvas) {
@@ -398,6 +423,15 @@ void DrawMessageChrome(TextCanvas* canvas) {
 // ---- message text and typewriter
 
 bool SetMessageText(const std::string& utf8) {
+  if (IsNvlMode()) {
+    NvlAddParagraph(utf8);
+    return true;
+  }
+  TypeMessageText(utf8);
+  return true;
+}
+
+void TypeMessageText(const std::string& utf8) {
   MessageWindowState& s = G().state;
   s.readLine = 0;
   s.fitDone = 0;
@@ -415,7 +449,6 @@ bool SetMessageText(const std::string& utf8) {
     s.textComplete = 1;
   }
   MarkMessageWindowDirty();
-  return true;
 }
 
 void SetMessagePauseSegments(const std::vector<std::pair<std::string, std::int32_t>>& segments) {
@@ -433,6 +466,11 @@ void SetMessagePauseSegments(const std::vector<std::pair<std::string, std::int32
 }
 
 void ClearMessageWindow() {
+  if (IsNvlMode()) NvlSetEnabled(false);
+  ResetMessageText();
+}
+
+void ResetMessageText() {
   MessageWindowState& s = G().state;
   s.fullText.clear();
   s.displayedText.clear();

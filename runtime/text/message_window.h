@@ -15,6 +15,7 @@
 
 #include "platform/image_codec.h"
 #include "platform/text_canvas.h"
+#include "runtime/text/text_draw.h"
 
 namespace torvex {
 
@@ -156,6 +157,8 @@ void RedrawMessageWindowNow();
 /// Steps the button and tooltip fades; whether one is still running.
 bool TickMessageWindowFades();
 std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine);
+/// The window's fonts, shadow, outline and ruby colour for text in `colour`.
+HorizontalTextStyle MessageTextStyle(const MessageWindowState& s, std::uint32_t colour);
 void ClearSpeakerName();
 /// Sets the speaker name shown on the name plate; marks the window dirty.
 void SetSpeakerName(const std::string& name);
@@ -179,8 +182,17 @@ void ReleaseMessageWindowImages();
 /// The working bitmap of the last render (tests); null before one.
 const TextCanvas* GetMessageWindowCanvasForTest();
 
+/// The last step of a render: hands the image to the overlay as the
+/// message window's, clears dirty and notes the frame and tick.
+bool HandMessageImageToOverlay(const TextCanvas& image);
+
 // ---- message text and typewriter
+/// In NVL mode adds a paragraph to the page; else types the text out.
 bool SetMessageText(const std::string& utf8);
+/// Types the text out in the window (NVL's paragraph step left out).
+void TypeMessageText(const std::string& utf8);
+/// Empties the text and the typewriter, NVL left as it is.
+void ResetMessageText();
 void SetMessagePauseSegments(const std::vector<std::pair<std::string, std::int32_t>>& segments);
 void ClearMessageWindow();
 void CompleteMessageText();

@@ -19,13 +19,6 @@ PlayerNames& Names() {
 
 }  // namespace
 
-void SetNvlMode(bool /*on*/) { LogStandInOnce("SetNvlMode"); }
-void NvlNewPage() { LogStandInOnce("NvlNewPage"); }
-
-void VerticalWriting::Set(bool /*on*/) { LogStandInOnce("VerticalWriting::Set"); }
-bool VerticalWriting::Get() { return false; }
-bool VerticalWriting::GetDefault() { return false; }
-
 void ShowMessageFace(const std::string& /*spec*/) { LogStandInOnce("MessageFace::ShowFace"); }
 void HideMessageFace() { LogStandInOnce("MessageFace::HideFace"); }
 std::string GetMessageFaceName() { return {}; }

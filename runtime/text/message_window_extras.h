@@ -1,23 +1,11 @@
-// NVL pages, vertical writing, the message face and the player names as the
-// scenario commands drive them. Not built yet in the message window: pages,
-// writing direction and faces log their first call and change nothing;
-// player names are kept in memory for the run.
+// The message face and the player names as the scenario commands drive
+// them. Not built yet in the message window: faces log their first call and
+// change nothing; player names are kept in memory for the run.
 #pragma once
 
 #include <string>
 
 namespace torvex {
-
-void SetNvlMode(bool on);
-/// In NVL mode starts a new page; nothing otherwise.
-void NvlNewPage();
-
-struct VerticalWriting final {
-  static void Set(bool on);
-  static bool Get();
-  /// The configured default.
-  static bool GetDefault();
-};
 
 /// Shows the face named by `spec` in the face area.
 void ShowMessageFace(const std::string& spec);

@@ -55,7 +55,6 @@ void SetSelectItemPosition(int index, int x, int y) {
 }
 std::string GetSpeakerName() { return GetMessageWindowState().speakerNameUtf8; }
 void SetNameBoxText(const std::string& text) { SetSpeakerName(text); }
-bool IsNvlMode() { return false; }
 bool IsMessageWindowVisible() { return GetMessageWindowState().visible != 0; }
 void ReadAloud(const std::string& /*speaker*/, const std::string& /*text*/, bool /*voice_played*/,
                bool /*skipping*/) {

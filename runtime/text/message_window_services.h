@@ -2,8 +2,8 @@
 // choice list, the system buttons, the name box, the backlog, the fade
 // (message_window_fade.cpp), and the scene-back and backlog-jump requests that
 // the backlog screen leaves for the scenario run. What the window does not
-// hold yet (choice list entries, system buttons, the scene-back history, NVL
-// pages, speech, player-name tags, reading aids) logs its first call and
+// hold yet (choice list entries, system buttons, the scene-back history,
+// speech, player-name tags, reading aids) logs its first call and
 // answers the neutral result.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/nvl_page.h"
 
 namespace torvex {
 
@@ -76,7 +77,6 @@ bool CanGoBackScene();
 /// The speaker name now in the name box.
 std::string GetSpeakerName();
 void SetNameBoxText(const std::string& text);
-bool IsNvlMode();
 bool IsMessageWindowVisible();
 /// Speech of the line when read-aloud is on and the player is not skipping.
 void ReadAloud(const std::string& speaker, const std::string& text, bool voice_played, bool skipping);

@@ -14,19 +14,9 @@ struct Passes {
   const HorizontalTextStyle* style;
 
   void Draw(int x, int y, std::u16string_view text, std::uint32_t colour, const int* advances) const {
-    if (style->outlineOn) {
-      const int r = style->outlineThick ? 2 : 1;
-      const std::uint32_t outline = ColorRefToArgb(style->outlineColour);
-      for (int i = -r; i <= r; ++i) {
-        for (int j = -r; j <= r; ++j) {
-          if (i != 0 || j != 0) dc->DrawText(x + i, y + j, text, outline, advances);
-        }
-      }
-    }
-    if (style->shadowOn) {
-      dc->DrawText(x + style->shadowDx, y + style->shadowDy, text, ColorRefToArgb(style->shadowColour), advances);
-    }
-    dc->DrawText(x, y, text, ColorRefToArgb(colour), advances);
+    DrawTextPasses(*style, colour, style->shadowDx, style->shadowDy, [&](int dx, int dy, std::uint32_t argb) {
+      dc->DrawText(x + dx, y + dy, text, argb, advances);
+    });
   }
 };
 
@@ -63,6 +53,19 @@ class GlyphRunBuffer final {
 };
 
 }  // namespace
+
+TextFontSpec RubyFontOf(const TextFontSpec& base) {
+  const int half = base.pixelHeight / 2;
+  TextFontSpec ruby = base;
+  ruby.pixelHeight = half == 0 ? 8 : std::abs(half);
+  ruby.weight = 400;
+  return ruby;
+}
+
+std::uint32_t RubyColourOf(const TextRun& run, const HorizontalTextStyle& style, std::uint32_t colour) {
+  if (!run.hasColour && style.rubyColour >= 0) return static_cast<std::uint32_t>(style.rubyColour);
+  return colour;
+}
 
 std::uint32_t ColorRefToArgb(std::uint32_t c) {
   return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -166,21 +169,16 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
       const int x0 = x;
       x += dx;
       y += dy;
-      const int l = -base.pixelHeight;
-      int h = -std::abs(l / 2);
-      if (l / 2 == 0) h = -8;
-      TextFontSpec ruby_font = base;
-      ruby_font.pixelHeight = -h;
-      ruby_font.weight = 400;
+      const TextFontSpec ruby_font = RubyFontOf(base);
+      const int h = -ruby_font.pixelHeight;
       const TextFontMetrics base_metrics = dc->Metrics();
       const int base_em = run.size > 0 ? run.size : base.pixelHeight;
       dc->SetFont(ruby_font);
       const int ruby_width = dc->MeasureText(run.ruby);
       const TextFontMetrics ruby_metrics = dc->Metrics();
       const int ruby_top = y + base_metrics.ascent - base_em * 88 / 100 - std::abs(h) * 12 / 100 - ruby_metrics.ascent;
-      std::uint32_t ruby_colour = colour;
-      if (!run.hasColour && style.rubyColour >= 0) ruby_colour = static_cast<std::uint32_t>(style.rubyColour);
-      dc->DrawText(x + (base_width - ruby_width) / 2, ruby_top - 1, run.ruby, ColorRefToArgb(ruby_colour));
+      dc->DrawText(x + (base_width - ruby_width) / 2, ruby_top - 1, run.ruby,
+                   ColorRefToArgb(RubyColourOf(run, style, colour)));
       dc->SetFont(run_font);
       passes.Draw(x, y, run.text, colour, nullptr);
       x = x0 + base_width;

@@ -48,7 +48,32 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
 void TextEffectOffset(std::int32_t effect, std::uint32_t glyphIndex, std::uint64_t timeMs, std::int32_t* dx,
                       std::int32_t* dy);
 
+/// The ruby font of a base font: half its height (8 when that is 0), regular weight.
+TextFontSpec RubyFontOf(const TextFontSpec& base);
+/// The ruby colour of a run drawn in `colour`: the run's own colour, else
+/// the style's ruby colour when set, else `colour`.
+std::uint32_t RubyColourOf(const TextRun& run, const HorizontalTextStyle& style, std::uint32_t colour);
+
 /// 0x00BBGGRR -> opaque 0xFFRRGGBB.
 std::uint32_t ColorRefToArgb(std::uint32_t colorRef);
+
+/// The outline (every offset of a square of radius 1, or 2 when thick, but
+/// its centre), the shadow at (shadowDx, shadowDy) and the face of one piece
+/// of text; `draw(dx, dy, argb)` puts it at an offset from its place.
+template <typename DrawAt>
+void DrawTextPasses(const HorizontalTextStyle& style, std::uint32_t colour, std::int32_t shadowDx,
+                    std::int32_t shadowDy, DrawAt&& draw) {
+  if (style.outlineOn) {
+    const int r = style.outlineThick ? 2 : 1;
+    const std::uint32_t outline = ColorRefToArgb(style.outlineColour);
+    for (int i = -r; i <= r; ++i) {
+      for (int j = -r; j <= r; ++j) {
+        if (i != 0 || j != 0) draw(i, j, outline);
+      }
+    }
+  }
+  if (style.shadowOn) draw(shadowDx, shadowDy, ColorRefToArgb(style.shadowColour));
+  draw(0, 0, ColorRefToArgb(colour));
+}
 
 }  // namespace torvex

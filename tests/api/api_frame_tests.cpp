@@ -113,7 +113,7 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
     }
   }
   EXPECT_EQ(count, 70u);
-  for (const char* name : {"Reading", "MessageFace", "BgMovie", "PlayerName", "Vertical"}) {
+  for (const char* name : {"Reading", "MessageFace", "BgMovie", "PlayerName"}) {
     EXPECT_TRUE(Call(name, "anything")) << name << ": " << m_result;
   }
 }

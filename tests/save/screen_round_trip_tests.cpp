@@ -31,6 +31,8 @@
 #include "runtime/text/backlog.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
+#include "runtime/text/nvl_page.h"
+#include "runtime/scenario/service_calls.h"
 
 namespace torvex::testing {
 namespace {
@@ -168,6 +170,41 @@ TEST_F(ScreenRoundTrip, ScenarioStartAppliesThePendingVisualState) {
   EXPECT_TRUE(GetScenarioRunState().pendingVisualState.empty());
   EXPECT_TRUE(GetHostScreen().layers[0].shown);
   EXPECT_EQ(GetHostScreen().layers[0].name, "room");
+}
+
+// The NVL page is saved without the paragraph of the line still on screen
+// (its line runs again after the load) and comes back fully typed, also
+// through the scenario start that applies the pending state.
+TEST_F(ScreenRoundTrip, NvlPageComesBackWithoutTheCurrentLine) {
+  ClearScreen();
+  NvlSetEnabled(true);
+  SetMessageText("first");
+  NvlPageState::ClearFlag();
+  SetMessageText("second");
+  const std::vector<std::uint8_t> saved = VisualState::Serialize();
+  NvlSetEnabled(false);
+  ASSERT_TRUE(VisualState::Deserialize(saved));
+  const NvlPageState& page = GetNvlPageState();
+  EXPECT_TRUE(IsNvlMode());
+  ASSERT_EQ(page.paragraphs.size(), 1u);
+  EXPECT_EQ(page.paragraphs[0].text, "first");
+  EXPECT_EQ(page.typingIndex, -1);
+
+  NvlSetEnabled(false);
+  GetScenarioRunState().pendingVisualState = saved;
+  Write("script/scenario/again.txt", "nvl_clear\n");
+  std::vector<std::string> seen;
+  SetServiceCallHookForTesting([&](const std::string& call) -> std::optional<std::string> {
+    if (call != "NvlNewPage()") return std::nullopt;
+    std::string texts = IsNvlMode() ? "on:" : "off:";
+    for (const NvlParagraph& p : page.paragraphs) texts += p.text + "|";
+    seen.push_back(texts);
+    return "";
+  });
+  ASSERT_TRUE(Call("System", "loadScenario", {Arg("scenario/again")})) << m_result;
+  SetServiceCallHookForTesting(nullptr);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.front(), "on:first|") << "the restored page outlives the scenario start";
 }
 
 TEST_F(ScreenRoundTrip, ScriptCallsOfTheWriteResult) {

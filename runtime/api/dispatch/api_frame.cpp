@@ -90,7 +90,7 @@ constexpr ApiChainEntry kChain[] = {
     {"MessageFace", &StandInApiObject},
     {"BgMovie", &StandInApiObject},
     {"PlayerName", &StandInApiObject},
-    {"Vertical", &StandInApiObject},
+    {"Vertical", &VerticalApiObject},
 };
 
 std::map<std::string, ApiObjectHandler>& Overrides() {

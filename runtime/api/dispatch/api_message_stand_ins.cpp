@@ -1,23 +1,16 @@
 // Stand-ins of the message-window script objects; the message window's own API
-// files replace these rows. Reading, MessageFace, BgMovie, PlayerName and
-// Vertical accept any method name.
+// files replace these rows. Reading, MessageFace, BgMovie and PlayerName
+// accept any method name.
 #include "runtime/api/api_stand_in.h"
 
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
-    {"messageWindow.setNvlArea"}, {"messageWindow.setNvlPanel"}, {"messageWindow.setNvlNameColor"}, {"messageWindow.setNvl"},
-    {"messageWindow.nvlNewPage"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
-    {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
     {"Reading", "MessageWindow"},
     {"MessageFace", "MessageWindow"},
     {"BgMovie", "MessageWindow"},
     {"PlayerName", "MessageWindow"},
-    {"Vertical", "MessageWindow"},
 };
 
 }  // namespace

@@ -59,6 +59,7 @@ bool MessageWindowApiObject(ApiCall& c);  // api_message_window_actions.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 bool SaveBackupApiObject(ApiCall& c);  // api_save_backup.cpp
+bool VerticalApiObject(ApiCall& c);   // api_message_nvl.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 
@@ -71,6 +72,8 @@ std::span<const ApiMethod> SystemHostMethods();
 /// The message window rows of System: "messageWindow.*", "font.*", message
 /// editing and image batches (api_message_window.cpp).
 std::span<const ApiMethod> SystemMessageWindowMethods();
+/// The NVL rows of System.messageWindow (api_message_nvl.cpp).
+std::span<const ApiMethod> SystemMessageNvlMethods();
 /// The System rows of variables, flags, arithmetic and time (api_system_vars.cpp).
 std::span<const ApiMethod> SystemVariableMethods();
 /// The System rows of branching, timelines and config.ini (api_system_branching.cpp).

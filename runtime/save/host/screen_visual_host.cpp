@@ -11,6 +11,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
+#include "runtime/text/nvl_page.h"
 
 namespace torvex {
 namespace {
@@ -66,6 +67,10 @@ void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
   out->message_window_visible = window.visible != 0;
   out->message_text = WideToUtf8(window.fullText);
   out->speaker_name = window.speakerNameUtf8;
+  const NvlPageState& page = GetNvlPageState();
+  out->nvl_mode = page.nvlOn;
+  out->nvl_last_typing = page.lastIsCurrentLine;
+  for (const NvlParagraph& p : page.paragraphs) out->nvl_paragraphs.push_back(p.text);
 
   const AutoSkipState& a = GetAutoSkipState();
   out->auto_skip.auto_mode = a.autoMode;
@@ -75,6 +80,12 @@ void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
   out->auto_skip.turbo = a.autoTurboEnabled;
   out->auto_skip.speed_level = a.autoSpeedLevel;
 }
+
+void ScreenVisualStateHost::LeaveNvlMode() {
+  if (IsNvlMode()) NvlSetEnabled(false);
+}
+
+void ScreenVisualStateHost::RestoreNvlPage(const std::vector<std::string>& lines) { NvlRestoreFromSaved(lines); }
 
 bool ScreenVisualStateHost::ShowBgLayer(int layer, const std::string& image, int x, int y) {
   return ::torvex::ShowBgLayer(layer, image, x, y);

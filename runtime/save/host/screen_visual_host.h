@@ -1,7 +1,7 @@
 // The visual-state host over the live screen: the API host's background
 // layers, characters, event CG and sprites, the message window's text, name
 // and visibility, and the auto and skip state. What those owners do not hold
-// (scrolling layers, event CG layers, Live2D, NVL pages, masks, 2D modes)
+// (scrolling layers, event CG layers, Live2D, masks, 2D modes)
 // keeps the neutral answers of the base host. Main thread only.
 #pragma once
 
@@ -38,6 +38,8 @@ class ScreenVisualStateHost final : public VisualStateHost {
   bool ScenarioBackgroundShows(const std::string& image) override;
   void SetScenarioBackground(const std::string& image) override;
   void ClearScenarioBackground() override;
+  void LeaveNvlMode() override;
+  void RestoreNvlPage(const std::vector<std::string>& lines) override;
   void ComposeFrame() override;
   void RenderMessageWindowImage() override;
   void RefreshMessageFace() override;

@@ -1,0 +1,83 @@
+// The NVL rows of System.messageWindow (switching NVL, pages, the page area
+// and look) and the Vertical object (vertical writing of the pages).
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/api_text_helpers.h"
+#include "runtime/text/nvl_page.h"
+#include "runtime/text/vertical_writing.h"
+
+namespace torvex {
+namespace {
+
+// Empty or unreadable integers become 0; texts are trimmed.
+int IntOrZero(const ApiCall& c, std::size_t i) { return c.Int(i, 0); }
+std::string Trimmed(const ApiCall& c, std::size_t i) { return TrimWhitespace(c.Text(i)); }
+
+bool SetNvl(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.messageWindow.setNvl requires 1 argument (on)");
+  NvlSetEnabled(IntOrZero(c, 0) != 0);
+  return c.Ok("System.messageWindow.setNvl ok");
+}
+
+bool NvlNewPageRow(ApiCall& c) {
+  NvlNewPage();
+  return c.Ok("System.messageWindow.nvlNewPage ok");
+}
+
+bool SetNvlArea(ApiCall& c) {
+  if (c.Count() != 4 && c.Count() != 5) {
+    return c.Fail("System.messageWindow.setNvlArea requires 4 or 5 arguments (x, y, w, h [, gap])");
+  }
+  NvlSetArea(IntOrZero(c, 0), IntOrZero(c, 1), IntOrZero(c, 2), IntOrZero(c, 3));
+  NvlSetGap(c.Count() == 5 ? c.Int(4, -1) : -1);
+  return c.Ok("System.messageWindow.setNvlArea ok");
+}
+
+bool SetNvlPanel(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("System.messageWindow.setNvlPanel requires 2 arguments (colorHex, opacity)");
+  NvlSetPanel(Trimmed(c, 0), static_cast<float>(c.Real(1, 0.6)));
+  return c.Ok("System.messageWindow.setNvlPanel ok");
+}
+
+bool SetNvlNameColor(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.messageWindow.setNvlNameColor requires 1 argument (colorHex)");
+  NvlSetNameColor(Trimmed(c, 0));
+  return c.Ok("System.messageWindow.setNvlNameColor ok");
+}
+
+constexpr ApiMethod kNvlRows[] = {
+    {"messageWindow.setNvl", &SetNvl},
+    {"messageWindow.nvlNewPage", &NvlNewPageRow},
+    {"messageWindow.setNvlArea", &SetNvlArea},
+    {"messageWindow.setNvlPanel", &SetNvlPanel},
+    {"messageWindow.setNvlNameColor", &SetNvlNameColor},
+};
+
+bool VerticalSetDefault(ApiCall& c) {
+  GetVerticalWriting().SetDefault(IntOrZero(c, 0) != 0);
+  return c.Ok("1");
+}
+
+bool VerticalSet(ApiCall& c) {
+  GetVerticalWriting().SetOn(IntOrZero(c, 0) != 0);
+  return c.Ok("1");
+}
+
+bool VerticalIsOn(ApiCall& c) { return c.Ok(OneZero(GetVerticalWriting().on)); }
+bool VerticalIsDefault(ApiCall& c) { return c.Ok(OneZero(GetVerticalWriting().defaultOn)); }
+
+constexpr ApiMethod kVertical[] = {
+    {"setDefault", &VerticalSetDefault},
+    {"set", &VerticalSet},
+    {"isOn", &VerticalIsOn},
+    {"isDefault", &VerticalIsDefault},
+};
+
+}  // namespace
+
+std::span<const ApiMethod> SystemMessageNvlMethods() { return kNvlRows; }
+
+bool VerticalApiObject(ApiCall& c) { return RunMethodTable(kVertical, c); }
+
+}  // namespace torvex

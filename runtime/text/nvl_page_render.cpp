@@ -1,0 +1,235 @@
+// The NVL page drawn into a client-sized image: the panel, the paragraphs
+// (horizontal pages keep their finished paragraphs in a cached picture), and
+// the hand-over to the overlay.
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "runtime/render/nvl_page_image.h"
+#include "runtime/render/render_core.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/nvl_page.h"
+#include "runtime/text/tagged_text.h"
+#include "runtime/text/vertical_text.h"
+
+namespace torvex {
+namespace {
+
+// Glyph items of the shown text: a picture run counts 1, other runs 1 per
+// UTF-16 unit but carriage returns, a surrogate pair once.
+std::uint64_t ShownGlyphCount(const std::u16string& shown, std::uint32_t colour) {
+  std::uint64_t n = 0;
+  for (const TextRun& run : ParseTaggedText(shown, colour)) {
+    if (!run.image.empty()) {
+      ++n;
+      continue;
+    }
+    for (std::size_t i = 0; i < run.text.size(); ++i) {
+      const char16_t c = run.text[i];
+      if (c == u'\r') continue;
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < run.text.size()) ++i;
+      ++n;
+    }
+  }
+  return n;
+}
+
+std::uint32_t ParagraphColour(const MessageWindowState& s, const NvlParagraph& p) {
+  return ResolveMessageTextColour(s.textColour, p.read ? 1 : 0);
+}
+
+struct PageCache {
+  std::unique_ptr<TextCanvas> finished, work, measure;
+  NvlPageKey key;
+  bool valid = false;
+  std::int32_t cursor = 0;
+};
+
+PageCache& Cache() {
+  static PageCache cache;
+  return cache;
+}
+
+std::uint64_t FontHash(const TextFontSpec& f) {
+  return std::hash<std::string>{}(f.family) ^ (static_cast<std::uint64_t>(f.pixelHeight) << 20) ^
+         (static_cast<std::uint64_t>(f.weight) << 40) ^ (f.italic ? 1u : 0u) ^
+         (static_cast<std::uint64_t>(f.quality) << 8);
+}
+
+NvlPageKey MakeKey(const NvlPageState& page, const MessageWindowState& s, const MessageLayoutFit& fit, int W, int H,
+                   std::uint32_t panel, std::size_t finished) {
+  NvlPageKey key;
+  key.width = W;
+  key.height = H;
+  key.offsetX = fit.offsetX;
+  key.offsetY = fit.offsetY;
+  key.scale = fit.scale;
+  key.textLeft = page.areaX;
+  key.textTop = page.areaY;
+  key.textWidth = page.areaW;
+  key.spacing = page.Gap();
+  key.pageColour = panel & 0xFFFFFF;
+  key.backgroundAlpha = static_cast<std::uint8_t>(panel >> 24);
+  key.style[0] = FontHash(s.messageFont) ^ (FontHash(s.boldFont) << 1);
+  key.style[1] = (static_cast<std::uint64_t>(s.shadowColour) << 32) | s.outlineColour;
+  key.styleInts[0] = s.shadowOffsetX;
+  key.styleInts[1] = s.shadowOffsetY;
+  key.styleInts[2] = static_cast<std::int32_t>(s.textColour);
+  key.styleInts[3] = GetRubyColourSetting().hasRubyColour ? static_cast<std::int32_t>(GetRubyColourSetting().rubyColour)
+                                                          : -1;
+  key.styleFlags[0] = s.shadowOn;
+  key.styleFlags[1] = s.outlineOn;
+  key.styleFlags[2] = s.outlineThick;
+  key.styleFlags[3] = s.wordWrap;
+  for (std::size_t i = 0; i < finished; ++i) {
+    key.lines.push_back(page.paragraphs[i].wideText);
+    key.colours.push_back(ParagraphColour(s, page.paragraphs[i]));
+  }
+  return key;
+}
+
+bool SameKey(const NvlPageKey& a, const NvlPageKey& b) {
+  return a.SameLayout(b) && a.lines == b.lines && a.colours == b.colours;
+}
+
+}  // namespace
+
+std::int32_t MeasureMessageText(NvlPageState& page, const std::u16string& text) {
+  const MessageWindowState& s = GetMessageWindowState();
+  std::unique_ptr<TextCanvas>& canvas = Cache().measure;
+  if (!canvas) canvas = TextCanvas::Create(1, 1);
+  if (!canvas) return 0;
+  canvas->SetTransform(1.0, 0.0, 0.0);
+  canvas->SetFont(s.messageFont);
+  const TextFontMetrics m = canvas->Metrics();
+  page.lineHeight = m.height + m.externalLeading;
+  const std::vector<TextRun> runs = ParseTaggedText(text, s.textColour);
+  const HorizontalTextStyle style = MessageTextStyle(s, s.textColour);
+  TextPen pen;
+  if (page.vertical) {
+    const TextRect area{page.areaX, page.areaY, page.areaX + page.areaW, page.areaY + page.areaH};
+    DrawTextRunsVertical(canvas.get(), runs, area, style, UINT64_MAX, &pen, true, nullptr);
+    return area.right - pen.x;
+  }
+  const TextRect area{page.areaX, 0, page.areaX + page.areaW, 0x3FFFFFFF};
+  DrawTextRunsHorizontal(canvas.get(), runs, area, style, nullptr, s.wordWrap != 0, &pen, true, nullptr);
+  return pen.y + pen.lineHeight;
+}
+
+void DrawMessageGlyphs(TextCanvas* canvas, float scale, std::int32_t offsetX, std::int32_t offsetY, std::size_t first,
+                       std::size_t end, std::int32_t* cursor, TextPen* pen, bool* drawn, std::int32_t* bottom) {
+  if (!canvas) return;
+  const NvlPageState& page = GetNvlPageState();
+  const MessageWindowState& s = GetMessageWindowState();
+  canvas->SetTransform(scale, offsetX, offsetY);
+  const TextFontSpec previous = canvas->Font();
+  if (!s.messageFont.family.empty()) canvas->SetFont(s.messageFont);
+  const std::int32_t gap = page.Gap();
+  end = std::min(end, page.paragraphs.size());
+  std::vector<InlineImagePlacement> placements;
+  std::int32_t right = page.areaX + page.areaW;
+  for (std::size_t i = first; i < end; ++i) {
+    const NvlParagraph& p = page.paragraphs[i];
+    const std::uint32_t colour = ParagraphColour(s, p);
+    const std::vector<TextRun> runs = ParseTaggedText(p.wideText, colour);
+    const HorizontalTextStyle style = MessageTextStyle(s, colour);
+    const bool typing = static_cast<std::int32_t>(i) == page.typingIndex;
+    TextPen out;
+    if (page.vertical) {
+      const TextRect area{page.areaX, page.areaY, right, page.areaY + page.areaH};
+      const std::uint64_t limit = typing ? ShownGlyphCount(s.displayedText, colour) : UINT64_MAX;
+      DrawTextRunsVertical(canvas, runs, area, style, limit, &out, false, &placements);
+      *bottom = page.areaY + page.areaH;
+      right = out.x - gap;
+    } else {
+      const TextRect area{page.areaX, *cursor, page.areaX + page.areaW, 720};
+      if (typing) {
+        HorizontalTextStyle plain = style;
+        plain.shadowOn = false;
+        plain.outlineOn = false;
+        DrawTextRunsHorizontal(canvas, runs, area, plain, &runs, s.wordWrap != 0, &out, true, nullptr);
+        if (!s.displayedText.empty()) {
+          const std::vector<TextRun> shown =
+              s.displayedText.size() == p.wideText.size() ? runs : ParseTaggedText(s.displayedText, colour);
+          DrawTextRunsHorizontal(canvas, shown, area, style, &runs, s.wordWrap != 0, nullptr, false, &placements);
+        }
+      } else {
+        DrawTextRunsHorizontal(canvas, runs, area, style, &runs, s.wordWrap != 0, &out, false, &placements);
+      }
+      *bottom = out.y + out.lineHeight;
+      *cursor = *bottom + gap;
+    }
+    *pen = out;
+    *drawn = true;
+  }
+  canvas->SetFont(previous);
+  if (!placements.empty()) DrawInlineImages(canvas, placements);
+}
+
+void ReleaseNvlPageImages() {
+  PageCache& cache = Cache();
+  cache.work.reset();
+  cache.finished.reset();
+  cache.measure.reset();
+  cache.valid = false;
+}
+
+void ResetNvlPageForTest() {
+  ReleaseNvlPageImages();
+  GetNvlPageState() = NvlPageState{};
+  SetNvlMeasureForTest({});
+}
+
+void RenderNvlPage(int W, int H) {
+  const NvlPageState& page = GetNvlPageState();
+  const MessageWindowState& s = GetMessageWindowState();
+  PageCache& cache = Cache();
+  if (!cache.work || cache.work->Width() != W || cache.work->Height() != H) {
+    cache.work = TextCanvas::Create(W, H);
+    cache.finished = TextCanvas::Create(W, H);
+    cache.valid = false;
+  }
+  if (!cache.work || !cache.finished) return;
+  TextCanvas* work = cache.work.get();
+  if (page.choicesShown) {
+    work->Clear();
+    HandMessageImageToOverlay(*work);
+    return;
+  }
+  const MessageLayoutFit fit = FitMessageLayout(W, H, GetMessageWindowRenderCore().GetScaleMode());
+  const std::uint32_t panel = (static_cast<std::uint32_t>(NvlBackgroundAlpha(s.backgroundOpacity, page.panelOpacity))
+                               << 24) |
+                              (ColorRefToArgb(page.panelColour) & 0xFFFFFF);
+  const std::size_t count = page.paragraphs.size();
+  std::int32_t cursor = page.areaY, bottom = 0;
+  TextPen pen;
+  bool drawn = false;
+  if (page.vertical) {
+    work->Clear();
+    work->FillRect(0, 0, W, H, panel);
+    DrawMessageGlyphs(work, fit.scale, fit.offsetX, fit.offsetY, 0, count, &cursor, &pen, &drawn, &bottom);
+    HandMessageImageToOverlay(*work);
+    return;
+  }
+  // Finished paragraphs come from the cached picture unless they move.
+  std::size_t finished = page.typingIndex >= 0 ? std::min<std::size_t>(page.typingIndex, count) : count;
+  for (std::size_t i = 0; i < finished; ++i) {
+    if (HasShakeOrWaveTag(page.paragraphs[i].wideText)) finished = 0;
+  }
+  NvlPageKey key = MakeKey(page, s, fit, W, H, panel, finished);
+  if (!cache.valid || !SameKey(cache.key, key)) {
+    TextCanvas* done = cache.finished.get();
+    done->Clear();
+    done->FillRect(0, 0, W, H, panel);
+    DrawMessageGlyphs(done, fit.scale, fit.offsetX, fit.offsetY, 0, finished, &cursor, &pen, &drawn, &bottom);
+    cache.key = std::move(key);
+    cache.cursor = cursor;
+    cache.valid = true;
+  }
+  work->CopyFrom(*cache.finished);
+  cursor = cache.cursor;
+  DrawMessageGlyphs(work, fit.scale, fit.offsetX, fit.offsetY, finished, count, &cursor, &pen, &drawn, &bottom);
+  HandMessageImageToOverlay(*work);
+}
+
+}  // namespace torvex

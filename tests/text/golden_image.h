@@ -1,0 +1,60 @@
+// Comparison of a rendered image with a small golden PNG of our own under
+// TORVEX_TEXT_GOLDEN_DIR (tests).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/image_codec.h"
+
+namespace torvex {
+
+// Compares with a small golden PNG of our own; writes the actual and a diff
+// image into the build folder on a mismatch (TORVEX_UPDATE_GOLDEN=1 writes
+// the golden instead). At most `allowedFraction` of the pixels may differ by
+// more than a quarter of the range.
+inline ::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const std::string& name,
+                                                double allowedFraction = 0.01) {
+  const std::string golden_path = std::string(TORVEX_TEXT_GOLDEN_DIR) + "/" + name + ".png";
+  std::vector<std::uint8_t> png;
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) {
+    std::filesystem::create_directories(TORVEX_TEXT_GOLDEN_DIR);
+    if (!EncodePng(actual, &png) || !WriteWholeFile(golden_path, png.data(), png.size())) {
+      return ::testing::AssertionFailure() << "cannot write " << golden_path;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  ImageBgra golden;
+  if (DecodeImageFile(golden_path, &golden) != ImageCodecStatus::kOk) {
+    return ::testing::AssertionFailure() << "missing golden " << golden_path;
+  }
+  if (golden.width != actual.width || golden.height != actual.height) {
+    return ::testing::AssertionFailure() << "size differs from " << golden_path;
+  }
+  ImageBgra diff = actual;
+  int far = 0;
+  for (std::size_t i = 0; i < actual.pixels.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(actual.pixels[i + c] - golden.pixels[i + c]));
+    if (d > 64) ++far;
+    for (int c = 0; c < 3; ++c) diff.pixels[i + c] = static_cast<std::uint8_t>(std::min(255, d * 4));
+    diff.pixels[i + 3] = 255;
+  }
+  // Antialiasing may move a little; whole glyphs may not.
+  const int allowed = static_cast<int>(static_cast<double>(actual.pixels.size() / 4) * allowedFraction);
+  if (far <= allowed) return ::testing::AssertionSuccess();
+  std::filesystem::create_directories(TORVEX_TEXT_DIFF_DIR);
+  const std::string base = std::string(TORVEX_TEXT_DIFF_DIR) + "/" + name;
+  if (EncodePng(actual, &png)) WriteWholeFile(base + "_actual.png", png.data(), png.size());
+  if (EncodePng(diff, &png)) WriteWholeFile(base + "_diff.png", png.data(), png.size());
+  return ::testing::AssertionFailure() << far << " pixels differ (allowed " << allowed << "), see " << base
+                                       << "_diff.png";
+}
+
+}  // namespace torvex
