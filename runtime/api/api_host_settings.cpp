@@ -55,10 +55,13 @@ std::string GetKindExtensionWithDot(std::string_view kind) {
 }
 
 void SetKindExtension(std::string_view kind, std::string_view extension) {
-  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  std::string stored;
+  for (char c : extension) {
+    if (c != '.') stored += c;
+  }
   Settings& s = Ready();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.extensions[AsciiToLower(kind)] = std::string(extension);
+  s.extensions[AsciiToLower(kind)] = AsciiToLower(stored);
 }
 
 std::string GetOverlayDir() {

@@ -7,13 +7,7 @@ namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kSystemMethods[] = {
-    {"setStartupDialog"}, {"setStartupScript"},
-    {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
-    {"getDataRoot"}, {"setPatchPack"}, {"setFolder"}, {"getFolder"},
-    {"debugDump"}, {"log"}, {"assert"},
-    {"setMissingResourceNotice"}, {"notify"}, {"clearNotify"}, {"showAbout"},
-    {"showVersionInfo"}, {"showLicenseEmbedded"}, {"showLicenseFromFile"}, {"setAllowedPlugins"},
-    {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"},
+    {"setAllowedPlugins"}, {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"},
     {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
     {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},
     {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"},
