@@ -13,5 +13,10 @@ namespace torvex {
 int AddProcessFontFromData(const std::vector<std::uint8_t>& bytes);
 /// Whether the font database knows the family (exact name).
 bool HasFontFamily(const std::string& family);
+/// The families the font database knows (installed and added); empty
+/// without a GUI.
+std::vector<std::string> ListFontFamilies();
+/// Removes every font AddProcessFontFromData added.
+void RemoveAllProcessFonts();
 
 }  // namespace torvex

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/render/image/image_loader.h"
 
 namespace torvex {
 namespace {
@@ -59,6 +60,8 @@ void SetKindExtension(std::string_view kind, std::string_view extension) {
   for (char c : extension) {
     if (c != '.') stored += c;
   }
+  // The image loader keeps the kinds it loads itself.
+  SetExtensionOfKind(kind, stored);
   Settings& s = Ready();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.extensions[AsciiToLower(kind)] = AsciiToLower(stored);

@@ -12,8 +12,7 @@ constexpr ApiStandInMethod kSystemMessagewindowMethods[] = {
 };
 
 constexpr ApiStandInMethod kSystemFontMethods[] = {
-    {"font.setLicence"},
-    {"font.getFamilyCount"}, {"font.getFamilyAt"}, {"font.refreshFamilies"}, {"font.showDialog"},
+    {"font.showDialog"},
 };
 
 constexpr ApiStandInObject kObjects[] = {

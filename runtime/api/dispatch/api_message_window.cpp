@@ -295,7 +295,7 @@ bool EditMessageRow(ApiCall& c) {
 }
 
 bool WarmMessageWindowImages(ApiCall& c) {
-  StartMessageWindowPrewarm();
+  StartMessageWindowPrewarm(c.Text(0));
   return c.Ok("System.warmMessageWindowImages ok");
 }
 

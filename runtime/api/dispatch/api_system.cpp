@@ -134,6 +134,7 @@ bool SystemApiObject(ApiCall& c) {
        {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods(),
         SystemHostMethods(), SystemMessageWindowMethods(), SystemVariableMethods(),
         SystemBranchingMethods(), SystemExitMethods(), SystemVarSnapMethods(), SystemSaveLocationMethods(),
+        SystemPluginMethods(),
         SystemFadeMethods(), SystemMessageWindowActionMethods()}) {
     if (const ApiMethod* row = FindRow(table, method)) return row->fn(c);
   }

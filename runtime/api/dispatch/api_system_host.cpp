@@ -23,21 +23,6 @@
 namespace torvex {
 namespace {
 
-std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = text.find(',', start);
-    std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::size_t first = part.find_first_not_of(" \t");
-    const std::size_t last = part.find_last_not_of(" \t");
-    out.push_back(first == std::string::npos ? std::string() : part.substr(first, last - first + 1));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out;
-}
-
 bool SetRunModeMethod(ApiCall& c) {
   if (c.Count() != 1) {
     return c.Fail("System.setRunMode requires 1 argument (\"Debug\" or \"Release\")");
@@ -58,8 +43,7 @@ bool Execute(ApiCall& c) {
 }
 
 bool SetExecuteAllowListMethod(ApiCall& c) {
-  std::vector<std::string> names;
-  if (c.Has(0)) names = SplitList(c.Text(0));
+  const std::vector<std::string> names = c.TextList(0);
   std::size_t count = 0;
   for (const std::string& name : names) count += name.empty() ? 0 : 1;
   const bool taken = SetExecuteAllowList(names);
