@@ -53,8 +53,7 @@ void ReportRenamedPlugin(std::string_view name) {
                            " がありません。1.1.0 から名前が替わりました。エンジンの DLL フォルダの " + current +
                            "（と付き添いの DLL）を作品の DLL フォルダへ入れ直してください（" + former +
                            " は読みません）\n";
-  DebugOut(line);
-  DiagLog::Write(line);
+  DiagLog::Write(line);  // also on the debug output
 }
 
 void UnloadAllPlugins() {

@@ -42,10 +42,14 @@ std::string LowerAscii(std::string_view text) {
   return out;
 }
 
-// The line to the debug output and, when `diag`, to the diagnostic log.
+// The line to the debug output and, when `diag`, also to the diagnostic log
+// (whose writer copies every line to the debug output).
 void Log(const std::string& line, bool diag = false) {
-  DebugOut(line);
-  if (diag) DiagLog::Write(line);
+  if (diag) {
+    DiagLog::Write(line);
+  } else {
+    DebugOut(line);
+  }
 }
 
 bool IsRegularFile(const std::string& path) {
