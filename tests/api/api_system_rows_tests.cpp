@@ -225,6 +225,20 @@ TEST_F(SystemRowsTest, WarmUpFoldersOfTheMessageWindow) {
   window = saved;
 }
 
+TEST_F(SystemRowsTest, HitTestPixelsArePackedRowByRow) {
+  WritePng("ui/hit.png", 3, 2, 90);
+  std::vector<std::uint32_t> pixels{7};
+  int width = -1, height = -1;
+  ASSERT_TRUE(LoadHitTestPixels("ui/hit", &pixels, &width, &height));
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 2);
+  ASSERT_EQ(pixels.size(), 6u);
+  EXPECT_EQ(pixels[5] >> 24, 255u) << "alpha in the high byte";
+  EXPECT_FALSE(LoadHitTestPixels("ui/none", &pixels, &width, &height));
+  EXPECT_TRUE(pixels.empty());
+  EXPECT_EQ(width, 0);
+}
+
 TEST(HostHelpers, StripDataFolderPrefixAndTheSingleInstanceHandOver) {
   const struct {
     const char* path;
