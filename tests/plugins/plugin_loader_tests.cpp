@@ -115,6 +115,20 @@ TEST_F(PluginLoaderTest, LoadsFromTheDllFolderAndRefusesAWrongName) {
   EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kastest.dll"});
 }
 
+TEST_F(PluginLoaderTest, LoadOnFirstUseIsSilentForMissingAndRefusedNames) {
+  PutPlugin("DLL", "kastest.dll");
+  SetPluginAllowList({"kastest", "absent"});
+  DebugCapture log;
+  ModuleHandle module = EnsurePluginLoaded("KasTest");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(EnsurePluginLoaded("kastest.dll"), module);
+  EXPECT_EQ(EnsurePluginLoaded("absent"), nullptr);
+  EXPECT_EQ(EnsurePluginLoaded("other"), nullptr);
+  EXPECT_FALSE(log.Contains("plugin not found")) << "first use of a missing plug-in logs nothing";
+  EXPECT_FALSE(log.Contains("not allowed"));
+  EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kastest.dll"});
+}
+
 TEST_F(PluginLoaderTest, OnlyTheFirstAllowListCountsAndAnInvalidOneAllowsNothing) {
   PutPlugin(".", "kastest.dll");
   SetPluginAllowList({"../x"});
