@@ -222,6 +222,16 @@ TEST_F(SystemRowsTest, WarmUpFoldersOfTheMessageWindow) {
   EXPECT_EQ(folders[0].folder, "ui/btn");
   EXPECT_TRUE(folders[3].readAll);
   EXPECT_TRUE(folders[3].folder.ends_with("voice")) << folders[3].folder;
+
+  // One warm-up per run: it stays started until the shutdown stops it.
+  WritePng("ui/btn/save.png");
+  window.buttons[0].normalPath = m_dir + "/ui/btn/save.png";
+  EXPECT_TRUE(Call("System", "warmMessageWindowImages"));
+  EXPECT_EQ(m_result, "[Line 1] System.warmMessageWindowImages ok");
+  EXPECT_TRUE(IsMessageWindowPrewarmRunning());
+  EXPECT_TRUE(Call("System", "warmMessageWindowImages"));
+  StopMessageWindowPrewarm();
+  EXPECT_FALSE(IsMessageWindowPrewarmRunning());
   window = saved;
 }
 
