@@ -13,7 +13,10 @@ namespace torvex {
 int AddProcessFontFromData(const std::vector<std::uint8_t>& bytes);
 /// Whether the font database knows the family (exact name).
 bool HasFontFamily(const std::string& family);
-/// The families the font database offers, in its order; empty without a GUI.
+/// The families the font database knows (installed and added), in its
+/// order; empty without a GUI.
 std::vector<std::string> ListFontFamilies();
+/// Removes every font AddProcessFontFromData added.
+void RemoveAllProcessFonts();
 
 }  // namespace torvex

@@ -204,6 +204,13 @@ void FreeModule(ModuleHandle module) {
   if (module != nullptr) ::dlclose(module);
 }
 
+std::string GetModulePath(ModuleHandle module) {
+  if (module == nullptr) return {};
+  link_map* map = nullptr;
+  if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) return {};
+  return map->l_name;
+}
+
 std::string LastModuleError() { return t_last_error; }
 
 }  // namespace torvex

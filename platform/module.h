@@ -17,6 +17,8 @@ ModuleHandle GetLoadedModule(std::string_view name);
 /// Export address, or null when the module or the name is null or missing.
 void* GetProcAddressSafe(ModuleHandle module, const char* name);
 void FreeModule(ModuleHandle module);
+/// The file the module was loaded from (as the loader opened it), or empty.
+std::string GetModulePath(ModuleHandle module);
 /// Text of the last failure of this thread.
 std::string LastModuleError();
 /// The file name a Windows-style library name maps to ("velaudio.dll" ->

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/render/image/image_loader.h"
 
 namespace torvex {
 namespace {
@@ -55,10 +56,15 @@ std::string GetKindExtensionWithDot(std::string_view kind) {
 }
 
 void SetKindExtension(std::string_view kind, std::string_view extension) {
-  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  std::string stored;
+  for (char c : extension) {
+    if (c != '.') stored += c;
+  }
+  // The image loader keeps the kinds it loads itself.
+  SetExtensionOfKind(kind, stored);
   Settings& s = Ready();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.extensions[AsciiToLower(kind)] = std::string(extension);
+  s.extensions[AsciiToLower(kind)] = AsciiToLower(stored);
 }
 
 std::string GetOverlayDir() {

@@ -15,7 +15,7 @@ namespace torvex {
 std::string GetKindExtensionWithDot(std::string_view kind);
 /// The extension setting (without dot) of the kind.
 std::string GetExtensionFor(std::string_view kind);
-/// System.setExtension: stores the extension (a leading dot is dropped).
+/// System.setExtension: stores the extension without dots, in lower case.
 void SetKindExtension(std::string_view kind, std::string_view extension);
 
 /// The language override folder set by Storages.setOverlay; empty when none.

@@ -4,10 +4,6 @@
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kPellickMethods[] = {
-    {"show"}, {"setDriveTimeout"},
-};
-
 constexpr ApiStandInMethod kConfirmMethods[] = {
     {"askYesNo"}, {"show"}, {"showSlot"}, {"exit"}, {"setType"}, {"setText"}, {"configure"}, {"setLayout"},
     {"setOptOutKey"}, {"setOptOutLabel"}, {"setImage"}, {"setImageDirectory"}, {"setImageAssets"},
@@ -16,7 +12,6 @@ constexpr ApiStandInMethod kConfirmMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"Pellick", "Dialogs", kPellickMethods},
     {"Confirm", "Dialogs", kConfirmMethods},
 };
 

@@ -1,5 +1,6 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -9,11 +10,11 @@
 namespace torvex {
 namespace {
 
-constexpr int kMaxNotices = 20;
-
 struct NoticeState {
   std::mutex mutex;
+  int mode = 1;
   int shown = 0;
+  int reported = 0;
   MissingResourceNoticeShower shower;
 };
 
@@ -34,7 +35,8 @@ void ShowMissingResourceNotice(std::string_view name) {
   {
     NoticeState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.shown >= kMaxNotices) return;
+    ++state.reported;
+    if (state.mode == 0 || state.shown >= kMaxMissingResourceNotices) return;
     ++state.shown;
     shower = state.shower;
   }
@@ -51,6 +53,31 @@ void ResetMissingResourceNotices() {
   NoticeState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.shown = 0;
+  state.reported = 0;
+}
+
+void SetMissingResourceNoticeMode(int mode) {
+  NoticeState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.mode = std::clamp(mode, 0, 2);
+}
+
+int GetMissingResourceNoticeMode() {
+  NoticeState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.mode;
+}
+
+int GetMissingResourceNoticesShown() {
+  NoticeState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.shown;
+}
+
+int GetMissingResourcesReported() {
+  NoticeState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.reported;
 }
 
 }  // namespace torvex

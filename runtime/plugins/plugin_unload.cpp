@@ -19,7 +19,9 @@ void RegisterPluginUnloadHook(PluginUnloadHook hook) {
 }
 
 void RunPluginUnloadHooks() {
-  for (PluginUnloadHook hook : Hooks()) hook();
+  std::vector<PluginUnloadHook> hooks;
+  hooks.swap(Hooks());
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
 }
 
 }  // namespace torvex

@@ -7,7 +7,7 @@ using PluginUnloadHook = void (*)();
 
 /// Appends the hook once; a second registration of it is ignored.
 void RegisterPluginUnloadHook(PluginUnloadHook hook);
-/// Runs every registered hook in registration order.
+/// Runs every registered hook, last registered first, then forgets them.
 void RunPluginUnloadHooks();
 
 }  // namespace torvex

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <unordered_map>
 
 #include "platform/font_registry.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/text/line_break.h"
 #include "platform/text.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/pack_archive.h"
@@ -33,6 +35,25 @@ std::vector<QueuedFont>& Queue() {
 std::vector<std::string>& Names() {
   static std::vector<std::string> names;
   return names;
+}
+
+std::unordered_map<std::string, std::string>& Licences() {
+  static std::unordered_map<std::string, std::string> licences;
+  return licences;
+}
+
+struct FamilyList {
+  bool built = false;
+  std::vector<std::string> names;
+};
+
+FamilyList& Families() {
+  static FamilyList list;
+  return list;
+}
+
+void EnsureFamilyList() {
+  if (!Families().built) RefreshFontFamilies();
 }
 
 std::uint32_t U16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
@@ -217,55 +238,64 @@ int PrewarmEmbeddedFonts(int n) {
 
 const std::vector<std::string>& GetEmbeddedFontNames() { return Names(); }
 
-void ResetEmbeddedFontsForTest() {
-  Queue().clear();
-  Names().clear();
+void SetFontLicence(const std::string& name, const std::string& path) { Licences()[name] = path; }
+
+std::string GetFontLicence(const std::string& name) {
+  auto it = Licences().find(name);
+  return it == Licences().end() ? std::string() : it->second;
 }
-
-namespace {
-
-struct FamilyList {
-  bool built = false;
-  std::vector<std::string> names;
-};
-FamilyList& Families() {
-  static FamilyList list;
-  return list;
-}
-
-std::map<std::string, std::string>& Licences() {
-  static std::map<std::string, std::string> licences;
-  return licences;
-}
-
-}  // namespace
 
 void RefreshFontFamilies() {
   FamilyList& list = Families();
-  list.names = Names();
-  for (std::string& family : ListFontFamilies()) {
-    if (std::find(list.names.begin(), list.names.end(), family) == list.names.end()) {
-      list.names.push_back(std::move(family));
-    }
-  }
+  list.names.clear();
   list.built = true;
+  std::vector<std::string> embedded, hidden;
+  for (const std::string& name : Names()) {
+    if (name.empty()) continue;
+    embedded.push_back(name);
+    std::string family;
+    if (FindFontAlias(name, &family)) hidden.push_back(family);
+  }
+  std::vector<std::u16string> installed;
+  for (const std::string& family : ListFontFamilies()) {
+    if (family.empty() || family.front() == '@') continue;
+    const bool taken = std::any_of(embedded.begin(), embedded.end(), [&](const std::string& e) {
+      return EqualsNoCase(e, family);
+    }) || std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) { return EqualsNoCase(h, family); });
+    if (!taken) installed.push_back(Utf8ToWide(family));
+  }
+  std::sort(installed.begin(), installed.end());
+  installed.erase(std::unique(installed.begin(), installed.end()), installed.end());
+  list.names = embedded;
+  for (const std::u16string& family : installed) list.names.push_back(WideToUtf8(family));
+  DiagLog::Writef("[書体] 選べる一覧を作成: %d 件（組み込み %d 件）\n", static_cast<int>(list.names.size()),
+                  static_cast<int>(embedded.size()));
 }
 
 int GetFontFamilyCount() {
-  if (!Families().built) RefreshFontFamilies();
+  EnsureFamilyList();
   return static_cast<int>(Families().names.size());
 }
 
 std::string GetFontFamilyAt(int index) {
-  if (index < 0 || index >= GetFontFamilyCount()) return {};
-  return Families().names[static_cast<std::size_t>(index)];
+  EnsureFamilyList();
+  const std::vector<std::string>& names = Families().names;
+  return index < 0 || static_cast<std::size_t>(index) >= names.size() ? std::string() : names[index];
 }
 
-void SetFontLicence(const std::string& display, const std::string& path) { Licences()[display] = path; }
+void UnloadEmbeddedFonts() {
+  BumpFontGeneration();
+  RemoveAllProcessFonts();
+  Names().clear();
+  ClearFontAliases();
+  Licences().clear();
+  Queue().clear();
+  DebugLog("[FontSettings] UnloadEmbeddedFonts: all embedded fonts unloaded\n");
+}
 
-std::string GetFontLicence(const std::string& display) {
-  const auto it = Licences().find(display);
-  return it != Licences().end() ? it->second : std::string();
+void ResetEmbeddedFontsForTest() {
+  Queue().clear();
+  Names().clear();
 }
 
 }  // namespace torvex

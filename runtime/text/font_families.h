@@ -31,18 +31,25 @@ bool RegisterQueuedFont(const std::string& display);
 int PrewarmEmbeddedFonts(int n);
 /// Display names of queued and registered fonts, each once.
 const std::vector<std::string>& GetEmbeddedFontNames();
-/// Empties the queue and the names (tests).
-void ResetEmbeddedFontsForTest();
 
-/// The selectable families: the embedded display names, then the installed
-/// families, each once; built on first use.
+/// The licence file of a font name (exact); a later call replaces it.
+void SetFontLicence(const std::string& name, const std::string& path);
+/// The stored licence path, empty when none.
+std::string GetFontLicence(const std::string& name);
+
+/// The selectable families: embedded display names in their order, then the
+/// installed families (without the embedded ones, sorted, each once). Built
+/// on first use and again by RefreshFontFamilies.
 int GetFontFamilyCount();
-/// Empty outside 0..count-1.
+/// The family at the index; empty outside the list.
 std::string GetFontFamilyAt(int index);
 void RefreshFontFamilies();
 
-/// The licence file registered for a display name (exact); empty when none.
-void SetFontLicence(const std::string& display, const std::string& path);
-std::string GetFontLicence(const std::string& display);
+/// At shutdown: removes every font this process added, drops the embedded
+/// names, aliases, licences and the queue, and moves the font generation on
+/// so text caches drop their glyphs. The family list stays.
+void UnloadEmbeddedFonts();
+/// Empties the queue and the names (tests).
+void ResetEmbeddedFontsForTest();
 
 }  // namespace torvex

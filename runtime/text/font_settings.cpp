@@ -85,6 +85,13 @@ std::string ResolveFontFamily(const std::string& name) {
 void AddFontAlias(const std::string& displayName, const std::string& family) { Aliases()[displayName] = family; }
 void ClearFontAliases() { Aliases().clear(); }
 
+bool FindFontAlias(const std::string& displayName, std::string* family) {
+  auto it = Aliases().find(displayName);
+  if (it == Aliases().end()) return false;
+  *family = it->second;
+  return true;
+}
+
 std::u16string GetResolvedDefaultFontW() { return Utf8ToWideLenient(ResolveFontFamily(GetFontSettings().FontFamily)); }
 
 void RebuildMessageFonts(const std::string& family, float size, bool bold, std::int32_t quality) {

@@ -35,6 +35,8 @@ void SetFontSettings(const FontSettings& settings);
 std::string ResolveFontFamily(const std::string& name);
 void AddFontAlias(const std::string& displayName, const std::string& family);
 void ClearFontAliases();
+/// The family an alias names; false when the table has no such alias.
+bool FindFontAlias(const std::string& displayName, std::string* family);
 std::u16string GetResolvedDefaultFontW();
 
 /// Replaces the message window's regular and bold fonts; quality < 0 keeps

@@ -254,10 +254,15 @@ struct PrewarmFolder {
 /// stops early on cancel. Answers the number of files opened.
 int PrewarmFrameImagesWorker(const std::vector<PrewarmFolder>& folders, const std::string& suffix,
                              const std::atomic<bool>& cancel);
-/// System.warmMessageWindowImages: starts the worker on its own thread with
-/// the folders of the window's pictures (a running job is left to finish).
-void StartMessageWindowPrewarm();
-/// Cancels and joins the worker (shutdown, tests).
+/// The folders a warm-up reads: the folder of the frame picture (else of the
+/// first button's normal picture), its siblings "menubar" and
+/// "config/mouse", then each comma-separated extra folder found under an
+/// auto path (read whole). Empty when there is no folder or it lies in a pack.
+std::vector<PrewarmFolder> MessageWindowWarmUpFolders(const std::string& extra_folders);
+/// System.warmMessageWindowImages: starts the worker on its own thread. One
+/// warm-up per run: later calls do nothing until the shutdown stopped it.
+void StartMessageWindowPrewarm(const std::string& extra_folders);
+/// Cancels and joins the worker and allows a new warm-up (shutdown, tests).
 void StopMessageWindowPrewarm();
 bool IsMessageWindowPrewarmRunning();
 

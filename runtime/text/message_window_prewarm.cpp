@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string_view>
 #include <thread>
 
 #include "platform/clock.h"
@@ -13,6 +15,7 @@
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/storage/storage_resolver.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -22,7 +25,7 @@ constexpr std::size_t kBlock = 64 * 1024;
 
 struct PrewarmJob {
   std::thread thread;
-  std::atomic<bool> running{false};
+  std::atomic<bool> running{false};  // from the start until the shutdown stops it
   std::atomic<bool> cancel{false};
   ~PrewarmJob() {
     cancel.store(true);
@@ -72,27 +75,57 @@ int PrewarmFrameImagesWorker(const std::vector<PrewarmFolder>& folders, const st
   return count;
 }
 
-void StartMessageWindowPrewarm() {
+std::vector<PrewarmFolder> MessageWindowWarmUpFolders(const std::string& extra_folders) {
+  const MessageWindowState& s = GetMessageWindowState();
+  std::string base = WideToUtf8(GetFolderOfPath(Utf8ToWide(s.framePath)));
+  for (std::size_t i = 0; base.empty() && i < s.buttons.size(); ++i) {
+    base = WideToUtf8(GetFolderOfPath(Utf8ToWide(s.buttons[i].normalPath)));
+  }
+  // Packed data is not on disk: the file cache cannot hold it.
+  if (base.empty() || base.starts_with("pack://")) return {};
+  std::vector<PrewarmFolder> folders{{base, false}};
+  const std::size_t cut = base.find_last_of("\\/");
+  if (cut != std::string::npos) {
+    const std::string parent = base.substr(0, cut + 1);
+    const char sep = base[cut];
+    folders.push_back({parent + "menubar", false});
+    folders.push_back({parent + "config" + sep + "mouse", false});
+  }
+  const std::vector<std::string> auto_paths = StorageResolver::Instance().GetAutoPaths();
+  std::size_t start = 0;
+  while (!extra_folders.empty() && start <= extra_folders.size()) {
+    const std::size_t comma = std::min(extra_folders.find(',', start), extra_folders.size());
+    std::string entry = extra_folders.substr(start, comma - start);
+    start = comma + 1;
+    const std::size_t first = entry.find_first_not_of(" \t");
+    entry = first == std::string::npos ? std::string() : entry.substr(first);
+    while (!entry.empty() && std::string_view(" \t/\\").find(entry.back()) != std::string_view::npos) entry.pop_back();
+    if (entry.empty() || entry.find("..") != std::string::npos || entry.find(':') != std::string::npos ||
+        entry.front() == '/' || entry.front() == '\\') {
+      continue;
+    }
+    for (const std::string& root : auto_paths) {
+      if (root.empty()) continue;
+      const bool has_sep = root.back() == '/' || root.back() == '\\';
+      const std::string folder = root + (has_sep ? "" : "/") + entry;
+      if (DirectoryExists(MakeLongPath(folder))) folders.push_back({folder, true});
+    }
+  }
+  return folders;
+}
+
+void StartMessageWindowPrewarm(const std::string& extra_folders) {
   PrewarmJob& job = Job();
   if (job.running.load()) return;
+  std::vector<PrewarmFolder> folders = MessageWindowWarmUpFolders(extra_folders);
+  if (folders.empty()) return;
   if (job.thread.joinable()) job.thread.join();
-  const MessageWindowState& s = GetMessageWindowState();
-  std::vector<PrewarmFolder> folders;
-  for (const std::string* path : {&s.framePath, &s.backgroundPath, &s.textAreaPath, &s.advanceIconPath}) {
-    if (path->empty() || path->starts_with("pack://")) continue;
-    const std::string folder = WideToUtf8(GetFolderOfPath(Utf8ToWide(*path)));
-    if (folder.empty()) continue;
-    bool seen = false;
-    for (const PrewarmFolder& f : folders) seen = seen || f.folder == folder;
-    if (!seen) folders.push_back({folder, false});
-  }
   const std::string& ext = GetExtensionOfKind("image");
   const std::string suffix = ext.empty() ? std::string() : "." + AsciiToLower(ext);
   job.cancel.store(false);
   job.running.store(true);
   job.thread = std::thread([folders = std::move(folders), suffix, &job] {
     PrewarmFrameImagesWorker(folders, suffix, job.cancel);
-    job.running.store(false);
   });
 }
 

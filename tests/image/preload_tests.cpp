@@ -6,6 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "image/image_test_util.h"
 #include "platform/clock.h"
@@ -171,6 +174,72 @@ TEST(ImagePreloadStore, SwitchingOffDuringADecodeDropsTheResult) {
   EXPECT_TRUE(store.Enqueue("y", ImageOfBytes(4)));
   store.Shutdown();
   EXPECT_FALSE(store.Enqueue("z", ImageOfBytes(4)));
+}
+
+TEST(ImagePreloadStore, CountsEachOutcomeInItsStatisticsLine) {
+  ImagePreloadStore store(1000, false, nullptr);
+  EXPECT_EQ(store.FormatStats(), "") << "nothing queued yet";
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  auto recorded = [&](const std::string& name, std::size_t bytes) -> ImagePreloadStore::DecodeJob {
+    return [&, name, bytes](ImagePreloadStore::Image* out) {
+      {
+        std::lock_guard<std::mutex> lock(order_mutex);
+        order.push_back(name);
+      }
+      return ImageOfBytes(bytes)(out);
+    };
+  };
+  store.Enqueue("a", recorded("a", 100));
+  store.Enqueue("b", recorded("b", 100));
+  store.Enqueue("c", recorded("c", 100));
+  store.Enqueue("taken", recorded("taken", 100));
+  store.Enqueue("bad", [](ImagePreloadStore::Image*) { return false; });
+  store.Enqueue("big", ImageOfBytes(1004));
+  ImagePreloadStore::Image image;
+  EXPECT_FALSE(store.Take("taken", &image, 0)) << "still queued: cancelled, never decoded";
+  store.StartWorker();
+  ASSERT_TRUE(store.WaitIdle(5000));
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(store.Take("a", &image, 0));
+  EXPECT_FALSE(store.Take("nothing", &image, 0));  // a miss: the table holds b and c
+
+  Gate gate;
+  store.Enqueue("slow", gate.Job(16));
+  gate.WaitStarted();
+  EXPECT_FALSE(store.Take("slow", &image, 0));
+  const std::uint64_t bytes = store.CacheBytes();
+  gate.Open();
+  ASSERT_TRUE(store.WaitIdle(5000));
+  EXPECT_EQ(store.CacheBytes(), bytes) << "an abandoned image is not kept";
+  EXPECT_NEAR(GetPreloadMemoryMb(), WinImagePreload::Store().CacheBytes() / 1048576.0, 1e-9);
+
+  EXPECT_EQ(store.FormatStats(),
+            "[先読み] 積んだ 7・解いた 3・当たった 1・鍵が無かった 1・使わずに捨てた 2・解けなかった 1\n");
+}
+
+TEST(ImagePreloadStore, ShutdownStopsTheWorkerAndLeavesQueuedJobsBehind) {
+  ImagePreloadStore never_started(1 << 20, false, nullptr);
+  never_started.Shutdown();  // no worker: returns without waiting
+  EXPECT_FALSE(never_started.HasWorker());
+
+  ImagePreloadStore store(1 << 20, true, nullptr);
+  std::atomic<int> runs{0};
+  Gate gate;
+  store.Enqueue("busy", gate.Job(16));
+  gate.WaitStarted();
+  for (int i = 0; i < 3; ++i) store.Enqueue("q" + std::to_string(i), ImageOfBytes(4, &runs));
+  EXPECT_TRUE(store.HasWorker());
+  std::thread opener([&] {
+    SleepMs(20);
+    gate.Open();
+  });
+  store.Shutdown();
+  opener.join();
+  EXPECT_FALSE(store.HasWorker());
+  EXPECT_EQ(runs.load(), 0);
+  EXPECT_FALSE(store.HasEntries());
+  store.Shutdown();  // a second stop is harmless
 }
 
 class PreloadScriptTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "platform/pump.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/text/font_families.h"
+#include "runtime/text/line_break.h"
 #include "runtime/text/font_settings.h"
 
 namespace torvex {
@@ -184,6 +185,38 @@ TEST(EmbeddedFonts, AQueuedFontRegistersOnceOnItsExactName) {
   ResetEmbeddedFontsForTest();
   ClearFontAliases();
   SetRunMode("release");
+}
+
+TEST(EmbeddedFonts, TheLaterPathOfADisplayNameWinsAndShutdownReleasesEverything) {
+  std::string error;
+  if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
+  const char* first = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const char* later = "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf";
+  if (!std::filesystem::exists(first) || !std::filesystem::exists(later)) GTEST_SKIP() << "no DejaVu fonts";
+  ResetEmbeddedFontsForTest();
+  ClearFontAliases();
+  QueueEmbeddedFont(first, "Title Font");
+  QueueEmbeddedFont(later, "Title Font");
+  EXPECT_EQ(PrewarmEmbeddedFonts(0), 0) << "0 still registers one";
+  EXPECT_EQ(ResolveFontFamily("Title Font"), "DejaVu Math TeX Gyre");
+  SetFontLicence("Title Font", "licence/a.txt");
+  SetFontLicence("Title Font", "licence/b.txt");
+  EXPECT_EQ(GetFontLicence("Title Font"), "licence/b.txt");
+
+  RefreshFontFamilies();
+  const int count = GetFontFamilyCount();
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(GetFontFamilyAt(0), "Title Font");
+  for (int i = 1; i < count; ++i) EXPECT_NE(GetFontFamilyAt(i), "DejaVu Math TeX Gyre") << "hidden behind its alias";
+  EXPECT_EQ(GetFontFamilyAt(count), "");
+
+  const std::uint32_t generation = GetFontGeneration();
+  UnloadEmbeddedFonts();
+  EXPECT_NE(GetFontGeneration(), generation);
+  EXPECT_TRUE(GetEmbeddedFontNames().empty());
+  EXPECT_EQ(GetFontLicence("Title Font"), "");
+  EXPECT_EQ(ResolveFontFamily("Title Font"), "Title Font");
+  EXPECT_EQ(GetFontFamilyCount(), count) << "the family list stays until refreshed";
 }
 
 }  // namespace

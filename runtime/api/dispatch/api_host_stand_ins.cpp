@@ -7,20 +7,9 @@ namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kSystemMethods[] = {
-    {"setStartupDialog"}, {"setStartupScript"},
-    {"setScriptPassword"}, {"setExtension"}, {"getExtension"}, {"setDataRoot"},
-    {"getDataRoot"}, {"setPatchPack"}, {"setFolder"}, {"getFolder"},
-    {"debugDump"}, {"log"}, {"assert"},
-    {"setMissingResourceNotice"}, {"notify"}, {"clearNotify"}, {"showAbout"},
-    {"showVersionInfo"}, {"showLicenseEmbedded"}, {"showLicenseFromFile"}, {"setAllowedPlugins"},
-    {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"},
     {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
     {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},
     {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"},
-};
-
-constexpr ApiStandInMethod kPreloadMethods[] = {
-    {"images"}, {"image"}, {"setEnabled"}, {"setLimit"}, {"setAuto"}, {"clear"},
 };
 
 constexpr ApiStandInMethod kBackgroundMethods[] = {
@@ -58,7 +47,6 @@ constexpr ApiStandInMethod kEasingMethods[] = {
 
 constexpr ApiStandInObject kObjects[] = {
     {"System", "ApiHost", kSystemMethods},
-    {"Preload", "ApiHost", kPreloadMethods},
     {"Background", "ApiHost", kBackgroundMethods},
     {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
     {"Chara", "ApiHost", kCharaMethods},

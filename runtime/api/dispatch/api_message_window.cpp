@@ -254,20 +254,6 @@ bool FontLoad(ApiCall& c) {
 }
 bool FontGetFamily(ApiCall& c) { return c.Ok(GetFontSettings().FontFamily); }
 
-bool FontSetLicence(ApiCall& c) {
-  if (!CountIs(c, 2, "System.font.setLicence requires 2 arguments (fontDisplayName, licencePath)")) return false;
-  SetFontLicence(c.Text(0), c.Text(1));
-  return c.Ok("System.font.setLicence: " + c.Text(0));
-}
-bool FontGetFamilyCount(ApiCall& c) { return c.Ok(std::to_string(GetFontFamilyCount())); }
-bool FontGetFamilyAt(ApiCall& c) {
-  if (c.Count() < 1) return c.Fail("System.font.getFamilyAt requires (index)");
-  return c.Ok(GetFontFamilyAt(c.Int(0, 0)));
-}
-bool FontRefreshFamilies(ApiCall& c) {
-  RefreshFontFamilies();
-  return c.Ok("System.font.refreshFamilies ok");
-}
 bool FontShowDialog(ApiCall& c) {
   ShowFontSettingsDialog(HostWindow::GetOrActive());
   return c.Ok("System.font.showDialog");
@@ -316,7 +302,7 @@ bool EditMessageRow(ApiCall& c) {
 }
 
 bool WarmMessageWindowImages(ApiCall& c) {
-  StartMessageWindowPrewarm();
+  StartMessageWindowPrewarm(c.Text(0));
   return c.Ok("System.warmMessageWindowImages ok");
 }
 
@@ -551,10 +537,6 @@ constexpr ApiMethod kMessageWindowRows[] = {
     {"font.save", &FontSave},
     {"font.load", &FontLoad},
     {"font.getFamily", &FontGetFamily},
-    {"font.setLicence", &FontSetLicence},
-    {"font.getFamilyCount", &FontGetFamilyCount},
-    {"font.getFamilyAt", &FontGetFamilyAt},
-    {"font.refreshFamilies", &FontRefreshFamilies},
     {"font.showDialog", &FontShowDialog},
     {"font.prewarm", &FontPrewarm},
     {"font.loadEmbedded", &FontLoadEmbedded},

@@ -60,6 +60,8 @@ bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
 bool SaveBackupApiObject(ApiCall& c);  // api_save_backup.cpp
 bool VerticalApiObject(ApiCall& c);   // api_message_nvl.cpp
+bool PreloadApiObject(ApiCall& c);    // api_preload.cpp
+bool PellickApiObject(ApiCall& c);
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 
@@ -84,6 +86,9 @@ std::span<const ApiMethod> SystemExitMethods();
 std::span<const ApiMethod> SystemVarSnapMethods();
 /// Save root, product, folder, save-data ID and write mode (api_system_save_location.cpp).
 std::span<const ApiMethod> SystemSaveLocationMethods();
+/// Plug-in allow list, folders and loading; the font family list and
+/// licences (api_system_plugins.cpp).
+std::span<const ApiMethod> SystemPluginMethods();
 /// Fades, veils, their settings and "saveLoad.*" (api_system_fades.cpp).
 std::span<const ApiMethod> SystemFadeMethods();
 /// messageWindow.register and invoke (api_message_window_actions.cpp).

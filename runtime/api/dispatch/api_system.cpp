@@ -1,13 +1,26 @@
 // The System object: its own rows, the twins of the global commands, the
 // scenario entry methods, and the stand-ins of the rows not built yet.
+#include <string>
+#include <vector>
+
+#include "platform/debug_output.h"
+#include "platform/ini.h"
+#include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/data_root_and_overlay.h"
+#include "runtime/api/wipe_text.h"
+#include "runtime/core/config_ini.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/patch_pack_args.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_startup.h"
+#include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/data_root.h"
+#include "runtime/storage/pack_naming.h"
 
 namespace torvex {
 namespace {
@@ -18,20 +31,72 @@ bool SetStartupScript(ApiCall& c) {
   return c.Ok(ok ? "System.setStartupScript ok" : "System.setStartupScript ignored (too long or control characters)");
 }
 
+bool SetStartupDialogRow(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.setStartupDialog requires 1 argument");
+  const bool on = c.Bool(0, true);
+  GetSystemDialogSettings().startup_dialog = on;
+  StartupConfig startup = GetConfigState().GetStartupConfig();
+  startup.startup_dialog = on;
+  GetConfigState().SetStartupConfig(startup);
+  if (CanWriteConfigIni()) WriteIniString(GetConfigIniPath(), "Startup", "StartupDialog", on ? "ON" : "OFF");
+  return c.Ok("System.setStartupDialog ok");
+}
+
+bool SetScriptPasswordRow(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.setScriptPassword は引数1つ必要 (password)");
+  std::u16string pass = Utf8ToWide(c.Text(0));
+  SetScriptPassword(pass);
+  WipeWideString(&pass);
+  DebugLog("[System] setScriptPassword: パスワード設定完了\n");
+  return c.Ok("System.setScriptPassword: ok");
+}
+
 bool SetExtension(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.setExtension は引数2つ必要 (category, ext)");
   const std::string kind = c.Text(0);
   const std::string ext = c.Text(1);
   SetKindExtension(kind, ext);
+  DebugOut("[拡張子設定] " + kind + " = " + GetExtensionFor(kind) + "\n");
   return c.Ok("System.setExtension: " + kind + " = " + ext);
+}
+
+bool GetExtension(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.getExtension は引数1つ必要 (category)");
+  const std::string kind = c.Text(0);
+  return c.Ok("System.getExtension: " + kind + " = " + GetExtensionFor(kind));
 }
 
 bool SetFolder(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.setFolder は引数2つ必要 (category, path)");
   const std::string kind = c.Text(0);
-  const std::string path = c.Text(1);
+  std::string path = c.Text(1);
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   SetFolderOfKind(kind, path);
+  DebugOut("[フォルダ設定] " + kind + " = " + path + "\n");
   return c.Ok("System.setFolder: " + kind + " = " + path);
+}
+
+bool GetFolderRow(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.getFolder は引数1つ必要 (category)");
+  const std::string kind = c.Text(0);
+  return c.Ok("System.getFolder: " + kind + " = " + GetFolder(kind));
+}
+
+bool GetDataRootRow(ApiCall& c) { return c.Ok("System.getDataRoot: " + WideToUtf8(GetDataRootW())); }
+
+// The packs were mounted with the setting that the pre-scan read before any
+// script ran; a script can only confirm it.
+bool SetPatchPackRow(ApiCall& c) {
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < c.Count(); ++i) args.push_back(c.Text(i));
+  PatchSettings parsed;
+  std::string error;
+  if (!ParsePatchPackArguments(args, &parsed, &error)) return c.Fail("System.setPatchPack: " + error);
+  if (parsed != GetPatchSettings()) {
+    return c.Ok("System.setPatchPack: 起動の前の読みと違う値です（引数は文字列だけで書いてください。"
+                "起動の後では変えられません）");
+  }
+  return c.Ok(std::string("System.setPatchPack: ") + (parsed.enabled ? "使う" : "使わない"));
 }
 
 bool SetDataRootMethod(ApiCall& c) {
@@ -42,10 +107,16 @@ bool SetDataRootMethod(ApiCall& c) {
 }
 
 constexpr ApiMethod kSystemOwn[] = {
+    {"setStartupDialog", &SetStartupDialogRow},
     {"setStartupScript", &SetStartupScript},
+    {"setScriptPassword", &SetScriptPasswordRow},
     {"setExtension", &SetExtension},
+    {"getExtension", &GetExtension},
     {"setFolder", &SetFolder},
+    {"getFolder", &GetFolderRow},
     {"setDataRoot", &SetDataRootMethod},
+    {"getDataRoot", &GetDataRootRow},
+    {"setPatchPack", &SetPatchPackRow},
 };
 
 const ApiMethod* FindRow(std::span<const ApiMethod> table, const std::string& method) {
@@ -63,6 +134,7 @@ bool SystemApiObject(ApiCall& c) {
        {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods(),
         SystemHostMethods(), SystemMessageWindowMethods(), SystemVariableMethods(),
         SystemBranchingMethods(), SystemExitMethods(), SystemVarSnapMethods(), SystemSaveLocationMethods(),
+        SystemPluginMethods(),
         SystemFadeMethods(), SystemMessageWindowActionMethods(), SystemMessageNvlMethods()}) {
     if (const ApiMethod* row = FindRow(table, method)) return row->fn(c);
   }

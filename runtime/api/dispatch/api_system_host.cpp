@@ -1,8 +1,18 @@
-// System rows whose bodies are the API host's: run mode, program execution
-// and its allow list, the splash delay and the exit confirmation.
+// System rows whose bodies are the API host's: run mode, logging and
+// assertions, program execution and its allow list, the splash delay, the
+// exit confirmation, notices and the information dialogs.
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/notify_layer.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/dialogs/info_dialogs.h"
+#include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/script_debug_log.h"
@@ -12,21 +22,6 @@
 
 namespace torvex {
 namespace {
-
-std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = text.find(',', start);
-    std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::size_t first = part.find_first_not_of(" \t");
-    const std::size_t last = part.find_last_not_of(" \t");
-    out.push_back(first == std::string::npos ? std::string() : part.substr(first, last - first + 1));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return out;
-}
 
 bool SetRunModeMethod(ApiCall& c) {
   if (c.Count() != 1) {
@@ -48,8 +43,7 @@ bool Execute(ApiCall& c) {
 }
 
 bool SetExecuteAllowListMethod(ApiCall& c) {
-  std::vector<std::string> names;
-  if (c.Has(0)) names = SplitList(c.Text(0));
+  const std::vector<std::string> names = c.TextList(0);
   std::size_t count = 0;
   for (const std::string& name : names) count += name.empty() ? 0 : 1;
   const bool taken = SetExecuteAllowList(names);
@@ -81,6 +75,89 @@ bool SetDebugLogEnabledMethod(ApiCall& c) {
   return c.Ok(std::string("System.setDebugLogEnabled -> ") + (on ? "enabled" : "disabled"));
 }
 
+bool LogMethod(ApiCall& c) {
+  if (c.Count() == 0) return c.Fail("System.log requires 1 argument");
+  const std::string text = c.Text(0);
+  if (IsDebugMode()) DebugOut("[Script] " + text + "\n");
+  return c.Ok("System.log: " + text);
+}
+
+bool AssertMethod(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("System.assert requires condition, message");
+  if (c.Bool(0, true)) return c.Ok("System.assert ok");
+  const std::string message = c.Text(1);
+  if (IsDebugMode()) DebugOut("[Script ASSERT FAILED] " + message + "\n");
+  return c.Fail("System.assert FAILED: " + message);
+}
+
+// The state dump of debugDump, while debug mode and the debug-log switch
+// are both on.
+void WriteDebugDump() {
+  if (!IsDebugMode() || !IsDebugLogEnabled()) return;
+  int width = 0, height = 0;
+  WindowHandle handle = HostWindow::Stored();
+  if (MainWindow* window = GetMainWindow(); window != nullptr && window->platform() != nullptr) {
+    window->platform()->GetClientSize(&width, &height);
+  }
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "[DebugDump] runMode=%s debugLog=%s missingDialogs=%d/%d missingReported=%d client=%dx%d "
+                "hwnd=%p\n",
+                GetRunMode().c_str(), IsDebugLogEnabled() ? "on" : "off", GetMissingResourceNoticesShown(),
+                kMaxMissingResourceNotices, GetMissingResourcesReported(), width, height, handle);
+  DebugOut(line);
+}
+
+bool DebugDumpMethod(ApiCall& c) {
+  WriteDebugDump();
+  return c.Ok("System.debugDump ok (Debug mode only)");
+}
+
+bool SetMissingResourceNoticeMethod(ApiCall& c) {
+  if (c.Count() != 1) {
+    return c.Fail("System.setMissingResourceNotice requires 1 argument (0=log, 1=notice, 2=dialog)");
+  }
+  const int mode = c.Int(0, 1);
+  SetMissingResourceNoticeMode(mode);
+  return c.Ok("System.setMissingResourceNotice " + std::to_string(mode));
+}
+
+bool NotifyMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.notify requires 1 argument (message)");
+  ShowNotify(c.Text(0));
+  return c.Ok("System.notify ok");
+}
+
+bool ClearNotifyMethod(ApiCall& c) {
+  GetNotifyLayer().Clear([](std::int32_t id) { ReleaseHostTexture(&id); });
+  return c.Ok("System.clearNotify ok");
+}
+
+// "<head> ok" or "<head> failed"; answers the dialog's success.
+bool DialogAnswer(ApiCall& c, const std::string& head, bool shown) {
+  c.Ok(head + (shown ? " ok" : " failed"));
+  return shown;
+}
+
+bool ShowAboutMethod(ApiCall& c) { return DialogAnswer(c, "System.showAbout", ShowAboutBox(HostWindow::Get())); }
+
+bool ShowVersionInfoMethod(ApiCall& c) {
+  if (c.Count() != 0 && c.Count() != 7) return c.Fail("System.showVersionInfo requires 0 or 7 arguments");
+  std::array<std::string, 7> texts;
+  for (std::size_t i = 0; i < c.Count(); ++i) texts[i] = c.Text(i);
+  return DialogAnswer(c, "System.showVersionInfo", ShowVersionInfoDialog(texts));
+}
+
+template <bool (*Show)(const std::array<std::string, 5>&)>
+bool ShowLicenseMethod(ApiCall& c) {
+  const std::string head = "System." + c.call.method;
+  if (c.Count() != 5) return c.Fail(head + " requires 5 arguments");
+  std::array<std::string, 5> texts;
+  for (std::size_t i = 0; i < 5; ++i) texts[i] = c.Text(i);
+  if (texts[0].empty()) texts[0] = "ライセンス";
+  return DialogAnswer(c, head, Show(texts));
+}
+
 constexpr ApiMethod kSystemHost[] = {
     {"setRunMode", &SetRunModeMethod},
     {"getRunMode", &GetRunModeMethod},
@@ -91,6 +168,16 @@ constexpr ApiMethod kSystemHost[] = {
     {"setExitDialog", &SetExitDialog},
     {"debugLog", &DebugLogMethod},
     {"setDebugLogEnabled", &SetDebugLogEnabledMethod},
+    {"log", &LogMethod},
+    {"assert", &AssertMethod},
+    {"debugDump", &DebugDumpMethod},
+    {"setMissingResourceNotice", &SetMissingResourceNoticeMethod},
+    {"notify", &NotifyMethod},
+    {"clearNotify", &ClearNotifyMethod},
+    {"showAbout", &ShowAboutMethod},
+    {"showVersionInfo", &ShowVersionInfoMethod},
+    {"showLicenseEmbedded", &ShowLicenseMethod<&ShowLicenseText>},
+    {"showLicenseFromFile", &ShowLicenseMethod<&ShowLicenseFile>},
 };
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/plugins/motion_bindings.h"
-#include "runtime/plugins/plugin_unload.h"
+#include "runtime/plugins/plugin_files.h"
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
@@ -259,7 +259,7 @@ void RunPluginShutdownSteps() {
   StopBgm();
   StopAllSe();
   ShutdownAudioEngine();
-  RunPluginUnloadHooks();
+  UnloadAllPlugins();
 }
 
 bool SetHoverCursorFile(const std::string& file) {

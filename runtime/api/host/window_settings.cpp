@@ -100,6 +100,22 @@ bool SetSingleInstanceKey(const std::string& key) {
   return true;
 }
 
+bool TakePendingSingleInstance(bool* out) {
+  PendingWindowSettings& s = GetPendingWindowSettings();
+  if (!s.singleInstanceSet) return false;
+  *out = s.singleInstance;
+  s.singleInstanceSet = false;
+  return true;
+}
+
+bool TakePendingSingleInstanceKey(std::string* out) {
+  PendingWindowSettings& s = GetPendingWindowSettings();
+  if (!s.singleInstanceKeySet) return false;
+  *out = s.singleInstanceKey;
+  s.singleInstanceKeySet = false;
+  return true;
+}
+
 bool SetVSync(bool on) {
   if (IsPlayerSettingProtected()) return true;
   GetRenderCore().SetVsyncEnabled(on);

@@ -39,6 +39,10 @@ void SetWindowTitle(const std::string& title);
 void SetSingleInstance(bool on);
 /// False when the trimmed key is empty.
 bool SetSingleInstanceKey(const std::string& key);
+/// The start-up's hand-over: a value a script left is written to `out` and
+/// forgotten (true); false when none is pending.
+bool TakePendingSingleInstance(bool* out);
+bool TakePendingSingleInstanceKey(std::string* out);
 /// Protected: true, nothing changes. Otherwise the render core's vsync flag.
 bool SetVSync(bool on);
 /// Protected: nothing. Otherwise clamped to 0..3 for the render core and saved.

@@ -496,6 +496,7 @@ int RunTorvex(int argc, char** argv) {
     return fail("更新の適用中のため起動できません。", 1);
   }
   LogStartupStep("多重起動の確認");
+  if (hooks.take_script_single_instance) hooks.take_script_single_instance();
   bool single = hooks.acquire_single_instance ? hooks.acquire_single_instance(&error)
                                               : AcquireSingleInstanceLock(&error);
   if (!single) {

@@ -61,6 +61,8 @@ struct EngineHooks {
   std::function<bool()> recover_interrupted_update;  ///< false: tear down, exit 0
   std::function<bool()> update_in_progress;          ///< true: refuse to start
   std::function<bool()> show_startup_dialog;         ///< false: the player cancelled
+  /// Hands the single-instance settings a script made over to the check.
+  std::function<void()> take_script_single_instance;
   /// The single-instance check; empty: a lock file per game folder.
   std::function<bool(std::string* error)> acquire_single_instance;
   std::function<void(MainWindow&)> after_primary_window;  ///< StartGamepadWatcher, AttachMenuBar...

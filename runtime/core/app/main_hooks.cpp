@@ -13,12 +13,15 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/auto_skip.h"
+#include "runtime/api/host/background_workers.h"
+#include "runtime/text/font_families.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/save_variables.h"
 #include "runtime/api/host/window_settings.h"
+#include "runtime/core/single_instance.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/app/engine_app.h"
@@ -38,7 +41,6 @@
 #include "runtime/render/render_core.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/api/host/window_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/save/backup/save_backup.h"
 #include "runtime/save/read_flags.h"
@@ -306,6 +308,15 @@ void InstallSubsystemHooks() {
   ConnectSaveServices();
   InstallWindowSettingHooks();
   EngineHooks& hooks = EngineApp::Instance().hooks();
+  hooks.take_script_single_instance = [] {
+    // What a script set replaces the configured switch and key.
+    bool on = true;
+    if (TakePendingSingleInstance(&on)) SetPendingSingleInstance(on);
+    std::string key;
+    if (TakePendingSingleInstanceKey(&key)) SetPendingSingleInstanceKey(key);
+  };
+  hooks.stop_background_image_workers = &StopBackgroundImageWorkers;
+  hooks.unload_embedded_fonts = &UnloadEmbeddedFonts;
   hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
   hooks.after_primary_window = [](MainWindow& window) {
     window.hooks().pointer_moved = [](int x, int y, bool inside) {

@@ -41,6 +41,7 @@ bool ImagePreloadStore::Enqueue(const std::string& key, DecodeJob job) {
     entry.stamp = ++m_use_counter;
     m_table.emplace(key, std::move(entry));
     m_pending.emplace_back(key, std::move(job));
+    ++m_stats.queued;
     if (m_auto_start) StartWorkerLocked();
   }
   m_changed.notify_all();
@@ -52,7 +53,10 @@ bool ImagePreloadStore::Take(const std::string& key, Image* out, int timeout_ms)
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   std::unique_lock<std::mutex> lock(m_mutex);
   auto it = m_table.find(key);
-  if (it == m_table.end()) return false;
+  if (it == m_table.end()) {
+    if (!m_table.empty()) ++m_stats.misses;
+    return false;
+  }
   if (it->second.state == EntryState::kQueued) {
     // The caller decodes by itself; the job would only duplicate the work.
     m_table.erase(it);
@@ -80,6 +84,7 @@ bool ImagePreloadStore::Take(const std::string& key, Image* out, int timeout_ms)
   *out = std::move(entry.image);
   m_cache_bytes -= entry.bytes;
   m_table.erase(it);
+  ++m_stats.hits;
   return true;
 }
 
@@ -88,12 +93,20 @@ bool ImagePreloadStore::HasEntries() {
   return !m_table.empty();
 }
 
+void ImagePreloadStore::DropReadyLocked(std::unordered_map<std::string, Entry>::iterator it) {
+  m_cache_bytes -= it->second.bytes;
+  ++m_stats.discarded;
+  m_table.erase(it);
+}
+
 void ImagePreloadStore::ClearLocked() {
   m_pending.clear();
   for (auto it = m_table.begin(); it != m_table.end();) {
     if (it->second.state == EntryState::kDecoding) {
       it->second.abandoned = true;
       ++it;
+    } else if (it->second.state == EntryState::kReady) {
+      DropReadyLocked(it++);
     } else {
       it = m_table.erase(it);
     }
@@ -109,8 +122,7 @@ void ImagePreloadStore::EvictToFit(std::uint64_t extra, const std::string& keep)
       if (victim == m_table.end() || it->second.stamp < victim->second.stamp) victim = it;
     }
     if (victim == m_table.end()) return;
-    m_cache_bytes -= victim->second.bytes;
-    m_table.erase(victim);
+    DropReadyLocked(victim);
   }
 }
 
@@ -200,7 +212,11 @@ void ImagePreloadStore::WorkerMain() {
     it = m_table.find(key);
     if (it != m_table.end() && it->second.state == EntryState::kDecoding) {
       const std::uint64_t bytes = image.pixels.size();
-      if (!ok || it->second.abandoned || !m_enabled || bytes > m_budget_bytes) {
+      if (!ok) {
+        ++m_stats.failures;
+        m_table.erase(it);
+      } else if (it->second.abandoned || !m_enabled || m_closed || bytes > m_budget_bytes) {
+        ++m_stats.discarded;
         m_table.erase(it);
       } else {
         EvictToFit(bytes, key);
@@ -209,6 +225,7 @@ void ImagePreloadStore::WorkerMain() {
         it->second.image = std::move(image);
         it->second.bytes = bytes;
         m_cache_bytes += bytes;
+        ++m_stats.decoded;
       }
     }
     lock.unlock();
@@ -251,7 +268,29 @@ bool ImagePreloadStore::WaitIdle(int timeout_ms) {
                             [&] { return m_pending.empty() && m_decoding == 0; });
 }
 
+ImagePreloadStore::Stats ImagePreloadStore::GetStats() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_stats;
+}
+
+std::string ImagePreloadStore::FormatStats() {
+  const Stats s = GetStats();
+  if (s.queued == 0) return {};
+  return "[先読み] 積んだ " + std::to_string(s.queued) + "・解いた " + std::to_string(s.decoded) + "・当たった " +
+         std::to_string(s.hits) + "・鍵が無かった " + std::to_string(s.misses) + "・使わずに捨てた " +
+         std::to_string(s.discarded) + "・解けなかった " + std::to_string(s.failures) + "\n";
+}
+
+bool ImagePreloadStore::HasWorker() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_worker.joinable();
+}
+
 }  // namespace preload
+
+double GetPreloadMemoryMb() {
+  return static_cast<double>(WinImagePreload::Store().CacheBytes()) / 1048576.0;
+}
 
 namespace {
 

@@ -64,6 +64,16 @@ class ImagePreloadStore final {
   /// Waits until no job is pending or decoding, at most `timeout_ms`.
   bool WaitIdle(int timeout_ms);
 
+  /// What the store did so far.
+  struct Stats {
+    std::uint64_t queued = 0, decoded = 0, hits = 0, misses = 0, discarded = 0, failures = 0;
+  };
+  Stats GetStats();
+  /// The statistics line (with a line feed); empty when nothing was queued.
+  std::string FormatStats();
+  /// True while the worker thread exists (started and not yet joined).
+  bool HasWorker();
+
  private:
   struct Entry {
     EntryState state = EntryState::kQueued;
@@ -74,6 +84,7 @@ class ImagePreloadStore final {
   };
 
   void ClearLocked();
+  void DropReadyLocked(std::unordered_map<std::string, Entry>::iterator it);
   void EvictToFit(std::uint64_t extra, const std::string& keep);
   void StartWorkerLocked();
   void WorkerMain();
@@ -86,6 +97,7 @@ class ImagePreloadStore final {
   std::uint64_t m_cache_bytes = 0;
   std::uint64_t m_use_counter = 0;
   int m_decoding = 0;
+  Stats m_stats;
   bool m_enabled = true;
   bool m_stopping = false;
   bool m_closed = false;
@@ -104,6 +116,9 @@ class WinImagePreload final {
   /// True on the preload worker's own thread.
   static bool IsWorkerThread();
 };
+
+/// The bytes of decoded images waiting in the process-wide store, in MiB.
+double GetPreloadMemoryMb();
 
 /// Cache key of a resolved path: equal keys mean the same file.
 std::string PreloadCacheKey(std::string_view path);

@@ -1,0 +1,71 @@
+// The Preload object (images decoded ahead of use) and the Pellick object
+// (the system-information dialog and its drive-query budget).
+#include <string>
+#include <vector>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/dialogs/info_dialogs.h"
+#include "runtime/render/image/image_preload.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::size_t kMaxPreloadNames = 64;
+
+bool PreloadImages(ApiCall& c) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < c.Count() && names.size() < kMaxPreloadNames; ++i) {
+    std::string name = c.Text(i);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return c.Ok("Preload.images " + std::to_string(Preload::Images(names)));
+}
+
+bool PreloadSetEnabled(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Preload.setEnabled requires (bool)");
+  Preload::SetEnabled(c.Bool(0, true));
+  return c.Ok(std::string("Preload.setEnabled ") + OneZero(Preload::IsEnabled()));
+}
+
+bool PreloadSetLimit(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Preload.setLimit requires (MB)");
+  return c.Ok("Preload.setLimit " + std::to_string(Preload::SetLimit(c.Int(0, 128))));
+}
+
+bool PreloadSetAuto(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Preload.setAuto requires (commands, 0-64)");
+  return c.Ok("Preload.setAuto " + std::to_string(Preload::SetAuto(c.Int(0, 0))));
+}
+
+bool PreloadClear(ApiCall& c) {
+  Preload::Clear();
+  return c.Ok("Preload.clear ok");
+}
+
+constexpr ApiMethod kPreload[] = {
+    {"images", &PreloadImages},       {"image", &PreloadImages},   {"setEnabled", &PreloadSetEnabled},
+    {"setLimit", &PreloadSetLimit},   {"setAuto", &PreloadSetAuto}, {"clear", &PreloadClear},
+};
+
+bool PellickShow(ApiCall& c) {
+  const bool shown = ShowPellickInfo();
+  c.Ok(std::string("Pellick.show ") + (shown ? "ok" : "failed"));
+  return shown;
+}
+
+bool PellickSetDriveTimeout(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Pellick.setDriveTimeout requires 1 argument (ms, 100-30000)");
+  return c.Ok("Pellick.setDriveTimeout " + std::to_string(SetPellickDriveTimeout(c.Int(0, 1000))));
+}
+
+constexpr ApiMethod kPellick[] = {
+    {"show", &PellickShow},
+    {"setDriveTimeout", &PellickSetDriveTimeout},
+};
+
+}  // namespace
+
+bool PreloadApiObject(ApiCall& c) { return RunMethodTable(kPreload, c); }
+bool PellickApiObject(ApiCall& c) { return RunMethodTable(kPellick, c); }
+
+}  // namespace torvex

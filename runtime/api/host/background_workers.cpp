@@ -1,0 +1,18 @@
+#include "runtime/api/host/background_workers.h"
+
+#include <string>
+
+#include "runtime/core/diag_log.h"
+#include "runtime/render/image/image_preload.h"
+#include "runtime/text/message_window.h"
+
+namespace torvex {
+
+void StopBackgroundImageWorkers() {
+  if (IsMessageWindowPrewarmRunning()) StopMessageWindowPrewarm();
+  preload::ImagePreloadStore& store = WinImagePreload::Store();
+  if (const std::string stats = store.FormatStats(); !stats.empty()) DiagLog::Write(stats);
+  store.Shutdown();
+}
+
+}  // namespace torvex

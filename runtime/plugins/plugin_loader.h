@@ -1,0 +1,70 @@
+// The one place that turns a plug-in name into a loaded module: names are
+// normalised ("Kas" -> "kas.dll", names from before 1.1.0 mapped to their
+// current ones), checked against the allow list the initialise script sets
+// once, searched only in the plug-in folders inside the executable's folder,
+// and a module whose real file lies outside that folder or whose information
+// record fails its check is refused. Main thread only; no lock.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/module.h"
+
+namespace torvex {
+
+/// The process-wide record of plug-in folders, the allow list and the
+/// modules this loader loaded.
+struct PluginRegistry final {
+  std::vector<std::string> pluginDirectories;  ///< relative to the executable's folder
+  std::vector<std::string> allowedNames;       ///< as given (not normalised)
+  std::vector<std::string> loadedNames;        ///< normalised, in load order
+  std::map<std::string, ModuleHandle> modules;  ///< normalised name -> module
+  bool allowListEnabled = false;
+
+  static PluginRegistry& Instance();
+};
+
+/// Lower case, ".dll" appended unless present, legacy names mapped.
+std::string NormalizePluginName(std::string_view name);
+/// velsteam.dll -> dunsteam.dll, velvorbis.dll and velopus.dll ->
+/// velaudio.dll, kasidle.dll -> kasgenre2d.dll; other names unchanged.
+std::string MapLegacyPluginName(std::string_view normalized);
+/// True only for velaudio.dll with velvorbis.dll or velopus.dll.
+bool IsLegacyPluginPair(std::string_view current, std::string_view legacy);
+/// 1..255 bytes, no `\`, `/` or `:`, and no "..".
+bool IsValidPluginFileName(std::string_view name);
+/// 1..255 bytes, relative, no `:` and no ".." component.
+bool IsSafePluginDirectory(std::string_view directory);
+
+bool IsPluginAllowed(std::string_view name);
+/// Only the first call of a run counts.
+void SetPluginAllowList(const std::vector<std::string>& names);
+void AddPluginDirectory(std::string_view directory);
+void ClearPluginDirectories();
+
+/// The executable's folder with a trailing '/'; empty when unknown.
+std::string GetExeFolder();
+/// The added folders, else the executable's folder and its DLL folder.
+std::vector<std::string> GetPluginFolders();
+/// The file of a normalised name in the first plug-in folder holding it.
+bool FindPluginFile(std::string_view normalized, std::string* path);
+/// Empty when the module may be used, else why not.
+std::string QueryPluginInfo(ModuleHandle module, std::string_view file_name);
+bool IsModuleInsideExeFolder(ModuleHandle module);
+
+/// Loads and registers the plug-in; true when it is registered afterwards.
+bool LoadPlugin(std::string_view name);
+/// The module of the plug-in, loaded on first use; null when unavailable.
+ModuleHandle EnsurePluginLoaded(std::string_view name);
+/// As EnsurePluginLoaded, falling back to the older separate library.
+ModuleHandle EnsurePluginLoadedWithLegacy(std::string_view current, std::string_view legacy);
+
+/// Tests: the executable's folder (empty: the real one) and a fresh
+/// registry with the allow list not yet set.
+void SetPluginExeFolderForTest(std::string folder);
+void ResetPluginRegistryForTest();
+
+}  // namespace torvex

@@ -1,0 +1,275 @@
+// System rows of run mode, assertions, notices, start-up settings, plug-ins
+// and fonts, Preload and Pellick, and the host helpers beside them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "api_host_test_util.h"
+#include "platform/debug_output.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/api/host/host_helpers.h"
+#include "runtime/api/host/window_settings.h"
+#include "runtime/core/config_state.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/dialogs/info_dialogs.h"
+#include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/media/media_folders.h"
+#include "runtime/plugins/plugin_loader.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/render/image/image_preload.h"
+#include "runtime/storage/pack_naming.h"
+#include "runtime/storage/storage_resolver.h"
+#include "runtime/text/message_window.h"
+
+namespace torvex::testing {
+namespace {
+
+class SystemRowsTest : public HostTest {
+ protected:
+  void TearDown() override {
+    SetRunMode("release");
+    SetMissingResourceNoticeMode(1);
+    SetMissingResourceNoticeShower(nullptr);
+    ResetMissingResourceNotices();
+    ResetMediaFolders();
+    ResetApiHostSettings();
+    ResetPluginRegistryForTest();
+    HostTest::TearDown();
+  }
+  // The call's answer text without the line prefix.
+  std::string Sys(const std::string& method, std::vector<ScriptArg> args = {}, bool expect = true) {
+    EXPECT_EQ(Call("System", method, std::move(args)), expect) << method << ": " << m_result;
+    return m_result.starts_with("[Line 1] ") ? m_result.substr(9) : m_result;
+  }
+};
+
+TEST_F(SystemRowsTest, RunModeWords) {
+  const struct {
+    const char* word;
+    const char* mode;
+  } words[] = {{"DEV", "Debug"},     {" Debug ", "Debug"}, {"Release", "Release"}, {"dbg", "Debug"},
+               {"off", "Release"},   {"development", "Debug"}, {"", "Release"}};
+  for (const auto& w : words) {
+    EXPECT_EQ(Sys("setRunMode", {Arg(w.word)}), std::string("System.setRunMode -> ") + w.mode) << w.word;
+    EXPECT_EQ(Sys("isDebugMode"), std::string("System.isDebugMode -> ") + (IsDebugMode() ? "true" : "false"));
+  }
+}
+
+TEST_F(SystemRowsTest, AssertAndLogInBothModes) {
+  DebugCapture out;
+  SetRunMode("release");
+  EXPECT_EQ(Sys("assert", {Arg("0"), Arg("hp < 0")}, false), "System.assert FAILED: hp < 0");
+  EXPECT_EQ(Sys("log", {Arg("quiet")}), "System.log: quiet");
+  EXPECT_FALSE(out.Contains("[Script"));
+  SetRunMode("debug");
+  EXPECT_EQ(Sys("assert", {Arg("false"), Arg("hp < 0")}, false), "System.assert FAILED: hp < 0");
+  EXPECT_TRUE(out.Contains("[Script ASSERT FAILED] hp < 0\n"));
+  EXPECT_EQ(Sys("log", {Arg("loud"), Arg("ignored")}), "System.log: loud");
+  EXPECT_TRUE(out.Contains("[Script] loud\n"));
+  EXPECT_EQ(Sys("assert", {Arg("1"), Arg("fine")}), "System.assert ok");
+  EXPECT_EQ(Sys("assert", {Arg("1")}, false), "System.assert requires condition, message");
+  EXPECT_EQ(Sys("log", {}, false), "System.log requires 1 argument");
+  EXPECT_EQ(Sys("debugDump"), "System.debugDump ok (Debug mode only)");
+  EXPECT_TRUE(out.Contains("[DebugDump] runMode=Debug debugLog=on missingDialogs=0/20"));
+}
+
+TEST_F(SystemRowsTest, MissingResourceNoticeModeIsClampedAndModeZeroOnlyLogs) {
+  EXPECT_EQ(Sys("setMissingResourceNotice", {Arg("7")}), "System.setMissingResourceNotice 7");
+  EXPECT_EQ(GetMissingResourceNoticeMode(), 2);
+  EXPECT_EQ(Sys("setMissingResourceNotice", {Arg("-4")}), "System.setMissingResourceNotice -4");
+  EXPECT_EQ(GetMissingResourceNoticeMode(), 0);
+  int shown = 0;
+  SetMissingResourceNoticeShower([&](std::string_view) { ++shown; });
+  SetRunMode("debug");
+  DebugCapture out;
+  ShowMissingResourceNotice("bg/none.png");
+  EXPECT_TRUE(out.Contains("[MissingResource] bg/none.png"));
+  EXPECT_EQ(shown, 0);
+  SetMissingResourceNoticeMode(1);
+  ShowMissingResourceNotice("bg/none.png");
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Sys("setMissingResourceNotice", {}, false),
+            "System.setMissingResourceNotice requires 1 argument (0=log, 1=notice, 2=dialog)");
+}
+
+TEST_F(SystemRowsTest, DialogRowsCheckTheirCountsBeforeOpeningAnything) {
+  EXPECT_EQ(Sys("showVersionInfo", {Arg("a"), Arg("b"), Arg("c")}, false),
+            "System.showVersionInfo requires 0 or 7 arguments");
+  EXPECT_EQ(Sys("showLicenseFromFile", {Arg("t")}, false), "System.showLicenseFromFile requires 5 arguments");
+  // The dialogs are not built here: the rows report that nothing was shown.
+  EXPECT_EQ(Sys("showLicenseEmbedded", {Arg(""), Arg("a"), Arg("b"), Arg("c"), Arg("d")}, false),
+            "System.showLicenseEmbedded failed");
+  EXPECT_EQ(Sys("notify", {}, false), "System.notify requires 1 argument (message)");
+  EXPECT_EQ(Sys("clearNotify"), "System.clearNotify ok");
+}
+
+TEST_F(SystemRowsTest, ExtensionsFoldersAndDataRoot) {
+  EXPECT_EQ(Sys("setExtension", {Arg("image"), Arg(".PNG")}), "System.setExtension: image = .PNG");
+  EXPECT_EQ(Sys("getExtension", {Arg("IMAGE")}), "System.getExtension: IMAGE = png");
+  EXPECT_EQ(GetExtensionOfKind("image"), "png") << "the image loader uses the script's extension";
+  EXPECT_EQ(Sys("setFolder", {Arg("bgm"), Arg("sound/bgm//")}), "System.setFolder: bgm = sound/bgm");
+  EXPECT_EQ(Sys("getFolder", {Arg("bgm")}), "System.getFolder: bgm = sound/bgm");
+  EXPECT_EQ(Sys("getFolder", {}, false), "System.getFolder は引数1つ必要 (category)");
+  Write("data/x.txt", "x");
+  EXPECT_EQ(Sys("setDataRoot", {Arg("data/")}), "System.setDataRoot: data/");
+  EXPECT_EQ(Sys("getDataRoot"), "System.getDataRoot: data");
+  EXPECT_EQ(Sys("setDataRoot", {Arg("")}), "System.setDataRoot: ");
+  EXPECT_EQ(Sys("getDataRoot"), "System.getDataRoot: ");
+}
+
+TEST_F(SystemRowsTest, StartupRowsAndThePatchPackSettingFixedAtStartUp) {
+  EXPECT_EQ(Sys("setStartupDialog", {Arg("off")}), "System.setStartupDialog ok");
+  EXPECT_FALSE(GetConfigState().GetStartupConfig().startup_dialog);
+  EXPECT_FALSE(GetSystemDialogSettings().startup_dialog);
+  EXPECT_EQ(Sys("setStartupDialog", {Arg("on")}), "System.setStartupDialog ok");
+  EXPECT_TRUE(GetSystemDialogSettings().startup_dialog);
+  EXPECT_EQ(Sys("setStartupScript", {Arg(std::string(300, 'a'))}),
+            "System.setStartupScript ignored (too long or control characters)");
+
+  DebugCapture out;
+  EXPECT_EQ(Sys("setScriptPassword", {Arg("s3cret")}), "System.setScriptPassword: ok");
+  EXPECT_EQ(GetScriptPassword(), u"s3cret");
+  EXPECT_FALSE(out.Contains("s3cret")) << "the password is never logged";
+  SetScriptPassword(u"");
+
+  const PatchSettings before = GetPatchSettings();
+  const std::string same = before.enabled ? "on" : "off";
+  EXPECT_EQ(Sys("setPatchPack", {Arg(same)}), std::string("System.setPatchPack: ") +
+                                                  (before.enabled ? "使う" : "使わない"));
+  EXPECT_EQ(Sys("setPatchPack", {Arg(before.enabled ? "off" : "on")}),
+            "System.setPatchPack: 起動の前の読みと違う値です（引数は文字列だけで書いてください。起動の後では変えられません）");
+  EXPECT_EQ(GetPatchSettings(), before);
+  EXPECT_TRUE(Sys("setPatchPack", {Arg("9bad")}, false).starts_with("System.setPatchPack: "));
+}
+
+TEST_F(SystemRowsTest, PluginRowsAnswerForTheRegistry) {
+  EXPECT_EQ(Sys("setAllowedPlugins", {Arg("[\"kasgenre2d\", \"velaudio\"]")}), "System.setAllowedPlugins -> 2 items");
+  EXPECT_EQ(Sys("setAllowedPlugins", {Arg("other")}), "System.setAllowedPlugins -> 1 items");
+  EXPECT_EQ(PluginRegistry::Instance().allowedNames, (std::vector<std::string>{"kasgenre2d", "velaudio"}));
+  EXPECT_FALSE(IsPluginAllowed("other"));
+  EXPECT_EQ(Sys("addPluginDirectory", {Arg("../out")}), "System.addPluginDirectory: ../out");
+  EXPECT_TRUE(PluginRegistry::Instance().pluginDirectories.empty());
+  EXPECT_EQ(Sys("addPluginDirectory", {Arg("")}, false), "System.addPluginDirectory requires non-empty path");
+  EXPECT_EQ(Sys("clearPluginDirectories", {Arg("x")}, false), "System.clearPluginDirectories takes no arguments");
+  EXPECT_EQ(Sys("loadPlugin", {Arg("")}, false), "System.loadPlugin requires non-empty plugin name");
+  EXPECT_EQ(Sys("loadPlugin", {Arg("velaudio")}, false), "System.loadPlugin(velaudio) -> failed");
+}
+
+TEST_F(SystemRowsTest, FontFamilyRows) {
+  EXPECT_EQ(Sys("font.setLicence", {Arg("Menu")}, false), "requires 2 arguments (fontDisplayName, licencePath)");
+  EXPECT_EQ(Call("System.font", "setLicence", {Arg("Menu"), Arg("licence/menu.txt")}), true);
+  EXPECT_EQ(m_result, "[Line 1] System.font.setLicence: Menu");
+  EXPECT_EQ(Sys("font.getFamilyAt", {}, false), "System.font.getFamilyAt requires (index)");
+  EXPECT_EQ(Sys("font.getFamilyAt", {Arg("-1")}), "");
+  EXPECT_EQ(Sys("font.refreshFamilies"), "System.font.refreshFamilies ok");
+  const int count = std::stoi(Sys("font.getFamilyCount"));
+  EXPECT_EQ(Sys("font.getFamilyAt", {Arg(std::to_string(count))}), "");
+}
+
+TEST_F(SystemRowsTest, PreloadAndPellickRows) {
+  const struct {
+    const char* object;
+    const char* method;
+    const char* arg;
+    const char* answer;
+  } rows[] = {
+      {"Preload", "setLimit", "4", "Preload.setLimit 8"},       {"Preload", "setLimit", "5000", "Preload.setLimit 1024"},
+      {"Preload", "setLimit", "abc", "Preload.setLimit 128"},   {"Preload", "setAuto", "-3", "Preload.setAuto 0"},
+      {"Preload", "setAuto", "100", "Preload.setAuto 64"},      {"Preload", "setEnabled", "0", "Preload.setEnabled 0"},
+      {"Preload", "setEnabled", "yes", "Preload.setEnabled 1"}, {"Pellick", "setDriveTimeout", "50", "Pellick.setDriveTimeout 100"},
+      {"Pellick", "setDriveTimeout", "99999", "Pellick.setDriveTimeout 30000"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_TRUE(Call(r.object, r.method, {Arg(r.arg)})) << r.method << " " << r.arg;
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + r.answer);
+  }
+  EXPECT_TRUE(Call("Preload", "images"));
+  EXPECT_EQ(m_result, "[Line 1] Preload.images 0");
+  EXPECT_FALSE(Call("Preload", "setLimit"));
+  EXPECT_EQ(m_result, "[Line 1] Preload.setLimit requires (MB)");
+  EXPECT_FALSE(Call("Preload", "warm"));
+  EXPECT_EQ(m_result, "[Line 1] Unknown Preload method: warm");
+  EXPECT_FALSE(Call("Pellick", "show"));
+  EXPECT_EQ(m_result, "[Line 1] Pellick.show failed");
+  Preload::SetLimit(192);
+}
+
+TEST_F(SystemRowsTest, WarmUpFoldersOfTheMessageWindow) {
+  MessageWindowState& window = GetMessageWindowState();
+  const MessageWindowState saved = window;
+  window.framePath = "data\\meswnd\\frame.png";
+  std::vector<PrewarmFolder> folders = MessageWindowWarmUpFolders("");
+  ASSERT_EQ(folders.size(), 3u);
+  EXPECT_EQ(folders[0].folder, "data\\meswnd");
+  EXPECT_EQ(folders[1].folder, "data\\menubar");
+  EXPECT_EQ(folders[2].folder, "data\\config\\mouse");
+  EXPECT_FALSE(folders[2].readAll);
+
+  for (const char* packed : {"pack://ui/frame.png", "pack:///ui/frame.png"}) {
+    window.framePath = packed;
+    EXPECT_TRUE(MessageWindowWarmUpFolders("").empty()) << packed;
+  }
+
+  window.framePath = "frame.png";  // no folder: the first button's picture
+  window.buttons.resize(1);
+  window.buttons[0].normalPath = "ui/btn/save.png";
+  std::filesystem::create_directories(m_dir + "/GameData/voice");
+  StorageResolver::Instance().AddAutoPath("GameData");
+  folders = MessageWindowWarmUpFolders("..\\secret, C:\\temp, voice/ ,missing,");
+  ASSERT_EQ(folders.size(), 4u);
+  EXPECT_EQ(folders[0].folder, "ui/btn");
+  EXPECT_TRUE(folders[3].readAll);
+  EXPECT_TRUE(folders[3].folder.ends_with("voice")) << folders[3].folder;
+
+  // One warm-up per run: it stays started until the shutdown stops it.
+  WritePng("ui/btn/save.png");
+  window.buttons[0].normalPath = m_dir + "/ui/btn/save.png";
+  EXPECT_TRUE(Call("System", "warmMessageWindowImages"));
+  EXPECT_EQ(m_result, "[Line 1] System.warmMessageWindowImages ok");
+  EXPECT_TRUE(IsMessageWindowPrewarmRunning());
+  EXPECT_TRUE(Call("System", "warmMessageWindowImages"));
+  StopMessageWindowPrewarm();
+  EXPECT_FALSE(IsMessageWindowPrewarmRunning());
+  window = saved;
+}
+
+TEST_F(SystemRowsTest, HitTestPixelsArePackedRowByRow) {
+  WritePng("ui/hit.png", 3, 2, 90);
+  std::vector<std::uint32_t> pixels{7};
+  int width = -1, height = -1;
+  ASSERT_TRUE(LoadHitTestPixels("ui/hit", &pixels, &width, &height));
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 2);
+  ASSERT_EQ(pixels.size(), 6u);
+  EXPECT_EQ(pixels[5] >> 24, 255u) << "alpha in the high byte";
+  EXPECT_FALSE(LoadHitTestPixels("ui/none", &pixels, &width, &height));
+  EXPECT_TRUE(pixels.empty());
+  EXPECT_EQ(width, 0);
+}
+
+TEST(HostHelpers, StripDataFolderPrefixAndTheSingleInstanceHandOver) {
+  const struct {
+    const char* path;
+    const char* stripped;
+  } paths[] = {{"data0/bg/a.png", "bg/a.png"}, {"data12\\map\\m.tmap", "map/m.tmap"}, {"data/bg/a.png", "data/bg/a.png"},
+               {"data0/", "data0/"},          {"datax/a", "datax/a"},            {"data0a/b", "data0a/b"}};
+  for (const auto& p : paths) EXPECT_EQ(StripDataFolderPrefix(p.path), p.stripped) << p.path;
+
+  std::string key;
+  EXPECT_FALSE(SetSingleInstanceKey("   "));
+  EXPECT_FALSE(TakePendingSingleInstanceKey(&key));
+  EXPECT_TRUE(SetSingleInstanceKey("  my game "));
+  EXPECT_TRUE(TakePendingSingleInstanceKey(&key));
+  EXPECT_EQ(key, "my game");
+  EXPECT_FALSE(TakePendingSingleInstanceKey(&key));
+  bool on = true;
+  SetSingleInstance(false);
+  EXPECT_TRUE(TakePendingSingleInstance(&on));
+  EXPECT_FALSE(on);
+  EXPECT_FALSE(TakePendingSingleInstance(&on));
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -1,0 +1,13 @@
+// A plug-in that announces itself as "kastest" of kind "kas"; tests copy it
+// under other file names to see the loader accept or refuse it.
+#include "plugin/include/torvex_plugin_info.h"
+
+namespace {
+
+const TorvexPluginInfo kInfo = {56, 1, 0x01010000u, 0x01000000u, "kastest", "kas", "test plug-in", nullptr, 0, 0};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const TorvexPluginInfo* TorvexPlugin_GetInfo(void) {
+  return &kInfo;
+}
