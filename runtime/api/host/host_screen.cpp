@@ -8,6 +8,7 @@
 #include "runtime/api/host/device_recovery.h"
 #include "runtime/api/host/frame_layers.h"
 #include "runtime/api/host/notify_layer.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
@@ -458,6 +459,7 @@ void RebuildSystemUiSprites() {
   ComposeBattleShatter(&list, fw, fh, target.GetScaleMode());
   AppendSelectSprites(&list);
   BacklogUI::AddSprites(&list);  // the open backlog view covers everything
+  AppendScreenSprites(&list);    // a script-defined screen covers even that
   for (std::size_t i = mark; i < list.size(); ++i) list[i].aboveOverlay = 1;
   if (list.empty()) {
     target.ClearSystemUiSprites();

@@ -1,0 +1,633 @@
+#include "runtime/api/host/screen_show.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/host_images.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/game2d/screen_pick.h"
+#include "runtime/render/frame_composition.h"
+#include "runtime/render/render_core.h"
+#include "runtime/screens/screen_definitions.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22,
+              kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+
+struct ShowRecord {
+  bool showing = false;
+  std::vector<SystemUiSprite> sprites;
+  // A screen that a keep-open pick left up.
+  bool leftOpen = false;
+  bool messageWindowWasVisible = false;
+  std::string leftOpenName;
+};
+
+ShowRecord& Record() {
+  static ShowRecord record;
+  return record;
+}
+
+std::function<bool()> g_script_probe;
+std::function<void()> g_idle_hook;
+int g_test_client_w = 0, g_test_client_h = 0;
+std::int32_t g_black_texture = 0;
+std::uint32_t g_black_generation = 0;
+
+// The design space fitted into the client area.
+struct Mapping {
+  double scale = 1;
+  int originX = 0, originY = 0;
+  int clientW = 1280, clientH = 720;
+};
+
+Mapping MakeMapping() {
+  Mapping m;
+  if (g_test_client_w > 0 && g_test_client_h > 0) {
+    m.clientW = g_test_client_w;
+    m.clientH = g_test_client_h;
+  } else if (MainWindow* window = GetMainWindow(); window != nullptr && window->platform() != nullptr) {
+    window->platform()->GetClientSize(&m.clientW, &m.clientH);
+  }
+  if (m.clientW < 1 || m.clientH < 1) {
+    m.clientW = 1280;
+    m.clientH = 720;
+  }
+  m.scale = std::min(m.clientW / 1280.0, m.clientH / 720.0);
+  const auto r = [](double v) { return static_cast<int>(v + 0.5); };
+  m.originX = (m.clientW - r(1280 * m.scale)) / 2;
+  m.originY = GetLetterboxOffsetY(m.clientH, r(720 * m.scale), GetComposedFrameTarget().GetScaleMode());
+  return m;
+}
+
+std::int32_t BlackTexture() {
+  const std::uint32_t generation = GetComposedFrameTarget().GetDeviceGeneration();
+  if (g_black_texture > 0 && g_black_generation == generation) return g_black_texture;
+  static const std::uint8_t kBlack[4] = {0, 0, 0, 0xFF};
+  g_black_texture = CreateHostTexture(kBlack, 1, 1, 4);
+  g_black_generation = generation;
+  return g_black_texture;
+}
+
+// Panel animation of a popup: opacity, vertical shift and scale.
+struct PopupTransform {
+  bool active = false;
+  double alpha = 1, yOffset = 0, scale = 1, originX = 0, originY = 0;
+};
+
+PopupTransform ComputePopupTransform(const ScreenDef& s, double now) {
+  PopupTransform t;
+  if (!s.popup.on) return t;
+  t.active = true;
+  t.originX = s.popup.x + s.popup.width / 2.0;
+  t.originY = s.popup.y + s.popup.height / 2.0;
+  double k = 1;
+  const double elapsed = now - s.popup.phaseStart;
+  if (s.popup.phase == 1) {
+    const double u = std::clamp(elapsed / 300.0, 0.0, 1.0);
+    k = 1 + std::pow(u - 1, 3);
+  } else if (s.popup.phase == 3) {
+    const double u = std::clamp(elapsed / 200.0, 0.0, 1.0);
+    k = 1 - u * u * u;
+  } else if (s.popup.phase == 4) {
+    k = 0;
+  }
+  t.alpha = k;
+  if (s.popup.animation == 1 || s.popup.animation == 3) t.yOffset = (1 - k) * 0.3 * s.popup.height;
+  if (s.popup.animation == 2 || s.popup.animation == 3) t.scale = 0.85 + 0.15 * k;
+  return t;
+}
+
+struct Composer {
+  const ScreenDef& s;
+  const Mapping& m;
+  std::vector<SystemUiSprite>* list;
+  float opacity;
+  int sampler;
+  PopupTransform popup;
+
+  void AddButton(std::size_t index, int hover, int pressed) {
+    const ScreenButton& b = s.buttons[index];
+    if (b.normalTexture == 0) return;
+    const int action = ScreenScrollAction(b.id);
+    const bool usable = b.enabled && !b.isImage && !(action != 0 && ScrollActionAtLimit(s.scroll, action));
+    std::int32_t texture = b.normalTexture;
+    if (!usable && b.inactiveTexture != 0) {
+      texture = b.inactiveTexture;
+    } else if (static_cast<int>(index) == pressed && b.pressedTexture != 0) {
+      texture = b.pressedTexture;
+    } else if (static_cast<int>(index) == hover && b.rolloverTexture != 0) {
+      texture = b.rolloverTexture;
+    }
+    double x = b.x - (b.inScroll ? s.scroll.offsetX : 0), y = b.y - (b.inScroll ? s.scroll.offsetY : 0);
+    double w = b.width, h = b.height;
+    float alpha = opacity;
+    if (popup.active && index >= s.popup.buttonStart) {
+      alpha *= static_cast<float>(popup.alpha);
+      if (alpha <= 0.001f) return;
+      if (!(x <= 0 && y <= 0 && x + w >= 1280 && y + h >= 720)) {
+        x = (x - popup.originX) * popup.scale + popup.originX;
+        y = (y - popup.originY) * popup.scale + popup.originY + popup.yOffset;
+        w *= popup.scale;
+        h *= popup.scale;
+      }
+    }
+    list->push_back(MakeSystemUiSprite(texture, static_cast<int>(std::floor(m.originX + m.scale * x + 0.5)),
+                                       static_cast<int>(std::floor(m.originY + m.scale * y + 0.5)),
+                                       static_cast<int>(m.scale * w + 0.5), static_cast<int>(m.scale * h + 0.5),
+                                       alpha, sampler));
+  }
+};
+
+// Rebuilds the shown screen's sprite list.
+void Compose(const ScreenDef& s, const Mapping& m, int hover, int pressed, double opacity, double darkening) {
+  std::vector<SystemUiSprite>& list = Record().sprites;
+  list.clear();
+  Composer c{s, m, &list, static_cast<float>(std::clamp(opacity, 0.0, 1.0)), m.scale > 1.01 ? 2 : 1,
+             ComputePopupTransform(s, static_cast<double>(NowMs()))};
+  const std::int32_t black = BlackTexture();
+  if (black > 0) list.push_back(MakeSystemUiSprite(black, 0, 0, m.clientW, m.clientH, c.opacity, 1));
+  if (s.backgroundTexture != 0) {
+    list.push_back(MakeSystemUiSprite(s.backgroundTexture, m.originX, m.originY,
+                                      static_cast<int>(m.scale * 1280 + 0.5), static_cast<int>(m.scale * 720 + 0.5),
+                                      c.opacity, c.sampler));
+  }
+  const ScreenScroll& v = s.scroll;
+  if (v.HasView()) {
+    for (std::size_t i = 0; i < s.buttons.size(); ++i) {
+      const ScreenButton& b = s.buttons[i];
+      if (!b.inScroll) continue;
+      const double x = b.x - v.offsetX, y = b.y - v.offsetY;
+      // Without clip bands an item shows only while it lies wholly in the view.
+      if (x >= v.viewX && y >= v.viewY && x + b.width <= v.viewX + v.viewWidth &&
+          y + b.height <= v.viewY + v.viewHeight) {
+        c.AddButton(i, hover, pressed);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < s.buttons.size(); ++i) {
+    if (!s.buttons[i].inScroll || !v.HasView()) c.AddButton(i, hover, pressed);
+  }
+  const double dark = std::clamp(darkening, 0.0, 1.0);
+  if (dark > 0 && black > 0) {
+    list.push_back(MakeSystemUiSprite(black, 0, 0, m.clientW, m.clientH, static_cast<float>(dark), 1));
+  }
+}
+
+void Present() {
+  const std::uint64_t before = GetPresentedFrameCount();
+  KeepAliveIfStalled();
+  if (GetPresentedFrameCount() == before && IsPumpReady()) WaitEventOrMessage(nullptr, 1);
+}
+
+// Delivers pending window messages; false once a quit is pending.
+bool PumpMessages() {
+  if (IsPumpReady()) {
+    NestedPump nested;
+    PumpPendingMessages();
+  }
+  return !IsQuitPending();
+}
+
+bool QuitNow() { return IsQuitPending() || IsQuitRequested(); }
+
+// Steps the whole screen's opacity from `from` to `to` over `ms`.
+void AnimateOpacity(const ScreenDef& s, const Mapping& m, double from, double to, double ms) {
+  if (QuitNow()) return;
+  const std::uint64_t start = NowMs();
+  for (;;) {
+    if (!PumpMessages()) return;
+    const double u = std::min(1.0, static_cast<double>(NowMs() - start) / ms);
+    Compose(s, m, -1, -1, from + (to - from) * (1 - (1 - u) * (1 - u)), 0);
+    RebuildSystemUiSprites();
+    Present();
+    if (u >= 1 || QuitNow()) return;
+  }
+}
+
+struct Loop {
+  Loop(ScreenDef& screen, const Mapping& mapping) : s(screen), m(mapping) {}
+  ScreenDef& s;
+  Mapping m;
+  std::string result;
+  bool decided = false, picked = false, cancelled = false;
+  int hover = -1, pressed = -1, focus = -1;
+  bool keyboardMode = false;
+
+  bool InFirstPopupMoment() const {
+    return s.popup.on && s.popup.phase == 1 && static_cast<double>(NowMs()) - s.popup.phaseStart < 300;
+  }
+
+  void ScrollStep(int action) {
+    const double d = s.scroll.step;
+    const double now = static_cast<double>(NowMs());
+    if (action == 1) s.scroll.ScrollBy(0, -d, now);
+    if (action == 2) s.scroll.ScrollBy(0, d, now);
+    if (action == 3) s.scroll.ScrollBy(-d, 0, now);
+    if (action == 4) s.scroll.ScrollBy(d, 0, now);
+  }
+
+  void Pick(int i) {
+    if (i < 0 || i >= static_cast<int>(s.buttons.size()) || InFirstPopupMoment()) return;
+    const ScreenButton& b = s.buttons[static_cast<std::size_t>(i)];
+    if (const int action = ScreenScrollAction(b.id); action != 0) {
+      ScrollStep(action);
+      return;
+    }
+    result = b.id;
+    SetScreenPickIndex(i + 1);
+    picked = decided = true;
+  }
+
+  void Cancel() {
+    result = s.cancelAction;
+    cancelled = !result.empty();
+    decided = true;
+  }
+
+  int Hit(int x, int y) const { return HitTestScreen(s, x, y, m.scale, m.originX, m.originY); }
+
+  // Scrolls so that the focused scroll item lies in the view with a margin.
+  void RevealFocus() {
+    if (focus < 0 || !s.scroll.HasView()) return;
+    const ScreenButton& b = s.buttons[static_cast<std::size_t>(focus)];
+    if (!b.inScroll) return;
+    const ScreenScroll& v = s.scroll;
+    double tx = v.animating ? v.toX : v.offsetX, ty = v.animating ? v.toY : v.offsetY;
+    if (b.x - tx < v.viewX + 8) tx = b.x - v.viewX - 8;
+    if (b.x + b.width - tx > v.viewX + v.viewWidth - 8) tx = b.x + b.width - (v.viewX + v.viewWidth) + 8;
+    if (b.y - ty < v.viewY + 8) ty = b.y - v.viewY - 8;
+    if (b.y + b.height - ty > v.viewY + v.viewHeight - 8) ty = b.y + b.height - (v.viewY + v.viewHeight) + 8;
+    s.scroll.AnimateTo(tx, ty, static_cast<double>(NowMs()));
+  }
+
+  void Handle(const InputEvent& e) {
+    const bool view = s.scroll.HasView();
+    const double now = static_cast<double>(NowMs());
+    switch (e.kind) {
+      case InputKind::kMouseDown:
+        if (e.button == MouseButton::kRight) {
+          Cancel();
+        } else if (e.button == MouseButton::kLeft && !view) {
+          Pick(Hit(e.x, e.y));
+        } else if (e.button == MouseButton::kLeft) {
+          pressed = InFirstPopupMoment() ? -1 : Hit(e.x, e.y);
+          s.scroll.pointerDown = true;
+          s.scroll.dragStartX = e.x;
+          s.scroll.dragStartY = e.y;
+          s.scroll.dragOffsetX = s.scroll.offsetX;
+          s.scroll.dragOffsetY = s.scroll.offsetY;
+        }
+        keyboardMode = false;
+        return;
+      case InputKind::kMouseUp:
+        if (e.button == MouseButton::kLeft && view) {
+          const int hit = Hit(e.x, e.y);
+          if (s.scroll.pointerDown && !s.scroll.dragging && hit >= 0 && hit == pressed) Pick(hit);
+          s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = false;
+          pressed = -1;
+          hover = hit;
+        }
+        return;
+      case InputKind::kWheel: {
+        if (!view || !s.scroll.CanScroll()) return;
+        const double n = e.wheel_delta / 120.0;
+        if (e.modifiers & kModShift) {
+          s.scroll.ScrollBy(-100 * n, 0, now);
+        } else {
+          s.scroll.ScrollBy(0, -100 * n, now);
+        }
+        return;
+      }
+      case InputKind::kKeyDown:
+        if (e.key == kVkEscape) {
+          Cancel();
+          return;
+        }
+        keyboardMode = true;
+        if (e.key >= kVkLeft && e.key <= kVkDown) {
+          const int dx = e.key == kVkLeft ? -1 : (e.key == kVkRight ? 1 : 0);
+          const int dy = e.key == kVkUp ? -1 : (e.key == kVkDown ? 1 : 0);
+          focus = MoveScreenFocus(s, focus, dx, dy);
+          hover = focus;
+          RevealFocus();
+        } else if (view && (e.key == kVkPrior || e.key == kVkNext)) {
+          s.scroll.ScrollBy(0, std::clamp((e.key == kVkPrior ? -1 : 1) * s.scroll.viewHeight, -100000.0, 100000.0),
+                            now);
+        } else if (view && (e.key == kVkHome || e.key == kVkEnd)) {
+          const double x = s.scroll.animating ? s.scroll.toX : s.scroll.offsetX;
+          s.scroll.AnimateTo(x, e.key == kVkHome ? s.scroll.MinOffsetY() : s.scroll.MaxOffsetY(), now);
+        } else if ((e.key == kVkReturn || e.key == kVkSpace) && !e.auto_repeat) {
+          const bool usable = focus >= 0 && focus < static_cast<int>(s.buttons.size()) &&
+                              IsScreenButtonUsable(s, s.buttons[static_cast<std::size_t>(focus)]);
+          const bool scroll_button = usable && ScreenScrollAction(s.buttons[static_cast<std::size_t>(focus)].id) != 0;
+          if (usable) Pick(focus);
+          if (!usable || scroll_button) {
+            focus = MoveScreenFocus(s, -1, 0, 0);
+            hover = focus;
+          }
+        }
+        return;
+      default:
+        return;
+    }
+  }
+
+  void UpdateHover() {
+    if (keyboardMode || s.scroll.dragging) return;
+    MainWindow* window = GetMainWindow();
+    int x = 0, y = 0;
+    if (window == nullptr || window->platform() == nullptr || !window->platform()->GetCursorPos(&x, &y)) return;
+    if (x < 0 || y < 0 || x >= m.clientW || y >= m.clientH) return;
+    hover = Hit(x, y);
+  }
+};
+
+void EndShowSprites() {
+  Record().showing = false;
+  Record().sprites.clear();
+  RebuildSystemUiSprites();
+  KeepAliveIfStalled(16);
+}
+
+void RestoreMessageWindow() {
+  SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+  RedrawMessageWindowNow();
+}
+
+bool ScriptRunning() { return g_script_probe && g_script_probe(); }
+
+}  // namespace
+
+std::string ShowScreen(const std::string& name) {
+  ShowRecord& rec = Record();
+  SetScreenPickIndex(0);
+  ScreenDef* found = FindScreen(name);
+  if (found == nullptr) {
+    DebugOut("[Screen] Show: 未定義の画面: " + name + "\n");
+    return {};
+  }
+  if (!HostHasMainWindow()) return {};
+  BuildScreenSprites(name);
+  Loop loop(*found, MakeMapping());
+  ScreenDef& s = *found;
+
+  const bool continuation = rec.leftOpen;
+  bool was_visible = false;
+  if (continuation) {
+    rec.leftOpen = false;
+    was_visible = rec.messageWindowWasVisible;
+  } else {
+    was_visible = GetMessageWindowState().visible != 0;
+    if (was_visible) {
+      SetMessageWindowVisible(false);
+      InvalidateMessageWindow();
+    }
+  }
+  rec.showing = true;
+  DebugOut("[Screen] Show: " + name + " buttons=" + std::to_string(s.buttons.size()) +
+           (continuation ? " (続き)" : "") + "\n");
+  if (continuation) {
+    Compose(s, loop.m, -1, -1, 1, 0);
+    RebuildSystemUiSprites();
+    Present();
+  } else {
+    AnimateOpacity(s, loop.m, 0, 1, 280);
+  }
+  if (s.popup.on) {
+    s.popup.phase = 1;
+    s.popup.phaseStart = static_cast<double>(NowMs());
+  }
+
+  {
+    InputHoldScope hold;
+    while (!loop.decided && !QuitNow()) {
+      for (int n = 0; n < 200 && !loop.decided; ++n) {
+        InputEvent e;
+        if (!PeekInputEvent(&e, kAnyInput, true)) break;
+        loop.Handle(e);
+      }
+      if (loop.decided) break;
+      if (s.scroll.HasView()) {
+        s.scroll.Advance(static_cast<double>(NowMs()));
+        loop.UpdateHover();
+      } else {
+        loop.UpdateHover();
+      }
+      if (s.popup.on && s.popup.phase == 1 && static_cast<double>(NowMs()) - s.popup.phaseStart >= 300) {
+        s.popup.phase = 2;
+      }
+      Compose(s, loop.m, loop.hover, loop.pressed, 1, 0);
+      RebuildSystemUiSprites();
+      if (g_idle_hook) g_idle_hook();
+      Present();
+      if (!PumpMessages()) break;
+    }
+  }
+  s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = false;
+
+  if (s.popup.on && s.popup.phase >= 1 && s.popup.phase <= 3 && !QuitNow()) {
+    s.popup.phase = 3;
+    s.popup.phaseStart = static_cast<double>(NowMs());
+    while (!QuitNow() && static_cast<double>(NowMs()) - s.popup.phaseStart < 200) {
+      if (!PumpMessages()) break;
+      Compose(s, loop.m, -1, -1, 1, 0);
+      RebuildSystemUiSprites();
+      Present();
+    }
+    s.popup.phase = 4;
+  }
+
+  const std::string& result = loop.result;
+  if ((loop.picked || loop.cancelled) && ScriptRunning() && !s.keepOpenPrefix.empty() && !result.empty() &&
+      result != "__close__" && result.rfind("__scroll:", 0) != 0 && result.rfind(s.keepOpenPrefix, 0) == 0 &&
+      !QuitNow()) {
+    rec.leftOpen = true;
+    rec.leftOpenName = name;
+    rec.messageWindowWasVisible = was_visible;
+    DebugOut("[Screen] Show 終了（開いたまま）: " + name + " -> \"" + result + "\"\n");
+    return result;
+  }
+
+  if (loop.picked && !result.empty() && result != "__close__" && result.rfind("pick:", 0) != 0) {
+    const std::uint64_t start = NowMs();
+    for (;;) {
+      if (!PumpMessages()) break;
+      const double t = std::min(1.0, static_cast<double>(NowMs() - start) / 280.0);
+      Compose(s, loop.m, -1, -1, 1, 1 - (1 - t) * (1 - t));
+      RebuildSystemUiSprites();
+      Present();
+      if (t >= 1) break;
+    }
+    FadeToBlack(0, 500, 550);
+    EndShowSprites();
+  } else {
+    AnimateOpacity(s, loop.m, 1, 0, 280);
+    EndShowSprites();
+    if (was_visible) RestoreMessageWindow();
+  }
+  DebugOut("[Screen] Show 終了: " + name + " -> \"" + result + "\"\n");
+  return result;
+}
+
+void CloseLeftOpenScreen() {
+  ShowRecord& rec = Record();
+  if (!rec.leftOpen) return;
+  rec.leftOpen = false;
+  const std::vector<SystemUiSprite> copy = rec.sprites;
+  const std::uint64_t start = NowMs();
+  while (!QuitNow()) {
+    if (!PumpMessages()) break;
+    const double p = std::min(1.0, static_cast<double>(NowMs() - start) / 280.0);
+    rec.sprites = copy;
+    for (SystemUiSprite& sprite : rec.sprites) sprite.opacity *= static_cast<float>((1 - p) * (1 - p));
+    RebuildSystemUiSprites();
+    Present();
+    if (p >= 1) break;
+  }
+  EndShowSprites();
+  if (rec.messageWindowWasVisible) RestoreMessageWindow();
+  DebugOut("[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）\n");
+}
+
+int GetLastScreenResultIndex() { return GetScreenPickIndex(); }
+bool IsScreenShowing() { return Record().showing || Record().leftOpen; }
+
+void AppendScreenSprites(std::vector<SystemUiSprite>* list) {
+  if (!IsScreenShowing()) return;
+  list->insert(list->end(), Record().sprites.begin(), Record().sprites.end());
+}
+
+void BuildScreenSprites(const std::string& name) {
+  ScreenDef* s = FindScreen(name);
+  if (s == nullptr) return;
+  if (s->backgroundTexture == 0 && !s->backgroundPath.empty()) {
+    const HostTexture t = GetUiTexture(s->backgroundPath, true);
+    s->backgroundTexture = t.id;
+    s->backgroundWidth = t.width;
+    s->backgroundHeight = t.height;
+    if (t.id == 0) DebugOut("[Screen] 背景読込失敗: " + s->backgroundPath + "\n");
+  }
+  for (ScreenButton& b : s->buttons) {
+    if (b.normalTexture == 0) {
+      const HostTexture t = GetUiTexture(b.normalImage, true);
+      b.normalTexture = t.id;
+      b.width = t.width;
+      b.height = t.height;
+      if (t.id == 0) DebugOut("[Screen] ボタン画像読込失敗: " + b.normalImage + "\n");
+    }
+    const auto load = [](const std::string& image, std::int32_t* texture) {
+      if (*texture == 0 && !image.empty()) *texture = GetUiTexture(image, true).id;
+    };
+    load(b.rolloverImage, &b.rolloverTexture);
+    load(b.pressedImage, &b.pressedTexture);
+    load(b.inactiveImage, &b.inactiveTexture);
+  }
+}
+
+void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const std::string& animation) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr) return;
+  if (w <= 0 || h <= 0) {
+    s->popup.on = false;
+    return;
+  }
+  s->popup.on = true;
+  s->popup.x = x;
+  s->popup.y = y;
+  s->popup.width = w;
+  s->popup.height = h;
+  s->popup.animation = ParsePopupAnimation(animation);
+  s->popup.buttonStart = s->buttons.size();
+  s->popup.labelStart = s->labels.size();
+  s->popup.gaugeStart = s->gauges.size();
+}
+
+namespace {
+double Coord(double v) { return std::isnan(v) ? 0 : std::clamp(v, -100000.0, 100000.0); }
+double Extent(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 100000.0); }
+int RoundAway(double v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+}  // namespace
+
+void SetScreenScrollArea(const std::string& name, double x, double y, double w, double h) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr) return;
+  s->scroll.viewX = Coord(x);
+  s->scroll.viewY = Coord(y);
+  s->scroll.viewWidth = Extent(w);
+  s->scroll.viewHeight = Extent(h);
+  s->scroll.ClampOffsets();
+}
+
+void SetScreenScrollContent(const std::string& name, double left, double top, double right, double bottom) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr) return;
+  s->scroll.contentLeft = Coord(left);
+  s->scroll.contentTop = Coord(top);
+  s->scroll.contentRight = std::max(Coord(right), s->scroll.contentLeft);
+  s->scroll.contentBottom = std::max(Coord(bottom), s->scroll.contentTop);
+  s->scroll.hasExplicitContent = true;
+  s->scroll.ClampOffsets();
+}
+
+void SetScreenScroll(const std::string& name, double x, double y) {
+  if (ScreenDef* s = FindScreen(name)) s->scroll.SetOffset(x, y);
+}
+
+void SetScreenScrollStep(const std::string& name, double px) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s != nullptr) s->scroll.step = std::isnan(px) ? 1 : std::clamp(px, 1.0, 100000.0);
+}
+
+int GetScreenScrollX(const std::string& name) {
+  const ScreenDef* s = FindScreen(name);
+  return s ? RoundAway(s->scroll.offsetX) : 0;
+}
+
+int GetScreenScrollY(const std::string& name) {
+  const ScreenDef* s = FindScreen(name);
+  return s ? RoundAway(s->scroll.offsetY) : 0;
+}
+
+void AddScreenMapItem(const std::string& name, int x, int y, int w, int h, std::uint32_t color) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr || w <= 0 || h <= 0 || s->mapItems.size() >= kMaxScreenMapItems) return;
+  s->mapItems.push_back(ScreenMapItem{x, y, w, h, color});
+}
+
+void SetScreenKeepOpen(const std::string& name, const std::string& prefix) {
+  if (ScreenDef* s = FindOrCreateScreen(name)) s->keepOpenPrefix = prefix;
+}
+
+void SetScreenCancelAction(const std::string& name, const std::string& action) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr) return;
+  const bool plain = action.size() <= 256 && std::none_of(action.begin(), action.end(), [](char c) {
+                       const auto u = static_cast<unsigned char>(c);
+                       return u < 0x20 || u == 0x7F;
+                     });
+  s->cancelAction = plain ? action : std::string();
+}
+
+void SetScreenScriptRunningProbe(std::function<bool()> probe) { g_script_probe = std::move(probe); }
+void SetScreenShowIdleHookForTest(std::function<void()> hook) { g_idle_hook = std::move(hook); }
+void SetScreenShowClientSizeForTest(int width, int height) {
+  g_test_client_w = width;
+  g_test_client_h = height;
+}
+
+}  // namespace torvex
