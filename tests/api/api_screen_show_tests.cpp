@@ -1,0 +1,170 @@
+// Script-defined screens run modally with synthetic input: how each kind of
+// pick closes the screen, scroll buttons, cancel, and the definition setters.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_show.h"
+#include "runtime/screens/screen_definitions.h"
+#include "runtime/text/message_window.h"
+
+namespace torvex::testing {
+namespace {
+
+InputEvent Click(MouseButton button, int x, int y) {
+  InputEvent e;
+  e.kind = InputKind::kMouseDown;
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+InputEvent Key(int key) {
+  InputEvent e;
+  e.kind = InputKind::kKeyDown;
+  e.key = key;
+  return e;
+}
+
+// A loaded button: the texture id stands in for a picture of 100x40.
+ScreenButton Button(const std::string& id, int x, int y) {
+  ScreenButton b;
+  b.id = id;
+  b.x = x;
+  b.y = y;
+  b.normalImage = "btn";
+  b.normalTexture = 1;
+  b.width = 100;
+  b.height = 40;
+  return b;
+}
+
+class ScreenShowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+    m_window = CreatePlatformWindow(WindowCreateInfo{"screen", 320, 240, true, false, ""}, {});
+    ASSERT_NE(m_window, nullptr);
+    while (PumpPendingMessages() > 0) {
+    }
+    ClearScreenRegistry();
+    ResetMessageWindowForTest();
+    SetHostWindowProbeForTest([] { return true; });
+    SetScreenShowClientSizeForTest(1280, 720);
+    SetScreenShowIdleHookForTest([this] {
+      if (++m_passes > 2000) PostQuit(0);  // a stuck loop ends
+      if (m_steps.empty()) return;
+      for (const InputEvent& e : m_steps.front()) ASSERT_TRUE(InjectInputEvent(e));
+      m_steps.pop_front();
+    });
+  }
+  void TearDown() override {
+    SetScreenShowIdleHookForTest(nullptr);
+    SetScreenShowClientSizeForTest(0, 0);
+    SetHostWindowProbeForTest(nullptr);
+    ClearQuit();
+    ClearScreenRegistry();
+    m_window.reset();
+  }
+  std::unique_ptr<PlatformWindow> m_window;
+  std::deque<std::vector<InputEvent>> m_steps;
+  int m_passes = 0;
+};
+
+TEST_F(ScreenShowTest, EachActionClosesTheScreenItsOwnWay) {
+  const struct {
+    const char* action;
+    bool messageWindowBack;  // normal close; otherwise faded to black
+  } cases[] = {{"pick:3", true}, {"__close__", true}, {"goto_menu", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    ClearScreenRegistry();
+    ScreenDef* s = FindOrCreateScreen("menu");
+    s->buttons = {Button("other", 0, 0), Button(c.action, 200, 300)};
+    GetMessageWindowState().visible = 1;
+    m_steps.push_back({Click(MouseButton::kLeft, 50, 500)});  // on no button
+    m_steps.push_back({Click(MouseButton::kLeft, 250, 320)});
+    EXPECT_EQ(ShowScreen("menu"), c.action);
+    EXPECT_EQ(GetLastScreenResultIndex(), 2);
+    EXPECT_FALSE(IsScreenShowing());
+    EXPECT_EQ(GetMessageWindowState().visible != 0, c.messageWindowBack);
+  }
+}
+
+TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {
+  ScreenDef* s = FindOrCreateScreen("list");
+  s->buttons = {Button("__scroll:down", 0, 0), Button("row", 100, 900)};
+  s->buttons[1].inScroll = true;
+  SetScreenScrollArea("list", 0, 100, 1280, 500);
+  SetScreenScrollContent("list", 0, 100, 1280, 1100);
+  SetScreenScrollStep("list", 50);
+  SetScreenCancelAction("list", "back");
+  // With a view a button acts on release; the scroll button does not close.
+  InputEvent up = Click(MouseButton::kLeft, 10, 10);
+  up.kind = InputKind::kMouseUp;
+  m_steps.push_back({Click(MouseButton::kLeft, 10, 10), up});
+  for (int i = 0; i < 400; ++i) m_steps.push_back({});  // let the 180 ms scroll run
+  m_steps.push_back({Key(0x1B)});
+  EXPECT_EQ(ShowScreen("list"), "back");
+  EXPECT_EQ(GetLastScreenResultIndex(), 0);
+  EXPECT_NEAR(s->scroll.offsetY, 50, 0.5);
+
+  // Right click without a cancel action answers empty.
+  SetScreenCancelAction("list", "");
+  m_steps.push_back({Click(MouseButton::kRight, 10, 10)});
+  EXPECT_EQ(ShowScreen("list"), "");
+}
+
+TEST_F(ScreenShowTest, UndefinedScreenAnswersEmpty) {
+  EXPECT_EQ(ShowScreen("nothing"), "");
+  EXPECT_EQ(GetLastScreenResultIndex(), 0);
+}
+
+TEST(ScreenSetters, ClampAndCreateAsTheirRulesSay) {
+  ClearScreenRegistry();
+  SetScreenScroll("fresh", 10, 10);  // only acts on a defined screen
+  EXPECT_EQ(FindScreen("fresh"), nullptr);
+  SetScreenScrollStep("fresh", 0);
+  ASSERT_NE(FindScreen("fresh"), nullptr);
+  EXPECT_EQ(FindScreen("fresh")->scroll.step, 1);
+
+  SetScreenScrollContent("fresh", 100, 50, 20, 10);
+  const ScreenScroll& sc = FindScreen("fresh")->scroll;
+  EXPECT_EQ(sc.contentRight, 100);
+  EXPECT_EQ(sc.contentBottom, 50);
+
+  ScreenDef* s = FindOrCreateScreen("pop");
+  s->buttons.resize(2);
+  SetScreenPopup("pop", 10, 10, 300, 200, "Slide-Scale");
+  EXPECT_TRUE(s->popup.on);
+  EXPECT_EQ(s->popup.animation, 3);
+  EXPECT_EQ(s->popup.buttonStart, 2u);
+  SetScreenPopup("pop", 10, 10, 300, 200, "FADE");
+  EXPECT_EQ(s->popup.animation, 0);
+  SetScreenPopup("pop", 10, 10, 300, 0, "fade");
+  EXPECT_FALSE(s->popup.on);
+
+  for (std::size_t i = 0; i < kMaxScreenMapItems + 1; ++i) AddScreenMapItem("pop", 0, 0, 4, 4);
+  EXPECT_EQ(s->mapItems.size(), kMaxScreenMapItems);
+  AddScreenMapItem("other", 0, 0, 0, 4);
+  EXPECT_TRUE(FindScreen("other")->mapItems.empty());
+
+  SetScreenScrollArea("pop", 0, 0, 100, 100);
+  SetScreenScrollContent("pop", -100, -100, 200, 200);
+  SetScreenScroll("pop", -2.5, 2.5);
+  EXPECT_EQ(GetScreenScrollX("pop"), -3);
+  EXPECT_EQ(GetScreenScrollY("pop"), 3);
+  EXPECT_EQ(GetScreenScrollY("none"), 0);
+  ClearScreenRegistry();
+}
+
+}  // namespace
+}  // namespace torvex::testing
