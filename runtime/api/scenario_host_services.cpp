@@ -11,7 +11,6 @@
 #include "runtime/text/message_window.h"
 
 namespace torvex {
-void ShowNotify(const std::string& /*text*/) { LogStandInOnce("ShowNotify"); }
 void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
 
 bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/, double /*speed_x*/,

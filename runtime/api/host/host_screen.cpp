@@ -7,7 +7,7 @@
 #include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
 #include "runtime/api/host/frame_layers.h"
-#include "runtime/api/host/notify_layer.h"
+#include "runtime/api/host/notifications.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/stand_motion.h"
@@ -183,6 +183,7 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleButtonPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
+  GetNotifyState().Place(&list, fw, fh);
   if (list.empty()) {
     target.ClearSystemUiSprites();
     return;
@@ -336,8 +337,8 @@ void InstallHostFrameCallers() {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickAnimations",
                         [](const FrameTime&) { TickAnimationsFromClock(); });
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
-  FrameTickCallers::Add(FrameStage::kLayerAnimators, "NotifyLayer", [](const FrameTime&) { TickNotifyLayer(); });
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "NotifyLayer", [](const FrameTime&) { TickNotifyLayer(); });
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
 }
 
 void ShutdownApiHost() {
@@ -346,7 +347,7 @@ void ShutdownApiHost() {
   ClearUiTextureCache();
   ClearRuleTextureCache();
   ResetHostScreen();
-  GetNotifyLayer().Clear([](std::int32_t id) { ReleaseHostTexture(&id); });
+  ResetNotifications();
   GetCameraTween() = CameraTween{};
 }
 
@@ -460,6 +461,7 @@ void RebuildSystemUiSprites() {
   AppendSelectSprites(&list);
   BacklogUI::AddSprites(&list);  // the open backlog view covers everything
   AppendScreenSprites(&list);    // a script-defined screen covers even that
+  GetNotifyState().Place(&list, fw, fh);
   for (std::size_t i = mark; i < list.size(); ++i) list[i].aboveOverlay = 1;
   if (list.empty()) {
     target.ClearSystemUiSprites();
