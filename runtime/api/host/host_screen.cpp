@@ -29,6 +29,8 @@
 #include "runtime/render/script_sprites.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_sprites.h"
+#include "runtime/text/message_preview.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
@@ -173,6 +175,29 @@ bool ClientSize(int* w, int* h) {
 
 // The title screen puts up its own list: background, pictures behind, the
 // two button and label passes, pictures in front.
+// Types the preview on: its texture is rewritten in place; the frame is
+// composed again only when the preview comes or goes.
+void TickMessagePreview() {
+  static bool s_shown = false;
+  const bool active = GetMessagePreview().previewActive != 0;
+  const bool shown = active && RenderMessagePreview() != 0;
+  if (shown != s_shown) {
+    s_shown = shown;
+    RebuildSystemUiSprites();
+  }
+}
+
+// The settings screens' message window preview at its box.
+void AppendMessagePreview(const DesignViewport& v, std::vector<SystemUiSprite>* list) {
+  const MessagePreview& p = GetMessagePreview();
+  if (!p.previewActive) return;
+  const std::int32_t texture = RenderMessagePreview();
+  if (texture == 0) return;
+  list->push_back(MakeSystemUiSprite(texture, RoundHalfUp(v.originX + p.previewX * v.scale),
+                                     RoundHalfUp(v.originY + p.previewY * v.scale), RoundHalfUp(p.previewW * v.scale),
+                                     RoundHalfUp(p.previewH * v.scale), 1.0f, 1));
+}
+
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   const DesignViewport v = ComputeTitleViewport(fw, fh);
   std::vector<SystemUiSprite> list;
@@ -183,6 +208,7 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleButtonPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
+  AppendMessagePreview(v, &list);
   GetNotifyState().Place(&list, fw, fh);
   if (list.empty()) {
     target.ClearSystemUiSprites();
@@ -339,6 +365,7 @@ void InstallHostFrameCallers() {
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "MessagePreview", [](const FrameTime&) { TickMessagePreview(); });
 }
 
 void ShutdownApiHost() {
@@ -348,6 +375,7 @@ void ShutdownApiHost() {
   ClearRuleTextureCache();
   ResetHostScreen();
   ResetNotifications();
+  ResetMessagePreviewRender();
   GetCameraTween() = CameraTween{};
 }
 
