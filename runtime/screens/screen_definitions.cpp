@@ -125,6 +125,25 @@ bool ScreenScroll::Advance(double now_ms) {
   return true;
 }
 
+void ScreenScroll::ContentExtent(double* left, double* top, double* right, double* bottom) const {
+  ExtentX(*this, left, right);
+  ExtentY(*this, top, bottom);
+}
+
+void ScreenScroll::MinimapTransform(double* sx, double* sy, double* ox, double* oy) const {
+  double l = 0, t = 0, r = 0, b = 0;
+  ContentExtent(&l, &t, &r, &b);
+  const double cw = std::max(r - l, 1.0), ch = std::max(b - t, 1.0);
+  const double iw = std::max(minimapWidth - 12, 1.0), ih = std::max(minimapHeight - 12, 1.0);
+  *sx = iw / cw;
+  *sy = ih / ch;
+  // Keep the two scales within a factor 3 of each other.
+  if (*sx > 3 * *sy) *sx = 3 * *sy;
+  if (*sy > 3 * *sx) *sy = 3 * *sx;
+  *ox = minimapX + 6 + (iw - cw * *sx) / 2 - l * *sx;
+  *oy = minimapY + 6 + (ih - ch * *sy) / 2 - t * *sy;
+}
+
 ScreenDef* FindScreen(const std::string& name) {
   auto it = Registry().find(name);
   return it == Registry().end() ? nullptr : &it->second;

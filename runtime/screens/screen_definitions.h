@@ -21,15 +21,20 @@ struct ScreenButton {
 
 struct ScreenLabel {
   std::string id;
-  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  std::int32_t x = 0, y = 0, width = 200, height = 32;
   std::string text;
-  std::int32_t texture = 0;
+  float fontSize = 20;            ///< pixels
+  std::uint32_t color = 0xFFFFFFFF;  ///< ARGB; the alpha is not used
+  bool bold = false;
+  std::uint32_t outlineColor = 0;  ///< ARGB; 0 with width 0: no outline
+  std::int32_t outlineWidth = 0;   ///< 0..4
+  std::int32_t texture = 0;        ///< 0: to be made
 };
 
 struct ScreenGauge {
   std::string id;
-  std::int32_t x = 0, y = 0, width = 0, height = 0;
-  float value = 0;
+  std::int32_t x = 0, y = 0, width = 200, height = 16;
+  float value = 0;  ///< drawn clamped to 0..1
   std::uint32_t backColor = 0xFF303030, fillColor = 0xFF40C0FF;
 };
 
@@ -54,6 +59,10 @@ struct ScreenScroll {
   bool pointerDown = false, dragArmed = false, dragging = false, thumbDragging = false;
   int dragStartX = 0, dragStartY = 0;
   double dragOffsetX = 0, dragOffsetY = 0;
+  // The minimap (a size of 0: none).
+  double minimapX = 0, minimapY = 0, minimapWidth = 0, minimapHeight = 0;
+  std::uint32_t minimapBackColor = 0xE0141418, minimapFrameColor = 0xFF5A6070, minimapViewColor = 0xFFFFD678;
+  bool minimapAlways = false;
 
   bool HasView() const { return viewWidth > 0 && viewHeight > 0; }
   double MinOffsetX() const;
@@ -71,6 +80,11 @@ struct ScreenScroll {
   void ScrollBy(double dx, double dy, double now_ms);
   /// Advances an animation (180 ms, ease-out cubic); true while it moves.
   bool Advance(double now_ms);
+  /// Content extent along each axis (explicit, automatic or the view).
+  void ContentExtent(double* left, double* top, double* right, double* bottom) const;
+  /// Maps content coordinates into the minimap: x' = x sx + ox; the extent
+  /// fits inside a 6 px margin, centred, the scales within a factor 3.
+  void MinimapTransform(double* sx, double* sy, double* ox, double* oy) const;
 };
 
 struct ScreenPopup {

@@ -2,15 +2,18 @@
 // pick closes the screen, scroll buttons, cancel, and the definition setters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
 
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "render/recording_frame_target.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/text/message_window.h"
 
@@ -121,6 +124,44 @@ TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {
   SetScreenCancelAction("list", "");
   m_steps.push_back({Click(MouseButton::kRight, 10, 10)});
   EXPECT_EQ(ShowScreen("list"), "");
+}
+
+// What one composition of a shown screen draws, read from inside the loop.
+TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
+  RecordingFrameTarget target;
+  SetComposedFrameTargetForTest(&target);
+  ClearSolidColourCache();
+  ScreenDef* s = FindOrCreateScreen("gauges");
+  s->buttons = {Button("inside", 100, 150), Button("sticks_out", 100, 580)};
+  for (ScreenButton& b : s->buttons) b.inScroll = true;
+  s->buttons[0].normalTexture = 11;
+  s->buttons[1].normalTexture = 12;
+  SetScreenScrollArea("gauges", 0, 100, 1280, 500);
+  s->gauges = {ScreenGauge{"tiny", 0, 0, 200, 16, 0.0024f}, ScreenGauge{"one", 0, 20, 200, 16, 0.003f},
+               ScreenGauge{"over", 0, 40, 200, 16, 1.5f}};
+  s->scroll.minimapWidth = 100;
+  s->scroll.minimapHeight = 100;  // nothing scrolls and not always: hidden
+  std::vector<SystemUiSprite> drawn;
+  SetScreenShowIdleHookForTest([&] {
+    drawn.clear();
+    AppendScreenSprites(&drawn);
+    ASSERT_TRUE(InjectInputEvent(Key(0x1B)));
+  });
+  ShowScreen("gauges");
+  SetComposedFrameTargetForTest(nullptr);
+  ClearSolidColourCache();
+  const auto count = [&](int texture) {
+    return std::count_if(drawn.begin(), drawn.end(), [&](const SystemUiSprite& x) { return x.textureId == texture; });
+  };
+  EXPECT_EQ(count(11), 1);
+  EXPECT_EQ(count(12), 0);  // partly outside the view, no clip bands
+  std::vector<int> fills;
+  for (const SystemUiSprite& x : drawn) {
+    if (x.height == 16 && x.width < 200) fills.push_back(x.width);
+  }
+  EXPECT_EQ(fills, std::vector<int>{1});  // 0.48 px rounds to none, 0.6 px to one
+  // The backdrop, the button inside, three backs and two fills; no minimap.
+  EXPECT_EQ(drawn.size(), 1u + 1u + 3u + 2u);
 }
 
 TEST_F(ScreenShowTest, UndefinedScreenAnswersEmpty) {

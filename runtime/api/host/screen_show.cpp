@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_images.h"
@@ -16,10 +17,12 @@
 #include "runtime/game2d/screen_pick.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
+#include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/text/text_textures.h"
 
 namespace torvex {
 namespace {
@@ -44,8 +47,6 @@ ShowRecord& Record() {
 std::function<bool()> g_script_probe;
 std::function<void()> g_idle_hook;
 int g_test_client_w = 0, g_test_client_h = 0;
-std::int32_t g_black_texture = 0;
-std::uint32_t g_black_generation = 0;
 
 // The design space fitted into the client area.
 struct Mapping {
@@ -73,14 +74,7 @@ Mapping MakeMapping() {
   return m;
 }
 
-std::int32_t BlackTexture() {
-  const std::uint32_t generation = GetComposedFrameTarget().GetDeviceGeneration();
-  if (g_black_texture > 0 && g_black_generation == generation) return g_black_texture;
-  static const std::uint8_t kBlack[4] = {0, 0, 0, 0xFF};
-  g_black_texture = CreateHostTexture(kBlack, 1, 1, 4);
-  g_black_generation = generation;
-  return g_black_texture;
-}
+std::int32_t BlackTexture() { return GetSolidColourTexture(0xFF000000); }
 
 // Panel animation of a popup: opacity, vertical shift and scale.
 struct PopupTransform {
@@ -135,20 +129,108 @@ struct Composer {
     double x = b.x - (b.inScroll ? s.scroll.offsetX : 0), y = b.y - (b.inScroll ? s.scroll.offsetY : 0);
     double w = b.width, h = b.height;
     float alpha = opacity;
-    if (popup.active && index >= s.popup.buttonStart) {
-      alpha *= static_cast<float>(popup.alpha);
-      if (alpha <= 0.001f) return;
-      if (!(x <= 0 && y <= 0 && x + w >= 1280 && y + h >= 720)) {
-        x = (x - popup.originX) * popup.scale + popup.originX;
-        y = (y - popup.originY) * popup.scale + popup.originY + popup.yOffset;
-        w *= popup.scale;
-        h *= popup.scale;
-      }
-    }
+    if (!PanelTransform(s.popup.on && index >= s.popup.buttonStart, &x, &y, &w, &h, &alpha)) return;
     list->push_back(MakeSystemUiSprite(texture, static_cast<int>(std::floor(m.originX + m.scale * x + 0.5)),
                                        static_cast<int>(std::floor(m.originY + m.scale * y + 0.5)),
                                        static_cast<int>(m.scale * w + 0.5), static_cast<int>(m.scale * h + 0.5),
                                        alpha, sampler));
+  }
+
+  // Panel items fade, move and scale with the popup; an item covering the
+  // whole design space only fades. False when it is not drawn.
+  bool PanelTransform(bool in_panel, double* x, double* y, double* w, double* h, float* alpha) const {
+    if (!popup.active || !in_panel) return true;
+    *alpha *= static_cast<float>(popup.alpha);
+    if (*alpha <= 0.001f) return false;
+    if (!(*x <= 0 && *y <= 0 && *x + *w >= 1280 && *y + *h >= 720)) {
+      *x = (*x - popup.originX) * popup.scale + popup.originX;
+      *y = (*y - popup.originY) * popup.scale + popup.originY + popup.yOffset;
+      *w *= popup.scale;
+      *h *= popup.scale;
+    }
+    return true;
+  }
+
+  void AddGauge(std::size_t index) {
+    const ScreenGauge& g = s.gauges[index];
+    if (g.width < 1 || g.height < 1) return;
+    double x = g.x, y = g.y, w = g.width, h = g.height;
+    float alpha = opacity;
+    if (!PanelTransform(s.popup.on && index >= s.popup.gaugeStart, &x, &y, &w, &h, &alpha)) return;
+    const int px = static_cast<int>(x * m.scale + m.originX + 0.5), py = static_cast<int>(y * m.scale + m.originY + 0.5);
+    const int pw = static_cast<int>(w * m.scale + 0.5), ph = static_cast<int>(h * m.scale + 0.5);
+    if (const int back = GetSolidColourTexture(g.backColor)) {
+      list->push_back(MakeSystemUiSprite(back, px, py, pw, ph, alpha, 1));
+    }
+    const double v = std::clamp(static_cast<double>(g.value), 0.0, 1.0);
+    const int fw = static_cast<int>(v * pw + 0.5);
+    const int fill = GetSolidColourTexture(g.fillColor);
+    if (fw >= 1 && fill != 0) list->push_back(MakeSystemUiSprite(fill, px, py, fw, ph, alpha, 1));
+  }
+
+  void AddLabel(std::size_t index) {
+    const ScreenLabel& l = s.labels[index];
+    if (l.texture == 0) return;
+    double x = l.x, y = l.y, w = l.width, h = l.height;
+    float alpha = opacity;
+    if (!PanelTransform(s.popup.on && index >= s.popup.labelStart, &x, &y, &w, &h, &alpha)) return;
+    list->push_back(MakeSystemUiSprite(l.texture, static_cast<int>(x * m.scale + m.originX + 0.5),
+                                       static_cast<int>(y * m.scale + m.originY + 0.5),
+                                       static_cast<int>(w * m.scale + 0.5), static_cast<int>(h * m.scale + 0.5),
+                                       alpha, sampler));
+  }
+
+  // A solid rectangle in design units (no panel transform).
+  void AddColorRect(double x, double y, double w, double h, std::uint32_t colour) {
+    if (w <= 0 || h <= 0 || colour < 0x1000000u) return;
+    const int texture = GetSolidColourTexture(colour);
+    if (texture == 0) return;
+    const auto at = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+    const int x0 = at(m.scale * x + m.originX), y0 = at(m.scale * y + m.originY);
+    const int x1 = at(m.scale * (x + w) + m.originX), y1 = at(m.scale * (y + h) + m.originY);
+    list->push_back(MakeSystemUiSprite(texture, x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0), opacity, 1));
+  }
+
+  void AddMinimap() {
+    const ScreenScroll& v = s.scroll;
+    if (!v.HasView() || v.minimapWidth <= 0 || v.minimapHeight <= 0 || !(v.minimapAlways || v.CanScroll())) return;
+    AddColorRect(v.minimapX, v.minimapY, v.minimapWidth, v.minimapHeight, v.minimapBackColor);
+    double sx = 0, sy = 0, ox = 0, oy = 0;
+    v.MinimapTransform(&sx, &sy, &ox, &oy);
+    const auto mark = [&](double x, double y, double w, double h, std::uint32_t colour) {
+      AddColorRect(x * sx + ox, y * sy + oy, std::max(2.0, w * sx), std::max(2.0, h * sy), colour);
+    };
+    if (s.mapItems.empty()) {
+      for (const ScreenButton& b : s.buttons) {
+        if (b.inScroll && !b.isImage && b.enabled && b.normalTexture != 0) mark(b.x, b.y, b.width, b.height, 0xFF586070);
+      }
+    } else {
+      for (const ScreenMapItem& i : s.mapItems) mark(i.x, i.y, i.width, i.height, i.color);
+    }
+    // The view indicator, clipped to the minimap.
+    double left = sx * (v.offsetX + v.viewX) + ox, w = std::max(2.0, sx * v.viewWidth);
+    if (left < v.minimapX) {
+      w -= v.minimapX - left;
+      left = v.minimapX;
+    }
+    double top = sy * (v.offsetY + v.viewY) + oy, h = std::max(2.0, sy * v.viewHeight);
+    if (top < v.minimapY) {
+      h -= v.minimapY - top;
+      top = v.minimapY;
+    }
+    if (left + w > v.minimapX + v.minimapWidth) w = v.minimapX + v.minimapWidth - left;
+    if (top + h > v.minimapY + v.minimapHeight) h = v.minimapY + v.minimapHeight - top;
+    if (w >= 4 && h >= 4) {
+      AddColorRect(left, top, w, 2, v.minimapViewColor);
+      AddColorRect(left, top + h - 2, w, 2, v.minimapViewColor);
+      AddColorRect(left, top + 2, 2, h - 4, v.minimapViewColor);
+      AddColorRect(left + w - 2, top + 2, 2, h - 4, v.minimapViewColor);
+    }
+    const double x = v.minimapX, y = v.minimapY, mw = v.minimapWidth, mh = v.minimapHeight;
+    AddColorRect(x, y, mw, 1, v.minimapFrameColor);
+    AddColorRect(x, y + mh - 1, mw, 1, v.minimapFrameColor);
+    AddColorRect(x, y + 1, 1, mh - 2, v.minimapFrameColor);
+    AddColorRect(x + mw - 1, y + 1, 1, mh - 2, v.minimapFrameColor);
   }
 };
 
@@ -181,6 +263,9 @@ void Compose(const ScreenDef& s, const Mapping& m, int hover, int pressed, doubl
   for (std::size_t i = 0; i < s.buttons.size(); ++i) {
     if (!s.buttons[i].inScroll || !v.HasView()) c.AddButton(i, hover, pressed);
   }
+  for (std::size_t i = 0; i < s.gauges.size(); ++i) c.AddGauge(i);
+  for (std::size_t i = 0; i < s.labels.size(); ++i) c.AddLabel(i);
+  c.AddMinimap();
   const double dark = std::clamp(darkening, 0.0, 1.0);
   if (dark > 0 && black > 0) {
     list.push_back(MakeSystemUiSprite(black, 0, 0, m.clientW, m.clientH, static_cast<float>(dark), 1));
@@ -536,6 +621,21 @@ void BuildScreenSprites(const std::string& name) {
     load(b.rolloverImage, &b.rolloverTexture);
     load(b.pressedImage, &b.pressedTexture);
     load(b.inactiveImage, &b.inactiveTexture);
+  }
+  for (ScreenLabel& l : s->labels) {
+    if (l.texture != 0 || l.text.empty() || l.width < 1 || l.height < 1) continue;
+    TextTextureSpec spec;
+    spec.text = Utf8ToWide(l.text);
+    // ARGB to the 0x00BBGGRR form, alpha dropped.
+    spec.colour = ((l.color >> 16) & 0xFF) | (l.color & 0xFF00) | ((l.color & 0xFF) << 16);
+    spec.width = l.width;
+    spec.height = l.height;
+    spec.emSize = l.fontSize;
+    spec.style = l.bold ? 1 : 0;
+    spec.outlineColour = l.outlineWidth > 0 ? l.outlineColor : 0;
+    spec.outlineWidth = l.outlineWidth;
+    l.texture = RenderTextToTexture(&GetRenderCore(), spec);
+    if (l.texture == 0) DebugOut("[Screen] ラベル生成失敗: " + l.text + "\n");
   }
 }
 
