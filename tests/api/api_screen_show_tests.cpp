@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "render/recording_frame_target.h"
@@ -120,6 +121,21 @@ TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {
   EXPECT_EQ(GetLastScreenResultIndex(), 0);
   EXPECT_NEAR(s->scroll.offsetY, 50, 0.5);
 
+  // A press that moves more than 8 px drags the content and picks nothing;
+  // a release within 8 px of the press picks.
+  s->buttons[1].y = 300;
+  SetScreenScroll("list", 0, 0);
+  InputEvent row_down = Click(MouseButton::kLeft, 150, 320);
+  InputEvent row_up = row_down;
+  row_up.kind = InputKind::kMouseUp;
+  row_up.y = 290;  // 30 px up
+  InputEvent near_up = row_up;
+  near_up.y = 296;  // 6 px from the press
+  m_steps.push_back({row_down, row_up});
+  m_steps.push_back({Click(MouseButton::kLeft, 150, 290), near_up});
+  EXPECT_EQ(ShowScreen("list"), "row");
+  EXPECT_NEAR(s->scroll.offsetY, 30, 0.5);
+
   // Right click without a cancel action answers empty.
   SetScreenCancelAction("list", "");
   m_steps.push_back({Click(MouseButton::kRight, 10, 10)});
@@ -162,6 +178,35 @@ TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
   EXPECT_EQ(fills, std::vector<int>{1});  // 0.48 px rounds to none, 0.6 px to one
   // The backdrop, the button inside, three backs and two fills; no minimap.
   EXPECT_EQ(drawn.size(), 1u + 1u + 3u + 2u);
+}
+
+TEST_F(ScreenShowTest, APopupIgnoresClicksWhileItOpens) {
+  ScreenDef* s = FindOrCreateScreen("panel");
+  SetScreenPopup("panel", 300, 200, 680, 320, "fade");
+  s->buttons = {Button("pick:early", 400, 300), Button("pick:late", 700, 300)};
+  m_steps.push_back({Click(MouseButton::kLeft, 450, 320)});
+  for (int i = 0; i < 600; ++i) m_steps.push_back({});
+  m_steps.push_back({Click(MouseButton::kLeft, 750, 320)});
+  EXPECT_EQ(ShowScreen("panel"), "pick:late");
+  EXPECT_EQ(s->popup.phase, 4);
+}
+
+TEST_F(ScreenShowTest, AKeepOpenPickLeavesTheScreenUpForTheNextShow) {
+  DebugCapture capture;
+  SetScreenScriptRunningProbe([] { return true; });
+  ScreenDef* s = FindOrCreateScreen("tabs");
+  s->buttons = {Button("tab_2", 0, 0), Button("pick:done", 200, 0)};
+  SetScreenKeepOpen("tabs", "tab_");
+  GetMessageWindowState().visible = 1;
+  m_steps.push_back({Click(MouseButton::kLeft, 10, 10)});
+  EXPECT_EQ(ShowScreen("tabs"), "tab_2");
+  EXPECT_TRUE(IsScreenShowing());
+  m_steps.push_back({Click(MouseButton::kLeft, 210, 10)});
+  EXPECT_EQ(ShowScreen("tabs"), "pick:done");
+  EXPECT_TRUE(capture.Contains("[Screen] Show: tabs buttons=2 (続き)"));
+  EXPECT_FALSE(IsScreenShowing());
+  EXPECT_EQ(GetMessageWindowState().visible, 1);  // hidden under the first show, back after the last
+  SetScreenScriptRunningProbe(nullptr);
 }
 
 TEST_F(ScreenShowTest, UndefinedScreenAnswersEmpty) {

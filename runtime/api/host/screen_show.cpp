@@ -375,11 +375,14 @@ struct Loop {
           s.scroll.dragStartY = e.y;
           s.scroll.dragOffsetX = s.scroll.offsetX;
           s.scroll.dragOffsetY = s.scroll.offsetY;
+          s.scroll.dragArmed = s.scroll.CanScroll() && InView(e.x, e.y);
         }
         keyboardMode = false;
         return;
       case InputKind::kMouseUp:
         if (e.button == MouseButton::kLeft && view) {
+          if (s.scroll.pointerDown) DragTo(e.x, e.y);
+          if (s.scroll.dragging) s.scroll.ClampOffsets();
           const int hit = Hit(e.x, e.y);
           if (s.scroll.pointerDown && !s.scroll.dragging && hit >= 0 && hit == pressed) Pick(hit);
           s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = false;
@@ -429,6 +432,32 @@ struct Loop {
       default:
         return;
     }
+  }
+
+  bool InView(int x, int y) const {
+    const ScreenScroll& v = s.scroll;
+    const double dx = (x - m.originX) / m.scale, dy = (y - m.originY) / m.scale;
+    return dx >= v.viewX && dy >= v.viewY && dx < v.viewX + v.viewWidth && dy < v.viewY + v.viewHeight;
+  }
+
+  // An armed content drag follows the pointer once it moved more than 8 px.
+  void DragTo(int x, int y) {
+    ScreenScroll& v = s.scroll;
+    if (!v.dragArmed) return;
+    const double dx = x - v.dragStartX, dy = y - v.dragStartY;
+    if (!v.dragging && dx * dx + dy * dy <= 64) return;
+    v.dragging = true;
+    v.animating = false;
+    v.SetOffset(v.dragOffsetX - dx / m.scale, v.dragOffsetY - dy / m.scale);
+  }
+
+  // While the button is down the content follows the pointer.
+  void UpdateDrag() {
+    if (!s.scroll.pointerDown) return;
+    MainWindow* window = GetMainWindow();
+    int x = 0, y = 0;
+    if (window == nullptr || window->platform() == nullptr || !window->platform()->GetCursorPos(&x, &y)) return;
+    DragTo(x, y);
   }
 
   void UpdateHover() {
@@ -508,11 +537,10 @@ std::string ShowScreen(const std::string& name) {
       }
       if (loop.decided) break;
       if (s.scroll.HasView()) {
+        loop.UpdateDrag();
         s.scroll.Advance(static_cast<double>(NowMs()));
-        loop.UpdateHover();
-      } else {
-        loop.UpdateHover();
       }
+      loop.UpdateHover();
       if (s.popup.on && s.popup.phase == 1 && static_cast<double>(NowMs()) - s.popup.phaseStart >= 300) {
         s.popup.phase = 2;
       }
