@@ -196,7 +196,7 @@ std::int32_t RenderMessagePreview() {
     r.composedScene = p.previewScene;
   }
   std::unique_ptr<TextCanvas> out = TextCanvas::Create(p.previewW, p.previewH);
-  if (!out) return r.textureId;
+  if (!out) return 0;  // no drawing back end
   if (r.composedBackground) out->CopyFrom(*r.composedBackground);
   const int m = std::min(static_cast<int>(p.previewText.size()), c);
   if (m >= 1) DrawPreviewText(*out, p, s, m);

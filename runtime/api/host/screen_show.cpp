@@ -495,7 +495,8 @@ std::string ShowScreen(const std::string& name) {
     DebugOut("[Screen] Show: 未定義の画面: " + name + "\n");
     return {};
   }
-  if (!HostHasMainWindow()) return {};
+  // Without a window (or its message pump) no input can end the loop.
+  if (!HostHasMainWindow() || !IsPumpReady()) return {};
   BuildScreenSprites(name);
   Loop loop(*found, MakeMapping());
   ScreenDef& s = *found;
