@@ -36,7 +36,6 @@ struct ShowRecord {
   // A screen that a keep-open pick left up.
   bool leftOpen = false;
   bool messageWindowWasVisible = false;
-  std::string leftOpenName;
 };
 
 ShowRecord& Record() {
@@ -571,7 +570,6 @@ std::string ShowScreen(const std::string& name) {
       result != "__close__" && result.rfind("__scroll:", 0) != 0 && result.rfind(s.keepOpenPrefix, 0) == 0 &&
       !QuitNow()) {
     rec.leftOpen = true;
-    rec.leftOpenName = name;
     rec.messageWindowWasVisible = was_visible;
     DebugOut("[Screen] Show 終了（開いたまま）: " + name + " -> \"" + result + "\"\n");
     return result;
