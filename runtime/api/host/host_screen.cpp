@@ -175,11 +175,11 @@ bool ClientSize(int* w, int* h) {
 
 // The title screen puts up its own list: background, pictures behind, the
 // two button and label passes, pictures in front.
-// Types the preview on: its texture is rewritten in place; the frame is
-// composed again only when the preview comes or goes.
+// Types the title's preview on: its texture is rewritten in place; the
+// frame is composed again only when the preview comes or goes.
 void TickMessagePreview() {
   static bool s_shown = false;
-  const bool active = GetMessagePreview().previewActive != 0;
+  const bool active = GetMessagePreview().previewActive != 0 && GetTitleState().showing;
   const bool shown = active && RenderMessagePreview() != 0;
   if (shown != s_shown) {
     s_shown = shown;
