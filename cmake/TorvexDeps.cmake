@@ -16,6 +16,7 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisfile vorbisenc)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus opusfile)
 pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theoraenc)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
 
 # shaderc: Debian's shared library does not link cleanly; use the static
 # combined archive with glslang and SPIRV-Tools.

@@ -60,6 +60,16 @@ class TextCanvas {
                               std::uint32_t argb) = 0;
   /// Fills a rectangle, replacing what was there.
   virtual void FillRect(int x, int y, int width, int height, std::uint32_t argb) = 0;
+  /// Fills a rounded rectangle and outlines it with a pen `penWidth` wide
+  /// (0: no outline), antialiased, blended over the canvas. The default fills
+  /// the plain rectangle.
+  virtual void DrawRoundedRect(double x, double y, double width, double height, double radius,
+                               std::uint32_t fillArgb, std::uint32_t penArgb, double penWidth) {
+    (void)radius;
+    (void)penArgb;
+    (void)penWidth;
+    FillRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height), fillArgb);
+  }
   /// Draws a BGRA picture (or its source rectangle) scaled into the target
   /// rectangle, blended over the canvas with the extra opacity.
   virtual void DrawImage(const std::uint8_t* bgra, int width, int height, int stride, double srcX, double srcY,

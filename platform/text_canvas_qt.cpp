@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
 #include <QTransform>
 
@@ -123,6 +124,15 @@ class QtTextCanvas final : public TextCanvas {
     p->setCompositionMode(QPainter::CompositionMode_Source);
     p->fillRect(QRect(x, y, width, height), ToColor(argb));
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  void DrawRoundedRect(double x, double y, double width, double height, double radius, std::uint32_t fillArgb,
+                       std::uint32_t penArgb, double penWidth) override {
+    QPainter* p = Begin();
+    if (!p) return;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(x, y, width, height), radius, radius);
+    p->fillPath(path, ToColor(fillArgb));
+    if (penWidth > 0) p->strokePath(path, QPen(ToColor(penArgb), penWidth));
   }
   void DrawImage(const std::uint8_t* bgra, int width, int height, int stride, double srcX, double srcY, double srcW,
                  double srcH, double dstX, double dstY, double dstW, double dstH, double opacity) override {

@@ -5,12 +5,12 @@
 
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
-void ShowNotify(const std::string& /*text*/) { LogStandInOnce("ShowNotify"); }
 void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
 
 bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/, double /*speed_x*/,
@@ -19,10 +19,9 @@ bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /
   return false;
 }
 
-bool ShowScreen(std::string& answer, const std::string& /*name*/) {
-  LogStandInOnce("ShowScreen");
-  answer.clear();
-  return false;
+bool ShowScreen(std::string& answer, const std::string& name) {
+  answer = ShowScreen(name);
+  return true;
 }
 
 // The auto state lives with the AutoSkip host (host/auto_skip.cpp).

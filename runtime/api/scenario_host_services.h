@@ -18,11 +18,11 @@
 #include "runtime/text/choice_model.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/notifications.h"
 #include "runtime/media/audio_movie_stand_in.h"
 
 namespace torvex {
 
-void ShowNotify(const std::string& text);
 void StopAllParticles();
 // Skip mode and scene skip live in host/auto_skip.cpp.
 bool GetSkipMode();

@@ -304,6 +304,7 @@ void UserConfig::ExportToVars(
   };
   for (const auto& [name, value] : values) store(name, value);
   for (const auto& [kind, on] : m_dialog_flags) store("config.dlg." + kind, on ? 1 : 0);
+  if (GetUserConfigHooks().export_reading_vars) GetUserConfigHooks().export_reading_vars(store);
   store("config.wheelUp", wheelUp);
   store("config.wheelDown", wheelDown);
 }

@@ -94,6 +94,9 @@ struct UserConfigHooks {
   /// The reading-aid settings (key without "config.").
   std::function<bool(const std::string& key, std::int32_t value)> set_reading_var;
   std::function<bool(const std::string& key, std::int32_t* value)> get_reading_var;
+  /// Hands every reading-aid variable (full "config." name) to `store`.
+  std::function<void(const std::function<void(const std::string& name, std::int32_t value)>& store)>
+      export_reading_vars;
   /// The main window's client size; false without a window or while it
   /// covers its monitor.
   std::function<bool(int* width, int* height)> window_client_size;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "runtime/api/host/bgm_ducking.h"
-#include "runtime/api/host/notify_layer.h"
 
 namespace torvex::testing {
 namespace {
@@ -53,67 +52,6 @@ TEST(BgmDuckingTest, DucksWhileAVoicePlaysAndReleasesAfter) {
   StepBgmDucking(&d, true, 30, 3000, apply);
   StepBgmDucking(&d, true, 30, 3500, apply);
   EXPECT_TRUE(applied.empty());
-}
-
-TEST(NotifyLayerTest, ShowTimeGrowsWithLengthUpToSevenSeconds) {
-  EXPECT_EQ(NotifyLayer::ShowMsFor("0123456789"), 3100u);
-  EXPECT_EQ(NotifyLayer::ShowMsFor(std::string(100, 'a')), 7000u);
-  // Counted in UTF-16 units, not bytes.
-  EXPECT_EQ(NotifyLayer::ShowMsFor("しおりを挟みました"), 60u * 9 + 2500);
-}
-
-struct PaintLog {
-  int next_id = 10;
-  int paints = 0;
-  std::vector<std::int32_t> released;
-  NotifyLayer::Painter Painter() {
-    return [this](const std::string&, float, AnimatorTexture* t) {
-      ++paints;
-      if (t->id == 0) t->id = next_id++;
-    };
-  }
-  NotifyLayer::Releaser Releaser() {
-    return [this](std::int32_t id) { released.push_back(id); };
-  }
-};
-
-TEST(NotifyLayerTest, ShowsQueuedTextsInTurnAndEndsAfterTheTail) {
-  NotifyLayer layer;
-  PaintLog log;
-  layer.Push("0123456789");
-  layer.Push("next");
-  EXPECT_TRUE(layer.Update(1000, 1, log.Painter(), log.Releaser()));
-  EXPECT_EQ(layer.text(), "0123456789");
-  EXPECT_EQ(layer.queued(), 1u);
-  EXPECT_FALSE(layer.Update(1100, 1, log.Painter(), log.Releaser()));
-  EXPECT_FLOAT_EQ(layer.opacity(), 0.5f);
-  EXPECT_FALSE(layer.Update(4100, 1, log.Painter(), log.Releaser()));
-  EXPECT_FLOAT_EQ(layer.opacity(), 1.0f);
-  const int paints = log.paints;
-  EXPECT_FALSE(layer.Update(4101, 1, log.Painter(), log.Releaser()));
-  EXPECT_EQ(log.paints, paints);  // a tiny opacity step is not painted
-  EXPECT_FALSE(layer.Update(4499, 1, log.Painter(), log.Releaser()));
-  EXPECT_TRUE(layer.showing());
-  EXPECT_TRUE(layer.Update(4500, 1, log.Painter(), log.Releaser()));
-  EXPECT_FALSE(layer.showing());
-  EXPECT_EQ(log.released, std::vector<std::int32_t>{10});
-  EXPECT_TRUE(layer.Update(4516, 1, log.Painter(), log.Releaser()));
-  EXPECT_EQ(layer.text(), "next");
-}
-
-TEST(NotifyLayerTest, MakesANewTextureAfterTheDeviceWasRecreated) {
-  NotifyLayer layer;
-  PaintLog log;
-  layer.Push("saved");
-  layer.Update(0, 1, log.Painter(), log.Releaser());
-  layer.Update(500, 1, log.Painter(), log.Releaser());
-  ASSERT_EQ(layer.texture().id, 10);
-  layer.Update(510, 2, log.Painter(), log.Releaser());
-  EXPECT_EQ(layer.texture().id, 11);
-  EXPECT_EQ(layer.texture().generation, 2u);
-  // The lost id is never released; the new one is at the end.
-  layer.Update(10000, 2, log.Painter(), log.Releaser());
-  EXPECT_EQ(log.released, std::vector<std::int32_t>{11});
 }
 
 }  // namespace

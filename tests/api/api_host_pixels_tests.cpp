@@ -7,6 +7,7 @@
 
 #include "api_host_test_util.h"
 #include "platform/files.h"
+#include "platform/pump.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
@@ -23,6 +24,7 @@ class SamplePictures : public ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
+    ASSERT_TRUE(InitPump(nullptr, nullptr));  // the message preview draws text
     RenderCore& core = GetRenderCore();
     if (!core.InitializeOffscreen(kWidth, kHeight)) GTEST_SKIP() << "no Vulkan device";
     ScalingFilterSettings linear;

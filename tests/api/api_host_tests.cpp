@@ -12,11 +12,9 @@
 #include "platform/image_codec.h"
 #include "runtime/api/host/api_geometry.h"
 #include "runtime/api/host/api_text_helpers.h"
-#include "runtime/api/host/speech_requests.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/render/render_core.h"
 #include "runtime/storage/storage_resolver.h"
-#include "runtime/screens/speech_engine.h"
 
 namespace torvex::testing {
 namespace {
@@ -102,55 +100,6 @@ TEST(Geometry, DropAreasAndPresetClamps) {
   EXPECT_EQ(ClampPresetInt(150000.7f), 100000);
   EXPECT_EQ(ClampPresetInt(-3.9f), -3);
   EXPECT_EQ(ClampPresetInt(inf), 0);
-}
-
-class Speech : public ::testing::Test {
- protected:
-  void TearDown() override { ResetSpeechEngine(nullptr); }
-};
-
-TEST_F(Speech, UnavailableWithoutABackend) {
-  ResetSpeechEngine(nullptr);
-  SpeechStop();  // before any request: nothing happens
-  EXPECT_FALSE(SpeechSpeak("こんにちは", "ja", 0));
-  EXPECT_TRUE(GetSpeechEngine().queue.empty());
-}
-
-// A newer request replaces a waiting one; a stop abandons the utterance.
-TEST_F(Speech, OnlyTheLatestWaitingTextIsRead) {
-  std::mutex mutex;
-  std::vector<std::u16string> spoken;
-  std::atomic<bool> holding{false};
-  ResetSpeechEngine([&](const SpeechJob& job, const std::function<bool()>& cancelled) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      spoken.push_back(job.text);
-    }
-    if (job.text == u"hold") {
-      holding = true;
-      while (!cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  ASSERT_TRUE(SpeechSpeak("hold", "ja", 0));
-  while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(SpeechSpeak("first", "ja", 0));
-  ASSERT_TRUE(SpeechSpeak("second", "ja", 0));
-  {
-    std::lock_guard<std::mutex> queue_lock(GetSpeechEngine().mutex);
-    EXPECT_EQ(GetSpeechEngine().queue.size(), 1u);
-  }
-  // The stop drops "second" too; speak again after it.
-  SpeechStop();
-  ASSERT_TRUE(SpeechSpeak("third", "ja", 0));
-  for (int i = 0; i < 2000; ++i) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (spoken.size() >= 2) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::lock_guard<std::mutex> lock(mutex);
-  EXPECT_EQ(spoken, (std::vector<std::u16string>{u"hold", u"third"}));
 }
 
 }  // namespace

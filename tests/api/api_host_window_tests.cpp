@@ -6,10 +6,13 @@
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "runtime/api/host/startup_dialog_setting.h"
 #include "runtime/api/host/window_settings.h"
+#include "runtime/core/config_ini.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/user_config.h"
+#include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
 
 namespace torvex::testing {
@@ -145,6 +148,27 @@ TEST_F(WindowSettingsTest, TopMostAndResizableDuringStartUpAndFromTheMenu) {
   m_engine->SetVarInt("config.windowResizable", 1);
   EXPECT_TRUE(GetPendingWindowSettings().resizable);
   EXPECT_TRUE(UserConfig::Instance().windowResizable);
+}
+
+TEST_F(WindowSettingsTest, StartupDialogKeepsThePlayersSavedChoiceDuringStartUp) {
+  SetIniEnabled(false);  // config.ini beside the test program stays untouched
+  // First run: the start-up script's choice serves as the default.
+  Protect(true);
+  SetStartupDialog(false);
+  EXPECT_TRUE(WasStartupDialogSetByScript());
+  EXPECT_FALSE(GetSystemDialogSettings().startup_dialog);
+  // A later run with the player's saved choice: the script does not overrule it.
+  ASSERT_TRUE(SaveSystemSave(DisplayConfig{}, true, 0));
+  GetSystemDialogSettings().startup_dialog = true;
+  SetStartupDialog(false);
+  EXPECT_TRUE(GetSystemDialogSettings().startup_dialog);
+  // From a menu action the setting changes.
+  Protect(false);
+  SetStartupDialog(false);
+  EXPECT_FALSE(GetSystemDialogSettings().startup_dialog);
+  EXPECT_FALSE(GetConfigState().GetStartupConfig().startup_dialog);
+  SetIniEnabled(true);
+  GetSystemDialogSettings().startup_dialog = true;
 }
 
 TEST_F(WindowSettingsTest, SettingsReachTheMainWindow) {

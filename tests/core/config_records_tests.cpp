@@ -97,6 +97,15 @@ TEST(UserConfig, ResetValuesAndExport) {
   EXPECT_EQ(vars["config.sysBtnAutoHide"], 0);
   EXPECT_EQ(vars["config.windowTopMost"], 1);
   EXPECT_EQ(vars["config.screenMode"], 1);
+
+  // The reading-aid variables come between the confirmations and the wheel.
+  std::vector<std::string> order;
+  GetUserConfigHooks().export_reading_vars = [](const auto& store) { store("config.readColor", 7); };
+  config.ExportToVars([&](const std::string& name, std::int32_t) { order.push_back(name); }, false, 0);
+  GetUserConfigHooks().export_reading_vars = nullptr;
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order[order.size() - 3], "config.readColor");
+  EXPECT_EQ(order.back(), "config.wheelDown");
 }
 
 TEST(UserConfig, WheelActionsOutsideRangeTakeTheDefault) {

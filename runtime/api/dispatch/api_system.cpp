@@ -10,6 +10,7 @@
 #include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/data_root_and_overlay.h"
+#include "runtime/api/host/startup_dialog_setting.h"
 #include "runtime/api/wipe_text.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/config_state.h"
@@ -33,12 +34,7 @@ bool SetStartupScript(ApiCall& c) {
 
 bool SetStartupDialogRow(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("System.setStartupDialog requires 1 argument");
-  const bool on = c.Bool(0, true);
-  GetSystemDialogSettings().startup_dialog = on;
-  StartupConfig startup = GetConfigState().GetStartupConfig();
-  startup.startup_dialog = on;
-  GetConfigState().SetStartupConfig(startup);
-  if (CanWriteConfigIni()) WriteIniString(GetConfigIniPath(), "Startup", "StartupDialog", on ? "ON" : "OFF");
+  SetStartupDialog(c.Bool(0, true));
   return c.Ok("System.setStartupDialog ok");
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "runtime/api/host/host_screen.h"
-#include "runtime/api/host/notify_layer.h"
+#include "runtime/api/host/notifications.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/dialogs/info_dialogs.h"
@@ -129,7 +129,7 @@ bool NotifyMethod(ApiCall& c) {
 }
 
 bool ClearNotifyMethod(ApiCall& c) {
-  GetNotifyLayer().Clear([](std::int32_t id) { ReleaseHostTexture(&id); });
+  ClearNotify();
   return c.Ok("System.clearNotify ok");
 }
 

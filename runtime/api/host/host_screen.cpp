@@ -7,7 +7,8 @@
 #include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
 #include "runtime/api/host/frame_layers.h"
-#include "runtime/api/host/notify_layer.h"
+#include "runtime/api/host/notifications.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
@@ -28,6 +29,8 @@
 #include "runtime/render/script_sprites.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_sprites.h"
+#include "runtime/text/message_preview.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex {
 namespace {
@@ -172,6 +175,29 @@ bool ClientSize(int* w, int* h) {
 
 // The title screen puts up its own list: background, pictures behind, the
 // two button and label passes, pictures in front.
+// Types the title's preview on: its texture is rewritten in place; the
+// frame is composed again only when the preview comes or goes.
+void TickMessagePreview() {
+  static bool s_shown = false;
+  const bool active = GetMessagePreview().previewActive != 0 && GetTitleState().showing;
+  const bool shown = active && RenderMessagePreview() != 0;
+  if (shown != s_shown) {
+    s_shown = shown;
+    RebuildSystemUiSprites();
+  }
+}
+
+// The settings screens' message window preview at its box.
+void AppendMessagePreview(const DesignViewport& v, std::vector<SystemUiSprite>* list) {
+  const MessagePreview& p = GetMessagePreview();
+  if (!p.previewActive) return;
+  const std::int32_t texture = RenderMessagePreview();
+  if (texture == 0) return;
+  list->push_back(MakeSystemUiSprite(texture, RoundHalfUp(v.originX + p.previewX * v.scale),
+                                     RoundHalfUp(v.originY + p.previewY * v.scale), RoundHalfUp(p.previewW * v.scale),
+                                     RoundHalfUp(p.previewH * v.scale), 1.0f, 1));
+}
+
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   const DesignViewport v = ComputeTitleViewport(fw, fh);
   std::vector<SystemUiSprite> list;
@@ -182,6 +208,8 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleButtonPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
+  AppendMessagePreview(v, &list);
+  GetNotifyState().Place(&list, fw, fh);
   if (list.empty()) {
     target.ClearSystemUiSprites();
     return;
@@ -335,8 +363,9 @@ void InstallHostFrameCallers() {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickAnimations",
                         [](const FrameTime&) { TickAnimationsFromClock(); });
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
-  FrameTickCallers::Add(FrameStage::kLayerAnimators, "NotifyLayer", [](const FrameTime&) { TickNotifyLayer(); });
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "NotifyLayer", [](const FrameTime&) { TickNotifyLayer(); });
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "MessagePreview", [](const FrameTime&) { TickMessagePreview(); });
 }
 
 void ShutdownApiHost() {
@@ -345,7 +374,8 @@ void ShutdownApiHost() {
   ClearUiTextureCache();
   ClearRuleTextureCache();
   ResetHostScreen();
-  GetNotifyLayer().Clear([](std::int32_t id) { ReleaseHostTexture(&id); });
+  ResetNotifications();
+  ResetMessagePreviewRender();
   GetCameraTween() = CameraTween{};
 }
 
@@ -458,6 +488,8 @@ void RebuildSystemUiSprites() {
   ComposeBattleShatter(&list, fw, fh, target.GetScaleMode());
   AppendSelectSprites(&list);
   BacklogUI::AddSprites(&list);  // the open backlog view covers everything
+  AppendScreenSprites(&list);    // a script-defined screen covers even that
+  GetNotifyState().Place(&list, fw, fh);
   for (std::size_t i = mark; i < list.size(); ++i) list[i].aboveOverlay = 1;
   if (list.empty()) {
     target.ClearSystemUiSprites();

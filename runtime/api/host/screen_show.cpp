@@ -1,0 +1,760 @@
+#include "runtime/api/host/screen_show.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/host_images.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/app/message_pump.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/game2d/screen_pick.h"
+#include "runtime/render/frame_composition.h"
+#include "runtime/render/render_core.h"
+#include "runtime/render/ui_helpers.h"
+#include "runtime/screens/screen_definitions.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
+#include "runtime/text/text_textures.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22,
+              kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+
+struct ShowRecord {
+  bool showing = false;
+  std::vector<SystemUiSprite> sprites;
+  // A screen that a keep-open pick left up.
+  bool leftOpen = false;
+  bool messageWindowWasVisible = false;
+};
+
+ShowRecord& Record() {
+  static ShowRecord record;
+  return record;
+}
+
+std::function<bool()> g_script_probe;
+std::function<void()> g_idle_hook;
+int g_test_client_w = 0, g_test_client_h = 0;
+
+// The design space fitted into the client area.
+struct Mapping {
+  double scale = 1;
+  int originX = 0, originY = 0;
+  int clientW = 1280, clientH = 720;
+};
+
+Mapping MakeMapping() {
+  Mapping m;
+  if (g_test_client_w > 0 && g_test_client_h > 0) {
+    m.clientW = g_test_client_w;
+    m.clientH = g_test_client_h;
+  } else if (MainWindow* window = GetMainWindow(); window != nullptr && window->platform() != nullptr) {
+    window->platform()->GetClientSize(&m.clientW, &m.clientH);
+  }
+  if (m.clientW < 1 || m.clientH < 1) {
+    m.clientW = 1280;
+    m.clientH = 720;
+  }
+  m.scale = std::min(m.clientW / 1280.0, m.clientH / 720.0);
+  const auto r = [](double v) { return static_cast<int>(v + 0.5); };
+  m.originX = (m.clientW - r(1280 * m.scale)) / 2;
+  m.originY = GetLetterboxOffsetY(m.clientH, r(720 * m.scale), GetComposedFrameTarget().GetScaleMode());
+  return m;
+}
+
+std::int32_t BlackTexture() { return GetSolidColourTexture(0xFF000000); }
+
+// Panel animation of a popup: opacity, vertical shift and scale.
+struct PopupTransform {
+  bool active = false;
+  double alpha = 1, yOffset = 0, scale = 1, originX = 0, originY = 0;
+};
+
+PopupTransform ComputePopupTransform(const ScreenDef& s, double now) {
+  PopupTransform t;
+  if (!s.popup.on) return t;
+  t.active = true;
+  t.originX = s.popup.x + s.popup.width / 2.0;
+  t.originY = s.popup.y + s.popup.height / 2.0;
+  double k = 1;
+  const double elapsed = now - s.popup.phaseStart;
+  if (s.popup.phase == 1) {
+    const double u = std::clamp(elapsed / 300.0, 0.0, 1.0);
+    k = 1 + std::pow(u - 1, 3);
+  } else if (s.popup.phase == 3) {
+    const double u = std::clamp(elapsed / 200.0, 0.0, 1.0);
+    k = 1 - u * u * u;
+  } else if (s.popup.phase == 4) {
+    k = 0;
+  }
+  t.alpha = k;
+  if (s.popup.animation == 1 || s.popup.animation == 3) t.yOffset = (1 - k) * 0.3 * s.popup.height;
+  if (s.popup.animation == 2 || s.popup.animation == 3) t.scale = 0.85 + 0.15 * k;
+  return t;
+}
+
+struct Composer {
+  const ScreenDef& s;
+  const Mapping& m;
+  std::vector<SystemUiSprite>* list;
+  float opacity;
+  int sampler;
+  PopupTransform popup;
+
+  void AddButton(std::size_t index, int hover, int pressed) {
+    const ScreenButton& b = s.buttons[index];
+    if (b.normalTexture == 0) return;
+    const int action = ScreenScrollAction(b.id);
+    const bool usable = b.enabled && !b.isImage && !(action != 0 && ScrollActionAtLimit(s.scroll, action));
+    std::int32_t texture = b.normalTexture;
+    if (!usable && b.inactiveTexture != 0) {
+      texture = b.inactiveTexture;
+    } else if (static_cast<int>(index) == pressed && b.pressedTexture != 0) {
+      texture = b.pressedTexture;
+    } else if (static_cast<int>(index) == hover && b.rolloverTexture != 0) {
+      texture = b.rolloverTexture;
+    }
+    double x = b.x - (b.inScroll ? s.scroll.offsetX : 0), y = b.y - (b.inScroll ? s.scroll.offsetY : 0);
+    double w = b.width, h = b.height;
+    float alpha = opacity;
+    if (!PanelTransform(s.popup.on && index >= s.popup.buttonStart, &x, &y, &w, &h, &alpha)) return;
+    list->push_back(MakeSystemUiSprite(texture, static_cast<int>(std::floor(m.originX + m.scale * x + 0.5)),
+                                       static_cast<int>(std::floor(m.originY + m.scale * y + 0.5)),
+                                       static_cast<int>(m.scale * w + 0.5), static_cast<int>(m.scale * h + 0.5),
+                                       alpha, sampler));
+  }
+
+  // Panel items fade, move and scale with the popup; an item covering the
+  // whole design space only fades. False when it is not drawn.
+  bool PanelTransform(bool in_panel, double* x, double* y, double* w, double* h, float* alpha) const {
+    if (!popup.active || !in_panel) return true;
+    *alpha *= static_cast<float>(popup.alpha);
+    if (*alpha <= 0.001f) return false;
+    if (!(*x <= 0 && *y <= 0 && *x + *w >= 1280 && *y + *h >= 720)) {
+      *x = (*x - popup.originX) * popup.scale + popup.originX;
+      *y = (*y - popup.originY) * popup.scale + popup.originY + popup.yOffset;
+      *w *= popup.scale;
+      *h *= popup.scale;
+    }
+    return true;
+  }
+
+  void AddGauge(std::size_t index) {
+    const ScreenGauge& g = s.gauges[index];
+    if (g.width < 1 || g.height < 1) return;
+    double x = g.x, y = g.y, w = g.width, h = g.height;
+    float alpha = opacity;
+    if (!PanelTransform(s.popup.on && index >= s.popup.gaugeStart, &x, &y, &w, &h, &alpha)) return;
+    const int px = static_cast<int>(x * m.scale + m.originX + 0.5), py = static_cast<int>(y * m.scale + m.originY + 0.5);
+    const int pw = static_cast<int>(w * m.scale + 0.5), ph = static_cast<int>(h * m.scale + 0.5);
+    if (const int back = GetSolidColourTexture(g.backColor)) {
+      list->push_back(MakeSystemUiSprite(back, px, py, pw, ph, alpha, 1));
+    }
+    const double v = std::clamp(static_cast<double>(g.value), 0.0, 1.0);
+    const int fw = static_cast<int>(v * pw + 0.5);
+    const int fill = GetSolidColourTexture(g.fillColor);
+    if (fw >= 1 && fill != 0) list->push_back(MakeSystemUiSprite(fill, px, py, fw, ph, alpha, 1));
+  }
+
+  void AddLabel(std::size_t index) {
+    const ScreenLabel& l = s.labels[index];
+    if (l.texture == 0) return;
+    double x = l.x, y = l.y, w = l.width, h = l.height;
+    float alpha = opacity;
+    if (!PanelTransform(s.popup.on && index >= s.popup.labelStart, &x, &y, &w, &h, &alpha)) return;
+    list->push_back(MakeSystemUiSprite(l.texture, static_cast<int>(x * m.scale + m.originX + 0.5),
+                                       static_cast<int>(y * m.scale + m.originY + 0.5),
+                                       static_cast<int>(w * m.scale + 0.5), static_cast<int>(h * m.scale + 0.5),
+                                       alpha, sampler));
+  }
+
+  // A solid rectangle in design units (no panel transform).
+  void AddColorRect(double x, double y, double w, double h, std::uint32_t colour) {
+    if (w <= 0 || h <= 0 || colour < 0x1000000u) return;
+    const int texture = GetSolidColourTexture(colour);
+    if (texture == 0) return;
+    const auto at = [](double v) { return static_cast<int>(std::floor(v + 0.5)); };
+    const int x0 = at(m.scale * x + m.originX), y0 = at(m.scale * y + m.originY);
+    const int x1 = at(m.scale * (x + w) + m.originX), y1 = at(m.scale * (y + h) + m.originY);
+    list->push_back(MakeSystemUiSprite(texture, x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0), opacity, 1));
+  }
+
+  void AddMinimap() {
+    const ScreenScroll& v = s.scroll;
+    if (!v.HasView() || v.minimapWidth <= 0 || v.minimapHeight <= 0 || !(v.minimapAlways || v.CanScroll())) return;
+    AddColorRect(v.minimapX, v.minimapY, v.minimapWidth, v.minimapHeight, v.minimapBackColor);
+    double sx = 0, sy = 0, ox = 0, oy = 0;
+    v.MinimapTransform(&sx, &sy, &ox, &oy);
+    const auto mark = [&](double x, double y, double w, double h, std::uint32_t colour) {
+      AddColorRect(x * sx + ox, y * sy + oy, std::max(2.0, w * sx), std::max(2.0, h * sy), colour);
+    };
+    if (s.mapItems.empty()) {
+      for (const ScreenButton& b : s.buttons) {
+        if (b.inScroll && !b.isImage && b.enabled && b.normalTexture != 0) mark(b.x, b.y, b.width, b.height, 0xFF586070);
+      }
+    } else {
+      for (const ScreenMapItem& i : s.mapItems) mark(i.x, i.y, i.width, i.height, i.color);
+    }
+    // The view indicator, clipped to the minimap.
+    double left = sx * (v.offsetX + v.viewX) + ox, w = std::max(2.0, sx * v.viewWidth);
+    if (left < v.minimapX) {
+      w -= v.minimapX - left;
+      left = v.minimapX;
+    }
+    double top = sy * (v.offsetY + v.viewY) + oy, h = std::max(2.0, sy * v.viewHeight);
+    if (top < v.minimapY) {
+      h -= v.minimapY - top;
+      top = v.minimapY;
+    }
+    if (left + w > v.minimapX + v.minimapWidth) w = v.minimapX + v.minimapWidth - left;
+    if (top + h > v.minimapY + v.minimapHeight) h = v.minimapY + v.minimapHeight - top;
+    if (w >= 4 && h >= 4) {
+      AddColorRect(left, top, w, 2, v.minimapViewColor);
+      AddColorRect(left, top + h - 2, w, 2, v.minimapViewColor);
+      AddColorRect(left, top + 2, 2, h - 4, v.minimapViewColor);
+      AddColorRect(left + w - 2, top + 2, 2, h - 4, v.minimapViewColor);
+    }
+    const double x = v.minimapX, y = v.minimapY, mw = v.minimapWidth, mh = v.minimapHeight;
+    AddColorRect(x, y, mw, 1, v.minimapFrameColor);
+    AddColorRect(x, y + mh - 1, mw, 1, v.minimapFrameColor);
+    AddColorRect(x, y + 1, 1, mh - 2, v.minimapFrameColor);
+    AddColorRect(x + mw - 1, y + 1, 1, mh - 2, v.minimapFrameColor);
+  }
+};
+
+// Rebuilds the shown screen's sprite list.
+void Compose(const ScreenDef& s, const Mapping& m, int hover, int pressed, double opacity, double darkening) {
+  std::vector<SystemUiSprite>& list = Record().sprites;
+  list.clear();
+  Composer c{s, m, &list, static_cast<float>(std::clamp(opacity, 0.0, 1.0)), m.scale > 1.01 ? 2 : 1,
+             ComputePopupTransform(s, static_cast<double>(NowMs()))};
+  const std::int32_t black = BlackTexture();
+  if (black > 0) list.push_back(MakeSystemUiSprite(black, 0, 0, m.clientW, m.clientH, c.opacity, 1));
+  if (s.backgroundTexture != 0) {
+    list.push_back(MakeSystemUiSprite(s.backgroundTexture, m.originX, m.originY,
+                                      static_cast<int>(m.scale * 1280 + 0.5), static_cast<int>(m.scale * 720 + 0.5),
+                                      c.opacity, c.sampler));
+  }
+  const ScreenScroll& v = s.scroll;
+  if (v.HasView()) {
+    for (std::size_t i = 0; i < s.buttons.size(); ++i) {
+      const ScreenButton& b = s.buttons[i];
+      if (!b.inScroll) continue;
+      const double x = b.x - v.offsetX, y = b.y - v.offsetY;
+      // Without clip bands an item shows only while it lies wholly in the view.
+      if (x >= v.viewX && y >= v.viewY && x + b.width <= v.viewX + v.viewWidth &&
+          y + b.height <= v.viewY + v.viewHeight) {
+        c.AddButton(i, hover, pressed);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < s.buttons.size(); ++i) {
+    if (!s.buttons[i].inScroll || !v.HasView()) c.AddButton(i, hover, pressed);
+  }
+  for (std::size_t i = 0; i < s.gauges.size(); ++i) c.AddGauge(i);
+  for (std::size_t i = 0; i < s.labels.size(); ++i) c.AddLabel(i);
+  c.AddMinimap();
+  const double dark = std::clamp(darkening, 0.0, 1.0);
+  if (dark > 0 && black > 0) {
+    list.push_back(MakeSystemUiSprite(black, 0, 0, m.clientW, m.clientH, static_cast<float>(dark), 1));
+  }
+}
+
+void Present() {
+  const std::uint64_t before = GetPresentedFrameCount();
+  KeepAliveIfStalled();
+  if (GetPresentedFrameCount() == before && IsPumpReady()) WaitEventOrMessage(nullptr, 1);
+}
+
+// Delivers pending window messages; false once a quit is pending.
+bool PumpMessages() {
+  if (IsPumpReady()) {
+    NestedPump nested;
+    PumpPendingMessages();
+  }
+  return !IsQuitPending();
+}
+
+bool QuitNow() { return IsQuitPending() || IsQuitRequested(); }
+
+// Steps the whole screen's opacity from `from` to `to` over `ms`.
+void AnimateOpacity(const ScreenDef& s, const Mapping& m, double from, double to, double ms) {
+  if (QuitNow()) return;
+  const std::uint64_t start = NowMs();
+  for (;;) {
+    if (!PumpMessages()) return;
+    const double u = std::min(1.0, static_cast<double>(NowMs() - start) / ms);
+    Compose(s, m, -1, -1, from + (to - from) * (1 - (1 - u) * (1 - u)), 0);
+    RebuildSystemUiSprites();
+    Present();
+    if (u >= 1 || QuitNow()) return;
+  }
+}
+
+struct Loop {
+  Loop(ScreenDef& screen, const Mapping& mapping) : s(screen), m(mapping) {}
+  ScreenDef& s;
+  Mapping m;
+  std::string result;
+  bool decided = false, picked = false, cancelled = false;
+  int hover = -1, pressed = -1, focus = -1;
+  bool keyboardMode = false;
+
+  bool InFirstPopupMoment() const {
+    return s.popup.on && s.popup.phase == 1 && static_cast<double>(NowMs()) - s.popup.phaseStart < 300;
+  }
+
+  void ScrollStep(int action) {
+    const double d = s.scroll.step;
+    const double now = static_cast<double>(NowMs());
+    if (action == 1) s.scroll.ScrollBy(0, -d, now);
+    if (action == 2) s.scroll.ScrollBy(0, d, now);
+    if (action == 3) s.scroll.ScrollBy(-d, 0, now);
+    if (action == 4) s.scroll.ScrollBy(d, 0, now);
+  }
+
+  void Pick(int i) {
+    if (i < 0 || i >= static_cast<int>(s.buttons.size()) || InFirstPopupMoment()) return;
+    const ScreenButton& b = s.buttons[static_cast<std::size_t>(i)];
+    if (const int action = ScreenScrollAction(b.id); action != 0) {
+      ScrollStep(action);
+      return;
+    }
+    result = b.id;
+    SetScreenPickIndex(i + 1);
+    picked = decided = true;
+  }
+
+  void Cancel() {
+    result = s.cancelAction;
+    cancelled = !result.empty();
+    decided = true;
+  }
+
+  int Hit(int x, int y) const { return HitTestScreen(s, x, y, m.scale, m.originX, m.originY); }
+
+  // Scrolls so that the focused scroll item lies in the view with a margin.
+  void RevealFocus() {
+    if (focus < 0 || !s.scroll.HasView()) return;
+    const ScreenButton& b = s.buttons[static_cast<std::size_t>(focus)];
+    if (!b.inScroll) return;
+    const ScreenScroll& v = s.scroll;
+    double tx = v.animating ? v.toX : v.offsetX, ty = v.animating ? v.toY : v.offsetY;
+    if (b.x - tx < v.viewX + 8) tx = b.x - v.viewX - 8;
+    if (b.x + b.width - tx > v.viewX + v.viewWidth - 8) tx = b.x + b.width - (v.viewX + v.viewWidth) + 8;
+    if (b.y - ty < v.viewY + 8) ty = b.y - v.viewY - 8;
+    if (b.y + b.height - ty > v.viewY + v.viewHeight - 8) ty = b.y + b.height - (v.viewY + v.viewHeight) + 8;
+    s.scroll.AnimateTo(tx, ty, static_cast<double>(NowMs()));
+  }
+
+  void Handle(const InputEvent& e) {
+    const bool view = s.scroll.HasView();
+    const double now = static_cast<double>(NowMs());
+    switch (e.kind) {
+      case InputKind::kMouseDown:
+        if (e.button == MouseButton::kRight) {
+          Cancel();
+        } else if (e.button == MouseButton::kLeft && !view) {
+          Pick(Hit(e.x, e.y));
+        } else if (e.button == MouseButton::kLeft) {
+          pressed = InFirstPopupMoment() ? -1 : Hit(e.x, e.y);
+          s.scroll.pointerDown = true;
+          s.scroll.dragStartX = e.x;
+          s.scroll.dragStartY = e.y;
+          s.scroll.dragOffsetX = s.scroll.offsetX;
+          s.scroll.dragOffsetY = s.scroll.offsetY;
+          s.scroll.dragArmed = s.scroll.CanScroll() && InView(e.x, e.y);
+        }
+        keyboardMode = false;
+        return;
+      case InputKind::kMouseUp:
+        if (e.button == MouseButton::kLeft && view) {
+          if (s.scroll.pointerDown) DragTo(e.x, e.y);
+          if (s.scroll.dragging) s.scroll.ClampOffsets();
+          const int hit = Hit(e.x, e.y);
+          if (s.scroll.pointerDown && !s.scroll.dragging && hit >= 0 && hit == pressed) Pick(hit);
+          s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = false;
+          pressed = -1;
+          hover = hit;
+        }
+        return;
+      case InputKind::kWheel: {
+        if (!view || !s.scroll.CanScroll()) return;
+        const double n = e.wheel_delta / 120.0;
+        if (e.modifiers & kModShift) {
+          s.scroll.ScrollBy(-100 * n, 0, now);
+        } else {
+          s.scroll.ScrollBy(0, -100 * n, now);
+        }
+        return;
+      }
+      case InputKind::kKeyDown:
+        if (e.key == kVkEscape) {
+          Cancel();
+          return;
+        }
+        keyboardMode = true;
+        if (e.key >= kVkLeft && e.key <= kVkDown) {
+          const int dx = e.key == kVkLeft ? -1 : (e.key == kVkRight ? 1 : 0);
+          const int dy = e.key == kVkUp ? -1 : (e.key == kVkDown ? 1 : 0);
+          focus = MoveScreenFocus(s, focus, dx, dy);
+          hover = focus;
+          RevealFocus();
+        } else if (view && (e.key == kVkPrior || e.key == kVkNext)) {
+          s.scroll.ScrollBy(0, std::clamp((e.key == kVkPrior ? -1 : 1) * s.scroll.viewHeight, -100000.0, 100000.0),
+                            now);
+        } else if (view && (e.key == kVkHome || e.key == kVkEnd)) {
+          const double x = s.scroll.animating ? s.scroll.toX : s.scroll.offsetX;
+          s.scroll.AnimateTo(x, e.key == kVkHome ? s.scroll.MinOffsetY() : s.scroll.MaxOffsetY(), now);
+        } else if ((e.key == kVkReturn || e.key == kVkSpace) && !e.auto_repeat) {
+          const bool usable = focus >= 0 && focus < static_cast<int>(s.buttons.size()) &&
+                              IsScreenButtonUsable(s, s.buttons[static_cast<std::size_t>(focus)]);
+          const bool scroll_button = usable && ScreenScrollAction(s.buttons[static_cast<std::size_t>(focus)].id) != 0;
+          if (usable) Pick(focus);
+          if (!usable || scroll_button) {
+            focus = MoveScreenFocus(s, -1, 0, 0);
+            hover = focus;
+          }
+        }
+        return;
+      default:
+        return;
+    }
+  }
+
+  bool InView(int x, int y) const {
+    const ScreenScroll& v = s.scroll;
+    const double dx = (x - m.originX) / m.scale, dy = (y - m.originY) / m.scale;
+    return dx >= v.viewX && dy >= v.viewY && dx < v.viewX + v.viewWidth && dy < v.viewY + v.viewHeight;
+  }
+
+  // An armed content drag follows the pointer once it moved more than 8 px.
+  void DragTo(int x, int y) {
+    ScreenScroll& v = s.scroll;
+    if (!v.dragArmed) return;
+    const double dx = x - v.dragStartX, dy = y - v.dragStartY;
+    if (!v.dragging && dx * dx + dy * dy <= 64) return;
+    v.dragging = true;
+    v.animating = false;
+    v.SetOffset(v.dragOffsetX - dx / m.scale, v.dragOffsetY - dy / m.scale);
+  }
+
+  // While the button is down the content follows the pointer.
+  void UpdateDrag() {
+    if (!s.scroll.pointerDown) return;
+    MainWindow* window = GetMainWindow();
+    int x = 0, y = 0;
+    if (window == nullptr || window->platform() == nullptr || !window->platform()->GetCursorPos(&x, &y)) return;
+    DragTo(x, y);
+  }
+
+  void UpdateHover() {
+    if (keyboardMode || s.scroll.dragging) return;
+    MainWindow* window = GetMainWindow();
+    int x = 0, y = 0;
+    if (window == nullptr || window->platform() == nullptr || !window->platform()->GetCursorPos(&x, &y)) return;
+    if (x < 0 || y < 0 || x >= m.clientW || y >= m.clientH) return;
+    hover = Hit(x, y);
+  }
+};
+
+void EndShowSprites() {
+  Record().showing = false;
+  Record().sprites.clear();
+  RebuildSystemUiSprites();
+  KeepAliveIfStalled(16);
+}
+
+void RestoreMessageWindow() {
+  SetMessageWindowVisible(true);
+  InvalidateMessageWindow();
+  RedrawMessageWindowNow();
+}
+
+bool ScriptRunning() { return g_script_probe && g_script_probe(); }
+
+}  // namespace
+
+std::string ShowScreen(const std::string& name) {
+  ShowRecord& rec = Record();
+  SetScreenPickIndex(0);
+  ScreenDef* found = FindScreen(name);
+  if (found == nullptr) {
+    DebugOut("[Screen] Show: 未定義の画面: " + name + "\n");
+    return {};
+  }
+  // Without a window (or its message pump) no input can end the loop.
+  if (!HostHasMainWindow() || !IsPumpReady()) return {};
+  BuildScreenSprites(name);
+  Loop loop(*found, MakeMapping());
+  ScreenDef& s = *found;
+
+  const bool continuation = rec.leftOpen;
+  bool was_visible = false;
+  if (continuation) {
+    rec.leftOpen = false;
+    was_visible = rec.messageWindowWasVisible;
+  } else {
+    was_visible = GetMessageWindowState().visible != 0;
+    if (was_visible) {
+      SetMessageWindowVisible(false);
+      InvalidateMessageWindow();
+    }
+  }
+  rec.showing = true;
+  DebugOut("[Screen] Show: " + name + " buttons=" + std::to_string(s.buttons.size()) +
+           (continuation ? " (続き)" : "") + "\n");
+  if (continuation) {
+    Compose(s, loop.m, -1, -1, 1, 0);
+    RebuildSystemUiSprites();
+    Present();
+  } else {
+    AnimateOpacity(s, loop.m, 0, 1, 280);
+  }
+  if (s.popup.on) {
+    s.popup.phase = 1;
+    s.popup.phaseStart = static_cast<double>(NowMs());
+  }
+
+  {
+    InputHoldScope hold;
+    while (!loop.decided && !QuitNow()) {
+      for (int n = 0; n < 200 && !loop.decided; ++n) {
+        InputEvent e;
+        if (!PeekInputEvent(&e, kAnyInput, true)) break;
+        loop.Handle(e);
+      }
+      if (loop.decided) break;
+      if (s.scroll.HasView()) {
+        loop.UpdateDrag();
+        s.scroll.Advance(static_cast<double>(NowMs()));
+      }
+      loop.UpdateHover();
+      if (s.popup.on && s.popup.phase == 1 && static_cast<double>(NowMs()) - s.popup.phaseStart >= 300) {
+        s.popup.phase = 2;
+      }
+      Compose(s, loop.m, loop.hover, loop.pressed, 1, 0);
+      RebuildSystemUiSprites();
+      if (g_idle_hook) g_idle_hook();
+      Present();
+      if (!PumpMessages()) break;
+    }
+  }
+  s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = false;
+
+  if (s.popup.on && s.popup.phase >= 1 && s.popup.phase <= 3 && !QuitNow()) {
+    s.popup.phase = 3;
+    s.popup.phaseStart = static_cast<double>(NowMs());
+    while (!QuitNow() && static_cast<double>(NowMs()) - s.popup.phaseStart < 200) {
+      if (!PumpMessages()) break;
+      Compose(s, loop.m, -1, -1, 1, 0);
+      RebuildSystemUiSprites();
+      Present();
+    }
+    s.popup.phase = 4;
+  }
+
+  const std::string& result = loop.result;
+  if ((loop.picked || loop.cancelled) && ScriptRunning() && !s.keepOpenPrefix.empty() && !result.empty() &&
+      result != "__close__" && result.rfind("__scroll:", 0) != 0 && result.rfind(s.keepOpenPrefix, 0) == 0 &&
+      !QuitNow()) {
+    rec.leftOpen = true;
+    rec.messageWindowWasVisible = was_visible;
+    DebugOut("[Screen] Show 終了（開いたまま）: " + name + " -> \"" + result + "\"\n");
+    return result;
+  }
+
+  if (loop.picked && !result.empty() && result != "__close__" && result.rfind("pick:", 0) != 0) {
+    const std::uint64_t start = NowMs();
+    for (;;) {
+      if (!PumpMessages()) break;
+      const double t = std::min(1.0, static_cast<double>(NowMs() - start) / 280.0);
+      Compose(s, loop.m, -1, -1, 1, 1 - (1 - t) * (1 - t));
+      RebuildSystemUiSprites();
+      Present();
+      if (t >= 1) break;
+    }
+    FadeToBlack(0, 500, 550);
+    EndShowSprites();
+  } else {
+    AnimateOpacity(s, loop.m, 1, 0, 280);
+    EndShowSprites();
+    if (was_visible) RestoreMessageWindow();
+  }
+  DebugOut("[Screen] Show 終了: " + name + " -> \"" + result + "\"\n");
+  return result;
+}
+
+void CloseLeftOpenScreen() {
+  ShowRecord& rec = Record();
+  if (!rec.leftOpen) return;
+  rec.leftOpen = false;
+  const std::vector<SystemUiSprite> copy = rec.sprites;
+  const std::uint64_t start = NowMs();
+  while (!QuitNow()) {
+    if (!PumpMessages()) break;
+    const double p = std::min(1.0, static_cast<double>(NowMs() - start) / 280.0);
+    rec.sprites = copy;
+    for (SystemUiSprite& sprite : rec.sprites) sprite.opacity *= static_cast<float>((1 - p) * (1 - p));
+    RebuildSystemUiSprites();
+    Present();
+    if (p >= 1) break;
+  }
+  EndShowSprites();
+  if (rec.messageWindowWasVisible) RestoreMessageWindow();
+  DebugOut("[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）\n");
+}
+
+int GetLastScreenResultIndex() { return GetScreenPickIndex(); }
+bool IsScreenShowing() { return Record().showing || Record().leftOpen; }
+
+void AppendScreenSprites(std::vector<SystemUiSprite>* list) {
+  if (!IsScreenShowing()) return;
+  list->insert(list->end(), Record().sprites.begin(), Record().sprites.end());
+}
+
+void BuildScreenSprites(const std::string& name) {
+  ScreenDef* s = FindScreen(name);
+  if (s == nullptr) return;
+  if (s->backgroundTexture == 0 && !s->backgroundPath.empty()) {
+    const HostTexture t = GetUiTexture(s->backgroundPath, true);
+    s->backgroundTexture = t.id;
+    s->backgroundWidth = t.width;
+    s->backgroundHeight = t.height;
+    if (t.id == 0) DebugOut("[Screen] 背景読込失敗: " + s->backgroundPath + "\n");
+  }
+  for (ScreenButton& b : s->buttons) {
+    if (b.normalTexture == 0) {
+      const HostTexture t = GetUiTexture(b.normalImage, true);
+      b.normalTexture = t.id;
+      b.width = t.width;
+      b.height = t.height;
+      if (t.id == 0) DebugOut("[Screen] ボタン画像読込失敗: " + b.normalImage + "\n");
+    }
+    const auto load = [](const std::string& image, std::int32_t* texture) {
+      if (*texture == 0 && !image.empty()) *texture = GetUiTexture(image, true).id;
+    };
+    load(b.rolloverImage, &b.rolloverTexture);
+    load(b.pressedImage, &b.pressedTexture);
+    load(b.inactiveImage, &b.inactiveTexture);
+  }
+  for (ScreenLabel& l : s->labels) {
+    if (l.texture != 0 || l.text.empty() || l.width < 1 || l.height < 1) continue;
+    TextTextureSpec spec;
+    spec.text = Utf8ToWide(l.text);
+    // ARGB to the 0x00BBGGRR form, alpha dropped.
+    spec.colour = ((l.color >> 16) & 0xFF) | (l.color & 0xFF00) | ((l.color & 0xFF) << 16);
+    spec.width = l.width;
+    spec.height = l.height;
+    spec.emSize = l.fontSize;
+    spec.style = l.bold ? 1 : 0;
+    spec.outlineColour = l.outlineWidth > 0 ? l.outlineColor : 0;
+    spec.outlineWidth = l.outlineWidth;
+    l.texture = RenderTextToTexture(&GetRenderCore(), spec);
+    if (l.texture == 0) DebugOut("[Screen] ラベル生成失敗: " + l.text + "\n");
+  }
+}
+
+void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const std::string& animation) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr) return;
+  if (w <= 0 || h <= 0) {
+    s->popup.on = false;
+    return;
+  }
+  s->popup.on = true;
+  s->popup.x = x;
+  s->popup.y = y;
+  s->popup.width = w;
+  s->popup.height = h;
+  s->popup.animation = ParsePopupAnimation(animation);
+  s->popup.buttonStart = s->buttons.size();
+  s->popup.labelStart = s->labels.size();
+  s->popup.gaugeStart = s->gauges.size();
+}
+
+namespace {
+double Coord(double v) { return std::isnan(v) ? 0 : std::clamp(v, -100000.0, 100000.0); }
+double Extent(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 100000.0); }
+int RoundAway(double v) { return static_cast<int>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+}  // namespace
+
+void SetScreenScrollArea(const std::string& name, double x, double y, double w, double h) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr) return;
+  s->scroll.viewX = Coord(x);
+  s->scroll.viewY = Coord(y);
+  s->scroll.viewWidth = Extent(w);
+  s->scroll.viewHeight = Extent(h);
+  s->scroll.ClampOffsets();
+}
+
+void SetScreenScrollContent(const std::string& name, double left, double top, double right, double bottom) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr) return;
+  s->scroll.contentLeft = Coord(left);
+  s->scroll.contentTop = Coord(top);
+  s->scroll.contentRight = std::max(Coord(right), s->scroll.contentLeft);
+  s->scroll.contentBottom = std::max(Coord(bottom), s->scroll.contentTop);
+  s->scroll.hasExplicitContent = true;
+  s->scroll.ClampOffsets();
+}
+
+void SetScreenScroll(const std::string& name, double x, double y) {
+  if (ScreenDef* s = FindScreen(name)) s->scroll.SetOffset(x, y);
+}
+
+void SetScreenScrollStep(const std::string& name, double px) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s != nullptr) s->scroll.step = std::isnan(px) ? 1 : std::clamp(px, 1.0, 100000.0);
+}
+
+int GetScreenScrollX(const std::string& name) {
+  const ScreenDef* s = FindScreen(name);
+  return s ? RoundAway(s->scroll.offsetX) : 0;
+}
+
+int GetScreenScrollY(const std::string& name) {
+  const ScreenDef* s = FindScreen(name);
+  return s ? RoundAway(s->scroll.offsetY) : 0;
+}
+
+void AddScreenMapItem(const std::string& name, int x, int y, int w, int h, std::uint32_t color) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr || w <= 0 || h <= 0 || s->mapItems.size() >= kMaxScreenMapItems) return;
+  s->mapItems.push_back(ScreenMapItem{x, y, w, h, color});
+}
+
+void SetScreenKeepOpen(const std::string& name, const std::string& prefix) {
+  if (ScreenDef* s = FindOrCreateScreen(name)) s->keepOpenPrefix = prefix;
+}
+
+void SetScreenCancelAction(const std::string& name, const std::string& action) {
+  ScreenDef* s = FindOrCreateScreen(name);
+  if (s == nullptr) return;
+  const bool plain = action.size() <= 256 && std::none_of(action.begin(), action.end(), [](char c) {
+                       const auto u = static_cast<unsigned char>(c);
+                       return u < 0x20 || u == 0x7F;
+                     });
+  s->cancelAction = plain ? action : std::string();
+}
+
+void SetScreenScriptRunningProbe(std::function<bool()> probe) { g_script_probe = std::move(probe); }
+void SetScreenShowIdleHookForTest(std::function<void()> hook) { g_idle_hook = std::move(hook); }
+void SetScreenShowClientSizeForTest(int width, int height) {
+  g_test_client_w = width;
+  g_test_client_h = height;
+}
+
+}  // namespace torvex

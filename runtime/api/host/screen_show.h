@@ -1,0 +1,51 @@
+// Showing a script-defined screen: the modal loop of Screen.show with its
+// input handling and close paths, and the popup, scroll and minimap setters
+// of a definition. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+struct SystemUiSprite;
+
+/// Runs the screen of that name until a pick, a cancel or a quit; answers
+/// the result text (empty when undefined, without a window or no pick).
+std::string ShowScreen(const std::string& name);
+/// 1-based index of the button the last ShowScreen picked, 0 for none.
+int GetLastScreenResultIndex();
+/// True while a screen is up.
+bool IsScreenShowing();
+
+void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const std::string& animation);
+void SetScreenScrollArea(const std::string& name, double x, double y, double w, double h);
+void SetScreenScrollContent(const std::string& name, double left, double top, double right, double bottom);
+/// Only on an existing definition.
+void SetScreenScroll(const std::string& name, double x, double y);
+void SetScreenScrollStep(const std::string& name, double px);
+/// The offset rounded half away from zero; 0 for an unknown name.
+int GetScreenScrollX(const std::string& name);
+int GetScreenScrollY(const std::string& name);
+void AddScreenMapItem(const std::string& name, int x, int y, int w, int h, std::uint32_t color = 0xFF586070);
+void SetScreenKeepOpen(const std::string& name, const std::string& prefix);
+void SetScreenCancelAction(const std::string& name, const std::string& action);
+
+/// Loads the textures a definition still lacks (background, buttons).
+void BuildScreenSprites(const std::string& name);
+/// Appends the sprites of the shown screen to a composed frame.
+void AppendScreenSprites(std::vector<SystemUiSprite>* list);
+/// Closes a screen that a keep-open pick left up (fades it out).
+void CloseLeftOpenScreen();
+
+/// Whether a script execution runs (a keep-open pick needs one to go on);
+/// the script engine installs it. Without one no screen is left open.
+void SetScreenScriptRunningProbe(std::function<bool()> probe);
+/// Runs once per pass of the loop (tests inject input from it).
+void SetScreenShowIdleHookForTest(std::function<void()> hook);
+/// Client size the loop maps into (0: the main window's).
+void SetScreenShowClientSizeForTest(int width, int height);
+
+}  // namespace torvex

@@ -1,0 +1,256 @@
+// Script-defined screens run modally with synthetic input: how each kind of
+// pick closes the screen, scroll buttons, cancel, and the definition setters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "render/recording_frame_target.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_show.h"
+#include "runtime/render/ui_helpers.h"
+#include "runtime/screens/screen_definitions.h"
+#include "runtime/text/message_window.h"
+
+namespace torvex::testing {
+namespace {
+
+InputEvent Click(MouseButton button, int x, int y) {
+  InputEvent e;
+  e.kind = InputKind::kMouseDown;
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+InputEvent Key(int key) {
+  InputEvent e;
+  e.kind = InputKind::kKeyDown;
+  e.key = key;
+  return e;
+}
+
+// A loaded button: the texture id stands in for a picture of 100x40.
+ScreenButton Button(const std::string& id, int x, int y) {
+  ScreenButton b;
+  b.id = id;
+  b.x = x;
+  b.y = y;
+  b.normalImage = "btn";
+  b.normalTexture = 1;
+  b.width = 100;
+  b.height = 40;
+  return b;
+}
+
+class ScreenShowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+    m_window = CreatePlatformWindow(WindowCreateInfo{"screen", 320, 240, true, false, ""}, {});
+    ASSERT_NE(m_window, nullptr);
+    while (PumpPendingMessages() > 0) {
+    }
+    ClearScreenRegistry();
+    ResetMessageWindowForTest();
+    SetHostWindowProbeForTest([] { return true; });
+    SetScreenShowClientSizeForTest(1280, 720);
+    SetScreenShowIdleHookForTest([this] {
+      if (++m_passes > 2000) PostQuit(0);  // a stuck loop ends
+      if (m_steps.empty()) return;
+      for (const InputEvent& e : m_steps.front()) ASSERT_TRUE(InjectInputEvent(e));
+      m_steps.pop_front();
+    });
+  }
+  void TearDown() override {
+    SetScreenShowIdleHookForTest(nullptr);
+    SetScreenShowClientSizeForTest(0, 0);
+    SetHostWindowProbeForTest(nullptr);
+    ClearQuit();
+    ClearScreenRegistry();
+    m_window.reset();
+  }
+  std::unique_ptr<PlatformWindow> m_window;
+  std::deque<std::vector<InputEvent>> m_steps;
+  int m_passes = 0;
+};
+
+TEST_F(ScreenShowTest, EachActionClosesTheScreenItsOwnWay) {
+  const struct {
+    const char* action;
+    bool messageWindowBack;  // normal close; otherwise faded to black
+  } cases[] = {{"pick:3", true}, {"__close__", true}, {"goto_menu", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    ClearScreenRegistry();
+    ScreenDef* s = FindOrCreateScreen("menu");
+    s->buttons = {Button("other", 0, 0), Button(c.action, 200, 300)};
+    GetMessageWindowState().visible = 1;
+    m_steps.push_back({Click(MouseButton::kLeft, 50, 500)});  // on no button
+    m_steps.push_back({Click(MouseButton::kLeft, 250, 320)});
+    EXPECT_EQ(ShowScreen("menu"), c.action);
+    EXPECT_EQ(GetLastScreenResultIndex(), 2);
+    EXPECT_FALSE(IsScreenShowing());
+    EXPECT_EQ(GetMessageWindowState().visible != 0, c.messageWindowBack);
+  }
+}
+
+TEST_F(ScreenShowTest, ScrollButtonsScrollAndCancelAnswersTheCancelAction) {
+  ScreenDef* s = FindOrCreateScreen("list");
+  s->buttons = {Button("__scroll:down", 0, 0), Button("row", 100, 900)};
+  s->buttons[1].inScroll = true;
+  SetScreenScrollArea("list", 0, 100, 1280, 500);
+  SetScreenScrollContent("list", 0, 100, 1280, 1100);
+  SetScreenScrollStep("list", 50);
+  SetScreenCancelAction("list", "back");
+  // With a view a button acts on release; the scroll button does not close.
+  InputEvent up = Click(MouseButton::kLeft, 10, 10);
+  up.kind = InputKind::kMouseUp;
+  m_steps.push_back({Click(MouseButton::kLeft, 10, 10), up});
+  for (int i = 0; i < 400; ++i) m_steps.push_back({});  // let the 180 ms scroll run
+  m_steps.push_back({Key(0x1B)});
+  EXPECT_EQ(ShowScreen("list"), "back");
+  EXPECT_EQ(GetLastScreenResultIndex(), 0);
+  EXPECT_NEAR(s->scroll.offsetY, 50, 0.5);
+
+  // A press that moves more than 8 px drags the content and picks nothing;
+  // a release within 8 px of the press picks.
+  s->buttons[1].y = 300;
+  SetScreenScroll("list", 0, 0);
+  InputEvent row_down = Click(MouseButton::kLeft, 150, 320);
+  InputEvent row_up = row_down;
+  row_up.kind = InputKind::kMouseUp;
+  row_up.y = 290;  // 30 px up
+  InputEvent near_up = row_up;
+  near_up.y = 296;  // 6 px from the press
+  m_steps.push_back({row_down, row_up});
+  m_steps.push_back({Click(MouseButton::kLeft, 150, 290), near_up});
+  EXPECT_EQ(ShowScreen("list"), "row");
+  EXPECT_NEAR(s->scroll.offsetY, 30, 0.5);
+
+  // Right click without a cancel action answers empty.
+  SetScreenCancelAction("list", "");
+  m_steps.push_back({Click(MouseButton::kRight, 10, 10)});
+  EXPECT_EQ(ShowScreen("list"), "");
+}
+
+// What one composition of a shown screen draws, read from inside the loop.
+TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
+  RecordingFrameTarget target;
+  SetComposedFrameTargetForTest(&target);
+  ClearSolidColourCache();
+  ScreenDef* s = FindOrCreateScreen("gauges");
+  s->buttons = {Button("inside", 100, 150), Button("sticks_out", 100, 580)};
+  for (ScreenButton& b : s->buttons) b.inScroll = true;
+  s->buttons[0].normalTexture = 11;
+  s->buttons[1].normalTexture = 12;
+  SetScreenScrollArea("gauges", 0, 100, 1280, 500);
+  s->gauges = {ScreenGauge{"tiny", 0, 0, 200, 16, 0.0024f}, ScreenGauge{"one", 0, 20, 200, 16, 0.003f},
+               ScreenGauge{"over", 0, 40, 200, 16, 1.5f}};
+  s->scroll.minimapWidth = 100;
+  s->scroll.minimapHeight = 100;  // nothing scrolls and not always: hidden
+  std::vector<SystemUiSprite> drawn;
+  SetScreenShowIdleHookForTest([&] {
+    drawn.clear();
+    AppendScreenSprites(&drawn);
+    ASSERT_TRUE(InjectInputEvent(Key(0x1B)));
+  });
+  ShowScreen("gauges");
+  SetComposedFrameTargetForTest(nullptr);
+  ClearSolidColourCache();
+  const auto count = [&](int texture) {
+    return std::count_if(drawn.begin(), drawn.end(), [&](const SystemUiSprite& x) { return x.textureId == texture; });
+  };
+  EXPECT_EQ(count(11), 1);
+  EXPECT_EQ(count(12), 0);  // partly outside the view, no clip bands
+  std::vector<int> fills;
+  for (const SystemUiSprite& x : drawn) {
+    if (x.height == 16 && x.width < 200) fills.push_back(x.width);
+  }
+  EXPECT_EQ(fills, std::vector<int>{1});  // 0.48 px rounds to none, 0.6 px to one
+  // The backdrop, the button inside, three backs and two fills; no minimap.
+  EXPECT_EQ(drawn.size(), 1u + 1u + 3u + 2u);
+}
+
+TEST_F(ScreenShowTest, APopupIgnoresClicksWhileItOpens) {
+  ScreenDef* s = FindOrCreateScreen("panel");
+  SetScreenPopup("panel", 300, 200, 680, 320, "fade");
+  s->buttons = {Button("pick:early", 400, 300), Button("pick:late", 700, 300)};
+  m_steps.push_back({Click(MouseButton::kLeft, 450, 320)});
+  for (int i = 0; i < 600; ++i) m_steps.push_back({});
+  m_steps.push_back({Click(MouseButton::kLeft, 750, 320)});
+  EXPECT_EQ(ShowScreen("panel"), "pick:late");
+  EXPECT_EQ(s->popup.phase, 4);
+}
+
+TEST_F(ScreenShowTest, AKeepOpenPickLeavesTheScreenUpForTheNextShow) {
+  DebugCapture capture;
+  SetScreenScriptRunningProbe([] { return true; });
+  ScreenDef* s = FindOrCreateScreen("tabs");
+  s->buttons = {Button("tab_2", 0, 0), Button("pick:done", 200, 0)};
+  SetScreenKeepOpen("tabs", "tab_");
+  GetMessageWindowState().visible = 1;
+  m_steps.push_back({Click(MouseButton::kLeft, 10, 10)});
+  EXPECT_EQ(ShowScreen("tabs"), "tab_2");
+  EXPECT_TRUE(IsScreenShowing());
+  m_steps.push_back({Click(MouseButton::kLeft, 210, 10)});
+  EXPECT_EQ(ShowScreen("tabs"), "pick:done");
+  EXPECT_TRUE(capture.Contains("[Screen] Show: tabs buttons=2 (続き)"));
+  EXPECT_FALSE(IsScreenShowing());
+  EXPECT_EQ(GetMessageWindowState().visible, 1);  // hidden under the first show, back after the last
+  SetScreenScriptRunningProbe(nullptr);
+}
+
+TEST_F(ScreenShowTest, UndefinedScreenAnswersEmpty) {
+  EXPECT_EQ(ShowScreen("nothing"), "");
+  EXPECT_EQ(GetLastScreenResultIndex(), 0);
+}
+
+TEST(ScreenSetters, ClampAndCreateAsTheirRulesSay) {
+  ClearScreenRegistry();
+  SetScreenScroll("fresh", 10, 10);  // only acts on a defined screen
+  EXPECT_EQ(FindScreen("fresh"), nullptr);
+  SetScreenScrollStep("fresh", 0);
+  ASSERT_NE(FindScreen("fresh"), nullptr);
+  EXPECT_EQ(FindScreen("fresh")->scroll.step, 1);
+
+  SetScreenScrollContent("fresh", 100, 50, 20, 10);
+  const ScreenScroll& sc = FindScreen("fresh")->scroll;
+  EXPECT_EQ(sc.contentRight, 100);
+  EXPECT_EQ(sc.contentBottom, 50);
+
+  ScreenDef* s = FindOrCreateScreen("pop");
+  s->buttons.resize(2);
+  SetScreenPopup("pop", 10, 10, 300, 200, "Slide-Scale");
+  EXPECT_TRUE(s->popup.on);
+  EXPECT_EQ(s->popup.animation, 3);
+  EXPECT_EQ(s->popup.buttonStart, 2u);
+  SetScreenPopup("pop", 10, 10, 300, 200, "FADE");
+  EXPECT_EQ(s->popup.animation, 0);
+  SetScreenPopup("pop", 10, 10, 300, 0, "fade");
+  EXPECT_FALSE(s->popup.on);
+
+  for (std::size_t i = 0; i < kMaxScreenMapItems + 1; ++i) AddScreenMapItem("pop", 0, 0, 4, 4);
+  EXPECT_EQ(s->mapItems.size(), kMaxScreenMapItems);
+  AddScreenMapItem("other", 0, 0, 0, 4);
+  EXPECT_TRUE(FindScreen("other")->mapItems.empty());
+
+  SetScreenScrollArea("pop", 0, 0, 100, 100);
+  SetScreenScrollContent("pop", -100, -100, 200, 200);
+  SetScreenScroll("pop", -2.5, 2.5);
+  EXPECT_EQ(GetScreenScrollX("pop"), -3);
+  EXPECT_EQ(GetScreenScrollY("pop"), 3);
+  EXPECT_EQ(GetScreenScrollY("none"), 0);
+  ClearScreenRegistry();
+}
+
+}  // namespace
+}  // namespace torvex::testing

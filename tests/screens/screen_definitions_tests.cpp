@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "runtime/screens/screen_definitions.h"
+
+namespace torvex::testing {
+namespace {
+
+TEST(ScreenScroll, RangesFollowTheContentThatApplies) {
+  ScreenScroll s;
+  s.viewY = 100;
+  s.viewWidth = 1280;
+  s.viewHeight = 500;
+  s.hasAutoContent = true;
+  s.autoRight = 1280;
+  s.autoTop = 100;
+  s.autoBottom = 900;  // 16 px of padding below the lowest item
+  EXPECT_EQ(s.MinOffsetY(), 0);
+  EXPECT_EQ(s.MaxOffsetY(), 316);
+  EXPECT_TRUE(s.CanScroll());
+  s.autoBottom = 584;
+  EXPECT_EQ(s.MaxOffsetY(), 0);
+  EXPECT_FALSE(s.CanScroll());
+
+  s.hasExplicitContent = true;  // content starting above the view
+  s.contentTop = 50;
+  s.contentBottom = 600;
+  s.contentRight = 1280;
+  EXPECT_EQ(s.MinOffsetY(), -50);
+  s.SetOffset(0, -80);
+  EXPECT_EQ(s.offsetY, -50);
+  EXPECT_FALSE(s.animating);
+}
+
+TEST(ScreenScroll, ScrollActionsStopAtTheirEnds) {
+  ScreenScroll s;
+  EXPECT_TRUE(ScrollActionAtLimit(s, 2));  // no view
+  s.viewWidth = 100;
+  s.viewHeight = 100;
+  s.hasExplicitContent = true;
+  s.contentRight = 100;
+  s.contentBottom = 300;
+  EXPECT_TRUE(ScrollActionAtLimit(s, 1));
+  EXPECT_FALSE(ScrollActionAtLimit(s, 2));
+  s.ScrollBy(0, 500, 0);  // the target is clamped to the end
+  EXPECT_EQ(s.toY, 200);
+  EXPECT_TRUE(ScrollActionAtLimit(s, 2));
+  s.Advance(90);
+  EXPECT_GT(s.offsetY, 100);
+  s.Advance(180);
+  EXPECT_EQ(s.offsetY, 200);
+  EXPECT_FALSE(s.animating);
+}
+
+}  // namespace
+}  // namespace torvex::testing

@@ -1,0 +1,128 @@
+// The message window preview: typing at the text speed, reuse of the
+// texture, the window's place at the bottom of a smaller preview, lines.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/pump.h"
+#include "platform/text_canvas.h"
+#include "render/recording_frame_target.h"
+#include "runtime/text/message_preview.h"
+#include "runtime/text/message_window.h"
+
+namespace torvex::testing {
+namespace {
+
+// Records what is uploaded so the test can read the pixels.
+class PixelTarget final : public ComposedFrameTarget {
+ public:
+  std::uint32_t GetDeviceGeneration() const override { return 0; }
+  std::uint32_t GetTextureGeneration() const override { return 0; }
+  int GetScaleMode() const override { return 0; }
+  void SetSystemUiSprites(const SystemUiSprite*, std::size_t) override {}
+  void ClearSystemUiSprites() override {}
+  void SetSystemUiVisible(bool) override {}
+  void ClearTransitionLayer() override {}
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t* p, int w, int h, int stride) override {
+    Keep(p, w, h, stride);
+    ++creates;
+    return 7;
+  }
+  void ReleaseTexture(int) override {}
+  bool UpdateTexturePixels(int, const std::uint8_t* p, int w, int h, int stride) override {
+    Keep(p, w, h, stride);
+    ++updates;
+    return true;
+  }
+  // Alpha-blind brightness of a pixel (sum of the colour bytes).
+  int Brightness(int x, int y) const {
+    const std::uint8_t* px = &pixels[static_cast<std::size_t>(y) * width * 4 + static_cast<std::size_t>(x) * 4];
+    return px[0] + px[1] + px[2];
+  }
+  int creates = 0, updates = 0, width = 0;
+  std::vector<std::uint8_t> pixels;
+
+ private:
+  void Keep(const std::uint8_t* p, int w, int h, int stride) {
+    width = w;
+    pixels.resize(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) std::copy_n(p + static_cast<std::size_t>(y) * stride, w * 4, &pixels[y * w * 4]);
+  }
+};
+
+class MessagePreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
+    ResetMessageWindowForTest();
+    ResetMessagePreviewRender();
+    SetComposedFrameTargetForTest(&m_target);
+  }
+  void TearDown() override {
+    ResetMessagePreviewRender();
+    SetComposedFrameTargetForTest(nullptr);
+    ResetMessageWindowForTest();
+  }
+  ManualClock m_clock;
+  PixelTarget m_target;
+};
+
+TEST_F(MessagePreviewTest, TypesAtTheTextSpeedAndReusesItsTexture) {
+  m_clock.AdvanceMs(1000);
+  SetTextSpeed(30);
+  SetMessagePreview(0, 0, 320, 100, "0123456789", "");
+  m_clock.AdvanceMs(250);
+  EXPECT_EQ(RenderMessagePreview(), 7);
+  EXPECT_EQ(GetMessagePreviewShownAtRender(), 8);
+  // Nothing changed: no new drawing.
+  EXPECT_EQ(RenderMessagePreview(), 7);
+  EXPECT_EQ(m_target.creates + m_target.updates, 1);
+  m_clock.AdvanceMs(50);  // 300 ms: all ten, drawn into the same texture
+  EXPECT_EQ(RenderMessagePreview(), 7);
+  EXPECT_EQ(GetMessagePreviewShownAtRender(), 10);
+  EXPECT_EQ(m_target.creates, 1);
+  EXPECT_EQ(m_target.updates, 1);
+  m_clock.AdvanceMs(1700 - 300);  // the loop starts again
+  RenderMessagePreview();
+  EXPECT_EQ(GetMessagePreviewShownAtRender(), 0);
+}
+
+TEST_F(MessagePreviewTest, TheWindowSitsAtTheBottomOfASmallerPreview) {
+  MessageWindowState& s = GetMessageWindowState();
+  auto frame = std::make_shared<ImageBgra>();
+  frame->width = 1280;
+  frame->height = 196;
+  frame->stride = 1280 * 4;
+  frame->pixels.assign(static_cast<std::size_t>(frame->stride) * 196, 0xFF);  // opaque white
+  s.frameImage = frame;
+  s.frameWidth = 1280;
+  s.frameHeight = 196;
+  SetMessagePreview(0, 0, 640, 200, "", "");
+  ASSERT_NE(RenderMessagePreview(), 0);
+  EXPECT_EQ(m_target.Brightness(10, 100), 0);  // black above the window
+  EXPECT_GT(m_target.Brightness(10, 103), 700);  // the window: 98 rows from row 102
+  EXPECT_GT(m_target.Brightness(10, 199), 700);
+}
+
+TEST_F(MessagePreviewTest, LinesBreakAtLineFeedsAndAtTheWidth) {
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(10, 10);
+  ASSERT_NE(canvas, nullptr);
+  TextFontSpec font;
+  font.family = MapFontFamily("Meiryo");
+  font.pixelHeight = 20;
+  canvas->SetFont(font);
+  const double width = canvas->MeasureText(u"aaaa") + 0.5;
+  const auto lines = BreakPreviewLines(*canvas, u"aaaaaa\r\nbb\n", width);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].start, 0u);
+  EXPECT_EQ(lines[0].length, 4u);
+  EXPECT_EQ(lines[1].start, 4u);
+  EXPECT_EQ(lines[1].length, 2u);  // the CR is skipped
+  EXPECT_EQ(lines[2].start, 8u);
+  EXPECT_EQ(lines[2].length, 2u);
+}
+
+}  // namespace
+}  // namespace torvex::testing
