@@ -1,6 +1,5 @@
 // Stand-ins of the message-window script objects; the message window's own API
-// files replace these rows. Reading, MessageFace, BgMovie, PlayerName and
-// Vertical accept any method name.
+// files replace these rows. Vertical accepts any method name.
 #include "runtime/api/api_stand_in.h"
 
 namespace torvex {
@@ -19,10 +18,6 @@ constexpr ApiStandInMethod kSystemFontMethods[] = {
 constexpr ApiStandInObject kObjects[] = {
     {"System.messageWindow", "MessageWindow", kSystemMessagewindowMethods},
     {"System.font", "MessageWindow", kSystemFontMethods},
-    {"Reading", "MessageWindow"},
-    {"MessageFace", "MessageWindow"},
-    {"BgMovie", "MessageWindow"},
-    {"PlayerName", "MessageWindow"},
     {"Vertical", "MessageWindow"},
 };
 

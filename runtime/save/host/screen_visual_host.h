@@ -38,6 +38,9 @@ class ScreenVisualStateHost final : public VisualStateHost {
   bool ScenarioBackgroundShows(const std::string& image) override;
   void SetScenarioBackground(const std::string& image) override;
   void ClearScenarioBackground() override;
+  std::vector<std::uint8_t> WriteMessageContext() override;
+  bool ReadMessageContext(const std::uint8_t* data, std::size_t size) override;
+  void ResetMessageContext() override;
   void ComposeFrame() override;
   void RenderMessageWindowImage() override;
   void RefreshMessageFace() override;
