@@ -15,6 +15,10 @@ namespace {
 
 class MessageAidObjects : public ApiTest {
  protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    GetMessageFace().ResetForTest();
+  }
   void TearDown() override {
     GetPlayerName().ResetForTest();
     ReadingSettings::Instance().ResetForTest();

@@ -27,6 +27,7 @@
 #include "runtime/screens/unlocks.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_face.h"
 #include "runtime/text/message_window_extras.h"
 
 namespace torvex {
@@ -182,6 +183,7 @@ TEST_F(CommandFamilyTest, SpritesAndCharacters) {
 
 TEST_F(CommandFamilyTest, NamesFacesAndUnlocks) {
   Achievements::Unlock("a");
+  GetMessageFace().ResetForTest();
   Check({
       {"name \"\" Alice", {"SetNameBoxText(Alice)"}, "name ok"},
       {"name", {"ClearNameBoxText()"}, "name ok"},
