@@ -129,11 +129,11 @@ bool ReadMessageAidChunk(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-void ResetMessageAids() {
+void ResetMessageAids(bool keep_player_names) {
   GetMessageFace().Reset();
   BgMovie::Stop();
   VerticalWriting::Set(VerticalWriting::GetDefault());
-  GetPlayerName().names.clear();
+  if (!keep_player_names) GetPlayerName().names.clear();
 }
 
 }  // namespace torvex

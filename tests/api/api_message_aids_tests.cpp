@@ -44,6 +44,17 @@ TEST_F(MessageAidObjects, ObjectsAnswerTheirResultValues) {
   EXPECT_EQ(m_result, "[Line 1] Unknown MessageFace method: noSuch");
 }
 
+TEST_F(MessageAidObjects, LoadingAScenarioClearsFaceMovieAndSetNames) {
+  Answer("PlayerName", "setDefault", {Arg("hero"), Arg("Taro")});
+  Answer("PlayerName", "set", {Arg("hero"), Arg("Kei")});
+  Answer("MessageFace", "show", {Arg("smile")});
+  Answer("BgMovie", "play", {Arg("movie/water")});
+  Call("System", "loadScenario", {Arg("scenario/none_such")});
+  EXPECT_EQ(Answer("PlayerName", "get", {Arg("hero")}), "Taro");
+  EXPECT_EQ(Answer("MessageFace", "getFile"), "");
+  EXPECT_EQ(Answer("BgMovie", "isPlaying"), "0");
+}
+
 TEST_F(MessageAidObjects, TextScaleReachesTheMessageWindow) {
   ReadingSettings& reading = ReadingSettings::Instance();
   auto saved = std::move(reading.onChange);
