@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <charconv>
+#include <algorithm>
 #include <limits>
 
 namespace torvex {
@@ -52,6 +53,29 @@ int BuiltinArgInt(const BuiltinArgs& args, std::size_t i, int def) {
 
 std::string BuiltinArgText(const BuiltinArgs& args, std::size_t i, const std::string& def) {
   return i < args.size() ? BuiltinValue::ToString(args[i]) : def;
+}
+
+namespace {
+std::vector<BuiltinObjectBinder>& Binders() {
+  static std::vector<BuiltinObjectBinder> binders;
+  return binders;
+}
+}  // namespace
+
+void AddBuiltinObjectBinder(BuiltinObjectBinder binder) {
+  std::vector<BuiltinObjectBinder>& binders = Binders();
+  if (binder != nullptr && std::find(binders.begin(), binders.end(), binder) == binders.end()) {
+    binders.push_back(binder);
+  }
+}
+
+bool CallBuiltinObjectBinders(std::string_view object, std::string_view method, const BuiltinArgs& args,
+                              BuiltinValue* result) {
+  for (BuiltinObjectBinder binder : Binders()) {
+    *result = BuiltinValue::Number(1);
+    if (binder(object, method, args, result)) return true;
+  }
+  return false;
 }
 
 bool RunBuiltinMethods(std::span<const BuiltinMethod> rows, std::string_view method, const BuiltinArgs& args,

@@ -42,4 +42,15 @@ struct BuiltinMethod {
 bool RunBuiltinMethods(std::span<const BuiltinMethod> rows, std::string_view method, const BuiltinArgs& args,
                        BuiltinValue* result);
 
+/// A built-in object binder: true when it handled object.method; the result
+/// starts as the number 1.
+using BuiltinObjectBinder = bool (*)(std::string_view object, std::string_view method, const BuiltinArgs& args,
+                                     BuiltinValue* result);
+/// Adds a binder that full-language scripts ask before the API dispatcher
+/// (start-up; a binder already added is not added twice).
+void AddBuiltinObjectBinder(BuiltinObjectBinder binder);
+/// The first binder that handles the call answers it; false when none does.
+bool CallBuiltinObjectBinders(std::string_view object, std::string_view method, const BuiltinArgs& args,
+                              BuiltinValue* result);
+
 }  // namespace torvex

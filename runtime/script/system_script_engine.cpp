@@ -24,6 +24,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/script/builtin_object_call.h"
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_parser.h"
 #include "runtime/script/system_script_debug_log.h"
@@ -316,6 +317,7 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
     return RunHostCall(call, message, profile);
   };
   interpreter->quitRequested = [] { return IsQuitRequested(); };
+  interpreter->engineObjectCall = &CallBuiltinObject;
   EnterPredefinedScriptNames(*interpreter);
   bool ok = true;
   try {

@@ -4,6 +4,7 @@
 
 #include "api/api_test_util.h"
 #include "runtime/api/host/message_aid_hooks.h"
+#include "runtime/script/builtin_value.h"
 #include "runtime/text/bg_movie.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
@@ -42,6 +43,21 @@ TEST_F(MessageAidObjects, ObjectsAnswerTheirResultValues) {
   EXPECT_EQ(Answer("MessageFace", "isVisible"), "0");
   EXPECT_FALSE(Call("MessageFace", "noSuch"));
   EXPECT_EQ(m_result, "[Line 1] Unknown MessageFace method: noSuch");
+}
+
+TEST_F(MessageAidObjects, FullLanguageScriptsGetTheResultValues) {
+  AddBuiltinObjectBinder(&CallReadingMethod);
+  AddBuiltinObjectBinder(&CallMessageAidMethod);
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("// @torvex\n"
+                                      "PlayerName.setDefault(\"hero\", \"Taro\");\n"
+                                      "var n = PlayerName.get(\"hero\");\n"
+                                      "var p = Reading.getTextScalePercent() + 1;\n"
+                                      "PlayerName.set(\"out\", n + \"/\" + p);\n"
+                                      "PlayerName.noSuch();\n",
+                                      result));
+  EXPECT_EQ(PlayerName::Get("out"), "Taro/101");
+  EXPECT_NE(result.find("Unknown PlayerName method: noSuch"), std::string::npos) << result;
 }
 
 TEST_F(MessageAidObjects, LoadingAScenarioClearsFaceMovieAndSetNames) {
