@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "runtime/screens/character_state.h"
-#include "runtime/text/message_window.h"
 #include "runtime/text/message_window_extras.h"
 #include "runtime/text/player_name.h"
 
@@ -313,11 +312,13 @@ bool MessageFace::GetStandCrop(const std::string& image_name, StandCrop* crop) c
   return true;
 }
 
-// The face commands act for the speaker now in the name box.
+// The face commands act for the current speaker; a plain face name is
+// resolved again when the next line has another speaker.
 void ShowMessageFace(const std::string& spec) {
-  GetMessageFace().ShowForSpeaker(spec, GetMessageWindowState().speakerNameUtf8);
+  MessageFace& face = GetMessageFace();
+  face.ShowForSpeaker(spec, face.speaker);
 }
-void HideMessageFace() { GetMessageFace().ShowManual({}, GetMessageWindowState().speakerNameUtf8); }
+void HideMessageFace() { GetMessageFace().ShowManual({}, GetMessageFace().speaker); }
 std::string GetMessageFaceName() { return GetMessageFace().faceFile; }
 void SetMessageFaceLink(bool on) { GetMessageFace().SetLink(on); }
 bool GetMessageFaceLink() { return GetMessageFace().linked; }

@@ -146,7 +146,7 @@ TEST_F(MessageAidsTest, FaceNamesResolveThroughBindings) {
 
   // A plain face name re-resolves for the next speaker of the line.
   face.OnSpeaker("");
-  ShowMessageFace("smile");  // the name box is empty: no speaker yet
+  ShowMessageFace("smile");  // the face command before the line
   EXPECT_EQ(face.faceFile, "face/smile");
   face.OnSpeaker("Alice");
   EXPECT_EQ(face.faceFile, "face/alice_smile");
