@@ -145,8 +145,19 @@ bool ResumeMovie() { return false; }
 // No movie plays yet, so there is nothing to wait for.
 void WaitForMovieEnd(const std::string& /*name*/) {}
 
-void BgMovie::Play(const std::string& /*file*/, int /*layer*/, bool /*loop*/) { LogStandInOnce("BgMovie::Play"); }
-void BgMovie::Stop() { LogStandInOnce("BgMovie::Stop"); }
+namespace {
+BgMovieLayerState g_bg_movie_layer;
+int g_bg_movie_starts = 0;
+}  // namespace
+
+void BgMovieLayer::Start(const std::string& file, int layer, bool loop) {
+  LogStandInOnce("BgMovieLayer::Start");
+  g_bg_movie_layer = BgMovieLayerState{true, file, layer, loop};
+  ++g_bg_movie_starts;
+}
+void BgMovieLayer::Stop() { g_bg_movie_layer = BgMovieLayerState{}; }
+const BgMovieLayerState& BgMovieLayer::State() { return g_bg_movie_layer; }
+int BgMovieLayer::StartCount() { return g_bg_movie_starts; }
 
 void RememberLastVoice(const std::string& file, const std::string& chara) { State().last_voice = {file, chara}; }
 

@@ -73,11 +73,22 @@ bool ResumeMovie();
 /// Waits until the plain movie ends, is skipped or a quit is asked for.
 void WaitForMovieEnd(const std::string& name);
 
-/// The movie standing in for a background layer's image.
-namespace BgMovie {
-void Play(const std::string& file, int layer, bool loop);
+/// The background movie layer: the movie that plays behind the scene on one
+/// background layer. Movies do not play yet: the layer keeps its record.
+struct BgMovieLayerState {
+  bool playing = false;
+  std::string file;
+  int layer = 0;
+  bool loop = false;
+};
+namespace BgMovieLayer {
+/// Stops any movie and starts `file`; the start count grows by one.
+void Start(const std::string& file, int layer, bool loop);
 void Stop();
-}  // namespace BgMovie
+const BgMovieLayerState& State();
+/// Movies started since the process began (tests).
+int StartCount();
+}  // namespace BgMovieLayer
 
 /// The voice the next backlog entry takes over.
 void RememberLastVoice(const std::string& file, const std::string& chara);

@@ -118,11 +118,11 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   const bool voice_played = voicePlayedForLine;
   voicePlayedForLine = false;
   if (config.voiceStopOnText && !voice_played) StopVoice();
-  MessageFace::FollowSpeaker(speaker);
-  ReadingSettings::SetShowingReadText(read);
+  GetMessageFace().OnSpeaker(speaker);
+  ReadingSettings::Instance().SetCurrentLineRead(read);
   const bool shown = ui.showText(display);
   if (!marks.empty()) SetTextWaitMarks(marks);
-  ReadingSettings::SetShowingReadText(false);
+  ReadingSettings::Instance().SetCurrentLineRead(false);
   ReadAloud(speaker, display, voice_played, IsCtrlSkipActive(GetSkipMode(), read));
   DebugLog(std::string("[メッセージ] ShowText 結果=") + (shown ? "成功" : "失敗") + "、クリック待ち\n");
 

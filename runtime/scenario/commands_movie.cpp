@@ -16,6 +16,7 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/service_calls.h"
 #include "runtime/script/system_script_debug_log.h"
+#include "runtime/text/bg_movie.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {

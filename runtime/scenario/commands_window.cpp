@@ -19,6 +19,7 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_extras.h"
+#include "runtime/text/player_name.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/nvl_page.h"
@@ -192,7 +193,7 @@ bool AchieveCommand(CommandContext& ctx) {
 }
 
 bool PlayerNameKeyOk(CommandContext& ctx) {
-  if (IsValidPlayerNameKey(ctx.Arg(0))) return true;
+  if (IsPlayerNameKey(ctx.Arg(0))) return true;
   return ctx.Reply(false, ctx.name + " requires a key (letters, digits and _ ; up to 32)");
 }
 
@@ -206,17 +207,17 @@ bool NameSetCommand(CommandContext& ctx) {
 bool NameInputCommand(CommandContext& ctx) {
   if (!PlayerNameKeyOk(ctx)) return false;
   const std::string& key = ctx.Arg(0);
-  const int max_chars = std::clamp(ctx.Int(2, PlayerName::DefaultMaxLength()), 1, 64);
+  const PlayerName& panel = GetPlayerName();
+  const int max_chars = std::clamp(ctx.Int(2, panel.maxLength), 1, 64);
   if (!ctx.Arg(1).empty()) SERVICE(PlayerName::SetDefault, key, ctx.Arg(1));
-  const std::string initial = TruncateToChars(PlayerName::Get(key), max_chars);
-  int x = 0, y = 0, w = 0, h = 0;
-  PlayerName::PanelRect(&x, &y, &w, &h);
-  std::string value =
-      TruncateToChars(SERVICE(ShowTextInput, PlayerName::PromptText(), x, y, w, h, initial, max_chars), max_chars);
+  const std::string initial = CleanPlayerName(PlayerName::Get(key), max_chars);
+  std::string value = CleanPlayerName(SERVICE(ShowTextInput, panel.panelImage, panel.panelX, panel.panelY,
+                                              panel.panelWidth, panel.panelHeight, initial, max_chars),
+                                      max_chars);
   if (value.empty()) value = initial;
   SERVICE(PlayerName::Set, key, value);
   DebugLog("[名前] " + key + " = \"" + value + "\"\n");
-  return ctx.Reply(true, "name_input " + key + " = " + PlayerName::Get(key));
+  return ctx.Reply(true, "name_input " + key + " = " + value);
 }
 
 bool TipsCommand(CommandContext& ctx) {

@@ -22,6 +22,7 @@
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
+#include "runtime/text/reading_settings.h"
 
 namespace torvex {
 
@@ -182,6 +183,7 @@ void ScenarioClickWait() {
   if (!IsPumpReady() || IsQuitRequested()) return;
   InputHoldScope hold;
   const std::uint64_t start = NowUs();
+  std::uint64_t auto_start = start;
   int hide_counter = GetMessageWindowState().hideCounter;
   std::uint64_t wheel_quiet_until = 0;
   for (;;) {
@@ -255,7 +257,11 @@ void ScenarioClickWait() {
         elapsed >= skip_delay) {
       break;
     }
-    if (GetAutoMode() && elapsed >= static_cast<std::uint64_t>(GetAutoDelay() < 0 ? 0 : GetAutoDelay())) break;
+    // The auto delay runs from the end of reading the line aloud.
+    if (IsReadingAloud()) auto_start = NowUs();
+    if (GetAutoMode() && ElapsedMs(auto_start) >= static_cast<std::uint64_t>(GetAutoDelay() < 0 ? 0 : GetAutoDelay())) {
+      break;
+    }
     WaitEventOrMessage(nullptr, 1);
     RunPassHook();
     TickMessageWindow();

@@ -14,6 +14,13 @@ class RatingSettings final {
   std::string MapAssetName(std::string_view name) const;
   /// The current level limited by the lock cap or the maximum.
   int GetEffectiveLevel() const;
+  /// The level the player chose; -1 for none.
+  int GetLevel() const { return m_level; }
+  /// Stores the level; a negative one as -1.
+  void SetLevel(int level) { m_level = level < 0 ? -1 : level; }
+
+ private:
+  int m_level = -1;
 };
 
 /// The "<rating=" .. "</rating>" alternatives of a text resolved for the

@@ -20,6 +20,22 @@ SpeechEngine::~SpeechEngine() {
   if (m_worker.joinable()) m_worker.join();
 }
 
+void SpeechEngine::ResetForTest(SpeechVoiceFactory factory) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopWorker = true;
+  }
+  m_wake.notify_all();
+  if (m_worker.joinable()) m_worker.join();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_queue.clear();
+  m_workerStarted = false;
+  m_stopWorker = false;
+  m_busy = false;
+  m_unavailable = false;
+  m_factory = std::move(factory);
+}
+
 void SpeechEngine::EnsureWorker() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_workerStarted) return;

@@ -24,6 +24,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/action_handlers.h"
+#include "runtime/script/builtin_object_call.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_parser.h"
@@ -317,7 +318,15 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
     return RunHostCall(call, message, profile);
   };
   interpreter->quitRequested = [] { return IsQuitRequested(); };
+  // Engine queries first; objects they don't answer go to the registered binders.
   InstallEngineQueries(*interpreter);
+  interpreter->engineObjectCall = [queries = interpreter->engineObjectCall](
+                                      ScriptInterpreter& in, const TScriptValue& receiver, const std::string& method,
+                                      const ValueList& args, std::int64_t line, std::string& output,
+                                      TScriptValue* result) {
+    return queries(in, receiver, method, args, line, output, result) ||
+           CallBuiltinObject(in, receiver, method, args, line, output, result);
+  };
   EnterPredefinedScriptNames(*interpreter);
   bool ok = true;
   try {

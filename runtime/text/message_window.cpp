@@ -13,11 +13,13 @@
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/choice_sprites.h"
+#include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/name_box.h"
 #include "runtime/text/nvl_page.h"
+#include "runtime/text/reading_settings.h"
 #include "runtime/text/tagged_text.h"
 #include "runtime/text/text_draw.h"
 
@@ -185,7 +187,12 @@ bool InvalidateMessageWindow() {
 
 void RedrawMessageWindowNow() { RenderMessageWindowImage(true); }
 
-std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t) { return colour; }
+std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine) {
+  const ReadingSettings& reading = ReadingSettings::Instance();
+  if (!readLine || !reading.readColorEnabled) return colour;
+  const std::uint32_t rgb = reading.CurrentReadColor();
+  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
 
 void ClearSpeakerName() {
   G().state.speakerName.clear();
@@ -353,6 +360,11 @@ void RenderMessageWindowImage(bool throttled) {
     s.textBottomLimit = 0;
     s.fitDone = 0;
   }
+  const FaceWindowImage& face = GetFaceWindowImage();
+  if (!face.pixels.empty()) {
+    dc->DrawImage(face.pixels.data(), face.width, face.height, face.width * 4, 0, 0, face.width, face.height,
+                  face.faceX, face.faceY, face.faceWidth, face.faceHeight, 1.0);
+  }
   FitMessageTextToArea(dc);
   dc->SetFont(s.messageFont);
   DrawNameBox(dc);
@@ -433,7 +445,7 @@ bool SetMessageText(const std::string& utf8) {
 
 void TypeMessageText(const std::string& utf8) {
   MessageWindowState& s = G().state;
-  s.readLine = 0;
+  s.readLine = ReadingSettings::Instance().currentLineRead ? 1 : 0;
   s.fitDone = 0;
   s.fullText = Utf8ToWideLenient(utf8);
   s.totalChars = CountVisibleTextChars(s.fullText);
@@ -651,10 +663,7 @@ bool SetMessageTextArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int
   s.textAreaW = w;
   s.textAreaH = h;
   s.fitDone = 0;
-  s.textLeft = x;
-  s.textTop = y;
-  s.textRight = w < 0 ? x : x + w;
-  s.textBottom = h < 0 ? y : y + h;
+  LayoutFaceWindow();
   MarkMessageWindowDirty();
   return true;
 }

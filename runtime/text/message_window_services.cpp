@@ -4,25 +4,19 @@
 #include <vector>
 
 #include "runtime/api/host/auto_skip.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/player_name.h"
 
 namespace torvex {
 
-std::string ExpandPlayerNameTags(std::string_view text) {
-  if (text.find("<name=") != std::string_view::npos) LogStandInOnce("ExpandPlayerNameTags");
-  return std::string(text);
-}
+std::string ExpandPlayerNameTags(std::string_view text) { return ExpandPlayerNames(text); }
 
-std::string ApplyReadingAids(std::string_view text) {
-  LogStandInOnce("ApplyReadingAids");
-  return std::string(text);
-}
+std::string ApplyReadingAids(std::string_view text) { return ReadingSettings::Instance().ApplyEmphasisTags(text); }
 
 void ClearNameBoxText() { ClearSpeakerName(); }
-void RefreshMessageFace() { LogStandInOnce("RefreshMessageFace"); }
+void RefreshMessageFace() { GetMessageFace().Refresh(); }
 bool IsSceneFastForward() { return IsSceneSkipActive(); }
 
 // The scenario's entries join the Select object's list: the shown text is the
@@ -56,9 +50,8 @@ void SetSelectItemPosition(int index, int x, int y) {
 std::string GetSpeakerName() { return GetMessageWindowState().speakerNameUtf8; }
 void SetNameBoxText(const std::string& text) { SetSpeakerName(text); }
 bool IsMessageWindowVisible() { return GetMessageWindowState().visible != 0; }
-void ReadAloud(const std::string& /*speaker*/, const std::string& /*text*/, bool /*voice_played*/,
-               bool /*skipping*/) {
-  LogStandInOnce("ReadAloud");
+void ReadAloud(const std::string& speaker, const std::string& text, bool voice_played, bool skipping) {
+  SpeakMessageLine(speaker, text, voice_played, skipping);
 }
 
 std::size_t GetBacklogCommandIndex(int i) {
@@ -69,8 +62,6 @@ void SetBacklogSpeakerAndText(int i, const std::string& speaker, const std::stri
   Backlog::SetEntryText(i, speaker, text);
 }
 void ClearBacklog() { Backlog::Clear(); }
-void MessageFace::FollowSpeaker(const std::string& /*speaker*/) { LogStandInOnce("MessageFace::FollowSpeaker"); }
-void ReadingSettings::SetShowingReadText(bool /*read*/) { LogStandInOnce("ReadingSettings::SetShowingReadText"); }
 
 bool RequestBacklogJump(std::int32_t index) {
   const std::vector<BacklogEntry>& entries = Backlog::Entries();

@@ -18,6 +18,7 @@
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/nvl_page.h"
+#include "runtime/text/reading_settings.h"
 
 namespace torvex {
 
@@ -42,7 +43,7 @@ struct BacklogJumpRequest {
 
 /// The "<name=" player-name tags replaced by the names.
 std::string ExpandPlayerNameTags(std::string_view text);
-/// The reading-aid colour tags inserted for the current reading settings.
+/// The emphasis tags turned into colour tags.
 std::string ApplyReadingAids(std::string_view text);
 
 void ClearNameBoxText();
@@ -85,11 +86,6 @@ std::size_t GetBacklogCommandIndex(int i);
 void SetBacklogSpeakerAndText(int i, const std::string& speaker, const std::string& text);
 /// Removes every backlog entry.
 void ClearBacklog();
-
-struct ReadingSettings final {
-  /// Whether the text being shown is read (read colour of the reading aids).
-  static void SetShowingReadText(bool read);
-};
 
 bool IsSceneBackRequested();
 /// The pending request (cleared); an empty record when none.

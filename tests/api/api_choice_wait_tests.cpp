@@ -13,12 +13,14 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/text/face_window.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 
@@ -191,6 +193,8 @@ TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
   SetBacklogViewClientSizeForTest(1280, 720);
 
   std::vector<std::string> lines;
+  int first_face = 0;
+  InstallMessageAidHooks();
   std::string last_handled;
   bool jumped = false, went_back = false;
   int backlog_entries_seen = -1;
@@ -205,6 +209,7 @@ TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
     if (text.empty() || text == last_handled) return;
     last_handled = text;
     lines.push_back(text);
+    if (lines.size() == 1) first_face = GetFaceWindowImage().width;
     if (!went_back && text.find("第一章") != std::string::npos) {
       went_back = true;
       click(704 + 20, 520 + 4 + 10);  // the scene back button: to the opening's start
@@ -233,6 +238,10 @@ TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
   EXPECT_GE(backlog_entries_seen, 4);
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], "ようこそ、Torvex のサンプルへ。");
+  // The guide's face beside the first line; the traveller's default name and
+  // the stressed phrase in the third.
+  EXPECT_EQ(first_face, 150);
+  EXPECT_EQ(lines[2], "旅人さん、<color=#FFD24A>旅の支度</color>はできていますか。");
   EXPECT_TRUE(went_back);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 3) << "the start, after going back, after the jump";
   const auto again = std::find(lines.begin() + 1, lines.end(), lines[0]);

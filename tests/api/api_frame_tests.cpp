@@ -113,9 +113,6 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
     }
   }
   EXPECT_EQ(count, 70u);
-  for (const char* name : {"Reading", "MessageFace", "BgMovie", "PlayerName"}) {
-    EXPECT_TRUE(Call(name, "anything")) << name << ": " << m_result;
-  }
 }
 
 TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
@@ -146,15 +143,15 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("Reading", "onceLogged", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Reading.onceLogged ok");
-  EXPECT_TRUE(Call("Reading", "onceLogged", {Arg("A2")}));
-  EXPECT_TRUE(Call("Reading", "alsoLogged"));
+  EXPECT_TRUE(Call("Movie", "setRate", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Movie.setRate ok");
+  EXPECT_TRUE(Call("Movie", "setRate", {Arg("A2")}));
+  EXPECT_TRUE(Call("Movie", "seek"));
   const std::string log = capture.Text();
-  const std::string line = "[MessageWindow] Reading.onceLogged: ";
+  const std::string line = "[Audio] Movie.setRate: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
-  EXPECT_NE(log.find("[MessageWindow] Reading.alsoLogged: "), std::string::npos);
+  EXPECT_NE(log.find("[Audio] Movie.seek: "), std::string::npos);
   EXPECT_TRUE(Call("Input", "getLeftStickX", {Arg("7")}));
   EXPECT_EQ(m_result, "[Line 1] Input.getLeftStickX -> 0.000000");
   // Without the bridge, Steam.init fails.

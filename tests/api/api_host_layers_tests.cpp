@@ -9,9 +9,12 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_images.h"
+#include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/render/render_core.h"
+#include "runtime/text/bg_movie.h"
 
 namespace torvex::testing {
 namespace {
@@ -65,6 +68,19 @@ TEST_F(BackgroundLayers, LayerRangeAndAnswers) {
   EXPECT_EQ(GetHostScreen().layers[3].name, "a");
   EXPECT_FALSE(Call("Background", "set"));
   EXPECT_EQ(m_result, "[Line 1] Background.set requires 1 argument (path)");
+}
+
+TEST_F(BackgroundLayers, APictureOnTheMovieLayerEndsTheBackgroundMovie) {
+  WritePng("a.png");
+  auto saved = std::move(GetBgMovie().onChange);
+  GetBgMovie().onChange = &BgMovieWinHook;
+  BgMovie::Play("movie/sea", 2, true);
+  ASSERT_TRUE(ShowBgLayer(1, "a", 0, 0));  // another layer: plays on
+  EXPECT_EQ(GetBgMovie().movieName, "movie/sea");
+  ASSERT_TRUE(ShowBgLayerFadeIn(2, "a", 0, 0, 10));
+  EXPECT_EQ(GetBgMovie().movieName, "");
+  EXPECT_FALSE(BgMovieLayer::State().playing);
+  GetBgMovie().onChange = std::move(saved);
 }
 
 TEST_F(BackgroundLayers, FadeInTimesAndCrossFades) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "image/image_test_util.h"
 #include "image/recording_texture_sink.h"
@@ -148,13 +150,22 @@ class FakeCharacterLoader final : public PartImageLoader {
 
 class FaceImageTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetCharacterImageLoader(&loader); }
+  void SetUp() override {
+    SetCharacterImageLoader(&loader);
+    SetStandCropLookup([this](const std::string& base, StandCrop* crop) {
+      const auto it = crops.find(base);
+      if (it == crops.end()) return false;
+      *crop = it->second;
+      return true;
+    });
+  }
   void TearDown() override {
     SetCharacterImageLoader(nullptr);
-    GetMessageFace().ClearCrops();
+    SetStandCropLookup(nullptr);
   }
   static std::uint8_t Expected(int x, int y) { return static_cast<std::uint8_t>(x + y * 7); }
   FakeCharacterLoader loader;
+  std::map<std::string, StandCrop> crops;
 };
 
 TEST_F(FaceImageTest, FacePixelsComeInTightRows) {
@@ -176,7 +187,7 @@ TEST_F(FaceImageTest, CroppedFaceUsesTheCropOrTheTopSquare) {
   struct Case {
     const char* what;
     bool set_crop;
-    FaceCrop crop;
+    StandCrop crop;
     int x, y, w, h;
   };
   const Case cases[] = {
@@ -188,8 +199,8 @@ TEST_F(FaceImageTest, CroppedFaceUsesTheCropOrTheTopSquare) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GetMessageFace().ClearCrops();
-    if (c.set_crop) GetMessageFace().SetCrop("face01", c.crop);
+    crops.clear();
+    if (c.set_crop) crops["face01"] = c.crop;
     FaceBitmap face;
     ASSERT_TRUE(face.LoadCroppedFaceBitmap("chara\\face01.png"));
     ASSERT_EQ(face.width, c.w);
@@ -201,7 +212,7 @@ TEST_F(FaceImageTest, CroppedFaceUsesTheCropOrTheTopSquare) {
   // A crop wholly outside the picture, or a missing face, keeps the holder.
   FaceBitmap face;
   ASSERT_TRUE(face.LoadCroppedFaceBitmap("face01"));
-  GetMessageFace().SetCrop("face01", FaceCrop{400, 0, 10, 10});
+  crops["face01"] = StandCrop{400, 0, 10, 10};
   EXPECT_FALSE(face.LoadCroppedFaceBitmap("face01"));
   EXPECT_FALSE(face.LoadCroppedFaceBitmap("missing"));
   EXPECT_EQ(face.width, 300);

@@ -27,6 +27,7 @@
 #include "runtime/screens/unlocks.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_face.h"
 #include "runtime/text/message_window_extras.h"
 
 namespace torvex {
@@ -182,6 +183,7 @@ TEST_F(CommandFamilyTest, SpritesAndCharacters) {
 
 TEST_F(CommandFamilyTest, NamesFacesAndUnlocks) {
   Achievements::Unlock("a");
+  GetMessageFace().ResetForTest();
   Check({
       {"name \"\" Alice", {"SetNameBoxText(Alice)"}, "name ok"},
       {"name", {"ClearNameBoxText()"}, "name ok"},
@@ -195,10 +197,10 @@ TEST_F(CommandFamilyTest, NamesFacesAndUnlocks) {
       {"name_set hero Taro Yamada", {"PlayerName::Set(hero, Taro Yamada)"}, "name_set hero = Taro Yamada"},
       {"name_input hero-1", {}, "name_input requires a key (letters, digits and _ ; up to 32)", false},
       {"name_input hero Hanako 100",
-       {"PlayerName::SetDefault(hero, Hanako)", "ShowTextInput(名前を入力してください, 0, 0, 0, 0, Taro Yamada, 64)",
+       {"PlayerName::SetDefault(hero, Hanako)", "ShowTextInput(, 280, 285, 720, 150, Taro Yamada, 64)",
         "PlayerName::Set(hero, Taro Yamada)"},
        "name_input hero = Taro Yamada", true, {{"ShowTextInput", ""}}},
-      {"name_input hero \"\" 0", {"ShowTextInput(名前を入力してください, 0, 0, 0, 0, T, 1)", "PlayerName::Set(hero, K)"},
+      {"name_input hero \"\" 0", {"ShowTextInput(, 280, 285, 720, 150, T, 1)", "PlayerName::Set(hero, K)"},
        "name_input hero = K", true, {{"ShowTextInput", "Kei"}}},
       {"tips t1 t2", {"Tips::Unlock(t1)", "Tips::Unlock(t2)", "FlushPersistentState()"}, "tips: t1 t2"},
   });

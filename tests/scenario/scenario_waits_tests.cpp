@@ -17,12 +17,14 @@
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/simple_script_parse.h"
+#include "runtime/screens/speech_engine.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
+#include "runtime/text/reading_settings.h"
 
 namespace torvex {
 namespace {
@@ -224,6 +226,29 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
   click_wait();
   EXPECT_TRUE(IsQuitRequested());
   EXPECT_TRUE(IsQuitPending());
+}
+
+// The auto delay starts only once the line has been read aloud.
+TEST_F(ScenarioWaitTest, AutoModeWaitsForTheLineBeingReadAloud) {
+  SpeechEngine& engine = GetSpeechEngine();
+  ReadingSettings::Instance().speech = true;
+  engine.SetBusyForTest(true);
+  SetScenarioWaitPassHookForTesting([this, &engine] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    if (m_passes * kStepMs == 600) engine.SetBusyForTest(false);
+  });
+  SetAutoMode(true);
+  m_passes = 0;
+  const std::uint64_t start = NowMs();
+  ScenarioClickWait();
+  const std::uint64_t took = NowMs() - start;
+  SetAutoMode(false);
+  ReadingSettings::Instance().speech = false;
+  engine.SetBusyForTest(false);
+  const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay());
+  EXPECT_GE(took, 600 + delay - kStepMs);
+  EXPECT_LE(took, 600 + delay + 3 * kStepMs);
 }
 
 // Commands wait through the same wait: the virtual time a command took.

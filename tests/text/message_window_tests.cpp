@@ -20,11 +20,15 @@
 #include "runtime/render/render_core.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/text/backlog.h"
+#include "runtime/screens/character_image_loader.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/message_face.h"
 #include "runtime/text/message_line.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/text/reading_settings.h"
 #include "runtime/text/tagged_text.h"
 #include "save/save_test_support.h"
 
@@ -490,6 +494,76 @@ TEST_F(ChoiceLabelTest, ListPictureBandsFollowTheEntryStates) {
   ASSERT_TRUE(RenderChoiceListPixels(800, 600, 2, &px));
   EXPECT_EQ(band_alpha(px, 2), 200);
   EXPECT_EQ(px[(0 * 800 + 0) * 4 + 3], 0);
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+// A face picture of one colour for every name but "face/missing".
+class SolidFaceLoader final : public PartImageLoader {
+ public:
+  bool Load(const std::string& name, const std::string&, std::vector<std::uint8_t>* pixels, int* w, int* h,
+            int* s) override {
+    if (name != "face/red") return false;
+    *w = *h = 60;
+    *s = 60 * 4;
+    pixels->assign(60 * 60 * 4, 0);
+    for (std::size_t i = 0; i < pixels->size(); i += 4) {
+      (*pixels)[i + 2] = 0xFF;  // BGRA red
+      (*pixels)[i + 3] = 0xFF;
+    }
+    return true;
+  }
+};
+
+TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadColour) {
+  SolidFaceLoader loader;
+  SetCharacterImageLoader(&loader);
+  MessageFace& face = GetMessageFace();
+  face.ResetForTest();
+  auto saved = std::move(face.onChange);
+  face.onChange = &OnMessageFaceChanged;
+
+  SetTextSpeed(0);
+  SetMessageWindowVisible(true);
+  face.ShowManual("face/missing|face/red", "");
+  const FaceWindowImage& image = GetFaceWindowImage();
+  ASSERT_EQ(image.width, 60);
+  // The automatic square at the text area's corner; the text starts 16 px
+  // right of it.
+  EXPECT_EQ(image.faceX, 80);
+  EXPECT_EQ(image.faceHeight, 160);
+  EXPECT_EQ(GetMessageWindowState().textLeft, 80 + 160 + 16);
+  ReadingSettings::Instance().SetCurrentLineRead(true);
+  SetMessageText("あいうえお");
+  ReadingSettings::Instance().SetCurrentLineRead(false);
+  InvalidateMessageWindow();
+  const Frame f = Capture();
+  const std::uint8_t* centre = f.At(80, 310);  // design (160, 620), frame / 2
+  EXPECT_GT(centre[2], 200);
+  EXPECT_LT(centre[1], 40);
+  EXPECT_EQ(f.Ink(40, 272, 120, 350), 0);  // no text over the face
+  int read_coloured = 0, white = 0;
+  for (int y = 272; y < 350; ++y) {
+    for (int x = 128; x < 600; ++x) {
+      const std::uint8_t* p = f.At(x, y);
+      if (p[0] > 200 && p[1] > 180 && p[2] < 170) ++read_coloured;  // #96DCF5
+      if (p[0] > 230 && p[1] > 230 && p[2] > 230) ++white;
+    }
+  }
+  EXPECT_GT(read_coloured, 20);
+  EXPECT_EQ(white, 0);
+
+  // A face that does not load leaves the text where the area puts it.
+  face.ShowManual("face/missing", "");
+  EXPECT_TRUE(image.pixels.empty());
+  EXPECT_EQ(GetMessageWindowState().textLeft, 80);
+  face.ShowManual("", "");
+  face.onChange = std::move(saved);
+  SetCharacterImageLoader(nullptr);
 }
 
 }  // namespace

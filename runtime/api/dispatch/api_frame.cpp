@@ -86,10 +86,10 @@ constexpr ApiChainEntry kChain[] = {
     {"RenderTarget", &RenderTargetApiObject},
     {"MenuBar", &MenuBarApiObject},
     // The message aids, bound by the script language as well.
-    {"Reading", &StandInApiObject},
-    {"MessageFace", &StandInApiObject},
-    {"BgMovie", &StandInApiObject},
-    {"PlayerName", &StandInApiObject},
+    {"Reading", &MessageAidApiObject},
+    {"MessageFace", &MessageAidApiObject},
+    {"BgMovie", &MessageAidApiObject},
+    {"PlayerName", &MessageAidApiObject},
     {"Vertical", &VerticalApiObject},
 };
 

@@ -53,6 +53,7 @@ bool ScenarioApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
 bool MenuApiObject(ApiCall& c);
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
+bool MessageAidApiObject(ApiCall& c);  // api_message_aids.cpp: Reading, MessageFace, BgMovie, PlayerName
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 bool TextInputApiObject(ApiCall& c);  // api_text_input.cpp
 bool MessageWindowApiObject(ApiCall& c);  // api_message_window_actions.cpp

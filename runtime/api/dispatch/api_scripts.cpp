@@ -5,6 +5,7 @@
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
+#include "runtime/text/message_face.h"
 #include "runtime/text/scene_history.h"
 
 namespace torvex {
@@ -32,6 +33,7 @@ constexpr ApiMethod kScripts[] = {
 void ResetScreenStateForScenario() {
   ResetSoundSettings();
   SpeechStop();
+  ResetMessageAids();
   ResetSceneHistory();
 }
 

@@ -30,6 +30,7 @@
 #include "runtime/script/system_script_wait.h"
 #include "runtime/script/transition_bridges.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/scene_history.h"
@@ -180,6 +181,7 @@ bool ReturnToTitle(ApiCall& c) {
   if (!accepted) return true;
 
   ResetSceneHistory();
+  ResetMessageAids(true);
   StopPlayerModes();
   MarkTitleClosedExternally();
   c.engine.SetVarInt("ui.screenClosedExternally", 1);

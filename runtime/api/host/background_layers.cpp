@@ -6,9 +6,12 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/app/run_loop.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_persist.h"
+#include "runtime/text/bg_movie.h"
 
 namespace torvex {
 namespace {
@@ -36,6 +39,14 @@ void StartTransition(ImageLayer& l, const std::string& name, const HostTexture& 
   l.opacity = opacity;
   l.transition = transition;
   l.durationMs = static_cast<float>(frames * kMsPerFrame);
+}
+
+// A picture put on the layer that the background movie plays on ends it.
+void StopMovieUnder(int layer) {
+  const BgMovieLayerState& movie = BgMovieLayer::State();
+  if (!movie.playing || movie.layer != layer) return;
+  DiagLog::Write("[背景の動画] 層が別の絵に置き換えられたので止める\n");
+  BgMovie::Stop();
 }
 
 void AfterShow(double advance_ms) {
@@ -79,6 +90,7 @@ bool SetScenarioBackground(const std::string& name) {
   }
   t.width = image.width;
   t.height = image.height;
+  StopMovieUnder(0);
   ImageLayer& l = Layer(0);
   if (!l.textureBorrowed) ReleaseHostTexture(&l.texture);
   l.texture = 0;
@@ -96,6 +108,7 @@ bool ShowBgLayer(int layer, const std::string& name, int x, int y) {
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
   MarkAssetSeen("bg", name.c_str());
+  StopMovieUnder(layer);
   ImageLayer& l = Layer(layer);
   l.ReleaseTextures();
   TakePicture(l, name, t, x, y);
@@ -112,6 +125,7 @@ bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int fra
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
   MarkAssetSeen("bg", name.c_str());
+  StopMovieUnder(layer);
   ImageLayer& l = Layer(layer);
   if (l.texture != 0 && !l.textureBorrowed && l.transition == 0 && l.opacity >= 0.999f) {
     MoveCurrentToOutgoing(l);
@@ -135,6 +149,7 @@ bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
   MarkAssetSeen("bg", name.c_str());
+  StopMovieUnder(layer);
   ImageLayer& l = Layer(layer);
   l.ReleaseIncoming();
   if (l.texture != 0 && !l.textureBorrowed) {

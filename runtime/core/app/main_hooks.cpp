@@ -19,6 +19,7 @@
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/save_variables.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/single_instance.h"
@@ -305,6 +306,7 @@ void ConnectSaveServices() {
 }  // namespace
 
 void InstallSubsystemHooks() {
+  InstallMessageAidHooks();
   ConnectSaveServices();
   InstallWindowSettingHooks();
   EngineHooks& hooks = EngineApp::Instance().hooks();

@@ -255,12 +255,28 @@ bool LoadFaceImageBgra32(const std::string& name, std::vector<std::uint8_t>* pix
   return true;
 }
 
+namespace {
+StandCropLookup& CropLookup() {
+  static StandCropLookup lookup;
+  return lookup;
+}
+}  // namespace
+
+void SetStandCropLookup(StandCropLookup lookup) { CropLookup() = std::move(lookup); }
+
 bool FaceBitmap::LoadCroppedFaceBitmap(const std::string& name) {
   std::vector<std::uint8_t> image;
   int iw = 0, ih = 0;
-  if (!LoadFaceImageBgra32(name, &image, &iw, &ih)) return false;
-  FaceCrop crop;
-  if (GetMessageFace().GetCrop(name, &crop) && crop.width > 0 && crop.height > 0) {
+  // The stand image before any "+"; its crop is kept under its base file name.
+  const std::string path = name.substr(0, name.find('+'));
+  if (!LoadFaceImageBgra32(path, &image, &iw, &ih)) return false;
+  std::string base = path;
+  const std::size_t slash = base.find_last_of("/\\");
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  const std::size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) base.erase(dot);
+  StandCrop crop;
+  if (CropLookup() && CropLookup()(base, &crop) && crop.width > 0 && crop.height > 0) {
     if (crop.x < 0) {
       crop.width += crop.x;
       crop.x = 0;
@@ -270,7 +286,7 @@ bool FaceBitmap::LoadCroppedFaceBitmap(const std::string& name) {
       crop.y = 0;
     }
   } else {
-    crop = FaceCrop{0, 0, iw, std::min(ih, iw)};  // the top square
+    crop = StandCrop{0, 0, iw, std::min(ih, iw)};  // the top square
   }
   crop.width = std::min(crop.width, iw - crop.x);
   crop.height = std::min(crop.height, ih - crop.y);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,13 +41,20 @@ bool ResolveOverlayImage(const std::string& name, std::string* path);
 /// of width x 4 bytes.
 bool LoadFaceImageBgra32(const std::string& name, std::vector<std::uint8_t>* pixels, int* width, int* height);
 
+struct StandCrop;
+/// The face window's crop of a stand image, by the image's base file name;
+/// false for none. Installed at start-up; none crops nothing.
+using StandCropLookup = std::function<bool(const std::string& base_name, StandCrop* crop)>;
+void SetStandCropLookup(StandCropLookup lookup);
+
 /// The picture a message face window shows.
 struct FaceBitmap {
   std::vector<std::uint8_t> pixels;  ///< BGRA, width x 4 bytes a row
   int width = 0;
   int height = 0;
-  /// Replaces the picture by face `name`, cropped by the face window's crop
-  /// of it (the top square without one); unchanged on failure.
+  /// Replaces the picture by the stand image `name` (before any "+"),
+  /// cropped by the face window's crop of it (the top square without one);
+  /// unchanged on failure.
   bool LoadCroppedFaceBitmap(const std::string& name);
 };
 

@@ -198,6 +198,12 @@ void ScreenVisualStateHost::ComposeFrame() { RebuildSystemUiSprites(); }
 
 void ScreenVisualStateHost::RenderMessageWindowImage() { ::torvex::RenderMessageWindowImage(false); }
 
+std::vector<std::uint8_t> ScreenVisualStateHost::WriteMessageContext() { return WriteMessageAidChunk(); }
+bool ScreenVisualStateHost::ReadMessageContext(const std::uint8_t* data, std::size_t size) {
+  return ReadMessageAidChunk(data, size);
+}
+void ScreenVisualStateHost::ResetMessageContext() { ResetMessageAids(); }
+
 void ScreenVisualStateHost::RefreshMessageFace() { ::torvex::RefreshMessageFace(); }
 
 void ScreenVisualStateHost::ReleaseTexture(std::int32_t id) { ReleaseHostTexture(&id); }

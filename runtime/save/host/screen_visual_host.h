@@ -40,6 +40,9 @@ class ScreenVisualStateHost final : public VisualStateHost {
   void ClearScenarioBackground() override;
   void LeaveNvlMode() override;
   void RestoreNvlPage(const std::vector<std::string>& lines) override;
+  std::vector<std::uint8_t> WriteMessageContext() override;
+  bool ReadMessageContext(const std::uint8_t* data, std::size_t size) override;
+  void ResetMessageContext() override;
   void ComposeFrame() override;
   void RenderMessageWindowImage() override;
   void RefreshMessageFace() override;

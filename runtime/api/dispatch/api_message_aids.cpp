@@ -1,0 +1,38 @@
+// The reading aids and the message aids (Reading, MessageFace, BgMovie,
+// PlayerName): their binders answer; the call's answer is the result value.
+#include <charconv>
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/script/builtin_value.h"
+#include "runtime/text/message_face.h"
+#include "runtime/text/reading_settings.h"
+
+namespace torvex {
+namespace {
+
+// A quoted argument is a text; an unquoted one a number when it reads as one.
+BuiltinValue ToBuiltin(const ScriptArg& arg) {
+  if (arg.quoted) return BuiltinValue::Text(arg.text);
+  const std::string text = arg.ToText();
+  double number = 0.0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (!text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size()) return BuiltinValue::Number(number);
+  return BuiltinValue::Text(text);
+}
+
+}  // namespace
+
+bool MessageAidApiObject(ApiCall& c) {
+  BuiltinArgs args;
+  args.reserve(c.Count());
+  for (const ScriptArg& arg : c.call.args) args.push_back(ToBuiltin(arg));
+  BuiltinValue result = BuiltinValue::Number(1);
+  const bool handled = IsReadingObjectName(c.call.object)
+                           ? CallReadingMethod(c.call.object, c.call.method, args, &result)
+                           : CallMessageAidMethod(c.call.object, c.call.method, args, &result);
+  if (!handled) return c.UnknownMethod();
+  return c.Ok(BuiltinValue::ToString(result));
+}
+
+}  // namespace torvex
