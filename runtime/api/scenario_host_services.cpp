@@ -13,12 +13,6 @@ namespace torvex {
 void ShowNotify(const std::string& /*text*/) { LogStandInOnce("ShowNotify"); }
 void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
 
-bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/, double /*speed_x*/,
-                   double /*speed_y*/) {
-  LogStandInOnce("StartBgScroll");
-  return false;
-}
-
 bool ShowScreen(std::string& answer, const std::string& /*name*/) {
   LogStandInOnce("ShowScreen");
   answer.clear();

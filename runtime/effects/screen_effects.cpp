@@ -36,11 +36,6 @@ bool CrossfadeBackground(const std::string& /*path*/, int /*ms*/) {
   return true;
 }
 
-bool WipeBackground(const std::string& /*path*/, int /*ms*/, int /*direction*/) {
-  LogStandInOnce("WipeBackground");
-  return true;
-}
-
 bool RuleWipeBackground(const std::string& /*path*/, int /*ms*/, const std::string& /*rule*/, int /*vague*/) {
   LogStandInOnce("RuleWipeBackground");
   return false;

@@ -15,6 +15,10 @@ bool TransitionApiObject(ApiCall& c);  // api_transition.cpp
 bool DrawApiObject(ApiCall& c);        // api_draw.cpp
 bool CameraApiObject(ApiCall& c);      // api_camera.cpp
 bool RenderTargetApiObject(ApiCall& c);  // api_draw.cpp
+bool SpriteSheetApiObject(ApiCall& c);
+bool TextureFilterApiObject(ApiCall& c);
+bool ScissorApiObject(ApiCall& c);
+bool EasingApiObject(ApiCall& c);
 bool SystemApiObject(ApiCall& c);     // api_system.cpp
 bool InputUtilityApiObject(ApiCall& c);  // api_utility_objects.cpp
 bool VersionDialogApiObject(ApiCall& c);

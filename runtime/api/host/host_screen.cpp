@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
 #include "runtime/api/host/frame_layers.h"
@@ -95,10 +96,25 @@ void StepMove(ImageLayer& l, double ms) {
   l.subY = vy - static_cast<float>(l.y);
 }
 
+// A hidden layer zooms all the same, so the scale is ready when it shows.
+void StepZoom(ImageLayer& l, double ms) {
+  const float p = Advance(&l.zoomElapsedMs, l.zoomDurationMs, ms);
+  if (p >= 1.0f) {
+    l.scale = l.zoomTo;
+    l.zooming = false;
+    return;
+  }
+  l.scale = l.zoomFrom + (l.zoomTo - l.zoomFrom) * ApplyEaseCurve(p, l.zoomCurve);
+}
+
 bool TickLayers(double ms) {
   bool moved = false;
   for (ImageLayer& l : GetHostScreen().layers) {
     if (TickTransition(l, ms)) moved = true;
+    if (l.zooming) {
+      StepZoom(l, ms);
+      moved = true;
+    }
     if (!l.shown) continue;
     if (l.scrolling) {
       l.scrollX += l.scrollVelocityX * static_cast<float>(ms / kMsPerFrame);
@@ -428,6 +444,7 @@ void RebuildSystemUiSprites() {
       ComposeImageLayer(f, l);
     }
     f.maskNumber = 0;
+    ComposeSlideWipe(f, GetSlideWipeState());
   }
   {
     FilterRun run(&list, false);

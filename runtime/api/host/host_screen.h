@@ -34,6 +34,9 @@ struct ImageLayer {
   float scrollX = 0, scrollY = 0;
   bool scrolling = false;
   float scrollVelocityX = 0, scrollVelocityY = 0;  ///< pixels per 1/60 s
+  bool zooming = false;  ///< eased zoom of `scale` from zoomFrom to zoomTo
+  float zoomFrom = 1, zoomTo = 1, zoomElapsedMs = 0, zoomDurationMs = 0;
+  std::int32_t zoomCurve = 3;
   bool moving = false;  ///< eased move of x, y from moveFrom to moveTo
   float moveElapsedMs = 0, moveDurationMs = 0;
   std::int32_t moveCurve = 0;
