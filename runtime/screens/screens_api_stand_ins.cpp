@@ -35,11 +35,6 @@ constexpr ApiStandInMethod kDisplayMethods[] = {
     {"setScaleMode"}, {"setContentAspect"},
 };
 
-constexpr ApiStandInMethod kStaffRollMethods[] = {
-    {"clear"}, {"setBackground"}, {"setSceneVisible"}, {"addPage"}, {"addPetal"},
-    {"setEnding"}, {"setMode"}, {"setCutTiming"}, {"setFadeOut"}, {"run"},
-    {"play"},
-};
 
 constexpr ApiStandInMethod kGalleryMethods[] = {
     {"cgUnlock"}, {"cgUnlockGroup"}, {"cgUnlockAll"}, {"cgLockAll"}, {"cgIsUnlocked"}, {"cgGetMask"},
@@ -64,7 +59,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"Window", "Screens", kWindowMethods},
     {"SystemMenu", "Screens", kSystemMenuMethods},
     {"Display", "Screens", kDisplayMethods},
-    {"StaffRoll", "Screens", kStaffRollMethods, "StaffRoll: unknown method "},
     {"Gallery", "Screens", kGalleryMethods},
     {"Screen", "Screens", kScreenMethods},
     {"MenuBar", "Screens", kMenuBarMethods},

@@ -46,7 +46,7 @@ bool AnimeApiObject(ApiCall& c);
 bool WindowSetHoverCursor(ApiCall& c);
 bool TitleSkipWait(ApiCall& c);
 bool FxApiObject(ApiCall& c);         // api_host_settings_objects.cpp
-bool StaffRollApiObject(ApiCall& c);
+bool StaffRollApiObject(ApiCall& c);  // api_staff_roll.cpp
 bool SaveSlotApiObject(ApiCall& c);   // api_save_objects.cpp
 bool QuickResumeApiObject(ApiCall& c);
 bool QuickSaveApiObject(ApiCall& c);

@@ -10,6 +10,7 @@
 #include "runtime/api/host/frame_layers.h"
 #include "runtime/api/host/notify_layer.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
@@ -360,6 +361,7 @@ void ShutdownApiHost() {
   ClearTitle();
   ClearUiTextureCache();
   ClearRuleTextureCache();
+  ClearStaffRoll();
   ResetHostScreen();
   GetNotifyLayer().Clear([](std::int32_t id) { ReleaseHostTexture(&id); });
   GetCameraTween() = CameraTween{};
@@ -467,6 +469,7 @@ void RebuildSystemUiSprites() {
   }
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
   ComposeFxItems(f, now);
+  ComposeStaffRoll(&list, fw, fh);
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
   ComposeCutins(f, 0, &LoadHostCutinImage);
   const std::size_t mark = list.size();
