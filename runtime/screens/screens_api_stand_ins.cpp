@@ -36,10 +36,6 @@ constexpr ApiStandInMethod kDisplayMethods[] = {
 };
 
 
-constexpr ApiStandInMethod kGalleryMethods[] = {
-    {"cgUnlock"}, {"cgUnlockGroup"}, {"cgUnlockAll"}, {"cgLockAll"}, {"cgIsUnlocked"}, {"cgGetMask"},
-    {"cgGetList"}, {"sceneRegister"}, {"sceneUnlock"}, {"sceneIsUnlocked"}, {"save"}, {"load"},
-};
 
 constexpr ApiStandInMethod kScreenMethods[] = {
     {"create"}, {"destroy"}, {"clear"}, {"clearButtons"}, {"setBackground"}, {"addButton"},
@@ -59,7 +55,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"Window", "Screens", kWindowMethods},
     {"SystemMenu", "Screens", kSystemMenuMethods},
     {"Display", "Screens", kDisplayMethods},
-    {"Gallery", "Screens", kGalleryMethods},
     {"Screen", "Screens", kScreenMethods},
     {"MenuBar", "Screens", kMenuBarMethods},
 };

@@ -64,7 +64,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Chara", &CharaApiObject},
     {"Character", &CharaApiObject},
     {"EventCG", &EventCgApiObject},
-    {"Gallery", &StandInApiObject},
+    {"Gallery", &GalleryApiObject},
     {"Effect", &EffectApiObject},
     {"Particle", &ParticleApiObject},
     {"Transition", &TransitionApiObject},

@@ -23,22 +23,9 @@ constexpr ApiStandInMethod kPreloadMethods[] = {
     {"images"}, {"image"}, {"setEnabled"}, {"setLimit"}, {"setAuto"}, {"clear"},
 };
 
-constexpr ApiStandInMethod kCharaMethods[] = {
-    {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setBody"},
-    {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
-    {"addVoiceSync"}, {"addFrameSync"}, {"clearVoiceSync"},
-};
-
-constexpr ApiStandInMethod kEventCGMethods[] = {
-    {"setFolder"}, {"setBase"}, {"change"}, {"move"}, {"layer"}, {"hide"}, {"clear"}, {"isAnimating"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"System", "ApiHost", kSystemMethods},
     {"Preload", "ApiHost", kPreloadMethods},
-    {"Chara", "ApiHost", kCharaMethods},
-    {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},
-    {"EventCG", "ApiHost", kEventCGMethods},
 };
 
 }  // namespace

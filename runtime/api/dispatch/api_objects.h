@@ -29,6 +29,7 @@ bool BackgroundApiObject(ApiCall& c); // api_background.cpp
 bool CharaApiObject(ApiCall& c);      // api_character.cpp
 bool SpriteApiObject(ApiCall& c);
 bool EventCgApiObject(ApiCall& c);
+bool GalleryApiObject(ApiCall& c);    // api_gallery.cpp
 bool TitleApiObject(ApiCall& c);      // api_title.cpp
 bool SoundApiObject(ApiCall& c);      // api_sound.cpp
 bool SoundBgmApiObject(ApiCall& c);

@@ -145,7 +145,7 @@ void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterS
   }
   if (percent) y = area.top;
   if (code >= 1 && code <= 5) {
-    const int total = GetFitOffset(c.characterKey);
+    const int total = GetFitOffset(c.characterKey) + GetHostScreen().standOffsetY;
     y += total > 2160 ? RoundHalfUp(2160 * s) : RoundAway(std::max(total, -2160) * s);
   }
   const StandSample motion = SampleStandMotion(index, now_ms);

@@ -22,6 +22,8 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/battle_shatter.h"
+#include "runtime/screens/extras.h"
+#include "platform/clock.h"
 #include "runtime/render/cutin_composition.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/frame_composition.h"
@@ -342,6 +344,7 @@ void TickAnimationsFromClock() {
   g_last_tick_ms = now;
   TickAnimations(elapsed);
   UiImagePreload::PumpFrame();
+  SaveExtrasWhenDue(NowMs());
 }
 
 void InstallHostFrameCallers() {

@@ -114,6 +114,10 @@ struct HostScreen {
   std::int32_t globalTextureFilter = -1;
   std::map<int, int> pendingVisiblePercent;
   std::map<std::string, int> fitPercent;  ///< lower-case character key to percent
+  std::int32_t standOffsetY = 0;          ///< added to placed characters, -2160..2160
+  std::map<std::string, std::string> bodyParts;  ///< character id to body part
+  std::string eventCgFolder;
+  std::map<std::string, std::string> eventCgBaseParts;  ///< folder to base part
 };
 HostScreen& GetHostScreen();
 /// Releases every texture of the screen state and empties it.
