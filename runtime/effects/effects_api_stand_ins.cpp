@@ -14,27 +14,10 @@ constexpr ApiStandInMethod kEyecatchMethods[] = {
     {"setDefaultSkip"}, {"setHide"}, {"resetDefaults"},
 };
 
-constexpr ApiStandInMethod kEffectMethods[] = {
-    {"quake"}, {"flash"}, {"setColorAdjust"}, {"setGamma"},
-};
-
 constexpr ApiStandInMethod kParticleMethods[] = {
     {"start"}, {"snow"}, {"rain"}, {"sakura"}, {"stop"}, {"fadeOut"},
     {"setColor"}, {"load"}, {"play"}, {"playAsset"}, {"getLoaded"}, {"isActive"}, {"setLayer"}, {"getLayer"},
     {"select"}, {"stopSlot"}, {"isSlotActive"},
-};
-
-constexpr ApiStandInMethod kTransitionMethods[] = {
-    {"crossfade"}, {"wipe"}, {"fadeThrough"}, {"beginSnapshot"}, {"beginScreenSnapshot"},
-    {"runSnapshot"}, {"isSnapshotHeld"}, {"cancelSnapshot"},
-};
-
-constexpr ApiStandInMethod kCameraMethods[] = {
-    {"setClampToBackground"},
-};
-
-constexpr ApiStandInMethod kBlendModeMethods[] = {
-    {"set"}, {"reset"},
 };
 
 constexpr ApiStandInMethod kFXMethods[] = {
@@ -46,11 +29,7 @@ constexpr ApiStandInMethod kFXMethods[] = {
 constexpr ApiStandInObject kObjects[] = {
     {"SceneTrans", "Effects", kSceneTransMethods},
     {"Eyecatch", "Effects", kEyecatchMethods},
-    {"Effect", "Effects", kEffectMethods},
     {"Particle", "Effects", kParticleMethods},
-    {"Transition", "Effects", kTransitionMethods},
-    {"Camera", "Effects", kCameraMethods},
-    {"BlendMode", "Effects", kBlendModeMethods},
     {"FX", "Effects", kFXMethods, "FX: unknown method "},
 };
 

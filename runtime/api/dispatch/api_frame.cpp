@@ -69,7 +69,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Particle", &ParticleApiObject},
     {"Transition", &TransitionApiObject},
     {"Camera", &CameraApiObject},
-    {"BlendMode", &StandInApiObject},
+    {"BlendMode", &BlendModeApiObject},
     {"Cursor", &StandInApiObject},
     {"FX", &FxApiObject},
     {"Draw", &DrawApiObject},

@@ -11,9 +11,11 @@ namespace torvex {
 
 bool GlobalCommandSet(ApiCall& c);    // api_global.cpp
 bool ScriptsApiObject(ApiCall& c);    // api_scripts.cpp
-bool TransitionApiObject(ApiCall& c);  // api_transition.cpp
+bool TransitionApiObject(ApiCall& c);  // api_screen_effects.cpp
+bool EffectApiObject(ApiCall& c);
+bool CameraApiObject(ApiCall& c);
+bool BlendModeApiObject(ApiCall& c);
 bool DrawApiObject(ApiCall& c);        // api_draw.cpp
-bool CameraApiObject(ApiCall& c);      // api_camera.cpp
 bool RenderTargetApiObject(ApiCall& c);  // api_draw.cpp
 bool SpriteSheetApiObject(ApiCall& c);
 bool TextureFilterApiObject(ApiCall& c);
@@ -36,7 +38,6 @@ bool SoundBgmApiObject(ApiCall& c);
 bool SoundSeApiObject(ApiCall& c);
 bool VoiceCharacterApiObject(ApiCall& c);
 bool ParticleApiObject(ApiCall& c);   // api_forwarding.cpp
-bool EffectApiObject(ApiCall& c);
 bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);
 bool InputApiObject(ApiCall& c);
