@@ -110,13 +110,8 @@ void ComposeSlideWipe(const CompositionFrame& frame, const SlideWipeState& wipe)
 
 void ComposeScriptSprite(const CompositionFrame& frame, const SpriteSlot& sp) {
   if (!sp.shown || sp.texture == 0) return;
-  // Slots are placed in the design space, mapped into the frame like the scene.
-  const DesignArea area = ComputeDesignArea(frame.width, frame.height, frame.scaleMode, false);
-  const double k = area.scale;
-  const int w = RoundHalfUp(sp.width * k), h = RoundHalfUp(sp.height * k);
-  const int x = sp.x == -1 ? (frame.width - w) / 2 : area.left + RoundAway(sp.x * k);
-  const int y = area.top + RoundAway(sp.y * k);
-  SystemUiSprite s = LayerSprite(frame, sp.texture, x, y, w, h, sp.alpha);
+  const int x = sp.x == -1 ? (frame.width - sp.width) / 2 : sp.x;
+  SystemUiSprite s = LayerSprite(frame, sp.texture, x, sp.y, sp.width, sp.height, sp.alpha);
   s.samplerMode = sp.textureFilter >= 0 ? sp.textureFilter : frame.samplerHint;
   s.blendMode = sp.blend;
   EmitComposedSprite(frame, s);
