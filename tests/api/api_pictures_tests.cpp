@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "api_host_test_util.h"
 #include "platform/pump.h"
@@ -550,6 +551,54 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   EXPECT_FALSE(GetStaffRollState().running);
   RebuildSystemUiSprites();
   EXPECT_TRUE(m_target.Drawn().empty());
+}
+
+// The sample game's ending: its pages (400 and 300 high) scroll out
+// completely, the ending image fades in, and the gallery shows the event
+// picture that the story unlocked.
+TEST_F(Pictures, SampleGameEndingStaffRollAndGallery) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                        ec);
+  ASSERT_FALSE(ec) << ec.message();
+  StorageResolver::Instance().Reset();
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
+  SetHostClockForTest([this] { return m_now += 25.0; });
+  float last_offset = -1, last_ending = -1;
+  int petals = 0;
+  SetStaffRollStepHookForTest([&](const StaffRollState& s) {
+    EXPECT_GE(s.scrollOffset, last_offset);
+    last_offset = s.scrollOffset;
+    last_ending = s.endingAlpha;
+    petals = static_cast<int>(s.petalInstances.size());
+  });
+  UnlockCg("ev_sunset", 0);
+  ASSERT_TRUE(m_engine->ExecFile("system/StaffRoll", result)) << result;
+  EXPECT_EQ(last_offset, 400.0f + 300.0f + 720.0f);
+  EXPECT_EQ(last_ending, 1.0f);
+  EXPECT_EQ(petals, 30);
+  EXPECT_TRUE(GetHostScreen().eventCg.shown);  // the gallery's picture, fading out
+  EXPECT_EQ(GetHostScreen().eventCg.baseName, "image/ev_sunset");
+  ResetGallery();
+  ASSERT_TRUE(LoadExtras());
+  EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
+}
+
+// An event picture shown by the story is still unlocked after a restart:
+// the scenario unlocks it and the shutdown saves the extras.
+TEST_F(Pictures, StoryEventCgIsUnlockedAfterARestart) {
+  WritePng("cg/ev_sea.png", 64, 36);
+  Write("script/scenario/sea.txt", "evcg_show cg/ev_sea 0\ncg_flag ev_sea 1\n");
+  EXPECT_TRUE(Call("System", "loadScenario", {Arg("scenario/sea")})) << m_result;
+  EXPECT_TRUE(GetHostScreen().eventCg.shown);
+  ASSERT_TRUE(SaveExtrasIfDirty());  // what the shutdown does
+  ResetGallery();
+  EXPECT_FALSE(IsCgUnlocked("ev_sea", 1));
+  ASSERT_TRUE(LoadExtras());
+  EXPECT_TRUE(IsCgUnlocked("ev_sea", 1));
+  EXPECT_FALSE(IsCgUnlocked("ev_sea", 0));
 }
 
 TEST_F(Pictures, StaffRollCompositionCullsPagesButKeepsTheirHeight) {
