@@ -23,6 +23,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/effects/effect_settings.h"
+#include "runtime/render/battle_shatter.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/character_state.h"
@@ -355,6 +356,45 @@ TEST_F(Pictures, ScreenFadeSkipsItsFadeInWhenAlreadyCovered) {
   GetRenderCore().ClearScreenFade();
   EXPECT_EQ(ShowScreenFade(0, 0, 0, 500, 0, 0), 500);
   GetRenderCore().ClearScreenFade();
+}
+
+TEST_F(Pictures, ShatterScreenCopy) {
+  // No copy of the screen: false, and nothing is left behind.
+  SetShatterSnapshotForTest([] { return 0; });
+  EXPECT_FALSE(CaptureShatterScreen("hit", 640, 360, 12, 7, 800, 0, 0xFFFFFF, 0));
+  EXPECT_FALSE(GetBattleFxScreenState().active);
+  EXPECT_EQ(GetBattleFxScreenState().snapshotTexture, 0);
+  ClearShatterScreen();  // nothing running: nothing happens
+  struct Case {
+    int duration;
+    float stored;
+  } cases[] = {{50, 200.0f}, {9000, 5000.0f}, {800, 800.0f}};
+  for (const Case& c : cases) {
+    const int copy = m_target.CreateSystemUiTextureFromBgra32(nullptr, 1, 1, 4);
+    SetShatterSnapshotForTest([copy] { return copy; });
+    ASSERT_TRUE(CaptureShatterScreen("hit", 640, 360, 99, 7, c.duration, 1, 0x12345678, 0));
+    const BattleFxScreenState& state = GetBattleFxScreenState();
+    EXPECT_EQ(state.shardDurationMs, c.stored);
+    EXPECT_EQ(state.snapshotTexture, copy);
+    EXPECT_EQ(state.shards.size(), 24u);  // the count is clamped
+    EXPECT_EQ(state.flashColour, 0x345678u);
+    EXPECT_TRUE(state.active);
+    EXPECT_GE(state.endMs, state.startMs + c.stored * 0.8 + 16.0);
+  }
+  // Each capture dropped the copy before it; the clear drops the last one.
+  EXPECT_EQ(m_target.live.size(), 1u);
+  ClearShatterScreen();
+  EXPECT_TRUE(m_target.live.empty());
+  EXPECT_FALSE(GetBattleFxScreenState().active);
+  SetShatterSnapshotForTest(nullptr);
+  // The same seed cuts the same pieces.
+  std::vector<ShatterShard> a, b;
+  BuildShatterPieces(std::nanf(""), 5000, 2, 3, &a);
+  BuildShatterPieces(-200, 920, 4, 3, &b);
+  ASSERT_EQ(a.size(), 4u);
+  EXPECT_EQ(a[2].x[1], b[2].x[1]);
+  EXPECT_EQ(a[0].x[0], -200.0f);
+  EXPECT_EQ(a[0].y[0], 920.0f);
 }
 
 TEST_F(Pictures, GalleryAnswers) {
