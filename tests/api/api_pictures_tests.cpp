@@ -582,7 +582,9 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   EXPECT_EQ(second_page_y[static_cast<std::size_t>(at_300 - offsets.begin())], 720 - 300 + 300);
   // Drawn only once its top is above 760.
   for (std::size_t i = 0; i < offsets.size(); ++i) {
-    if (offsets[i] <= 260.0f) EXPECT_EQ(second_page_y[i], -1) << offsets[i];
+    if (offsets[i] <= 260.0f) {
+      EXPECT_EQ(second_page_y[i], -1) << offsets[i];
+    }
   }
   const auto scrolled = std::find(offsets.begin(), offsets.end(), 1220.0f);
   EXPECT_EQ(ending[static_cast<std::size_t>(scrolled - offsets.begin())], 0.0f);
