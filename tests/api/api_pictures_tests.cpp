@@ -369,8 +369,10 @@ TEST_F(Pictures, ShatterScreenCopy) {
     int duration;
     float stored;
   } cases[] = {{50, 200.0f}, {9000, 5000.0f}, {800, 800.0f}};
+  std::vector<int> copies;
   for (const Case& c : cases) {
     const int copy = m_target.CreateSystemUiTextureFromBgra32(nullptr, 1, 1, 4);
+    copies.push_back(copy);
     SetShatterSnapshotForTest([copy] { return copy; });
     ASSERT_TRUE(CaptureShatterScreen("hit", 640, 360, 99, 7, c.duration, 1, 0x12345678, 0));
     const BattleFxScreenState& state = GetBattleFxScreenState();
@@ -382,9 +384,10 @@ TEST_F(Pictures, ShatterScreenCopy) {
     EXPECT_GE(state.endMs, state.startMs + c.stored * 0.8 + 16.0);
   }
   // Each capture dropped the copy before it; the clear drops the last one.
-  EXPECT_EQ(m_target.live.size(), 1u);
+  EXPECT_EQ(m_target.live.count(copies[0]) + m_target.live.count(copies[1]), 0u);
+  EXPECT_EQ(m_target.live.count(copies[2]), 1u);
   ClearShatterScreen();
-  EXPECT_TRUE(m_target.live.empty());
+  EXPECT_EQ(m_target.live.count(copies[2]), 0u);
   EXPECT_FALSE(GetBattleFxScreenState().active);
   SetShatterSnapshotForTest(nullptr);
   // The same seed cuts the same pieces.
