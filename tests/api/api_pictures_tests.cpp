@@ -681,7 +681,19 @@ TEST_F(Pictures, StaffRollCompositionCullsPagesButKeepsTheirHeight) {
   list.clear();
   ComposeStaffRoll(&list, 1280, 720);
   EXPECT_TRUE(list.empty());
+  // The ending image is centred in the design area of a 1920x1080 frame.
+  s.cutPage = -1;
+  s.firstScrolledPage = 4;
+  s.ending = {21, 400, 100};
+  s.endingAlpha = 1.0f;
+  list.clear();
+  ComposeStaffRoll(&list, 1920, 1080);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].x, 660);
+  EXPECT_EQ(list[0].y, 465);
+  EXPECT_EQ(list[0].width, 600);
   s.running = false;
+  list.clear();
   ComposeStaffRoll(&list, 1280, 720);
   EXPECT_TRUE(list.empty());
   s = StaffRollState{};

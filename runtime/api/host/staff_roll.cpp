@@ -303,9 +303,10 @@ void ComposeStaffRoll(std::vector<SystemUiSprite>* list, int width, int height) 
     }
   }
   if (st.ending.texture != 0 && st.endingAlpha > 0.001f) {
-    list->push_back(MakeSystemUiSprite(st.ending.texture, (1280 - st.ending.width) / 2,
-                                       (720 - st.ending.height) / 2, st.ending.width, st.ending.height,
-                                       st.endingAlpha, -1));
+    // Centred in the design space, mapped into the area like the pages.
+    list->push_back(Picture(st.ending.texture, ox + (1280 - st.ending.width) / 2 * s,
+                            oy + (720 - st.ending.height) / 2 * s, static_cast<int>(std::lround(st.ending.width * s)),
+                            static_cast<int>(std::lround(st.ending.height * s)), st.endingAlpha));
   }
   if (st.fadeOut.texture != 0 && st.fadeOutAlpha > 0.001f) {
     list->push_back(MakeSystemUiSprite(st.fadeOut.texture, 0, 0, width, height, st.fadeOutAlpha, -1));
