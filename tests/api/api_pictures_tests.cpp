@@ -157,9 +157,9 @@ TEST_F(Pictures, MoveAndFadeOutFollowTheEasing) {
   TickAnimations(250.0);
   EXPECT_EQ(Layer(4).x, 100);
   EXPECT_FALSE(Layer(4).moving);
-  ASSERT_TRUE(FadeOutBgLayer(4, 6));
+  ASSERT_TRUE(FadeOutBgLayer(4, 6));  // the fade-out easing: ease-in cubic
   TickAnimations(50.0);
-  EXPECT_NEAR(Layer(4).opacity, 0.5f, 1e-3);
+  EXPECT_NEAR(Layer(4).opacity, 0.875f, 1e-3);
   TickAnimations(50.0);
   EXPECT_FALSE(Layer(4).shown);
   EXPECT_TRUE(m_sink.live.empty());

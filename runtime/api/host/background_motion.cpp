@@ -86,6 +86,7 @@ bool FadeOutBgLayer(int layer, int frames) {
   ImageLayer& l = Layer(layer);
   l.ReleaseIncoming();
   l.transition = 2;
+  l.fadeCurve = g_easing.fadeOut;
   l.elapsedMs = 0;
   l.durationMs = FramesToMs(frames);
   RebuildSystemUiSprites();

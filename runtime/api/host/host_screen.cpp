@@ -63,9 +63,9 @@ float Advance(float* elapsed, float duration, double ms) {
 bool TickTransition(ImageLayer& l, double ms) {
   if (l.transition == 0) return false;
   const float t = Advance(&l.elapsedMs, l.durationMs, ms);
-  if (l.transition == 1) l.opacity = t;
+  if (l.transition == 1) l.opacity = ApplyEaseCurve(t, l.fadeCurve);
   if (l.transition == 3) l.ruleProgress = t;
-  if (l.transition == 2) l.opacity = 1.0f - t;
+  if (l.transition == 2) l.opacity = 1.0f - ApplyEaseCurve(t, l.fadeCurve);
   if (t >= 1.0f) {
     ReleaseUnlessBorrowed(&l.outgoingTexture, l.outgoingBorrowed);
     if (l.transition == 2) {

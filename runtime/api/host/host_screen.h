@@ -42,6 +42,7 @@ struct ImageLayer {
   std::int32_t moveCurve = 0;
   std::int32_t moveFromX = 0, moveFromY = 0, moveToX = 0, moveToY = 0;
   std::int32_t transition = 0;  ///< 0 none, 1 fade-in, 2 fade-out, 3 rule
+  std::int32_t fadeCurve = 0;   ///< easing of a fade-in or fade-out (0..3)
   float elapsedMs = 0, durationMs = 0;
   std::int32_t outgoingTexture = 0, outgoingWidth = 0, outgoingHeight = 0, outgoingX = 0, outgoingY = 0;
   bool outgoingBorrowed = false;
