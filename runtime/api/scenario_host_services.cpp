@@ -13,12 +13,6 @@
 namespace torvex {
 void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
 
-bool StartBgScroll(int /*layer*/, const std::string& /*image*/, int /*x*/, int /*y*/, double /*speed_x*/,
-                   double /*speed_y*/) {
-  LogStandInOnce("StartBgScroll");
-  return false;
-}
-
 bool ShowScreen(std::string& answer, const std::string& name) {
   answer = ShowScreen(name);
   return true;

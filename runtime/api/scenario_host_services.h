@@ -28,7 +28,6 @@ void StopAllParticles();
 bool GetSkipMode();
 void SetSkipMode(bool on);
 void SetSceneSkip(bool on);
-bool StartBgScroll(int layer, const std::string& image, int x, int y, double speed_x, double speed_y);
 /// Runs the popup screen of that name until it closes; `answer` names how.
 bool ShowScreen(std::string& answer, const std::string& name);
 

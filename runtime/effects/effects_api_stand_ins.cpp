@@ -5,26 +5,13 @@ namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kEffectMethods[] = {
-    {"quake"}, {"flash"}, {"setColorAdjust"}, {"setGamma"},
+    {"quake"}, {"flash"},
 };
 
 constexpr ApiStandInMethod kParticleMethods[] = {
     {"start"}, {"snow"}, {"rain"}, {"sakura"}, {"stop"}, {"fadeOut"},
     {"setColor"}, {"load"}, {"play"}, {"playAsset"}, {"getLoaded"}, {"isActive"}, {"setLayer"}, {"getLayer"},
     {"select"}, {"stopSlot"}, {"isSlotActive"},
-};
-
-constexpr ApiStandInMethod kTransitionMethods[] = {
-    {"crossfade"}, {"wipe"}, {"fadeThrough"}, {"beginSnapshot"}, {"beginScreenSnapshot"},
-    {"runSnapshot"}, {"isSnapshotHeld"}, {"cancelSnapshot"},
-};
-
-constexpr ApiStandInMethod kCameraMethods[] = {
-    {"setClampToBackground"},
-};
-
-constexpr ApiStandInMethod kBlendModeMethods[] = {
-    {"set"}, {"reset"},
 };
 
 constexpr ApiStandInMethod kFXMethods[] = {
@@ -36,9 +23,6 @@ constexpr ApiStandInMethod kFXMethods[] = {
 constexpr ApiStandInObject kObjects[] = {
     {"Effect", "Effects", kEffectMethods},
     {"Particle", "Effects", kParticleMethods},
-    {"Transition", "Effects", kTransitionMethods},
-    {"Camera", "Effects", kCameraMethods},
-    {"BlendMode", "Effects", kBlendModeMethods},
     {"FX", "Effects", kFXMethods, "FX: unknown method "},
 };
 

@@ -17,7 +17,10 @@ void TweenColorAdjust(double /*brightness*/, double /*contrast*/, double /*satur
   LogStandInOnce("TweenColorAdjust");
 }
 
-void SetScreenGamma(double /*value*/) { LogStandInOnce("SetScreenGamma"); }
+void SetScreenGamma(double value) {
+  if (!(value > 0.0)) value = 1.0;  // also NaN
+  GetEffectSettings().gamma = std::clamp(value, 0.1, 4.0);
+}
 void SetScreenSharpness(double amount) {
   GetEffectSettings().sharpness = std::isfinite(amount) ? std::clamp(amount, 0.0, 2.0) : 0.0;
 }
@@ -33,11 +36,6 @@ void FxClearAll() { LogStandInOnce("FxClearAll"); }
 // count that as done.
 bool CrossfadeBackground(const std::string& /*path*/, int /*ms*/) {
   LogStandInOnce("CrossfadeBackground");
-  return true;
-}
-
-bool WipeBackground(const std::string& /*path*/, int /*ms*/, int /*direction*/) {
-  LogStandInOnce("WipeBackground");
   return true;
 }
 

@@ -32,7 +32,7 @@ void FxShape(const std::string& op, const std::string& id, const std::vector<dou
 void FxClearAll();
 
 bool CrossfadeBackground(const std::string& path, int ms);
-bool WipeBackground(const std::string& path, int ms, int direction);
+// WipeBackground is the API host's (runtime/api/host/background_layers.h).
 bool RuleWipeBackground(const std::string& path, int ms, const std::string& rule, int vague);
 bool FadeThroughColor(const std::string& path, int ms, int r, int g, int b);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "platform/clock.h"
 #include "runtime/effects/texture_registry.h"
@@ -231,6 +232,34 @@ void ComposeBattleShatterAt(std::vector<SystemUiSprite>* list, int width, int he
 
 void ComposeBattleShatter(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode) {
   ComposeBattleShatterAt(list, width, height, scale_mode, static_cast<double>(NowMs()));
+}
+
+void BuildShatterPieces(float impact_x, float impact_y, int count, int seed, std::vector<ShatterShard>* pieces) {
+  pieces->clear();
+  count = std::clamp(count, 4, 24);
+  const float x = std::isnan(impact_x) ? -200.0f : std::clamp(impact_x, -200.0f, 1480.0f);
+  const float y = std::isnan(impact_y) ? -200.0f : std::clamp(impact_y, -200.0f, 920.0f);
+  std::mt19937 random(static_cast<std::uint32_t>(seed));
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  constexpr float kReach = 2400.0f;  // past every corner of the design area
+  const float step = 6.2831855f / static_cast<float>(count);
+  const float turn = unit(random) * step;
+  for (int i = 0; i < count; ++i) {
+    const float a0 = turn + step * static_cast<float>(i), a1 = a0 + step;
+    ShatterShard shard;
+    shard.x[0] = x;
+    shard.y[0] = y;
+    shard.x[1] = x + kReach * std::cos(a0);
+    shard.y[1] = y + kReach * std::sin(a0);
+    shard.x[2] = x + kReach * std::cos(a1);
+    shard.y[2] = y + kReach * std::sin(a1);
+    const float mid = (a0 + a1) / 2.0f, push = 160.0f + 320.0f * unit(random);
+    shard.driftX = push * std::cos(mid);
+    shard.driftY = push * std::sin(mid) + 120.0f;  // falls as it flies
+    shard.spin = (unit(random) < 0.5f ? -1.0f : 1.0f) * (60.0f + 240.0f * unit(random));
+    shard.delay = 120.0f * unit(random);
+    pieces->push_back(shard);
+  }
 }
 
 bool EndBattleShatter() {

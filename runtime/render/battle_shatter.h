@@ -49,6 +49,11 @@ std::int32_t GetShatterColourTexture(std::uint32_t argb);
 void ComposeBattleShatter(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode);
 void ComposeBattleShatterAt(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode, double now_ms);
 
+/// Cuts the screen into 4..24 pieces (the count clamped) fanned around the
+/// impact point (x clamped to -200..1480, y to -200..920, NaN as -200), each
+/// with its drift, spin and start delay; the same seed gives the same pieces.
+void BuildShatterPieces(float impact_x, float impact_y, int count, int seed, std::vector<ShatterShard>* pieces);
+
 /// Ends the effect: the snapshot is released and untracked, the shards emptied.
 /// Answers whether a snapshot was held.
 bool EndBattleShatter();

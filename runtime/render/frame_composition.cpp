@@ -197,8 +197,8 @@ int FindFilterSlot(int kind, int index) {
   const auto& slots = GetFilterState().slots;
   for (int i = 1; i <= 4; ++i) {
     const FilterState& f = slots[static_cast<std::size_t>(i - 1)];
-    if (f.targetKind != kind) continue;
-    if (f.targetIndex == index) return IsFilterSlotEffective(i) ? i : 0;
+    if (!f.enabled || f.targetKind != kind) continue;
+    if (f.targetIndex >= 0 && f.targetIndex == index) return IsFilterSlotEffective(i) ? i : 0;
     if (f.targetIndex < 0 && any == 0) any = i;
   }
   return IsFilterSlotEffective(any) ? any : 0;

@@ -47,6 +47,7 @@ struct SpeakerFocusState {
   int dim_percent = 0;    ///< 0..100
   int fade_ms = 0;        ///< 0..2000
   bool keep_speaker = false;
+  bool narration = false;  ///< narration lines dim every character
   bool speaker_set = false;
   bool speaker_named = false;
   std::string speaker;    ///< lower case

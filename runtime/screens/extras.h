@@ -2,12 +2,19 @@
 // save): loaded at start-up, saved at shutdown when it changed.
 #pragma once
 
+#include <cstdint>
+
 namespace torvex {
 
 /// Loads the extras after the system save; false when nothing was loaded.
 bool LoadExtras();
+/// Writes the gallery and replay tables into the system save now.
+bool SaveExtras();
 /// Saves the extras when they changed since the load; false when nothing
 /// was written.
 bool SaveExtrasIfDirty();
+/// The frame upkeep's autosave: saves when the extras changed at least
+/// 800 ms before `now_ms`.
+void SaveExtrasWhenDue(std::uint64_t now_ms);
 
 }  // namespace torvex

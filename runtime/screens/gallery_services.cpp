@@ -1,8 +1,15 @@
 #include "runtime/screens/gallery_services.h"
 
+#include <algorithm>
+#include <cstdio>
+#include "runtime/screens/extras.h"
+
+#include <cstring>
 #include <map>
 
+#include "platform/clock.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/script/system_script_debug_log.h"
 
 namespace torvex {
 namespace {
@@ -13,6 +20,27 @@ struct ReplayScene {
   std::string path;
   bool seen = false;
 };
+
+constexpr int kGroupMask = 0x7FFFFFFF;
+
+struct CgGallery {
+  std::map<std::string, int> masks;
+  bool allUnlocked = false;
+  bool dirty = false;
+  std::uint64_t changedMs = 0;
+};
+
+CgGallery& Gallery() {
+  static CgGallery gallery;
+  return gallery;
+}
+
+void MarkChanged(bool renew_time) {
+  Gallery().dirty = true;
+  if (renew_time) Gallery().changedMs = NowMs();
+}
+
+bool ValidVariant(int diff) { return static_cast<unsigned>(diff) <= 30u; }
 
 struct ReplayState {
   std::map<std::string, ReplayScene> scenes;
@@ -55,28 +83,204 @@ bool HideEventCg(int /*duration_ms*/) {
   return true;
 }
 
-void UnlockCg(const std::string& /*id*/, int /*diff*/) { LogStandInOnce("UnlockCg"); }
-void UnlockCgGroup(const std::string& /*id*/) { LogStandInOnce("UnlockCgGroup"); }
-void UnlockAllCgs() { LogStandInOnce("UnlockAllCgs"); }
-void LockAllCgs() { LogStandInOnce("LockAllCgs"); }
+void UnlockCg(const std::string& id, int diff) {
+  if (id.empty() || !ValidVariant(diff)) return;
+  int& mask = Gallery().masks[id];
+  const int bit = 1 << diff;
+  if ((mask & bit) != 0) return;
+  mask |= bit;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(mask));
+  DebugLog("[Gallery] CG unlocked: " + id + " diff=" + std::to_string(diff) + " mask=0x" + hex + "\n");
+  MarkChanged(true);
+}
+
+void UnlockCgGroup(const std::string& id) {
+  if (id.empty()) return;
+  int& mask = Gallery().masks[id];
+  if (mask == kGroupMask) return;
+  mask = kGroupMask;
+  DebugLog("[Gallery] CG group unlocked: " + id + "\n");
+  MarkChanged(true);
+}
+
+void UnlockAllCgs() {
+  if (Gallery().allUnlocked) return;
+  Gallery().allUnlocked = true;
+  DebugLog("[Gallery] CG all unlocked\n");
+  MarkChanged(true);
+}
+
+void LockAllCgs() {
+  if (!Gallery().allUnlocked) return;
+  Gallery().allUnlocked = false;
+  DebugLog("[Gallery] CG all-unlock cleared\n");
+  SaveExtras();
+}
+
+bool IsCgUnlocked(const std::string& id, int diff) {
+  if (!ValidVariant(diff)) return false;
+  if (Gallery().allUnlocked) return true;
+  const auto it = Gallery().masks.find(id);
+  return it != Gallery().masks.end() && (it->second & (1 << diff)) != 0;
+}
+
+int GetCgMask(const std::string& id) {
+  if (Gallery().allUnlocked) return kGroupMask;
+  const auto it = Gallery().masks.find(id);
+  return it == Gallery().masks.end() ? 0 : it->second;
+}
+
+bool IsAllCgsUnlocked() { return Gallery().allUnlocked; }
+
+std::vector<std::string> GetCgList() {
+  std::vector<std::string> ids;
+  for (const auto& [id, mask] : Gallery().masks) {
+    if (mask != 0) ids.push_back(id);
+  }
+  return ids;
+}
 
 void RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,
                          const std::string& path) {
+  if (id.empty()) return;
   ReplayState& state = Replay();
   ReplayScene& scene = state.scenes[id];
   scene.title = title;
   scene.label = label;
   scene.path = path;
   state.started = id;
+  DebugLog("[Gallery] Scene registered: " + id + " title=" + title + " label=" + label + " script=" + path + "\n");
+  MarkChanged(false);
 }
 
 std::string GetStartedSceneId() { return Replay().started; }
 
 void UnlockReplayScene(const std::string& id) {
+  if (id.empty()) return;
   ReplayState& state = Replay();
-  state.scenes[id].seen = true;
-  state.started.clear();
+  ReplayScene& scene = state.scenes[id];
+  if (scene.seen) return;
+  scene.seen = true;
+  DebugLog("[Gallery] Scene unlocked: " + id + "\n");
+  if (state.started == id) state.started.clear();
+  MarkChanged(true);
 }
+
+bool IsReplaySceneUnlocked(const std::string& id) {
+  const auto it = Replay().scenes.find(id);
+  return it != Replay().scenes.end() && it->second.seen;
+}
+
+std::size_t ReplaySceneCount() { return Replay().scenes.size(); }
+
+namespace {
+
+void PutU16Text(std::vector<std::uint8_t>* out, const std::string& text) {
+  const std::size_t n = std::min<std::size_t>(text.size(), 65535);
+  out->push_back(static_cast<std::uint8_t>(n & 0xFF));
+  out->push_back(static_cast<std::uint8_t>(n >> 8));
+  out->insert(out->end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void PutU32(std::vector<std::uint8_t>* out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A little-endian reader that refuses to run past the end.
+struct BlobReader {
+  const std::vector<std::uint8_t>& blob;
+  std::size_t at = 0;
+  bool Take(std::size_t n) {
+    if (blob.size() - at < n) return false;
+    at += n;
+    return true;
+  }
+  bool U8(std::uint8_t* v) {
+    if (!Take(1)) return false;
+    *v = blob[at - 1];
+    return true;
+  }
+  bool U16(std::uint32_t* v) {
+    if (!Take(2)) return false;
+    *v = blob[at - 2] | (blob[at - 1] << 8);
+    return true;
+  }
+  bool U32(std::uint32_t* v) {
+    if (!Take(4)) return false;
+    *v = 0;
+    for (int i = 0; i < 4; ++i) *v |= static_cast<std::uint32_t>(blob[at - 4 + static_cast<std::size_t>(i)]) << (8 * i);
+    return true;
+  }
+  bool Text(std::string* text) {
+    std::uint32_t n = 0;
+    if (!U16(&n) || !Take(n)) return false;
+    text->assign(reinterpret_cast<const char*>(blob.data()) + (at - n), n);
+    return true;
+  }
+  std::uint32_t Count() {
+    std::uint32_t n = 0;
+    if (!U32(&n)) return 0;
+    return n > 100000 ? 0 : n;
+  }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildGalleryBlob() {
+  std::vector<std::uint8_t> out = {'G', 'A', 'L', '1', static_cast<std::uint8_t>(Gallery().allUnlocked ? 1 : 0)};
+  const std::vector<std::string> ids = GetCgList();
+  PutU32(&out, static_cast<std::uint32_t>(ids.size()));
+  for (const std::string& id : ids) {
+    PutU16Text(&out, id);
+    PutU32(&out, static_cast<std::uint32_t>(Gallery().masks[id]));
+  }
+  PutU32(&out, static_cast<std::uint32_t>(Replay().scenes.size()));
+  for (const auto& [id, scene] : Replay().scenes) {
+    PutU16Text(&out, id);
+    PutU16Text(&out, scene.title);
+    PutU16Text(&out, scene.label);
+    PutU16Text(&out, scene.path);
+    out.push_back(scene.seen ? 1 : 0);
+  }
+  return out;
+}
+
+bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob) {
+  ResetGallery();
+  if (blob.size() < 9 || std::memcmp(blob.data(), "GAL1", 4) != 0) return false;
+  Gallery().allUnlocked = blob[4] != 0;
+  BlobReader r{blob, 5};
+  const std::uint32_t cgs = r.Count();
+  for (std::uint32_t i = 0; i < cgs; ++i) {
+    std::string id;
+    std::uint32_t mask = 0;
+    if (!r.Text(&id) || !r.U32(&mask)) return true;
+    if (!id.empty()) Gallery().masks[id] = static_cast<int>(mask);
+  }
+  const std::uint32_t scenes = r.Count();
+  for (std::uint32_t i = 0; i < scenes; ++i) {
+    std::string id;
+    ReplayScene scene;
+    std::uint8_t seen = 0;
+    if (!r.Text(&id) || !r.Text(&scene.title) || !r.Text(&scene.label) || !r.Text(&scene.path) || !r.U8(&seen)) {
+      return true;
+    }
+    scene.seen = seen != 0;
+    if (!id.empty()) Replay().scenes[id] = scene;
+  }
+  return true;
+}
+
+void ResetGallery() {
+  Gallery() = CgGallery{};
+  Replay().scenes.clear();
+  Replay().started.clear();
+}
+
+bool IsGalleryDirty() { return Gallery().dirty; }
+std::uint64_t GalleryChangeTimeMs() { return Gallery().changedMs; }
+void ClearGalleryDirty() { Gallery().dirty = false; }
 
 void BeginSceneReplay(const std::string& id) {
   ReplayState& state = Replay();

@@ -1,10 +1,12 @@
 // The event-CG layer changes, the CG gallery and the scene-replay list as
-// scenario commands use them. The gallery screens are not built yet: the
-// picture changes log their first call and fail (no event CG shown), unlocks
-// are logged, and the replay list and replay state are kept in memory.
+// scenario commands and scripts use them. The picture changes are not built
+// yet: they log their first call and fail (no event CG shown). The gallery
+// and the replay list are kept in the system save (extras.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace torvex {
 
@@ -17,10 +19,33 @@ bool MoveEventCg(double x, double y, double zoom, int duration_ms);
 bool SetEventCgLayer(const std::string& base, const std::string& diff, int layer, int alpha, int duration_ms);
 bool HideEventCg(int duration_ms);
 
+/// Sets bit `diff` (0..30) of the CG's mask; ignored for an empty id.
 void UnlockCg(const std::string& id, int diff);
+/// All variant bits (0x7FFFFFFF).
 void UnlockCgGroup(const std::string& id);
 void UnlockAllCgs();
+/// Clears the all-unlock flag (the masks stay) and saves at once.
 void LockAllCgs();
+/// False for a variant outside 0..30; true while all are unlocked.
+bool IsCgUnlocked(const std::string& id, int diff);
+/// 0x7FFFFFFF while all are unlocked; 0 for an unknown id.
+int GetCgMask(const std::string& id);
+bool IsAllCgsUnlocked();
+/// The ids whose mask is not 0, in byte order.
+std::vector<std::string> GetCgList();
+bool IsReplaySceneUnlocked(const std::string& id);
+std::size_t ReplaySceneCount();
+
+/// The gallery and replay tables as the "GAL1" blob of the system save.
+std::vector<std::uint8_t> BuildGalleryBlob();
+/// Replaces the tables from a blob; false (tables empty) when it is none.
+bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob);
+/// Empties both tables and clears the flags.
+void ResetGallery();
+/// Whether the tables changed since the last save, and when (ms).
+bool IsGalleryDirty();
+std::uint64_t GalleryChangeTimeMs();
+void ClearGalleryDirty();
 
 /// Records a scene of the replay list and remembers it as the started one.
 void RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,

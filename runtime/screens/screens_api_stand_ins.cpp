@@ -35,16 +35,7 @@ constexpr ApiStandInMethod kDisplayMethods[] = {
     {"setScaleMode"}, {"setContentAspect"},
 };
 
-constexpr ApiStandInMethod kStaffRollMethods[] = {
-    {"clear"}, {"setBackground"}, {"setSceneVisible"}, {"addPage"}, {"addPetal"},
-    {"setEnding"}, {"setMode"}, {"setCutTiming"}, {"setFadeOut"}, {"run"},
-    {"play"},
-};
 
-constexpr ApiStandInMethod kGalleryMethods[] = {
-    {"cgUnlock"}, {"cgUnlockGroup"}, {"cgUnlockAll"}, {"cgLockAll"}, {"cgIsUnlocked"}, {"cgGetMask"},
-    {"cgGetList"}, {"sceneRegister"}, {"sceneUnlock"}, {"sceneIsUnlocked"}, {"save"}, {"load"},
-};
 
 constexpr ApiStandInMethod kScreenMethods[] = {
     {"create"}, {"destroy"}, {"clear"}, {"clearButtons"}, {"setBackground"}, {"addButton"},
@@ -64,8 +55,6 @@ constexpr ApiStandInObject kObjects[] = {
     {"Window", "Screens", kWindowMethods},
     {"SystemMenu", "Screens", kSystemMenuMethods},
     {"Display", "Screens", kDisplayMethods},
-    {"StaffRoll", "Screens", kStaffRollMethods, "StaffRoll: unknown method "},
-    {"Gallery", "Screens", kGalleryMethods},
     {"Screen", "Screens", kScreenMethods},
     {"MenuBar", "Screens", kMenuBarMethods},
 };

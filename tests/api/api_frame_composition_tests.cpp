@@ -382,7 +382,7 @@ TEST_F(FrameComposition, DrawMethodsFillTheCanvasLayer) {
   EXPECT_TRUE(GetDrawCanvas().shapes.empty());  // no arguments: transparent
   EXPECT_TRUE(Call("Draw", "clear", {Arg("0", false), Arg("0", false), Arg("0", false)}));
   EXPECT_EQ(GetDrawCanvas().shapes.back().a, 255);
-  EXPECT_TRUE(Call("RenderTarget", "create", {Arg("4096", false), Arg("2049", false)}));
+  EXPECT_FALSE(Call("RenderTarget", "create", {Arg("4096", false), Arg("2049", false)}));
   EXPECT_EQ(m_result, "[Line 1] 0");
   EXPECT_TRUE(Call("RenderTarget", "create", {Arg("64", false), Arg("32", false)}));
   EXPECT_EQ(m_result, "[Line 1] 1");

@@ -102,8 +102,8 @@ TEST_F(BackgroundLayers, FadeInTimesAndCrossFades) {
   EXPECT_EQ(l.outgoingTexture, 0);
   EXPECT_EQ(m_sink.live.size(), 1u);
   TickAnimations(250.0);
-  EXPECT_GT(l.opacity, 0.4f);
-  EXPECT_LT(l.opacity, 0.6f);
+  // 16 ms at the show and 250 ms since, in the fade-in easing (ease-out cubic).
+  EXPECT_NEAR(l.opacity, 1.0 - std::pow(1.0 - 266.0 / 500.0, 3), 1e-3);
   TickAnimations(300.0);
   EXPECT_EQ(l.transition, 0);
   EXPECT_FLOAT_EQ(l.opacity, 1.0f);

@@ -200,5 +200,23 @@ TEST_F(SamplePictures, StorySceneSurvivesDeviceLoss) {
   GetCutinDrawState() = CutinDrawState{};
 }
 
+// A background, a sprite drawn with additive blending and a camera zoom of 2
+// about the centre. Sprites are placed in client pixels.
+TEST_F(SamplePictures, AddBlendedSpriteUnderCameraZoom) {
+  auto png = [&](const std::string& name, int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    const std::vector<std::uint8_t> bytes = SolidPng(w, h, b, g, r);
+    Write(name, std::string(bytes.begin(), bytes.end()));
+  };
+  png("bg_blue.png", 1280, 720, 160, 60, 40);
+  png("glow.png", 40, 20, 40, 40, 200);
+  ASSERT_TRUE(ShowBgLayer(0, "bg_blue", 0, 0));
+  ASSERT_TRUE(Call("BlendMode", "set", {Arg("1", false)}));
+  ASSERT_TRUE(Call("Sprite", "show", {Arg("0", false), Arg("glow"), Arg("50", false), Arg("30", false)}));
+  ASSERT_TRUE(Call("BlendMode", "reset"));
+  ASSERT_TRUE(Call("Sprite", "show", {Arg("1", false), Arg("glow"), Arg("70", false), Arg("40", false)}));
+  ASSERT_TRUE(Call("Camera", "set", {Arg("0", false), Arg("0", false), Arg("2", false)}));
+  ExpectFrameLike("pictures_blend_zoom");
+}
+
 }  // namespace
 }  // namespace torvex::testing

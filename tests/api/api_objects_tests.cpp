@@ -184,6 +184,8 @@ class SampleGame : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     SetHostWindowProbeForTest([] { return true; });
+    // Time moves on, so the ending's staff roll runs to its end.
+    SetHostClockForTest([this] { return m_now += 20.0; });
   }
   void TearDown() override {
     SetHostWindowProbeForTest(nullptr);

@@ -45,16 +45,107 @@ bool ShowLayerRule(ApiCall& c) {
                     Outcome(ok));
 }
 
+bool Clear(ApiCall& c) {
+  const bool ok = HideBgLayer(0);
+  return Answer(c, ok, std::string("Background.clear ") + Outcome(ok));
+}
+
+// "Bg.<name>(<id>) <outcome>" for the layer operations that take the id first.
+bool LayerAnswer(ApiCall& c, const char* name, int id, bool ok) {
+  return Answer(c, ok, std::string("Bg.") + name + "(" + std::to_string(id) + ") " + Outcome(ok));
+}
+
+bool FadeOutLayer(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Bg.fadeOutLayer requires (id, frames)");
+  const int id = c.Int(0, 0);
+  const int frames = c.Int(1, 0);
+  const bool ok = FadeOutBgLayer(id, frames);
+  return Answer(c, ok,
+                "Bg.fadeOutLayer(" + std::to_string(id) + ", " + std::to_string(frames) + "f) " + Outcome(ok));
+}
+
+bool HideLayer(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Bg.hideLayer requires (id)");
+  const int id = c.Int(0, 0);
+  return LayerAnswer(c, "hideLayer", id, HideBgLayer(id));
+}
+
+bool HideAll(ApiCall& c) {
+  HideAllBgLayers();
+  return c.Ok("Bg.hideAll ok");
+}
+
+bool MoveLayer(ApiCall& c) {
+  if (c.Count() < 4) return c.Fail("Bg.moveLayer requires (id, dstX, dstY, frames)");
+  const int id = c.Int(0, 0);
+  return LayerAnswer(c, "moveLayer", id, MoveBgLayer(id, c.Int(1, 0), c.Int(2, 0), c.Int(3, 0)));
+}
+
+bool ZoomLayer(ApiCall& c) {
+  if (c.Count() < 4) return c.Fail("Bg.zoomLayer requires (id, fromScale, toScale, frames)");
+  const int id = c.Int(0, 0);
+  return LayerAnswer(c, "zoomLayer", id,
+                     ZoomBgLayer(id, static_cast<float>(c.Real(1, 1)), static_cast<float>(c.Real(2, 1)),
+                                 c.Int(3, 0)));
+}
+
+bool StartScroll(ApiCall& c) {
+  if (c.Count() < 6) return c.Fail("Bg.startScroll requires (id, path, x, y, speedX, speedY)");
+  const int id = c.Int(0, 0);
+  return LayerAnswer(c, "startScroll", id,
+                     StartBgScroll(id, c.Text(1), c.Int(2, 0), c.Int(3, 0),
+                                   static_cast<float>(c.Real(4, 0)), static_cast<float>(c.Real(5, 0))));
+}
+
+bool StopScroll(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Bg.stopScroll requires (id)");
+  const int id = c.Int(0, 0);
+  return LayerAnswer(c, "stopScroll", id, StopBgScroll(id));
+}
+
+bool SetFadeEasing(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Bg.setFadeEasing requires (fadeInMode, fadeOutMode)");
+  const int in = c.Int(0, 1), out = c.Int(1, 2);
+  SetBgFadeEasing(in, out);
+  return c.Ok("Bg.setFadeEasing(" + std::to_string(in) + ", " + std::to_string(out) + ") ok");
+}
+
+bool SetMoveEasing(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Bg.setMoveEasing requires (mode)");
+  const int mode = c.Int(0, 3);
+  SetBgMoveEasing(mode);
+  return c.Ok("Bg.setMoveEasing(" + std::to_string(mode) + ") ok");
+}
+
 constexpr ApiMethod kBackgroundMethods[] = {
     {"set", &Set},
     {"show", &Set},
+    {"clear", &Clear},
+    {"hide", &Clear},
     {"showLayer", &ShowLayer},
     {"showLayerFadeIn", &ShowLayerFadeIn},
     {"showLayerRule", &ShowLayerRule},
+    {"fadeOutLayer", &FadeOutLayer},
+    {"hideLayer", &HideLayer},
+    {"hideAll", &HideAll},
+    {"moveLayer", &MoveLayer},
+    {"zoomLayer", &ZoomLayer},
+    {"startScroll", &StartScroll},
+    {"stopScroll", &StopScroll},
+    {"setFadeEasing", &SetFadeEasing},
+    {"setMoveEasing", &SetMoveEasing},
 };
+
+// Any other method, under either spelling.
+bool Unknown(ApiCall& c) { return c.Fail("Unknown Background method: " + c.call.method); }
 
 }  // namespace
 
-bool BackgroundApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kBackgroundMethods, c); }
+bool BackgroundApiObject(ApiCall& c) {
+  for (const ApiMethod& row : kBackgroundMethods) {
+    if (row.name == c.call.method) return row.fn(c);
+  }
+  return Unknown(c);
+}
 
 }  // namespace torvex

@@ -1,11 +1,15 @@
-// The Chara (also Character), Sprite and EventCG objects: the show bodies
-// and the per-layer setters built so far.
+// The Chara (also Character), Sprite and EventCG objects: pictures above the
+// background on the character layers, the sprite slots and the event CG.
+#include <algorithm>
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/render/script_sprites.h"
+#include "runtime/screens/character_services.h"
+#include "runtime/screens/character_state.h"
+#include "runtime/screens/gallery_services.h"
 
 namespace torvex {
 namespace {
@@ -13,6 +17,8 @@ namespace {
 bool Answer(ApiCall& c, bool ok, const std::string& name) {
   return ok ? c.Ok(name + " ok") : c.Fail(name + " failed");
 }
+
+int FramesToMs(int frames) { return frames > 0 ? static_cast<int>(frames * kMsPerFrame) : 0; }
 
 bool CharaShow(ApiCall& c) {
   if (c.Count() < 4) return c.Fail("Chara.show requires 4 arguments (layer, charaSpec, position, frames)");
@@ -36,11 +42,96 @@ bool CharaSetFitOffset(ApiCall& c) {
   return c.Ok("Character.setFitOffset ok");
 }
 
+bool CharaSetFitPercent(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Character.setFitPercent requires (charaId, percent)");
+  SetCharacterFitPercent(c.Text(0), c.Int(1, 100));
+  return c.Ok("Character.setFitPercent ok");
+}
+
+// Omitted arguments keep the stored values; unreadable fade and narration
+// take 200 and 0.
+bool CharaSetSpeakerFocus(ApiCall& c) {
+  SpeakerFocusState& focus = GetSpeakerFocus();
+  const int enabled = c.Int(0, 0);
+  const int dim = c.Int(1, focus.dim_percent);
+  const int fade = c.Has(2) ? c.Int(2, 200) : focus.fade_ms;
+  const int narration = c.Has(3) ? c.Int(3, 0) : (focus.narration ? 1 : 0);
+  focus.on = enabled != 0;
+  focus.dim_percent = std::clamp(dim, 0, 100);
+  focus.fade_ms = std::clamp(fade, 0, 2000);
+  focus.narration = narration == 1;
+  focus.dirty = true;
+  RebuildSystemUiSprites();
+  return c.Ok(std::string("Character.setSpeakerFocus ") + (focus.on ? "1 " : "0 ") +
+              std::to_string(focus.dim_percent) + "% fade=" + std::to_string(focus.fade_ms) +
+              " narration=" + (focus.narration ? "1" : "0"));
+}
+
+bool CharaSetStandOffsetY(ApiCall& c) {
+  SetCharacterStandOffsetY(c.Int(0, 0));
+  RebuildSystemUiSprites();
+  return c.Ok("Character.setStandOffsetY ok");
+}
+
+bool CharaSetBody(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Character.setBody requires (charaId, partName)");
+  SetCharacterBody(c.Text(0), c.Text(1));
+  return c.Ok("Character.setBody ok");
+}
+
+bool CharaHide(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Chara.hide requires at least 1 argument (layer)");
+  return Answer(c, HideCharacterLayer(c.Int(0, 0), c.Int(1, 0)), "Chara.hide");
+}
+
+bool CharaChange(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Chara.change requires at least 2 arguments (layer, charaSpec)");
+  return Answer(c, ChangeCharacterLayer(c.Int(0, 0), c.Text(1), c.Int(2, 0)), "Chara.change");
+}
+
+bool CharaIsAnimating(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Chara.isAnimating requires 1 argument (layer)");
+  return c.Ok(std::string("Chara.isAnimating: ") + TrueFalse(IsCharacterLayerAnimating(c.Int(0, 0))));
+}
+
+bool CharaClearAll(ApiCall& c) {
+  ClearAllCharacterLayers();
+  return c.Ok("Chara.clearAll ok");
+}
+
+bool CharaAddVoiceSync(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Chara.addVoiceSync requires 3 arguments (layer, positionMs, charaSpec)");
+  return Answer(c, AddVoiceSync(c.Int(0, 0), c.Int(1, 0), c.Text(2), false), "Chara.addVoiceSync");
+}
+
+bool CharaAddFrameSync(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Chara.addFrameSync requires 3 arguments (layer, frames, charaSpec)");
+  return Answer(c, AddVoiceSync(c.Int(0, 0), c.Int(1, 0), c.Text(2), true), "Chara.addFrameSync");
+}
+
+bool CharaClearVoiceSync(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Chara.clearVoiceSync requires 1 argument (layer)");
+  ClearCharacterSyncList(c.Int(0, 0));
+  return c.Ok("Chara.clearVoiceSync ok");
+}
+
 constexpr ApiMethod kCharaMethods[] = {
-    {"show", &CharaShow},
-    {"setVisiblePercent", &CharaSetVisiblePercent},
-    {"setTextureFilter", &CharaSetTextureFilter},
+    {"setFitPercent", &CharaSetFitPercent},
+    {"setSpeakerFocus", &CharaSetSpeakerFocus},
+    {"setStandOffsetY", &CharaSetStandOffsetY},
     {"setFitOffset", &CharaSetFitOffset},
+    {"setBody", &CharaSetBody},
+    {"setVisiblePercent", &CharaSetVisiblePercent},
+    {"show", &CharaShow},
+    {"hide", &CharaHide},
+    {"change", &CharaChange},
+    {"isAnimating", &CharaIsAnimating},
+    {"clearAll", &CharaClearAll},
+    {"clear", &CharaClearAll},
+    {"setTextureFilter", &CharaSetTextureFilter},
+    {"addVoiceSync", &CharaAddVoiceSync},
+    {"addFrameSync", &CharaAddFrameSync},
+    {"clearVoiceSync", &CharaClearVoiceSync},
 };
 
 bool SpriteShowAs(ApiCall& c, const std::string& name) {
@@ -71,12 +162,12 @@ bool SpriteMove(ApiCall& c) {
 }
 
 bool SpriteMoveTo(ApiCall& c) {
-  if (c.Count() < 3) return c.Fail("Sprite.moveTo requires 4 arguments (layer, x, y, durationMs)");
+  if (c.Count() < 4) return c.Fail("Sprite.moveTo requires 4 arguments (layer, x, y, durationMs)");
   return Answer(c, Sprite::MoveTo(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 500)), "Sprite.moveTo");
 }
 
 bool SpriteSetAlpha(ApiCall& c) {
-  if (c.Count() < 1) return c.Fail("Sprite.setAlpha requires 2 arguments (layer, alpha 0-100)");
+  if (c.Count() < 2) return c.Fail("Sprite.setAlpha requires 2 arguments (layer, alpha 0-100)");
   return Answer(c, Sprite::SetAlpha(c.Int(0, 0), static_cast<float>(c.Int(1, 100)) / 100.0f), "Sprite.setAlpha");
 }
 
@@ -92,19 +183,71 @@ constexpr ApiMethod kSpriteMethods[] = {
     {"setAlpha", &SpriteSetAlpha},
 };
 
-bool EventCgShow(ApiCall& c) {
-  if (c.Count() < 1) return c.Fail("EventCG.show requires at least 1 argument (path)");
-  return Answer(c, ShowEventCg(c.Text(0), c.Int(1, 0)), "EventCG.show");
+bool EventCgSetFolder(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("EventCG.setFolder requires (folder)");
+  SetEventCgFolder(c.Text(0));
+  return c.Ok("EventCG.setFolder ok");
 }
 
+bool EventCgSetBase(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("EventCG.setBase requires (folder, partName)");
+  SetEventCgBase(c.Text(0), c.Text(1));
+  return c.Ok("EventCG.setBase ok");
+}
+
+bool EventCgShow(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("EventCG.show requires at least 1 argument (path)");
+  return Answer(c, ShowEventCg(c.Text(0), FramesToMs(c.Int(1, 0))), "EventCG.show");
+}
+
+bool EventCgChange(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("EventCG.change requires at least 2 arguments (diffName, durationMs)");
+  const bool ok = GetHostScreen().eventCg.shown && ChangeEventCg(c.Text(0), c.Int(1, 0), c.Text(2, "crossfade"));
+  return Answer(c, ok, "EventCG.change");
+}
+
+bool EventCgMove(ApiCall& c) {
+  if (c.Count() < 4) return c.Fail("EventCG.move requires 4 arguments (x, y, zoomPercent, durationMs)");
+  const bool ok = MoveEventCg(c.Int(0, 0), c.Int(1, 0), c.Int(2, 100), c.Int(3, 0));
+  return Answer(c, ok, "EventCG.move");
+}
+
+bool EventCgLayer(ApiCall& c) {
+  if (c.Count() < 5) {
+    return c.Fail("EventCG.layer requires 5 arguments (basePath, diffName, layerIdx, alpha, durationMs)");
+  }
+  const int layer = c.Int(2, 0);
+  const bool ok = layer >= 0 && layer <= 3 && SetEventCgLayer(c.Text(0), c.Text(1), layer, c.Int(3, 255), c.Int(4, 0));
+  return Answer(c, ok, "EventCG.layer");
+}
+
+bool EventCgHide(ApiCall& c) {
+  HideEventCgLayer(c.Int(0, 0));
+  return c.Ok("EventCG.hide ok");
+}
+
+bool EventCgClear(ApiCall& c) {
+  ClearEventCgLayer();
+  return c.Ok("EventCG.clear ok");
+}
+
+bool EventCgIsAnimating(ApiCall& c) { return c.Ok(OneZero(IsEventCgLayerAnimating())); }
+
 constexpr ApiMethod kEventCgMethods[] = {
-    {"show", &EventCgShow},
+    {"setFolder", &EventCgSetFolder}, {"setBase", &EventCgSetBase}, {"show", &EventCgShow},
+    {"change", &EventCgChange},       {"move", &EventCgMove},       {"layer", &EventCgLayer},
+    {"hide", &EventCgHide},           {"clear", &EventCgClear},     {"isAnimating", &EventCgIsAnimating},
 };
 
 }  // namespace
 
-bool CharaApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kCharaMethods, c); }
-bool SpriteApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSpriteMethods, c); }
-bool EventCgApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kEventCgMethods, c); }
+bool CharaApiObject(ApiCall& c) {
+  for (const ApiMethod& row : kCharaMethods) {
+    if (row.name == c.call.method) return row.fn(c);
+  }
+  return c.Fail("Unknown Chara method: " + c.call.method);
+}
+bool SpriteApiObject(ApiCall& c) { return RunMethodTable(kSpriteMethods, c); }
+bool EventCgApiObject(ApiCall& c) { return RunMethodTable(kEventCgMethods, c); }
 
 }  // namespace torvex

@@ -1,5 +1,5 @@
 // Rows of objects whose other methods still answer through their stand-ins:
-// the particle sizes, speed and wind (Particle), the sharpening (Effect), the
+// the particle sizes, speed and wind (Particle), the
 // 3D action values (Scene3D), the movie viewport and set-up (Movie), the
 // placement and parts of motion and animation models (Motion, Anime), the
 // wheel action variables (Input), the hover cursor (Window) and the title's
@@ -33,15 +33,6 @@ constexpr ApiMethod kParticleMethods[] = {
     {"setSize", &ParticleSetSize},
     {"setSpeed", &ParticleSetSpeed},
     {"setWind", &ParticleSetWind},
-};
-
-bool EffectSetSharpness(ApiCall& c) {
-  SetScreenSharpness(c.Real(0, 0));
-  return c.Ok("Effect.setSharpness ok");
-}
-
-constexpr ApiMethod kEffectMethods[] = {
-    {"setSharpness", &EffectSetSharpness},
 };
 
 bool Scene3DOk(ApiCall& c, const char* method) { return c.Ok(std::string("Scene3D.") + method + " ok"); }
@@ -205,7 +196,6 @@ constexpr ApiMethod kInputMethods[] = {
 }  // namespace
 
 bool ParticleApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kParticleMethods, c); }
-bool EffectApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kEffectMethods, c); }
 bool Scene3DApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kScene3DMethods, c); }
 bool MovieApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMovieMethods, c); }
 bool InputApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kInputMethods, c); }

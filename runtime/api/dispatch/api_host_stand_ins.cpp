@@ -12,50 +12,8 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"},
 };
 
-constexpr ApiStandInMethod kBackgroundMethods[] = {
-    {"clear"}, {"hide"},
-    {"fadeOutLayer"}, {"hideLayer"}, {"hideAll"}, {"moveLayer"}, {"zoomLayer"}, {"startScroll"}, {"stopScroll"},
-    {"setFadeEasing"}, {"setMoveEasing"},
-};
-
-constexpr ApiStandInMethod kCharaMethods[] = {
-    {"setFitPercent"}, {"setSpeakerFocus"}, {"setStandOffsetY"}, {"setBody"},
-    {"hide"}, {"change"}, {"isAnimating"}, {"clearAll"}, {"clear"},
-    {"addVoiceSync"}, {"addFrameSync"}, {"clearVoiceSync"},
-};
-
-constexpr ApiStandInMethod kEventCGMethods[] = {
-    {"setFolder"}, {"setBase"}, {"change"}, {"move"}, {"layer"}, {"hide"}, {"clear"}, {"isAnimating"},
-};
-
-constexpr ApiStandInMethod kTextureFilterMethods[] = {
-    {"set"},
-};
-
-constexpr ApiStandInMethod kScissorMethods[] = {
-    {"set"}, {"disable"},
-};
-
-constexpr ApiStandInMethod kSpriteSheetMethods[] = {
-    {"draw"},
-};
-
-constexpr ApiStandInMethod kEasingMethods[] = {
-    {"linear"}, {"easeInQuad"}, {"easeOutQuad"}, {"easeInOutQuad"}, {"easeInCubic"}, {"easeOutCubic"},
-    {"easeInOutCubic"}, {"easeOutBounce"}, {"easeOutElastic"}, {"easeOutBack"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"System", "ApiHost", kSystemMethods},
-    {"Background", "ApiHost", kBackgroundMethods},
-    {"Bg", "ApiHost", kBackgroundMethods, "Unknown Background method: "},
-    {"Chara", "ApiHost", kCharaMethods},
-    {"Character", "ApiHost", kCharaMethods, "Unknown Chara method: "},
-    {"EventCG", "ApiHost", kEventCGMethods},
-    {"TextureFilter", "ApiHost", kTextureFilterMethods},
-    {"Scissor", "ApiHost", kScissorMethods},
-    {"SpriteSheet", "ApiHost", kSpriteSheetMethods},
-    {"Easing", "ApiHost", kEasingMethods},
 };
 
 }  // namespace

@@ -11,10 +11,16 @@ namespace torvex {
 
 bool GlobalCommandSet(ApiCall& c);    // api_global.cpp
 bool ScriptsApiObject(ApiCall& c);    // api_scripts.cpp
-bool TransitionApiObject(ApiCall& c);  // api_transition.cpp
+bool TransitionApiObject(ApiCall& c);  // api_screen_effects.cpp
+bool EffectApiObject(ApiCall& c);
+bool CameraApiObject(ApiCall& c);
+bool BlendModeApiObject(ApiCall& c);
 bool DrawApiObject(ApiCall& c);        // api_draw.cpp
-bool CameraApiObject(ApiCall& c);      // api_camera.cpp
 bool RenderTargetApiObject(ApiCall& c);  // api_draw.cpp
+bool SpriteSheetApiObject(ApiCall& c);
+bool TextureFilterApiObject(ApiCall& c);
+bool ScissorApiObject(ApiCall& c);
+bool EasingApiObject(ApiCall& c);
 bool SystemApiObject(ApiCall& c);     // api_system.cpp
 bool InputUtilityApiObject(ApiCall& c);  // api_utility_objects.cpp
 bool VersionDialogApiObject(ApiCall& c);
@@ -25,13 +31,13 @@ bool BackgroundApiObject(ApiCall& c); // api_background.cpp
 bool CharaApiObject(ApiCall& c);      // api_character.cpp
 bool SpriteApiObject(ApiCall& c);
 bool EventCgApiObject(ApiCall& c);
+bool GalleryApiObject(ApiCall& c);    // api_gallery.cpp
 bool TitleApiObject(ApiCall& c);      // api_title.cpp
 bool SoundApiObject(ApiCall& c);      // api_sound.cpp
 bool SoundBgmApiObject(ApiCall& c);
 bool SoundSeApiObject(ApiCall& c);
 bool VoiceCharacterApiObject(ApiCall& c);
 bool ParticleApiObject(ApiCall& c);   // api_forwarding.cpp
-bool EffectApiObject(ApiCall& c);
 bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);
 bool InputApiObject(ApiCall& c);
@@ -44,7 +50,7 @@ bool AnimeApiObject(ApiCall& c);
 bool WindowSetHoverCursor(ApiCall& c);
 bool TitleSkipWait(ApiCall& c);
 bool FxApiObject(ApiCall& c);         // api_host_settings_objects.cpp
-bool StaffRollApiObject(ApiCall& c);
+bool StaffRollApiObject(ApiCall& c);  // api_staff_roll.cpp
 bool SaveSlotApiObject(ApiCall& c);   // api_save_objects.cpp
 bool QuickResumeApiObject(ApiCall& c);
 bool QuickSaveApiObject(ApiCall& c);

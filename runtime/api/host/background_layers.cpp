@@ -133,6 +133,7 @@ bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int fra
     l.ReleaseTextures();
   }
   StartTransition(l, name, t, x, y, 1, frames, 0.0f);
+  l.fadeCurve = GetBgEasing().fadeIn;
   AfterShow(16.0);
   return true;
 }

@@ -28,4 +28,33 @@ StandTrailSettings BuildStandTrailSettings(int count, int spacing_ms, double alp
 /// BlendMode.set: 1..5 store 2..6, anything else 0.
 void SetCurrentBlendMode(int argument);
 
+/// Hides layer 0..9 at once (frames < 1) or fading out over the frames;
+/// true also for a hidden layer, false out of range.
+bool HideCharacterLayer(int layer, int frames);
+/// Changes the picture of a shown layer in place (cross-fading over the
+/// frames); false out of range, for a hidden layer or a failed load.
+bool ChangeCharacterLayer(int layer, const std::string& spec, int frames);
+/// A fade runs on layer 0..9 (false for other layers).
+bool IsCharacterLayerAnimating(int layer);
+/// Empties all 10 layers at once.
+void ClearAllCharacterLayers();
+/// 1..100 as given, anything else 100, under the lower-cased id (ignored
+/// for an empty id); read when that character is shown next.
+void SetCharacterFitPercent(const std::string& id, int percent);
+/// Added to every placed character's height, clamped to -2160..2160.
+void SetCharacterStandOffsetY(int dy);
+/// The body part the character loader composes for the id.
+void SetCharacterBody(const std::string& id, const std::string& part);
+std::string GetCharacterBody(const std::string& id);
+
+/// The event CG: fades out over `frames` (at once below 1), clears, and
+/// whether a fade runs.
+void HideEventCgLayer(int frames);
+void ClearEventCgLayer();
+bool IsEventCgLayerAnimating();
+/// The event CG folder and the base part per folder of the part loader.
+void SetEventCgFolder(const std::string& folder);
+void SetEventCgBase(const std::string& folder, const std::string& part);
+std::string GetEventCgFolder();
+
 }  // namespace torvex

@@ -97,6 +97,17 @@ void ComposeImageLayer(const CompositionFrame& frame, const ImageLayer& l) {
   EmitComposedSprite(frame, s);
 }
 
+void ComposeSlideWipe(const CompositionFrame& frame, const SlideWipeState& wipe) {
+  if (!wipe.active || wipe.texture == 0 || wipe.width <= 0 || wipe.height <= 0) return;
+  const DesignArea area = ComputeDesignArea(frame.width, frame.height, frame.scaleMode, false);
+  const double k = std::min(static_cast<double>(area.Width()) / wipe.width,
+                            static_cast<double>(area.Height()) / wipe.height);
+  const int w = RoundHalfUp(wipe.width * k), h = RoundHalfUp(wipe.height * k);
+  const int x = (frame.width - w) / 2 + wipe.offsetX;
+  const int y = GetLetterboxOffsetY(frame.height, h, frame.scaleMode) + wipe.offsetY;
+  EmitComposedSprite(frame, LayerSprite(frame, wipe.texture, x, y, w, h, wipe.alpha));
+}
+
 void ComposeScriptSprite(const CompositionFrame& frame, const SpriteSlot& sp) {
   if (!sp.shown || sp.texture == 0) return;
   const int x = sp.x == -1 ? (frame.width - sp.width) / 2 : sp.x;
@@ -134,7 +145,7 @@ void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterS
   }
   if (percent) y = area.top;
   if (code >= 1 && code <= 5) {
-    const int total = GetFitOffset(c.characterKey);
+    const int total = GetFitOffset(c.characterKey) + GetHostScreen().standOffsetY;
     y += total > 2160 ? RoundHalfUp(2160 * s) : RoundAway(std::max(total, -2160) * s);
   }
   const StandSample motion = SampleStandMotion(index, now_ms);

@@ -5,12 +5,15 @@
 // image. Each sprite goes through the emit step of frame composition.
 #pragma once
 
+#include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/render/frame_composition.h"
 
 namespace torvex {
 
 void ComposeImageLayer(const CompositionFrame& frame, const ImageLayer& layer);
+/// The outgoing picture of a running slide wipe, fitted inside the design area.
+void ComposeSlideWipe(const CompositionFrame& frame, const SlideWipeState& wipe);
 void ComposeScriptSprite(const CompositionFrame& frame, const SpriteSlot& sprite);
 /// One picture of character slot `index`: its outgoing one, or its current
 /// one (which also draws the afterimages of its motion trail).

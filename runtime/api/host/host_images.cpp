@@ -109,6 +109,17 @@ std::int32_t GetRuleTexture(std::string_view name) {
 }
 
 void ClearRuleTextureCache() { ReleaseAll(RuleCache()); }
+
+void ReleaseRuleImageEntry(std::string_view name) {
+  auto& cache = RuleCache();
+  const auto it = cache.find(name);
+  if (it == cache.end()) return;
+  for (const ImageLayer& layer : GetHostScreen().layers) {
+    if (it->second.id != 0 && layer.ruleTexture == it->second.id) return;
+  }
+  ReleaseHostTexture(&it->second.id);
+  cache.erase(it);
+}
 void ForgetRuleTextureCache() { RuleCache().clear(); }
 
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing) {

@@ -35,6 +35,9 @@ bool LoadImageTexture(std::string_view name, HostTexture* out);
 /// cache owns the texture. 0 when the picture cannot be loaded.
 std::int32_t GetRuleTexture(std::string_view name);
 void ClearRuleTextureCache();
+/// Removes the entry of that exact name and releases its texture, unless a
+/// background layer still draws through it; nothing for an unknown name.
+void ReleaseRuleImageEntry(std::string_view name);
 /// Empties the cache without releasing (its textures died with the device).
 void ForgetRuleTextureCache();
 

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cmath>
 
+#include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
 #include "runtime/api/host/frame_layers.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
@@ -21,6 +23,8 @@
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/battle_shatter.h"
+#include "runtime/screens/extras.h"
+#include "platform/clock.h"
 #include "runtime/render/cutin_composition.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/frame_composition.h"
@@ -62,9 +66,9 @@ float Advance(float* elapsed, float duration, double ms) {
 bool TickTransition(ImageLayer& l, double ms) {
   if (l.transition == 0) return false;
   const float t = Advance(&l.elapsedMs, l.durationMs, ms);
-  if (l.transition == 1) l.opacity = t;
+  if (l.transition == 1) l.opacity = ApplyEaseCurve(t, l.fadeCurve);
   if (l.transition == 3) l.ruleProgress = t;
-  if (l.transition == 2) l.opacity = 1.0f - t;
+  if (l.transition == 2) l.opacity = 1.0f - ApplyEaseCurve(t, l.fadeCurve);
   if (t >= 1.0f) {
     ReleaseUnlessBorrowed(&l.outgoingTexture, l.outgoingBorrowed);
     if (l.transition == 2) {
@@ -98,10 +102,25 @@ void StepMove(ImageLayer& l, double ms) {
   l.subY = vy - static_cast<float>(l.y);
 }
 
+// A hidden layer zooms all the same, so the scale is ready when it shows.
+void StepZoom(ImageLayer& l, double ms) {
+  const float p = Advance(&l.zoomElapsedMs, l.zoomDurationMs, ms);
+  if (p >= 1.0f) {
+    l.scale = l.zoomTo;
+    l.zooming = false;
+    return;
+  }
+  l.scale = l.zoomFrom + (l.zoomTo - l.zoomFrom) * ApplyEaseCurve(p, l.zoomCurve);
+}
+
 bool TickLayers(double ms) {
   bool moved = false;
   for (ImageLayer& l : GetHostScreen().layers) {
     if (TickTransition(l, ms)) moved = true;
+    if (l.zooming) {
+      StepZoom(l, ms);
+      moved = true;
+    }
     if (!l.shown) continue;
     if (l.scrolling) {
       l.scrollX += l.scrollVelocityX * static_cast<float>(ms / kMsPerFrame);
@@ -353,6 +372,7 @@ void TickAnimationsFromClock() {
   g_last_tick_ms = now;
   TickAnimations(elapsed);
   UiImagePreload::PumpFrame();
+  SaveExtrasWhenDue(NowMs());
 }
 
 void InstallHostFrameCallers() {
@@ -373,6 +393,7 @@ void ShutdownApiHost() {
   ClearTitle();
   ClearUiTextureCache();
   ClearRuleTextureCache();
+  ClearStaffRoll();
   ResetHostScreen();
   ResetNotifications();
   ResetMessagePreviewRender();
@@ -458,6 +479,7 @@ void RebuildSystemUiSprites() {
       ComposeImageLayer(f, l);
     }
     f.maskNumber = 0;
+    ComposeSlideWipe(f, GetSlideWipeState());
   }
   {
     FilterRun run(&list, false);
@@ -480,6 +502,7 @@ void RebuildSystemUiSprites() {
   }
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
   ComposeFxItems(f, now);
+  ComposeStaffRoll(&list, fw, fh);
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
   ComposeCutins(f, 0, &LoadHostCutinImage);
   const std::size_t mark = list.size();

@@ -34,11 +34,15 @@ struct ImageLayer {
   float scrollX = 0, scrollY = 0;
   bool scrolling = false;
   float scrollVelocityX = 0, scrollVelocityY = 0;  ///< pixels per 1/60 s
+  bool zooming = false;  ///< eased zoom of `scale` from zoomFrom to zoomTo
+  float zoomFrom = 1, zoomTo = 1, zoomElapsedMs = 0, zoomDurationMs = 0;
+  std::int32_t zoomCurve = 3;
   bool moving = false;  ///< eased move of x, y from moveFrom to moveTo
   float moveElapsedMs = 0, moveDurationMs = 0;
   std::int32_t moveCurve = 0;
   std::int32_t moveFromX = 0, moveFromY = 0, moveToX = 0, moveToY = 0;
   std::int32_t transition = 0;  ///< 0 none, 1 fade-in, 2 fade-out, 3 rule
+  std::int32_t fadeCurve = 0;   ///< easing of a fade-in or fade-out (0..3)
   float elapsedMs = 0, durationMs = 0;
   std::int32_t outgoingTexture = 0, outgoingWidth = 0, outgoingHeight = 0, outgoingX = 0, outgoingY = 0;
   bool outgoingBorrowed = false;
@@ -111,6 +115,10 @@ struct HostScreen {
   std::int32_t globalTextureFilter = -1;
   std::map<int, int> pendingVisiblePercent;
   std::map<std::string, int> fitPercent;  ///< lower-case character key to percent
+  std::int32_t standOffsetY = 0;          ///< added to placed characters, -2160..2160
+  std::map<std::string, std::string> bodyParts;  ///< character id to body part
+  std::string eventCgFolder;
+  std::map<std::string, std::string> eventCgBaseParts;  ///< folder to base part
 };
 HostScreen& GetHostScreen();
 /// Releases every texture of the screen state and empties it.

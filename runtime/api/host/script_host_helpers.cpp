@@ -1,30 +1,87 @@
 #include "runtime/api/host/script_host_helpers.h"
 
+#include <algorithm>
+
 #include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_fade.h"
+#include "runtime/effects/screen_effects.h"
+#include "runtime/render/script_sprites.h"
 #include "runtime/core/user_config.h"
 #include "runtime/script/system_script_wait.h"
 
 namespace torvex {
 
-bool TransitionRule(const std::string& path, int duration_ms, const std::string& rule, int vague) {
-  const int duration = UserConfig::Instance().gameAnim ? duration_ms : 0;
-  if (duration <= 0) {
-    SetScenarioBackground(path);
-    return true;
-  }
-  const int frames = static_cast<int>(duration * 60.0 / 1000.0 + 0.5);
-  if (!ShowBgLayerRule(0, path, 0, 0, rule, frames, vague)) return false;
-  PumpWaitMs(duration);
+namespace {
+
+bool g_camera_clamp = false;
+
+// The duration of a background transition: 0 while game animations are off.
+int TransitionMs(int duration_ms) { return UserConfig::Instance().gameAnim ? duration_ms : 0; }
+
+int MsToFrames(int ms) { return static_cast<int>(ms * 60.0 / 1000.0 + 0.5); }
+
+// Ends a transition of layer 0 that the wait left short of its end.
+void SettleBaseLayer() {
   ImageLayer& layer = GetHostScreen().layers[0];
-  if (layer.transition == 3) {
+  if (layer.transition == 1 || layer.transition == 3) {
     layer.ReleaseIncoming();
     layer.transition = 0;
     layer.opacity = 1.0f;
     RebuildSystemUiSprites();
   }
+}
+
+}  // namespace
+
+bool TransitionRule(const std::string& path, int duration_ms, const std::string& rule, int vague) {
+  const int duration = TransitionMs(duration_ms);
+  if (duration <= 0) {
+    SetScenarioBackground(path);
+    return true;
+  }
+  if (!ShowBgLayerRule(0, path, 0, 0, rule, MsToFrames(duration), vague)) return false;
+  PumpWaitMs(duration);
+  SettleBaseLayer();
+  ReleaseRuleImageEntry(rule);
   return true;
 }
+
+bool TransitionCrossfade(const std::string& path, int duration_ms) {
+  const int duration = TransitionMs(duration_ms);
+  if (duration <= 0) {
+    SetScenarioBackground(path);
+    return true;
+  }
+  if (!ShowBgLayerFadeIn(0, path, 0, 0, std::max(1, MsToFrames(duration)))) return false;
+  PumpWaitMs(duration);
+  SettleBaseLayer();
+  return true;
+}
+
+bool TransitionFadeThrough(const std::string& path, int duration_ms, int r, int g, int b) {
+  const int duration = TransitionMs(duration_ms);
+  if (duration <= 0) {
+    SetScenarioBackground(path);
+    return true;
+  }
+  const int half = duration / 2;
+  ShowScreenFade(r, g, b, half, 0, duration - half);
+  PumpWaitMs(half);
+  SetScenarioBackground(path);
+  PumpWaitMs(duration - half);
+  return true;
+}
+
+void ResetCameraView() {
+  SetCamera(0, 0, 1, 0);
+  EffectQuake(0, 0);
+  RebuildSystemUiSprites();
+}
+
+void SetCameraClampToBackground(bool on) { g_camera_clamp = on; }
+bool IsCameraClampedToBackground() { return g_camera_clamp; }
 
 GuideCoverState& GetGuideCoverState() {
   static GuideCoverState state;

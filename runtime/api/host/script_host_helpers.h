@@ -1,6 +1,6 @@
-// Small host operations beside the image layers: the rule-image background
-// transition of Transition.rule and the guide cover queries of the timed
-// scenario wait. Main thread only.
+// Small host operations beside the image layers: the background
+// transitions of the Transition object, the camera reset and clamp, and the
+// guide cover queries of the timed scenario wait. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,15 @@ namespace torvex {
 /// `duration_ms` (at once when effects are off or the duration is 0) and
 /// waits for it; false when the transition cannot start.
 bool TransitionRule(const std::string& path, int duration_ms, const std::string& rule, int vague);
+/// Cross-fades background layer 0 to `path` over `duration_ms` and waits.
+bool TransitionCrossfade(const std::string& path, int duration_ms);
+/// Fades the screen to the colour, changes the background, fades back.
+bool TransitionFadeThrough(const std::string& path, int duration_ms, int r, int g, int b);
+
+/// Camera.reset: x 0, y 0, zoom 1, rotation 0; a running quake stops.
+void ResetCameraView();
+void SetCameraClampToBackground(bool on);
+bool IsCameraClampedToBackground();
 
 /// The guide cover: shown flag and the tick it was shown at.
 struct GuideCoverState {

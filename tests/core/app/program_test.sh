@@ -117,8 +117,8 @@ kill -TERM $pid
 wait_for $pid "fifo pack"
 [ "$code" = 0 ] || fail "exit code $code with a FIFO pack"
 for line in '\[Files\] 通常のファイルではないので読みません: .*data1.taf' '設定ツールの既定値: 1 項目' \
-            '\[描画の設定\] 記録=' '起動時の通知: なし' '\[Extras\] LoadExtras' '\[SingleInstance\] 確かめます' \
-            '\[Extras\] SaveExtrasIfDirty' '\[QuietTest\] TORVEX_TEST_NO_ACTIVATE=1: 窓を前に出さない' \
+            '\[描画の設定\] 記録=' '起動時の通知: なし' '\[エクストラ\] 読み込みに入りました' '\[SingleInstance\] 確かめます' \
+            '\[Shutdown\] SaveExtrasIfDirty' '\[QuietTest\] TORVEX_TEST_NO_ACTIVATE=1: 窓を前に出さない' \
             '\[QuietTest\] 窓が選ばれるのを止めた'; do
   grep -q "$line" "$work/run3.out" || fail "missing line: $line"
 done
