@@ -8,16 +8,8 @@ constexpr ApiStandInMethod kPellickMethods[] = {
     {"show"}, {"setDriveTimeout"},
 };
 
-constexpr ApiStandInMethod kConfirmMethods[] = {
-    {"askYesNo"}, {"show"}, {"showSlot"}, {"exit"}, {"setType"}, {"setText"}, {"configure"}, {"setLayout"},
-    {"setOptOutKey"}, {"setOptOutLabel"}, {"setImage"}, {"setImageDirectory"}, {"setImageAssets"},
-    {"setImageSuspendAssets"}, {"setImagePanel"}, {"setImageMessage"}, {"setImageLayout"},
-    {"setImageAnimation"}, {"dumpImageLayout"}, {"setAutoCursor"}, {"setAutoCursorTarget"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"Pellick", "Dialogs", kPellickMethods},
-    {"Confirm", "Dialogs", kConfirmMethods},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ struct MenuBarButton {
   bool enabled = true;
   std::int32_t normal = 0, rollover = 0, active = 0, inactive = 0;
   int width = 0, height = 0;
+  std::string images[4];  ///< normal, rollover, active, inactive image names
 };
 
 struct MenuBarHitRect {

@@ -110,8 +110,8 @@ TEST_F(ScenarioEntry, LoadScenarioRunsTheFileAfterItsResets) {
 }
 
 TEST_F(ScenarioEntry, SystemRowsNotBuiltYetAnswerThroughTheirStandIns) {
-  EXPECT_TRUE(Call("System", "setDialogType", {}, 4));
-  EXPECT_EQ(m_result, "[Line 4] System.setDialogType ok");
+  EXPECT_TRUE(Call("System", "showAbout", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] System.showAbout ok");
   EXPECT_TRUE(Call("System.messageWindow", "setNvl", {Arg("1")}, 4));
   EXPECT_EQ(m_result, "[Line 4] System.messageWindow.setNvl ok");
 }

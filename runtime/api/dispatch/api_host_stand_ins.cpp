@@ -14,9 +14,6 @@ constexpr ApiStandInMethod kSystemMethods[] = {
     {"setMissingResourceNotice"}, {"notify"}, {"clearNotify"}, {"showAbout"},
     {"showVersionInfo"}, {"showLicenseEmbedded"}, {"showLicenseFromFile"}, {"setAllowedPlugins"},
     {"clearPluginDirectories"}, {"addPluginDirectory"}, {"loadPlugin"},
-    {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
-    {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},
-    {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"},
 };
 
 constexpr ApiStandInMethod kPreloadMethods[] = {

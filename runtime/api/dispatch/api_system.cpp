@@ -63,7 +63,7 @@ bool SystemApiObject(ApiCall& c) {
        {std::span<const ApiMethod>(kSystemOwn), SystemGlobalTwinMethods(), SystemScenarioEntryMethods(),
         SystemHostMethods(), SystemMessageWindowMethods(), SystemVariableMethods(),
         SystemBranchingMethods(), SystemExitMethods(), SystemVarSnapMethods(), SystemSaveLocationMethods(),
-        SystemFadeMethods(), SystemMessageWindowActionMethods()}) {
+        SystemFadeMethods(), SystemMessageWindowActionMethods(), SystemDialogMethods()}) {
     if (const ApiMethod* row = FindRow(table, method)) return row->fn(c);
   }
   // Rows of later parts of the System object answer through their stand-ins.

@@ -63,6 +63,16 @@ void SetWindowResizable(bool on);
 void SetWindowTopMost(bool on);
 /// The main window's answer; false without a window.
 bool SetWindowVirtualFullscreen(bool on);
+/// The safe virtual full-screen switch (stored only).
+void SetSafeVirtualFullscreenFlag(bool on);
+bool GetSafeVirtualFullscreenFlag();
+/// The window's pointer: a standard cursor name ("arrow", "hand", "wait",
+/// "ibeam", "cross", case ignored); false for any other name or a file,
+/// which shows the arrow. An empty name is the arrow.
+bool SetScriptCursor(const std::string& name);
+/// Back to the arrow.
+void ResetScriptCursor();
+
 /// Puts the pending values on the main window (after it was created).
 void ApplyPendingWindowSettings();
 /// Installs the window setters behind config.windowResizable and

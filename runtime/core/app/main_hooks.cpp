@@ -18,6 +18,8 @@
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/save_variables.h"
+#include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/api/wipe_text.h"
@@ -316,6 +318,7 @@ void InstallSubsystemHooks() {
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
   };
+  hooks.after_window_shown = [](MainWindow&) { ApplyStoredScreenMode(); };
   hooks.smoke_test_systemdata = [](const CommandLineOptions& options) {
     return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
   };
@@ -324,6 +327,11 @@ void InstallSubsystemHooks() {
   hooks.set_author_config_defaults = [](const AuthorConfigDefaultList& list) { SetAuthorConfigDefaults(list); };
   hooks.load_system_save = [] {
     const bool existed = LoadSystemSaveForStartup();
+    if (const std::string mode = StoredMenuBarMode(); !mode.empty()) {
+      StartupConfig startup = GetConfigState().GetStartupConfig();
+      startup.menu_bar_mode = Utf8ToWide(mode);
+      GetConfigState().SetStartupConfig(startup);
+    }
     LoadReadFlagSet();
     if (FontSettings::Load()) FontSettings::Apply();
     return existed;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -215,8 +216,21 @@ void MainWindow::SetMenuBarFlags(const MenuBarFlags& flags) {
   RefreshSystemMenu();
 }
 
+void MainWindow::SetGameSystemMenuEntries(std::vector<MenuItemSpec> entries) {
+  m_game_system_entries = std::move(entries);
+  RefreshSystemMenu();
+}
+
 void MainWindow::RefreshSystemMenu() {
-  if (m_window) m_window->SetSystemMenuEntries(BuiltinSystemMenuEntries(m_flags, m_menu.default_mode));
+  if (!m_window) return;
+  std::vector<MenuItemSpec> entries = BuiltinSystemMenuEntries(m_flags, m_menu.default_mode);
+  if (!entries.empty() && !m_game_system_entries.empty()) {
+    MenuItemSpec separator;
+    separator.separator = true;
+    entries.push_back(separator);
+  }
+  entries.insert(entries.end(), m_game_system_entries.begin(), m_game_system_entries.end());
+  m_window->SetSystemMenuEntries(entries);
 }
 
 void MainWindow::AttachBand() {
@@ -395,6 +409,7 @@ void MainWindow::OnSystemCommand(int id) {
     }
     ApplyAutoHideMode(true);
   }
+  if (m_hooks.menu_bar_mode_changed) m_hooks.menu_bar_mode_changed(mode);
   RefreshSystemMenu();
 }
 
