@@ -400,7 +400,7 @@ TEST_F(FrameComposition, DrawMethodsFillTheCanvasLayer) {
 
 TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {
   EXPECT_TRUE(Call("MenuBar", "setActive", {Arg("7")}));
-  EXPECT_EQ(m_result, "[Line 1] MenuBar.setActive mode=unknown");
+  EXPECT_EQ(m_result, "[Line 1] MenuBar.setActive mode=both");
   EXPECT_EQ(GetMenuBarState().mode, 3);
   EXPECT_EQ(GetMenuBarState().scope, 2);
   EXPECT_TRUE(Call("MenuBar", "hide"));

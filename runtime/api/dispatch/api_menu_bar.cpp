@@ -52,7 +52,7 @@ bool SetSounds(ApiCall& c) {
   return c.Ok("MenuBar.setSounds ok");
 }
 
-bool IsActive(ApiCall& c) { return c.Ok(TrueFalse(GetMenuBarLook().active)); }
+bool IsActive(ApiCall& c) { return c.Ok(OneZero(GetMenuBarLook().active)); }
 
 bool GetMode(ApiCall& c) { return c.Ok(std::to_string(GetMenuBarState().mode)); }
 

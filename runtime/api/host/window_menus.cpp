@@ -79,12 +79,13 @@ MenuNode MakeSeparator() {
   return node;
 }
 
-bool AddTo(std::vector<MenuNode>* level, const std::string& title, const std::string& action) {
+bool AddTo(std::vector<MenuNode>* level, const std::string& title, const std::string& action, bool submenu) {
   const std::string trimmed = TrimWhitespace(title);
   if (level == nullptr || trimmed.empty()) return false;
   MenuNode node;
   node.title = trimmed;
   node.action = TrimWhitespace(action);
+  node.submenu = submenu;
   level->push_back(std::move(node));
   return true;
 }
@@ -95,7 +96,9 @@ MenuItemSpec ToSpec(const MenuNode& node, int* next_id) {
   spec.text = node.title;
   if (node.separator) return spec;
   for (const MenuNode& child : node.children) spec.children.push_back(ToSpec(child, next_id));
-  if (spec.children.empty() && *next_id <= kLastMenuBarId) {
+  if (node.submenu) {
+    spec.enabled = !spec.children.empty();  // an empty menu shows greyed
+  } else if (*next_id <= kLastMenuBarId) {
     spec.id = (*next_id)++;
     State().bar_ids[spec.id] = node.action;
   }
@@ -142,11 +145,11 @@ void Clear() {
 }
 
 bool AddMenu(const std::string& parent, const std::string& title) {
-  return AddTo(ChildrenOf(TrimWhitespace(parent)), title, "");
+  return AddTo(ChildrenOf(TrimWhitespace(parent)), title, "", true);
 }
 
 bool AddItem(const std::string& parent, const std::string& title, const std::string& action) {
-  return AddTo(ChildrenOf(TrimWhitespace(parent)), title, action);
+  return AddTo(ChildrenOf(TrimWhitespace(parent)), title, action, false);
 }
 
 bool AddSeparator(const std::string& parent) {
@@ -157,7 +160,7 @@ bool AddSeparator(const std::string& parent) {
 }
 
 bool Begin(const std::string& title) {
-  if (!AddTo(&State().tree, title, "")) return false;
+  if (!AddTo(&State().tree, title, "", true)) return false;
   State().open.push_back({static_cast<int>(State().tree.size()) - 1});
   return true;
 }
@@ -166,7 +169,9 @@ void End() {
   if (!State().open.empty()) State().open.pop_back();
 }
 
-bool Item(const std::string& title, const std::string& action) { return AddTo(OpenLevel(), title, action); }
+bool Item(const std::string& title, const std::string& action) {
+  return AddTo(OpenLevel(), title, action, false);
+}
 
 void Separator() { OpenLevel()->push_back(MakeSeparator()); }
 
@@ -244,6 +249,15 @@ bool HandleGameMenuCommand(int id) {
     return true;
   }
   return false;
+}
+
+int MenuCommandIdOfAction(const std::string& action) {
+  for (const auto* ids : {&State().system_ids, &State().bar_ids}) {
+    for (const auto& [id, bound] : *ids) {
+      if (bound == action) return id;
+    }
+  }
+  return 0;
 }
 
 void InstallWindowMenus() {

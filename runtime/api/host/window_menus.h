@@ -14,6 +14,7 @@ struct MenuNode {
   std::string title;
   std::string action;  ///< empty for a submenu or a separator
   bool separator = false;
+  bool submenu = false;  ///< made by AddMenu or Begin
   std::vector<MenuNode> children;
 };
 
@@ -68,6 +69,10 @@ void SetSystemInfoEntryEnabled(bool on);
 /// A menu command of the main window: the action bound to the id goes to
 /// the menu or window-menu handler. False for an id of neither.
 bool HandleGameMenuCommand(int id);
+
+/// The command id of the first window-menu entry or menu-bar item bound to
+/// the action; 0 when none is.
+int MenuCommandIdOfAction(const std::string& action);
 
 /// Joins the menus to the main window (command handler, window-menu entries,
 /// the stored menu-bar mode); called when the window exists.

@@ -358,6 +358,13 @@ void UpdateWindowSizeVar(int width, int height) {
 }
 
 void OnWindowSized(int width, int height) {
+  // The windowed size is kept for the next start; while protected it can
+  // only come from the player or from the saved size itself.
+  MainWindow* main = GetMainWindow();
+  if (width > 0 && height > 0 && main != nullptr && main->platform() != nullptr && !main->platform()->IsMinimised() &&
+      !IsWindowFullscreen(main)) {
+    SaveWindowClientSize(width, height);
+  }
   if (IsPlayerSettingProtected()) return;
   UpdateWindowSizeVar(width, height);
 }

@@ -47,8 +47,9 @@ void SetScaleMode(int mode);
 /// a size not in the table) and saves it; only once the game's scripts
 /// seeded the window variables (config.windowSeeded is 1).
 void UpdateWindowSizeVar(int width, int height);
-/// The main window's client size changed: UpdateWindowSizeVar, except while
-/// start-up scripts may not change the player's settings.
+/// The main window's client size changed: a windowed size is saved for the
+/// next start; UpdateWindowSizeVar, except while start-up scripts may not
+/// change the player's settings.
 void OnWindowSized(int width, int height);
 
 /// False when the trimmed file is empty; applied to an existing window.

@@ -15,6 +15,7 @@
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/user_config.h"
 
 namespace torvex {
 namespace {
@@ -190,6 +191,7 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   callbacks.timer = [this](int id) { OnTimer(id); };
   callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
     if (key != 0x0D || modifiers != kModAlt) return false;
+    UserOperationScope player;
     // Alt+Enter: swap-chain full screen, else borderless; back to a window.
     if (IsFullscreen()) {
       SendPrivateMessage(MainWindowMessage::kSetScreenMode, 0);
@@ -360,6 +362,7 @@ void MainWindow::InstallDefaultMenu() {
 }
 
 void MainWindow::OnCommand(int id) {
+  UserOperationScope player;
   if (m_hooks.handle_command && m_hooks.handle_command(id)) {
     if (m_hooks.set_menu_loop_active) m_hooks.set_menu_loop_active(false);
     return;
@@ -383,6 +386,7 @@ void MainWindow::OnCommand(int id) {
 }
 
 void MainWindow::OnSystemCommand(int id) {
+  UserOperationScope player;
   id &= ~0xF;
   const char* mode = nullptr;
   switch (id) {
