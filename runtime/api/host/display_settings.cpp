@@ -1,6 +1,7 @@
 #include "runtime/api/host/display_settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ini.h"
 #include "platform/text.h"
@@ -183,7 +184,7 @@ bool SetGpuPreferenceSetting(int preference, const std::string& adapter_name) {
 
 bool SetMarginWallpaper(const std::string& path) {
   Wallpaper& wallpaper = GetWallpaper();
-  if (wallpaper.texture.id != 0) GetRenderCore().ReleaseTexture(wallpaper.texture.id);
+  ReleaseHostTexture(&wallpaper.texture.id);
   wallpaper = Wallpaper{};
   if (path.empty()) {
     RebuildSystemUiSprites();
@@ -201,5 +202,16 @@ bool SetMarginWallpaper(const std::string& path) {
 }
 
 int GetMarginWallpaperTexture() { return GetWallpaper().texture.id; }
+
+void AppendMarginWallpaper(std::vector<SystemUiSprite>* list, int client_width, int client_height) {
+  const HostTexture& t = GetWallpaper().texture;
+  if (t.id == 0 || t.width < 1 || t.height < 1 || client_width < 1 || client_height < 1) return;
+  const double scale = std::max(static_cast<double>(client_width) / t.width,
+                                static_cast<double>(client_height) / t.height);
+  const int width = static_cast<int>(std::lround(t.width * scale));
+  const int height = static_cast<int>(std::lround(t.height * scale));
+  list->push_back(MakeSystemUiSprite(t.id, (client_width - width) / 2, (client_height - height) / 2, width, height,
+                                     1.0f, scale > 1.01 ? 2 : -1));
+}
 
 }  // namespace torvex

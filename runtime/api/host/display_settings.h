@@ -7,8 +7,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace torvex {
+
+struct SystemUiSprite;
 
 /// "Window"/"Normal" (case ignored) are stored as "FALSE"; any other text as
 /// given. Written to the system save and config.ini (when writable); the
@@ -42,5 +45,8 @@ bool SetGpuPreferenceSetting(int preference, const std::string& adapter_name);
 bool SetMarginWallpaper(const std::string& path);
 /// The wallpaper's texture id (0 none).
 int GetMarginWallpaperTexture();
+/// Appends the wallpaper (when there is one) scaled to cover the client area
+/// and centred, so that it fills the letterbox margins behind the scene.
+void AppendMarginWallpaper(std::vector<SystemUiSprite>* list, int client_width, int client_height);
 
 }  // namespace torvex

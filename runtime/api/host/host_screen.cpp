@@ -6,6 +6,7 @@
 
 #include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/frame_layers.h"
 #include "runtime/api/host/notify_layer.h"
 #include "runtime/api/host/splash_and_text.h"
@@ -175,6 +176,7 @@ bool ClientSize(int* w, int* h) {
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   const DesignViewport v = ComputeTitleViewport(fw, fh);
   std::vector<SystemUiSprite> list;
+  AppendMarginWallpaper(&list, fw, fh);
   AppendTitleBackground(v.originX, v.originY, v.scale, &list);
   AppendTitleImagePass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleButtonPass(false, v.originX, v.originY, v.scale, &list);
@@ -413,6 +415,7 @@ void RebuildSystemUiSprites() {
   const CameraTween& cam = GetCameraTween();
   std::vector<SystemUiSprite> list;
   list.reserve(9);
+  AppendMarginWallpaper(&list, fw, fh);
   CompositionFrame f =
       BeginCompositionFrame(&list, fw, fh, target.GetScaleMode(), cam.x, cam.y, cam.zoom, cam.rotation);
   ComposeCommonImage(f, splash.textureId, splash.width, splash.height);
