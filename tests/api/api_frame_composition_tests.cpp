@@ -109,6 +109,12 @@ TEST_F(FrameComposition, MarginWallpaperCoversTheClientBehindTheScene) {
   EXPECT_EQ(drawn[0].y, -240);
   EXPECT_EQ(drawn[0].width, 1600);
   EXPECT_EQ(drawn[0].height, 1200);
+  // A new device: the wallpaper is made again.
+  const int old_id = GetMarginWallpaperTexture();
+  m_target.deviceGeneration += 1;
+  RebuildSystemUiSprites();
+  EXPECT_NE(GetMarginWallpaperTexture(), old_id);
+  EXPECT_EQ(m_target.Drawn()[0].textureId, GetMarginWallpaperTexture());
   EXPECT_TRUE(Call("Window", "setMarginWallpaper", {Arg("missing")}));
   EXPECT_EQ(m_result, "[Line 1] Window.setMarginWallpaper failed");
   EXPECT_EQ(GetMarginWallpaperTexture(), 0);

@@ -203,6 +203,13 @@ bool SetMarginWallpaper(const std::string& path) {
 
 int GetMarginWallpaperTexture() { return GetWallpaper().texture.id; }
 
+void ReloadMarginWallpaper() {
+  Wallpaper& wallpaper = GetWallpaper();
+  wallpaper.texture = HostTexture{};
+  if (wallpaper.path.empty()) return;
+  if (!LoadImageTexture(wallpaper.path, &wallpaper.texture) || wallpaper.texture.id == 0) wallpaper = Wallpaper{};
+}
+
 void AppendMarginWallpaper(std::vector<SystemUiSprite>* list, int client_width, int client_height) {
   const HostTexture& t = GetWallpaper().texture;
   if (t.id == 0 || t.width < 1 || t.height < 1 || client_width < 1 || client_height < 1) return;

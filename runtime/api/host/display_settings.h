@@ -45,6 +45,9 @@ bool SetGpuPreferenceSetting(int preference, const std::string& adapter_name);
 bool SetMarginWallpaper(const std::string& path);
 /// The wallpaper's texture id (0 none).
 int GetMarginWallpaperTexture();
+/// After the device was recreated: the old texture id is void; the picture
+/// is loaded again (and dropped when that fails).
+void ReloadMarginWallpaper();
 /// Appends the wallpaper (when there is one) scaled to cover the client area
 /// and centred, so that it fills the letterbox margins behind the scene.
 void AppendMarginWallpaper(std::vector<SystemUiSprite>* list, int client_width, int client_height);

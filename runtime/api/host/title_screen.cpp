@@ -334,9 +334,21 @@ void MenuBarAddButton(const std::string& action_id, int x, int y, const std::str
   GetMenuBarLook().buttons.push_back(std::move(button));
 }
 
-void RebuildMenuBar() {
+void ReloadMenuBarTextures() {
   MenuBarLook& m = GetMenuBarLook();
-  m.applied = true;
+  m.background = m.logo = 0;
+  for (MenuBarButton& b : m.buttons) b.normal = b.rollover = b.active = b.inactive = 0;
+  if (m.applied) LoadMenuBarTextures();
+}
+
+void RebuildMenuBar() {
+  GetMenuBarLook().applied = true;
+  LoadMenuBarTextures();
+  RebuildSystemUiSprites();
+}
+
+void LoadMenuBarTextures() {
+  MenuBarLook& m = GetMenuBarLook();
   auto load = [](const std::string& name, std::int32_t* id, int* width, int* height) {
     ReleaseHostTexture(id);
     HostTexture texture;
@@ -354,7 +366,6 @@ void RebuildMenuBar() {
     load(b.images[2], &b.active, nullptr, nullptr);
     load(b.images[3], &b.inactive, nullptr, nullptr);
   }
-  RebuildSystemUiSprites();
 }
 
 void BeginTitleHoldOff() {

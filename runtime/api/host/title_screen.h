@@ -278,9 +278,14 @@ void SetMenuBarSystemTag(int tag);
 void ShowMenuBarSlide();
 /// Appends a button (enabled; its textures are made by RebuildMenuBar).
 void MenuBarAddButton(const std::string& action_id, int x, int y, const std::string (&images)[4]);
+/// After the device was recreated: forgets the bar's void texture ids and
+/// makes them again when the bar was applied.
+void ReloadMenuBarTextures();
 /// Marks the bar applied, (re)makes the textures of its background, logo and
 /// buttons and recomposes the frame.
 void RebuildMenuBar();
+/// (Re)makes the textures of the bar's background, logo and buttons.
+void LoadMenuBarTextures();
 
 /// The layout hold-off mark (32-bit tick count, 0 = none).
 void BeginTitleHoldOff();
