@@ -5,7 +5,6 @@
 #include <map>
 #include <utility>
 
-#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/text.h"

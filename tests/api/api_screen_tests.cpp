@@ -2,7 +2,6 @@
 // its answers while no screens are joined.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "api_test_util.h"

@@ -18,7 +18,6 @@
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/save_variables.h"
-#include "runtime/api/host/system_exit.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
@@ -34,7 +33,6 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/core/settings_text.h"
 #include "runtime/core/work_key.h"
-#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_loader.h"
@@ -308,12 +306,6 @@ void ConnectSaveServices() {
 
 void InstallSubsystemHooks() {
   ConnectSaveServices();
-  // The exit and return-to-title questions of the scripts.
-  ApiExitServices& exit_services = GetApiExitServices();
-  exit_services.ask_confirm = [](const std::string& kind) {
-    return ShowConfirmDialog(GetDialogType(kind), kind, "");
-  };
-  exit_services.ask_yes_no = &ShowYesNoDialog;
   InstallWindowSettingHooks();
   EngineHooks& hooks = EngineApp::Instance().hooks();
   hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
