@@ -151,6 +151,9 @@ class PlatformWindow {
 /// Creates a top-level window. Null (with an error text) without a pump.
 std::unique_ptr<PlatformWindow> CreatePlatformWindow(const WindowCreateInfo& info, WindowCallbacks callbacks,
                                                      std::string* error = nullptr);
+/// The application id the desktop groups this program's windows by (the
+/// explicit application id); false for an empty id.
+bool SetApplicationId(const std::string& id);
 /// True while the handle names a live window of this process (IsWindow).
 bool IsWindowHandle(WindowHandle handle);
 /// The active top-level window of this process, or null.

@@ -613,6 +613,12 @@ bool ShowOpenFileDialog(WindowHandle owner, const std::string& caption, const st
 
 void SetOpenFileDialogHook(OpenFileDialogHook hook) { g_open_file_hook = std::move(hook); }
 
+bool SetApplicationId(const std::string& id) {
+  if (id.empty()) return false;
+  QGuiApplication::setDesktopFileName(ToQ(id));
+  return true;
+}
+
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
                          const std::string& accept_text, const std::string& reject_text, bool top_most) {
   return AskDialog(owner, caption, text, {accept_text, reject_text}, top_most, 1) == 0;

@@ -317,6 +317,9 @@ void SetSystemSaveExisted(bool existed) { g_system_save_existed.store(existed); 
 
 void SetUserOperation(bool running) { g_user_operation.store(running); }
 
+UserOperationScope::UserOperationScope() : m_previous(g_user_operation.exchange(true)) {}
+UserOperationScope::~UserOperationScope() { g_user_operation.store(m_previous); }
+
 bool IsPlayerSettingProtected() {
   return g_startup_scripts_running.load() && g_system_save_existed.load() &&
          !g_user_operation.load();

@@ -122,6 +122,17 @@ void ResetUserSettings(UserConfig* config);
 void SetStartupScriptsRunning(bool running);
 void SetSystemSaveExisted(bool existed);
 void SetUserOperation(bool running);
+/// Marks a player's action (a menu command, a key) for its lifetime.
+class UserOperationScope final {
+ public:
+  UserOperationScope();
+  ~UserOperationScope();
+  UserOperationScope(const UserOperationScope&) = delete;
+  UserOperationScope& operator=(const UserOperationScope&) = delete;
+
+ private:
+  bool m_previous;
+};
 /// A player's saved setting wins over a start-up script: start-up scripts
 /// run, a system save existed and no player action runs.
 bool IsPlayerSettingProtected();

@@ -1,5 +1,6 @@
-// The skinned confirmation dialog that player actions ask before acting.
-// Not built yet: it logs its first call and answers yes.
+// The confirmations the engine asks (exit, return to title, overwrite ...):
+// per-kind settings (dialog type, texts, image skin, opt-out key), the image
+// dialog's layout numbers, and the dialogs themselves. Main thread only.
 #pragma once
 
 #include <functional>
@@ -15,13 +16,85 @@ struct ConfirmDialogContext {
 };
 ConfirmDialogContext& GetConfirmDialogContext();
 
-/// The dialog type configured for a kind ("titleExit", "menuExit", "save" ...).
+/// The image skin of one kind: file paths, resolved against the dialog
+/// image folder when they were set.
+struct DialogImageSkin {
+  std::string panel;
+  std::string yes[4];  ///< normal, rollover, active, inactive
+  std::string no[4];
+  std::string suspend[4];
+  std::string message;
+  bool has_layout = false;
+  int yes_x = 0, yes_y = 0, no_x = 0, no_y = 0;
+  int animation = 0;  ///< 0..3
+};
+
+/// The image dialog's process-wide numbers.
+struct ConfirmLayout {
+  int button_gap = 24;
+  int bottom_margin = 24;
+  int dont_ask_height = 30;
+};
+
+/// "none"/"off"/"disable" 0, "windows"/"win32"/"system"/"standard" 1,
+/// "resource"/"res"/"dialog"/"rc" 2, "image"/"img"/"picture" 3 (trimmed,
+/// case ignored); any other text its base-10 value, 0 when none.
+int ParseDialogType(const std::string& text);
+
+/// The dialog type configured for a kind; 0 when none is.
 int GetDialogType(const std::string& kind);
-/// True when the player agrees.
+void SetDialogType(const std::string& kind, int type);
+/// Custom texts of a kind.
+void SetDialogText(const std::string& kind, const std::string& caption, const std::string& prompt);
+/// The custom caption and prompt and true; else the built-in pair (or
+/// "確認" / "処理を続行しますか?") and false.
+bool GetDialogText(const std::string& kind, std::string* caption, std::string* prompt);
+
+/// An empty name or "system" (with or without a final separator) means
+/// "system/dialog" beside the executable; a relative folder is made absolute.
+void SetDialogImageDirectory(const std::string& folder);
+std::string GetDialogImageDirectory();
+void SetDialogImageAssets(const std::string& kind, const std::string& panel, const std::string (&yes)[4],
+                          const std::string (&no)[4]);
+void SetDialogImagePanel(const std::string& kind, const std::string& path);
+void SetDialogImageMessage(const std::string& kind, const std::string& path);
+void SetDialogImageSuspendAssets(const std::string& kind, const std::string (&images)[4]);
+void SetDialogImageLayout(const std::string& kind, int yes_x, int yes_y, int no_x, int no_y);
+/// Stored clamped to 0..3.
+void SetDialogImageAnimation(const std::string& kind, int type);
+/// The kind's skin, or null.
+const DialogImageSkin* FindDialogImageSkin(const std::string& kind);
+/// From the panel, yes-normal and no-normal sizes; false without a skin or
+/// when an image cannot be read.
+bool ComputeDialogImageLayout(const std::string& kind, int* yes_x, int* yes_y, int* no_x, int* no_y);
+
+/// A negative value keeps the stored one.
+void SetConfirmLayout(int button_gap, int bottom_margin, int dont_ask_height);
+ConfirmLayout GetConfirmLayout();
+/// An empty kind is ignored.
+void SetDialogOptOutKey(const std::string& kind, const std::string& key);
+std::string GetDialogOptOutKey(const std::string& kind);
+/// Empty: the default label.
+void SetDialogOptOutLabel(const std::string& label);
+std::string GetDialogOptOutLabel();
+void SetImageDialogAutoCursor(bool on);
+bool GetImageDialogAutoCursor();
+/// "yes" 1, "no" 2, "suspend" 3; any other text keeps the target.
+void SetImageDialogAutoCursorTarget(const std::string& target);
+int GetImageDialogAutoCursorTarget();
+
+/// A modal yes/no question; true for yes.
+bool ShowYesNoDialog(const std::string& message, const std::string& caption, const std::string& yes_label,
+                     const std::string& no_label);
+/// Asks the confirmation of a kind. Type 0 takes the kind's configured
+/// type; then 0 answers yes without a dialog, 1 to 3 ask (the image skin
+/// falls back to the plain question), anything else answers no.
 bool ShowConfirmDialog(int type, const std::string& kind, const std::string& text_key);
 
 /// Tests: answers in place of the dialog, with the context's slot.
 using ConfirmDialogHook = std::function<bool(const std::string& kind, const std::string& text_key, int slot)>;
 void SetConfirmDialogHookForTests(ConfirmDialogHook hook);
+/// Tests: forgets every setting of this file.
+void ResetConfirmSettingsForTests();
 
 }  // namespace torvex

@@ -1,22 +1,9 @@
-// Stand-ins of the dialog script objects until the system dialogs are built.
+// Stand-ins of the dialog script objects: Confirm and Pellick now answer
+// through their own API files.
 #include "runtime/api/api_stand_in.h"
 
 namespace torvex {
-namespace {
 
-constexpr ApiStandInMethod kConfirmMethods[] = {
-    {"askYesNo"}, {"show"}, {"showSlot"}, {"exit"}, {"setType"}, {"setText"}, {"configure"}, {"setLayout"},
-    {"setOptOutKey"}, {"setOptOutLabel"}, {"setImage"}, {"setImageDirectory"}, {"setImageAssets"},
-    {"setImageSuspendAssets"}, {"setImagePanel"}, {"setImageMessage"}, {"setImageLayout"},
-    {"setImageAnimation"}, {"dumpImageLayout"}, {"setAutoCursor"}, {"setAutoCursorTarget"},
-};
-
-constexpr ApiStandInObject kObjects[] = {
-    {"Confirm", "Dialogs", kConfirmMethods},
-};
-
-}  // namespace
-
-std::span<const ApiStandInObject> DialogsApiStandIns() { return kObjects; }
+std::span<const ApiStandInObject> DialogsApiStandIns() { return {}; }
 
 }  // namespace torvex

@@ -55,8 +55,7 @@ void ComposeMenuBar(std::vector<SystemUiSprite>* list, int width, float progress
 
 std::string MenuBarSetActive(int mode, std::int32_t* stored_mode, std::int32_t* scope) {
   static constexpr const char* kNames[] = {"off", "scenario", "system", "both"};
-  const std::string answer =
-      std::string("MenuBar.setActive mode=") + (mode >= 0 && mode <= 3 ? kNames[mode] : "unknown");
+  const std::string answer = std::string("MenuBar.setActive mode=") + kNames[mode < 0 ? 0 : mode > 3 ? 3 : mode];
   MenuBarLook& m = GetMenuBarLook();
   if (mode < 0) {
     *stored_mode = 0;

@@ -19,6 +19,7 @@ struct MenuBarButton {
   bool enabled = true;
   std::int32_t normal = 0, rollover = 0, active = 0, inactive = 0;
   int width = 0, height = 0;
+  std::string images[4];  ///< normal, rollover, active, inactive image names
 };
 
 struct MenuBarHitRect {
@@ -47,7 +48,8 @@ MenuBarLook& GetMenuBarLook();
 void ComposeMenuBar(std::vector<SystemUiSprite>* list, int width, float progress);
 
 /// MenuBar.setActive: stores mode and scope, clears the active flag for 0
-/// or a negative mode; answers "MenuBar.setActive mode=" and the mode's name.
+/// or a negative mode; answers "MenuBar.setActive mode=" and the name of the
+/// mode now in effect.
 std::string MenuBarSetActive(int mode, std::int32_t* stored_mode, std::int32_t* scope);
 /// MenuBar.setButtonEnabled: the first button of the action id.
 void MenuBarSetButtonEnabled(const std::string& action_id, bool enabled);

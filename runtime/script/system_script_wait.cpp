@@ -264,8 +264,16 @@ void RunDeferredActions(bool fromFrameTick) {
     if (text.rfind("__builtin:", 0) == 0) {
       RunBuiltinCommand(*engine, text.substr(10));
     } else if (ParseApplyScreenModeCall(text, &argument)) {
-      // The screen-mode settings of the game screens are not built yet.
       DebugLog("[Menu] applyScreenMode: " + argument + "\n");
+      SimpleScript::Call call;
+      call.object = "Window";
+      call.method = "applyScreenMode";
+      ScriptArg mode;
+      mode.quoted = true;
+      mode.text = mode.raw = argument;
+      call.args.push_back(std::move(mode));
+      std::string result;
+      SystemScriptEngine::DispatchApiCall(*engine, call, result);
     } else {
       if (debug_scenario) ClearQuitRequest();
       std::string result;

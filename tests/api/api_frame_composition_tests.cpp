@@ -7,6 +7,7 @@
 
 #include "api_host_test_util.h"
 #include "render/recording_frame_target.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/script_host_helpers.h"
@@ -91,6 +92,34 @@ TEST_F(FrameComposition, ImageLayerFitLetterboxAndSamplerHint) {
   RebuildSystemUiSprites();
   EXPECT_EQ(m_target.Drawn()[0].clipTop, 360);
   EXPECT_EQ(m_target.Drawn()[0].clipBottom, 1080);
+}
+
+TEST_F(FrameComposition, MarginWallpaperCoversTheClientBehindTheScene) {
+  WritePng("wall.png", 400, 300);
+  WritePng("plain.png", 1280, 720);
+  SetCompositionSizeForTest(1600, 720);
+  EXPECT_TRUE(Call("Window", "setMarginWallpaper", {Arg("wall")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setMarginWallpaper ok");
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  // Covering 1600x720 from 400x300: scale 4, 1600x1200, centred vertically.
+  EXPECT_EQ(drawn[0].textureId, GetMarginWallpaperTexture());
+  EXPECT_EQ(drawn[0].x, 0);
+  EXPECT_EQ(drawn[0].y, -240);
+  EXPECT_EQ(drawn[0].width, 1600);
+  EXPECT_EQ(drawn[0].height, 1200);
+  // A new device: the wallpaper is made again.
+  const int old_id = GetMarginWallpaperTexture();
+  m_target.deviceGeneration += 1;
+  RebuildSystemUiSprites();
+  EXPECT_NE(GetMarginWallpaperTexture(), old_id);
+  EXPECT_EQ(m_target.Drawn()[0].textureId, GetMarginWallpaperTexture());
+  EXPECT_TRUE(Call("Window", "setMarginWallpaper", {Arg("missing")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setMarginWallpaper failed");
+  EXPECT_EQ(GetMarginWallpaperTexture(), 0);
+  EXPECT_EQ(m_target.Drawn().size(), 1u);
+  EXPECT_FALSE(Call("Window", "setMarginWallpaper"));
 }
 
 TEST_F(FrameComposition, TiledLayerRepeatsAcrossTheClient) {
@@ -400,7 +429,7 @@ TEST_F(FrameComposition, DrawMethodsFillTheCanvasLayer) {
 
 TEST_F(FrameComposition, MenuBarDrawsAboveTheOverlay) {
   EXPECT_TRUE(Call("MenuBar", "setActive", {Arg("7")}));
-  EXPECT_EQ(m_result, "[Line 1] MenuBar.setActive mode=unknown");
+  EXPECT_EQ(m_result, "[Line 1] MenuBar.setActive mode=both");
   EXPECT_EQ(GetMenuBarState().mode, 3);
   EXPECT_EQ(GetMenuBarState().scope, 2);
   EXPECT_TRUE(Call("MenuBar", "hide"));

@@ -3,17 +3,24 @@
 // echo, and the settings applied to a real (offscreen) main window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/startup_dialog_setting.h"
+#include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/config_ini.h"
+#include "runtime/render/render_core.h"
 #include "runtime/core/app/main_window.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/user_config.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/script/system_script_engine.h"
 
 namespace torvex::testing {
 namespace {
@@ -29,6 +36,9 @@ class WindowSettingsTest : public HostTest {
     InstallWindowSettingHooks();
   }
   void TearDown() override {
+    ClearSystemMenu();
+    Menu::Clear();
+    GetConfigState().SetDisplayConfig(DisplayConfig{});
     SetStartupScriptsRunning(false);
     SetSystemSaveExisted(false);
     if (m_window.platform() != nullptr) {
@@ -66,6 +76,13 @@ class WindowSettingsTest : public HostTest {
     int w = 0, h = 0;
     m_window.platform()->GetClientSize(&w, &h);
     return {w, h};
+  }
+  std::u16string StoredScreenMode() {
+    DisplayConfig display;
+    bool startup_dialog = true;
+    int monitor = 0;
+    if (!LoadSystemSave(&display, &startup_dialog, &monitor)) return u"(none)";
+    return display.screen_mode;
   }
   MainWindow m_window;
 };
@@ -216,6 +233,248 @@ TEST_F(WindowSettingsTest, NoWindowNoMenuBar) {
   EXPECT_FALSE(ShowMenuBar());
   EXPECT_FALSE(Call("Window", "setVirtualFullscreen", {Arg("1")}));
   EXPECT_EQ(m_result, "[Line 1] Window.setVirtualFullscreen failed");
+}
+
+
+TEST_F(WindowSettingsTest, WindowRowsClampAndAnswer) {
+  struct Case {
+    const char* method;
+    std::vector<ScriptArg> args;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      {"setFrameWakeMargin", {Arg("40")}, true, "Window.setFrameWakeMargin 12"},
+      {"setFrameWakeMargin", {Arg("-3")}, true, "Window.setFrameWakeMargin 0"},
+      {"setGpuPreference", {Arg("4")}, false, "Window.setGpuPreference failed"},
+      {"setAspectLock", {Arg("1")}, true, "Window.setAspectLock ok"},
+      {"setSafeVirtualFullscreen", {Arg("yes")}, true, "Window.setSafeVirtualFullscreen 1"},
+      {"setCursor", {Arg("Hand")}, true, "Window.setCursor ok: Hand"},
+      {"setCursor", {Arg("pointer.cur")}, true, "Window.setCursor fallback(arrow): pointer.cur"},
+      {"setCursor", {}, true, "Window.setCursor ok: (default)"},
+      {"isVirtualFullscreen", {}, true, "Window.isVirtualFullscreen -> false"},
+      {"applyScreenMode", {Arg("Win32")}, false, "Window.applyScreenMode failed"},
+      {"clear", {}, true, "Window.clear ok"},
+      {"setMultiCore", {Arg("1")}, false, "Window.setMultiCore requires 2 arguments (enabled, coreCount)"},
+      {"spin", {}, false, "Unknown Window method: spin"},
+      {"setContentAspect", {}, false, "Display.setContentAspect requires 1 argument"},
+  };
+  for (const Case& c : cases) {
+    const char* object = std::string(c.text).starts_with("Display") ? "Display" : "Window";
+    EXPECT_EQ(Call(object, c.method, c.args), c.ok) << c.method;
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + c.text);
+  }
+  EXPECT_EQ(GetFrameWakeMargin(), 0);
+  SetFrameWakeMargin(4);
+  EXPECT_TRUE(Call("Display", "setScaleMode", {Arg("9")}));
+  EXPECT_EQ(m_result, "[Line 1] Display.setScaleMode ok");
+  EXPECT_EQ(GetRenderCore().GetAspectMode(), 3);
+  EXPECT_TRUE(Call("Window", "setContentAspect", {Arg("7")}));
+  EXPECT_EQ(GetRenderCore().GetScaleMode(), 2);
+  std::int32_t scale = -1, aspect = -1;
+  ASSERT_TRUE(LoadScaleSettings(&scale, &aspect));
+  EXPECT_EQ(aspect, 2);
+  EXPECT_TRUE(Call("Window", "setContentAspect", {Arg("-3")}));
+  EXPECT_EQ(GetRenderCore().GetScaleMode(), 0);
+}
+
+TEST_F(WindowSettingsTest, ScreenModeIsStoredAndComesBackAfterARestart) {
+  OpenWindow();
+  EXPECT_TRUE(Call("Window", "setVirtualFullscreen", {Arg("true", false)}));
+  Drain();
+  EXPECT_TRUE(m_window.platform()->IsFullScreen());
+  EXPECT_TRUE(Call("Window", "isVirtualFullscreen"));
+  EXPECT_EQ(m_result, "[Line 1] Window.isVirtualFullscreen -> true");
+  EXPECT_EQ(StoredScreenMode(), u"Win32");
+  // Windowed again through the screen-mode words.
+  EXPECT_TRUE(Call("Window", "applyScreenMode", {Arg("normal")}));
+  Drain();
+  EXPECT_FALSE(m_window.platform()->IsFullScreen());
+  EXPECT_EQ(StoredScreenMode(), u"FALSE");
+  // A text of no known mode is kept as written and shows a window.
+  EXPECT_TRUE(Call("Window", "applyScreenMode", {Arg("dx12")}));
+  EXPECT_EQ(StoredScreenMode(), u"dx12");
+  EXPECT_FALSE(m_window.platform()->IsFullScreen());
+  EXPECT_TRUE(Call("Window", "toggleVirtualFullscreen"));
+  Drain();
+  EXPECT_EQ(StoredScreenMode(), u"Win32");
+
+  // The next start: the configuration comes from the system save, the window
+  // is made windowed and goes full screen once shown.
+  SetMainWindow(nullptr);
+  m_window.Destroy();
+  GetConfigState().SetDisplayConfig(DisplayConfig{});
+  DisplayConfig display;
+  bool startup_dialog = true;
+  int monitor = 0;
+  ASSERT_TRUE(LoadSystemSave(&display, &startup_dialog, &monitor));
+  GetConfigState().SetDisplayConfig(display);
+  OpenWindow();
+  EXPECT_FALSE(m_window.platform()->IsFullScreen());
+  ApplyStoredScreenMode();
+  Drain();
+  EXPECT_TRUE(m_window.platform()->IsFullScreen());
+}
+
+TEST_F(WindowSettingsTest, ScreenModeDuringStartUpScriptsKeepsThePlayersChoice) {
+  OpenWindow();
+  DisplayConfig display;
+  display.screen_mode = u"Win32";
+  GetConfigState().SetDisplayConfig(display);
+  Protect(true);
+  EXPECT_TRUE(Call("Window", "applyScreenMode", {Arg("Window")}));
+  EXPECT_EQ(GetConfigState().GetDisplayConfig().screen_mode, u"Win32");
+  EXPECT_TRUE(Call("Window", "setScalingFilter", {Arg("1")}));
+  EXPECT_EQ(GetConfigState().GetDisplayConfig().scaling_filter, u"Linear");
+  Protect(false);
+  EXPECT_TRUE(Call("Window", "setScalingFilter", {Arg("1"), Arg("1.5")}));
+  EXPECT_EQ(GetConfigState().GetDisplayConfig().scaling_filter, u"Cubic");
+  EXPECT_EQ(GetRenderCore().GetScalingFilter().kind, 1);
+}
+
+TEST_F(WindowSettingsTest, TheWindowedSizeIsKeptAlsoDuringStartUpScripts) {
+  OpenWindow();
+  Protect(true);
+  KeepClientSize(&m_window, 900, 500);
+  OnWindowSized(900, 500);
+  std::int32_t width = 0, height = 0;
+  ASSERT_TRUE(LoadWindowClientSize(&width, &height));
+  EXPECT_EQ(width, 900);
+  EXPECT_EQ(height, 500);
+  Protect(false);
+  // Full screen keeps the windowed size.
+  ASSERT_TRUE(Call("Window", "setVirtualFullscreen", {Arg("1")}));
+  Drain();
+  OnWindowSized(1920, 1080);
+  ASSERT_TRUE(LoadWindowClientSize(&width, &height));
+  EXPECT_EQ(width, 900);
+}
+
+// The sample game's settings menu switches to full screen during the story
+// (start-up scripts still running) and the next start comes up in it.
+TEST_F(WindowSettingsTest, SampleSettingsMenuChangesTheScreenModeForTheNextStart) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  OpenWindow();
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
+  ASSERT_TRUE(m_engine->ExecFile("system/Settings", result)) << result;
+  Protect(true);
+  const int full = MenuCommandIdOfAction("settings.fullscreen");
+  ASSERT_NE(full, 0);
+  m_window.OnCommand(full);
+  Drain();
+  EXPECT_TRUE(m_window.platform()->IsFullScreen());
+  EXPECT_EQ(StoredScreenMode(), u"Win32");
+  // The window menu has the same entries.
+  m_window.OnCommand(MenuCommandIdOfAction("settings.window"));
+  Drain();
+  EXPECT_FALSE(m_window.platform()->IsFullScreen());
+  EXPECT_EQ(StoredScreenMode(), u"FALSE");
+  m_window.OnCommand(full);
+  Protect(false);
+
+  SetMainWindow(nullptr);
+  m_window.Destroy();
+  GetConfigState().SetDisplayConfig(DisplayConfig{});
+  DisplayConfig display;
+  bool startup_dialog = true;
+  int monitor = 0;
+  ASSERT_TRUE(LoadSystemSave(&display, &startup_dialog, &monitor));
+  GetConfigState().SetDisplayConfig(display);
+  OpenWindow();
+  ApplyStoredScreenMode();
+  Drain();
+  EXPECT_TRUE(m_window.platform()->IsFullScreen());
+}
+
+TEST_F(WindowSettingsTest, MenuBarModeChosenInTheWindowMenuIsSaved) {
+  OpenWindow();
+  EXPECT_EQ(StoredMenuBarMode(), "");
+  m_window.OnSystemCommand(kSysMenuDynamic);
+  EXPECT_EQ(m_window.menu_state().default_mode, "Dynamic");
+  EXPECT_EQ(StoredMenuBarMode(), "Dynamic");
+  m_window.OnSystemCommand(kSysMenuAlwaysHide);
+  EXPECT_EQ(StoredMenuBarMode(), "AlwaysHide");
+}
+
+TEST_F(WindowSettingsTest, SystemMenuEntriesRunTheirRegisteredCode) {
+  OpenWindow();
+  EXPECT_FALSE(Call("SystemMenu", "addItem", {Arg("  "), Arg("a")}));
+  EXPECT_EQ(m_result, "[Line 1] SystemMenu.addItem failed");
+  EXPECT_TRUE(SystemMenuItems().empty());
+  EXPECT_TRUE(Call("SystemMenu", "addItem", {Arg(" 設定 "), Arg(" settings ")}));
+  EXPECT_TRUE(Call("SystemMenu", "addSeparator"));
+  EXPECT_TRUE(Call("SystemMenu", "addItem", {Arg("情報"), Arg("about")}));
+  EXPECT_TRUE(Call("SystemMenu", "remove", {Arg("nothing")}));
+  EXPECT_EQ(m_result, "[Line 1] SystemMenu.remove not found");
+  EXPECT_TRUE(Call("SystemMenu", "remove", {Arg("about")}));
+  EXPECT_EQ(m_result, "[Line 1] SystemMenu.remove ok");
+  ASSERT_EQ(SystemMenuItems().size(), 2u);
+  EXPECT_EQ(SystemMenuItems()[0].title, "設定");
+  EXPECT_TRUE(Call("SystemMenu", "register", {Arg("settings"), Arg("System.setVarInt(\"picked\", 1);")}));
+  EXPECT_TRUE(Call("SystemMenu", "register", {Arg("settings"), Arg("System.setVarInt(\"picked\", 2);")}));
+  EXPECT_EQ(m_result, "[Line 1] SystemMenu.register: settings");
+  EXPECT_FALSE(Call("SystemMenu", "register", {Arg(" "), Arg("x")}));
+  EXPECT_EQ(m_result, "[Line 1] SystemMenu.register requires non-empty actionId");
+  EXPECT_TRUE(Call("SystemMenu", "apply"));
+  // The first game entry has the first command id; the window hands it on.
+  m_window.OnCommand(0x3000);
+  EXPECT_EQ(m_engine->GetVarInt("picked"), 2);
+  EXPECT_TRUE(Call("SystemMenu", "clear"));
+  EXPECT_EQ(m_result, "[Line 1] SystemMenu cleared");
+  EXPECT_TRUE(Call("SystemMenu", "apply"));
+  EXPECT_FALSE(HandleGameMenuCommand(0x3000));
+}
+
+TEST_F(WindowSettingsTest, MenuTreeFromPathsAndNestingRunsItsActions) {
+  EXPECT_TRUE(Call("Menu", "addMenu", {Arg("File")}));
+  EXPECT_TRUE(Call("Menu", "addMenu", {Arg("File/Recent")}));
+  EXPECT_TRUE(Call("Menu", "addMenu", {Arg("/Recent")}));
+  EXPECT_FALSE(Call("Menu", "addMenu", {Arg("Nowhere"), Arg("X")}));
+  EXPECT_EQ(m_result, "[Line 1] Menu.addMenu failed");
+  EXPECT_TRUE(Call("Menu", "addItem", {Arg("File/Recent"), Arg("a.txt"), Arg("open_a")}));
+  EXPECT_TRUE(Call("Menu", "end"));
+  EXPECT_EQ(m_result, "[Line 1] Menu.end ok");
+  EXPECT_TRUE(Call("Menu", "begin", {Arg("設定")}));
+  EXPECT_TRUE(Call("Menu", "item", {Arg("全画面"), Arg("full")}));
+  EXPECT_TRUE(Call("Menu", "separator"));
+  EXPECT_TRUE(Call("Menu", "end"));
+  EXPECT_FALSE(Call("Menu", "item", {Arg("  "), Arg("x")}));
+  const std::vector<MenuNode>& tree = Menu::Tree();
+  ASSERT_EQ(tree.size(), 3u);
+  EXPECT_EQ(tree[0].children[0].title, "Recent");
+  EXPECT_EQ(tree[0].children[0].children[0].action, "open_a");
+  EXPECT_EQ(tree[1].title, "/Recent");
+  ASSERT_EQ(tree[2].children.size(), 2u);
+  EXPECT_TRUE(tree[2].children[1].separator);
+  EXPECT_FALSE(Call("Menu", "apply"));
+  EXPECT_EQ(m_result, "[Line 1] Menu.apply failed");
+
+  OpenWindow();
+  EXPECT_TRUE(Call("Menu", "register", {Arg("full"), Arg("System.setVarInt(\"full\", 1);")}));
+  EXPECT_TRUE(Call("Menu", "apply"));
+  ASSERT_NE(MenuCommandIdOfAction("full"), 0);
+  m_window.OnCommand(MenuCommandIdOfAction("full"));
+  EXPECT_EQ(m_engine->GetVarInt("full"), 1);
+  EXPECT_TRUE(Call("Menu", "addMenuBarShowHideItems", {Arg("設定")}));
+  EXPECT_EQ(m_result, "[Line 1] Menu.addMenuBarShowHideItems skipped");
+}
+
+TEST_F(WindowSettingsTest, MenuHandleRunsRegisteredCode) {
+  EXPECT_TRUE(Call("Menu", "register", {Arg("open"), Arg("")}));
+  EXPECT_EQ(m_result, "[Line 1] Menu.register removed: open");
+  EXPECT_FALSE(Call("Menu", "handle", {Arg("open")}));
+  EXPECT_EQ(m_result, "[Line 1] Menu.handle unknown id: open");
+  EXPECT_TRUE(Call("Menu", "register", {Arg("bad"), Arg("System.setVarInt(")}));
+  EXPECT_FALSE(Call("Menu", "handle", {Arg("bad")}));
+  EXPECT_TRUE(m_result.starts_with("[Line 1] Menu.handle: bad -> ")) << m_result;
+  EXPECT_TRUE(Call("Menu", "register", {Arg("ok"), Arg("System.setVarInt(\"h\", 5);")}));
+  EXPECT_TRUE(Call("Menu", "handle", {Arg(" ok ")}));
+  EXPECT_EQ(m_result, "[Line 1] Menu.handle: ok");
+  EXPECT_EQ(m_engine->GetVarInt("h"), 5);
+  EXPECT_TRUE(Call("Menu", "clear"));
+  EXPECT_FALSE(Call("Menu", "handle", {Arg("ok")}));
 }
 
 }  // namespace

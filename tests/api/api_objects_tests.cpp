@@ -4,7 +4,10 @@
 
 #include "api/api_host_test_util.h"
 #include "api/api_test_util.h"
+#include "platform/pump.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/window_menus.h"
+#include "runtime/core/app/main_window.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/localization.h"
 #include "runtime/media/audio_movie_stand_in.h"
@@ -109,9 +112,9 @@ TEST_F(ScenarioEntry, LoadScenarioRunsTheFileAfterItsResets) {
   EXPECT_EQ(m_result, "[Line 1] System.loadScenario requires 1 argument");
 }
 
-TEST_F(ScenarioEntry, SystemRowsNotBuiltYetAnswerThroughTheirStandIns) {
-  EXPECT_TRUE(Call("System", "setDialogType", {}, 4));
-  EXPECT_EQ(m_result, "[Line 4] System.setDialogType ok");
+TEST_F(ScenarioEntry, UnknownSystemRowsAreRefused) {
+  EXPECT_FALSE(Call("System", "noSuchRow", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] Unknown System method: noSuchRow");
 }
 
 using UtilityObjects = ApiTest;
@@ -179,6 +182,8 @@ TEST_F(UtilityObjects, StoragesTextAndVersionDialog) {
 namespace torvex::testing {
 namespace {
 
+// The sample's scripts run as in the program: the initialise script builds
+// its menus on a (hidden) main window.
 class SampleGame : public HostTest {
  protected:
   void SetUp() override {
@@ -186,11 +191,29 @@ class SampleGame : public HostTest {
     SetHostWindowProbeForTest([] { return true; });
     // Time moves on, so the ending's staff roll runs to its end.
     SetHostClockForTest([this] { return m_now += 20.0; });
+    m_owns_pump = !IsPumpReady();
+    ASSERT_TRUE(InitPump(nullptr, nullptr));
+    ASSERT_TRUE(m_window.Create(WindowCreateInfo{}, nullptr));
+    SetMainWindow(&m_window);
+    m_window.InstallDefaultMenu();
+    InstallWindowMenus();
   }
   void TearDown() override {
+    CloseWindow();
     SetHostWindowProbeForTest(nullptr);
     HostTest::TearDown();
   }
+  // The story's click waits go on by themselves only without a window.
+  void CloseWindow() {
+    ClearSystemMenu();
+    Menu::Clear();
+    SetMainWindow(nullptr);
+    m_window.Destroy();
+    if (m_owns_pump) ShutdownPump();
+    m_owns_pump = false;
+  }
+  MainWindow m_window;
+  bool m_owns_pump = false;
 };
 
 // The sample game's scripts, run in start-up order, reach only known objects.
@@ -200,6 +223,7 @@ TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   ASSERT_FALSE(ec) << ec.message();
   std::string all;
   for (const char* script : {"system/Config", "system/PreInitialize", "system/Initialize", "startup"}) {
+    if (std::string_view(script) == "startup") CloseWindow();
     std::string result;
     // A fresh game has no resume point: that one call of the start-up script
     // answers "no data", and the opening starts instead.

@@ -1,23 +1,9 @@
 // Stand-ins of the script objects (and System rows) whose bodies are the API
-// host's and not built yet.
+// host's: every one of them now answers through its own API file.
 #include "runtime/api/api_stand_in.h"
-#include "runtime/api/dispatch/api_objects.h"
 
 namespace torvex {
-namespace {
 
-constexpr ApiStandInMethod kSystemMethods[] = {
-    {"setDialogType"}, {"getDialogType"}, {"setDialogText"}, {"getDialogText"}, {"showDialog"},
-    {"setDialogImageDirectory"}, {"getDialogImageDirectory"}, {"setDialogImageAssets"}, {"setDialogImagePanel"},
-    {"setDialogImageMessage"}, {"setDialogImageLayout"}, {"dumpDialogImageLayout"},
-};
-
-constexpr ApiStandInObject kObjects[] = {
-    {"System", "ApiHost", kSystemMethods},
-};
-
-}  // namespace
-
-std::span<const ApiStandInObject> ApiHostStandIns() { return kObjects; }
+std::span<const ApiStandInObject> ApiHostStandIns() { return {}; }
 
 }  // namespace torvex

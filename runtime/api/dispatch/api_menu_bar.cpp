@@ -1,13 +1,16 @@
-// The MenuBar object: active mode, hiding, images and buttons of the drawn
-// bar, scope, slide duration, system filter and tag, show and sounds. Its
-// other methods answer through the stand-in.
+// The MenuBar object: the bar of image buttons drawn along the top of the
+// client area: its images and buttons, display mode, active mode, scope,
+// slide, system filter and tag, sounds and the actions of its buttons.
 #include <algorithm>
 #include <string>
+
+#include "platform/text.h"
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/render/menu_bar.h"
+#include "runtime/script/system_script_engine.h"
 
 namespace torvex {
 namespace {
@@ -49,7 +52,7 @@ bool SetSounds(ApiCall& c) {
   return c.Ok("MenuBar.setSounds ok");
 }
 
-bool IsActive(ApiCall& c) { return c.Ok(TrueFalse(GetMenuBarLook().active)); }
+bool IsActive(ApiCall& c) { return c.Ok(OneZero(GetMenuBarLook().active)); }
 
 bool GetMode(ApiCall& c) { return c.Ok(std::to_string(GetMenuBarState().mode)); }
 
@@ -91,16 +94,64 @@ bool ClearButtons(ApiCall& c) {
   return c.Ok("MenuBar.clearButtons ok");
 }
 
+bool AddButton(ApiCall& c) {
+  if (c.Count() < 7) {
+    return c.Fail("MenuBar.addButton requires 7 args (actionId, x, y, normal, rollover, active, inactive)");
+  }
+  const std::string images[4] = {c.Text(3), c.Text(4), c.Text(5), c.Text(6)};
+  MenuBarAddButton(c.Text(0), c.Int(1, 0), c.Int(2, 0), images);
+  return c.Ok("MenuBar.addButton ok");
+}
+
+bool SetHotZoneHeight(ApiCall& c) {
+  GetMenuBarState().hotZoneHeight = c.Int(0, 10);
+  return c.Ok("MenuBar.setHotZoneHeight ok");
+}
+
+bool SetDisplayMode(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("MenuBar.setDisplayMode requires 1 argument");
+  const std::string word = AsciiToLower(c.Text(0));
+  int mode = 0;
+  if (word == "inplace" || word == "in_place" || word == "1") {
+    mode = 1;
+  } else if (word != "slide" && word != "0") {
+    mode = c.Int(0, 0);
+  }
+  GetMenuBarLook().displayMode = mode;
+  return c.Ok(std::string("MenuBar.setDisplayMode ") + (mode == 1 ? "inplace" : "slide"));
+}
+
+bool SetInplaceAlpha(ApiCall& c) {
+  MenuBarLook& m = GetMenuBarLook();
+  m.inplaceMin = static_cast<float>(c.Real(0, 0.3));
+  m.inplaceMax = static_cast<float>(c.Real(1, 1.0));
+  return c.Ok("MenuBar.setInplaceAlpha ok");
+}
+
+bool Apply(ApiCall& c) {
+  RebuildMenuBar();
+  return c.Ok("MenuBar.apply ok");
+}
+
+bool Register(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("MenuBar.register requires 2 args (actionId, handlerCode)");
+  const std::string id = c.Text(0);
+  c.engine.menuBarHandlers[id] = c.Text(1);
+  return c.Ok("MenuBar.register ok (" + id + ")");
+}
+
 constexpr ApiMethod kMenuBarMethods[] = {
     {"isActive", &IsActive},         {"getMode", &GetMode},                   {"setActive", &SetActive},
     {"hide", &Hide},                 {"setBackground", &SetBackground},       {"setLogo", &SetLogo},
     {"setButtonEnabled", &SetButtonEnabled}, {"clearButtons", &ClearButtons},
     {"setScope", &SetScope},         {"setSlideDuration", &SetSlideDuration}, {"setSystemFilter", &SetSystemFilter},
     {"setSystemTag", &SetSystemTag}, {"show", &Show},                         {"setSounds", &SetSounds},
+    {"addButton", &AddButton},       {"setHotZoneHeight", &SetHotZoneHeight}, {"setDisplayMode", &SetDisplayMode},
+    {"setInplaceAlpha", &SetInplaceAlpha}, {"apply", &Apply},                 {"register", &Register},
 };
 
 }  // namespace
 
-bool MenuBarApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMenuBarMethods, c); }
+bool MenuBarApiObject(ApiCall& c) { return RunMethodTable(kMenuBarMethods, c); }
 
 }  // namespace torvex

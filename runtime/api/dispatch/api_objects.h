@@ -57,11 +57,15 @@ bool QuickSaveApiObject(ApiCall& c);
 bool SuspendApiObject(ApiCall& c);
 bool ScenarioApiObject(ApiCall& c);
 bool WindowApiObject(ApiCall& c);     // api_window.cpp
-bool MenuApiObject(ApiCall& c);
+bool DisplayApiObject(ApiCall& c);
+bool SystemMenuApiObject(ApiCall& c);
+bool MenuApiObject(ApiCall& c);       // api_menu.cpp
+bool ScreenApiObject(ApiCall& c);     // api_screen.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool MessageAidApiObject(ApiCall& c);  // api_message_aids.cpp: Reading, MessageFace, BgMovie, PlayerName
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 bool TextInputApiObject(ApiCall& c);  // api_text_input.cpp
+bool ConfirmApiObject(ApiCall& c);    // api_confirm.cpp
 bool MessageWindowApiObject(ApiCall& c);  // api_message_window_actions.cpp
 bool ConfigStateApiObject(ApiCall& c);  // api_config_state.cpp
 bool AutoSkipApiObject(ApiCall& c);   // api_auto_skip.cpp
@@ -100,6 +104,8 @@ std::span<const ApiMethod> SystemPluginMethods();
 std::span<const ApiMethod> SystemFadeMethods();
 /// messageWindow.register and invoke (api_message_window_actions.cpp).
 std::span<const ApiMethod> SystemMessageWindowActionMethods();
+/// The confirmation-dialog rows of System (api_confirm.cpp).
+std::span<const ApiMethod> SystemDialogMethods();
 
 /// The stand-in tables of objects owned by the API host itself.
 std::span<const ApiStandInObject> ApiHostStandIns();

@@ -131,7 +131,8 @@ bool SystemApiObject(ApiCall& c) {
         SystemHostMethods(), SystemMessageWindowMethods(), SystemVariableMethods(),
         SystemBranchingMethods(), SystemExitMethods(), SystemVarSnapMethods(), SystemSaveLocationMethods(),
         SystemPluginMethods(),
-        SystemFadeMethods(), SystemMessageWindowActionMethods(), SystemMessageNvlMethods()}) {
+        SystemFadeMethods(), SystemMessageWindowActionMethods(), SystemMessageNvlMethods(),
+        SystemDialogMethods()}) {
     if (const ApiMethod* row = FindRow(table, method)) return row->fn(c);
   }
   // Rows of later parts of the System object answer through their stand-ins.

@@ -1,19 +1,28 @@
-// The Window object: title, icon, size, resizing, top-most, virtual full
-// screen, frame rate, vertical sync, scale mode and the single-instance
-// settings; the Menu object's menu-bar visibility. Their other methods
-// answer through the stand-ins.
+// The Window object (the main window and how the design surface is shown
+// in it), its second name Display for two of its settings, and the
+// SystemMenu object (the game's entries of the window menu).
 #include <string>
 
+#include "platform/window.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/api_text_helpers.h"
+#include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/app/run_loop.h"
+#include "runtime/effects/background_layers.h"
+#include "runtime/render/script_sprites.h"
+#include "runtime/save/visual_state_services.h"
+#include "runtime/screens/character_services.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 namespace {
 
-bool Answer(ApiCall& c, const std::string& method, bool ok) {
-  const std::string text = "Window." + method + (ok ? " ok" : " failed");
+bool Answer(ApiCall& c, const std::string& method, bool ok, const char* object = "Window") {
+  const std::string text = object + ("." + method) + (ok ? " ok" : " failed");
   return ok ? c.Ok(text) : c.Fail(text);
 }
 
@@ -30,10 +39,101 @@ bool SetFps(ApiCall& c) {
 
 bool ApplyFpsMethod(ApiCall& c) { return Answer(c, "applyFPS", ApplyFps()); }
 
-bool SetScaleModeMethod(ApiCall& c) {
-  if (c.Count() != 1) return c.Fail("Window.setScaleMode requires 1 argument (0:inner,1:outer,2:center,3:middle)");
+bool ScaleModeBody(ApiCall& c, const char* object, const std::string& usage) {
+  if (c.Count() != 1) return c.Fail(std::string(object) + ".setScaleMode requires 1 argument" + usage);
   SetScaleMode(c.Int(0, 0));
-  return Answer(c, "setScaleMode", true);
+  return Answer(c, "setScaleMode", true, object);
+}
+
+bool ContentAspectBody(ApiCall& c, const char* object, const std::string& usage) {
+  if (c.Count() != 1) return c.Fail(std::string(object) + ".setContentAspect requires 1 argument" + usage);
+  return Answer(c, "setContentAspect", SetContentAspect(c.Int(0, 0)), object);
+}
+
+bool SetScaleModeMethod(ApiCall& c) { return ScaleModeBody(c, "Window", " (0:inner,1:outer,2:center,3:middle)"); }
+bool SetContentAspectMethod(ApiCall& c) { return ContentAspectBody(c, "Window", " (0:any,1:4:3,2:auto)"); }
+bool DisplaySetScaleMode(ApiCall& c) { return ScaleModeBody(c, "Display", ""); }
+bool DisplaySetContentAspect(ApiCall& c) { return ContentAspectBody(c, "Display", ""); }
+
+bool SetAppId(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Window.setAppId requires 1 argument (appId)");
+  return Answer(c, "setAppId", SetApplicationId(c.Text(0)));
+}
+
+bool SetMarginWallpaperMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Window.setMarginWallpaper requires 1 argument (path)");
+  const bool ok = SetMarginWallpaper(c.Text(0));
+  return c.Ok(std::string("Window.setMarginWallpaper ") + (ok ? "ok" : "failed"));
+}
+
+bool ToggleVirtualFullscreenMethod(ApiCall& c) {
+  return Answer(c, "toggleVirtualFullscreen", ToggleVirtualFullscreen());
+}
+
+bool IsVirtualFullscreenMethod(ApiCall& c) {
+  return c.Ok(std::string("Window.isVirtualFullscreen -> ") + TrueFalse(IsVirtualFullscreen()));
+}
+
+bool ApplyScreenModeMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Window.applyScreenMode requires 1 argument");
+  return Answer(c, "applyScreenMode", ApplyScreenMode(c.Text(0)));
+}
+
+bool SetAspectLock(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Window.setAspectLock requires 1 argument");
+  return Answer(c, "setAspectLock", true);
+}
+
+bool SetMultiCore(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Window.setMultiCore requires 2 arguments (enabled, coreCount)");
+  return Answer(c, "setMultiCore", SetMultiCoreRendering(c.Bool(0, true), c.Int(1, 2)));
+}
+
+bool SetScalingFilter(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Window.setScalingFilter requires filterType[, cubicStrength]");
+  return Answer(c, "setScalingFilter", SetScalingFilterSetting(c.Int(0, 0), c.Real(1, 0.8)));
+}
+
+bool SetSafeVirtualFullscreen(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Window.setSafeVirtualFullscreen requires 1 argument (bool)");
+  SetSafeVirtualFullscreenFlag(c.Bool(0, false));
+  return c.Ok(std::string("Window.setSafeVirtualFullscreen ") + OneZero(GetSafeVirtualFullscreenFlag()));
+}
+
+bool SetFrameWakeMarginMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Window.setFrameWakeMargin requires 1 argument (ms, 0-12)");
+  SetFrameWakeMargin(c.Int(0, 4));
+  return c.Ok("Window.setFrameWakeMargin " + std::to_string(GetFrameWakeMargin()));
+}
+
+bool SetGpuPreference(ApiCall& c) {
+  if (c.Count() != 1 && c.Count() != 2) {
+    return c.Fail("Window.setGpuPreference requires preference(0:auto,1:high,2:low,3:name)[, adapterName]");
+  }
+  return Answer(c, "setGpuPreference", SetGpuPreferenceSetting(c.Int(0, 0), c.Text(1)));
+}
+
+bool Clear(ApiCall& c) {
+  HideCommonImage();
+  ClearFade();
+  HideBackground();
+  HideAllBackgroundLayers();
+  ClearAllVisuals();
+  Sprite::ClearAll();
+  ClearEventCg();
+  return c.Ok("Window.clear ok");
+}
+
+bool SetCursorMethod(ApiCall& c) {
+  const std::string name = c.Text(0);
+  const bool ok = SetScriptCursor(name);
+  return c.Ok(std::string("Window.setCursor ") + (ok ? "ok: " : "fallback(arrow): ") +
+              (name.empty() ? "(default)" : name));
+}
+
+bool ResetCursorMethod(ApiCall& c) {
+  ResetScriptCursor();
+  return c.Ok("Window.resetCursor ok");
 }
 
 bool SetVSyncMethod(ApiCall& c) {
@@ -109,61 +209,89 @@ constexpr ApiMethod kWindowMethods[] = {
     {"setVSync", &SetVSyncMethod},
     {"setSingleInstance", &SetSingleInstanceMethod},
     {"setSingleInstanceKey", &SetSingleInstanceKeyMethod},
+    {"setAppId", &SetAppId},
+    {"setMarginWallpaper", &SetMarginWallpaperMethod},
+    {"toggleVirtualFullscreen", &ToggleVirtualFullscreenMethod},
+    {"isVirtualFullscreen", &IsVirtualFullscreenMethod},
+    {"applyScreenMode", &ApplyScreenModeMethod},
+    {"setAspectLock", &SetAspectLock},
+    {"setMultiCore", &SetMultiCore},
+    {"setScalingFilter", &SetScalingFilter},
+    {"setContentAspect", &SetContentAspectMethod},
+    {"setSafeVirtualFullscreen", &SetSafeVirtualFullscreen},
+    {"setFrameWakeMargin", &SetFrameWakeMarginMethod},
+    {"setGpuPreference", &SetGpuPreference},
+    {"clear", &Clear},
+    {"setCursor", &SetCursorMethod},
+    {"resetCursor", &ResetCursorMethod},
 };
 
-bool MenuAnswer(ApiCall& c, const char* method, bool ok) {
-  const std::string text = std::string("Menu.") + method + (ok ? " ok" : " failed");
-  return ok ? c.Ok(text) : c.Fail(text);
+constexpr ApiMethod kDisplayMethods[] = {
+    {"setScaleMode", &DisplaySetScaleMode},
+    {"setContentAspect", &DisplaySetContentAspect},
+};
+
+// ---- SystemMenu ----
+
+bool EnableMenuBar(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("SystemMenu.enableMenuBar requires 1 argument (true/false)");
+  const bool on = c.Bool(0, true);
+  SetMenuBarEntryEnabled(on);
+  return c.Ok(std::string("SystemMenu.enableMenuBar -> ") + TrueFalse(on));
 }
 
-// Hides the band unless the window shows it by its own automatic mode.
-bool HideMenuBarBand() {
-  MainWindow* window = GetMainWindow();
-  if (window == nullptr || window->platform() == nullptr) return false;
-  window->platform()->SetMenuBarVisible(false);
-  window->menu_state().visible = false;
-  window->menu_state().manual_hidden = true;
-  return true;
+bool EnablePellick(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("SystemMenu.enablePellick requires 1 argument (true/false)");
+  const bool on = c.Bool(0, true);
+  SetSystemInfoEntryEnabled(on);
+  return c.Ok(std::string("SystemMenu.enablePellick -> ") + TrueFalse(on));
 }
 
-bool MenuSetVisible(ApiCall& c) {
-  if (c.Count() != 1 && c.Count() != 2) {
-    return c.Fail("Menu.setVisible requires 1 argument (visible) or 2 arguments (visible, force)");
-  }
-  const bool visible = c.Bool(0, true);
-  const bool force = c.Bool(1, false);
-  MainWindow* window = GetMainWindow();
-  bool ok = false;
-  if (!force && window != nullptr && window->menu_state().auto_hide) {
-    ok = true;  // the automatic mode governs the band
-  } else if (visible) {
-    if (window != nullptr) window->menu_state().manual_hidden = false;
-    ok = ShowMenuBar();
-  } else {
-    ok = HideMenuBarBand();
-  }
-  return MenuAnswer(c, "setVisible", ok);
+bool SystemMenuClear(ApiCall& c) {
+  ClearSystemMenu();
+  return c.Ok("SystemMenu cleared");
 }
 
-bool MenuForceShow(ApiCall& c) {
-  if (MainWindow* window = GetMainWindow()) window->menu_state().manual_hidden = false;
-  return MenuAnswer(c, "forceShow", ShowMenuBar());
+bool SystemMenuAddItem(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("SystemMenu.addItem requires 2 arguments (title, actionId)");
+  return Answer(c, "addItem", AddSystemMenuItem(c.Text(0), c.Text(1)), "SystemMenu");
 }
 
-bool MenuDebugState(ApiCall& c) {
-  MainWindow* window = GetMainWindow();
-  return c.Ok("Menu.debugState " + DescribeMenuBarState(window != nullptr ? window->menu_state() : MainMenuState{}));
+bool SystemMenuAddSeparator(ApiCall& c) {
+  AddSystemMenuSeparator();
+  return c.Ok("SystemMenu.addSeparator ok");
 }
 
-constexpr ApiMethod kMenuMethods[] = {
-    {"setVisible", &MenuSetVisible},
-    {"forceShow", &MenuForceShow},
-    {"debugState", &MenuDebugState},
+bool SystemMenuRemove(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("SystemMenu.remove requires 1 argument (actionId)");
+  return c.Ok(std::string("SystemMenu.remove ") + (RemoveSystemMenuItem(c.Text(0)) ? "ok" : "not found"));
+}
+
+bool SystemMenuApply(ApiCall& c) { return Answer(c, "apply", ApplySystemMenu(), "SystemMenu"); }
+
+bool SystemMenuRegister(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("SystemMenu.register requires 2 arguments (actionId, code)");
+  const std::string id = TrimWhitespace(c.Text(0));
+  if (id.empty()) return c.Fail("SystemMenu.register requires non-empty actionId");
+  c.engine.systemMenuHandlers[id] = TrimWhitespace(c.Text(1));
+  return c.Ok("SystemMenu.register: " + id);
+}
+
+constexpr ApiMethod kSystemMenuMethods[] = {
+    {"enableMenuBar", &EnableMenuBar},
+    {"enablePellick", &EnablePellick},
+    {"clear", &SystemMenuClear},
+    {"addItem", &SystemMenuAddItem},
+    {"addSeparator", &SystemMenuAddSeparator},
+    {"remove", &SystemMenuRemove},
+    {"apply", &SystemMenuApply},
+    {"register", &SystemMenuRegister},
 };
 
 }  // namespace
 
-bool WindowApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kWindowMethods, c); }
-bool MenuApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMenuMethods, c); }
+bool WindowApiObject(ApiCall& c) { return RunMethodTable(kWindowMethods, c); }
+bool DisplayApiObject(ApiCall& c) { return RunMethodTable(kDisplayMethods, c); }
+bool SystemMenuApiObject(ApiCall& c) { return RunMethodTable(kSystemMenuMethods, c); }
 
 }  // namespace torvex

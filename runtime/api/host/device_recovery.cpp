@@ -1,6 +1,7 @@
 #include "runtime/api/host/device_recovery.h"
 
 #include "platform/debug_output.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/splash_and_text.h"
@@ -122,6 +123,8 @@ void DeviceRecovery() {
   if (!splash.imagePath.empty()) {
     if (!Reload(splash.imagePath, &splash.textureId, &splash.width, &splash.height)) splash.imagePath.clear();
   }
+  ReloadMarginWallpaper();
+  ReloadMenuBarTextures();
   DebugOut("[ScriptSystemAPI] Device recovery texture reload complete\n");
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/bgm_ducking.h"
 #include "runtime/api/host/device_recovery.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/frame_layers.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/host/screen_show.h"
@@ -220,6 +221,7 @@ void AppendMessagePreview(const DesignViewport& v, std::vector<SystemUiSprite>* 
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   const DesignViewport v = ComputeTitleViewport(fw, fh);
   std::vector<SystemUiSprite> list;
+  AppendMarginWallpaper(&list, fw, fh);
   AppendTitleBackground(v.originX, v.originY, v.scale, &list);
   AppendTitleImagePass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleButtonPass(false, v.originX, v.originY, v.scale, &list);
@@ -464,6 +466,7 @@ void RebuildSystemUiSprites() {
   const CameraTween& cam = GetCameraTween();
   std::vector<SystemUiSprite> list;
   list.reserve(9);
+  AppendMarginWallpaper(&list, fw, fh);
   CompositionFrame f =
       BeginCompositionFrame(&list, fw, fh, target.GetScaleMode(), cam.x, cam.y, cam.zoom, cam.rotation);
   ComposeCommonImage(f, splash.textureId, splash.width, splash.height);

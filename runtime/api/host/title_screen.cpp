@@ -7,10 +7,12 @@
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
+#include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex {
@@ -311,6 +313,7 @@ void SetMenuBarSystemTag(int tag) {
     m.slide = 0;
     m.slideDirection = 0;
   }
+  GetMenuBarLook().active = m.allowed;
   RebuildSystemUiSprites();
 }
 
@@ -320,6 +323,49 @@ void ShowMenuBarSlide() {
   m.slideDirection = 1;
   m.slideStartTick = HostClockMs();
   m.slideStartValue = m.slide;
+}
+
+void MenuBarAddButton(const std::string& action_id, int x, int y, const std::string (&images)[4]) {
+  MenuBarButton button;
+  button.actionId = action_id;
+  button.x = x;
+  button.y = y;
+  for (int i = 0; i < 4; ++i) button.images[i] = images[i];
+  GetMenuBarLook().buttons.push_back(std::move(button));
+}
+
+void ReloadMenuBarTextures() {
+  MenuBarLook& m = GetMenuBarLook();
+  m.background = m.logo = 0;
+  for (MenuBarButton& b : m.buttons) b.normal = b.rollover = b.active = b.inactive = 0;
+  if (m.applied) LoadMenuBarTextures();
+}
+
+void RebuildMenuBar() {
+  GetMenuBarLook().applied = true;
+  LoadMenuBarTextures();
+  RebuildSystemUiSprites();
+}
+
+void LoadMenuBarTextures() {
+  MenuBarLook& m = GetMenuBarLook();
+  auto load = [](const std::string& name, std::int32_t* id, int* width, int* height) {
+    ReleaseHostTexture(id);
+    HostTexture texture;
+    if (!name.empty() && LoadImageTexture(name, &texture)) {
+      *id = texture.id;
+      if (width != nullptr) *width = texture.width;
+      if (height != nullptr) *height = texture.height;
+    }
+  };
+  load(m.backgroundPath, &m.background, &m.backgroundWidth, &m.backgroundHeight);
+  load(m.logoPath, &m.logo, &m.logoWidth, &m.logoHeight);
+  for (MenuBarButton& b : m.buttons) {
+    load(b.images[0], &b.normal, &b.width, &b.height);
+    load(b.images[1], &b.rollover, nullptr, nullptr);
+    load(b.images[2], &b.active, nullptr, nullptr);
+    load(b.images[3], &b.inactive, nullptr, nullptr);
+  }
 }
 
 void BeginTitleHoldOff() {

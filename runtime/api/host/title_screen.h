@@ -268,6 +268,7 @@ struct MenuBarState {
   double slideStartTick = 0;
   float slideStartValue = 0;
   std::string hoverSound, clickSound;
+  std::int32_t hotZoneHeight = 10;  ///< pixels at the top that slide the bar in
 };
 MenuBarState& GetMenuBarState();
 /// "scenario", "system", "both" (or "all", "logo", "title" for filters;
@@ -275,6 +276,16 @@ MenuBarState& GetMenuBarState();
 int ParseMenuBarWord(const std::string& text, bool filter);
 void SetMenuBarSystemTag(int tag);
 void ShowMenuBarSlide();
+/// Appends a button (enabled; its textures are made by RebuildMenuBar).
+void MenuBarAddButton(const std::string& action_id, int x, int y, const std::string (&images)[4]);
+/// After the device was recreated: forgets the bar's void texture ids and
+/// makes them again when the bar was applied.
+void ReloadMenuBarTextures();
+/// Marks the bar applied, (re)makes the textures of its background, logo and
+/// buttons and recomposes the frame.
+void RebuildMenuBar();
+/// (Re)makes the textures of the bar's background, logo and buttons.
+void LoadMenuBarTextures();
 
 /// The layout hold-off mark (32-bit tick count, 0 = none).
 void BeginTitleHoldOff();

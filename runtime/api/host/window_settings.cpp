@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/text.h"
 #include "runtime/api/host/api_text_helpers.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/window_menus.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/config_state.h"
@@ -224,6 +227,40 @@ bool SetWindowVirtualFullscreen(bool on) {
   return window->SendPrivateMessage(MainWindowMessage::kSetVirtualFullscreen, on ? 1 : 0) != 0;
 }
 
+namespace {
+
+bool g_safe_virtual_fullscreen = false;
+CursorKind g_script_cursor = CursorKind::kArrow;
+
+}  // namespace
+
+void SetSafeVirtualFullscreenFlag(bool on) { g_safe_virtual_fullscreen = on; }
+bool GetSafeVirtualFullscreenFlag() { return g_safe_virtual_fullscreen; }
+
+bool SetScriptCursor(const std::string& name) {
+  struct Named {
+    const char* name;
+    CursorKind kind;
+  };
+  static constexpr Named kNames[] = {
+      {"arrow", CursorKind::kArrow}, {"hand", CursorKind::kHand},   {"wait", CursorKind::kWait},
+      {"ibeam", CursorKind::kIBeam}, {"cross", CursorKind::kCross},
+  };
+  const std::string key = AsciiToLower(TrimAsciiBlanks(name));
+  bool known = key.empty();
+  g_script_cursor = CursorKind::kArrow;
+  for (const Named& entry : kNames) {
+    if (key == entry.name) {
+      g_script_cursor = entry.kind;
+      known = true;
+    }
+  }
+  if (MainWindow* window = GetMainWindow()) window->UpdateCursor();
+  return known;
+}
+
+void ResetScriptCursor() { SetScriptCursor(""); }
+
 void ApplyPendingWindowSettings() {
   MainWindow* main = GetMainWindow();
   if (main == nullptr || main->platform() == nullptr) return;
@@ -241,6 +278,10 @@ void InstallWindowSettingHooks() {
   hooks.set_window_top_most = [](bool on) { SetWindowTopMost(on); };
   if (MainWindow* window = GetMainWindow()) {
     window->hooks().attach_menu_bar = [] { AttachMenuBar(GetMainWindow()); };
+    window->hooks().set_screen_mode = &SwitchScreenMode;
+    window->hooks().set_virtual_fullscreen = [](bool on) { return SwitchScreenMode(on ? 2 : 0); };
+    window->hooks().current_cursor = [] { return g_script_cursor; };
+    InstallWindowMenus();
   }
 }
 
@@ -333,6 +374,13 @@ void UpdateWindowSizeVar(int width, int height) {
 }
 
 void OnWindowSized(int width, int height) {
+  // The windowed size is kept for the next start; while protected it can
+  // only come from the player or from the saved size itself.
+  MainWindow* main = GetMainWindow();
+  if (width > 0 && height > 0 && main != nullptr && main->platform() != nullptr && !main->platform()->IsMinimised() &&
+      !IsWindowFullscreen(main)) {
+    SaveWindowClientSize(width, height);
+  }
   if (IsPlayerSettingProtected()) return;
   UpdateWindowSizeVar(width, height);
 }

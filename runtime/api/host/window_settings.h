@@ -51,8 +51,9 @@ void SetScaleMode(int mode);
 /// a size not in the table) and saves it; only once the game's scripts
 /// seeded the window variables (config.windowSeeded is 1).
 void UpdateWindowSizeVar(int width, int height);
-/// The main window's client size changed: UpdateWindowSizeVar, except while
-/// start-up scripts may not change the player's settings.
+/// The main window's client size changed: a windowed size is saved for the
+/// next start; UpdateWindowSizeVar, except while start-up scripts may not
+/// change the player's settings.
 void OnWindowSized(int width, int height);
 
 /// False when the trimmed file is empty; applied to an existing window.
@@ -67,6 +68,16 @@ void SetWindowResizable(bool on);
 void SetWindowTopMost(bool on);
 /// The main window's answer; false without a window.
 bool SetWindowVirtualFullscreen(bool on);
+/// The safe virtual full-screen switch (stored only).
+void SetSafeVirtualFullscreenFlag(bool on);
+bool GetSafeVirtualFullscreenFlag();
+/// The window's pointer: a standard cursor name ("arrow", "hand", "wait",
+/// "ibeam", "cross", case ignored); false for any other name or a file,
+/// which shows the arrow. An empty name is the arrow.
+bool SetScriptCursor(const std::string& name);
+/// Back to the arrow.
+void ResetScriptCursor();
+
 /// Puts the pending values on the main window (after it was created).
 void ApplyPendingWindowSettings();
 /// Installs the window setters behind config.windowResizable and

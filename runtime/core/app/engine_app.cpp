@@ -552,6 +552,7 @@ int RunTorvex(int argc, char** argv) {
   if (quit_requested("PreInitialize")) return QuitExitCode();
   LogStartupStep("窓の表示");
   window->platform()->Show();
+  if (hooks.after_window_shown) hooks.after_window_shown(*window);
   if (hooks.notify_update_startup_ready) hooks.notify_update_startup_ready();
   LogStartupStep("RunStartupScript");
   if (!RunStartupScript()) return fail("起動スクリプトに失敗しました", 1);

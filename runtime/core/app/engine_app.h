@@ -71,6 +71,8 @@ struct EngineHooks {
   std::function<void(MainWindow&)> connect_frame_drawing;
   std::function<bool(std::string* error)> run_preinitialize_script;
   std::function<void()> notify_update_startup_ready;
+  /// The window was shown: the stored screen mode (full screen) applies.
+  std::function<void(MainWindow&)> after_window_shown;
   std::function<bool(std::string* error)> run_startup_scripts;
   // Shutdown, in this order, before the services stop in reverse.
   std::function<void()> start_update_apply;

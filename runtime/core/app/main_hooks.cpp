@@ -21,6 +21,8 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/save_variables.h"
+#include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/single_instance.h"
 #include "runtime/api/scenario_host_services.h"
@@ -329,6 +331,7 @@ void InstallSubsystemHooks() {
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
   };
+  hooks.after_window_shown = [](MainWindow&) { ApplyStoredScreenMode(); };
   hooks.smoke_test_systemdata = [](const CommandLineOptions& options) {
     return RunSystemSaveSmokeTestForStartup(options.systemsave_mode);
   };
@@ -337,6 +340,11 @@ void InstallSubsystemHooks() {
   hooks.set_author_config_defaults = [](const AuthorConfigDefaultList& list) { SetAuthorConfigDefaults(list); };
   hooks.load_system_save = [] {
     const bool existed = LoadSystemSaveForStartup();
+    if (const std::string mode = StoredMenuBarMode(); !mode.empty()) {
+      StartupConfig startup = GetConfigState().GetStartupConfig();
+      startup.menu_bar_mode = Utf8ToWide(mode);
+      GetConfigState().SetStartupConfig(startup);
+    }
     LoadReadFlagSet();
     if (FontSettings::Load()) FontSettings::Apply();
     return existed;

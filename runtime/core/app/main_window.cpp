@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -14,6 +15,7 @@
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/user_config.h"
 
 namespace torvex {
 namespace {
@@ -189,6 +191,7 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   callbacks.timer = [this](int id) { OnTimer(id); };
   callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
     if (key != 0x0D || modifiers != kModAlt) return false;
+    UserOperationScope player;
     // Alt+Enter: swap-chain full screen, else borderless; back to a window.
     if (IsFullscreen()) {
       SendPrivateMessage(MainWindowMessage::kSetScreenMode, 0);
@@ -215,8 +218,21 @@ void MainWindow::SetMenuBarFlags(const MenuBarFlags& flags) {
   RefreshSystemMenu();
 }
 
+void MainWindow::SetGameSystemMenuEntries(std::vector<MenuItemSpec> entries) {
+  m_game_system_entries = std::move(entries);
+  RefreshSystemMenu();
+}
+
 void MainWindow::RefreshSystemMenu() {
-  if (m_window) m_window->SetSystemMenuEntries(BuiltinSystemMenuEntries(m_flags, m_menu.default_mode));
+  if (!m_window) return;
+  std::vector<MenuItemSpec> entries = BuiltinSystemMenuEntries(m_flags, m_menu.default_mode);
+  if (!entries.empty() && !m_game_system_entries.empty()) {
+    MenuItemSpec separator;
+    separator.separator = true;
+    entries.push_back(separator);
+  }
+  entries.insert(entries.end(), m_game_system_entries.begin(), m_game_system_entries.end());
+  m_window->SetSystemMenuEntries(entries);
 }
 
 void MainWindow::AttachBand() {
@@ -346,6 +362,7 @@ void MainWindow::InstallDefaultMenu() {
 }
 
 void MainWindow::OnCommand(int id) {
+  UserOperationScope player;
   if (m_hooks.handle_command && m_hooks.handle_command(id)) {
     if (m_hooks.set_menu_loop_active) m_hooks.set_menu_loop_active(false);
     return;
@@ -369,6 +386,7 @@ void MainWindow::OnCommand(int id) {
 }
 
 void MainWindow::OnSystemCommand(int id) {
+  UserOperationScope player;
   id &= ~0xF;
   const char* mode = nullptr;
   switch (id) {
@@ -395,6 +413,7 @@ void MainWindow::OnSystemCommand(int id) {
     }
     ApplyAutoHideMode(true);
   }
+  if (m_hooks.menu_bar_mode_changed) m_hooks.menu_bar_mode_changed(mode);
   RefreshSystemMenu();
 }
 

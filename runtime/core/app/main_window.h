@@ -112,6 +112,8 @@ struct MainWindowHooks {
   std::function<bool(int id)> handle_system_command;   ///< HandleSystemCommand
   std::function<void()> show_system_info;              ///< system-information dialog (0x1FF0)
   std::function<void(const std::string& mode)> set_menu_bar_mode;  ///< SetMenuBarMode
+  /// After the player chose a menu-bar mode in the window menu.
+  std::function<void(const std::string& mode)> menu_bar_mode_changed;
   std::function<void()> attach_menu_bar;               ///< AttachMenuBar
   std::function<void()> detach_menu_bar;
   std::function<void(bool active)> set_menu_loop_active;  ///< SetMenuLoopActive
@@ -152,6 +154,8 @@ class MainWindow final {
   bool has_menu() const { return m_has_menu; }
   const MenuBarFlags& menu_flags() const { return m_flags; }
   void SetMenuBarFlags(const MenuBarFlags& flags);
+  /// The game's entries of the window menu, after the built-in ones.
+  void SetGameSystemMenuEntries(std::vector<MenuItemSpec> entries);
 
   /// A private message, answered as the window procedure does.
   std::intptr_t SendPrivateMessage(MainWindowMessage message, std::uintptr_t wparam, std::intptr_t lparam = 0);
@@ -184,6 +188,7 @@ class MainWindow final {
   MainWindowHooks m_hooks;
   MainMenuState m_menu;
   MenuBarFlags m_flags;
+  std::vector<MenuItemSpec> m_game_system_entries;
   bool m_hover_logged = false;
   bool m_has_menu = false;
 };

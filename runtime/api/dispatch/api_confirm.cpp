@@ -1,0 +1,312 @@
+// Confirmation dialogs: the Confirm object and the System rows that set and
+// show the dialogs of each kind.
+#include <string>
+
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+#include "platform/text.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
+
+namespace torvex {
+namespace {
+
+const char* Answered(bool yes) { return yes ? "accepted" : "cancelled"; }
+
+// A quoted type is a type name; an unquoted one a number.
+int TypeArg(const ApiCall& c, std::size_t i, int def) {
+  if (!c.Has(i)) return def;
+  return c.call.args[i].quoted ? ParseDialogType(c.call.args[i].text) : c.Int(i, def);
+}
+
+bool Ask(const std::string& kind, int type) {
+  GetConfirmDialogContext().slot = -1;
+  return ShowConfirmDialog(type, kind, "");
+}
+
+void Images(const ApiCall& c, std::size_t first, std::string (&out)[4]) {
+  for (std::size_t i = 0; i < 4; ++i) out[i] = c.Text(first + i);
+}
+
+// ---- shared bodies of the System and Confirm rows ----
+
+bool SetTypeBody(ApiCall& c, const std::string& name) {
+  if (c.Count() != 2) return c.Fail(name + " requires 2 arguments");
+  const std::string kind = c.Text(0);
+  const int type = TypeArg(c, 1, 0);
+  SetDialogType(kind, type);
+  return c.Ok(name + ": " + kind + " -> " + std::to_string(type));
+}
+
+bool SetImageDirectoryBody(ApiCall& c, const std::string& name) {
+  if (c.Count() != 1) return c.Fail(name + " requires 1 argument");
+  SetDialogImageDirectory(c.Text(0));
+  return c.Ok(name + ": " + c.Text(0));
+}
+
+bool SetImageAssetsBody(ApiCall& c, const std::string& name) {
+  if (c.Count() != 10) return c.Fail(name + " requires 10 arguments");
+  std::string yes[4], no[4];
+  Images(c, 2, yes);
+  Images(c, 6, no);
+  SetDialogImageAssets(c.Text(0), c.Text(1), yes, no);
+  return c.Ok(name + ": " + c.Text(0));
+}
+
+bool SetImagePanelBody(ApiCall& c, const std::string& name) {
+  if (c.Count() != 2) return c.Fail(name + " requires 2 arguments (kind, panelPath)");
+  SetDialogImagePanel(c.Text(0), c.Text(1));
+  return c.Ok(name + ": " + c.Text(0) + " -> " + c.Text(1));
+}
+
+bool SetImageMessageBody(ApiCall& c, const std::string& name) {
+  if (c.Count() != 2) return c.Fail(name + " requires 2 arguments (kind, messagePath)");
+  SetDialogImageMessage(c.Text(0), c.Text(1));
+  return c.Ok(name + ": " + c.Text(0) + " -> " + c.Text(1));
+}
+
+bool SetImageLayoutBody(ApiCall& c, const std::string& name) {
+  if (c.Count() != 5) return c.Fail(name + " requires 5 arguments");
+  SetDialogImageLayout(c.Text(0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0));
+  return c.Ok(name + ": " + c.Text(0));
+}
+
+bool DumpImageLayoutBody(ApiCall& c, const std::string& name) {
+  if (c.Count() != 1) return c.Fail(name + " requires 1 argument");
+  const std::string kind = c.Text(0);
+  int yes_x = 0, yes_y = 0, no_x = 0, no_y = 0;
+  if (!ComputeDialogImageLayout(kind, &yes_x, &yes_y, &no_x, &no_y)) {
+    return c.Fail(name + " failed (assets missing?): " + kind);
+  }
+  return c.Ok("Confirm.setImageLayout(\"" + kind + "\", " + std::to_string(yes_x) + ", " + std::to_string(yes_y) +
+              ", " + std::to_string(no_x) + ", " + std::to_string(no_y) + ");");
+}
+
+// ---- System rows ----
+
+bool SysSetDialogType(ApiCall& c) { return SetTypeBody(c, "System.setDialogType"); }
+
+bool SysGetDialogType(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.getDialogType requires 1 argument");
+  return c.Ok("System.getDialogType(" + c.Text(0) + ") -> " + std::to_string(GetDialogType(c.Text(0))));
+}
+
+bool SysSetDialogText(ApiCall& c) {
+  if (c.Count() < 1 || c.Count() > 3) return c.Fail("System.setDialogText requires kind[, caption, prompt]");
+  SetDialogText(c.Text(0), c.Text(1), c.Text(2));
+  return c.Ok("System.setDialogText: " + c.Text(0));
+}
+
+bool SysGetDialogText(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("System.getDialogText requires 1 argument");
+  std::string caption, prompt;
+  const bool custom = GetDialogText(c.Text(0), &caption, &prompt);
+  return c.Ok("System.getDialogText(" + c.Text(0) + ") -> caption='" + caption + "' prompt='" + prompt + "'" +
+              (custom ? " (custom)" : ""));
+}
+
+bool SysShowDialog(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("System.showDialog requires at least 1 argument");
+  const std::string kind = c.Has(1) ? c.Text(1) : std::string("exit");
+  return c.Ok(std::string("System.showDialog -> ") + Answered(Ask(kind, c.Int(0, 0))));
+}
+
+bool SysSetImageDirectory(ApiCall& c) { return SetImageDirectoryBody(c, "System.setDialogImageDirectory"); }
+
+bool SysGetImageDirectory(ApiCall& c) {
+  if (c.Count() != 0) return c.Fail("System.getDialogImageDirectory takes no arguments");
+  return c.Ok("System.getDialogImageDirectory -> " + GetDialogImageDirectory());
+}
+
+bool SysSetImageAssets(ApiCall& c) { return SetImageAssetsBody(c, "System.setDialogImageAssets"); }
+bool SysSetImagePanel(ApiCall& c) { return SetImagePanelBody(c, "System.setDialogImagePanel"); }
+bool SysSetImageMessage(ApiCall& c) { return SetImageMessageBody(c, "System.setDialogImageMessage"); }
+bool SysSetImageLayout(ApiCall& c) { return SetImageLayoutBody(c, "System.setDialogImageLayout"); }
+bool SysDumpImageLayout(ApiCall& c) { return DumpImageLayoutBody(c, "System.dumpDialogImageLayout"); }
+
+constexpr ApiMethod kSystemDialogMethods[] = {
+    {"setDialogType", &SysSetDialogType},
+    {"getDialogType", &SysGetDialogType},
+    {"setDialogText", &SysSetDialogText},
+    {"getDialogText", &SysGetDialogText},
+    {"showDialog", &SysShowDialog},
+    {"setDialogImageDirectory", &SysSetImageDirectory},
+    {"getDialogImageDirectory", &SysGetImageDirectory},
+    {"setDialogImageAssets", &SysSetImageAssets},
+    {"setDialogImagePanel", &SysSetImagePanel},
+    {"setDialogImageMessage", &SysSetImageMessage},
+    {"setDialogImageLayout", &SysSetImageLayout},
+    {"dumpDialogImageLayout", &SysDumpImageLayout},
+};
+
+// ---- Confirm rows ----
+
+bool AskYesNo(ApiCall& c) {
+  if (c.Count() < 1 || c.Count() > 4) {
+    return c.Fail("Confirm.askYesNo requires message[, caption[, yesLabel[, noLabel]]]");
+  }
+  const bool yes = ShowYesNoDialog(c.Text(0), c.Text(1, "確認"), c.Text(2, "はい"), c.Text(3, "いいえ"));
+  return c.Ok(std::string("Confirm.askYesNo -> ") + Answered(yes));
+}
+
+bool Show(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Confirm.show requires at least 1 argument");
+  const std::string kind = c.Text(0);
+  const int type = TypeArg(c, 1, GetDialogType(kind));
+  const bool yes = Ask(kind, type);
+  c.StoreInt("confirm.result", yes ? 1 : 0);
+  DebugPrintf("[SaveDiag] Confirm.show kind=%s type=%d -> %d\n", kind.c_str(), type, yes ? 1 : 0);
+  return c.Ok("Confirm.show(" + kind + ") -> " + Answered(yes));
+}
+
+bool ShowSlot(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Confirm.showSlot requires 2 arguments (kind, slot)");
+  const std::string kind = c.Text(0);
+  const int slot = c.Int(1, -1);
+  const int type = GetDialogType(kind);
+  GetConfirmDialogContext().slot = slot;
+  const bool yes = ShowConfirmDialog(type, kind, "");
+  GetConfirmDialogContext().slot = -1;
+  c.StoreInt("confirm.result", yes ? 1 : 0);
+  DebugPrintf("[SaveDiag] Confirm.showSlot kind=%s slot=%d type=%d -> %d\n", kind.c_str(), slot, type, yes ? 1 : 0);
+  return c.Ok("Confirm.showSlot(" + kind + ", " + std::to_string(slot) + ") -> " + Answered(yes));
+}
+
+bool Exit(ApiCall& c) {
+  const std::string kind = c.Text(0, "menuExit");
+  const bool yes = Ask(kind, GetDialogType(kind));
+  if (yes) {
+    if (HostWindow::Get() != nullptr) {
+      if (MainWindow* window = GetMainWindow(); window != nullptr && window->platform() != nullptr) {
+        window->platform()->Hide();
+      }
+    }
+    PostQuit(0);
+  }
+  return c.Ok("Confirm.exit(" + kind + ") -> " + Answered(yes));
+}
+
+bool SetType(ApiCall& c) { return SetTypeBody(c, "Confirm.setType"); }
+
+bool SetText(ApiCall& c) {
+  if (c.Count() < 2 || c.Count() > 3) return c.Fail("Confirm.setText requires kind, caption[, prompt]");
+  SetDialogText(c.Text(0), c.Text(1), c.Text(2));
+  return c.Ok("Confirm.setText: " + c.Text(0));
+}
+
+bool Configure(ApiCall& c) {
+  if (c.Count() < 3 || c.Count() > 4) return c.Fail("Confirm.configure requires kind, type, caption[, prompt]");
+  const int type = TypeArg(c, 1, 0);
+  SetDialogType(c.Text(0), type);
+  SetDialogText(c.Text(0), c.Text(2), c.Text(3));
+  return c.Ok("Confirm.configure: " + c.Text(0) + " -> type=" + std::to_string(type));
+}
+
+bool SetLayout(ApiCall& c) {
+  if (c.Count() != 3) return c.Fail("Confirm.setLayout requires 3 arguments (buttonGap, bottomMargin, dontAskH)");
+  const int gap = c.Int(0, 24), bottom = c.Int(1, 24), dont_ask = c.Int(2, 30);
+  SetConfirmLayout(gap, bottom, dont_ask);
+  return c.Ok("Confirm.setLayout: gap=" + std::to_string(gap) + " bottom=" + std::to_string(bottom) +
+              " dontAsk=" + std::to_string(dont_ask));
+}
+
+bool SetOptOutKey(ApiCall& c) {
+  if (c.Count() < 1 || c.Count() > 2) return c.Fail("Confirm.setOptOutKey requires 1..2 arguments (kind[, key])");
+  const std::string key = c.Text(1);
+  SetDialogOptOutKey(c.Text(0), key);
+  return c.Ok("Confirm.setOptOutKey: " + c.Text(0) + " -> " + (key.empty() ? std::string("(なし)") : key));
+}
+
+bool SetOptOutLabel(ApiCall& c) {
+  const std::string label = c.Text(0);
+  SetDialogOptOutLabel(label);
+  return c.Ok("Confirm.setOptOutLabel: " + (label.empty() ? std::string("(既定)") : label));
+}
+
+// Answers its text and stores nothing: which image of a kind it would set
+// is not settled.
+bool SetImage(ApiCall& c) {
+  if (c.Count() < 1 || c.Count() > 2) return c.Fail("Confirm.setImage requires 1..2 arguments (kind[, path])");
+  const std::string path = c.Text(1);
+  return c.Ok("Confirm.setImage: " + c.Text(0) + " -> " + (path.empty() ? std::string("(文字)") : path));
+}
+
+bool SetImageDirectory(ApiCall& c) { return SetImageDirectoryBody(c, "Confirm.setImageDirectory"); }
+bool SetImageAssets(ApiCall& c) { return SetImageAssetsBody(c, "Confirm.setImageAssets"); }
+
+bool SetImageSuspendAssets(ApiCall& c) {
+  if (c.Count() != 5) {
+    return c.Fail("Confirm.setImageSuspendAssets requires 5 arguments (kind, normal, rollover, active, inactive)");
+  }
+  std::string images[4];
+  Images(c, 1, images);
+  SetDialogImageSuspendAssets(c.Text(0), images);
+  return c.Ok("Confirm.setImageSuspendAssets: " + c.Text(0));
+}
+
+bool SetImagePanel(ApiCall& c) { return SetImagePanelBody(c, "Confirm.setImagePanel"); }
+bool SetImageMessage(ApiCall& c) { return SetImageMessageBody(c, "Confirm.setImageMessage"); }
+bool SetImageLayout(ApiCall& c) { return SetImageLayoutBody(c, "Confirm.setImageLayout"); }
+
+bool SetImageAnimation(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Confirm.setImageAnimation requires 2 arguments (kind, type)");
+  const int type = c.Int(1, 0);
+  SetDialogImageAnimation(c.Text(0), type);
+  return c.Ok("Confirm.setImageAnimation: " + c.Text(0) + " -> " + std::to_string(type));
+}
+
+bool DumpImageLayout(ApiCall& c) { return DumpImageLayoutBody(c, "Confirm.dumpImageLayout"); }
+
+bool SetAutoCursor(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Confirm.setAutoCursor requires 1 argument (true/false or 1/0)");
+  const bool on = c.Bool(0, false);
+  const ScriptArg& arg = c.call.args[0];
+  DebugOut("[setAutoCursor] arg.value=\"" + arg.text + "\" arg.isString=" + (arg.quoted ? "1" : "0") +
+           " toBool=" + (on ? "1" : "0") + "\n");
+  UserConfig::Instance().SetMouseAutoMove(on);
+  SetImageDialogAutoCursor(on);
+  return c.Ok(std::string("Confirm.setAutoCursor: ") + (on ? "on" : "off"));
+}
+
+bool SetAutoCursorTarget(ApiCall& c) {
+  if (c.Count() < 1) {
+    return c.Fail("Confirm.setAutoCursorTarget requires 1 argument (\"yes\", \"no\", \"suspend\")");
+  }
+  const std::string target = AsciiToLower(c.Text(0));
+  SetImageDialogAutoCursorTarget(target);
+  return c.Ok("Confirm.setAutoCursorTarget: " + target);
+}
+
+constexpr ApiMethod kConfirmMethods[] = {
+    {"askYesNo", &AskYesNo},
+    {"show", &Show},
+    {"showSlot", &ShowSlot},
+    {"exit", &Exit},
+    {"setType", &SetType},
+    {"setText", &SetText},
+    {"configure", &Configure},
+    {"setLayout", &SetLayout},
+    {"setOptOutKey", &SetOptOutKey},
+    {"setOptOutLabel", &SetOptOutLabel},
+    {"setImage", &SetImage},
+    {"setImageDirectory", &SetImageDirectory},
+    {"setImageAssets", &SetImageAssets},
+    {"setImageSuspendAssets", &SetImageSuspendAssets},
+    {"setImagePanel", &SetImagePanel},
+    {"setImageMessage", &SetImageMessage},
+    {"setImageLayout", &SetImageLayout},
+    {"setImageAnimation", &SetImageAnimation},
+    {"dumpImageLayout", &DumpImageLayout},
+    {"setAutoCursor", &SetAutoCursor},
+    {"setAutoCursorTarget", &SetAutoCursorTarget},
+};
+
+}  // namespace
+
+std::span<const ApiMethod> SystemDialogMethods() { return kSystemDialogMethods; }
+
+bool ConfirmApiObject(ApiCall& c) { return RunMethodTable(kConfirmMethods, c); }
+
+}  // namespace torvex

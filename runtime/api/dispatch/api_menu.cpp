@@ -1,0 +1,181 @@
+// The Menu object: the menu bar of the main window that scripts build by
+// paths or with begin/item/end, the action table of its items, and the
+// visibility of the bar.
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/api_text_helpers.h"
+#include "runtime/api/host/window_menus.h"
+#include "runtime/api/host/window_settings.h"
+#include "runtime/core/app/main_window.h"
+#include "runtime/script/system_script_engine.h"
+
+namespace torvex {
+namespace {
+
+bool MenuAnswer(ApiCall& c, const char* method, bool ok) {
+  const std::string text = std::string("Menu.") + method + (ok ? " ok" : " failed");
+  return ok ? c.Ok(text) : c.Fail(text);
+}
+
+// Hides the band unless the window shows it by its own automatic mode.
+bool HideMenuBarBand() {
+  MainWindow* window = GetMainWindow();
+  if (window == nullptr || window->platform() == nullptr) return false;
+  window->platform()->SetMenuBarVisible(false);
+  window->menu_state().visible = false;
+  window->menu_state().manual_hidden = true;
+  return true;
+}
+
+bool MenuSetVisible(ApiCall& c) {
+  if (c.Count() != 1 && c.Count() != 2) {
+    return c.Fail("Menu.setVisible requires 1 argument (visible) or 2 arguments (visible, force)");
+  }
+  const bool visible = c.Bool(0, true);
+  const bool force = c.Bool(1, false);
+  MainWindow* window = GetMainWindow();
+  bool ok = false;
+  if (!force && window != nullptr && window->menu_state().auto_hide) {
+    ok = true;  // the automatic mode governs the band
+  } else if (visible) {
+    if (window != nullptr) window->menu_state().manual_hidden = false;
+    ok = ShowMenuBar();
+  } else {
+    ok = HideMenuBarBand();
+  }
+  return MenuAnswer(c, "setVisible", ok);
+}
+
+bool MenuForceShow(ApiCall& c) {
+  if (MainWindow* window = GetMainWindow()) window->menu_state().manual_hidden = false;
+  return MenuAnswer(c, "forceShow", ShowMenuBar());
+}
+
+bool MenuDebugState(ApiCall& c) {
+  MainWindow* window = GetMainWindow();
+  return c.Ok("Menu.debugState " + DescribeMenuBarState(window != nullptr ? window->menu_state() : MainMenuState{}));
+}
+
+bool Clear(ApiCall& c) {
+  Menu::Clear();
+  c.engine.menuHandlers.clear();
+  return c.Ok("Menu cleared");
+}
+
+bool Register(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Menu.register requires 2 arguments");
+  const std::string id = TrimWhitespace(c.Text(0));
+  const std::string code = TrimWhitespace(c.Text(1));
+  if (id.empty()) return c.Fail("Menu.register requires non-empty id");
+  if (code.empty()) {
+    c.engine.menuHandlers.erase(id);
+    return c.Ok("Menu.register removed: " + id);
+  }
+  c.engine.menuHandlers[id] = code;
+  return c.Ok("Menu.register: " + id);
+}
+
+bool AddMenu(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Menu.addMenu requires at least 1 argument");
+  std::string parent, title;
+  if (c.Count() == 1) {
+    const std::string path = c.Text(0);
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash != 0) {
+      parent = path.substr(0, slash);
+      title = path.substr(slash + 1);
+    } else {
+      title = path;
+    }
+  } else {
+    parent = c.Text(0);
+    title = c.Text(1);
+  }
+  return MenuAnswer(c, "addMenu", Menu::AddMenu(parent, title));
+}
+
+bool AddItem(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Menu.addItem requires at least 2 arguments");
+  return MenuAnswer(c, "addItem", Menu::AddItem(c.Text(0), c.Text(1), c.Text(2)));
+}
+
+bool AddSeparator(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Menu.addSeparator requires 1 argument (parent path)");
+  return MenuAnswer(c, "addSeparator", Menu::AddSeparator(c.Text(0)));
+}
+
+bool Begin(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Menu.begin requires 1 argument (title)");
+  return MenuAnswer(c, "begin", Menu::Begin(c.Text(0)));
+}
+
+bool End(ApiCall& c) {
+  if (c.Count() != 0) return c.Fail("Menu.end takes no arguments");
+  Menu::End();
+  return MenuAnswer(c, "end", true);
+}
+
+bool Item(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Menu.item requires at least 2 arguments (title, action)");
+  return MenuAnswer(c, "item", Menu::Item(c.Text(0), c.Text(1)));
+}
+
+bool Separator(ApiCall& c) {
+  if (c.Count() != 0) return c.Fail("Menu.separator takes no arguments");
+  Menu::Separator();
+  return MenuAnswer(c, "separator", true);
+}
+
+// The definition argument is read but not used: the tree is what was built.
+bool Setup(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Menu.setup requires 1 argument (definition object)");
+  return MenuAnswer(c, "setup", CreateMenuBar());
+}
+
+bool Apply(ApiCall& c) { return MenuAnswer(c, "apply", CreateMenuBar()); }
+
+bool Handle(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Menu.handle requires 1 argument");
+  const std::string id = TrimWhitespace(c.Text(0));
+  if (id.empty()) return c.Fail("Menu.handle requires non-empty id");
+  const auto it = c.engine.menuHandlers.find(id);
+  if (it == c.engine.menuHandlers.end()) return c.Fail("Menu.handle unknown id: " + id);
+  if (it->second.empty()) return c.Ok("Menu.handle: " + id + " (no-op)");
+  const std::string code = it->second;  // the code may change the table
+  std::string error;
+  const bool ok = c.engine.ExecuteString(code, error);
+  while (!error.empty() && error.back() == '\n') error.pop_back();
+  const std::string text = "Menu.handle: " + id + (error.empty() ? std::string() : " -> " + error);
+  return ok ? c.Ok(text) : c.Fail(text);
+}
+
+bool AddMenuBarShowHideItems(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Menu.addMenuBarShowHideItems requires 1 argument (parent path)");
+  return c.Ok("Menu.addMenuBarShowHideItems skipped");
+}
+
+constexpr ApiMethod kMenuMethods[] = {
+    {"clear", &Clear},
+    {"register", &Register},
+    {"addMenu", &AddMenu},
+    {"addItem", &AddItem},
+    {"addSeparator", &AddSeparator},
+    {"begin", &Begin},
+    {"end", &End},
+    {"item", &Item},
+    {"separator", &Separator},
+    {"setup", &Setup},
+    {"apply", &Apply},
+    {"handle", &Handle},
+    {"setVisible", &MenuSetVisible},
+    {"forceShow", &MenuForceShow},
+    {"debugState", &MenuDebugState},
+    {"addMenuBarShowHideItems", &AddMenuBarShowHideItems},
+};
+
+}  // namespace
+
+bool MenuApiObject(ApiCall& c) { return RunMethodTable(kMenuMethods, c); }
+
+}  // namespace torvex

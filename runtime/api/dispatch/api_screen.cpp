@@ -1,0 +1,348 @@
+// The Screen object: script-defined screens (background, buttons, labels,
+// gauges, a scroll area with its minimap, popup and close rules) and their
+// modal show. Converts the arguments and calls the screens' operations.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "platform/text.h"
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/screen_object_host.h"
+
+namespace torvex {
+namespace {
+
+constexpr double kMaxPosition = 100000.0;
+
+double Position(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -kMaxPosition, kMaxPosition); }
+double Size(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, kMaxPosition); }
+
+bool ParseHex(std::string_view digits, std::uint32_t* out) {
+  if (digits.empty() || digits.size() > 8) return false;
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+  *out = value;
+  return true;
+}
+
+// Hexadecimal digits after "#" or "0x" as written (no alpha added);
+// otherwise the decimal value, where 0 gives the default.
+std::uint32_t ColorAt(const ApiCall& c, std::size_t i, std::uint32_t def) {
+  if (!c.Has(i)) return def;
+  const std::string text = c.AsWritten(i);
+  std::uint32_t value = 0;
+  if (!text.empty() && text[0] == '#') return ParseHex(std::string_view(text).substr(1), &value) ? value : def;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return ParseHex(std::string_view(text).substr(2), &value) ? value : def;
+  }
+  const int number = c.Int(i, 0);
+  return number == 0 ? def : static_cast<std::uint32_t>(number);
+}
+
+// Exactly "#RRGGBB" is opaque; anything else as ColorAt.
+std::uint32_t MinimapColorAt(const ApiCall& c, std::size_t i, std::uint32_t def) {
+  const std::string text = c.AsWritten(i);
+  std::uint32_t value = 0;
+  if (text.size() == 7 && text[0] == '#' && ParseHex(std::string_view(text).substr(1), &value)) {
+    return 0xFF000000u | value;
+  }
+  return ColorAt(c, i, def);
+}
+
+// "#" or "0x" with six (alpha FF) or eight digits; else the int value.
+std::uint32_t OutlineColorAt(const ApiCall& c, std::size_t i) {
+  const std::string text = c.AsWritten(i);
+  std::string_view digits;
+  if (!text.empty() && text[0] == '#') {
+    digits = std::string_view(text).substr(1);
+  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    digits = std::string_view(text).substr(2);
+  }
+  std::uint32_t value = 0;
+  if ((digits.size() == 6 || digits.size() == 8) && ParseHex(digits, &value)) {
+    return digits.size() == 6 ? 0xFF000000u | value : value;
+  }
+  return static_cast<std::uint32_t>(c.Int(i, 0));
+}
+
+// Width below 1 or a transparent colour: no outline; width capped at 4.
+void NormaliseOutline(std::uint32_t* color, int* width) {
+  if (*width < 1 || (*color >> 24) == 0) {
+    *color = 0;
+    *width = 0;
+  } else {
+    *width = std::min(*width, 4);
+  }
+}
+
+int PopupStyle(const std::string& text) {
+  std::string word;
+  for (char ch : text) {
+    if (ch != ' ' && ch != '\t' && ch != '-' && ch != '_') word += ch;
+  }
+  word = AsciiToLower(word);
+  if (word == "fade") return 0;
+  if (word == "slide") return 1;
+  if (word == "scale") return 2;
+  return 3;
+}
+
+ScreenObjectHost& Host() { return GetScreenObjectHost(); }
+std::string Name(const ApiCall& c) { return c.AsWritten(0); }
+
+// The configuring calls create the screen first.
+std::string NameCreated(const ApiCall& c) {
+  std::string name = Name(c);
+  if (!name.empty()) Host().Create(name);
+  return name;
+}
+
+bool OkOrFailed(ApiCall& c, const char* method, bool ok) {
+  return c.Ok(std::string("Screen.") + method + (ok ? " ok" : " failed"));
+}
+
+ScreenButtonArgs ButtonArgs(const ApiCall& c) {
+  ScreenButtonArgs b;
+  b.action = c.AsWritten(1);
+  b.x = c.Int(2, 0);
+  b.y = c.Int(3, 0);
+  b.normal = c.AsWritten(4);
+  b.hover = c.AsWritten(5);
+  b.pressed = c.AsWritten(6);
+  b.disabled = c.AsWritten(7);
+  return b;
+}
+
+bool Create(ApiCall& c) {
+  if (!Name(c).empty()) Host().Create(Name(c));
+  return c.Ok("Screen.create ok");
+}
+
+bool Destroy(ApiCall& c) {
+  Host().Destroy(Name(c));
+  return c.Ok("Screen.destroy ok");
+}
+
+bool Clear(ApiCall& c) {
+  Host().Clear(Name(c));
+  return c.Ok("Screen.clear ok");
+}
+
+bool ClearButtons(ApiCall& c) {
+  Host().ClearButtons(Name(c));
+  return c.Ok("Screen.clearButtons ok");
+}
+
+bool SetBackground(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Screen.setBackground requires name, path");
+  return OkOrFailed(c, "setBackground", Host().SetBackground(NameCreated(c), c.AsWritten(1)));
+}
+
+bool AddButton(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Screen.addButton requires name, actionId, x, y, normal");
+  const std::string name = NameCreated(c);
+  const ScreenButtonArgs b = ButtonArgs(c);
+  return OkOrFailed(c, "addButton", !b.normal.empty() && Host().AddButton(name, b));
+}
+
+bool SetButtonEnabled(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Screen.setButtonEnabled requires name, actionId, enabled");
+  Host().SetButtonEnabled(Name(c), c.AsWritten(1), c.Int(2, 1) != 0);
+  return c.Ok("Screen.setButtonEnabled ok");
+}
+
+bool AddLabel(ApiCall& c) {
+  if (c.Count() < 7) return c.Fail("Screen.addLabel requires name, id, x, y, w, h, text");
+  const std::string name = NameCreated(c);
+  ScreenLabelArgs l;
+  l.id = c.AsWritten(1);
+  l.x = c.Int(2, 0);
+  l.y = c.Int(3, 0);
+  l.width = c.Int(4, 200);
+  l.height = c.Int(5, 32);
+  l.text = c.AsWritten(6);
+  l.size = static_cast<float>(c.Real(7, 20.0));
+  l.color = ColorAt(c, 8, 0xFFFFFFFF);
+  l.bold = c.Int(9, 0) != 0;
+  const bool has_outline_color = c.Has(10);
+  l.outline_color = has_outline_color ? OutlineColorAt(c, 10) : 0xFF000000;
+  l.outline_width = c.Has(11) ? c.Int(11, 0) : (has_outline_color ? 1 : 0);
+  NormaliseOutline(&l.outline_color, &l.outline_width);
+  return OkOrFailed(c, "addLabel", !l.id.empty() && Host().AddLabel(name, l));
+}
+
+bool SetLabelOutline(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Screen.setLabelOutline requires name, id, color[, width]");
+  std::uint32_t color = OutlineColorAt(c, 2);
+  int width = c.Int(3, 1);
+  NormaliseOutline(&color, &width);
+  Host().SetLabelOutline(Name(c), c.AsWritten(1), color, width);
+  return c.Ok("Screen.setLabelOutline ok");
+}
+
+bool SetLabelText(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Screen.setLabelText requires name, id, text");
+  Host().SetLabelText(Name(c), c.AsWritten(1), c.AsWritten(2));
+  return c.Ok("Screen.setLabelText ok");
+}
+
+bool AddGauge(ApiCall& c) {
+  if (c.Count() < 6) return c.Fail("Screen.addGauge requires name, id, x, y, w, h");
+  const std::string name = NameCreated(c);
+  ScreenGaugeArgs g;
+  g.id = c.AsWritten(1);
+  g.x = c.Int(2, 0);
+  g.y = c.Int(3, 0);
+  g.width = c.Int(4, 200);
+  g.height = c.Int(5, 16);
+  g.value = static_cast<float>(c.Real(6, 0.0));
+  g.background = ColorAt(c, 7, 0xFF303030);
+  g.fill = ColorAt(c, 8, 0xFF40C0FF);
+  return OkOrFailed(c, "addGauge", Host().AddGauge(name, g));
+}
+
+bool SetGaugeValue(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Screen.setGaugeValue requires name, id, value");
+  Host().SetGaugeValue(Name(c), c.AsWritten(1), static_cast<float>(c.Real(2, 0.0)));
+  return c.Ok("Screen.setGaugeValue ok");
+}
+
+ScreenRect RectAt(const ApiCall& c, std::size_t first) {
+  return {Position(c.Int(first, 0)), Position(c.Int(first + 1, 0)), Size(c.Int(first + 2, 0)),
+          Size(c.Int(first + 3, 0))};
+}
+
+bool SetScrollArea(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Screen.setScrollArea requires name, x, y, w, h");
+  Host().SetScrollArea(NameCreated(c), RectAt(c, 1));
+  return c.Ok("Screen.setScrollArea ok");
+}
+
+bool AddScrollItem(ApiCall& c, const char* method, bool image_only) {
+  const std::string name = NameCreated(c);
+  ScreenButtonArgs b = ButtonArgs(c);
+  if (image_only) b.hover = b.pressed = b.disabled = std::string();
+  return OkOrFailed(c, method, !b.normal.empty() && Host().AddScrollItem(name, b, image_only));
+}
+
+bool AddScrollButton(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Screen.addScrollButton requires name, actionId, x, y, normal");
+  return AddScrollItem(c, "addScrollButton", false);
+}
+
+bool AddScrollImage(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Screen.addScrollImage requires name, id, x, y, image");
+  return AddScrollItem(c, "addScrollImage", true);
+}
+
+bool SetScrollContent(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Screen.setScrollContent requires name, left, top, right, bottom");
+  const double left = Position(c.Int(1, 0)), top = Position(c.Int(2, 0));
+  const double right = std::max(left, Position(c.Int(3, 0))), bottom = std::max(top, Position(c.Int(4, 0)));
+  Host().SetScrollContent(NameCreated(c), left, top, right, bottom);
+  return c.Ok("Screen.setScrollContent ok");
+}
+
+bool SetScroll(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Screen.setScroll requires name, x, y");
+  Host().SetScroll(Name(c), Position(c.Int(1, 0)), Position(c.Int(2, 0)));
+  return c.Ok("Screen.setScroll ok");
+}
+
+bool GetScrollX(ApiCall& c) { return c.Ok(std::to_string(Host().GetScrollX(Name(c)))); }
+bool GetScrollY(ApiCall& c) { return c.Ok(std::to_string(Host().GetScrollY(Name(c)))); }
+
+bool SetScrollStep(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Screen.setScrollStep requires name, px");
+  Host().SetScrollStep(NameCreated(c), std::clamp(c.Int(1, 240), 1, 100000));
+  return c.Ok("Screen.setScrollStep ok");
+}
+
+bool SetMinimap(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Screen.setMinimap requires name, x, y, w, h");
+  ScreenMinimapArgs m;
+  m.rect = RectAt(c, 1);
+  m.background = MinimapColorAt(c, 5, 0xE0141418);
+  m.border = MinimapColorAt(c, 6, 0xFF5A6070);
+  m.view_frame = MinimapColorAt(c, 7, 0xFFFFD678);
+  m.always = c.Int(8, 0) != 0;
+  Host().SetMinimap(NameCreated(c), m);
+  return c.Ok("Screen.setMinimap ok");
+}
+
+bool AddMapItem(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Screen.addMapItem requires name, x, y, w, h[, color]");
+  const int w = c.Int(3, 0), h = c.Int(4, 0);
+  const std::string name = NameCreated(c);
+  if (w > 0 && h > 0) Host().AddMapItem(name, c.Int(1, 0), c.Int(2, 0), w, h, MinimapColorAt(c, 5, 0xFF586070));
+  return c.Ok("Screen.addMapItem ok");
+}
+
+bool SetKeepOpen(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Screen.setKeepOpen requires name, prefix");
+  Host().SetKeepOpen(NameCreated(c), c.AsWritten(1));
+  return c.Ok("Screen.setKeepOpen ok");
+}
+
+// At most 256 bytes and no control characters, else empty.
+std::string CheckedAction(const std::string& text) {
+  if (text.size() > 256) return {};
+  for (unsigned char ch : text) {
+    if (ch < 32 || ch == 127) return {};
+  }
+  return text;
+}
+
+bool SetCancelAction(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Screen.setCancelAction requires name, id");
+  Host().SetCancelAction(NameCreated(c), CheckedAction(c.AsWritten(1)));
+  return c.Ok("Screen.setCancelAction ok");
+}
+
+bool SetPopup(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Screen.setPopup requires name, x, y, w, h");
+  Host().SetPopup(NameCreated(c), RectAt(c, 1), PopupStyle(c.AsWritten(5)));
+  return c.Ok("Screen.setPopup ok");
+}
+
+bool IsVisible(ApiCall& c) { return c.Ok(OneZero(Host().IsVisible())); }
+
+bool Show(ApiCall& c) { return c.Ok(Host().Show(Name(c))); }
+
+constexpr ApiMethod kScreenMethods[] = {
+    {"create", &Create},
+    {"destroy", &Destroy},
+    {"clear", &Clear},
+    {"clearButtons", &ClearButtons},
+    {"setBackground", &SetBackground},
+    {"addButton", &AddButton},
+    {"setButtonEnabled", &SetButtonEnabled},
+    {"addLabel", &AddLabel},
+    {"setLabelOutline", &SetLabelOutline},
+    {"setLabelText", &SetLabelText},
+    {"addGauge", &AddGauge},
+    {"setGaugeValue", &SetGaugeValue},
+    {"setScrollArea", &SetScrollArea},
+    {"addScrollButton", &AddScrollButton},
+    {"addScrollImage", &AddScrollImage},
+    {"setScrollContent", &SetScrollContent},
+    {"setScroll", &SetScroll},
+    {"getScrollX", &GetScrollX},
+    {"getScrollY", &GetScrollY},
+    {"setScrollStep", &SetScrollStep},
+    {"setMinimap", &SetMinimap},
+    {"addMapItem", &AddMapItem},
+    {"setKeepOpen", &SetKeepOpen},
+    {"setCancelAction", &SetCancelAction},
+    {"setPopup", &SetPopup},
+    {"isVisible", &IsVisible},
+    {"show", &Show},
+};
+
+}  // namespace
+
+bool ScreenApiObject(ApiCall& c) { return RunMethodTable(kScreenMethods, c); }
+
+}  // namespace torvex

@@ -1,0 +1,55 @@
+// How the design surface is shown in the main window: screen mode (windowed
+// or full screen), scaling filter, split rendering, content aspect, GPU
+// preference and the margin wallpaper. Each setting is stored in the
+// configuration and the system save when it changes, so it survives a
+// restart; while start-up scripts may not change the player's settings a
+// call answers true and changes nothing. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace torvex {
+
+struct SystemUiSprite;
+
+/// "Window"/"Normal" (case ignored) are stored as "FALSE"; any other text as
+/// given. Written to the system save and config.ini (when writable); the
+/// window switches to 1 for "DirectX12", 2 for "Win32", else windowed.
+/// False without a main window or when it refuses.
+bool ApplyScreenMode(const std::string& mode);
+/// The main window's full-screen answer; false without a window.
+bool IsVirtualFullscreen();
+/// Switches between windowed and full screen; false without a window.
+bool ToggleVirtualFullscreen();
+/// Full screen or windowed (0 windowed, 1 swap chain, 2 borderless): the
+/// window switches, the menu band follows, and the screen mode is stored
+/// when it changed. The main window's screen-mode hook.
+bool SwitchScreenMode(int mode);
+/// After the window is shown: the stored screen mode is applied.
+void ApplyStoredScreenMode();
+
+/// Type 0 Lanczos, 1 Cubic, 2 SharpLinear, 3 Linear; the render core keeps
+/// its type for any other value. Always true.
+bool SetScalingFilterSetting(int type, double cubic_strength);
+/// Count raised to 1. Always true.
+bool SetMultiCoreRendering(bool enabled, int count);
+/// Clamped to 0..2 (any, 4:3, auto); the window's client height follows its
+/// width. Always true.
+bool SetContentAspect(int mode);
+/// False above 3 or below 0 or when the system save cannot be written; the
+/// preference reaches the render core at the next start.
+bool SetGpuPreferenceSetting(int preference, const std::string& adapter_name);
+/// Releases the old wallpaper; an empty path only clears it (true).
+/// Otherwise loads the picture; false when it cannot be loaded.
+bool SetMarginWallpaper(const std::string& path);
+/// The wallpaper's texture id (0 none).
+int GetMarginWallpaperTexture();
+/// After the device was recreated: the old texture id is void; the picture
+/// is loaded again (and dropped when that fails).
+void ReloadMarginWallpaper();
+/// Appends the wallpaper (when there is one) scaled to cover the client area
+/// and centred, so that it fills the letterbox margins behind the scene.
+void AppendMarginWallpaper(std::vector<SystemUiSprite>* list, int client_width, int client_height);
+
+}  // namespace torvex

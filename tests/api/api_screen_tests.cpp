@@ -1,0 +1,169 @@
+// The Screen object's argument rules against a recording screen host, and
+// its answers while no screens are joined.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "api_test_util.h"
+#include "runtime/api/host/screen_object_host.h"
+
+namespace torvex::testing {
+namespace {
+
+// Keeps what the Screen object hands over.
+class RecordingScreenHost final : public ScreenObjectHost {
+ public:
+  void Create(const std::string& name) override { created.push_back(name); }
+  void Destroy(const std::string&) override {}
+  void Clear(const std::string&) override {}
+  void ClearButtons(const std::string&) override {}
+  bool SetBackground(const std::string&, const std::string&) override { return true; }
+  bool AddButton(const std::string&, const ScreenButtonArgs& b) override {
+    buttons.push_back(b);
+    return true;
+  }
+  bool AddScrollItem(const std::string&, const ScreenButtonArgs& b, bool image_only) override {
+    buttons.push_back(b);
+    last_image_only = image_only;
+    return true;
+  }
+  void SetButtonEnabled(const std::string&, const std::string&, bool) override {}
+  bool AddLabel(const std::string&, const ScreenLabelArgs& l) override {
+    labels.push_back(l);
+    return true;
+  }
+  void SetLabelOutline(const std::string&, const std::string&, std::uint32_t, int) override {}
+  void SetLabelText(const std::string&, const std::string&, const std::string&) override {}
+  bool AddGauge(const std::string&, const ScreenGaugeArgs&) override { return true; }
+  void SetGaugeValue(const std::string&, const std::string&, float) override {}
+  void SetScrollArea(const std::string&, const ScreenRect& r) override { rect = r; }
+  void SetScrollContent(const std::string&, double l, double t, double r, double b) override {
+    content = {l, t, r, b};
+  }
+  void SetScroll(const std::string&, double, double) override {}
+  int GetScrollX(const std::string&) override { return 7; }
+  int GetScrollY(const std::string&) override { return 0; }
+  void SetScrollStep(const std::string&, int px) override { step = px; }
+  void SetMinimap(const std::string&, const ScreenMinimapArgs& m) override { minimap = m; }
+  void AddMapItem(const std::string&, int, int, int, int, std::uint32_t color) override { map_colors.push_back(color); }
+  void SetKeepOpen(const std::string&, const std::string&) override {}
+  void SetCancelAction(const std::string&, const std::string& a) override { cancel = a; }
+  void SetPopup(const std::string&, const ScreenRect& r, int s) override {
+    rect = r;
+    style = s;
+  }
+  bool IsVisible() override { return false; }
+  std::string Show(const std::string& name) override { return "pick:" + name; }
+
+  std::vector<std::string> created;
+  std::vector<ScreenButtonArgs> buttons;
+  std::vector<ScreenLabelArgs> labels;
+  bool last_image_only = false;
+  ScreenRect rect;
+  std::vector<double> content;
+  int step = 0, style = -1;
+  ScreenMinimapArgs minimap;
+  std::vector<std::uint32_t> map_colors;
+  std::string cancel = "unset";
+};
+
+class ScreenObjectTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    SetScreenObjectHost(&m_host);
+  }
+  void TearDown() override {
+    SetScreenObjectHost(nullptr);
+    ApiTest::TearDown();
+  }
+  RecordingScreenHost m_host;
+};
+
+TEST_F(ScreenObjectTest, ButtonsNeedANormalImageAndCreateTheScreen) {
+  EXPECT_TRUE(Call("Screen", "addButton", {Arg("opt"), Arg("ok"), Arg("10"), Arg("20"), Arg("")}));
+  EXPECT_EQ(m_result, "[Line 1] Screen.addButton failed");
+  EXPECT_TRUE(m_host.buttons.empty());
+  EXPECT_EQ(m_host.created, std::vector<std::string>{"opt"});
+  EXPECT_TRUE(Call("Screen", "addButton", {Arg("opt"), Arg("ok"), Arg("x", false), Arg("20"), Arg("b.png")}));
+  EXPECT_EQ(m_result, "[Line 1] Screen.addButton ok");
+  ASSERT_EQ(m_host.buttons.size(), 1u);
+  EXPECT_EQ(m_host.buttons[0].x, 0);
+  EXPECT_TRUE(Call("Screen", "addScrollImage", {Arg("opt"), Arg("pic"), Arg("1"), Arg("2"), Arg("i.png")}));
+  EXPECT_TRUE(m_host.last_image_only);
+  EXPECT_FALSE(Call("Screen", "addButton", {Arg("opt"), Arg("ok")}));
+  EXPECT_EQ(m_result, "[Line 1] Screen.addButton requires name, actionId, x, y, normal");
+  EXPECT_TRUE(Call("Screen", "show", {Arg("opt")}));
+  EXPECT_EQ(m_result, "[Line 1] pick:opt");
+  EXPECT_TRUE(Call("Screen", "getScrollX", {Arg("opt")}));
+  EXPECT_EQ(m_result, "[Line 1] 7");
+  EXPECT_FALSE(Call("Screen", "fly"));
+  EXPECT_EQ(m_result, "[Line 1] Unknown Screen method: fly");
+}
+
+TEST_F(ScreenObjectTest, LabelOutlines) {
+  struct Case {
+    std::vector<ScriptArg> outline;  // colour and width after the ten label arguments
+    std::uint32_t color;
+    int width;
+  } cases[] = {
+      {{Arg("#000000")}, 0xFF000000, 1},
+      {{Arg("0")}, 0, 0},
+      {{}, 0, 0},
+      {{Arg("0x80FF0000"), Arg("9")}, 0x80FF0000, 4},
+      {{Arg("#00FF0000"), Arg("2")}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptArg> args = {Arg("opt"), Arg("l"), Arg("0"), Arg("0"), Arg("100"), Arg("30"), Arg("text"),
+                                   Arg("18"), Arg("#FFFFFF"), Arg("0")};
+    args.insert(args.end(), c.outline.begin(), c.outline.end());
+    ASSERT_TRUE(Call("Screen", "addLabel", args)) << m_result;
+    EXPECT_EQ(m_host.labels.back().outline_color, c.color);
+    EXPECT_EQ(m_host.labels.back().outline_width, c.width);
+  }
+  // Six hex digits after "#" are the colour as written: alpha 0.
+  EXPECT_EQ(m_host.labels.back().color, 0x00FFFFFFu);
+  EXPECT_TRUE(Call("Screen", "addLabel", {Arg("opt"), Arg(""), Arg("0"), Arg("0"), Arg("1"), Arg("1"), Arg("t")}));
+  EXPECT_EQ(m_result, "[Line 1] Screen.addLabel failed");
+}
+
+TEST_F(ScreenObjectTest, ScrollMinimapCancelAndPopupRules) {
+  EXPECT_TRUE(Call("Screen", "setScrollContent", {Arg("m"), Arg("50"), Arg("0"), Arg("10"), Arg("200000")}));
+  EXPECT_EQ(m_host.content, (std::vector<double>{50, 0, 50, 100000}));
+  EXPECT_TRUE(Call("Screen", "setScrollArea", {Arg("m"), Arg("-200000"), Arg("0"), Arg("-5"), Arg("300")}));
+  EXPECT_EQ(m_host.rect.x, -100000);
+  EXPECT_EQ(m_host.rect.width, 0);
+  EXPECT_TRUE(Call("Screen", "setScrollStep", {Arg("m"), Arg("0")}));
+  EXPECT_EQ(m_host.step, 1);
+  EXPECT_TRUE(Call("Screen", "setMinimap", {Arg("m"), Arg("0"), Arg("0"), Arg("10"), Arg("10"), Arg("#102030")}));
+  EXPECT_EQ(m_host.minimap.background, 0xFF102030u);
+  EXPECT_EQ(m_host.minimap.border, 0xFF5A6070u);
+  EXPECT_TRUE(Call("Screen", "addMapItem", {Arg("m"), Arg("0"), Arg("0"), Arg("0"), Arg("5")}));
+  EXPECT_TRUE(m_host.map_colors.empty());
+  EXPECT_TRUE(Call("Screen", "addMapItem", {Arg("m"), Arg("0"), Arg("0"), Arg("4"), Arg("5")}));
+  EXPECT_EQ(m_host.map_colors, std::vector<std::uint32_t>{0xFF586070u});
+  EXPECT_TRUE(Call("Screen", "setCancelAction", {Arg("m"), Arg(std::string(300, 'a'))}));
+  EXPECT_EQ(m_host.cancel, "");
+  EXPECT_TRUE(Call("Screen", "setCancelAction", {Arg("m"), Arg("back")}));
+  EXPECT_EQ(m_host.cancel, "back");
+  struct Style {
+    const char* word;
+    int style;
+  } styles[] = {{"Slide-Scale", 3}, {"FADE", 0}, {" s_lide ", 1}, {"scale", 2}, {"zoom", 3}};
+  for (const Style& s : styles) {
+    EXPECT_TRUE(Call("Screen", "setPopup", {Arg("m"), Arg("0"), Arg("0"), Arg("10"), Arg("10"), Arg(s.word)}));
+    EXPECT_EQ(m_host.style, s.style) << s.word;
+  }
+  EXPECT_FALSE(Call("Screen", "setPopup", {Arg("m"), Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] Screen.setPopup requires name, x, y, w, h");
+}
+
+TEST(ScreenObjectStandIn, AnswersNeutrallyWithoutScreens) {
+  ScreenObjectHost& host = GetScreenObjectHost();
+  EXPECT_FALSE(host.AddButton("a", ScreenButtonArgs{}));
+  EXPECT_EQ(host.Show("undefined"), "");
+  EXPECT_FALSE(host.IsVisible());
+}
+
+}  // namespace
+}  // namespace torvex::testing
