@@ -6,6 +6,7 @@
 
 #include "api_test_util.h"
 #include "runtime/api/host/screen_object_host.h"
+#include "runtime/screens/screen_definitions.h"
 
 namespace torvex::testing {
 namespace {
@@ -158,11 +159,40 @@ TEST_F(ScreenObjectTest, ScrollMinimapCancelAndPopupRules) {
   EXPECT_EQ(m_result, "[Line 1] Screen.setPopup requires name, x, y, w, h");
 }
 
-TEST(ScreenObjectStandIn, AnswersNeutrallyWithoutScreens) {
-  ScreenObjectHost& host = GetScreenObjectHost();
-  EXPECT_FALSE(host.AddButton("a", ScreenButtonArgs{}));
-  EXPECT_EQ(host.Show("undefined"), "");
-  EXPECT_FALSE(host.IsVisible());
+// Without a test host the Screen object writes the screens' registry.
+TEST_F(ApiTest, ScreenObjectDefinesRegistryScreens) {
+  ClearScreenRegistry();
+  EXPECT_TRUE(Call("Screen", "addButton", {Arg("opt"), Arg("ok"), Arg("10"), Arg("20"), Arg("")}));
+  EXPECT_EQ(m_result, "[Line 1] Screen.addButton failed");
+  ASSERT_TRUE(Call("Screen", "addButton", {Arg("opt"), Arg("ok"), Arg("10"), Arg("20"), Arg("b.png")}));
+  ASSERT_TRUE(Call("Screen", "addScrollImage", {Arg("opt"), Arg("pic"), Arg("1"), Arg("2"), Arg("i.png")}));
+  ASSERT_TRUE(Call("Screen", "addLabel",
+                   {Arg("opt"), Arg("t"), Arg("5"), Arg("6"), Arg("100"), Arg("30"), Arg("Volume")}));
+  ASSERT_TRUE(Call("Screen", "addLabel", {Arg("opt"), Arg("t"), Arg("7"), Arg("8"), Arg("100"), Arg("30"), Arg("A")}));
+  ASSERT_TRUE(Call("Screen", "setLabelText", {Arg("opt"), Arg("t"), Arg("Speed")}));
+  ASSERT_TRUE(Call("Screen", "addGauge", {Arg("opt"), Arg("g"), Arg("0"), Arg("0"), Arg("50"), Arg("8")}));
+  ASSERT_TRUE(Call("Screen", "setGaugeValue", {Arg("opt"), Arg("g"), Arg("0.25")}));
+  ASSERT_TRUE(Call("Screen", "setButtonEnabled", {Arg("opt"), Arg("ok"), Arg("0")}));
+  const ScreenDef* screen = FindScreen("opt");
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->buttons.size(), 2u);
+  EXPECT_FALSE(screen->buttons[0].enabled);
+  EXPECT_TRUE(screen->buttons[1].inScroll && screen->buttons[1].isImage);
+  ASSERT_EQ(screen->labels.size(), 1u);  // the same id updates the label
+  EXPECT_EQ(screen->labels[0].x, 7);
+  EXPECT_EQ(screen->labels[0].text, "Speed");
+  ASSERT_EQ(screen->gauges.size(), 1u);
+  EXPECT_FLOAT_EQ(screen->gauges[0].value, 0.25f);
+  ASSERT_TRUE(Call("Screen", "clear", {Arg("opt")}));
+  screen = FindScreen("opt");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->buttons.empty() && screen->labels.empty() && screen->gauges.empty());
+  ASSERT_TRUE(Call("Screen", "destroy", {Arg("opt")}));
+  EXPECT_EQ(FindScreen("opt"), nullptr);
+  EXPECT_TRUE(Call("Screen", "show", {Arg("undefined")}));
+  EXPECT_EQ(m_result, "[Line 1] ");
+  EXPECT_TRUE(Call("Screen", "isVisible"));
+  EXPECT_EQ(m_result, "[Line 1] 0");
 }
 
 }  // namespace

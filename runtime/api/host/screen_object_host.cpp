@@ -1,73 +1,191 @@
 #include "runtime/api/host/screen_object_host.h"
 
-#include "runtime/api/scenario_host_services.h"
-#include "runtime/core/stand_in_log.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_show.h"
+#include "runtime/screens/screen_definitions.h"
 
 namespace torvex {
 namespace {
 
-// Answers while the script-defined screens are not joined: logs the first
-// call of each operation, keeps nothing.
-class StandInScreenHost final : public ScreenObjectHost {
+// The script-defined screens' registry and modal show behind Screen.*.
+class RegistryScreenHost final : public ScreenObjectHost {
  public:
-  void Create(const std::string&) override { Log("Screen.create"); }
-  void Destroy(const std::string&) override { Log("Screen.destroy"); }
-  void Clear(const std::string&) override { Log("Screen.clear"); }
-  void ClearButtons(const std::string&) override { Log("Screen.clearButtons"); }
-  bool SetBackground(const std::string&, const std::string&) override { return Log("Screen.setBackground"); }
-  bool AddButton(const std::string&, const ScreenButtonArgs&) override { return Log("Screen.addButton"); }
-  bool AddScrollItem(const std::string&, const ScreenButtonArgs&, bool) override {
-    return Log("Screen.addScrollItem");
+  void Create(const std::string& name) override { FindOrCreateScreen(name); }
+  void Destroy(const std::string& name) override {
+    if (ScreenDef* s = FindScreen(name)) ReleaseTextures(s);
+    DestroyScreen(name);
   }
-  void SetButtonEnabled(const std::string&, const std::string&, bool) override { Log("Screen.setButtonEnabled"); }
-  bool AddLabel(const std::string&, const ScreenLabelArgs&) override { return Log("Screen.addLabel"); }
-  void SetLabelOutline(const std::string&, const std::string&, std::uint32_t, int) override {
-    Log("Screen.setLabelOutline");
+  void Clear(const std::string& name) override {
+    if (ScreenDef* s = FindScreen(name)) {
+      ReleaseTextures(s);
+      *s = ScreenDef{};
+    }
   }
-  void SetLabelText(const std::string&, const std::string&, const std::string&) override {
-    Log("Screen.setLabelText");
+  void ClearButtons(const std::string& name) override {
+    if (ScreenDef* s = FindScreen(name)) s->buttons.clear();
   }
-  bool AddGauge(const std::string&, const ScreenGaugeArgs&) override { return Log("Screen.addGauge"); }
-  void SetGaugeValue(const std::string&, const std::string&, float) override { Log("Screen.setGaugeValue"); }
-  void SetScrollArea(const std::string&, const ScreenRect&) override { Log("Screen.setScrollArea"); }
-  void SetScrollContent(const std::string&, double, double, double, double) override {
-    Log("Screen.setScrollContent");
+  bool SetBackground(const std::string& name, const std::string& path) override {
+    ScreenDef* s = FindOrCreateScreen(name);
+    if (s == nullptr) return false;
+    if (s->backgroundPath != path) s->backgroundTexture = 0;  // the image cache owns it
+    s->backgroundPath = path;
+    return true;
   }
-  void SetScroll(const std::string&, double, double) override { Log("Screen.setScroll"); }
-  int GetScrollX(const std::string&) override {
-    Log("Screen.getScrollX");
-    return 0;
+  bool AddButton(const std::string& name, const ScreenButtonArgs& button) override {
+    return Add(name, button, false, false);
   }
-  int GetScrollY(const std::string&) override {
-    Log("Screen.getScrollY");
-    return 0;
+  bool AddScrollItem(const std::string& name, const ScreenButtonArgs& item, bool image_only) override {
+    return Add(name, item, true, image_only);
   }
-  void SetScrollStep(const std::string&, int) override { Log("Screen.setScrollStep"); }
-  void SetMinimap(const std::string&, const ScreenMinimapArgs&) override { Log("Screen.setMinimap"); }
-  void AddMapItem(const std::string&, int, int, int, int, std::uint32_t) override { Log("Screen.addMapItem"); }
-  void SetKeepOpen(const std::string&, const std::string&) override { Log("Screen.setKeepOpen"); }
-  void SetCancelAction(const std::string&, const std::string&) override { Log("Screen.setCancelAction"); }
-  void SetPopup(const std::string&, const ScreenRect&, int) override { Log("Screen.setPopup"); }
-  bool IsVisible() override { return Log("Screen.isVisible"); }
-  std::string Show(const std::string& name) override {
-    std::string answer;
-    ShowScreen(answer, name);
-    return answer;
+  void SetButtonEnabled(const std::string& name, const std::string& action, bool enabled) override {
+    ScreenDef* s = FindScreen(name);
+    if (s == nullptr) return;
+    for (ScreenButton& b : s->buttons) {
+      if (b.id == action) {
+        b.enabled = enabled;
+        return;
+      }
+    }
   }
+  bool AddLabel(const std::string& name, const ScreenLabelArgs& label) override {
+    if (label.id.empty()) return false;
+    ScreenDef* s = FindOrCreateScreen(name);
+    if (s == nullptr) return false;
+    ScreenLabel* l = nullptr;
+    for (ScreenLabel& existing : s->labels) {
+      if (existing.id == label.id) {
+        l = &existing;
+        break;
+      }
+    }
+    if (l == nullptr) l = &s->labels.emplace_back();
+    ReleaseHostTexture(&l->texture);
+    l->id = label.id;
+    l->x = label.x;
+    l->y = label.y;
+    l->width = label.width;
+    l->height = label.height;
+    l->text = label.text;
+    l->fontSize = label.size;
+    l->color = label.color;
+    l->bold = label.bold;
+    l->outlineColor = label.outline_color;
+    l->outlineWidth = label.outline_width;
+    return true;
+  }
+  void SetLabelOutline(const std::string& name, const std::string& id, std::uint32_t color, int width) override {
+    ScreenDef* s = FindScreen(name);
+    if (s == nullptr) return;
+    for (ScreenLabel& l : s->labels) {
+      if (l.id != id || (l.outlineColor == color && l.outlineWidth == width)) continue;
+      l.outlineColor = color;
+      l.outlineWidth = width;
+      ReleaseHostTexture(&l.texture);
+    }
+  }
+  void SetLabelText(const std::string& name, const std::string& id, const std::string& text) override {
+    ScreenDef* s = FindScreen(name);
+    if (s == nullptr) return;
+    for (ScreenLabel& l : s->labels) {
+      if (l.id != id || l.text == text) continue;
+      l.text = text;
+      ReleaseHostTexture(&l.texture);
+    }
+  }
+  bool AddGauge(const std::string& name, const ScreenGaugeArgs& gauge) override {
+    ScreenDef* s = FindOrCreateScreen(name);
+    if (s == nullptr) return false;
+    ScreenGauge* g = nullptr;
+    for (ScreenGauge& existing : s->gauges) {
+      if (existing.id == gauge.id) {
+        g = &existing;
+        break;
+      }
+    }
+    if (g == nullptr) g = &s->gauges.emplace_back();
+    g->id = gauge.id;
+    g->x = gauge.x;
+    g->y = gauge.y;
+    g->width = gauge.width;
+    g->height = gauge.height;
+    g->value = gauge.value;
+    g->backColor = gauge.background;
+    g->fillColor = gauge.fill;
+    return true;
+  }
+  void SetGaugeValue(const std::string& name, const std::string& id, float value) override {
+    ScreenDef* s = FindScreen(name);
+    if (s == nullptr) return;
+    for (ScreenGauge& g : s->gauges) {
+      if (g.id == id) g.value = value;
+    }
+  }
+  void SetScrollArea(const std::string& name, const ScreenRect& view) override {
+    SetScreenScrollArea(name, view.x, view.y, view.width, view.height);
+  }
+  void SetScrollContent(const std::string& name, double left, double top, double right, double bottom) override {
+    SetScreenScrollContent(name, left, top, right, bottom);
+  }
+  void SetScroll(const std::string& name, double x, double y) override { SetScreenScroll(name, x, y); }
+  int GetScrollX(const std::string& name) override { return GetScreenScrollX(name); }
+  int GetScrollY(const std::string& name) override { return GetScreenScrollY(name); }
+  void SetScrollStep(const std::string& name, int px) override { SetScreenScrollStep(name, px); }
+  void SetMinimap(const std::string& name, const ScreenMinimapArgs& minimap) override {
+    ScreenDef* s = FindOrCreateScreen(name);
+    if (s == nullptr) return;
+    s->scroll.minimapX = minimap.rect.x;
+    s->scroll.minimapY = minimap.rect.y;
+    s->scroll.minimapWidth = minimap.rect.width;
+    s->scroll.minimapHeight = minimap.rect.height;
+    s->scroll.minimapBackColor = minimap.background;
+    s->scroll.minimapFrameColor = minimap.border;
+    s->scroll.minimapViewColor = minimap.view_frame;
+    s->scroll.minimapAlways = minimap.always;
+  }
+  void AddMapItem(const std::string& name, int x, int y, int width, int height, std::uint32_t color) override {
+    AddScreenMapItem(name, x, y, width, height, color);
+  }
+  void SetKeepOpen(const std::string& name, const std::string& prefix) override { SetScreenKeepOpen(name, prefix); }
+  void SetCancelAction(const std::string& name, const std::string& action) override {
+    SetScreenCancelAction(name, action);
+  }
+  void SetPopup(const std::string& name, const ScreenRect& rect, int style) override {
+    static constexpr const char* kStyles[] = {"fade", "slide", "scale", "slidescale"};
+    SetScreenPopup(name, static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
+                   static_cast<int>(rect.height), kStyles[style >= 0 && style <= 3 ? style : 3]);
+  }
+  bool IsVisible() override { return IsScreenShowing(); }
+  std::string Show(const std::string& name) override { return ShowScreen(name); }
 
  private:
-  static bool Log(const char* name) {
-    LogStandInOnce(name);
-    return false;
+  static bool Add(const std::string& name, const ScreenButtonArgs& args, bool in_scroll, bool image_only) {
+    if (args.normal.empty()) return false;
+    ScreenDef* s = FindOrCreateScreen(name);
+    if (s == nullptr) return false;
+    ScreenButton& b = s->buttons.emplace_back();
+    b.id = args.action;
+    b.x = args.x;
+    b.y = args.y;
+    b.normalImage = args.normal;
+    b.rolloverImage = args.hover;
+    b.pressedImage = args.pressed;
+    b.inactiveImage = args.disabled;
+    b.inScroll = in_scroll;
+    b.isImage = image_only;
+    return true;
+  }
+  // Label textures are the screen's own; pictures belong to the image cache.
+  static void ReleaseTextures(ScreenDef* s) {
+    for (ScreenLabel& l : s->labels) ReleaseHostTexture(&l.texture);
   }
 };
 
-StandInScreenHost g_stand_in;
+RegistryScreenHost g_registry_host;
 ScreenObjectHost* g_host = nullptr;
 
 }  // namespace
 
-ScreenObjectHost& GetScreenObjectHost() { return g_host != nullptr ? *g_host : g_stand_in; }
+ScreenObjectHost& GetScreenObjectHost() { return g_host != nullptr ? *g_host : g_registry_host; }
 
 void SetScreenObjectHost(ScreenObjectHost* host) { g_host = host; }
 

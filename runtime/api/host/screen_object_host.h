@@ -1,7 +1,6 @@
 // What the Screen object asks of the script-defined screens: the
-// definition operations and the modal show. The screens install their
-// implementation with SetScreenObjectHost; until then every operation logs
-// its first call and answers the neutral result. Main thread only.
+// definition operations and the modal show. The screens' registry serves
+// unless a test installs another host. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -92,9 +91,9 @@ class ScreenObjectHost {
   virtual std::string Show(const std::string& name) = 0;
 };
 
-/// The installed host, or the stand-in that logs and answers neutrally.
+/// The installed host, or the screens' registry.
 ScreenObjectHost& GetScreenObjectHost();
-/// Null restores the stand-in. The caller keeps ownership.
+/// Null restores the registry. The caller keeps ownership.
 void SetScreenObjectHost(ScreenObjectHost* host);
 
 }  // namespace torvex
