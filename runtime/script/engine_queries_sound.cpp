@@ -3,6 +3,7 @@
 // RenderTarget, Screen, Title and MenuBar.
 #include <cmath>
 
+#include "runtime/api/host/screen_object_host.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/particle_slots.h"
@@ -162,11 +163,10 @@ TScriptValue ParticleSlotActive(const QueryCall& c) {
 
 TScriptValue RenderTargetTexture(const QueryCall& c) { return Number(GetRenderTargetTexture(c.Int(0, 0))); }
 
-TScriptValue ScreenShow(const QueryCall& c) {
-  std::string answer;
-  ShowScreen(answer, c.Text(0));
-  return Text(std::move(answer));
-}
+TScriptValue ScreenShow(const QueryCall& c) { return Text(GetScreenObjectHost().Show(c.Text(0))); }
+TScriptValue ScreenVisible(const QueryCall&) { return Truth(GetScreenObjectHost().IsVisible()); }
+TScriptValue ScreenScrollX(const QueryCall& c) { return Number(GetScreenObjectHost().GetScrollX(c.Text(0))); }
+TScriptValue ScreenScrollY(const QueryCall& c) { return Number(GetScreenObjectHost().GetScrollY(c.Text(0))); }
 
 TScriptValue TitleClosedExternally(const QueryCall&) { return Truth(WasTitleClosedExternally()); }
 TScriptValue TitleVisible(const QueryCall&) { return Truth(IsTitleVisible()); }
@@ -258,9 +258,9 @@ const QueryEntry kSoundQueries[] = {
     {"Title", "isVisible", TitleVisible},
     {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},
     {"Screen", "show", ScreenShow},
-    {"Screen", "isVisible", StandInZero},
-    {"Screen", "getScrollX", StandInZero},
-    {"Screen", "getScrollY", StandInZero},
+    {"Screen", "isVisible", ScreenVisible},
+    {"Screen", "getScrollX", ScreenScrollX},
+    {"Screen", "getScrollY", ScreenScrollY},
     {"Particle", "getLoaded", StandInEmptyText},
     {"Particle", "isActive", ParticleActive},
     {"Particle", "getLayer", StandInEmptyText},
