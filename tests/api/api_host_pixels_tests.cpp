@@ -116,12 +116,12 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   std::string result;
   ASSERT_TRUE(m_engine->ExecFile("system/title", result)) << result;
   EXPECT_TRUE(GetTitleState().showing);
-  ASSERT_EQ(GetTitleState().buttons.size(), 3u);
+  ASSERT_EQ(GetTitleState().buttons.size(), 5u);
   // The buttons slide in one after another; the frame ticks recompose until they rest.
   m_now += 200.0;
   EXPECT_TRUE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
   TickTitle();
-  m_now += 400.0;
+  m_now += 600.0;
   EXPECT_FALSE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
   TickTitle();
   ExpectFrameLike("sample_title");

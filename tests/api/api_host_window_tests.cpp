@@ -3,12 +3,15 @@
 // echo, and the settings applied to a real (offscreen) main window.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/screen_show.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/startup_dialog_setting.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
@@ -18,9 +21,11 @@
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/user_config.h"
+#include "runtime/media/sound_settings.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/text/message_window.h"
 
 namespace torvex::testing {
 namespace {
@@ -386,6 +391,69 @@ TEST_F(WindowSettingsTest, SampleSettingsMenuChangesTheScreenModeForTheNextStart
   ApplyStoredScreenMode();
   Drain();
   EXPECT_TRUE(m_window.platform()->IsFullScreen());
+}
+
+// The sample's settings screen, opened from the title during the story's
+// start-up scripts: full screen, slow text and a low volume apply at once,
+// and the next start applies the kept text speed and volume again.
+TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  OpenWindow();
+  SetHostWindowProbeForTest([] { return true; });
+  std::string result;
+  for (const char* file : {"system/Config", "system/Settings", "system/title"}) {
+    ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
+  }
+  ASSERT_TRUE(GetTitleState().showing);
+  ASSERT_EQ(GetTitleState().buttons.size(), 5u);
+  Protect(true);
+  const auto click = [](int x, int y) {
+    InputEvent e;
+    e.kind = InputKind::kMouseDown;
+    e.button = MouseButton::kLeft;
+    e.x = x;
+    e.y = y;
+    return e;
+  };
+  // Full screen, slow text, low volume, then 閉じる.
+  std::deque<InputEvent> clicks = {click(800, 230), click(520, 330), click(520, 430), click(660, 590)};
+  int passes = 0;
+  SetScreenShowClientSizeForTest(1280, 720);
+  SetScreenShowIdleHookForTest([&] {
+    if (++passes > 4000) PostQuit(0);  // a stuck loop ends
+    if (passes % 5 != 0 || clicks.empty()) return;
+    ASSERT_TRUE(InjectInputEvent(clicks.front()));
+    clicks.pop_front();
+  });
+  const TitleRect settings = GetTitleState().hitRects[3];
+  ASSERT_FALSE(settings.Empty());
+  const int x = (settings.left + settings.right) / 2, y = (settings.top + settings.bottom) / 2;
+  TitleMouseButton(x, y, 1, true);
+  TitleMouseButton(x, y, 1, false);
+  SetScreenShowIdleHookForTest(nullptr);
+  SetScreenShowClientSizeForTest(0, 0);
+  Drain();
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_FALSE(IsQuitPending());
+  EXPECT_FALSE(IsScreenShowing());
+  EXPECT_TRUE(m_window.platform()->IsFullScreen());
+  EXPECT_EQ(StoredScreenMode(), u"Win32");
+  EXPECT_EQ(GetTextSpeed(), 60);
+  EXPECT_EQ(GetPlayerVolumes().master, 30);
+  EXPECT_EQ(m_engine->GetSysFlag("settings.textSpeed"), 1);
+  EXPECT_EQ(m_engine->GetSysFlag("settings.volume"), 1);
+
+  // The next start: the engine's defaults, then the kept values.
+  SetTextSpeed(30);
+  SetMasterVolume(100);
+  ASSERT_TRUE(m_engine->ExecFile("system/Settings", result)) << result;
+  EXPECT_EQ(GetTextSpeed(), 60);
+  EXPECT_EQ(GetPlayerVolumes().master, 30);
+  Protect(false);
+  ClearQuit();
+  SetHostWindowProbeForTest(nullptr);
 }
 
 TEST_F(WindowSettingsTest, MenuBarModeChosenInTheWindowMenuIsSaved) {

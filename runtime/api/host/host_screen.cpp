@@ -230,6 +230,7 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
   AppendMessagePreview(v, &list);
+  AppendScreenSprites(&list);  // a screen opened from the title covers it
   GetNotifyState().Place(&list, fw, fh);
   if (list.empty()) {
     target.ClearSystemUiSprites();

@@ -1,6 +1,8 @@
 // The title's pointer input: hover, press and click on its buttons.
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/core/user_config.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/screens/action_handlers.h"
 
@@ -31,7 +33,7 @@ int TitleButtonAt(int x, int y) {
 
 void TitlePointerMoved(int x, int y, bool inside) {
   TitleState& t = GetTitleState();
-  if (!t.showing) return;
+  if (!t.showing || IsScreenShowing()) return;  // a screen over the title takes the pointer
   const int hover = inside ? TitleButtonAt(x, y) : -1;
   if (hover == t.hoverIndex) return;
   t.hoverIndex = hover;
@@ -41,10 +43,11 @@ void TitlePointerMoved(int x, int y, bool inside) {
 
 void TitleMouseButton(int x, int y, int button, bool down) {
   TitleState& t = GetTitleState();
-  if (!t.showing) return;
+  if (!t.showing || IsScreenShowing()) return;
   if (button == 2) {
     if (down) return;
     PlayTitleSound(t.cancelSound);
+    UserOperationScope player;
     DeliverTitleAction("title.cancel");
     return;
   }
@@ -61,6 +64,8 @@ void TitleMouseButton(int x, int y, int button, bool down) {
   if (at < 0 || at != pressed) return;
   PlayTitleSound(t.clickSound);
   const std::string action = t.buttons[static_cast<std::size_t>(at)].actionId;
+  // The player's click: settings the action changes are the player's own.
+  UserOperationScope player;
   DeliverTitleAction(action);
 }
 
