@@ -84,7 +84,15 @@ class ScopeStack final {
   TScriptValue* Ref(NameId name);
   /// Binds a parameter in the innermost frame as Set does, without a new-name
   /// record (the frame's records end with the frame).
-  void SetParam(NameId name, TScriptValue&& value);
+  void SetParam(NameId name, TScriptValue&& value) {
+    std::vector<Binding>& stack = Stack(name);
+    if (!stack.empty() && stack.back().depth == m_frame_count) {
+      stack.back().value = std::move(value);
+      return;
+    }
+    stack.emplace_back(m_frame_count, std::move(value));
+    m_frame_names.push_back(name);
+  }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
   void DropNewNames(std::size_t mark);
@@ -100,7 +108,17 @@ class ScopeStack final {
     m_frame_starts.push_back(m_frame_names.size());
     ++m_frame_count;
   }
-  void PopFrame();
+  void PopFrame() {
+    if (m_frame_count <= 1) return;
+    const std::size_t start = m_frame_starts.back();
+    for (std::size_t i = start; i < m_frame_names.size(); ++i) {
+      std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
+      if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
+    }
+    m_frame_names.resize(start);
+    m_frame_starts.pop_back();
+    --m_frame_count;
+  }
 
  private:
   struct Binding {
@@ -109,7 +127,11 @@ class ScopeStack final {
     std::size_t depth;
     TScriptValue value;
   };
-  std::vector<Binding>& Stack(NameId name);
+  std::vector<Binding>& Stack(NameId name) {
+    if (name >= m_binding_count) Grow(name);
+    return m_bindings[name];
+  }
+  void Grow(NameId name);
   void Bind(NameId name, TScriptValue&& value);
   void RemoveFromInnermost(NameId name);
 
@@ -271,9 +293,11 @@ class ScriptInterpreter final {
     if (const TScriptValue* value = scopes.Find(name)) return value;
     return FindGlobal(name);
   }
-  /// Binds the parameters to args[0..count) in a new frame and runs the body.
+  /// Binds the parameters to args[0..count) in a new frame and runs the
+  /// body; `declared` (when given) is recorded as running meanwhile.
   TScriptValue RunBody(const std::vector<NameId>& param_ids, const StmtList& body, TScriptValue* args,
-                       std::size_t count, const TScriptValue* receiver, std::string& output);
+                       std::size_t count, const TScriptValue* receiver, std::string& output,
+                       const ScriptFunction* declared = nullptr);
   const ScriptFunction* DeclaredFunction(NameId name) const;
   /// Runs a declared function; a declaration replacing it meanwhile keeps
   /// it alive until it ends.
