@@ -328,8 +328,10 @@ TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& ou
   const ScriptExpr* node = pointer.get();
   if (!node) return TScriptValue();
   switch (node->kind) {
-    case ExprKind::Ident:
-      return ReadVariable(node->nameId);
+    case ExprKind::Ident: {
+      const TScriptValue* value = LookUp(node->nameId);
+      return value ? *value : TScriptValue();
+    }
     case ExprKind::Literal:
       return node->value;
     case ExprKind::Member:
@@ -346,27 +348,10 @@ TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& ou
       return EvaluateObjectLit(*node, output);
     case ExprKind::Unary:
       return EvaluateUnary(*node, output);
-    case ExprKind::BinOp: {
-      const ScriptOp op = node->op;
-      double left = 0;
-      double right = 0;
-      if (!node->numberSteps.empty()) {
-        if (RunNumberSteps(node->numberSteps, &left)) return MakeNumber(left);
-      } else if (IsComparison(op)) {
-        if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
-          return MakeBool(CompareNumbers(op, left, right));
-        }
-      } else if (IsArithmetic(op)) {
-        if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
-          return MakeNumber(ArithmeticOnNumbers(op, left, right));
-        }
-      }
+    case ExprKind::BinOp:
       return EvaluateBinary(*node, output);
-    }
     case ExprKind::Cond:
-      CheckStack();
-      if (EvaluateTruth(node->left, output)) return Evaluate(node->right, output);
-      return node->list.empty() ? TScriptValue() : Evaluate(node->list[0], output);
+      return EvaluateCond(*node, output);
     case ExprKind::New:
       return EvaluateNew(*node, output);
   }
@@ -663,7 +648,7 @@ TScriptValue ScriptInterpreter::EvaluateUnary(const ScriptExpr& node, std::strin
   }
 }
 
-bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
+inline bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
   if (!node.left || node.left->kind != ExprKind::Ident) return false;
   const NameId name = node.left->nameId;
   const bool increment = node.op == ScriptOp::PreInc || node.op == ScriptOp::PostInc;
@@ -698,7 +683,29 @@ void ScriptInterpreter::EvaluateForEffect(const ExprPtr& pointer, std::string& o
   }
 }
 
+TScriptValue ScriptInterpreter::EvaluateCond(const ScriptExpr& node, std::string& output) {
+  CheckStack();
+  if (EvaluateTruth(node.left, output)) return Evaluate(node.right, output);
+  return node.list.empty() ? TScriptValue() : Evaluate(node.list[0], output);
+}
+
 TScriptValue ScriptInterpreter::EvaluateBinary(const ScriptExpr& node, std::string& output) {
+  {
+    const ScriptOp op = node.op;
+    double left = 0;
+    double right = 0;
+    if (!node.numberSteps.empty()) {
+      if (RunNumberSteps(node.numberSteps, &left)) return MakeNumber(left);
+    } else if (IsComparison(op)) {
+      if (OperandNumber(node.left.get(), &left, 1) && OperandNumber(node.right.get(), &right, 1)) {
+        return MakeBool(CompareNumbers(op, left, right));
+      }
+    } else if (IsArithmetic(op)) {
+      if (OperandNumber(node.left.get(), &left, 1) && OperandNumber(node.right.get(), &right, 1)) {
+        return MakeNumber(ArithmeticOnNumbers(op, left, right));
+      }
+    }
+  }
   CheckStack();
   TScriptValue left = Evaluate(node.left, output);
   switch (node.op) {

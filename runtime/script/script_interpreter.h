@@ -305,7 +305,9 @@ class ScriptInterpreter final {
                            std::string& output);
   void ReplaceFunction(NameId name, std::shared_ptr<const ScriptFunction> function);
   TScriptValue EvaluateUnary(const ScriptExpr& node, std::string& output);
+  /// Two-operand operators; numbers through the number fast paths first.
   TScriptValue EvaluateBinary(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateCond(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateMember(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateIndex(const ScriptExpr& node, std::string& output);
   Completion ExecuteLoop(const ScriptStmt& node, std::string& output);
