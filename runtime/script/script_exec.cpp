@@ -97,6 +97,23 @@ void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& o
   }
 }
 
+inline Completion ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& output) {
+  const std::size_t mark = scopes.NewNameCount();
+  for (const StmtPtr& statement : node.body) {
+    if (statement && statement->kind == StmtKind::ExprStmt) {
+      EvaluateForEffect(statement->expr, output);
+      continue;
+    }
+    Completion completion = Execute(statement, output);
+    if (completion.returned || completion.breaking || completion.continuing) {
+      scopes.DropNewNames(mark);
+      return completion;
+    }
+  }
+  scopes.DropNewNames(mark);
+  return Completion();
+}
+
 Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& output) {
   const ScriptStmt* node = pointer.get();
   if (!node) return Completion();
@@ -111,22 +128,8 @@ Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& outpu
       if (node->expr) completion.value = Evaluate(node->expr, output);
       return completion;
     }
-    case StmtKind::Block: {
-      const std::size_t mark = scopes.NewNameCount();
-      for (const StmtPtr& statement : node->body) {
-        if (statement && statement->kind == StmtKind::ExprStmt) {
-          EvaluateForEffect(statement->expr, output);
-          continue;
-        }
-        Completion completion = Execute(statement, output);
-        if (completion.returned || completion.breaking || completion.continuing) {
-          scopes.DropNewNames(mark);
-          return completion;
-        }
-      }
-      scopes.DropNewNames(mark);
-      return Completion();
-    }
+    case StmtKind::Block:
+      return ExecuteBlock(*node, output);
     case StmtKind::If:
       if (EvaluateTruth(node->expr, output)) return Execute(node->stmt, output);
       if (node->alt) return Execute(node->alt, output);
@@ -192,7 +195,11 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
 Completion ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output) {
   // A body completion: returned is handed on, break ends the loop.
   auto body = [&](Completion* result) {
-    Completion completion = Execute(node.stmt, output);
+    const ScriptStmt* statement = node.stmt.get();
+    // A block body is run here, with the stack check Execute makes.
+    Completion completion = statement && statement->kind == StmtKind::Block
+                                ? (CheckStack(), ExecuteBlock(*statement, output))
+                                : Execute(node.stmt, output);
     if (completion.returned) {
       *result = std::move(completion);
       return false;

@@ -311,6 +311,8 @@ class ScriptInterpreter final {
   TScriptValue EvaluateMember(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateIndex(const ScriptExpr& node, std::string& output);
   Completion ExecuteLoop(const ScriptStmt& node, std::string& output);
+  /// A block's statements; the names they created are dropped at its end.
+  Completion ExecuteBlock(const ScriptStmt& node, std::string& output);
   /// var, function, class and throw statements.
   void ExecuteDeclaration(const ScriptStmt& node, std::string& output);
   Completion ExecuteSwitch(const ScriptStmt& node, std::string& output);
