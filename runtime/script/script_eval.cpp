@@ -451,16 +451,24 @@ bool ScriptInterpreter::TryNumber(const ScriptExpr* node, double* out, int depth
 }
 
 bool ScriptInterpreter::EvaluateTruth(const ExprPtr& pointer, std::string& output) {
+  // Comparisons of numbers here; everything else in a function of its own,
+  // which keeps this one light.
+  const ScriptExpr* node = pointer.get();
+  if (node && node->kind == ExprKind::BinOp && IsComparison(node->op)) {
+    double left = 0;
+    double right = 0;
+    if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
+      return CompareNumbers(node->op, left, right);
+    }
+  }
+  return EvaluateOtherTruth(pointer, output);
+}
+
+bool ScriptInterpreter::EvaluateOtherTruth(const ExprPtr& pointer, std::string& output) {
   const ScriptExpr* node = pointer.get();
   if (node && node->kind == ExprKind::BinOp) {
     const ScriptOp op = node->op;
-    if (IsComparison(op)) {
-      double left = 0;
-      double right = 0;
-      if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
-        return CompareNumbers(op, left, right);
-      }
-    } else if (op == ScriptOp::And) {
+    if (op == ScriptOp::And) {
       // `a && b` gives a when a is false, else b: true when both are.
       CheckStack();
       return EvaluateTruth(node->left, output) && EvaluateTruth(node->right, output);

@@ -473,14 +473,6 @@ void ScriptInterpreter::ReplaceFunction(NameId name, std::shared_ptr<const Scrip
   slot = std::move(function);
 }
 
-TScriptValue ScriptInterpreter::RunDeclared(const ScriptFunction& function, TScriptValue* args,
-                                            std::size_t count, std::string& output) {
-  return RunBody(function.paramIds, function.body, args, count, nullptr, output, &function);
-}
-
-const ScriptFunction* ScriptInterpreter::DeclaredFunction(NameId name) const {
-  return name < m_functions.size() ? m_functions[name].get() : nullptr;
-}
 
 TScriptValue ScriptInterpreter::CallByName(NameId name, ValueList& args, std::string& output) {
   if (name < m_functions.size() && m_functions[name]) {

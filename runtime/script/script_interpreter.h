@@ -280,6 +280,8 @@ class ScriptInterpreter final {
   /// Truthiness of an expression's value, without making the value where it
   /// is a comparison of numbers.
   bool EvaluateTruth(const ExprPtr& node, std::string& output);
+  /// EvaluateTruth past the comparison of two numbers.
+  bool EvaluateOtherTruth(const ExprPtr& node, std::string& output);
   /// The number a side-effect-free expression gives (number literals,
   /// variables holding numbers, arithmetic on them); false for anything
   /// else, which is then evaluated in full.
@@ -298,11 +300,15 @@ class ScriptInterpreter final {
   TScriptValue RunBody(const std::vector<NameId>& param_ids, const StmtList& body, TScriptValue* args,
                        std::size_t count, const TScriptValue* receiver, std::string& output,
                        const ScriptFunction* declared = nullptr);
-  const ScriptFunction* DeclaredFunction(NameId name) const;
+  const ScriptFunction* DeclaredFunction(NameId name) const {
+    return name < m_functions.size() ? m_functions[name].get() : nullptr;
+  }
   /// Runs a declared function; a declaration replacing it meanwhile keeps
   /// it alive until it ends.
   TScriptValue RunDeclared(const ScriptFunction& function, TScriptValue* args, std::size_t count,
-                           std::string& output);
+                           std::string& output) {
+    return RunBody(function.paramIds, function.body, args, count, nullptr, output, &function);
+  }
   void ReplaceFunction(NameId name, std::shared_ptr<const ScriptFunction> function);
   TScriptValue EvaluateUnary(const ScriptExpr& node, std::string& output);
   /// Two-operand operators; numbers through the number fast paths first.
