@@ -312,14 +312,25 @@ void ScriptInterpreter::GiveBackArgList(ValueList&& list) {
 // ---------------------------------------------------------------------------
 // Evaluate
 
-// `variable op constant`, the most frequent program, is answered in line.
+// `variable op constant` and `variable op variable`, the most frequent
+// programs, are answered in line.
 inline bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
-  if (steps.size() == 2 && steps[0].kind == NumberStep::Kind::Variable &&
-      steps[1].kind == NumberStep::Kind::OperatorConstant) {
-    const TScriptValue* value = LookUp(steps[0].name);
-    if (!value || value->tag != ValueTag::Number) return false;
-    *out = ArithmeticOnNumbers(steps[1].op, value->number, steps[1].constant);
-    return true;
+  if (steps.size() == 2 && steps[0].kind == NumberStep::Kind::Variable) {
+    const NumberStep& step = steps[1];
+    if (step.kind == NumberStep::Kind::OperatorConstant) {
+      const TScriptValue* value = LookUp(steps[0].name);
+      if (!value || value->tag != ValueTag::Number) return false;
+      *out = ArithmeticOnNumbers(step.op, value->number, step.constant);
+      return true;
+    }
+    if (step.kind == NumberStep::Kind::OperatorVariable) {
+      const TScriptValue* left = LookUp(steps[0].name);
+      if (!left || left->tag != ValueTag::Number) return false;
+      const TScriptValue* right = LookUp(step.name);
+      if (!right || right->tag != ValueTag::Number) return false;
+      *out = ArithmeticOnNumbers(step.op, left->number, right->number);
+      return true;
+    }
   }
   return RunLongNumberSteps(steps, out);
 }
@@ -698,22 +709,26 @@ TScriptValue ScriptInterpreter::EvaluateCond(const ScriptExpr& node, std::string
 }
 
 TScriptValue ScriptInterpreter::EvaluateBinary(const ScriptExpr& node, std::string& output) {
-  {
-    const ScriptOp op = node.op;
-    double left = 0;
-    double right = 0;
-    if (!node.numberSteps.empty()) {
-      if (RunNumberSteps(node.numberSteps, &left)) return MakeNumber(left);
-    } else if (IsComparison(op)) {
-      if (OperandNumber(node.left.get(), &left, 1) && OperandNumber(node.right.get(), &right, 1)) {
-        return MakeBool(CompareNumbers(op, left, right));
-      }
-    } else if (IsArithmetic(op)) {
-      if (OperandNumber(node.left.get(), &left, 1) && OperandNumber(node.right.get(), &right, 1)) {
-        return MakeNumber(ArithmeticOnNumbers(op, left, right));
-      }
+  // Numbers here; everything else in a function of its own, which keeps
+  // this one light.
+  const ScriptOp op = node.op;
+  double left = 0;
+  double right = 0;
+  if (!node.numberSteps.empty()) {
+    if (RunNumberSteps(node.numberSteps, &left)) return MakeNumber(left);
+  } else if (IsComparison(op)) {
+    if (OperandNumber(node.left.get(), &left, 1) && OperandNumber(node.right.get(), &right, 1)) {
+      return MakeBool(CompareNumbers(op, left, right));
+    }
+  } else if (IsArithmetic(op)) {
+    if (OperandNumber(node.left.get(), &left, 1) && OperandNumber(node.right.get(), &right, 1)) {
+      return MakeNumber(ArithmeticOnNumbers(op, left, right));
     }
   }
+  return EvaluateOtherBinary(node, output);
+}
+
+TScriptValue ScriptInterpreter::EvaluateOtherBinary(const ScriptExpr& node, std::string& output) {
   CheckStack();
   TScriptValue left = Evaluate(node.left, output);
   switch (node.op) {

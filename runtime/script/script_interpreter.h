@@ -313,6 +313,8 @@ class ScriptInterpreter final {
   TScriptValue EvaluateUnary(const ScriptExpr& node, std::string& output);
   /// Two-operand operators; numbers through the number fast paths first.
   TScriptValue EvaluateBinary(const ScriptExpr& node, std::string& output);
+  /// EvaluateBinary past the number fast paths.
+  TScriptValue EvaluateOtherBinary(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateCond(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateMember(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateIndex(const ScriptExpr& node, std::string& output);
