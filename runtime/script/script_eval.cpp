@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
@@ -15,12 +14,9 @@ namespace torvex {
 
 ScopeStack::ScopeStack() { PushFrame(); }
 
-inline std::vector<ScopeStack::Binding>& ScopeStack::Stack(NameId name) {
-  if (name >= m_binding_count) {
-    m_bindings.resize(static_cast<std::size_t>(name) + 64);
-    m_binding_count = m_bindings.size();
-  }
-  return m_bindings[name];
+void ScopeStack::Grow(NameId name) {
+  m_bindings.resize(static_cast<std::size_t>(name) + 64);
+  m_binding_count = m_bindings.size();
 }
 
 void ScopeStack::Bind(NameId name, TScriptValue&& value) {
@@ -30,16 +26,6 @@ void ScopeStack::Bind(NameId name, TScriptValue&& value) {
     return;
   }
   if (stack.empty()) NoteNewName(name);
-  stack.emplace_back(m_frame_count, std::move(value));
-  m_frame_names.push_back(name);
-}
-
-void ScopeStack::SetParam(NameId name, TScriptValue&& value) {
-  std::vector<Binding>& stack = Stack(name);
-  if (!stack.empty() && stack.back().depth == m_frame_count) {
-    stack.back().value = std::move(value);
-    return;
-  }
   stack.emplace_back(m_frame_count, std::move(value));
   m_frame_names.push_back(name);
 }
@@ -77,18 +63,6 @@ void ScopeStack::DropNewNames(std::size_t mark) {
     if (m_new_names[i].depth == m_frame_count) RemoveFromInnermost(m_new_names[i].name);
   }
   if (m_new_names.size() > mark) m_new_names.resize(mark);
-}
-
-void ScopeStack::PopFrame() {
-  if (m_frame_count <= 1) return;
-  const std::size_t start = m_frame_starts.back();
-  for (std::size_t i = start; i < m_frame_names.size(); ++i) {
-    std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
-    if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
-  }
-  m_frame_names.resize(start);
-  m_frame_starts.pop_back();
-  --m_frame_count;
 }
 
 // ---------------------------------------------------------------------------
@@ -282,27 +256,6 @@ TScriptValue TypeofText(const TScriptValue& v) {
   }
 }
 
-// Up to N values built in place (an array of values would be cleared first).
-template <std::size_t N>
-class ArgBuffer final {
- public:
-  ArgBuffer() = default;
-  ~ArgBuffer() {
-    for (std::size_t i = 0; i < m_count; ++i) Data()[i].~TScriptValue();
-  }
-  ArgBuffer(const ArgBuffer&) = delete;
-  ArgBuffer& operator=(const ArgBuffer&) = delete;
-  void Add(TScriptValue&& value) {
-    new (m_storage + m_count * sizeof(TScriptValue)) TScriptValue(std::move(value));
-    ++m_count;
-  }
-  TScriptValue* Data() { return std::launder(reinterpret_cast<TScriptValue*>(m_storage)); }
-
- private:
-  alignas(TScriptValue) unsigned char m_storage[N * sizeof(TScriptValue)];
-  std::size_t m_count = 0;
-};
-
 // Nesting followed by the numeric fast path before it leaves the rest to the
 // general path (which keeps repeated attempts on deep trees cheap).
 constexpr int kMaxFastDepth = 24;
@@ -359,14 +312,25 @@ void ScriptInterpreter::GiveBackArgList(ValueList&& list) {
 // ---------------------------------------------------------------------------
 // Evaluate
 
-// `variable op constant`, the most frequent program, is answered in line.
+// `variable op constant` and `variable op variable`, the most frequent
+// programs, are answered in line.
 inline bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
-  if (steps.size() == 2 && steps[0].kind == NumberStep::Kind::Variable &&
-      steps[1].kind == NumberStep::Kind::OperatorConstant) {
-    const TScriptValue* value = LookUp(steps[0].name);
-    if (!value || value->tag != ValueTag::Number) return false;
-    *out = ArithmeticOnNumbers(steps[1].op, value->number, steps[1].constant);
-    return true;
+  if (steps.size() == 2 && steps[0].kind == NumberStep::Kind::Variable) {
+    const NumberStep& step = steps[1];
+    if (step.kind == NumberStep::Kind::OperatorConstant) {
+      const TScriptValue* value = LookUp(steps[0].name);
+      if (!value || value->tag != ValueTag::Number) return false;
+      *out = ArithmeticOnNumbers(step.op, value->number, step.constant);
+      return true;
+    }
+    if (step.kind == NumberStep::Kind::OperatorVariable) {
+      const TScriptValue* left = LookUp(steps[0].name);
+      if (!left || left->tag != ValueTag::Number) return false;
+      const TScriptValue* right = LookUp(step.name);
+      if (!right || right->tag != ValueTag::Number) return false;
+      *out = ArithmeticOnNumbers(step.op, left->number, right->number);
+      return true;
+    }
   }
   return RunLongNumberSteps(steps, out);
 }
@@ -375,8 +339,10 @@ TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& ou
   const ScriptExpr* node = pointer.get();
   if (!node) return TScriptValue();
   switch (node->kind) {
-    case ExprKind::Ident:
-      return ReadVariable(node->nameId);
+    case ExprKind::Ident: {
+      const TScriptValue* value = LookUp(node->nameId);
+      return value ? *value : TScriptValue();
+    }
     case ExprKind::Literal:
       return node->value;
     case ExprKind::Member:
@@ -393,27 +359,10 @@ TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& ou
       return EvaluateObjectLit(*node, output);
     case ExprKind::Unary:
       return EvaluateUnary(*node, output);
-    case ExprKind::BinOp: {
-      const ScriptOp op = node->op;
-      double left = 0;
-      double right = 0;
-      if (!node->numberSteps.empty()) {
-        if (RunNumberSteps(node->numberSteps, &left)) return MakeNumber(left);
-      } else if (IsComparison(op)) {
-        if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
-          return MakeBool(CompareNumbers(op, left, right));
-        }
-      } else if (IsArithmetic(op)) {
-        if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
-          return MakeNumber(ArithmeticOnNumbers(op, left, right));
-        }
-      }
+    case ExprKind::BinOp:
       return EvaluateBinary(*node, output);
-    }
     case ExprKind::Cond:
-      CheckStack();
-      if (EvaluateTruth(node->left, output)) return Evaluate(node->right, output);
-      return node->list.empty() ? TScriptValue() : Evaluate(node->list[0], output);
+      return EvaluateCond(*node, output);
     case ExprKind::New:
       return EvaluateNew(*node, output);
   }
@@ -434,6 +383,8 @@ inline bool ScriptInterpreter::OperandNumber(const ScriptExpr* node, double* out
     *out = node->value.number;
     return true;
   }
+  // Only operators can still give a number (calls and the rest never do).
+  if (node->kind != ExprKind::BinOp && node->kind != ExprKind::Unary) return false;
   return TryNumber(node, out, depth);
 }
 
@@ -511,16 +462,24 @@ bool ScriptInterpreter::TryNumber(const ScriptExpr* node, double* out, int depth
 }
 
 bool ScriptInterpreter::EvaluateTruth(const ExprPtr& pointer, std::string& output) {
+  // Comparisons of numbers here; everything else in a function of its own,
+  // which keeps this one light.
+  const ScriptExpr* node = pointer.get();
+  if (node && node->kind == ExprKind::BinOp && IsComparison(node->op)) {
+    double left = 0;
+    double right = 0;
+    if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
+      return CompareNumbers(node->op, left, right);
+    }
+  }
+  return EvaluateOtherTruth(pointer, output);
+}
+
+bool ScriptInterpreter::EvaluateOtherTruth(const ExprPtr& pointer, std::string& output) {
   const ScriptExpr* node = pointer.get();
   if (node && node->kind == ExprKind::BinOp) {
     const ScriptOp op = node->op;
-    if (IsComparison(op)) {
-      double left = 0;
-      double right = 0;
-      if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
-        return CompareNumbers(op, left, right);
-      }
-    } else if (op == ScriptOp::And) {
+    if (op == ScriptOp::And) {
       // `a && b` gives a when a is false, else b: true when both are.
       CheckStack();
       return EvaluateTruth(node->left, output) && EvaluateTruth(node->right, output);
@@ -635,80 +594,27 @@ TScriptValue ScriptInterpreter::EvaluateIndex(const ScriptExpr& node, std::strin
   return element ? *element : TScriptValue();
 }
 
-TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string& output) {
-  CheckStack();
-  const ExprPtr& callee = node.left;
-  if (!callee) return TScriptValue();
-  if (callee->kind == ExprKind::Member) {
-    TScriptValue receiver = Evaluate(callee->left, output);
-    ValueList args = TakeArgList();
-    for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
-    TScriptValue result;
-    if (callee->left && callee->left->kind == ExprKind::Ident && receiver.tag == ValueTag::Array &&
-        IsArrayMutator(callee->text)) {
-      const NameId name = callee->left->nameId;
-      const TScriptValue* variable = VariableRef(name);
-      if (variable && variable->tag == ValueTag::Array) {
-        receiver = TScriptValue();  // let the stored array be changed without a copy
-        result = MutateArrayVariable(*this, name, callee->text, args, output);
-        GiveBackArgList(std::move(args));
-        return result;
-      }
-    }
-    result = CallMethod(*this, receiver, callee->text, args, node.line, output);
-    GiveBackArgList(std::move(args));
-    return result;
-  }
-  if (callee->kind == ExprKind::Ident) {
-    constexpr std::size_t kInlineArgs = 4;
-    const std::size_t count = node.list.size();
-    if (count <= kInlineArgs) {
-      // Few arguments: held here, handed to a script function without a list.
-      ArgBuffer<kInlineArgs> buffer;
-      for (std::size_t i = 0; i < count; ++i) buffer.Add(Evaluate(node.list[i], output));
-      TScriptValue* inline_args = buffer.Data();
-      const TScriptValue* variable = LookUp(callee->nameId);
-      if (variable && variable->tag == ValueTag::Function) {
-        // The copy shares the storage, so the body stays alive during the call.
-        const TScriptValue function = *variable;
-        return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
-      }
-      if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
-        return RunDeclared(*function, inline_args, count, output);
-      }
-      ValueList args = TakeArgList();
-      for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
-      TScriptValue result = CallByName(callee->nameId, args, output);
-      GiveBackArgList(std::move(args));
-      return result;
-    }
-    ValueList args = TakeArgList();
-    for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
-    const TScriptValue* variable = LookUp(callee->nameId);
-    TScriptValue result;
-    if (variable && variable->tag == ValueTag::Function) {
-      const TScriptValue function = *variable;
-      result = CallFunctionValue(function, args, output);
-    } else {
-      result = CallByName(callee->nameId, args, output);
-    }
-    GiveBackArgList(std::move(args));
-    return result;
-  }
-  const TScriptValue function = Evaluate(callee, output);
-  if (function.tag != ValueTag::Function) return TScriptValue();
-  ValueList args = TakeArgList();
-  for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
-  TScriptValue result = CallFunctionValue(function, args, output);
-  GiveBackArgList(std::move(args));
-  return result;
-}
-
 TScriptValue ScriptInterpreter::EvaluateAssign(const ScriptExpr& node, std::string& output,
                                                bool want_result) {
   if (!node.left || node.left->kind != ExprKind::Ident) return TScriptValue();
   CheckStack();
   const NameId name = node.left->nameId;
+  const ScriptExpr* right = node.right.get();
+  if (right && right->kind == ExprKind::BinOp && IsArithmetic(right->op)) {
+    // Arithmetic on numbers reads no variable by reference and changes none,
+    // so the variable found first is still the one to write.
+    TScriptValue* held = scopes.InnermostRef(name);
+    const bool append = node.appendInPlace && held && held->tag == ValueTag::String;
+    double number = 0;
+    if (!append && TryNumber(right, &number, 1)) {
+      if (held) {
+        held->SetNumber(number);
+      } else {
+        scopes.Set(name, MakeNumber(number));
+      }
+      return want_result ? MakeNumber(number) : TScriptValue();
+    }
+  }
   if (node.appendInPlace && scopes.InnermostHolds(name)) {
     const TScriptValue* current = scopes.Find(name);
     if (current->tag == ValueTag::String) {
@@ -724,18 +630,6 @@ TScriptValue ScriptInterpreter::EvaluateAssign(const ScriptExpr& node, std::stri
         AppendConcatText(addend, &variable->MutableText());
         return want_result ? *variable : TScriptValue();
       }
-    }
-  }
-  const ScriptExpr* right = node.right.get();
-  if (right && right->kind == ExprKind::BinOp && IsArithmetic(right->op)) {
-    double number = 0;
-    if (TryNumber(right, &number, 1)) {
-      if (TScriptValue* held = scopes.InnermostRef(name)) {
-        *held = MakeNumber(number);
-      } else {
-        scopes.Set(name, MakeNumber(number));
-      }
-      return want_result ? MakeNumber(number) : TScriptValue();
     }
   }
   TScriptValue value = Evaluate(node.right, output);
@@ -773,7 +667,7 @@ TScriptValue ScriptInterpreter::EvaluateUnary(const ScriptExpr& node, std::strin
   }
 }
 
-bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
+inline bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
   if (!node.left || node.left->kind != ExprKind::Ident) return false;
   const NameId name = node.left->nameId;
   const bool increment = node.op == ScriptOp::PreInc || node.op == ScriptOp::PostInc;
@@ -782,7 +676,7 @@ bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
     // The innermost frame holds it: change it where it lies.
     const double old = held->tag == ValueTag::Number ? held->number : 0.0;
     const double updated = increment ? old + 1 : old - 1;
-    *held = MakeNumber(updated);
+    held->SetNumber(updated);
     *result = prefix ? updated : old;
     return true;
   }
@@ -808,7 +702,33 @@ void ScriptInterpreter::EvaluateForEffect(const ExprPtr& pointer, std::string& o
   }
 }
 
+TScriptValue ScriptInterpreter::EvaluateCond(const ScriptExpr& node, std::string& output) {
+  CheckStack();
+  if (EvaluateTruth(node.left, output)) return Evaluate(node.right, output);
+  return node.list.empty() ? TScriptValue() : Evaluate(node.list[0], output);
+}
+
 TScriptValue ScriptInterpreter::EvaluateBinary(const ScriptExpr& node, std::string& output) {
+  // Numbers here; everything else in a function of its own, which keeps
+  // this one light.
+  const ScriptOp op = node.op;
+  double left = 0;
+  double right = 0;
+  if (!node.numberSteps.empty()) {
+    if (RunNumberSteps(node.numberSteps, &left)) return MakeNumber(left);
+  } else if (IsComparison(op)) {
+    if (OperandNumber(node.left.get(), &left, 1) && OperandNumber(node.right.get(), &right, 1)) {
+      return MakeBool(CompareNumbers(op, left, right));
+    }
+  } else if (IsArithmetic(op)) {
+    if (OperandNumber(node.left.get(), &left, 1) && OperandNumber(node.right.get(), &right, 1)) {
+      return MakeNumber(ArithmeticOnNumbers(op, left, right));
+    }
+  }
+  return EvaluateOtherBinary(node, output);
+}
+
+TScriptValue ScriptInterpreter::EvaluateOtherBinary(const ScriptExpr& node, std::string& output) {
   CheckStack();
   TScriptValue left = Evaluate(node.left, output);
   switch (node.op) {

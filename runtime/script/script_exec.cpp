@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -27,27 +28,61 @@ ScriptArg ArgFromValue(const TScriptValue& value) {
   return arg;
 }
 
+// Up to N values built in place (an array of values would be cleared first).
+template <std::size_t N>
+class ArgBuffer final {
+ public:
+  ArgBuffer() = default;
+  ~ArgBuffer() {
+    for (std::size_t i = 0; i < m_count; ++i) Data()[i].~TScriptValue();
+  }
+  ArgBuffer(const ArgBuffer&) = delete;
+  ArgBuffer& operator=(const ArgBuffer&) = delete;
+  void Add(TScriptValue&& value) {
+    new (m_storage + m_count * sizeof(TScriptValue)) TScriptValue(std::move(value));
+    ++m_count;
+  }
+  TScriptValue* Data() { return std::launder(reinterpret_cast<TScriptValue*>(m_storage)); }
+
+ private:
+  alignas(TScriptValue) unsigned char m_storage[N * sizeof(TScriptValue)];
+  std::size_t m_count = 0;
+};
+
 }  // namespace
 
 void ThrowNestingTooDeep() {
   throw std::runtime_error("Call nesting too deep (limit " + std::to_string(kMaxCallDepth) + ")");
 }
 
-// Counts script call nesting and watches the stack, so that runaway recursion
-// ends in a standard exception instead of a crash.
+// One script call's bookkeeping: counts call nesting and watches the stack
+// (so that runaway recursion ends in a standard exception instead of a
+// crash), pushes the call's frame and records a declared function as
+// running; all of it is undone on every way out.
 class CallDepthGuard final {
  public:
-  explicit CallDepthGuard(ScriptInterpreter* interpreter) : m_interpreter(interpreter) {
+  CallDepthGuard(ScriptInterpreter* interpreter, const ScriptFunction* declared)
+      : m_interpreter(interpreter), m_declared(declared) {
     if (m_interpreter->m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
     m_interpreter->CheckStack();
     ++m_interpreter->m_call_depth;
+    if (m_declared) m_interpreter->m_running_functions.push_back(m_declared);
+    m_mark = m_interpreter->scopes.NewNameCount();
+    m_interpreter->scopes.PushFrame();
   }
-  ~CallDepthGuard() { --m_interpreter->m_call_depth; }
+  ~CallDepthGuard() {
+    m_interpreter->scopes.PopFrame();
+    m_interpreter->scopes.TruncateNewNames(m_mark);
+    if (m_declared) m_interpreter->m_running_functions.pop_back();
+    --m_interpreter->m_call_depth;
+  }
   CallDepthGuard(const CallDepthGuard&) = delete;
   CallDepthGuard& operator=(const CallDepthGuard&) = delete;
 
  private:
   ScriptInterpreter* m_interpreter;
+  const ScriptFunction* m_declared;
+  std::size_t m_mark = 0;
 };
 
 ScriptInterpreter::ScriptInterpreter() : m_stack_limit(ScriptStackLimit()) {}
@@ -60,6 +95,23 @@ void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& o
     const Completion completion = Execute(statement, output);
     if (completion.returned) return;
   }
+}
+
+inline Completion ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& output) {
+  const std::size_t mark = scopes.NewNameCount();
+  for (const StmtPtr& statement : node.body) {
+    if (statement && statement->kind == StmtKind::ExprStmt) {
+      EvaluateForEffect(statement->expr, output);
+      continue;
+    }
+    Completion completion = Execute(statement, output);
+    if (completion.returned || completion.breaking || completion.continuing) {
+      scopes.DropNewNames(mark);
+      return completion;
+    }
+  }
+  scopes.DropNewNames(mark);
+  return Completion();
 }
 
 Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& output) {
@@ -76,22 +128,8 @@ Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& outpu
       if (node->expr) completion.value = Evaluate(node->expr, output);
       return completion;
     }
-    case StmtKind::Block: {
-      const std::size_t mark = scopes.NewNameCount();
-      for (const StmtPtr& statement : node->body) {
-        if (statement && statement->kind == StmtKind::ExprStmt) {
-          EvaluateForEffect(statement->expr, output);
-          continue;
-        }
-        Completion completion = Execute(statement, output);
-        if (completion.returned || completion.breaking || completion.continuing) {
-          scopes.DropNewNames(mark);
-          return completion;
-        }
-      }
-      scopes.DropNewNames(mark);
-      return Completion();
-    }
+    case StmtKind::Block:
+      return ExecuteBlock(*node, output);
     case StmtKind::If:
       if (EvaluateTruth(node->expr, output)) return Execute(node->stmt, output);
       if (node->alt) return Execute(node->alt, output);
@@ -157,7 +195,11 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
 Completion ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output) {
   // A body completion: returned is handed on, break ends the loop.
   auto body = [&](Completion* result) {
-    Completion completion = Execute(node.stmt, output);
+    const ScriptStmt* statement = node.stmt.get();
+    // A block body is run here, with the stack check Execute makes.
+    Completion completion = statement && statement->kind == StmtKind::Block
+                                ? (CheckStack(), ExecuteBlock(*statement, output))
+                                : Execute(node.stmt, output);
     if (completion.returned) {
       *result = std::move(completion);
       return false;
@@ -259,15 +301,14 @@ Completion ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& ou
 
 TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
                                        TScriptValue* args, std::size_t count, const TScriptValue* receiver,
-                                       std::string& output) {
-  CallDepthGuard depth(this);
-  ScopeGuard guard(&scopes);
+                                       std::string& output, const ScriptFunction* declared) {
+  const CallDepthGuard call(this, declared);
   if (receiver) scopes.SetParam(kThisName, TScriptValue(*receiver));
   BindParams(param_ids, args, count);
   return RunFunctionBody(body, output);
 }
 
-void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
+inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
                                    std::size_t count) {
   for (std::size_t i = 0; i < param_ids.size(); ++i) {
     if (i < count) {
@@ -337,6 +378,75 @@ TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::stri
   return result;
 }
 
+TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string& output) {
+  CheckStack();
+  const ExprPtr& callee = node.left;
+  if (!callee) return TScriptValue();
+  if (callee->kind == ExprKind::Member) {
+    TScriptValue receiver = Evaluate(callee->left, output);
+    ValueList args = TakeArgList();
+    for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
+    TScriptValue result;
+    if (callee->left && callee->left->kind == ExprKind::Ident && receiver.tag == ValueTag::Array &&
+        IsArrayMutator(callee->text)) {
+      const NameId name = callee->left->nameId;
+      const TScriptValue* variable = VariableRef(name);
+      if (variable && variable->tag == ValueTag::Array) {
+        receiver = TScriptValue();  // let the stored array be changed without a copy
+        result = MutateArrayVariable(*this, name, callee->text, args, output);
+        GiveBackArgList(std::move(args));
+        return result;
+      }
+    }
+    result = CallMethod(*this, receiver, callee->text, args, node.line, output);
+    GiveBackArgList(std::move(args));
+    return result;
+  }
+  if (callee->kind == ExprKind::Ident) {
+    constexpr std::size_t kInlineArgs = 4;
+    const std::size_t count = node.list.size();
+    if (count <= kInlineArgs) {
+      // Few arguments: held here, handed to a script function without a list.
+      ArgBuffer<kInlineArgs> buffer;
+      for (std::size_t i = 0; i < count; ++i) buffer.Add(Evaluate(node.list[i], output));
+      TScriptValue* inline_args = buffer.Data();
+      const TScriptValue* variable = LookUp(callee->nameId);
+      if (variable && variable->tag == ValueTag::Function) {
+        // The copy shares the storage, so the body stays alive during the call.
+        const TScriptValue function = *variable;
+        return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
+      }
+      if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
+        return RunDeclared(*function, inline_args, count, output);
+      }
+      ValueList args = TakeArgList();
+      for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
+      TScriptValue result = CallByName(callee->nameId, args, output);
+      GiveBackArgList(std::move(args));
+      return result;
+    }
+    ValueList args = TakeArgList();
+    for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
+    const TScriptValue* variable = LookUp(callee->nameId);
+    TScriptValue result;
+    if (variable && variable->tag == ValueTag::Function) {
+      const TScriptValue function = *variable;
+      result = CallFunctionValue(function, args, output);
+    } else {
+      result = CallByName(callee->nameId, args, output);
+    }
+    GiveBackArgList(std::move(args));
+    return result;
+  }
+  const TScriptValue function = Evaluate(callee, output);
+  if (function.tag != ValueTag::Function) return TScriptValue();
+  ValueList args = TakeArgList();
+  for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
+  TScriptValue result = CallFunctionValue(function, args, output);
+  GiveBackArgList(std::move(args));
+  return result;
+}
+
 TScriptValue ScriptInterpreter::CallFunction(const ScriptFunction& function, ValueList& args,
                                              const TScriptValue* receiver, std::string& output) {
   return RunBody(function.paramIds, function.body, args.data(), args.size(), receiver, output);
@@ -363,20 +473,6 @@ void ScriptInterpreter::ReplaceFunction(NameId name, std::shared_ptr<const Scrip
   slot = std::move(function);
 }
 
-TScriptValue ScriptInterpreter::RunDeclared(const ScriptFunction& function, TScriptValue* args,
-                                            std::size_t count, std::string& output) {
-  struct Running {
-    std::vector<const ScriptFunction*>* list;
-    ~Running() { list->pop_back(); }
-  };
-  m_running_functions.push_back(&function);
-  const Running running{&m_running_functions};
-  return RunBody(function.paramIds, function.body, args, count, nullptr, output);
-}
-
-const ScriptFunction* ScriptInterpreter::DeclaredFunction(NameId name) const {
-  return name < m_functions.size() ? m_functions[name].get() : nullptr;
-}
 
 TScriptValue ScriptInterpreter::CallByName(NameId name, ValueList& args, std::string& output) {
   if (name < m_functions.size() && m_functions[name]) {

@@ -84,7 +84,15 @@ class ScopeStack final {
   TScriptValue* Ref(NameId name);
   /// Binds a parameter in the innermost frame as Set does, without a new-name
   /// record (the frame's records end with the frame).
-  void SetParam(NameId name, TScriptValue&& value);
+  void SetParam(NameId name, TScriptValue&& value) {
+    std::vector<Binding>& stack = Stack(name);
+    if (!stack.empty() && stack.back().depth == m_frame_count) {
+      stack.back().value = std::move(value);
+      return;
+    }
+    stack.emplace_back(m_frame_count, std::move(value));
+    m_frame_names.push_back(name);
+  }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
   void DropNewNames(std::size_t mark);
@@ -100,7 +108,17 @@ class ScopeStack final {
     m_frame_starts.push_back(m_frame_names.size());
     ++m_frame_count;
   }
-  void PopFrame();
+  void PopFrame() {
+    if (m_frame_count <= 1) return;
+    const std::size_t start = m_frame_starts.back();
+    for (std::size_t i = start; i < m_frame_names.size(); ++i) {
+      std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
+      if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
+    }
+    m_frame_names.resize(start);
+    m_frame_starts.pop_back();
+    --m_frame_count;
+  }
 
  private:
   struct Binding {
@@ -109,7 +127,11 @@ class ScopeStack final {
     std::size_t depth;
     TScriptValue value;
   };
-  std::vector<Binding>& Stack(NameId name);
+  std::vector<Binding>& Stack(NameId name) {
+    if (name >= m_binding_count) Grow(name);
+    return m_bindings[name];
+  }
+  void Grow(NameId name);
   void Bind(NameId name, TScriptValue&& value);
   void RemoveFromInnermost(NameId name);
 
@@ -258,6 +280,8 @@ class ScriptInterpreter final {
   /// Truthiness of an expression's value, without making the value where it
   /// is a comparison of numbers.
   bool EvaluateTruth(const ExprPtr& node, std::string& output);
+  /// EvaluateTruth past the comparison of two numbers.
+  bool EvaluateOtherTruth(const ExprPtr& node, std::string& output);
   /// The number a side-effect-free expression gives (number literals,
   /// variables holding numbers, arithmetic on them); false for anything
   /// else, which is then evaluated in full.
@@ -271,20 +295,32 @@ class ScriptInterpreter final {
     if (const TScriptValue* value = scopes.Find(name)) return value;
     return FindGlobal(name);
   }
-  /// Binds the parameters to args[0..count) in a new frame and runs the body.
+  /// Binds the parameters to args[0..count) in a new frame and runs the
+  /// body; `declared` (when given) is recorded as running meanwhile.
   TScriptValue RunBody(const std::vector<NameId>& param_ids, const StmtList& body, TScriptValue* args,
-                       std::size_t count, const TScriptValue* receiver, std::string& output);
-  const ScriptFunction* DeclaredFunction(NameId name) const;
+                       std::size_t count, const TScriptValue* receiver, std::string& output,
+                       const ScriptFunction* declared = nullptr);
+  const ScriptFunction* DeclaredFunction(NameId name) const {
+    return name < m_functions.size() ? m_functions[name].get() : nullptr;
+  }
   /// Runs a declared function; a declaration replacing it meanwhile keeps
   /// it alive until it ends.
   TScriptValue RunDeclared(const ScriptFunction& function, TScriptValue* args, std::size_t count,
-                           std::string& output);
+                           std::string& output) {
+    return RunBody(function.paramIds, function.body, args, count, nullptr, output, &function);
+  }
   void ReplaceFunction(NameId name, std::shared_ptr<const ScriptFunction> function);
   TScriptValue EvaluateUnary(const ScriptExpr& node, std::string& output);
+  /// Two-operand operators; numbers through the number fast paths first.
   TScriptValue EvaluateBinary(const ScriptExpr& node, std::string& output);
+  /// EvaluateBinary past the number fast paths.
+  TScriptValue EvaluateOtherBinary(const ScriptExpr& node, std::string& output);
+  TScriptValue EvaluateCond(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateMember(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateIndex(const ScriptExpr& node, std::string& output);
   Completion ExecuteLoop(const ScriptStmt& node, std::string& output);
+  /// A block's statements; the names they created are dropped at its end.
+  Completion ExecuteBlock(const ScriptStmt& node, std::string& output);
   /// var, function, class and throw statements.
   void ExecuteDeclaration(const ScriptStmt& node, std::string& output);
   Completion ExecuteSwitch(const ScriptStmt& node, std::string& output);

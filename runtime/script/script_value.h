@@ -68,6 +68,13 @@ class TScriptValue final {
   const StmtList& body() const;
   const std::string& flags() const;
   std::string& MutableFlags();
+  /// Makes the value the number n (as assigning MakeNumber(n) would).
+  void SetNumber(double n) {
+    Release();
+    tag = ValueTag::Number;
+    boolValue = false;
+    number = n;
+  }
   /// Sets the parameters and body of a function value.
   void SetFunction(std::vector<std::string> params, std::vector<NameId> param_ids, StmtList body);
 

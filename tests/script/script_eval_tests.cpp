@@ -190,6 +190,29 @@ TEST(ScriptEval, ScopesAreDynamic) {
   EXPECT_EQ(run.Var("b"), "2");
 }
 
+TEST(ScriptEval, CallsUndoTheirFramesOnEveryWayOut) {
+  // A function replaced while it runs finishes as it began; later calls
+  // find the new one.
+  auto run = RunScript(
+      "function f(n) { if (n > 0) return f(n - 1); function f(m) { return 'new'; } return 'old'; }"
+      "r = f(2); s = f(5);");
+  EXPECT_EQ(run.Var("r"), "\"old\"");
+  EXPECT_EQ(run.Var("s"), "\"new\"");
+  // Runaway recursion of a declared function, caught: the depth, frames and
+  // names are back as they were, so deep calls work again.
+  run = RunScript(
+      "r = 0; function d(n) { var t = n; return d(n + 1); } try { d(0); } catch (e) { r = e; }"
+      "function c(n) { if (n == 0) return 0; return c(n - 1) + 1; } s = c(900); z = typeof t + typeof n;");
+  EXPECT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.Var("r"), "\"Call nesting too deep (limit 1000)\"");
+  EXPECT_EQ(run.Var("s"), "900");
+  EXPECT_EQ(run.Var("z"), "\"undefinedundefined\"");
+  // Arithmetic and steps on a caller's variable write the callee's own copy.
+  run = RunScript("x = 3; function f() { x = x * 2; x++; return x; } r = f();");
+  EXPECT_EQ(run.Var("r"), "7");
+  EXPECT_EQ(run.Var("x"), "3");
+}
+
 TEST(ScriptEval, ControlFlow) {
   auto run = RunScript(
       "r = ''; switch (2) { case '2': r += 's'; case 2: r += 'n'; case 3: r += 'f'; break; default: r += 'd'; }"
