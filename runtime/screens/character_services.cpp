@@ -1,10 +1,11 @@
 #include "runtime/screens/character_services.h"
 
+#include "runtime/api/host/character_layers.h"
 #include "runtime/core/stand_in_log.h"
 
 namespace torvex {
 
-void ClearEventCg() { LogStandInOnce("ClearEventCg"); }
+void ClearEventCg() { ClearEventCgLayer(); }
 
 bool HideCharacter(int layer, int /*frames*/) {
   LogStandInOnce("HideCharacter");

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include "runtime/screens/extras.h"
-
 #include <cstring>
 #include <map>
 
 #include "platform/clock.h"
+#include "runtime/api/host/character_layers.h"
+#include "runtime/screens/extras.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/script/system_script_debug_log.h"
 
@@ -78,8 +78,8 @@ bool SetEventCgLayer(const std::string& /*base*/, const std::string& /*diff*/, i
   return false;
 }
 
-bool HideEventCg(int /*duration_ms*/) {
-  LogStandInOnce("HideEventCg");
+bool HideEventCg(int duration_ms) {
+  HideEventCgLayerMs(static_cast<float>(duration_ms));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/host/api_geometry.h"
+#include "runtime/api/host/drawing_helpers.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/scenario_host_services.h"
@@ -29,46 +30,9 @@
 namespace torvex {
 
 float EaseCurve(std::string_view name, float t, bool* known) {
-  *known = true;
-  if (t < 0.0f) t = 0.0f;
-  if (t > 1.0f) t = 1.0f;
-  if (name == "linear") return t;
-  if (name == "easeInQuad") return t * t;
-  if (name == "easeOutQuad") return (2.0f - t) * t;
-  if (name == "easeInOutQuad") return t < 0.5f ? 2.0f * t * t : (4.0f - 2.0f * t) * t - 1.0f;
-  if (name == "easeInCubic") return t * t * t;
-  if (name == "easeOutCubic") {
-    const float u = t - 1.0f;
-    return u * u * u + 1.0f;
-  }
-  if (name == "easeInOutCubic") {
-    return t < 0.5f ? 4.0f * t * t * t : (t - 1.0f) * (2.0f * t - 2.0f) * (2.0f * t - 2.0f) + 1.0f;
-  }
-  if (name == "easeOutBounce") {
-    constexpr float n = 7.5625f;
-    if (t < 0.36363637f) return n * t * t;
-    if (t < 0.72727275f) {
-      const float u = t - 0.54545456f;
-      return n * u * u + 0.75f;
-    }
-    if (t < 0.90909094f) {
-      const float u = t - 0.81818181f;
-      return n * u * u + 0.9375f;
-    }
-    const float u = t - 0.95454544f;
-    return n * u * u + 0.984375f;
-  }
-  if (name == "easeOutElastic") {
-    if (t <= 0.0f) return 0.0f;
-    if (t >= 1.0f) return 1.0f;
-    return std::sin((t - 0.075f) * 6.2831850f / 0.3f) * std::pow(2.0f, -10.0f * t) + 1.0f;
-  }
-  if (name == "easeOutBack") {
-    const float u = t - 1.0f;
-    return u * u * (2.70158f * u + 1.70158f) + 1.0f;
-  }
-  *known = false;
-  return 0.0f;
+  EasingCurve curve = EasingCurve::kLinear;
+  *known = FindEasingCurve(name, &curve);
+  return *known ? EvaluateEasing(curve, t) : 0.0f;
 }
 
 namespace {

@@ -637,7 +637,9 @@ TEST_F(Pictures, StoryEventCgIsUnlockedAfterARestart) {
   WritePng("cg/ev_sea.png", 64, 36);
   Write("script/scenario/sea.txt", "evcg_show cg/ev_sea 0\ncg_flag ev_sea 1\n");
   EXPECT_TRUE(Call("System", "loadScenario", {Arg("scenario/sea")})) << m_result;
-  EXPECT_TRUE(GetHostScreen().eventCg.shown);
+  // The story's end went back to the title, which takes the picture away.
+  EXPECT_FALSE(GetHostScreen().eventCg.shown);
+  EXPECT_TRUE(IsCgUnlocked("ev_sea", 1));
   ASSERT_TRUE(SaveExtrasIfDirty());  // what the shutdown does
   ResetGallery();
   EXPECT_FALSE(IsCgUnlocked("ev_sea", 1));

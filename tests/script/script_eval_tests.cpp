@@ -199,13 +199,14 @@ TEST(ScriptEval, CallsUndoTheirFramesOnEveryWayOut) {
   EXPECT_EQ(run.Var("r"), "\"old\"");
   EXPECT_EQ(run.Var("s"), "\"new\"");
   // Runaway recursion of a declared function, caught: the depth, frames and
-  // names are back as they were, so deep calls work again.
+  // names are back as they were, so calls nest again (100 deep: the
+  // sanitizer builds have a smaller stack).
   run = RunScript(
       "r = 0; function d(n) { var t = n; return d(n + 1); } try { d(0); } catch (e) { r = e; }"
-      "function c(n) { if (n == 0) return 0; return c(n - 1) + 1; } s = c(900); z = typeof t + typeof n;");
+      "function c(n) { if (n == 0) return 0; return c(n - 1) + 1; } s = c(100); z = typeof t + typeof n;");
   EXPECT_TRUE(run.ok) << run.error;
   EXPECT_EQ(run.Var("r"), "\"Call nesting too deep (limit 1000)\"");
-  EXPECT_EQ(run.Var("s"), "900");
+  EXPECT_EQ(run.Var("s"), "100");
   EXPECT_EQ(run.Var("z"), "\"undefinedundefined\"");
   // Arithmetic and steps on a caller's variable write the callee's own copy.
   run = RunScript("x = 3; function f() { x = x * 2; x++; return x; } r = f();");

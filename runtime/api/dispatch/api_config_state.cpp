@@ -5,30 +5,16 @@
 #include "runtime/api/host/system_variables.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/user_config.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {
 namespace {
 
-/// The setting by bare key; 0 for keys this path does not read.
-std::int32_t GetByKey(const std::string& key) {
-  const UserConfig& config = UserConfig::Instance();
-  if (key.size() > 4 && key.starts_with("dlg.")) return config.GetDialogFlag(key.substr(4)) ? 1 : 0;
-  constexpr const char* kReadable[] = {
-      "sysAnim",    "gameAnim",      "sceneSkip",        "skip",          "logJump",        "hintMode",
-      "voiceStopOnText", "waitVoiceOnAuto", "choiceAutoCancel", "autoSave", "choiceColor", "choiceSkipCancel",
-      "mouseAutoMove", "mouseAutoHide", "sysBtnAutoHide",  "mouseGesture",  "msgSkipMode",    "ctrlSkipMode"};
-  for (const char* readable : kReadable) {
-    std::int32_t value = 0;
-    if (key == readable && config.GetFromVar("config." + key, &value)) return value;
-  }
-  return 0;
-}
-
 bool Get(ApiCall& c) {
   if (c.Count() == 0) return c.Fail("ConfigState.get requires key");
   const std::string key = c.Text(0);
-  return c.Ok("ConfigState.get: " + key + "=" + std::to_string(GetByKey(key)));
+  return c.Ok("ConfigState.get: " + key + "=" + std::to_string(UserConfigValueByName(UserConfig::Instance(), key)));
 }
 
 bool Set(ApiCall& c) {

@@ -50,6 +50,8 @@ std::string GetCharacterBody(const std::string& id);
 /// The event CG: fades out over `frames` (at once below 1), clears, and
 /// whether a fade runs.
 void HideEventCgLayer(int frames);
+/// Fades the event CG out over `ms` (cleared at once when 0 or less).
+void HideEventCgLayerMs(float ms);
 void ClearEventCgLayer();
 bool IsEventCgLayerAnimating();
 /// The event CG folder and the base part per folder of the part loader.

@@ -1,6 +1,7 @@
 #include "runtime/api/host/drawing_helpers.h"
 
 #include <cmath>
+#include <utility>
 
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
@@ -42,6 +43,23 @@ void GetLastSheetCellUv(float uv[4]) {
 
 void SetTextureFilterMode(int mode) { g_texture_filter = mode == 0 || mode == 2 ? mode : 1; }
 int GetTextureFilterMode() { return g_texture_filter; }
+
+bool FindEasingCurve(std::string_view name, EasingCurve* curve) {
+  static constexpr std::pair<std::string_view, EasingCurve> kNames[] = {
+      {"linear", EasingCurve::kLinear},          {"easeInQuad", EasingCurve::kInQuad},
+      {"easeOutQuad", EasingCurve::kOutQuad},    {"easeInOutQuad", EasingCurve::kInOutQuad},
+      {"easeInCubic", EasingCurve::kInCubic},    {"easeOutCubic", EasingCurve::kOutCubic},
+      {"easeInOutCubic", EasingCurve::kInOutCubic}, {"easeOutBounce", EasingCurve::kOutBounce},
+      {"easeOutElastic", EasingCurve::kOutElastic}, {"easeOutBack", EasingCurve::kOutBack},
+  };
+  for (const auto& [n, c] : kNames) {
+    if (n == name) {
+      *curve = c;
+      return true;
+    }
+  }
+  return false;
+}
 
 float EvaluateEasing(EasingCurve curve, float t) {
   t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);

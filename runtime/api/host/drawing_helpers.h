@@ -2,6 +2,8 @@
 // objects. Main thread only.
 #pragma once
 
+#include <string_view>
+
 #include <string>
 
 namespace torvex {
@@ -37,5 +39,8 @@ enum class EasingCurve {
 };
 /// The curve at t (clamped to 0..1), in 32-bit floats.
 float EvaluateEasing(EasingCurve curve, float t);
+/// The curve of an Easing method name ("linear", "easeOutBounce", ...);
+/// false for any other name.
+bool FindEasingCurve(std::string_view name, EasingCurve* curve);
 
 }  // namespace torvex

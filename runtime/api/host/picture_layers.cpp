@@ -78,15 +78,17 @@ std::string GetCharacterBody(const std::string& id) {
   return it == parts.end() ? std::string() : it->second;
 }
 
-void HideEventCgLayer(int frames) {
+void HideEventCgLayer(int frames) { HideEventCgLayerMs(frames < 1 ? 0 : static_cast<float>(frames * kMsPerFrame)); }
+
+void HideEventCgLayerMs(float ms) {
   EventCgState& cg = GetHostScreen().eventCg;
   if (!cg.shown) return;
-  if (frames < 1) {
+  if (ms <= 0.0f) {
     cg.Clear();
   } else {
     cg.fading = 2;
     cg.fadeElapsedMs = 0;
-    cg.fadeDurationMs = static_cast<float>(frames * kMsPerFrame);
+    cg.fadeDurationMs = ms;
   }
   RebuildSystemUiSprites();
 }

@@ -33,6 +33,7 @@ class BgmLatchTest : public ::testing::Test {
     g_volumes.clear();
     g_position_ms = 0;
     g_stops = 0;
+    m_clock.SetUs(0);  // the clock starts wherever the process is
     m_clock.AdvanceMs(10000);
     SetBgmLatchServicesForTesting(&kRecorder);
   }
