@@ -213,5 +213,8 @@ class ImageOverlayWindow {
 std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner, const std::string& image_path);
 /// Top-left of the window's client area in screen coordinates.
 bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y);
+/// Copies the window's client area as it stands on the screen into BGRA
+/// top-down rows; width and height are 0 when it fails.
+bool CopyClientAreaFromScreen(WindowHandle handle, int* width, int* height, std::vector<std::uint8_t>* bgra);
 
 }  // namespace torvex

@@ -37,6 +37,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -734,6 +735,37 @@ bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y) {
   QPoint p = (client != nullptr ? client : widget)->mapToGlobal(QPoint(0, 0));
   if (x != nullptr) *x = p.x();
   if (y != nullptr) *y = p.y();
+  return true;
+}
+
+bool CopyClientAreaFromScreen(WindowHandle handle, int* width, int* height, std::vector<std::uint8_t>* bgra) {
+  *width = 0;
+  *height = 0;
+  bgra->clear();
+  if (QCoreApplication::instance() == nullptr || !IsWindowHandle(handle)) return false;
+  QWidget* widget = WidgetOf(handle);
+  QWidget* client = widget->findChild<QWidget*>(QStringLiteral("torvex_client"));
+  if (client == nullptr) client = widget;
+  if (client->width() <= 0 || client->height() <= 0) return false;
+  QScreen* screen = client->screen();
+  if (screen == nullptr) return false;
+  const QPoint at = client->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+  const QImage image =
+      screen->grabWindow(0, at.x(), at.y(), client->width(), client->height()).toImage().convertToFormat(
+          QImage::Format_ARGB32);
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
+  const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
+  bgra->resize(row * static_cast<std::size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    if (line == nullptr) {
+      bgra->clear();
+      return false;
+    }
+    std::memcpy(bgra->data() + row * static_cast<std::size_t>(y), line, row);
+  }
+  *width = image.width();
+  *height = image.height();
   return true;
 }
 

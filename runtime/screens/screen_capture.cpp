@@ -14,6 +14,20 @@ FrameGrabber& Grabber() {
   return grabber;
 }
 
+FrameGrabber& Copier() {
+  static FrameGrabber copier;
+  return copier;
+}
+
+bool Grab(const FrameGrabber& source, ImageBgra* out) {
+  if (source && source(&out->width, &out->height, &out->pixels) && IsValidCapture(*out)) {
+    out->stride = out->width * 4;
+    return true;
+  }
+  *out = ImageBgra{};
+  return false;
+}
+
 ImageBgra& Held() {
   static ImageBgra held;
   return held;
@@ -37,6 +51,8 @@ void PutU32(std::vector<std::uint8_t>* out, std::uint32_t v) {
 
 void SetFrameGrabber(FrameGrabber grabber) { Grabber() = std::move(grabber); }
 
+void SetScreenCopier(FrameGrabber copier) { Copier() = std::move(copier); }
+
 bool IsValidCapture(const ImageBgra& image) {
   return image.width > 0 && image.height > 0 &&
          image.pixels.size() >= static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
@@ -44,13 +60,9 @@ bool IsValidCapture(const ImageBgra& image) {
 
 bool GrabFrame(ImageBgra* out) {
   *out = ImageBgra{};
-  if (Grabber() && Grabber()(&out->width, &out->height, &out->pixels) && IsValidCapture(*out)) {
-    out->stride = out->width * 4;
-    return true;
-  }
+  if (Grab(Grabber(), out)) return true;
   DebugOut("[画面保存] 描画結果を読めないので、画面から写す\n");
-  *out = ImageBgra{};
-  return false;
+  return Grab(Copier(), out);
 }
 
 bool GrabHeldFrame() { return GrabFrame(&Held()); }

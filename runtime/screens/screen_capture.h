@@ -17,10 +17,14 @@ namespace torvex {
 using FrameGrabber = std::function<bool(int* width, int* height, std::vector<std::uint8_t>* bgra)>;
 /// Null leaves only the failing default.
 void SetFrameGrabber(FrameGrabber grabber);
+/// The main window's client area copied from the screen, tried when the
+/// renderer has no frame; null leaves only the failing default.
+void SetScreenCopier(FrameGrabber copier);
 
 /// Width and height above 0 and enough pixel bytes.
 bool IsValidCapture(const ImageBgra& image);
-/// The last composed frame; `out` is emptied first.
+/// The last composed frame, else a copy of the screen; `out` is emptied
+/// first.
 bool GrabFrame(ImageBgra* out);
 /// Replaces the held frame with a grab (left empty when the grab fails).
 bool GrabHeldFrame();
