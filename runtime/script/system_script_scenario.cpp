@@ -181,6 +181,12 @@ bool IsSuspendRequested() { return GetScenarioRunState().suspendRequested.load()
 void MarkSuspendRequested() { GetScenarioRunState().suspendRequested.store(1, std::memory_order_release); }
 void MarkPendingReload() { GetScenarioRunState().pendingReload.store(1, std::memory_order_release); }
 
+void ClearPendingScenarioRequest() {
+  ScenarioRunState& state = GetScenarioRunState();
+  state.pendingReloadScript.clear();
+  state.pendingReload.store(0, std::memory_order_release);
+}
+
 bool ScenarioFileReadable(const std::string& path) {
   std::string name = WithExtension(path);
   std::u16string file_path;

@@ -54,6 +54,9 @@ bool IsSuspendRequested();
 /// stops the running scenario also writes the suspend file.
 void MarkSuspendRequested();
 void MarkPendingReload();
+/// Forgets a scenario that a load or jump asked to run next, with its reload
+/// mark: a load from a save starts clean.
+void ClearPendingScenarioRequest();
 /// The black fade before a load: stops the main loop's ticking, fades to
 /// black over the fade-out and waits it and the hold, then marks the fade-in
 /// for the scenario loader. Nothing when both are 0.

@@ -10,12 +10,15 @@
 #include "api_test_util.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/system_screen_settings.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/visual_state.h"
+#include "runtime/screens/action_handlers.h"
 #include "runtime/screens/screen_capture.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
@@ -56,6 +59,7 @@ class SaveObjects : public ApiTest {
   }
   void TearDown() override {
     SetSaveServiceHooks(m_hooks);
+    SetScreenCopier(nullptr);
     SetLoadFade(500, 500, 0);
     QuickResume::SetClearOnEnd(false);
     GetThumbnailOverride() = ThumbnailOverride{};
@@ -162,6 +166,33 @@ TEST_F(SaveObjects, SuspendResumesOnceAndIsKeptWhileItsScenarioCannotBeRead) {
   Idle();
   EXPECT_FALSE(Call("Suspend", "load"));
   EXPECT_EQ(m_result, "[Line 1] Suspend.load: no data");
+}
+
+TEST_F(SaveObjects, LoadsFromTheTitleDropAStaleScenarioRequestAndEndTheTitleWait) {
+  Write("script/scenario/other.txt", "setvar other 1");
+  MidStory(4);
+  ASSERT_TRUE(Call("QuickResume", "save"));
+  ASSERT_TRUE(Call("SaveSlot", "saveState", {Arg("2")}));
+  for (const char* object : {"QuickResume", "SaveSlot"}) {
+    Idle();
+    ScenarioRunState& run = GetScenarioRunState();
+    run.pendingReloadScript = "scenario/other";
+    MarkPendingReload();
+    SetTitleVisible(true);
+    GetTitleState().showing = true;
+    TakeTitleSkipWait();
+    const bool slot = std::string(object) == "SaveSlot";
+    EXPECT_TRUE(slot ? Call(object, "loadState", {Arg("2")}) : Call(object, "load")) << m_result;
+    EXPECT_EQ(Var("v"), 4) << object;
+    EXPECT_EQ(Var("other"), -1) << object << ": the stale request ran after the load";
+    EXPECT_TRUE(run.pendingReloadScript.empty()) << object;
+    if (slot) {
+      EXPECT_FALSE(GetTitleState().showing);
+      EXPECT_TRUE(TakeTitleSkipWait()) << "a title script waiting for the title to close goes on";
+    }
+  }
+  SetTitleVisible(false);
+  GetTitleState().showing = false;
 }
 
 TEST_F(SaveObjects, LoadFadeWaitsItsTimesAndFadesInAfterTheLoad) {
@@ -392,6 +423,45 @@ TEST_F(SaveObjects, CapturesUseTheHeldFrameAndNumberTheirFiles) {
   }
   image.pixels.resize(4);
   EXPECT_FALSE(SaveImageFile(m_dir + "/short.png", image));
+}
+
+TEST_F(SaveObjects, CaptureCopiesTheScreenWhenTheRendererHasNoFrame) {
+  EnsureImageCodecs();
+  int copies = 0;
+  auto copier = Frame(30);
+  SetScreenCopier([&](int* width, int* height, std::vector<std::uint8_t>* bgra) {
+    ++copies;
+    return copier(width, height, bgra);
+  });
+  SetFrameGrabber(Frame(10));
+  ImageBgra image;
+  ASSERT_TRUE(GrabFrame(&image));
+  EXPECT_EQ(image.pixels.at(0), 10);
+  EXPECT_EQ(copies, 0) << "the rendered frame comes first";
+
+  SetFrameGrabber([](int* width, int* height, std::vector<std::uint8_t>* bgra) {
+    *width = 4;  // more rows than pixels: not a frame
+    *height = 4;
+    bgra->assign(8, 0);
+    return true;
+  });
+  std::string path;
+  ASSERT_TRUE(CaptureScreenToFolder({m_dir}, &path));
+  EXPECT_EQ(FirstBlue(path), 30);
+  EXPECT_EQ(copies, 1);
+
+  copier = [](int* width, int* height, std::vector<std::uint8_t>* bgra) {
+    *width = 2;
+    *height = 2;
+    bgra->assign(8, 1);  // a short copy
+    return true;
+  };
+  SetFrameGrabber(nullptr);
+  EXPECT_FALSE(GrabFrame(&image));
+  EXPECT_EQ(image.width, 0);
+  EXPECT_TRUE(image.pixels.empty());
+  SetScreenCopier(nullptr);
+  EXPECT_FALSE(GrabFrame(&image));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
@@ -40,6 +41,7 @@ ResumeVariables VariablesOf(const ScenarioScriptEngine& scenario) {
 void HandOver(ApiCall& c, const std::string& label, const ResumeVariables& variables, std::uint32_t index,
               std::vector<std::uint8_t> visual) {
   RunLoadFade();
+  ClearPendingScenarioRequest();
   GetScenarioRunState().pendingVisualState = std::move(visual);
   if (c.engine.scenarioEngine != nullptr) {
     ScenarioVarMap vars(variables.begin(), variables.end());
@@ -203,7 +205,11 @@ bool SlotLoadState(ApiCall& c) {
   SetSceneSkip(false);
   if (!blob.backlogBlob.empty()) Backlog::DeserializeFromBlob(blob.backlogBlob);
   HandOver(c, blob.label, blob.variables, blob.lineIndex, std::move(blob.visualBlob));
-  if (IsTitleVisible()) TitleHide();
+  if (IsTitleVisible()) {
+    // A title script waiting for the title to close goes on.
+    TitleHide();
+    RequestTitleSkipWait();
+  }
   if (Running(c) != nullptr) {
     // The running scenario stops; the loader goes on with the saved script
     // and the stopping scenario writes no resume file.
