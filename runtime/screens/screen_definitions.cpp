@@ -105,9 +105,11 @@ void ScreenScroll::AnimateTo(double x, double y, double now_ms) {
   animating = true;
 }
 
-void ScreenScroll::ScrollBy(double dx, double dy, double now_ms) {
+bool ScreenScroll::ScrollBy(double dx, double dy, double now_ms) {
+  if (!CanScroll()) return false;
   const double bx = animating ? toX : offsetX, by = animating ? toY : offsetY;
   AnimateTo(bx + ClampCoord(dx), by + ClampCoord(dy), now_ms);
+  return true;
 }
 
 bool ScreenScroll::Advance(double now_ms) {

@@ -76,8 +76,9 @@ struct ScreenScroll {
   void SetOffset(double x, double y);
   /// Starts an animation to (x, y), clamped; a target within 0.01 px sets it.
   void AnimateTo(double x, double y, double now_ms);
-  /// Animates by (dx, dy) from the target when animating, else the offsets.
-  void ScrollBy(double dx, double dy, double now_ms);
+  /// Animates by (dx, dy) from the target when animating, else the offsets;
+  /// false, leaving everything, when there is nothing to scroll.
+  bool ScrollBy(double dx, double dy, double now_ms);
   /// Advances an animation (180 ms, ease-out cubic); true while it moves.
   bool Advance(double now_ms);
   /// Content extent along each axis (explicit, automatic or the view).

@@ -34,11 +34,20 @@ TEST(ScreenScroll, RangesFollowTheContentThatApplies) {
 TEST(ScreenScroll, ScrollActionsStopAtTheirEnds) {
   ScreenScroll s;
   EXPECT_TRUE(ScrollActionAtLimit(s, 2));  // no view
+  EXPECT_FALSE(s.ScrollBy(0, 50, 0));
   s.viewWidth = 100;
   s.viewHeight = 100;
   s.hasExplicitContent = true;
   s.contentRight = 100;
+  s.contentBottom = 100;
+  s.offsetY = 30;  // left over from a taller content
+  EXPECT_FALSE(s.ScrollBy(0, 50, 0)) << "content that fits does not scroll";
+  EXPECT_FALSE(s.animating);
+  EXPECT_EQ(s.offsetY, 30);
+  s.offsetY = 0;
   s.contentBottom = 300;
+  EXPECT_TRUE(s.ScrollBy(0, 500, 0));
+  s.SetOffset(0, 0);
   EXPECT_TRUE(ScrollActionAtLimit(s, 1));
   EXPECT_FALSE(ScrollActionAtLimit(s, 2));
   s.ScrollBy(0, 500, 0);  // the target is clamped to the end
