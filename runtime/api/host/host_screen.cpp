@@ -10,6 +10,7 @@
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/frame_layers.h"
 #include "runtime/api/host/notifications.h"
+#include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/staff_roll.h"
@@ -36,6 +37,7 @@
 #include "runtime/text/choice_sprites.h"
 #include "runtime/text/message_preview.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 namespace {
@@ -353,7 +355,6 @@ void SetHostClockForTest(std::function<double()> clock) {
 }
 
 void TickAnimations(double elapsed_ms) {
-  const bool camera = GetCameraTween().Step(HostClockMs());
   const bool layers = TickLayers(elapsed_ms);
   const bool characters = TickCharacters(elapsed_ms);
   const TitleState& title = GetTitleState();
@@ -364,16 +365,21 @@ void TickAnimations(double elapsed_ms) {
   const bool canvas =
       !GetTitleState().showing && GetDrawCanvas().revision != GetCanvasTextureCache().composedRevision;
   StepColorAdjust(HostClockMs());
+  const bool menu_bar = TickMenuBarSlide();
+  const bool camera = TickScreenCamera(HostClockMs());
   // A recovered device: the next rebuild reloads the shown layers.
   const bool recovered = GetComposedFrameTarget().GetDeviceGeneration() != g_seen_device_generation;
-  if (camera || layers || characters || title_anim || canvas || recovered) RebuildSystemUiSprites();
+  if (camera || menu_bar || layers || characters || title_anim || canvas || recovered) RebuildSystemUiSprites();
 }
 
-void TickAnimationsFromClock() {
+void TickScreenAnimations() {
   const double now = HostClockMs();
-  const double elapsed = g_last_tick_ms < 0 ? 0.0 : std::clamp(now - g_last_tick_ms, 0.0, 100.0);
+  double elapsed = now - g_last_tick_ms;
+  if (g_last_tick_ms < 0 || elapsed <= 0) elapsed = 16.0;
+  elapsed = std::min(elapsed, 100.0);
   g_last_tick_ms = now;
   TickAnimations(elapsed);
+  TickMessageWindowFade();
   UiImagePreload::PumpFrame();
   SaveExtrasWhenDue(NowMs());
 }
@@ -382,9 +388,10 @@ void InstallHostFrameCallers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  FrameTickCallers::Add(FrameStage::kAnimators, "TickAnimations", [](const FrameTime&) { TickAnimationsFromClock(); });
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickAnimations",
-                        [](const FrameTime&) { TickAnimationsFromClock(); });
+  FrameTickCallers::Add(FrameStage::kAnimators, "TickScreenAnimations",
+                        [](const FrameTime&) { TickScreenAnimations(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickScreenAnimations",
+                        [](const FrameTime&) { TickScreenAnimations(); });
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
@@ -400,7 +407,7 @@ void ShutdownApiHost() {
   ResetHostScreen();
   ResetNotifications();
   ResetMessagePreviewRender();
-  GetCameraTween() = CameraTween{};
+  ClearScreenCamera();
 }
 
 bool HostHasMainWindow() { return WindowProbe() ? WindowProbe()() : HostWindow::Get() != nullptr; }
@@ -464,7 +471,8 @@ void RebuildSystemUiSprites() {
   const double now = HostClockMs();
   const HostScreen& screen = GetHostScreen();
   const MaskLayers& masks = GetMaskLayers();
-  const CameraTween& cam = GetCameraTween();
+  PublishCameraView(now);
+  const CameraView cam = GetPublishedCameraView();
   std::vector<SystemUiSprite> list;
   list.reserve(9);
   AppendMarginWallpaper(&list, fw, fh);

@@ -135,10 +135,11 @@ void SetHostClockForTest(std::function<double()> clock);
 /// Advances the background transitions and the character and event CG fades
 /// by `elapsed_ms`; rebuilds the sprite list when anything moved.
 void TickAnimations(double elapsed_ms);
-/// TickAnimations with the time since the previous call of the host clock
-/// (at most 100 ms); the frame tick and the keep-alive call it.
-void TickAnimationsFromClock();
-/// Adds TickAnimationsFromClock to the frame tick and the keep-alive upkeep (once).
+/// The per-frame hub: TickAnimations with the time since its previous call
+/// (16 ms on the first call or when the clock did not move, at most 100 ms),
+/// then the message window fade; the frame tick and the keep-alive call it.
+void TickScreenAnimations();
+/// Adds TickScreenAnimations to the frame tick and the keep-alive upkeep (once).
 void InstallHostFrameCallers();
 /// Stops the host's workers and releases its textures, in order: the image
 /// preload worker, the title, the screen layers.
