@@ -11,8 +11,10 @@
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/effects/screen_effects.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/script_sprites.h"
+#include "runtime/text/reading_settings.h"
 
 namespace torvex::testing {
 namespace {
@@ -185,6 +187,28 @@ TEST_F(FrameHub, PublishesTheBoundShakenViewAndResets) {
   EXPECT_EQ(rest.x, 0.0f);
   EXPECT_EQ(rest.y, 0.0f);
   EXPECT_EQ(rest.zoom, 1.0f);
+}
+
+TEST_F(FrameHub, QuakeShakesTheCameraScaledByTheShakeSetting) {
+  SetQuakeSink(StartScreenQuake);
+  ReadingSettings& settings = ReadingSettings::Instance();
+  const int kept = settings.fxShake;
+  settings.fxShake = 50;
+  const CameraShake& shake = GetScreenCameraExtras().shake;
+  SetPendingQuakeOptions(1, 2);
+  EffectQuake(300, 13);
+  EXPECT_TRUE(shake.on);
+  EXPECT_FLOAT_EQ(shake.amplitude, 7.0f);  // 6.5 rounded
+  EXPECT_EQ(shake.direction, 1);
+  EXPECT_EQ(shake.decay, 2);
+  EffectQuake(300, 12);  // the options were used once
+  EXPECT_EQ(shake.direction, 0);
+  EXPECT_EQ(shake.decay, 0);
+  settings.fxShake = 0;  // shaking switched off stops the running one
+  EffectQuake(300, 12);
+  EXPECT_FALSE(shake.on);
+  settings.fxShake = kept;
+  SetQuakeSink(nullptr);
 }
 
 TEST_F(FrameHub, MenuBarSlidesInAndOut) {

@@ -21,6 +21,7 @@
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/effects/screen_effects.h"
 #include "runtime/effects/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/effects/mask_layers.h"
@@ -388,6 +389,7 @@ void InstallHostFrameCallers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  SetQuakeSink(StartScreenQuake);
   FrameTickCallers::Add(FrameStage::kAnimators, "TickScreenAnimations",
                         [](const FrameTime&) { TickScreenAnimations(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickScreenAnimations",

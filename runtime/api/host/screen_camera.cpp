@@ -9,6 +9,7 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/render/menu_bar.h"
+#include "runtime/text/reading_settings.h"
 
 namespace torvex {
 namespace {
@@ -80,6 +81,12 @@ void StartCameraShake(int ms, float amplitude, int direction, int decay) {
   s.amplitude = amplitude;
   s.direction = direction;
   s.decay = decay;
+}
+
+void StartScreenQuake(int ms, int strength, int axis, int decay) {
+  const double percent = ReadingSettings::Instance().fxShake;
+  const auto scaled = static_cast<int>(std::lround(percent / 100.0 * strength));
+  StartCameraShake(ms, static_cast<float>(scaled), axis, decay);
 }
 
 void CameraWorldSize(int bg_width, int bg_height, float* world_width, float* world_height) {

@@ -40,6 +40,10 @@ void CameraShakeOffset(const CameraShake& shake, double elapsed_ms, float* dx, f
 /// Starts a shake now; ms or amplitude of 0 or less stops it.
 void StartCameraShake(int ms, float amplitude, int direction, int decay);
 
+/// The screen quake: strength scaled by the player's shake setting (percent,
+/// rounded); shakes the camera when ms and the result are above 0, else stops it.
+void StartScreenQuake(int ms, int strength, int axis, int decay);
+
 /// The world the bound camera moves in: 1280x720, or the background's
 /// picture (layer 0, W x H) scaled to 720 high when wider than 16:9, to
 /// 1280 wide when at least twice as tall.
