@@ -7,6 +7,7 @@
 
 #include "api_host_test_util.h"
 #include "runtime/api/host/bgm_ducking.h"
+#include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
@@ -209,6 +210,42 @@ TEST_F(FrameHub, QuakeShakesTheCameraScaledByTheShakeSetting) {
   EXPECT_FALSE(shake.on);
   settings.fxShake = kept;
   SetQuakeSink(nullptr);
+}
+
+TEST_F(FrameHub, TimedFacesFireWithTheVoiceAndAreDroppedWithout) {
+  WritePng("alice_smile.png");
+  WritePng("alice_angry.png");
+  WritePng("alice_sad.png");
+  ASSERT_TRUE(ShowCharacter(0, "alice,smile", "center", 0));
+  CharacterSlot& c = GetHostScreen().characters[0];
+  const VoiceState voice{true, -1};
+  c.timedFaces = {{30, 1, "alice,angry"}};
+  SetVoiceStateProbeForTest([&] { return voice; });
+  for (int i = 0; i < 4; ++i) TickAnimations(100.0);  // through the frame tick
+  EXPECT_EQ(c.spec, "alice,smile");
+  ASSERT_EQ(c.timedFaces.size(), 1u);
+  TickAnimations(100.0);  // 30 frames = 500 ms
+  EXPECT_EQ(c.spec, "alice,angry");
+  EXPECT_TRUE(c.timedFaces.empty());
+  SetVoiceStateProbeForTest(nullptr);
+  // No voice: the schedule is dropped once its counter passes 100 ms.
+  c.timedFaces = {{30, 1, "alice,sad"}};
+  TickTimedFaces(60.0, VoiceState{});
+  EXPECT_EQ(c.timedFaces.size(), 1u);
+  TickTimedFaces(60.0, VoiceState{});
+  EXPECT_TRUE(c.timedFaces.empty());
+  TickTimedFaces(600.0, VoiceState{true, -1});
+  EXPECT_EQ(c.spec, "alice,angry");
+  // At a voice position: the first fires, the second waits for its time.
+  c.timedFaces = {{1000, 0, "alice,sad"}, {2000, 0, "alice,smile"}};
+  TickTimedFaces(16.0, VoiceState{true, 900});
+  EXPECT_EQ(c.spec, "alice,angry");
+  TickTimedFaces(16.0, VoiceState{true, 1200});
+  EXPECT_EQ(c.spec, "alice,sad");
+  EXPECT_EQ(c.timedFaces.size(), 2u);
+  TickTimedFaces(16.0, VoiceState{true, 2000});
+  EXPECT_EQ(c.spec, "alice,smile");
+  EXPECT_TRUE(c.timedFaces.empty());
 }
 
 TEST_F(FrameHub, MenuBarSlidesInAndOut) {

@@ -20,8 +20,10 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
+#include "runtime/api/host/character_layers.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/screen_effects.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/effects/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/effects/mask_layers.h"
@@ -139,8 +141,18 @@ bool TickLayers(double ms) {
   return moved;
 }
 
+std::function<VoiceState()>& VoiceProbe() {
+  static std::function<VoiceState()> probe;
+  return probe;
+}
+
+VoiceState CurrentVoiceState() {
+  if (VoiceProbe()) return VoiceProbe()();
+  return VoiceState{IsVoicePlaying(), -1.0};
+}
+
 bool TickCharacters(double ms) {
-  bool moved = false;
+  bool moved = TickTimedFaces(ms, CurrentVoiceState());
   for (CharacterSlot& c : GetHostScreen().characters) {
     if (c.fading == 0) continue;
     moved = true;
@@ -353,6 +365,36 @@ double HostClockMs() {
 void SetHostClockForTest(std::function<double()> clock) {
   TestClock() = std::move(clock);
   g_last_tick_ms = -1.0;
+}
+
+void SetVoiceStateProbeForTest(std::function<VoiceState()> probe) { VoiceProbe() = std::move(probe); }
+
+bool TickTimedFaces(double elapsed_ms, const VoiceState& voice) {
+  bool changed = false;
+  HostScreen& screen = GetHostScreen();
+  for (int layer = 0; layer < kCharacterLayerCount; ++layer) {
+    CharacterSlot& c = screen.characters[static_cast<std::size_t>(layer)];
+    if (c.timedFaces.empty()) continue;
+    c.timedFaceElapsedMs += static_cast<float>(elapsed_ms);
+    bool all_fired = true, waiting_without_voice = false;
+    for (TimedFace& f : c.timedFaces) {
+      if (!f.fired) {
+        const bool due = f.kind == 0 ? voice.playing && voice.positionMs >= f.time
+                                     : c.timedFaceElapsedMs >= f.time * kMsPerFrame;
+        if (due) {
+          f.fired = true;
+          if (ChangeCharacterLayer(layer, f.face, 0)) changed = true;
+        }
+      }
+      all_fired = all_fired && f.fired;
+      waiting_without_voice = waiting_without_voice || (!f.fired && !voice.playing);
+    }
+    if (all_fired || (waiting_without_voice && c.timedFaceElapsedMs > 100.0f)) {
+      c.timedFaces.clear();
+      c.timedFaceElapsedMs = 0;
+    }
+  }
+  return changed;
 }
 
 void TickAnimations(double elapsed_ms) {
