@@ -8,8 +8,37 @@
 
 namespace torvex {
 
-void SetPendingQuakeOptions(int /*axis*/, int /*decay*/) { LogStandInOnce("SetPendingQuakeOptions"); }
-void EffectQuake(int /*ms*/, int /*strength*/) { LogStandInOnce("EffectQuake"); }
+namespace {
+
+struct PendingQuake {
+  bool pending = false;
+  int axis = 0, decay = 0;
+} g_pending_quake;
+
+QuakeSink& Quake() {
+  static QuakeSink sink;
+  return sink;
+}
+
+}  // namespace
+
+void SetPendingQuakeOptions(int axis, int decay) {
+  g_pending_quake.pending = true;
+  g_pending_quake.axis = axis >= 0 && axis <= 2 ? axis : 0;
+  g_pending_quake.decay = decay >= 0 && decay <= 2 ? decay : 0;
+}
+
+void EffectQuake(int ms, int strength) {
+  const PendingQuake options = g_pending_quake.pending ? g_pending_quake : PendingQuake{};
+  g_pending_quake = PendingQuake{};
+  if (!Quake()) {
+    LogStandInOnce("EffectQuake");
+    return;
+  }
+  Quake()(ms, strength, options.axis, options.decay);
+}
+
+void SetQuakeSink(QuakeSink sink) { Quake() = std::move(sink); }
 void EffectFlash(int /*ms*/, int /*r*/, int /*g*/, int /*b*/) { LogStandInOnce("EffectFlash"); }
 
 void TweenColorAdjust(double /*brightness*/, double /*contrast*/, double /*saturation*/, double /*sepia*/,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace torvex {
@@ -14,7 +15,12 @@ namespace torvex {
 /// Axis 0 both, 1 horizontal, 2 vertical; decay curve 0..2 (others 0). The
 /// next EffectQuake uses and clears them.
 void SetPendingQuakeOptions(int axis, int decay);
+/// Hands the quake (with the pending options, or axis 0 and decay 0) to the
+/// installed sink, which scales the strength and shakes the screen camera.
 void EffectQuake(int ms, int strength);
+using QuakeSink = std::function<void(int ms, int strength, int axis, int decay)>;
+/// Null leaves EffectQuake without effect.
+void SetQuakeSink(QuakeSink sink);
 void EffectFlash(int ms, int r, int g, int b);
 
 /// Brightness (added), contrast, saturation and sepia over `ms`.

@@ -10,6 +10,7 @@
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/frame_layers.h"
 #include "runtime/api/host/notifications.h"
+#include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/staff_roll.h"
@@ -19,7 +20,10 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
+#include "runtime/api/host/character_layers.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/effects/screen_effects.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/effects/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/effects/mask_layers.h"
@@ -36,6 +40,7 @@
 #include "runtime/text/choice_sprites.h"
 #include "runtime/text/message_preview.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_fade.h"
 
 namespace torvex {
 namespace {
@@ -136,8 +141,18 @@ bool TickLayers(double ms) {
   return moved;
 }
 
+std::function<VoiceState()>& VoiceProbe() {
+  static std::function<VoiceState()> probe;
+  return probe;
+}
+
+VoiceState CurrentVoiceState() {
+  if (VoiceProbe()) return VoiceProbe()();
+  return VoiceState{IsVoicePlaying(), -1.0};
+}
+
 bool TickCharacters(double ms) {
-  bool moved = false;
+  bool moved = TickTimedFaces(ms, CurrentVoiceState());
   for (CharacterSlot& c : GetHostScreen().characters) {
     if (c.fading == 0) continue;
     moved = true;
@@ -352,8 +367,37 @@ void SetHostClockForTest(std::function<double()> clock) {
   g_last_tick_ms = -1.0;
 }
 
+void SetVoiceStateProbeForTest(std::function<VoiceState()> probe) { VoiceProbe() = std::move(probe); }
+
+bool TickTimedFaces(double elapsed_ms, const VoiceState& voice) {
+  bool changed = false;
+  HostScreen& screen = GetHostScreen();
+  for (int layer = 0; layer < kCharacterLayerCount; ++layer) {
+    CharacterSlot& c = screen.characters[static_cast<std::size_t>(layer)];
+    if (c.timedFaces.empty()) continue;
+    c.timedFaceElapsedMs += static_cast<float>(elapsed_ms);
+    bool all_fired = true, waiting_without_voice = false;
+    for (TimedFace& f : c.timedFaces) {
+      if (!f.fired) {
+        const bool due = f.kind == 0 ? voice.playing && voice.positionMs >= f.time
+                                     : c.timedFaceElapsedMs >= f.time * kMsPerFrame;
+        if (due) {
+          f.fired = true;
+          if (ChangeCharacterLayer(layer, f.face, 0)) changed = true;
+        }
+      }
+      all_fired = all_fired && f.fired;
+      waiting_without_voice = waiting_without_voice || (!f.fired && !voice.playing);
+    }
+    if (all_fired || (waiting_without_voice && c.timedFaceElapsedMs > 100.0f)) {
+      c.timedFaces.clear();
+      c.timedFaceElapsedMs = 0;
+    }
+  }
+  return changed;
+}
+
 void TickAnimations(double elapsed_ms) {
-  const bool camera = GetCameraTween().Step(HostClockMs());
   const bool layers = TickLayers(elapsed_ms);
   const bool characters = TickCharacters(elapsed_ms);
   const TitleState& title = GetTitleState();
@@ -364,16 +408,21 @@ void TickAnimations(double elapsed_ms) {
   const bool canvas =
       !GetTitleState().showing && GetDrawCanvas().revision != GetCanvasTextureCache().composedRevision;
   StepColorAdjust(HostClockMs());
+  const bool menu_bar = TickMenuBarSlide();
+  const bool camera = TickScreenCamera(HostClockMs());
   // A recovered device: the next rebuild reloads the shown layers.
   const bool recovered = GetComposedFrameTarget().GetDeviceGeneration() != g_seen_device_generation;
-  if (camera || layers || characters || title_anim || canvas || recovered) RebuildSystemUiSprites();
+  if (camera || menu_bar || layers || characters || title_anim || canvas || recovered) RebuildSystemUiSprites();
 }
 
-void TickAnimationsFromClock() {
+void TickScreenAnimations() {
   const double now = HostClockMs();
-  const double elapsed = g_last_tick_ms < 0 ? 0.0 : std::clamp(now - g_last_tick_ms, 0.0, 100.0);
+  double elapsed = now - g_last_tick_ms;
+  if (g_last_tick_ms < 0 || elapsed <= 0) elapsed = 16.0;
+  elapsed = std::min(elapsed, 100.0);
   g_last_tick_ms = now;
   TickAnimations(elapsed);
+  TickMessageWindowFade();
   UiImagePreload::PumpFrame();
   SaveExtrasWhenDue(NowMs());
 }
@@ -382,9 +431,11 @@ void InstallHostFrameCallers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  FrameTickCallers::Add(FrameStage::kAnimators, "TickAnimations", [](const FrameTime&) { TickAnimationsFromClock(); });
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickAnimations",
-                        [](const FrameTime&) { TickAnimationsFromClock(); });
+  SetQuakeSink(StartScreenQuake);
+  FrameTickCallers::Add(FrameStage::kAnimators, "TickScreenAnimations",
+                        [](const FrameTime&) { TickScreenAnimations(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickScreenAnimations",
+                        [](const FrameTime&) { TickScreenAnimations(); });
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
@@ -400,7 +451,7 @@ void ShutdownApiHost() {
   ResetHostScreen();
   ResetNotifications();
   ResetMessagePreviewRender();
-  GetCameraTween() = CameraTween{};
+  ClearScreenCamera();
 }
 
 bool HostHasMainWindow() { return WindowProbe() ? WindowProbe()() : HostWindow::Get() != nullptr; }
@@ -464,7 +515,8 @@ void RebuildSystemUiSprites() {
   const double now = HostClockMs();
   const HostScreen& screen = GetHostScreen();
   const MaskLayers& masks = GetMaskLayers();
-  const CameraTween& cam = GetCameraTween();
+  PublishCameraView(now);
+  const CameraView cam = GetPublishedCameraView();
   std::vector<SystemUiSprite> list;
   list.reserve(9);
   AppendMarginWallpaper(&list, fw, fh);

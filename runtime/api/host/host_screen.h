@@ -55,6 +55,15 @@ struct ImageLayer {
   void ReleaseTextures();
 };
 
+/// A face change planned for a character: at a voice position (kind 0, ms)
+/// or after `time` 60-fps frames (any other kind).
+struct TimedFace {
+  double time = 0;
+  std::int32_t kind = 0;
+  std::string face;
+  bool fired = false;
+};
+
 struct CharacterSlot {
   bool shown = false;
   std::string id, spec, specShown, characterKey;
@@ -72,6 +81,8 @@ struct CharacterSlot {
   std::string voiceId;
   std::int32_t lipFrame = -1, lipPhase = 0;
   std::string lipBaseSpec;
+  std::vector<TimedFace> timedFaces;
+  float timedFaceElapsedMs = 0;
 
   void ReleaseTextures();
 };
@@ -132,13 +143,25 @@ void ReleaseHostTexture(std::int32_t* id);
 double HostClockMs();
 void SetHostClockForTest(std::function<double()> clock);
 
+/// Whether a voice plays and its position in ms (below 0 when unknown).
+struct VoiceState {
+  bool playing = false;
+  double positionMs = -1;
+};
+/// Null restores the audio engine's answer (no position).
+void SetVoiceStateProbeForTest(std::function<VoiceState()> probe);
+/// Fires the due timed faces of the 10 character slots; answers whether a
+/// face changed.
+bool TickTimedFaces(double elapsed_ms, const VoiceState& voice);
+
 /// Advances the background transitions and the character and event CG fades
 /// by `elapsed_ms`; rebuilds the sprite list when anything moved.
 void TickAnimations(double elapsed_ms);
-/// TickAnimations with the time since the previous call of the host clock
-/// (at most 100 ms); the frame tick and the keep-alive call it.
-void TickAnimationsFromClock();
-/// Adds TickAnimationsFromClock to the frame tick and the keep-alive upkeep (once).
+/// The per-frame hub: TickAnimations with the time since its previous call
+/// (16 ms on the first call or when the clock did not move, at most 100 ms),
+/// then the message window fade; the frame tick and the keep-alive call it.
+void TickScreenAnimations();
+/// Adds TickScreenAnimations to the frame tick and the keep-alive upkeep (once).
 void InstallHostFrameCallers();
 /// Stops the host's workers and releases its textures, in order: the image
 /// preload worker, the title, the screen layers.

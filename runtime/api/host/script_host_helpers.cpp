@@ -5,6 +5,7 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/render/script_sprites.h"
@@ -75,8 +76,8 @@ bool TransitionFadeThrough(const std::string& path, int duration_ms, int r, int 
 }
 
 void ResetCameraView() {
-  SetCamera(0, 0, 1, 0);
   EffectQuake(0, 0);
+  ResetScreenCamera();
   RebuildSystemUiSprites();
 }
 

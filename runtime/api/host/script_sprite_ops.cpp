@@ -6,6 +6,7 @@
 #include "platform/pump.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
@@ -120,6 +121,7 @@ void SetCamera(float x, float y, float zoom, float angle) {
   c.zoom = c.startZoom = c.targetZoom = zoom;
   c.rotation = c.startRotation = c.targetRotation = angle;
   c.active = false;
+  PublishCameraView(HostClockMs());
 }
 
 void GetCamera(float* x, float* y, float* zoom, float* angle) {

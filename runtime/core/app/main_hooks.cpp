@@ -212,7 +212,6 @@ void ConnectMessageWindow() {
   auto tick = [](const FrameTime&) {
     TickMessageWindow();
     RenderMessageWindowImage(true);
-    TickMessageWindowFade();
   };
   FrameTickCallers::Add(FrameStage::kAnimators, "TickMessageWindow", tick);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickMessageWindow", tick);
