@@ -61,29 +61,15 @@ int LocalTimeField(std::string_view field, const std::tm& time) {
 
 int UserConfigValueByName(const UserConfig& config, std::string_view key) {
   if (key.size() > 4 && key.substr(0, 4) == "dlg.") return config.GetDialogFlag(key.substr(4)) ? 1 : 0;
-  const std::pair<std::string_view, bool UserConfig::*> flags[] = {
-      {"sysAnim", &UserConfig::sysAnim},
-      {"gameAnim", &UserConfig::gameAnim},
-      {"sceneSkip", &UserConfig::sceneSkip},
-      {"skip", &UserConfig::skip},
-      {"logJump", &UserConfig::logJump},
-      {"hintMode", &UserConfig::hintMode},
-      {"voiceStopOnText", &UserConfig::voiceStopOnText},
-      {"waitVoiceOnAuto", &UserConfig::waitVoiceOnAuto},
-      {"choiceAutoCancel", &UserConfig::choiceAutoCancel},
-      {"autoSave", &UserConfig::autoSave},
-      {"choiceColor", &UserConfig::choiceColor},
-      {"choiceSkipCancel", &UserConfig::choiceSkipCancel},
-      {"mouseAutoMove", &UserConfig::mouseAutoMove},
-      {"mouseAutoHide", &UserConfig::mouseAutoHide},
-      {"sysBtnAutoHide", &UserConfig::sysBtnAutoHide},
-      {"mouseGesture", &UserConfig::mouseGesture},
-  };
-  for (const auto& [name, member] : flags) {
-    if (key == name) return config.*member ? 1 : 0;
+  // The settings this path answers; the record itself reads them.
+  static constexpr std::string_view kReadable[] = {
+      "sysAnim",          "gameAnim",  "sceneSkip",   "skip",          "logJump",       "hintMode",
+      "voiceStopOnText",  "waitVoiceOnAuto", "choiceAutoCancel", "autoSave", "choiceColor", "choiceSkipCancel",
+      "mouseAutoMove",    "mouseAutoHide",   "sysBtnAutoHide",   "mouseGesture", "msgSkipMode", "ctrlSkipMode"};
+  std::int32_t value = 0;
+  for (std::string_view readable : kReadable) {
+    if (key == readable) return config.GetFromVar("config." + std::string(key), &value) ? value : 0;
   }
-  if (key == "msgSkipMode") return config.msgSkipMode;
-  if (key == "ctrlSkipMode") return config.ctrlSkipMode;
   return 0;
 }
 

@@ -150,9 +150,8 @@ class RegistryScreenHost final : public ScreenObjectHost {
     SetScreenCancelAction(name, action);
   }
   void SetPopup(const std::string& name, const ScreenRect& rect, int style) override {
-    static constexpr const char* kStyles[] = {"fade", "slide", "scale", "slidescale"};
     SetScreenPopup(name, static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
-                   static_cast<int>(rect.height), kStyles[style >= 0 && style <= 3 ? style : 3]);
+                   static_cast<int>(rect.height), style);
   }
   bool IsVisible() override { return IsScreenShowing(); }
   std::string Show(const std::string& name) override { return ShowScreen(name); }

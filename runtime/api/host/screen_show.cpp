@@ -667,6 +667,10 @@ void BuildScreenSprites(const std::string& name) {
 }
 
 void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const std::string& animation) {
+  SetScreenPopup(name, x, y, w, h, ParsePopupAnimation(animation));
+}
+
+void SetScreenPopup(const std::string& name, int x, int y, int w, int h, int animation) {
   ScreenDef* s = FindOrCreateScreen(name);
   if (s == nullptr) return;
   if (w <= 0 || h <= 0) {
@@ -678,7 +682,7 @@ void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const s
   s->popup.y = y;
   s->popup.width = w;
   s->popup.height = h;
-  s->popup.animation = ParsePopupAnimation(animation);
+  s->popup.animation = animation >= 0 && animation <= 3 ? animation : 3;
   s->popup.buttonStart = s->buttons.size();
   s->popup.labelStart = s->labels.size();
   s->popup.gaugeStart = s->gauges.size();

@@ -21,6 +21,8 @@ int GetLastScreenResultIndex();
 bool IsScreenShowing();
 
 void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const std::string& animation);
+/// The same with the style as a number (0 fade, 1 slide, 2 scale, 3 slide and scale; others 3).
+void SetScreenPopup(const std::string& name, int x, int y, int w, int h, int animation);
 void SetScreenScrollArea(const std::string& name, double x, double y, double w, double h);
 void SetScreenScrollContent(const std::string& name, double left, double top, double right, double bottom);
 /// Only on an existing definition.
