@@ -9,34 +9,39 @@
 namespace torvex {
 namespace {
 
-// 64-bit FNV-1a over the colour's bytes from the lowest up.
-struct ColourHash {
-  std::size_t operator()(std::uint32_t c) const {
-    std::uint64_t h = 1469598103934665603ull;
-    for (int i = 0; i < 4; ++i) {
-      h ^= (c >> (8 * i)) & 0xFFu;
-      h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
-  }
-};
-
-std::unordered_map<std::uint32_t, int, ColourHash>& SolidCache() {
-  static std::unordered_map<std::uint32_t, int, ColourHash> cache;
+ColourTextureCache& SolidCache() {
+  static ColourTextureCache cache(true);
   return cache;
 }
 
 }  // namespace
 
-int GetSolidColourTexture(std::uint32_t argb) {
-  auto& cache = SolidCache();
-  if (auto it = cache.find(argb); it != cache.end()) return it->second;
-  const int id = CreateColourTexture(GetComposedFrameTarget(), argb);
-  cache[argb] = id;
+std::size_t ColourTextureCache::Hash::operator()(std::uint32_t c) const {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < 4; ++i) {
+    h ^= (c >> (8 * i)) & 0xFFu;
+    h *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+int ColourTextureCache::Get(ComposedFrameTarget& target, std::uint32_t argb) {
+  if (auto it = m_ids.find(argb); it != m_ids.end()) return it->second;
+  const int id = CreateColourTexture(target, argb);
+  if (id != 0 || m_remember_failures) m_ids[argb] = id;
   return id;
 }
 
-void ClearSolidColourCache() { SolidCache().clear(); }
+void ColourTextureCache::Release(ComposedFrameTarget& target) {
+  for (const auto& [colour, id] : m_ids) {
+    if (id > 0) target.ReleaseTexture(id);
+  }
+  m_ids.clear();
+}
+
+int GetSolidColourTexture(std::uint32_t argb) { return SolidCache().Get(GetComposedFrameTarget(), argb); }
+
+void ClearSolidColourCache() { SolidCache().Forget(); }
 
 PanelFit FitPanelContent(const PopupPanelLayout& p) {
   float left = p.contentX, top = p.contentY, right = p.contentX + p.contentWidth, height = p.contentHeight;

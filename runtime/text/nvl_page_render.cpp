@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "runtime/api/host/message_text_cache.h"
 #include "runtime/render/nvl_page_image.h"
 #include "runtime/render/render_core.h"
 #include "runtime/text/message_window.h"
@@ -39,10 +40,7 @@ std::uint32_t ParagraphColour(const MessageWindowState& s, const NvlParagraph& p
 }
 
 struct PageCache {
-  std::unique_ptr<TextCanvas> finished, work, measure;
-  NvlPageKey key;
-  bool valid = false;
-  std::int32_t cursor = 0;
+  std::unique_ptr<TextCanvas> work, measure;
 };
 
 PageCache& Cache() {
@@ -57,7 +55,7 @@ std::uint64_t FontHash(const TextFontSpec& f) {
 }
 
 NvlPageKey MakeKey(const NvlPageState& page, const MessageWindowState& s, const MessageLayoutFit& fit, int W, int H,
-                   std::uint32_t panel, std::size_t finished) {
+                   std::uint8_t alpha, std::size_t finished) {
   NvlPageKey key;
   key.width = W;
   key.height = H;
@@ -68,8 +66,8 @@ NvlPageKey MakeKey(const NvlPageState& page, const MessageWindowState& s, const 
   key.textTop = page.areaY;
   key.textWidth = page.areaW;
   key.spacing = page.Gap();
-  key.pageColour = panel & 0xFFFFFF;
-  key.backgroundAlpha = static_cast<std::uint8_t>(panel >> 24);
+  key.pageColour = page.panelColour;
+  key.backgroundAlpha = alpha;
   key.style[0] = FontHash(s.messageFont) ^ (FontHash(s.boldFont) << 1);
   key.style[1] = (static_cast<std::uint64_t>(s.shadowColour) << 32) | s.outlineColour;
   key.styleInts[0] = s.shadowOffsetX;
@@ -86,10 +84,6 @@ NvlPageKey MakeKey(const NvlPageState& page, const MessageWindowState& s, const 
     key.colours.push_back(ParagraphColour(s, page.paragraphs[i]));
   }
   return key;
-}
-
-bool SameKey(const NvlPageKey& a, const NvlPageKey& b) {
-  return a.SameLayout(b) && a.lines == b.lines && a.colours == b.colours;
 }
 
 }  // namespace
@@ -169,9 +163,8 @@ void DrawMessageGlyphs(TextCanvas* canvas, float scale, std::int32_t offsetX, st
 void ReleaseNvlPageImages() {
   PageCache& cache = Cache();
   cache.work.reset();
-  cache.finished.reset();
   cache.measure.reset();
-  cache.valid = false;
+  GetMessageTextCache().Release();
 }
 
 void ResetNvlPageForTest() {
@@ -183,52 +176,39 @@ void ResetNvlPageForTest() {
 void RenderNvlPage(int W, int H) {
   const NvlPageState& page = GetNvlPageState();
   const MessageWindowState& s = GetMessageWindowState();
-  PageCache& cache = Cache();
-  if (!cache.work || cache.work->Width() != W || cache.work->Height() != H) {
-    cache.work = TextCanvas::Create(W, H);
-    cache.finished = TextCanvas::Create(W, H);
-    cache.valid = false;
-  }
-  if (!cache.work || !cache.finished) return;
-  TextCanvas* work = cache.work.get();
-  if (page.choicesShown) {
-    work->Clear();
-    HandMessageImageToOverlay(*work);
-    return;
-  }
   const MessageLayoutFit fit = FitMessageLayout(W, H, GetMessageWindowRenderCore().GetScaleMode());
-  const std::uint32_t panel = (static_cast<std::uint32_t>(NvlBackgroundAlpha(s.backgroundOpacity, page.panelOpacity))
-                               << 24) |
-                              (ColorRefToArgb(page.panelColour) & 0xFFFFFF);
+  const std::uint8_t alpha = NvlBackgroundAlpha(s.backgroundOpacity, page.panelOpacity);
   const std::size_t count = page.paragraphs.size();
-  std::int32_t cursor = page.areaY, bottom = 0;
-  TextPen pen;
-  bool drawn = false;
-  if (page.vertical) {
-    work->Clear();
-    work->FillRect(0, 0, W, H, panel);
-    DrawMessageGlyphs(work, fit.scale, fit.offsetX, fit.offsetY, 0, count, &cursor, &pen, &drawn, &bottom);
+  if (!page.vertical && !page.choicesShown) {
+    // Finished paragraphs come from the cached text bitmap unless they move.
+    std::size_t finished = page.typingIndex >= 0 ? std::min<std::size_t>(page.typingIndex, count) : count;
+    for (std::size_t i = 0; i < finished; ++i) {
+      if (HasShakeOrWaveTag(page.paragraphs[i].wideText)) finished = 0;
+    }
+    MessageTextCache& cache = GetMessageTextCache();
+    if (!cache.Render(MakeKey(page, s, fit, W, H, alpha, finished))) return;
+    TextCanvas* out = cache.OutputBitmap();
+    out->CopyFrom(*cache.TextBitmap());
+    MessageGlyphCursor cursor = cache.Cursor();
+    DrawMessageGlyphs(out, fit.scale, fit.offsetX, fit.offsetY, finished, count, &cursor.y, &cursor.pen,
+                      &cursor.drawn, &cursor.bottom);
+    HandMessageImageToOverlay(*out);
+    return;
+  }
+  PageCache& cache = Cache();
+  if (!cache.work || cache.work->Width() != W || cache.work->Height() != H) cache.work = TextCanvas::Create(W, H);
+  if (!cache.work) return;
+  TextCanvas* work = cache.work.get();
+  work->Clear();
+  if (page.choicesShown) {
     HandMessageImageToOverlay(*work);
     return;
   }
-  // Finished paragraphs come from the cached picture unless they move.
-  std::size_t finished = page.typingIndex >= 0 ? std::min<std::size_t>(page.typingIndex, count) : count;
-  for (std::size_t i = 0; i < finished; ++i) {
-    if (HasShakeOrWaveTag(page.paragraphs[i].wideText)) finished = 0;
-  }
-  NvlPageKey key = MakeKey(page, s, fit, W, H, panel, finished);
-  if (!cache.valid || !SameKey(cache.key, key)) {
-    TextCanvas* done = cache.finished.get();
-    done->Clear();
-    done->FillRect(0, 0, W, H, panel);
-    DrawMessageGlyphs(done, fit.scale, fit.offsetX, fit.offsetY, 0, finished, &cursor, &pen, &drawn, &bottom);
-    cache.key = std::move(key);
-    cache.cursor = cursor;
-    cache.valid = true;
-  }
-  work->CopyFrom(*cache.finished);
-  cursor = cache.cursor;
-  DrawMessageGlyphs(work, fit.scale, fit.offsetX, fit.offsetY, finished, count, &cursor, &pen, &drawn, &bottom);
+  work->FillRect(0, 0, W, H, (static_cast<std::uint32_t>(alpha) << 24) | (ColorRefToArgb(page.panelColour) & 0xFFFFFF));
+  MessageGlyphCursor cursor;
+  cursor.y = page.areaY;
+  DrawMessageGlyphs(work, fit.scale, fit.offsetX, fit.offsetY, 0, count, &cursor.y, &cursor.pen, &cursor.drawn,
+                    &cursor.bottom);
   HandMessageImageToOverlay(*work);
 }
 

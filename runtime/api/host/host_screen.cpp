@@ -556,6 +556,7 @@ void RebuildSystemUiSprites() {
     ComposeEventCg(f, screen.eventCg);
     f.maskNumber = 0;
   }
+  RunPassProducers(f);
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
   ComposeFxItems(f, now);
   ComposeStaffRoll(&list, fw, fh);
