@@ -26,6 +26,7 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   void SetSystemUiVisible(bool on) override { visible = on; }
   void ClearTransitionLayer() override { ++transitionClears; }
   int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override {
+    if (failCreates) return 0;
     live.insert(++next);
     return next;
   }
@@ -52,6 +53,7 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   const std::uint8_t* lastPixels = nullptr;
   int handOvers = 0, clears = 0, transitionClears = 0;
   bool visible = false;
+  bool failCreates = false;
   std::set<int> live;
   int next = 1000;
 };
