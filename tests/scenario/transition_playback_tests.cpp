@@ -216,7 +216,7 @@ TEST_F(TransitionPlaybackTest, CommandsParsePlayAndReport) {
 
   m_at = 0;
   EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans", {"iris", "200", "show=100"}), result)) << result;
-  EXPECT_EQ(result, "[Line 3] scene_trans ok");
+  EXPECT_EQ(result, "[Line 3] scene_trans ok: iris");
   EXPECT_GE(m_at, 500u);
   EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);  // taken down
   EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_in", {"fade", "100"}), result)) << result;

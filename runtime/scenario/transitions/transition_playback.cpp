@@ -35,21 +35,7 @@ int g_wait_depth = 0;
 bool g_ctrl_held = false;
 std::function<void()> g_frame_hook;
 
-double TickMs() { return static_cast<double>(NowUs()) / 1000.0; }
-
 bool IsAdvanceKey(int key) { return key == kVkReturn || key == kVkEscape || key == kVkSpace; }
-
-// Restores the main loop's ticking flag when a loop ends.
-class TickingPause {
- public:
-  TickingPause() : m_was(IsMainLoopTicking()) { SetMainLoopTicking(false); }
-  ~TickingPause() { SetMainLoopTicking(m_was); }
-  TickingPause(const TickingPause&) = delete;
-  TickingPause& operator=(const TickingPause&) = delete;
-
- private:
-  bool m_was;
-};
 
 struct TimeLine {
   double length, out, hold, cover;
@@ -88,6 +74,11 @@ void ChangeSceneOnce(SceneChangeRecord& change) {
 }
 
 }  // namespace
+
+double TickMs() { return static_cast<double>(NowUs()) / 1000.0; }
+
+TickingPause::TickingPause() : m_was(IsMainLoopTicking()) { SetMainLoopTicking(false); }
+TickingPause::~TickingPause() { SetMainLoopTicking(m_was); }
 
 void RefreshTransitionScreen() {
   if (GetRenderCore().IsInitialized()) RebuildSystemUiSprites();
@@ -153,10 +144,6 @@ void ApplySceneChange(const SceneTransParams& params) {
   }
   TransitionLog("[画面遷移] 場面を替えた: bg=" + params.bg + (shown ? "" : "（読めない）") +
                 (params.chara_keep ? " chara=keep" : ""));
-}
-
-void HideUiForTransition(const SceneTransParams& params, bool message_visible) {
-  if (params.hide_message && message_visible) SetMessageWindowVisible(false);
 }
 
 bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vector<std::string>& fx_names,
