@@ -413,7 +413,7 @@ bool PlayEyecatch(const EyecatchPlayRequest& request, const std::string& scenari
   EyecatchDefinition& ec = def.eyecatch;
   std::string error;
   if (is_def) {
-    if (!LoadEyecatchDefinition(request.name, ec, error)) {
+    if (!LoadEyecatchDefinition(request.name, ec, error) || !UseBuiltinPictureNames(ec, error)) {
       ReportEyecatchProblem(error);
       result = error;
       return false;
