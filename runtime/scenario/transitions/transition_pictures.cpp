@@ -49,9 +49,10 @@ void EnsureTextureFactory() {
   };
   f.from_file = [](const std::string& path, std::int32_t* w, std::int32_t* h) {
     std::unique_ptr<ImageBgra> image;
+    std::string opened;
     unsigned iw = 0, ih = 0;
     RenderCore& core = GetRenderCore();
-    if (!core.IsInitialized() || !LoadImage(path, nullptr, &image, &iw, &ih) || !image) return 0;
+    if (!core.IsInitialized() || !LoadImage(path, &opened, &image, &iw, &ih) || !image) return 0;
     *w = static_cast<std::int32_t>(iw);
     *h = static_cast<std::int32_t>(ih);
     return core.CreateSystemUiTextureFromBgra32(image->pixels.data(), *w, *h, image->stride);
