@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/transitions/transition_players.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/message_window_services.h"
 #include "tests/scenario/transition_play_fixture.h"
 
 namespace torvex {
@@ -225,6 +227,76 @@ TEST_F(TransitionPlayersTest, PictureEyecatchTimesAndClicks) {
   bool ok = true;
   EXPECT_EQ(Run("eyecatch", {"gone.png"}, 7, &ok), "アイキャッチの絵が見つかりません: gone.png");
   EXPECT_FALSE(ok);
+}
+
+TEST_F(TransitionPlayersTest, MessageWindowComesBackUnlessTheSceneChanged) {
+  struct Case {
+    std::vector<std::string> args;
+    bool visible_after;
+  };
+  const Case cases[] = {
+      {{"sweep"}, true},
+      {{"sweep", "bg=room"}, false},
+      {{"sweep", "hide=none"}, true},
+  };
+  std::size_t index = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    SetMessageWindowVisible(true);
+    bool hidden_while_playing = false;
+    m_inputs.clear();
+    SetTransitionFrameHookForTesting([&] {
+      m_clock->AdvanceMs(kStepMs);
+      m_at += kStepMs;
+      if (m_at == 100) hidden_while_playing = !IsMessageWindowVisible();
+    });
+    EXPECT_EQ(Run("scene_trans", c.args, index++), "scene_trans ok: sweep");
+    EXPECT_EQ(hidden_while_playing, c.args.back() != "hide=none");
+    EXPECT_EQ(IsMessageWindowVisible(), c.visible_after);
+  }
+  // The eyecatch hides it too, and gives it back only with keep.
+  for (bool keep : {false, true}) {
+    SetMessageWindowVisible(true);
+    EXPECT_EQ(Run("eyecatch", {"pic.png", "100", "50", "50", keep ? "keep=1" : "keep=0"}, index++),
+              "eyecatch ok: pic.png");
+    EXPECT_EQ(IsMessageWindowVisible(), keep);
+  }
+}
+
+TEST_F(TransitionPlayersTest, EyecatchHoldsForClicksAutoModeAndStillPictures) {
+  m_watch = "__eyecatch_0";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool auto_mode, game_anim;
+    std::map<std::uint64_t, std::vector<InputEvent>> inputs;
+    std::uint64_t low, high;  // virtual ms the eyecatch lasts
+  };
+  // show 200, in 100, out 100: 400 ms unheld.
+  const Case cases[] = {
+      {"click hold", {"pic.png", "200", "100", "100", "wait=click"}, false, true, {{2000, {LeftClick()}}}, 2100, 2110},
+      {"noskip click releases the hold", {"pic.png", "200", "100", "100", "wait=click", "noskip=1"}, false, true,
+       {{2000, {LeftClick()}}}, 2100, 2110},
+      {"auto delay", {"pic.png", "200", "100", "100", "wait=click"}, true, true, {}, 900, 910},
+      {"still picture", {"pic.png", "200", "100", "100"}, false, false, {}, 200, 205},
+      {"still picture clicked", {"pic.png", "200", "100", "100"}, false, false, {{50, {LeftClick()}}}, 50, 60},
+  };
+  std::size_t index = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetAutoMode(c.auto_mode);
+    GetAutoSkipState().autoDelayMs = 500;
+    UserConfig::Instance().gameAnim = c.game_anim;
+    m_inputs = c.inputs;
+    EXPECT_EQ(Run("eyecatch", c.args, index++), "eyecatch ok: pic.png");
+    EXPECT_GE(m_at, c.low);
+    EXPECT_LE(m_at, c.high);
+    if (!c.game_anim) {
+      EXPECT_FLOAT_EQ(AlphaAt(10), 1.0f);  // the fully shown state
+    }
+  }
+  SetAutoMode(false);
+  GetAutoSkipState().autoDelayMs = 3000;
 }
 
 TEST_F(TransitionPlayersTest, DefinitionEyecatchWithBuiltinPictures) {
