@@ -124,8 +124,11 @@ TEST_F(TransitionPlayersTest, ReadTransitionsSkipAndUnreadOnesStopSkipping) {
   EXPECT_EQ(Run("scene_trans", {"sweep"}, 8), "scene_trans ok: sweep");
   EXPECT_FALSE(GetSkipMode());
   EXPECT_GE(m_at, 1000u);
-  // A type that is neither built in nor defined fails even while skipping.
+  // Scene fast-forward skips an unread one too, without pictures.
   SetSceneSkip(true);
+  EXPECT_EQ(Run("scene_trans", {"sweep", "bg=room"}, 9), "scene_trans skipped: sweep");
+  EXPECT_EQ(m_at, 0u);
+  // A type that is neither built in nor defined fails even while skipping.
   bool ok = true;
   EXPECT_NE(Run("scene_trans", {"nothere"}, 7, &ok).find("画面遷移の型が見つかりません"), std::string::npos);
   EXPECT_FALSE(ok);
