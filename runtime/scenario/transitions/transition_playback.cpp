@@ -75,7 +75,7 @@ void ChangeSceneOnce(SceneChangeRecord& change) {
 
 }  // namespace
 
-double TickMs() { return static_cast<double>(NowUs()) / 1000.0; }
+double TransitionTickMs() { return static_cast<double>(NowUs()) / 1000.0; }
 
 TickingPause::TickingPause() : m_was(IsMainLoopTicking()) { SetMainLoopTicking(false); }
 TickingPause::~TickingPause() { SetMainLoopTicking(m_was); }
@@ -149,7 +149,7 @@ void ApplySceneChange(const SceneTransParams& params) {
 bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vector<std::string>& fx_names,
                          const SceneTransParams& params, bool ctrl_flag, SceneChangeRecord change) {
   const TimeLine line = PointsOf(definition);
-  const double start = TickMs();
+  const double start = TransitionTickMs();
   const std::int64_t extra = ExtraHold(params);
   TickingPause pause;
   InputHoldScope hold;
@@ -162,7 +162,7 @@ bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vect
     return HeldTime(now - start, line, extra);
   };
   for (;;) {
-    double t = time_now(TickMs());
+    double t = time_now(TransitionTickMs());
     if (t >= line.length) {
       finished = true;
       t = line.length;
@@ -183,7 +183,7 @@ bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vect
       break;
     }
     if (!clicked) continue;
-    const double now = TickMs();
+    const double now = TransitionTickMs();
     const bool counts = params.skip || (!jumped && extra >= kForever && now - start >= line.hold);
     if (!counts) continue;
     const double c = time_now(now);
@@ -198,7 +198,7 @@ bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vect
   }
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "[画面遷移] 終わり (frames=%llu alive=%d ms=%d)",
-                static_cast<unsigned long long>(frames), alive ? 1 : 0, static_cast<int>(TickMs() - start));
+                static_cast<unsigned long long>(frames), alive ? 1 : 0, static_cast<int>(TransitionTickMs() - start));
   TransitionLog(buffer);
   return alive;
 }
@@ -208,11 +208,11 @@ bool PlaySection(const SceneTransDefinition& definition, const std::vector<std::
                  std::uint64_t* frames) {
   TickingPause pause;
   InputHoldScope hold;
-  const double start = TickMs();
+  const double start = TransitionTickMs();
   std::uint64_t drawn = 0;
   bool answer = true;
   for (;;) {
-    const double h = (instant || to - from <= 0) ? to : (TickMs() - start) + from;
+    const double h = (instant || to - from <= 0) ? to : (TransitionTickMs() - start) + from;
     const double t = std::min(to, h);
     ShowFrame(definition, fx_names, t);
     if (t >= to && drawn > 0) break;

@@ -37,7 +37,7 @@ void ApplySceneChange(const SceneTransParams& params);
 void TransitionLog(const std::string& text);
 
 /// Milliseconds of the transition clock.
-double TickMs();
+double TransitionTickMs();
 
 /// Clears the main loop's ticking flag while a transition loop runs, so that
 /// frames come from KeepAliveIfStalled; restores it at the end.

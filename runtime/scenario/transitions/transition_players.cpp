@@ -116,10 +116,10 @@ bool RunFrames(const SceneTransDefinition& def, const std::vector<std::string>& 
                bool read, const char* click_log, const std::function<FrameStep(double, double&)>& frame) {
   TickingPause pause;
   InputHoldScope hold;
-  const double start = TickMs();
+  const double start = TransitionTickMs();
   for (;;) {
     double t = 0;
-    const FrameStep step = frame(TickMs() - start, t);
+    const FrameStep step = frame(TransitionTickMs() - start, t);
     if (step == FrameStep::kStop) return true;
     def.Apply(fx_names, t);
     RefreshTransitionScreen();
@@ -491,7 +491,7 @@ bool PlayEyecatch(const EyecatchPlayRequest& request, const std::string& scenari
   double out_start = 0;
   std::uint64_t frames = 0;
   int clicks = 0;
-  const double start = TickMs();
+  const double start = TransitionTickMs();
   // The picture time at `now`; may begin the out section once `jump_at` is reached.
   auto picture_time = [&](double now) {
     const double elapsed = now - start;
@@ -510,7 +510,7 @@ bool PlayEyecatch(const EyecatchPlayRequest& request, const std::string& scenari
     TickingPause pause;
     InputHoldScope input;
     for (;;) {
-      const double now = TickMs();
+      const double now = TransitionTickMs();
       const double elapsed = now - start;
       double t = picture_time(now);
       if (t >= length) {
@@ -543,7 +543,7 @@ bool PlayEyecatch(const EyecatchPlayRequest& request, const std::string& scenari
       }
       if (clicked) {
         ++clicks;
-        const double click_now = TickMs();
+        const double click_now = TransitionTickMs();
         const bool was_out = in_out;
         double tc = -1;
         if (request.skip) {
@@ -582,7 +582,7 @@ bool PlayEyecatch(const EyecatchPlayRequest& request, const std::string& scenari
   FinishPlay();
   char line[128];
   std::snprintf(line, sizeof line, "[アイキャッチ] 終わり (frames=%llu clicks=%d alive=%d ms=%d)",
-                static_cast<unsigned long long>(frames), clicks, alive ? 1 : 0, static_cast<int>(TickMs() - start));
+                static_cast<unsigned long long>(frames), clicks, alive ? 1 : 0, static_cast<int>(TransitionTickMs() - start));
   TransitionLog(line);
   result = std::string("eyecatch ") + (alive ? "ok: " : "aborted: ") + request.name;
   return true;
