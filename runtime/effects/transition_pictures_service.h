@@ -13,9 +13,11 @@ struct BgraPicture {
   std::vector<std::uint8_t> pixels;
 };
 
-/// The rule picture of a built-in rule name (`@iris`, `@blinds_10`, ...).
-bool BuildBuiltinRuleImage(const std::string& rule, std::int32_t seed, BgraPicture& out);
-/// One 1280x720 frame (0..5) of the speed-line picture.
-BgraPicture GenerateSpeedFrame(std::int32_t colour, std::int32_t seed, std::int32_t frame);
+/// The 1280x720 grey rule picture of a built-in rule name (`@iris`,
+/// `@blinds_10`, ...); false for a name it cannot make. The size is set
+/// before the name's pattern is looked at.
+bool GenerateBuiltinRuleImage(const std::string& rule, std::uint32_t seed, BgraPicture& out);
+/// One 1280x720 frame (0..5) of the slanted speed-line picture in 0xRRGGBB.
+BgraPicture GenerateSpeedLinesImage(std::int32_t colour, std::int32_t seed, std::int32_t frame);
 
 }  // namespace torvex

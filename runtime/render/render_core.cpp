@@ -23,7 +23,7 @@ std::mutex g_create_fail_mutex;
 std::uint64_t g_create_fail_log = 0;
 bool g_create_fail_logged = false;
 
-std::uint32_t TickMs() { return static_cast<std::uint32_t>(NowMs()); }
+std::uint32_t TransitionTickMs() { return static_cast<std::uint32_t>(NowMs()); }
 
 bool IsLostCode(GpuResult hr) { return hr == kGpuDeviceRemoved; }
 
@@ -399,7 +399,7 @@ void RenderCore::NoteDeviceLost(GpuResult hr, const char* where) {
   if (!IsLostCode(hr)) return;
   if (!m_lost_pending) {
     m_lost_pending = 1;
-    m_lost_since = TickMs();
+    m_lost_since = TransitionTickMs();
   }
   m_last_lost_hr = hr;
   if (m_multi_core.enabled) {
@@ -793,7 +793,7 @@ void RenderCore::ClearSystemUiSprites() {
 void RenderCore::SetSystemUiVisible(bool visible) {
   NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
-  const std::uint32_t now = TickMs();
+  const std::uint32_t now = TransitionTickMs();
   if (visible) {
     if (m_ui.visible) return;
     m_ui.visible = 1;
@@ -892,7 +892,7 @@ void RenderCore::StartCoverFade() {
     m_ui.alpha = 0;
     m_ui.fadeStartPending = 0;
     m_ui.fading = 1;
-    m_ui.fadeStartTick = TickMs();
+    m_ui.fadeStartTick = TransitionTickMs();
   }
 }
 
@@ -913,7 +913,7 @@ float RenderCore::GetCoverAlpha() {
 
 void RenderCore::StepSystemUiForTest() {
   std::lock_guard<std::mutex> lock(m_texture_mutex);
-  StepSystemUiLocked(TickMs(), false);
+  StepSystemUiLocked(TransitionTickMs(), false);
 }
 
 // The per-frame step; `fadeOutOnly` advances just a running fade-out (a

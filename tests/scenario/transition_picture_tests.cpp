@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/pump.h"
+#include "runtime/effects/definition_tokens.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/effects/transition_pictures_service.h"
 #include "runtime/scenario/transitions/transition_pictures.h"
 
 namespace torvex {
@@ -43,6 +46,98 @@ TEST(TransitionPictures, LinesDependOnSeedAndFrame) {
   }
   WritePng(a, "lines_seed1");
   WritePng(GenerateLinesFrame(0xFF8000, 2, 0), "lines_seed2");
+}
+
+int Grey(const BgraPicture& pic, int x, int y) { return pic.pixels[(static_cast<std::size_t>(y) * pic.width + x) * 4]; }
+
+TEST(TransitionPictures, BuiltinRulePatternsAtAFewPixels) {
+  struct Case {
+    const char* name;
+    int x, y, grey;
+  };
+  const Case cases[] = {
+      {"@wipe_right", 0, 360, 0},     {"@wipe_right", 1279, 360, 255}, {"@wipe_left", 0, 360, 255},
+      {"@wipe_up", 640, 0, 255},      {"@wipe_down", 640, 0, 0},       {"@speed_right", 1279, 0, 255},
+      {"@speed_left", 1279, 0, 0},    {"@iris", 640, 360, 255},        {"@iris_r", 640, 360, 0},
+      {"@iris", 0, 0, 0},             {"@shutter", 0, 360, 255},       {"@shutter_r", 0, 0, 255},
+      {"@hshutter", 640, 0, 255},     {"@cross", 640, 100, 0},         {"@cross", 0, 0, 255},
+      {"@diamond", 640, 360, 255},    {"@diamond_r", 0, 0, 255},       {"@clock", 640, 100, 0},
+      {"@clock", 639, 700, 128},      {"@clock", 1000, 360, 64},       {"@blinds", 0, 0, 2},
+      {"@blinds", 0, 71, 253},        {"@blinds", 0, 72, 2},           {"@blinds_1", 0, 71, 253},
+      {"@vblinds_20", 63, 0, 253},    {"@vblinds_20", 64, 0, 2},       {"@blinds_65", 0, 10, 238},
+      {"@blinds_65", 0, 11, 6},  // 64 bands of 11.25 rows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    BgraPicture pic;
+    ASSERT_TRUE(GenerateBuiltinRuleImage(c.name, 1, pic));
+    ASSERT_EQ(pic.pixels.size(), 1280u * 720u * 4u);
+    EXPECT_NEAR(Grey(pic, c.x, c.y), c.grey, 1);
+    const std::uint8_t* p = &pic.pixels[(static_cast<std::size_t>(c.y) * 1280 + c.x) * 4];
+    EXPECT_EQ(p[1], p[0]);
+    EXPECT_EQ(p[3], 255);
+  }
+  for (const char* bad : {"", "iris", "@blinds_1000", "@blinds_2x", "@wipe_left_x", "@star"}) {
+    BgraPicture pic;
+    EXPECT_FALSE(GenerateBuiltinRuleImage(bad, 1, pic)) << bad;
+  }
+  EXPECT_FALSE(IsKnownBuiltinRule("@blinds_65"));
+  for (const char* name : {"@iris", "@clock", "@diamond", "@blinds_6", "@speed_right"}) {
+    BgraPicture pic;
+    ASSERT_TRUE(GenerateBuiltinRuleImage(name, 1, pic));
+    WritePng(pic, std::string("rule_") + (name + 1));
+  }
+}
+
+TEST(TransitionPictures, ShatterCellsFollowTheSeed) {
+  BgraPicture a, b, c, zero;
+  ASSERT_TRUE(GenerateBuiltinRuleImage("@shatter", 7, a));
+  ASSERT_TRUE(GenerateBuiltinRuleImage("@shatter", 7, b));
+  ASSERT_TRUE(GenerateBuiltinRuleImage("@shatter", 8, c));
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_NE(a.pixels, c.pixels);
+  // Seed 0 still makes a picture of many shades (the generator never starts at 0).
+  ASSERT_TRUE(GenerateBuiltinRuleImage("@shatter_24", 0, zero));
+  std::set<int> shades;
+  for (std::size_t i = 0; i < zero.pixels.size(); i += 4) shades.insert(zero.pixels[i]);
+  EXPECT_GT(shades.size(), 50u);
+  WritePng(a, "rule_shatter_seed7");
+  WritePng(zero, "rule_shatter_24_seed0");
+}
+
+TEST(TransitionPictures, SpeedLinesFollowColourSeedAndFrame) {
+  const BgraPicture a = GenerateSpeedLinesImage(0xFF8000, 3, 0);
+  ASSERT_EQ(a.pixels.size(), 1280u * 720u * 4u);
+  EXPECT_EQ(a.pixels, GenerateSpeedLinesImage(0xFF8000, 3, 0).pixels);
+  EXPECT_NE(a.pixels, GenerateSpeedLinesImage(0xFF8000, 3, 1).pixels);
+  EXPECT_NE(a.pixels, GenerateSpeedLinesImage(0xFF8000, 4, 0).pixels);
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
+    if (a.pixels[i + 3] == 0) continue;
+    ++lit;
+    ASSERT_EQ(a.pixels[i + 2], 255);
+    ASSERT_EQ(a.pixels[i + 1], 128);
+    ASSERT_EQ(a.pixels[i], 0);
+  }
+  // Streaks: some of the picture, far from all of it; the corners stay clear.
+  EXPECT_GT(lit, 5000u);
+  EXPECT_LT(lit, 1280u * 720u / 2);
+  EXPECT_EQ(a.pixels[3], 0);
+  // The streaks rise to the right at 24 degrees: a lit pixel's neighbour
+  // along the streak is lit far more often than the one across it.
+  std::size_t along = 0, across = 0;
+  auto alpha = [&](int x, int y) { return a.pixels[(static_cast<std::size_t>(y) * 1280 + x) * 4 + 3]; };
+  for (int y = 100; y < 620; y += 3) {
+    for (int x = 100; x < 1180; x += 3) {
+      if (alpha(x, y) < 128) continue;
+      along += alpha(x + 9, y - 4) > 0;
+      across += alpha(x + 4, y + 9) > 0;
+    }
+  }
+  EXPECT_GT(along, across * 2) << along << " " << across;
+  // Seed 0 with frame 0 starts the generator at 29, which is not a blank picture.
+  EXPECT_GT(OpaqueCount(GenerateSpeedLinesImage(0xFFFFFF, 0, 0)), 0u);
+  WritePng(a, "speed_lines_orange");
 }
 
 TEST(TransitionPictures, CaptionLines) {

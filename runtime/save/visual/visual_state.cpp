@@ -37,7 +37,7 @@ double SteadyClockMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::uint64_t TickMs() { return static_cast<std::uint64_t>(SteadyClockMs()); }
+std::uint64_t TransitionTickMs() { return static_cast<std::uint64_t>(SteadyClockMs()); }
 
 void AppendI32(std::vector<std::uint8_t>& out, std::int32_t v) { AppendU32LE(out, static_cast<std::uint32_t>(v)); }
 
@@ -162,7 +162,7 @@ void HandleChunk(VisualStateHost& host, const std::string& tag, const std::uint8
     applied |= host.ReadEmotes(p, size);
   } else if (tag == "SVOL") {
     SoundSettings& sound = GetSoundSettings();
-    if (size == 0 || !RestoreSoundSettings(sound, p, size, TickMs())) ResetSoundSettings(sound);
+    if (size == 0 || !RestoreSoundSettings(sound, p, size, TransitionTickMs())) ResetSoundSettings(sound);
     PushSoundVolumes(sound);
     applied = true;
   } else if (tag == "SPF1") {

@@ -5,6 +5,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/effects/background_layers.h"
+#include "runtime/effects/movie_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/visual_state_services.h"
@@ -12,6 +13,7 @@
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/character_services.h"
+#include "runtime/text/bg_movie.h"
 
 namespace torvex {
 
@@ -44,9 +46,13 @@ std::string EyecatchSeenKey(std::size_t n, const std::string& name) {
   return std::string("\x1E") + "eyecatch#" + std::to_string(n) + "#" + name;
 }
 
+std::int32_t EyecatchPlayRequest::BgmFadeMs() const {
+  return bgmfade_ms >= 0 ? bgmfade_ms : definition_form ? 450 : in_ms;
+}
+
 void EyecatchPlayRequest::FadeBgm(bool immediate) const {
   if (bgm == "keep") return;
-  const std::int32_t t = bgmfade_ms >= 0 ? bgmfade_ms : definition_form ? 450 : in_ms;
+  const std::int32_t t = BgmFadeMs();
   if (!immediate && t > 0) SetBgmVolumeFade(0, t);
 }
 
@@ -64,6 +70,8 @@ void ClearSceneForEyecatch() {
   ClearEventCg();
   Sprite::ClearAll();
   StopAllParticles();
+  BgMovie::Stop();
+  MovieLayers::StopAll();
   TransitionLog("[アイキャッチ] 場面を消した（keep=0）");
 }
 

@@ -43,6 +43,20 @@ bool ParseBuiltinPicture(std::string_view picture, std::string& kind, std::int32
   return true;
 }
 
+bool UseBuiltinPictureNames(EyecatchDefinition& ec, std::string& error) {
+  for (EyecatchLayer& part : ec.parts) {
+    const std::size_t slash = part.picture.rfind('/');
+    const std::string last = slash == std::string::npos ? part.picture : part.picture.substr(slash + 1);
+    if (!last.empty() && last[0] == '@') {
+      std::string kind;
+      std::int32_t colour = 0;
+      if (!ParseBuiltinPicture(last, kind, colour)) return Fail("知らない組み込みの絵です: " + last, error);
+      part.picture = last;
+    }
+  }
+  return true;
+}
+
 bool ParseTransitionDefinition(std::string_view text, std::string_view folder, SceneTransDefinition& definition,
                                std::string& error) {
   definition = SceneTransDefinition();
@@ -91,17 +105,8 @@ bool ParseTransitionDefinition(std::string_view text, std::string_view folder, S
   EyecatchDefinition& ec = definition.eyecatch;
   if (!ParseEyecatchDefinition(eyecatch_text, folder, ec, error)) return false;
 
-  for (EyecatchLayer& part : ec.parts) {
-    const std::size_t slash = part.picture.rfind('/');
-    const std::string last = slash == std::string::npos ? part.picture : part.picture.substr(slash + 1);
-    if (!last.empty() && last[0] == '@') {
-      std::string kind;
-      std::int32_t colour = 0;
-      if (!ParseBuiltinPicture(last, kind, colour)) return Fail("知らない組み込みの絵です: " + last, error);
-      part.picture = last;
-    }
-    definition.frames.push_back({{part.picture}, 0});
-  }
+  if (!UseBuiltinPictureNames(ec, error)) return false;
+  for (const EyecatchLayer& part : ec.parts) definition.frames.push_back({{part.picture}, 0});
   for (const FramesLine& f : frames_lines) {
     const auto it = std::find_if(ec.parts.begin(), ec.parts.end(),
                                  [&](const EyecatchLayer& p) { return p.name == f.tokens[1]; });

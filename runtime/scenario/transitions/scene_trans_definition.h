@@ -60,6 +60,9 @@ WipeEvaluation EvaluateWipes(const std::vector<EyecatchWipe>& wipes, double t);
 /// Gives back the camera that a transition moved; false when none was taken.
 bool RestoreCameraAfterCover();
 
+/// Parts whose picture is a built-in one (`@fill`, `@speed_FF0000`, ...) lose
+/// the folder the parser put in front; false for an unknown built-in.
+bool UseBuiltinPictureNames(EyecatchDefinition& ec, std::string& error);
 /// Parses a `transition 1` text; `folder` is joined in front of part pictures
 /// and of rule paths with a slash.
 bool ParseTransitionDefinition(std::string_view text, std::string_view folder, SceneTransDefinition& definition,

@@ -50,6 +50,8 @@ struct EyecatchPlayRequest {
   bool out_given = false;
   std::int32_t msgfade_ms = 0;
 
+  /// Fade time of the old BGM, also the delay of the switch.
+  std::int32_t BgmFadeMs() const;
   /// Starts the fade-out of the BGM before the eyecatch.
   void FadeBgm(bool immediate) const;
   /// Stops or changes the BGM as the request says.

@@ -49,9 +49,10 @@ void EnsureTextureFactory() {
   };
   f.from_file = [](const std::string& path, std::int32_t* w, std::int32_t* h) {
     std::unique_ptr<ImageBgra> image;
+    std::string opened;
     unsigned iw = 0, ih = 0;
     RenderCore& core = GetRenderCore();
-    if (!core.IsInitialized() || !LoadImage(path, nullptr, &image, &iw, &ih) || !image) return 0;
+    if (!core.IsInitialized() || !LoadImage(path, &opened, &image, &iw, &ih) || !image) return 0;
     *w = static_cast<std::int32_t>(iw);
     *h = static_cast<std::int32_t>(ih);
     return core.CreateSystemUiTextureFromBgra32(image->pixels.data(), *w, *h, image->stride);
@@ -144,7 +145,7 @@ bool GenerateBuiltinImage(const std::string& kind, std::int32_t colour, std::int
     return true;
   }
   if (kind == "speed") {
-    out = GenerateSpeedFrame(colour, seed, frame);
+    out = GenerateSpeedLinesImage(colour, seed, frame);
     return true;
   }
   return false;
@@ -238,7 +239,8 @@ void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out) {
 
 bool PrepareTransitionPictures(const SceneTransDefinition& definition, const SceneTransParams& params,
                                const std::string& prefix, std::vector<std::string>& fx_names,
-                               std::vector<std::string>& rule_names, std::string& error) {
+                               std::vector<std::string>& rule_names, std::string& error,
+                               const std::string& missing_text) {
   EnsureTextureFactory();
   fx_names.clear();
   rule_names.clear();
@@ -279,7 +281,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
         ok = false;
       }
     } else if (!FxManualImage(name, part.picture, ec.width, ec.height)) {
-      error = "画面遷移の絵が見つかりません: " + part.picture + "（部品 " + part.name + "）";
+      error = missing_text + part.picture + "（部品 " + part.name + "）";
       ok = false;
     } else {
       made = true;
@@ -292,7 +294,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
       return;
     }
     BgraPicture pic;
-    if (BuildBuiltinRuleImage(rule, params.seed, pic) && RegisterRuleImage(rule, pic.pixels.data(), pic.width, pic.height)) {
+    if (GenerateBuiltinRuleImage(rule, static_cast<std::uint32_t>(params.seed), pic) && RegisterRuleImage(rule, pic.pixels.data(), pic.width, pic.height)) {
       rule_names.push_back(rule);
     } else {
       error = "組み込みのルール画像を作れませんでした: " + rule;

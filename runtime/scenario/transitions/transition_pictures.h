@@ -40,10 +40,12 @@ BgraPicture GenerateLinesFrame(std::int32_t colour, std::int32_t seed, std::int3
 void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out);
 
 /// Makes the FX items (prefix + part index) and the built-in rule pictures of
-/// a definition. Items made before a failure stay in `fx_names`.
+/// a definition. Items made before a failure stay in `fx_names`; a missing
+/// picture file is reported as `missing_text`, the file and the part.
 bool PrepareTransitionPictures(const SceneTransDefinition& definition, const SceneTransParams& params,
                                const std::string& prefix, std::vector<std::string>& fx_names,
-                               std::vector<std::string>& rule_names, std::string& error);
+                               std::vector<std::string>& rule_names, std::string& error,
+                               const std::string& missing_text = "画面遷移の絵が見つかりません: ");
 /// Removes the FX items and rule pictures that a preparation made.
 void RemoveTransitionPictures(std::vector<std::string>& fx_names, std::vector<std::string>& rule_names);
 

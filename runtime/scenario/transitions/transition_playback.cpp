@@ -35,21 +35,7 @@ int g_wait_depth = 0;
 bool g_ctrl_held = false;
 std::function<void()> g_frame_hook;
 
-double TickMs() { return static_cast<double>(NowUs()) / 1000.0; }
-
 bool IsAdvanceKey(int key) { return key == kVkReturn || key == kVkEscape || key == kVkSpace; }
-
-// Restores the main loop's ticking flag when a loop ends.
-class TickingPause {
- public:
-  TickingPause() : m_was(IsMainLoopTicking()) { SetMainLoopTicking(false); }
-  ~TickingPause() { SetMainLoopTicking(m_was); }
-  TickingPause(const TickingPause&) = delete;
-  TickingPause& operator=(const TickingPause&) = delete;
-
- private:
-  bool m_was;
-};
 
 struct TimeLine {
   double length, out, hold, cover;
@@ -88,6 +74,11 @@ void ChangeSceneOnce(SceneChangeRecord& change) {
 }
 
 }  // namespace
+
+double TransitionTickMs() { return static_cast<double>(NowUs()) / 1000.0; }
+
+TickingPause::TickingPause() : m_was(IsMainLoopTicking()) { SetMainLoopTicking(false); }
+TickingPause::~TickingPause() { SetMainLoopTicking(m_was); }
 
 void RefreshTransitionScreen() {
   if (GetRenderCore().IsInitialized()) RebuildSystemUiSprites();
@@ -155,14 +146,10 @@ void ApplySceneChange(const SceneTransParams& params) {
                 (params.chara_keep ? " chara=keep" : ""));
 }
 
-void HideUiForTransition(const SceneTransParams& params, bool message_visible) {
-  if (params.hide_message && message_visible) SetMessageWindowVisible(false);
-}
-
 bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vector<std::string>& fx_names,
                          const SceneTransParams& params, bool ctrl_flag, SceneChangeRecord change) {
   const TimeLine line = PointsOf(definition);
-  const double start = TickMs();
+  const double start = TransitionTickMs();
   const std::int64_t extra = ExtraHold(params);
   TickingPause pause;
   InputHoldScope hold;
@@ -175,7 +162,7 @@ bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vect
     return HeldTime(now - start, line, extra);
   };
   for (;;) {
-    double t = time_now(TickMs());
+    double t = time_now(TransitionTickMs());
     if (t >= line.length) {
       finished = true;
       t = line.length;
@@ -196,7 +183,7 @@ bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vect
       break;
     }
     if (!clicked) continue;
-    const double now = TickMs();
+    const double now = TransitionTickMs();
     const bool counts = params.skip || (!jumped && extra >= kForever && now - start >= line.hold);
     if (!counts) continue;
     const double c = time_now(now);
@@ -211,7 +198,7 @@ bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vect
   }
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "[画面遷移] 終わり (frames=%llu alive=%d ms=%d)",
-                static_cast<unsigned long long>(frames), alive ? 1 : 0, static_cast<int>(TickMs() - start));
+                static_cast<unsigned long long>(frames), alive ? 1 : 0, static_cast<int>(TransitionTickMs() - start));
   TransitionLog(buffer);
   return alive;
 }
@@ -221,11 +208,11 @@ bool PlaySection(const SceneTransDefinition& definition, const std::vector<std::
                  std::uint64_t* frames) {
   TickingPause pause;
   InputHoldScope hold;
-  const double start = TickMs();
+  const double start = TransitionTickMs();
   std::uint64_t drawn = 0;
   bool answer = true;
   for (;;) {
-    const double h = (instant || to - from <= 0) ? to : (TickMs() - start) + from;
+    const double h = (instant || to - from <= 0) ? to : (TransitionTickMs() - start) + from;
     const double t = std::min(to, h);
     ShowFrame(definition, fx_names, t);
     if (t >= to && drawn > 0) break;

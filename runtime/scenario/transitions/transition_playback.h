@@ -33,10 +33,24 @@ bool IsCtrlSkipHeld(bool ctrl_flag);
 void DrainMouseClicks();
 /// Shows the params' bg behind the cover and clears the scene (unless chara keep).
 void ApplySceneChange(const SceneTransParams& params);
-/// Hides the message window and the menu bar as the params ask.
-void HideUiForTransition(const SceneTransParams& params, bool message_visible);
 /// Writes one line to the debug and diagnostic logs.
 void TransitionLog(const std::string& text);
+
+/// Milliseconds of the transition clock.
+double TransitionTickMs();
+
+/// Clears the main loop's ticking flag while a transition loop runs, so that
+/// frames come from KeepAliveIfStalled; restores it at the end.
+class TickingPause {
+ public:
+  TickingPause();
+  ~TickingPause();
+  TickingPause(const TickingPause&) = delete;
+  TickingPause& operator=(const TickingPause&) = delete;
+
+ private:
+  bool m_was;
+};
 
 /// Puts the FX items as they stand into the render core's sprite list.
 void RefreshTransitionScreen();

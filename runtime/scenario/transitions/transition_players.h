@@ -10,10 +10,23 @@
 
 namespace torvex {
 
-/// Plays `scene_trans` (mode 0), puts up the cover (mode 1) or takes it down
-/// (mode 2); `result` gets the result text.
+enum class SkipDecision { kPlay, kPlayStopSkip, kSkip };
+/// Play, skip, or stop skipping and play: scene fast-forward skips; skip mode
+/// or Ctrl (for `read`, or always with the Ctrl-skip setting) skips what is
+/// read or all with the skip setting, else stops skipping.
+SkipDecision DecideTransitionSkip(bool read, bool skip_allowed);
+/// "play", "play-stop-skip" or "skip".
+const char* SkipDecisionWord(SkipDecision decision);
+
+/// Plays `scene_trans` (mode 0) or puts up the cover (mode 1); mode 2 goes to
+/// OpenSceneTransCover. `scenario` (empty: no read marks) and `statement`
+/// make the read key; `result` gets the result text or the error.
 bool PlaySceneTrans(const SceneTransParams& params, const std::string& scenario, std::size_t statement,
                     std::string& result);
+/// Opens the cover of `scene_trans_in`, rebuilt when the params ask for
+/// another opening.
+bool OpenSceneTransCover(const SceneTransParams& params, const std::string& scenario, std::size_t statement,
+                         std::string& result);
 /// Plays an eyecatch.
 bool PlayEyecatch(const EyecatchPlayRequest& request, const std::string& scenario, std::size_t statement,
                   std::string& result);
