@@ -332,6 +332,7 @@ void InstallSubsystemHooks() {
       MessageWindowPointerMoved(x, y, inside);
     };
     window.hooks().mouse_button = &TitleMouseButton;
+    window.hooks().mouse_wheel = &TitleMouseWheel;
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
   };
