@@ -303,8 +303,11 @@ TEST_F(TitlePointerTest, CursorWarpWaitsForTheTitleToAppearAndGivesUpAfterThreeS
   TickCursorWarpAndAutoHide();
   TickCursorWarpAndAutoHide();
   EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{500, 499}}));
-  // Requested while the title is hidden: dropped after 3 s.
+  // Hiding the title forgets a pending warp; one requested while it is
+  // hidden is dropped after 3 s.
+  RequestCursorWarp(10, 10);
   TitleHide();
+  EXPECT_FALSE(GetCursorWarpRequest().pending);
   RequestCursorWarp(0, 0);
   TickCursorWarpAndAutoHide();
   m_now += 3001;

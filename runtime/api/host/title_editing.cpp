@@ -82,6 +82,7 @@ void ClearTitleButtons() {
   GetHitAlphaTable().thresholds.clear();
   ClearTitleDropTargets();
   t.drag.contextVar.clear();
+  CancelTitleCursorWarp();
   t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
   RebuildIfShowing();
 }

@@ -12,6 +12,7 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/input/cursor_target.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
@@ -96,6 +97,7 @@ void TitleHide() {
   t.drag.dragging = false;
   t.drag.source = -1;
   t.scrollDrag.active = false;
+  CancelTitleCursorWarp();
   RebuildSystemUiSprites();
 }
 
@@ -389,6 +391,11 @@ void LoadMenuBarTextures() {
     load(b.images[2], &b.active, nullptr, nullptr);
     load(b.images[3], &b.inactive, nullptr, nullptr);
   }
+}
+
+void CancelTitleCursorWarp() {
+  CursorWarpRequest& r = GetCursorWarpRequest();
+  if (r.choiceIndex < 0) r.pending = false;
 }
 
 TitleRect TitleBackgroundRect() {

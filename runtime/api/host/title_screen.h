@@ -320,6 +320,8 @@ void BeginTitleCoverTransition(bool background_only);
 TitleRect TitleBackgroundRect();
 /// Performs a requested cursor warp once the title has appeared (3 s at most).
 void TickCursorWarpAndAutoHide();
+/// Forgets a pending warp onto a design point (hiding or clearing the title).
+void CancelTitleCursorWarp();
 /// Moves the pointer to a client position (test seam: the mover).
 void MoveCursorTo(int x, int y);
 void SetCursorMoverForTest(std::function<void(int x, int y)> mover);
