@@ -1,6 +1,6 @@
 // The title's pointer extras: hit alpha, decide voices, the hint plate, drag
 // and drop, scroll dragging and the wheel, cover transitions and the
-// requested cursor warp.
+// requested cursor warp with the idle mouse's auto-hide.
 #include <gtest/gtest.h>
 
 #include "api_host_test_util.h"
@@ -317,6 +317,38 @@ TEST_F(TitlePointerTest, CursorWarpWaitsForTheTitleToAppearAndGivesUpAfterThreeS
   TickCursorWarpAndAutoHide();
   EXPECT_EQ(moves.size(), 1u);
   ASSERT_TRUE(Call("Title", "setFade", {Arg("300"), Arg("300")}));
+}
+
+TEST_F(TitlePointerTest, AnIdleMouseHidesAfterThreeSecondsInFront) {
+  ResetMouseAutoHideForTest();
+  UserConfig::Instance().mouseAutoHide = true;
+  TickMouseAutoHide(true);
+  m_now += 5000;
+  TickMouseAutoHide(true);
+  EXPECT_FALSE(IsCursorAutoHidden()) << "no mouse activity seen yet";
+  NoteMouseActivity();
+  m_now += 2999;
+  TickMouseAutoHide(true);
+  EXPECT_FALSE(IsCursorAutoHidden());
+  m_now += 1;
+  TickMouseAutoHide(true);
+  EXPECT_TRUE(IsCursorAutoHidden());
+  NoteMouseActivity();
+  EXPECT_FALSE(IsCursorAutoHidden()) << "moving the mouse shows it";
+  // Time behind another window does not count as idle.
+  m_now += 5000;
+  TickMouseAutoHide(false);
+  m_now += 2999;
+  TickMouseAutoHide(true);
+  EXPECT_FALSE(IsCursorAutoHidden());
+  m_now += 1;
+  TickMouseAutoHide(true);
+  ASSERT_TRUE(IsCursorAutoHidden());
+  UserConfig::Instance().mouseAutoHide = false;
+  TickMouseAutoHide(true);
+  EXPECT_FALSE(IsCursorAutoHidden()) << "switching the option off shows it";
+  UserConfig::Instance().mouseAutoHide = true;
+  ResetMouseAutoHideForTest();
 }
 
 }  // namespace

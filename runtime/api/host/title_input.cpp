@@ -1,7 +1,7 @@
 // The title's pointer input: hover, press and click on its buttons (hit by
 // the alpha of their image where a threshold is set), the decide voices,
-// drags, scroll dragging over a button, the wheel, and the requested cursor
-// warp once the title has appeared.
+// drags, scroll dragging over a button, the wheel, the requested cursor
+// warp once the title has appeared and the idle mouse's auto-hide.
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +23,17 @@ namespace {
 
 constexpr double kScrollActionSpacingMs = 60;
 constexpr double kCursorWarpGiveUpMs = 3000;
+constexpr double kMouseIdleHideMs = 3000;
+
+struct MouseAutoHide {
+  bool hidden = false;
+  double lastActivityMs = -1;  ///< negative: no activity yet
+};
+MouseAutoHide g_auto_hide;
+
+void RefreshCursor() {
+  if (MainWindow* main = GetMainWindow()) main->UpdateCursor();
+}
 
 void PlayTitleSound(const std::string& name) {
   if (!name.empty()) PlaySysSe(name);
@@ -218,6 +229,8 @@ void TitleMouseWheel(int /*x*/, int /*y*/, int delta) {
 }
 
 void TickCursorWarpAndAutoHide() {
+  const MainWindow* main = GetMainWindow();
+  TickMouseAutoHide(main != nullptr && main->handle() != nullptr && main->handle() == GetActiveWindowHandle());
   CursorWarpRequest& r = GetCursorWarpRequest();
   if (!r.pending) return;
   const double now = HostClockMs();
@@ -238,6 +251,37 @@ void TickCursorWarpAndAutoHide() {
   MoveCursorTo(static_cast<int>(std::floor(t.originX + 0.5f)) + static_cast<int>(std::floor(r.x * t.scale + 0.5f)),
                static_cast<int>(std::floor(t.originY + 0.5f)) + static_cast<int>(std::floor(r.y * t.scale + 0.5f)));
 }
+
+void TickMouseAutoHide(bool foreground) {
+  MouseAutoHide& a = g_auto_hide;
+  if (!UserConfig::Instance().mouseAutoHide) {
+    if (a.hidden) {
+      a.hidden = false;
+      RefreshCursor();
+    }
+    return;
+  }
+  if (a.hidden) return;
+  const double now = HostClockMs();
+  if (!foreground) {
+    a.lastActivityMs = now;
+    return;
+  }
+  if (a.lastActivityMs < 0 || now - a.lastActivityMs < kMouseIdleHideMs) return;
+  a.hidden = true;
+  RefreshCursor();
+}
+
+void NoteMouseActivity() {
+  g_auto_hide.lastActivityMs = HostClockMs();
+  if (!g_auto_hide.hidden) return;
+  g_auto_hide.hidden = false;
+  RefreshCursor();
+}
+
+bool IsCursorAutoHidden() { return g_auto_hide.hidden; }
+
+void ResetMouseAutoHideForTest() { g_auto_hide = MouseAutoHide{}; }
 
 void MoveCursorTo(int x, int y) {
   if (CursorMover()) {

@@ -320,6 +320,14 @@ void BeginTitleCoverTransition(bool background_only);
 TitleRect TitleBackgroundRect();
 /// Performs a requested cursor warp once the title has appeared (3 s at most).
 void TickCursorWarpAndAutoHide();
+/// With the player's mouse auto-hide on, hides the cursor after 3 s without
+/// mouse activity while our window is in front (another window in front
+/// counts as activity); with it off, shows it again.
+void TickMouseAutoHide(bool foreground);
+/// The pointer moved: shows an auto-hidden cursor.
+void NoteMouseActivity();
+bool IsCursorAutoHidden();
+void ResetMouseAutoHideForTest();
 /// Forgets a pending warp onto a design point (hiding or clearing the title).
 void CancelTitleCursorWarp();
 /// Moves the pointer to a client position (test seam: the mover).
