@@ -74,32 +74,31 @@ void AppendGhost(std::vector<SystemUiSprite>* out) {
   }
 }
 
-// Moves the dropped free-move button and its followers by the design
-// distance the pointer travelled.
-void MoveDropped(const TitleButtonSpec& dropped, int dx, int dy) {
+// Moves the dropped free-move button and the elements that follow it by
+// the design distance the pointer travelled.
+void MoveDropped(const std::string& dropped, int dx, int dy) {
   TitleState& t = GetTitleState();
-  std::vector<std::string> ids{dropped.actionId};
-  if (const auto f = t.drag.followers.find(dropped.actionId); f != t.drag.followers.end()) {
-    ids.insert(ids.end(), f->second.begin(), f->second.end());
-  }
-  std::size_t source = static_cast<std::size_t>(t.drag.source);
+  const auto found = t.drag.followers.find(dropped);
+  const std::vector<std::string> followers =
+      found != t.drag.followers.end() ? found->second : std::vector<std::string>{};
+  const std::size_t source = static_cast<std::size_t>(t.drag.source);
   for (std::size_t i = 0; i < t.buttons.size(); ++i) {
-    if (i == source || (Contains(ids, t.buttons[i].actionId) && t.buttons[i].actionId != dropped.actionId)) {
-      t.buttons[i].x += dx;
-      t.buttons[i].y += dy;
-    }
+    TitleButtonSpec& b = t.buttons[i];
+    if (i == source || (b.actionId != dropped && Contains(followers, b.actionId))) b.x += dx, b.y += dy;
   }
   for (TitleImage& image : t.images) {
-    if (Contains(ids, image.id)) image.x += dx, image.y += dy;
+    if (Contains(followers, image.id)) image.x += dx, image.y += dy;
   }
   for (TitleLabel& label : t.labels) {
-    if (Contains(ids, label.id)) label.x += dx, label.y += dy;
+    if (Contains(followers, label.id)) label.x += dx, label.y += dy;
   }
 }
 
 }  // namespace
 
-void SetTitleDraggable(const std::string& action_id, bool on) { SetMember(&GetTitleState().drag.draggable, action_id, on); }
+void SetTitleDraggable(const std::string& action_id, bool on) {
+  SetMember(&GetTitleState().drag.draggable, action_id, on);
+}
 
 void SetTitleDragFreeMove(const std::string& action_id, bool on) {
   SetMember(&GetTitleState().drag.freeMove, action_id, on);
@@ -185,7 +184,7 @@ bool TitleDragReleased(int x, int y) {
   }
   const std::string target_id = over != nullptr ? over->id : std::string();
   if (over == nullptr && Contains(t.drag.freeMove, source.actionId) && t.scale > 0) {
-    MoveDropped(source, Round(static_cast<float>(x - t.drag.pressX) / t.scale),
+    MoveDropped(source.actionId, Round(static_cast<float>(x - t.drag.pressX) / t.scale),
                 Round(static_cast<float>(y - t.drag.pressY) / t.scale));
   }
   EndTitleDrag();

@@ -205,7 +205,9 @@ void TitleMouseButton(int x, int y, int button, bool down) {
   const std::string action = t.buttons[static_cast<std::size_t>(at)].actionId;
   // A plain click on a draggable button carries no drop target.
   SystemScriptEngine* engine = SystemScriptEngine::Instance();
-  if (engine != nullptr && !t.drag.contextVar.empty() && IsDraggable(action)) engine->SetVarString(t.drag.contextVar, "");
+  if (engine != nullptr && !t.drag.contextVar.empty() && IsDraggable(action)) {
+    engine->SetVarString(t.drag.contextVar, "");
+  }
   PlayTitleDecideVoice(action);
   // The player's click: settings the action changes are the player's own.
   RunTitleAction(action);
