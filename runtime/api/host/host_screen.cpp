@@ -447,6 +447,7 @@ void InstallHostFrameCallers() {
 void ShutdownApiHost() {
   UiImagePreload::Shutdown();
   ClearTitle();
+  ClearTitleButtons();  // the hints and hit-alpha thresholds outlive a Title.clear
   ClearUiTextureCache();
   ClearRuleTextureCache();
   ClearStaffRoll();
