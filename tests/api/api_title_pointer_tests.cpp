@@ -164,6 +164,12 @@ TEST_F(TitlePointerTest, HintShowsOnHoverAndHidesOnLeave) {
   TitlePointerMoved(-1, -1, false);
   EXPECT_EQ(plate(), nullptr);
   EXPECT_FALSE(Call("Title", "setHintStyle", {Arg("13")}));
+  // Title.clear keeps the hints and their style; clearButtons drops the hints.
+  ASSERT_TRUE(Call("Title", "clear"));
+  EXPECT_EQ(GetTitleState().hints.size(), 2u);
+  EXPECT_EQ(GetTitleState().hintStyle.fontSize, 20.0f);
+  ASSERT_TRUE(Call("Title", "clearButtons"));
+  EXPECT_TRUE(GetTitleState().hints.empty());
 }
 
 TEST_F(TitlePointerTest, DropOnATargetRunsTheButtonsActionWithTheTarget) {
