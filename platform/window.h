@@ -60,6 +60,9 @@ struct WindowCallbacks {
   /// A mouse button went down or up over the client area (client
   /// coordinates; 1 left, 2 right, 3 middle).
   std::function<void(int x, int y, int button, bool down)> mouse_button;
+  /// The wheel turned over the client area (client coordinates; `delta` in
+  /// multiples of 120, positive away from the user).
+  std::function<void(int x, int y, int delta)> mouse_wheel;
   /// A timer started with StartTimer fired.
   std::function<void(int timer_id)> timer;
   /// The window needs its contents again (expose).
@@ -131,6 +134,11 @@ class PlatformWindow {
   virtual void SetCursor(CursorKind shape) = 0;
   /// Pointer position in client coordinates; false when unknown.
   virtual bool GetCursorPos(int* x, int* y) const = 0;
+  /// Moves the pointer to a client position; false when it cannot.
+  virtual bool SetCursorPos(int x, int y) {
+    (void)x, (void)y;
+    return false;
+  }
 
   virtual void StartTimer(int timer_id, int interval_ms) = 0;
   virtual void StopTimer(int timer_id) = 0;

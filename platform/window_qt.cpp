@@ -34,12 +34,14 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace torvex {
@@ -307,8 +309,15 @@ class QtWindow final : public PlatformWindow {
   }
   bool GetCursorPos(int* x, int* y) const override {
     QPoint p = m_client->mapFromGlobal(QCursor::pos());
+    // Without a real pointer (offscreen) the last position set is the answer.
+    if (m_set_cursor && QGuiApplication::platformName() == QLatin1String("offscreen")) p = *m_set_cursor;
     if (x != nullptr) *x = p.x();
     if (y != nullptr) *y = p.y();
+    return true;
+  }
+  bool SetCursorPos(int x, int y) override {
+    m_set_cursor = QPoint(x, y);
+    QCursor::setPos(m_client->mapToGlobal(QPoint(x, y)));
     return true;
   }
 
@@ -375,6 +384,11 @@ class QtWindow final : public PlatformWindow {
     if (code == 0) return;
     QPoint p = m_client->mapFrom(m_widget, window_pos);
     m_callbacks.mouse_button(p.x(), p.y(), code, down);
+  }
+  void OnWheel(QPointF window_pos, int delta) {
+    if (!m_callbacks.mouse_wheel || delta == 0) return;
+    QPoint p = m_client->mapFrom(m_widget, window_pos.toPoint());
+    m_callbacks.mouse_wheel(p.x(), p.y(), delta);
   }
   void OnExpose() {
     if (m_callbacks.paint_needed) m_callbacks.paint_needed();
@@ -447,6 +461,7 @@ class QtWindow final : public PlatformWindow {
   bool m_resizable = true;
   std::map<int, QTimer*> m_timers;
   std::vector<MenuItemSpec> m_system_entries;
+  std::optional<QPoint> m_set_cursor;
 };
 
 void QtMainWidget::closeEvent(QCloseEvent* ev) {
@@ -502,6 +517,11 @@ bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
       case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(ev);
         m_owner->OnMouseButton(mouse->position().toPoint(), mouse->button(), ev->type() == QEvent::MouseButtonPress);
+        break;
+      }
+      case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(ev);
+        m_owner->OnWheel(wheel->position(), wheel->angleDelta().y());
         break;
       }
       case QEvent::Expose:

@@ -1,7 +1,5 @@
 #include "runtime/input/cursor_target.h"
 
-#include "runtime/core/stand_in_log.h"
-
 namespace torvex {
 
 AutoCursorTarget& GetAutoCursorTarget() {
@@ -9,6 +7,18 @@ AutoCursorTarget& GetAutoCursorTarget() {
   return target;
 }
 
-void RequestCursorWarp(int /*x*/, int /*y*/) { LogStandInOnce("RequestCursorWarp"); }
+CursorWarpRequest& GetCursorWarpRequest() {
+  static CursorWarpRequest request;
+  return request;
+}
+
+void RequestCursorWarp(int x, int y) {
+  CursorWarpRequest& r = GetCursorWarpRequest();
+  r.pending = true;
+  r.choiceIndex = -1;
+  r.x = x;
+  r.y = y;
+  r.requestMs = -1;
+}
 
 }  // namespace torvex

@@ -12,8 +12,19 @@ struct AutoCursorTarget {
 
 AutoCursorTarget& GetAutoCursorTarget();
 
-/// Asks for the cursor to be moved to the design point on the next frame.
-/// Cursor moves are not built yet: logs its first call.
+/// A requested cursor move: onto a choice button (index 0 or more) or onto
+/// a design point. `requestMs` is stamped by the frame upkeep that performs
+/// it (negative until then).
+struct CursorWarpRequest {
+  bool pending = false;
+  int choiceIndex = -1;
+  int x = 0, y = 0;
+  double requestMs = -1;
+};
+CursorWarpRequest& GetCursorWarpRequest();
+
+/// Asks for the cursor to be moved to the design point; the frame upkeep
+/// moves it once the title has appeared, or forgets it after 3 s.
 void RequestCursorWarp(int x, int y);
 
 }  // namespace torvex

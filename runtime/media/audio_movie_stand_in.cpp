@@ -44,6 +44,7 @@ bool PlaySe(const std::string& file) { return NotPlayed("SE", file); }
 bool PlaySeLoop(const std::string& file) { return NotPlayed("SE", file); }
 void StopAllSe() {}
 bool PlaySysSe(const std::string& file) { return NotPlayed("SysSE", file); }
+bool PlaySysVoice(const std::string& file) { return NotPlayed("SysVoice", file); }
 int GetSeVolume() { return g_se_volume; }
 void SetSeVolume(int volume) { g_se_volume = std::clamp(volume, 0, 100); }
 void ResetSoundSettings() { g_se_volume = 100; }

@@ -54,6 +54,8 @@ bool PlaySeLoop(const std::string& file);
 void StopAllSe();
 /// Plays a sound effect on the system sound-effect channel.
 bool PlaySysSe(const std::string& file);
+/// Plays a voice once on the system voice channel (the title's decide voice).
+bool PlaySysVoice(const std::string& file);
 /// The SE volume 0..100 (starts at 100).
 int GetSeVolume();
 void SetSeVolume(int volume);

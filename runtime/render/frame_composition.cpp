@@ -29,6 +29,11 @@ class RenderCoreTarget final : public ComposedFrameTarget {
   bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int width, int height, int stride) override {
     return GetRenderCore().UpdateTexturePixels(id, pixels, width, height, stride);
   }
+  void BeginCover() override { GetRenderCore().BeginCover(); }
+  void BeginCoverMatching(int x, int y, int width, int height) override {
+    GetRenderCore().BeginCoverMatching(x, y, width, height);
+  }
+  void StartCoverFade() override { GetRenderCore().StartCoverFade(); }
 };
 
 ComposedFrameTarget* g_test_target = nullptr;

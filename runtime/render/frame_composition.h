@@ -32,6 +32,11 @@ class ComposedFrameTarget {
   virtual void ReleaseTexture(int id) = 0;
   /// Replaces the pixels of a texture of the same size; false when it cannot.
   virtual bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int width, int height, int stride) = 0;
+  /// Cover transitions: freeze what is shown (all of it, or the sprites with
+  /// that client rectangle), then fade the next sprites in over it.
+  virtual void BeginCover() {}
+  virtual void BeginCoverMatching(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
+  virtual void StartCoverFade() {}
 };
 /// A 1x1 texture of one colour (bytes blue, green, red, alpha); 0 on failure.
 int CreateColourTexture(ComposedFrameTarget& target, std::uint32_t argb);

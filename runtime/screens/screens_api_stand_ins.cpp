@@ -5,12 +5,7 @@ namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kTitleMethods[] = {
-    {"setDecideVoice"}, {"setButtonDecideVoice"}, {"clearButtonDecideVoices"}, {"setHintStyle"},
-    {"setDraggable"}, {"setDragFreeMove"}, {"setHitAlpha"}, {"setDragContextVar"}, {"setDragKeepsSource"},
-    {"addDragFollower"}, {"addDropTarget"}, {"clearDropTargets"},
-    {"setOverlay"}, {"preloadImages"},
-    {"setLayout"}, {"clearLayout"}, {"wasClosedExternally"}, {"beginCoverTransition"},
-    {"beginCoverTransitionBackgroundOnly"},
+    {"preloadImages"},
 };
 
 constexpr ApiStandInObject kObjects[] = {

@@ -131,6 +131,7 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   const int x = (start.left + start.right) / 2, y = (start.top + start.bottom) / 2;
   TitlePointerMoved(x, y, true);
   EXPECT_EQ(GetTitleState().hoverIndex, 1);
+  EXPECT_EQ(GetTitleState().hintPlate.text, "最初の場面から始めます") << "the hovered button's hint is shown";
   TitleMouseButton(x, y, 1, true);
   TitleMouseButton(x, y, 1, false);
   EXPECT_FALSE(GetTitleState().showing);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "runtime/render/frame_composition.h"
@@ -36,6 +37,12 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
     lastPixels = pixels;
     return live.count(id) != 0;
   }
+  void BeginCover() override { covers.push_back("all:" + std::to_string(sprites.size())); }
+  void BeginCoverMatching(int x, int y, int width, int height) override {
+    covers.push_back("rect:" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "x" +
+                     std::to_string(height));
+  }
+  void StartCoverFade() override { covers.push_back("fade:" + std::to_string(sprites.size())); }
 
   /// The sprites that draw a texture (filter commands left out).
   std::vector<SystemUiSprite> Drawn() const {
@@ -56,6 +63,7 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   bool failCreates = false;
   std::set<int> live;
   int next = 1000;
+  std::vector<std::string> covers;  ///< "all:<shown>", "rect:x,y,wxh", "fade:<shown>" in call order
 };
 
 }  // namespace torvex::testing

@@ -1,6 +1,7 @@
 // The Title object: background, buttons, labels, show and hide, the button
-// setters, clearing by prefix, segment bars, fade easing, sounds, hints, the
-// action table and the pointer settings. Methods without a body here answer
+// setters, clearing by prefix, segment bars, fade easing, sounds, decide
+// voices, hints, hit alpha, drag and drop, cover transitions, the action
+// table and the pointer settings. Methods without a body here answer
 // through the title's stand-in table.
 #include <string>
 
@@ -382,7 +383,107 @@ bool ClearSprites(ApiCall& c) {
   return c.Ok("Title.clearSprites ok");
 }
 
+bool SetDecideVoice(ApiCall& c) {
+  GetTitleState().decideVoice = c.Text(0);
+  return c.Ok("Title.setDecideVoice ok");
+}
+
+bool SetButtonDecideVoice(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.setButtonDecideVoice requires 2 arguments");
+  SetTitleButtonDecideVoice(c.Text(0), c.Text(1));
+  return c.Ok("Title.setButtonDecideVoice ok");
+}
+
+bool ClearButtonDecideVoices(ApiCall& c) {
+  GetTitleState().decideVoices.clear();
+  return c.Ok("Title.clearButtonDecideVoices ok");
+}
+
+bool SetHintStyle(ApiCall& c) {
+  if (c.Count() < 4) return c.Fail("Title.setHintStyle requires (fontSize, textColor, plateColor, offsetY)");
+  SetTitleHintStyle(static_cast<float>(c.Real(0, 13.0)), ColorArg(c, 1, 0), ColorArg(c, 2, 0), c.Int(3, 0));
+  return c.Ok("Title.setHintStyle ok");
+}
+
+bool SetHitAlpha(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.setHitAlpha requires (actionId[, threshold])");
+  SetTitleHitAlpha(c.Text(0), c.Int(1, 16));
+  return c.Ok("Title.setHitAlpha ok");
+}
+
+bool SetDraggable(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.setDraggable requires (actionId[, enabled])");
+  SetTitleDraggable(c.Text(0), c.Int(1, 1) != 0);
+  return c.Ok("Title.setDraggable ok");
+}
+
+bool SetDragFreeMove(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.setDragFreeMove requires (actionId[, enabled])");
+  SetTitleDragFreeMove(c.Text(0), c.Int(1, 1) != 0);
+  return c.Ok("Title.setDragFreeMove ok");
+}
+
+bool SetDragContextVar(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Title.setDragContextVar requires (varName)");
+  GetTitleState().drag.contextVar = c.Text(0);
+  return c.Ok("Title.setDragContextVar ok");
+}
+
+bool SetDragKeepsSource(ApiCall& c) {
+  GetTitleState().drag.keepsSource = c.Int(0, 0) != 0;
+  return c.Ok("Title.setDragKeepsSource ok");
+}
+
+bool AddDragFollower(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Title.addDragFollower requires (actionId, elementId)");
+  AddTitleDragFollower(c.Text(0), c.Text(1));
+  return c.Ok("Title.addDragFollower ok");
+}
+
+bool AddDropTarget(ApiCall& c) {
+  if (c.Count() < 5) return c.Fail("Title.addDropTarget requires (id, x, y, w, h)");
+  AddTitleDropTarget(c.Text(0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0));
+  return c.Ok("Title.addDropTarget ok");
+}
+
+bool ClearDropTargets(ApiCall& c) {
+  ClearTitleDropTargets();
+  return c.Ok("Title.clearDropTargets ok");
+}
+
+bool ClearLayout(ApiCall& c) {
+  TitleState& t = GetTitleState();
+  t.layoutOverride = false;
+  t.layoutX = t.layoutY = t.layoutW = t.layoutH = 0;
+  return c.Ok("Title.clearLayout ok");
+}
+
+bool BeginCoverTransition(ApiCall& c) {
+  BeginTitleCoverTransition(false);
+  return c.Ok("Title.beginCoverTransition");
+}
+
+bool BeginCoverTransitionBackgroundOnly(ApiCall& c) {
+  BeginTitleCoverTransition(true);
+  return c.Ok("Title.beginCoverTransitionBackgroundOnly");
+}
+
 constexpr ApiMethod kTitleMethods[] = {
+    {"setDecideVoice", &SetDecideVoice},
+    {"setButtonDecideVoice", &SetButtonDecideVoice},
+    {"clearButtonDecideVoices", &ClearButtonDecideVoices},
+    {"setHintStyle", &SetHintStyle},
+    {"setHitAlpha", &SetHitAlpha},
+    {"setDraggable", &SetDraggable},
+    {"setDragFreeMove", &SetDragFreeMove},
+    {"setDragContextVar", &SetDragContextVar},
+    {"setDragKeepsSource", &SetDragKeepsSource},
+    {"addDragFollower", &AddDragFollower},
+    {"addDropTarget", &AddDropTarget},
+    {"clearDropTargets", &ClearDropTargets},
+    {"clearLayout", &ClearLayout},
+    {"beginCoverTransition", &BeginCoverTransition},
+    {"beginCoverTransitionBackgroundOnly", &BeginCoverTransitionBackgroundOnly},
     {"fadeBackground", &FadeBackground},
     {"addImage", &AddImage},
     {"addSprite", &AddSprite},

@@ -243,8 +243,10 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleLabelPass(false, v.originX, v.originY, v.scale, &list);
   AppendTitleButtonPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
+  AppendTitleDragSprites(false, &list);
   AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
   AppendMessagePreview(v, &list);
+  AppendTitleHint(fw, fh, &list);
   AppendScreenSprites(&list);  // a screen opened from the title covers it
   GetNotifyState().Place(&list, fw, fh);
   if (list.empty()) {
@@ -445,6 +447,7 @@ void InstallHostFrameCallers() {
 void ShutdownApiHost() {
   UiImagePreload::Shutdown();
   ClearTitle();
+  ClearTitleButtons();  // the hints and hit-alpha thresholds outlive a Title.clear
   ClearUiTextureCache();
   ClearRuleTextureCache();
   ClearStaffRoll();

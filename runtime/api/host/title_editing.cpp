@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/app/run_loop.h"
@@ -78,6 +79,10 @@ void ClearTitleButtons() {
   t.labels.clear();
   t.images.clear();
   t.hints.clear();
+  GetHitAlphaTable().thresholds.clear();
+  ClearTitleDropTargets();
+  t.drag.contextVar.clear();
+  CancelTitleCursorWarp();
   t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
   RebuildIfShowing();
 }
@@ -262,6 +267,7 @@ void OnRenderDeviceRestored() {
   DiagLog::Write("[復帰] 載せてあった絵の控えを捨て、組み直しから載せ直す\n");
   ForgetHostImageTextures();
   ForgetLabelTextures();
+  DropTitleHintPlate(false);
   GetTitleState().textures.clear();
   EndTitleHoldOff();
   InvalidateMessageWindow();
@@ -281,6 +287,8 @@ void InstallTitleFrameCallers() {
   FrameTickCallers::Add(FrameStage::kInput, "TitleTicker", [](const FrameTime&) {
     TickTitleTicker([](const std::string& action) { DeliverTitleAction(action); });
   });
+  FrameTickCallers::Add(FrameStage::kUpkeep, "TickCursorWarpAndAutoHide",
+                        [](const FrameTime&) { TickCursorWarpAndAutoHide(); });
   FrameTickCallers::Add(FrameStage::kLibraries, "TickTitle", [](const FrameTime&) { TickTitle(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "RebuildTitleIfNeeded",
                         [](const FrameTime&) { RebuildTitleIfNeeded(); });

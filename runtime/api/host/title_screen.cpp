@@ -12,6 +12,8 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/input/cursor_target.h"
+#include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
 
@@ -41,7 +43,14 @@ TitleState& GetTitleState() {
 }
 
 void ClearTitle() {
-  GetTitleState() = TitleState{};
+  DropTitleHintPlate(true);
+  // The hints and their style outlive a clear.
+  TitleState& t = GetTitleState();
+  std::map<std::string, std::string> hints = std::move(t.hints);
+  const TitleHintStyle style = t.hintStyle;
+  t = TitleState{};
+  t.hints = std::move(hints);
+  t.hintStyle = style;
   GetMenuBarState() = MenuBarState{};
   g_hold_off_mark = 0;
 }
@@ -85,6 +94,10 @@ void TitleHide() {
   if (!t.showing) return;
   t.showing = false;
   t.hoverIndex = t.pressedIndex = -1;
+  t.drag.dragging = false;
+  t.drag.source = -1;
+  t.scrollDrag.active = false;
+  CancelTitleCursorWarp();
   RebuildSystemUiSprites();
 }
 
@@ -195,6 +208,11 @@ bool ShowTitle() {
   }
   const auto loaded = std::chrono::steady_clock::now();
   RebuildSystemUiSprites();
+  // A cover taken before the rebuild fades out over the new title.
+  if (t.coverPending) {
+    t.coverPending = false;
+    GetComposedFrameTarget().StartCoverFade();
+  }
   const auto built = std::chrono::steady_clock::now();
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
@@ -257,6 +275,9 @@ void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float sca
                            std::vector<SystemUiSprite>* out) {
   TitleState& t = GetTitleState();
   t.hitRects.resize(t.buttons.size());
+  t.originX = origin_x;
+  t.originY = origin_y;
+  t.scale = scale;
   const double elapsed = HostClockMs() - t.showStartMs;
   for (std::size_t i = 0; i < t.buttons.size(); ++i) {
     const TitleButtonSpec& b = t.buttons[i];
@@ -267,7 +288,11 @@ void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float sca
     if (e.normal == 0 || e.width <= 0 || e.height <= 0) continue;
     std::int32_t texture = e.normal;
     const int index = static_cast<int>(i);
-    if (!b.enabled) {
+    // A free-move button's ghost is drawn at its depth instead.
+    if (IsTitleButtonDragged(index) && AppendTitleDragSprites(true, out)) continue;
+    if (IsTitleButtonDragged(index)) {
+      texture = e.normal;
+    } else if (!b.enabled) {
       if (e.inactive != 0) texture = e.inactive;
     } else if (index == t.pressedIndex && e.pressed != 0) {
       texture = e.pressed;
@@ -366,6 +391,31 @@ void LoadMenuBarTextures() {
     load(b.images[2], &b.active, nullptr, nullptr);
     load(b.images[3], &b.inactive, nullptr, nullptr);
   }
+}
+
+void CancelTitleCursorWarp() {
+  CursorWarpRequest& r = GetCursorWarpRequest();
+  if (r.choiceIndex < 0) r.pending = false;
+}
+
+TitleRect TitleBackgroundRect() {
+  const TitleState& t = GetTitleState();
+  const int x = Round(t.originX), y = Round(t.originY);
+  return TitleRect{x, y, x + Round(1280.0f * t.scale), y + Round(720.0f * t.scale)};
+}
+
+void BeginTitleCoverTransition(bool background_only) {
+  BeginTitleHoldOff();
+  ComposedFrameTarget& target = GetComposedFrameTarget();
+  if (background_only) {
+    DebugOut("[Title] BeginCoverTransitionBackgroundOnly() called\n");
+    const TitleRect r = TitleBackgroundRect();
+    target.BeginCoverMatching(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  } else {
+    DebugOut("[Title] BeginCoverTransition() called\n");
+    target.BeginCover();
+  }
+  GetTitleState().coverPending = true;
 }
 
 void BeginTitleHoldOff() {

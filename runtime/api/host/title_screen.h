@@ -76,10 +76,39 @@ struct TitleScrollDrag {
   std::string buttonId, action, varName;
   std::int32_t max = 0;
   std::int32_t lastValue = -1;
+  bool active = false;      ///< the left button went down on the scroll button
+  double lastRunMs = -1e9;  ///< the action runs at most every 60 ms
 };
 struct TitleWheelAction {
   std::string upAction, downAction, varName;
   std::int32_t step = 3, max = 0;
+};
+/// Drag and drop of title buttons onto drop targets (design rectangles).
+struct TitleDropTarget {
+  std::string id;
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+struct TitleDrag {
+  std::vector<std::string> draggable, freeMove;
+  std::map<std::string, std::vector<std::string>> followers;  ///< action id -> element ids
+  std::vector<TitleDropTarget> targets;
+  std::string contextVar;    ///< receives the drop target's id (empty after a plain click)
+  bool keepsSource = false;  ///< the dragged button stays drawn at its place
+  std::int32_t source = -1;  ///< the button pressed (armed) or dragged
+  bool dragging = false;
+  std::int32_t pressX = 0, pressY = 0;  ///< client pixels
+  std::int32_t grabX = 0, grabY = 0;    ///< pointer minus the button's top-left at the press
+  std::int32_t pointerX = 0, pointerY = 0;
+};
+/// The style of the plate shown over the hovered button; 0 keeps the default.
+struct TitleHintStyle {
+  float fontSize = 0;
+  std::uint32_t textColor = 0, plateColor = 0;  ///< 0xAARRGGBB
+  std::int32_t offsetY = 0;
+};
+struct TitleHintPlate {
+  std::string text;
+  std::int32_t texture = 0, width = 0, height = 0;
 };
 struct TitleTicker {
   std::string action;
@@ -100,6 +129,14 @@ struct TitleState {
   std::int32_t crossFadeMs = 0;
   double crossFadeStartMs = 0;
   std::map<std::string, std::string> hints;  ///< action id -> hint text
+  TitleHintStyle hintStyle;
+  TitleHintPlate hintPlate;
+  std::string decideVoice;                          ///< played when any button is decided
+  std::map<std::string, std::string> decideVoices;  ///< action id -> its own voice
+  TitleDrag drag;
+  bool coverPending = false;  ///< a cover transition waits for the next show
+  /// The placement of the last composition: client = origin + design x scale.
+  float originX = 0, originY = 0, scale = 1;
   TitleScrollDrag scrollDrag;
   TitleWheelAction wheel;
   TitleTicker ticker;
@@ -235,6 +272,68 @@ void InstallTitleFrameCallers();
 /// Test seam: the cost the next compositions report (negative: measured).
 void SetTitleRebuildCostForTest(int cost_ms);
 
+/// Threshold 0 or less removes the button's entry; above 255 stores 255.
+void SetTitleHitAlpha(const std::string& action_id, int threshold);
+/// An empty id does nothing; an empty voice removes the button's own voice.
+void SetTitleButtonDecideVoice(const std::string& action_id, const std::string& voice);
+/// Plays the decide voice of the button (its own, else the title's).
+void PlayTitleDecideVoice(const std::string& action_id);
+/// Size above 0 and colours other than 0 replace the current ones; the
+/// offset always does. The plate is rendered again.
+void SetTitleHintStyle(float font_size, std::uint32_t text_color, std::uint32_t plate_color, int offset_y);
+/// Appends the hint plate of the hovered (else focused) button, unless a
+/// drag runs; renders the plate when its text changed.
+void AppendTitleHint(int client_width, int client_height, std::vector<SystemUiSprite>* out);
+/// Releases the plate's texture (`release` false: the device took it).
+void DropTitleHintPlate(bool release);
+
+/// Drag and drop setters (empty ids do nothing).
+void SetTitleDraggable(const std::string& action_id, bool on);
+void SetTitleDragFreeMove(const std::string& action_id, bool on);
+void AddTitleDragFollower(const std::string& action_id, const std::string& element_id);
+/// Nothing for an empty id or a size of 0 or less; the first target with
+/// the id takes the rectangle.
+void AddTitleDropTarget(const std::string& id, int x, int y, int width, int height);
+/// Empties the targets, draggable ids and followers and ends a drag.
+void ClearTitleDropTargets();
+/// Ends a press or drag in progress without dropping.
+void EndTitleDrag();
+/// Appends the ghost of the dragged button and its followers at the
+/// pointer. A free-move button whose source is not kept has its ghost at its
+/// own depth: the button pass asks for it (`at_button` true) and the later
+/// call appends nothing. Answers whether it appended.
+bool AppendTitleDragSprites(bool at_button, std::vector<SystemUiSprite>* out);
+/// The drag follows the pointer; a press on a draggable button becomes a
+/// drag once the pointer moved 4 pixels.
+void TitleDragPointerMoved(int x, int y);
+/// The left button went up while a drag ran: over a drop target the
+/// button's action runs with the target id in the context variable; a
+/// free-move button elsewhere moves there. False when no drag ran.
+bool TitleDragReleased(int x, int y);
+/// Whether button `index` is being dragged (and then how it is drawn).
+bool IsTitleButtonDragged(int index);
+
+/// Freezes the shown title (all of it, or its background rectangle) and
+/// arms the next show to fade in over it.
+void BeginTitleCoverTransition(bool background_only);
+/// The title's background rectangle in client pixels at the last composition.
+TitleRect TitleBackgroundRect();
+/// Performs a requested cursor warp once the title has appeared (3 s at most).
+void TickCursorWarpAndAutoHide();
+/// With the player's mouse auto-hide on, hides the cursor after 3 s without
+/// mouse activity while our window is in front (another window in front
+/// counts as activity); with it off, shows it again.
+void TickMouseAutoHide(bool foreground);
+/// The pointer moved: shows an auto-hidden cursor.
+void NoteMouseActivity();
+bool IsCursorAutoHidden();
+void ResetMouseAutoHideForTest();
+/// Forgets a pending warp onto a design point (hiding or clearing the title).
+void CancelTitleCursorWarp();
+/// Moves the pointer to a client position (test seam: the mover).
+void MoveCursorTo(int x, int y);
+void SetCursorMoverForTest(std::function<void(int x, int y)> mover);
+
 /// The enabled button whose hit rectangle holds the client point, front
 /// buttons before back ones and later ones first; -1 for none.
 int TitleButtonAt(int x, int y);
@@ -244,6 +343,9 @@ int TitleButtonAt(int x, int y);
 /// "title.cancel" action).
 void TitlePointerMoved(int x, int y, bool inside);
 void TitleMouseButton(int x, int y, int button, bool down);
+/// The wheel over the shown title: moves the wheel variable or runs the
+/// up or down action.
+void TitleMouseWheel(int x, int y, int delta);
 /// Appends the labels whose `front` matches, rendering missing textures.
 void AppendTitleLabelPass(bool front, float origin_x, float origin_y, float scale,
                           std::vector<SystemUiSprite>* out);

@@ -327,11 +327,14 @@ void InstallSubsystemHooks() {
   hooks.unload_embedded_fonts = &UnloadEmbeddedFonts;
   hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
   hooks.after_primary_window = [](MainWindow& window) {
+    window.hooks().is_cursor_auto_hidden = &IsCursorAutoHidden;
     window.hooks().pointer_moved = [](int x, int y, bool inside) {
+      NoteMouseActivity();
       TitlePointerMoved(x, y, inside);
       MessageWindowPointerMoved(x, y, inside);
     };
     window.hooks().mouse_button = &TitleMouseButton;
+    window.hooks().mouse_wheel = &TitleMouseWheel;
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
   };

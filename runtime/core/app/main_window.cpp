@@ -188,6 +188,9 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   callbacks.mouse_button = [this](int x, int y, int button, bool down) {
     if (m_hooks.mouse_button) m_hooks.mouse_button(x, y, button, down);
   };
+  callbacks.mouse_wheel = [this](int x, int y, int delta) {
+    if (m_hooks.mouse_wheel) m_hooks.mouse_wheel(x, y, delta);
+  };
   callbacks.timer = [this](int id) { OnTimer(id); };
   callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
     if (key != 0x0D || modifiers != kModAlt) return false;

@@ -133,6 +133,8 @@ struct MainWindowHooks {
   /// (1 left, 2 right, 3 middle): the title's and the screens' input.
   std::function<void(int x, int y, bool inside)> pointer_moved;
   std::function<void(int x, int y, int button, bool down)> mouse_button;
+  /// The wheel over the client area (delta in multiples of 120, up positive).
+  std::function<void(int x, int y, int delta)> mouse_wheel;
 };
 
 /// The primary window object.

@@ -1,0 +1,361 @@
+// The title's pointer extras: hit alpha, decide voices, the hint plate, drag
+// and drop, scroll dragging and the wheel, cover transitions and the
+// requested cursor warp with the idle mouse's auto-hide.
+#include <gtest/gtest.h>
+
+#include "api_host_test_util.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/image_codec.h"
+#include "render/recording_frame_target.h"
+#include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/hit_alpha.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/core/user_config.h"
+#include "runtime/input/cursor_target.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex::testing {
+namespace {
+
+// 100x40, the left half fully transparent, the right half opaque.
+std::vector<std::uint8_t> HalfTransparentPng() {
+  ImageBgra image;
+  image.width = 100;
+  image.height = 40;
+  image.stride = 400;
+  image.pixels.assign(400 * 40, 200);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 100; ++x) image.pixels[static_cast<std::size_t>(y * 400 + x * 4 + 3)] = x < 50 ? 0 : 255;
+  }
+  std::vector<std::uint8_t> png;
+  EncodePng(image, &png);
+  return png;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// "start" at (100, 100) and "other" at (100, 200), both 100x40, on a
+// 1280x720 client (scale 1).
+class TitlePointerTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    EnsureTestPump();
+    UserConfig::Instance().sysAnim = true;
+    WritePng("bg.png", 8, 8);
+    WritePng("b.png", 100, 40);
+    const std::vector<std::uint8_t> half = HalfTransparentPng();
+    Write("half.png", std::string(half.begin(), half.end()));
+    SetHostWindowProbeForTest([] { return true; });
+    ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
+    AddButton("start", 100, "b");
+    AddButton("other", 200, "b");
+    ASSERT_TRUE(Call("Title", "register", {Arg("start"), Arg("Debug.go(1);")}));
+    ASSERT_TRUE(Call("Title", "register", {Arg("other"), Arg("Debug.go(2);")}));
+  }
+  void TearDown() override {
+    SetComposedFrameTargetForTest(nullptr);
+    SetCursorMoverForTest(nullptr);
+    GetCursorWarpRequest() = CursorWarpRequest{};
+    ClearTitleButtons();
+    ClearTitle();
+    GetHitAlphaTable() = HitAlphaTable{};
+    SetHostWindowProbeForTest(nullptr);
+    HostTest::TearDown();
+  }
+  void AddButton(const std::string& id, int y, const std::string& image, int x = 100) {
+    ASSERT_TRUE(Call("Title", "addButton", {Arg(id), Arg(std::to_string(x)), Arg(std::to_string(y)), Arg(image),
+                                            Arg(image), Arg(image), Arg("")}));
+  }
+  void Click(int x, int y) {
+    TitleMouseButton(x, y, 1, true);
+    TitleMouseButton(x, y, 1, false);
+  }
+  void Drag(int from_x, int from_y, int to_x, int to_y) {
+    TitleMouseButton(from_x, from_y, 1, true);
+    TitlePointerMoved((from_x + to_x) / 2, (from_y + to_y) / 2, true);
+    TitlePointerMoved(to_x, to_y, true);
+  }
+  RecordingFrameTarget m_target;
+};
+
+TEST_F(TitlePointerTest, HitAlphaHitsOnlyWhereTheNormalImageIsOpaqueEnough) {
+  AddButton("start", 100, "half");
+  ASSERT_TRUE(Call("Title", "show"));
+  struct Case {
+    const char* threshold;  // nullptr: the default 16
+    int x;
+    bool hit;
+  } cases[] = {
+      {nullptr, 120, false},  // transparent half
+      {nullptr, 180, true},   // opaque half
+      {"300", 180, true},     // stored as 255: the opaque half still hits
+      {"0", 120, true},       // removed: the whole rectangle hits
+  };
+  for (const Case& c : cases) {
+    m_calls.clear();
+    std::vector<ScriptArg> args{Arg("start")};
+    if (c.threshold != nullptr) args.push_back(Arg(c.threshold));
+    ASSERT_TRUE(Call("Title", "setHitAlpha", args));
+    EXPECT_EQ(m_result, "[Line 1] Title.setHitAlpha ok");
+    Click(c.x, 120);
+    EXPECT_EQ(m_calls.size(), c.hit ? 1u : 0u) << (c.threshold ? c.threshold : "16") << " at " << c.x;
+  }
+  EXPECT_FALSE(Call("Title", "setHitAlpha"));
+  EXPECT_EQ(m_result, "[Line 1] Title.setHitAlpha requires (actionId[, threshold])");
+  // Clearing the buttons forgets the thresholds.
+  ASSERT_TRUE(Call("Title", "setHitAlpha", {Arg("start")}));
+  ASSERT_TRUE(Call("Title", "clearButtons"));
+  EXPECT_TRUE(GetHitAlphaTable().thresholds.empty());
+}
+
+TEST_F(TitlePointerTest, EachDecideRequestsItsVoiceOnce) {
+  ASSERT_TRUE(Call("Title", "setDecideVoice", {Arg("v/any")}));
+  ASSERT_TRUE(Call("Title", "setButtonDecideVoice", {Arg("start"), Arg("v/start")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  DebugCapture capture;
+  Click(120, 120);
+  TitleMouseButton(120, 120, 1, true);
+  TitleMouseButton(700, 500, 1, false);  // released elsewhere: no decide
+  Click(120, 220);
+  EXPECT_EQ(Count(capture.Text(), "SysVoice: 音声・動画の再生はまだ組み込まれていません: v/start"), 1u);
+  EXPECT_EQ(Count(capture.Text(), "v/any"), 1u);
+  ASSERT_TRUE(Call("Title", "clearButtonDecideVoices"));
+  ASSERT_TRUE(Call("Title", "setDecideVoice"));
+  Click(120, 120);
+  EXPECT_EQ(Count(capture.Text(), "SysVoice"), 2u) << "no voice left to play";
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(2)", "go(1)"}));
+}
+
+TEST_F(TitlePointerTest, HintShowsOnHoverAndHidesOnLeave) {
+  SetComposedFrameTargetForTest(&m_target);
+  AddButton("edge", 300, "b", 1250);  // reaches past the right edge
+  ASSERT_TRUE(Call("Title", "setButtonHint", {Arg("start"), Arg("Begin a new story")}));
+  ASSERT_TRUE(Call("Title", "setButtonHint", {Arg("edge"), Arg("Edge")}));
+  ASSERT_TRUE(Call("Title", "setHintStyle", {Arg("20"), Arg("#FFFF00"), Arg("0"), Arg("0")}));
+  EXPECT_EQ(GetTitleState().hintStyle.textColor, 0xFFFFFF00u);
+  ASSERT_TRUE(Call("Title", "show"));
+  auto plate = [&]() -> const SystemUiSprite* {
+    const std::int32_t texture = GetTitleState().hintPlate.texture;
+    for (const SystemUiSprite& s : m_target.sprites) {
+      if (texture != 0 && s.textureId == texture) return &s;
+    }
+    return nullptr;
+  };
+  EXPECT_EQ(plate(), nullptr);
+  TitlePointerMoved(150, 120, true);
+  const SystemUiSprite* shown = plate();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NEAR(shown->x + shown->width / 2, 150, 1) << "centred on the button";
+  EXPECT_EQ(shown->y + shown->height, 140) << "its bottom on the button's bottom";
+  TitlePointerMoved(1260, 320, true);
+  shown = plate();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->x + shown->width, 1280) << "kept inside the client";
+  TitlePointerMoved(120, 220, true);  // a button without a hint
+  EXPECT_EQ(plate(), nullptr);
+  TitlePointerMoved(150, 120, true);
+  ASSERT_NE(plate(), nullptr);
+  TitlePointerMoved(-1, -1, false);
+  EXPECT_EQ(plate(), nullptr);
+  EXPECT_FALSE(Call("Title", "setHintStyle", {Arg("13")}));
+  // Title.clear keeps the hints and their style; clearButtons drops the hints.
+  ASSERT_TRUE(Call("Title", "clear"));
+  EXPECT_EQ(GetTitleState().hints.size(), 2u);
+  EXPECT_EQ(GetTitleState().hintStyle.fontSize, 20.0f);
+  ASSERT_TRUE(Call("Title", "clearButtons"));
+  EXPECT_TRUE(GetTitleState().hints.empty());
+}
+
+TEST_F(TitlePointerTest, DropOnATargetRunsTheButtonsActionWithTheTarget) {
+  SetComposedFrameTargetForTest(&m_target);
+  ASSERT_TRUE(Call("Title", "setDraggable", {Arg("start")}));
+  ASSERT_TRUE(Call("Title", "addDropTarget", {Arg("slot"), Arg("400"), Arg("100"), Arg("100"), Arg("100")}));
+  ASSERT_TRUE(Call("Title", "setDragContextVar", {Arg("drop.at")}));
+  ASSERT_TRUE(Call("Title", "addDragFollower", {Arg("start"), Arg("other")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  struct Case {
+    int x, y;
+    bool runs;
+  } cases[] = {{450, 150, true}, {700, 500, false}, {399, 150, false}};
+  for (const Case& c : cases) {
+    m_calls.clear();
+    m_engine->SetVarString("drop.at", "");
+    Drag(120, 110, c.x, c.y);
+    ASSERT_TRUE(GetTitleState().drag.dragging);
+    // The ghost (grabbed 20, 10 into the button) and its follower at the pointer.
+    const std::int32_t normal = GetTitleState().textures[0].normal;
+    int ghosts = 0;
+    for (const SystemUiSprite& s : m_target.sprites) {
+      if (s.textureId == normal && s.x == c.x - 20 && s.y == c.y - 10) ++ghosts;
+      if (s.textureId == normal && s.x == c.x - 20 && s.y == c.y - 10 + 100) ++ghosts;
+    }
+    EXPECT_EQ(ghosts, 2) << c.x;
+    TitleMouseButton(c.x, c.y, 1, false);
+    EXPECT_FALSE(GetTitleState().drag.dragging);
+    EXPECT_EQ(m_calls, c.runs ? std::vector<std::string>{"go(1)"} : std::vector<std::string>{}) << c.x;
+    EXPECT_EQ(m_engine->GetVarString("drop.at"), c.runs ? "slot" : "") << c.x;
+    EXPECT_EQ(GetTitleState().buttons[0].x, 100) << "only free-move buttons move";
+  }
+  // A plain click carries no target.
+  m_engine->SetVarString("drop.at", "slot");
+  Click(120, 110);
+  EXPECT_EQ(m_engine->GetVarString("drop.at"), "");
+  // A free-move button dropped elsewhere moves there with its follower.
+  ASSERT_TRUE(Call("Title", "setDragFreeMove", {Arg("start")}));
+  m_calls.clear();
+  Drag(120, 110, 620, 310);
+  TitleMouseButton(620, 310, 1, false);
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_EQ(GetTitleState().buttons[0].x, 600);
+  EXPECT_EQ(GetTitleState().buttons[1].y, 400);
+  ASSERT_TRUE(Call("Title", "clearDropTargets"));
+  Drag(620, 310, 700, 400);
+  EXPECT_FALSE(GetTitleState().drag.dragging) << "not draggable any more";
+}
+
+TEST_F(TitlePointerTest, WheelAndScrollDragMoveTheirVariableWithinLimits) {
+  ASSERT_TRUE(Call("Title", "setWheelAction", {Arg(""), Arg(""), Arg("list.top"), Arg("2"), Arg("5")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  std::vector<int> seen;
+  for (int delta : {-120, -120, -120, -240, 120}) {
+    TitleMouseWheel(640, 360, delta);
+    seen.push_back(m_engine->GetVarInt("list.top"));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{2, 4, 5, 5, 3}));
+  EXPECT_TRUE(TakeTitleSkipWait()) << "a moved variable wakes the title's wait";
+
+  // Scroll dragging over "other" (y 200..240) in 10 steps.
+  ASSERT_TRUE(Call("Title", "setScrollDrag", {Arg("other"), Arg(""), Arg("list.row"), Arg("10")}));
+  seen.clear();
+  TitleMouseButton(150, 200, 1, true);
+  seen.push_back(m_engine->GetVarInt("list.row"));
+  for (int y : {220, 239, 500, 0}) {
+    TitlePointerMoved(150, y, true);
+    seen.push_back(m_engine->GetVarInt("list.row"));
+  }
+  TitleMouseButton(150, 0, 1, false);
+  TitlePointerMoved(150, 220, true);  // released: no longer dragging
+  seen.push_back(m_engine->GetVarInt("list.row"));
+  EXPECT_EQ(seen, (std::vector<int>{0, 5, 10, 10, 0, 0}));
+  EXPECT_TRUE(m_calls.empty()) << "the scroll button's press is not a click";
+
+  // Without a variable the wheel runs its actions and the drag its action, at most every 60 ms.
+  ASSERT_TRUE(Call("Title", "setWheelAction", {Arg("start"), Arg("other")}));
+  TitleMouseWheel(640, 360, 120);
+  TitleMouseWheel(640, 360, -120);
+  ASSERT_TRUE(Call("Title", "setScrollDrag", {Arg("other"), Arg("start")}));
+  TitleMouseButton(150, 210, 1, true);
+  TitlePointerMoved(150, 220, true);
+  m_now += 60;
+  TitlePointerMoved(150, 230, true);
+  TitleMouseButton(150, 230, 1, false);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(2)", "go(1)", "go(1)"}));
+}
+
+TEST_F(TitlePointerTest, CoverTransitionFadesTheNewTitleInOverTheFadeInTime) {
+  ManualClock clock;
+  RenderCore& core = GetRenderCore();
+  ASSERT_TRUE(Call("Title", "setFade", {Arg("400"), Arg("0")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  core.StepSystemUiForTest();
+  ASSERT_TRUE(Call("Title", "beginCoverTransition"));
+  EXPECT_EQ(m_result, "[Line 1] Title.beginCoverTransition");
+  EXPECT_TRUE(TitleHoldOffActive());
+  EXPECT_TRUE(core.IsSystemUiFadeActive());
+  ASSERT_TRUE(Call("Title", "clearButtons"));
+  AddButton("next", 300, "b");
+  ASSERT_TRUE(Call("Title", "show"));
+  clock.AdvanceMs(200);
+  core.StepSystemUiForTest();
+  EXPECT_TRUE(core.IsSystemUiFadeActive());
+  EXPECT_GT(core.GetSystemUiAlpha(), 0.0f);
+  EXPECT_LT(core.GetSystemUiAlpha(), 1.0f);
+  clock.AdvanceMs(200);
+  core.StepSystemUiForTest();
+  EXPECT_FALSE(core.IsSystemUiFadeActive()) << "the cover ends with the 400 ms fade-in";
+  EXPECT_FLOAT_EQ(core.GetSystemUiAlpha(), 1.0f);
+  ASSERT_TRUE(Call("Title", "setFade", {Arg("300"), Arg("300")}));
+  core.ClearSystemUiSprites();
+
+  // Background only: the background's client rectangle (1000x1000 letterboxed).
+  SetComposedFrameTargetForTest(&m_target);
+  SetCompositionSizeForTest(1000, 1000);
+  ASSERT_TRUE(Call("Title", "show"));
+  ASSERT_TRUE(Call("Title", "beginCoverTransitionBackgroundOnly"));
+  ASSERT_TRUE(Call("Title", "show"));
+  ASSERT_TRUE(Call("Title", "show"));
+  ASSERT_EQ(m_target.covers.size(), 2u) << "one fade per cover";
+  EXPECT_EQ(m_target.covers[0], "rect:0,218,1000x563");
+  EXPECT_EQ(m_target.covers[1].rfind("fade:", 0), 0u);
+}
+
+TEST_F(TitlePointerTest, CursorWarpWaitsForTheTitleToAppearAndGivesUpAfterThreeSeconds) {
+  std::vector<std::pair<int, int>> moves;
+  SetCursorMoverForTest([&](int x, int y) { moves.emplace_back(x, y); });
+  SetCompositionSizeForTest(1000, 1000);
+  ASSERT_TRUE(Call("Title", "setFade", {Arg("200"), Arg("0")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  RequestCursorWarp(640, 360);
+  m_now += 100;
+  TickCursorWarpAndAutoHide();
+  EXPECT_TRUE(moves.empty()) << "still fading in";
+  m_now += 100;
+  TickCursorWarpAndAutoHide();
+  TickCursorWarpAndAutoHide();
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{500, 499}}));
+  // Hiding the title forgets a pending warp; one requested while it is
+  // hidden is dropped after 3 s.
+  RequestCursorWarp(10, 10);
+  TitleHide();
+  EXPECT_FALSE(GetCursorWarpRequest().pending);
+  RequestCursorWarp(0, 0);
+  TickCursorWarpAndAutoHide();
+  m_now += 3001;
+  TickCursorWarpAndAutoHide();
+  EXPECT_FALSE(GetCursorWarpRequest().pending);
+  ASSERT_TRUE(Call("Title", "show"));
+  TickCursorWarpAndAutoHide();
+  EXPECT_EQ(moves.size(), 1u);
+  ASSERT_TRUE(Call("Title", "setFade", {Arg("300"), Arg("300")}));
+}
+
+TEST_F(TitlePointerTest, AnIdleMouseHidesAfterThreeSecondsInFront) {
+  ResetMouseAutoHideForTest();
+  UserConfig::Instance().mouseAutoHide = true;
+  TickMouseAutoHide(true);
+  m_now += 5000;
+  TickMouseAutoHide(true);
+  EXPECT_FALSE(IsCursorAutoHidden()) << "no mouse activity seen yet";
+  NoteMouseActivity();
+  m_now += 2999;
+  TickMouseAutoHide(true);
+  EXPECT_FALSE(IsCursorAutoHidden());
+  m_now += 1;
+  TickMouseAutoHide(true);
+  EXPECT_TRUE(IsCursorAutoHidden());
+  NoteMouseActivity();
+  EXPECT_FALSE(IsCursorAutoHidden()) << "moving the mouse shows it";
+  // Time behind another window does not count as idle.
+  m_now += 5000;
+  TickMouseAutoHide(false);
+  m_now += 2999;
+  TickMouseAutoHide(true);
+  EXPECT_FALSE(IsCursorAutoHidden());
+  m_now += 1;
+  TickMouseAutoHide(true);
+  ASSERT_TRUE(IsCursorAutoHidden());
+  UserConfig::Instance().mouseAutoHide = false;
+  TickMouseAutoHide(true);
+  EXPECT_FALSE(IsCursorAutoHidden()) << "switching the option off shows it";
+  UserConfig::Instance().mouseAutoHide = true;
+  ResetMouseAutoHideForTest();
+}
+
+}  // namespace
+}  // namespace torvex::testing
