@@ -18,11 +18,14 @@
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_waits.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/gallery_services.h"
@@ -518,6 +521,75 @@ TEST_F(WindowSettingsTest, SampleGalleryShowsTheEventPictureOnceUnlocked) {
   }
   SetScreenShowClientSizeForTest(0, 0);
   ResetGallery();
+  ClearQuit();
+  SetHostWindowProbeForTest(nullptr);
+}
+
+// The sample's save and load menus: the save menu puts the game into the
+// slot picked, a quick save lands in slot 10 as well, and the load menu from
+// the title passes over an empty slot and goes on with the quick save's story.
+TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  OpenWindow();
+  SetHostWindowProbeForTest([] { return true; });
+  std::string result;
+  for (const char* file : {"system/Config", "system/title", "system/MessageWindow"}) {
+    ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
+  }
+  UserConfig::Instance().SetDialogFlag("qsave", false);
+  SetScreenShowClientSizeForTest(1280, 720);
+  std::deque<std::pair<int, int>> clicks;
+  int passes = 0;
+  SetScreenShowIdleHookForTest([&] {
+    if (++passes > 4000) PostQuit(0);  // a stuck loop ends
+    if (passes % 5 != 0 || clicks.empty()) return;
+    InputEvent e;
+    e.kind = InputKind::kMouseDown;
+    e.button = MouseButton::kLeft;
+    e.x = clicks.front().first;
+    e.y = clicks.front().second;
+    ASSERT_TRUE(InjectInputEvent(e));
+    clicks.pop_front();
+  });
+  // In the story (chapter 3): the second slot of the save menu, then a quick save.
+  Protect(true);
+  m_scenario->scriptPath = "scenario/chapter3.txt";
+  m_scenario->currentLabel = "begin";
+  m_scenario->currentIndex = 4;
+  m_scenario->variables["page_shown"] = 2;
+  clicks = {{420, 290}};
+  m_engine->OnMessageWindowAction("save");
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_TRUE(SaveSlotHasScenario(2));
+  EXPECT_FALSE(SaveSlotHasScenario(1));
+  m_engine->OnMessageWindowAction("qsave");
+  EXPECT_TRUE(SaveSlotHasScenario(10));
+
+  // Back on the title: つづきから, the empty first slot (nothing happens),
+  // then クイック; the story goes on in chapter 3 (and stops at its first wait).
+  m_scenario->scriptPath.clear();
+  m_scenario->variables.clear();
+  std::string loaded;
+  SetScenarioWaitPassHookForTesting([&] {
+    if (loaded.empty()) loaded = m_scenario->scriptPath;
+    RequestQuit();
+  });
+  clicks = {{420, 190}, {420, 490}};
+  const TitleRect load = GetTitleState().hitRects[2];
+  ASSERT_FALSE(load.Empty());
+  TitleMouseButton((load.left + load.right) / 2, (load.top + load.bottom) / 2, 1, true);
+  TitleMouseButton((load.left + load.right) / 2, (load.top + load.bottom) / 2, 1, false);
+  SetScenarioWaitPassHookForTesting(nullptr);
+  SetScreenShowIdleHookForTest(nullptr);
+  SetScreenShowClientSizeForTest(0, 0);
+  Drain();
+  Protect(false);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_EQ(loaded, "scenario/chapter3.txt");
+  EXPECT_EQ(m_scenario->variables["page_shown"], 2);
+  UserConfig::Instance().SetDialogFlag("qsave", true);
   ClearQuit();
   SetHostWindowProbeForTest(nullptr);
 }
