@@ -525,9 +525,10 @@ TEST_F(WindowSettingsTest, SampleGalleryShowsTheEventPictureOnceUnlocked) {
   SetHostWindowProbeForTest(nullptr);
 }
 
-// The sample's save and load menus: the save menu puts the game into the
-// slot picked, a quick save lands in slot 10 as well, and the load menu from
-// the title passes over an empty slot and goes on with the quick save's story.
+// The sample's save and load menus: the save menu (from the ゲーム menu)
+// puts the game into the slot picked, a quick save from the same menu lands
+// in slot 10 as well, and the load menu from the title passes over an empty
+// slot and goes on with the quick save's story.
 TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
   std::error_code ec;
   std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
@@ -535,7 +536,7 @@ TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
   OpenWindow();
   SetHostWindowProbeForTest([] { return true; });
   std::string result;
-  for (const char* file : {"system/Config", "system/title", "system/MessageWindow"}) {
+  for (const char* file : {"system/Config", "system/Settings", "system/title", "system/MessageWindow"}) {
     ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
   }
   UserConfig::Instance().SetDialogFlag("qsave", false);
@@ -560,11 +561,13 @@ TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
   m_scenario->currentIndex = 4;
   m_scenario->variables["page_shown"] = 2;
   clicks = {{420, 290}};
-  m_engine->OnMessageWindowAction("save");
+  m_window.OnCommand(MenuCommandIdOfAction("game.save"));
+  Drain();
   EXPECT_TRUE(clicks.empty());
   EXPECT_TRUE(SaveSlotHasScenario(2));
   EXPECT_FALSE(SaveSlotHasScenario(1));
-  m_engine->OnMessageWindowAction("qsave");
+  m_window.OnCommand(MenuCommandIdOfAction("game.qsave"));
+  Drain();
   EXPECT_TRUE(SaveSlotHasScenario(10));
 
   // Back on the title: つづきから, the empty first slot (nothing happens),
