@@ -65,14 +65,143 @@ def scene_bg(x, y):
     return (200, 190, 160, 255)
 
 
-def chara(color):
+def mouth(expression, x, y):
+    # The mouth below the eyes: a line, a smile, an open "o" or a frown.
+    cx, cy = 150, 140
+    if expression == "smile":
+        return 20 ** 2 <= (x - cx) ** 2 + (y - cy + 16) ** 2 <= 24 ** 2 and y > cy
+    if expression == "surprised":
+        return in_circle(x, y, cx, cy + 4, 10) and not in_circle(x, y, cx, cy + 4, 5)
+    if expression == "sad":
+        return 20 ** 2 <= (x - cx) ** 2 + (y - cy - 24) ** 2 <= 24 ** 2 and y < cy + 10 and abs(x - cx) < 18
+    return abs(y - cy) <= 2 and abs(x - cx) <= 16
+
+
+def eyes(expression, x, y):
+    for ex in (120, 180):
+        if expression == "smile":
+            # Closed, curved eyes.
+            if 7 ** 2 <= (x - ex) ** 2 + (y - 104) ** 2 <= 10 ** 2 and y < 102:
+                return True
+        elif in_circle(x, y, ex, 100, 11 if expression == "surprised" else 8):
+            return True
+    return False
+
+
+def hat(x, y):
+    # The guide's pointed hat: a triangle over the head and a brim.
+    if 20 <= y < 40 and 50 <= x < 250:
+        return True
+    return y < 40 and abs(x - 150) * 4 < (y + 10) * 3
+
+
+def scarf(x, y):
+    return 182 <= y < 214 and 70 <= x < 230 or 182 <= y < 300 and 190 <= x < 222
+
+
+def chara(color, expression="normal", extra=None, extra_color=(0, 0, 0, 255)):
     def draw(x, y):
+        if extra is not None and extra(x, y):
+            return extra_color
         if in_circle(x, y, 150, 110, 80):
+            if eyes(expression, x, y) or mouth(expression, x, y):
+                return (50, 40, 40, 255)
             return (250, 220, 190, 255)
         if 60 <= x < 240 and 200 <= y < 600:
             return color
         return (0, 0, 0, 0)
     return draw
+
+
+def face(color, expression, extra=None, extra_color=(0, 0, 0, 255)):
+    # The head of a standing picture, framed for the face window.
+    body = chara(color, expression, extra, extra_color)
+
+    def draw(x, y):
+        if x < 3 or y < 3 or x >= 147 or y >= 147:
+            return (255, 255, 255, 200)
+        px = body(x * 2, y * 2 - 40) if y >= 20 else (0, 0, 0, 0)
+        return px if px[3] else (30, 40, 70, 255)
+    return draw
+
+
+def lerp(a, b, t):
+    return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(len(a)))
+
+
+def hill_bg(x, y):
+    # A day sky over a green hill with a path.
+    ridge = 430 + ((x - 900) ** 2) // 6000
+    if y >= ridge:
+        if abs(x - 640 - (y - 720) // 2) < (y - ridge) // 3 + 6:
+            return (200, 180, 130, 255)
+        return lerp((90, 170, 80), (40, 110, 50), min(1, (y - ridge) / 300)) + (255,)
+    if in_circle(x, y, 1060, 140, 60):
+        return (255, 250, 210, 255)
+    return lerp((120, 180, 240), (210, 230, 250), y / 720) + (255,)
+
+
+HOUSES = [(120, 200, 150), (330, 170, 210), (560, 240, 170), (860, 190, 230), (1090, 160, 180)]
+
+
+def town_bg(x, y):
+    # A small town at night: roofs, lit windows and a moon.
+    for left, width, height in HOUSES:
+        top = 720 - 120 - height
+        if left <= x < left + width:
+            roof = top - (width // 2 - abs(x - left - width // 2)) // 2
+            if top <= y < 600:
+                wx = (x - left) % 50
+                wy = (y - top) % 60
+                if 18 <= wx < 36 and 16 <= wy < 38 and y < 580:
+                    return (250, 210, 110, 255)
+                return (60, 55, 80, 255)
+            if roof <= y < top:
+                return (110, 50, 60, 255)
+    if y >= 600:
+        return (40, 45, 55, 255)
+    if in_circle(x, y, 200, 110, 50) and not in_circle(x, y, 225, 95, 45):
+        return (250, 245, 200, 255)
+    if ((x * 73856093) ^ (y * 19349663)) % 1499 == 0:
+        return (255, 255, 255, 255)
+    return lerp((10, 15, 50), (40, 50, 100), y / 600) + (255,)
+
+
+def glow(color, radius):
+    # A soft round light that fades to transparent at its edge.
+    def draw(x, y):
+        d = ((x - radius) ** 2 + (y - radius) ** 2) ** 0.5
+        if d >= radius:
+            return (0, 0, 0, 0)
+        return color + (int(255 * (1 - d / radius) ** 2),)
+    return draw
+
+
+def cloud(x, y):
+    for cx, cy, r in ((90, 70, 50), (160, 50, 60), (240, 75, 45), (170, 90, 45)):
+        if in_circle(x, y, cx, cy, r):
+            return (200, 210, 240, 110)
+    return (0, 0, 0, 0)
+
+
+def sunset_thumb(x, y):
+    # The evening hill in small: the gallery's tile for it.
+    if x < 4 or y < 4 or x >= 316 or y >= 176:
+        return (255, 255, 255, 255)
+    top = lerp((60, 40, 90), (220, 40, 90), x / 320)
+    bottom = lerp((60, 150, 170), (220, 150, 170), x / 320)
+    return lerp(top, bottom, y / 180) + (255,)
+
+
+def locked_tile(x, y):
+    if x < 4 or y < 4 or x >= 316 or y >= 176:
+        return (160, 160, 170, 255)
+    # A padlock in the middle.
+    if 130 <= x < 190 and 90 <= y < 140:
+        return (140, 140, 150, 255)
+    if 16 ** 2 <= (x - 160) ** 2 + (y - 90) ** 2 <= 24 ** 2 and y < 90:
+        return (140, 140, 150, 255)
+    return (50, 50, 60, 255)
 
 
 def main():
@@ -84,8 +213,27 @@ def main():
     write_png(os.path.join(OUT, "button_exit.png"), 240, 60, button((160, 60, 60, 255)))
     write_png(os.path.join(OUT, "button_exit_on.png"), 240, 60, button((210, 90, 90, 255)))
     write_png(os.path.join(OUT, "room.png"), 1280, 720, scene_bg)
-    write_png(os.path.join(OUT, "guide.png"), 300, 600, chara((40, 140, 80, 255)))
-    write_png(os.path.join(OUT, "traveller.png"), 300, 600, chara((150, 60, 150, 255)))
+    write_png(os.path.join(OUT, "hill.png"), 1280, 720, hill_bg)
+    write_png(os.path.join(OUT, "town.png"), 1280, 720, town_bg)
+    # The two characters: the guide in a hat, the traveller in a scarf, each
+    # with a plain look and two expressions (and the guide's faces beside the text).
+    guide = ((40, 140, 80, 255), hat, (30, 90, 50, 255))
+    traveller = ((150, 60, 150, 255), scarf, (230, 180, 60, 255))
+    for name, (color, extra, extra_color), looks in (("guide", guide, ("smile", "surprised")),
+                                                     ("traveller", traveller, ("smile", "sad"))):
+        write_png(os.path.join(OUT, name + ".png"), 300, 600, chara(color, "normal", extra, extra_color))
+        for look in looks:
+            write_png(os.path.join(OUT, name + "_" + look + ".png"), 300, 600,
+                      chara(color, look, extra, extra_color))
+    os.makedirs(os.path.join(OUT, "face"), exist_ok=True)
+    for look in ("smile", "surprised"):
+        write_png(os.path.join(OUT, "face", "guide_" + look + ".png"), 150, 150, face(*guide[:1], look, *guide[1:]))
+    # The title's moving lights: a moon glow and a drifting cloud.
+    write_png(os.path.join(OUT, "title_glow.png"), 240, 240, glow((255, 240, 180), 120))
+    write_png(os.path.join(OUT, "title_cloud.png"), 320, 160, cloud)
+    os.makedirs(os.path.join(OUT, "gallery"), exist_ok=True)
+    write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
+    write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@
 #include "runtime/scenario/read_marks.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/var_snapshot.h"
+#include "runtime/screens/gallery_services.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/bgm_latch.h"
 #include "runtime/script/engine_queries.h"
@@ -388,6 +389,8 @@ TScriptValue NewestSlot(const QueryCall& c) {
 TScriptValue SlotThumbnail(const QueryCall& c) { return Number(LoadSaveSlotThumbnail(c.Int(0)).id); }
 TScriptValue SlotHasThumbnail(const QueryCall& c) { return Truth(SaveSlotHasThumbnail(c.Int(0))); }
 
+TScriptValue CgUnlocked(const QueryCall& c) { return Truth(IsCgUnlocked(c.Text(0), c.Int(1, 0))); }
+
 TScriptValue SeriesBase(const QueryCall& c) { return Number(GetSaveSeriesBase(c.Text(0))); }
 TScriptValue SeriesMax(const QueryCall& c) { return Number(GetSaveSeriesMax(c.Text(0))); }
 TScriptValue SaveThumbnail(const QueryCall& c) {
@@ -541,6 +544,7 @@ const QueryEntry kSystemQueries[] = {
     {"SaveSlot", "lastWriteResult", LastWrite},
     {"SaveSlot", "load", SlotLoad, kAtLeast, 2},
     {"SaveSlot", "exists", SlotExists, kAtLeast, 1},
+    {"Gallery", "cgIsUnlocked", CgUnlocked, kAtLeast, 1},
     {"SaveSlot", "hasState", SlotHasState, kAtLeast, 1},
     {"SaveSlot", "getTimestamp", SlotTimestamp, kAtLeast, 1},
     {"SaveSlot", "getMaxSlots", MaxSlots},

@@ -176,7 +176,8 @@ TEST_F(ChoiceWaitTest, SampleGameChoiceIsPickedWithTheKeyboardOrTheMouse) {
 // The sample game played with synthetic input: clicks advance the lines, the
 // scene back button returns from chapter 1 to the opening, the backlog button
 // opens the backlog, its jump button goes back to the first line (in the
-// other file), and the choice is then picked with the keyboard.
+// other file), and the choice is then picked with the keyboard; the run
+// stops on the line after it.
 TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
   std::error_code ec;
   std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir,
@@ -216,6 +217,8 @@ TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
     } else if (!jumped && text.find("三歩") != std::string::npos) {
       jumped = true;
       click(1104 + 20, 520 + 4 + 10);  // the backlog button
+    } else if (text == "ひと休みします。") {
+      RequestQuit();  // the rest of the story is not needed here
     } else {
       click(400, 660);  // the text area
     }

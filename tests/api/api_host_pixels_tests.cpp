@@ -1,18 +1,21 @@
-// The sample game's title and first scene drawn by the render core
+// The sample game's title and a story scene drawn by the render core
 // offscreen and compared with small golden images (with a tolerance).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "api_host_test_util.h"
 #include "platform/files.h"
 #include "platform/pump.h"
+#include "platform/window.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/scenario_waits.h"
 
 namespace torvex::testing {
 namespace {
@@ -112,11 +115,11 @@ class SamplePictures : public ApiTest {
   }
 };
 
-TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
+TEST_F(SamplePictures, TitleThenTheStory) {
   std::string result;
   ASSERT_TRUE(m_engine->ExecFile("system/title", result)) << result;
   EXPECT_TRUE(GetTitleState().showing);
-  ASSERT_EQ(GetTitleState().buttons.size(), 5u);
+  ASSERT_EQ(GetTitleState().buttons.size(), 6u);
   // The buttons slide in one after another; the frame ticks recompose until they rest.
   m_now += 200.0;
   EXPECT_TRUE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
@@ -125,7 +128,35 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   EXPECT_FALSE(TitleButtonsAnimating(m_now - GetTitleState().showStartMs));
   TickTitle();
   ExpectFrameLike("sample_title");
-  // A click on the start button plays the first scene.
+  // A click on the start button plays the story; clicks advance it until
+  // the traveller steps in, and the story stops there.
+  // The clicks that advance the story go to a window.
+  const std::unique_ptr<PlatformWindow> window =
+      CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true, false, ""}, {});
+  ASSERT_NE(window, nullptr);
+  bool drawn = false;
+  int passes = 0, shown_for = 0;
+  SetScenarioWaitPassHookForTesting([&] {
+    if (++passes > 20000) RequestQuit();  // a stuck run ends
+    m_now += 20.0;  // fades move on
+    if (drawn) return;
+    const bool on_stage = GetHostScreen().characters[1].shown;
+    shown_for = on_stage ? shown_for + 1 : 0;
+    if (shown_for < 5) {
+      if (on_stage) return;
+      if (passes % 5 != 0) return;
+      InputEvent click;
+      click.kind = InputKind::kMouseDown;
+      click.button = MouseButton::kLeft;
+      click.x = click.y = 10;
+      InjectInputEvent(click);
+      return;
+    }
+    drawn = true;
+    EXPECT_FALSE(GetTitleState().showing);
+    EXPECT_EQ(m_scenario->scriptPath, "scenario/opening.txt");
+    RequestQuit();
+  });
   const TitleRect start = GetTitleState().hitRects[1];
   ASSERT_FALSE(start.Empty());
   const int x = (start.left + start.right) / 2, y = (start.top + start.bottom) / 2;
@@ -134,10 +165,8 @@ TEST_F(SamplePictures, TitleThenSceneWithTwoCharacters) {
   EXPECT_EQ(GetTitleState().hintPlate.text, "最初の場面から始めます") << "the hovered button's hint is shown";
   TitleMouseButton(x, y, 1, true);
   TitleMouseButton(x, y, 1, false);
-  EXPECT_FALSE(GetTitleState().showing);
-  EXPECT_TRUE(GetHostScreen().characters[0].shown);
-  EXPECT_TRUE(GetHostScreen().characters[1].shown);
-  ExpectFrameLike("sample_scene");
+  SetScenarioWaitPassHookForTesting(nullptr);
+  EXPECT_TRUE(drawn);
 }
 
 // A story scene: background, three characters, the message window as the

@@ -10,6 +10,7 @@
 #include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "runtime/api/host/display_settings.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/startup_dialog_setting.h"
@@ -17,13 +18,17 @@
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_waits.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/screens/gallery_services.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
 
@@ -393,9 +398,9 @@ TEST_F(WindowSettingsTest, SampleSettingsMenuChangesTheScreenModeForTheNextStart
   EXPECT_TRUE(m_window.platform()->IsFullScreen());
 }
 
-// The sample's settings screen, opened from the title during the story's
-// start-up scripts: full screen, slow text and a low volume apply at once,
-// and the next start applies the kept text speed and volume again.
+// The sample's settings screen, opened from the title: full screen, slow
+// text, fast auto, a light message window and a low volume apply at once,
+// and the next start applies the kept values again.
 TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   std::error_code ec;
   std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
@@ -407,7 +412,7 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
     ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
   }
   ASSERT_TRUE(GetTitleState().showing);
-  ASSERT_EQ(GetTitleState().buttons.size(), 5u);
+  ASSERT_EQ(GetTitleState().buttons.size(), 6u);
   Protect(true);
   const auto click = [](int x, int y) {
     InputEvent e;
@@ -417,8 +422,9 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
     e.y = y;
     return e;
   };
-  // Full screen, slow text, low volume, then 閉じる.
-  std::deque<InputEvent> clicks = {click(800, 230), click(520, 330), click(520, 430), click(660, 590)};
+  // Full screen, slow text, fast auto, a light window, low volume, then 閉じる.
+  std::deque<InputEvent> clicks = {click(800, 190), click(520, 270), click(800, 350),
+                                   click(520, 430), click(520, 510), click(660, 630)};
   int passes = 0;
   SetScreenShowClientSizeForTest(1280, 720);
   SetScreenShowIdleHookForTest([&] {
@@ -441,17 +447,152 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   EXPECT_TRUE(m_window.platform()->IsFullScreen());
   EXPECT_EQ(StoredScreenMode(), u"Win32");
   EXPECT_EQ(GetTextSpeed(), 60);
+  EXPECT_EQ(GetAutoDelay(), 800);
+  EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.5f);
   EXPECT_EQ(GetPlayerVolumes().master, 30);
   EXPECT_EQ(m_engine->GetSysFlag("settings.textSpeed"), 1);
+  EXPECT_EQ(m_engine->GetSysFlag("settings.autoSpeed"), 2);
+  EXPECT_EQ(m_engine->GetSysFlag("settings.windowOpacity"), 1);
   EXPECT_EQ(m_engine->GetSysFlag("settings.volume"), 1);
 
-  // The next start: the engine's defaults, then the kept values.
+  // The next start: the engine's defaults, then the kept values (the
+  // message window's own opacity gives way to the kept one).
   SetTextSpeed(30);
+  SetAutoDelay(3000);
   SetMasterVolume(100);
-  ASSERT_TRUE(m_engine->ExecFile("system/Settings", result)) << result;
+  for (const char* file : {"system/Settings", "system/MessageWindow"}) {
+    ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
+  }
   EXPECT_EQ(GetTextSpeed(), 60);
+  EXPECT_EQ(GetAutoDelay(), 800);
+  EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.5f);
   EXPECT_EQ(GetPlayerVolumes().master, 30);
   Protect(false);
+  ClearQuit();
+  SetHostWindowProbeForTest(nullptr);
+}
+
+// The sample's gallery, opened from the title: the event picture's tile is
+// locked until the story has unlocked the picture; then the tile shows it
+// over the whole screen, a click there comes back and Esc closes the gallery.
+TEST_F(WindowSettingsTest, SampleGalleryShowsTheEventPictureOnceUnlocked) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  OpenWindow();
+  SetHostWindowProbeForTest([] { return true; });
+  ResetGallery();
+  std::string result;
+  for (const char* file : {"system/Config", "system/title"}) {
+    ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
+  }
+  const TitleRect gallery = GetTitleState().hitRects[4];
+  ASSERT_FALSE(gallery.Empty());
+  SetScreenShowClientSizeForTest(1280, 720);
+  for (const bool unlocked : {false, true}) {
+    if (unlocked) UnlockCg("ev_sunset", 0);
+    InputEvent esc;
+    esc.kind = InputKind::kKeyDown;
+    esc.key = 0x1B;
+    // The tile, the middle of the screen, then Esc.
+    std::deque<InputEvent> inputs = {esc, esc, esc};
+    inputs[0].kind = inputs[1].kind = InputKind::kMouseDown;
+    inputs[0].button = inputs[1].button = MouseButton::kLeft;
+    inputs[0].x = 320, inputs[0].y = 290;
+    inputs[1].x = 640, inputs[1].y = 360;
+    int passes = 0;
+    SetScreenShowIdleHookForTest([&] {
+      if (++passes > 4000) PostQuit(0);  // a stuck loop ends
+      if (passes % 5 != 0 || inputs.empty()) return;
+      ASSERT_TRUE(InjectInputEvent(inputs.front()));
+      inputs.pop_front();
+    });
+    DebugCapture capture;
+    const int x = (gallery.left + gallery.right) / 2, y = (gallery.top + gallery.bottom) / 2;
+    TitleMouseButton(x, y, 1, true);
+    TitleMouseButton(x, y, 1, false);
+    SetScreenShowIdleHookForTest(nullptr);
+    Drain();
+    const std::string log = capture.Text();
+    EXPECT_TRUE(inputs.empty()) << unlocked;
+    EXPECT_FALSE(IsQuitPending()) << unlocked;
+    EXPECT_FALSE(IsScreenShowing()) << unlocked;
+    EXPECT_EQ(log.find("[Screen] Show: gallery.view") != std::string::npos, unlocked) << log;
+  }
+  SetScreenShowClientSizeForTest(0, 0);
+  ResetGallery();
+  ClearQuit();
+  SetHostWindowProbeForTest(nullptr);
+}
+
+// The sample's save and load menus: the save menu (from the ゲーム menu)
+// puts the game into the slot picked, a quick save from the same menu lands
+// in slot 10 as well, and the load menu from the title passes over an empty
+// slot and goes on with the quick save's story.
+TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
+  std::error_code ec;
+  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  OpenWindow();
+  SetHostWindowProbeForTest([] { return true; });
+  std::string result;
+  for (const char* file : {"system/Config", "system/Settings", "system/title", "system/MessageWindow"}) {
+    ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
+  }
+  UserConfig::Instance().SetDialogFlag("qsave", false);
+  SetScreenShowClientSizeForTest(1280, 720);
+  std::deque<std::pair<int, int>> clicks;
+  int passes = 0;
+  SetScreenShowIdleHookForTest([&] {
+    if (++passes > 4000) PostQuit(0);  // a stuck loop ends
+    if (passes % 5 != 0 || clicks.empty()) return;
+    InputEvent e;
+    e.kind = InputKind::kMouseDown;
+    e.button = MouseButton::kLeft;
+    e.x = clicks.front().first;
+    e.y = clicks.front().second;
+    ASSERT_TRUE(InjectInputEvent(e));
+    clicks.pop_front();
+  });
+  // In the story (chapter 3): the second slot of the save menu, then a quick save.
+  Protect(true);
+  m_scenario->scriptPath = "scenario/chapter3.txt";
+  m_scenario->currentLabel = "begin";
+  m_scenario->currentIndex = 4;
+  m_scenario->variables["page_shown"] = 2;
+  clicks = {{420, 290}};
+  m_window.OnCommand(MenuCommandIdOfAction("game.save"));
+  Drain();
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_TRUE(SaveSlotHasScenario(2));
+  EXPECT_FALSE(SaveSlotHasScenario(1));
+  m_window.OnCommand(MenuCommandIdOfAction("game.qsave"));
+  Drain();
+  EXPECT_TRUE(SaveSlotHasScenario(10));
+
+  // Back on the title: つづきから, the empty first slot (nothing happens),
+  // then クイック; the story goes on in chapter 3 (and stops at its first wait).
+  m_scenario->scriptPath.clear();
+  m_scenario->variables.clear();
+  std::string loaded;
+  SetScenarioWaitPassHookForTesting([&] {
+    if (loaded.empty()) loaded = m_scenario->scriptPath;
+    RequestQuit();
+  });
+  clicks = {{420, 190}, {420, 490}};
+  const TitleRect load = GetTitleState().hitRects[2];
+  ASSERT_FALSE(load.Empty());
+  TitleMouseButton((load.left + load.right) / 2, (load.top + load.bottom) / 2, 1, true);
+  TitleMouseButton((load.left + load.right) / 2, (load.top + load.bottom) / 2, 1, false);
+  SetScenarioWaitPassHookForTesting(nullptr);
+  SetScreenShowIdleHookForTest(nullptr);
+  SetScreenShowClientSizeForTest(0, 0);
+  Drain();
+  Protect(false);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_EQ(loaded, "scenario/chapter3.txt");
+  EXPECT_EQ(m_scenario->variables["page_shown"], 2);
+  UserConfig::Instance().SetDialogFlag("qsave", true);
   ClearQuit();
   SetHostWindowProbeForTest(nullptr);
 }

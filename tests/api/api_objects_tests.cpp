@@ -216,7 +216,8 @@ class SampleGame : public HostTest {
   bool m_owns_pump = false;
 };
 
-// The sample game's scripts, run in start-up order, reach only known objects.
+// The sample game's scripts, run in start-up order, then the story started
+// from the title, reach only known objects.
 TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   std::error_code ec;
   std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
@@ -225,12 +226,12 @@ TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   for (const char* script : {"system/Config", "system/PreInitialize", "system/Initialize", "startup"}) {
     if (std::string_view(script) == "startup") CloseWindow();
     std::string result;
-    // A fresh game has no resume point: that one call of the start-up script
-    // answers "no data", and the opening starts instead.
-    const bool ok = m_engine->ExecFile(script, result);
-    EXPECT_TRUE(ok || result == "[Line 9] QuickResume.load: no data") << script << ": " << result;
+    EXPECT_TRUE(m_engine->ExecFile(script, result)) << script << ": " << result;
     all += result + "\n";
   }
+  // A fresh game waits on the title; its start button plays the story.
+  EXPECT_EQ(m_scenario->commandCount, 0u);
+  m_engine->OnTitleAction("start");
   // Simple-mode failures come back in the results, full-language ones in the
   // debug log.
   EXPECT_EQ(all.find("Unknown"), std::string::npos) << all;

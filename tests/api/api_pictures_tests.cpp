@@ -599,9 +599,9 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
 }
 
 // The sample game's ending: its pages (400 and 300 high) scroll out
-// completely, the ending image fades in, and the gallery shows the event
-// picture that the story unlocked.
-TEST_F(Pictures, SampleGameEndingStaffRollAndGallery) {
+// completely, the ending image fades in, and the event picture that the
+// story unlocked is kept for the gallery.
+TEST_F(Pictures, SampleGameEndingStaffRoll) {
   std::error_code ec;
   std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
@@ -624,8 +624,6 @@ TEST_F(Pictures, SampleGameEndingStaffRollAndGallery) {
   EXPECT_EQ(last_offset, 400.0f + 300.0f + 720.0f);
   EXPECT_EQ(last_ending, 1.0f);
   EXPECT_EQ(petals, 30);
-  EXPECT_TRUE(GetHostScreen().eventCg.shown);  // the gallery's picture, fading out
-  EXPECT_EQ(GetHostScreen().eventCg.baseName, "image/ev_sunset");
   ResetGallery();
   ASSERT_TRUE(LoadExtras());
   EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));

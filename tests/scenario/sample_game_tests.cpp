@@ -12,8 +12,9 @@
 namespace torvex {
 namespace {
 
-// The sample game's opening runs through both of its files to the end
-// (without a pump the click waits return at once and no choice is picked).
+// The sample game's story runs through its opening and three chapters to
+// the first ending (without a pump the click waits return at once and no
+// choice is picked, so each run goes on after its choice).
 TEST(SampleGame, OpeningScenarioRunsToItsEnd) {
   ResetMacrosForTesting();
   SetDistributionBuildForTests(false);
@@ -33,8 +34,10 @@ TEST(SampleGame, OpeningScenarioRunsToItsEnd) {
     EXPECT_EQ(var("__opening_seen"), 1);
     EXPECT_EQ(var("visits"), 2);
     EXPECT_EQ(var("steps"), 3);
-    EXPECT_EQ(var("onward"), 1) << "nothing picked: the run goes on after the choice";
-    EXPECT_EQ(scenario.scriptPath, "") << "the end of chapter 1 returned to the title";
+    EXPECT_EQ(var("rested"), 0) << "nothing picked: the run goes on after the choice";
+    EXPECT_EQ(var("page_shown"), 2) << "chapter 2's pages";
+    EXPECT_EQ(var("ending"), 1);
+    EXPECT_EQ(scenario.scriptPath, "") << "the ending returned to the title";
     EXPECT_NE(FindMacro("greet"), nullptr);
   }
   SetScriptExeDirectoryForTesting("");

@@ -1,6 +1,7 @@
 // The sample game played under Qt's offscreen platform: synthetic clicks
-// advance its story, the window is closed in the middle of it, and the next
-// start continues at the same line.
+// advance its story from the title to either ending and back to the title,
+// the window is closed in the middle of it, and the next start continues at
+// the same line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "platform/pump.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/system_exit.h"
 #include "runtime/screens/action_handlers.h"
 #include "platform/window.h"
@@ -16,6 +18,7 @@
 #include "runtime/media/media_folders.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/quick_resume.h"
+#include "runtime/scenario/choice_commands.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/scenario/scenario_waits.h"
@@ -69,6 +72,7 @@ class SampleSession : public ::testing::Test {
   void TearDown() override {
     SetScenarioWaitPassHookForTesting(nullptr);
     SetChoiceWaitIdleHookForTest(nullptr);
+    GetSelectArrangeSettings().timeLimitScale = 1.0;
     ScenarioRunState& run = GetScenarioRunState();
     run.loadFadeOutMs = run.loadFadeHoldMs = 500;
     QuickResume::SetClearOnEnd(false);
@@ -87,9 +91,15 @@ class SampleSession : public ::testing::Test {
   }
 
   // Starts the game as the program does (Config, then the start-up script)
-  // on fresh engines; every fifth pass of a click wait clicks, and
-  // `on_wait` sees each wait with the running scenario.
-  void Play(const std::function<void(ScenarioScriptEngine&)>& on_wait) {
+  // on fresh engines, then presses はじめから on the title until `starts`
+  // stories were played (a start-up that went on with the story counts as
+  // one); `before_start` sees the number of each. Every fifth pass of a click
+  // wait clicks, and `on_wait` sees each wait with the running scenario. At
+  // a choice `keys_at` names the keys to press (none lets its time run out);
+  // by default the arrow key focuses the first item and Return takes it.
+  void Play(const std::function<void(ScenarioScriptEngine&)>& on_wait, int starts = 1,
+            const std::function<std::vector<int>(const ScenarioScriptEngine&)>& keys_at = nullptr,
+            const std::function<void(int)>& before_start = nullptr) {
     ScenarioScriptEngine scenario;
     SystemScriptEngine system;
     system.SetScenarioEngine(&scenario);
@@ -98,25 +108,74 @@ class SampleSession : public ::testing::Test {
       if (on_wait) on_wait(scenario);
       if (++passes % 5 == 0) InjectInputEvent(LeftClick());
     });
-    // At the choice: the arrow key focuses the first item, Return takes it.
     int choice_passes = 0;
     SetChoiceWaitIdleHookForTest([&] {
       if (++choice_passes % 5 != 0) return;
-      InjectInputEvent(Key(0x28));
-      InjectInputEvent(Key(0x0D));
+      for (int key : keys_at ? keys_at(scenario) : std::vector<int>{0x28, 0x0D}) InjectInputEvent(Key(key));
     });
+    m_endings.clear();
+    const bool resumes = QuickResume::Exists();
+    if (before_start && resumes) before_start(0);
     std::string result;
     system.ExecuteString("Scripts.execStorage(\"system/Config\");", result);
     system.ExecuteString("Scripts.execStorage(\"startup\");", result);
+    if (resumes) m_endings.push_back(EndingOf(scenario));
+    for (int n = resumes ? 1 : 0; n < starts && !IsQuitPending(); ++n) {
+      if (before_start) before_start(n);
+      ASSERT_TRUE(scenario.scriptPath.empty()) << "back on the title";
+      system.OnTitleAction("start");
+      m_endings.push_back(EndingOf(scenario));
+    }
     SetScenarioWaitPassHookForTesting(nullptr);
     SetChoiceWaitIdleHookForTest(nullptr);
     m_variables = scenario.variables;
+    m_back_on_title = scenario.scriptPath.empty();
+  }
+  // The ending a finished story reached (0 for none).
+  static int EndingOf(const ScenarioScriptEngine& scenario) {
+    const auto it = scenario.variables.find("ending");
+    return scenario.scriptPath.empty() && it != scenario.variables.end() ? it->second : 0;
   }
 
   std::unique_ptr<PlatformWindow> m_window;
   std::string m_game;
   ScenarioVarMap m_variables;
+  std::vector<int> m_endings;  ///< per story played
+  bool m_back_on_title = false;
 };
+
+// Two stories from the title: the timed choice of chapter 3 left alone runs
+// out into the first ending; picking its second item leads to the second.
+// Each ends with the staff roll and comes back to the title.
+TEST_F(SampleSession, TimedChoiceLeadsToEitherEndingAndBackToTheTitle) {
+  // The staff roll's script sets its ending time (no pictures load here).
+  std::vector<int> rolled;
+  int waited = 0;
+  auto took_roll = [&] {
+    rolled.push_back(GetStaffRollState().endingMs);
+    GetStaffRollState().endingMs = 0;
+  };
+  Play(
+      nullptr, 2,
+      [&](const ScenarioScriptEngine& scenario) {
+        if (scenario.scriptPath != "scenario/chapter3.txt") return std::vector<int>{0x28, 0x0D};
+        // Left alone (a choice that never runs out is ended by the second item).
+        if (m_endings.empty() && ++waited < 400) return std::vector<int>{};
+        return std::vector<int>{0x28, 0x28, 0x0D};
+      },
+      [&](int n) {
+        // The first story's 8 seconds pass in a blink.
+        GetSelectArrangeSettings().timeLimitScale = n == 0 ? 0.01 : 1.0;
+        took_roll();
+      });
+  took_roll();
+  EXPECT_EQ(m_endings, (std::vector<int>{1, 2}));
+  ASSERT_EQ(rolled.size(), 3u);
+  EXPECT_EQ(rolled[1], 1500) << "the first ending's staff roll";
+  EXPECT_EQ(rolled[2], 1500) << "the second ending's staff roll";
+  EXPECT_TRUE(m_back_on_title);
+  EXPECT_EQ(m_variables["page_shown"], 2) << "chapter 2 on the way";
+}
 
 TEST_F(SampleSession, ClosingInMidStoryContinuesAtTheSameLineNextTime) {
   // First start: play into chapter 1, then close the window at its first
@@ -151,7 +210,8 @@ TEST_F(SampleSession, ClosingInMidStoryContinuesAtTheSameLineNextTime) {
   EXPECT_EQ(first_line, closed_at);
   EXPECT_EQ(m_variables["steps"], 3);
   EXPECT_EQ(m_variables["visits"], 2);
-  EXPECT_EQ(m_variables["onward"], 1) << "the first choice was taken";
+  EXPECT_EQ(m_variables["rested"], 0) << "the first item of chapter 1's choice was taken";
+  EXPECT_EQ(m_endings, std::vector<int>{1});
   EXPECT_FALSE(QuickResume::Exists()) << "a story played to its end starts afresh";
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/screens/character_state.h"
+#include "runtime/screens/gallery_services.h"
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/named_timers.h"
@@ -75,6 +76,17 @@ TEST_F(EngineQueryTest, UnansweredCallsGoToTheHostCallWithTheirArguments) {
     const std::string object = std::string(call).substr(0, std::string(call).find('.'));
     EXPECT_EQ(Eval(call), object) << call;
   }
+}
+
+// A gallery script reads whether an event picture (or one of its
+// variants) is unlocked.
+TEST_F(EngineQueryTest, GalleryUnlocksAreNumbers) {
+  ResetGallery();
+  UnlockCg("ev_a", 0);
+  EXPECT_EQ(Eval("Gallery.cgIsUnlocked(\"ev_a\")"), "1");
+  EXPECT_EQ(Eval("Gallery.cgIsUnlocked(\"ev_a\", 1)"), "0");
+  EXPECT_EQ(Eval("Gallery.cgIsUnlocked(\"ev_b\")"), "0");
+  ResetGallery();
 }
 
 TEST_F(EngineQueryTest, EasingCurvesInSinglePrecision) {
