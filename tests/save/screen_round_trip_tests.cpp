@@ -329,11 +329,21 @@ class SampleSceneRoundTrip : public ApiTest {
     ResetSaveLocationForTests();
   }
 
+  // The sample's room with its two characters, as the story shows them.
+  void ShowRoom() {
+    std::string result;
+    ASSERT_TRUE(m_engine->ExecuteScript("Title.hide();\n"
+                                        "Background.set(\"image/room\");\n"
+                                        "Chara.show(0, \"image/guide\", \"middleleft\", 0);\n"
+                                        "Chara.show(1, \"image/traveller\", \"middleright\", 0);\n",
+                                        result))
+        << result;
+  }
+
   // The sample scene with `text` shown, the scenario at the opening's sixth
   // command with two visits counted.
   void ShowMidStory(const std::string& text) {
-    std::string result;
-    ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+    ShowRoom();
     SetSpeakerName("案内役");
     SetMessageText(text);
     CompleteMessageText();
@@ -379,8 +389,7 @@ std::vector<Quad> Geometry(const std::vector<ScalerSprite>& list) {
 }
 
 TEST_F(SampleSceneRoundTrip, RestoredSceneComposesTheSameFrame) {
-  std::string result;
-  ASSERT_TRUE(m_engine->ExecFile("system/scene", result)) << result;
+  ShowRoom();
   ASSERT_TRUE(GetHostScreen().characters[1].shown);
   std::vector<std::uint8_t> original, cleared, restored;
   std::vector<ScalerSprite> original_list, cleared_list, restored_list;
@@ -399,9 +408,9 @@ TEST_F(SampleSceneRoundTrip, RestoredSceneComposesTheSameFrame) {
   EXPECT_EQ(DifferentPixels(original, restored), 0) << "pixels that differ after the restore";
 }
 
-// The sample scene mid-story saved to slot 3 by the sample's save menu, the
-// game started afresh, and slot 3 loaded by its load menu: the same frame, message text and
-// backlog come back.
+// The sample scene mid-story saved to slot 3 with its picture, the game
+// started afresh, and slot 3 loaded: the same frame, message text and backlog
+// come back.
 TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   BeginSaves();
   SaveServiceHooks with_capture = GetSaveServiceHooks();
@@ -420,7 +429,7 @@ TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   std::vector<ScalerSprite> original_list, restored_list;
   Draw(&original, &original_list);
   const std::vector<std::uint8_t> backlog = Backlog::SerializeToBlob();
-  ASSERT_TRUE(m_engine->ExecFile("system/SaveMenu", result)) << result;
+  ASSERT_TRUE(m_engine->ExecuteScript("SaveSlot.saveState(3);\nSaveSlot.saveThumbnail(3);\n", result)) << result;
   SaveBlob saved;
   ASSERT_TRUE(LoadSaveSlotState(3, &saved));
   EXPECT_EQ(saved.thumbWidth, 320u);
@@ -431,7 +440,7 @@ TEST_F(SampleSceneRoundTrip, SlotThreeBringsBackTheSceneTheTextAndTheBacklog) {
   // The load reserves the saved scenario and hands over its screen and
   // backlog; the scenario loader lays the screen out before it runs.
   m_scenario->scriptPath = "scenario/chapter1.txt";
-  ASSERT_TRUE(m_engine->ExecFile("system/LoadMenu", result)) << result;
+  ASSERT_TRUE(m_engine->ExecuteScript("SaveSlot.loadState(3);\n", result)) << result;
   EXPECT_EQ(run.pendingReloadScript, "scenario/opening.txt");
   EXPECT_EQ(Backlog::SerializeToBlob(), backlog);
   EXPECT_EQ(GetBacklogText(1), "二度数えました。");
