@@ -47,6 +47,13 @@ int PickParticleSlot(const std::string& text, int mode) {
 
 bool IsParticleSlotActive(int /*slot*/) { return false; }
 
+bool IsAnyParticleActive() {
+  for (int slot = 0; slot < kParticleSlotCount; ++slot) {
+    if (IsParticleSlotActive(slot)) return true;
+  }
+  return false;
+}
+
 void StopParticles(int slot, int /*fade*/) {
   if (slot > 0 && slot < kParticleSlotCount) State().names[static_cast<std::size_t>(slot)].clear();
 }

@@ -17,6 +17,7 @@ void SetCurrentParticleSlot(int slot);
 /// finds one. -1 when none.
 int PickParticleSlot(const std::string& text, int mode);
 bool IsParticleSlotActive(int slot);
+bool IsAnyParticleActive();
 /// Stops the slot's emitter over `fade`; an idle slot forgets its name.
 void StopParticles(int slot, int fade);
 void FadeOutAllParticles(int fade);

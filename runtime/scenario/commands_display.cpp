@@ -8,7 +8,6 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/user_config.h"
-#include "runtime/effects/background_layers.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_commands.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/effects/background_layers.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_waits.h"

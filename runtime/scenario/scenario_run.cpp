@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "runtime/api/host/background_layers.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
-#include "runtime/effects/background_layers.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/effects/preload_ahead.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/visual_state_services.h"

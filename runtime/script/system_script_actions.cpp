@@ -16,7 +16,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
-#include "runtime/effects/background_layers.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/slots/thumbnails.h"

@@ -377,7 +377,7 @@ TEST_F(FrameComposition, RuleTransitionWithoutTimeShowsAtOnce) {
   EXPECT_EQ(m_result, "[Line 1] Transition.rule ok");
   EXPECT_EQ(GetHostScreen().layers[0].transition, 0);
   EXPECT_TRUE(GetHostScreen().layers[0].shown);
-  HideBgLayer(0);
+  HideBackgroundLayer(0);
   UserConfig::Instance().gameAnim = false;
   EXPECT_TRUE(TransitionRule("plain", 500, "rule", 0));
   UserConfig::Instance().gameAnim = true;

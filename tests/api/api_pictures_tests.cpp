@@ -26,6 +26,8 @@
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/screens/extras.h"
 #include "runtime/screens/gallery_services.h"
@@ -150,19 +152,161 @@ TEST_F(Pictures, MoveAndFadeOutFollowTheEasing) {
   WritePng("room.png", 64, 36);
   ASSERT_TRUE(ShowBgLayer(4, "room", 0, 0));
   SetBgMoveEasing(0);
-  ASSERT_TRUE(MoveBgLayer(4, 100, -60, 30));
+  ASSERT_TRUE(MoveBackgroundLayer(4, 100, -60, 30));
   TickAnimations(250.0);
   EXPECT_EQ(Layer(4).x, 50);
   EXPECT_EQ(Layer(4).y, -30);
   TickAnimations(250.0);
   EXPECT_EQ(Layer(4).x, 100);
   EXPECT_FALSE(Layer(4).moving);
-  ASSERT_TRUE(FadeOutBgLayer(4, 6));  // the fade-out easing: ease-in cubic
+  ASSERT_TRUE(FadeOutBackgroundLayer(4, 6));  // the fade-out easing: ease-in cubic
   TickAnimations(50.0);
   EXPECT_NEAR(Layer(4).opacity, 0.875f, 1e-3);
   TickAnimations(50.0);
   EXPECT_FALSE(Layer(4).shown);
   EXPECT_TRUE(m_sink.live.empty());
+}
+
+// Scenario background commands on the host's layers, timed by the frame hub
+// under the test clock.
+class ScenarioBackgrounds : public Pictures {
+ protected:
+  void SetUp() override {
+    Pictures::SetUp();
+    WritePng("room.png", 64, 36);
+    TickScreenAnimations();  // the hub's first step is a fixed 16 ms
+  }
+  bool Run(const std::string& line) {
+    SimpleScript::ParseResult parsed = SimpleScript::Parse(line);
+    EXPECT_EQ(parsed.calls.size(), 1u) << line;
+    return !parsed.calls.empty() && m_engine.HandleCommand(parsed.calls[0], m_result);
+  }
+  void Advance(double ms) {
+    for (; ms > 0; ms -= 50.0) {
+      m_now += std::min(ms, 50.0);
+      TickScreenAnimations();
+    }
+  }
+  ScenarioScriptEngine m_engine;
+};
+
+TEST_F(ScenarioBackgrounds, FadeOutCommandFadesTheLayerOverItsFrames) {
+  ASSERT_TRUE(ShowBgLayer(2, "room", 0, 0));
+  const std::int32_t texture = Layer(2).texture;
+  ASSERT_TRUE(Run("bg 2 x 0 0 fadeout 60"));
+  EXPECT_EQ(m_result, "[Line 1] bg ok: x");
+  Advance(500.0);  // half of 60 frames, ease-in cubic
+  EXPECT_NEAR(Layer(2).opacity, 0.875f, 1e-3);
+  ASSERT_EQ(m_target.Drawn().size(), 1u);
+  EXPECT_NEAR(m_target.Drawn()[0].opacity, 0.875f, 1e-3);
+  Advance(450.0);
+  EXPECT_TRUE(Layer(2).shown);
+  Advance(50.0);
+  EXPECT_FALSE(Layer(2).shown);
+  EXPECT_EQ(m_sink.live.count(texture), 0u);
+  EXPECT_TRUE(m_target.Drawn().empty());
+  // Nothing left to fade; 0 frames hides at once.
+  EXPECT_FALSE(Run("bg 2 x 0 0 fadeout 60"));
+  ASSERT_TRUE(ShowBgLayer(2, "room", 0, 0));
+  EXPECT_TRUE(Run("bg 2 x 0 0 fadeout 0"));
+  EXPECT_FALSE(Layer(2).shown);
+}
+
+TEST_F(ScenarioBackgrounds, MoveReportsItsTargetUntilItLands) {
+  ASSERT_TRUE(ShowBgLayer(3, "room", 0, 0));
+  EXPECT_FALSE(GetBackgroundMoveTarget(3).moving);
+  SetBgMoveEasing(0);
+  ASSERT_TRUE(Run("move 3 100 50 30"));
+  EXPECT_EQ(m_result, "[Line 1] move ok");
+  Advance(250.0);
+  EXPECT_EQ(Layer(3).x, 50);
+  EXPECT_EQ(Layer(3).y, 25);
+  const BackgroundMoveTarget target = GetBackgroundMoveTarget(3);
+  EXPECT_TRUE(target.moving);
+  EXPECT_EQ(target.x, 100);
+  EXPECT_EQ(target.y, 50);
+  EXPECT_EQ(target.image, "room");
+  Advance(250.0);
+  EXPECT_EQ(Layer(3).x, 100);
+  EXPECT_FALSE(GetBackgroundMoveTarget(3).moving);
+  EXPECT_FALSE(Run("move 4 1 1 30"));  // an empty layer does not move
+  EXPECT_FALSE(GetBackgroundMoveTarget(20).moving);
+  EXPECT_FALSE(GetBackgroundMoveTarget(-1).moving);
+}
+
+// move_finish lands the layer at its target at once, or dissolves the same
+// picture from the old place into the new one; the picture is the layer's
+// own, so the end of the dissolve must not release it.
+TEST_F(ScenarioBackgrounds, FinishingAMoveLandsAtItsTarget) {
+  WritePng("wipe_rule.png", 16, 16);
+  struct Case {
+    std::string line;
+    int transition;
+  } cases[] = {
+      {"move_finish 3 fade=0", 0},
+      {"move_finish 3 300 nowait", 1},
+      {"move_finish 3 300 rule=wipe_rule nowait", 3},
+      {"move_finish 3 300 rule=no_such_rule nowait", 1},  // the missing rule turns into a fade
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ShowBgLayer(3, "room", 0, 0));
+    const std::int32_t texture = Layer(3).texture;
+    ASSERT_TRUE(MoveBackgroundLayer(3, 100, 50, 60));
+    Advance(100.0);
+    const std::int32_t old_x = Layer(3).x;
+    ASSERT_GT(old_x, 0);
+    ASSERT_TRUE(Run(c.line)) << c.line << " " << m_result;
+    EXPECT_EQ(m_result, "[Line 1] move_finish ok") << c.line;
+    EXPECT_EQ(Layer(3).x, 100) << c.line;
+    EXPECT_EQ(Layer(3).y, 50) << c.line;
+    EXPECT_FALSE(Layer(3).moving) << c.line;
+    EXPECT_EQ(Layer(3).transition, c.transition) << c.line;
+    if (c.transition != 0) {
+      EXPECT_EQ(Layer(3).outgoingTexture, texture) << c.line;
+      EXPECT_EQ(Layer(3).outgoingX, old_x) << c.line;
+      EXPECT_EQ(m_target.Drawn().size(), 2u) << c.line;  // both places while it dissolves
+    }
+    Advance(300.0);
+    EXPECT_EQ(Layer(3).transition, 0) << c.line;
+    EXPECT_EQ(Layer(3).texture, texture) << c.line;
+    EXPECT_EQ(m_sink.live.count(texture), 1u) << c.line;
+    ASSERT_EQ(m_target.Drawn().size(), 1u) << c.line;
+  }
+  EXPECT_TRUE(Run("move_finish 3"));
+  EXPECT_EQ(m_result, "[Line 1] move_finish: 流していない（何もしない）");
+  // A layer still fading in jumps to the target without a dissolve.
+  ASSERT_TRUE(ShowBgLayerFadeIn(3, "room", 0, 0, 60));
+  ASSERT_TRUE(MoveBackgroundLayer(3, 10, 10, 60));
+  const std::int32_t fading_from = Layer(3).outgoingTexture;
+  EXPECT_TRUE(FinishBackgroundMove(3, 18, "", 64));
+  EXPECT_EQ(Layer(3).x, 10);
+  EXPECT_EQ(Layer(3).transition, 1);
+  EXPECT_EQ(Layer(3).outgoingTexture, fading_from);
+  EXPECT_FALSE(FinishBackgroundMove(20, 18, "", 64));
+}
+
+TEST_F(ScenarioBackgrounds, ClearsEmptyTheLayers) {
+  ASSERT_TRUE(SetScenarioBackground("room"));
+  for (int id : {1, 5, 19}) ASSERT_TRUE(ShowBgLayer(id, "room", 4, 4));
+  ASSERT_TRUE(ZoomBgLayer(5, 2, 2, 0));
+  EXPECT_TRUE(HideBackground());
+  EXPECT_FALSE(Layer(0).shown);
+  EXPECT_TRUE(Layer(0).name.empty());
+  EXPECT_TRUE(HideBackgroundLayer(5));  // hidden at once, its zoom kept
+  EXPECT_FALSE(Layer(5).shown);
+  EXPECT_EQ(Layer(5).x, 0);
+  EXPECT_EQ(Layer(5).scale, 2.0f);
+  EXPECT_FALSE(HideBackgroundLayer(20));
+  EXPECT_FALSE(HideBackgroundLayer(-1));
+  EXPECT_EQ(m_target.Drawn().size(), 2u);
+  HideAllBackgroundLayers();
+  for (const ImageLayer& l : GetHostScreen().layers) {
+    EXPECT_FALSE(l.shown);
+    EXPECT_EQ(l.texture, 0);
+    EXPECT_EQ(l.scale, 1.0f);
+  }
+  EXPECT_TRUE(m_sink.live.empty());
+  EXPECT_TRUE(m_target.Drawn().empty());
 }
 
 // A slide wipe under the test clock (every read moves it on 100 ms): the

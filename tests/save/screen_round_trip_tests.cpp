@@ -159,17 +159,25 @@ TEST_F(ScreenRoundTrip, LoadEmptiesWhatTheSaveDidNotShow) {
 }
 
 // A load leaves the blob as the pending visual state; starting the scenario
-// puts the screen back before the first command runs.
+// puts the screen back before the first command runs (seen from that
+// command's service call: the scenario's end returns to the title, which
+// clears the screen again).
 TEST_F(ScreenRoundTrip, ScenarioStartAppliesThePendingVisualState) {
   WritePng("room.png");
   ASSERT_TRUE(SetScenarioBackground("room"));
   GetScenarioRunState().pendingVisualState = VisualState::Serialize();
   ResetHostScreen();
-  Write("script/scenario/empty.txt", "setvar done 1\n");
-  ASSERT_TRUE(Call("System", "loadScenario", {Arg("scenario/empty")})) << m_result;
+  Write("script/scenario/empty.txt", "move 0 0 0 0\n");
+  std::vector<std::string> first_command_saw;
+  SetServiceCallHookForTesting([&](const std::string&) -> std::optional<std::string> {
+    if (first_command_saw.empty()) first_command_saw.push_back(GetHostScreen().layers[0].name);
+    return std::nullopt;
+  });
+  const bool ran = Call("System", "loadScenario", {Arg("scenario/empty")});
+  SetServiceCallHookForTesting(nullptr);
+  ASSERT_TRUE(ran) << m_result;
   EXPECT_TRUE(GetScenarioRunState().pendingVisualState.empty());
-  EXPECT_TRUE(GetHostScreen().layers[0].shown);
-  EXPECT_EQ(GetHostScreen().layers[0].name, "room");
+  EXPECT_EQ(first_command_saw, std::vector<std::string>{"room"});
 }
 
 // The NVL page is saved without the paragraph of the line still on screen

@@ -46,7 +46,7 @@ bool ShowLayerRule(ApiCall& c) {
 }
 
 bool Clear(ApiCall& c) {
-  const bool ok = HideBgLayer(0);
+  const bool ok = HideBackground();
   return Answer(c, ok, std::string("Background.clear ") + Outcome(ok));
 }
 
@@ -59,7 +59,7 @@ bool FadeOutLayer(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Bg.fadeOutLayer requires (id, frames)");
   const int id = c.Int(0, 0);
   const int frames = c.Int(1, 0);
-  const bool ok = FadeOutBgLayer(id, frames);
+  const bool ok = FadeOutBackgroundLayer(id, frames);
   return Answer(c, ok,
                 "Bg.fadeOutLayer(" + std::to_string(id) + ", " + std::to_string(frames) + "f) " + Outcome(ok));
 }
@@ -67,18 +67,18 @@ bool FadeOutLayer(ApiCall& c) {
 bool HideLayer(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Bg.hideLayer requires (id)");
   const int id = c.Int(0, 0);
-  return LayerAnswer(c, "hideLayer", id, HideBgLayer(id));
+  return LayerAnswer(c, "hideLayer", id, HideBackgroundLayer(id));
 }
 
 bool HideAll(ApiCall& c) {
-  HideAllBgLayers();
+  HideAllBackgroundLayers();
   return c.Ok("Bg.hideAll ok");
 }
 
 bool MoveLayer(ApiCall& c) {
   if (c.Count() < 4) return c.Fail("Bg.moveLayer requires (id, dstX, dstY, frames)");
   const int id = c.Int(0, 0);
-  return LayerAnswer(c, "moveLayer", id, MoveBgLayer(id, c.Int(1, 0), c.Int(2, 0), c.Int(3, 0)));
+  return LayerAnswer(c, "moveLayer", id, MoveBackgroundLayer(id, c.Int(1, 0), c.Int(2, 0), c.Int(3, 0)));
 }
 
 bool ZoomLayer(ApiCall& c) {

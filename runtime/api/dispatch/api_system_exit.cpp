@@ -17,7 +17,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/core/user_config.h"
-#include "runtime/effects/background_layers.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"

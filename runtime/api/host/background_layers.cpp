@@ -1,6 +1,7 @@
 #include "runtime/api/host/background_layers.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/debug_output.h"
 #include "runtime/api/host/host_images.h"
@@ -166,12 +167,97 @@ bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std
   return true;
 }
 
-bool HideBgLayer(int layer) {
-  if (!InRange(layer)) return false;
-  Layer(layer).ReleaseTextures();
-  Layer(layer) = ImageLayer{};
+bool HideBackground() {
+  ImageLayer& l = Layer(0);
+  if (!l.textureBorrowed) ReleaseHostTexture(&l.texture);
+  l.texture = 0;
+  l.shown = false;
+  l.name.clear();
+  l.width = l.height = 0;
   RebuildSystemUiSprites();
   return true;
+}
+
+bool HideBackgroundLayer(int layer) {
+  if (!InRange(layer)) return false;
+  ImageLayer& l = Layer(layer);
+  l.ReleaseTextures();
+  l.shown = false;
+  l.name.clear();
+  l.width = l.height = l.x = l.y = 0;
+  l.opacity = 1.0f;
+  l.transition = 0;
+  l.scrolling = l.tiled = false;
+  l.scrollX = l.scrollY = 0;
+  l.moving = false;
+  l.subX = l.subY = 0;
+  RebuildSystemUiSprites();
+  return true;
+}
+
+void HideAllBackgroundLayers() {
+  for (ImageLayer& l : GetHostScreen().layers) {
+    l.ReleaseTextures();
+    l = ImageLayer{};
+  }
+  RebuildSystemUiSprites();
+}
+
+bool FinishBackgroundMove(int layer, int frames, const std::string& rule, int vague) {
+  if (!InRange(layer)) return false;
+  ImageLayer& l = Layer(layer);
+  if (!l.shown || !l.moving || l.texture == 0 || l.textureBorrowed) return false;
+  const std::int32_t old_x = l.x, old_y = l.y;
+  l.moving = false;
+  l.x = l.moveToX;
+  l.y = l.moveToY;
+  l.subX = l.subY = 0;
+  if (!UserConfig::Instance().gameAnim || frames <= 0 || l.transition != 0 || l.opacity < 0.999f) {
+    RebuildSystemUiSprites();
+    return true;
+  }
+  std::int32_t rule_texture = 0;
+  if (!rule.empty()) {
+    rule_texture = GetRuleTexture(rule);
+    if (rule_texture == 0) DebugLog("[背景] move_finish: ルール画像が使えないのでフェードで替える: " + rule + "\n");
+  }
+  // The same picture at the old place is the outgoing side; the layer keeps
+  // owning it, so the end of the transition only forgets it.
+  l.ReleaseIncoming();
+  l.outgoingTexture = l.texture;
+  l.outgoingBorrowed = true;
+  l.outgoingWidth = l.width;
+  l.outgoingHeight = l.height;
+  l.outgoingX = old_x;
+  l.outgoingY = old_y;
+  l.elapsedMs = 0;
+  l.durationMs = static_cast<float>(frames * kMsPerFrame);
+  if (rule_texture != 0) {
+    l.opacity = 1.0f;
+    l.transition = 3;
+    l.ruleTexture = rule_texture;
+    l.ruleProgress = 0;
+    l.ruleVagueness = static_cast<float>(std::clamp(vague, 0, 255)) / 255.0f;
+  } else {
+    l.opacity = 0.0f;
+    l.transition = 1;
+    l.fadeCurve = GetBgEasing().fadeIn;
+  }
+  AfterShow(0.0);
+  return true;
+}
+
+BackgroundMoveTarget BackgroundMoveTarget::FromServiceAnswer(const std::string& text) {
+  BackgroundMoveTarget target;
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return target;
+  const std::size_t second = text.find(',', comma + 1);
+  target.moving = true;
+  const char* end = text.data() + (second == std::string::npos ? text.size() : second);
+  std::from_chars(text.data(), text.data() + comma, target.x);
+  std::from_chars(text.data() + comma + 1, end, target.y);
+  if (second != std::string::npos) target.image = text.substr(second + 1);
+  return target;
 }
 
 }  // namespace torvex

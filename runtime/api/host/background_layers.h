@@ -15,8 +15,15 @@ bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int fra
 /// A missing rule image falls back to a fade-in; vagueness 0..255.
 bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std::string& rule, int frames,
                      int vague);
-/// Empties a layer (textures released).
-bool HideBgLayer(int layer);
+/// Layer 0: releases its picture unless borrowed, hides it and empties its
+/// name; the previous picture and the transition stay. Always true.
+bool HideBackground();
+/// Releases the layer's pictures and hides it at once (position, opacity,
+/// transition, scroll and move reset; zoom and scroll speeds kept); false
+/// out of range.
+bool HideBackgroundLayer(int layer);
+/// Resets all 20 layers to their initial state (zoom 1 included).
+void HideAllBackgroundLayers();
 
 // Scroll, zoom, fade-out, move and slide wipe of the layers.
 
@@ -28,14 +35,29 @@ bool StopBgScroll(int layer);
 /// Zooms from one scale to the other (each at least 0.01) over frames of
 /// 1/60 s with the move easing; at once for 0 frames or equal scales.
 bool ZoomBgLayer(int layer, float from_scale, float to_scale, int frames);
-/// Fades a shown layer out over the frames (at once below 1); false for a
-/// hidden layer or out of range.
-bool FadeOutBgLayer(int layer, int frames);
+/// Fades a shown layer out over the frames (hidden at once below 1); false
+/// for a hidden layer or out of range.
+bool FadeOutBackgroundLayer(int layer, int frames);
 /// Moves a shown layer to (x, y) over the frames with the move easing (at
 /// once below 1); false for a hidden layer or out of range.
-bool MoveBgLayer(int layer, int x, int y, int frames);
-/// Hides every layer.
-void HideAllBgLayers();
+bool MoveBackgroundLayer(int layer, int x, int y, int frames);
+
+/// The target of a background layer's running move.
+struct BackgroundMoveTarget {
+  bool moving = false;
+  int x = 0, y = 0;
+  std::string image;
+  /// "x,y" or "x,y,image"; anything else is no move (test answers).
+  static BackgroundMoveTarget FromServiceAnswer(const std::string& text);
+};
+/// The running move of a shown layer 0..19; `moving` false when none.
+BackgroundMoveTarget GetBackgroundMoveTarget(int layer);
+/// Ends the layer's running move at its target, the picture dissolving from
+/// the old place into the new one over the frames (through `rule` when it
+/// loads, vague 0..255); at once for 0 frames, with game animations off or
+/// while the layer is in a transition. False without a running move or for
+/// a borrowed picture.
+bool FinishBackgroundMove(int layer, int frames, const std::string& rule, int vague);
 
 /// The easing modes of background animations (0..3; others fall back to the
 /// defaults 1 fade-in, 2 fade-out, 3 move).

@@ -80,9 +80,9 @@ bool ZoomBgLayer(int layer, float from_scale, float to_scale, int frames) {
   return true;
 }
 
-bool FadeOutBgLayer(int layer, int frames) {
+bool FadeOutBackgroundLayer(int layer, int frames) {
   if (!InRange(layer) || !Layer(layer).shown) return false;
-  if (frames < 1) return HideBgLayer(layer);
+  if (frames < 1) return HideBackgroundLayer(layer);
   ImageLayer& l = Layer(layer);
   l.ReleaseIncoming();
   l.transition = 2;
@@ -93,7 +93,7 @@ bool FadeOutBgLayer(int layer, int frames) {
   return true;
 }
 
-bool MoveBgLayer(int layer, int x, int y, int frames) {
+bool MoveBackgroundLayer(int layer, int x, int y, int frames) {
   if (!InRange(layer) || !Layer(layer).shown) return false;
   ImageLayer& l = Layer(layer);
   l.subX = l.subY = 0;
@@ -115,8 +115,11 @@ bool MoveBgLayer(int layer, int x, int y, int frames) {
   return true;
 }
 
-void HideAllBgLayers() {
-  for (int i = 0; i < kBgLayerCount; ++i) HideBgLayer(i);
+BackgroundMoveTarget GetBackgroundMoveTarget(int layer) {
+  if (!InRange(layer)) return {};
+  const ImageLayer& l = Layer(layer);
+  if (!l.shown || !l.moving) return {};
+  return {true, l.moveToX, l.moveToY, l.name};
 }
 
 void SetBgFadeEasing(int fade_in, int fade_out) {

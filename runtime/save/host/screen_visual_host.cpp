@@ -110,7 +110,7 @@ void ScreenVisualStateHost::SetBgLayerOpacity(int layer, float opacity) {
 
 void ScreenVisualStateHost::HideBackgroundLayer(int layer) {
   if (InRange(layer, kBgLayerCount) && GetHostScreen().layers[static_cast<std::size_t>(layer)].shown) {
-    HideBgLayer(layer);
+    ::torvex::HideBackgroundLayer(layer);
   }
 }
 

@@ -1,10 +1,10 @@
+#include "runtime/api/host/background_layers.h"
 #include "runtime/scenario/transitions/eyecatch_play.h"
 
 #include <algorithm>
 
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
-#include "runtime/effects/background_layers.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/render/script_sprites.h"
