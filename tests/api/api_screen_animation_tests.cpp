@@ -15,6 +15,7 @@
 #include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/render/battle_shatter.h"
@@ -153,6 +154,30 @@ TEST_F(ScreenAnimation, EventCgPansAndZoomsWithSmoothstepAndSnapsAtTheEnd) {
     EXPECT_FLOAT_EQ(static_cast<float>(cg.zoom), zoom);
     EXPECT_FALSE(cg.moving);
   }
+}
+
+TEST_F(ScreenAnimation, AScenarioSkipFinishesFadesAndPans) {
+  WritePng("cg.png", 64, 36);
+  WritePng("hero.png", 8, 16);
+  ASSERT_TRUE(ShowEventCg("cg", 30));
+  ASSERT_TRUE(MoveEventCg(40, 20, 150, 5000));
+  ASSERT_TRUE(ShowCharacter(3, "hero", "left", 60));
+  GetHostScreen().layers[2] = ImageLayer{};
+  GetHostScreen().layers[2].shown = true;
+  GetHostScreen().layers[2].transition = 1;
+  GetHostScreen().layers[2].durationMs = 800;
+  const int before = Compositions();
+  TickBgLayers(100000.0f);
+  TickCharaLayers(100000.0f);
+  TickImageFades(100000.0f);
+  EXPECT_EQ(Compositions(), before + 3);
+  const EventCgState& cg = GetHostScreen().eventCg;
+  EXPECT_EQ(cg.fading, 0);
+  EXPECT_FLOAT_EQ(cg.viewX, 40.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(cg.zoom), 1.5f);
+  EXPECT_EQ(GetHostScreen().characters[3].fading, 0);
+  EXPECT_EQ(GetHostScreen().layers[2].transition, 0);
+  EXPECT_FALSE(IsEventCgLayerAnimating());
 }
 
 TEST_F(ScreenAnimation, LipSyncCyclesMouthsWhileTheVoicePlaysAndGivesTheFaceBack) {

@@ -525,6 +525,10 @@ void TickAnimations(double elapsed_ms) {
   }
 }
 
+bool AdvanceBackgroundLayers(double elapsed_ms) { return TickLayers(elapsed_ms); }
+
+bool AdvanceCharacterLayers(double elapsed_ms) { return TickCharacters(elapsed_ms); }
+
 bool TickFxExpiry() {
   if (FxItems().empty()) return false;
   FxItemsExpire(HostClockMs());

@@ -161,6 +161,11 @@ void SetVoiceStateProbeForTest(std::function<VoiceState()> probe);
 /// face changed.
 bool TickTimedFaces(double elapsed_ms, const VoiceState& voice);
 
+/// The background layers' transitions, scrolls and moves, and the
+/// character slots' fades, timed faces and lip sync, by `elapsed_ms`; each
+/// answers whether anything ran (nothing is composed).
+bool AdvanceBackgroundLayers(double elapsed_ms);
+bool AdvanceCharacterLayers(double elapsed_ms);
 /// Advances the event CG's fade, its four overlay fades and its pan and zoom
 /// by `elapsed_ms`; answers whether any of them ran (nothing is composed).
 bool TickEventCg(double elapsed_ms);
