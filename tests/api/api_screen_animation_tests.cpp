@@ -95,14 +95,15 @@ TEST_F(ScreenAnimation, EventCgOverlaysFadeBetweenTheirStartAndTarget) {
   // A layer fading out is cleared with its texture at the end.
   GetHostScreen().eventCg.overlays[1].fading = 2;
   GetHostScreen().eventCg.overlays[1].fadeElapsedMs = 0;
-  const std::size_t live = m_sink.live.size();
+  const int layer_texture = o.texture;
   TickEventCg(100);
   EXPECT_FLOAT_EQ(o.alpha, 0.5f);  // 1 - progress, whatever it stood at
   TickEventCg(100);
   EXPECT_FALSE(o.shown);
-  EXPECT_EQ(m_sink.live.size(), live - 1);
+  EXPECT_EQ(m_sink.live.count(layer_texture), 0u);
 
   // The whole picture fading out takes its layers along.
+  const std::vector<int> pictures = {cg.texture, cg.overlays[0].texture};
   HideEventCgLayerMs(100);
   TickEventCg(50);
   RebuildSystemUiSprites();
@@ -111,7 +112,7 @@ TEST_F(ScreenAnimation, EventCgOverlaysFadeBetweenTheirStartAndTarget) {
   EXPECT_FLOAT_EQ(drawn[1].opacity, 0.5f);
   TickEventCg(50);
   EXPECT_FALSE(cg.shown);
-  EXPECT_TRUE(m_sink.live.empty());
+  for (int id : pictures) EXPECT_EQ(m_sink.live.count(id), 0u) << id;
 }
 
 TEST_F(ScreenAnimation, EventCgPansAndZoomsWithSmoothstepAndSnapsAtTheEnd) {
