@@ -216,11 +216,26 @@ class ImageOverlayWindow {
   virtual void Hide() = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  /// The loaded picture's own size.
+  virtual int ImageWidth() const = 0;
+  virtual int ImageHeight() const = 0;
+  /// Places the window at screen coordinates with the picture scaled to
+  /// the size (drawn again only when the size changed).
+  virtual void SetPlacement(int screen_x, int screen_y, int width, int height) = 0;
 };
 /// Loads the image file; null when it cannot be decoded.
 std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner, const std::string& image_path);
 /// Top-left of the window's client area in screen coordinates.
 bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y);
+/// A rectangle in screen coordinates.
+struct DesktopRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const DesktopRect&) const = default;
+};
+/// The window's client area and the whole monitor it is on, in screen
+/// coordinates; false (rectangles empty) when there is no such window.
+bool GetClientAndMonitorRects(WindowHandle handle, DesktopRect* client, DesktopRect* monitor);
 /// Copies the window's client area as it stands on the screen into BGRA
 /// top-down rows; width and height are 0 when it fails.
 bool CopyClientAreaFromScreen(WindowHandle handle, int* width, int* height, std::vector<std::uint8_t>* bgra);

@@ -721,6 +721,7 @@ class QtImageWindow final : public ImageOverlayWindow {
     m_label->setAttribute(Qt::WA_ShowWithoutActivating);
     m_label->setPixmap(QPixmap::fromImage(image));
     m_label->resize(image.size());
+    m_image = image;
     RegisterWindow(Handle());
   }
   ~QtImageWindow() override {
@@ -733,9 +734,20 @@ class QtImageWindow final : public ImageOverlayWindow {
   void Hide() override { m_label->hide(); }
   int Width() const override { return m_label->width(); }
   int Height() const override { return m_label->height(); }
+  int ImageWidth() const override { return m_image.width(); }
+  int ImageHeight() const override { return m_image.height(); }
+  void SetPlacement(int x, int y, int width, int height) override {
+    if (width != m_label->width() || height != m_label->height()) {
+      m_label->setPixmap(QPixmap::fromImage(
+          m_image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+      m_label->resize(width, height);
+    }
+    m_label->move(x, y);
+  }
 
  private:
   QLabel* m_label;
+  QImage m_image;
 };
 
 }  // namespace
@@ -755,6 +767,22 @@ bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y) {
   QPoint p = (client != nullptr ? client : widget)->mapToGlobal(QPoint(0, 0));
   if (x != nullptr) *x = p.x();
   if (y != nullptr) *y = p.y();
+  return true;
+}
+
+bool GetClientAndMonitorRects(WindowHandle handle, DesktopRect* client_rect, DesktopRect* monitor_rect) {
+  *client_rect = DesktopRect{};
+  *monitor_rect = DesktopRect{};
+  if (QCoreApplication::instance() == nullptr || !IsWindowHandle(handle)) return false;
+  QWidget* widget = WidgetOf(handle);
+  QWidget* client = widget->findChild<QWidget*>(QStringLiteral("torvex_client"));
+  if (client == nullptr) client = widget;
+  const QPoint at = client->mapToGlobal(QPoint(0, 0));
+  *client_rect = DesktopRect{at.x(), at.y(), client->width(), client->height()};
+  if (const QScreen* screen = client->screen()) {
+    const QRect g = screen->geometry();
+    *monitor_rect = DesktopRect{g.x(), g.y(), g.width(), g.height()};
+  }
   return true;
 }
 

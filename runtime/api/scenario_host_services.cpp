@@ -5,6 +5,7 @@
 
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/text/choice_settings.h"
@@ -48,9 +49,15 @@ void SetSelectTimeLimit(std::int64_t ms, std::int64_t default_index) {
   };
   GetChoiceTimeLimit().Arm(clamp_int(ms), clamp_int(default_index));
 }
-void TickBgLayers(float /*ms*/) {}
-void TickCharaLayers(float /*ms*/) {}
-void TickImageFades(float /*ms*/) {}
+void TickBgLayers(float ms) {
+  if (AdvanceBackgroundLayers(ms)) RebuildSystemUiSprites();
+}
+void TickCharaLayers(float ms) {
+  if (AdvanceCharacterLayers(ms)) RebuildSystemUiSprites();
+}
+void TickImageFades(float ms) {
+  if (TickEventCg(ms)) RebuildSystemUiSprites();
+}
 void TickTimedEffects(float /*ms*/) {}
 void TickParticles(float /*ms*/) {}
 void TickMenuBarFade(float /*ms*/) {}

@@ -164,4 +164,14 @@ std::int32_t FindRuleImage(const std::string& name) {
   return 0;
 }
 
+int FxItemsExpire(double now_ms) {
+  std::vector<std::string> over;
+  for (const FxItem& i : Items()) {
+    const double end = i.startMs + i.delayMs + i.fadeInMs + i.holdMs + i.fadeOutMs;
+    if (i.animated && !i.looping && now_ms >= end) over.push_back(i.name);
+  }
+  for (const std::string& name : over) FxItemDestroy(name);
+  return static_cast<int>(over.size());
+}
+
 }  // namespace torvex

@@ -22,6 +22,11 @@ struct FxItem {
   float progress = 0.0f;
   std::int32_t vague = 0;
   bool reversed = false;
+  /// A timed item: after delay + fade-in + hold + fade-out from its start it
+  /// is removed, unless it loops.
+  bool animated = false, looping = false;
+  double startMs = 0;
+  float delayMs = 0, fadeInMs = 0, holdMs = 0, fadeOutMs = 0;
 };
 
 /// Adds an item (or replaces the picture of one of that name).
@@ -57,6 +62,9 @@ bool FxImageAddFrame(const std::string& name, const std::uint8_t* bgra, std::int
 void FxImageSetFrameInterval(const std::string& name, std::int32_t ms);
 /// Removes an item with its textures.
 void FxItemDestroy(const std::string& name);
+/// Removes the timed, non-looping items whose time is over at `now_ms`, with
+/// their textures; answers how many went.
+int FxItemsExpire(double now_ms);
 /// Rule pictures by name, for the wipes of FX items.
 bool RegisterRuleImage(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height);
 void UnregisterRuleImage(const std::string& name);

@@ -1,6 +1,7 @@
 #include "runtime/media/audio_channels.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/text.h"
 #include "runtime/core/stand_in_log.h"
@@ -15,6 +16,7 @@ struct ChannelState {
   bool keep_same = false;
   bool fade_held = false;
   bool lip_auto = true;  // on at start
+  std::unordered_map<std::string, bool> lip_active;  // character id to lip sync on
   LastVoice last_voice;
 };
 
@@ -169,8 +171,13 @@ LastVoice TakeLastVoice() {
 
 bool GetLipSyncAutoEnabled() { return State().lip_auto; }
 void SetLipSyncAutoEnabled(bool on) { State().lip_auto = on; }
-void StartLipSync(const std::string& /*chara*/) { LogStandInOnce("StartLipSync"); }
-void StopLipSync(const std::string& /*chara*/) { LogStandInOnce("StopLipSync"); }
+void StartLipSync(const std::string& chara) { State().lip_active[chara] = true; }
+void StopLipSync(const std::string& chara) { State().lip_active[chara] = false; }
+bool IsLipSyncActive(const std::string& chara) {
+  const auto it = State().lip_active.find(chara);
+  return it != State().lip_active.end() && it->second;
+}
+void ClearLipSyncActive() { State().lip_active.clear(); }
 
 void SetDuckingEnabled(bool /*on*/) { LogStandInOnce("SetDuckingEnabled"); }
 void SetDuckingLevel(int /*level*/) { LogStandInOnce("SetDuckingLevel"); }

@@ -100,8 +100,11 @@ LastVoice TakeLastVoice();
 
 bool GetLipSyncAutoEnabled();
 void SetLipSyncAutoEnabled(bool on);
+/// The lip-sync table: character id (exact text) to on; absent reads off.
 void StartLipSync(const std::string& chara);
 void StopLipSync(const std::string& chara);
+bool IsLipSyncActive(const std::string& chara);
+void ClearLipSyncActive();
 
 void SetDuckingEnabled(bool on);
 /// 0..100.

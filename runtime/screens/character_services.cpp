@@ -1,5 +1,7 @@
 #include "runtime/screens/character_services.h"
 
+#include <unordered_map>
+
 #include "runtime/api/host/character_layers.h"
 #include "runtime/core/stand_in_log.h"
 
@@ -24,9 +26,25 @@ bool AddVoiceSync(int layer, int /*position*/, const std::string& /*spec*/, bool
 
 void ClearCharacterSyncList(int /*layer*/) { LogStandInOnce("ClearCharacterSyncList"); }
 
-void RegisterLipSyncParts(const std::string& /*id*/, const std::vector<std::string>& /*parts*/) {
-  LogStandInOnce("RegisterLipSyncParts");
+namespace {
+
+std::unordered_map<std::string, std::vector<std::string>>& LipSyncParts() {
+  static std::unordered_map<std::string, std::vector<std::string>> parts;
+  return parts;
 }
+
+}  // namespace
+
+void RegisterLipSyncParts(const std::string& id, const std::vector<std::string>& parts) {
+  LipSyncParts()[id] = parts;
+}
+
+const std::vector<std::string>* FindLipSyncParts(const std::string& id) {
+  const auto it = LipSyncParts().find(id);
+  return it == LipSyncParts().end() ? nullptr : &it->second;
+}
+
+void ClearLipSyncParts() { LipSyncParts().clear(); }
 
 
 }  // namespace torvex

@@ -1,6 +1,6 @@
 // Characters, the event CG and the message-window redraw as scenario code
-// calls them. Not built yet: each logs its first call and answers the
-// neutral result.
+// calls them, and the lip-sync mouth parts. What is not built yet logs its
+// first call and answers the neutral result.
 #pragma once
 
 #include <string>
@@ -19,7 +19,11 @@ void RedrawMessageWindowNow();
 bool AddVoiceSync(int layer, int position, const std::string& spec, bool frame_mode);
 /// Empties the voice sync list of layer 0..9.
 void ClearCharacterSyncList(int layer);
-/// The mouth parts that the lip-sync of character `id` opens and closes.
+/// The mouth parts that the lip-sync of character `id` opens and closes
+/// (replacing an earlier list).
 void RegisterLipSyncParts(const std::string& id, const std::vector<std::string>& parts);
+/// The mouth parts of `id` (exact text); null when none were registered.
+const std::vector<std::string>* FindLipSyncParts(const std::string& id);
+void ClearLipSyncParts();
 
 }  // namespace torvex

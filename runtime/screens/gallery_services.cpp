@@ -57,26 +57,7 @@ ReplayState& Replay() {
 
 }  // namespace
 
-bool ShowEventCgAtOnce(const std::string& /*image*/) {
-  LogStandInOnce("ShowEventCgAtOnce");
-  return false;
-}
-
-bool ChangeEventCg(const std::string& /*diff*/, int /*duration_ms*/, const std::string& /*type*/) {
-  LogStandInOnce("ChangeEventCg");
-  return false;
-}
-
-bool MoveEventCg(double /*x*/, double /*y*/, double /*zoom*/, int /*duration_ms*/) {
-  LogStandInOnce("MoveEventCg");
-  return false;
-}
-
-bool SetEventCgLayer(const std::string& /*base*/, const std::string& /*diff*/, int /*layer*/, int /*alpha*/,
-                     int /*duration_ms*/) {
-  LogStandInOnce("SetEventCgLayer");
-  return false;
-}
+bool ShowEventCgAtOnce(const std::string& image) { return ShowEventCg(image, 0); }
 
 bool HideEventCg(int duration_ms) {
   HideEventCgLayerMs(static_cast<float>(duration_ms));

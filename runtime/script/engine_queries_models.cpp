@@ -4,6 +4,7 @@
 // answers its neutral value.
 #include <chrono>
 
+#include "runtime/api/host/character_layers.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/plugins/live2d_bridge.h"
@@ -32,6 +33,8 @@ TScriptValue CharaAnimating(const QueryCall& c) {
   const int slot = c.Int(0);
   return Truth(slot >= 0 && slot <= 9 && GetCharacterTransforms()[static_cast<std::size_t>(slot)].animating);
 }
+
+TScriptValue EventCgAnimating(const QueryCall&) { return Truth(IsEventCgLayerAnimating()); }
 
 TScriptValue SpeakerFocus(const QueryCall& c) {
   const SpeakerFocusState& focus = GetSpeakerFocus();
@@ -138,7 +141,7 @@ const QueryEntry kModelQueries[] = {
     {"VoiceCharacter", "isMuted", VoiceMuted, kAtLeast, 1},
     {"LipSync", "isActive", StandInZero, kAtLeast, 1},
     {"LipSync", "getAutoEnabled", LipSyncAuto},
-    {"EventCG", "isAnimating", StandInZero},
+    {"EventCG", "isAnimating", EventCgAnimating},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual_state_services.h"
+#include "runtime/screens/gallery_services.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_hooks.h"
@@ -42,7 +43,8 @@ struct Layers {
   std::vector<std::tuple<bool, std::string, int, int, float>> backgrounds;
   std::vector<std::tuple<bool, std::string, int, int, int, float, int, int>> characters;
   std::vector<std::tuple<bool, std::string, int, int, float, int, int>> sprites;
-  std::tuple<bool, std::string, double, float> cg;
+  std::tuple<bool, std::string, double, float, float, float> cg;
+  std::vector<std::tuple<bool, std::string, float>> cgOverlays;
   bool operator==(const Layers&) const = default;
 };
 
@@ -56,7 +58,8 @@ Layers Capture() {
   for (const SpriteSlot& sp : s.sprites) {
     out.sprites.emplace_back(sp.shown, sp.name, sp.x, sp.y, sp.alpha, sp.width, sp.height);
   }
-  out.cg = {s.eventCg.shown, s.eventCg.baseName, s.eventCg.zoom, s.eventCg.alpha};
+  out.cg = {s.eventCg.shown, s.eventCg.baseName, s.eventCg.zoom, s.eventCg.alpha, s.eventCg.viewX, s.eventCg.viewY};
+  for (const EventCgOverlay& o : s.eventCg.overlays) out.cgOverlays.emplace_back(o.shown, o.path, o.alpha);
   return out;
 }
 
@@ -98,6 +101,8 @@ TEST_F(ScreenRoundTrip, SceneComesBackFromASlotFile) {
   GetHostScreen().characters[1].alpha = 0.75f;
   ASSERT_TRUE(ShowSprite(2, "logo", 40, 30));
   ASSERT_TRUE(ShowEventCg("cg", 0));
+  ASSERT_TRUE(MoveEventCg(30, -12, 150, 0));
+  ASSERT_TRUE(SetEventCgLayer("cg", "logo", 2, 51, 0));
   SetMessageWindowVisible(true);
   SetSpeakerName("案内人");
   SetMessageText("ようこそ。");

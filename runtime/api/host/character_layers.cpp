@@ -124,7 +124,7 @@ bool SetCharacterVoiceId(int layer, const std::string& id) {
     }
   }
   slot.lipFrame = -1;
-  slot.lipPhase = 0;
+  slot.lipTimerMs = 0;
   slot.lipBaseSpec.clear();
   slot.voiceId = AsciiToLower(id);
   return true;
@@ -140,18 +140,15 @@ bool SetCharacterTextureFilter(int layer, int filter) {
 }
 
 bool ShowEventCg(const std::string& name, int duration_ms) {
-  std::string resolved;
-  HostImage image;
-  if (name.empty() || !FindImageFile(name, &resolved) || !LoadResolvedImage(resolved, &image)) return false;
-  const std::int32_t texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
-  if (texture == 0) return false;
+  std::int32_t texture = 0, width = 0, height = 0;
+  if (!LoadEventCgTexture(name, &texture, &width, &height)) return false;
   EventCgState& cg = GetHostScreen().eventCg;
   cg.Clear();
   cg.shown = true;
   cg.baseName = name;
   cg.texture = texture;
-  cg.width = image.width;
-  cg.height = image.height;
+  cg.width = width;
+  cg.height = height;
   cg.zoom = 1.0;
   if (duration_ms < 1) {
     cg.alpha = 1.0f;

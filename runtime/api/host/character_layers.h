@@ -22,6 +22,8 @@ bool SetCharacterVisiblePercent(int layer, int percent);
 bool SetCharacterVoiceId(int layer, const std::string& id);
 bool SetCharacterTextureFilter(int layer, int filter);
 bool ShowEventCg(const std::string& name, int duration_ms);
+/// Loads an event CG picture into a new texture; false when it cannot.
+bool LoadEventCgTexture(const std::string& name, std::int32_t* texture, std::int32_t* width, std::int32_t* height);
 bool ShowSprite(int layer, const std::string& path, int x, int y);
 bool SetSpriteTextureFilter(int layer, int filter);
 StandTrailSettings BuildStandTrailSettings(int count, int spacing_ms, double alpha, int blend, double fade);
@@ -53,6 +55,7 @@ void HideEventCgLayer(int frames);
 /// Fades the event CG out over `ms` (cleared at once when 0 or less).
 void HideEventCgLayerMs(float ms);
 void ClearEventCgLayer();
+/// A whole-picture fade, an overlay fade or the pan and zoom runs.
 bool IsEventCgLayerAnimating();
 /// The event CG folder and the base part per folder of the part loader.
 void SetEventCgFolder(const std::string& folder);

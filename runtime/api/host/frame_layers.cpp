@@ -205,7 +205,7 @@ void ComposeEventCg(const CompositionFrame& frame, const EventCgState& cg) {
   for (const EventCgOverlay& o : cg.overlays) {
     if (!o.shown || o.texture == 0 || o.width <= 0 || o.height <= 0) continue;
     EmitComposedSprite(frame, LayerSprite(frame, o.texture, x, y, RoundHalfUp(o.width * k),
-                                          RoundHalfUp(o.height * k), o.alpha * cg.globalAlpha));
+                                          RoundHalfUp(o.height * k), o.alpha * cg.alpha));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/api/host/device_recovery.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/frame_layers.h"
+#include "runtime/api/host/layer_animators.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/screen_show.h"
@@ -26,8 +27,11 @@
 #include "runtime/media/audio_channels.h"
 #include "runtime/effects/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
+#include "runtime/scene3d/lip_interval.h"
+#include "runtime/screens/character_services.h"
 #include "runtime/effects/mask_layers.h"
 #include "runtime/render/battle_shatter.h"
+#include "runtime/screens/character_state.h"
 #include "runtime/screens/extras.h"
 #include "platform/clock.h"
 #include "runtime/render/cutin_composition.h"
@@ -151,8 +155,45 @@ VoiceState CurrentVoiceState() {
   return VoiceState{IsVoicePlaying(), -1.0};
 }
 
+// Mouth parts cycle every lip interval while the slot's voice character
+// speaks with lip sync on; when the voice stops the face comes back and a
+// lip sync started by hand has lasted its one voice.
+bool TickLipSync(double ms, const VoiceState& voice) {
+  bool changed = false;
+  for (int layer = 0; layer < kCharacterLayerCount; ++layer) {
+    CharacterSlot& c = GetHostScreen().characters[static_cast<std::size_t>(layer)];
+    if (!c.shown || c.voiceId.empty()) continue;
+    const std::vector<std::string>* parts = FindLipSyncParts(c.voiceId);
+    const bool running = voice.playing && IsLipSyncActive(c.voiceId) && parts != nullptr && !parts->empty();
+    if (running && c.lipFrame < 0) {
+      c.lipBaseSpec = c.spec;
+      c.lipFrame = 0;
+      c.lipTimerMs = 0;
+      ChangeCharacterLayer(layer, parts->front(), 0);
+      changed = true;
+    } else if (running) {
+      c.lipTimerMs += static_cast<float>(ms);
+      if (c.lipTimerMs < static_cast<float>(GetLipInterval())) continue;
+      c.lipTimerMs = 0;
+      c.lipFrame = (c.lipFrame + 1) % static_cast<std::int32_t>(parts->size());
+      ChangeCharacterLayer(layer, (*parts)[static_cast<std::size_t>(c.lipFrame)], 0);
+      changed = true;
+    } else if (c.lipFrame >= 0) {
+      const std::string base = c.lipBaseSpec;
+      c.lipFrame = -1;
+      c.lipTimerMs = 0;
+      c.lipBaseSpec.clear();
+      if (!base.empty()) ChangeCharacterLayer(layer, base, 0);
+      if (!voice.playing) StopLipSync(c.voiceId);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
 bool TickCharacters(double ms) {
-  bool moved = TickTimedFaces(ms, CurrentVoiceState());
+  const VoiceState voice = CurrentVoiceState();
+  bool moved = TickTimedFaces(ms, voice);
   for (CharacterSlot& c : GetHostScreen().characters) {
     if (c.fading == 0) continue;
     moved = true;
@@ -174,21 +215,42 @@ bool TickCharacters(double ms) {
       }
     }
   }
-  EventCgState& cg = GetHostScreen().eventCg;
-  if (cg.fading != 0) {
-    moved = true;
-    const float p = Advance(&cg.fadeElapsedMs, cg.fadeDurationMs, ms);
-    cg.alpha = cg.fading == 1 ? p : 1.0f - p;
+  return TickLipSync(ms, voice) || moved;
+}
+
+// One overlay's fade: towards its target (1) or out, cleared at the end (2).
+bool TickEventCgOverlay(EventCgOverlay& o, double ms) {
+  if (!o.shown || o.fading == 0) return false;
+  const float p = Advance(&o.fadeElapsedMs, o.fadeDurationMs, ms);
+  if (o.fading == 1) {
+    o.alpha = o.startAlpha + (o.targetAlpha - o.startAlpha) * p;
     if (p >= 1.0f) {
-      if (cg.fading == 2) {
-        cg.Clear();
-      } else {
-        cg.fading = 0;
-        cg.alpha = 1.0f;
-      }
+      o.alpha = o.targetAlpha;
+      o.fading = 0;
+    }
+  } else {
+    o.alpha = 1.0f - p;
+    if (p >= 1.0f) {
+      ReleaseHostTexture(&o.texture);
+      o = EventCgOverlay{};
     }
   }
-  return moved;
+  return true;
+}
+
+void StepEventCgMove(EventCgState& cg, double ms) {
+  const float p = Advance(&cg.moveElapsedMs, cg.moveDurationMs, ms);
+  if (p >= 1.0f) {
+    cg.viewX = cg.toX;
+    cg.viewY = cg.toY;
+    cg.zoom = cg.toZoom;
+    cg.moving = false;
+    return;
+  }
+  const float e = p <= 0.0f ? 0.0f : p * p * (3.0f - 2.0f * p);
+  cg.viewX = cg.fromX + (cg.toX - cg.fromX) * e;
+  cg.viewY = cg.fromY + (cg.toY - cg.fromY) * e;
+  cg.zoom = cg.fromZoom + (cg.toZoom - cg.fromZoom) * e;
 }
 
 // The client area composition maps the design space into.
@@ -301,6 +363,27 @@ void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now
   run.Close();
 }
 
+// The battle effect's screen copy goes when its time is over; while it
+// runs every frame is composed.
+bool TickBattleSnapshot() {
+  const BattleFxScreenState& b = GetBattleFxScreenState();
+  if (!b.active) return false;
+  if (static_cast<double>(NowMs()) >= b.endMs) EndBattleShatter();
+  return true;
+}
+
+bool TickSpeakerFocus(double now) {
+  SpeakerFocusState& f = GetSpeakerFocus();
+  if (f.dirty) {
+    f.dirty = false;
+    return true;
+  }
+  for (const SpeakerDimEntry& e : f.entries) {
+    if (e.active && e.level != e.target && now - e.start_time < f.fade_ms) return true;
+  }
+  return SpeakerFocus::Get().IsFading(now);
+}
+
 std::uint32_t g_seen_device_generation = 0;
 bool g_common_image_in_last_list = false;
 
@@ -386,6 +469,7 @@ bool TickTimedFaces(double elapsed_ms, const VoiceState& voice) {
         if (due) {
           f.fired = true;
           if (ChangeCharacterLayer(layer, f.face, 0)) changed = true;
+          if (c.lipFrame >= 0) c.lipBaseSpec = f.face;  // the lip sync gives this face back
         }
       }
       all_fired = all_fired && f.fired;
@@ -399,22 +483,58 @@ bool TickTimedFaces(double elapsed_ms, const VoiceState& voice) {
   return changed;
 }
 
+bool TickEventCg(double elapsed_ms) {
+  EventCgState& cg = GetHostScreen().eventCg;
+  if (!cg.shown && cg.fading == 0) return false;
+  bool ran = false;
+  if (cg.fading != 0) {
+    ran = true;
+    const float p = Advance(&cg.fadeElapsedMs, cg.fadeDurationMs, elapsed_ms);
+    cg.alpha = cg.fading == 1 ? p : 1.0f - p;
+    if (p >= 1.0f) {
+      if (cg.fading == 2) {
+        cg.Clear();
+        return true;
+      }
+      cg.fading = 0;
+      cg.alpha = 1.0f;
+    }
+  }
+  for (EventCgOverlay& o : cg.overlays) ran = TickEventCgOverlay(o, elapsed_ms) || ran;
+  if (cg.moving) {
+    StepEventCgMove(cg, elapsed_ms);
+    ran = true;
+  }
+  return ran;
+}
+
 void TickAnimations(double elapsed_ms) {
   const bool layers = TickLayers(elapsed_ms);
   const bool characters = TickCharacters(elapsed_ms);
+  const bool event_cg = TickEventCg(elapsed_ms);
   const TitleState& title = GetTitleState();
   const bool title_anim = title.showing && title.animDurationMs >= 1 && title.animOffsetX != 0 &&
                           HostClockMs() - title.showStartMs <
                               title.animDurationMs + static_cast<double>(title.animStaggerMs) *
                                                          static_cast<double>(title.buttons.size()) + 50.0;
-  const bool canvas =
-      !GetTitleState().showing && GetDrawCanvas().revision != GetCanvasTextureCache().composedRevision;
   StepColorAdjust(HostClockMs());
   const bool menu_bar = TickMenuBarSlide();
   const bool camera = TickScreenCamera(HostClockMs());
   // A recovered device: the next rebuild reloads the shown layers.
   const bool recovered = GetComposedFrameTarget().GetDeviceGeneration() != g_seen_device_generation;
-  if (camera || menu_bar || layers || characters || title_anim || canvas || recovered) RebuildSystemUiSprites();
+  if (camera || menu_bar || layers || characters || event_cg || title_anim || recovered) {
+    RebuildSystemUiSprites();
+  }
+}
+
+bool AdvanceBackgroundLayers(double elapsed_ms) { return TickLayers(elapsed_ms); }
+
+bool AdvanceCharacterLayers(double elapsed_ms) { return TickCharacters(elapsed_ms); }
+
+bool TickFxExpiry() {
+  if (FxItems().empty()) return false;
+  FxItemsExpire(HostClockMs());
+  return true;  // a removed item or the ones that remain
 }
 
 void TickScreenAnimations() {
@@ -424,9 +544,12 @@ void TickScreenAnimations() {
   elapsed = std::min(elapsed, 100.0);
   g_last_tick_ms = now;
   TickAnimations(elapsed);
+  const bool fx = TickFxExpiry();
+  const bool battle = TickBattleSnapshot();
+  const bool focus = TickSpeakerFocus(now);
+  if (fx || battle || focus) RebuildSystemUiSprites();
   TickMessageWindowFade();
   UiImagePreload::PumpFrame();
-  SaveExtrasWhenDue(NowMs());
 }
 
 void InstallHostFrameCallers() {
@@ -434,13 +557,11 @@ void InstallHostFrameCallers() {
   if (installed) return;
   installed = true;
   SetQuakeSink(StartScreenQuake);
-  FrameTickCallers::Add(FrameStage::kAnimators, "TickScreenAnimations",
-                        [](const FrameTime&) { TickScreenAnimations(); });
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickScreenAnimations",
-                        [](const FrameTime&) { TickScreenAnimations(); });
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
-  FrameTickCallers::Add(FrameStage::kLayerAnimators, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
-  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "Notify", [](const FrameTime&) { GetNotifyState().Tick(); });
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "TickLayerAnimators",
+                        [](const FrameTime&) { TickLayerAnimators(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickLayerAnimators",
+                        [](const FrameTime&) { TickLayerAnimators(); });
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "MessagePreview", [](const FrameTime&) { TickMessagePreview(); });
 }
 
@@ -562,6 +683,7 @@ void RebuildSystemUiSprites() {
   RunPassProducers(f);
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
   ComposeFxItems(f, now);
+  ComposeScreenColour(f);
   ComposeStaffRoll(&list, fw, fh);
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
   ComposeCutins(f, 0, &LoadHostCutinImage);

@@ -79,8 +79,9 @@ struct CharacterSlot {
   float prevAlpha = 0;
   std::int32_t visiblePercent = 100;
   std::string voiceId;
-  std::int32_t lipFrame = -1, lipPhase = 0;
-  std::string lipBaseSpec;
+  std::int32_t lipFrame = -1;  ///< mouth part shown by the lip sync, -1 while it does not run
+  float lipTimerMs = 0;         ///< since the last mouth change
+  std::string lipBaseSpec;      ///< the face the lip sync gives back
   std::vector<TimedFace> timedFaces;
   float timedFaceElapsedMs = 0;
 
@@ -92,6 +93,9 @@ struct EventCgOverlay {
   std::string path;
   std::int32_t texture = 0, width = 0, height = 0;
   float alpha = 1.0f;
+  std::int32_t fading = 0;  ///< 0 none, 1 towards targetAlpha, 2 out (cleared at the end)
+  float fadeElapsedMs = 0, fadeDurationMs = 0;
+  float startAlpha = 0, targetAlpha = 1.0f;
 };
 
 struct EventCgState {
@@ -102,7 +106,10 @@ struct EventCgState {
   float viewX = 0, viewY = 0;  ///< design pixels of the CG moved out of view
   float globalAlpha = 1.0f;
   std::array<EventCgOverlay, 4> overlays;
-  std::int32_t fading = 0;
+  bool moving = false;  ///< smoothstep pan and zoom of the view
+  float fromX = 0, fromY = 0, toX = 0, toY = 0, fromZoom = 1, toZoom = 1;
+  float moveElapsedMs = 0, moveDurationMs = 0;
+  std::int32_t fading = 0;  ///< whole picture: 0 none, 1 in, 2 out
   float alpha = 1.0f, fadeElapsedMs = 0, fadeDurationMs = 0;
   void Clear();
 };
@@ -154,14 +161,29 @@ void SetVoiceStateProbeForTest(std::function<VoiceState()> probe);
 /// face changed.
 bool TickTimedFaces(double elapsed_ms, const VoiceState& voice);
 
+/// The background layers' transitions, scrolls and moves, and the
+/// character slots' fades, timed faces and lip sync, by `elapsed_ms`; each
+/// answers whether anything ran (nothing is composed).
+bool AdvanceBackgroundLayers(double elapsed_ms);
+bool AdvanceCharacterLayers(double elapsed_ms);
+/// Advances the event CG's fade, its four overlay fades and its pan and zoom
+/// by `elapsed_ms`; answers whether any of them ran (nothing is composed).
+bool TickEventCg(double elapsed_ms);
+
+/// Removes the timed FX items whose time is over; answers whether the frame
+/// must be composed (an item went or some remain).
+bool TickFxExpiry();
+
 /// Advances the background transitions and the character and event CG fades
 /// by `elapsed_ms`; rebuilds the sprite list when anything moved.
 void TickAnimations(double elapsed_ms);
 /// The per-frame hub: TickAnimations with the time since its previous call
 /// (16 ms on the first call or when the clock did not move, at most 100 ms),
-/// then the message window fade; the frame tick and the keep-alive call it.
+/// the timed FX items, the battle effect's screen copy, the speaker focus
+/// fades, then the message window fade.
 void TickScreenAnimations();
-/// Adds TickScreenAnimations to the frame tick and the keep-alive upkeep (once).
+/// Adds the layer animators (which run TickScreenAnimations first) and the
+/// BGM ducking to the frame tick and the keep-alive upkeep (once).
 void InstallHostFrameCallers();
 /// Stops the host's workers and releases its textures, in order: the image
 /// preload worker, the title, the screen layers.

@@ -98,7 +98,11 @@ void ClearEventCgLayer() {
   RebuildSystemUiSprites();
 }
 
-bool IsEventCgLayerAnimating() { return GetHostScreen().eventCg.fading != 0; }
+bool IsEventCgLayerAnimating() {
+  const EventCgState& cg = GetHostScreen().eventCg;
+  if (cg.fading != 0 || cg.moving) return true;
+  return std::any_of(cg.overlays.begin(), cg.overlays.end(), [](const EventCgOverlay& o) { return o.fading != 0; });
+}
 
 void SetEventCgFolder(const std::string& folder) { GetHostScreen().eventCgFolder = folder; }
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/text/reading_settings.h"
 
@@ -41,7 +43,35 @@ bool StepColour(double now_ms) {
   const float s = Smoothstep(p);
   for (int i = 0; i < 4; ++i) c.current[i] = c.from[i] + (c.to[i] - c.from[i]) * s;
   if (p >= 1.0) c.on = false;
+  GetComposedFrameTarget().SetScreenColour({c.current[0], c.current[1], c.current[2], c.current[3]});
   return true;
+}
+
+// The 1x1 texture of the screen colour, rewritten when the colour moves.
+struct ColourTexture {
+  std::int32_t id = 0;
+  std::uint32_t generation = 0;
+  std::uint32_t bgra = 0;
+};
+ColourTexture g_colour_texture;
+
+std::uint8_t ColourByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+std::int32_t ScreenColourTexture(ComposedFrameTarget& target, const ScreenColour& c) {
+  const std::uint8_t px[4] = {ColourByte(c.b), ColourByte(c.g), ColourByte(c.r), 255};
+  std::uint32_t bgra = 0;
+  std::memcpy(&bgra, px, sizeof bgra);
+  ColourTexture& t = g_colour_texture;
+  if (t.id != 0 && t.generation != target.GetDeviceGeneration()) t.id = 0;  // lost with its device
+  if (t.id != 0 && (t.bgra == bgra || target.UpdateTexturePixels(t.id, px, 1, 1, 4))) {
+    t.bgra = bgra;
+    return t.id;
+  }
+  if (t.id != 0) target.ReleaseTexture(t.id);
+  t.id = target.CreateSystemUiTextureFromBgra32(px, 1, 1, 4);
+  t.generation = target.GetDeviceGeneration();
+  t.bgra = bgra;
+  return t.id;
 }
 
 }  // namespace
@@ -153,6 +183,26 @@ void ClearScreenCamera() {
   GetCameraTween() = CameraTween{};
   GetScreenCameraExtras() = ScreenCameraExtras{};
   g_published = CameraView{};
+  ComposedFrameTarget& target = GetComposedFrameTarget();
+  target.SetScreenColour(ScreenColour{});
+  if (g_colour_texture.id != 0 && g_colour_texture.generation == target.GetDeviceGeneration()) {
+    target.ReleaseTexture(g_colour_texture.id);
+  }
+  g_colour_texture = ColourTexture{};
+}
+
+void ComposeScreenColour(const CompositionFrame& frame) {
+  ComposedFrameTarget& target = GetComposedFrameTarget();
+  const ScreenColour c = target.GetScreenColour();
+  const bool white = c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f;
+  if (white || !(c.strength > 0.001f)) return;
+  const std::int32_t texture = ScreenColourTexture(target, c);
+  if (texture == 0) return;
+  const DesignArea area = ComputeDesignArea(frame.width, frame.height, frame.scaleMode, false);
+  SystemUiSprite s = MakeSystemUiSprite(texture, area.left, area.top, area.Width(), area.Height(),
+                                        std::min(c.strength, 1.0f), 1);
+  s.blendMode = 3;  // multiply: the scene takes the colour at the strength
+  frame.list->push_back(s);
 }
 
 void ResetScreenCamera() {

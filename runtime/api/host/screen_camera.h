@@ -60,8 +60,14 @@ std::uint64_t GetCameraViewGeneration();
 /// they did. The compositor calls it so direct camera writes show at once.
 bool PublishCameraView(double now_ms);
 /// Steps pan, shake, bound and colour for `now_ms`; publishes a changed
-/// view. Answers whether the frame must be composed again.
+/// view and hands a stepped colour to the render core. Answers whether the
+/// frame must be composed again.
 bool TickScreenCamera(double now_ms);
+struct CompositionFrame;
+/// The render core's screen colour as a multiplied quad over the design area
+/// (nothing while it is white or has no strength).
+void ComposeScreenColour(const CompositionFrame& frame);
+
 /// Forgets pan, shake, colour and the published view (nothing is composed).
 void ClearScreenCamera();
 /// Camera back to rest (position 0, zoom 1, no rotation, no pan, shake or

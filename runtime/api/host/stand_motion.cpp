@@ -140,6 +140,12 @@ float SpeakerFocus::BrightnessFor(int slot, std::string_view key_in, double t) {
   return v;
 }
 
+bool SpeakerFocus::IsFading(double t) const {
+  if (fadeMs <= 0) return false;
+  return std::any_of(m_slots.begin(), m_slots.end(),
+                     [&](const Entry& e) { return e.initialised && e.from != e.to && t - e.start < fadeMs; });
+}
+
 std::string CharacterBaseName(std::string_view key) {
   const std::size_t pos = key.rfind('_');
   if (pos == std::string_view::npos || pos == 0 || pos + 1 == key.size()) return {};

@@ -75,6 +75,8 @@ class SpeakerFocus final {
   bool focusActive = false;
   std::string target;  ///< lower-case stand key of the speaker
   float BrightnessFor(int slot, std::string_view key, double t);
+  /// A slot's brightness is still on its way at `t`.
+  bool IsFading(double t) const;
   /// Clears the target and the slot entries.
   void Reset();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -138,7 +139,7 @@ void MenuBarHoldMessage(MainMenuState* state, std::uint32_t ms, std::uint64_t no
   state->hold_until_ms = std::max(state->hold_until_ms, now_ms + ms);
 }
 
-MainWindow::MainWindow() = default;
+MainWindow::MainWindow() { m_hooks.follow_image_window = &FollowImageWindow; }
 
 MainWindow::~MainWindow() { Destroy(); }
 
@@ -533,11 +534,48 @@ bool ImageWindow::Open(const std::string& image_path, int x, int y) {
 
 void ImageWindow::Close() { m_window.reset(); }
 
-void ImageWindow::Follow() {
-  if (!m_window) return;
-  int x = 0, y = 0;
-  if (!GetClientOriginOnScreen(HostWindow::Get(), &x, &y)) return;
-  m_window->MoveTo(x + offset_x, y + offset_y);
+bool PlaceImageWindow(int image_width, int image_height, const DesktopRect& area, bool covers_monitor,
+                      int offset_x, int offset_y, DesktopRect* out) {
+  if (image_width <= 0 || image_height <= 0) return false;
+  if (covers_monitor) {
+    *out = area;
+    return true;
+  }
+  double scale = 1.0;
+  if (image_width > area.width || image_height > area.height) {
+    scale = std::min(static_cast<double>(area.width) / image_width, static_cast<double>(area.height) / image_height);
+    scale = std::clamp(scale, 0.01, 1.0);
+  }
+  out->width = std::max(1, static_cast<int>(std::lround(image_width * scale)));
+  out->height = std::max(1, static_cast<int>(std::lround(image_height * scale)));
+  out->x = area.x + (area.width - out->width) / 2 + offset_x;
+  out->y = area.y + (area.height - out->height) / 2 + offset_y;
+  return true;
 }
+
+void ImageWindow::Follow() {
+  if (skip_once) {
+    skip_once = false;
+    return;
+  }
+  if (!m_window) return;
+  DesktopRect client, monitor;
+  GetClientAndMonitorRects(HostWindow::Get(), &client, &monitor);
+  DesktopRect area = !client.Empty() ? client : monitor;
+  if (area.Empty()) area = DesktopRect{0, 0, m_window->ImageWidth(), m_window->ImageHeight()};
+  const bool covers = !client.Empty() && client == monitor;
+  DesktopRect place;
+  if (!PlaceImageWindow(m_window->ImageWidth(), m_window->ImageHeight(), area, covers, offset_x, offset_y, &place)) {
+    return;
+  }
+  m_window->SetPlacement(place.x, place.y, place.width, place.height);
+}
+
+ImageWindow& GetImageWindow() {
+  static ImageWindow* window = new ImageWindow;  // never destroyed: it may outlive the toolkit
+  return *window;
+}
+
+void FollowImageWindow() { GetImageWindow().Follow(); }
 
 }  // namespace torvex

@@ -215,13 +215,22 @@ bool ShowHelp(WindowHandle owner);
 /// The exit confirmation ("終了確認"); true for OK.
 bool ShowExitResourceDialog(WindowHandle owner);
 
+/// Where the image window goes inside `area` (the main window's client
+/// area): all of it when the main window covers its whole monitor; else the
+/// picture, shrunk to fit (never grown, scale at least 0.01, at least 1
+/// pixel), centred plus the offsets. False for a picture without size.
+bool PlaceImageWindow(int image_width, int image_height, const DesktopRect& area, bool covers_monitor,
+                      int offset_x, int offset_y, DesktopRect* out);
+
 /// An image window over the game that follows the main window.
 class ImageWindow final {
  public:
   bool Open(const std::string& image_path, int offset_x, int offset_y);
   void Close();
   bool IsOpen() const { return m_window != nullptr; }
-  /// Keeps the window at the main window's client origin plus the offsets.
+  /// Places the window over the main window's client area (the monitor
+  /// when there is none, the picture's size when that is empty too), as
+  /// PlaceImageWindow says; skipped once when skip_once is set.
   void Follow();
   bool skip_once = false;
   int offset_x = 0, offset_y = 0;
@@ -230,5 +239,10 @@ class ImageWindow final {
  private:
   std::unique_ptr<ImageOverlayWindow> m_window;
 };
+
+/// The process-wide image window and the main window's move and size hook
+/// that keeps it over the game.
+ImageWindow& GetImageWindow();
+void FollowImageWindow();
 
 }  // namespace torvex

@@ -9,6 +9,7 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/screens/gallery_services.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/nvl_page.h"
@@ -61,7 +62,19 @@ void ScreenVisualStateHost::CaptureScreen(ScreenSnapshot* out) {
   out->event_cg.base = cg.baseName;
   out->event_cg.fade_state = cg.fading;
   out->event_cg.opacity = cg.alpha;
+  out->event_cg.base_opacity = cg.globalAlpha;
   out->event_cg.zoom = static_cast<float>(cg.zoom);
+  out->event_cg.view_x = cg.viewX;
+  out->event_cg.view_y = cg.viewY;
+  for (std::size_t i = 0; i < cg.overlays.size(); ++i) {
+    const EventCgOverlay& o = cg.overlays[i];
+    EventCgLayerState& l = out->event_cg.layers[i];
+    l.in_use = o.shown;
+    l.image = o.path;
+    l.opacity = o.alpha;
+    l.fade_state = o.fading;
+    l.target_opacity = o.targetAlpha;
+  }
 
   const MessageWindowState& window = GetMessageWindowState();
   out->message_window_visible = window.visible != 0;
@@ -159,11 +172,20 @@ bool ScreenVisualStateHost::ShowEventCg(const std::string& base, int duration) {
   return ::torvex::ShowEventCg(base, duration);
 }
 
-void ScreenVisualStateHost::SetEventCgView(float, float, float zoom, float opacity, float) {
+void ScreenVisualStateHost::SetEventCgView(float view_x, float view_y, float zoom, float opacity,
+                                           float base_opacity) {
   EventCgState& cg = GetHostScreen().eventCg;
   if (!cg.shown) return;
+  if (std::isfinite(view_x)) cg.viewX = view_x;
+  if (std::isfinite(view_y)) cg.viewY = view_y;
   if (std::isfinite(zoom) && zoom > 0.0f) cg.zoom = zoom;
   cg.alpha = Clamp01(opacity);
+  cg.globalAlpha = Clamp01(base_opacity);
+}
+
+void ScreenVisualStateHost::SetEventCgLayer(const std::string& base, const std::string& image, int layer, int alpha,
+                                            int duration) {
+  ::torvex::SetEventCgLayer(base, image, layer, alpha, duration);
 }
 
 void ScreenVisualStateHost::ClearEventCg() { GetHostScreen().eventCg.Clear(); }

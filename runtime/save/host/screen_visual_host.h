@@ -29,6 +29,8 @@ class ScreenVisualStateHost final : public VisualStateHost {
   bool ShowEventCg(const std::string& base, int duration) override;
   void SetEventCgView(float view_x, float view_y, float zoom, float opacity, float base_opacity) override;
   void ClearEventCg() override;
+  void SetEventCgLayer(const std::string& base, const std::string& image, int layer, int alpha,
+                       int duration) override;
   void SetMessageWindowVisible(bool visible) override;
   void SetNameBoxText(const std::string& name) override;
   void SetMessageText(const std::string& text) override;

@@ -249,5 +249,30 @@ TEST(MenuBar, HoverDecisions) {
   EXPECT_EQ(EvaluateMenuBarHover(&state, at(10, 20)), A::kNone) << "a pointer that did not move shows nothing";
 }
 
+TEST(ImageWindowPlacement, FitsShrinksCentresAndCoversAFullMonitor) {
+  const DesktopRect area{100, 50, 800, 600};
+  struct Case {
+    const char* name;
+    int iw, ih;
+    bool covers;
+    int dx, dy;
+    DesktopRect expected;
+  } cases[] = {
+      {"small picture centred, never grown", 400, 300, false, 0, 0, {300, 200, 400, 300}},
+      {"offsets move it", 400, 300, false, 10, -20, {310, 180, 400, 300}},
+      {"wide picture shrunk to the width", 1600, 600, false, 0, 0, {100, 200, 800, 300}},
+      {"tall picture shrunk to the height", 300, 1200, false, 0, 0, {425, 50, 150, 600}},
+      {"a huge picture stops at 1 percent", 100000, 10, false, 0, 0, {0, 349, 1000, 1}},
+      {"full-monitor main window: the whole area", 400, 300, true, 10, 10, area},
+  };
+  for (const Case& c : cases) {
+    DesktopRect out;
+    ASSERT_TRUE(PlaceImageWindow(c.iw, c.ih, area, c.covers, c.dx, c.dy, &out)) << c.name;
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
+  DesktopRect out;
+  EXPECT_FALSE(PlaceImageWindow(0, 300, area, false, 0, 0, &out));
+}
+
 }  // namespace
 }  // namespace torvex

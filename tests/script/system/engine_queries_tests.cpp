@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/api/api_dispatcher.h"
+#include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/localization.h"
@@ -176,6 +178,17 @@ TEST_F(EngineQueryTest, CharacterSlotsBeyondTheTenAnswerZero) {
   EXPECT_EQ(Eval("Chara.isAnimating(-1)"), "0");
   layers[9].animating = false;
   layers[10].animating = false;
+}
+
+TEST_F(EngineQueryTest, EventCgIsAnimatingWhileItsViewMoves) {
+  EXPECT_EQ(Eval("EventCG.isAnimating()"), "0");
+  EventCgState& cg = GetHostScreen().eventCg;
+  cg.moving = true;
+  EXPECT_EQ(Eval("EventCG.isAnimating()"), "1");
+  cg.moving = false;
+  cg.overlays[3].fading = 1;
+  EXPECT_EQ(Eval("EventCG.isAnimating()"), "1");
+  cg = EventCgState{};
 }
 
 TEST_F(EngineQueryTest, ReplayModeBeginsAndEnds) {
