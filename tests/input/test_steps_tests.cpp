@@ -2,9 +2,11 @@
 // frame-by-frame play against recording services.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/pump.h"
 #include "runtime/input/test_steps.h"
 
@@ -76,6 +78,20 @@ TEST(TestStepsParse, KeyNamesAndLetterboxedPoints) {
   DesignToClientPoint(640, 360, 1000, 500, &x, &y);
   EXPECT_EQ(x, 500);
   EXPECT_EQ(y, 250);
+}
+
+// A player's run never plays steps, whatever TORVEX_TEST_STEPS names.
+TEST(TestStepsStart, StaysOffWithoutTheTestSwitch) {
+  if (std::getenv("TORVEX_TEST_NO_ACTIVATE") != nullptr) GTEST_SKIP() << "the test switch is set";
+  const std::string path = ::testing::TempDir() + "/steps.txt";
+  ASSERT_TRUE(WriteWholeFile(path, "quit\n", 5));
+  setenv("TORVEX_TEST_STEPS", path.c_str(), 1);
+  bool quit = false;
+  TestStepServices services;
+  services.quit = [&](int) { quit = true; };
+  EXPECT_EQ(StartTestStepsFromEnvironment(services), nullptr);
+  EXPECT_FALSE(quit);
+  unsetenv("TORVEX_TEST_STEPS");
 }
 
 class TestStepRunnerTest : public ::testing::Test {
