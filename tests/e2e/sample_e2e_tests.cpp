@@ -121,7 +121,6 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
   for (const fs::directory_entry& file : fs::recursive_directory_iterator(game)) {
     if (!file.is_regular_file()) continue;
     std::string name = fs::relative(file.path(), game).generic_string();
-    if (name == "torvex") continue;
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(ReadWholeFile(file.path().string(), &bytes)) << name;
     if (name.rfind("script/", 0) == 0 && file.path().extension() == ".txt") {
@@ -137,7 +136,14 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
   testing::TestPackOptions options;
   options.version = 3;
   ASSERT_TRUE(testing::WriteTestPack((out / "data0.taf").string(), options, entries));
-  fs::copy_file(game / "torvex", out / "torvex");
+}
+
+// The program beside the game's data, linked rather than copied (it is large);
+// it finds its data through its own path.
+void PlaceProgram(const fs::path& folder) {
+  std::error_code error;
+  fs::create_hard_link(TORVEX_PROGRAM, folder / "torvex", error);
+  if (error) fs::copy_file(TORVEX_PROGRAM, folder / "torvex");
 }
 
 class SampleGameTest : public ::testing::TestWithParam<bool> {
@@ -149,10 +155,11 @@ class SampleGameTest : public ::testing::TestWithParam<bool> {
     m_game = m_work / "game";
     fs::create_directories(m_game);
     if (GetParam()) {
-      ASSERT_NO_FATAL_FAILURE(BuildPackedGame(TORVEX_GAME_DIR, m_game));
+      ASSERT_NO_FATAL_FAILURE(BuildPackedGame(TORVEX_SAMPLE_DIR, m_game));
     } else {
-      fs::copy(TORVEX_GAME_DIR, m_game, fs::copy_options::recursive);
+      fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
     }
+    PlaceProgram(m_game);
     m_captures = m_work / "captures";
     fs::create_directories(m_captures);
     for (const char* folder : {"home", "run"}) fs::create_directories(m_work / folder);

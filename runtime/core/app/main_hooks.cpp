@@ -246,11 +246,11 @@ void StartTestSteps() {
   services.log = [](const std::string& line) { DiagLog::Write(line); };
   services.presented_frames = [] { return GetPresentedFrameCount(); };
   services.last_present_ms = [] { return GetLastPresentMs(); };
-  static std::unique_ptr<TestStepRunner> runner;
-  runner = StartTestStepsFromEnvironment(std::move(services));
+  std::shared_ptr<TestStepRunner> runner = StartTestStepsFromEnvironment(std::move(services));
   if (!runner) return;
+  // The debug output is watched for the steps that wait for a line.
   auto previous = std::make_shared<DebugSink>();
-  *previous = SetDebugSink([previous](std::string_view text) {
+  *previous = SetDebugSink([runner, previous](std::string_view text) {
     runner->NoteLogLine(text);
     if (*previous) {
       (*previous)(text);
@@ -258,7 +258,7 @@ void StartTestSteps() {
       std::fwrite(text.data(), 1, text.size(), stderr);
     }
   });
-  auto frame = [](const FrameTime&) { runner->OnFrame(); };
+  auto frame = [runner](const FrameTime&) { runner->OnFrame(); };
   FrameTickCallers::Add(FrameStage::kInput, "TestSteps", frame);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TestSteps", frame);
 }
