@@ -150,6 +150,8 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       step.text = std::string(StripBlanks(rest));
       rest = {};
       if (step.text.empty()) return bad("wait-log needs a text");
+    } else if (word == "wait-text") {
+      step.kind = TestStepKind::kWaitText;
     } else if (word == "checkpoint") {
       step.kind = TestStepKind::kCheckpoint;
       step.name = std::string(NextWord(&rest));
@@ -327,6 +329,13 @@ void TestStepRunner::OnFrame() {
       case TestStepKind::kWaitLog:
         if (!m_watch->Take(step.text).has_value()) {
           if (++m_frames_waited >= kLogWaitFrames) Fail(step, "ログに「" + step.text + "」が出ません");
+          return;
+        }
+        m_frames_waited = 0;
+        break;
+      case TestStepKind::kWaitText:
+        if (!m_services.text_complete || !m_services.text_complete()) {
+          if (++m_frames_waited >= kLogWaitFrames) Fail(step, "文が出きりません");
           return;
         }
         m_frames_waited = 0;

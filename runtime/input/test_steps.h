@@ -17,7 +17,8 @@ namespace torvex {
 struct InputEvent;
 
 enum class TestStepKind : std::uint8_t {
-  kClick, kRightClick, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kCheckpoint, kMeasure, kFrameAfter, kQuit
+  kClick, kRightClick, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure, kFrameAfter,
+  kQuit
 };
 
 struct TestStep {
@@ -32,10 +33,11 @@ struct TestStep {
 
 /// Parses the steps text, one step a line ('#' starts a comment):
 ///   click X Y | right-click X Y | key NAME | wheel N | choose N |
-///   wait-frames N | wait-log TEXT | checkpoint NAME [PERCENT] |
+///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT | quit
 /// measure logs the CPU time, frame count and memory over the next FRAMES
-/// frames; frame-after waits for TEXT in the log and logs the time from that
+/// frames; wait-text waits until the message text has typed itself out;
+/// frame-after waits for TEXT in the log and logs the time from that
 /// line to the next presented frame. Both log "[計測] NAME: ..." lines.
 /// False with "line N: why" on the first bad line.
 bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error);
@@ -57,11 +59,12 @@ struct TestStepServices {
   std::function<void(const std::string& line)> log;
   std::function<std::uint32_t()> presented_frames;
   std::function<std::uint64_t()> last_present_ms;  ///< on the NowMs clock
+  std::function<bool()> text_complete;             ///< the message text is all shown
 };
 
 class TestStepRunner final {
  public:
-  /// Frames a wait-log step waits before the run fails.
+  /// Frames a wait for a log line, the text or a frame lasts before the run fails.
   static constexpr int kLogWaitFrames = 3600;
 
   TestStepRunner(std::vector<TestStep> steps, TestStepServices services);

@@ -18,10 +18,10 @@ TEST(TestStepsParse, ReadsEveryStepKind) {
   std::string error;
   ASSERT_TRUE(ParseTestSteps("# comment\n\nclick 10 20\r\nright-click 1279 719  # trailing\nkey return\n"
                              "wheel -3\nchoose 2\nwait-frames 5\nwait-log [Title] Show() 開始\n"
-                             "checkpoint title\ncheckpoint roll 40\nmeasure idle 60\nframe-after load [Q] Load\nquit\n",
+                             "checkpoint title\ncheckpoint roll 40\nmeasure idle 60\nframe-after load [Q] Load\nquit\nwait-text\n",
                              &steps, &error))
       << error;
-  ASSERT_EQ(steps.size(), 12u);
+  ASSERT_EQ(steps.size(), 13u);
   EXPECT_EQ(steps[0].kind, TestStepKind::kClick);
   EXPECT_EQ(steps[0].x, 10);
   EXPECT_EQ(steps[0].y, 20);
@@ -38,6 +38,7 @@ TEST(TestStepsParse, ReadsEveryStepKind) {
   EXPECT_EQ(steps[10].name, "load");
   EXPECT_EQ(steps[10].text, "[Q] Load");
   EXPECT_EQ(steps[11].kind, TestStepKind::kQuit);
+  EXPECT_EQ(steps[12].kind, TestStepKind::kWaitText);
 }
 
 TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
@@ -116,6 +117,7 @@ class TestStepRunnerTest : public ::testing::Test {
     services.quit = [this](int code) { m_quit = code; };
     services.log = [this](const std::string& line) { m_log.push_back(line); };
     services.presented_frames = [this] { return m_presented; };
+    services.text_complete = [this] { return m_text_complete; };
     return TestStepRunner(std::move(steps), std::move(services));
   }
 
@@ -123,6 +125,7 @@ class TestStepRunnerTest : public ::testing::Test {
   std::vector<std::string> m_captures, m_log;
   int m_quit = -1;
   std::uint32_t m_presented = 0;
+  bool m_text_complete = false;
 };
 
 TEST_F(TestStepRunnerTest, PlaysInputAndWaitsFramesThenQuits) {
@@ -162,6 +165,16 @@ TEST_F(TestStepRunnerTest, LogWaitsConsumeLinesInOrder) {
   ASSERT_EQ(m_events.size(), 4u);
   EXPECT_EQ(m_events[2].key, 'B');
   EXPECT_TRUE(runner.Finished());
+}
+
+TEST_F(TestStepRunnerTest, TextWaitLastsUntilTheTextIsOut) {
+  TestStepRunner runner = Make("wait-text\nkey A\n");
+  runner.OnFrame();
+  runner.OnFrame();
+  EXPECT_TRUE(m_events.empty());
+  m_text_complete = true;
+  runner.OnFrame();
+  EXPECT_EQ(m_events.size(), 2u);
 }
 
 TEST_F(TestStepRunnerTest, FailuresEndTheRunWithCodeThree) {

@@ -246,6 +246,7 @@ void StartTestSteps() {
   services.log = [](const std::string& line) { DiagLog::Write(line); };
   services.presented_frames = [] { return GetPresentedFrameCount(); };
   services.last_present_ms = [] { return GetLastPresentMs(); };
+  services.text_complete = [] { return IsTextComplete(); };
   std::shared_ptr<TestStepRunner> runner = StartTestStepsFromEnvironment(std::move(services));
   if (!runner) return;
   // The debug output is watched for the steps that wait for a line.
