@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -235,11 +235,18 @@ void StartTestSteps() {
     if (w != nullptr && w->platform() != nullptr) w->platform()->GetClientSize(width, height);
   };
   const std::string folder = GetDeveloperEnv("TORVEX_TEST_CAPTURE_DIR").value_or(GetExeDirectory());
+  // The frame last presented, at the client size (its buffer's size).
   services.capture = [folder](const std::string& name) {
     ImageBgra image;
-    std::vector<std::uint8_t> png;
-    if (!GetRenderCore().CaptureFrameBgra32(&image.width, &image.height, &image.pixels)) return false;
+    MainWindow* w = GetMainWindow();
+    if (w == nullptr || w->platform() == nullptr) return false;
+    w->platform()->GetClientSize(&image.width, &image.height);
+    RenderCore& core = GetRenderCore();
+    if (!core.RequestFrameCapture() || core.ReadCapturedFrameScaled(image.width, image.height, &image.pixels, true) != 1) {
+      return false;
+    }
     image.stride = image.width * 4;
+    std::vector<std::uint8_t> png;
     return EncodePng(image, &png) && WriteWholeFile(JoinPath(folder, name + ".png"), png.data(), png.size());
   };
   services.quit = [](int code) { PostQuit(code); };
