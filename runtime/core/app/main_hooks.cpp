@@ -226,7 +226,8 @@ void ConnectMessageWindow() {
 }
 
 // A test run's scripted input (off unless a test asks for it): played one
-// drawn frame at a time, with the frames it names captured as PNG files.
+// drawn frame at a time, with the frames it names captured as PNG files in
+// TORVEX_TEST_CAPTURE_DIR (else beside the program).
 void StartTestSteps() {
   TestStepServices services;
   services.inject = [](const InputEvent& event) { return InjectInputEvent(event); };
@@ -234,9 +235,9 @@ void StartTestSteps() {
     MainWindow* w = GetMainWindow();
     if (w != nullptr && w->platform() != nullptr) w->platform()->GetClientSize(width, height);
   };
-  const std::string folder = GetDeveloperEnv("TORVEX_TEST_CAPTURE_DIR").value_or(GetExeDirectory());
   // The frame last presented, at the client size (its buffer's size).
-  services.capture = [folder](const std::string& name) {
+  services.capture = [](const std::string& name) {
+    static const std::string folder = GetDeveloperEnv("TORVEX_TEST_CAPTURE_DIR").value_or(GetExeDirectory());
     ImageBgra image;
     MainWindow* w = GetMainWindow();
     if (w == nullptr || w->platform() == nullptr) return false;
