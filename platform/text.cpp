@@ -271,6 +271,13 @@ std::string FormatDouble(double value) {
   return std::string(buffer, end);
 }
 
+std::string FormatFixed(double value, int decimals) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) return {};
+  return std::string(buffer, end);
+}
+
 std::string FormatInt(std::int64_t value) {
   char buffer[32];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value);

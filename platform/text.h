@@ -47,5 +47,7 @@ std::optional<double> ParseDouble(std::string_view text);
 /// Shortest text that reads back to the same double ("1", "0.5", "1e+21").
 std::string FormatDouble(double value);
 std::string FormatInt(std::int64_t value);
+/// Fixed-point text with this many decimals ("0.355").
+std::string FormatFixed(double value, int decimals);
 
 }  // namespace torvex

@@ -147,6 +147,9 @@ void CheckNumbers() {
   for (double value : {0.1 + 0.2, 1.0 / 3.0, 6.02214076e23, 5e-324}) {
     EXPECT_EQ(ParseDouble(FormatDouble(value)), value);
   }
+  EXPECT_EQ(FormatFixed(0.3554, 3), "0.355");
+  EXPECT_EQ(FormatFixed(2.0, 2), "2.00");
+  EXPECT_EQ(FormatFixed(-1234.4, 0), "-1234");
   EXPECT_EQ(FormatInt(0), "0");
   EXPECT_EQ(FormatInt(-1234567), "-1234567");
   EXPECT_EQ(FormatInt(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");

@@ -1,5 +1,4 @@
-// Comparison of a rendered image with a small golden PNG of our own under
-// TORVEX_TEXT_GOLDEN_DIR (tests).
+// Comparison of a rendered image with a small golden PNG of our own (tests).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,12 +18,13 @@ namespace torvex {
 // image into the build folder on a mismatch (TORVEX_UPDATE_GOLDEN=1 writes
 // the golden instead). At most `allowedFraction` of the pixels may differ by
 // more than a quarter of the range.
-inline ::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const std::string& name,
-                                                double allowedFraction = 0.01) {
-  const std::string golden_path = std::string(TORVEX_TEXT_GOLDEN_DIR) + "/" + name + ".png";
+inline ::testing::AssertionResult MatchesGoldenIn(const ImageBgra& actual, const std::string& golden_dir,
+                                                  const std::string& diff_dir, const std::string& name,
+                                                  double allowedFraction = 0.01) {
+  const std::string golden_path = golden_dir + "/" + name + ".png";
   std::vector<std::uint8_t> png;
   if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(TORVEX_TEXT_GOLDEN_DIR);
+    std::filesystem::create_directories(golden_dir);
     if (!EncodePng(actual, &png) || !WriteWholeFile(golden_path, png.data(), png.size())) {
       return ::testing::AssertionFailure() << "cannot write " << golden_path;
     }
@@ -49,12 +49,20 @@ inline ::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const s
   // Antialiasing may move a little; whole glyphs may not.
   const int allowed = static_cast<int>(static_cast<double>(actual.pixels.size() / 4) * allowedFraction);
   if (far <= allowed) return ::testing::AssertionSuccess();
-  std::filesystem::create_directories(TORVEX_TEXT_DIFF_DIR);
-  const std::string base = std::string(TORVEX_TEXT_DIFF_DIR) + "/" + name;
+  std::filesystem::create_directories(diff_dir);
+  const std::string base = diff_dir + "/" + name;
   if (EncodePng(actual, &png)) WriteWholeFile(base + "_actual.png", png.data(), png.size());
   if (EncodePng(diff, &png)) WriteWholeFile(base + "_diff.png", png.data(), png.size());
   return ::testing::AssertionFailure() << far << " pixels differ (allowed " << allowed << "), see " << base
                                        << "_diff.png";
 }
+
+#ifdef TORVEX_TEXT_GOLDEN_DIR
+// The same, under TORVEX_TEXT_GOLDEN_DIR with diffs in TORVEX_TEXT_DIFF_DIR.
+inline ::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const std::string& name,
+                                                double allowedFraction = 0.01) {
+  return MatchesGoldenIn(actual, TORVEX_TEXT_GOLDEN_DIR, TORVEX_TEXT_DIFF_DIR, name, allowedFraction);
+}
+#endif
 
 }  // namespace torvex

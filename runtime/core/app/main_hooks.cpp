@@ -4,11 +4,17 @@
 // program only, so the start-up tests need none of these subsystems.
 #include "runtime/core/app/main_hooks.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/image_codec.h"
+#include "platform/pump.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
@@ -32,12 +38,14 @@
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/command_line.h"
 #include "runtime/core/config_state.h"
+#include "runtime/core/dev_switches.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/patch_pack_args.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/settings_text.h"
 #include "runtime/core/work_key.h"
 #include "runtime/game2d/save_policy.h"
+#include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
@@ -217,6 +225,73 @@ void ConnectMessageWindow() {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickMessageWindow", tick);
 }
 
+// A test run's scripted input (off unless a test asks for it): played one
+// drawn frame at a time, with the frames it names captured as PNG files in
+// TORVEX_TEST_CAPTURE_DIR (else beside the program).
+void StartTestSteps() {
+  TestStepServices services;
+  services.inject = [](const InputEvent& event) { return InjectInputEvent(event); };
+  services.client_size = [](int* width, int* height) {
+    MainWindow* w = GetMainWindow();
+    if (w != nullptr && w->platform() != nullptr) w->platform()->GetClientSize(width, height);
+  };
+  // The frame last presented, at the client size (its buffer's size).
+  services.capture = [](const std::string& name) {
+    static const std::string folder = GetDeveloperEnv("TORVEX_TEST_CAPTURE_DIR").value_or(GetExeDirectory());
+    ImageBgra image;
+    MainWindow* w = GetMainWindow();
+    if (w == nullptr || w->platform() == nullptr) return false;
+    w->platform()->GetClientSize(&image.width, &image.height);
+    RenderCore& core = GetRenderCore();
+    if (!core.RequestFrameCapture() || core.ReadCapturedFrameScaled(image.width, image.height, &image.pixels, true) != 1) {
+      return false;
+    }
+    image.stride = image.width * 4;
+    std::vector<std::uint8_t> png;
+    return EncodePng(image, &png) && WriteWholeFile(JoinPath(folder, name + ".png"), png.data(), png.size());
+  };
+  services.quit = [](int code) { PostQuit(code); };
+  services.log = [](const std::string& line) { DiagLog::Write(line); };
+  services.presented_frames = [] { return GetPresentedFrameCount(); };
+  services.last_present_ms = [] { return GetLastPresentMs(); };
+  services.text_complete = [] { return IsTextComplete(); };
+  std::shared_ptr<TestStepRunner> runner = StartTestStepsFromEnvironment(std::move(services));
+  if (!runner) return;
+  // The debug output is watched for the steps that wait for a line.
+  auto previous = std::make_shared<DebugSink>();
+  *previous = SetDebugSink([runner, previous](std::string_view text) {
+    runner->NoteLogLine(text);
+    if (*previous) {
+      (*previous)(text);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+  });
+  auto frame = [runner](const FrameTime&) { runner->OnFrame(); };
+  FrameTickCallers::Add(FrameStage::kInput, "TestSteps", frame);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TestSteps", frame);
+}
+
+// The start-up time to the first presented frame that shows the title, once.
+void LogFirstTitleFrame() {
+  static int ids[2] = {0, 0};
+  static std::uint32_t title_frame = 0;
+  auto check = [](const FrameTime&) {
+    if (ids[0] == 0) return;
+    if (title_frame == 0) {
+      if (GetTitleState().showing) title_frame = GetPresentedFrameCount() + 1;
+      return;
+    }
+    if (GetPresentedFrameCount() < title_frame) return;
+    const std::uint64_t now = NowMs(), shown = GetLastPresentMs();
+    const double seconds = ProcessUptimeSeconds() - static_cast<double>(now > shown ? now - shown : 0) / 1000.0;
+    DiagLog::Write("[Startup] タイトルの最初の画面まで " + FormatFixed(seconds, 3) + " 秒（プロセス開始から）");
+    for (int& id : ids) FrameTickCallers::Remove(std::exchange(id, 0));
+  };
+  ids[0] = FrameTickCallers::Add(FrameStage::kInput, "FirstTitleFrame", check);
+  ids[1] = FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "FirstTitleFrame", check);
+}
+
 void ConnectFrameDrawing(MainWindow&) {
   FrameDrawHooks draw;
   draw.draw_frame = [] {
@@ -239,6 +314,8 @@ void ConnectFrameDrawing(MainWindow&) {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "CutInUpkeep", cutins);
   InstallTitleFrameCallers();
   SetTextInputPopup(&ShowTextInput);
+  LogFirstTitleFrame();
+  StartTestSteps();
 }
 
 // What the save backup asks of the script engine, the host and the window.

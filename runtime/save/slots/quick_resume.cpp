@@ -1,5 +1,6 @@
 #include "runtime/save/slots/quick_resume.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -52,10 +53,17 @@ void ReadOptionalBlob(ByteCursor& in, std::vector<std::uint8_t>* out) {
   in.Skip(length);
 }
 
+// "1.23ms" since `since`.
+std::string ElapsedMsText(std::chrono::steady_clock::time_point since) {
+  return FormatFixed(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count(), 2) +
+         "ms";
+}
+
 }  // namespace
 
 bool SaveState(const std::string& path, const std::string& kind, const std::string& script, const std::string& label,
                const ResumeVariables& variables, std::uint32_t line_index, bool with_backlog) {
+  const auto started = std::chrono::steady_clock::now();
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.sceneReplayActive && hooks.sceneReplayActive()) {
     Log(kind, "SaveState: 回想中なので書かない");
@@ -96,7 +104,7 @@ bool SaveState(const std::string& path, const std::string& kind, const std::stri
   }
   Log(kind, "SaveState: scriptPath=" + script + " label=" + label + " index=" + std::to_string(line_index) +
                 " vars=" + std::to_string(vars.size()) + " visual=" + std::to_string(visual.size()) + "B" +
-                " size=" + std::to_string(file.size()) + " ok");
+                " size=" + std::to_string(file.size()) + " ok " + ElapsedMsText(started));
   return true;
 }
 

@@ -1,0 +1,383 @@
+#include "runtime/input/test_steps.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/pump.h"
+#include "platform/text.h"
+#include "runtime/core/dev_switches.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kDesignWidth = 1280, kDesignHeight = 720;
+constexpr std::size_t kKeptLogLines = 20000;
+constexpr int kVkReturn = 0x0D, kVkDown = 0x28;
+
+std::string_view StripBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view NextWord(std::string_view* rest) {
+  *rest = StripBlanks(*rest);
+  std::size_t end = rest->find_first_of(" \t");
+  std::string_view word = rest->substr(0, end);
+  rest->remove_prefix(end == std::string_view::npos ? rest->size() : end);
+  return word;
+}
+
+bool ParseInt(std::string_view word, int min, int max, int* out) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc() || end != word.data() + word.size() || value < min || value > max) return false;
+  *out = value;
+  return true;
+}
+
+bool PlainName(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double ResidentMb() {
+  long pages = 0;
+  // /proc files report no size, so they are read as a stream.
+  if (std::FILE* file = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(file, "%*s %ld", &pages) != 1) pages = 0;
+    std::fclose(file);
+  }
+  return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::string Fixed2(double value) { return FormatFixed(value, 2); }
+
+}  // namespace
+
+int TestKeyCode(std::string_view name) {
+  static const struct {
+    const char* name;
+    int code;
+  } kKeys[] = {{"return", 0x0D}, {"enter", 0x0D},    {"escape", 0x1B}, {"esc", 0x1B},   {"space", 0x20},
+               {"tab", 0x09},    {"backspace", 0x08}, {"up", 0x26},     {"down", 0x28},  {"left", 0x25},
+               {"right", 0x27},  {"pageup", 0x21},    {"pagedown", 0x22}, {"home", 0x24}, {"end", 0x23},
+               {"control", 0x11}, {"shift", 0x10},    {"delete", 0x2E}};
+  const std::string lower = AsciiToLower(std::string(name));
+  for (const auto& key : kKeys) {
+    if (lower == key.name) return key.code;
+  }
+  if (lower.size() == 1 && ((lower[0] >= 'a' && lower[0] <= 'z') || (lower[0] >= '0' && lower[0] <= '9'))) {
+    return lower[0] >= 'a' ? lower[0] - 'a' + 'A' : lower[0];
+  }
+  int f = 0;
+  if (lower.size() >= 2 && lower[0] == 'f' && ParseInt(std::string_view(lower).substr(1), 1, 24, &f)) return 0x6F + f;
+  return 0;
+}
+
+void DesignToClientPoint(int client_width, int client_height, int x, int y, int* cx, int* cy) {
+  if (client_width <= 0 || client_height <= 0) {
+    *cx = x;
+    *cy = y;
+    return;
+  }
+  const double scale = std::min(static_cast<double>(client_width) / kDesignWidth,
+                                static_cast<double>(client_height) / kDesignHeight);
+  const double left = (client_width - kDesignWidth * scale) / 2.0;
+  const double top = (client_height - kDesignHeight * scale) / 2.0;
+  *cx = static_cast<int>(std::lround(left + x * scale));
+  *cy = static_cast<int>(std::lround(top + y * scale));
+}
+
+bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error) {
+  out->clear();
+  int line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = StripBlanks(line);
+    if (line.empty()) continue;
+    std::string_view rest = line;
+    const std::string_view word = NextWord(&rest);
+    TestStep step;
+    step.line = line_number;
+    auto bad = [&](const char* why) {
+      if (error != nullptr) *error = "line " + std::to_string(line_number) + ": " + why;
+      out->clear();
+      return false;
+    };
+    auto number = [&](int min, int max, int* value) { return ParseInt(NextWord(&rest), min, max, value); };
+    if (word == "click" || word == "right-click") {
+      step.kind = word == "click" ? TestStepKind::kClick : TestStepKind::kRightClick;
+      if (!number(0, kDesignWidth - 1, &step.x) || !number(0, kDesignHeight - 1, &step.y)) {
+        return bad("a click needs X 0..1279 and Y 0..719");
+      }
+    } else if (word == "key") {
+      step.kind = TestStepKind::kKey;
+      step.value = TestKeyCode(NextWord(&rest));
+      if (step.value == 0) return bad("unknown key name");
+    } else if (word == "wheel") {
+      step.kind = TestStepKind::kWheel;
+      if (!number(-100, 100, &step.value) || step.value == 0) return bad("wheel needs notches -100..100, not 0");
+    } else if (word == "choose") {
+      step.kind = TestStepKind::kChoose;
+      if (!number(1, 100, &step.value)) return bad("choose needs a choice number 1..100");
+    } else if (word == "wait-frames") {
+      step.kind = TestStepKind::kWaitFrames;
+      if (!number(1, 1000000, &step.value)) return bad("wait-frames needs 1..1000000 frames");
+    } else if (word == "wait-log") {
+      step.kind = TestStepKind::kWaitLog;
+      step.text = std::string(StripBlanks(rest));
+      rest = {};
+      if (step.text.empty()) return bad("wait-log needs a text");
+    } else if (word == "wait-text") {
+      step.kind = TestStepKind::kWaitText;
+    } else if (word == "checkpoint") {
+      step.kind = TestStepKind::kCheckpoint;
+      step.name = std::string(NextWord(&rest));
+      if (!PlainName(step.name)) return bad("a checkpoint name is letters, digits, '_' and '-'");
+      if (!StripBlanks(rest).empty() && !number(0, 100, &step.tolerance)) return bad("a tolerance is 0..100 percent");
+    } else if (word == "measure") {
+      step.kind = TestStepKind::kMeasure;
+      step.name = std::string(NextWord(&rest));
+      if (!PlainName(step.name)) return bad("a measurement name is letters, digits, '_' and '-'");
+      if (!number(1, 1000000, &step.value)) return bad("measure needs 1..1000000 frames");
+    } else if (word == "frame-after") {
+      step.kind = TestStepKind::kFrameAfter;
+      step.name = std::string(NextWord(&rest));
+      if (!PlainName(step.name)) return bad("a measurement name is letters, digits, '_' and '-'");
+      step.text = std::string(StripBlanks(rest));
+      rest = {};
+      if (step.text.empty()) return bad("frame-after needs a log text");
+    } else if (word == "quit") {
+      step.kind = TestStepKind::kQuit;
+    } else {
+      return bad("unknown step");
+    }
+    if (!StripBlanks(rest).empty()) return bad("unexpected text after the step");
+    out->push_back(std::move(step));
+  }
+  return true;
+}
+
+// Lines written since the last matched wait-log, so a line that comes before
+// its step is reached still counts, and one seen once is not matched again.
+struct TestStepRunner::LogWatch {
+  struct Line {
+    std::uint64_t ms;
+    std::string text;
+  };
+  std::mutex mutex;
+  std::deque<Line> lines;
+
+  void Add(std::string_view line) {
+    const std::uint64_t now = NowMs();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (lines.size() >= kKeptLogLines) lines.pop_front();
+    lines.push_back(Line{now, std::string(line)});
+  }
+  /// The time the line was written, or nullopt.
+  std::optional<std::uint64_t> Take(const std::string& needle) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&](const Line& line) { return line.text.find(needle) != std::string::npos; });
+    if (it == lines.end()) return std::nullopt;
+    const std::uint64_t ms = it->ms;
+    lines.erase(lines.begin(), it + 1);
+    return ms;
+  }
+};
+
+TestStepRunner::TestStepRunner(std::vector<TestStep> steps, TestStepServices services)
+    : m_steps(std::move(steps)), m_services(std::move(services)), m_watch(std::make_shared<LogWatch>()) {}
+
+void TestStepRunner::NoteLogLine(std::string_view line) { m_watch->Add(line); }
+
+void TestStepRunner::Fail(const TestStep& step, const std::string& why) {
+  m_failed = true;
+  m_next = m_steps.size();
+  if (m_services.log) m_services.log("[TestSteps] 失敗: " + std::to_string(step.line) + " 行目: " + why);
+  if (m_services.quit) m_services.quit(3);
+}
+
+void TestStepRunner::Press(int key) {
+  InputEvent down;
+  down.kind = InputKind::kKeyDown;
+  down.key = key;
+  InputEvent up = down;
+  up.kind = InputKind::kKeyUp;
+  m_services.inject(down);
+  m_services.inject(up);
+}
+
+void TestStepRunner::ClickAt(const TestStep& step, bool right) {
+  int width = 0, height = 0;
+  if (m_services.client_size) m_services.client_size(&width, &height);
+  InputEvent down;
+  down.kind = InputKind::kMouseDown;
+  down.button = right ? MouseButton::kRight : MouseButton::kLeft;
+  DesignToClientPoint(width, height, step.x, step.y, &down.x, &down.y);
+  InputEvent up = down;
+  up.kind = InputKind::kMouseUp;
+  m_services.inject(down);
+  m_services.inject(up);
+}
+
+// Over the step's frames: CPU time of the whole process (the software
+// renderer's threads too), wall time and resident memory.
+bool TestStepRunner::Measure(const TestStep& step) {
+  if (!m_started) {
+    m_started = true;
+    m_frames_waited = 0;
+    m_start_cpu_ms = ProcessCpuMs();
+    m_start_ms = NowMs();
+    m_start_presented = m_services.presented_frames ? m_services.presented_frames() : 0;
+    return false;
+  }
+  if (++m_frames_waited < step.value) return false;
+  const double cpu = ProcessCpuMs() - m_start_cpu_ms;
+  const double wall = static_cast<double>(NowMs() - m_start_ms);
+  const std::uint32_t presented =
+      (m_services.presented_frames ? m_services.presented_frames() : 0) - m_start_presented;
+  if (m_services.log) {
+    m_services.log("[計測] " + step.name + ": フレーム " + std::to_string(m_frames_waited) + " 回（表示 " +
+                   std::to_string(presented) + " 回）経過 " + Fixed2(wall) + "ms CPU " + Fixed2(cpu) +
+                   "ms（1 フレーム " + Fixed2(cpu / m_frames_waited) + "ms、コアの " +
+                   Fixed2(wall > 0 ? 100.0 * cpu / wall : 0.0) + "%）RSS " + Fixed2(ResidentMb()) + "MB");
+  }
+  m_started = false;
+  m_frames_waited = 0;
+  return true;
+}
+
+bool TestStepRunner::FrameAfter(const TestStep& step) {
+  if (!m_started) {
+    const std::optional<std::uint64_t> at = m_watch->Take(step.text);
+    if (!at) {
+      if (++m_frames_waited >= kLogWaitFrames) Fail(step, "ログに「" + step.text + "」が出ません");
+      return false;
+    }
+    m_started = true;
+    m_start_ms = *at;
+    m_start_presented = m_services.presented_frames ? m_services.presented_frames() : 0;
+    m_frames_waited = 0;
+    return false;
+  }
+  if (!m_services.presented_frames || m_services.presented_frames() == m_start_presented) {
+    if (++m_frames_waited >= kLogWaitFrames) Fail(step, "画面が出ません");
+    return false;
+  }
+  const std::uint64_t shown = m_services.last_present_ms ? m_services.last_present_ms() : NowMs();
+  if (m_services.log) {
+    m_services.log("[計測] " + step.name + ": 最初の画面まで " + std::to_string(shown - m_start_ms) + "ms");
+  }
+  m_started = false;
+  m_frames_waited = 0;
+  return true;
+}
+
+void TestStepRunner::OnFrame() {
+  // Instant steps run together; a wait or a capture ends the frame's turn.
+  while (!m_failed && m_next < m_steps.size()) {
+    const TestStep& step = m_steps[m_next];
+    switch (step.kind) {
+      case TestStepKind::kClick:
+      case TestStepKind::kRightClick:
+        ClickAt(step, step.kind == TestStepKind::kRightClick);
+        break;
+      case TestStepKind::kKey:
+        Press(step.value);
+        break;
+      case TestStepKind::kWheel: {
+        InputEvent wheel;
+        wheel.kind = InputKind::kWheel;
+        wheel.wheel_delta = step.value * 120;
+        int width = 0, height = 0;
+        if (m_services.client_size) m_services.client_size(&width, &height);
+        DesignToClientPoint(width, height, kDesignWidth / 2, kDesignHeight / 2, &wheel.x, &wheel.y);
+        m_services.inject(wheel);
+        break;
+      }
+      case TestStepKind::kChoose:
+        for (int i = 0; i < step.value; ++i) Press(kVkDown);
+        Press(kVkReturn);
+        break;
+      case TestStepKind::kWaitFrames:
+        if (++m_frames_waited < step.value) return;
+        m_frames_waited = 0;
+        break;
+      case TestStepKind::kWaitLog:
+        if (!m_watch->Take(step.text).has_value()) {
+          if (++m_frames_waited >= kLogWaitFrames) Fail(step, "ログに「" + step.text + "」が出ません");
+          return;
+        }
+        m_frames_waited = 0;
+        break;
+      case TestStepKind::kWaitText:
+        if (!m_services.text_complete || !m_services.text_complete()) {
+          if (++m_frames_waited >= kLogWaitFrames) Fail(step, "文が出きりません");
+          return;
+        }
+        m_frames_waited = 0;
+        break;
+      case TestStepKind::kCheckpoint:
+        if (!m_services.capture || !m_services.capture(step.name)) {
+          Fail(step, "画面を取り込めません: " + step.name);
+          return;
+        }
+        if (m_services.log) m_services.log("[TestSteps] チェックポイント " + step.name);
+        ++m_next;
+        return;
+      case TestStepKind::kMeasure:
+        if (!Measure(step)) return;
+        break;
+      case TestStepKind::kFrameAfter:
+        if (!FrameAfter(step)) return;
+        break;
+      case TestStepKind::kQuit:
+        ++m_next;
+        if (m_services.log) m_services.log("[TestSteps] 終わりまで進みました");
+        if (m_services.quit) m_services.quit(0);
+        return;
+    }
+    ++m_next;
+  }
+}
+
+std::unique_ptr<TestStepRunner> StartTestStepsFromEnvironment(TestStepServices services) {
+  if (!IsTestNoActivate()) return nullptr;
+  const std::optional<std::string> path = GetDeveloperEnv("TORVEX_TEST_STEPS");
+  if (!path) return nullptr;
+  std::string text;
+  std::vector<TestStep> steps;
+  std::string error = "cannot read the file";
+  if (!ReadWholeFileText(*path, &text) || !ParseTestSteps(text, &steps, &error)) {
+    if (services.log) services.log("[TestSteps] 手順を読めません: " + *path + ": " + error);
+    if (services.quit) services.quit(3);
+    return nullptr;
+  }
+  if (services.log) services.log("[TestSteps] 手順 " + std::to_string(steps.size()) + " 個: " + *path);
+  return std::make_unique<TestStepRunner>(std::move(steps), std::move(services));
+}
+
+}  // namespace torvex

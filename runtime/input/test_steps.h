@@ -1,0 +1,103 @@
+// Scripted input for end-to-end test runs: a list of steps (clicks, keys,
+// frame waits, log waits, frame captures) played one frame at a time into
+// the window as if the player had sent them. Off unless a test run asks for
+// it (TORVEX_TEST_STEPS with TORVEX_TEST_NO_ACTIVATE=1, never in a
+// distribution build). Main thread only, except NoteLogLine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+struct InputEvent;
+
+enum class TestStepKind : std::uint8_t {
+  kClick, kRightClick, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure, kFrameAfter,
+  kQuit
+};
+
+struct TestStep {
+  TestStepKind kind = TestStepKind::kWaitFrames;
+  int x = 0, y = 0;   ///< design coordinates (1280x720) of clicks
+  int value = 0;      ///< key code, wheel notches, choice number, frames
+  int tolerance = 0;  ///< checkpoint: percent of pixels a comparison may miss
+  std::string name;   ///< checkpoint or measurement name
+  std::string text;   ///< log text to wait for
+  int line = 0;       ///< line in the steps file
+};
+
+/// Parses the steps text, one step a line ('#' starts a comment):
+///   click X Y | right-click X Y | key NAME | wheel N | choose N |
+///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
+///   measure NAME FRAMES | frame-after NAME TEXT | quit
+/// measure logs the CPU time, frame count and memory over the next FRAMES
+/// frames; wait-text waits until the message text has typed itself out;
+/// frame-after waits for TEXT in the log and logs the time from that
+/// line to the next presented frame. Both log "[計測] NAME: ..." lines.
+/// False with "line N: why" on the first bad line.
+bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error);
+
+/// Windows virtual-key code of a key name ("Return", "Escape", "Space", "Up",
+/// "PageDown", "F5", "A", "7", ...); 0 when unknown. Case-insensitive.
+int TestKeyCode(std::string_view name);
+
+/// Client position of a design point, with the design surface scaled
+/// uniformly and centred in the client.
+void DesignToClientPoint(int client_width, int client_height, int x, int y, int* cx, int* cy);
+
+struct TestStepServices {
+  std::function<bool(const InputEvent&)> inject;
+  std::function<void(int* width, int* height)> client_size;
+  /// Captures the shown frame under this checkpoint name.
+  std::function<bool(const std::string& name)> capture;
+  std::function<void(int exit_code)> quit;
+  std::function<void(const std::string& line)> log;
+  std::function<std::uint32_t()> presented_frames;
+  std::function<std::uint64_t()> last_present_ms;  ///< on the NowMs clock
+  std::function<bool()> text_complete;             ///< the message text is all shown
+};
+
+class TestStepRunner final {
+ public:
+  /// Frames a wait for a log line, the text or a frame lasts before the run fails.
+  static constexpr int kLogWaitFrames = 3600;
+
+  TestStepRunner(std::vector<TestStep> steps, TestStepServices services);
+  /// Plays what this frame allows; call once a drawn frame.
+  void OnFrame();
+  /// Any thread: a line the program wrote to its diagnostic output.
+  void NoteLogLine(std::string_view line);
+  bool Finished() const { return m_next >= m_steps.size(); }
+
+ private:
+  void Fail(const TestStep& step, const std::string& why);
+  void Press(int key);
+  void ClickAt(const TestStep& step, bool right);
+  bool Measure(const TestStep& step);
+  bool FrameAfter(const TestStep& step);
+
+  std::vector<TestStep> m_steps;
+  TestStepServices m_services;
+  std::size_t m_next = 0;
+  int m_frames_waited = 0;
+  // The running measurement or frame-after wait.
+  bool m_started = false;
+  double m_start_cpu_ms = 0;
+  std::uint64_t m_start_ms = 0;
+  std::uint32_t m_start_presented = 0;
+  bool m_failed = false;
+  struct LogWatch;
+  std::shared_ptr<LogWatch> m_watch;
+};
+
+/// Reads TORVEX_TEST_STEPS (the steps file) when test switches are on and
+/// starts a runner with these services; null when off or the file is bad
+/// (reported through services.log).
+std::unique_ptr<TestStepRunner> StartTestStepsFromEnvironment(TestStepServices services);
+
+}  // namespace torvex

@@ -1,0 +1,216 @@
+// The scripted input of test runs: the steps file's grammar and the runner's
+// frame-by-frame play against recording services.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/pump.h"
+#include "runtime/input/test_steps.h"
+
+namespace torvex {
+namespace {
+
+TEST(TestStepsParse, ReadsEveryStepKind) {
+  std::vector<TestStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseTestSteps("# comment\n\nclick 10 20\r\nright-click 1279 719  # trailing\nkey return\n"
+                             "wheel -3\nchoose 2\nwait-frames 5\nwait-log [Title] Show() 開始\n"
+                             "checkpoint title\ncheckpoint roll 40\nmeasure idle 60\nframe-after load [Q] Load\nquit\nwait-text\n",
+                             &steps, &error))
+      << error;
+  ASSERT_EQ(steps.size(), 13u);
+  EXPECT_EQ(steps[0].kind, TestStepKind::kClick);
+  EXPECT_EQ(steps[0].x, 10);
+  EXPECT_EQ(steps[0].y, 20);
+  EXPECT_EQ(steps[0].line, 3);
+  EXPECT_EQ(steps[1].kind, TestStepKind::kRightClick);
+  EXPECT_EQ(steps[2].value, 0x0D);
+  EXPECT_EQ(steps[3].value, -3);
+  EXPECT_EQ(steps[4].value, 2);
+  EXPECT_EQ(steps[6].text, "[Title] Show() 開始");
+  EXPECT_EQ(steps[7].name, "title");
+  EXPECT_EQ(steps[7].tolerance, 0);
+  EXPECT_EQ(steps[8].tolerance, 40);
+  EXPECT_EQ(steps[9].value, 60);
+  EXPECT_EQ(steps[10].name, "load");
+  EXPECT_EQ(steps[10].text, "[Q] Load");
+  EXPECT_EQ(steps[11].kind, TestStepKind::kQuit);
+  EXPECT_EQ(steps[12].kind, TestStepKind::kWaitText);
+}
+
+TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
+  const struct {
+    const char* text;
+    const char* error;
+  } kCases[] = {
+      {"click 1280 5", "line 1: a click"},         {"click 5", "line 1: a click"},
+      {"quit\nkey Hyper", "line 2: unknown key"},  {"wheel 0", "line 1: wheel"},
+      {"choose 0", "line 1: choose"},              {"wait-frames -1", "line 1: wait-frames"},
+      {"wait-log   ", "line 1: wait-log"},         {"checkpoint ../x", "line 1: a checkpoint name"},
+      {"checkpoint a 101", "line 1: a tolerance"}, {"measure idle", "line 1: measure"},
+      {"frame-after x", "line 1: frame-after"},    {"quit now", "line 1: unexpected text"},
+      {"jump 3", "line 1: unknown step"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<TestStep> steps;
+    std::string error;
+    EXPECT_FALSE(ParseTestSteps(c.text, &steps, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
+    EXPECT_TRUE(steps.empty());
+  }
+}
+
+TEST(TestStepsParse, KeyNamesAndLetterboxedPoints) {
+  EXPECT_EQ(TestKeyCode("Escape"), 0x1B);
+  EXPECT_EQ(TestKeyCode("a"), 'A');
+  EXPECT_EQ(TestKeyCode("7"), '7');
+  EXPECT_EQ(TestKeyCode("F5"), 0x74);
+  EXPECT_EQ(TestKeyCode("F25"), 0);
+  int x = 0, y = 0;
+  DesignToClientPoint(1280, 739, 640, 0, &x, &y);  // bars above and below
+  EXPECT_EQ(x, 640);
+  EXPECT_EQ(y, 10);
+  DesignToClientPoint(1920, 720, 0, 719, &x, &y);  // bars left and right
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 719);
+  DesignToClientPoint(640, 360, 1000, 500, &x, &y);
+  EXPECT_EQ(x, 500);
+  EXPECT_EQ(y, 250);
+}
+
+// A player's run never plays steps, whatever TORVEX_TEST_STEPS names.
+TEST(TestStepsStart, StaysOffWithoutTheTestSwitch) {
+  if (std::getenv("TORVEX_TEST_NO_ACTIVATE") != nullptr) GTEST_SKIP() << "the test switch is set";
+  const std::string path = ::testing::TempDir() + "/steps.txt";
+  ASSERT_TRUE(WriteWholeFile(path, "quit\n", 5));
+  setenv("TORVEX_TEST_STEPS", path.c_str(), 1);
+  bool quit = false;
+  TestStepServices services;
+  services.quit = [&](int) { quit = true; };
+  EXPECT_EQ(StartTestStepsFromEnvironment(services), nullptr);
+  EXPECT_FALSE(quit);
+  unsetenv("TORVEX_TEST_STEPS");
+}
+
+class TestStepRunnerTest : public ::testing::Test {
+ protected:
+  TestStepRunner Make(const char* text, bool capture_ok = true) {
+    std::vector<TestStep> steps;
+    std::string error;
+    EXPECT_TRUE(ParseTestSteps(text, &steps, &error)) << error;
+    TestStepServices services;
+    services.inject = [this](const InputEvent& e) {
+      m_events.push_back(e);
+      return true;
+    };
+    services.client_size = [](int* w, int* h) {
+      *w = 640;
+      *h = 360;
+    };
+    services.capture = [this, capture_ok](const std::string& name) {
+      m_captures.push_back(name);
+      return capture_ok;
+    };
+    services.quit = [this](int code) { m_quit = code; };
+    services.log = [this](const std::string& line) { m_log.push_back(line); };
+    services.presented_frames = [this] { return m_presented; };
+    services.text_complete = [this] { return m_text_complete; };
+    return TestStepRunner(std::move(steps), std::move(services));
+  }
+
+  std::vector<InputEvent> m_events;
+  std::vector<std::string> m_captures, m_log;
+  int m_quit = -1;
+  std::uint32_t m_presented = 0;
+  bool m_text_complete = false;
+};
+
+TEST_F(TestStepRunnerTest, PlaysInputAndWaitsFramesThenQuits) {
+  TestStepRunner runner = Make("click 200 100\nwait-frames 2\nchoose 2\nkey Escape\ncheckpoint a\nquit\n");
+  runner.OnFrame();  // click, then the first waited frame
+  ASSERT_EQ(m_events.size(), 2u);
+  EXPECT_EQ(m_events[0].kind, InputKind::kMouseDown);
+  EXPECT_EQ(m_events[1].kind, InputKind::kMouseUp);
+  EXPECT_EQ(m_events[0].button, MouseButton::kLeft);
+  EXPECT_EQ(m_events[0].x, 100);  // half-size client
+  EXPECT_EQ(m_events[0].y, 50);
+  runner.OnFrame();  // second frame: the wait ends, keys go, the capture ends the turn
+  ASSERT_EQ(m_events.size(), 2u + 2 * 3 + 2);
+  EXPECT_EQ(m_events[2].key, 0x28);
+  EXPECT_EQ(m_events[4].key, 0x28);
+  EXPECT_EQ(m_events[6].key, 0x0D);
+  EXPECT_EQ(m_events[8].key, 0x1B);
+  EXPECT_EQ(m_captures, std::vector<std::string>{"a"});
+  EXPECT_EQ(m_quit, -1);
+  runner.OnFrame();
+  EXPECT_EQ(m_quit, 0);
+  EXPECT_TRUE(runner.Finished());
+}
+
+// A line written before its wait is reached counts; a line an earlier wait
+// consumed does not count again.
+TEST_F(TestStepRunnerTest, LogWaitsConsumeLinesInOrder) {
+  TestStepRunner runner = Make("wait-log click wait\nkey A\nwait-log click wait\nkey B\n");
+  runner.NoteLogLine("[Message] click wait");
+  runner.OnFrame();
+  ASSERT_EQ(m_events.size(), 2u);
+  EXPECT_EQ(m_events[0].key, 'A');
+  runner.OnFrame();
+  EXPECT_EQ(m_events.size(), 2u);
+  runner.NoteLogLine("[Message] click wait again");
+  runner.OnFrame();
+  ASSERT_EQ(m_events.size(), 4u);
+  EXPECT_EQ(m_events[2].key, 'B');
+  EXPECT_TRUE(runner.Finished());
+}
+
+TEST_F(TestStepRunnerTest, TextWaitLastsUntilTheTextIsOut) {
+  TestStepRunner runner = Make("wait-text\nkey A\n");
+  runner.OnFrame();
+  runner.OnFrame();
+  EXPECT_TRUE(m_events.empty());
+  m_text_complete = true;
+  runner.OnFrame();
+  EXPECT_EQ(m_events.size(), 2u);
+}
+
+TEST_F(TestStepRunnerTest, FailuresEndTheRunWithCodeThree) {
+  TestStepRunner capture = Make("checkpoint a\nquit\n", false);
+  capture.OnFrame();
+  EXPECT_EQ(m_quit, 3);
+  EXPECT_TRUE(capture.Finished());
+  ASSERT_FALSE(m_log.empty());
+  EXPECT_NE(m_log.back().find("1 行目"), std::string::npos) << m_log.back();
+
+  m_quit = -1;
+  TestStepRunner log_wait = Make("wait-log never\n");
+  for (int i = 0; i < TestStepRunner::kLogWaitFrames - 1; ++i) log_wait.OnFrame();
+  EXPECT_EQ(m_quit, -1);
+  log_wait.OnFrame();
+  EXPECT_EQ(m_quit, 3);
+}
+
+TEST_F(TestStepRunnerTest, MeasurementsLogTheirNameAfterTheirFrames) {
+  TestStepRunner runner = Make("measure idle 3\nframe-after load [Q] LoadState\nquit\n");
+  for (int i = 0; i < 3; ++i) runner.OnFrame();
+  EXPECT_TRUE(m_log.empty() || m_log.back().find("[計測] idle") == std::string::npos);
+  runner.OnFrame();
+  ASSERT_FALSE(m_log.empty());
+  EXPECT_EQ(m_log.back().rfind("[計測] idle: フレーム 3 回", 0), 0u) << m_log.back();
+  EXPECT_NE(m_log.back().find("RSS "), std::string::npos);
+  runner.NoteLogLine("[Q] LoadState: ok");
+  runner.OnFrame();  // the line is seen; no frame presented yet
+  runner.OnFrame();
+  EXPECT_EQ(m_log.back().find("[計測] load"), std::string::npos);
+  ++m_presented;
+  runner.OnFrame();  // the time is logged, then the run ends
+  ASSERT_GE(m_log.size(), 2u);
+  EXPECT_EQ(m_log[m_log.size() - 2].rfind("[計測] load: 最初の画面まで ", 0), 0u) << m_log[m_log.size() - 2];
+  EXPECT_EQ(m_quit, 0);
+}
+
+}  // namespace
+}  // namespace torvex
