@@ -229,6 +229,7 @@ struct RenderCoreScaler::DrawRecord {
   std::int32_t blend = 0;
   int sampler_index = 0;
   float rotation[4] = {1, 0, 1, 0};
+  float quad[4] = {};  ///< the scissor rectangle in fractions of the target: the quad drawn
   bool has_second = false;
   std::uint32_t second_slot = 0;
   float rule[3] = {};
@@ -354,8 +355,8 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
   const std::uint32_t stage_view = (*next_view)++;
   srv->SetTextureView(stage_view, stage, GpuFormat::kUnknown);
   list->SetScissor(GpuRect{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)});
-  const float placement[8] = {1, 1, 0, 0, 1, 0, 1, 0};
-  list->SetGraphicsRoot32BitConstants(kRootPlacement, 8, placement, 0);
+  const float placement[kPlacementConstantCount] = {1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0};  // whole target
+  list->SetGraphicsRoot32BitConstants(kRootPlacement, kPlacementConstantCount, placement, 0);
   list->SetGraphicsRootDescriptorTable(kRootSampler, 0);
   std::uint32_t source_view = stage_view;
   if (c.blurPx > 0.01f) {
@@ -369,7 +370,7 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
       pass0.passId = 0;
       list->SetGraphicsRoot32BitConstants(kRootFilter, kFilterConstantCount, &pass0, 0);
       list->SetGraphicsRootDescriptorTable(kRootTexture, stage_view);
-      list->Draw(3, 1);
+      list->Draw(6, 1);
       list->Transition(scratch, GpuState::kRenderTarget, GpuState::kShaderResource);
       source_view = scratch_view;
     } else {
@@ -381,7 +382,7 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
     c.passId = 1;
     list->SetGraphicsRoot32BitConstants(kRootFilter, kFilterConstantCount, &c, 0);
     list->SetGraphicsRootDescriptorTable(kRootTexture, source_view);
-    list->Draw(3, 1);
+    list->Draw(6, 1);
   }
   restore();
 }
@@ -445,10 +446,11 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
   for (int i = begin; i < end; ++i) {
     const DrawRecord& r = records[static_cast<std::size_t>(i)];
     if (!r.valid) continue;
-    const int key = (r.mode * 4 + ((r.mode == kDrawScaling || r.mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
-                    (r.plain ? 1 : 0);
+    const bool whole = r.plain && r.opacity == 1.0f;
+    const int key = ((r.mode * 4 + ((r.mode == kDrawScaling || r.mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
+                     (r.plain ? 1 : 0)) * 2 + (whole ? 1 : 0);
     if (key != last_key) {
-      m_pipeline->BindForMode(list, r.mode, r.filter_kind, r.plain);
+      m_pipeline->BindForMode(list, r.mode, r.filter_kind, r.plain, whole);
       last_key = key;
     }
     if (r.filter_kind != last_kind) {
@@ -463,6 +465,7 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
     list->SetScissor(r.scissor);
     list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.placement, 0);
     list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.rotation, 4);
+    list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.quad, 8);
     list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &r.opacity, 2);
     if (r.colorAdjust != last_adjust || !(r.colorScale == last_scale)) {
       float adj[6];
@@ -486,7 +489,7 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
     const float factor[4] = {r.opacity, r.opacity, r.opacity, r.opacity};
     list->SetBlendFactor(factor);
     list->SetGraphicsRootDescriptorTable(kRootTexture, r.texture_slot);
-    list->Draw(3, 1);
+    list->Draw(6, 1);
   }
 }
 
@@ -683,6 +686,10 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     }
     if (sr <= sl || sb <= st) continue;
     r.scissor = GpuRect{sl, st, sr, sb};
+    r.quad[0] = static_cast<float>(sl) / bw;
+    r.quad[1] = static_cast<float>(st) / bh;
+    r.quad[2] = static_cast<float>(sr) / bw;
+    r.quad[3] = static_cast<float>(sb) / bh;
     r.placement[0] = static_cast<float>(w) / bw;
     r.placement[1] = static_cast<float>(h) / bh;
     r.placement[2] = (x + s.offsetX) / bw;

@@ -62,3 +62,10 @@ float4 mainPlainPremul(PSIn i) : SV_Target
     float a = t.a * opacity;
     return float4(t.rgb * a, a);
 }
+
+// The texel itself: for plain quads at full opacity. Reading no constants
+// lets a software rasteriser take its copy and blend span paths.
+float4 mainCopy(PSIn i) : SV_Target
+{
+    return gTex.Sample(gSmp, i.uv);
+}
