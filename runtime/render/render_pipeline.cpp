@@ -223,7 +223,7 @@ void RenderCorePipeline::Prebuild(const PipelineShaderSet& set) {
   }
   add(kJobLinearPlain, "mainPlain", {kBlendFactor, kAlpha, kBlendFactor, kAlpha, kAdditive, kSubtract, kReplace});
   add(kJobLinearPlainPremul, "mainPlainPremul", {kMultiply, kScreen});
-  add(kJobLinearCopy, "mainCopy", {kCopy, kAlpha});
+  add(kJobLinearCopy, "mainCopy", {kCopy, kAlpha, kBlendFactor});
 
   const GpuFormat format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
   GpuDevice* gpu = m_device->Device();
@@ -267,18 +267,22 @@ void RenderCorePipeline::BuildSpecialisedStates(const PipelineShaderSet& set) {
   plain_of(PipelineStateId::kScreen, plain_premul, "mainPlainPremul", kScreen);
   BuildInto(&m_copy_over, Code(set, kJobLinearCopy), "mainCopy", kCopy);
   BuildInto(&m_copy_alpha, Code(set, kJobLinearCopy), "mainCopy", kAlpha);
+  BuildInto(&m_copy_blend, Code(set, kJobLinearCopy), "mainCopy", kBlendFactor);
 }
 
-const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int filterKind, bool plain,
-                                                        bool whole) const {
+const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int filterKind, bool plain, bool whole,
+                                                        bool alphaUnseen) const {
   const std::size_t kind = static_cast<std::size_t>(std::clamp(filterKind, 0, 3));
   const std::size_t p = plain ? 1 : 0;
   const GpuPipelineState* found = nullptr;
-  if (plain && whole && kind == 3) {
+  if (plain && kind == 3) {
     // Linear filtering drawn over the target at full opacity (blend factor
-    // one: the source itself), or alpha-blended.
-    if ((id == PipelineStateId::kAdvanced || id == PipelineStateId::kLinear) && m_copy_over) return m_copy_over.get();
-    if (id == PipelineStateId::kAlphaBlend && m_copy_alpha) return m_copy_alpha.get();
+    // one: the source itself), alpha-blended at full opacity, or mixed by
+    // the blend factor where the target's alpha is never read.
+    const bool scaling = id == PipelineStateId::kAdvanced || id == PipelineStateId::kLinear;
+    if (whole && scaling && m_copy_over) return m_copy_over.get();
+    if (whole && id == PipelineStateId::kAlphaBlend && m_copy_alpha) return m_copy_alpha.get();
+    if (alphaUnseen && scaling && m_copy_blend) return m_copy_blend.get();
   }
   if (id == PipelineStateId::kAdvanced) {
     found = m_scaling_kind[p][kind].get();
@@ -470,11 +474,12 @@ PipelineStateId RenderCorePipeline::SelectForMode(int mode, int filterKind, bool
   return chosen;
 }
 
-bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain, bool whole) const {
+bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain, bool whole,
+                                     bool alphaUnseen) const {
   bool own = false;
   const PipelineStateId id = SelectForMode(mode, filterKind, &own);
   if (id == PipelineStateId::kNone || !list) return false;
-  const GpuPipelineState* special = Specialised(id, filterKind, plain, whole);
+  const GpuPipelineState* special = Specialised(id, filterKind, plain, whole, alphaUnseen);
   list->SetPipelineState(special ? special : m_states[static_cast<std::size_t>(id)].get());
   return own;
 }
@@ -497,6 +502,7 @@ void RenderCorePipeline::Shutdown() {
   for (auto& s : m_plain) s.reset();
   m_copy_over.reset();
   m_copy_alpha.reset();
+  m_copy_blend.reset();
   m_prebuilt.clear();
   m_root_signature.reset();
   m_vertex.clear();

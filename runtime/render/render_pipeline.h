@@ -68,7 +68,12 @@ class RenderCorePipeline final {
   /// bound (same picture, far less work on a software rasteriser).
   /// `whole`: a plain quad drawn at full opacity, so a state that only
   /// copies the texel (unblended for the scaling mode) may be bound.
-  bool BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain = false, bool whole = false) const;
+  /// `alphaUnseen`: the target's alpha channel is never read (the back
+  /// buffer), so a plain scaling quad at any opacity may copy the texel and
+  /// leave the opacity to the blend factor: the same colour, only the
+  /// target's alpha differs.
+  bool BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain = false, bool whole = false,
+                   bool alphaUnseen = false) const;
   /// Binds ScreenFilter over (true) or copy (false); false when missing.
   bool BindScreenFilter(GpuCommandList* list, bool over) const;
   /// Both screen-filter states exist.
@@ -93,7 +98,8 @@ class RenderCorePipeline final {
   /// replaced by the single-kernel shader of the kind (a software rasteriser
   /// would run every kernel), and `plain` picks the variant without the
   /// adjustment chain; null keeps m_states[id].
-  const GpuPipelineState* Specialised(PipelineStateId id, int filterKind, bool plain, bool whole) const;
+  const GpuPipelineState* Specialised(PipelineStateId id, int filterKind, bool plain, bool whole,
+                                      bool alphaUnseen) const;
   PipelineStateId AlphaChain() const;
   /// A state made ahead of time by Prebuild.
   struct Prebuilt {
@@ -119,10 +125,12 @@ class RenderCorePipeline final {
   std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_scaling_kind;
   std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_alpha_kind;
   std::array<std::unique_ptr<GpuPipelineState>, static_cast<std::size_t>(PipelineStateId::kCount)> m_plain;
-  // Texel copies for plain quads at full opacity, linear filtering: written
-  // over the target (scaling) and alpha-blended.
+  // Texel copies for plain quads with linear filtering: written over the
+  // target (scaling at full opacity), alpha-blended (full opacity) and
+  // mixed by the blend factor (scaling into the back buffer).
   std::unique_ptr<GpuPipelineState> m_copy_over;
   std::unique_ptr<GpuPipelineState> m_copy_alpha;
+  std::unique_ptr<GpuPipelineState> m_copy_blend;
   std::vector<Prebuilt> m_prebuilt;
 };
 

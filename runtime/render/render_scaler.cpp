@@ -435,8 +435,8 @@ void RenderCoreScaler::BeginRecordingState(GpuCommandList* list, GpuTexture* tar
   list->SetViewport(vp);
 }
 
-void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin,
-                                   int end) const {
+void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
+                                   bool intoBack) const {
   int last_key = -1;  // the first quad always binds its own state
   int last_kind = m_filter.kind;
   int last_sampler = 0;
@@ -450,7 +450,7 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
     const int key = ((r.mode * 4 + ((r.mode == kDrawScaling || r.mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
                      (r.plain ? 1 : 0)) * 2 + (whole ? 1 : 0);
     if (key != last_key) {
-      m_pipeline->BindForMode(list, r.mode, r.filter_kind, r.plain, whole);
+      m_pipeline->BindForMode(list, r.mode, r.filter_kind, r.plain, whole, intoBack);
       last_key = key;
     }
     if (r.filter_kind != last_kind) {
@@ -827,7 +827,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     for (int i = 0; i < count; ++i) {
       const int command = sprites[i].command;
       if (command != 1 && command != 2) continue;
-      RecordDraws(list, records, run_start, i);
+      RecordDraws(list, records, run_start, i, current_target() == back);
       run_start = i + 1;
       if (command == 1) {
         if (static_cast<int>(stack.size()) >= kMaxStages) continue;
@@ -848,7 +848,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
         close_top();
       }
     }
-    RecordDraws(list, records, run_start, count);
+    RecordDraws(list, records, run_start, count, current_target() == back);
     while (!stack.empty()) close_top();
     list->SetRenderTarget(back);
     list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
@@ -887,7 +887,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
       bool ok = !GpuFailed(list->Reset());
       if (ok) {
         BeginRecordingState(list, back);
-        RecordDraws(list, records, from, to);
+        RecordDraws(list, records, from, to, true);  // no stages here
         ok = !GpuFailed(list->Close());
       }
       if (!ok) success.exchange(false);

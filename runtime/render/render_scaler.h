@@ -126,7 +126,9 @@ class RenderCoreScaler final {
   struct Recording;
   friend struct Recording;
   void BeginRecordingState(GpuCommandList* list, GpuTexture* target) const;
-  void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end) const;
+  /// `intoBack`: the quads land in the back buffer, whose alpha is never read.
+  void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
+                   bool intoBack) const;
   void ComputeColorAdjustConstants(bool colorAdjust, float colorScale, float out[6]) const;
   struct Stage {
     int target = -1;

@@ -13,7 +13,7 @@ cbuffer SpriteCB : register(b0)
 struct VSOut
 {
     float4 pos : SV_Position;
-    float2 uv : TEXCOORD0;
+    float4 uv : TEXCOORD0; // xy used; a whole vector for the copy shader
 };
 
 VSOut main(uint vid : SV_VertexID)
@@ -35,6 +35,6 @@ VSOut main(uint vid : SV_VertexID)
     float2 c = s - 0.5;
     c.x = c.x * k;
     float2 t = float2(c.x * spriteRotation.x - c.y * spriteRotation.y, c.x * spriteRotation.y + c.y * spriteRotation.x);
-    o.uv = float2(t.x / k, t.y) + 0.5;
+    o.uv = float4(float2(t.x / k, t.y) + 0.5, 0.0, 1.0);
     return o;
 }

@@ -63,9 +63,15 @@ float4 mainPlainPremul(PSIn i) : SV_Target
     return float4(t.rgb * a, a);
 }
 
-// The texel itself: for plain quads at full opacity. Reading no constants
-// lets a software rasteriser take its copy and blend span paths.
-float4 mainCopy(PSIn i) : SV_Target
+// The texel itself: for plain quads at full opacity. Reading no constants,
+// with the coordinate taken straight from the input vector, lets a software
+// rasteriser take its row-by-row copy and blend paths.
+struct PSInCopy
 {
-    return gTex.Sample(gSmp, i.uv);
+    float4 uv : TEXCOORD0;
+};
+
+float4 mainCopy(PSInCopy i) : SV_Target
+{
+    return gTex.Sample(gSmp, i.uv.xy);
 }
