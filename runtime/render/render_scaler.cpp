@@ -239,6 +239,7 @@ struct RenderCoreScaler::DrawRecord {
   float edges[7] = {};
   int mode = 0;
   int filter_kind = 3;
+  bool opaque_source = false;  ///< the texture covers the whole quad with full alpha
   bool plain = false;  ///< neutral colour adjustment: the state without the chain may be bound
 };
 
@@ -447,10 +448,13 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
     const DrawRecord& r = records[static_cast<std::size_t>(i)];
     if (!r.valid) continue;
     const bool whole = r.plain && r.opacity == 1.0f;
-    const int key = ((r.mode * 4 + ((r.mode == kDrawScaling || r.mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
+    // Alpha blending of full-alpha texels at full opacity writes the texels
+    // themselves: drawn like the scaling mode, without reading the target.
+    const int mode = (whole && r.opaque_source && r.mode == kDrawAlphaBlend) ? kDrawScaling : r.mode;
+    const int key = ((mode * 4 + ((mode == kDrawScaling || mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
                      (r.plain ? 1 : 0)) * 2 + (whole ? 1 : 0);
     if (key != last_key) {
-      m_pipeline->BindForMode(list, r.mode, r.filter_kind, r.plain, whole, intoBack);
+      m_pipeline->BindForMode(list, mode, r.filter_kind, r.plain, whole, intoBack);
       last_key = key;
     }
     if (r.filter_kind != last_kind) {
@@ -766,6 +770,9 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
       }
     }
     r.plain = IsNeutralAdjust(r.colorAdjust != 0, r.colorScale, r.skipColorVision != 0);
+    // Clamped sampling of a texture without transparent texels (a turned
+    // quad reads a transparent border).
+    r.opaque_source = s.opaqueTexture != 0 && !rotated;
     r.valid = true;
     ++drawn;
   }
