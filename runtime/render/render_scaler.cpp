@@ -388,6 +388,13 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
   restore();
 }
 
+bool RenderCoreScaler::CoversTarget(const DrawRecord& r, std::uint32_t bw, std::uint32_t bh) {
+  const bool writes_texels =
+      r.plain && r.opacity == 1.0f && (r.mode == kDrawScaling || (r.mode == kDrawAlphaBlend && r.opaque_source));
+  return r.valid && writes_texels && r.rotation[1] == 0.0f && r.scissor.left <= 0 && r.scissor.top <= 0 &&
+         r.scissor.right >= static_cast<std::int32_t>(bw) && r.scissor.bottom >= static_cast<std::int32_t>(bh);
+}
+
 bool RenderCoreScaler::IsNeutralAdjust(bool colorAdjust, float colorScale, bool skipColorVision) const {
   if (colorAdjust && (m_color.brightness != 0.0f || m_color.contrast != 1.0f || m_color.saturation != 1.0f ||
                       m_color.sepia != 0.0f || m_color.gamma != 1.0f || m_color.sharpen > 0.0f)) {
@@ -800,7 +807,8 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
   }
   pool_lock.unlock();
 
-  const bool clear_first = sprites[0].clearFirst != 0;
+  // The clear is skipped when the first quad writes every pixel itself.
+  const bool clear_first = sprites[0].clearFirst != 0 && !(sprites[0].command == 0 && CoversTarget(records[0], bw, bh));
   const float black[4] = {0, 0, 0, 1};
   if (threads == 1) {
     GpuCommandList* list = slots[0]->list.get();

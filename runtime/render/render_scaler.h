@@ -127,6 +127,8 @@ class RenderCoreScaler final {
   struct Recording;
   friend struct Recording;
   void BeginRecordingState(GpuCommandList* list, GpuTexture* target) const;
+  /// The quad writes every pixel of a bw x bh target without reading it.
+  static bool CoversTarget(const DrawRecord& r, std::uint32_t bw, std::uint32_t bh);
   /// `intoBack`: the quads land in the back buffer, whose alpha is never read.
   void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
                    bool intoBack) const;

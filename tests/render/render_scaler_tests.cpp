@@ -236,6 +236,42 @@ TEST_F(ScalerTest, PlainQuadsOverAGroundBlendAsBefore) {
   }
 }
 
+// The clear before a frame is left out only when its first quad writes every
+// pixel: a red frame is drawn first, so any red left over shows a lost clear.
+TEST_F(ScalerTest, FrameIsClearedUnlessItsFirstQuadWritesEveryPixel) {
+  auto red = Solid(4, 4, {255, 0, 0, 255});
+  auto green = Solid(4, 4, {0, 255, 0, 255});
+  auto half_green = Solid(4, 4, {0, 255, 0, 128});
+  struct Case {
+    const char* name;
+    GpuTexture* texture;
+    int x, width;
+    float opacity;
+    std::uint8_t alpha_blend;
+    std::uint8_t opaque;
+    Rgba want;  // at x = 100
+  };
+  const Case cases[] = {
+      {"covering opaque quad", green.get(), 0, 256, 1.0f, 1, 1, {0, 255, 0, 255}},
+      {"covering scaling quad", half_green.get(), 0, 256, 1.0f, 0, 0, {0, 255, 0, 128}},
+      {"partial quad", green.get(), 16, 8, 1.0f, 1, 1, {0, 0, 0, 255}},
+      {"covering quad at half opacity", green.get(), 0, 256, 0.5f, 0, 1, {0, 128, 0, 255}},
+      {"covering half-alpha quad", half_green.get(), 0, 256, 1.0f, 1, 0, {0, 128, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    ScalerSprite before = Quad(red.get(), 0, 0, 256, 8);
+    before.clearFirst = 1;
+    Draw({before});
+    ScalerSprite q = Quad(c.texture, c.x, 0, c.width, 8);
+    q.clearFirst = 1;
+    q.opacity = c.opacity;
+    q.alphaBlend = c.alpha_blend;
+    q.opaqueTexture = c.opaque;
+    const Rgba got = Draw({q})[100];
+    EXPECT_TRUE(Near(Rgba{got.r, got.g, got.b, 255}, Rgba{c.want.r, c.want.g, c.want.b, 255}, 1)) << c.name;
+  }
+}
+
 TEST_F(ScalerTest, MultiCoreRecordingMatchesOneThread) {
   std::vector<GpuTexturePtr> textures;
   for (int i = 0; i < 4; ++i) textures.push_back(Solid(4, 4, {std::uint8_t(60 * i), std::uint8_t(200 - 40 * i), 90, 200}));
