@@ -706,6 +706,8 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     r.placement[2] = (x + s.offsetX) / bw;
     r.placement[3] = (y + s.offsetY) / bh;
     r.opacity = std::clamp(s.opacity, 0.0f, 1.0f);
+    // At no opacity every blend but replace leaves the target as it is.
+    if (!(r.opacity > 0.0f) && s.blend != 6) continue;
     r.colorAdjust = s.colorAdjust;
     r.colorScale = s.colorScale;
     r.skipColorVision = s.skipColorVision;

@@ -219,6 +219,7 @@ TEST_F(ScalerTest, PlainQuadsOverAGroundBlendAsBefore) {
       {"scaling mode at half opacity", green.get(), 1, 0, 0.5f, 0.0f, 20, {127, 128, 0, 255}},
       {"half-alpha texels", half_blue.get(), 0, 1, 1.0f, 0.0f, 20, {127, 0, 128, 255}},
       {"turned opaque quad leaves its corner", green.get(), 1, 1, 1.0f, 0.785398f, 16, {255, 0, 0, 255}},
+      {"no opacity", green.get(), 1, 1, 0.0f, 0.0f, 20, {255, 0, 0, 255}},
   };
   for (const Case& c : cases) {
     ScalerSprite ground = Quad(red.get(), 0, 0, 256, 8);
