@@ -1,8 +1,9 @@
 // A typical story frame through the compositor on an offscreen 1280x720
 // target: a background, three character sprites with alpha, the message
-// window as a composited overlay and one screen fade running. Reports wall
-// time (the benchmark's time), the main thread's CPU time and the whole
-// process's CPU time (lavapipe's threads included) per frame.
+// window as a composited overlay and one screen fade running; and each of
+// those parts alone. Reports wall time (the benchmark's time), the main
+// thread's CPU time and the whole process's CPU time (lavapipe's threads
+// included) per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -39,8 +40,10 @@ std::vector<std::uint8_t> Picture(int w, int h, bool alpha, std::uint8_t seed) {
   return px;
 }
 
-void BM_StoryFrame(benchmark::State& state) {
-  const int threads = static_cast<int>(state.range(0));
+// Parts of the frame, for measuring them one by one.
+enum Part : int { kBackground = 1, kCharacters = 2, kWindow = 4, kFade = 8, kAll = 15 };
+
+void RunFrames(benchmark::State& state, int threads, int parts) {
   setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
   RenderCore core;
   if (!core.InitializeOffscreen(1280, 720)) {
@@ -62,8 +65,8 @@ void BM_StoryFrame(benchmark::State& state) {
   s.textureId = bg_id;
   s.width = 1280;
   s.height = 720;
-  sprites.push_back(s);
-  for (int i = 0; i < 3; ++i) {
+  if (parts & kBackground) sprites.push_back(s);
+  for (int i = 0; i < 3 && (parts & kCharacters); ++i) {
     s.textureId = chara_ids[i];
     s.x = 40 + i * 420;
     s.y = 120;
@@ -74,12 +77,14 @@ void BM_StoryFrame(benchmark::State& state) {
   core.SetSystemUiFadeInMs(0);
   core.SetSystemUiVisible(true);
   core.SetSystemUiSprites(sprites.data(), sprites.size());
-  core.SetOverlayPixelsBgra32(window.data(), 1180, 200, 1180 * 4);
-  core.SetOverlayWithSystemUi(true);
-  core.SetOverlaySpriteOption(1);
-  core.SetOverlayRect(50, 500, 1180, 200);
+  if (parts & kWindow) {
+    core.SetOverlayPixelsBgra32(window.data(), 1180, 200, 1180 * 4);
+    core.SetOverlayWithSystemUi(true);
+    core.SetOverlaySpriteOption(1);
+    core.SetOverlayRect(50, 500, 1180, 200);
+  }
   // One fade running for the whole measurement.
-  core.StartScreenFade(0, 0, 0, 1000000, 0, 0);
+  if (parts & kFade) core.StartScreenFade(0, 0, 0, 1000000, 0, 0);
 
   for (int i = 0; i < 3; ++i) {  // lavapipe compiles its variants on first use
     core.DrawFrame();
@@ -98,7 +103,20 @@ void BM_StoryFrame(benchmark::State& state) {
   core.Finalize();
 }
 
+void BM_StoryFrame(benchmark::State& state) { RunFrames(state, static_cast<int>(state.range(0)), kAll); }
+
+// One part alone (arguments: part, threads); the background part includes
+// the frame's clear, the others are drawn over the cleared frame.
+void BM_StoryFramePart(benchmark::State& state) {
+  RunFrames(state, static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+}
+
 BENCHMARK(BM_StoryFrame)->Arg(8)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_StoryFramePart)
+    ->ArgsProduct({{kBackground, kCharacters, kWindow, kFade}, {2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

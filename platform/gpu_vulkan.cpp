@@ -1341,7 +1341,9 @@ class WindowSwapChain final : public GpuSwapChain {
     std::vector<VkSurfaceFormatKHR> formats(n);
     vkGetPhysicalDeviceSurfaceFormatsKHR(m_dev->physical, m_surface, &n, formats.data());
     m_vk_format = VK_FORMAT_UNDEFINED;
-    for (VkFormat want : {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM}) {
+    // The textures' byte order first: a software rasteriser takes its fast
+    // copy and blend paths only into such a target.
+    for (VkFormat want : {VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM}) {
       for (const auto& f : formats) {
         if (f.format == want && m_vk_format == VK_FORMAT_UNDEFINED) {
           m_vk_format = f.format;

@@ -365,22 +365,34 @@ void RenderCore::SetMultiCoreOptions(const MultiCoreOptions& options) {
   if (m_scaler) m_scaler->SetMultiCoreOptions(options);
 }
 
+bool AllPixelsOpaqueBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
+  if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return false;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(strideBytes) * y;
+    for (int x = 0; x < width; ++x) {
+      if (row[x * 4 + 3] != 255) return false;
+    }
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Texture table
 
-int RenderCore::StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip) {
+int RenderCore::StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip,
+                             std::uint8_t opaque) {
   NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   ReleaseRetiredLocked();
   if (!m_ui.coverActive || m_held.empty()) {
     for (std::size_t i = 0; i < m_textures.size(); ++i) {
       if (!m_textures[i].resource) {
-        m_textures[i] = TextureEntry{std::move(resource), width, height, skip};
+        m_textures[i] = TextureEntry{std::move(resource), width, height, skip, 0, opaque};
         return static_cast<int>(i + 1);
       }
     }
   }
-  m_textures.push_back(TextureEntry{std::move(resource), width, height, skip});
+  m_textures.push_back(TextureEntry{std::move(resource), width, height, skip, 0, opaque});
   return static_cast<int>(m_textures.size());
 }
 
@@ -443,7 +455,8 @@ int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int 
     if (IsLostCode(hr)) NoteDeviceLost(hr, "system UI tex create");
     return 0;
   }
-  return StoreTexture(std::move(texture), static_cast<std::uint32_t>(width), height, 0);
+  const bool opaque = AllPixelsOpaqueBgra32(pixels, width, height, strideBytes);
+  return StoreTexture(std::move(texture), static_cast<std::uint32_t>(width), height, 0, opaque ? 1 : 0);
 }
 
 int RenderCore::RegisterTexture(GpuTexturePtr resource, int width, int height) {
@@ -753,6 +766,7 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   }
   GpuCommandList* list = slot.list.get();
   if (GpuFailed(list->Reset())) return 2;
+  e.opaque = 0;  // unknown contents should the copy below fail
   list->Transition(e.resource.get(), GpuState::kShaderResource, GpuState::kCopyDest);
   list->CopyBufferToTexture(e.resource.get(), slot.upload.get(), fp.offset, fp.row_pitch);
   list->Transition(e.resource.get(), GpuState::kCopyDest, GpuState::kShaderResource);
@@ -761,6 +775,7 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   if (GpuFailed(gpu->ExecuteCommandLists(lists, 1))) return 2;
   ++slot.fenceValue;
   if (GpuFailed(gpu->Signal(slot.fence.get(), slot.fenceValue))) return 2;
+  e.opaque = AllPixelsOpaqueBgra32(pixels, width, height, strideBytes) ? 1 : 0;
   NoteFrameChange();
   return 0;
 }

@@ -288,6 +288,7 @@ class RenderCore final : public ImageTextureSink {
     std::int32_t height = 0;
     std::uint8_t skipColorVision = 0;
     std::uint8_t external = 0;  ///< registered: its owner draws into it
+    std::uint8_t opaque = 0;    ///< every texel's alpha is 255 (as last uploaded)
   };
   struct Retired {
     GpuTexturePtr resource;
@@ -421,7 +422,8 @@ class RenderCore final : public ImageTextureSink {
   bool CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width, std::uint32_t height);
   void DestroyDeviceObjects();
   void ApplySettingsToScaler();
-  int StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip);
+  int StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::int32_t height, std::uint8_t skip,
+                   std::uint8_t opaque = 0);
   void ReleaseRetiredLocked();
   void ReleaseAllTexturesLocked();
   void ResetSystemUiLocked();
@@ -549,6 +551,10 @@ RenderCore& GetRenderCore();
 /// TORVEX_SIMULATE_DEVICE_LOST: a plain positive decimal number of seconds
 /// (1 to 15 characters, read without the locale); false means off.
 bool ParseSimulatedLossSeconds(std::string_view text, double* seconds);
+
+/// Every pixel of the BGRA image has alpha 255 (such a texture drawn at full
+/// opacity covers what is under it). False for an empty image.
+bool AllPixelsOpaqueBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes);
 
 /// Standalone upload: records, executes and waits; the texture is ready on true.
 bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,

@@ -174,7 +174,9 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
       desc.height = kDefaultOffscreenHeight;
     }
     desc.buffer_count = 1;
-    hr = m_device->CreateOffscreenSwapChain(desc, GpuFormat::kR8G8B8A8Unorm, &m_swap_chain);
+    // The textures' own byte order: a software rasteriser copies and blends
+    // such quads row by row only into a target of this order.
+    hr = m_device->CreateOffscreenSwapChain(desc, GpuFormat::kB8G8R8A8Unorm, &m_swap_chain);
     if (GpuFailed(hr)) {
       LogStep("CreateOffscreenTarget", hr);
       return false;

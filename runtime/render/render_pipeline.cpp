@@ -60,7 +60,7 @@ const char* StateName(PipelineStateId id) {
 enum ShaderJob : std::size_t {
   kJobVertex, kJobLinear, kJobLinearPremul, kJobLanczos, kJobCubic, kJobSharp, kJobAdvanced, kJobRule, kJobMask,
   kJobScreenFilter, kJobEdgeClip, kJobLanczosPlain,
-  kJobCubicPlain, kJobSharpPlain, kJobLinearPlain, kJobLinearPlainPremul, kJobCount
+  kJobCubicPlain, kJobSharpPlain, kJobLinearPlain, kJobLinearPlainPremul, kJobLinearCopy, kJobCount
 };
 
 struct ShaderSpec {
@@ -87,6 +87,7 @@ constexpr ShaderSpec kShaders[kJobCount] = {
     {nullptr, "SharpLinearFilter.hlsl", "mainPlain", "ps_5_0"},
     {nullptr, "LinearFilter.hlsl", "mainPlain", "ps_5_0"},
     {nullptr, "LinearFilter.hlsl", "mainPlainPremul", "ps_5_0"},
+    {nullptr, "LinearFilter.hlsl", "mainCopy", "ps_5_0"},
 };
 
 // Logs the outcome of a logged entry the way a compile at this point would.
@@ -222,6 +223,7 @@ void RenderCorePipeline::Prebuild(const PipelineShaderSet& set) {
   }
   add(kJobLinearPlain, "mainPlain", {kBlendFactor, kAlpha, kBlendFactor, kAlpha, kAdditive, kSubtract, kReplace});
   add(kJobLinearPlainPremul, "mainPlainPremul", {kMultiply, kScreen});
+  add(kJobLinearCopy, "mainCopy", {kCopy, kAlpha, kBlendFactor});
 
   const GpuFormat format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
   GpuDevice* gpu = m_device->Device();
@@ -263,12 +265,25 @@ void RenderCorePipeline::BuildSpecialisedStates(const PipelineShaderSet& set) {
   plain_of(PipelineStateId::kReplace, *plain[3], "mainPlain", kReplace);
   plain_of(PipelineStateId::kMultiply, plain_premul, "mainPlainPremul", kMultiply);
   plain_of(PipelineStateId::kScreen, plain_premul, "mainPlainPremul", kScreen);
+  BuildInto(&m_copy_over, Code(set, kJobLinearCopy), "mainCopy", kCopy);
+  BuildInto(&m_copy_alpha, Code(set, kJobLinearCopy), "mainCopy", kAlpha);
+  BuildInto(&m_copy_blend, Code(set, kJobLinearCopy), "mainCopy", kBlendFactor);
 }
 
-const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int filterKind, bool plain) const {
+const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int filterKind, bool plain, bool whole,
+                                                        bool alphaUnseen) const {
   const std::size_t kind = static_cast<std::size_t>(std::clamp(filterKind, 0, 3));
   const std::size_t p = plain ? 1 : 0;
   const GpuPipelineState* found = nullptr;
+  if (plain && kind == 3) {
+    // Linear filtering drawn over the target at full opacity (blend factor
+    // one: the source itself), alpha-blended at full opacity, or mixed by
+    // the blend factor where the target's alpha is never read.
+    const bool scaling = id == PipelineStateId::kAdvanced || id == PipelineStateId::kLinear;
+    if (whole && scaling && m_copy_over) return m_copy_over.get();
+    if (whole && id == PipelineStateId::kAlphaBlend && m_copy_alpha) return m_copy_alpha.get();
+    if (alphaUnseen && scaling && m_copy_blend) return m_copy_blend.get();
+  }
   if (id == PipelineStateId::kAdvanced) {
     found = m_scaling_kind[p][kind].get();
     if (!found && plain) found = m_scaling_kind[0][kind].get();
@@ -315,7 +330,7 @@ bool RenderCorePipeline::Initialize(RenderCoreDevice* device, PipelineShaderSet*
 
   GpuRootSignatureDesc root;
   root.params = {
-      {GpuRootParamKind::kConstants, 0, 8, GpuVisibility::kVertex},
+      {GpuRootParamKind::kConstants, 0, kPlacementConstantCount, GpuVisibility::kVertex},
       {GpuRootParamKind::kTextureTable, 0, 0, GpuVisibility::kPixel},
       {GpuRootParamKind::kSamplerTable, 0, 0, GpuVisibility::kPixel},
       {GpuRootParamKind::kConstants, 1, kFilterConstantCount, GpuVisibility::kPixel},
@@ -459,11 +474,12 @@ PipelineStateId RenderCorePipeline::SelectForMode(int mode, int filterKind, bool
   return chosen;
 }
 
-bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain) const {
+bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain, bool whole,
+                                     bool alphaUnseen) const {
   bool own = false;
   const PipelineStateId id = SelectForMode(mode, filterKind, &own);
   if (id == PipelineStateId::kNone || !list) return false;
-  const GpuPipelineState* special = Specialised(id, filterKind, plain);
+  const GpuPipelineState* special = Specialised(id, filterKind, plain, whole, alphaUnseen);
   list->SetPipelineState(special ? special : m_states[static_cast<std::size_t>(id)].get());
   return own;
 }
@@ -484,6 +500,9 @@ void RenderCorePipeline::Shutdown() {
   for (auto& row : m_scaling_kind) for (auto& s : row) s.reset();
   for (auto& row : m_alpha_kind) for (auto& s : row) s.reset();
   for (auto& s : m_plain) s.reset();
+  m_copy_over.reset();
+  m_copy_alpha.reset();
+  m_copy_blend.reset();
   m_prebuilt.clear();
   m_root_signature.reset();
   m_vertex.clear();

@@ -28,13 +28,14 @@ struct PipelineShaderSet {
 
 /// Root parameters of the full-screen pass.
 enum RootParam : std::uint32_t {
-  kRootPlacement = 0,  ///< 8 constants, b0, vertex
+  kRootPlacement = 0,  ///< 12 constants, b0, vertex: scale/offset, rotation, drawn rectangle
   kRootTexture = 1,    ///< table: t0
   kRootSampler = 2,    ///< table: s0
   kRootFilter = 3,     ///< 28 constants, b1, pixel
   kRootTexture2 = 4,   ///< table: t1 (rule or mask image)
 };
 inline constexpr std::uint32_t kFilterConstantCount = 28;
+inline constexpr std::uint32_t kPlacementConstantCount = 12;
 
 /// The pipeline states, in the order of creation.
 enum class PipelineStateId : std::uint8_t {
@@ -65,7 +66,14 @@ class RenderCorePipeline final {
   /// the mode's own state was not the one bound. `plain`: the quad's colour
   /// adjustment is neutral, so a state without the adjustment chain may be
   /// bound (same picture, far less work on a software rasteriser).
-  bool BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain = false) const;
+  /// `whole`: a plain quad drawn at full opacity, so a state that only
+  /// copies the texel (unblended for the scaling mode) may be bound.
+  /// `alphaUnseen`: the target's alpha channel is never read (the back
+  /// buffer), so a plain scaling quad at any opacity may copy the texel and
+  /// leave the opacity to the blend factor: the same colour, only the
+  /// target's alpha differs.
+  bool BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain = false, bool whole = false,
+                   bool alphaUnseen = false) const;
   /// Binds ScreenFilter over (true) or copy (false); false when missing.
   bool BindScreenFilter(GpuCommandList* list, bool over) const;
   /// Both screen-filter states exist.
@@ -90,7 +98,8 @@ class RenderCorePipeline final {
   /// replaced by the single-kernel shader of the kind (a software rasteriser
   /// would run every kernel), and `plain` picks the variant without the
   /// adjustment chain; null keeps m_states[id].
-  const GpuPipelineState* Specialised(PipelineStateId id, int filterKind, bool plain) const;
+  const GpuPipelineState* Specialised(PipelineStateId id, int filterKind, bool plain, bool whole,
+                                      bool alphaUnseen) const;
   PipelineStateId AlphaChain() const;
   /// A state made ahead of time by Prebuild.
   struct Prebuilt {
@@ -116,6 +125,12 @@ class RenderCorePipeline final {
   std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_scaling_kind;
   std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_alpha_kind;
   std::array<std::unique_ptr<GpuPipelineState>, static_cast<std::size_t>(PipelineStateId::kCount)> m_plain;
+  // Texel copies for plain quads with linear filtering: written over the
+  // target (scaling at full opacity), alpha-blended (full opacity) and
+  // mixed by the blend factor (scaling into the back buffer).
+  std::unique_ptr<GpuPipelineState> m_copy_over;
+  std::unique_ptr<GpuPipelineState> m_copy_alpha;
+  std::unique_ptr<GpuPipelineState> m_copy_blend;
   std::vector<Prebuilt> m_prebuilt;
 };
 

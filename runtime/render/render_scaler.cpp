@@ -229,6 +229,7 @@ struct RenderCoreScaler::DrawRecord {
   std::int32_t blend = 0;
   int sampler_index = 0;
   float rotation[4] = {1, 0, 1, 0};
+  float quad[4] = {};  ///< the scissor rectangle in fractions of the target: the quad drawn
   bool has_second = false;
   std::uint32_t second_slot = 0;
   float rule[3] = {};
@@ -238,6 +239,7 @@ struct RenderCoreScaler::DrawRecord {
   float edges[7] = {};
   int mode = 0;
   int filter_kind = 3;
+  bool opaque_source = false;  ///< the texture covers the whole quad with full alpha
   bool plain = false;  ///< neutral colour adjustment: the state without the chain may be bound
 };
 
@@ -354,8 +356,8 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
   const std::uint32_t stage_view = (*next_view)++;
   srv->SetTextureView(stage_view, stage, GpuFormat::kUnknown);
   list->SetScissor(GpuRect{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)});
-  const float placement[8] = {1, 1, 0, 0, 1, 0, 1, 0};
-  list->SetGraphicsRoot32BitConstants(kRootPlacement, 8, placement, 0);
+  const float placement[kPlacementConstantCount] = {1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0};  // whole target
+  list->SetGraphicsRoot32BitConstants(kRootPlacement, kPlacementConstantCount, placement, 0);
   list->SetGraphicsRootDescriptorTable(kRootSampler, 0);
   std::uint32_t source_view = stage_view;
   if (c.blurPx > 0.01f) {
@@ -369,7 +371,7 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
       pass0.passId = 0;
       list->SetGraphicsRoot32BitConstants(kRootFilter, kFilterConstantCount, &pass0, 0);
       list->SetGraphicsRootDescriptorTable(kRootTexture, stage_view);
-      list->Draw(3, 1);
+      list->Draw(6, 1);
       list->Transition(scratch, GpuState::kRenderTarget, GpuState::kShaderResource);
       source_view = scratch_view;
     } else {
@@ -381,9 +383,16 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
     c.passId = 1;
     list->SetGraphicsRoot32BitConstants(kRootFilter, kFilterConstantCount, &c, 0);
     list->SetGraphicsRootDescriptorTable(kRootTexture, source_view);
-    list->Draw(3, 1);
+    list->Draw(6, 1);
   }
   restore();
+}
+
+bool RenderCoreScaler::CoversTarget(const DrawRecord& r, std::uint32_t bw, std::uint32_t bh) {
+  const bool writes_texels =
+      r.plain && r.opacity == 1.0f && (r.mode == kDrawScaling || (r.mode == kDrawAlphaBlend && r.opaque_source));
+  return r.valid && writes_texels && r.rotation[1] == 0.0f && r.scissor.left <= 0 && r.scissor.top <= 0 &&
+         r.scissor.right >= static_cast<std::int32_t>(bw) && r.scissor.bottom >= static_cast<std::int32_t>(bh);
 }
 
 bool RenderCoreScaler::IsNeutralAdjust(bool colorAdjust, float colorScale, bool skipColorVision) const {
@@ -434,8 +443,8 @@ void RenderCoreScaler::BeginRecordingState(GpuCommandList* list, GpuTexture* tar
   list->SetViewport(vp);
 }
 
-void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin,
-                                   int end) const {
+void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
+                                   bool intoBack) const {
   int last_key = -1;  // the first quad always binds its own state
   int last_kind = m_filter.kind;
   int last_sampler = 0;
@@ -445,10 +454,14 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
   for (int i = begin; i < end; ++i) {
     const DrawRecord& r = records[static_cast<std::size_t>(i)];
     if (!r.valid) continue;
-    const int key = (r.mode * 4 + ((r.mode == kDrawScaling || r.mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
-                    (r.plain ? 1 : 0);
+    const bool whole = r.plain && r.opacity == 1.0f;
+    // Alpha blending of full-alpha texels at full opacity writes the texels
+    // themselves: drawn like the scaling mode, without reading the target.
+    const int mode = (whole && r.opaque_source && r.mode == kDrawAlphaBlend) ? kDrawScaling : r.mode;
+    const int key = ((mode * 4 + ((mode == kDrawScaling || mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
+                     (r.plain ? 1 : 0)) * 2 + (whole ? 1 : 0);
     if (key != last_key) {
-      m_pipeline->BindForMode(list, r.mode, r.filter_kind, r.plain);
+      m_pipeline->BindForMode(list, mode, r.filter_kind, r.plain, whole, intoBack);
       last_key = key;
     }
     if (r.filter_kind != last_kind) {
@@ -463,6 +476,7 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
     list->SetScissor(r.scissor);
     list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.placement, 0);
     list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.rotation, 4);
+    list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.quad, 8);
     list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &r.opacity, 2);
     if (r.colorAdjust != last_adjust || !(r.colorScale == last_scale)) {
       float adj[6];
@@ -486,7 +500,7 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
     const float factor[4] = {r.opacity, r.opacity, r.opacity, r.opacity};
     list->SetBlendFactor(factor);
     list->SetGraphicsRootDescriptorTable(kRootTexture, r.texture_slot);
-    list->Draw(3, 1);
+    list->Draw(6, 1);
   }
 }
 
@@ -683,11 +697,17 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     }
     if (sr <= sl || sb <= st) continue;
     r.scissor = GpuRect{sl, st, sr, sb};
+    r.quad[0] = static_cast<float>(sl) / bw;
+    r.quad[1] = static_cast<float>(st) / bh;
+    r.quad[2] = static_cast<float>(sr) / bw;
+    r.quad[3] = static_cast<float>(sb) / bh;
     r.placement[0] = static_cast<float>(w) / bw;
     r.placement[1] = static_cast<float>(h) / bh;
     r.placement[2] = (x + s.offsetX) / bw;
     r.placement[3] = (y + s.offsetY) / bh;
     r.opacity = std::clamp(s.opacity, 0.0f, 1.0f);
+    // At no opacity every blend but replace leaves the target as it is.
+    if (!(r.opacity > 0.0f) && s.blend != 6) continue;
     r.colorAdjust = s.colorAdjust;
     r.colorScale = s.colorScale;
     r.skipColorVision = s.skipColorVision;
@@ -759,6 +779,9 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
       }
     }
     r.plain = IsNeutralAdjust(r.colorAdjust != 0, r.colorScale, r.skipColorVision != 0);
+    // Clamped sampling of a texture without transparent texels (a turned
+    // quad reads a transparent border).
+    r.opaque_source = s.opaqueTexture != 0 && !rotated;
     r.valid = true;
     ++drawn;
   }
@@ -786,7 +809,8 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
   }
   pool_lock.unlock();
 
-  const bool clear_first = sprites[0].clearFirst != 0;
+  // The clear is skipped when the first quad writes every pixel itself.
+  const bool clear_first = sprites[0].clearFirst != 0 && !(sprites[0].command == 0 && CoversTarget(records[0], bw, bh));
   const float black[4] = {0, 0, 0, 1};
   if (threads == 1) {
     GpuCommandList* list = slots[0]->list.get();
@@ -820,7 +844,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     for (int i = 0; i < count; ++i) {
       const int command = sprites[i].command;
       if (command != 1 && command != 2) continue;
-      RecordDraws(list, records, run_start, i);
+      RecordDraws(list, records, run_start, i, current_target() == back);
       run_start = i + 1;
       if (command == 1) {
         if (static_cast<int>(stack.size()) >= kMaxStages) continue;
@@ -841,7 +865,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
         close_top();
       }
     }
-    RecordDraws(list, records, run_start, count);
+    RecordDraws(list, records, run_start, count, current_target() == back);
     while (!stack.empty()) close_top();
     list->SetRenderTarget(back);
     list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
@@ -880,7 +904,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
       bool ok = !GpuFailed(list->Reset());
       if (ok) {
         BeginRecordingState(list, back);
-        RecordDraws(list, records, from, to);
+        RecordDraws(list, records, from, to, true);  // no stages here
         ok = !GpuFailed(list->Close());
       }
       if (!ok) success.exchange(false);

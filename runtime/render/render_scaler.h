@@ -46,6 +46,7 @@ struct ScalerSprite {
   std::int32_t blend = 0;         ///< 2 additive, 3 multiply, 4 screen, 5 subtract, 6 replace
   std::uint8_t colorAdjust = 0;
   std::uint8_t skipColorVision = 0;
+  std::uint8_t opaqueTexture = 0;  ///< every texel of `texture` has full alpha
   std::uint8_t fullScreen = 0;
   std::int32_t sampler = -1;      ///< 0 nearest, 2 anisotropic, else linear
   float rotation = 0, offsetX = 0, offsetY = 0;  ///< radians; sub-pixel offset
@@ -126,7 +127,11 @@ class RenderCoreScaler final {
   struct Recording;
   friend struct Recording;
   void BeginRecordingState(GpuCommandList* list, GpuTexture* target) const;
-  void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end) const;
+  /// The quad writes every pixel of a bw x bh target without reading it.
+  static bool CoversTarget(const DrawRecord& r, std::uint32_t bw, std::uint32_t bh);
+  /// `intoBack`: the quads land in the back buffer, whose alpha is never read.
+  void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
+                   bool intoBack) const;
   void ComputeColorAdjustConstants(bool colorAdjust, float colorScale, float out[6]) const;
   struct Stage {
     int target = -1;

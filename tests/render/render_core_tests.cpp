@@ -236,6 +236,34 @@ TEST_F(RenderCoreTest, OffscreenFrameEqualsTheComposedSprites) {
   EXPECT_TRUE(Near(At(again, 160, 20, 20), Px{0, 0, 255}));
 }
 
+TEST(AllPixelsOpaqueTest, EveryAlphaByteCountsAndPaddingDoesNot) {
+  std::vector<std::uint8_t> px = SolidBgra(3, 2, 1, 2, 3, 255);
+  EXPECT_TRUE(AllPixelsOpaqueBgra32(px.data(), 3, 2, 12));
+  px[4 * 4 + 3] = 254;  // second row, second pixel
+  EXPECT_FALSE(AllPixelsOpaqueBgra32(px.data(), 3, 2, 12));
+  // Rows of 2 pixels in a stride of 3: the third pixel of each row is padding.
+  std::vector<std::uint8_t> padded = SolidBgra(3, 2, 1, 2, 3, 255);
+  padded[2 * 4 + 3] = 0;
+  padded[5 * 4 + 3] = 0;
+  EXPECT_TRUE(AllPixelsOpaqueBgra32(padded.data(), 2, 2, 12));
+  EXPECT_FALSE(AllPixelsOpaqueBgra32(padded.data(), 0, 2, 12));
+  EXPECT_FALSE(AllPixelsOpaqueBgra32(nullptr, 2, 2, 12));
+  EXPECT_FALSE(AllPixelsOpaqueBgra32(padded.data(), 4, 2, 12));  // stride shorter than a row
+}
+
+TEST_F(RenderCoreTest, RewrittenTextureWithTransparentTexelsShowsWhatIsUnder) {
+  const int bg = Solid(0, 0, 255, 255, 16, 9);  // red
+  const int box = Solid(255, 0, 0, 255, 4, 4);  // opaque blue
+  core->SetSystemUiVisible(true);
+  const SystemUiSprite list[] = {Sprite(bg, 0, 0, 160, 90), Sprite(box, 10, 10, 4, 4)};
+  core->SetSystemUiSprites(list, 2);
+  EXPECT_TRUE(Near(At(DrawAndCapture(), 160, 11, 11), Px{255, 0, 0}));
+  const auto clear = SolidBgra(4, 4, 255, 0, 0, 0);
+  ASSERT_EQ(core->UpdateTexturePixelsBgra32(0, box, clear.data(), 4, 4, 16), 0);
+  core->GetDevice()->WaitForGpu();
+  EXPECT_TRUE(Near(At(DrawAndCapture(), 160, 11, 11), Px{0, 0, 255}));
+}
+
 TEST_F(RenderCoreTest, ScreenFilterWithEveryAmountZeroLeavesTheFrameUnchanged) {
   const int bg = Solid(30, 90, 200, 255, 16, 9);
   const int half = Solid(200, 40, 10, 100);

@@ -198,6 +198,81 @@ TEST_F(ScalerTest, RotatedQuadUsesBorderSamplerAndAlphaBlend) {
   EXPECT_TRUE(Near(px[0 * 256 + 16], kBlack, 2));  // corner left uncovered by the turned square
 }
 
+// Quads over a red ground: the plain copy paths must give what blending gives.
+TEST_F(ScalerTest, PlainQuadsOverAGroundBlendAsBefore) {
+  auto red = Solid(4, 4, {255, 0, 0, 255});
+  auto green = Solid(8, 8, {0, 255, 0, 255});
+  auto half_blue = Solid(8, 8, {0, 0, 255, 128});
+  struct Case {
+    const char* name;
+    GpuTexture* texture;
+    std::uint8_t opaque;  // the texture's full-alpha flag
+    std::uint8_t alpha_blend;
+    float opacity;
+    float rotation;
+    int x;  // pixel read on row 0
+    Rgba want;
+  };
+  const Case cases[] = {
+      {"opaque texels, alpha blend", green.get(), 1, 1, 1.0f, 0.0f, 20, {0, 255, 0, 255}},
+      {"opaque texels at half opacity", green.get(), 1, 1, 0.5f, 0.0f, 20, {127, 128, 0, 255}},
+      {"scaling mode at half opacity", green.get(), 1, 0, 0.5f, 0.0f, 20, {127, 128, 0, 255}},
+      {"half-alpha texels", half_blue.get(), 0, 1, 1.0f, 0.0f, 20, {127, 0, 128, 255}},
+      {"turned opaque quad leaves its corner", green.get(), 1, 1, 1.0f, 0.785398f, 16, {255, 0, 0, 255}},
+      {"no opacity", green.get(), 1, 1, 0.0f, 0.0f, 20, {255, 0, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    ScalerSprite ground = Quad(red.get(), 0, 0, 256, 8);
+    ground.clearFirst = 1;
+    ground.alphaBlend = 1;
+    ground.opaqueTexture = 1;
+    ScalerSprite q = Quad(c.texture, 16, 0, 8, 8);
+    q.opaqueTexture = c.opaque;
+    q.alphaBlend = c.alpha_blend;
+    q.opacity = c.opacity;
+    q.rotation = c.rotation;
+    const auto px = Draw({ground, q});
+    EXPECT_TRUE(Near(px[c.x], c.want, 2)) << c.name;
+    EXPECT_TRUE(Near(px[40], Rgba{255, 0, 0, 255}, 0)) << c.name;
+  }
+}
+
+// The clear before a frame is left out only when its first quad writes every
+// pixel: a red frame is drawn first, so any red left over shows a lost clear.
+TEST_F(ScalerTest, FrameIsClearedUnlessItsFirstQuadWritesEveryPixel) {
+  auto red = Solid(4, 4, {255, 0, 0, 255});
+  auto green = Solid(4, 4, {0, 255, 0, 255});
+  auto half_green = Solid(4, 4, {0, 255, 0, 128});
+  struct Case {
+    const char* name;
+    GpuTexture* texture;
+    int x, width;
+    float opacity;
+    std::uint8_t alpha_blend;
+    std::uint8_t opaque;
+    Rgba want;  // at x = 100
+  };
+  const Case cases[] = {
+      {"covering opaque quad", green.get(), 0, 256, 1.0f, 1, 1, {0, 255, 0, 255}},
+      {"covering scaling quad", half_green.get(), 0, 256, 1.0f, 0, 0, {0, 255, 0, 128}},
+      {"partial quad", green.get(), 16, 8, 1.0f, 1, 1, {0, 0, 0, 255}},
+      {"covering quad at half opacity", green.get(), 0, 256, 0.5f, 0, 1, {0, 128, 0, 255}},
+      {"covering half-alpha quad", half_green.get(), 0, 256, 1.0f, 1, 0, {0, 128, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    ScalerSprite before = Quad(red.get(), 0, 0, 256, 8);
+    before.clearFirst = 1;
+    Draw({before});
+    ScalerSprite q = Quad(c.texture, c.x, 0, c.width, 8);
+    q.clearFirst = 1;
+    q.opacity = c.opacity;
+    q.alphaBlend = c.alpha_blend;
+    q.opaqueTexture = c.opaque;
+    const Rgba got = Draw({q})[100];
+    EXPECT_TRUE(Near(Rgba{got.r, got.g, got.b, 255}, Rgba{c.want.r, c.want.g, c.want.b, 255}, 1)) << c.name;
+  }
+}
+
 TEST_F(ScalerTest, MultiCoreRecordingMatchesOneThread) {
   std::vector<GpuTexturePtr> textures;
   for (int i = 0; i < 4; ++i) textures.push_back(Solid(4, 4, {std::uint8_t(60 * i), std::uint8_t(200 - 40 * i), 90, 200}));

@@ -77,8 +77,12 @@ class RenderFixture : public ::testing::Test {
     std::vector<std::uint8_t> bytes;
     GpuTexture* back = device->BackBuffer(device->SwapChain()->GetCurrentBackBufferIndex());
     EXPECT_FALSE(GpuFailed(device->Device()->ReadTexture(back, GpuState::kPresent, &bytes)));
+    const bool bgra = back->Format() == GpuFormat::kB8G8R8A8Unorm;
     std::vector<Rgba> out(bytes.size() / 4);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = {bytes[i * 4], bytes[i * 4 + 1], bytes[i * 4 + 2], bytes[i * 4 + 3]};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::uint8_t* p = &bytes[i * 4];
+      out[i] = bgra ? Rgba{p[2], p[1], p[0], p[3]} : Rgba{p[0], p[1], p[2], p[3]};
+    }
     return out;
   }
   std::uint32_t Width() const { return device->SwapChain()->Width(); }

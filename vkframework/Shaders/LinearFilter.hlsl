@@ -62,3 +62,16 @@ float4 mainPlainPremul(PSIn i) : SV_Target
     float a = t.a * opacity;
     return float4(t.rgb * a, a);
 }
+
+// The texel itself: for plain quads at full opacity. Reading no constants,
+// with the coordinate taken straight from the input vector, lets a software
+// rasteriser take its row-by-row copy and blend paths.
+struct PSInCopy
+{
+    float4 uv : TEXCOORD0;
+};
+
+float4 mainCopy(PSInCopy i) : SV_Target
+{
+    return gTex.Sample(gSmp, i.uv.xy);
+}
