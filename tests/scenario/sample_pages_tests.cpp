@@ -11,6 +11,7 @@
 #include "platform/image_codec.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "scenario/sample_game_folder.h"
 #include "render/render_test_support.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/media/media_folders.h"
@@ -88,18 +89,8 @@ class SamplePages : public ::testing::Test {
     if (!s_core) GTEST_SKIP() << "no Vulkan device or no GUI";
     m_window = CreatePlatformWindow(WindowCreateInfo{"pages", 320, 240, true, false, ""}, {});
     ASSERT_NE(m_window, nullptr);
-    char pattern[] = "/tmp/sample-pages-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_game = pattern;
-    std::error_code ec;
-    std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_game, std::filesystem::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    ResetMacrosForTesting();
-    SetDistributionBuildForTests(false);
-    ResetMediaFolders();
-    SetScriptExeDirectoryForTesting(m_game);
-    ResetSaveLocationForTests();
-    SetProgramFolderForTests(m_game);
+    m_game = CopySampleGame("sample-pages");
+    ASSERT_FALSE(m_game.empty());
     ClearQuit();
     ClearQuitRequest();
     s_core->ReleaseOverlay();

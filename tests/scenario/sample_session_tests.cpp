@@ -14,6 +14,7 @@
 #include "runtime/api/host/system_exit.h"
 #include "runtime/screens/action_handlers.h"
 #include "platform/window.h"
+#include "scenario/sample_game_folder.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/save/location/save_location.h"
@@ -52,18 +53,8 @@ class SampleSession : public ::testing::Test {
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
     m_window = CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true, false, ""}, {});
     ASSERT_NE(m_window, nullptr);
-    char pattern[] = "/tmp/sample-session-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_game = pattern;
-    std::error_code ec;
-    std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_game, std::filesystem::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    ResetMacrosForTesting();
-    SetDistributionBuildForTests(false);
-    ResetMediaFolders();
-    SetScriptExeDirectoryForTesting(m_game);
-    ResetSaveLocationForTests();
-    SetProgramFolderForTests(m_game);
+    m_game = CopySampleGame("sample-session");
+    ASSERT_FALSE(m_game.empty());
     ScenarioRunState& run = GetScenarioRunState();
     run.loadFadeOutMs = run.loadFadeHoldMs = 0;
     ClearQuit();

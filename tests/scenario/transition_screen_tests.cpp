@@ -14,6 +14,7 @@
 #include "platform/image_codec.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "scenario/sample_game_folder.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/media/media_folders.h"
@@ -139,20 +140,10 @@ class SampleTransitionScreen : public ::testing::Test {
     SetCompositionSizeForTest(kW, kH);
     m_window = CreatePlatformWindow(WindowCreateInfo{"sample", 320, 240, true, false, ""}, {});
     ASSERT_NE(m_window, nullptr);
-    char pattern[] = "/tmp/sample-transitions-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_game = pattern;
-    std::error_code ec;
-    std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_game, std::filesystem::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    ResetMacrosForTesting();
-    SetDistributionBuildForTests(false);
-    ResetMediaFolders();
-    SetScriptExeDirectoryForTesting(m_game);
+    m_game = CopySampleGame("sample-transitions");
+    ASSERT_FALSE(m_game.empty());
     StorageResolver::SetExeDirectoryForTesting(m_game);
     StorageResolver::Instance().Reset();
-    ResetSaveLocationForTests();
-    SetProgramFolderForTests(m_game);
     ClearQuit();
     ClearQuitRequest();
   }
