@@ -81,6 +81,35 @@ class WindowSettingsTest : public HostTest {
     while (PumpPendingMessages() > 0) {
     }
   }
+  // The sample game in the test folder, its window open.
+  void OpenSample() {
+    std::error_code ec;
+    std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    OpenWindow();
+    SetHostWindowProbeForTest([] { return true; });
+  }
+  // Feeds `inputs` one at a time to the screens shown at 1280x720 (every
+  // fifth idle pass); a loop that never ends is made to quit.
+  void FeedScreenInputs(std::deque<InputEvent>* inputs) {
+    SetScreenShowClientSizeForTest(1280, 720);
+    m_passes = 0;
+    SetScreenShowIdleHookForTest([this, inputs] {
+      if (++m_passes > 4000) PostQuit(0);
+      if (m_passes % 5 != 0 || inputs->empty()) return;
+      ASSERT_TRUE(InjectInputEvent(inputs->front()));
+      inputs->pop_front();
+    });
+  }
+  static InputEvent LeftClickAt(int x, int y) {
+    InputEvent e;
+    e.kind = InputKind::kMouseDown;
+    e.button = MouseButton::kLeft;
+    e.x = x;
+    e.y = y;
+    return e;
+  }
+  int m_passes = 0;
   std::pair<int, int> ClientSize() {
     Drain();
     int w = 0, h = 0;
@@ -402,11 +431,7 @@ TEST_F(WindowSettingsTest, SampleSettingsMenuChangesTheScreenModeForTheNextStart
 // text, fast auto, a light message window and a low volume apply at once,
 // and the next start applies the kept values again.
 TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
-  std::error_code ec;
-  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  OpenWindow();
-  SetHostWindowProbeForTest([] { return true; });
+  OpenSample();
   std::string result;
   for (const char* file : {"system/Config", "system/Settings", "system/title"}) {
     ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
@@ -414,25 +439,10 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   ASSERT_TRUE(GetTitleState().showing);
   ASSERT_EQ(GetTitleState().buttons.size(), 6u);
   Protect(true);
-  const auto click = [](int x, int y) {
-    InputEvent e;
-    e.kind = InputKind::kMouseDown;
-    e.button = MouseButton::kLeft;
-    e.x = x;
-    e.y = y;
-    return e;
-  };
   // Full screen, slow text, fast auto, a light window, low volume, then 閉じる.
-  std::deque<InputEvent> clicks = {click(800, 190), click(520, 270), click(800, 350),
-                                   click(520, 430), click(520, 510), click(660, 630)};
-  int passes = 0;
-  SetScreenShowClientSizeForTest(1280, 720);
-  SetScreenShowIdleHookForTest([&] {
-    if (++passes > 4000) PostQuit(0);  // a stuck loop ends
-    if (passes % 5 != 0 || clicks.empty()) return;
-    ASSERT_TRUE(InjectInputEvent(clicks.front()));
-    clicks.pop_front();
-  });
+  std::deque<InputEvent> clicks = {LeftClickAt(800, 190), LeftClickAt(520, 270), LeftClickAt(800, 350),
+                                   LeftClickAt(520, 430), LeftClickAt(520, 510), LeftClickAt(660, 630)};
+  FeedScreenInputs(&clicks);
   const TitleRect settings = GetTitleState().hitRects[3];
   ASSERT_FALSE(settings.Empty());
   const int x = (settings.left + settings.right) / 2, y = (settings.top + settings.bottom) / 2;
@@ -476,11 +486,7 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
 // locked until the story has unlocked the picture; then the tile shows it
 // over the whole screen, a click there comes back and Esc closes the gallery.
 TEST_F(WindowSettingsTest, SampleGalleryShowsTheEventPictureOnceUnlocked) {
-  std::error_code ec;
-  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  OpenWindow();
-  SetHostWindowProbeForTest([] { return true; });
+  OpenSample();
   ResetGallery();
   std::string result;
   for (const char* file : {"system/Config", "system/title"}) {
@@ -488,25 +494,14 @@ TEST_F(WindowSettingsTest, SampleGalleryShowsTheEventPictureOnceUnlocked) {
   }
   const TitleRect gallery = GetTitleState().hitRects[4];
   ASSERT_FALSE(gallery.Empty());
-  SetScreenShowClientSizeForTest(1280, 720);
   for (const bool unlocked : {false, true}) {
     if (unlocked) UnlockCg("ev_sunset", 0);
     InputEvent esc;
     esc.kind = InputKind::kKeyDown;
     esc.key = 0x1B;
     // The tile, the middle of the screen, then Esc.
-    std::deque<InputEvent> inputs = {esc, esc, esc};
-    inputs[0].kind = inputs[1].kind = InputKind::kMouseDown;
-    inputs[0].button = inputs[1].button = MouseButton::kLeft;
-    inputs[0].x = 320, inputs[0].y = 290;
-    inputs[1].x = 640, inputs[1].y = 360;
-    int passes = 0;
-    SetScreenShowIdleHookForTest([&] {
-      if (++passes > 4000) PostQuit(0);  // a stuck loop ends
-      if (passes % 5 != 0 || inputs.empty()) return;
-      ASSERT_TRUE(InjectInputEvent(inputs.front()));
-      inputs.pop_front();
-    });
+    std::deque<InputEvent> inputs = {LeftClickAt(320, 290), LeftClickAt(640, 360), esc};
+    FeedScreenInputs(&inputs);
     DebugCapture capture;
     const int x = (gallery.left + gallery.right) / 2, y = (gallery.top + gallery.bottom) / 2;
     TitleMouseButton(x, y, 1, true);
@@ -530,37 +525,21 @@ TEST_F(WindowSettingsTest, SampleGalleryShowsTheEventPictureOnceUnlocked) {
 // in slot 10 as well, and the load menu from the title passes over an empty
 // slot and goes on with the quick save's story.
 TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
-  std::error_code ec;
-  std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  OpenWindow();
-  SetHostWindowProbeForTest([] { return true; });
+  OpenSample();
   std::string result;
   for (const char* file : {"system/Config", "system/Settings", "system/title", "system/MessageWindow"}) {
     ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
   }
   UserConfig::Instance().SetDialogFlag("qsave", false);
-  SetScreenShowClientSizeForTest(1280, 720);
-  std::deque<std::pair<int, int>> clicks;
-  int passes = 0;
-  SetScreenShowIdleHookForTest([&] {
-    if (++passes > 4000) PostQuit(0);  // a stuck loop ends
-    if (passes % 5 != 0 || clicks.empty()) return;
-    InputEvent e;
-    e.kind = InputKind::kMouseDown;
-    e.button = MouseButton::kLeft;
-    e.x = clicks.front().first;
-    e.y = clicks.front().second;
-    ASSERT_TRUE(InjectInputEvent(e));
-    clicks.pop_front();
-  });
+  std::deque<InputEvent> clicks;
+  FeedScreenInputs(&clicks);
   // In the story (chapter 3): the second slot of the save menu, then a quick save.
   Protect(true);
   m_scenario->scriptPath = "scenario/chapter3.txt";
   m_scenario->currentLabel = "begin";
   m_scenario->currentIndex = 4;
   m_scenario->variables["page_shown"] = 2;
-  clicks = {{420, 290}};
+  clicks = {LeftClickAt(420, 290)};
   m_window.OnCommand(MenuCommandIdOfAction("game.save"));
   Drain();
   EXPECT_TRUE(clicks.empty());
@@ -579,7 +558,7 @@ TEST_F(WindowSettingsTest, SampleSaveSlotsAndQuickSaveLoadFromTheTitle) {
     if (loaded.empty()) loaded = m_scenario->scriptPath;
     RequestQuit();
   });
-  clicks = {{420, 190}, {420, 490}};
+  clicks = {LeftClickAt(420, 190), LeftClickAt(420, 490)};
   const TitleRect load = GetTitleState().hitRects[2];
   ASSERT_FALSE(load.Empty());
   TitleMouseButton((load.left + load.right) / 2, (load.top + load.bottom) / 2, 1, true);
