@@ -11,6 +11,14 @@ namespace torvex {
 struct BgraPicture {
   std::int32_t width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
+  /// A transparent 1280x720 picture, the size every transition picture has.
+  static BgraPicture Blank() {
+    BgraPicture p;
+    p.width = 1280;
+    p.height = 720;
+    p.pixels.assign(static_cast<std::size_t>(p.width) * p.height * 4, 0);
+    return p;
+  }
 };
 
 /// The 1280x720 grey rule picture of a built-in rule name (`@iris`,

@@ -26,14 +26,6 @@ struct XorShift32 {
   }
 };
 
-BgraPicture BlankPicture() {
-  BgraPicture p;
-  p.width = kWidth;
-  p.height = kHeight;
-  p.pixels.assign(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-  return p;
-}
-
 struct ShatterPoint {
   double x, y, v;
 };
@@ -152,7 +144,7 @@ bool GenerateBuiltinRuleImage(const std::string& rule, std::uint32_t seed, BgraP
     reverse = true;
   }
   const int n = count >= 2 ? std::min(count, 64) : 0;
-  out = BlankPicture();
+  out = BgraPicture::Blank();
   Rule kind;
   if (!RuleOf(name, kind)) return false;
   std::optional<Shatter> shatter;
@@ -171,7 +163,7 @@ bool GenerateBuiltinRuleImage(const std::string& rule, std::uint32_t seed, BgraP
 }
 
 BgraPicture GenerateSpeedLinesImage(std::int32_t colour, std::int32_t seed, std::int32_t frame) {
-  BgraPicture out = BlankPicture();
+  BgraPicture out = BgraPicture::Blank();
   const double theta = -2 * std::numbers::pi / 15;
   const double sn = std::sin(theta), cs = std::cos(theta);
   auto across = [&](double x, double y) { return y * cs - x * sn; };

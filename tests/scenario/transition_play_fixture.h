@@ -115,4 +115,17 @@ class TransitionPlaybackTest : public ::testing::Test {
   bool m_changed = false;
 };
 
+/// A scenario statement `name args...` at line 3.
+inline SimpleScript::Call Statement(const std::string& name, const std::vector<std::string>& args) {
+  SimpleScript::Call call;
+  call.method = name;
+  call.line = 3;
+  for (const std::string& a : args) {
+    ScriptArg arg;
+    arg.text = a;
+    call.args.push_back(arg);
+  }
+  return call;
+}
+
 }  // namespace torvex

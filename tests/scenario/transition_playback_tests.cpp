@@ -101,18 +101,6 @@ TEST_F(TransitionPlaybackTest, SectionsAndQuit) {
 namespace torvex {
 namespace {
 
-SimpleScript::Call Statement(const std::string& name, std::vector<std::string> args) {
-  SimpleScript::Call call;
-  call.method = name;
-  call.line = 3;
-  for (const std::string& a : args) {
-    ScriptArg arg;
-    arg.text = a;
-    call.args.push_back(arg);
-  }
-  return call;
-}
-
 TEST_F(TransitionPlaybackTest, CommandsParsePlayAndReport) {
   int next = 1;
   SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { return next++; }, {}, [](std::int32_t) {}});

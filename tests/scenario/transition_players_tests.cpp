@@ -54,14 +54,7 @@ class TransitionPlayersTest : public TransitionPlaybackTest {
   // Runs one command at statement `index`; the result without its line prefix.
   std::string Run(const std::string& name, std::vector<std::string> args, std::size_t index = 7,
                   bool* ok = nullptr) {
-    SimpleScript::Call call;
-    call.method = name;
-    call.line = 3;
-    for (const std::string& a : args) {
-      ScriptArg arg;
-      arg.text = a;
-      call.args.push_back(arg);
-    }
+    SimpleScript::Call call = Statement(name, args);
     m_engine.currentIndex = index;
     m_at = 0;
     m_times.clear();

@@ -20,14 +20,6 @@ constexpr int kHeight = 720;
 constexpr std::size_t kCacheSize = 8;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-BgraPicture Blank() {
-  BgraPicture p;
-  p.width = kWidth;
-  p.height = kHeight;
-  p.pixels.assign(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-  return p;
-}
-
 void PutColour(std::uint8_t* p, std::int32_t colour, std::uint8_t alpha) {
   p[0] = colour & 0xFF;
   p[1] = (colour >> 8) & 0xFF;
@@ -80,7 +72,7 @@ std::vector<std::string> CaptionLines(const std::string& text) {
 }  // namespace
 
 BgraPicture GenerateLinesFrame(std::int32_t colour, std::int32_t seed, std::int32_t frame) {
-  BgraPicture out = Blank();
+  BgraPicture out = BgraPicture::Blank();
   const double d = std::sqrt(640.0 * 640.0 + 360.0 * 360.0);
   std::uint32_t k = static_cast<std::uint32_t>(frame) * 40503u - static_cast<std::uint32_t>(seed) * 1640531535u + 17u;
   if (k == 0) k = 0x9E3779B9u;
@@ -136,7 +128,7 @@ BgraPicture GenerateLinesFrame(std::int32_t colour, std::int32_t seed, std::int3
 bool GenerateBuiltinImage(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame,
                           BgraPicture& out) {
   if (kind == "fill") {
-    out = Blank();
+    out = BgraPicture::Blank();
     for (std::size_t i = 0; i < out.pixels.size(); i += 4) PutColour(&out.pixels[i], colour, 255);
     return true;
   }
@@ -186,7 +178,7 @@ bool BuiltinImageCache::Contains(const std::string& kind, std::int32_t colour, s
 void BuiltinImageCache::Clear() { m_entries.clear(); }
 
 void RenderCaptionImage(const SceneTransParams& params, BgraPicture& out) {
-  out = Blank();
+  out = BgraPicture::Blank();
   if (params.text.empty()) return;
   sysgfx::SystemTextStyle style;
   style.face = GetResolvedDefaultFontW();
