@@ -92,70 +92,64 @@ void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& o
   m_stack_limit = ScriptStackLimit();
   for (const StmtPtr& statement : statements) {
     if (IsQuitRequested()) return;
-    const Completion completion = Execute(statement, output);
-    if (completion.returned) return;
+    TScriptValue value;
+    if (Run(statement, output, &value) == ScriptFlow::Return) return;
   }
 }
 
-inline Completion ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& output) {
+ScriptFlow ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& output, TScriptValue* value) {
   const std::size_t mark = scopes.NewNameCount();
   for (const StmtPtr& statement : node.body) {
-    if (statement && statement->kind == StmtKind::ExprStmt) {
-      EvaluateForEffect(statement->expr, output);
-      continue;
-    }
-    Completion completion = Execute(statement, output);
-    if (completion.returned || completion.breaking || completion.continuing) {
+    const ScriptFlow flow = Run(statement, output, value);
+    if (flow != ScriptFlow::Normal) {
       scopes.DropNewNames(mark);
-      return completion;
+      return flow;
     }
   }
   scopes.DropNewNames(mark);
-  return Completion();
+  return ScriptFlow::Normal;
 }
 
-Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& output) {
-  const ScriptStmt* node = pointer.get();
-  if (!node) return Completion();
+Completion ScriptInterpreter::Execute(const StmtPtr& node, std::string& output) {
+  Completion completion;
+  const ScriptFlow flow = Run(node, output, &completion.value);
+  completion.returned = flow == ScriptFlow::Return;
+  completion.breaking = flow == ScriptFlow::Break;
+  completion.continuing = flow == ScriptFlow::Continue;
+  return completion;
+}
+
+ScriptFlow ScriptInterpreter::ExecuteNode(const ScriptStmt& stmt, std::string& output, TScriptValue* value) {
+  const ScriptStmt* node = &stmt;
   CheckStack();
   switch (node->kind) {
     case StmtKind::ExprStmt:
       EvaluateForEffect(node->expr, output);
-      return Completion();
-    case StmtKind::Return: {
-      Completion completion;
-      completion.returned = true;
-      if (node->expr) completion.value = Evaluate(node->expr, output);
-      return completion;
-    }
+      return ScriptFlow::Normal;
+    case StmtKind::Return:
+      *value = node->expr ? Evaluate(node->expr, output) : TScriptValue();
+      return ScriptFlow::Return;
     case StmtKind::Block:
-      return ExecuteBlock(*node, output);
+      return ExecuteBlock(*node, output, value);
     case StmtKind::If:
-      if (EvaluateTruth(node->expr, output)) return Execute(node->stmt, output);
-      if (node->alt) return Execute(node->alt, output);
-      return Completion();
+      if (EvaluateTruth(node->expr, output)) return Run(node->stmt, output, value);
+      return Run(node->alt, output, value);
     case StmtKind::While:
     case StmtKind::For:
     case StmtKind::DoWhile:
     case StmtKind::ForOf:
-      return ExecuteLoop(*node, output);
-    case StmtKind::Break: {
-      Completion completion;
-      completion.breaking = true;
-      return completion;
-    }
-    case StmtKind::Continue: {
-      Completion completion;
-      completion.continuing = true;
-      return completion;
-    }
+      return ExecuteLoop(*node, output, value);
+    case StmtKind::Break:
+      return ScriptFlow::Break;
+    case StmtKind::Continue:
+      return ScriptFlow::Continue;
     case StmtKind::Switch:
-      return ExecuteSwitch(*node, output);
+      return ExecuteSwitch(*node, output, value);
     case StmtKind::Try:
-      return ExecuteTry(*node, output);
+      return ExecuteTry(*node, output, value);
     default:
       ExecuteDeclaration(*node, output);
-      return Completion();
+      return ScriptFlow::Normal;
   }
 }
 
@@ -192,39 +186,35 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
   }
 }
 
-Completion ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output) {
-  // A body completion: returned is handed on, break ends the loop.
-  auto body = [&](Completion* result) {
-    const ScriptStmt* statement = node.stmt.get();
-    // A block body is run here, with the stack check Execute makes.
-    Completion completion = statement && statement->kind == StmtKind::Block
-                                ? (CheckStack(), ExecuteBlock(*statement, output))
-                                : Execute(node.stmt, output);
-    if (completion.returned) {
-      *result = std::move(completion);
+ScriptFlow ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output, TScriptValue* value) {
+  // A body's flow: false ends the loop (a `return`, handed on, or a break).
+  ScriptFlow result = ScriptFlow::Normal;
+  auto body = [&]() {
+    const ScriptFlow flow = Run(node.stmt, output, value);
+    if (flow == ScriptFlow::Return) {
+      result = flow;
       return false;
     }
-    return !completion.breaking;
+    return flow != ScriptFlow::Break;
   };
-  Completion result;
   switch (node.kind) {
     case StmtKind::While:
       while (!IsQuitRequested()) {
         if (!EvaluateTruth(node.expr, output)) break;
-        if (!body(&result)) break;
+        if (!body()) break;
       }
       break;
     case StmtKind::For:
       if (node.init) Evaluate(node.init, output);
       while (!IsQuitRequested()) {
         if (node.expr && !EvaluateTruth(node.expr, output)) break;
-        if (!body(&result)) break;
+        if (!body()) break;
         if (node.update) EvaluateForEffect(node.update, output);
       }
       break;
     case StmtKind::DoWhile:
       while (!IsQuitRequested()) {
-        if (!body(&result)) break;
+        if (!body()) break;
         if (!EvaluateTruth(node.expr, output)) break;
       }
       break;
@@ -235,13 +225,13 @@ Completion ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& o
         for (const TScriptValue& item : items) {
           if (IsQuitRequested()) break;
           scopes.Set(node.nameId, item);
-          if (!body(&result)) break;
+          if (!body()) break;
         }
       } else if (iterated.tag == ValueTag::String) {
         for (std::string& character : SplitUtf8Chars(iterated.text())) {
           if (IsQuitRequested()) break;
           scopes.Set(node.nameId, MakeString(std::move(character)));
-          if (!body(&result)) break;
+          if (!body()) break;
         }
       }
       break;
@@ -252,7 +242,7 @@ Completion ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& o
   return result;
 }
 
-Completion ScriptInterpreter::ExecuteSwitch(const ScriptStmt& node, std::string& output) {
+ScriptFlow ScriptInterpreter::ExecuteSwitch(const ScriptStmt& node, std::string& output, TScriptValue* value) {
   const TScriptValue discriminant = Evaluate(node.expr, output);
   std::size_t first = node.cases.size();
   std::size_t default_clause = node.cases.size();
@@ -270,19 +260,20 @@ Completion ScriptInterpreter::ExecuteSwitch(const ScriptStmt& node, std::string&
   if (first == node.cases.size()) first = default_clause;
   for (std::size_t i = first; i < node.cases.size(); ++i) {
     for (const StmtPtr& statement : node.cases[i].body) {
-      Completion completion = Execute(statement, output);
-      if (completion.returned || completion.continuing) return completion;
-      if (completion.breaking) return Completion();
+      const ScriptFlow flow = Run(statement, output, value);
+      if (flow == ScriptFlow::Return || flow == ScriptFlow::Continue) return flow;
+      if (flow == ScriptFlow::Break) return ScriptFlow::Normal;
     }
   }
-  return Completion();
+  return ScriptFlow::Normal;
 }
 
-Completion ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& output) {
-  Completion completion;
+ScriptFlow ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& output, TScriptValue* value) {
+  ScriptFlow flow = ScriptFlow::Normal;
+  TScriptValue returned;
   std::optional<TScriptValue> caught;
   try {
-    completion = Execute(node.stmt, output);
+    flow = Run(node.stmt, output, &returned);
   } catch (ScriptException& e) {
     if (node.alt) caught = std::move(e.value);
   } catch (const std::exception& e) {
@@ -290,13 +281,17 @@ Completion ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& ou
   }
   if (caught) {
     if (!node.catchName.empty()) scopes.Set(node.catchNameId, std::move(*caught));
-    completion = Execute(node.alt, output);
+    flow = Run(node.alt, output, &returned);
   }
   if (node.finallyStmt) {
-    Completion finally_completion = Execute(node.finallyStmt, output);
-    if (finally_completion.returned) return finally_completion;
+    TScriptValue finally_value;
+    if (Run(node.finallyStmt, output, &finally_value) == ScriptFlow::Return) {
+      *value = std::move(finally_value);
+      return ScriptFlow::Return;
+    }
   }
-  return completion;
+  if (flow == ScriptFlow::Return) *value = std::move(returned);
+  return flow;
 }
 
 TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
@@ -308,7 +303,7 @@ TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, co
   return RunFunctionBody(body, output);
 }
 
-inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
+void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
                                    std::size_t count) {
   for (std::size_t i = 0; i < param_ids.size(); ++i) {
     if (i < count) {
@@ -320,26 +315,10 @@ inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, 
 }
 
 TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
+  TScriptValue value;
   for (const StmtPtr& statement : body) {
-    if (statement && statement->kind == StmtKind::Return) {
-      return statement->expr ? Evaluate(statement->expr, output) : TScriptValue();
-    }
-    if (statement && statement->kind == StmtKind::If && !statement->alt && statement->stmt &&
-        statement->stmt->kind == StmtKind::Return) {
-      // `if (c) return v;` answered here, without two statement completions.
-      CheckStack();
-      if (EvaluateTruth(statement->expr, output)) {
-        const ExprPtr& value = statement->stmt->expr;
-        return value ? Evaluate(value, output) : TScriptValue();
-      }
-      continue;
-    }
-    if (statement && statement->kind == StmtKind::ExprStmt) {
-      EvaluateForEffect(statement->expr, output);
-      continue;
-    }
-    Completion completion = Execute(statement, output);
-    if (completion.returned) return std::move(completion.value);
+    // A break or continue at this level is passed over.
+    if (Run(statement, output, &value) == ScriptFlow::Return) return value;
   }
   return TScriptValue();
 }

@@ -1,0 +1,453 @@
+// The node routines: each node of a parsed program is given, once, the
+// routines that fit its shape, so that running it goes straight to the work
+// (numbers stay unboxed between operators, conditions give a bool, statements
+// a flow code) instead of testing the node's kind and form every time.
+#include <cmath>
+#include <vector>
+
+#include "runtime/script/script_builtins.h"
+#include "runtime/script/script_interpreter.h"
+#include "runtime/script/script_operators.h"
+
+namespace torvex {
+
+namespace {
+
+inline bool NumberTruth(double number) { return std::fabs(number) > 1e-7; }
+
+// A value as the number routines hand it on.
+inline bool Unbox(TScriptValue&& value, double* number, TScriptValue* other) {
+  if (value.tag == ValueTag::Number) {
+    *number = value.number;
+    return true;
+  }
+  *other = std::move(value);
+  return false;
+}
+
+}  // namespace
+
+struct ScriptRoutines {
+  using In = ScriptInterpreter;
+  using Out = std::string;
+
+  // Generic: any node, by its kind.
+  static TScriptValue Value(In& in, const ScriptExpr& n, Out& o) { return in.EvaluateNode(n, o); }
+  static bool Number(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+    return Unbox(n.valueRoutine(in, n, o), number, other);
+  }
+  static bool Truth(In& in, const ScriptExpr& n, Out& o) { return in.TruthNode(n, o); }
+  static void Effect(In& in, const ScriptExpr& n, Out& o) { in.EffectNode(n, o); }
+  static ScriptFlow Stmt(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    return in.ExecuteNode(n, o, value);
+  }
+
+  // Values made from the number routine.
+  static TScriptValue ValueOfNumber(In& in, const ScriptExpr& n, Out& o) {
+    double number = 0;
+    TScriptValue other;
+    if (n.numberRoutine(in, n, o, &number, &other)) return MakeNumber(number);
+    return other;
+  }
+  static bool TruthOfNumber(In& in, const ScriptExpr& n, Out& o) {
+    double number = 0;
+    TScriptValue other;
+    if (n.numberRoutine(in, n, o, &number, &other)) return NumberTruth(number);
+    return IsTruthy(other);
+  }
+  static void NoEffect(In&, const ScriptExpr&, Out&) {}
+
+  // Names and literals.
+  static TScriptValue IdentValue(In& in, const ScriptExpr& n, Out&) {
+    const TScriptValue* value = in.LookUp(n.nameId);
+    return value ? *value : TScriptValue();
+  }
+  static bool IdentNumber(In& in, const ScriptExpr& n, Out&, double* number, TScriptValue* other) {
+    const TScriptValue* value = in.LookUp(n.nameId);
+    if (!value) {
+      *other = TScriptValue();
+      return false;
+    }
+    if (value->tag == ValueTag::Number) {
+      *number = value->number;
+      return true;
+    }
+    *other = *value;
+    return false;
+  }
+  static bool IdentTruth(In& in, const ScriptExpr& n, Out&) {
+    const TScriptValue* value = in.LookUp(n.nameId);
+    return value && IsTruthy(*value);
+  }
+  static TScriptValue LiteralValue(In&, const ScriptExpr& n, Out&) { return n.value; }
+  static bool LiteralNumber(In&, const ScriptExpr& n, Out&, double* number, TScriptValue* other) {
+    if (n.value.tag == ValueTag::Number) {
+      *number = n.value.number;
+      return true;
+    }
+    *other = n.value;
+    return false;
+  }
+  static bool LiteralTruth(In&, const ScriptExpr& n, Out&) { return IsTruthy(n.value); }
+
+  // Two operands evaluated left to right; true when both are numbers.
+  static bool Operands(In& in, const ScriptExpr& n, Out& o, double* left, double* right,
+                       TScriptValue* left_value, TScriptValue* right_value) {
+    in.CheckStack();
+    const bool left_number = n.left->numberRoutine(in, *n.left, o, left, left_value);
+    const bool right_number = n.right->numberRoutine(in, *n.right, o, right, right_value);
+    if (left_number && right_number) return true;
+    if (left_number) *left_value = MakeNumber(*left);
+    if (right_number) *right_value = MakeNumber(*right);
+    return false;
+  }
+  // Arithmetic and comparison, one routine per operator.
+  template <ScriptOp kOp>
+  static bool ArithmeticNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+    double left = 0;
+    double right = 0;
+    TScriptValue left_value;
+    TScriptValue right_value;
+    if (Operands(in, n, o, &left, &right, &left_value, &right_value)) [[likely]] {
+      *number = ArithmeticOnNumbers(kOp, left, right);
+      return true;
+    }
+    return Unbox(ApplyBinary(kOp, std::move(left_value), right_value), number, other);
+  }
+  // The right operand a number literal.
+  template <ScriptOp kOp>
+  static bool ArithmeticConstantNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+    in.CheckStack();
+    double left = 0;
+    TScriptValue left_value;
+    if (n.left->numberRoutine(in, *n.left, o, &left, &left_value)) [[likely]] {
+      *number = ArithmeticOnNumbers(kOp, left, n.right->value.number);
+      return true;
+    }
+    return Unbox(ApplyBinary(kOp, std::move(left_value), n.right->value), number, other);
+  }
+  template <ScriptOp kOp>
+  static bool CompareTruthOf(In& in, const ScriptExpr& n, Out& o) {
+    double left = 0;
+    double right = 0;
+    TScriptValue left_value;
+    TScriptValue right_value;
+    if (Operands(in, n, o, &left, &right, &left_value, &right_value)) [[likely]] {
+      return CompareNumbers(kOp, left, right);
+    }
+    return ApplyBinary(kOp, std::move(left_value), right_value).boolValue;
+  }
+  template <ScriptOp kOp>
+  static bool CompareConstantTruth(In& in, const ScriptExpr& n, Out& o) {
+    in.CheckStack();
+    double left = 0;
+    TScriptValue left_value;
+    if (n.left->numberRoutine(in, *n.left, o, &left, &left_value)) [[likely]] {
+      return CompareNumbers(kOp, left, n.right->value.number);
+    }
+    return ApplyBinary(kOp, std::move(left_value), n.right->value).boolValue;
+  }
+  template <ScriptOp kOp, bool kConstant>
+  static TScriptValue CompareValue(In& in, const ScriptExpr& n, Out& o) {
+    return MakeBool(kConstant ? CompareConstantTruth<kOp>(in, n, o) : CompareTruthOf<kOp>(in, n, o));
+  }
+  static bool NegateNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue*) {
+    in.CheckStack();
+    double operand = 0;
+    TScriptValue other;
+    *number = n.left->numberRoutine(in, *n.left, o, &operand, &other) ? -operand : -0.0;
+    return true;
+  }
+
+  static bool AndTruth(In& in, const ScriptExpr& n, Out& o) {
+    in.CheckStack();
+    return in.EvaluateTruth(n.left, o) && in.EvaluateTruth(n.right, o);
+  }
+  static bool OrTruth(In& in, const ScriptExpr& n, Out& o) {
+    in.CheckStack();
+    return in.EvaluateTruth(n.left, o) || in.EvaluateTruth(n.right, o);
+  }
+  static bool NotTruth(In& in, const ScriptExpr& n, Out& o) {
+    in.CheckStack();
+    return !in.EvaluateTruth(n.left, o);
+  }
+  static TScriptValue NotValue(In& in, const ScriptExpr& n, Out& o) { return MakeBool(NotTruth(in, n, o)); }
+  static TScriptValue CondValue(In& in, const ScriptExpr& n, Out& o) {
+    in.CheckStack();
+    if (in.EvaluateTruth(n.left, o)) return in.Evaluate(n.right, o);
+    return n.list.empty() ? TScriptValue() : in.Evaluate(n.list[0], o);
+  }
+
+  // Assignments and steps of a variable.
+  static TScriptValue AssignValue(In& in, const ScriptExpr& n, Out& o) { return in.EvaluateAssign(n, o, true); }
+  static void AssignEffect(In& in, const ScriptExpr& n, Out& o) { in.EvaluateAssign(n, o, false); }
+  // `name = value` that cannot append in place: the value through its number
+  // routine, then written as ScopeStack::Set writes.
+  template <bool kWantResult>
+  static TScriptValue AssignNumber(In& in, const ScriptExpr& n, Out& o) {
+    in.CheckStack();
+    const NameId name = n.left->nameId;
+    double number = 0;
+    TScriptValue other;
+    if (n.right->numberRoutine(in, *n.right, o, &number, &other)) {
+      if (TScriptValue* held = in.scopes.InnermostRef(name)) {
+        held->SetNumber(number);
+      } else {
+        in.scopes.Set(name, MakeNumber(number));
+      }
+      return kWantResult ? MakeNumber(number) : TScriptValue();
+    }
+    if (!kWantResult) {
+      in.scopes.Set(name, std::move(other));
+      return TScriptValue();
+    }
+    in.scopes.Set(name, other);
+    return other;
+  }
+  static void AssignNumberEffect(In& in, const ScriptExpr& n, Out& o) { AssignNumber<false>(in, n, o); }
+  static void StepEffect(In& in, const ScriptExpr& n, Out&) {
+    double unused = 0;
+    in.StepVariable(n, &unused);
+  }
+
+  static TScriptValue CallValue(In& in, const ScriptExpr& n, Out& o) { return in.EvaluateCall(n, o); }
+
+  // Statements.
+  static ScriptFlow ExprRun(In& in, const ScriptStmt& n, Out& o, TScriptValue*) {
+    in.EvaluateForEffect(n.expr, o);
+    return ScriptFlow::Normal;
+  }
+  static ScriptFlow ReturnRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    *value = in.Evaluate(n.expr, o);
+    return ScriptFlow::Return;
+  }
+  static ScriptFlow IfRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    in.CheckStack();
+    if (in.EvaluateTruth(n.expr, o)) return in.Run(n.stmt, o, value);
+    return in.Run(n.alt, o, value);
+  }
+  static ScriptFlow BlockRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    in.CheckStack();
+    return in.ExecuteBlock(n, o, value);
+  }
+  static ScriptFlow LoopRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    in.CheckStack();
+    return in.ExecuteLoop(n, o, value);
+  }
+  static ScriptFlow BreakRun(In&, const ScriptStmt&, Out&, TScriptValue*) { return ScriptFlow::Break; }
+  static ScriptFlow ContinueRun(In&, const ScriptStmt&, Out&, TScriptValue*) { return ScriptFlow::Continue; }
+
+  // Nodes nested too deep refuse to run.
+  [[noreturn]] static TScriptValue RefuseValue(In&, const ScriptExpr&, Out&) { ThrowNestingTooDeep(); }
+  [[noreturn]] static bool RefuseNumber(In&, const ScriptExpr&, Out&, double*, TScriptValue*) {
+    ThrowNestingTooDeep();
+  }
+  [[noreturn]] static bool RefuseTruth(In&, const ScriptExpr&, Out&) { ThrowNestingTooDeep(); }
+  [[noreturn]] static void RefuseEffect(In&, const ScriptExpr&, Out&) { ThrowNestingTooDeep(); }
+  static void Refuse(ScriptExpr* n) {
+    n->valueRoutine = &RefuseValue;
+    n->numberRoutine = &RefuseNumber;
+    n->truthRoutine = &RefuseTruth;
+    n->effectRoutine = &RefuseEffect;
+  }
+
+  static bool IsStep(ScriptOp op) {
+    return op == ScriptOp::PreInc || op == ScriptOp::PreDec || op == ScriptOp::PostInc || op == ScriptOp::PostDec;
+  }
+
+  static bool IsNumberLiteral(const ExprPtr& e) {
+    return e->kind == ExprKind::Literal && e->value.tag == ValueTag::Number;
+  }
+  template <ScriptOp kOp>
+  static void SetArithmetic(ScriptExpr* n) {
+    n->numberRoutine = IsNumberLiteral(n->right) ? &ArithmeticConstantNumber<kOp> : &ArithmeticNumber<kOp>;
+  }
+  static void ChooseArithmetic(ScriptExpr* n) {
+    switch (n->op) {
+      case ScriptOp::Add: SetArithmetic<ScriptOp::Add>(n); return;
+      case ScriptOp::Sub: SetArithmetic<ScriptOp::Sub>(n); return;
+      case ScriptOp::Mul: SetArithmetic<ScriptOp::Mul>(n); return;
+      case ScriptOp::Div: SetArithmetic<ScriptOp::Div>(n); return;
+      case ScriptOp::Mod: SetArithmetic<ScriptOp::Mod>(n); return;
+      case ScriptOp::Pow: SetArithmetic<ScriptOp::Pow>(n); return;
+      case ScriptOp::BitAnd: SetArithmetic<ScriptOp::BitAnd>(n); return;
+      case ScriptOp::BitOr: SetArithmetic<ScriptOp::BitOr>(n); return;
+      case ScriptOp::BitXor: SetArithmetic<ScriptOp::BitXor>(n); return;
+      case ScriptOp::Shl: SetArithmetic<ScriptOp::Shl>(n); return;
+      case ScriptOp::Shr: SetArithmetic<ScriptOp::Shr>(n); return;
+      default: SetArithmetic<ScriptOp::UShr>(n); return;
+    }
+  }
+  template <ScriptOp kOp>
+  static void SetComparison(ScriptExpr* n) {
+    if (IsNumberLiteral(n->right)) {
+      n->truthRoutine = &CompareConstantTruth<kOp>;
+      n->valueRoutine = &CompareValue<kOp, true>;
+    } else {
+      n->truthRoutine = &CompareTruthOf<kOp>;
+      n->valueRoutine = &CompareValue<kOp, false>;
+    }
+  }
+  static void ChooseComparison(ScriptExpr* n) {
+    switch (n->op) {
+      case ScriptOp::Eq: SetComparison<ScriptOp::Eq>(n); return;
+      case ScriptOp::Ne: SetComparison<ScriptOp::Ne>(n); return;
+      case ScriptOp::Lt: SetComparison<ScriptOp::Lt>(n); return;
+      case ScriptOp::Gt: SetComparison<ScriptOp::Gt>(n); return;
+      case ScriptOp::Le: SetComparison<ScriptOp::Le>(n); return;
+      default: SetComparison<ScriptOp::Ge>(n); return;
+    }
+  }
+
+  static void Choose(ScriptExpr* n) {
+    switch (n->kind) {
+      case ExprKind::Ident:
+        n->valueRoutine = &IdentValue;
+        n->numberRoutine = &IdentNumber;
+        n->truthRoutine = &IdentTruth;
+        n->effectRoutine = &NoEffect;
+        return;
+      case ExprKind::Literal:
+        n->valueRoutine = &LiteralValue;
+        n->numberRoutine = &LiteralNumber;
+        n->truthRoutine = &LiteralTruth;
+        n->effectRoutine = &NoEffect;
+        return;
+      case ExprKind::BinOp:
+        if (!n->left || !n->right) return;
+        if (IsArithmetic(n->op)) {
+          ChooseArithmetic(n);
+          n->valueRoutine = &ValueOfNumber;
+          n->truthRoutine = &TruthOfNumber;
+        } else if (IsComparison(n->op)) {
+          ChooseComparison(n);
+        } else if (n->op == ScriptOp::And) {
+          n->truthRoutine = &AndTruth;
+        } else if (n->op == ScriptOp::Or) {
+          n->truthRoutine = &OrTruth;
+        }
+        return;
+      case ExprKind::Unary:
+        if (n->op == ScriptOp::Not && n->left) {
+          n->valueRoutine = &NotValue;
+          n->truthRoutine = &NotTruth;
+        } else if (IsStep(n->op)) {
+          n->effectRoutine = &StepEffect;
+        } else if (n->op == ScriptOp::Negate && n->left) {
+          n->numberRoutine = &NegateNumber;
+          n->valueRoutine = &ValueOfNumber;
+          n->truthRoutine = &TruthOfNumber;
+        }
+        return;
+      case ExprKind::Assign:
+        if (n->left && n->left->kind == ExprKind::Ident && n->right && !n->appendInPlace) {
+          n->valueRoutine = &AssignNumber<true>;
+          n->effectRoutine = &AssignNumberEffect;
+        } else {
+          n->valueRoutine = &AssignValue;
+          n->effectRoutine = &AssignEffect;
+        }
+        return;
+      case ExprKind::Cond:
+        n->valueRoutine = &CondValue;
+        return;
+      case ExprKind::Call:
+        n->valueRoutine = &CallValue;
+        return;
+      default:
+        return;
+    }
+  }
+
+  static void Choose(ScriptStmt* n) {
+    switch (n->kind) {
+      case StmtKind::ExprStmt: n->routine = &ExprRun; return;
+      case StmtKind::Return: n->routine = &ReturnRun; return;
+      case StmtKind::If: n->routine = &IfRun; return;
+      case StmtKind::Block: n->routine = &BlockRun; return;
+      case StmtKind::While:
+      case StmtKind::For:
+      case StmtKind::DoWhile:
+      case StmtKind::ForOf: n->routine = &LoopRun; return;
+      case StmtKind::Break: n->routine = &BreakRun; return;
+      case StmtKind::Continue: n->routine = &ContinueRun; return;
+      default: return;
+    }
+  }
+};
+
+TScriptValue GenericExprValue(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output) {
+  return ScriptRoutines::Value(interpreter, node, output);
+}
+bool GenericExprNumber(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output,
+                       double* number, TScriptValue* other) {
+  return ScriptRoutines::Number(interpreter, node, output, number, other);
+}
+bool GenericExprTruth(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output) {
+  return ScriptRoutines::Truth(interpreter, node, output);
+}
+void GenericExprEffect(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output) {
+  ScriptRoutines::Effect(interpreter, node, output);
+}
+ScriptFlow GenericStmt(ScriptInterpreter& interpreter, const ScriptStmt& node, std::string& output,
+                       TScriptValue* value) {
+  return ScriptRoutines::Stmt(interpreter, node, output, value);
+}
+
+namespace {
+
+// Operators, calls and member accesses nested deeper than this in one
+// statement are refused when run (the same error as too deep a call).
+constexpr int kMaxExprNesting = 10000;
+
+}  // namespace
+
+void CompileScriptTree(const StmtList& program) {
+  // Walked with work lists, not recursion: operator chains can be very long.
+  std::vector<ScriptStmt*> statements;
+  std::vector<std::pair<ScriptExpr*, int>> expressions;  // with the node's nesting in its statement
+  auto add_list = [&](const StmtList& list) {
+    for (const StmtPtr& statement : list) {
+      if (statement) statements.push_back(statement.get());
+    }
+  };
+  auto add = [&](const ExprPtr& expr, int depth = 0) {
+    if (expr) expressions.emplace_back(expr.get(), depth);
+  };
+  add_list(program);
+  while (!statements.empty() || !expressions.empty()) {
+    if (!expressions.empty()) {
+      const auto [e, depth] = expressions.back();
+      expressions.pop_back();
+      if (depth >= kMaxExprNesting) {
+        ScriptRoutines::Refuse(e);
+        continue;
+      }
+      ScriptRoutines::Choose(e);
+      add(e->left, depth + 1);
+      add(e->right, depth + 1);
+      for (const ExprPtr& item : e->list) add(item, depth + 1);
+      for (const auto& prop : e->props) add(prop.second, depth + 1);
+      if (e->kind == ExprKind::Literal && e->value.tag == ValueTag::Function) add_list(e->value.body());
+      continue;
+    }
+    ScriptStmt* s = statements.back();
+    statements.pop_back();
+    ScriptRoutines::Choose(s);
+    add_list(s->body);
+    add(s->expr);
+    add(s->init);
+    add(s->update);
+    add(s->initializer);
+    if (s->stmt) statements.push_back(s->stmt.get());
+    if (s->alt) statements.push_back(s->alt.get());
+    if (s->finallyStmt) statements.push_back(s->finallyStmt.get());
+    for (const ScriptMethod& method : s->methods) add_list(method.body);
+    for (const ScriptCase& clause : s->cases) {
+      add(clause.test);
+      add_list(clause.body);
+    }
+  }
+}
+
+}  // namespace torvex
