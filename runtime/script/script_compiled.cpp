@@ -27,6 +27,99 @@ inline bool Unbox(TScriptValue&& value, double* number, TScriptValue* other) {
 
 }  // namespace
 
+// Blocks, loops and variable steps: the statement and effect routines run
+// them in line.
+
+ScriptFlow ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& output, TScriptValue* value) {
+  const std::size_t mark = scopes.NewNameCount();
+  for (const StmtPtr& statement : node.body) {
+    const ScriptFlow flow = Run(statement, output, value);
+    if (flow != ScriptFlow::Normal) {
+      if (scopes.NewNameCount() > mark) scopes.DropNewNames(mark);
+      return flow;
+    }
+  }
+  if (scopes.NewNameCount() > mark) scopes.DropNewNames(mark);
+  return ScriptFlow::Normal;
+}
+
+ScriptFlow ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output, TScriptValue* value) {
+  // A body's flow: false ends the loop (a `return`, handed on, or a break).
+  ScriptFlow result = ScriptFlow::Normal;
+  auto body = [&]() {
+    const ScriptFlow flow = Run(node.stmt, output, value);
+    if (flow == ScriptFlow::Return) {
+      result = flow;
+      return false;
+    }
+    return flow != ScriptFlow::Break;
+  };
+  switch (node.kind) {
+    case StmtKind::While:
+      while (!IsQuitRequested()) {
+        if (!EvaluateTruth(node.expr, output)) break;
+        if (!body()) break;
+      }
+      break;
+    case StmtKind::For:
+      if (node.init) Evaluate(node.init, output);
+      while (!IsQuitRequested()) {
+        if (node.expr && !EvaluateTruth(node.expr, output)) break;
+        if (!body()) break;
+        if (node.update) EvaluateForEffect(node.update, output);
+      }
+      break;
+    case StmtKind::DoWhile:
+      while (!IsQuitRequested()) {
+        if (!body()) break;
+        if (!EvaluateTruth(node.expr, output)) break;
+      }
+      break;
+    case StmtKind::ForOf: {
+      const TScriptValue iterated = Evaluate(node.expr, output);
+      if (iterated.tag == ValueTag::Array) {
+        const ValueList& items = iterated.items();  // `iterated` keeps them alive
+        for (const TScriptValue& item : items) {
+          if (IsQuitRequested()) break;
+          scopes.Set(node.nameId, item);
+          if (!body()) break;
+        }
+      } else if (iterated.tag == ValueTag::String) {
+        for (std::string& character : SplitUtf8Chars(iterated.text())) {
+          if (IsQuitRequested()) break;
+          scopes.Set(node.nameId, MakeString(std::move(character)));
+          if (!body()) break;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return result;
+}
+
+bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
+  if (!node.left || node.left->kind != ExprKind::Ident) return false;
+  const NameId name = node.left->nameId;
+  const bool increment = node.op == ScriptOp::PreInc || node.op == ScriptOp::PostInc;
+  const bool prefix = node.op == ScriptOp::PreInc || node.op == ScriptOp::PreDec;
+  if (TScriptValue* held = scopes.InnermostRef(name)) {
+    // The innermost frame holds it: change it where it lies.
+    const double old = held->tag == ValueTag::Number ? held->number : 0.0;
+    const double updated = increment ? old + 1 : old - 1;
+    held->SetNumber(updated);
+    *result = prefix ? updated : old;
+    return true;
+  }
+  const TScriptValue* current = LookUp(name);
+  const double old = current && current->tag == ValueTag::Number ? current->number : 0.0;
+  const double updated = increment ? old + 1 : old - 1;
+  scopes.Set(name, MakeNumber(updated));
+  *result = prefix ? updated : old;
+  return true;
+}
+
 struct ScriptRoutines {
   using In = ScriptInterpreter;
   using Out = std::string;
@@ -109,7 +202,7 @@ struct ScriptRoutines {
     TScriptValue left_value;
     TScriptValue right_value;
     if (Operands(in, n, o, &left, &right, &left_value, &right_value)) [[likely]] {
-      *number = ArithmeticOnNumbers(kOp, left, right);
+      *number = ArithmeticOn<kOp>(left, right);
       return true;
     }
     return Unbox(ApplyBinary(kOp, std::move(left_value), right_value), number, other);
@@ -121,10 +214,48 @@ struct ScriptRoutines {
     double left = 0;
     TScriptValue left_value;
     if (n.left->numberRoutine(in, *n.left, o, &left, &left_value)) [[likely]] {
-      *number = ArithmeticOnNumbers(kOp, left, n.right->value.number);
+      *number = ArithmeticOn<kOp>(left, n.right->value.number);
       return true;
     }
     return Unbox(ApplyBinary(kOp, std::move(left_value), n.right->value), number, other);
+  }
+  // Operands that are a variable and a number literal, or two variables,
+  // read in line; anything but numbers takes the general routine.
+  template <ScriptOp kOp>
+  static bool ArithmeticVariableConstant(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+    const TScriptValue* left = in.LookUp(n.left->nameId);
+    if (left && left->tag == ValueTag::Number) [[likely]] {
+      *number = ArithmeticOn<kOp>(left->number, n.right->value.number);
+      return true;
+    }
+    return ArithmeticConstantNumber<kOp>(in, n, o, number, other);
+  }
+  template <ScriptOp kOp>
+  static bool ArithmeticVariables(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+    const TScriptValue* left = in.LookUp(n.left->nameId);
+    const TScriptValue* right = in.LookUp(n.right->nameId);
+    if (left && right && left->tag == ValueTag::Number && right->tag == ValueTag::Number) [[likely]] {
+      *number = ArithmeticOn<kOp>(left->number, right->number);
+      return true;
+    }
+    return ArithmeticNumber<kOp>(in, n, o, number, other);
+  }
+  template <ScriptOp kOp>
+  static bool CompareVariableConstant(In& in, const ScriptExpr& n, Out& o) {
+    const TScriptValue* left = in.LookUp(n.left->nameId);
+    if (left && left->tag == ValueTag::Number) [[likely]] {
+      return CompareNumbers(kOp, left->number, n.right->value.number);
+    }
+    return CompareConstantTruth<kOp>(in, n, o);
+  }
+  template <ScriptOp kOp>
+  static bool CompareVariables(In& in, const ScriptExpr& n, Out& o) {
+    const TScriptValue* left = in.LookUp(n.left->nameId);
+    const TScriptValue* right = in.LookUp(n.right->nameId);
+    if (left && right && left->tag == ValueTag::Number && right->tag == ValueTag::Number) [[likely]] {
+      return CompareNumbers(kOp, left->number, right->number);
+    }
+    return CompareTruthOf<kOp>(in, n, o);
   }
   template <ScriptOp kOp>
   static bool CompareTruthOf(In& in, const ScriptExpr& n, Out& o) {
@@ -147,9 +278,9 @@ struct ScriptRoutines {
     }
     return ApplyBinary(kOp, std::move(left_value), n.right->value).boolValue;
   }
-  template <ScriptOp kOp, bool kConstant>
+  template <bool (*kTruth)(In&, const ScriptExpr&, Out&)>
   static TScriptValue CompareValue(In& in, const ScriptExpr& n, Out& o) {
-    return MakeBool(kConstant ? CompareConstantTruth<kOp>(in, n, o) : CompareTruthOf<kOp>(in, n, o));
+    return MakeBool(kTruth(in, n, o));
   }
   static bool NegateNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue*) {
     in.CheckStack();
@@ -205,6 +336,14 @@ struct ScriptRoutines {
     return other;
   }
   static void AssignNumberEffect(In& in, const ScriptExpr& n, Out& o) { AssignNumber<false>(in, n, o); }
+  // `x = x + v`: appended in place while the innermost frame holds a string.
+  template <bool kWantResult>
+  static TScriptValue AssignAppend(In& in, const ScriptExpr& n, Out& o) {
+    const TScriptValue* held = in.scopes.InnermostRef(n.left->nameId);
+    if (held && held->tag == ValueTag::String) return in.EvaluateAssign(n, o, kWantResult);
+    return AssignNumber<kWantResult>(in, n, o);
+  }
+  static void AssignAppendEffect(In& in, const ScriptExpr& n, Out& o) { AssignAppend<false>(in, n, o); }
   static void StepEffect(In& in, const ScriptExpr& n, Out&) {
     double unused = 0;
     in.StepVariable(n, &unused);
@@ -260,7 +399,14 @@ struct ScriptRoutines {
   }
   template <ScriptOp kOp>
   static void SetArithmetic(ScriptExpr* n) {
-    n->numberRoutine = IsNumberLiteral(n->right) ? &ArithmeticConstantNumber<kOp> : &ArithmeticNumber<kOp>;
+    const bool variable = n->left->kind == ExprKind::Ident;
+    if (IsNumberLiteral(n->right)) {
+      n->numberRoutine = variable ? &ArithmeticVariableConstant<kOp> : &ArithmeticConstantNumber<kOp>;
+    } else if (variable && n->right->kind == ExprKind::Ident) {
+      n->numberRoutine = &ArithmeticVariables<kOp>;
+    } else {
+      n->numberRoutine = &ArithmeticNumber<kOp>;
+    }
   }
   static void ChooseArithmetic(ScriptExpr* n) {
     switch (n->op) {
@@ -280,12 +426,21 @@ struct ScriptRoutines {
   }
   template <ScriptOp kOp>
   static void SetComparison(ScriptExpr* n) {
+    const bool variable = n->left->kind == ExprKind::Ident;
     if (IsNumberLiteral(n->right)) {
-      n->truthRoutine = &CompareConstantTruth<kOp>;
-      n->valueRoutine = &CompareValue<kOp, true>;
+      if (variable) {
+        n->truthRoutine = &CompareVariableConstant<kOp>;
+        n->valueRoutine = &CompareValue<&CompareVariableConstant<kOp>>;
+      } else {
+        n->truthRoutine = &CompareConstantTruth<kOp>;
+        n->valueRoutine = &CompareValue<&CompareConstantTruth<kOp>>;
+      }
+    } else if (variable && n->right->kind == ExprKind::Ident) {
+      n->truthRoutine = &CompareVariables<kOp>;
+      n->valueRoutine = &CompareValue<&CompareVariables<kOp>>;
     } else {
       n->truthRoutine = &CompareTruthOf<kOp>;
-      n->valueRoutine = &CompareValue<kOp, false>;
+      n->valueRoutine = &CompareValue<&CompareTruthOf<kOp>>;
     }
   }
   static void ChooseComparison(ScriptExpr* n) {
@@ -343,6 +498,9 @@ struct ScriptRoutines {
         if (n->left && n->left->kind == ExprKind::Ident && n->right && !n->appendInPlace) {
           n->valueRoutine = &AssignNumber<true>;
           n->effectRoutine = &AssignNumberEffect;
+        } else if (n->left && n->left->kind == ExprKind::Ident && n->right) {
+          n->valueRoutine = &AssignAppend<true>;
+          n->effectRoutine = &AssignAppendEffect;
         } else {
           n->valueRoutine = &AssignValue;
           n->effectRoutine = &AssignEffect;

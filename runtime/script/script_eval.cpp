@@ -588,27 +588,6 @@ TScriptValue ScriptInterpreter::EvaluateUnary(const ScriptExpr& node, std::strin
   }
 }
 
-bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
-  if (!node.left || node.left->kind != ExprKind::Ident) return false;
-  const NameId name = node.left->nameId;
-  const bool increment = node.op == ScriptOp::PreInc || node.op == ScriptOp::PostInc;
-  const bool prefix = node.op == ScriptOp::PreInc || node.op == ScriptOp::PreDec;
-  if (TScriptValue* held = scopes.InnermostRef(name)) {
-    // The innermost frame holds it: change it where it lies.
-    const double old = held->tag == ValueTag::Number ? held->number : 0.0;
-    const double updated = increment ? old + 1 : old - 1;
-    held->SetNumber(updated);
-    *result = prefix ? updated : old;
-    return true;
-  }
-  const TScriptValue* current = LookUp(name);
-  const double old = current && current->tag == ValueTag::Number ? current->number : 0.0;
-  const double updated = increment ? old + 1 : old - 1;
-  scopes.Set(name, MakeNumber(updated));
-  *result = prefix ? updated : old;
-  return true;
-}
-
 void ScriptInterpreter::EffectNode(const ScriptExpr& expr, std::string& output) {
   const ScriptExpr* node = &expr;
   if (node && node->kind == ExprKind::Assign) {

@@ -97,19 +97,6 @@ void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& o
   }
 }
 
-ScriptFlow ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& output, TScriptValue* value) {
-  const std::size_t mark = scopes.NewNameCount();
-  for (const StmtPtr& statement : node.body) {
-    const ScriptFlow flow = Run(statement, output, value);
-    if (flow != ScriptFlow::Normal) {
-      scopes.DropNewNames(mark);
-      return flow;
-    }
-  }
-  scopes.DropNewNames(mark);
-  return ScriptFlow::Normal;
-}
-
 Completion ScriptInterpreter::Execute(const StmtPtr& node, std::string& output) {
   Completion completion;
   const ScriptFlow flow = Run(node, output, &completion.value);
@@ -184,62 +171,6 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
     default:
       break;
   }
-}
-
-ScriptFlow ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output, TScriptValue* value) {
-  // A body's flow: false ends the loop (a `return`, handed on, or a break).
-  ScriptFlow result = ScriptFlow::Normal;
-  auto body = [&]() {
-    const ScriptFlow flow = Run(node.stmt, output, value);
-    if (flow == ScriptFlow::Return) {
-      result = flow;
-      return false;
-    }
-    return flow != ScriptFlow::Break;
-  };
-  switch (node.kind) {
-    case StmtKind::While:
-      while (!IsQuitRequested()) {
-        if (!EvaluateTruth(node.expr, output)) break;
-        if (!body()) break;
-      }
-      break;
-    case StmtKind::For:
-      if (node.init) Evaluate(node.init, output);
-      while (!IsQuitRequested()) {
-        if (node.expr && !EvaluateTruth(node.expr, output)) break;
-        if (!body()) break;
-        if (node.update) EvaluateForEffect(node.update, output);
-      }
-      break;
-    case StmtKind::DoWhile:
-      while (!IsQuitRequested()) {
-        if (!body()) break;
-        if (!EvaluateTruth(node.expr, output)) break;
-      }
-      break;
-    case StmtKind::ForOf: {
-      const TScriptValue iterated = Evaluate(node.expr, output);
-      if (iterated.tag == ValueTag::Array) {
-        const ValueList& items = iterated.items();  // `iterated` keeps them alive
-        for (const TScriptValue& item : items) {
-          if (IsQuitRequested()) break;
-          scopes.Set(node.nameId, item);
-          if (!body()) break;
-        }
-      } else if (iterated.tag == ValueTag::String) {
-        for (std::string& character : SplitUtf8Chars(iterated.text())) {
-          if (IsQuitRequested()) break;
-          scopes.Set(node.nameId, MakeString(std::move(character)));
-          if (!body()) break;
-        }
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return result;
 }
 
 ScriptFlow ScriptInterpreter::ExecuteSwitch(const ScriptStmt& node, std::string& output, TScriptValue* value) {

@@ -81,6 +81,17 @@ inline double OtherArithmeticOnNumbers(ScriptOp op, double l, double r) {
   }
 }
 
+// Arithmetic on two numbers for an operator known when compiling.
+template <ScriptOp kOp>
+inline double ArithmeticOn(double l, double r) {
+  if constexpr (kOp == ScriptOp::Add) return l + r;
+  if constexpr (kOp == ScriptOp::Sub) return l - r;
+  if constexpr (kOp == ScriptOp::Mul) return l * r;
+  if constexpr (kOp == ScriptOp::Div) return r == 0 ? 0.0 : l / r;
+  if constexpr (kOp == ScriptOp::Mod) return r == 0 ? 0.0 : Remainder(l, r);
+  return OtherArithmeticOnNumbers(kOp, l, r);
+}
+
 // Arithmetic on two numbers, as the general path answers it.
 inline double ArithmeticOnNumbers(ScriptOp op, double l, double r) {
   if (op == ScriptOp::Add) return l + r;
