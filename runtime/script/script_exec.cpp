@@ -234,7 +234,7 @@ TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, co
   return RunFunctionBody(body, output);
 }
 
-void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
+inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
                                    std::size_t count) {
   for (std::size_t i = 0; i < param_ids.size(); ++i) {
     if (i < count) {
@@ -245,7 +245,7 @@ void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScript
   }
 }
 
-TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
+inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
   TScriptValue value;
   for (const StmtPtr& statement : body) {
     // A break or continue at this level is passed over.
