@@ -240,6 +240,21 @@ struct ScriptRoutines {
     }
     return ArithmeticNumber<kOp>(in, n, o, number, other);
   }
+  // A variable on the left of any operand: read first, then the right side.
+  template <ScriptOp kOp>
+  static bool ArithmeticVariableFirst(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+    const TScriptValue* left = in.LookUp(n.left->nameId);
+    if (!left || left->tag != ValueTag::Number) return ArithmeticNumber<kOp>(in, n, o, number, other);
+    in.CheckStack();
+    const double left_number = left->number;  // the right side may move the variable
+    double right = 0;
+    TScriptValue right_value;
+    if (n.right->numberRoutine(in, *n.right, o, &right, &right_value)) [[likely]] {
+      *number = ArithmeticOn<kOp>(left_number, right);
+      return true;
+    }
+    return Unbox(ApplyBinary(kOp, MakeNumber(left_number), right_value), number, other);
+  }
   template <ScriptOp kOp>
   static bool CompareVariableConstant(In& in, const ScriptExpr& n, Out& o) {
     const TScriptValue* left = in.LookUp(n.left->nameId);
@@ -322,7 +337,11 @@ struct ScriptRoutines {
     TScriptValue other;
     if (n.right->numberRoutine(in, *n.right, o, &number, &other)) {
       if (TScriptValue* held = in.scopes.InnermostRef(name)) {
-        held->SetNumber(number);
+        if (held->tag == ValueTag::Number) {
+          held->number = number;
+        } else {
+          held->SetNumber(number);
+        }
       } else {
         in.scopes.Set(name, MakeNumber(number));
       }
@@ -344,7 +363,13 @@ struct ScriptRoutines {
     return AssignNumber<kWantResult>(in, n, o);
   }
   static void AssignAppendEffect(In& in, const ScriptExpr& n, Out& o) { AssignAppend<false>(in, n, o); }
+  template <int kStep>
   static void StepEffect(In& in, const ScriptExpr& n, Out&) {
+    TScriptValue* held = in.scopes.InnermostRef(n.left->nameId);
+    if (held && held->tag == ValueTag::Number) [[likely]] {
+      held->number += kStep;
+      return;
+    }
     double unused = 0;
     in.StepVariable(n, &unused);
   }
@@ -404,6 +429,8 @@ struct ScriptRoutines {
       n->numberRoutine = variable ? &ArithmeticVariableConstant<kOp> : &ArithmeticConstantNumber<kOp>;
     } else if (variable && n->right->kind == ExprKind::Ident) {
       n->numberRoutine = &ArithmeticVariables<kOp>;
+    } else if (variable) {
+      n->numberRoutine = &ArithmeticVariableFirst<kOp>;
     } else {
       n->numberRoutine = &ArithmeticNumber<kOp>;
     }
@@ -486,8 +513,9 @@ struct ScriptRoutines {
         if (n->op == ScriptOp::Not && n->left) {
           n->valueRoutine = &NotValue;
           n->truthRoutine = &NotTruth;
-        } else if (IsStep(n->op)) {
-          n->effectRoutine = &StepEffect;
+        } else if (IsStep(n->op) && n->left && n->left->kind == ExprKind::Ident) {
+          const bool up = n->op == ScriptOp::PreInc || n->op == ScriptOp::PostInc;
+          n->effectRoutine = up ? &StepEffect<1> : &StepEffect<-1>;
         } else if (n->op == ScriptOp::Negate && n->left) {
           n->numberRoutine = &NegateNumber;
           n->valueRoutine = &ValueOfNumber;
