@@ -375,6 +375,13 @@ struct ScriptRoutines {
   }
 
   static TScriptValue CallValue(In& in, const ScriptExpr& n, Out& o) { return in.EvaluateCall(n, o); }
+  static TScriptValue NameCallValue(In& in, const ScriptExpr& n, Out& o) {
+    in.CheckStack();
+    return in.CallName(n, o);
+  }
+  static bool NameCallNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+    return Unbox(NameCallValue(in, n, o), number, other);
+  }
 
   // Statements.
   static ScriptFlow ExprRun(In& in, const ScriptStmt& n, Out& o, TScriptValue*) {
@@ -538,7 +545,12 @@ struct ScriptRoutines {
         n->valueRoutine = &CondValue;
         return;
       case ExprKind::Call:
-        n->valueRoutine = &CallValue;
+        if (n->left && n->left->kind == ExprKind::Ident) {
+          n->valueRoutine = &NameCallValue;
+          n->numberRoutine = &NameCallNumber;
+        } else {
+          n->valueRoutine = &CallValue;
+        }
         return;
       default:
         return;

@@ -312,47 +312,50 @@ TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string
     GiveBackArgList(std::move(args));
     return result;
   }
-  if (callee->kind == ExprKind::Ident) {
-    constexpr std::size_t kInlineArgs = 4;
-    const std::size_t count = node.list.size();
-    if (count <= kInlineArgs) {
-      // Few arguments: held here, handed to a script function without a list.
-      ArgBuffer<kInlineArgs> buffer;
-      for (std::size_t i = 0; i < count; ++i) buffer.Add(Evaluate(node.list[i], output));
-      TScriptValue* inline_args = buffer.Data();
-      const TScriptValue* variable = LookUp(callee->nameId);
-      if (variable && variable->tag == ValueTag::Function) {
-        // The copy shares the storage, so the body stays alive during the call.
-        const TScriptValue function = *variable;
-        return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
-      }
-      if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
-        return RunDeclared(*function, inline_args, count, output);
-      }
-      ValueList args = TakeArgList();
-      for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
-      TScriptValue result = CallByName(callee->nameId, args, output);
-      GiveBackArgList(std::move(args));
-      return result;
-    }
-    ValueList args = TakeArgList();
-    for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
-    const TScriptValue* variable = LookUp(callee->nameId);
-    TScriptValue result;
-    if (variable && variable->tag == ValueTag::Function) {
-      const TScriptValue function = *variable;
-      result = CallFunctionValue(function, args, output);
-    } else {
-      result = CallByName(callee->nameId, args, output);
-    }
-    GiveBackArgList(std::move(args));
-    return result;
-  }
+  if (callee->kind == ExprKind::Ident) return CallName(node, output);
   const TScriptValue function = Evaluate(callee, output);
   if (function.tag != ValueTag::Function) return TScriptValue();
   ValueList args = TakeArgList();
   for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
   TScriptValue result = CallFunctionValue(function, args, output);
+  GiveBackArgList(std::move(args));
+  return result;
+}
+
+TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& output) {
+  const ExprPtr& callee = node.left;
+  constexpr std::size_t kInlineArgs = 4;
+  const std::size_t count = node.list.size();
+  if (count <= kInlineArgs) {
+    // Few arguments: held here, handed to a script function without a list.
+    ArgBuffer<kInlineArgs> buffer;
+    for (std::size_t i = 0; i < count; ++i) buffer.Add(Evaluate(node.list[i], output));
+    TScriptValue* inline_args = buffer.Data();
+    const TScriptValue* variable = LookUp(callee->nameId);
+    if (variable && variable->tag == ValueTag::Function) {
+      // The copy shares the storage, so the body stays alive during the call.
+      const TScriptValue function = *variable;
+      return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
+    }
+    if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
+      return RunDeclared(*function, inline_args, count, output);
+    }
+    ValueList args = TakeArgList();
+    for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
+    TScriptValue result = CallByName(callee->nameId, args, output);
+    GiveBackArgList(std::move(args));
+    return result;
+  }
+  ValueList args = TakeArgList();
+  for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
+  const TScriptValue* variable = LookUp(callee->nameId);
+  TScriptValue result;
+  if (variable && variable->tag == ValueTag::Function) {
+    const TScriptValue function = *variable;
+    result = CallFunctionValue(function, args, output);
+  } else {
+    result = CallByName(callee->nameId, args, output);
+  }
   GiveBackArgList(std::move(args));
   return result;
 }

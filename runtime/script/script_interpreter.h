@@ -280,6 +280,8 @@ class ScriptInterpreter final {
   /// Runs a function body in the frame made for it; its return value.
   TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
+  /// A call whose callee is a name (past the stack check).
+  TScriptValue CallName(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
   /// ++/-- on a variable: the expression's number in *result; false when
   /// the operand is not a name.
