@@ -135,17 +135,19 @@ struct ScriptRoutines {
     return in.ExecuteNode(n, o, value);
   }
 
-  // Values made from the number routine.
-  static TScriptValue ValueOfNumber(In& in, const ScriptExpr& n, Out& o) {
+  // Values and truth made from a number routine (called directly).
+  template <ExprNumberRoutine kNumber>
+  static TScriptValue ValueOf(In& in, const ScriptExpr& n, Out& o) {
     double number = 0;
     TScriptValue other;
-    if (n.numberRoutine(in, n, o, &number, &other)) return MakeNumber(number);
+    if (kNumber(in, n, o, &number, &other)) return MakeNumber(number);
     return other;
   }
-  static bool TruthOfNumber(In& in, const ScriptExpr& n, Out& o) {
+  template <ExprNumberRoutine kNumber>
+  static bool TruthOf(In& in, const ScriptExpr& n, Out& o) {
     double number = 0;
     TScriptValue other;
-    if (n.numberRoutine(in, n, o, &number, &other)) return NumberTruth(number);
+    if (kNumber(in, n, o, &number, &other)) return NumberTruth(number);
     return IsTruthy(other);
   }
   static void NoEffect(In&, const ScriptExpr&, Out&) {}
@@ -429,17 +431,27 @@ struct ScriptRoutines {
   static bool IsNumberLiteral(const ExprPtr& e) {
     return e->kind == ExprKind::Literal && e->value.tag == ValueTag::Number;
   }
+  template <ExprNumberRoutine kNumber>
+  static void SetNumberRoutines(ScriptExpr* n) {
+    n->numberRoutine = kNumber;
+    n->valueRoutine = &ValueOf<kNumber>;
+    n->truthRoutine = &TruthOf<kNumber>;
+  }
   template <ScriptOp kOp>
   static void SetArithmetic(ScriptExpr* n) {
     const bool variable = n->left->kind == ExprKind::Ident;
     if (IsNumberLiteral(n->right)) {
-      n->numberRoutine = variable ? &ArithmeticVariableConstant<kOp> : &ArithmeticConstantNumber<kOp>;
+      if (variable) {
+        SetNumberRoutines<&ArithmeticVariableConstant<kOp>>(n);
+      } else {
+        SetNumberRoutines<&ArithmeticConstantNumber<kOp>>(n);
+      }
     } else if (variable && n->right->kind == ExprKind::Ident) {
-      n->numberRoutine = &ArithmeticVariables<kOp>;
+      SetNumberRoutines<&ArithmeticVariables<kOp>>(n);
     } else if (variable) {
-      n->numberRoutine = &ArithmeticVariableFirst<kOp>;
+      SetNumberRoutines<&ArithmeticVariableFirst<kOp>>(n);
     } else {
-      n->numberRoutine = &ArithmeticNumber<kOp>;
+      SetNumberRoutines<&ArithmeticNumber<kOp>>(n);
     }
   }
   static void ChooseArithmetic(ScriptExpr* n) {
@@ -506,8 +518,6 @@ struct ScriptRoutines {
         if (!n->left || !n->right) return;
         if (IsArithmetic(n->op)) {
           ChooseArithmetic(n);
-          n->valueRoutine = &ValueOfNumber;
-          n->truthRoutine = &TruthOfNumber;
         } else if (IsComparison(n->op)) {
           ChooseComparison(n);
         } else if (n->op == ScriptOp::And) {
@@ -524,9 +534,7 @@ struct ScriptRoutines {
           const bool up = n->op == ScriptOp::PreInc || n->op == ScriptOp::PostInc;
           n->effectRoutine = up ? &StepEffect<1> : &StepEffect<-1>;
         } else if (n->op == ScriptOp::Negate && n->left) {
-          n->numberRoutine = &NegateNumber;
-          n->valueRoutine = &ValueOfNumber;
-          n->truthRoutine = &TruthOfNumber;
+          SetNumberRoutines<&NegateNumber>(n);
         }
         return;
       case ExprKind::Assign:
