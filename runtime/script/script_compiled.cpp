@@ -365,6 +365,41 @@ struct ScriptRoutines {
     return AssignNumber<kWantResult>(in, n, o);
   }
   static void AssignAppendEffect(In& in, const ScriptExpr& n, Out& o) { AssignAppend<false>(in, n, o); }
+  // `x = x op v` (the compound assignments) on a number the innermost frame
+  // holds; anything else as the assignments above.
+  template <ScriptOp kOp, bool kWantResult>
+  static TScriptValue AssignCompound(In& in, const ScriptExpr& n, Out& o) {
+    const NameId name = n.left->nameId;
+    const TScriptValue* held = in.scopes.InnermostRef(name);
+    if (!held || held->tag != ValueTag::Number) [[unlikely]] {
+      if (n.appendInPlace && held && held->tag == ValueTag::String) return in.EvaluateAssign(n, o, kWantResult);
+      return AssignNumber<kWantResult>(in, n, o);
+    }
+    in.CheckStack();
+    const double left = held->number;  // the right side may move the variable
+    const ScriptExpr& right_node = *n.right->right;
+    double right = 0;
+    TScriptValue right_value;
+    if (right_node.numberRoutine(in, right_node, o, &right, &right_value)) [[likely]] {
+      const double number = ArithmeticOn<kOp>(left, right);
+      TScriptValue* variable = in.scopes.InnermostRef(name);
+      if (variable && variable->tag == ValueTag::Number) {
+        variable->number = number;
+      } else {
+        in.scopes.Set(name, MakeNumber(number));
+      }
+      return kWantResult ? MakeNumber(number) : TScriptValue();
+    }
+    TScriptValue value = ApplyBinary(kOp, MakeNumber(left), right_value);
+    if (!kWantResult) {
+      in.scopes.Set(name, std::move(value));
+      return TScriptValue();
+    }
+    in.scopes.Set(name, value);
+    return value;
+  }
+  template <ScriptOp kOp>
+  static void AssignCompoundEffect(In& in, const ScriptExpr& n, Out& o) { AssignCompound<kOp, false>(in, n, o); }
   template <int kStep>
   static void StepEffect(In& in, const ScriptExpr& n, Out&) {
     TScriptValue* held = in.scopes.InnermostRef(n.left->nameId);
@@ -500,6 +535,36 @@ struct ScriptRoutines {
     }
   }
 
+  // `x = x op v` with an arithmetic operator.
+  static bool IsCompound(const ScriptExpr* n) {
+    const ScriptExpr* target = n->left.get();
+    const ScriptExpr* value = n->right.get();
+    return target && target->kind == ExprKind::Ident && value && value->kind == ExprKind::BinOp &&
+           IsArithmetic(value->op) && value->left && value->left->kind == ExprKind::Ident &&
+           value->left->nameId == target->nameId && value->right;
+  }
+  template <ScriptOp kOp>
+  static void SetCompound(ScriptExpr* n) {
+    n->valueRoutine = &AssignCompound<kOp, true>;
+    n->effectRoutine = &AssignCompoundEffect<kOp>;
+  }
+  static void ChooseCompound(ScriptExpr* n) {
+    switch (n->right->op) {
+      case ScriptOp::Add: SetCompound<ScriptOp::Add>(n); return;
+      case ScriptOp::Sub: SetCompound<ScriptOp::Sub>(n); return;
+      case ScriptOp::Mul: SetCompound<ScriptOp::Mul>(n); return;
+      case ScriptOp::Div: SetCompound<ScriptOp::Div>(n); return;
+      case ScriptOp::Mod: SetCompound<ScriptOp::Mod>(n); return;
+      case ScriptOp::Pow: SetCompound<ScriptOp::Pow>(n); return;
+      case ScriptOp::BitAnd: SetCompound<ScriptOp::BitAnd>(n); return;
+      case ScriptOp::BitOr: SetCompound<ScriptOp::BitOr>(n); return;
+      case ScriptOp::BitXor: SetCompound<ScriptOp::BitXor>(n); return;
+      case ScriptOp::Shl: SetCompound<ScriptOp::Shl>(n); return;
+      case ScriptOp::Shr: SetCompound<ScriptOp::Shr>(n); return;
+      default: SetCompound<ScriptOp::UShr>(n); return;
+    }
+  }
+
   static void Choose(ScriptExpr* n) {
     switch (n->kind) {
       case ExprKind::Ident:
@@ -538,7 +603,9 @@ struct ScriptRoutines {
         }
         return;
       case ExprKind::Assign:
-        if (n->left && n->left->kind == ExprKind::Ident && n->right && !n->appendInPlace) {
+        if (IsCompound(n)) {
+          ChooseCompound(n);
+        } else if (n->left && n->left->kind == ExprKind::Ident && n->right && !n->appendInPlace) {
           n->valueRoutine = &AssignNumber<true>;
           n->effectRoutine = &AssignNumberEffect;
         } else if (n->left && n->left->kind == ExprKind::Ident && n->right) {
