@@ -246,6 +246,8 @@ inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, 
 }
 
 inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
+  // A body of one `return` (an arrow function, a comparator) is answered here.
+  if (body.size() == 1 && body[0] && body[0]->kind == StmtKind::Return) return Evaluate(body[0]->expr, output);
   TScriptValue value;
   for (const StmtPtr& statement : body) {
     // A break or continue at this level is passed over.
