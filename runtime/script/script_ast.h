@@ -82,6 +82,33 @@ inline constexpr int kMaxNumberDepth = 24;
 
 struct ScriptExpr;
 using ExprPtr = std::shared_ptr<ScriptExpr>;
+class ScriptInterpreter;
+
+/// How a statement ended.
+enum class ScriptFlow : std::uint8_t { Normal, Return, Break, Continue };
+
+// The routines that run a node, chosen once per node by CompileScriptTree
+// from the node's shape (the generic ones serve every node).
+/// The node's value.
+using ExprValueRoutine = TScriptValue (*)(ScriptInterpreter&, const ScriptExpr&, std::string&);
+/// The node's value as a number in *number (true), or, when it is not a
+/// number, the value itself in *other (false).
+using ExprNumberRoutine = bool (*)(ScriptInterpreter&, const ScriptExpr&, std::string&, double* number,
+                                   TScriptValue* other);
+/// Whether the node's value is truthy.
+using ExprTruthRoutine = bool (*)(ScriptInterpreter&, const ScriptExpr&, std::string&);
+/// Evaluates the node for its effects only.
+using ExprEffectRoutine = void (*)(ScriptInterpreter&, const ScriptExpr&, std::string&);
+/// Runs the statement; a `return` leaves its value in *value.
+using StmtRoutine = ScriptFlow (*)(ScriptInterpreter&, const ScriptStmt&, std::string&, TScriptValue* value);
+
+TScriptValue GenericExprValue(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output);
+bool GenericExprNumber(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output,
+                       double* number, TScriptValue* other);
+bool GenericExprTruth(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output);
+void GenericExprEffect(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output);
+ScriptFlow GenericStmt(ScriptInterpreter& interpreter, const ScriptStmt& node, std::string& output,
+                       TScriptValue* value);
 
 // Both node types free their children without recursion, so that a long
 // chain (`a + a + ...`, `f()()...`) cannot exhaust the stack when dropped.
@@ -108,6 +135,10 @@ struct ScriptExpr {
   // Arithmetic nodes whose leaves are variables and number literals: the
   // same computation as a flat program (empty for every other node).
   std::vector<NumberStep> numberSteps;
+  ExprValueRoutine valueRoutine = &GenericExprValue;
+  ExprNumberRoutine numberRoutine = &GenericExprNumber;
+  ExprTruthRoutine truthRoutine = &GenericExprTruth;
+  ExprEffectRoutine effectRoutine = &GenericExprEffect;
 };
 
 /// Fills node->numberSteps when the node is arithmetic on variables and
@@ -152,7 +183,13 @@ struct ScriptStmt {
   NameId nameId = 0;
   NameId catchNameId = 0;
   std::vector<NameId> paramIds;
+  StmtRoutine routine = &GenericStmt;
 };
+
+/// Chooses the routines of every node of a parsed program, function and
+/// method bodies included. Call once the program is complete, before it is
+/// shared; unprepared nodes run through the generic routines.
+void CompileScriptTree(const StmtList& program);
 
 using StmtListPtr = std::shared_ptr<const StmtList>;
 

@@ -6,6 +6,7 @@
 
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
+#include "runtime/script/script_operators.h"
 
 namespace torvex {
 
@@ -161,85 +162,6 @@ bool IsSideEffectFree(const ExprPtr& e, int depth) {
   }
 }
 
-// fmod, with exact integers taken through 64-bit arithmetic (the same result,
-// sign of a zero included, without the slow long division of large values).
-double Remainder(double x, double y) {
-  constexpr double kExact = 9007199254740992.0;  // 2^53
-  if (std::fabs(x) < kExact && std::fabs(y) < kExact) {
-    const std::int64_t xi = static_cast<std::int64_t>(x);
-    const std::int64_t yi = static_cast<std::int64_t>(y);
-    if (static_cast<double>(xi) == x && static_cast<double>(yi) == y && yi != 0) {
-      // 32-bit division where both fit (much quicker on many processors).
-      const bool narrow = xi > INT32_MIN && xi <= INT32_MAX && yi > INT32_MIN && yi <= INT32_MAX;
-      const std::int64_t r = narrow ? static_cast<std::int32_t>(xi) % static_cast<std::int32_t>(yi) : xi % yi;
-      return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
-    }
-  }
-  return std::fmod(x, y);
-}
-
-double NumberOperand(const TScriptValue& v) { return v.tag == ValueTag::Number ? v.number : 0.0; }
-
-std::int32_t IntOperand(const TScriptValue& v) { return ToInt32Trunc(ValueToNumber(v)); }
-
-bool IsComparison(ScriptOp op) {
-  return op == ScriptOp::Eq || op == ScriptOp::Ne || op == ScriptOp::Lt || op == ScriptOp::Gt ||
-         op == ScriptOp::Le || op == ScriptOp::Ge;
-}
-
-bool IsArithmetic(ScriptOp op) {
-  switch (op) {
-    case ScriptOp::Add: case ScriptOp::Sub: case ScriptOp::Mul: case ScriptOp::Div:
-    case ScriptOp::Mod: case ScriptOp::Pow: case ScriptOp::BitAnd: case ScriptOp::BitOr:
-    case ScriptOp::BitXor: case ScriptOp::Shl: case ScriptOp::Shr: case ScriptOp::UShr:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// A comparison of two numbers, as the general path answers it.
-inline bool CompareNumbers(ScriptOp op, double l, double r) {
-  switch (op) {
-    case ScriptOp::Eq: return std::fabs(l - r) < 1e-7;
-    case ScriptOp::Ne: return !(std::fabs(l - r) < 1e-7);
-    case ScriptOp::Lt: return l < r;
-    case ScriptOp::Gt: return l > r;
-    case ScriptOp::Le: return l <= r;
-    default: return l >= r;  // Ge
-  }
-}
-
-// Arithmetic other than + - * on two numbers, as the general path answers it.
-double OtherArithmeticOnNumbers(ScriptOp op, double l, double r) {
-  switch (op) {
-    case ScriptOp::Div: return r == 0 ? 0.0 : l / r;
-    case ScriptOp::Mod: return r == 0 ? 0.0 : Remainder(l, r);
-    case ScriptOp::Pow: return std::pow(l, r);
-    case ScriptOp::BitAnd: return static_cast<double>(ToInt32Trunc(l) & ToInt32Trunc(r));
-    case ScriptOp::BitOr: return static_cast<double>(ToInt32Trunc(l) | ToInt32Trunc(r));
-    case ScriptOp::BitXor: return static_cast<double>(ToInt32Trunc(l) ^ ToInt32Trunc(r));
-    case ScriptOp::Shl: {
-      const std::uint32_t bits = static_cast<std::uint32_t>(ToInt32Trunc(l));
-      return static_cast<double>(static_cast<std::int32_t>(bits << (ToInt32Trunc(r) & 31)));
-    }
-    case ScriptOp::Shr:
-      return static_cast<double>(ToInt32Trunc(l) >> (ToInt32Trunc(r) & 31));
-    default: {  // UShr
-      const std::uint32_t bits = static_cast<std::uint32_t>(ToInt32Trunc(l));
-      return static_cast<double>(static_cast<std::int32_t>(bits >> (ToInt32Trunc(r) & 31)));
-    }
-  }
-}
-
-// Arithmetic on two numbers, as the general path answers it.
-inline double ArithmeticOnNumbers(ScriptOp op, double l, double r) {
-  if (op == ScriptOp::Add) return l + r;
-  if (op == ScriptOp::Sub) return l - r;
-  if (op == ScriptOp::Mul) return l * r;
-  return OtherArithmeticOnNumbers(op, l, r);
-}
-
 // The typeof text of a value.
 TScriptValue TypeofText(const TScriptValue& v) {
   switch (v.tag) {
@@ -314,7 +236,7 @@ void ScriptInterpreter::GiveBackArgList(ValueList&& list) {
 
 // `variable op constant` and `variable op variable`, the most frequent
 // programs, are answered in line.
-inline bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
+bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& steps, double* out) const {
   if (steps.size() == 2 && steps[0].kind == NumberStep::Kind::Variable) {
     const NumberStep& step = steps[1];
     if (step.kind == NumberStep::Kind::OperatorConstant) {
@@ -335,9 +257,8 @@ inline bool ScriptInterpreter::RunNumberSteps(const std::vector<NumberStep>& ste
   return RunLongNumberSteps(steps, out);
 }
 
-TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& output) {
-  const ScriptExpr* node = pointer.get();
-  if (!node) return TScriptValue();
+TScriptValue ScriptInterpreter::EvaluateNode(const ScriptExpr& expr, std::string& output) {
+  const ScriptExpr* node = &expr;
   switch (node->kind) {
     case ExprKind::Ident: {
       const TScriptValue* value = LookUp(node->nameId);
@@ -370,7 +291,7 @@ TScriptValue ScriptInterpreter::Evaluate(const ExprPtr& pointer, std::string& ou
 }
 
 // TryNumber with the leaves (variables and literals) answered in line.
-inline bool ScriptInterpreter::OperandNumber(const ScriptExpr* node, double* out, int depth) const {
+bool ScriptInterpreter::OperandNumber(const ScriptExpr* node, double* out, int depth) const {
   if (!node) return false;
   if (node->kind == ExprKind::Ident) {
     const TScriptValue* value = LookUp(node->nameId);
@@ -461,22 +382,22 @@ bool ScriptInterpreter::TryNumber(const ScriptExpr* node, double* out, int depth
   return false;
 }
 
-bool ScriptInterpreter::EvaluateTruth(const ExprPtr& pointer, std::string& output) {
+bool ScriptInterpreter::TruthNode(const ScriptExpr& expr, std::string& output) {
   // Comparisons of numbers here; everything else in a function of its own,
   // which keeps this one light.
-  const ScriptExpr* node = pointer.get();
-  if (node && node->kind == ExprKind::BinOp && IsComparison(node->op)) {
+  const ScriptExpr* node = &expr;
+  if (node->kind == ExprKind::BinOp && IsComparison(node->op)) {
     double left = 0;
     double right = 0;
     if (OperandNumber(node->left.get(), &left, 1) && OperandNumber(node->right.get(), &right, 1)) {
       return CompareNumbers(node->op, left, right);
     }
   }
-  return EvaluateOtherTruth(pointer, output);
+  return EvaluateOtherTruth(expr, output);
 }
 
-bool ScriptInterpreter::EvaluateOtherTruth(const ExprPtr& pointer, std::string& output) {
-  const ScriptExpr* node = pointer.get();
+bool ScriptInterpreter::EvaluateOtherTruth(const ScriptExpr& expr, std::string& output) {
+  const ScriptExpr* node = &expr;
   if (node && node->kind == ExprKind::BinOp) {
     const ScriptOp op = node->op;
     if (op == ScriptOp::And) {
@@ -491,7 +412,7 @@ bool ScriptInterpreter::EvaluateOtherTruth(const ExprPtr& pointer, std::string& 
     CheckStack();
     return !EvaluateTruth(node->left, output);
   }
-  return IsTruthy(Evaluate(pointer, output));
+  return IsTruthy(expr.valueRoutine(*this, expr, output));
 }
 
 TScriptValue ScriptInterpreter::EvaluateArrayLit(const ScriptExpr& node, std::string& output) {
@@ -667,29 +588,8 @@ TScriptValue ScriptInterpreter::EvaluateUnary(const ScriptExpr& node, std::strin
   }
 }
 
-inline bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
-  if (!node.left || node.left->kind != ExprKind::Ident) return false;
-  const NameId name = node.left->nameId;
-  const bool increment = node.op == ScriptOp::PreInc || node.op == ScriptOp::PostInc;
-  const bool prefix = node.op == ScriptOp::PreInc || node.op == ScriptOp::PreDec;
-  if (TScriptValue* held = scopes.InnermostRef(name)) {
-    // The innermost frame holds it: change it where it lies.
-    const double old = held->tag == ValueTag::Number ? held->number : 0.0;
-    const double updated = increment ? old + 1 : old - 1;
-    held->SetNumber(updated);
-    *result = prefix ? updated : old;
-    return true;
-  }
-  const TScriptValue* current = LookUp(name);
-  const double old = current && current->tag == ValueTag::Number ? current->number : 0.0;
-  const double updated = increment ? old + 1 : old - 1;
-  scopes.Set(name, MakeNumber(updated));
-  *result = prefix ? updated : old;
-  return true;
-}
-
-void ScriptInterpreter::EvaluateForEffect(const ExprPtr& pointer, std::string& output) {
-  const ScriptExpr* node = pointer.get();
+void ScriptInterpreter::EffectNode(const ScriptExpr& expr, std::string& output) {
+  const ScriptExpr* node = &expr;
   if (node && node->kind == ExprKind::Assign) {
     EvaluateAssign(*node, output, false);
   } else if (node && node->kind == ExprKind::Unary &&
@@ -698,7 +598,7 @@ void ScriptInterpreter::EvaluateForEffect(const ExprPtr& pointer, std::string& o
     double unused = 0;
     StepVariable(*node, &unused);
   } else {
-    Evaluate(pointer, output);
+    expr.valueRoutine(*this, expr, output);
   }
 }
 
@@ -744,8 +644,11 @@ TScriptValue ScriptInterpreter::EvaluateOtherBinary(const ScriptExpr& node, std:
     default:
       break;
   }
-  const TScriptValue right = Evaluate(node.right, output);
-  switch (node.op) {
+  return ApplyBinary(node.op, std::move(left), Evaluate(node.right, output));
+}
+
+TScriptValue ApplyBinary(ScriptOp op, TScriptValue left, const TScriptValue& right) {
+  switch (op) {
     case ScriptOp::Eq: return MakeBool(ValuesEqual(left, right));
     case ScriptOp::Ne: return MakeBool(!ValuesEqual(left, right));
     case ScriptOp::Lt: return MakeBool(NumberOperand(left) < NumberOperand(right));

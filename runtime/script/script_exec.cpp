@@ -92,70 +92,51 @@ void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& o
   m_stack_limit = ScriptStackLimit();
   for (const StmtPtr& statement : statements) {
     if (IsQuitRequested()) return;
-    const Completion completion = Execute(statement, output);
-    if (completion.returned) return;
+    TScriptValue value;
+    if (Run(statement, output, &value) == ScriptFlow::Return) return;
   }
 }
 
-inline Completion ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& output) {
-  const std::size_t mark = scopes.NewNameCount();
-  for (const StmtPtr& statement : node.body) {
-    if (statement && statement->kind == StmtKind::ExprStmt) {
-      EvaluateForEffect(statement->expr, output);
-      continue;
-    }
-    Completion completion = Execute(statement, output);
-    if (completion.returned || completion.breaking || completion.continuing) {
-      scopes.DropNewNames(mark);
-      return completion;
-    }
-  }
-  scopes.DropNewNames(mark);
-  return Completion();
+Completion ScriptInterpreter::Execute(const StmtPtr& node, std::string& output) {
+  Completion completion;
+  const ScriptFlow flow = Run(node, output, &completion.value);
+  completion.returned = flow == ScriptFlow::Return;
+  completion.breaking = flow == ScriptFlow::Break;
+  completion.continuing = flow == ScriptFlow::Continue;
+  return completion;
 }
 
-Completion ScriptInterpreter::Execute(const StmtPtr& pointer, std::string& output) {
-  const ScriptStmt* node = pointer.get();
-  if (!node) return Completion();
+ScriptFlow ScriptInterpreter::ExecuteNode(const ScriptStmt& stmt, std::string& output, TScriptValue* value) {
+  const ScriptStmt* node = &stmt;
   CheckStack();
   switch (node->kind) {
     case StmtKind::ExprStmt:
       EvaluateForEffect(node->expr, output);
-      return Completion();
-    case StmtKind::Return: {
-      Completion completion;
-      completion.returned = true;
-      if (node->expr) completion.value = Evaluate(node->expr, output);
-      return completion;
-    }
+      return ScriptFlow::Normal;
+    case StmtKind::Return:
+      *value = node->expr ? Evaluate(node->expr, output) : TScriptValue();
+      return ScriptFlow::Return;
     case StmtKind::Block:
-      return ExecuteBlock(*node, output);
+      return ExecuteBlock(*node, output, value);
     case StmtKind::If:
-      if (EvaluateTruth(node->expr, output)) return Execute(node->stmt, output);
-      if (node->alt) return Execute(node->alt, output);
-      return Completion();
+      if (EvaluateTruth(node->expr, output)) return Run(node->stmt, output, value);
+      return Run(node->alt, output, value);
     case StmtKind::While:
     case StmtKind::For:
     case StmtKind::DoWhile:
     case StmtKind::ForOf:
-      return ExecuteLoop(*node, output);
-    case StmtKind::Break: {
-      Completion completion;
-      completion.breaking = true;
-      return completion;
-    }
-    case StmtKind::Continue: {
-      Completion completion;
-      completion.continuing = true;
-      return completion;
-    }
+      return ExecuteLoop(*node, output, value);
+    case StmtKind::Break:
+      return ScriptFlow::Break;
+    case StmtKind::Continue:
+      return ScriptFlow::Continue;
     case StmtKind::Switch:
-      return ExecuteSwitch(*node, output);
+      return ExecuteSwitch(*node, output, value);
     case StmtKind::Try:
-      return ExecuteTry(*node, output);
+      return ExecuteTry(*node, output, value);
     default:
       ExecuteDeclaration(*node, output);
-      return Completion();
+      return ScriptFlow::Normal;
   }
 }
 
@@ -192,67 +173,7 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
   }
 }
 
-Completion ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output) {
-  // A body completion: returned is handed on, break ends the loop.
-  auto body = [&](Completion* result) {
-    const ScriptStmt* statement = node.stmt.get();
-    // A block body is run here, with the stack check Execute makes.
-    Completion completion = statement && statement->kind == StmtKind::Block
-                                ? (CheckStack(), ExecuteBlock(*statement, output))
-                                : Execute(node.stmt, output);
-    if (completion.returned) {
-      *result = std::move(completion);
-      return false;
-    }
-    return !completion.breaking;
-  };
-  Completion result;
-  switch (node.kind) {
-    case StmtKind::While:
-      while (!IsQuitRequested()) {
-        if (!EvaluateTruth(node.expr, output)) break;
-        if (!body(&result)) break;
-      }
-      break;
-    case StmtKind::For:
-      if (node.init) Evaluate(node.init, output);
-      while (!IsQuitRequested()) {
-        if (node.expr && !EvaluateTruth(node.expr, output)) break;
-        if (!body(&result)) break;
-        if (node.update) EvaluateForEffect(node.update, output);
-      }
-      break;
-    case StmtKind::DoWhile:
-      while (!IsQuitRequested()) {
-        if (!body(&result)) break;
-        if (!EvaluateTruth(node.expr, output)) break;
-      }
-      break;
-    case StmtKind::ForOf: {
-      const TScriptValue iterated = Evaluate(node.expr, output);
-      if (iterated.tag == ValueTag::Array) {
-        const ValueList& items = iterated.items();  // `iterated` keeps them alive
-        for (const TScriptValue& item : items) {
-          if (IsQuitRequested()) break;
-          scopes.Set(node.nameId, item);
-          if (!body(&result)) break;
-        }
-      } else if (iterated.tag == ValueTag::String) {
-        for (std::string& character : SplitUtf8Chars(iterated.text())) {
-          if (IsQuitRequested()) break;
-          scopes.Set(node.nameId, MakeString(std::move(character)));
-          if (!body(&result)) break;
-        }
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return result;
-}
-
-Completion ScriptInterpreter::ExecuteSwitch(const ScriptStmt& node, std::string& output) {
+ScriptFlow ScriptInterpreter::ExecuteSwitch(const ScriptStmt& node, std::string& output, TScriptValue* value) {
   const TScriptValue discriminant = Evaluate(node.expr, output);
   std::size_t first = node.cases.size();
   std::size_t default_clause = node.cases.size();
@@ -270,19 +191,20 @@ Completion ScriptInterpreter::ExecuteSwitch(const ScriptStmt& node, std::string&
   if (first == node.cases.size()) first = default_clause;
   for (std::size_t i = first; i < node.cases.size(); ++i) {
     for (const StmtPtr& statement : node.cases[i].body) {
-      Completion completion = Execute(statement, output);
-      if (completion.returned || completion.continuing) return completion;
-      if (completion.breaking) return Completion();
+      const ScriptFlow flow = Run(statement, output, value);
+      if (flow == ScriptFlow::Return || flow == ScriptFlow::Continue) return flow;
+      if (flow == ScriptFlow::Break) return ScriptFlow::Normal;
     }
   }
-  return Completion();
+  return ScriptFlow::Normal;
 }
 
-Completion ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& output) {
-  Completion completion;
+ScriptFlow ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& output, TScriptValue* value) {
+  ScriptFlow flow = ScriptFlow::Normal;
+  TScriptValue returned;
   std::optional<TScriptValue> caught;
   try {
-    completion = Execute(node.stmt, output);
+    flow = Run(node.stmt, output, &returned);
   } catch (ScriptException& e) {
     if (node.alt) caught = std::move(e.value);
   } catch (const std::exception& e) {
@@ -290,13 +212,17 @@ Completion ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& ou
   }
   if (caught) {
     if (!node.catchName.empty()) scopes.Set(node.catchNameId, std::move(*caught));
-    completion = Execute(node.alt, output);
+    flow = Run(node.alt, output, &returned);
   }
   if (node.finallyStmt) {
-    Completion finally_completion = Execute(node.finallyStmt, output);
-    if (finally_completion.returned) return finally_completion;
+    TScriptValue finally_value;
+    if (Run(node.finallyStmt, output, &finally_value) == ScriptFlow::Return) {
+      *value = std::move(finally_value);
+      return ScriptFlow::Return;
+    }
   }
-  return completion;
+  if (flow == ScriptFlow::Return) *value = std::move(returned);
+  return flow;
 }
 
 TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
@@ -319,27 +245,13 @@ inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, 
   }
 }
 
-TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
+inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
+  // A body of one `return` (an arrow function, a comparator) is answered here.
+  if (body.size() == 1 && body[0] && body[0]->kind == StmtKind::Return) return Evaluate(body[0]->expr, output);
+  TScriptValue value;
   for (const StmtPtr& statement : body) {
-    if (statement && statement->kind == StmtKind::Return) {
-      return statement->expr ? Evaluate(statement->expr, output) : TScriptValue();
-    }
-    if (statement && statement->kind == StmtKind::If && !statement->alt && statement->stmt &&
-        statement->stmt->kind == StmtKind::Return) {
-      // `if (c) return v;` answered here, without two statement completions.
-      CheckStack();
-      if (EvaluateTruth(statement->expr, output)) {
-        const ExprPtr& value = statement->stmt->expr;
-        return value ? Evaluate(value, output) : TScriptValue();
-      }
-      continue;
-    }
-    if (statement && statement->kind == StmtKind::ExprStmt) {
-      EvaluateForEffect(statement->expr, output);
-      continue;
-    }
-    Completion completion = Execute(statement, output);
-    if (completion.returned) return std::move(completion.value);
+    // A break or continue at this level is passed over.
+    if (Run(statement, output, &value) == ScriptFlow::Return) return value;
   }
   return TScriptValue();
 }
@@ -402,47 +314,50 @@ TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string
     GiveBackArgList(std::move(args));
     return result;
   }
-  if (callee->kind == ExprKind::Ident) {
-    constexpr std::size_t kInlineArgs = 4;
-    const std::size_t count = node.list.size();
-    if (count <= kInlineArgs) {
-      // Few arguments: held here, handed to a script function without a list.
-      ArgBuffer<kInlineArgs> buffer;
-      for (std::size_t i = 0; i < count; ++i) buffer.Add(Evaluate(node.list[i], output));
-      TScriptValue* inline_args = buffer.Data();
-      const TScriptValue* variable = LookUp(callee->nameId);
-      if (variable && variable->tag == ValueTag::Function) {
-        // The copy shares the storage, so the body stays alive during the call.
-        const TScriptValue function = *variable;
-        return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
-      }
-      if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
-        return RunDeclared(*function, inline_args, count, output);
-      }
-      ValueList args = TakeArgList();
-      for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
-      TScriptValue result = CallByName(callee->nameId, args, output);
-      GiveBackArgList(std::move(args));
-      return result;
-    }
-    ValueList args = TakeArgList();
-    for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
-    const TScriptValue* variable = LookUp(callee->nameId);
-    TScriptValue result;
-    if (variable && variable->tag == ValueTag::Function) {
-      const TScriptValue function = *variable;
-      result = CallFunctionValue(function, args, output);
-    } else {
-      result = CallByName(callee->nameId, args, output);
-    }
-    GiveBackArgList(std::move(args));
-    return result;
-  }
+  if (callee->kind == ExprKind::Ident) return CallName(node, output);
   const TScriptValue function = Evaluate(callee, output);
   if (function.tag != ValueTag::Function) return TScriptValue();
   ValueList args = TakeArgList();
   for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
   TScriptValue result = CallFunctionValue(function, args, output);
+  GiveBackArgList(std::move(args));
+  return result;
+}
+
+TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& output) {
+  const ExprPtr& callee = node.left;
+  constexpr std::size_t kInlineArgs = 4;
+  const std::size_t count = node.list.size();
+  if (count <= kInlineArgs) {
+    // Few arguments: held here, handed to a script function without a list.
+    ArgBuffer<kInlineArgs> buffer;
+    for (std::size_t i = 0; i < count; ++i) buffer.Add(Evaluate(node.list[i], output));
+    TScriptValue* inline_args = buffer.Data();
+    const TScriptValue* variable = LookUp(callee->nameId);
+    if (variable && variable->tag == ValueTag::Function) {
+      // The copy shares the storage, so the body stays alive during the call.
+      const TScriptValue function = *variable;
+      return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
+    }
+    if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
+      return RunDeclared(*function, inline_args, count, output);
+    }
+    ValueList args = TakeArgList();
+    for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
+    TScriptValue result = CallByName(callee->nameId, args, output);
+    GiveBackArgList(std::move(args));
+    return result;
+  }
+  ValueList args = TakeArgList();
+  for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
+  const TScriptValue* variable = LookUp(callee->nameId);
+  TScriptValue result;
+  if (variable && variable->tag == ValueTag::Function) {
+    const TScriptValue function = *variable;
+    result = CallFunctionValue(function, args, output);
+  } else {
+    result = CallByName(callee->nameId, args, output);
+  }
   GiveBackArgList(std::move(args));
   return result;
 }

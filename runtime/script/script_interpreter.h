@@ -221,8 +221,14 @@ class ScriptInterpreter final {
   /// `return`. Script and standard exceptions propagate.
   void RunStatements(const StmtList& statements, std::string& output);
 
-  TScriptValue Evaluate(const ExprPtr& node, std::string& output);
+  TScriptValue Evaluate(const ExprPtr& node, std::string& output) {
+    return node ? node->valueRoutine(*this, *node, output) : TScriptValue();
+  }
   Completion Execute(const StmtPtr& node, std::string& output);
+  /// Runs a statement; a `return` leaves its value in *value.
+  ScriptFlow Run(const StmtPtr& node, std::string& output, TScriptValue* value) {
+    return node ? node->routine(*this, *node, output, value) : ScriptFlow::Normal;
+  }
   bool ReadPathInPlace(const ScriptExpr& node, TScriptValue* out, std::string& output);
 
   TScriptValue ReadVariable(NameId name) const;
@@ -262,26 +268,38 @@ class ScriptInterpreter final {
   }
   friend class CallDepthGuard;
   friend class PreparedCall;
+  friend struct ScriptRoutines;
+  /// The generic routines: any node, by its kind.
+  TScriptValue EvaluateNode(const ScriptExpr& node, std::string& output);
+  bool TruthNode(const ScriptExpr& node, std::string& output);
+  void EffectNode(const ScriptExpr& node, std::string& output);
+  ScriptFlow ExecuteNode(const ScriptStmt& node, std::string& output, TScriptValue* value);
   /// Binds the parameters to args[0..count) (undefined past count) in the
   /// innermost frame.
   void BindParams(const std::vector<NameId>& param_ids, TScriptValue* args, std::size_t count);
   /// Runs a function body in the frame made for it; its return value.
   TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
+  /// A call whose callee is a name (past the stack check).
+  TScriptValue CallName(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
   /// ++/-- on a variable: the expression's number in *result; false when
   /// the operand is not a name.
   bool StepVariable(const ScriptExpr& node, double* result);
   /// Evaluates an expression whose value is not used.
-  void EvaluateForEffect(const ExprPtr& node, std::string& output);
+  void EvaluateForEffect(const ExprPtr& node, std::string& output) {
+    if (node) node->effectRoutine(*this, *node, output);
+  }
   TScriptValue EvaluateArrayLit(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateObjectLit(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateNew(const ScriptExpr& node, std::string& output);
   /// Truthiness of an expression's value, without making the value where it
   /// is a comparison of numbers.
-  bool EvaluateTruth(const ExprPtr& node, std::string& output);
-  /// EvaluateTruth past the comparison of two numbers.
-  bool EvaluateOtherTruth(const ExprPtr& node, std::string& output);
+  bool EvaluateTruth(const ExprPtr& node, std::string& output) {
+    return node && node->truthRoutine(*this, *node, output);
+  }
+  /// TruthNode past the comparison of two numbers.
+  bool EvaluateOtherTruth(const ScriptExpr& node, std::string& output);
   /// The number a side-effect-free expression gives (number literals,
   /// variables holding numbers, arithmetic on them); false for anything
   /// else, which is then evaluated in full.
@@ -318,13 +336,13 @@ class ScriptInterpreter final {
   TScriptValue EvaluateCond(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateMember(const ScriptExpr& node, std::string& output);
   TScriptValue EvaluateIndex(const ScriptExpr& node, std::string& output);
-  Completion ExecuteLoop(const ScriptStmt& node, std::string& output);
+  ScriptFlow ExecuteLoop(const ScriptStmt& node, std::string& output, TScriptValue* value);
   /// A block's statements; the names they created are dropped at its end.
-  Completion ExecuteBlock(const ScriptStmt& node, std::string& output);
+  ScriptFlow ExecuteBlock(const ScriptStmt& node, std::string& output, TScriptValue* value);
   /// var, function, class and throw statements.
   void ExecuteDeclaration(const ScriptStmt& node, std::string& output);
-  Completion ExecuteSwitch(const ScriptStmt& node, std::string& output);
-  Completion ExecuteTry(const ScriptStmt& node, std::string& output);
+  ScriptFlow ExecuteSwitch(const ScriptStmt& node, std::string& output, TScriptValue* value);
+  ScriptFlow ExecuteTry(const ScriptStmt& node, std::string& output, TScriptValue* value);
   ValueList TakeArgList();
   void GiveBackArgList(ValueList&& list);
 

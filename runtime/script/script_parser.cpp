@@ -138,6 +138,7 @@ void ScriptParser::SkipSemicolon() {
 bool ScriptParser::ParseProgram(StmtList* list, std::string* error) {
   try {
     while (m_current.kind != TokenKind::End) list->push_back(ParseStatement());
+    CompileScriptTree(*list);
   } catch (const ScriptParseError& e) {
     *error = e.what();
     return false;

@@ -147,5 +147,34 @@ TEST(ScriptCorpus, GeneratedOperatorProgramsBehaveAsRecorded) {
   CheckAgainstRecord("generated_unary", unary);
 }
 
+TEST(ScriptCorpus, GeneratedOperandShapesBehaveAsRecorded) {
+  // Each operator with a variable and a literal, a literal and a variable,
+  // calls on both sides, in conditions, negated and assigned; compound
+  // assignments to a variable of the calling frame.
+  std::string shapes = "function id(v) { return v; }\n";
+  int index = 0;
+  for (const char* op : kBinary) {
+    for (const char* left : kOperands) {
+      for (const char* right : kOperands) {
+        const std::string l = left;
+        const std::string r = right;
+        const std::string o = std::string(" ") + op + " ";
+        shapes += "x = " + l + "; y = " + r + "; System.p(" + std::to_string(index++) + ", x" + o + "(" + r +
+                  "), (" + l + ")" + o + "y, id(x)" + o + "id(y), (x" + o + "y) ? 1 : 0, !(x" + o + "(" + r +
+                  ")), z = id(x)" + o + "(" + r + "), z);\n";
+      }
+    }
+  }
+  for (const char* op : kCompound) {
+    for (const char* left : kOperands) {
+      for (const char* right : kOperands) {
+        shapes += "x = " + std::string(left) + "; function k() { x " + op + " " + right +
+                  "; return x; } System.p(k(), x);\n";
+      }
+    }
+  }
+  CheckAgainstRecord("generated_shapes", shapes);
+}
+
 }  // namespace
 }  // namespace torvex::test

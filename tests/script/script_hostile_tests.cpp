@@ -179,6 +179,16 @@ TEST(ScriptHostile, LongChainsRunOrAreRefused) {
   });
 }
 
+TEST(ScriptHostile, ExpressionNestingHasAFixedBound) {
+  // The same on any stack that holds it: just under the bound runs, past it
+  // the statement is refused and the script goes on.
+  auto run = RunScript("r = 0; x = 1" + Repeat(" + 1", 9998) + "; try { y = 1" + Repeat(" + 1", 10000) +
+                       "; } catch (e) { r = e; }");
+  EXPECT_EQ(run.Var("x"), "9999");
+  EXPECT_EQ(run.Var("y"), "<none>");
+  EXPECT_EQ(run.Var("r"), "\"Call nesting too deep (limit 1000)\"");
+}
+
 TEST(ScriptHostile, HugeStrings) {
   auto run = RunScript("r = 0; try { r = 'a'.padStart(2147483647, 'xy'); } catch (e) { r = e; }");
   EXPECT_EQ(run.Var("r"), "\"String too long\"");
