@@ -24,6 +24,8 @@ struct SpriteState {
   std::vector<SystemUiSprite> sprites;
   int gaugeBack = 0, gaugeFill = 0, gaugeLow = 0;
   int arrowUp = 0, arrowDown = 0;
+  // The text-mode list picture and what it was drawn for.
+  int listTexture = 0, listW = 0, listH = 0, listHighlight = -1;
 };
 
 SpriteState& St() {
@@ -90,6 +92,22 @@ bool PageExtent(int* right, int* top, int* bottom, int* lastH) {
   return any;
 }
 
+// The time gauge at a client rectangle: the back and, over its left part, the
+// fill for the time that is left.
+void PushTimeGauge(int x, int y, int w, int h) {
+  const ChoiceTimeLimit& t = GetChoiceTimeLimit();
+  SpriteState& st = St();
+  if (st.gaugeBack == 0) {
+    st.gaugeBack = Flat(0xA0000000);
+    st.gaugeFill = Flat(0xF0FFFFFF);
+    st.gaugeLow = Flat(0xF0FF7060);
+  }
+  st.sprites.push_back(Sprite(st.gaugeBack, x, y, w, h, 1.0f, -1));
+  const double f = std::clamp(1.0 - static_cast<double>(t.elapsedMs) / t.limitMs, 0.0, 1.0);
+  const int fill = Round(w * f);
+  if (fill > 0) st.sprites.push_back(Sprite(f < 0.3 ? st.gaugeLow : st.gaugeFill, x, y, fill, h, 1.0f, -1));
+}
+
 void AddTimeGauge(double scale, int offX, int offY) {
   const ChoiceTimeLimit& t = GetChoiceTimeLimit();
   if (t.limitMs <= 0) return;
@@ -106,21 +124,10 @@ void AddTimeGauge(double scale, int offX, int offY) {
     any = true;
   }
   if (!any) return;
-  SpriteState& st = St();
-  if (st.gaugeBack == 0) {
-    st.gaugeBack = Flat(0xA0000000);
-    st.gaugeFill = Flat(0xF0FFFFFF);
-    st.gaugeLow = Flat(0xF0FF7060);
-  }
-  const int x = offX + Round(l * scale);
-  const int y = offY + Round((top - 18 >= 0 ? top - 18 : b + 12) * scale);
-  const int w = Round((r - l) * scale);
   int h = Round(6 * scale);
   if (h < 3) h = 2;
-  st.sprites.push_back(Sprite(st.gaugeBack, x, y, w, h, 1.0f, -1));
-  const double f = std::clamp(1.0 - static_cast<double>(t.elapsedMs) / t.limitMs, 0.0, 1.0);
-  const int fill = Round(w * f);
-  if (fill > 0) st.sprites.push_back(Sprite(f < 0.3 ? st.gaugeLow : st.gaugeFill, x, y, fill, h, 1.0f, -1));
+  PushTimeGauge(offX + Round(l * scale), offY + Round((top - 18 >= 0 ? top - 18 : b + 12) * scale),
+                Round((r - l) * scale), h);
 }
 
 void AddSelectScrollArrows(double scale, int offX, int offY) {
@@ -194,7 +201,7 @@ void ReleaseSelectTextures() {
     e.textureIds.clear();
   }
   SpriteState& st = St();
-  for (int id : {st.gaugeBack, st.gaugeFill, st.gaugeLow, st.arrowUp, st.arrowDown}) {
+  for (int id : {st.gaugeBack, st.gaugeFill, st.gaugeLow, st.arrowUp, st.arrowDown, st.listTexture}) {
     if (id > 0) Core().ReleaseTexture(id);
   }
   st = SpriteState{};
@@ -271,6 +278,27 @@ void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed
   AddTimeGauge(scale, offX, offY);
   AddSelectScrollArrows(scale, offX, offY);
   if (s.choiceShown && s.hiddenByPlayer) st.sprites.clear();
+}
+
+void BuildTextSelectSprites(int clientW, int clientH, int highlighted) {
+  SpriteState& st = St();
+  st.sprites.clear();
+  if (clientW <= 0 || clientH <= 0) return;
+  if (st.listTexture == 0 || st.listW != clientW || st.listH != clientH || st.listHighlight != highlighted) {
+    if (st.listTexture > 0) Core().ReleaseTexture(st.listTexture);
+    st.listTexture = RenderChoiceListTexture(&Core(), clientW, clientH, highlighted);
+    st.listW = clientW;
+    st.listH = clientH;
+    st.listHighlight = highlighted;
+  }
+  if (st.listTexture <= 0) {
+    st.listTexture = 0;
+    return;
+  }
+  st.sprites.push_back(Sprite(st.listTexture, 0, 0, clientW, clientH, 1.0f, -1));
+  if (GetChoiceTimeLimit().limitMs <= 0) return;
+  const ChoiceSettings& s = GetChoiceSettings();
+  PushTimeGauge(s.textX, s.textY - 18 >= 0 ? s.textY - 18 : s.textY, s.textWidth, 6);
 }
 
 void AppendSelectSprites(std::vector<SystemUiSprite>* list) {

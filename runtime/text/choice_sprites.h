@@ -22,6 +22,10 @@ int LoadSelectImageTexture(const std::string& path, int* w, int* h);
 /// Rebuilds the sprite list in client pixels (design x scale + offset).
 void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed, std::uint64_t startTick,
                         bool showing, bool hiding);
+/// The text-mode list as one client-size picture (redrawn when the highlight
+/// or the size changes) and, while a time limit runs, its gauge above the
+/// list; client pixels.
+void BuildTextSelectSprites(int clientW, int clientH, int highlighted);
 /// Appends the current sprite list (the frame composition calls it).
 void AppendSelectSprites(std::vector<SystemUiSprite>* list);
 const std::vector<SystemUiSprite>& GetSelectSprites();

@@ -12,9 +12,12 @@
 #include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/api/api_message_text.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/render/render_core.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/backlog.h"
@@ -251,6 +254,115 @@ TEST_F(ChoiceWaitTest, SampleGameBacklogJumpsBackAndTheChoiceIsPicked) {
   ASSERT_NE(again, lines.end());
   EXPECT_NE(std::find(again, lines.end(), "ひと休みします。"), lines.end());
   EXPECT_EQ(GetChoiceSettings().lastValue, "rest");
+}
+
+// The text list read back from the render core while the wait runs. The
+// message window repaints its overlay on every pass, as the program's
+// keep-alive frames do; the list must stay over it.
+class ChoiceWaitScreenTest : public ChoiceWaitTest {
+ protected:
+  static constexpr int kW = 640, kH = 360;
+  struct Frame {
+    std::vector<std::uint8_t> px;
+    const std::uint8_t* At(int x, int y) const { return px.data() + (static_cast<std::size_t>(y) * kW + x) * 4; }
+    // Bright (text or gauge) pixels in a rectangle.
+    int Ink(int x0, int y0, int x1, int y1) const {
+      int n = 0;
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) n += At(x, y)[1] > 128 ? 1 : 0;
+      }
+      return n;
+    }
+  };
+  void SetUp() override {
+    ChoiceWaitTest::SetUp();
+    RenderCore& core = GetRenderCore();
+    if (!core.InitializeOffscreen(kW, kH)) GTEST_SKIP() << "no Vulkan device";
+    core.SetSystemUiFadeInMs(0);
+    core.SetSystemUiFadeOutMs(0);
+    SetCompositionSizeForTest(kW, kH);
+    SetChoiceWaitClientSizeForTest(kW, kH);
+    SetMessageWindowClientSizeSource([](int* w, int* h) {
+      *w = kW;
+      *h = kH;
+      return true;
+    });
+    // A window of one text line on a dark fill at the bottom (client y 270..350).
+    SetMessageTextArea(80, 540, 1120, 160);
+    SetMessageBackgroundColour("#102030");
+    SetBackgroundOpacity(1.0f);
+    SetTextSpeed(0);
+    SetMessageWindowVisible(true);
+    SetMessageText("WWWW");
+    RenderMessageWindowImage(false);
+  }
+  void TearDown() override {
+    SetMessageWindowClientSizeSource(nullptr);
+    SetCompositionSizeForTest(0, 0);
+    ResetMessageWindowForTest();
+    ShutdownApiHost();
+    GetRenderCore().Finalize();
+    ChoiceWaitTest::TearDown();
+  }
+  Frame RepaintAndCapture() {
+    InvalidateMessageWindow();
+    RenderCore& core = GetRenderCore();
+    core.StepSystemUiForTest();
+    core.DrawFrame();
+    Frame f;
+    int w = 0, h = 0;
+    EXPECT_TRUE(core.CaptureFrameBgra32(&w, &h, &f.px));
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    if (w != kW || h != kH) f.px.assign(static_cast<std::size_t>(kW) * kH * 4, 0);
+    return f;
+  }
+};
+
+TEST_F(ChoiceWaitScreenTest, TextListShowsOverTheMessageWindowAndLeavesWithTheWait) {
+  Call("Select", "add", {Arg("WWWWWW"), Arg("north")});
+  Call("Select", "add", {Arg("WWWWWW"), Arg("south")});
+  // Rows 50 high from y 130 in a band 384 wide from x 128.
+  std::vector<Frame> frames;
+  m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+  Step({Key(0x28)});  // focus and highlight on the first row
+  m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+  Step({Key(0x0D)});
+  EXPECT_EQ(Show(), "north");
+  ASSERT_EQ(frames.size(), 2u);
+  for (const Frame& f : frames) {
+    EXPECT_GT(f.Ink(144, 134, 496, 176), 50) << "first row's text";
+    EXPECT_GT(f.Ink(144, 184, 496, 226), 50) << "second row's text";
+    EXPECT_NEAR(f.At(590, 340)[0], 0x30, 3) << "the message window's fill under the list";
+  }
+  // The highlighted row's band: (40, 80, 160) at alpha 200 over the black clear.
+  EXPECT_LT(frames[0].At(132, 135)[0], 10);
+  EXPECT_NEAR(frames[1].At(132, 135)[0], 125, 4);
+  EXPECT_NEAR(frames[1].At(132, 135)[2], 31, 4);
+  EXPECT_LT(frames[1].At(132, 185)[0], 10);
+
+  const Frame after = RepaintAndCapture();
+  EXPECT_EQ(after.Ink(128, 130, 512, 230), 0) << "the list is gone";
+  EXPECT_NEAR(after.At(590, 340)[0], 0x30, 3);
+}
+
+TEST_F(ChoiceWaitScreenTest, TextListTimeGaugeShrinksAboveTheList) {
+  ManualClock clock;
+  Call("Select", "add", {Arg("a"), Arg("a")});
+  Call("Select", "add", {Arg("b"), Arg("b")});
+  Call("Select", "setTimeLimit", {Arg("1000"), Arg("1")});
+  // The gauge: x 128..511, y 112..117 (18 above the list).
+  std::vector<Frame> frames;
+  m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+  // A pass counts at most 100 ms.
+  for (int i = 0; i < 5; ++i) m_steps.push_back([&] { clock.AdvanceMs(100); });
+  m_steps.push_back([&] { frames.push_back(RepaintAndCapture()); });
+  for (int i = 0; i < 6; ++i) m_steps.push_back([&] { clock.AdvanceMs(100); });
+  EXPECT_EQ(Show(), "b");
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_GT(frames[0].Ink(128, 112, 512, 118), 380 * 5);
+  EXPECT_GT(frames[1].Ink(128, 112, 312, 118), 180 * 5) << "half the time left";
+  EXPECT_EQ(frames[1].Ink(330, 112, 512, 118), 0);
 }
 
 TEST(WheelAccumulatorTest, WholeNotchesAndFineDeltas) {

@@ -14,7 +14,6 @@
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/user_config.h"
-#include "runtime/render/render_core.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog_view.h"
@@ -30,7 +29,6 @@ namespace {
 
 constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
 constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
-constexpr const char* kChoiceOverlayOwner = "選択肢";
 
 int g_test_client_w = 0, g_test_client_h = 0;
 std::function<void()> g_idle_hook;
@@ -120,16 +118,6 @@ void Decide(int index) {
   GetChoiceTimeLimit().limitMs = 0;
 }
 
-// Draws the text-mode list over the client area when a render core runs.
-void DrawTextList(const Mapping& m, int highlighted) {
-  RenderCore& core = GetMessageWindowRenderCore();
-  if (!core.IsInitialized()) return;
-  std::vector<std::uint8_t> pixels;
-  if (!RenderChoiceListPixels(m.clientW, m.clientH, highlighted, &pixels)) return;
-  SetOverlayOwner(kChoiceOverlayOwner);
-  core.SetOverlayPixelsBgra32(pixels.data(), m.clientW, m.clientH, m.clientW * 4);
-}
-
 struct Wait {
   Mapping map;
   bool graphical = false;
@@ -144,16 +132,21 @@ struct Wait {
 
   void Redraw() { drawn = false; }
   void Idle() {
-    if (!drawn && !graphical) DrawTextList(map, GetChoiceSettings().hiddenByPlayer ? -1 : hover);
-    if (!drawn && graphical) {
-      BuildSelectSprites(map.scale, map.offX, map.offY, GetChoiceSettings().hiddenByPlayer ? -1 : hover, -1, startTick,
-                         true, false);
+    // The list is a sprite above the overlay: the message window keeps
+    // repainting the overlay under it while the wait runs.
+    if (!drawn) {
+      const int shown = GetChoiceSettings().hiddenByPlayer ? -1 : hover;
+      if (graphical) {
+        BuildSelectSprites(map.scale, map.offX, map.offY, shown, -1, startTick, true, false);
+      } else {
+        BuildTextSelectSprites(map.clientW, map.clientH, shown);
+      }
       RebuildSystemUiSprites();
     }
     // The show animation and the time gauge move on every pass.
-    const bool moving = NowMs() - startTick < static_cast<std::uint64_t>(MaxSelectAnimationMs(true)) ||
-                        GetChoiceTimeLimit().limitMs > 0;
-    drawn = !(graphical && moving);
+    const bool animating =
+        graphical && NowMs() - startTick < static_cast<std::uint64_t>(MaxSelectAnimationMs(true));
+    drawn = !(animating || GetChoiceTimeLimit().limitMs > 0);
     if (g_idle_hook) g_idle_hook();
     if (IsPumpReady()) {
       KeepAliveIfStalled(16, true);
@@ -419,14 +412,8 @@ std::string ShowSelect() {
   // End of every path.
   t.limitMs = 0;
   GetChoicePaging() = ChoicePaging{};
-  if (!w.graphical && GetOverlayOwner() == kChoiceOverlayOwner) {
-    GetMessageWindowRenderCore().ReleaseOverlay();
-    MarkMessageWindowDirty();
-  }
-  if (w.graphical) {
-    ReleaseSelectTextures();
-    RebuildSystemUiSprites();
-  }
+  ReleaseSelectTextures();
+  RebuildSystemUiSprites();
   ChoiceLog("抜ける: \"" + s.lastValue + "\"");
   s.choiceShown = false;
   s.hiddenByPlayer = s.restoreMessageWindow = s.swallowLeftRelease = false;
