@@ -44,8 +44,8 @@ struct SpeakerDimEntry {
 
 struct SpeakerFocusState {
   bool on = false;
-  int dim_percent = 0;    ///< 0..100
-  int fade_ms = 0;        ///< 0..2000
+  int dim_percent = 60;   ///< brightness of those not speaking, 0..100
+  int fade_ms = 200;      ///< 0..2000
   bool keep_speaker = false;
   bool narration = false;  ///< narration lines dim every character
   bool speaker_set = false;

@@ -11,6 +11,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/stand_motion.h"
+#include "runtime/screens/character_state.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/render/render_core.h"
@@ -224,6 +225,33 @@ TEST(StandMotion, SpeakerFocusAndNames) {
   f.target = "carol";
   EXPECT_FLOAT_EQ(f.BrightnessFor(5, "carol", 0.0), 1.0f);
   EXPECT_FLOAT_EQ(f.BrightnessFor(6, "carol_x", 0.0), 0.6f);
+  f = SpeakerFocus{};
+
+  // The compositor follows the script-side record: its settings and the
+  // speaker of the line; an unnamed line dims only under the narration rule.
+  SpeakerFocusState& settings = GetSpeakerFocus();
+  const SpeakerFocusState saved = settings;
+  settings = SpeakerFocusState{};
+  EXPECT_EQ(settings.dim_percent, 60);
+  EXPECT_EQ(settings.fade_ms, 200);
+  settings.on = true;
+  settings.dim_percent = 50;
+  settings.speaker_set = settings.speaker_named = true;
+  settings.speaker = "alice_smile";
+  f.Follow(settings);
+  EXPECT_FLOAT_EQ(f.BrightnessFor(0, "alice_cry", 0.0), 1.0f);
+  EXPECT_FLOAT_EQ(f.BrightnessFor(1, "bob_x", 0.0), 0.5f);
+  settings.speaker_named = false;
+  settings.speaker.clear();
+  f.Follow(settings);
+  EXPECT_FLOAT_EQ(f.BrightnessFor(2, "bob_x", 0.0), 1.0f);
+  settings.narration = true;
+  f.Follow(settings);
+  EXPECT_FLOAT_EQ(f.BrightnessFor(3, "bob_x", 0.0), 0.5f);
+  settings.on = false;
+  f.Follow(settings);
+  EXPECT_FLOAT_EQ(f.BrightnessFor(4, "bob_x", 0.0), 1.0f);
+  settings = saved;
   f = SpeakerFocus{};
   SetFitOffset("Alice", 5000);
   EXPECT_EQ(GetFitOffset("ALICE"), 2160);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "runtime/screens/character_state.h"
 
 namespace torvex {
 namespace {
@@ -99,6 +100,17 @@ StandTrailSettings GetStandTrail(int slot, double t) {
     return set;
   }
   return {};
+}
+
+void SpeakerFocus::Follow(const SpeakerFocusState& settings) {
+  enabled = settings.on;
+  percent = settings.dim_percent;
+  fadeMs = settings.fade_ms;
+  // A line with a speaker dims the others; a line without one dims everybody
+  // only under the narration rule.
+  lineActive = settings.speaker_set;
+  focusActive = settings.speaker_named || settings.narration;
+  target = settings.speaker;
 }
 
 SpeakerFocus& SpeakerFocus::Get() {

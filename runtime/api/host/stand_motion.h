@@ -65,6 +65,8 @@ StandSample SampleStandMotion(int slot, double t);
 StandSample SampleStandMotionAt(int slot, double t);
 StandTrailSettings GetStandTrail(int slot, double t);
 
+struct SpeakerFocusState;
+
 class SpeakerFocus final {
  public:
   static SpeakerFocus& Get();
@@ -79,6 +81,8 @@ class SpeakerFocus final {
   bool IsFading(double t) const;
   /// Clears the target and the slot entries.
   void Reset();
+  /// Takes the settings and the line's speaker from the script-side record.
+  void Follow(const SpeakerFocusState& settings);
 
  private:
   struct Entry {
