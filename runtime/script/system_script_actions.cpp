@@ -12,6 +12,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/user_config.h"
@@ -197,8 +198,13 @@ void SystemScriptEngine::OnTitleAction(const std::string& text) {
   ClearQuitRequest();
   g_title_action_busy = true;
   DebugLog("[タイトル] actionId='" + id + "' ハンドラ実行中 (TScript モード)\n");
+  // A handler may play the story or open a menu for as long as the player
+  // stays there, with the run loop held behind it: its own waits draw.
   struct Done {
+    bool ticking = IsMainLoopTicking();
+    Done() { SetMainLoopTicking(false); }
     ~Done() {
+      SetMainLoopTicking(ticking);
       g_title_action_busy = false;
       EndCallBurst();
       g_last_title_action_tick = NowMs();

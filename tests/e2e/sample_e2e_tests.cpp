@@ -1,5 +1,5 @@
-// The sample game played by the real torvex program, from the title to the
-// end of the story and back to the title, on the offscreen platform with the
+// The sample game played by the real torvex program, from the title through
+// both endings and back to the title each time, on the offscreen platform with the
 // software Vulkan device: once on the loose game folder and once on the same
 // game built into a pack with enciphered scripts. The program plays the
 // steps of tests/data/e2e/sample_steps.txt and captures the frames they
@@ -28,6 +28,7 @@
 #include "runtime/input/test_steps.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 #include "runtime/storage/script_envelope.h"
@@ -208,19 +209,29 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
                                 std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + m_form, step.name, allowed))
         << step.name;
   }
-  EXPECT_GE(checkpoints, 8);
+  EXPECT_GE(checkpoints, 10);
 
-  // On disk: the system save with the unlocked event picture, and the quick
-  // save made on the opening's first line.
+  // On disk: the system save with the unlocked event picture, and the last
+  // quick save, made in chapter 3 before the timed choice, both as the quick
+  // save and as its copy in slot 10 (the file of the "quicksave" series)
+  // that the second ending was loaded from.
   const fs::path save = m_game / "save";
   SystemSaveData system;
   ASSERT_TRUE(LoadSystemDataFile((save / "systemdata.dat").string(), &system));
   ASSERT_TRUE(ReadGalleryBlob(system.GalleryBlob));
   EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
+  const std::string chapter3 = GetParam() ? "scenario/chapter3.tsf" : "scenario/chapter3.txt";
   ResumeState quick;
   ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));
-  EXPECT_EQ(quick.scriptPath, GetParam() ? "scenario/opening.tsf" : "scenario/opening.txt");
-  EXPECT_EQ(quick.label, "start");
+  EXPECT_EQ(quick.scriptPath, chapter3);
+  EXPECT_EQ(quick.label, "begin");
+  std::vector<std::uint8_t> slot_file;
+  ASSERT_TRUE(ReadWholeFile((save / "quicksave01.dat").string(), &slot_file));
+  SaveBlob slot;
+  ASSERT_TRUE(DecodeSaveSlotFile(slot_file, &slot));
+  EXPECT_EQ(slot.scenarioPath, chapter3);
+  EXPECT_EQ(slot.lineIndex, quick.lineIndex);
+  EXPECT_GT(slot.thumbWidth, 0u);
   // A story played to its end leaves no resume point.
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
 }

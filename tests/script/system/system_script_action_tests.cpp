@@ -14,6 +14,7 @@
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/save/location/save_location.h"
@@ -119,6 +120,24 @@ TEST_F(ActionTest, TitleActionsRefuseReentryAndClosedCancelReceivers) {
   EXPECT_NE(ReadDebugLog().find("アクションブロック"), std::string::npos);
   m_engine->OnTitleAction("title.none");
   EXPECT_NE(ReadDebugLog().find("actionId='title.none' 未登録"), std::string::npos);
+}
+
+// A title handler may play the whole story while the run loop waits behind
+// it: the loop counts as paused meanwhile, so the story's own waits draw.
+TEST_F(ActionTest, TitleHandlerRunsWithTheRunLoopPaused) {
+  bool ticking_inside = true;
+  RegisterApiObject("Debug", [&ticking_inside](SystemScriptEngine&, const SimpleScript::Call&, std::string&) {
+    ticking_inside = IsMainLoopTicking();
+    return true;
+  });
+  m_engine->titleHandlers["start"] = "Debug.play();";
+  SetMainLoopTicking(true);
+  m_engine->OnTitleAction("start");
+  EXPECT_FALSE(ticking_inside);
+  EXPECT_TRUE(IsMainLoopTicking());
+  SetMainLoopTicking(false);
+  m_engine->OnTitleAction("start");
+  EXPECT_FALSE(IsMainLoopTicking());
 }
 
 TEST_F(ActionTest, MessageWindowHandlersReplaceBuiltInsAndUnknownIdsAreLogged) {
