@@ -3,28 +3,39 @@
 #include <unordered_map>
 
 #include "runtime/api/host/character_layers.h"
-#include "runtime/core/stand_in_log.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/script/system_script_debug_log.h"
 
 namespace torvex {
 
 void ClearEventCg() { ClearEventCgLayer(); }
 
-bool HideCharacter(int layer, int /*frames*/) {
-  LogStandInOnce("HideCharacter");
-  return layer >= 0 && layer < 10;
+bool HideCharacter(int layer, int frames) { return HideCharacterLayer(layer, frames); }
+
+bool ChangeCharacter(int layer, const std::string& spec, int frames) {
+  return ChangeCharacterLayer(layer, spec, frames);
 }
 
-bool ChangeCharacter(int /*layer*/, const std::string& /*spec*/, int /*frames*/) {
-  LogStandInOnce("ChangeCharacter");
-  return false;
+bool AddVoiceSync(int layer, int position, const std::string& spec, bool frame_mode) {
+  if (layer < 0 || layer >= kCharacterLayerCount) return false;
+  CharacterSlot& c = GetHostScreen().characters[static_cast<std::size_t>(layer)];
+  if (!c.shown) return false;
+  DebugLog("[Character] AddVoiceSync layer=" + std::to_string(layer) + " frame=" + (frame_mode ? "1" : "0") +
+           " ms=" + std::to_string(position) + " spec=" + spec + "\n");
+  TimedFace face;
+  face.time = position;
+  face.kind = frame_mode ? 1 : 0;
+  face.face = spec;
+  c.timedFaces.push_back(std::move(face));
+  return true;
 }
 
-bool AddVoiceSync(int layer, int /*position*/, const std::string& /*spec*/, bool /*frame_mode*/) {
-  LogStandInOnce("AddVoiceSync");
-  return layer >= 0 && layer < 10;
+void ClearCharacterSyncList(int layer) {
+  if (layer < 0 || layer >= kCharacterLayerCount) return;
+  CharacterSlot& c = GetHostScreen().characters[static_cast<std::size_t>(layer)];
+  c.timedFaces.clear();
+  c.timedFaceElapsedMs = 0;
 }
-
-void ClearCharacterSyncList(int /*layer*/) { LogStandInOnce("ClearCharacterSyncList"); }
 
 namespace {
 

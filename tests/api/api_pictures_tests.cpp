@@ -314,6 +314,25 @@ TEST_F(ScenarioBackgrounds, ClearsEmptyTheLayers) {
 // 0.844 of the width at a quarter, half and three quarters of 400 ms; the
 // loop may read the clock more than once per pass, so only those values
 // may be seen, and always the half-way one.
+// The scenario's character commands act on the shown characters.
+TEST_F(ScenarioBackgrounds, CharacterCommandsChangeHideAndPlanFaces) {
+  WritePng("guide.png", 20, 40);
+  WritePng("guide_smile.png", 20, 40);
+  ASSERT_TRUE(Run("chara_show 1 guide center 0"));
+  ASSERT_TRUE(GetHostScreen().characters[1].shown);
+  ASSERT_TRUE(Run("chara_change 1 guide_smile 0"));
+  EXPECT_EQ(GetHostScreen().characters[1].spec, "guide_smile");
+  EXPECT_FALSE(Run("chara_change 2 guide_smile 0"));  // nobody there
+  ASSERT_TRUE(Run("chara_frame_sync 1 30 guide"));
+  ASSERT_EQ(GetHostScreen().characters[1].timedFaces.size(), 1u);
+  EXPECT_EQ(GetHostScreen().characters[1].timedFaces[0].kind, 1);
+  EXPECT_FALSE(Run("chara_voice_sync 4 500 guide"));
+  ASSERT_TRUE(Run("chara_voice_sync_clear 1"));
+  EXPECT_TRUE(GetHostScreen().characters[1].timedFaces.empty());
+  ASSERT_TRUE(Run("chara_hide 1 0"));
+  EXPECT_FALSE(GetHostScreen().characters[1].shown);
+}
+
 TEST_F(Pictures, SlideWipeReachesItsEndValuesAtItsTimes) {
   WritePng("old.png", 64, 36);
   WritePng("new.png", 64, 36);
