@@ -23,6 +23,7 @@
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/scenario/simple_script_parse.h"
+#include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/script/system_script_debug_log.h"
@@ -146,6 +147,9 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     return false;
   }
   running = true;
+  // The run waits inside this call: its frames come from the keep-alive
+  // draws, which a ticking main loop would turn away.
+  TickingPause ticking_pause;
   SetCurrentScenarioEngine(this);
   SetBattleFxHost(&CurrentScenarioBattleFxHost::Instance());
   ended = false;

@@ -156,6 +156,32 @@ TEST_F(ScalerTest, SharpLinearAtTwoAndOneAndAHalfTimes) {
   for (int x = 0; x < 6; ++x) EXPECT_TRUE(Near(px[x], want[x])) << "1.5x pixel " << x;
 }
 
+// Unscaled at a whole-pixel place every sampler and filter kind draws the
+// texels themselves: a one-pixel pattern comes out exactly.
+TEST_F(ScalerTest, UnscaledQuadDrawsItsTexelsUnderEverySamplerAndKind) {
+  std::vector<Rgba> texels(16 * 4);
+  for (int i = 0; i < 16 * 4; ++i) texels[i] = ((i + i / 16) % 2) ? kWhite : Rgba{200, 10, 60, 255};
+  auto tex = MakeTexture(16, 4, texels);
+  for (int kind = 0; kind <= 3; ++kind) {
+    for (int sampler : {-1, 1, 2}) {
+      ScalingFilterSettings f;
+      f.kind = kind;
+      scaler->SetScalingFilter(f);
+      ScalerSprite s = Quad(tex.get(), 3, 2, 16, 4);
+      s.clearFirst = 1;
+      s.alphaBlend = 1;
+      s.sampler = sampler;
+      auto px = Draw({s});
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          ASSERT_TRUE(Near(px[(y + 2) * Width() + x + 3], texels[y * 16 + x], 0))
+              << "kind " << kind << " sampler " << sampler << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ScalerTest, KernelFiltersKeepFlatColourAndLinearKindMatchesLinearShader) {
   auto flat = Solid(5, 3, {40, 120, 200, 255});
   for (int kind : {0, 1}) {

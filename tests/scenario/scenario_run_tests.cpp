@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -24,7 +25,7 @@ const ScreenReplayOps kRecordingOps = {
       return true;
     },
     [](int layer) {
-      g_replayed->push_back("hide bg " + std::to_string(layer));
+      g_replayed->push_back("hide bg " + std::to_string(layer) + (IsMainLoopTicking() ? " (ticking)" : ""));
       return true;
     },
     [](int, const std::string& image, int, int, double sx, double) {
@@ -225,6 +226,18 @@ TEST_F(ScenarioRunTest, StartLineReplaysTheScreenBeforeIt) {
   EXPECT_TRUE(Run("setvar first 1"));
   EXPECT_TRUE(m_replayed.empty());
   EXPECT_EQ(Var("first"), 1);
+}
+
+// A run started from a frame of the main loop (a title button) waits inside
+// that frame: its waits draw through the keep-alive path, which a ticking
+// main loop turns away, so the flag is down during the run and back after.
+TEST_F(ScenarioRunTest, MainLoopIsNotTickingDuringARun) {
+  SetMainLoopTicking(true);
+  m_engine.SetStartLine(2);
+  EXPECT_TRUE(Run("bg 1 cloud 0 0 fadeout 30\nsetvar here 1"));
+  EXPECT_EQ(m_replayed, (std::vector<std::string>{"hide bg 1"}));
+  EXPECT_TRUE(IsMainLoopTicking());
+  SetMainLoopTicking(false);
 }
 
 TEST_F(ScenarioRunTest, ResumeFallsBackToTheLabel) {
