@@ -1,19 +1,9 @@
-// Stand-ins of the game-screen script objects until the screens are built.
+// Stand-ins of the game-screen script objects: every one of them now answers
+// through its own API file, so the list is empty.
 #include "runtime/api/api_stand_in.h"
 
 namespace torvex {
-namespace {
 
-constexpr ApiStandInMethod kTitleMethods[] = {
-    {"preloadImages"},
-};
-
-constexpr ApiStandInObject kObjects[] = {
-    {"Title", "Screens", kTitleMethods},
-};
-
-}  // namespace
-
-std::span<const ApiStandInObject> ScreensApiStandIns() { return kObjects; }
+std::span<const ApiStandInObject> ScreensApiStandIns() { return {}; }
 
 }  // namespace torvex

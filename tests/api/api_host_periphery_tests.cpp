@@ -109,6 +109,24 @@ TEST_F(UiPreload, TitleQueuesAFolderUnderItsImageNames) {
   EXPECT_EQ(m_result, "[Line 1] Title.preloadImagesInBackground 0");
 }
 
+TEST_F(UiPreload, TitleUploadsAFolderAndItsSubfoldersNow) {
+  WritePng("ui/start.png");
+  WritePng("ui/deep/exit.PNG");
+  Write("ui/notes.txt", "x");
+  EXPECT_TRUE(Call("Title", "preloadImages", {Arg("ui")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.preloadImages: ui -> 2");
+  EXPECT_TRUE(HasUiTexture("ui/start"));
+  EXPECT_TRUE(HasUiTexture("ui/deep/exit"));
+  // Cached pictures are neither loaded nor counted again.
+  EXPECT_TRUE(Call("Title", "preloadImages", {Arg("ui/")}));
+  EXPECT_EQ(m_result, "[Line 1] Title.preloadImages: ui/ -> 0");
+  for (const char* refused : {"../ui", "ui/../ui", "/ui", "c:ui"}) {
+    EXPECT_TRUE(Call("Title", "preloadImages", {Arg(refused)})) << refused;
+    EXPECT_EQ(m_result, std::string("[Line 1] Title.preloadImages: ") + refused + " -> 0");
+  }
+  EXPECT_FALSE(Call("Title", "preloadImages", {}));
+}
+
 class RecordingLauncher final : public ProgramLauncher {
  public:
   bool StartDetached(const std::string& program, const std::vector<std::string>& arguments) override {

@@ -133,6 +133,12 @@ bool SetButtonAnimation(ApiCall& c) {
   return c.Ok("Title.setButtonAnimation ok");
 }
 
+bool PreloadImages(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Title.preloadImages requires 1 argument");
+  const std::string folder = c.Text(0);
+  return c.Ok("Title.preloadImages: " + folder + " -> " + std::to_string(TitlePreloadImages(folder)));
+}
+
 bool PreloadImagesInBackground(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Title.preloadImagesInBackground requires (folder)");
   return c.Ok("Title.preloadImagesInBackground " + std::to_string(UiImagePreload::EnqueueFolder(c.Text(0))));
@@ -526,6 +532,7 @@ constexpr ApiMethod kTitleMethods[] = {
     {"setSounds", &SetSounds},
     {"setCharaVisiblePercent", &SetCharaVisiblePercent},
     {"setButtonAnimation", &SetButtonAnimation},
+    {"preloadImages", &PreloadImages},
     {"preloadImagesInBackground", &PreloadImagesInBackground},
     {"skipWait", &TitleSkipWait},
 };

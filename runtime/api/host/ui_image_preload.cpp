@@ -11,6 +11,8 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "platform/files.h"
+#include "platform/text.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/render/image/texture_sink.h"
@@ -210,6 +212,62 @@ bool UiImagePreload::WaitWorkerIdleForTest(int timeout_ms) {
   std::unique_lock<std::mutex> lock(s.lock);
   return s.wake.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                          [&] { return !s.decoding && !WorkerMayTake(s); });
+}
+
+namespace {
+
+// The .vkc and .png files below `dir`, named `prefix` + their path below it
+// without the extension.
+void CollectTitleImages(const std::string& dir, const std::string& prefix,
+                        std::vector<std::pair<std::string, std::string>>* out) {
+  for (const std::string& path : ListFiles(dir)) {
+    const std::string file = GetFileName(path);
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos) continue;
+    const std::string ext = AsciiToLower(file.substr(dot));
+    if (ext == ".vkc" || ext == ".png") out->emplace_back(prefix + file.substr(0, dot), path);
+  }
+  for (const std::string& sub : ListSubdirectories(dir)) CollectTitleImages(sub, prefix + GetFileName(sub) + "/", out);
+}
+
+}  // namespace
+
+int TitlePreloadImages(const std::string& folder) {
+  ImageTextureSink* sink = GetImageTextureSink();
+  if (folder.empty() || sink == nullptr) return 0;
+  if (folder.find("..") != std::string::npos || folder.find(':') != std::string::npos || folder.front() == '/' ||
+      folder.front() == '\\') {
+    DiagLog::Write("[Title] 画像先読み: 不正なフォルダ指定を拒否: " + folder + "\n");
+    return 0;
+  }
+  std::string prefix = folder;
+  std::replace(prefix.begin(), prefix.end(), '\\', '/');
+  std::string base = prefix;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (base.empty()) return 0;
+  prefix = base + "/";
+  std::string dir;
+  int count = 0;
+  if (StorageResolver::Instance().ResolvePath(base, &dir) && !IsPackPath(dir) && DirectoryExists(dir)) {
+    std::vector<std::pair<std::string, std::string>> files;
+    CollectTitleImages(dir, prefix, &files);
+    sink->BeginTextureUploadBatch();
+    for (const auto& [name, path] : files) {
+      if (HasUiTexture(name)) continue;
+      HostImage image;
+      if (!LoadResolvedImage(path, &image) || image.width <= 0 || image.height <= 0) continue;
+      HostTexture texture;
+      texture.id = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
+      texture.width = image.width;
+      texture.height = image.height;
+      if (texture.id <= 0) continue;
+      StoreUiTexture(name, texture);
+      ++count;
+    }
+    sink->EndTextureUploadBatch();
+  }
+  DiagLog::Write("[Title] 画像先読み: \"" + folder + "\" -> " + std::to_string(count) + " 枚\n");
+  return count;
 }
 
 }  // namespace torvex

@@ -40,4 +40,11 @@ class UiImagePreload final {
   static bool WaitWorkerIdleForTest(int timeout_ms);
 };
 
+/// Uploads every .vkc and .png picture under the game folder `folder` (and
+/// its subfolders) into the UI image cache now, named "folder/sub/name"
+/// without extension; pictures already cached are skipped. Answers how many
+/// were uploaded; 0 without a render device or for a folder with "..", ":"
+/// or a leading separator (refused with a log line).
+int TitlePreloadImages(const std::string& folder);
+
 }  // namespace torvex
