@@ -236,10 +236,12 @@ TEST_F(TransitionPlayersTest, MessageWindowComesBackUnlessTheSceneChanged) {
       {{"sweep", "hide=none"}, true},
   };
   std::size_t index = 20;
+  // Outlives the loop: the frame hook below stays installed for the eyecatches.
+  bool hidden_while_playing = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     SetMessageWindowVisible(true);
-    bool hidden_while_playing = false;
+    hidden_while_playing = false;
     m_inputs.clear();
     SetTransitionFrameHookForTesting([&] {
       m_clock->AdvanceMs(kStepMs);
