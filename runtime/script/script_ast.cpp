@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/script/script_operators.h"
+
 namespace torvex {
 
 namespace {
@@ -162,17 +164,6 @@ StmtPtr MakeStmtNode() { return std::make_shared<ScriptStmt>(); }
 
 namespace {
 
-bool IsNumberOperator(ScriptOp op) {
-  switch (op) {
-    case ScriptOp::Add: case ScriptOp::Sub: case ScriptOp::Mul: case ScriptOp::Div:
-    case ScriptOp::Mod: case ScriptOp::Pow: case ScriptOp::BitAnd: case ScriptOp::BitOr:
-    case ScriptOp::BitXor: case ScriptOp::Shl: case ScriptOp::Shr: case ScriptOp::UShr:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool AppendNumberSteps(const ScriptExpr* node, int depth, std::vector<NumberStep>* steps) {
   if (!node) return false;
   NumberStep step;
@@ -186,7 +177,7 @@ bool AppendNumberSteps(const ScriptExpr* node, int depth, std::vector<NumberStep
       step.constant = node->value.number;
       break;
     case ExprKind::BinOp: {
-      if (depth >= kMaxNumberDepth || !IsNumberOperator(node->op) ||
+      if (depth >= kMaxNumberDepth || !IsArithmetic(node->op) ||
           !AppendNumberSteps(node->left.get(), depth + 1, steps)) {
         return false;
       }
