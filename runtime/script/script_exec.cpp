@@ -225,35 +225,48 @@ ScriptFlow ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& ou
   return flow;
 }
 
-TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
-                                       TScriptValue* args, std::size_t count, const TScriptValue* receiver,
-                                       std::string& output, const ScriptFunction* declared) {
+inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
+                                          std::size_t count) {
+  const NameId* ids = param_ids.data();
+  const std::size_t params = param_ids.size();
+  const std::size_t given = count < params ? count : params;
+  for (std::size_t i = 0; i < given; ++i) scopes.SetParam(ids[i], std::move(args[i]));
+  if (given < params) BindMissingParams(param_ids, given);
+}
+
+void ScriptInterpreter::BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from) {
+  for (std::size_t i = from; i < param_ids.size(); ++i) scopes.SetParam(param_ids[i], TScriptValue());
+}
+
+inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
+  // A body of one `return` (an arrow function, a comparator) is answered here.
+  const std::size_t size = body.size();
+  const StmtPtr* statements = body.data();
+  if (size == 1 && statements[0] && statements[0]->kind == StmtKind::Return) {
+    return Evaluate(statements[0]->expr, output);
+  }
+  TScriptValue value;
+  for (std::size_t i = 0; i < size; ++i) {
+    // A break or continue at this level is passed over.
+    if (Run(statements[i], output, &value) == ScriptFlow::Return) return value;
+  }
+  return TScriptValue();
+}
+
+inline TScriptValue ScriptInterpreter::EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
+                                                 TScriptValue* args, std::size_t count,
+                                                 const TScriptValue* receiver, std::string& output,
+                                                 const ScriptFunction* declared) {
   const CallDepthGuard call(this, declared);
   if (receiver) scopes.SetParam(kThisName, TScriptValue(*receiver));
   BindParams(param_ids, args, count);
   return RunFunctionBody(body, output);
 }
 
-inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
-                                   std::size_t count) {
-  for (std::size_t i = 0; i < param_ids.size(); ++i) {
-    if (i < count) {
-      scopes.SetParam(param_ids[i], std::move(args[i]));
-    } else {
-      scopes.SetParam(param_ids[i], TScriptValue());
-    }
-  }
-}
-
-inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
-  // A body of one `return` (an arrow function, a comparator) is answered here.
-  if (body.size() == 1 && body[0] && body[0]->kind == StmtKind::Return) return Evaluate(body[0]->expr, output);
-  TScriptValue value;
-  for (const StmtPtr& statement : body) {
-    // A break or continue at this level is passed over.
-    if (Run(statement, output, &value) == ScriptFlow::Return) return value;
-  }
-  return TScriptValue();
+TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
+                                       TScriptValue* args, std::size_t count, const TScriptValue* receiver,
+                                       std::string& output, const ScriptFunction* declared) {
+  return EnterBody(param_ids, body, args, count, receiver, output, declared);
 }
 
 PreparedCall::~PreparedCall() {
@@ -340,7 +353,7 @@ TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& ou
       return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
     }
     if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
-      return RunDeclared(*function, inline_args, count, output);
+      return EnterBody(function->paramIds, function->body, inline_args, count, nullptr, output, function);
     }
     ValueList args = TakeArgList();
     for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));

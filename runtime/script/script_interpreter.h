@@ -84,7 +84,7 @@ class ScopeStack final {
   TScriptValue* Ref(NameId name);
   /// Binds a parameter in the innermost frame as Set does, without a new-name
   /// record (the frame's records end with the frame).
-  void SetParam(NameId name, TScriptValue&& value) {
+  [[gnu::always_inline]] void SetParam(NameId name, TScriptValue&& value) {
     std::vector<Binding>& stack = Stack(name);
     if (!stack.empty() && stack.back().depth == m_frame_count) {
       stack.back().value = std::move(value);
@@ -104,14 +104,15 @@ class ScopeStack final {
   /// Names bound in the innermost frame.
   std::size_t InnermostNameCount() const { return m_frame_names.size() - m_frame_starts.back(); }
   std::size_t FrameCount() const { return m_frame_count; }
-  void PushFrame() {
+  [[gnu::always_inline]] void PushFrame() {
     m_frame_starts.push_back(m_frame_names.size());
     ++m_frame_count;
   }
   void PopFrame() {
     if (m_frame_count <= 1) return;
     const std::size_t start = m_frame_starts.back();
-    for (std::size_t i = start; i < m_frame_names.size(); ++i) {
+    const std::size_t end = m_frame_names.size();
+    for (std::size_t i = start; i < end; ++i) {
       std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
       if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
     }
@@ -276,9 +277,12 @@ class ScriptInterpreter final {
   ScriptFlow ExecuteNode(const ScriptStmt& node, std::string& output, TScriptValue* value);
   /// Binds the parameters to args[0..count) (undefined past count) in the
   /// innermost frame.
-  void BindParams(const std::vector<NameId>& param_ids, TScriptValue* args, std::size_t count);
+  [[gnu::always_inline]] void BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
+                                         std::size_t count);
+  /// Binds the parameters from `from` on to undefined.
+  [[gnu::noinline]] void BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from);
   /// Runs a function body in the frame made for it; its return value.
-  TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
+  [[gnu::always_inline]] TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   /// A call whose callee is a name (past the stack check).
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
@@ -318,6 +322,11 @@ class ScriptInterpreter final {
   TScriptValue RunBody(const std::vector<NameId>& param_ids, const StmtList& body, TScriptValue* args,
                        std::size_t count, const TScriptValue* receiver, std::string& output,
                        const ScriptFunction* declared = nullptr);
+  /// RunBody's steps, for the call paths that run them in place.
+  [[gnu::always_inline]] TScriptValue EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
+                                                TScriptValue* args, std::size_t count,
+                                                const TScriptValue* receiver, std::string& output,
+                                                const ScriptFunction* declared);
   const ScriptFunction* DeclaredFunction(NameId name) const {
     return name < m_functions.size() ? m_functions[name].get() : nullptr;
   }
