@@ -61,7 +61,7 @@ void ThrowNestingTooDeep() {
 // running; all of it is undone on every way out.
 class CallDepthGuard final {
  public:
-  CallDepthGuard(ScriptInterpreter* interpreter, const ScriptFunction* declared)
+  [[gnu::always_inline]] CallDepthGuard(ScriptInterpreter* interpreter, const ScriptFunction* declared)
       : m_interpreter(interpreter), m_declared(declared) {
     if (m_interpreter->m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
     m_interpreter->CheckStack();
@@ -70,7 +70,7 @@ class CallDepthGuard final {
     m_mark = m_interpreter->scopes.NewNameCount();
     m_interpreter->scopes.PushFrame();
   }
-  ~CallDepthGuard() {
+  [[gnu::always_inline]] ~CallDepthGuard() {
     m_interpreter->scopes.PopFrame();
     m_interpreter->scopes.TruncateNewNames(m_mark);
     if (m_declared) m_interpreter->m_running_functions.pop_back();
