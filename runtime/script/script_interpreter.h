@@ -322,19 +322,14 @@ class ScriptInterpreter final {
   TScriptValue RunBody(const std::vector<NameId>& param_ids, const StmtList& body, TScriptValue* args,
                        std::size_t count, const TScriptValue* receiver, std::string& output,
                        const ScriptFunction* declared = nullptr);
-  /// RunBody's steps, for the call paths that run them in place.
+  /// RunBody's steps, for the call paths that run them in place. A declared
+  /// function replaced by a declaration meanwhile is kept alive until it ends.
   [[gnu::always_inline]] TScriptValue EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
                                                 TScriptValue* args, std::size_t count,
                                                 const TScriptValue* receiver, std::string& output,
                                                 const ScriptFunction* declared);
   const ScriptFunction* DeclaredFunction(NameId name) const {
     return name < m_functions.size() ? m_functions[name].get() : nullptr;
-  }
-  /// Runs a declared function; a declaration replacing it meanwhile keeps
-  /// it alive until it ends.
-  TScriptValue RunDeclared(const ScriptFunction& function, TScriptValue* args, std::size_t count,
-                           std::string& output) {
-    return RunBody(function.paramIds, function.body, args, count, nullptr, output, &function);
   }
   void ReplaceFunction(NameId name, std::shared_ptr<const ScriptFunction> function);
   TScriptValue EvaluateUnary(const ScriptExpr& node, std::string& output);
