@@ -61,10 +61,11 @@ void ThrowNestingTooDeep() {
 // running; all of it is undone on every way out.
 class CallDepthGuard final {
  public:
-  [[gnu::always_inline]] CallDepthGuard(ScriptInterpreter* interpreter, const ScriptFunction* declared)
+  [[gnu::always_inline]] CallDepthGuard(ScriptInterpreter* interpreter, const ScriptFunction* declared,
+                                        bool check_stack)
       : m_interpreter(interpreter), m_declared(declared) {
     if (m_interpreter->m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
-    m_interpreter->CheckStack();
+    if (check_stack) m_interpreter->CheckStack();
     ++m_interpreter->m_call_depth;
     if (m_declared) m_interpreter->m_running_functions.push_back(m_declared);
     m_mark = m_interpreter->scopes.NewNameCount();
@@ -256,8 +257,8 @@ inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std
 inline TScriptValue ScriptInterpreter::EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
                                                  TScriptValue* args, std::size_t count,
                                                  const TScriptValue* receiver, std::string& output,
-                                                 const ScriptFunction* declared) {
-  const CallDepthGuard call(this, declared);
+                                                 const ScriptFunction* declared, bool check_stack) {
+  const CallDepthGuard call(this, declared, check_stack);
   if (receiver) scopes.SetParam(kThisName, TScriptValue(*receiver));
   BindParams(param_ids, args, count);
   return RunFunctionBody(body, output);
@@ -266,7 +267,7 @@ inline TScriptValue ScriptInterpreter::EnterBody(const std::vector<NameId>& para
 TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
                                        TScriptValue* args, std::size_t count, const TScriptValue* receiver,
                                        std::string& output, const ScriptFunction* declared) {
-  return EnterBody(param_ids, body, args, count, receiver, output, declared);
+  return EnterBody(param_ids, body, args, count, receiver, output, declared, true);
 }
 
 PreparedCall::~PreparedCall() {
@@ -353,7 +354,8 @@ TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& ou
       return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
     }
     if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
-      return EnterBody(function->paramIds, function->body, inline_args, count, nullptr, output, function);
+      // The stack was checked on the way in (the call's routine), at most a frame up.
+      return EnterBody(function->paramIds, function->body, inline_args, count, nullptr, output, function, false);
     }
     ValueList args = TakeArgList();
     for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));

@@ -327,7 +327,7 @@ class ScriptInterpreter final {
   [[gnu::always_inline]] TScriptValue EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
                                                 TScriptValue* args, std::size_t count,
                                                 const TScriptValue* receiver, std::string& output,
-                                                const ScriptFunction* declared);
+                                                const ScriptFunction* declared, bool check_stack);
   const ScriptFunction* DeclaredFunction(NameId name) const {
     return name < m_functions.size() ? m_functions[name].get() : nullptr;
   }
