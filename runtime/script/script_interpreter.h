@@ -98,7 +98,9 @@ class ScopeStack final {
   void DropNewNames(std::size_t mark);
   /// Forgets the records after `mark` without removing names.
   void TruncateNewNames(std::size_t mark) {
-    if (m_new_names.size() > mark) m_new_names.resize(mark);
+    if (m_new_names.size() > mark) {
+      m_new_names.erase(m_new_names.begin() + static_cast<std::ptrdiff_t>(mark), m_new_names.end());
+    }
   }
   std::size_t NewNameCount() const { return m_new_names.size(); }
   /// Names bound in the innermost frame.
@@ -116,7 +118,7 @@ class ScopeStack final {
       std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
       if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
     }
-    m_frame_names.resize(start);
+    m_frame_names.erase(m_frame_names.begin() + static_cast<std::ptrdiff_t>(start), m_frame_names.end());
     m_frame_starts.pop_back();
     --m_frame_count;
   }
