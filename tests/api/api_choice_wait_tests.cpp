@@ -2,6 +2,7 @@
 // Select.show, wheel steps, hiding and the time limit, and a jump request.
 #include <gtest/gtest.h>
 
+#include "platform/input_events.h"
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -30,21 +31,8 @@
 namespace torvex::testing {
 namespace {
 
-InputEvent Mouse(InputKind kind, MouseButton button, int x, int y) {
-  InputEvent e;
-  e.kind = kind;
-  e.button = button;
-  e.x = x;
-  e.y = y;
-  return e;
-}
-
-InputEvent Key(int key) {
-  InputEvent e;
-  e.kind = InputKind::kKeyDown;
-  e.key = key;
-  return e;
-}
+using test::Key;
+using test::Mouse;
 
 class ChoiceWaitTest : public ApiTest {
  protected:

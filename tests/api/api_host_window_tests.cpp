@@ -3,6 +3,7 @@
 // echo, and the settings applied to a real (offscreen) main window.
 #include <gtest/gtest.h>
 
+#include "platform/input_events.h"
 #include <deque>
 #include <filesystem>
 
@@ -81,6 +82,19 @@ class WindowSettingsTest : public HostTest {
     while (PumpPendingMessages() > 0) {
     }
   }
+  // As at the next start: the window made again with the display settings
+  // of the system save.
+  void RestartWithStoredDisplay() {
+    SetMainWindow(nullptr);
+    m_window.Destroy();
+    GetConfigState().SetDisplayConfig(DisplayConfig{});
+    DisplayConfig display;
+    bool startup_dialog = true;
+    int monitor = 0;
+    ASSERT_TRUE(LoadSystemSave(&display, &startup_dialog, &monitor));
+    GetConfigState().SetDisplayConfig(display);
+    OpenWindow();
+  }
   // The sample game in the test folder, its window open.
   void OpenSample() {
     std::error_code ec;
@@ -102,12 +116,7 @@ class WindowSettingsTest : public HostTest {
     });
   }
   static InputEvent LeftClickAt(int x, int y) {
-    InputEvent e;
-    e.kind = InputKind::kMouseDown;
-    e.button = MouseButton::kLeft;
-    e.x = x;
-    e.y = y;
-    return e;
+    return test::Mouse(InputKind::kMouseDown, MouseButton::kLeft, x, y);
   }
   int m_passes = 0;
   std::pair<int, int> ClientSize() {
@@ -339,15 +348,7 @@ TEST_F(WindowSettingsTest, ScreenModeIsStoredAndComesBackAfterARestart) {
 
   // The next start: the configuration comes from the system save, the window
   // is made windowed and goes full screen once shown.
-  SetMainWindow(nullptr);
-  m_window.Destroy();
-  GetConfigState().SetDisplayConfig(DisplayConfig{});
-  DisplayConfig display;
-  bool startup_dialog = true;
-  int monitor = 0;
-  ASSERT_TRUE(LoadSystemSave(&display, &startup_dialog, &monitor));
-  GetConfigState().SetDisplayConfig(display);
-  OpenWindow();
+  ASSERT_NO_FATAL_FAILURE(RestartWithStoredDisplay());
   EXPECT_FALSE(m_window.platform()->IsFullScreen());
   ApplyStoredScreenMode();
   Drain();
@@ -413,15 +414,7 @@ TEST_F(WindowSettingsTest, SampleSettingsMenuChangesTheScreenModeForTheNextStart
   m_window.OnCommand(full);
   Protect(false);
 
-  SetMainWindow(nullptr);
-  m_window.Destroy();
-  GetConfigState().SetDisplayConfig(DisplayConfig{});
-  DisplayConfig display;
-  bool startup_dialog = true;
-  int monitor = 0;
-  ASSERT_TRUE(LoadSystemSave(&display, &startup_dialog, &monitor));
-  GetConfigState().SetDisplayConfig(display);
-  OpenWindow();
+  ASSERT_NO_FATAL_FAILURE(RestartWithStoredDisplay());
   ApplyStoredScreenMode();
   Drain();
   EXPECT_TRUE(m_window.platform()->IsFullScreen());

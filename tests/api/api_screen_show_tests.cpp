@@ -2,6 +2,7 @@
 // pick closes the screen, scroll buttons, cancel, and the definition setters.
 #include <gtest/gtest.h>
 
+#include "platform/input_events.h"
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -21,21 +22,9 @@
 namespace torvex::testing {
 namespace {
 
-InputEvent Click(MouseButton button, int x, int y) {
-  InputEvent e;
-  e.kind = InputKind::kMouseDown;
-  e.button = button;
-  e.x = x;
-  e.y = y;
-  return e;
-}
+InputEvent Click(MouseButton button, int x, int y) { return test::Mouse(InputKind::kMouseDown, button, x, y); }
 
-InputEvent Key(int key) {
-  InputEvent e;
-  e.kind = InputKind::kKeyDown;
-  e.key = key;
-  return e;
-}
+using test::Key;
 
 // A loaded button: the texture id stands in for a picture of 100x40.
 ScreenButton Button(const std::string& id, int x, int y) {

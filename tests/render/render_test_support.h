@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/pump.h"
+#include "runtime/render/render_core.h"
 #include "runtime/render/render_device.h"
 #include "runtime/render/render_pipeline.h"
 #include "runtime/render/render_scaler.h"
@@ -21,6 +24,16 @@ inline bool AnyVulkanDevice() {
   if (GpuFailed(CreateGpuFactory(false, &factory))) return false;
   GpuAdapterDesc desc;
   return !GpuFailed(factory->EnumAdapterByGpuPreference(0, GpuPreference::kUnspecified, &desc));
+}
+
+/// A render core drawing offscreen at width x height, with the event pump
+/// started; null when there is no Vulkan device or no GUI.
+inline RenderCore* NewOffscreenRenderCore(int width, int height) {
+  std::string error;
+  if (!InitPump(nullptr, nullptr, &error) || !AnyVulkanDevice()) return nullptr;
+  auto core = std::make_unique<RenderCore>();
+  if (!core->InitializeOffscreen(width, height)) return nullptr;
+  return core.release();
 }
 
 struct Rgba {

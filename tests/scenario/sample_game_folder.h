@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "runtime/core/core_test_hooks.h"
@@ -30,6 +31,18 @@ inline std::string CopySampleGame(const std::string& prefix) {
   ResetSaveLocationForTests();
   SetProgramFolderForTests(folder);
   return folder;
+}
+
+/// Undoes `CopySampleGame`: the folders back to the program's own, the
+/// copy deleted.
+inline void RemoveSampleGame(const std::string& folder) {
+  ResetSaveLocationForTests();
+  SetProgramFolderForTests("");
+  SetScriptExeDirectoryForTesting("");
+  SetDistributionBuildForTests(std::nullopt);
+  ResetMacrosForTesting();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace torvex

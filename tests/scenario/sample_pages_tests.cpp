@@ -72,13 +72,7 @@ std::pair<int, int> TextColumns(const ImageBgra& image) {
 class SamplePages : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    if (!InitPump(nullptr, nullptr, &error) || !test::AnyVulkanDevice()) return;
-    s_core = new RenderCore();
-    if (!s_core->InitializeOffscreen(kFrameW, kFrameH)) {
-      delete s_core;
-      s_core = nullptr;
-    }
+    s_core = test::NewOffscreenRenderCore(kFrameW, kFrameH);
   }
   static void TearDownTestSuite() {
     SetMessageWindowRenderCore(nullptr);
@@ -109,16 +103,10 @@ class SamplePages : public ::testing::Test {
     ResetMessageWindowForTest();
     ClearQuit();
     ClearQuitRequest();
-    ResetSaveLocationForTests();
-    SetProgramFolderForTests("");
-    SetScriptExeDirectoryForTesting("");
-    SetDistributionBuildForTests(std::nullopt);
-    ResetMacrosForTesting();
     m_window.reset();
     while (PumpPendingMessages() > 0) {
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_game, ec);
+    RemoveSampleGame(m_game);
   }
 
   static RenderCore* s_core;

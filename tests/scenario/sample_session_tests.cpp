@@ -4,6 +4,7 @@
 // the same line.
 #include <gtest/gtest.h>
 
+#include "platform/input_events.h"
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,21 +31,9 @@
 namespace torvex {
 namespace {
 
-InputEvent Key(int key) {
-  InputEvent e;
-  e.kind = InputKind::kKeyDown;
-  e.key = key;
-  return e;
-}
+using test::Key;
 
-InputEvent LeftClick() {
-  InputEvent e;
-  e.kind = InputKind::kMouseDown;
-  e.button = MouseButton::kLeft;
-  e.x = 10;
-  e.y = 10;
-  return e;
-}
+InputEvent LeftClick() { return test::Mouse(InputKind::kMouseDown, MouseButton::kLeft, 10, 10); }
 
 class SampleSession : public ::testing::Test {
  protected:
@@ -69,16 +58,10 @@ class SampleSession : public ::testing::Test {
     QuickResume::SetClearOnEnd(false);
     ClearQuit();
     ClearQuitRequest();
-    ResetSaveLocationForTests();
-    SetProgramFolderForTests("");
-    SetScriptExeDirectoryForTesting("");
-    SetDistributionBuildForTests(std::nullopt);
-    ResetMacrosForTesting();
     m_window.reset();
     while (PumpPendingMessages() > 0) {
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_game, ec);
+    RemoveSampleGame(m_game);
   }
 
   // Starts the game as the program does (Config, then the start-up script)

@@ -153,13 +153,8 @@ class SampleTransitionScreen : public ::testing::Test {
     m_clock.reset();
     ClearQuit();
     ClearQuitRequest();
-    ResetSaveLocationForTests();
-    SetProgramFolderForTests("");
-    SetScriptExeDirectoryForTesting("");
     StorageResolver::SetExeDirectoryForTesting("");
     StorageResolver::Instance().Reset();
-    SetDistributionBuildForTests(std::nullopt);
-    ResetMacrosForTesting();
     m_window.reset();
     while (PumpPendingMessages() > 0) {
     }
@@ -168,8 +163,7 @@ class SampleTransitionScreen : public ::testing::Test {
       SetCompositionSizeForTest(0, 0);
       GetRenderCore().Finalize();
     }
-    std::error_code ec;
-    if (!m_game.empty()) std::filesystem::remove_all(m_game, ec);
+    RemoveSampleGame(m_game);
   }
 
   // Runs scenario text against the virtual clock (5 ms a frame); the frames

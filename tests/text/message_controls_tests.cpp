@@ -313,13 +313,7 @@ TEST_F(MessageControlsTest, BackAndBackFirstRequestTheRightCheckpoint) {
 class BacklogViewTest : public MessageControlsTest {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    if (!InitPump(nullptr, nullptr, &error) || !test::AnyVulkanDevice()) return;
-    s_core = new RenderCore();
-    if (!s_core->InitializeOffscreen(320, 180)) {
-      delete s_core;
-      s_core = nullptr;
-    }
+    s_core = test::NewOffscreenRenderCore(320, 180);
   }
   static void TearDownTestSuite() {
     delete s_core;

@@ -83,13 +83,7 @@ struct Frame {
 class MessageWindowRenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    if (!InitPump(nullptr, nullptr, &error) || !test::AnyVulkanDevice()) return;
-    s_core = new RenderCore();
-    if (!s_core->InitializeOffscreen(kFrameW, kFrameH)) {
-      delete s_core;
-      s_core = nullptr;
-    }
+    s_core = test::NewOffscreenRenderCore(kFrameW, kFrameH);
   }
   static void TearDownTestSuite() {
     SetMessageWindowRenderCore(nullptr);

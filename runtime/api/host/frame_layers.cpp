@@ -6,7 +6,6 @@
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
-#include "runtime/screens/character_state.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -150,9 +149,7 @@ void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterS
     y += total > 2160 ? RoundHalfUp(2160 * s) : RoundAway(std::max(total, -2160) * s);
   }
   const StandSample motion = SampleStandMotion(index, now_ms);
-  SpeakerFocus& speaker_focus = SpeakerFocus::Get();
-  speaker_focus.Follow(GetSpeakerFocus());
-  const float focus = speaker_focus.BrightnessFor(index, c.characterKey, now_ms);
+  const float focus = SpeakerFocus::Get().BrightnessFor(index, c.characterKey, now_ms);
   const int sampler = c.textureFilter >= 0 ? c.textureFilter : frame.samplerHint;
   const StandTrailSettings trail = GetStandTrail(index, now_ms);
   if (current_image && trail.count > 0 && UserConfig::Instance().gameAnim && !IsSceneFastForward() &&

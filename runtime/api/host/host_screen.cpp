@@ -347,6 +347,7 @@ void ComposeFxItems(const CompositionFrame& f, double now) {
 }
 
 void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now) {
+  SpeakerFocus::Get().Follow(GetSpeakerFocus());
   const MaskLayers& masks = GetMaskLayers();
   FilterRun run(f.list, false);
   for (int i = 0; i < kCharacterLayerCount; ++i) {
