@@ -73,8 +73,10 @@ bool RenderCore::CaptureFrameBgra32(int* outWidth, int* outHeight, std::vector<s
   if (outPixels) outPixels->clear();
   GpuDevice* gpu = GetD3D12Device();
   if (!gpu || !m_device->SwapChain() || !outPixels) return false;
-  GpuSwapChain* chain = m_device->SwapChain();
-  GpuTexture* back = m_device->BackBuffer(chain->GetCurrentBackBufferIndex());
+  // The frame on screen: one drawn but not yet presented is in the current
+  // buffer; after a present the current buffer holds an older frame.
+  GpuTexture* back = m_frame_drawn ? m_device->BackBuffer(m_device->SwapChain()->GetCurrentBackBufferIndex())
+                                   : LastPresentedBuffer();
   if (!back || back->Width() == 0 || back->Height() == 0) return false;
   const GpuFootprint fp = GetCopyableFootprint(back->Width(), back->Height(), back->Format());
   GpuBufferPtr buffer;

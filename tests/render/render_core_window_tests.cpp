@@ -90,6 +90,48 @@ TEST_F(RenderCoreWindowTest, PresentsPacedFramesAndReadsThemBack) {
   core.Finalize();
 }
 
+// After a present the capture shows the frame just presented, not the older
+// one that the next image of the swap chain still holds.
+TEST_F(RenderCoreWindowTest, CaptureAfterPresentShowsTheLastPresentedFrame) {
+  RenderCore core;
+  ASSERT_TRUE(core.Initialize(window.get()));
+  auto solid = [&](std::uint8_t b, std::uint8_t r) {
+    std::vector<std::uint8_t> px(16 * 16 * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      px[i] = b;
+      px[i + 1] = 0;
+      px[i + 2] = r;
+      px[i + 3] = 255;
+    }
+    return core.CreateSystemUiTextureFromBgra32(px.data(), 16, 16, 64);
+  };
+  const int red = solid(0, 255), blue = solid(255, 0);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  core.SetVsyncEnabled(false);
+  for (const int id : {red, blue, red, blue}) {
+    SCOPED_TRACE(id == red ? "red" : "blue");
+    SystemUiSprite s;
+    s.textureId = id;
+    s.width = 320;
+    s.height = 180;
+    core.SetSystemUiSprites(&s, 1);
+    PumpPendingMessages();
+    core.DrawFrame();
+    core.Present();
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> frame;
+    ASSERT_TRUE(core.CaptureFrameBgra32(&w, &h, &frame));
+    ASSERT_GT(w, 0);
+    const std::size_t mid = (static_cast<std::size_t>(h / 2) * w + w / 2) * 4;
+    EXPECT_EQ(frame[mid + 0], id == red ? 0 : 255);
+    EXPECT_EQ(frame[mid + 2], id == red ? 255 : 0);
+  }
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.SetVsyncEnabled(true);
+  core.Finalize();
+}
+
 TEST_F(RenderCoreWindowTest, PresentModeFollowsVerticalSyncAndTearingIsReportedTruthfully) {
   RenderCore core;
   DebugCapture capture;
