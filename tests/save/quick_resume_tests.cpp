@@ -96,6 +96,23 @@ TEST_F(QuickResumeFiles, OlderVersionsReadAndNewerAreRefused) {
   EXPECT_TRUE(Logged("[QuickSave] LoadState: scriptPath= label="));
 }
 
+// A quick load asks whether the file exists, then loads it: the load line
+// is written once, by the load.
+TEST_F(QuickResumeFiles, ExistenceTestsWriteNoLoadLine) {
+  ASSERT_TRUE(SaveQuickSave("scenario/q.txt", "*q", {}, 3));
+  ASSERT_TRUE(SaveQuickResumeState("scenario/s.txt", "*s", {}, 1));
+  ClearLog();
+  EXPECT_TRUE(QuickSaveExists());
+  EXPECT_TRUE(QuickResume::Exists());
+  EXPECT_EQ(Log().find("LoadState"), std::string::npos) << Log();
+  ResumeState state;
+  ASSERT_TRUE(LoadQuickSave(&state));
+  const std::string log = Log();
+  const std::size_t first = log.find("[QuickSave] LoadState: scriptPath=scenario/q.txt");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("LoadState", first + 20), std::string::npos) << log;
+}
+
 TEST_F(QuickResumeFiles, DamagedFileExistsButDoesNotLoad) {
   ASSERT_TRUE(SaveQuickResumeState("scenario/s.txt", "*a", {}, 1));
   std::vector<std::uint8_t> bytes = ReadBytes(GetQuickResumePath());

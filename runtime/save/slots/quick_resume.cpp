@@ -22,8 +22,13 @@ constexpr std::uint32_t kMaxVariables = 100000;
 constexpr std::size_t kMaxDataIdBytes = 1024;
 
 bool g_refused = false;
+// The existence probe reads a file the way a load does but writes no lines:
+// the load that follows logs them once.
+bool g_quiet = false;
 
-void Log(const std::string& kind, const std::string& text) { DebugOut("[" + kind + "] " + text + "\n"); }
+void Log(const std::string& kind, const std::string& text) {
+  if (!g_quiet) DebugOut("[" + kind + "] " + text + "\n");
+}
 
 std::string ResumeFilePath(const char* name) {
   std::string folder = GetSaveFolderPath();
@@ -179,7 +184,9 @@ bool LoadState(const std::string& path, const std::string& kind, ResumeState* st
 
 bool ProbeResumeFile(const std::string& path, const std::string& kind) {
   ResumeState scratch;
+  g_quiet = true;
   LoadState(path, kind, &scratch);
+  g_quiet = false;
   const bool refused = g_refused;
   g_refused = false;
   return refused;
