@@ -169,6 +169,15 @@ TEST_F(ScreenShowTest, CompositionDrawsWhatTheViewAndTheValuesAllow) {
   EXPECT_EQ(drawn.size(), 1u + 1u + 3u + 2u);
 }
 
+// A click while the screen fades in belongs to the screen, not to what lies
+// under it (the title): the screen picks the button once it is open.
+TEST_F(ScreenShowTest, AClickDuringTheOpeningFadeGoesToTheScreen) {
+  ScreenDef* s = FindOrCreateScreen("menu");
+  s->buttons = {Button("pick:slot", 200, 300)};
+  ASSERT_TRUE(InjectInputEvent(Click(MouseButton::kLeft, 250, 320)));
+  EXPECT_EQ(ShowScreen("menu"), "pick:slot");
+}
+
 TEST_F(ScreenShowTest, APopupIgnoresClicksWhileItOpens) {
   ScreenDef* s = FindOrCreateScreen("panel");
   SetScreenPopup("panel", 300, 200, 680, 320, "fade");

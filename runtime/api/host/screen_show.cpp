@@ -515,20 +515,21 @@ std::string ShowScreen(const std::string& name) {
   rec.showing = true;
   DebugOut("[Screen] Show: " + name + " buttons=" + std::to_string(s.buttons.size()) +
            (continuation ? " (続き)" : "") + "\n");
-  if (continuation) {
-    Compose(s, loop.m, -1, -1, 1, 0);
-    RebuildSystemUiSprites();
-    Present();
-  } else {
-    AnimateOpacity(s, loop.m, 0, 1, 280);
-  }
-  if (s.popup.on) {
-    s.popup.phase = 1;
-    s.popup.phaseStart = static_cast<double>(NowMs());
-  }
-
   {
+    // The screen takes the input from its first frame on: a click during the
+    // opening fade waits for the screen instead of reaching what lies under it.
     InputHoldScope hold;
+    if (continuation) {
+      Compose(s, loop.m, -1, -1, 1, 0);
+      RebuildSystemUiSprites();
+      Present();
+    } else {
+      AnimateOpacity(s, loop.m, 0, 1, 280);
+    }
+    if (s.popup.on) {
+      s.popup.phase = 1;
+      s.popup.phaseStart = static_cast<double>(NowMs());
+    }
     while (!loop.decided && !QuitNow()) {
       for (int n = 0; n < 200 && !loop.decided; ++n) {
         InputEvent e;
