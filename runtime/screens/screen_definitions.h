@@ -38,6 +38,14 @@ struct ScreenGauge {
   std::uint32_t backColor = 0xFF303030, fillColor = 0xFF40C0FF;
 };
 
+/// A picture made from a texture id (a save slot's thumbnail); the screen
+/// owns the texture.
+struct ScreenSprite {
+  std::string id;
+  std::int32_t texture = 0;
+  std::int32_t x = 0, y = 0, width = 0, height = 0;  ///< design pixels
+};
+
 struct ScreenMapItem {
   std::int32_t x = 0, y = 0, width = 0, height = 0;
   std::uint32_t color = 0xFF586070;
@@ -103,6 +111,7 @@ struct ScreenDef {
   std::vector<ScreenButton> buttons;
   std::vector<ScreenLabel> labels;
   std::vector<ScreenGauge> gauges;
+  std::vector<ScreenSprite> sprites;
   ScreenScroll scroll;
   std::vector<ScreenMapItem> mapItems;
   std::string keepOpenPrefix;

@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/launcher.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/data_root_and_overlay.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
@@ -20,6 +23,7 @@
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
+#include "runtime/screens/screen_definitions.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
@@ -414,6 +418,36 @@ TEST_F(HostTest, SaveSlotThumbnails) {
   SetSaveSlotThumbnailReader(nullptr);
   EXPECT_EQ(LoadSaveSlotThumbnail(1).id, 0);
   for (int id : std::set<int>(m_sink.live)) m_sink.ReleaseTexture(id);
+}
+
+// A screen sprite takes its texture over: a replaced sprite and a cleared
+// screen release theirs.
+TEST_F(HostTest, ScreenSpritesOwnTheirTextures) {
+  const std::uint8_t px[4] = {};
+  const int a = CreateHostTexture(px, 1, 1, 4), b = CreateHostTexture(px, 1, 1, 4);
+  const auto add = [&](const std::string& id, int texture, const char* w) {
+    return Call("Screen", "addSprite",
+                {Arg("slots"), Arg(id), Arg(std::to_string(texture)), Arg("300"), Arg("160"), Arg(w), Arg("108")});
+  };
+  for (const auto& [id, texture, w] : {std::tuple{"thumb", 0, "192"}, {"", a, "192"}, {"thumb", a, "0"}}) {
+    EXPECT_TRUE(add(id, texture, w));
+    EXPECT_EQ(m_result, "[Line 1] Screen.addSprite skipped");
+  }
+  EXPECT_FALSE(Call("Screen", "addSprite", {Arg("slots"), Arg("thumb"), Arg("1")}));
+  EXPECT_EQ(m_result, "[Line 1] Screen.addSprite requires (name, id, texId, x, y, w, h)");
+  EXPECT_EQ(m_sink.live, (std::set<int>{a, b})) << "a refused texture is not taken";
+
+  EXPECT_TRUE(add("thumb", a, "192"));
+  EXPECT_EQ(m_result, "[Line 1] Screen.addSprite ok");
+  EXPECT_TRUE(add("thumb", b, "192"));
+  const ScreenDef* s = FindScreen("slots");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->sprites.size(), 1u);
+  EXPECT_EQ(s->sprites[0].texture, b);
+  EXPECT_EQ(m_sink.live, std::set<int>{b});
+  EXPECT_TRUE(Call("Screen", "clear", {Arg("slots")}));
+  EXPECT_TRUE(m_sink.live.empty());
+  EXPECT_TRUE(Call("Screen", "destroy", {Arg("slots")}));
 }
 
 TEST_F(HostTest, CameraTweenAndCaptureNames) {

@@ -178,6 +178,30 @@ TEST_F(ScreenShowTest, AClickDuringTheOpeningFadeGoesToTheScreen) {
   EXPECT_EQ(ShowScreen("menu"), "pick:slot");
 }
 
+TEST_F(ScreenShowTest, SpritesAreDrawnOverTheButtonsUnderTheLabels) {
+  ScreenDef* s = FindOrCreateScreen("slots");
+  s->buttons = {Button("slot:1", 300, 160)};
+  s->sprites = {ScreenSprite{"thumb", 21, 310, 164, 160, 90}};
+  s->labels.emplace_back();
+  s->labels[0].x = 500;
+  s->labels[0].texture = 22;
+  std::vector<SystemUiSprite> drawn;
+  SetScreenShowIdleHookForTest([&] {
+    drawn.clear();
+    AppendScreenSprites(&drawn);
+    ASSERT_TRUE(InjectInputEvent(Key(0x1B)));
+  });
+  ShowScreen("slots");
+  std::vector<int> order;
+  for (const SystemUiSprite& x : drawn) order.push_back(x.textureId);
+  const auto at = [&](int texture) { return std::find(order.begin(), order.end(), texture) - order.begin(); };
+  ASSERT_LT(at(21), static_cast<long>(order.size()));
+  EXPECT_LT(at(1), at(21));
+  EXPECT_LT(at(21), at(22));
+  const SystemUiSprite& thumb = drawn[static_cast<std::size_t>(at(21))];
+  EXPECT_EQ(std::vector<int>({thumb.x, thumb.y, thumb.width, thumb.height}), std::vector<int>({310, 164, 160, 90}));
+}
+
 TEST_F(ScreenShowTest, APopupIgnoresClicksWhileItOpens) {
   ScreenDef* s = FindOrCreateScreen("panel");
   SetScreenPopup("panel", 300, 200, 680, 320, "fade");

@@ -37,6 +37,7 @@ class RecordingScreenHost final : public ScreenObjectHost {
   void SetLabelText(const std::string&, const std::string&, const std::string&) override {}
   bool AddGauge(const std::string&, const ScreenGaugeArgs&) override { return true; }
   void SetGaugeValue(const std::string&, const std::string&, float) override {}
+  bool AddSprite(const std::string&, const ScreenSpriteArgs&) override { return true; }
   void SetScrollArea(const std::string&, const ScreenRect& r) override { rect = r; }
   void SetScrollContent(const std::string&, double l, double t, double r, double b) override {
     content = {l, t, r, b};

@@ -247,6 +247,39 @@ TEST_F(SlotOps, ThumbnailsTakeThePendingPictureOrTheFrameScaled) {
   EXPECT_FALSE(FileExists(GetSaveSlotPath(2)));
 }
 
+// Only a thumbnail of 1..4096 x 1..4096 with all its pixel bytes counts.
+TEST_F(SlotOps, ThumbnailIsReadOnlyWhenWholeAndInBounds) {
+  const struct {
+    std::uint32_t w, h;
+    std::size_t bytes;
+    bool valid;
+  } cases[] = {{8, 2, 64, true}, {4097, 1, 4097 * 4, false}, {8, 2, 60, false}, {0, 2, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    SaveBlob blob;
+    blob.thumbWidth = c.w;
+    blob.thumbHeight = c.h;
+    blob.thumbPixels.assign(c.bytes, 7);
+    ASSERT_TRUE(WriteSaveSlotBlob(3, blob));
+    EXPECT_EQ(SaveSlotHasThumbnail(3), c.valid);
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels;
+    EXPECT_EQ(ReadSaveSlotThumbnail(3, &w, &h, &pixels), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(std::vector<int>({w, h, static_cast<int>(pixels.size())}), std::vector<int>({8, 2, 64}));
+    }
+  }
+  SaveBlob blob;
+  blob.thumbWidth = 8;
+  blob.thumbHeight = 2;
+  blob.thumbPixels.assign(64, 7);
+  blob.meta = {{"__dataId__", "trial"}};
+  ASSERT_TRUE(WriteSaveSlotBlob(3, blob));
+  SetSaveDataIdValue(u"full");
+  EXPECT_FALSE(SaveSlotHasThumbnail(3)) << "another game's slot";
+  SetSaveDataIdValue(u"");
+}
+
 TEST_F(SlotOps, OverridePatterns) {
   struct Case {
     const char* pattern;

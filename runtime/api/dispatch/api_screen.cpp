@@ -203,6 +203,12 @@ bool AddGauge(ApiCall& c) {
   return OkOrFailed(c, "addGauge", Host().AddGauge(name, g));
 }
 
+bool AddSprite(ApiCall& c) {
+  if (c.Count() < 7) return c.Fail("Screen.addSprite requires (name, id, texId, x, y, w, h)");
+  const ScreenSpriteArgs s{c.AsWritten(1), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0), c.Int(6, 0)};
+  return c.Ok(Host().AddSprite(Name(c), s) ? "Screen.addSprite ok" : "Screen.addSprite skipped");
+}
+
 bool SetGaugeValue(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("Screen.setGaugeValue requires name, id, value");
   Host().SetGaugeValue(Name(c), c.AsWritten(1), static_cast<float>(c.Real(2, 0.0)));
@@ -324,6 +330,7 @@ constexpr ApiMethod kScreenMethods[] = {
     {"setLabelText", &SetLabelText},
     {"addGauge", &AddGauge},
     {"setGaugeValue", &SetGaugeValue},
+    {"addSprite", &AddSprite},
     {"setScrollArea", &SetScrollArea},
     {"addScrollButton", &AddScrollButton},
     {"addScrollImage", &AddScrollImage},

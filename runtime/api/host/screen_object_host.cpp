@@ -1,5 +1,7 @@
 #include "runtime/api/host/screen_object_host.h"
 
+#include <algorithm>
+
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/screens/screen_definitions.h"
@@ -120,6 +122,16 @@ class RegistryScreenHost final : public ScreenObjectHost {
       if (g.id == id) g.value = value;
     }
   }
+  bool AddSprite(const std::string& name, const ScreenSpriteArgs& args) override {
+    if (args.id.empty() || args.texture <= 0 || args.width <= 0 || args.height <= 0) return false;
+    ScreenDef* s = FindOrCreateScreen(name);
+    if (s == nullptr) return false;
+    auto it = std::find_if(s->sprites.begin(), s->sprites.end(), [&](const ScreenSprite& x) { return x.id == args.id; });
+    ScreenSprite& sprite = it != s->sprites.end() ? *it : s->sprites.emplace_back();
+    if (sprite.texture != args.texture) ReleaseHostTexture(&sprite.texture);
+    sprite = ScreenSprite{args.id, args.texture, args.x, args.y, args.width, args.height};
+    return true;
+  }
   void SetScrollArea(const std::string& name, const ScreenRect& view) override {
     SetScreenScrollArea(name, view.x, view.y, view.width, view.height);
   }
@@ -173,9 +185,11 @@ class RegistryScreenHost final : public ScreenObjectHost {
     b.isImage = image_only;
     return true;
   }
-  // Label textures are the screen's own; pictures belong to the image cache.
+  // Label and sprite textures are the screen's own; pictures belong to the
+  // image cache.
   static void ReleaseTextures(ScreenDef* s) {
     for (ScreenLabel& l : s->labels) ReleaseHostTexture(&l.texture);
+    for (ScreenSprite& x : s->sprites) ReleaseHostTexture(&x.texture);
   }
 };
 

@@ -32,6 +32,12 @@ struct ScreenGaugeArgs {
   std::uint32_t background = 0xFF303030, fill = 0xFF40C0FF;
 };
 
+struct ScreenSpriteArgs {
+  std::string id;
+  int texture = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 /// Positions clamped to -100000..100000, sizes to 0..100000.
 struct ScreenRect {
   double x = 0, y = 0, width = 0, height = 0;
@@ -68,6 +74,11 @@ class ScreenObjectHost {
   /// Updates the first gauge with the id, else appends; false without a screen.
   virtual bool AddGauge(const std::string& name, const ScreenGaugeArgs& gauge) = 0;
   virtual void SetGaugeValue(const std::string& name, const std::string& id, float value) = 0;
+  /// Puts a texture on the screen, replacing the first sprite with the id;
+  /// the screen takes the texture over and releases it with the sprite or
+  /// the screen. False (nothing taken) for an empty id, a texture id or a
+  /// size of 0 or less, or no screen.
+  virtual bool AddSprite(const std::string& name, const ScreenSpriteArgs& sprite) = 0;
   virtual void SetScrollArea(const std::string& name, const ScreenRect& view) = 0;
   /// Left, top, right, bottom; right raised to left, bottom to top.
   virtual void SetScrollContent(const std::string& name, double left, double top, double right, double bottom) = 0;

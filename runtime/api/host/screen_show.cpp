@@ -179,6 +179,13 @@ struct Composer {
                                        alpha, sampler));
   }
 
+  void AddSprite(const ScreenSprite& x) {
+    list->push_back(MakeSystemUiSprite(x.texture, static_cast<int>(x.x * m.scale + m.originX + 0.5),
+                                       static_cast<int>(x.y * m.scale + m.originY + 0.5),
+                                       static_cast<int>(x.width * m.scale + 0.5),
+                                       static_cast<int>(x.height * m.scale + 0.5), opacity, sampler));
+  }
+
   // A solid rectangle in design units (no panel transform).
   void AddColorRect(double x, double y, double w, double h, std::uint32_t colour) {
     if (w <= 0 || h <= 0 || colour < 0x1000000u) return;
@@ -263,6 +270,7 @@ void Compose(const ScreenDef& s, const Mapping& m, int hover, int pressed, doubl
     if (!s.buttons[i].inScroll || !v.HasView()) c.AddButton(i, hover, pressed);
   }
   for (std::size_t i = 0; i < s.gauges.size(); ++i) c.AddGauge(i);
+  for (const ScreenSprite& x : s.sprites) c.AddSprite(x);
   for (std::size_t i = 0; i < s.labels.size(); ++i) c.AddLabel(i);
   c.AddMinimap();
   const double dark = std::clamp(darkening, 0.0, 1.0);

@@ -58,6 +58,7 @@
 #include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/save_startup.h"
 #include "runtime/save/slots/save_hooks.h"
+#include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/text/backlog.h"
@@ -370,6 +371,9 @@ void ConnectSaveServices() {
   save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
   save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
   SetSaveServiceHooks(std::move(save));
+  SetSaveSlotThumbnailReader([](int slot, SaveSlotThumbnail* out) {
+    return ReadSaveSlotThumbnail(slot, &out->width, &out->height, &out->pixels);
+  });
   SetFrameGrabber([](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   });

@@ -119,9 +119,23 @@ bool SaveSlotHasScenario(int slot) {
   return LoadSaveSlotState(slot, &blob);
 }
 
-bool SaveSlotHasThumbnail(int slot) {
+bool ReadSaveSlotThumbnail(int slot, int* width, int* height, std::vector<std::uint8_t>* pixels) {
   SaveBlob blob;
-  return ReadOwnSlot(slot, &blob) && blob.thumbWidth > 0 && blob.thumbHeight > 0 && !blob.thumbPixels.empty();
+  if (!ReadOwnSlot(slot, &blob)) return false;
+  const auto w = static_cast<std::int64_t>(blob.thumbWidth), h = static_cast<std::int64_t>(blob.thumbHeight);
+  if (w < 1 || w > 4096 || h < 1 || h > 4096 || static_cast<std::int64_t>(blob.thumbPixels.size()) < w * h * 4) {
+    return false;
+  }
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  *pixels = std::move(blob.thumbPixels);
+  return true;
+}
+
+bool SaveSlotHasThumbnail(int slot) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> pixels;
+  return ReadSaveSlotThumbnail(slot, &w, &h, &pixels);
 }
 
 bool ClearSaveSlotState(int slot) {

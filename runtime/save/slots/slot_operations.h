@@ -29,7 +29,11 @@ bool SaveSlotExists(int slot);
 /// The slot as SaveSlotExists reads it, when it names a scenario.
 bool LoadSaveSlotState(int slot, SaveBlob* blob);
 bool SaveSlotHasScenario(int slot);
+/// The slot (as SaveSlotExists reads it) holds a thumbnail of 1..4096 x
+/// 1..4096 pixels with width x height x 4 pixel bytes.
 bool SaveSlotHasThumbnail(int slot);
+/// That thumbnail: BGRA rows of width x 4 bytes; false when there is none.
+bool ReadSaveSlotThumbnail(int slot, int* width, int* height, std::vector<std::uint8_t>* pixels);
 bool ClearSaveSlotState(int slot);
 bool DeleteSaveSlotThumbnail(int slot);
 bool DeleteSaveSlot(int slot);
