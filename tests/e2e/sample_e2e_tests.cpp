@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -66,6 +67,23 @@ ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   source.rowPitch = static_cast<std::uint32_t>(frame.stride);
   DownscaleBox2x2(right - left, bottom - top, false, false, out.width, out.height, &out.pixels, 0, out.height, source);
   return out;
+}
+
+// Share of the pixels in a design rectangle of a capture that differ from
+// the slot menu's empty picture frame (0x182030) by more than 24 in a channel.
+double PictureShare(const ImageBgra& frame, int x, int y, int w, int h) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  DesignToClientPoint(frame.width, frame.height, x, y, &left, &top);
+  DesignToClientPoint(frame.width, frame.height, x + w, y + h, &right, &bottom);
+  int differing = 0, total = 0;
+  for (int py = top; py < std::min(bottom, frame.height); ++py) {
+    for (int px = left; px < std::min(right, frame.width); ++px) {
+      const std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(py) * frame.stride + px * 4;
+      ++total;
+      if (std::abs(p[0] - 0x30) > 24 || std::abs(p[1] - 0x20) > 24 || std::abs(p[2] - 0x18) > 24) ++differing;
+    }
+  }
+  return total > 0 ? static_cast<double>(differing) / total : 0.0;
 }
 
 // Runs the program with this environment added; its exit code, or -1 when
@@ -210,6 +228,12 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
         << step.name;
   }
   EXPECT_GE(checkpoints, 10);
+  // The load menu shows the quick save's picture (slot 10, the fourth row);
+  // the empty first slot shows its dark frame with a short text only.
+  ImageBgra menu;
+  ASSERT_EQ(DecodeImageFile((m_captures / "loadmenu.png").string(), &menu), ImageCodecStatus::kOk);
+  EXPECT_GT(PictureShare(menu, 150, 454, 128, 72), 0.3);
+  EXPECT_LT(PictureShare(menu, 150, 154, 128, 72), 0.1);
 
   // On disk: the system save with the unlocked event picture, and the last
   // quick save, made in chapter 3 before the timed choice, both as the quick
