@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input_events.h"
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -29,6 +30,7 @@
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/screens/screen_definitions.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
@@ -471,6 +473,40 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.5f);
   EXPECT_EQ(GetPlayerVolumes().master, 30);
   Protect(false);
+  ClearQuit();
+  SetHostWindowProbeForTest(nullptr);
+}
+
+// The sample's ゲーム menu on the title opens the save menu with its slots
+// shut and a line that says why: before the story has begun there is
+// nothing to save.
+TEST_F(WindowSettingsTest, SampleSaveMenuOnTheTitleSaysWhyNothingIsSaved) {
+  OpenSample();
+  std::string result;
+  for (const char* file : {"system/Config", "system/Settings", "system/title"}) {
+    ASSERT_TRUE(m_engine->ExecFile(file, result)) << file << ": " << result;
+  }
+  ASSERT_TRUE(GetTitleState().showing);
+  Protect(true);
+  std::deque<InputEvent> clicks = {LeftClickAt(420, 190), LeftClickAt(660, 630)};  // スロット 1, 閉じる
+  FeedScreenInputs(&clicks);
+  const int save = MenuCommandIdOfAction("game.save");
+  ASSERT_NE(save, 0);
+  m_window.OnCommand(save);
+  Drain();
+  SetScreenShowIdleHookForTest(nullptr);
+  SetScreenShowClientSizeForTest(0, 0);
+  Protect(false);
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_FALSE(IsScreenShowing());
+  EXPECT_FALSE(SaveSlotExists(1));
+  const ScreenDef* slots = FindScreen("slots");
+  ASSERT_NE(slots, nullptr);
+  const auto why = std::find_if(slots->labels.begin(), slots->labels.end(),
+                                [](const ScreenLabel& l) { return l.id == "why"; });
+  ASSERT_NE(why, slots->labels.end());
+  EXPECT_EQ(why->text, "物語を始めてからセーブできます");
+  for (const ScreenButton& b : slots->buttons) EXPECT_EQ(b.enabled, b.id == "pick:close") << b.id;
   ClearQuit();
   SetHostWindowProbeForTest(nullptr);
 }
