@@ -198,20 +198,27 @@ const GpuPipelineState* RenderCorePipeline::Get(const LazyState& slot) const {
   return slot.state.get();
 }
 
-template <typename Visit>
-void RenderCorePipeline::ForEachSlot(const Visit& visit) {
-  for (LazyState& s : m_states) visit(s);
-  for (auto& row : m_scaling_kind) for (LazyState& s : row) visit(s);
-  for (auto& row : m_alpha_kind) for (LazyState& s : row) visit(s);
-  for (LazyState& s : m_plain) visit(s);
-  visit(m_copy_over);
-  visit(m_copy_alpha);
-  visit(m_copy_blend);
+template <typename Self, typename Visit>
+void RenderCorePipeline::ForEachSlot(Self& self, const Visit& visit) {
+  for (auto& s : self.m_states) visit(s);
+  for (auto& row : self.m_scaling_kind) for (auto& s : row) visit(s);
+  for (auto& row : self.m_alpha_kind) for (auto& s : row) visit(s);
+  for (auto& s : self.m_plain) visit(s);
+  visit(self.m_copy_over);
+  visit(self.m_copy_alpha);
+  visit(self.m_copy_blend);
+}
+
+std::size_t RenderCorePipeline::BuiltStateCount() const {
+  std::lock_guard<std::mutex> guard(m_build_lock);
+  std::size_t count = 0;
+  ForEachSlot(*this, [&count](const LazyState& s) { count += s.state ? 1 : 0; });
+  return count;
 }
 
 void RenderCorePipeline::Prebuild() {
   std::vector<LazyState*> eager;
-  ForEachSlot([&eager](LazyState& s) {
+  ForEachSlot(*this, [&eager](LazyState& s) {
     if (s.eager && Usable(s) && !s.state) eager.push_back(&s);
   });
   RunOnWorkers(eager.size(), [this, &eager](std::size_t i) { Build(*eager[i]); });
@@ -449,7 +456,7 @@ bool RenderCorePipeline::HasScreenFilter() const {
 }
 
 void RenderCorePipeline::Shutdown() {
-  ForEachSlot([](LazyState& s) { s = LazyState{}; });
+  ForEachSlot(*this, [](LazyState& s) { s = LazyState{}; });
   m_code.clear();
   m_root_signature.reset();
   m_device = nullptr;

@@ -87,6 +87,8 @@ class RenderCorePipeline final {
   /// whether it is the mode's own state.
   PipelineStateId SelectForMode(int mode, int filterKind, bool* own = nullptr) const;
   bool HasState(PipelineStateId id) const;
+  /// How many states are built now (the others are built when first bound).
+  std::size_t BuiltStateCount() const;
   /// Drops one state, as if it could not be built (tests).
   void DropStateForTest(PipelineStateId id);
 
@@ -109,8 +111,8 @@ class RenderCorePipeline final {
   const GpuPipelineState* Get(const LazyState& slot) const;
   bool Build(const LazyState& slot) const;
   static bool Usable(const LazyState& slot) { return slot.pixel != nullptr && !slot.failed; }
-  template <typename Visit>
-  void ForEachSlot(const Visit& visit);
+  template <typename Self, typename Visit>
+  static void ForEachSlot(Self& self, const Visit& visit);
   void DefineSpecialisedStates();
   /// The state actually bound for `id`: the unified filter shader is
   /// replaced by the single-kernel shader of the kind (a software rasteriser
