@@ -304,6 +304,7 @@ bool RenderCorePipeline::Initialize(RenderCoreDevice* device, PipelineShaderSet*
     return false;
   }
   m_format = device->SwapChain() ? device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
+  ForEachSlot(*this, [](LazyState& s) { s = LazyState{}; });
   m_code.assign(kJobCount, {});
   for (std::size_t job = 0; job < kJobCount; ++job) m_code[job] = Code(set, static_cast<ShaderJob>(job));
 

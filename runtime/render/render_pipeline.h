@@ -99,7 +99,7 @@ class RenderCorePipeline final {
     const std::vector<std::uint32_t>* pixel = nullptr;  ///< null: the state does not exist
     const char* entry = "";
     GpuBlendDesc blend;
-    const char* name = nullptr;  ///< logged on success and failure when set
+    const char* name = nullptr;  ///< named in the log when its build fails
     bool eager = false;          ///< built by Prebuild
     mutable std::unique_ptr<GpuPipelineState> state;
     mutable bool failed = false;
