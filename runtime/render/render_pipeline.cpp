@@ -135,11 +135,6 @@ void RunOnWorkers(std::size_t count, const Work& work) {
   for (std::thread& t : threads) t.join();
 }
 
-bool SameBlend(const GpuBlendDesc& a, const GpuBlendDesc& b) {
-  return a.enable == b.enable && a.src == b.src && a.dst == b.dst && a.op == b.op && a.src_alpha == b.src_alpha &&
-         a.dst_alpha == b.dst_alpha && a.op_alpha == b.op_alpha;
-}
-
 // Code of a job; empty when it failed.
 const std::vector<std::uint32_t>& Code(const PipelineShaderSet& set, ShaderJob job) { return set.items[job].code; }
 
@@ -147,25 +142,6 @@ const std::vector<std::uint32_t>& Code(const PipelineShaderSet& set, ShaderJob j
 
 RenderCorePipeline::RenderCorePipeline() = default;
 RenderCorePipeline::~RenderCorePipeline() { Shutdown(); }
-
-bool RenderCorePipeline::BuildInto(std::unique_ptr<GpuPipelineState>* slot, const std::vector<std::uint32_t>& pixel,
-                                   const char* entry, const GpuBlendDesc& blend) {
-  slot->reset();
-  if (pixel.empty()) return false;
-  GpuPipelineDesc desc;
-  desc.root_signature = m_root_signature.get();
-  desc.vertex_spirv = &m_vertex;
-  desc.vertex_entry = "main";
-  desc.pixel_spirv = &pixel;
-  desc.pixel_entry = entry;
-  desc.blend = blend;
-  desc.target_format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
-  if (GpuFailed(CreateState(desc, slot))) {
-    slot->reset();
-    return false;
-  }
-  return true;
-}
 
 PipelineShaderSet RenderCorePipeline::CompileShaders() {
   PipelineShaderSet set;
@@ -179,95 +155,99 @@ PipelineShaderSet RenderCorePipeline::CompileShaders() {
   return set;
 }
 
-GpuResult RenderCorePipeline::CreateState(const GpuPipelineDesc& desc, std::unique_ptr<GpuPipelineState>* slot) {
-  for (Prebuilt& p : m_prebuilt) {
-    if (!p.taken && p.pixel == desc.pixel_spirv && p.entry == desc.pixel_entry && SameBlend(p.blend, desc.blend)) {
-      p.taken = true;
-      *slot = std::move(p.state);
-      return p.hr;
-    }
-  }
-  return m_device->Device()->CreatePipelineState(desc, slot);
+void RenderCorePipeline::Define(LazyState* slot, std::size_t job, const char* entry, const GpuBlendDesc& blend,
+                                const char* name, bool eager) {
+  slot->state.reset();
+  slot->failed = false;
+  slot->pixel = m_code[job].empty() ? nullptr : &m_code[job];
+  slot->entry = entry;
+  slot->blend = blend;
+  slot->name = name;
+  slot->eager = eager;
 }
 
-void RenderCorePipeline::Prebuild(const PipelineShaderSet& set) {
-  m_prebuilt.clear();
-  auto add = [this, &set](ShaderJob job, const char* entry, std::initializer_list<GpuBlendDesc> blends) {
-    if (Code(set, job).empty()) return;
-    for (const GpuBlendDesc& blend : blends) {
-      Prebuilt p;
-      p.pixel = &Code(set, job);
-      p.entry = entry;
-      p.blend = blend;
-      m_prebuilt.push_back(std::move(p));
-    }
-  };
-  // One entry per state that Initialize and BuildSpecialisedStates would make.
-  add(kJobLinear, "main", {kBlendFactor, kAlpha, kAdditive, kSubtract, kReplace});
-  add(kJobLanczos, "main", {kBlendFactor});
-  add(kJobCubic, "main", {kBlendFactor});
-  add(kJobSharp, "main", {kBlendFactor});
-  add(kJobAdvanced, "main", {kBlendFactor, kAlpha});
-  if (Code(set, kJobLinearPremul).empty()) {
-    add(kJobLinear, "main", {kMultiply, kScreen});
-  } else {
-    add(kJobLinearPremul, "mainPremul", {kMultiply, kScreen});
+bool RenderCorePipeline::Build(const LazyState& slot) const {
+  GpuPipelineDesc desc;
+  desc.root_signature = m_root_signature.get();
+  desc.vertex_spirv = &m_code[kJobVertex];
+  desc.vertex_entry = "main";
+  desc.pixel_spirv = slot.pixel;
+  desc.pixel_entry = slot.entry;
+  desc.blend = slot.blend;
+  desc.target_format = m_format;
+  const GpuResult hr = m_device->Device()->CreatePipelineState(desc, &slot.state);
+  if (!GpuFailed(hr) && slot.state) return true;
+  slot.state.reset();
+  slot.failed = true;
+  if (slot.name) {
+    DebugOut(std::string(kTag) + " CreateGraphicsPipelineState failed (" + slot.name + ")\n");
+    LogCode(hr);
   }
-  add(kJobRule, "main", {kAlpha});
-  add(kJobMask, "main", {kAlpha});
-  add(kJobScreenFilter, "main", {kCopy, kPremulOver});
-  add(kJobEdgeClip, "main", {kAlpha});
-  for (ShaderJob job : {kJobLanczos, kJobCubic, kJobSharp, kJobLinear}) add(job, "main", {kBlendFactor, kAlpha});
-  for (ShaderJob job : {kJobLanczosPlain, kJobCubicPlain, kJobSharpPlain}) {
-    add(job, "mainPlain", {kBlendFactor, kAlpha});
-  }
-  add(kJobLinearPlain, "mainPlain", {kBlendFactor, kAlpha, kBlendFactor, kAlpha, kAdditive, kSubtract, kReplace});
-  add(kJobLinearPlainPremul, "mainPlainPremul", {kMultiply, kScreen});
-  add(kJobLinearCopy, "mainCopy", {kCopy, kAlpha, kBlendFactor});
+  return false;
+}
 
-  const GpuFormat format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
-  GpuDevice* gpu = m_device->Device();
-  RunOnWorkers(m_prebuilt.size(), [this, format, gpu](std::size_t i) {
-    Prebuilt& p = m_prebuilt[i];
-    GpuPipelineDesc desc;
-    desc.root_signature = m_root_signature.get();
-    desc.vertex_spirv = &m_vertex;
-    desc.vertex_entry = "main";
-    desc.pixel_spirv = p.pixel;
-    desc.pixel_entry = p.entry;
-    desc.blend = p.blend;
-    desc.target_format = format;
-    p.hr = gpu->CreatePipelineState(desc, &p.state);
-    if (GpuFailed(p.hr)) p.state.reset();
+const GpuPipelineState* RenderCorePipeline::Get(const LazyState& slot) const {
+  std::lock_guard<std::mutex> guard(m_build_lock);
+  if (!slot.state && Usable(slot)) {
+    if (!m_device || !m_device->Device()) {
+      slot.failed = true;
+    } else {
+      Build(slot);
+    }
+  }
+  return slot.state.get();
+}
+
+template <typename Self, typename Visit>
+void RenderCorePipeline::ForEachSlot(Self& self, const Visit& visit) {
+  for (auto& s : self.m_states) visit(s);
+  for (auto& row : self.m_scaling_kind) for (auto& s : row) visit(s);
+  for (auto& row : self.m_alpha_kind) for (auto& s : row) visit(s);
+  for (auto& s : self.m_plain) visit(s);
+  visit(self.m_copy_over);
+  visit(self.m_copy_alpha);
+  visit(self.m_copy_blend);
+}
+
+std::size_t RenderCorePipeline::BuiltStateCount() const {
+  std::lock_guard<std::mutex> guard(m_build_lock);
+  std::size_t count = 0;
+  ForEachSlot(*this, [&count](const LazyState& s) { count += s.state ? 1 : 0; });
+  return count;
+}
+
+void RenderCorePipeline::Prebuild() {
+  std::vector<LazyState*> eager;
+  ForEachSlot(*this, [&eager](LazyState& s) {
+    if (s.eager && Usable(s) && !s.state) eager.push_back(&s);
   });
+  RunOnWorkers(eager.size(), [this, &eager](std::size_t i) { Build(*eager[i]); });
 }
 
-void RenderCorePipeline::BuildSpecialisedStates(const PipelineShaderSet& set) {
-  const std::vector<std::uint32_t>* full[4] = {&Code(set, kJobLanczos), &Code(set, kJobCubic),
-                                               &Code(set, kJobSharp), &Code(set, kJobLinear)};
-  const std::vector<std::uint32_t>* plain[4] = {&Code(set, kJobLanczosPlain), &Code(set, kJobCubicPlain),
-                                                &Code(set, kJobSharpPlain), &Code(set, kJobLinearPlain)};
-  const std::vector<std::uint32_t>& plain_premul = Code(set, kJobLinearPlainPremul);
-  for (int k = 0; k < 4; ++k) {
-    BuildInto(&m_scaling_kind[0][static_cast<std::size_t>(k)], *full[k], "main", kBlendFactor);
-    BuildInto(&m_scaling_kind[1][static_cast<std::size_t>(k)], *plain[k], "mainPlain", kBlendFactor);
-    BuildInto(&m_alpha_kind[0][static_cast<std::size_t>(k)], *full[k], "main", kAlpha);
-    BuildInto(&m_alpha_kind[1][static_cast<std::size_t>(k)], *plain[k], "mainPlain", kAlpha);
+void RenderCorePipeline::DefineSpecialisedStates() {
+  const std::size_t full[4] = {kJobLanczos, kJobCubic, kJobSharp, kJobLinear};
+  const std::size_t plain[4] = {kJobLanczosPlain, kJobCubicPlain, kJobSharpPlain, kJobLinearPlain};
+  for (std::size_t k = 0; k < 4; ++k) {
+    Define(&m_scaling_kind[0][k], full[k], "main", kBlendFactor);
+    Define(&m_scaling_kind[1][k], plain[k], "mainPlain", kBlendFactor);
+    Define(&m_alpha_kind[0][k], full[k], "main", kAlpha);
+    Define(&m_alpha_kind[1][k], plain[k], "mainPlain", kAlpha);
   }
-  auto plain_of = [&](PipelineStateId id, const std::vector<std::uint32_t>& code, const char* entry,
-                      const GpuBlendDesc& blend) {
-    if (HasState(id)) BuildInto(&m_plain[static_cast<std::size_t>(id)], code, entry, blend);
+  auto plain_of = [&](PipelineStateId id, std::size_t job, const char* entry, const GpuBlendDesc& blend,
+                      bool eager = false) {
+    if (HasState(id)) Define(&m_plain[static_cast<std::size_t>(id)], job, entry, blend, nullptr, eager);
   };
-  plain_of(PipelineStateId::kLinear, *plain[3], "mainPlain", kBlendFactor);
-  plain_of(PipelineStateId::kAlphaBlend, *plain[3], "mainPlain", kAlpha);
-  plain_of(PipelineStateId::kAdditive, *plain[3], "mainPlain", kAdditive);
-  plain_of(PipelineStateId::kSubtract, *plain[3], "mainPlain", kSubtract);
-  plain_of(PipelineStateId::kReplace, *plain[3], "mainPlain", kReplace);
-  plain_of(PipelineStateId::kMultiply, plain_premul, "mainPlainPremul", kMultiply);
-  plain_of(PipelineStateId::kScreen, plain_premul, "mainPlainPremul", kScreen);
-  BuildInto(&m_copy_over, Code(set, kJobLinearCopy), "mainCopy", kCopy);
-  BuildInto(&m_copy_alpha, Code(set, kJobLinearCopy), "mainCopy", kAlpha);
-  BuildInto(&m_copy_blend, Code(set, kJobLinearCopy), "mainCopy", kBlendFactor);
+  plain_of(PipelineStateId::kLinear, kJobLinearPlain, "mainPlain", kBlendFactor);
+  plain_of(PipelineStateId::kAlphaBlend, kJobLinearPlain, "mainPlain", kAlpha, true);
+  plain_of(PipelineStateId::kAdditive, kJobLinearPlain, "mainPlain", kAdditive);
+  plain_of(PipelineStateId::kSubtract, kJobLinearPlain, "mainPlain", kSubtract);
+  plain_of(PipelineStateId::kReplace, kJobLinearPlain, "mainPlain", kReplace);
+  plain_of(PipelineStateId::kMultiply, kJobLinearPlainPremul, "mainPlainPremul", kMultiply);
+  plain_of(PipelineStateId::kScreen, kJobLinearPlainPremul, "mainPlainPremul", kScreen);
+  // Texel copies draw most quads of an ordinary frame: built up front.
+  Define(&m_copy_over, kJobLinearCopy, "mainCopy", kCopy, nullptr, true);
+  Define(&m_copy_alpha, kJobLinearCopy, "mainCopy", kAlpha, nullptr, true);
+  Define(&m_copy_blend, kJobLinearCopy, "mainCopy", kBlendFactor, nullptr, true);
 }
 
 const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int filterKind, bool plain, bool whole,
@@ -280,41 +260,20 @@ const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int 
     // one: the source itself), alpha-blended at full opacity, or mixed by
     // the blend factor where the target's alpha is never read.
     const bool scaling = id == PipelineStateId::kAdvanced || id == PipelineStateId::kLinear;
-    if (whole && scaling && m_copy_over) return m_copy_over.get();
-    if (whole && id == PipelineStateId::kAlphaBlend && m_copy_alpha) return m_copy_alpha.get();
-    if (alphaUnseen && scaling && m_copy_blend) return m_copy_blend.get();
+    if (whole && scaling && (found = Get(m_copy_over))) return found;
+    if (whole && id == PipelineStateId::kAlphaBlend && (found = Get(m_copy_alpha))) return found;
+    if (alphaUnseen && scaling && (found = Get(m_copy_blend))) return found;
   }
   if (id == PipelineStateId::kAdvanced) {
-    found = m_scaling_kind[p][kind].get();
-    if (!found && plain) found = m_scaling_kind[0][kind].get();
+    found = Get(m_scaling_kind[p][kind]);
+    if (!found && plain) found = Get(m_scaling_kind[0][kind]);
   } else if (id == PipelineStateId::kAlphaBlendFilter) {
-    found = m_alpha_kind[p][kind].get();
-    if (!found && plain) found = m_alpha_kind[0][kind].get();
+    found = Get(m_alpha_kind[p][kind]);
+    if (!found && plain) found = Get(m_alpha_kind[0][kind]);
   } else if (plain && id < PipelineStateId::kCount) {
-    found = m_plain[static_cast<std::size_t>(id)].get();
+    found = Get(m_plain[static_cast<std::size_t>(id)]);
   }
   return found;
-}
-
-bool RenderCorePipeline::BuildState(PipelineStateId id, const std::vector<std::uint32_t>& pixel, const char* entry,
-                                    const GpuBlendDesc& blend) {
-  GpuPipelineDesc desc;
-  desc.root_signature = m_root_signature.get();
-  desc.vertex_spirv = &m_vertex;
-  desc.vertex_entry = "main";
-  desc.pixel_spirv = &pixel;
-  desc.pixel_entry = entry;
-  desc.blend = blend;
-  desc.target_format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
-  auto& slot = m_states[static_cast<std::size_t>(id)];
-  const GpuResult hr = CreateState(desc, &slot);
-  if (GpuFailed(hr)) {
-    slot.reset();
-    DebugOut(std::string(kTag) + " CreateGraphicsPipelineState failed (" + StateName(id) + ")\n");
-    LogCode(hr);
-    return false;
-  }
-  return true;
 }
 
 bool RenderCorePipeline::Initialize(RenderCoreDevice* device, PipelineShaderSet* shaders) {
@@ -344,15 +303,10 @@ bool RenderCorePipeline::Initialize(RenderCoreDevice* device, PipelineShaderSet*
     if (!error.empty()) DebugOut(std::string(kTag) + " RootSignature error:\n" + error + "\n");
     return false;
   }
-
-  // Every state is created up front on worker threads; the steps below
-  // take them in their usual order (and log as they always did).
-  m_vertex = Code(set, kJobVertex);
-  if (!m_vertex.empty()) Prebuild(set);
-  struct DropUnused {
-    std::vector<Prebuilt>* list;
-    ~DropUnused() { list->clear(); }
-  } drop_unused{&m_prebuilt};
+  m_format = device->SwapChain() ? device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
+  ForEachSlot(*this, [](LazyState& s) { s = LazyState{}; });
+  m_code.assign(kJobCount, {});
+  for (std::size_t job = 0; job < kJobCount; ++job) m_code[job] = Code(set, static_cast<ShaderJob>(job));
 
   if (!ReportShader(set, kJobVertex)) return false;
   if (!ReportShader(set, kJobLinear)) return false;
@@ -364,68 +318,66 @@ bool RenderCorePipeline::Initialize(RenderCoreDevice* device, PipelineShaderSet*
   if (!have_advanced) {
     DebugOut(std::string(kTag) + " ScalingFilter_Advanced compile failed, continuing with individual filters\n");
   }
-  const std::vector<std::uint32_t>& linear = Code(set, kJobLinear);
-  const std::vector<std::uint32_t>& premul = Code(set, kJobLinearPremul);
-  const std::vector<std::uint32_t>& lanczos = Code(set, kJobLanczos);
-  const std::vector<std::uint32_t>& cubic = Code(set, kJobCubic);
-  const std::vector<std::uint32_t>& sharp = Code(set, kJobSharp);
-  const std::vector<std::uint32_t>& advanced = Code(set, kJobAdvanced);
-
-  if (!BuildState(PipelineStateId::kLinear, linear, "main", kBlendFactor)) return false;
-  BuildState(PipelineStateId::kLanczos, lanczos, "main", kBlendFactor);
-  BuildState(PipelineStateId::kCubic, cubic, "main", kBlendFactor);
-  BuildState(PipelineStateId::kSharpLinear, sharp, "main", kBlendFactor);
-  if (have_advanced && BuildState(PipelineStateId::kAdvanced, advanced, "main", kBlendFactor)) {
-    DebugOut(std::string(kTag) + " Advanced unified filter PSO created successfully\n");
-  }
-  auto report = [](bool ok, const char* name) {
-    if (ok) DebugOut(std::string(kTag) + " " + name + " PSO created successfully\n");
+  // Only the states that ordinary frames bind are built now (several at a
+  // time); each other one is built the first time it is bound, so states
+  // a game never draws with cost no memory.
+  auto define = [this](PipelineStateId id, std::size_t job, const char* entry, const GpuBlendDesc& blend,
+                       bool eager = false) {
+    Define(&m_states[static_cast<std::size_t>(id)], job, entry, blend, StateName(id), eager);
   };
-  report(BuildState(PipelineStateId::kAlphaBlend, linear, "main", kAlpha), "AlphaBlend");
+  define(PipelineStateId::kLinear, kJobLinear, "main", kBlendFactor, true);
+  define(PipelineStateId::kLanczos, kJobLanczos, "main", kBlendFactor);
+  define(PipelineStateId::kCubic, kJobCubic, "main", kBlendFactor);
+  define(PipelineStateId::kSharpLinear, kJobSharp, "main", kBlendFactor);
   if (have_advanced) {
-    report(BuildState(PipelineStateId::kAlphaBlendFilter, advanced, "main", kAlpha), "AlphaBlendFilter");
+    define(PipelineStateId::kAdvanced, kJobAdvanced, "main", kBlendFactor);
+    define(PipelineStateId::kAlphaBlendFilter, kJobAdvanced, "main", kAlpha);
   }
-  report(BuildState(PipelineStateId::kAdditive, linear, "main", kAdditive), "Additive");
-  const auto& mul_shader = have_premul ? premul : linear;
+  define(PipelineStateId::kAlphaBlend, kJobLinear, "main", kAlpha);
+  define(PipelineStateId::kAdditive, kJobLinear, "main", kAdditive);
+  const std::size_t mul_job = have_premul ? kJobLinearPremul : kJobLinear;
   const char* mul_entry = have_premul ? "mainPremul" : "main";
-  report(BuildState(PipelineStateId::kMultiply, mul_shader, mul_entry, kMultiply), "Multiply");
-  report(BuildState(PipelineStateId::kScreen, mul_shader, mul_entry, kScreen), "Screen");
-  report(BuildState(PipelineStateId::kSubtract, linear, "main", kSubtract), "Subtract");
-  report(BuildState(PipelineStateId::kReplace, linear, "main", kReplace), "Replace");
+  define(PipelineStateId::kMultiply, mul_job, mul_entry, kMultiply);
+  define(PipelineStateId::kScreen, mul_job, mul_entry, kScreen);
+  define(PipelineStateId::kSubtract, kJobLinear, "main", kSubtract);
+  define(PipelineStateId::kReplace, kJobLinear, "main", kReplace);
 
   if (!ReportShader(set, kJobRule)) {
     DebugOut(std::string(kTag) + " RuleTransition compile failed; rule wipes fall back to crossfade\n");
   } else {
-    report(BuildState(PipelineStateId::kRule, Code(set, kJobRule), "main", kAlpha), "Rule");
+    define(PipelineStateId::kRule, kJobRule, "main", kAlpha);
   }
   if (!ReportShader(set, kJobMask)) {
     DebugOut(std::string(kTag) + " MaskClip compile failed; masks are not clipped\n");
   } else {
-    BuildState(PipelineStateId::kMask, Code(set, kJobMask), "main", kAlpha);
+    define(PipelineStateId::kMask, kJobMask, "main", kAlpha);
   }
   if (!ReportShader(set, kJobScreenFilter)) {
     DebugOut(std::string(kTag) + " ScreenFilter compile failed; screen filters are not drawn\n");
   } else {
-    BuildState(PipelineStateId::kScreenFilterCopy, Code(set, kJobScreenFilter), "main", kCopy);
-    BuildState(PipelineStateId::kScreenFilterOver, Code(set, kJobScreenFilter), "main", kPremulOver);
+    define(PipelineStateId::kScreenFilterCopy, kJobScreenFilter, "main", kCopy);
+    define(PipelineStateId::kScreenFilterOver, kJobScreenFilter, "main", kPremulOver);
   }
   if (!ReportShader(set, kJobEdgeClip)) {
     DebugOut(std::string(kTag) + " EdgeClip compile failed; slanted cut-in edges are not clipped\n");
   } else {
-    BuildState(PipelineStateId::kEdgeClip, Code(set, kJobEdgeClip), "main", kAlpha);
+    define(PipelineStateId::kEdgeClip, kJobEdgeClip, "main", kAlpha);
   }
-  BuildSpecialisedStates(set);
-  return true;
+  DefineSpecialisedStates();
+  Prebuild();
+  return m_states[static_cast<std::size_t>(PipelineStateId::kLinear)].state != nullptr;
 }
 
 bool RenderCorePipeline::HasState(PipelineStateId id) const {
-  return id < PipelineStateId::kCount && m_states[static_cast<std::size_t>(id)] != nullptr;
+  return id < PipelineStateId::kCount && Usable(m_states[static_cast<std::size_t>(id)]);
 }
 
 void RenderCorePipeline::DropStateForTest(PipelineStateId id) {
   if (id < PipelineStateId::kCount) {
-    m_states[static_cast<std::size_t>(id)].reset();
-    m_plain[static_cast<std::size_t>(id)].reset();
+    for (LazyState* s : {&m_states[static_cast<std::size_t>(id)], &m_plain[static_cast<std::size_t>(id)]}) {
+      s->state.reset();
+      s->failed = true;
+    }
   }
 }
 
@@ -476,18 +428,27 @@ PipelineStateId RenderCorePipeline::SelectForMode(int mode, int filterKind, bool
 
 bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain, bool whole,
                                      bool alphaUnseen) const {
-  bool own = false;
-  const PipelineStateId id = SelectForMode(mode, filterKind, &own);
-  if (id == PipelineStateId::kNone || !list) return false;
-  const GpuPipelineState* special = Specialised(id, filterKind, plain, whole, alphaUnseen);
-  list->SetPipelineState(special ? special : m_states[static_cast<std::size_t>(id)].get());
-  return own;
+  if (!list) return false;
+  for (;;) {
+    bool own = false;
+    const PipelineStateId id = SelectForMode(mode, filterKind, &own);
+    if (id == PipelineStateId::kNone) return false;
+    const GpuPipelineState* state = Specialised(id, filterKind, plain, whole, alphaUnseen);
+    if (!state) state = Get(m_states[static_cast<std::size_t>(id)]);
+    if (state) {
+      list->SetPipelineState(state);
+      return own;
+    }
+    // The state could not be built and is absent now: the chain goes on.
+  }
 }
 
 bool RenderCorePipeline::BindScreenFilter(GpuCommandList* list, bool over) const {
   const PipelineStateId id = over ? PipelineStateId::kScreenFilterOver : PipelineStateId::kScreenFilterCopy;
-  if (!HasState(id) || !list) return false;
-  list->SetPipelineState(m_states[static_cast<std::size_t>(id)].get());
+  if (!list) return false;
+  const GpuPipelineState* state = Get(m_states[static_cast<std::size_t>(id)]);
+  if (!state) return false;
+  list->SetPipelineState(state);
   return true;
 }
 
@@ -496,16 +457,9 @@ bool RenderCorePipeline::HasScreenFilter() const {
 }
 
 void RenderCorePipeline::Shutdown() {
-  for (auto& s : m_states) s.reset();
-  for (auto& row : m_scaling_kind) for (auto& s : row) s.reset();
-  for (auto& row : m_alpha_kind) for (auto& s : row) s.reset();
-  for (auto& s : m_plain) s.reset();
-  m_copy_over.reset();
-  m_copy_alpha.reset();
-  m_copy_blend.reset();
-  m_prebuilt.clear();
+  ForEachSlot(*this, [](LazyState& s) { s = LazyState{}; });
+  m_code.clear();
   m_root_signature.reset();
-  m_vertex.clear();
   m_device = nullptr;
 }
 

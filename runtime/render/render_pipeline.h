@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ class RenderCorePipeline final {
 
   /// Compiles the shader set on worker threads; needs no device.
   static PipelineShaderSet CompileShaders();
-  /// Builds the root signature and every state from `shaders` (compiled here
-  /// when null); false when a required part failed.
+  /// Builds the root signature and the states that ordinary frames bind from
+  /// `shaders` (compiled here when null); the other states are built the
+  /// first time they are bound. False when a required part failed.
   bool Initialize(RenderCoreDevice* device, PipelineShaderSet* shaders = nullptr);
   /// Binds the state of the draw mode (with its fallback chain); false when
   /// the mode's own state was not the one bound. `plain`: the quad's colour
@@ -85,15 +87,33 @@ class RenderCorePipeline final {
   /// whether it is the mode's own state.
   PipelineStateId SelectForMode(int mode, int filterKind, bool* own = nullptr) const;
   bool HasState(PipelineStateId id) const;
+  /// How many states are built now (the others are built when first bound).
+  std::size_t BuiltStateCount() const;
   /// Drops one state, as if it could not be built (tests).
   void DropStateForTest(PipelineStateId id);
 
  private:
-  bool BuildState(PipelineStateId id, const std::vector<std::uint32_t>& pixel, const char* entry,
-                  const GpuBlendDesc& blend);
-  bool BuildInto(std::unique_ptr<GpuPipelineState>* slot, const std::vector<std::uint32_t>& pixel, const char* entry,
-                 const GpuBlendDesc& blend);
-  void BuildSpecialisedStates(const PipelineShaderSet& set);
+  /// One pipeline state: what it is built from, built up front by Prebuild
+  /// or the first time it is bound. A state whose build failed stays absent.
+  struct LazyState {
+    const std::vector<std::uint32_t>* pixel = nullptr;  ///< null: the state does not exist
+    const char* entry = "";
+    GpuBlendDesc blend;
+    const char* name = nullptr;  ///< named in the log when its build fails
+    bool eager = false;          ///< built by Prebuild
+    mutable std::unique_ptr<GpuPipelineState> state;
+    mutable bool failed = false;
+  };
+  void Define(LazyState* slot, std::size_t job, const char* entry, const GpuBlendDesc& blend,
+              const char* name = nullptr, bool eager = false);
+  /// The built state, building it now when needed; null when it does not
+  /// exist or cannot be built.
+  const GpuPipelineState* Get(const LazyState& slot) const;
+  bool Build(const LazyState& slot) const;
+  static bool Usable(const LazyState& slot) { return slot.pixel != nullptr && !slot.failed; }
+  template <typename Self, typename Visit>
+  static void ForEachSlot(Self& self, const Visit& visit);
+  void DefineSpecialisedStates();
   /// The state actually bound for `id`: the unified filter shader is
   /// replaced by the single-kernel shader of the kind (a software rasteriser
   /// would run every kernel), and `plain` picks the variant without the
@@ -101,37 +121,28 @@ class RenderCorePipeline final {
   const GpuPipelineState* Specialised(PipelineStateId id, int filterKind, bool plain, bool whole,
                                       bool alphaUnseen) const;
   PipelineStateId AlphaChain() const;
-  /// A state made ahead of time by Prebuild.
-  struct Prebuilt {
-    const std::vector<std::uint32_t>* pixel = nullptr;
-    std::string entry;
-    GpuBlendDesc blend;
-    GpuResult hr = kGpuFail;
-    std::unique_ptr<GpuPipelineState> state;
-    bool taken = false;
-  };
-  /// Creates every state of the shader set on worker threads.
-  void Prebuild(const PipelineShaderSet& set);
-  /// The matching prebuilt state when there is one, else a new one.
-  GpuResult CreateState(const GpuPipelineDesc& desc, std::unique_ptr<GpuPipelineState>* slot);
+  /// Builds the eager states on worker threads.
+  void Prebuild();
 
   RenderCoreDevice* m_device = nullptr;
   std::unique_ptr<GpuRootSignature> m_root_signature;
-  std::array<std::unique_ptr<GpuPipelineState>, static_cast<std::size_t>(PipelineStateId::kCount)> m_states;
-  std::vector<std::uint32_t> m_vertex;
+  /// SPIR-V of the shader table, kept for states built later.
+  std::vector<std::vector<std::uint32_t>> m_code;
+  std::array<LazyState, static_cast<std::size_t>(PipelineStateId::kCount)> m_states;
   // Specialised states: [plain][kind] for scaling and alpha-blended
   // filtering (kind 0 Lanczos, 1 Cubic, 2 SharpLinear, 3 Linear), and the
   // plain variant of every state built from the linear shader.
-  std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_scaling_kind;
-  std::array<std::array<std::unique_ptr<GpuPipelineState>, 4>, 2> m_alpha_kind;
-  std::array<std::unique_ptr<GpuPipelineState>, static_cast<std::size_t>(PipelineStateId::kCount)> m_plain;
+  std::array<std::array<LazyState, 4>, 2> m_scaling_kind;
+  std::array<std::array<LazyState, 4>, 2> m_alpha_kind;
+  std::array<LazyState, static_cast<std::size_t>(PipelineStateId::kCount)> m_plain;
   // Texel copies for plain quads with linear filtering: written over the
   // target (scaling at full opacity), alpha-blended (full opacity) and
   // mixed by the blend factor (scaling into the back buffer).
-  std::unique_ptr<GpuPipelineState> m_copy_over;
-  std::unique_ptr<GpuPipelineState> m_copy_alpha;
-  std::unique_ptr<GpuPipelineState> m_copy_blend;
-  std::vector<Prebuilt> m_prebuilt;
+  LazyState m_copy_over;
+  LazyState m_copy_alpha;
+  LazyState m_copy_blend;
+  GpuFormat m_format = GpuFormat::kR8G8B8A8Unorm;
+  mutable std::mutex m_build_lock;
 };
 
 }  // namespace torvex

@@ -19,10 +19,12 @@ struct PreviewRender {
   std::int32_t shownAtRender = -1;
   std::uint64_t styleKey = 0;
   std::int32_t composedWidth = 0, composedHeight = 0;
-  std::string composedScene, decodedScene;
+  std::string composedScene, sceneOfLayer;
   std::u16string renderedText;
   std::unique_ptr<TextCanvas> composedBackground;
-  std::shared_ptr<ImageBgra> decodedPicture;
+  // Black with the scene picture stretched over it, at the preview's size:
+  // the decoded picture itself is not kept.
+  std::unique_ptr<TextCanvas> sceneLayer;
 };
 
 PreviewRender& Render() {
@@ -65,21 +67,23 @@ void DrawPicture(TextCanvas& canvas, const ImageBgra& image, double x, double y,
 // Black, the scene picture stretched over it, and the window's pictures at
 // the bottom of the preview.
 void ComposeBackground(PreviewRender& r, const MessagePreview& p, const MessageWindowState& s) {
-  if (p.previewScene != r.decodedScene) {
-    r.decodedPicture.reset();
-    r.decodedScene = p.previewScene;
+  if (!r.sceneLayer || p.previewScene != r.sceneOfLayer || r.sceneLayer->Width() != p.previewW ||
+      r.sceneLayer->Height() != p.previewH) {
+    r.sceneOfLayer = p.previewScene;
+    r.sceneLayer = TextCanvas::Create(p.previewW, p.previewH);
+    if (!r.sceneLayer) return;
+    r.sceneLayer->FillRect(0, 0, p.previewW, p.previewH, 0xFF000000);
     std::shared_ptr<ImageBgra> picture;
     std::string path;
     if (!p.previewScene.empty() && LoadMessageWindowPicture(p.previewScene, &path, &picture) && picture &&
         picture->width > 0 && picture->height > 0) {
-      r.decodedPicture = picture;
+      DrawPicture(*r.sceneLayer, *picture, 0, 0, p.previewW, p.previewH, 1.0);
     }
   }
   r.composedBackground = TextCanvas::Create(p.previewW, p.previewH);
   if (!r.composedBackground) return;
   TextCanvas& c = *r.composedBackground;
-  c.FillRect(0, 0, p.previewW, p.previewH, 0xFF000000);
-  if (r.decodedPicture) DrawPicture(c, *r.decodedPicture, 0, 0, p.previewW, p.previewH, 1.0);
+  c.CopyFrom(*r.sceneLayer);
   const double W = s.frameWidth < 1 ? 1280 : s.frameWidth;
   const double D = s.frameHeight < 1 ? 196 : s.frameHeight;
   const double F = p.previewW / W;

@@ -112,6 +112,28 @@ TEST_F(PipelineFallbackTest, DrawModesDegradeAlongTheirChains) {
   EXPECT_EQ(pipeline->SelectForMode(kDrawAdditive, 0), P::kNone);
 }
 
+// States past the ones ordinary frames bind are built by the first draw that
+// needs them, once; a state that is absent then falls back along its chain.
+TEST_F(PipelineFallbackTest, StatesAreBuiltByTheFirstDrawThatNeedsThem) {
+  const std::size_t upfront = pipeline->BuiltStateCount();
+  ASSERT_GT(upfront, 0u);
+  auto tex = Solid(2, 2, {100, 50, 20, 255});
+  ScalerSprite base = Quad(tex.get(), 0, 0, 4, 4);
+  base.clearFirst = 1;
+  ScalerSprite added = base;
+  added.clearFirst = 0;
+  added.blend = 2;
+
+  EXPECT_TRUE(Near(Draw({base, added})[1], Rgba{200, 100, 40, 255}, 2));
+  const std::size_t built = pipeline->BuiltStateCount();
+  EXPECT_GT(built, upfront);
+  EXPECT_TRUE(Near(Draw({base, added})[1], Rgba{200, 100, 40, 255}, 2));
+  EXPECT_EQ(pipeline->BuiltStateCount(), built);
+
+  pipeline->DropStateForTest(PipelineStateId::kAdditive);
+  EXPECT_TRUE(Near(Draw({base, added})[1], Rgba{100, 50, 20, 255}, 2));  // alpha-blended instead
+}
+
 class YuvTest : public RenderFixture {};
 
 // The movie conversion shader, drawn with a pipeline of its own.

@@ -2,14 +2,19 @@
 // texture, the window's place at the bottom of a smaller preview, lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
 #include "platform/pump.h"
 #include "platform/text_canvas.h"
 #include "render/recording_frame_target.h"
 #include "runtime/text/message_preview.h"
 #include "runtime/text/message_window.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex::testing {
 namespace {
@@ -104,6 +109,38 @@ TEST_F(MessagePreviewTest, TheWindowSitsAtTheBottomOfASmallerPreview) {
   EXPECT_EQ(m_target.Brightness(10, 100), 0);  // black above the window
   EXPECT_GT(m_target.Brightness(10, 103), 700);  // the window: 98 rows from row 102
   EXPECT_GT(m_target.Brightness(10, 199), 700);
+}
+
+// The scene picture is stretched under the window once; a style change
+// composes the preview again over the same picture.
+TEST_F(MessagePreviewTest, TheScenePictureStaysUnderAStyleChange) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "torvex_preview_scene";
+  std::filesystem::create_directories(dir);
+  ImageBgra red;
+  red.width = red.height = 8;
+  red.stride = 32;
+  red.pixels.resize(8 * 32);
+  const std::uint8_t bgra[4] = {0, 0, 255, 255};
+  for (std::size_t i = 0; i < red.pixels.size(); i += 4) std::memcpy(&red.pixels[i], bgra, 4);
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(EncodePng(red, &png));
+  ASSERT_TRUE(WriteWholeFile((dir / "scene.png").string(), png.data(), png.size()));
+  StorageResolver::Instance().SetBaseDir(dir.string());
+
+  SetMessagePreview(0, 0, 64, 40, "", "scene");
+  ASSERT_NE(RenderMessagePreview(), 0);
+  EXPECT_EQ(m_target.Brightness(30, 20), 255);
+  GetMessageWindowState().textColour ^= 0xFFFFFF;
+  RenderMessagePreview();
+  EXPECT_EQ(m_target.creates + m_target.updates, 2);
+  EXPECT_EQ(m_target.Brightness(30, 20), 255);
+  SetMessagePreview(0, 0, 64, 40, "", "");
+  RenderMessagePreview();
+  EXPECT_EQ(m_target.Brightness(30, 20), 0);
+
+  StorageResolver::Instance().Reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(MessagePreviewTest, LinesBreakAtLineFeedsAndAtTheWidth) {

@@ -4,8 +4,10 @@
 
 #include "runtime/core/app/engine_app.h"
 #include "runtime/core/app/main_hooks.h"
+#include "platform/heap.h"
 
 int main(int argc, char** argv) {
+  torvex::TuneHeapForLargeBlocks();
   try {
     torvex::InstallSubsystemHooks();
     return torvex::RunTorvex(argc, argv);

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/image_codec.h"
 #include "platform/pump.h"
 #include "platform/text.h"
@@ -273,7 +274,8 @@ void StartTestSteps() {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TestSteps", frame);
 }
 
-// The start-up time to the first presented frame that shows the title, once.
+// The start-up time to the first presented frame that shows the title, once;
+// then the heap pages that start-up freed go back to the system.
 void LogFirstTitleFrame() {
   static int ids[2] = {0, 0};
   static std::uint32_t title_frame = 0;
@@ -287,6 +289,7 @@ void LogFirstTitleFrame() {
     const std::uint64_t now = NowMs(), shown = GetLastPresentMs();
     const double seconds = ProcessUptimeSeconds() - static_cast<double>(now > shown ? now - shown : 0) / 1000.0;
     DiagLog::Write("[Startup] タイトルの最初の画面まで " + FormatFixed(seconds, 3) + " 秒（プロセス開始から）");
+    ReleaseFreeHeapPages();  // start-up's temporary buffers are gone
     for (int& id : ids) FrameTickCallers::Remove(std::exchange(id, 0));
   };
   ids[0] = FrameTickCallers::Add(FrameStage::kInput, "FirstTitleFrame", check);
