@@ -253,7 +253,8 @@ struct ScriptRoutines {
   // gives false when a variable holds no number.
   struct VariableOperand {
     [[gnu::always_inline]] static bool Read(const In& in, const ScriptExpr& e, double* out) {
-      const TScriptValue* value = in.LookUp(e.nameId);
+      const TScriptValue* value = in.scopes.Find(e.nameId);
+      if (!value) value = in.FindGlobal(e.nameId);
       if (!value || value->tag != ValueTag::Number) return false;
       *out = value->number;
       return true;
