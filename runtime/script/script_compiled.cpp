@@ -552,30 +552,52 @@ struct ScriptRoutines {
   // expression (none counts as true).
   template <ScriptOp kOp>
   struct CompareCondition {
+    static constexpr bool kOnVariable = true;
     [[gnu::always_inline]] static bool Test(In& in, const ScriptExpr* e, Out& o) {
       const TScriptValue* left = in.LookUp(e->left->nameId);
       if (left && left->tag == ValueTag::Number) [[likely]] {
-        return CompareNumbers(kOp, left->number, e->right->value.number);
+        return TestNumber(e, left->number);
       }
       return CompareConstantTruth<kOp>(in, *e, o);
     }
+    static bool TestNumber(const ScriptExpr* e, double number) {
+      return CompareNumbers(kOp, number, e->right->value.number);
+    }
   };
   struct AnyCondition {
+    static constexpr bool kOnVariable = false;
     [[gnu::always_inline]] static bool Test(In& in, const ScriptExpr* e, Out& o) {
       return !e || e->truthRoutine(in, *e, o);
     }
+    static bool TestNumber(const ScriptExpr*, double) { return false; }
   };
-  // Loop updates: ++/-- on a variable in line, or any expression.
+  // Loop updates: ++/-- on a variable in line, or any expression. Run gives
+  // the stepped variable when it is the name's innermost binding and holds a
+  // number, else null.
   template <int kStep>
   struct StepUpdate {
-    [[gnu::always_inline]] static void Run(In& in, const ScriptExpr* e, Out& o) { StepEffect<kStep>(in, *e, o); }
-  };
-  struct AnyUpdate {
-    [[gnu::always_inline]] static void Run(In& in, const ScriptExpr* e, Out& o) {
-      if (e) e->effectRoutine(in, *e, o);
+    static constexpr bool kOnVariable = true;
+    [[gnu::always_inline]] static const TScriptValue* Run(In& in, const ScriptExpr* e, Out&) {
+      TScriptValue* held = in.scopes.InnermostRef(e->left->nameId);
+      if (held && held->tag == ValueTag::Number) [[likely]] {
+        held->number += kStep;
+        return held;
+      }
+      double unused = 0;
+      in.StepVariable(*e, &unused);
+      return nullptr;
     }
   };
-  // `for` and `while` loops (a `while` has no init and no update).
+  struct AnyUpdate {
+    static constexpr bool kOnVariable = false;
+    [[gnu::always_inline]] static const TScriptValue* Run(In& in, const ScriptExpr* e, Out& o) {
+      if (e) e->effectRoutine(in, *e, o);
+      return nullptr;
+    }
+  };
+  // `for` and `while` loops (a `while` has no init and no update). When the
+  // update steps the variable the condition compares, the condition is
+  // tested on the stepped value: nothing runs between the two.
   template <class Condition, class Update>
   static ScriptFlow ForRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
     in.CheckStack();
@@ -583,12 +605,22 @@ struct ScriptRoutines {
     const ScriptExpr* condition = n.expr.get();
     const ScriptExpr* update = n.update.get();
     const ScriptStmt* body = n.stmt.get();
+    bool shared = false;
+    if constexpr (Condition::kOnVariable && Update::kOnVariable) {
+      shared = condition->left->nameId == update->left->nameId;
+    }
+    const TScriptValue* stepped = nullptr;
     while (!in.IsQuitRequested()) {
-      if (!Condition::Test(in, condition, o)) break;
+      if (stepped) {
+        if (!Condition::TestNumber(condition, stepped->number)) break;
+      } else if (!Condition::Test(in, condition, o)) {
+        break;
+      }
       const ScriptFlow flow = RunBody(in, body, o, value);
       if (flow == ScriptFlow::Return) return flow;
       if (flow == ScriptFlow::Break) break;
-      Update::Run(in, update, o);
+      stepped = Update::Run(in, update, o);
+      if (!shared) stepped = nullptr;
     }
     return ScriptFlow::Normal;
   }
