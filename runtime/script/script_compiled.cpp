@@ -483,7 +483,7 @@ struct ScriptRoutines {
       held->number = Apply<kOp>(*n.right, held->number, right);
       return;
     }
-    AssignCompound<kOp, false>(in, n, o);
+    AssignCompoundEffect<kOp>(in, n, o);
   }
   template <int kStep>
   static void StepEffect(In& in, const ScriptExpr& n, Out&) {

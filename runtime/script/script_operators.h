@@ -51,8 +51,7 @@ inline double RemainderReciprocal(double d) {
       } else if (r >= divisor) {
         r -= divisor;
       }
-      if (r == 0) return std::copysign(0.0, x);
-      return x < 0 ? -static_cast<double>(r) : static_cast<double>(r);
+      return std::copysign(static_cast<double>(r), x);  // the dividend's sign, zero included
     }
   }
   return std::fmod(x, d);
