@@ -523,6 +523,17 @@ struct ScriptRoutines {
     in.CheckStack();
     return in.ExecuteBlock(n, o, value);
   }
+  // A block of one expression statement.
+  [[gnu::always_inline]] static void RunOneExpressionBlock(In& in, const ScriptStmt& n, Out& o) {
+    const std::size_t mark = in.scopes.NewNameCount();
+    in.EvaluateForEffect(n.body.front()->expr, o);
+    if (in.scopes.NewNameCount() > mark) in.scopes.DropNewNames(mark);
+  }
+  static ScriptFlow OneExpressionBlockRun(In& in, const ScriptStmt& n, Out& o, TScriptValue*) {
+    in.CheckStack();
+    RunOneExpressionBlock(in, n, o);
+    return ScriptFlow::Normal;
+  }
   static ScriptFlow LoopRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
     in.CheckStack();
     return in.ExecuteLoop(n, o, value);
@@ -533,6 +544,10 @@ struct ScriptRoutines {
   // stack for it); any other statement runs through its routine.
   [[gnu::always_inline]] static ScriptFlow RunBody(In& in, const ScriptStmt* body, Out& o, TScriptValue* value) {
     if (!body) return ScriptFlow::Normal;
+    if (body->routine == &OneExpressionBlockRun) {
+      RunOneExpressionBlock(in, *body, o);
+      return ScriptFlow::Normal;
+    }
     if (body->routine != &BlockRun) return body->routine(in, *body, o, value);
     const std::size_t mark = in.scopes.NewNameCount();
     ScriptFlow flow = ScriptFlow::Normal;
@@ -919,7 +934,13 @@ struct ScriptRoutines {
       case StmtKind::ExprStmt: n->routine = &ExprRun; return;
       case StmtKind::Return: n->routine = &ReturnRun; return;
       case StmtKind::If: n->routine = &IfRun; return;
-      case StmtKind::Block: n->routine = &BlockRun; return;
+      case StmtKind::Block:
+        if (n->body.size() == 1 && n->body.front() && n->body.front()->kind == StmtKind::ExprStmt) {
+          n->routine = &OneExpressionBlockRun;
+        } else {
+          n->routine = &BlockRun;
+        }
+        return;
       case StmtKind::While:
       case StmtKind::For: n->routine = ChooseLoop(*n); return;
       case StmtKind::DoWhile: n->routine = &DoWhileRun; return;
