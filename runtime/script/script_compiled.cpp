@@ -942,6 +942,8 @@ struct ScriptRoutines {
         }
         return;
       case StmtKind::While:
+        n->routine = n->expr ? ChooseLoop(*n) : &LoopRun;  // a missing condition ends a `while`
+        return;
       case StmtKind::For: n->routine = ChooseLoop(*n); return;
       case StmtKind::DoWhile: n->routine = &DoWhileRun; return;
       case StmtKind::ForOf: n->routine = &LoopRun; return;
