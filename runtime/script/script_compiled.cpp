@@ -50,62 +50,6 @@ ScriptFlow ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& 
   return ScriptFlow::Normal;
 }
 
-ScriptFlow ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output, TScriptValue* value) {
-  // A body's flow: false ends the loop (a `return`, handed on, or a break).
-  ScriptFlow result = ScriptFlow::Normal;
-  auto body = [&]() {
-    const ScriptFlow flow = Run(node.stmt, output, value);
-    if (flow == ScriptFlow::Return) {
-      result = flow;
-      return false;
-    }
-    return flow != ScriptFlow::Break;
-  };
-  switch (node.kind) {
-    case StmtKind::While:
-      while (!IsQuitRequested()) {
-        if (!EvaluateTruth(node.expr, output)) break;
-        if (!body()) break;
-      }
-      break;
-    case StmtKind::For:
-      if (node.init) Evaluate(node.init, output);
-      while (!IsQuitRequested()) {
-        if (node.expr && !EvaluateTruth(node.expr, output)) break;
-        if (!body()) break;
-        if (node.update) EvaluateForEffect(node.update, output);
-      }
-      break;
-    case StmtKind::DoWhile:
-      while (!IsQuitRequested()) {
-        if (!body()) break;
-        if (!EvaluateTruth(node.expr, output)) break;
-      }
-      break;
-    case StmtKind::ForOf: {
-      const TScriptValue iterated = Evaluate(node.expr, output);
-      if (iterated.tag == ValueTag::Array) {
-        const ValueList& items = iterated.items();  // `iterated` keeps them alive
-        for (const TScriptValue& item : items) {
-          if (IsQuitRequested()) break;
-          scopes.Set(node.nameId, item);
-          if (!body()) break;
-        }
-      } else if (iterated.tag == ValueTag::String) {
-        for (std::string& character : SplitUtf8Chars(iterated.text())) {
-          if (IsQuitRequested()) break;
-          scopes.Set(node.nameId, MakeString(std::move(character)));
-          if (!body()) break;
-        }
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return result;
-}
-
 bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
   if (!node.left || node.left->kind != ExprKind::Ident) return false;
   const NameId name = node.left->nameId;
@@ -534,10 +478,7 @@ struct ScriptRoutines {
     RunOneExpressionBlock(in, n, o);
     return ScriptFlow::Normal;
   }
-  static ScriptFlow LoopRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
-    in.CheckStack();
-    return in.ExecuteLoop(n, o, value);
-  }
+
   // A loop body. A block's statements run here, expression statements
   // straight through their effect routine, and the names the block created
   // are dropped at its end as the block routine does (the loop checked the
@@ -620,6 +561,7 @@ struct ScriptRoutines {
     const ScriptExpr* condition = n.expr.get();
     const ScriptExpr* update = n.update.get();
     const ScriptStmt* body = n.stmt.get();
+    if (!condition && n.kind == StmtKind::While) return ScriptFlow::Normal;  // no condition: not true
     bool shared = false;
     if constexpr (Condition::kOnVariable && Update::kOnVariable) {
       shared = condition->left->nameId == update->left->nameId;
@@ -636,6 +578,29 @@ struct ScriptRoutines {
       if (flow == ScriptFlow::Break) break;
       stepped = Update::Run(in, update, o);
       if (!shared) stepped = nullptr;
+    }
+    return ScriptFlow::Normal;
+  }
+  static ScriptFlow ForOfRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    in.CheckStack();
+    const TScriptValue iterated = in.Evaluate(n.expr, o);
+    const ScriptStmt* body = n.stmt.get();
+    if (iterated.tag == ValueTag::Array) {
+      for (const TScriptValue& item : iterated.items()) {  // `iterated` keeps them alive
+        if (in.IsQuitRequested()) break;
+        in.scopes.Set(n.nameId, item);
+        const ScriptFlow flow = RunBody(in, body, o, value);
+        if (flow == ScriptFlow::Return) return flow;
+        if (flow == ScriptFlow::Break) break;
+      }
+    } else if (iterated.tag == ValueTag::String) {
+      for (std::string& character : SplitUtf8Chars(iterated.text())) {
+        if (in.IsQuitRequested()) break;
+        in.scopes.Set(n.nameId, MakeString(std::move(character)));
+        const ScriptFlow flow = RunBody(in, body, o, value);
+        if (flow == ScriptFlow::Return) return flow;
+        if (flow == ScriptFlow::Break) break;
+      }
     }
     return ScriptFlow::Normal;
   }
@@ -929,6 +894,15 @@ struct ScriptRoutines {
     }
   }
 
+  static StmtRoutine LoopRoutine(const ScriptStmt& n) {
+    switch (n.kind) {
+      case StmtKind::While:
+      case StmtKind::For: return ChooseLoop(n);
+      case StmtKind::DoWhile: return &DoWhileRun;
+      default: return &ForOfRun;
+    }
+  }
+
   static void Choose(ScriptStmt* n) {
     switch (n->kind) {
       case StmtKind::ExprStmt: n->routine = &ExprRun; return;
@@ -942,17 +916,19 @@ struct ScriptRoutines {
         }
         return;
       case StmtKind::While:
-        n->routine = n->expr ? ChooseLoop(*n) : &LoopRun;  // a missing condition ends a `while`
-        return;
-      case StmtKind::For: n->routine = ChooseLoop(*n); return;
-      case StmtKind::DoWhile: n->routine = &DoWhileRun; return;
-      case StmtKind::ForOf: n->routine = &LoopRun; return;
+      case StmtKind::For:
+      case StmtKind::DoWhile:
+      case StmtKind::ForOf: n->routine = LoopRoutine(*n); return;
       case StmtKind::Break: n->routine = &BreakRun; return;
       case StmtKind::Continue: n->routine = &ContinueRun; return;
       default: return;
     }
   }
 };
+
+ScriptFlow ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output, TScriptValue* value) {
+  return ScriptRoutines::LoopRoutine(node)(*this, node, output, value);
+}
 
 TScriptValue GenericExprValue(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output) {
   return ScriptRoutines::Value(interpreter, node, output);

@@ -150,6 +150,12 @@ TEST(ScriptCompiled, LoopBodiesKeepBlockScopingAndFlow) {
       {"function f() { for (i = 0; i < 10; i++) { if (i == 3) return i * 10; } return -1; } r = f();", "r", "30"},
       {"function f() { i = 0; while (true) { i++; if (i > 4) { return i; } } } r = f();", "r", "5"},
       {"r = 0; for (i = 10; i > 0; i--) { if (i % 4 == 0) continue; r++; }", "r", "8"},
+      {"r = 0; for (x of [1, 2, 3, 4, 5]) { if (x == 2) continue; if (x == 4) break; r += x; q = x; }"
+       " r += typeof q + x;",
+       "r", "\"4undefined4\""},
+      {"function f() { for (x of 'abc') { if (x == 'b') return x; } } r = ''; for (c of 'añb') { r = c + r; }"
+       " r += f();",
+       "r", "\"bñab\""},
       {"r = 0; for (i = 0; i < 3; i++) r += 2;", "r", "6"},
       // Conditions and updates on variables that hold no number.
       {"i = null; r = 0; while (i < 3) { r++; i = r; }", "r", "3"},
