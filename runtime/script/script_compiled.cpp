@@ -272,6 +272,16 @@ struct ScriptRoutines {
     }
     return CompareTruthOf<kOp>(in, n, o);
   }
+  // Operands read in line (see ArithmeticInLine).
+  template <ScriptOp kOp, class Left, class Right>
+  static bool CompareInLine(In& in, const ScriptExpr& n, Out& o) {
+    double left = 0;
+    double right = 0;
+    if (Left::Read(in, *n.left, &left) && Right::Read(in, *n.right, &right)) [[likely]] {
+      return CompareNumbers(kOp, left, right);
+    }
+    return CompareTruthOf<kOp>(in, n, o);
+  }
   template <ScriptOp kOp>
   static bool CompareTruthOf(In& in, const ScriptExpr& n, Out& o) {
     double left = 0;
@@ -709,8 +719,26 @@ struct ScriptRoutines {
       default: SetArithmetic<ScriptOp::UShr>(n, near_bound); return;
     }
   }
+  template <bool (*kTruth)(In&, const ScriptExpr&, Out&)>
+  static void SetTruthRoutines(ScriptExpr* n) {
+    n->truthRoutine = kTruth;
+    n->valueRoutine = &CompareValue<kTruth>;
+  }
   template <ScriptOp kOp>
-  static void SetComparison(ScriptExpr* n) {
+  static void SetComparison(ScriptExpr* n, bool near_bound) {
+    const Shape left = ShapeOf(n->left);
+    const Shape right = ShapeOf(n->right);
+    if (!near_bound && left != Shape::Other && right != Shape::Other &&
+        (left == Shape::Pair || right == Shape::Pair)) {
+      if (left == Shape::Pair && right == Shape::Pair) {
+        SetTruthRoutines<&CompareInLine<kOp, PairOperand, PairOperand>>(n);
+      } else if (left == Shape::Pair) {
+        SetTruthRoutines<&CompareInLine<kOp, PairOperand, LeafOperand>>(n);
+      } else {
+        SetTruthRoutines<&CompareInLine<kOp, LeafOperand, PairOperand>>(n);
+      }
+      return;
+    }
     const bool variable = n->left->kind == ExprKind::Ident;
     if (IsNumberLiteral(n->right)) {
       if (variable) {
@@ -728,14 +756,14 @@ struct ScriptRoutines {
       n->valueRoutine = &CompareValue<&CompareTruthOf<kOp>>;
     }
   }
-  static void ChooseComparison(ScriptExpr* n) {
+  static void ChooseComparison(ScriptExpr* n, bool near_bound) {
     switch (n->op) {
-      case ScriptOp::Eq: SetComparison<ScriptOp::Eq>(n); return;
-      case ScriptOp::Ne: SetComparison<ScriptOp::Ne>(n); return;
-      case ScriptOp::Lt: SetComparison<ScriptOp::Lt>(n); return;
-      case ScriptOp::Gt: SetComparison<ScriptOp::Gt>(n); return;
-      case ScriptOp::Le: SetComparison<ScriptOp::Le>(n); return;
-      default: SetComparison<ScriptOp::Ge>(n); return;
+      case ScriptOp::Eq: SetComparison<ScriptOp::Eq>(n, near_bound); return;
+      case ScriptOp::Ne: SetComparison<ScriptOp::Ne>(n, near_bound); return;
+      case ScriptOp::Lt: SetComparison<ScriptOp::Lt>(n, near_bound); return;
+      case ScriptOp::Gt: SetComparison<ScriptOp::Gt>(n, near_bound); return;
+      case ScriptOp::Le: SetComparison<ScriptOp::Le>(n, near_bound); return;
+      default: SetComparison<ScriptOp::Ge>(n, near_bound); return;
     }
   }
 
@@ -817,7 +845,7 @@ struct ScriptRoutines {
           }
           ChooseArithmetic(n, near_bound);
         } else if (IsComparison(n->op)) {
-          ChooseComparison(n);
+          ChooseComparison(n, near_bound);
         } else if (n->op == ScriptOp::And) {
           n->truthRoutine = &AndTruth;
         } else if (n->op == ScriptOp::Or) {

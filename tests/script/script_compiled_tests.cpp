@@ -81,6 +81,9 @@ TEST(ScriptCompiled, InLineArithmeticMatchesGeneralPath) {
       {"r1 = s; r1 += (a OP b) % C;", "r2 = s; r2 += (v(a) OP v(b)) % v(C);"},
       {"r1 = s; r1 OP= a;", "r2 = s; r2 OP= v(a);"},
       {"r1 = s; r1 -= a OP C;", "r2 = s; r2 -= v(a) OP v(C);"},
+      {"r1 = (a OP b) == C;", "r2 = (v(a) OP v(b)) == v(C);"},
+      {"r1 = a < (b OP C);", "r2 = v(a) < (v(b) OP v(C));"},
+      {"r1 = 0; if ((a OP b) >= (b - C)) r1 = 1;", "r2 = 0; if ((v(a) OP v(b)) >= (v(b) - v(C))) r2 = 1;"},
   };
   const NameId r1 = InternName("r1");
   const NameId r2 = InternName("r2");
