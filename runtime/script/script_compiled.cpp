@@ -230,6 +230,16 @@ struct ScriptRoutines {
   };
   // Arithmetic on two leaves.
   using PairOperand = TreeOperand<LeafOperand, LeafOperand>;
+  // `operand % constant` where the constant has a reciprocal.
+  template <class Left>
+  struct RemainderOperand {
+    [[gnu::always_inline]] static bool Read(const In& in, const ScriptExpr& e, double* out) {
+      double left = 0;
+      if (!Left::Read(in, *e.left, &left)) return false;
+      *out = RemainderByReciprocal(left, e.right->value.number, e.divisorReciprocal);
+      return true;
+    }
+  };
   template <ScriptOp kOp, class Left, class Right>
   static bool ArithmeticInLine(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
     double left = 0;
@@ -795,6 +805,9 @@ struct ScriptRoutines {
         n->effectRoutine = &AssignCompoundInLineEffect<kOp, PairOperand>;
       } else if (shape != Shape::Other) {
         n->effectRoutine = &AssignCompoundInLineEffect<kOp, LeafOperand>;
+      } else if (right->op == ScriptOp::Mod && ShapeOf(right->left) == Shape::Pair &&
+                 IsNumberLiteral(right->right) && RemainderReciprocal(right->right->value.number) != 0) {
+        n->effectRoutine = &AssignCompoundInLineEffect<kOp, RemainderOperand<PairOperand>>;
       } else if (right->kind == ExprKind::BinOp && ShapeOf(right->left) == Shape::Pair &&
                  ShapeOf(right->right) != Shape::Other) {
         n->effectRoutine = &AssignCompoundInLineEffect<kOp, TreeOperand<PairOperand, LeafOperand>>;
