@@ -135,6 +135,9 @@ struct ScriptExpr {
   // Arithmetic nodes whose leaves are variables and number literals: the
   // same computation as a flat program (empty for every other node).
   std::vector<NumberStep> numberSteps;
+  // `x % constant`: RemainderReciprocal of the constant, filled by
+  // CompileScriptTree (0 for every other node).
+  double divisorReciprocal = 0;
   ExprValueRoutine valueRoutine = &GenericExprValue;
   ExprNumberRoutine numberRoutine = &GenericExprNumber;
   ExprTruthRoutine truthRoutine = &GenericExprTruth;

@@ -13,6 +13,13 @@ namespace torvex {
 
 namespace {
 
+// Operators, calls and member accesses nested deeper than this in one
+// statement are refused when run (the same error as too deep a call).
+constexpr int kMaxExprNesting = 10000;
+// Routines that read operands a few levels down in line are not given to
+// nodes this close to that bound, so that the refused nodes stay refused.
+constexpr int kInLineReach = 4;
+
 inline bool NumberTruth(double number) { return std::fabs(number) > 1e-7; }
 
 // A value as the number routines hand it on.
@@ -41,62 +48,6 @@ ScriptFlow ScriptInterpreter::ExecuteBlock(const ScriptStmt& node, std::string& 
   }
   if (scopes.NewNameCount() > mark) scopes.DropNewNames(mark);
   return ScriptFlow::Normal;
-}
-
-ScriptFlow ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output, TScriptValue* value) {
-  // A body's flow: false ends the loop (a `return`, handed on, or a break).
-  ScriptFlow result = ScriptFlow::Normal;
-  auto body = [&]() {
-    const ScriptFlow flow = Run(node.stmt, output, value);
-    if (flow == ScriptFlow::Return) {
-      result = flow;
-      return false;
-    }
-    return flow != ScriptFlow::Break;
-  };
-  switch (node.kind) {
-    case StmtKind::While:
-      while (!IsQuitRequested()) {
-        if (!EvaluateTruth(node.expr, output)) break;
-        if (!body()) break;
-      }
-      break;
-    case StmtKind::For:
-      if (node.init) Evaluate(node.init, output);
-      while (!IsQuitRequested()) {
-        if (node.expr && !EvaluateTruth(node.expr, output)) break;
-        if (!body()) break;
-        if (node.update) EvaluateForEffect(node.update, output);
-      }
-      break;
-    case StmtKind::DoWhile:
-      while (!IsQuitRequested()) {
-        if (!body()) break;
-        if (!EvaluateTruth(node.expr, output)) break;
-      }
-      break;
-    case StmtKind::ForOf: {
-      const TScriptValue iterated = Evaluate(node.expr, output);
-      if (iterated.tag == ValueTag::Array) {
-        const ValueList& items = iterated.items();  // `iterated` keeps them alive
-        for (const TScriptValue& item : items) {
-          if (IsQuitRequested()) break;
-          scopes.Set(node.nameId, item);
-          if (!body()) break;
-        }
-      } else if (iterated.tag == ValueTag::String) {
-        for (std::string& character : SplitUtf8Chars(iterated.text())) {
-          if (IsQuitRequested()) break;
-          scopes.Set(node.nameId, MakeString(std::move(character)));
-          if (!body()) break;
-        }
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return result;
 }
 
 bool ScriptInterpreter::StepVariable(const ScriptExpr& node, double* result) {
@@ -216,28 +167,85 @@ struct ScriptRoutines {
     double left = 0;
     TScriptValue left_value;
     if (n.left->numberRoutine(in, *n.left, o, &left, &left_value)) [[likely]] {
-      *number = ArithmeticOn<kOp>(left, n.right->value.number);
+      *number = Apply<kOp>(n, left, n.right->value.number);
       return true;
     }
     return Unbox(ApplyBinary(kOp, std::move(left_value), n.right->value), number, other);
   }
-  // Operands that are a variable and a number literal, or two variables,
-  // read in line; anything but numbers takes the general routine.
+  // Arithmetic for an operator known when compiling; `x % constant` through
+  // the constant's reciprocal.
   template <ScriptOp kOp>
-  static bool ArithmeticVariableConstant(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
-    const TScriptValue* left = in.LookUp(n.left->nameId);
-    if (left && left->tag == ValueTag::Number) [[likely]] {
-      *number = ArithmeticOn<kOp>(left->number, n.right->value.number);
+  [[gnu::always_inline]] static double Apply(const ScriptExpr& n, double left, double right) {
+    if constexpr (kOp == ScriptOp::Mod) {
+      if (n.divisorReciprocal != 0) return RemainderByReciprocal(left, right, n.divisorReciprocal);
+    }
+    return ArithmeticOn<kOp>(left, right);
+  }
+  // Apply for an operator known when running.
+  [[gnu::always_inline]] static double ApplyOp(const ScriptExpr& n, double left, double right) {
+    switch (n.op) {
+      case ScriptOp::Add: return left + right;
+      case ScriptOp::Sub: return left - right;
+      case ScriptOp::Mul: return left * right;
+      case ScriptOp::Mod: return Apply<ScriptOp::Mod>(n, left, right);
+      default: return OtherArithmeticOnNumbers(n.op, left, right);
+    }
+  }
+
+  // Operands read in line, without side effects, so that anything but
+  // numbers can go back to the general routine and be evaluated again. Each
+  // gives false when a variable holds no number.
+  struct VariableOperand {
+    [[gnu::always_inline]] static bool Read(const In& in, const ScriptExpr& e, double* out) {
+      const TScriptValue* value = in.scopes.Find(e.nameId);
+      if (!value) value = in.FindGlobal(e.nameId);
+      if (!value || value->tag != ValueTag::Number) return false;
+      *out = value->number;
       return true;
     }
-    return ArithmeticConstantNumber<kOp>(in, n, o, number, other);
-  }
-  template <ScriptOp kOp>
-  static bool ArithmeticVariables(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
-    const TScriptValue* left = in.LookUp(n.left->nameId);
-    const TScriptValue* right = in.LookUp(n.right->nameId);
-    if (left && right && left->tag == ValueTag::Number && right->tag == ValueTag::Number) [[likely]] {
-      *number = ArithmeticOn<kOp>(left->number, right->number);
+  };
+  struct ConstantOperand {
+    [[gnu::always_inline]] static bool Read(const In&, const ScriptExpr& e, double* out) {
+      *out = e.value.number;
+      return true;
+    }
+  };
+  // A variable or a number literal.
+  struct LeafOperand {
+    [[gnu::always_inline]] static bool Read(const In& in, const ScriptExpr& e, double* out) {
+      if (e.kind == ExprKind::Literal) return ConstantOperand::Read(in, e, out);
+      return VariableOperand::Read(in, e, out);
+    }
+  };
+  // Arithmetic on two such operands, its operator read when running.
+  template <class Left, class Right>
+  struct TreeOperand {
+    [[gnu::always_inline]] static bool Read(const In& in, const ScriptExpr& e, double* out) {
+      double left = 0;
+      double right = 0;
+      if (!Left::Read(in, *e.left, &left) || !Right::Read(in, *e.right, &right)) return false;
+      *out = ApplyOp(e, left, right);
+      return true;
+    }
+  };
+  // Arithmetic on two leaves.
+  using PairOperand = TreeOperand<LeafOperand, LeafOperand>;
+  // `operand % constant` where the constant has a reciprocal.
+  template <class Left>
+  struct RemainderOperand {
+    [[gnu::always_inline]] static bool Read(const In& in, const ScriptExpr& e, double* out) {
+      double left = 0;
+      if (!Left::Read(in, *e.left, &left)) return false;
+      *out = RemainderByReciprocal(left, e.right->value.number, e.divisorReciprocal);
+      return true;
+    }
+  };
+  template <ScriptOp kOp, class Left, class Right>
+  static bool ArithmeticInLine(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+    double left = 0;
+    double right = 0;
+    if (Left::Read(in, *n.left, &left) && Right::Read(in, *n.right, &right)) [[likely]] {
+      *number = Apply<kOp>(n, left, right);
       return true;
     }
     return ArithmeticNumber<kOp>(in, n, o, number, other);
@@ -271,6 +279,16 @@ struct ScriptRoutines {
     const TScriptValue* right = in.LookUp(n.right->nameId);
     if (left && right && left->tag == ValueTag::Number && right->tag == ValueTag::Number) [[likely]] {
       return CompareNumbers(kOp, left->number, right->number);
+    }
+    return CompareTruthOf<kOp>(in, n, o);
+  }
+  // Operands read in line (see ArithmeticInLine).
+  template <ScriptOp kOp, class Left, class Right>
+  static bool CompareInLine(In& in, const ScriptExpr& n, Out& o) {
+    double left = 0;
+    double right = 0;
+    if (Left::Read(in, *n.left, &left) && Right::Read(in, *n.right, &right)) [[likely]] {
+      return CompareNumbers(kOp, left, right);
     }
     return CompareTruthOf<kOp>(in, n, o);
   }
@@ -400,6 +418,37 @@ struct ScriptRoutines {
   }
   template <ScriptOp kOp>
   static void AssignCompoundEffect(In& in, const ScriptExpr& n, Out& o) { AssignCompound<kOp, false>(in, n, o); }
+  // AssignCompound where the right side is arithmetic on variables and
+  // number literals: it cannot move the variable, which is read once.
+  template <ScriptOp kOp, bool kWantResult>
+  static TScriptValue AssignCompoundPure(In& in, const ScriptExpr& n, Out& o) {
+    TScriptValue* held = in.scopes.InnermostRef(n.left->nameId);
+    if (held && held->tag == ValueTag::Number) [[likely]] {
+      const ScriptExpr& right_node = *n.right->right;
+      double right = 0;
+      TScriptValue right_value;
+      if (right_node.numberRoutine(in, right_node, o, &right, &right_value)) [[likely]] {
+        held->number = Apply<kOp>(*n.right, held->number, right);
+        return kWantResult ? MakeNumber(held->number) : TScriptValue();
+      }
+    }
+    return AssignCompound<kOp, kWantResult>(in, n, o);
+  }
+  template <ScriptOp kOp>
+  static void AssignCompoundPureEffect(In& in, const ScriptExpr& n, Out& o) {
+    AssignCompoundPure<kOp, false>(in, n, o);
+  }
+  // The same with the right side read in line.
+  template <ScriptOp kOp, class Right>
+  static void AssignCompoundInLineEffect(In& in, const ScriptExpr& n, Out& o) {
+    TScriptValue* held = in.scopes.InnermostRef(n.left->nameId);
+    double right = 0;
+    if (held && held->tag == ValueTag::Number && Right::Read(in, *n.right->right, &right)) [[likely]] {
+      held->number = Apply<kOp>(*n.right, held->number, right);
+      return;
+    }
+    AssignCompoundEffect<kOp>(in, n, o);
+  }
   template <int kStep>
   static void StepEffect(In& in, const ScriptExpr& n, Out&) {
     TScriptValue* held = in.scopes.InnermostRef(n.left->nameId);
@@ -438,9 +487,152 @@ struct ScriptRoutines {
     in.CheckStack();
     return in.ExecuteBlock(n, o, value);
   }
-  static ScriptFlow LoopRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+  // A block of one expression statement.
+  [[gnu::always_inline]] static void RunOneExpressionBlock(In& in, const ScriptStmt& n, Out& o) {
+    const std::size_t mark = in.scopes.NewNameCount();
+    in.EvaluateForEffect(n.body.front()->expr, o);
+    if (in.scopes.NewNameCount() > mark) in.scopes.DropNewNames(mark);
+  }
+  static ScriptFlow OneExpressionBlockRun(In& in, const ScriptStmt& n, Out& o, TScriptValue*) {
     in.CheckStack();
-    return in.ExecuteLoop(n, o, value);
+    RunOneExpressionBlock(in, n, o);
+    return ScriptFlow::Normal;
+  }
+
+  // A loop body. A block's statements run here, expression statements
+  // straight through their effect routine, and the names the block created
+  // are dropped at its end as the block routine does (the loop checked the
+  // stack for it); any other statement runs through its routine.
+  [[gnu::always_inline]] static ScriptFlow RunBody(In& in, const ScriptStmt* body, Out& o, TScriptValue* value) {
+    if (!body) return ScriptFlow::Normal;
+    if (body->routine == &OneExpressionBlockRun) {
+      RunOneExpressionBlock(in, *body, o);
+      return ScriptFlow::Normal;
+    }
+    if (body->routine != &BlockRun) return body->routine(in, *body, o, value);
+    const std::size_t mark = in.scopes.NewNameCount();
+    ScriptFlow flow = ScriptFlow::Normal;
+    for (const StmtPtr& statement : body->body) {
+      if (!statement) continue;
+      if (statement->routine == &ExprRun) {
+        in.EvaluateForEffect(statement->expr, o);
+        continue;
+      }
+      flow = statement->routine(in, *statement, o, value);
+      if (flow != ScriptFlow::Normal) break;
+    }
+    if (in.scopes.NewNameCount() > mark) in.scopes.DropNewNames(mark);
+    return flow;
+  }
+  // Loop conditions: `variable op number literal` tested in line, or any
+  // expression (none counts as true).
+  template <ScriptOp kOp>
+  struct CompareCondition {
+    static constexpr bool kOnVariable = true;
+    [[gnu::always_inline]] static bool Test(In& in, const ScriptExpr* e, Out& o) {
+      const TScriptValue* left = in.LookUp(e->left->nameId);
+      if (left && left->tag == ValueTag::Number) [[likely]] {
+        return TestNumber(e, left->number);
+      }
+      return CompareConstantTruth<kOp>(in, *e, o);
+    }
+    static bool TestNumber(const ScriptExpr* e, double number) {
+      return CompareNumbers(kOp, number, e->right->value.number);
+    }
+  };
+  struct AnyCondition {
+    static constexpr bool kOnVariable = false;
+    [[gnu::always_inline]] static bool Test(In& in, const ScriptExpr* e, Out& o) {
+      return !e || e->truthRoutine(in, *e, o);
+    }
+    static bool TestNumber(const ScriptExpr*, double) { return false; }
+  };
+  // Loop updates: ++/-- on a variable in line, or any expression. Run gives
+  // the stepped variable when it is the name's innermost binding and holds a
+  // number, else null.
+  template <int kStep>
+  struct StepUpdate {
+    static constexpr bool kOnVariable = true;
+    [[gnu::always_inline]] static const TScriptValue* Run(In& in, const ScriptExpr* e, Out&) {
+      TScriptValue* held = in.scopes.InnermostRef(e->left->nameId);
+      if (held && held->tag == ValueTag::Number) [[likely]] {
+        held->number += kStep;
+        return held;
+      }
+      double unused = 0;
+      in.StepVariable(*e, &unused);
+      return nullptr;
+    }
+  };
+  struct AnyUpdate {
+    static constexpr bool kOnVariable = false;
+    [[gnu::always_inline]] static const TScriptValue* Run(In& in, const ScriptExpr* e, Out& o) {
+      if (e) e->effectRoutine(in, *e, o);
+      return nullptr;
+    }
+  };
+  // `for` and `while` loops (a `while` has no init and no update). When the
+  // update steps the variable the condition compares, the condition is
+  // tested on the stepped value: nothing runs between the two.
+  template <class Condition, class Update>
+  static ScriptFlow ForRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    in.CheckStack();
+    if (n.init) in.Evaluate(n.init, o);
+    const ScriptExpr* condition = n.expr.get();
+    const ScriptExpr* update = n.update.get();
+    const ScriptStmt* body = n.stmt.get();
+    if (!condition && n.kind == StmtKind::While) return ScriptFlow::Normal;  // no condition: not true
+    bool shared = false;
+    if constexpr (Condition::kOnVariable && Update::kOnVariable) {
+      shared = condition->left->nameId == update->left->nameId;
+    }
+    const TScriptValue* stepped = nullptr;
+    while (!in.IsQuitRequested()) {
+      if (stepped) {
+        if (!Condition::TestNumber(condition, stepped->number)) break;
+      } else if (!Condition::Test(in, condition, o)) {
+        break;
+      }
+      const ScriptFlow flow = RunBody(in, body, o, value);
+      if (flow == ScriptFlow::Return) return flow;
+      if (flow == ScriptFlow::Break) break;
+      stepped = Update::Run(in, update, o);
+      if (!shared) stepped = nullptr;
+    }
+    return ScriptFlow::Normal;
+  }
+  static ScriptFlow ForOfRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    in.CheckStack();
+    const TScriptValue iterated = in.Evaluate(n.expr, o);
+    const ScriptStmt* body = n.stmt.get();
+    if (iterated.tag == ValueTag::Array) {
+      for (const TScriptValue& item : iterated.items()) {  // `iterated` keeps them alive
+        if (in.IsQuitRequested()) break;
+        in.scopes.Set(n.nameId, item);
+        const ScriptFlow flow = RunBody(in, body, o, value);
+        if (flow == ScriptFlow::Return) return flow;
+        if (flow == ScriptFlow::Break) break;
+      }
+    } else if (iterated.tag == ValueTag::String) {
+      for (std::string& character : SplitUtf8Chars(iterated.text())) {
+        if (in.IsQuitRequested()) break;
+        in.scopes.Set(n.nameId, MakeString(std::move(character)));
+        const ScriptFlow flow = RunBody(in, body, o, value);
+        if (flow == ScriptFlow::Return) return flow;
+        if (flow == ScriptFlow::Break) break;
+      }
+    }
+    return ScriptFlow::Normal;
+  }
+  static ScriptFlow DoWhileRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
+    in.CheckStack();
+    while (!in.IsQuitRequested()) {
+      const ScriptFlow flow = RunBody(in, n.stmt.get(), o, value);
+      if (flow == ScriptFlow::Return) return flow;
+      if (flow == ScriptFlow::Break) break;
+      if (!in.EvaluateTruth(n.expr, o)) break;
+    }
+    return ScriptFlow::Normal;
   }
   static ScriptFlow BreakRun(In&, const ScriptStmt&, Out&, TScriptValue*) { return ScriptFlow::Break; }
   static ScriptFlow ContinueRun(In&, const ScriptStmt&, Out&, TScriptValue*) { return ScriptFlow::Continue; }
@@ -472,41 +664,91 @@ struct ScriptRoutines {
     n->valueRoutine = &ValueOf<kNumber>;
     n->truthRoutine = &TruthOf<kNumber>;
   }
+  enum class Shape { Variable, Constant, Pair, Other };
+  static bool IsLeaf(const ExprPtr& e) { return e->kind == ExprKind::Ident || IsNumberLiteral(e); }
+  static Shape ShapeOf(const ExprPtr& e) {
+    if (e->kind == ExprKind::Ident) return Shape::Variable;
+    if (IsNumberLiteral(e)) return Shape::Constant;
+    if (e->kind == ExprKind::BinOp && IsArithmetic(e->op) && e->left && e->right && IsLeaf(e->left) &&
+        IsLeaf(e->right)) {
+      return Shape::Pair;
+    }
+    return Shape::Other;
+  }
   template <ScriptOp kOp>
-  static void SetArithmetic(ScriptExpr* n) {
-    const bool variable = n->left->kind == ExprKind::Ident;
-    if (IsNumberLiteral(n->right)) {
-      if (variable) {
-        SetNumberRoutines<&ArithmeticVariableConstant<kOp>>(n);
-      } else {
+  static void SetArithmetic(ScriptExpr* n, bool near_bound) {
+    const Shape left = ShapeOf(n->left);
+    const Shape right = ShapeOf(n->right);
+    if (near_bound) {
+      if (left == Shape::Variable && right == Shape::Constant) {
+        SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, ConstantOperand>>(n);
+      } else if (left == Shape::Variable && right == Shape::Variable) {
+        SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, VariableOperand>>(n);
+      } else if (right == Shape::Constant) {
         SetNumberRoutines<&ArithmeticConstantNumber<kOp>>(n);
+      } else if (left == Shape::Variable) {
+        SetNumberRoutines<&ArithmeticVariableFirst<kOp>>(n);
+      } else {
+        SetNumberRoutines<&ArithmeticNumber<kOp>>(n);
       }
-    } else if (variable && n->right->kind == ExprKind::Ident) {
-      SetNumberRoutines<&ArithmeticVariables<kOp>>(n);
-    } else if (variable) {
+      return;
+    }
+    if (left == Shape::Variable && right == Shape::Constant) {
+      SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, ConstantOperand>>(n);
+    } else if (left == Shape::Variable && right == Shape::Variable) {
+      SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, VariableOperand>>(n);
+    } else if (left == Shape::Pair && right == Shape::Pair) {
+      SetNumberRoutines<&ArithmeticInLine<kOp, PairOperand, PairOperand>>(n);
+    } else if (left == Shape::Pair && right != Shape::Other) {
+      SetNumberRoutines<&ArithmeticInLine<kOp, PairOperand, LeafOperand>>(n);
+    } else if (right == Shape::Pair && left != Shape::Other) {
+      SetNumberRoutines<&ArithmeticInLine<kOp, LeafOperand, PairOperand>>(n);
+    } else if (left != Shape::Other && right != Shape::Other) {
+      SetNumberRoutines<&ArithmeticInLine<kOp, LeafOperand, LeafOperand>>(n);
+    } else if (right == Shape::Constant) {
+      SetNumberRoutines<&ArithmeticConstantNumber<kOp>>(n);
+    } else if (left == Shape::Variable) {
       SetNumberRoutines<&ArithmeticVariableFirst<kOp>>(n);
     } else {
       SetNumberRoutines<&ArithmeticNumber<kOp>>(n);
     }
   }
-  static void ChooseArithmetic(ScriptExpr* n) {
+  static void ChooseArithmetic(ScriptExpr* n, bool near_bound) {
     switch (n->op) {
-      case ScriptOp::Add: SetArithmetic<ScriptOp::Add>(n); return;
-      case ScriptOp::Sub: SetArithmetic<ScriptOp::Sub>(n); return;
-      case ScriptOp::Mul: SetArithmetic<ScriptOp::Mul>(n); return;
-      case ScriptOp::Div: SetArithmetic<ScriptOp::Div>(n); return;
-      case ScriptOp::Mod: SetArithmetic<ScriptOp::Mod>(n); return;
-      case ScriptOp::Pow: SetArithmetic<ScriptOp::Pow>(n); return;
-      case ScriptOp::BitAnd: SetArithmetic<ScriptOp::BitAnd>(n); return;
-      case ScriptOp::BitOr: SetArithmetic<ScriptOp::BitOr>(n); return;
-      case ScriptOp::BitXor: SetArithmetic<ScriptOp::BitXor>(n); return;
-      case ScriptOp::Shl: SetArithmetic<ScriptOp::Shl>(n); return;
-      case ScriptOp::Shr: SetArithmetic<ScriptOp::Shr>(n); return;
-      default: SetArithmetic<ScriptOp::UShr>(n); return;
+      case ScriptOp::Add: SetArithmetic<ScriptOp::Add>(n, near_bound); return;
+      case ScriptOp::Sub: SetArithmetic<ScriptOp::Sub>(n, near_bound); return;
+      case ScriptOp::Mul: SetArithmetic<ScriptOp::Mul>(n, near_bound); return;
+      case ScriptOp::Div: SetArithmetic<ScriptOp::Div>(n, near_bound); return;
+      case ScriptOp::Mod: SetArithmetic<ScriptOp::Mod>(n, near_bound); return;
+      case ScriptOp::Pow: SetArithmetic<ScriptOp::Pow>(n, near_bound); return;
+      case ScriptOp::BitAnd: SetArithmetic<ScriptOp::BitAnd>(n, near_bound); return;
+      case ScriptOp::BitOr: SetArithmetic<ScriptOp::BitOr>(n, near_bound); return;
+      case ScriptOp::BitXor: SetArithmetic<ScriptOp::BitXor>(n, near_bound); return;
+      case ScriptOp::Shl: SetArithmetic<ScriptOp::Shl>(n, near_bound); return;
+      case ScriptOp::Shr: SetArithmetic<ScriptOp::Shr>(n, near_bound); return;
+      default: SetArithmetic<ScriptOp::UShr>(n, near_bound); return;
     }
   }
+  template <bool (*kTruth)(In&, const ScriptExpr&, Out&)>
+  static void SetTruthRoutines(ScriptExpr* n) {
+    n->truthRoutine = kTruth;
+    n->valueRoutine = &CompareValue<kTruth>;
+  }
   template <ScriptOp kOp>
-  static void SetComparison(ScriptExpr* n) {
+  static void SetComparison(ScriptExpr* n, bool near_bound) {
+    const Shape left = ShapeOf(n->left);
+    const Shape right = ShapeOf(n->right);
+    if (!near_bound && left != Shape::Other && right != Shape::Other &&
+        (left == Shape::Pair || right == Shape::Pair)) {
+      if (left == Shape::Pair && right == Shape::Pair) {
+        SetTruthRoutines<&CompareInLine<kOp, PairOperand, PairOperand>>(n);
+      } else if (left == Shape::Pair) {
+        SetTruthRoutines<&CompareInLine<kOp, PairOperand, LeafOperand>>(n);
+      } else {
+        SetTruthRoutines<&CompareInLine<kOp, LeafOperand, PairOperand>>(n);
+      }
+      return;
+    }
     const bool variable = n->left->kind == ExprKind::Ident;
     if (IsNumberLiteral(n->right)) {
       if (variable) {
@@ -524,14 +766,14 @@ struct ScriptRoutines {
       n->valueRoutine = &CompareValue<&CompareTruthOf<kOp>>;
     }
   }
-  static void ChooseComparison(ScriptExpr* n) {
+  static void ChooseComparison(ScriptExpr* n, bool near_bound) {
     switch (n->op) {
-      case ScriptOp::Eq: SetComparison<ScriptOp::Eq>(n); return;
-      case ScriptOp::Ne: SetComparison<ScriptOp::Ne>(n); return;
-      case ScriptOp::Lt: SetComparison<ScriptOp::Lt>(n); return;
-      case ScriptOp::Gt: SetComparison<ScriptOp::Gt>(n); return;
-      case ScriptOp::Le: SetComparison<ScriptOp::Le>(n); return;
-      default: SetComparison<ScriptOp::Ge>(n); return;
+      case ScriptOp::Eq: SetComparison<ScriptOp::Eq>(n, near_bound); return;
+      case ScriptOp::Ne: SetComparison<ScriptOp::Ne>(n, near_bound); return;
+      case ScriptOp::Lt: SetComparison<ScriptOp::Lt>(n, near_bound); return;
+      case ScriptOp::Gt: SetComparison<ScriptOp::Gt>(n, near_bound); return;
+      case ScriptOp::Le: SetComparison<ScriptOp::Le>(n, near_bound); return;
+      default: SetComparison<ScriptOp::Ge>(n, near_bound); return;
     }
   }
 
@@ -543,29 +785,58 @@ struct ScriptRoutines {
            IsArithmetic(value->op) && value->left && value->left->kind == ExprKind::Ident &&
            value->left->nameId == target->nameId && value->right;
   }
+  // Arithmetic on variables and number literals only, a few levels deep.
+  static bool IsPureNumber(const ScriptExpr* e, int depth) {
+    if (!e || depth > 8) return false;
+    if (e->kind == ExprKind::Ident) return true;
+    if (e->kind == ExprKind::Literal) return e->value.tag == ValueTag::Number;
+    if (e->kind == ExprKind::Unary) return e->op == ScriptOp::Negate && IsPureNumber(e->left.get(), depth + 1);
+    return e->kind == ExprKind::BinOp && IsArithmetic(e->op) && IsPureNumber(e->left.get(), depth + 1) &&
+           IsPureNumber(e->right.get(), depth + 1);
+  }
   template <ScriptOp kOp>
-  static void SetCompound(ScriptExpr* n) {
+  static void SetCompound(ScriptExpr* n, bool near_bound) {
+    if (!near_bound && IsPureNumber(n->right->right.get(), 0)) {
+      n->valueRoutine = &AssignCompoundPure<kOp, true>;
+      n->effectRoutine = &AssignCompoundPureEffect<kOp>;
+      const ExprPtr& right = n->right->right;
+      const Shape shape = ShapeOf(right);
+      if (shape == Shape::Pair) {
+        n->effectRoutine = &AssignCompoundInLineEffect<kOp, PairOperand>;
+      } else if (shape != Shape::Other) {
+        n->effectRoutine = &AssignCompoundInLineEffect<kOp, LeafOperand>;
+      } else if (right->op == ScriptOp::Mod && ShapeOf(right->left) == Shape::Pair &&
+                 IsNumberLiteral(right->right) && RemainderReciprocal(right->right->value.number) != 0) {
+        n->effectRoutine = &AssignCompoundInLineEffect<kOp, RemainderOperand<PairOperand>>;
+      } else if (right->kind == ExprKind::BinOp && ShapeOf(right->left) == Shape::Pair &&
+                 ShapeOf(right->right) != Shape::Other) {
+        n->effectRoutine = &AssignCompoundInLineEffect<kOp, TreeOperand<PairOperand, LeafOperand>>;
+      }
+      return;
+    }
     n->valueRoutine = &AssignCompound<kOp, true>;
     n->effectRoutine = &AssignCompoundEffect<kOp>;
   }
-  static void ChooseCompound(ScriptExpr* n) {
+  static void ChooseCompound(ScriptExpr* n, bool near_bound) {
     switch (n->right->op) {
-      case ScriptOp::Add: SetCompound<ScriptOp::Add>(n); return;
-      case ScriptOp::Sub: SetCompound<ScriptOp::Sub>(n); return;
-      case ScriptOp::Mul: SetCompound<ScriptOp::Mul>(n); return;
-      case ScriptOp::Div: SetCompound<ScriptOp::Div>(n); return;
-      case ScriptOp::Mod: SetCompound<ScriptOp::Mod>(n); return;
-      case ScriptOp::Pow: SetCompound<ScriptOp::Pow>(n); return;
-      case ScriptOp::BitAnd: SetCompound<ScriptOp::BitAnd>(n); return;
-      case ScriptOp::BitOr: SetCompound<ScriptOp::BitOr>(n); return;
-      case ScriptOp::BitXor: SetCompound<ScriptOp::BitXor>(n); return;
-      case ScriptOp::Shl: SetCompound<ScriptOp::Shl>(n); return;
-      case ScriptOp::Shr: SetCompound<ScriptOp::Shr>(n); return;
-      default: SetCompound<ScriptOp::UShr>(n); return;
+      case ScriptOp::Add: SetCompound<ScriptOp::Add>(n, near_bound); return;
+      case ScriptOp::Sub: SetCompound<ScriptOp::Sub>(n, near_bound); return;
+      case ScriptOp::Mul: SetCompound<ScriptOp::Mul>(n, near_bound); return;
+      case ScriptOp::Div: SetCompound<ScriptOp::Div>(n, near_bound); return;
+      case ScriptOp::Mod: SetCompound<ScriptOp::Mod>(n, near_bound); return;
+      case ScriptOp::Pow: SetCompound<ScriptOp::Pow>(n, near_bound); return;
+      case ScriptOp::BitAnd: SetCompound<ScriptOp::BitAnd>(n, near_bound); return;
+      case ScriptOp::BitOr: SetCompound<ScriptOp::BitOr>(n, near_bound); return;
+      case ScriptOp::BitXor: SetCompound<ScriptOp::BitXor>(n, near_bound); return;
+      case ScriptOp::Shl: SetCompound<ScriptOp::Shl>(n, near_bound); return;
+      case ScriptOp::Shr: SetCompound<ScriptOp::Shr>(n, near_bound); return;
+      default: SetCompound<ScriptOp::UShr>(n, near_bound); return;
     }
   }
 
-  static void Choose(ScriptExpr* n) {
+  // `depth`: the node's nesting in its statement.
+  static void Choose(ScriptExpr* n, int depth) {
+    const bool near_bound = depth + kInLineReach + 8 >= kMaxExprNesting;
     switch (n->kind) {
       case ExprKind::Ident:
         n->valueRoutine = &IdentValue;
@@ -582,9 +853,12 @@ struct ScriptRoutines {
       case ExprKind::BinOp:
         if (!n->left || !n->right) return;
         if (IsArithmetic(n->op)) {
-          ChooseArithmetic(n);
+          if (n->op == ScriptOp::Mod && IsNumberLiteral(n->right)) {
+            n->divisorReciprocal = RemainderReciprocal(n->right->value.number);
+          }
+          ChooseArithmetic(n, near_bound);
         } else if (IsComparison(n->op)) {
-          ChooseComparison(n);
+          ChooseComparison(n, near_bound);
         } else if (n->op == ScriptOp::And) {
           n->truthRoutine = &AndTruth;
         } else if (n->op == ScriptOp::Or) {
@@ -604,7 +878,7 @@ struct ScriptRoutines {
         return;
       case ExprKind::Assign:
         if (IsCompound(n)) {
-          ChooseCompound(n);
+          ChooseCompound(n, near_bound);
         } else if (n->left && n->left->kind == ExprKind::Ident && n->right && !n->appendInPlace) {
           n->valueRoutine = &AssignNumber<true>;
           n->effectRoutine = &AssignNumberEffect;
@@ -632,22 +906,70 @@ struct ScriptRoutines {
     }
   }
 
+  template <class Condition>
+  static StmtRoutine ChooseLoopUpdate(const ScriptStmt& n) {
+    const ScriptExpr* update = n.update.get();
+    if (update && update->kind == ExprKind::Unary && update->left && update->left->kind == ExprKind::Ident) {
+      if (update->op == ScriptOp::PreInc || update->op == ScriptOp::PostInc) {
+        return &ForRun<Condition, StepUpdate<1>>;
+      }
+      if (update->op == ScriptOp::PreDec || update->op == ScriptOp::PostDec) {
+        return &ForRun<Condition, StepUpdate<-1>>;
+      }
+    }
+    return &ForRun<Condition, AnyUpdate>;
+  }
+  static StmtRoutine ChooseLoop(const ScriptStmt& n) {
+    const ScriptExpr* condition = n.expr.get();
+    if (!condition || condition->kind != ExprKind::BinOp || !IsComparison(condition->op) || !condition->left ||
+        !condition->right || condition->left->kind != ExprKind::Ident || !IsNumberLiteral(condition->right)) {
+      return ChooseLoopUpdate<AnyCondition>(n);
+    }
+    switch (condition->op) {
+      case ScriptOp::Eq: return ChooseLoopUpdate<CompareCondition<ScriptOp::Eq>>(n);
+      case ScriptOp::Ne: return ChooseLoopUpdate<CompareCondition<ScriptOp::Ne>>(n);
+      case ScriptOp::Lt: return ChooseLoopUpdate<CompareCondition<ScriptOp::Lt>>(n);
+      case ScriptOp::Gt: return ChooseLoopUpdate<CompareCondition<ScriptOp::Gt>>(n);
+      case ScriptOp::Le: return ChooseLoopUpdate<CompareCondition<ScriptOp::Le>>(n);
+      default: return ChooseLoopUpdate<CompareCondition<ScriptOp::Ge>>(n);
+    }
+  }
+
+  static StmtRoutine LoopRoutine(const ScriptStmt& n) {
+    switch (n.kind) {
+      case StmtKind::While:
+      case StmtKind::For: return ChooseLoop(n);
+      case StmtKind::DoWhile: return &DoWhileRun;
+      default: return &ForOfRun;
+    }
+  }
+
   static void Choose(ScriptStmt* n) {
     switch (n->kind) {
       case StmtKind::ExprStmt: n->routine = &ExprRun; return;
       case StmtKind::Return: n->routine = &ReturnRun; return;
       case StmtKind::If: n->routine = &IfRun; return;
-      case StmtKind::Block: n->routine = &BlockRun; return;
+      case StmtKind::Block:
+        if (n->body.size() == 1 && n->body.front() && n->body.front()->kind == StmtKind::ExprStmt) {
+          n->routine = &OneExpressionBlockRun;
+        } else {
+          n->routine = &BlockRun;
+        }
+        return;
       case StmtKind::While:
       case StmtKind::For:
       case StmtKind::DoWhile:
-      case StmtKind::ForOf: n->routine = &LoopRun; return;
+      case StmtKind::ForOf: n->routine = LoopRoutine(*n); return;
       case StmtKind::Break: n->routine = &BreakRun; return;
       case StmtKind::Continue: n->routine = &ContinueRun; return;
       default: return;
     }
   }
 };
+
+ScriptFlow ScriptInterpreter::ExecuteLoop(const ScriptStmt& node, std::string& output, TScriptValue* value) {
+  return ScriptRoutines::LoopRoutine(node)(*this, node, output, value);
+}
 
 TScriptValue GenericExprValue(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output) {
   return ScriptRoutines::Value(interpreter, node, output);
@@ -666,14 +988,6 @@ ScriptFlow GenericStmt(ScriptInterpreter& interpreter, const ScriptStmt& node, s
                        TScriptValue* value) {
   return ScriptRoutines::Stmt(interpreter, node, output, value);
 }
-
-namespace {
-
-// Operators, calls and member accesses nested deeper than this in one
-// statement are refused when run (the same error as too deep a call).
-constexpr int kMaxExprNesting = 10000;
-
-}  // namespace
 
 void CompileScriptTree(const StmtList& program) {
   // Walked with work lists, not recursion: operator chains can be very long.
@@ -696,7 +1010,7 @@ void CompileScriptTree(const StmtList& program) {
         ScriptRoutines::Refuse(e);
         continue;
       }
-      ScriptRoutines::Choose(e);
+      ScriptRoutines::Choose(e, depth);
       add(e->left, depth + 1);
       add(e->right, depth + 1);
       for (const ExprPtr& item : e->list) add(item, depth + 1);

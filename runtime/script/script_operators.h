@@ -27,6 +27,36 @@ inline double Remainder(double x, double y) {
   return std::fmod(x, y);
 }
 
+// 1/|d| for `x % d` with d a constant integer of magnitude 2 or more below
+// 2^53, else 0 (no quicker remainder then).
+inline double RemainderReciprocal(double d) {
+  const double magnitude = std::fabs(d);
+  if (!(magnitude >= 2 && magnitude < 9007199254740992.0) || std::trunc(magnitude) != magnitude) return 0;
+  return 1 / magnitude;
+}
+
+// Remainder(x, d) for a divisor given with its RemainderReciprocal (not 0):
+// an exact integer dividend below 2^53 takes a multiply by the reciprocal,
+// whose quotient is off by at most one, and one correction step.
+[[gnu::always_inline]] inline double RemainderByReciprocal(double x, double d, double reciprocal) {
+  const double magnitude = std::fabs(x);
+  if (magnitude < 9007199254740992.0) {
+    const auto n = static_cast<std::int64_t>(magnitude);
+    if (static_cast<double>(n) == magnitude) {
+      const auto divisor = static_cast<std::int64_t>(std::fabs(d));
+      const auto quotient = static_cast<std::int64_t>(magnitude * reciprocal);
+      std::int64_t r = n - quotient * divisor;
+      if (r < 0) {
+        r += divisor;
+      } else if (r >= divisor) {
+        r -= divisor;
+      }
+      return std::copysign(static_cast<double>(r), x);  // the dividend's sign, zero included
+    }
+  }
+  return std::fmod(x, d);
+}
+
 inline double NumberOperand(const TScriptValue& v) { return v.tag == ValueTag::Number ? v.number : 0.0; }
 
 inline std::int32_t IntOperand(const TScriptValue& v) { return ToInt32Trunc(ValueToNumber(v)); }

@@ -1,0 +1,180 @@
+// The node routines chosen for common shapes (loops, arithmetic read in line,
+// compound assignments, remainders by a constant) against the general paths.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/script/script_interpreter.h"
+#include "runtime/script/script_operators.h"
+#include "runtime/script/script_parser.h"
+#include "script_test_util.h"
+
+namespace torvex {
+namespace {
+
+using test::RunScript;
+
+// Same number, bit for bit (any NaN matches any NaN).
+bool SameNumber(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+TEST(ScriptRemainder, ReciprocalOnlyForWholeDivisorsFromTwo) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double d : {0.0, -0.0, 1.0, -1.0, 1.5, -2.5, 9007199254740992.0, inf, -inf, std::nan("")}) {
+    EXPECT_EQ(RemainderReciprocal(d), 0) << d;
+  }
+  EXPECT_EQ(RemainderReciprocal(-7), 1.0 / 7);
+  EXPECT_EQ(RemainderReciprocal(9007199254740991.0), 1 / 9007199254740991.0);
+}
+
+TEST(ScriptRemainder, ByReciprocalMatchesFmod) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double dividends[] = {0.0, -0.0, 1, -1, 6, 7, -7, 13, -13, 14, -14, 3.5, -3.5, 1e-300,
+                              9007199254740991.0, -9007199254740991.0, 9007199254740992.0,
+                              9007199254740994.0, -9007199254740994.0, 4503599627370497.0,
+                              8999994000001.0, 2999999.0 * 2999999.0, 1e300, -1e300, inf, -inf,
+                              std::nan("")};
+  const double divisors[] = {2, -2, 3, 7, -7, 10, 2147483647, -2147483648.0, 4294967296.0, 1e15 + 7,
+                             9007199254740991.0, 4503599627370496.0};
+  for (const double d : divisors) {
+    const double reciprocal = RemainderReciprocal(d);
+    ASSERT_NE(reciprocal, 0) << d;
+    for (const double x : dividends) {
+      EXPECT_TRUE(SameNumber(RemainderByReciprocal(x, d, reciprocal), std::fmod(x, d))) << x << " % " << d;
+    }
+  }
+  // Whole dividends of every size below 2^53, where the quotient estimate
+  // is most often one off.
+  std::mt19937_64 random(20260417);
+  for (int i = 0; i < 200000; ++i) {
+    const int bits = 2 + static_cast<int>(random() % 52);
+    const double d = static_cast<double>(2 + random() % ((std::uint64_t{1} << (1 + random() % 40)) + 1));
+    double x = static_cast<double>(random() >> (64 - bits));
+    if (random() & 1) x = -x;
+    ASSERT_TRUE(SameNumber(RemainderByReciprocal(x, d, RemainderReciprocal(d)), std::fmod(x, d)))
+        << x << " % " << d;
+  }
+}
+
+// Each shape read in line against the same operators reached through calls
+// (which take the general routines), for operands of every kind.
+TEST(ScriptCompiled, InLineArithmeticMatchesGeneralPath) {
+  const std::vector<TScriptValue> values = {
+      MakeNumber(3), MakeNumber(-4), MakeNumber(2.5), MakeNumber(-0.0), MakeNumber(94906268),
+      MakeNumber(-94906265), MakeNumber(std::nan("")), MakeNumber(-INFINITY), MakeString("x"),
+      MakeString("12"), MakeNull(), MakeBool(true), TScriptValue(), MakeArray({MakeNumber(1)})};
+  const char* ops[] = {"+", "-", "*", "/", "%", "&", "<<"};
+  const char* constants[] = {"7", "-7", "2", "1", "0", "2.5"};
+  const char* shapes[][2] = {
+      {"r1 = (a OP b) % C;", "r2 = (v(a) OP v(b)) % v(C);"},
+      {"r1 = (a OP C) - (b * a);", "r2 = (v(a) OP v(C)) - (v(b) * v(a));"},
+      {"r1 = b + (a OP b);", "r2 = v(b) + (v(a) OP v(b));"},
+      {"r1 = C OP a;", "r2 = v(C) OP v(a);"},
+      {"r1 = s; r1 += (a OP b) % C;", "r2 = s; r2 += (v(a) OP v(b)) % v(C);"},
+      {"r1 = s; r1 OP= a;", "r2 = s; r2 OP= v(a);"},
+      {"r1 = s; r1 -= a OP C;", "r2 = s; r2 -= v(a) OP v(C);"},
+      {"r1 = (a OP b) == C;", "r2 = (v(a) OP v(b)) == v(C);"},
+      {"r1 = a < (b OP C);", "r2 = v(a) < (v(b) OP v(C));"},
+      {"r1 = 0; if ((a OP b) >= (b - C)) r1 = 1;", "r2 = 0; if ((v(a) OP v(b)) >= (v(b) - v(C))) r2 = 1;"},
+  };
+  const NameId r1 = InternName("r1");
+  const NameId r2 = InternName("r2");
+  for (const auto& shape : shapes) {
+    for (const char* op : ops) {
+      for (const char* constant : constants) {
+        std::string text = std::string("function v(x) { return x; }\n") + shape[0] + "\n" + shape[1];
+        for (std::size_t at; (at = text.find("OP")) != std::string::npos;) text.replace(at, 2, op);
+        for (std::size_t at; (at = text.find('C')) != std::string::npos;) text.replace(at, 1, constant);
+        std::shared_ptr<const StmtList> program;
+        std::string error;
+        ASSERT_TRUE(ParseScriptText(text, &program, &error)) << text << ": " << error;
+        for (const TScriptValue& a : values) {
+          for (const TScriptValue& b : values) {
+            ScriptInterpreter interpreter;
+            interpreter.SetGlobal("a", a);
+            interpreter.SetGlobal("b", b);
+            interpreter.SetGlobal("s", b);
+            std::string output;
+            interpreter.RunStatements(*program, output);
+            const TScriptValue first = interpreter.ReadVariable(r1);
+            const TScriptValue second = interpreter.ReadVariable(r2);
+            const std::string where =
+                text + " with a = " + ValueToDisplayText(a) + ", b = " + ValueToDisplayText(b);
+            ASSERT_EQ(first.tag, second.tag) << where;
+            if (first.tag == ValueTag::Number) {
+              ASSERT_TRUE(SameNumber(first.number, second.number))
+                  << where << ": " << first.number << " vs " << second.number;
+            } else {
+              ASSERT_EQ(ValueToDisplayText(first), ValueToDisplayText(second)) << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ScriptCompiled, CompoundAssignmentWritesTheInnermostFrame) {
+  // The caller's variable is read, the function's own copy is written.
+  auto run = RunScript(
+      "function f() { t += x * x % 5; t += x; return t; }\n"
+      "t = 10; x = 3; r = f(); s = 'a'; s += x * x % 7; s += x - 1;");
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.Var("r"), "17");
+  EXPECT_EQ(run.Var("t"), "10");
+  EXPECT_EQ(run.Var("s"), "\"a22\"");
+}
+
+TEST(ScriptCompiled, LoopBodiesKeepBlockScopingAndFlow) {
+  struct Case {
+    const char* text;
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {
+      // Names made in the body are gone at the end of every iteration.
+      {"r = ''; for (i = 0; i < 3; i++) { r += typeof q; q = i; }", "r", "\"undefinedundefinedundefined\""},
+      {"for (i = 0; i < 3; i++) { q = i; } r = typeof q;", "r", "\"undefined\""},
+      {"i = 0; do { q = i; i++; } while (i < 3); r = typeof q + i;", "r", "\"undefined3\""},
+      // A name made by the condition is outside the body and stays.
+      {"for (i = 0; (q = i) < 2; i++) { z = 1; } r = typeof z + q;", "r", "\"undefined2\""},
+      // A name that existed before keeps the body's value.
+      {"q = 0; for (i = 0; i < 4; i++) { q += i; } r = q;", "r", "6"},
+      // break, continue and return from the body.
+      {"r = 0; for (i = 0; i < 10; i++) { if (i == 2) continue; if (i == 5) break; r += i; }", "r", "8"},
+      {"function f() { for (i = 0; i < 10; i++) { if (i == 3) return i * 10; } return -1; } r = f();", "r", "30"},
+      {"function f() { i = 0; while (true) { i++; if (i > 4) { return i; } } } r = f();", "r", "5"},
+      {"r = 0; for (i = 10; i > 0; i--) { if (i % 4 == 0) continue; r++; }", "r", "8"},
+      {"r = 0; for (x of [1, 2, 3, 4, 5]) { if (x == 2) continue; if (x == 4) break; r += x; q = x; }"
+       " r += typeof q + x;",
+       "r", "\"4undefined4\""},
+      {"function f() { for (x of 'abc') { if (x == 'b') return x; } } r = ''; for (c of 'añb') { r = c + r; }"
+       " r += f();",
+       "r", "\"bñab\""},
+      {"r = 0; for (i = 0; i < 3; i++) r += 2;", "r", "6"},
+      // Conditions and updates on variables that hold no number.
+      {"i = null; r = 0; while (i < 3) { r++; i = r; }", "r", "3"},
+      {"r = 0; for (i = 'x'; i <= 2; i++) { r++; }", "r", "3"},
+      {"r = 0; for (i = 0; i < 2; i += 1) { r++; } for (;;) { r++; break; }", "r", "3"},
+      {"r = 0; for (i = 0; i != 3; i++) { r++; }", "r", "3"},
+      // An update that is not a step, and a loop variable the body changes.
+      {"r = 0; for (i = 1; i < 100; i = i * 3) { r++; }", "r", "5"},
+      {"r = 0; for (i = 0; i < 10; i++) { i += 2; r++; }", "r", "4"},
+  };
+  for (const Case& c : cases) {
+    auto run = RunScript(c.text);
+    ASSERT_TRUE(run.ok) << c.text << ": " << run.error;
+    EXPECT_EQ(run.Var(c.name), c.value) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace torvex
