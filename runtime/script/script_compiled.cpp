@@ -417,7 +417,8 @@ struct ScriptRoutines {
     return in.CallName(n, o);
   }
   static bool NameCallNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
-    return Unbox(NameCallValue(in, n, o), number, other);
+    in.CheckStack();
+    return in.CallNameNumber(n, o, number, other);
   }
 
   // Statements.

@@ -285,9 +285,17 @@ class ScriptInterpreter final {
   [[gnu::noinline]] void BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from);
   /// Runs a function body in the frame made for it; its return value.
   [[gnu::always_inline]] TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
+  /// RunFunctionBody with the return value as a number routine gives it.
+  [[gnu::always_inline]] bool RunFunctionBodyNumber(const StmtList& body, std::string& output, double* number,
+                                                    TScriptValue* other);
+  /// Runs one statement of such a body: *returned tells whether it returned.
+  bool RunStatementNumber(const StmtPtr& statement, std::string& output, double* number, TScriptValue* other,
+                          bool* returned);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   /// A call whose callee is a name (past the stack check).
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
+  /// CallName with the value as a number routine gives it.
+  bool CallNameNumber(const ScriptExpr& node, std::string& output, double* number, TScriptValue* other);
   TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
   /// ++/-- on a variable: the expression's number in *result; false when
   /// the operand is not a name.
