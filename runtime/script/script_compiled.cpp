@@ -186,8 +186,8 @@ struct ScriptRoutines {
   static bool LiteralTruth(In&, const ScriptExpr& n, Out&) { return IsTruthy(n.value); }
 
   // Two operands evaluated left to right; true when both are numbers.
-  static bool Operands(In& in, const ScriptExpr& n, Out& o, double* left, double* right,
-                       TScriptValue* left_value, TScriptValue* right_value) {
+  [[gnu::always_inline]] static bool Operands(In& in, const ScriptExpr& n, Out& o, double* left, double* right,
+                                              TScriptValue* left_value, TScriptValue* right_value) {
     in.CheckStack();
     const bool left_number = n.left->numberRoutine(in, *n.left, o, left, left_value);
     const bool right_number = n.right->numberRoutine(in, *n.right, o, right, right_value);

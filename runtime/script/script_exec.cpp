@@ -62,6 +62,8 @@ class ArgBuffer final {
     }
   }
   TScriptValue* Data() { return std::launder(reinterpret_cast<TScriptValue*>(m_storage)); }
+  /// Leaves the values, all moved from (so holding nothing), undestroyed.
+  void ForgetMoved() { m_count = 0; }
 
  private:
   alignas(TScriptValue) unsigned char m_storage[N * sizeof(TScriptValue)];
@@ -446,6 +448,7 @@ bool ScriptInterpreter::CallNameNumber(const ScriptExpr& node, std::string& outp
     // The stack was checked on the way in (the call's routine), at most a frame up.
     const CallDepthGuard call(this, function, false);
     BindParams(function->paramIds, inline_args, count);
+    if (count <= function->paramIds.size()) buffer.ForgetMoved();
     return RunFunctionBodyNumber(function->body, output, number, other);
   }
   ValueList args = TakeArgList();
