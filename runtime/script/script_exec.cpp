@@ -89,12 +89,10 @@ class CallDepthGuard final {
     if (check_stack) m_interpreter->CheckStack();
     ++m_interpreter->m_call_depth;
     if (m_declared) m_interpreter->m_running_functions.push_back(m_declared);
-    m_mark = m_interpreter->scopes.NewNameCount();
-    m_interpreter->scopes.PushFrame();
+    m_frame = m_interpreter->scopes.PushFrame();
   }
   [[gnu::always_inline]] ~CallDepthGuard() {
-    m_interpreter->scopes.PopFrame();
-    m_interpreter->scopes.TruncateNewNames(m_mark);
+    m_interpreter->scopes.PopFrame(m_frame);
     if (m_declared) m_interpreter->m_running_functions.pop_back();
     --m_interpreter->m_call_depth;
   }
@@ -104,7 +102,7 @@ class CallDepthGuard final {
  private:
   ScriptInterpreter* m_interpreter;
   const ScriptFunction* m_declared;
-  std::size_t m_mark = 0;
+  ScopeStack::FrameMark m_frame;
 };
 
 ScriptInterpreter::ScriptInterpreter() : m_stack_limit(ScriptStackLimit()) {}
@@ -339,8 +337,7 @@ TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, co
 
 PreparedCall::~PreparedCall() {
   if (!m_open) return;
-  m_interpreter->scopes.PopFrame();
-  m_interpreter->scopes.TruncateNewNames(m_mark);
+  m_interpreter->scopes.PopFrame(m_frame);
   --m_interpreter->m_call_depth;
 }
 
@@ -352,8 +349,7 @@ TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::stri
     if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
     interpreter.CheckStack();
     ++interpreter.m_call_depth;
-    m_mark = scopes.NewNameCount();
-    scopes.PushFrame();
+    m_frame = scopes.PushFrame();
     m_open = true;
     interpreter.BindParams(m_function.paramIds(), args, count);
     m_frame_names = scopes.InnermostNameCount();
@@ -362,11 +358,10 @@ TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::stri
     interpreter.BindParams(m_function.paramIds(), args, count);
   }
   TScriptValue result = interpreter.RunFunctionBody(m_function.body(), output);
-  scopes.TruncateNewNames(m_mark);
+  scopes.TruncateNewNames(m_frame.newNames);
   if (scopes.InnermostNameCount() != m_frame_names) {
-    // The body bound other names: the next call starts from a new frame.
-    scopes.PopFrame();
-    scopes.PushFrame();
+    // The body bound other names: the next call starts from an empty frame.
+    scopes.ClearInnermost();
   }
   return result;
 }
