@@ -341,7 +341,8 @@ PreparedCall::~PreparedCall() {
   --m_interpreter->m_call_depth;
 }
 
-TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& output) {
+bool PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& output, double* number,
+                        TScriptValue* other) {
   ScriptInterpreter& interpreter = *m_interpreter;
   ScopeStack& scopes = interpreter.scopes;
   if (!m_open) {
@@ -357,13 +358,13 @@ TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::stri
     interpreter.CheckStack();
     interpreter.BindParams(m_function.paramIds(), args, count);
   }
-  TScriptValue result = interpreter.RunFunctionBody(m_function.body(), output);
+  const bool is_number = interpreter.RunFunctionBodyNumber(m_function.body(), output, number, other);
   scopes.TruncateNewNames(m_frame.newNames);
   if (scopes.InnermostNameCount() != m_frame_names) {
     // The body bound other names: the next call starts from an empty frame.
     scopes.ClearInnermost();
   }
-  return result;
+  return is_number;
 }
 
 TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string& output) {

@@ -201,8 +201,9 @@ class PreparedCall final {
   PreparedCall(const PreparedCall&) = delete;
   PreparedCall& operator=(const PreparedCall&) = delete;
 
-  /// Runs the function with args[0..count), which the call may move from.
-  TScriptValue Call(TScriptValue* args, std::size_t count, std::string& output);
+  /// Runs the function with args[0..count), which the call may move from;
+  /// its value as a number routine gives it.
+  bool Call(TScriptValue* args, std::size_t count, std::string& output, double* number, TScriptValue* other);
 
  private:
   ScriptInterpreter* m_interpreter;
