@@ -185,7 +185,9 @@ struct ScriptRoutines {
   }
   static bool LiteralTruth(In&, const ScriptExpr& n, Out&) { return IsTruthy(n.value); }
 
-  // Two operands evaluated left to right; true when both are numbers.
+  // Two operands evaluated left to right; true when both are numbers. The
+  // general routines below stay out of line, so that the variable fast
+  // paths that fall back on them need no frame of their own.
   [[gnu::always_inline]] static bool Operands(In& in, const ScriptExpr& n, Out& o, double* left, double* right,
                                               TScriptValue* left_value, TScriptValue* right_value) {
     in.CheckStack();
@@ -198,7 +200,8 @@ struct ScriptRoutines {
   }
   // Arithmetic and comparison, one routine per operator.
   template <ScriptOp kOp>
-  static bool ArithmeticNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+  [[gnu::noinline]] static bool ArithmeticNumber(In& in, const ScriptExpr& n, Out& o, double* number,
+                                                 TScriptValue* other) {
     double left = 0;
     double right = 0;
     TScriptValue left_value;
@@ -211,7 +214,8 @@ struct ScriptRoutines {
   }
   // The right operand a number literal.
   template <ScriptOp kOp>
-  static bool ArithmeticConstantNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+  [[gnu::noinline]] static bool ArithmeticConstantNumber(In& in, const ScriptExpr& n, Out& o, double* number,
+                                                         TScriptValue* other) {
     in.CheckStack();
     double left = 0;
     TScriptValue left_value;
@@ -275,7 +279,7 @@ struct ScriptRoutines {
     return CompareTruthOf<kOp>(in, n, o);
   }
   template <ScriptOp kOp>
-  static bool CompareTruthOf(In& in, const ScriptExpr& n, Out& o) {
+  [[gnu::noinline]] static bool CompareTruthOf(In& in, const ScriptExpr& n, Out& o) {
     double left = 0;
     double right = 0;
     TScriptValue left_value;
@@ -286,7 +290,7 @@ struct ScriptRoutines {
     return ApplyBinary(kOp, std::move(left_value), right_value).boolValue;
   }
   template <ScriptOp kOp>
-  static bool CompareConstantTruth(In& in, const ScriptExpr& n, Out& o) {
+  [[gnu::noinline]] static bool CompareConstantTruth(In& in, const ScriptExpr& n, Out& o) {
     in.CheckStack();
     double left = 0;
     TScriptValue left_value;
@@ -417,7 +421,6 @@ struct ScriptRoutines {
     return in.CallName(n, o);
   }
   static bool NameCallNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
-    in.CheckStack();
     return in.CallNameNumber(n, o, number, other);
   }
 

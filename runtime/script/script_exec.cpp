@@ -424,6 +424,7 @@ TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& ou
 
 bool ScriptInterpreter::CallNameNumber(const ScriptExpr& node, std::string& output, double* number,
                                        TScriptValue* other) {
+  CheckStack();
   const std::size_t count = node.list.size();
   if (count > kInlineArgs) [[unlikely]] {
     return UnboxValue(CallName(node, output), number, other);
