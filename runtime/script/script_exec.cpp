@@ -306,7 +306,7 @@ inline bool ScriptInterpreter::RunFunctionBodyNumber(const StmtList& body, std::
     bool returned = false;
     bool is_number = false;
     if (s.kind == StmtKind::If && s.stmt && s.stmt->kind == StmtKind::Return) {
-      CheckStack();
+      // The call checked the stack, a frame up.
       if (EvaluateTruth(s.expr, output)) return ReturnNumber(*this, *s.stmt, output, number, other);
       if (!s.alt) continue;
       is_number = RunStatementNumber(s.alt, output, number, other, &returned);
