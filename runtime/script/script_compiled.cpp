@@ -25,6 +25,13 @@ inline bool Unbox(TScriptValue&& value, double* number, TScriptValue* other) {
   return false;
 }
 
+// Moves the value out, leaving undefined.
+inline TScriptValue TakeValue(TScriptValue* value) {
+  TScriptValue taken = std::move(*value);
+  *value = TScriptValue();
+  return taken;
+}
+
 }  // namespace
 
 // Blocks, loops and variable steps: the statement and effect routines run
@@ -202,14 +209,21 @@ struct ScriptRoutines {
   template <ScriptOp kOp>
   [[gnu::noinline]] static bool ArithmeticNumber(In& in, const ScriptExpr& n, Out& o, double* number,
                                                  TScriptValue* other) {
+    in.CheckStack();
+    // *other holds an operand that is no number until it is taken out.
     double left = 0;
     double right = 0;
-    TScriptValue left_value;
-    TScriptValue right_value;
-    if (Operands(in, n, o, &left, &right, &left_value, &right_value)) [[likely]] {
-      *number = ArithmeticOn<kOp>(left, right);
-      return true;
+    if (n.left->numberRoutine(in, *n.left, o, &left, other)) [[likely]] {
+      if (n.right->numberRoutine(in, *n.right, o, &right, other)) [[likely]] {
+        *number = ArithmeticOn<kOp>(left, right);
+        return true;
+      }
+      const TScriptValue right_value = TakeValue(other);
+      return Unbox(ApplyBinary(kOp, MakeNumber(left), right_value), number, other);
     }
+    TScriptValue left_value = TakeValue(other);
+    TScriptValue right_value;
+    if (n.right->numberRoutine(in, *n.right, o, &right, &right_value)) right_value = MakeNumber(right);
     return Unbox(ApplyBinary(kOp, std::move(left_value), right_value), number, other);
   }
   // The right operand a number literal.
