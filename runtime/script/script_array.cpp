@@ -79,7 +79,8 @@ ValueList SortedItems(ScriptInterpreter& interpreter, const ValueList& items,
     TScriptValue args[2] = {x, y};
     TScriptValue result;
     if (callback.tag == ValueTag::Function) {
-      result = prepared.Call(args, 2, output);
+      double number = 0;
+      if (prepared.Call(args, 2, output, &number, &result)) return number < 0;
     } else if (!interpreter.CallCallbackArgs(callback, args, 2, output, &result)) {
       return false;
     }

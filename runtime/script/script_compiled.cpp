@@ -32,6 +32,13 @@ inline bool Unbox(TScriptValue&& value, double* number, TScriptValue* other) {
   return false;
 }
 
+// Moves the value out, leaving undefined.
+inline TScriptValue TakeValue(TScriptValue* value) {
+  TScriptValue taken = std::move(*value);
+  *value = TScriptValue();
+  return taken;
+}
+
 }  // namespace
 
 // Blocks, loops and variable steps: the statement and effect routines run
@@ -136,9 +143,11 @@ struct ScriptRoutines {
   }
   static bool LiteralTruth(In&, const ScriptExpr& n, Out&) { return IsTruthy(n.value); }
 
-  // Two operands evaluated left to right; true when both are numbers.
-  static bool Operands(In& in, const ScriptExpr& n, Out& o, double* left, double* right,
-                       TScriptValue* left_value, TScriptValue* right_value) {
+  // Two operands evaluated left to right; true when both are numbers. The
+  // general routines below stay out of line, so that the variable fast
+  // paths that fall back on them need no frame of their own.
+  [[gnu::always_inline]] static bool Operands(In& in, const ScriptExpr& n, Out& o, double* left, double* right,
+                                              TScriptValue* left_value, TScriptValue* right_value) {
     in.CheckStack();
     const bool left_number = n.left->numberRoutine(in, *n.left, o, left, left_value);
     const bool right_number = n.right->numberRoutine(in, *n.right, o, right, right_value);
@@ -149,20 +158,29 @@ struct ScriptRoutines {
   }
   // Arithmetic and comparison, one routine per operator.
   template <ScriptOp kOp>
-  static bool ArithmeticNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+  [[gnu::noinline]] static bool ArithmeticNumber(In& in, const ScriptExpr& n, Out& o, double* number,
+                                                 TScriptValue* other) {
+    in.CheckStack();
+    // *other holds an operand that is no number until it is taken out.
     double left = 0;
     double right = 0;
-    TScriptValue left_value;
-    TScriptValue right_value;
-    if (Operands(in, n, o, &left, &right, &left_value, &right_value)) [[likely]] {
-      *number = ArithmeticOn<kOp>(left, right);
-      return true;
+    if (n.left->numberRoutine(in, *n.left, o, &left, other)) [[likely]] {
+      if (n.right->numberRoutine(in, *n.right, o, &right, other)) [[likely]] {
+        *number = ArithmeticOn<kOp>(left, right);
+        return true;
+      }
+      const TScriptValue right_value = TakeValue(other);
+      return Unbox(ApplyBinary(kOp, MakeNumber(left), right_value), number, other);
     }
+    TScriptValue left_value = TakeValue(other);
+    TScriptValue right_value;
+    if (n.right->numberRoutine(in, *n.right, o, &right, &right_value)) right_value = MakeNumber(right);
     return Unbox(ApplyBinary(kOp, std::move(left_value), right_value), number, other);
   }
   // The right operand a number literal.
   template <ScriptOp kOp>
-  static bool ArithmeticConstantNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
+  [[gnu::noinline]] static bool ArithmeticConstantNumber(In& in, const ScriptExpr& n, Out& o, double* number,
+                                                         TScriptValue* other) {
     in.CheckStack();
     double left = 0;
     TScriptValue left_value;
@@ -293,7 +311,7 @@ struct ScriptRoutines {
     return CompareTruthOf<kOp>(in, n, o);
   }
   template <ScriptOp kOp>
-  static bool CompareTruthOf(In& in, const ScriptExpr& n, Out& o) {
+  [[gnu::noinline]] static bool CompareTruthOf(In& in, const ScriptExpr& n, Out& o) {
     double left = 0;
     double right = 0;
     TScriptValue left_value;
@@ -304,7 +322,7 @@ struct ScriptRoutines {
     return ApplyBinary(kOp, std::move(left_value), right_value).boolValue;
   }
   template <ScriptOp kOp>
-  static bool CompareConstantTruth(In& in, const ScriptExpr& n, Out& o) {
+  [[gnu::noinline]] static bool CompareConstantTruth(In& in, const ScriptExpr& n, Out& o) {
     in.CheckStack();
     double left = 0;
     TScriptValue left_value;
@@ -466,7 +484,7 @@ struct ScriptRoutines {
     return in.CallName(n, o);
   }
   static bool NameCallNumber(In& in, const ScriptExpr& n, Out& o, double* number, TScriptValue* other) {
-    return Unbox(NameCallValue(in, n, o), number, other);
+    return in.CallNameNumber(n, o, number, other);
   }
 
   // Statements.

@@ -50,7 +50,7 @@ void ScopeStack::NoteNewName(NameId name) { m_new_names.push_back(ScopeName{m_fr
 void ScopeStack::RemoveFromInnermost(NameId name) {
   if (!InnermostHolds(name)) return;
   m_bindings[name].pop_back();
-  const std::size_t start = m_frame_starts.back();
+  const std::size_t start = m_frame_start;
   for (std::size_t i = m_frame_names.size(); i-- > start;) {
     if (m_frame_names[i] == name) {
       m_frame_names.erase(m_frame_names.begin() + static_cast<std::ptrdiff_t>(i));

@@ -28,6 +28,19 @@ ScriptArg ArgFromValue(const TScriptValue& value) {
   return arg;
 }
 
+// Calls with at most this many arguments hold them on the stack.
+constexpr std::size_t kInlineArgs = 4;
+
+// A call's value as the number routines hand it on.
+inline bool UnboxValue(TScriptValue&& value, double* number, TScriptValue* other) {
+  if (value.tag == ValueTag::Number) {
+    *number = value.number;
+    return true;
+  }
+  *other = std::move(value);
+  return false;
+}
+
 // Up to N values built in place (an array of values would be cleared first).
 template <std::size_t N>
 class ArgBuffer final {
@@ -38,11 +51,19 @@ class ArgBuffer final {
   }
   ArgBuffer(const ArgBuffer&) = delete;
   ArgBuffer& operator=(const ArgBuffer&) = delete;
-  void Add(TScriptValue&& value) {
-    new (m_storage + m_count * sizeof(TScriptValue)) TScriptValue(std::move(value));
+  /// Adds the value of an argument node, evaluated in place.
+  void Add(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output) {
+    TScriptValue* slot = new (m_storage + m_count * sizeof(TScriptValue)) TScriptValue();
     ++m_count;
+    double number = 0;
+    if (node.numberRoutine(interpreter, node, output, &number, slot)) {
+      slot->tag = ValueTag::Number;
+      slot->number = number;
+    }
   }
   TScriptValue* Data() { return std::launder(reinterpret_cast<TScriptValue*>(m_storage)); }
+  /// Leaves the values, all moved from (so holding nothing), undestroyed.
+  void ForgetMoved() { m_count = 0; }
 
  private:
   alignas(TScriptValue) unsigned char m_storage[N * sizeof(TScriptValue)];
@@ -68,12 +89,10 @@ class CallDepthGuard final {
     if (check_stack) m_interpreter->CheckStack();
     ++m_interpreter->m_call_depth;
     if (m_declared) m_interpreter->m_running_functions.push_back(m_declared);
-    m_mark = m_interpreter->scopes.NewNameCount();
-    m_interpreter->scopes.PushFrame();
+    m_frame = m_interpreter->scopes.PushFrame();
   }
   [[gnu::always_inline]] ~CallDepthGuard() {
-    m_interpreter->scopes.PopFrame();
-    m_interpreter->scopes.TruncateNewNames(m_mark);
+    m_interpreter->scopes.PopFrame(m_frame);
     if (m_declared) m_interpreter->m_running_functions.pop_back();
     --m_interpreter->m_call_depth;
   }
@@ -83,7 +102,7 @@ class CallDepthGuard final {
  private:
   ScriptInterpreter* m_interpreter;
   const ScriptFunction* m_declared;
-  std::size_t m_mark = 0;
+  ScopeStack::FrameMark m_frame;
 };
 
 ScriptInterpreter::ScriptInterpreter() : m_stack_limit(ScriptStackLimit()) {}
@@ -254,6 +273,52 @@ inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std
   return TScriptValue();
 }
 
+namespace {
+
+// The value of a `return` statement as a number routine gives it.
+inline bool ReturnNumber(ScriptInterpreter& interpreter, const ScriptStmt& statement, std::string& output,
+                         double* number, TScriptValue* other) {
+  const ExprPtr& expr = statement.expr;
+  if (!expr) {
+    *other = TScriptValue();
+    return false;
+  }
+  return expr->numberRoutine(interpreter, *expr, output, number, other);
+}
+
+}  // namespace
+
+bool ScriptInterpreter::RunStatementNumber(const StmtPtr& statement, std::string& output, double* number,
+                                           TScriptValue* other, bool* returned) {
+  TScriptValue value;
+  *returned = Run(statement, output, &value) == ScriptFlow::Return;
+  return *returned && UnboxValue(std::move(value), number, other);
+}
+
+inline bool ScriptInterpreter::RunFunctionBodyNumber(const StmtList& body, std::string& output, double* number,
+                                                     TScriptValue* other) {
+  // A `return` at the body's top level, or as the branch of an `if` there,
+  // hands its number on unboxed.
+  for (const StmtPtr& statement : body) {
+    if (!statement) continue;
+    const ScriptStmt& s = *statement;
+    if (s.kind == StmtKind::Return) return ReturnNumber(*this, s, output, number, other);
+    bool returned = false;
+    bool is_number = false;
+    if (s.kind == StmtKind::If && s.stmt && s.stmt->kind == StmtKind::Return) {
+      // The call checked the stack, a frame up.
+      if (EvaluateTruth(s.expr, output)) return ReturnNumber(*this, *s.stmt, output, number, other);
+      if (!s.alt) continue;
+      is_number = RunStatementNumber(s.alt, output, number, other, &returned);
+    } else {
+      is_number = RunStatementNumber(statement, output, number, other, &returned);
+    }
+    if (returned) return is_number;
+  }
+  *other = TScriptValue();
+  return false;
+}
+
 inline TScriptValue ScriptInterpreter::EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
                                                  TScriptValue* args, std::size_t count,
                                                  const TScriptValue* receiver, std::string& output,
@@ -272,12 +337,12 @@ TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, co
 
 PreparedCall::~PreparedCall() {
   if (!m_open) return;
-  m_interpreter->scopes.PopFrame();
-  m_interpreter->scopes.TruncateNewNames(m_mark);
+  m_interpreter->scopes.PopFrame(m_frame);
   --m_interpreter->m_call_depth;
 }
 
-TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& output) {
+bool PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& output, double* number,
+                        TScriptValue* other) {
   ScriptInterpreter& interpreter = *m_interpreter;
   ScopeStack& scopes = interpreter.scopes;
   if (!m_open) {
@@ -285,8 +350,7 @@ TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::stri
     if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
     interpreter.CheckStack();
     ++interpreter.m_call_depth;
-    m_mark = scopes.NewNameCount();
-    scopes.PushFrame();
+    m_frame = scopes.PushFrame();
     m_open = true;
     interpreter.BindParams(m_function.paramIds(), args, count);
     m_frame_names = scopes.InnermostNameCount();
@@ -294,14 +358,13 @@ TScriptValue PreparedCall::Call(TScriptValue* args, std::size_t count, std::stri
     interpreter.CheckStack();
     interpreter.BindParams(m_function.paramIds(), args, count);
   }
-  TScriptValue result = interpreter.RunFunctionBody(m_function.body(), output);
-  scopes.TruncateNewNames(m_mark);
+  const bool is_number = interpreter.RunFunctionBodyNumber(m_function.body(), output, number, other);
+  scopes.TruncateNewNames(m_frame.newNames);
   if (scopes.InnermostNameCount() != m_frame_names) {
-    // The body bound other names: the next call starts from a new frame.
-    scopes.PopFrame();
-    scopes.PushFrame();
+    // The body bound other names: the next call starts from an empty frame.
+    scopes.ClearInnermost();
   }
-  return result;
+  return is_number;
 }
 
 TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string& output) {
@@ -339,42 +402,57 @@ TScriptValue ScriptInterpreter::EvaluateCall(const ScriptExpr& node, std::string
 }
 
 TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& output) {
-  const ExprPtr& callee = node.left;
-  constexpr std::size_t kInlineArgs = 4;
-  const std::size_t count = node.list.size();
-  if (count <= kInlineArgs) {
-    // Few arguments: held here, handed to a script function without a list.
-    ArgBuffer<kInlineArgs> buffer;
-    for (std::size_t i = 0; i < count; ++i) buffer.Add(Evaluate(node.list[i], output));
-    TScriptValue* inline_args = buffer.Data();
-    const TScriptValue* variable = LookUp(callee->nameId);
-    if (variable && variable->tag == ValueTag::Function) {
-      // The copy shares the storage, so the body stays alive during the call.
-      const TScriptValue function = *variable;
-      return RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output);
-    }
-    if (const ScriptFunction* function = DeclaredFunction(callee->nameId)) {
-      // The stack was checked on the way in (the call's routine), at most a frame up.
-      return EnterBody(function->paramIds, function->body, inline_args, count, nullptr, output, function, false);
-    }
-    ValueList args = TakeArgList();
-    for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
-    TScriptValue result = CallByName(callee->nameId, args, output);
-    GiveBackArgList(std::move(args));
-    return result;
+  if (node.list.size() <= kInlineArgs) {
+    double number = 0;
+    TScriptValue other;
+    if (CallNameNumber(node, output, &number, &other)) return MakeNumber(number);
+    return other;
   }
   ValueList args = TakeArgList();
   for (const ExprPtr& arg : node.list) args.push_back(Evaluate(arg, output));
-  const TScriptValue* variable = LookUp(callee->nameId);
+  const TScriptValue* variable = LookUp(node.left->nameId);
   TScriptValue result;
   if (variable && variable->tag == ValueTag::Function) {
     const TScriptValue function = *variable;
     result = CallFunctionValue(function, args, output);
   } else {
-    result = CallByName(callee->nameId, args, output);
+    result = CallByName(node.left->nameId, args, output);
   }
   GiveBackArgList(std::move(args));
   return result;
+}
+
+bool ScriptInterpreter::CallNameNumber(const ScriptExpr& node, std::string& output, double* number,
+                                       TScriptValue* other) {
+  CheckStack();
+  const std::size_t count = node.list.size();
+  if (count > kInlineArgs) [[unlikely]] {
+    return UnboxValue(CallName(node, output), number, other);
+  }
+  // Few arguments: held here, handed to a script function without a list.
+  ArgBuffer<kInlineArgs> buffer;
+  for (std::size_t i = 0; i < count; ++i) buffer.Add(*this, *node.list[i], output);
+  TScriptValue* inline_args = buffer.Data();
+  const NameId name = node.left->nameId;
+  const TScriptValue* variable = LookUp(name);
+  if (variable && variable->tag == ValueTag::Function) {
+    // The copy shares the storage, so the body stays alive during the call.
+    const TScriptValue function = *variable;
+    return UnboxValue(RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output),
+                      number, other);
+  }
+  if (const ScriptFunction* function = DeclaredFunction(name)) {
+    // The stack was checked on the way in (the call's routine), at most a frame up.
+    const CallDepthGuard call(this, function, false);
+    BindParams(function->paramIds, inline_args, count);
+    if (count <= function->paramIds.size()) buffer.ForgetMoved();
+    return RunFunctionBodyNumber(function->body, output, number, other);
+  }
+  ValueList args = TakeArgList();
+  for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
+  TScriptValue result = CallByName(name, args, output);
+  GiveBackArgList(std::move(args));
+  return UnboxValue(std::move(result), number, other);
 }
 
 TScriptValue ScriptInterpreter::CallFunction(const ScriptFunction& function, ValueList& args,

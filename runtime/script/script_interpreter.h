@@ -104,23 +104,39 @@ class ScopeStack final {
   }
   std::size_t NewNameCount() const { return m_new_names.size(); }
   /// Names bound in the innermost frame.
-  std::size_t InnermostNameCount() const { return m_frame_names.size() - m_frame_starts.back(); }
+  std::size_t InnermostNameCount() const { return m_frame_names.size() - m_frame_start; }
   std::size_t FrameCount() const { return m_frame_count; }
-  [[gnu::always_inline]] void PushFrame() {
-    m_frame_starts.push_back(m_frame_names.size());
+  /// What PopFrame needs to restore: where the enclosing frame's names begin
+  /// and the new-name records made before the frame.
+  struct FrameMark {
+    std::size_t outerStart = 0;
+    std::size_t newNames = 0;
+  };
+  [[gnu::always_inline]] FrameMark PushFrame() {
+    const FrameMark mark{m_frame_start, m_new_names.size()};
+    m_frame_start = m_frame_names.size();
     ++m_frame_count;
+    return mark;
   }
-  void PopFrame() {
-    if (m_frame_count <= 1) return;
-    const std::size_t start = m_frame_starts.back();
+  /// Pops the frame PushFrame gave `mark` for (never the first frame), with
+  /// its names and the new-name records made since.
+  [[gnu::always_inline]] void PopFrame(const FrameMark& mark) {
+    if (m_frame_count > 1) {
+      ClearInnermost();
+      m_frame_start = mark.outerStart;
+      --m_frame_count;
+    }
+    TruncateNewNames(mark.newNames);
+  }
+  /// Removes every name of the innermost frame.
+  [[gnu::always_inline]] void ClearInnermost() {
+    const std::size_t start = m_frame_start;
     const std::size_t end = m_frame_names.size();
     for (std::size_t i = start; i < end; ++i) {
       std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
       if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
     }
     m_frame_names.erase(m_frame_names.begin() + static_cast<std::ptrdiff_t>(start), m_frame_names.end());
-    m_frame_starts.pop_back();
-    --m_frame_count;
   }
 
  private:
@@ -141,7 +157,7 @@ class ScopeStack final {
   std::vector<std::vector<Binding>> m_bindings;  // by name id
   std::size_t m_binding_count = 0;               // m_bindings.size(), kept for quick reads
   std::vector<NameId> m_frame_names;        // names bound in each frame, outermost first
-  std::vector<std::size_t> m_frame_starts;  // where each frame's names begin
+  std::size_t m_frame_start = 0;            // where the innermost frame's names begin
   std::size_t m_frame_count = 0;
   std::vector<ScopeName> m_new_names;
 };
@@ -150,19 +166,14 @@ class ScopeStack final {
 /// meanwhile) on destruction.
 class ScopeGuard final {
  public:
-  explicit ScopeGuard(ScopeStack* scopes) : m_scopes(scopes), m_mark(scopes->NewNameCount()) {
-    m_scopes->PushFrame();
-  }
-  ~ScopeGuard() {
-    m_scopes->PopFrame();
-    m_scopes->TruncateNewNames(m_mark);
-  }
+  explicit ScopeGuard(ScopeStack* scopes) : m_scopes(scopes), m_mark(scopes->PushFrame()) {}
+  ~ScopeGuard() { m_scopes->PopFrame(m_mark); }
   ScopeGuard(const ScopeGuard&) = delete;
   ScopeGuard& operator=(const ScopeGuard&) = delete;
 
  private:
   ScopeStack* m_scopes;
-  std::size_t m_mark;
+  ScopeStack::FrameMark m_mark;
 };
 
 /// Host call: the engine answers a call the language does not know. The text
@@ -190,14 +201,15 @@ class PreparedCall final {
   PreparedCall(const PreparedCall&) = delete;
   PreparedCall& operator=(const PreparedCall&) = delete;
 
-  /// Runs the function with args[0..count), which the call may move from.
-  TScriptValue Call(TScriptValue* args, std::size_t count, std::string& output);
+  /// Runs the function with args[0..count), which the call may move from;
+  /// its value as a number routine gives it.
+  bool Call(TScriptValue* args, std::size_t count, std::string& output, double* number, TScriptValue* other);
 
  private:
   ScriptInterpreter* m_interpreter;
   const TScriptValue& m_function;
   bool m_open = false;          // the frame and the call depth are held
-  std::size_t m_mark = 0;       // new-name records before the frame
+  ScopeStack::FrameMark m_frame;
   std::size_t m_frame_names = 0;  // names of the frame with only the parameters bound
 };
 
@@ -285,9 +297,17 @@ class ScriptInterpreter final {
   [[gnu::noinline]] void BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from);
   /// Runs a function body in the frame made for it; its return value.
   [[gnu::always_inline]] TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
+  /// RunFunctionBody with the return value as a number routine gives it.
+  [[gnu::always_inline]] bool RunFunctionBodyNumber(const StmtList& body, std::string& output, double* number,
+                                                    TScriptValue* other);
+  /// Runs one statement of such a body: *returned tells whether it returned.
+  bool RunStatementNumber(const StmtPtr& statement, std::string& output, double* number, TScriptValue* other,
+                          bool* returned);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   /// A call whose callee is a name (past the stack check).
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
+  /// CallName with the value as a number routine gives it.
+  bool CallNameNumber(const ScriptExpr& node, std::string& output, double* number, TScriptValue* other);
   TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
   /// ++/-- on a variable: the expression's number in *result; false when
   /// the operand is not a name.

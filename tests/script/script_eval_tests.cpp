@@ -214,6 +214,37 @@ TEST(ScriptEval, CallsUndoTheirFramesOnEveryWayOut) {
   EXPECT_EQ(run.Var("x"), "3");
 }
 
+TEST(ScriptEval, CallValuesReachArithmeticAndOtherUses) {
+  // Each script leaves its result in r; calls used as operands of
+  // arithmetic take the number path, the others the value path.
+  const struct {
+    const char* script;
+    const char* r;
+  } kCases[] = {
+      {"function f(n) { if (n > 0) return n; return 'neg'; } r = f(2) + f(-1);", "\"2neg\""},
+      {"function f(n) { if (n > 0) return; else return n * 2; } r = [f(1), f(-3) + 1];", "[undefined, -5]"},
+      {"function f(n) { if (n > 0) { return n; } else if (n < -5) return 'low'; } r = [f(1) * 2, f(-9) + 1, f(-1)];", "[2, \"low1\", undefined]"},
+      {"function f(n) { var t = n + 1; if (t > 2) { return t; } return -t; } r = f(5) - f(0);", "7"},
+      {"function f(n) { for (i = 0; i < 10; i++) { if (i == n) return i * 10; } return -1; } r = f(3) + f(20);", "29"},
+      {"function f(n) { switch (n) { case 1: return 'one'; } } r = f(1) + f(2);", "\"one\""},
+      {"function f() { x = 2; } r = f() + 1;", "1"},
+      {"g = (x) => x * 2; r = g(4) + 1;", "9"},
+      {"function f(a, b, c, d, e) { return a + e; } r = f(1, 2, 3, 4, 5) * 2;", "12"},
+      {"function f(a, b) { return a + b; } r = f('x', 'y') + f('z') + f('p', 'q', 'extra');", "\"xyzpq\""},
+      {"function f(a) { return a; } r = f([1, 2]).length + f({k: 3}).k;", "5"},
+      {"function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2); } r = f(15);", "610"},
+      {"r = nosuch(1) + 1;", "1"},
+      {"r = [3, 1, 2].sort((a, b) => { t = a - b; return t; }).concat([typeof t]);", "[1, 2, 3, \"undefined\"]"},
+      {"r = [3, 1, 2].sort((a, b) => { if (a < b) return -1; return 1; });", "[1, 2, 3]"},
+      {"r = [3, 1, 2, 10].sort((a, b) => '' + (a - b));", "[1, 2, 3, 10]"},
+  };
+  for (const auto& c : kCases) {
+    const auto run = test::RunScript(c.script);
+    EXPECT_TRUE(run.ok) << c.script << ": " << run.error;
+    EXPECT_EQ(run.Var("r"), c.r) << c.script;
+  }
+}
+
 TEST(ScriptEval, ControlFlow) {
   auto run = RunScript(
       "r = ''; switch (2) { case '2': r += 's'; case 2: r += 'n'; case 3: r += 'f'; break; default: r += 'd'; }"
