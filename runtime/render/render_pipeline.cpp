@@ -60,7 +60,8 @@ const char* StateName(PipelineStateId id) {
 enum ShaderJob : std::size_t {
   kJobVertex, kJobLinear, kJobLinearPremul, kJobLanczos, kJobCubic, kJobSharp, kJobAdvanced, kJobRule, kJobMask,
   kJobScreenFilter, kJobEdgeClip, kJobLanczosPlain,
-  kJobCubicPlain, kJobSharpPlain, kJobLinearPlain, kJobLinearPlainPremul, kJobLinearCopy, kJobCount
+  kJobCubicPlain, kJobSharpPlain, kJobLinearPlain, kJobLinearPlainPremul, kJobLinearCopy, kJobLanczosFixed,
+  kJobLanczosFixedPlain, kJobCount
 };
 
 struct ShaderSpec {
@@ -88,6 +89,8 @@ constexpr ShaderSpec kShaders[kJobCount] = {
     {nullptr, "LinearFilter.hlsl", "mainPlain", "ps_5_0"},
     {nullptr, "LinearFilter.hlsl", "mainPlainPremul", "ps_5_0"},
     {nullptr, "LinearFilter.hlsl", "mainCopy", "ps_5_0"},
+    {nullptr, "LanczosFilter.hlsl", "mainFixed", "ps_5_0"},
+    {nullptr, "LanczosFilter.hlsl", "mainFixedPlain", "ps_5_0"},
 };
 
 // Logs the outcome of a logged entry the way a compile at this point would.
@@ -224,6 +227,8 @@ void RenderCorePipeline::Prebuild(const PipelineShaderSet& set) {
   add(kJobLinearPlain, "mainPlain", {kBlendFactor, kAlpha, kBlendFactor, kAlpha, kAdditive, kSubtract, kReplace});
   add(kJobLinearPlainPremul, "mainPlainPremul", {kMultiply, kScreen});
   add(kJobLinearCopy, "mainCopy", {kCopy, kAlpha, kBlendFactor});
+  add(kJobLanczosFixed, "mainFixed", {kBlendFactor, kAlpha});
+  add(kJobLanczosFixedPlain, "mainFixedPlain", {kBlendFactor, kAlpha});
 
   const GpuFormat format = m_device->SwapChain() ? m_device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
   GpuDevice* gpu = m_device->Device();
@@ -268,6 +273,12 @@ void RenderCorePipeline::BuildSpecialisedStates(const PipelineShaderSet& set) {
   BuildInto(&m_copy_over, Code(set, kJobLinearCopy), "mainCopy", kCopy);
   BuildInto(&m_copy_alpha, Code(set, kJobLinearCopy), "mainCopy", kAlpha);
   BuildInto(&m_copy_blend, Code(set, kJobLinearCopy), "mainCopy", kBlendFactor);
+  const ShaderJob fixed_jobs[2] = {kJobLanczosFixed, kJobLanczosFixedPlain};
+  const char* const fixed_entries[2] = {"mainFixed", "mainFixedPlain"};
+  for (std::size_t p = 0; p < 2; ++p) {
+    BuildInto(&m_lanczos_fixed[p][0], Code(set, fixed_jobs[p]), fixed_entries[p], kBlendFactor);
+    BuildInto(&m_lanczos_fixed[p][1], Code(set, fixed_jobs[p]), fixed_entries[p], kAlpha);
+  }
 }
 
 const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int filterKind, bool plain, bool whole,
@@ -475,10 +486,18 @@ PipelineStateId RenderCorePipeline::SelectForMode(int mode, int filterKind, bool
 }
 
 bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain, bool whole,
-                                     bool alphaUnseen) const {
+                                     bool alphaUnseen, bool fixedLanczos) const {
   bool own = false;
   const PipelineStateId id = SelectForMode(mode, filterKind, &own);
   if (id == PipelineStateId::kNone || !list) return false;
+  if (fixedLanczos && filterKind == 0 && (mode == kDrawScaling || mode == kDrawAlphaBlendFilter)) {
+    const auto& pair = m_lanczos_fixed[plain ? 1 : 0];
+    const GpuPipelineState* fixed = (mode == kDrawScaling ? pair[0] : pair[1]).get();
+    if (fixed) {
+      list->SetPipelineState(fixed);
+      return own;
+    }
+  }
   const GpuPipelineState* special = Specialised(id, filterKind, plain, whole, alphaUnseen);
   list->SetPipelineState(special ? special : m_states[static_cast<std::size_t>(id)].get());
   return own;
@@ -503,6 +522,7 @@ void RenderCorePipeline::Shutdown() {
   m_copy_over.reset();
   m_copy_alpha.reset();
   m_copy_blend.reset();
+  for (auto& row : m_lanczos_fixed) for (auto& s : row) s.reset();
   m_prebuilt.clear();
   m_root_signature.reset();
   m_vertex.clear();

@@ -71,9 +71,10 @@ class RenderCorePipeline final {
   /// `alphaUnseen`: the target's alpha channel is never read (the back
   /// buffer), so a plain scaling quad at any opacity may copy the texel and
   /// leave the opacity to the blend factor: the same colour, only the
-  /// target's alpha differs.
+  /// target's alpha differs. `fixedLanczos`: a Lanczos quad whose weights
+  /// come with the draw (the filter constants from index 13 on).
   bool BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain = false, bool whole = false,
-                   bool alphaUnseen = false) const;
+                   bool alphaUnseen = false, bool fixedLanczos = false) const;
   /// Binds ScreenFilter over (true) or copy (false); false when missing.
   bool BindScreenFilter(GpuCommandList* list, bool over) const;
   /// Both screen-filter states exist.
@@ -131,6 +132,8 @@ class RenderCorePipeline final {
   std::unique_ptr<GpuPipelineState> m_copy_over;
   std::unique_ptr<GpuPipelineState> m_copy_alpha;
   std::unique_ptr<GpuPipelineState> m_copy_blend;
+  // Lanczos with the weights given by the draw: [plain][scaling, alpha-blended].
+  std::array<std::array<std::unique_ptr<GpuPipelineState>, 2>, 2> m_lanczos_fixed;
   std::vector<Prebuilt> m_prebuilt;
 };
 

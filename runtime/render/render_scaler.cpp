@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 #include "platform/debug_output.h"
@@ -218,6 +219,29 @@ bool SameDrawing(const ScalerSprite& a, const ScalerSprite& b) {
 
 constexpr std::size_t kMaxDamageRects = 6;
 
+double LanczosWeight(double x) {
+  if (std::fabs(x) < 1e-5) return 1.0;
+  if (std::fabs(x) >= 3.0) return 0.0;
+  const double px = std::numbers::pi * x;
+  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// A texture drawn at its own size, offset by (offsetX, offsetY): every
+// pixel samples at the same fraction past a texel, so the filter's weights
+// are the same everywhere. When one axis lies on whole texels: true, and
+// the fraction, the step along the other axis and its six weights.
+bool FixedLanczos(float offsetX, float offsetY, float out[9]) {
+  const double fx = -static_cast<double>(offsetX) - std::floor(-static_cast<double>(offsetX));
+  const double fy = -static_cast<double>(offsetY) - std::floor(-static_cast<double>(offsetY));
+  if ((fx != 0.0) == (fy != 0.0)) return false;
+  const double f = fx != 0.0 ? fx : fy;
+  out[0] = static_cast<float>(f);
+  out[1] = fx != 0.0 ? 1.0f : 0.0f;
+  out[2] = fx != 0.0 ? 0.0f : 1.0f;
+  for (int k = 0; k < 6; ++k) out[3 + k] = static_cast<float>(LanczosWeight((k - 2) - f));
+  return true;
+}
+
 }  // namespace
 
 void FrameDamage::Add(const GpuRect& rect) {
@@ -365,6 +389,10 @@ struct RenderCoreScaler::DrawRecord {
   int filter_kind = 3;
   bool opaque_source = false;  ///< the texture covers the whole quad with full alpha
   bool plain = false;  ///< neutral colour adjustment: the state without the chain may be bound
+  /// A Lanczos quad shifted along one axis only: the fraction, the axis
+  /// step and the six weights, all the same at every pixel.
+  bool fixed_lanczos = false;
+  float lanczos[9] = {};
 };
 
 bool ComputeFitRect(int aspect_mode, int scale_mode, bool allow_upscale, std::uint32_t tw, std::uint32_t th,
@@ -595,10 +623,11 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
       // Alpha blending of full-alpha texels at full opacity writes the texels
       // themselves: drawn like the scaling mode, without reading the target.
       const int mode = (whole && r.opaque_source && r.mode == kDrawAlphaBlend) ? kDrawScaling : r.mode;
-      const int key = ((mode * 4 + ((mode == kDrawScaling || mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
-                       (r.plain ? 1 : 0)) * 2 + (whole ? 1 : 0);
+      const bool fixed = r.fixed_lanczos;
+      const int key = (((mode * 4 + ((mode == kDrawScaling || mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
+                        (r.plain ? 1 : 0)) * 2 + (whole ? 1 : 0)) * 2 + (fixed ? 1 : 0);
       if (key != last_key) {
-        m_pipeline->BindForMode(list, mode, r.filter_kind, r.plain, whole, intoBack);
+        m_pipeline->BindForMode(list, mode, r.filter_kind, r.plain, whole, intoBack, fixed);
         last_key = key;
       }
       if (r.filter_kind != last_kind) {
@@ -627,6 +656,7 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
         list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &cvm, 12);
         last_skip = r.skipColorVision;
       }
+      if (fixed) list->SetGraphicsRoot32BitConstants(kRootFilter, 9, r.lanczos, 13);
       if (r.has_second) {
         list->SetGraphicsRoot32BitConstants(kRootFilter, 3, r.rule, 9);
         list->SetGraphicsRootDescriptorTable(kRootTexture2, r.second_slot);
@@ -883,6 +913,10 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     r.filter_kind = (r.sampler_index == 1 || r.sampler_index == 3)
                         ? 3
                         : ((m_filter.kind >= 0 && m_filter.kind <= 3) ? m_filter.kind : 3);
+    if (r.filter_kind == 0 && !rotated && !r.has_second && !r.has_edges && w == static_cast<int>(tw) &&
+        h == static_cast<int>(th)) {
+      r.fixed_lanczos = FixedLanczos(s.offsetX, s.offsetY, r.lanczos);
+    }
     if (r.has_mask) {
       r.mode = kDrawMask;
     } else if (r.has_edges) {

@@ -62,11 +62,9 @@ int2 TX_Size(Texture2D tex)
     return int2(max(w, 1u), max(h, 1u));
 }
 
-// Six taps along `step` from `centre`, `f` past it.
-float4 TX_SampleLanczosLine(Texture2D tex, int2 centre, int2 step, float f, int2 size)
+// Six taps along `step` around `centre` (taps -2..3), weighed by `w`.
+float4 TX_LanczosTaps(Texture2D tex, int2 centre, int2 step, float w[6], int2 size)
 {
-    float w[6];
-    TX_LanczosWeights(f, w);
     float4 acc = float4(0.0, 0.0, 0.0, 0.0);
     float wsum = 0.0;
     [unroll]
@@ -78,6 +76,45 @@ float4 TX_SampleLanczosLine(Texture2D tex, int2 centre, int2 step, float f, int2
         wsum += wgt;
     }
     return TX_Unpremul(acc, wsum);
+}
+
+// The 6x6 taps around `centre` (-2..3 on each axis), weighed by `wx` across
+// and `wy` down.
+float4 TX_LanczosGrid(Texture2D tex, int2 centre, float wx[6], float wy[6], int2 size)
+{
+    float4 acc = float4(0.0, 0.0, 0.0, 0.0);
+    float wsum = 0.0;
+    [loop]
+    for (int j = -2; j <= 3; ++j)
+    {
+        [unroll]
+        for (int i = -2; i <= 3; ++i)
+        {
+            float wgt = wx[i + 2] * wy[j + 2];
+            float4 t = TX_TexelAt(tex, centre + int2(i, j), size);
+            acc += float4(t.rgb * t.a, t.a) * wgt;
+            wsum += wgt;
+        }
+    }
+    return TX_Unpremul(acc, wsum);
+}
+
+// Six taps along `step` from `centre`, `f` past it.
+float4 TX_SampleLanczosLine(Texture2D tex, int2 centre, int2 step, float f, int2 size)
+{
+    float w[6];
+    TX_LanczosWeights(f, w);
+    return TX_LanczosTaps(tex, centre, step, w, size);
+}
+
+// Lanczos-3 along one axis (`step`), the other on whole texels, with the
+// fraction and the weights the same at every pixel (a picture at its own
+// size): the taps start from the nearest whole position.
+float4 TX_SampleLanczosFixed(Texture2D tex, float2 uv, float fraction, int2 step, float w[6])
+{
+    int2 size = TX_Size(tex);
+    float2 p = uv * float2(size) - 0.5;
+    return TX_LanczosTaps(tex, int2(round(p - fraction * float2(step))), step, w, size);
 }
 
 float4 TX_SampleLanczos(Texture2D tex, float2 uv)
@@ -94,27 +131,12 @@ float4 TX_SampleLanczos(Texture2D tex, float2 uv)
         return TX_SampleLanczosLine(tex, int2(int(b.x), int(round(p.y))), int2(1, 0), f.x, size);
     if (edge.x < kWhole)
         return TX_SampleLanczosLine(tex, int2(int(round(p.x)), int(b.y)), int2(0, 1), f.y, size);
-    float4 acc = float4(0.0, 0.0, 0.0, 0.0);
-    float wsum = 0.0;
     // The kernel is separable: six column and six row weights, computed once.
     float wx[6];
-    float wys[6];
+    float wy[6];
     TX_LanczosWeights(f.x, wx);
-    TX_LanczosWeights(f.y, wys);
-    [loop]
-    for (int j = -2; j <= 3; ++j)
-    {
-        float wy = wys[j + 2];
-        [unroll]
-        for (int i = -2; i <= 3; ++i)
-        {
-            float wgt = wx[i + 2] * wy;
-            float4 t = TX_TexelAt(tex, int2(b) + int2(i, j), size);
-            acc += float4(t.rgb * t.a, t.a) * wgt;
-            wsum += wgt;
-        }
-    }
-    return TX_Unpremul(acc, wsum);
+    TX_LanczosWeights(f.y, wy);
+    return TX_LanczosGrid(tex, int2(b), wx, wy, size);
 }
 
 float4 TX_SampleCubic(Texture2D tex, float2 uv, float a)
