@@ -99,14 +99,6 @@ float4 TX_LanczosGrid(Texture2D tex, int2 centre, float wx[6], float wy[6], int2
     return TX_Unpremul(acc, wsum);
 }
 
-// Six taps along `step` from `centre`, `f` past it.
-float4 TX_SampleLanczosLine(Texture2D tex, int2 centre, int2 step, float f, int2 size)
-{
-    float w[6];
-    TX_LanczosWeights(f, w);
-    return TX_LanczosTaps(tex, centre, step, w, size);
-}
-
 // Lanczos-3 along one axis (`step`), the other on whole texels, with the
 // fraction and the weights the same at every pixel (a picture at its own
 // size): the taps start from the nearest whole position.
@@ -123,14 +115,6 @@ float4 TX_SampleLanczos(Texture2D tex, float2 uv)
     float2 p = uv * float2(size) - 0.5;
     float2 b = floor(p);
     float2 f = p - b;
-    // On a whole texel row or column the kernel is 1 there and 0 at every
-    // other whole offset: one line of taps gives the same colour.
-    const float kWhole = 1e-3;
-    float2 edge = min(f, 1.0 - f);
-    if (edge.y < kWhole)
-        return TX_SampleLanczosLine(tex, int2(int(b.x), int(round(p.y))), int2(1, 0), f.x, size);
-    if (edge.x < kWhole)
-        return TX_SampleLanczosLine(tex, int2(int(round(p.x)), int(b.y)), int2(0, 1), f.y, size);
     // The kernel is separable: six column and six row weights, computed once.
     float wx[6];
     float wy[6];
