@@ -443,6 +443,8 @@ void RenderCoreScaler::Initialize(RenderCoreDevice* device, RenderCorePipeline* 
 
 void RenderCoreScaler::Shutdown() {
   if (m_fence && m_fence_value > 0) m_fence->Wait(m_fence_value, 2000);
+  m_composition.reset();
+  ForgetFrames();
   // The slots' lists belong to this device, which goes away after the scaler.
   if (m_device && m_device->Device()) {
     SlotPool& pool = Pool();
@@ -674,7 +676,27 @@ void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawR
 
 void RenderCoreScaler::ForgetFrames() {
   m_buffer_frames.clear();
+  m_composed_frame = BufferFrame{};
   m_look_valid = false;
+}
+
+GpuTexture* RenderCoreScaler::CompositionImage(GpuDevice* gpu, const GpuTexture* back) {
+  if (m_composition && (m_composition->Width() != back->Width() || m_composition->Height() != back->Height() ||
+                        m_composition->Format() != back->Format())) {
+    WaitForIdle();  // the last frame may still read it
+    m_composition.reset();
+  }
+  if (!m_composition) {
+    m_composed_frame = BufferFrame{};
+    GpuTextureDesc d;
+    d.width = back->Width();
+    d.height = back->Height();
+    d.format = back->Format();
+    d.render_target = true;
+    d.initial_state = GpuState::kPresent;
+    if (GpuFailed(gpu->CreateTexture(d, &m_composition))) m_composition.reset();
+  }
+  return m_composition.get();
 }
 
 void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const FrameDamage* damage,
@@ -966,14 +988,19 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   }
   pool_lock.unlock();
 
-  // A buffer that holds an earlier frame gets what changed since drawn
+  // The frame is drawn into `target`: the buffer itself, or for a window
+  // the composition image that is then copied into it.
+  GpuTexture* const composition = (m_partial_frames && !chain->IsOffscreen()) ? CompositionImage(gpu, back) : nullptr;
+  GpuTexture* const target = composition ? composition : back;
+  // A target that holds an earlier frame gets what changed since drawn
   // again, when the list's first quad covers all of it (so nothing of the
   // old pixels shows through).
   if (m_buffer_frames.size() != chain->BufferCount()) m_buffer_frames.assign(chain->BufferCount(), BufferFrame{});
-  BufferFrame* mine = index < m_buffer_frames.size() ? &m_buffer_frames[index] : nullptr;
+  BufferFrame* mine = composition ? &m_composed_frame
+                                  : (index < m_buffer_frames.size() ? &m_buffer_frames[index] : nullptr);
   FrameDamage region;
-  bool partial = m_partial_frames && known && threads == 1 && chain->IsOffscreen() && mine && mine->valid &&
-                 mine->buffer == back;
+  bool partial = m_partial_frames && known && threads == 1 && (composition || chain->IsOffscreen()) && mine &&
+                 mine->valid && mine->buffer == target;
   if (partial) {
     region = mine->since;
     region.Add(*damage);
@@ -985,9 +1012,10 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
                                                                       })));
   }
   auto note_frame = [&] {
+    if (composition) m_composed_frame = BufferFrame{composition, true, FrameDamage{false, {}}};
     for (std::size_t j = 0; j < m_buffer_frames.size(); ++j) {
       BufferFrame& f = m_buffer_frames[j];
-      if (j == index) {
+      if (j == index && !composition) {
         f = BufferFrame{back, true, FrameDamage{false, {}}};
       } else if (known) {
         f.since.Add(*damage);
@@ -1003,13 +1031,20 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   // The clear is skipped when the first quad writes every pixel itself.
   const bool clear_first = !partial && sprites[0].clearFirst != 0 &&
                            !(sprites[0].command == 0 && CoversTarget(records[0], bw, bh));
+  // The composed frame into the window's buffer, which ends presentable.
+  auto copy_out = [&](GpuCommandList* list) {
+    if (!composition) return;
+    list->Transition(back, GpuState::kPresent, GpuState::kCopyDest);
+    list->CopyTexture(back, composition);  // kPresent of an image is its copy-source state
+    list->Transition(back, GpuState::kCopyDest, GpuState::kPresent);
+  };
   const float black[4] = {0, 0, 0, 1};
   if (threads == 1) {
     GpuCommandList* list = slots[0]->list.get();
     if (GpuFailed(list->Reset())) return;
-    list->Transition(back, GpuState::kPresent, GpuState::kRenderTarget);
-    if (clear_first) list->ClearRenderTarget(back, black);
-    BeginRecordingState(list, back);
+    list->Transition(target, GpuState::kPresent, GpuState::kRenderTarget);
+    if (clear_first) list->ClearRenderTarget(target, black);
+    BeginRecordingState(list, target);
     // Screen-filter stages: quads between a begin and an end command are
     // drawn into an offscreen target and filtered back when it closes.
     const bool targets = stage_ends > 0 && m_pipeline->HasScreenFilter() &&
@@ -1022,13 +1057,13 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
       for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         if (it->target >= 0) return GetStageTarget(gpu, it->target);
       }
-      return back;
+      return target;
     };
     auto close_top = [&]() {
       const Stage top = stack.back();
       stack.pop_back();
       if (top.target < 0) return;
-      ApplyScreenFilter(list, back, stack, top.target, top.slot, &next_view, block_end);
+      ApplyScreenFilter(list, target, stack, top.target, top.slot, &next_view, block_end);
       ++applied;
       list->SetRenderTarget(current_target());
     };
@@ -1036,7 +1071,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     for (int i = 0; i < count; ++i) {
       const int command = sprites[i].command;
       if (command != 1 && command != 2) continue;
-      RecordDraws(list, records, run_start, i, current_target() == back);
+      RecordDraws(list, records, run_start, i, current_target() == target);
       run_start = i + 1;
       if (command == 1) {
         if (static_cast<int>(stack.size()) >= kMaxStages) continue;
@@ -1057,10 +1092,11 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
         close_top();
       }
     }
-    RecordDraws(list, records, run_start, count, current_target() == back, partial ? &region.rects : nullptr);
+    RecordDraws(list, records, run_start, count, current_target() == target, partial ? &region.rects : nullptr);
     while (!stack.empty()) close_top();
-    list->SetRenderTarget(back);
-    list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
+    list->SetRenderTarget(target);
+    list->Transition(target, GpuState::kRenderTarget, GpuState::kPresent);
+    copy_out(list);
     if (GpuFailed(list->Close())) return;
     GpuCommandList* lists[] = {list};
     gpu->ExecuteCommandLists(lists, 1);
@@ -1078,12 +1114,13 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
   // Multi-core batch: begin list, one list per worker, end list.
   GpuCommandList* begin_list = slots[0]->list.get();
   if (GpuFailed(begin_list->Reset())) return;
-  begin_list->Transition(back, GpuState::kPresent, GpuState::kRenderTarget);
-  if (clear_first) begin_list->ClearRenderTarget(back, black);
+  begin_list->Transition(target, GpuState::kPresent, GpuState::kRenderTarget);
+  if (clear_first) begin_list->ClearRenderTarget(target, black);
   if (GpuFailed(begin_list->Close())) return;
   GpuCommandList* end_list = slots[1]->list.get();
   if (GpuFailed(end_list->Reset())) return;
-  end_list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
+  end_list->Transition(target, GpuState::kRenderTarget, GpuState::kPresent);
+  copy_out(end_list);
   if (GpuFailed(end_list->Close())) return;
 
   std::atomic<bool> success{true};
@@ -1093,10 +1130,10 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     const int from = static_cast<int>(static_cast<long long>(count) * l / threads);
     const int to = static_cast<int>(static_cast<long long>(count) * (l + 1) / threads);
     GpuCommandList* list = slots[static_cast<std::size_t>(l) + 2]->list.get();
-    workers.emplace_back([this, list, back, &records, from, to, &success] {
+    workers.emplace_back([this, list, target, &records, from, to, &success] {
       bool ok = !GpuFailed(list->Reset());
       if (ok) {
-        BeginRecordingState(list, back);
+        BeginRecordingState(list, target);
         RecordDraws(list, records, from, to, true);  // no stages here
         ok = !GpuFailed(list->Close());
       }
