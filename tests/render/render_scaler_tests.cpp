@@ -234,6 +234,15 @@ TEST(FrameDamageTest, ListsAreComparedQuadByQuad) {
           << c.what << " rectangle " << i;
     }
   }
+  // Past a few separate rectangles, their bounding box stands for them.
+  FrameDamage many{false, {}};
+  for (int i = 0; i < 7; ++i) many.Add(GpuRect{i * 10, i, i * 10 + 4, i + 4});
+  ASSERT_EQ(many.rects.size(), 1u);
+  EXPECT_EQ((std::array{many.rects[0].left, many.rects[0].top, many.rects[0].right, many.rects[0].bottom}),
+            (std::array{0, 0, 64, 10}));
+  many.Add(FrameDamage{});
+  EXPECT_TRUE(many.full);
+  EXPECT_TRUE(many.rects.empty());
 }
 
 // A picture at its own size, shifted by a fraction along one axis (weights
