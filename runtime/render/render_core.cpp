@@ -244,12 +244,16 @@ void RenderCore::ApplySettingsToScaler() {
   m_scaler->SetMultiCoreOptions(m_multi_core);
   m_scaler->SetAspectMode(m_aspect_mode);
   m_scaler->SetScaleMode(m_scale_mode);
+  m_scaler->SetPartialFrames(m_partial_frames);
 }
 
 void RenderCore::DestroyDeviceObjects() {
   if (m_device) m_device->WaitForGpu();
   m_in_flight.clear();
   m_frame_refs.clear();
+  m_drawn_list_valid = false;
+  m_drawn_list.clear();
+  m_drawn_refs.clear();
   if (m_scaler) m_scaler->Shutdown();
   m_scaler.reset();
   if (m_pipeline) m_pipeline->Shutdown();
@@ -767,6 +771,9 @@ int RenderCore::UpdateTexturePixelsBgra32(int slotIndex, int textureId, const st
   GpuCommandList* list = slot.list.get();
   if (GpuFailed(list->Reset())) return 2;
   e.opaque = 0;  // unknown contents should the copy below fail
+  if (std::find(m_rewritten.begin(), m_rewritten.end(), e.resource.get()) == m_rewritten.end()) {
+    m_rewritten.push_back(e.resource.get());
+  }
   list->Transition(e.resource.get(), GpuState::kShaderResource, GpuState::kCopyDest);
   list->CopyBufferToTexture(e.resource.get(), slot.upload.get(), fp.offset, fp.row_pitch);
   list->Transition(e.resource.get(), GpuState::kCopyDest, GpuState::kShaderResource);

@@ -207,6 +207,10 @@ class RenderCore final : public ImageTextureSink {
   void SetSkipUnchangedFrames(bool on);
   /// The last DrawFrame left the shown frame as it was (tests, statistics).
   bool LastFrameSkipped() const { return m_frame_skipped; }
+  /// The last DrawFrame drew only the parts that changed (tests, statistics).
+  bool LastFramePartial() const { return m_frame_partial; }
+  /// Test seam: off, every frame is drawn whole.
+  void SetPartialFramesForTest(bool on);
   bool ResizeSwapChain(std::uint32_t width, std::uint32_t height);
   /// The caller holds the main mutex (Present and ReselectGpu do).
   bool RecoverDeviceLost(bool useWarp);
@@ -439,6 +443,10 @@ class RenderCore final : public ImageTextureSink {
   bool MonitorFitArea(std::uint32_t* width, std::uint32_t* height) const;
   void ClientSize(std::uint32_t* width, std::uint32_t* height) const;
   void DrawList(std::vector<ScalerSprite>& list);
+  /// What the list changes against the last drawn one (main mutex held).
+  FrameDamage FrameChangeLocked(const std::vector<ScalerSprite>& list);
+  /// The frame buffers were made anew: the next frames are drawn whole.
+  void NoteBuffersReplaced();
   /// Overlay timeline: -1 during the delay, -2 ended (the overlay is released), else the opacity.
   float EvaluateOverlayTimeline(std::uint32_t now);
   /// The overlay as one quad over the system UI at its timeline opacity;
@@ -501,6 +509,15 @@ class RenderCore final : public ImageTextureSink {
   std::atomic<std::uint64_t> m_change_serial{1};
   bool m_skip_unchanged = false;
   bool m_frame_skipped = false;
+  bool m_frame_partial = false;
+  bool m_partial_frames = true;
+  // The last drawn list, with its textures held so that no new texture can
+  // take one's address, and the textures rewritten in place since
+  // (texture mutex).
+  std::vector<ScalerSprite> m_drawn_list;
+  bool m_drawn_list_valid = false;
+  std::vector<GpuTexturePtr> m_drawn_refs;
+  std::vector<const GpuTexture*> m_rewritten;
   std::uint64_t m_drawn_serial = 0;  ///< serial when the last real frame was composed
   bool m_shown_valid = false;        ///< the screen shows the frame of m_shown_serial
   std::uint64_t m_shown_serial = 0;

@@ -205,8 +205,30 @@ void RenderCore::DrawList(std::vector<ScalerSprite>& list) {
     list.push_back(black);
   }
   AppendScreenLayers(&list);
-  if (!list.empty() && m_scaler) m_scaler->DrawSprites(list.data(), static_cast<int>(list.size()));
+  if (m_scaler) {
+    const FrameDamage damage = FrameChangeLocked(list);
+    // Nothing that shows changed: the shown frame stays (a real frame still
+    // comes once a second).
+    const bool may_skip = m_skip_unchanged && m_shown_valid && NowMs() - m_shown_ms < 1000;
+    m_scaler->DrawSprites(list.data(), static_cast<int>(list.size()), &damage, may_skip);
+    if (m_scaler->LastCall().unchanged) {
+      m_frame_skipped = true;
+      m_shown_serial = m_drawn_serial;
+      m_frame_refs.clear();
+      m_last_list = list;
+      return;
+    }
+  }
   m_frame_drawn = m_scaler && m_scaler->LastCall().submitted;
+  m_frame_partial = m_scaler && m_scaler->LastCall().partial;
+  m_drawn_list_valid = m_frame_drawn;
+  if (m_frame_drawn) {
+    m_drawn_list = list;
+    m_drawn_refs = m_frame_refs;
+    if (m_overlay.texture) m_drawn_refs.push_back(m_overlay.texture);
+  } else if (m_scaler) {
+    m_scaler->ForgetFrames();
+  }
   if (!m_frame_refs.empty()) {
     const std::uint64_t fence = m_device ? m_device->SignalFence() : 0;
     if (fence != 0) {
@@ -217,6 +239,39 @@ void RenderCore::DrawList(std::vector<ScalerSprite>& list) {
     m_frame_refs.clear();
   }
   m_last_list = list;
+}
+
+FrameDamage RenderCore::FrameChangeLocked(const std::vector<ScalerSprite>& list) {
+  GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
+  std::vector<const GpuTexture*> rewritten;
+  {
+    std::lock_guard<std::mutex> tex(m_texture_mutex);
+    rewritten.swap(m_rewritten);
+    // Their owners draw into these at any time.
+    for (const TextureEntry& e : m_textures) {
+      if (e.external && e.resource) rewritten.push_back(e.resource.get());
+    }
+  }
+  if (!m_drawn_list_valid || !chain) return FrameDamage{};
+  // The overlay's texture takes new frames in place.
+  if (m_overlay.texture) rewritten.push_back(m_overlay.texture.get());
+  return CompareQuadLists(m_drawn_list.data(), static_cast<int>(m_drawn_list.size()), list.data(),
+                          static_cast<int>(list.size()), chain->Width(), chain->Height(),
+                          [&](const GpuTexture* t) {
+                            return std::find(rewritten.begin(), rewritten.end(), t) != rewritten.end();
+                          });
+}
+
+void RenderCore::NoteBuffersReplaced() {
+  NoteFrameChange();
+  m_drawn_list_valid = false;
+  if (m_scaler) m_scaler->ForgetFrames();
+}
+
+void RenderCore::SetPartialFramesForTest(bool on) {
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  m_partial_frames = on;
+  if (m_scaler) m_scaler->SetPartialFrames(on);
 }
 
 bool RenderCore::OverlayQuad(std::uint32_t now, ScalerSprite* q) {
@@ -307,6 +362,7 @@ void RenderCore::DrawFrame() {
     return;
   }
   m_frame_skipped = false;
+  m_frame_partial = false;
   // Changes made while this frame is composed (on other threads, or by the
   // screen layers' own textures) count for the next one.
   m_drawn_serial = m_change_serial.load(std::memory_order_relaxed);
@@ -332,7 +388,7 @@ void RenderCore::DrawFrame() {
     if (want_w > 0 && want_h > 0 && (want_w != chain->Width() || want_h != chain->Height())) {
       const std::uint32_t cur_w = chain->Width(), cur_h = chain->Height();
       if (m_device->ResizeBackBuffers(want_w, want_h)) {
-        NoteFrameChange();
+        NoteBuffersReplaced();
         m_last_width = want_w;
         m_last_height = want_h;
       } else {
@@ -544,7 +600,7 @@ void RenderCore::Present() {
     if (!m_present_override && !GpuFailed(hr)) {
       const GpuPresentMode mode = chain->PresentMode();
       m_device->SetVsync(interval != 0);
-      if (m_device->SwapChain()->PresentMode() != mode) NoteFrameChange();  // new, empty buffers
+      if (m_device->SwapChain()->PresentMode() != mode) NoteBuffersReplaced();  // new, empty buffers
     }
     if (vsync) {
       RenderSettings::Get().ResetPacing();
@@ -651,7 +707,7 @@ void RenderCore::Present() {
     if (w == 0 || h == 0) return;
     // An out-of-date chain needs new buffers even at the same size.
     if (m_device->ResizeBackBuffers(w, h, hr == kGpuOutOfDate)) {
-      NoteFrameChange();
+      NoteBuffersReplaced();
       m_last_width = w;
       m_last_height = h;
       DebugOut("[RenderCore] Recover: ResizeSwapChain after Present failure succeeded\n");
@@ -673,7 +729,7 @@ bool RenderCore::ResizeSwapChain(std::uint32_t width, std::uint32_t height) {
     if (m_last_width == width && m_last_height == height) return true;
   }
   if (m_device->ResizeBackBuffers(width, height)) {
-    NoteFrameChange();
+    NoteBuffersReplaced();
     m_last_width = m_device->SwapChain()->Width();
     m_last_height = m_device->SwapChain()->Height();
     DebugPrintf("[RenderCore] ResizeSwapChain ok %ux%u\n", width, height);

@@ -60,7 +60,8 @@ const char* StateName(PipelineStateId id) {
 enum ShaderJob : std::size_t {
   kJobVertex, kJobLinear, kJobLinearPremul, kJobLanczos, kJobCubic, kJobSharp, kJobAdvanced, kJobRule, kJobMask,
   kJobScreenFilter, kJobEdgeClip, kJobLanczosPlain,
-  kJobCubicPlain, kJobSharpPlain, kJobLinearPlain, kJobLinearPlainPremul, kJobLinearCopy, kJobCount
+  kJobCubicPlain, kJobSharpPlain, kJobLinearPlain, kJobLinearPlainPremul, kJobLinearCopy, kJobLanczosFixed,
+  kJobLanczosFixedPlain, kJobCount
 };
 
 struct ShaderSpec {
@@ -88,6 +89,8 @@ constexpr ShaderSpec kShaders[kJobCount] = {
     {nullptr, "LinearFilter.hlsl", "mainPlain", "ps_5_0"},
     {nullptr, "LinearFilter.hlsl", "mainPlainPremul", "ps_5_0"},
     {nullptr, "LinearFilter.hlsl", "mainCopy", "ps_5_0"},
+    {nullptr, "LanczosFilter.hlsl", "mainFixed", "ps_5_0"},
+    {nullptr, "LanczosFilter.hlsl", "mainFixedPlain", "ps_5_0"},
 };
 
 // Logs the outcome of a logged entry the way a compile at this point would.
@@ -207,6 +210,7 @@ void RenderCorePipeline::ForEachSlot(Self& self, const Visit& visit) {
   visit(self.m_copy_over);
   visit(self.m_copy_alpha);
   visit(self.m_copy_blend);
+  for (auto& row : self.m_lanczos_fixed) for (auto& s : row) visit(s);
 }
 
 std::size_t RenderCorePipeline::BuiltStateCount() const {
@@ -248,6 +252,12 @@ void RenderCorePipeline::DefineSpecialisedStates() {
   Define(&m_copy_over, kJobLinearCopy, "mainCopy", kCopy, nullptr, true);
   Define(&m_copy_alpha, kJobLinearCopy, "mainCopy", kAlpha, nullptr, true);
   Define(&m_copy_blend, kJobLinearCopy, "mainCopy", kBlendFactor, nullptr, true);
+  const ShaderJob fixed_jobs[2] = {kJobLanczosFixed, kJobLanczosFixedPlain};
+  const char* const fixed_entries[2] = {"mainFixed", "mainFixedPlain"};
+  for (std::size_t p = 0; p < 2; ++p) {
+    Define(&m_lanczos_fixed[p][0], fixed_jobs[p], fixed_entries[p], kBlendFactor);
+    Define(&m_lanczos_fixed[p][1], fixed_jobs[p], fixed_entries[p], kAlpha);
+  }
 }
 
 const GpuPipelineState* RenderCorePipeline::Specialised(PipelineStateId id, int filterKind, bool plain, bool whole,
@@ -427,12 +437,19 @@ PipelineStateId RenderCorePipeline::SelectForMode(int mode, int filterKind, bool
 }
 
 bool RenderCorePipeline::BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain, bool whole,
-                                     bool alphaUnseen) const {
+                                     bool alphaUnseen, bool fixedLanczos) const {
   if (!list) return false;
   for (;;) {
     bool own = false;
     const PipelineStateId id = SelectForMode(mode, filterKind, &own);
     if (id == PipelineStateId::kNone) return false;
+    if (fixedLanczos && filterKind == 0 && (mode == kDrawScaling || mode == kDrawAlphaBlendFilter)) {
+      const auto& pair = m_lanczos_fixed[plain ? 1 : 0];
+      if (const GpuPipelineState* fixed = Get(mode == kDrawScaling ? pair[0] : pair[1])) {
+        list->SetPipelineState(fixed);
+        return own;
+      }
+    }
     const GpuPipelineState* state = Specialised(id, filterKind, plain, whole, alphaUnseen);
     if (!state) state = Get(m_states[static_cast<std::size_t>(id)]);
     if (state) {

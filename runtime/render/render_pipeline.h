@@ -73,9 +73,10 @@ class RenderCorePipeline final {
   /// `alphaUnseen`: the target's alpha channel is never read (the back
   /// buffer), so a plain scaling quad at any opacity may copy the texel and
   /// leave the opacity to the blend factor: the same colour, only the
-  /// target's alpha differs.
+  /// target's alpha differs. `fixedLanczos`: a Lanczos quad whose weights
+  /// come with the draw (the filter constants from index 13 on).
   bool BindForMode(GpuCommandList* list, int mode, int filterKind, bool plain = false, bool whole = false,
-                   bool alphaUnseen = false) const;
+                   bool alphaUnseen = false, bool fixedLanczos = false) const;
   /// Binds ScreenFilter over (true) or copy (false); false when missing.
   bool BindScreenFilter(GpuCommandList* list, bool over) const;
   /// Both screen-filter states exist.
@@ -141,6 +142,8 @@ class RenderCorePipeline final {
   LazyState m_copy_over;
   LazyState m_copy_alpha;
   LazyState m_copy_blend;
+  // Lanczos with the weights given by the draw: [plain][scaling, alpha-blended].
+  std::array<std::array<LazyState, 2>, 2> m_lanczos_fixed;
   GpuFormat m_format = GpuFormat::kR8G8B8A8Unorm;
   mutable std::mutex m_build_lock;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 #include "platform/debug_output.h"
@@ -150,7 +151,154 @@ std::uint32_t LowBias32(std::uint32_t x) {
   return x;
 }
 
+// The scissor of a quad at x, y, w, h: its rectangle (or, turned, the box
+// around it) within the target and the quad's clip; false when empty.
+bool QuadScissor(const ScalerSprite& s, int x, int y, int w, int h, std::uint32_t bw, std::uint32_t bh,
+                 GpuRect* out) {
+  double left, top, right, bottom;
+  if (s.rotation == 0.0f) {
+    left = x;
+    top = y;
+    right = static_cast<double>(x) + w;
+    bottom = static_cast<double>(y) + h;
+  } else {
+    const double a = s.rotation;
+    const double cx = x + w / 2.0, cy = y + h / 2.0;
+    const double hx = (h * std::fabs(std::sin(a)) + w * std::fabs(std::cos(a))) / 2.0;
+    const double hy = (w * std::fabs(std::sin(a)) + h * std::fabs(std::cos(a))) / 2.0;
+    left = std::floor(cx - hx);
+    top = std::floor(cy - hy);
+    right = std::ceil(cx + hx);
+    bottom = std::ceil(cy + hy);
+  }
+  if (right <= 0 || bottom <= 0 || left >= bw || top >= bh) return false;
+  int sl = static_cast<int>(std::max(left, 0.0)), st = static_cast<int>(std::max(top, 0.0));
+  int sr = static_cast<int>(std::min(right, static_cast<double>(bw)));
+  int sb = static_cast<int>(std::min(bottom, static_cast<double>(bh)));
+  if (s.clipRight > s.clipLeft && s.clipBottom > s.clipTop) {
+    sl = std::max(sl, s.clipLeft);
+    st = std::max(st, s.clipTop);
+    sr = std::min(sr, s.clipRight);
+    sb = std::min(sb, s.clipBottom);
+  }
+  if (sr <= sl || sb <= st) return false;
+  *out = GpuRect{sl, st, sr, sb};
+  return true;
+}
+
+bool Overlaps(const GpuRect& a, const GpuRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+GpuRect Union(const GpuRect& a, const GpuRect& b) {
+  return GpuRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom)};
+}
+
+GpuRect Intersection(const GpuRect& a, const GpuRect& b) {
+  return GpuRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+}
+
+int OpacityStep(float opacity) { return static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f)); }
+
+// The two quads draw the same pixels from the same texels.
+bool SameDrawing(const ScalerSprite& a, const ScalerSprite& b) {
+  return a.texture == b.texture && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+         a.clearFirst == b.clearFirst && a.allowUpscale == b.allowUpscale &&
+         OpacityStep(a.opacity) == OpacityStep(b.opacity) && a.alphaBlend == b.alphaBlend && a.blend == b.blend &&
+         a.colorAdjust == b.colorAdjust && a.skipColorVision == b.skipColorVision &&
+         a.opaqueTexture == b.opaqueTexture && a.fullScreen == b.fullScreen && a.sampler == b.sampler &&
+         a.rotation == b.rotation && a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.texture2 == b.texture2 &&
+         a.ruleProgress == b.ruleProgress && a.ruleVague == b.ruleVague && a.ruleInvert == b.ruleInvert &&
+         a.maskMode == b.maskMode && std::equal(a.mask, a.mask + 6, b.mask) && a.colorScale == b.colorScale &&
+         a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
+         a.clipBottom == b.clipBottom && a.command == b.command && a.commandArg == b.commandArg &&
+         a.edgeCount == b.edgeCount && std::equal(a.edges, a.edges + 6, b.edges);
+}
+
+constexpr std::size_t kMaxDamageRects = 6;
+
+double LanczosWeight(double x) {
+  if (std::fabs(x) < 1e-5) return 1.0;
+  if (std::fabs(x) >= 3.0) return 0.0;
+  const double px = std::numbers::pi * x;
+  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// A texture drawn at its own size, offset by (offsetX, offsetY): every
+// pixel samples at the same fraction past a texel, so the filter's weights
+// are the same everywhere. When one axis lies on whole texels: true, and
+// the fraction, the step along the other axis and its six weights.
+bool FixedLanczos(float offsetX, float offsetY, float out[9]) {
+  const double fx = -static_cast<double>(offsetX) - std::floor(-static_cast<double>(offsetX));
+  const double fy = -static_cast<double>(offsetY) - std::floor(-static_cast<double>(offsetY));
+  if ((fx != 0.0) == (fy != 0.0)) return false;
+  const double f = fx != 0.0 ? fx : fy;
+  out[0] = static_cast<float>(f);
+  out[1] = fx != 0.0 ? 1.0f : 0.0f;
+  out[2] = fx != 0.0 ? 0.0f : 1.0f;
+  for (int k = 0; k < 6; ++k) out[3 + k] = static_cast<float>(LanczosWeight((k - 2) - f));
+  return true;
+}
+
 }  // namespace
+
+void FrameDamage::Add(const GpuRect& rect) {
+  if (full || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  GpuRect merged = rect;
+  for (std::size_t i = 0; i < rects.size();) {
+    if (Overlaps(rects[i], merged)) {
+      merged = Union(merged, rects[i]);
+      rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  rects.push_back(merged);
+  if (rects.size() > kMaxDamageRects) {
+    GpuRect box = rects[0];
+    for (const GpuRect& r : rects) box = Union(box, r);
+    rects.assign(1, box);
+  }
+}
+
+void FrameDamage::Add(const FrameDamage& other) {
+  if (other.full) {
+    full = true;
+    rects.clear();
+    return;
+  }
+  for (const GpuRect& r : other.rects) Add(r);
+}
+
+bool QuadBounds(const ScalerSprite& s, std::uint32_t width, std::uint32_t height, GpuRect* out) {
+  if (!s.texture || width == 0 || height == 0) return false;
+  if (s.width > 0 && s.height > 0) return QuadScissor(s, s.x, s.y, s.width, s.height, width, height, out);
+  *out = GpuRect{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  return true;
+}
+
+FrameDamage CompareQuadLists(const ScalerSprite* before, int beforeCount, const ScalerSprite* after, int afterCount,
+                             std::uint32_t width, std::uint32_t height,
+                             const std::function<bool(const GpuTexture*)>& rewritten) {
+  FrameDamage damage;
+  if (beforeCount != afterCount || width == 0 || height == 0) return damage;
+  damage.full = false;
+  for (int i = 0; i < afterCount; ++i) {
+    const ScalerSprite& a = before[i];
+    const ScalerSprite& b = after[i];
+    if (b.command != 0 || a.command != 0 || a.clearFirst != b.clearFirst) return FrameDamage{};
+    const bool changed = !SameDrawing(a, b) || (rewritten && ((b.texture && rewritten(b.texture)) ||
+                                                              (b.texture2 && rewritten(b.texture2))));
+    if (!changed) continue;
+    GpuRect r;
+    if (QuadBounds(a, width, height, &r)) damage.Add(r);
+    if (QuadBounds(b, width, height, &r)) damage.Add(r);
+  }
+  return damage;
+}
 
 vkfx::ScreenFilterGpu BuildScreenFilterConstants(const FilterParams& p, double timeMs, std::int32_t argument,
                                                  float s, int width, int height) {
@@ -241,6 +389,10 @@ struct RenderCoreScaler::DrawRecord {
   int filter_kind = 3;
   bool opaque_source = false;  ///< the texture covers the whole quad with full alpha
   bool plain = false;  ///< neutral colour adjustment: the state without the chain may be bound
+  /// A Lanczos quad shifted along one axis only: the fraction, the axis
+  /// step and the six weights, all the same at every pixel.
+  bool fixed_lanczos = false;
+  float lanczos[9] = {};
 };
 
 bool ComputeFitRect(int aspect_mode, int scale_mode, bool allow_upscale, std::uint32_t tw, std::uint32_t th,
@@ -291,6 +443,8 @@ void RenderCoreScaler::Initialize(RenderCoreDevice* device, RenderCorePipeline* 
 
 void RenderCoreScaler::Shutdown() {
   if (m_fence && m_fence_value > 0) m_fence->Wait(m_fence_value, 2000);
+  m_composition.reset();
+  ForgetFrames();
   // The slots' lists belong to this device, which goes away after the scaler.
   if (m_device && m_device->Device()) {
     SlotPool& pool = Pool();
@@ -389,10 +543,14 @@ void RenderCoreScaler::ApplyScreenFilter(GpuCommandList* list, GpuTexture* back,
 }
 
 bool RenderCoreScaler::CoversTarget(const DrawRecord& r, std::uint32_t bw, std::uint32_t bh) {
+  return CoversRect(r, GpuRect{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)});
+}
+
+bool RenderCoreScaler::CoversRect(const DrawRecord& r, const GpuRect& rect) {
   const bool writes_texels =
       r.plain && r.opacity == 1.0f && (r.mode == kDrawScaling || (r.mode == kDrawAlphaBlend && r.opaque_source));
-  return r.valid && writes_texels && r.rotation[1] == 0.0f && r.scissor.left <= 0 && r.scissor.top <= 0 &&
-         r.scissor.right >= static_cast<std::int32_t>(bw) && r.scissor.bottom >= static_cast<std::int32_t>(bh);
+  return r.valid && writes_texels && r.rotation[1] == 0.0f && r.scissor.left <= rect.left &&
+         r.scissor.top <= rect.top && r.scissor.right >= rect.right && r.scissor.bottom >= rect.bottom;
 }
 
 bool RenderCoreScaler::IsNeutralAdjust(bool colorAdjust, float colorScale, bool skipColorVision) const {
@@ -444,67 +602,105 @@ void RenderCoreScaler::BeginRecordingState(GpuCommandList* list, GpuTexture* tar
 }
 
 void RenderCoreScaler::RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
-                                   bool intoBack) const {
+                                   bool intoBack, const std::vector<GpuRect>* only) const {
   int last_key = -1;  // the first quad always binds its own state
   int last_kind = m_filter.kind;
   int last_sampler = 0;
   std::uint8_t last_adjust = 0;
   float last_scale = 1.0f;
   std::uint8_t last_skip = 0;
-  for (int i = begin; i < end; ++i) {
-    const DrawRecord& r = records[static_cast<std::size_t>(i)];
-    if (!r.valid) continue;
-    const bool whole = r.plain && r.opacity == 1.0f;
-    // Alpha blending of full-alpha texels at full opacity writes the texels
-    // themselves: drawn like the scaling mode, without reading the target.
-    const int mode = (whole && r.opaque_source && r.mode == kDrawAlphaBlend) ? kDrawScaling : r.mode;
-    const int key = ((mode * 4 + ((mode == kDrawScaling || mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
-                     (r.plain ? 1 : 0)) * 2 + (whole ? 1 : 0);
-    if (key != last_key) {
-      m_pipeline->BindForMode(list, mode, r.filter_kind, r.plain, whole, intoBack);
-      last_key = key;
+  const std::size_t passes = only ? only->size() : 1;
+  for (std::size_t pass = 0; pass < passes; ++pass) {
+    for (int i = begin; i < end; ++i) {
+      const DrawRecord& r = records[static_cast<std::size_t>(i)];
+      if (!r.valid) continue;
+      // The quad keeps its geometry: only the scissor shrinks, so each pixel
+      // gets the colour a whole frame gives it.
+      GpuRect scissor = r.scissor;
+      if (only) {
+        scissor = Intersection(scissor, (*only)[pass]);
+        if (scissor.right <= scissor.left || scissor.bottom <= scissor.top) continue;
+      }
+      const bool whole = r.plain && r.opacity == 1.0f;
+      // Alpha blending of full-alpha texels at full opacity writes the texels
+      // themselves: drawn like the scaling mode, without reading the target.
+      const int mode = (whole && r.opaque_source && r.mode == kDrawAlphaBlend) ? kDrawScaling : r.mode;
+      const bool fixed = r.fixed_lanczos;
+      const int key = (((mode * 4 + ((mode == kDrawScaling || mode == kDrawAlphaBlendFilter) ? r.filter_kind : 0)) * 2 +
+                        (r.plain ? 1 : 0)) * 2 + (whole ? 1 : 0)) * 2 + (fixed ? 1 : 0);
+      if (key != last_key) {
+        m_pipeline->BindForMode(list, mode, r.filter_kind, r.plain, whole, intoBack, fixed);
+        last_key = key;
+      }
+      if (r.filter_kind != last_kind) {
+        const float k = static_cast<float>(r.filter_kind);
+        list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &k, 1);
+        last_kind = r.filter_kind;
+      }
+      if (r.sampler_index != last_sampler) {
+        list->SetGraphicsRootDescriptorTable(kRootSampler, static_cast<std::uint32_t>(r.sampler_index));
+        last_sampler = r.sampler_index;
+      }
+      list->SetScissor(scissor);
+      list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.placement, 0);
+      list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.rotation, 4);
+      list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.quad, 8);
+      list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &r.opacity, 2);
+      if (r.colorAdjust != last_adjust || !(r.colorScale == last_scale)) {
+        float adj[6];
+        ComputeColorAdjustConstants(r.colorAdjust != 0, r.colorScale, adj);
+        list->SetGraphicsRoot32BitConstants(kRootFilter, 6, adj, 3);
+        last_adjust = r.colorAdjust;
+        last_scale = r.colorScale;
+      }
+      if (r.skipColorVision != last_skip) {
+        const float cvm = r.skipColorVision ? 0.0f : static_cast<float>(m_color.colorVisionMode);
+        list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &cvm, 12);
+        last_skip = r.skipColorVision;
+      }
+      if (fixed) list->SetGraphicsRoot32BitConstants(kRootFilter, 9, r.lanczos, 13);
+      if (r.has_second) {
+        list->SetGraphicsRoot32BitConstants(kRootFilter, 3, r.rule, 9);
+        list->SetGraphicsRootDescriptorTable(kRootTexture2, r.second_slot);
+        if (r.has_mask) list->SetGraphicsRoot32BitConstants(kRootFilter, 7, r.mask, 13);
+      } else if (r.has_edges) {
+        list->SetGraphicsRoot32BitConstants(kRootFilter, 7, r.edges, 13);
+      }
+      const float factor[4] = {r.opacity, r.opacity, r.opacity, r.opacity};
+      list->SetBlendFactor(factor);
+      list->SetGraphicsRootDescriptorTable(kRootTexture, r.texture_slot);
+      list->Draw(6, 1);
     }
-    if (r.filter_kind != last_kind) {
-      const float k = static_cast<float>(r.filter_kind);
-      list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &k, 1);
-      last_kind = r.filter_kind;
-    }
-    if (r.sampler_index != last_sampler) {
-      list->SetGraphicsRootDescriptorTable(kRootSampler, static_cast<std::uint32_t>(r.sampler_index));
-      last_sampler = r.sampler_index;
-    }
-    list->SetScissor(r.scissor);
-    list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.placement, 0);
-    list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.rotation, 4);
-    list->SetGraphicsRoot32BitConstants(kRootPlacement, 4, r.quad, 8);
-    list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &r.opacity, 2);
-    if (r.colorAdjust != last_adjust || !(r.colorScale == last_scale)) {
-      float adj[6];
-      ComputeColorAdjustConstants(r.colorAdjust != 0, r.colorScale, adj);
-      list->SetGraphicsRoot32BitConstants(kRootFilter, 6, adj, 3);
-      last_adjust = r.colorAdjust;
-      last_scale = r.colorScale;
-    }
-    if (r.skipColorVision != last_skip) {
-      const float cvm = r.skipColorVision ? 0.0f : static_cast<float>(m_color.colorVisionMode);
-      list->SetGraphicsRoot32BitConstants(kRootFilter, 1, &cvm, 12);
-      last_skip = r.skipColorVision;
-    }
-    if (r.has_second) {
-      list->SetGraphicsRoot32BitConstants(kRootFilter, 3, r.rule, 9);
-      list->SetGraphicsRootDescriptorTable(kRootTexture2, r.second_slot);
-      if (r.has_mask) list->SetGraphicsRoot32BitConstants(kRootFilter, 7, r.mask, 13);
-    } else if (r.has_edges) {
-      list->SetGraphicsRoot32BitConstants(kRootFilter, 7, r.edges, 13);
-    }
-    const float factor[4] = {r.opacity, r.opacity, r.opacity, r.opacity};
-    list->SetBlendFactor(factor);
-    list->SetGraphicsRootDescriptorTable(kRootTexture, r.texture_slot);
-    list->Draw(6, 1);
   }
 }
 
-void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
+void RenderCoreScaler::ForgetFrames() {
+  m_buffer_frames.clear();
+  m_composed_frame = BufferFrame{};
+  m_look_valid = false;
+}
+
+GpuTexture* RenderCoreScaler::CompositionImage(GpuDevice* gpu, const GpuTexture* back) {
+  if (m_composition && (m_composition->Width() != back->Width() || m_composition->Height() != back->Height() ||
+                        m_composition->Format() != back->Format())) {
+    WaitForIdle();  // the last frame may still read it
+    m_composition.reset();
+  }
+  if (!m_composition) {
+    m_composed_frame = BufferFrame{};
+    GpuTextureDesc d;
+    d.width = back->Width();
+    d.height = back->Height();
+    d.format = back->Format();
+    d.render_target = true;
+    d.initial_state = GpuState::kPresent;
+    if (GpuFailed(gpu->CreateTexture(d, &m_composition))) m_composition.reset();
+  }
+  return m_composition.get();
+}
+
+void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const FrameDamage* damage,
+                                   bool skipUnchanged) {
   m_last_call = CallInfo{};
   if (!m_device || !m_pipeline || !sprites || count < 1) return;
   GpuDevice* gpu = m_device->Device();
@@ -596,6 +792,12 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
   m_last_call.fit_width = area_w;
   m_last_call.fit_height = area_h;
   m_cubic_for_call = std::clamp(m_filter.cubicStrength, 0.0f, 1.0f);
+  const Look look{m_filter, m_color, m_aspect_mode, m_scale_mode, area_w, area_h};
+  const bool known = damage && !damage->full && stage_ends == 0 && m_look_valid && look == m_look;
+  if (known && skipUnchanged && damage->rects.empty()) {
+    m_last_call.unchanged = true;
+    return;
+  }
 
   if (!s_samplers_initialised) {
     GpuSamplerDesc d;
@@ -669,38 +871,11 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     }
     if (w < 1 || h < 1) continue;
     const bool rotated = s.rotation != 0.0f;
-    double left, top, right, bottom;
-    if (!rotated) {
-      left = x;
-      top = y;
-      right = static_cast<double>(x) + w;
-      bottom = static_cast<double>(y) + h;
-    } else {
-      const double a = s.rotation;
-      const double cx = x + w / 2.0, cy = y + h / 2.0;
-      const double hx = (h * std::fabs(std::sin(a)) + w * std::fabs(std::cos(a))) / 2.0;
-      const double hy = (w * std::fabs(std::sin(a)) + h * std::fabs(std::cos(a))) / 2.0;
-      left = std::floor(cx - hx);
-      top = std::floor(cy - hy);
-      right = std::ceil(cx + hx);
-      bottom = std::ceil(cy + hy);
-    }
-    if (right <= 0 || bottom <= 0 || left >= bw || top >= bh) continue;
-    int sl = static_cast<int>(std::max(left, 0.0)), st = static_cast<int>(std::max(top, 0.0));
-    int sr = static_cast<int>(std::min(right, static_cast<double>(bw)));
-    int sb = static_cast<int>(std::min(bottom, static_cast<double>(bh)));
-    if (s.clipRight > s.clipLeft && s.clipBottom > s.clipTop) {
-      sl = std::max(sl, s.clipLeft);
-      st = std::max(st, s.clipTop);
-      sr = std::min(sr, s.clipRight);
-      sb = std::min(sb, s.clipBottom);
-    }
-    if (sr <= sl || sb <= st) continue;
-    r.scissor = GpuRect{sl, st, sr, sb};
-    r.quad[0] = static_cast<float>(sl) / bw;
-    r.quad[1] = static_cast<float>(st) / bh;
-    r.quad[2] = static_cast<float>(sr) / bw;
-    r.quad[3] = static_cast<float>(sb) / bh;
+    if (!QuadScissor(s, x, y, w, h, bw, bh, &r.scissor)) continue;
+    r.quad[0] = static_cast<float>(r.scissor.left) / bw;
+    r.quad[1] = static_cast<float>(r.scissor.top) / bh;
+    r.quad[2] = static_cast<float>(r.scissor.right) / bw;
+    r.quad[3] = static_cast<float>(r.scissor.bottom) / bh;
     r.placement[0] = static_cast<float>(w) / bw;
     r.placement[1] = static_cast<float>(h) / bh;
     r.placement[2] = (x + s.offsetX) / bw;
@@ -760,6 +935,10 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     r.filter_kind = (r.sampler_index == 1 || r.sampler_index == 3)
                         ? 3
                         : ((m_filter.kind >= 0 && m_filter.kind <= 3) ? m_filter.kind : 3);
+    if (r.filter_kind == 0 && !rotated && !r.has_second && !r.has_edges && w == static_cast<int>(tw) &&
+        h == static_cast<int>(th)) {
+      r.fixed_lanczos = FixedLanczos(s.offsetX, s.offsetY, r.lanczos);
+    }
     if (r.has_mask) {
       r.mode = kDrawMask;
     } else if (r.has_edges) {
@@ -809,15 +988,63 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
   }
   pool_lock.unlock();
 
+  // The frame is drawn into `target`: the buffer itself, or for a window
+  // the composition image that is then copied into it.
+  GpuTexture* const composition = (m_partial_frames && !chain->IsOffscreen()) ? CompositionImage(gpu, back) : nullptr;
+  GpuTexture* const target = composition ? composition : back;
+  // A target that holds an earlier frame gets what changed since drawn
+  // again, when the list's first quad covers all of it (so nothing of the
+  // old pixels shows through).
+  if (m_buffer_frames.size() != chain->BufferCount()) m_buffer_frames.assign(chain->BufferCount(), BufferFrame{});
+  BufferFrame* mine = composition ? &m_composed_frame
+                                  : (index < m_buffer_frames.size() ? &m_buffer_frames[index] : nullptr);
+  FrameDamage region;
+  bool partial = m_partial_frames && known && threads == 1 && (composition || chain->IsOffscreen()) && mine &&
+                 mine->valid && mine->buffer == target;
+  if (partial) {
+    region = mine->since;
+    region.Add(*damage);
+    const auto first = std::find_if(records.begin(), records.end(), [](const DrawRecord& r) { return r.valid; });
+    partial = !region.full && (region.rects.empty() ||
+                               (first != records.end() && std::all_of(region.rects.begin(), region.rects.end(),
+                                                                      [&](const GpuRect& rect) {
+                                                                        return CoversRect(*first, rect);
+                                                                      })));
+  }
+  auto note_frame = [&] {
+    if (composition) m_composed_frame = BufferFrame{composition, true, FrameDamage{false, {}}};
+    for (std::size_t j = 0; j < m_buffer_frames.size(); ++j) {
+      BufferFrame& f = m_buffer_frames[j];
+      if (j == index && !composition) {
+        f = BufferFrame{back, true, FrameDamage{false, {}}};
+      } else if (known) {
+        f.since.Add(*damage);
+      } else {
+        f.valid = false;
+      }
+    }
+    m_look = look;
+    m_look_valid = true;
+    m_last_call.partial = partial;
+  };
+
   // The clear is skipped when the first quad writes every pixel itself.
-  const bool clear_first = sprites[0].clearFirst != 0 && !(sprites[0].command == 0 && CoversTarget(records[0], bw, bh));
+  const bool clear_first = !partial && sprites[0].clearFirst != 0 &&
+                           !(sprites[0].command == 0 && CoversTarget(records[0], bw, bh));
+  // The composed frame into the window's buffer, which ends presentable.
+  auto copy_out = [&](GpuCommandList* list) {
+    if (!composition) return;
+    list->Transition(back, GpuState::kPresent, GpuState::kCopyDest);
+    list->CopyTexture(back, composition);  // kPresent of an image is its copy-source state
+    list->Transition(back, GpuState::kCopyDest, GpuState::kPresent);
+  };
   const float black[4] = {0, 0, 0, 1};
   if (threads == 1) {
     GpuCommandList* list = slots[0]->list.get();
     if (GpuFailed(list->Reset())) return;
-    list->Transition(back, GpuState::kPresent, GpuState::kRenderTarget);
-    if (clear_first) list->ClearRenderTarget(back, black);
-    BeginRecordingState(list, back);
+    list->Transition(target, GpuState::kPresent, GpuState::kRenderTarget);
+    if (clear_first) list->ClearRenderTarget(target, black);
+    BeginRecordingState(list, target);
     // Screen-filter stages: quads between a begin and an end command are
     // drawn into an offscreen target and filtered back when it closes.
     const bool targets = stage_ends > 0 && m_pipeline->HasScreenFilter() &&
@@ -830,13 +1057,13 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
       for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         if (it->target >= 0) return GetStageTarget(gpu, it->target);
       }
-      return back;
+      return target;
     };
     auto close_top = [&]() {
       const Stage top = stack.back();
       stack.pop_back();
       if (top.target < 0) return;
-      ApplyScreenFilter(list, back, stack, top.target, top.slot, &next_view, block_end);
+      ApplyScreenFilter(list, target, stack, top.target, top.slot, &next_view, block_end);
       ++applied;
       list->SetRenderTarget(current_target());
     };
@@ -844,7 +1071,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     for (int i = 0; i < count; ++i) {
       const int command = sprites[i].command;
       if (command != 1 && command != 2) continue;
-      RecordDraws(list, records, run_start, i, current_target() == back);
+      RecordDraws(list, records, run_start, i, current_target() == target);
       run_start = i + 1;
       if (command == 1) {
         if (static_cast<int>(stack.size()) >= kMaxStages) continue;
@@ -865,10 +1092,11 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
         close_top();
       }
     }
-    RecordDraws(list, records, run_start, count, current_target() == back);
+    RecordDraws(list, records, run_start, count, current_target() == target, partial ? &region.rects : nullptr);
     while (!stack.empty()) close_top();
-    list->SetRenderTarget(back);
-    list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
+    list->SetRenderTarget(target);
+    list->Transition(target, GpuState::kRenderTarget, GpuState::kPresent);
+    copy_out(list);
     if (GpuFailed(list->Close())) return;
     GpuCommandList* lists[] = {list};
     gpu->ExecuteCommandLists(lists, 1);
@@ -879,18 +1107,20 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     m_last_call.drawn = drawn;
     m_last_call.submitted = true;
     m_last_call.stages_applied = applied;
+    note_frame();
     return;
   }
 
   // Multi-core batch: begin list, one list per worker, end list.
   GpuCommandList* begin_list = slots[0]->list.get();
   if (GpuFailed(begin_list->Reset())) return;
-  begin_list->Transition(back, GpuState::kPresent, GpuState::kRenderTarget);
-  if (clear_first) begin_list->ClearRenderTarget(back, black);
+  begin_list->Transition(target, GpuState::kPresent, GpuState::kRenderTarget);
+  if (clear_first) begin_list->ClearRenderTarget(target, black);
   if (GpuFailed(begin_list->Close())) return;
   GpuCommandList* end_list = slots[1]->list.get();
   if (GpuFailed(end_list->Reset())) return;
-  end_list->Transition(back, GpuState::kRenderTarget, GpuState::kPresent);
+  end_list->Transition(target, GpuState::kRenderTarget, GpuState::kPresent);
+  copy_out(end_list);
   if (GpuFailed(end_list->Close())) return;
 
   std::atomic<bool> success{true};
@@ -900,10 +1130,10 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
     const int from = static_cast<int>(static_cast<long long>(count) * l / threads);
     const int to = static_cast<int>(static_cast<long long>(count) * (l + 1) / threads);
     GpuCommandList* list = slots[static_cast<std::size_t>(l) + 2]->list.get();
-    workers.emplace_back([this, list, back, &records, from, to, &success] {
+    workers.emplace_back([this, list, target, &records, from, to, &success] {
       bool ok = !GpuFailed(list->Reset());
       if (ok) {
-        BeginRecordingState(list, back);
+        BeginRecordingState(list, target);
         RecordDraws(list, records, from, to, true);  // no stages here
         ok = !GpuFailed(list->Close());
       }
@@ -923,6 +1153,7 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count) {
   m_last_call.thread_count = threads;
   m_last_call.drawn = drawn;
   m_last_call.submitted = true;
+  note_frame();
 }
 
 }  // namespace torvex

@@ -23,6 +23,7 @@ struct ScalingFilterSettings {
   std::int32_t kind = 0;
   float cubicStrength = 0.8f;
   std::int32_t lanczosLobes = 3;
+  bool operator==(const ScalingFilterSettings&) const = default;
 };
 
 struct MultiCoreOptions {
@@ -33,6 +34,7 @@ struct MultiCoreOptions {
 struct ColorAdjustSettings {
   float brightness = 0, contrast = 1, saturation = 1, sepia = 0, gamma = 1, sharpen = 0;
   std::int32_t colorVisionMode = 0;
+  bool operator==(const ColorAdjustSettings&) const = default;
 };
 
 /// One quad of a frame, in frame-buffer pixels.
@@ -62,6 +64,28 @@ struct ScalerSprite {
   std::int32_t edgeCount = 0;
   float edges[6] = {};
 };
+
+/// The parts of a frame that differ from the frame before it, in frame-buffer pixels.
+struct FrameDamage {
+  bool full = true;            ///< not known, or everything
+  std::vector<GpuRect> rects;  ///< when not full; none: nothing changed
+  /// Adds a rectangle; one it overlaps is merged into it, and past a few
+  /// rectangles their bounding box is kept.
+  void Add(const GpuRect& rect);
+  void Add(const FrameDamage& other);
+};
+
+/// The pixels a quad may write in a width x height target; false when it
+/// writes none. A fitted or full-screen quad counts as the whole target.
+bool QuadBounds(const ScalerSprite& sprite, std::uint32_t width, std::uint32_t height, GpuRect* out);
+
+/// What differs between two lists drawn into one width x height target: the
+/// old and new bounds of every quad whose drawing changed (opacity in 1/255
+/// steps) or whose texture `rewritten` names. Full when the lists differ in
+/// length, clears or commands.
+FrameDamage CompareQuadLists(const ScalerSprite* before, int beforeCount, const ScalerSprite* after, int afterCount,
+                             std::uint32_t width, std::uint32_t height,
+                             const std::function<bool(const GpuTexture*)>& rewritten);
 
 /// A screen-filter slot as the scaler draws it (slots 1..4).
 struct ScreenFilterSlotState {
@@ -102,8 +126,18 @@ class RenderCoreScaler final {
   void SetScreenFilterSlots(const ScreenFilterSlotState (&slots)[4]) {
     for (int i = 0; i < 4; ++i) m_filter_slots[i] = slots[i];
   }
-  /// Draws the list into the current frame buffer.
-  void DrawSprites(const ScalerSprite* sprites, int count);
+  /// Draws the list into the current frame buffer. With `damage` (what
+  /// changed since the previous call), a buffer that keeps its pixels
+  /// between frames gets only the changed parts drawn again; with
+  /// `skipUnchanged` as well, a frame where nothing changed draws nothing
+  /// (LastCall().unchanged).
+  void DrawSprites(const ScalerSprite* sprites, int count, const FrameDamage* damage = nullptr,
+                   bool skipUnchanged = false);
+  /// The next frame into every buffer is drawn whole (buffers replaced, or
+  /// a frame not drawn).
+  void ForgetFrames();
+  /// Partial frames on or off (on by default; tests compare with whole ones).
+  void SetPartialFrames(bool on) { m_partial_frames = on; }
 
   /// Waits (at most 2000 ms) until the GPU has finished this scaler's work.
   bool WaitForIdle();
@@ -114,6 +148,8 @@ class RenderCoreScaler final {
     bool submitted = false;
     int stages_applied = 0;  ///< screen-filter stages drawn through an offscreen target
     std::uint32_t fit_width = 0, fit_height = 0;  ///< area the fitted quads were placed in
+    bool unchanged = false;  ///< nothing differed from the shown frame: nothing drawn
+    bool partial = false;    ///< only the changed parts were drawn
   };
   CallInfo LastCall() const { return m_last_call; }
 
@@ -129,9 +165,12 @@ class RenderCoreScaler final {
   void BeginRecordingState(GpuCommandList* list, GpuTexture* target) const;
   /// The quad writes every pixel of a bw x bh target without reading it.
   static bool CoversTarget(const DrawRecord& r, std::uint32_t bw, std::uint32_t bh);
+  /// The quad writes every pixel of `rect` without reading the target.
+  static bool CoversRect(const DrawRecord& r, const GpuRect& rect);
   /// `intoBack`: the quads land in the back buffer, whose alpha is never read.
-  void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end,
-                   bool intoBack) const;
+  /// `only`: the quads are drawn within these rectangles alone, one pass each.
+  void RecordDraws(GpuCommandList* list, const std::vector<DrawRecord>& records, int begin, int end, bool intoBack,
+                   const std::vector<GpuRect>* only = nullptr) const;
   void ComputeColorAdjustConstants(bool colorAdjust, float colorScale, float out[6]) const;
   struct Stage {
     int target = -1;
@@ -155,6 +194,32 @@ class RenderCoreScaler final {
   std::unique_ptr<GpuFence> m_fence;
   std::uint64_t m_fence_value = 0;
   CallInfo m_last_call;
+
+  /// Everything besides the list that decides the drawn pixels.
+  struct Look {
+    ScalingFilterSettings filter;
+    ColorAdjustSettings color;
+    int aspectMode = 0, scaleMode = 0;
+    std::uint32_t areaWidth = 0, areaHeight = 0;
+    bool operator==(const Look&) const = default;
+  };
+  /// What a frame buffer holds: the frame drawn last into `buffer`, and
+  /// what changed since.
+  struct BufferFrame {
+    const GpuTexture* buffer = nullptr;
+    bool valid = false;
+    FrameDamage since;
+  };
+  /// A window's buffers lose their pixels once shown: its frames are drawn
+  /// into this image, which keeps them, and copied into the buffer.
+  GpuTexture* CompositionImage(GpuDevice* gpu, const GpuTexture* back);
+
+  bool m_partial_frames = true;
+  bool m_look_valid = false;
+  Look m_look;
+  std::vector<BufferFrame> m_buffer_frames;
+  GpuTexturePtr m_composition;
+  BufferFrame m_composed_frame;
 };
 
 }  // namespace torvex

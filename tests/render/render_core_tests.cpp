@@ -2,7 +2,9 @@
 // overlay timeline and frames, uploads, drawing, capture and device loss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -672,11 +674,9 @@ TEST(RenderCoreIdleTest, UnchangedFramesDoNoGpuWorkButEveryChangeIsDrawn) {
     std::function<void()> apply;
   };
   const Change changes[] = {
-      {"same sprites set again", [&] { core.SetSystemUiSprites(&sprite, 1); }},
       {"pixels of a shown texture", [&] { core.UpdateTexturePixels(id, px.data(), 4, 4, 16); }},
       {"a second without a real frame", [&] { clock.AdvanceMs(1000); }},
       {"colour adjustment", [&] { core.SetSepia(0.5f); }},
-      {"overlay placement", [&] { core.SetOverlayRect(0, 0, 8, 8); }},
   };
   for (const Change& c : changes) {
     c.apply();
@@ -684,6 +684,20 @@ TEST(RenderCoreIdleTest, UnchangedFramesDoNoGpuWorkButEveryChangeIsDrawn) {
     before = frame();
     EXPECT_EQ(frame(), before) << c.what << ": settles again";
   }
+  // Composed again, but nothing on screen would differ: nothing is drawn.
+  SystemUiSprite faint = sprite;
+  faint.opacity = 0.999f;  // the same 1/255 step
+  const Change unseen[] = {
+      {"same sprites set again", [&] { core.SetSystemUiSprites(&sprite, 1); }},
+      {"overlay placement without an overlay", [&] { core.SetOverlayRect(0, 0, 8, 8); }},
+      {"opacity within one step", [&] { core.SetSystemUiSprites(&faint, 1); }},
+  };
+  for (const Change& c : unseen) {
+    c.apply();
+    EXPECT_EQ(frame(), before) << c.what;
+    EXPECT_TRUE(core.LastFrameSkipped()) << c.what;
+  }
+  core.SetSystemUiSprites(&sprite, 1);
 
   // Time-driven state draws every frame until it ends.
   core.StartScreenFade(0, 0, 0, 100, 0, 100);
@@ -717,6 +731,15 @@ TEST(RenderCoreIdleTest, UnchangedFramesDoNoGpuWorkButEveryChangeIsDrawn) {
   before = frame();
   EXPECT_GT(frame(), before) << "skipping off";
   EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
+TEST(RenderCoreDamageTest, AFrameDrawnInPartsEqualsTheWholeFrame) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  ManualClock clock;
+  RenderCore core;
+  ASSERT_TRUE(core.InitializeOffscreen(96, 64));  // default (Lanczos) filter: sub-pixel offsets use it
+  test::ExpectPartialFramesMatchWholeOnes(core, 96, 64);
   core.Finalize();
 }
 

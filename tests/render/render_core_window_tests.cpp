@@ -132,6 +132,19 @@ TEST_F(RenderCoreWindowTest, CaptureAfterPresentShowsTheLastPresentedFrame) {
   core.Finalize();
 }
 
+// A window's buffers lose their pixels once shown: changed parts are drawn
+// into a kept composition and copied out, the same as a whole frame.
+TEST_F(RenderCoreWindowTest, AFrameDrawnInPartsEqualsTheWholeFrame) {
+  RenderCore core;
+  ASSERT_TRUE(core.Initialize(window.get()));
+  int w = 0, h = 0;
+  window->GetClientSize(&w, &h);
+  ASSERT_GE(w, 96);
+  ASSERT_GE(h, 64);
+  test::ExpectPartialFramesMatchWholeOnes(core, w, h);
+  core.Finalize();
+}
+
 TEST_F(RenderCoreWindowTest, PresentModeFollowsVerticalSyncAndTearingIsReportedTruthfully) {
   RenderCore core;
   DebugCapture capture;

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <numbers>
 
 #include "platform/debug_output.h"
 #include "render/render_test_support.h"
@@ -176,6 +180,125 @@ TEST_F(ScalerTest, UnscaledQuadDrawsItsTexelsUnderEverySamplerAndKind) {
         for (int x = 0; x < 16; ++x) {
           ASSERT_TRUE(Near(px[(y + 2) * Width() + x + 3], texels[y * 16 + x], 0))
               << "kind " << kind << " sampler " << sampler << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// What changed between two lists: the old and new places of a changed quad,
+// nothing for a change that cannot show, everything for a change of shape.
+TEST(FrameDamageTest, ListsAreComparedQuadByQuad) {
+  GpuTexture* const a = reinterpret_cast<GpuTexture*>(0x10);  // compared, never used
+  GpuTexture* const b = reinterpret_cast<GpuTexture*>(0x20);
+  auto quad = [](GpuTexture* t, int x, int y, int w, int h) {
+    ScalerSprite s;
+    s.texture = t;
+    s.x = x;
+    s.y = y;
+    s.width = w;
+    s.height = h;
+    return s;
+  };
+  const std::vector<ScalerSprite> before = {quad(a, 0, 0, 100, 50), quad(b, 10, 10, 8, 8)};
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<ScalerSprite>*)> change;
+    bool full;
+    std::vector<GpuRect> rects;
+    GpuTexture* rewritten = nullptr;
+  };
+  const Case cases[] = {
+      {"nothing", [](auto*) {}, false, {}},
+      {"opacity within a step", [](auto* l) { (*l)[1].opacity = 0.999f; }, false, {}},
+      {"opacity by a step", [](auto* l) { (*l)[1].opacity = 0.99f; }, false, {{10, 10, 18, 18}}},
+      {"moved apart", [](auto* l) { (*l)[1].x = 40; }, false, {{10, 10, 18, 18}, {40, 10, 48, 18}}},
+      {"moved by a pixel: one rectangle", [](auto* l) { (*l)[1].x = 11; }, false, {{10, 10, 19, 18}}},
+      {"sub-pixel offset", [](auto* l) { (*l)[1].offsetX = 0.25f; }, false, {{10, 10, 18, 18}}},
+      {"left the target", [](auto* l) { (*l)[1].x = 500; }, false, {{10, 10, 18, 18}}},
+      {"clipped at the edge", [](auto* l) { (*l)[1].x = 96; }, false, {{10, 10, 18, 18}, {96, 10, 100, 18}}},
+      {"texture rewritten in place", [](auto*) {}, false, {{10, 10, 18, 18}}, b},
+      {"a quad added", [&](auto* l) { l->push_back(quad(a, 0, 0, 4, 4)); }, true, {}},
+      {"a filter stage", [](auto* l) { (*l)[1].command = 1; }, true, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScalerSprite> after = before;
+    c.change(&after);
+    const FrameDamage d = CompareQuadLists(before.data(), int(before.size()), after.data(), int(after.size()), 100,
+                                           50, [&](const GpuTexture* t) { return t == c.rewritten; });
+    EXPECT_EQ(d.full, c.full) << c.what;
+    ASSERT_EQ(d.rects.size(), c.rects.size()) << c.what;
+    for (std::size_t i = 0; i < c.rects.size(); ++i) {
+      EXPECT_EQ((std::array{d.rects[i].left, d.rects[i].top, d.rects[i].right, d.rects[i].bottom}),
+                (std::array{c.rects[i].left, c.rects[i].top, c.rects[i].right, c.rects[i].bottom}))
+          << c.what << " rectangle " << i;
+    }
+  }
+  // Past a few separate rectangles, their bounding box stands for them.
+  FrameDamage many{false, {}};
+  for (int i = 0; i < 7; ++i) many.Add(GpuRect{i * 10, i, i * 10 + 4, i + 4});
+  ASSERT_EQ(many.rects.size(), 1u);
+  EXPECT_EQ((std::array{many.rects[0].left, many.rects[0].top, many.rects[0].right, many.rects[0].bottom}),
+            (std::array{0, 0, 64, 10}));
+  many.Add(FrameDamage{});
+  EXPECT_TRUE(many.full);
+  EXPECT_TRUE(many.rects.empty());
+}
+
+// A picture at its own size, shifted by a fraction along one axis (weights
+// given by the draw) or both (weights worked out per pixel), against the
+// Lanczos-3 kernel evaluated here.
+TEST_F(ScalerTest, LanczosAtAFractionalOffsetMatchesTheKernel) {
+  constexpr int kTw = 16, kTh = 4, kX = 3, kY = 2;
+  std::vector<Rgba> texels(kTw * kTh);
+  for (int i = 0; i < kTw * kTh; ++i) {
+    texels[i] = {std::uint8_t(i * 37 % 256), std::uint8_t(255 - i * 53 % 256), std::uint8_t(i * i % 256), 255};
+  }
+  auto tex = MakeTexture(kTw, kTh, texels);
+  ScalingFilterSettings f;
+  f.kind = 0;
+  scaler->SetScalingFilter(f);
+  auto weight = [](double x) {
+    if (std::fabs(x) < 1e-5) return 1.0;
+    if (std::fabs(x) >= 3.0) return 0.0;
+    const double px = std::numbers::pi * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+  };
+  auto expected = [&](double u, double v) {
+    const double bx = std::floor(u), by = std::floor(v);
+    double acc[3] = {}, sum = 0;
+    for (int j = -2; j <= 3; ++j) {
+      for (int i = -2; i <= 3; ++i) {
+        const double w = weight(i - (u - bx)) * weight(j - (v - by));
+        const int tx = std::clamp(static_cast<int>(bx) + i, 0, kTw - 1);
+        const int ty = std::clamp(static_cast<int>(by) + j, 0, kTh - 1);
+        const Rgba t = texels[ty * kTw + tx];
+        acc[0] += t.r * w;
+        acc[1] += t.g * w;
+        acc[2] += t.b * w;
+        sum += w;
+      }
+    }
+    auto channel = [&](double c) { return std::uint8_t(std::lround(std::clamp(c / sum, 0.0, 255.0))); };
+    return Rgba{channel(acc[0]), channel(acc[1]), channel(acc[2]), 255};
+  };
+  const struct {
+    float offsetX, offsetY;
+  } offsets[] = {{0.3f, 0.0f}, {0.0f, 0.6f}, {0.75f, 0.0f}, {0.3f, 0.6f}};
+  for (const auto& o : offsets) {
+    for (std::uint8_t alpha_blend : {0, 1}) {
+      ScalerSprite s = Quad(tex.get(), kX, kY, kTw, kTh);
+      s.clearFirst = 1;
+      s.alphaBlend = alpha_blend;
+      s.sampler = 1;
+      s.offsetX = o.offsetX;
+      s.offsetY = o.offsetY;
+      auto px = Draw({s});
+      for (int y = 0; y < kTh; ++y) {
+        for (int x = 0; x < kTw; ++x) {
+          ASSERT_TRUE(Near(px[(y + kY) * Width() + x + kX], expected(x - o.offsetX, y - o.offsetY)))
+              << "offset " << o.offsetX << "," << o.offsetY << " blend " << int(alpha_blend) << " at " << x << ","
+              << y;
         }
       }
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +36,105 @@ inline RenderCore* NewOffscreenRenderCore(int width, int height) {
   auto core = std::make_unique<RenderCore>();
   if (!core->InitializeOffscreen(width, height)) return nullptr;
   return core.release();
+}
+
+/// A picture with a different colour at every pixel (BGRA), so that any
+/// texel drawn in the wrong place or blended twice shows.
+inline std::vector<std::uint8_t> PatternBgra(int w, int h, std::uint8_t alpha, int seed) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 7 + seed);
+      p[1] = static_cast<std::uint8_t>(y * 11 + seed * 3);
+      p[2] = static_cast<std::uint8_t>((x ^ y) * 5 + seed * 7);
+      p[3] = alpha == 255 ? 255 : static_cast<std::uint8_t>(alpha + (x + y) % 40);
+    }
+  }
+  return px;
+}
+
+/// Plays a title-like scene on `core` (a width x height frame, at least
+/// 96 x 64): pictures that fade, drift by fractions, overlap, leave the
+/// frame and leave the list. Each step is drawn in parts (only what
+/// changed) and read back, then the steps are drawn whole: every frame must
+/// be the same to the byte.
+inline void ExpectPartialFramesMatchWholeOnes(RenderCore& core, int width, int height) {
+  core.SetSkipUnchangedFrames(true);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  auto texture = [&](int w, int h, std::uint8_t alpha, int seed) {
+    const auto px = PatternBgra(w, h, alpha, seed);
+    return core.CreateSystemUiTextureFromBgra32(px.data(), w, h, w * 4);
+  };
+  const int back = texture(width, height, 255, 1);
+  const int glow = texture(20, 20, 90, 2);
+  const int cloud = texture(24, 12, 60, 3);
+  const int box = texture(10, 10, 255, 4);
+  ASSERT_GE(std::min({back, glow, cloud, box}), 1);
+  struct Step {
+    const char* what;
+    float glowY, glowOpacity, cloudX, boxX;
+    bool boxShown;
+  };
+  const Step steps[] = {
+      {"first frame", 10.0f, 1.0f, 30.0f, 5.0f, true},
+      {"glow fades", 10.0f, 0.6f, 30.0f, 5.0f, true},
+      {"glow drifts a fraction", 10.4f, 0.55f, 30.0f, 5.0f, true},
+      {"cloud moves onto the glow", 10.4f, 0.55f, 36.7f, 5.0f, true},
+      {"both move, overlapping", 11.2f, 0.7f, 41.3f, 5.0f, true},
+      {"nothing moves", 11.2f, 0.7f, 41.3f, 5.0f, true},
+      {"box moves by whole pixels", 11.2f, 0.7f, 41.3f, 9.0f, true},
+      {"box leaves the frame", 11.2f, 0.7f, 44.9f, width + 30.0f, true},
+      {"cloud drifts partly off the edge", 11.9f, 0.8f, width - 10.5f, width + 30.0f, true},
+      {"box taken out of the list", 12.3f, 0.8f, width - 15.8f, width + 30.0f, false},
+      {"glow drifts back", 12.1f, 0.9f, width - 17.6f, width + 30.0f, false},
+  };
+  auto place = [](int id, float x, float y, int w, int h, float opacity) {
+    SystemUiSprite s;
+    s.textureId = id;
+    s.x = static_cast<int>(std::floor(x));
+    s.y = static_cast<int>(std::floor(y));
+    s.width = w;
+    s.height = h;
+    s.offsetX = x - std::floor(x);
+    s.offsetY = y - std::floor(y);
+    s.opacity = opacity;
+    return s;
+  };
+  auto play = [&](bool parts, int* partial) {
+    core.SetPartialFramesForTest(parts);
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const Step& step : steps) {
+      std::vector<SystemUiSprite> list = {place(back, 0, 0, width, height, 1.0f),
+                                          place(glow, 60, step.glowY, 20, 20, step.glowOpacity),
+                                          place(cloud, step.cloudX, 14, 24, 12, 0.8f)};
+      if (step.boxShown) list.push_back(place(box, step.boxX, 30, 10, 10, 1.0f));
+      core.SetSystemUiSprites(list.data(), list.size());
+      core.DrawFrame();
+      core.Present();
+      *partial += core.LastFramePartial() ? 1 : 0;
+      int w = 0, h = 0;
+      frames.emplace_back();
+      EXPECT_TRUE(core.CaptureFrameBgra32(&w, &h, &frames.back()));
+    }
+    return frames;
+  };
+  int partial = 0, none = 0;
+  const auto in_parts = play(true, &partial);
+  const auto whole = play(false, &none);
+  EXPECT_EQ(none, 0);
+  EXPECT_GE(partial, 6) << "most steps draw only what changed";
+  for (std::size_t n = 0; n < std::size(steps); ++n) {
+    ASSERT_EQ(in_parts[n].size(), whole[n].size());
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = 0; i < whole[n].size(); ++i) {
+      if (in_parts[n][i] != whole[n][i] && differ++ == 0) first = i;
+    }
+    EXPECT_EQ(differ, 0u) << steps[n].what << ": first difference at pixel " << first / 4 % width << ","
+                          << first / 4 / width;
+  }
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
 }
 
 struct Rgba {

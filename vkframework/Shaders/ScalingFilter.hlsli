@@ -4,19 +4,27 @@
 #ifndef TX_SCALING_FILTER_HLSLI
 #define TX_SCALING_FILTER_HLSLI
 
-float TX_SincF(float x)
+// The six Lanczos-3 weights of taps -2..3 at `f` (0..1) past the centre,
+// from one sine and cosine pair per factor: sin(pi (k - f)) is
+// -(-1)^k sin(pi f), and sin(pi (k - f) / 3) splits the same way.
+void TX_LanczosWeights(float f, out float w[6])
 {
-    if (abs(x) < 1e-5)
-        return 1.0;
-    float px = 3.14159265 * x;
-    return sin(px) / px;
-}
-
-float TX_LanczosW(float x)
-{
-    if (abs(x) >= 3.0)
-        return 0.0;
-    return TX_SincF(x) * TX_SincF(x / 3.0);
+    const float kPi = 3.14159265;
+    const float kS3 = 0.8660254; // sin(pi / 3)
+    const float kSinK3[6] = {-kS3, -kS3, 0.0, kS3, kS3, 0.0};
+    const float kCosK3[6] = {-0.5, 0.5, 1.0, 0.5, -0.5, -1.0};
+    float s1 = sin(kPi * f);
+    float s3 = sin(kPi * f / 3.0);
+    float c3 = cos(kPi * f / 3.0);
+    [unroll]
+    for (int k = 0; k < 6; ++k)
+    {
+        float x = (k - 2) - f;
+        float sign = (k & 1) ? 1.0 : -1.0; // -(-1)^(k - 2)
+        float sx = sign * s1;
+        float sx3 = kSinK3[k] * c3 - kCosK3[k] * s3;
+        w[k] = abs(x) < 1e-5 ? 1.0 : (abs(x) >= 3.0 ? 0.0 : 3.0 * sx * sx3 / (kPi * kPi * x * x));
+    }
 }
 
 float TX_CubicW(float x, float a)
@@ -54,33 +62,65 @@ int2 TX_Size(Texture2D tex)
     return int2(max(w, 1u), max(h, 1u));
 }
 
+// Six taps along `step` around `centre` (taps -2..3), weighed by `w`.
+float4 TX_LanczosTaps(Texture2D tex, int2 centre, int2 step, float w[6], int2 size)
+{
+    float4 acc = float4(0.0, 0.0, 0.0, 0.0);
+    float wsum = 0.0;
+    [unroll]
+    for (int k = -2; k <= 3; ++k)
+    {
+        float wgt = w[k + 2];
+        float4 t = TX_TexelAt(tex, centre + step * k, size);
+        acc += float4(t.rgb * t.a, t.a) * wgt;
+        wsum += wgt;
+    }
+    return TX_Unpremul(acc, wsum);
+}
+
+// The 6x6 taps around `centre` (-2..3 on each axis), weighed by `wx` across
+// and `wy` down.
+float4 TX_LanczosGrid(Texture2D tex, int2 centre, float wx[6], float wy[6], int2 size)
+{
+    float4 acc = float4(0.0, 0.0, 0.0, 0.0);
+    float wsum = 0.0;
+    [loop]
+    for (int j = -2; j <= 3; ++j)
+    {
+        [unroll]
+        for (int i = -2; i <= 3; ++i)
+        {
+            float wgt = wx[i + 2] * wy[j + 2];
+            float4 t = TX_TexelAt(tex, centre + int2(i, j), size);
+            acc += float4(t.rgb * t.a, t.a) * wgt;
+            wsum += wgt;
+        }
+    }
+    return TX_Unpremul(acc, wsum);
+}
+
+// Lanczos-3 along one axis (`step`), the other on whole texels, with the
+// fraction and the weights the same at every pixel (a picture at its own
+// size): the taps start from the nearest whole position.
+float4 TX_SampleLanczosFixed(Texture2D tex, float2 uv, float fraction, int2 step, float w[6])
+{
+    int2 size = TX_Size(tex);
+    float2 p = uv * float2(size) - 0.5;
+    return TX_LanczosTaps(tex, int2(round(p - fraction * float2(step))), step, w, size);
+}
+
 float4 TX_SampleLanczos(Texture2D tex, float2 uv)
 {
     int2 size = TX_Size(tex);
     float2 p = uv * float2(size) - 0.5;
     float2 b = floor(p);
     float2 f = p - b;
-    float4 acc = float4(0.0, 0.0, 0.0, 0.0);
-    float wsum = 0.0;
-    // The kernel is separable: six column weights, computed once.
+    // The kernel is separable: six column and six row weights, computed once.
     float wx[6];
-    [unroll]
-    for (int k = 0; k < 6; ++k)
-        wx[k] = TX_LanczosW((k - 2) - f.x);
-    [loop]
-    for (int j = -2; j <= 3; ++j)
-    {
-        float wy = TX_LanczosW(j - f.y);
-        [unroll]
-        for (int i = -2; i <= 3; ++i)
-        {
-            float wgt = wx[i + 2] * wy;
-            float4 t = TX_TexelAt(tex, int2(b) + int2(i, j), size);
-            acc += float4(t.rgb * t.a, t.a) * wgt;
-            wsum += wgt;
-        }
-    }
-    return TX_Unpremul(acc, wsum);
+    float wy[6];
+    TX_LanczosWeights(f.x, wx);
+    TX_LanczosWeights(f.y, wy);
+    return TX_LanczosGrid(tex, int2(b), wx, wy, size);
 }
 
 float4 TX_SampleCubic(Texture2D tex, float2 uv, float a)
