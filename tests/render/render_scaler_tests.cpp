@@ -191,15 +191,7 @@ TEST_F(ScalerTest, UnscaledQuadDrawsItsTexelsUnderEverySamplerAndKind) {
 TEST(FrameDamageTest, ListsAreComparedQuadByQuad) {
   GpuTexture* const a = reinterpret_cast<GpuTexture*>(0x10);  // compared, never used
   GpuTexture* const b = reinterpret_cast<GpuTexture*>(0x20);
-  auto quad = [](GpuTexture* t, int x, int y, int w, int h) {
-    ScalerSprite s;
-    s.texture = t;
-    s.x = x;
-    s.y = y;
-    s.width = w;
-    s.height = h;
-    return s;
-  };
+  const auto quad = test::Quad;
   const std::vector<ScalerSprite> before = {quad(a, 0, 0, 100, 50), quad(b, 10, 10, 8, 8)};
   struct Case {
     const char* what;

@@ -141,6 +141,17 @@ struct Rgba {
   std::uint8_t r, g, b, a;
 };
 
+// A plain quad of the texture at (x, y) with the size (w, h).
+inline ScalerSprite Quad(GpuTexture* t, int x, int y, int w, int h) {
+  ScalerSprite s;
+  s.texture = t;
+  s.x = x;
+  s.y = y;
+  s.width = w;
+  s.height = h;
+  return s;
+}
+
 class RenderFixture : public ::testing::Test {
  protected:
   void SetUpDevice(std::uint32_t width, std::uint32_t height) {
@@ -201,15 +212,7 @@ class RenderFixture : public ::testing::Test {
   }
   std::uint32_t Width() const { return device->SwapChain()->Width(); }
 
-  static ScalerSprite Quad(GpuTexture* t, int x, int y, int w, int h) {
-    ScalerSprite s;
-    s.texture = t;
-    s.x = x;
-    s.y = y;
-    s.width = w;
-    s.height = h;
-    return s;
-  }
+  static ScalerSprite Quad(GpuTexture* t, int x, int y, int w, int h) { return test::Quad(t, x, y, w, h); }
 
   std::unique_ptr<RenderCoreDevice> device;
   std::unique_ptr<RenderCorePipeline> pipeline;
