@@ -17,39 +17,40 @@ ScopeStack::ScopeStack() { PushFrame(); }
 
 void ScopeStack::Grow(NameId name) {
   m_bindings.resize(static_cast<std::size_t>(name) + 64);
+  m_top.resize(m_bindings.size(), nullptr);
   m_binding_count = m_bindings.size();
 }
 
 void ScopeStack::Bind(NameId name, TScriptValue&& value) {
-  std::vector<Binding>& stack = Stack(name);
-  if (!stack.empty() && stack.back().depth == m_frame_count) {
-    stack.back().value = std::move(value);
+  if (name >= m_binding_count) Grow(name);
+  Binding* top = m_top[name];
+  if (top && top->depth == m_frame_count) {
+    top->value = std::move(value);
     return;
   }
-  if (stack.empty()) NoteNewName(name);
-  stack.emplace_back(m_frame_count, std::move(value));
-  m_frame_names.push_back(name);
+  if (!top) NoteNewName(name);
+  Push(name, std::move(value));
 }
 
 void ScopeStack::Set(NameId name, const TScriptValue& value) { Bind(name, TScriptValue(value)); }
 void ScopeStack::Set(NameId name, TScriptValue&& value) { Bind(name, std::move(value)); }
 
 TScriptValue* ScopeStack::Ref(NameId name) {
-  if (!Contains(name)) return nullptr;
-  std::vector<Binding>& stack = m_bindings[name];
-  if (stack.back().depth != m_frame_count) {
-    TScriptValue copy = stack.back().value;
-    stack.emplace_back(m_frame_count, std::move(copy));
-    m_frame_names.push_back(name);
+  Binding* top = Top(name);
+  if (!top) return nullptr;
+  if (top->depth != m_frame_count) {
+    TScriptValue copy = top->value;
+    Push(name, std::move(copy));
   }
-  return &stack.back().value;
+  return &m_top[name]->value;
 }
 
 void ScopeStack::NoteNewName(NameId name) { m_new_names.push_back(ScopeName{m_frame_count, name}); }
 
 void ScopeStack::RemoveFromInnermost(NameId name) {
-  if (!InnermostHolds(name)) return;
-  m_bindings[name].pop_back();
+  Binding* top = Top(name);
+  if (!top || top->depth != m_frame_count) return;
+  Pop(name, top);
   const std::size_t start = m_frame_start;
   for (std::size_t i = m_frame_names.size(); i-- > start;) {
     if (m_frame_names[i] == name) {

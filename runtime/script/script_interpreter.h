@@ -55,29 +55,31 @@ struct ScopeName {
 class ScopeStack final {
  public:
   ScopeStack();
+  // The innermost-binding pointers point into this object's own stacks.
+  ScopeStack(const ScopeStack&) = delete;
+  ScopeStack& operator=(const ScopeStack&) = delete;
+  ScopeStack(ScopeStack&&) noexcept = default;
+  ScopeStack& operator=(ScopeStack&&) noexcept = default;
 
   /// Writes the innermost frame (creating the name there when needed).
   void Set(NameId name, const TScriptValue& value);
   void Set(NameId name, TScriptValue&& value);
   /// Whether any frame holds the name.
-  bool Contains(NameId name) const {
-    return name < m_binding_count && !m_bindings[name].empty();
-  }
+  bool Contains(NameId name) const { return Top(name) != nullptr; }
   /// The innermost binding of the name, or null.
   const TScriptValue* Find(NameId name) const {
-    if (name >= m_binding_count || m_bindings[name].empty()) return nullptr;
-    return &m_bindings[name].back().value;
+    Binding* top = Top(name);
+    return top ? &top->value : nullptr;
   }
   /// Whether the innermost frame itself holds the name.
   bool InnermostHolds(NameId name) const {
-    return name < m_binding_count && !m_bindings[name].empty() &&
-           m_bindings[name].back().depth == m_frame_count;
+    const Binding* top = Top(name);
+    return top && top->depth == m_frame_count;
   }
   /// The name's variable when the innermost frame itself holds it, else null.
   TScriptValue* InnermostRef(NameId name) {
-    if (name >= m_binding_count || m_bindings[name].empty()) return nullptr;
-    Binding& binding = m_bindings[name].back();
-    return binding.depth == m_frame_count ? &binding.value : nullptr;
+    Binding* top = Top(name);
+    return top && top->depth == m_frame_count ? &top->value : nullptr;
   }
   /// The name's variable in the innermost frame (copied there from an outer
   /// frame first); null when no frame holds it.
@@ -85,13 +87,13 @@ class ScopeStack final {
   /// Binds a parameter in the innermost frame as Set does, without a new-name
   /// record (the frame's records end with the frame).
   [[gnu::always_inline]] void SetParam(NameId name, TScriptValue&& value) {
-    std::vector<Binding>& stack = Stack(name);
-    if (!stack.empty() && stack.back().depth == m_frame_count) {
-      stack.back().value = std::move(value);
+    if (name >= m_binding_count) Grow(name);
+    Binding* top = m_top[name];
+    if (top && top->depth == m_frame_count) {
+      top->value = std::move(value);
       return;
     }
-    stack.emplace_back(m_frame_count, std::move(value));
-    m_frame_names.push_back(name);
+    Push(name, std::move(value));
   }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
@@ -130,31 +132,42 @@ class ScopeStack final {
   }
   /// Removes every name of the innermost frame.
   [[gnu::always_inline]] void ClearInnermost() {
-    const std::size_t start = m_frame_start;
-    const std::size_t end = m_frame_names.size();
-    for (std::size_t i = start; i < end; ++i) {
-      std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
-      if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
+    const auto first = m_frame_names.begin() + static_cast<std::ptrdiff_t>(m_frame_start);
+    const auto last = m_frame_names.end();
+    for (auto it = first; it != last; ++it) {
+      Binding* top = m_top[*it];
+      if (top && top->depth == m_frame_count) Pop(*it, top);
     }
-    m_frame_names.erase(m_frame_names.begin() + static_cast<std::ptrdiff_t>(start), m_frame_names.end());
+    m_frame_names.erase(first, last);
   }
 
  private:
+  // The value comes first so that a binding's address is its value's.
   struct Binding {
     Binding(std::size_t binding_depth, TScriptValue&& binding_value)
-        : depth(binding_depth), value(std::move(binding_value)) {}
-    std::size_t depth;
+        : value(std::move(binding_value)), depth(binding_depth) {}
     TScriptValue value;
+    std::size_t depth;
   };
-  std::vector<Binding>& Stack(NameId name) {
-    if (name >= m_binding_count) Grow(name);
-    return m_bindings[name];
+  Binding* Top(NameId name) const { return name < m_binding_count ? m_top[name] : nullptr; }
+  /// Binds the name in the innermost frame over its outer bindings.
+  [[gnu::always_inline]] void Push(NameId name, TScriptValue&& value) {
+    std::vector<Binding>& stack = m_bindings[name];
+    m_top[name] = &stack.emplace_back(m_frame_count, std::move(value));
+    m_frame_names.push_back(name);
+  }
+  /// Removes the name's innermost binding, `top`.
+  [[gnu::always_inline]] void Pop(NameId name, Binding* top) {
+    std::vector<Binding>& stack = m_bindings[name];
+    m_top[name] = top == stack.data() ? nullptr : top - 1;
+    stack.pop_back();
   }
   void Grow(NameId name);
   void Bind(NameId name, TScriptValue&& value);
   void RemoveFromInnermost(NameId name);
 
   std::vector<std::vector<Binding>> m_bindings;  // by name id
+  std::vector<Binding*> m_top;                   // by name id: the innermost binding, or null
   std::size_t m_binding_count = 0;               // m_bindings.size(), kept for quick reads
   std::vector<NameId> m_frame_names;        // names bound in each frame, outermost first
   std::size_t m_frame_start = 0;            // where the innermost frame's names begin
