@@ -15,10 +15,37 @@ namespace torvex {
 
 ScopeStack::ScopeStack() { PushFrame(); }
 
+ScopeStack::~ScopeStack() {
+  while (m_used > 0) PopLast();
+}
+
+void ScopeStack::NextChunk() {
+  const std::size_t index = m_chunk_begin ? m_chunk + 1 : 0;
+  if (index == m_chunks.size()) m_chunks.push_back(std::make_unique<Chunk>());
+  m_chunk = index;
+  m_chunk_begin = m_chunks[index]->Begin();
+  m_chunk_end = m_chunk_begin + kChunkBindings;
+  m_next = m_chunk_begin;
+}
+
+void ScopeStack::PreviousChunk() {
+  --m_chunk;
+  m_chunk_begin = m_chunks[m_chunk]->Begin();
+  m_chunk_end = m_chunk_begin + kChunkBindings;
+  m_next = m_chunk_end;
+}
+
 void ScopeStack::Grow(NameId name) {
-  m_bindings.resize(static_cast<std::size_t>(name) + 64);
-  m_top.resize(m_bindings.size(), nullptr);
-  m_binding_count = m_bindings.size();
+  m_top.resize(static_cast<std::size_t>(name) + 64, nullptr);
+  m_binding_count = m_top.size();
+}
+
+std::size_t ScopeStack::CountInnermostNames() const {
+  std::size_t count = 0;
+  for (std::size_t i = m_frame_start; i < m_used; ++i) {
+    if (m_chunks[i / kChunkBindings]->Begin()[i % kChunkBindings].depth != 0) ++count;
+  }
+  return count;
 }
 
 void ScopeStack::Bind(NameId name, TScriptValue&& value) {
@@ -29,7 +56,7 @@ void ScopeStack::Bind(NameId name, TScriptValue&& value) {
     return;
   }
   if (!top) NoteNewName(name);
-  Push(name, std::move(value));
+  Push(name, top, std::move(value));
 }
 
 void ScopeStack::Set(NameId name, const TScriptValue& value) { Bind(name, TScriptValue(value)); }
@@ -40,7 +67,7 @@ TScriptValue* ScopeStack::Ref(NameId name) {
   if (!top) return nullptr;
   if (top->depth != m_frame_count) {
     TScriptValue copy = top->value;
-    Push(name, std::move(copy));
+    Push(name, top, std::move(copy));
   }
   return &m_top[name]->value;
 }
@@ -50,14 +77,15 @@ void ScopeStack::NoteNewName(NameId name) { m_new_names.push_back(ScopeName{m_fr
 void ScopeStack::RemoveFromInnermost(NameId name) {
   Binding* top = Top(name);
   if (!top || top->depth != m_frame_count) return;
-  Pop(name, top);
-  const std::size_t start = m_frame_start;
-  for (std::size_t i = m_frame_names.size(); i-- > start;) {
-    if (m_frame_names[i] == name) {
-      m_frame_names.erase(m_frame_names.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
+  m_top[name] = top->outer;
+  if (top == m_next - 1) {
+    PopLast();
+    return;
   }
+  // Bindings made later sit above it: it stays, empty, until the frame ends.
+  top->depth = 0;
+  top->value = TScriptValue();
+  ++m_removed;
 }
 
 void ScopeStack::DropNewNames(std::size_t mark) {
