@@ -15,48 +15,77 @@ namespace torvex {
 
 ScopeStack::ScopeStack() { PushFrame(); }
 
+ScopeStack::~ScopeStack() {
+  while (m_used > 0) PopLast();
+}
+
+void ScopeStack::NextChunk() {
+  const std::size_t index = m_chunk_begin ? m_chunk + 1 : 0;
+  if (index == m_chunks.size()) m_chunks.push_back(std::make_unique<Chunk>());
+  m_chunk = index;
+  m_chunk_begin = m_chunks[index]->Begin();
+  m_chunk_end = m_chunk_begin + kChunkBindings;
+  m_next = m_chunk_begin;
+}
+
+void ScopeStack::PreviousChunk() {
+  --m_chunk;
+  m_chunk_begin = m_chunks[m_chunk]->Begin();
+  m_chunk_end = m_chunk_begin + kChunkBindings;
+  m_next = m_chunk_end;
+}
+
 void ScopeStack::Grow(NameId name) {
-  m_bindings.resize(static_cast<std::size_t>(name) + 64);
-  m_binding_count = m_bindings.size();
+  m_top.resize(static_cast<std::size_t>(name) + 64, nullptr);
+  m_binding_count = m_top.size();
+}
+
+std::size_t ScopeStack::CountInnermostNames() const {
+  std::size_t count = 0;
+  for (std::size_t i = m_frame_start; i < m_used; ++i) {
+    if (m_chunks[i / kChunkBindings]->Begin()[i % kChunkBindings].depth != 0) ++count;
+  }
+  return count;
 }
 
 void ScopeStack::Bind(NameId name, TScriptValue&& value) {
-  std::vector<Binding>& stack = Stack(name);
-  if (!stack.empty() && stack.back().depth == m_frame_count) {
-    stack.back().value = std::move(value);
+  if (name >= m_binding_count) Grow(name);
+  Binding* top = m_top[name];
+  if (top && top->depth == m_frame_count) {
+    top->value = std::move(value);
     return;
   }
-  if (stack.empty()) NoteNewName(name);
-  stack.emplace_back(m_frame_count, std::move(value));
-  m_frame_names.push_back(name);
+  if (!top) NoteNewName(name);
+  Push(name, top, std::move(value));
 }
 
 void ScopeStack::Set(NameId name, const TScriptValue& value) { Bind(name, TScriptValue(value)); }
 void ScopeStack::Set(NameId name, TScriptValue&& value) { Bind(name, std::move(value)); }
 
 TScriptValue* ScopeStack::Ref(NameId name) {
-  if (!Contains(name)) return nullptr;
-  std::vector<Binding>& stack = m_bindings[name];
-  if (stack.back().depth != m_frame_count) {
-    TScriptValue copy = stack.back().value;
-    stack.emplace_back(m_frame_count, std::move(copy));
-    m_frame_names.push_back(name);
+  Binding* top = Top(name);
+  if (!top) return nullptr;
+  if (top->depth != m_frame_count) {
+    TScriptValue copy = top->value;
+    Push(name, top, std::move(copy));
   }
-  return &stack.back().value;
+  return &m_top[name]->value;
 }
 
 void ScopeStack::NoteNewName(NameId name) { m_new_names.push_back(ScopeName{m_frame_count, name}); }
 
 void ScopeStack::RemoveFromInnermost(NameId name) {
-  if (!InnermostHolds(name)) return;
-  m_bindings[name].pop_back();
-  const std::size_t start = m_frame_start;
-  for (std::size_t i = m_frame_names.size(); i-- > start;) {
-    if (m_frame_names[i] == name) {
-      m_frame_names.erase(m_frame_names.begin() + static_cast<std::ptrdiff_t>(i));
-      break;
-    }
+  Binding* top = Top(name);
+  if (!top || top->depth != m_frame_count) return;
+  m_top[name] = top->outer;
+  if (top == m_next - 1) {
+    PopLast();
+    return;
   }
+  // Bindings made later sit above it: it stays, empty, until the frame ends.
+  top->depth = 0;
+  top->value = TScriptValue();
+  ++m_removed;
 }
 
 void ScopeStack::DropNewNames(std::size_t mark) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,34 +51,38 @@ struct ScopeName {
   NameId name = 0;
 };
 
-/// Scope frames. Each name keeps a stack of its bindings (innermost last), so
-/// reading the innermost binding of a name does not search the frames.
+/// Scope frames. Bindings live on one stack in the order they were made (an
+/// inner frame's after its outer frames'), each linked to the outer binding
+/// of its name, and each name points at its innermost binding, so reading a
+/// name does not search the frames. A binding keeps its address until it is
+/// removed.
 class ScopeStack final {
  public:
   ScopeStack();
+  ~ScopeStack();
+  // The innermost-binding pointers point into this object's own storage.
+  ScopeStack(const ScopeStack&) = delete;
+  ScopeStack& operator=(const ScopeStack&) = delete;
 
   /// Writes the innermost frame (creating the name there when needed).
   void Set(NameId name, const TScriptValue& value);
   void Set(NameId name, TScriptValue&& value);
   /// Whether any frame holds the name.
-  bool Contains(NameId name) const {
-    return name < m_binding_count && !m_bindings[name].empty();
-  }
+  bool Contains(NameId name) const { return Top(name) != nullptr; }
   /// The innermost binding of the name, or null.
   const TScriptValue* Find(NameId name) const {
-    if (name >= m_binding_count || m_bindings[name].empty()) return nullptr;
-    return &m_bindings[name].back().value;
+    Binding* top = Top(name);
+    return top ? &top->value : nullptr;
   }
   /// Whether the innermost frame itself holds the name.
   bool InnermostHolds(NameId name) const {
-    return name < m_binding_count && !m_bindings[name].empty() &&
-           m_bindings[name].back().depth == m_frame_count;
+    const Binding* top = Top(name);
+    return top && top->depth == m_frame_count;
   }
   /// The name's variable when the innermost frame itself holds it, else null.
   TScriptValue* InnermostRef(NameId name) {
-    if (name >= m_binding_count || m_bindings[name].empty()) return nullptr;
-    Binding& binding = m_bindings[name].back();
-    return binding.depth == m_frame_count ? &binding.value : nullptr;
+    Binding* top = Top(name);
+    return top && top->depth == m_frame_count ? &top->value : nullptr;
   }
   /// The name's variable in the innermost frame (copied there from an outer
   /// frame first); null when no frame holds it.
@@ -85,13 +90,13 @@ class ScopeStack final {
   /// Binds a parameter in the innermost frame as Set does, without a new-name
   /// record (the frame's records end with the frame).
   [[gnu::always_inline]] void SetParam(NameId name, TScriptValue&& value) {
-    std::vector<Binding>& stack = Stack(name);
-    if (!stack.empty() && stack.back().depth == m_frame_count) {
-      stack.back().value = std::move(value);
+    if (name >= m_binding_count) Grow(name);
+    Binding* top = m_top[name];
+    if (top && top->depth == m_frame_count) {
+      top->value = std::move(value);
       return;
     }
-    stack.emplace_back(m_frame_count, std::move(value));
-    m_frame_names.push_back(name);
+    Push(name, top, std::move(value));
   }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
@@ -104,17 +109,19 @@ class ScopeStack final {
   }
   std::size_t NewNameCount() const { return m_new_names.size(); }
   /// Names bound in the innermost frame.
-  std::size_t InnermostNameCount() const { return m_frame_names.size() - m_frame_start; }
+  std::size_t InnermostNameCount() const {
+    return m_removed == 0 ? m_used - m_frame_start : CountInnermostNames();
+  }
   std::size_t FrameCount() const { return m_frame_count; }
-  /// What PopFrame needs to restore: where the enclosing frame's names begin
-  /// and the new-name records made before the frame.
+  /// What PopFrame needs to restore: where the enclosing frame's bindings
+  /// begin and the new-name records made before the frame.
   struct FrameMark {
     std::size_t outerStart = 0;
     std::size_t newNames = 0;
   };
   [[gnu::always_inline]] FrameMark PushFrame() {
     const FrameMark mark{m_frame_start, m_new_names.size()};
-    m_frame_start = m_frame_names.size();
+    m_frame_start = m_used;
     ++m_frame_count;
     return mark;
   }
@@ -130,34 +137,66 @@ class ScopeStack final {
   }
   /// Removes every name of the innermost frame.
   [[gnu::always_inline]] void ClearInnermost() {
-    const std::size_t start = m_frame_start;
-    const std::size_t end = m_frame_names.size();
-    for (std::size_t i = start; i < end; ++i) {
-      std::vector<Binding>& stack = m_bindings[m_frame_names[i]];
-      if (!stack.empty() && stack.back().depth == m_frame_count) stack.pop_back();
+    while (m_used > m_frame_start) {
+      Binding* last = m_next - 1;
+      // A binding removed out of order is left with depth 0 until here.
+      if (last->depth != 0) {
+        m_top[last->name] = last->outer;
+      } else {
+        --m_removed;
+      }
+      PopLast();
     }
-    m_frame_names.erase(m_frame_names.begin() + static_cast<std::ptrdiff_t>(start), m_frame_names.end());
   }
 
  private:
+  // The value comes first so that a binding's address is its value's.
   struct Binding {
-    Binding(std::size_t binding_depth, TScriptValue&& binding_value)
-        : depth(binding_depth), value(std::move(binding_value)) {}
-    std::size_t depth;
     TScriptValue value;
+    std::size_t depth;  // the frame's; 0 once removed
+    Binding* outer;     // the name's binding in an outer frame, or null
+    NameId name;
   };
-  std::vector<Binding>& Stack(NameId name) {
-    if (name >= m_binding_count) Grow(name);
-    return m_bindings[name];
+  static constexpr std::size_t kChunkBindings = 64;
+
+  Binding* Top(NameId name) const { return name < m_binding_count ? m_top[name] : nullptr; }
+  /// Binds the name in the innermost frame over `top`, its innermost binding.
+  [[gnu::always_inline]] void Push(NameId name, Binding* top, TScriptValue&& value) {
+    if (m_next == m_chunk_end) [[unlikely]] NextChunk();
+    m_top[name] = new (m_next) Binding{std::move(value), m_frame_count, top, name};
+    ++m_next;
+    ++m_used;
   }
+  /// Destroys the last binding (its name no longer pointing at it).
+  [[gnu::always_inline]] void PopLast() {
+    --m_next;
+    --m_used;
+    m_next->~Binding();
+    if (m_next == m_chunk_begin && m_used != 0) [[unlikely]] PreviousChunk();
+  }
+  std::size_t CountInnermostNames() const;
+  void NextChunk();
+  void PreviousChunk();
   void Grow(NameId name);
   void Bind(NameId name, TScriptValue&& value);
   void RemoveFromInnermost(NameId name);
 
-  std::vector<std::vector<Binding>> m_bindings;  // by name id
-  std::size_t m_binding_count = 0;               // m_bindings.size(), kept for quick reads
-  std::vector<NameId> m_frame_names;        // names bound in each frame, outermost first
-  std::size_t m_frame_start = 0;            // where the innermost frame's names begin
+  struct Chunk {
+    alignas(Binding) unsigned char bytes[sizeof(Binding) * kChunkBindings];
+    Binding* Begin() { return reinterpret_cast<Binding*>(bytes); }
+  };
+  // Binding storage: chunks that stay allocated, used in order.
+  std::vector<std::unique_ptr<Chunk>> m_chunks;
+  std::size_t m_chunk = 0;             // the chunk holding the last binding
+  Binding* m_chunk_begin = nullptr;
+  Binding* m_chunk_end = nullptr;
+  Binding* m_next = nullptr;           // where the next binding goes
+  std::size_t m_used = 0;              // bindings on the stack
+  std::size_t m_removed = 0;           // of which removed out of order
+
+  std::vector<Binding*> m_top;         // by name id: the innermost binding, or null
+  std::size_t m_binding_count = 0;     // m_top.size(), kept for quick reads
+  std::size_t m_frame_start = 0;       // where the innermost frame's bindings begin
   std::size_t m_frame_count = 0;
   std::vector<ScopeName> m_new_names;
 };
