@@ -67,18 +67,12 @@ void DrawAndPresent() {
   if (presented) NotePresentedFrame();
 }
 
-// The rest of a frame's wait. A short sleep here ends within about a tenth
-// of a millisecond, so only the last 200 us are yielded away: spinning the
-// whole remainder cost an idle game most of its CPU time.
-void YieldUntilUs(std::uint64_t deadline_us) {
-  constexpr std::uint64_t kYieldUs = 200;
-  for (std::uint64_t now = NowUs(); now < deadline_us; now = NowUs()) {
-    if (deadline_us - now > kYieldUs) {
-      std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now - kYieldUs));
-    } else {
-      std::this_thread::yield();
-    }
-  }
+// The rest of a frame's wait. A sleep here ends within about a tenth of a
+// millisecond of its time, so the whole rest is slept: yielding the last
+// part away in a loop cost an idle game about a percent of a core.
+void SleepUntilUs(std::uint64_t deadline_us) {
+  const std::uint64_t now = NowUs();
+  if (now < deadline_us) std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now));
 }
 
 }  // namespace
@@ -149,7 +143,7 @@ int RunLoop::Run() {
     std::uint64_t deadline = frame_start + static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
     std::int64_t remaining = static_cast<std::int64_t>(deadline) - static_cast<std::int64_t>(NowUs());
     if (std::uint32_t sleep = PacingSleepMs(remaining, GetFrameWakeMargin())) SleepMs(sleep);
-    YieldUntilUs(deadline);
+    SleepUntilUs(deadline);
   }
   SetMainLoopTicking(false);
   return QuitExitCode();
