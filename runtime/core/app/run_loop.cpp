@@ -60,6 +60,8 @@ const char* StageName(int stage) {
   return kNames[stage];
 }
 
+void TickSinceLast();
+
 void DrawAndPresent() {
   if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
   if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
@@ -138,7 +140,7 @@ int RunLoop::Run() {
     NoteFrameStart(frame_start);
     PumpPendingMessages();
     if (IsQuitPending()) break;
-    RunFrameTick();
+    TickSinceLast();  // the messages were just pumped
     if (IsQuitPending()) break;
     std::uint64_t deadline = frame_start + static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
     std::int64_t remaining = static_cast<std::int64_t>(deadline) - static_cast<std::int64_t>(NowUs());
@@ -195,11 +197,19 @@ void SetFrameDrawHooks(FrameDrawHooks hooks) { g_draw_hooks = std::move(hooks); 
 
 void RunFrameTick() {
   PumpPendingMessages();
+  TickSinceLast();
+}
+
+namespace {
+
+void TickSinceLast() {
   std::uint64_t now = NowUs();
   double seconds = g_last_tick_us == 0 ? 0.0 : static_cast<double>(now - g_last_tick_us) / 1e6;
   g_last_tick_us = now;
   FrameTick(seconds);
 }
+
+}  // namespace
 
 void FrameTick(double frame_seconds) {
   FrameTime time;
