@@ -25,6 +25,9 @@ struct PreviewRender {
   // Black with the scene picture stretched over it, at the preview's size:
   // the decoded picture itself is not kept.
   std::unique_ptr<TextCanvas> sceneLayer;
+  // The canvas each typed character is drawn on, kept: a fresh one cost a
+  // typing preview most of its time in allocating and clearing.
+  std::unique_ptr<TextCanvas> canvas;
 };
 
 PreviewRender& Render() {
@@ -199,9 +202,12 @@ std::int32_t RenderMessagePreview() {
     r.composedHeight = p.previewH;
     r.composedScene = p.previewScene;
   }
-  std::unique_ptr<TextCanvas> out = TextCanvas::Create(p.previewW, p.previewH);
-  if (!out) return 0;  // no drawing back end
-  if (r.composedBackground) out->CopyFrom(*r.composedBackground);
+  if (!r.canvas || r.canvas->Width() != p.previewW || r.canvas->Height() != p.previewH) {
+    r.canvas = TextCanvas::Create(p.previewW, p.previewH);
+    if (!r.canvas) return 0;  // no drawing back end
+  }
+  TextCanvas* out = r.canvas.get();
+  if (!r.composedBackground || !out->CopyFrom(*r.composedBackground)) out->Clear();
   const int m = std::min(static_cast<int>(p.previewText.size()), c);
   if (m >= 1) DrawPreviewText(*out, p, s, m);
   const std::uint8_t* pixels = out->Pixels();

@@ -89,9 +89,16 @@ TEST_F(MessagePreviewTest, TypesAtTheTextSpeedAndReusesItsTexture) {
   EXPECT_EQ(GetMessagePreviewShownAtRender(), 10);
   EXPECT_EQ(m_target.creates, 1);
   EXPECT_EQ(m_target.updates, 1);
+  const std::vector<std::uint8_t> typed = m_target.pixels;
   m_clock.AdvanceMs(1700 - 300);  // the loop starts again
   RenderMessagePreview();
   EXPECT_EQ(GetMessagePreviewShownAtRender(), 0);
+  EXPECT_NE(m_target.pixels, typed);
+  // The same as a first drawing: nothing typed stays on the kept canvas.
+  const std::vector<std::uint8_t> restarted = m_target.pixels;
+  ResetMessagePreviewRender();
+  RenderMessagePreview();
+  EXPECT_EQ(m_target.pixels, restarted);
 }
 
 TEST_F(MessagePreviewTest, TheWindowSitsAtTheBottomOfASmallerPreview) {
