@@ -150,6 +150,30 @@ TEST_F(MessagePreviewTest, TheScenePictureStaysUnderAStyleChange) {
   std::filesystem::remove_all(dir, ec);
 }
 
+// A new text or a new font is broken into lines again, as a first drawing would.
+TEST_F(MessagePreviewTest, ANewTextOrFontDrawsLikeAFirstDrawing) {
+  m_clock.AdvanceMs(1000);
+  SetTextSpeed(0);  // every character at once
+  SetMessagePreview(0, 0, 1280, 200, "aa", "");
+  m_clock.AdvanceMs(300);
+  ASSERT_EQ(RenderMessagePreview(), 7);
+  const auto first_drawing = [&] {
+    const std::vector<std::uint8_t> kept = m_target.pixels;
+    ResetMessagePreviewRender();
+    RenderMessagePreview();
+    EXPECT_EQ(kept, m_target.pixels);
+  };
+  // Two lines at the default size, more at twice that.
+  SetMessagePreview(0, 0, 1280, 200, std::string(150, 'a'), "");
+  m_clock.AdvanceMs(300);
+  RenderMessagePreview();
+  first_drawing();
+  GetMessageWindowState().messageFont.family = MapFontFamily("Meiryo");
+  GetMessageWindowState().messageFont.pixelHeight = 40;
+  RenderMessagePreview();
+  first_drawing();
+}
+
 TEST_F(MessagePreviewTest, LinesBreakAtLineFeedsAndAtTheWidth) {
   std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(10, 10);
   ASSERT_NE(canvas, nullptr);
