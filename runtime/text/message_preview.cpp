@@ -25,6 +25,17 @@ struct PreviewRender {
   // Black with the scene picture stretched over it, at the preview's size:
   // the decoded picture itself is not kept.
   std::unique_ptr<TextCanvas> sceneLayer;
+  // The canvas each typed character is drawn on, kept: a fresh one cost a
+  // typing preview most of its time in allocating and clearing.
+  std::unique_ptr<TextCanvas> canvas;
+  // The text's lines, broken once for its font and width.
+  struct Breaks {
+    std::u16string text;
+    std::uint64_t styleKey = 0;
+    double width = -1;
+    int pixelHeight = 0;
+    std::vector<PreviewLine> lines;
+  } breaks;
 };
 
 PreviewRender& Render() {
@@ -99,7 +110,8 @@ void ComposeBackground(PreviewRender& r, const MessagePreview& p, const MessageW
   if (s.frameImage && s.frameImage->width > 0) DrawPicture(c, *s.frameImage, 0, top, p.previewW, dh, 1.0);
 }
 
-void DrawPreviewText(TextCanvas& out, const MessagePreview& p, const MessageWindowState& s, int m) {
+void DrawPreviewText(PreviewRender& r, TextCanvas& out, const MessagePreview& p, const MessageWindowState& s,
+                     std::uint64_t style_key, int m) {
   const TextFontSpec& chosen = !s.boldFont.family.empty() ? s.boldFont : s.messageFont;
   TextFontSpec font = chosen;
   double t = 0;
@@ -130,7 +142,11 @@ void DrawPreviewText(TextCanvas& out, const MessagePreview& p, const MessageWind
   out.SetFont(font);
   const double M = (t >= 1 && t * k > 1) ? t * k : (font.pixelHeight > 0 ? font.pixelHeight * 1.5 : 16);
   const double N = std::clamp(p.previewLineSpacing, 50, 300) * M / 100.0;
-  const std::vector<PreviewLine> lines = BreakPreviewLines(out, p.previewText, G);
+  PreviewRender::Breaks& b = r.breaks;
+  if (b.text != p.previewText || b.styleKey != style_key || b.width != G || b.pixelHeight != font.pixelHeight) {
+    b = PreviewRender::Breaks{p.previewText, style_key, G, font.pixelHeight, BreakPreviewLines(out, p.previewText, G)};
+  }
+  const std::vector<PreviewLine>& lines = b.lines;
   const auto pass = [&](double dx, double dy, std::uint32_t argb) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (static_cast<int>(lines[i].start) >= m) break;
@@ -199,11 +215,14 @@ std::int32_t RenderMessagePreview() {
     r.composedHeight = p.previewH;
     r.composedScene = p.previewScene;
   }
-  std::unique_ptr<TextCanvas> out = TextCanvas::Create(p.previewW, p.previewH);
-  if (!out) return 0;  // no drawing back end
-  if (r.composedBackground) out->CopyFrom(*r.composedBackground);
+  if (!r.canvas || r.canvas->Width() != p.previewW || r.canvas->Height() != p.previewH) {
+    r.canvas = TextCanvas::Create(p.previewW, p.previewH);
+    if (!r.canvas) return 0;  // no drawing back end
+  }
+  TextCanvas* out = r.canvas.get();
+  if (!r.composedBackground || !out->CopyFrom(*r.composedBackground)) out->Clear();
   const int m = std::min(static_cast<int>(p.previewText.size()), c);
-  if (m >= 1) DrawPreviewText(*out, p, s, m);
+  if (m >= 1) DrawPreviewText(r, *out, p, s, key, m);
   const std::uint8_t* pixels = out->Pixels();
   if (r.textureId == 0 ||
       !target.UpdateTexturePixels(r.textureId, pixels, p.previewW, p.previewH, out->Stride())) {

@@ -493,6 +493,44 @@ TEST_F(TitleUpkeepTest, LayoutRectangleAndTheClosedFromOutsideMark) {
   EXPECT_EQ(m_result, "[Line 1] 0") << "the mark is read once";
 }
 
+// A slow motion asks for a frame only once the picture has moved a quarter
+// pixel or its opacity has reached another 1/255 step since the last one.
+TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
+  double now = 0;
+  SetHostClockForTest([&] { return now; });
+  TitleImage image;
+  image.id = "cloud";
+  image.texture = 1;
+  image.width = image.height = 10;
+  image.motionOn = true;
+  image.swingX = 16;
+  image.swingMs = 64000;  // at most 16 x 2 pi / 64 = 1.57 design pixels a second
+  GetTitleState().images.push_back(image);
+  EXPECT_TRUE(TitleImageMotionDue(now)) << "never composed";
+  std::vector<SystemUiSprite> list;
+  AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
+  EXPECT_FALSE(TitleImageMotionDue(40)) << "0.13 px at twice the scale";
+  EXPECT_TRUE(TitleImageMotionDue(100)) << "0.31 px";
+  now = 100;
+  AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
+  EXPECT_FALSE(TitleImageMotionDue(120));
+
+  // A pulse from 0 to 100 % over 1000 ms: 255 steps in 500 ms.
+  TitleImage& pulse = GetTitleState().images[0];
+  pulse.swingMs = 0;
+  pulse.alphaLow = 0.0f;
+  pulse.pulseMs = 1000;
+  now = 0;
+  AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &list);
+  EXPECT_FALSE(TitleImageMotionDue(1)) << "within the same step";
+  EXPECT_TRUE(TitleImageMotionDue(4));
+  UserConfig::Instance().sysAnim = false;
+  AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &list);
+  EXPECT_FALSE(TitleImageMotionDue(250)) << "without animations nothing moves";
+  UserConfig::Instance().sysAnim = true;
+  SetHostClockForTest(nullptr);
+}
+
 TEST_F(TitleUpkeepTest, ImagesTheirMotionAndTheBackgroundCrossFade) {
   WritePng("deco.png", 10, 10);
   WritePng("bg2.png", 8, 8);

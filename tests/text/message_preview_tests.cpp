@@ -89,9 +89,16 @@ TEST_F(MessagePreviewTest, TypesAtTheTextSpeedAndReusesItsTexture) {
   EXPECT_EQ(GetMessagePreviewShownAtRender(), 10);
   EXPECT_EQ(m_target.creates, 1);
   EXPECT_EQ(m_target.updates, 1);
+  const std::vector<std::uint8_t> typed = m_target.pixels;
   m_clock.AdvanceMs(1700 - 300);  // the loop starts again
   RenderMessagePreview();
   EXPECT_EQ(GetMessagePreviewShownAtRender(), 0);
+  EXPECT_NE(m_target.pixels, typed);
+  // The same as a first drawing: nothing typed stays on the kept canvas.
+  const std::vector<std::uint8_t> restarted = m_target.pixels;
+  ResetMessagePreviewRender();
+  RenderMessagePreview();
+  EXPECT_EQ(m_target.pixels, restarted);
 }
 
 TEST_F(MessagePreviewTest, TheWindowSitsAtTheBottomOfASmallerPreview) {
@@ -141,6 +148,30 @@ TEST_F(MessagePreviewTest, TheScenePictureStaysUnderAStyleChange) {
   StorageResolver::Instance().Reset();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+// A new text or a new font is broken into lines again, as a first drawing would.
+TEST_F(MessagePreviewTest, ANewTextOrFontDrawsLikeAFirstDrawing) {
+  m_clock.AdvanceMs(1000);
+  SetTextSpeed(0);  // every character at once
+  SetMessagePreview(0, 0, 1280, 200, "aa", "");
+  m_clock.AdvanceMs(300);
+  ASSERT_EQ(RenderMessagePreview(), 7);
+  const auto first_drawing = [&] {
+    const std::vector<std::uint8_t> kept = m_target.pixels;
+    ResetMessagePreviewRender();
+    RenderMessagePreview();
+    EXPECT_EQ(kept, m_target.pixels);
+  };
+  // Two lines at the default size, more at twice that.
+  SetMessagePreview(0, 0, 1280, 200, std::string(150, 'a'), "");
+  m_clock.AdvanceMs(300);
+  RenderMessagePreview();
+  first_drawing();
+  GetMessageWindowState().messageFont.family = MapFontFamily("Meiryo");
+  GetMessageWindowState().messageFont.pixelHeight = 40;
+  RenderMessagePreview();
+  first_drawing();
 }
 
 TEST_F(MessagePreviewTest, LinesBreakAtLineFeedsAndAtTheWidth) {

@@ -242,6 +242,7 @@ bool RebuildTitleIfNeeded() {
     g_window_start_ms = now;
   }
   if (now - g_last_rebuild_ms < TitleRebuildIntervalMs(g_last_cost_ms)) return false;
+  if (reason == "動く飾り" && !TitleImageMotionDue(now)) return false;
   ComposeTitle();
   return true;
 }

@@ -126,6 +126,27 @@ void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, floa
   if (image.additive) sprite->blendMode = 2;
 }
 
+namespace {
+
+int OpacityStep(float opacity) { return static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+bool TitleImageMotionDue(double now_ms) {
+  constexpr double kStepPx = 0.25;
+  for (const TitleImage& image : GetTitleState().images) {
+    if (!image.motionOn) continue;
+    if (image.shownStep < 0) return true;
+    SystemUiSprite s;
+    ApplyTitleImageMotion(image, &s, image.shownOriginX, image.shownOriginY, image.shownScale, now_ms);
+    if (std::abs(s.x + s.offsetX - image.shownX) >= kStepPx || std::abs(s.y + s.offsetY - image.shownY) >= kStepPx ||
+        OpacityStep(s.opacity) != image.shownStep) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out) {
   const double now = HostClockMs();
   for (TitleImage& image : GetTitleState().images) {
@@ -139,6 +160,12 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
     s.width = static_cast<std::int32_t>(image.width * scale + 0.5f);
     s.height = static_cast<std::int32_t>(image.height * scale + 0.5f);
     ApplyTitleImageMotion(image, &s, origin_x, origin_y, scale, now);
+    image.shownX = s.x + static_cast<double>(s.offsetX);
+    image.shownY = s.y + static_cast<double>(s.offsetY);
+    image.shownStep = OpacityStep(s.opacity);
+    image.shownOriginX = origin_x;
+    image.shownOriginY = origin_y;
+    image.shownScale = scale;
     out->push_back(s);
   }
 }

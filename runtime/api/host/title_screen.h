@@ -68,6 +68,11 @@ struct TitleImage {
   std::int32_t fadeInMs = 0;
   double motionStartMs = 0;
   bool motionOn = false;
+  /// Where the last composed frame put it: device pixels, opacity in 1/255
+  /// steps, and the viewport it was placed in (step -1: not composed yet).
+  double shownX = 0, shownY = 0;
+  int shownStep = -1;
+  float shownOriginX = 0, shownOriginY = 0, shownScale = 1;
 };
 
 /// The title's pointer settings: scroll dragging over a button, the wheel
@@ -232,6 +237,10 @@ void ClearTitleImages();
 /// the motion is off); with the player's animations off it stands still.
 void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, float offset_x, float offset_y,
                            float scale, double now_ms);
+/// Whether a moving image would now show a change: a quarter of a device
+/// pixel or more from where the last frame put it, or another 1/255 step
+/// of opacity. Slow motion then needs few composed frames.
+bool TitleImageMotionDue(double now_ms);
 /// Appends the images whose `back` matches, loading missing textures.
 void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out);
 /// Switches the background to `path`; while the title shows over a loaded

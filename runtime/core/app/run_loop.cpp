@@ -60,6 +60,8 @@ const char* StageName(int stage) {
   return kNames[stage];
 }
 
+void TickSinceLast();
+
 void DrawAndPresent() {
   if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
   if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
@@ -67,18 +69,12 @@ void DrawAndPresent() {
   if (presented) NotePresentedFrame();
 }
 
-// The rest of a frame's wait. A short sleep here ends within about a tenth
-// of a millisecond, so only the last 200 us are yielded away: spinning the
-// whole remainder cost an idle game most of its CPU time.
-void YieldUntilUs(std::uint64_t deadline_us) {
-  constexpr std::uint64_t kYieldUs = 200;
-  for (std::uint64_t now = NowUs(); now < deadline_us; now = NowUs()) {
-    if (deadline_us - now > kYieldUs) {
-      std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now - kYieldUs));
-    } else {
-      std::this_thread::yield();
-    }
-  }
+// The rest of a frame's wait. A sleep here ends within about a tenth of a
+// millisecond of its time, so the whole rest is slept: yielding the last
+// part away in a loop cost an idle game about a percent of a core.
+void SleepUntilUs(std::uint64_t deadline_us) {
+  const std::uint64_t now = NowUs();
+  if (now < deadline_us) std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now));
 }
 
 }  // namespace
@@ -144,12 +140,12 @@ int RunLoop::Run() {
     NoteFrameStart(frame_start);
     PumpPendingMessages();
     if (IsQuitPending()) break;
-    RunFrameTick();
+    TickSinceLast();  // the messages were just pumped
     if (IsQuitPending()) break;
     std::uint64_t deadline = frame_start + static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
     std::int64_t remaining = static_cast<std::int64_t>(deadline) - static_cast<std::int64_t>(NowUs());
     if (std::uint32_t sleep = PacingSleepMs(remaining, GetFrameWakeMargin())) SleepMs(sleep);
-    YieldUntilUs(deadline);
+    SleepUntilUs(deadline);
   }
   SetMainLoopTicking(false);
   return QuitExitCode();
@@ -201,11 +197,19 @@ void SetFrameDrawHooks(FrameDrawHooks hooks) { g_draw_hooks = std::move(hooks); 
 
 void RunFrameTick() {
   PumpPendingMessages();
+  TickSinceLast();
+}
+
+namespace {
+
+void TickSinceLast() {
   std::uint64_t now = NowUs();
   double seconds = g_last_tick_us == 0 ? 0.0 : static_cast<double>(now - g_last_tick_us) / 1e6;
   g_last_tick_us = now;
   FrameTick(seconds);
 }
+
+}  // namespace
 
 void FrameTick(double frame_seconds) {
   FrameTime time;

@@ -28,7 +28,7 @@ class RunLoop final {
   static int Run();
   /// Milliseconds to sleep when `remaining_us` remain before the deadline:
   /// the remainder less the wake margin (at least 1) while 2 ms or more
-  /// remain, else 0 (the loop then yields until the deadline).
+  /// remain, else 0 (the loop then sleeps until the deadline).
   static std::uint32_t PacingSleepMs(std::int64_t remaining_us, int wake_margin_ms);
   /// Feeds the smoothed interval with a frame start (injected clock, µs).
   static void NoteFrameStart(std::uint64_t now_us);
