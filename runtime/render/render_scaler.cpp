@@ -200,8 +200,6 @@ GpuRect Intersection(const GpuRect& a, const GpuRect& b) {
                  std::min(a.bottom, b.bottom)};
 }
 
-int OpacityStep(float opacity) { return static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f)); }
-
 // The two quads draw the same pixels from the same texels.
 bool SameDrawing(const ScalerSprite& a, const ScalerSprite& b) {
   return a.texture == b.texture && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
@@ -243,6 +241,8 @@ bool FixedLanczos(float offsetX, float offsetY, float out[9]) {
 }
 
 }  // namespace
+
+int OpacityStep(float opacity) { return static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f)); }
 
 void FrameDamage::Add(const GpuRect& rect) {
   if (full || rect.right <= rect.left || rect.bottom <= rect.top) return;

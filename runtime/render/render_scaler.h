@@ -65,6 +65,9 @@ struct ScalerSprite {
   float edges[6] = {};
 };
 
+/// An opacity in the 1/255 steps a frame can show.
+int OpacityStep(float opacity);
+
 /// The parts of a frame that differ from the frame before it, in frame-buffer pixels.
 struct FrameDamage {
   bool full = true;            ///< not known, or everything

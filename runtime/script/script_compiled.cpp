@@ -697,24 +697,13 @@ struct ScriptRoutines {
   static void SetArithmetic(ScriptExpr* n, bool near_bound) {
     const Shape left = ShapeOf(n->left);
     const Shape right = ShapeOf(n->right);
-    if (near_bound) {
-      if (left == Shape::Variable && right == Shape::Constant) {
-        SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, ConstantOperand>>(n);
-      } else if (left == Shape::Variable && right == Shape::Variable) {
-        SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, VariableOperand>>(n);
-      } else if (right == Shape::Constant) {
-        SetNumberRoutines<&ArithmeticConstantNumber<kOp>>(n);
-      } else if (left == Shape::Variable) {
-        SetNumberRoutines<&ArithmeticVariableFirst<kOp>>(n);
-      } else {
-        SetNumberRoutines<&ArithmeticNumber<kOp>>(n);
-      }
-      return;
-    }
     if (left == Shape::Variable && right == Shape::Constant) {
       SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, ConstantOperand>>(n);
     } else if (left == Shape::Variable && right == Shape::Variable) {
       SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, VariableOperand>>(n);
+    } else if (near_bound) {
+      // Near the nesting bound only the two shapes above are read in line.
+      SetArithmeticFallback<kOp>(n, left, right);
     } else if (left == Shape::Pair && right == Shape::Pair) {
       SetNumberRoutines<&ArithmeticInLine<kOp, PairOperand, PairOperand>>(n);
     } else if (left == Shape::Pair && right != Shape::Other) {
@@ -723,7 +712,13 @@ struct ScriptRoutines {
       SetNumberRoutines<&ArithmeticInLine<kOp, LeafOperand, PairOperand>>(n);
     } else if (left != Shape::Other && right != Shape::Other) {
       SetNumberRoutines<&ArithmeticInLine<kOp, LeafOperand, LeafOperand>>(n);
-    } else if (right == Shape::Constant) {
+    } else {
+      SetArithmeticFallback<kOp>(n, left, right);
+    }
+  }
+  template <ScriptOp kOp>
+  static void SetArithmeticFallback(ScriptExpr* n, Shape left, Shape right) {
+    if (right == Shape::Constant) {
       SetNumberRoutines<&ArithmeticConstantNumber<kOp>>(n);
     } else if (left == Shape::Variable) {
       SetNumberRoutines<&ArithmeticVariableFirst<kOp>>(n);

@@ -220,7 +220,8 @@ std::string TitleRebuildReason() {
   // Without this the background cross-fade would never move on.
   if (t.crossFadeMs > 0) return "背景の切り替え";
   if (UserConfig::Instance().sysAnim &&
-      std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; })) {
+      std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; }) &&
+      TitleImageMotionDue(HostClockMs())) {
     return "動く飾り";
   }
   return {};
@@ -242,7 +243,6 @@ bool RebuildTitleIfNeeded() {
     g_window_start_ms = now;
   }
   if (now - g_last_rebuild_ms < TitleRebuildIntervalMs(g_last_cost_ms)) return false;
-  if (reason == "動く飾り" && !TitleImageMotionDue(now)) return false;
   ComposeTitle();
   return true;
 }

@@ -126,12 +126,6 @@ void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, floa
   if (image.additive) sprite->blendMode = 2;
 }
 
-namespace {
-
-int OpacityStep(float opacity) { return static_cast<int>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f)); }
-
-}  // namespace
-
 bool TitleImageMotionDue(double now_ms) {
   constexpr double kStepPx = 0.25;
   for (const TitleImage& image : GetTitleState().images) {

@@ -262,8 +262,8 @@ void TickTitleTicker(const std::function<void(const std::string&)>& run);
 /// Whether the buttons' show animation still moves `elapsed_ms` after Title.show.
 bool TitleButtonsAnimating(double elapsed_ms);
 /// The first reason the shown title needs composing again ("ボタンの絵",
-/// "置いた絵", "文字", "ボタンの滑り込み", "背景の切り替え", "動く飾り");
-/// empty when none.
+/// "置いた絵", "文字", "ボタンの滑り込み", "背景の切り替え", "動く飾り" — a moving
+/// picture whose change can show); empty when none.
 std::string TitleRebuildReason();
 /// The throttle: twice the last composition's cost, 33..120 ms.
 int TitleRebuildIntervalMs(int last_cost_ms);

@@ -60,7 +60,13 @@ const char* StageName(int stage) {
   return kNames[stage];
 }
 
-void TickSinceLast();
+// Runs FrameTick with the time since the last tick.
+void TickSinceLast() {
+  std::uint64_t now = NowUs();
+  double seconds = g_last_tick_us == 0 ? 0.0 : static_cast<double>(now - g_last_tick_us) / 1e6;
+  g_last_tick_us = now;
+  FrameTick(seconds);
+}
 
 void DrawAndPresent() {
   if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
@@ -199,17 +205,6 @@ void RunFrameTick() {
   PumpPendingMessages();
   TickSinceLast();
 }
-
-namespace {
-
-void TickSinceLast() {
-  std::uint64_t now = NowUs();
-  double seconds = g_last_tick_us == 0 ? 0.0 : static_cast<double>(now - g_last_tick_us) / 1e6;
-  g_last_tick_us = now;
-  FrameTick(seconds);
-}
-
-}  // namespace
 
 void FrameTick(double frame_seconds) {
   FrameTime time;
