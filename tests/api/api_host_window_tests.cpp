@@ -112,6 +112,7 @@ class WindowSettingsTest : public HostTest {
     m_passes = 0;
     SetScreenShowIdleHookForTest([this, inputs] {
       if (++m_passes > 4000) PostQuit(0);
+      if (GetMessagePreview().previewActive != 0) m_preview_seen = true;
       if (m_passes % 5 != 0 || inputs->empty()) return;
       ASSERT_TRUE(InjectInputEvent(inputs->front()));
       inputs->pop_front();
@@ -121,6 +122,7 @@ class WindowSettingsTest : public HostTest {
     return test::Mouse(InputKind::kMouseDown, MouseButton::kLeft, x, y);
   }
   int m_passes = 0;
+  bool m_preview_seen = false;  // while a screen showed
   std::pair<int, int> ClientSize() {
     Drain();
     int w = 0, h = 0;
@@ -433,10 +435,12 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   }
   ASSERT_TRUE(GetTitleState().showing);
   ASSERT_EQ(GetTitleState().buttons.size(), 6u);
+  // The text sample types only on the settings screen, not on the title.
+  EXPECT_EQ(GetMessagePreview().previewActive, 0);
   Protect(true);
   // Full screen, slow text, fast auto, a light window, low volume, then 閉じる.
   std::deque<InputEvent> clicks = {LeftClickAt(800, 190), LeftClickAt(520, 270), LeftClickAt(800, 350),
-                                   LeftClickAt(520, 430), LeftClickAt(520, 510), LeftClickAt(660, 630)};
+                                   LeftClickAt(520, 430), LeftClickAt(520, 510), LeftClickAt(1080, 650)};
   FeedScreenInputs(&clicks);
   const TitleRect settings = GetTitleState().hitRects[3];
   ASSERT_FALSE(settings.Empty());
@@ -449,6 +453,8 @@ TEST_F(WindowSettingsTest, SampleSettingsScreenFromTheTitle) {
   EXPECT_TRUE(clicks.empty());
   EXPECT_FALSE(IsQuitPending());
   EXPECT_FALSE(IsScreenShowing());
+  EXPECT_TRUE(m_preview_seen);
+  EXPECT_EQ(GetMessagePreview().previewActive, 0);
   EXPECT_TRUE(m_window.platform()->IsFullScreen());
   EXPECT_EQ(StoredScreenMode(), u"Win32");
   EXPECT_EQ(GetTextSpeed(), 60);

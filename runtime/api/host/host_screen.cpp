@@ -307,9 +307,9 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleLabelPass(true, v.originX, v.originY, v.scale, &list);
   AppendTitleDragSprites(false, &list);
   AppendTitleImagePass(false, v.originX, v.originY, v.scale, &list);
-  AppendMessagePreview(v, &list);
   AppendTitleHint(fw, fh, &list);
   AppendScreenSprites(&list);  // a screen opened from the title covers it
+  AppendMessagePreview(v, &list);  // a settings screen's sample stays in view
   GetNotifyState().Place(&list, fw, fh);
   if (list.empty()) {
     target.ClearSystemUiSprites();

@@ -533,6 +533,7 @@ std::string ShowScreen(const std::string& name) {
       Present();
     } else {
       AnimateOpacity(s, loop.m, 0, 1, 280);
+      DebugOut("[Screen] 開き終わり: " + name + "\n");
     }
     if (s.popup.on) {
       s.popup.phase = 1;
