@@ -494,7 +494,9 @@ TEST_F(TitleUpkeepTest, LayoutRectangleAndTheClosedFromOutsideMark) {
 }
 
 // A slow motion asks for a frame only once the picture has moved a quarter
-// pixel or its opacity has reached another 1/255 step since the last one.
+// pixel or its opacity has reached another 1/255 step since the last one,
+// and then no sooner than 125 ms after it unless the change is a pixel or
+// four steps.
 TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   double now = 0;
   SetHostClockForTest([&] { return now; });
@@ -510,10 +512,13 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   std::vector<SystemUiSprite> list;
   AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
   EXPECT_FALSE(TitleImageMotionDue(40)) << "0.13 px at twice the scale";
-  EXPECT_TRUE(TitleImageMotionDue(100)) << "0.31 px";
-  now = 100;
+  EXPECT_FALSE(TitleImageMotionDue(100)) << "0.31 px, sooner than 125 ms";
+  EXPECT_TRUE(TitleImageMotionDue(130)) << "0.41 px";
+  now = 130;
   AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
-  EXPECT_FALSE(TitleImageMotionDue(120));
+  EXPECT_FALSE(TitleImageMotionDue(150));
+  GetTitleState().images[0].swingX = 160;
+  EXPECT_TRUE(TitleImageMotionDue(170)) << "over a pixel goes at once";
 
   // A pulse from 0 to 100 % over 1000 ms: 255 steps in 500 ms.
   TitleImage& pulse = GetTitleState().images[0];
@@ -523,7 +528,9 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   now = 0;
   AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &list);
   EXPECT_FALSE(TitleImageMotionDue(1)) << "within the same step";
-  EXPECT_TRUE(TitleImageMotionDue(4));
+  EXPECT_FALSE(TitleImageMotionDue(3)) << "two steps wait";
+  EXPECT_TRUE(TitleImageMotionDue(8)) << "four steps or more go at once";
+  EXPECT_TRUE(TitleImageMotionDue(130));
   UserConfig::Instance().sysAnim = false;
   AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &list);
   EXPECT_FALSE(TitleImageMotionDue(250)) << "without animations nothing moves";

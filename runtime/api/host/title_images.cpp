@@ -127,16 +127,19 @@ void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, floa
 }
 
 bool TitleImageMotionDue(double now_ms) {
-  constexpr double kStepPx = 0.25;
+  constexpr double kStepPx = 0.25, kQuickPx = 1.0;
+  constexpr int kQuickSteps = 4;
+  constexpr double kSlowIntervalMs = 125;
   for (const TitleImage& image : GetTitleState().images) {
     if (!image.motionOn) continue;
     if (image.shownStep < 0) return true;
     SystemUiSprite s;
     ApplyTitleImageMotion(image, &s, image.shownOriginX, image.shownOriginY, image.shownScale, now_ms);
-    if (std::abs(s.x + s.offsetX - image.shownX) >= kStepPx || std::abs(s.y + s.offsetY - image.shownY) >= kStepPx ||
-        OpacityStep(s.opacity) != image.shownStep) {
-      return true;
-    }
+    const double moved =
+        std::max(std::abs(s.x + s.offsetX - image.shownX), std::abs(s.y + s.offsetY - image.shownY));
+    const int steps = std::abs(OpacityStep(s.opacity) - image.shownStep);
+    if (moved < kStepPx && steps == 0) continue;
+    if (moved >= kQuickPx || steps >= kQuickSteps || now_ms - image.shownAtMs >= kSlowIntervalMs) return true;
   }
   return false;
 }
@@ -157,6 +160,7 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
     image.shownX = s.x + static_cast<double>(s.offsetX);
     image.shownY = s.y + static_cast<double>(s.offsetY);
     image.shownStep = OpacityStep(s.opacity);
+    image.shownAtMs = now;
     image.shownOriginX = origin_x;
     image.shownOriginY = origin_y;
     image.shownScale = scale;

@@ -69,8 +69,8 @@ struct TitleImage {
   double motionStartMs = 0;
   bool motionOn = false;
   /// Where the last composed frame put it: device pixels, opacity in 1/255
-  /// steps, and the viewport it was placed in (step -1: not composed yet).
-  double shownX = 0, shownY = 0;
+  /// steps, the viewport it was placed in and when (step -1: not composed yet).
+  double shownX = 0, shownY = 0, shownAtMs = 0;
   int shownStep = -1;
   float shownOriginX = 0, shownOriginY = 0, shownScale = 1;
 };
@@ -239,7 +239,9 @@ void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, floa
                            float scale, double now_ms);
 /// Whether a moving image would now show a change: a quarter of a device
 /// pixel or more from where the last frame put it, or another 1/255 step
-/// of opacity. Slow motion then needs few composed frames.
+/// of opacity. A change smaller than a pixel and four steps waits until
+/// 125 ms have passed since that frame: slow motion then needs at most
+/// eight composed frames a second, fast motion is not held back.
 bool TitleImageMotionDue(double now_ms);
 /// Appends the images whose `back` matches, loading missing textures.
 void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out);
