@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "platform/window.h"
@@ -15,6 +16,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/core/app/run_loop.h"
 #include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/text/message_window.h"
@@ -52,6 +54,8 @@ class ScreenShowTest : public ::testing::Test {
     ResetMessageWindowForTest();
     SetHostWindowProbeForTest([] { return true; });
     SetScreenShowClientSizeForTest(1280, 720);
+    // A pass a millisecond: the steps below count passes.
+    RunLoop::SetTargetFps(1000);
     SetScreenShowIdleHookForTest([this] {
       if (++m_passes > 2000) PostQuit(0);  // a stuck loop ends
       if (m_steps.empty()) return;
@@ -60,6 +64,7 @@ class ScreenShowTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    RunLoop::SetTargetFps(60);
     SetScreenShowIdleHookForTest(nullptr);
     SetScreenShowClientSizeForTest(0, 0);
     SetHostWindowProbeForTest(nullptr);
@@ -200,6 +205,28 @@ TEST_F(ScreenShowTest, SpritesAreDrawnOverTheButtonsUnderTheLabels) {
   EXPECT_LT(at(21), at(22));
   const SystemUiSprite& thumb = drawn[static_cast<std::size_t>(at(21))];
   EXPECT_EQ(std::vector<int>({thumb.x, thumb.y, thumb.width, thumb.height}), std::vector<int>({310, 164, 160, 90}));
+}
+
+// An open screen waits for the next frame between its passes instead of
+// spinning (a slow machine only makes fewer passes).
+TEST_F(ScreenShowTest, AnOpenScreenRunsAtTheFrameRate) {
+  RunLoop::SetTargetFps(60);
+  ScreenDef* s = FindOrCreateScreen("still");
+  s->buttons = {Button("pick:done", 400, 300)};
+  const std::uint64_t start = NowMs();
+  int passes_in_window = -1;
+  SetScreenShowIdleHookForTest([&] {
+    ++m_passes;
+    if (NowMs() - start >= 500 && passes_in_window < 0) {
+      passes_in_window = m_passes;
+      ASSERT_TRUE(InjectInputEvent(Click(MouseButton::kLeft, 450, 320)));
+    }
+    if (m_passes > 2000) PostQuit(0);
+  });
+  EXPECT_EQ(ShowScreen("still"), "pick:done");
+  // 500 ms at 60 frames a second, the opening fade included: about 30.
+  EXPECT_GT(passes_in_window, 0);
+  EXPECT_LE(passes_in_window, 45);
 }
 
 TEST_F(ScreenShowTest, APopupIgnoresClicksWhileItOpens) {

@@ -279,10 +279,15 @@ void Compose(const ScreenDef& s, const Mapping& m, int hover, int pressed, doubl
   }
 }
 
+// Draws the frame, then waits for input or messages until the next frame is
+// due, so that a screen's loops run at the frame rate instead of spinning.
 void Present() {
-  const std::uint64_t before = GetPresentedFrameCount();
+  const std::uint64_t start = NowMs();
   KeepAliveIfStalled();
-  if (GetPresentedFrameCount() == before && IsPumpReady()) WaitEventOrMessage(nullptr, 1);
+  if (!IsPumpReady()) return;
+  const std::uint64_t spent = NowMs() - start;
+  const std::uint64_t interval = static_cast<std::uint64_t>(std::max(1, GetTargetFrameIntervalMs()));
+  WaitEventOrMessage(nullptr, static_cast<std::uint32_t>(spent < interval ? interval - spent : 1));
 }
 
 // Delivers pending window messages; false once a quit is pending.
