@@ -447,22 +447,22 @@ class NumberLoopCompiler final {
     if (!body) return false;
     Place(next);
     // A condition comparing two variables or literals is tested again by
-    // the step that ends the round, with the update when it is a step.
+    // the step that ends the round (after its quit check), with the update
+    // when it is a step.
     const ScriptExpr* condition = s.expr.get();
     const ScriptExpr* update = s.update.get();
-    if (condition && condition->kind == ExprKind::BinOp && IsComparison(condition->op) && IsLeaf(condition->left) &&
-        IsLeaf(condition->right)) {
+    if (s.kind != StmtKind::DoWhile && condition && condition->kind == ExprKind::BinOp &&
+        IsComparison(condition->op) && IsLeaf(condition->left) && IsLeaf(condition->right)) {
       const int left = Value(condition->left.get(), depth + 1);
       const int right = Value(condition->right.get(), depth + 1);
-      const int again = s.kind == StmtKind::DoWhile ? head : body_start;
       if (update && update->kind == ExprKind::Unary && IsStepOp(update->op) && update->left &&
           update->left->kind == ExprKind::Ident) {
         const double step = update->op == ScriptOp::PreInc || update->op == ScriptOp::PostInc ? 1 : -1;
-        Emit(CompareCode(condition->op, Code::StepAgainEq), Name(update->left->nameId, true), left, right, again,
-             step);
+        Emit(CompareCode(condition->op, Code::StepAgainEq), Name(update->left->nameId, true), left, right,
+             body_start, step);
       } else {
         if (update && !Effect(update)) return false;
-        Emit(CompareCode(condition->op, Code::AgainEq), 0, left, right, again);
+        Emit(CompareCode(condition->op, Code::AgainEq), 0, left, right, body_start);
       }
       Place(exit);
       return true;
