@@ -110,6 +110,7 @@ struct NumberLoop {
     End,
   };
   struct Step {
+    const void* handler = nullptr;  // where the runner's code for `code` begins
     Code code = Code::End;
     std::uint8_t dst = 0;
     std::uint8_t a = 0;
@@ -1049,15 +1050,16 @@ struct ScriptRoutines {
       registers[i] = bound->number;
     }
     std::copy(loop.constants.begin(), loop.constants.end(), registers + names);
-    RunLoopSteps(in, loop.steps.data(), registers);
+    RunLoopSteps(&in, loop.steps.data(), registers);
     for (std::size_t i = 0; i < names; ++i) {
       if (written[i]) written[i]->number = registers[i];
     }
     return ScriptFlow::Normal;
   }
   // Each step jumps straight to the next one's code (one indirect jump per
-  // step, which predicts better than one shared by all).
-  static void RunLoopSteps(In& in, const NumberLoop::Step* steps, double* r) {
+  // step, which predicts better than one shared by all). Without steps: the
+  // code addresses by NumberLoop::Code, for the steps' handlers.
+  static const void* const* RunLoopSteps(In* in, const NumberLoop::Step* steps, double* r) {
     static const void* const kCode[] = {
         &&add, &&sub, &&mul, &&div, &&mod, &&pow, &&bit_and, &&bit_or, &&bit_xor, &&shl, &&shr, &&ushr,
         &&mod_by, &&negate, &&move,
@@ -1069,8 +1071,9 @@ struct ScriptRoutines {
         &&end,
     };
     static_assert(std::size(kCode) == static_cast<std::size_t>(NumberLoop::Code::End) + 1);
+    if (!steps) return kCode;
     const NumberLoop::Step* s = steps;
-#define TORVEX_NEXT goto* kCode[static_cast<std::size_t>(s->code)]
+#define TORVEX_NEXT goto* s->handler
 #define TORVEX_ARITHMETIC(kLabel, kExpression) \
   kLabel : {                                   \
     const double a = r[s->a];                  \
@@ -1120,17 +1123,17 @@ struct ScriptRoutines {
     s = steps + s->target;
     TORVEX_NEXT;
   quit:
-    s = in.IsQuitRequested() ? steps + s->target : s + 1;
+    s = in->IsQuitRequested() ? steps + s->target : s + 1;
     TORVEX_NEXT;
   repeat:
-    s = in.IsQuitRequested() ? s + 1 : steps + s->target;
+    s = in->IsQuitRequested() ? s + 1 : steps + s->target;
     TORVEX_NEXT;
 #define TORVEX_AGAIN(kLabel, kStepLabel, kOp)                                                          \
   kStepLabel:                                                                                          \
     r[s->dst] += s->constant;                                                                          \
     goto kLabel;                                                                                   \
   kLabel:                                                                                              \
-    s = !in.IsQuitRequested() && CompareNumbers(ScriptOp::kOp, r[s->a], r[s->b]) ? steps + s->target : s + 1; \
+    s = !in->IsQuitRequested() && CompareNumbers(ScriptOp::kOp, r[s->a], r[s->b]) ? steps + s->target : s + 1; \
     TORVEX_NEXT;
     TORVEX_AGAIN(again_eq, step_again_eq, Eq)
     TORVEX_AGAIN(again_ne, step_again_ne, Ne)
@@ -1139,7 +1142,7 @@ struct ScriptRoutines {
     TORVEX_AGAIN(again_le, step_again_le, Le)
     TORVEX_AGAIN(again_ge, step_again_ge, Ge)
   end:
-    return;
+    return nullptr;
 #undef TORVEX_AGAIN
 #undef TORVEX_JUMP_IF
 #undef TORVEX_ARITHMETIC
@@ -1503,6 +1506,8 @@ struct ScriptRoutines {
         n->routine = LoopRoutine(*n);
         if (std::shared_ptr<NumberLoop> loop = NumberLoopCompiler::Compile(*n)) {
           loop->general = n->kind == StmtKind::DoWhile ? &DoWhileRun : ChooseLoop<false>(*n);
+          const void* const* code = RunLoopSteps(nullptr, nullptr, nullptr);
+          for (NumberLoop::Step& step : loop->steps) step.handler = code[static_cast<std::size_t>(step.code)];
           n->numberLoop = std::move(loop);
           n->routine = &NumberLoopRun;
         }
