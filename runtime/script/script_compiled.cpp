@@ -1038,7 +1038,12 @@ struct ScriptRoutines {
   static ScriptFlow NumberLoopRun(In& in, const ScriptStmt& n, Out& o, TScriptValue* value) {
     in.CheckStack();
     if (n.init) in.Evaluate(n.init, o);
-    const NumberLoop& loop = *n.numberLoop;
+    if (RunNumberLoop(in, *n.numberLoop)) return ScriptFlow::Normal;
+    return n.numberLoop->general(in, n, o, value);
+  }
+  // Runs the program; false, having run nothing, when a variable is unbound
+  // or holds no number (or one it writes is not the innermost frame's).
+  [[gnu::noinline]] static bool RunNumberLoop(In& in, const NumberLoop& loop) {
     double registers[NumberLoop::kMaxRegisters];
     TScriptValue* written[NumberLoop::kMaxRegisters];
     const std::size_t names = loop.names.size();
@@ -1046,7 +1051,7 @@ struct ScriptRoutines {
       const NameId name = loop.names[i];
       written[i] = loop.written[i] ? in.scopes.InnermostRef(name) : nullptr;
       const TScriptValue* bound = loop.written[i] ? written[i] : in.LookUp(name);
-      if (!bound || bound->tag != ValueTag::Number) return loop.general(in, n, o, value);
+      if (!bound || bound->tag != ValueTag::Number) return false;
       registers[i] = bound->number;
     }
     std::copy(loop.constants.begin(), loop.constants.end(), registers + names);
@@ -1054,7 +1059,7 @@ struct ScriptRoutines {
     for (std::size_t i = 0; i < names; ++i) {
       if (written[i]) written[i]->number = registers[i];
     }
-    return ScriptFlow::Normal;
+    return true;
   }
   // Each step jumps straight to the next one's code (one indirect jump per
   // step, which predicts better than one shared by all). Without steps: the
