@@ -251,5 +251,32 @@ TEST(ScriptCompiled, NumberLoopStopsOnQuitWithItsVariablesWritten) {
   EXPECT_EQ(ValueToDisplayText(interpreter.ReadVariable(InternName("k"))), "undefined");
 }
 
+TEST(ScriptCompiled, NumberLoopsReadPredefinedNamesAndShadowThemOnWrite) {
+  // The second loop of each pair calls a function, which keeps it on the
+  // general path. A name that only the predefined entry holds is made by the
+  // body's write and dropped at the end of each round.
+  std::shared_ptr<const StmtList> program;
+  std::string error;
+  ASSERT_TRUE(ParseScriptText("function v(x) { return x; }\n"
+                              "t1 = 0; for (i = 0; i < 3; i++) { t1 += g * i; }\n"
+                              "t2 = 0; for (i = 0; i < 3; i++) { t2 += v(g) * i; }\n"
+                              "for (i = 0; i < 2; i++) { g += 1; } r1 = g;\n"
+                              "for (i = 0; i < 2; i++) { h += v(1); } r2 = h;",
+                              &program, &error))
+      << error;
+  ScriptInterpreter interpreter;
+  interpreter.SetGlobal("g", MakeNumber(5));
+  interpreter.SetGlobal("h", MakeNumber(5));
+  std::string output;
+  interpreter.RunStatements(*program, output);
+  for (const char* name : {"t1", "t2"}) {
+    EXPECT_EQ(ValueToDisplayText(interpreter.ReadVariable(InternName(name))), "15") << name;
+  }
+  for (const char* name : {"r1", "r2"}) {
+    EXPECT_EQ(ValueToDisplayText(interpreter.ReadVariable(InternName(name))), "5") << name;
+  }
+  EXPECT_EQ(ValueToDisplayText(*interpreter.FindGlobal(InternName("g"))), "5");
+}
+
 }  // namespace
 }  // namespace torvex
