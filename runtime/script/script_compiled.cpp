@@ -1063,7 +1063,13 @@ struct ScriptRoutines {
   }
   // Each step jumps straight to the next one's code (one indirect jump per
   // step, which predicts better than one shared by all). Without steps: the
-  // code addresses by NumberLoop::Code, for the steps' handlers.
+  // code addresses by NumberLoop::Code, for the steps' handlers. Never
+  // inlined or cloned: the addresses are those of this one copy.
+#if defined(__clang__)
+  [[gnu::noinline]]
+#else
+  [[gnu::noinline, gnu::noclone]]
+#endif
   static const void* const* RunLoopSteps(In* in, const NumberLoop::Step* steps, double* r) {
     static const void* const kCode[] = {
         &&add, &&sub, &&mul, &&div, &&mod, &&pow, &&bit_and, &&bit_or, &&bit_xor, &&shl, &&shr, &&ushr,
