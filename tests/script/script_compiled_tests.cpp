@@ -237,18 +237,42 @@ TEST(ScriptCompiled, NumberLoopsMatchTheGeneralPath) {
 }
 
 TEST(ScriptCompiled, NumberLoopStopsOnQuitWithItsVariablesWritten) {
-  std::shared_ptr<const StmtList> program;
-  std::string error;
-  ASSERT_TRUE(ParseScriptText("n = 0; t = 0; while (1) { n++; for (k = 0; k < 3; k++) { t += k; } }", &program,
-                              &error));
-  ScriptInterpreter interpreter;
-  int checks = 0;
-  interpreter.quitRequested = [&checks] { return ++checks > 1000; };
-  std::string output;
-  interpreter.RunStatements(*program, output);
-  EXPECT_EQ(ValueToDisplayText(interpreter.ReadVariable(InternName("n"))), "200");
-  EXPECT_EQ(ValueToDisplayText(interpreter.ReadVariable(InternName("t"))), "597");
-  EXPECT_EQ(ValueToDisplayText(interpreter.ReadVariable(InternName("k"))), "undefined");
+  // The variables and the number of quit checks when the request comes at
+  // each point of a round.
+  struct Result {
+    std::string n, t, k;
+    int checks = 0;
+  };
+  auto run = [](const std::string& text, int allowed) {
+    std::shared_ptr<const StmtList> program;
+    std::string error;
+    EXPECT_TRUE(ParseScriptText(text, &program, &error)) << error;
+    ScriptInterpreter interpreter;
+    Result result;
+    interpreter.quitRequested = [&result, allowed] { return ++result.checks > allowed; };
+    std::string output;
+    if (program) interpreter.RunStatements(*program, output);
+    result.n = ValueToDisplayText(interpreter.ReadVariable(InternName("n")));
+    result.t = ValueToDisplayText(interpreter.ReadVariable(InternName("t")));
+    result.k = ValueToDisplayText(interpreter.ReadVariable(InternName("k")));
+    return result;
+  };
+  // k made by the body: the inner loop alone runs as a program.
+  const Result inner = run("n = 0; t = 0; while (1) { n++; for (k = 0; k < 3; k++) { t += k; } }", 1000);
+  EXPECT_EQ(inner.n, "200");
+  EXPECT_EQ(inner.t, "597");
+  EXPECT_EQ(inner.k, "undefined");
+  // Both loops as one program against the same loops kept on the general
+  // path by a call.
+  const std::string head = "function v(x) { return x; } n = 0; t = 0; k = 0; ";
+  for (int allowed = 1000; allowed < 1006; ++allowed) {
+    const Result program = run(head + "while (1) { n++; for (k = 0; k < 3; k++) { t += k; } }", allowed);
+    const Result general = run(head + "while (1) { n++; for (k = 0; k < 3; k++) { t += v(k); } }", allowed);
+    EXPECT_EQ(program.n, general.n) << allowed;
+    EXPECT_EQ(program.t, general.t) << allowed;
+    EXPECT_EQ(program.k, general.k) << allowed;
+    EXPECT_EQ(program.checks, general.checks) << allowed;
+  }
 }
 
 TEST(ScriptCompiled, NumberLoopsReadPredefinedNamesAndShadowThemOnWrite) {
