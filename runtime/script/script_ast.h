@@ -81,6 +81,7 @@ struct NumberStep {
 inline constexpr int kMaxNumberDepth = 24;
 
 struct ScriptExpr;
+struct NumberLoop;
 using ExprPtr = std::shared_ptr<ScriptExpr>;
 class ScriptInterpreter;
 
@@ -187,6 +188,9 @@ struct ScriptStmt {
   NameId catchNameId = 0;
   std::vector<NameId> paramIds;
   StmtRoutine routine = &GenericStmt;
+  // A loop that works on numbers only: its flat program, filled by
+  // CompileScriptTree (null for every other statement).
+  std::shared_ptr<const NumberLoop> numberLoop;
 };
 
 /// Chooses the routines of every node of a parsed program, function and

@@ -176,5 +176,131 @@ TEST(ScriptCompiled, LoopBodiesKeepBlockScopingAndFlow) {
   }
 }
 
+// Loops over numbers only against the same loops with the work reached
+// through a call (which keeps them on the general path).
+TEST(ScriptCompiled, NumberLoopsMatchTheGeneralPath) {
+  struct Case {
+    const char* text;
+    const char* value;  // of r
+  };
+  const Case cases[] = {
+      // The loop variable and the sum bound by the caller: the function's
+      // own copies are written, the caller's stay.
+      {"function f() { for (; i < 5; i++) { sum += i; } return sum + ':' + i; }"
+       " i = 0; sum = 100; r = f() + ':' + sum + ':' + i;", "\"110:5:100:0\""},
+      {"function f(n) { t = 0; for (k = 0; k < n; k++) { t += k * scale; } return t; } scale = 3; r = f(4);",
+       "18"},
+      {"function f() { while (n < 3) { n++; } return n; } function g() { n = 10; return f() + n; } n = 0;"
+       " r = g() + ':' + n;", "\"20:0\""},
+      // Names that hold no number.
+      {"s = 'a'; for (i = 0; i < 3; i++) { s += i; } r = s;", "\"a012\""},
+      {"u = undefined; for (i = 0; i < 2; i++) { u += 1; } r = u;", "2"},
+      {"b = true; for (i = 0; i < 3; i++) { b += i; } r = b;", "3"},
+      {"z = null; for (i = 0; i < 3; i++) { z -= i; } r = z;", "-3"},
+      {"t = 0; for (i = 0; i < 3; i++) { t += i; if (i == 1) t = 'x'; } r = t;", "\"x2\""},
+      {"r = 0; for (i = 0; i < 3; i++) { r += w; }", "0"},
+      // A name made by the body is dropped each time round.
+      {"t = 0; for (i = 0; i < 3; i++) { q = i * 2; t += q; } r = t + typeof q;", "\"6undefined\""},
+      {"t = 0; for (i = 0; i < 4; i++) { for (let j = 0; j < 3; j++) { t += j; } } r = t + typeof j;", "\"12undefined\""},
+      // Nested loops, break and continue at each level.
+      {"t = 0; j = 0; for (i = 0; i < 4; i++) { for (j = 0; j < i; j++) { if (j == 2) break; t += i * j; } }"
+       " r = t + ':' + j;", "\"5:2\""},
+      {"t = 0; j = 0; for (i = 0; i < 5; i++) { j = 0; while (j < 5) { j++; if (j % 2 == 0) continue;"
+       " if (j > 3) break; t += j; } if (i == 3) continue; t += 100; } r = t + ':' + i + ':' + j;", "\"420:5:5\""},
+      {"i = 0; n = 0; while (i < 100) { i += 7; if (i > 50 && i % 2 == 1 || i == 14) { n++; } } r = n + ':' + i;",
+       "\"5:105\""},
+      {"i = 0; n = 0; while (!(i >= 10)) { i++; if (!(i % 3)) n += 10; else n++; } r = n;", "37"},
+      // Operators: rounding and comparison with a tolerance, division and
+      // remainder by zero, powers, bits, negation, steps as values, the
+      // order of reads and writes within one expression.
+      {"n = 0; for (x = 0; x != 1; x += 0.1) { n++; } r = n;", "10"},
+      {"x = 1; n = 0; while (x) { x = x / 2; n++; } r = n;", "24"},
+      {"t = 0; for (i = -3; i <= 3; i++) { t += 10 / i + 7 % i + i % 0 + i / 0; } r = t;", "4"},
+      {"t = 1; for (i = 0; i < 5; i++) { t = -(t * 3 - i) % 1000 + 2 ** i - (i << 3 >> 1 >>> 0 ^ 5 | 2 & i); } r = t;",
+       "-703"},
+      {"t = 0; k = 0; for (i = 0; i < 3; i++) { t += k++ * 10 + ++k; t -= k--; } r = t + ':' + k;", "\"30:3\""},
+      {"t = 0; for (i = 0; i < 2; i++) { t = t + (t = 5) + i; } x = 2; y = 0;"
+       " for (i = 0; i < 1; i++) { y = x * (x = 3) + x; } r = t + ':' + y;", "\"11:9\""},
+      {"a = 0; b = 0; for (i = 0; i < 3; i++) { a = b = i * 2; } r = a + b;", "8"},
+      {"t = 0; for (i = 0.5; i < 3000000; i *= 3) { t += i % 7; } r = t;", "48.5"},
+      {"t = 0; i = 9; do { t += i; i -= 2; } while (i > 0); r = t;", "25"},
+      // A body that calls a function takes the general path and sees what
+      // the call does.
+      {"function sq(x) { t += 1000; return x * x; } t = 0; for (i = 0; i < 4; i++) { t += sq(i); } r = t;", "14"},
+      {"function up() { n = 1; } n = 0; c = 0; for (i = 0; i < 3; i++) { up(); c += n; } r = c;", "0"},
+  };
+  for (const Case& c : cases) {
+    auto run = RunScript(c.text);
+    ASSERT_TRUE(run.ok) << c.text << ": " << run.error;
+    EXPECT_EQ(run.Var("r"), c.value) << c.text;
+  }
+}
+
+TEST(ScriptCompiled, NumberLoopStopsOnQuitWithItsVariablesWritten) {
+  // The variables and the number of quit checks when the request comes at
+  // each point of a round.
+  struct Result {
+    std::string n, t, k;
+    int checks = 0;
+  };
+  auto run = [](const std::string& text, int allowed) {
+    std::shared_ptr<const StmtList> program;
+    std::string error;
+    EXPECT_TRUE(ParseScriptText(text, &program, &error)) << error;
+    ScriptInterpreter interpreter;
+    Result result;
+    interpreter.quitRequested = [&result, allowed] { return ++result.checks > allowed; };
+    std::string output;
+    if (program) interpreter.RunStatements(*program, output);
+    result.n = ValueToDisplayText(interpreter.ReadVariable(InternName("n")));
+    result.t = ValueToDisplayText(interpreter.ReadVariable(InternName("t")));
+    result.k = ValueToDisplayText(interpreter.ReadVariable(InternName("k")));
+    return result;
+  };
+  // k made by the body: the inner loop alone runs as a program.
+  const Result inner = run("n = 0; t = 0; while (1) { n++; for (k = 0; k < 3; k++) { t += k; } }", 1000);
+  EXPECT_EQ(inner.n, "200");
+  EXPECT_EQ(inner.t, "597");
+  EXPECT_EQ(inner.k, "undefined");
+  // Both loops as one program against the same loops kept on the general
+  // path by a call.
+  const std::string head = "function v(x) { return x; } n = 0; t = 0; k = 0; ";
+  for (int allowed = 1000; allowed < 1006; ++allowed) {
+    const Result program = run(head + "while (1) { n++; for (k = 0; k < 3; k++) { t += k; } }", allowed);
+    const Result general = run(head + "while (1) { n++; for (k = 0; k < 3; k++) { t += v(k); } }", allowed);
+    EXPECT_EQ(program.n, general.n) << allowed;
+    EXPECT_EQ(program.t, general.t) << allowed;
+    EXPECT_EQ(program.k, general.k) << allowed;
+    EXPECT_EQ(program.checks, general.checks) << allowed;
+  }
+}
+
+TEST(ScriptCompiled, NumberLoopsReadPredefinedNamesAndShadowThemOnWrite) {
+  // The second loop of each pair calls a function, which keeps it on the
+  // general path. A name that only the predefined entry holds is made by the
+  // body's write and dropped at the end of each round.
+  std::shared_ptr<const StmtList> program;
+  std::string error;
+  ASSERT_TRUE(ParseScriptText("function v(x) { return x; }\n"
+                              "t1 = 0; for (i = 0; i < 3; i++) { t1 += g * i; }\n"
+                              "t2 = 0; for (i = 0; i < 3; i++) { t2 += v(g) * i; }\n"
+                              "for (i = 0; i < 2; i++) { g += 1; } r1 = g;\n"
+                              "for (i = 0; i < 2; i++) { h += v(1); } r2 = h;",
+                              &program, &error))
+      << error;
+  ScriptInterpreter interpreter;
+  interpreter.SetGlobal("g", MakeNumber(5));
+  interpreter.SetGlobal("h", MakeNumber(5));
+  std::string output;
+  interpreter.RunStatements(*program, output);
+  for (const char* name : {"t1", "t2"}) {
+    EXPECT_EQ(ValueToDisplayText(interpreter.ReadVariable(InternName(name))), "15") << name;
+  }
+  for (const char* name : {"r1", "r2"}) {
+    EXPECT_EQ(ValueToDisplayText(interpreter.ReadVariable(InternName(name))), "5") << name;
+  }
+  EXPECT_EQ(ValueToDisplayText(*interpreter.FindGlobal(InternName("g"))), "5");
+}
+
 }  // namespace
 }  // namespace torvex
