@@ -101,6 +101,10 @@ using ExprTruthRoutine = bool (*)(ScriptInterpreter&, const ScriptExpr&, std::st
 using ExprEffectRoutine = void (*)(ScriptInterpreter&, const ScriptExpr&, std::string&);
 /// Runs the statement; a `return` leaves its value in *value.
 using StmtRoutine = ScriptFlow (*)(ScriptInterpreter&, const ScriptStmt&, std::string&, TScriptValue* value);
+/// Runs a whole function body in the frame made for it: its return value as
+/// a number routine gives it (undefined when it runs off its end).
+using BodyRoutine = bool (*)(ScriptInterpreter&, const StmtList& body, std::string&, double* number,
+                             TScriptValue* other);
 
 TScriptValue GenericExprValue(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output);
 bool GenericExprNumber(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output,
@@ -187,6 +191,9 @@ struct ScriptStmt {
   NameId catchNameId = 0;
   std::vector<NameId> paramIds;
   StmtRoutine routine = &GenericStmt;
+  // On the first statement of a function or method body: the routine that
+  // runs the whole body, chosen by CompileScriptTree (null elsewhere).
+  BodyRoutine bodyRoutine = nullptr;
 };
 
 /// Chooses the routines of every node of a parsed program, function and

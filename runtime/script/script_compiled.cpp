@@ -1014,6 +1014,10 @@ void CompileScriptTree(const StmtList& program) {
   auto add = [&](const ExprPtr& expr, int depth = 0) {
     if (expr) expressions.emplace_back(expr.get(), depth);
   };
+  auto add_body = [&](const StmtList& body) {
+    if (!body.empty() && body.front()) body.front()->bodyRoutine = ScriptInterpreter::ChooseBodyRoutine(body);
+    add_list(body);
+  };
   add_list(program);
   while (!statements.empty() || !expressions.empty()) {
     if (!expressions.empty()) {
@@ -1028,13 +1032,17 @@ void CompileScriptTree(const StmtList& program) {
       add(e->right, depth + 1);
       for (const ExprPtr& item : e->list) add(item, depth + 1);
       for (const auto& prop : e->props) add(prop.second, depth + 1);
-      if (e->kind == ExprKind::Literal && e->value.tag == ValueTag::Function) add_list(e->value.body());
+      if (e->kind == ExprKind::Literal && e->value.tag == ValueTag::Function) add_body(e->value.body());
       continue;
     }
     ScriptStmt* s = statements.back();
     statements.pop_back();
     ScriptRoutines::Choose(s);
-    add_list(s->body);
+    if (s->kind == StmtKind::FunctionDecl) {
+      add_body(s->body);
+    } else {
+      add_list(s->body);
+    }
     add(s->expr);
     add(s->init);
     add(s->update);
@@ -1042,7 +1050,7 @@ void CompileScriptTree(const StmtList& program) {
     if (s->stmt) statements.push_back(s->stmt.get());
     if (s->alt) statements.push_back(s->alt.get());
     if (s->finallyStmt) statements.push_back(s->finallyStmt.get());
-    for (const ScriptMethod& method : s->methods) add_list(method.body);
+    for (const ScriptMethod& method : s->methods) add_body(method.body);
     for (const ScriptCase& clause : s->cases) {
       add(clause.test);
       add_list(clause.body);

@@ -41,34 +41,12 @@ inline bool UnboxValue(TScriptValue&& value, double* number, TScriptValue* other
   return false;
 }
 
-// Up to N values built in place (an array of values would be cleared first).
-template <std::size_t N>
-class ArgBuffer final {
- public:
-  ArgBuffer() = default;
-  ~ArgBuffer() {
-    for (std::size_t i = 0; i < m_count; ++i) Data()[i].~TScriptValue();
+bool AllDistinct(const std::vector<NameId>& ids) {
+  for (auto it = ids.begin(); it != ids.end(); ++it) {
+    if (std::find(ids.begin(), it, *it) != it) return false;
   }
-  ArgBuffer(const ArgBuffer&) = delete;
-  ArgBuffer& operator=(const ArgBuffer&) = delete;
-  /// Adds the value of an argument node, evaluated in place.
-  void Add(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output) {
-    TScriptValue* slot = new (m_storage + m_count * sizeof(TScriptValue)) TScriptValue();
-    ++m_count;
-    double number = 0;
-    if (node.numberRoutine(interpreter, node, output, &number, slot)) {
-      slot->tag = ValueTag::Number;
-      slot->number = number;
-    }
-  }
-  TScriptValue* Data() { return std::launder(reinterpret_cast<TScriptValue*>(m_storage)); }
-  /// Leaves the values, all moved from (so holding nothing), undestroyed.
-  void ForgetMoved() { m_count = 0; }
-
- private:
-  alignas(TScriptValue) unsigned char m_storage[N * sizeof(TScriptValue)];
-  std::size_t m_count = 0;
-};
+  return true;
+}
 
 }  // namespace
 
@@ -84,16 +62,16 @@ class CallDepthGuard final {
  public:
   [[gnu::always_inline]] CallDepthGuard(ScriptInterpreter* interpreter, const ScriptFunction* declared,
                                         bool check_stack)
-      : m_interpreter(interpreter), m_declared(declared) {
-    if (m_interpreter->m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+      : m_interpreter(interpreter) {
+    const int depth = m_interpreter->m_call_depth;
+    if (depth >= kMaxCallDepth) ThrowNestingTooDeep();
     if (check_stack) m_interpreter->CheckStack();
-    ++m_interpreter->m_call_depth;
-    if (m_declared) m_interpreter->m_running_functions.push_back(m_declared);
+    m_interpreter->m_running_functions[depth] = declared;
+    m_interpreter->m_call_depth = depth + 1;
     m_frame = m_interpreter->scopes.PushFrame();
   }
   [[gnu::always_inline]] ~CallDepthGuard() {
     m_interpreter->scopes.PopFrame(m_frame);
-    if (m_declared) m_interpreter->m_running_functions.pop_back();
     --m_interpreter->m_call_depth;
   }
   CallDepthGuard(const CallDepthGuard&) = delete;
@@ -101,11 +79,12 @@ class CallDepthGuard final {
 
  private:
   ScriptInterpreter* m_interpreter;
-  const ScriptFunction* m_declared;
   ScopeStack::FrameMark m_frame;
 };
 
-ScriptInterpreter::ScriptInterpreter() : m_stack_limit(ScriptStackLimit()) {}
+ScriptInterpreter::ScriptInterpreter()
+    : m_running_functions(std::make_unique<const ScriptFunction*[]>(kMaxCallDepth)),
+      m_stack_limit(ScriptStackLimit()) {}
 ScriptInterpreter::~ScriptInterpreter() = default;
 
 void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& output) {
@@ -170,6 +149,8 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
       function->params = node.params;
       function->body = node.body;
       function->paramIds = node.paramIds;
+      function->bodyRoutine = BodyRoutineOf(function->body);
+      function->distinctParams = AllDistinct(function->paramIds);
       ReplaceFunction(node.nameId, std::move(function));
       break;
     }
@@ -182,6 +163,8 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
         function.params = method.params;
         function.body = method.body;
         function.paramIds = method.paramIds;
+        function.bodyRoutine = BodyRoutineOf(function.body);
+        function.distinctParams = AllDistinct(function.paramIds);
       }
       m_classes[node.nameId] = std::move(klass);
       break;
@@ -319,6 +302,49 @@ inline bool ScriptInterpreter::RunFunctionBodyNumber(const StmtList& body, std::
   return false;
 }
 
+bool ScriptInterpreter::RunAnyBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                   double* number, TScriptValue* other) {
+  return in.RunFunctionBodyNumber(body, output, number, other);
+}
+
+bool ScriptInterpreter::RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                      double* number, TScriptValue* other) {
+  return ReturnNumber(in, *body.front(), output, number, other);
+}
+
+bool ScriptInterpreter::RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                        double* number, TScriptValue* other) {
+  // The call checked the stack, a frame up.
+  const ScriptStmt& test = *body.front();
+  if (test.expr->truthRoutine(in, *test.expr, output)) {
+    const ScriptStmt* then = test.stmt.get();
+    if (then->kind == StmtKind::Block) then = then->body.front().get();
+    return ReturnNumber(in, *then, output, number, other);
+  }
+  return ReturnNumber(in, *body.back(), output, number, other);
+}
+
+namespace {
+
+bool IsReturn(const StmtPtr& statement) { return statement && statement->kind == StmtKind::Return; }
+
+}  // namespace
+
+BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body) {
+  if (body.size() == 1 && IsReturn(body.front())) return &RunReturnBody;
+  if (body.size() == 2 && IsReturn(body.back())) {
+    // `if (condition) return value;` or `if (condition) { return value; }`:
+    // a block holding only a `return` ends with the function's frame.
+    const ScriptStmt* test = body.front().get();
+    if (test && test->kind == StmtKind::If && test->expr && test->stmt && !test->alt &&
+        (IsReturn(test->stmt) ||
+         (test->stmt->kind == StmtKind::Block && test->stmt->body.size() == 1 && IsReturn(test->stmt->body[0])))) {
+      return &RunIfReturnBody;
+    }
+  }
+  return &RunAnyBody;
+}
+
 inline TScriptValue ScriptInterpreter::EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
                                                  TScriptValue* args, std::size_t count,
                                                  const TScriptValue* receiver, std::string& output,
@@ -349,16 +375,17 @@ bool PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& outp
     // What every separate call would do first.
     if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
     interpreter.CheckStack();
-    ++interpreter.m_call_depth;
+    interpreter.m_running_functions[interpreter.m_call_depth++] = nullptr;
     m_frame = scopes.PushFrame();
     m_open = true;
+    m_body = ScriptInterpreter::BodyRoutineOf(m_function.body());
     interpreter.BindParams(m_function.paramIds(), args, count);
     m_frame_names = scopes.InnermostNameCount();
   } else {
     interpreter.CheckStack();
     interpreter.BindParams(m_function.paramIds(), args, count);
   }
-  const bool is_number = interpreter.RunFunctionBodyNumber(m_function.body(), output, number, other);
+  const bool is_number = m_body(interpreter, m_function.body(), output, number, other);
   scopes.TruncateNewNames(m_frame.newNames);
   if (scopes.InnermostNameCount() != m_frame_names) {
     // The body bound other names: the next call starts from an empty frame.
@@ -422,36 +449,79 @@ TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& ou
   return result;
 }
 
+inline bool ScriptInterpreter::RunBodyRoutine(BodyRoutine routine, const StmtList& body, std::string& output,
+                                              double* number, TScriptValue* other) {
+  if (routine == &RunIfReturnBody) {
+    // In line: the shape of most small recursive functions.
+    const ScriptStmt& test = *body.front();
+    if (test.expr->truthRoutine(*this, *test.expr, output)) {
+      const ScriptStmt* then = test.stmt.get();
+      if (then->kind == StmtKind::Block) [[unlikely]] then = then->body.front().get();
+      return ReturnNumber(*this, *then, output, number, other);
+    }
+    return ReturnNumber(*this, *body.back(), output, number, other);
+  }
+  return routine(*this, body, output, number, other);
+}
+
+template <std::size_t kCount>
+inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::string& output, double* number,
+                                                  TScriptValue* other) {
+  CheckStack();
+  // The arguments, evaluated here in order, numbers without a value made.
+  TScriptValue args[kCount > 0 ? kCount : 1];
+  const ExprPtr* list = node.list.data();
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const ScriptExpr& arg = *list[i];
+    double value = 0;
+    if (arg.numberRoutine(*this, arg, output, &value, &args[i])) {
+      args[i].tag = ValueTag::Number;
+      args[i].number = value;
+    }
+  }
+  const NameId name = node.left->nameId;
+  const ScriptFunction* function = DeclaredCallTarget(name);
+  if (!function || function->paramIds.size() != kCount || !function->distinctParams) [[unlikely]] {
+    return CallNameNumberArgs(name, args, kCount, output, number, other);
+  }
+  // A declared function taking as many parameters, each named once: the
+  // stack was checked on the way in (the call's routine), at most a frame up.
+  const CallDepthGuard call(this, function, false);
+  const NameId* ids = function->paramIds.data();
+  for (std::size_t i = 0; i < kCount; ++i) scopes.PushParam(ids[i], std::move(args[i]));
+  return RunBodyRoutine(function->bodyRoutine, function->body, output, number, other);
+}
+
 bool ScriptInterpreter::CallNameNumber(const ScriptExpr& node, std::string& output, double* number,
                                        TScriptValue* other) {
-  CheckStack();
-  const std::size_t count = node.list.size();
-  if (count > kInlineArgs) [[unlikely]] {
-    return UnboxValue(CallName(node, output), number, other);
-  }
   // Few arguments: held here, handed to a script function without a list.
-  ArgBuffer<kInlineArgs> buffer;
-  for (std::size_t i = 0; i < count; ++i) buffer.Add(*this, *node.list[i], output);
-  TScriptValue* inline_args = buffer.Data();
-  const NameId name = node.left->nameId;
-  const TScriptValue* variable = LookUp(name);
-  if (variable && variable->tag == ValueTag::Function) {
+  switch (node.list.size()) {
+    case 0: return CallNameNumberWith<0>(node, output, number, other);
+    case 1: return CallNameNumberWith<1>(node, output, number, other);
+    case 2: return CallNameNumberWith<2>(node, output, number, other);
+    case 3: return CallNameNumberWith<3>(node, output, number, other);
+    case 4: return CallNameNumberWith<4>(node, output, number, other);
+    default: CheckStack(); return UnboxValue(CallName(node, output), number, other);
+  }
+}
+
+bool ScriptInterpreter::CallNameNumberArgs(NameId name, TScriptValue* args, std::size_t count,
+                                           std::string& output, double* number, TScriptValue* other) {
+  if (const TScriptValue* variable = LookUp(name); variable && variable->tag == ValueTag::Function) {
     // The copy shares the storage, so the body stays alive during the call.
     const TScriptValue function = *variable;
-    return UnboxValue(RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output),
-                      number, other);
+    return UnboxValue(RunBody(function.paramIds(), function.body(), args, count, nullptr, output), number,
+                      other);
   }
   if (const ScriptFunction* function = DeclaredFunction(name)) {
-    // The stack was checked on the way in (the call's routine), at most a frame up.
     const CallDepthGuard call(this, function, false);
-    BindParams(function->paramIds, inline_args, count);
-    if (count <= function->paramIds.size()) buffer.ForgetMoved();
-    return RunFunctionBodyNumber(function->body, output, number, other);
+    BindParams(function->paramIds, args, count);
+    return function->bodyRoutine(*this, function->body, output, number, other);
   }
-  ValueList args = TakeArgList();
-  for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
-  TScriptValue result = CallByName(name, args, output);
-  GiveBackArgList(std::move(args));
+  ValueList list = TakeArgList();
+  for (std::size_t i = 0; i < count; ++i) list.push_back(std::move(args[i]));
+  TScriptValue result = CallByName(name, list, output);
+  GiveBackArgList(std::move(list));
   return UnboxValue(std::move(result), number, other);
 }
 
@@ -471,7 +541,9 @@ void ScriptInterpreter::ReplaceFunction(NameId name, std::shared_ptr<const Scrip
   if (name >= m_functions.size()) m_functions.resize(static_cast<std::size_t>(name) + 1);
   std::shared_ptr<const ScriptFunction>& slot = m_functions[name];
   auto running = [this](const ScriptFunction* f) {
-    return std::find(m_running_functions.begin(), m_running_functions.end(), f) != m_running_functions.end();
+    const ScriptFunction* const* begin = m_running_functions.get();
+    const ScriptFunction* const* end = begin + m_call_depth;
+    return std::find(begin, end, f) != end;
   };
   if (slot && running(slot.get())) {
     std::erase_if(m_replaced_functions,

@@ -31,6 +31,8 @@ struct ScriptFunction {
   std::vector<std::string> params;
   StmtList body;
   std::vector<NameId> paramIds;
+  BodyRoutine bodyRoutine = nullptr;  // ScriptInterpreter::BodyRoutineOf(body), once set
+  bool distinctParams = false;        // no two parameters share a name
 };
 
 struct ScriptClass {
@@ -97,6 +99,11 @@ class ScopeStack final {
       return;
     }
     Push(name, top, std::move(value));
+  }
+  /// Binds a parameter in the innermost frame, which must not hold the name.
+  [[gnu::always_inline]] void PushParam(NameId name, TScriptValue&& value) {
+    if (name >= m_binding_count) Grow(name);
+    Push(name, m_top[name], std::move(value));
   }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
@@ -250,6 +257,7 @@ class PreparedCall final {
   bool m_open = false;          // the frame and the call depth are held
   ScopeStack::FrameMark m_frame;
   std::size_t m_frame_names = 0;  // names of the frame with only the parameters bound
+  BodyRoutine m_body = nullptr;
 };
 
 class ScriptInterpreter final {
@@ -305,6 +313,15 @@ class ScriptInterpreter final {
   bool CallCallbackArgs(const TScriptValue& callback, TScriptValue* args, std::size_t count,
                         std::string& output, TScriptValue* result);
 
+  /// The routine that runs a function body: the one CompileScriptTree chose,
+  /// else the general one.
+  static BodyRoutine BodyRoutineOf(const StmtList& body) {
+    const ScriptStmt* first = body.empty() ? nullptr : body.front().get();
+    return first && first->bodyRoutine ? first->bodyRoutine : &RunAnyBody;
+  }
+  /// The body routine that fits the body's shape.
+  static BodyRoutine ChooseBodyRoutine(const StmtList& body);
+
   std::shared_ptr<const ScriptFunction> FindFunction(const std::string& name) const;
   std::shared_ptr<const ScriptClass> FindClass(const std::string& name) const;
 
@@ -342,11 +359,34 @@ class ScriptInterpreter final {
   /// Runs one statement of such a body: *returned tells whether it returned.
   bool RunStatementNumber(const StmtPtr& statement, std::string& output, double* number, TScriptValue* other,
                           bool* returned);
+  /// Body routines: any body, statement by statement; `return value;`;
+  /// `if (condition) return value; return other;`.
+  static bool RunAnyBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
+                         TScriptValue* other);
+  static bool RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
+                            TScriptValue* other);
+  static bool RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
+                              TScriptValue* other);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   /// A call whose callee is a name (past the stack check).
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
   /// CallName with the value as a number routine gives it.
   bool CallNameNumber(const ScriptExpr& node, std::string& output, double* number, TScriptValue* other);
+  /// CallNameNumber with `count` arguments.
+  template <std::size_t kCount>
+  [[gnu::always_inline]] bool CallNameNumberWith(const ScriptExpr& node, std::string& output, double* number,
+                                                 TScriptValue* other);
+  /// The declared function a call of the name runs when no variable or
+  /// predefined name holds it, else null.
+  const ScriptFunction* DeclaredCallTarget(NameId name) const {
+    return scopes.Contains(name) || FindGlobal(name) ? nullptr : DeclaredFunction(name);
+  }
+  /// CallNameNumber's general path, with the arguments args[0..count).
+  [[gnu::noinline]] bool CallNameNumberArgs(NameId name, TScriptValue* args, std::size_t count,
+                                            std::string& output, double* number, TScriptValue* other);
+  /// Runs a body routine in the frame made for it.
+  [[gnu::always_inline]] bool RunBodyRoutine(BodyRoutine routine, const StmtList& body, std::string& output,
+                                             double* number, TScriptValue* other);
   TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
   /// ++/-- on a variable: the expression's number in *result; false when
   /// the operand is not a name.
@@ -414,9 +454,10 @@ class ScriptInterpreter final {
   std::unordered_map<NameId, TScriptValue> m_globals;
   std::vector<TScriptValue*> m_global_slots;  // by name id, into m_globals
   std::vector<std::shared_ptr<const ScriptFunction>> m_functions;  // by name id
-  // Declared functions being run, innermost last, and those among them that
-  // a declaration replaced meanwhile (kept alive until they end).
-  std::vector<const ScriptFunction*> m_running_functions;
+  // By call depth: the declared function each running call runs (null for
+  // other calls); and those among them that a declaration replaced meanwhile
+  // (kept alive until they end).
+  std::unique_ptr<const ScriptFunction*[]> m_running_functions;
   std::vector<std::shared_ptr<const ScriptFunction>> m_replaced_functions;
   std::unordered_map<NameId, std::shared_ptr<const ScriptClass>> m_classes;
   std::vector<ValueList> m_spare_arg_lists;
