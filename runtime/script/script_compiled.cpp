@@ -910,6 +910,9 @@ struct ScriptRoutines {
         if (n->left && n->left->kind == ExprKind::Ident) {
           n->valueRoutine = &NameCallValue;
           n->numberRoutine = &NameCallNumber;
+          if (ExprNumberRoutine few = ScriptInterpreter::NameCallNumberRoutine(n->list.size())) {
+            n->numberRoutine = few;
+          }
         } else {
           n->valueRoutine = &CallValue;
         }

@@ -231,6 +231,7 @@ void ScriptInterpreter::SetGlobal(const std::string& name, TScriptValue value) {
   slot = std::move(value);
   if (id >= m_global_slots.size()) m_global_slots.resize(static_cast<std::size_t>(id) + 1, nullptr);
   m_global_slots[id] = &slot;  // map nodes keep their address
+  if (id < m_call_target_count) m_call_targets[id] = nullptr;
 }
 
 TScriptValue ScriptInterpreter::ReadVariable(NameId name) const {

@@ -41,11 +41,11 @@ inline bool UnboxValue(TScriptValue&& value, double* number, TScriptValue* other
   return false;
 }
 
-bool AllDistinct(const std::vector<NameId>& ids) {
+std::int64_t DistinctParamCount(const std::vector<NameId>& ids) {
   for (auto it = ids.begin(); it != ids.end(); ++it) {
-    if (std::find(ids.begin(), it, *it) != it) return false;
+    if (std::find(ids.begin(), it, *it) != it) return -1;
   }
-  return true;
+  return static_cast<std::int64_t>(ids.size());
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
       function->body = node.body;
       function->paramIds = node.paramIds;
       function->bodyRoutine = BodyRoutineOf(function->body);
-      function->distinctParams = AllDistinct(function->paramIds);
+      function->distinctParamCount = DistinctParamCount(function->paramIds);
       ReplaceFunction(node.nameId, std::move(function));
       break;
     }
@@ -164,7 +164,7 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
         function.body = method.body;
         function.paramIds = method.paramIds;
         function.bodyRoutine = BodyRoutineOf(function.body);
-        function.distinctParams = AllDistinct(function.paramIds);
+        function.distinctParamCount = DistinctParamCount(function.paramIds);
       }
       m_classes[node.nameId] = std::move(klass);
       break;
@@ -481,7 +481,7 @@ inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::s
   }
   const NameId name = node.left->nameId;
   const ScriptFunction* function = DeclaredCallTarget(name);
-  if (!function || function->paramIds.size() != kCount || !function->distinctParams) [[unlikely]] {
+  if (!function || function->distinctParamCount != static_cast<std::int64_t>(kCount)) [[unlikely]] {
     return CallNameNumberArgs(name, args, kCount, output, number, other);
   }
   // A declared function taking as many parameters, each named once: the
@@ -490,6 +490,23 @@ inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::s
   const NameId* ids = function->paramIds.data();
   for (std::size_t i = 0; i < kCount; ++i) scopes.PushParam(ids[i], std::move(args[i]));
   return RunBodyRoutine(function->bodyRoutine, function->body, output, number, other);
+}
+
+template <std::size_t kCount>
+bool ScriptInterpreter::NameCallNumberWith(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
+                                           double* number, TScriptValue* other) {
+  return in.CallNameNumberWith<kCount>(node, output, number, other);
+}
+
+ExprNumberRoutine ScriptInterpreter::NameCallNumberRoutine(std::size_t count) {
+  switch (count) {
+    case 0: return &NameCallNumberWith<0>;
+    case 1: return &NameCallNumberWith<1>;
+    case 2: return &NameCallNumberWith<2>;
+    case 3: return &NameCallNumberWith<3>;
+    case 4: return &NameCallNumberWith<4>;
+    default: return nullptr;
+  }
 }
 
 bool ScriptInterpreter::CallNameNumber(const ScriptExpr& node, std::string& output, double* number,
@@ -551,6 +568,11 @@ void ScriptInterpreter::ReplaceFunction(NameId name, std::shared_ptr<const Scrip
     m_replaced_functions.push_back(std::move(slot));
   }
   slot = std::move(function);
+  if (name >= m_call_target_count) {
+    m_call_targets.resize(static_cast<std::size_t>(name) + 1, nullptr);
+    m_call_target_count = m_call_targets.size();
+  }
+  m_call_targets[name] = FindGlobal(name) ? nullptr : slot.get();
 }
 
 

@@ -32,7 +32,8 @@ struct ScriptFunction {
   StmtList body;
   std::vector<NameId> paramIds;
   BodyRoutine bodyRoutine = nullptr;  // ScriptInterpreter::BodyRoutineOf(body), once set
-  bool distinctParams = false;        // no two parameters share a name
+  // The parameter count when no two parameters share a name, else -1.
+  std::int64_t distinctParamCount = -1;
 };
 
 struct ScriptClass {
@@ -321,6 +322,9 @@ class ScriptInterpreter final {
   }
   /// The body routine that fits the body's shape.
   static BodyRoutine ChooseBodyRoutine(const StmtList& body);
+  /// The number routine of a call by name with `count` arguments (null
+  /// when no routine is made for so many).
+  static ExprNumberRoutine NameCallNumberRoutine(std::size_t count);
 
   std::shared_ptr<const ScriptFunction> FindFunction(const std::string& name) const;
   std::shared_ptr<const ScriptClass> FindClass(const std::string& name) const;
@@ -372,6 +376,9 @@ class ScriptInterpreter final {
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
   /// CallName with the value as a number routine gives it.
   bool CallNameNumber(const ScriptExpr& node, std::string& output, double* number, TScriptValue* other);
+  template <std::size_t kCount>
+  static bool NameCallNumberWith(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
+                                 double* number, TScriptValue* other);
   /// CallNameNumber with `count` arguments.
   template <std::size_t kCount>
   [[gnu::always_inline]] bool CallNameNumberWith(const ScriptExpr& node, std::string& output, double* number,
@@ -379,7 +386,8 @@ class ScriptInterpreter final {
   /// The declared function a call of the name runs when no variable or
   /// predefined name holds it, else null.
   const ScriptFunction* DeclaredCallTarget(NameId name) const {
-    return scopes.Contains(name) || FindGlobal(name) ? nullptr : DeclaredFunction(name);
+    if (scopes.Contains(name)) return nullptr;
+    return name < m_call_target_count ? m_call_targets[name] : nullptr;
   }
   /// CallNameNumber's general path, with the arguments args[0..count).
   [[gnu::noinline]] bool CallNameNumberArgs(NameId name, TScriptValue* args, std::size_t count,
@@ -454,6 +462,9 @@ class ScriptInterpreter final {
   std::unordered_map<NameId, TScriptValue> m_globals;
   std::vector<TScriptValue*> m_global_slots;  // by name id, into m_globals
   std::vector<std::shared_ptr<const ScriptFunction>> m_functions;  // by name id
+  // By name id: the declared function, unless a predefined name hides it.
+  std::vector<const ScriptFunction*> m_call_targets;
+  std::size_t m_call_target_count = 0;  // m_call_targets.size(), kept for quick reads
   // By call depth: the declared function each running call runs (null for
   // other calls); and those among them that a declaration replaced meanwhile
   // (kept alive until they end).
