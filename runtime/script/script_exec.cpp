@@ -229,16 +229,23 @@ ScriptFlow ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& ou
 }
 
 inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
-                                          std::size_t count) {
+                                          std::size_t count, TScriptValue** variables) {
   const NameId* ids = param_ids.data();
   const std::size_t params = param_ids.size();
   const std::size_t given = count < params ? count : params;
-  for (std::size_t i = 0; i < given; ++i) scopes.SetParam(ids[i], std::move(args[i]));
-  if (given < params) BindMissingParams(param_ids, given);
+  for (std::size_t i = 0; i < given; ++i) {
+    TScriptValue* variable = scopes.SetParam(ids[i], std::move(args[i]));
+    if (variables) variables[i] = variable;
+  }
+  if (given < params) BindMissingParams(param_ids, given, variables);
 }
 
-void ScriptInterpreter::BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from) {
-  for (std::size_t i = from; i < param_ids.size(); ++i) scopes.SetParam(param_ids[i], TScriptValue());
+void ScriptInterpreter::BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from,
+                                          TScriptValue** variables) {
+  for (std::size_t i = from; i < param_ids.size(); ++i) {
+    TScriptValue* variable = scopes.SetParam(param_ids[i], TScriptValue());
+    if (variables) variables[i] = variable;
+  }
 }
 
 inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
@@ -259,7 +266,7 @@ inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std
 namespace {
 
 // The value of a `return` statement as a number routine gives it.
-inline bool ReturnNumber(ScriptInterpreter& interpreter, const ScriptStmt& statement, std::string& output,
+[[gnu::always_inline]] inline bool ReturnNumber(ScriptInterpreter& interpreter, const ScriptStmt& statement, std::string& output,
                          double* number, TScriptValue* other) {
   const ExprPtr& expr = statement.expr;
   if (!expr) {
@@ -371,25 +378,40 @@ bool PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& outp
                         TScriptValue* other) {
   ScriptInterpreter& interpreter = *m_interpreter;
   ScopeStack& scopes = interpreter.scopes;
-  if (!m_open) {
-    // What every separate call would do first.
-    if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+  if (m_bound) [[likely]] {
+    // The frame holds the parameters of the last call and nothing else.
     interpreter.CheckStack();
-    interpreter.m_running_functions[interpreter.m_call_depth++] = nullptr;
-    m_frame = scopes.PushFrame();
-    m_open = true;
-    m_body = ScriptInterpreter::BodyRoutineOf(m_function.body());
-    interpreter.BindParams(m_function.paramIds(), args, count);
-    m_frame_names = scopes.InnermostNameCount();
+    for (std::size_t i = 0; i < m_params; ++i) {
+      if (i < count) {
+        *m_variables[i] = std::move(args[i]);
+      } else {
+        *m_variables[i] = TScriptValue();
+      }
+    }
   } else {
-    interpreter.CheckStack();
-    interpreter.BindParams(m_function.paramIds(), args, count);
+    if (!m_open) {
+      // What every separate call would do first.
+      if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+      interpreter.CheckStack();
+      interpreter.m_running_functions[interpreter.m_call_depth++] = nullptr;
+      m_frame = scopes.PushFrame();
+      m_open = true;
+      m_body = ScriptInterpreter::BodyRoutineOf(m_function.body());
+      m_params = m_function.paramIds().size();
+    } else {
+      interpreter.CheckStack();
+    }
+    const bool reuse = m_params <= kReused;
+    interpreter.BindParams(m_function.paramIds(), args, count, reuse ? m_variables : nullptr);
+    m_frame_names = scopes.InnermostNameCount();
+    m_bound = reuse;
   }
-  const bool is_number = m_body(interpreter, m_function.body(), output, number, other);
+  const bool is_number = interpreter.RunBodyRoutine(m_body, m_function.body(), output, number, other);
   scopes.TruncateNewNames(m_frame.newNames);
   if (scopes.InnermostNameCount() != m_frame_names) {
     // The body bound other names: the next call starts from an empty frame.
     scopes.ClearInnermost();
+    m_bound = false;
   }
   return is_number;
 }
@@ -451,6 +473,7 @@ TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& ou
 
 inline bool ScriptInterpreter::RunBodyRoutine(BodyRoutine routine, const StmtList& body, std::string& output,
                                               double* number, TScriptValue* other) {
+  if (routine == &RunReturnBody) return ReturnNumber(*this, *body.front(), output, number, other);
   if (routine == &RunIfReturnBody) {
     // In line: the shape of most small recursive functions.
     const ScriptStmt& test = *body.front();

@@ -91,20 +91,21 @@ class ScopeStack final {
   /// frame first); null when no frame holds it.
   TScriptValue* Ref(NameId name);
   /// Binds a parameter in the innermost frame as Set does, without a new-name
-  /// record (the frame's records end with the frame).
-  [[gnu::always_inline]] void SetParam(NameId name, TScriptValue&& value) {
+  /// record (the frame's records end with the frame); its variable, which
+  /// keeps its address until the frame ends.
+  [[gnu::always_inline]] TScriptValue* SetParam(NameId name, TScriptValue&& value) {
     if (name >= m_binding_count) Grow(name);
     Binding* top = m_top[name];
     if (top && top->depth == m_frame_count) {
       top->value = std::move(value);
-      return;
+      return &top->value;
     }
-    Push(name, top, std::move(value));
+    return Push(name, top, std::move(value));
   }
-  /// Binds a parameter in the innermost frame, which must not hold the name.
-  [[gnu::always_inline]] void PushParam(NameId name, TScriptValue&& value) {
+  /// SetParam for a name the innermost frame does not hold.
+  [[gnu::always_inline]] TScriptValue* PushParam(NameId name, TScriptValue&& value) {
     if (name >= m_binding_count) Grow(name);
-    Push(name, m_top[name], std::move(value));
+    return Push(name, m_top[name], std::move(value));
   }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
@@ -169,11 +170,13 @@ class ScopeStack final {
 
   Binding* Top(NameId name) const { return name < m_binding_count ? m_top[name] : nullptr; }
   /// Binds the name in the innermost frame over `top`, its innermost binding.
-  [[gnu::always_inline]] void Push(NameId name, Binding* top, TScriptValue&& value) {
+  [[gnu::always_inline]] TScriptValue* Push(NameId name, Binding* top, TScriptValue&& value) {
     if (m_next == m_chunk_end) [[unlikely]] NextChunk();
-    m_top[name] = new (m_next) Binding{std::move(value), m_frame_count, top, name};
+    Binding* binding = new (m_next) Binding{std::move(value), m_frame_count, top, name};
+    m_top[name] = binding;
     ++m_next;
     ++m_used;
+    return &binding->value;
   }
   /// Destroys the last binding (its name no longer pointing at it).
   [[gnu::always_inline]] void PopLast() {
@@ -259,6 +262,12 @@ class PreparedCall final {
   ScopeStack::FrameMark m_frame;
   std::size_t m_frame_names = 0;  // names of the frame with only the parameters bound
   BodyRoutine m_body = nullptr;
+  // While the frame holds only the parameters (at most kReused of them), their
+  // variables, given each call's arguments in place.
+  static constexpr std::size_t kReused = 4;
+  bool m_bound = false;
+  std::size_t m_params = 0;
+  TScriptValue* m_variables[kReused] = {};
 };
 
 class ScriptInterpreter final {
@@ -350,11 +359,12 @@ class ScriptInterpreter final {
   void EffectNode(const ScriptExpr& node, std::string& output);
   ScriptFlow ExecuteNode(const ScriptStmt& node, std::string& output, TScriptValue* value);
   /// Binds the parameters to args[0..count) (undefined past count) in the
-  /// innermost frame.
+  /// innermost frame; their variables in variables[0..parameters) when given.
   [[gnu::always_inline]] void BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
-                                         std::size_t count);
+                                         std::size_t count, TScriptValue** variables = nullptr);
   /// Binds the parameters from `from` on to undefined.
-  [[gnu::noinline]] void BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from);
+  [[gnu::noinline]] void BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from,
+                                           TScriptValue** variables);
   /// Runs a function body in the frame made for it; its return value.
   [[gnu::always_inline]] TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
   /// RunFunctionBody with the return value as a number routine gives it.
