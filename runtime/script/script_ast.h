@@ -142,6 +142,10 @@ struct ScriptExpr {
   // `x % constant`: RemainderReciprocal of the constant, filled by
   // CompileScriptTree (0 for every other node).
   double divisorReciprocal = 0;
+  // An Ident in a function body's own statements naming parameter k of the
+  // function (one of its first few, all named differently): k, read from the
+  // running call's variables; filled by CompileScriptTree (-1 otherwise).
+  std::int32_t paramSlot = -1;
   ExprValueRoutine valueRoutine = &GenericExprValue;
   ExprNumberRoutine numberRoutine = &GenericExprNumber;
   ExprTruthRoutine truthRoutine = &GenericExprTruth;

@@ -82,6 +82,30 @@ class CallDepthGuard final {
   ScopeStack::FrameMark m_frame;
 };
 
+// Points the interpreter at a call's parameter variables while its body runs
+// (when the function has ScriptInterpreter::HasParamSlots parameters), and
+// back at the caller's afterwards.
+class ParamSlotsGuard final {
+ public:
+  [[gnu::always_inline]] ParamSlotsGuard(ScriptInterpreter* interpreter, TScriptValue* const* variables)
+      : m_interpreter(interpreter), m_saved(interpreter->m_param_slots) {
+    interpreter->m_param_slots = variables;
+  }
+  [[gnu::always_inline]] ~ParamSlotsGuard() { m_interpreter->m_param_slots = m_saved; }
+  ParamSlotsGuard(const ParamSlotsGuard&) = delete;
+  ParamSlotsGuard& operator=(const ParamSlotsGuard&) = delete;
+
+ private:
+  ScriptInterpreter* m_interpreter;
+  TScriptValue* const* m_saved;
+};
+
+static_assert(PreparedCall::kReused == ScriptInterpreter::kParamSlots);
+
+bool ScriptInterpreter::HasParamSlots(const std::vector<NameId>& param_ids) {
+  return param_ids.size() <= kParamSlots && DistinctParamCount(param_ids) >= 0;
+}
+
 ScriptInterpreter::ScriptInterpreter()
     : m_running_functions(std::make_unique<const ScriptFunction*[]>(kMaxCallDepth)),
       m_stack_limit(ScriptStackLimit()) {}
@@ -358,7 +382,9 @@ inline TScriptValue ScriptInterpreter::EnterBody(const std::vector<NameId>& para
                                                  const ScriptFunction* declared, bool check_stack) {
   const CallDepthGuard call(this, declared, check_stack);
   if (receiver) scopes.SetParam(kThisName, TScriptValue(*receiver));
-  BindParams(param_ids, args, count);
+  TScriptValue* variables[kParamSlots] = {};
+  BindParams(param_ids, args, count, param_ids.size() <= kParamSlots ? variables : nullptr);
+  const ParamSlotsGuard params(this, variables);
   return RunFunctionBody(body, output);
 }
 
@@ -406,7 +432,11 @@ bool PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& outp
     m_frame_names = scopes.InnermostNameCount();
     m_bound = reuse;
   }
-  const bool is_number = interpreter.RunBodyRoutine(m_body, m_function.body(), output, number, other);
+  bool is_number = false;
+  {
+    const ParamSlotsGuard params(&interpreter, m_variables);
+    is_number = interpreter.RunBodyRoutine(m_body, m_function.body(), output, number, other);
+  }
   scopes.TruncateNewNames(m_frame.newNames);
   if (scopes.InnermostNameCount() != m_frame_names) {
     // The body bound other names: the next call starts from an empty frame.
@@ -511,7 +541,9 @@ inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::s
   // stack was checked on the way in (the call's routine), at most a frame up.
   const CallDepthGuard call(this, function, false);
   const NameId* ids = function->paramIds.data();
-  for (std::size_t i = 0; i < kCount; ++i) scopes.PushParam(ids[i], std::move(args[i]));
+  TScriptValue* variables[kCount > 0 ? kCount : 1];
+  for (std::size_t i = 0; i < kCount; ++i) variables[i] = scopes.PushParam(ids[i], std::move(args[i]));
+  const ParamSlotsGuard params(this, variables);
   return RunBodyRoutine(function->bodyRoutine, function->body, output, number, other);
 }
 
@@ -555,7 +587,9 @@ bool ScriptInterpreter::CallNameNumberArgs(NameId name, TScriptValue* args, std:
   }
   if (const ScriptFunction* function = DeclaredFunction(name)) {
     const CallDepthGuard call(this, function, false);
-    BindParams(function->paramIds, args, count);
+    TScriptValue* variables[kParamSlots] = {};
+    BindParams(function->paramIds, args, count, function->paramIds.size() <= kParamSlots ? variables : nullptr);
+    const ParamSlotsGuard params(this, variables);
     return function->bodyRoutine(*this, function->body, output, number, other);
   }
   ValueList list = TakeArgList();

@@ -264,7 +264,10 @@ class PreparedCall final {
   BodyRoutine m_body = nullptr;
   // While the frame holds only the parameters (at most kReused of them), their
   // variables, given each call's arguments in place.
+ public:
   static constexpr std::size_t kReused = 4;
+
+ private:
   bool m_bound = false;
   std::size_t m_params = 0;
   TScriptValue* m_variables[kReused] = {};
@@ -331,6 +334,10 @@ class ScriptInterpreter final {
   }
   /// The body routine that fits the body's shape.
   static BodyRoutine ChooseBodyRoutine(const StmtList& body);
+  /// Parameters read from the running call's variables: at most this many,
+  /// and only when all are named differently.
+  static constexpr std::size_t kParamSlots = 4;
+  static bool HasParamSlots(const std::vector<NameId>& param_ids);
   /// The number routine of a call by name with `count` arguments (null
   /// when no routine is made for so many).
   static ExprNumberRoutine NameCallNumberRoutine(std::size_t count);
@@ -351,6 +358,7 @@ class ScriptInterpreter final {
     if (StackPast(m_stack_limit)) ThrowNestingTooDeep();
   }
   friend class CallDepthGuard;
+  friend class ParamSlotsGuard;
   friend class PreparedCall;
   friend struct ScriptRoutines;
   /// The generic routines: any node, by its kind.
@@ -483,6 +491,8 @@ class ScriptInterpreter final {
   std::unordered_map<NameId, std::shared_ptr<const ScriptClass>> m_classes;
   std::vector<ValueList> m_spare_arg_lists;
   int m_call_depth = 0;
+  // The variables of the running call's parameters (see ScriptExpr::paramSlot).
+  TScriptValue* const* m_param_slots = nullptr;
   const char* m_stack_limit = nullptr;  // ScriptStackLimit of the running thread
 };
 

@@ -44,6 +44,7 @@ TEST(ScriptCalls, ParametersAndDynamicNames) {
       {"function f(a, b) { return typeof b + a; } r = f(1);", "\"undefined1\""},
       {"function f(a) { return a; } r = f(1, 2, 3);", "1"},
       {"function f() { return 'none'; } r = f(1, 2);", "\"none\""},
+      {"function f(a, b) { return a - b; } r = f(5, 1, 0, 0, 0, 0);", "4"},
       {"function f(a, b, c, d, e, g) { return a + b + c + d + e + typeof g; } r = f(1, 2, 3, 4, 5);", "\"15undefined\""},
       {"function f(a, b, c, d, e, g, h, i, j) { return a + b + c + d + e + g + h + i + j; }"
        " r = f(1, 2, 3, 4, 5, 6, 7, 8, 9);",
@@ -84,6 +85,7 @@ TEST(ScriptCalls, ParametersAndDynamicNames) {
       {"l = [3, 1, 2, 5, 4]; l.sort((a, b) => { let d = a - b; return d; }); r = [l, typeof d];", "[[1, 2, 3, 4, 5], \"undefined\"]"},
       {"function cmp(a, b) { return a - b; } l = [3, 1, 2]; l.sort((a, b) => cmp(b, a)); r = l;", "[3, 2, 1]"},
       {"l = [3, 1, 2]; l.sort((a, b, c) => typeof c == 'undefined' ? a - b : 0); r = l;", "[1, 2, 3]"},
+      {"function c(a, b) { return b - a; } l = [1, 3, 2]; l.sort('c'); r = l;", "[3, 2, 1]"},
       {"l = [3, 1, 2]; l.sort((a, b) => '' + (a - b)); r = l;", "[1, 2, 3]"},
   };
   for (const Case& c : cases) {
