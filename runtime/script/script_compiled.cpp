@@ -139,10 +139,14 @@ struct ScriptRoutines {
   static TScriptValue ParamValue(In& in, const ScriptExpr& n, Out&) { return Param(in, n); }
   static bool ParamNumber(In& in, const ScriptExpr& n, Out&, double* number, TScriptValue* other) {
     const TScriptValue& value = Param(in, n);
-    if (value.tag == ValueTag::Number) {
+    if (value.tag == ValueTag::Number) [[likely]] {
       *number = value.number;
       return true;
     }
+    return CopyOther(value, other);
+  }
+  // A value that is no number, handed on as the number routines do.
+  [[gnu::noinline]] static bool CopyOther(const TScriptValue& value, TScriptValue* other) {
     *other = value;
     return false;
   }

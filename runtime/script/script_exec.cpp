@@ -71,7 +71,7 @@ class CallDepthGuard final {
     m_frame = m_interpreter->scopes.PushFrame();
   }
   [[gnu::always_inline]] ~CallDepthGuard() {
-    m_interpreter->scopes.PopFrame(m_frame);
+    m_interpreter->scopes.PopPushedFrame(m_frame);
     --m_interpreter->m_call_depth;
   }
   CallDepthGuard(const CallDepthGuard&) = delete;
@@ -521,28 +521,37 @@ template <std::size_t kCount>
 inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::string& output, double* number,
                                                   TScriptValue* other) {
   CheckStack();
-  // The arguments, evaluated here in order, numbers without a value made.
-  TScriptValue args[kCount > 0 ? kCount : 1];
+  // The arguments, evaluated here in order: numbers apart, the other values
+  // in args.
+  constexpr std::size_t kHeld = kCount > 0 ? kCount : 1;
+  TScriptValue args[kHeld];
+  double numbers[kHeld];
+  bool is_number[kHeld];
   const ExprPtr* list = node.list.data();
   for (std::size_t i = 0; i < kCount; ++i) {
     const ScriptExpr& arg = *list[i];
-    double value = 0;
-    if (arg.numberRoutine(*this, arg, output, &value, &args[i])) {
-      args[i].tag = ValueTag::Number;
-      args[i].number = value;
-    }
+    is_number[i] = arg.numberRoutine(*this, arg, output, &numbers[i], &args[i]);
   }
   const NameId name = node.left->nameId;
   const ScriptFunction* function = DeclaredCallTarget(name);
   if (!function || function->distinctParamCount != static_cast<std::int64_t>(kCount)) [[unlikely]] {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (is_number[i]) args[i] = MakeNumber(numbers[i]);
+    }
     return CallNameNumberArgs(name, args, kCount, output, number, other);
   }
   // A declared function taking as many parameters, each named once: the
   // stack was checked on the way in (the call's routine), at most a frame up.
   const CallDepthGuard call(this, function, false);
   const NameId* ids = function->paramIds.data();
-  TScriptValue* variables[kCount > 0 ? kCount : 1];
-  for (std::size_t i = 0; i < kCount; ++i) variables[i] = scopes.PushParam(ids[i], std::move(args[i]));
+  TScriptValue* variables[kHeld];
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (is_number[i]) [[likely]] {
+      variables[i] = scopes.PushParamNumber(ids[i], numbers[i]);
+    } else {
+      variables[i] = scopes.PushParam(ids[i], std::move(args[i]));
+    }
+  }
   const ParamSlotsGuard params(this, variables);
   return RunBodyRoutine(function->bodyRoutine, function->body, output, number, other);
 }

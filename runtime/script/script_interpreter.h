@@ -107,6 +107,16 @@ class ScopeStack final {
     if (name >= m_binding_count) Grow(name);
     return Push(name, m_top[name], std::move(value));
   }
+  /// PushParam of a number.
+  [[gnu::always_inline]] TScriptValue* PushParamNumber(NameId name, double number) {
+    if (name >= m_binding_count) Grow(name);
+    if (m_next == m_chunk_end) [[unlikely]] NextChunk();
+    Binding* binding = new (m_next) Binding{MakeNumber(number), m_frame_count, m_top[name], name};
+    m_top[name] = binding;
+    ++m_next;
+    ++m_used;
+    return &binding->value;
+  }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
   void DropNewNames(std::size_t mark);
@@ -137,11 +147,14 @@ class ScopeStack final {
   /// Pops the frame PushFrame gave `mark` for (never the first frame), with
   /// its names and the new-name records made since.
   [[gnu::always_inline]] void PopFrame(const FrameMark& mark) {
-    if (m_frame_count > 1) {
-      ClearInnermost();
-      m_frame_start = mark.outerStart;
-      --m_frame_count;
-    }
+    if (m_frame_count > 1) PopPushedFrame(mark);
+    TruncateNewNames(mark.newNames);
+  }
+  /// PopFrame for a frame known to be pushed.
+  [[gnu::always_inline]] void PopPushedFrame(const FrameMark& mark) {
+    ClearInnermost();
+    m_frame_start = mark.outerStart;
+    --m_frame_count;
     TruncateNewNames(mark.newNames);
   }
   /// Removes every name of the innermost frame.
