@@ -88,6 +88,10 @@ void ScopeStack::RemoveFromInnermost(NameId name) {
   ++m_removed;
 }
 
+void ScopeStack::DropFrameRecords() {
+  while (!m_new_names.empty() && m_new_names.back().depth == m_frame_count) m_new_names.pop_back();
+}
+
 void ScopeStack::DropNewNames(std::size_t mark) {
   for (std::size_t i = m_new_names.size(); i-- > mark;) {
     if (m_new_names[i].depth == m_frame_count) RemoveFromInnermost(m_new_names[i].name);

@@ -68,10 +68,10 @@ class CallDepthGuard final {
     if (check_stack) m_interpreter->CheckStack();
     m_interpreter->m_running_functions[depth] = declared;
     m_interpreter->m_call_depth = depth + 1;
-    m_frame = m_interpreter->scopes.PushFrame();
+    m_outer_start = m_interpreter->scopes.PushCallFrame();
   }
   [[gnu::always_inline]] ~CallDepthGuard() {
-    m_interpreter->scopes.PopPushedFrame(m_frame);
+    m_interpreter->scopes.PopCallFrame(m_outer_start);
     --m_interpreter->m_call_depth;
   }
   CallDepthGuard(const CallDepthGuard&) = delete;
@@ -79,7 +79,7 @@ class CallDepthGuard final {
 
  private:
   ScriptInterpreter* m_interpreter;
-  ScopeStack::FrameMark m_frame;
+  std::size_t m_outer_start;
 };
 
 // Points the interpreter at a call's parameter variables while its body runs
@@ -503,7 +503,6 @@ TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& ou
 
 inline bool ScriptInterpreter::RunBodyRoutine(BodyRoutine routine, const StmtList& body, std::string& output,
                                               double* number, TScriptValue* other) {
-  if (routine == &RunReturnBody) return ReturnNumber(*this, *body.front(), output, number, other);
   if (routine == &RunIfReturnBody) {
     // In line: the shape of most small recursive functions.
     const ScriptStmt& test = *body.front();
@@ -514,6 +513,7 @@ inline bool ScriptInterpreter::RunBodyRoutine(BodyRoutine routine, const StmtLis
     }
     return ReturnNumber(*this, *body.back(), output, number, other);
   }
+  if (routine == &RunReturnBody) return ReturnNumber(*this, *body.front(), output, number, other);
   return routine(*this, body, output, number, other);
 }
 

@@ -147,15 +147,29 @@ class ScopeStack final {
   /// Pops the frame PushFrame gave `mark` for (never the first frame), with
   /// its names and the new-name records made since.
   [[gnu::always_inline]] void PopFrame(const FrameMark& mark) {
-    if (m_frame_count > 1) PopPushedFrame(mark);
+    if (m_frame_count > 1) {
+      ClearInnermost();
+      m_frame_start = mark.outerStart;
+      --m_frame_count;
+    }
     TruncateNewNames(mark.newNames);
   }
-  /// PopFrame for a frame known to be pushed.
-  [[gnu::always_inline]] void PopPushedFrame(const FrameMark& mark) {
+  /// PushFrame for a call: gives where the enclosing frame's bindings
+  /// begin. The new-name records made in the frame are the last ones, those
+  /// of its depth, so none needs marking.
+  [[gnu::always_inline]] std::size_t PushCallFrame() {
+    const std::size_t outer_start = m_frame_start;
+    m_frame_start = m_used;
+    ++m_frame_count;
+    return outer_start;
+  }
+  /// Pops the frame PushCallFrame gave `outer_start` for, with its names and
+  /// new-name records.
+  [[gnu::always_inline]] void PopCallFrame(std::size_t outer_start) {
     ClearInnermost();
-    m_frame_start = mark.outerStart;
+    if (!m_new_names.empty() && m_new_names.back().depth == m_frame_count) [[unlikely]] DropFrameRecords();
+    m_frame_start = outer_start;
     --m_frame_count;
-    TruncateNewNames(mark.newNames);
   }
   /// Removes every name of the innermost frame.
   [[gnu::always_inline]] void ClearInnermost() {
@@ -204,6 +218,8 @@ class ScopeStack final {
   void Grow(NameId name);
   void Bind(NameId name, TScriptValue&& value);
   void RemoveFromInnermost(NameId name);
+  /// Forgets the new-name records of the innermost frame.
+  [[gnu::noinline]] void DropFrameRecords();
 
   struct Chunk {
     alignas(Binding) unsigned char bytes[sizeof(Binding) * kChunkBindings];
