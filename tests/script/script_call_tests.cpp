@@ -67,6 +67,17 @@ TEST(ScriptCalls, ParametersAndDynamicNames) {
        "3"},
       {"function d(n) { return d(n + 1); } function f(n) { try { d(0); } catch (e) { } return n; } r = f(3);",
        "3"},
+      // Names a callee makes end with its frame, even when it throws; the
+      // caller's own names and blocks are untouched.
+      {"function f() { q = 1; { w = 2; } return typeof w; } r = f() + typeof q;", "\"undefinedundefined\""},
+      {"function f() { a1 = 1; a2 = 2; return 0; } r = ''; for (i = 0; i < 2; i++) { f(); z = i; r += typeof z; }"
+       " r += typeof z + typeof a1;",
+       "\"numbernumberundefinedundefined\""},
+      {"function f() { t1 = 1; throw 'x'; } function g() { try { f(); } catch (e) { } u = 1;"
+       " return typeof t1 + typeof u; } r = g() + typeof u;",
+       "\"undefinednumberundefined\""},
+      {"function f(n) { if (n > 0) { let k = n; f(n - 1); return typeof m + k; } m = 1; return 0; } r = f(3);",
+       "\"undefined3\""},
       // Function values: arrows, values held in variables and parameters.
       {"add = (a, b) => a + b; r = add(2, 3);", "5"},
       {"function outer(p) { let inner = (q) => p + q; return inner(10); } r = outer(5);", "15"},
