@@ -110,12 +110,7 @@ class ScopeStack final {
   /// PushParam of a number.
   [[gnu::always_inline]] TScriptValue* PushParamNumber(NameId name, double number) {
     if (name >= m_binding_count) Grow(name);
-    if (m_next == m_chunk_end) [[unlikely]] NextChunk();
-    Binding* binding = new (m_next) Binding{MakeNumber(number), m_frame_count, m_top[name], name};
-    m_top[name] = binding;
-    ++m_next;
-    ++m_used;
-    return &binding->value;
+    return Place(new (NextSlot()) Binding{MakeNumber(number), m_frame_count, m_top[name], name});
   }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
@@ -198,9 +193,16 @@ class ScopeStack final {
   Binding* Top(NameId name) const { return name < m_binding_count ? m_top[name] : nullptr; }
   /// Binds the name in the innermost frame over `top`, its innermost binding.
   [[gnu::always_inline]] TScriptValue* Push(NameId name, Binding* top, TScriptValue&& value) {
+    return Place(new (NextSlot()) Binding{std::move(value), m_frame_count, top, name});
+  }
+  /// Where the next binding goes.
+  [[gnu::always_inline]] Binding* NextSlot() {
     if (m_next == m_chunk_end) [[unlikely]] NextChunk();
-    Binding* binding = new (m_next) Binding{std::move(value), m_frame_count, top, name};
-    m_top[name] = binding;
+    return m_next;
+  }
+  /// Makes the binding just built at NextSlot() its name's innermost one.
+  [[gnu::always_inline]] TScriptValue* Place(Binding* binding) {
+    m_top[binding->name] = binding;
     ++m_next;
     ++m_used;
     return &binding->value;
