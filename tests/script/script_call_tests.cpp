@@ -38,6 +38,7 @@ TEST(ScriptCalls, ParametersAndDynamicNames) {
       {"function f(f) { return f * 2; } r = f(4);", "8"},
       {"function g(g) { if (g <= 0) return 'done'; return g(g - 1); } r = g(2);", "\"done\""},
       {"x = 10; function f(x) { return x + 1; } r = f(1) + ':' + x;", "\"2:10\""},
+      {"function Math(x) { return x * 2; } r = Math(3);", "6"},
       {"function f(a, a) { return a; } r = f(1, 2);", "2"},
       {"function f(a, b, a) { return a + b; } r = f(1, 2, 3) + ':' + f(1, 2);", "\"5:2\""},
       // Missing and extra arguments.
@@ -97,6 +98,8 @@ TEST(ScriptCalls, ParametersAndDynamicNames) {
       {"function cmp(a, b) { return a - b; } l = [3, 1, 2]; l.sort((a, b) => cmp(b, a)); r = l;", "[3, 2, 1]"},
       {"l = [3, 1, 2]; l.sort((a, b, c) => typeof c == 'undefined' ? a - b : 0); r = l;", "[1, 2, 3]"},
       {"function c(a, b) { return b - a; } l = [1, 3, 2]; l.sort('c'); r = l;", "[3, 2, 1]"},
+      {"l = [3, 1, 2]; l.sort((a, b, c, d, e) => a - b + typeof e.length); r = l;", "[1, 2, 3]"},
+      {"l = [3, 1, 2]; l.sort((a, b) => { a = a * 1; b += 0; return a - b; }); r = l;", "[1, 2, 3]"},
       {"l = [3, 1, 2]; l.sort((a, b) => '' + (a - b)); r = l;", "[1, 2, 3]"},
   };
   for (const Case& c : cases) {
