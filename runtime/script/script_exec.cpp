@@ -290,7 +290,7 @@ inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std
 namespace {
 
 // The value of a `return` statement as a number routine gives it.
-[[gnu::always_inline]] inline bool ReturnNumber(ScriptInterpreter& interpreter, const ScriptStmt& statement, std::string& output,
+inline bool ReturnNumber(ScriptInterpreter& interpreter, const ScriptStmt& statement, std::string& output,
                          double* number, TScriptValue* other) {
   const ExprPtr& expr = statement.expr;
   if (!expr) {
@@ -338,34 +338,53 @@ bool ScriptInterpreter::RunAnyBody(ScriptInterpreter& in, const StmtList& body, 
   return in.RunFunctionBodyNumber(body, output, number, other);
 }
 
-bool ScriptInterpreter::RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
-                                      double* number, TScriptValue* other) {
-  return ReturnNumber(in, *body.front(), output, number, other);
-}
+namespace {
 
-bool ScriptInterpreter::RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
-                                        double* number, TScriptValue* other) {
+// The routines of the body shapes below, in line.
+[[gnu::always_inline]] inline bool ReturnValueNumber(ScriptInterpreter& in, const ScriptStmt& statement,
+                                                     std::string& output, double* number, TScriptValue* other) {
+  const ScriptExpr& value = *statement.expr;
+  return value.numberRoutine(in, value, output, number, other);
+}
+[[gnu::always_inline]] inline bool IfReturnNumber(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                                  double* number, TScriptValue* other) {
   // The call checked the stack, a frame up.
   const ScriptStmt& test = *body.front();
   if (test.expr->truthRoutine(in, *test.expr, output)) {
     const ScriptStmt* then = test.stmt.get();
-    if (then->kind == StmtKind::Block) then = then->body.front().get();
-    return ReturnNumber(in, *then, output, number, other);
+    if (then->kind == StmtKind::Block) [[unlikely]] then = then->body.front().get();
+    return ReturnValueNumber(in, *then, output, number, other);
   }
-  return ReturnNumber(in, *body.back(), output, number, other);
+  return ReturnValueNumber(in, *body.back(), output, number, other);
+}
+
+}  // namespace
+
+bool ScriptInterpreter::RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                      double* number, TScriptValue* other) {
+  return ReturnValueNumber(in, *body.front(), output, number, other);
+}
+
+bool ScriptInterpreter::RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                        double* number, TScriptValue* other) {
+  return IfReturnNumber(in, body, output, number, other);
 }
 
 namespace {
 
-bool IsReturn(const StmtPtr& statement) { return statement && statement->kind == StmtKind::Return; }
+// A `return` with a value.
+bool IsReturn(const StmtPtr& statement) {
+  return statement && statement->kind == StmtKind::Return && statement->expr;
+}
 
 }  // namespace
 
 BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body) {
   if (body.size() == 1 && IsReturn(body.front())) return &RunReturnBody;
   if (body.size() == 2 && IsReturn(body.back())) {
-    // `if (condition) return value;` or `if (condition) { return value; }`:
-    // a block holding only a `return` ends with the function's frame.
+    // `if (condition) return value;` or `if (condition) { return value; }`
+    // (a block holding only a `return` ends with the function's frame),
+    // then `return other;`.
     const ScriptStmt* test = body.front().get();
     if (test && test->kind == StmtKind::If && test->expr && test->stmt && !test->alt &&
         (IsReturn(test->stmt) ||
@@ -503,17 +522,9 @@ TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& ou
 
 inline bool ScriptInterpreter::RunBodyRoutine(BodyRoutine routine, const StmtList& body, std::string& output,
                                               double* number, TScriptValue* other) {
-  if (routine == &RunIfReturnBody) {
-    // In line: the shape of most small recursive functions.
-    const ScriptStmt& test = *body.front();
-    if (test.expr->truthRoutine(*this, *test.expr, output)) {
-      const ScriptStmt* then = test.stmt.get();
-      if (then->kind == StmtKind::Block) [[unlikely]] then = then->body.front().get();
-      return ReturnNumber(*this, *then, output, number, other);
-    }
-    return ReturnNumber(*this, *body.back(), output, number, other);
-  }
-  if (routine == &RunReturnBody) return ReturnNumber(*this, *body.front(), output, number, other);
+  // The shapes of most small functions, in line.
+  if (routine == &RunIfReturnBody) return IfReturnNumber(*this, body, output, number, other);
+  if (routine == &RunReturnBody) return ReturnValueNumber(*this, *body.front(), output, number, other);
   return routine(*this, body, output, number, other);
 }
 
