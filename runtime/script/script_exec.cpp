@@ -107,7 +107,7 @@ bool ScriptInterpreter::HasParamSlots(const std::vector<NameId>& param_ids) {
 }
 
 ScriptInterpreter::ScriptInterpreter()
-    : m_running_functions(std::make_unique<const ScriptFunction*[]>(kMaxCallDepth)),
+    : m_running_functions(std::make_unique_for_overwrite<const ScriptFunction*[]>(kMaxCallDepth)),
       m_stack_limit(ScriptStackLimit()) {}
 ScriptInterpreter::~ScriptInterpreter() = default;
 
