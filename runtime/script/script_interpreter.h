@@ -276,6 +276,9 @@ class ScriptInterpreter;
 /// value must outlive the object unchanged.
 class PreparedCall final {
  public:
+  /// Parameters whose variables are kept from call to call, at most.
+  static constexpr std::size_t kReused = 4;
+
   PreparedCall(ScriptInterpreter* interpreter, const TScriptValue& function)
       : m_interpreter(interpreter), m_function(function) {}
   ~PreparedCall();
@@ -295,10 +298,6 @@ class PreparedCall final {
   BodyRoutine m_body = nullptr;
   // While the frame holds only the parameters (at most kReused of them), their
   // variables, given each call's arguments in place.
- public:
-  static constexpr std::size_t kReused = 4;
-
- private:
   bool m_bound = false;
   std::size_t m_params = 0;
   TScriptValue* m_variables[kReused] = {};
