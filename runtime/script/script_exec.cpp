@@ -41,6 +41,7 @@ inline bool UnboxValue(TScriptValue&& value, double* number, TScriptValue* other
   return false;
 }
 
+// The parameter count when no two parameters share a name, else -1.
 std::int64_t DistinctParamCount(const std::vector<NameId>& ids) {
   for (auto it = ids.begin(); it != ids.end(); ++it) {
     if (std::find(ids.begin(), it, *it) != it) return -1;
@@ -606,6 +607,7 @@ bool ScriptInterpreter::CallNameNumberArgs(NameId name, TScriptValue* args, std:
                       other);
   }
   if (const ScriptFunction* function = DeclaredFunction(name)) {
+    // The stack was checked on the way in (the call's routine), at most a frame up.
     const CallDepthGuard call(this, function, false);
     TScriptValue* variables[kParamSlots] = {};
     BindParams(function->paramIds, args, count, function->paramIds.size() <= kParamSlots ? variables : nullptr);
