@@ -102,6 +102,10 @@ using ExprTruthRoutine = bool (*)(ScriptInterpreter&, const ScriptExpr&, std::st
 using ExprEffectRoutine = void (*)(ScriptInterpreter&, const ScriptExpr&, std::string&);
 /// Runs the statement; a `return` leaves its value in *value.
 using StmtRoutine = ScriptFlow (*)(ScriptInterpreter&, const ScriptStmt&, std::string&, TScriptValue* value);
+/// Runs a whole function body in the frame made for it: its return value as
+/// a number routine gives it (undefined when it runs off its end).
+using BodyRoutine = bool (*)(ScriptInterpreter&, const StmtList& body, std::string&, double* number,
+                             TScriptValue* other);
 
 TScriptValue GenericExprValue(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output);
 bool GenericExprNumber(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output,
@@ -139,6 +143,10 @@ struct ScriptExpr {
   // `x % constant`: RemainderReciprocal of the constant, filled by
   // CompileScriptTree (0 for every other node).
   double divisorReciprocal = 0;
+  // An Ident in a function body's own statements naming parameter k of the
+  // function (one of its first few, all named differently): k, read from the
+  // running call's variables; filled by CompileScriptTree (-1 otherwise).
+  std::int32_t paramSlot = -1;
   ExprValueRoutine valueRoutine = &GenericExprValue;
   ExprNumberRoutine numberRoutine = &GenericExprNumber;
   ExprTruthRoutine truthRoutine = &GenericExprTruth;
@@ -191,6 +199,9 @@ struct ScriptStmt {
   // A loop that works on numbers only: its flat program, filled by
   // CompileScriptTree (null for every other statement).
   std::shared_ptr<const NumberLoop> numberLoop;
+  // On the first statement of a function or method body: the routine that
+  // runs the whole body, chosen by CompileScriptTree (null elsewhere).
+  BodyRoutine bodyRoutine = nullptr;
 };
 
 /// Chooses the routines of every node of a parsed program, function and

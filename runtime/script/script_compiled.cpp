@@ -544,6 +544,25 @@ struct ScriptRoutines {
     const TScriptValue* value = in.LookUp(n.nameId);
     return value && IsTruthy(*value);
   }
+  // Parameters of the running call (ScriptExpr::paramSlot).
+  [[gnu::always_inline]] static const TScriptValue& Param(const In& in, const ScriptExpr& n) {
+    return *in.m_param_slots[n.paramSlot];
+  }
+  static TScriptValue ParamValue(In& in, const ScriptExpr& n, Out&) { return Param(in, n); }
+  static bool ParamNumber(In& in, const ScriptExpr& n, Out&, double* number, TScriptValue* other) {
+    const TScriptValue& value = Param(in, n);
+    if (value.tag == ValueTag::Number) [[likely]] {
+      *number = value.number;
+      return true;
+    }
+    return CopyOther(value, other);
+  }
+  // A value that is no number, handed on as the number routines do.
+  [[gnu::noinline]] static bool CopyOther(const TScriptValue& value, TScriptValue* other) {
+    *other = value;
+    return false;
+  }
+  static bool ParamTruth(In& in, const ScriptExpr& n, Out&) { return IsTruthy(Param(in, n)); }
   static TScriptValue LiteralValue(In&, const ScriptExpr& n, Out&) { return n.value; }
   static bool LiteralNumber(In&, const ScriptExpr& n, Out&, double* number, TScriptValue* other) {
     if (n.value.tag == ValueTag::Number) {
@@ -634,6 +653,14 @@ struct ScriptRoutines {
       return true;
     }
   };
+  struct ParamOperand {
+    [[gnu::always_inline]] static bool Read(const In& in, const ScriptExpr& e, double* out) {
+      const TScriptValue& value = Param(in, e);
+      if (value.tag != ValueTag::Number) return false;
+      *out = value.number;
+      return true;
+    }
+  };
   struct ConstantOperand {
     [[gnu::always_inline]] static bool Read(const In&, const ScriptExpr& e, double* out) {
       *out = e.value.number;
@@ -700,6 +727,14 @@ struct ScriptRoutines {
     const TScriptValue* left = in.LookUp(n.left->nameId);
     if (left && left->tag == ValueTag::Number) [[likely]] {
       return CompareNumbers(kOp, left->number, n.right->value.number);
+    }
+    return CompareConstantTruth<kOp>(in, n, o);
+  }
+  template <ScriptOp kOp>
+  static bool CompareParamConstant(In& in, const ScriptExpr& n, Out& o) {
+    const TScriptValue& left = Param(in, *n.left);
+    if (left.tag == ValueTag::Number) [[likely]] {
+      return CompareNumbers(kOp, left.number, n.right->value.number);
     }
     return CompareConstantTruth<kOp>(in, n, o);
   }
@@ -1237,7 +1272,12 @@ struct ScriptRoutines {
   static void SetArithmetic(ScriptExpr* n, bool near_bound) {
     const Shape left = ShapeOf(n->left);
     const Shape right = ShapeOf(n->right);
-    if (left == Shape::Variable && right == Shape::Constant) {
+    if (left == Shape::Variable && right == Shape::Constant && n->left->paramSlot >= 0) {
+      SetNumberRoutines<&ArithmeticInLine<kOp, ParamOperand, ConstantOperand>>(n);
+    } else if (left == Shape::Variable && right == Shape::Variable && n->left->paramSlot >= 0 &&
+               n->right->paramSlot >= 0) {
+      SetNumberRoutines<&ArithmeticInLine<kOp, ParamOperand, ParamOperand>>(n);
+    } else if (left == Shape::Variable && right == Shape::Constant) {
       SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, ConstantOperand>>(n);
     } else if (left == Shape::Variable && right == Shape::Variable) {
       SetNumberRoutines<&ArithmeticInLine<kOp, VariableOperand, VariableOperand>>(n);
@@ -1304,7 +1344,10 @@ struct ScriptRoutines {
     }
     const bool variable = n->left->kind == ExprKind::Ident;
     if (IsNumberLiteral(n->right)) {
-      if (variable) {
+      if (variable && n->left->paramSlot >= 0) {
+        n->truthRoutine = &CompareParamConstant<kOp>;
+        n->valueRoutine = &CompareValue<&CompareParamConstant<kOp>>;
+      } else if (variable) {
         n->truthRoutine = &CompareVariableConstant<kOp>;
         n->valueRoutine = &CompareValue<&CompareVariableConstant<kOp>>;
       } else {
@@ -1392,6 +1435,13 @@ struct ScriptRoutines {
     const bool near_bound = depth + kInLineReach + 8 >= kMaxExprNesting;
     switch (n->kind) {
       case ExprKind::Ident:
+        if (n->paramSlot >= 0) {
+          n->valueRoutine = &ParamValue;
+          n->numberRoutine = &ParamNumber;
+          n->truthRoutine = &ParamTruth;
+          n->effectRoutine = &NoEffect;
+          return;
+        }
         n->valueRoutine = &IdentValue;
         n->numberRoutine = &IdentNumber;
         n->truthRoutine = &IdentTruth;
@@ -1450,6 +1500,9 @@ struct ScriptRoutines {
         if (n->left && n->left->kind == ExprKind::Ident) {
           n->valueRoutine = &NameCallValue;
           n->numberRoutine = &NameCallNumber;
+          if (ExprNumberRoutine few = ScriptInterpreter::NameCallNumberRoutine(n->list.size())) {
+            n->numberRoutine = few;
+          }
         } else {
           n->valueRoutine = &CallValue;
         }
@@ -1555,48 +1608,76 @@ ScriptFlow GenericStmt(ScriptInterpreter& interpreter, const ScriptStmt& node, s
 
 void CompileScriptTree(const StmtList& program) {
   // Walked with work lists, not recursion: operator chains can be very long.
-  std::vector<ScriptStmt*> statements;
-  std::vector<std::pair<ScriptExpr*, int>> expressions;  // with the node's nesting in its statement
-  auto add_list = [&](const StmtList& list) {
+  // Each node goes with the parameters of the function whose own statements
+  // hold it, when their reads may go to the call's variables (else null).
+  using Params = const std::vector<NameId>*;
+  std::vector<std::pair<ScriptStmt*, Params>> statements;
+  struct Pending {
+    ScriptExpr* node;
+    int depth;  // the node's nesting in its statement
+    Params params;
+  };
+  std::vector<Pending> expressions;
+  auto add_list = [&](const StmtList& list, Params params) {
     for (const StmtPtr& statement : list) {
-      if (statement) statements.push_back(statement.get());
+      if (statement) statements.emplace_back(statement.get(), params);
     }
   };
-  auto add = [&](const ExprPtr& expr, int depth = 0) {
-    if (expr) expressions.emplace_back(expr.get(), depth);
+  auto add = [&](const ExprPtr& expr, Params params, int depth = 0) {
+    if (expr) expressions.push_back(Pending{expr.get(), depth, params});
   };
-  add_list(program);
+  auto add_body = [&](const StmtList& body, const std::vector<NameId>& ids) {
+    if (!body.empty() && body.front()) body.front()->bodyRoutine = ScriptInterpreter::ChooseBodyRoutine(body);
+    add_list(body, ScriptInterpreter::HasParamSlots(ids) ? &ids : nullptr);
+  };
+  auto mark = [](ScriptExpr* e, Params params) {
+    if (!e || !params || e->kind != ExprKind::Ident) return;
+    for (std::size_t k = 0; k < params->size(); ++k) {
+      if ((*params)[k] == e->nameId) e->paramSlot = static_cast<std::int32_t>(k);
+    }
+  };
+  add_list(program, nullptr);
   while (!statements.empty() || !expressions.empty()) {
     if (!expressions.empty()) {
-      const auto [e, depth] = expressions.back();
+      const auto [e, depth, params] = expressions.back();
       expressions.pop_back();
       if (depth >= kMaxExprNesting) {
         ScriptRoutines::Refuse(e);
         continue;
       }
+      // Operands first: the node's routines depend on theirs.
+      mark(e, params);
+      mark(e->left.get(), params);
+      mark(e->right.get(), params);
       ScriptRoutines::Choose(e, depth);
-      add(e->left, depth + 1);
-      add(e->right, depth + 1);
-      for (const ExprPtr& item : e->list) add(item, depth + 1);
-      for (const auto& prop : e->props) add(prop.second, depth + 1);
-      if (e->kind == ExprKind::Literal && e->value.tag == ValueTag::Function) add_list(e->value.body());
+      add(e->left, params, depth + 1);
+      add(e->right, params, depth + 1);
+      for (const ExprPtr& item : e->list) add(item, params, depth + 1);
+      for (const auto& prop : e->props) add(prop.second, params, depth + 1);
+      if (e->kind == ExprKind::Literal && e->value.tag == ValueTag::Function) {
+        add_body(e->value.body(), e->value.paramIds());
+      }
       continue;
     }
-    ScriptStmt* s = statements.back();
+    const auto [s, params] = statements.back();
     statements.pop_back();
     ScriptRoutines::Choose(s);
-    add_list(s->body);
-    add(s->expr);
-    add(s->init);
-    add(s->update);
-    add(s->initializer);
-    if (s->stmt) statements.push_back(s->stmt.get());
-    if (s->alt) statements.push_back(s->alt.get());
-    if (s->finallyStmt) statements.push_back(s->finallyStmt.get());
-    for (const ScriptMethod& method : s->methods) add_list(method.body);
+    if (s->kind == StmtKind::FunctionDecl) {
+      add_body(s->body, s->paramIds);
+    } else {
+      add_list(s->body, params);
+    }
+    add(s->expr, params);
+    add(s->init, params);
+    add(s->update, params);
+    add(s->initializer, params);
+    if (s->stmt) statements.emplace_back(s->stmt.get(), params);
+    if (s->alt) statements.emplace_back(s->alt.get(), params);
+    if (s->finallyStmt) statements.emplace_back(s->finallyStmt.get(), params);
+    for (const ScriptMethod& method : s->methods) add_body(method.body, method.paramIds);
     for (const ScriptCase& clause : s->cases) {
-      add(clause.test);
-      add_list(clause.body);
+      add(clause.test, params);
+      add_list(clause.body, params);
     }
   }
 }

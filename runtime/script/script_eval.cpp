@@ -88,6 +88,10 @@ void ScopeStack::RemoveFromInnermost(NameId name) {
   ++m_removed;
 }
 
+void ScopeStack::DropFrameRecords() {
+  while (!m_new_names.empty() && m_new_names.back().depth == m_frame_count) m_new_names.pop_back();
+}
+
 void ScopeStack::DropNewNames(std::size_t mark) {
   for (std::size_t i = m_new_names.size(); i-- > mark;) {
     if (m_new_names[i].depth == m_frame_count) RemoveFromInnermost(m_new_names[i].name);
@@ -231,6 +235,7 @@ void ScriptInterpreter::SetGlobal(const std::string& name, TScriptValue value) {
   slot = std::move(value);
   if (id >= m_global_slots.size()) m_global_slots.resize(static_cast<std::size_t>(id) + 1, nullptr);
   m_global_slots[id] = &slot;  // map nodes keep their address
+  if (id < m_call_target_count) m_call_targets[id] = nullptr;
 }
 
 TScriptValue ScriptInterpreter::ReadVariable(NameId name) const {

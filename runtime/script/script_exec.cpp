@@ -41,34 +41,13 @@ inline bool UnboxValue(TScriptValue&& value, double* number, TScriptValue* other
   return false;
 }
 
-// Up to N values built in place (an array of values would be cleared first).
-template <std::size_t N>
-class ArgBuffer final {
- public:
-  ArgBuffer() = default;
-  ~ArgBuffer() {
-    for (std::size_t i = 0; i < m_count; ++i) Data()[i].~TScriptValue();
+// The parameter count when no two parameters share a name, else -1.
+std::int64_t DistinctParamCount(const std::vector<NameId>& ids) {
+  for (auto it = ids.begin(); it != ids.end(); ++it) {
+    if (std::find(ids.begin(), it, *it) != it) return -1;
   }
-  ArgBuffer(const ArgBuffer&) = delete;
-  ArgBuffer& operator=(const ArgBuffer&) = delete;
-  /// Adds the value of an argument node, evaluated in place.
-  void Add(ScriptInterpreter& interpreter, const ScriptExpr& node, std::string& output) {
-    TScriptValue* slot = new (m_storage + m_count * sizeof(TScriptValue)) TScriptValue();
-    ++m_count;
-    double number = 0;
-    if (node.numberRoutine(interpreter, node, output, &number, slot)) {
-      slot->tag = ValueTag::Number;
-      slot->number = number;
-    }
-  }
-  TScriptValue* Data() { return std::launder(reinterpret_cast<TScriptValue*>(m_storage)); }
-  /// Leaves the values, all moved from (so holding nothing), undestroyed.
-  void ForgetMoved() { m_count = 0; }
-
- private:
-  alignas(TScriptValue) unsigned char m_storage[N * sizeof(TScriptValue)];
-  std::size_t m_count = 0;
-};
+  return static_cast<std::int64_t>(ids.size());
+}
 
 }  // namespace
 
@@ -84,16 +63,16 @@ class CallDepthGuard final {
  public:
   [[gnu::always_inline]] CallDepthGuard(ScriptInterpreter* interpreter, const ScriptFunction* declared,
                                         bool check_stack)
-      : m_interpreter(interpreter), m_declared(declared) {
-    if (m_interpreter->m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+      : m_interpreter(interpreter) {
+    const int depth = m_interpreter->m_call_depth;
+    if (depth >= kMaxCallDepth) ThrowNestingTooDeep();
     if (check_stack) m_interpreter->CheckStack();
-    ++m_interpreter->m_call_depth;
-    if (m_declared) m_interpreter->m_running_functions.push_back(m_declared);
-    m_frame = m_interpreter->scopes.PushFrame();
+    m_interpreter->m_running_functions[depth] = declared;
+    m_interpreter->m_call_depth = depth + 1;
+    m_outer_start = m_interpreter->scopes.PushCallFrame();
   }
   [[gnu::always_inline]] ~CallDepthGuard() {
-    m_interpreter->scopes.PopFrame(m_frame);
-    if (m_declared) m_interpreter->m_running_functions.pop_back();
+    m_interpreter->scopes.PopCallFrame(m_outer_start);
     --m_interpreter->m_call_depth;
   }
   CallDepthGuard(const CallDepthGuard&) = delete;
@@ -101,11 +80,36 @@ class CallDepthGuard final {
 
  private:
   ScriptInterpreter* m_interpreter;
-  const ScriptFunction* m_declared;
-  ScopeStack::FrameMark m_frame;
+  std::size_t m_outer_start;
 };
 
-ScriptInterpreter::ScriptInterpreter() : m_stack_limit(ScriptStackLimit()) {}
+// Points the interpreter at a call's parameter variables while its body runs
+// (when the function has ScriptInterpreter::HasParamSlots parameters), and
+// back at the caller's afterwards.
+class ParamSlotsGuard final {
+ public:
+  [[gnu::always_inline]] ParamSlotsGuard(ScriptInterpreter* interpreter, TScriptValue* const* variables)
+      : m_interpreter(interpreter), m_saved(interpreter->m_param_slots) {
+    interpreter->m_param_slots = variables;
+  }
+  [[gnu::always_inline]] ~ParamSlotsGuard() { m_interpreter->m_param_slots = m_saved; }
+  ParamSlotsGuard(const ParamSlotsGuard&) = delete;
+  ParamSlotsGuard& operator=(const ParamSlotsGuard&) = delete;
+
+ private:
+  ScriptInterpreter* m_interpreter;
+  TScriptValue* const* m_saved;
+};
+
+static_assert(PreparedCall::kReused == ScriptInterpreter::kParamSlots);
+
+bool ScriptInterpreter::HasParamSlots(const std::vector<NameId>& param_ids) {
+  return param_ids.size() <= kParamSlots && DistinctParamCount(param_ids) >= 0;
+}
+
+ScriptInterpreter::ScriptInterpreter()
+    : m_running_functions(std::make_unique_for_overwrite<const ScriptFunction*[]>(kMaxCallDepth)),
+      m_stack_limit(ScriptStackLimit()) {}
 ScriptInterpreter::~ScriptInterpreter() = default;
 
 void ScriptInterpreter::RunStatements(const StmtList& statements, std::string& output) {
@@ -170,6 +174,8 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
       function->params = node.params;
       function->body = node.body;
       function->paramIds = node.paramIds;
+      function->bodyRoutine = BodyRoutineOf(function->body);
+      function->distinctParamCount = DistinctParamCount(function->paramIds);
       ReplaceFunction(node.nameId, std::move(function));
       break;
     }
@@ -182,6 +188,8 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
         function.params = method.params;
         function.body = method.body;
         function.paramIds = method.paramIds;
+        function.bodyRoutine = BodyRoutineOf(function.body);
+        function.distinctParamCount = DistinctParamCount(function.paramIds);
       }
       m_classes[node.nameId] = std::move(klass);
       break;
@@ -246,16 +254,23 @@ ScriptFlow ScriptInterpreter::ExecuteTry(const ScriptStmt& node, std::string& ou
 }
 
 inline void ScriptInterpreter::BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
-                                          std::size_t count) {
+                                          std::size_t count, TScriptValue** variables) {
   const NameId* ids = param_ids.data();
   const std::size_t params = param_ids.size();
   const std::size_t given = count < params ? count : params;
-  for (std::size_t i = 0; i < given; ++i) scopes.SetParam(ids[i], std::move(args[i]));
-  if (given < params) BindMissingParams(param_ids, given);
+  for (std::size_t i = 0; i < given; ++i) {
+    TScriptValue* variable = scopes.SetParam(ids[i], std::move(args[i]));
+    if (variables) variables[i] = variable;
+  }
+  if (given < params) BindMissingParams(param_ids, given, variables);
 }
 
-void ScriptInterpreter::BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from) {
-  for (std::size_t i = from; i < param_ids.size(); ++i) scopes.SetParam(param_ids[i], TScriptValue());
+void ScriptInterpreter::BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from,
+                                          TScriptValue** variables) {
+  for (std::size_t i = from; i < param_ids.size(); ++i) {
+    TScriptValue* variable = scopes.SetParam(param_ids[i], TScriptValue());
+    if (variables) variables[i] = variable;
+  }
 }
 
 inline TScriptValue ScriptInterpreter::RunFunctionBody(const StmtList& body, std::string& output) {
@@ -319,13 +334,77 @@ inline bool ScriptInterpreter::RunFunctionBodyNumber(const StmtList& body, std::
   return false;
 }
 
+bool ScriptInterpreter::RunAnyBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                   double* number, TScriptValue* other) {
+  return in.RunFunctionBodyNumber(body, output, number, other);
+}
+
+namespace {
+
+// The routines of the body shapes below, in line.
+[[gnu::always_inline]] inline bool ReturnValueNumber(ScriptInterpreter& in, const ScriptStmt& statement,
+                                                     std::string& output, double* number, TScriptValue* other) {
+  const ScriptExpr& value = *statement.expr;
+  return value.numberRoutine(in, value, output, number, other);
+}
+[[gnu::always_inline]] inline bool IfReturnNumber(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                                  double* number, TScriptValue* other) {
+  // The call checked the stack, a frame up.
+  const ScriptStmt& test = *body.front();
+  if (test.expr->truthRoutine(in, *test.expr, output)) {
+    const ScriptStmt* then = test.stmt.get();
+    if (then->kind == StmtKind::Block) [[unlikely]] then = then->body.front().get();
+    return ReturnValueNumber(in, *then, output, number, other);
+  }
+  return ReturnValueNumber(in, *body.back(), output, number, other);
+}
+
+}  // namespace
+
+bool ScriptInterpreter::RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                      double* number, TScriptValue* other) {
+  return ReturnValueNumber(in, *body.front(), output, number, other);
+}
+
+bool ScriptInterpreter::RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                        double* number, TScriptValue* other) {
+  return IfReturnNumber(in, body, output, number, other);
+}
+
+namespace {
+
+// A `return` with a value.
+bool IsReturn(const StmtPtr& statement) {
+  return statement && statement->kind == StmtKind::Return && statement->expr;
+}
+
+}  // namespace
+
+BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body) {
+  if (body.size() == 1 && IsReturn(body.front())) return &RunReturnBody;
+  if (body.size() == 2 && IsReturn(body.back())) {
+    // `if (condition) return value;` or `if (condition) { return value; }`
+    // (a block holding only a `return` ends with the function's frame),
+    // then `return other;`.
+    const ScriptStmt* test = body.front().get();
+    if (test && test->kind == StmtKind::If && test->expr && test->stmt && !test->alt &&
+        (IsReturn(test->stmt) ||
+         (test->stmt->kind == StmtKind::Block && test->stmt->body.size() == 1 && IsReturn(test->stmt->body[0])))) {
+      return &RunIfReturnBody;
+    }
+  }
+  return &RunAnyBody;
+}
+
 inline TScriptValue ScriptInterpreter::EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
                                                  TScriptValue* args, std::size_t count,
                                                  const TScriptValue* receiver, std::string& output,
                                                  const ScriptFunction* declared, bool check_stack) {
   const CallDepthGuard call(this, declared, check_stack);
   if (receiver) scopes.SetParam(kThisName, TScriptValue(*receiver));
-  BindParams(param_ids, args, count);
+  TScriptValue* variables[kParamSlots] = {};
+  BindParams(param_ids, args, count, param_ids.size() <= kParamSlots ? variables : nullptr);
+  const ParamSlotsGuard params(this, variables);
   return RunFunctionBody(body, output);
 }
 
@@ -345,24 +424,44 @@ bool PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& outp
                         TScriptValue* other) {
   ScriptInterpreter& interpreter = *m_interpreter;
   ScopeStack& scopes = interpreter.scopes;
-  if (!m_open) {
-    // What every separate call would do first.
-    if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+  if (m_bound) [[likely]] {
+    // The frame holds the parameters of the last call and nothing else.
     interpreter.CheckStack();
-    ++interpreter.m_call_depth;
-    m_frame = scopes.PushFrame();
-    m_open = true;
-    interpreter.BindParams(m_function.paramIds(), args, count);
-    m_frame_names = scopes.InnermostNameCount();
+    for (std::size_t i = 0; i < m_params; ++i) {
+      if (i < count) {
+        *m_variables[i] = std::move(args[i]);
+      } else {
+        *m_variables[i] = TScriptValue();
+      }
+    }
   } else {
-    interpreter.CheckStack();
-    interpreter.BindParams(m_function.paramIds(), args, count);
+    if (!m_open) {
+      // What every separate call would do first.
+      if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+      interpreter.CheckStack();
+      interpreter.m_running_functions[interpreter.m_call_depth++] = nullptr;
+      m_frame = scopes.PushFrame();
+      m_open = true;
+      m_body = ScriptInterpreter::BodyRoutineOf(m_function.body());
+      m_params = m_function.paramIds().size();
+    } else {
+      interpreter.CheckStack();
+    }
+    const bool reuse = m_params <= kReused;
+    interpreter.BindParams(m_function.paramIds(), args, count, reuse ? m_variables : nullptr);
+    m_frame_names = scopes.InnermostNameCount();
+    m_bound = reuse;
   }
-  const bool is_number = interpreter.RunFunctionBodyNumber(m_function.body(), output, number, other);
+  bool is_number = false;
+  {
+    const ParamSlotsGuard params(&interpreter, m_variables);
+    is_number = interpreter.RunBodyRoutine(m_body, m_function.body(), output, number, other);
+  }
   scopes.TruncateNewNames(m_frame.newNames);
   if (scopes.InnermostNameCount() != m_frame_names) {
     // The body bound other names: the next call starts from an empty frame.
     scopes.ClearInnermost();
+    m_bound = false;
   }
   return is_number;
 }
@@ -422,36 +521,103 @@ TScriptValue ScriptInterpreter::CallName(const ScriptExpr& node, std::string& ou
   return result;
 }
 
+inline bool ScriptInterpreter::RunBodyRoutine(BodyRoutine routine, const StmtList& body, std::string& output,
+                                              double* number, TScriptValue* other) {
+  // The shapes of most small functions, in line.
+  if (routine == &RunIfReturnBody) return IfReturnNumber(*this, body, output, number, other);
+  if (routine == &RunReturnBody) return ReturnValueNumber(*this, *body.front(), output, number, other);
+  return routine(*this, body, output, number, other);
+}
+
+template <std::size_t kCount>
+inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::string& output, double* number,
+                                                  TScriptValue* other) {
+  CheckStack();
+  // The arguments, evaluated here in order: numbers apart, the other values
+  // in args.
+  constexpr std::size_t kHeld = kCount > 0 ? kCount : 1;
+  TScriptValue args[kHeld];
+  double numbers[kHeld];
+  bool is_number[kHeld];
+  const ExprPtr* list = node.list.data();
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const ScriptExpr& arg = *list[i];
+    is_number[i] = arg.numberRoutine(*this, arg, output, &numbers[i], &args[i]);
+  }
+  const NameId name = node.left->nameId;
+  const ScriptFunction* function = DeclaredCallTarget(name);
+  if (!function || function->distinctParamCount != static_cast<std::int64_t>(kCount)) [[unlikely]] {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (is_number[i]) args[i] = MakeNumber(numbers[i]);
+    }
+    return CallNameNumberArgs(name, args, kCount, output, number, other);
+  }
+  // A declared function taking as many parameters, each named once: the
+  // stack was checked on the way in (the call's routine), at most a frame up.
+  const CallDepthGuard call(this, function, false);
+  const NameId* ids = function->paramIds.data();
+  TScriptValue* variables[kHeld];
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (is_number[i]) [[likely]] {
+      variables[i] = scopes.PushParamNumber(ids[i], numbers[i]);
+    } else {
+      variables[i] = scopes.PushParam(ids[i], std::move(args[i]));
+    }
+  }
+  const ParamSlotsGuard params(this, variables);
+  return RunBodyRoutine(function->bodyRoutine, function->body, output, number, other);
+}
+
+template <std::size_t kCount>
+bool ScriptInterpreter::NameCallNumberWith(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
+                                           double* number, TScriptValue* other) {
+  return in.CallNameNumberWith<kCount>(node, output, number, other);
+}
+
+ExprNumberRoutine ScriptInterpreter::NameCallNumberRoutine(std::size_t count) {
+  switch (count) {
+    case 0: return &NameCallNumberWith<0>;
+    case 1: return &NameCallNumberWith<1>;
+    case 2: return &NameCallNumberWith<2>;
+    case 3: return &NameCallNumberWith<3>;
+    case 4: return &NameCallNumberWith<4>;
+    default: return nullptr;
+  }
+}
+
 bool ScriptInterpreter::CallNameNumber(const ScriptExpr& node, std::string& output, double* number,
                                        TScriptValue* other) {
-  CheckStack();
-  const std::size_t count = node.list.size();
-  if (count > kInlineArgs) [[unlikely]] {
-    return UnboxValue(CallName(node, output), number, other);
-  }
   // Few arguments: held here, handed to a script function without a list.
-  ArgBuffer<kInlineArgs> buffer;
-  for (std::size_t i = 0; i < count; ++i) buffer.Add(*this, *node.list[i], output);
-  TScriptValue* inline_args = buffer.Data();
-  const NameId name = node.left->nameId;
-  const TScriptValue* variable = LookUp(name);
-  if (variable && variable->tag == ValueTag::Function) {
+  switch (node.list.size()) {
+    case 0: return CallNameNumberWith<0>(node, output, number, other);
+    case 1: return CallNameNumberWith<1>(node, output, number, other);
+    case 2: return CallNameNumberWith<2>(node, output, number, other);
+    case 3: return CallNameNumberWith<3>(node, output, number, other);
+    case 4: return CallNameNumberWith<4>(node, output, number, other);
+    default: CheckStack(); return UnboxValue(CallName(node, output), number, other);
+  }
+}
+
+bool ScriptInterpreter::CallNameNumberArgs(NameId name, TScriptValue* args, std::size_t count,
+                                           std::string& output, double* number, TScriptValue* other) {
+  if (const TScriptValue* variable = LookUp(name); variable && variable->tag == ValueTag::Function) {
     // The copy shares the storage, so the body stays alive during the call.
     const TScriptValue function = *variable;
-    return UnboxValue(RunBody(function.paramIds(), function.body(), inline_args, count, nullptr, output),
-                      number, other);
+    return UnboxValue(RunBody(function.paramIds(), function.body(), args, count, nullptr, output), number,
+                      other);
   }
   if (const ScriptFunction* function = DeclaredFunction(name)) {
     // The stack was checked on the way in (the call's routine), at most a frame up.
     const CallDepthGuard call(this, function, false);
-    BindParams(function->paramIds, inline_args, count);
-    if (count <= function->paramIds.size()) buffer.ForgetMoved();
-    return RunFunctionBodyNumber(function->body, output, number, other);
+    TScriptValue* variables[kParamSlots] = {};
+    BindParams(function->paramIds, args, count, function->paramIds.size() <= kParamSlots ? variables : nullptr);
+    const ParamSlotsGuard params(this, variables);
+    return function->bodyRoutine(*this, function->body, output, number, other);
   }
-  ValueList args = TakeArgList();
-  for (std::size_t i = 0; i < count; ++i) args.push_back(std::move(inline_args[i]));
-  TScriptValue result = CallByName(name, args, output);
-  GiveBackArgList(std::move(args));
+  ValueList list = TakeArgList();
+  for (std::size_t i = 0; i < count; ++i) list.push_back(std::move(args[i]));
+  TScriptValue result = CallByName(name, list, output);
+  GiveBackArgList(std::move(list));
   return UnboxValue(std::move(result), number, other);
 }
 
@@ -471,7 +637,9 @@ void ScriptInterpreter::ReplaceFunction(NameId name, std::shared_ptr<const Scrip
   if (name >= m_functions.size()) m_functions.resize(static_cast<std::size_t>(name) + 1);
   std::shared_ptr<const ScriptFunction>& slot = m_functions[name];
   auto running = [this](const ScriptFunction* f) {
-    return std::find(m_running_functions.begin(), m_running_functions.end(), f) != m_running_functions.end();
+    const ScriptFunction* const* begin = m_running_functions.get();
+    const ScriptFunction* const* end = begin + m_call_depth;
+    return std::find(begin, end, f) != end;
   };
   if (slot && running(slot.get())) {
     std::erase_if(m_replaced_functions,
@@ -479,6 +647,11 @@ void ScriptInterpreter::ReplaceFunction(NameId name, std::shared_ptr<const Scrip
     m_replaced_functions.push_back(std::move(slot));
   }
   slot = std::move(function);
+  if (name >= m_call_target_count) {
+    m_call_targets.resize(static_cast<std::size_t>(name) + 1, nullptr);
+    m_call_target_count = m_call_targets.size();
+  }
+  m_call_targets[name] = FindGlobal(name) ? nullptr : slot.get();
 }
 
 

@@ -31,6 +31,9 @@ struct ScriptFunction {
   std::vector<std::string> params;
   StmtList body;
   std::vector<NameId> paramIds;
+  BodyRoutine bodyRoutine = nullptr;  // ScriptInterpreter::BodyRoutineOf(body), once set
+  // The parameter count when no two parameters share a name, else -1.
+  std::int64_t distinctParamCount = -1;
 };
 
 struct ScriptClass {
@@ -88,15 +91,26 @@ class ScopeStack final {
   /// frame first); null when no frame holds it.
   TScriptValue* Ref(NameId name);
   /// Binds a parameter in the innermost frame as Set does, without a new-name
-  /// record (the frame's records end with the frame).
-  [[gnu::always_inline]] void SetParam(NameId name, TScriptValue&& value) {
+  /// record (the frame's records end with the frame); its variable, which
+  /// keeps its address until the frame ends.
+  [[gnu::always_inline]] TScriptValue* SetParam(NameId name, TScriptValue&& value) {
     if (name >= m_binding_count) Grow(name);
     Binding* top = m_top[name];
     if (top && top->depth == m_frame_count) {
       top->value = std::move(value);
-      return;
+      return &top->value;
     }
-    Push(name, top, std::move(value));
+    return Push(name, top, std::move(value));
+  }
+  /// SetParam for a name the innermost frame does not hold.
+  [[gnu::always_inline]] TScriptValue* PushParam(NameId name, TScriptValue&& value) {
+    if (name >= m_binding_count) Grow(name);
+    return Push(name, m_top[name], std::move(value));
+  }
+  /// PushParam of a number.
+  [[gnu::always_inline]] TScriptValue* PushParamNumber(NameId name, double number) {
+    if (name >= m_binding_count) Grow(name);
+    return Place(new (NextSlot()) Binding{MakeNumber(number), m_frame_count, m_top[name], name});
   }
   void NoteNewName(NameId name);
   /// Removes from the innermost frame the names created after `mark`.
@@ -135,6 +149,23 @@ class ScopeStack final {
     }
     TruncateNewNames(mark.newNames);
   }
+  /// PushFrame for a call: gives where the enclosing frame's bindings
+  /// begin. The new-name records made in the frame are the last ones, those
+  /// of its depth, so none needs marking.
+  [[gnu::always_inline]] std::size_t PushCallFrame() {
+    const std::size_t outer_start = m_frame_start;
+    m_frame_start = m_used;
+    ++m_frame_count;
+    return outer_start;
+  }
+  /// Pops the frame PushCallFrame gave `outer_start` for, with its names and
+  /// new-name records.
+  [[gnu::always_inline]] void PopCallFrame(std::size_t outer_start) {
+    ClearInnermost();
+    if (!m_new_names.empty() && m_new_names.back().depth == m_frame_count) [[unlikely]] DropFrameRecords();
+    m_frame_start = outer_start;
+    --m_frame_count;
+  }
   /// Removes every name of the innermost frame.
   [[gnu::always_inline]] void ClearInnermost() {
     while (m_used > m_frame_start) {
@@ -161,11 +192,20 @@ class ScopeStack final {
 
   Binding* Top(NameId name) const { return name < m_binding_count ? m_top[name] : nullptr; }
   /// Binds the name in the innermost frame over `top`, its innermost binding.
-  [[gnu::always_inline]] void Push(NameId name, Binding* top, TScriptValue&& value) {
+  [[gnu::always_inline]] TScriptValue* Push(NameId name, Binding* top, TScriptValue&& value) {
+    return Place(new (NextSlot()) Binding{std::move(value), m_frame_count, top, name});
+  }
+  /// Where the next binding goes.
+  [[gnu::always_inline]] Binding* NextSlot() {
     if (m_next == m_chunk_end) [[unlikely]] NextChunk();
-    m_top[name] = new (m_next) Binding{std::move(value), m_frame_count, top, name};
+    return m_next;
+  }
+  /// Makes the binding just built at NextSlot() its name's innermost one.
+  [[gnu::always_inline]] TScriptValue* Place(Binding* binding) {
+    m_top[binding->name] = binding;
     ++m_next;
     ++m_used;
+    return &binding->value;
   }
   /// Destroys the last binding (its name no longer pointing at it).
   [[gnu::always_inline]] void PopLast() {
@@ -180,6 +220,8 @@ class ScopeStack final {
   void Grow(NameId name);
   void Bind(NameId name, TScriptValue&& value);
   void RemoveFromInnermost(NameId name);
+  /// Forgets the new-name records of the innermost frame.
+  [[gnu::noinline]] void DropFrameRecords();
 
   struct Chunk {
     alignas(Binding) unsigned char bytes[sizeof(Binding) * kChunkBindings];
@@ -234,6 +276,9 @@ class ScriptInterpreter;
 /// value must outlive the object unchanged.
 class PreparedCall final {
  public:
+  /// Parameters whose variables are kept from call to call, at most.
+  static constexpr std::size_t kReused = 4;
+
   PreparedCall(ScriptInterpreter* interpreter, const TScriptValue& function)
       : m_interpreter(interpreter), m_function(function) {}
   ~PreparedCall();
@@ -250,6 +295,12 @@ class PreparedCall final {
   bool m_open = false;          // the frame and the call depth are held
   ScopeStack::FrameMark m_frame;
   std::size_t m_frame_names = 0;  // names of the frame with only the parameters bound
+  BodyRoutine m_body = nullptr;
+  // While the frame holds only the parameters (at most kReused of them), their
+  // variables, given each call's arguments in place.
+  bool m_bound = false;
+  std::size_t m_params = 0;
+  TScriptValue* m_variables[kReused] = {};
 };
 
 class ScriptInterpreter final {
@@ -305,6 +356,22 @@ class ScriptInterpreter final {
   bool CallCallbackArgs(const TScriptValue& callback, TScriptValue* args, std::size_t count,
                         std::string& output, TScriptValue* result);
 
+  /// The routine that runs a function body: the one CompileScriptTree chose,
+  /// else the general one.
+  static BodyRoutine BodyRoutineOf(const StmtList& body) {
+    const ScriptStmt* first = body.empty() ? nullptr : body.front().get();
+    return first && first->bodyRoutine ? first->bodyRoutine : &RunAnyBody;
+  }
+  /// The body routine that fits the body's shape.
+  static BodyRoutine ChooseBodyRoutine(const StmtList& body);
+  /// Parameters read from the running call's variables: at most this many,
+  /// and only when all are named differently.
+  static constexpr std::size_t kParamSlots = 4;
+  static bool HasParamSlots(const std::vector<NameId>& param_ids);
+  /// The number routine of a call by name with `count` arguments (null
+  /// when no routine is made for so many).
+  static ExprNumberRoutine NameCallNumberRoutine(std::size_t count);
+
   std::shared_ptr<const ScriptFunction> FindFunction(const std::string& name) const;
   std::shared_ptr<const ScriptClass> FindClass(const std::string& name) const;
 
@@ -321,6 +388,7 @@ class ScriptInterpreter final {
     if (StackPast(m_stack_limit)) ThrowNestingTooDeep();
   }
   friend class CallDepthGuard;
+  friend class ParamSlotsGuard;
   friend class PreparedCall;
   friend struct ScriptRoutines;
   /// The generic routines: any node, by its kind.
@@ -329,11 +397,12 @@ class ScriptInterpreter final {
   void EffectNode(const ScriptExpr& node, std::string& output);
   ScriptFlow ExecuteNode(const ScriptStmt& node, std::string& output, TScriptValue* value);
   /// Binds the parameters to args[0..count) (undefined past count) in the
-  /// innermost frame.
+  /// innermost frame; their variables in variables[0..parameters) when given.
   [[gnu::always_inline]] void BindParams(const std::vector<NameId>& param_ids, TScriptValue* args,
-                                         std::size_t count);
+                                         std::size_t count, TScriptValue** variables = nullptr);
   /// Binds the parameters from `from` on to undefined.
-  [[gnu::noinline]] void BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from);
+  [[gnu::noinline]] void BindMissingParams(const std::vector<NameId>& param_ids, std::size_t from,
+                                           TScriptValue** variables);
   /// Runs a function body in the frame made for it; its return value.
   [[gnu::always_inline]] TScriptValue RunFunctionBody(const StmtList& body, std::string& output);
   /// RunFunctionBody with the return value as a number routine gives it.
@@ -342,11 +411,38 @@ class ScriptInterpreter final {
   /// Runs one statement of such a body: *returned tells whether it returned.
   bool RunStatementNumber(const StmtPtr& statement, std::string& output, double* number, TScriptValue* other,
                           bool* returned);
+  /// Body routines: any body, statement by statement; `return value;`;
+  /// `if (condition) return value; return other;`.
+  static bool RunAnyBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
+                         TScriptValue* other);
+  static bool RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
+                            TScriptValue* other);
+  static bool RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
+                              TScriptValue* other);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   /// A call whose callee is a name (past the stack check).
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
   /// CallName with the value as a number routine gives it.
   bool CallNameNumber(const ScriptExpr& node, std::string& output, double* number, TScriptValue* other);
+  template <std::size_t kCount>
+  static bool NameCallNumberWith(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
+                                 double* number, TScriptValue* other);
+  /// CallNameNumber with `count` arguments.
+  template <std::size_t kCount>
+  [[gnu::always_inline]] bool CallNameNumberWith(const ScriptExpr& node, std::string& output, double* number,
+                                                 TScriptValue* other);
+  /// The declared function a call of the name runs when no variable or
+  /// predefined name holds it, else null.
+  const ScriptFunction* DeclaredCallTarget(NameId name) const {
+    if (scopes.Contains(name)) return nullptr;
+    return name < m_call_target_count ? m_call_targets[name] : nullptr;
+  }
+  /// CallNameNumber's general path, with the arguments args[0..count).
+  [[gnu::noinline]] bool CallNameNumberArgs(NameId name, TScriptValue* args, std::size_t count,
+                                            std::string& output, double* number, TScriptValue* other);
+  /// Runs a body routine in the frame made for it.
+  [[gnu::always_inline]] bool RunBodyRoutine(BodyRoutine routine, const StmtList& body, std::string& output,
+                                             double* number, TScriptValue* other);
   TScriptValue EvaluateAssign(const ScriptExpr& node, std::string& output, bool want_result);
   /// ++/-- on a variable: the expression's number in *result; false when
   /// the operand is not a name.
@@ -414,13 +510,19 @@ class ScriptInterpreter final {
   std::unordered_map<NameId, TScriptValue> m_globals;
   std::vector<TScriptValue*> m_global_slots;  // by name id, into m_globals
   std::vector<std::shared_ptr<const ScriptFunction>> m_functions;  // by name id
-  // Declared functions being run, innermost last, and those among them that
-  // a declaration replaced meanwhile (kept alive until they end).
-  std::vector<const ScriptFunction*> m_running_functions;
+  // By name id: the declared function, unless a predefined name hides it.
+  std::vector<const ScriptFunction*> m_call_targets;
+  std::size_t m_call_target_count = 0;  // m_call_targets.size(), kept for quick reads
+  // By call depth: the declared function each running call runs (null for
+  // other calls); and those among them that a declaration replaced meanwhile
+  // (kept alive until they end).
+  std::unique_ptr<const ScriptFunction*[]> m_running_functions;
   std::vector<std::shared_ptr<const ScriptFunction>> m_replaced_functions;
   std::unordered_map<NameId, std::shared_ptr<const ScriptClass>> m_classes;
   std::vector<ValueList> m_spare_arg_lists;
   int m_call_depth = 0;
+  // The variables of the running call's parameters (see ScriptExpr::paramSlot).
+  TScriptValue* const* m_param_slots = nullptr;
   const char* m_stack_limit = nullptr;  // ScriptStackLimit of the running thread
 };
 

@@ -45,6 +45,7 @@ void ExpectSame(const ScopeStack& scopes, const ModelScopes& model, const std::v
                 int step) {
   ASSERT_EQ(scopes.FrameCount(), model.frames.size()) << "step " << step;
   ASSERT_EQ(scopes.InnermostNameCount(), model.frames.back().size()) << "step " << step;
+  ASSERT_EQ(scopes.NewNameCount(), model.newNames.size()) << "step " << step;
   for (const NameId name : names) {
     const TScriptValue* got = scopes.Find(name);
     const double* want = model.Find(name);
@@ -65,7 +66,12 @@ TEST(ScriptScopes, BindingStacksMatchAModelOfFrames) {
 
   ScopeStack scopes;
   ModelScopes model;
-  std::vector<ScopeStack::FrameMark> marks;
+  struct Pushed {
+    bool call;
+    ScopeStack::FrameMark mark;  // of PushFrame
+    std::size_t outerStart;      // of PushCallFrame
+  };
+  std::vector<Pushed> marks;
   std::vector<std::size_t> model_marks;
   std::mt19937 random(12345);
   auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
@@ -77,14 +83,32 @@ TEST(ScriptScopes, BindingStacksMatchAModelOfFrames) {
     const std::size_t op = pick(100);
     const NameId name = pick_name();
     if (op < 12 && marks.size() < 60) {
-      marks.push_back(scopes.PushFrame());
+      // Half the frames are calls': their first names pushed as parameters.
+      const bool call = pick(2) == 0;
+      marks.push_back(Pushed{call, call ? ScopeStack::FrameMark{} : scopes.PushFrame(),
+                             call ? scopes.PushCallFrame() : 0});
       model_marks.push_back(model.newNames.size());
       model.frames.emplace_back();
+      for (std::size_t i = call ? pick(3) : 0; i > 0; --i) {
+        const NameId param = names[pick(names.size())];
+        if (model.frames.back().count(param) != 0) continue;
+        const TScriptValue* variable = scopes.PushParamNumber(param, next_value);
+        ASSERT_EQ(variable, scopes.Find(param)) << "step " << step;
+        model.frames.back()[param] = next_value++;
+      }
     } else if (op < 22 && !marks.empty()) {
-      scopes.PopFrame(marks.back());
+      if (marks.back().call) {
+        // A call's frame drops the records of its depth at the end.
+        scopes.PopCallFrame(marks.back().outerStart);
+        while (!model.newNames.empty() && model.newNames.back().depth == model.frames.size()) {
+          model.newNames.pop_back();
+        }
+      } else {
+        scopes.PopFrame(marks.back().mark);
+        if (model.newNames.size() > model_marks.back()) model.newNames.resize(model_marks.back());
+      }
       marks.pop_back();
       model.frames.pop_back();
-      if (model.newNames.size() > model_marks.back()) model.newNames.resize(model_marks.back());
       model_marks.pop_back();
     } else if (op < 50) {
       scopes.Set(name, MakeNumber(next_value));
@@ -124,7 +148,11 @@ TEST(ScriptScopes, BindingStacksMatchAModelOfFrames) {
     ExpectSame(scopes, model, names, step);
   }
   while (!marks.empty()) {
-    scopes.PopFrame(marks.back());
+    if (marks.back().call) {
+      scopes.PopCallFrame(marks.back().outerStart);
+    } else {
+      scopes.PopFrame(marks.back().mark);
+    }
     marks.pop_back();
     model.frames.pop_back();
   }
