@@ -23,6 +23,14 @@ void RebuildIfShowing() {
   if (GetTitleState().showing) RebuildSystemUiSprites();
 }
 
+// Whether `s` differs from where the last composed frame put the picture by a
+// quarter pixel or an opacity step.
+bool ChangeShows(const TitleImage& image, const SystemUiSprite& s) {
+  constexpr double kStepPx = 0.25;
+  return image.shownStep < 0 || std::abs(s.x + s.offsetX - image.shownX) >= kStepPx ||
+         std::abs(s.y + s.offsetY - image.shownY) >= kStepPx || OpacityStep(s.opacity) != image.shownStep;
+}
+
 }  // namespace
 
 bool TitleAddImage(const std::string& id, const std::string& path, int x, int y, int width, int height) {
@@ -127,16 +135,12 @@ void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, floa
 }
 
 bool TitleImageMotionDue(double now_ms) {
-  constexpr double kStepPx = 0.25;
   for (const TitleImage& image : GetTitleState().images) {
     if (!image.motionOn) continue;
     if (image.shownStep < 0) return true;
     SystemUiSprite s;
     ApplyTitleImageMotion(image, &s, image.shownOriginX, image.shownOriginY, image.shownScale, now_ms);
-    if (std::abs(s.x + s.offsetX - image.shownX) >= kStepPx || std::abs(s.y + s.offsetY - image.shownY) >= kStepPx ||
-        OpacityStep(s.opacity) != image.shownStep) {
-      return true;
-    }
+    if (ChangeShows(image, s)) return true;
   }
   return false;
 }
@@ -154,12 +158,30 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
     s.width = static_cast<std::int32_t>(image.width * scale + 0.5f);
     s.height = static_cast<std::int32_t>(image.height * scale + 0.5f);
     ApplyTitleImageMotion(image, &s, origin_x, origin_y, scale, now);
+    const bool same_view =
+        image.shownOriginX == origin_x && image.shownOriginY == origin_y && image.shownScale == scale;
+    if (image.motionOn && UserConfig::Instance().sysAnim && same_view && !ChangeShows(image, s)) {
+      // A frame composed for another picture leaves this one as it was, so
+      // only what moved is drawn again.
+      s.x = image.shownLeft;
+      s.y = image.shownTop;
+      s.offsetX = image.shownOffsetX;
+      s.offsetY = image.shownOffsetY;
+      s.opacity = image.shownOpacity;
+      out->push_back(s);
+      continue;
+    }
     image.shownX = s.x + static_cast<double>(s.offsetX);
     image.shownY = s.y + static_cast<double>(s.offsetY);
     image.shownStep = OpacityStep(s.opacity);
     image.shownOriginX = origin_x;
     image.shownOriginY = origin_y;
     image.shownScale = scale;
+    image.shownLeft = s.x;
+    image.shownTop = s.y;
+    image.shownOffsetX = s.offsetX;
+    image.shownOffsetY = s.offsetY;
+    image.shownOpacity = s.opacity;
     out->push_back(s);
   }
 }
