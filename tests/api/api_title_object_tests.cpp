@@ -532,7 +532,8 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
 }
 
 // A frame composed because one picture's change can show leaves the others
-// exactly where the last frame put them, so only the moved one is redrawn.
+// exactly where the last frame put them, unless they have moved an eighth of
+// a pixel (they would ask for a frame of their own soon).
 TEST_F(TitleUpkeepTest, ComposingForOnePictureLeavesTheOthersAsShown) {
   double now = 0;
   SetHostClockForTest([&] { return now; });
@@ -563,8 +564,8 @@ TEST_F(TitleUpkeepTest, ComposingForOnePictureLeavesTheOthersAsShown) {
   EXPECT_EQ(second[1].offsetX, first[1].offsetX) << "the cloud stays as shown";
   EXPECT_EQ(second[1].opacity, first[1].opacity);
 
-  // Its own quarter pixel moves it; so does another viewport.
-  for (const auto& [at, scale] : {std::pair{200.0, 1.0f}, std::pair{201.0, 2.0f}}) {
+  // An eighth of a pixel (0.16 px) takes it along; so does another viewport.
+  for (const auto& [at, scale] : {std::pair{100.0, 1.0f}, std::pair{101.0, 2.0f}}) {
     now = at;
     std::vector<SystemUiSprite> later;
     AppendTitleImagePass(false, 0.0f, 0.0f, scale, &later);

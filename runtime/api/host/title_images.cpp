@@ -23,12 +23,17 @@ void RebuildIfShowing() {
   if (GetTitleState().showing) RebuildSystemUiSprites();
 }
 
-// Whether `s` differs from where the last composed frame put the picture by a
-// quarter pixel or an opacity step.
-bool ChangeShows(const TitleImage& image, const SystemUiSprite& s) {
-  constexpr double kStepPx = 0.25;
-  return image.shownStep < 0 || std::abs(s.x + s.offsetX - image.shownX) >= kStepPx ||
-         std::abs(s.y + s.offsetY - image.shownY) >= kStepPx || OpacityStep(s.opacity) != image.shownStep;
+// A picture asks for a frame once it has moved a quarter pixel; a frame
+// composed anyway takes along those that have moved half of that, which
+// spares them a frame of their own soon after.
+constexpr double kDueStepPx = 0.25;
+constexpr double kTakenAlongPx = 0.125;
+
+// Whether `s` differs from where the last composed frame put the picture by
+// `step_px` or an opacity step.
+bool ChangeShows(const TitleImage& image, const SystemUiSprite& s, double step_px) {
+  return image.shownStep < 0 || std::abs(s.x + s.offsetX - image.shownX) >= step_px ||
+         std::abs(s.y + s.offsetY - image.shownY) >= step_px || OpacityStep(s.opacity) != image.shownStep;
 }
 
 }  // namespace
@@ -140,7 +145,7 @@ bool TitleImageMotionDue(double now_ms) {
     if (image.shownStep < 0) return true;
     SystemUiSprite s;
     ApplyTitleImageMotion(image, &s, image.shownOriginX, image.shownOriginY, image.shownScale, now_ms);
-    if (ChangeShows(image, s)) return true;
+    if (ChangeShows(image, s, kDueStepPx)) return true;
   }
   return false;
 }
@@ -160,9 +165,8 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
     ApplyTitleImageMotion(image, &s, origin_x, origin_y, scale, now);
     const bool same_view =
         image.shownOriginX == origin_x && image.shownOriginY == origin_y && image.shownScale == scale;
-    if (image.motionOn && UserConfig::Instance().sysAnim && same_view && !ChangeShows(image, s)) {
-      // A frame composed for another picture leaves this one as it was, so
-      // only what moved is drawn again.
+    if (image.motionOn && UserConfig::Instance().sysAnim && same_view && !ChangeShows(image, s, kTakenAlongPx)) {
+      // A frame composed for another picture leaves this one as it was.
       s.x = image.shownLeft;
       s.y = image.shownTop;
       s.offsetX = image.shownOffsetX;
