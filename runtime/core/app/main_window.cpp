@@ -206,21 +206,13 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   };
   m_window = CreatePlatformWindow(info, std::move(callbacks), error);
   if (!m_window) return false;
-  AnimationTimer::SetWantListener([this](bool wanted) {
-    if (!m_window) return;
-    if (!wanted) {
-      m_window->StopTimer(kAnimationTimerId);
-    } else if (!m_window->IsTimerRunning(kAnimationTimerId)) {
-      m_window->StartTimer(kAnimationTimerId, AnimationTimer::kStepMs);
-    }
-  });
+  m_window->StartTimer(kAnimationTimerId, AnimationTimer::kStepMs);
   RefreshSystemMenu();
   return true;
 }
 
 void MainWindow::Destroy() {
   if (!m_window) return;
-  AnimationTimer::SetWantListener(nullptr);
   if (HostWindow::Stored() == m_window->Handle()) HostWindow::Set(nullptr);
   m_window.reset();
 }

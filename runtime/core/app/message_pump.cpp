@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "runtime/core/app/run_loop.h"
-
 namespace torvex {
 namespace {
 
@@ -42,16 +40,12 @@ bool ClaimKeepAliveTurn() {
   return !g_section_turn_taken.exchange(true);
 }
 
-// The animation timer keeps a modal loop's frames coming (run_loop.h).
-void EnterNestedPump() {
-  if (g_nested_depth.fetch_add(1) == 0) AnimationTimer::NoteWantChanged();
-}
+void EnterNestedPump() { g_nested_depth.fetch_add(1); }
 
 void LeaveNestedPump() {
   int depth = g_nested_depth.load();
   while (depth > 0 && !g_nested_depth.compare_exchange_weak(depth, depth - 1)) {
   }
-  if (depth == 1) AnimationTimer::NoteWantChanged();
 }
 
 int GetNestedPumpDepth() { return g_nested_depth.load(); }

@@ -56,7 +56,6 @@ std::function<void(double)> g_first_frame_listener;
 
 std::map<int, std::pair<std::string, std::function<void(int)>>> g_tickers;
 int g_next_ticker_id = 1;
-std::function<void(bool)> g_timer_want_listener;
 
 const char* StageName(int stage) {
   static const char* const kNames[] = {"debug-tools", "input",           "upkeep",         "scene",
@@ -317,14 +316,10 @@ void SetFirstFrameListener(std::function<void(double)> listener) { g_first_frame
 int AnimationTimer::AddTicker(std::string name, std::function<void(int)> fn) {
   int id = g_next_ticker_id++;
   g_tickers[id] = {std::move(name), std::move(fn)};
-  NoteWantChanged();
   return id;
 }
 
-void AnimationTimer::RemoveTicker(int id) {
-  g_tickers.erase(id);
-  NoteWantChanged();
-}
+void AnimationTimer::RemoveTicker(int id) { g_tickers.erase(id); }
 
 void AnimationTimer::Tick() {
   auto tickers = g_tickers;
@@ -333,20 +328,6 @@ void AnimationTimer::Tick() {
   }
 }
 
-void AnimationTimer::Clear() {
-  g_tickers.clear();
-  NoteWantChanged();
-}
-
-bool AnimationTimer::Wanted() { return !g_tickers.empty() || GetNestedPumpDepth() > 0; }
-
-void AnimationTimer::SetWantListener(std::function<void(bool)> listener) {
-  g_timer_want_listener = std::move(listener);
-  NoteWantChanged();
-}
-
-void AnimationTimer::NoteWantChanged() {
-  if (g_timer_want_listener) g_timer_want_listener(Wanted());
-}
+void AnimationTimer::Clear() { g_tickers.clear(); }
 
 }  // namespace torvex

@@ -149,9 +149,7 @@ void NotePresentedFrame();
 void SetFirstFrameListener(std::function<void(double seconds_since_start)> listener);
 
 /// The animation timer of the main window: tickers run with a fixed step of
-/// 16 ms on every tick (also while a modal loop holds the run loop). The
-/// timer itself runs only while it is wanted: a ticker is registered or a
-/// nested pump runs.
+/// 16 ms on every tick (also while a modal loop holds the run loop).
 class AnimationTimer final {
  public:
   static constexpr int kStepMs = 16;
@@ -160,10 +158,6 @@ class AnimationTimer final {
   /// One tick: every ticker with kStepMs.
   static void Tick();
   static void Clear();
-  static bool Wanted();
-  /// Told Wanted() now and whenever it may have changed; null clears it.
-  static void SetWantListener(std::function<void(bool wanted)> listener);
-  static void NoteWantChanged();
 };
 
 }  // namespace torvex

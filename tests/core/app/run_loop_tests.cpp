@@ -255,22 +255,5 @@ TEST(AnimationTimer, TickersGetSixteenMs) {
   EXPECT_EQ(sum, 32);
 }
 
-// The timer runs only while a ticker or a modal loop needs it.
-TEST(AnimationTimer, WantedWhileATickerOrANestedPumpIsThere) {
-  std::vector<bool> told;
-  AnimationTimer::SetWantListener([&](bool wanted) { told.push_back(wanted); });
-  ASSERT_EQ(told, std::vector<bool>{false});
-  const int id = AnimationTimer::AddTicker("a", [](int) {});
-  AnimationTimer::RemoveTicker(id);
-  {
-    NestedPump outer;
-    NestedPump inner;
-    EXPECT_TRUE(AnimationTimer::Wanted());
-  }
-  EXPECT_EQ(told, (std::vector<bool>{false, true, false, true, false}));
-  EXPECT_FALSE(AnimationTimer::Wanted());
-  AnimationTimer::SetWantListener(nullptr);
-}
-
 }  // namespace
 }  // namespace torvex
