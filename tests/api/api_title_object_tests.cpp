@@ -538,6 +538,51 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   SetHostClockForTest(nullptr);
 }
 
+// A frame composed because one picture's change can show leaves the others
+// exactly where the last frame put them, unless they have moved an eighth of
+// a pixel (they would ask for a frame of their own soon).
+TEST_F(TitleUpkeepTest, ComposingForOnePictureLeavesTheOthersAsShown) {
+  double now = 0;
+  SetHostClockForTest([&] { return now; });
+  TitleImage glow;
+  glow.id = "glow";
+  glow.texture = 1;
+  glow.width = glow.height = 10;
+  glow.motionOn = true;
+  glow.alphaLow = 0.0f;
+  glow.pulseMs = 1000;  // 255 steps in 500 ms
+  TitleImage cloud = glow;
+  cloud.id = "cloud";
+  cloud.pulseMs = 0;
+  cloud.alphaLow = 1.0f;
+  cloud.swingX = 16;
+  cloud.swingMs = 64000;  // a quarter pixel in about 40 ms
+  GetTitleState().images = {glow, cloud};
+  std::vector<SystemUiSprite> first, second;
+  AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &first);
+  ASSERT_EQ(first.size(), 2u);
+
+  now = 20;  // the glow has gone ten steps on, the cloud 0.03 px
+  ASSERT_TRUE(TitleImageMotionDue(now));
+  AppendTitleImagePass(false, 0.0f, 0.0f, 1.0f, &second);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_NE(OpacityStep(second[0].opacity), OpacityStep(first[0].opacity));
+  EXPECT_EQ(second[1].x, first[1].x);
+  EXPECT_EQ(second[1].offsetX, first[1].offsetX) << "the cloud stays as shown";
+  EXPECT_EQ(second[1].opacity, first[1].opacity);
+
+  // An eighth of a pixel (0.16 px) takes it along; so does another viewport.
+  for (const auto& [at, scale] : {std::pair{100.0, 1.0f}, std::pair{101.0, 2.0f}}) {
+    now = at;
+    std::vector<SystemUiSprite> later;
+    AppendTitleImagePass(false, 0.0f, 0.0f, scale, &later);
+    SystemUiSprite exact;
+    ApplyTitleImageMotion(GetTitleState().images[1], &exact, 0.0f, 0.0f, scale, now);
+    EXPECT_EQ(later[1].x + later[1].offsetX, exact.x + exact.offsetX) << at;
+  }
+  SetHostClockForTest(nullptr);
+}
+
 TEST_F(TitleUpkeepTest, ImagesTheirMotionAndTheBackgroundCrossFade) {
   WritePng("deco.png", 10, 10);
   WritePng("bg2.png", 8, 8);

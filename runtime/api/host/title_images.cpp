@@ -23,6 +23,30 @@ void RebuildIfShowing() {
   if (GetTitleState().showing) RebuildSystemUiSprites();
 }
 
+// A picture asks for a frame once it has moved a quarter pixel; a frame
+// composed anyway takes along those that have moved half of that, which
+// spares them a frame of their own soon after.
+constexpr double kDueStepPx = 0.25;
+constexpr double kTakenAlongPx = 0.125;
+
+// Whether `s` differs from where the last composed frame put the picture by
+// `step_px` or an opacity step.
+bool ChangeShows(const TitleImage& image, const SystemUiSprite& s, double step_px) {
+  return image.shownStep < 0 || std::abs(s.x + s.offsetX - image.shownX) >= step_px ||
+         std::abs(s.y + s.offsetY - image.shownY) >= step_px || OpacityStep(s.opacity) != image.shownStep;
+}
+
+// A change smaller than this waits until kSlowIntervalMs have passed since
+// the picture was last placed: slow motion needs few frames.
+constexpr double kQuickPx = 1.0;
+constexpr int kQuickSteps = 4;
+constexpr double kSlowIntervalMs = 125;
+
+bool QuickChange(const TitleImage& image, const SystemUiSprite& s) {
+  return std::abs(s.x + s.offsetX - image.shownX) >= kQuickPx || std::abs(s.y + s.offsetY - image.shownY) >= kQuickPx ||
+         std::abs(OpacityStep(s.opacity) - image.shownStep) >= kQuickSteps;
+}
+
 }  // namespace
 
 bool TitleAddImage(const std::string& id, const std::string& path, int x, int y, int width, int height) {
@@ -127,19 +151,13 @@ void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, floa
 }
 
 bool TitleImageMotionDue(double now_ms) {
-  constexpr double kStepPx = 0.25, kQuickPx = 1.0;
-  constexpr int kQuickSteps = 4;
-  constexpr double kSlowIntervalMs = 125;
   for (const TitleImage& image : GetTitleState().images) {
     if (!image.motionOn) continue;
     if (image.shownStep < 0) return true;
     SystemUiSprite s;
     ApplyTitleImageMotion(image, &s, image.shownOriginX, image.shownOriginY, image.shownScale, now_ms);
-    const double moved =
-        std::max(std::abs(s.x + s.offsetX - image.shownX), std::abs(s.y + s.offsetY - image.shownY));
-    const int steps = std::abs(OpacityStep(s.opacity) - image.shownStep);
-    if (moved < kStepPx && steps == 0) continue;
-    if (moved >= kQuickPx || steps >= kQuickSteps || now_ms - image.shownAtMs >= kSlowIntervalMs) return true;
+    if (!ChangeShows(image, s, kDueStepPx)) continue;
+    if (QuickChange(image, s) || now_ms - image.shownAtMs >= kSlowIntervalMs) return true;
   }
   return false;
 }
@@ -157,6 +175,18 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
     s.width = static_cast<std::int32_t>(image.width * scale + 0.5f);
     s.height = static_cast<std::int32_t>(image.height * scale + 0.5f);
     ApplyTitleImageMotion(image, &s, origin_x, origin_y, scale, now);
+    const bool same_view =
+        image.shownOriginX == origin_x && image.shownOriginY == origin_y && image.shownScale == scale;
+    if (image.motionOn && UserConfig::Instance().sysAnim && same_view && !ChangeShows(image, s, kTakenAlongPx)) {
+      // A frame composed for another picture leaves this one as it was.
+      s.x = image.shownLeft;
+      s.y = image.shownTop;
+      s.offsetX = image.shownOffsetX;
+      s.offsetY = image.shownOffsetY;
+      s.opacity = image.shownOpacity;
+      out->push_back(s);
+      continue;
+    }
     image.shownX = s.x + static_cast<double>(s.offsetX);
     image.shownY = s.y + static_cast<double>(s.offsetY);
     image.shownStep = OpacityStep(s.opacity);
@@ -164,6 +194,11 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
     image.shownOriginX = origin_x;
     image.shownOriginY = origin_y;
     image.shownScale = scale;
+    image.shownLeft = s.x;
+    image.shownTop = s.y;
+    image.shownOffsetX = s.offsetX;
+    image.shownOffsetY = s.offsetY;
+    image.shownOpacity = s.opacity;
     out->push_back(s);
   }
 }

@@ -73,6 +73,9 @@ struct TitleImage {
   double shownX = 0, shownY = 0, shownAtMs = 0;
   int shownStep = -1;
   float shownOriginX = 0, shownOriginY = 0, shownScale = 1;
+  /// The placement and opacity that frame drew it with.
+  std::int32_t shownLeft = 0, shownTop = 0;
+  float shownOffsetX = 0, shownOffsetY = 0, shownOpacity = 1;
 };
 
 /// The title's pointer settings: scroll dragging over a button, the wheel

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -35,7 +36,10 @@ struct Caller {
   std::string name;
   FrameTickCallers::Fn fn;
 };
-std::vector<Caller> g_callers[static_cast<int>(FrameStage::kCount)];
+// Replaced, never changed in place: a running stage keeps the list it
+// started with when a caller adds or removes callers, at no copy per tick.
+using CallerList = std::shared_ptr<const std::vector<Caller>>;
+CallerList g_callers[static_cast<int>(FrameStage::kCount)];
 int g_next_caller_id = 1;
 
 FrameDrawHooks g_draw_hooks;
@@ -149,8 +153,6 @@ int RunLoop::Run() {
     TickSinceLast();  // the messages were just pumped
     if (IsQuitPending()) break;
     std::uint64_t deadline = frame_start + static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
-    std::int64_t remaining = static_cast<std::int64_t>(deadline) - static_cast<std::int64_t>(NowUs());
-    if (std::uint32_t sleep = PacingSleepMs(remaining, GetFrameWakeMargin())) SleepMs(sleep);
     SleepUntilUs(deadline);
   }
   SetMainLoopTicking(false);
@@ -169,20 +171,26 @@ int GetFrameWakeMargin() { return g_wake_margin.load(); }
 
 int FrameTickCallers::Add(FrameStage stage, std::string name, Fn fn) {
   int id = g_next_caller_id++;
-  g_callers[static_cast<int>(stage)].push_back(Caller{id, std::move(name), std::move(fn)});
+  CallerList& list = g_callers[static_cast<int>(stage)];
+  auto grown = list ? std::make_shared<std::vector<Caller>>(*list) : std::make_shared<std::vector<Caller>>();
+  grown->push_back(Caller{id, std::move(name), std::move(fn)});
+  list = std::move(grown);
   return id;
 }
 
 void FrameTickCallers::Remove(int id) {
-  for (auto& list : g_callers) {
-    std::erase_if(list, [id](const Caller& c) { return c.id == id; });
+  for (CallerList& list : g_callers) {
+    if (!list || std::none_of(list->begin(), list->end(), [id](const Caller& c) { return c.id == id; })) continue;
+    auto kept = std::make_shared<std::vector<Caller>>(*list);
+    std::erase_if(*kept, [id](const Caller& c) { return c.id == id; });
+    list = std::move(kept);
   }
 }
 
 void FrameTickCallers::RunStage(FrameStage stage, const FrameTime& time) {
-  // A copy: a caller may add or remove callers.
-  std::vector<Caller> callers = g_callers[static_cast<int>(stage)];
-  for (const Caller& caller : callers) {
+  const CallerList callers = g_callers[static_cast<int>(stage)];
+  if (!callers) return;
+  for (const Caller& caller : *callers) {
     if (caller.fn) caller.fn(time);
   }
 }
@@ -190,13 +198,14 @@ void FrameTickCallers::RunStage(FrameStage stage, const FrameTime& time) {
 std::vector<std::string> FrameTickCallers::Describe() {
   std::vector<std::string> out;
   for (int stage = 0; stage < static_cast<int>(FrameStage::kCount); ++stage) {
-    for (const Caller& caller : g_callers[stage]) out.push_back(std::string(StageName(stage)) + ":" + caller.name);
+    if (!g_callers[stage]) continue;
+    for (const Caller& caller : *g_callers[stage]) out.push_back(std::string(StageName(stage)) + ":" + caller.name);
   }
   return out;
 }
 
 void FrameTickCallers::Clear() {
-  for (auto& list : g_callers) list.clear();
+  for (CallerList& list : g_callers) list.reset();
 }
 
 void SetFrameDrawHooks(FrameDrawHooks hooks) { g_draw_hooks = std::move(hooks); }
