@@ -9,6 +9,7 @@
 
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
+#include "runtime/script/script_operators.h"
 
 namespace torvex {
 
@@ -544,13 +545,22 @@ inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::s
     const ScriptExpr& arg = *list[i];
     is_number[i] = arg.numberRoutine(*this, arg, output, &numbers[i], &args[i]);
   }
+  return CallNameEvaluated<kCount>(node, output, args, numbers, is_number, number, other);
+}
+
+template <std::size_t kCount>
+inline bool ScriptInterpreter::CallNameEvaluated(const ScriptExpr& node, std::string& output, TScriptValue* args,
+                                                 const double* numbers, const bool* is_number, double* number,
+                                                 TScriptValue* other) {
+  constexpr std::size_t kHeld = kCount > 0 ? kCount : 1;
   const NameId name = node.left->nameId;
   const ScriptFunction* function = DeclaredCallTarget(name);
   if (!function || function->distinctParamCount != static_cast<std::int64_t>(kCount)) [[unlikely]] {
+    TScriptValue values[kHeld];
     for (std::size_t i = 0; i < kCount; ++i) {
-      if (is_number[i]) args[i] = MakeNumber(numbers[i]);
+      values[i] = is_number[i] ? MakeNumber(numbers[i]) : std::move(args[i]);
     }
-    return CallNameNumberArgs(name, args, kCount, output, number, other);
+    return CallNameNumberArgs(name, values, kCount, output, number, other);
   }
   // A declared function taking as many parameters, each named once: the
   // stack was checked on the way in (the call's routine), at most a frame up.
@@ -568,6 +578,20 @@ inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::s
   return RunBodyRoutine(function->bodyRoutine, function->body, output, number, other);
 }
 
+template <ScriptOp kOp>
+bool ScriptInterpreter::NameCallParamStep(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
+                                          double* number, TScriptValue* other) {
+  // The one argument `parameter + constant` or `parameter - constant`, read
+  // here while the parameter holds a number.
+  const ScriptExpr& arg = *node.list.front();
+  const TScriptValue& value = *in.m_param_slots[arg.left->paramSlot];
+  if (value.tag != ValueTag::Number) [[unlikely]] return NameCallNumberWith<1>(in, node, output, number, other);
+  in.CheckStack();
+  const double numbers[1] = {ArithmeticOn<kOp>(value.number, arg.right->value.number)};
+  const bool is_number[1] = {true};
+  return in.CallNameEvaluated<1>(node, output, nullptr, numbers, is_number, number, other);
+}
+
 template <std::size_t kCount>
 bool ScriptInterpreter::NameCallNumberWith(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
                                            double* number, TScriptValue* other) {
@@ -583,6 +607,12 @@ ExprNumberRoutine ScriptInterpreter::NameCallNumberRoutine(std::size_t count) {
     case 4: return &NameCallNumberWith<4>;
     default: return nullptr;
   }
+}
+
+ExprNumberRoutine ScriptInterpreter::ParamStepCallRoutine(ScriptOp op) {
+  if (op == ScriptOp::Add) return &NameCallParamStep<ScriptOp::Add>;
+  if (op == ScriptOp::Sub) return &NameCallParamStep<ScriptOp::Sub>;
+  return nullptr;
 }
 
 bool ScriptInterpreter::CallNameNumber(const ScriptExpr& node, std::string& output, double* number,

@@ -371,6 +371,9 @@ class ScriptInterpreter final {
   /// The number routine of a call by name with `count` arguments (null
   /// when no routine is made for so many).
   static ExprNumberRoutine NameCallNumberRoutine(std::size_t count);
+  /// The number routine of a call by name whose one argument is a parameter
+  /// (ScriptExpr::paramSlot) `op` a number literal; null for other operators.
+  static ExprNumberRoutine ParamStepCallRoutine(ScriptOp op);
 
   std::shared_ptr<const ScriptFunction> FindFunction(const std::string& name) const;
   std::shared_ptr<const ScriptClass> FindClass(const std::string& name) const;
@@ -431,6 +434,15 @@ class ScriptInterpreter final {
   template <std::size_t kCount>
   [[gnu::always_inline]] bool CallNameNumberWith(const ScriptExpr& node, std::string& output, double* number,
                                                  TScriptValue* other);
+  /// Its second half: the arguments evaluated, numbers[i] where is_number[i],
+  /// else args[i] (args may be null when all are numbers).
+  template <std::size_t kCount>
+  [[gnu::always_inline]] bool CallNameEvaluated(const ScriptExpr& node, std::string& output, TScriptValue* args,
+                                                const double* numbers, const bool* is_number, double* number,
+                                                TScriptValue* other);
+  template <ScriptOp kOp>
+  static bool NameCallParamStep(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
+                                double* number, TScriptValue* other);
   /// The declared function a call of the name runs when no variable or
   /// predefined name holds it, else null.
   const ScriptFunction* DeclaredCallTarget(NameId name) const {

@@ -68,6 +68,18 @@ TEST(ScriptCalls, ParametersAndDynamicNames) {
        "3"},
       {"function d(n) { return d(n + 1); } function f(n) { try { d(0); } catch (e) { } return n; } r = f(3);",
        "3"},
+      // One argument `parameter +/- constant`: the parameter holding other
+      // values, changed before the call, read by the callee by name, and
+      // callees that are no declared function of one parameter.
+      {"function f(s) { if (s.length > 3) return s; return f(s + 1); } r = f('a');", "\"a111\""},
+      {"function g(x) { return x; } function f(b) { return g(b + 1) + ':' + g(b - 1); } r = f(true);", "\"1:-1\""},
+      {"function g(x) { return x; } function f(n) { return g(n - 1); } r = '' + f() + f(null);", "\"-1-1\""},
+      {"function g(x) { return x; } function f(n) { n = n * 2; return g(n + 1); } r = f(3);", "7"},
+      {"function g(m) { return n + m; } function f(n) { return g(n - 1); } r = f(5);", "9"},
+      {"function f(n) { return h(n + 2); } h = v => v * 10; r = f(1);", "30"},
+      {"function g(a, b) { return typeof b + a; } function f(n) { return g(n - 1); } r = f(5);", "\"undefined4\""},
+      {"function g(a, a) { return a; } function f(n) { return typeof g(n - 1); } r = f(5);", "\"undefined\""},
+      {"function f(n) { let g = n; return g(n + 1); } r = typeof f(1);", "\"undefined\""},
       // Names a callee makes end with its frame, even when it throws; the
       // caller's own names and blocks are untouched.
       {"function f() { q = 1; { w = 2; } return typeof w; } r = f() + typeof q;", "\"undefinedundefined\""},
