@@ -1637,7 +1637,7 @@ void CompileScriptTree(const StmtList& program) {
     if (expr) expressions.push_back(Pending{expr.get(), depth, params});
   };
   auto add_body = [&](const StmtList& body, const std::vector<NameId>& ids) {
-    if (!body.empty() && body.front()) body.front()->bodyRoutine = ScriptInterpreter::ChooseBodyRoutine(body);
+    if (!body.empty() && body.front()) body.front()->bodyRoutine = ScriptInterpreter::ChooseBodyRoutine(body, &ids);
     add_list(body, ScriptInterpreter::HasParamSlots(ids) ? &ids : nullptr);
   };
   auto mark = [](ScriptExpr* e, Params params) {

@@ -360,6 +360,46 @@ namespace {
   return ReturnValueNumber(in, *body.back(), output, number, other);
 }
 
+// A comparison of two numbers for an operator known when compiling.
+template <ScriptOp kOp>
+[[gnu::always_inline]] inline bool CompareOn(double left, double right) {
+  if constexpr (kOp == ScriptOp::Lt) return left < right;
+  if constexpr (kOp == ScriptOp::Gt) return left > right;
+  if constexpr (kOp == ScriptOp::Le) return left <= right;
+  if constexpr (kOp == ScriptOp::Ge) return left >= right;
+  return CompareNumbers(kOp, left, right);
+}
+
+}  // namespace
+
+// `if (parameter op constant) return value; return other;`: the test, and a
+// returned parameter, read in line while they hold numbers.
+template <ScriptOp kOp>
+bool ScriptInterpreter::RunIfParamBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                       double* number, TScriptValue* other) {
+  const ScriptStmt& test = *body.front();
+  const ScriptExpr& condition = *test.expr;
+  const TScriptValue& left = *in.m_param_slots[condition.left->paramSlot];
+  // Anything but a number goes the general way (the calls below stay last).
+  if (left.tag != ValueTag::Number) [[unlikely]] return RunIfReturnBody(in, body, output, number, other);
+  const ScriptStmt* chosen = body.back().get();
+  if (CompareOn<kOp>(left.number, condition.right->value.number)) {
+    chosen = test.stmt.get();
+    if (chosen->kind == StmtKind::Block) [[unlikely]] chosen = chosen->body.front().get();
+  }
+  const ScriptExpr& value = *chosen->expr;
+  if (value.paramSlot >= 0 && value.kind == ExprKind::Ident) {
+    const TScriptValue& variable = *in.m_param_slots[value.paramSlot];
+    if (variable.tag == ValueTag::Number) [[likely]] {
+      *number = variable.number;
+      return true;
+    }
+  }
+  return value.numberRoutine(in, value, output, number, other);
+}
+
+namespace {
+
 }  // namespace
 
 bool ScriptInterpreter::RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
@@ -380,6 +420,32 @@ bool IsReturn(const StmtPtr& statement) {
 }
 
 }  // namespace
+
+BodyRoutine ScriptInterpreter::IfParamBodyRoutine(ScriptOp op) {
+  switch (op) {
+    case ScriptOp::Eq: return &RunIfParamBody<ScriptOp::Eq>;
+    case ScriptOp::Ne: return &RunIfParamBody<ScriptOp::Ne>;
+    case ScriptOp::Lt: return &RunIfParamBody<ScriptOp::Lt>;
+    case ScriptOp::Gt: return &RunIfParamBody<ScriptOp::Gt>;
+    case ScriptOp::Le: return &RunIfParamBody<ScriptOp::Le>;
+    case ScriptOp::Ge: return &RunIfParamBody<ScriptOp::Ge>;
+    default: return nullptr;
+  }
+}
+
+BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body, const std::vector<NameId>* param_ids) {
+  const BodyRoutine routine = ChooseBodyRoutine(body);
+  if (routine != &RunIfReturnBody || !param_ids || !HasParamSlots(*param_ids)) return routine;
+  // The test a parameter compared with a number literal.
+  const ScriptExpr* test = body.front()->expr.get();
+  if (test->kind != ExprKind::BinOp || !test->left || !test->right || test->left->kind != ExprKind::Ident ||
+      test->right->kind != ExprKind::Literal || test->right->value.tag != ValueTag::Number ||
+      std::find(param_ids->begin(), param_ids->end(), test->left->nameId) == param_ids->end()) {
+    return routine;
+  }
+  const BodyRoutine compare = IfParamBodyRoutine(test->op);
+  return compare ? compare : routine;
+}
 
 BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body) {
   if (body.size() == 1 && IsReturn(body.front())) return &RunReturnBody;

@@ -364,6 +364,10 @@ class ScriptInterpreter final {
   }
   /// The body routine that fits the body's shape.
   static BodyRoutine ChooseBodyRoutine(const StmtList& body);
+  /// ChooseBodyRoutine for the body of a function with these parameters,
+  /// whose reads of them CompileScriptTree sends to the call's variables
+  /// (ScriptExpr::paramSlot) when HasParamSlots.
+  static BodyRoutine ChooseBodyRoutine(const StmtList& body, const std::vector<NameId>* param_ids);
   /// Parameters read from the running call's variables: at most this many,
   /// and only when all are named differently.
   static constexpr std::size_t kParamSlots = 4;
@@ -422,6 +426,12 @@ class ScriptInterpreter final {
                             TScriptValue* other);
   static bool RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
                               TScriptValue* other);
+  /// RunIfReturnBody where the condition compares a parameter with a number
+  /// literal; null for operators other than comparisons.
+  template <ScriptOp kOp>
+  static bool RunIfParamBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
+                             TScriptValue* other);
+  static BodyRoutine IfParamBodyRoutine(ScriptOp op);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   /// A call whose callee is a name (past the stack check).
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
