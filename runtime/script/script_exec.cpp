@@ -177,6 +177,7 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
       function->paramIds = node.paramIds;
       function->bodyRoutine = BodyRoutineOf(function->body);
       function->distinctParamCount = DistinctParamCount(function->paramIds);
+      NoteIfParamShape(function.get());
       ReplaceFunction(node.nameId, std::move(function));
       break;
     }
@@ -433,6 +434,26 @@ BodyRoutine ScriptInterpreter::IfParamBodyRoutine(ScriptOp op) {
   }
 }
 
+void ScriptInterpreter::NoteIfParamShape(ScriptFunction* function) {
+  const BodyRoutine routine = function->bodyRoutine;
+  const ScriptExpr* test = function->body.empty() ? nullptr : function->body.front()->expr.get();
+  if (!test || !test->left || routine == nullptr || routine != IfParamBodyRoutine(test->op)) return;
+  const std::int32_t param = test->left->paramSlot;
+  if (param < 0 || param >= function->distinctParamCount) return;
+  const ScriptStmt* then = function->body.front()->stmt.get();
+  if (then->kind == StmtKind::Block) then = then->body.front().get();
+  auto param_of = [&](const ScriptExpr* value) {
+    return value->kind == ExprKind::Ident && value->paramSlot < function->distinctParamCount ? value->paramSlot : -1;
+  };
+  function->testParam = param;
+  function->testOp = test->op;
+  function->testConstant = test->right->value.number;
+  function->thenValue = then->expr.get();
+  function->otherValue = function->body.back()->expr.get();
+  function->thenParam = param_of(function->thenValue);
+  function->otherParam = param_of(function->otherValue);
+}
+
 BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body, const std::vector<NameId>* param_ids) {
   const BodyRoutine routine = ChooseBodyRoutine(body);
   if (routine != &RunIfReturnBody || !param_ids || !HasParamSlots(*param_ids)) return routine;
@@ -630,6 +651,21 @@ inline bool ScriptInterpreter::CallNameEvaluated(const ScriptExpr& node, std::st
   }
   // A declared function taking as many parameters, each named once: the
   // stack was checked on the way in (the call's routine), at most a frame up.
+  const ScriptExpr* value = nullptr;
+  if (const std::int32_t test = function->testParam;
+      test >= 0 && static_cast<std::size_t>(test) < kCount && is_number[test]) {
+    // `if (parameter op constant) return ...; return ...;`: the test on the
+    // argument itself; a returned parameter that holds a number is the
+    // argument, and nothing runs in the frame.
+    const bool taken = CompareNumbers(function->testOp, numbers[test], function->testConstant);
+    const std::int32_t param = taken ? function->thenParam : function->otherParam;
+    if (param >= 0 && static_cast<std::size_t>(param) < kCount && is_number[param]) {
+      if (m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+      *number = numbers[param];
+      return true;
+    }
+    value = taken ? function->thenValue : function->otherValue;
+  }
   const CallDepthGuard call(this, function, false);
   const NameId* ids = function->paramIds.data();
   TScriptValue* variables[kHeld];
@@ -641,6 +677,7 @@ inline bool ScriptInterpreter::CallNameEvaluated(const ScriptExpr& node, std::st
     }
   }
   const ParamSlotsGuard params(this, variables);
+  if (value) return value->numberRoutine(*this, *value, output, number, other);
   return RunBodyRoutine(function->bodyRoutine, function->body, output, number, other);
 }
 

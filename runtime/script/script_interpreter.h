@@ -34,6 +34,16 @@ struct ScriptFunction {
   BodyRoutine bodyRoutine = nullptr;  // ScriptInterpreter::BodyRoutineOf(body), once set
   // The parameter count when no two parameters share a name, else -1.
   std::int64_t distinctParamCount = -1;
+  // A body `if (parameter op constant) return value; return other;`
+  // (RunIfParamBody's shape): the parameter compared (-1 for other bodies),
+  // the two returned expressions, and the parameter each reads (or -1).
+  std::int32_t testParam = -1;
+  ScriptOp testOp = ScriptOp::None;
+  double testConstant = 0;
+  const ScriptExpr* thenValue = nullptr;
+  const ScriptExpr* otherValue = nullptr;
+  std::int32_t thenParam = -1;
+  std::int32_t otherParam = -1;
 };
 
 struct ScriptClass {
@@ -427,11 +437,14 @@ class ScriptInterpreter final {
   static bool RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
                               TScriptValue* other);
   /// RunIfReturnBody where the condition compares a parameter with a number
-  /// literal; null for operators other than comparisons.
+  /// literal.
   template <ScriptOp kOp>
   static bool RunIfParamBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
                              TScriptValue* other);
+  /// RunIfParamBody for the comparison `op`; null for other operators.
   static BodyRoutine IfParamBodyRoutine(ScriptOp op);
+  /// Fills the function's testParam and the fields after it from its body.
+  static void NoteIfParamShape(ScriptFunction* function);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   /// A call whose callee is a name (past the stack check).
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
