@@ -399,10 +399,6 @@ bool ScriptInterpreter::RunIfParamBody(ScriptInterpreter& in, const StmtList& bo
   return value.numberRoutine(in, value, output, number, other);
 }
 
-namespace {
-
-}  // namespace
-
 bool ScriptInterpreter::RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
                                       double* number, TScriptValue* other) {
   return ReturnValueNumber(in, *body.front(), output, number, other);
