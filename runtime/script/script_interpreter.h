@@ -296,8 +296,10 @@ class PreparedCall final {
   PreparedCall& operator=(const PreparedCall&) = delete;
 
   /// Runs the function with args[0..count), which the call may move from;
-  /// its value as a number routine gives it.
-  bool Call(TScriptValue* args, std::size_t count, std::string& output, double* number, TScriptValue* other);
+  /// its value as a number routine gives it. Aligned: a comparator sort
+  /// runs little else, and moved its speed by a few percent with placement.
+  [[gnu::aligned(64)]] bool Call(TScriptValue* args, std::size_t count, std::string& output, double* number,
+                                 TScriptValue* other);
 
  private:
   ScriptInterpreter* m_interpreter;
