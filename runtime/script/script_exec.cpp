@@ -431,12 +431,12 @@ BodyRoutine ScriptInterpreter::IfParamBodyRoutine(ScriptOp op) {
 }
 
 void ScriptInterpreter::NoteIfParamShape(ScriptFunction* function) {
-  const BodyRoutine routine = function->bodyRoutine;
-  const ScriptExpr* test = function->body.empty() ? nullptr : function->body.front()->expr.get();
-  if (!test || !test->left || routine == nullptr || routine != IfParamBodyRoutine(test->op)) return;
+  const ScriptStmt* first = function->body.empty() ? nullptr : function->body.front().get();
+  const ScriptExpr* test = first ? first->expr.get() : nullptr;
+  if (!test || !test->left || function->bodyRoutine != IfParamBodyRoutine(test->op)) return;
   const std::int32_t param = test->left->paramSlot;
   if (param < 0 || param >= function->distinctParamCount) return;
-  const ScriptStmt* then = function->body.front()->stmt.get();
+  const ScriptStmt* then = first->stmt.get();
   if (then->kind == StmtKind::Block) then = then->body.front().get();
   auto param_of = [&](const ScriptExpr* value) {
     return value->kind == ExprKind::Ident && value->paramSlot < function->distinctParamCount ? value->paramSlot : -1;
