@@ -1248,6 +1248,11 @@ struct ScriptRoutines {
     return op == ScriptOp::PreInc || op == ScriptOp::PreDec || op == ScriptOp::PostInc || op == ScriptOp::PostDec;
   }
 
+  // `parameter op number literal` (the parameter's paramSlot filled).
+  static bool IsParamStep(const ScriptExpr* e) {
+    return e && e->kind == ExprKind::BinOp && e->left && e->right && e->left->kind == ExprKind::Ident &&
+           e->left->paramSlot >= 0 && IsNumberLiteral(e->right);
+  }
   static bool IsNumberLiteral(const ExprPtr& e) {
     return e->kind == ExprKind::Literal && e->value.tag == ValueTag::Number;
   }
@@ -1503,6 +1508,11 @@ struct ScriptRoutines {
           if (ExprNumberRoutine few = ScriptInterpreter::NameCallNumberRoutine(n->list.size())) {
             n->numberRoutine = few;
           }
+          if (!near_bound && n->list.size() == 1 && IsParamStep(n->list.front().get())) {
+            if (ExprNumberRoutine step = ScriptInterpreter::ParamStepCallRoutine(n->list.front()->op)) {
+              n->numberRoutine = step;
+            }
+          }
         } else {
           n->valueRoutine = &CallValue;
         }
@@ -1627,7 +1637,7 @@ void CompileScriptTree(const StmtList& program) {
     if (expr) expressions.push_back(Pending{expr.get(), depth, params});
   };
   auto add_body = [&](const StmtList& body, const std::vector<NameId>& ids) {
-    if (!body.empty() && body.front()) body.front()->bodyRoutine = ScriptInterpreter::ChooseBodyRoutine(body);
+    if (!body.empty() && body.front()) body.front()->bodyRoutine = ScriptInterpreter::ChooseBodyRoutine(body, &ids);
     add_list(body, ScriptInterpreter::HasParamSlots(ids) ? &ids : nullptr);
   };
   auto mark = [](ScriptExpr* e, Params params) {
@@ -1649,6 +1659,9 @@ void CompileScriptTree(const StmtList& program) {
       mark(e, params);
       mark(e->left.get(), params);
       mark(e->right.get(), params);
+      if (e->kind == ExprKind::Call && e->list.size() == 1 && e->list.front()) {
+        mark(e->list.front()->left.get(), params);
+      }
       ScriptRoutines::Choose(e, depth);
       add(e->left, params, depth + 1);
       add(e->right, params, depth + 1);

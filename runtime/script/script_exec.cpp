@@ -9,6 +9,7 @@
 
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_interpreter.h"
+#include "runtime/script/script_operators.h"
 
 namespace torvex {
 
@@ -176,6 +177,7 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
       function->paramIds = node.paramIds;
       function->bodyRoutine = BodyRoutineOf(function->body);
       function->distinctParamCount = DistinctParamCount(function->paramIds);
+      NoteIfParamShape(function.get());
       ReplaceFunction(node.nameId, std::move(function));
       break;
     }
@@ -359,7 +361,43 @@ namespace {
   return ReturnValueNumber(in, *body.back(), output, number, other);
 }
 
+// A comparison of two numbers for an operator known when compiling.
+template <ScriptOp kOp>
+[[gnu::always_inline]] inline bool CompareOn(double left, double right) {
+  if constexpr (kOp == ScriptOp::Lt) return left < right;
+  if constexpr (kOp == ScriptOp::Gt) return left > right;
+  if constexpr (kOp == ScriptOp::Le) return left <= right;
+  if constexpr (kOp == ScriptOp::Ge) return left >= right;
+  return CompareNumbers(kOp, left, right);
+}
+
 }  // namespace
+
+// `if (parameter op constant) return value; return other;`: the test, and a
+// returned parameter, read in line while they hold numbers.
+template <ScriptOp kOp>
+bool ScriptInterpreter::RunIfParamBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
+                                       double* number, TScriptValue* other) {
+  const ScriptStmt& test = *body.front();
+  const ScriptExpr& condition = *test.expr;
+  const TScriptValue& left = *in.m_param_slots[condition.left->paramSlot];
+  // Anything but a number goes the general way (the calls below stay last).
+  if (left.tag != ValueTag::Number) [[unlikely]] return RunIfReturnBody(in, body, output, number, other);
+  const ScriptStmt* chosen = body.back().get();
+  if (CompareOn<kOp>(left.number, condition.right->value.number)) {
+    chosen = test.stmt.get();
+    if (chosen->kind == StmtKind::Block) [[unlikely]] chosen = chosen->body.front().get();
+  }
+  const ScriptExpr& value = *chosen->expr;
+  if (value.paramSlot >= 0 && value.kind == ExprKind::Ident) {
+    const TScriptValue& variable = *in.m_param_slots[value.paramSlot];
+    if (variable.tag == ValueTag::Number) [[likely]] {
+      *number = variable.number;
+      return true;
+    }
+  }
+  return value.numberRoutine(in, value, output, number, other);
+}
 
 bool ScriptInterpreter::RunReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output,
                                       double* number, TScriptValue* other) {
@@ -379,6 +417,52 @@ bool IsReturn(const StmtPtr& statement) {
 }
 
 }  // namespace
+
+BodyRoutine ScriptInterpreter::IfParamBodyRoutine(ScriptOp op) {
+  switch (op) {
+    case ScriptOp::Eq: return &RunIfParamBody<ScriptOp::Eq>;
+    case ScriptOp::Ne: return &RunIfParamBody<ScriptOp::Ne>;
+    case ScriptOp::Lt: return &RunIfParamBody<ScriptOp::Lt>;
+    case ScriptOp::Gt: return &RunIfParamBody<ScriptOp::Gt>;
+    case ScriptOp::Le: return &RunIfParamBody<ScriptOp::Le>;
+    case ScriptOp::Ge: return &RunIfParamBody<ScriptOp::Ge>;
+    default: return nullptr;
+  }
+}
+
+void ScriptInterpreter::NoteIfParamShape(ScriptFunction* function) {
+  const ScriptStmt* first = function->body.empty() ? nullptr : function->body.front().get();
+  const ScriptExpr* test = first ? first->expr.get() : nullptr;
+  if (!test || !test->left || function->bodyRoutine != IfParamBodyRoutine(test->op)) return;
+  const std::int32_t param = test->left->paramSlot;
+  if (param < 0 || param >= function->distinctParamCount) return;
+  const ScriptStmt* then = first->stmt.get();
+  if (then->kind == StmtKind::Block) then = then->body.front().get();
+  auto param_of = [&](const ScriptExpr* value) {
+    return value->kind == ExprKind::Ident && value->paramSlot < function->distinctParamCount ? value->paramSlot : -1;
+  };
+  function->testParam = param;
+  function->testOp = test->op;
+  function->testConstant = test->right->value.number;
+  function->thenValue = then->expr.get();
+  function->otherValue = function->body.back()->expr.get();
+  function->thenParam = param_of(function->thenValue);
+  function->otherParam = param_of(function->otherValue);
+}
+
+BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body, const std::vector<NameId>* param_ids) {
+  const BodyRoutine routine = ChooseBodyRoutine(body);
+  if (routine != &RunIfReturnBody || !param_ids || !HasParamSlots(*param_ids)) return routine;
+  // The test a parameter compared with a number literal.
+  const ScriptExpr* test = body.front()->expr.get();
+  if (test->kind != ExprKind::BinOp || !test->left || !test->right || test->left->kind != ExprKind::Ident ||
+      test->right->kind != ExprKind::Literal || test->right->value.tag != ValueTag::Number ||
+      std::find(param_ids->begin(), param_ids->end(), test->left->nameId) == param_ids->end()) {
+    return routine;
+  }
+  const BodyRoutine compare = IfParamBodyRoutine(test->op);
+  return compare ? compare : routine;
+}
 
 BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body) {
   if (body.size() == 1 && IsReturn(body.front())) return &RunReturnBody;
@@ -544,16 +628,40 @@ inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::s
     const ScriptExpr& arg = *list[i];
     is_number[i] = arg.numberRoutine(*this, arg, output, &numbers[i], &args[i]);
   }
+  return CallNameEvaluated<kCount>(node, output, args, numbers, is_number, number, other);
+}
+
+template <std::size_t kCount>
+inline bool ScriptInterpreter::CallNameEvaluated(const ScriptExpr& node, std::string& output, TScriptValue* args,
+                                                 const double* numbers, const bool* is_number, double* number,
+                                                 TScriptValue* other) {
+  constexpr std::size_t kHeld = kCount > 0 ? kCount : 1;
   const NameId name = node.left->nameId;
   const ScriptFunction* function = DeclaredCallTarget(name);
   if (!function || function->distinctParamCount != static_cast<std::int64_t>(kCount)) [[unlikely]] {
+    TScriptValue values[kHeld];
     for (std::size_t i = 0; i < kCount; ++i) {
-      if (is_number[i]) args[i] = MakeNumber(numbers[i]);
+      values[i] = is_number[i] ? MakeNumber(numbers[i]) : std::move(args[i]);
     }
-    return CallNameNumberArgs(name, args, kCount, output, number, other);
+    return CallNameNumberArgs(name, values, kCount, output, number, other);
   }
   // A declared function taking as many parameters, each named once: the
   // stack was checked on the way in (the call's routine), at most a frame up.
+  const ScriptExpr* value = nullptr;
+  if (const std::int32_t test = function->testParam;
+      test >= 0 && static_cast<std::size_t>(test) < kCount && is_number[test]) {
+    // `if (parameter op constant) return ...; return ...;`: the test on the
+    // argument itself; a returned parameter that holds a number is the
+    // argument, and nothing runs in the frame.
+    const bool taken = CompareNumbers(function->testOp, numbers[test], function->testConstant);
+    const std::int32_t param = taken ? function->thenParam : function->otherParam;
+    if (param >= 0 && static_cast<std::size_t>(param) < kCount && is_number[param]) {
+      if (m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
+      *number = numbers[param];
+      return true;
+    }
+    value = taken ? function->thenValue : function->otherValue;
+  }
   const CallDepthGuard call(this, function, false);
   const NameId* ids = function->paramIds.data();
   TScriptValue* variables[kHeld];
@@ -565,7 +673,22 @@ inline bool ScriptInterpreter::CallNameNumberWith(const ScriptExpr& node, std::s
     }
   }
   const ParamSlotsGuard params(this, variables);
+  if (value) return value->numberRoutine(*this, *value, output, number, other);
   return RunBodyRoutine(function->bodyRoutine, function->body, output, number, other);
+}
+
+template <ScriptOp kOp>
+bool ScriptInterpreter::NameCallParamStep(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
+                                          double* number, TScriptValue* other) {
+  // The one argument `parameter + constant` or `parameter - constant`, read
+  // here while the parameter holds a number.
+  const ScriptExpr& arg = *node.list.front();
+  const TScriptValue& value = *in.m_param_slots[arg.left->paramSlot];
+  if (value.tag != ValueTag::Number) [[unlikely]] return NameCallNumberWith<1>(in, node, output, number, other);
+  in.CheckStack();
+  const double numbers[1] = {ArithmeticOn<kOp>(value.number, arg.right->value.number)};
+  const bool is_number[1] = {true};
+  return in.CallNameEvaluated<1>(node, output, nullptr, numbers, is_number, number, other);
 }
 
 template <std::size_t kCount>
@@ -583,6 +706,12 @@ ExprNumberRoutine ScriptInterpreter::NameCallNumberRoutine(std::size_t count) {
     case 4: return &NameCallNumberWith<4>;
     default: return nullptr;
   }
+}
+
+ExprNumberRoutine ScriptInterpreter::ParamStepCallRoutine(ScriptOp op) {
+  if (op == ScriptOp::Add) return &NameCallParamStep<ScriptOp::Add>;
+  if (op == ScriptOp::Sub) return &NameCallParamStep<ScriptOp::Sub>;
+  return nullptr;
 }
 
 bool ScriptInterpreter::CallNameNumber(const ScriptExpr& node, std::string& output, double* number,

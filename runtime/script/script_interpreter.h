@@ -34,6 +34,16 @@ struct ScriptFunction {
   BodyRoutine bodyRoutine = nullptr;  // ScriptInterpreter::BodyRoutineOf(body), once set
   // The parameter count when no two parameters share a name, else -1.
   std::int64_t distinctParamCount = -1;
+  // A body `if (parameter op constant) return value; return other;`
+  // (RunIfParamBody's shape): the parameter compared (-1 for other bodies),
+  // the two returned expressions, and the parameter each reads (or -1).
+  std::int32_t testParam = -1;
+  ScriptOp testOp = ScriptOp::None;
+  double testConstant = 0;
+  const ScriptExpr* thenValue = nullptr;
+  const ScriptExpr* otherValue = nullptr;
+  std::int32_t thenParam = -1;
+  std::int32_t otherParam = -1;
 };
 
 struct ScriptClass {
@@ -286,8 +296,10 @@ class PreparedCall final {
   PreparedCall& operator=(const PreparedCall&) = delete;
 
   /// Runs the function with args[0..count), which the call may move from;
-  /// its value as a number routine gives it.
-  bool Call(TScriptValue* args, std::size_t count, std::string& output, double* number, TScriptValue* other);
+  /// its value as a number routine gives it. Aligned: a comparator sort
+  /// runs little else, and moved its speed by a few percent with placement.
+  [[gnu::aligned(64)]] bool Call(TScriptValue* args, std::size_t count, std::string& output, double* number,
+                                 TScriptValue* other);
 
  private:
   ScriptInterpreter* m_interpreter;
@@ -364,6 +376,10 @@ class ScriptInterpreter final {
   }
   /// The body routine that fits the body's shape.
   static BodyRoutine ChooseBodyRoutine(const StmtList& body);
+  /// ChooseBodyRoutine for the body of a function with these parameters,
+  /// whose reads of them CompileScriptTree sends to the call's variables
+  /// (ScriptExpr::paramSlot) when HasParamSlots.
+  static BodyRoutine ChooseBodyRoutine(const StmtList& body, const std::vector<NameId>* param_ids);
   /// Parameters read from the running call's variables: at most this many,
   /// and only when all are named differently.
   static constexpr std::size_t kParamSlots = 4;
@@ -371,6 +387,9 @@ class ScriptInterpreter final {
   /// The number routine of a call by name with `count` arguments (null
   /// when no routine is made for so many).
   static ExprNumberRoutine NameCallNumberRoutine(std::size_t count);
+  /// The number routine of a call by name whose one argument is a parameter
+  /// (ScriptExpr::paramSlot) `op` a number literal; null for other operators.
+  static ExprNumberRoutine ParamStepCallRoutine(ScriptOp op);
 
   std::shared_ptr<const ScriptFunction> FindFunction(const std::string& name) const;
   std::shared_ptr<const ScriptClass> FindClass(const std::string& name) const;
@@ -419,6 +438,15 @@ class ScriptInterpreter final {
                             TScriptValue* other);
   static bool RunIfReturnBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
                               TScriptValue* other);
+  /// RunIfReturnBody where the condition compares a parameter with a number
+  /// literal.
+  template <ScriptOp kOp>
+  static bool RunIfParamBody(ScriptInterpreter& in, const StmtList& body, std::string& output, double* number,
+                             TScriptValue* other);
+  /// RunIfParamBody for the comparison `op`; null for other operators.
+  static BodyRoutine IfParamBodyRoutine(ScriptOp op);
+  /// Fills the function's testParam and the fields after it from its body.
+  static void NoteIfParamShape(ScriptFunction* function);
   TScriptValue EvaluateCall(const ScriptExpr& node, std::string& output);
   /// A call whose callee is a name (past the stack check).
   TScriptValue CallName(const ScriptExpr& node, std::string& output);
@@ -431,6 +459,15 @@ class ScriptInterpreter final {
   template <std::size_t kCount>
   [[gnu::always_inline]] bool CallNameNumberWith(const ScriptExpr& node, std::string& output, double* number,
                                                  TScriptValue* other);
+  /// Its second half: the arguments evaluated, numbers[i] where is_number[i],
+  /// else args[i] (args may be null when all are numbers).
+  template <std::size_t kCount>
+  [[gnu::always_inline]] bool CallNameEvaluated(const ScriptExpr& node, std::string& output, TScriptValue* args,
+                                                const double* numbers, const bool* is_number, double* number,
+                                                TScriptValue* other);
+  template <ScriptOp kOp>
+  static bool NameCallParamStep(ScriptInterpreter& in, const ScriptExpr& node, std::string& output,
+                                double* number, TScriptValue* other);
   /// The declared function a call of the name runs when no variable or
   /// predefined name holds it, else null.
   const ScriptFunction* DeclaredCallTarget(NameId name) const {

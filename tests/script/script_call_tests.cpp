@@ -68,6 +68,33 @@ TEST(ScriptCalls, ParametersAndDynamicNames) {
        "3"},
       {"function d(n) { return d(n + 1); } function f(n) { try { d(0); } catch (e) { } return n; } r = f(3);",
        "3"},
+      // One argument `parameter +/- constant`: the parameter holding other
+      // values, changed before the call, read by the callee by name, and
+      // callees that are no declared function of one parameter.
+      {"function f(s) { if (s.length > 3) return s; return f(s + 1); } r = f('a');", "\"a111\""},
+      {"function g(x) { return x; } function f(b) { return g(b + 1) + ':' + g(b - 1); } r = f(true);", "\"1:-1\""},
+      {"function g(x) { return x; } function f(n) { return g(n - 1); } r = '' + f() + f(null);", "\"-1-1\""},
+      {"function g(x) { return x; } function f(n) { n = n * 2; return g(n + 1); } r = f(3);", "7"},
+      {"function g(m) { return n + m; } function f(n) { return g(n - 1); } r = f(5);", "9"},
+      {"function f(n) { return h(n + 2); } h = v => v * 10; r = f(1);", "30"},
+      {"function g(a, b) { return typeof b + a; } function f(n) { return g(n - 1); } r = f(5);", "\"undefined4\""},
+      {"function g(a, a) { return a; } function f(n) { return typeof g(n - 1); } r = f(5);", "\"undefined\""},
+      {"function f(n) { let g = n; return g(n + 1); } r = typeof f(1);", "\"undefined\""},
+      // `if (parameter op constant) return a; return b;` bodies: arguments
+      // that are no numbers, each comparison (== within its tolerance, NaN),
+      // returned parameters, literals and names read from the caller.
+      {"function f(n) { if (n < 2) return n; return f(n - 1) + f(n - 2); } r = [f(10), f('1'), f(true), f()];",
+       "[55, \"1\", true, undefined]"},
+      {"function f(a, b) { if (a > 0) return b; return a; } r = [f(1, 5), f(1, 'x'), f(-1, 'x'), f('2', 3)];",
+       "[5, \"x\", -1, \"2\"]"},
+      {"function f(n) { if (n == 0.1) return n; return 'no'; } r = [f(0.1 + 1e-9), f(0.1 + 1e-6), f(NaN)];",
+       "[0.100000001, \"no\", \"no\"]"},
+      {"function f(n) { if (n != 3) { return 'ne'; } return n; } function g(n) { if (n <= 3) return 1; return 0; }"
+       " function h(n) { if (n >= 3) return -n; return n * 2; } r = [f(3), f(3.5), g(3), g(4), h(3), h(2), h(NaN)];",
+       "[3, \"ne\", 1, 0, -3, 4, 0]"},
+      {"function f(n) { if (n < 2) return m; return n; } function g(m) { return f(m - 5); } r = [g(6), g(9)];",
+       "[6, 4]"},
+      {"function f(n) { if (n < 1) return n; return f(n - 1); } r = f(999);", "0"},
       // Names a callee makes end with its frame, even when it throws; the
       // caller's own names and blocks are untouched.
       {"function f() { q = 1; { w = 2; } return typeof w; } r = f() + typeof q;", "\"undefinedundefined\""},

@@ -85,6 +85,9 @@ TEST(ScriptHostile, DeepRecursion) {
   EXPECT_EQ(run.Var("x"), "\"goes on\"");
   run = RunScript("function f(n) { if (n == 0) return 0; return f(n - 1) + 1; } r = f(500);");
   EXPECT_EQ(run.Var("r"), "500");
+  // The innermost call of a body that only tests and returns its argument.
+  run = RunScript("function f(n) { if (n < 1) return n; return f(n - 1); } f(1000);");
+  EXPECT_EQ(run.error, "Call nesting too deep (limit 1000)");
   run = RunScript("function c(a, b) { return [1, 2].sort('c'); } r = [2, 1].sort('c');");
   EXPECT_EQ(run.error, "Call nesting too deep (limit 1000)");
 }
