@@ -232,7 +232,7 @@ def main():
     write_png(os.path.join(OUT, "title_glow.png"), 240, 240, glow((255, 240, 180), 120))
     # The cloud's picture holds its puffs with a few clear pixels around them
     # (a moving picture redraws its whole box).
-    write_png(os.path.join(OUT, "title_cloud.png"), 252, 140, lambda x, y: cloud(x + 37, y))
+    write_png(os.path.join(OUT, "title_cloud.png"), 252, 152, lambda x, y: cloud(x + 37, y - 12))
     os.makedirs(os.path.join(OUT, "gallery"), exist_ok=True)
     write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
