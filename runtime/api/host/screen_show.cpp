@@ -173,17 +173,17 @@ struct Composer {
     double x = l.x, y = l.y, w = l.width, h = l.height;
     float alpha = opacity;
     if (!PanelTransform(s.popup.on && index >= s.popup.labelStart, &x, &y, &w, &h, &alpha)) return;
-    list->push_back(MakeSystemUiSprite(l.texture, static_cast<int>(x * m.scale + m.originX + 0.5),
+    AddTexture(l.texture, x, y, w, h, alpha);
+  }
+
+  void AddSprite(const ScreenSprite& x) { AddTexture(x.texture, x.x, x.y, x.width, x.height, opacity); }
+
+  // A texture over a rectangle in design units.
+  void AddTexture(std::int32_t texture, double x, double y, double w, double h, float alpha) {
+    list->push_back(MakeSystemUiSprite(texture, static_cast<int>(x * m.scale + m.originX + 0.5),
                                        static_cast<int>(y * m.scale + m.originY + 0.5),
                                        static_cast<int>(w * m.scale + 0.5), static_cast<int>(h * m.scale + 0.5),
                                        alpha, sampler));
-  }
-
-  void AddSprite(const ScreenSprite& x) {
-    list->push_back(MakeSystemUiSprite(x.texture, static_cast<int>(x.x * m.scale + m.originX + 0.5),
-                                       static_cast<int>(x.y * m.scale + m.originY + 0.5),
-                                       static_cast<int>(x.width * m.scale + 0.5),
-                                       static_cast<int>(x.height * m.scale + 0.5), opacity, sampler));
   }
 
   // A solid rectangle in design units (no panel transform).

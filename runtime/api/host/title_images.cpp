@@ -25,26 +25,24 @@ void RebuildIfShowing() {
 
 // A picture asks for a frame once it has moved a quarter pixel; a frame
 // composed anyway takes along those that have moved half of that, which
-// spares them a frame of their own soon after.
+// spares them a frame of their own soon after. A change under a pixel and
+// four opacity steps waits until kSlowIntervalMs have passed since the
+// picture was last placed: slow motion needs few frames.
 constexpr double kDueStepPx = 0.25;
 constexpr double kTakenAlongPx = 0.125;
-
-// Whether `s` differs from where the last composed frame put the picture by
-// `step_px` or an opacity step.
-bool ChangeShows(const TitleImage& image, const SystemUiSprite& s, double step_px) {
-  return image.shownStep < 0 || std::abs(s.x + s.offsetX - image.shownX) >= step_px ||
-         std::abs(s.y + s.offsetY - image.shownY) >= step_px || OpacityStep(s.opacity) != image.shownStep;
-}
-
-// A change smaller than this waits until kSlowIntervalMs have passed since
-// the picture was last placed: slow motion needs few frames.
 constexpr double kQuickPx = 1.0;
 constexpr int kQuickSteps = 4;
 constexpr double kSlowIntervalMs = 125;
 
-bool QuickChange(const TitleImage& image, const SystemUiSprite& s) {
-  return std::abs(s.x + s.offsetX - image.shownX) >= kQuickPx || std::abs(s.y + s.offsetY - image.shownY) >= kQuickPx ||
-         std::abs(OpacityStep(s.opacity) - image.shownStep) >= kQuickSteps;
+// Whether `s` differs from where the last composed frame put the picture by
+// `px` or `steps` opacity steps (always when it was never placed).
+bool MovedBy(const TitleImage& image, const SystemUiSprite& s, double px, int steps) {
+  const auto shift = [](std::int32_t a, float fa, std::int32_t b, float fb) {
+    return std::abs((a + static_cast<double>(fa)) - (b + static_cast<double>(fb)));
+  };
+  return image.shownStep < 0 || shift(s.x, s.offsetX, image.shownLeft, image.shownOffsetX) >= px ||
+         shift(s.y, s.offsetY, image.shownTop, image.shownOffsetY) >= px ||
+         std::abs(OpacityStep(s.opacity) - image.shownStep) >= steps;
 }
 
 }  // namespace
@@ -153,11 +151,10 @@ void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, floa
 bool TitleImageMotionDue(double now_ms) {
   for (const TitleImage& image : GetTitleState().images) {
     if (!image.motionOn) continue;
-    if (image.shownStep < 0) return true;
     SystemUiSprite s;
     ApplyTitleImageMotion(image, &s, image.shownOriginX, image.shownOriginY, image.shownScale, now_ms);
-    if (!ChangeShows(image, s, kDueStepPx)) continue;
-    if (QuickChange(image, s) || now_ms - image.shownAtMs >= kSlowIntervalMs) return true;
+    if (!MovedBy(image, s, kDueStepPx, 1)) continue;
+    if (MovedBy(image, s, kQuickPx, kQuickSteps) || now_ms - image.shownAtMs >= kSlowIntervalMs) return true;
   }
   return false;
 }
@@ -177,7 +174,7 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
     ApplyTitleImageMotion(image, &s, origin_x, origin_y, scale, now);
     const bool same_view =
         image.shownOriginX == origin_x && image.shownOriginY == origin_y && image.shownScale == scale;
-    if (image.motionOn && UserConfig::Instance().sysAnim && same_view && !ChangeShows(image, s, kTakenAlongPx)) {
+    if (image.motionOn && UserConfig::Instance().sysAnim && same_view && !MovedBy(image, s, kTakenAlongPx, 1)) {
       // A frame composed for another picture leaves this one as it was.
       s.x = image.shownLeft;
       s.y = image.shownTop;
@@ -187,8 +184,6 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
       out->push_back(s);
       continue;
     }
-    image.shownX = s.x + static_cast<double>(s.offsetX);
-    image.shownY = s.y + static_cast<double>(s.offsetY);
     image.shownStep = OpacityStep(s.opacity);
     image.shownAtMs = now;
     image.shownOriginX = origin_x;

@@ -68,14 +68,14 @@ struct TitleImage {
   std::int32_t fadeInMs = 0;
   double motionStartMs = 0;
   bool motionOn = false;
-  /// Where the last composed frame put it: device pixels, opacity in 1/255
-  /// steps, the viewport it was placed in and when (step -1: not composed yet).
-  double shownX = 0, shownY = 0, shownAtMs = 0;
-  int shownStep = -1;
-  float shownOriginX = 0, shownOriginY = 0, shownScale = 1;
-  /// The placement and opacity that frame drew it with.
+  /// How the last composed frame drew it (device pixels and sub-pixel
+  /// offsets, opacity and its 1/255 step), in which viewport and when
+  /// (step -1: not composed yet).
   std::int32_t shownLeft = 0, shownTop = 0;
   float shownOffsetX = 0, shownOffsetY = 0, shownOpacity = 1;
+  int shownStep = -1;
+  float shownOriginX = 0, shownOriginY = 0, shownScale = 1;
+  double shownAtMs = 0;
 };
 
 /// The title's pointer settings: scroll dragging over a button, the wheel
