@@ -138,9 +138,6 @@ void RunOnWorkers(std::size_t count, const Work& work) {
   for (std::thread& t : threads) t.join();
 }
 
-// Code of a job; empty when it failed.
-const std::vector<std::uint32_t>& Code(const PipelineShaderSet& set, ShaderJob job) { return set.items[job].code; }
-
 }  // namespace
 
 RenderCorePipeline::RenderCorePipeline() = default;
@@ -316,7 +313,7 @@ bool RenderCorePipeline::Initialize(RenderCoreDevice* device, PipelineShaderSet*
   m_format = device->SwapChain() ? device->SwapChain()->Format() : GpuFormat::kR8G8B8A8Unorm;
   ForEachSlot(*this, [](LazyState& s) { s = LazyState{}; });
   m_code.assign(kJobCount, {});
-  for (std::size_t job = 0; job < kJobCount; ++job) m_code[job] = Code(set, static_cast<ShaderJob>(job));
+  for (std::size_t job = 0; job < kJobCount; ++job) m_code[job] = std::move(shaders->items[job].code);
 
   if (!ReportShader(set, kJobVertex)) return false;
   if (!ReportShader(set, kJobLinear)) return false;

@@ -61,8 +61,9 @@ class RenderCorePipeline final {
   /// Compiles the shader set on worker threads; needs no device.
   static PipelineShaderSet CompileShaders();
   /// Builds the root signature and the states that ordinary frames bind from
-  /// `shaders` (compiled here when null); the other states are built the
-  /// first time they are bound. False when a required part failed.
+  /// `shaders` (compiled here when null), taking their code over; the other
+  /// states are built the first time they are bound. False when a required
+  /// part failed.
   bool Initialize(RenderCoreDevice* device, PipelineShaderSet* shaders = nullptr);
   /// Binds the state of the draw mode (with its fallback chain); false when
   /// the mode's own state was not the one bound. `plain`: the quad's colour

@@ -200,19 +200,13 @@ GpuRect Intersection(const GpuRect& a, const GpuRect& b) {
                  std::min(a.bottom, b.bottom)};
 }
 
-// The two quads draw the same pixels from the same texels.
+// The two quads draw the same pixels from the same texels (opacity compared
+// in the steps a frame can show).
 bool SameDrawing(const ScalerSprite& a, const ScalerSprite& b) {
-  return a.texture == b.texture && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-         a.clearFirst == b.clearFirst && a.allowUpscale == b.allowUpscale &&
-         OpacityStep(a.opacity) == OpacityStep(b.opacity) && a.alphaBlend == b.alphaBlend && a.blend == b.blend &&
-         a.colorAdjust == b.colorAdjust && a.skipColorVision == b.skipColorVision &&
-         a.opaqueTexture == b.opaqueTexture && a.fullScreen == b.fullScreen && a.sampler == b.sampler &&
-         a.rotation == b.rotation && a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.texture2 == b.texture2 &&
-         a.ruleProgress == b.ruleProgress && a.ruleVague == b.ruleVague && a.ruleInvert == b.ruleInvert &&
-         a.maskMode == b.maskMode && std::equal(a.mask, a.mask + 6, b.mask) && a.colorScale == b.colorScale &&
-         a.clipLeft == b.clipLeft && a.clipTop == b.clipTop && a.clipRight == b.clipRight &&
-         a.clipBottom == b.clipBottom && a.command == b.command && a.commandArg == b.commandArg &&
-         a.edgeCount == b.edgeCount && std::equal(a.edges, a.edges + 6, b.edges);
+  if (OpacityStep(a.opacity) != OpacityStep(b.opacity)) return false;
+  ScalerSprite same_opacity = a;
+  same_opacity.opacity = b.opacity;
+  return same_opacity == b;
 }
 
 constexpr std::size_t kMaxDamageRects = 6;

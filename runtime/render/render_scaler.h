@@ -63,6 +63,8 @@ struct ScalerSprite {
   std::int32_t commandArg = 0;
   std::int32_t edgeCount = 0;
   float edges[6] = {};
+
+  bool operator==(const ScalerSprite&) const = default;
 };
 
 /// An opacity in the 1/255 steps a frame can show.

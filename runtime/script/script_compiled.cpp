@@ -230,9 +230,6 @@ class NumberLoopCompiler final {
     if (e->kind == ExprKind::Unary && IsStepOp(e->op)) return true;
     return Writes(e->left.get(), depth + 1) || Writes(e->right.get(), depth + 1);
   }
-  static bool IsStepOp(ScriptOp op) {
-    return op == ScriptOp::PreInc || op == ScriptOp::PreDec || op == ScriptOp::PostInc || op == ScriptOp::PostDec;
-  }
   static bool IsNumberLiteral(const ScriptExpr* e) {
     return e->kind == ExprKind::Literal && e->value.tag == ValueTag::Number;
   }
@@ -318,7 +315,7 @@ class NumberLoopCompiler final {
         if (!IsStepOp(e->op)) return Arithmetic(e, depth, -1);
         if (!e->left || e->left->kind != ExprKind::Ident) return -1;
         const int variable = Name(e->left->nameId, true);
-        const int step = Constant(e->op == ScriptOp::PreInc || e->op == ScriptOp::PostInc ? 1 : -1);
+        const int step = Constant(StepAmount(e->op));
         if (e->op == ScriptOp::PreInc || e->op == ScriptOp::PreDec) {
           Emit(Code::Add, variable, variable, step);
           return variable;
@@ -349,7 +346,7 @@ class NumberLoopCompiler final {
     m_temporaries = 0;
     if (e->kind == ExprKind::Unary && IsStepOp(e->op) && e->left && e->left->kind == ExprKind::Ident) {
       const int variable = Name(e->left->nameId, true);
-      const int step = Constant(e->op == ScriptOp::PreInc || e->op == ScriptOp::PostInc ? 1 : -1);
+      const int step = Constant(StepAmount(e->op));
       Emit(Code::Add, variable, variable, step);
       return true;
     }
@@ -458,7 +455,7 @@ class NumberLoopCompiler final {
       const int right = Value(condition->right.get(), depth + 1);
       if (update && update->kind == ExprKind::Unary && IsStepOp(update->op) && update->left &&
           update->left->kind == ExprKind::Ident) {
-        const double step = update->op == ScriptOp::PreInc || update->op == ScriptOp::PostInc ? 1 : -1;
+        const double step = StepAmount(update->op);
         Emit(CompareCode(condition->op, Code::StepAgainEq), Name(update->left->nameId, true), left, right,
              body_start, step);
       } else {
@@ -723,7 +720,7 @@ struct ScriptRoutines {
     return Unbox(ApplyBinary(kOp, MakeNumber(left_number), right_value), number, other);
   }
   template <ScriptOp kOp>
-  static bool CompareVariableConstant(In& in, const ScriptExpr& n, Out& o) {
+  [[gnu::always_inline]] static bool CompareVariableConstant(In& in, const ScriptExpr& n, Out& o) {
     const TScriptValue* left = in.LookUp(n.left->nameId);
     if (left && left->tag == ValueTag::Number) [[likely]] {
       return CompareNumbers(kOp, left->number, n.right->value.number);
@@ -915,14 +912,8 @@ struct ScriptRoutines {
     AssignCompoundEffect<kOp>(in, n, o);
   }
   template <int kStep>
-  static void StepEffect(In& in, const ScriptExpr& n, Out&) {
-    TScriptValue* held = in.scopes.InnermostRef(n.left->nameId);
-    if (held && held->tag == ValueTag::Number) [[likely]] {
-      held->number += kStep;
-      return;
-    }
-    double unused = 0;
-    in.StepVariable(n, &unused);
+  static void StepEffect(In& in, const ScriptExpr& n, Out& o) {
+    StepUpdate<kStep>::Run(in, &n, o);
   }
 
   static TScriptValue CallValue(In& in, const ScriptExpr& n, Out& o) { return in.EvaluateCall(n, o); }
@@ -995,11 +986,7 @@ struct ScriptRoutines {
   struct CompareCondition {
     static constexpr bool kOnVariable = true;
     [[gnu::always_inline]] static bool Test(In& in, const ScriptExpr* e, Out& o) {
-      const TScriptValue* left = in.LookUp(e->left->nameId);
-      if (left && left->tag == ValueTag::Number) [[likely]] {
-        return TestNumber(e, left->number);
-      }
-      return CompareConstantTruth<kOp>(in, *e, o);
+      return CompareVariableConstant<kOp>(in, *e, o);
     }
     static bool TestNumber(const ScriptExpr* e, double number) {
       return CompareNumbers(kOp, number, e->right->value.number);
@@ -1244,10 +1231,6 @@ struct ScriptRoutines {
     n->effectRoutine = &RefuseEffect;
   }
 
-  static bool IsStep(ScriptOp op) {
-    return op == ScriptOp::PreInc || op == ScriptOp::PreDec || op == ScriptOp::PostInc || op == ScriptOp::PostDec;
-  }
-
   // `parameter op number literal` (the parameter's paramSlot filled).
   static bool IsParamStep(const ScriptExpr* e) {
     return e && e->kind == ExprKind::BinOp && e->left && e->right && e->left->kind == ExprKind::Ident &&
@@ -1477,9 +1460,8 @@ struct ScriptRoutines {
         if (n->op == ScriptOp::Not && n->left) {
           n->valueRoutine = &NotValue;
           n->truthRoutine = &NotTruth;
-        } else if (IsStep(n->op) && n->left && n->left->kind == ExprKind::Ident) {
-          const bool up = n->op == ScriptOp::PreInc || n->op == ScriptOp::PostInc;
-          n->effectRoutine = up ? &StepEffect<1> : &StepEffect<-1>;
+        } else if (IsStepOp(n->op) && n->left && n->left->kind == ExprKind::Ident) {
+          n->effectRoutine = StepAmount(n->op) > 0 ? &StepEffect<1> : &StepEffect<-1>;
         } else if (n->op == ScriptOp::Negate && n->left) {
           SetNumberRoutines<&NegateNumber>(n);
         }
@@ -1525,13 +1507,10 @@ struct ScriptRoutines {
   template <class Condition, bool kInit>
   static StmtRoutine ChooseLoopUpdate(const ScriptStmt& n) {
     const ScriptExpr* update = n.update.get();
-    if (update && update->kind == ExprKind::Unary && update->left && update->left->kind == ExprKind::Ident) {
-      if (update->op == ScriptOp::PreInc || update->op == ScriptOp::PostInc) {
-        return &ForRun<Condition, StepUpdate<1>, kInit>;
-      }
-      if (update->op == ScriptOp::PreDec || update->op == ScriptOp::PostDec) {
-        return &ForRun<Condition, StepUpdate<-1>, kInit>;
-      }
+    if (update && update->kind == ExprKind::Unary && IsStepOp(update->op) && update->left &&
+        update->left->kind == ExprKind::Ident) {
+      return StepAmount(update->op) > 0 ? &ForRun<Condition, StepUpdate<1>, kInit>
+                                        : &ForRun<Condition, StepUpdate<-1>, kInit>;
     }
     return &ForRun<Condition, AnyUpdate, kInit>;
   }

@@ -190,8 +190,6 @@ void ScriptInterpreter::ExecuteDeclaration(const ScriptStmt& node, std::string& 
         function.params = method.params;
         function.body = method.body;
         function.paramIds = method.paramIds;
-        function.bodyRoutine = BodyRoutineOf(function.body);
-        function.distinctParamCount = DistinctParamCount(function.paramIds);
       }
       m_classes[node.nameId] = std::move(klass);
       break;
@@ -361,15 +359,6 @@ namespace {
   return ReturnValueNumber(in, *body.back(), output, number, other);
 }
 
-// A comparison of two numbers for an operator known when compiling.
-template <ScriptOp kOp>
-[[gnu::always_inline]] inline bool CompareOn(double left, double right) {
-  if constexpr (kOp == ScriptOp::Lt) return left < right;
-  if constexpr (kOp == ScriptOp::Gt) return left > right;
-  if constexpr (kOp == ScriptOp::Le) return left <= right;
-  if constexpr (kOp == ScriptOp::Ge) return left >= right;
-  return CompareNumbers(kOp, left, right);
-}
 
 }  // namespace
 
@@ -384,7 +373,7 @@ bool ScriptInterpreter::RunIfParamBody(ScriptInterpreter& in, const StmtList& bo
   // Anything but a number goes the general way (the calls below stay last).
   if (left.tag != ValueTag::Number) [[unlikely]] return RunIfReturnBody(in, body, output, number, other);
   const ScriptStmt* chosen = body.back().get();
-  if (CompareOn<kOp>(left.number, condition.right->value.number)) {
+  if (CompareNumbers(kOp, left.number, condition.right->value.number)) {
     chosen = test.stmt.get();
     if (chosen->kind == StmtKind::Block) [[unlikely]] chosen = chosen->body.front().get();
   }
@@ -480,22 +469,15 @@ BodyRoutine ScriptInterpreter::ChooseBodyRoutine(const StmtList& body) {
   return &RunAnyBody;
 }
 
-inline TScriptValue ScriptInterpreter::EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
-                                                 TScriptValue* args, std::size_t count,
-                                                 const TScriptValue* receiver, std::string& output,
-                                                 const ScriptFunction* declared, bool check_stack) {
-  const CallDepthGuard call(this, declared, check_stack);
+TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
+                                       TScriptValue* args, std::size_t count, const TScriptValue* receiver,
+                                       std::string& output) {
+  const CallDepthGuard call(this, nullptr, true);
   if (receiver) scopes.SetParam(kThisName, TScriptValue(*receiver));
   TScriptValue* variables[kParamSlots] = {};
   BindParams(param_ids, args, count, param_ids.size() <= kParamSlots ? variables : nullptr);
   const ParamSlotsGuard params(this, variables);
   return RunFunctionBody(body, output);
-}
-
-TScriptValue ScriptInterpreter::RunBody(const std::vector<NameId>& param_ids, const StmtList& body,
-                                       TScriptValue* args, std::size_t count, const TScriptValue* receiver,
-                                       std::string& output, const ScriptFunction* declared) {
-  return EnterBody(param_ids, body, args, count, receiver, output, declared, true);
 }
 
 PreparedCall::~PreparedCall() {
@@ -508,9 +490,9 @@ bool PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& outp
                         TScriptValue* other) {
   ScriptInterpreter& interpreter = *m_interpreter;
   ScopeStack& scopes = interpreter.scopes;
+  interpreter.CheckStack();
   if (m_bound) [[likely]] {
     // The frame holds the parameters of the last call and nothing else.
-    interpreter.CheckStack();
     for (std::size_t i = 0; i < m_params; ++i) {
       if (i < count) {
         *m_variables[i] = std::move(args[i]);
@@ -522,14 +504,11 @@ bool PreparedCall::Call(TScriptValue* args, std::size_t count, std::string& outp
     if (!m_open) {
       // What every separate call would do first.
       if (interpreter.m_call_depth >= kMaxCallDepth) ThrowNestingTooDeep();
-      interpreter.CheckStack();
       interpreter.m_running_functions[interpreter.m_call_depth++] = nullptr;
       m_frame = scopes.PushFrame();
       m_open = true;
       m_body = ScriptInterpreter::BodyRoutineOf(m_function.body());
       m_params = m_function.paramIds().size();
-    } else {
-      interpreter.CheckStack();
     }
     const bool reuse = m_params <= kReused;
     interpreter.BindParams(m_function.paramIds(), args, count, reuse ? m_variables : nullptr);

@@ -512,16 +512,9 @@ class ScriptInterpreter final {
     return FindGlobal(name);
   }
   /// Binds the parameters to args[0..count) in a new frame and runs the
-  /// body; `declared` (when given) is recorded as running meanwhile.
+  /// body.
   TScriptValue RunBody(const std::vector<NameId>& param_ids, const StmtList& body, TScriptValue* args,
-                       std::size_t count, const TScriptValue* receiver, std::string& output,
-                       const ScriptFunction* declared = nullptr);
-  /// RunBody's steps, for the call paths that run them in place. A declared
-  /// function replaced by a declaration meanwhile is kept alive until it ends.
-  [[gnu::always_inline]] TScriptValue EnterBody(const std::vector<NameId>& param_ids, const StmtList& body,
-                                                TScriptValue* args, std::size_t count,
-                                                const TScriptValue* receiver, std::string& output,
-                                                const ScriptFunction* declared, bool check_stack);
+                       std::size_t count, const TScriptValue* receiver, std::string& output);
   const ScriptFunction* DeclaredFunction(NameId name) const {
     return name < m_functions.size() ? m_functions[name].get() : nullptr;
   }

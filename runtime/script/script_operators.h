@@ -66,6 +66,13 @@ inline bool IsComparison(ScriptOp op) {
          op == ScriptOp::Le || op == ScriptOp::Ge;
 }
 
+/// ++ and -- in either place.
+inline bool IsStepOp(ScriptOp op) {
+  return op == ScriptOp::PreInc || op == ScriptOp::PreDec || op == ScriptOp::PostInc || op == ScriptOp::PostDec;
+}
+/// What a step operator adds: 1 or -1.
+inline int StepAmount(ScriptOp op) { return op == ScriptOp::PreInc || op == ScriptOp::PostInc ? 1 : -1; }
+
 inline bool IsArithmetic(ScriptOp op) {
   switch (op) {
     case ScriptOp::Add: case ScriptOp::Sub: case ScriptOp::Mul: case ScriptOp::Div:

@@ -1,6 +1,7 @@
 // Binding stacks checked against a plain model: frames of name -> value,
 // searched innermost first, under random binds, copies, removals and pops
-// over enough names and depth that every name's stack reallocates.
+// over enough names and depth that the bindings fill many chunks and the
+// table of names grows.
 #include <gtest/gtest.h>
 
 #include <map>
