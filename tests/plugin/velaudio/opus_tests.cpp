@@ -28,6 +28,17 @@ class OpusTest : public ::testing::Test {
     ASSERT_TRUE(MakeSineOpus(s_dir->File("start.opus"), 2, 480000, {"LOOPSTART=48000"}));
     ASSERT_TRUE(MakeSineOpus(s_dir->File("late.opus"), 2, 480000, {"LOOPSTART=500000"}));
     ASSERT_TRUE(MakeSineOpus(s_dir->File("short.opus"), 2, 24000, {"TITLE=Tone", "artist=lower"}));
+    // A chained stream: a mono link made from 22.05 kHz (one second), then a
+    // stereo link made from 44.1 kHz (0.75 s).
+    const std::string mono_wav = s_dir->File("link1.wav"), stereo_wav = s_dir->File("link2.wav");
+    ASSERT_TRUE(MakeSineWavFrames(mono_wav, 22050, 1, 22050, 440));
+    ASSERT_TRUE(MakeSineWavFrames(stereo_wav, 44100, 2, 33075, 660));
+    ASSERT_EQ(RunTool({"opusenc", "--quiet", mono_wav, s_dir->File("link1.opus")}), 0);
+    ASSERT_EQ(RunTool({"opusenc", "--quiet", stereo_wav, s_dir->File("link2.opus")}), 0);
+    auto chained = ReadBytes(s_dir->File("link1.opus"));
+    const auto second = ReadBytes(s_dir->File("link2.opus"));
+    chained.insert(chained.end(), second.begin(), second.end());
+    ASSERT_TRUE(WriteBytes(s_dir->File("chained.opus"), chained));
   }
   static void TearDownTestSuite() {
     delete s_dir;
@@ -105,11 +116,6 @@ TEST_F(OpusTest, ChainedLinkWithAnotherChannelCountComesInTheFirstLinksFormat) {
   // A mono link made from 22.05 kHz followed by a stereo link made from
   // 44.1 kHz (Opus decodes both at 48 kHz): the output stays mono and the
   // stereo link is mixed to it, at its own length.
-  const std::string mono_wav = s_dir->File("link1.wav"), stereo_wav = s_dir->File("link2.wav");
-  ASSERT_TRUE(MakeSineWavFrames(mono_wav, 22050, 1, 22050, 440));
-  ASSERT_TRUE(MakeSineWavFrames(stereo_wav, 44100, 2, 33075, 660));
-  ASSERT_EQ(RunTool({"opusenc", "--quiet", mono_wav, s_dir->File("link1.opus")}), 0);
-  ASSERT_EQ(RunTool({"opusenc", "--quiet", stereo_wav, s_dir->File("link2.opus")}), 0);
   const auto link1 = ReadBytes(s_dir->File("link1.opus"));
   const auto link2 = ReadBytes(s_dir->File("link2.opus"));
   int c1 = 0, c2 = 0;
@@ -119,8 +125,7 @@ TEST_F(OpusTest, ChainedLinkWithAnotherChannelCountComesInTheFirstLinksFormat) {
   ASSERT_EQ(c2, 2);
   ASSERT_EQ(ref1.size(), 48000u);
   ASSERT_EQ(ref2.size(), 2u * 36000);
-  std::vector<std::uint8_t> chained = link1;
-  chained.insert(chained.end(), link2.begin(), link2.end());
+  const std::vector<std::uint8_t> chained = ReadBytes(s_dir->File("chained.opus"));
 
   OpusDecoder d;
   ASSERT_TRUE(d.LoadFromMemory(chained.data(), chained.size()));
@@ -306,6 +311,22 @@ TEST_F(OpusTest, PanOneSilencesTheLeftChannelAndTheLevelFollowsTheSound) {
   }
   EXPECT_EQ(left, 0.0f);
   EXPECT_GT(right, 0.3f);
+}
+
+TEST_F(OpusTest, ChainedLinkWithAnotherChannelCountPlaysForItsOwnDuration) {
+  // 1 s of mono and 0.75 s of stereo: 84000 frames of sound (a stereo link
+  // read as mono would last twice as long).
+  FakeAudioSystem sys(true);
+  OpusPlayer p(&sys);
+  ASSERT_TRUE(p.Load(Path("chained.opus")));
+  ASSERT_TRUE(p.Play());
+  ASSERT_TRUE(WaitFor([&] { return p.state() == OpusPlayerState::kStopped; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the device plays out what is queued
+  const auto heard = Heard(&sys);
+  std::size_t sounding = 0;
+  for (std::size_t i = 0; i < heard.size(); i += 2)
+    if (heard[i] != 0.0f) ++sounding;
+  EXPECT_NEAR(static_cast<double>(sounding), 84000.0, 2000.0);
 }
 
 }  // namespace
