@@ -122,7 +122,7 @@ int64_t OpusPlayer_GetCommentCount(OpusPlayerHandle* h);
 const char* OpusPlayer_DumpState(OpusPlayerHandle* h);
 
 /* Whole Opus image to interleaved S16 at 48 kHz; free with Opus_FreePcm16. */
-int Opus_DecodeMemoryToPcm16(const void* data, uint64_t size, int16_t** pcm, uint64_t* frames, int* channels,
+int Opus_DecodeMemoryToPcm16(const void* data, uint64_t size, int16_t** pcm, int* frames, int* channels,
                              int* sample_rate);
 void Opus_FreePcm16(int16_t* pcm);
 const char* Opus_DebugPlayerState(OpusPlayerHandle* h);

@@ -212,6 +212,13 @@ int WritePackets(WriterRules rules, const char16_t* out_path, const Header* head
   return 1;
 }
 
+// The pre-skip of an OpusHead packet (bytes 10-11, little-endian); 0 when
+// the packet is absent or is not an OpusHead.
+int64_t OpusHeadPreSkip(const unsigned char* head, int size) {
+  if (head == nullptr || size < 19 || std::memcmp(head, "OpusHead", 8) != 0) return 0;
+  return head[10] | head[11] << 8;
+}
+
 }  // namespace
 }  // namespace velaudio
 
@@ -243,6 +250,10 @@ VELAUDIO_EXPORT int Opus_WriteOggFileFromPacketsW(const char16_t* out_path, cons
   try {
     const velaudio::Header headers[2] = {{head_packet, head_size, "Failed to write OpusHead"},
                                          {tags_packet, tags_size, "Failed to write OpusTags"}};
+    // The final granule counts the samples the caller wrote; an Ogg Opus
+    // granule position also counts the decoder's pre-skip, so add it here or
+    // a player would end the stream that many samples early.
+    if (final_granule_pos >= 0) final_granule_pos += velaudio::OpusHeadPreSkip(head_packet, head_size);
     return velaudio::WritePackets({false}, out_path, headers, 2, packets, packet_sizes, packet_count,
                                   packet_granule_pos, final_granule_pos, error_buf, error_buf_size);
   } catch (...) {

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "plugin/velaudio/debug_logger.h"
+#include "plugin/velaudio/link_format.h"
 
 namespace velaudio {
 namespace {
@@ -151,7 +152,7 @@ bool OpusDecoder::WrapToLoopStart() {
 bool OpusDecoder::Decode(std::vector<std::int16_t>* out, std::size_t min_samples) {
   out->clear();
   if (m_stream == nullptr) return false;
-  const int channels = op_channel_count(Of(m_stream), -1);
+  const int channels = Channels();
   if (channels <= 0) return false;
   std::vector<opus_int16> scratch(static_cast<std::size_t>(channels) * kMaxFrameSize, 0);
   while (out->size() < min_samples) {
@@ -176,7 +177,13 @@ bool OpusDecoder::Decode(std::vector<std::int16_t>* out, std::size_t min_samples
       if (link_channels <= 0) link_channels = channels;
       const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n) * link_channels,
                                                       static_cast<std::size_t>(read_size));
-      out->insert(out->end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(count));
+      if (link_channels == channels) {
+        out->insert(out->end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(count));
+      } else {
+        // A later link of a chained stream with another channel count.
+        AppendMappedFrames(scratch.data(), link_channels, count / static_cast<std::size_t>(link_channels), channels,
+                           out);
+      }
     } else if (n == 0) {
       if (m_loop_enabled.load() && op_pcm_tell(Of(m_stream)) > m_loop_start && WrapToLoopStart()) continue;
       m_end_reached = true;
@@ -204,7 +211,8 @@ std::int64_t OpusDecoder::TotalSamples() const {
   return std::max<std::int64_t>(0, op_pcm_total(Of(m_stream), -1));
 }
 
-int OpusDecoder::Channels() const { return m_stream == nullptr ? 0 : op_channel_count(Of(m_stream), -1); }
+// The first link's channel count: every link is decoded to it.
+int OpusDecoder::Channels() const { return m_stream == nullptr ? 0 : op_channel_count(Of(m_stream), 0); }
 
 int OpusDecoder::Bitrate() const {
   if (m_stream == nullptr) return 0;

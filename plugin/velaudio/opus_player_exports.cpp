@@ -1,6 +1,7 @@
 // OpusPlayer_* exports, Opus_DecodeMemoryToPcm16 / Opus_FreePcm16 and the
 // Opus family's diagnostic exports. A handle is the player's address; a null
 // handle answers the failure value. Nothing thrown inside leaves the library.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -239,7 +240,7 @@ VELAUDIO_EXPORT const char* OpusPlayer_DumpState(OpusPlayerHandle* h) {
   return t_dump.c_str();
 }
 
-VELAUDIO_EXPORT int Opus_DecodeMemoryToPcm16(const void* data, uint64_t size, int16_t** pcm, uint64_t* frames,
+VELAUDIO_EXPORT int Opus_DecodeMemoryToPcm16(const void* data, uint64_t size, int16_t** pcm, int* frames,
                                              int* channels, int* sample_rate) {
   if (!data || !pcm || !frames || !channels || !sample_rate || size == 0) return 0;
   *pcm = nullptr;
@@ -257,12 +258,14 @@ VELAUDIO_EXPORT int Opus_DecodeMemoryToPcm16(const void* data, uint64_t size, in
       result.insert(result.end(), chunk.begin(), chunk.end());
     }
     const std::size_t f = result.size() / static_cast<std::size_t>(c);
-    if (f == 0) return 0;
+    // The frame count goes out as an int: a stream longer than that (over
+    // twelve hours) is refused rather than reported short.
+    if (f == 0 || f > static_cast<std::size_t>(INT_MAX)) return 0;
     auto* buffer = static_cast<int16_t*>(std::malloc(f * static_cast<std::size_t>(c) * sizeof(int16_t)));
     if (buffer == nullptr) return 0;
     std::memcpy(buffer, result.data(), f * static_cast<std::size_t>(c) * sizeof(int16_t));
     *pcm = buffer;
-    *frames = f;
+    *frames = static_cast<int>(f);
     *channels = c;
     *sample_rate = 48000;
     return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -148,6 +149,7 @@ void VorbisDecoder::Close() {
   m_memory.clear();
   m_memory.shrink_to_fit();
   m_cursor = MemoryCursor{};
+  m_link_rate.Reset();
 }
 
 void VorbisDecoder::OpenedStream() {
@@ -240,6 +242,7 @@ std::int64_t VorbisDecoder::FramesBeforeWrap() {
   if (pos < 0) return -1;
   if (pos < m_loop_end) return std::min<std::int64_t>(m_loop_end - pos, INT_MAX);
   if (ov_pcm_seek(&m_stream->file, m_loop_start) == 0) {
+    m_link_rate.Reset();
     m_end_reached = false;
     return 0;
   }
@@ -250,6 +253,7 @@ std::int64_t VorbisDecoder::FramesBeforeWrap() {
 bool VorbisDecoder::WrapAtEnd() {
   if (m_loop_enabled.load() && ov_pcm_tell(&m_stream->file) > m_loop_start &&
       ov_pcm_seek(&m_stream->file, m_loop_start) == 0) {
+    m_link_rate.Reset();
     m_end_reached = false;
     return true;
   }
@@ -264,6 +268,7 @@ bool VorbisDecoder::DecodeFloat(std::vector<float>* out, int max_samples) {
   const int channels = m_stream->info->channels;
   const std::int64_t wanted = max_samples / channels;
   std::int64_t have = 0;
+  std::vector<float> interleaved;
   while (wanted - have > 0) {
     const std::int64_t left = FramesBeforeWrap();
     if (left == 0) continue;
@@ -274,11 +279,11 @@ bool VorbisDecoder::DecodeFloat(std::vector<float>* out, int max_samples) {
     const long n = ov_read_float(&m_stream->file, &pcm, static_cast<int>(request), &link);
     if (n > 0) {
       vorbis_info* li = ov_info(&m_stream->file, link);
-      const int k = (li != nullptr && li->channels >= 1) ? std::min(channels, li->channels) : channels;
-      out->reserve(out->size() + static_cast<std::size_t>(n) * channels);
+      const int lc = (li != nullptr && li->channels >= 1) ? li->channels : channels;
+      interleaved.resize(static_cast<std::size_t>(n) * lc);
       for (long f = 0; f < n; ++f)
-        for (int c = 0; c < channels; ++c) out->push_back(pcm[c < k ? c : 0][f]);
-      have += n;
+        for (int c = 0; c < lc; ++c) interleaved[static_cast<std::size_t>(f) * lc + c] = pcm[c][f];
+      have += AppendLinkFrames(interleaved.data(), n, link, out);
     } else if (n == 0) {
       if (!WrapAtEnd()) break;
     } else if (n == OV_HOLE) {
@@ -291,6 +296,25 @@ bool VorbisDecoder::DecodeFloat(std::vector<float>* out, int max_samples) {
     if (static_cast<std::int64_t>(out->size()) >= max_samples) break;
   }
   return !out->empty();
+}
+
+std::int64_t VorbisDecoder::AppendLinkFrames(const float* frames_in, long frames, int link, std::vector<float>* out) {
+  const int channels = m_stream->info->channels;
+  const long rate = m_stream->info->rate;
+  const vorbis_info* li = ov_info(&m_stream->file, link);
+  const int lc = (li != nullptr && li->channels >= 1) ? li->channels : channels;
+  const long lr = (li != nullptr && li->rate > 0) ? li->rate : rate;
+  if (lr == rate) {
+    m_link_rate.Reset();
+    AppendMappedFrames(frames_in, lc, static_cast<std::size_t>(frames), channels, out);
+    return frames;
+  }
+  std::vector<float> mapped, converted;
+  AppendMappedFrames(frames_in, lc, static_cast<std::size_t>(frames), channels, &mapped);
+  m_link_rate.Convert(mapped.data(), static_cast<std::size_t>(frames), channels, static_cast<int>(lr),
+                      static_cast<int>(rate), &converted);
+  out->insert(out->end(), converted.begin(), converted.end());
+  return static_cast<std::int64_t>(converted.size() / static_cast<std::size_t>(channels));
 }
 
 bool VorbisDecoder::DecodeS16(std::vector<std::int16_t>* out, int min_samples) {
@@ -318,7 +342,19 @@ bool VorbisDecoder::DecodeS16(std::vector<std::int16_t>* out, int min_samples) {
     const long n = ov_read(&m_stream->file, buffer, bytes, 0, 2, 1, &link);
     if (n > 0) {
       const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
-      out->insert(out->end(), s, s + n / 2);
+      const vorbis_info* li = ov_info(&m_stream->file, link);
+      if (li == nullptr || m_stream->info == nullptr ||
+          (li->channels == m_stream->info->channels && li->rate == m_stream->info->rate)) {
+        out->insert(out->end(), s, s + n / 2);
+        continue;
+      }
+      const int lc = std::max(li->channels, 1);
+      std::vector<float> as_float(static_cast<std::size_t>(n / 2 / lc) * lc);
+      for (std::size_t i = 0; i < as_float.size(); ++i) as_float[i] = static_cast<float>(s[i]) / 32768.0f;
+      std::vector<float> converted;
+      AppendLinkFrames(as_float.data(), static_cast<long>(as_float.size() / lc), link, &converted);
+      for (const float v : converted)
+        out->push_back(static_cast<std::int16_t>(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L)));
     } else if (n == OV_HOLE) {
       continue;
     } else if (n < 0) {
@@ -334,6 +370,7 @@ bool VorbisDecoder::DecodeS16(std::vector<std::int16_t>* out, int min_samples) {
 bool VorbisDecoder::SeekMs(std::int64_t ms) {
   if (!m_stream->open) return false;
   if (ov_time_seek(&m_stream->file, static_cast<double>(ms) / 1000.0) != 0) return false;
+  m_link_rate.Reset();
   m_end_reached = false;
   return true;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/velaudio/link_format.h"
+
 namespace velaudio {
 
 class DebugLogger;
@@ -81,6 +83,9 @@ class VorbisDecoder {
   void OpenedStream();
   std::int64_t FramesBeforeWrap();
   bool WrapAtEnd();
+  /// Appends `frames` interleaved frames of link `link` in the first link's
+  /// format; answers the number of frames appended.
+  std::int64_t AppendLinkFrames(const float* frames_in, long frames, int link, std::vector<float>* out);
 
   std::int64_t m_loop_start = -1;
   std::int64_t m_loop_end = -1;
@@ -90,6 +95,7 @@ class VorbisDecoder {
   bool m_end_reached = false;
   std::vector<std::uint8_t> m_memory;
   MemoryCursor m_cursor;
+  LinkRateConverter m_link_rate;
 };
 
 /// Moves a memory cursor (whence 0 set, 1 current, 2 end); -1 and no move

@@ -600,7 +600,7 @@ bool TheoraPlayer::FrameLoop(PlaybackRun& run) {
     const int pw = static_cast<int>(decoder_.info().pic_width);
     const int ph = static_cast<int>(decoder_.info().pic_height);
     if (pw <= 0 || ph <= 0) return true;
-    const PublishResult published = PublishFrame(planes, pw, ph);
+    const PublishResult published = PublishFrame(planes, PictureLayoutOf(decoder_.info()));
     if (!published.written) return false;
     positionMs_.store(ptsMs);
     const std::int64_t index = frameIndex_.fetch_add(1) + 1;

@@ -9,15 +9,53 @@
 
 namespace veltheora {
 
-void YuvFrame::Resize(int w, int h) {
+void YuvFrame::Resize(int w, int h, int shiftX, int shiftY) {
   width = w;
   height = h;
+  chromaShiftX = shiftX;
+  chromaShiftY = shiftY;
   strideY = w;
-  strideU = strideV = (w + 1) / 2;
+  strideU = strideV = (w + (1 << shiftX) - 1) >> shiftX;
+  const int chromaRows = (h + (1 << shiftY) - 1) >> shiftY;
   planeY.resize(static_cast<std::size_t>(w) * h);
-  planeU.resize(static_cast<std::size_t>(strideU) * ((h + 1) / 2));
-  planeV.resize(static_cast<std::size_t>(strideV) * ((h + 1) / 2));
+  planeU.resize(static_cast<std::size_t>(strideU) * chromaRows);
+  planeV.resize(static_cast<std::size_t>(strideV) * chromaRows);
 }
+
+namespace {
+
+/// Writes a chroma plane of `frame` as 4:2:0 rows of ceil(w / 2) samples:
+/// copied when the frame is 4:2:0, else each output sample is the rounded
+/// mean of the samples it covers.
+void CopyChroma420(const YuvFrame& frame, const std::vector<std::uint8_t>& plane, int stride, std::uint8_t* dst,
+                   int dstPitch) {
+  const int cw = (frame.width + 1) / 2;
+  const int ch = (frame.height + 1) / 2;
+  const int fx = frame.chromaShiftX == 0 ? 2 : 1;
+  const int fy = frame.chromaShiftY == 0 ? 2 : 1;
+  const int srcW = (frame.width + (1 << frame.chromaShiftX) - 1) >> frame.chromaShiftX;
+  const int srcH = (frame.height + (1 << frame.chromaShiftY) - 1) >> frame.chromaShiftY;
+  for (int r = 0; r < ch; ++r) {
+    std::uint8_t* out = dst + static_cast<std::size_t>(r) * dstPitch;
+    if (fx == 1 && fy == 1) {
+      std::copy_n(plane.data() + static_cast<std::size_t>(r) * stride, cw, out);
+      continue;
+    }
+    for (int c = 0; c < cw; ++c) {
+      int sum = 0;
+      int n = 0;
+      for (int dy = 0; dy < fy && r * fy + dy < srcH; ++dy) {
+        for (int dx = 0; dx < fx && c * fx + dx < srcW; ++dx) {
+          sum += plane[static_cast<std::size_t>(r * fy + dy) * stride + static_cast<std::size_t>(c * fx + dx)];
+          ++n;
+        }
+      }
+      out[c] = static_cast<std::uint8_t>((sum + n / 2) / n);
+    }
+  }
+}
+
+}  // namespace
 
 TheoraPlayer::TheoraPlayer() { Log(kLogInfo, "TheoraPlayer constructed"); }
 
@@ -274,10 +312,11 @@ bool TheoraPlayer::CopyFrameBgra32(std::uint8_t* dst, int pitch, int* outWidth, 
     height = f.height;
     if (width > 0 && height > 0 && f.strideY > 0 && f.strideU > 0 && f.strideV > 0 &&
         static_cast<std::int64_t>(pitch) >= std::int64_t{width} * 4) {
-      ConvertYuv420ToBgra({f.planeY.data(), f.strideY, width, height},
-                          {f.planeU.data(), f.strideU, (width + 1) / 2, (height + 1) / 2},
-                          {f.planeV.data(), f.strideV, (width + 1) / 2, (height + 1) / 2}, dst, pitch, width, height,
-                          colorSpace());
+      const int chromaRows = (height + (1 << f.chromaShiftY) - 1) >> f.chromaShiftY;
+      ConvertYCbCrToBgra({f.planeY.data(), f.strideY, width, height},
+                         {f.planeU.data(), f.strideU, f.strideU, chromaRows},
+                         {f.planeV.data(), f.strideV, f.strideV, chromaRows}, dst, pitch, width, height, colorSpace(),
+                         f.chromaShiftX, f.chromaShiftY);
       ok = true;
     }
   }
@@ -307,10 +346,8 @@ bool TheoraPlayer::CopyFrameYuv420(std::uint8_t* y, int yPitch, std::uint8_t* u,
     for (int i = 0; i < h; ++i) {
       std::copy_n(f.planeY.data() + static_cast<std::size_t>(i) * f.strideY, w, y + static_cast<std::size_t>(i) * yPitch);
     }
-    for (int i = 0; i < (h + 1) / 2; ++i) {
-      std::copy_n(f.planeU.data() + static_cast<std::size_t>(i) * f.strideU, cw, u + static_cast<std::size_t>(i) * uPitch);
-      std::copy_n(f.planeV.data() + static_cast<std::size_t>(i) * f.strideV, cw, v + static_cast<std::size_t>(i) * vPitch);
-    }
+    CopyChroma420(f, f.planeU, f.strideU, u, uPitch);
+    CopyChroma420(f, f.planeV, f.strideV, v, vPitch);
   }
   readers_[index].fetch_sub(1);
   if (!ok) return false;

@@ -32,17 +32,36 @@
 
 namespace veltheora {
 
-/// One decoded picture in I420 layout.
+/// The visible picture of a coded frame: its rectangle in luma samples and
+/// the chroma subsampling of the stream (shift 1: half resolution, 0: full).
+struct PictureLayout {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int chromaShiftX = 1;
+  int chromaShiftY = 1;
+  int chromaWidth() const { return (width + (1 << chromaShiftX) - 1) >> chromaShiftX; }
+  int chromaHeight() const { return (height + (1 << chromaShiftY) - 1) >> chromaShiftY; }
+};
+
+/// The picture region and pixel format a Theora info header declares.
+PictureLayout PictureLayoutOf(const th_info& info);
+
+/// One decoded picture, cropped to its picture region, with the chroma
+/// planes in the stream's own subsampling (I420 for 4:2:0 streams).
 struct YuvFrame {
   int width = 0;
   int height = 0;
+  int chromaShiftX = 1;
+  int chromaShiftY = 1;
   int strideY = 0;
   int strideU = 0;
   int strideV = 0;
   std::vector<std::uint8_t> planeY;
   std::vector<std::uint8_t> planeU;
   std::vector<std::uint8_t> planeV;
-  void Resize(int w, int h);
+  void Resize(int w, int h, int shiftX = 1, int shiftY = 1);
 };
 
 /// One plane as the converter reads it.
@@ -53,10 +72,16 @@ struct PlaneView {
   int height = 0;
 };
 
-/// I420 to B, G, R, 255: matrix 1 BT.709 limited, 2 BT.709 full, any other
-/// BT.601 limited range.
+/// Y'CbCr to B, G, R, 255: matrix 1 BT.709 limited, 2 BT.709 full, any other
+/// BT.601 limited range. Pixel (j, i) takes chroma sample (j >> shiftX, i >> shiftY).
+void ConvertYCbCrToBgra(const PlaneView& y, const PlaneView& cb, const PlaneView& cr, std::uint8_t* dst,
+                        int dstStride, int width, int height, int matrix, int chromaShiftX, int chromaShiftY);
+/// I420 to BGRA (both chroma shifts 1).
 void ConvertYuv420ToBgra(const PlaneView& y, const PlaneView& cb, const PlaneView& cr, std::uint8_t* dst,
                          int dstStride, int width, int height, int matrix);
+/// Views of the picture region of decoded planes: Y' from (x, y), chroma from
+/// (x >> shiftX, y >> shiftY); the region is clipped to the Y' plane.
+void CropPicture(const th_ycbcr_buffer& planes, const PictureLayout& layout, PlaneView out[3]);
 
 struct CuePoint {
   std::int64_t time = 0;
@@ -166,7 +191,7 @@ class TheoraPlayer final {
     bool written = false;
     bool windowUnusable = false;
   };
-  PublishResult PublishFrame(const th_ycbcr_buffer& planes, int width, int height);
+  PublishResult PublishFrame(const th_ycbcr_buffer& planes, const PictureLayout& layout);
   void PresentFrame(int width, int height);
   bool RenderFrame(const th_ycbcr_buffer& planes);
   bool IsTargetWindowUnusable() const;

@@ -207,7 +207,7 @@ TEST(FramePublishing, SevenByFiveI420CopyAndBgraFromTheFrame) {
   std::vector<std::uint8_t> y, u, v;
   const Planes planes = MakePlanes(&y, &u, &v, 7, 5, 16);
   // No window: the YuvFrame is filled and becomes the front, no surface.
-  const auto result = p.PublishFrame(planes.b, 7, 5);
+  const auto result = p.PublishFrame(planes.b, {0, 0, 7, 5});
   EXPECT_TRUE(result.written);
   EXPECT_TRUE(result.windowUnusable);
   EXPECT_EQ(p.frontIndex(), 1);
@@ -254,7 +254,7 @@ TEST(FramePublishing, VisibleWindowGetsAnAlignedSurfaceAndABlit) {
   p.targetHeight_ = 32;
   std::vector<std::uint8_t> y, u, v;
   const Planes planes = MakePlanes(&y, &u, &v, 20, 10, 32);
-  const auto result = p.PublishFrame(planes.b, 20, 10);
+  const auto result = p.PublishFrame(planes.b, {0, 0, 20, 10});
   EXPECT_FALSE(result.windowUnusable);
   p.PresentFrame(20, 10);
   EXPECT_EQ(window.blits, 1);
@@ -273,7 +273,7 @@ TEST(FramePublishing, VisibleWindowGetsAnAlignedSurfaceAndABlit) {
   // in the YuvFrame.
   window.visible = false;
   y.assign(y.size(), 77);
-  EXPECT_TRUE(p.PublishFrame(planes.b, 20, 10).windowUnusable);
+  EXPECT_TRUE(p.PublishFrame(planes.b, {0, 0, 20, 10}).windowUnusable);
   std::vector<std::uint8_t> dy(20 * 10), du(10 * 5), dv(10 * 5);
   ASSERT_TRUE(p.CopyFrameYuv420(dy.data(), 20, du.data(), 10, dv.data(), 10, nullptr, nullptr, nullptr, nullptr,
                                 nullptr));
@@ -301,7 +301,7 @@ TEST(FramePublishing, RenderFrameConvertsThePictureOfAPaddedFrame) {
   p.hwnd_ = &window;
   p.targetWidth_ = 320;
   p.targetHeight_ = 180;
-  p.PublishFrame(frame, 640, 360);
+  p.PublishFrame(frame, {0, 0, 640, 360});
   capture.Clear();
   EXPECT_TRUE(p.RenderFrame(frame));
   EXPECT_TRUE(capture.Contains("RenderFrame: Y plane size mismatch (Y:640x368, expected:640x360)"));

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/text.h"
@@ -87,26 +89,37 @@ TEST_F(OpusExportsTest, EveryExportIsPresent) {
 }
 
 TEST_F(OpusExportsTest, DecodeMemoryToPcm16) {
-  BIND(Opus_DecodeMemoryToPcm16);
+  // The signature a caller writes: every count out-value is an int.
+  using DecodeFn = int (*)(const void*, uint64_t, int16_t**, int*, int*, int*);
+  static_assert(std::is_same_v<decltype(&::Opus_DecodeMemoryToPcm16), DecodeFn>);
+  const auto decode = reinterpret_cast<DecodeFn>(dlsym(Lib(), "Opus_DecodeMemoryToPcm16"));
+  ASSERT_NE(decode, nullptr);
   BIND(Opus_FreePcm16);
   const auto bytes = ReadBytes(s_dir->File("three.opus"));
   int16_t* pcm = reinterpret_cast<int16_t*>(1);
-  uint64_t frames = 7;
+  // A guard word right after the frame count must survive every call.
+  struct {
+    int frames;
+    std::uint32_t guard;
+  } out{7, 0xA5A5A5A5u};
+  static_assert(offsetof(decltype(out), guard) == sizeof(int));
   int channels = 7, rate = 7;
-  EXPECT_EQ(Opus_DecodeMemoryToPcm16(bytes.data(), 0, &pcm, &frames, &channels, &rate), 0);
-  EXPECT_EQ(frames, 7u);  // untouched
-  ASSERT_EQ(Opus_DecodeMemoryToPcm16(bytes.data(), bytes.size(), &pcm, &frames, &channels, &rate), 1);
+  EXPECT_EQ(decode(bytes.data(), 0, &pcm, &out.frames, &channels, &rate), 0);
+  EXPECT_EQ(out.frames, 7);  // untouched
+  ASSERT_EQ(decode(bytes.data(), bytes.size(), &pcm, &out.frames, &channels, &rate), 1);
+  EXPECT_EQ(out.guard, 0xA5A5A5A5u);
   OpusDecoder reference;
   ASSERT_TRUE(reference.LoadFromMemory(bytes.data(), bytes.size()));
   EXPECT_EQ(channels, 3);
   EXPECT_EQ(rate, 48000);
-  EXPECT_EQ(static_cast<std::int64_t>(frames), reference.TotalSamples());  // the loop tag does not repeat
-  EXPECT_EQ(frames, 30000u);
+  EXPECT_EQ(out.frames, reference.TotalSamples());  // the loop tag does not repeat
+  EXPECT_EQ(out.frames, 30000);
   Opus_FreePcm16(pcm);
   const std::vector<std::uint8_t> junk(300, 0x4f);
-  EXPECT_EQ(Opus_DecodeMemoryToPcm16(junk.data(), junk.size(), &pcm, &frames, &channels, &rate), 0);
+  EXPECT_EQ(decode(junk.data(), junk.size(), &pcm, &out.frames, &channels, &rate), 0);
   EXPECT_EQ(pcm, nullptr);
-  EXPECT_EQ(frames, 0u);
+  EXPECT_EQ(out.frames, 0);
+  EXPECT_EQ(out.guard, 0xA5A5A5A5u);
   EXPECT_EQ(channels, 0);
   Opus_FreePcm16(nullptr);
 }
@@ -312,11 +325,11 @@ TEST_F(OpusExportsTest, OpusEncoderAndWriterMakeAFileOpusinfoAccepts) {
   EXPECT_EQ(ReadText(report).find("WARNING"), std::string::npos) << ReadText(report);
   const auto bytes = ReadBytes(out);
   int16_t* pcm = nullptr;
-  uint64_t frames = 0;
+  int frames = 0;
   int channels = 0, rate = 0;
   ASSERT_EQ(Opus_DecodeMemoryToPcm16(bytes.data(), bytes.size(), &pcm, &frames, &channels, &rate), 1);
   EXPECT_EQ(channels, 2);
-  EXPECT_GT(frames, 40000u);
+  EXPECT_GT(frames, 40000);
   Opus_FreePcm16(pcm);
 
   // A negative size at index 1: headers and earlier pages are written, then the file is deleted.
@@ -333,6 +346,80 @@ TEST_F(OpusExportsTest, OpusEncoderAndWriterMakeAFileOpusinfoAccepts) {
             0);
   EXPECT_STREQ(small, "invalid");  // cut to 7 bytes
   EXPECT_FALSE(std::filesystem::exists(failed));
+
+  for (unsigned char* p : packets) OpusEncoder_FreeBuffer(p);
+  OpusEncoder_FreeBuffer(head);
+  OpusEncoder_FreeBuffer(tags);
+  OpusEncoder_Destroy(e);
+}
+
+TEST_F(OpusExportsTest, OwnOpusFileDecodesToEverySampleWritten) {
+  BIND(OpusEncoder_Create);
+  BIND(OpusEncoder_Destroy);
+  BIND(OpusEncoder_GetHeaders);
+  BIND(OpusEncoder_EncodeFrame);
+  BIND(OpusEncoder_FreeBuffer);
+  BIND(Opus_WriteOggFileFromPacketsW);
+  BIND(Opus_DecodeMemoryToPcm16);
+  BIND(Opus_FreePcm16);
+  // 52321 frames of a stereo sine: not a whole number of 20 ms packets.
+  constexpr int kWritten = 52321;
+  OpusEncoderHandle* e = OpusEncoder_Create(2, 48000, 96000, 2049, 20);
+  ASSERT_NE(e, nullptr);
+  unsigned char *head = nullptr, *tags = nullptr;
+  int head_size = 0, tags_size = 0;
+  ASSERT_EQ(OpusEncoder_GetHeaders(e, &head, &head_size, &tags, &tags_size), 1);
+  const int pre_skip = head[10] | head[11] << 8;
+  ASSERT_GT(pre_skip, 0);
+  // The encoder delays its input by the pre-skip: encode silence after the
+  // input until the whole input has left the encoder.
+  std::vector<float> input(2 * static_cast<std::size_t>(kWritten + pre_skip + 960), 0.0f);
+  for (int i = 0; i < kWritten; ++i)
+    input[2 * i] = input[2 * i + 1] = 0.4f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * i / 48000.0));
+  std::vector<unsigned char*> packets;
+  std::vector<int> sizes;
+  std::vector<int64_t> granules;
+  for (int at = 0; at < kWritten + pre_skip; at += 960) {
+    unsigned char* packet = nullptr;
+    int size = 0;
+    int64_t granule = 0;
+    ASSERT_EQ(OpusEncoder_EncodeFrame(e, input.data() + 2 * static_cast<std::size_t>(at), 960, &packet, &size, &granule),
+              1);
+    packets.push_back(packet);
+    sizes.push_back(size);
+    granules.push_back(granule);
+  }
+  const std::string out = s_dir->File("own.opus");
+  std::vector<const unsigned char*> ptrs(packets.begin(), packets.end());
+  char error[64] = "";
+  ASSERT_EQ(Opus_WriteOggFileFromPacketsW(torvex::Utf8ToWide(out).c_str(), head, head_size, tags, tags_size,
+                                          ptrs.data(), sizes.data(), static_cast<int>(packets.size()),
+                                          granules.data(), kWritten, error, sizeof error),
+            1)
+      << error;
+
+  // opusinfo: 52321 / 48 ms, printed to the millisecond.
+  const std::string report = s_dir->File("own_opusinfo.txt");
+  ASSERT_EQ(RunTool({"opusinfo", out}, report), 0) << ReadText(report);
+  EXPECT_NE(ReadText(report).find("Playback length: 0m:01.090s"), std::string::npos) << ReadText(report);
+  EXPECT_EQ(ReadText(report).find("WARNING"), std::string::npos) << ReadText(report);
+  // opusfile, through the export.
+  const auto bytes = ReadBytes(out);
+  int16_t* pcm = nullptr;
+  int frames = 0, channels = 0, rate = 0;
+  ASSERT_EQ(Opus_DecodeMemoryToPcm16(bytes.data(), bytes.size(), &pcm, &frames, &channels, &rate), 1);
+  EXPECT_EQ(frames, kWritten);
+  // The last milliseconds of the sine are there, not cut off.
+  double energy = 0.0;
+  for (int i = kWritten - 312; i < kWritten; ++i) energy += std::abs(pcm[2 * i]);
+  EXPECT_GT(energy / 312, 3000.0);
+  Opus_FreePcm16(pcm);
+  // opusdec, Debian's reference decoder.
+  const std::string wav = s_dir->File("own.wav");
+  ASSERT_EQ(RunTool({"opusdec", "--quiet", "--rate", "48000", out, wav}), 0);
+  const std::string count = s_dir->File("own_count.txt");
+  ASSERT_EQ(RunTool({"soxi", "-s", wav}, count), 0);
+  EXPECT_EQ(ReadText(count), std::to_string(kWritten) + "\n");
 
   for (unsigned char* p : packets) OpusEncoder_FreeBuffer(p);
   OpusEncoder_FreeBuffer(head);

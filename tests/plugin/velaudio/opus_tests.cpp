@@ -1,6 +1,7 @@
 // The Opus decoder, the playback-rate and repeat-segment controllers and the
 // Opus player on a fake device; media made with opusenc.
 #include <gtest/gtest.h>
+#include <opus/opusfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,17 @@ class OpusTest : public ::testing::Test {
     ASSERT_TRUE(MakeSineOpus(s_dir->File("start.opus"), 2, 480000, {"LOOPSTART=48000"}));
     ASSERT_TRUE(MakeSineOpus(s_dir->File("late.opus"), 2, 480000, {"LOOPSTART=500000"}));
     ASSERT_TRUE(MakeSineOpus(s_dir->File("short.opus"), 2, 24000, {"TITLE=Tone", "artist=lower"}));
+    // A chained stream: a mono link made from 22.05 kHz (one second), then a
+    // stereo link made from 44.1 kHz (0.75 s).
+    const std::string mono_wav = s_dir->File("link1.wav"), stereo_wav = s_dir->File("link2.wav");
+    ASSERT_TRUE(MakeSineWavFrames(mono_wav, 22050, 1, 22050, 440));
+    ASSERT_TRUE(MakeSineWavFrames(stereo_wav, 44100, 2, 33075, 660));
+    ASSERT_EQ(RunTool({"opusenc", "--quiet", mono_wav, s_dir->File("link1.opus")}), 0);
+    ASSERT_EQ(RunTool({"opusenc", "--quiet", stereo_wav, s_dir->File("link2.opus")}), 0);
+    auto chained = ReadBytes(s_dir->File("link1.opus"));
+    const auto second = ReadBytes(s_dir->File("link2.opus"));
+    chained.insert(chained.end(), second.begin(), second.end());
+    ASSERT_TRUE(WriteBytes(s_dir->File("chained.opus"), chained));
   }
   static void TearDownTestSuite() {
     delete s_dir;
@@ -84,6 +96,49 @@ TEST_F(OpusTest, ClosedDecoderAndBadInput) {
   EXPECT_FALSE(d.LoadFromMemory(junk, sizeof junk));
   EXPECT_FALSE(d.Load(u"/nonexistent/x.opus"));
   EXPECT_EQ(d.Channels(), 0);
+}
+
+/// opusfile's own decode of a whole single-link file, the reference.
+std::vector<std::int16_t> ReferenceDecode(const std::vector<std::uint8_t>& bytes, int* channels) {
+  std::vector<std::int16_t> all;
+  int error = 0;
+  OggOpusFile* of = op_open_memory(bytes.data(), bytes.size(), &error);
+  if (of == nullptr) return all;
+  *channels = op_channel_count(of, -1);
+  std::vector<opus_int16> buffer(5760 * 8);
+  for (int n; (n = op_read(of, buffer.data(), static_cast<int>(buffer.size()), nullptr)) > 0;)
+    all.insert(all.end(), buffer.begin(), buffer.begin() + n * *channels);
+  op_free(of);
+  return all;
+}
+
+TEST_F(OpusTest, ChainedLinkWithAnotherChannelCountComesInTheFirstLinksFormat) {
+  // A mono link made from 22.05 kHz followed by a stereo link made from
+  // 44.1 kHz (Opus decodes both at 48 kHz): the output stays mono and the
+  // stereo link is mixed to it, at its own length.
+  const auto link1 = ReadBytes(s_dir->File("link1.opus"));
+  const auto link2 = ReadBytes(s_dir->File("link2.opus"));
+  int c1 = 0, c2 = 0;
+  const std::vector<std::int16_t> ref1 = ReferenceDecode(link1, &c1);
+  const std::vector<std::int16_t> ref2 = ReferenceDecode(link2, &c2);
+  ASSERT_EQ(c1, 1);
+  ASSERT_EQ(c2, 2);
+  ASSERT_EQ(ref1.size(), 48000u);
+  ASSERT_EQ(ref2.size(), 2u * 36000);
+  const std::vector<std::uint8_t> chained = ReadBytes(s_dir->File("chained.opus"));
+
+  OpusDecoder d;
+  ASSERT_TRUE(d.LoadFromMemory(chained.data(), chained.size()));
+  EXPECT_EQ(d.Channels(), 1);
+  std::vector<std::int16_t> all, chunk;
+  while (!d.IsEndReached() && d.Decode(&chunk, 48000)) all.insert(all.end(), chunk.begin(), chunk.end());
+  EXPECT_EQ(d.Channels(), 1);
+  ASSERT_EQ(all.size(), 48000u + 36000u);
+  // opusfile dithers its 16-bit output, and the dither carries on across the
+  // link boundary: allow a few steps.
+  for (std::size_t i = 0; i < 48000; ++i) ASSERT_NEAR(all[i], ref1[i], 4) << i;
+  for (std::size_t i = 0; i < 36000; ++i)
+    ASSERT_NEAR(all[48000 + i], (ref2[2 * i] + ref2[2 * i + 1]) / 2.0, 4) << i;
 }
 
 TEST(PlaybackRateController, LinearAndOverlapAdd) {
@@ -256,6 +311,22 @@ TEST_F(OpusTest, PanOneSilencesTheLeftChannelAndTheLevelFollowsTheSound) {
   }
   EXPECT_EQ(left, 0.0f);
   EXPECT_GT(right, 0.3f);
+}
+
+TEST_F(OpusTest, ChainedLinkWithAnotherChannelCountPlaysForItsOwnDuration) {
+  // 1 s of mono and 0.75 s of stereo: 84000 frames of sound (a stereo link
+  // read as mono would last twice as long).
+  FakeAudioSystem sys(true);
+  OpusPlayer p(&sys);
+  ASSERT_TRUE(p.Load(Path("chained.opus")));
+  ASSERT_TRUE(p.Play());
+  ASSERT_TRUE(WaitFor([&] { return p.state() == OpusPlayerState::kStopped; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the device plays out what is queued
+  const auto heard = Heard(&sys);
+  std::size_t sounding = 0;
+  for (std::size_t i = 0; i < heard.size(); i += 2)
+    if (heard[i] != 0.0f) ++sounding;
+  EXPECT_NEAR(static_cast<double>(sounding), 84000.0, 2000.0);
 }
 
 }  // namespace

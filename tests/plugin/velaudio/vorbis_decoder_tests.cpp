@@ -198,6 +198,44 @@ TEST_F(VorbisDecoderTest, ChainedMonoLinkFillsBothChannels) {
   for (std::size_t f = 50000; f < 70000; ++f) ASSERT_EQ(all[f * 2], all[f * 2 + 1]) << f;
 }
 
+TEST_F(VorbisDecoderTest, ChainedLinkWithAnotherRateAndChannelCountComesInTheFirstLinksFormat) {
+  // A mono 22.05 kHz link followed by a stereo 44.1 kHz link: the output
+  // stays mono at 22.05 kHz; the second link is mixed to mono and converted
+  // to half its rate (every second frame, as the step is exactly 2).
+  auto bytes = ReadBytes(File("mono.ogg"));
+  const auto second = ReadBytes(File("stereo.ogg"));
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  std::vector<std::uint8_t> raw1, raw2;
+  ASSERT_TRUE(DecodeReference(File("mono.ogg"), &raw1));
+  ASSERT_TRUE(DecodeReference(File("stereo.ogg"), &raw2));
+  const auto* ref1 = reinterpret_cast<const std::int16_t*>(raw1.data());
+  const auto* ref2 = reinterpret_cast<const std::int16_t*>(raw2.data());
+  const std::size_t n1 = raw1.size() / 2, n2 = raw2.size() / 4;
+  ASSERT_EQ(n1, 30000u);
+  ASSERT_EQ(n2, 50000u);
+  auto expected = [&](std::size_t i) {
+    if (i < n1) return static_cast<double>(ref1[i]);
+    const std::size_t f = 2 * (i - n1);
+    return (static_cast<double>(ref2[2 * f]) + ref2[2 * f + 1]) / 2.0;
+  };
+
+  VorbisDecoder d;
+  ASSERT_TRUE(d.LoadFromMemory(bytes.data(), bytes.size()));
+  EXPECT_EQ(d.SampleRate(), 22050);
+  EXPECT_EQ(d.Channels(), 1);
+  const std::vector<float> all = DecodeAll(&d);
+  // The resampler keeps its last input frames back at the end of the stream.
+  ASSERT_LE(all.size(), n1 + n2 / 2);
+  ASSERT_GE(all.size(), n1 + n2 / 2 - 3);
+  for (std::size_t i = 0; i < all.size(); ++i) ASSERT_NEAR(all[i] * 32768.0, expected(i), 1.0) << i;
+
+  ASSERT_TRUE(d.LoadFromMemory(bytes.data(), bytes.size()));
+  std::vector<std::int16_t> s16, chunk;
+  while (d.DecodeS16(&chunk, 4096)) s16.insert(s16.end(), chunk.begin(), chunk.end());
+  ASSERT_EQ(s16.size(), all.size());
+  for (std::size_t i = 0; i < s16.size(); ++i) ASSERT_NEAR(s16[i], expected(i), 1.0) << i;
+}
+
 TEST_F(VorbisDecoderTest, ClosedDecoderPassesVorbisfileErrors) {
   VorbisDecoder d;
   EXPECT_EQ(d.TotalSamples(), -131);

@@ -84,6 +84,25 @@ TEST_F(VorbisPlayerTest, PlaysToTheEndAndCountsPlayedFrames) {
   EXPECT_LE(SoundingFrames(Heard(&sys)), 96000u);
 }
 
+TEST_F(VorbisPlayerTest, ChainedLinkAtAnotherRatePlaysForItsOwnDuration) {
+  // One second of mono at 24 kHz, then one second of stereo at 48 kHz: two
+  // seconds of sound on the 48 kHz device (read in the first link's format,
+  // the second link would last two or four seconds).
+  ASSERT_TRUE(MakeSineOgg(s_dir->File("link1.ogg"), 24000, 1, 24000));
+  ASSERT_TRUE(MakeSineOgg(s_dir->File("link2.ogg"), 48000, 2, 48000));
+  auto bytes = ReadBytes(s_dir->File("link1.ogg"));
+  const auto second = ReadBytes(s_dir->File("link2.ogg"));
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  ASSERT_TRUE(WriteBytes(s_dir->File("chained.ogg"), bytes));
+  FakeAudioSystem sys(true);
+  VorbisPlayer p(&sys);
+  ASSERT_TRUE(p.Load(Path("chained.ogg")));
+  ASSERT_TRUE(p.Play());
+  ASSERT_TRUE(WaitFor([&] { return !p.IsPlaying(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the device plays out what is queued
+  EXPECT_NEAR(static_cast<double>(SoundingFrames(Heard(&sys))), 96000.0, 2000.0);
+}
+
 TEST_F(VorbisPlayerTest, TempoTwoPlaysInHalfTheDeviceFrames) {
   FakeAudioSystem sys(true);
   VorbisPlayer p(&sys);
