@@ -162,6 +162,7 @@ TEST_F(UtilityObjects, OverlaySwitchReachesTheRunningScenario) {
   scenario.currentIndex = 2;
   SetNameBoxText("案内役");
   SetMessageText("ようこそ。");
+  CompleteMessageText();
   EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("script/lang/en")}));
   EXPECT_FALSE(scenario.languageSwapPending) << "no run in progress";
   EXPECT_EQ(GetDisplayedMessageText(), "ようこそ。");
