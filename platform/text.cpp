@@ -202,6 +202,30 @@ bool PathLessNoCase(std::string_view a, std::string_view b) {
   return a < b;  // equal when folded: plain byte order decides
 }
 
+bool TextFileBytesToUtf8(std::string_view bytes, std::string* out) {
+  out->clear();
+  const auto starts = [bytes](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+  if (starts("\xEF\xBB\xBF")) {
+    out->assign(bytes.substr(3));
+    return true;
+  }
+  const bool little = starts("\xFF\xFE");
+  if (!little && !starts("\xFE\xFF")) {
+    out->assign(bytes);
+    return true;
+  }
+  const std::string_view body = bytes.substr(2);
+  if (body.size() % 2 != 0) return false;
+  std::u16string units(body.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto lo = static_cast<unsigned char>(body[2 * i + (little ? 0 : 1)]);
+    const auto hi = static_cast<unsigned char>(body[2 * i + (little ? 1 : 0)]);
+    units[i] = static_cast<char16_t>(lo | (hi << 8));
+  }
+  *out = WideToUtf8(units);
+  return !out->empty() || units.empty();
+}
+
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
   if (bytes.empty()) return std::string();
   iconv_t cd = iconv_open("UTF-8", "CP932");

@@ -39,6 +39,11 @@ bool PathLessNoCase(std::string_view a, std::string_view b);
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
 /// True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
+/// A text file's bytes as UTF-8 text in `*out`: a UTF-8 byte-order mark at
+/// the start is dropped, UTF-16 with a byte-order mark (either byte order) is
+/// converted, anything else is copied. False, with `out` empty, for UTF-16
+/// that does not convert (an odd byte count or a broken surrogate pair).
+bool TextFileBytesToUtf8(std::string_view bytes, std::string* out);
 
 // Locale-free numbers. Parsers accept surrounding spaces and nothing else.
 std::optional<std::int64_t> ParseInt64(std::string_view text);

@@ -21,6 +21,8 @@ void Release(std::int32_t id) {
 
 constexpr std::size_t kMaxExtraFrames = 15;
 
+bool g_batch_open = false;
+
 }  // namespace
 
 FxItem& FxItemCreate(const std::string& name, std::int32_t texture_id, std::int32_t width, std::int32_t height) {
@@ -29,6 +31,7 @@ FxItem& FxItemCreate(const std::string& name, std::int32_t texture_id, std::int3
     Items().push_back({});
     item = &Items().back();
     item->name = name;
+    item->inOpenBatch = g_batch_open;
   }
   item->texture_id = texture_id;
   item->width = width;
@@ -79,8 +82,12 @@ FxTextureFactory& GetFxTextureFactory() {
 
 void SetFxTextureFactory(FxTextureFactory factory) { GetFxTextureFactory() = std::move(factory); }
 
-void FxBeginBatch() {}
-void FxEndBatch() {}
+void FxBeginBatch() { g_batch_open = true; }
+
+void FxEndBatch() {
+  g_batch_open = false;
+  for (FxItem& item : Items()) item.inOpenBatch = false;
+}
 
 bool FxImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height,
                        std::int32_t design_width, std::int32_t design_height) {

@@ -27,6 +27,9 @@ struct FxItem {
   bool animated = false, looping = false;
   double startMs = 0;
   float delayMs = 0, fadeInMs = 0, holdMs = 0, fadeOutMs = 0;
+  /// Made while an FX batch is open; cleared when the batch closes. Saves
+  /// leave such items out.
+  bool inOpenBatch = false;
 };
 
 /// Adds an item (or replaces the picture of one of that name).
@@ -49,6 +52,7 @@ struct FxTextureFactory {
 void SetFxTextureFactory(FxTextureFactory factory);
 FxTextureFactory& GetFxTextureFactory();
 
+/// Opens and closes a batch of FX items that appear together.
 void FxBeginBatch();
 void FxEndBatch();
 /// An image item from BGRA pixels; false when no texture could be made.

@@ -8,6 +8,7 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
 #include "runtime/scenario/var_snapshot.h"
+#include "runtime/script/system_script_debug_log.h"
 
 namespace torvex {
 namespace {
@@ -23,6 +24,19 @@ bool EnterLabel(CommandContext& ctx, const std::string& name) {
 bool LabelCommand(CommandContext& ctx) {
   if (ctx.ArgCount() == 0) return ctx.Reply(true, "label: (unnamed)");
   return EnterLabel(ctx, ctx.Arg(0));
+}
+
+// varsnap [name]: a copy of the variables under the name, or under the
+// snap-point key of the current label. Answers true either way.
+bool VarSnapCommand(CommandContext& ctx) {
+  if (IsSceneReplayActive()) return ctx.Reply(true, "varsnap: 回想の間は控えない");
+  const std::string name =
+      ctx.ArgCount() > 0 ? ctx.Arg(0) : MakeSnapPointKey(ctx.engine.scriptPath, ctx.engine.currentLabel);
+  const bool ok = VarSnapshotStore::Put(GetVarSnapStore(), name, ctx.engine.variables);
+  DebugLog("[シナリオ] 変数の控え: " + name + (ok ? "" : "（取れなかった）") + "\n");
+  if (!ok) return ctx.Reply(true, "varsnap failed (名前・変数の数を確かめてください) " + name);
+  PutGlobalVarSnapshot(name, ctx.engine.variables);
+  return ctx.Reply(true, "varsnap ok " + name);
 }
 
 bool VarSnapClearCommand(CommandContext& ctx) {
@@ -94,8 +108,9 @@ bool ScreenShowCommand(CommandContext& ctx) {
   return ctx.Reply(true, "screen_show: " + ctx.Arg(0) + " → " + std::to_string(pick) + " (" + answer + ")");
 }
 
-constexpr std::array<ScenarioCommandEntry, 9> kFlowCommands = {{
+constexpr std::array<ScenarioCommandEntry, 10> kFlowCommands = {{
     {"label", &LabelCommand},
+    {"varsnap", &VarSnapCommand},
     {"varsnap_clear", &VarSnapClearCommand},
     {"jump", &JumpCommand},
     {"goto", &JumpCommand},

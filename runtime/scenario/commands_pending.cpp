@@ -21,7 +21,7 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 27> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 26> kPendingCommands = {{
     // Families by predicate
     {"filter", &StandInCommand},
     {"filter_clear", &StandInCommand},
@@ -49,8 +49,6 @@ constexpr std::array<ScenarioCommandEntry, 27> kPendingCommands = {{
     {"mask_bind", &StandInCommand},
     {"mask_unbind", &StandInCommand},
     {"mask_clear", &StandInCommand},
-    // Flow
-    {"varsnap", &StandInCommand},
 }};
 
 struct ObjectCommandEntry {

@@ -200,11 +200,36 @@ std::string EscapeForQuotedText(std::string_view text) {
   return out;
 }
 
+std::string NormalizeScenarioLineEnds(std::string_view text, std::vector<std::size_t>* bom_lines) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (StartsWith(text, kBom)) text.remove_prefix(kBom.size());
+  std::string out;
+  out.reserve(text.size());
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) {
+      out += '\n';
+      ++line;
+      continue;
+    }
+    if (c == '\n') ++line;
+    if (bom_lines != nullptr && c == kBom[0] && text.compare(i, kBom.size(), kBom) == 0 &&
+        (bom_lines->empty() || bom_lines->back() != line)) {
+      bom_lines->push_back(line);
+    }
+    out += c;
+  }
+  return out;
+}
+
 std::vector<SimpleScript::Call> ParseScenarioText(const std::string& text) {
   LoadMacros();
-  std::string prepared = PreprocessNovelText(text);
-  std::string expanded = ExpandMacros(prepared);
-  return SimpleScript::Parse(expanded).calls;
+  const std::string prepared = PreprocessNovelText(NormalizeScenarioLineEnds(text));
+  ExpandedLineMap map;
+  std::vector<SimpleScript::Call> calls = SimpleScript::Parse(ExpandMacros(prepared, &map)).calls;
+  for (SimpleScript::Call& call : calls) call.line = SourceLineOf(map, call.line);
+  return calls;
 }
 
 std::string ConvertDirective(std::string_view line) {

@@ -16,6 +16,11 @@ namespace torvex {
 /// One byte per 1-based source line: 1 for a TAB-led line read as a command.
 using TabLedLineFlags = std::vector<std::uint8_t>;
 
+/// The scenario text as the rewrite reads it: a byte-order mark at the very
+/// start dropped, and a CR not followed by LF taken as a line end (an LF).
+/// A byte-order mark anywhere else stays; `bom_lines`, when given, receives
+/// the 1-based lines that hold one.
+std::string NormalizeScenarioLineEnds(std::string_view text, std::vector<std::size_t>* bom_lines = nullptr);
 /// Rewrites the scenario text; output line N comes from input line N.
 std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags = nullptr);
 /// A trimmed line that is a command, label, comment or directive.

@@ -55,11 +55,15 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
-void RemoveBom(std::string* text) {
-  if (text->size() > 2 && static_cast<unsigned char>((*text)[0]) == 0xEF &&
-      static_cast<unsigned char>((*text)[1]) == 0xBB && static_cast<unsigned char>((*text)[2]) == 0xBF) {
-    text->erase(0, 3);
-  }
+// A macro file's bytes as UTF-8 (byte-order mark dropped, UTF-16 converted);
+// the bytes as read are wiped. False for UTF-16 that does not convert.
+bool MacroFileText(std::string* text, std::string_view path) {
+  std::string decoded;
+  const bool ok = TextFileBytesToUtf8(*text, &decoded);
+  SecureZero(text->data(), text->size());
+  *text = std::move(decoded);
+  if (!ok) DebugLog("[マクロ] UTF-16 のファイルの字が壊れていて読めません: " + AsciiPathForLog(path) + "\n");
+  return ok;
 }
 
 // Deciphers an envelope into text; the plain buffer is wiped.
@@ -187,7 +191,7 @@ void LoadMacros() {
       } else {
         text.assign(raw.begin(), raw.end());
       }
-      RemoveBom(&text);
+      if (!MacroFileText(&text, path)) continue;
       DebugLog("[マクロ] Pack読み込み: " + AsciiPathForLog(path) + " (" + std::to_string(text.size()) + " bytes)\n");
       ParseMacroDefinitions(text);
       ++loaded;
@@ -262,7 +266,7 @@ bool LoadFileUtf8_Local(const std::string& path, std::string& text) {
   } else {
     out.assign(raw.begin(), raw.end());
   }
-  RemoveBom(&out);
+  if (!MacroFileText(&out, path)) return false;
   text = std::move(out);
   return true;
 }
@@ -299,7 +303,8 @@ void ParseMacroDefinitions(std::string_view text) {
   });
 }
 
-std::string ExpandMacros(std::string_view text, ExpandedLineMap* map) {
+std::string ExpandMacros(std::string_view text, ExpandedLineMap* map, std::string* error) {
+  if (error != nullptr) error->clear();
   if (Table().empty()) {
     if (map != nullptr) {
       const std::size_t lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -314,8 +319,11 @@ std::string ExpandMacros(std::string_view text, ExpandedLineMap* map) {
   out.reserve(text.size() + 256);
   if (map != nullptr) map->assign(1, 0);
   std::uint64_t number = 0;
+  std::size_t added_lines = 0;
+  std::string too_large;
   ForEachLine(text, [&](std::string_view line) {
     ++number;
+    if (!too_large.empty()) return;
     std::size_t begin = 0;
     while (begin < line.size() && IsScenarioSpace(line[begin])) ++begin;
     std::size_t end = begin;
@@ -331,12 +339,22 @@ std::string ExpandMacros(std::string_view text, ExpandedLineMap* map) {
     rest = rest.substr(0, FindLineCommentStart(rest, 0));
     const std::vector<std::string> args = ParseMacroArguments(rest);
     DebugLog("[マクロ展開] " + def->name + " args=" + std::to_string(args.size()) + "\n");
+    added_lines += def->body.size();
+    const auto outgrown = [&] {
+      if (added_lines <= kMaxMacroExpandedLines && out.size() <= kMaxMacroExpandedBytes) return false;
+      too_large = "[行 " + std::to_string(number) + "] マクロの展開が大きすぎます（" + def->name +
+                  " の呼び出しで、展開した行が " + std::to_string(kMaxMacroExpandedLines) + " 行か " +
+                  std::to_string(kMaxMacroExpandedBytes >> 20) + " MB を越えました）";
+      return true;
+    };
     for (const std::string& body : def->body) {
+      if (outgrown()) return;
       for (std::size_t i = 0; i < body.size(); ++i) {
         if (body[i] == '%' && i + 1 < body.size() && body[i + 1] >= '0' && body[i + 1] <= '9') {
           const int digit = body[i + 1] - '0';
           if (static_cast<std::size_t>(digit) < args.size() && !args[digit].empty()) {
             out += args[digit];
+            if (outgrown()) return;
           } else if (auto it = def->defaults.find(digit); it != def->defaults.end()) {
             out += it->second;
           }
@@ -349,7 +367,17 @@ std::string ExpandMacros(std::string_view text, ExpandedLineMap* map) {
       if (map != nullptr) map->push_back(number);
     }
   });
+  if (!too_large.empty()) {
+    DebugLog("[マクロ展開] " + too_large + "\n");
+    if (error != nullptr) *error = std::move(too_large);
+    if (map != nullptr) map->assign(1, 0);
+    return std::string();
+  }
   return out;
+}
+
+std::size_t SourceLineOf(const ExpandedLineMap& map, std::size_t expanded_line) {
+  return expanded_line < map.size() ? static_cast<std::size_t>(map[expanded_line]) : expanded_line;
 }
 
 std::vector<std::string> ParseMacroArguments(std::string_view text) {

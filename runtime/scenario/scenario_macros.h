@@ -31,8 +31,17 @@ bool MacroFileOrder(const std::u16string& a, const std::u16string& b);
 
 /// Registers the `[macro name="..."]` ... `[end_macro]` blocks of a file.
 void ParseMacroDefinitions(std::string_view text);
-/// Replaces each macro call line by the macro's body.
-std::string ExpandMacros(std::string_view text, ExpandedLineMap* map = nullptr);
+/// Most lines that macro bodies may add to one text, and most bytes of an
+/// expanded text; past either the expansion stops with an error.
+inline constexpr std::size_t kMaxMacroExpandedLines = 200000;
+inline constexpr std::size_t kMaxMacroExpandedBytes = 64u << 20;
+
+/// Replaces each macro call line by the macro's body. When the expansion
+/// outgrows the limits above, answers an empty text and, when `error` is
+/// given, the reason naming the macro and the calling line.
+std::string ExpandMacros(std::string_view text, ExpandedLineMap* map = nullptr, std::string* error = nullptr);
+/// The source line of an expanded line; the line itself without a map entry.
+std::size_t SourceLineOf(const ExpandedLineMap& map, std::size_t expanded_line);
 /// Quoted (backslash pairs kept) or bare arguments; empty ones dropped.
 std::vector<std::string> ParseMacroArguments(std::string_view text);
 

@@ -133,6 +133,36 @@ void ClearSceneForBack(ScenarioScriptEngine& engine) {
   engine.selectTimeout = ChoiceTimeoutRecord{};
 }
 
+// The run's error text, one line per error: at most kMaxRunErrorLines lines
+// and kMaxRunErrorBytes bytes, then one "… N more" line counting the rest,
+// so a loop around a failing command cannot grow it without end.
+class RunErrorText final {
+ public:
+  static constexpr std::size_t kMaxRunErrorLines = 1000;
+  static constexpr std::size_t kMaxRunErrorBytes = 256 * 1024;
+
+  explicit RunErrorText(std::string& text) : m_text(text) {}
+  void Add(std::string_view line) {
+    if (m_lines >= kMaxRunErrorLines || m_text.size() + line.size() >= kMaxRunErrorBytes) {
+      ++m_dropped;
+      return;
+    }
+    m_text.append(line);
+    m_text += '\n';
+    ++m_lines;
+  }
+  /// Adds the count line and drops the last line end.
+  void Finish() {
+    if (m_dropped > 0) m_text += "… " + std::to_string(m_dropped) + " more";
+    if (!m_text.empty() && m_text.back() == '\n') m_text.pop_back();
+  }
+
+ private:
+  std::string& m_text;
+  std::size_t m_lines = 0;
+  std::size_t m_dropped = 0;
+};
+
 }  // namespace
 
 void SetScreenReplayOpsForTesting(const ScreenReplayOps* ops) {
@@ -166,9 +196,11 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   selectTimeout = ChoiceTimeoutRecord{};
   DebugLog("[シナリオ実行] 開始 (" + std::to_string(text.size()) + " バイト)\n");
   DebugToolsScenarioBegin(scriptPath);
+  RunErrorText error_text(errors);
   LoadMacros();
   tabLedLineFlags.clear();
-  const std::string prepared = PreprocessNovelText(text, &tabLedLineFlags);
+  std::vector<std::size_t> bom_lines;
+  const std::string prepared = PreprocessNovelText(NormalizeScenarioLineEnds(text, &bom_lines), &tabLedLineFlags);
   std::size_t flagged = 0;
   for (std::uint8_t flag : tabLedLineFlags) flagged += flag != 0 ? 1 : 0;
   if (flagged > 0 && IsDebugMode()) {
@@ -176,14 +208,33 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
              " 行（動かしたときに知らせます）\n");
   }
   expandedLineMap.clear();
-  const std::string expanded = ExpandMacros(prepared, &expandedLineMap);
+  std::string expand_error;
+  const std::string expanded = ExpandMacros(prepared, &expandedLineMap, &expand_error);
+  if (!expand_error.empty()) {
+    // Nothing of a scenario whose expansion was cut off is run.
+    error_text.Add(expand_error);
+    error_text.Finish();
+    DebugLog("[シナリオ実行] マクロの展開が大きすぎるので実行しない: " + scriptPath + "\n");
+    DebugToolsScenarioEnd(scriptPath);
+    calls.clear();
+    running = false;
+    return false;
+  }
   SimpleScript::ParseResult parsed = SimpleScript::Parse(expanded);
-  bool ok = parsed.errors.empty();
+  bool ok = parsed.errors.empty() && bom_lines.empty();
+  for (std::size_t line : bom_lines) {
+    error_text.Add("[行 " + std::to_string(line) + "] 行の中に BOM（EF BB BF）があります。ファイルの頭のほかには書けません: " +
+                   scriptPath);
+  }
   for (const SimpleScript::ParseError& error : parsed.errors) {
-    errors += "[行 " + std::to_string(error.line) + "] 構文エラー: " + error.message + "\n";
-    DebugLog("[シナリオ実行] 構文エラー 行" + std::to_string(error.line) + ": " + error.message + "\n");
+    const std::size_t line = SourceLineOf(expandedLineMap, error.line);
+    error_text.Add("[行 " + std::to_string(line) + "] 構文エラー: " + error.message);
+    DebugLog("[シナリオ実行] 構文エラー 行" + std::to_string(line) + ": " + error.message + "\n");
   }
   calls = std::move(parsed.calls);
+  // Every line reported from here on is the author's line, not the line
+  // of the text after macro expansion.
+  for (SimpleScript::Call& call : calls) call.line = SourceLineOf(expandedLineMap, call.line);
   GetReadLineTable().valid = false;
   DebugLog("[シナリオ実行] 解析完了: " + std::to_string(calls.size()) + " コマンド、" +
            std::to_string(parsed.errors.size()) + " エラー\n");
@@ -231,10 +282,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     const std::size_t line = startLine;
     startLine = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
-      const std::size_t expanded_line = calls[i].line;
-      const std::size_t source = expanded_line < expandedLineMap.size()
-                                     ? static_cast<std::size_t>(expandedLineMap[expanded_line])
-                                     : expanded_line;
+      const std::size_t source = calls[i].line;
       if (source != 0 && source >= line) {
         currentIndex = i;
         DebugLog("[シナリオ実行] 開始行 " + std::to_string(line) + " → コマンド " + std::to_string(i) +
@@ -346,8 +394,8 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     jumpPending = false;
     DebugLog("[シナリオ] コマンド[" + std::to_string(currentIndex) + "] " + CallName(call) + " (行 " +
              std::to_string(call.line) + ")\n");
-    if (call.line < expandedLineMap.size() && IsDebugMode()) {
-      const std::size_t source = static_cast<std::size_t>(expandedLineMap[call.line]);
+    if (IsDebugMode()) {
+      const std::size_t source = call.line;
       if (source < tabLedLineFlags.size() && tabLedLineFlags[source] != 0) {
         const std::string name = CallName(call);
         DebugLog("[シナリオ] [Debug] 行の頭にタブがある行が命令として動きました: " + name + "（" + scriptPath +
@@ -378,7 +426,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
                    std::to_string(call.line) + "）");
       }
     }
-    if (!result.empty()) errors += result + "\n";
+    if (!result.empty()) error_text.Add(result);
     if (GetSkipMode() && skipCancelRequested) {
       SetSkipMode(false);
       skipCancelRequested = false;
@@ -391,7 +439,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
       if (it != labels.end()) {
         currentIndex = it->second;
       } else {
-        errors += "[Error] Label not found: " + jumpLabel + "\n";
+        error_text.Add("[Error] Label not found: " + jumpLabel);
         ok = false;
         ++currentIndex;
       }
@@ -411,7 +459,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   DebugLog("[シナリオ実行] ループ終了 インデックス=" + std::to_string(currentIndex) + "/" +
            std::to_string(calls.size()) + " 終了=" + (ended ? "はい" : "いいえ") + " 結果=" +
            (ok ? "成功" : "失敗") + "\n");
-  if (!errors.empty() && errors.back() == '\n') errors.pop_back();
+  error_text.Finish();
   DebugToolsScenarioEnd(scriptPath);
   calls.clear();
   running = false;

@@ -86,14 +86,17 @@ void AutoSnapshotAtLabel(const std::string& script, const std::string& label, co
   if (key.empty() || store.snapPoints.count(key) == 0) return;
   const bool ok = VarSnapshotStore::Put(store, key, vars);
   DebugLog("[シナリオ] 変数の控え（自動）: " + key + (ok ? "" : "（取れなかった: 変数が多すぎる）") + "\n");
-  if (!ok) return;
+  if (ok) PutGlobalVarSnapshot(key, vars);
+}
+
+void PutGlobalVarSnapshot(const std::string& name, const ScenarioVarMap& vars) {
   VarSnapshotStore& global = GetVarSnapGlobalStore();
-  if (!global.enabled) return;
+  if (!global.enabled || IsSceneReplayActive()) return;
   VarSnapshotStore::LoadOnce(global);
-  if (VarSnapshotStore::Put(global, key, vars)) {
+  if (VarSnapshotStore::Put(global, name, vars)) {
     global.changed = true;
   } else {
-    DebugLog("[シナリオ] 周回をまたぐ控えに入れられなかった: " + key + "\n");
+    DebugLog("[シナリオ] 周回をまたぐ控えに入れられなかった: " + name + "\n");
   }
 }
 

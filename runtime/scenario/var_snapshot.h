@@ -87,5 +87,8 @@ std::string MakeSnapPointKey(const std::string& script, const std::string& label
 /// Takes the snapshot of a registered snap point (and the cross-playthrough
 /// copy when that store is enabled).
 void AutoSnapshotAtLabel(const std::string& script, const std::string& label, const ScenarioVarMap& vars);
+/// Offers a snapshot to the cross-playthrough store: only while that store
+/// is enabled and no scene replay runs; loads it first, marks it changed.
+void PutGlobalVarSnapshot(const std::string& name, const ScenarioVarMap& vars);
 
 }  // namespace torvex

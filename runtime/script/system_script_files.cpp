@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/core/prefetch_hooks.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/work_key.h"
@@ -222,14 +223,15 @@ bool LoadFileUtf8(std::u16string_view path, std::string& text, bool quiet, bool 
   } else {
     out.assign(raw.begin(), raw.end());
   }
-  if (out.size() > 2 && static_cast<unsigned char>(out[0]) == 0xEF && static_cast<unsigned char>(out[1]) == 0xBB &&
-      static_cast<unsigned char>(out[2]) == 0xBF) {
-    // Wipe the bytes that shift away, so no copy of deciphered text lingers.
-    std::string stripped = out.substr(3);
-    SecureZero(out.data(), out.size());
-    out = std::move(stripped);
+  // A byte-order mark is dropped and UTF-16 becomes UTF-8. The bytes as read
+  // are wiped, so no copy of deciphered text lingers.
+  const bool decoded = TextFileBytesToUtf8(out, &text);
+  SecureZero(out.data(), out.size());
+  if (!decoded) {
+    DebugLog("[LoadFileUtf8] UTF-16 のファイルの字が壊れていて読めません: " + WideToUtf8(path) + "\n");
+    DiagLog::Write("[スクリプト] UTF-16 のファイルの字が壊れていて読めません: " + WideToUtf8(path));
+    return false;
   }
-  text = std::move(out);
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/vertical_writing.h"
 #include "runtime/core/dev_switches.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/visual/visual_state.h"
@@ -279,9 +280,15 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
     if (state.pendingReloadScript.empty()) break;
   }
   EnableScenarioMenuActions(false);
-  if (!run_result.empty()) DebugLog("[Scenario] " + verb + " result: " + run_result + "\n");
-  result = FormatCallLineMessage(call, verb + " " + (ok ? "ok" : "failed (continuing)") +
-                                           (run_result.empty() ? "" : " -> " + run_result));
+  if (!run_result.empty() && IsDebugMode()) DebugLog("[Scenario] " + verb + " result: " + run_result + "\n");
+  // The run's error text goes into the answer once, without building it
+  // through further temporaries.
+  result = FormatCallLineMessage(call, verb + " " + (ok ? "ok" : "failed (continuing)"));
+  if (!run_result.empty()) {
+    result += " -> ";
+    result += run_result;
+    std::string().swap(run_result);
+  }
   return true;
 }
 

@@ -11,7 +11,10 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/localization.h"
 #include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/scenario/novel_text.h"
 #include "runtime/script/system_script_scenario.h"
+#include "runtime/text/message_window.h"
+#include "runtime/text/message_window_services.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex::testing {
@@ -145,6 +148,40 @@ TEST_F(UtilityObjects, InputUtilityHelpers) {
   EXPECT_EQ(m_result, "[Line 1] InputUtility.getRemap -> 42");
   EXPECT_FALSE(Call("InputUtility", "isDoubleClick", {Arg("1.0"), Arg("1.2")}));
   EXPECT_EQ(m_result, "[Line 1] InputUtility.isDoubleClick requires 3 arguments (lastClickTime, nowTime, intervalSec)");
+}
+
+// Storages.setOverlay while a scenario runs: the running file is read through
+// the new folder, the text on screen follows at once and the calls are
+// swapped in at the next command; back to the base folder it follows again.
+TEST_F(UtilityObjects, OverlaySwitchReachesTheRunningScenario) {
+  Write("script/scenario/s.txt", "name 案内役\nようこそ。\nbg 0 room\n");
+  Write("script/lang/en/scenario/s.txt", "name Guide\nmessage \"Welcome.\"\nbg 0 room\n");
+  ScenarioScriptEngine& scenario = *m_scenario;
+  scenario.scriptPath = "scenario/s.txt";
+  scenario.calls = ParseScenarioText("name 案内役\nようこそ。\nbg 0 room\n");
+  scenario.currentIndex = 2;
+  SetNameBoxText("案内役");
+  SetMessageText("ようこそ。");
+  CompleteMessageText();
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("script/lang/en")}));
+  EXPECT_FALSE(scenario.languageSwapPending) << "no run in progress";
+  EXPECT_EQ(GetDisplayedMessageText(), "ようこそ。");
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("")}));
+
+  scenario.running = true;
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("script/lang/en")}));
+  EXPECT_EQ(m_result, "[Line 1] SetOverlay: script/lang/en");
+  EXPECT_TRUE(scenario.languageSwapPending);
+  EXPECT_EQ(GetSpeakerName(), "Guide");
+  EXPECT_EQ(GetDisplayedMessageText(), "Welcome.");
+  ASSERT_EQ(scenario.pendingLanguageCalls.size(), 3u);
+  EXPECT_EQ(scenario.pendingLanguageCalls[1].args[0].text, "Welcome.");
+  EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("")}));
+  EXPECT_EQ(GetSpeakerName(), "案内役");
+  EXPECT_EQ(GetDisplayedMessageText(), "ようこそ。");
+  scenario.running = false;
+  scenario.calls.clear();
+  ClearMessageWindow();
 }
 
 TEST_F(UtilityObjects, StoragesTextAndVersionDialog) {

@@ -70,20 +70,26 @@ ImageBgra ScaleDesignArea(const ImageBgra& frame) {
 }
 
 // Share of the pixels in a design rectangle of a capture that differ from
-// the slot menu's empty picture frame (0x182030) by more than 24 in a channel.
-double PictureShare(const ImageBgra& frame, int x, int y, int w, int h) {
+// the colour (0xRRGGBB) by more than 24 in a channel.
+double ShareUnlike(const ImageBgra& frame, int x, int y, int w, int h, std::uint32_t rgb) {
   int left = 0, top = 0, right = 0, bottom = 0;
   DesignToClientPoint(frame.width, frame.height, x, y, &left, &top);
   DesignToClientPoint(frame.width, frame.height, x + w, y + h, &right, &bottom);
+  const int r = static_cast<int>(rgb >> 16) & 0xFF, g = static_cast<int>(rgb >> 8) & 0xFF, b = static_cast<int>(rgb) & 0xFF;
   int differing = 0, total = 0;
   for (int py = top; py < std::min(bottom, frame.height); ++py) {
     for (int px = left; px < std::min(right, frame.width); ++px) {
       const std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(py) * frame.stride + px * 4;
       ++total;
-      if (std::abs(p[0] - 0x30) > 24 || std::abs(p[1] - 0x20) > 24 || std::abs(p[2] - 0x18) > 24) ++differing;
+      if (std::abs(p[0] - b) > 24 || std::abs(p[1] - g) > 24 || std::abs(p[2] - r) > 24) ++differing;
     }
   }
   return total > 0 ? static_cast<double>(differing) / total : 0.0;
+}
+
+// Share of the pixels that differ from the slot menu's empty picture frame.
+double PictureShare(const ImageBgra& frame, int x, int y, int w, int h) {
+  return ShareUnlike(frame, x, y, w, h, 0x182030);
 }
 
 // Runs the program with this environment added; its exit code, or -1 when
@@ -165,6 +171,24 @@ void PlaceProgram(const fs::path& folder) {
   if (error) fs::copy_file(TORVEX_PROGRAM, folder / "torvex");
 }
 
+// Plays the game laid out in work/game with the steps, capturing into
+// work/captures, its home and run folders inside work; the exit code.
+int PlayGame(const fs::path& work, const fs::path& game, const std::string& steps) {
+  const std::string home = (work / "home").string();
+  return RunProgram((game / "torvex").string(),
+                    {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + steps,
+                     "TORVEX_TEST_CAPTURE_DIR=" + (work / "captures").string(), "TORVEX_RUNMODE=1", "HOME=" + home,
+                     "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+                     "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()},
+                    (work / "output.txt").string());
+}
+
+// A fresh work folder: captures, home and a private run folder.
+void MakeWorkFolders(const fs::path& work) {
+  for (const char* folder : {"captures", "home", "run"}) fs::create_directories(work / folder);
+  fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
+}
+
 class SampleGameTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -180,20 +204,10 @@ class SampleGameTest : public ::testing::TestWithParam<bool> {
     }
     PlaceProgram(m_game);
     m_captures = m_work / "captures";
-    fs::create_directories(m_captures);
-    for (const char* folder : {"home", "run"}) fs::create_directories(m_work / folder);
-    fs::permissions(m_work / "run", fs::perms::owner_all, fs::perm_options::replace);
+    MakeWorkFolders(m_work);
   }
 
-  int Play() {
-    const std::string home = (m_work / "home").string();
-    return RunProgram((m_game / "torvex").string(),
-                      {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + kStepsFile,
-                       "TORVEX_TEST_CAPTURE_DIR=" + m_captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
-                       "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
-                       "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (m_work / "run").string()},
-                      (m_work / "output.txt").string());
-  }
+  int Play() { return PlayGame(m_work, m_game, kStepsFile); }
 
   std::string m_form;
   fs::path m_work, m_game, m_captures;
@@ -258,6 +272,36 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   EXPECT_GT(slot.thumbWidth, 0u);
   // A story played to its end leaves no resume point.
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
+}
+
+// A quick save taken while a scene transition's cover is up (the sample's
+// curtain, a #203040 fill), loaded after the cover went down: the program
+// writes the cover into the save and draws it again after the load.
+TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "cover";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "cover";
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  fs::create_directories(game);
+  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
+  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  PlaceProgram(game);
+  MakeWorkFolders(work);
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0) << TailOf((game / "torvex_diag.log").string(), 4000);
+
+  // The scene above the message window: covered, uncovered, covered again.
+  const auto capture = [&work](const std::string& name) {
+    ImageBgra frame;
+    EXPECT_EQ(DecodeImageFile((work / "captures" / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
+    return frame;
+  };
+  const ImageBgra saved = capture("cover-saved");
+  const ImageBgra gone = capture("cover-gone");
+  const ImageBgra loaded = capture("cover-after-load");
+  EXPECT_LT(ShareUnlike(saved, 0, 0, 1280, 480, 0x203040), 0.02);
+  EXPECT_GT(ShareUnlike(gone, 0, 0, 1280, 480, 0x203040), 0.5);
+  EXPECT_LT(ShareUnlike(loaded, 0, 0, 1280, 480, 0x203040), 0.02);
+  EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(loaded), data.string(), (work / "diff").string(), "cover-after-load", 0.01));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),

@@ -49,6 +49,28 @@ TEST(TextConversion, InvalidUtf8GivesEmpty) {
   EXPECT_TRUE(IsValidUtf8(""));
 }
 
+TEST(TextConversion, TextFileBytesBecomeUtf8) {
+  struct Case {
+    std::string bytes;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"bg 1", true, "bg 1"},
+      {"\xEF\xBB\xBF" "bg 1\n\xEF\xBB\xBF" "x", true, "bg 1\n\xEF\xBB\xBF" "x"},  // a mark only at the start
+      {std::string("\xFF\xFE" "b\0g\0\n\0\x42\x30", 10), true, "bg\n\xE3\x81\x82"},  // UTF-16LE, あ
+      {std::string("\xFE\xFF\0b\x30\x42\xD8\x3D\xDE\x00", 10), true, "b\xE3\x81\x82\xF0\x9F\x98\x80"},  // BE, pair
+      {"\xFF\xFE", true, ""},
+      {std::string("\xFF\xFE" "b\0g", 5), false, ""},             // odd byte count
+      {std::string("\xFF\xFE" "\x3D\xD8" "a\0", 6), false, ""},  // broken pair
+  };
+  for (const Case& c : cases) {
+    std::string out = "old";
+    EXPECT_EQ(TextFileBytesToUtf8(c.bytes, &out), c.ok) << c.text;
+    EXPECT_EQ(out, c.text);
+  }
+}
+
 TEST(TextConversion, LoneSurrogatesGiveEmpty) {
   const std::u16string invalid[] = {
       std::u16string(1, char16_t(0xD800)),

@@ -184,5 +184,30 @@ TEST_F(MacroTest, DistributionPolicyRefusesPlainDiskFilesAndVersionOneEnvelopes)
   EXPECT_TRUE(LoadFileUtf8_Local("pack:///script/macro/packed.txt", out));
 }
 
+// Scenario and macro files saved as UTF-16 with a byte-order mark read as
+// UTF-8; UTF-16 that does not convert is refused with the file named.
+TEST_F(MacroTest, Utf16FilesAreReadAndBrokenOnesRefused) {
+  const auto utf16le = [](const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+  };
+  Write("script/scenario/wide.txt", utf16le(u"*start\r\n\u3053\u3093\u306B\u3061\u306F\r\n"));
+  Write("script/scenario/broken.txt", utf16le(std::u16string(1, char16_t(0xD83D)) + u"x"));
+  Write("script/macro/wide.txt", utf16le(u"[macro name=\"wide\"]\nsetvar w 1\n[end_macro]\n"));
+  std::string text;
+  ASSERT_TRUE(ResolveScenarioFile("scenario/wide.txt", "", text));
+  EXPECT_EQ(text, "*start\r\nこんにちは\r\n");
+  DebugCapture capture;
+  EXPECT_FALSE(ResolveScenarioFile("scenario/broken.txt", "", text));
+  EXPECT_TRUE(capture.Contains("UTF-16 のファイルの字が壊れていて読めません: ")) << capture.Text();
+  EXPECT_TRUE(capture.Contains("broken.txt")) << capture.Text();
+  LoadMacros();
+  EXPECT_EQ(Body("wide"), "setvar w 1;");
+}
+
 }  // namespace
 }  // namespace torvex

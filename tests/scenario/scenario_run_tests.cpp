@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_macros.h"
+#include "runtime/scenario/simple_script_parse.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window_services.h"
@@ -324,6 +326,105 @@ TEST_F(ScenarioRunTest, PersistentFlagsNeedTheSystemScriptEngine) {
   EXPECT_EQ(system.flowFlags["w"], 1);
   EXPECT_TRUE(Run("addsysflag flag 2147483647"));
   EXPECT_EQ(system.sysFlags["flag"], 9);  // clamped to 0..9, no overflow
+}
+
+TEST_F(ScenarioRunTest, VarsnapStoresTheVariablesUnderItsNameOrTheLabelsKey) {
+  VarSnapshotStore& store = GetVarSnapStore();
+  VarSnapshotStore& global = GetVarSnapGlobalStore();
+  store = VarSnapshotStore{};
+  global = VarSnapshotStore{};
+  global.enabled = true;
+  global.loaded = true;
+  m_engine.scriptPath = "data/scenario/ch1.txt";
+  EXPECT_TRUE(Run("setvar a 1\nsetvar __resume.x 5\nvarsnap chosen\n*start\nsetvar a 3\nvarsnap")) << m_errors;
+  ASSERT_NE(store.Find("chosen"), nullptr);
+  EXPECT_EQ(*store.Find("chosen"), (ScenarioVarMap{{"a", 1}}));  // no engine-internal names
+  ASSERT_NE(store.Find("scenario/ch1 *start"), nullptr);
+  EXPECT_EQ(store.Find("scenario/ch1 *start")->at("a"), 3);
+  ASSERT_NE(global.Find("chosen"), nullptr);
+  EXPECT_TRUE(global.changed);
+
+  // The answers, each true; a name the store refuses is not stored.
+  const std::string long_name(201, 'n');
+  const struct {
+    std::string line;
+    std::string result;
+  } cases[] = {
+      {"varsnap named", "[Line 1] varsnap ok named"},
+      {"varsnap \"\"", "[Line 1] varsnap failed (名前・変数の数を確かめてください) "},
+      {"varsnap " + long_name, "[Line 1] varsnap failed (名前・変数の数を確かめてください) " + long_name},
+  };
+  for (const auto& c : cases) {
+    SimpleScript::ParseResult parsed = SimpleScript::Parse(c.line);
+    ASSERT_EQ(parsed.calls.size(), 1u) << c.line;
+    std::string result;
+    EXPECT_TRUE(m_engine.HandleCommand(parsed.calls[0], result)) << c.line;
+    EXPECT_EQ(result, c.result);
+  }
+  EXPECT_EQ(store.table.size(), 3u);
+  store = VarSnapshotStore{};
+  global = VarSnapshotStore{};
+}
+
+// Lines after a macro call are reported as the author wrote them: the macro
+// adds four lines for its one.
+TEST_F(ScenarioRunTest, LinesAfterAMacroCallAreTheAuthorsLines) {
+  ParseMacroDefinitions("[macro name=\"four\"]\nsetvar a 1\nsetvar b 2\nsetvar c 3\nsetvar d 4\n[endmacro]\n");
+  DebugCapture capture;
+  EXPECT_FALSE(Run("setvar x 1\nfour\nsetvar y 1\nfoo\nobj.(1)\nsetvar"));
+  EXPECT_EQ(m_errors,
+            "[行 5] 構文エラー: Missing method name\n"
+            "[Line 4] 未知のシナリオコマンド: foo\n"
+            "[Line 6] setvar requires name, value");
+  EXPECT_TRUE(capture.Contains("[シナリオ] 未知: foo (行 4)")) << capture.Text();
+  EXPECT_TRUE(capture.Contains("[シナリオ] コマンド[6] foo (行 4)")) << capture.Text();
+  EXPECT_TRUE(capture.Contains("引数が足りない命令: setvar ( 行 6)")) << capture.Text();
+  EXPECT_EQ(Var("d"), 4);
+}
+
+// A loop around a failing command keeps at most 1000 lines of errors and
+// counts the rest in one line.
+TEST_F(ScenarioRunTest, ErrorTextIsCappedWithACountOfTheRest) {
+  EXPECT_FALSE(Run("*top\nfoo\naddvar n 1\nif n < 1500 top\n"));
+  EXPECT_EQ(Var("n"), 1500);
+  EXPECT_EQ(std::count(m_errors.begin(), m_errors.end(), '\n'), 1000);
+  EXPECT_EQ(m_errors.substr(0, m_errors.find('\n')), "[Line 2] 未知のシナリオコマンド: foo");
+  EXPECT_EQ(m_errors.substr(m_errors.rfind('\n') + 1), "… 500 more");
+  EXPECT_FALSE(Run("foo"));
+  EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: foo");  // under the cap: no count line
+}
+
+// A 1000-line macro called 1000 times would be a million statements: the
+// run refuses it with the macro and the line named, and runs nothing.
+TEST_F(ScenarioRunTest, OversizedMacroExpansionIsRefused) {
+  std::string macro = "[macro name=\"big\"]\n";
+  for (int i = 0; i < 1000; ++i) macro += "addvar a 1\n";
+  ParseMacroDefinitions(macro + "[endmacro]\n");
+  std::string text = "setvar first 1\n";
+  for (int i = 0; i < 1000; ++i) text += "big\n";
+  EXPECT_FALSE(Run(text));
+  EXPECT_EQ(m_errors, "[行 202] マクロの展開が大きすぎます（big の呼び出しで、展開した行が 200000 行か 64 MB を越えました）");
+  EXPECT_EQ(Var("first"), -1);
+  EXPECT_EQ(Var("a"), -1);
+  EXPECT_FALSE(m_engine.running);
+  EXPECT_TRUE(Run("big\nbig")) << m_errors;  // well within the limits
+  EXPECT_EQ(Var("a"), 2000);
+}
+
+// Line ends and byte-order marks: a lone CR ends a line like LF and CRLF; a
+// mark at the start is dropped, one further on is an error naming its line.
+TEST_F(ScenarioRunTest, LoneCrEndsALineAndAMarkInsideTheTextIsAnError) {
+  EXPECT_FALSE(Run("setvar a 1\rsetvar b 2\r\nsetvar c 3\rfoo"));
+  EXPECT_EQ(m_errors, "[Line 4] 未知のシナリオコマンド: foo");
+  EXPECT_EQ(Var("a"), 1);
+  EXPECT_EQ(Var("b"), 2);
+  EXPECT_EQ(Var("c"), 3);
+  EXPECT_TRUE(Run("\xEF\xBB\xBF" "setvar a 5")) << m_errors;
+  EXPECT_EQ(Var("a"), 5);
+  m_engine.scriptPath = "scenario/x.txt";
+  EXPECT_FALSE(Run("setvar a 6\r\xEF\xBB\xBF" "setvar b 7\n"));
+  EXPECT_EQ(m_errors, "[行 2] 行の中に BOM（EF BB BF）があります。ファイルの頭のほかには書けません: scenario/x.txt");
+  EXPECT_EQ(Var("a"), 6);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "runtime/core/localization.h"
 #include "runtime/dialogs/version_dialog_command.h"
 #include "runtime/input/input_manager.h"
+#include "runtime/scenario/scenario_engine.h"
+#include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -116,9 +118,17 @@ bool ClearAutoPath(ApiCall& c) {
   return c.Ok("Auto paths cleared");
 }
 
+// A running scenario follows the new folder: its texts are swapped in at its
+// next command, the text on screen and the backlog at once.
 bool SetOverlay(ApiCall& c) {
+  const std::string old_folder = GetOverlayDir();
   SetOverlayFolder(c.Text(0));
-  return c.Ok("SetOverlay: " + GetOverlayDir());
+  const std::string new_folder = GetOverlayDir();
+  ScenarioScriptEngine* scenario = c.engine.scenarioEngine;
+  if (new_folder != old_folder && scenario != nullptr && scenario->running && !scenario->scriptPath.empty()) {
+    scenario->OnLanguageChanged(old_folder, new_folder);
+  }
+  return c.Ok("SetOverlay: " + new_folder);
 }
 
 bool IsExistentStorage(ApiCall& c) {

@@ -9,6 +9,7 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/effects/fx_items.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
@@ -233,6 +234,11 @@ void ScreenVisualStateHost::ReleaseTexture(std::int32_t id) { ReleaseHostTexture
 ScreenVisualStateHost& GetScreenVisualStateHost() {
   static ScreenVisualStateHost host;
   return host;
+}
+
+bool ScreenVisualStateHost::IsSavableFxItem(const std::string& name) {
+  const FxItem* item = FxItemFind(name);
+  return item != nullptr && !item->inOpenBatch;
 }
 
 }  // namespace torvex

@@ -49,6 +49,7 @@ class ScreenVisualStateHost final : public VisualStateHost {
   void RenderMessageWindowImage() override;
   void RefreshMessageFace() override;
   void ReleaseTexture(std::int32_t id) override;
+  bool IsSavableFxItem(const std::string& name) override;
 };
 
 /// The process-wide instance that start-up installs.
