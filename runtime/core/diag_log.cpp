@@ -131,6 +131,8 @@ bool DiagLog::SetEnabled(bool enabled) {
   LogFile& log = GetLogFile();
   std::lock_guard<std::mutex> lock(log.mutex);
   const bool previous = g_enabled.exchange(enabled, std::memory_order_acq_rel);
+  // The terminal shows the debug output exactly while diagnostics are on.
+  SetDebugOutputToTerminal(enabled);
   if (!enabled && log.file != nullptr) {
     const std::string line = TimeStamp() + "[DiagLog] Disabled (Release mode)\n";
     std::fwrite(line.data(), 1, line.size(), log.file);

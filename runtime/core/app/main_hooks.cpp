@@ -266,7 +266,7 @@ void StartTestSteps() {
     if (*previous) {
       (*previous)(text);
     } else {
-      std::fwrite(text.data(), 1, text.size(), stderr);
+      WriteDebugToTerminal(text);
     }
   });
   auto frame = [runner](const FrameTime&) { runner->OnFrame(); };
