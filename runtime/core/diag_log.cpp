@@ -84,8 +84,8 @@ void CloseLocked(LogFile* log) {
 void DiagLog::Write(std::string_view line) {
   std::string text(line);
   if (text.empty() || text.back() != '\n') text.push_back('\n');
+  ApplyRunModeEnvironment();  // first: it decides whether the terminal shows the line
   DebugOut(text);
-  ApplyRunModeEnvironment();
   if (!g_enabled.load(std::memory_order_acquire)) return;
   LogFile& log = GetLogFile();
   std::lock_guard<std::mutex> lock(log.mutex);

@@ -19,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -224,7 +226,10 @@ class XInputDriver {
     while ((end = m_pending.find('\n')) != std::string::npos) {
       const std::string request = m_pending.substr(0, end);
       m_pending.erase(0, end + 1);
+      const auto start = std::chrono::steady_clock::now();
       if (!Carry(request)) m_failures.push_back(request);
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      m_slowest = std::max(m_slowest, static_cast<int>(ms.count()));
       const char done = 1;
       [[maybe_unused]] ssize_t w = ::write(m_answers[1], &done, 1);
       ++m_carried;
@@ -234,6 +239,7 @@ class XInputDriver {
   const std::string& window() const { return m_window; }
   const std::string& geometry() const { return m_geometry; }
   int carried() const { return m_carried; }
+  int slowest_ms() const { return m_slowest; }
   const std::vector<std::string>& failures() const { return m_failures; }
 
  private:
@@ -266,7 +272,8 @@ class XInputDriver {
       at = space + 1;
     }
     if (words.empty()) return false;
-    const std::vector<std::string> move = {"xdotool", "mousemove", "--window", m_window, "--sync"};
+    // The server takes the move before the button that follows it.
+    const std::vector<std::string> move = {"xdotool", "mousemove", "--window", m_window};
     auto with = [&](std::vector<std::string> head, std::initializer_list<std::string> tail) {
       head.insert(head.end(), tail);
       return head;
@@ -292,7 +299,7 @@ class XInputDriver {
   bool m_window_manager;
   int m_requests[2] = {-1, -1}, m_answers[2] = {-1, -1};
   std::string m_pending, m_window, m_geometry;
-  int m_carried = 0;
+  int m_carried = 0, m_slowest = 0;
   std::vector<std::string> m_failures;
 };
 
@@ -336,7 +343,12 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   run.seconds = 400;  // each request starts an xdotool process, slow on a busy machine
   run.fds = driver.ProgramFds();
   run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  const auto start = std::chrono::steady_clock::now();
   const int code = e2e::RunProgram(run);
+  std::printf("%s: %d requests, the slowest %d ms, %lld s in all\n", play.name, driver.carried(),
+              driver.slowest_ms(),
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()));
   ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty()) << driver.failures().front();
   EXPECT_GT(driver.carried(), 40);

@@ -28,6 +28,16 @@ class Pump : public ::testing::Test {
   void TearDown() override { ClearQuit(); }
 };
 
+InputEvent Input(InputKind kind, MouseButton button, int x, int y, int key = 0) {
+  InputEvent event;
+  event.kind = kind;
+  event.button = button;
+  event.x = x;
+  event.y = y;
+  event.key = key;
+  return event;
+}
+
 using Clock = std::chrono::steady_clock;
 long ElapsedMs(Clock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -83,16 +93,8 @@ TEST_F(Pump, HeldInputCanBePeekedAndTaken) {
   }
   {
     InputHoldScope hold;
-    InputEvent click;
-    click.kind = InputKind::kMouseDown;
-    click.button = MouseButton::kLeft;
-    click.x = 40;
-    click.y = 30;
-    ASSERT_TRUE(InjectInputEvent(click));
-    InputEvent key;
-    key.kind = InputKind::kKeyDown;
-    key.key = 0x0D;
-    ASSERT_TRUE(InjectInputEvent(key));
+    ASSERT_TRUE(InjectInputEvent(Input(InputKind::kMouseDown, MouseButton::kLeft, 40, 30)));
+    ASSERT_TRUE(InjectInputEvent(Input(InputKind::kKeyDown, MouseButton::kNone, 0, 0, 0x0D)));
     EXPECT_EQ(WaitEventOrMessage(nullptr, 1000), WaitResult::kMessageArrived);
     PumpPendingMessages();
     EXPECT_EQ(HeldInputCount(), 2u);
@@ -137,17 +139,9 @@ TEST_F(Pump, DrawingWindowInputReachesTheOwnerAndTheBandTakesNoRows) {
   window->GetClientSize(&width, &height);
   EXPECT_EQ(width * 10000 + height, 320 * 10000 + 240);
   for (InputKind kind : {InputKind::kMouseDown, InputKind::kMouseUp}) {
-    InputEvent click;
-    click.kind = kind;
-    click.button = MouseButton::kRight;
-    click.x = 300;
-    click.y = 200;
-    ASSERT_TRUE(InjectInputEvent(click));
+    ASSERT_TRUE(InjectInputEvent(Input(kind, MouseButton::kRight, 300, 200)));
   }
-  InputEvent key;
-  key.kind = InputKind::kKeyDown;
-  key.key = 0x0D;
-  ASSERT_TRUE(InjectInputEvent(key));
+  ASSERT_TRUE(InjectInputEvent(Input(InputKind::kKeyDown, MouseButton::kNone, 0, 0, 0x0D)));
   for (int i = 0; i < 50 && (buttons.size() < 2 || keys.empty()); ++i) WaitEventOrMessage(nullptr, 20);
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons[0], (std::array<int, 4>{300, 200, 2, 1}));
