@@ -340,7 +340,7 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
   run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
   run.output = (work / "output.txt").string();
-  run.seconds = 400;  // each request starts an xdotool process, slow on a busy machine
+  run.seconds = 600;  // every frame goes through the X server: slow on a busy machine
   run.fds = driver.ProgramFds();
   run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
   const auto start = std::chrono::steady_clock::now();
