@@ -118,7 +118,9 @@ void DiscardHeldInput();
 double ProcessUptimeSeconds();
 
 /// Test seam: queues an input event for the first live window as if the
-/// window system had sent it (goes through the hold like real input).
+/// window system had sent it: pointer input to the window's drawing child,
+/// keys to the window itself. It enters where real input enters and takes
+/// the same way (routing to the window, the hold).
 bool InjectInputEvent(const InputEvent& event);
 
 }  // namespace torvex
