@@ -121,8 +121,7 @@ class PlatformWindow {
 
   /// Replaces the menu bar's menus (top-level entries must have children).
   virtual void SetMenuBar(const std::vector<MenuItemSpec>& menus) = 0;
-  /// Shows or hides the menu bar band, which lies over the top of the client
-  /// area: the client size and the picture stay as they are.
+  /// Shows or hides the menu bar band over the client area (its size stays).
   virtual void SetMenuBarVisible(bool visible) = 0;
   virtual bool IsMenuBarVisible() const = 0;
   virtual int MenuBarHeight() const = 0;
