@@ -123,6 +123,8 @@ TEST_F(Pump, DrawingWindowInputReachesTheOwnerAndTheBandTakesNoRows) {
     keys.push_back(key);
     return true;
   };
+  std::vector<std::array<int, 3>> wheels;
+  callbacks.mouse_wheel = [&](int x, int y, int delta) { wheels.push_back({x, y, delta}); };
   auto window = CreatePlatformWindow(WindowCreateInfo{"routed", 320, 240, true, false, ""}, callbacks);
   ASSERT_NE(window, nullptr);
   MenuItemSpec file;
@@ -142,11 +144,17 @@ TEST_F(Pump, DrawingWindowInputReachesTheOwnerAndTheBandTakesNoRows) {
     ASSERT_TRUE(InjectInputEvent(Input(kind, MouseButton::kRight, 300, 200)));
   }
   ASSERT_TRUE(InjectInputEvent(Input(InputKind::kKeyDown, MouseButton::kNone, 0, 0, 0x0D)));
-  for (int i = 0; i < 50 && (buttons.size() < 2 || keys.empty()); ++i) WaitEventOrMessage(nullptr, 20);
+  InputEvent wheel = Input(InputKind::kWheel, MouseButton::kNone, 10, 5);
+  wheel.wheel_delta = -240;
+  ASSERT_TRUE(InjectInputEvent(wheel));
+  for (int i = 0; i < 50 && (buttons.size() < 2 || keys.empty() || wheels.empty()); ++i) {
+    WaitEventOrMessage(nullptr, 20);
+  }
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons[0], (std::array<int, 4>{300, 200, 2, 1}));
   EXPECT_EQ(buttons[1], (std::array<int, 4>{300, 200, 2, 0}));
   EXPECT_EQ(keys, std::vector<int>{0x0D});
+  EXPECT_EQ(wheels, (std::vector<std::array<int, 3>>{{10, 5, -240}}));
   window->SetMenuBarVisible(false);
   window->GetClientSize(&width, &height);
   EXPECT_EQ(width * 10000 + height, 320 * 10000 + 240);
