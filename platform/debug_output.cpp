@@ -1,6 +1,8 @@
-// The debug output: one replaceable sink, stderr by default.
+// The debug output: one replaceable sink; the built-in one writes to stderr
+// while the terminal is switched on.
 #include "platform/debug_output.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -23,10 +25,7 @@ SinkSlot& GetSinkSlot() {
   return *slot;
 }
 
-void WriteToStderr(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
+std::atomic<bool> g_terminal{false};
 
 // UTF-16 -> UTF-8 that never fails: a lone surrogate becomes U+FFFD.
 std::string WideToUtf8Lossy(std::u16string_view text) {
@@ -70,9 +69,19 @@ void DebugOut(std::string_view text) {
   if (sink) {
     (*sink)(text);
   } else {
-    WriteToStderr(text);
+    WriteDebugToTerminal(text);
   }
 }
+
+void WriteDebugToTerminal(std::string_view text) {
+  if (!g_terminal.load(std::memory_order_acquire)) return;
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool SetDebugOutputToTerminal(bool on) { return g_terminal.exchange(on, std::memory_order_acq_rel); }
+
+bool IsDebugOutputToTerminal() { return g_terminal.load(std::memory_order_acquire); }
 
 void DebugOutA(const char* text) {
   if (text != nullptr) DebugOut(text);

@@ -1,5 +1,7 @@
-// The debug output (stands in for OutputDebugString): stderr, through one
-// sink that tests can replace to capture lines.
+// The debug output (stands in for OutputDebugString): a channel nobody sees
+// unless asked. By default it reaches stderr only while the terminal is
+// switched on (diagnostics or a development run); tests replace the sink
+// to capture lines.
 #pragma once
 
 #include <functional>
@@ -16,9 +18,16 @@ void DebugOut(std::string_view text);
 /// line break.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-/// Replaces the sink; an empty function restores stderr. Returns the old one.
+/// Replaces the sink; an empty function restores the built-in one. Returns
+/// the old one.
 using DebugSink = std::function<void(std::string_view)>;
 DebugSink SetDebugSink(DebugSink sink);
+/// The built-in sink: stderr while the terminal is on, else nothing.
+void WriteDebugToTerminal(std::string_view text);
+/// Lets the built-in sink write to stderr (off at start); answers the
+/// previous state.
+bool SetDebugOutputToTerminal(bool on);
+bool IsDebugOutputToTerminal();
 
 /// Captures everything written to the debug output while alive (tests).
 class DebugCapture final {

@@ -117,8 +117,8 @@ void DiscardHeldInput();
 /// negative when unknown.
 double ProcessUptimeSeconds();
 
-/// Test seam: queues an input event for the first live window as if the
-/// window system had sent it (goes through the hold like real input).
+/// Test seam: posts an input event where the window system sends it (pointer:
+/// the first live window's drawing child, keys: that window); same way after.
 bool InjectInputEvent(const InputEvent& event);
 
 }  // namespace torvex

@@ -1,10 +1,20 @@
 // Message pump over Qt: one application object, an application-wide event
 // filter that counts delivered events (so a wait knows a message arrived)
 // and holds input for our windows while a wait wants to look at it.
+//
+// That filter is the one point where input enters the engine. The window
+// system sends pointer input to the native window under the pointer, which
+// for an engine window is mostly its drawing child; the filter moves such
+// input over to the top-level window in its coordinates, so everything
+// after it sees one window. Injected test input is posted where the window
+// system would send it and takes the same way.
 #include "platform/pump.h"
+
+#include "platform/debug_output.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,10 +28,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -34,6 +46,9 @@ namespace {
 // Dynamic property that window_qt.cpp sets on the QWindow of every engine
 // window whose input may be held.
 constexpr const char* kHoldProperty = "torvex_hold_input";
+// Dynamic property of a child window whose input belongs to its top-level
+// engine window (the drawing surface).
+constexpr const char* kRouteProperty = "torvex_route_input";
 
 struct HeldInput {
   InputEvent info;
@@ -230,6 +245,93 @@ bool ToInputEvent(QObject* obj, QEvent* ev, InputEvent* out) {
   }
 }
 
+// The engine window a routed child belongs to, and the child's offset in it.
+QWindow* RoutedTop(QWindow* child, QPoint* offset) {
+  QPoint at;
+  for (QWindow* w = child; w != nullptr; w = w->parent()) {
+    if (w->property(kHoldProperty).toBool()) {
+      if (offset != nullptr) *offset = at;
+      return w;
+    }
+    at += w->position();
+  }
+  return nullptr;
+}
+
+// The routed child of an engine window (its drawing surface), or null.
+QWindow* RoutedChildOf(QWindow* top) {
+  for (QWindow* window : QGuiApplication::allWindows()) {
+    if (window != top && window->property(kRouteProperty).toBool() && RoutedTop(window, nullptr) == top) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+bool IsPointerOrKey(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Enter:
+    case QEvent::Leave:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Sends a routed child's input event to its top-level window as the same
+// event in the top-level's coordinates.
+void RouteToTop(QWindow* child, QEvent* ev) {
+  QPoint offset;
+  QWindow* top = RoutedTop(child, &offset);
+  if (top == nullptr) return;
+  switch (ev->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(ev);
+      QMouseEvent routed(ev->type(), me->position() + QPointF(offset), me->globalPosition(), me->button(),
+                         me->buttons(), me->modifiers(), me->pointingDevice());
+      routed.setTimestamp(me->timestamp());
+      QCoreApplication::sendEvent(top, &routed);
+      return;
+    }
+    case QEvent::Wheel: {
+      auto* we = static_cast<QWheelEvent*>(ev);
+      QWheelEvent routed(we->position() + QPointF(offset), we->globalPosition(), we->pixelDelta(), we->angleDelta(),
+                         we->buttons(), we->modifiers(), we->phase(), we->inverted(), we->source(),
+                         we->pointingDevice());
+      routed.setTimestamp(we->timestamp());
+      QCoreApplication::sendEvent(top, &routed);
+      return;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      std::unique_ptr<QEvent> routed(ev->clone());
+      QCoreApplication::sendEvent(top, routed.get());
+      return;
+    }
+    case QEvent::Leave: {
+      // Into the band or another part of the same window is no leaving.
+      const QRect area(top->mapToGlobal(QPoint(0, 0)), top->size());
+      if (area.contains(QCursor::pos())) return;
+      QEvent routed(QEvent::Leave);
+      QCoreApplication::sendEvent(top, &routed);
+      return;
+    }
+    default:
+      return;  // Enter: the top-level window sees the moves that follow
+  }
+}
+
+
 class PumpObject final : public QObject {
  public:
   PumpObject() { m_wake.setSingleShot(true); m_wake.setTimerType(Qt::PreciseTimer); }
@@ -239,6 +341,10 @@ class PumpObject final : public QObject {
       return false;  // our own wake-ups and posted calls are counted elsewhere
     }
     ++g_delivered;
+    if (obj->isWindowType() && IsPointerOrKey(ev->type()) && obj->property(kRouteProperty).toBool()) {
+      RouteToTop(static_cast<QWindow*>(obj), ev);
+      return true;
+    }
     if (g_hold_depth > 0 && !g_replaying && IsHoldTarget(obj)) {
       InputEvent info;
       if (ToInputEvent(obj, ev, &info)) {
@@ -260,6 +366,32 @@ class PumpObject final : public QObject {
 
   QTimer m_wake;
 };
+
+// Qt's own warnings join the debug output instead of the terminal.
+void ForwardQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+  DebugOut("[Qt] " + message.toStdString() + "\n");
+}
+
+// The window system libraries want a private runtime folder. Without one,
+// a folder of this user's own under the temporary folder is used: made with
+// mode 0700 when missing, taken only when it is a real folder of ours that
+// nobody else may enter, else a fresh one is made.
+void EnsureRuntimeFolder() {
+  const char* current = std::getenv("XDG_RUNTIME_DIR");
+  if (current != nullptr && current[0] != '\0') return;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  const std::string own = base + "/torvex-runtime-" + std::to_string(::getuid());
+  ::mkdir(own.c_str(), 0700);
+  struct stat info {};
+  if (::lstat(own.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+      (info.st_mode & 0077) == 0) {
+    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+    return;
+  }
+  std::string fresh = base + "/torvex-runtime-XXXXXX";
+  if (::mkdtemp(fresh.data()) != nullptr) ::setenv("XDG_RUNTIME_DIR", fresh.c_str(), 1);
+}
 
 void RunEarlyPosts() {
   std::vector<std::function<void()>> posts;
@@ -290,6 +422,8 @@ bool InitPump(int* argc, char** argv, std::string* error) {
       if (error != nullptr) *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
       return false;
     }
+    EnsureRuntimeFolder();
+    qInstallMessageHandler(&ForwardQtMessage);
     g_app = new QApplication(g_argc, g_argv);
     g_owns_app = true;
     QApplication::setQuitOnLastWindowClosed(false);
@@ -512,6 +646,17 @@ bool InjectInputEvent(const InputEvent& event) {
   if (target == nullptr) return false;
   QPointF local = ClientToWindow(target, QPoint(event.x, event.y));
   QPointF global = target->mapToGlobal(local.toPoint());
+  // Pointer input goes where the window system sends it: the drawing
+  // window under the pointer (its coordinates are the client's); keys go to
+  // the top-level window, which holds the keyboard focus.
+  if (event.kind != InputKind::kKeyDown && event.kind != InputKind::kKeyUp) {
+    if (QWindow* surface = RoutedChildOf(target)) {
+      QPoint offset;
+      RoutedTop(surface, &offset);
+      local -= QPointF(offset);
+      target = surface;
+    }
+  }
   Qt::KeyboardModifiers mods = FromModifiers(event.modifiers);
   QEvent* ev = nullptr;
   switch (event.kind) {

@@ -54,8 +54,8 @@ struct WindowCallbacks {
   std::function<void(int id)> menu_command;
   /// A menu of the menu bar opened (true) or closed (false).
   std::function<void(bool open)> menu_loop;
-  /// The pointer moved over the window (client coordinates, may be negative
-  /// over the menu bar) or left it (`inside` false).
+  /// The pointer moved over the client area (client coordinates; the menu
+  /// bar's band keeps its own moves) or left the window (`inside` false).
   std::function<void(int x, int y, bool inside)> mouse_moved;
   /// A mouse button went down or up over the client area (client
   /// coordinates; 1 left, 2 right, 3 middle).
@@ -121,7 +121,7 @@ class PlatformWindow {
 
   /// Replaces the menu bar's menus (top-level entries must have children).
   virtual void SetMenuBar(const std::vector<MenuItemSpec>& menus) = 0;
-  /// Shows or hides the menu bar band; the client area grows or shrinks.
+  /// Shows or hides the menu bar band over the client area (its size stays).
   virtual void SetMenuBarVisible(bool visible) = 0;
   virtual bool IsMenuBarVisible() const = 0;
   virtual int MenuBarHeight() const = 0;

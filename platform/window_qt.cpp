@@ -1,6 +1,9 @@
 // Windows over Qt Widgets: a QMainWindow whose central widget is the client
-// area, a QMenuBar built from MenuItemSpec lists, timers by id and the few
-// modal dialogs the engine core shows itself.
+// area (a native child window that the renderer presents into), a QMenuBar
+// built from MenuItemSpec lists that lies over the top of the client area
+// while it is shown, timers by id and the few modal dialogs the engine core
+// shows itself. Input that the window system sends to the client's native
+// window is routed to the top-level window by the pump (pump_qt.cpp).
 #include "platform/window.h"
 
 #include "platform/debug_output.h"
@@ -132,6 +135,7 @@ class QtMainWidget final : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* ev) override;
   void changeEvent(QEvent* ev) override;
+  void resizeEvent(QResizeEvent* ev) override;
   void moveEvent(QMoveEvent* ev) override;
   void keyPressEvent(QKeyEvent* ev) override;
   bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -152,15 +156,30 @@ class QtWindow final : public PlatformWindow {
     m_widget->setCentralWidget(m_client);
     m_widget->setWindowTitle(ToQ(info.title));
     if (!info.icon_path.empty()) SetIconPath(info.icon_path);
-    m_widget->menuBar()->setNativeMenuBar(false);
-    m_widget->menuBar()->hide();
+    // The band lies over the client area instead of taking rows from it, so
+    // showing it moves and scales nothing. It is a native window made after
+    // the client's, which keeps it above the presented picture.
+    m_bar = new QMenuBar(m_widget);
+    m_bar->setNativeMenuBar(false);
+    m_bar->setAttribute(Qt::WA_NativeWindow);
+    m_bar->hide();
     m_client->resize(info.client_width, info.client_height);
     m_widget->resize(info.client_width, info.client_height);
     m_widget->winId();  // creates the platform window so input can be held
+    m_client->setAttribute(Qt::WA_NativeWindow);
+    m_client->winId();  // the drawing surface: a child window of its own
+    m_bar->winId();
+    m_bar->raise();
     if (QWindow* window = m_widget->windowHandle()) {
       window->setProperty("torvex_hold_input", true);
       window->installEventFilter(m_widget);
     }
+    if (QWindow* surface = m_client->windowHandle()) {
+      // Pointer input of the drawing window belongs to the top-level window.
+      surface->setProperty("torvex_route_input", true);
+      surface->installEventFilter(m_widget);
+    }
+    PlaceBar();
     SetTopMost(info.top_most);
     RegisterWindow(Handle());
     if (info.visible) Show();
@@ -214,11 +233,10 @@ class QtWindow final : public PlatformWindow {
   }
 
   void SetClientSize(int width, int height) override {
-    int menu = !m_widget->menuBar()->isHidden() ? m_widget->menuBar()->sizeHint().height() : 0;
     if (m_resizable) {
-      m_widget->resize(width, height + menu);
+      m_widget->resize(width, height);
     } else {
-      m_widget->setFixedSize(width, height + menu);
+      m_widget->setFixedSize(width, height);
     }
     SettleLayout();
   }
@@ -266,7 +284,7 @@ class QtWindow final : public PlatformWindow {
   }
 
   void SetMenuBar(const std::vector<MenuItemSpec>& menus) override {
-    QMenuBar* bar = m_widget->menuBar();
+    QMenuBar* bar = m_bar;
     bar->clear();
     for (const MenuItemSpec& spec : menus) {
       QMenu* menu = bar->addMenu(ToQ(spec.text));
@@ -281,12 +299,13 @@ class QtWindow final : public PlatformWindow {
     }
   }
   void SetMenuBarVisible(bool visible) override {
-    if (visible == !m_widget->menuBar()->isHidden()) return;
-    m_widget->menuBar()->setVisible(visible);
-    SettleLayout();
+    if (visible == !m_bar->isHidden()) return;
+    if (visible) PlaceBar();
+    m_bar->setVisible(visible);
+    if (visible) m_bar->raise();
   }
-  bool IsMenuBarVisible() const override { return !m_widget->menuBar()->isHidden(); }
-  int MenuBarHeight() const override { return m_widget->menuBar()->sizeHint().height(); }
+  bool IsMenuBarVisible() const override { return !m_bar->isHidden(); }
+  int MenuBarHeight() const override { return m_bar->sizeHint().height(); }
   void SetSystemMenuEntries(const std::vector<MenuItemSpec>& entries) override { m_system_entries = entries; }
   void ShowSystemMenu(int screen_x, int screen_y) override {
     if (m_system_entries.empty()) return;
@@ -410,6 +429,8 @@ class QtWindow final : public PlatformWindow {
     if (ev->modifiers() & Qt::AltModifier) mods |= 4;
     return m_callbacks.key_pressed(vk, mods);
   }
+  // The band spans the top of the client area.
+  void PlaceBar() { m_bar->setGeometry(0, 0, m_widget->width(), m_bar->sizeHint().height()); }
   void OnSystemMenuKey() {
     QPoint p = m_widget->mapToGlobal(QPoint(0, 0));
     ShowSystemMenu(p.x(), p.y());
@@ -458,6 +479,7 @@ class QtWindow final : public PlatformWindow {
   WindowCallbacks m_callbacks;
   QtMainWidget* m_widget = nullptr;
   ClientWidget* m_client = nullptr;
+  QMenuBar* m_bar = nullptr;
   bool m_resizable = true;
   std::map<int, QTimer*> m_timers;
   std::vector<MenuItemSpec> m_system_entries;
@@ -494,6 +516,11 @@ void QtMainWidget::moveEvent(QMoveEvent* ev) {
   m_owner->OnMoved();
 }
 
+void QtMainWidget::resizeEvent(QResizeEvent* ev) {
+  QMainWindow::resizeEvent(ev);
+  m_owner->PlaceBar();
+}
+
 void QtMainWidget::keyPressEvent(QKeyEvent* ev) {
   // Alt+Space opens the window menu, as on Windows.
   if (ev->key() == Qt::Key_Space && ev->modifiers() == Qt::AltModifier) {
@@ -505,6 +532,8 @@ void QtMainWidget::keyPressEvent(QKeyEvent* ev) {
 }
 
 bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
+  // The drawing window is what the renderer shows: its expose asks for a frame.
+  if (obj != windowHandle() && ev->type() == QEvent::Expose) m_owner->OnExpose();
   if (obj == windowHandle()) {
     switch (ev->type()) {
       case QEvent::MouseMove:

@@ -84,8 +84,8 @@ void CloseLocked(LogFile* log) {
 void DiagLog::Write(std::string_view line) {
   std::string text(line);
   if (text.empty() || text.back() != '\n') text.push_back('\n');
+  ApplyRunModeEnvironment();  // first: it decides whether the terminal shows the line
   DebugOut(text);
-  ApplyRunModeEnvironment();
   if (!g_enabled.load(std::memory_order_acquire)) return;
   LogFile& log = GetLogFile();
   std::lock_guard<std::mutex> lock(log.mutex);
@@ -131,6 +131,8 @@ bool DiagLog::SetEnabled(bool enabled) {
   LogFile& log = GetLogFile();
   std::lock_guard<std::mutex> lock(log.mutex);
   const bool previous = g_enabled.exchange(enabled, std::memory_order_acq_rel);
+  // The terminal shows the debug output exactly while diagnostics are on.
+  SetDebugOutputToTerminal(enabled);
   if (!enabled && log.file != nullptr) {
     const std::string line = TimeStamp() + "[DiagLog] Disabled (Release mode)\n";
     std::fwrite(line.data(), 1, line.size(), log.file);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -127,14 +128,32 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       return false;
     };
     auto number = [&](int min, int max, int* value) { return ParseInt(NextWord(&rest), min, max, value); };
-    if (word == "click" || word == "right-click") {
-      step.kind = word == "click" ? TestStepKind::kClick : TestStepKind::kRightClick;
+    if (word == "click" || word == "right-click" || word == "move") {
+      step.kind = word == "click" ? TestStepKind::kClick
+                  : word == "move" ? TestStepKind::kMove
+                                   : TestStepKind::kRightClick;
       if (!number(0, kDesignWidth - 1, &step.x) || !number(0, kDesignHeight - 1, &step.y)) {
-        return bad("a click needs X 0..1279 and Y 0..719");
+        return bad("a click or a move needs X 0..1279 and Y 0..719");
       }
     } else if (word == "key") {
       step.kind = TestStepKind::kKey;
-      step.value = TestKeyCode(NextWord(&rest));
+      std::string_view name = NextWord(&rest);
+      for (;;) {
+        const std::size_t plus = name.find('+');
+        if (plus == std::string_view::npos || plus + 1 == name.size()) break;
+        const std::string held = AsciiToLower(std::string(name.substr(0, plus)));
+        if (held == "alt") {
+          step.modifiers |= kModAlt;
+        } else if (held == "ctrl" || held == "control") {
+          step.modifiers |= kModControl;
+        } else if (held == "shift") {
+          step.modifiers |= kModShift;
+        } else {
+          return bad("unknown modifier (Alt, Ctrl, Shift)");
+        }
+        name.remove_prefix(plus + 1);
+      }
+      step.value = TestKeyCode(name);
       if (step.value == 0) return bad("unknown key name");
     } else if (word == "wheel") {
       step.kind = TestStepKind::kWheel;
@@ -220,10 +239,35 @@ void TestStepRunner::Fail(const TestStep& step, const std::string& why) {
   if (m_services.quit) m_services.quit(3);
 }
 
-void TestStepRunner::Press(int key) {
+void TestStepRunner::Drive(const std::string& request) {
+  if (m_failed) return;
+  if (!m_services.drive(request)) {
+    Fail(m_steps[m_next], "実入力の送り手に頼めません: " + request);
+    return;
+  }
+  ++m_driving;
+}
+
+bool TestStepRunner::WaitDriven(const TestStep& step) {
+  if (m_services.driven) m_driving -= m_services.driven();
+  if (m_driving <= 0) {
+    m_driving = 0;
+    m_frames_waited = 0;
+    return true;
+  }
+  if (++m_frames_waited >= kLogWaitFrames) Fail(step, "実入力の送り手が答えません");
+  return false;
+}
+
+void TestStepRunner::Press(int key, std::uint32_t modifiers) {
+  if (m_services.drive) {
+    Drive("key " + std::to_string(key) + " " + std::to_string(modifiers));
+    return;
+  }
   InputEvent down;
   down.kind = InputKind::kKeyDown;
   down.key = key;
+  down.modifiers = modifiers;
   InputEvent up = down;
   up.kind = InputKind::kKeyUp;
   m_services.inject(down);
@@ -237,6 +281,15 @@ void TestStepRunner::ClickAt(const TestStep& step, bool right) {
   down.kind = InputKind::kMouseDown;
   down.button = right ? MouseButton::kRight : MouseButton::kLeft;
   DesignToClientPoint(width, height, step.x, step.y, &down.x, &down.y);
+  if (m_services.drive) {
+    const std::string at = std::to_string(down.x) + " " + std::to_string(down.y);
+    if (step.kind == TestStepKind::kMove) {
+      Drive("move " + at);
+    } else {
+      Drive("click " + at + (right ? " 3" : " 1"));
+    }
+    return;
+  }
   InputEvent up = down;
   up.kind = InputKind::kMouseUp;
   m_services.inject(down);
@@ -299,14 +352,24 @@ bool TestStepRunner::FrameAfter(const TestStep& step) {
 void TestStepRunner::OnFrame() {
   // Instant steps run together; a wait or a capture ends the frame's turn.
   while (!m_failed && m_next < m_steps.size()) {
+    // Real input: the next step waits until the driver has sent the last.
+    if (m_driving > 0 && !WaitDriven(m_steps[m_next - 1])) return;
+    if (m_failed) return;
     const TestStep& step = m_steps[m_next];
     switch (step.kind) {
       case TestStepKind::kClick:
       case TestStepKind::kRightClick:
         ClickAt(step, step.kind == TestStepKind::kRightClick);
         break;
+      case TestStepKind::kMove:
+        if (!m_services.drive) {
+          Fail(step, "move は実入力でだけ使えます");
+          return;
+        }
+        ClickAt(step, false);
+        break;
       case TestStepKind::kKey:
-        Press(step.value);
+        Press(step.value, step.modifiers);
         break;
       case TestStepKind::kWheel: {
         InputEvent wheel;
@@ -315,7 +378,11 @@ void TestStepRunner::OnFrame() {
         int width = 0, height = 0;
         if (m_services.client_size) m_services.client_size(&width, &height);
         DesignToClientPoint(width, height, kDesignWidth / 2, kDesignHeight / 2, &wheel.x, &wheel.y);
-        m_services.inject(wheel);
+        if (m_services.drive) {
+          Drive("wheel " + std::to_string(wheel.x) + " " + std::to_string(wheel.y) + " " + std::to_string(step.value));
+        } else {
+          m_services.inject(wheel);
+        }
         break;
       }
       case TestStepKind::kChoose:
@@ -375,6 +442,28 @@ std::unique_ptr<TestStepRunner> StartTestStepsFromEnvironment(TestStepServices s
     if (services.log) services.log("[TestSteps] 手順を読めません: " + *path + ": " + error);
     if (services.quit) services.quit(3);
     return nullptr;
+  }
+  if (const std::optional<std::string> driver = GetDeveloperEnv("TORVEX_TEST_INPUT_DRIVER")) {
+    int request_fd = -1, answer_fd = -1;
+    const std::size_t comma = driver->find(',');
+    if (comma == std::string::npos || !ParseInt(std::string_view(*driver).substr(0, comma), 3, 1023, &request_fd) ||
+        !ParseInt(std::string_view(*driver).substr(comma + 1), 3, 1023, &answer_fd) ||
+        ::fcntl(request_fd, F_GETFD) < 0 || ::fcntl(answer_fd, F_GETFD) < 0) {
+      if (services.log) services.log("[TestSteps] 実入力の送り手を使えません: " + *driver);
+      if (services.quit) services.quit(3);
+      return nullptr;
+    }
+    ::fcntl(answer_fd, F_SETFL, ::fcntl(answer_fd, F_GETFL) | O_NONBLOCK);
+    services.drive = [request_fd](const std::string& request) {
+      const std::string line = request + "\n";
+      return ::write(request_fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    };
+    services.driven = [answer_fd] {
+      char answers[64];
+      const ssize_t n = ::read(answer_fd, answers, sizeof answers);
+      return n > 0 ? static_cast<int>(n) : 0;
+    };
+    if (services.log) services.log("[TestSteps] 入力は外の送り手が窓へ送ります");
   }
   if (services.log) services.log("[TestSteps] 手順 " + std::to_string(steps.size()) + " 個: " + *path);
   return std::make_unique<TestStepRunner>(std::move(steps), std::move(services));

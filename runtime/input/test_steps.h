@@ -3,6 +3,11 @@
 // the window as if the player had sent them. Off unless a test run asks for
 // it (TORVEX_TEST_STEPS with TORVEX_TEST_NO_ACTIVATE=1, never in a
 // distribution build). Main thread only, except NoteLogLine.
+//
+// The input of the steps either enters through the pump's input seam
+// (synthetic), or, with TORVEX_TEST_INPUT_DRIVER, is asked of an outside
+// driver that sends it through the window system (real input): one request
+// line each on the driver's pipe, answered by one byte when done.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +22,15 @@ namespace torvex {
 struct InputEvent;
 
 enum class TestStepKind : std::uint8_t {
-  kClick, kRightClick, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure, kFrameAfter,
-  kQuit
+  kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
+  kFrameAfter, kQuit
 };
 
 struct TestStep {
   TestStepKind kind = TestStepKind::kWaitFrames;
   int x = 0, y = 0;   ///< design coordinates (1280x720) of clicks
   int value = 0;      ///< key code, wheel notches, choice number, frames
+  std::uint32_t modifiers = 0;  ///< kMod* bits held with a key
   int tolerance = 0;  ///< checkpoint: percent of pixels a comparison may miss
   std::string name;   ///< checkpoint or measurement name
   std::string text;   ///< log text to wait for
@@ -32,13 +38,15 @@ struct TestStep {
 };
 
 /// Parses the steps text, one step a line ('#' starts a comment):
-///   click X Y | right-click X Y | key NAME | wheel N | choose N |
+///   click X Y | right-click X Y | move X Y | key [Alt+|Ctrl+|Shift+]NAME |
+///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT | quit
 /// measure logs the CPU time, frame count and memory over the next FRAMES
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
 /// line to the next presented frame. Both log "[計測] NAME: ..." lines.
+/// move only moves the pointer, which real input alone can do.
 /// False with "line N: why" on the first bad line.
 bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error);
 
@@ -52,6 +60,13 @@ void DesignToClientPoint(int client_width, int client_height, int x, int y, int*
 
 struct TestStepServices {
   std::function<bool(const InputEvent&)> inject;
+  /// Real input: hands one request line to the outside driver ("click X Y
+  /// BUTTON", "move X Y", "wheel X Y NOTCHES", "key VK MODIFIERS"; client
+  /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
+  /// While set, inject is not used.
+  std::function<bool(const std::string& request)> drive;
+  /// Real input: how many requests the driver finished since the last call.
+  std::function<int()> driven;
   std::function<void(int* width, int* height)> client_size;
   /// Captures the shown frame under this checkpoint name.
   std::function<bool(const std::string& name)> capture;
@@ -76,8 +91,10 @@ class TestStepRunner final {
 
  private:
   void Fail(const TestStep& step, const std::string& why);
-  void Press(int key);
+  void Press(int key, std::uint32_t modifiers = 0);
   void ClickAt(const TestStep& step, bool right);
+  void Drive(const std::string& request);
+  bool WaitDriven(const TestStep& step);
   bool Measure(const TestStep& step);
   bool FrameAfter(const TestStep& step);
 
@@ -85,6 +102,7 @@ class TestStepRunner final {
   TestStepServices m_services;
   std::size_t m_next = 0;
   int m_frames_waited = 0;
+  int m_driving = 0;  // requests the outside driver has not finished
   // The running measurement or frame-after wait.
   bool m_started = false;
   double m_start_cpu_ms = 0;
@@ -97,7 +115,9 @@ class TestStepRunner final {
 
 /// Reads TORVEX_TEST_STEPS (the steps file) when test switches are on and
 /// starts a runner with these services; null when off or the file is bad
-/// (reported through services.log).
+/// (reported through services.log). TORVEX_TEST_INPUT_DRIVER="W,R" (two
+/// inherited pipe ends: requests written to W, answers read from R) sets
+/// drive and driven.
 std::unique_ptr<TestStepRunner> StartTestStepsFromEnvironment(TestStepServices services);
 
 }  // namespace torvex

@@ -73,6 +73,15 @@ TEST_F(DiagLogTest, StartupErrorsReachEveryOutput) {
   EXPECT_EQ(s_sink, "[Startup] failed\n");
 }
 
+// Diagnostics on or off decide whether the terminal shows the debug output.
+TEST_F(DiagLogTest, TerminalFollowsDiagnostics) {
+  EXPECT_FALSE(IsDebugOutputToTerminal());
+  DiagLog::SetEnabled(true);
+  EXPECT_TRUE(IsDebugOutputToTerminal());
+  DiagLog::SetEnabled(false);
+  EXPECT_FALSE(IsDebugOutputToTerminal());
+}
+
 TEST(PrintError, OnlyWhileConsoleErrorsAreOn) {
   testing::internal::CaptureStdout();
   PrintError("hidden");

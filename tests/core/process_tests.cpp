@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/debug_output.h"
 #include "platform/exe_resources.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -144,6 +145,11 @@ __attribute__((no_sanitize("undefined"))) void WriteThroughNull() {
 }
 
 [[noreturn]] void RunChildMode(const std::string& mode) {
+  // The debug output reaches the terminal only with diagnostics on; the
+  // modes that look at it whatever the run mode send it to stderr.
+  if (mode == "workkey" || mode.rfind("watchdog", 0) == 0) {
+    SetDebugSink([](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); });
+  }
   if (mode == "diaglog") {
     DiagLog::Write("[Test] first line");
     DiagLog::Writef("[Test] value %d", 42);
@@ -256,7 +262,7 @@ TEST_F(ProcessTest, RunModeSwitchWritesDiagnosticLogBesideExecutable) {
   const ChildResult without = RunChild(exe, "diaglog", {"TORVEX_RUNMODE=0"});
   ASSERT_EQ(without.exit_code, 0);
   EXPECT_FALSE(FileExists(JoinPath(other, "torvex_diag.log")));
-  EXPECT_TRUE(without.err.find("[Test] first line\n") != std::string::npos);
+  EXPECT_EQ(without.err, "") << "without diagnostics the terminal stays quiet";
 }
 
 TEST_F(ProcessTest, CrashLeavesCrashLogBesideExecutable) {

@@ -2,72 +2,39 @@
 // both endings and back to the title each time, on the offscreen platform with the
 // software Vulkan device: once on the loose game folder and once on the same
 // game built into a pack with enciphered scripts. The program plays the
-// steps of tests/data/e2e/sample_steps.txt and captures the frames they
-// name; each is compared, scaled down, with its golden image
+// steps of tests/data/e2e/sample_steps.txt as synthetic input and captures
+// the frames they name; each is compared, scaled down, with its golden image
 // (TORVEX_UPDATE_GOLDEN=1 rewrites them). What the game stored on disk is
 // checked afterwards.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "e2e/e2e_support.h"
+#include "text/golden_image.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/text.h"
 #include "runtime/input/test_steps.h"
-#include "runtime/render/render_core.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 #include "runtime/storage/script_envelope.h"
 #include "runtime/screens/gallery_services.h"
-#include "text/golden_image.h"
 #include "tools/envelope_writer.h"
 #include "tools/pack_writer.h"
-
-extern char** environ;
 
 namespace torvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kGoldenWidth = 320, kGoldenHeight = 180;
-constexpr int kRunSeconds = 150;
-
 const std::string kStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
-
-// The design area of a capture (the window may letterbox it), scaled down.
-ImageBgra ScaleDesignArea(const ImageBgra& frame) {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  DesignToClientPoint(frame.width, frame.height, 0, 0, &left, &top);
-  DesignToClientPoint(frame.width, frame.height, 1280, 720, &right, &bottom);
-  right = std::min(right, frame.width);
-  bottom = std::min(bottom, frame.height);
-  ImageBgra out;
-  out.width = kGoldenWidth;
-  out.height = kGoldenHeight;
-  out.stride = kGoldenWidth * 4;
-  out.pixels.assign(static_cast<std::size_t>(out.stride) * out.height, 255);
-  DownscaleSource source;
-  source.pixels = frame.pixels.data() + static_cast<std::size_t>(top) * frame.stride + static_cast<std::size_t>(left) * 4;
-  source.rowPitch = static_cast<std::uint32_t>(frame.stride);
-  DownscaleBox2x2(right - left, bottom - top, false, false, out.width, out.height, &out.pixels, 0, out.height, source);
-  return out;
-}
 
 // Share of the pixels in a design rectangle of a capture that differ from
 // the colour (0xRRGGBB) by more than 24 in a channel.
@@ -90,48 +57,6 @@ double ShareUnlike(const ImageBgra& frame, int x, int y, int w, int h, std::uint
 // Share of the pixels that differ from the slot menu's empty picture frame.
 double PictureShare(const ImageBgra& frame, int x, int y, int w, int h) {
   return ShareUnlike(frame, x, y, w, h, 0x182030);
-}
-
-// Runs the program with this environment added; its exit code, or -1 when
-// it had to be stopped.
-int RunProgram(const std::string& program, const std::vector<std::string>& extra_env, const std::string& output) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  for (const std::string& add : extra_env) {
-    const std::string key = add.substr(0, add.find('=') + 1);
-    std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
-    env.push_back(add);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string arg0 = program;
-  char* argv[] = {arg0.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string TailOf(const std::string& path, std::size_t bytes) {
-  std::string text;
-  ReadWholeFileText(path, &text);
-  return text.size() > bytes ? text.substr(text.size() - bytes) : text;
 }
 
 // The game folder as a player's install of the packed form: the program
@@ -163,30 +88,15 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
   ASSERT_TRUE(testing::WriteTestPack((out / "data0.taf").string(), options, entries));
 }
 
-// The program beside the game's data, linked rather than copied (it is large);
-// it finds its data through its own path.
-void PlaceProgram(const fs::path& folder) {
-  std::error_code error;
-  fs::create_hard_link(TORVEX_PROGRAM, folder / "torvex", error);
-  if (error) fs::copy_file(TORVEX_PROGRAM, folder / "torvex");
-}
-
 // Plays the game laid out in work/game with the steps, capturing into
 // work/captures, its home and run folders inside work; the exit code.
 int PlayGame(const fs::path& work, const fs::path& game, const std::string& steps) {
-  const std::string home = (work / "home").string();
-  return RunProgram((game / "torvex").string(),
-                    {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + steps,
-                     "TORVEX_TEST_CAPTURE_DIR=" + (work / "captures").string(), "TORVEX_RUNMODE=1", "HOME=" + home,
-                     "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
-                     "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()},
-                    (work / "output.txt").string());
-}
-
-// A fresh work folder: captures, home and a private run folder.
-void MakeWorkFolders(const fs::path& work) {
-  for (const char* folder : {"captures", "home", "run"}) fs::create_directories(work / folder);
-  fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.output = (work / "output.txt").string();
+  return e2e::RunProgram(run);
 }
 
 class SampleGameTest : public ::testing::TestWithParam<bool> {
@@ -202,12 +112,18 @@ class SampleGameTest : public ::testing::TestWithParam<bool> {
     } else {
       fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
     }
-    PlaceProgram(m_game);
+    e2e::PlaceProgram(m_game);
     m_captures = m_work / "captures";
-    MakeWorkFolders(m_work);
+    fs::create_directories(m_captures);
   }
 
-  int Play() { return PlayGame(m_work, m_game, kStepsFile); }
+  int Play() {
+    e2e::ProgramRun run;
+    run.program = (m_game / "torvex").string();
+    run.extra_env = e2e::TestRunEnvironment(m_work, kStepsFile, m_captures);
+    run.output = (m_work / "output.txt").string();
+    return e2e::RunProgram(run);
+  }
 
   std::string m_form;
   fs::path m_work, m_game, m_captures;
@@ -216,7 +132,7 @@ class SampleGameTest : public ::testing::TestWithParam<bool> {
 TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   const int code = Play();
   const std::string log = (m_game / "torvex_diag.log").string();
-  ASSERT_EQ(code, 0) << TailOf(log, 4000);
+  ASSERT_EQ(code, 0) << e2e::TailOf(log, 4000);
   if (GetParam()) {
     std::string text;
     ReadWholeFileText(log, &text);
@@ -224,23 +140,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   }
 
   // Every checkpoint of the steps, scaled down, against its golden image.
-  std::string steps_text;
-  ASSERT_TRUE(ReadWholeFileText(kStepsFile, &steps_text));
-  std::vector<TestStep> steps;
-  std::string error;
-  ASSERT_TRUE(ParseTestSteps(steps_text, &steps, &error)) << error;
-  int checkpoints = 0;
-  for (const TestStep& step : steps) {
-    if (step.kind != TestStepKind::kCheckpoint) continue;
-    ++checkpoints;
-    ImageBgra frame;
-    ASSERT_EQ(DecodeImageFile((m_captures / (step.name + ".png")).string(), &frame), ImageCodecStatus::kOk)
-        << step.name;
-    const double allowed = step.tolerance > 0 ? step.tolerance / 100.0 : 0.01;
-    EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
-                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + m_form, step.name, allowed))
-        << step.name;
-  }
+  const int checkpoints = e2e::ExpectCheckpointsMatch(kStepsFile, m_captures, m_form);
   EXPECT_GE(checkpoints, 10);
   // The load menu shows the quick save's picture (slot 10, the fourth row);
   // the empty first slot shows its dark frame with a short text only.
@@ -285,9 +185,9 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   fs::create_directories(game);
   fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
   fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  PlaceProgram(game);
-  MakeWorkFolders(work);
-  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0) << TailOf((game / "torvex_diag.log").string(), 4000);
+  e2e::PlaceProgram(game);
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
 
   // The scene above the message window: covered, uncovered, covered again.
   const auto capture = [&work](const std::string& name) {
@@ -301,7 +201,8 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   EXPECT_LT(ShareUnlike(saved, 0, 0, 1280, 480, 0x203040), 0.02);
   EXPECT_GT(ShareUnlike(gone, 0, 0, 1280, 480, 0x203040), 0.5);
   EXPECT_LT(ShareUnlike(loaded, 0, 0, 1280, 480, 0x203040), 0.02);
-  EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(loaded), data.string(), (work / "diff").string(), "cover-after-load", 0.01));
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(), "cover-after-load",
+                              0.01));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),

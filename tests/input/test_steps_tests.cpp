@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -52,7 +53,8 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"wait-log   ", "line 1: wait-log"},         {"checkpoint ../x", "line 1: a checkpoint name"},
       {"checkpoint a 101", "line 1: a tolerance"}, {"measure idle", "line 1: measure"},
       {"frame-after x", "line 1: frame-after"},    {"quit now", "line 1: unexpected text"},
-      {"jump 3", "line 1: unknown step"},
+      {"jump 3", "line 1: unknown step"},           {"move 5", "line 1: a click or a move"},
+      {"key Hyper+A", "line 1: unknown modifier"},  {"key Alt+", "line 1: unknown key"},
   };
   for (const auto& c : kCases) {
     std::vector<TestStep> steps;
@@ -61,6 +63,19 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
     EXPECT_TRUE(steps.empty());
   }
+}
+
+TEST(TestStepsParse, MovesAndKeysWithModifiers) {
+  std::vector<TestStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseTestSteps("move 640 4\nkey Alt+G\nkey ctrl+shift+F5\n", &steps, &error)) << error;
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].kind, TestStepKind::kMove);
+  EXPECT_EQ(steps[0].y, 4);
+  EXPECT_EQ(steps[1].value, 'G');
+  EXPECT_EQ(steps[1].modifiers, kModAlt);
+  EXPECT_EQ(steps[2].value, 0x74);
+  EXPECT_EQ(steps[2].modifiers, kModControl | kModShift);
 }
 
 TEST(TestStepsParse, KeyNamesAndLetterboxedPoints) {
@@ -165,6 +180,70 @@ TEST_F(TestStepRunnerTest, LogWaitsConsumeLinesInOrder) {
   ASSERT_EQ(m_events.size(), 4u);
   EXPECT_EQ(m_events[2].key, 'B');
   EXPECT_TRUE(runner.Finished());
+}
+
+// Real input: each input step becomes one request per press (client
+// coordinates), and the next step waits until the driver answered them all.
+TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
+  std::vector<TestStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseTestSteps("click 200 100\nmove 0 0\nchoose 1\nkey Alt+G\nright-click 2 2\nwheel -2\nquit\n",
+                             &steps, &error))
+      << error;
+  std::vector<std::string> requests;
+  int answers = 0;
+  TestStepServices services;
+  services.inject = [this](const InputEvent& e) {
+    m_events.push_back(e);
+    return true;
+  };
+  services.drive = [&](const std::string& request) {
+    requests.push_back(request);
+    return true;
+  };
+  services.driven = [&] { return std::exchange(answers, 0); };
+  services.client_size = [](int* w, int* h) {
+    *w = 640;
+    *h = 360;
+  };
+  services.quit = [this](int code) { m_quit = code; };
+  TestStepRunner runner(std::move(steps), std::move(services));
+  runner.OnFrame();
+  EXPECT_EQ(requests, std::vector<std::string>{"click 100 50 1"});
+  runner.OnFrame();  // not answered yet: nothing more
+  EXPECT_EQ(requests.size(), 1u);
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.back(), "move 0 0");
+  answers = 1;
+  runner.OnFrame();  // the choice: Down and Return, both asked at once
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[2], "key 40 0");
+  EXPECT_EQ(requests[3], "key 13 0");
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.size(), 4u) << "one of the two answers is still out";
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.back(), "key 71 4");
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.back(), "click 1 1 3");
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.back(), "wheel 320 180 -2");
+  EXPECT_EQ(m_quit, -1);
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(m_quit, 0);
+  EXPECT_TRUE(m_events.empty()) << "real input never injects";
+}
+
+TEST_F(TestStepRunnerTest, MoveNeedsRealInput) {
+  TestStepRunner runner = Make("move 1 1\nquit\n");
+  runner.OnFrame();
+  EXPECT_EQ(m_quit, 3);
+  EXPECT_TRUE(m_events.empty());
 }
 
 TEST_F(TestStepRunnerTest, TextWaitLastsUntilTheTextIsOut) {

@@ -26,6 +26,19 @@ TEST(DebugOutput, CaptureTakesEverythingUnchanged) {
   EXPECT_EQ(capture.Text(), "a\xEF\xBF\xBDz");
 }
 
+// Without a sink the terminal gets the debug output only while it is on.
+TEST(DebugOutput, TerminalOnlyWhenSwitchedOn) {
+  const bool before = SetDebugOutputToTerminal(false);
+  testing::internal::CaptureStderr();
+  DebugOut("quiet\n");
+  EXPECT_FALSE(SetDebugOutputToTerminal(true));
+  DebugOut("shown\n");
+  EXPECT_TRUE(SetDebugOutputToTerminal(false));
+  DebugOut("quiet again\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "shown\n");
+  SetDebugOutputToTerminal(before);
+}
+
 TEST(DebugOutput, PrintfCutsAt2048Bytes) {
   DebugCapture capture;
   const std::string long_text(5000, 'x');

@@ -106,6 +106,8 @@ bool ReportRefusedPacks(std::string* error) {
                      "ゲームを入れ直してください。\n";
   for (const PackRefusal& refusal : refusals) text += "\n" + refusal.path + ": " + refusal.reason;
   DiagLog::Write("[PackArchive] " + std::to_string(refusals.size()) + " pack(s) refused; start-up stops\n" + text);
+  // Like every other start-up failure, the reason reaches the terminal too.
+  std::fprintf(stderr, "torvex: %zu pack(s) refused; start-up stops\n%s\n", refusals.size(), text.c_str());
   ShowMessageBox(nullptr, "Torvex", text, MessageBoxIcon::kError);
   if (error != nullptr) *error = "refused packs";
   return false;
@@ -266,7 +268,7 @@ void StartTestSteps() {
     if (*previous) {
       (*previous)(text);
     } else {
-      std::fwrite(text.data(), 1, text.size(), stderr);
+      WriteDebugToTerminal(text);
     }
   });
   auto frame = [runner](const FrameTime&) { runner->OnFrame(); };

@@ -83,6 +83,23 @@ kill -TERM $pid
 wait $pid || fail "exit code $? on the second run"
 grep -q '前回の一覧 [1-9][0-9]* 件' "$log" || fail "the second start did not read the prefetch list"
 
+# A plain run, without diagnostics and without XDG_RUNTIME_DIR, prints
+# nothing while it plays (its window shown, then one period of the
+# two-second rebuild report); it ends cleanly on request.
+(unset TORVEX_RUNMODE XDG_RUNTIME_DIR; TMPDIR="$work" exec "$game/torvex") >"$work/plain.out" 2>&1 &
+pid=$!
+if command -v xdotool >/dev/null 2>&1; then
+  timeout 30 xdotool search --sync --onlyvisible --pid $pid >/dev/null || { kill $pid; fail "plain run: no window"; }
+else
+  sleep 2
+fi
+sleep 2.5
+kill -TERM $pid
+wait $pid || fail "exit code $? after a quit request (plain run)"
+[ -s "$work/plain.out" ] && fail "a plain run printed: $(head -c 600 "$work/plain.out")"
+# ... and made its own runtime folder, for this user only.
+[ "$(stat -c %a "$work/torvex-runtime-$(id -u)" 2>/dev/null)" = 700 ] || fail "no private runtime folder"
+
 # Waits up to 30 s for process $1 and stores its exit code in $code.
 wait_for() {
   i=0

@@ -3,6 +3,8 @@
 // nested pumps.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <chrono>
 #include <thread>
 
@@ -25,6 +27,16 @@ class Pump : public ::testing::Test {
   }
   void TearDown() override { ClearQuit(); }
 };
+
+InputEvent Input(InputKind kind, MouseButton button, int x, int y, int key = 0) {
+  InputEvent event;
+  event.kind = kind;
+  event.button = button;
+  event.x = x;
+  event.y = y;
+  event.key = key;
+  return event;
+}
 
 using Clock = std::chrono::steady_clock;
 long ElapsedMs(Clock::time_point start) {
@@ -81,16 +93,8 @@ TEST_F(Pump, HeldInputCanBePeekedAndTaken) {
   }
   {
     InputHoldScope hold;
-    InputEvent click;
-    click.kind = InputKind::kMouseDown;
-    click.button = MouseButton::kLeft;
-    click.x = 40;
-    click.y = 30;
-    ASSERT_TRUE(InjectInputEvent(click));
-    InputEvent key;
-    key.kind = InputKind::kKeyDown;
-    key.key = 0x0D;
-    ASSERT_TRUE(InjectInputEvent(key));
+    ASSERT_TRUE(InjectInputEvent(Input(InputKind::kMouseDown, MouseButton::kLeft, 40, 30)));
+    ASSERT_TRUE(InjectInputEvent(Input(InputKind::kKeyDown, MouseButton::kNone, 0, 0, 0x0D)));
     EXPECT_EQ(WaitEventOrMessage(nullptr, 1000), WaitResult::kMessageArrived);
     PumpPendingMessages();
     EXPECT_EQ(HeldInputCount(), 2u);
@@ -105,6 +109,55 @@ TEST_F(Pump, HeldInputCanBePeekedAndTaken) {
     EXPECT_FALSE(PeekInputEvent(nullptr, InputKindBit(InputKind::kMouseDown)));
   }
   EXPECT_EQ(HeldInputCount(), 0u) << "the end of the hold delivers what is left";
+}
+
+// Pointer input enters at the drawing window, where the window system sends
+// it, and reaches the window's owner in client coordinates; the menu bar
+// lies over the client area, which keeps its size when the bar comes and goes.
+TEST_F(Pump, DrawingWindowInputReachesTheOwnerAndTheBandTakesNoRows) {
+  std::vector<std::array<int, 4>> buttons;
+  std::vector<int> keys;
+  WindowCallbacks callbacks;
+  callbacks.mouse_button = [&](int x, int y, int button, bool down) { buttons.push_back({x, y, button, down}); };
+  callbacks.key_pressed = [&](int key, std::uint32_t) {
+    keys.push_back(key);
+    return true;
+  };
+  std::vector<std::array<int, 3>> wheels;
+  callbacks.mouse_wheel = [&](int x, int y, int delta) { wheels.push_back({x, y, delta}); };
+  auto window = CreatePlatformWindow(WindowCreateInfo{"routed", 320, 240, true, false, ""}, callbacks);
+  ASSERT_NE(window, nullptr);
+  MenuItemSpec file;
+  file.text = "&File";
+  MenuItemSpec quit;
+  quit.id = 1;
+  quit.text = "&Quit";
+  file.children.push_back(quit);
+  window->SetMenuBar({file});
+  window->SetMenuBarVisible(true);
+  while (PumpPendingMessages() > 0) {
+  }
+  int width = 0, height = 0;
+  window->GetClientSize(&width, &height);
+  EXPECT_EQ(width * 10000 + height, 320 * 10000 + 240);
+  for (InputKind kind : {InputKind::kMouseDown, InputKind::kMouseUp}) {
+    ASSERT_TRUE(InjectInputEvent(Input(kind, MouseButton::kRight, 300, 200)));
+  }
+  ASSERT_TRUE(InjectInputEvent(Input(InputKind::kKeyDown, MouseButton::kNone, 0, 0, 0x0D)));
+  InputEvent wheel = Input(InputKind::kWheel, MouseButton::kNone, 10, 5);
+  wheel.wheel_delta = -240;
+  ASSERT_TRUE(InjectInputEvent(wheel));
+  for (int i = 0; i < 50 && (buttons.size() < 2 || keys.empty() || wheels.empty()); ++i) {
+    WaitEventOrMessage(nullptr, 20);
+  }
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons[0], (std::array<int, 4>{300, 200, 2, 1}));
+  EXPECT_EQ(buttons[1], (std::array<int, 4>{300, 200, 2, 0}));
+  EXPECT_EQ(keys, std::vector<int>{0x0D});
+  EXPECT_EQ(wheels, (std::vector<std::array<int, 3>>{{10, 5, -240}}));
+  window->SetMenuBarVisible(false);
+  window->GetClientSize(&width, &height);
+  EXPECT_EQ(width * 10000 + height, 320 * 10000 + 240);
 }
 
 TEST_F(Pump, QuitAnswersAtOnceAndKeepsTheFirstCode) {

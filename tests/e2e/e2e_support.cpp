@@ -1,0 +1,134 @@
+#include "e2e/e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/files.h"
+#include "runtime/input/test_steps.h"
+#include "runtime/render/render_core.h"
+#include "text/golden_image.h"
+
+extern char** environ;
+
+namespace torvex::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kGoldenWidth = 320, kGoldenHeight = 180;
+}  // namespace
+
+int RunProgram(const ProgramRun& run) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  for (const std::string& add : run.extra_env) {
+    const std::string key = add.substr(0, add.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+    env.push_back(add);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string arg0 = run.program;
+  char* argv[] = {arg0.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  for (const auto& [ours, theirs] : run.fds) posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.seconds);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    if (run.poll) {
+      run.poll(pid);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> TestRunEnvironment(const fs::path& work, const std::string& steps_file,
+                                            const fs::path& captures) {
+  const std::string home = (work / "home").string();
+  for (const char* folder : {"home", "run"}) fs::create_directories(work / folder);
+  fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
+  return {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + steps_file,
+          "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
+          "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+          "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()};
+}
+
+std::string TailOf(const std::string& path, std::size_t bytes) {
+  std::string text;
+  ReadWholeFileText(path, &text);
+  return text.size() > bytes ? text.substr(text.size() - bytes) : text;
+}
+
+void PlaceProgram(const fs::path& folder) {
+  std::error_code error;
+  fs::create_hard_link(TORVEX_PROGRAM, folder / "torvex", error);
+  if (error) fs::copy_file(TORVEX_PROGRAM, folder / "torvex");
+}
+
+ImageBgra ScaleDesignArea(const ImageBgra& frame) {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  DesignToClientPoint(frame.width, frame.height, 0, 0, &left, &top);
+  DesignToClientPoint(frame.width, frame.height, 1280, 720, &right, &bottom);
+  right = std::min(right, frame.width);
+  bottom = std::min(bottom, frame.height);
+  ImageBgra out;
+  out.width = kGoldenWidth;
+  out.height = kGoldenHeight;
+  out.stride = kGoldenWidth * 4;
+  out.pixels.assign(static_cast<std::size_t>(out.stride) * out.height, 255);
+  DownscaleSource source;
+  source.pixels = frame.pixels.data() + static_cast<std::size_t>(top) * frame.stride + static_cast<std::size_t>(left) * 4;
+  source.rowPitch = static_cast<std::uint32_t>(frame.stride);
+  DownscaleBox2x2(right - left, bottom - top, false, false, out.width, out.height, &out.pixels, 0, out.height, source);
+  return out;
+}
+
+int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captures, const std::string& diff_name) {
+  std::string steps_text;
+  EXPECT_TRUE(ReadWholeFileText(steps_file, &steps_text)) << steps_file;
+  std::vector<TestStep> steps;
+  std::string error;
+  EXPECT_TRUE(ParseTestSteps(steps_text, &steps, &error)) << error;
+  int checkpoints = 0;
+  for (const TestStep& step : steps) {
+    if (step.kind != TestStepKind::kCheckpoint) continue;
+    ++checkpoints;
+    ImageBgra frame;
+    if (DecodeImageFile((captures / (step.name + ".png")).string(), &frame) != ImageCodecStatus::kOk) {
+      ADD_FAILURE() << "no capture: " << step.name;
+      continue;
+    }
+    const double allowed = step.tolerance > 0 ? step.tolerance / 100.0 : 0.01;
+    EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
+                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, step.name, allowed))
+        << step.name;
+  }
+  return checkpoints;
+}
+
+}  // namespace torvex::e2e

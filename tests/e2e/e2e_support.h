@@ -1,0 +1,51 @@
+// What the end-to-end tests share: running the torvex program with test
+// switches, the game folder around it, and checking the frames it captured
+// against the golden images.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/image_codec.h"
+
+namespace torvex::e2e {
+
+struct ProgramRun {
+  std::string program;
+  std::vector<std::string> extra_env;  ///< VAR=value, replacing the test's own
+  std::string output;                  ///< stdout and stderr go here
+  int seconds = 150;                   ///< stopped (SIGKILL) after this long
+  /// Pipe ends handed to the program: (our descriptor, its number there).
+  std::vector<std::pair<int, int>> fds;
+  /// Called every few milliseconds while the program runs.
+  std::function<void(pid_t pid)> poll;
+};
+/// The program's exit code, or -1 when it could not start or was stopped.
+int RunProgram(const ProgramRun& run);
+
+/// The environment of a test run: switches, captures and private folders
+/// under `work` (home, run).
+std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, const std::string& steps_file,
+                                            const std::filesystem::path& captures);
+
+/// The last `bytes` of a text file.
+std::string TailOf(const std::string& path, std::size_t bytes);
+
+/// The program beside the game's data, linked rather than copied.
+void PlaceProgram(const std::filesystem::path& folder);
+
+/// The design area of a capture (the window may letterbox it), scaled down
+/// to the size of the golden images.
+ImageBgra ScaleDesignArea(const ImageBgra& frame);
+
+/// Compares every checkpoint of the steps file, captured in `captures`,
+/// with its golden image; answers the number of checkpoints.
+int ExpectCheckpointsMatch(const std::string& steps_file, const std::filesystem::path& captures,
+                           const std::string& diff_name);
+
+}  // namespace torvex::e2e

@@ -1,0 +1,383 @@
+// The sample game played by the real torvex program with real input only: a
+// private X server (Xvfb, its display chosen with -displayfd), the xcb
+// platform, and every click, wheel turn and key press sent through the X
+// server by xdotool (XTEST), so the events reach the program the way a
+// player's do. Played once without a window manager and once under openbox.
+// The program plays a steps file as usual, but hands each input step to this
+// test over a pipe; the test waits for the window to be mapped and focused,
+// then carries each request out and answers it. Checkpoints are compared with
+// the golden images as in the synthetic test, and the window and every
+// captured frame must be the design size exactly (no bars).
+//
+// Another steps file (a keyboard-only path, say) is one more row of kPlays.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
+
+extern char** environ;
+
+namespace torvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+    if (colon == std::string::npos) break;
+    rest = rest.substr(colon + 1);
+  }
+  return false;
+}
+
+// Environment with DISPLAY set (and HOME, so a window manager reads no
+// configuration of the user's).
+std::vector<std::string> DisplayEnvironment(const std::string& display, const fs::path& home) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("HOME=", 0) != 0) env.push_back(entry);
+  }
+  env.push_back("DISPLAY=" + display);
+  env.push_back("HOME=" + home.string());
+  return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
+            std::optional<std::pair<int, int>> extra_fd = std::nullopt) {
+  std::vector<std::string> a = args, e = env;
+  std::vector<char*> argv, envp;
+  for (std::string& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (std::string& s : e) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (out_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (extra_fd) posix_spawn_file_actions_adddup2(&actions, extra_fd->first, extra_fd->second);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void Stop(pid_t* pid) {
+  if (*pid <= 0) return;
+  kill(*pid, SIGTERM);
+  waitpid(*pid, nullptr, 0);
+  *pid = -1;
+}
+
+// Runs a tool to its end; its exit code (-1 when it could not run or took
+// longer than 20 s) and what it printed.
+int RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string* out = nullptr) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = Spawn(args, env, pipe_fds[1]);
+  ::close(pipe_fds[1]);
+  if (pid <= 0) {
+    ::close(pipe_fds[0]);
+    return -1;
+  }
+  std::string text;
+  char buffer[512];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) {
+      const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out != nullptr) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The xdotool key name of a Windows virtual-key code with its kMod* bits.
+std::string KeyName(int vk, unsigned modifiers) {
+  std::string name;
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+    name = std::string(1, static_cast<char>(vk >= 'A' ? vk - 'A' + 'a' : vk));
+  } else if (vk >= 0x70 && vk <= 0x87) {
+    name = "F" + std::to_string(vk - 0x6F);
+  } else {
+    static const struct {
+      int vk;
+      const char* name;
+    } kNames[] = {{0x0D, "Return"}, {0x1B, "Escape"}, {0x20, "space"},   {0x09, "Tab"},      {0x08, "BackSpace"},
+                  {0x25, "Left"},   {0x26, "Up"},     {0x27, "Right"},   {0x28, "Down"},     {0x21, "Prior"},
+                  {0x22, "Next"},   {0x24, "Home"},   {0x23, "End"},     {0x2E, "Delete"},   {0x10, "Shift_L"},
+                  {0x11, "Control_L"}};
+    for (const auto& k : kNames) {
+      if (k.vk == vk) name = k.name;
+    }
+  }
+  if (modifiers & 1) name = "shift+" + name;
+  if (modifiers & 2) name = "ctrl+" + name;
+  if (modifiers & 4) name = "alt+" + name;
+  return name;
+}
+
+// A private X server, optionally with openbox on it.
+class XServer {
+ public:
+  bool Start(const fs::path& home, bool window_manager, std::string* why) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                   DisplayEnvironment(":0", home), -1, std::make_pair(fds[1], 3));
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) {
+      *why = "Xvfb did not start";
+      return false;
+    }
+    m_display = ":" + number;
+    m_env = DisplayEnvironment(m_display, home);
+    if (!window_manager) return true;
+    m_wm = Spawn({"openbox", "--sm-disable"}, m_env, -1);
+    // Wait for the window manager to announce itself on the root window.
+    for (int i = 0; i < 400; ++i) {
+      std::string out;
+      if (RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, m_env, &out) == 0 &&
+          out.find("window id") != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    *why = "openbox did not start";
+    return false;
+  }
+  ~XServer() {
+    Stop(&m_wm);
+    Stop(&m_xvfb);
+  }
+  const std::string& display() const { return m_display; }
+  const std::vector<std::string>& env() const { return m_env; }
+
+ private:
+  pid_t m_xvfb = -1, m_wm = -1;
+  std::string m_display;
+  std::vector<std::string> m_env;
+};
+
+// Carries out the program's input requests with xdotool once its window is
+// mapped and focused, answering each with one byte.
+class XInputDriver {
+ public:
+  XInputDriver(const XServer& x, bool window_manager) : m_x(x), m_window_manager(window_manager) {
+    ::pipe2(m_requests, O_CLOEXEC);
+    ::pipe2(m_answers, O_CLOEXEC);
+    ::fcntl(m_requests[0], F_SETFL, O_NONBLOCK);
+  }
+  ~XInputDriver() {
+    for (int fd : {m_requests[0], m_requests[1], m_answers[0], m_answers[1]}) ::close(fd);
+  }
+  /// The program's ends: it writes requests to 3 and reads answers from 4.
+  std::vector<std::pair<int, int>> ProgramFds() const { return {{m_requests[1], 3}, {m_answers[0], 4}}; }
+
+  void Poll(pid_t pid) {
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = ::read(m_requests[0], buffer, sizeof buffer)) > 0) m_pending.append(buffer, static_cast<std::size_t>(n));
+    if (m_pending.empty() || !FindWindow(pid)) return;
+    std::size_t end = 0;
+    while ((end = m_pending.find('\n')) != std::string::npos) {
+      const std::string request = m_pending.substr(0, end);
+      m_pending.erase(0, end + 1);
+      const auto start = std::chrono::steady_clock::now();
+      if (!Carry(request)) m_failures.push_back(request);
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      m_slowest = std::max(m_slowest, static_cast<int>(ms.count()));
+      const char done = 1;
+      [[maybe_unused]] ssize_t w = ::write(m_answers[1], &done, 1);
+      ++m_carried;
+    }
+  }
+
+  const std::string& window() const { return m_window; }
+  const std::string& geometry() const { return m_geometry; }
+  int carried() const { return m_carried; }
+  int slowest_ms() const { return m_slowest; }
+  const std::vector<std::string>& failures() const { return m_failures; }
+
+ private:
+  // The program's visible top-level window, brought into focus the way a
+  // player's desktop would: by the window manager when there is one, else
+  // by setting the input focus.
+  bool FindWindow(pid_t pid) {
+    if (!m_window.empty()) return true;
+    std::string out;
+    if (RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, m_x.env(), &out) != 0) {
+      return false;
+    }
+    const std::string id = out.substr(0, out.find('\n'));
+    if (id.empty()) return false;
+    const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
+                                         : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
+    if (focused != 0) return false;
+    RunTool({"xdotool", "getwindowgeometry", id}, m_x.env(), &m_geometry);
+    m_window = id;
+    return true;
+  }
+
+  bool Carry(const std::string& request) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < request.size()) {
+      const std::size_t space = request.find(' ', at);
+      words.push_back(request.substr(at, space - at));
+      if (space == std::string::npos) break;
+      at = space + 1;
+    }
+    if (words.empty()) return false;
+    // The server takes the move before the button that follows it.
+    const std::vector<std::string> move = {"xdotool", "mousemove", "--window", m_window};
+    auto with = [&](std::vector<std::string> head, std::initializer_list<std::string> tail) {
+      head.insert(head.end(), tail);
+      return head;
+    };
+    if (words[0] == "move" && words.size() == 3) return RunTool(with(move, {words[1], words[2]}), m_x.env()) == 0;
+    if (words[0] == "click" && words.size() == 4) {
+      return RunTool(with(move, {words[1], words[2], "click", words[3]}), m_x.env()) == 0;
+    }
+    if (words[0] == "wheel" && words.size() == 4) {
+      const int notches = std::atoi(words[3].c_str());
+      return RunTool(with(move, {words[1], words[2], "click", "--repeat", std::to_string(std::abs(notches)),
+                                 notches > 0 ? "4" : "5"}),
+                     m_x.env()) == 0;
+    }
+    if (words[0] == "key" && words.size() == 3) {
+      const std::string name = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
+      return RunTool({"xdotool", "key", name}, m_x.env()) == 0;
+    }
+    return false;
+  }
+
+  const XServer& m_x;
+  bool m_window_manager;
+  int m_requests[2] = {-1, -1}, m_answers[2] = {-1, -1};
+  std::string m_pending, m_window, m_geometry;
+  int m_carried = 0, m_slowest = 0;
+  std::vector<std::string> m_failures;
+};
+
+struct Play {
+  const char* name;
+  const char* steps;
+  bool window_manager;
+};
+
+const Play kPlays[] = {
+    {"MouseNoWindowManager", "sample_x11_steps.txt", false},
+    {"MouseOpenbox", "sample_x11_steps.txt", true},
+};
+
+class SampleRealInputTest : public ::testing::TestWithParam<Play> {};
+
+TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
+  const Play& play = GetParam();
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", play.window_manager ? "openbox" : "xdotool"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / play.name;
+  fs::remove_all(work);
+  const fs::path game = work / "game", captures = work / "captures";
+  fs::create_directories(captures);
+  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
+  e2e::PlaceProgram(game);
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + play.steps;
+
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", play.window_manager, &why)) << why;
+  XInputDriver driver(x, play.window_manager);
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, captures);
+  run.extra_env.push_back("DISPLAY=" + x.display());
+  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
+  run.output = (work / "output.txt").string();
+  run.seconds = 600;  // every frame goes through the X server: slow on a busy machine
+  run.fds = driver.ProgramFds();
+  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  const auto start = std::chrono::steady_clock::now();
+  const int code = e2e::RunProgram(run);
+  std::printf("%s: %d requests, the slowest %d ms, %lld s in all\n", play.name, driver.carried(),
+              driver.slowest_ms(),
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()));
+  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty()) << driver.failures().front();
+  EXPECT_GT(driver.carried(), 40);
+
+  // The window's client area is the design size, and so is every frame.
+  EXPECT_NE(driver.geometry().find("Geometry: 1280x720"), std::string::npos) << driver.geometry();
+  EXPECT_GE(e2e::ExpectCheckpointsMatch(steps, captures, play.name), 10);
+  ImageBgra title;
+  ASSERT_EQ(DecodeImageFile((captures / "title.png").string(), &title), ImageCodecStatus::kOk);
+  EXPECT_EQ(title.width, 1280);
+  EXPECT_EQ(title.height, 720);
+  // No black band at the top or the bottom of the picture.
+  for (int row : {0, title.height - 1}) {
+    int dark = 0;
+    for (int px = 0; px < title.width; ++px) {
+      const std::uint8_t* p = title.pixels.data() + static_cast<std::size_t>(row) * title.stride + px * 4;
+      if (p[0] < 8 && p[1] < 8 && p[2] < 8) ++dark;
+    }
+    EXPECT_LT(dark, title.width / 2) << "row " << row;
+  }
+  for (const fs::directory_entry& file : fs::directory_iterator(captures)) {
+    ImageBgra frame;
+    ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);
+    EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << file.path().filename();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),
+                         [](const ::testing::TestParamInfo<Play>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace torvex
