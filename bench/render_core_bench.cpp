@@ -1,9 +1,12 @@
 // A typical story frame through the compositor on an offscreen 1280x720
 // target: a background, three character sprites with alpha, the message
 // window as a composited overlay and one screen fade running; and each of
-// those parts alone. Reports wall time (the benchmark's time), the main
-// thread's CPU time and the whole process's CPU time (lavapipe's threads
-// included) per frame.
+// those parts alone. The compositor redraws only what changed, so every
+// measured frame changes something: the whole picture (the background
+// swaps between two pictures: a full redraw), or only the message window's
+// text (a line typing itself: the typical partial frame). Reports wall time
+// (the benchmark's time), the main thread's CPU time and the whole
+// process's CPU time (lavapipe's threads included) per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -42,8 +45,10 @@ std::vector<std::uint8_t> Picture(int w, int h, bool alpha, std::uint8_t seed) {
 
 // Parts of the frame, for measuring them one by one.
 enum Part : int { kBackground = 1, kCharacters = 2, kWindow = 4, kFade = 8, kAll = 15 };
+// What changes between two measured frames.
+enum Redraw : int { kFull = 0, kTyping = 1 };
 
-void RunFrames(benchmark::State& state, int threads, int parts) {
+void RunFrames(benchmark::State& state, int threads, int parts, Redraw redraw) {
   setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
   RenderCore core;
   if (!core.InitializeOffscreen(1280, 720)) {
@@ -52,17 +57,19 @@ void RunFrames(benchmark::State& state, int threads, int parts) {
   }
   core.SetVsyncEnabled(true);  // no pacing: measure the work only
   const auto bg = Picture(1280, 720, false, 0);
+  const auto bg2 = Picture(1280, 720, false, 7);
   const auto chara = Picture(400, 600, true, 50);
-  const auto window = Picture(1180, 200, true, 90);
+  auto window = Picture(1180, 200, true, 90);
   core.BeginTextureUploadBatch();
-  const int bg_id = core.CreateSystemUiTextureFromBgra32(bg.data(), 1280, 720, 1280 * 4);
+  const int bg_ids[2] = {core.CreateSystemUiTextureFromBgra32(bg.data(), 1280, 720, 1280 * 4),
+                         core.CreateSystemUiTextureFromBgra32(bg2.data(), 1280, 720, 1280 * 4)};
   int chara_ids[3];
   for (int& id : chara_ids) id = core.CreateSystemUiTextureFromBgra32(chara.data(), 400, 600, 400 * 4);
   core.EndTextureUploadBatch();
 
   std::vector<SystemUiSprite> sprites;
   SystemUiSprite s;
-  s.textureId = bg_id;
+  s.textureId = bg_ids[0];
   s.width = 1280;
   s.height = 720;
   if (parts & kBackground) sprites.push_back(s);
@@ -91,27 +98,66 @@ void RunFrames(benchmark::State& state, int threads, int parts) {
     core.Present();
   }
   core.GetScaler()->WaitForIdle();
+  // A full redraw: the background (or, without one, the first sprite) shows
+  // the other picture. Typing: one more 28x28 glyph cell of the window's
+  // text changes, as a typewriter line does.
+  const bool swap_background = redraw == kFull && !sprites.empty() && (parts & kBackground);
+  const bool retype = redraw == kTyping && (parts & kWindow);
+  if (redraw == kFull && !swap_background) {
+    state.SkipWithError("a full redraw needs the background");
+    return;
+  }
+  if (redraw == kTyping && !retype) {
+    state.SkipWithError("typing needs the message window");
+    return;
+  }
+  std::uint64_t frame = 0;
   const double cpu_start = ProcessCpuMs();
   for (auto _ : state) {
+    ++frame;
+    if (swap_background) {
+      sprites[0].textureId = bg_ids[frame & 1];
+      core.SetSystemUiSprites(sprites.data(), sprites.size());
+    } else if (retype) {
+      const int cell = static_cast<int>(frame % 40);
+      for (int y = 40; y < 68; ++y) {
+        for (int x = 20 + cell * 28; x < 48 + cell * 28; ++x) {
+          std::uint8_t* p = &window[(static_cast<std::size_t>(y) * 1180 + x) * 4];
+          p[0] = p[1] = p[2] = static_cast<std::uint8_t>(frame * 37);
+          p[3] = 255;
+        }
+      }
+      core.SetOverlayPixelsBgra32(window.data(), 1180, 200, 1180 * 4);
+    }
     core.DrawFrame();
     core.Present();
     core.GetScaler()->WaitForIdle();
   }
   state.counters["process_cpu_ms"] =
       benchmark::Counter((ProcessCpuMs() - cpu_start) / static_cast<double>(state.iterations()));
-  state.SetLabel(std::to_string(threads) + " lavapipe threads");
+  state.SetLabel(std::to_string(threads) + " lavapipe threads, " +
+                 (redraw == kFull ? "full redraw" : "typing (message window only)"));
   core.Finalize();
 }
 
-void BM_StoryFrame(benchmark::State& state) { RunFrames(state, static_cast<int>(state.range(0)), kAll); }
-
-// One part alone (arguments: part, threads); the background part includes
-// the frame's clear, the others are drawn over the cleared frame.
-void BM_StoryFramePart(benchmark::State& state) {
-  RunFrames(state, static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
+// Arguments: lavapipe threads, what changes between frames.
+void BM_StoryFrame(benchmark::State& state) {
+  RunFrames(state, static_cast<int>(state.range(0)), kAll, static_cast<Redraw>(state.range(1)));
 }
 
-BENCHMARK(BM_StoryFrame)->Arg(8)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+// One part alone, redrawn whole (arguments: part, threads); the background
+// part includes the frame's clear, the others are drawn over the cleared
+// frame and over the background that makes the redraw whole.
+void BM_StoryFramePart(benchmark::State& state) {
+  const int part = static_cast<int>(state.range(0));
+  RunFrames(state, static_cast<int>(state.range(1)), part == kBackground ? part : part | kBackground, kFull);
+}
+
+BENCHMARK(BM_StoryFrame)
+    ->ArgsProduct({{8, 2}, {kFull, kTyping}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_StoryFramePart)
     ->ArgsProduct({{kBackground, kCharacters, kWindow, kFade}, {2}})
     ->Unit(benchmark::kMillisecond)

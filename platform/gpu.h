@@ -284,7 +284,20 @@ class GpuDevice {
   virtual std::uint64_t SubmissionCount() const = 0;
   /// Messages the validation layer reported since the device was made (0 without the layer).
   virtual std::uint32_t ValidationMessageCount() const = 0;
+
+  /// The pipeline cache as the driver writes it (its header first), for a later run to start from; empty
+  /// when the driver gives nothing.
+  virtual std::vector<std::uint8_t> PipelineCacheData() const = 0;
+  /// Starts the pipeline cache from data an earlier run wrote. Data whose header names another header
+  /// version, vendor, device or cache identity is not handed to the driver (false); so is a short or
+  /// malformed header. Pipelines built from now on use it; ones built before keep theirs.
+  virtual bool LoadPipelineCache(const std::vector<std::uint8_t>& data) = 0;
 };
+
+/// True when `data` opens with a pipeline cache header (version one) naming this vendor, device and
+/// cache identity (16 bytes).
+bool PipelineCacheHeaderMatches(const std::vector<std::uint8_t>& data, std::uint32_t vendor_id,
+                                std::uint32_t device_id, const std::uint8_t (&cache_uuid)[16]);
 
 /// The instance: lists adapters and creates devices.
 class GpuFactory {

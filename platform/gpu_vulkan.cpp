@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/debug_output.h"
 #include "platform/gpu.h"
@@ -47,6 +48,23 @@ GpuPresentMode ChoosePresentMode(bool vsync, bool mailbox_available, bool immedi
   if (mailbox_available) return GpuPresentMode::kMailbox;
   if (immediate_available) return GpuPresentMode::kImmediate;
   return GpuPresentMode::kFifo;
+}
+
+bool PipelineCacheHeaderMatches(const std::vector<std::uint8_t>& data, std::uint32_t vendor_id,
+                                std::uint32_t device_id, const std::uint8_t (&cache_uuid)[16]) {
+  // Header version one: header size, header version, vendor, device (four
+  // little-endian words), then the 16-byte cache identity.
+  constexpr std::size_t kHeaderOne = 16 + VK_UUID_SIZE;
+  if (data.size() < kHeaderOne) return false;
+  auto word = [&data](std::size_t at) {
+    return static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(data[at + 2]) << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24);
+  };
+  const std::uint32_t header_size = word(0);
+  if (header_size < kHeaderOne || header_size > data.size()) return false;
+  if (word(4) != VK_PIPELINE_CACHE_HEADER_VERSION_ONE) return false;
+  if (word(8) != vendor_id || word(12) != device_id) return false;
+  return std::memcmp(data.data() + 16, cache_uuid, VK_UUID_SIZE) == 0;
 }
 
 namespace {
@@ -400,9 +418,18 @@ class VulkanDevice final : public GpuDevice {
   std::mutex immediate_mutex;
   VkCommandPool immediate_pool = VK_NULL_HANDLE;
 
+  // Pipelines are built on several threads at once (the cache is internally
+  // synchronised); only replacing the cache takes the lock exclusively.
+  mutable std::shared_mutex cache_mutex;
+  VkPipelineCache pipeline_cache = VK_NULL_HANDLE;
+  std::uint32_t vendor_id = 0;
+  std::uint32_t device_id = 0;
+  std::uint8_t cache_uuid[VK_UUID_SIZE] = {};
+
   ~VulkanDevice() override {
     if (device != VK_NULL_HANDLE) {
       vkDeviceWaitIdle(device);
+      if (pipeline_cache != VK_NULL_HANDLE) vkDestroyPipelineCache(device, pipeline_cache, nullptr);
       if (immediate_pool != VK_NULL_HANDLE) vkDestroyCommandPool(device, immediate_pool, nullptr);
       if (timeline != VK_NULL_HANDLE) vkDestroySemaphore(device, timeline, nullptr);
       vkDestroyDevice(device, nullptr);
@@ -822,7 +849,8 @@ class VulkanDevice final : public GpuDevice {
       gi.pColorBlendState = &cb;
       gi.pDynamicState = &dyn;
       gi.layout = static_cast<const VulkanRootSignature*>(desc.root_signature)->layout;
-      r = vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &gi, nullptr, &pso->pipeline);
+      std::shared_lock<std::shared_mutex> cache_lock(cache_mutex);
+      r = vkCreateGraphicsPipelines(device, pipeline_cache, 1, &gi, nullptr, &pso->pipeline);
     }
     for (VkShaderModule m : modules) {
       if (m != VK_NULL_HANDLE) vkDestroyShaderModule(device, m, nullptr);
@@ -873,6 +901,42 @@ class VulkanDevice final : public GpuDevice {
 
   std::uint32_t ValidationMessageCount() const override {
     return instance->validation_messages.load() - validation_base;
+  }
+
+  VkPipelineCache MakePipelineCache(const std::vector<std::uint8_t>* initial) const {
+    VkPipelineCacheCreateInfo ci{VK_STRUCTURE_TYPE_PIPELINE_CACHE_CREATE_INFO};
+    if (initial) {
+      ci.initialDataSize = initial->size();
+      ci.pInitialData = initial->data();
+    }
+    VkPipelineCache cache = VK_NULL_HANDLE;
+    if (vkCreatePipelineCache(device, &ci, nullptr, &cache) != VK_SUCCESS) return VK_NULL_HANDLE;
+    return cache;
+  }
+
+  std::vector<std::uint8_t> PipelineCacheData() const override {
+    std::shared_lock<std::shared_mutex> lock(cache_mutex);
+    std::vector<std::uint8_t> data;
+    if (pipeline_cache == VK_NULL_HANDLE) return data;
+    std::size_t size = 0;
+    if (vkGetPipelineCacheData(device, pipeline_cache, &size, nullptr) != VK_SUCCESS || size == 0) return data;
+    data.resize(size);
+    // VK_INCOMPLETE: the cache grew between the two calls (another thread built a
+    // pipeline); what was written is still a whole, valid cache.
+    const VkResult r = vkGetPipelineCacheData(device, pipeline_cache, &size, data.data());
+    if (r != VK_SUCCESS && r != VK_INCOMPLETE) return {};
+    data.resize(size);
+    return data;
+  }
+
+  bool LoadPipelineCache(const std::vector<std::uint8_t>& data) override {
+    if (!PipelineCacheHeaderMatches(data, vendor_id, device_id, cache_uuid)) return false;
+    const VkPipelineCache loaded = MakePipelineCache(&data);
+    if (loaded == VK_NULL_HANDLE) return false;
+    std::unique_lock<std::shared_mutex> lock(cache_mutex);
+    if (pipeline_cache != VK_NULL_HANDLE) vkDestroyPipelineCache(device, pipeline_cache, nullptr);
+    pipeline_cache = loaded;
+    return true;
   }
 };
 
@@ -1687,6 +1751,10 @@ class VulkanFactory final : public GpuFactory {
     pi.queueFamilyIndex = dev->queue_family;
     r = vkCreateCommandPool(dev->device, &pi, nullptr, &dev->immediate_pool);
     if (r != VK_SUCCESS) return ToResult(r);
+    dev->vendor_id = props.vendorID;
+    dev->device_id = props.deviceID;
+    std::memcpy(dev->cache_uuid, props.pipelineCacheUUID, VK_UUID_SIZE);
+    dev->pipeline_cache = dev->MakePipelineCache(nullptr);  // none: pipelines are built without one
     *out = std::move(dev);
     return kGpuOk;
   }

@@ -137,6 +137,9 @@ RenderCore::DeviceObjects RenderCore::BuildDeviceObjects(const NativeWindowInfo&
     return built;
   }
   built.pipeline_ms = MsSince(pipeline_start);
+  // Written now as well as at shutdown, so a run that is killed still
+  // leaves the next start its pipelines.
+  device->StorePipelineCache();
   built.device = std::move(device);
   built.pipeline = std::move(pipeline);
   return built;

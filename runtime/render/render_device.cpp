@@ -6,7 +6,9 @@
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
+#include "platform/files.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/render/shader_cache.h"
 
 namespace torvex {
 namespace {
@@ -157,6 +159,7 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
     RecordAdapter(m_device->Adapter(), kNoHardwareLabel);
   }
 
+  LoadPipelineCache();
   hr = m_device->CreateFence(0, &m_fence);
   if (GpuFailed(hr)) {
     LogStep("CreateFence", hr);
@@ -230,8 +233,40 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
   return true;
 }
 
+void RenderCoreDevice::LoadPipelineCache() {
+  m_pipeline_cache_bytes = 0;
+  const std::string folder = ShaderCacheFolder();
+  if (folder.empty() || !m_device) return;
+  const std::string path = PipelineCachePath(folder, m_device->Adapter().luid);
+  constexpr std::int64_t kMaxCacheBytes = 256ll << 20;
+  if (GetFileSizeOf(path) > kMaxCacheBytes) return;
+  std::vector<std::uint8_t> data;
+  if (!ReadWholeFile(path, &data)) return;
+  if (m_device->LoadPipelineCache(data)) {
+    m_pipeline_cache_bytes = data.size();
+  } else {
+    DebugOut("[RenderCoreDevice] pipeline cache of another driver or device ignored\n");
+  }
+}
+
+bool RenderCoreDevice::StorePipelineCache() {
+  const std::string folder = ShaderCacheFolder();
+  if (folder.empty() || !m_device) return false;
+  const std::vector<std::uint8_t> data = m_device->PipelineCacheData();
+  // Pipelines only add to a cache: the same size means nothing new.
+  if (data.size() <= m_pipeline_cache_bytes) return false;
+  if (!CreateDirectoryTree(folder) ||
+      !WriteWholeFile(PipelineCachePath(folder, m_device->Adapter().luid), data.data(), data.size())) {
+    DebugOut("[RenderCoreDevice] pipeline cache not written\n");
+    return false;
+  }
+  m_pipeline_cache_bytes = data.size();
+  return true;
+}
+
 void RenderCoreDevice::Shutdown() {
   if (m_device) WaitForGpu();
+  StorePipelineCache();
   m_back_buffers.clear();
   m_swap_chain.reset();
   m_fence.reset();

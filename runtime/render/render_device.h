@@ -81,6 +81,10 @@ class RenderCoreDevice final {
   const std::string& AdapterName() const { return m_adapter_name; }
   /// Validation messages since this device was made (0 without the layer).
   std::uint32_t ValidationMessageCount() const;
+  /// Writes the device's pipeline cache beside the shader cache when it has
+  /// grown since it was read or last written, so the next start skips
+  /// building those pipelines. False when nothing was written.
+  bool StorePipelineCache();
 
   /// Called after a successful resize of the frame buffers (the window side
   /// rebuilds its layout); process-wide.
@@ -90,6 +94,8 @@ class RenderCoreDevice final {
   bool InitializeImpl(const NativeWindowInfo& window, bool forceWarp, const RenderGpuPreference* preference,
                       std::uint32_t width, std::uint32_t height);
   void RecordAdapter(const GpuAdapterDesc& desc, const char* label);
+  /// Starts the device's pipeline cache from the file an earlier run wrote.
+  void LoadPipelineCache();
   /// The window's client size, or the frame buffers' size without a window.
   void ClientSize(long* width, long* height) const;
 
@@ -110,6 +116,7 @@ class RenderCoreDevice final {
   bool m_tearing_supported = false;
   std::string m_adapter_name;
   std::uint64_t m_adapter_luid = 0;
+  std::size_t m_pipeline_cache_bytes = 0;  ///< size of the cache as last read or written
 };
 
 /// Names of the hardware adapters that can run the renderer, for the GPU

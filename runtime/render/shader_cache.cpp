@@ -1,5 +1,6 @@
 #include "runtime/render/shader_cache.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -126,6 +127,12 @@ bool StoreCachedShader(const std::string& folder, const std::string& key, const 
   const std::string dir = JoinPath(folder, "spirv");
   if (!DirectoryExists(dir) && !CreateDirectoryTree(dir)) return false;
   return WriteWholeFile(ShaderCachePath(folder, key), out);
+}
+
+std::string PipelineCachePath(const std::string& folder, std::uint64_t adapter_luid) {
+  char name[48];
+  std::snprintf(name, sizeof(name), "pipelines-%016llx.bin", static_cast<unsigned long long>(adapter_luid));
+  return JoinPath(folder, name);
 }
 
 }  // namespace torvex

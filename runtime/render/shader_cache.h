@@ -36,4 +36,7 @@ bool LoadCachedShader(const std::string& folder, const std::string& key, std::ve
 bool StoreCachedShader(const std::string& folder, const std::string& key, const std::vector<std::uint32_t>& spirv,
                        const std::string& messages);
 
+/// Path of the pipeline cache file of one adapter in `folder`.
+std::string PipelineCachePath(const std::string& folder, std::uint64_t adapter_luid);
+
 }  // namespace torvex

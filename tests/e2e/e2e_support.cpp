@@ -123,9 +123,12 @@ int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captur
       ADD_FAILURE() << "no capture: " << step.name;
       continue;
     }
-    const double allowed = step.tolerance > 0 ? step.tolerance / 100.0 : 0.01;
+    // The title and the staff roll move by the system clock, so these
+    // frames are compared loosely: pixels 64 steps off, on up to 1 % (or the
+    // step's own share) of the picture.
+    const GoldenTolerance loose{64, step.tolerance > 0 ? step.tolerance / 100.0 : 0.01};
     EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
-                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, step.name, allowed))
+                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, step.name, loose))
         << step.name;
   }
   return checkpoints;

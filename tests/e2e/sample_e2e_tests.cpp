@@ -202,7 +202,7 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   EXPECT_GT(ShareUnlike(gone, 0, 0, 1280, 480, 0x203040), 0.5);
   EXPECT_LT(ShareUnlike(loaded, 0, 0, 1280, 480, 0x203040), 0.02);
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(), "cover-after-load",
-                              0.01));
+                              GoldenTolerance{64, 0.01}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "platform/scratch_dir.h"
+#include "platform/gpu.h"
+#include "runtime/render/render_device.h"
 #include "runtime/render/render_pipeline.h"
 #include "runtime/render/shader_cache.h"
 #include "runtime/render/shader_sources.h"
+#include "tests/render/render_test_support.h"
 
 namespace torvex::test {
 namespace {
@@ -208,6 +211,80 @@ TEST(ShaderCacheFolderTest, XdgCacheHomeThenHome) {
   EXPECT_EQ(DefaultShaderCacheFolder(), "");
   if (old_xdg) setenv("XDG_CACHE_HOME", saved_xdg.c_str(), 1);
   if (old_home) setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST(PipelineCacheHeaderTest, OnlyThisDriversHeaderIsTaken) {
+  const std::uint8_t uuid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  auto header = [&](std::uint32_t size, std::uint32_t version, std::uint32_t vendor, std::uint32_t device) {
+    std::vector<std::uint8_t> h;
+    for (std::uint32_t w : {size, version, vendor, device}) {
+      for (int i = 0; i < 4; ++i) h.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    }
+    h.insert(h.end(), std::begin(uuid), std::end(uuid));
+    return h;
+  };
+  std::vector<std::uint8_t> good = header(32, 1, 0x10005, 7);
+  good.push_back(0xAB);  // payload after the header
+  EXPECT_TRUE(PipelineCacheHeaderMatches(good, 0x10005, 7, uuid));
+  std::vector<std::uint8_t> other_uuid = good;
+  other_uuid[31] ^= 1;
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> data;
+  } refused[] = {
+      {"empty", {}},
+      {"short", std::vector<std::uint8_t>(good.begin(), good.begin() + 31)},
+      {"header size below version one", header(28, 1, 0x10005, 7)},
+      {"header size past the data", header(64, 1, 0x10005, 7)},
+      {"other header version", header(32, 2, 0x10005, 7)},
+      {"other vendor", header(32, 1, 0x10006, 7)},
+      {"other device", header(32, 1, 0x10005, 8)},
+      {"other cache identity", other_uuid},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(PipelineCacheHeaderMatches(c.data, 0x10005, 7, uuid)) << c.what;
+}
+
+// A device writes its pipelines once; a later device of the same driver
+// starts from them, and a file another driver wrote is replaced.
+TEST(PipelineCacheTest, SecondStartReadsWhatTheFirstWrote) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  ScratchFolder cache;
+  SetShaderCacheFolderForTest(cache.path());
+  std::string path;
+  {
+    RenderCoreDevice device;
+    ASSERT_TRUE(device.Initialize(NativeWindowInfo{}, true, nullptr, 64, 32));
+    RenderCorePipeline pipeline;
+    ASSERT_TRUE(pipeline.Initialize(&device, nullptr));
+    EXPECT_TRUE(device.StorePipelineCache());
+    EXPECT_FALSE(device.StorePipelineCache()) << "nothing new since it was written";
+    path = PipelineCachePath(cache.path(), device.Device()->Adapter().luid);
+    pipeline.Shutdown();
+    device.Shutdown();
+  }
+  const std::string written = ReadBytes(path);
+  ASSERT_GE(written.size(), 32u);
+  {
+    RenderCoreDevice device;
+    ASSERT_TRUE(device.Initialize(NativeWindowInfo{}, true, nullptr, 64, 32));
+    RenderCorePipeline pipeline;
+    ASSERT_TRUE(pipeline.Initialize(&device, nullptr));
+    EXPECT_FALSE(device.StorePipelineCache()) << "the same pipelines came from the file";
+    pipeline.Shutdown();
+    device.Shutdown();
+  }
+  EXPECT_EQ(ReadBytes(path), written);
+  std::string foreign = written;
+  foreign[16] = static_cast<char>(foreign[16] ^ 0x5A);  // the cache identity of another driver
+  WriteBytes(path, foreign);
+  {
+    RenderCoreDevice device;
+    ASSERT_TRUE(device.Initialize(NativeWindowInfo{}, true, nullptr, 64, 32));
+    EXPECT_TRUE(device.StorePipelineCache()) << "the foreign file was not used, so it is replaced";
+    device.Shutdown();
+  }
+  EXPECT_EQ(ReadBytes(path).substr(0, 32), written.substr(0, 32));
+  SetShaderCacheFolderForTest("");
 }
 
 }  // namespace

@@ -14,13 +14,22 @@
 
 namespace torvex {
 
+// How far an image may stray from its golden: a pixel differs when one of
+// its colour channels is more than `channel` steps off, and at most
+// `fraction` of the pixels may differ. The default takes only the rounding
+// noise of the software rasteriser (identical runs differ by 0 here), so a
+// picture moved by one pixel or a region changed by 10/255 fails.
+struct GoldenTolerance {
+  int channel = 2;
+  double fraction = 0.0;
+};
+
 // Compares with a small golden PNG of our own; writes the actual and a diff
 // image into the build folder on a mismatch (TORVEX_UPDATE_GOLDEN=1 writes
-// the golden instead). At most `allowedFraction` of the pixels may differ by
-// more than a quarter of the range.
+// the golden instead).
 inline ::testing::AssertionResult MatchesGoldenIn(const ImageBgra& actual, const std::string& golden_dir,
                                                   const std::string& diff_dir, const std::string& name,
-                                                  double allowedFraction = 0.01) {
+                                                  GoldenTolerance tolerance = {}) {
   const std::string golden_path = golden_dir + "/" + name + ".png";
   std::vector<std::uint8_t> png;
   if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) {
@@ -42,12 +51,11 @@ inline ::testing::AssertionResult MatchesGoldenIn(const ImageBgra& actual, const
   for (std::size_t i = 0; i < actual.pixels.size(); i += 4) {
     int d = 0;
     for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(actual.pixels[i + c] - golden.pixels[i + c]));
-    if (d > 64) ++far;
+    if (d > tolerance.channel) ++far;
     for (int c = 0; c < 3; ++c) diff.pixels[i + c] = static_cast<std::uint8_t>(std::min(255, d * 4));
     diff.pixels[i + 3] = 255;
   }
-  // Antialiasing may move a little; whole glyphs may not.
-  const int allowed = static_cast<int>(static_cast<double>(actual.pixels.size() / 4) * allowedFraction);
+  const int allowed = static_cast<int>(static_cast<double>(actual.pixels.size() / 4) * tolerance.fraction);
   if (far <= allowed) return ::testing::AssertionSuccess();
   std::filesystem::create_directories(diff_dir);
   const std::string base = diff_dir + "/" + name;
@@ -60,8 +68,8 @@ inline ::testing::AssertionResult MatchesGoldenIn(const ImageBgra& actual, const
 #ifdef TORVEX_TEXT_GOLDEN_DIR
 // The same, under TORVEX_TEXT_GOLDEN_DIR with diffs in TORVEX_TEXT_DIFF_DIR.
 inline ::testing::AssertionResult MatchesGolden(const ImageBgra& actual, const std::string& name,
-                                                double allowedFraction = 0.01) {
-  return MatchesGoldenIn(actual, TORVEX_TEXT_GOLDEN_DIR, TORVEX_TEXT_DIFF_DIR, name, allowedFraction);
+                                                GoldenTolerance tolerance = {}) {
+  return MatchesGoldenIn(actual, TORVEX_TEXT_GOLDEN_DIR, TORVEX_TEXT_DIFF_DIR, name, tolerance);
 }
 #endif
 

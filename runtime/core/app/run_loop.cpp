@@ -1,6 +1,7 @@
 #include "runtime/core/app/run_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -53,6 +54,32 @@ std::atomic<std::uint32_t> g_presented{0};
 std::atomic<std::uint64_t> g_last_present_ms{0};
 std::atomic<bool> g_keep_alive_busy{false};
 std::function<void(double)> g_first_frame_listener;
+
+// Gaps between the starts of consecutive frames (run-loop ticks and
+// keep-alive draws), from the first presented frame on, in whole
+// milliseconds: the stutter a player sees, long script runs between two
+// frames included. Main thread only.
+struct FrameGapRecord {
+  static constexpr std::size_t kLastBucketMs = 2000;  ///< gaps of 2 s and more share the last bucket
+  std::array<std::uint32_t, kLastBucketMs + 1> histogram{};
+  std::uint64_t last_start_us = 0;
+  std::uint64_t max_us = 0;
+  std::uint32_t count = 0;
+  std::uint32_t over_100ms = 0;
+};
+FrameGapRecord g_gaps;
+
+void NoteFrameBegin(std::uint64_t now_us) {
+  if (g_presented.load() == 0) return;  // start-up has a figure of its own
+  if (g_gaps.last_start_us != 0 && now_us > g_gaps.last_start_us) {
+    const std::uint64_t gap = now_us - g_gaps.last_start_us;
+    ++g_gaps.histogram[std::min<std::uint64_t>(gap / 1000, FrameGapRecord::kLastBucketMs)];
+    ++g_gaps.count;
+    if (gap > 100000) ++g_gaps.over_100ms;
+    g_gaps.max_us = std::max(g_gaps.max_us, gap);
+  }
+  g_gaps.last_start_us = now_us;
+}
 
 std::map<int, std::pair<std::string, std::function<void(int)>>> g_tickers;
 int g_next_ticker_id = 1;
@@ -145,6 +172,14 @@ void RunLoop::ResetMeasurements() {
 
 int RunLoop::Run() {
   SetMainLoopTicking(true);
+  struct LogGapsAtEnd {
+    ~LogGapsAtEnd() {
+      const FrameGapFigures f = GetFrameGapFigures();
+      if (f.frames == 0) return;
+      DiagLog::Writef("[計測] frames: フレーム %u 回 間隔 p99 %ums 最大 %.1fms（100ms 超 %u 回）\n", f.frames, f.p99_ms,
+                      f.max_ms, f.over_100ms);
+    }
+  } log_gaps_at_end;
   for (;;) {
     std::uint64_t frame_start = NowUs();
     NoteFrameStart(frame_start);
@@ -216,6 +251,7 @@ void RunFrameTick() {
 }
 
 void FrameTick(double frame_seconds) {
+  NoteFrameBegin(NowUs());
   FrameTime time;
   time.seconds = std::clamp(frame_seconds, 0.0, 0.1);
   time.index = g_frame_index++;
@@ -274,6 +310,7 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   if (DecideKeepAlive(state, request) != KeepAliveDecision::kDraw) return;
   if (skip_in_nested_pump && !ClaimKeepAliveTurn()) return;
   if (g_keep_alive_busy.exchange(true)) return;
+  NoteFrameBegin(NowUs());
   std::uint64_t start = NowMs();
   FrameTime time;
   time.seconds = 0.0;
@@ -312,6 +349,27 @@ void NotePresentedFrame() {
 }
 
 void SetFirstFrameListener(std::function<void(double)> listener) { g_first_frame_listener = std::move(listener); }
+
+FrameGapFigures GetFrameGapFigures() {
+  FrameGapFigures f;
+  f.frames = g_gaps.count;
+  f.over_100ms = g_gaps.over_100ms;
+  f.max_ms = static_cast<double>(g_gaps.max_us) / 1000.0;
+  if (g_gaps.count == 0) return f;
+  // The smallest gap that at least 99 % of the gaps do not exceed.
+  const std::uint64_t wanted = (static_cast<std::uint64_t>(g_gaps.count) * 99 + 99) / 100;
+  std::uint64_t seen = 0;
+  for (std::size_t ms = 0; ms < g_gaps.histogram.size(); ++ms) {
+    seen += g_gaps.histogram[ms];
+    if (seen >= wanted) {
+      f.p99_ms = static_cast<std::uint32_t>(ms + 1);  // the bucket holds gaps below ms + 1
+      break;
+    }
+  }
+  return f;
+}
+
+void ResetFrameGapFigures() { g_gaps = FrameGapRecord{}; }
 
 int AnimationTimer::AddTicker(std::string name, std::function<void(int)> fn) {
   int id = g_next_ticker_id++;

@@ -144,6 +144,17 @@ std::uint32_t GetPresentedFrameCount();
 std::uint64_t GetLastPresentMs();
 /// Frame statistics of one presented frame (FrameTick and keep-alive call it).
 void NotePresentedFrame();
+/// Gaps between the starts of consecutive frames (ticks and keep-alive
+/// draws) since the first presented frame; the run loop logs them as a
+/// "[計測] frames:" line when it ends.
+struct FrameGapFigures {
+  std::uint32_t frames = 0;      ///< gaps measured
+  std::uint32_t p99_ms = 0;      ///< 99 % of the gaps are shorter than this (whole milliseconds)
+  double max_ms = 0.0;           ///< the longest gap
+  std::uint32_t over_100ms = 0;  ///< gaps over 100 ms
+};
+FrameGapFigures GetFrameGapFigures();
+void ResetFrameGapFigures();
 /// Called once, after the first presented frame, with the seconds since the
 /// process started.
 void SetFirstFrameListener(std::function<void(double seconds_since_start)> listener);

@@ -245,6 +245,52 @@ TEST(FrameTick, CallersRunInStageOrderThenDraw) {
   FrameTickCallers::Clear();
 }
 
+// Frame gaps count from the first presented frame; ticks and keep-alive
+// draws both start frames, and the 99th percentile and the maximum follow a
+// few long stalls among many paced frames.
+TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
+  ManualClock clock;
+  ResetFrameGapFigures();
+  FrameDrawHooks hooks;
+  hooks.present = [] { return true; };
+  SetFrameDrawHooks(hooks);
+  KeepAliveProbes probes;
+  probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
+    *exists = *visible = true;
+    *minimised = false;
+  };
+  SetKeepAliveProbes(probes);
+  FrameTick(0.0);  // presents; a gap needs two frame starts
+  for (int i = 0; i < 196; ++i) {
+    clock.AdvanceMs(17);
+    FrameTick(0.017);
+  }
+  clock.AdvanceMs(40);
+  KeepAliveIfStalled();  // a wait's frame counts like a tick
+  clock.AdvanceMs(30);
+  FrameTick(0.017);
+  clock.AdvanceUs(495500);  // the title coming back
+  FrameTick(0.017);
+  clock.AdvanceMs(17);
+  FrameTick(0.017);
+  FrameGapFigures f = GetFrameGapFigures();
+  EXPECT_EQ(f.frames, 200u);
+  EXPECT_EQ(f.p99_ms, 31u) << "the two longest gaps are the 1 % above";
+  EXPECT_DOUBLE_EQ(f.max_ms, 495.5);
+  EXPECT_EQ(f.over_100ms, 1u);
+  clock.AdvanceMs(150);
+  FrameTick(0.017);
+  clock.AdvanceMs(150);
+  FrameTick(0.017);
+  f = GetFrameGapFigures();
+  EXPECT_EQ(f.p99_ms, 151u);
+  EXPECT_EQ(f.over_100ms, 3u);
+  ResetFrameGapFigures();
+  EXPECT_EQ(GetFrameGapFigures().frames, 0u);
+  SetKeepAliveProbes({});
+  SetFrameDrawHooks({});
+}
+
 TEST(AnimationTimer, TickersGetSixteenMs) {
   int sum = 0;
   int id = AnimationTimer::AddTicker("a", [&](int step) { sum += step; });

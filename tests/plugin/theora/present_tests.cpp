@@ -259,6 +259,8 @@ class FlakyDevice final : public torvex::GpuDevice {
   }
   std::uint64_t SubmissionCount() const override { return real_->SubmissionCount(); }
   std::uint32_t ValidationMessageCount() const override { return real_->ValidationMessageCount(); }
+  std::vector<std::uint8_t> PipelineCacheData() const override { return real_->PipelineCacheData(); }
+  bool LoadPipelineCache(const std::vector<std::uint8_t>& data) override { return real_->LoadPipelineCache(data); }
 
  private:
   torvex::GpuDevice* real_;
