@@ -2,6 +2,7 @@
 // filter that counts delivered events (so a wait knows a message arrived)
 // and holds input for our windows while a wait wants to look at it.
 #include "platform/pump.h"
+#include "platform/qt_keys.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -271,6 +272,8 @@ void RunEarlyPosts() {
 }
 
 }  // namespace
+
+int QtKeyToVirtualKey(int qt_key) { return ToVirtualKey(qt_key); }
 
 bool InitPump(int* argc, char** argv, std::string* error) {
   if (g_pump != nullptr) return true;

@@ -5,7 +5,8 @@
 // steps of tests/data/e2e/sample_steps.txt and captures the frames they
 // name; each is compared, scaled down, with its golden image
 // (TORVEX_UPDATE_GOLDEN=1 rewrites them). What the game stored on disk is
-// checked afterwards.
+// checked afterwards. A third run plays the loose game with the keys alone
+// (tests/data/e2e/sample_keys_steps.txt).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -49,6 +50,7 @@ constexpr int kGoldenWidth = 320, kGoldenHeight = 180;
 constexpr int kRunSeconds = 150;
 
 const std::string kStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
+const std::string kKeysStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_keys_steps.txt";
 
 // The design area of a capture (the window may letterbox it), scaled down.
 ImageBgra ScaleDesignArea(const ImageBgra& frame) {
@@ -165,15 +167,16 @@ void PlaceProgram(const fs::path& folder) {
   if (error) fs::copy_file(TORVEX_PROGRAM, folder / "torvex");
 }
 
-class SampleGameTest : public ::testing::TestWithParam<bool> {
+class SampleGameRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_form = GetParam() ? "packed" : "loose";
+  // A fresh work folder named `form` with the game laid out in it.
+  void Prepare(const std::string& form, bool packed) {
+    m_form = form;
     m_work = fs::path(TORVEX_E2E_WORK_DIR) / m_form;
     fs::remove_all(m_work);
     m_game = m_work / "game";
     fs::create_directories(m_game);
-    if (GetParam()) {
+    if (packed) {
       ASSERT_NO_FATAL_FAILURE(BuildPackedGame(TORVEX_SAMPLE_DIR, m_game));
     } else {
       fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
@@ -185,22 +188,52 @@ class SampleGameTest : public ::testing::TestWithParam<bool> {
     fs::permissions(m_work / "run", fs::perms::owner_all, fs::perm_options::replace);
   }
 
-  int Play() {
+  int Play(const std::string& steps_file) {
     const std::string home = (m_work / "home").string();
     return RunProgram((m_game / "torvex").string(),
-                      {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + kStepsFile,
+                      {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + steps_file,
                        "TORVEX_TEST_CAPTURE_DIR=" + m_captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
                        "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
                        "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (m_work / "run").string()},
                       (m_work / "output.txt").string());
   }
 
+  // Every checkpoint of the steps, scaled down, against its golden image;
+  // the number of checkpoints.
+  int CompareCheckpoints(const std::string& steps_file) {
+    std::string steps_text;
+    EXPECT_TRUE(ReadWholeFileText(steps_file, &steps_text));
+    std::vector<TestStep> steps;
+    std::string error;
+    EXPECT_TRUE(ParseTestSteps(steps_text, &steps, &error)) << error;
+    int checkpoints = 0;
+    for (const TestStep& step : steps) {
+      if (step.kind != TestStepKind::kCheckpoint) continue;
+      ++checkpoints;
+      ImageBgra frame;
+      if (DecodeImageFile((m_captures / (step.name + ".png")).string(), &frame) != ImageCodecStatus::kOk) {
+        ADD_FAILURE() << "no capture " << step.name;
+        continue;
+      }
+      const double allowed = step.tolerance > 0 ? step.tolerance / 100.0 : 0.01;
+      EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
+                                  std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + m_form, step.name, allowed))
+          << step.name;
+    }
+    return checkpoints;
+  }
+
   std::string m_form;
   fs::path m_work, m_game, m_captures;
 };
 
+class SampleGameTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { Prepare(GetParam() ? "packed" : "loose", GetParam()); }
+};
+
 TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
-  const int code = Play();
+  const int code = Play(kStepsFile);
   const std::string log = (m_game / "torvex_diag.log").string();
   ASSERT_EQ(code, 0) << TailOf(log, 4000);
   if (GetParam()) {
@@ -208,26 +241,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
     ReadWholeFileText(log, &text);
     EXPECT_NE(text.find("Pack mode active: 1 archive(s) mounted"), std::string::npos);
   }
-
-  // Every checkpoint of the steps, scaled down, against its golden image.
-  std::string steps_text;
-  ASSERT_TRUE(ReadWholeFileText(kStepsFile, &steps_text));
-  std::vector<TestStep> steps;
-  std::string error;
-  ASSERT_TRUE(ParseTestSteps(steps_text, &steps, &error)) << error;
-  int checkpoints = 0;
-  for (const TestStep& step : steps) {
-    if (step.kind != TestStepKind::kCheckpoint) continue;
-    ++checkpoints;
-    ImageBgra frame;
-    ASSERT_EQ(DecodeImageFile((m_captures / (step.name + ".png")).string(), &frame), ImageCodecStatus::kOk)
-        << step.name;
-    const double allowed = step.tolerance > 0 ? step.tolerance / 100.0 : 0.01;
-    EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
-                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + m_form, step.name, allowed))
-        << step.name;
-  }
-  EXPECT_GE(checkpoints, 10);
+  EXPECT_GE(CompareCheckpoints(kStepsFile), 10);
   // The load menu shows the quick save's picture (slot 10, the fourth row);
   // the empty first slot shows its dark frame with a short text only.
   ImageBgra menu;
@@ -262,6 +276,29 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
+
+class SampleGameKeysTest : public SampleGameRun {
+ protected:
+  void SetUp() override { Prepare("keys", false); }
+};
+
+// The loose game played with the keys alone: the lit buttons show in the
+// captured frames, and the quick save made with the keys is the one the
+// second ending was loaded from.
+TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
+  const int code = Play(kKeysStepsFile);
+  ASSERT_EQ(code, 0) << TailOf((m_game / "torvex_diag.log").string(), 4000);
+  EXPECT_GE(CompareCheckpoints(kKeysStepsFile), 10);
+  const fs::path save = m_game / "save";
+  SystemSaveData system;
+  ASSERT_TRUE(LoadSystemDataFile((save / "systemdata.dat").string(), &system));
+  ASSERT_TRUE(ReadGalleryBlob(system.GalleryBlob));
+  EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
+  ResumeState quick;
+  ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));
+  EXPECT_EQ(quick.scriptPath, "scenario/chapter3.txt");
+  EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
+}
 
 }  // namespace
 }  // namespace torvex
