@@ -172,6 +172,12 @@ TEST_F(TitlePointerTest, KeysLightOneButtonAtATimeAndDecideIt) {
   press("Return");
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(2)"}));
 
+  // Hiding the title puts the lit button out: it shows again with none lit.
+  press("Down");
+  TitleHide();
+  EXPECT_EQ(t.focusIndex, -1);
+  ASSERT_TRUE(Call("Title", "show"));
+
   // Without buttons only Escape is taken.
   ASSERT_TRUE(Call("Title", "clearButtons"));
   m_calls.clear();
