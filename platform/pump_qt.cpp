@@ -9,6 +9,7 @@
 // after it sees one window. Injected test input is posted where the window
 // system would send it and takes the same way.
 #include "platform/pump.h"
+#include "platform/qt_keys.h"
 
 #include "platform/debug_output.h"
 
@@ -403,6 +404,8 @@ void RunEarlyPosts() {
 }
 
 }  // namespace
+
+int QtKeyToVirtualKey(int qt_key) { return ToVirtualKey(qt_key); }
 
 bool InitPump(int* argc, char** argv, std::string* error) {
   if (g_pump != nullptr) return true;

@@ -8,6 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "platform/qt_keys.h"
 #include "platform/qt_modal.h"
 
 #include <QAction>
@@ -120,6 +121,8 @@ class ClientWidget final : public QWidget {
     QWidget::resizeEvent(ev);
     if (resized) resized(width(), height());
   }
+  // Tab belongs to the game (it moves the focus among the game's own buttons).
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   QColor m_fill = Qt::black;
@@ -139,6 +142,7 @@ class QtMainWidget final : public QMainWindow {
   void moveEvent(QMoveEvent* ev) override;
   void keyPressEvent(QKeyEvent* ev) override;
   bool eventFilter(QObject* obj, QEvent* ev) override;
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   QtWindow* m_owner;
@@ -414,14 +418,7 @@ class QtWindow final : public PlatformWindow {
   }
   bool OnKey(QKeyEvent* ev) {
     if (!m_callbacks.key_pressed) return false;
-    int vk = 0;
-    int key = ev->key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) vk = 0x41 + (key - Qt::Key_A);
-    else if (key >= Qt::Key_0 && key <= Qt::Key_9) vk = 0x30 + (key - Qt::Key_0);
-    else if (key >= Qt::Key_F1 && key <= Qt::Key_F12) vk = 0x70 + (key - Qt::Key_F1);
-    else if (key == Qt::Key_Return || key == Qt::Key_Enter) vk = 0x0D;
-    else if (key == Qt::Key_Escape) vk = 0x1B;
-    else if (key == Qt::Key_Space) vk = 0x20;
+    const int vk = QtKeyToVirtualKey(ev->key());
     if (vk == 0) return false;
     std::uint32_t mods = 0;
     if (ev->modifiers() & Qt::ShiftModifier) mods |= 1;

@@ -8,6 +8,7 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/auto_skip.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/main_window.h"
 #include "runtime/core/app/message_pump.h"
@@ -30,9 +31,13 @@ bool currentLineRead = false;
 
 namespace {
 
+constexpr int kVkTab = 0x09;
 constexpr int kVkReturn = 0x0D;
 constexpr int kVkControl = 0x11;
+constexpr int kVkEscape = 0x1B;
 constexpr int kVkSpace = 0x20;
+constexpr int kVkPrior = 0x21;
+constexpr int kVkA = 0x41, kVkL = 0x4C, kVkS = 0x53;
 constexpr float kFinish = 100000.0f;
 
 bool g_ctrl_down = false;
@@ -194,24 +199,61 @@ void ScenarioClickWait() {
     if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
     bool advance = false;
     bool open_backlog = false;
+    bool backlog_by_key = false;
+    bool press_lit_button = false;
+    bool skip_by_key = false;
     std::vector<InputEvent> button_releases;
     {
       BlockingSection section;
       InputEvent e;
       while (PeekInputEvent(&e, kAnyInput, true)) {
         NoteCtrl(e);
-        if (GetSkipMode()) NoteSkipCancel(e);
+        const bool key = e.kind == InputKind::kKeyDown && !e.auto_repeat;
+        // Input while skipping only ends skip mode (S switches it off
+        // without advancing).
+        if (GetSkipMode() && !(key && e.key == kVkS)) {
+          NoteSkipCancel(e);
+          if (key) continue;
+        }
         if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) {
           // A press on a system button belongs to the button, not to the line.
           if (!MessageWindowMouseHandler(MessageMouse::kLeftDown, e.x, e.y)) advance = true;
         }
         if (e.kind == InputKind::kMouseUp && e.button == MouseButton::kLeft) button_releases.push_back(e);
-        if (e.kind == InputKind::kKeyDown && !e.auto_repeat && (e.key == kVkReturn || e.key == kVkSpace)) {
-          advance = true;
-        }
         if (e.kind == InputKind::kWheel && NowMs() >= wheel_quiet_until) {
           if (e.wheel_delta < 0) advance = true;
           if (e.wheel_delta > 0 && UserConfig::Instance().wheelUp == 1) open_backlog = true;
+        }
+        if (!key) continue;
+        if (e.key == kVkReturn || e.key == kVkSpace) {
+          // With a system button lit by Tab the key presses it instead.
+          if (HasMessageButtonKeyFocus()) {
+            press_lit_button = true;
+          } else {
+            advance = true;
+          }
+        } else if (e.key == kVkTab) {
+          MoveMessageButtonKeyFocus((e.modifiers & kModShift) != 0 ? -1 : +1);
+        } else if (e.key == kVkEscape) {
+          DropMessageButtonKeyFocus();
+        } else if ((e.key == kVkPrior || e.key == kVkL) && GetBacklogCount() >= 1) {
+          DebugLog("[クリック待ち] PageUp/L: バックログ表示\n");
+          open_backlog = backlog_by_key = true;
+        } else if (!GetMessageWindowState().visible) {
+          // A window the player hid takes no more keys.
+        } else if (e.key == kVkA) {
+          CycleAutoMode();
+          DebugLog(GetAutoMode() ? "[クリック待ち] オートモードON (x" + std::to_string(GetAutoSpeedLevel()) + ")\n"
+                                 : std::string("[クリック待ち] オートモードOFF\n"));
+          auto_start = NowUs();
+        } else if (e.key == kVkS) {
+          if (GetSkipMode()) {
+            SetSkipMode(false);
+          } else if (IsMessageButtonEnabled("skip")) {
+            SetSkipMode(true);
+            DebugLog("[クリック待ち] スキップモードON\n");
+            skip_by_key = true;
+          }
         }
       }
     }
@@ -233,13 +275,18 @@ void ScenarioClickWait() {
       InputEvent dropped;
       while (PeekInputEvent(&dropped, ~InputKindBit(InputKind::kWheel) & kAnyInput, true)) {
       }
-      wheel_quiet_until = NowMs() + 300;
+      if (!backlog_by_key) wheel_quiet_until = NowMs() + 300;
       SetMessageWindowVisible(was_visible);
       RedrawMessageWindowNow();
       continue;
     }
     // Button actions (the backlog view, confirmations) run outside the section.
     for (const InputEvent& e : button_releases) MessageWindowMouseHandler(MessageMouse::kLeftUp, e.x, e.y);
+    if (press_lit_button) PressMessageButtonKeyFocus();
+    if (skip_by_key) {
+      if (!IsTextComplete()) CompleteMessageText();
+      break;
+    }
     if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
     if (skipCancelRequested) {
       skipCancelRequested = false;

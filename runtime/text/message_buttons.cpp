@@ -180,6 +180,32 @@ void DrawWhole(TextCanvas* canvas, const ImageBgra& image, double x, double y, i
                     y, w, h, opacity);
 }
 
+// Whether the lit button was chosen with the keys (Return then presses it).
+bool g_key_focus = false;
+
+// Lights the button at `index` (-1: none) with its hover look and tooltip.
+void LightButton(std::int32_t index) {
+  MessageWindowState& s = S();
+  if (ValidIndex(s.hoveredButton) && s.buttons[static_cast<std::size_t>(s.hoveredButton)].state == 1) {
+    s.buttons[static_cast<std::size_t>(s.hoveredButton)].state = 0;
+  }
+  MessageWindowButton* b = ValidIndex(index) ? &s.buttons[static_cast<std::size_t>(index)] : nullptr;
+  if (b != nullptr) {
+    b->state = 1;
+    LoadOnce(b->hoverName, &b->hoverLoaded, &b->hoverPath, &b->hoverPicture);
+    LoadOnce(b->pressedName, &b->pressedLoaded, &b->pressedPath, &b->pressedPicture);
+  }
+  s.hoveredButton = index;
+  MarkMessageWindowDirty();
+  if (b != nullptr && TooltipShowable(b)) {
+    s.tooltipFade.tooltipButton = index;
+    s.tooltipFade.opacity = 0.0f;
+    StartFadeIn(&s.tooltipFade, Tick(), 0.0f);
+  } else {
+    StartTooltipFadeOut();
+  }
+}
+
 }  // namespace
 
 bool AddMessageButton(const std::string& actionId, std::int32_t x, std::int32_t y, const std::string& normal,
@@ -209,6 +235,7 @@ void ClearMessageButtons() {
   MessageWindowState& s = S();
   s.buttons.clear();
   s.hoveredButton = s.pressedButton = -1;
+  g_key_focus = false;
   s.tooltipFade.tooltipButton = -1;
   MarkMessageWindowDirty();
 }
@@ -306,24 +333,9 @@ bool MessageWindowMouseHandler(MessageMouse kind, int x, int y) {
       UpdateButtonProximityFade();
       const std::int32_t index = HitTestMessageButton(dx - s.x, dy - s.y);
       if (index == s.hoveredButton) return index >= 0;
-      if (ValidIndex(s.hoveredButton) && s.buttons[static_cast<std::size_t>(s.hoveredButton)].state == 1) {
-        s.buttons[static_cast<std::size_t>(s.hoveredButton)].state = 0;
-      }
-      MessageWindowButton* b = ValidIndex(index) ? &s.buttons[static_cast<std::size_t>(index)] : nullptr;
-      if (b != nullptr) {
-        b->state = 1;
-        LoadOnce(b->hoverName, &b->hoverLoaded, &b->hoverPath, &b->hoverPicture);
-        LoadOnce(b->pressedName, &b->pressedLoaded, &b->pressedPath, &b->pressedPicture);
-      }
-      s.hoveredButton = index;
-      MarkMessageWindowDirty();
-      if (b != nullptr && TooltipShowable(b)) {
-        s.tooltipFade.tooltipButton = index;
-        s.tooltipFade.opacity = 0.0f;
-        StartFadeIn(&s.tooltipFade, Tick(), 0.0f);
-      } else {
-        StartTooltipFadeOut();
-      }
+      // The pointer takes over from the keys: one button is lit at a time.
+      g_key_focus = false;
+      LightButton(index);
       return index >= 0;
     }
     case MessageMouse::kLeftDown:
@@ -348,6 +360,7 @@ bool MessageWindowMouseHandler(MessageMouse kind, int x, int y) {
       return true;
     }
     case MessageMouse::kLeave:
+      if (g_key_focus) return false;  // the keys' button stays lit while the pointer is outside
       if (ValidIndex(s.hoveredButton)) s.buttons[static_cast<std::size_t>(s.hoveredButton)].state = 0;
       s.hoveredButton = s.pressedButton = -1;
       StartTooltipFadeOut();
@@ -369,9 +382,52 @@ void ResetMessageButtonPointerState() {
   MessageWindowState& s = S();
   for (MessageWindowButton& b : s.buttons) b.state = 0;
   s.hoveredButton = s.pressedButton = -1;
+  g_key_focus = false;
   s.tooltipFade.tooltipButton = -1;
   s.tooltipFade.opacity = 0.0f;
   s.tooltipFade.fadingIn = s.tooltipFade.fadingOut = false;
+}
+
+bool MoveMessageButtonKeyFocus(int step) {
+  MessageWindowState& s = S();
+  const int count = static_cast<int>(s.buttons.size());
+  if (!s.visible || count == 0 || step == 0) return false;
+  const int start = ValidIndex(s.hoveredButton) ? s.hoveredButton : (step > 0 ? -1 : count);
+  for (int i = 1; i <= count; ++i) {
+    const int candidate = ((start + step * i) % count + count) % count;
+    const MessageWindowButton& b = s.buttons[static_cast<std::size_t>(candidate)];
+    if (!b.visible || !b.enabled) continue;
+    g_key_focus = true;
+    if (candidate != s.hoveredButton) LightButton(candidate);
+    // Buttons faded out while the pointer is away come back for the keys.
+    if (!s.buttonsLocked && s.buttonsFade.opacity < 1.0f && !s.buttonsFade.fadingIn) {
+      StartFadeIn(&s.buttonsFade, Tick(), s.buttonsFade.opacity);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool HasMessageButtonKeyFocus() { return g_key_focus && S().visible && ValidIndex(S().hoveredButton); }
+
+bool PressMessageButtonKeyFocus() {
+  if (!HasMessageButtonKeyFocus()) return false;
+  const std::string name = S().buttons[static_cast<std::size_t>(S().hoveredButton)].name;
+  RunAction(name);  // the action may clear the list
+  return true;
+}
+
+void DropMessageButtonKeyFocus() {
+  if (!g_key_focus) return;
+  g_key_focus = false;
+  LightButton(-1);
+}
+
+bool IsMessageButtonEnabled(const std::string& name) {
+  for (const MessageWindowButton& b : S().buttons) {
+    if (b.name == name) return b.enabled != 0;
+  }
+  return false;
 }
 
 void UpdateButtonProximityFade() {

@@ -37,6 +37,20 @@ bool MessageWindowMouseHandler(MessageMouse kind, int x, int y);
 /// The main window's pointer moved (client pixels) or left it: the open
 /// backlog view or the window's buttons follow it.
 void MessageWindowPointerMoved(int x, int y, bool inside);
+/// The keys' focus on the buttons: lights the next visible, enabled button
+/// after the lit one (step +1) or before it (-1), wrapping around, and shows
+/// buttons faded out while the pointer is away; false when there is none.
+/// Moving the pointer onto another button or off the buttons drops it.
+bool MoveMessageButtonKeyFocus(int step);
+/// Whether the lit button was chosen with the keys.
+bool HasMessageButtonKeyFocus();
+/// Runs the action of the button lit by the keys (as a click does); false
+/// when no button has the keys' focus.
+bool PressMessageButtonKeyFocus();
+/// The lit button goes out when the keys had chosen it.
+void DropMessageButtonKeyFocus();
+/// The enabled flag of the first button of that name; false when none.
+bool IsMessageButtonEnabled(const std::string& name);
 /// Hiding the window forgets hover, press and the tooltip.
 void ResetMessageButtonPointerState();
 /// The index of the button under a window-local design point, or -1.

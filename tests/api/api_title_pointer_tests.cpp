@@ -1,6 +1,7 @@
 // The title's pointer extras: hit alpha, decide voices, the hint plate, drag
 // and drop, scroll dragging and the wheel, cover transitions and the
-// requested cursor warp with the idle mouse's auto-hide.
+// requested cursor warp with the idle mouse's auto-hide; the keys' focus and
+// how it shares the lit button with the pointer.
 #include <gtest/gtest.h>
 
 #include "api_host_test_util.h"
@@ -13,6 +14,7 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/input/test_steps.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex::testing {
@@ -112,6 +114,76 @@ TEST_F(TitlePointerTest, HitAlphaHitsOnlyWhereTheNormalImageIsOpaqueEnough) {
   ASSERT_TRUE(Call("Title", "setHitAlpha", {Arg("start")}));
   ASSERT_TRUE(Call("Title", "clearButtons"));
   EXPECT_TRUE(GetHitAlphaTable().thresholds.empty());
+}
+
+// Keys over the title: "start" (0) and "other" (1) from the fixture, then a
+// disabled "off" (2).
+TEST_F(TitlePointerTest, KeysLightOneButtonAtATimeAndDecideIt) {
+  AddButton("off", 300, "b");
+  ASSERT_TRUE(Call("Title", "setButtonEnabled", {Arg("off"), Arg("0")}));
+  ASSERT_TRUE(Call("Title", "register", {Arg("title.cancel"), Arg("Debug.go(9);")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  TitleState& t = GetTitleState();
+  auto press = [](const std::string& keys) {
+    std::size_t at = 0;
+    while (at < keys.size()) {
+      const std::size_t end = std::min(keys.find(' ', at), keys.size());
+      EXPECT_TRUE(TitleKeyDown(TestKeyCode(keys.substr(at, end - at)))) << keys;
+      at = end + 1;
+    }
+  };
+  struct Case {
+    const char* keys;
+    int focus;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"Down", 0, {}},
+      {"Up", 1, {}},                 // from nothing lit: the last enabled button
+      {"Tab Tab", 1, {}},
+      {"Down Down Down", 0, {}},     // wraps, passing the disabled button
+      {"Up Up", 0, {}},
+      {"Down Return", 0, {"go(1)"}},
+      {"Up Space", 1, {"go(2)"}},
+      {"Down Escape", -1, {"go(9)"}},
+      {"Escape", -1, {"go(9)"}},
+      {"Return", -1, {}},            // nothing lit or pointed at: nothing runs
+  };
+  for (const Case& c : cases) {
+    t.focusIndex = t.hoverIndex = -1;
+    m_calls.clear();
+    press(c.keys);
+    EXPECT_EQ(t.focusIndex, c.focus) << c.keys;
+    EXPECT_EQ(m_calls, c.calls) << c.keys;
+  }
+  EXPECT_FALSE(TitleKeyDown(TestKeyCode("F5"))) << "other keys are left to the window";
+
+  // The pointer and the keys share one lit button: the keys go on from the
+  // hovered one and put the hover out; the pointer puts the keys' focus out.
+  t.focusIndex = t.hoverIndex = -1;
+  m_calls.clear();
+  TitlePointerMoved(150, 220, true);
+  EXPECT_EQ(t.hoverIndex, 1);
+  press("Down");
+  EXPECT_EQ(t.focusIndex, 0);
+  EXPECT_EQ(t.hoverIndex, -1);
+  TitlePointerMoved(150, 220, true);
+  EXPECT_EQ(t.focusIndex, -1);
+  EXPECT_EQ(t.hoverIndex, 1);
+  press("Return");
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(2)"}));
+
+  // Hiding the title puts the lit button out: it shows again with none lit.
+  press("Down");
+  TitleHide();
+  EXPECT_EQ(t.focusIndex, -1);
+  ASSERT_TRUE(Call("Title", "show"));
+
+  // Without buttons only Escape is taken.
+  ASSERT_TRUE(Call("Title", "clearButtons"));
+  m_calls.clear();
+  EXPECT_FALSE(TitleKeyDown(TestKeyCode("Down")));
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Escape")));
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(9)"}));
 }
 
 TEST_F(TitlePointerTest, EachDecideRequestsItsVoiceOnce) {

@@ -5,7 +5,8 @@
 // steps of tests/data/e2e/sample_steps.txt as synthetic input and captures
 // the frames they name; each is compared, scaled down, with its golden image
 // (TORVEX_UPDATE_GOLDEN=1 rewrites them). What the game stored on disk is
-// checked afterwards.
+// checked afterwards. A third run plays the loose game with the keys alone
+// (tests/data/e2e/sample_keys_steps.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
+const std::string kKeysStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_keys_steps.txt";
 
 // Share of the pixels in a design rectangle of a capture that differ from
 // the colour (0xRRGGBB) by more than 24 in a channel.
@@ -99,15 +101,16 @@ int PlayGame(const fs::path& work, const fs::path& game, const std::string& step
   return e2e::RunProgram(run);
 }
 
-class SampleGameTest : public ::testing::TestWithParam<bool> {
+class SampleGameRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_form = GetParam() ? "packed" : "loose";
+  // A fresh work folder named `form` with the game laid out in it.
+  void Prepare(const std::string& form, bool packed) {
+    m_form = form;
     m_work = fs::path(TORVEX_E2E_WORK_DIR) / m_form;
     fs::remove_all(m_work);
     m_game = m_work / "game";
     fs::create_directories(m_game);
-    if (GetParam()) {
+    if (packed) {
       ASSERT_NO_FATAL_FAILURE(BuildPackedGame(TORVEX_SAMPLE_DIR, m_game));
     } else {
       fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
@@ -117,20 +120,25 @@ class SampleGameTest : public ::testing::TestWithParam<bool> {
     fs::create_directories(m_captures);
   }
 
-  int Play() {
-    e2e::ProgramRun run;
-    run.program = (m_game / "torvex").string();
-    run.extra_env = e2e::TestRunEnvironment(m_work, kStepsFile, m_captures);
-    run.output = (m_work / "output.txt").string();
-    return e2e::RunProgram(run);
+  int Play(const std::string& steps_file) { return PlayGame(m_work, m_game, steps_file); }
+
+  // Every checkpoint of the steps, scaled down, against its golden image;
+  // the number of checkpoints.
+  int CompareCheckpoints(const std::string& steps_file) {
+    return e2e::ExpectCheckpointsMatch(steps_file, m_captures, m_form);
   }
 
   std::string m_form;
   fs::path m_work, m_game, m_captures;
 };
 
+class SampleGameTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { Prepare(GetParam() ? "packed" : "loose", GetParam()); }
+};
+
 TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
-  const int code = Play();
+  const int code = Play(kStepsFile);
   const std::string log = (m_game / "torvex_diag.log").string();
   ASSERT_EQ(code, 0) << e2e::TailOf(log, 4000);
   if (GetParam()) {
@@ -138,10 +146,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
     ReadWholeFileText(log, &text);
     EXPECT_NE(text.find("Pack mode active: 1 archive(s) mounted"), std::string::npos);
   }
-
-  // Every checkpoint of the steps, scaled down, against its golden image.
-  const int checkpoints = e2e::ExpectCheckpointsMatch(kStepsFile, m_captures, m_form);
-  EXPECT_GE(checkpoints, 10);
+  EXPECT_GE(CompareCheckpoints(kStepsFile), 10);
   // The load menu shows the quick save's picture (slot 10, the fourth row);
   // the empty first slot shows its dark frame with a short text only.
   ImageBgra menu;
@@ -207,6 +212,29 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
+
+class SampleGameKeysTest : public SampleGameRun {
+ protected:
+  void SetUp() override { Prepare("keys", false); }
+};
+
+// The loose game played with the keys alone: the lit buttons show in the
+// captured frames, and the quick save made with the keys is the one the
+// second ending was loaded from.
+TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
+  const int code = Play(kKeysStepsFile);
+  ASSERT_EQ(code, 0) << TailOf((m_game / "torvex_diag.log").string(), 4000);
+  EXPECT_GE(CompareCheckpoints(kKeysStepsFile), 10);
+  const fs::path save = m_game / "save";
+  SystemSaveData system;
+  ASSERT_TRUE(LoadSystemDataFile((save / "systemdata.dat").string(), &system));
+  ASSERT_TRUE(ReadGalleryBlob(system.GalleryBlob));
+  EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
+  ResumeState quick;
+  ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));
+  EXPECT_EQ(quick.scriptPath, "scenario/chapter3.txt");
+  EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
+}
 
 }  // namespace
 }  // namespace torvex

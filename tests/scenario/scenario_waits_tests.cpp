@@ -320,5 +320,56 @@ TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBackl
   ResetMessageWindowForTest();
 }
 
+// Keys of the click wait: Page Up and L open the backlog (not while it is
+// empty), A switches auto mode, S switches skip mode on only while the skip
+// button is there; none of them ends the wait, which Return then ends.
+TEST_F(ScenarioWaitTest, ClickWaitKeysOpenTheBacklogAndSwitchModes) {
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  int opened = 0;
+  SetBacklogViewIdleHookForTest([&] {
+    ++opened;
+    BacklogUI::Close();
+  });
+  constexpr int kPageUp = 0x21, kA = 0x41, kL = 0x4C, kS = 0x53, kReturn = 0x0D;
+  struct Case {
+    std::vector<int> keys;
+    bool backlog_filled;
+    int opened;
+    bool auto_on;
+  } cases[] = {
+      {{kL}, false, 0, false},
+      {{kPageUp}, true, 1, false},
+      {{kL}, true, 1, false},
+      {{kA}, false, 0, true},
+      {{kA, kA}, false, 0, false},
+      {{kS}, false, 0, false},  // no skip button
+  };
+  for (const Case& c : cases) {
+    Backlog::Clear();
+    if (c.backlog_filled) Backlog::Push("", "line", "scenario/a.txt", "s", {}, 1);
+    opened = 0;
+    std::vector<InputEvent> keys;
+    for (int key : c.keys) {
+      keys.push_back(Key(key));
+      keys.push_back(Key(key, false));
+    }
+    m_inputs = {{10, keys}, {100, {Key(kReturn)}}};
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    const std::uint64_t took = NowMs() - start;
+    EXPECT_GE(took, 100u) << c.keys.front();
+    EXPECT_LE(took, 100 + 3 * kStepMs) << c.keys.front();
+    EXPECT_EQ(opened, c.opened) << c.keys.front();
+    EXPECT_EQ(GetAutoMode(), c.auto_on) << c.keys.front();
+    EXPECT_FALSE(GetSkipMode());
+    SetAutoMode(false);
+  }
+  SetBacklogViewIdleHookForTest(nullptr);
+  Backlog::Clear();
+  ResetMessageWindowForTest();
+}
+
 }  // namespace
 }  // namespace torvex

@@ -159,6 +159,68 @@ TEST_F(MessageControlsTest, UnknownActionsGoToTheHandlerAndFadedButtonsLetClicks
   EXPECT_EQ(HitTestMessageButton(10, 10), -1);
 }
 
+// Tab lights the system buttons in turn for the keys; the pointer and the
+// keys share the one lit button.
+TEST_F(MessageControlsTest, KeysLightTheButtonsInTurnAndPressTheLitOne) {
+  ShowWindow();
+  Button("qsave", 0, 0);
+  Button("qload", 100, 0);
+  Button("skip", 200, 0);
+  SetMessageButtonEnabled("qload", false);
+  const MessageWindowState& s = GetMessageWindowState();
+  struct Case {
+    std::vector<int> steps;
+    int lit;
+  } cases[] = {
+      {{+1}, 0},
+      {{+1, +1}, 2},          // the disabled one is passed
+      {{+1, +1, +1}, 0},      // wraps
+      {{-1}, 2},              // backwards from nothing lit: the last one
+  };
+  for (const Case& c : cases) {
+    DropMessageButtonKeyFocus();
+    for (int step : c.steps) EXPECT_TRUE(MoveMessageButtonKeyFocus(step));
+    EXPECT_EQ(s.hoveredButton, c.lit);
+    EXPECT_EQ(s.buttons[static_cast<std::size_t>(c.lit)].state, 1) << "drawn with its hover look";
+    EXPECT_TRUE(HasMessageButtonKeyFocus());
+  }
+  DropMessageButtonKeyFocus();
+  EXPECT_EQ(s.hoveredButton, -1);
+  EXPECT_EQ(s.buttons[2].state, 0);
+  EXPECT_FALSE(PressMessageButtonKeyFocus());
+  EXPECT_TRUE(m_delivered.empty());
+
+  MoveMessageButtonKeyFocus(+1);
+  EXPECT_TRUE(PressMessageButtonKeyFocus());
+  EXPECT_EQ(m_delivered, std::vector<std::string>{"qsave"});
+
+  // The pointer onto another button takes the light; the keys then go on from it.
+  MessageWindowMouseHandler(MessageMouse::kMove, 210, 510);
+  EXPECT_EQ(s.hoveredButton, 2);
+  EXPECT_EQ(s.buttons[0].state, 0);
+  EXPECT_FALSE(HasMessageButtonKeyFocus()) << "a hovered button is not pressed by Return";
+  MoveMessageButtonKeyFocus(+1);
+  EXPECT_EQ(s.hoveredButton, 0);
+  // Leaving the window keeps the keys' button lit; moving off the buttons does not.
+  MessageWindowMouseHandler(MessageMouse::kLeave, 0, 0);
+  EXPECT_TRUE(HasMessageButtonKeyFocus());
+  MessageWindowMouseHandler(MessageMouse::kMove, 600, 600);
+  EXPECT_FALSE(HasMessageButtonKeyFocus());
+  EXPECT_EQ(s.hoveredButton, -1);
+
+  // Faded-out buttons come back for the keys; a hidden window takes none.
+  GetMessageWindowState().buttonsLocked = 0;
+  GetMessageWindowState().buttonsFade.opacity = 0.0f;
+  EXPECT_TRUE(MoveMessageButtonKeyFocus(+1));
+  EXPECT_TRUE(s.buttonsFade.fadingIn);
+  SetMessageWindowVisible(false);
+  EXPECT_FALSE(HasMessageButtonKeyFocus());
+  EXPECT_FALSE(MoveMessageButtonKeyFocus(+1));
+  EXPECT_TRUE(IsMessageButtonEnabled("skip"));
+  EXPECT_FALSE(IsMessageButtonEnabled("qload"));
+  EXPECT_FALSE(IsMessageButtonEnabled("nosuch"));
+}
+
 TEST_F(MessageControlsTest, LockFlipsAutoHideAndSwapsTheLockTooltip) {
   ShowWindow();
   Button("lock", 0, 0);

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
 constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+constexpr int kVkPrior = 0x21, kVkL = 0x4C;
 
 int g_test_client_w = 0, g_test_client_h = 0;
 std::function<void()> g_idle_hook;
@@ -265,6 +266,12 @@ bool HandleInput(Wait* w, const InputEvent& ev) {
     }
     case InputKind::kKeyDown: {
       const int key = ev.key;
+      if (key == kVkPrior || key == kVkL) {
+        if (BacklogUI::OpenFromChoice()) return true;
+        w->hover = w->focus = -1;
+        w->Redraw();
+        return false;
+      }
       if (hidden) {
         if (key == kVkReturn || key == kVkEscape || key == kVkSpace) {
           UnhideSelect("キー");

@@ -417,6 +417,8 @@ struct Loop {
           Cancel();
           return;
         }
+        // The keys go on from the button the pointer lit: one button is lit at a time.
+        if (!keyboardMode && hover >= 0) focus = hover;
         keyboardMode = true;
         if (e.key >= kVkLeft && e.key <= kVkDown) {
           const int dx = e.key == kVkLeft ? -1 : (e.key == kVkRight ? 1 : 0);

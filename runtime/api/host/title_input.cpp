@@ -1,7 +1,9 @@
-// The title's pointer input: hover, press and click on its buttons (hit by
-// the alpha of their image where a threshold is set), the decide voices,
-// drags, scroll dragging over a button, the wheel, the requested cursor
-// warp once the title has appeared and the idle mouse's auto-hide.
+// The title's pointer and key input: hover, press and click on its buttons
+// (hit by the alpha of their image where a threshold is set), the key focus
+// (Tab, Up and Down move it, Return and Space decide, Escape cancels), the
+// decide voices, drags, scroll dragging over a button, the wheel, the
+// requested cursor warp once the title has appeared and the idle mouse's
+// auto-hide.
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,7 @@ namespace {
 constexpr double kScrollActionSpacingMs = 60;
 constexpr double kCursorWarpGiveUpMs = 3000;
 constexpr double kMouseIdleHideMs = 3000;
+constexpr int kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkUp = 0x26, kVkDown = 0x28;
 
 struct MouseAutoHide {
   bool hidden = false;
@@ -153,10 +156,66 @@ void TitlePointerMoved(int x, int y, bool inside) {
     if (t.drag.dragging) return;
   }
   const int hover = inside ? TitleButtonAt(x, y) : -1;
-  if (hover == t.hoverIndex) return;
+  // The pointer over a button takes over from the key focus: one button is
+  // lit at a time.
+  const bool focus_dropped = hover >= 0 && t.focusIndex >= 0;
+  if (focus_dropped) t.focusIndex = -1;
+  if (hover == t.hoverIndex) {
+    if (focus_dropped) RebuildSystemUiSprites();
+    return;
+  }
   t.hoverIndex = hover;
   if (hover >= 0) PlayTitleSound(t.hoverSound);
   RebuildSystemUiSprites();
+}
+
+int NextEnabledTitleButton(int start, int step) {
+  const TitleState& t = GetTitleState();
+  const int count = static_cast<int>(t.buttons.size());
+  for (int i = 1; i <= count; ++i) {
+    const int candidate = (start + count + (step * i) % count) % count;
+    if (candidate >= 0 && t.buttons[static_cast<std::size_t>(candidate)].enabled) return candidate;
+  }
+  return -1;
+}
+
+bool TitleKeyDown(int key) {
+  TitleState& t = GetTitleState();
+  if (!TakesPointer()) return false;
+  if (key == kVkEscape) {
+    t.focusIndex = -1;
+    PlayTitleSound(t.cancelSound);
+    RunTitleAction("title.cancel");
+    RebuildSystemUiSprites();
+    return true;
+  }
+  if (t.buttons.empty()) return false;
+  if (key == kVkTab || key == kVkDown || key == kVkUp) {
+    const int from = t.focusIndex >= 0 ? t.focusIndex : t.hoverIndex;
+    const int next = key == kVkUp ? NextEnabledTitleButton(std::max(from, 0), -1) : NextEnabledTitleButton(from, +1);
+    if (next < 0 || next == t.focusIndex) return true;
+    t.focusIndex = next;
+    t.hoverIndex = -1;
+    PlayTitleSound(t.hoverSound);
+    RebuildSystemUiSprites();
+    return true;
+  }
+  if (key != kVkReturn && key != kVkSpace) return false;
+  int index = t.focusIndex >= 0 ? t.focusIndex : t.hoverIndex;
+  if (index < 0) {
+    MainWindow* main = GetMainWindow();
+    int x = 0, y = 0;
+    if (main != nullptr && main->platform() != nullptr && main->platform()->GetCursorPos(&x, &y)) {
+      index = TitleButtonAt(x, y);
+    }
+  }
+  if (index < 0 || index >= static_cast<int>(t.buttons.size()) ||
+      !t.buttons[static_cast<std::size_t>(index)].enabled) {
+    return true;
+  }
+  PlayTitleSound(t.clickSound);
+  RunTitleAction(t.buttons[static_cast<std::size_t>(index)].actionId);
+  return true;
 }
 
 void TitleMouseButton(int x, int y, int button, bool down) {

@@ -93,7 +93,7 @@ void TitleHide() {
   TitleState& t = GetTitleState();
   if (!t.showing) return;
   t.showing = false;
-  t.hoverIndex = t.pressedIndex = -1;
+  t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
   t.drag.dragging = false;
   t.drag.source = -1;
   t.scrollDrag.active = false;

@@ -357,6 +357,14 @@ int TitleButtonAt(int x, int y);
 /// "title.cancel" action).
 void TitlePointerMoved(int x, int y, bool inside);
 void TitleMouseButton(int x, int y, int button, bool down);
+/// The next enabled button from `start` (-1: before the first) in steps of
+/// `step`, wrapping around; -1 when none is enabled.
+int NextEnabledTitleButton(int start, int step);
+/// A key pressed over the shown title (Windows virtual-key code): Tab and
+/// Down light the next enabled button, Up the previous one (from the lit or
+/// hovered button); Return and Space decide the lit, hovered or pointed-at
+/// button; Escape runs "title.cancel". True when the title took the key.
+bool TitleKeyDown(int key);
 /// The wheel over the shown title: moves the wheel variable or runs the
 /// up or down action.
 void TitleMouseWheel(int x, int y, int delta);

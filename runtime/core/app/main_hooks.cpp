@@ -421,6 +421,7 @@ void InstallSubsystemHooks() {
     };
     window.hooks().mouse_button = &TitleMouseButton;
     window.hooks().mouse_wheel = &TitleMouseWheel;
+    window.hooks().key_down = [](int key, std::uint32_t) { return TitleKeyDown(key); };
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
   };

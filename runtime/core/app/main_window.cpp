@@ -194,7 +194,7 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   };
   callbacks.timer = [this](int id) { OnTimer(id); };
   callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
-    if (key != 0x0D || modifiers != kModAlt) return false;
+    if (key != 0x0D || modifiers != kModAlt) return m_hooks.key_down ? m_hooks.key_down(key, modifiers) : false;
     UserOperationScope player;
     // Alt+Enter: swap-chain full screen, else borderless; back to a window.
     if (IsFullscreen()) {

@@ -135,6 +135,9 @@ struct MainWindowHooks {
   std::function<void(int x, int y, int button, bool down)> mouse_button;
   /// The wheel over the client area (delta in multiples of 120, up positive).
   std::function<void(int x, int y, int delta)> mouse_wheel;
+  /// A key pressed in the window (Windows virtual-key code, kMod* bits)
+  /// other than Alt+Enter; true when it was used.
+  std::function<bool(int key, std::uint32_t modifiers)> key_down;
 };
 
 /// The primary window object.
