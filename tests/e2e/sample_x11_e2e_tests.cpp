@@ -9,7 +9,7 @@
 // the golden images as in the synthetic test, and the window and every
 // captured frame must be the design size exactly (no bars).
 //
-// Another steps file (a keyboard-only path, say) is one more row of kPlays.
+// The keyboard-only path is one more row of kPlays.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -312,6 +312,7 @@ struct Play {
 const Play kPlays[] = {
     {"MouseNoWindowManager", "sample_x11_steps.txt", false},
     {"MouseOpenbox", "sample_x11_steps.txt", true},
+    {"KeysNoWindowManager", "sample_keys_steps.txt", false},
 };
 
 class SampleRealInputTest : public ::testing::TestWithParam<Play> {};
