@@ -87,7 +87,8 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   const std::string speaker = GetSpeakerName();
   Backlog::Push(speaker, display, engine.scriptPath, engine.currentLabel, PlainVars(engine.variables),
                engine.currentIndex);
-  DebugLog("[メッセージ] 表示: \"" + display.substr(0, 60) + (display.size() >= 61 ? "..." : "") + "\"\n");
+  const std::string_view head = Utf8Prefix(display, 60);
+  DebugLog("[メッセージ] 表示: \"" + std::string(head) + (head.size() < display.size() ? "..." : "") + "\"\n");
 
   const bool read = IsLineRead(engine.scriptPath, engine.calls, engine.currentIndex, raw);
   currentLineRead = read;
@@ -120,6 +121,12 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   if (config.voiceStopOnText && !voice_played) StopVoice();
   GetMessageFace().OnSpeaker(speaker);
   ReadingSettings::Instance().SetCurrentLineRead(read);
+  std::size_t source_line = 0;
+  if (engine.currentIndex < engine.calls.size()) {
+    source_line = engine.calls[engine.currentIndex].line;
+    if (source_line < engine.expandedLineMap.size()) source_line = engine.expandedLineMap[source_line];
+  }
+  SetMessageSource(engine.scriptPath, source_line);
   const bool shown = ui.showText(display);
   if (!marks.empty()) SetTextWaitMarks(marks);
   ReadingSettings::Instance().SetCurrentLineRead(false);
@@ -142,6 +149,7 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   }
   const std::uint64_t t3 = timed ? NowMs() : 0;
   ui.clickWait();
+  SetMessageSource({}, 0);
   UpdateBacklogAfterAdvance(IsCtrlSkipActive(GetSkipMode(), read));
   if (timed) {
     if (autosave && !IsSkipping()) {
