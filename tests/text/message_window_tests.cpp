@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "golden_image.h"
 #include "ink_columns.h"
@@ -517,16 +518,30 @@ class SolidFaceLoader final : public PartImageLoader {
   }
 };
 
-TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadColour) {
+// Faces loaded from the solid loader into the window, typed at once; the
+// face and the loader are put back at the end.
+struct FaceScope {
   SolidFaceLoader loader;
-  SetCharacterImageLoader(&loader);
   MessageFace& face = GetMessageFace();
-  face.ResetForTest();
-  auto saved = std::move(face.onChange);
-  face.onChange = &OnMessageFaceChanged;
+  std::function<void()> saved;
+  FaceScope() {
+    SetCharacterImageLoader(&loader);
+    face.ResetForTest();
+    saved = std::move(face.onChange);
+    face.onChange = &OnMessageFaceChanged;
+    SetTextSpeed(0);
+    SetMessageWindowVisible(true);
+  }
+  ~FaceScope() {
+    face.ShowManual("", "");
+    face.onChange = std::move(saved);
+    SetCharacterImageLoader(nullptr);
+  }
+};
 
-  SetTextSpeed(0);
-  SetMessageWindowVisible(true);
+TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadColour) {
+  FaceScope scope;
+  MessageFace& face = scope.face;
   face.ShowManual("face/missing|face/red", "");
   const FaceWindowImage& image = GetFaceWindowImage();
   ASSERT_EQ(image.width, 60);
@@ -559,9 +574,6 @@ TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadCol
   face.ShowManual("face/missing", "");
   EXPECT_TRUE(image.pixels.empty());
   EXPECT_EQ(GetMessageWindowState().textLeft, 80);
-  face.ShowManual("", "");
-  face.onChange = std::move(saved);
-  SetCharacterImageLoader(nullptr);
 }
 
 TEST_F(MessageWindowRenderTest, TextCutAtTheBottomIsLoggedOncePerMessageWithItsSource) {
@@ -604,14 +616,8 @@ ImageBgra ShiftedRight(const ImageBgra& image) {
 // and a tall face, each drawn and compared with its golden frame. The
 // goldens are strict: the same frame one pixel to the side fails.
 TEST_F(MessageWindowRenderTest, SurrogatesRubyLinesAndATallFaceMatchTheirGoldens) {
-  SolidFaceLoader loader;
-  SetCharacterImageLoader(&loader);
-  MessageFace& face = GetMessageFace();
-  face.ResetForTest();
-  auto saved = std::move(face.onChange);
-  face.onChange = &OnMessageFaceChanged;
-  SetTextSpeed(0);
-  SetMessageWindowVisible(true);
+  FaceScope scope;
+  MessageFace& face = scope.face;
 
   struct Case {
     const char* name;
@@ -651,11 +657,7 @@ TEST_F(MessageWindowRenderTest, SurrogatesRubyLinesAndATallFaceMatchTheirGoldens
   EXPECT_DOUBLE_EQ(r.height, 160.0);
   EXPECT_DOUBLE_EQ(r.x, 80.0 + 40.0);
   EXPECT_DOUBLE_EQ(r.y, 540.0);
-
-  face.ShowManual("", "");
   ClearSpeakerName();
-  face.onChange = std::move(saved);
-  SetCharacterImageLoader(nullptr);
 }
 
 }  // namespace
