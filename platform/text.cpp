@@ -144,14 +144,6 @@ char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t* units
   return c;
 }
 
-std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t end = maxBytes;
-  // Step back over continuation bytes to the start of the cut sequence.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 std::string WideToUtf8Chars(const char16_t* text, int length) {
   if (text == nullptr) return {};
   if (length < 0) return WideToUtf8(std::u16string_view(text));

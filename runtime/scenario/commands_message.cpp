@@ -23,6 +23,7 @@
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/text/nvl_page.h"
+#include "runtime/script/scenario_digest.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
@@ -87,7 +88,7 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   const std::string speaker = GetSpeakerName();
   Backlog::Push(speaker, display, engine.scriptPath, engine.currentLabel, PlainVars(engine.variables),
                engine.currentIndex);
-  const std::string_view head = Utf8Prefix(display, 60);
+  const std::string_view head = CutUtf8(display, 60);
   DebugLog("[メッセージ] 表示: \"" + std::string(head) + (head.size() < display.size() ? "..." : "") + "\"\n");
 
   const bool read = IsLineRead(engine.scriptPath, engine.calls, engine.currentIndex, raw);

@@ -10,6 +10,7 @@
 #include "runtime/api/message_window_tick.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
+#include "runtime/script/scenario_digest.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/choice_sprites.h"
@@ -465,7 +466,7 @@ void NoteMessageCut(std::u16string_view text) {
   std::replace(plain.begin(), plain.end(), u'\r', u' ');
   std::replace(plain.begin(), plain.end(), u'\n', u' ');
   const std::string utf8 = WideToUtf8(plain);
-  const std::string_view head = Utf8Prefix(utf8, 60);
+  const std::string_view head = CutUtf8(utf8, 60);
   DebugLog("[メッセージ] 文章が枠に入りきらず、入らない分は表示されません（" + where + "）: \"" + std::string(head) +
            (head.size() < utf8.size() ? "..." : "") + "\"\n");
 }

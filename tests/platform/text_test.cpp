@@ -67,7 +67,7 @@ TEST(TextConversion, WideToUtf8Chars) {
   EXPECT_EQ(WideToUtf8Chars(u"a\0b", 3), std::string("a\0b", 3));
 }
 
-TEST(TextConversion, CodePointsAndUtf8Prefixes) {
+TEST(TextConversion, CodePointAtTakesAPairOrOneUnit) {
   struct Unit {
     std::u16string text;
     std::size_t at;
@@ -85,10 +85,6 @@ TEST(TextConversion, CodePointsAndUtf8Prefixes) {
     EXPECT_EQ(CodePointAt(u.text, u.at, &n), u.cp);
     EXPECT_EQ(n, u.units);
   }
-  // "aあ𠮷" is 1 + 3 + 4 bytes; a cut never ends inside one of them.
-  const std::string text = "a\xE3\x81\x82\xF0\xA0\xAE\xB7";
-  const std::size_t kept[] = {0, 1, 1, 1, 4, 4, 4, 4, 8, 8};
-  for (std::size_t max = 0; max < std::size(kept); ++max) EXPECT_EQ(Utf8Prefix(text, max).size(), kept[max]) << max;
 }
 
 TEST(TextHelpers, HexAndAscii) {
