@@ -17,6 +17,12 @@ pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus opusfile)
 pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theoraenc)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
+# MeCab (libmecab-dev) has no pkg-config file: its C header and library.
+find_path(MECAB_INCLUDE_DIR mecab.h REQUIRED)
+find_library(MECAB_LIBRARY mecab REQUIRED)
+add_library(torvex_mecab INTERFACE)
+target_include_directories(torvex_mecab INTERFACE ${MECAB_INCLUDE_DIR})
+target_link_libraries(torvex_mecab INTERFACE ${MECAB_LIBRARY})
 
 # shaderc: Debian's shared library does not link cleanly; use the static
 # combined archive with glslang and SPIRV-Tools.

@@ -3,6 +3,8 @@
 // null backend accepts everything and never speaks.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,8 +30,15 @@ class SpeechVoice {
 /// Makes a voice; null when no speech runtime or audio output is there.
 using SpeechVoiceFactory = std::function<std::unique_ptr<SpeechVoice>()>;
 
-/// espeak-ng with SDL2 audio output.
+/// Takes synthesised mono 16-bit samples at `rate` Hz, piece by piece as they
+/// are made; false stops the synthesis of the line.
+using SpeechSampleSink = std::function<bool(const std::int16_t* samples, std::size_t count, int rate)>;
+
+/// espeak-ng with SDL2 audio output. With the Japanese voice selected, text
+/// is spoken from its kana reading.
 std::unique_ptr<SpeechVoice> CreateEspeakSpeechVoice();
+/// espeak-ng handing its samples to the sink instead of an audio device.
+std::unique_ptr<SpeechVoice> CreateEspeakSpeechVoiceWithSink(SpeechSampleSink sink);
 /// A voice that accepts every request and is never speaking.
 std::unique_ptr<SpeechVoice> CreateNullSpeechVoice();
 

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 #include "platform/speech.h"
+#include "platform/speech_kana.h"
 #include "platform/text.h"
 
 namespace torvex {
@@ -15,10 +16,16 @@ namespace {
 // used only by the thread that owns the voice.
 std::once_flag g_espeak_once;
 int g_sample_rate = 0;
-std::vector<std::int16_t>* g_sink = nullptr;
+// Where the synthesis in progress goes; each piece is handed on as soon as
+// it is made, so a long line starts playing at once.
+SpeechSampleSink* g_sink = nullptr;
+bool g_sink_failed = false;
 
-int CollectSamples(short* wav, int count, espeak_EVENT* /*events*/) {
-  if (wav && count > 0 && g_sink) g_sink->insert(g_sink->end(), wav, wav + count);
+int PassSamples(short* wav, int count, espeak_EVENT* /*events*/) {
+  if (wav && count > 0 && g_sink && !(*g_sink)(wav, static_cast<std::size_t>(count), g_sample_rate)) {
+    g_sink_failed = true;
+    return 1;  // stops the synthesis
+  }
   return 0;
 }
 
@@ -36,12 +43,15 @@ bool VoiceSpeaks(const espeak_VOICE& voice, const std::string& language) {
 
 class EspeakSpeechVoice final : public SpeechVoice {
  public:
+  explicit EspeakSpeechVoice(SpeechSampleSink sink) : m_sink(std::move(sink)) {}
+
   bool Open() {
     std::call_once(g_espeak_once, [] {
       g_sample_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_DONT_EXIT);
-      if (g_sample_rate > 0) espeak_SetSynthCallback(&CollectSamples);
+      if (g_sample_rate > 0) espeak_SetSynthCallback(&PassSamples);
     });
     if (g_sample_rate <= 0) return false;
+    if (m_sink) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     m_sdl_audio = true;
     SDL_AudioSpec want{};
@@ -53,6 +63,10 @@ class EspeakSpeechVoice final : public SpeechVoice {
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) return false;
     SDL_PauseAudioDevice(m_device, 0);
+    const SDL_AudioDeviceID device = m_device;
+    m_sink = [device](const std::int16_t* samples, std::size_t count, int) {
+      return SDL_QueueAudio(device, samples, static_cast<Uint32>(count * sizeof(std::int16_t))) == 0;
+    };
     return true;
   }
 
@@ -66,7 +80,9 @@ class EspeakSpeechVoice final : public SpeechVoice {
     for (int i = 0; voices && voices[i]; ++i) {
       if (!VoiceSpeaks(*voices[i], language)) continue;
       const char* name = voices[i]->identifier ? voices[i]->identifier : voices[i]->name;
-      return name && espeak_SetVoiceByName(name) == EE_OK;
+      if (!name || espeak_SetVoiceByName(name) != EE_OK) return false;
+      m_japanese = language.rfind("ja", 0) == 0;
+      return true;
     }
     return false;
   }
@@ -79,34 +95,40 @@ class EspeakSpeechVoice final : public SpeechVoice {
 
   bool Speak(const std::u16string& text) override {
     Purge();
-    const std::string utf8 = WideToUtf8(text);
-    std::vector<std::int16_t> samples;
-    g_sink = &samples;
+    std::string utf8 = WideToUtf8(text);
+    // The Japanese voice reads kana; kanji it would only name.
+    if (m_japanese) JapaneseKanaReading(utf8, &utf8);
+    g_sink = &m_sink;
+    g_sink_failed = false;
     // Plain characters only: no SSML, no phoneme input.
     const espeak_ERROR result =
         espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     g_sink = nullptr;
-    if (result != EE_OK) return false;
-    if (samples.empty()) return true;
-    return SDL_QueueAudio(m_device, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t))) == 0;
+    return result == EE_OK && !g_sink_failed;
   }
 
-  void Purge() override { SDL_ClearQueuedAudio(m_device); }
+  void Purge() override {
+    if (m_device != 0) SDL_ClearQueuedAudio(m_device);
+  }
 
   bool QuerySpeaking(bool* speaking) override {
-    *speaking = SDL_GetQueuedAudioSize(m_device) > 0;
+    *speaking = m_device != 0 && SDL_GetQueuedAudioSize(m_device) > 0;
     return true;
   }
 
  private:
+  SpeechSampleSink m_sink;
   SDL_AudioDeviceID m_device = 0;
   bool m_sdl_audio = false;
+  bool m_japanese = false;
 };
 
 }  // namespace
 
-std::unique_ptr<SpeechVoice> CreateEspeakSpeechVoice() {
-  auto voice = std::make_unique<EspeakSpeechVoice>();
+std::unique_ptr<SpeechVoice> CreateEspeakSpeechVoice() { return CreateEspeakSpeechVoiceWithSink({}); }
+
+std::unique_ptr<SpeechVoice> CreateEspeakSpeechVoiceWithSink(SpeechSampleSink sink) {
+  auto voice = std::make_unique<EspeakSpeechVoice>(std::move(sink));
   if (!voice->Open()) return nullptr;
   return voice;
 }

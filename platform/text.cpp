@@ -133,6 +133,17 @@ std::string WideToUtf8(std::u16string_view text) {
   return out;
 }
 
+char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t* units) {
+  *units = 1;
+  if (i >= text.size()) return 0;
+  const char32_t c = text[i];
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    *units = 2;
+    return 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  }
+  return c;
+}
+
 std::string WideToUtf8Chars(const char16_t* text, int length) {
   if (text == nullptr) return {};
   if (length < 0) return WideToUtf8(std::u16string_view(text));

@@ -14,6 +14,9 @@ namespace torvex {
 std::u16string Utf8ToWide(std::string_view text);
 /// UTF-16 -> UTF-8; empty when the input is empty or holds a lone surrogate.
 std::string WideToUtf8(std::u16string_view text);
+/// The code point that starts at `text[i]` and the units it takes: 2 for a
+/// surrogate pair, else 1 (a lone surrogate stands for itself).
+char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t* units);
 /// Null-terminated (length -1) or counted UTF-16 -> UTF-8.
 std::string WideToUtf8Chars(const char16_t* text, int length = -1);
 /// One code unit per byte, no code-page conversion.

@@ -23,6 +23,7 @@
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/text/nvl_page.h"
+#include "runtime/script/scenario_digest.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
@@ -87,7 +88,8 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   const std::string speaker = GetSpeakerName();
   Backlog::Push(speaker, display, engine.scriptPath, engine.currentLabel, PlainVars(engine.variables),
                engine.currentIndex);
-  DebugLog("[メッセージ] 表示: \"" + display.substr(0, 60) + (display.size() >= 61 ? "..." : "") + "\"\n");
+  const std::string_view head = CutUtf8(display, 60);
+  DebugLog("[メッセージ] 表示: \"" + std::string(head) + (head.size() < display.size() ? "..." : "") + "\"\n");
 
   const bool read = IsLineRead(engine.scriptPath, engine.calls, engine.currentIndex, raw);
   currentLineRead = read;
@@ -120,6 +122,12 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   if (config.voiceStopOnText && !voice_played) StopVoice();
   GetMessageFace().OnSpeaker(speaker);
   ReadingSettings::Instance().SetCurrentLineRead(read);
+  std::size_t source_line = 0;
+  if (engine.currentIndex < engine.calls.size()) {
+    source_line = engine.calls[engine.currentIndex].line;
+    if (source_line < engine.expandedLineMap.size()) source_line = engine.expandedLineMap[source_line];
+  }
+  SetMessageSource(engine.scriptPath, source_line);
   const bool shown = ui.showText(display);
   if (!marks.empty()) SetTextWaitMarks(marks);
   ReadingSettings::Instance().SetCurrentLineRead(false);
@@ -142,6 +150,7 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   }
   const std::uint64_t t3 = timed ? NowMs() : 0;
   ui.clickWait();
+  SetMessageSource({}, 0);
   UpdateBacklogAfterAdvance(IsCtrlSkipActive(GetSkipMode(), read));
   if (timed) {
     if (autosave && !IsSkipping()) {

@@ -44,6 +44,7 @@
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
+#include "runtime/text/font_families.h"
 #include "runtime/text/font_settings.h"
 
 namespace torvex {
@@ -321,6 +322,13 @@ TScriptValue FontQuery(const QueryCall& c) {
   return Text(font.StyleColor);  // getStyleColor
 }
 
+TScriptValue FontFamilyQuery(const QueryCall& c) {
+  const std::string& m = c.method;
+  if (m == "getCurrentFamilyIndex") return Number(GetCurrentFontFamilyIndex());
+  if (m == "getFamilyCount") return Number(GetFontFamilyCount());
+  return Text(GetFontFamilyAt(c.Int(0, -1)));  // getFamilyAt
+}
+
 // ---- Window ----
 
 TScriptValue WindowFps(const QueryCall&) {
@@ -461,9 +469,9 @@ const QueryEntry kSystemQueries[] = {
     {"System.font", "getOutlineEmphasis", FontQuery},
     {"System.font", "getQuality", FontQuery},
     {"System.font", "getStyleColor", FontQuery},
-    {"System.font", "getCurrentFamilyIndex", StandInZero},
-    {"System.font", "getFamilyCount", StandInZero},
-    {"System.font", "getFamilyAt", StandInEmptyText},
+    {"System.font", "getCurrentFamilyIndex", FontFamilyQuery},
+    {"System.font", "getFamilyCount", FontFamilyQuery},
+    {"System.font", "getFamilyAt", FontFamilyQuery},
     {"Window", "getHoverCursor", StandInEmptyText},
     {"Window", "getFPS", WindowFps},
     {"Window", "isVirtualFullscreen", StandInZero},

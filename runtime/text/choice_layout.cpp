@@ -5,7 +5,10 @@
 
 #include "platform/debug_output.h"
 #include "runtime/text/choice_model.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/nvl_page.h"
 
 namespace torvex {
 namespace {
@@ -13,8 +16,16 @@ namespace {
 constexpr int kDefaultCellW = 760;
 constexpr int kDefaultCellH = 54;
 
-// The in-game menu bar is not shown by this window: no top reserve.
-int TopReserve() { return 0; }
+// The band the in-game menu bar takes at the top while it is shown (drawn in
+// place, or slid in at least partly): its background picture scaled to the
+// design width, rounded up.
+int TopReserve() {
+  const MenuBarLook& m = GetMenuBarLook();
+  if (!m.active || !m.applied || m.background <= 0 || m.backgroundWidth <= 0 || m.backgroundHeight <= 0) return 0;
+  if (m.displayMode == 0 && GetMenuBarState().slide <= 0.0f) return 0;
+  const long long scaled = 1280LL * m.backgroundHeight;
+  return static_cast<int>((scaled + m.backgroundWidth - 1) / m.backgroundWidth);
+}
 
 int WindowTop() {
   const int y = GetMessageWindowState().y;
@@ -50,7 +61,7 @@ ChoiceColumnFit AnchorFit(int n, int item_h, int spacing) {
       return fit;
     }
     case 2: {  // msgcenter
-      const bool window_bottom = GetMessageWindowState().visible != 0;
+      const bool window_bottom = GetMessageWindowState().visible != 0 && !IsNvlMode();
       const int limit = window_bottom ? top : 720 - a.margin;
       return FitSelectColumnMsgCenter(n, item_h, spacing, reserve, limit, 720, a.margin);
     }

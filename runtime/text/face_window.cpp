@@ -32,6 +32,18 @@ bool LoadFace(const std::string& face_file, FaceWindowImage* image) {
 
 }  // namespace
 
+FaceDrawRect FittedFaceRect(const FaceWindowImage& image) {
+  if (image.width <= 0 || image.height <= 0) return {};
+  const double scale = std::min(static_cast<double>(image.faceHeight) / image.height,
+                                static_cast<double>(image.faceWidth) / image.width);
+  FaceDrawRect r;
+  r.width = image.width * scale;
+  r.height = image.height * scale;
+  r.x = image.faceX + (image.faceWidth - r.width) / 2;
+  r.y = image.faceY + image.faceHeight - r.height;
+  return r;
+}
+
 FaceWindowImage& GetFaceWindowImage() {
   static FaceWindowImage image;
   return image;

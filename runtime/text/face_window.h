@@ -16,6 +16,13 @@ struct FaceWindowImage {
   int faceX = 0, faceY = 0, faceWidth = 0, faceHeight = 0;  ///< message-window pixels
 };
 
+/// Where the picture is drawn: fitted into its box with its shape kept,
+/// centred across and standing on the box's bottom.
+struct FaceDrawRect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+FaceDrawRect FittedFaceRect(const FaceWindowImage& image);
+
 FaceWindowImage& GetFaceWindowImage();
 /// The message face changed: reloads a new face file, lays out and repaints.
 void OnMessageFaceChanged();

@@ -283,6 +283,16 @@ std::string GetFontFamilyAt(int index) {
   return index < 0 || static_cast<std::size_t>(index) >= names.size() ? std::string() : names[index];
 }
 
+int GetCurrentFontFamilyIndex() {
+  EnsureFamilyList();
+  const std::vector<std::string>& names = Families().names;
+  const std::string& current = GetFontSettings().FontFamily;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (EqualsNoCase(names[i], current)) return static_cast<int>(i);
+  }
+  return 0;
+}
+
 void UnloadEmbeddedFonts() {
   BumpFontGeneration();
   RemoveAllProcessFonts();

@@ -43,6 +43,9 @@ std::string GetFontLicence(const std::string& name);
 int GetFontFamilyCount();
 /// The family at the index; empty outside the list.
 std::string GetFontFamilyAt(int index);
+/// The position of the message font's family in the list (names compared
+/// without regard to ASCII case); 0 when it is not there.
+int GetCurrentFontFamilyIndex();
 void RefreshFontFamilies();
 
 /// At shutdown: removes every font this process added, drops the embedded

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/text.h"
+
 namespace torvex {
 namespace {
 
@@ -148,7 +150,10 @@ std::vector<std::uint8_t> ComputeLineBreakFlags(TextCanvas* dc, const std::vecto
       } else if (t[i] == u'\n') {
         items.push_back({10, 0.0f});
       } else {
-        items.push_back({t[i], static_cast<float>(GlyphWidthCache::Advance(dc, t[i]))});
+        std::size_t units = 1;
+        const char32_t c = CodePointAt(t, i, &units);
+        items.push_back({c, static_cast<float>(GlyphWidthCache::Advance(dc, c))});
+        i += units - 1;
       }
     }
   }
@@ -175,13 +180,20 @@ GlyphWidthCache::Table* GlyphWidthCache::ForDc(TextCanvas* dc) {
   return all.tables.back().second.get();
 }
 
-int GlyphWidthCache::Advance(TextCanvas* dc, char16_t c) {
+int GlyphWidthCache::Advance(TextCanvas* dc, char32_t c) {
   Table* table = ForDc(dc);
   if (table) {
     auto it = table->find(c);
     if (it != table->end()) return it->second;
   }
-  const int advance = dc->MeasureText(std::u16string_view(&c, 1));
+  char16_t units[2] = {static_cast<char16_t>(c), 0};
+  std::size_t n = 1;
+  if (c >= 0x10000) {
+    units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    n = 2;
+  }
+  const int advance = dc->MeasureText(std::u16string_view(units, n));
   if (table) (*table)[c] = advance;
   return advance;
 }

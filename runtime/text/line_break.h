@@ -33,14 +33,16 @@ bool IsWideScriptChar(std::uint32_t ch);
 TextFontSpec RunFont(const TextRun& run, const TextFontSpec& baseFont, const TextFontSpec* font,
                      const TextFontSpec* boldFont);
 
-/// Per-character advances, keyed by font state and transform scale.
+/// Per-character advances, keyed by font state and transform scale. A
+/// character outside the BMP is one entry (its surrogate pair measured as
+/// one glyph).
 class GlyphWidthCache final {
  public:
-  using Table = std::unordered_map<char16_t, int>;
+  using Table = std::unordered_map<char32_t, int>;
   /// The table for the canvas's current font state.
   static Table* ForDc(TextCanvas* dc);
-  /// The cached advance of one unit, measured and stored on a miss.
-  static int Advance(TextCanvas* dc, char16_t c);
+  /// The cached advance of one code point, measured and stored on a miss.
+  static int Advance(TextCanvas* dc, char32_t c);
   /// Number of tables held (tests).
   static std::size_t TableCount();
 };

@@ -10,6 +10,7 @@
 #include "runtime/api/message_window_tick.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
+#include "runtime/script/scenario_digest.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/choice_sprites.h"
@@ -60,6 +61,9 @@ struct MessageWindowGlobals {
   std::unique_ptr<TextCanvas> chrome, working;
   ChromeKey chromeKey;
   bool chromeValid = false;
+  std::string sourceFile;
+  std::size_t sourceLine = 0;
+  bool cutNoted = false;
 };
 
 MessageWindowGlobals& G() {
@@ -362,8 +366,9 @@ void RenderMessageWindowImage(bool throttled) {
   }
   const FaceWindowImage& face = GetFaceWindowImage();
   if (!face.pixels.empty()) {
-    dc->DrawImage(face.pixels.data(), face.width, face.height, face.width * 4, 0, 0, face.width, face.height,
-                  face.faceX, face.faceY, face.faceWidth, face.faceHeight, 1.0);
+    const FaceDrawRect r = FittedFaceRect(face);
+    dc->DrawImage(face.pixels.data(), face.width, face.height, face.width * 4, 0, 0, face.width, face.height, r.x,
+                  r.y, r.width, r.height, 1.0);
   }
   FitMessageTextToArea(dc);
   dc->SetFont(s.messageFont);
@@ -378,8 +383,10 @@ void RenderMessageWindowImage(bool throttled) {
     const bool same = s.displayedText.size() == s.fullText.size();
     if (!same) layout = ParseTaggedText(s.fullText, colour);
     const TextRect area{s.textLeft, s.textTop, s.textRight, s.textBottom};
+    TextPen pen;
     DrawTextRunsHorizontal(dc, runs, area, MessageTextStyle(s, colour), same ? &runs : &layout, s.wordWrap != 0,
-                           nullptr, false, &placements);
+                           &pen, false, &placements);
+    if (pen.cut) NoteMessageCut(s.fullText);
   }
   DrawInlineImages(dc, placements);
   DrawMessageButtons(dc, s.frameImage ? s.frameWidth : 0);
@@ -443,7 +450,29 @@ bool SetMessageText(const std::string& utf8) {
   return true;
 }
 
+void SetMessageSource(const std::string& file, std::size_t line) {
+  G().sourceFile = file;
+  G().sourceLine = line;
+}
+
+void NoteMessageCut(std::u16string_view text) {
+  MessageWindowGlobals& g = G();
+  if (g.cutNoted) return;
+  g.cutNoted = true;
+  std::string where = g.sourceFile.empty() ? std::string("シナリオ外") : g.sourceFile;
+  if (!g.sourceFile.empty()) where += " " + std::to_string(g.sourceLine) + "行目";
+  std::u16string plain;
+  for (const TextRun& run : ParseTaggedText(text, 0)) plain += run.text;
+  std::replace(plain.begin(), plain.end(), u'\r', u' ');
+  std::replace(plain.begin(), plain.end(), u'\n', u' ');
+  const std::string utf8 = WideToUtf8(plain);
+  const std::string_view head = CutUtf8(utf8, 60);
+  DebugLog("[メッセージ] 文章が枠に入りきらず、入らない分は表示されません（" + where + "）: \"" + std::string(head) +
+           (head.size() < utf8.size() ? "..." : "") + "\"\n");
+}
+
 void TypeMessageText(const std::string& utf8) {
+  G().cutNoted = false;
   MessageWindowState& s = G().state;
   s.readLine = ReadingSettings::Instance().currentLineRead ? 1 : 0;
   s.fitDone = 0;

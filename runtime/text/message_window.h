@@ -191,6 +191,12 @@ bool HandMessageImageToOverlay(const TextCanvas& image);
 bool SetMessageText(const std::string& utf8);
 /// Types the text out in the window (NVL's paragraph step left out).
 void TypeMessageText(const std::string& utf8);
+/// The scenario file and source line of the next message, for the notice
+/// about text that does not fit; an empty file: not from a scenario.
+void SetMessageSource(const std::string& file, std::size_t line);
+/// Logs, once per message, that its text is cut at the bottom of the window
+/// or page, naming the message's scenario file and line.
+void NoteMessageCut(std::u16string_view text);
 /// Empties the text and the typewriter, NVL left as it is.
 void ResetMessageText();
 void SetMessagePauseSegments(const std::vector<std::pair<std::string, std::int32_t>>& segments);

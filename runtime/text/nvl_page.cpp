@@ -88,6 +88,7 @@ void NvlAddParagraph(const std::string& text) {
                 page.paragraphs.back().extent, overflow ? 0 : used_before, page.Limit());
   DebugLog(std::string(line) + (overflow ? "（入りきらないので次のページへ）" : "") + "\n");
   TypeMessageText(composed);
+  if (page.paragraphs.back().extent > page.Limit()) NoteMessageCut(page.paragraphs.back().wideText);
   SetMessageWindowVisible(true);
   Repaint();
 }

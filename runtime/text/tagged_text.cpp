@@ -296,9 +296,12 @@ std::u16string TruncateTaggedText(std::u16string_view text, std::int32_t n) {
       out.append(u"</ruby>");
       r = 0;
     } else {
-      out.push_back(text[i]);
-      ++i;
-      --r;
+      // A surrogate pair is shown whole as soon as its first unit is due.
+      std::size_t units = 1;
+      CodePointAt(text, i, &units);
+      out.append(text.substr(i, units));
+      i += units;
+      r -= static_cast<std::int32_t>(units);
     }
   }
   return out;

@@ -1,9 +1,11 @@
 #include "runtime/text/text_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "runtime/text/line_break.h"
 
 namespace torvex {
@@ -25,7 +27,8 @@ class GlyphRunBuffer final {
  public:
   explicit GlyphRunBuffer(const Passes& passes) : m_passes(passes) {}
   bool Empty() const { return m_chars.empty(); }
-  void Append(int x, int y, std::uint32_t colour, char16_t c, int advance) {
+  // One glyph: a unit, or a surrogate pair whose second unit advances by 0.
+  void Append(int x, int y, std::uint32_t colour, std::u16string_view glyph, int advance) {
     if (!m_chars.empty() && (m_y != y || m_next_x != x || m_colour != colour)) Flush();
     if (m_chars.empty()) {
       m_x = x;
@@ -33,8 +36,9 @@ class GlyphRunBuffer final {
       m_next_x = x;
       m_colour = colour;
     }
-    m_chars.push_back(c);
+    m_chars.append(glyph);
     m_advances.push_back(advance);
+    if (glyph.size() > 1) m_advances.push_back(0);
     m_next_x += advance;
   }
   void Flush() {
@@ -51,6 +55,17 @@ class GlyphRunBuffer final {
   std::u16string m_chars;
   std::vector<int> m_advances;
 };
+
+// Where a run's ruby text is drawn, relative to its line's top: its ruby
+// baseline sits 88 % of the base em above the base baseline plus a gap of
+// 12 % of the ruby em. Leaves the ruby font selected.
+int RubyTopOffset(TextCanvas* dc, const TextRun& run, const TextFontSpec& base, const TextFontSpec& ruby_font) {
+  const TextFontMetrics base_metrics = dc->Metrics();
+  const int base_em = run.size > 0 ? run.size : base.pixelHeight;
+  dc->SetFont(ruby_font);
+  const TextFontMetrics ruby_metrics = dc->Metrics();
+  return base_metrics.ascent - base_em * 88 / 100 - ruby_font.pixelHeight * 12 / 100 - ruby_metrics.ascent - 1;
+}
 
 }  // namespace
 
@@ -87,11 +102,16 @@ void TextEffectOffset(std::int32_t effect, std::uint32_t g, std::uint64_t t, std
   }
 }
 
-void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, const TextRect& area,
-                            const HorizontalTextStyle& style, const std::vector<TextRun>* breakRuns,
-                            bool useBreakTable, TextPen* penOut, bool measureOnly,
-                            std::vector<InlineImagePlacement>* placements) {
-  if (!dc) return;
+namespace {
+
+// The layout and drawing of DrawTextRunsHorizontal. `rises` gives, per line,
+// how far that line's ruby reaches above it: the line and every line after it
+// move down by that much, while the stop test keeps counting plain lines, so
+// the area shows as many lines as without ruby. `risesOut` receives them.
+void LayOutRuns(TextCanvas* dc, const std::vector<TextRun>& runs, const TextRect& area,
+                const HorizontalTextStyle& style, const std::vector<TextRun>* breakRuns, bool useBreakTable,
+                TextPen* penOut, bool measureOnly, std::vector<InlineImagePlacement>* placements,
+                const std::vector<int>& rises, std::vector<int>* risesOut) {
   const TextFontSpec entry_font = dc->Font();
   const TextFontSpec base = style.font ? *style.font : entry_font;
   if (style.font) dc->SetFont(*style.font);
@@ -105,12 +125,26 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
                                   area.right - area.left);
   }
   int x = area.left, y = area.top;
+  std::size_t line = 0;
+  int shift = rises.empty() ? 0 : rises[0];
   std::size_t pos = 0;
   std::uint32_t g = 0;
   const Passes passes{dc, &style};
   GlyphRunBuffer buffer(passes);
   bool stopped = false;
 
+  // Starts the next line; false when its top lies at or below the bottom.
+  auto new_line = [&] {
+    x = area.left;
+    y += line_height;
+    if (y >= area.bottom) {
+      buffer.Flush();
+      return false;
+    }
+    ++line;
+    if (line < rises.size()) shift += rises[line];
+    return true;
+  };
   // Moves to the next line when the item does not fit; false when the call stops.
   auto wrap = [&](int w, bool never) {
     if (x <= area.left) return true;
@@ -120,14 +154,7 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
     } else {
       brk = !never && x + w > area.right;
     }
-    if (!brk) return true;
-    x = area.left;
-    y += line_height;
-    if (y >= area.bottom) {
-      buffer.Flush();
-      return false;
-    }
-    return true;
+    return !brk || new_line();
   };
 
   for (const TextRun& run : runs) {
@@ -144,7 +171,7 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
         stopped = true;
         break;
       }
-      if (!measureOnly && placements) placements->push_back({run.image, x, y, box, box});
+      if (!measureOnly && placements) placements->push_back({run.image, x, y + shift, box, box});
       ++pos;
       ++g;
       x += box;
@@ -158,6 +185,12 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
         break;
       }
       ++pos;
+      if (risesOut) {
+        const int rise = -RubyTopOffset(dc, run, base, RubyFontOf(base));
+        dc->SetFont(run_font);
+        if (risesOut->size() <= line) risesOut->resize(line + 1, 0);
+        (*risesOut)[line] = std::max((*risesOut)[line], rise);
+      }
       if (measureOnly) {
         x += base_width;
         g += static_cast<std::uint32_t>(run.text.size());
@@ -168,21 +201,15 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
       g += static_cast<std::uint32_t>(run.text.size());
       const int x0 = x;
       x += dx;
-      y += dy;
+      const int top = y + shift + dy;
       const TextFontSpec ruby_font = RubyFontOf(base);
-      const int h = -ruby_font.pixelHeight;
-      const TextFontMetrics base_metrics = dc->Metrics();
-      const int base_em = run.size > 0 ? run.size : base.pixelHeight;
-      dc->SetFont(ruby_font);
+      const int ruby_top = top + RubyTopOffset(dc, run, base, ruby_font);
       const int ruby_width = dc->MeasureText(run.ruby);
-      const TextFontMetrics ruby_metrics = dc->Metrics();
-      const int ruby_top = y + base_metrics.ascent - base_em * 88 / 100 - std::abs(h) * 12 / 100 - ruby_metrics.ascent;
-      dc->DrawText(x + (base_width - ruby_width) / 2, ruby_top - 1, run.ruby,
+      dc->DrawText(x + (base_width - ruby_width) / 2, ruby_top, run.ruby,
                    ColorRefToArgb(RubyColourOf(run, style, colour)));
       dc->SetFont(run_font);
-      passes.Draw(x, y, run.text, colour, nullptr);
+      passes.Draw(x, top, run.text, colour, nullptr);
       x = x0 + base_width;
-      y -= dy;
       continue;
     }
 
@@ -191,18 +218,20 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
       const char16_t c = text[i];
       if (c == u'\r' || c == u'\n') {
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        x = area.left;
-        y += line_height;
-        if (y >= area.bottom) {
-          buffer.Flush();
+        if (!new_line()) {
           stopped = true;
           break;
         }
         ++pos;
         continue;
       }
-      const int advance = GlyphWidthCache::Advance(dc, c);
-      if (!wrap(advance, flags.empty() && IsLineStartForbidden(c))) {
+      // A character outside the BMP is one glyph of two units.
+      std::size_t units = 1;
+      const char32_t cp = CodePointAt(text, i, &units);
+      const std::u16string_view glyph(&text[i], units);
+      i += units - 1;
+      const int advance = GlyphWidthCache::Advance(dc, cp);
+      if (!wrap(advance, flags.empty() && IsLineStartForbidden(cp))) {
         stopped = true;
         break;
       }
@@ -217,16 +246,36 @@ void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, co
       ++g;
       if (dx != 0 || dy != 0) {
         buffer.Flush();
-        passes.Draw(x + dx, y + dy, std::u16string_view(&text[i], 1), colour, nullptr);
+        passes.Draw(x + dx, y + shift + dy, glyph, colour, nullptr);
       } else {
-        buffer.Append(x, y, colour, c, advance);
+        buffer.Append(x, y + shift, colour, glyph, advance);
       }
       x += advance;
     }
   }
   buffer.Flush();
-  if (penOut) *penOut = {x, y, line_height};
+  if (penOut) *penOut = {x, y + shift, line_height, stopped};
   if (style.font) dc->SetFont(*style.font);
+}
+
+}  // namespace
+
+void DrawTextRunsHorizontal(TextCanvas* dc, const std::vector<TextRun>& runs, const TextRect& area,
+                            const HorizontalTextStyle& style, const std::vector<TextRun>* breakRuns,
+                            bool useBreakTable, TextPen* penOut, bool measureOnly,
+                            std::vector<InlineImagePlacement>* placements) {
+  if (!dc) return;
+  std::vector<int> rises;
+  // A first pass finds the lines that carry ruby; the layout does not depend
+  // on their rises. It lays out the whole text, so that a typed-out prefix
+  // has its room for ruby before the ruby is shown.
+  const std::vector<TextRun>& whole = breakRuns ? *breakRuns : runs;
+  if (std::any_of(whole.begin(), whole.end(), [](const TextRun& r) { return !r.ruby.empty(); })) {
+    const TextFontSpec entry = dc->Font();
+    LayOutRuns(dc, whole, area, style, &whole, useBreakTable, nullptr, true, nullptr, {}, &rises);
+    dc->SetFont(entry);
+  }
+  LayOutRuns(dc, runs, area, style, breakRuns, useBreakTable, penOut, measureOnly, placements, rises, nullptr);
 }
 
 }  // namespace torvex

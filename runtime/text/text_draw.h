@@ -18,6 +18,7 @@ struct TextRect {
 
 struct TextPen {
   std::int32_t x = 0, y = 0, lineHeight = 0;
+  bool cut = false;  ///< the text reached the bottom before its end
 };
 
 /// Arguments of DrawTextRunsHorizontal beside the canvas and the runs.

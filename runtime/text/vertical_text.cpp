@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "runtime/text/line_break.h"
 
 namespace torvex {
@@ -176,11 +177,9 @@ void DrawTextRunsVertical(TextCanvas* dc, const std::vector<TextRun>& runs, cons
         items.push_back({10, 0.0f, -1});
         continue;
       }
-      std::uint32_t cp = u;
-      if (u >= 0xD800 && u < 0xDC00 && i + 1 < text.size()) {
-        cp = 0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        g.units = 2;
-      }
+      std::size_t units = 1;
+      const std::uint32_t cp = CodePointAt(text, i, &units);
+      g.units = static_cast<decltype(g.units)>(units);
       g.kind = VerticalGlyphKind(cp);
       g.cx = dc->MeasureText(std::u16string_view(text).substr(i, g.units));
       g.group = group;

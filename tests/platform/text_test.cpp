@@ -89,6 +89,26 @@ TEST(TextConversion, WideToUtf8Chars) {
   EXPECT_EQ(WideToUtf8Chars(u"a\0b", 3), std::string("a\0b", 3));
 }
 
+TEST(TextConversion, CodePointAtTakesAPairOrOneUnit) {
+  struct Unit {
+    std::u16string text;
+    std::size_t at;
+    char32_t cp;
+    std::size_t units;
+  };
+  const Unit units[] = {
+      {u"a\U00020BB7b", 1, 0x20BB7, 2},
+      {u"a\U00020BB7b", 3, u'b', 1},
+      {std::u16string{char16_t(0xD842), u'x'}, 0, 0xD842, 1},  // a lone high surrogate is itself
+      {std::u16string{char16_t(0xDFB7)}, 0, 0xDFB7, 1},
+  };
+  for (const Unit& u : units) {
+    std::size_t n = 0;
+    EXPECT_EQ(CodePointAt(u.text, u.at, &n), u.cp);
+    EXPECT_EQ(n, u.units);
+  }
+}
+
 TEST(TextHelpers, HexAndAscii) {
   const std::uint8_t bytes[] = {0x00, 0x0F, 0xA5, 0xFF};
   EXPECT_EQ(BytesToHex(bytes, 4), "000fa5ff");

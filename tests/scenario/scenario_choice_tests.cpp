@@ -318,6 +318,15 @@ TEST_F(ChoiceTest, MessageLogCutsLongTexts) {
   log.Clear();
   ASSERT_TRUE(Do("message " + std::string(61, 'y')));
   EXPECT_TRUE(log.Contains("\"" + std::string(60, 'y') + "...\"\n"));
+  // The cut never falls inside a character: 21 kana are 63 bytes, 20 fit.
+  log.Clear();
+  std::string kana;
+  for (int i = 0; i < 21; ++i) kana += "あ";
+  ASSERT_TRUE(Do("message " + kana));
+  EXPECT_TRUE(log.Contains("\"" + kana.substr(0, 60) + "...\"\n")) << log.Text();
+  log.Clear();
+  ASSERT_TRUE(Do("message x" + kana));
+  EXPECT_TRUE(log.Contains("\"x" + kana.substr(0, 57) + "...\"\n")) << log.Text();
   EXPECT_FALSE(Do("message"));
   EXPECT_EQ(m_result, "[Line 1] message requires 1 argument");
 }

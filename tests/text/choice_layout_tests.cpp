@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/text/choice_layout.h"
 #include "runtime/text/choice_model.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/nvl_page.h"
 
 namespace torvex {
 namespace {
@@ -74,6 +77,49 @@ TEST_F(ChoiceLayoutTest, TwelveEntriesAtMsgCenterArePagedNineAtATime) {
   EXPECT_FALSE(ScrollSelectPage(1));
   EXPECT_TRUE(EnsureSelectVisible(0));
   EXPECT_EQ(p.firstRow, 0);
+}
+
+TEST_F(ChoiceLayoutTest, MsgCenterInNvlModeUsesTheScreenBottom) {
+  AddEntries(12);
+  NvlSetEnabled(true);
+  GetMessageWindowState().visible = 1;
+  GetMessageWindowState().y = 524;
+  GetChoiceSettings().anchor.anchor = 2;
+  LayoutSelect(1280, 720);
+  GetMessageWindowState().visible = 0;
+  NvlSetEnabled(false);
+  // The page covers the screen: the band ends 16 above its bottom, where
+  // the twelve fit with their spacing narrowed to (704 - 16 - 648) / 11 = 3,
+  // so nothing is paged (above the window nine would be shown at a time).
+  EXPECT_FALSE(GetChoicePaging().active);
+  EXPECT_EQ(Y(0), 16);
+  EXPECT_EQ(Y(1), 16 + 54 + 3);
+  EXPECT_EQ(Y(11), 16 + 11 * 57);
+}
+
+TEST_F(ChoiceLayoutTest, TheShownMenuBarReservesItsHeightAtTheTop) {
+  MenuBarLook& bar = GetMenuBarLook();
+  const MenuBarLook saved = bar;
+  bar.active = bar.applied = true;
+  bar.background = 7;
+  bar.backgroundWidth = 640;
+  bar.backgroundHeight = 33;  // 66 at the design width, rounded up from 1280 * 33 / 640
+  struct Case {
+    int displayMode;
+    float slide;
+    int y;
+  };
+  for (const Case& c : {Case{1, 0.0f, 16 + 66}, Case{0, 0.5f, 16 + 66}, Case{0, 0.0f, 16}}) {
+    ResetChoicesForTest();
+    AddEntries(3);
+    GetChoiceSettings().anchor.anchor = 3;  // top: the margin below the reserve
+    bar.displayMode = c.displayMode;
+    GetMenuBarState().slide = c.slide;
+    LayoutSelect(1280, 720);
+    EXPECT_EQ(Y(0), c.y) << c.displayMode << " " << c.slide;
+  }
+  GetMenuBarState().slide = 0;
+  bar = saved;
 }
 
 TEST_F(ChoiceLayoutTest, GridRowsAreCentredByTheirWidth) {

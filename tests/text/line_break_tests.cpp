@@ -1,5 +1,5 @@
-// Break tables from fixed widths, and typewriter prefixes that break where
-// the whole text breaks.
+// Break tables from fixed widths, typewriter prefixes that break where the
+// whole text breaks, and characters outside the BMP as one glyph each.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +71,15 @@ class TextLayoutTest : public ::testing::Test {
     font.family = "MS Gothic";
     font.pixelHeight = 20;
     canvas->SetFont(font);
+  }
+  // Drawn (not measured), with or without the break table.
+  TextPen Layout(std::u16string_view text, int width, bool breakTable) {
+    HorizontalTextStyle style;
+    style.font = &font;
+    TextPen pen;
+    DrawTextRunsHorizontal(canvas.get(), ParseTaggedText(text, 0), {0, 0, width, 1000}, style, nullptr, breakTable,
+                           &pen, false, nullptr);
+    return pen;
   }
   TextPen Measure(const std::vector<TextRun>& runs, const std::vector<TextRun>* full, int width) {
     HorizontalTextStyle style;
@@ -147,6 +156,46 @@ TEST_F(TextLayoutTest, WindowsFamiliesMapToInstalledGothicFaces) {
   }
   EXPECT_EQ(MapFontFamily("meiryo"), "meiryo");  // names are matched as written
   EXPECT_EQ(MapFontFamily("Some Face"), "Some Face");
+}
+
+TEST_F(TextLayoutTest, OneCodePointOutsideTheBmpIsOneGlyphInMeasureAndLayout) {
+  font.pixelHeight = 28;
+  canvas->SetFont(font);
+  // A kanji of plane 2, mathematical letters and an emoji, among BMP text.
+  for (const char* utf8 : {"𠮷野家", "𝐀𝐁𝐂x", "a😀b", "𠮷"}) {
+    const std::u16string text = Utf8ToWide(utf8);
+    int expected = 0;
+    for (std::size_t i = 0; i < text.size();) {
+      std::size_t units = 1;
+      const char32_t cp = CodePointAt(text, i, &units);
+      const int whole = canvas->MeasureText(std::u16string_view(text).substr(i, units));
+      EXPECT_EQ(GlyphWidthCache::Advance(canvas.get(), cp), whole) << utf8;
+      if (units == 2) {
+        // Each half alone would be a glyph of its own, far wider together.
+        const int halves = canvas->MeasureText(text.substr(i, 1)) + canvas->MeasureText(text.substr(i + 1, 1));
+        EXPECT_LT(whole, halves) << utf8;
+      }
+      expected += whole;
+      i += units;
+    }
+    for (bool table : {false, true}) {
+      const TextPen pen = Layout(text, 1000, table);
+      EXPECT_EQ(pen.y, 0) << utf8;
+      EXPECT_EQ(pen.x, expected) << utf8 << " table " << table;
+    }
+  }
+  // Seven plane-2 kanji in a box three wide: lines of 3, 3 and 1, with and
+  // without the break table.
+  const std::u16string seven = Utf8ToWide("𠮷𠮷𠮷𠮷𠮷𠮷𠮷");
+  const int advance = canvas->MeasureText(Utf8ToWide("𠮷"));
+  for (bool table : {false, true}) {
+    const TextPen pen = Layout(seven, advance * 3, table);
+    EXPECT_EQ(pen.y, 2 * pen.lineHeight) << table;
+    EXPECT_EQ(pen.x, advance) << table;
+  }
+  // The break table has one item per code point.
+  EXPECT_EQ(ComputeLineBreakFlags(canvas.get(), ParseTaggedText(seven, 0), font, &font, nullptr, advance * 3),
+            (std::vector<std::uint8_t>{0, 0, 0, 1, 0, 0, 1}));
 }
 
 TEST_F(TextLayoutTest, WidthCacheEmptiesWhenTheFontGenerationMoves) {

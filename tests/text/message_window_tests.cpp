@@ -7,16 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "golden_image.h"
 #include "ink_columns.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/pump.h"
 #include "render/render_test_support.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/message_window_tick.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/text/backlog.h"
@@ -497,14 +500,16 @@ namespace torvex {
 namespace {
 
 // A face picture of one colour for every name but "face/missing".
+// "face/red" is a red square of 60; "face/tall" a red picture 60 x 120.
 class SolidFaceLoader final : public PartImageLoader {
  public:
   bool Load(const std::string& name, const std::string&, std::vector<std::uint8_t>* pixels, int* w, int* h,
             int* s) override {
-    if (name != "face/red") return false;
-    *w = *h = 60;
+    if (name != "face/red" && name != "face/tall") return false;
+    *w = 60;
+    *h = name == "face/tall" ? 120 : 60;
     *s = 60 * 4;
-    pixels->assign(60 * 60 * 4, 0);
+    pixels->assign(static_cast<std::size_t>(*s) * *h, 0);
     for (std::size_t i = 0; i < pixels->size(); i += 4) {
       (*pixels)[i + 2] = 0xFF;  // BGRA red
       (*pixels)[i + 3] = 0xFF;
@@ -513,16 +518,30 @@ class SolidFaceLoader final : public PartImageLoader {
   }
 };
 
-TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadColour) {
+// Faces loaded from the solid loader into the window, typed at once; the
+// face and the loader are put back at the end.
+struct FaceScope {
   SolidFaceLoader loader;
-  SetCharacterImageLoader(&loader);
   MessageFace& face = GetMessageFace();
-  face.ResetForTest();
-  auto saved = std::move(face.onChange);
-  face.onChange = &OnMessageFaceChanged;
+  std::function<void()> saved;
+  FaceScope() {
+    SetCharacterImageLoader(&loader);
+    face.ResetForTest();
+    saved = std::move(face.onChange);
+    face.onChange = &OnMessageFaceChanged;
+    SetTextSpeed(0);
+    SetMessageWindowVisible(true);
+  }
+  ~FaceScope() {
+    face.ShowManual("", "");
+    face.onChange = std::move(saved);
+    SetCharacterImageLoader(nullptr);
+  }
+};
 
-  SetTextSpeed(0);
-  SetMessageWindowVisible(true);
+TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadColour) {
+  FaceScope scope;
+  MessageFace& face = scope.face;
   face.ShowManual("face/missing|face/red", "");
   const FaceWindowImage& image = GetFaceWindowImage();
   ASSERT_EQ(image.width, 60);
@@ -555,9 +574,90 @@ TEST_F(MessageWindowRenderTest, FacePushesTheTextAsideAndReadLinesTakeTheReadCol
   face.ShowManual("face/missing", "");
   EXPECT_TRUE(image.pixels.empty());
   EXPECT_EQ(GetMessageWindowState().textLeft, 80);
-  face.ShowManual("", "");
-  face.onChange = std::move(saved);
-  SetCharacterImageLoader(nullptr);
+}
+
+TEST_F(MessageWindowRenderTest, TextCutAtTheBottomIsLoggedOncePerMessageWithItsSource) {
+  SetTextSpeed(0);
+  SetMessageWindowVisible(true);
+  SetRunMode("debug");
+  DebugCapture capture;
+  // Five 32-pixel lines fit the 160-pixel area; the sixth and seventh are cut.
+  SetMessageSource("scenario/long.txt", 42);
+  SetMessageText("一\n二\n三\n四\n五\n六\n七");
+  InvalidateMessageWindow();
+  InvalidateMessageWindow();
+  const std::string log = capture.Text();
+  const std::string needle = "（scenario/long.txt 42行目）: \"一 二 三";
+  ASSERT_NE(log.find(needle), std::string::npos) << log;
+  EXPECT_EQ(log.find(needle), log.rfind(needle)) << "logged once";
+  // A message that fits says nothing; a script's text names no file.
+  capture.Clear();
+  SetMessageText("一\n二");
+  InvalidateMessageWindow();
+  EXPECT_FALSE(capture.Contains("入りきらず"));
+  SetMessageSource({}, 0);
+  SetMessageText("一\n二\n三\n四\n五\n六\n七");
+  InvalidateMessageWindow();
+  EXPECT_TRUE(capture.Contains("入りきらず、入らない分は表示されません（シナリオ外）")) << capture.Text();
+  SetRunMode("release");
+}
+
+// The image moved one pixel to the right, its first column repeated.
+ImageBgra ShiftedRight(const ImageBgra& image) {
+  ImageBgra out = image;
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.stride;
+    std::copy(row, row + (image.width - 1) * 4, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.stride + 4);
+  }
+  return out;
+}
+
+// Text outside the BMP, ruby on a line below another and under the name,
+// and a tall face, each drawn and compared with its golden frame. The
+// goldens are strict: the same frame one pixel to the side fails.
+TEST_F(MessageWindowRenderTest, SurrogatesRubyLinesAndATallFaceMatchTheirGoldens) {
+  FaceScope scope;
+  MessageFace& face = scope.face;
+
+  struct Case {
+    const char* name;
+    const char* speaker;
+    const char* text;
+    const char* face;
+  };
+  const Case cases[] = {
+      {"surrogate_pairs", "", "𝐀𝐁𝐂𝐃 𠮷野家 a𝑥b 𝟏𝟐𝟑", ""},
+      {"ruby_lines", "アキ", "<ruby=かん>漢</ruby><ruby=じ>字</ruby>の行\nつぎの<ruby=ぎょう>行</ruby>にも\n三行目",
+       ""},
+      {"tall_face", "", "顔の横の文", "face/tall"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    face.ShowManual(c.face, "");
+    if (*c.speaker) {
+      SetSpeakerName(c.speaker);
+    } else {
+      ClearSpeakerName();
+    }
+    SetMessageText(c.text);
+    InvalidateMessageWindow();
+    const Frame f = Capture();
+    const ImageBgra image = f.Crop(0, 200, kFrameW, 160);
+    EXPECT_TRUE(MatchesGolden(image, c.name, GoldenTolerance{2, 0.0005}));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+      // The same frame one pixel to the right, and one pixel down.
+      EXPECT_FALSE(MatchesGolden(ShiftedRight(image), c.name, GoldenTolerance{2, 0.0005}));
+      EXPECT_FALSE(MatchesGolden(f.Crop(0, 199, kFrameW, 160), c.name, GoldenTolerance{2, 0.0005}));
+    }
+  }
+  // The tall face is fitted to the box height, centred across and standing
+  // on the box's bottom.
+  const FaceDrawRect r = FittedFaceRect(GetFaceWindowImage());
+  EXPECT_DOUBLE_EQ(r.width, 80.0);
+  EXPECT_DOUBLE_EQ(r.height, 160.0);
+  EXPECT_DOUBLE_EQ(r.x, 80.0 + 40.0);
+  EXPECT_DOUBLE_EQ(r.y, 540.0);
+  ClearSpeakerName();
 }
 
 }  // namespace

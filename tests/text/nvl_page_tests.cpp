@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 
+#include "platform/debug_output.h"
 #include "recording_canvas.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/nvl_page.h"
 #include "runtime/text/vertical_writing.h"
@@ -43,12 +45,22 @@ TEST_F(NvlPageTest, FiveParagraphsOf100FillAPageAndTheSixthStartsTheNext) {
   EXPECT_EQ(Page().paragraphs[0].text, "p6");
   EXPECT_EQ(Page().typingIndex, 0);
 
-  // A paragraph larger than the page stands alone on its page, uncut.
+  // A paragraph larger than the page stands alone on its page, uncut; the
+  // author is told once where it comes from.
+  SetRunMode("debug");
+  DebugCapture capture;
   NvlNewPage();
+  SetMessageSource("scenario/nvl.txt", 7);
   NvlAddParagraph("big");
   ASSERT_EQ(Page().paragraphs.size(), 1u);
   EXPECT_EQ(Page().paragraphs[0].extent, 700);
+  EXPECT_TRUE(capture.Contains("入りきらず")) << capture.Text();
+  EXPECT_TRUE(capture.Contains("（scenario/nvl.txt 7行目）: \"big\"")) << capture.Text();
+  capture.Clear();
   NvlAddParagraph("next");
+  EXPECT_FALSE(capture.Contains("入りきらず"));
+  SetMessageSource({}, 0);
+  SetRunMode("release");
   ASSERT_EQ(Page().paragraphs.size(), 1u);
   EXPECT_EQ(Page().paragraphs[0].text, "next");
 }

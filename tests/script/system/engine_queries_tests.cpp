@@ -22,6 +22,8 @@
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/named_timers.h"
+#include "runtime/text/font_families.h"
+#include "runtime/text/font_settings.h"
 #include "script/system/system_script_test_util.h"
 
 namespace torvex::testing {
@@ -55,6 +57,25 @@ TEST_F(EngineQueryTest, AnswersAreNumbersAndTextsOfTheEngineState) {
   EXPECT_EQ(Eval("Text.get(\"no.such.key\")"), "no.such.key");
   // A text argument given as a number reads as empty text.
   EXPECT_EQ(Eval("Storages.isExistentStorage(5)"), "0");
+}
+
+TEST_F(EngineQueryTest, FontFamilyListAndTheCurrentFamilysPlaceInIt) {
+  ResetEmbeddedFontsForTest();
+  QueueEmbeddedFont("fonts/alpha.ttf", "Alpha Face");
+  QueueEmbeddedFont("fonts/beta.ttf", "Beta Face");
+  RefreshFontFamilies();
+  const std::string saved = GetFontSettings().FontFamily;
+  GetFontSettings().FontFamily = "BETA face";  // compared without regard to case
+  EXPECT_EQ(Eval("System.font.getFamilyCount()"), std::to_string(GetFontFamilyCount()));
+  EXPECT_EQ(Eval("System.font.getFamilyAt(1)"), "Beta Face");
+  EXPECT_EQ(Eval("System.font.getFamilyAt()"), "");
+  EXPECT_EQ(Eval("System.font.getFamilyAt(999)"), "");
+  EXPECT_EQ(Eval("System.font.getCurrentFamilyIndex()"), "1");
+  GetFontSettings().FontFamily = "No Such Face";
+  EXPECT_EQ(Eval("System.font.getCurrentFamilyIndex()"), "0");
+  GetFontSettings().FontFamily = saved;
+  ResetEmbeddedFontsForTest();
+  RefreshFontFamilies();
 }
 
 TEST_F(EngineQueryTest, UnansweredCallsGoToTheHostCallWithTheirArguments) {
