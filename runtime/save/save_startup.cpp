@@ -2,6 +2,7 @@
 
 #include "runtime/core/config_state.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/save_folder_leftovers.h"
 #include "runtime/save/location/save_redirect.h"
 #include "runtime/save/location/save_root_discovery.h"
 #include "runtime/save/system/data_id_separation.h"
@@ -19,6 +20,9 @@ bool LoadSystemSaveForStartup() {
     if (!IsSaveRedirectActive() && GetSaveRootKind() != kind_before) ActivateRedirectToCurrentSaveDir();
   }
   CheckInstallFolderFallback();
+  // Finish what a crash cut short before anything reads the folder.
+  ResumeFolderCopy(GetSaveFolderPath());
+  TidySaveFolderLeftovers(GetSaveFolderPath());
   SeparateOtherDataIdSystemData();
   const bool existed = IsExistingFileW(GetSystemDataPath());
   DisplayConfig display = config.GetDisplayConfig();

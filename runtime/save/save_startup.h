@@ -5,7 +5,8 @@
 
 namespace torvex {
 
-/// LoadInitialConfig's system-save step: moves aside a system save of another
+/// LoadInitialConfig's system-save step: finishes an interrupted copy of the
+/// save folder and tidies the leftovers of interrupted writes, moves aside a system save of another
 /// save-data ID, makes sure systemdata.dat exists (restoring or creating it)
 /// and loads the display, start-up dialog, window and graphics settings it
 /// holds into the configuration state. Answers whether a system save existed
