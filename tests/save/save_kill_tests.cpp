@@ -215,7 +215,12 @@ TEST_F(SaveKill, FolderCopyIsWholeAndFinishedAtTheNextStart) {
       ASSERT_EQ(ReadBytes(to + "/" + name), bytes) << "round " << round << ": " << name << " cut short";
     }
     if (missing > 0) ++cut_short;
-    ResumeFolderCopy(to);
+    // The next start finishes a marked copy; without the mark no file had
+    // been copied yet, and the migration simply runs again.
+    if (!ResumeFolderCopy(to)) {
+      ASSERT_TRUE(missing == 0 || missing == static_cast<int>(files.size())) << "round " << round;
+      if (missing > 0) ASSERT_TRUE(CopyFolderTree(from, to));
+    }
     for (const auto& [name, bytes] : files) ASSERT_EQ(ReadBytes(to + "/" + name), bytes) << round << " " << name;
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(to)) {

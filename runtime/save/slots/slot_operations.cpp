@@ -243,8 +243,8 @@ bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved) {
   }
   const bool placed = count == 1 ? ReplaceFileUtf8(staged, first) : MoveFileUtf8(staged, first);
   if (!placed) {
+    // Kept under the staging name: the next start puts it in place.
     DebugOut("[SaveSlot] SaveSeries: 新しいセーブを置けませんでした: " + first + "\n");
-    RemoveFile(staged);
     return false;
   }
   if (drop_oldest) RemoveFile(GetSaveSlotPath(base + count - 1));

@@ -65,7 +65,8 @@ inline constexpr const char* kStagedSlotSuffix = ".writing";
 /// save: it is written under the staging name, the oldest slot is replaced
 /// by its neighbour, the others move one slot on, and the new file is
 /// renamed into the base slot. `moved` counts the saves moved. False when the
-/// write or the final rename fails; no save is lost then.
+/// write fails (nothing moved) or the final rename fails (the new save stays
+/// under the staging name, which the next start puts in place).
 bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved);
 int GetNewestSaveSlot();
 int GetNewestSaveSlotInRange(int first, int count);

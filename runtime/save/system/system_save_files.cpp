@@ -271,7 +271,7 @@ bool CopyMissingEntries(const std::string& source, const std::string& target) {
   // Temporary files of a copy that was cut short go first.
   for (const std::string& path : ListFiles(target)) {
     const std::string of = AtomicWriteTempTarget(GetFileName(path));
-    if (!of.empty() && FileExists(source + of)) RemoveFile(path);
+    if (!of.empty() && (of == kFolderCopyMark || FileExists(source + of))) RemoveFile(path);
   }
   std::error_code ec;
   fs::directory_iterator it(FsPath(source), ec);
