@@ -49,7 +49,7 @@ TEST_F(SaveLeftovers, RemovesOnlyTemporaryFilesOfOurOwnWrites) {
                         ".suspend.dat.tmp-zzzzzzzz",     ".quicksave01.dat.tmp-a1b2c3d4",
                         ".systemdata.dat.bak.tmp-aaaaaaaa", "backup_work/.backup_tmp.tsb.tmp-abcdefgh",
                         "backup_work/backup_tmp.tsb",    ".save002.dat.writing.tmp-12345678"};
-  const char* theirs[] = {".notes.txt.tmp-abcd1234", "save001.dat.tmp-abcd1234", ".save001.dat.tmp-ABCD1234",
+  const char* theirs[] = {".notes.txt.tmp-abcd1234", "save001.dat.tmp-abcd1234", ".save001.dat.tmp-abcd12_4",
                           ".save001.dat.tmp-abc123",  "export/.list.txt.tmp-abcd1234", "save003.dat"};
   for (const char* name : ours) Put(name);
   for (const char* name : theirs) Put(name);
@@ -125,14 +125,15 @@ TEST_F(SaveLeftovers, FolderCopyMarkedUntilCompleteAndResumedAtStart) {
   // A copy that stopped after one file: the mark names the source.
   ASSERT_TRUE(MarkFolderCopyPending(from, to));
   WriteText(to + "/save001.dat", "one");
-  WriteText(to + "/.save002.dat.tmp-abcdefgh", "tw");
+  ASSERT_TRUE(CreateDirectoryTree(to + "/sub"));
+  WriteText(to + "/sub/.save002.dat.tmp-abcdefgh", "tw");
   EXPECT_TRUE(ResumeFolderCopy(to));
   std::string text;
   ASSERT_TRUE(ReadWholeFileText(to + "/sub/save002.dat", &text));
   EXPECT_EQ(text, "two");
   EXPECT_FALSE(FileExists(to + "/.torvex-folder-copy"));
   EXPECT_FALSE(FileExists(to + "/.save003.dat.tmp-abcdefgh")) << "a temporary file of the source is not copied";
-  EXPECT_FALSE(FileExists(to + "/.save002.dat.tmp-abcdefgh"));
+  EXPECT_FALSE(FileExists(to + "/sub/.save002.dat.tmp-abcdefgh"));
   EXPECT_FALSE(ResumeFolderCopy(to)) << "nothing left to finish";
   // Existing files are never overwritten.
   WriteText(to + "/save001.dat", "newer");

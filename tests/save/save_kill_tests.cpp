@@ -219,7 +219,9 @@ TEST_F(SaveKill, FolderCopyIsWholeAndFinishedAtTheNextStart) {
     // been copied yet, and the migration simply runs again.
     if (!ResumeFolderCopy(to)) {
       ASSERT_TRUE(missing == 0 || missing == static_cast<int>(files.size())) << "round " << round;
-      if (missing > 0) ASSERT_TRUE(CopyFolderTree(from, to));
+      if (missing > 0) {
+        ASSERT_TRUE(CopyFolderTree(from, to));
+      }
     }
     for (const auto& [name, bytes] : files) ASSERT_EQ(ReadBytes(to + "/" + name), bytes) << round << " " << name;
     std::set<std::string> left;
