@@ -13,6 +13,12 @@ namespace torvex {
 /// before the step.
 bool LoadSystemSaveForStartup();
 
+/// Once per save folder and process: finishes an interrupted copy into the
+/// current save folder and tidies the leftovers of interrupted writes there.
+/// Start-up calls it before the system save is read and again once the
+/// Config script and config.ini have fixed the save location.
+void TidySaveFolderForStartup();
+
 /// `--smoke-test-systemdata`: `mode_word` is the value of `--systemsave-mode=`
 /// ("c", "z" or empty). Returns the process exit code (0, 2, 3 or 4).
 int RunSystemSaveSmokeTestForStartup(std::string_view mode_word);

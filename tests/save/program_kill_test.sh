@@ -1,7 +1,8 @@
 #!/bin/bash
 # Kills the torvex program at random moments while it swaps two save slots,
 # swaps a save into an empty slot, pushes quick saves into a series of three
-# or copies its save folder into a new place, then starts it again. After
+# or copies its save folder into a new place (its Config script moves the
+# saves into the roaming folder), then starts it again. After
 # every kill each save is whole and where it was before or where the
 # operation puts it; after the restart the program loads every save and no
 # temporary file of ours is left in the save folder.
@@ -13,7 +14,7 @@ kills=${3:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 sample="$here/../../examples/sample"
 work=$(mktemp -d)
-trap 'kill -9 "${pid:-0}" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ "${pid:-0}" -gt 0 ] && kill -9 "$pid" 2>/dev/null; [ -n "${TORVEX_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/run" "$work/game/script"
 chmod 700 "$work/run"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
@@ -76,6 +77,8 @@ slot_line() { sed -n "s/.*\[Script\] slot $1 \(.*\)$/\1/p" "$work/out" | tail -1
 case "$kind" in
 swap | swap-empty)
   ln "$program" "$game/torvex" 2>/dev/null || cp "$program" "$game/torvex"
+  mkdir -p "$game/script/system"
+  cp "$sample/script/system/Config.txt" "$game/script/system/"
   if [ "$kind" = swap ]; then a=0 b=1; else a=2 b=3; fi
   cat >"$game/script/startup.txt" <<'EOF'
 // @torvex
@@ -152,40 +155,53 @@ series)
 migrate)
   ln "$program" "$game/torvex" 2>/dev/null || cp "$program" "$game/torvex"
   mkdir -p "$game/script/system"
-  echo 'System.setSaveRoot("AppData");' >"$game/script/system/Config.txt"
-  printf '// @torvex\nSystem.log("check done");\n' >"$game/script/startup.txt"
+  # The start-up run of the Config script leaves the saves beside the
+  # program; its later run, asked for by the start-up script, moves them
+  # into the roaming folder: the system save first, then the folder tree.
+  {
+    echo "// @torvex"
+    grep -v '^//' "$sample/script/system/Config.txt"
+    printf 'if (System.getVarInt("moveSaves") == 1) {\n  System.setSaveRoot("AppData");\n}\n'
+  } >"$game/script/system/Config.txt"
+  cat >"$game/script/startup.txt" <<'EOF2'
+// @torvex
+System.setVarInt("moveSaves", 1);
+Scripts.execStorage("system/Config");
+System.log("check done");
+EOF2
   round=0
   run_to_end "$work/check_steps"
   new=$(dirname "$(find "$XDG_DATA_HOME" -name systemdata.dat | head -1)")
   [ -n "$new" ] && [ "$new" != . ] || fail "no save folder under the roaming folder"
-  old="$XDG_STATE_HOME/${new#"$XDG_DATA_HOME"/}"
+  # The program starts in the folder beside it; the Config script moves the
+  # saves from there into the roaming folder, copying its whole tree.
+  old="$game/save"
   mkdir -p "$old/export"
-  cp "$new/systemdata.dat" "$old/"
   for i in $(seq 0 29); do
     head -c $((65536 + i * 4096)) /dev/urandom >"$old/save$(printf %03d "$i").dat"
   done
   head -c 5000 /dev/urandom >"$old/export/readflags.txt"
-  start_ms() { date +%s%3N; }
-  t0=$(start_ms)
-  rm -rf "$new"
-  run_to_end "$work/check_steps"
-  spread=$(($(start_ms) - t0))
+  count=$(cd "$old" && find . -type f ! -name 'systemdata.dat*' | wc -l)
+  cut=0
   for round in $(seq "$kills"); do
     rm -rf "$new"
-    run_and_kill "$work/no_steps" "" "$spread"
+    run_and_kill "$work/no_steps" "ExecFile 開始: startup.txt" 300
     # What was copied is whole.
     if [ -d "$new" ]; then
+      copied=$(cd "$new" && find . -type f ! -name '.*' ! -name 'systemdata.dat*' | wc -l)
+      [ "$copied" -lt "$count" ] && cut=$((cut + 1))
       (cd "$new" && find . -type f ! -name '.*' ! -name 'systemdata.dat*' ! -name '*.bad-*') | while read -r f; do
         cmp -s "$old/$f" "$new/$f" || echo "$f"
       done >"$work/bad"
       [ -s "$work/bad" ] && fail "cut short: $(cat "$work/bad")"
     fi
     run_to_end "$work/check_steps"
-    for f in $(cd "$old" && find . -type f ! -name 'systemdata.dat'); do
+    for f in $(cd "$old" && find . -type f ! -name 'systemdata.dat*'); do
       cmp -s "$old/$f" "$new/$f" || fail "$f not copied whole after the restart"
     done
     [ -z "$(leftovers "$new")" ] || fail "left after the restart: $(leftovers "$new")"
   done
+  echo "$cut of $kills kills landed while the folder was being copied"
   ;;
 *)
   echo "unknown kind $kind" >&2

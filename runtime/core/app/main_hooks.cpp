@@ -447,7 +447,10 @@ void InstallSubsystemHooks() {
     GetRenderCore().SetVsyncEnabled(settings.vsync != 0);
     GetRenderCore().SetGpuPreference(settings.gpu_preference, WideToUtf8(settings.adapter_name));
   };
-  hooks.after_config_loaded = [] { LoadExtras(); };
+  hooks.after_config_loaded = [] {
+    TidySaveFolderForStartup();
+    LoadExtras();
+  };
   hooks.show_config_notices = &ShowStartupNotices;
   hooks.save_extras_if_dirty = [] { SaveExtrasIfDirty(); };
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
