@@ -274,10 +274,7 @@ TEST(Files, ExchangeSwapsTwoExistingFilesOnly) {
   EXPECT_FALSE(ExchangeFilesUtf8(dir.Sub("a.dat"), dir.Sub("a.dat")));
   dir.MakeDir("d");
   EXPECT_FALSE(ExchangeFilesUtf8(dir.Sub("a.dat"), dir.Sub("d")));  // files only
-  EXPECT_EQ(dir.Names(), "a.dat
-b.dat
-d
-");
+  EXPECT_EQ(dir.Names(), "a.dat\nb.dat\nd\n");
   EXPECT_EQ(dir.Get("a.dat"), "BB");
 }
 
