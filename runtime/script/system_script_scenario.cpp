@@ -32,7 +32,6 @@
 #include "runtime/text/choice_sprites.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
-#include "runtime/text/scene_history.h"
 #include "runtime/text/vertical_writing.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
@@ -197,7 +196,8 @@ void ClearScreenForScenario(bool keep_veil) {
   SetVerticalWritingOn(GetVerticalWriting().defaultOn);
   SetMessageWindowVisible(false);
   InvalidateMessageWindow();
-  ResetSceneHistory();
+  // The scene history stays: a scene back across files runs through here
+  // with its request; System.loadScenario empties the history itself.
   ClearDrawCanvas();
   RebuildSystemUiSprites();
 }
