@@ -31,6 +31,7 @@ void CreateCurrentFolder() {
 void MoveSystemSave(const std::string& from, const std::string& to) {
   if (EqualsNoCase(from, to) || !IsFile(from)) return;
   CreateCurrentFolder();
+  RemoveLeftoverWriteTemps(to);  // of a move that a stop cut short
   if (FileExists(to)) return;
   if (CopyFileVerified(from, to)) RemoveFile(from);
 }
@@ -180,6 +181,7 @@ void EndSaveLocationBatch() {
     }
     if (IsFile(old_path) && !FileExists(new_path)) {
       CreateCurrentFolder();
+      RemoveLeftoverWriteTemps(new_path);  // of a move that a stop cut short
       if (CopyFileVerified(old_path, new_path)) RemoveFile(old_path);
     }
     if (!EqualsNoCase(old_folder, new_folder) && IsExistingDirectory(old_folder)) CopyFolderTree(old_folder, new_folder);
