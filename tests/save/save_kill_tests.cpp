@@ -106,28 +106,29 @@ class SaveKill : public test::SaveTest {
   }
 };
 
-TEST_F(SaveKill, SwapKeepsBothSaves) {
-  ASSERT_TRUE(SetSaveSlotValue(0, "who", "A"));
-  ASSERT_TRUE(SetSaveSlotValue(1, "who", "B"));
+// Two saves swapped, and one save swapped with an empty slot: after every
+// kill the two slots hold the same saves as before, in either order.
+TEST_F(SaveKill, SwapsKeepEverySave) {
+  const struct {
+    int a, b;
+    const char* who_a;
+    const char* who_b;  // empty: no file
+  } cases[] = {{0, 1, "A", "B"}, {2, 3, "C", ""}};
   std::mt19937 rng(551);
-  for (int round = 0; round < Rounds(); ++round) {
-    ASSERT_GE(RunAndKill([](int) { return SwapSlots(0, 1); }, &rng, 20000), 0) << round;
-    const std::set<std::string> held = {Who(0), Who(1)};
-    ASSERT_EQ(held, (std::set<std::string>{"A", "B"})) << "round " << round << ": " << Who(0) << " " << Who(1);
-    TidySaveFolderLeftovers(GetSaveFolderPath());
-    ASSERT_EQ(StrayFiles(SlotNames({0, 1})), std::vector<std::string>()) << round;
-  }
-}
-
-TEST_F(SaveKill, SwapIntoAnEmptySlotKeepsTheSave) {
-  ASSERT_TRUE(SetSaveSlotValue(2, "who", "C"));
-  std::mt19937 rng(552);
-  for (int round = 0; round < Rounds(); ++round) {
-    ASSERT_GE(RunAndKill([](int) { return SwapSlots(2, 3); }, &rng, 20000), 0) << round;
-    const std::multiset<std::string> held = {Who(2), Who(3)};
-    ASSERT_EQ(held, (std::multiset<std::string>{"-", "C"})) << "round " << round << ": " << Who(2) << " " << Who(3);
-    TidySaveFolderLeftovers(GetSaveFolderPath());
-    ASSERT_EQ(StrayFiles(SlotNames({2, 3})), std::vector<std::string>()) << round;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(SetSaveSlotValue(c.a, "who", c.who_a));
+    if (*c.who_b != '\0') {
+      ASSERT_TRUE(SetSaveSlotValue(c.b, "who", c.who_b));
+    }
+    const std::multiset<std::string> saves = {c.who_a, *c.who_b != '\0' ? c.who_b : "-"};
+    for (int round = 0; round < Rounds(); ++round) {
+      ASSERT_GE(RunAndKill([&](int) { return SwapSlots(c.a, c.b); }, &rng, 20000), 0) << round;
+      const std::multiset<std::string> held = {Who(c.a), Who(c.b)};
+      ASSERT_EQ(held, saves) << "slots " << c.a << ", " << c.b << " round " << round << ": " << Who(c.a) << " "
+                             << Who(c.b);
+      TidySaveFolderLeftovers(GetSaveFolderPath());
+      ASSERT_EQ(StrayFiles(SlotNames({0, 1, 2, 3})), std::vector<std::string>()) << round;
+    }
   }
 }
 
