@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -233,6 +234,7 @@ TEST_F(SaveKill, FolderCopyIsWholeAndFinishedAtTheNextStart) {
     std::filesystem::remove_all(to);
   }
   RecordProperty("cut_short", cut_short);
+  std::printf("the folder copy was cut short by %d of %d kills\n", cut_short, Rounds());
 }
 
 }  // namespace
