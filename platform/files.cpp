@@ -606,14 +606,19 @@ bool MoveFileUtf8(std::string_view from, std::string_view to) {
   return ok;
 }
 
-bool IsAtomicWriteTempName(std::string_view file_name, std::string_view target_name) {
-  const std::string prefix = "." + std::string(target_name) + ".tmp-";
-  if (target_name.empty() || file_name.size() != prefix.size() + kTempSuffixLength) return false;
-  if (file_name.substr(0, prefix.size()) != prefix) return false;
-  for (const char c : file_name.substr(prefix.size())) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+std::string AtomicWriteTempTarget(std::string_view file_name) {
+  constexpr std::string_view kMark = ".tmp-";
+  if (file_name.size() < 2 + kMark.size() + kTempSuffixLength || file_name.front() != '.') return {};
+  const std::size_t mark = file_name.size() - kTempSuffixLength - kMark.size();
+  if (file_name.substr(mark, kMark.size()) != kMark) return {};
+  for (const char c : file_name.substr(mark + kMark.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
   }
-  return true;
+  return std::string(file_name.substr(1, mark - 1));
+}
+
+bool IsAtomicWriteTempName(std::string_view file_name, std::string_view target_name) {
+  return !target_name.empty() && AtomicWriteTempTarget(file_name) == target_name;
 }
 
 bool ReplaceFileUtf8(std::string_view from, std::string_view to) {
@@ -631,6 +636,26 @@ bool ReplaceFileUtf8(std::string_view from, std::string_view to) {
     if (ParentOfAbsolute(source) != ParentOfAbsolute(target)) SyncFolder(ParentOfAbsolute(source));
   }
   return ok;
+}
+
+bool ExchangeFilesUtf8(std::string_view a, std::string_view b) {
+  std::string first;
+  std::string second;
+  if (!ResolveRename(a, b, &first, &second) || first == second) return false;
+  struct stat st;
+  if (lstat(first.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (lstat(second.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!StepAllowed(FileStep::kRename, first) || !StepAllowed(FileStep::kRename, second)) return false;
+  const bool ok = renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+  const int rename_error = errno;
+  InvalidatePathCache();
+  if (!ok) {
+    errno = rename_error;
+    return false;
+  }
+  SyncFolder(ParentOfAbsolute(second));
+  if (ParentOfAbsolute(first) != ParentOfAbsolute(second)) SyncFolder(ParentOfAbsolute(first));
+  return true;
 }
 
 bool CreateDirectoryTree(std::string_view path) {

@@ -53,8 +53,16 @@ bool MoveFileUtf8(std::string_view from, std::string_view to);
 /// True when `file_name` is a temporary name that the atomic writers of this
 /// layer make beside a target named `target_name` (left behind by a crash).
 bool IsAtomicWriteTempName(std::string_view file_name, std::string_view target_name);
+/// The target name whose temporary file `file_name` is (see above); empty
+/// when it is no such name.
+std::string AtomicWriteTempTarget(std::string_view file_name);
 /// Renames and replaces an existing target.
 bool ReplaceFileUtf8(std::string_view from, std::string_view to);
+/// Exchanges two existing regular files in one step, so that each content
+/// is under one of the two names at every moment, and syncs the folder.
+/// False (errno set) when either is missing or the file system cannot
+/// exchange names; nothing changes then.
+bool ExchangeFilesUtf8(std::string_view a, std::string_view b);
 /// Creates every missing folder of the path; true when it exists afterwards.
 bool CreateDirectoryTree(std::string_view path);
 bool RemoveEmptyDirectory(std::string_view path);

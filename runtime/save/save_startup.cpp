@@ -1,7 +1,11 @@
 #include "runtime/save/save_startup.h"
 
+#include <set>
+#include <string>
+
 #include "runtime/core/config_state.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/save_folder_leftovers.h"
 #include "runtime/save/location/save_redirect.h"
 #include "runtime/save/location/save_root_discovery.h"
 #include "runtime/save/system/data_id_separation.h"
@@ -19,6 +23,7 @@ bool LoadSystemSaveForStartup() {
     if (!IsSaveRedirectActive() && GetSaveRootKind() != kind_before) ActivateRedirectToCurrentSaveDir();
   }
   CheckInstallFolderFallback();
+  TidySaveFolderForStartup();
   SeparateOtherDataIdSystemData();
   const bool existed = IsExistingFileW(GetSystemDataPath());
   DisplayConfig display = config.GetDisplayConfig();
@@ -44,6 +49,15 @@ bool LoadSystemSaveForStartup() {
   GraphicsSettings graphics = config.GetGraphicsSettings();
   if (LoadGraphicsSettings(&graphics)) config.SetGraphicsSettings(graphics);
   return existed;
+}
+
+void TidySaveFolderForStartup() {
+  static std::set<std::string> done;
+  const std::string folder = GetSaveFolderPath();
+  if (folder.empty() || !done.insert(folder).second) return;
+  // Finish what a crash cut short before anything reads the folder.
+  ResumeFolderCopy(folder);
+  TidySaveFolderLeftovers(folder);
 }
 
 int RunSystemSaveSmokeTestForStartup(std::string_view mode_word) { return RunSystemSaveSmokeTest(mode_word); }

@@ -37,22 +37,29 @@ bool SaveSeries(const std::string& series, const std::string& script, const std:
     DiagLog::Write("[SaveSeries] " + series + ": 回想中なので積まない\n");
     return false;
   }
-  DeleteSaveSlot(base + max - 1);
+  // The whole new save (state, thumbnail and texts) is one record written
+  // once; the shift happens only after it is on disk.
+  SaveBlob blob;
   int moved = 0;
-  for (int n = max - 1; n >= 1; --n) moved += SwapSlots(base + n - 1, base + n) ? 1 : 0;
+  bool ok = SaveSlot::PrepareState(base, script, label, ResumeVariables(variables.begin(), variables.end()),
+                                   static_cast<std::uint32_t>(index), false, &blob);
+  if (ok) {
+    int width = 0, height = 0;
+    if (TakeSlotThumbnail(kSaveMenuThumbWidth, kSaveMenuThumbHeight, &width, &height, &blob.thumbPixels)) {
+      blob.thumbWidth = static_cast<std::uint32_t>(width);
+      blob.thumbHeight = static_cast<std::uint32_t>(height);
+    }
+    SetSaveBlobMeta(&blob, "sceneTitle", hooks.sceneTitle ? hooks.sceneTitle() : std::string());
+    const std::string body = hooks.lastBacklogText ? hooks.lastBacklogText() : std::string();
+    SetSaveBlobMeta(&blob, "bodyText", StripMarkupTags(body));
+    ok = PushIntoSlotSeries(base, max, blob, &moved);
+    if (hooks.saveEnd) hooks.saveEnd(ok);
+  }
   const int after1 = max > 1 && SaveSlotExists(base + 1) ? 1 : 0;
   char line[224];
   std::snprintf(line, sizeof(line), "[SaveSeries] shift %s base=%d max=%d moved=%d maxSlots=%d after[1]=%d\n",
                 series.c_str(), base, max, moved, GetSaveSlotCount(), after1);
   DiagLog::Write(line);
-  const bool ok = SaveSlot::SaveState(base, script, label, ResumeVariables(variables.begin(), variables.end()),
-                                      static_cast<std::uint32_t>(index));
-  if (ok) {
-    SaveSlotThumbnail(base, kSaveMenuThumbWidth, kSaveMenuThumbHeight);
-    SetSaveSlotValue(base, "sceneTitle", hooks.sceneTitle ? hooks.sceneTitle() : std::string());
-    const std::string body = hooks.lastBacklogText ? hooks.lastBacklogText() : std::string();
-    SetSaveSlotValue(base, "bodyText", StripMarkupTags(body));
-  }
   std::snprintf(line, sizeof(line), "[SaveSeries] push %s -> slot %d (%s) exists[0]=%d exists[1]=%d\n",
                 series.c_str(), base, ok ? "ok" : "failed", SaveSlotExists(base) ? 1 : 0,
                 max >= 2 && SaveSlotExists(base + 1) ? 1 : 0);

@@ -10,19 +10,26 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/background_layers.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/splash_and_text.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/plugins/model_libraries.h"
+#include "runtime/render/draw_canvas.h"
+#include "runtime/render/menu_bar.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/screens/menu_commands.h"
 #include "runtime/text/backlog.h"
+#include "runtime/text/choice_sprites.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 #include "runtime/text/vertical_writing.h"
@@ -109,6 +116,12 @@ void SaveOnQuit(ScenarioScriptEngine& scenario) {
 // Binds the text display to the scenario and points the menu bar at it.
 void BindForScenario() {
   SetShowTextBound(true);
+  MenuBarState& bar = GetMenuBarState();
+  if (bar.mode == 1 || bar.mode == 3) {
+    GetMenuBarLook().active = true;
+    RebuildSystemUiSprites();
+  }
+  SetMenuBarSystemTag(0);
 }
 
 void EnableScenarioMenuActions(bool enabled) {
@@ -152,7 +165,18 @@ void RunLoadFade() {
   run.loadFadeDone = true;
 }
 
+void ResetAnimeMotionState() {
+  GetAnimeMotionState() = AnimeMotionState();
+  GetFxRecordState() = FxRecordState();
+}
+
+void ClearDrawCanvas() {
+  DrawCanvas& canvas = GetDrawCanvas();
+  if (!canvas.shapes.empty() || !canvas.flattened.empty()) canvas.Clear(0, 0, 0, 0);
+}
+
 void ClearScreenForScenario(bool keep_veil) {
+  ClearHudSprites();
   HideCommonImage();
   if (!keep_veil) ClearFade();
   HideBackground();
@@ -161,12 +185,22 @@ void ClearScreenForScenario(bool keep_veil) {
   Sprite::ClearAll();
   ClearEventCg();
   if (IsAnyParticleActive()) StopAllParticles();
+  AnimeDestroyAll();
+  MotionDestroyAll();
+  // The models, particles and shapes of the previous run must not reach the
+  // next save nor be replayed by its load.
+  ResetAnimeMotionState();
+  ResetSceneTransitionState();
   StopAllSe();
   StopVoice();
   ClearMessageWindow();
   SetVerticalWritingOn(GetVerticalWriting().defaultOn);
   SetMessageWindowVisible(false);
   InvalidateMessageWindow();
+  // The scene history stays: a scene back across files runs through here
+  // with its request; System.loadScenario empties the history itself.
+  ClearDrawCanvas();
+  RebuildSystemUiSprites();
 }
 
 ScenarioRunState& GetScenarioRunState() {

@@ -45,6 +45,11 @@ bool handleLoadScenario(SystemScriptEngine& engine, const SimpleScript::Call& ca
 /// (unless kept: the return to the title leaves it for the title to fade
 /// from), layers, visuals, sound effects, voice and the message window.
 void ClearScreenForScenario(bool keep_veil = false);
+/// Empties the save-carried records of script-made models, motions,
+/// particles and vector-effect shapes, so no save or load carries them on.
+void ResetAnimeMotionState();
+/// Empties the drawing canvas's shapes when it holds any.
+void ClearDrawCanvas();
 /// The end-of-scenario title return.
 void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* reason);
 void SetScenarioScriptName(ScenarioScriptEngine& scenario, const std::string& name);

@@ -308,6 +308,8 @@ void AppendSelectSprites(std::vector<SystemUiSprite>* list) {
 
 const std::vector<SystemUiSprite>& GetSelectSprites() { return St().sprites; }
 
+void ClearHudSprites() { St().sprites.clear(); }
+
 int HitTestSelectArrows(int x, int y, double scale, int offX, int offY) {
   const ChoicePaging& p = GetChoicePaging();
   if (!p.active) return 0;

@@ -29,6 +29,9 @@ void BuildTextSelectSprites(int clientW, int clientH, int highlighted);
 /// Appends the current sprite list (the frame composition calls it).
 void AppendSelectSprites(std::vector<SystemUiSprite>* list);
 const std::vector<SystemUiSprite>& GetSelectSprites();
+/// Empties the sprite list drawn above the layers (the choice panels); the
+/// caller recomposes the frame.
+void ClearHudSprites();
 /// -1 on the up arrow, 1 on the down arrow, 0 elsewhere (client pixels).
 int HitTestSelectArrows(int x, int y, double scale, int offX, int offY);
 /// The grid's arrow-key move from the focus; the new focus or -1.

@@ -263,6 +263,32 @@ TEST(Files, CopyMoveReplaceRemove) {
   EXPECT_FALSE(RemoveFile(dir.Sub("d")));  // folders are not files
 }
 
+TEST(Files, ExchangeSwapsTwoExistingFilesOnly) {
+  ScratchDir dir;
+  dir.Put("a.dat", "A");
+  dir.Put("b.dat", "BB");
+  ASSERT_TRUE(ExchangeFilesUtf8(dir.Sub("A.DAT"), dir.Sub("b.dat")));
+  EXPECT_EQ(dir.Get("a.dat"), "BB");
+  EXPECT_EQ(dir.Get("b.dat"), "A");
+  EXPECT_FALSE(ExchangeFilesUtf8(dir.Sub("a.dat"), dir.Sub("missing")));
+  EXPECT_FALSE(ExchangeFilesUtf8(dir.Sub("a.dat"), dir.Sub("a.dat")));
+  dir.MakeDir("d");
+  EXPECT_FALSE(ExchangeFilesUtf8(dir.Sub("a.dat"), dir.Sub("d")));  // files only
+  EXPECT_EQ(dir.Names(), "a.dat\nb.dat\nd\n");
+  EXPECT_EQ(dir.Get("a.dat"), "BB");
+}
+
+TEST(Files, AtomicWriteTempTargetNamesTheTarget) {
+  EXPECT_EQ(AtomicWriteTempTarget(".save001.dat.tmp-abc12345"), "save001.dat");
+  EXPECT_EQ(AtomicWriteTempTarget("..hidden.tmp-abc12345"), ".hidden");
+  for (const char* other : {"save001.dat.tmp-abc12345", ".save001.dat.tmp-abc1234", ".save001.dat.tmp-ABC12345",
+                            ".save001.dat", ".tmp-abc12345", ".x.tmp_abc12345"}) {
+    EXPECT_EQ(AtomicWriteTempTarget(other), "") << other;
+  }
+  EXPECT_TRUE(IsAtomicWriteTempName(".a.tmp-00000000", "a"));
+  EXPECT_FALSE(IsAtomicWriteTempName(".a.tmp-00000000", "b"));
+}
+
 TEST(Files, DirectoryTree) {
   ScratchDir dir;
   dir.MakeDir("gamedata");

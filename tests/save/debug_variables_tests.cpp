@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/host/debug_variables.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -21,15 +22,15 @@ class DebugVariables : public ScriptGameTest {
  protected:
   void SetUp() override {
     ScriptGameTest::SetUp();
-    m_module = dlopen(TORVEX_DEBUG_TOOLS_STUB, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_module, nullptr) << dlerror();
-    using Init = void (*)(std::int32_t (*)(DebugVariable*, std::int32_t), void (*)(const DebugVariable*));
-    using GameState = void (*)(void (*)(const char*, const char*, std::int32_t));
-    reinterpret_cast<Init>(dlsym(m_module, "ZRK_Initialize"))(&ListDebugVariables, &SetDebugVariable);
-    reinterpret_cast<GameState>(dlsym(m_module, "ZRK_SetGameStateCallbacks"))(&RunGameStateDebugCommand);
+    // Bound and initialised by the runtime, from beside the test program.
+    SetDebugToolsCallbacks(MakeDebugToolsCallbacks());
+    ASSERT_TRUE(InitializeDebugTools("data0/scenario", "data0/particle", "data0/macro"));
+    m_module = dlopen(TORVEX_DEBUG_TOOLS_STUB, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(m_module, nullptr) << "the runtime bound another library: " << dlerror();
     m_list = reinterpret_cast<ListFn>(dlsym(m_module, "StubListVariables"));
     m_set = reinterpret_cast<Set>(dlsym(m_module, "StubSetVariable"));
     m_game_state = reinterpret_cast<Run>(dlsym(m_module, "StubGameState"));
+    m_by_name = reinterpret_cast<ByName>(dlsym(m_module, "StubSetByName"));
     SetCurrentScenarioEngine(m_scenario.get());
     SetGameStateCommandRunner([this](const std::string& command, const std::vector<std::string>& args) {
       std::string line = command;
@@ -52,7 +53,9 @@ class DebugVariables : public ScriptGameTest {
   }
   using ListFn = std::int32_t (*)(std::int32_t, char*, std::int32_t);
   using Set = void (*)(std::int32_t, const char*, std::int32_t);
-  using Run = void (*)(const char*, const char*, std::int32_t);
+  using Run = void (*)(const char*, const char*, std::int64_t);
+  using ByName = void (*)(const char*, std::int32_t);
+  ByName m_by_name = nullptr;
   void* m_module = nullptr;
   ListFn m_list = nullptr;
   Set m_set = nullptr;
@@ -96,12 +99,27 @@ TEST_F(DebugVariables, SetsVariablesAndFlagsByName) {
   SetDebugVariable(nullptr);
 }
 
+TEST_F(DebugVariables, InitialisationHandsOverFoldersAndCallbacks) {
+  const auto text = reinterpret_cast<const char* (*)()>(dlsym(m_module, "StubInitText"))();
+  const std::string exe = std::string(TORVEX_TEST_PROGRAM_DIR);
+  EXPECT_EQ(std::string(text), exe + "/data0/scenario/|" + exe + "/data0/particle/|" + exe + "/data0/macro/|1|exe");
+  EXPECT_EQ(reinterpret_cast<std::int32_t (*)()>(dlsym(m_module, "StubGameStateCount"))(), 0);
+  // Set by name: a scenario variable of that name, else a script variable.
+  m_scenario->variables = {{"hp", 1}};
+  m_by_name("hp", 7);
+  m_by_name("gs.gold", 9);
+  m_by_name(nullptr, 1);
+  EXPECT_EQ(m_scenario->variables.at("hp"), 7);
+  EXPECT_EQ(m_engine->intVars.at("gs.gold"), 9);
+}
+
 TEST_F(DebugVariables, GameStateCommands) {
   m_game_state("gold", "120", 0);
   m_game_state("gold", nullptr, -5);
+  m_game_state("gold", nullptr, std::int64_t{1} << 40);  // kept to 32 bits
   m_game_state("", nullptr, 1);
   m_game_state(nullptr, "1", 1);
-  EXPECT_EQ(m_commands, (std::vector<std::string>{"gs_set gold 120", "gs_add gold -5"}));
+  EXPECT_EQ(m_commands, (std::vector<std::string>{"gs_set gold 120", "gs_add gold -5", "gs_add gold 2147483647"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the render core's frame list and the composed pixels equal the originals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/draw_canvas.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/host/character_layer_image.h"
 #include "runtime/save/host/screen_visual_host.h"
@@ -24,6 +26,7 @@
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
+#include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/script/system_script_scenario.h"
@@ -183,6 +186,41 @@ TEST_F(ScreenRoundTrip, ScenarioStartAppliesThePendingVisualState) {
   ASSERT_TRUE(ran) << m_result;
   EXPECT_TRUE(GetScenarioRunState().pendingVisualState.empty());
   EXPECT_EQ(first_command_saw, std::vector<std::string>{"room"});
+}
+
+// はじめから after a run that made models, particles, vector shapes and
+// canvas drawings: a save made in the new game holds none of their records,
+// so its load replays nothing of the previous run.
+TEST_F(ScreenRoundTrip, NewGameSaveHoldsNoRecordOfThePreviousRun) {
+  ModelInstanceRecord model;
+  model.create = RecordedCommand{"anime_create", {"1", "model/old.json"}};
+  GetAnimeMotionState().live.instances.push_back(model);
+  GetAnimeMotionState().live.particle_start = RecordedCommand{"particle_start", {"snow"}};
+  GetFxRecordState().live.items.push_back(FxRecordedItem{"star", {RecordedCommand{"fx_star", {"star"}}}});
+  GetDrawCanvas().AddShape(1, 0, 0, 10, 10, 1, 255, 0, 0, 255);
+  ASSERT_TRUE(VisualState::Serialize().size() > 0);
+  auto holds = [](const std::vector<std::uint8_t>& blob, const char* tag) {
+    return std::search(blob.begin(), blob.end(), tag, tag + 4) != blob.end();
+  };
+  ASSERT_TRUE(holds(VisualState::Serialize(), "AMS1")) << "the fixture must put a model record into saves";
+
+  Write("script/scenario/new.txt", "move 0 0 0 0\n");
+  bool saved = false;
+  SetServiceCallHookForTesting([&](const std::string&) -> std::optional<std::string> {
+    if (!saved) saved = SaveSlot::SaveState(4, "scenario/new.txt", "", {}, 0);
+    return std::nullopt;
+  });
+  const bool ran = Call("System", "loadScenario", {Arg("scenario/new")});
+  SetServiceCallHookForTesting(nullptr);
+  ASSERT_TRUE(ran) << m_result;
+  ASSERT_TRUE(saved);
+  SaveBlob blob;
+  ASSERT_TRUE(LoadSaveSlotBlob(4, &blob));
+  EXPECT_FALSE(holds(blob.visualBlob, "AMS1"));
+  EXPECT_FALSE(holds(blob.visualBlob, "FXS1"));
+  EXPECT_TRUE(GetAnimeMotionState().live.instances.empty());
+  EXPECT_TRUE(GetFxRecordState().live.items.empty());
+  EXPECT_TRUE(GetDrawCanvas().shapes.empty());
 }
 
 // The NVL page is saved without the paragraph of the line still on screen

@@ -42,7 +42,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Background", &BackgroundApiObject},
     {"Bg", &BackgroundApiObject},
     {"Timer", &TimerApiObject},
-    {"Debug", &StandInApiObject},
+    {"Debug", &DebugApiObject},
     {"ConfigState", &ConfigStateApiObject},
     {"SaveBackup", &SaveBackupApiObject},
     {"Confirm", &ConfirmApiObject},

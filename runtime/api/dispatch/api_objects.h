@@ -73,6 +73,7 @@ bool SaveBackupApiObject(ApiCall& c);  // api_save_backup.cpp
 bool VerticalApiObject(ApiCall& c);   // api_message_nvl.cpp
 bool PreloadApiObject(ApiCall& c);    // api_preload.cpp
 bool PellickApiObject(ApiCall& c);
+bool DebugApiObject(ApiCall& c);     // api_debug.cpp
 /// Any object answered by its stand-in table (found by the call's object).
 bool StandInApiObject(ApiCall& c);
 

@@ -56,6 +56,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/save/backup/save_backup.h"
 #include "runtime/save/read_flags.h"
+#include "runtime/save/host/debug_variables.h"
 #include "runtime/save/host/screen_visual_host.h"
 #include "runtime/save/save_startup.h"
 #include "runtime/save/slots/save_hooks.h"
@@ -376,6 +377,7 @@ void ConnectSaveServices() {
   save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
   save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
   SetSaveServiceHooks(std::move(save));
+  SetDebugToolsCallbacks(MakeDebugToolsCallbacks());
   SetSaveSlotThumbnailReader([](int slot, SaveSlotThumbnail* out) {
     return ReadSaveSlotThumbnail(slot, &out->width, &out->height, &out->pixels);
   });
@@ -448,7 +450,10 @@ void InstallSubsystemHooks() {
     GetRenderCore().SetVsyncEnabled(settings.vsync != 0);
     GetRenderCore().SetGpuPreference(settings.gpu_preference, WideToUtf8(settings.adapter_name));
   };
-  hooks.after_config_loaded = [] { LoadExtras(); };
+  hooks.after_config_loaded = [] {
+    TidySaveFolderForStartup();
+    LoadExtras();
+  };
   hooks.show_config_notices = &ShowStartupNotices;
   hooks.save_extras_if_dirty = [] { SaveExtrasIfDirty(); };
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };

@@ -1,5 +1,7 @@
 #include "runtime/save/host/debug_variables.h"
 
+#include <algorithm>
+#include <climits>
 #include <deque>
 #include <string_view>
 
@@ -99,6 +101,31 @@ void RunGameStateDebugCommand(const char* name, const char* value, std::int32_t 
   } else {
     LogStandInOnce("Game2DCommands::Dispatch");
   }
+}
+
+void SetDebugVariableFromTools(const DebugVariable* variable, void* /*unused*/) { SetDebugVariable(variable); }
+
+void SetGameStateFromTools(const char* key, const char* value, std::int64_t amount, void* /*unused*/) {
+  RunGameStateDebugCommand(key, value, static_cast<std::int32_t>(std::clamp<std::int64_t>(amount, INT32_MIN, INT32_MAX)));
+}
+
+void SetDebugValueByName(const char* name, std::int32_t value) {
+  if (name == nullptr) return;
+  DebugVariable variable;
+  variable.kind = 1;
+  variable.name = name;
+  variable.value = value;
+  variable.truth = value != 0 ? 1 : 0;
+  const ScenarioScriptEngine* scenario = ScenarioScriptEngine::Current();
+  if (scenario != nullptr && scenario->variables.count(name) != 0) variable.kind = 0;
+  SetDebugVariable(&variable);
+}
+
+std::int32_t ListGameStateForTools(void* /*items*/, std::int32_t /*capacity*/) { return 0; }
+
+DebugToolsCallbacks MakeDebugToolsCallbacks() {
+  return {&ListDebugVariables, &SetDebugVariableFromTools, &SetDebugValueByName, &ListGameStateForTools,
+          &SetGameStateFromTools};
 }
 
 void SetGameStateCommandRunner(GameStateCommandRunner runner) { Runner() = std::move(runner); }

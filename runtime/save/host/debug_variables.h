@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/plugins/debug_tools_bridge.h"
+
 namespace torvex {
 
 /// The record exchanged with the library (its layout is fixed).
@@ -30,6 +32,18 @@ std::int32_t ListDebugVariables(DebugVariable* out, std::int32_t capacity);
 void SetDebugVariable(const DebugVariable* variable);
 /// "gs_set" name value with a value text, else "gs_add" name amount.
 void RunGameStateDebugCommand(const char* name, const char* value, std::int32_t amount);
+
+/// The callbacks as the library calls them: the set callbacks carry one
+/// more argument that is not used, the game-state amount is 64-bit (kept to
+/// 32 bits), and the set-by-name callback routes a name to a scenario
+/// variable of that name, else to a script variable or flag. No 2D game state
+/// is kept yet, so its list is empty.
+void SetDebugVariableFromTools(const DebugVariable* variable, void* unused);
+void SetGameStateFromTools(const char* key, const char* value, std::int64_t amount, void* unused);
+void SetDebugValueByName(const char* name, std::int32_t value);
+std::int32_t ListGameStateForTools(void* items, std::int32_t capacity);
+/// All of them, for SetDebugToolsCallbacks.
+DebugToolsCallbacks MakeDebugToolsCallbacks();
 
 /// Where the game-state commands go (the 2D command dispatcher); null: the
 /// neutral answer of an absent 2D host.

@@ -31,8 +31,9 @@ void CreateCurrentFolder() {
 void MoveSystemSave(const std::string& from, const std::string& to) {
   if (EqualsNoCase(from, to) || !IsFile(from)) return;
   CreateCurrentFolder();
+  RemoveLeftoverWriteTemps(to);  // of a move that a stop cut short
   if (FileExists(to)) return;
-  if (CopyFileUtf8(from, to)) RemoveFile(from);
+  if (CopyFileVerified(from, to)) RemoveFile(from);
 }
 
 enum Field : unsigned { kRoot = 1, kBrand = 2, kGame = 4, kId = 8 };
@@ -173,9 +174,15 @@ void EndSaveLocationBatch() {
   const std::string new_path = GetSystemDataPath();
   const std::string new_folder = GetSaveFolderPath();
   if (!EqualsNoCase(old_path, new_path)) {
+    // Marked first: a stop between the system save's move and the tree copy
+    // is finished at the next start.
+    if (!EqualsNoCase(old_folder, new_folder) && IsExistingDirectory(old_folder)) {
+      MarkFolderCopyPending(old_folder, new_folder);
+    }
     if (IsFile(old_path) && !FileExists(new_path)) {
       CreateCurrentFolder();
-      if (CopyFileUtf8(old_path, new_path)) RemoveFile(old_path);
+      RemoveLeftoverWriteTemps(new_path);  // of a move that a stop cut short
+      if (CopyFileVerified(old_path, new_path)) RemoveFile(old_path);
     }
     if (!EqualsNoCase(old_folder, new_folder) && IsExistingDirectory(old_folder)) CopyFolderTree(old_folder, new_folder);
   } else if (!EqualsNoCase(old_folder, new_folder) && IsExistingDirectory(old_folder)) {

@@ -124,7 +124,7 @@ bool ResolveSaveRootFallback() {
   const std::string target = GetSystemDataPath();
   if (!EqualsNoCase(target, legacy)) {
     CreateFolderTree(GetSaveFolderForKind(GetSaveRootKind(), GetSaveBrandName(), GetSaveGameName()));
-    if (CopyFileUtf8(legacy, target)) RemoveFile(legacy);
+    if (CopyFileVerified(legacy, target)) RemoveFile(legacy);
   }
   return true;
 }

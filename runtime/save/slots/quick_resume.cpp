@@ -267,7 +267,7 @@ bool QuickResume::Delete() {
 }
 
 namespace {
-bool g_clear_on_end = false;
+bool g_clear_on_end = true;
 }  // namespace
 
 void QuickResume::SetClearOnEnd(bool on) { g_clear_on_end = on; }

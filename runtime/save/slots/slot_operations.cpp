@@ -19,16 +19,6 @@ namespace {
 
 bool InRange(int slot) { return slot >= 0 && slot < GetSaveSlotCount(); }
 
-void SetMeta(SaveBlob* blob, const std::string& key, const std::string& value) {
-  for (auto& pair : blob->meta) {
-    if (pair.first == key) {
-      pair.second = value;
-      return;
-    }
-  }
-  blob->meta.emplace_back(key, value);
-}
-
 std::string FormatLocal(std::time_t t) {
   std::tm tm{};
   if (localtime_r(&t, &tm) == nullptr) return std::string();
@@ -40,13 +30,24 @@ std::string FormatLocal(std::time_t t) {
 
 }  // namespace
 
+void SetSaveBlobMeta(SaveBlob* blob, const std::string& key, const std::string& value) {
+  for (auto& pair : blob->meta) {
+    if (pair.first == key) {
+      pair.second = value;
+      return;
+    }
+  }
+  blob->meta.emplace_back(key, value);
+}
+
 int GetSaveSlotCount() {
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   return hooks.slotCount ? hooks.slotCount() : 20;
 }
 
-bool SaveSlot::SaveState(int slot, const std::string& script, const std::string& label,
-                         const ResumeVariables& variables, std::uint32_t line_index) {
+bool SaveSlot::PrepareState(int slot, const std::string& script, const std::string& label,
+                            const ResumeVariables& variables, std::uint32_t line_index, bool keep_existing,
+                            SaveBlob* blob) {
   if (!InRange(slot)) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.sceneReplayActive && hooks.sceneReplayActive()) {
@@ -54,23 +55,32 @@ bool SaveSlot::SaveState(int slot, const std::string& script, const std::string&
     return false;
   }
   if (hooks.canSaveNow && !hooks.canSaveNow("SaveSlot")) return false;
-  const std::string path = GetSaveSlotPath(slot);
-  if (IsSlotFileUnreadable(path)) {
-    DebugOut("[SaveSlot] SaveState: 既存のセーブが読めないので書きません: slot " + std::to_string(slot) + "\n");
-    return false;
+  *blob = SaveBlob();
+  if (keep_existing) {
+    if (IsSlotFileUnreadable(GetSaveSlotPath(slot))) {
+      DebugOut("[SaveSlot] SaveState: 既存のセーブが読めないので書きません: slot " + std::to_string(slot) + "\n");
+      return false;
+    }
+    LoadSaveSlotBlob(slot, blob);
   }
-  SaveBlob blob;
-  LoadSaveSlotBlob(slot, &blob);
-  blob.scenarioPath = script;
-  blob.label = label;
-  blob.lineIndex = line_index;
-  blob.variables = hooks.buildSaveVariables ? hooks.buildSaveVariables(variables) : variables;
+  blob->scenarioPath = script;
+  blob->label = label;
+  blob->lineIndex = line_index;
+  blob->variables = hooks.buildSaveVariables ? hooks.buildSaveVariables(variables) : variables;
   if (hooks.saveBegin) hooks.saveBegin();
-  blob.visualBlob = VisualState::Serialize();
-  blob.backlogBlob = hooks.backlogBlob ? hooks.backlogBlob() : std::vector<std::uint8_t>();
-  SetMeta(&blob, "__dataId__", WideToUtf8(GetSaveDataId()));
-  SetMeta(&blob, "__savedAt__", FormatLocal(std::time(nullptr)));
+  blob->visualBlob = VisualState::Serialize();
+  blob->backlogBlob = hooks.backlogBlob ? hooks.backlogBlob() : std::vector<std::uint8_t>();
+  SetSaveBlobMeta(blob, "__dataId__", WideToUtf8(GetSaveDataId()));
+  SetSaveBlobMeta(blob, "__savedAt__", FormatLocal(std::time(nullptr)));
+  return true;
+}
+
+bool SaveSlot::SaveState(int slot, const std::string& script, const std::string& label,
+                         const ResumeVariables& variables, std::uint32_t line_index) {
+  SaveBlob blob;
+  if (!PrepareState(slot, script, label, variables, line_index, true, &blob)) return false;
   const bool ok = WriteSaveSlotBlob(slot, blob);
+  const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.saveEnd) hooks.saveEnd(ok);
   return ok;
 }
@@ -79,7 +89,7 @@ bool SetSaveSlotValue(int slot, const std::string& key, const std::string& value
   if (!InRange(slot) || key.empty() || IsSlotFileUnreadable(GetSaveSlotPath(slot))) return false;
   SaveBlob blob;
   LoadSaveSlotBlob(slot, &blob);
-  SetMeta(&blob, key, value);
+  SetSaveBlobMeta(&blob, key, value);
   return WriteSaveSlotBlob(slot, blob);
 }
 
@@ -186,23 +196,59 @@ bool SwapSlots(int a, int b) {
   if (a == b) return true;
   const std::string path_a = GetSaveSlotPath(a);
   const std::string path_b = GetSaveSlotPath(b);
-  std::vector<std::uint8_t> bytes_a, bytes_b;
   const bool has_a = FileExists(path_a);
   const bool has_b = FileExists(path_b);
-  if ((has_a && !ReadFileLimited(path_a, &bytes_a)) || (has_b && !ReadFileLimited(path_b, &bytes_b))) {
+  if (!has_a && !has_b) return false;
+  if (IsSlotFileUnreadable(path_a) || IsSlotFileUnreadable(path_b)) {
     DebugOut("[SaveSlot] SwapSlot: 読めないセーブがあるので入れ替えません（消さずに残します）\n");
     return false;
   }
-  if (!has_a && !has_b) return false;
+  // Names are exchanged or moved, never rewritten: at every moment each save
+  // is under its old name or its new one, whenever the process stops.
+  bool ok = false;
+  if (has_a && has_b) {
+    ok = ExchangeFilesUtf8(path_a, path_b);
+  } else {
+    ok = has_a ? MoveFileUtf8(path_a, path_b) : MoveFileUtf8(path_b, path_a);
+  }
+  if (!ok) DebugOut("[SaveSlot] SwapSlots: 入れ替えられませんでした（どちらも元のまま）\n");
+  return ok;
+}
+
+bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved) {
+  *moved = 0;
+  if (count < 1 || !InRange(base) || !InRange(base + count - 1)) return false;
   EnsureSaveFolderExists();
-  // Each file is replaced atomically; a failed second step puts the first back.
-  auto put = [](const std::string& path, bool present, const std::vector<std::uint8_t>& bytes) {
-    return present ? WriteSaveFileBytes(path, bytes, true) : (!FileExists(path) || RemoveFile(path));
-  };
-  if (!put(path_a, has_b, bytes_b)) return false;
-  if (put(path_b, has_a, bytes_a)) return true;
-  if (!put(path_a, has_a, bytes_a)) DebugOut("[SaveSlot] SwapSlots: 元に戻せませんでした: " + path_a + "\n");
-  return false;
+  // The new save is complete on disk under a staging name before any old
+  // save is touched; the rest are renames, so every save stays whole under
+  // its old name or its new one whenever the process stops.
+  const std::string first = GetSaveSlotPath(base);
+  const std::string staged = first + kStagedSlotSuffix;
+  if (FileExists(staged)) RemoveFile(staged);
+  if (!WriteSaveFileBytes(staged, EncodeSaveSlotFile(blob), true)) return false;
+  bool drop_oldest = false;
+  for (int n = count - 1; n >= 1; --n) {
+    const std::string from = GetSaveSlotPath(base + n - 1);
+    const std::string to = GetSaveSlotPath(base + n);
+    if (!FileExists(from)) {
+      if (n == count - 1 && FileExists(to)) drop_oldest = true;
+      continue;
+    }
+    // Only the oldest save is replaced; every other target was just emptied.
+    if (n == count - 1 ? ReplaceFileUtf8(from, to) : MoveFileUtf8(from, to)) {
+      ++*moved;
+    } else {
+      DebugOut("[SaveSlot] SaveSeries: 動かせませんでした（元の場所に残します）: " + from + "\n");
+    }
+  }
+  const bool placed = count == 1 ? ReplaceFileUtf8(staged, first) : MoveFileUtf8(staged, first);
+  if (!placed) {
+    // Kept under the staging name: the next start puts it in place.
+    DebugOut("[SaveSlot] SaveSeries: 新しいセーブを置けませんでした: " + first + "\n");
+    return false;
+  }
+  if (drop_oldest) RemoveFile(GetSaveSlotPath(base + count - 1));
+  return true;
 }
 
 int GetNewestSaveSlotInRange(int first, int count) {

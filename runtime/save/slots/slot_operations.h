@@ -16,7 +16,18 @@ namespace torvex {
 /// The current slot count (slots 0 up to, excluding, this value).
 int GetSaveSlotCount();
 
+/// Sets the first meta pair of the key, or appends one.
+void SetSaveBlobMeta(SaveBlob* blob, const std::string& key, const std::string& value);
+
 namespace SaveSlot {
+/// The record SaveState writes, without writing it: false (nothing begun) for
+/// a slot out of range, a scene replay, a refusal of CanSaveNow or, with
+/// `keep_existing`, an existing file that cannot be read; the texts and
+/// thumbnail of the slot's file are kept only with `keep_existing`. On true
+/// the genre plug-in has been told that a save begins; the caller reports
+/// the end through the saveEnd hook.
+bool PrepareState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
+                  std::uint32_t line_index, bool keep_existing, SaveBlob* blob);
 /// Writes the state into the slot, keeping its texts and thumbnail.
 bool SaveState(int slot, const std::string& script, const std::string& label, const ResumeVariables& variables,
                std::uint32_t line_index);
@@ -42,10 +53,21 @@ bool CopySlot(int from, int to);
 /// Copies, then deletes the source; a failed copy changes nothing, a failed
 /// delete leaves both slots holding the save.
 bool MoveSlot(int from, int to);
-/// Exchanges two slot files (either may be missing, not both). A file that
-/// exists but cannot be read stops the swap; on any failed step the slots
-/// written so far are put back, so both keep one of the two saves.
+/// Exchanges two slot files by their names (either may be missing, not both)
+/// in one rename, so each save is under one of the two names at every
+/// moment. A file that exists but cannot be read stops the swap; on failure
+/// both slots stay as they were.
 bool SwapSlots(int a, int b);
+/// Name suffix of the file that holds a new series save until it is put in
+/// place; one left by a crash is finished or removed at start-up.
+inline constexpr const char* kStagedSlotSuffix = ".writing";
+/// Pushes a record into the slots base .. base + count - 1 as the newest
+/// save: it is written under the staging name, the oldest slot is replaced
+/// by its neighbour, the others move one slot on, and the new file is
+/// renamed into the base slot. `moved` counts the saves moved. False when the
+/// write fails (nothing moved) or the final rename fails (the new save stays
+/// under the staging name, which the next start puts in place).
+bool PushIntoSlotSeries(int base, int count, const SaveBlob& blob, int* moved);
 int GetNewestSaveSlot();
 int GetNewestSaveSlotInRange(int first, int count);
 /// "__savedAt__", else the file time as local "YYYY/MM/DD hh:mm:ss", else empty.

@@ -107,11 +107,24 @@ bool SaveSlotThumbnailNow(int slot, int width, int height) {
   return StoreThumbnail(slot, width, height, std::move(pixels));
 }
 
+bool TakeSlotThumbnail(int width, int height, int* out_width, int* out_height, std::vector<std::uint8_t>* pixels) {
+  const Pending& pending = PendingThumb();
+  if (pending.width > 0 && pending.height > 0) {
+    *out_width = pending.width;
+    *out_height = pending.height;
+    *pixels = pending.pixels;
+    return true;
+  }
+  *out_width = width < 1 ? kDefaultThumbWidth : width;
+  *out_height = height < 1 ? kDefaultThumbHeight : height;
+  return CaptureThumbnail(*out_width, *out_height, pixels);
+}
+
 bool SaveSlotThumbnail(int slot, int width, int height) {
   if (slot < 0 || slot >= GetSaveSlotCount()) return false;
-  const Pending& pending = PendingThumb();
-  if (pending.width <= 0 || pending.height <= 0) return SaveSlotThumbnailNow(slot, width, height);
-  return StoreThumbnail(slot, pending.width, pending.height, pending.pixels);
+  std::vector<std::uint8_t> pixels;
+  if (!TakeSlotThumbnail(width, height, &width, &height, &pixels)) return false;
+  return StoreThumbnail(slot, width, height, std::move(pixels));
 }
 
 bool ThumbnailPatternMatches(std::string_view pattern, std::string_view name) {

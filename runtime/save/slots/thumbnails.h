@@ -24,6 +24,9 @@ bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels);
 /// Sizes of 0 or less mean 320 x 180; the pending picture stays on failure.
 bool CapturePendingThumbnail(int width, int height);
 void ClearPendingThumbnail();
+/// The picture SaveSlotThumbnail stores: a copy of the pending one with its
+/// own size, else a new capture (sizes below 1 mean 320 x 180).
+bool TakeSlotThumbnail(int width, int height, int* out_width, int* out_height, std::vector<std::uint8_t>* pixels);
 /// Stores the pending picture when there is one, else a new capture.
 bool SaveSlotThumbnail(int slot, int width, int height);
 /// Always captures anew.

@@ -177,7 +177,7 @@ bool EnsureSystemSaveExists(const DisplayConfig& display, bool startup_dialog, i
   }
   const std::string legacy = GetProgramFolder() + "save/systemdata.dat";
   if (!EqualsNoCase(legacy, path) && IsExistingFileW(legacy)) {
-    if (CopyFileUtf8(legacy, path)) {
+    if (CopyFileVerified(legacy, path)) {
       RemoveFile(legacy);
       DebugOut("[SystemSave] systemdata.dat migrated from legacy fixed path\n");
       return true;

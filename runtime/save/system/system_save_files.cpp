@@ -253,13 +253,26 @@ bool RestoreBakForRewrite(std::string_view path, SystemSaveData* record) {
 
 bool HasSystemSaveBak(std::string_view path) { return IsExistingFileW(std::string(path) + ".bak"); }
 
-bool CopyFolderTree(std::string_view from, std::string_view to) {
-  if (from.empty() || to.empty() || !IsExistingDirectoryPath(from)) return false;
-  if (!CreateDirectoryTree(to)) return false;
-  std::string source(from);
-  std::string target(to);
-  if (source.back() != '/') source += '/';
-  if (target.back() != '/') target += '/';
+namespace {
+
+constexpr const char kFolderCopyMark[] = ".torvex-folder-copy";
+
+std::string WithSlash(std::string_view path) {
+  std::string out(path);
+  if (out.back() != '/') out += '/';
+  return out;
+}
+
+// The files and sub-folders of `source` that are missing in `target`; existing
+// targets are kept. Temporary files of interrupted writes and the copy mark
+// are not copied.
+bool CopyMissingEntries(const std::string& source, const std::string& target) {
+  if (!CreateDirectoryTree(target)) return false;
+  // Temporary files of a copy that was cut short go first.
+  for (const std::string& path : ListFiles(target)) {
+    const std::string of = AtomicWriteTempTarget(GetFileName(path));
+    if (!of.empty() && (of == kFolderCopyMark || FileExists(source + of))) RemoveFile(path);
+  }
   std::error_code ec;
   fs::directory_iterator it(FsPath(source), ec);
   if (ec) return false;
@@ -272,21 +285,65 @@ bool CopyFolderTree(std::string_view from, std::string_view to) {
     const std::string name = FromFsPath(it->path().filename());
     std::error_code entry_ec;
     if (it->is_directory(entry_ec)) {
-      if (!CopyFolderTree(source + name, target + name)) result = false;
+      if (!CopyMissingEntries(source + name + "/", target + name + "/")) result = false;
       continue;
     }
+    if (name == kFolderCopyMark || !AtomicWriteTempTarget(name).empty()) continue;
     const std::string to_file = target + name;
     if (FileExists(to_file)) continue;  // never overwrite
-    std::error_code copy_ec;
-    fs::copy_file(FsPath(source + name), FsPath(to_file), fs::copy_options::none, copy_ec);
-    if (copy_ec && copy_ec != std::errc::file_exists) {
-      DebugPrintf("[SystemSave] CopyFileW failed e=%lu from=\"%s\" to=\"%s\"\n",
-                  static_cast<unsigned long>(copy_ec.value()), (source + name).c_str(), to_file.c_str());
+    if (!CopyFileVerified(source + name, to_file)) {
+      DebugPrintf("[SystemSave] CopyFileW failed e=%lu from=\"%s\" to=\"%s\"\n", static_cast<unsigned long>(errno),
+                  (source + name).c_str(), to_file.c_str());
       result = false;
     }
   }
   InvalidatePathCache();
   return result;
+}
+
+}  // namespace
+
+bool CopyFileVerified(std::string_view from, std::string_view to) {
+  const std::int64_t size = GetFileSizeOf(from);
+  if (size < 0) return false;
+  // The copy is atomic, so the target is whole or absent; a source that
+  // changed meanwhile shows as another size and is copied once more.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (CopyFileUtf8(from, to) && GetFileSizeOf(to) == GetFileSizeOf(from)) return true;
+  }
+  return false;
+}
+
+bool MarkFolderCopyPending(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty() || !CreateDirectoryTree(to)) return false;
+  return WriteWholeFile(WithSlash(to) + kFolderCopyMark, std::string(from) + "\n");
+}
+
+bool CopyFolderTree(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty() || !IsExistingDirectoryPath(from)) return false;
+  if (!CreateDirectoryTree(to)) return false;
+  const std::string target = WithSlash(to);
+  // The mark says where an unfinished copy came from, so the next start can
+  // finish it (ResumeFolderCopy); it goes only when every file is there.
+  if (!MarkFolderCopyPending(from, to)) return false;
+  const bool result = CopyMissingEntries(WithSlash(from), target);
+  if (result) RemoveFile(target + kFolderCopyMark);
+  return result;
+}
+
+bool ResumeFolderCopy(std::string_view folder) {
+  if (folder.empty()) return false;
+  const std::string mark = WithSlash(folder) + kFolderCopyMark;
+  std::string source;
+  if (!ReadWholeFileText(mark, &source)) return false;
+  while (!source.empty() && (source.back() == '\n' || source.back() == '\r')) source.pop_back();
+  if (source.empty() || !IsExistingDirectoryPath(source)) {
+    DebugPrintf("[SystemSave] unfinished folder copy: source gone \"%s\"\n", source.c_str());
+    RemoveFile(mark);
+    return false;
+  }
+  DebugPrintf("[SystemSave] finishing folder copy from \"%s\"\n", source.c_str());
+  return CopyFolderTree(source, folder);
 }
 
 bool IsExistingFileW(std::string_view path) {

@@ -54,8 +54,18 @@ int RemoveLeftoverWriteTemps(std::string_view path);
 bool RestoreBakForRewrite(std::string_view path, SystemSaveData* record);
 /// True when a `.bak` exists beside `path`.
 bool HasSystemSaveBak(std::string_view path);
-/// Copies a folder tree without overwriting existing files.
+/// Copies a folder tree without overwriting existing files. Each file is
+/// copied atomically and its size checked; a mark in `to` names `from` until
+/// every file is there, so a copy cut short is finished by ResumeFolderCopy.
 bool CopyFolderTree(std::string_view from, std::string_view to);
+/// Writes the mark of an unfinished copy from `from` into `to` ahead of a
+/// migration's first step; CopyFolderTree removes it when it completes.
+bool MarkFolderCopyPending(std::string_view from, std::string_view to);
+/// When `folder` holds the mark of an unfinished copy, copies what is still
+/// missing from the folder it names; true when a copy was finished.
+bool ResumeFolderCopy(std::string_view folder);
+/// Atomic copy (replacing) whose result has the source's size; one retry.
+bool CopyFileVerified(std::string_view from, std::string_view to);
 
 /// An existing file that is not a folder.
 bool IsExistingFileW(std::string_view path);
