@@ -263,5 +263,82 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
 
+// A system save that holds a window size no screen can show (written by a
+// damaged disk or an older program) does not ruin the start: the window
+// opens at its default size with one log line, the title's 終了 asks before
+// quitting (no answer on this platform: the game goes on), and the next
+// start finds a repaired save.
+class DamagedSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_work = fs::path(TORVEX_E2E_WORK_DIR) / "damaged_save";
+    fs::remove_all(m_work);
+    m_game = m_work / "game";
+    fs::create_directories(m_game);
+    fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
+    PlaceProgram(m_game);
+    for (const char* folder : {"home", "run", "captures"}) fs::create_directories(m_work / folder);
+    fs::permissions(m_work / "run", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  int Play(const std::string& steps) {
+    const fs::path steps_file = m_work / "steps.txt";
+    EXPECT_TRUE(WriteWholeFile(steps_file.string(), steps));
+    const std::string home = (m_work / "home").string();
+    fs::remove(m_game / "torvex_diag.log");
+    return RunProgram((m_game / "torvex").string(),
+                      {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + steps_file.string(),
+                       "TORVEX_TEST_CAPTURE_DIR=" + (m_work / "captures").string(), "TORVEX_RUNMODE=1", "HOME=" + home,
+                       "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+                       "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (m_work / "run").string()},
+                      (m_work / "output.txt").string());
+  }
+  std::string Log() {
+    std::string text;
+    ReadWholeFileText((m_game / "torvex_diag.log").string(), &text);
+    std::string output;
+    ReadWholeFileText((m_work / "output.txt").string(), &output);
+    return text + output;
+  }
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  fs::path m_work, m_game;
+};
+
+TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
+  const std::string title_steps = "wait-log [Title] Show() 開始\nwait-frames 20\ncheckpoint start-size\n";
+  // A first start makes the system save; then its window size is ruined.
+  ASSERT_EQ(Play(title_steps + "quit\n"), 0) << TailOf((m_game / "torvex_diag.log").string(), 3000);
+  const fs::path save = m_game / "save" / "systemdata.dat";
+  SystemSaveData record;
+  ASSERT_TRUE(LoadSystemDataFile(save.string(), &record));
+  record.ClientWidth = 100000;
+  record.ClientHeight = 100000;
+  record.presenceMask |= HasClientSize;
+  ASSERT_TRUE(WriteSystemDataFile(save.string(), record, GetSystemSaveWriteMode()));
+
+  const std::string fallback = "[窓の大きさ] 保存された大きさ 100000x100000 は使えないので既定の大きさで始めます";
+  ASSERT_EQ(Play(title_steps + "wait-frames 70\nclick 300 610\nwait-log 終了しますか?\nwait-frames 20\nquit\n"), 0)
+      << TailOf((m_game / "torvex_diag.log").string(), 3000);
+  std::string log = Log();
+  EXPECT_EQ(Count(log, fallback), 1u) << log.substr(0, 3000);
+  EXPECT_EQ(Count(log, "ResizeBuffers"), 0u);
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos) << "the game went on after No";
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((m_work / "captures" / "start-size.png").string(), &frame), ImageCodecStatus::kOk);
+  EXPECT_EQ(frame.width, 1280);
+  EXPECT_EQ(frame.height, 720);
+
+  // The restart: the save holds the size the window really had.
+  ASSERT_EQ(Play(title_steps + "quit\n"), 0);
+  log = Log();
+  EXPECT_EQ(Count(log, fallback), 0u);
+  ASSERT_TRUE(LoadSystemDataFile(save.string(), &record));
+  EXPECT_EQ(record.ClientWidth, 1280);
+  EXPECT_EQ(record.ClientHeight, 720);
+}
+
 }  // namespace
 }  // namespace torvex
