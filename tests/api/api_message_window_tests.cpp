@@ -54,6 +54,8 @@ TEST_F(MessageWindowApiTest, NonFiniteOpacityAndFontSizeAreRefused) {
         << bad;
     EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.75f) << bad;
   }
+  EXPECT_EQ(Sys("messageWindow.fadeOpacity", {Arg("NaN"), Arg("0")}, false), "System.messageWindow.fadeOpacity failed");
+  EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.75f);
   EXPECT_EQ(Sys("messageWindow.setBackgroundOpacity", {Arg("7")}), "System.messageWindow.setBackgroundOpacity ok");
   EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 1.0f);
   EXPECT_EQ(Sys("messageWindow.setBackgroundOpacity", {Arg("-2")}), "System.messageWindow.setBackgroundOpacity ok");

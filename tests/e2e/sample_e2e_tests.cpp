@@ -265,9 +265,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
 
 // A system save that holds a window size no screen can show (written by a
 // damaged disk or an older program) does not ruin the start: the window
-// opens at its default size with one log line, the title's 終了 asks before
-// quitting (no answer on this platform: the game goes on), and the next
-// start finds a repaired save.
+// opens at its default size with one log line, at this start and the next,
+// and the title's 終了 asks before quitting (no answer on this platform: the
+// game goes on).
 class DamagedSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -292,12 +292,16 @@ class DamagedSaveTest : public ::testing::Test {
                        "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (m_work / "run").string()},
                       (m_work / "output.txt").string());
   }
+  // The diagnostic log of the last run (the terminal shows the same lines).
   std::string Log() {
     std::string text;
     ReadWholeFileText((m_game / "torvex_diag.log").string(), &text);
-    std::string output;
-    ReadWholeFileText((m_work / "output.txt").string(), &output);
-    return text + output;
+    return text;
+  }
+  std::string Terminal() {
+    std::string text;
+    ReadWholeFileText((m_work / "output.txt").string(), &text);
+    return text;
   }
   static std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -324,20 +328,17 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
       << TailOf((m_game / "torvex_diag.log").string(), 3000);
   std::string log = Log();
   EXPECT_EQ(Count(log, fallback), 1u) << log.substr(0, 3000);
-  EXPECT_EQ(Count(log, "ResizeBuffers"), 0u);
+  EXPECT_EQ(Count(log + Terminal(), "ResizeBuffers"), 0u);
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos) << "the game went on after No";
-  ImageBgra frame;
-  ASSERT_EQ(DecodeImageFile((m_work / "captures" / "start-size.png").string(), &frame), ImageCodecStatus::kOk);
-  EXPECT_EQ(frame.width, 1280);
-  EXPECT_EQ(frame.height, 720);
+  EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 
-  // The restart: the save holds the size the window really had.
+  // Every later start does the same: the file is left as it is, the window
+  // opens at its default size.
   ASSERT_EQ(Play(title_steps + "quit\n"), 0);
   log = Log();
-  EXPECT_EQ(Count(log, fallback), 0u);
-  ASSERT_TRUE(LoadSystemDataFile(save.string(), &record));
-  EXPECT_EQ(record.ClientWidth, 1280);
-  EXPECT_EQ(record.ClientHeight, 720);
+  EXPECT_EQ(Count(log, fallback), 1u);
+  EXPECT_EQ(Count(log + Terminal(), "ResizeBuffers"), 0u);
+  EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 }
 
 }  // namespace

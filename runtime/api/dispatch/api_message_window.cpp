@@ -86,7 +86,9 @@ bool FadeOpacity(ApiCall& c) {
   if (c.Count() < 2 || c.Count() > 3) {
     return c.Fail("System.messageWindow.fadeOpacity requires targetOpacity, durationMs[, steps]");
   }
-  return c.Ok(FadeMessageWindowOpacity(c.Real(0, 1.0), c.Int(1, 0), c.Int(2, 30)).text);
+  double target = 1.0;
+  if (!c.FiniteReal(0, 1.0, &target)) return c.Fail("System.messageWindow.fadeOpacity failed");
+  return c.Ok(FadeMessageWindowOpacity(target, c.Int(1, 0), c.Int(2, 30)).text);
 }
 
 bool SetFont(ApiCall& c) {
