@@ -100,6 +100,9 @@ class PlatformWindow {
   virtual void SetTitle(const std::string& title) = 0;
   virtual std::string Title() const = 0;
   virtual void SetIconPath(const std::string& path) = 0;
+  /// The icon from decoded BGRA pixels (rows from the top, `stride` bytes
+  /// each); ignored when the size is empty.
+  virtual void SetIconImage(const std::uint8_t* bgra, int width, int height, int stride) = 0;
   /// Client size in pixels (without the menu bar).
   virtual void SetClientSize(int width, int height) = 0;
   virtual void GetClientSize(int* width, int* height) const = 0;
@@ -166,6 +169,9 @@ bool SetApplicationId(const std::string& id);
 bool IsWindowHandle(WindowHandle handle);
 /// The active top-level window of this process, or null.
 WindowHandle GetActiveWindowHandle();
+/// Size of the primary screen's area that windows may take (panels left
+/// out); false when unknown (no screen, or a platform that shows nothing).
+bool GetScreenAvailableSize(int* width, int* height);
 
 enum class MessageBoxIcon : std::uint8_t { kNone, kInformation, kWarning, kError, kQuestion };
 /// Modal message box with an OK button.

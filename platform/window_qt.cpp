@@ -235,6 +235,11 @@ class QtWindow final : public PlatformWindow {
     QIcon icon(ToQ(path));
     if (!icon.isNull()) m_widget->setWindowIcon(icon);
   }
+  void SetIconImage(const std::uint8_t* bgra, int width, int height, int stride) override {
+    if (bgra == nullptr || width <= 0 || height <= 0 || stride < width * 4) return;
+    const QImage image(bgra, width, height, stride, QImage::Format_ARGB32);
+    m_widget->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+  }
 
   void SetClientSize(int width, int height) override {
     if (m_resizable) {
@@ -613,6 +618,20 @@ WindowHandle GetActiveWindowHandle() {
   if (QCoreApplication::instance() == nullptr) return nullptr;
   WindowHandle active = QApplication::activeWindow();
   return IsWindowHandle(active) ? active : nullptr;
+}
+
+bool GetScreenAvailableSize(int* width, int* height) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  // The offscreen and minimal platforms report a made-up screen.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  const QRect area = screen->availableGeometry();
+  if (area.width() <= 0 || area.height() <= 0) return false;
+  *width = area.width();
+  *height = area.height();
+  return true;
 }
 
 void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::string& text, MessageBoxIcon icon) {

@@ -1,6 +1,7 @@
 // Configuration record and system dialog settings.
 #include "runtime/core/config_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text.h"
@@ -15,6 +16,13 @@ bool ConfigState::SetWindowConfig(const WindowConfig& config) {
   m_window = valid ? config : WindowConfig{};
   m_window_defaults_applied = !valid;
   return valid;
+}
+
+bool FitClientSize(int available_width, int available_height, int* width, int* height) {
+  if (*width < 1 || *height < 1 || *width > kMaxClientSize || *height > kMaxClientSize) return false;
+  if (available_width > 0) *width = std::min(*width, available_width);
+  if (available_height > 0) *height = std::min(*height, available_height);
+  return true;
 }
 
 WindowConfig ConfigState::GetWindowConfig() const {

@@ -32,6 +32,15 @@ struct WindowConfig final {
   std::string icon_path;
 };
 
+/// The largest client width or height accepted from a script, the system
+/// save or config.ini.
+inline constexpr int kMaxClientSize = 16384;
+/// Brings a client size within reach of the screen. False, with the size
+/// left as it was, when a side is below 1 or above kMaxClientSize; otherwise
+/// each side is cut to the screen's available area when that is known
+/// (above 0) and true is answered.
+bool FitClientSize(int available_width, int available_height, int* width, int* height);
+
 struct GraphicsSettings final {
   int vsync = 1;
   int gpu_preference = 0;  ///< 0 Auto, 1 HighPerformance, 2 PowerSaving, 3 Adapter

@@ -301,6 +301,21 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& tex
   return ShowYesNoDialog(prompt, caption, "はい", "いいえ");
 }
 
+int ShowExitConfirm(int type, const std::string& name, const std::string& text_key) {
+  const std::string kind = name.empty() ? "exit" : name;
+  const int slot = std::exchange(GetConfirmDialogContext().slot, -1);
+  if (g_hook) return g_hook(kind, text_key, slot) ? 1 : 0;
+  if (type == 0) type = GetDialogType(kind);
+  if (type == 0) return 1;
+  if (type < 0 || type > 3) return 0;
+  std::string caption, prompt;
+  if (!GetDialogText(kind, &caption, &prompt)) {
+    caption = "終了確認";
+    prompt = "終了しますか?";
+  }
+  return ShowYesNoDialog(prompt, caption, "はい", "いいえ") ? 1 : 0;
+}
+
 void SetConfirmDialogHookForTests(ConfirmDialogHook hook) { g_hook = std::move(hook); }
 
 void ResetConfirmSettingsForTests() {

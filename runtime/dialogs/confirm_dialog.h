@@ -91,6 +91,13 @@ bool ShowYesNoDialog(const std::string& message, const std::string& caption, con
 /// falls back to the plain question), anything else answers no.
 bool ShowConfirmDialog(int type, const std::string& kind, const std::string& text_key);
 
+/// The exit question with a third answer: 0 stay, 1 exit, 2 suspend and
+/// exit. Type 0 takes the kind's configured type; then 0 exits without a
+/// dialog. Only an image dialog has the suspend button: the plain question
+/// ("終了確認" / "終了しますか?" unless the kind has its own texts) answers 1
+/// for yes. The test hook's yes is 1.
+int ShowExitConfirm(int type, const std::string& kind, const std::string& text_key);
+
 /// Tests: answers in place of the dialog, with the context's slot.
 using ConfirmDialogHook = std::function<bool(const std::string& kind, const std::string& text_key, int slot)>;
 void SetConfirmDialogHookForTests(ConfirmDialogHook hook);

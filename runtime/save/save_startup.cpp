@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/core/config_state.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/save_folder_leftovers.h"
 #include "runtime/save/location/save_redirect.h"
@@ -41,9 +42,15 @@ bool LoadSystemSaveForStartup() {
   int width = 0;
   int height = 0;
   if (LoadWindowClientSize(&width, &height)) {
-    window.saved_client_width = width;
-    window.saved_client_height = height;
-    window_changed = true;
+    // A size no window can take (a damaged or foreign file) is not used: the
+    // window starts at its configured size.
+    if (FitClientSize(0, 0, &width, &height)) {
+      window.saved_client_width = width;
+      window.saved_client_height = height;
+      window_changed = true;
+    } else {
+      DiagLog::Writef("[窓の大きさ] 保存された大きさ %dx%d は使えないので既定の大きさで始めます\n", width, height);
+    }
   }
   if (window_changed) config.SetWindowConfig(window);
   GraphicsSettings graphics = config.GetGraphicsSettings();

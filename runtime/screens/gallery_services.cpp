@@ -64,8 +64,10 @@ bool HideEventCg(int duration_ms) {
   return true;
 }
 
+bool IsUsableCgId(const std::string& id) { return !id.empty() && id.size() <= kMaxCgIdLength; }
+
 void UnlockCg(const std::string& id, int diff) {
-  if (id.empty() || !ValidVariant(diff)) return;
+  if (!IsUsableCgId(id) || !ValidVariant(diff)) return;
   int& mask = Gallery().masks[id];
   const int bit = 1 << diff;
   if ((mask & bit) != 0) return;
@@ -77,7 +79,7 @@ void UnlockCg(const std::string& id, int diff) {
 }
 
 void UnlockCgGroup(const std::string& id) {
-  if (id.empty()) return;
+  if (!IsUsableCgId(id)) return;
   int& mask = Gallery().masks[id];
   if (mask == kGroupMask) return;
   mask = kGroupMask;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,14 @@ bool MoveEventCg(double x, double y, double zoom, int duration_ms);
 bool SetEventCgLayer(const std::string& base, const std::string& diff, int layer, int alpha, int duration_ms);
 bool HideEventCg(int duration_ms);
 
-/// Sets bit `diff` (0..30) of the CG's mask; ignored for an empty id.
+/// The longest CG id kept (in bytes), as long as a picture's file name.
+inline constexpr std::size_t kMaxCgIdLength = 260;
+/// Not empty and at most kMaxCgIdLength bytes.
+bool IsUsableCgId(const std::string& id);
+/// Sets bit `diff` (0..30) of the CG's mask; ignored for an id that is not
+/// usable.
 void UnlockCg(const std::string& id, int diff);
-/// All variant bits (0x7FFFFFFF).
+/// All variant bits (0x7FFFFFFF); ignored for an id that is not usable.
 void UnlockCgGroup(const std::string& id);
 void UnlockAllCgs();
 /// Clears the all-unlock flag (the masks stay) and saves at once.

@@ -9,6 +9,8 @@
 
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/system_variables.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/config_state.h"
@@ -188,7 +190,7 @@ TScriptValue CheckFlag(const QueryCall& c) {
 }
 TScriptValue GetVarInt(const QueryCall& c) {
   SystemScriptEngine* engine = Engine();
-  return engine ? Number(engine->GetVarInt(c.Text(0))) : TScriptValue();
+  return engine ? Number(ReadVarIntWithConfig(*engine, c.Text(0))) : TScriptValue();
 }
 TScriptValue TakeVarInt(const QueryCall& c) {
   SystemScriptEngine* engine = Engine();
@@ -335,19 +337,18 @@ TScriptValue WindowFps(const QueryCall&) {
   const int fps = GetConfigState().GetWindowConfig().fps;
   return Number(fps <= 0 ? 60 : fps >= 1000 ? 0 : fps);
 }
+// The scripts' numbering of Window.setScalingFilter.
 TScriptValue ScalingFilter(const QueryCall&) {
-  std::string name = WideToUtf8(GetConfigState().GetDisplayConfig().scaling_filter);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char ch) { return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch); });
-  if (name == "lanczos") return Number(0);
-  if (name == "cubic") return Number(1);
-  if (name == "sharplinear") return Number(2);
-  return Number(3);
+  const int type = ScalingFilterTypeOfName(GetConfigState().GetDisplayConfig().scaling_filter);
+  return Number(type < 0 ? 0 : type);
 }
 TScriptValue VSync(const QueryCall&) { return Truth(GetConfigState().GetGraphicsSettings().vsync != 0); }
 TScriptValue GpuPreference(const QueryCall&) { return Number(GetConfigState().GetGraphicsSettings().gpu_preference); }
-TScriptValue ScaleMode(const QueryCall&) { return Number(GetRenderCore().GetScaleMode()); }
-TScriptValue ContentAspect(const QueryCall&) { return Number(GetRenderCore().GetAspectMode()); }
+// The render core keeps the scale mode (inner, outer, centre, middle) as its
+// aspect mode and the content aspect (any, 4:3, auto) as its scale mode.
+TScriptValue ScaleMode(const QueryCall&) { return Number(GetRenderCore().GetAspectMode()); }
+TScriptValue ContentAspect(const QueryCall&) { return Number(GetRenderCore().GetScaleMode()); }
+TScriptValue VirtualFullscreen(const QueryCall&) { return Truth(IsVirtualFullscreen()); }
 TScriptValue FrameWakeMargin(const QueryCall&) { return Number(GetFrameWakeMargin()); }
 
 // ---- Preload ----
@@ -474,7 +475,7 @@ const QueryEntry kSystemQueries[] = {
     {"System.font", "getFamilyAt", FontFamilyQuery},
     {"Window", "getHoverCursor", StandInEmptyText},
     {"Window", "getFPS", WindowFps},
-    {"Window", "isVirtualFullscreen", StandInZero},
+    {"Window", "isVirtualFullscreen", VirtualFullscreen},
     {"Window", "getScaleMode", ScaleMode},
     {"Window", "getContentAspect", ContentAspect},
     {"Window", "getScalingFilter", ScalingFilter},

@@ -348,6 +348,16 @@ bool SystemScriptEngine::ExecuteScript(const std::string& text, std::string& res
 
 // ---- host calls ----
 
+namespace {
+
+// Calls that run another script file and answer with its messages.
+bool RunsNestedScript(const SimpleScript::Call& call) {
+  if (call.object == "Scripts") return call.method == "execStorage";
+  return (call.object.empty() || call.object == "Common") && call.method == "Include";
+}
+
+}  // namespace
+
 bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string& result,
                                      ScriptRunProfile& profile) {
   TitleRebuildStats& title = GetTitleRebuildStats();
@@ -369,8 +379,10 @@ bool SystemScriptEngine::RunHostCall(const SimpleScript::Call& call, std::string
     title.callCount += 1;
   }
   if (!ok) {
-    DebugLog("[TScript] 実行失敗: " + name + "\n");
-  } else {
+    DebugLog("[TScript] 実行失敗: " + name + (result.empty() ? "" : ": " + result) + "\n");
+  } else if (!RunsNestedScript(call)) {
+    // A success text is not the script's output; a nested script's run
+    // answers with what its own calls reported, which the author needs.
     result.clear();
   }
 

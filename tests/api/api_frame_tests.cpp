@@ -73,6 +73,24 @@ TEST_F(Frame, CompoundNamesAreRedirectedCaseSensitively) {
                                             "System|messageWindow.show|1|"}));
 }
 
+// Simple mode splits "Sound.BGM.play" at its first dot; the call still
+// reaches the row that the full-language form reaches.
+TEST_F(Frame, SimpleModeReachesTheDottedObjectsOfTheChain) {
+  for (const char* object : {"Sound.BGM", "Sound.SE"}) {
+    const std::string dotted = object;
+    const bool full_answer = Call(dotted, "setVolume", {Arg("40")}, 5);
+    const std::string full_text = m_result;
+    EXPECT_EQ(Call("Sound", dotted.substr(6) + ".setVolume", {Arg("40")}, 5), full_answer) << object;
+    EXPECT_EQ(m_result, full_text) << object;
+    EXPECT_EQ(m_result.find("Unknown"), std::string::npos) << m_result;
+  }
+  std::string output;
+  EXPECT_TRUE(m_engine->ExecuteString("Sound.BGM.setVolume(40)\nSound.SE.setVolume(30)", output)) << output;
+  // Names that are no chain object keep their answers.
+  EXPECT_FALSE(Call("Sound", "Bgm.play"));
+  EXPECT_EQ(m_result, "[Line 1] Unknown Sound method: Bgm.play");
+}
+
 TEST_F(Frame, Game2DFamilyGoesToTheRegistry) {
   EXPECT_FALSE(Call("Game2D", "nosuch", {}, 6));
   EXPECT_EQ(m_result, "[Line 6] Unknown Game2D method: nosuch");

@@ -160,6 +160,36 @@ TEST_F(BackgroundLayers, ScrollAndEasedMoveAdvanceWithTheFrame) {
   EXPECT_NEAR(l.scrollX, 12.0f + 2.0f * 600.0f / 16.666666f, 0.05f);
 }
 
+// Every way of showing a picture starts it still: the scroll and the move
+// of the picture before it end.
+TEST_F(BackgroundLayers, ShowingANewPictureEndsTheScrollAndTheMove) {
+  WritePng("bg/a.png");
+  WritePng("bg/b.png");
+  using Show = bool (*)(int layer, const std::string& name);
+  const Show shows[] = {
+      [](int layer, const std::string& name) { return ShowBgLayer(layer, name, 0, 0); },
+      [](int layer, const std::string& name) { return ShowBgLayerFadeIn(layer, name, 0, 0, 10); },
+      [](int layer, const std::string& name) { return ShowBgLayerRule(layer, name, 0, 0, "none", 10, 0); },
+  };
+  for (const Show show : shows) {
+    ASSERT_TRUE(StartBgScroll(3, "bg/a.png", 0, 0, 2.0, 1.0));
+    ASSERT_TRUE(MoveBackgroundLayer(3, 200, 100, 60));
+    TickAnimations(100.0);
+    ImageLayer& l = GetHostScreen().layers[3];
+    ASSERT_TRUE(l.scrolling && l.moving);
+    ASSERT_TRUE(show(3, "bg/b.png"));
+    EXPECT_FALSE(l.scrolling);
+    EXPECT_FALSE(l.tiled);
+    EXPECT_FALSE(l.moving);
+    EXPECT_EQ(l.scrollX, 0.0f);
+    EXPECT_EQ(l.scrollY, 0.0f);
+    TickAnimations(500.0);
+    EXPECT_EQ(l.x, 0);
+    EXPECT_EQ(l.y, 0);
+    HideAllBackgroundLayers();
+  }
+}
+
 TEST(StandMotion, EaseAndTweens) {
   struct Case {
     EaseKind kind;

@@ -231,6 +231,18 @@ TEST_F(ExecuteTest, AllowListTable) {
   }
 }
 
+// The refusal names its reason: a development run is no distribution.
+TEST_F(ExecuteTest, RefusalTextFollowsTheRun) {
+  for (const bool distribution : {true, false}) {
+    SetDistributionBuildForTests(distribution);
+    DebugCapture capture;
+    EXPECT_FALSE(Call("System", "execute", {Arg("evil.sh")}));
+    EXPECT_EQ(capture.Contains("配布物のため"), distribution) << capture.Text();
+    EXPECT_EQ(capture.Contains("[System] ExecuteProgram: 許可が無いので断りました file=\"evil.sh\""), !distribution)
+        << capture.Text();
+  }
+}
+
 TEST_F(ExecuteTest, ProgramsStartWithAnArgumentListAndTheSwitchOpensDevelopmentRuns) {
   ASSERT_TRUE(SetExecuteAllowList({"tools/Helper.sh"}));
   SetDistributionBuildForTests(true);

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/effects/cutin_filter_state.h"
 #include "runtime/render/render_core.h"
@@ -114,6 +115,30 @@ class SamplePictures : public ApiTest {
     }
   }
 };
+
+// After the device is lost and made again every texture id is void: the
+// title's pictures come back from their file names, not under ids that now
+// belong to other pictures.
+TEST_F(SamplePictures, TitleComesBackWholeAfterADeviceLoss) {
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/title", result)) << result;
+  m_now += 200.0;
+  TickTitle();
+  m_now += 600.0;
+  TickTitle();
+  ExpectFrameLike("sample_title");
+  RenderCore& core = GetRenderCore();
+  // As the render core's present does: the device made again, then its
+  // restored callback.
+  ASSERT_TRUE(core.RecoverDeviceLost(false));
+  OnRenderDeviceRestored();
+  // The frames after the loss, at the run loop's pace.
+  for (int frame = 0; frame < 12; ++frame) {
+    m_now += 33.0;
+    TickTitle();
+  }
+  ExpectFrameLike("sample_title_after_device_loss");
+}
 
 TEST_F(SamplePictures, TitleThenTheStory) {
   std::string result;

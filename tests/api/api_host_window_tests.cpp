@@ -10,6 +10,7 @@
 
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/pump.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/scenario_host_services.h"
@@ -140,6 +141,7 @@ class WindowSettingsTest : public HostTest {
 };
 
 TEST_F(WindowSettingsTest, IconPathsAndSizeChecks) {
+  for (const char* file : {"res/app.ico", "app.ico", "icons/main.png"}) WritePng(file);
   struct Case {
     std::vector<std::string> args;
     bool ok;
@@ -167,6 +169,58 @@ TEST_F(WindowSettingsTest, IconPathsAndSizeChecks) {
   EXPECT_FALSE(GetPendingWindowSettings().sizeSet);
   EXPECT_FALSE(Call("Window", "setSize", {Arg("800")}));
   EXPECT_EQ(m_result, "[Line 1] Window.setSize requires 2 arguments");
+}
+
+// The icon is a picture of the game like any other: found through the
+// storage resolver, never a path handed to the toolkit as written.
+TEST_F(WindowSettingsTest, IconOutsideTheGameOrMissingIsRefused) {
+  WritePng("icons/main.png", 16, 16);
+  const std::filesystem::path outside = std::filesystem::temp_directory_path() / "torvex_icon_outside.png";
+  {
+    const std::vector<std::uint8_t> png = SolidPng(16, 16, 1, 2, 3);
+    ASSERT_TRUE(WriteWholeFile(outside.string(), png.data(), png.size()));
+  }
+  for (const std::string& path : {outside.string(), std::string("../outside.png"), std::string("icons/none.png")}) {
+    EXPECT_FALSE(Call("Window", "setIcon", {Arg(path)})) << path;
+    EXPECT_EQ(m_result, "[Line 1] Window.setIcon failed") << path;
+    EXPECT_FALSE(GetPendingWindowSettings().iconSet) << path;
+  }
+  std::filesystem::remove(outside);
+  EXPECT_TRUE(Call("Window", "setIcon", {Arg("icons/main.png")}));
+  EXPECT_EQ(GetPendingWindowSettings().iconWidth, 16);
+  EXPECT_EQ(GetPendingWindowSettings().iconPixels.size(), 16u * 16u * 4u);
+}
+
+// A size no screen can show is refused and stored nowhere; the size read
+// back from a damaged system save is not used.
+TEST_F(WindowSettingsTest, HugeSizesAreRefusedAndNotSaved) {
+  DebugCapture capture;
+  for (const auto& [w, h] : {std::pair{"100000", "100000"}, std::pair{"16385", "600"}, std::pair{"800", "2147483647"}}) {
+    EXPECT_FALSE(Call("Window", "setSize", {Arg(w), Arg(h)})) << w << "x" << h;
+    EXPECT_EQ(m_result, "[Line 1] Window.setSize failed");
+  }
+  EXPECT_TRUE(capture.Contains("[窓の大きさ] 100000x100000 は大きすぎるので使いません"));
+  EXPECT_FALSE(GetPendingWindowSettings().sizeSet);
+  EXPECT_EQ(GetConfigState().GetWindowConfig().width, 1280);
+  std::int32_t saved_width = 0, saved_height = 0;
+  EXPECT_FALSE(LoadWindowClientSize(&saved_width, &saved_height));
+  EXPECT_TRUE(Call("Window", "setSize", {Arg("16384"), Arg("1")}));
+
+  // The largest side and the screen's available area bound a size.
+  const struct {
+    int avail_w, avail_h, w, h;
+    bool ok;
+    int out_w, out_h;
+  } fits[] = {
+      {0, 0, 16384, 16384, true, 16384, 16384},  {0, 0, 16385, 720, false, 16385, 720},
+      {0, 0, 0, 720, false, 0, 720},             {1920, 1040, 1280, 720, true, 1280, 720},
+      {1920, 1040, 4000, 3000, true, 1920, 1040}, {1920, 1040, 100000, 100000, false, 100000, 100000},
+  };
+  for (const auto& f : fits) {
+    int w = f.w, h = f.h;
+    EXPECT_EQ(FitClientSize(f.avail_w, f.avail_h, &w, &h), f.ok) << f.w << "x" << f.h;
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(f.out_w, f.out_h)) << f.w << "x" << f.h;
+  }
 }
 
 TEST_F(WindowSettingsTest, SizeIsSavedUnlessAStartUpScriptMeetsASavedSize) {
@@ -327,6 +381,58 @@ TEST_F(WindowSettingsTest, WindowRowsClampAndAnswer) {
   EXPECT_EQ(aspect, 2);
   EXPECT_TRUE(Call("Window", "setContentAspect", {Arg("-3")}));
   EXPECT_EQ(GetRenderCore().GetScaleMode(), 0);
+}
+
+// The scale mode and content aspect come back at the next start, the
+// full-language getters answer each its own setting, and the scaling filter
+// keeps the scripts' numbering (0 Linear .. 3 Lanczos) at the API.
+TEST_F(WindowSettingsTest, ScaleSettingsComeBackAndReadBackInTheScriptsNumbering) {
+  OpenWindow();
+  RenderCore& core = GetRenderCore();
+  EXPECT_TRUE(Call("Window", "setScaleMode", {Arg("9")}));
+  EXPECT_TRUE(Call("Window", "setContentAspect", {Arg("1")}));
+  core.SetAspectMode(0);  // as a new process starts
+  core.SetScaleMode(0);
+  ApplySavedScaleSettings();
+  EXPECT_EQ(core.GetAspectMode(), 3);
+  EXPECT_EQ(core.GetScaleMode(), 1);
+  auto probe = [this](const std::string& expression) {
+    std::string output;
+    EXPECT_TRUE(m_engine->ExecuteString("// @torvex\nSystem.setVarInt(\"probe\", " + expression + ");", output))
+        << output;
+    return m_engine->GetVarInt("probe");
+  };
+  EXPECT_EQ(probe("Window.getScaleMode()"), 3);
+  EXPECT_EQ(probe("Window.getContentAspect()"), 1);
+
+  const struct {
+    const char* type;
+    int render_kind;
+    const char16_t* stored;
+  } filters[] = {{"0", 3, u"Linear"}, {"1", 1, u"Cubic"}, {"2", 2, u"SharpLinear"}, {"3", 0, u"Lanczos"}};
+  for (const auto& f : filters) {
+    EXPECT_TRUE(Call("Window", "setScalingFilter", {Arg(f.type), Arg("1.5")})) << f.type;
+    EXPECT_EQ(core.GetScalingFilter().kind, f.render_kind) << f.type;
+    EXPECT_EQ(GetConfigState().GetDisplayConfig().scaling_filter, f.stored) << f.type;
+    EXPECT_EQ(probe("Window.getScalingFilter()"), std::stoi(f.type));
+  }
+  // A strength that is not a number in 0..5 changes nothing at all.
+  DisplayConfig before = GetConfigState().GetDisplayConfig();
+  before.multi_core = false;
+  GetConfigState().SetDisplayConfig(before);
+  for (const char* strength : {"NaN", "inf", "-0.5", "5.5"}) {
+    EXPECT_FALSE(Call("Window", "setScalingFilter", {Arg("1"), Arg(strength)})) << strength;
+    EXPECT_EQ(m_result, "[Line 1] Window.setScalingFilter failed");
+    EXPECT_EQ(core.GetScalingFilter().kind, 0) << strength;
+    EXPECT_FLOAT_EQ(core.GetScalingFilter().cubicStrength, 1.5f) << strength;
+    EXPECT_EQ(GetConfigState().GetDisplayConfig().scaling_filter, u"Lanczos") << strength;
+    EXPECT_FALSE(GetConfigState().GetDisplayConfig().multi_core) << "the display settings are not reset";
+  }
+
+  EXPECT_EQ(probe("Window.isVirtualFullscreen() ? 1 : 2"), 2);
+  EXPECT_TRUE(Call("Window", "setVirtualFullscreen", {Arg("true", false)}));
+  Drain();
+  EXPECT_EQ(probe("Window.isVirtualFullscreen() ? 1 : 2"), 1);
 }
 
 TEST_F(WindowSettingsTest, ScreenModeIsStoredAndComesBackAfterARestart) {

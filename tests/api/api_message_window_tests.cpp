@@ -44,6 +44,30 @@ class MessageWindowApiTest : public ApiTest {
   }
 };
 
+// A value that is no finite number is refused and the window keeps what
+// it showed; out-of-range opacities are clamped.
+TEST_F(MessageWindowApiTest, NonFiniteOpacityAndFontSizeAreRefused) {
+  SetBackgroundOpacity(0.75f);
+  for (const char* bad : {"NaN", "nan", "inf", "-Infinity"}) {
+    EXPECT_EQ(Sys("messageWindow.setBackgroundOpacity", {Arg(bad)}, false),
+              "System.messageWindow.setBackgroundOpacity failed")
+        << bad;
+    EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.75f) << bad;
+  }
+  EXPECT_EQ(Sys("messageWindow.fadeOpacity", {Arg("NaN"), Arg("0")}, false), "System.messageWindow.fadeOpacity failed");
+  EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.75f);
+  EXPECT_EQ(Sys("messageWindow.setBackgroundOpacity", {Arg("7")}), "System.messageWindow.setBackgroundOpacity ok");
+  EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 1.0f);
+  EXPECT_EQ(Sys("messageWindow.setBackgroundOpacity", {Arg("-2")}), "System.messageWindow.setBackgroundOpacity ok");
+  EXPECT_FLOAT_EQ(GetBackgroundOpacity(), 0.0f);
+  const float size_before = GetMessageWindowState().fontSize;
+  for (const char* bad : {"NaN", "inf", "0", "-3", "100000"}) {
+    EXPECT_EQ(Sys("messageWindow.setFont", {Arg("IPAGothic"), Arg(bad)}, false), "System.messageWindow.setFont failed")
+        << bad;
+  }
+  EXPECT_EQ(GetMessageWindowState().fontSize, size_before);
+}
+
 TEST_F(MessageWindowApiTest, WindowRowsAnswerTheirTextsAndCounts) {
   SetBackgroundOpacity(1.0f);
   EXPECT_EQ(Sys("messageWindow.fadeOpacity", {Arg("0.5"), Arg("0"), Arg("5")}),

@@ -572,6 +572,9 @@ TEST_F(Pictures, GalleryAnswers) {
   EXPECT_TRUE(GetCgList().empty());
   Expect("Gallery", "cgUnlock", {Arg("ev01"), Num("2")}, true, "Gallery.cgUnlock ok");
   Expect("Gallery", "cgUnlockGroup", {Arg("ev02")}, true, "Gallery.cgUnlockGroup ok");
+  // An id longer than a file name is refused and not kept.
+  Expect("Gallery", "cgUnlock", {Arg(std::string(200000, 'x'))}, false, "Gallery.cgUnlock failed");
+  Expect("Gallery", "cgUnlockGroup", {Arg(std::string(261, 'y'))}, false, "Gallery.cgUnlockGroup failed");
   Expect("Gallery", "cgGetList", {}, true, "ev01,ev02");
   Expect("Gallery", "cgGetMask", {Arg("ev01")}, true, "4");
   Expect("Gallery", "cgUnlockAll", {}, true, "Gallery.cgUnlockAll ok");
@@ -590,6 +593,8 @@ TEST_F(Pictures, GalleryAnswers) {
   Expect("EventCG", "layer", {Arg("b"), Arg("d"), Num("4"), Num("255"), Num("0")}, false, "EventCG.layer failed");
   Expect("EventCG", "hide", {}, true, "EventCG.hide ok");
   Expect("EventCG", "isAnimating", {}, true, "0");
+  Expect("Gallery", "cgUnlock", {Arg(std::string(260, 'z')), Num("0")}, true, "Gallery.cgUnlock ok");
+  Expect("Gallery", "cgGetMask", {Arg(std::string(260, 'z'))}, true, "1");
 }
 
 // An event CG shown and unlocked is still unlocked after a restart: the

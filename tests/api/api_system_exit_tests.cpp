@@ -2,6 +2,7 @@
 // dialogs, saves, waits and quit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "runtime/api/host/system_branching.h"
 #include "runtime/api/host/system_exit.h"
 #include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
+#include "platform/window.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/script/system_script_scenario.h"
 
@@ -155,6 +158,41 @@ TEST_F(SystemExitTest, ReturnToTitleQuestionAndYesNoExit) {
   EXPECT_FALSE(IsQuitRequested());
   EXPECT_FALSE(Call("System", "exitAskYesNo"));
   EXPECT_EQ(m_result, "[Line 1] System.exitAskYesNo requires message[, caption[, yesLabel[, noLabel]]]");
+}
+
+// Without services of their own the questions are the engine's dialogs:
+// "No" keeps the game, "Yes" quits.
+TEST_F(SystemExitTest, QuestionsAskTheEnginesDialogs) {
+  ApiExitServices& services = GetApiExitServices();
+  services.ask_exit_suspend = nullptr;
+  services.ask_confirm = nullptr;
+  services.ask_yes_no = nullptr;
+  std::vector<std::string> asked;
+  int button = 1;  // the second button: no
+  SetDialogAnswerHook([&](const std::string& caption, const std::string& text) {
+    asked.push_back(caption + "|" + text);
+    return button;
+  });
+  EXPECT_TRUE(Call("System", "exit", {Arg("menuExit")}));
+  EXPECT_EQ(m_result, "[Line 1] System.exit -> 0");
+  EXPECT_TRUE(Call("System", "returnToTitle"));
+  EXPECT_EQ(m_result, "[Line 1] System.returnToTitle -> cancelled");
+  EXPECT_TRUE(Call("System", "exitAskYesNo", {Arg("やめますか")}));
+  EXPECT_EQ(m_result, "[Line 1] System.exitAskYesNo -> cancelled");
+  EnterScenario();
+  SetDialogType("exitSuspend", 1);
+  EXPECT_TRUE(Call("System", "exit"));
+  EXPECT_EQ(m_result, "[Line 1] System.exit -> 0");
+  EXPECT_EQ(asked, (std::vector<std::string>{"終了確認|終了しますか?", "タイトルへ戻る|タイトル画面へ戻りますか?",
+                                             "確認|やめますか", "終了確認|終了しますか?"}));
+  EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "quit"), 0);
+
+  button = 0;
+  EXPECT_TRUE(Call("System", "exit"));
+  EXPECT_EQ(m_result, "[Line 1] System.exit -> 1");
+  EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "quit"), 1);
+  SetDialogAnswerHook(nullptr);
+  ResetConfirmSettingsForTests();
 }
 
 }  // namespace

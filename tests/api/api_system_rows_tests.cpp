@@ -14,6 +14,9 @@
 #include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/dialogs/info_dialogs.h"
+#include "runtime/effects/mask_layers.h"
+#include "runtime/save/visual/visual_state.h"
+#include "runtime/scenario/movie_wait.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/plugins/plugin_loader.h"
@@ -269,6 +272,46 @@ TEST(HostHelpers, StripDataFolderPrefixAndTheSingleInstanceHandOver) {
   EXPECT_TRUE(TakePendingSingleInstance(&on));
   EXPECT_FALSE(on);
   EXPECT_FALSE(TakePendingSingleInstance(&on));
+}
+
+// A new scenario starts without the masks and the thumbnail picture of the
+// one before.
+TEST_F(SystemRowsTest, LoadScenarioClearsMasksAndTheThumbnailOverride) {
+  GetMaskLayers().layers[2].inUse = true;
+  GetMaskLayers().bindingCount = 1;
+  GetThumbnailOverride().image = "thumb_old";
+  GetThumbnailOverride().rules.push_back({"bg/*", "thumb_bg"});
+  Call("System", "loadScenario", {Arg("scenario/none.txt")});
+  EXPECT_FALSE(GetMaskLayers().layers[2].inUse);
+  EXPECT_EQ(GetMaskLayers().bindingCount, 0);
+  EXPECT_TRUE(GetThumbnailOverride().image.empty());
+  EXPECT_TRUE(GetThumbnailOverride().rules.empty());
+}
+
+// What a script run by Scripts.execStorage reports reaches the author even
+// when the run itself succeeds.
+TEST_F(SystemRowsTest, FailureTextsOfANestedFullLanguageScriptAreKept) {
+  Write("script/system/inner.txt", "// @torvex\nWindow.spin();\n");
+  std::string output;
+  m_engine->ExecuteString("// @torvex\nScripts.execStorage(\"system/inner\");", output);
+  EXPECT_NE(output.find("Unknown Window method: spin"), std::string::npos) << output;
+}
+
+// WaitMovieEnd holds the movie-wait depth only while it runs.
+TEST_F(SystemRowsTest, WaitMovieEndHoldsTheMovieWaitDepth) {
+  EXPECT_EQ(GetMovieWaitDepth(), 0);
+  EXPECT_TRUE(Call("", "WaitMovieEnd", {Arg("0"), Arg("0")}));
+  EXPECT_EQ(m_result.find("[Line 1] WaitMovieEnd "), 0u) << m_result;
+  EXPECT_NE(m_result.find("finished=true"), std::string::npos) << m_result;
+  EXPECT_EQ(GetMovieWaitDepth(), 0);
+  LeaveMovieWait();
+  EXPECT_EQ(GetMovieWaitDepth(), 0) << "never below 0";
+  {
+    const MovieWaitScope outer;
+    const MovieWaitScope inner;
+    EXPECT_EQ(GetMovieWaitDepth(), 2);
+  }
+  EXPECT_EQ(GetMovieWaitDepth(), 0);
 }
 
 }  // namespace

@@ -282,5 +282,19 @@ TEST(UserConfigVars, KeysDialogFlagsWheelAndWindowSizes) {
   config.Reset();
 }
 
+// A full-language expression reads a config.* variable as the System row
+// does: from the player's settings, even before the variable exists.
+TEST_F(SystemVarsTest, FullLanguageGetVarIntReadsThePlayersSettings) {
+  std::string output;
+  ASSERT_TRUE(m_engine->ExecuteString("// @torvex\nSystem.setVarInt(\"probe\", System.getVarInt(\"config.wheelUp\"));",
+                                      output))
+      << output;
+  EXPECT_EQ(Var("probe"), 1);
+  EXPECT_EQ(Var("config.wheelUp"), 1);
+  m_engine->SetVarInt("plain", 5);
+  ASSERT_TRUE(m_engine->ExecuteString("// @torvex\nSystem.setVarInt(\"probe\", System.getVarInt(\"plain\"));", output));
+  EXPECT_EQ(Var("probe"), 5);
+}
+
 }  // namespace
 }  // namespace torvex::testing

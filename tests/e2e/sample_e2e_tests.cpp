@@ -223,7 +223,7 @@ class SampleGameKeysTest : public SampleGameRun {
 // second ending was loaded from.
 TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   const int code = Play(kKeysStepsFile);
-  ASSERT_EQ(code, 0) << TailOf((m_game / "torvex_diag.log").string(), 4000);
+  ASSERT_EQ(code, 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 4000);
   EXPECT_GE(CompareCheckpoints(kKeysStepsFile), 10);
   const fs::path save = m_game / "save";
   SystemSaveData system;
@@ -234,6 +234,76 @@ TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));
   EXPECT_EQ(quick.scriptPath, "scenario/chapter3.txt");
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
+}
+
+// A system save that holds a window size no screen can show (written by a
+// damaged disk or an older program) does not ruin the start: the window
+// opens at its default size with one log line, at this start and the next,
+// and the title's 終了 asks before quitting (no answer on this platform: the
+// game goes on).
+class DamagedSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_work = fs::path(TORVEX_E2E_WORK_DIR) / "damaged_save";
+    fs::remove_all(m_work);
+    m_game = m_work / "game";
+    fs::create_directories(m_game);
+    fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
+    e2e::PlaceProgram(m_game);
+  }
+  int Play(const std::string& steps) {
+    const fs::path steps_file = m_work / "steps.txt";
+    EXPECT_TRUE(WriteWholeFile(steps_file.string(), steps));
+    fs::remove(m_game / "torvex_diag.log");
+    return PlayGame(m_work, m_game, steps_file.string());
+  }
+  // The diagnostic log of the last run (the terminal shows the same lines).
+  std::string Log() {
+    std::string text;
+    ReadWholeFileText((m_game / "torvex_diag.log").string(), &text);
+    return text;
+  }
+  std::string Terminal() {
+    std::string text;
+    ReadWholeFileText((m_work / "output.txt").string(), &text);
+    return text;
+  }
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  fs::path m_work, m_game;
+};
+
+TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
+  const std::string title_steps = "wait-log [Title] Show() 開始\nwait-frames 20\ncheckpoint start-size\n";
+  // A first start makes the system save; then its window size is ruined.
+  ASSERT_EQ(Play(title_steps + "quit\n"), 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+  const fs::path save = m_game / "save" / "systemdata.dat";
+  SystemSaveData record;
+  ASSERT_TRUE(LoadSystemDataFile(save.string(), &record));
+  record.ClientWidth = 100000;
+  record.ClientHeight = 100000;
+  record.presenceMask |= HasClientSize;
+  ASSERT_TRUE(WriteSystemDataFile(save.string(), record, GetSystemSaveWriteMode()));
+
+  const std::string fallback = "[窓の大きさ] 保存された大きさ 100000x100000 は使えないので既定の大きさで始めます";
+  ASSERT_EQ(Play(title_steps + "wait-frames 70\nclick 300 610\nwait-log 終了しますか?\nwait-frames 20\nquit\n"), 0)
+      << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
+  std::string log = Log();
+  EXPECT_EQ(Count(log, fallback), 1u) << log.substr(0, 3000);
+  EXPECT_EQ(Count(log + Terminal(), "ResizeBuffers"), 0u);
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos) << "the game went on after No";
+  EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
+
+  // Every later start does the same: the file is left as it is, the window
+  // opens at its default size.
+  ASSERT_EQ(Play(title_steps + "quit\n"), 0);
+  log = Log();
+  EXPECT_EQ(Count(log, fallback), 1u);
+  EXPECT_EQ(Count(log + Terminal(), "ResizeBuffers"), 0u);
+  EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 }
 
 }  // namespace

@@ -349,6 +349,14 @@ TEST_F(SlotOps, OverrideImageIsFittedCentredAndComposedOverBlack) {
   EXPECT_EQ(asked, "thumb_fixed");
   EXPECT_EQ(pixels, std::vector<std::uint8_t>(64, 255));
   EXPECT_TRUE(Logged("[SaveThumbnail] image=thumb_fixed"));
+  // A thumbnail larger than any frame is refused before anything is made.
+  asked.clear();
+  for (const auto& [w, h] : {std::pair{100000, 100000}, std::pair{kMaxThumbSide + 1, 4}, std::pair{4, kMaxThumbSide + 1}}) {
+    EXPECT_FALSE(CaptureThumbnail(w, h, &pixels)) << w << "x" << h;
+    EXPECT_FALSE(SaveSlotThumbnailNow(0, w, h)) << w << "x" << h;
+  }
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(CaptureThumbnail(kMaxThumbSide, 4, &pixels));
 }
 
 TEST_F(SlotOps, ReadMarksAndExport) {

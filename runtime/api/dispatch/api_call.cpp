@@ -1,6 +1,8 @@
 // Result texts and method tables shared by the object files.
 #include "runtime/api/dispatch/api_call.h"
 
+#include <cmath>
+
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -19,6 +21,13 @@ bool ApiCall::Bare(std::string_view text) {
 bool ApiCall::Fail(std::string_view text) {
   result = WithLinePrefix(call, std::string(text));
   return false;
+}
+
+bool ApiCall::FiniteReal(std::size_t i, double def, double* out) const {
+  const double value = Real(i, def);
+  if (!std::isfinite(value)) return false;
+  *out = value;
+  return true;
 }
 
 bool ApiCall::UnknownMethod() { return Fail("Unknown " + call.object + " method: " + call.method); }

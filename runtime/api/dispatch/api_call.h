@@ -26,6 +26,9 @@ struct ApiCall {
   bool Has(std::size_t i) const { return i < call.args.size(); }
   int Int(std::size_t i, int def) const { return Has(i) ? call.args[i].ToInt(def) : def; }
   double Real(std::size_t i, double def) const { return Has(i) ? call.args[i].ToDouble(def) : def; }
+  /// Real(i, def) into *out; false, leaving *out alone, when it is NaN or
+  /// infinite.
+  bool FiniteReal(std::size_t i, double def, double* out) const;
   bool Bool(std::size_t i, bool def) const { return Has(i) ? call.args[i].ToBool(def) : def; }
   std::string Text(std::size_t i, std::string_view def = {}) const {
     return Has(i) ? call.args[i].ToText() : std::string(def);

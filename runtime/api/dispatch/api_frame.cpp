@@ -154,6 +154,19 @@ bool SystemScriptEngine::DispatchApiCall(SystemScriptEngine& engine, const Simpl
       return Redirect(engine, call, "Sound", channel, result);
     }
   }
+  // A Simple-mode statement is split at its first dot, so "Sound.BGM.play"
+  // arrives as object Sound, method BGM.play: a chain object whose name has
+  // a dot answers it as the full-language form would reach it.
+  if (const std::size_t dot = call.method.find('.'); dot != std::string::npos && object.find('.') == std::string::npos) {
+    const std::string joined = object + "." + call.method.substr(0, dot);
+    for (const ApiChainEntry& entry : kChain) {
+      if (entry.name != joined) continue;
+      SimpleScript::Call inner = call;
+      inner.object = joined;
+      inner.method = call.method.substr(dot + 1);
+      return DispatchApiCall(engine, inner, result);
+    }
+  }
   if (IsGame2DFamilyObject(object)) return Game2DFamily(call, result);
   auto overridden = Overrides().find(object);
   if (overridden != Overrides().end()) return overridden->second(engine, call, result);

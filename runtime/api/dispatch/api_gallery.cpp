@@ -11,13 +11,17 @@ namespace {
 
 bool CgUnlock(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Gallery.cgUnlock requires at least 1 argument (cgId)");
-  UnlockCg(c.Text(0), c.Int(1, 0));
+  const std::string id = c.Text(0);
+  if (id.size() > kMaxCgIdLength) return c.Fail("Gallery.cgUnlock failed");
+  UnlockCg(id, c.Int(1, 0));
   return c.Ok("Gallery.cgUnlock ok");
 }
 
 bool CgUnlockGroup(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Gallery.cgUnlockGroup requires 1 argument (cgId)");
-  UnlockCgGroup(c.Text(0));
+  const std::string id = c.Text(0);
+  if (id.size() > kMaxCgIdLength) return c.Fail("Gallery.cgUnlockGroup failed");
+  UnlockCgGroup(id);
   return c.Ok("Gallery.cgUnlockGroup ok");
 }
 

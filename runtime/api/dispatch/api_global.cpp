@@ -7,6 +7,8 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/scenario/movie_wait.h"
+#include "runtime/scenario/scenario_waits.h"
 #include "runtime/script/bgm_latch.h"
 #include "runtime/script/system_script_debug_log.h"
 #include "runtime/script/system_script_engine.h"
@@ -47,7 +49,7 @@ bool WaitLogoSkip(ApiCall& c) {
       else if (mode == 2) skipped = input.LeftHeld() && input.RightHeld();
       else skipped = input.LeftPressed() || input.RightPressed();
     }
-    if (!skipped && input.EscapePressed()) skipped = true;
+    if (!skipped && IsGameWindowInFront() && input.EscapePressed()) skipped = true;
     PumpWaitMs(16);
   }
   SetPumpInputWatch(false);
@@ -62,6 +64,7 @@ bool WaitMovieEnd(ApiCall& c) {
   const int limit = c.Int(0, 0);
   const int mode = c.Int(1, 3);
   InputManager& input = InputManager::Instance();
+  const MovieWaitScope movie_wait;
   const std::uint64_t start = NowMs();
   bool finished = false;
   bool cancelled = false;
@@ -80,7 +83,7 @@ bool WaitMovieEnd(ApiCall& c) {
       if ((mode == 1 || mode == 3) && input.LeftPressed()) cancelled = true;
       if ((mode == 2 || mode == 3) && input.RightPressed()) cancelled = true;
     }
-    if (mode >= 1 && input.EscapePressed()) cancelled = true;
+    if (mode >= 1 && IsGameWindowInFront() && input.EscapePressed()) cancelled = true;
     PumpWaitMs(16);
   }
   if (cancelled) StopMovie();

@@ -29,6 +29,9 @@ bool OkOrFailed(ApiCall& c, const std::string& head, bool ok) {
   return ok;
 }
 
+// Larger letters than this cannot be laid out in any window.
+constexpr double kMaxFontSize = 4096.0;
+
 bool CountIs(ApiCall& c, std::size_t n, std::string_view failure) {
   if (c.Count() == n) return true;
   c.Fail(failure);
@@ -65,7 +68,9 @@ bool GetTextSpeedRow(ApiCall& c) { return c.Ok(std::to_string(GetTextSpeed())); 
 
 bool SetBackgroundOpacityRow(ApiCall& c) {
   if (!CountIs(c, 1, "System.messageWindow.setBackgroundOpacity requires 1 argument")) return false;
-  SetBackgroundOpacity(static_cast<float>(c.Real(0, 1.0)));
+  double opacity = 1.0;
+  if (!c.FiniteReal(0, 1.0, &opacity)) return c.Fail("System.messageWindow.setBackgroundOpacity failed");
+  SetBackgroundOpacity(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
   InvalidateMessageWindow();
   return c.Ok("System.messageWindow.setBackgroundOpacity ok");
 }
@@ -81,12 +86,18 @@ bool FadeOpacity(ApiCall& c) {
   if (c.Count() < 2 || c.Count() > 3) {
     return c.Fail("System.messageWindow.fadeOpacity requires targetOpacity, durationMs[, steps]");
   }
-  return c.Ok(FadeMessageWindowOpacity(c.Real(0, 1.0), c.Int(1, 0), c.Int(2, 30)).text);
+  double target = 1.0;
+  if (!c.FiniteReal(0, 1.0, &target)) return c.Fail("System.messageWindow.fadeOpacity failed");
+  return c.Ok(FadeMessageWindowOpacity(target, c.Int(1, 0), c.Int(2, 30)).text);
 }
 
 bool SetFont(ApiCall& c) {
   if (c.Count() < 2 || c.Count() > 8) return c.Fail("System.messageWindow.setFont requires 2-8 arguments");
-  const bool ok = SetMessageWindowFont(c.Text(0), static_cast<float>(c.Real(1, 24.0)), c.Bool(2, false), c.Text(3),
+  double size = 24.0;
+  if (!c.FiniteReal(1, 24.0, &size) || size <= 0.0 || size > kMaxFontSize) {
+    return c.Fail("System.messageWindow.setFont failed");
+  }
+  const bool ok = SetMessageWindowFont(c.Text(0), static_cast<float>(size), c.Bool(2, false), c.Text(3),
                                        c.Bool(4, true), c.Text(5), c.Int(6, 2), c.Int(7, 2));
   return OkOrFailed(c, "System.messageWindow.setFont", ok);
 }

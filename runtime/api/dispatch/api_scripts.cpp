@@ -1,7 +1,9 @@
 // The Scripts object and the System methods that start scenarios.
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/speech_requests.h"
+#include "runtime/effects/mask_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/save/visual/visual_state.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
@@ -31,6 +33,8 @@ constexpr ApiMethod kScripts[] = {
 // The screen state that a new scenario starts from, for the parts that
 // exist; the scenario variables and snapshots are reset by the run itself.
 void ResetScreenStateForScenario() {
+  GetMaskLayers() = MaskLayers{};
+  GetThumbnailOverride() = ThumbnailOverride{};
   ResetSoundSettings();
   SpeechStop();
   ResetMessageAids();

@@ -15,8 +15,8 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/save/quick_save_services.h"
@@ -51,15 +51,13 @@ ResumeVars ResumeVariables(const ScenarioScriptEngine& scenario) {
 int AskExitSuspend() {
   const ApiExitServices& services = GetApiExitServices();
   if (services.ask_exit_suspend) return services.ask_exit_suspend();
-  LogStandInOnce("ShowExitConfirm");
-  return 1;
+  return ShowExitConfirm(GetDialogType("exitSuspend"), "exitSuspend", "");
 }
 
 bool AskConfirm(const std::string& kind) {
   const ApiExitServices& services = GetApiExitServices();
   if (services.ask_confirm) return services.ask_confirm(kind);
-  LogStandInOnce("ShowConfirmDialog");
-  return true;
+  return ShowConfirmDialog(GetDialogType(kind), kind, "");
 }
 
 void WriteResume(const ScenarioScriptEngine& scenario, bool suspend) {
@@ -242,12 +240,10 @@ bool ExitAskYesNo(ApiCall& c) {
     return c.Fail("System.exitAskYesNo requires message[, caption[, yesLabel[, noLabel]]]");
   }
   const ApiExitServices& services = GetApiExitServices();
-  bool yes = true;
-  if (services.ask_yes_no) {
-    yes = services.ask_yes_no(c.Text(0), c.Text(1, "確認"), c.Text(2, "はい"), c.Text(3, "いいえ"));
-  } else {
-    LogStandInOnce("ShowYesNoDialog");
-  }
+  const std::string message = c.Text(0), caption = c.Text(1, "確認");
+  const std::string yes_label = c.Text(2, "はい"), no_label = c.Text(3, "いいえ");
+  const bool yes = services.ask_yes_no ? services.ask_yes_no(message, caption, yes_label, no_label)
+                                       : ShowYesNoDialog(message, caption, yes_label, no_label);
   c.Ok(std::string("System.exitAskYesNo -> ") + (yes ? "accepted" : "cancelled"));
   if (yes) {
     if (services.quit_program) {

@@ -11,11 +11,10 @@
 #include "runtime/core/user_config.h"
 #include "platform/debug_output.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_persist.h"
 
 namespace torvex {
 namespace {
-
-bool IsConfigName(const std::string& name) { return name.size() >= 8 && name.starts_with("config."); }
 
 std::int32_t ReadInt(const SystemScriptEngine& engine, const std::string& name, bool* found = nullptr) {
   const auto it = engine.intVars.find(name);
@@ -36,7 +35,7 @@ bool SetVarInt(ApiCall& c) {
   const std::string name = c.Text(0);
   std::int32_t value = c.Int(1, 0);
   ApiVariableStore& store = GetApiVariableStore(c.engine);
-  const bool config_name = IsConfigName(name);
+  const bool config_name = IsConfigVarName(name);
   if (config_name && store.IsSeeding()) {
     std::int32_t replaced = 0;
     if (store.FindAuthorConfigDefault(name, &replaced) ||
@@ -66,13 +65,7 @@ bool GetVarInt(ApiCall& c) {
   }
   if (c.Count() != 1) return c.Fail("System.getVarInt requires name");
   const std::string name = c.Text(0);
-  std::int32_t value = ReadInt(c.engine, name);
-  std::int32_t config_value = 0;
-  if (IsConfigName(name) && UserConfig::Instance().GetFromVar(name, &config_value)) {
-    if (config_value != value) c.engine.intVars[name] = config_value;
-    value = config_value;
-  }
-  return c.Ok(NameValue("getVarInt", name, value));
+  return c.Ok(NameValue("getVarInt", name, ReadVarIntWithConfig(c.engine, name)));
 }
 
 bool TakeVarInt(ApiCall& c) {

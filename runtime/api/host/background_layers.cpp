@@ -31,6 +31,12 @@ void TakePicture(ImageLayer& l, const std::string& name, const HostTexture& t, i
   l.x = x;
   l.y = y;
   l.elapsedMs = 0;
+  // A new picture starts still: the previous one's scroll and move end
+  // (the scroll speeds stay, as when the layer is hidden).
+  l.scrolling = l.tiled = false;
+  l.scrollX = l.scrollY = 0;
+  l.moving = false;
+  l.subX = l.subY = 0;
 }
 
 // The layer takes the new picture as the incoming side of a transition.

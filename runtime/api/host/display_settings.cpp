@@ -105,21 +105,51 @@ void ApplyStoredScreenMode() {
   }
 }
 
+namespace {
+
+// Index: the scripts' number; value: the render core's kind.
+constexpr int kRenderKindOfType[] = {3, 1, 2, 0};
+constexpr const char16_t* kFilterNameOfType[] = {u"Linear", u"Cubic", u"SharpLinear", u"Lanczos"};
+
+}  // namespace
+
+int ScalingFilterToRenderKind(int type) { return type >= 0 && type <= 3 ? kRenderKindOfType[type] : -1; }
+
+int ScalingFilterTypeOfName(const std::u16string& name) {
+  const std::string lower = AsciiToLower(WideToUtf8(name));
+  for (int type = 0; type <= 3; ++type) {
+    if (lower == AsciiToLower(WideToUtf8(kFilterNameOfType[type]))) return type;
+  }
+  return -1;
+}
+
 bool SetScalingFilterSetting(int type, double cubic_strength) {
+  // Written so that NaN fails the test.
+  if (!(cubic_strength >= 0.0 && cubic_strength <= 5.0)) return false;
   if (IsPlayerSettingProtected() || WindowOrNull() == nullptr) return true;
   RenderCore& core = GetRenderCore();
   ScalingFilterSettings filter = core.GetScalingFilter();
-  if (type >= 0 && type <= 3) filter.kind = type;
+  const int kind = ScalingFilterToRenderKind(type);
+  if (kind >= 0) filter.kind = kind;
   filter.cubicStrength = static_cast<float>(cubic_strength);
   core.SetScalingFilter(filter);
   DiagLog::Writef("[画面] 拡大のなめらかさ=%d（描画側の値=%d）\n", type, core.GetScalingFilter().kind);
   DisplayConfig display = GetConfigState().GetDisplayConfig();
-  display.scaling_filter = type == 0 ? u"Lanczos" : type == 1 ? u"Cubic" : type == 2 ? u"SharpLinear" : u"Linear";
+  if (kind >= 0) display.scaling_filter = kFilterNameOfType[type];
   display.cubic_strength = static_cast<float>(cubic_strength);
   GetConfigState().SetDisplayConfig(display);
   SaveDisplayConfig(GetConfigState().GetDisplayConfig());
   RefreshMenuChecks();
   return true;
+}
+
+void ApplySavedScaleSettings() {
+  std::int32_t scale_mode = 0, content_aspect = 0;
+  if (!LoadScaleSettings(&scale_mode, &content_aspect)) return;
+  RenderCore& core = GetRenderCore();
+  core.SetAspectMode(std::clamp<int>(scale_mode, 0, 3));
+  core.SetScaleMode(std::clamp<int>(content_aspect, 0, 2));
+  DiagLog::Writef("[画面] 保存された拡大の仕方=%d 画面比=%d\n", core.GetAspectMode(), core.GetScaleMode());
 }
 
 bool SetMultiCoreRendering(bool enabled, int count) {

@@ -622,13 +622,16 @@ DesignViewport ComputeDesignViewport(int frame_width, int frame_height) {
   return v;
 }
 
+void RecoverTexturesAfterDeviceChange() {
+  const std::uint32_t generation = GetComposedFrameTarget().GetDeviceGeneration();
+  if (generation == g_seen_device_generation) return;
+  g_seen_device_generation = generation;
+  DeviceRecovery();
+}
+
 void RebuildSystemUiSprites() {
   ComposedFrameTarget& target = GetComposedFrameTarget();
-  const std::uint32_t generation = target.GetDeviceGeneration();
-  if (generation != g_seen_device_generation) {
-    g_seen_device_generation = generation;
-    DeviceRecovery();
-  }
+  RecoverTexturesAfterDeviceChange();
   int fw = 0, fh = 0;
   const SplashState& splash = GetSplashState();
   const bool common_image = splash.textureId > 0;

@@ -196,6 +196,9 @@ void SetHostWindowProbeForTest(std::function<bool()> probe);
 /// Frame-buffer size the rebuild maps the design space into (0: the render
 /// core's back buffer, else 1280x720).
 void SetCompositionSizeForTest(int width, int height);
+/// Once per new device generation: every texture id the host keeps is
+/// voided and the shown pictures are loaded again (DeviceRecovery).
+void RecoverTexturesAfterDeviceChange();
 /// Rebuilds the render core's system-UI sprite list from the screen state,
 /// the title and the shown picture.
 void RebuildSystemUiSprites();

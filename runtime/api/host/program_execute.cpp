@@ -68,10 +68,18 @@ std::string ResolveInsideGame(const std::string& file) {
 }
 
 void Refused(const std::string& file) {
+  if (IsDistributionBuild()) {
+    DiagLog::Write(
+        "[System] 配布物のため System.execute を断りました（http(s) のアドレスか、System.setExecuteAllowList "
+        "に登録した物だけ開けます）\n");
+    DebugOut("[System] ExecuteProgram: 配布物のため断りました file=\"" + file + "\"\n");
+    return;
+  }
+  // A development run refuses too, unless config.ini allows every program.
   DiagLog::Write(
-      "[System] 配布物のため System.execute を断りました（http(s) のアドレスか、System.setExecuteAllowList "
-      "に登録した物だけ開けます）\n");
-  DebugOut("[System] ExecuteProgram: 配布物のため断りました file=\"" + file + "\"\n");
+      "[System] System.execute を断りました（http(s) のアドレス、System.setExecuteAllowList に登録した物、"
+      "または config.ini の [Debug] AllowExecute=1 の時だけ開けます）\n");
+  DebugOut("[System] ExecuteProgram: 許可が無いので断りました file=\"" + file + "\"\n");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The services that System.exit, System.returnToTitle and
 // System.exitAskYesNo use. Each slot left empty runs the default: the
-// questions (no dialog component yet) log once and count as accepted, the
-// saves go to the save subsystem, the quit posts the quit message. Main
-// thread only.
+// questions are the engine's confirmation dialogs, the saves go to the save
+// subsystem, the quit posts the quit message. Main thread only.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,7 @@
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/script/system_script_persist.h"
 
 namespace torvex {
 namespace {
@@ -110,5 +111,16 @@ bool ReadLocalTime(std::tm* out) {
 void SetLocalTimeSourceForTesting(std::function<bool(std::tm*)> source) { g_time_source = std::move(source); }
 
 std::int32_t ClampFlagValue(std::int64_t value) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, 9)); }
+
+std::int32_t ReadVarIntWithConfig(SystemScriptEngine& engine, const std::string& name) {
+  const auto it = engine.intVars.find(name);
+  std::int32_t value = it == engine.intVars.end() ? 0 : it->second;
+  std::int32_t config_value = 0;
+  if (IsConfigVarName(name) && UserConfig::Instance().GetFromVar(name, &config_value)) {
+    if (config_value != value) engine.intVars[name] = config_value;
+    value = config_value;
+  }
+  return value;
+}
 
 }  // namespace torvex

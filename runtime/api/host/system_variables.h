@@ -53,4 +53,9 @@ void SetLocalTimeSourceForTesting(std::function<bool(std::tm*)> source);
 /// Flag value after a set or an addition: clamped to 0..9.
 std::int32_t ClampFlagValue(std::int64_t value);
 
+/// An integer variable as System.getVarInt reads it (0 when absent): a
+/// config.* name answers the player's setting (UserConfig) when it has one,
+/// and the variable takes that value.
+std::int32_t ReadVarIntWithConfig(SystemScriptEngine& engine, const std::string& name);
+
 }  // namespace torvex

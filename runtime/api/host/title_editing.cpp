@@ -266,10 +266,18 @@ void TickTitle() {
 
 void OnRenderDeviceRestored() {
   DiagLog::Write("[復帰] 載せてあった絵の控えを捨て、組み直しから載せ直す\n");
+  // The host's layers first, so that nothing loaded from here on is
+  // forgotten by a later recovery pass.
+  RecoverTexturesAfterDeviceChange();
   ForgetHostImageTextures();
   ForgetLabelTextures();
   DropTitleHintPlate(false);
-  GetTitleState().textures.clear();
+  TitleState& title = GetTitleState();
+  title.textures.clear();
+  title.previousBackground = 0;
+  // The ids died with the device: a picture with a file is loaded again by
+  // the next composition; one made from a texture has nothing to reload.
+  for (TitleImage& image : title.images) image.texture = 0;
   EndTitleHoldOff();
   InvalidateMessageWindow();
 }

@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "platform/text.h"
+#include "platform/window.h"
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/core/app/main_window.h"
@@ -19,6 +21,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/menu_checks.h"
 #include "runtime/script/system_script_persist.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
@@ -147,15 +150,32 @@ void SetScaleMode(int mode) {
 bool SetWindowIcon(const std::string& file) {
   const std::string trimmed = TrimAsciiBlanks(file);
   if (trimmed.empty()) return false;
+  std::string resolved;
+  HostImage image;
+  if (!StorageResolver::Instance().ResolvePath(trimmed, &resolved) || !LoadResolvedImage(resolved, &image)) {
+    DiagLog::Write("[窓の絵] 使えない絵なので変えません: " + trimmed + "\n");
+    return false;
+  }
   PendingWindowSettings& s = GetPendingWindowSettings();
   s.icon = trimmed;
   s.iconSet = true;
-  if (PlatformWindow* window = MainPlatformWindow()) window->SetIconPath(trimmed);
+  s.iconPixels = std::move(image.pixels);
+  s.iconWidth = image.width;
+  s.iconHeight = image.height;
+  s.iconStride = image.stride;
+  if (PlatformWindow* window = MainPlatformWindow()) {
+    window->SetIconImage(s.iconPixels.data(), s.iconWidth, s.iconHeight, s.iconStride);
+  }
   return true;
 }
 
 bool SetWindowSize(int width, int height) {
-  if (width < 1 || height < 1) return false;
+  int available_width = 0, available_height = 0;
+  GetScreenAvailableSize(&available_width, &available_height);
+  if (!FitClientSize(available_width, available_height, &width, &height)) {
+    if (width >= 1 && height >= 1) DiagLog::Writef("[窓の大きさ] %dx%d は大きすぎるので使いません\n", width, height);
+    return false;
+  }
   const bool is_protected = IsPlayerSettingProtected();
   WindowConfig config = GetConfigState().GetWindowConfig();
   if (is_protected && config.saved_client_width > 0 && config.saved_client_height > 0) {
@@ -266,7 +286,7 @@ void ApplyPendingWindowSettings() {
   if (main == nullptr || main->platform() == nullptr) return;
   const PendingWindowSettings& s = GetPendingWindowSettings();
   PlatformWindow* window = main->platform();
-  if (s.iconSet) window->SetIconPath(s.icon);
+  if (s.iconSet) window->SetIconImage(s.iconPixels.data(), s.iconWidth, s.iconHeight, s.iconStride);
   if (s.resizableSet) window->SetResizable(s.resizable);
   if (s.topMostSet) window->SetTopMost(s.topMost);
   if (s.sizeSet) KeepClientSize(main, s.width, s.height);

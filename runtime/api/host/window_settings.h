@@ -4,7 +4,9 @@
 // start-up scripts run after a system save existed. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace torvex {
 
@@ -21,6 +23,8 @@ struct PendingWindowSettings {
   std::string singleInstanceKey;
   bool iconSet = false;
   std::string icon;  ///< the icon file, used for both icon sizes
+  std::vector<std::uint8_t> iconPixels;  ///< its BGRA pixels, rows from the top
+  int iconWidth = 0, iconHeight = 0, iconStride = 0;
   bool sizeSet = false;
   int width = 1280, height = 720;
   bool resizableSet = false;
@@ -56,7 +60,9 @@ void UpdateWindowSizeVar(int width, int height);
 /// change the player's settings.
 void OnWindowSized(int width, int height);
 
-/// False when the trimmed file is empty; applied to an existing window.
+/// The trimmed file is found like every other picture of the game (packs
+/// included; paths outside the game refused) and decoded; false when that
+/// fails. Applied to an existing window.
 bool SetWindowIcon(const std::string& file);
 /// False when a side is below 1. While protected a saved client size wins
 /// and nothing is saved; otherwise the size is saved and the size variables

@@ -188,6 +188,14 @@ bool EngineApp::CreatePrimaryWindow(std::string* error) {
     height = config.saved_client_height;
     source = "保存値";
   }
+  int available_width = 0, available_height = 0;
+  GetScreenAvailableSize(&available_width, &available_height);
+  if (!FitClientSize(available_width, available_height, &width, &height)) {
+    DiagLog::Writef("[窓の大きさ] %dx%d は使えないので既定の大きさで始めます\n", width, height);
+    width = WindowConfig{}.width;
+    height = WindowConfig{}.height;
+    FitClientSize(available_width, available_height, &width, &height);
+  }
   PlatformWindow* window = m_main_window->platform();
   std::string title = config.title.empty() ? "Torvex" : config.title;
   window->SetTitle(ApplyDebugTitleMarker(title, IsDebugMode()));

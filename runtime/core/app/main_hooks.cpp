@@ -460,7 +460,10 @@ void InstallSubsystemHooks() {
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;
   hooks.finish_render_core = [](std::string* error) {
-    if (GetRenderCore().FinishInitialize()) return true;
+    if (GetRenderCore().FinishInitialize()) {
+      ApplySavedScaleSettings();
+      return true;
+    }
     if (error != nullptr) *error = "RenderCore::Initialize failed";
     return false;
   };

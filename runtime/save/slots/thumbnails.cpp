@@ -67,7 +67,7 @@ std::vector<std::uint8_t> ScaleNearestBgra(const std::vector<std::uint8_t>& src,
 }
 
 bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels) {
-  if (width < 1 || height < 1) return false;
+  if (width < 1 || height < 1 || width > kMaxThumbSide || height > kMaxThumbSide) return false;
   const SaveServiceHooks& hooks = GetSaveServiceHooks();
   if (hooks.renderThumbnailOverride ? hooks.renderThumbnailOverride(width, height, pixels)
                                     : SaveThumbnailFromOverride(width, height, pixels)) {

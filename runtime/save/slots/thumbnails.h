@@ -18,8 +18,11 @@ constexpr int kDefaultThumbWidth = 320;
 constexpr int kDefaultThumbHeight = 180;
 constexpr int kSaveMenuThumbWidth = 304;
 constexpr int kSaveMenuThumbHeight = 172;
+/// The longest side a thumbnail may have.
+constexpr int kMaxThumbSide = 2048;
 
-/// width * height BGRA pixels; false for a size below 1 or no picture.
+/// width * height BGRA pixels; false for a side below 1 or above
+/// kMaxThumbSide, or no picture.
 bool CaptureThumbnail(int width, int height, std::vector<std::uint8_t>* pixels);
 /// Sizes of 0 or less mean 320 x 180; the pending picture stays on failure.
 bool CapturePendingThumbnail(int width, int height);

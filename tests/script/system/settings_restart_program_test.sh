@@ -2,7 +2,8 @@
 # The torvex program keeps what scripts store in the system save across a
 # restart, in an empty temporary home: each start adds 1 to a configuration
 # variable and sets a system flag above its limit, then quits through
-# System.exit; the second start finds 1 and adds to it.
+# System.exit with its question turned off; the second start finds 1 and
+# adds to it.
 set -u
 exe="$1"
 work=$(mktemp -d)
@@ -28,6 +29,8 @@ System.addVarInt("config.restartCount", 1);
 System.setVarInt("config.marker", 0);
 System.setVarInt("config.marker", 1);
 System.setSystemFlag("demo.seen", 15);
+// Quit without the exit question, which waits for a person.
+System.setExitDialog(false);
 System.exit();
 SCRIPT
 
