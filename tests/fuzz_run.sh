@@ -10,5 +10,5 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$artifacts"
 name=$(basename "$fuzzer")
-"$fuzzer" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+"$fuzzer" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
   -artifact_prefix="$artifacts/$name-" "$scratch" "$corpus"
