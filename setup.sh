@@ -2,7 +2,9 @@
 # Installs what is missing (Debian 12, as root), builds, and then either runs
 # the sample game (`setup.sh run`), every test (`setup.sh test`), or the tests
 # of the code that reads outside input under AddressSanitizer and UBSan
-# (`setup.sh sanitize`, build folder build-asan).
+# (`setup.sh sanitize`, build folder build-asan), or builds every libFuzzer
+# target with clang and runs each briefly from its corpus (`setup.sh fuzz`,
+# build folder build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,10 +18,14 @@ PACKAGES=(
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev libespeak-ng-dev libmecab-dev mecab-ipadic-utf8
 )
 
+# The fuzz build needs clang with its sanitizer and libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 mode=${1:-run}
 case "$mode" in
   run|test|sanitize) ;;
-  *) echo "usage: $0 run|test|sanitize" >&2; exit 2 ;;
+  fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -41,7 +47,14 @@ fi
 
 # Compiler cache hits across clones of the project in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-if [ "$mode" = sanitize ]; then
+if [ "$mode" = fuzz ]; then
+  # Only the fuzz targets, each run for TORVEX_FUZZ_SECONDS (25 s) under CTest.
+  build=${TORVEX_FUZZ_BUILD_DIR:-build-fuzz}
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_BUILD_FUZZ=ON \
+    -DTORVEX_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target torvex_fuzzers
+  exec ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)"
+elif [ "$mode" = sanitize ]; then
   # Only the programs labelled "sanitize" (cmake/TorvexTesting.cmake).
   build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_SANITIZE=ON \

@@ -15,10 +15,11 @@ set(TORVEX_TEST_ENV
 )
 
 # Test folders (tests/<folder>, sub-folders included) of the code that reads
-# outside input. Their programs carry the label "sanitize" and are built by
+# outside input ("plugin" holds the run-time libraries' tests and corpora,
+# "plugins" the plug-in loader's). Their programs carry the label "sanitize" and are built by
 # the target torvex_sanitizer_tests; CI builds and runs them with
 # -DTORVEX_SANITIZE=ON. Add a folder here when its tests land.
-set(TORVEX_SANITIZER_TEST_DIRS storage image save script scenario text plugins input)
+set(TORVEX_SANITIZER_TEST_DIRS storage image save script scenario text plugins plugin input)
 add_custom_target(torvex_sanitizer_tests)
 
 if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
@@ -62,22 +63,38 @@ function(torvex_add_test name)
     ENVIRONMENT "${TORVEX_TEST_ENV};${T_ENV}")
 endfunction()
 
+# Every libFuzzer executable. The clang build folder builds only this target;
+# `ctest -L fuzz` then runs each of them for TORVEX_FUZZ_SECONDS from its corpus.
+add_custom_target(torvex_fuzzers)
+set(TORVEX_FUZZ_SECONDS 25 CACHE STRING "How long each fuzz target runs under ctest -L fuzz")
+
 # torvex_add_fuzz_target(<base> LABEL <label> TARGET <fuzz target source>
-#                        CORPUS <dir> LIBS <targets...>)
+#                        CORPUS <dir> LIBS <targets...> [DEFINITIONS <defs...>])
 # Replays the corpus through the target in every build (<base>_fuzz_corpus_tests)
 # and, with -DTORVEX_BUILD_FUZZ=ON and clang, builds the libFuzzer executable
-# <base>_fuzzer into build/fuzz.
+# <base>_fuzzer into build/fuzz plus its bounded run <base>_fuzz (label "fuzz").
 function(torvex_add_fuzz_target base)
-  cmake_parse_arguments(F "" "LABEL;TARGET;CORPUS" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "LABEL;TARGET;CORPUS" "LIBS;DEFINITIONS" ${ARGN})
   torvex_add_test(${base}_fuzz_corpus_tests LABEL ${F_LABEL}
     SOURCES ${CMAKE_SOURCE_DIR}/tests/image/fuzz/corpus_replay_tests.cpp ${F_TARGET}
     LIBS ${F_LIBS})
-  target_compile_definitions(${base}_fuzz_corpus_tests PRIVATE TORVEX_FUZZ_CORPUS_DIR="${F_CORPUS}")
-  if(TORVEX_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_executable(${base}_fuzzer ${F_TARGET})
-    target_link_libraries(${base}_fuzzer PRIVATE ${F_LIBS})
-    target_compile_options(${base}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${base}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-    set_target_properties(${base}_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_compile_definitions(${base}_fuzz_corpus_tests PRIVATE ${F_DEFINITIONS}
+    TORVEX_FUZZ_CORPUS_DIR="${F_CORPUS}")
+  if(NOT (TORVEX_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
   endif()
+  set(_fuzzer ${base}_fuzzer)
+  add_executable(${_fuzzer} ${F_TARGET} ${CMAKE_SOURCE_DIR}/tests/fuzz_sanitizer_defaults.cpp)
+  target_compile_definitions(${_fuzzer} PRIVATE ${F_DEFINITIONS}
+    TORVEX_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  target_include_directories(${_fuzzer} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${_fuzzer} PRIVATE ${F_LIBS})
+  target_compile_options(${_fuzzer} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${_fuzzer} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${_fuzzer} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(torvex_fuzzers ${_fuzzer})
+  add_test(NAME ${base}_fuzz COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz_run.sh $<TARGET_FILE:${_fuzzer}>
+    ${TORVEX_FUZZ_SECONDS} ${F_CORPUS} ${CMAKE_BINARY_DIR}/fuzz/artifacts)
+  math(EXPR _timeout "${TORVEX_FUZZ_SECONDS} * 3 + 60")
+  set_tests_properties(${base}_fuzz PROPERTIES LABELS fuzz TIMEOUT ${_timeout})
 endfunction()

@@ -172,7 +172,7 @@ bool SignatureToDer(ByteSpan signature, std::vector<unsigned char>* der) {
 
 bool AesGcmDecryptSized(const std::uint8_t key[32], ByteSpan nonce, ByteSpan aad, ByteSpan ciphertext,
                         ByteSpan tag, std::uint8_t* out) {
-  if (key == nullptr || nonce.empty() || nonce.size() > 0x7FFFFFFF) return false;
+  if (key == nullptr || nonce.empty() || nonce.size() > kAesGcmMaxNonceBytes) return false;
   if (tag.size() < 12 || tag.size() > 16) return false;
   if (!ciphertext.empty() && out == nullptr) return false;
   CipherCtx ctx(EVP_CIPHER_CTX_new());
@@ -197,7 +197,7 @@ bool AesGcmDecryptSized(const std::uint8_t key[32], ByteSpan nonce, ByteSpan aad
 
 bool AesGcmEncryptSized(const std::uint8_t key[32], ByteSpan nonce, ByteSpan aad, ByteSpan plaintext,
                         std::uint8_t* out, std::span<std::uint8_t> tag) {
-  if (key == nullptr || nonce.empty() || nonce.size() > 0x7FFFFFFF) return false;
+  if (key == nullptr || nonce.empty() || nonce.size() > kAesGcmMaxNonceBytes) return false;
   if (tag.size() < 12 || tag.size() > 16) return false;
   if (!plaintext.empty() && out == nullptr) return false;
   CipherCtx ctx(EVP_CIPHER_CTX_new());

@@ -16,8 +16,11 @@ bool AesGcmDecrypt(const std::uint8_t key[32], const std::uint8_t nonce[12], Byt
                    ByteSpan ciphertext, const std::uint8_t tag[16], std::uint8_t* out);
 bool AesGcmEncrypt(const std::uint8_t key[32], const std::uint8_t nonce[12], ByteSpan aad,
                    ByteSpan plaintext, std::uint8_t* out, std::uint8_t tag[16]);
-/// AES-256-GCM with a nonce of any non-zero length and a tag of 12 to 16 bytes
-/// (a shorter tag is the leading part of the full one).
+/// The longest GCM nonce the cipher library accepts.
+inline constexpr std::size_t kAesGcmMaxNonceBytes = 128;
+/// AES-256-GCM with a nonce of 1 to kAesGcmMaxNonceBytes bytes and a tag of
+/// 12 to 16 bytes (a shorter tag is the leading part of the full one). A
+/// longer nonce is refused before anything is written to `out` or `tag`.
 bool AesGcmDecryptSized(const std::uint8_t key[32], ByteSpan nonce, ByteSpan aad, ByteSpan ciphertext,
                         ByteSpan tag, std::uint8_t* out);
 bool AesGcmEncryptSized(const std::uint8_t key[32], ByteSpan nonce, ByteSpan aad, ByteSpan plaintext,

@@ -142,7 +142,7 @@ void SystemScriptEngine::FlushConfigVars() {
   if (!LoadGameConfigVars(&list)) list.clear();
   for (const auto& [name, value] : intVars) {
     if (!IsConfigVarName(name)) continue;
-    auto it = std::find_if(list.begin(), list.end(), [&](const SavedVar& v) { return v.name == name; });
+    auto it = std::find_if(list.begin(), list.end(), [&name = name](const SavedVar& v) { return v.name == name; });
     if (it != list.end()) {
       it->value = value;
     } else {

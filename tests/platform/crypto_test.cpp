@@ -233,6 +233,27 @@ TEST(CryptoTest, AesGcmRefusesAnyChangeAndWipesOutput) {
   EXPECT_FALSE(AesGcmDecrypt(key.data(), iv.data(), aad, cipher, tag.data(), nullptr));
 }
 
+TEST(CryptoTest, AesGcmNonceLengthLimits) {
+  const Bytes key(32, 0x42), plain(40, 0x61);
+  for (std::size_t length : {1u, 12u, 13u, 128u}) {
+    SCOPED_TRACE(length);
+    const Bytes nonce(length, 0x5a);
+    Bytes cipher(plain.size()), tag(16), back(plain.size());
+    ASSERT_TRUE(AesGcmEncryptSized(key.data(), nonce, {}, plain, cipher.data(), tag));
+    ASSERT_TRUE(AesGcmDecryptSized(key.data(), nonce, {}, cipher, tag, back.data()));
+    EXPECT_EQ(back, plain);
+  }
+  // Longer nonces are refused up front: nothing is computed or written.
+  Bytes cipher(plain.size(), 0xee), tag(16, 0xee);
+  EXPECT_FALSE(AesGcmEncryptSized(key.data(), Bytes(129, 0x5a), {}, plain, cipher.data(), tag));
+  EXPECT_EQ(cipher, Bytes(plain.size(), 0xee));
+  EXPECT_EQ(tag, Bytes(16, 0xee));
+  Bytes out(plain.size(), 0xee);
+  EXPECT_FALSE(AesGcmDecryptSized(key.data(), Bytes(129, 0x5a), {}, cipher, tag, out.data()));
+  EXPECT_EQ(out, Bytes(plain.size(), 0xee));
+  EXPECT_FALSE(AesGcmDecryptSized(key.data(), Bytes(), {}, cipher, tag, out.data()));
+}
+
 TEST(CryptoTest, AesCbcKnownAnswerAndRoundTrip) {
   // SP 800-38A F.2.5 (CBC-AES256), first block; PKCS#7 adds one padding block.
   const Bytes key = FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");

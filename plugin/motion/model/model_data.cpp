@@ -12,4 +12,15 @@ void MotionModel::Reset() {
   textureImages = std::move(images);
 }
 
+bool TrianglesWithinVertices(const MotionModel& model) {
+  for (const Drawable& d : model.drawables) {
+    for (const Triangle& t : d.triangles) {
+      for (std::uint16_t i : t.index) {
+        if (i >= d.vertices.size()) return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace velmotion

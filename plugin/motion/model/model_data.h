@@ -293,6 +293,10 @@ struct MotionModel {
   const Expression* FindExpression(const std::string& name) const;
 };
 
+/// True when every triangle index of every drawable is below the drawable's
+/// vertex count.
+bool TrianglesWithinVertices(const MotionModel& model);
+
 /// The path up to and including its last `/` or `\`; empty without one.
 std::string ModelFolderOf(const std::string& path);
 

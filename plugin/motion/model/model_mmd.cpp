@@ -159,7 +159,9 @@ void ReadChunk(const char* tag, ByteReader* in, MotionModel* m) {
       }
     }
   } else if (std::memcmp(tag, "DRAW", 4) == 0) {
-    Resize(&m->drawables, in, 3 * kStrMin + 21);
+    // A repeated DRAW chunk replaces the drawables whole. Keeping the earlier
+    // triangles would leave them pointing past a smaller new vertex list.
+    m->drawables.assign(in->Count(3 * kStrMin + 21), Drawable());
     for (Drawable& d : m->drawables) {
       d.name = in->Str();
       d.texture = in->Str();
@@ -176,7 +178,7 @@ void ReadChunk(const char* tag, ByteReader* in, MotionModel* m) {
         v.v = in->F32();
       }
       const std::uint32_t triangles = in->Count(kTriangleBytes);
-      d.triangles.reserve(d.triangles.size() + triangles);
+      d.triangles.reserve(triangles);
       for (std::uint32_t i = 0; i < triangles; ++i) {
         const std::uint16_t a = in->U16(), b = in->U16(), c = in->U16();
         const std::size_t nv = d.vertices.size();
@@ -312,6 +314,11 @@ bool MotionModel::LoadFromMmdFile(const std::string& path) {
       Report("[velmotion] LoadFromMmdFile — チャンクデータ読み込みエラー");
       return false;
     }
+  }
+  // Drawing indexes the vertex lists with these without further checks.
+  if (!TrianglesWithinVertices(*this)) {
+    Report("[velmotion] LoadFromMmdFile — チャンクデータ読み込みエラー");
+    return false;
   }
   if (!LoadTextures(folder)) Report("[velmotion] LoadFromMmdFile — テクスチャロード一部失敗");
   Report("[velmotion] LoadFromMmdFile — ロード成功");

@@ -118,7 +118,7 @@ TEST_F(Mmd1, EntriesFillTheirRecords) {
   EXPECT_EQ(d.multiplyColor.b, 0);
   EXPECT_EQ(d.multiplyColor.a, 128);
   EXPECT_EQ(d.vertices.size(), 3u);
-  EXPECT_EQ(d.triangles.size(), 2u);  // (1,2,3) dropped, the repeated chunk appended (0,1,2)
+  EXPECT_EQ(d.triangles.size(), 1u);  // (1,2,3) dropped; the repeated chunk replaced the first
   EXPECT_EQ(d.alpha, 0.5f);
   ASSERT_EQ(m.motions.size(), 1u);
   EXPECT_TRUE(m.motions[0].loop);
@@ -129,6 +129,63 @@ TEST_F(Mmd1, EntriesFillTheirRecords) {
   EXPECT_EQ(b.warpKeyForms.at(0).offsets.at(0).y, 4.0f);
   EXPECT_EQ(b.rotationKeyForms.at(0).angle, 0.25f);
   EXPECT_EQ(b.rotationKeyForms.at(0).scale, 1.0f);
+}
+
+// A later DRAW chunk with fewer vertices must not keep the earlier chunk's
+// triangles, which would index past the new vertex list.
+TEST_F(Mmd1, RepeatedDrawChunkReplacesTheMesh) {
+  const std::string big = Mmd1Bytes()
+                              .U32(2)
+                              .Str("a").Str("").Str("").I32(0).F32(1).U8(1).U32(0xFFFFFFFF)
+                              .U32(3).F32(0).F32(0).F32(0).F32(0).F32(1).F32(0).F32(1).F32(0)
+                              .F32(0).F32(1).F32(0).F32(1)
+                              .U32(1).U16(0).U16(1).U16(2)
+                              .Str("b").Str("t").Str("").I32(0).F32(1).U8(1).U32(0xFFFFFFFF)
+                              .U32(0).U32(0)
+                              .Bytes();
+  const std::string small = Mmd1Bytes()
+                                .U32(1)
+                                .Str("a").Str("").Str("").I32(0).F32(1).U8(1).U32(0xFFFFFFFF)
+                                .U32(1).F32(0).F32(0).F32(0).F32(0)
+                                .U32(0)
+                                .Bytes();
+  MotionModel m;
+  ASSERT_TRUE(Load(Mmd1Header(3) + Mmd1Chunk("ZZZZ", "x") + Mmd1Chunk("DRAW", big) + Mmd1Chunk("DRAW", small), &m));
+  ASSERT_EQ(m.drawables.size(), 1u);
+  EXPECT_EQ(m.drawables[0].vertices.size(), 1u);
+  EXPECT_TRUE(m.drawables[0].triangles.empty());
+  EXPECT_TRUE(TrianglesWithinVertices(m));
+
+  MotionModel again;
+  ASSERT_TRUE(Load(Mmd1Header(2) + Mmd1Chunk("DRAW", small) + Mmd1Chunk("DRAW", big), &again));
+  ASSERT_EQ(again.drawables.size(), 2u);
+  EXPECT_EQ(again.drawables[0].triangles.size(), 1u);
+  EXPECT_EQ(again.drawables[1].texture, "t");
+}
+
+TEST(MeshIndices, EveryIndexIsBelowTheVertexCount) {
+  struct Case {
+    const char* what;
+    std::size_t vertices;
+    Triangle triangle;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"inside", 3, {{0, 1, 2}}, true},
+      {"last index at the count", 3, {{0, 1, 3}}, false},
+      {"first index past the count", 2, {{7, 0, 1}}, false},
+      {"no vertices", 0, {{0, 0, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MotionModel m;
+    m.drawables.resize(2);
+    m.drawables[0].vertices.resize(3);
+    m.drawables[0].triangles.push_back({{0, 1, 2}});
+    m.drawables[1].vertices.resize(c.vertices);
+    m.drawables[1].triangles.push_back(c.triangle);
+    EXPECT_EQ(TrianglesWithinVertices(m), c.ok);
+  }
 }
 
 TEST_F(Mmd1, PackModelsNeedTheHost) {

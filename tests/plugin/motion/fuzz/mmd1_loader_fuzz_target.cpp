@@ -39,15 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velmotion::MotionModel model;
   const bool loaded = model.LoadFromMmdFile("pack:///fuzz.mmd");
   if (g_outstanding != 0) std::abort();
-  if (loaded) {
-    for (const velmotion::Drawable& d : model.drawables) {
-      for (const velmotion::Triangle& t : d.triangles) {
-        for (std::uint16_t i : t.index) {
-          if (i >= d.vertices.size()) std::abort();
-        }
-      }
-    }
-  }
+  if (loaded && !velmotion::TrianglesWithinVertices(model)) std::abort();
   velmotion::SetHostIo(nullptr, nullptr);
   return 0;
 }
