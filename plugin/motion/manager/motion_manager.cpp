@@ -53,8 +53,23 @@ std::uint32_t PackColour(const Rgba8& c) {
 
 }  // namespace
 
+namespace {
+MotionManager* g_manager = nullptr;
+
+// Runs when the library is unloaded (or the process ends). A manager the
+// host has shut down refers to nothing of the host's any more and is freed,
+// so loading and unloading the library leaks nothing; one still holding GPU
+// resources is left alone, as the device they belong to may be gone already.
+__attribute__((destructor)) void FreeManagerAtUnload() {
+  if (g_manager != nullptr && g_manager->Idle()) {
+    delete g_manager;
+    g_manager = nullptr;
+  }
+}
+}  // namespace
+
 MotionManager& MotionManager::Get() {
-  static MotionManager* manager = new MotionManager();
+  static MotionManager* manager = g_manager = new MotionManager();
   return *manager;
 }
 

@@ -118,6 +118,8 @@ class MotionManager final {
   /// Every GPU texture and target, and the host textures of instances drawn on the GPU.
   void ReleaseGpuResources();
   bool Initialised() const { return m_initialised; }
+  /// Shut down (or never started) and holding no GPU renderer.
+  bool Idle() const { return !m_initialised && !m_renderer; }
 
   void SetGlobalWind(float x, float y) {
     m_global_wind_x = x;
