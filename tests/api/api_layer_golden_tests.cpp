@@ -1,8 +1,8 @@
 // The host's less common layers drawn by the render core offscreen, one
 // small scene each, compared strictly with golden images: the common image,
-// the margin wallpaper, a tiled layer, a mask, the drawing canvas, the
-// in-window menu bar, the battle flash and shatter, a notification card and
-// the multiply and screen blends. Clocks are pinned, pictures are flat
+// the margin wallpaper, a tiled layer, a mask, filter slots, the drawing
+// canvas, the in-window menu bar, the battle flash and shatter, a
+// notification card and the multiply and screen blends. Clocks are pinned, pictures are flat
 // colours with a box, so that a picture out by one pixel shows.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/effects/mask_layers.h"
+#include "runtime/effects/cutin_filter_state.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
@@ -97,6 +98,8 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
     HideCommonImage();
     GetSplashState() = SplashState{};
     SetMarginWallpaper("");
+    GetFilterState() = FilterSlotState{};
+    for (int slot = 1; slot <= 4; ++slot) GetRenderCore().SetScreenFilterSlot(slot, FilterState{}, 0, false);
     GetMaskLayers() = MaskLayers{};
     GetDrawCanvas() = DrawCanvas{};
     GetCanvasTextureCache() = CanvasTextureCache{};
@@ -199,6 +202,29 @@ void Mask(LayerScene& t) {
   masks.bindingCount = 1;
 }
 
+// Slot 1 turns the sprites grey, slot 2 tints the backgrounds; the render
+// core gets the same slots as the composition.
+void FilterSlots(LayerScene& t) {
+  t.ShowBackground();
+  t.WritePicture("card.png", BoxPicture(300, 200, {30, 60, 230}, 50, 50, 100, 60, {120, 240, 240}));
+  ASSERT_TRUE(t.Call("Sprite", "show", {Arg("0", false), Arg("card"), Arg("760", false), Arg("360", false)}));
+  FilterState grey;
+  grey.enabled = 1;
+  grey.targetKind = 3;
+  grey.to[10] = 1.0f;  // mono
+  FilterState tint;
+  tint.enabled = 1;
+  tint.targetKind = 2;
+  tint.to[14] = 1.0f;  // tint r g b, amount
+  tint.to[15] = 0.3f;
+  tint.to[16] = 0.3f;
+  tint.to[17] = 0.6f;
+  GetFilterState().slots[0] = grey;
+  GetFilterState().slots[1] = tint;
+  GetRenderCore().SetScreenFilterSlot(1, grey, 0, false);
+  GetRenderCore().SetScreenFilterSlot(2, tint, 0, false);
+}
+
 void DrawingCanvas(LayerScene& t) {
   t.ShowBackground();
   auto n = [](int v) { return Arg(std::to_string(v), false); };
@@ -267,6 +293,7 @@ const Scene kScenes[] = {
     {"margin_wallpaper", 1280, 900, &MarginWallpaper},
     {"tiling", 1280, 720, &Tiling},
     {"mask", 1280, 720, &Mask},
+    {"filter_slots", 1280, 720, &FilterSlots},
     {"drawing_canvas", 1280, 720, &DrawingCanvas},
     {"menu_bar", 1280, 720, &MenuBar},
     {"shatter_flash", 1280, 720, &Shatter},
