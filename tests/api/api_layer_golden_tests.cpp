@@ -256,8 +256,8 @@ void MenuBar(LayerScene& t) {
   ASSERT_FLOAT_EQ(GetMenuBarState().slide, 1.0f);
 }
 
-// The screen copy broken into pieces 150 ms in: the pieces have moved
-// apart and the white flash is fading over them.
+// The screen copy broken into pieces 150 ms in: the pieces, with their
+// cracks, have moved apart over the white flash.
 void Shatter(LayerScene& t) {
   t.ShowBackground();
   const int copy = t.Texture(BoxPicture(1280, 720, {50, 50, 160}, 400, 200, 480, 320, {220, 200, 60}));
