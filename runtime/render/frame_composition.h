@@ -137,6 +137,10 @@ void PushFilterCommand(std::vector<SystemUiSprite>* list, int command, int slot,
 class FilterRun final {
  public:
   FilterRun(std::vector<SystemUiSprite>* list, bool above_overlay) : m_list(list), m_above(above_overlay) {}
+  /// A run still open ends with its scope, so every begin has its end.
+  ~FilterRun() { Close(); }
+  FilterRun(const FilterRun&) = delete;
+  FilterRun& operator=(const FilterRun&) = delete;
   void Use(int slot);
   void Close() { Use(0); }
 

@@ -131,12 +131,15 @@ TEST_F(FrameComposition, TiledLayerRepeatsAcrossTheClient) {
   l.scrollX = 320;
   RebuildSystemUiSprites();
   std::vector<SystemUiSprite> drawn = m_target.Drawn();
-  ASSERT_EQ(drawn.size(), 4u);  // 640x360 copies from (0, 180)
+  // 640x360 copies from (0, -180): the centred copy's row at y 180 and the
+  // rows above and below it, so the whole client is covered.
+  ASSERT_EQ(drawn.size(), 6u);
   EXPECT_EQ(drawn[0].x, 0);
-  EXPECT_EQ(drawn[0].y, 180);
+  EXPECT_EQ(drawn[0].y, -180);
   EXPECT_EQ(drawn[1].x, 640);
-  EXPECT_EQ(drawn[2].y, 540);
-  EXPECT_EQ(drawn[3].width, 640);
+  EXPECT_EQ(drawn[2].y, 180);
+  EXPECT_EQ(drawn[4].y, 540);
+  EXPECT_EQ(drawn[5].width, 640);
   // A scroll of a whole drawn width draws the columns of scroll 0, still tiled.
   l.scale = 1.0f;
   l.scrollX = 1280;

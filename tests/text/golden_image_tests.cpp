@@ -3,7 +3,6 @@
 // itself must pass.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -14,32 +13,6 @@
 
 namespace torvex {
 namespace {
-
-ImageBgra MovedRightByOnePixel(const ImageBgra& image) {
-  ImageBgra moved = image;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = image.width - 1; x > 0; --x) {
-      std::copy_n(&image.pixels[y * image.stride + (x - 1) * 4], 4, &moved.pixels[y * moved.stride + x * 4]);
-    }
-  }
-  return moved;
-}
-
-// Every channel of a block of the middle 10 steps darker (or lighter where
-// it is already dark).
-ImageBgra RegionChangedByTenSteps(const ImageBgra& image) {
-  ImageBgra changed = image;
-  const int w = std::max(1, image.width / 4), h = std::max(1, image.height / 4);
-  for (int y = image.height / 2 - h / 2; y < image.height / 2 + h / 2; ++y) {
-    for (int x = image.width / 2 - w / 2; x < image.width / 2 + w / 2; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        std::uint8_t& v = changed.pixels[y * changed.stride + x * 4 + c];
-        v = static_cast<std::uint8_t>(v >= 10 ? v - 10 : v + 10);
-      }
-    }
-  }
-  return changed;
-}
 
 TEST(GoldenImage, OnePixelMoveAndATenStepRegionFail) {
   if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) GTEST_SKIP() << "goldens are being rewritten";

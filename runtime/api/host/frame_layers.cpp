@@ -51,6 +51,10 @@ void ComposeTiled(const CompositionFrame& frame, const ImageLayer& l, const Fit&
     x0 += (frame.width - aw) / 2;
     y0 += GetLetterboxOffsetY(frame.height, f.unscaledH, frame.scaleMode) - f.excess;
   }
+  // The centring keeps the phase; the first copy still starts at or before
+  // the client's left and top edges, so no band stays empty.
+  if (x0 > 0) x0 -= (x0 + aw - 1) / aw * aw;
+  if (y0 > 0) y0 -= (y0 + ah - 1) / ah * ah;
   const float sub_x = static_cast<float>(ox - fx) + l.subX, sub_y = static_cast<float>(oy - fy) + l.subY;
   for (int y = y0; y < frame.height; y += ah) {
     for (int x = x0; x < frame.width; x += aw) {
