@@ -41,16 +41,39 @@ fi
 
 # Compiler cache hits across clones of the project in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+# One line per step: wall time and the CPU time (user+sys) of its processes.
+cpu_now() { awk -v hz="$(getconf CLK_TCK)" '{ print ($16 + $17) / hz }' "/proc/$$/stat"; }
+step_begin() { step_wall=$SECONDS; step_cpu=$(cpu_now); }
+step_end() {
+  awk -v n="$1" -v w=$((SECONDS - step_wall)) -v a="$step_cpu" -v b="$(cpu_now)" \
+    'BEGIN { printf "Step %s: %d s wall, %.0f s CPU\n", n, w, b - a }'
+}
+# CI (TORVEX_CI=1, set by .ci/run) compiles every file once: unity batches and
+# no debug information. The sanitizer folder always uses unity batches.
+if [ "${TORVEX_CI:-0}" = 1 ]; then
+  ci_flags=(-DTORVEX_UNITY_BUILD=ON -DTORVEX_DEBUG_INFO=OFF)
+else
+  ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=ON)
+fi
 if [ "$mode" = sanitize ]; then
   # Only the programs labelled "sanitize" (cmake/TorvexTesting.cmake).
   build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
+  step_begin
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_SANITIZE=ON \
-    -DTORVEX_BUILD_BENCH=OFF >/dev/null
+    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD=ON >/dev/null
+  step_end "$mode configure"
+  step_begin
   cmake --build "$build" -j"$(nproc)" --target torvex_sanitizer_tests
+  step_end "$mode build"
 else
   build=${TORVEX_BUILD_DIR:-build}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  step_begin
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${ci_flags[@]}" >/dev/null
+  step_end "$mode configure"
+  step_begin
   cmake --build "$build" -j"$(nproc)"
+  step_end "$mode build"
 fi
 
 if [ "$mode" = run ]; then
@@ -69,11 +92,13 @@ fi
 results="$build/test-results"
 rm -rf "$results"
 status=0
+step_begin
 if [ "$mode" = sanitize ]; then
   ctest --test-dir "$build" -L sanitize --output-on-failure -j"$(nproc)" || status=$?
 else
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
 fi
+step_end "$mode tests"
 
 # GoogleTest's skipped tests count as passed for CTest: name them.
 skipped=$(grep -h 'result="skipped"' "$results"/*.xml 2>/dev/null |
