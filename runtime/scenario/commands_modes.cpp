@@ -153,7 +153,7 @@ bool SysScriptCommand(CommandContext& ctx) {
   return ctx.Reply(ok, (ok ? "sysscript ok: " : "sysscript failed: ") + name);
 }
 
-bool PreloadCommand(CommandContext& ctx) {
+bool ModePreloadCommand(CommandContext& ctx) {
   std::vector<std::string> names;
   for (const ScriptArg& arg : ctx.call.args) {
     if (names.size() == kMaxPreloadNames) break;
@@ -215,7 +215,7 @@ constexpr std::array<ScenarioCommandEntry, 15> kModeCommands = {{
     {"skip_delay", &SkipDelayCommand},
     {"staffroll", &StaffRollCommand},
     {"sysscript", &SysScriptCommand},
-    {"preload", &PreloadCommand},
+    {"preload", &ModePreloadCommand},
     {"sysvar", &SysVarCommand},
 }};
 

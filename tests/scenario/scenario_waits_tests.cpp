@@ -39,7 +39,7 @@ InputEvent Key(int key, bool down = true, bool repeat = false) {
   return e;
 }
 
-InputEvent LeftClick() {
+InputEvent WaitLeftClick() {
   InputEvent e;
   e.kind = InputKind::kMouseDown;
   e.button = MouseButton::kLeft;
@@ -112,7 +112,7 @@ TEST_F(ScenarioWaitTest, NothingToWaitForReturnsAtOnce) {
 }
 
 TEST_F(ScenarioWaitTest, ClickEndsALongWaitAtOnce) {
-  m_inputs[100] = {LeftClick()};
+  m_inputs[100] = {WaitLeftClick()};
   DebugCapture log;
   const std::uint64_t took = Wait(2000);
   EXPECT_LE(took, 100 + 3 * kStepMs);
@@ -200,7 +200,7 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
     ScenarioClickWait();
     return NowMs() - start;
   };
-  m_inputs = {{300, {LeftClick()}}};
+  m_inputs = {{300, {WaitLeftClick()}}};
   EXPECT_LE(click_wait(), 300 + 3 * kStepMs);
 
   m_inputs.clear();
@@ -284,7 +284,7 @@ TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBackl
       HideMessageWindowAction();
       EXPECT_EQ(GetMessageWindowState().visible, 0);
     }
-    if (m_passes == 2 || m_passes == 8) InjectInputEvent(LeftClick());
+    if (m_passes == 2 || m_passes == 8) InjectInputEvent(WaitLeftClick());
   });
   click_wait();
   EXPECT_GE(m_passes, 8u);

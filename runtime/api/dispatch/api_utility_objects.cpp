@@ -92,14 +92,14 @@ bool Set(ApiCall& c) {
   return c.Ok("Text.set ok");
 }
 
-bool Clear(ApiCall& c) {
+bool UtilityClear(ApiCall& c) {
   ClearLocalization();
   return c.Ok("Text.clear ok");
 }
 
 constexpr ApiMethod kText[] = {
     {"setLanguage", &SetLanguageMethod}, {"setFallback", &SetFallback}, {"load", &Load},
-    {"loadText", &LoadText},             {"set", &Set},                 {"clear", &Clear},
+    {"loadText", &LoadText},             {"set", &Set},                 {"clear", &UtilityClear},
 };
 
 // ---- Storages ----
@@ -116,7 +116,7 @@ bool ClearAutoPath(ApiCall& c) {
   return c.Ok("Auto paths cleared");
 }
 
-bool SetOverlay(ApiCall& c) {
+bool UtilitySetOverlay(ApiCall& c) {
   SetOverlayFolder(c.Text(0));
   return c.Ok("SetOverlay: " + GetOverlayDir());
 }
@@ -130,7 +130,7 @@ bool IsExistentStorage(ApiCall& c) {
 constexpr ApiMethod kStorages[] = {
     {"addAutoPath", &AddAutoPath},
     {"clearAutoPath", &ClearAutoPath},
-    {"setOverlay", &SetOverlay},
+    {"setOverlay", &UtilitySetOverlay},
     {"isExistentStorage", &IsExistentStorage},
 };
 
