@@ -39,6 +39,14 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' || echo "warning: could not generate the de_DE.UTF-8 locale" >&2
 fi
 
+# CI (TORVEX_CI=1, set by .ci/run) compiles every file once: unity batches and
+# no debug information. The sanitizer folder always uses unity batches.
+if [ "${TORVEX_CI:-0}" = 1 ]; then
+  ci_flags=(-DTORVEX_UNITY_BUILD=ON -DTORVEX_DEBUG_INFO=OFF)
+else
+  ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=ON)
+fi
+
 # Compiler cache hits across clones of the project in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
@@ -49,13 +57,6 @@ step_end() {
   awk -v n="$1" -v w=$((SECONDS - step_wall)) -v a="$step_cpu" -v b="$(cpu_now)" \
     'BEGIN { printf "Step %s: %d s wall, %.0f s CPU\n", n, w, b - a }'
 }
-# CI (TORVEX_CI=1, set by .ci/run) compiles every file once: unity batches and
-# no debug information. The sanitizer folder always uses unity batches.
-if [ "${TORVEX_CI:-0}" = 1 ]; then
-  ci_flags=(-DTORVEX_UNITY_BUILD=ON -DTORVEX_DEBUG_INFO=OFF)
-else
-  ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=ON)
-fi
 if [ "$mode" = sanitize ]; then
   # Only the programs labelled "sanitize" (cmake/TorvexTesting.cmake).
   build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
