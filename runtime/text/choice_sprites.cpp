@@ -18,7 +18,7 @@ namespace torvex {
 namespace {
 
 // Texture slots of an entry's textureIds.
-enum Slot : std::size_t { kNormal, kHover, kPressed, kDisabled, kLabel, kLabelHover, kSlots };
+enum Slot : std::size_t { kTexNormal, kTexHover, kTexPressed, kTexDisabled, kTexLabel, kTexLabelHover, kSlots };
 
 struct SpriteState {
   std::vector<SystemUiSprite> sprites;
@@ -173,7 +173,7 @@ void LoadSelectImages() {
       const std::string& path = e.images[k].empty() ? s.defaultImages[k] : e.images[k];
       int w = 0, h = 0;
       e.textureIds[k] = LoadSelectImageTexture(path, &w, &h);
-      if (k != kNormal) continue;
+      if (k != kTexNormal) continue;
       if (e.textureIds[k] == 0) {
         DebugOut("[Select] フレーム画像読込失敗: " + path + "\n");
         continue;
@@ -188,8 +188,8 @@ void LoadSelectImages() {
     if (tw <= 0 && e.w > 0) tw = e.w - 2 * ox;
     if (th <= 0 && e.h > 0) th = e.h - 2 * oy;
     const std::uint32_t colour = !e.enabled ? s.colorDisabled : e.read ? s.colorRead : s.colorNormal;
-    e.textureIds[kLabel] = RenderChoiceLabelTexture(&ChoiceCore(), e.label, tw, th, colour);
-    if (e.enabled) e.textureIds[kLabelHover] = RenderChoiceLabelTexture(&ChoiceCore(), e.label, tw, th, s.colorHover);
+    e.textureIds[kTexLabel] = RenderChoiceLabelTexture(&ChoiceCore(), e.label, tw, th, colour);
+    if (e.enabled) e.textureIds[kTexLabelHover] = RenderChoiceLabelTexture(&ChoiceCore(), e.label, tw, th, s.colorHover);
   }
 }
 
@@ -234,7 +234,7 @@ void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ChoiceEntry& e = entries[i];
     const int index = static_cast<int>(i);
-    if (!IsSelectEntryOnPage(index) || Texture(e, kNormal) == 0) continue;
+    if (!IsSelectEntryOnPage(index) || Texture(e, kTexNormal) == 0) continue;
     double u = 1.0;
     const ChoiceAnimation* anim = nullptr;
     if (showing && e.show.type != "none") {
@@ -252,19 +252,19 @@ void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed
       if (anim->type == "fadeUp") sy = -2.0 * e.h * k;
       if (anim->type == "fadeDown") sy = 2.0 * e.h * k;
     }
-    int frame = Texture(e, kNormal);
-    if (!e.enabled && Texture(e, kDisabled) != 0) {
-      frame = Texture(e, kDisabled);
-    } else if (index == pressed && Texture(e, kPressed) != 0) {
-      frame = Texture(e, kPressed);
-    } else if (index == hover && Texture(e, kHover) != 0) {
-      frame = Texture(e, kHover);
+    int frame = Texture(e, kTexNormal);
+    if (!e.enabled && Texture(e, kTexDisabled) != 0) {
+      frame = Texture(e, kTexDisabled);
+    } else if (index == pressed && Texture(e, kTexPressed) != 0) {
+      frame = Texture(e, kTexPressed);
+    } else if (index == hover && Texture(e, kTexHover) != 0) {
+      frame = Texture(e, kTexHover);
     }
     const float alpha = static_cast<float>(u);
     st.sprites.push_back(Sprite(frame, ChoiceRound((e.x + sx) * scale) + offX, ChoiceRound((e.y + sy) * scale) + offY,
                                 ChoiceRound(e.w * scale), ChoiceRound(e.h * scale), alpha, sampler));
-    const bool hot = e.enabled && (index == hover || index == pressed) && Texture(e, kLabelHover) != 0;
-    const int label = hot ? Texture(e, kLabelHover) : Texture(e, kLabel);
+    const bool hot = e.enabled && (index == hover || index == pressed) && Texture(e, kTexLabelHover) != 0;
+    const int label = hot ? Texture(e, kTexLabelHover) : Texture(e, kTexLabel);
     if (label == 0) continue;
     const int ox = e.textOffsetX >= 0 ? e.textOffsetX : s.defaultTextOffsetX;
     const int oy = e.textOffsetY >= 0 ? e.textOffsetY : s.defaultTextOffsetY;
