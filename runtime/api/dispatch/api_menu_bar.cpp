@@ -84,17 +84,17 @@ bool SetLogo(ApiCall& c) {
   return c.Ok("MenuBar.setLogo ok");
 }
 
-bool MenuBarSetButtonEnabled(ApiCall& c) {
+bool MenuBarSetButtonEnabledRow(ApiCall& c) {
   MenuBarSetButtonEnabled(c.Text(0), c.Bool(1, true));
   return c.Ok("MenuBar.setButtonEnabled ok");
 }
 
-bool MenuBarClearButtons(ApiCall& c) {
+bool MenuBarClearButtonsRow(ApiCall& c) {
   MenuBarClearButtons();
   return c.Ok("MenuBar.clearButtons ok");
 }
 
-bool MenuBarAddButton(ApiCall& c) {
+bool MenuBarAddButtonRow(ApiCall& c) {
   if (c.Count() < 7) {
     return c.Fail("MenuBar.addButton requires 7 args (actionId, x, y, normal, rollover, active, inactive)");
   }
@@ -143,10 +143,10 @@ bool MenuBarRegister(ApiCall& c) {
 constexpr ApiMethod kMenuBarMethods[] = {
     {"isActive", &IsActive},         {"getMode", &GetMode},                   {"setActive", &SetActive},
     {"hide", &Hide},                 {"setBackground", &SetBackground},       {"setLogo", &SetLogo},
-    {"setButtonEnabled", &MenuBarSetButtonEnabled}, {"clearButtons", &MenuBarClearButtons},
+    {"setButtonEnabled", &MenuBarSetButtonEnabledRow}, {"clearButtons", &MenuBarClearButtonsRow},
     {"setScope", &SetScope},         {"setSlideDuration", &SetSlideDuration}, {"setSystemFilter", &SetSystemFilter},
     {"setSystemTag", &SetSystemTag}, {"show", &Show},                         {"setSounds", &SetSounds},
-    {"addButton", &MenuBarAddButton},       {"setHotZoneHeight", &SetHotZoneHeight}, {"setDisplayMode", &SetDisplayMode},
+    {"addButton", &MenuBarAddButtonRow},       {"setHotZoneHeight", &SetHotZoneHeight}, {"setDisplayMode", &SetDisplayMode},
     {"setInplaceAlpha", &SetInplaceAlpha}, {"apply", &MenuBarApply},                 {"register", &MenuBarRegister},
 };
 

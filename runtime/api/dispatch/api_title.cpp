@@ -272,7 +272,7 @@ bool SetLayout(ApiCall& c) {
   return c.Ok("Title.setLayout ok");
 }
 
-bool TitleSetOverlay(ApiCall& c) {
+bool TitleSetOverlayRow(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Title.setOverlay requires 1 argument");
   TitleSetOverlay(c.Text(0));
   return c.Ok("Title.setOverlay ok");
@@ -498,7 +498,7 @@ constexpr ApiMethod kTitleMethods[] = {
     {"clearSprites", &ClearSprites},
     {"isVisible", &IsVisibleMethod},
     {"setLayout", &SetLayout},
-    {"setOverlay", &TitleSetOverlay},
+    {"setOverlay", &TitleSetOverlayRow},
     {"wasClosedExternally", &WasClosedExternally},
     {"clear", &TitleClear},
     {"beginRebuild", &BeginRebuild},
