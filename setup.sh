@@ -12,7 +12,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libssl-dev libcurl4-openssl-dev zlib1g-dev libzstd-dev liblz4-dev liblzma-dev
   libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools opus-tools sox oggz-tools
-  fonts-ipafont-gothic xvfb xauth ninja-build ccache cmake g++ pkg-config binutils locales
+  fonts-ipafont-gothic xvfb xauth ninja-build ccache mold cmake g++ pkg-config binutils locales
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev libespeak-ng-dev
 )
 
