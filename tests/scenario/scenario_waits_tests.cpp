@@ -31,7 +31,7 @@ namespace {
 
 constexpr std::uint64_t kStepMs = 5;
 
-InputEvent Key(int key, bool down = true, bool repeat = false) {
+InputEvent WaitKey(int key, bool down = true, bool repeat = false) {
   InputEvent e;
   e.kind = down ? InputKind::kKeyDown : InputKind::kKeyUp;
   e.key = key;
@@ -76,7 +76,7 @@ class ScenarioWaitTest : public ::testing::Test {
   }
   void TearDown() override {
     // Release a Ctrl that a test left down.
-    m_inputs = {{kStepMs, {Key(0x11, false)}}};
+    m_inputs = {{kStepMs, {WaitKey(0x11, false)}}};
     m_passes = 0;
     ScenarioWaitMs(3 * static_cast<int>(kStepMs));
     SetScenarioWaitPassHookForTesting(nullptr);
@@ -125,10 +125,10 @@ TEST_F(ScenarioWaitTest, KeysSkipOnlyWhenReturnOrSpaceAndNotRepeated) {
     InputEvent key;
     bool skips;
   } cases[] = {
-      {Key(0x0D), true},
-      {Key(0x20), true},
-      {Key(0x0D, true, true), false},  // auto-repeat
-      {Key(0x41), false},
+      {WaitKey(0x0D), true},
+      {WaitKey(0x20), true},
+      {WaitKey(0x0D, true, true), false},  // auto-repeat
+      {WaitKey(0x41), false},
   };
   for (const Case& c : cases) {
     m_inputs = {{50, {c.key}}};
@@ -143,7 +143,7 @@ TEST_F(ScenarioWaitTest, KeysSkipOnlyWhenReturnOrSpaceAndNotRepeated) {
 
 TEST_F(ScenarioWaitTest, CtrlShortensTheWaitToTheSkipDelay) {
   SetSkipDelay(50);
-  m_inputs = {{kStepMs, {Key(0x11)}}};
+  m_inputs = {{kStepMs, {WaitKey(0x11)}}};
   const std::uint64_t took = Wait(2000);
   EXPECT_GE(took, 50u);
   EXPECT_LE(took, 50 + 3 * kStepMs);
@@ -188,7 +188,7 @@ TEST_F(ScenarioWaitTest, SkipModeFastPathAbove60Ms) {
 
 TEST_F(ScenarioWaitTest, InputWhileSkippingAsksToEndSkipMode) {
   SetSkipMode(true);
-  m_inputs = {{10, {Key(0x41)}}};
+  m_inputs = {{10, {WaitKey(0x41)}}};
   Wait(40);
   EXPECT_TRUE(skipCancelRequested);
 }
@@ -213,7 +213,7 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
   // Input while skipping ends skip mode there.
   SetSkipMode(true);
   SetSkipDelay(1000);
-  m_inputs = {{20, {Key(0x41)}}};
+  m_inputs = {{20, {WaitKey(0x41)}}};
   EXPECT_LE(click_wait(), 20 + 3 * kStepMs);
   EXPECT_FALSE(GetSkipMode());
   EXPECT_FALSE(skipCancelRequested);
