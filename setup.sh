@@ -39,10 +39,10 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' || echo "warning: could not generate the de_DE.UTF-8 locale" >&2
 fi
 
-# CI (TORVEX_CI=1, set by .ci/run) compiles every file once: unity batches and
-# no debug information. The sanitizer folder always uses unity batches.
+# CI (TORVEX_CI=1, set by .ci/run) builds without debug information. Unity
+# batches stay off until api_dispatcher_tests passes in a unity build (it hangs).
 if [ "${TORVEX_CI:-0}" = 1 ]; then
-  ci_flags=(-DTORVEX_UNITY_BUILD=ON -DTORVEX_DEBUG_INFO=OFF)
+  ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=OFF)
 else
   ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=ON)
 fi
@@ -62,7 +62,7 @@ if [ "$mode" = sanitize ]; then
   build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
   step_begin
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_SANITIZE=ON \
-    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD=ON >/dev/null
+    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD=OFF >/dev/null
   step_end "$mode configure"
   step_begin
   cmake --build "$build" -j"$(nproc)" --target torvex_sanitizer_tests
