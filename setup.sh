@@ -14,7 +14,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libssl-dev libcurl4-openssl-dev zlib1g-dev libzstd-dev liblz4-dev liblzma-dev
   libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools opus-tools sox oggz-tools
-  fonts-ipafont-gothic xvfb xauth xdotool openbox x11-utils ninja-build ccache cmake g++ pkg-config binutils locales
+  fonts-ipafont-gothic xvfb xauth xdotool openbox x11-utils ninja-build ccache mold cmake g++ pkg-config binutils locales
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev libespeak-ng-dev libmecab-dev mecab-ipadic-utf8
 )
 
@@ -45,25 +45,53 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' || echo "warning: could not generate the de_DE.UTF-8 locale" >&2
 fi
 
+# CI (TORVEX_CI=1, set by .ci/run) builds without debug information. Unity
+# batches stay off until api_dispatcher_tests passes in a unity build (it hangs).
+if [ "${TORVEX_CI:-0}" = 1 ]; then
+  ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=OFF)
+else
+  ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=ON)
+fi
+
 # Compiler cache hits across clones of the project in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+# One line per step: wall time and the CPU time (user+sys) of its processes.
+cpu_now() { awk -v hz="$(getconf CLK_TCK)" '{ print ($16 + $17) / hz }' "/proc/$$/stat"; }
+step_begin() { step_wall=$SECONDS; step_cpu=$(cpu_now); }
+step_end() {
+  awk -v n="$1" -v w=$((SECONDS - step_wall)) -v a="$step_cpu" -v b="$(cpu_now)" \
+    'BEGIN { printf "Step %s: %d s wall, %.0f s CPU\n", n, w, b - a }'
+}
 if [ "$mode" = fuzz ]; then
   # Only the fuzz targets, each run for TORVEX_FUZZ_SECONDS (25 s) under CTest.
   build=${TORVEX_FUZZ_BUILD_DIR:-build-fuzz}
+  step_begin
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_BUILD_FUZZ=ON \
-    -DTORVEX_BUILD_BENCH=OFF >/dev/null
+    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD=OFF >/dev/null
+  step_end "$mode configure"
+  step_begin
   cmake --build "$build" -j"$(nproc)" --target torvex_fuzzers
+  step_end "$mode build"
   exec ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)"
 elif [ "$mode" = sanitize ]; then
   # Only the programs labelled "sanitize" (cmake/TorvexTesting.cmake).
   build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
+  step_begin
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_SANITIZE=ON \
-    -DTORVEX_BUILD_BENCH=OFF >/dev/null
+    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD=OFF >/dev/null
+  step_end "$mode configure"
+  step_begin
   cmake --build "$build" -j"$(nproc)" --target torvex_sanitizer_tests
+  step_end "$mode build"
 else
   build=${TORVEX_BUILD_DIR:-build}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  step_begin
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${ci_flags[@]}" >/dev/null
+  step_end "$mode configure"
+  step_begin
   cmake --build "$build" -j"$(nproc)"
+  step_end "$mode build"
 fi
 
 if [ "$mode" = run ]; then
@@ -82,11 +110,13 @@ fi
 results="$build/test-results"
 rm -rf "$results"
 status=0
+step_begin
 if [ "$mode" = sanitize ]; then
   ctest --test-dir "$build" -L sanitize --output-on-failure -j"$(nproc)" || status=$?
 else
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
 fi
+step_end "$mode tests"
 
 # GoogleTest's skipped tests count as passed for CTest: name them.
 skipped=$(grep -h 'result="skipped"' "$results"/*.xml 2>/dev/null |

@@ -11,8 +11,8 @@
 namespace velaudio {
 namespace {
 
-constexpr int kWaveHeaders = 8;
-constexpr int kWaveHeaderBytes = 16384;
+constexpr int kOpusWaveHeaders = 8;
+constexpr int kOpusWaveHeaderBytes = 16384;
 constexpr std::size_t kLevelEntries = 1024;
 constexpr std::int64_t kLevelBlock = 960;
 constexpr std::size_t kWriteFrames = 4800;
@@ -87,7 +87,7 @@ bool OpusPlayer::Play() {
     JoinEndedThread();
   const int channels = m_decoder.Channels();
   if (channels < 1) return false;
-  if (!m_output.Init(48000, channels, kWaveHeaders, kWaveHeaderBytes)) {
+  if (!m_output.Init(48000, channels, kOpusWaveHeaders, kOpusWaveHeaderBytes)) {
     OpusLog().Log("[OpusPlayer::Start] PcmOutput::Init failed\n");
     return false;
   }

@@ -24,7 +24,7 @@ namespace {
 OpusPlayer* P(OpusPlayerHandle* h) { return reinterpret_cast<OpusPlayer*>(h); }
 
 thread_local std::u16string t_title, t_artist, t_album, t_comment;
-thread_local std::string t_dump, t_debug_player, t_debug_pcm, t_debug_all;
+thread_local std::string t_opus_player_dump, t_opus_player_debug, t_opus_pcm_debug, t_opus_all_debug;
 
 const char16_t* Text(std::u16string* buffer, OpusPlayerHandle* h, std::u16string (*get)(const OpusPlayer&)) {
   try {
@@ -233,11 +233,11 @@ VELAUDIO_EXPORT int64_t OpusPlayer_GetCommentCount(OpusPlayerHandle* h) { return
 VELAUDIO_EXPORT const char* OpusPlayer_DumpState(OpusPlayerHandle* h) {
   if (!h) return "OpusPlayer { null }";
   try {
-    t_dump = P(h)->DumpState();
+    t_opus_player_dump = P(h)->DumpState();
   } catch (...) {
-    t_dump.clear();
+    t_opus_player_dump.clear();
   }
-  return t_dump.c_str();
+  return t_opus_player_dump.c_str();
 }
 
 VELAUDIO_EXPORT int Opus_DecodeMemoryToPcm16(const void* data, uint64_t size, int16_t** pcm, int* frames,
@@ -277,32 +277,32 @@ VELAUDIO_EXPORT void Opus_FreePcm16(int16_t* pcm) { std::free(pcm); }
 VELAUDIO_EXPORT const char* Opus_DebugPlayerState(OpusPlayerHandle* h) {
   if (!h) return "null";
   try {
-    t_debug_player = P(h)->DumpState();
-    torvex::DebugOutA(t_debug_player.c_str());
+    t_opus_player_debug = P(h)->DumpState();
+    torvex::DebugOutA(t_opus_player_debug.c_str());
     torvex::DebugOutA("\n");
   } catch (...) {
   }
-  return t_debug_player.c_str();
+  return t_opus_player_debug.c_str();
 }
 
 VELAUDIO_EXPORT const char* Opus_DebugPcmState(OpusPlayerHandle* h) {
   if (!h) return "null";
   try {
-    t_debug_pcm = P(h)->output().DumpState();
+    t_opus_pcm_debug = P(h)->output().DumpState();
   } catch (...) {
   }
-  return t_debug_pcm.c_str();
+  return t_opus_pcm_debug.c_str();
 }
 
 VELAUDIO_EXPORT const char* Opus_DebugDumpAll(OpusPlayerHandle* h) {
   if (!h) return "null";
   try {
-    t_debug_all = "=== OpusPlayer DumpAll ===\n" + P(h)->DumpState() + "\n=== PCM ===\n" + P(h)->output().DumpState() +
+    t_opus_all_debug = "=== OpusPlayer DumpAll ===\n" + P(h)->DumpState() + "\n=== PCM ===\n" + P(h)->output().DumpState() +
                   "\n=== SIMD ===\n" + velaudio::CpuDispatcherDump() + "\n";
-    torvex::DebugOutA(t_debug_all.c_str());
+    torvex::DebugOutA(t_opus_all_debug.c_str());
   } catch (...) {
   }
-  return t_debug_all.c_str();
+  return t_opus_all_debug.c_str();
 }
 
 VELAUDIO_EXPORT void Opus_SetForceUnityRate(OpusPlayerHandle* h, int enable) {

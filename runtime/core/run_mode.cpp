@@ -34,7 +34,7 @@ struct RunModeState {
   std::function<void(std::string_view)> unreadable_sink;
 };
 
-RunModeState& State() {
+RunModeState& ModeState() {
   static RunModeState* s_state = new RunModeState();
   return *s_state;
 }
@@ -48,8 +48,8 @@ core_internal::OnceReporter& UnreadableReports() {
 void NotifyRunMode(bool debug) {
   RunModeListener listener;
   {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    listener = State().listener;
+    std::lock_guard<std::mutex> lock(ModeState().mutex);
+    listener = ModeState().listener;
   }
   if (listener) listener(debug);
 }
@@ -126,38 +126,38 @@ std::string ApplyDebugTitleMarker(std::string_view title, bool debug_mode) {
 }
 
 void SetRunModeListener(RunModeListener listener) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().listener = std::move(listener);
+  std::lock_guard<std::mutex> lock(ModeState().mutex);
+  ModeState().listener = std::move(listener);
 }
 
 void SetScriptPassword(std::u16string_view pass_phrase) {
   std::function<void()> listener;
   {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    std::u16string& stored = State().script_password;
+    std::lock_guard<std::mutex> lock(ModeState().mutex);
+    std::u16string& stored = ModeState().script_password;
     std::fill(stored.begin(), stored.end(), u'\0');
     stored.assign(pass_phrase);
-    listener = State().password_listener;
+    listener = ModeState().password_listener;
   }
   if (listener) listener();
 }
 
 std::u16string GetScriptPassword() {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  return State().script_password;
+  std::lock_guard<std::mutex> lock(ModeState().mutex);
+  return ModeState().script_password;
 }
 
 void SetScriptPasswordListener(std::function<void()> listener) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().password_listener = std::move(listener);
+  std::lock_guard<std::mutex> lock(ModeState().mutex);
+  ModeState().password_listener = std::move(listener);
 }
 
 void ReportUnreadableScriptV2(std::u16string_view path) {
   std::function<void(std::string_view)> sink;
   {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    State().last_unreadable.assign(path.substr(0, kLastUnreadableMaxUnits));
-    sink = State().unreadable_sink;
+    std::lock_guard<std::mutex> lock(ModeState().mutex);
+    ModeState().last_unreadable.assign(path.substr(0, kLastUnreadableMaxUnits));
+    sink = ModeState().unreadable_sink;
   }
   const std::string utf8 = WideToUtf8(path);
   if (!UnreadableReports().Add(utf8)) return;
@@ -167,25 +167,25 @@ void ReportUnreadableScriptV2(std::u16string_view path) {
 }
 
 std::u16string GetLastUnreadableScript() {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  return State().last_unreadable;
+  std::lock_guard<std::mutex> lock(ModeState().mutex);
+  return ModeState().last_unreadable;
 }
 
 void SetUnreadableScriptLogSink(std::function<void(std::string_view line)> sink) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().unreadable_sink = std::move(sink);
+  std::lock_guard<std::mutex> lock(ModeState().mutex);
+  ModeState().unreadable_sink = std::move(sink);
 }
 
 void ResetRunModeForTests() {
   ApplyRunModeEnvironment();
   g_debug_mode.store(false);
   DiagLog::SetEnabled(false);
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().listener = nullptr;
-  State().script_password.clear();
-  State().password_listener = nullptr;
-  State().last_unreadable.clear();
-  State().unreadable_sink = nullptr;
+  std::lock_guard<std::mutex> lock(ModeState().mutex);
+  ModeState().listener = nullptr;
+  ModeState().script_password.clear();
+  ModeState().password_listener = nullptr;
+  ModeState().last_unreadable.clear();
+  ModeState().unreadable_sink = nullptr;
 }
 
 namespace core_internal {

@@ -74,7 +74,7 @@ bool ParseHexKey(std::string_view text, std::uint8_t out[32]) {
   return count == 32 && high < 0;
 }
 
-KeyState& State() {
+KeyState& WorkKeyState() {
   static KeyState* s_state = [] {
     auto* state = new KeyState();
     state->settings.key_id_label = TORVEX_WORKKEY_ID_LABEL;
@@ -164,13 +164,13 @@ bool IsStrictContentPolicy() { return CachedPolicy(&g_strict_policy); }
 bool IsScriptSourcePolicyOn() { return CachedPolicy(&g_script_source_policy); }
 
 WorkKeySettings GetWorkKeySettings() {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  return State().settings;
+  std::lock_guard<std::mutex> lock(WorkKeyState().mutex);
+  return WorkKeyState().settings;
 }
 
 void SetWorkKeySettings(const WorkKeySettings& settings) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().settings = settings;
+  std::lock_guard<std::mutex> lock(WorkKeyState().mutex);
+  WorkKeyState().settings = settings;
 }
 
 bool ComputeKeyId(const std::uint8_t key[32], const std::uint8_t* expected_key_id,
@@ -195,8 +195,8 @@ bool ComputeKeyId(const std::uint8_t key[32], const std::uint8_t* expected_key_i
 bool SetWorkKey(const std::uint8_t* key, const std::uint8_t* expected_key_id, int source) {
   std::function<void(const WorkKeyStore&)> listener;
   {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    listener = State().listener;
+    std::lock_guard<std::mutex> lock(WorkKeyState().mutex);
+    listener = WorkKeyState().listener;
   }
   if (key == nullptr) {
     SecureZero(&g_store, sizeof(g_store));
@@ -217,8 +217,8 @@ bool SetWorkKey(const std::uint8_t* key, const std::uint8_t* expected_key_id, in
 }
 
 void SetWorkKeyListener(std::function<void(const WorkKeyStore&)> listener) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().listener = std::move(listener);
+  std::lock_guard<std::mutex> lock(WorkKeyState().mutex);
+  WorkKeyState().listener = std::move(listener);
 }
 
 bool UnwrapWorkKey(std::string_view blob, std::uint8_t key[32], std::uint8_t key_id[4]) {
@@ -353,15 +353,15 @@ void ReportRefusedScriptSource(std::u16string_view kind, std::u16string_view pat
 }
 
 void SetPackPassPhraseHooks(PackPassPhraseHooks hooks) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().pack_hooks = std::move(hooks);
+  std::lock_guard<std::mutex> lock(WorkKeyState().mutex);
+  WorkKeyState().pack_hooks = std::move(hooks);
 }
 
 std::u16string PreparePackPassPhrase() {
   PackPassPhraseHooks hooks;
   {
-    std::lock_guard<std::mutex> lock(State().mutex);
-    hooks = State().pack_hooks;
+    std::lock_guard<std::mutex> lock(WorkKeyState().mutex);
+    hooks = WorkKeyState().pack_hooks;
   }
   const bool strict = IsStrictContentPolicy();
   if (hooks.store_policy) hooks.store_policy(strict);

@@ -53,7 +53,7 @@ struct Settings {
   int auto_cursor_target = 1;
 };
 
-Settings& State() {
+Settings& DialogSettings() {
   static Settings s;
   return s;
 }
@@ -81,7 +81,7 @@ std::string InImageFolder(const std::string& path) {
   return JoinPath(GetDialogImageDirectory(), path);
 }
 
-DialogImageSkin& Skin(const std::string& kind) { return State().skins[kind]; }
+DialogImageSkin& Skin(const std::string& kind) { return DialogSettings().skins[kind]; }
 
 bool ReadImageSize(const std::string& path, int* width, int* height) {
   if (path.empty()) return false;
@@ -154,13 +154,13 @@ void SetDialogType(const std::string& name, int type) {
 }
 
 void SetDialogText(const std::string& kind, const std::string& caption, const std::string& prompt) {
-  State().texts[kind.empty() ? "exit" : kind] = {caption, prompt};
+  DialogSettings().texts[kind.empty() ? "exit" : kind] = {caption, prompt};
 }
 
 bool GetDialogText(const std::string& name, std::string* caption, std::string* prompt) {
   const std::string kind = name.empty() ? "exit" : name;
-  const auto it = State().texts.find(kind);
-  if (it != State().texts.end()) {
+  const auto it = DialogSettings().texts.find(kind);
+  if (it != DialogSettings().texts.end()) {
     *caption = it->second.first;
     *prompt = it->second.second;
     return true;
@@ -182,13 +182,13 @@ void SetDialogImageDirectory(const std::string& folder) {
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
   if (name.empty() || AsciiToLower(name) == "system") name = "system/dialog";
   std::replace(name.begin(), name.end(), '\\', '/');
-  State().image_folder = IsAbsolute(name) ? name : JoinPath(GetExeDirectory(), name);
-  State().image_folder_set = true;
+  DialogSettings().image_folder = IsAbsolute(name) ? name : JoinPath(GetExeDirectory(), name);
+  DialogSettings().image_folder_set = true;
 }
 
 std::string GetDialogImageDirectory() {
-  if (!State().image_folder_set) return JoinPath(GetExeDirectory(), "system/dialog");
-  return State().image_folder;
+  if (!DialogSettings().image_folder_set) return JoinPath(GetExeDirectory(), "system/dialog");
+  return DialogSettings().image_folder;
 }
 
 void SetDialogImageAssets(const std::string& kind, const std::string& panel, const std::string (&yes)[4],
@@ -224,12 +224,12 @@ void SetDialogImageLayout(const std::string& kind, int yes_x, int yes_y, int no_
 void SetDialogImageAnimation(const std::string& kind, int type) { Skin(kind).animation = std::clamp(type, 0, 3); }
 
 const DialogImageSkin* FindDialogImageSkin(const std::string& kind) {
-  auto it = State().skins.find(kind);
-  if (it == State().skins.end()) {
+  auto it = DialogSettings().skins.find(kind);
+  if (it == DialogSettings().skins.end()) {
     const std::string_view alias = KindAlias(kind);
     if (alias.empty()) return nullptr;
-    it = State().skins.find(std::string(alias));
-    if (it == State().skins.end()) return nullptr;
+    it = DialogSettings().skins.find(std::string(alias));
+    if (it == DialogSettings().skins.end()) return nullptr;
   }
   return &it->second;
 }
@@ -251,37 +251,37 @@ bool ComputeDialogImageLayout(const std::string& kind, int* yes_x, int* yes_y, i
 }
 
 void SetConfirmLayout(int button_gap, int bottom_margin, int dont_ask_height) {
-  ConfirmLayout& layout = State().layout;
+  ConfirmLayout& layout = DialogSettings().layout;
   if (button_gap >= 0) layout.button_gap = button_gap;
   if (bottom_margin >= 0) layout.bottom_margin = bottom_margin;
   if (dont_ask_height >= 0) layout.dont_ask_height = dont_ask_height;
 }
 
-ConfirmLayout GetConfirmLayout() { return State().layout; }
+ConfirmLayout GetConfirmLayout() { return DialogSettings().layout; }
 
 void SetDialogOptOutKey(const std::string& kind, const std::string& key) {
   if (kind.empty()) return;
-  State().opt_out_keys[kind] = key;
+  DialogSettings().opt_out_keys[kind] = key;
 }
 
 std::string GetDialogOptOutKey(const std::string& kind) {
-  const auto it = State().opt_out_keys.find(kind);
-  return it == State().opt_out_keys.end() ? std::string() : it->second;
+  const auto it = DialogSettings().opt_out_keys.find(kind);
+  return it == DialogSettings().opt_out_keys.end() ? std::string() : it->second;
 }
 
-void SetDialogOptOutLabel(const std::string& label) { State().opt_out_label = label; }
-std::string GetDialogOptOutLabel() { return State().opt_out_label; }
+void SetDialogOptOutLabel(const std::string& label) { DialogSettings().opt_out_label = label; }
+std::string GetDialogOptOutLabel() { return DialogSettings().opt_out_label; }
 
-void SetImageDialogAutoCursor(bool on) { State().auto_cursor = on; }
-bool GetImageDialogAutoCursor() { return State().auto_cursor; }
+void SetImageDialogAutoCursor(bool on) { DialogSettings().auto_cursor = on; }
+bool GetImageDialogAutoCursor() { return DialogSettings().auto_cursor; }
 
 void SetImageDialogAutoCursorTarget(const std::string& target) {
-  if (target == "yes") State().auto_cursor_target = 1;
-  if (target == "no") State().auto_cursor_target = 2;
-  if (target == "suspend") State().auto_cursor_target = 3;
+  if (target == "yes") DialogSettings().auto_cursor_target = 1;
+  if (target == "no") DialogSettings().auto_cursor_target = 2;
+  if (target == "suspend") DialogSettings().auto_cursor_target = 3;
 }
 
-int GetImageDialogAutoCursorTarget() { return State().auto_cursor_target; }
+int GetImageDialogAutoCursorTarget() { return DialogSettings().auto_cursor_target; }
 
 bool ShowYesNoDialog(const std::string& message, const std::string& caption, const std::string& yes_label,
                      const std::string& no_label) {
@@ -319,7 +319,7 @@ int ShowExitConfirm(int type, const std::string& name, const std::string& text_k
 void SetConfirmDialogHookForTests(ConfirmDialogHook hook) { g_hook = std::move(hook); }
 
 void ResetConfirmSettingsForTests() {
-  State() = Settings{};
+  DialogSettings() = Settings{};
   GetSystemDialogSettings() = DialogKindSettings{};
   GetConfirmDialogContext() = ConfirmDialogContext{};
 }

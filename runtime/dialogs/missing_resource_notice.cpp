@@ -18,7 +18,7 @@ struct NoticeState {
   MissingResourceNoticeShower shower;
 };
 
-NoticeState& State() {
+NoticeState& NoticeShared() {
   static NoticeState s_state;
   return s_state;
 }
@@ -33,7 +33,7 @@ void ShowMissingResourceNotice(std::string_view name) {
   DebugOut(line);
   MissingResourceNoticeShower shower;
   {
-    NoticeState& state = State();
+    NoticeState& state = NoticeShared();
     std::lock_guard<std::mutex> lock(state.mutex);
     ++state.reported;
     if (state.mode == 0 || state.shown >= kMaxMissingResourceNotices) return;
@@ -44,38 +44,38 @@ void ShowMissingResourceNotice(std::string_view name) {
 }
 
 void SetMissingResourceNoticeShower(MissingResourceNoticeShower shower) {
-  NoticeState& state = State();
+  NoticeState& state = NoticeShared();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.shower = std::move(shower);
 }
 
 void ResetMissingResourceNotices() {
-  NoticeState& state = State();
+  NoticeState& state = NoticeShared();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.shown = 0;
   state.reported = 0;
 }
 
 void SetMissingResourceNoticeMode(int mode) {
-  NoticeState& state = State();
+  NoticeState& state = NoticeShared();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.mode = std::clamp(mode, 0, 2);
 }
 
 int GetMissingResourceNoticeMode() {
-  NoticeState& state = State();
+  NoticeState& state = NoticeShared();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.mode;
 }
 
 int GetMissingResourceNoticesShown() {
-  NoticeState& state = State();
+  NoticeState& state = NoticeShared();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.shown;
 }
 
 int GetMissingResourcesReported() {
-  NoticeState& state = State();
+  NoticeState& state = NoticeShared();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.reported;
 }

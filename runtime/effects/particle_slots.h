@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace torvex {
+#include "runtime/effects/effect_settings.h"  // kParticleSlotCount
 
-constexpr int kParticleSlotCount = 8;
+namespace torvex {
 
 int GetCurrentParticleSlot();
 void SetCurrentParticleSlot(int slot);

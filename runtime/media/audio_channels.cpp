@@ -20,7 +20,7 @@ struct ChannelState {
   LastVoice last_voice;
 };
 
-ChannelState& State() {
+ChannelState& Channels() {
   static ChannelState state;
   return state;
 }
@@ -67,8 +67,8 @@ void SetBgmVolume(int volume, int /*ms*/) {
 
 int GetBgmPositionMs() { return 0; }
 std::string GetCurrentBgmName() { return {}; }
-bool GetBgmKeepSame() { return State().keep_same; }
-void SetBgmKeepSame(bool on) { State().keep_same = on; }
+bool GetBgmKeepSame() { return Channels().keep_same; }
+void SetBgmKeepSame(bool on) { Channels().keep_same = on; }
 
 bool SameTrackName(const std::string& a, const std::string& b) {
   return !a.empty() && !b.empty() && TrackKey(a) == TrackKey(b);
@@ -80,8 +80,8 @@ bool SetPendingBgmLoop(const std::string& start, const std::string& end) {
   return true;
 }
 
-bool IsBgmFadeHeld() { return State().fade_held; }
-void SetBgmFadeHeld(bool on) { State().fade_held = on; }
+bool IsBgmFadeHeld() { return Channels().fade_held; }
+void SetBgmFadeHeld(bool on) { Channels().fade_held = on; }
 
 void StopSeSlot(int /*slot*/) { LogStandInOnce("StopSeSlot"); }
 
@@ -161,23 +161,23 @@ void BgMovieLayer::Stop() { g_bg_movie_layer = BgMovieLayerState{}; }
 const BgMovieLayerState& BgMovieLayer::State() { return g_bg_movie_layer; }
 int BgMovieLayer::StartCount() { return g_bg_movie_starts; }
 
-void RememberLastVoice(const std::string& file, const std::string& chara) { State().last_voice = {file, chara}; }
+void RememberLastVoice(const std::string& file, const std::string& chara) { Channels().last_voice = {file, chara}; }
 
 LastVoice TakeLastVoice() {
-  LastVoice voice = State().last_voice;
-  State().last_voice = {};
+  LastVoice voice = Channels().last_voice;
+  Channels().last_voice = {};
   return voice;
 }
 
-bool GetLipSyncAutoEnabled() { return State().lip_auto; }
-void SetLipSyncAutoEnabled(bool on) { State().lip_auto = on; }
-void StartLipSync(const std::string& chara) { State().lip_active[chara] = true; }
-void StopLipSync(const std::string& chara) { State().lip_active[chara] = false; }
+bool GetLipSyncAutoEnabled() { return Channels().lip_auto; }
+void SetLipSyncAutoEnabled(bool on) { Channels().lip_auto = on; }
+void StartLipSync(const std::string& chara) { Channels().lip_active[chara] = true; }
+void StopLipSync(const std::string& chara) { Channels().lip_active[chara] = false; }
 bool IsLipSyncActive(const std::string& chara) {
-  const auto it = State().lip_active.find(chara);
-  return it != State().lip_active.end() && it->second;
+  const auto it = Channels().lip_active.find(chara);
+  return it != Channels().lip_active.end() && it->second;
 }
-void ClearLipSyncActive() { State().lip_active.clear(); }
+void ClearLipSyncActive() { Channels().lip_active.clear(); }
 
 void SetDuckingEnabled(bool /*on*/) { LogStandInOnce("SetDuckingEnabled"); }
 void SetDuckingLevel(int /*level*/) { LogStandInOnce("SetDuckingLevel"); }

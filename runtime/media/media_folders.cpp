@@ -14,7 +14,7 @@ struct Folders {
   std::string data_root;
 };
 
-Folders& State() {
+Folders& FolderState() {
   static Folders folders;
   return folders;
 }
@@ -22,7 +22,7 @@ Folders& State() {
 }  // namespace
 
 std::string GetFolder(std::string_view kind) {
-  Folders& s = State();
+  Folders& s = FolderState();
   std::lock_guard<std::mutex> lock(s.mutex);
   auto it = s.by_kind.find(AsciiToLower(kind));
   return it == s.by_kind.end() ? std::string() : it->second;
@@ -31,7 +31,7 @@ std::string GetFolder(std::string_view kind) {
 std::u16string GetFolderOfKindW(std::string_view kind) { return Utf8ToWide(GetFolder(kind)); }
 
 void SetFolderOfKind(std::string_view kind, std::string_view folder) {
-  Folders& s = State();
+  Folders& s = FolderState();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (folder.empty()) {
     s.by_kind.erase(AsciiToLower(kind));
@@ -41,19 +41,19 @@ void SetFolderOfKind(std::string_view kind, std::string_view folder) {
 }
 
 std::u16string GetDataRootW() {
-  Folders& s = State();
+  Folders& s = FolderState();
   std::lock_guard<std::mutex> lock(s.mutex);
   return Utf8ToWide(s.data_root);
 }
 
 void SetDataRoot(std::string_view folder) {
-  Folders& s = State();
+  Folders& s = FolderState();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.data_root = std::string(folder);
 }
 
 void ResetMediaFolders() {
-  Folders& s = State();
+  Folders& s = FolderState();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.by_kind.clear();
   s.data_root.clear();

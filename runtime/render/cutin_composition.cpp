@@ -9,7 +9,7 @@
 namespace torvex {
 namespace {
 
-float Clamp01(float t) { return std::clamp(std::isnan(t) ? 0.0f : t, 0.0f, 1.0f); }
+float CutinClamp01(float t) { return std::clamp(std::isnan(t) ? 0.0f : t, 0.0f, 1.0f); }
 
 int CutinColourTexture(CutinDrawState& state, std::uint32_t rgb) {
   rgb &= 0xFFFFFFu;
@@ -42,7 +42,7 @@ void ComposeSplitLine(const CompositionFrame& frame, CutinDrawState& state, int 
   const double elapsed = now - line.start_time;
   if (line.state == 0) {
     if (elapsed < 0) return;
-    const float t = line.line_ms < 1 ? 1.0f : Clamp01(static_cast<float>(elapsed / line.line_ms));
+    const float t = line.line_ms < 1 ? 1.0f : CutinClamp01(static_cast<float>(elapsed / line.line_ms));
     e = 1.0f - (1.0f - t) * (1.0f - t);
   } else if (line.state == 2) {
     opacity = line.out_ms < 1 ? 0.0f : 1.0f - std::min(1.0f, static_cast<float>(elapsed / line.out_ms));
@@ -196,7 +196,7 @@ CutinLook ComputeCutinState(int k, double now) {
     t = slot.out_ms > 0 ? 1.0f - static_cast<float>(elapsed / slot.out_ms) : 0.0f;
     style = slot.out_kind;
   }
-  const float g = EvaluateEasing(slot.ease, Clamp01(t));
+  const float g = EvaluateEasing(slot.ease, CutinClamp01(t));
   look.opacity = static_cast<float>(slot.opacity) / 100.0f * (style != 0 ? g : 1.0f);
   const float slide = (1.0f - g) * 120.0f;
   switch (style) {
@@ -212,7 +212,7 @@ CutinLook ComputeCutinState(int k, double now) {
   }
   float u = 0.0f;
   if (slot.drift_ms > 0 && now > slot.appear_time) {
-    const float p = Clamp01(static_cast<float>((now - slot.appear_time) / slot.drift_ms));
+    const float p = CutinClamp01(static_cast<float>((now - slot.appear_time) / slot.drift_ms));
     u = p * p * (3.0f - 2.0f * p);
   }
   look.zoom = ((slot.drift_zoom - 1.0f) * u + 1.0f) * slot.zoom;

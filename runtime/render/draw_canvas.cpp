@@ -16,7 +16,7 @@ constexpr long long kAllTargetPixels = 16777216;
 
 bool Finite(float v) { return std::isfinite(v); }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float CanvasClamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -46,7 +46,7 @@ void FillRectCoverage(Raster& r, float x, float y, float w, float h, const Canva
 
 float Coverage(float inner, float d, float f) {
   if (f <= 0) return d <= inner ? 1.0f : 0.0f;
-  return Clamp01((inner + f - d) / (2 * f));
+  return CanvasClamp01((inner + f - d) / (2 * f));
 }
 
 void RasteriseCircle(Raster& r, float cx, float cy, float radius, bool filled, float half, float feather,
@@ -73,8 +73,8 @@ void RasteriseThickLine(Raster& r, float x0, float y0, float x1, float y1, float
     const float yc = y + 0.5f;
     float t0 = 0, t1 = 1;
     if (std::fabs(dy) > 1e-6f) {
-      t0 = Clamp01((yc - ext - y0) / dy);
-      t1 = Clamp01((yc + ext - y0) / dy);
+      t0 = CanvasClamp01((yc - ext - y0) / dy);
+      t1 = CanvasClamp01((yc + ext - y0) / dy);
       if (t0 > t1) std::swap(t0, t1);
     }
     const float xa = x0 + dx * t0, xb = x0 + dx * t1;
@@ -83,7 +83,7 @@ void RasteriseThickLine(Raster& r, float x0, float y0, float x1, float y1, float
     for (int x = c0; x < c1; ++x) {
       const float px = x + 0.5f;
       float t = len2 > 0 ? ((px - x0) * dx + (yc - y0) * dy) / len2 : 0.0f;
-      t = Clamp01(t);
+      t = CanvasClamp01(t);
       const float d = std::hypot(px - (x0 + dx * t), yc - (y0 + dy * t));
       const float c = Coverage(w, d, f);
       if (c > 0) r.Blend(x, y, s, c);

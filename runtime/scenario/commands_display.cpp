@@ -76,7 +76,6 @@ bool MoveCommand(CommandContext& ctx) {
   return ctx.OkFailed(ok);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // move_finish layer [ms] [fade=ms] [vague=n] [rule=name] [nowait|sync]
 bool MoveFinishCommand(CommandContext& ctx) {
@@ -94,13 +93,13 @@ bool MoveFinishCommand(CommandContext& ctx) {
       wait = false;
     } else if (word == "sync") {
       wait = true;
-    } else if (StartsWith(word, "fade=")) {
+    } else if (word.starts_with("fade=")) {
       readable = ParseDefinitionInt(word.substr(5), &value) && value >= 0 && value <= 60000;
       if (readable) duration = value;
-    } else if (StartsWith(word, "vague=")) {
+    } else if (word.starts_with("vague=")) {
       readable = ParseDefinitionInt(word.substr(6), &value) && value >= 0 && value <= 255;
       if (readable) vague = value;
-    } else if (StartsWith(word, "rule=")) {
+    } else if (word.starts_with("rule=")) {
       readable = IsUsableAssetPath(std::string_view(ctx.Arg(i)).substr(5));
       if (readable) rule = ctx.Arg(i).substr(5);
     } else {

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // ---- Shake and flash ----
 
@@ -54,9 +53,9 @@ bool QuakeCommand(CommandContext& ctx) {
   bool strength_read = false;
   for (std::size_t i = 1; i < ctx.ArgCount(); ++i) {
     const std::string word = ctx.LowerArg(i);
-    if (StartsWith(word, "dir=")) {
+    if (word.starts_with("dir=")) {
       if (const int v = ParseShakeAxis(word.substr(4)); v >= 0) axis = v;
-    } else if (StartsWith(word, "decay=")) {
+    } else if (word.starts_with("decay=")) {
       if (const int v = ParseDecayCurve(word.substr(6)); v >= 0) decay = v;
     } else if (word == "nowait") {
       no_wait = true;
@@ -94,10 +93,10 @@ std::uint32_t ReadFxColorArg(const CommandContext& ctx, std::size_t i, std::uint
   if (i >= ctx.ArgCount()) return d;
   std::string_view text = ctx.Arg(i);
   int base = 10;
-  if (StartsWith(text, "#")) {
+  if (text.starts_with("#")) {
     text.remove_prefix(1);
     base = 16;
-  } else if (StartsWith(text, "0x") || StartsWith(text, "0X")) {
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
     text.remove_prefix(2);
     base = 16;
   }

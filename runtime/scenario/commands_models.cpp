@@ -15,7 +15,7 @@ namespace {
 
 float F(const CommandContext& ctx, std::size_t i, double d) { return static_cast<float>(ctx.Real(i, d)); }
 
-bool Short(CommandContext& ctx, std::size_t needs, std::string_view usage) {
+bool ModelShort(CommandContext& ctx, std::size_t needs, std::string_view usage) {
   if (ctx.ArgCount() >= needs) return false;
   ctx.Reply(false, usage);
   return true;
@@ -42,7 +42,7 @@ int ParseModelStage(std::string_view text) {
 }
 
 bool LayerCommand(CommandContext& ctx) {
-  if (Short(ctx, 1, ctx.name + " requires stage (chara|cg|front)")) return false;
+  if (ModelShort(ctx, 1, ctx.name + " requires stage (chara|cg|front)")) return false;
   const int stage = ParseModelStage(ctx.Arg(0));
   if (stage < 0) return ctx.Reply(false, ctx.name + " failed: unknown stage: " + ctx.Arg(0));
   SERVICE(SetModelLayerStage, ctx.name == "animelayer" ? 0 : 1, stage);
@@ -50,16 +50,16 @@ bool LayerCommand(CommandContext& ctx) {
   return ctx.Ok();
 }
 
-bool LoadCommand(CommandContext& ctx) {
+bool ModelLoadCommand(CommandContext& ctx) {
   const bool anime = ctx.name == "animeload";
-  if (Short(ctx, 2, ctx.name + " requires modelName, jsonPath")) return false;
+  if (ModelShort(ctx, 2, ctx.name + " requires modelName, jsonPath")) return false;
   if (!AcceptAssetName(ctx.name, ctx.Arg(1))) return ctx.OkFailed(false);
   return ctx.OkFailed(anime ? SERVICE(AnimeLoadModel, ctx.Arg(0), ctx.Arg(1))
                             : SERVICE(MotionLoadModel, ctx.Arg(0), ctx.Arg(1)));
 }
 
 bool CreateCommand(CommandContext& ctx) {
-  if (Short(ctx, 1, ctx.name + " requires modelName")) return false;
+  if (ModelShort(ctx, 1, ctx.name + " requires modelName")) return false;
   const int handle = ctx.name == "animecreate" ? SERVICE(AnimeCreateInstance, ctx.Arg(0))
                                                : SERVICE(MotionCreateInstance, ctx.Arg(0));
   if (ctx.ArgCount() >= 2 && !ctx.Arg(1).empty()) ctx.engine.variables[ctx.Arg(1)] = handle;
@@ -69,7 +69,7 @@ bool CreateCommand(CommandContext& ctx) {
 // ---- Anime ----
 
 bool AnimeDestroy(CommandContext& ctx) {
-  if (Short(ctx, 1, "animedestroy requires handle")) return false;
+  if (ModelShort(ctx, 1, "animedestroy requires handle")) return false;
   SERVICE(AnimeDestroyInstance, H(ctx));
   return ctx.Ok();
 }
@@ -78,40 +78,40 @@ bool AnimeDestroyAllCmd(CommandContext& ctx) {
   return ctx.Ok();
 }
 bool AnimeMotion(CommandContext& ctx) {
-  if (Short(ctx, 2, "animemotion requires handle, motionName")) return false;
+  if (ModelShort(ctx, 2, "animemotion requires handle, motionName")) return false;
   return ctx.OkFailed(SERVICE(AnimePlayMotion, H(ctx), ctx.Arg(1), F(ctx, 2, 1)));
 }
 bool AnimeStop(CommandContext& ctx) {
-  if (Short(ctx, 1, "animestop requires handle")) return false;
+  if (ModelShort(ctx, 1, "animestop requires handle")) return false;
   SERVICE(AnimeStopMotion, H(ctx));
   return ctx.Ok();
 }
 bool AnimeExpression(CommandContext& ctx) {
-  if (Short(ctx, 2, "animeexpression requires handle, exprName")) return false;
+  if (ModelShort(ctx, 2, "animeexpression requires handle, exprName")) return false;
   return ctx.OkFailed(SERVICE(AnimeSetExpression, H(ctx), ctx.Arg(1)));
 }
 bool AnimePos(CommandContext& ctx) {
-  if (Short(ctx, 3, "animepos requires handle, x, y")) return false;
+  if (ModelShort(ctx, 3, "animepos requires handle, x, y")) return false;
   SERVICE(AnimeSetPosition, H(ctx), F(ctx, 1, 0), F(ctx, 2, 0));
   return ctx.Ok();
 }
 bool AnimeScale(CommandContext& ctx) {
-  if (Short(ctx, 3, "animescale requires handle, sx, sy")) return false;
+  if (ModelShort(ctx, 3, "animescale requires handle, sx, sy")) return false;
   SERVICE(AnimeSetScale, H(ctx), F(ctx, 1, 1), F(ctx, 2, 1));
   return ctx.Ok();
 }
 bool AnimeAlpha(CommandContext& ctx) {
-  if (Short(ctx, 2, "animealpha requires handle, alpha")) return false;
+  if (ModelShort(ctx, 2, "animealpha requires handle, alpha")) return false;
   SERVICE(AnimeSetAlpha, H(ctx), F(ctx, 1, 1));
   return ctx.Ok();
 }
 bool AnimeVisible(CommandContext& ctx) {
-  if (Short(ctx, 2, "animevisible requires handle, visible")) return false;
+  if (ModelShort(ctx, 2, "animevisible requires handle, visible")) return false;
   SERVICE(AnimeSetVisible, H(ctx), ctx.Int(1, 1) != 0);
   return ctx.Ok();
 }
 bool AnimeWind(CommandContext& ctx) {
-  if (Short(ctx, 3, "animewind requires handle, wx, wy")) return false;
+  if (ModelShort(ctx, 3, "animewind requires handle, wx, wy")) return false;
   SERVICE(AnimeSetWind, H(ctx), F(ctx, 1, 0), F(ctx, 2, 0));
   return ctx.Ok();
 }
@@ -119,7 +119,7 @@ bool AnimeWind(CommandContext& ctx) {
 // ---- Motion ----
 
 bool MotionDestroy(CommandContext& ctx) {
-  if (Short(ctx, 1, "motiondestroy requires handle")) return false;
+  if (ModelShort(ctx, 1, "motiondestroy requires handle")) return false;
   SERVICE(MotionDestroyInstance, H(ctx));
   return ctx.Ok();
 }
@@ -128,116 +128,116 @@ bool MotionDestroyAllCmd(CommandContext& ctx) {
   return ctx.Ok();
 }
 bool MotionParam(CommandContext& ctx) {
-  if (Short(ctx, 3, "motionparam requires handle, paramName, value")) return false;
+  if (ModelShort(ctx, 3, "motionparam requires handle, paramName, value")) return false;
   SERVICE(MotionSetParameter, H(ctx), ctx.Arg(1), F(ctx, 2, 0));
   return ctx.Ok();
 }
 bool MotionResetParams(CommandContext& ctx) {
-  if (Short(ctx, 1, "motionresetparams requires handle")) return false;
+  if (ModelShort(ctx, 1, "motionresetparams requires handle")) return false;
   SERVICE(MotionResetParameters, H(ctx));
   return ctx.Ok();
 }
 bool MotionMotion(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionmotion requires handle, motionName")) return false;
+  if (ModelShort(ctx, 2, "motionmotion requires handle, motionName")) return false;
   return ctx.OkFailed(SERVICE(MotionPlayMotion, H(ctx), ctx.Arg(1), F(ctx, 2, 1)));
 }
 bool MotionMotionEx(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionmotionex requires handle, motionName")) return false;
+  if (ModelShort(ctx, 2, "motionmotionex requires handle, motionName")) return false;
   return ctx.OkFailed(SERVICE(MotionPlayMotionEx, H(ctx), ctx.Arg(1), F(ctx, 2, 1), F(ctx, 3, -1), F(ctx, 4, -1),
                               ctx.Int(5, -1)));
 }
 bool MotionStop(CommandContext& ctx) {
-  if (Short(ctx, 1, "motionstop requires handle")) return false;
+  if (ModelShort(ctx, 1, "motionstop requires handle")) return false;
   SERVICE(MotionStopMotion, H(ctx));
   return ctx.Ok();
 }
 bool MotionStopFade(CommandContext& ctx) {
-  if (Short(ctx, 1, "motionstopfade requires handle")) return false;
+  if (ModelShort(ctx, 1, "motionstopfade requires handle")) return false;
   SERVICE(MotionStopMotionFade, H(ctx), F(ctx, 1, 300));
   return ctx.Ok();
 }
 bool MotionFade(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionfade requires handle, fadeInMs")) return false;
+  if (ModelShort(ctx, 2, "motionfade requires handle, fadeInMs")) return false;
   SERVICE(MotionSetMotionFade, H(ctx), F(ctx, 1, 300));
   return ctx.Ok();
 }
 bool MotionExpression(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionexpression requires handle, exprName")) return false;
+  if (ModelShort(ctx, 2, "motionexpression requires handle, exprName")) return false;
   return ctx.OkFailed(SERVICE(MotionSetExpression, H(ctx), ctx.Arg(1)));
 }
 bool MotionPos(CommandContext& ctx) {
-  if (Short(ctx, 3, "motionpos requires handle, x, y")) return false;
+  if (ModelShort(ctx, 3, "motionpos requires handle, x, y")) return false;
   SERVICE(MotionSetPosition, H(ctx), F(ctx, 1, 0), F(ctx, 2, 0));
   return ctx.Ok();
 }
 bool MotionScale(CommandContext& ctx) {
-  if (Short(ctx, 3, "motionscale requires handle, sx, sy")) return false;
+  if (ModelShort(ctx, 3, "motionscale requires handle, sx, sy")) return false;
   SERVICE(MotionSetScale, H(ctx), F(ctx, 1, 1), F(ctx, 2, 1));
   return ctx.Ok();
 }
 bool MotionAlpha(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionalpha requires handle, alpha")) return false;
+  if (ModelShort(ctx, 2, "motionalpha requires handle, alpha")) return false;
   SERVICE(MotionSetAlpha, H(ctx), F(ctx, 1, 1));
   return ctx.Ok();
 }
 bool MotionVisible(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionvisible requires handle, visible")) return false;
+  if (ModelShort(ctx, 2, "motionvisible requires handle, visible")) return false;
   SERVICE(MotionSetVisible, H(ctx), ctx.Int(1, 1) != 0);
   return ctx.Ok();
 }
 bool MotionWind(CommandContext& ctx) {
-  if (Short(ctx, 3, "motionwind requires handle, wx, wy")) return false;
+  if (ModelShort(ctx, 3, "motionwind requires handle, wx, wy")) return false;
   SERVICE(MotionSetWind, H(ctx), F(ctx, 1, 0), F(ctx, 2, 0));
   return ctx.Ok();
 }
 bool MotionBlink(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionblink requires handle, 0/1")) return false;
+  if (ModelShort(ctx, 2, "motionblink requires handle, 0/1")) return false;
   SERVICE(MotionSetAutoBlink, H(ctx), ctx.Int(1, 1) != 0);
   return ctx.Ok();
 }
 bool MotionBlinkTiming(CommandContext& ctx) {
-  if (Short(ctx, 3, "motionblinktiming requires handle, minMs, maxMs")) return false;
+  if (ModelShort(ctx, 3, "motionblinktiming requires handle, minMs, maxMs")) return false;
   SERVICE(MotionSetAutoBlinkTiming, H(ctx), F(ctx, 1, 2500), F(ctx, 2, 6000), F(ctx, 3, -1), F(ctx, 4, -1),
           F(ctx, 5, -1));
   return ctx.Ok();
 }
 bool MotionBlinkParams(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionblinkparams requires handle, csv")) return false;
+  if (ModelShort(ctx, 2, "motionblinkparams requires handle, csv")) return false;
   SERVICE(MotionSetAutoBlinkParams, H(ctx), ctx.Arg(1));
   return ctx.Ok();
 }
 bool MotionLipSync(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionlipsync requires handle, 0/1")) return false;
+  if (ModelShort(ctx, 2, "motionlipsync requires handle, 0/1")) return false;
   SERVICE(MotionSetLipSync, H(ctx), ctx.Int(1, 1) != 0);
   return ctx.Ok();
 }
 bool MotionLipValue(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionlipvalue requires handle, level")) return false;
+  if (ModelShort(ctx, 2, "motionlipvalue requires handle, level")) return false;
   SERVICE(MotionSetLipSyncValue, H(ctx), F(ctx, 1, 0));
   return ctx.Ok();
 }
 bool MotionLipTuning(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionliptuning requires handle, gain")) return false;
+  if (ModelShort(ctx, 2, "motionliptuning requires handle, gain")) return false;
   SERVICE(MotionSetLipSyncTuning, H(ctx), F(ctx, 1, -1), F(ctx, 2, -1), F(ctx, 3, -1));
   return ctx.Ok();
 }
 bool MotionLipParams(CommandContext& ctx) {
-  if (Short(ctx, 2, "motionlipparams requires handle, csv")) return false;
+  if (ModelShort(ctx, 2, "motionlipparams requires handle, csv")) return false;
   SERVICE(MotionSetLipSyncParams, H(ctx), ctx.Arg(1));
   return ctx.Ok();
 }
 bool MotionVoiceLip(CommandContext& ctx) {
-  if (Short(ctx, 1, "motionvoicelip requires handle (0 to clear)")) return false;
+  if (ModelShort(ctx, 1, "motionvoicelip requires handle (0 to clear)")) return false;
   SERVICE(SetVoiceLipSyncModel, H(ctx));
   return ctx.Ok();
 }
 bool MotionPart(CommandContext& ctx) {
-  if (Short(ctx, 3, "motionpart requires handle, partId, 0/1")) return false;
+  if (ModelShort(ctx, 3, "motionpart requires handle, partId, 0/1")) return false;
   SERVICE(MotionSetPart, H(ctx), ctx.Arg(1), ctx.Int(2, 1) != 0);
   return ctx.Ok();
 }
 bool MotionPartAlpha(CommandContext& ctx) {
-  if (Short(ctx, 3, "motionpartalpha requires handle, partId, alpha")) return false;
+  if (ModelShort(ctx, 3, "motionpartalpha requires handle, partId, alpha")) return false;
   SERVICE(MotionSetPartOpacity, H(ctx), ctx.Arg(1), F(ctx, 2, 1));
   return ctx.Ok();
 }
@@ -245,7 +245,7 @@ bool MotionPartAlpha(CommandContext& ctx) {
 constexpr std::array<ScenarioCommandEntry, 41> kModelCommands = {{
     {"animelayer", &LayerCommand},
     {"motionlayer", &LayerCommand},
-    {"animeload", &LoadCommand},
+    {"animeload", &ModelLoadCommand},
     {"animecreate", &CreateCommand},
     {"animedestroy", &AnimeDestroy},
     {"animedestroyall", &AnimeDestroyAllCmd},
@@ -257,7 +257,7 @@ constexpr std::array<ScenarioCommandEntry, 41> kModelCommands = {{
     {"animealpha", &AnimeAlpha},
     {"animevisible", &AnimeVisible},
     {"animewind", &AnimeWind},
-    {"motionload", &LoadCommand},
+    {"motionload", &ModelLoadCommand},
     {"motioncreate", &CreateCommand},
     {"motiondestroy", &MotionDestroy},
     {"motiondestroyall", &MotionDestroyAllCmd},

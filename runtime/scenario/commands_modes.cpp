@@ -104,9 +104,9 @@ bool SkipModeCommand(CommandContext& ctx) {
 bool AutoDelayCommand(CommandContext& ctx) {
   if (ctx.ArgCount() > 0) {
     if (IsDefaultWord(ctx.Arg(0))) {
-      SERVICE(SetAutoDelay, SavedSettingsTable::GetSavedSetting(kAutoDelaySlot, GetAutoDelay()));
+      SERVICE(SetAutoDelay, ScenarioSavedSettings::GetSavedSetting(kAutoDelaySlot, GetAutoDelay()));
     } else {
-      SavedSettingsTable::SaveSettingOnce(kAutoDelaySlot, GetAutoDelay());
+      ScenarioSavedSettings::SaveSettingOnce(kAutoDelaySlot, GetAutoDelay());
       SERVICE(SetAutoDelay, ctx.Int(0, 3000));
     }
   }
@@ -153,7 +153,7 @@ bool SysScriptCommand(CommandContext& ctx) {
   return ctx.Reply(ok, (ok ? "sysscript ok: " : "sysscript failed: ") + name);
 }
 
-bool PreloadCommand(CommandContext& ctx) {
+bool ModePreloadCommand(CommandContext& ctx) {
   std::vector<std::string> names;
   for (const ScriptArg& arg : ctx.call.args) {
     if (names.size() == kMaxPreloadNames) break;
@@ -215,32 +215,32 @@ constexpr std::array<ScenarioCommandEntry, 15> kModeCommands = {{
     {"skip_delay", &SkipDelayCommand},
     {"staffroll", &StaffRollCommand},
     {"sysscript", &SysScriptCommand},
-    {"preload", &PreloadCommand},
+    {"preload", &ModePreloadCommand},
     {"sysvar", &SysVarCommand},
 }};
 
 }  // namespace
 
-void SavedSettingsTable::SaveSettingOnce(int slot, int value) {
+void ScenarioSavedSettings::SaveSettingOnce(int slot, int value) {
   SavedSlot& s = g_saved_settings.at(static_cast<std::size_t>(slot));
   if (s.saved) return;
   s.saved = true;
   s.value = value;
 }
 
-bool SavedSettingsTable::TryGetSavedSetting(int slot, int* value) {
+bool ScenarioSavedSettings::TryGetSavedSetting(int slot, int* value) {
   const SavedSlot& s = g_saved_settings.at(static_cast<std::size_t>(slot));
   if (s.saved) *value = s.value;
   return s.saved;
 }
 
-int SavedSettingsTable::GetSavedSetting(int slot, int d) {
+int ScenarioSavedSettings::GetSavedSetting(int slot, int d) {
   int value = d;
   TryGetSavedSetting(slot, &value);
   return value;
 }
 
-void SavedSettingsTable::ResetForTesting() { g_saved_settings = {}; }
+void ScenarioSavedSettings::ResetForTesting() { g_saved_settings = {}; }
 
 std::span<const ScenarioCommandEntry> ModeCommands() { return kModeCommands; }
 

@@ -119,7 +119,7 @@ CharaMotionArgs ReadMotionArgs(const CommandContext& ctx) {
 
 enum class MotionKind { kMove, kZoom, kAlpha, kJump, kShake };
 
-bool MotionCommand(CommandContext& ctx, MotionKind kind, std::size_t needed) {
+bool CharaMotionCommand(CommandContext& ctx, MotionKind kind, std::size_t needed) {
   const CharaMotionArgs a = ReadMotionArgs(ctx);
   if (a.numbers.size() < needed) {
     return ctx.Reply(false, ctx.name + " requires " + std::to_string(needed) + " numbers");
@@ -170,11 +170,11 @@ bool MotionCommand(CommandContext& ctx, MotionKind kind, std::size_t needed) {
   return ctx.Ok();
 }
 
-bool CharaMoveCommand(CommandContext& ctx) { return MotionCommand(ctx, MotionKind::kMove, 3); }
-bool CharaZoomCommand(CommandContext& ctx) { return MotionCommand(ctx, MotionKind::kZoom, 2); }
-bool CharaAlphaCommand(CommandContext& ctx) { return MotionCommand(ctx, MotionKind::kAlpha, 2); }
-bool CharaJumpCommand(CommandContext& ctx) { return MotionCommand(ctx, MotionKind::kJump, 1); }
-bool CharaShakeCommand(CommandContext& ctx) { return MotionCommand(ctx, MotionKind::kShake, 1); }
+bool CharaMoveCommand(CommandContext& ctx) { return CharaMotionCommand(ctx, MotionKind::kMove, 3); }
+bool CharaZoomCommand(CommandContext& ctx) { return CharaMotionCommand(ctx, MotionKind::kZoom, 2); }
+bool CharaAlphaCommand(CommandContext& ctx) { return CharaMotionCommand(ctx, MotionKind::kAlpha, 2); }
+bool CharaJumpCommand(CommandContext& ctx) { return CharaMotionCommand(ctx, MotionKind::kJump, 1); }
+bool CharaShakeCommand(CommandContext& ctx) { return CharaMotionCommand(ctx, MotionKind::kShake, 1); }
 
 bool CharaTrailCommand(CommandContext& ctx) {
   CharaMotionArgs a;

@@ -25,7 +25,6 @@ namespace {
 // The current voice character (lower case), set by vo and vo_sync.
 std::string g_voice_chara;
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // A channel number written in front of the file: one or two digits.
 bool IsChannelNumber(std::string_view text) {
@@ -66,13 +65,13 @@ bool BgmCommand(CommandContext& ctx) {
   std::vector<std::size_t> positions;
   for (std::size_t i = 0; i < ctx.ArgCount(); ++i) {
     const std::string word = ctx.LowerArg(i);
-    if (StartsWith(word, "loopstart=")) {
+    if (word.starts_with("loopstart=")) {
       loop_start = ctx.Arg(i).substr(10);
       start_given = true;
-    } else if (StartsWith(word, "loopend=")) {
+    } else if (word.starts_with("loopend=")) {
       loop_end = ctx.Arg(i).substr(8);
       end_given = true;
-    } else if (StartsWith(word, "keep=")) {
+    } else if (word.starts_with("keep=")) {
       keep = ParseKeepOption(word.substr(5));
     } else {
       positions.push_back(i);
@@ -244,7 +243,7 @@ bool SeLoopCommand(CommandContext& ctx) {
   int keep = 0;
   for (std::size_t i = 1; i < ctx.ArgCount(); ++i) {
     const std::string word = ctx.LowerArg(i);
-    if (StartsWith(word, "keep=")) keep = ParseKeepOption(word.substr(5));
+    if (word.starts_with("keep=")) keep = ParseKeepOption(word.substr(5));
   }
   SeLoopRegistry& registry = GetSeLoopRegistry();
   if ((keep > 0 || (keep == 0 && registry.keepSameDefault)) && registry.HoldsSameTrack(file)) {
@@ -262,7 +261,7 @@ bool SeLoopCommand(CommandContext& ctx) {
 std::string VoiceCharaId(const std::string& file) {
   std::string part = AsciiToLower(file);
   if (const std::size_t slash = part.find_last_of("/\\"); slash != std::string::npos) part.erase(0, slash + 1);
-  if (part.size() > 2 && StartsWith(part, "v_")) part.erase(0, 2);
+  if (part.size() > 2 && part.starts_with("v_")) part.erase(0, 2);
   return part.substr(0, part.find('_'));
 }
 

@@ -91,11 +91,11 @@ bool NvlVerticalCommand(CommandContext& ctx) {
 
 bool TextSpeedCommand(CommandContext& ctx) {
   if (IsDefaultWord(ctx.Arg(0))) {
-    const int speed = SavedSettingsTable::GetSavedSetting(kTextSpeedSlot, GetTextSpeed());
+    const int speed = ScenarioSavedSettings::GetSavedSetting(kTextSpeedSlot, GetTextSpeed());
     SERVICE(SetTextSpeed, speed);
     return ctx.Reply(true, "textspeed default: " + std::to_string(speed));
   }
-  SavedSettingsTable::SaveSettingOnce(kTextSpeedSlot, GetTextSpeed());
+  ScenarioSavedSettings::SaveSettingOnce(kTextSpeedSlot, GetTextSpeed());
   SERVICE(SetTextSpeed, ctx.Int(0, 0));
   return ctx.Ok();
 }

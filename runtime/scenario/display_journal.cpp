@@ -9,9 +9,6 @@
 namespace torvex {
 namespace {
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
 
 bool IsSlotKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
 
@@ -40,7 +37,7 @@ void RecordModelCommand(AnimeMotionPart& live, const RecordedCommand& command, s
                         std::int32_t created) {
   const std::string& name = command.name;
   if (!IsAnimeMotionCommand(name)) return;
-  const bool motion = StartsWith(name, "motion");
+  const bool motion = name.starts_with("motion");
   const std::string sub = name.substr(motion ? 6 : 5);
   if (sub == "load") {
     if (command.args.empty()) return;
@@ -71,7 +68,7 @@ void RecordModelCommand(AnimeMotionPart& live, const RecordedCommand& command, s
   } else if (sub == "stop" || sub == "stopfade") {
     RemoveFollowUps(*it, motion ? "motionmotion" : "animemotion");
   } else if (sub == "resetparams") {
-    std::erase_if(it->follow_ups, [](const ModelFollowUp& f) { return StartsWith(f.key, "motionparam:"); });
+    std::erase_if(it->follow_ups, [](const ModelFollowUp& f) { return f.key.starts_with("motionparam:"); });
   } else if (sub != "lipvalue") {
     std::string key = name == "motionmotionex" ? "motionmotion" : name;
     if ((name == "motionparam" || name == "motionpart" || name == "motionpartalpha") && command.args.size() >= 2) {

@@ -23,9 +23,6 @@ constexpr std::array<std::string_view, 13> kFlowBoundaryNames = {
     "label", "select", "choice", "select_view", "select_show", "jump", "goto",
     "jumpfile", "randomjump", "gosub", "return", "end", "exit"};
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
 
 template <std::size_t N>
 bool InTable(const std::array<std::string_view, N>& table, std::string_view name) {
@@ -95,7 +92,7 @@ std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags) {
       std::string_view body = TrimScenarioSpace(line.substr(1));
       if (!body.empty()) {
         if (IsCommentLine(body)) {
-          out += StartsWith(body, "//") ? "" : "//";
+          out += body.starts_with("//") ? "" : "//";
           out.append(body);
           out += '\n';
         } else if (IsCommandLine(body)) {
@@ -115,7 +112,7 @@ std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags) {
     const bool comment = !trimmed.empty() && IsCommentLine(trimmed);
     if (!trimmed.empty() && !comment && !IsCommandLine(trimmed) && ContainsNonAscii(trimmed)) {
       out += MessageStatement(trimmed);
-    } else if (comment && !StartsWith(trimmed, "//")) {
+    } else if (comment && !trimmed.starts_with("//")) {
       out += "//";
       out.append(trimmed);
       out += '\n';
@@ -131,17 +128,17 @@ std::string PreprocessNovelText(std::string_view text, TabLedLineFlags* flags) {
 
 bool IsCommentLine(std::string_view line) {
   if (line.empty()) return false;
-  if (line.front() == ';' || StartsWith(line, "//")) return true;
+  if (line.front() == ';' || line.starts_with("//")) return true;
   if (line.front() != '#') return false;
   for (std::string_view prefix : kDirectivePrefixes) {
-    if (StartsWith(line, prefix)) return false;
+    if (line.starts_with(prefix)) return false;
   }
   return true;
 }
 
 bool IsCommandLine(std::string_view line) {
   if (line.empty()) return false;
-  if (line.front() == '*' || line.front() == '#' || line.front() == ';' || StartsWith(line, "//")) return true;
+  if (line.front() == '*' || line.front() == '#' || line.front() == ';' || line.starts_with("//")) return true;
   std::size_t end = line.find_first_of(" \t");
   if (end == std::string_view::npos) end = line.size();
   const std::string word = AsciiToLower(line.substr(0, end));
@@ -236,23 +233,23 @@ std::string ConvertDirective(std::string_view line) {
   std::string_view t = TrimScenarioSpace(line);
   if (t.empty() || t.front() != '#') return std::string(line);
   auto rest_after = [&](std::string_view prefix) { return TrimScenarioSpace(t.substr(prefix.size())); };
-  if (StartsWith(t, "#jump")) {
+  if (t.starts_with("#jump")) {
     std::string_view r = rest_after("#jump");
     const std::size_t gap = r.find_first_of(" \t");
     if (gap == std::string_view::npos) return "jump \"" + std::string(r) + "\"";
     return "jump \"" + std::string(TrimScenarioSpace(r.substr(0, gap))) + "\" \"" +
            std::string(TrimScenarioSpace(r.substr(gap + 1))) + "\"";
   }
-  if (StartsWith(t, "#select_view")) return "select_view" + QuoteListArguments(rest_after("#select_view"));
-  if (StartsWith(t, "#select_clear")) return "select_clear";
-  if (StartsWith(t, "#select_add")) return "select_add" + QuoteListArguments(rest_after("#select_add"));
-  if (StartsWith(t, "#select_show")) return "select_show";
-  if (StartsWith(t, "#select")) return "select" + QuoteListArguments(rest_after("#select"));
-  if (StartsWith(t, "#endif")) return "endif_block";
-  if (StartsWith(t, "#elif")) return "elif_block " + BlockCondition(rest_after("#elif"));
-  if (StartsWith(t, "#else")) return "else_block";
-  if (StartsWith(t, "#if")) return "if_block " + BlockCondition(rest_after("#if"));
-  if (StartsWith(t, "#se_play")) return "se " + std::string(rest_after("#se_play"));
+  if (t.starts_with("#select_view")) return "select_view" + QuoteListArguments(rest_after("#select_view"));
+  if (t.starts_with("#select_clear")) return "select_clear";
+  if (t.starts_with("#select_add")) return "select_add" + QuoteListArguments(rest_after("#select_add"));
+  if (t.starts_with("#select_show")) return "select_show";
+  if (t.starts_with("#select")) return "select" + QuoteListArguments(rest_after("#select"));
+  if (t.starts_with("#endif")) return "endif_block";
+  if (t.starts_with("#elif")) return "elif_block " + BlockCondition(rest_after("#elif"));
+  if (t.starts_with("#else")) return "else_block";
+  if (t.starts_with("#if")) return "if_block " + BlockCondition(rest_after("#if"));
+  if (t.starts_with("#se_play")) return "se " + std::string(rest_after("#se_play"));
   return std::string(line);
 }
 

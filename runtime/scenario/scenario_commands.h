@@ -36,7 +36,7 @@ bool ParseDefinitionInt(std::string_view text, int* value);
 
 /// Two process-wide slots (0 text speed, 1 auto delay) that keep the value
 /// in force before the scenario first changed the setting.
-struct SavedSettingsTable final {
+struct ScenarioSavedSettings final {
   /// Stores `value` only while the slot is empty.
   static void SaveSettingOnce(int slot, int value);
   /// The stored value, or `d` when the slot is empty.

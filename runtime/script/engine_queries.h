@@ -12,7 +12,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "runtime/script/script_builtins.h"
 #include "runtime/script/script_value.h"
 
 namespace torvex {
@@ -48,6 +50,15 @@ struct QueryCall {
 using QueryFn = TScriptValue (*)(const QueryCall& call);
 
 enum class QueryGuard : std::uint8_t { Any, AtLeast, Exactly, Between };
+
+/// The short answers and the guard the families' tables write most; each
+/// family's file takes them in with using-declarations.
+namespace query_values {
+inline TScriptValue Truth(bool b) { return TruthResult(b); }
+inline TScriptValue Number(double n) { return MakeNumber(n); }
+inline TScriptValue Text(std::string s) { return MakeString(std::move(s)); }
+inline constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
+}  // namespace query_values
 
 struct QueryEntry {
   std::string_view object;

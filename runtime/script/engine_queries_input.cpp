@@ -37,8 +37,8 @@ float EaseCurve(std::string_view name, float t, bool* known) {
 
 namespace {
 
-TScriptValue Truth(bool b) { return TruthResult(b); }
-TScriptValue Number(double n) { return MakeNumber(n); }
+using query_values::Truth;
+using query_values::Number;
 
 TScriptValue Ease(const QueryCall& c) {
   bool known = false;
@@ -183,7 +183,7 @@ TScriptValue AutoSpeedLevel(const QueryCall&) { return Number(GetAutoSpeedLevel(
 
 TScriptValue TimerElapsed(const QueryCall& c) { return Number(TimerElapsedMs(c.Raw(0))); }
 
-constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
+using query_values::kAtLeast;
 constexpr QueryGuard kExactly = QueryGuard::Exactly;
 
 const QueryEntry kInputQueries[] = {

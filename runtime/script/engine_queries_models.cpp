@@ -16,8 +16,8 @@
 namespace torvex {
 namespace {
 
-TScriptValue Truth(bool b) { return TruthResult(b); }
-TScriptValue Number(double n) { return MakeNumber(n); }
+using query_values::Truth;
+using query_values::Number;
 
 TScriptValue Live2DLoad(const QueryCall& c) {
   const std::string id = c.Text(0);
@@ -79,7 +79,7 @@ TScriptValue VoiceVolume(const QueryCall& c) { return Number(GetCharaVoiceVolume
 TScriptValue VoiceMuted(const QueryCall& c) { return Truth(IsCharaVoiceMuted(c.Text(0))); }
 TScriptValue LipSyncAuto(const QueryCall&) { return Truth(GetLipSyncAutoEnabled()); }
 
-constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
+using query_values::kAtLeast;
 
 const QueryEntry kModelQueries[] = {
     {"Live2D", "isAvailable", StandInZero},

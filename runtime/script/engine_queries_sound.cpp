@@ -59,9 +59,9 @@ std::string FormatHideTargets(bool message, bool menubar) {
 
 namespace {
 
-TScriptValue Truth(bool b) { return TruthResult(b); }
-TScriptValue Number(double n) { return MakeNumber(n); }
-TScriptValue Text(std::string s) { return MakeString(std::move(s)); }
+using query_values::Truth;
+using query_values::Number;
+using query_values::Text;
 
 TScriptValue SnapshotHeld(const QueryCall&) { return Truth(IsSnapshotHeld()); }
 
@@ -189,7 +189,7 @@ TScriptValue RenderTargetCreate(const QueryCall& c) {
 TScriptValue MenuBarActive(const QueryCall&) { return Truth(GetMenuBarLook().active); }
 TScriptValue MenuBarMode(const QueryCall&) { return Number(GetMenuBarState().mode); }
 
-constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
+using query_values::kAtLeast;
 
 const QueryEntry kSoundQueries[] = {
     {"Transition", "isSnapshotHeld", SnapshotHeld},

@@ -10,9 +10,9 @@ namespace torvex {
 namespace {
 
 SteamBridge& Bridge() { return GetSteamBridge(); }
-TScriptValue Truth(bool b) { return TruthResult(b); }
-TScriptValue Number(double n) { return MakeNumber(n); }
-TScriptValue Text(std::string s) { return MakeString(std::move(s)); }
+using query_values::Truth;
+using query_values::Number;
+using query_values::Text;
 
 TScriptValue IsInitialized(const QueryCall&) { return Truth(Bridge().IsInitialized()); }
 TScriptValue FindLeaderboard(const QueryCall& c) { return Truth(Bridge().FindLeaderboard(c.Raw(0))); }

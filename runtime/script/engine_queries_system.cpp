@@ -107,9 +107,9 @@ ReplayState& GetReplayState() {
 
 namespace {
 
-TScriptValue Truth(bool b) { return TruthResult(b); }
-TScriptValue Number(double n) { return MakeNumber(n); }
-TScriptValue Text(std::string s) { return MakeString(std::move(s)); }
+using query_values::Truth;
+using query_values::Number;
+using query_values::Text;
 
 SystemScriptEngine* Engine() { return SystemScriptEngine::Instance(); }
 
@@ -452,7 +452,7 @@ TScriptValue VersionDialog(const QueryCall& c) {
   return Text({});
 }
 
-constexpr QueryGuard kAtLeast = QueryGuard::AtLeast;
+using query_values::kAtLeast;
 constexpr QueryGuard kExactly = QueryGuard::Exactly;
 
 // The first part of the system family sits before Steam in the object order;

@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kNone = std::string::npos;
 constexpr std::size_t kMaxRepeat = 100000;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool PatternIsDigit(char c) { return c >= '0' && c <= '9'; }
+bool PatternIsHex(char c) { return PatternIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -70,9 +70,9 @@ class PatternTranslator final {
   bool ReadHex(int count, unsigned char* byte) {
     unsigned value = 0;
     for (int k = 0; k < count; ++k) {
-      if (m_i >= m_p.size() || !IsHex(m_p[m_i])) return false;
+      if (m_i >= m_p.size() || !PatternIsHex(m_p[m_i])) return false;
       const char h = m_p[m_i++];
-      value = value * 16 + static_cast<unsigned>(IsDigit(h) ? h - '0' : LowerAscii(h) - 'a' + 10);
+      value = value * 16 + static_cast<unsigned>(PatternIsDigit(h) ? h - '0' : LowerAscii(h) - 'a' + 10);
     }
     *byte = static_cast<unsigned char>(value & 0xFF);  // the engine keeps the low byte of \uHHHH
     return true;
@@ -104,7 +104,7 @@ class PatternTranslator final {
       case 'x': return ReadHex(2, &item->byte);
       case 'u': return ReadHex(4, &item->byte);
       default:
-        if (IsDigit(e)) return false;  // back-reference inside brackets
+        if (PatternIsDigit(e)) return false;  // back-reference inside brackets
         item->byte = static_cast<unsigned char>(e);
         return true;
     }
@@ -112,7 +112,7 @@ class PatternTranslator final {
 
   bool ReadBackReference() {
     std::size_t number = 0;
-    while (m_i < m_p.size() && IsDigit(m_p[m_i])) {
+    while (m_i < m_p.size() && PatternIsDigit(m_p[m_i])) {
       number = number * 10 + static_cast<std::size_t>(m_p[m_i++] - '0');
       if (number > m_groups) return false;
     }
@@ -201,9 +201,9 @@ class PatternTranslator final {
     std::string quantifier(1, c);
     if (c == '{') {
       auto number = [&](std::size_t* value) {
-        if (m_i >= m_p.size() || !IsDigit(m_p[m_i])) return false;
+        if (m_i >= m_p.size() || !PatternIsDigit(m_p[m_i])) return false;
         *value = 0;
-        while (m_i < m_p.size() && IsDigit(m_p[m_i])) {
+        while (m_i < m_p.size() && PatternIsDigit(m_p[m_i])) {
           *value = *value * 10 + static_cast<std::size_t>(m_p[m_i++] - '0');
           if (*value > kMaxRepeat) return false;
         }
@@ -215,7 +215,7 @@ class PatternTranslator final {
       if (m_i < m_p.size() && m_p[m_i] == ',') {
         ++m_i;
         quantifier += ',';
-        if (m_i < m_p.size() && IsDigit(m_p[m_i])) {
+        if (m_i < m_p.size() && PatternIsDigit(m_p[m_i])) {
           std::size_t high = 0;
           if (!number(&high) || high < low) return false;
           quantifier += std::to_string(high);

@@ -61,10 +61,6 @@ bool Confirm(std::string_view flag, const std::string& kind, const std::string& 
   return ShowConfirmDialog(GetDialogType(kind), kind, text_key);
 }
 
-std::unordered_map<std::string, int> PlainVars(const ScenarioVarMap& vars) {
-  return std::unordered_map<std::string, int>(vars.begin(), vars.end());
-}
-
 std::string LocalTimeText(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -342,7 +338,7 @@ void SystemScriptEngine::SuspendAction() {
   if (IsSceneReplayActive() || scenarioEngine == nullptr || scenarioEngine->scriptPath.empty()) return;
   if (!Confirm("suspend", "suspend", "")) return;
   const ScenarioScriptEngine& s = *scenarioEngine;
-  const auto vars = PlainVars(s.variables);
+  const auto vars = PlainScenarioVars(s.variables);
   SaveQuickResume(s.scriptPath, s.currentLabel, vars, s.currentIndex);
   SaveSuspend(s.scriptPath, s.currentLabel, vars, s.currentIndex);
   Backlog::SaveToFile();
@@ -365,7 +361,7 @@ void SystemScriptEngine::BookmarkAction() {
   }
   if (GetTitleState().showing) return;
   const ScenarioScriptEngine& s = *scenarioEngine;
-  if (!SaveSeries("bookmark", s.scriptPath, s.currentLabel, PlainVars(s.variables), s.currentIndex)) {
+  if (!SaveSeries("bookmark", s.scriptPath, s.currentLabel, PlainScenarioVars(s.variables), s.currentIndex)) {
     ShowNotify(Localize("bookmark.failed", "しおりを挟めませんでした"));
     return;
   }
@@ -378,7 +374,7 @@ void SystemScriptEngine::QuickSaveAction() {
   if (IsSceneReplayActive() || scenarioEngine == nullptr || scenarioEngine->scriptPath.empty()) return;
   if (!Confirm("qsave", "save", "qsave", GetQuickSaveSeriesSlot())) return;
   const ScenarioScriptEngine& s = *scenarioEngine;
-  const auto vars = PlainVars(s.variables);
+  const auto vars = PlainScenarioVars(s.variables);
   SaveQuickSave(s.scriptPath, s.currentLabel, vars, s.currentIndex);
   SaveSeries("quicksave", s.scriptPath, s.currentLabel, vars, s.currentIndex);
   Backlog::SaveToFile();

@@ -86,10 +86,6 @@ bool FollowCrossFileJumps(ScenarioScriptEngine& scenario, std::string& run_resul
   return ok;
 }
 
-std::unordered_map<std::string, int> PlainVars(const ScenarioVarMap& vars) {
-  return std::unordered_map<std::string, int>(vars.begin(), vars.end());
-}
-
 // The quit save of a run stopped by a quit request: the resume point (unless
 // the quit was a reload or the point was already written), the backlog and
 // the global snapshots; the suspend file when the player chose to suspend.
@@ -97,7 +93,7 @@ void SaveOnQuit(ScenarioScriptEngine& scenario) {
   ScenarioRunState& state = GetScenarioRunState();
   if (!IsQuitRequested() || scenario.scriptPath.empty()) return;
   const std::size_t index = scenario.currentIndex > 0 ? scenario.currentIndex - 1 : 0;
-  const auto vars = PlainVars(scenario.variables);
+  const auto vars = PlainScenarioVars(scenario.variables);
   if (state.pendingReload.load() != 0) {
     state.pendingReload.store(0, std::memory_order_release);
   } else {
@@ -456,6 +452,10 @@ bool RestoreVarsFromSnapshot(const VarSnapshotStore& store, const std::string& k
   }
   *out = std::move(restored);
   return true;
+}
+
+std::unordered_map<std::string, int> PlainScenarioVars(const ScenarioVarMap& vars) {
+  return std::unordered_map<std::string, int>(vars.begin(), vars.end());
 }
 
 void AssignScenarioVars(ScenarioScriptEngine& scenario, const ScenarioVarMap& vars) {

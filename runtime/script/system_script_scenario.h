@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/scenario/scenario_engine.h"
@@ -86,6 +87,8 @@ void RestoreVarsForJump(const RestoreRequest& request);
 bool RestoreVarsFromSnapshot(const VarSnapshotStore& store, const std::string& key, const ScenarioVarMap& current,
                              ScenarioVarMap* out);
 void AssignScenarioVars(ScenarioScriptEngine& scenario, const ScenarioVarMap& vars);
+/// The scenario variables as the save series store them.
+std::unordered_map<std::string, int> PlainScenarioVars(const ScenarioVarMap& vars);
 /// System.jumpScenario through the dispatcher.
 bool CallJumpScenario(SystemScriptEngine& engine, const std::string& path, const std::string& label,
                       std::string& result);

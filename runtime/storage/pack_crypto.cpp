@@ -12,7 +12,7 @@
 namespace torvex {
 namespace {
 
-void PutU32(std::uint8_t* p, std::uint32_t v) {
+void CryptoPutU32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 void PutU64(std::uint8_t* p, std::uint64_t v) {
@@ -99,7 +99,7 @@ bool ApplyPackKeystream(const std::uint8_t key[32], const std::uint8_t nonce[12]
   std::memcpy(block_input + 32, nonce, 12);
   bool ok = true;
   for (std::size_t pos = 0, b = 0; pos < size; pos += 32, ++b) {
-    PutU32(block_input + 44, static_cast<std::uint32_t>(b));
+    CryptoPutU32(block_input + 44, static_cast<std::uint32_t>(b));
     if (!Sha256(ByteSpan(block_input, sizeof(block_input)), block)) {
       ok = false;
       break;
@@ -199,7 +199,7 @@ bool SignedEntryHmacBegin(HmacStream* stream, const std::uint8_t hmac_key[32], s
     *p++ = static_cast<std::uint8_t>(c >> 8);
   }
   PutU64(p, content_size);
-  PutU32(p + 8, crc);
+  CryptoPutU32(p + 8, crc);
   p[12] = static_cast<std::uint8_t>(entry_flags);
   p[13] = static_cast<std::uint8_t>(entry_flags >> 8);
   if (!stream->Update(ByteSpan(head.data(), head.size()))) {

@@ -109,7 +109,7 @@ std::map<std::string, std::string>& AssetNames() {
 int g_test_client_w = 0, g_test_client_h = 0;
 std::function<void()> g_idle_hook;
 
-RenderCore& Core() { return GetMessageWindowRenderCore(); }
+RenderCore& BacklogCore() { return GetMessageWindowRenderCore(); }
 
 // The design surface in the client area.
 struct Mapping {
@@ -133,17 +133,17 @@ Mapping MakeMapping() {
   return m;
 }
 
-int Round(double v) { return static_cast<int>(v + 0.5); }
+int BacklogRound(double v) { return static_cast<int>(v + 0.5); }
 
 void AddQuad(std::vector<SystemUiSprite>* list, const Mapping& m, int texture, const BacklogRect& r,
              float alpha = 1.0f) {
   if (texture <= 0) return;
   SystemUiSprite s;
   s.textureId = texture;
-  s.x = Round(r.x * m.scale) + m.offX;
-  s.y = Round(r.y * m.scale) + m.offY;
-  s.width = Round(r.w * m.scale);
-  s.height = Round(r.h * m.scale);
+  s.x = BacklogRound(r.x * m.scale) + m.offX;
+  s.y = BacklogRound(r.y * m.scale) + m.offY;
+  s.width = BacklogRound(r.w * m.scale);
+  s.height = BacklogRound(r.h * m.scale);
   s.opacity = alpha;
   s.samplerMode = m.scale > 1.01 ? 2 : 1;
   list->push_back(s);
@@ -217,7 +217,7 @@ int LoadTexture(const std::string& name) {
     DebugLog("[BacklogUI] texture not found: " + name + "\n");
     return 0;
   }
-  const int id = Core().CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height,
+  const int id = BacklogCore().CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height,
                                                         image->stride);
   if (id <= 0) DebugLog("[BacklogUI] CreateTexture failed: " + name + "\n");
   return std::max(id, 0);
@@ -245,7 +245,7 @@ void BuildRowTextures() {
       spec.width = l.speaker.w;
       spec.height = l.speaker.h;
       spec.family = l.fontFamily;
-      speaker = RenderTextToTexture(&Core(), spec);
+      speaker = RenderTextToTexture(&BacklogCore(), spec);
     }
     TextTextureSpec text;
     text.text = Utf8ToWideLenient(GetBacklogText(entry));
@@ -255,7 +255,7 @@ void BuildRowTextures() {
     text.height = l.text.h - 8;
     text.family = l.fontFamily;
     v.speakerTextures.push_back(speaker);
-    v.textTextures.push_back(RenderTaggedTextToTexture(&Core(), text));
+    v.textTextures.push_back(RenderTaggedTextToTexture(&BacklogCore(), text));
   }
 }
 
@@ -345,15 +345,15 @@ void BacklogUI::Open() {
   }
   DebugLog("[BacklogUI] Open: " + std::to_string(v.count) + " entries, scrollOffset=" +
            std::to_string(v.scrollOffset) + "\n");
-  Core().SetOverlayWithSystemUi(false);
-  Core().ReleaseOverlay();
+  BacklogCore().SetOverlayWithSystemUi(false);
+  BacklogCore().ReleaseOverlay();
   LoadTextures();
   BuildRowTextures();
   Recompose();
   RunModalLoop();
   v.open = false;
   ReleaseRowTextures();
-  Core().ClearSystemUiSprites();
+  BacklogCore().ClearSystemUiSprites();
   Recompose();
   MarkMessageWindowDirty();
   InvalidateMessageWindow();
@@ -416,11 +416,11 @@ void BacklogUI::ResetTextures() {
   ViewState& v = V();
   for (auto& states : v.textures) {
     for (int& id : states) {
-      if (id > 0) Core().ReleaseTexture(id);
+      if (id > 0) BacklogCore().ReleaseTexture(id);
       id = 0;
     }
   }
-  for (auto& [letter, id] : v.nameTextures) Core().ReleaseTexture(id);
+  for (auto& [letter, id] : v.nameTextures) BacklogCore().ReleaseTexture(id);
   v.nameTextures.clear();
   v.texturesLoaded = false;
 }
@@ -428,10 +428,10 @@ void BacklogUI::ResetTextures() {
 void BacklogUI::ReleaseRowTextures() {
   ViewState& v = V();
   for (int id : v.speakerTextures) {
-    if (id > 0) Core().ReleaseTexture(id);
+    if (id > 0) BacklogCore().ReleaseTexture(id);
   }
   for (int id : v.textTextures) {
-    if (id > 0) Core().ReleaseTexture(id);
+    if (id > 0) BacklogCore().ReleaseTexture(id);
   }
   v.speakerTextures.clear();
   v.textTextures.clear();

@@ -18,7 +18,7 @@ namespace torvex {
 namespace {
 
 // Texture slots of an entry's textureIds.
-enum Slot : std::size_t { kNormal, kHover, kPressed, kDisabled, kLabel, kLabelHover, kSlots };
+enum Slot : std::size_t { kTexNormal, kTexHover, kTexPressed, kTexDisabled, kTexLabel, kTexLabelHover, kSlots };
 
 struct SpriteState {
   std::vector<SystemUiSprite> sprites;
@@ -33,14 +33,14 @@ SpriteState& St() {
   return s;
 }
 
-RenderCore& Core() { return GetMessageWindowRenderCore(); }
+RenderCore& ChoiceCore() { return GetMessageWindowRenderCore(); }
 
-int Round(double v) { return static_cast<int>(v + 0.5); }
+int ChoiceRound(double v) { return static_cast<int>(v + 0.5); }
 
 int Flat(std::uint32_t argb) {
   const std::array<std::uint8_t, 4> px = {static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 8),
                                           static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 24)};
-  return Core().CreateSystemUiTextureFromBgra32(px.data(), 1, 1, 4);
+  return ChoiceCore().CreateSystemUiTextureFromBgra32(px.data(), 1, 1, 4);
 }
 
 // A 44 x 28 isosceles triangle, apex up or down, 2 x 2 samples per pixel.
@@ -64,7 +64,7 @@ int Arrow(bool up, std::uint32_t argb) {
       p[3] = static_cast<std::uint8_t>(((argb >> 24) * inside) / 4);
     }
   }
-  return Core().CreateSystemUiTextureFromBgra32(px.data(), kW, kH, kW * 4);
+  return ChoiceCore().CreateSystemUiTextureFromBgra32(px.data(), kW, kH, kW * 4);
 }
 
 SystemUiSprite Sprite(int texture, int x, int y, int w, int h, float alpha, int sampler) {
@@ -104,7 +104,7 @@ void PushTimeGauge(int x, int y, int w, int h) {
   }
   st.sprites.push_back(Sprite(st.gaugeBack, x, y, w, h, 1.0f, -1));
   const double f = std::clamp(1.0 - static_cast<double>(t.elapsedMs) / t.limitMs, 0.0, 1.0);
-  const int fill = Round(w * f);
+  const int fill = ChoiceRound(w * f);
   if (fill > 0) st.sprites.push_back(Sprite(f < 0.3 ? st.gaugeLow : st.gaugeFill, x, y, fill, h, 1.0f, -1));
 }
 
@@ -124,10 +124,10 @@ void AddTimeGauge(double scale, int offX, int offY) {
     any = true;
   }
   if (!any) return;
-  int h = Round(6 * scale);
+  int h = ChoiceRound(6 * scale);
   if (h < 3) h = 2;
-  PushTimeGauge(offX + Round(l * scale), offY + Round((top - 18 >= 0 ? top - 18 : b + 12) * scale),
-                Round((r - l) * scale), h);
+  PushTimeGauge(offX + ChoiceRound(l * scale), offY + ChoiceRound((top - 18 >= 0 ? top - 18 : b + 12) * scale),
+                ChoiceRound((r - l) * scale), h);
 }
 
 void AddSelectScrollArrows(double scale, int offX, int offY) {
@@ -140,11 +140,11 @@ void AddSelectScrollArrows(double scale, int offX, int offY) {
     st.arrowUp = Arrow(true, GetChoiceSettings().colorNormal);
     st.arrowDown = Arrow(false, GetChoiceSettings().colorNormal);
   }
-  const int x = offX + Round((right + 10) * scale);
-  const int w = Round(22 * scale), ah = Round(14 * scale);
-  if (p.firstRow > 0) st.sprites.push_back(Sprite(st.arrowUp, x, offY + Round((top + (h - 14) / 2) * scale), w, ah, 1, 1));
+  const int x = offX + ChoiceRound((right + 10) * scale);
+  const int w = ChoiceRound(22 * scale), ah = ChoiceRound(14 * scale);
+  if (p.firstRow > 0) st.sprites.push_back(Sprite(st.arrowUp, x, offY + ChoiceRound((top + (h - 14) / 2) * scale), w, ah, 1, 1));
   if (p.firstRow + p.perPage < p.count) {
-    st.sprites.push_back(Sprite(st.arrowDown, x, offY + Round((bottom + (h - 14) / 2) * scale), w, ah, 1, 1));
+    st.sprites.push_back(Sprite(st.arrowDown, x, offY + ChoiceRound((bottom + (h - 14) / 2) * scale), w, ah, 1, 1));
   }
 }
 
@@ -157,7 +157,7 @@ int LoadSelectImageTexture(const std::string& path, int* w, int* h) {
   std::unique_ptr<ImageBgra> image;
   unsigned iw = 0, ih = 0;
   if (!LoadImage(path, &resolved, &image, &iw, &ih) || !image) return 0;
-  const int id = Core().CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height,
+  const int id = ChoiceCore().CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height,
                                                         image->stride);
   if (id <= 0) return 0;
   *w = image->width;
@@ -173,7 +173,7 @@ void LoadSelectImages() {
       const std::string& path = e.images[k].empty() ? s.defaultImages[k] : e.images[k];
       int w = 0, h = 0;
       e.textureIds[k] = LoadSelectImageTexture(path, &w, &h);
-      if (k != kNormal) continue;
+      if (k != kTexNormal) continue;
       if (e.textureIds[k] == 0) {
         DebugOut("[Select] フレーム画像読込失敗: " + path + "\n");
         continue;
@@ -188,21 +188,21 @@ void LoadSelectImages() {
     if (tw <= 0 && e.w > 0) tw = e.w - 2 * ox;
     if (th <= 0 && e.h > 0) th = e.h - 2 * oy;
     const std::uint32_t colour = !e.enabled ? s.colorDisabled : e.read ? s.colorRead : s.colorNormal;
-    e.textureIds[kLabel] = RenderChoiceLabelTexture(&Core(), e.label, tw, th, colour);
-    if (e.enabled) e.textureIds[kLabelHover] = RenderChoiceLabelTexture(&Core(), e.label, tw, th, s.colorHover);
+    e.textureIds[kTexLabel] = RenderChoiceLabelTexture(&ChoiceCore(), e.label, tw, th, colour);
+    if (e.enabled) e.textureIds[kTexLabelHover] = RenderChoiceLabelTexture(&ChoiceCore(), e.label, tw, th, s.colorHover);
   }
 }
 
 void ReleaseSelectTextures() {
   for (ChoiceEntry& e : GetChoiceEntries()) {
     for (int id : e.textureIds) {
-      if (id > 0) Core().ReleaseTexture(id);
+      if (id > 0) ChoiceCore().ReleaseTexture(id);
     }
     e.textureIds.clear();
   }
   SpriteState& st = St();
   for (int id : {st.gaugeBack, st.gaugeFill, st.gaugeLow, st.arrowUp, st.arrowDown, st.listTexture}) {
-    if (id > 0) Core().ReleaseTexture(id);
+    if (id > 0) ChoiceCore().ReleaseTexture(id);
   }
   st = SpriteState{};
 }
@@ -234,7 +234,7 @@ void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ChoiceEntry& e = entries[i];
     const int index = static_cast<int>(i);
-    if (!IsSelectEntryOnPage(index) || Texture(e, kNormal) == 0) continue;
+    if (!IsSelectEntryOnPage(index) || Texture(e, kTexNormal) == 0) continue;
     double u = 1.0;
     const ChoiceAnimation* anim = nullptr;
     if (showing && e.show.type != "none") {
@@ -252,19 +252,19 @@ void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed
       if (anim->type == "fadeUp") sy = -2.0 * e.h * k;
       if (anim->type == "fadeDown") sy = 2.0 * e.h * k;
     }
-    int frame = Texture(e, kNormal);
-    if (!e.enabled && Texture(e, kDisabled) != 0) {
-      frame = Texture(e, kDisabled);
-    } else if (index == pressed && Texture(e, kPressed) != 0) {
-      frame = Texture(e, kPressed);
-    } else if (index == hover && Texture(e, kHover) != 0) {
-      frame = Texture(e, kHover);
+    int frame = Texture(e, kTexNormal);
+    if (!e.enabled && Texture(e, kTexDisabled) != 0) {
+      frame = Texture(e, kTexDisabled);
+    } else if (index == pressed && Texture(e, kTexPressed) != 0) {
+      frame = Texture(e, kTexPressed);
+    } else if (index == hover && Texture(e, kTexHover) != 0) {
+      frame = Texture(e, kTexHover);
     }
     const float alpha = static_cast<float>(u);
-    st.sprites.push_back(Sprite(frame, Round((e.x + sx) * scale) + offX, Round((e.y + sy) * scale) + offY,
-                                Round(e.w * scale), Round(e.h * scale), alpha, sampler));
-    const bool hot = e.enabled && (index == hover || index == pressed) && Texture(e, kLabelHover) != 0;
-    const int label = hot ? Texture(e, kLabelHover) : Texture(e, kLabel);
+    st.sprites.push_back(Sprite(frame, ChoiceRound((e.x + sx) * scale) + offX, ChoiceRound((e.y + sy) * scale) + offY,
+                                ChoiceRound(e.w * scale), ChoiceRound(e.h * scale), alpha, sampler));
+    const bool hot = e.enabled && (index == hover || index == pressed) && Texture(e, kTexLabelHover) != 0;
+    const int label = hot ? Texture(e, kTexLabelHover) : Texture(e, kTexLabel);
     if (label == 0) continue;
     const int ox = e.textOffsetX >= 0 ? e.textOffsetX : s.defaultTextOffsetX;
     const int oy = e.textOffsetY >= 0 ? e.textOffsetY : s.defaultTextOffsetY;
@@ -272,8 +272,8 @@ void BuildSelectSprites(double scale, int offX, int offY, int hover, int pressed
     int th = e.textHeight > 0 ? e.textHeight : s.defaultTextHeight;
     if (tw <= 0 && e.w > 0) tw = e.w - 2 * ox;
     if (th <= 0 && e.h > 0) th = e.h - 2 * oy;
-    st.sprites.push_back(Sprite(label, Round((e.x + ox + sx) * scale) + offX, Round((e.y + oy + sy) * scale) + offY,
-                                Round(tw * scale), Round(th * scale), alpha, sampler));
+    st.sprites.push_back(Sprite(label, ChoiceRound((e.x + ox + sx) * scale) + offX, ChoiceRound((e.y + oy + sy) * scale) + offY,
+                                ChoiceRound(tw * scale), ChoiceRound(th * scale), alpha, sampler));
   }
   AddTimeGauge(scale, offX, offY);
   AddSelectScrollArrows(scale, offX, offY);
@@ -285,8 +285,8 @@ void BuildTextSelectSprites(int clientW, int clientH, int highlighted) {
   st.sprites.clear();
   if (clientW <= 0 || clientH <= 0) return;
   if (st.listTexture == 0 || st.listW != clientW || st.listH != clientH || st.listHighlight != highlighted) {
-    if (st.listTexture > 0) Core().ReleaseTexture(st.listTexture);
-    st.listTexture = RenderChoiceListTexture(&Core(), clientW, clientH, highlighted);
+    if (st.listTexture > 0) ChoiceCore().ReleaseTexture(st.listTexture);
+    st.listTexture = RenderChoiceListTexture(&ChoiceCore(), clientW, clientH, highlighted);
     st.listW = clientW;
     st.listH = clientH;
     st.listHighlight = highlighted;

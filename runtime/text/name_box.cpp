@@ -16,7 +16,7 @@ using ImageCache = std::map<std::string, std::shared_ptr<ImageBgra>>;
 
 MessageWindowState& S() { return GetMessageWindowState(); }
 
-void Repaint() {
+void RepaintNameBox() {
   MarkMessageWindowDirty();
   InvalidateMessageWindow();
 }
@@ -120,7 +120,7 @@ bool SetNameDisplayMode(const std::string& mode) {
   }
   S().nameDisplayMode = mode;
   DebugLog("[メッセージウィンドウ] 名前表示モード: " + mode + "\n");
-  Repaint();
+  RepaintNameBox();
   return true;
 }
 
@@ -137,7 +137,7 @@ void SetNameMode(std::int32_t mode) {
     s.nameDisplayMode = integrated ? "integrated" : "separated";
     DebugLog("[メッセージウィンドウ] 名前表示モード: " + s.nameDisplayMode + " (数値=1)\n");
   }
-  Repaint();
+  RepaintNameBox();
 }
 
 std::int32_t GetNameMode() { return S().nameDisplayMode == "text" ? 0 : 1; }
@@ -151,7 +151,7 @@ void LoadNameAssets(const std::string& basePath) {
            std::to_string(s.nameFrameHeight) + "\n");
   s.nameImageCache.clear();
   s.nameBoxImageCache.clear();
-  Repaint();
+  RepaintNameBox();
 }
 
 void SetNameImagePosition(std::int32_t x, std::int32_t y) {
@@ -162,7 +162,7 @@ void SetNameImagePosition(std::int32_t x, std::int32_t y) {
     s.nameAreaX = x;
     s.nameAreaY = y;
   }
-  Repaint();
+  RepaintNameBox();
 }
 
 void LoadNameAreaGuide(const std::string& path) {
@@ -181,7 +181,7 @@ void LoadNameAreaGuide(const std::string& path) {
   } else {
     DebugLog("[メッセージウィンドウ] namearea_guide 読み込み失敗: " + path + "\n");
   }
-  Repaint();
+  RepaintNameBox();
 }
 
 void SetNameTextArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
@@ -191,7 +191,7 @@ void SetNameTextArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_
   s.nameAreaY = y;
   s.nameAreaW = w;
   s.nameAreaH = h;
-  Repaint();
+  RepaintNameBox();
 }
 
 void SetNameImageKey(const std::string& speaker, const std::string& key) {
@@ -202,7 +202,7 @@ void SetNameImageKey(const std::string& speaker, const std::string& key) {
   } else {
     S().speakerImageKeys[wide] = key;
   }
-  Repaint();
+  RepaintNameBox();
 }
 
 void SetNameTextAlign(const std::string& align, std::int32_t shiftX, std::int32_t shiftY) {
@@ -218,7 +218,7 @@ void SetNameTextAlign(const std::string& align, std::int32_t shiftX, std::int32_
   s.nameShiftY = shiftY;
   DebugLog("[メッセージウィンドウ] 名前のそろえ方: " + align + " ずらし " + std::to_string(shiftX) + "," +
            std::to_string(shiftY) + "\n");
-  Repaint();
+  RepaintNameBox();
 }
 
 std::string CurrentNameImageKey() {
@@ -275,7 +275,7 @@ void ReloadMessageWindowImages() {
   if (!s.nameAssetsPath.empty()) LoadNameFrame(true);
   s.nameImageCache.clear();
   s.nameBoxImageCache.clear();
-  Repaint();
+  RepaintNameBox();
 }
 
 void DrawNameBox(TextCanvas* canvas) {

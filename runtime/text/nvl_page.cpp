@@ -27,7 +27,7 @@ std::int32_t Measure(NvlPageState& page, const std::u16string& text) {
   return MeasureMessageText(page, text);
 }
 
-void Repaint() { InvalidateMessageWindow(); }
+void RepaintNvl() { InvalidateMessageWindow(); }
 
 // The text reset of the message window, NVL left as it is.
 void ClearWindowText() {
@@ -90,7 +90,7 @@ void NvlAddParagraph(const std::string& text) {
   TypeMessageText(composed);
   if (page.paragraphs.back().extent > page.Limit()) NoteMessageCut(page.paragraphs.back().wideText);
   SetMessageWindowVisible(true);
-  Repaint();
+  RepaintNvl();
 }
 
 void NvlClearParagraphs() {
@@ -104,7 +104,7 @@ void NvlNewPage() {
   if (!IsNvlMode()) return;
   DebugLog("[NVL] ページを改める\n");
   ClearWindowText();
-  Repaint();
+  RepaintNvl();
 }
 
 void ClearMessageOrNewPage() {
@@ -127,7 +127,7 @@ void NvlSetEnabled(bool on) {
   }
   page.nvlOn = on;
   if (on) SetMessageWindowVisible(true);
-  Repaint();
+  RepaintNvl();
 }
 
 void NvlSetVertical(bool on) {
@@ -140,7 +140,7 @@ void NvlSetVertical(bool on) {
     if (page.typingIndex >= 0) --page.typingIndex;
   }
   DebugLog(on ? "[NVL] 縦書き 入\n" : "[NVL] 縦書き 切\n");
-  Repaint();
+  RepaintNvl();
 }
 
 void NvlRestoreFromSaved(const std::vector<std::string>& texts) {
@@ -159,7 +159,7 @@ void NvlRestoreFromSaved(const std::vector<std::string>& texts) {
   page.lastIsCurrentLine = false;
   page.typingIndex = -1;
   SetMessageWindowVisible(true);
-  Repaint();
+  RepaintNvl();
   DebugLog("[NVL] 控えから戻す 段落=" + std::to_string(page.paragraphs.size()) + "（控え " +
            std::to_string(texts.size()) + "）\n");
 }
@@ -170,12 +170,12 @@ void NvlSetArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) 
   page.areaY = y;
   page.areaW = std::max(w, 64);
   page.areaH = std::max(h, 64);
-  Repaint();
+  RepaintNvl();
 }
 
 void NvlSetGap(std::int32_t gap) {
   GetNvlPageState().paragraphGap = gap;
-  Repaint();
+  RepaintNvl();
 }
 
 void NvlSetNameColor(const std::string& colour) { GetNvlPageState().nameColour = colour; }
@@ -193,7 +193,7 @@ void NvlSetPanel(const std::string& colour, float opacity) {
     }
   }
   page.panelOpacity = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
-  Repaint();
+  RepaintNvl();
 }
 
 }  // namespace torvex

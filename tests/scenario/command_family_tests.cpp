@@ -55,7 +55,7 @@ class CommandFamilyTest : public ::testing::Test {
     UserConfig::Instance().Reset();
     SetSkipMode(false);
     SetAutoMode(false);
-    SavedSettingsTable::ResetForTesting();
+    ScenarioSavedSettings::ResetForTesting();
     SetServiceCallHookForTesting([this](const std::string& call) -> std::optional<std::string> {
       m_calls.push_back(call);
       const std::string name = call.substr(0, call.find('('));
@@ -68,7 +68,7 @@ class CommandFamilyTest : public ::testing::Test {
     SetServiceCallHookForTesting(nullptr);
     SetSkipMode(false);
     SetAutoMode(false);
-    SavedSettingsTable::ResetForTesting();
+    ScenarioSavedSettings::ResetForTesting();
     UserConfig::Instance().Reset();
   }
 

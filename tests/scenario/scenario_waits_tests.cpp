@@ -31,7 +31,7 @@ namespace {
 
 constexpr std::uint64_t kStepMs = 5;
 
-InputEvent Key(int key, bool down = true, bool repeat = false) {
+InputEvent WaitKey(int key, bool down = true, bool repeat = false) {
   InputEvent e;
   e.kind = down ? InputKind::kKeyDown : InputKind::kKeyUp;
   e.key = key;
@@ -39,7 +39,7 @@ InputEvent Key(int key, bool down = true, bool repeat = false) {
   return e;
 }
 
-InputEvent LeftClick() {
+InputEvent WaitLeftClick() {
   InputEvent e;
   e.kind = InputKind::kMouseDown;
   e.button = MouseButton::kLeft;
@@ -76,7 +76,7 @@ class ScenarioWaitTest : public ::testing::Test {
   }
   void TearDown() override {
     // Release a Ctrl that a test left down.
-    m_inputs = {{kStepMs, {Key(0x11, false)}}};
+    m_inputs = {{kStepMs, {WaitKey(0x11, false)}}};
     m_passes = 0;
     ScenarioWaitMs(3 * static_cast<int>(kStepMs));
     SetScenarioWaitPassHookForTesting(nullptr);
@@ -112,7 +112,7 @@ TEST_F(ScenarioWaitTest, NothingToWaitForReturnsAtOnce) {
 }
 
 TEST_F(ScenarioWaitTest, ClickEndsALongWaitAtOnce) {
-  m_inputs[100] = {LeftClick()};
+  m_inputs[100] = {WaitLeftClick()};
   DebugCapture log;
   const std::uint64_t took = Wait(2000);
   EXPECT_LE(took, 100 + 3 * kStepMs);
@@ -125,10 +125,10 @@ TEST_F(ScenarioWaitTest, KeysSkipOnlyWhenReturnOrSpaceAndNotRepeated) {
     InputEvent key;
     bool skips;
   } cases[] = {
-      {Key(0x0D), true},
-      {Key(0x20), true},
-      {Key(0x0D, true, true), false},  // auto-repeat
-      {Key(0x41), false},
+      {WaitKey(0x0D), true},
+      {WaitKey(0x20), true},
+      {WaitKey(0x0D, true, true), false},  // auto-repeat
+      {WaitKey(0x41), false},
   };
   for (const Case& c : cases) {
     m_inputs = {{50, {c.key}}};
@@ -143,7 +143,7 @@ TEST_F(ScenarioWaitTest, KeysSkipOnlyWhenReturnOrSpaceAndNotRepeated) {
 
 TEST_F(ScenarioWaitTest, CtrlShortensTheWaitToTheSkipDelay) {
   SetSkipDelay(50);
-  m_inputs = {{kStepMs, {Key(0x11)}}};
+  m_inputs = {{kStepMs, {WaitKey(0x11)}}};
   const std::uint64_t took = Wait(2000);
   EXPECT_GE(took, 50u);
   EXPECT_LE(took, 50 + 3 * kStepMs);
@@ -188,7 +188,7 @@ TEST_F(ScenarioWaitTest, SkipModeFastPathAbove60Ms) {
 
 TEST_F(ScenarioWaitTest, InputWhileSkippingAsksToEndSkipMode) {
   SetSkipMode(true);
-  m_inputs = {{10, {Key(0x41)}}};
+  m_inputs = {{10, {WaitKey(0x41)}}};
   Wait(40);
   EXPECT_TRUE(skipCancelRequested);
 }
@@ -200,7 +200,7 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
     ScenarioClickWait();
     return NowMs() - start;
   };
-  m_inputs = {{300, {LeftClick()}}};
+  m_inputs = {{300, {WaitLeftClick()}}};
   EXPECT_LE(click_wait(), 300 + 3 * kStepMs);
 
   m_inputs.clear();
@@ -213,7 +213,7 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
   // Input while skipping ends skip mode there.
   SetSkipMode(true);
   SetSkipDelay(1000);
-  m_inputs = {{20, {Key(0x41)}}};
+  m_inputs = {{20, {WaitKey(0x41)}}};
   EXPECT_LE(click_wait(), 20 + 3 * kStepMs);
   EXPECT_FALSE(GetSkipMode());
   EXPECT_FALSE(skipCancelRequested);
@@ -284,7 +284,7 @@ TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBackl
       HideMessageWindowAction();
       EXPECT_EQ(GetMessageWindowState().visible, 0);
     }
-    if (m_passes == 2 || m_passes == 8) InjectInputEvent(LeftClick());
+    if (m_passes == 2 || m_passes == 8) InjectInputEvent(WaitLeftClick());
   });
   click_wait();
   EXPECT_GE(m_passes, 8u);
@@ -351,10 +351,10 @@ TEST_F(ScenarioWaitTest, ClickWaitKeysOpenTheBacklogAndSwitchModes) {
     opened = 0;
     std::vector<InputEvent> keys;
     for (int key : c.keys) {
-      keys.push_back(Key(key));
-      keys.push_back(Key(key, false));
+      keys.push_back(WaitKey(key));
+      keys.push_back(WaitKey(key, false));
     }
-    m_inputs = {{10, keys}, {100, {Key(kReturn)}}};
+    m_inputs = {{10, keys}, {100, {WaitKey(kReturn)}}};
     m_passes = 0;
     const std::uint64_t start = NowMs();
     ScenarioClickWait();

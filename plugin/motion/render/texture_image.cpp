@@ -19,7 +19,7 @@ HostImageLoader g_host_image_loader = nullptr;
 constexpr unsigned kFileNotFoundCode = 0x80070002u;
 constexpr unsigned kNoDecoderCode = 0x88982F50u;
 
-void Report(const char* text) {
+void ReportTexture(const char* text) {
   torvex::DebugOut(text);
   torvex::DebugOut("\n");
 }
@@ -51,7 +51,7 @@ bool DecodeBytes(const std::string& bytes, TextureImage* image) {
   if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
     char line[512];
     std::snprintf(line, sizeof(line), "[velmotion] 画像デコーダ作成失敗: hr=0x%08X", kNoDecoderCode);
-    Report(line);
+    ReportTexture(line);
     return false;
   }
   png.format = PNG_FORMAT_RGBA;
@@ -59,14 +59,14 @@ bool DecodeBytes(const std::string& bytes, TextureImage* image) {
   const auto height = static_cast<std::int64_t>(png.height);
   if (width < 1 || width > kMaxTextureSide || height < 1 || height > kMaxTextureSide) {
     png_image_free(&png);
-    Report("[velmotion] 無効な画像サイズ");
+    ReportTexture("[velmotion] 無効な画像サイズ");
     return false;
   }
   Allocate(image, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
   if (!png_image_finish_read(&png, nullptr, image->pixels.data(), image->stride, nullptr)) {
     png_image_free(&png);
     image->Clear();
-    Report("[velmotion] ピクセルコピー失敗");
+    ReportTexture("[velmotion] ピクセルコピー失敗");
     return false;
   }
   return true;
@@ -100,13 +100,13 @@ bool DecodeTextureImage(std::u16string_view path, TextureImage* image) {
   std::string bytes;
   if (IsPackPath(utf8)) {
     if (!ReadPackFileViaHost(utf8, &bytes) || bytes.empty()) {
-      Report("[velmotion] pack の画像を読めません");
+      ReportTexture("[velmotion] pack の画像を読めません");
       return false;
     }
   } else if (!ReadLoaderFile(utf8, &bytes)) {
     char line[512];
     std::snprintf(line, sizeof(line), "[velmotion] 画像デコーダ作成失敗: hr=0x%08X", kFileNotFoundCode);
-    Report(line);
+    ReportTexture(line);
     return false;
   }
   if (!DecodeBytes(bytes, image)) {

@@ -10,19 +10,19 @@ namespace {
 
 const char* Outcome(bool ok) { return ok ? "ok" : "failed"; }
 
-bool Answer(ApiCall& c, bool ok, const std::string& text) { return ok ? c.Ok(text) : c.Fail(text); }
+bool BackgroundAnswer(ApiCall& c, bool ok, const std::string& text) { return ok ? c.Ok(text) : c.Fail(text); }
 
-bool Set(ApiCall& c) {
+bool BackgroundSet(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Background.set requires 1 argument (path)");
   const bool ok = SetScenarioBackground(c.Text(0));
-  return Answer(c, ok, std::string("Background.set ") + Outcome(ok));
+  return BackgroundAnswer(c, ok, std::string("Background.set ") + Outcome(ok));
 }
 
 bool ShowLayer(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Bg.showLayer requires (id, path [, x, y])");
   const int id = c.Int(0, 0);
   const bool ok = ShowBgLayer(id, c.Text(1), c.Int(2, 0), c.Int(3, 0));
-  return Answer(c, ok, "Bg.showLayer(" + std::to_string(id) + ") " + Outcome(ok));
+  return BackgroundAnswer(c, ok, "Bg.showLayer(" + std::to_string(id) + ") " + Outcome(ok));
 }
 
 bool ShowLayerFadeIn(ApiCall& c) {
@@ -30,7 +30,7 @@ bool ShowLayerFadeIn(ApiCall& c) {
   const int id = c.Int(0, 0);
   const int frames = c.Int(4, 0);
   const bool ok = ShowBgLayerFadeIn(id, c.Text(1), c.Int(2, 0), c.Int(3, 0), frames);
-  return Answer(c, ok,
+  return BackgroundAnswer(c, ok,
                 "Bg.showLayerFadeIn(" + std::to_string(id) + ", " + std::to_string(frames) + "f) " + Outcome(ok));
 }
 
@@ -40,19 +40,19 @@ bool ShowLayerRule(ApiCall& c) {
   const std::string rule = c.Text(4);
   const int frames = c.Int(5, 0);
   const bool ok = ShowBgLayerRule(id, c.Text(1), c.Int(2, 0), c.Int(3, 0), rule, frames, c.Int(6, 64));
-  return Answer(c, ok,
+  return BackgroundAnswer(c, ok,
                 "Bg.showLayerRule(" + std::to_string(id) + ", " + rule + ", " + std::to_string(frames) + "f) " +
                     Outcome(ok));
 }
 
-bool Clear(ApiCall& c) {
+bool BackgroundClear(ApiCall& c) {
   const bool ok = HideBackground();
-  return Answer(c, ok, std::string("Background.clear ") + Outcome(ok));
+  return BackgroundAnswer(c, ok, std::string("Background.clear ") + Outcome(ok));
 }
 
 // "Bg.<name>(<id>) <outcome>" for the layer operations that take the id first.
 bool LayerAnswer(ApiCall& c, const char* name, int id, bool ok) {
-  return Answer(c, ok, std::string("Bg.") + name + "(" + std::to_string(id) + ") " + Outcome(ok));
+  return BackgroundAnswer(c, ok, std::string("Bg.") + name + "(" + std::to_string(id) + ") " + Outcome(ok));
 }
 
 bool FadeOutLayer(ApiCall& c) {
@@ -60,7 +60,7 @@ bool FadeOutLayer(ApiCall& c) {
   const int id = c.Int(0, 0);
   const int frames = c.Int(1, 0);
   const bool ok = FadeOutBackgroundLayer(id, frames);
-  return Answer(c, ok,
+  return BackgroundAnswer(c, ok,
                 "Bg.fadeOutLayer(" + std::to_string(id) + ", " + std::to_string(frames) + "f) " + Outcome(ok));
 }
 
@@ -118,10 +118,10 @@ bool SetMoveEasing(ApiCall& c) {
 }
 
 constexpr ApiMethod kBackgroundMethods[] = {
-    {"set", &Set},
-    {"show", &Set},
-    {"clear", &Clear},
-    {"hide", &Clear},
+    {"set", &BackgroundSet},
+    {"show", &BackgroundSet},
+    {"clear", &BackgroundClear},
+    {"hide", &BackgroundClear},
     {"showLayer", &ShowLayer},
     {"showLayerFadeIn", &ShowLayerFadeIn},
     {"showLayerRule", &ShowLayerRule},

@@ -16,7 +16,7 @@ bool Push(ApiCall& c) {
   return c.Ok("Backlog.push ok");
 }
 
-bool Clear(ApiCall& c) {
+bool BacklogClear(ApiCall& c) {
   Backlog::Clear();
   return c.Ok("Backlog.clear ok");
 }
@@ -190,7 +190,7 @@ bool SetNameAssetsPath(ApiCall& c) {
 
 constexpr ApiMethod kBacklog[] = {
     {"push", &Push},
-    {"clear", &Clear},
+    {"clear", &BacklogClear},
     {"getCount", &GetCount},
     {"getSpeaker", &GetSpeaker},
     {"getText", &GetText},

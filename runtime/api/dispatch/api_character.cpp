@@ -14,7 +14,7 @@
 namespace torvex {
 namespace {
 
-bool Answer(ApiCall& c, bool ok, const std::string& name) {
+bool CharaAnswer(ApiCall& c, bool ok, const std::string& name) {
   return ok ? c.Ok(name + " ok") : c.Fail(name + " failed");
 }
 
@@ -22,17 +22,17 @@ int FramesToMs(int frames) { return frames > 0 ? static_cast<int>(frames * kMsPe
 
 bool CharaShow(ApiCall& c) {
   if (c.Count() < 4) return c.Fail("Chara.show requires 4 arguments (layer, charaSpec, position, frames)");
-  return Answer(c, ShowCharacter(c.Int(0, 0), c.Text(1), c.Text(2), c.Int(3, 0)), "Chara.show");
+  return CharaAnswer(c, ShowCharacter(c.Int(0, 0), c.Text(1), c.Text(2), c.Int(3, 0)), "Chara.show");
 }
 
 bool CharaSetVisiblePercent(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Character.setVisiblePercent requires (layer, percent)");
-  return Answer(c, SetCharacterVisiblePercent(c.Int(0, 0), c.Int(1, 100)), "Character.setVisiblePercent");
+  return CharaAnswer(c, SetCharacterVisiblePercent(c.Int(0, 0), c.Int(1, 100)), "Character.setVisiblePercent");
 }
 
 bool CharaSetTextureFilter(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Chara.setTextureFilter requires 2 arguments (layer, filter)");
-  return Answer(c, SetCharacterTextureFilter(c.Int(0, 0), c.Int(1, -1)), "Chara.setTextureFilter");
+  return CharaAnswer(c, SetCharacterTextureFilter(c.Int(0, 0), c.Int(1, -1)), "Chara.setTextureFilter");
 }
 
 bool CharaSetFitOffset(ApiCall& c) {
@@ -81,12 +81,12 @@ bool CharaSetBody(ApiCall& c) {
 
 bool CharaHide(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Chara.hide requires at least 1 argument (layer)");
-  return Answer(c, HideCharacterLayer(c.Int(0, 0), c.Int(1, 0)), "Chara.hide");
+  return CharaAnswer(c, HideCharacterLayer(c.Int(0, 0), c.Int(1, 0)), "Chara.hide");
 }
 
 bool CharaChange(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Chara.change requires at least 2 arguments (layer, charaSpec)");
-  return Answer(c, ChangeCharacterLayer(c.Int(0, 0), c.Text(1), c.Int(2, 0)), "Chara.change");
+  return CharaAnswer(c, ChangeCharacterLayer(c.Int(0, 0), c.Text(1), c.Int(2, 0)), "Chara.change");
 }
 
 bool CharaIsAnimating(ApiCall& c) {
@@ -101,12 +101,12 @@ bool CharaClearAll(ApiCall& c) {
 
 bool CharaAddVoiceSync(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("Chara.addVoiceSync requires 3 arguments (layer, positionMs, charaSpec)");
-  return Answer(c, AddVoiceSync(c.Int(0, 0), c.Int(1, 0), c.Text(2), false), "Chara.addVoiceSync");
+  return CharaAnswer(c, AddVoiceSync(c.Int(0, 0), c.Int(1, 0), c.Text(2), false), "Chara.addVoiceSync");
 }
 
 bool CharaAddFrameSync(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("Chara.addFrameSync requires 3 arguments (layer, frames, charaSpec)");
-  return Answer(c, AddVoiceSync(c.Int(0, 0), c.Int(1, 0), c.Text(2), true), "Chara.addFrameSync");
+  return CharaAnswer(c, AddVoiceSync(c.Int(0, 0), c.Int(1, 0), c.Text(2), true), "Chara.addFrameSync");
 }
 
 bool CharaClearVoiceSync(ApiCall& c) {
@@ -136,19 +136,19 @@ constexpr ApiMethod kCharaMethods[] = {
 
 bool SpriteShowAs(ApiCall& c, const std::string& name) {
   if (c.Count() < 2) return c.Fail(name + " requires at least 2 arguments (layer, path)");
-  return Answer(c, ShowSprite(c.Int(0, 0), c.Text(1), c.Int(2, -1), c.Int(3, 0)), name);
+  return CharaAnswer(c, ShowSprite(c.Int(0, 0), c.Text(1), c.Int(2, -1), c.Int(3, 0)), name);
 }
 bool SpriteShow(ApiCall& c) { return SpriteShowAs(c, "Sprite.show"); }
 bool SpriteChange(ApiCall& c) { return SpriteShowAs(c, "Sprite.change"); }
 
 bool SpriteSetTextureFilter(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Sprite.setTextureFilter requires 2 arguments (layer, filter)");
-  return Answer(c, SetSpriteTextureFilter(c.Int(0, 0), c.Int(1, -1)), "Sprite.setTextureFilter");
+  return CharaAnswer(c, SetSpriteTextureFilter(c.Int(0, 0), c.Int(1, -1)), "Sprite.setTextureFilter");
 }
 
 bool SpriteHide(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Sprite.hide requires 1 argument (layer)");
-  return Answer(c, Sprite::Hide(c.Int(0, 0)), "Sprite.hide");
+  return CharaAnswer(c, Sprite::Hide(c.Int(0, 0)), "Sprite.hide");
 }
 
 bool SpriteClearAll(ApiCall& c) {
@@ -158,17 +158,17 @@ bool SpriteClearAll(ApiCall& c) {
 
 bool SpriteMove(ApiCall& c) {
   if (c.Count() < 3) return c.Fail("Sprite.move requires 3 arguments (layer, x, y)");
-  return Answer(c, Sprite::MoveTo(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), 0), "Sprite.move");
+  return CharaAnswer(c, Sprite::MoveTo(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), 0), "Sprite.move");
 }
 
 bool SpriteMoveTo(ApiCall& c) {
   if (c.Count() < 4) return c.Fail("Sprite.moveTo requires 4 arguments (layer, x, y, durationMs)");
-  return Answer(c, Sprite::MoveTo(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 500)), "Sprite.moveTo");
+  return CharaAnswer(c, Sprite::MoveTo(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 500)), "Sprite.moveTo");
 }
 
 bool SpriteSetAlpha(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Sprite.setAlpha requires 2 arguments (layer, alpha 0-100)");
-  return Answer(c, Sprite::SetAlpha(c.Int(0, 0), static_cast<float>(c.Int(1, 100)) / 100.0f), "Sprite.setAlpha");
+  return CharaAnswer(c, Sprite::SetAlpha(c.Int(0, 0), static_cast<float>(c.Int(1, 100)) / 100.0f), "Sprite.setAlpha");
 }
 
 constexpr ApiMethod kSpriteMethods[] = {
@@ -197,19 +197,19 @@ bool EventCgSetBase(ApiCall& c) {
 
 bool EventCgShow(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("EventCG.show requires at least 1 argument (path)");
-  return Answer(c, ShowEventCg(c.Text(0), FramesToMs(c.Int(1, 0))), "EventCG.show");
+  return CharaAnswer(c, ShowEventCg(c.Text(0), FramesToMs(c.Int(1, 0))), "EventCG.show");
 }
 
 bool EventCgChange(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("EventCG.change requires at least 2 arguments (diffName, durationMs)");
   const bool ok = GetHostScreen().eventCg.shown && ChangeEventCg(c.Text(0), c.Int(1, 0), c.Text(2, "crossfade"));
-  return Answer(c, ok, "EventCG.change");
+  return CharaAnswer(c, ok, "EventCG.change");
 }
 
 bool EventCgMove(ApiCall& c) {
   if (c.Count() < 4) return c.Fail("EventCG.move requires 4 arguments (x, y, zoomPercent, durationMs)");
   const bool ok = MoveEventCg(c.Int(0, 0), c.Int(1, 0), c.Int(2, 100), c.Int(3, 0));
-  return Answer(c, ok, "EventCG.move");
+  return CharaAnswer(c, ok, "EventCG.move");
 }
 
 bool EventCgLayer(ApiCall& c) {
@@ -218,7 +218,7 @@ bool EventCgLayer(ApiCall& c) {
   }
   const int layer = c.Int(2, 0);
   const bool ok = layer >= 0 && layer <= 3 && SetEventCgLayer(c.Text(0), c.Text(1), layer, c.Int(3, 255), c.Int(4, 0));
-  return Answer(c, ok, "EventCG.layer");
+  return CharaAnswer(c, ok, "EventCG.layer");
 }
 
 bool EventCgHide(ApiCall& c) {

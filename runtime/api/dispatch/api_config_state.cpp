@@ -17,7 +17,7 @@ bool Get(ApiCall& c) {
   return c.Ok("ConfigState.get: " + key + "=" + std::to_string(UserConfigValueByName(UserConfig::Instance(), key)));
 }
 
-bool Set(ApiCall& c) {
+bool ConfigSet(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("ConfigState.set requires key, value");
   const std::string key = c.Text(0);
   const std::int32_t value = c.Int(1, 0);
@@ -40,7 +40,7 @@ bool Reset(ApiCall& c) {
 
 constexpr ApiMethod kConfigState[] = {
     {"get", &Get},
-    {"set", &Set},
+    {"set", &ConfigSet},
     {"reset", &Reset},
 };
 

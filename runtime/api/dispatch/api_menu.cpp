@@ -57,13 +57,13 @@ bool MenuDebugState(ApiCall& c) {
   return c.Ok("Menu.debugState " + DescribeMenuBarState(window != nullptr ? window->menu_state() : MainMenuState{}));
 }
 
-bool Clear(ApiCall& c) {
+bool MenuClear(ApiCall& c) {
   Menu::Clear();
   c.engine.menuHandlers.clear();
   return c.Ok("Menu cleared");
 }
 
-bool Register(ApiCall& c) {
+bool MenuRegister(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("Menu.register requires 2 arguments");
   const std::string id = TrimWhitespace(c.Text(0));
   const std::string code = TrimWhitespace(c.Text(1));
@@ -133,7 +133,7 @@ bool Setup(ApiCall& c) {
   return MenuAnswer(c, "setup", CreateMenuBar());
 }
 
-bool Apply(ApiCall& c) { return MenuAnswer(c, "apply", CreateMenuBar()); }
+bool MenuApply(ApiCall& c) { return MenuAnswer(c, "apply", CreateMenuBar()); }
 
 bool Handle(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Menu.handle requires 1 argument");
@@ -156,8 +156,8 @@ bool AddMenuBarShowHideItems(ApiCall& c) {
 }
 
 constexpr ApiMethod kMenuMethods[] = {
-    {"clear", &Clear},
-    {"register", &Register},
+    {"clear", &MenuClear},
+    {"register", &MenuRegister},
     {"addMenu", &AddMenu},
     {"addItem", &AddItem},
     {"addSeparator", &AddSeparator},
@@ -166,7 +166,7 @@ constexpr ApiMethod kMenuMethods[] = {
     {"item", &Item},
     {"separator", &Separator},
     {"setup", &Setup},
-    {"apply", &Apply},
+    {"apply", &MenuApply},
     {"handle", &Handle},
     {"setVisible", &MenuSetVisible},
     {"forceShow", &MenuForceShow},

@@ -84,17 +84,17 @@ bool SetLogo(ApiCall& c) {
   return c.Ok("MenuBar.setLogo ok");
 }
 
-bool SetButtonEnabled(ApiCall& c) {
+bool MenuBarSetButtonEnabledRow(ApiCall& c) {
   MenuBarSetButtonEnabled(c.Text(0), c.Bool(1, true));
   return c.Ok("MenuBar.setButtonEnabled ok");
 }
 
-bool ClearButtons(ApiCall& c) {
+bool MenuBarClearButtonsRow(ApiCall& c) {
   MenuBarClearButtons();
   return c.Ok("MenuBar.clearButtons ok");
 }
 
-bool AddButton(ApiCall& c) {
+bool MenuBarAddButtonRow(ApiCall& c) {
   if (c.Count() < 7) {
     return c.Fail("MenuBar.addButton requires 7 args (actionId, x, y, normal, rollover, active, inactive)");
   }
@@ -128,12 +128,12 @@ bool SetInplaceAlpha(ApiCall& c) {
   return c.Ok("MenuBar.setInplaceAlpha ok");
 }
 
-bool Apply(ApiCall& c) {
+bool MenuBarApply(ApiCall& c) {
   RebuildMenuBar();
   return c.Ok("MenuBar.apply ok");
 }
 
-bool Register(ApiCall& c) {
+bool MenuBarRegister(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("MenuBar.register requires 2 args (actionId, handlerCode)");
   const std::string id = c.Text(0);
   c.engine.menuBarHandlers[id] = c.Text(1);
@@ -143,11 +143,11 @@ bool Register(ApiCall& c) {
 constexpr ApiMethod kMenuBarMethods[] = {
     {"isActive", &IsActive},         {"getMode", &GetMode},                   {"setActive", &SetActive},
     {"hide", &Hide},                 {"setBackground", &SetBackground},       {"setLogo", &SetLogo},
-    {"setButtonEnabled", &SetButtonEnabled}, {"clearButtons", &ClearButtons},
+    {"setButtonEnabled", &MenuBarSetButtonEnabledRow}, {"clearButtons", &MenuBarClearButtonsRow},
     {"setScope", &SetScope},         {"setSlideDuration", &SetSlideDuration}, {"setSystemFilter", &SetSystemFilter},
     {"setSystemTag", &SetSystemTag}, {"show", &Show},                         {"setSounds", &SetSounds},
-    {"addButton", &AddButton},       {"setHotZoneHeight", &SetHotZoneHeight}, {"setDisplayMode", &SetDisplayMode},
-    {"setInplaceAlpha", &SetInplaceAlpha}, {"apply", &Apply},                 {"register", &Register},
+    {"addButton", &MenuBarAddButtonRow},       {"setHotZoneHeight", &SetHotZoneHeight}, {"setDisplayMode", &SetDisplayMode},
+    {"setInplaceAlpha", &SetInplaceAlpha}, {"apply", &MenuBarApply},                 {"register", &MenuBarRegister},
 };
 
 }  // namespace

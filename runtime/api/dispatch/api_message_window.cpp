@@ -120,7 +120,7 @@ bool SetName(ApiCall& c) {
   return c.Ok("System.messageWindow.setName ok");
 }
 
-bool Clear(ApiCall& c) {
+bool WindowClear(ApiCall& c) {
   if (!CountIs(c, 0, "System.messageWindow.clear takes no arguments")) return false;
   ClearMessageWindow();
   return c.Ok("System.messageWindow.clear ok");
@@ -134,7 +134,7 @@ bool SetVisible(ApiCall& c) {
   return c.Ok(std::string("System.messageWindow.setVisible -> ") + TrueFalse(on));
 }
 
-bool Apply(ApiCall& c) {
+bool WindowApply(ApiCall& c) {
   if (!CountIs(c, 0, "System.messageWindow.apply takes no arguments")) return false;
   return OkOrFailed(c, "System.messageWindow.apply", InvalidateMessageWindow());
 }
@@ -332,7 +332,7 @@ bool EndAssetBatchRow(ApiCall& c) {
 std::string TrimmedText(ApiCall& c, std::size_t i) { return Trim(c.Text(i)); }
 std::string TrueFalseText(bool v) { return v ? "true" : "false"; }
 
-bool AddButton(ApiCall& c) {
+bool WindowAddButton(ApiCall& c) {
   if (!CountIs(c, 7, "System.messageWindow.addButton requires 7 arguments (actionId, x, y, normal, hover, pressed, "
                      "disabled)")) {
     return false;
@@ -343,12 +343,12 @@ bool AddButton(ApiCall& c) {
   return OkOrFailed(c, "System.messageWindow.addButton " + id, ok);
 }
 
-bool ClearButtons(ApiCall& c) {
+bool WindowClearButtons(ApiCall& c) {
   ClearMessageButtons();
   return c.Ok("System.messageWindow.clearButtons ok");
 }
 
-bool SetButtonEnabled(ApiCall& c) {
+bool WindowSetButtonEnabled(ApiCall& c) {
   if (!CountIs(c, 2, "System.messageWindow.setButtonEnabled requires 2 arguments (actionId, enabled)")) return false;
   const std::string id = TrimmedText(c, 0);
   const bool enabled = c.Bool(1, true);
@@ -501,9 +501,9 @@ constexpr ApiMethod kMessageWindowRows[] = {
     {"messageWindow.setRubyColor", &SetRubyColor},
     {"messageWindow.setText", &SetText},
     {"messageWindow.setName", &SetName},
-    {"messageWindow.clear", &Clear},
+    {"messageWindow.clear", &WindowClear},
     {"messageWindow.setVisible", &SetVisible},
-    {"messageWindow.apply", &Apply},
+    {"messageWindow.apply", &WindowApply},
     {"messageWindow.bindShowText", &BindShowText},
     {"messageWindow.setCaptureRange", &SetCaptureRange},
     {"messageWindow.setHideWhenEmpty", &SetHideWhenEmptyRow},
@@ -515,9 +515,9 @@ constexpr ApiMethod kMessageWindowRows[] = {
     {"messageWindow.setPreview", &SetPreview},
     {"messageWindow.clearPreview", &ClearPreview},
     {"messageWindow.setPreviewLineSpacing", &SetPreviewLineSpacingRow},
-    {"messageWindow.addButton", &AddButton},
-    {"messageWindow.clearButtons", &ClearButtons},
-    {"messageWindow.setButtonEnabled", &SetButtonEnabled},
+    {"messageWindow.addButton", &WindowAddButton},
+    {"messageWindow.clearButtons", &WindowClearButtons},
+    {"messageWindow.setButtonEnabled", &WindowSetButtonEnabled},
     {"messageWindow.setButtonVisible", &SetButtonVisible},
     {"messageWindow.setButtonTooltip", &SetButtonTooltip},
     {"messageWindow.setButtonsLocked", &SetButtonsLockedRow},

@@ -13,7 +13,7 @@ namespace {
 // "System.messageWindow" reaches the rows as System methods.
 std::string Owner(const ApiCall& c) { return c.call.object == "System" ? "System.messageWindow" : "MessageWindow"; }
 
-bool Register(ApiCall& c) {
+bool ActionRegister(ApiCall& c) {
   const std::string owner = Owner(c);
   if (c.Count() != 2) return c.Fail(owner + ".register requires 2 arguments (actionId, code)");
   const std::string id = Trim(c.Text(0));
@@ -34,12 +34,12 @@ bool Invoke(ApiCall& c) {
   return c.Ok(owner + ".invoke: " + id);
 }
 
-bool SetTextSpeedRow(ApiCall& c) {
+bool SetTextSpeedObjectRow(ApiCall& c) {
   SetTextSpeed(c.Int(0, 0));
   return c.Ok("MessageWindow.setTextSpeed ok");
 }
 
-bool GetTextSpeedRow(ApiCall& c) { return c.Ok(std::to_string(GetTextSpeed())); }
+bool GetTextSpeedObjectRow(ApiCall& c) { return c.Ok(std::to_string(GetTextSpeed())); }
 
 bool CompleteText(ApiCall& c) {
   CompleteMessageText();
@@ -49,15 +49,15 @@ bool CompleteText(ApiCall& c) {
 bool IsTextCompleteRow(ApiCall& c) { return c.Ok(OneZero(IsTextComplete())); }
 
 constexpr ApiMethod kSystemRows[] = {
-    {"messageWindow.register", &Register},
+    {"messageWindow.register", &ActionRegister},
     {"messageWindow.invoke", &Invoke},
 };
 
-constexpr ApiMethod kMessageWindowRows[] = {
-    {"register", &Register},
+constexpr ApiMethod kMessageWindowObjectRows[] = {
+    {"register", &ActionRegister},
     {"invoke", &Invoke},
-    {"setTextSpeed", &SetTextSpeedRow},
-    {"getTextSpeed", &GetTextSpeedRow},
+    {"setTextSpeed", &SetTextSpeedObjectRow},
+    {"getTextSpeed", &GetTextSpeedObjectRow},
     {"completeText", &CompleteText},
     {"isTextComplete", &IsTextCompleteRow},
 };
@@ -65,6 +65,6 @@ constexpr ApiMethod kMessageWindowRows[] = {
 }  // namespace
 
 std::span<const ApiMethod> SystemMessageWindowActionMethods() { return kSystemRows; }
-bool MessageWindowApiObject(ApiCall& c) { return RunMethodTable(kMessageWindowRows, c); }
+bool MessageWindowApiObject(ApiCall& c) { return RunMethodTable(kMessageWindowObjectRows, c); }
 
 }  // namespace torvex

@@ -99,7 +99,7 @@ std::string NameCreated(const ApiCall& c) {
   return name;
 }
 
-bool OkOrFailed(ApiCall& c, const char* method, bool ok) {
+bool ScreenOkOrFailed(ApiCall& c, const char* method, bool ok) {
   return c.Ok(std::string("Screen.") + method + (ok ? " ok" : " failed"));
 }
 
@@ -125,7 +125,7 @@ bool Destroy(ApiCall& c) {
   return c.Ok("Screen.destroy ok");
 }
 
-bool Clear(ApiCall& c) {
+bool ScreenClear(ApiCall& c) {
   Host().Clear(Name(c));
   return c.Ok("Screen.clear ok");
 }
@@ -137,14 +137,14 @@ bool ClearButtons(ApiCall& c) {
 
 bool SetBackground(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Screen.setBackground requires name, path");
-  return OkOrFailed(c, "setBackground", Host().SetBackground(NameCreated(c), c.AsWritten(1)));
+  return ScreenOkOrFailed(c, "setBackground", Host().SetBackground(NameCreated(c), c.AsWritten(1)));
 }
 
 bool AddButton(ApiCall& c) {
   if (c.Count() < 5) return c.Fail("Screen.addButton requires name, actionId, x, y, normal");
   const std::string name = NameCreated(c);
   const ScreenButtonArgs b = ButtonArgs(c);
-  return OkOrFailed(c, "addButton", !b.normal.empty() && Host().AddButton(name, b));
+  return ScreenOkOrFailed(c, "addButton", !b.normal.empty() && Host().AddButton(name, b));
 }
 
 bool SetButtonEnabled(ApiCall& c) {
@@ -170,7 +170,7 @@ bool AddLabel(ApiCall& c) {
   l.outline_color = has_outline_color ? OutlineColorAt(c, 10) : 0xFF000000;
   l.outline_width = c.Has(11) ? c.Int(11, 0) : (has_outline_color ? 1 : 0);
   NormaliseOutline(&l.outline_color, &l.outline_width);
-  return OkOrFailed(c, "addLabel", !l.id.empty() && Host().AddLabel(name, l));
+  return ScreenOkOrFailed(c, "addLabel", !l.id.empty() && Host().AddLabel(name, l));
 }
 
 bool SetLabelOutline(ApiCall& c) {
@@ -200,7 +200,7 @@ bool AddGauge(ApiCall& c) {
   g.value = static_cast<float>(c.Real(6, 0.0));
   g.background = ColorAt(c, 7, 0xFF303030);
   g.fill = ColorAt(c, 8, 0xFF40C0FF);
-  return OkOrFailed(c, "addGauge", Host().AddGauge(name, g));
+  return ScreenOkOrFailed(c, "addGauge", Host().AddGauge(name, g));
 }
 
 bool AddSprite(ApiCall& c) {
@@ -230,7 +230,7 @@ bool AddScrollItem(ApiCall& c, const char* method, bool image_only) {
   const std::string name = NameCreated(c);
   ScreenButtonArgs b = ButtonArgs(c);
   if (image_only) b.hover = b.pressed = b.disabled = std::string();
-  return OkOrFailed(c, method, !b.normal.empty() && Host().AddScrollItem(name, b, image_only));
+  return ScreenOkOrFailed(c, method, !b.normal.empty() && Host().AddScrollItem(name, b, image_only));
 }
 
 bool AddScrollButton(ApiCall& c) {
@@ -315,12 +315,12 @@ bool SetPopup(ApiCall& c) {
 
 bool IsVisible(ApiCall& c) { return c.Ok(OneZero(Host().IsVisible())); }
 
-bool Show(ApiCall& c) { return c.Ok(Host().Show(Name(c))); }
+bool ScreenShow(ApiCall& c) { return c.Ok(Host().Show(Name(c))); }
 
 constexpr ApiMethod kScreenMethods[] = {
     {"create", &Create},
     {"destroy", &Destroy},
-    {"clear", &Clear},
+    {"clear", &ScreenClear},
     {"clearButtons", &ClearButtons},
     {"setBackground", &SetBackground},
     {"addButton", &AddButton},
@@ -345,7 +345,7 @@ constexpr ApiMethod kScreenMethods[] = {
     {"setCancelAction", &SetCancelAction},
     {"setPopup", &SetPopup},
     {"isVisible", &IsVisible},
-    {"show", &Show},
+    {"show", &ScreenShow},
 };
 
 }  // namespace

@@ -42,7 +42,7 @@ std::string Fixed6(double value) {
   return ec == std::errc() ? std::string(buffer, ptr) : std::string();
 }
 
-bool Clear(ApiCall& c) {
+bool SelectClear(ApiCall& c) {
   ClearSelect();
   return c.Ok("Select.clear ok");
 }
@@ -73,7 +73,7 @@ bool SetTextPosition(ApiCall& c) {
   return c.Ok("Select.setTextPosition ok");
 }
 
-bool Show(ApiCall& c) { return c.Ok(ShowSelect()); }
+bool SelectShow(ApiCall& c) { return c.Ok(ShowSelect()); }
 
 bool SetTimeLimit(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Select.setTimeLimit requires ms");
@@ -318,11 +318,11 @@ bool GetSelected(ApiCall& c) { return c.Ok(S().lastValue); }
 bool GetSelectedIndex(ApiCall& c) { return c.Ok(std::to_string(S().lastIndex)); }
 
 constexpr ApiMethod kSelect[] = {
-    {"clear", &Clear},
+    {"clear", &SelectClear},
     {"add", &Add},
     {"addImage", &AddImage},
     {"setTextPosition", &SetTextPosition},
-    {"show", &Show},
+    {"show", &SelectShow},
     {"setTimeLimit", &SetTimeLimit},
     {"setTimeLimitScale", &SetTimeLimitScale},
     {"setStandShift", &SetStandShift},

@@ -13,14 +13,14 @@
 namespace torvex {
 namespace {
 
-bool OkOrFailed(ApiCall& c, const std::string& name, bool ok) {
+bool SoundOkOrFailed(ApiCall& c, const std::string& name, bool ok) {
   return ok ? c.Ok(name + " ok") : c.Fail(name + " failed");
 }
 
 // One exactly-one-volume row: `name` is both the requires and the answer text.
 bool VolumeRow(ApiCall& c, const std::string& name, int def, bool (*setter)(int)) {
   if (c.Count() != 1) return c.Fail(name + " requires 1 argument");
-  return OkOrFailed(c, name, setter(c.Int(0, def)));
+  return SoundOkOrFailed(c, name, setter(c.Int(0, def)));
 }
 
 bool SetMasterVolumeMethod(ApiCall& c) {
@@ -66,12 +66,12 @@ bool SetBgmTempoMethod(ApiCall& c) {
   }
   const double value = c.Real(0, 100);
   const bool ratio = c.Text(0).find('.') != std::string::npos;
-  return OkOrFailed(c, "Sound.setBgmTempo", SetBgmTempo(static_cast<float>(ratio ? value : value / 100.0)));
+  return SoundOkOrFailed(c, "Sound.setBgmTempo", SetBgmTempo(static_cast<float>(ratio ? value : value / 100.0)));
 }
 
 bool SetBgmPitchMethod(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Sound.setBgmPitch requires 1 argument (semitone)");
-  return OkOrFailed(c, "Sound.setBgmPitch", SetBgmPitch(static_cast<float>(c.Int(0, 0))));
+  return SoundOkOrFailed(c, "Sound.setBgmPitch", SetBgmPitch(static_cast<float>(c.Int(0, 0))));
 }
 
 bool SetBgmVolumeMethod(ApiCall& c) { return VolumeRow(c, "Sound.setBgmVolume", 100, &SetPlayerBgmVolume); }

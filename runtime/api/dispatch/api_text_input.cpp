@@ -7,13 +7,13 @@
 namespace torvex {
 namespace {
 
-bool Show(ApiCall& c) {
+bool TextInputShow(ApiCall& c) {
   return c.Ok(ShowTextInput(c.Text(0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 640), c.Int(4, 120), c.Text(5),
                             c.Int(6, 64)));
 }
 
 constexpr ApiMethod kTextInput[] = {
-    {"show", &Show},
+    {"show", &TextInputShow},
 };
 
 }  // namespace

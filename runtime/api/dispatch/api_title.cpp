@@ -65,7 +65,7 @@ void EndRebuildProfile() {
                   static_cast<double>(total) / static_cast<double>(count));
 }
 
-bool Show(ApiCall& c) {
+bool TitleShow(ApiCall& c) {
   const bool ok = ShowTitle();
   EndTitleHoldOff();
   EndRebuildProfile();
@@ -272,7 +272,7 @@ bool SetLayout(ApiCall& c) {
   return c.Ok("Title.setLayout ok");
 }
 
-bool SetOverlay(ApiCall& c) {
+bool TitleSetOverlayRow(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Title.setOverlay requires 1 argument");
   TitleSetOverlay(c.Text(0));
   return c.Ok("Title.setOverlay ok");
@@ -280,7 +280,7 @@ bool SetOverlay(ApiCall& c) {
 
 bool WasClosedExternally(ApiCall& c) { return c.Ok(WasTitleClosedExternally() ? "1" : "0"); }
 
-bool Clear(ApiCall& c) {
+bool TitleClear(ApiCall& c) {
   ClearTitle();
   GetRenderCore().SetSystemUiVisible(false);
   GetRenderCore().ClearSystemUiSprites();
@@ -498,9 +498,9 @@ constexpr ApiMethod kTitleMethods[] = {
     {"clearSprites", &ClearSprites},
     {"isVisible", &IsVisibleMethod},
     {"setLayout", &SetLayout},
-    {"setOverlay", &SetOverlay},
+    {"setOverlay", &TitleSetOverlayRow},
     {"wasClosedExternally", &WasClosedExternally},
-    {"clear", &Clear},
+    {"clear", &TitleClear},
     {"beginRebuild", &BeginRebuild},
     {"setCoversScene", &SetCoversScene},
     {"setPluginCanvases", &SetPluginCanvases},
@@ -523,7 +523,7 @@ constexpr ApiMethod kTitleMethods[] = {
     {"setTicker", &SetTicker},
     {"addButton", &AddButton},
     {"setBackground", &SetBackground},
-    {"show", &Show},
+    {"show", &TitleShow},
     {"hide", &Hide},
     {"setButtonEnabled", &SetButtonEnabled},
     {"setButtonImages", &SetButtonImages},

@@ -94,14 +94,14 @@ bool Set(ApiCall& c) {
   return c.Ok("Text.set ok");
 }
 
-bool Clear(ApiCall& c) {
+bool UtilityClear(ApiCall& c) {
   ClearLocalization();
   return c.Ok("Text.clear ok");
 }
 
 constexpr ApiMethod kText[] = {
     {"setLanguage", &SetLanguageMethod}, {"setFallback", &SetFallback}, {"load", &Load},
-    {"loadText", &LoadText},             {"set", &Set},                 {"clear", &Clear},
+    {"loadText", &LoadText},             {"set", &Set},                 {"clear", &UtilityClear},
 };
 
 // ---- Storages ----
@@ -120,7 +120,7 @@ bool ClearAutoPath(ApiCall& c) {
 
 // A running scenario follows the new folder: its texts are swapped in at its
 // next command, the text on screen and the backlog at once.
-bool SetOverlay(ApiCall& c) {
+bool UtilitySetOverlay(ApiCall& c) {
   const std::string old_folder = GetOverlayDir();
   SetOverlayFolder(c.Text(0));
   const std::string new_folder = GetOverlayDir();
@@ -140,7 +140,7 @@ bool IsExistentStorage(ApiCall& c) {
 constexpr ApiMethod kStorages[] = {
     {"addAutoPath", &AddAutoPath},
     {"clearAutoPath", &ClearAutoPath},
-    {"setOverlay", &SetOverlay},
+    {"setOverlay", &UtilitySetOverlay},
     {"isExistentStorage", &IsExistentStorage},
 };
 

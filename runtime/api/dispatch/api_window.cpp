@@ -113,7 +113,7 @@ bool SetGpuPreference(ApiCall& c) {
   return Answer(c, "setGpuPreference", SetGpuPreferenceSetting(c.Int(0, 0), c.Text(1)));
 }
 
-bool Clear(ApiCall& c) {
+bool WindowObjClear(ApiCall& c) {
   HideCommonImage();
   ClearFade();
   HideBackground();
@@ -221,7 +221,7 @@ constexpr ApiMethod kWindowMethods[] = {
     {"setSafeVirtualFullscreen", &SetSafeVirtualFullscreen},
     {"setFrameWakeMargin", &SetFrameWakeMarginMethod},
     {"setGpuPreference", &SetGpuPreference},
-    {"clear", &Clear},
+    {"clear", &WindowObjClear},
     {"setCursor", &SetCursorMethod},
     {"resetCursor", &ResetCursorMethod},
 };

@@ -17,9 +17,9 @@
 namespace torvex {
 namespace {
 
-bool InRange(int layer) { return layer >= 0 && layer < kBgLayerCount; }
+bool LayersInRange(int layer) { return layer >= 0 && layer < kBgLayerCount; }
 
-ImageLayer& Layer(int layer) { return GetHostScreen().layers[static_cast<std::size_t>(layer)]; }
+ImageLayer& LayersLayer(int layer) { return GetHostScreen().layers[static_cast<std::size_t>(layer)]; }
 
 void TakePicture(ImageLayer& l, const std::string& name, const HostTexture& t, int x, int y) {
   l.shown = true;
@@ -98,7 +98,7 @@ bool SetScenarioBackground(const std::string& name) {
   t.width = image.width;
   t.height = image.height;
   StopMovieUnder(0);
-  ImageLayer& l = Layer(0);
+  ImageLayer& l = LayersLayer(0);
   if (!l.textureBorrowed) ReleaseHostTexture(&l.texture);
   l.texture = 0;
   l.ReleaseIncoming();
@@ -111,12 +111,12 @@ bool SetScenarioBackground(const std::string& name) {
 }
 
 bool ShowBgLayer(int layer, const std::string& name, int x, int y) {
-  if (!InRange(layer)) return false;
+  if (!LayersInRange(layer)) return false;
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
   MarkAssetSeen("bg", name.c_str());
   StopMovieUnder(layer);
-  ImageLayer& l = Layer(layer);
+  ImageLayer& l = LayersLayer(layer);
   l.ReleaseTextures();
   TakePicture(l, name, t, x, y);
   l.opacity = 1.0f;
@@ -127,13 +127,13 @@ bool ShowBgLayer(int layer, const std::string& name, int x, int y) {
 }
 
 bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int frames) {
-  if (!InRange(layer)) return false;
+  if (!LayersInRange(layer)) return false;
   if (frames < 1) return ShowBgLayer(layer, name, x, y);
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
   MarkAssetSeen("bg", name.c_str());
   StopMovieUnder(layer);
-  ImageLayer& l = Layer(layer);
+  ImageLayer& l = LayersLayer(layer);
   if (l.texture != 0 && !l.textureBorrowed && l.transition == 0 && l.opacity >= 0.999f) {
     MoveCurrentToOutgoing(l);
   } else {
@@ -147,7 +147,7 @@ bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int fra
 
 bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std::string& rule, int frames,
                      int vague) {
-  if (!InRange(layer)) return false;
+  if (!LayersInRange(layer)) return false;
   if (!UserConfig::Instance().gameAnim || frames < 1) return ShowBgLayer(layer, name, x, y);
   const std::int32_t rule_texture = GetRuleTexture(rule);
   if (rule_texture == 0) {
@@ -158,7 +158,7 @@ bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std
   if (!LoadImageTexture(name, &t)) return false;
   MarkAssetSeen("bg", name.c_str());
   StopMovieUnder(layer);
-  ImageLayer& l = Layer(layer);
+  ImageLayer& l = LayersLayer(layer);
   l.ReleaseIncoming();
   if (l.texture != 0 && !l.textureBorrowed) {
     MoveCurrentToOutgoing(l);
@@ -174,7 +174,7 @@ bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std
 }
 
 bool HideBackground() {
-  ImageLayer& l = Layer(0);
+  ImageLayer& l = LayersLayer(0);
   if (!l.textureBorrowed) ReleaseHostTexture(&l.texture);
   l.texture = 0;
   l.shown = false;
@@ -185,8 +185,8 @@ bool HideBackground() {
 }
 
 bool HideBackgroundLayer(int layer) {
-  if (!InRange(layer)) return false;
-  ImageLayer& l = Layer(layer);
+  if (!LayersInRange(layer)) return false;
+  ImageLayer& l = LayersLayer(layer);
   l.ReleaseTextures();
   l.shown = false;
   l.name.clear();
@@ -210,8 +210,8 @@ void HideAllBackgroundLayers() {
 }
 
 bool FinishBackgroundMove(int layer, int frames, const std::string& rule, int vague) {
-  if (!InRange(layer)) return false;
-  ImageLayer& l = Layer(layer);
+  if (!LayersInRange(layer)) return false;
+  ImageLayer& l = LayersLayer(layer);
   if (!l.shown || !l.moving || l.texture == 0 || l.textureBorrowed) return false;
   const std::int32_t old_x = l.x, old_y = l.y;
   l.moving = false;

@@ -18,9 +18,9 @@ namespace {
 BgEasing g_easing;
 SlideWipeState g_wipe;
 
-bool InRange(int layer) { return static_cast<unsigned>(layer) < static_cast<unsigned>(kBgLayerCount); }
+bool MotionInRange(int layer) { return static_cast<unsigned>(layer) < static_cast<unsigned>(kBgLayerCount); }
 
-ImageLayer& Layer(int layer) { return GetHostScreen().layers[static_cast<std::size_t>(layer)]; }
+ImageLayer& MotionLayer(int layer) { return GetHostScreen().layers[static_cast<std::size_t>(layer)]; }
 
 float FramesToMs(int frames) { return frames > 0 ? static_cast<float>(frames * 1000.0 / 60.0) : 0.0f; }
 
@@ -37,15 +37,15 @@ void WipeTravel(int* width, int* height) {
 }  // namespace
 
 bool StartBgScroll(int layer, const std::string& image, int x, int y, double speed_x, double speed_y) {
-  if (!InRange(layer)) return false;
-  ImageLayer& l = Layer(layer);
+  if (!MotionInRange(layer)) return false;
+  ImageLayer& l = MotionLayer(layer);
   if (l.shown && l.name == image) {
     l.x = x;
     l.y = y;
   } else if (!ShowBgLayer(layer, image, x, y)) {
     return false;
   }
-  ImageLayer& shown = Layer(layer);
+  ImageLayer& shown = MotionLayer(layer);
   shown.scrollX = shown.scrollY = 0;
   shown.scrollVelocityX = static_cast<float>(speed_x);
   shown.scrollVelocityY = static_cast<float>(speed_y);
@@ -55,8 +55,8 @@ bool StartBgScroll(int layer, const std::string& image, int x, int y, double spe
 }
 
 bool StopBgScroll(int layer) {
-  if (!InRange(layer)) return false;
-  ImageLayer& l = Layer(layer);
+  if (!MotionInRange(layer)) return false;
+  ImageLayer& l = MotionLayer(layer);
   l.scrolling = false;
   l.scrollX = l.scrollY = 0;
   RebuildSystemUiSprites();
@@ -64,10 +64,10 @@ bool StopBgScroll(int layer) {
 }
 
 bool ZoomBgLayer(int layer, float from_scale, float to_scale, int frames) {
-  if (!InRange(layer)) return false;
+  if (!MotionInRange(layer)) return false;
   from_scale = std::max(from_scale, 0.01f);
   to_scale = std::max(to_scale, 0.01f);
-  ImageLayer& l = Layer(layer);
+  ImageLayer& l = MotionLayer(layer);
   l.zoomFrom = from_scale;
   l.zoomTo = to_scale;
   l.scale = from_scale;
@@ -81,9 +81,9 @@ bool ZoomBgLayer(int layer, float from_scale, float to_scale, int frames) {
 }
 
 bool FadeOutBackgroundLayer(int layer, int frames) {
-  if (!InRange(layer) || !Layer(layer).shown) return false;
+  if (!MotionInRange(layer) || !MotionLayer(layer).shown) return false;
   if (frames < 1) return HideBackgroundLayer(layer);
-  ImageLayer& l = Layer(layer);
+  ImageLayer& l = MotionLayer(layer);
   l.ReleaseIncoming();
   l.transition = 2;
   l.fadeCurve = g_easing.fadeOut;
@@ -94,8 +94,8 @@ bool FadeOutBackgroundLayer(int layer, int frames) {
 }
 
 bool MoveBackgroundLayer(int layer, int x, int y, int frames) {
-  if (!InRange(layer) || !Layer(layer).shown) return false;
-  ImageLayer& l = Layer(layer);
+  if (!MotionInRange(layer) || !MotionLayer(layer).shown) return false;
+  ImageLayer& l = MotionLayer(layer);
   l.subX = l.subY = 0;
   if (frames < 1) {
     l.moving = false;
@@ -116,8 +116,8 @@ bool MoveBackgroundLayer(int layer, int x, int y, int frames) {
 }
 
 BackgroundMoveTarget GetBackgroundMoveTarget(int layer) {
-  if (!InRange(layer)) return {};
-  const ImageLayer& l = Layer(layer);
+  if (!MotionInRange(layer)) return {};
+  const ImageLayer& l = MotionLayer(layer);
   if (!l.shown || !l.moving) return {};
   return {true, l.moveToX, l.moveToY, l.name};
 }
@@ -141,13 +141,13 @@ bool WipeBackground(const std::string& path, int duration_ms, int direction) {
   }
   int width = 0, height = 0;
   WipeTravel(&width, &height);
-  ImageLayer& base = Layer(0);
+  ImageLayer& base = MotionLayer(0);
   const std::int32_t old_texture = base.texture;
   const bool old_visible = base.shown, old_borrowed = base.textureBorrowed;
   const std::int32_t old_width = base.width, old_height = base.height;
   base.texture = 0;  // the new background must not release the old picture
   if (!SetScenarioBackground(path)) {
-    Layer(0).texture = old_texture;
+    MotionLayer(0).texture = old_texture;
     return true;
   }
   std::int32_t outgoing = old_texture;

@@ -27,7 +27,7 @@ void SetMember(std::vector<std::string>* ids, const std::string& id, bool on) {
   if (on) ids->push_back(id);
 }
 
-int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+int DragRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
 const TitleButtonSpec* DraggedButton() {
   const TitleState& t = GetTitleState();
@@ -51,9 +51,9 @@ void AppendGhost(std::vector<SystemUiSprite>* out) {
   const int left = t.drag.pointerX - t.drag.grabX, top = t.drag.pointerY - t.drag.grabY;
   auto add = [&](std::int32_t texture, int x, int y, int w, int h) {
     if (texture == 0 || w <= 0 || h <= 0) return;
-    out->push_back(MakeSystemUiSprite(texture, left + Round(static_cast<float>(x - b->x) * t.scale),
-                                      top + Round(static_cast<float>(y - b->y) * t.scale), Round(w * t.scale),
-                                      Round(h * t.scale), opacity, -1));
+    out->push_back(MakeSystemUiSprite(texture, left + DragRound(static_cast<float>(x - b->x) * t.scale),
+                                      top + DragRound(static_cast<float>(y - b->y) * t.scale), DragRound(w * t.scale),
+                                      DragRound(h * t.scale), opacity, -1));
   };
   add(e.normal, b->x, b->y, b->w > 0 ? b->w : e.width, b->h > 0 ? b->h : e.height);
   const auto followers = t.drag.followers.find(b->actionId);
@@ -175,17 +175,17 @@ bool TitleDragReleased(int x, int y) {
   const TitleButtonSpec source = *dragged;
   const TitleDropTarget* over = nullptr;
   for (const TitleDropTarget& target : t.drag.targets) {
-    const int left = Round(t.originX) + Round(static_cast<float>(target.x) * t.scale);
-    const int top = Round(t.originY) + Round(static_cast<float>(target.y) * t.scale);
-    if (x >= left && x < left + Round(target.width * t.scale) && y >= top && y < top + Round(target.height * t.scale)) {
+    const int left = DragRound(t.originX) + DragRound(static_cast<float>(target.x) * t.scale);
+    const int top = DragRound(t.originY) + DragRound(static_cast<float>(target.y) * t.scale);
+    if (x >= left && x < left + DragRound(target.width * t.scale) && y >= top && y < top + DragRound(target.height * t.scale)) {
       over = &target;
       break;
     }
   }
   const std::string target_id = over != nullptr ? over->id : std::string();
   if (over == nullptr && Contains(t.drag.freeMove, source.actionId) && t.scale > 0) {
-    MoveDropped(source.actionId, Round(static_cast<float>(x - t.drag.pressX) / t.scale),
-                Round(static_cast<float>(y - t.drag.pressY) / t.scale));
+    MoveDropped(source.actionId, DragRound(static_cast<float>(x - t.drag.pressX) / t.scale),
+                DragRound(static_cast<float>(y - t.drag.pressY) / t.scale));
   }
   EndTitleDrag();
   RebuildSystemUiSprites();

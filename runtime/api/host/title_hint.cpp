@@ -17,14 +17,14 @@ constexpr float kDefaultFontSize = 13.0f;
 constexpr std::uint32_t kDefaultTextColor = 0xFFFFFFFFu;
 constexpr std::uint32_t kDefaultPlateColor = 0xCC000000u;
 
-int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+int HintRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
 // Renders the plate for the text with the current style (design pixels).
 bool RenderPlate(const std::string& text, TitleHintPlate* plate) {
   const TitleHintStyle& style = GetTitleState().hintStyle;
   TextFontSpec font;
   font.family = ChooseTextTextureFamily("");
-  font.pixelHeight = std::max(1, Round(style.fontSize > 0 ? style.fontSize : kDefaultFontSize));
+  font.pixelHeight = std::max(1, HintRound(style.fontSize > 0 ? style.fontSize : kDefaultFontSize));
   const std::u16string wide = Utf8ToWide(text);
   auto measure = TextCanvas::Create(1, 1);
   if (measure == nullptr) return false;

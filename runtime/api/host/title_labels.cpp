@@ -22,7 +22,7 @@ std::unordered_map<std::string, std::int32_t>& Cache() {
   return cache;
 }
 
-int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+int LabelRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
 bool UsedByALabel(std::int32_t texture) {
   for (const TitleLabel& label : GetTitleState().labels) {
@@ -174,10 +174,10 @@ void AppendTitleLabelPass(bool front, float origin_x, float origin_y, float scal
     if (label.texture == 0) continue;
     SystemUiSprite s;
     s.textureId = label.texture;
-    s.x = Round(origin_x) + Round(scale * static_cast<float>(label.x));
-    s.y = Round(origin_y) + Round(scale * static_cast<float>(label.y));
-    s.width = Round(scale * static_cast<float>(label.w));
-    s.height = Round(scale * static_cast<float>(label.h));
+    s.x = LabelRound(origin_x) + LabelRound(scale * static_cast<float>(label.x));
+    s.y = LabelRound(origin_y) + LabelRound(scale * static_cast<float>(label.y));
+    s.width = LabelRound(scale * static_cast<float>(label.w));
+    s.height = LabelRound(scale * static_cast<float>(label.h));
     s.opacity = 1.0f;
     out->push_back(s);
   }

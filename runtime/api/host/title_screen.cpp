@@ -24,7 +24,7 @@ std::uint32_t g_hold_off_mark = 0;
 
 std::uint32_t TickCount() { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(HostClockMs())); }
 
-int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+int ScreenRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
 bool SameImages(const TitleButtonSpec& a, const TitleButtonSpec& b) {
   return a.normal == b.normal && a.rollover == b.rollover && a.pressed == b.pressed && a.inactive == b.inactive;
@@ -244,10 +244,10 @@ void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vec
   const HostTexture bg = GetUiTexture(t.background, false);
   if (bg.id == 0) return;
   SystemUiSprite s;
-  s.x = Round(origin_x);
-  s.y = Round(origin_y);
-  s.width = Round(1280.0f * scale);
-  s.height = Round(720.0f * scale);
+  s.x = ScreenRound(origin_x);
+  s.y = ScreenRound(origin_y);
+  s.width = ScreenRound(1280.0f * scale);
+  s.height = ScreenRound(720.0f * scale);
   // A running cross-fade draws the previous background under the new one.
   if (t.crossFadeMs > 0) {
     s.opacity = TitleCrossFadeOpacity(HostClockMs() - t.crossFadeStartMs, t.crossFadeMs);
@@ -302,10 +302,10 @@ void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float sca
     const TitleButtonLook look = TitleButtonAnimation(index, elapsed);
     SystemUiSprite s;
     s.textureId = texture;
-    s.x = Round(origin_x) + Round((static_cast<float>(b.x) + look.offsetX) * scale);
-    s.y = Round(origin_y) + Round(static_cast<float>(b.y) * scale);
-    s.width = Round(scale * static_cast<float>(b.w > 0 ? b.w : e.width));
-    s.height = Round(scale * static_cast<float>(b.h > 0 ? b.h : e.height));
+    s.x = ScreenRound(origin_x) + ScreenRound((static_cast<float>(b.x) + look.offsetX) * scale);
+    s.y = ScreenRound(origin_y) + ScreenRound(static_cast<float>(b.y) * scale);
+    s.width = ScreenRound(scale * static_cast<float>(b.w > 0 ? b.w : e.width));
+    s.height = ScreenRound(scale * static_cast<float>(b.h > 0 ? b.h : e.height));
     s.opacity = look.opacity;
     t.hitRects[i] = TitleRect{s.x, s.y, s.x + s.width, s.y + s.height};
     out->push_back(s);
@@ -400,8 +400,8 @@ void CancelTitleCursorWarp() {
 
 TitleRect TitleBackgroundRect() {
   const TitleState& t = GetTitleState();
-  const int x = Round(t.originX), y = Round(t.originY);
-  return TitleRect{x, y, x + Round(1280.0f * t.scale), y + Round(720.0f * t.scale)};
+  const int x = ScreenRound(t.originX), y = ScreenRound(t.originY);
+  return TitleRect{x, y, x + ScreenRound(1280.0f * t.scale), y + ScreenRound(720.0f * t.scale)};
 }
 
 void BeginTitleCoverTransition(bool background_only) {

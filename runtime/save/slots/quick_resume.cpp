@@ -18,7 +18,7 @@
 namespace torvex {
 namespace {
 
-constexpr std::uint32_t kMaxVariables = 100000;
+constexpr std::uint32_t kMaxResumeVariables = 100000;
 constexpr std::size_t kMaxDataIdBytes = 1024;
 
 bool g_refused = false;
@@ -39,12 +39,12 @@ std::string ResumeFilePath(const char* name) {
   return folder + name;
 }
 
-void AppendBytes32(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& bytes) {
+void ResumeAppendBytes32(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& bytes) {
   AppendU32LE(out, static_cast<std::uint32_t>(bytes.size()));
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-std::uint32_t LoadU32(const std::uint8_t* p) {
+std::uint32_t ResumeLoadU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
@@ -91,8 +91,8 @@ bool SaveState(const std::string& path, const std::string& kind, const std::stri
   const bool notify = kind != "QuickResume";
   if (notify && hooks.saveBegin) hooks.saveBegin();
   const std::vector<std::uint8_t> visual = VisualState::Serialize();
-  AppendBytes32(payload, visual);
-  AppendBytes32(payload, with_backlog && hooks.backlogBlob ? hooks.backlogBlob() : std::vector<std::uint8_t>());
+  ResumeAppendBytes32(payload, visual);
+  ResumeAppendBytes32(payload, with_backlog && hooks.backlogBlob ? hooks.backlogBlob() : std::vector<std::uint8_t>());
   const std::string data_id = WideToUtf8(GetSaveDataId());
   if (!data_id.empty()) {
     const std::size_t n = std::min(data_id.size(), kMaxDataIdBytes);
@@ -135,14 +135,14 @@ bool LoadState(const std::string& path, const std::string& kind, ResumeState* st
     Log(kind, "LoadState: unsupported version " + std::to_string(version));
     return false;
   }
-  const std::uint32_t length = LoadU32(file.data() + 8);
+  const std::uint32_t length = ResumeLoadU32(file.data() + 8);
   if (file.size() - 16 < length) {
     Log(kind, "LoadState: truncated payload");
     return false;
   }
   std::vector<std::uint8_t> payload(file.begin() + 16, file.begin() + 16 + length);
   ScrambleSaveBytes(payload.data(), payload.size());
-  if (SaveFileChecksum(payload.data(), payload.size()) != LoadU32(file.data() + 12)) {
+  if (SaveFileChecksum(payload.data(), payload.size()) != ResumeLoadU32(file.data() + 12)) {
     Log(kind, "LoadState: checksum mismatch");
     return false;
   }
@@ -151,7 +151,7 @@ bool LoadState(const std::string& path, const std::string& kind, ResumeState* st
   state->lineIndex = 0;
   if (version >= 2 && !in.U32(&state->lineIndex)) return false;
   std::uint32_t count = 0;
-  if (!in.U32(&count) || count > kMaxVariables) return false;
+  if (!in.U32(&count) || count > kMaxResumeVariables) return false;
   state->variables.clear();
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string name;
@@ -164,7 +164,7 @@ bool LoadState(const std::string& path, const std::string& kind, ResumeState* st
     ReadOptionalBlob(in, &state->visualBlob);
     if (in.Left() >= 4) ReadOptionalBlob(in, &state->backlogBlob);
     if (in.Left() >= 8 && std::memcmp(in.At(), "QRID", 4) == 0) {
-      const std::uint32_t n = LoadU32(in.At() + 4);
+      const std::uint32_t n = ResumeLoadU32(in.At() + 4);
       if (n <= kMaxDataIdBytes && in.Left() - 8 >= n) file_id.assign(reinterpret_cast<const char*>(in.At() + 8), n);
     }
   }

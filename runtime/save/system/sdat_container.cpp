@@ -32,7 +32,7 @@ SdatTamperHook g_tamper_hook = nullptr;
 std::optional<std::array<std::uint8_t, 32>> g_legacy_key;
 std::optional<std::uint32_t> g_legacy_seed;
 
-std::uint32_t ReadU32(const std::uint8_t* p) {
+std::uint32_t SdatU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
@@ -245,9 +245,9 @@ bool DecodeSdatBytes(const std::uint8_t* data, std::size_t size, std::vector<std
   header.version = data[4];
   header.mode = data[5];
   if (header.version < 1 || header.version > 3) return false;
-  header.plain_size = ReadU32(data + 8);
-  header.stored_size = ReadU32(data + 12);
-  header.crc = ReadU32(data + 16);
+  header.plain_size = SdatU32(data + 8);
+  header.stored_size = SdatU32(data + 12);
+  header.crc = SdatU32(data + 16);
   if (header.plain_size == 0 || header.stored_size == 0) {
     DebugOut("[SystemSave] SDAT header invalid size (zero)\n");
     return false;
@@ -263,7 +263,7 @@ bool DecodeSdatBytes(const std::uint8_t* data, std::size_t size, std::vector<std
       DebugOut("[SystemSave] SDAT v3 legacy header detected (no keyBlob field)\n");
     } else {
       if (size < kHeaderV3) return false;
-      const std::uint32_t key_blob_size = ReadU32(data + 20);
+      const std::uint32_t key_blob_size = SdatU32(data + 20);
       if (key_blob_size > kSdatMaxKeyBlobSize || kHeaderV3 + std::size_t{key_blob_size} > size) return false;
       header_length = kHeaderV3 + key_blob_size;
       key_blob.assign(data + kHeaderV3, data + header_length);

@@ -25,8 +25,8 @@ void AppendHeader(std::vector<std::uint8_t>* out, std::uint16_t id, std::uint16_
   AppendU32LE(out, length);
 }
 
-std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t ReadU32(const std::uint8_t* p) {
+std::uint16_t PayloadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t PayloadU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
@@ -91,16 +91,16 @@ std::u16string* TextField(SystemSaveData* r, std::uint16_t id, std::uint32_t* bi
 }
 
 void ParseVarList(const std::uint8_t* value, std::uint32_t length, std::vector<SavedVar>* list) {
-  std::uint32_t count = ReadU32(value);
+  std::uint32_t count = PayloadU32(value);
   if (count > kMaxVars) count = 0;
   list->clear();
   std::size_t pos = 4;
   for (std::uint32_t i = 0; i < count && pos + 2 <= length; ++i) {
-    const std::uint16_t name_length = ReadU16(value + pos);
+    const std::uint16_t name_length = PayloadU16(value + pos);
     if (pos + 2 + name_length + 4 > length) break;
     SavedVar var;
     var.name.assign(reinterpret_cast<const char*>(value + pos + 2), name_length);
-    var.value = static_cast<std::int32_t>(ReadU32(value + pos + 2 + name_length));
+    var.value = static_cast<std::int32_t>(PayloadU32(value + pos + 2 + name_length));
     list->push_back(std::move(var));
     pos += 2 + name_length + 4;
   }
@@ -219,13 +219,13 @@ bool SerializeSystemSavePayload(const SystemSaveData& r, std::uint32_t mask, std
 
 bool ParseSystemSavePayload(const std::uint8_t* data, std::size_t size, SystemSaveData* r) {
   if (size < 4) return false;
-  const std::uint32_t count = ReadU32(data);
+  const std::uint32_t count = PayloadU32(data);
   std::size_t pos = 4;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (size - pos < 8) return false;
-    const std::uint16_t id = ReadU16(data + pos);
-    const std::uint16_t type = ReadU16(data + pos + 2);
-    const std::uint32_t length = ReadU32(data + pos + 4);
+    const std::uint16_t id = PayloadU16(data + pos);
+    const std::uint16_t type = PayloadU16(data + pos + 2);
+    const std::uint32_t length = PayloadU32(data + pos + 4);
     pos += 8;
     if (size - pos < length) return false;
     const std::uint8_t* value = data + pos;
@@ -235,7 +235,7 @@ bool ParseSystemSavePayload(const std::uint8_t* data, std::size_t size, SystemSa
       case kTypeInt: {
         std::int32_t* field = IntField(r, id, &bit);
         if (!field || length != 4) break;
-        std::int32_t v = static_cast<std::int32_t>(ReadU32(value));
+        std::int32_t v = static_cast<std::int32_t>(PayloadU32(value));
         if (id == 70) v = v != 0 ? 1 : 0;
         if (id == 71 && static_cast<std::uint32_t>(v) > 3) v = 0;
         *field = v;
@@ -244,7 +244,7 @@ bool ParseSystemSavePayload(const std::uint8_t* data, std::size_t size, SystemSa
       }
       case kTypeFloat:
         if (id == 13 && length == 4) {
-          const std::uint32_t bits = ReadU32(value);
+          const std::uint32_t bits = PayloadU32(value);
           std::memcpy(&r->CubicStrength, &bits, sizeof(bits));
           r->presenceMask |= HasCubicStrength;
         }
@@ -261,7 +261,7 @@ bool ParseSystemSavePayload(const std::uint8_t* data, std::size_t size, SystemSa
       case kTypeBytes:
         if (id == 60) {
           if (length < 4) break;
-          const std::uint32_t flags = ReadU32(value);
+          const std::uint32_t flags = PayloadU32(value);
           if (flags > kMaxReadFlags) {
             r->ReadFlags.clear();
             r->presenceMask |= HasReadFlags;
@@ -272,8 +272,8 @@ bool ParseSystemSavePayload(const std::uint8_t* data, std::size_t size, SystemSa
           r->ReadFlags.reserve(flags);
           for (std::uint32_t k = 0; k < flags; ++k) {
             const std::uint8_t* p = value + 4 + 8ull * k;
-            r->ReadFlags.push_back(static_cast<std::uint64_t>(ReadU32(p)) |
-                                   (static_cast<std::uint64_t>(ReadU32(p + 4)) << 32));
+            r->ReadFlags.push_back(static_cast<std::uint64_t>(PayloadU32(p)) |
+                                   (static_cast<std::uint64_t>(PayloadU32(p + 4)) << 32));
           }
           r->presenceMask |= HasReadFlags;
         } else if (id == 61 || id == 64 || id == 65) {

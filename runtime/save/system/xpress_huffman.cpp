@@ -13,7 +13,7 @@ constexpr std::size_t kTableBytes = 256;
 constexpr std::size_t kWindow = 65535;
 constexpr std::uint16_t kEndSymbol = 256;
 
-std::uint32_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
+std::uint32_t HuffmanU16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0] | (p[1] << 8)); }
 
 // Canonical codes from lengths: shorter first, then by symbol value.
 void CanonicalCodes(const std::uint8_t* lengths, std::uint16_t* codes) {
@@ -272,7 +272,7 @@ bool XpressHuffmanDecompress(const std::uint8_t* data, std::size_t size, std::si
     if (size - in < kTableBytes + 4) return false;
     if (!BuildDecodeTable(data + in, &table)) return false;
     in += kTableBytes;
-    std::uint32_t next_bits = (ReadU16(data + in) << 16) | ReadU16(data + in + 2);
+    std::uint32_t next_bits = (HuffmanU16(data + in) << 16) | HuffmanU16(data + in + 2);
     in += 4;
     int extra_bits = 16;
     auto consume = [&](int count) {
@@ -280,7 +280,7 @@ bool XpressHuffmanDecompress(const std::uint8_t* data, std::size_t size, std::si
       extra_bits -= count;
       if (extra_bits < 0) {
         if (size - in < 2) return false;
-        next_bits |= ReadU16(data + in) << (-extra_bits);
+        next_bits |= HuffmanU16(data + in) << (-extra_bits);
         in += 2;
         extra_bits += 16;
       }
@@ -303,11 +303,11 @@ bool XpressHuffmanDecompress(const std::uint8_t* data, std::size_t size, std::si
         length = data[in++];
         if (length == 255) {
           if (size - in < 2) return false;
-          length = ReadU16(data + in);
+          length = HuffmanU16(data + in);
           in += 2;
           if (length == 0) {
             if (size - in < 4) return false;
-            length = ReadU16(data + in) | (ReadU16(data + in + 2) << 16);
+            length = HuffmanU16(data + in) | (HuffmanU16(data + in + 2) << 16);
             in += 4;
           }
           if (length < 15 || length > 0x1000000) return false;

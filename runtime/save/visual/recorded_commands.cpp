@@ -41,7 +41,7 @@ bool ReadU8(const std::uint8_t* d, std::size_t size, std::size_t& pos, std::uint
   return true;
 }
 
-bool ReadU16(const std::uint8_t* d, std::size_t size, std::size_t& pos, std::uint16_t* out) {
+bool RecordReadU16(const std::uint8_t* d, std::size_t size, std::size_t& pos, std::uint16_t* out) {
   if (pos > size || size - pos < 2) return false;
   *out = static_cast<std::uint16_t>(d[pos] | (d[pos + 1] << 8));
   pos += 2;
@@ -140,7 +140,7 @@ bool LoadOk(const RecordedCommand& command) {
          HasSafeAssetArg(command, 1);
 }
 
-void AppendI32(std::vector<std::uint8_t>& out, std::int32_t value) { AppendU32LE(out, static_cast<std::uint32_t>(value)); }
+void RecordAppendI32(std::vector<std::uint8_t>& out, std::int32_t value) { AppendU32LE(out, static_cast<std::uint32_t>(value)); }
 
 void LogReplayRefused(const char* prefix, const RecordedCommand& command) {
   DiagLog::Write(std::string(prefix) + command.name + " セーブの記録に許されないコマンドなので実行しません");
@@ -211,7 +211,7 @@ bool ReadBlobString32(const std::uint8_t* d, std::size_t size, std::size_t& pos,
 bool ReadBlobString16(const std::uint8_t* d, std::size_t size, std::size_t& pos, std::string* out) {
   std::size_t at = pos;
   std::uint16_t length = 0;
-  if (!ReadU16(d, size, at, &length) || length > 600 || length > size - at) return false;
+  if (!RecordReadU16(d, size, at, &length) || length > 600 || length > size - at) return false;
   for (std::uint16_t i = 0; i < length; ++i) {
     if (d[at + i] < 0x20 && d[at + i] != 0x0A) return false;
   }
@@ -508,7 +508,7 @@ std::vector<std::uint8_t> WriteAnimeMotionRecord(const AnimeMotionPart& part) {
   for (std::size_t i = 0; i < instances; ++i) {
     const ModelInstanceRecord& instance = part.instances[i];
     AppendU8(out, instance.motion ? 1 : 0);
-    AppendI32(out, instance.saved_id);
+    RecordAppendI32(out, instance.saved_id);
     AppendRecordedCommand16(out, instance.create);
     const std::size_t follow = std::min<std::size_t>(instance.follow_ups.size(), 128);
     AppendU32LE(out, static_cast<std::uint32_t>(follow));
