@@ -3,6 +3,7 @@
 #include "platform/debug_output.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -25,7 +26,17 @@ SinkSlot& GetSinkSlot() {
   return *slot;
 }
 
-std::atomic<bool> g_terminal{false};
+// The terminal switch travels to the run-time libraries through the
+// environment: each library holds its own copy of this layer, and one loaded
+// after the program switched the terminal on starts with it on.
+constexpr const char* kTerminalVariable = "TORVEX_DEBUG_TERMINAL";
+
+bool TerminalAskedByEnvironment() {
+  const char* value = std::getenv(kTerminalVariable);
+  return value != nullptr && value[0] == '1' && value[1] == '\0';
+}
+
+std::atomic<bool> g_terminal{TerminalAskedByEnvironment()};
 
 // UTF-16 -> UTF-8 that never fails: a lone surrogate becomes U+FFFD.
 std::string WideToUtf8Lossy(std::u16string_view text) {
@@ -79,7 +90,14 @@ void WriteDebugToTerminal(std::string_view text) {
   std::fflush(stderr);
 }
 
-bool SetDebugOutputToTerminal(bool on) { return g_terminal.exchange(on, std::memory_order_acq_rel); }
+bool SetDebugOutputToTerminal(bool on) {
+  if (on) {
+    setenv(kTerminalVariable, "1", 1);
+  } else {
+    unsetenv(kTerminalVariable);
+  }
+  return g_terminal.exchange(on, std::memory_order_acq_rel);
+}
 
 bool IsDebugOutputToTerminal() { return g_terminal.load(std::memory_order_acquire); }
 

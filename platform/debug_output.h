@@ -24,8 +24,9 @@ using DebugSink = std::function<void(std::string_view)>;
 DebugSink SetDebugSink(DebugSink sink);
 /// The built-in sink: stderr while the terminal is on, else nothing.
 void WriteDebugToTerminal(std::string_view text);
-/// Lets the built-in sink write to stderr (off at start); answers the
-/// previous state.
+/// Lets the built-in sink write to stderr (off at start unless
+/// TORVEX_DEBUG_TERMINAL=1, which this call sets and clears, so run-time
+/// libraries loaded later follow); answers the previous state.
 bool SetDebugOutputToTerminal(bool on);
 bool IsDebugOutputToTerminal();
 

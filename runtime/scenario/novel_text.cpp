@@ -199,7 +199,7 @@ std::string EscapeForQuotedText(std::string_view text) {
 
 std::string NormalizeScenarioLineEnds(std::string_view text, std::vector<std::size_t>* bom_lines) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  if (StartsWith(text, kBom)) text.remove_prefix(kBom.size());
+  if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
   std::string out;
   out.reserve(text.size());
   std::size_t line = 1;

@@ -307,12 +307,13 @@ struct Play {
   const char* name;
   const char* steps;
   bool window_manager;
+  const char* title_checkpoint;  ///< the capture of the title, checked for bars
 };
 
 const Play kPlays[] = {
-    {"MouseNoWindowManager", "sample_x11_steps.txt", false},
-    {"MouseOpenbox", "sample_x11_steps.txt", true},
-    {"KeysNoWindowManager", "sample_keys_steps.txt", false},
+    {"MouseNoWindowManager", "sample_x11_steps.txt", false, "title"},
+    {"MouseOpenbox", "sample_x11_steps.txt", true, "title"},
+    {"KeysNoWindowManager", "sample_keys_steps.txt", false, "keys-title"},
 };
 
 class SampleRealInputTest : public ::testing::TestWithParam<Play> {};
@@ -358,7 +359,8 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   EXPECT_NE(driver.geometry().find("Geometry: 1280x720"), std::string::npos) << driver.geometry();
   EXPECT_GE(e2e::ExpectCheckpointsMatch(steps, captures, play.name), 10);
   ImageBgra title;
-  ASSERT_EQ(DecodeImageFile((captures / "title.png").string(), &title), ImageCodecStatus::kOk);
+  ASSERT_EQ(DecodeImageFile((captures / (std::string(play.title_checkpoint) + ".png")).string(), &title),
+            ImageCodecStatus::kOk);
   EXPECT_EQ(title.width, 1280);
   EXPECT_EQ(title.height, 720);
   // No black band at the top or the bottom of the picture.

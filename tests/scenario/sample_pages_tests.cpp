@@ -16,6 +16,7 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/render_core.h"
+#include "runtime/save/read_flags.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_macros.h"
@@ -95,6 +96,9 @@ class SamplePages : public ::testing::Test {
       return true;
     });
     ResetMessageWindowForTest();
+    // The pages are seen for the first time: lines other tests of this
+    // program marked read would be drawn in the read colour.
+    ReadFlags::Set().clear();
   }
   void TearDown() override {
     if (!s_core) return;

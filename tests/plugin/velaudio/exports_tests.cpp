@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,9 @@ std::string Library::s_load_text;
 
 void* Library::Load() {
   static void* handle = [] {
+    // As when the program has diagnostics on: the library's debug output
+    // reaches stderr.
+    setenv("TORVEX_DEBUG_TERMINAL", "1", 1);
     StderrCapture cap;
     void* h = dlopen(VELAUDIO_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     s_load_text = cap.Text();
