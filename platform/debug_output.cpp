@@ -36,7 +36,19 @@ bool TerminalAskedByEnvironment() {
   return value != nullptr && value[0] == '1' && value[1] == '\0';
 }
 
-std::atomic<bool> g_terminal{TerminalAskedByEnvironment()};
+// -1 until first asked: a library's load-time constructors may write before
+// this file's initialisers have run, so the environment is read on first use.
+std::atomic<int> g_terminal{-1};
+
+bool TerminalOn() {
+  int state = g_terminal.load(std::memory_order_acquire);
+  if (state < 0) {
+    int undecided = -1;
+    g_terminal.compare_exchange_strong(undecided, TerminalAskedByEnvironment() ? 1 : 0, std::memory_order_acq_rel);
+    state = g_terminal.load(std::memory_order_acquire);
+  }
+  return state == 1;
+}
 
 // UTF-16 -> UTF-8 that never fails: a lone surrogate becomes U+FFFD.
 std::string WideToUtf8Lossy(std::u16string_view text) {
@@ -85,7 +97,7 @@ void DebugOut(std::string_view text) {
 }
 
 void WriteDebugToTerminal(std::string_view text) {
-  if (!g_terminal.load(std::memory_order_acquire)) return;
+  if (!TerminalOn()) return;
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
@@ -96,10 +108,12 @@ bool SetDebugOutputToTerminal(bool on) {
   } else {
     unsetenv(kTerminalVariable);
   }
-  return g_terminal.exchange(on, std::memory_order_acq_rel);
+  const bool was = TerminalOn();
+  g_terminal.store(on ? 1 : 0, std::memory_order_release);
+  return was;
 }
 
-bool IsDebugOutputToTerminal() { return g_terminal.load(std::memory_order_acquire); }
+bool IsDebugOutputToTerminal() { return TerminalOn(); }
 
 void DebugOutA(const char* text) {
   if (text != nullptr) DebugOut(text);
