@@ -15,11 +15,12 @@ set(TORVEX_TEST_ENV
 )
 
 # Test folders (tests/<folder>, sub-folders included) of the code that reads
-# outside input ("plugin" holds the run-time libraries' tests and corpora,
-# "plugins" the plug-in loader's). Their programs carry the label "sanitize" and are built by
-# the target torvex_sanitizer_tests; CI builds and runs them with
-# -DTORVEX_SANITIZE=ON. Add a folder here when its tests land.
-set(TORVEX_SANITIZER_TEST_DIRS storage image save script scenario text plugins plugin input)
+# outside input ("plugins" holds the plug-in loader's tests), plus every fuzz
+# corpus replay wherever it is (the run-time libraries' among them). Their
+# programs carry the label "sanitize" and are built by the target
+# torvex_sanitizer_tests; CI builds and runs them with -DTORVEX_SANITIZE=ON.
+# Add a folder here when its tests land.
+set(TORVEX_SANITIZER_TEST_DIRS storage image save script scenario text plugins input)
 add_custom_target(torvex_sanitizer_tests)
 
 if(TORVEX_SANITIZE OR TORVEX_BUILD_FUZZ)
@@ -53,7 +54,9 @@ function(torvex_add_test name)
   set(_labels ${T_LABEL})
   file(RELATIVE_PATH _folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "/.*" "" _folder "${_folder}")
-  if(_folder IN_LIST TORVEX_SANITIZER_TEST_DIRS)
+  # Every replay of a fuzz corpus runs in the sanitizer pass too, wherever
+  # its folder is (the run-time libraries' corpora among them).
+  if(_folder IN_LIST TORVEX_SANITIZER_TEST_DIRS OR name MATCHES "_fuzz_corpus_tests$")
     list(APPEND _labels sanitize)
     add_dependencies(torvex_sanitizer_tests ${name})
   endif()
