@@ -16,7 +16,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/screens/character_services.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"

@@ -24,7 +24,7 @@
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_restore.h"
 #include "runtime/script/series/slot_series.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"

@@ -28,7 +28,7 @@
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_parser.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_startup.h"

@@ -39,7 +39,7 @@
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/var_snapshot.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/transition_bridges.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"

@@ -8,7 +8,7 @@
 #include "runtime/core/command_line.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/scenario/scenario_engine.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/script/system_script_files.h"

@@ -18,7 +18,7 @@
 #include "runtime/screens/action_handlers.h"
 #include "runtime/screens/menu_commands.h"
 #include "runtime/script/font_dialog.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/script/system_script_scenario.h"

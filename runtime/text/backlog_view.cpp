@@ -22,7 +22,7 @@
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/storage/pack_naming.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/choice_settings.h"

@@ -252,7 +252,7 @@ bool FontSetQuality(ApiCall& c) {
 }
 
 bool FontApply(ApiCall& c) {
-  FontSettings::Apply();
+  ApplyFontSettings();
   return c.Ok("System.font.apply");
 }
 bool FontSave(ApiCall& c) {
@@ -260,7 +260,7 @@ bool FontSave(ApiCall& c) {
   return c.Ok("System.font.save");
 }
 bool FontLoad(ApiCall& c) {
-  FontSettings::Load();
+  LoadFontSettingsFromSave();
   return c.Ok("System.font.load");
 }
 bool FontGetFamily(ApiCall& c) { return c.Ok(GetFontSettings().FontFamily); }

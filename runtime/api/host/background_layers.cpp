@@ -10,7 +10,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/text/bg_movie.h"
 

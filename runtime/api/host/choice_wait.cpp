@@ -14,7 +14,7 @@
 #include "runtime/core/app/message_pump.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/user_config.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_layout.h"

@@ -18,7 +18,7 @@
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/screens/character_services.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {

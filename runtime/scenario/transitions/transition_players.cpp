@@ -12,7 +12,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/app/run_loop.h"
 #include "runtime/core/user_config.h"
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/render/render_target_flag.h"
 #include "runtime/save/host/script_accessors.h"
