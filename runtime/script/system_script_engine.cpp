@@ -15,7 +15,7 @@
 #include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
-#include "runtime/core/app/message_pump.h"
+#include "runtime/core/shell/message_pump.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"

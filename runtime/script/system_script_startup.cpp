@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/crypto.h"
-#include "runtime/core/app/engine_app.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/engine_app.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/command_line.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/scenario/scenario_engine.h"

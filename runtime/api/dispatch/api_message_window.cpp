@@ -7,7 +7,7 @@
 #include "platform/text.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/dispatch/api_objects.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/saved_settings.h"
 #include "runtime/script/font_dialog.h"

@@ -6,7 +6,7 @@
 #include "platform/debug_output.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/audio_channels.h"

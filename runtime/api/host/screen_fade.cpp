@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 #include "runtime/api/host/host_screen.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/render/battle_shatter.h"

@@ -10,7 +10,7 @@
 #include "platform/pump.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/audio_movie_stand_in.h"
