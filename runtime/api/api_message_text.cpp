@@ -9,7 +9,7 @@
 #include "platform/message_edit_dialog.h"
 #include "platform/text.h"
 #include "runtime/script/read_skip_buttons.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_buttons.h"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "platform/clock.h"
-#include "runtime/effects/texture_registry.h"
+#include "runtime/render/texture_registry.h"
 #include "runtime/render/frame_composition.h"
 
 namespace torvex {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
-#include "runtime/effects/texture_registry.h"
+#include "runtime/render/texture_registry.h"
 
 namespace torvex {
 namespace {

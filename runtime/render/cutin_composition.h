@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/frame_composition.h"
 
 namespace torvex {

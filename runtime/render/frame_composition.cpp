@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "runtime/effects/cutin_filter_state.h"
-#include "runtime/effects/mask_layers.h"
+#include "runtime/render/cutin_filter_state.h"
+#include "runtime/render/mask_layers.h"
 
 namespace torvex {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "platform/gpu.h"
 #include "platform/window.h"
-#include "runtime/effects/screen_effect_math.h"
+#include "runtime/render/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_device.h"
 #include "runtime/render/render_scaler.h"

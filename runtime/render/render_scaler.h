@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
-#include "runtime/effects/screen_effect_math.h"
+#include "runtime/render/screen_effect_math.h"
 #include "vkframework/include/ScreenFilterFx.h"
 
 namespace torvex {

@@ -8,7 +8,7 @@
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/slots/thumbnails.h"
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 #include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual/visual_state.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/save/visual/visual_state.h"
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 
 namespace torvex {
 

@@ -18,7 +18,7 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_ui.h"
 #include "runtime/scenario/scenario_waits.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window_services.h"
 

@@ -10,7 +10,7 @@
 #include "runtime/scenario/service_calls.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/screens/gallery_services.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 

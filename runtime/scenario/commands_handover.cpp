@@ -7,7 +7,7 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/scenario/transitions/transition_players.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -24,7 +24,7 @@
 #include "runtime/screens/character_services.h"
 #include "runtime/text/nvl_page.h"
 #include "runtime/script/scenario_digest.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"

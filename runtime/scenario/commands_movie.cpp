@@ -15,7 +15,7 @@
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/service_calls.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/bg_movie.h"
 #include "runtime/text/message_window_services.h"
 

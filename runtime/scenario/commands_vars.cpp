@@ -7,7 +7,7 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_jumps.h"
 #include "runtime/scenario/scenario_vars.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/script/system_script_scenario.h"
 

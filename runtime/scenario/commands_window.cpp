@@ -16,7 +16,7 @@
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/service_calls.h"
 #include "runtime/screens/unlocks.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_extras.h"
 #include "runtime/text/player_name.h"

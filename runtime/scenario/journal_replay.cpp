@@ -4,7 +4,7 @@
 // transition. The save's replay checks every command's family before it runs.
 #include <cstdlib>
 
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/scenario_restore.h"

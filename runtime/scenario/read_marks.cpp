@@ -5,7 +5,7 @@
 #include "platform/text.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/scenario/scenario_commands.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -10,7 +10,7 @@
 #include "runtime/core/work_key.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/scenario/novel_text.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/script_envelope.h"

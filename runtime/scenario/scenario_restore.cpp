@@ -9,7 +9,7 @@
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/scenario_ui.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {

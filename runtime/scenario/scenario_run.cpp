@@ -26,7 +26,7 @@
 #include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/render/script_sprites.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window_services.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/effects/text_emotes.h"
 #include "runtime/genres/game_state_tags.h"
-#include "runtime/plugins/path_forms.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_commands.h"
@@ -16,7 +16,7 @@
 #include "platform/text.h"
 #include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/scenario_restore.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/save/slots/var_snap_blob.h"

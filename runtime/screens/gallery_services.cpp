@@ -9,7 +9,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/screens/extras.h"
 #include "runtime/core/stand_in_log.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -11,7 +11,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/input_manager.h"

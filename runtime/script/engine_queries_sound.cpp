@@ -21,7 +21,7 @@
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/scene_trans_registry.h"
 #include "runtime/script/script_builtins.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/transition_bridges.h"
 

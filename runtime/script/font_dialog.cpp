@@ -89,7 +89,7 @@ bool ShowFontSettingsDialog(WindowHandle owner) {
   chosen.OutlineEmphasis = fields.outline_emphasis;
   chosen.StyleColor = FormatColorText(fields.colour);
   SetFontSettings(chosen);
-  FontSettings::Apply();
+  ApplyFontSettings();
   SaveFontSettings(GetFontSettings());
   return true;
 }

@@ -15,7 +15,7 @@
 #include "runtime/core/work_key.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/script/script_parser.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/script_envelope.h"
@@ -23,9 +23,6 @@
 
 namespace torvex {
 namespace {
-
-std::mutex g_exe_override_mutex;
-std::string g_exe_override;
 
 std::u16string ReplaceAll(std::u16string text, char16_t from, char16_t to) {
   for (char16_t& c : text) {
@@ -79,19 +76,6 @@ bool IsEnvelopeVersion2(const std::vector<std::uint8_t>& raw) {
 }
 
 }  // namespace
-
-std::string ScriptExeDirectory() {
-  {
-    std::lock_guard<std::mutex> lock(g_exe_override_mutex);
-    if (!g_exe_override.empty()) return g_exe_override;
-  }
-  return GetExeDirectory();
-}
-
-void SetScriptExeDirectoryForTesting(std::string_view folder) {
-  std::lock_guard<std::mutex> lock(g_exe_override_mutex);
-  g_exe_override = std::string(folder);
-}
 
 std::u16string GetExeDirW() {
   std::string folder = ScriptExeDirectory();

@@ -9,15 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/exe_folder.h"
+
 namespace torvex {
 
 class SystemScriptEngine;
-
-/// The executable folder as the script paths use it (no trailing separator).
-std::string ScriptExeDirectory();
-/// Replaces the executable folder for the script paths and the debug log
-/// (tests); empty restores the real one.
-void SetScriptExeDirectoryForTesting(std::string_view folder);
 
 /// Exe + "/" + script folder + "\" + name; the data-root form when that file
 /// exists. Empty (refused, logged) when the name holds "..".

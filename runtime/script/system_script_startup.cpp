@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "platform/crypto.h"
-#include "runtime/core/app/engine_app.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/engine_app.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/command_line.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/scenario/scenario_engine.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/script/system_script_files.h"

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/effects/definition_tokens.h"
 #include "runtime/save/host/script_accessors.h"
 #include "runtime/scenario/transitions/eyecatch_definition.h"
 #include "runtime/scenario/transitions/scene_trans_definition.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/scenario/transitions/transition_players.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/work_key.h"
-#include "runtime/plugins/path_forms.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
 

@@ -11,7 +11,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "runtime/api/wipe_text.h"
+#include "runtime/core/wipe_text.h"
 #include "runtime/storage/pack_crypto.h"
 #include "runtime/storage/pack_format.h"
 #include "runtime/storage/storage_private.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/text.h"
-#include "runtime/api/wipe_text.h"
+#include "runtime/core/wipe_text.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/pack_format.h"
 #include "runtime/storage/pack_naming.h"

@@ -12,7 +12,7 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "runtime/api/wipe_text.h"
+#include "runtime/core/wipe_text.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
 #include "runtime/storage/pack_crypto.h"

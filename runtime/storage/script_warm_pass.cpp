@@ -11,7 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "runtime/api/wipe_text.h"
+#include "runtime/core/wipe_text.h"
 #include "runtime/storage/script_envelope.h"
 
 namespace torvex {

@@ -3,15 +3,26 @@
 #include "runtime/storage/storage_resolver.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "runtime/plugins/path_forms.h"
-#include "runtime/screens/rating_settings.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/storage/pack_archive.h"
 
 namespace torvex {
+
+namespace {
+
+AssetNameMapper& NameMapper() {
+  static AssetNameMapper mapper;
+  return mapper;
+}
+
+}  // namespace
+
+void SetAssetNameMapper(AssetNameMapper mapper) { NameMapper() = std::move(mapper); }
 namespace {
 
 constexpr char16_t kPackScheme[] = u"pack:///";
@@ -133,7 +144,7 @@ void StorageResolver::Found(const std::string& key, const std::string& result, s
 bool StorageResolver::ResolvePath(std::string_view name, std::string* out) {
   out->clear();
   if (name.empty()) return false;
-  const std::string key = GetRatingSettings().MapAssetName(name);
+  const std::string key = NameMapper() ? NameMapper()(name) : std::string(name);
   if (const auto it = m_resolve_cache.find(key); it != m_resolve_cache.end()) {
     if (it->second.empty()) return false;
     *out = it->second;

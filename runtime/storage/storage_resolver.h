@@ -5,12 +5,18 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace torvex {
+
+/// Maps an asset name before it is resolved (the rating alternates,
+/// installed at start-up); none resolves every name as written.
+using AssetNameMapper = std::function<std::string(std::string_view name)>;
+void SetAssetNameMapper(AssetNameMapper mapper);
 
 class StorageResolver final {
  public:

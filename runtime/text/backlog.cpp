@@ -8,13 +8,13 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/plugins/path_forms.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/names/asset_names.h"
 #include "runtime/save/system/system_save_sections.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {

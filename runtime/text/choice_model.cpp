@@ -8,7 +8,7 @@
 #include "platform/text_canvas.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/render/render_core.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/tagged_text.h"

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "runtime/render/image/named_images.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/face_bitmap.h"
 
 namespace torvex {
 namespace {

@@ -11,7 +11,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/text/line_break.h"
 #include "platform/text.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/font_settings.h"

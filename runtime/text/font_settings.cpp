@@ -6,7 +6,7 @@
 
 #include "platform/text.h"
 #include "runtime/save/system/system_save_sections.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/font_families.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/tagged_text.h"
@@ -46,7 +46,7 @@ FontSettings& GetFontSettings() {
 
 void SetFontSettings(const FontSettings& settings) { GetFontSettings() = settings; }
 
-void FontSettings::Apply() {
+void ApplyFontSettings() {
   const FontSettings& f = GetFontSettings();
   MessageWindowState& s = GetMessageWindowState();
   const float size = s.fontSize == 0.0f ? 20.0f : s.fontSize;
@@ -63,7 +63,7 @@ void FontSettings::Apply() {
   DebugLog("[FontSettings] Apply: family=\"" + f.FontFamily + "\" (resolved=\"" + resolved + "\")\n");
 }
 
-bool FontSettings::Load() {
+bool LoadFontSettingsFromSave() {
   FontSettings& f = GetFontSettings();
   const std::string previous = f.FontFamily;
   const bool found = LoadFontSettings(&f);

@@ -7,23 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/save/system/font_settings_record.h"
+
 namespace torvex {
 
-struct FontSettings {
-  std::string FontFamily = "MS Gothic";
-  std::int32_t Quality = 5;  ///< font output quality (3 without antialiasing)
-  bool Bold = false;
-  bool DropShadow = true;
-  bool Outline = false;
-  bool OutlineEmphasis = false;  ///< thick outline
-  std::string StyleColor = "#000000";  ///< shadow and outline, "#RRGGBB" or "#AARRGGBB"
-
-  /// Applies the process-wide record to the message window's fonts and style.
-  static void Apply();
-  /// Reloads the process-wide record from the system save; true when saved
-  /// settings were found.
-  static bool Load();
-};
+/// Applies the process-wide record to the message window's fonts and style.
+void ApplyFontSettings();
+/// Reloads the process-wide record from the system save; true when saved
+/// settings were found.
+bool LoadFontSettingsFromSave();
 
 /// The process-wide record.
 FontSettings& GetFontSettings();

@@ -11,7 +11,7 @@
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
 #include "runtime/script/scenario_digest.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/choice_sprites.h"
 #include "runtime/text/face_window.h"

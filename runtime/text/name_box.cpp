@@ -4,7 +4,7 @@
 
 #include "platform/text.h"
 #include "platform/text_canvas.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/storage/pack_naming.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/text_draw.h"

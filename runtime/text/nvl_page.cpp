@@ -8,7 +8,7 @@
 
 #include "runtime/api/api_message_text.h"
 #include "runtime/render/nvl_page_image.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/font_settings.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/tagged_text.h"

@@ -10,7 +10,7 @@
 #include "runtime/api/message_window_tick.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/save/names/asset_names.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

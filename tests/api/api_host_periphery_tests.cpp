@@ -20,7 +20,7 @@
 #include "runtime/api/host/ui_image_preload.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/host/window_settings.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/screen_definitions.h"

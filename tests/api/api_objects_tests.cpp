@@ -7,7 +7,7 @@
 #include "platform/pump.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/window_menus.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/localization.h"
 #include "runtime/media/audio_movie_stand_in.h"

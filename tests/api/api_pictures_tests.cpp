@@ -21,7 +21,7 @@
 #include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/effects/effect_settings.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/draw_canvas.h"

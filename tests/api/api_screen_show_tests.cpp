@@ -16,7 +16,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/text/message_window.h"

@@ -14,7 +14,7 @@
 #include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/dialogs/info_dialogs.h"
-#include "runtime/effects/mask_layers.h"
+#include "runtime/render/mask_layers.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/movie_wait.h"
 #include "runtime/dialogs/missing_resource_notice.h"

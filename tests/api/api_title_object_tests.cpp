@@ -10,7 +10,7 @@
 #include "platform/pump.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 

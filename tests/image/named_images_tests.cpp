@@ -12,17 +12,20 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "runtime/core/run_mode.h"
-#include "runtime/effects/texture_registry.h"
+#include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/render/texture_registry.h"
 #include "runtime/render/image/graphics_manager.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/named_images.h"
 #include "runtime/render/image/system_graphics.h"
+#include "runtime/scene3d/scene3d_textures.h"
 #include "runtime/scene3d/scene3d_view.h"
 #include "runtime/screens/character_image_loader.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/message_face.h"
 #include "storage/storage_test_util.h"
 #include "tools/vkc_writer.h"
+#include "runtime/text/face_bitmap.h"
 
 namespace torvex {
 namespace {
@@ -85,9 +88,11 @@ TEST_F(NamedImagesTest, TaggedTextureUploadsAndTracks) {
 TEST_F(NamedImagesTest, TaggedFailuresWriteOneLineEach) {
   dir.Write("bad.png", std::vector<std::uint8_t>{1, 2, 3});
   dir.Write("ok.png", testing::ReadTestFile(Png("basn0g08.png")));
+  SetMissingImageReporter(&ShowMissingResourceNotice);
   DebugCapture capture;
   int id = 7, w = 7, h = 7;
   EXPECT_FALSE(LoadTaggedTexture("nothing", "Emote", false, &id, &w, &h));
+  SetMissingImageReporter(nullptr);
   EXPECT_EQ(id, 0);
   EXPECT_TRUE(capture.Contains("[Emote] FAILED: リソースが見つかりません: nothing\n"));
   EXPECT_TRUE(capture.Contains("[MissingResource] nothing\n"));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/visual_state.h"

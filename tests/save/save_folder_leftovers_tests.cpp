@@ -8,7 +8,7 @@
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 #include "save_test_support.h"
 
 namespace torvex {

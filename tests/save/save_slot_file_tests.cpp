@@ -8,10 +8,10 @@
 
 #include <random>
 
-#include "runtime/api/save_writer/save_file_writer.h"
+#include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/visual/save_blob_writer.h"
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 #include "save_test_support.h"
 
 namespace torvex::test {

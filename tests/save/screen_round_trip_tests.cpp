@@ -16,7 +16,7 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/dialogs/confirm_dialog.h"
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/host/character_layer_image.h"

@@ -14,7 +14,7 @@
 #include "runtime/save/slots/thumbnails.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/save/visual_state_services.h"
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 #include "save_test_support.h"
 
 namespace torvex {

@@ -13,7 +13,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/save/read_flags.h"
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/display_journal.h"
 #include "runtime/scenario/novel_text.h"

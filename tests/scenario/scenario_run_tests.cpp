@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"

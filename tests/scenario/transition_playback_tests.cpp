@@ -2,7 +2,7 @@
 // clock: each pumped frame advances the clock and may inject input.
 #include <gtest/gtest.h>
 
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/transitions/transition_players.h"
 #include "tests/scenario/transition_play_fixture.h"

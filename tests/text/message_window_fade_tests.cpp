@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/core/run_mode.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
 #include "platform/debug_output.h"

@@ -354,15 +354,15 @@ TEST(FontSettingsTest, ScaleAndSizeMakeTheFontHeight) {
   MessageWindowState& s = GetMessageWindowState();
   s.appliedTextScale = 115;
   s.fontSize = 24;
-  FontSettings::Apply();
+  ApplyFontSettings();
   EXPECT_EQ(s.messageFont.pixelHeight, 27);
-  FontSettings::Apply();
+  ApplyFontSettings();
   EXPECT_EQ(s.messageFont.pixelHeight, 27);
   EXPECT_EQ(s.fontSize, 24.0f);
   EXPECT_EQ(s.boldFont.weight, 700);
   s.appliedTextScale = 100;
   s.fontSize = 0;
-  FontSettings::Apply();
+  ApplyFontSettings();
   EXPECT_EQ(s.messageFont.pixelHeight, 20);
   ResetMessageWindowForTest();
 }
@@ -423,7 +423,7 @@ TEST_F(FontSaveTest, SaveAndLoadRoundTrip) {
   settings.StyleColor = "#112233";
   SaveFontSettings(settings);
   SetFontSettings(FontSettings{});
-  FontSettings::Load();
+  LoadFontSettingsFromSave();
   const FontSettings& f = GetFontSettings();
   EXPECT_EQ(f.FontFamily, "Meiryo UI");
   EXPECT_TRUE(f.Bold);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
 

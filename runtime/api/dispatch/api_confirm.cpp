@@ -6,7 +6,7 @@
 #include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/api/dispatch/api_objects.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
 

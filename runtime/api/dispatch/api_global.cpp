@@ -10,7 +10,7 @@
 #include "runtime/scenario/movie_wait.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/script/bgm_latch.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"

@@ -7,7 +7,7 @@
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {

@@ -7,7 +7,7 @@
 #include "platform/text.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/dispatch/api_objects.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/saved_settings.h"
 #include "runtime/script/font_dialog.h"
@@ -252,7 +252,7 @@ bool FontSetQuality(ApiCall& c) {
 }
 
 bool FontApply(ApiCall& c) {
-  FontSettings::Apply();
+  ApplyFontSettings();
   return c.Ok("System.font.apply");
 }
 bool FontSave(ApiCall& c) {
@@ -260,7 +260,7 @@ bool FontSave(ApiCall& c) {
   return c.Ok("System.font.save");
 }
 bool FontLoad(ApiCall& c) {
-  FontSettings::Load();
+  LoadFontSettingsFromSave();
   return c.Ok("System.font.load");
 }
 bool FontGetFamily(ApiCall& c) { return c.Ok(GetFontSettings().FontFamily); }

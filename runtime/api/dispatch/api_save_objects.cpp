@@ -19,7 +19,7 @@
 #include "runtime/save/slots/thumbnails.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/screens/action_handlers.h"
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/text/backlog.h"

@@ -10,7 +10,7 @@
 #include "runtime/scenario/transitions/definition_values.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/script/scene_trans_registry.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/transition_bridges.h"
 
 namespace torvex {

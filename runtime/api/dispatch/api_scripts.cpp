@@ -1,7 +1,7 @@
 // The Scripts object and the System methods that start scenarios.
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/speech_requests.h"
-#include "runtime/effects/mask_layers.h"
+#include "runtime/render/mask_layers.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/script/system_script_engine.h"

@@ -11,7 +11,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/api/host/startup_dialog_setting.h"
-#include "runtime/api/wipe_text.h"
+#include "runtime/core/wipe_text.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/patch_pack_args.h"
@@ -19,7 +19,7 @@
 #include "runtime/media/media_folders.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_startup.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/pack_naming.h"
 

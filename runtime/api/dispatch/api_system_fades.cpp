@@ -15,7 +15,7 @@
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/screens/screen_capture.h"
 #include "runtime/script/api_args.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"
 #include "runtime/text/message_window_fade.h"

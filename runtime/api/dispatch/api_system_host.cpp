@@ -10,7 +10,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/dialogs/info_dialogs.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/api/dispatch/api_objects.h"

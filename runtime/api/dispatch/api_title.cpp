@@ -19,7 +19,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/api_args.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_wait.h"
 

@@ -11,7 +11,7 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/screens/character_services.h"

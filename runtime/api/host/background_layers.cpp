@@ -6,11 +6,11 @@
 #include "platform/debug_output.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/text/bg_movie.h"
 

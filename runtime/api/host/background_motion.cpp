@@ -6,9 +6,9 @@
 
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
-#include "runtime/core/app/main_window.h"
-#include "runtime/core/app/message_pump.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "platform/window.h"
 

@@ -7,7 +7,7 @@
 #include "platform/text.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/message_window_services.h"

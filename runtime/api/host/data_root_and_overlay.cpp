@@ -8,7 +8,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/ui_image_preload.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/name_box.h"

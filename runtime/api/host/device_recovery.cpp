@@ -6,11 +6,11 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/effects/texture_registry.h"
+#include "runtime/render/texture_registry.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/ui_helpers.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_persist.h"
 
 namespace torvex {

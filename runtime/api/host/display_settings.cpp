@@ -8,7 +8,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/window_settings.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"

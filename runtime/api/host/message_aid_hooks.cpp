@@ -14,6 +14,7 @@
 #include "runtime/text/message_face.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/reading_settings.h"
+#include "runtime/text/face_bitmap.h"
 
 namespace torvex {
 namespace {

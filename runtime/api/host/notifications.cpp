@@ -10,7 +10,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/text.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

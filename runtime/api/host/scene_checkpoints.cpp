@@ -1,6 +1,6 @@
 #include "runtime/api/host/scene_checkpoints.h"
 
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -5,12 +5,12 @@
 
 #include "platform/clock.h"
 #include "runtime/api/host/host_screen.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/effects/texture_registry.h"
+#include "runtime/render/texture_registry.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/render_core.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -1,7 +1,7 @@
 #include "runtime/api/host/script_debug_log.h"
 
 #include "runtime/core/run_mode.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

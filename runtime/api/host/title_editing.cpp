@@ -8,7 +8,7 @@
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/text/message_window.h"

@@ -12,7 +12,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/media/audio_movie_stand_in.h"

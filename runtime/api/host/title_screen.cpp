@@ -10,7 +10,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/render/frame_composition.h"

@@ -4,7 +4,7 @@
 
 #include "platform/text.h"
 #include "runtime/api/host/api_text_helpers.h"
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/save/system/system_save_sections.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "runtime/core/app/engine_app.h"
+#include "runtime/core/shell/engine_app.h"
 #include "runtime/core/app/main_hooks.h"
 #include "platform/heap.h"
 

@@ -33,10 +33,10 @@
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/single_instance.h"
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/api/wipe_text.h"
-#include "runtime/core/app/engine_app.h"
-#include "runtime/core/app/main_window.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/wipe_text.h"
+#include "runtime/core/shell/engine_app.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/command_line.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/dev_switches.h"
@@ -45,6 +45,10 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/core/settings_text.h"
 #include "runtime/core/work_key.h"
+#include "runtime/storage/storage_resolver.h"
+#include "runtime/render/image/named_images.h"
+#include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/screens/rating_settings.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
@@ -68,7 +72,7 @@
 #include "runtime/screens/extras.h"
 #include "runtime/screens/screen_capture.h"
 #include "runtime/script/author_config_defaults.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_startup.h"
@@ -400,6 +404,8 @@ void ConnectSaveServices() {
 }  // namespace
 
 void InstallSubsystemHooks() {
+  SetAssetNameMapper([](std::string_view name) { return GetRatingSettings().MapAssetName(name); });
+  SetMissingImageReporter(&ShowMissingResourceNotice);
   InstallMessageAidHooks();
   ConnectSaveServices();
   InstallWindowSettingHooks();
@@ -442,7 +448,7 @@ void InstallSubsystemHooks() {
       GetConfigState().SetStartupConfig(startup);
     }
     LoadReadFlagSet();
-    if (FontSettings::Load()) FontSettings::Apply();
+    if (LoadFontSettingsFromSave()) ApplyFontSettings();
     return existed;
   };
   hooks.load_graphics_settings = [](GraphicsSettings* settings) { return LoadGraphicsSettings(settings); };

@@ -15,7 +15,7 @@
 #include "runtime/render/image/image_private.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/image/vkc_loader.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
 

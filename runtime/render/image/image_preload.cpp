@@ -13,7 +13,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "runtime/plugins/path_forms.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/vkc_loader.h"
 #include "runtime/storage/storage_resolver.h"

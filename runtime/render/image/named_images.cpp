@@ -8,19 +8,15 @@
 #include "platform/image_codec.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/dialogs/missing_resource_notice.h"
-#include "runtime/effects/texture_registry.h"
-#include "runtime/plugins/path_forms.h"
+#include "runtime/render/texture_registry.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/image/vkc_loader.h"
-#include "runtime/scene3d/scene3d_view.h"
-#include "runtime/screens/character_image_loader.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
-#include "runtime/text/message_face.h"
 
 namespace torvex {
 namespace {
@@ -35,6 +31,11 @@ void TaggedLine(const char* tag, const std::string& text) {
   line += text;
   line += '\n';
   DebugLog(line);
+}
+
+MissingImageReporter& MissingReporter() {
+  static MissingImageReporter reporter;
+  return reporter;
 }
 
 std::size_t LastSeparator(std::string_view name) { return name.find_last_of("/\\"); }
@@ -58,7 +59,7 @@ bool LoadTaggedCommon(const std::string& name, const char* tag, std::vector<std:
   std::string resolved;
   if (!ResolveScriptImage(name, &resolved)) {
     TaggedLine(tag, "FAILED: リソースが見つかりません: " + name);
-    ShowMissingResourceNotice(name);
+    if (MissingReporter()) MissingReporter()(name);
     return false;
   }
   if (!IsVkcPath(resolved) && !EnsureImageDecoders()) {
@@ -73,6 +74,8 @@ bool LoadTaggedCommon(const std::string& name, const char* tag, std::vector<std:
 }
 
 }  // namespace
+
+void SetMissingImageReporter(MissingImageReporter reporter) { MissingReporter() = std::move(reporter); }
 
 bool LoadImageCachedBgra32(const std::string& path, std::vector<std::uint8_t>* pixels, int* width, int* height,
                            int* stride) {
@@ -126,40 +129,6 @@ bool LoadTaggedTexture(const std::string& name, const char* tag, bool track, int
   *width = w;
   *height = h;
   return true;
-}
-
-int CreateEmbeddedImageTexture(const std::uint8_t* data, std::size_t size, int* width, int* height) {
-  *width = *height = 0;
-  if (data == nullptr || size < 16) return 0;
-  std::vector<std::uint8_t> pixels;
-  int w = 0, h = 0, stride = 0;
-  if (std::string_view(reinterpret_cast<const char*>(data), 4) == "VKC1") {
-    std::uint32_t code = 0;
-    const void* address = nullptr;
-    if (!LoadVkcMemoryGuarded(data, size, &pixels, &w, &h, &stride, &code, &address)) return 0;
-  } else {
-    if (!EnsureImageDecoders()) return 0;
-    ImageBgra image;
-    if (DecodeImageMemory(data, size, &image) != ImageCodecStatus::kOk || image.width < 1 || image.height < 1)
-      return 0;
-    pixels = std::move(image.pixels);
-    w = image.width;
-    h = image.height;
-    stride = image.stride;
-  }
-  Scene3DView& view = GetScene3DView();
-  int id = 0;
-  if (view.IsRendererReady()) id = view.renderer->CreateTextureFromBgra32(pixels.data(), w, h, stride, 1);
-  if (id <= 0) {
-    ImageTextureSink* sink = GetImageTextureSink();
-    id = sink != nullptr ? sink->CreateSystemUiTextureFromBgra32(pixels.data(), w, h, stride) : 0;
-  }
-  if (id <= 0) return 0;
-  view.AddTexture(id);
-  TrackTextureResource(id, "<glb embedded>", w, h);
-  *width = w;
-  *height = h;
-  return id;
 }
 
 bool HasFileExtension(std::string_view name) {
@@ -227,81 +196,6 @@ bool ResolveOverlayImage(const std::string& name, std::string* path) {
   }
   path->clear();
   return false;
-}
-
-void DebugLogWide(const char16_t* text) {
-  if (text == nullptr) return;
-  DebugLog(WideToUtf8Chars(text));
-}
-
-bool LoadFaceImageBgra32(const std::string& name, std::vector<std::uint8_t>* pixels, int* width, int* height) {
-  pixels->clear();
-  *width = *height = 0;
-  std::vector<std::uint8_t> loaded;
-  int w = 0, h = 0, stride = 0;
-  if (!GetCharacterImageLoader().Load(name, "Face", &loaded, &w, &h, &stride)) return false;
-  if (w <= 0 || h <= 0 || stride < 4 * w ||
-      loaded.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(h - 1) + 4u * static_cast<std::size_t>(w)) {
-    return false;
-  }
-  const std::size_t row = 4u * static_cast<std::size_t>(w);
-  pixels->resize(row * static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    std::copy_n(loaded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), row,
-                pixels->data() + static_cast<std::size_t>(y) * row);
-  }
-  *width = w;
-  *height = h;
-  return true;
-}
-
-namespace {
-StandCropLookup& CropLookup() {
-  static StandCropLookup lookup;
-  return lookup;
-}
-}  // namespace
-
-void SetStandCropLookup(StandCropLookup lookup) { CropLookup() = std::move(lookup); }
-
-bool FaceBitmap::LoadCroppedFaceBitmap(const std::string& name) {
-  std::vector<std::uint8_t> image;
-  int iw = 0, ih = 0;
-  // The stand image before any "+"; its crop is kept under its base file name.
-  const std::string path = name.substr(0, name.find('+'));
-  if (!LoadFaceImageBgra32(path, &image, &iw, &ih)) return false;
-  std::string base = path;
-  const std::size_t slash = base.find_last_of("/\\");
-  if (slash != std::string::npos) base.erase(0, slash + 1);
-  const std::size_t dot = base.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) base.erase(dot);
-  StandCrop crop;
-  if (CropLookup() && CropLookup()(base, &crop) && crop.width > 0 && crop.height > 0) {
-    if (crop.x < 0) {
-      crop.width += crop.x;
-      crop.x = 0;
-    }
-    if (crop.y < 0) {
-      crop.height += crop.y;
-      crop.y = 0;
-    }
-  } else {
-    crop = StandCrop{0, 0, iw, std::min(ih, iw)};  // the top square
-  }
-  crop.width = std::min(crop.width, iw - crop.x);
-  crop.height = std::min(crop.height, ih - crop.y);
-  if (crop.width <= 0 || crop.height <= 0) return false;
-  const std::size_t row = 4u * static_cast<std::size_t>(crop.width);
-  std::vector<std::uint8_t> out(row * static_cast<std::size_t>(crop.height));
-  for (int i = 0; i < crop.height; ++i) {
-    const std::uint8_t* src =
-        image.data() + (static_cast<std::size_t>(crop.y + i) * static_cast<std::size_t>(iw) + crop.x) * 4u;
-    std::copy_n(src, row, out.data() + static_cast<std::size_t>(i) * row);
-  }
-  pixels = std::move(out);
-  width = crop.width;
-  height = crop.height;
-  return true;
 }
 
 }  // namespace torvex

@@ -24,8 +24,6 @@ bool LoadTaggedPixels(const std::string& name, const char* tag, std::vector<std:
 /// registry when `track`); writes "[tag] OK: ..." or "[tag] FAILED: ...".
 bool LoadTaggedTexture(const std::string& name, const char* tag, bool track, int* texture_id, int* width,
                        int* height);
-/// A texture from image bytes embedded in a 3D model; 0 on failure.
-int CreateEmbeddedImageTexture(const std::uint8_t* data, std::size_t size, int* width, int* height);
 
 /// The name, the stem plus the extension (".vkc" when none is preferred),
 /// and the stem alone when the name has an extension.
@@ -37,28 +35,9 @@ bool ResolveMotionImagePath(const std::string& name, std::string* path);
 /// Looks an image name up in the overlay folder only.
 bool ResolveOverlayImage(const std::string& name, std::string* path);
 
-/// Face picture `name` from the character loader ("Face"), as tight rows
-/// of width x 4 bytes.
-bool LoadFaceImageBgra32(const std::string& name, std::vector<std::uint8_t>* pixels, int* width, int* height);
-
-struct StandCrop;
-/// The face window's crop of a stand image, by the image's base file name;
-/// false for none. Installed at start-up; none crops nothing.
-using StandCropLookup = std::function<bool(const std::string& base_name, StandCrop* crop)>;
-void SetStandCropLookup(StandCropLookup lookup);
-
-/// The picture a message face window shows.
-struct FaceBitmap {
-  std::vector<std::uint8_t> pixels;  ///< BGRA, width x 4 bytes a row
-  int width = 0;
-  int height = 0;
-  /// Replaces the picture by the stand image `name` (before any "+"),
-  /// cropped by the face window's crop of it (the top square without one);
-  /// unchanged on failure.
-  bool LoadCroppedFaceBitmap(const std::string& name);
-};
-
-/// A UTF-16 line to the script debug log; null writes nothing.
-void DebugLogWide(const char16_t* text);
+/// Reports an image name that resolved to nothing (the missing-resource
+/// notice, installed at start-up; none reports nothing).
+using MissingImageReporter = std::function<void(std::string_view name)>;
+void SetMissingImageReporter(MissingImageReporter reporter);
 
 }  // namespace torvex

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "runtime/api/host/forwarding_setters.h"  // CopyTextToClipboard
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/audio_channels.h"  // SetLipSyncAutoEnabled lives with the voice channels
 
 namespace torvex {

@@ -1,6 +1,6 @@
 #include "runtime/save/names/asset_names.h"
 
-#include "runtime/plugins/path_forms.h"
+#include "runtime/storage/path_forms.h"
 
 namespace torvex {
 

@@ -8,7 +8,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "runtime/api/save_writer/save_file_writer.h"
+#include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/visual/byte_cursor.h"

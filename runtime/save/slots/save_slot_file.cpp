@@ -6,11 +6,11 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
-#include "runtime/api/save_writer/save_file_writer.h"
+#include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/visual/byte_cursor.h"
 #include "runtime/save/visual/save_blob_writer.h"
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 
 namespace torvex {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "runtime/core/config_state.h"
 #include "runtime/save/system/system_save_data.h"
-#include "runtime/text/font_settings.h"
+#include "runtime/save/system/font_settings_record.h"
 
 namespace torvex {
 

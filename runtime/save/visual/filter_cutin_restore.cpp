@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/effects/texture_registry.h"
+#include "runtime/render/texture_registry.h"
 #include "runtime/save/visual/save_blob_writer.h"
 #include "runtime/save/visual/visual_state.h"
 

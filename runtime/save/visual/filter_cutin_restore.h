@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 
 namespace torvex {
 

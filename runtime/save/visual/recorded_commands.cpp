@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "runtime/core/diag_log.h"
-#include "runtime/effects/cutin_filter_state.h"
-#include "runtime/plugins/path_forms.h"
+#include "runtime/render/cutin_filter_state.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/save/visual/save_blob_writer.h"
 #include "runtime/save/visual/visual_state.h"
 

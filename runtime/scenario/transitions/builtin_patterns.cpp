@@ -3,7 +3,7 @@
 #include <numbers>
 
 #include "runtime/api/host/view_and_settings.h"
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/scenario/transitions/scene_trans_definition.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "runtime/media/media_folders.h"
-#include "runtime/plugins/path_forms.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "runtime/effects/definition_tokens.h"
-#include "runtime/plugins/path_forms.h"
+#include "runtime/storage/path_forms.h"
 #include "runtime/scenario/transitions/definition_values.h"
 
 namespace torvex {

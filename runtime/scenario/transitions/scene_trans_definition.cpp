@@ -4,10 +4,10 @@
 
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/effects/definition_tokens.h"
 #include "runtime/scenario/transitions/definition_values.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/effects/definition_tokens.h"
 #include "runtime/scenario/transitions/definition_values.h"
 

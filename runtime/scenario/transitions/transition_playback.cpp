@@ -10,15 +10,15 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/scenario_host_services.h"
-#include "runtime/core/app/message_pump.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/screens/character_services.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {

@@ -5,8 +5,8 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
-#include "runtime/core/app/main_window.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/run_loop.h"
 
 namespace torvex {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "platform/pump.h"
 #include "platform/window.h"
-#include "runtime/core/app/message_pump.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
 
 namespace torvex {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "runtime/core/app/message_pump.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
 
 namespace torvex {
 namespace {

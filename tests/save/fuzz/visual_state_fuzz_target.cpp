@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/visual/filter_cutin_restore.h"

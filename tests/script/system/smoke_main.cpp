@@ -1,5 +1,5 @@
 // The torvex program with the system script hooks installed.
-#include "runtime/core/app/engine_app.h"
+#include "runtime/core/shell/engine_app.h"
 #include "runtime/script/system_script_startup.h"
 
 int main(int argc, char** argv) {

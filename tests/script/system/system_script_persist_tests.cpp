@@ -13,7 +13,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/game2d_system_hooks.h"
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/script/system_script_wait.h"
 #include "script/system/system_script_test_util.h"

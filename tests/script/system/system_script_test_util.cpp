@@ -13,7 +13,7 @@
 #include "runtime/media/media_folders.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/scenario/var_snapshot.h"
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_wait.h"

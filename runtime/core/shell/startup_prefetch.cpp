@@ -1,4 +1,4 @@
-#include "runtime/core/app/startup_prefetch.h"
+#include "runtime/core/shell/startup_prefetch.h"
 
 #include <fcntl.h>
 #include <unistd.h>

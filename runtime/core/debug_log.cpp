@@ -1,4 +1,4 @@
-#include "runtime/script/system_script_debug_log.h"
+#include "runtime/core/debug_log.h"
 
 #include <atomic>
 #include <cstdio>
@@ -9,9 +9,10 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/work_key.h"
-#include "runtime/script/system_script_files.h"
+#include "runtime/core/exe_folder.h"
 
 namespace torvex {
 namespace {
@@ -133,6 +134,11 @@ void ResetDebugLogForTesting() {
   s.open_tried = false;
   s.flush_pending = false;
   s.last_flush = 0;
+}
+
+void DebugLogWide(const char16_t* text) {
+  if (text == nullptr) return;
+  DebugLog(WideToUtf8Chars(text));
 }
 
 }  // namespace torvex

@@ -1,4 +1,4 @@
-#include "runtime/api/save_writer/save_file_writer.h"
+#include "runtime/save/slots/save_file_writer.h"
 
 #include <string>
 

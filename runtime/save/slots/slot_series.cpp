@@ -1,4 +1,4 @@
-#include "runtime/script/series/slot_series.h"
+#include "runtime/save/slots/slot_series.h"
 
 #include <cstdio>
 #include <cstring>

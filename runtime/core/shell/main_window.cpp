@@ -1,4 +1,4 @@
-#include "runtime/core/app/main_window.h"
+#include "runtime/core/shell/main_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +13,8 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/text.h"
-#include "runtime/core/app/message_pump.h"
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 

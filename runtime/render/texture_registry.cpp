@@ -1,4 +1,4 @@
-#include "runtime/effects/texture_registry.h"
+#include "runtime/render/texture_registry.h"
 
 #include <mutex>
 

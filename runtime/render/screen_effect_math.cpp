@@ -1,4 +1,4 @@
-#include "runtime/effects/screen_effect_math.h"
+#include "runtime/render/screen_effect_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runtime/plugins/path_forms.h"
+#include "runtime/storage/path_forms.h"
 
 #include <cstddef>
 

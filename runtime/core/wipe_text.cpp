@@ -1,4 +1,4 @@
-#include "runtime/api/wipe_text.h"
+#include "runtime/core/wipe_text.h"
 
 #include <mutex>
 #include <set>

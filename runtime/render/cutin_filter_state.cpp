@@ -1,4 +1,4 @@
-#include "runtime/effects/cutin_filter_state.h"
+#include "runtime/render/cutin_filter_state.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "runtime/effects/mask_layers.h"
+#include "runtime/render/mask_layers.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "runtime/core/app/message_pump.h"
+#include "runtime/core/shell/message_pump.h"
 
 #include <atomic>
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/effects/screen_effect_math.h"
+#include "runtime/render/screen_effect_math.h"
 
 namespace torvex {
 

@@ -1,4 +1,4 @@
-#include "runtime/core/app/engine_app.h"
+#include "runtime/core/shell/engine_app.h"
 
 #include <unistd.h>
 
@@ -16,10 +16,10 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/text.h"
-#include "runtime/core/app/main_window.h"
-#include "runtime/core/app/message_pump.h"
-#include "runtime/core/app/run_loop.h"
-#include "runtime/core/app/startup_prefetch.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
+#include "runtime/core/shell/startup_prefetch.h"
 #include "runtime/core/command_line.h"
 #include "runtime/core/config_ini.h"
 #include "runtime/core/config_state.h"

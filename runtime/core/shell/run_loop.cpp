@@ -1,4 +1,4 @@
-#include "runtime/core/app/run_loop.h"
+#include "runtime/core/shell/run_loop.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/pump.h"
-#include "runtime/core/app/message_pump.h"
+#include "runtime/core/shell/message_pump.h"
 #include "runtime/core/diag_log.h"
 
 namespace torvex {
