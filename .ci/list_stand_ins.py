@@ -154,8 +154,6 @@ def line_of(text, index):
 _NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "static_assert"}
 _DEFINITION_RE = re.compile(
     r"^[ \t]*(?:[\w:<>,\*&~]+[ \t\*&]+)+?(~?[A-Za-z_][\w:~]*)[ \t]*\(([^;{}]*)\)[ \t\w]*\{", re.M)
-
-
 _CLASS_RE = re.compile(r"^[ \t]*(?:class|struct)[ \t]+(\w+)\b[^;{}()]*\{", re.M)
 
 
@@ -270,12 +268,15 @@ def handler_dispatch(src, handler):
 
 
 def names_reached_by_lookup(src):
-    """Object names handed to FindStandInObject as literals outside the chain."""
+    """Object names that handlers outside the chain's own mechanism hand to
+    FindStandInObject: the literals of the functions that call it."""
     names = set()
-    for rel, text in src.grep("FindStandInObject"):
+    for rel, _text in src.grep("FindStandInObject"):
         if rel.endswith("api_stand_in_answer.cpp"):
             continue
-        names.update(STRING_RE.findall(text))
+        for _name, _params, body, _start, _end in src.functions(rel):
+            if "FindStandInObject" in body:
+                names.update(STRING_RE.findall(body))
     return names
 
 
@@ -286,12 +287,14 @@ def script_objects(src, notes):
     for obj, owner, folder, methods in stand_in_objects(src):
         if obj in chain:
             kind, real = handler_dispatch(src, chain[obj])
+            if kind == "none":
+                notes.append("stand-in object %s (%s) is never consulted: its handler %s answers without it"
+                             % (obj, folder, chain[obj]))
+                continue
         elif obj in looked_up:
             kind, real = "all", None
         else:
-            kind, real = "none", None
-        if kind == "none":
-            notes.append("stand-in object %s (%s) is never consulted: its handler answers without it" % (obj, folder))
+            notes.append("stand-in object %s (%s) is never consulted: no handler reaches it" % (obj, folder))
             continue
         if methods is None:
             listed = ["(any method)"]
@@ -307,20 +310,27 @@ def script_objects(src, notes):
 
 # ---- values read inside script expressions --------------------------------
 
-QUERY_STAND_INS = ("StandInZero", "StandInOne", "StandInMinusOne", "StandInEmptyText")
+def query_stand_ins(src):
+    """The neutral query handlers the engine-query header declares (StandInZero, ...)."""
+    rel = "runtime/script/engine_queries.h"
+    names = re.findall(r"TScriptValue\s+(StandIn\w*)\s*\(\s*const\s+QueryCall\s*&", src.text(rel))
+    if not names:
+        raise ParseError(rel + ": no stand-in query handlers")
+    return names
 
 
 def expression_values(src):
     groups = OrderedDict()  # object -> [methods]
+    stand_ins = query_stand_ins(src)
     query_files = src.grep("QueryEntry", r"\bQueryEntry\b")
     if not query_files:
         raise ParseError("no engine-query tables")
     for rel, text in query_files:
-        handlers = set(QUERY_STAND_INS)
+        handlers = set(stand_ins)
         for name, _params, body, _start, _end in src.functions(rel):
-            if name in QUERY_STAND_INS:
+            if name in stand_ins:
                 continue
-            if re.search(r"\b(?:%s)\s*\(" % "|".join(QUERY_STAND_INS), body):
+            if re.search(r"\b(?:%s)\s*\(" % "|".join(stand_ins), body):
                 handlers.add(name)
         for m in re.finditer(r'\{\s*"([^"]+)"\s*,\s*"([^"]+)"\s*,\s*&?(\w+)\b', text):
             obj, method, fn = m.groups()

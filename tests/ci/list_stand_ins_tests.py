@@ -49,12 +49,29 @@ BASE = {
         constexpr ApiStandInMethod kEffectMethods[] = {
             {"quake"},
         };
+        constexpr ApiStandInMethod kFontMethods[] = {
+            {"font.setSize"},
+        };
         constexpr ApiStandInObject kObjects[] = {
             {"Input", "Input", kInputMethods},
             {"Cursor", "Input", kCursorMethods},
             {"Effect", "Input", kEffectMethods},
+            {"System.font", "Input", kFontMethods},
+            {"Orphan", "Input", kFontMethods},
         };
         std::span<const ApiStandInObject> InputApiStandIns() { return kObjects; }
+    """,
+    "runtime/api/dispatch/api_system.cpp": """
+        bool SystemApiObject(ApiCall& c) {
+          const char* owner = c.call.method.starts_with("font.") ? "System.font" : "System";
+          const ApiStandInObject* stand_in = FindStandInObject(owner);
+          return stand_in != nullptr ? AnswerStandIn(*stand_in, c) : c.UnknownMethod();
+        }
+        const char* kOther = "Orphan";
+    """,
+    "runtime/script/engine_queries.h": """
+        TScriptValue StandInZero(const QueryCall& call);
+        TScriptValue StandInEmptyText(const QueryCall& call);
     """,
     "runtime/script/engine_queries_input.cpp": """
         TScriptValue MouseDelta(const QueryCall& c) {
@@ -65,6 +82,7 @@ BASE = {
         const QueryEntry kInputQueries[] = {
             {"Input", "getMouseDelta", MouseDelta},
             {"Input", "isTapped", StandInZero},
+            {"Input", "getName", StandInEmptyText},
             {"Input", "isReal", Real},
         };
     """,
@@ -161,9 +179,11 @@ class ListStandIns(unittest.TestCase):
             # script objects: rows reached through the chain, real rows left out
             "`Input` (2): `isSkipHeld`, `getMouseX`",
             "`Cursor` (1): `moveTo`",
-            "Script objects (3 methods in 2 objects)",
+            # an object outside the chain that a handler looks up by name
+            "`System.font` (1): `font.setSize`",
+            "Script objects (4 methods in 3 objects)",
             # expression values: stand-in handlers and handlers that call them
-            "`Input` (2): `getMouseDelta`, `isTapped`",
+            "`Input` (3): `getMouseDelta`, `isTapped`, `getName`",
             # scenario commands: a name an earlier family holds is left out
             "commands (1): `filter`",
             "object calls (1): `Movie.play`",
@@ -178,9 +198,12 @@ class ListStandIns(unittest.TestCase):
         for absent in ["`update`", "`quake`", "`shake`", "Commented", "`isReal`", "scenario ", "`SetVolume`",
                        "`Other`", "NoBridge"]:
             self.assertNotIn(absent, section)
-        self.assertIn("stand-in object Effect (runtime/input) is never consulted: its handler answers without it",
+        self.assertIn("stand-in object Effect (runtime/input) is never consulted: its handler EffectApiObject answers "
+                      "without it",
                       notes)
         self.assertIn("Input: update answered by real rows, not the stand-in", notes)
+        self.assertIn("stand-in object Orphan (runtime/input) is never consulted: no handler reaches it",
+                      notes)
 
     def test_sources_it_cannot_read_are_an_error(self):
         broken = [
