@@ -198,9 +198,8 @@ class ListStandIns(unittest.TestCase):
         for absent in ["`update`", "`quake`", "`shake`", "Commented", "`isReal`", "scenario ", "`SetVolume`",
                        "`Other`", "NoBridge"]:
             self.assertNotIn(absent, section)
-        self.assertIn("stand-in object Effect (runtime/input) is never consulted: its handler EffectApiObject answers "
-                      "without it",
-                      notes)
+        self.assertIn("stand-in object Effect (runtime/input) is never consulted: its handler EffectApiObject "
+                      "answers without it", notes)
         self.assertIn("Input: update answered by real rows, not the stand-in", notes)
         self.assertIn("stand-in object Orphan (runtime/input) is never consulted: no handler reaches it",
                       notes)
