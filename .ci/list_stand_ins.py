@@ -16,6 +16,11 @@ the owner's subsystem is built. This script finds every kind the engine has:
   * the remaining bodies: neutral bodies of *_stand_in.cpp files and bodies
     that keep their own once-per-name log of what is not built yet.
 
+Bodies the running program never reaches are left out: a virtual default
+that another engine class of its family overrides, and a fallback taken
+only while a hook is empty when engine code sets that hook. --notes tells
+what was left out and why.
+
 It prints the README section as Markdown. With --check README it exits 1
 and shows the difference when the README's section is not what the sources
 say; with --write README it replaces that section. Python 3 standard
@@ -372,6 +377,100 @@ def scenario_commands(src, notes):
     return commands, calls
 
 
+# ---- defaults that start-up replaces ---------------------------------------
+
+_DERIVED_RE = re.compile(
+    r"^[ \t]*(?:class|struct)[ \t]+(\w+)(?:[ \t]+final)?[ \t]*:[ \t]*(?:public|protected|private)?[ \t]*([\w:]+)"
+    r"[^;{]*\{", re.M)
+
+
+class Replacements:
+    """Which stand-in bodies the running program never reaches because
+    engine code puts something else in their place: a virtual member that
+    a class of the same family overrides, or a fallback taken only while a
+    hook is empty when engine code sets that hook."""
+
+    def __init__(self, src):
+        self.src = src
+        self.classes = {}  # class -> (base, overridden member names, file)
+        for rel, text in src.grep("override"):
+            for m in _DERIVED_RE.finditer(text):
+                body = braced(text, m.end() - 1)
+                members = set(re.findall(r"(~?\w+)\s*\([^;{}]*\)[^;{}()]*\boverride\b", body))
+                self.classes[m.group(1)] = (m.group(2).split("::")[-1], members, rel)
+
+    def _root(self, name):
+        seen = set()
+        while name in self.classes and name not in seen:
+            seen.add(name)
+            name = self.classes[name][0]
+        return name
+
+    def _overridden_elsewhere(self, function):
+        if "::" not in function:
+            return None
+        owner, member = function.split("::")[-2:]
+        root = self._root(owner)
+        for other, (_base, members, _rel) in sorted(self.classes.items()):
+            if other != owner and member in members and self._root(other) == root:
+                return other
+        return None
+
+    def _hook_guard(self, rel, function_entry, index):
+        """The hook whose emptiness the branch holding `index` depends on, or None."""
+        _name, _params, body, start, _end = function_entry
+        text = self.src.text(rel)
+        before = text[start:index]
+        guard = None
+        for m in re.finditer(r"\bif\s*\(\s*(!?)\s*((?:\w+\.)*\w+(?:\(\))?)\s*\)\s*\{", before):
+            block_end = m.end() + len(braced(before + text[index:], m.end() - 1))
+            inside = start + block_end >= index
+            if m.group(1) == "!" and inside:
+                guard = m.group(2)
+            elif not m.group(1) and not inside and re.match(r"\s*\}\s*else\s*\{", text[start + block_end:]):
+                guard = m.group(2)
+        return guard
+
+    def _hook_set_elsewhere(self, rel, hook):
+        cpp_elsewhere = [(r, t) for r, t in self.src.grep(hook.split(".")[-1].rstrip("()"))
+                         if r != rel and r.endswith(".cpp")]
+        if hook.endswith("()"):
+            # A holder function: set when its setter is called outside its own file.
+            holder = re.escape(hook[:-2])
+            for name, _params, body, _start, _end in self.src.functions(rel):
+                if re.search(r"\b%s\(\)\s*=(?!=)" % holder, body):
+                    callers = [r for r, _t in self.src.grep(name.split("::")[-1] + "(")
+                               if r != rel and r.endswith(".cpp")]
+                    if callers:
+                        return "%s (called in %s)" % (name, callers[0])
+            return None
+        if "." in hook:
+            member = re.escape(hook.split(".")[-1])
+            for r, t in cpp_elsewhere:
+                if re.search(r"\.%s\s*=(?!=)" % member, t):
+                    return "%s set in %s" % (hook.split(".")[-1], r)
+        return None
+
+    def reason(self, rel, index):
+        """Why the stand-in body at text index `index` of `rel` is not what the program runs, or None."""
+        functions = self.src.functions(rel)
+        entry = None
+        for f in functions:
+            if f[3] <= index <= f[4] and (entry is None or f[3] > entry[3]):
+                entry = f
+        if entry is None:
+            return None
+        other = self._overridden_elsewhere(entry[0])
+        if other:
+            return "%s is overridden by %s" % (entry[0], other)
+        hook = self._hook_guard(rel, entry, index)
+        if hook:
+            setter = self._hook_set_elsewhere(rel, hook)
+            if setter:
+                return "%s falls back only while %s is empty, and engine code sets it: %s" % (entry[0], hook, setter)
+        return None
+
+
 # ---- bodies that log their first call --------------------------------------
 
 # Helpers that log for a whole family listed elsewhere in this section.
@@ -383,11 +482,16 @@ def owner_folder(rel):
     return "/".join(parts[:2]) if len(parts) > 2 else parts[0]
 
 
-def log_once_bodies(src, notes):
+def log_once_bodies(src, replacements, notes):
     groups = OrderedDict()  # folder -> [names]
     wrappers = []  # (folder, function, rel)
 
-    def add(folder, name):
+    def add(folder, name, rel=None, index=None):
+        if rel is not None:
+            why = replacements.reason(rel, index)
+            if why:
+                notes.append("%s: %s" % (name, why))
+                return
         lst = groups.setdefault(folder, [])
         if name not in lst:
             lst.append(name)
@@ -400,7 +504,7 @@ def log_once_bodies(src, notes):
             rest = text[m.end():]
             lit = re.match(r'"((?:[^"\\]|\\.)*)"\s*\)', rest)
             if lit:
-                add(owner_folder(rel), lit.group(1))
+                add(owner_folder(rel), lit.group(1), rel, m.start())
                 continue
             function = enclosing_function(src.functions(rel), m.start())
             if function is None:
@@ -411,12 +515,12 @@ def log_once_bodies(src, notes):
     for folder, function, rel in wrappers:
         literal_calls = []
         short = function.split("::")[-1]
-        for _other, text in src.grep(short + "("):
+        for other, text in src.grep(short + "("):
             for m in re.finditer(r'(?<![\w:])%s\s*\(\s*"((?:[^"\\]|\\.)*)"\s*[,)]' % re.escape(short), text):
-                literal_calls.append(m.group(1))
+                literal_calls.append((m.group(1), other, m.start()))
         if literal_calls:
-            for name in literal_calls:
-                add(folder, name)
+            for name, other, index in literal_calls:
+                add(folder, name, other, index)
         else:
             add(folder, function + "(…)")
     for folder in groups:
@@ -429,7 +533,7 @@ def log_once_bodies(src, notes):
 _NEUTRAL_BODY_RE = re.compile(r"^\s*(?:return\s+(?:true|false|-?\d+|\{\}|\"\")\s*;)?\s*$")
 
 
-def other_bodies(src, already):
+def other_bodies(src, replacements, already, notes):
     """Neutral bodies of stand-in files, and bodies with their own once-per-name log."""
     out = OrderedDict()  # rel -> [names]
     for rel in src.raw:
@@ -443,25 +547,33 @@ def other_bodies(src, already):
         for name, _params, body, _start, _end in funcs:
             if "DiagLog::Write" in body:
                 loggers.add(name)
-        for name, _params, body, _start, _end in funcs:
+        for name, _params, body, start, _end in funcs:
             if name in loggers or "LogStandInOnce" in body:
                 continue
             calls_logger = any(re.search(r"\breturn\s+%s\s*\(" % re.escape(lg), body) for lg in loggers)
             if _NEUTRAL_BODY_RE.match(body) or calls_logger:
-                out.setdefault(rel, []).append(name)
+                why = replacements.reason(rel, start)
+                if why:
+                    notes.append("%s: %s" % (name, why))
+                else:
+                    out.setdefault(rel, []).append(name)
     for rel, text in src.grep("DiagLog::Write"):
         if rel.startswith("runtime/api/dispatch/api_stand_in_answer"):
             continue
         if "まだ" not in text:
             continue
-        for name, _params, body, _start, _end in src.functions(rel):
+        for name, _params, body, start, _end in src.functions(rel):
             if "LogStandInOnce" in body or name in already:
                 continue
             once = re.search(r"\.insert\([^;]*\)\s*\.second", body)
             write = any("まだ" in body[w.end():body.find(");", w.end())]
                         for w in re.finditer(r"DiagLog::Write\(", body))
             if once and write:
-                out.setdefault(rel, []).append(name)
+                why = replacements.reason(rel, start)
+                if why:
+                    notes.append("%s: %s" % (name, why))
+                else:
+                    out.setdefault(rel, []).append(name)
     return out
 
 
@@ -490,9 +602,10 @@ def render(src):
     objects = script_objects(src, notes)
     values = expression_values(src)
     commands, calls = scenario_commands(src, notes)
-    logged = log_once_bodies(src, notes)
+    replacements = Replacements(src)
+    logged = log_once_bodies(src, replacements, notes)
     already = {n.split("(")[0] for names in logged.values() for n in names}
-    others = other_bodies(src, already)
+    others = other_bodies(src, replacements, already, notes)
 
     out = [BEGIN_MARKER, "### What still answers through stand-ins", ""]
     out.append(textwrap.fill(

@@ -121,6 +121,61 @@ BASE = {
         char Brace() { return '{'; }
         void Quake() { if (x) { LogStandInOnce("Effect{Quake}"); } }
     """,
+    # Defaults that start-up replaces: an overridden virtual member and a
+    # fallback taken while a hook is empty, beside ones nothing replaces.
+    "runtime/save/host.h": """
+        class Host {
+         public:
+          virtual ~Host() = default;
+          virtual void Show();
+          virtual void Hide();
+        };
+    """,
+    "runtime/save/screen_host.h": """
+        class ScreenHost final : public Host {
+         public:
+          void Show() override;
+        };
+    """,
+    "runtime/save/host.cpp": """
+        void Host::Show() { LogStandInOnce("HostShow"); }
+        void Host::Hide() { LogStandInOnce("HostHide"); }
+        void Fade(int ms) {
+          if (hooks.fadeOut) {
+            hooks.fadeOut(ms);
+          } else {
+            LogStandInOnce("FadeFallback");
+          }
+        }
+        void Quake() {
+          if (!Holder()) {
+            LogStandInOnce("QuakeFallback");
+            return;
+          }
+          Holder()();
+        }
+        void SetHolder(Fn fn) { Holder() = std::move(fn); }
+        void Lonely() {
+          if (!Unset()) {
+            LogStandInOnce("UnsetFallback");
+          }
+        }
+        void SetUnset(Fn fn) { Unset() = std::move(fn); }
+        void Guarded() {
+          if (!Ready()) {
+            return;
+          }
+          LogStandInOnce("AfterGuard");
+        }
+        void SetReady(Fn fn) { Ready() = std::move(fn); }
+    """,
+    "runtime/core/app/start.cpp": """
+        void Start() {
+          SetHolder(&Shake);
+          SetReady(&Shake);
+          hooks.fadeOut = [](int) {};
+        }
+    """,
     "runtime/media/audio_stand_in.cpp": """
         namespace {
         bool NotPlayed(const std::string& file) {
@@ -189,6 +244,8 @@ class ListStandIns(unittest.TestCase):
             "object calls (1): `Movie.play`",
             # log-once bodies: literals, a wrapper's literal callers, a body named by its function
             "`runtime/effects` (4): `BridgeLoad`, `Draw(…)`, `EffectFlash`, `Effect{Quake}`",
+            # defaults that start-up replaces are left out
+            "`runtime/save` (3): `AfterGuard`, `HostHide`, `UnsetFallback`",
             # the rest: neutral bodies of a stand-in file, a class member with its own once-log
             "`runtime/media/audio_stand_in.cpp` (3): `PlayBgm`, `StopBgm`, `PauseBgm`",
             "`runtime/screens/loader.cpp` (1): `NoLoader::Load`",
@@ -201,6 +258,11 @@ class ListStandIns(unittest.TestCase):
         self.assertIn("stand-in object Effect (runtime/input) is never consulted: its handler EffectApiObject "
                       "answers without it", notes)
         self.assertIn("Input: update answered by real rows, not the stand-in", notes)
+        self.assertIn("HostShow: Host::Show is overridden by ScreenHost", notes)
+        self.assertIn("FadeFallback: Fade falls back only while hooks.fadeOut is empty, and engine code sets it: "
+                      "fadeOut set in runtime/core/app/start.cpp", notes)
+        self.assertIn("QuakeFallback: Quake falls back only while Holder() is empty, and engine code sets it: "
+                      "SetHolder (called in runtime/core/app/start.cpp)", notes)
         self.assertIn("stand-in object Orphan (runtime/input) is never consulted: no handler reaches it",
                       notes)
 
