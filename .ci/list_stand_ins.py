@@ -13,8 +13,10 @@ the owner's subsystem is built. This script finds every kind the engine has:
     earlier command family holds are left out);
   * engine services that log their first call through LogStandInOnce, by
     owner folder;
-  * the remaining bodies: neutral bodies of *_stand_in.cpp files and bodies
-    that keep their own once-per-name log of what is not built yet.
+  * the remaining bodies: those that answer a constant (themselves, or
+    through a local helper that refuses with a log line or an error text)
+    in the files of the log-once stand-ins and in *_stand_in.cpp files, and
+    bodies that keep their own once-per-name log of what is not built yet.
 
 Bodies the running program never reaches are left out: a virtual default
 that another engine class of its family overrides, and a fallback taken
@@ -485,6 +487,7 @@ def owner_folder(rel):
 def log_once_bodies(src, replacements, notes):
     groups = OrderedDict()  # folder -> [names]
     wrappers = []  # (folder, function, rel)
+    files = set()  # the files that hold them
 
     def add(folder, name, rel=None, index=None):
         if rel is not None:
@@ -492,6 +495,7 @@ def log_once_bodies(src, replacements, notes):
             if why:
                 notes.append("%s: %s" % (name, why))
                 return
+            files.add(rel)
         lst = groups.setdefault(folder, [])
         if name not in lst:
             lst.append(name)
@@ -523,44 +527,90 @@ def log_once_bodies(src, replacements, notes):
                 add(folder, name, other, index)
         else:
             add(folder, function + "(…)")
+            files.add(rel)
     for folder in groups:
         groups[folder].sort(key=str.lower)
-    return OrderedDict(sorted(groups.items()))
+    return OrderedDict(sorted(groups.items())), files
 
 
 # ---- the remaining bodies --------------------------------------------------
 
-_NEUTRAL_BODY_RE = re.compile(r"^\s*(?:return\s+(?:true|false|-?\d+|\{\}|\"\")\s*;)?\s*$")
+# A neutral statement: return a constant, set an out-parameter to one, or
+# empty an out-parameter.
+_NEUTRAL_STATEMENT_RE = re.compile(
+    r"^(?:return(?:\s+(?:true|false|nullptr|-?\d+(?:\.\d*)?f?|\{\}|\"\"))?"
+    r"|(?:\*\s*\w+\s*=\s*)+(?:true|false|nullptr|-?\d+(?:\.\d*)?f?|\{\})"
+    r"|\w+->clear\(\))$")
 
 
-def other_bodies(src, replacements, already, notes):
-    """Neutral bodies of stand-in files, and bodies with their own once-per-name log."""
-    out = OrderedDict()  # rel -> [names]
-    for rel in src.raw:
-        base = os.path.basename(rel)
-        if not base.endswith(".cpp") or "stand_in" not in base:
+def statements(body):
+    parts = [st.strip() for st in body.split(";")]
+    if parts and parts[-1] == "":
+        parts.pop()
+    return parts
+
+
+def is_neutral(body, helpers=()):
+    """True for a body that does nothing but answer a constant, itself or
+    through one of `helpers`."""
+    for st in statements(body):
+        if _NEUTRAL_STATEMENT_RE.match(st):
             continue
-        if base.endswith("_stand_ins.cpp") or base in ("api_stand_in_answer.cpp", "stand_in_log.cpp"):
+        m = re.match(r"return\s+(\w+)\s*\(", st)
+        if not (m and m.group(1) in helpers):
+            return False
+    return True
+
+
+def is_refusal_helper(body):
+    """True for a helper that writes a line to the log or a text to an
+    out-parameter, and answers a constant."""
+    parts = statements(body)
+    if not parts or not _NEUTRAL_STATEMENT_RE.match(parts[-1]) or not parts[-1].startswith("return"):
+        return False
+    for st in parts[:-1]:
+        if not (st.startswith("DiagLog::Write(") or re.match(r"(?:if\s*\(\s*\w+\s*!=\s*nullptr\s*\)\s*)?\*\w+\s*=", st)):
+            return False
+    return len(parts) > 1
+
+
+def is_stand_in_file(rel):
+    base = os.path.basename(rel)
+    return ("stand_in" in base and base.endswith(".cpp") and not base.endswith("_stand_ins.cpp")
+            and base not in ("api_stand_in_answer.cpp", "stand_in_log.cpp"))
+
+
+def other_bodies(src, replacements, stand_in_files, already, notes):
+    """By owner folder: the neutral bodies beside the log-once stand-ins (in
+    their files, or in a *_stand_in.cpp file), bodies that answer through a
+    helper of such a file that logs every call, and bodies that keep their
+    own once-per-name log of what is not built yet."""
+    out = OrderedDict()  # folder -> [names]
+
+    def add(rel, name, start):
+        why = replacements.reason(rel, start)
+        if why:
+            notes.append("%s: %s" % (name, why))
+            return
+        lst = out.setdefault(owner_folder(rel), [])
+        if name not in lst:
+            lst.append(name)
+
+    files = set(stand_in_files) | {rel for rel in src.raw if is_stand_in_file(rel)}
+    for rel in sorted(files):
+        if not rel.endswith(".cpp"):
             continue
-        loggers = set()
         funcs = src.functions(rel)
-        for name, _params, body, _start, _end in funcs:
-            if "DiagLog::Write" in body:
-                loggers.add(name)
+        text = src.text(rel)
+        helpers = {f[0] for f in funcs if "LogStandInOnce" not in f[2] and is_refusal_helper(f[2])
+                   and re.search(r"\breturn\s+%s\s*\(" % re.escape(f[0]), text)}
         for name, _params, body, start, _end in funcs:
-            if name in loggers or "LogStandInOnce" in body:
+            if name in helpers or "LogStandInOnce" in body:
                 continue
-            calls_logger = any(re.search(r"\breturn\s+%s\s*\(" % re.escape(lg), body) for lg in loggers)
-            if _NEUTRAL_BODY_RE.match(body) or calls_logger:
-                why = replacements.reason(rel, start)
-                if why:
-                    notes.append("%s: %s" % (name, why))
-                else:
-                    out.setdefault(rel, []).append(name)
+            if is_neutral(body, helpers):
+                add(rel, name, start)
     for rel, text in src.grep("DiagLog::Write"):
-        if rel.startswith("runtime/api/dispatch/api_stand_in_answer"):
-            continue
-        if "まだ" not in text:
+        if rel.startswith("runtime/api/dispatch/api_stand_in_answer") or "まだ" not in text:
             continue
         for name, _params, body, start, _end in src.functions(rel):
             if "LogStandInOnce" in body or name in already:
@@ -569,12 +619,8 @@ def other_bodies(src, replacements, already, notes):
             write = any("まだ" in body[w.end():body.find(");", w.end())]
                         for w in re.finditer(r"DiagLog::Write\(", body))
             if once and write:
-                why = replacements.reason(rel, start)
-                if why:
-                    notes.append("%s: %s" % (name, why))
-                else:
-                    out.setdefault(rel, []).append(name)
-    return out
+                add(rel, name, start)
+    return OrderedDict(sorted(out.items()))
 
 
 # ---- output ----------------------------------------------------------------
@@ -603,9 +649,9 @@ def render(src):
     values = expression_values(src)
     commands, calls = scenario_commands(src, notes)
     replacements = Replacements(src)
-    logged = log_once_bodies(src, replacements, notes)
+    logged, logged_files = log_once_bodies(src, replacements, notes)
     already = {n.split("(")[0] for names in logged.values() for n in names}
-    others = other_bodies(src, replacements, already, notes)
+    others = other_bodies(src, replacements, logged_files, already, notes)
 
     out = [BEGIN_MARKER, "### What still answers through stand-ins", ""]
     out.append(textwrap.fill(
@@ -648,10 +694,10 @@ def render(src):
     out.append("")
 
     n_other = sum(len(v) for v in others.values())
-    out.append(para("Other bodies not built yet (%d): neutral bodies of a stand-in file (silent, or logging each "
-                    "call), and bodies that keep a log of their own:" % n_other))
-    for rel, names in others.items():
-        out.append(bullet("`%s` (%d): %s" % (rel, len(names), code_list(names))))
+    out.append(para("Other bodies not built yet (%d), by owner folder: beside the ones above, bodies that answer a "
+                    "constant without a log line, or log every call, or keep a log of their own:" % n_other))
+    for folder, names in others.items():
+        out.append(bullet("`%s` (%d): %s" % (folder, len(names), code_list(names))))
     out.append(END_MARKER)
     return "\n".join(out) + "\n", notes
 

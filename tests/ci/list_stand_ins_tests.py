@@ -117,6 +117,13 @@ BASE = {
           LogStandInOnce(op);
         }
         void Flash() { LogStandInOnce("EffectFlash"); }
+        bool IsHeld() { return false; }
+        bool Owner(bool* available) {
+          *available = false;
+          return false;
+        }
+        int Twice(int x) { return x * 2; }
+        void Tick() {}
         // void Old() { LogStandInOnce("Commented"); }
         char Brace() { return '{'; }
         void Quake() { if (x) { LogStandInOnce("Effect{Quake}"); } }
@@ -183,7 +190,16 @@ BASE = {
           return false;
         }
         int g_volume = 100;
+        bool Refuse(std::string* error) {
+          if (error != nullptr) *error = "not loaded";
+          return false;
+        }
         }  // namespace
+        bool Meet(std::string* error) { return Refuse(error); }
+        bool Evaluate(bool* truth, std::string* error) {
+          *truth = false;
+          return Refuse(error);
+        }
         bool PlayBgm(const std::string& file) { return NotPlayed(file); }
         void StopBgm() {}
         bool PauseBgm() { return false; }
@@ -246,14 +262,16 @@ class ListStandIns(unittest.TestCase):
             "`runtime/effects` (4): `BridgeLoad`, `Draw(…)`, `EffectFlash`, `Effect{Quake}`",
             # defaults that start-up replaces are left out
             "`runtime/save` (3): `AfterGuard`, `HostHide`, `UnsetFallback`",
-            # the rest: neutral bodies of a stand-in file, a class member with its own once-log
-            "`runtime/media/audio_stand_in.cpp` (3): `PlayBgm`, `StopBgm`, `PauseBgm`",
-            "`runtime/screens/loader.cpp` (1): `NoLoader::Load`",
+            # the rest: neutral bodies beside log-once ones or in a stand-in file (itself or through a helper
+            # that refuses), a class member with its own once-log
+            "`runtime/effects` (3): `IsHeld`, `Owner`, `Tick`",
+            "`runtime/media` (5): `Meet`, `Evaluate`, `PlayBgm`, `StopBgm`, `PauseBgm`",
+            "`runtime/screens` (1): `NoLoader::Load`",
         ]
         for expected in cases:
             self.assertIn(expected, section)
         for absent in ["`update`", "`quake`", "`shake`", "Commented", "`isReal`", "scenario ", "`SetVolume`",
-                       "`Other`", "NoBridge"]:
+                       "`Other`", "NoBridge", "`Twice`", "`Refuse`", "`NotPlayed`", "`Load`", "`Quake`"]:
             self.assertNotIn(absent, section)
         self.assertIn("stand-in object Effect (runtime/input) is never consulted: its handler EffectApiObject "
                       "answers without it", notes)
