@@ -568,8 +568,9 @@ def is_refusal_helper(body):
     parts = statements(body)
     if not parts or not _NEUTRAL_STATEMENT_RE.match(parts[-1]) or not parts[-1].startswith("return"):
         return False
+    out_text = re.compile(r"(?:if\s*\(\s*\w+\s*!=\s*nullptr\s*\)\s*)?\*\w+\s*=")
     for st in parts[:-1]:
-        if not (st.startswith("DiagLog::Write(") or re.match(r"(?:if\s*\(\s*\w+\s*!=\s*nullptr\s*\)\s*)?\*\w+\s*=", st)):
+        if not (st.startswith("DiagLog::Write(") or out_text.match(st)):
             return False
     return len(parts) > 1
 
