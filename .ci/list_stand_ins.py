@@ -15,8 +15,10 @@ the owner's subsystem is built. This script finds every kind the engine has:
     owner folder;
   * the remaining bodies: those that answer a constant (themselves, or
     through a local helper that refuses with a log line or an error text)
-    in the files of the log-once stand-ins and in *_stand_in.cpp files, and
-    bodies that keep their own once-per-name log of what is not built yet.
+    in the files of the log-once stand-ins, in *_stand_in.cpp files and in
+    files whose opening comment (or their header's) says that what they do
+    is not built yet; and bodies that keep their own once-per-name log of
+    what is not built yet.
 
 Bodies the running program never reaches are left out: a virtual default
 that another engine class of its family overrides, and a fallback taken
@@ -575,10 +577,22 @@ def is_refusal_helper(body):
     return len(parts) > 1
 
 
-def is_stand_in_file(rel):
+def is_stand_in_file(src, rel):
+    """A .cpp file named as a stand-in, or whose own or header's opening
+    comment says that what it does is not built yet."""
     base = os.path.basename(rel)
-    return ("stand_in" in base and base.endswith(".cpp") and not base.endswith("_stand_ins.cpp")
-            and base not in ("api_stand_in_answer.cpp", "stand_in_log.cpp"))
+    if not base.endswith(".cpp") or base.endswith("_stand_ins.cpp"):
+        return False
+    if base in ("api_stand_in_answer.cpp", "stand_in_log.cpp"):
+        return False
+    if "stand_in" in base:
+        return True
+    for path in (rel, rel[:-4] + ".h"):
+        raw = src.raw.get(path, "")
+        opening = re.match(r"(?:\s*//[^\n]*\n)+", raw)
+        if opening and re.search(r"not\s+(?://\s*)?built\s+(?://\s*)?yet", opening.group(0)):
+            return True
+    return False
 
 
 def other_bodies(src, replacements, stand_in_files, already, notes):
@@ -597,7 +611,7 @@ def other_bodies(src, replacements, stand_in_files, already, notes):
         if name not in lst:
             lst.append(name)
 
-    files = set(stand_in_files) | {rel for rel in src.raw if is_stand_in_file(rel)}
+    files = set(stand_in_files) | {rel for rel in src.raw if is_stand_in_file(src, rel)}
     for rel in sorted(files):
         if not rel.endswith(".cpp"):
             continue

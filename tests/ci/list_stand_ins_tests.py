@@ -205,6 +205,25 @@ BASE = {
         bool PauseBgm() { return false; }
         void SetVolume(int v) { g_volume = v; }
     """,
+    # A file whose header says its work is not built yet, and one whose
+    # header says nothing of the kind.
+    "runtime/screens/preload.h": """
+        // Preloading of the next images. The preloader is not built yet:
+        // nothing is queued.
+        #pragma once
+        void PreloadAhead(int index);
+    """,
+    "runtime/screens/preload.cpp": """
+        #include "runtime/screens/preload.h"
+        void PreloadAhead(int /*index*/) {}
+    """,
+    "runtime/screens/ready.h": """
+        // Readiness of the screens; built.
+        #pragma once
+    """,
+    "runtime/screens/ready.cpp": """
+        bool IsReady() { return true; }
+    """,
     "runtime/screens/loader.cpp": """
         class NoLoader final : public Loader {
          public:
@@ -266,12 +285,12 @@ class ListStandIns(unittest.TestCase):
             # that refuses), a class member with its own once-log
             "`runtime/effects` (3): `IsHeld`, `Owner`, `Tick`",
             "`runtime/media` (5): `Meet`, `Evaluate`, `PlayBgm`, `StopBgm`, `PauseBgm`",
-            "`runtime/screens` (1): `NoLoader::Load`",
+            "`runtime/screens` (2): `PreloadAhead`, `NoLoader::Load`",
         ]
         for expected in cases:
             self.assertIn(expected, section)
         for absent in ["`update`", "`quake`", "`shake`", "Commented", "`isReal`", "scenario ", "`SetVolume`",
-                       "`Other`", "NoBridge", "`Twice`", "`Refuse`", "`NotPlayed`", "`Load`", "`Quake`"]:
+                       "`Other`", "NoBridge", "`Twice`", "`Refuse`", "`NotPlayed`", "`Load`", "`Quake`", "`IsReady`"]:
             self.assertNotIn(absent, section)
         self.assertIn("stand-in object Effect (runtime/input) is never consulted: its handler EffectApiObject "
                       "answers without it", notes)
