@@ -702,8 +702,8 @@ def render(src):
     out.append("")
 
     n_logged = sum(len(v) for v in logged.values())
-    out.append("Engine services that log their first call (%s), by owner folder:" % plural(
-        n_logged, "body", "bodies"))
+    out.append(para("Engine services that log their first call (%s), by owner folder, each by the name its "
+                    "\"[未実装] <name>\" log line gives:" % plural(n_logged, "body", "bodies")))
     for folder, names in logged.items():
         out.append(bullet("`%s` (%d): %s" % (folder, len(names), code_list(names))))
     out.append("")
