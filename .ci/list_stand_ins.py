@@ -422,17 +422,19 @@ class Replacements:
 
     def _hook_guard(self, rel, function_entry, index):
         """The hook whose emptiness the branch holding `index` depends on, or None."""
-        _name, _params, body, start, _end = function_entry
+        start = function_entry[3]
         text = self.src.text(rel)
-        before = text[start:index]
         guard = None
-        for m in re.finditer(r"\bif\s*\(\s*(!?)\s*((?:\w+\.)*\w+(?:\(\))?)\s*\)\s*\{", before):
-            block_end = m.end() + len(braced(before + text[index:], m.end() - 1))
-            inside = start + block_end >= index
-            if m.group(1) == "!" and inside:
-                guard = m.group(2)
-            elif not m.group(1) and not inside and re.match(r"\s*\}\s*else\s*\{", text[start + block_end:]):
-                guard = m.group(2)
+        for m in re.finditer(r"\bif\s*\(\s*(!?)\s*((?:\w+\.)*\w+(?:\(\))?)\s*\)\s*\{", text[start:index]):
+            opening = start + m.end() - 1
+            closing = opening + 1 + len(braced(text, opening))
+            if m.group(1) == "!":
+                if opening < index < closing:  # if (!hook) { ... here ... }
+                    guard = m.group(2)
+                continue
+            other = re.match(r"\}\s*else\s*\{", text[closing:])
+            if other and index < closing + other.end() + len(braced(text, closing + other.end() - 1)):
+                guard = m.group(2)  # if (hook) { ... } else { ... here ... }
         return guard
 
     def _hook_set_elsewhere(self, rel, hook):

@@ -175,12 +175,21 @@ BASE = {
           LogStandInOnce("AfterGuard");
         }
         void SetReady(Fn fn) { Ready() = std::move(fn); }
+        void Dim(int ms) {
+          if (hooks.dim) {
+            hooks.dim(ms);
+          } else {
+            return;
+          }
+          LogStandInOnce("AfterElse");
+        }
     """,
     "runtime/core/app/start.cpp": """
         void Start() {
           SetHolder(&Shake);
           SetReady(&Shake);
           hooks.fadeOut = [](int) {};
+          hooks.dim = [](int) {};
         }
     """,
     "runtime/media/audio_stand_in.cpp": """
@@ -280,7 +289,7 @@ class ListStandIns(unittest.TestCase):
             # log-once bodies: literals, a wrapper's literal callers, a body named by its function
             "`runtime/effects` (4): `BridgeLoad`, `Draw(…)`, `EffectFlash`, `Effect{Quake}`",
             # defaults that start-up replaces are left out
-            "`runtime/save` (3): `AfterGuard`, `HostHide`, `UnsetFallback`",
+            "`runtime/save` (4): `AfterElse`, `AfterGuard`, `HostHide`, `UnsetFallback`",
             # the rest: neutral bodies beside log-once ones or in a stand-in file (itself or through a helper
             # that refuses), a class member with its own once-log
             "`runtime/effects` (3): `IsHeld`, `Owner`, `Tick`",
