@@ -597,7 +597,7 @@ def is_stand_in_file(src, rel):
     return False
 
 
-def other_bodies(src, replacements, stand_in_files, already, notes):
+def other_bodies(src, replacements, stand_in_files, notes):
     """By owner folder: the neutral bodies beside the log-once stand-ins (in
     their files, or in a *_stand_in.cpp file), bodies that answer through a
     helper of such a file that logs every call, and bodies that keep their
@@ -630,7 +630,7 @@ def other_bodies(src, replacements, stand_in_files, already, notes):
         if rel.startswith("runtime/api/dispatch/api_stand_in_answer") or "まだ" not in text:
             continue
         for name, _params, body, start, _end in src.functions(rel):
-            if "LogStandInOnce" in body or name in already:
+            if "LogStandInOnce" in body:
                 continue
             once = re.search(r"\.insert\([^;]*\)\s*\.second", body)
             write = any("まだ" in body[w.end():body.find(");", w.end())]
@@ -667,8 +667,7 @@ def render(src):
     commands, calls = scenario_commands(src, notes)
     replacements = Replacements(src)
     logged, logged_files = log_once_bodies(src, replacements, notes)
-    already = {n.split("(")[0] for names in logged.values() for n in names}
-    others = other_bodies(src, replacements, logged_files, already, notes)
+    others = other_bodies(src, replacements, logged_files, notes)
 
     out = [BEGIN_MARKER, "### What still answers through stand-ins", ""]
     out.append(textwrap.fill(
