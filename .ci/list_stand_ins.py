@@ -1,0 +1,782 @@
+#!/usr/bin/env python3
+"""Lists what still answers through stand-ins, read from the engine sources.
+
+A stand-in answers a call with a neutral result in its owner's folder until
+the owner's subsystem is built. This script finds every kind the engine has:
+
+  * script objects: rows of the ApiStandInObject tables that the dispatcher
+    chain reaches (methods with a real row in the object's own table are
+    left out, as are tables no handler consults);
+  * values read inside script expressions: engine-query rows answered by the
+    StandInZero/One/MinusOne/EmptyText handlers or by handlers that call them;
+  * scenario commands answered by the pending-command stand-ins (names an
+    earlier command family holds are left out);
+  * engine services that log their first call through LogStandInOnce, by
+    owner folder;
+  * the remaining bodies: those that answer a constant (themselves, or
+    through a local helper that refuses with a log line or an error text)
+    in the files of the log-once stand-ins, in *_stand_in.cpp files and in
+    files whose opening comment (or their header's) says that what they do
+    is not built yet; and bodies that keep their own once-per-name log of
+    what is not built yet.
+
+Bodies the running program never reaches are left out: a virtual default
+that another engine class of its family overrides, and a fallback taken
+only while a hook is empty when engine code sets that hook. --notes tells
+what was left out and why.
+
+It prints the README section as Markdown. With --check README it exits 1
+and shows the difference when the README's section is not what the sources
+say; with --write README it replaces that section. Python 3 standard
+library only; it reads the sources as text and never runs anything.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import sys
+import textwrap
+from collections import OrderedDict
+
+BEGIN_MARKER = "<!-- stand-ins: written by .ci/list_stand_ins.py --write README.md; do not edit by hand -->"
+END_MARKER = "<!-- stand-ins: end -->"
+WIDTH = 118
+SOURCE_DIRS = ("runtime",)
+
+
+class ParseError(Exception):
+    """The sources no longer have a shape this script understands."""
+
+
+# ---- reading sources -------------------------------------------------------
+
+_STRIP_RE = re.compile(
+    r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|(?<![\w\'])(?:u8|[uUL])?\'(?:\\[^\'\n]{1,6}|[^\'\\\n])\'', re.S)
+
+
+def strip_comments(text):
+    """The text with comments blanked (line breaks kept), string literals kept,
+    character literals made blank so that a quote or brace in one is no
+    delimiter."""
+
+    def repl(m):
+        s = m.group(0)
+        if s.startswith("/"):
+            return re.sub(r"[^\n]", " ", s)
+        if s.endswith("'"):
+            return "' '"
+        return s
+
+    return _STRIP_RE.sub(repl, text)
+
+
+class Sources:
+    """The engine's .cpp and .h files, read once; comments are stripped on first use."""
+
+    def __init__(self, root):
+        self.root = root
+        self.raw = OrderedDict()  # relative path -> text as stored
+        self._stripped = {}
+        self._functions = {}
+        for top in SOURCE_DIRS:
+            base = os.path.join(root, top)
+            if not os.path.isdir(base):
+                raise ParseError("no %s/ folder under %s" % (top, root))
+            for dirpath, dirnames, filenames in os.walk(base):
+                dirnames.sort()
+                for name in sorted(filenames):
+                    if not name.endswith((".cpp", ".h")):
+                        continue
+                    path = os.path.join(dirpath, name)
+                    rel = os.path.relpath(path, root).replace(os.sep, "/")
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        self.raw[rel] = f.read()
+
+    def text(self, rel):
+        """The file without comments."""
+        if rel not in self.raw:
+            raise ParseError("missing source file " + rel)
+        if rel not in self._stripped:
+            self._stripped[rel] = strip_comments(self.raw[rel])
+        return self._stripped[rel]
+
+    def functions(self, rel):
+        if rel not in self._functions:
+            self._functions[rel] = function_bodies(self.text(rel))
+        return self._functions[rel]
+
+    def grep(self, needle, pattern=None):
+        """(path, text without comments) of the files holding `needle` (and matching `pattern`)."""
+        rx = re.compile(pattern) if pattern else None
+        out = []
+        for rel, raw in self.raw.items():
+            if needle not in raw:
+                continue
+            text = self.text(rel)
+            if (rx.search(text) if rx else needle in text):
+                out.append((rel, text))
+        return out
+
+
+def braced(text, open_index):
+    """The text between the brace at open_index and its partner (strings skipped)."""
+    depth = 0
+    i = open_index
+    n = len(text)
+    while i < n:
+        c = text[i]
+        if c == '"':
+            i += 1
+            while i < n and text[i] != '"':
+                i += 2 if text[i] == "\\" else 1
+        elif c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth == 0:
+                return text[open_index + 1:i]
+        i += 1
+    raise ParseError("unbalanced braces")
+
+
+def array_body(text, name, rel):
+    """The initializer of `name[] = {...}` or `std::array<...> name = {{...}}`."""
+    m = re.search(r"\b%s\s*(?:\[\s*\d*\s*\])?\s*=\s*\{" % re.escape(name), text)
+    if not m:
+        raise ParseError("%s: no table %s" % (rel, name))
+    return braced(text, m.end() - 1)
+
+
+def rows(body):
+    """The brace-enclosed rows of a table initializer, innermost level."""
+    return re.findall(r"\{([^{}]*)\}", body)
+
+
+STRING_RE = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+def line_of(text, index):
+    return text.count("\n", 0, index) + 1
+
+
+_NOT_FUNCTIONS = {"if", "for", "while", "switch", "return", "catch", "sizeof", "decltype", "static_assert"}
+_DEFINITION_RE = re.compile(
+    r"^[ \t]*(?:[\w:<>,\*&~]+[ \t\*&]+)+?(~?[A-Za-z_][\w:~]*)[ \t]*\(([^;{}]*)\)[ \t\w]*\{", re.M)
+_CLASS_RE = re.compile(r"^[ \t]*(?:class|struct)[ \t]+(\w+)\b[^;{}()]*\{", re.M)
+
+
+def function_bodies(text):
+    """(name, parameters, body, body start, body end) of every function defined
+    in text; a member defined inside its class is named Class::member."""
+    classes = []
+    for m in _CLASS_RE.finditer(text):
+        classes.append((m.end(), m.end() + len(braced(text, m.end() - 1)), m.group(1)))
+    out = []
+    for m in _DEFINITION_RE.finditer(text):
+        name = m.group(1)
+        if name.split("::")[-1] in _NOT_FUNCTIONS:
+            continue
+        owner = [c for c in classes if c[0] <= m.start() <= c[1]]
+        if owner and "::" not in name:
+            name = max(owner)[2] + "::" + name
+        body = braced(text, m.end() - 1)
+        out.append((name, m.group(2), body, m.end(), m.end() + len(body)))
+    return out
+
+
+def enclosing_function(functions, index):
+    """The innermost function of `functions` whose body holds index (None at file level)."""
+    best = None
+    for name, _params, _body, start, end in functions:
+        if start <= index <= end and (best is None or start > best[0]):
+            best = (start, name)
+    return best[1] if best else None
+
+
+# ---- script objects ----------------------------------------------------------
+
+def api_chain(src):
+    rel = "runtime/api/dispatch/api_frame.cpp"
+    body = array_body(src.text(rel), "kChain", rel)
+    chain = OrderedDict()
+    for row in rows(body):
+        m = re.match(r'\s*"([^"]+)"\s*,\s*&?(\w+)\s*$', row)
+        if not m:
+            raise ParseError("%s: unreadable chain row {%s}" % (rel, row))
+        chain.setdefault(m.group(1), m.group(2))
+    if not chain:
+        raise ParseError(rel + ": empty object chain")
+    return chain
+
+
+def stand_in_owner_functions(src):
+    rel = "runtime/api/dispatch/api_stand_in_answer.cpp"
+    body = array_body(src.text(rel), "kOwners", rel)
+    names = re.findall(r"&\s*(\w+)", body)
+    if not names:
+        raise ParseError(rel + ": no owner tables")
+    return names
+
+
+def stand_in_objects(src):
+    """[(object, owner tag, folder, [methods])] of the registered stand-in tables."""
+    registered = set(stand_in_owner_functions(src))
+    found = []
+    seen_functions = set()
+    for rel, text in src.grep("ApiStandInObject", r"std::span<const ApiStandInObject>\s+\w+\(\)\s*\{"):
+        for m in re.finditer(r"std::span<const ApiStandInObject>\s+(\w+)\(\)\s*\{\s*return\s+([^;]*);", text):
+            function, value = m.group(1), m.group(2).strip()
+            seen_functions.add(function)
+            if function not in registered:
+                raise ParseError("%s: %s is not in the dispatcher's owner list" % (rel, function))
+            if value == "{}":
+                continue
+            for orow in rows(array_body(text, value, rel)):
+                fields = [f.strip() for f in orow.split(",")]
+                strings = STRING_RE.findall(orow)
+                if len(strings) < 2 or len(fields) < 2:
+                    raise ParseError("%s: unreadable stand-in object {%s}" % (rel, orow))
+                methods = None
+                if len(fields) >= 3 and re.fullmatch(r"k\w+", fields[2]):
+                    methods = []
+                    for mrow in rows(array_body(text, fields[2], rel)):
+                        name = STRING_RE.match(mrow.strip())
+                        if not name:
+                            raise ParseError("%s: unreadable method row {%s}" % (rel, mrow))
+                        methods.append(name.group(1))
+                found.append((strings[0], strings[1], os.path.dirname(rel), methods))
+    missing = registered - seen_functions
+    if missing:
+        raise ParseError("owner tables without a definition: " + ", ".join(sorted(missing)))
+    return found
+
+
+def handler_dispatch(src, handler):
+    """('all', None), ('table', [real methods]) or ('none', None) for a chain handler."""
+    if handler == "StandInApiObject":
+        return "all", None
+    pattern = r"bool\s+%s\s*\(\s*ApiCall\s*&\s*\w+\s*\)\s*\{" % re.escape(handler)
+    hits = src.grep(handler, pattern)
+    if len(hits) != 1:
+        raise ParseError("handler %s: %d definitions" % (handler, len(hits)))
+    rel, text = hits[0]
+    m = re.search(pattern, text)
+    body = braced(text, m.end() - 1)
+    t = re.search(r"RunMethodTableOrStandIn\(\s*(\w+)\s*,", body)
+    if t:
+        real = []
+        for row in rows(array_body(text, t.group(1), rel)):
+            name = STRING_RE.match(row.strip())
+            if name:
+                real.append(name.group(1))
+        return "table", real
+    if "FindStandInObject" in body or "StandInApiObject" in body or "AnswerStandIn" in body:
+        raise ParseError("handler %s reaches stand-ins in a way this script cannot read" % handler)
+    return "none", None
+
+
+def names_reached_by_lookup(src):
+    """Object names that handlers outside the chain's own mechanism hand to
+    FindStandInObject: the literals of the functions that call it."""
+    names = set()
+    for rel, _text in src.grep("FindStandInObject"):
+        if rel.endswith("api_stand_in_answer.cpp"):
+            continue
+        for _name, _params, body, _start, _end in src.functions(rel):
+            if "FindStandInObject" in body:
+                names.update(STRING_RE.findall(body))
+    return names
+
+
+def script_objects(src, notes):
+    chain = api_chain(src)
+    looked_up = names_reached_by_lookup(src)
+    groups = OrderedDict()  # folder -> [(object, owner, [methods])]
+    for obj, owner, folder, methods in stand_in_objects(src):
+        if obj in chain:
+            kind, real = handler_dispatch(src, chain[obj])
+            if kind == "none":
+                notes.append("stand-in object %s (%s) is never consulted: its handler %s answers without it"
+                             % (obj, folder, chain[obj]))
+                continue
+        elif obj in looked_up:
+            kind, real = "all", None
+        else:
+            notes.append("stand-in object %s (%s) is never consulted: no handler reaches it" % (obj, folder))
+            continue
+        if methods is None:
+            listed = ["(any method)"]
+        else:
+            listed = [m for m in methods if not (real and m in real)]
+            shadowed = [m for m in methods if real and m in real]
+            if shadowed:
+                notes.append("%s: %s answered by real rows, not the stand-in" % (obj, ", ".join(shadowed)))
+        if listed:
+            groups.setdefault(folder, []).append((obj, owner, listed))
+    return groups
+
+
+# ---- values read inside script expressions --------------------------------
+
+def query_stand_ins(src):
+    """The neutral query handlers the engine-query header declares (StandInZero, ...)."""
+    rel = "runtime/script/engine_queries.h"
+    names = re.findall(r"TScriptValue\s+(StandIn\w*)\s*\(\s*const\s+QueryCall\s*&", src.text(rel))
+    if not names:
+        raise ParseError(rel + ": no stand-in query handlers")
+    return names
+
+
+def expression_values(src):
+    groups = OrderedDict()  # object -> [methods]
+    stand_ins = query_stand_ins(src)
+    query_files = src.grep("QueryEntry", r"\bQueryEntry\b")
+    if not query_files:
+        raise ParseError("no engine-query tables")
+    for rel, text in query_files:
+        handlers = set(stand_ins)
+        for name, _params, body, _start, _end in src.functions(rel):
+            if name in stand_ins:
+                continue
+            if re.search(r"\b(?:%s)\s*\(" % "|".join(stand_ins), body):
+                handlers.add(name)
+        for m in re.finditer(r'\{\s*"([^"]+)"\s*,\s*"([^"]+)"\s*,\s*&?(\w+)\b', text):
+            obj, method, fn = m.groups()
+            if fn in handlers:
+                lst = groups.setdefault(obj, [])
+                if method not in lst:
+                    lst.append(method)
+    return groups
+
+
+# ---- scenario commands -----------------------------------------------------
+
+def scenario_commands(src, notes):
+    rel = "runtime/scenario/commands_pending.cpp"
+    text = src.text(rel)
+    stand_in_handlers = set()
+    for name, _params, body, _start, _end in src.functions(rel):
+        if "LogStandInOnce" in body:
+            stand_in_handlers.add(name)
+    if not stand_in_handlers:
+        raise ParseError(rel + ": no stand-in command handler")
+    real = set()
+    for other, otext in src.grep("ScenarioCommandEntry"):
+        if other == rel:
+            continue
+        for m in re.finditer(r'\{\s*"([^"]+)"\s*,\s*&\s*(\w+)\s*\}', otext):
+            real.add(m.group(1))
+    commands, calls = [], []
+    for m in re.finditer(r'\{\s*"([^"]+)"\s*,\s*(?:"([^"]+)"\s*,\s*)?&\s*(\w+)\s*\}', text):
+        name, method, handler = m.groups()
+        if handler not in stand_in_handlers:
+            continue
+        if method:
+            calls.append(name + "." + method)
+        elif name in real:
+            notes.append("scenario command %s is taken by an earlier family, not the stand-in" % name)
+        else:
+            commands.append(name)
+    return commands, calls
+
+
+# ---- defaults that start-up replaces ---------------------------------------
+
+_DERIVED_RE = re.compile(
+    r"^[ \t]*(?:class|struct)[ \t]+(\w+)(?:[ \t]+final)?[ \t]*:[ \t]*(?:public|protected|private)?[ \t]*([\w:]+)"
+    r"[^;{]*\{", re.M)
+
+
+class Replacements:
+    """Which stand-in bodies the running program never reaches because
+    engine code puts something else in their place: a virtual member that
+    a class of the same family overrides, or a fallback taken only while a
+    hook is empty when engine code sets that hook."""
+
+    def __init__(self, src):
+        self.src = src
+        self.classes = {}  # class -> (base, overridden member names, file)
+        for rel, text in src.grep("override"):
+            for m in _DERIVED_RE.finditer(text):
+                body = braced(text, m.end() - 1)
+                members = set(re.findall(r"(~?\w+)\s*\([^;{}]*\)[^;{}()]*\boverride\b", body))
+                self.classes[m.group(1)] = (m.group(2).split("::")[-1], members, rel)
+
+    def _root(self, name):
+        seen = set()
+        while name in self.classes and name not in seen:
+            seen.add(name)
+            name = self.classes[name][0]
+        return name
+
+    def _overridden_elsewhere(self, function):
+        if "::" not in function:
+            return None
+        owner, member = function.split("::")[-2:]
+        root = self._root(owner)
+        for other, (_base, members, _rel) in sorted(self.classes.items()):
+            if other != owner and member in members and self._root(other) == root:
+                return other
+        return None
+
+    def _hook_guard(self, rel, function_entry, index):
+        """The hook whose emptiness the branch holding `index` depends on, or None."""
+        start = function_entry[3]
+        text = self.src.text(rel)
+        guard = None
+        for m in re.finditer(r"\bif\s*\(\s*(!?)\s*((?:\w+\.)*\w+(?:\(\))?)\s*\)\s*\{", text[start:index]):
+            opening = start + m.end() - 1
+            closing = opening + 1 + len(braced(text, opening))
+            if m.group(1) == "!":
+                if opening < index < closing:  # if (!hook) { ... here ... }
+                    guard = m.group(2)
+                continue
+            other = re.match(r"\}\s*else\s*\{", text[closing:])
+            if other and index < closing + other.end() + len(braced(text, closing + other.end() - 1)):
+                guard = m.group(2)  # if (hook) { ... } else { ... here ... }
+        return guard
+
+    def _hook_set_elsewhere(self, rel, hook):
+        cpp_elsewhere = [(r, t) for r, t in self.src.grep(hook.split(".")[-1].rstrip("()"))
+                         if r != rel and r.endswith(".cpp")]
+        if hook.endswith("()"):
+            # A holder function: set when its setter is called outside its own file.
+            holder = re.escape(hook[:-2])
+            for name, _params, body, _start, _end in self.src.functions(rel):
+                if re.search(r"\b%s\(\)\s*=(?!=)" % holder, body):
+                    callers = [r for r, _t in self.src.grep(name.split("::")[-1] + "(")
+                               if r != rel and r.endswith(".cpp")]
+                    if callers:
+                        return "%s (called in %s)" % (name, callers[0])
+            return None
+        if "." in hook:
+            member = re.escape(hook.split(".")[-1])
+            for r, t in cpp_elsewhere:
+                if re.search(r"\.%s\s*=(?!=)" % member, t):
+                    return "%s set in %s" % (hook.split(".")[-1], r)
+        return None
+
+    def reason(self, rel, index):
+        """Why the stand-in body at text index `index` of `rel` is not what the program runs, or None."""
+        functions = self.src.functions(rel)
+        entry = None
+        for f in functions:
+            if f[3] <= index <= f[4] and (entry is None or f[3] > entry[3]):
+                entry = f
+        if entry is None:
+            return None
+        other = self._overridden_elsewhere(entry[0])
+        if other:
+            return "%s is overridden by %s" % (entry[0], other)
+        hook = self._hook_guard(rel, entry, index)
+        if hook:
+            setter = self._hook_set_elsewhere(rel, hook)
+            if setter:
+                return "%s falls back only while %s is empty, and engine code sets it: %s" % (entry[0], hook, setter)
+        return None
+
+
+# ---- bodies that log their first call --------------------------------------
+
+# Helpers that log for a whole family listed elsewhere in this section.
+FAMILY_LOGGERS = {"NoteStandIn", "StandInCommand", "StandInObjectCall"}
+
+
+def owner_folder(rel):
+    parts = rel.split("/")
+    return "/".join(parts[:2]) if len(parts) > 2 else parts[0]
+
+
+def log_once_bodies(src, replacements, notes):
+    groups = OrderedDict()  # folder -> [names]
+    wrappers = []  # (folder, function, rel)
+    files = set()  # the files that hold them
+
+    def add(folder, name, rel=None, index=None):
+        if rel is not None:
+            why = replacements.reason(rel, index)
+            if why:
+                notes.append("%s: %s" % (name, why))
+                return
+            files.add(rel)
+        lst = groups.setdefault(folder, [])
+        if name not in lst:
+            lst.append(name)
+
+    calls = src.grep("LogStandInOnce", r"\bLogStandInOnce\s*\(")
+    for rel, text in calls:
+        if rel.startswith("runtime/core/stand_in_log."):
+            continue
+        for m in re.finditer(r"\bLogStandInOnce\s*\(\s*", text):
+            rest = text[m.end():]
+            lit = re.match(r'"((?:[^"\\]|\\.)*)"\s*\)', rest)
+            if lit:
+                add(owner_folder(rel), lit.group(1), rel, m.start())
+                continue
+            function = enclosing_function(src.functions(rel), m.start())
+            if function is None:
+                raise ParseError("%s:%d: LogStandInOnce outside a function" % (rel, line_of(text, m.start())))
+            if function.split("::")[-1] in FAMILY_LOGGERS:
+                continue
+            wrappers.append((owner_folder(rel), function, rel))
+    for folder, function, rel in wrappers:
+        literal_calls = []
+        short = function.split("::")[-1]
+        for other, text in src.grep(short + "("):
+            for m in re.finditer(r'(?<![\w:])%s\s*\(\s*"((?:[^"\\]|\\.)*)"\s*[,)]' % re.escape(short), text):
+                literal_calls.append((m.group(1), other, m.start()))
+        if literal_calls:
+            for name, other, index in literal_calls:
+                add(folder, name, other, index)
+        else:
+            add(folder, function + "(…)")
+            files.add(rel)
+    for folder in groups:
+        groups[folder].sort(key=str.lower)
+    return OrderedDict(sorted(groups.items())), files
+
+
+# ---- the remaining bodies --------------------------------------------------
+
+# A neutral statement: return a constant, set an out-parameter to one, or
+# empty an out-parameter.
+_NEUTRAL_STATEMENT_RE = re.compile(
+    r"^(?:return(?:\s+(?:true|false|nullptr|-?\d+(?:\.\d*)?f?|\{\}|\"\"))?"
+    r"|(?:\*\s*\w+\s*=\s*)+(?:true|false|nullptr|-?\d+(?:\.\d*)?f?|\{\})"
+    r"|\w+->clear\(\))$")
+
+
+def statements(body):
+    parts = [st.strip() for st in body.split(";")]
+    if parts and parts[-1] == "":
+        parts.pop()
+    return parts
+
+
+def is_neutral(body, helpers=()):
+    """True for a body that does nothing but answer a constant, itself or
+    through one of `helpers`."""
+    for st in statements(body):
+        if _NEUTRAL_STATEMENT_RE.match(st):
+            continue
+        m = re.match(r"return\s+(\w+)\s*\(", st)
+        if not (m and m.group(1) in helpers):
+            return False
+    return True
+
+
+def is_refusal_helper(body):
+    """True for a helper that writes a line to the log or a text to an
+    out-parameter, and answers a constant."""
+    parts = statements(body)
+    if not parts or not _NEUTRAL_STATEMENT_RE.match(parts[-1]) or not parts[-1].startswith("return"):
+        return False
+    out_text = re.compile(r"(?:if\s*\(\s*\w+\s*!=\s*nullptr\s*\)\s*)?\*\w+\s*=")
+    for st in parts[:-1]:
+        if not (st.startswith("DiagLog::Write(") or out_text.match(st)):
+            return False
+    return len(parts) > 1
+
+
+def is_stand_in_file(src, rel):
+    """A .cpp file named as a stand-in, or whose own or header's opening
+    comment says that what it does is not built yet."""
+    base = os.path.basename(rel)
+    if not base.endswith(".cpp") or base.endswith("_stand_ins.cpp"):
+        return False
+    if base in ("api_stand_in_answer.cpp", "stand_in_log.cpp"):
+        return False
+    if "stand_in" in base:
+        return True
+    for path in (rel, rel[:-4] + ".h"):
+        raw = src.raw.get(path, "")
+        opening = re.match(r"(?:\s*//[^\n]*\n)+", raw)
+        if opening and re.search(r"not\s+(?://\s*)?built\s+(?://\s*)?yet", opening.group(0)):
+            return True
+    return False
+
+
+def other_bodies(src, replacements, stand_in_files, notes):
+    """By owner folder: the neutral bodies beside the log-once stand-ins (in
+    their files, or in a *_stand_in.cpp file), bodies that answer through a
+    helper of such a file that logs every call, and bodies that keep their
+    own once-per-name log of what is not built yet."""
+    out = OrderedDict()  # folder -> [names]
+
+    def add(rel, name, start):
+        why = replacements.reason(rel, start)
+        if why:
+            notes.append("%s: %s" % (name, why))
+            return
+        lst = out.setdefault(owner_folder(rel), [])
+        if name not in lst:
+            lst.append(name)
+
+    files = set(stand_in_files) | {rel for rel in src.raw if is_stand_in_file(src, rel)}
+    for rel in sorted(files):
+        if not rel.endswith(".cpp"):
+            continue
+        funcs = src.functions(rel)
+        text = src.text(rel)
+        helpers = {f[0] for f in funcs if "LogStandInOnce" not in f[2] and is_refusal_helper(f[2])
+                   and re.search(r"\breturn\s+%s\s*\(" % re.escape(f[0]), text)}
+        for name, _params, body, start, _end in funcs:
+            if name in helpers or "LogStandInOnce" in body:
+                continue
+            if is_neutral(body, helpers):
+                add(rel, name, start)
+    for rel, text in src.grep("DiagLog::Write"):
+        if rel.startswith("runtime/api/dispatch/api_stand_in_answer") or "まだ" not in text:
+            continue
+        for name, _params, body, start, _end in src.functions(rel):
+            if "LogStandInOnce" in body:
+                continue
+            once = re.search(r"\.insert\([^;]*\)\s*\.second", body)
+            write = any("まだ" in body[w.end():body.find(");", w.end())]
+                        for w in re.finditer(r"DiagLog::Write\(", body))
+            if once and write:
+                add(rel, name, start)
+    return OrderedDict(sorted(out.items()))
+
+
+# ---- output ----------------------------------------------------------------
+
+def code_list(names):
+    return ", ".join("`%s`" % n if not n.startswith("(") else n for n in names)
+
+
+def bullet(text, level=0):
+    indent = "  " * level
+    return textwrap.fill(text, width=WIDTH, initial_indent=indent + "- ", subsequent_indent=indent + "  ",
+                         break_long_words=False, break_on_hyphens=False)
+
+
+def para(text):
+    return textwrap.fill(text, width=WIDTH, break_long_words=False, break_on_hyphens=False)
+
+
+def plural(n, one, many):
+    return "%d %s" % (n, one if n == 1 else many)
+
+
+def render(src):
+    notes = []
+    objects = script_objects(src, notes)
+    values = expression_values(src)
+    commands, calls = scenario_commands(src, notes)
+    replacements = Replacements(src)
+    logged, logged_files = log_once_bodies(src, replacements, notes)
+    others = other_bodies(src, replacements, logged_files, notes)
+
+    out = [BEGIN_MARKER, "### What still answers through stand-ins", ""]
+    out.append(textwrap.fill(
+        "A stand-in answers in its owner's folder with a neutral result (nothing shown, nothing playing, 0, false or "
+        "empty text) until the owner's subsystem is built; all but the last group log their first call. This list "
+        "is written from the sources by `.ci/list_stand_ins.py --write README.md`; the `stand_in_list` test fails "
+        "when it differs from them.", width=WIDTH, break_long_words=False, break_on_hyphens=False))
+    out.append("")
+
+    n_methods = sum(len(m) for group in objects.values() for _o, _w, m in group)
+    n_objects = sum(len(group) for group in objects.values())
+    out.append("Script objects (%s in %s), by owner folder:" % (plural(n_methods, "method", "methods"),
+                                                                  plural(n_objects, "object", "objects")))
+    for folder, group in objects.items():
+        count = sum(len(m) for _o, _w, m in group)
+        out.append(bullet("`%s` (%s, %d):" % (folder, group[0][1], count)))
+        for obj, _owner, methods in group:
+            out.append(bullet("`%s` (%d): %s" % (obj, len(methods), code_list(methods)), 1))
+    out.append("")
+
+    n_values = sum(len(v) for v in values.values())
+    out.append("Values read inside script expressions (%s of %s):" % (
+        plural(n_values, "method", "methods"), plural(len(values), "object", "objects")))
+    for obj, methods in values.items():
+        out.append(bullet("`%s` (%d): %s" % (obj, len(methods), code_list(methods))))
+    out.append("")
+
+    out.append("Scenario commands (%d):" % (len(commands) + len(calls)))
+    if commands:
+        out.append(bullet("commands (%d): %s" % (len(commands), code_list(commands))))
+    if calls:
+        out.append(bullet("object calls (%d): %s" % (len(calls), code_list(calls))))
+    out.append("")
+
+    n_logged = sum(len(v) for v in logged.values())
+    out.append(para("Engine services that log their first call (%s), by owner folder, each by the name its "
+                    "\"[未実装] <name>\" log line gives:" % plural(n_logged, "body", "bodies")))
+    for folder, names in logged.items():
+        out.append(bullet("`%s` (%d): %s" % (folder, len(names), code_list(names))))
+    out.append("")
+
+    n_other = sum(len(v) for v in others.values())
+    out.append(para("Other bodies not built yet (%d), by owner folder: beside the ones above, bodies that answer a "
+                    "constant without a log line, or log every call, or keep a log of their own:" % n_other))
+    for folder, names in others.items():
+        out.append(bullet("`%s` (%d): %s" % (folder, len(names), code_list(names))))
+    out.append(END_MARKER)
+    return "\n".join(out) + "\n", notes
+
+
+def readme_section(readme_text):
+    begin = readme_text.find(BEGIN_MARKER)
+    end = readme_text.find(END_MARKER)
+    if begin < 0 or end < 0 or end < begin:
+        return None, None
+    end += len(END_MARKER)
+    if readme_text[end:end + 1] == "\n":
+        end += 1
+    return begin, end
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
+                        help="project root (default: the folder above this script)")
+    group = parser.add_mutually_exclusive_group()
+    group.add_argument("--check", metavar="README", help="exit 1 when README's section differs from the sources")
+    group.add_argument("--write", metavar="README", help="replace README's section with the list")
+    parser.add_argument("--notes", action="store_true",
+                        help="also print what was left out (stand-in rows nothing reaches) to stderr")
+    args = parser.parse_args(argv)
+
+    try:
+        src = Sources(os.path.abspath(args.root))
+        section, notes = render(src)
+    except ParseError as e:
+        print("list_stand_ins: cannot read the stand-ins: %s" % e, file=sys.stderr)
+        return 2
+    if args.notes:
+        for note in notes:
+            print("note: " + note, file=sys.stderr)
+
+    target = args.check or args.write
+    if not target:
+        sys.stdout.write(section)
+        return 0
+    with open(target, encoding="utf-8") as f:
+        readme = f.read()
+    begin, end = readme_section(readme)
+    if begin is None:
+        print("list_stand_ins: %s has no section between\n  %s\n  %s" % (target, BEGIN_MARKER, END_MARKER),
+              file=sys.stderr)
+        return 1
+    current = readme[begin:end]
+    if args.check:
+        if current == section:
+            return 0
+        sys.stdout.writelines(difflib.unified_diff(current.splitlines(True), section.splitlines(True),
+                                                   target + " (now)", "from the sources"))
+        print("list_stand_ins: %s's stand-in list is out of date; run .ci/list_stand_ins.py --write %s"
+              % (target, target), file=sys.stderr)
+        return 1
+    if current != section:
+        tmp = target + ".tmp"
+        with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+            f.write(readme[:begin] + section + readme[end:])
+        os.replace(tmp, target)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
