@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/media/sound/bgm_loop.h"
 #include "runtime/media/sound_settings.h"
 
 namespace torvex {
@@ -34,23 +35,6 @@ std::string TrackKey(const std::string& name) {
   return AsciiToLower(key);
 }
 
-// A sample count, seconds with "s", or minutes:seconds.
-bool IsLoopPosition(const std::string& text) {
-  if (text.empty()) return true;
-  std::string body = text;
-  if (body.back() == 's' || body.back() == 'S') body.pop_back();
-  int colons = 0;
-  int points = 0;
-  for (char c : body) {
-    if (c == ':') ++colons;
-    else if (c == '.') ++points;
-    else if (c < '0' || c > '9') return false;
-  }
-  const bool seconds = body.size() != text.size();
-  return !body.empty() && colons <= 1 && points <= 1 && !(seconds && colons > 0) &&
-         (points == 0 || seconds || colons == 1);
-}
-
 }  // namespace
 
 void ResumeBgm() { LogStandInOnce("ResumeBgm"); }
@@ -75,9 +59,7 @@ bool SameTrackName(const std::string& a, const std::string& b) {
 }
 
 bool SetPendingBgmLoop(const std::string& start, const std::string& end) {
-  if (!IsLoopPosition(start) || !IsLoopPosition(end)) return false;
-  LogStandInOnce("SetPendingBgmLoop");
-  return true;
+  return BgmLoopData::Instance().SetNext(start, end);
 }
 
 bool IsBgmFadeHeld() { return Channels().fade_held; }

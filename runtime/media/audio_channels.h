@@ -26,8 +26,8 @@ void SetBgmKeepSame(bool on);
 /// Both non-empty and equal after: cut at "|", "\" to "/", extension
 /// dropped, ASCII lower case.
 bool SameTrackName(const std::string& a, const std::string& b);
-/// Loop points for the next BGM: samples, "12.5s" or "1:02.250"; false
-/// (nothing set) when either cannot be read.
+/// Loop points for the next BGM only: samples, "12.5s", "1:02.250" or
+/// "full"; false (nothing set) when either cannot be read.
 bool SetPendingBgmLoop(const std::string& start, const std::string& end);
 /// Set when a script faded the BGM to 0 and left it playing silent.
 bool IsBgmFadeHeld();

@@ -4,6 +4,7 @@
 
 #include "runtime/core/diag_log.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/media/sound/audio_player_api.h"
 
 namespace torvex {
 namespace {
@@ -30,7 +31,14 @@ void SetMovieViewport(int x, int y, int width, int height) { g_movie_viewport = 
 MovieViewport GetMovieViewport() { return g_movie_viewport; }
 void UpdateMovieViewportToClient() { LogStandInOnce("UpdateMovieViewportToClient"); }
 void CleanupMovieTempFiles() {}
-void ShutdownAudioEngine() {}
+void ShutdownAudioEngine() {
+  // The audio library's families: ready pools finalised, the library-wide
+  // state released once its init ran, both records emptied.
+  for (AudioPlayerApi* api : {&OpusApi(), &VorbisApi()}) {
+    AudioPlayerApi::StopAllSePlayers(api);
+    AudioPlayerApi::Release(api);
+  }
+}
 
 bool Sound::BGM::Play(const std::string& file) { return NotPlayed("BGM", file); }
 bool Sound::Voice::Play(const std::string& file) { return NotPlayed("Voice", file); }
@@ -42,7 +50,12 @@ void StopBgm() {}
 bool PauseBgm() { return false; }
 bool PlaySe(const std::string& file) { return NotPlayed("SE", file); }
 bool PlaySeLoop(const std::string& file) { return NotPlayed("SE", file); }
-void StopAllSe() {}
+void StopAllSe() {
+  for (AudioPlayerApi* api : {&OpusApi(), &VorbisApi()}) {
+    AudioPlayerApi::StopAllSePlayers(api);
+    if (api->sePoolReady && api->SePoolStopAll != nullptr) api->SePoolStopAll();
+  }
+}
 bool PlaySysSe(const std::string& file) { return NotPlayed("SysSE", file); }
 bool PlaySysVoice(const std::string& file) { return NotPlayed("SysVoice", file); }
 int GetSeVolume() { return g_se_volume; }

@@ -7,12 +7,12 @@ namespace {
 
 constexpr ApiStandInMethod kSoundMethods[] = {
     {"play"}, {"stop"}, {"pause"},
-    {"playBgm"}, {"bgm.play"}, {"defineBgmLoop"}, {"bgm.defineLoop"}, {"stopBgm"}, {"bgm.stop"}, {"pauseBgm"},
+    {"playBgm"}, {"bgm.play"}, {"stopBgm"}, {"bgm.stop"}, {"pauseBgm"},
     {"bgm.pause"}, {"resumeBgm"}, {"bgm.resume"},
-    {"setBgmLoop"}, {"bgm.setLoop"}, {"setBgmBaseDir"}, {"bgm.setBaseDir"},
+    {"setBgmLoop"}, {"bgm.setLoop"},
     {"seekBgm"}, {"bgm.seek"}, {"setBgmPan"}, {"bgm.setPan"}, {"pushBgmSegment"},
     {"bgm.pushSegment"}, {"playSe"}, {"se.play"}, {"playSeLoop"}, {"se.playLoop"}, {"stopSe"}, {"se.stop"},
-    {"stopAllSe"}, {"se.stopAll"}, {"setSeBaseDir"}, {"se.setBaseDir"},
+    {"stopAllSe"}, {"se.stopAll"},
     {"setSePan"}, {"se.setPan"}, {"preloadSe"}, {"se.preload"}, {"unloadSe"}, {"se.unload"}, {"clearSeCache"},
     {"se.clearCache"}, {"playVoice"}, {"voice.play"},
     {"stopVoice"}, {"voice.stop"}, {"pauseVoice"}, {"voice.pause"}, {"resumeVoice"}, {"voice.resume"},

@@ -56,10 +56,4 @@ void ApplySeVolume() { LogStandInOnce("ApplySeVolume"); }
 void ApplyVoiceVolume() { LogStandInOnce("ApplyVoiceVolume"); }
 void ApplyMovieVolume() { LogStandInOnce("ApplyMovieVolume"); }
 
-std::string StripBgmLoopOption(const std::string& name) {
-  if (name.size() < 6) return name;
-  const std::size_t at = name.find("|loop=");
-  return at == std::string::npos ? name : name.substr(0, at);
-}
-
 }  // namespace torvex

@@ -73,7 +73,5 @@ void ApplyBgmVolume(const BgmFadeState& fade);
 void ApplySeVolume();
 void ApplyVoiceVolume();
 void ApplyMovieVolume();
-/// The part of a BGM name before the first "|loop=".
-std::string StripBgmLoopOption(const std::string& name);
 
 }  // namespace torvex

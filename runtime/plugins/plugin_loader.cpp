@@ -229,6 +229,14 @@ bool FindPluginFile(std::string_view normalized, std::string* path) {
   return false;
 }
 
+bool IsFileInsideExeFolder(const std::string& path) {
+  std::string real_exe = ResolveFinalPath(GetExeFolder());
+  const std::string real_file = ResolveFinalPath(path);
+  if (real_exe.empty() || real_file.empty()) return false;
+  if (real_exe.back() != '/') real_exe += '/';
+  return real_file.size() > real_exe.size() && real_file.starts_with(real_exe);
+}
+
 bool IsModuleInsideExeFolder(ModuleHandle module) {
   if (module == nullptr) return false;
   const std::string module_path = GetModulePath(module);
@@ -282,6 +290,10 @@ bool LoadPlugin(std::string_view given) {
     }
     Log("[System] LoadPlugin: plugin not found: " + name + "\n");
     ReportRenamedPlugin(name);
+    return false;
+  }
+  if (!IsFileInsideExeFolder(path)) {
+    Log("[プラグイン] DLL の本当の場所が exe のフォルダの外です。読みません: " + name + "\n", true);
     return false;
   }
   ModuleHandle module = LoadLibraryUtf8(path);
@@ -344,6 +356,10 @@ ModuleHandle EnsurePluginLoadedWithLegacy(std::string_view current_given, std::s
   // does not stand in for it.
   if (FindPluginFile(current, &path)) return nullptr;
   if (!FindPluginFile(legacy, &path)) return nullptr;
+  if (!IsFileInsideExeFolder(path)) {
+    Log("[プラグイン] DLL の本当の場所が exe のフォルダの外です。読みません: " + legacy + "\n", true);
+    return nullptr;
+  }
   ModuleHandle module = LoadLibraryUtf8(path);
   if (module == nullptr) {
     Log("[System] LoadPlugin: LoadLibrary failed: " + legacy + "\n");

@@ -54,6 +54,10 @@ bool FindPluginFile(std::string_view normalized, std::string* path);
 /// Empty when the module may be used, else why not.
 std::string QueryPluginInfo(ModuleHandle module, std::string_view file_name);
 bool IsModuleInsideExeFolder(ModuleHandle module);
+/// The file's real location (links followed) lies inside the executable's
+/// real folder; a path that cannot be resolved counts as outside. Checked
+/// before a library is loaded, so a refused one never runs its initialisers.
+bool IsFileInsideExeFolder(const std::string& path);
 
 /// Loads and registers the plug-in; true when it is registered afterwards.
 bool LoadPlugin(std::string_view name);

@@ -272,7 +272,14 @@ TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   // Simple-mode failures come back in the results, full-language ones in the
   // debug log.
   EXPECT_EQ(all.find("Unknown"), std::string::npos) << all;
-  EXPECT_EQ(ReadDebugLog().find("実行失敗"), std::string::npos) << ReadDebugLog();
+  // System.loadPlugin fails by design here: this folder holds no run-time
+  // libraries, and the sample shows a refusal by its allow list.
+  std::istringstream lines(ReadDebugLog());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("実行失敗") != std::string::npos) {
+      EXPECT_NE(line.find("System.loadPlugin"), std::string::npos) << line;
+    }
+  }
   EXPECT_GT(m_scenario->commandCount, 0u);
 }
 

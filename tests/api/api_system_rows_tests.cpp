@@ -19,6 +19,7 @@
 #include "runtime/scenario/movie_wait.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/media/sound/bgm_loop.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/image_preload.h"
@@ -115,6 +116,23 @@ TEST_F(SystemRowsTest, ExtensionsFoldersAndDataRoot) {
   EXPECT_EQ(Sys("setFolder", {Arg("bgm"), Arg("sound/bgm//")}), "System.setFolder: bgm = sound/bgm");
   EXPECT_EQ(Sys("getFolder", {Arg("bgm")}), "System.getFolder: bgm = sound/bgm");
   EXPECT_EQ(Sys("getFolder", {}, false), "System.getFolder は引数1つ必要 (category)");
+  EXPECT_EQ(Sys("setFolder", {Arg("BGM"), Arg("music//")}), "System.setFolder: BGM = music");
+  EXPECT_EQ(GetSoundBaseDir(SoundChannel::kBgm), "music") << "the BGM channel follows its folder";
+  // The Sound rows of the base folders and the loop table.
+  EXPECT_TRUE(Call("Sound", "setSeBaseDir", {Arg("se/")}));
+  EXPECT_EQ(m_result, "[Line 1] Sound.setSeBaseDir ok");
+  EXPECT_EQ(GetSoundBaseDir(SoundChannel::kSe), "se/");
+  EXPECT_TRUE(Call("Sound", "bgm.setBaseDir", {Arg("b")}));
+  EXPECT_EQ(GetSoundBaseDir(SoundChannel::kBgm), "b");
+  EXPECT_FALSE(Call("Sound", "setBgmBaseDir", {}));
+  EXPECT_EQ(m_result, "[Line 1] Sound.setBgmBaseDir requires 1 argument");
+  EXPECT_TRUE(Call("Sound", "defineBgmLoop", {Arg("theme.ogg"), Arg("full")}));
+  EXPECT_EQ(m_result, "[Line 1] Sound.defineBgmLoop ok");
+  EXPECT_FALSE(Call("Sound", "defineBgmLoop", {Arg("theme.ogg"), Arg("-1")}));
+  EXPECT_EQ(m_result, "[Line 1] Sound.defineBgmLoop failed");
+  EXPECT_FALSE(Call("Sound", "bgm.defineLoop", {Arg("theme.ogg")}));
+  EXPECT_EQ(m_result, "[Line 1] Sound.defineBgmLoop requires 2 or 3 arguments (name, start[, end])");
+  BgmLoopData::Instance().Reset();
   Write("data/x.txt", "x");
   EXPECT_EQ(Sys("setDataRoot", {Arg("data/")}), "System.setDataRoot: data/");
   EXPECT_EQ(Sys("getDataRoot"), "System.getDataRoot: data");

@@ -88,6 +88,18 @@ void PlaceProgram(const fs::path& folder) {
   std::error_code error;
   fs::create_hard_link(TORVEX_PROGRAM, folder / "torvex", error);
   if (error) fs::copy_file(TORVEX_PROGRAM, folder / "torvex");
+  // The run-time libraries go into the game's DLL folder, as a shipped game
+  // has them.
+  fs::create_directories(folder / "DLL");
+  const std::string libraries = TORVEX_RUNTIME_LIBRARIES;
+  for (std::size_t start = 0; start < libraries.size();) {
+    const std::size_t end = std::min(libraries.find('|', start), libraries.size());
+    const fs::path library = libraries.substr(start, end - start);
+    error.clear();
+    fs::create_hard_link(library, folder / "DLL" / library.filename(), error);
+    if (error) fs::copy_file(library, folder / "DLL" / library.filename());
+    start = end + 1;
+  }
 }
 
 ImageBgra ScaleDesignArea(const ImageBgra& frame) {

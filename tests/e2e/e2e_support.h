@@ -36,7 +36,8 @@ std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, c
 /// The last `bytes` of a text file.
 std::string TailOf(const std::string& path, std::size_t bytes);
 
-/// The program beside the game's data, linked rather than copied.
+/// The program beside the game's data and the run-time libraries in its
+/// DLL folder, linked rather than copied.
 void PlaceProgram(const std::filesystem::path& folder);
 
 /// The design area of a capture (the window may letterbox it), scaled down

@@ -141,11 +141,17 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   const int code = Play(kStepsFile);
   const std::string log = (m_game / "torvex_diag.log").string();
   ASSERT_EQ(code, 0) << e2e::TailOf(log, 4000);
+  std::string text;
+  ReadWholeFileText(log, &text);
   if (GetParam()) {
-    std::string text;
-    ReadWholeFileText(log, &text);
     EXPECT_NE(text.find("Pack mode active: 1 archive(s) mounted"), std::string::npos);
   }
+  // The audio library loads from the DLL folder under the game's allow
+  // list; a library off the list is refused.
+  std::string terminal;
+  ReadWholeFileText((m_work / "output.txt").string(), &terminal);
+  EXPECT_NE((text + terminal).find("[System] LoadPlugin: successfully loaded: velaudio.dll"), std::string::npos);
+  EXPECT_NE((text + terminal).find("[System] LoadPlugin: plugin not allowed: velanime.dll"), std::string::npos);
   EXPECT_GE(CompareCheckpoints(kStepsFile), 10);
   // The load menu shows the quick save's picture (slot 10, the fourth row);
   // the empty first slot shows its dark frame with a short text only.

@@ -1,6 +1,7 @@
 // The plug-in loader against a small plug-in copied into a scratch game folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,9 +154,12 @@ TEST_F(PluginLoaderTest, AddedFoldersReplaceTheDefaultsAndLinksOutsideAreRefused
   std::filesystem::copy_file(TORVEX_TEST_PLUGIN_FILE, outside.Sub(MapLibraryFileName("kastest.dll")));
   std::filesystem::create_directory_symlink(outside.path(), m_game.Sub("plugins"));
   DebugCapture log;
+  unsetenv("TORVEX_TEST_PLUGIN_RAN");
   EXPECT_FALSE(LoadPlugin("kastest"));
   EXPECT_TRUE(log.Contains("DLL の本当の場所が exe のフォルダの外です"));
+  EXPECT_EQ(std::getenv("TORVEX_TEST_PLUGIN_RAN"), nullptr) << "the refused library was never mapped";
   EXPECT_TRUE(PluginRegistry::Instance().modules.empty());
+  EXPECT_FALSE(IsFileInsideExeFolder(m_game.Sub("plugins/missing.so"))) << "a failed lookup counts as outside";
   ClearPluginDirectories();
   EXPECT_TRUE(LoadPlugin("kastest"));
 }

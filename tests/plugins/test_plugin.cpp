@@ -1,10 +1,16 @@
 // A plug-in that announces itself as "kastest" of kind "kas"; tests copy it
 // under other file names to see the loader accept or refuse it.
+#include <cstdlib>
+
 #include "plugin/include/torvex_plugin_info.h"
 
 namespace {
 
 const TorvexPluginInfo kInfo = {56, 1, 0x01010000u, 0x01000000u, "kastest", "kas", "test plug-in", nullptr, 0, 0};
+
+// Marks the process as soon as the library is mapped, so tests can tell
+// whether a refused copy ever ran code.
+__attribute__((constructor)) void MarkLoaded() { setenv("TORVEX_TEST_PLUGIN_RAN", "1", 1); }
 
 }  // namespace
 

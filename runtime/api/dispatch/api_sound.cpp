@@ -7,6 +7,8 @@
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/media/audio_channels.h"
+#include "runtime/media/media_folders.h"
+#include "runtime/media/sound/bgm_loop.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/script/bgm_latch.h"
 
@@ -97,7 +99,31 @@ bool SetVoiceCharaScaleMethod(ApiCall& c) {
   return c.Ok("Sound.voice.setCharaScale ok");
 }
 
+bool SetBgmBaseDirMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Sound.setBgmBaseDir requires 1 argument");
+  SetBgmBaseDir(c.Text(0));
+  return c.Ok("Sound.setBgmBaseDir ok");
+}
+
+bool SetSeBaseDirMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Sound.setSeBaseDir requires 1 argument");
+  SetSeBaseDir(c.Text(0));
+  return c.Ok("Sound.setSeBaseDir ok");
+}
+
+bool DefineBgmLoopMethod(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("Sound.defineBgmLoop requires 2 or 3 arguments (name, start[, end])");
+  const bool ok = BgmLoopData::Instance().Define(c.Text(0), c.Text(1), c.Count() >= 3 ? c.Text(2) : std::string());
+  return SoundOkOrFailed(c, "Sound.defineBgmLoop", ok);
+}
+
 constexpr ApiMethod kSoundMethods[] = {
+    {"setBgmBaseDir", &SetBgmBaseDirMethod},
+    {"bgm.setBaseDir", &SetBgmBaseDirMethod},
+    {"setSeBaseDir", &SetSeBaseDirMethod},
+    {"se.setBaseDir", &SetSeBaseDirMethod},
+    {"defineBgmLoop", &DefineBgmLoopMethod},
+    {"bgm.defineLoop", &DefineBgmLoopMethod},
     {"setMasterVolume", &SetMasterVolumeMethod},
     {"setVolume", &SetVolumeMethod},
     {"fadeBgm", &FadeBgmMethod},

@@ -65,10 +65,7 @@ bool GetExtension(ApiCall& c) {
 bool SetFolder(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("System.setFolder は引数2つ必要 (category, path)");
   const std::string kind = c.Text(0);
-  std::string path = c.Text(1);
-  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  SetFolderOfKind(kind, path);
-  DebugOut("[フォルダ設定] " + kind + " = " + path + "\n");
+  const std::string path = torvex::SetFolder(kind, c.Text(1));
   return c.Ok("System.setFolder: " + kind + " = " + path);
 }
 

@@ -43,6 +43,7 @@ bool SetOverlayFolder(const std::string& path) {
   if (wanted == Normalised(GetOverlayDir())) return true;
   SetOverlayDirSetting(wanted);
   StorageResolver::Instance().SetOverlayDir(wanted);
+  ClearSoundPathCache();
   UiImagePreload::RaiseGeneration();
   DebugLog("[多言語] 上書きフォルダ = " + wanted + "\n");
   RefreshImagesForLanguage();

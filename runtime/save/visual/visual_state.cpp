@@ -10,6 +10,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/media/sound/bgm_loop.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/save/visual/byte_cursor.h"
@@ -352,7 +353,7 @@ void CheckRestoredAssetName(std::string& name) {
 }
 
 void CheckRestoredBgmName(std::string& name) {
-  if (IsSafeAssetSpec(StripBgmLoopOption(name), 0)) return;
+  if (IsSafeAssetSpec(StripLoopTag(name), 0)) return;
   DiagLog::Write("[VisualState] BGM の名前が決まりに合わないので戻しません: " + name + "\n");
   name.clear();
 }
