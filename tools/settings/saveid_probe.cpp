@@ -13,7 +13,7 @@
 #include "runtime/save/system/system_save_data.h"
 #include "runtime/save/system/system_save_files.h"
 #include "runtime/save/system/system_save_text.h"
-#include "tools/settings/tool_text.h"
+#include "runtime/storage/pack_naming.h"
 
 namespace torvex_tools::saveid {
 namespace {
@@ -380,7 +380,7 @@ SaveIdEntry ClassifySaveIdFile(ISystemDataIdReader* reader, const std::u16string
 }
 
 std::u16string QuoteForDisplay(std::string_view text, std::size_t max_units) {
-  std::u16string units = Utf8ToUtf16(text);
+  std::u16string units = torvex::Utf8ToWideLenient(text);
   for (char16_t& c : units) {
     if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
       c = u'?';

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/core/work_key.h"
 #include "runtime/storage/pack_crypto.h"
 #include "tools/envelope_writer.h"
+#include "runtime/storage/pack_format.h"
 #include "tools/pack_writer.h"
 #include "tools/settings/config_readers.h"
 
@@ -85,11 +87,13 @@ TEST_F(PackConfigTest, KeyedPackWithVersionTwoEnvelope) {
   envelope.raw_plaintext = true;
   const std::string config = "System.setSaveProduct(\"Brand\", \"Game\");\nSystem.setSaveDataId(\"game-id\");\n";
   torvex::testing::TestPackOptions options;
+  options.flags = torvex::kPackFlagEncrypted | torvex::kPackFlagIndexEncrypted;
   options.pass_phrase = pass;
-  const std::vector<torvex::testing::TestPackEntry> entries = {
-      {u"system\\Config.tsf",
-       torvex::testing::BuildTestEnvelope(envelope, std::vector<std::uint8_t>(config.begin(), config.end()))}};
-  ASSERT_TRUE(torvex::testing::WriteTestPack(m_root + "/GameData/data0.taf", options, entries));
+  torvex::testing::TestPackEntry entry;
+  entry.name = u"system\\Config.tsf";
+  entry.content =
+      torvex::testing::BuildTestEnvelope(envelope, std::vector<std::uint8_t>(config.begin(), config.end()));
+  ASSERT_TRUE(torvex::testing::WriteTestPack(m_root + "/GameData/data0.taf", options, {entry}));
 
   // Without the key.
   std::vector<PackScriptResult> results = ReadScriptsFromPacks(m_root, {"Config"});
@@ -112,6 +116,37 @@ TEST_F(PackConfigTest, KeyedPackWithVersionTwoEnvelope) {
   // The envelope alone without a key in its folder does not open.
   EXPECT_FALSE(DecryptPackScript(results[0].bytes, m_root, &text));
   EXPECT_TRUE(text.empty());
+}
+
+TEST_F(PackConfigTest, ConfigScriptFileOnDisk) {
+  const std::string folder = m_root + "/GameData/data/system";
+  std::filesystem::create_directories(folder);
+  const std::string plain = "\xEF\xBB\xBFSystem.setSaveRoot(\"AppData\");";
+  ASSERT_TRUE(torvex::WriteWholeFile(folder + "/Config.txt", plain));
+  std::string text;
+  bool unreadable = true;
+  ASSERT_TRUE(ReadConfigScriptFile(folder + "/Config.txt", "[Ostrel] ", &text, &unreadable));
+  EXPECT_EQ(text, plain);  // the byte-order mark stays
+  EXPECT_FALSE(unreadable);
+
+  const std::vector<std::uint8_t> content(plain.begin() + 3, plain.end());
+  torvex::testing::TestEnvelopeOptions v1;
+  v1.raw_plaintext = true;
+  const std::vector<std::uint8_t> sealed = torvex::testing::BuildTestEnvelope(v1, content);
+  ASSERT_TRUE(torvex::WriteWholeFile(folder + "/Config.tsf", sealed.data(), sealed.size()));
+  ASSERT_TRUE(ReadConfigScriptFile(folder + "/Config.tsf", "[Ostrel] ", &text, &unreadable));
+  EXPECT_EQ(ScanConfigSaveSettings(text).saveRoot, "AppData");
+
+  torvex::testing::TestEnvelopeOptions v2 = v1;
+  v2.version = 2;
+  v2.work_key.fill(0x5A);
+  const std::vector<std::uint8_t> keyed = torvex::testing::BuildTestEnvelope(v2, content);
+  ASSERT_TRUE(torvex::WriteWholeFile(folder + "/Config.tsf", keyed.data(), keyed.size()));
+  torvex::DebugCapture capture;
+  EXPECT_FALSE(ReadConfigScriptFile(folder + "/Config.tsf", "[Ostrel] ", &text, &unreadable));
+  EXPECT_TRUE(unreadable);
+  EXPECT_TRUE(text.empty());
+  EXPECT_TRUE(capture.Contains("[Ostrel] Config を開けません: ")) << capture.Text();
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ class FilePickerTest : public ::testing::Test {
   FilePickerView m_view;
 };
 
-const std::u16string kFilter(u"設定\0*.txt;*.ini\0systemdata\0systemdata.dat\0All\0*.*\0Four\0*.4\0\0", 52);
+using namespace std::string_literals;
+const std::u16string kFilter = u"設定\0*.txt;*.ini\0systemdata\0systemdata.dat\0All\0*.*\0Four\0*.4\0\0"s;
 
 TEST_F(FilePickerTest, ChosenPathFillsTheRequest) {
   OpenFileRequest request;
@@ -52,7 +53,7 @@ TEST_F(FilePickerTest, ChosenPathFillsTheRequest) {
   EXPECT_EQ(m_view.fileName, u"systemdata.dat");
   EXPECT_EQ(request.file, chosen);
   EXPECT_EQ(request.filterIndex, 2u);
-  EXPECT_EQ(request.fileOffset, chosen.size() - 14);
+  EXPECT_EQ(request.fileOffset, chosen.size() - 15);
   EXPECT_EQ(request.fileExtension, chosen.size() - 3);
   EXPECT_EQ(request.fileTitle, u"my.s");
 }

@@ -4,17 +4,16 @@
 
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 #include "runtime/storage/pack_source.h"
+#include "runtime/storage/pack_format.h"
 #include "tools/pack_writer.h"
 #include "tools/settings/tool_text.h"
 
 namespace torvex_tools {
 namespace {
 
-TEST(ToolTextTest, Utf8ToUtf16ReplacesInvalidBytes) {
-  EXPECT_EQ(Utf8ToUtf16("a\xE3\x81\x82\xF0\x9F\x98\x80"), u"a\u3042\U0001F600");
-  EXPECT_EQ(Utf8ToUtf16("a\xC0\xAF" "b\xE3\x81"), u"a\uFFFD\uFFFDb\uFFFD\uFFFD");
-  EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
+TEST(ToolTextTest, TrailingSeparator) {
   EXPECT_EQ(WithTrailingSeparator("a"), "a\\");
   EXPECT_EQ(WithTrailingSeparator("a/"), "a/");
   EXPECT_EQ(WithTrailingSeparator(""), "");
@@ -80,11 +79,13 @@ TEST_F(ToolFilesTest, PackSourceReadsThePackAloneWhenItOpens) {
   EXPECT_EQ(text, u"from=folder");
 
   torvex::testing::TestPackOptions options;
+  options.flags = torvex::kPackFlagEncrypted | torvex::kPackFlagIndexEncrypted;
   options.pass_phrase = u"keyed";
   const std::string utf16("\xFF\xFE" "p\0k\0!", 7);  // odd last byte dropped
-  ASSERT_TRUE(torvex::testing::WriteTestPack(
-      m_root + "/Kelvane.taf", options,
-      {{u"Config.txt", std::vector<std::uint8_t>(utf16.begin(), utf16.end())}}));
+  torvex::testing::TestPackEntry entry;
+  entry.name = u"Config.txt";
+  entry.content.assign(utf16.begin(), utf16.end());
+  ASSERT_TRUE(torvex::testing::WriteTestPack(m_root + "/Kelvane.taf", options, {entry}));
   EXPECT_FALSE(source.Open(m_root, "Kelvane", u"other"));
   EXPECT_FALSE(source.has_pack());
   ASSERT_TRUE(source.Open(m_root, "Kelvane", u"keyed"));
