@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/files.h"
 #include "platform/text.h"
@@ -57,6 +58,12 @@ class SaveIdTest : public torvex::test::SaveTest {
   std::u16string Put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     WriteBytes(m_folder + "/" + name, bytes);
     return Utf8ToWide(m_folder + "/" + name);
+  }
+  // Many files at once: plain writes, no atomic replace.
+  void PutMany(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(m_folder + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
   }
   SaveIdEntry Classify(const std::string& name, std::string_view work_id) {
     const std::string path = m_folder + "/" + name;
@@ -215,7 +222,7 @@ TEST(QuoteForDisplayTest, ControlsReplacedAndLongTextCut) {
 }
 
 TEST_F(SaveIdTest, ScanStopsAtFourThousandFiles) {
-  for (int i = 0; i < 4001; ++i) Put("f" + std::to_string(i) + ".txt", {'x'});
+  for (int i = 0; i < 4001; ++i) PutMany("f" + std::to_string(i) + ".txt", {'x'});
   const SaveIdFolderScan scan = ScanSaveIdFolder(Utf8ToWide(m_folder), u"game", &m_reader);
   EXPECT_TRUE(scan.exists);
   EXPECT_TRUE(scan.truncated);
@@ -230,7 +237,7 @@ TEST_F(SaveIdTest, OnScreenListingShowsFortyLinesAndCountsTheRest) {
   for (int i = 0; i < 45; ++i) {
     char name[32];
     std::snprintf(name, sizeof(name), "save%03d.dat", i);
-    Put(name, SlotFile({{"__dataId__", "game"}}));
+    PutMany(name, SlotFile({{"__dataId__", "game"}}));
   }
   Put("readme.txt", {'x'});
   const SaveIdFolderScan scan = ScanSaveIdFolder(Utf8ToWide(m_folder), u"game", &m_reader);
