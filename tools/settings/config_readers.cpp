@@ -8,8 +8,9 @@
 #include "platform/text.h"
 #include "runtime/core/work_key.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/core/patch_pack_args.h"
+#include "runtime/storage/pack_archive.h"
 #include "runtime/storage/pack_crypto.h"
-#include "runtime/storage/pack_file.h"
 #include "runtime/storage/script_envelope.h"
 
 namespace torvex_tools {
@@ -297,16 +298,39 @@ std::vector<PackScriptResult> ReadScriptsFromPacks(std::string_view game_folder,
   std::uint8_t key_id[4];
   std::string common_error;
   std::u16string pass;
-  if (torvex::FindWorkKey(key_folder, "", 0, key, key_id) == 0) {
+  const int key_source = torvex::FindWorkKey(key_folder, "", 0, key, key_id);
+  if (key_source == 0) {
     common_error = "作品の鍵が見つからないので、パック（data0.taf）の中の Config を読めません。";
   } else if (!torvex::DerivePackPassPhrase(key, &pass)) {
     common_error = "作品の鍵からパックのパスワードを作れませんでした。";
   }
   torvex::SecureZero(key, sizeof(key));
-  torvex::PackFile pack;
-  const std::string pack_path = torvex::MakeLongPath(torvex::JoinPath(key_folder, "data0.taf"));
-  if (common_error.empty() && !pack.Open(pack_path, pass)) {
-    common_error = "data0.taf を開けません（この作品の鍵で暗号化したパックでない・壊れている）。";
+
+  // The runtime's pack archive mounts the data pack and, with the patch
+  // settings of the Config inside it, the patch packs, under the rules the
+  // game itself applies (a key from the executable or torvex.wkey is a
+  // distribution build: strict).
+  torvex::PackArchive& archive = torvex::PackArchive::Instance();
+  if (common_error.empty()) {
+    archive.Shutdown();
+    archive.SetStrictPolicy(key_source == 2 || key_source == 4);
+    archive.Init(key_folder, pass, false);
+    if (archive.GetMountedPackPaths().empty()) {
+      common_error = "data0.taf を開けません（この作品の鍵で暗号化したパックでない・壊れている）。";
+    }
+  }
+  if (common_error.empty()) {
+    std::vector<std::uint8_t> config;
+    for (const char16_t* name : {u"system/Config.tsf", u"system/Config.txt"}) {
+      if (archive.Exists(std::u16string_view(name)) && archive.GetFileData(std::u16string_view(name), &config)) break;
+    }
+    std::string text;
+    torvex::PatchSettings settings;
+    if (!config.empty() && DecryptPackScript(config, key_folder, &text) &&
+        torvex::PrescanPatchPackCall(text, &settings)) {
+      archive.SetPatchSettings(settings, pass);
+    }
+    torvex::SecureZero(text.data(), text.size());
   }
   torvex::SecureZero(pass.data(), pass.size() * sizeof(char16_t));
   for (PackScriptResult& r : results) {
@@ -319,15 +343,16 @@ std::vector<PackScriptResult> ReadScriptsFromPacks(std::string_view game_folder,
       continue;
     }
     for (const char* extension : {".tsf", ".txt"}) {
-      const std::u16string entry = u"system\\" + torvex::Utf8ToWide(r.name + extension);
-      if (pack.Exists(entry) && pack.ReadEntry(entry, &r.bytes)) {
+      const std::u16string entry = u"system/" + torvex::Utf8ToWide(r.name + extension);
+      if (archive.Exists(std::u16string_view(entry)) && archive.GetFileData(std::u16string_view(entry), &r.bytes)) {
         r.found = true;
-        r.source = "data0.taf の system\\" + r.name + extension;
+        r.source = "パック（" + key_folder + "/data0.taf とパッチ）の system\\" + r.name + extension;
         break;
       }
     }
-    if (!r.found) r.error = "data0.taf に system\\" + r.name + ".tsf / .txt がありません。";
+    if (!r.found) r.error = "パックに system\\" + r.name + ".tsf / .txt がありません。";
   }
+  archive.Shutdown();
   return results;
 }
 

@@ -62,8 +62,10 @@ struct PackScriptResult {
   std::string error;
 };
 
-/// system/<name>.tsf or .txt from the game's data0.taf, opened with the pass
-/// phrase of the work key found beside it; one result per name, in order.
+/// system/<name>.tsf or .txt from the game's data0.taf and its patch packs
+/// (the patch settings of the Config inside it), opened with the pass phrase
+/// of the work key found beside it; one result per name, in order. Uses the
+/// process-wide pack archive and shuts it down again: tools only.
 std::vector<PackScriptResult> ReadScriptsFromPacks(std::string_view game_folder,
                                                    const std::vector<std::string>& names);
 

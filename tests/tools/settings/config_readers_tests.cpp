@@ -113,6 +113,26 @@ TEST_F(PackConfigTest, KeyedPackWithVersionTwoEnvelope) {
   EXPECT_EQ(s.game, "Game");
   EXPECT_EQ(s.dataId, "game-id");
 
+  // A patch pack of the data pack wins over it, as in the game.
+  const std::vector<std::uint8_t> base = torvex::testing::BuildTestPack(options, {entry});
+  const std::string patched = "System.setSaveDataId(\"patched\");";
+  torvex::testing::TestPackEntry patch_config;
+  patch_config.name = u"data0\\system\\Config.tsf";
+  patch_config.content.assign(patched.begin(), patched.end());
+  torvex::testing::TestPackEntry info;
+  info.name = u"torvex_patch.txt";
+  const std::string info_text = torvex::testing::MakePatchInfo(
+      1, {{"data0.taf", base.size(), torvex::testing::PackMarkOf(base)}});
+  info.content.assign(info_text.begin(), info_text.end());
+  ASSERT_TRUE(torvex::testing::WriteTestPack(m_root + "/GameData/patch01.taf", options, {patch_config, info}));
+  results = ReadScriptsFromPacks(m_root, {"Config"});
+  ASSERT_TRUE(results[0].found) << results[0].error;
+  ASSERT_TRUE(DecryptPackScript(results[0].bytes, results[0].keyFolder, &text));
+  EXPECT_EQ(ScanConfigSaveSettings(text).dataId, "patched");
+  std::filesystem::remove(m_root + "/GameData/patch01.taf");
+  results = ReadScriptsFromPacks(m_root, {"Config"});
+  ASSERT_TRUE(results[0].found);
+
   // The envelope alone without a key in its folder does not open.
   EXPECT_FALSE(DecryptPackScript(results[0].bytes, m_root, &text));
   EXPECT_TRUE(text.empty());
