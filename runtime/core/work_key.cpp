@@ -257,36 +257,37 @@ std::string WrapWorkKey(const std::uint8_t key[32]) {
   return result;
 }
 
-int AcquireWorkKey(const WorkKeySearch& search) {
-  const std::string folder = search.exe_directory.empty() ? GetExeDirectory() : search.exe_directory;
-  std::uint8_t key[32];
-  std::uint8_t key_id[4];
-  int found = 0;
-
-  if (auto resource = ReadExeResource("TORVEX_WORKKEY", search.exe_path)) {
-    const std::string_view blob(reinterpret_cast<const char*>(resource->data()), resource->size());
-    if (!UnwrapWorkKey(blob, key, key_id)) {
-      DebugOut("[WorkKey] exe のリソースの鍵を開けません（TWK1 の形ではないか、壊れています）\n");
-    } else if (SetWorkKey(key, key_id, 2)) {
-      g_key_from_executable.store(true, std::memory_order_release);
-      found = 2;
-    }
-    SecureZero(resource->data(), resource->size());
-  }
-  if (found == 0 && !folder.empty()) {
-    std::string blob;
-    if (ReadWholeFileText(JoinPath(folder, "GameData/torvex.wkey"), &blob)) {
-      if (!UnwrapWorkKey(blob, key, key_id)) {
-        DebugOut("[WorkKey] torvex.wkey を開けません（TWK1 の形ではないか、壊れています）\n");
-      } else if (SetWorkKey(key, key_id, 4)) {
-        found = 4;
+int FindWorkKey(std::string_view data_folder, std::string_view exe_path, int first, std::uint8_t key[32],
+                std::uint8_t key_id[4], int* found_at) {
+  std::memset(key_id, 0, 4);
+  if (found_at) *found_at = -1;
+  if (first <= 0) {
+    if (auto resource = ReadExeResource("TORVEX_WORKKEY", std::string(exe_path))) {
+      const std::string_view blob(reinterpret_cast<const char*>(resource->data()), resource->size());
+      const bool unwrapped = UnwrapWorkKey(blob, key, key_id);
+      SecureZero(resource->data(), resource->size());
+      if (unwrapped) {
+        if (found_at) *found_at = 0;
+        return 2;
       }
-      SecureZero(blob.data(), blob.size());
+      DebugOut("[WorkKey] exe のリソースの鍵を開けません（TWK1 の形ではないか、壊れています）\n");
     }
   }
-  if (found == 0 && !folder.empty()) {
+  if (first <= 1 && !data_folder.empty()) {
+    std::string blob;
+    if (ReadWholeFileText(JoinPath(data_folder, "torvex.wkey"), &blob)) {
+      const bool unwrapped = UnwrapWorkKey(blob, key, key_id);
+      SecureZero(blob.data(), blob.size());
+      if (unwrapped) {
+        if (found_at) *found_at = 1;
+        return 4;
+      }
+      DebugOut("[WorkKey] torvex.wkey を開けません（TWK1 の形ではないか、壊れています）\n");
+    }
+  }
+  if (first <= 2 && !data_folder.empty()) {
     std::vector<std::uint8_t> data;
-    if (ReadWholeFile(JoinPath(folder, "GameData/.author/torvex_work.key"), &data)) {
+    if (ReadWholeFile(JoinPath(data_folder, ".author/torvex_work.key"), &data)) {
       const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
       bool have = false;
       if (data.size() == 32) {
@@ -295,13 +296,40 @@ int AcquireWorkKey(const WorkKeySearch& search) {
       } else {
         have = ParseHexKey(text, key);
       }
-      if (!have) {
-        DebugOut("[WorkKey] torvex_work.key を読めません（32 バイトか 16 進 64 桁にしてください）\n");
-      } else if (SetWorkKey(key, nullptr, 3)) {
-        found = 3;
-      }
       SecureZero(data.data(), data.size());
+      WorkKeyStore computed;
+      if (have && ComputeKeyId(key, nullptr, &computed)) {
+        std::memcpy(key_id, computed.key_id, 4);
+        SecureZero(&computed, sizeof(computed));
+        if (found_at) *found_at = 2;
+        return 3;
+      }
+      DebugOut("[WorkKey] torvex_work.key を読めません（32 バイトか 16 進 64 桁にしてください）\n");
     }
+  }
+  SecureZero(key, 32);
+  return 0;
+}
+
+int AcquireWorkKey(const WorkKeySearch& search) {
+  const std::string folder = search.exe_directory.empty() ? GetExeDirectory() : search.exe_directory;
+  const std::string data_folder = folder.empty() ? std::string() : JoinPath(folder, "GameData");
+  std::uint8_t key[32];
+  std::uint8_t key_id[4];
+  int found = 0;
+
+  // Each source in turn; a key whose ID does not match leaves the search
+  // going with the next source.
+  for (int first = 0; first < 3;) {
+    int at = -1;
+    const int got = FindWorkKey(data_folder, search.exe_path, first, key, key_id, &at);
+    if (got == 0) break;
+    if (SetWorkKey(key, got == 3 ? nullptr : key_id, got)) {
+      if (got == 2) g_key_from_executable.store(true, std::memory_order_release);
+      found = got;
+      break;
+    }
+    first = at + 1;
   }
   if (found == 0) {
     WorkKeySettings settings = GetWorkKeySettings();

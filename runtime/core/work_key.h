@@ -75,6 +75,13 @@ struct WorkKeySearch final {
   std::string exe_path;
   std::string exe_directory;
 };
+/// The work key of a game data folder without changing the store: from
+/// source `first` on (0 the executable's TORVEX_WORKKEY resource, `exe_path`
+/// or the running program when empty; 1 `data_folder`/torvex.wkey; 2
+/// `data_folder`/.author/torvex_work.key), the first that reads. Answers the
+/// WorkKeySource number and the index in `found_at`, or 0 with the key wiped.
+int FindWorkKey(std::string_view data_folder, std::string_view exe_path, int first, std::uint8_t key[32],
+                std::uint8_t key_id[4], int* found_at = nullptr);
 /// The start-up key search: the executable's TORVEX_WORKKEY resource,
 /// GameData/torvex.wkey, GameData/.author/torvex_work.key, the sample key.
 /// The first key accepted by SetWorkKey wins; answers its source, 0 for none.

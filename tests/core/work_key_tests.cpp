@@ -155,6 +155,39 @@ TEST_F(WorkKeyTest, KeySearchOrderOverFiles) {
   std::filesystem::remove_all(folder, ignored);
 }
 
+// The search of one data folder answers the key without touching the store,
+// from the source asked for on.
+TEST_F(WorkKeyTest, FindWorkKeyInAFolderLeavesTheStore) {
+  const std::string folder = MakeTempFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::string not_elf = JoinPath(folder, "not-an-executable");
+  ASSERT_TRUE(WriteWholeFile(not_elf, std::string_view("plain text")));
+  const auto author = TestKey(41);
+  const auto wrapped = TestKey(51);
+  ASSERT_TRUE(CreateDirectoryTree(JoinPath(folder, ".author")));
+  ASSERT_TRUE(WriteWholeFile(JoinPath(folder, ".author/torvex_work.key"), author.data(), 32));
+  ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "torvex.wkey"), WrapWorkKey(wrapped.data())));
+  const WorkKeyStore before = GetWorkKeyStore();
+
+  std::uint8_t key[32];
+  std::uint8_t key_id[4];
+  int at = -1;
+  EXPECT_EQ(FindWorkKey(folder, not_elf, 0, key, key_id, &at), 4);
+  EXPECT_EQ(at, 1);
+  EXPECT_EQ(std::memcmp(key, wrapped.data(), 32), 0);
+  EXPECT_EQ(FindWorkKey(folder, not_elf, at + 1, key, key_id, &at), 3);
+  EXPECT_EQ(at, 2);
+  EXPECT_EQ(std::memcmp(key, author.data(), 32), 0);
+  WorkKeyStore expected;
+  ASSERT_TRUE(ComputeKeyId(author.data(), nullptr, &expected));
+  EXPECT_EQ(std::memcmp(key_id, expected.key_id, 4), 0);
+  EXPECT_EQ(FindWorkKey(folder, not_elf, 3, key, key_id, &at), 0);
+  EXPECT_EQ(std::memcmp(GetWorkKeyStore().key, before.key, 32), 0);
+  EXPECT_EQ(GetWorkKeyStore().present, before.present);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
 TEST_F(WorkKeyTest, ScriptLocationPaths) {
   const std::pair<const char16_t*, bool> cases[] = {
       {u"startup.txt", true},

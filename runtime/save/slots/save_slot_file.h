@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/save/system/save_file_scramble.h"
+
 namespace torvex {
 
 struct SaveBlob {
@@ -37,10 +39,6 @@ bool ReadFileLimited(std::string_view path, std::vector<std::uint8_t>* out);
 /// True when a file exists there that ReadFileLimited cannot read.
 bool IsSlotFileUnreadable(std::string_view path);
 
-/// FNV-1a 32 of the plain payload of slot and resume files.
-std::uint32_t SaveFileChecksum(const std::uint8_t* data, std::size_t size);
-/// XORs the bytes with the fixed 32-byte table (its own inverse).
-void ScrambleSaveBytes(std::uint8_t* data, std::size_t size);
 
 /// The 16-byte header (magic, version, reserved 0, length, checksum) and the
 /// scrambled payload.
