@@ -139,6 +139,101 @@ TEST_F(MainWindowTest, AltEnterSwitchesScreenModes) {
   EXPECT_EQ(modes, (std::vector<int>{1, 2, 0}));
 }
 
+// The default menu on an auto-hidden band, the pointer far below it.
+class MenuKeyTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    m_window.platform()->SetCursorPos(100, 300);
+    m_window.InstallDefaultMenu();
+    m_window.OnSystemCommand(kSysMenuDynamic);
+    Drain();
+  }
+  void Press(int key, std::uint32_t modifiers = 0) {
+    InputEvent e;
+    e.kind = InputKind::kKeyDown;
+    e.key = key;
+    e.modifiers = modifiers;
+    ASSERT_TRUE(InjectInputEvent(e));
+    e.kind = InputKind::kKeyUp;
+    ASSERT_TRUE(InjectInputEvent(e));
+    Drain();
+  }
+  // Lets the 30 ms hover check run a few times.
+  void LetHoverRun() {
+    const std::uint64_t until = NowMs() + 120;
+    while (NowMs() < until) WaitEventOrMessage(nullptr, 10);
+  }
+  bool BarShown() { return m_window.platform()->IsMenuBarVisible() && m_window.menu_state().visible; }
+  bool BarLit() { return m_window.platform()->IsMenuBarKeyboardActive() && m_window.menu_state().menu_loop_active; }
+};
+
+constexpr int kAlt = 0x12, kF10 = 0x79, kEscape = 0x1B, kReturn = 0x0D, kRight = 0x27, kDown = 0x28;
+
+TEST_F(MenuKeyTest, AltOrF10ShowsTheHiddenBarLitAndEscapeOrTheKeyAgainPutsItAway) {
+  ASSERT_TRUE(m_window.menu_state().auto_hide);
+  ASSERT_FALSE(BarShown());
+  for (int key : {kAlt, kF10}) {
+    SCOPED_TRACE(key);
+    Press(key);
+    EXPECT_TRUE(BarShown());
+    EXPECT_TRUE(BarLit());
+    LetHoverRun();
+    EXPECT_TRUE(BarShown()) << "the pointer's distance does not take a lit bar away";
+    Press(kEscape);
+    LetHoverRun();
+    EXPECT_FALSE(BarLit());
+    EXPECT_FALSE(BarShown());
+    Press(key);
+    EXPECT_TRUE(BarLit());
+    Press(key);
+    EXPECT_FALSE(BarLit());
+    EXPECT_FALSE(BarShown());
+  }
+}
+
+TEST_F(MenuKeyTest, AltWithAnotherKeyOrAPutAwayBarLeavesItHidden) {
+  InputEvent e;
+  e.kind = InputKind::kKeyDown;
+  e.key = kAlt;
+  ASSERT_TRUE(InjectInputEvent(e));
+  Press('A', kModAlt);
+  e.kind = InputKind::kKeyUp;
+  ASSERT_TRUE(InjectInputEvent(e));
+  Drain();
+  EXPECT_FALSE(BarShown());
+  EXPECT_FALSE(m_window.platform()->IsMenuBarKeyboardActive());
+
+  m_window.OnSystemCommand(kSysMenuAlwaysHide);
+  Drain();
+  Press(kAlt);
+  EXPECT_FALSE(BarShown());
+  EXPECT_FALSE(m_window.platform()->IsMenuBarKeyboardActive());
+}
+
+TEST_F(MenuKeyTest, KeysAloneChooseAnItemWhileAWaitHoldsTheGamesInput) {
+  int chosen = 0;
+  m_window.hooks().handle_command = [&](int id) {
+    chosen = id;
+    return true;
+  };
+  BeginInputHold();
+  Press(kAlt);
+  ASSERT_TRUE(BarLit()) << "the menu key is no input a wait keeps";
+  DiscardHeldInput();  // the wait took the Alt press and release
+  Press(kRight);       // ヘルプ(&H)
+  Press(kDown);        // opens it; its first item is lit
+  Press(kReturn);
+  // Only the release of the Return that chose the item is left to the game.
+  EXPECT_FALSE(PeekInputEvent(nullptr, InputKindBit(InputKind::kKeyDown), false)) << "the bar's keys are not the game's";
+  EndInputHold();
+  Drain();
+  EXPECT_EQ(chosen, kMenuIdHelp);
+  LetHoverRun();
+  EXPECT_FALSE(BarLit());
+  EXPECT_FALSE(BarShown());
+}
+
 TEST_F(MainWindowTest, ExitDialogAndHelpUseTheirTexts) {
   std::string caption, text;
   SetDialogAnswerHook([&](const std::string& c, const std::string& t) {
