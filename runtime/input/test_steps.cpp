@@ -80,7 +80,7 @@ int TestKeyCode(std::string_view name) {
   } kKeys[] = {{"return", 0x0D}, {"enter", 0x0D},    {"escape", 0x1B}, {"esc", 0x1B},   {"space", 0x20},
                {"tab", 0x09},    {"backspace", 0x08}, {"up", 0x26},     {"down", 0x28},  {"left", 0x25},
                {"right", 0x27},  {"pageup", 0x21},    {"pagedown", 0x22}, {"home", 0x24}, {"end", 0x23},
-               {"control", 0x11}, {"shift", 0x10},    {"delete", 0x2E}};
+               {"control", 0x11}, {"shift", 0x10},    {"delete", 0x2E}, {"alt", 0x12}};
   const std::string lower = AsciiToLower(std::string(name));
   for (const auto& key : kKeys) {
     if (lower == key.name) return key.code;

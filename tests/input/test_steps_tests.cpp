@@ -83,6 +83,7 @@ TEST(TestStepsParse, KeyNamesAndLetterboxedPoints) {
   EXPECT_EQ(TestKeyCode("a"), 'A');
   EXPECT_EQ(TestKeyCode("7"), '7');
   EXPECT_EQ(TestKeyCode("F5"), 0x74);
+  EXPECT_EQ(TestKeyCode("Alt"), 0x12);  // alone: the menu bar's key
   EXPECT_EQ(TestKeyCode("F25"), 0);
   int x = 0, y = 0;
   DesignToClientPoint(1280, 739, 640, 0, &x, &y);  // bars above and below
