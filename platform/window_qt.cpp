@@ -641,11 +641,13 @@ bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
     return QMainWindow::eventFilter(obj, ev);
   }
   if (m_owner->IsBar(obj)) {
-    // Keys, focus and hiding may end the bar's keyboard mode.
+    // Keys, focus, the pointer leaving and hiding may end the bar's
+    // keyboard mode.
     switch (ev->type()) {
       case QEvent::KeyPress:
       case QEvent::FocusIn:
       case QEvent::FocusOut:
+      case QEvent::Leave:
       case QEvent::Hide:
         m_owner->RefreshMenuLoopLater();
         break;
