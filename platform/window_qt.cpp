@@ -36,6 +36,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOption>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -132,13 +133,26 @@ class ClientWidget final : public QWidget {
 
 // The menu bar's look is the application's; only its keyboard mode (a menu
 // title lit, arrows move, Return or Down opens, Escape leaves) is switched
-// on, as players know it from menu bars elsewhere.
+// on, as players know it from menu bars elsewhere, and the title the keys
+// lit is drawn as an open one (the style would draw it plain).
 class MenuBarStyle final : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* answer) const override {
     if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 1;
     return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == QStyle::CE_MenuBarItem && item != nullptr && (item->state & QStyle::State_Selected) &&
+        widget != nullptr && widget->window()->focusWidget() == widget) {
+      QStyleOptionMenuItem lit(*item);
+      lit.state |= QStyle::State_Sunken;
+      QProxyStyle::drawControl(element, &lit, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
   }
 };
 
