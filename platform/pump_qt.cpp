@@ -362,6 +362,11 @@ void NoteMenuKey(QWindow* window, QEvent* ev) {
       if (tap) QCoreApplication::postEvent(window, new QEvent(static_cast<QEvent::Type>(MenuKeyEventType())));
       return;
     }
+    case QEvent::ShortcutOverride:
+      // A key that a shortcut takes (Alt+G opening a menu) never reaches
+      // the window as a press.
+      if (static_cast<QKeyEvent*>(ev)->key() != Qt::Key_Alt) g_alt_armed = nullptr;
+      return;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
@@ -389,7 +394,9 @@ class PumpObject final : public QObject {
       return true;
     }
     const bool engine_window = IsHoldTarget(obj);
-    if (engine_window && !g_replaying) NoteMenuKey(static_cast<QWindow*>(obj), ev);
+    if (!g_replaying && (engine_window || ev->type() == QEvent::ShortcutOverride)) {
+      NoteMenuKey(engine_window ? static_cast<QWindow*>(obj) : nullptr, ev);
+    }
     if (g_hold_depth > 0 && !g_replaying && engine_window &&
         !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj)))) {
       InputEvent info;

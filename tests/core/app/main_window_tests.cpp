@@ -2,6 +2,10 @@
 // resize deferral and the menu-bar state.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
@@ -209,6 +213,33 @@ TEST_F(MenuKeyTest, AltWithAnotherKeyOrAPutAwayBarLeavesItHidden) {
   Press(kAlt);
   EXPECT_FALSE(BarShown());
   EXPECT_FALSE(m_window.platform()->IsMenuBarKeyboardActive());
+}
+
+// Alt+H on a shown bar opens ヘルプ through its access key; the window
+// system hands the H to the shortcut alone, so the window sees only Alt
+// pressed and released, which must not count as Alt alone.
+TEST_F(MenuKeyTest, AnAccessKeysMenuStaysOpenWhenAltIsReleased) {
+  m_window.platform()->SetCursorPos(100, 5);
+  m_window.EvaluateHover();
+  ASSERT_TRUE(BarShown());
+  InputEvent alt;
+  alt.kind = InputKind::kKeyDown;
+  alt.key = kAlt;
+  ASSERT_TRUE(InjectInputEvent(alt));
+  Drain();
+  auto* top = static_cast<QWidget*>(m_window.handle());
+  QWidget* focus = top->focusWidget() != nullptr ? top->focusWidget() : top;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, QStringLiteral("h"));
+  QCoreApplication::sendEvent(focus, &press);
+  Drain();
+  ASSERT_TRUE(BarLit()) << "Alt+H opened ヘルプ";
+  alt.kind = InputKind::kKeyUp;
+  ASSERT_TRUE(InjectInputEvent(alt));
+  Drain();
+  EXPECT_TRUE(BarLit());
+  Press(kEscape);
+  Press(kEscape);
+  EXPECT_FALSE(BarLit());
 }
 
 TEST_F(MenuKeyTest, KeysAloneChooseAnItemWhileAWaitHoldsTheGamesInput) {
