@@ -333,6 +333,53 @@ void RouteToTop(QWindow* child, QEvent* ev) {
 }
 
 
+// Alt pressed and released alone asks for the menu bar, as F10 does. The
+// press arms, any other key or a button disarms, the release fires.
+QPointer<QWindow> g_alt_armed;
+
+bool IsAltKey(int key) { return key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Meta; }
+
+void NoteMenuKey(QWindow* window, QEvent* ev) {
+  switch (ev->type()) {
+    case QEvent::KeyPress: {
+      auto* ke = static_cast<QKeyEvent*>(ev);
+      if (ke->isAutoRepeat()) return;
+      if (ke->key() == Qt::Key_Alt) {
+        g_alt_armed = window;
+        return;
+      }
+      g_alt_armed = nullptr;
+      if (ke->key() == Qt::Key_F10 && ke->modifiers() == Qt::NoModifier) {
+        QCoreApplication::postEvent(window, new QEvent(static_cast<QEvent::Type>(MenuKeyEventType())));
+      }
+      return;
+    }
+    case QEvent::KeyRelease: {
+      auto* ke = static_cast<QKeyEvent*>(ev);
+      if (ke->isAutoRepeat() || !IsAltKey(ke->key())) return;
+      const bool tap = ke->key() == Qt::Key_Alt && g_alt_armed == window;
+      g_alt_armed = nullptr;
+      if (tap) QCoreApplication::postEvent(window, new QEvent(static_cast<QEvent::Type>(MenuKeyEventType())));
+      return;
+    }
+    case QEvent::ShortcutOverride:
+      // A key that a shortcut takes (Alt+G opening a menu) never reaches
+      // the window as a press.
+      if (static_cast<QKeyEvent*>(ev)->key() != Qt::Key_Alt) g_alt_armed = nullptr;
+      return;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::FocusOut:
+      g_alt_armed = nullptr;
+      return;
+    default:
+      return;
+  }
+}
+
+bool IsKeyEvent(QEvent::Type type) { return type == QEvent::KeyPress || type == QEvent::KeyRelease; }
+
 class PumpObject final : public QObject {
  public:
   PumpObject() { m_wake.setSingleShot(true); m_wake.setTimerType(Qt::PreciseTimer); }
@@ -346,7 +393,12 @@ class PumpObject final : public QObject {
       RouteToTop(static_cast<QWindow*>(obj), ev);
       return true;
     }
-    if (g_hold_depth > 0 && !g_replaying && IsHoldTarget(obj)) {
+    const bool engine_window = IsHoldTarget(obj);
+    if (!g_replaying && (engine_window || ev->type() == QEvent::ShortcutOverride)) {
+      NoteMenuKey(engine_window ? static_cast<QWindow*>(obj) : nullptr, ev);
+    }
+    if (g_hold_depth > 0 && !g_replaying && engine_window &&
+        !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj)))) {
       InputEvent info;
       if (ToInputEvent(obj, ev, &info)) {
         HeldInput held;
@@ -406,6 +458,17 @@ void RunEarlyPosts() {
 }  // namespace
 
 int QtKeyToVirtualKey(int qt_key) { return ToVirtualKey(qt_key); }
+
+int MenuKeyEventType() {
+  static const int type = QEvent::registerEventType();
+  return type;
+}
+
+bool KeysBelongToToolkit(const QWindow* window) {
+  if (QApplication::activePopupWidget() != nullptr) return true;
+  const auto* focus = qobject_cast<const QWidget*>(window != nullptr ? window->focusObject() : nullptr);
+  return focus != nullptr && !focus->isWindow() && focus->objectName() != QLatin1String("torvex_client");
+}
 
 bool InitPump(int* argc, char** argv, std::string* error) {
   if (g_pump != nullptr) return true;

@@ -52,8 +52,12 @@ struct WindowCallbacks {
   std::function<void()> moved;
   /// A menu-bar item was chosen.
   std::function<void(int id)> menu_command;
-  /// A menu of the menu bar opened (true) or closed (false).
+  /// The menu loop began (a menu of the menu bar opened, or the keyboard
+  /// took the bar) or ended (true, false); reported once each.
   std::function<void(bool open)> menu_loop;
+  /// The keyboard asks for the menu bar (Alt pressed and released alone, or
+  /// F10) while the bar does not hold the keyboard.
+  std::function<void()> menu_key;
   /// The pointer moved over the client area (client coordinates; the menu
   /// bar's band keeps its own moves) or left the window (`inside` false).
   std::function<void(int x, int y, bool inside)> mouse_moved;
@@ -127,6 +131,12 @@ class PlatformWindow {
   /// Shows or hides the menu bar band over the client area (its size stays).
   virtual void SetMenuBarVisible(bool visible) = 0;
   virtual bool IsMenuBarVisible() const = 0;
+  /// Gives the keyboard to the shown menu bar with its first menu's title
+  /// lit (arrows move, Return or Down opens, Escape leaves); false when the
+  /// bar is hidden or has no menus.
+  virtual bool EnterMenuBarKeyboard() = 0;
+  /// The bar holds the keyboard or one of its menus is open.
+  virtual bool IsMenuBarKeyboardActive() const = 0;
   virtual int MenuBarHeight() const = 0;
   /// Entries added to the window's context menu on the title bar (system
   /// menu); chosen ids come back through menu_command.

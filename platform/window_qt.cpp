@@ -33,8 +33,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOption>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,6 +44,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -128,6 +131,31 @@ class ClientWidget final : public QWidget {
   QColor m_fill = Qt::black;
 };
 
+// The menu bar's look is the application's; only its keyboard mode (a menu
+// title lit, arrows move, Return or Down opens, Escape leaves) is switched
+// on, as players know it from menu bars elsewhere, and the title the keys
+// lit is drawn as an open one (the style would draw it plain).
+class MenuBarStyle final : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == QStyle::CE_MenuBarItem && item != nullptr && (item->state & QStyle::State_Selected) &&
+        widget != nullptr && widget->window()->focusWidget() == widget) {
+      QStyleOptionMenuItem lit(*item);
+      lit.state |= QStyle::State_Sunken;
+      QProxyStyle::drawControl(element, &lit, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
 class QtWindow;
 
 class QtMainWidget final : public QMainWindow {
@@ -166,6 +194,14 @@ class QtWindow final : public PlatformWindow {
     m_bar = new QMenuBar(m_widget);
     m_bar->setNativeMenuBar(false);
     m_bar->setAttribute(Qt::WA_NativeWindow);
+    auto* bar_style = new MenuBarStyle();
+    bar_style->setParent(m_bar);
+    m_bar->setStyle(bar_style);
+    m_bar->installEventFilter(m_widget);
+    // The bar watches the window's keys for its keyboard mode; the window's
+    // own filter comes after it, so it sees them first.
+    m_widget->installEventFilter(m_bar);
+    m_widget->installEventFilter(m_widget);
     m_bar->hide();
     m_client->resize(info.client_width, info.client_height);
     m_widget->resize(info.client_width, info.client_height);
@@ -300,19 +336,39 @@ class QtWindow final : public PlatformWindow {
       menu->setEnabled(spec.enabled);
       FillMenu(menu, spec.children);
       QObject::connect(menu, &QMenu::aboutToShow, m_widget, [this] {
-        if (m_callbacks.menu_loop) m_callbacks.menu_loop(true);
+        ++m_open_menus;
+        RefreshMenuLoop();
       });
       QObject::connect(menu, &QMenu::aboutToHide, m_widget, [this] {
-        if (m_callbacks.menu_loop) m_callbacks.menu_loop(false);
+        m_open_menus = std::max(0, m_open_menus - 1);
+        // Escape goes back to the lit title after the menu is gone.
+        RefreshMenuLoopLater();
       });
     }
   }
   void SetMenuBarVisible(bool visible) override {
     if (visible == !m_bar->isHidden()) return;
     if (visible) PlaceBar();
+    if (!visible) LeaveMenuBarKeyboard();
     m_bar->setVisible(visible);
     if (visible) m_bar->raise();
   }
+  bool EnterMenuBarKeyboard() override {
+    if (m_bar->isHidden() || m_bar->actions().isEmpty()) return false;
+    if (InMenuBarKeyboard()) return true;
+    // The bar enters its keyboard mode the way a lone Alt leads it there;
+    // the window's filter lets this one through.
+    QWidget* focus = m_widget->focusWidget() != nullptr ? m_widget->focusWidget() : m_widget;
+    m_entering = true;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(focus, &release);
+    m_entering = false;
+    RefreshMenuLoop();
+    return InMenuBarKeyboard();
+  }
+  bool IsMenuBarKeyboardActive() const override { return InMenuBarKeyboard(); }
   bool IsMenuBarVisible() const override { return !m_bar->isHidden(); }
   int MenuBarHeight() const override { return m_bar->sizeHint().height(); }
   void SetSystemMenuEntries(const std::vector<MenuItemSpec>& entries) override { m_system_entries = entries; }
@@ -422,6 +478,10 @@ class QtWindow final : public PlatformWindow {
     if (m_callbacks.paint_needed) m_callbacks.paint_needed();
   }
   bool OnKey(QKeyEvent* ev) {
+    // F10 belongs to the menu bar (the pump reports it); keys the lit bar
+    // left over belong to nobody.
+    if (ev->key() == Qt::Key_F10 && ev->modifiers() == Qt::NoModifier) return true;
+    if (m_entering || InMenuBarKeyboard()) return true;
     if (!m_callbacks.key_pressed) return false;
     const int vk = QtKeyToVirtualKey(ev->key());
     if (vk == 0) return false;
@@ -436,6 +496,25 @@ class QtWindow final : public PlatformWindow {
   void OnSystemMenuKey() {
     QPoint p = m_widget->mapToGlobal(QPoint(0, 0));
     ShowSystemMenu(p.x(), p.y());
+  }
+  // Alt alone or F10: leaves the bar's keyboard mode when it is on, else
+  // asks the owner, which shows the bar and enters it.
+  void OnMenuKey() {
+    if (InMenuBarKeyboard()) {
+      LeaveMenuBarKeyboard();
+      return;
+    }
+    if (m_callbacks.menu_key) m_callbacks.menu_key();
+  }
+  bool entering_menu_bar() const { return m_entering; }
+  bool IsBar(QObject* obj) const { return obj == m_bar; }
+  void RefreshMenuLoopLater() {
+    QPointer<QWidget> guard(m_widget);
+    QMetaObject::invokeMethod(
+        m_widget, [this, guard] {
+          if (!guard.isNull()) RefreshMenuLoop();
+        },
+        Qt::QueuedConnection);
   }
 
  private:
@@ -472,6 +551,35 @@ class QtWindow final : public PlatformWindow {
     }
   }
 
+  // One of the bar's menus is open, or the bar holds the keyboard with a
+  // title lit (its focus is the window's focus widget whether or not the
+  // window is active).
+  bool InMenuBarKeyboard() const {
+    return m_open_menus > 0 || (m_widget->focusWidget() == m_bar && m_bar->activeAction() != nullptr);
+  }
+
+  void LeaveMenuBarKeyboard() {
+    if (!InMenuBarKeyboard()) return;
+    for (QAction* action : m_bar->actions()) {
+      if (QMenu* menu = action->menu(); menu != nullptr && menu->isVisible()) menu->hide();
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    if (m_widget->focusWidget() == m_bar) QCoreApplication::sendEvent(m_bar, &escape);
+    RefreshMenuLoop();
+  }
+
+  // Reports the menu loop (a menu open or the bar lit by the keyboard) to
+  // the owner when it starts or ends.
+  void RefreshMenuLoop() {
+    const bool active = InMenuBarKeyboard();
+    // The bar gives the keys back even where the toolkit could not (a
+    // window that is not the active one).
+    if (!active && m_widget->focusWidget() == m_bar) m_client->setFocus(Qt::MenuBarFocusReason);
+    if (active == m_menu_loop) return;
+    m_menu_loop = active;
+    if (m_callbacks.menu_loop) m_callbacks.menu_loop(active);
+  }
+
   // Lays the menu bar and the client area out now, so that the client size
   // reads back at once.
   void SettleLayout() {
@@ -482,6 +590,9 @@ class QtWindow final : public PlatformWindow {
   QtMainWidget* m_widget = nullptr;
   ClientWidget* m_client = nullptr;
   QMenuBar* m_bar = nullptr;
+  int m_open_menus = 0;
+  bool m_menu_loop = false;
+  bool m_entering = false;
   bool m_resizable = true;
   std::map<int, QTimer*> m_timers;
   std::vector<MenuItemSpec> m_system_entries;
@@ -534,6 +645,35 @@ void QtMainWidget::keyPressEvent(QKeyEvent* ev) {
 }
 
 bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
+  if (obj == this) {
+    // A lone Alt reaches the bar through the pump, whether or not a wait
+    // holds the keys; the bar's own watch for it stays out of the way.
+    if (ev->type() == QEvent::ShortcutOverride && !m_owner->entering_menu_bar() &&
+        static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Alt) {
+      return true;
+    }
+    return QMainWindow::eventFilter(obj, ev);
+  }
+  if (m_owner->IsBar(obj)) {
+    // Keys, focus, the pointer leaving and hiding may end the bar's
+    // keyboard mode.
+    switch (ev->type()) {
+      case QEvent::KeyPress:
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::Leave:
+      case QEvent::Hide:
+        m_owner->RefreshMenuLoopLater();
+        break;
+      default:
+        break;
+    }
+    return QMainWindow::eventFilter(obj, ev);
+  }
+  if (obj == windowHandle() && ev->type() == MenuKeyEventType()) {
+    m_owner->OnMenuKey();
+    return true;
+  }
   // The drawing window is what the renderer shows: its expose asks for a frame.
   if (obj != windowHandle() && ev->type() == QEvent::Expose) m_owner->OnExpose();
   if (obj == windowHandle()) {

@@ -80,7 +80,7 @@ int TestKeyCode(std::string_view name) {
   } kKeys[] = {{"return", 0x0D}, {"enter", 0x0D},    {"escape", 0x1B}, {"esc", 0x1B},   {"space", 0x20},
                {"tab", 0x09},    {"backspace", 0x08}, {"up", 0x26},     {"down", 0x28},  {"left", 0x25},
                {"right", 0x27},  {"pageup", 0x21},    {"pagedown", 0x22}, {"home", 0x24}, {"end", 0x23},
-               {"control", 0x11}, {"shift", 0x10},    {"delete", 0x2E}};
+               {"control", 0x11}, {"shift", 0x10},    {"delete", 0x2E}, {"alt", 0x12}};
   const std::string lower = AsciiToLower(std::string(name));
   for (const auto& key : kKeys) {
     if (lower == key.name) return key.code;
@@ -188,6 +188,16 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       step.text = std::string(StripBlanks(rest));
       rest = {};
       if (step.text.empty()) return bad("frame-after needs a log text");
+    } else if (word == "confirm") {
+      step.kind = TestStepKind::kConfirm;
+      if (!number(0, kDesignWidth - 1, &step.x) || !number(0, kDesignHeight - 1, &step.y)) {
+        return bad("confirm needs X 0..1279 and Y 0..719");
+      }
+      step.name = std::string(NextWord(&rest));
+      step.text = std::string(NextWord(&rest));
+      if (step.name.empty() || (step.text != "yes" && step.text != "no")) {
+        return bad("confirm needs a window title and yes or no");
+      }
     } else if (word == "quit") {
       step.kind = TestStepKind::kQuit;
     } else {
@@ -285,6 +295,8 @@ void TestStepRunner::ClickAt(const TestStep& step, bool right) {
     const std::string at = std::to_string(down.x) + " " + std::to_string(down.y);
     if (step.kind == TestStepKind::kMove) {
       Drive("move " + at);
+    } else if (step.kind == TestStepKind::kConfirm) {
+      Drive("confirm " + at + " " + step.name + " " + step.text);
     } else {
       Drive("click " + at + (right ? " 3" : " 1"));
     }
@@ -362,8 +374,9 @@ void TestStepRunner::OnFrame() {
         ClickAt(step, step.kind == TestStepKind::kRightClick);
         break;
       case TestStepKind::kMove:
+      case TestStepKind::kConfirm:
         if (!m_services.drive) {
-          Fail(step, "move は実入力でだけ使えます");
+          Fail(step, std::string(step.kind == TestStepKind::kMove ? "move" : "confirm") + " は実入力でだけ使えます");
           return;
         }
         ClickAt(step, false);

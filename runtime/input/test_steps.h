@@ -23,7 +23,7 @@ struct InputEvent;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kQuit
+  kFrameAfter, kConfirm, kQuit
 };
 
 struct TestStep {
@@ -33,7 +33,7 @@ struct TestStep {
   std::uint32_t modifiers = 0;  ///< kMod* bits held with a key
   int tolerance = 0;  ///< checkpoint: percent of pixels a comparison may miss
   std::string name;   ///< checkpoint or measurement name
-  std::string text;   ///< log text to wait for
+  std::string text;   ///< log text to wait for; confirm: "yes" or "no"
   int line = 0;       ///< line in the steps file
 };
 
@@ -41,12 +41,15 @@ struct TestStep {
 ///   click X Y | right-click X Y | move X Y | key [Alt+|Ctrl+|Shift+]NAME |
 ///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
-///   measure NAME FRAMES | frame-after NAME TEXT | quit
+///   measure NAME FRAMES | frame-after NAME TEXT |
+///   confirm X Y CAPTION yes|no | quit
 /// measure logs the CPU time, frame count and memory over the next FRAMES
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
 /// line to the next presented frame. Both log "[計測] NAME: ..." lines.
-/// move only moves the pointer, which real input alone can do.
+/// move only moves the pointer, which real input alone can do; confirm
+/// (real input only too) clicks and answers the question window titled
+/// CAPTION that the click opens.
 /// False with "line N: why" on the first bad line.
 bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error);
 
@@ -61,7 +64,8 @@ void DesignToClientPoint(int client_width, int client_height, int x, int y, int*
 struct TestStepServices {
   std::function<bool(const InputEvent&)> inject;
   /// Real input: hands one request line to the outside driver ("click X Y
-  /// BUTTON", "move X Y", "wheel X Y NOTCHES", "key VK MODIFIERS"; client
+  /// BUTTON", "move X Y", "wheel X Y NOTCHES", "key VK MODIFIERS",
+  /// "confirm X Y CAPTION yes|no"; client
   /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
   /// While set, inject is not used.
   std::function<bool(const std::string& request)> drive;

@@ -335,6 +335,36 @@ TEST_F(WindowSettingsTest, MenuBarKeepsTheClientSizeAndStaysOffInFullScreen) {
   EXPECT_EQ(m_result, "[Line 1] Menu.setVisible requires 1 argument (visible) or 2 arguments (visible, force)");
 }
 
+// An auto-hidden band that the pointer or the keys brought goes away again:
+// attaching it keeps the auto-hide state.
+TEST_F(WindowSettingsTest, AnAutoHiddenBandGoesAgainAfterThePointerOrTheKeysBroughtIt) {
+  OpenWindow();
+  m_window.OnSystemCommand(kSysMenuDynamic);
+  m_window.platform()->SetCursorPos(100, 300);
+  m_window.EvaluateHover();
+  ASSERT_TRUE(m_window.menu_state().auto_hide);
+  ASSERT_FALSE(m_window.platform()->IsMenuBarVisible());
+  m_window.platform()->SetCursorPos(100, 5);
+  m_window.EvaluateHover();
+  EXPECT_TRUE(m_window.platform()->IsMenuBarVisible());
+  EXPECT_TRUE(m_window.menu_state().auto_hide);
+  m_window.platform()->SetCursorPos(100, 300);
+  m_window.EvaluateHover();
+  EXPECT_FALSE(m_window.platform()->IsMenuBarVisible());
+
+  m_window.OnMenuKey();
+  Drain();
+  EXPECT_TRUE(m_window.platform()->IsMenuBarKeyboardActive());
+  InputEvent escape;
+  escape.kind = InputKind::kKeyDown;
+  escape.key = 0x1B;
+  ASSERT_TRUE(InjectInputEvent(escape));
+  Drain();
+  EXPECT_FALSE(m_window.platform()->IsMenuBarKeyboardActive());
+  EXPECT_FALSE(m_window.platform()->IsMenuBarVisible());
+  EXPECT_TRUE(m_window.menu_state().auto_hide);
+}
+
 TEST_F(WindowSettingsTest, NoWindowNoMenuBar) {
   EXPECT_FALSE(ShowMenuBar());
   EXPECT_FALSE(Call("Window", "setVirtualFullscreen", {Arg("1")}));

@@ -225,8 +225,9 @@ class SampleGameKeysTest : public SampleGameRun {
 };
 
 // The loose game played with the keys alone: the lit buttons show in the
-// captured frames, and the quick save made with the keys is the one the
-// second ending was loaded from.
+// captured frames, the quick save made with the keys holds the opening, and
+// slot 1, saved through the menu bar by keys, holds chapter 3 before the
+// timed choice, where the second ending was loaded from.
 TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   const int code = Play(kKeysStepsFile);
   ASSERT_EQ(code, 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 4000);
@@ -238,7 +239,13 @@ TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
   ResumeState quick;
   ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));
-  EXPECT_EQ(quick.scriptPath, "scenario/chapter3.txt");
+  EXPECT_EQ(quick.scriptPath, "scenario/opening.txt");
+  std::vector<std::uint8_t> slot_file;
+  ASSERT_TRUE(ReadWholeFile((save / "save002.dat").string(), &slot_file));  // slot 1
+  SaveBlob slot;
+  ASSERT_TRUE(DecodeSaveSlotFile(slot_file, &slot));
+  EXPECT_EQ(slot.scenarioPath, "scenario/chapter3.txt");
+  EXPECT_GT(slot.thumbWidth, 0u);
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
 }
 

@@ -9,7 +9,9 @@
 // the golden images as in the synthetic test, and the window and every
 // captured frame must be the design size exactly (no bars).
 //
-// The keyboard-only path is one more row of kPlays.
+// The keyboard-only path is one more row of kPlays. The mouse path ends with
+// the title's 終了: its question window is found by its title and answered
+// No (the game goes on), then Yes (the program ends with exit code 0).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -144,7 +146,7 @@ std::string KeyName(int vk, unsigned modifiers) {
     } kNames[] = {{0x0D, "Return"}, {0x1B, "Escape"}, {0x20, "space"},   {0x09, "Tab"},      {0x08, "BackSpace"},
                   {0x25, "Left"},   {0x26, "Up"},     {0x27, "Right"},   {0x28, "Down"},     {0x21, "Prior"},
                   {0x22, "Next"},   {0x24, "Home"},   {0x23, "End"},     {0x2E, "Delete"},   {0x10, "Shift_L"},
-                  {0x11, "Control_L"}};
+                  {0x11, "Control_L"}, {0x12, "Alt_L"}};
     for (const auto& k : kNames) {
       if (k.vk == vk) name = k.name;
     }
@@ -218,6 +220,12 @@ class XInputDriver {
   std::vector<std::pair<int, int>> ProgramFds() const { return {{m_requests[1], 3}, {m_answers[0], 4}}; }
 
   void Poll(pid_t pid) {
+    // A Yes to the exit question ends the program; one that is still there
+    // a minute later failed to.
+    if (m_exit_answered && std::chrono::steady_clock::now() - *m_exit_answered > std::chrono::seconds(60)) {
+      kill(pid, SIGKILL);
+      m_exit_answered.reset();
+    }
     char buffer[256];
     ssize_t n = 0;
     while ((n = ::read(m_requests[0], buffer, sizeof buffer)) > 0) m_pending.append(buffer, static_cast<std::size_t>(n));
@@ -240,6 +248,8 @@ class XInputDriver {
   const std::string& geometry() const { return m_geometry; }
   int carried() const { return m_carried; }
   int slowest_ms() const { return m_slowest; }
+  /// Questions answered (e.g. "終了確認 no"), in order.
+  const std::vector<std::string>& answers() const { return m_answers_given; }
   const std::vector<std::string>& failures() const { return m_failures; }
 
  private:
@@ -288,11 +298,35 @@ class XInputDriver {
                                  notches > 0 ? "4" : "5"}),
                      m_x.env()) == 0;
     }
+    if (words[0] == "confirm" && words.size() == 5) return Confirm(words);
     if (words[0] == "key" && words.size() == 3) {
       const std::string name = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
       return RunTool({"xdotool", "key", name}, m_x.env()) == 0;
     }
     return false;
+  }
+
+  // Clicks, waits for the question window the click opens (found by its
+  // title), brings it forward and answers it with keys: Return for Yes (the
+  // default button), Tab and Return for No.
+  bool Confirm(const std::vector<std::string>& words) {
+    const std::vector<std::string> click = {"xdotool", "mousemove", "--window", m_window, words[1], words[2], "click", "1"};
+    if (RunTool(click, m_x.env()) != 0) return false;
+    std::string out;
+    if (RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", words[3]}, m_x.env(), &out) != 0) {
+      return false;
+    }
+    const std::string id = out.substr(0, out.find('\n'));
+    if (id.empty() || id == m_window) return false;
+    const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
+                                         : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
+    if (focused != 0) return false;
+    const bool yes = words[4] == "yes";
+    if (yes) m_exit_answered = std::chrono::steady_clock::now();
+    m_answers_given.push_back(words[3] + " " + words[4]);
+    return RunTool(yes ? std::vector<std::string>{"xdotool", "key", "Return"}
+                       : std::vector<std::string>{"xdotool", "key", "Tab", "Return"},
+                   m_x.env()) == 0;
   }
 
   const XServer& m_x;
@@ -301,6 +335,8 @@ class XInputDriver {
   std::string m_pending, m_window, m_geometry;
   int m_carried = 0, m_slowest = 0;
   std::vector<std::string> m_failures;
+  std::vector<std::string> m_answers_given;
+  std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
 };
 
 struct Play {
@@ -308,12 +344,13 @@ struct Play {
   const char* steps;
   bool window_manager;
   const char* title_checkpoint;  ///< the capture of the title, checked for bars
+  bool ends_by_exit_question;    ///< the title's 終了 is answered No, then Yes
 };
 
 const Play kPlays[] = {
-    {"MouseNoWindowManager", "sample_x11_steps.txt", false, "title"},
-    {"MouseOpenbox", "sample_x11_steps.txt", true, "title"},
-    {"KeysNoWindowManager", "sample_keys_steps.txt", false, "keys-title"},
+    {"MouseNoWindowManager", "sample_x11_steps.txt", false, "title", true},
+    {"MouseOpenbox", "sample_x11_steps.txt", true, "title", true},
+    {"KeysNoWindowManager", "sample_keys_steps.txt", false, "keys-title", false},
 };
 
 class SampleRealInputTest : public ::testing::TestWithParam<Play> {};
@@ -354,6 +391,14 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty()) << driver.failures().front();
   EXPECT_GT(driver.carried(), 40);
+  if (play.ends_by_exit_question) {
+    // No left the game running (its title was captured after it); the
+    // program ended with Yes, not with a quit step of its own.
+    EXPECT_EQ(driver.answers(), (std::vector<std::string>{"終了確認 no", "終了確認 yes"}));
+    std::string log;
+    ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+    EXPECT_EQ(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+  }
 
   // The window's client area is the design size, and so is every frame.
   EXPECT_NE(driver.geometry().find("Geometry: 1280x720"), std::string::npos) << driver.geometry();

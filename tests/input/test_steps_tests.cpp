@@ -55,6 +55,9 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"frame-after x", "line 1: frame-after"},    {"quit now", "line 1: unexpected text"},
       {"jump 3", "line 1: unknown step"},           {"move 5", "line 1: a click or a move"},
       {"key Hyper+A", "line 1: unknown modifier"},  {"key Alt+", "line 1: unknown key"},
+      {"confirm 1 2 Q maybe", "line 1: confirm needs a window title"},
+      {"confirm 1 2", "line 1: confirm needs a window title"},
+      {"confirm 1 720 Q no", "line 1: confirm needs X"},
   };
   for (const auto& c : kCases) {
     std::vector<TestStep> steps;
@@ -83,6 +86,7 @@ TEST(TestStepsParse, KeyNamesAndLetterboxedPoints) {
   EXPECT_EQ(TestKeyCode("a"), 'A');
   EXPECT_EQ(TestKeyCode("7"), '7');
   EXPECT_EQ(TestKeyCode("F5"), 0x74);
+  EXPECT_EQ(TestKeyCode("Alt"), 0x12);  // alone: the menu bar's key
   EXPECT_EQ(TestKeyCode("F25"), 0);
   int x = 0, y = 0;
   DesignToClientPoint(1280, 739, 640, 0, &x, &y);  // bars above and below
@@ -187,8 +191,9 @@ TEST_F(TestStepRunnerTest, LogWaitsConsumeLinesInOrder) {
 TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   std::vector<TestStep> steps;
   std::string error;
-  ASSERT_TRUE(ParseTestSteps("click 200 100\nmove 0 0\nchoose 1\nkey Alt+G\nright-click 2 2\nwheel -2\nquit\n",
-                             &steps, &error))
+  ASSERT_TRUE(ParseTestSteps(
+      "click 200 100\nmove 0 0\nchoose 1\nkey Alt+G\nright-click 2 2\nwheel -2\nconfirm 300 610 終了確認 no\nquit\n",
+      &steps, &error))
       << error;
   std::vector<std::string> requests;
   int answers = 0;
@@ -232,6 +237,9 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   answers = 1;
   runner.OnFrame();
   EXPECT_EQ(requests.back(), "wheel 320 180 -2");
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.back(), "confirm 150 305 終了確認 no");
   EXPECT_EQ(m_quit, -1);
   answers = 1;
   runner.OnFrame();
@@ -239,11 +247,14 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   EXPECT_TRUE(m_events.empty()) << "real input never injects";
 }
 
-TEST_F(TestStepRunnerTest, MoveNeedsRealInput) {
-  TestStepRunner runner = Make("move 1 1\nquit\n");
-  runner.OnFrame();
-  EXPECT_EQ(m_quit, 3);
-  EXPECT_TRUE(m_events.empty());
+TEST_F(TestStepRunnerTest, MoveAndConfirmNeedRealInput) {
+  for (const char* text : {"move 1 1\nquit\n", "confirm 1 1 Q yes\nquit\n"}) {
+    m_quit = -1;
+    TestStepRunner runner = Make(text);
+    runner.OnFrame();
+    EXPECT_EQ(m_quit, 3) << text;
+    EXPECT_TRUE(m_events.empty());
+  }
 }
 
 TEST_F(TestStepRunnerTest, TextWaitLastsUntilTheTextIsOut) {

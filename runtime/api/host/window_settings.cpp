@@ -51,10 +51,11 @@ void WithDeferredResize(Body&& body) {
   DeferSwapChainResize(false);
 }
 
+// The auto-hide state stays: the hover and the keys attach an auto-hidden
+// band that goes away again.
 void AfterMenuAttached(MainWindow* window) {
   RefreshMenuChecks();
   window->menu_state().always_show = true;
-  window->menu_state().auto_hide = false;
   EnsureMovieBinding();
   UpdateMovieViewportToClient();
 }

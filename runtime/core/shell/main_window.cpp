@@ -184,7 +184,13 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   callbacks.menu_loop = [this](bool open) {
     m_menu.menu_loop_active = open;
     if (m_hooks.set_menu_loop_active) m_hooks.set_menu_loop_active(open);
+    if (!open && m_menu.shown_by_key) {
+      m_menu.shown_by_key = false;
+      if (m_menu.auto_hide && m_menu.visible) DetachBand();
+      EvaluateHover();
+    }
   };
+  callbacks.menu_key = [this] { OnMenuKey(); };
   callbacks.mouse_moved = [this](int x, int y, bool inside) { OnMouse(x, y, inside); };
   callbacks.mouse_button = [this](int x, int y, int button, bool down) {
     if (m_hooks.mouse_button) m_hooks.mouse_button(x, y, button, down);
@@ -448,6 +454,21 @@ void MainWindow::EvaluateHover() {
     case MenuHoverAction::kShow: AttachBand(); break;
     case MenuHoverAction::kHide: DetachBand(); break;
     case MenuHoverAction::kNone: break;
+  }
+}
+
+void MainWindow::OnMenuKey() {
+  if (!m_window || !m_has_menu) return;
+  if (!m_menu.visible) {
+    // As for a menu loop: only an auto-hidden bar comes, never one put away.
+    if (!m_menu.auto_hide || m_menu.manual_hidden) return;
+    AttachBand();
+    m_menu.shown_by_key = true;
+  }
+  if (m_window->EnterMenuBarKeyboard()) return;
+  if (m_menu.shown_by_key) {
+    m_menu.shown_by_key = false;
+    DetachBand();
   }
 }
 

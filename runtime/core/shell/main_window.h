@@ -58,6 +58,7 @@ struct MainMenuState {
   bool manual_hidden = false;
   bool hover_timer = false;
   bool menu_loop_active = false;
+  bool shown_by_key = false;   ///< attached for the keyboard; detached when its menu loop ends
   std::string default_mode = "AlwaysShow";  ///< "AlwaysShow", "AlwaysHide", "Dynamic"
   std::uint64_t hold_until_ms = 0;          ///< WM_APP+0x10A deadline (NowMs)
   int last_cursor_x = -100000, last_cursor_y = -100000;
@@ -181,6 +182,9 @@ class MainWindow final {
   void UpdateCursor();
   /// The hover evaluation with the current pointer.
   void EvaluateHover();
+  /// Alt alone or F10: an auto-hidden bar is attached as for a menu loop and
+  /// takes the keyboard; it goes away again when that loop ends.
+  void OnMenuKey();
 
  private:
   void OnMouse(int x, int y, bool inside);

@@ -2,6 +2,10 @@
 // resize deferral and the menu-bar state.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
@@ -137,6 +141,128 @@ TEST_F(MainWindowTest, AltEnterSwitchesScreenModes) {
   ASSERT_TRUE(InjectInputEvent(key));
   Drain();
   EXPECT_EQ(modes, (std::vector<int>{1, 2, 0}));
+}
+
+// The default menu on an auto-hidden band, the pointer far below it.
+class MenuKeyTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    m_window.platform()->SetCursorPos(100, 300);
+    m_window.InstallDefaultMenu();
+    m_window.OnSystemCommand(kSysMenuDynamic);
+    Drain();
+  }
+  void Press(int key, std::uint32_t modifiers = 0) {
+    InputEvent e;
+    e.kind = InputKind::kKeyDown;
+    e.key = key;
+    e.modifiers = modifiers;
+    ASSERT_TRUE(InjectInputEvent(e));
+    e.kind = InputKind::kKeyUp;
+    ASSERT_TRUE(InjectInputEvent(e));
+    Drain();
+  }
+  // Lets the 30 ms hover check run a few times.
+  void LetHoverRun() {
+    const std::uint64_t until = NowMs() + 120;
+    while (NowMs() < until) WaitEventOrMessage(nullptr, 10);
+  }
+  bool BarShown() { return m_window.platform()->IsMenuBarVisible() && m_window.menu_state().visible; }
+  bool BarLit() { return m_window.platform()->IsMenuBarKeyboardActive() && m_window.menu_state().menu_loop_active; }
+};
+
+constexpr int kAlt = 0x12, kF10 = 0x79, kEscape = 0x1B, kReturn = 0x0D, kRight = 0x27, kDown = 0x28;
+
+TEST_F(MenuKeyTest, AltOrF10ShowsTheHiddenBarLitAndEscapeOrTheKeyAgainPutsItAway) {
+  ASSERT_TRUE(m_window.menu_state().auto_hide);
+  ASSERT_FALSE(BarShown());
+  for (int key : {kAlt, kF10}) {
+    SCOPED_TRACE(key);
+    Press(key);
+    EXPECT_TRUE(BarShown());
+    EXPECT_TRUE(BarLit());
+    LetHoverRun();
+    EXPECT_TRUE(BarShown()) << "the pointer's distance does not take a lit bar away";
+    Press(kEscape);
+    LetHoverRun();
+    EXPECT_FALSE(BarLit());
+    EXPECT_FALSE(BarShown());
+    Press(key);
+    EXPECT_TRUE(BarLit());
+    Press(key);
+    EXPECT_FALSE(BarLit());
+    EXPECT_FALSE(BarShown());
+  }
+}
+
+TEST_F(MenuKeyTest, AltWithAnotherKeyOrAPutAwayBarLeavesItHidden) {
+  InputEvent e;
+  e.kind = InputKind::kKeyDown;
+  e.key = kAlt;
+  ASSERT_TRUE(InjectInputEvent(e));
+  Press('A', kModAlt);
+  e.kind = InputKind::kKeyUp;
+  ASSERT_TRUE(InjectInputEvent(e));
+  Drain();
+  EXPECT_FALSE(BarShown());
+  EXPECT_FALSE(m_window.platform()->IsMenuBarKeyboardActive());
+
+  m_window.OnSystemCommand(kSysMenuAlwaysHide);
+  Drain();
+  Press(kAlt);
+  EXPECT_FALSE(BarShown());
+  EXPECT_FALSE(m_window.platform()->IsMenuBarKeyboardActive());
+}
+
+// Alt+H on a shown bar opens ヘルプ through its access key; the window
+// system hands the H to the shortcut alone, so the window sees only Alt
+// pressed and released, which must not count as Alt alone.
+TEST_F(MenuKeyTest, AnAccessKeysMenuStaysOpenWhenAltIsReleased) {
+  m_window.platform()->SetCursorPos(100, 5);
+  m_window.EvaluateHover();
+  ASSERT_TRUE(BarShown());
+  InputEvent alt;
+  alt.kind = InputKind::kKeyDown;
+  alt.key = kAlt;
+  ASSERT_TRUE(InjectInputEvent(alt));
+  Drain();
+  auto* top = static_cast<QWidget*>(m_window.handle());
+  QWidget* focus = top->focusWidget() != nullptr ? top->focusWidget() : top;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, QStringLiteral("h"));
+  QCoreApplication::sendEvent(focus, &press);
+  Drain();
+  ASSERT_TRUE(BarLit()) << "Alt+H opened ヘルプ";
+  alt.kind = InputKind::kKeyUp;
+  ASSERT_TRUE(InjectInputEvent(alt));
+  Drain();
+  EXPECT_TRUE(BarLit());
+  Press(kEscape);
+  Press(kEscape);
+  EXPECT_FALSE(BarLit());
+}
+
+TEST_F(MenuKeyTest, KeysAloneChooseAnItemWhileAWaitHoldsTheGamesInput) {
+  int chosen = 0;
+  m_window.hooks().handle_command = [&](int id) {
+    chosen = id;
+    return true;
+  };
+  BeginInputHold();
+  Press(kAlt);
+  ASSERT_TRUE(BarLit()) << "the menu key is no input a wait keeps";
+  DiscardHeldInput();  // the wait took the Alt press and release
+  Press(kRight);       // ヘルプ(&H)
+  Press(kDown);        // opens it; its first item is lit
+  Press(kReturn);
+  // Only the release of the Return that chose the item is left to the game.
+  EXPECT_FALSE(PeekInputEvent(nullptr, InputKindBit(InputKind::kKeyDown), false)) << "the bar's keys are not the game's";
+  EndInputHold();
+  Drain();
+  EXPECT_EQ(chosen, kMenuIdHelp);
+  LetHoverRun();
+  EXPECT_FALSE(BarLit());
+  EXPECT_FALSE(BarShown());
 }
 
 TEST_F(MainWindowTest, ExitDialogAndHelpUseTheirTexts) {
