@@ -72,7 +72,7 @@ std::vector<std::string> TestRunEnvironment(const fs::path& work, const std::str
   const std::string home = (work / "home").string();
   for (const char* folder : {"home", "run"}) fs::create_directories(work / folder);
   fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
-  return {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + steps_file,
+  return {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16", "TORVEX_TEST_STEPS=" + steps_file,
           "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
           "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
           "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()};
@@ -123,12 +123,10 @@ int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captur
       ADD_FAILURE() << "no capture: " << step.name;
       continue;
     }
-    // The title and the staff roll move by the system clock, so these
-    // frames are compared loosely: pixels 64 steps off, on up to 1 % (or the
-    // step's own share) of the picture.
-    const GoldenTolerance loose{64, step.tolerance > 0 ? step.tolerance / 100.0 : 0.01};
+    // The frame clock makes every run draw the same frames, so the
+    // comparison is the strict one.
     EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
-                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, step.name, loose))
+                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, step.name))
         << step.name;
   }
   return checkpoints;

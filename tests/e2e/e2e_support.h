@@ -29,7 +29,8 @@ struct ProgramRun {
 int RunProgram(const ProgramRun& run);
 
 /// The environment of a test run: switches, captures and private folders
-/// under `work` (home, run).
+/// under `work` (home, run), and the frame clock (16 ms a frame from a
+/// fixed date), so that every run draws the same frames.
 std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, const std::string& steps_file,
                                             const std::filesystem::path& captures);
 
@@ -44,7 +45,7 @@ void PlaceProgram(const std::filesystem::path& folder);
 ImageBgra ScaleDesignArea(const ImageBgra& frame);
 
 /// Compares every checkpoint of the steps file, captured in `captures`,
-/// with its golden image; answers the number of checkpoints.
+/// strictly with its golden image; answers the number of checkpoints.
 int ExpectCheckpointsMatch(const std::string& steps_file, const std::filesystem::path& captures,
                            const std::string& diff_name);
 
