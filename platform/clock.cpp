@@ -32,6 +32,7 @@ std::uint64_t ManualUs() { return g_manual_us.load(std::memory_order_acquire); }
 constexpr std::uint64_t kFrameClockStartUs = 1'000'000;
 std::atomic<std::uint64_t> g_frame_step_us{0};
 std::atomic<std::int64_t> g_frame_clock_date{0};
+std::atomic<bool> g_frame_clock_held{false};
 
 }  // namespace
 
@@ -66,6 +67,7 @@ void SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::millis
 std::uint64_t RealNowUs() { return SteadyUs(); }
 
 void StartFrameClock(std::uint32_t step_ms) {
+  g_frame_clock_held.store(false, std::memory_order_release);
   if (step_ms == 0) {
     g_frame_step_us.store(0, std::memory_order_release);
     SetClockSource(nullptr);
@@ -88,15 +90,12 @@ bool IsFrameClock() { return g_frame_step_us.load(std::memory_order_acquire) != 
 
 void AdvanceFrameClock() {
   const std::uint64_t step = g_frame_step_us.load(std::memory_order_acquire);
-  if (step != 0) g_manual_us.fetch_add(step, std::memory_order_acq_rel);
-}
-
-void AdvanceFrameClockTo(std::uint64_t us) {
-  if (!IsFrameClock()) return;
-  std::uint64_t now = g_manual_us.load(std::memory_order_acquire);
-  while (now < us && !g_manual_us.compare_exchange_weak(now, us, std::memory_order_acq_rel)) {
+  if (step != 0 && !g_frame_clock_held.load(std::memory_order_acquire)) {
+    g_manual_us.fetch_add(step, std::memory_order_acq_rel);
   }
 }
+
+void HoldFrameClock(bool held) { g_frame_clock_held.store(held, std::memory_order_release); }
 
 std::int64_t WallClockSeconds() {
   if (!IsFrameClock()) return static_cast<std::int64_t>(std::time(nullptr));

@@ -43,11 +43,13 @@ std::uint64_t RealNowUs();
 /// A step of 0 turns it off (steady_clock again).
 void StartFrameClock(std::uint32_t step_ms);
 bool IsFrameClock();
-/// End of a drawn frame: the frame clock moves one step; nothing otherwise.
+/// End of a drawn frame: the frame clock moves one step unless held;
+/// nothing otherwise.
 void AdvanceFrameClock();
-/// Frame clock: time moves on to `us` when that lies ahead, so a wait for a
-/// time to come ends at once; nothing otherwise.
-void AdvanceFrameClockTo(std::uint64_t us);
+/// Holds the frame clock still (frames go on being drawn) while an outside
+/// party works at its own pace, so that its work lands at the same time on
+/// every run; false lets it move again.
+void HoldFrameClock(bool held);
 
 /// Seconds since 1970 (as time_t) for dates shown or stored: the system's,
 /// or the frame clock's date.

@@ -246,12 +246,16 @@ void TestStepRunner::Drive(const std::string& request) {
     return;
   }
   ++m_driving;
+  // The frames drawn while the driver works do not move the frame clock,
+  // so its input lands at the same time on every run.
+  HoldFrameClock(true);
 }
 
 bool TestStepRunner::WaitDriven(const TestStep& step) {
   if (m_services.driven) m_driving -= m_services.driven();
   if (m_driving <= 0) {
     m_driving = 0;
+    HoldFrameClock(false);
     m_frames_waited = 0;
     return true;
   }

@@ -314,13 +314,8 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   std::uint64_t now = NowMs();
   state.ms_since_present = last == 0 ? UINT64_MAX : (now > last ? now - last : 0);
   KeepAliveRequest request{min_ms, skip_in_nested_pump, GetFrameWakeMargin()};
-  // The frame clock moves only with frames: a frame asked for too soon
-  // makes its time come rather than wait for it.
-  if (IsFrameClock() && DecideKeepAlive(state, request) == KeepAliveDecision::kTooSoon) {
-    AdvanceFrameClockTo((last + min_ms) * 1000);
-    now = NowMs();
-    state.ms_since_present = now > last ? now - last : 0;
-  }
+  // The frame clock moves only with frames, so under it no frame is too soon.
+  if (IsFrameClock()) state.ms_since_present = UINT64_MAX;
   // The once-per-section turn is claimed only when everything else allows a
   // frame, so a refused call does not use it up.
   state.turn_available = true;
