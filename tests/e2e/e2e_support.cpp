@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/files.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/render/render_core.h"
-#include "text/golden_image.h"
 
 extern char** environ;
 
@@ -108,28 +108,58 @@ ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   return out;
 }
 
-int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captures, const std::string& diff_name) {
+namespace {
+
+std::vector<std::string> CheckpointNames(const std::string& steps_file) {
   std::string steps_text;
   EXPECT_TRUE(ReadWholeFileText(steps_file, &steps_text)) << steps_file;
   std::vector<TestStep> steps;
   std::string error;
   EXPECT_TRUE(ParseTestSteps(steps_text, &steps, &error)) << error;
-  int checkpoints = 0;
+  std::vector<std::string> names;
   for (const TestStep& step : steps) {
-    if (step.kind != TestStepKind::kCheckpoint) continue;
+    if (step.kind == TestStepKind::kCheckpoint) names.push_back(step.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captures, const std::string& diff_name,
+                           const std::string& golden_prefix, GoldenTolerance tolerance) {
+  int checkpoints = 0;
+  for (const std::string& name : CheckpointNames(steps_file)) {
     ++checkpoints;
     ImageBgra frame;
-    if (DecodeImageFile((captures / (step.name + ".png")).string(), &frame) != ImageCodecStatus::kOk) {
-      ADD_FAILURE() << "no capture: " << step.name;
+    if (DecodeImageFile((captures / (name + ".png")).string(), &frame) != ImageCodecStatus::kOk) {
+      ADD_FAILURE() << "no capture: " << name;
       continue;
     }
-    // The frame clock makes every run draw the same frames, so the
-    // comparison is the strict one.
     EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
-                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, step.name))
-        << step.name;
+                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, golden_prefix + name,
+                                tolerance))
+        << name;
   }
   return checkpoints;
+}
+
+void ExpectAlteredCopiesFail(const std::string& steps_file, const fs::path& captures, const fs::path& diffs,
+                             const std::string& golden_prefix, GoldenTolerance tolerance) {
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  for (const std::string& name : CheckpointNames(steps_file)) {
+    ImageBgra frame, golden;
+    const std::string golden_name = golden_prefix + name;
+    ASSERT_EQ(DecodeImageFile((captures / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
+    ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/" + golden_name + ".png", &golden),
+              ImageCodecStatus::kOk)
+        << golden_name;
+    EXPECT_FALSE(MatchesGoldenIn(ScaleDesignArea(MovedRightByOnePixel(frame)), TORVEX_E2E_DATA_DIR, diffs.string(),
+                                 golden_name, tolerance))
+        << golden_name << " moved";
+    EXPECT_FALSE(MatchesGoldenIn(RegionChangedByTenSteps(golden), TORVEX_E2E_DATA_DIR, diffs.string(), golden_name,
+                                 tolerance))
+        << golden_name << " changed";
+  }
 }
 
 }  // namespace torvex::e2e

@@ -61,30 +61,6 @@ double PictureShare(const ImageBgra& frame, int x, int y, int w, int h) {
   return ShareUnlike(frame, x, y, w, h, 0x182030);
 }
 
-// Every checkpoint's golden must reject altered copies: the captured frame
-// moved right by one design pixel before it is scaled down, and the golden
-// with a block of the middle changed by 10/255. Nothing to show while the
-// goldens are being written.
-void ExpectAlteredCopiesFail(const std::string& steps_file, const fs::path& captures, const fs::path& diffs) {
-  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
-  std::string steps_text, error;
-  std::vector<TestStep> steps;
-  ASSERT_TRUE(ReadWholeFileText(steps_file, &steps_text));
-  ASSERT_TRUE(ParseTestSteps(steps_text, &steps, &error)) << error;
-  for (const TestStep& step : steps) {
-    if (step.kind != TestStepKind::kCheckpoint) continue;
-    ImageBgra frame, golden;
-    ASSERT_EQ(DecodeImageFile((captures / (step.name + ".png")).string(), &frame), ImageCodecStatus::kOk) << step.name;
-    ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/" + step.name + ".png", &golden),
-              ImageCodecStatus::kOk)
-        << step.name;
-    const ImageBgra moved = e2e::ScaleDesignArea(MovedRightByOnePixel(frame));
-    EXPECT_FALSE(MatchesGoldenIn(moved, TORVEX_E2E_DATA_DIR, diffs.string(), step.name)) << step.name << " moved";
-    const ImageBgra changed = RegionChangedByTenSteps(golden);
-    EXPECT_FALSE(MatchesGoldenIn(changed, TORVEX_E2E_DATA_DIR, diffs.string(), step.name)) << step.name << " changed";
-  }
-}
-
 // The game folder as a player's install of the packed form: the program
 // beside data0.taf, which holds the pictures and the scripts, each script an
 // enciphered .tsf envelope.
@@ -171,7 +147,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
     EXPECT_NE(text.find("Pack mode active: 1 archive(s) mounted"), std::string::npos);
   }
   EXPECT_GE(CompareCheckpoints(kStepsFile), 10);
-  if (!GetParam()) ExpectAlteredCopiesFail(kStepsFile, m_captures, m_work / "altered");
+  if (!GetParam()) e2e::ExpectAlteredCopiesFail(kStepsFile, m_captures, m_work / "altered");
   // The load menu shows the quick save's picture (slot 10, the fourth row);
   // the empty first slot shows its dark frame with a short text only.
   ImageBgra menu;
@@ -232,6 +208,9 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   EXPECT_GT(ShareUnlike(gone, 0, 0, 1280, 480, 0x203040), 0.5);
   EXPECT_LT(ShareUnlike(loaded, 0, 0, 1280, 480, 0x203040), 0.02);
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(), "cover-after-load"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(loaded)), data.string(),
+                               (work / "altered").string(), "cover-after-load"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
@@ -249,6 +228,7 @@ TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   const int code = Play(kKeysStepsFile);
   ASSERT_EQ(code, 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 4000);
   EXPECT_GE(CompareCheckpoints(kKeysStepsFile), 10);
+  e2e::ExpectAlteredCopiesFail(kKeysStepsFile, m_captures, m_work / "altered");
   const fs::path save = m_game / "save";
   SystemSaveData system;
   ASSERT_TRUE(LoadSystemDataFile((save / "systemdata.dat").string(), &system));
