@@ -195,7 +195,8 @@ int RunLoop::Run() {
     const auto interval_us = static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
     if (IsFrameClock()) {
       const std::uint64_t real_now = RealNowUs();
-      if (real_now < real_start + interval_us) SleepMs(static_cast<std::uint32_t>((real_start + interval_us - real_now) / 1000));
+      const std::uint64_t due = real_start + interval_us;
+      if (real_now < due) SleepMs(static_cast<std::uint32_t>((due - real_now) / 1000));
     } else {
       SleepUntilUs(frame_start + interval_us);
     }

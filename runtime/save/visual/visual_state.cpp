@@ -178,7 +178,8 @@ void HandleChunk(VisualStateHost& host, const std::string& tag, const std::uint8
     if (size >= 3 && p[0] >= 1) {
       const std::uint8_t* pos = p + 1;
       const std::uint8_t* end = p + size;
-      ok = RestoreFilterSlots(GetFilterState(), pos, end, static_cast<double>(NowUs()) / 1000.0) && RestoreCutIns(GetCutInState(), pos, end);
+      ok = RestoreFilterSlots(GetFilterState(), pos, end, static_cast<double>(NowUs()) / 1000.0) &&
+           RestoreCutIns(GetCutInState(), pos, end);
     }
     if (!ok) {
       ResetFilterState(GetFilterState());
