@@ -360,11 +360,12 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   EXPECT_NE(driver.geometry().find("Geometry: 1280x720"), std::string::npos) << driver.geometry();
   // Real input lands a frame or so later than synthetic input, so these
   // runs have golden images of their own (the same with or without a
-  // window manager). The frame clock holds still while the driver works,
-  // but an event that reaches the program after the driver answered lands
-  // a frame late: the title's drifting cloud then differs in a few dozen
-  // pixels (27 of 57600 at most in the runs measured), which is all the
-  // comparison lets pass: 0.1 % of the pixels, each 2 steps off at most.
+  // window manager). The frame clock holds still while the driver works
+  // and for one frame after its answer; an event later than that would
+  // land a frame late. Before that frame was held too, the title's
+  // drifting cloud then differed in 27 of 57600 pixels; the comparison
+  // lets that much pass and no more: 0.1 % of the pixels more than 2 steps
+  // off.
   const GoldenTolerance real_input{2, 0.001};
   EXPECT_GE(e2e::ExpectCheckpointsMatch(steps, captures, play.name, "x11-", real_input), 10);
   e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", "x11-", real_input);
