@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -61,6 +62,20 @@ bool IsTestNoActivate() {
     return !NoteIfDistribution("環境変数 TORVEX_TEST_NO_ACTIVATE");
   }();
   return s_on;
+}
+
+bool StartTestFrameClock() {
+  if (!IsTestNoActivate()) return false;
+  const std::optional<std::string> value = GetDeveloperEnv("TORVEX_TEST_CLOCK");
+  if (!value) return false;
+  const std::optional<int> step = ParseInt32(*value);
+  if (!step || *step < 1 || *step > 1000) {
+    DebugOut("[QuietTest] TORVEX_TEST_CLOCK=" + *value + ": 1 から 1000 のミリ秒ではないので使いません\n");
+    return false;
+  }
+  StartFrameClock(static_cast<std::uint32_t>(*step));
+  DebugOut("[QuietTest] TORVEX_TEST_CLOCK=" + *value + ": 時計は描いた画面ごとに " + *value + "ms 進みます\n");
+  return true;
 }
 
 void InstallQuietTestHook() {

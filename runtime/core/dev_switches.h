@@ -25,6 +25,10 @@ std::optional<std::string> GetDeveloperEnv(std::string_view name);
 /// TORVEX_TEST_NO_ACTIVATE is exactly "1" (read once) and the build accepts
 /// test switches.
 bool IsTestNoActivate();
+/// With IsTestNoActivate and TORVEX_TEST_CLOCK=<ms per frame> (1..1000):
+/// starts the frame clock (platform/clock.h), with one "[QuietTest]" line;
+/// false when off or the value is bad (reported).
+bool StartTestFrameClock();
 /// With IsTestNoActivate, once: our windows stop coming to the front, with
 /// the "[QuietTest]" lines on the debug output.
 void InstallQuietTestHook();

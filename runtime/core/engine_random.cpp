@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "platform/clock.h"
+
 namespace torvex {
 namespace {
 
@@ -25,6 +27,12 @@ std::int32_t Offset(std::int64_t low, std::uint64_t value) {
 }  // namespace
 
 EngineRandom::EngineRandom() {
+  // Under the frame clock of test runs the draws repeat from run to run too.
+  if (IsFrameClock()) {
+    PcgSeedLocked(0x5eed, 1);
+    m_mt.seed(0x5eed);
+    return;
+  }
   std::random_device device;
   const std::uint64_t seed = (static_cast<std::uint64_t>(device()) << 32) | device();
   const auto ticks = static_cast<std::uint64_t>(

@@ -11,7 +11,7 @@ namespace torvex {
 class EngineRandom final {
  public:
   /// Seeds both generators from the system's random device (PCG32 stream
-  /// from the steady clock).
+  /// from the steady clock); under the frame clock, from a fixed seed.
   EngineRandom();
   EngineRandom(const EngineRandom&) = delete;
   EngineRandom& operator=(const EngineRandom&) = delete;

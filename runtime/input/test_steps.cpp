@@ -256,12 +256,21 @@ void TestStepRunner::Drive(const std::string& request) {
     return;
   }
   ++m_driving;
+  // The frames drawn while the driver works do not move the frame clock,
+  // so its input lands at the same time on every run.
+  HoldFrameClock(true);
 }
 
 bool TestStepRunner::WaitDriven(const TestStep& step) {
   if (m_services.driven) m_driving -= m_services.driven();
   if (m_driving <= 0) {
     m_driving = 0;
+    // Under the frame clock, one more frame with the clock held: an event
+    // that reaches the program just after the driver answered is then taken
+    // by that frame's pump at the same time as one that came before.
+    m_settling = IsFrameClock() && !m_settling;
+    if (m_settling) return false;
+    HoldFrameClock(false);
     m_frames_waited = 0;
     return true;
   }
@@ -362,10 +371,14 @@ bool TestStepRunner::FrameAfter(const TestStep& step) {
 }
 
 void TestStepRunner::OnFrame() {
+  // The last step's input is waited for too, so that the clock is let go.
+  if (!m_failed && m_next >= m_steps.size() && m_next > 0 && (m_driving > 0 || m_settling)) {
+    WaitDriven(m_steps.back());
+  }
   // Instant steps run together; a wait or a capture ends the frame's turn.
   while (!m_failed && m_next < m_steps.size()) {
     // Real input: the next step waits until the driver has sent the last.
-    if (m_driving > 0 && !WaitDriven(m_steps[m_next - 1])) return;
+    if ((m_driving > 0 || m_settling) && !WaitDriven(m_steps[m_next - 1])) return;
     if (m_failed) return;
     const TestStep& step = m_steps[m_next];
     switch (step.kind) {

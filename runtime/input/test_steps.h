@@ -107,6 +107,7 @@ class TestStepRunner final {
   std::size_t m_next = 0;
   int m_frames_waited = 0;
   int m_driving = 0;  // requests the outside driver has not finished
+  bool m_settling = false;  // the driver answered; one more frame before going on
   // The running measurement or frame-after wait.
   bool m_started = false;
   double m_start_cpu_ms = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/display_settings.h"
@@ -207,7 +208,7 @@ TScriptValue GetVarStr(const QueryCall& c) {
 
 TScriptValue GetLocalTime(const QueryCall& c) {
   const std::string field = c.Count() > 0 && c.args[0].tag == ValueTag::String ? c.args[0].text() : "minutes";
-  const std::time_t now = std::time(nullptr);
+  const auto now = static_cast<std::time_t>(WallClockSeconds());
   std::tm local{};
   if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local)) return Number(-1);
   return Number(LocalTimeField(field, local));

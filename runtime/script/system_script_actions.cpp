@@ -62,7 +62,7 @@ bool Confirm(std::string_view flag, const std::string& kind, const std::string& 
 }
 
 std::string LocalTimeText(const char* format) {
-  const std::time_t now = std::time(nullptr);
+  const auto now = static_cast<std::time_t>(WallClockSeconds());
   std::tm local{};
   localtime_r(&now, &local);
   char buffer[32] = {};

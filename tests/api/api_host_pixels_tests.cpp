@@ -1,5 +1,6 @@
 // The sample game's title and a story scene drawn by the render core
-// offscreen and compared with small golden images (with a tolerance).
+// offscreen at the design size and compared strictly with golden images
+// (TORVEX_UPDATE_GOLDEN=1 rewrites them).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "api_host_test_util.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/window.h"
@@ -14,15 +16,19 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/api/message_window_tick.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scenario/scenario_waits.h"
+#include "runtime/text/message_line.h"
+#include "runtime/text/message_window.h"
+#include "text/golden_image.h"
 
 namespace torvex::testing {
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 90;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
 
 class SamplePictures : public ApiTest {
  protected:
@@ -62,57 +68,26 @@ class SamplePictures : public ApiTest {
   double m_now = 5000.0;
 
   // Draws a frame, reads it back and compares it with tests/data/api/<name>.png;
-  // on a difference the actual and diff images go to the build folder.
+  // on a difference the actual and diff images go to the build folder. The
+  // comparison is strict enough for the frame: copies moved by one pixel or
+  // with a region 10 steps off do not pass.
   void ExpectFrameLike(const std::string& name) {
     RenderCore& core = GetRenderCore();
     core.StepSystemUiForTest();
     core.DrawFrame();
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> frame;
-    ASSERT_TRUE(core.CaptureFrameBgra32(&w, &h, &frame));
-    ASSERT_EQ(w, kWidth);
-    ASSERT_EQ(h, kHeight);
     ImageBgra actual;
-    actual.width = w;
-    actual.height = h;
-    actual.stride = w * 4;
-    actual.pixels = frame;
+    ASSERT_TRUE(core.CaptureFrameBgra32(&actual.width, &actual.height, &actual.pixels));
+    ASSERT_EQ(actual.width, kWidth);
+    ASSERT_EQ(actual.height, kHeight);
+    actual.stride = actual.width * 4;
     for (std::size_t i = 3; i < actual.pixels.size(); i += 4) actual.pixels[i] = 255;
-    const std::string out_dir = std::string(TORVEX_TEST_OUTPUT_DIR) + "/api_pixels";
-    std::filesystem::create_directories(out_dir);
-    auto save = [&](const ImageBgra& image, const std::string& file) {
-      std::vector<std::uint8_t> png;
-      ASSERT_TRUE(EncodePng(image, &png));
-      ASSERT_TRUE(WriteWholeFile(out_dir + "/" + file, png.data(), png.size()));
-    };
-    ImageBgra golden;
-    const std::string golden_path = std::string(TORVEX_TEST_DATA_DIR) + "/api/" + name + ".png";
     EnsureImageCodecs();
-    if (DecodeImageFile(golden_path, &golden) != ImageCodecStatus::kOk) {
-      save(actual, name + "_actual.png");
-      FAIL() << "no golden image " << golden_path << "; actual written to " << out_dir;
-    }
-    ASSERT_EQ(golden.width, w);
-    ASSERT_EQ(golden.height, h);
-    ImageBgra diff = actual;
-    int bad = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const std::uint8_t* a = actual.pixels.data() + y * actual.stride + x * 4;
-        const std::uint8_t* g = golden.pixels.data() + y * golden.stride + x * 4;
-        std::uint8_t* d = diff.pixels.data() + y * diff.stride + x * 4;
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - g[c]));
-        d[0] = d[1] = d[2] = static_cast<std::uint8_t>(std::min(255, worst * 4));
-        if (worst > 24) ++bad;
-      }
-    }
-    // A few edge pixels may differ between rasterisers.
-    if (bad > w * h / 100) {
-      save(actual, name + "_actual.png");
-      save(diff, name + "_diff.png");
-      FAIL() << name << ": " << bad << " pixels differ; images in " << out_dir;
-    }
+    const std::string goldens = std::string(TORVEX_TEST_DATA_DIR) + "/api";
+    const std::string diffs = std::string(TORVEX_TEST_OUTPUT_DIR) + "/api_pixels";
+    EXPECT_TRUE(MatchesGoldenIn(actual, goldens, diffs, name));
+    if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+    EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(actual), goldens, diffs + "/altered", name)) << name;
+    EXPECT_FALSE(MatchesGoldenIn(RegionChangedByTenSteps(actual), goldens, diffs + "/altered", name)) << name;
   }
 };
 
@@ -194,9 +169,9 @@ TEST_F(SamplePictures, TitleThenTheStory) {
   EXPECT_TRUE(drawn);
 }
 
-// A story scene: background, three characters, the message window as the
-// composited overlay and a bordered cut-in above it; the same picture comes
-// back after the device was lost and re-created.
+// A story scene: background, three characters, the message window with a
+// line and a bordered cut-in above it; the same picture comes back after the
+// device was lost and re-created.
 TEST_F(SamplePictures, StorySceneSurvivesDeviceLoss) {
   auto png = [&](const std::string& name, int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
     const std::vector<std::uint8_t> bytes = SolidPng(w, h, b, g, r);
@@ -222,35 +197,44 @@ TEST_F(SamplePictures, StorySceneSurvivesDeviceLoss) {
   cut.flag_a = true;
   cut.border_w = 8;
   cut.border_color = 0xFFFFFF;
-  RenderCore& core = GetRenderCore();
-  // The message window: a dark translucent box over the lower quarter.
-  std::vector<std::uint8_t> window(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-  for (int y = kHeight * 3 / 4; y < kHeight - 2; ++y) {
-    for (int x = 4; x < kWidth - 4; ++x) {
-      std::uint8_t* p = &window[(static_cast<std::size_t>(y) * kWidth + x) * 4];
-      p[0] = 40;
-      p[1] = 20;
-      p[2] = 20;
-      p[3] = 200;
-    }
-  }
-  auto present_window = [&] {
-    ASSERT_TRUE(core.SetOverlayPixelsBgra32(window.data(), kWidth, kHeight, kWidth * 4));
-    core.SetOverlayWithSystemUi(true);
-    core.SetOverlaySpriteOption(1);
+  // The sample's own message window with the guide's line typed out, drawn
+  // by the message window into the overlay; its clock is pinned past the
+  // window's fade.
+  ManualClock clock;
+  clock.SetUs(1'000'000'000);
+  std::string result;
+  ASSERT_TRUE(m_engine->ExecFile("system/MessageWindow", result)) << result;
+  SetMessageWindowClientSizeSource([](int* w, int* h) {
+    *w = kWidth;
+    *h = kHeight;
+    return true;
+  });
+  MessageLine line;
+  line.speaker = "案内役";
+  line.text = "丘の上から町の灯りが見えます。";
+  ShowMessageLine(line);
+  CompleteMessageText();
+  auto draw_window = [&] {
+    clock.AdvanceMs(2000);
+    TickMessageWindow();
+    RenderMessageWindowImage(false);
+    RebuildSystemUiSprites();
   };
-  present_window();
-  RebuildSystemUiSprites();
+  draw_window();
+  ASSERT_EQ(GetOverlayOwner(), "メッセージ枠");
   ExpectFrameLike("story_scene");
+  RenderCore& core = GetRenderCore();
   const std::uint32_t generation = core.GetDeviceGeneration();
   core.SetPresentOverrideForTest([](std::uint32_t, std::uint32_t) { return kGpuDeviceRemoved; });
   core.Present();
   core.SetPresentOverrideForTest(nullptr);
   ASSERT_EQ(core.GetDeviceGeneration(), generation + 1);
-  present_window();
-  RebuildSystemUiSprites();
+  OnRenderDeviceRestored();  // as the program's restored callback does
+  draw_window();
   EXPECT_TRUE(GetHostScreen().characters[2].shown);
   ExpectFrameLike("story_scene");
+  SetMessageWindowClientSizeSource(nullptr);
+  ResetMessageWindowForTest();
   GetCutInState() = CutInState{};
   GetCutinDrawState() = CutinDrawState{};
 }
@@ -263,12 +247,12 @@ TEST_F(SamplePictures, AddBlendedSpriteUnderCameraZoom) {
     Write(name, std::string(bytes.begin(), bytes.end()));
   };
   png("bg_blue.png", 1280, 720, 160, 60, 40);
-  png("glow.png", 40, 20, 40, 40, 200);
+  png("glow.png", 160, 80, 40, 40, 200);
   ASSERT_TRUE(ShowBgLayer(0, "bg_blue", 0, 0));
   ASSERT_TRUE(Call("BlendMode", "set", {Arg("1", false)}));
-  ASSERT_TRUE(Call("Sprite", "show", {Arg("0", false), Arg("glow"), Arg("50", false), Arg("30", false)}));
+  ASSERT_TRUE(Call("Sprite", "show", {Arg("0", false), Arg("glow"), Arg("480", false), Arg("290", false)}));
   ASSERT_TRUE(Call("BlendMode", "reset"));
-  ASSERT_TRUE(Call("Sprite", "show", {Arg("1", false), Arg("glow"), Arg("70", false), Arg("40", false)}));
+  ASSERT_TRUE(Call("Sprite", "show", {Arg("1", false), Arg("glow"), Arg("520", false), Arg("330", false)}));
   ASSERT_TRUE(Call("Camera", "set", {Arg("0", false), Arg("0", false), Arg("2", false)}));
   ExpectFrameLike("pictures_blend_zoom");
 }

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/files.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/render/render_core.h"
-#include "text/golden_image.h"
 
 extern char** environ;
 
@@ -72,7 +72,7 @@ std::vector<std::string> TestRunEnvironment(const fs::path& work, const std::str
   const std::string home = (work / "home").string();
   for (const char* folder : {"home", "run"}) fs::create_directories(work / folder);
   fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
-  return {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_STEPS=" + steps_file,
+  return {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16", "TORVEX_TEST_STEPS=" + steps_file,
           "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
           "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
           "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()};
@@ -120,30 +120,58 @@ ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   return out;
 }
 
-int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captures, const std::string& diff_name) {
+namespace {
+
+std::vector<std::string> CheckpointNames(const std::string& steps_file) {
   std::string steps_text;
   EXPECT_TRUE(ReadWholeFileText(steps_file, &steps_text)) << steps_file;
   std::vector<TestStep> steps;
   std::string error;
   EXPECT_TRUE(ParseTestSteps(steps_text, &steps, &error)) << error;
-  int checkpoints = 0;
+  std::vector<std::string> names;
   for (const TestStep& step : steps) {
-    if (step.kind != TestStepKind::kCheckpoint) continue;
+    if (step.kind == TestStepKind::kCheckpoint) names.push_back(step.name);
+  }
+  return names;
+}
+
+}  // namespace
+
+int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captures, const std::string& diff_name,
+                           const std::string& golden_prefix, GoldenTolerance tolerance) {
+  int checkpoints = 0;
+  for (const std::string& name : CheckpointNames(steps_file)) {
     ++checkpoints;
     ImageBgra frame;
-    if (DecodeImageFile((captures / (step.name + ".png")).string(), &frame) != ImageCodecStatus::kOk) {
-      ADD_FAILURE() << "no capture: " << step.name;
+    if (DecodeImageFile((captures / (name + ".png")).string(), &frame) != ImageCodecStatus::kOk) {
+      ADD_FAILURE() << "no capture: " << name;
       continue;
     }
-    // The title and the staff roll move by the system clock, so these
-    // frames are compared loosely: pixels 64 steps off, on up to 1 % (or the
-    // step's own share) of the picture.
-    const GoldenTolerance loose{64, step.tolerance > 0 ? step.tolerance / 100.0 : 0.01};
     EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
-                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, step.name, loose))
-        << step.name;
+                                std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, golden_prefix + name,
+                                tolerance))
+        << name;
   }
   return checkpoints;
+}
+
+void ExpectAlteredCopiesFail(const std::string& steps_file, const fs::path& captures, const fs::path& diffs,
+                             const std::string& golden_prefix, GoldenTolerance tolerance) {
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  for (const std::string& name : CheckpointNames(steps_file)) {
+    ImageBgra frame, golden;
+    const std::string golden_name = golden_prefix + name;
+    ASSERT_EQ(DecodeImageFile((captures / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
+    ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/" + golden_name + ".png", &golden),
+              ImageCodecStatus::kOk)
+        << golden_name;
+    EXPECT_FALSE(MatchesGoldenIn(ScaleDesignArea(MovedRightByOnePixel(frame)), TORVEX_E2E_DATA_DIR, diffs.string(),
+                                 golden_name, tolerance))
+        << golden_name << " moved";
+    EXPECT_FALSE(MatchesGoldenIn(RegionChangedByTenSteps(golden), TORVEX_E2E_DATA_DIR, diffs.string(), golden_name,
+                                 tolerance))
+        << golden_name << " changed";
+  }
 }
 
 }  // namespace torvex::e2e

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/image_codec.h"
+#include "text/golden_image.h"
 
 namespace torvex::e2e {
 
@@ -29,7 +30,8 @@ struct ProgramRun {
 int RunProgram(const ProgramRun& run);
 
 /// The environment of a test run: switches, captures and private folders
-/// under `work` (home, run).
+/// under `work` (home, run), and the frame clock (16 ms a frame from a
+/// fixed date), so that every run draws the same frames.
 std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, const std::string& steps_file,
                                             const std::filesystem::path& captures);
 
@@ -45,8 +47,18 @@ void PlaceProgram(const std::filesystem::path& folder);
 ImageBgra ScaleDesignArea(const ImageBgra& frame);
 
 /// Compares every checkpoint of the steps file, captured in `captures`,
-/// with its golden image; answers the number of checkpoints.
+/// with its golden image (`golden_prefix` + its name); answers the number
+/// of checkpoints.
 int ExpectCheckpointsMatch(const std::string& steps_file, const std::filesystem::path& captures,
-                           const std::string& diff_name);
+                           const std::string& diff_name, const std::string& golden_prefix = "",
+                           GoldenTolerance tolerance = {});
+
+/// Every checkpoint's golden must reject altered copies under the same
+/// tolerance: the captured frame moved right by one design pixel before it
+/// is scaled down, and the golden with a block of the middle changed by
+/// 10/255. Nothing to check while the goldens are being written.
+void ExpectAlteredCopiesFail(const std::string& steps_file, const std::filesystem::path& captures,
+                             const std::filesystem::path& diffs, const std::string& golden_prefix = "",
+                             GoldenTolerance tolerance = {});
 
 }  // namespace torvex::e2e

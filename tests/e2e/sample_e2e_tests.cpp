@@ -153,6 +153,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   EXPECT_NE((text + terminal).find("[System] LoadPlugin: successfully loaded: velaudio.dll"), std::string::npos);
   EXPECT_NE((text + terminal).find("[System] LoadPlugin: plugin not allowed: velanime.dll"), std::string::npos);
   EXPECT_GE(CompareCheckpoints(kStepsFile), 10);
+  if (!GetParam()) e2e::ExpectAlteredCopiesFail(kStepsFile, m_captures, m_work / "altered");
   // The load menu shows the quick save's picture (slot 10, the fourth row);
   // the empty first slot shows its dark frame with a short text only.
   ImageBgra menu;
@@ -212,8 +213,10 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   EXPECT_LT(ShareUnlike(saved, 0, 0, 1280, 480, 0x203040), 0.02);
   EXPECT_GT(ShareUnlike(gone, 0, 0, 1280, 480, 0x203040), 0.5);
   EXPECT_LT(ShareUnlike(loaded, 0, 0, 1280, 480, 0x203040), 0.02);
-  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(), "cover-after-load",
-                              GoldenTolerance{64, 0.01}));
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(), "cover-after-load"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(loaded)), data.string(),
+                               (work / "altered").string(), "cover-after-load"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
@@ -232,6 +235,7 @@ TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   const int code = Play(kKeysStepsFile);
   ASSERT_EQ(code, 0) << e2e::TailOf((m_game / "torvex_diag.log").string(), 4000);
   EXPECT_GE(CompareCheckpoints(kKeysStepsFile), 10);
+  e2e::ExpectAlteredCopiesFail(kKeysStepsFile, m_captures, m_work / "altered");
   const fs::path save = m_game / "save";
   SystemSaveData system;
   ASSERT_TRUE(LoadSystemDataFile((save / "systemdata.dat").string(), &system));

@@ -5,9 +5,10 @@
 // player's do. Played once without a window manager and once under openbox.
 // The program plays a steps file as usual, but hands each input step to this
 // test over a pipe; the test waits for the window to be mapped and focused,
-// then carries each request out and answers it. Checkpoints are compared with
-// the golden images as in the synthetic test, and the window and every
-// captured frame must be the design size exactly (no bars).
+// then carries each request out and answers it. Checkpoints are compared
+// strictly with golden images of these runs (tests/data/e2e/x11-NAME.png),
+// and the window and every captured frame must be the design size exactly
+// (no bars).
 //
 // The keyboard-only path is one more row of kPlays. The mouse path ends with
 // the title's 終了: its question window is found by its title and answered
@@ -402,7 +403,17 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
 
   // The window's client area is the design size, and so is every frame.
   EXPECT_NE(driver.geometry().find("Geometry: 1280x720"), std::string::npos) << driver.geometry();
-  EXPECT_GE(e2e::ExpectCheckpointsMatch(steps, captures, play.name), 10);
+  // Real input lands a frame or so later than synthetic input, so these
+  // runs have golden images of their own (the same with or without a
+  // window manager). The frame clock holds still while the driver works
+  // and for one frame after its answer; an event later than that would
+  // land a frame late. Before that frame was held too, the title's
+  // drifting cloud then differed in 27 of 57600 pixels; the comparison
+  // lets that much pass and no more: 0.1 % of the pixels more than 2 steps
+  // off.
+  const GoldenTolerance real_input{2, 0.001};
+  EXPECT_GE(e2e::ExpectCheckpointsMatch(steps, captures, play.name, "x11-", real_input), 10);
+  e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", "x11-", real_input);
   ImageBgra title;
   ASSERT_EQ(DecodeImageFile((captures / (std::string(play.title_checkpoint) + ".png")).string(), &title),
             ImageCodecStatus::kOk);

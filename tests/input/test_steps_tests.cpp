@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "runtime/input/test_steps.h"
@@ -245,6 +246,50 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   runner.OnFrame();
   EXPECT_EQ(m_quit, 0);
   EXPECT_TRUE(m_events.empty()) << "real input never injects";
+}
+
+// Under the frame clock the frames drawn while the driver works do not move
+// time, nor does the one after its answer, whose pump takes an event that
+// came in late; then the steps go on.
+TEST_F(TestStepRunnerTest, FrameClockHoldsWhileTheDriverWorks) {
+  std::vector<TestStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseTestSteps("click 200 100\nclick 10 10\n", &steps, &error)) << error;
+  std::vector<std::string> requests;
+  int answers = 0;
+  TestStepServices services;
+  services.drive = [&](const std::string& request) {
+    requests.push_back(request);
+    return true;
+  };
+  services.driven = [&] { return std::exchange(answers, 0); };
+  services.client_size = [](int* w, int* h) {
+    *w = 1280;
+    *h = 720;
+  };
+  StartFrameClock(16);
+  const std::uint64_t start = NowUs();
+  TestStepRunner runner(std::move(steps), std::move(services));
+  // A frame: the runner's turn, then the end of the frame.
+  auto frame = [&runner] {
+    runner.OnFrame();
+    AdvanceFrameClock();
+  };
+  frame();
+  frame();
+  EXPECT_EQ(NowUs(), start) << "held while the driver works";
+  answers = 1;
+  frame();
+  EXPECT_EQ(requests.size(), 1u) << "one more frame before the next step";
+  EXPECT_EQ(NowUs(), start);
+  frame();
+  EXPECT_EQ(requests.size(), 2u);
+  EXPECT_EQ(NowUs(), start) << "held again for the second click";
+  answers = 1;
+  frame();
+  frame();
+  EXPECT_EQ(NowUs(), start + 16'000);
+  StartFrameClock(0);
 }
 
 TEST_F(TestStepRunnerTest, MoveAndConfirmNeedRealInput) {

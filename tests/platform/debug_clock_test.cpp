@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +111,51 @@ TEST(Clock, InjectedSource) {
   EXPECT_EQ(NowMs(), 123'456u);
   SetClockSource(nullptr);
   EXPECT_NE(NowUs(), 123'456'789u);
+}
+
+// The frame clock: time stands still between frames, moves one step per
+// frame unless held, and the date it shows is the same local date in every
+// time zone.
+TEST(Clock, FrameClockMovesOnlyWithFrames) {
+  const std::string zone = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
+  for (const char* tz : {"UTC", "Asia/Tokyo", "America/New_York"}) {
+    setenv("TZ", tz, 1);
+    tzset();
+    StartFrameClock(16);
+    ASSERT_TRUE(IsFrameClock());
+    const std::uint64_t start = NowUs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    EXPECT_EQ(NowUs(), start) << tz;
+    AdvanceFrameClock();
+    AdvanceFrameClock();
+    EXPECT_EQ(NowUs(), start + 32'000);
+    HoldFrameClock(true);
+    AdvanceFrameClock();
+    EXPECT_EQ(NowUs(), start + 32'000) << "held";
+    HoldFrameClock(false);
+    for (int frame = 0; frame < 63; ++frame) AdvanceFrameClock();  // 1.04 s in all
+    const auto seconds = static_cast<std::time_t>(WallClockSeconds());
+    std::tm local{};
+    ASSERT_NE(localtime_r(&seconds, &local), nullptr);
+    EXPECT_EQ((std::vector<int>{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                local.tm_sec}),
+              (std::vector<int>{2026, 4, 1, 10, 0, 1}))
+        << tz;
+    // A new start begins at the same time again.
+    StartFrameClock(16);
+    EXPECT_EQ(NowUs(), start);
+  }
+  StartFrameClock(0);
+  EXPECT_FALSE(IsFrameClock());
+  const std::int64_t now = WallClockSeconds();
+  EXPECT_LE(std::abs(now - static_cast<std::int64_t>(std::time(nullptr))), 1);
+  AdvanceFrameClock();  // nothing without the frame clock
+  if (zone.empty()) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", zone.c_str(), 1);
+  }
+  tzset();
 }
 
 }  // namespace

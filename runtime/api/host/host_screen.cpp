@@ -444,8 +444,7 @@ void ReleaseHostTexture(std::int32_t* id) {
 
 double HostClockMs() {
   if (TestClock()) return TestClock()();
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+  return static_cast<double>(NowUs()) / 1000.0;
 }
 
 void SetHostClockForTest(std::function<double()> clock) {

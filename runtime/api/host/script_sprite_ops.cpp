@@ -42,11 +42,6 @@ void HandOverColorAdjust(const ColorAdjustState& s) {
   core.SetSepia(s.current[3]);
 }
 
-double SteadyMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 namespace Sprite {
@@ -85,9 +80,9 @@ bool MoveTo(int slot, int x1, int y1, int ms) {
   if (!InRange(slot) || !Slot(slot).shown) return false;
   if (ms > 0) {
     const int x0 = Slot(slot).x, y0 = Slot(slot).y;
-    const double start = SteadyMs();
+    const double start = HostClockMs();
     double last_rebuild = -1e9;
-    for (double e = 0; e < ms; e = SteadyMs() - start) {
+    for (double e = 0; e < ms; e = HostClockMs() - start) {
       const double t = e / ms, s = (3.0 - 2.0 * t) * t * t;
       Slot(slot).x = x0 + static_cast<int>((x1 - x0) * s);
       Slot(slot).y = y0 + static_cast<int>((y1 - y0) * s);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/clock.h"
 #include "runtime/core/user_config.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -103,7 +104,7 @@ void SetApiVariableStore(ApiVariableStore* store) { g_store = store; }
 
 bool ReadLocalTime(std::tm* out) {
   if (g_time_source) return g_time_source(out);
-  const std::time_t now = std::time(nullptr);
+  const auto now = static_cast<std::time_t>(WallClockSeconds());
   if (now == static_cast<std::time_t>(-1)) return false;
   return localtime_r(&now, out) != nullptr;
 }

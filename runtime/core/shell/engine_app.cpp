@@ -403,6 +403,7 @@ int RunTorvex(int argc, char** argv) {
     }
   }
   ApplyRunModeEnvironment();
+  StartTestFrameClock();  // before anything reads the clock
   LogStartupStep("開始");
   LogStartupStep("DLL の検索先");  // libraries are found beside the executable only
   LogStartupStep("クラッシュログ");

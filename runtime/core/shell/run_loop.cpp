@@ -99,11 +99,13 @@ void TickSinceLast() {
   FrameTick(seconds);
 }
 
+// Under the frame clock of test runs, each drawn frame moves time one step.
 void DrawAndPresent() {
   if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
   if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
   bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
   if (presented) NotePresentedFrame();
+  AdvanceFrameClock();
 }
 
 // The rest of a frame's wait. A sleep here ends within about a tenth of a
@@ -182,13 +184,22 @@ int RunLoop::Run() {
   } log_gaps_at_end;
   for (;;) {
     std::uint64_t frame_start = NowUs();
+    // The frame clock stands still between frames, so its frames are paced
+    // by real time.
+    const std::uint64_t real_start = RealNowUs();
     NoteFrameStart(frame_start);
     PumpPendingMessages();
     if (IsQuitPending()) break;
     TickSinceLast();  // the messages were just pumped
     if (IsQuitPending()) break;
-    std::uint64_t deadline = frame_start + static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
-    SleepUntilUs(deadline);
+    const auto interval_us = static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
+    if (IsFrameClock()) {
+      const std::uint64_t real_now = RealNowUs();
+      const std::uint64_t due = real_start + interval_us;
+      if (real_now < due) SleepMs(static_cast<std::uint32_t>((due - real_now) / 1000));
+    } else {
+      SleepUntilUs(frame_start + interval_us);
+    }
   }
   SetMainLoopTicking(false);
   return QuitExitCode();
@@ -304,6 +315,8 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   std::uint64_t now = NowMs();
   state.ms_since_present = last == 0 ? UINT64_MAX : (now > last ? now - last : 0);
   KeepAliveRequest request{min_ms, skip_in_nested_pump, GetFrameWakeMargin()};
+  // The frame clock moves only with frames, so under it no frame is too soon.
+  if (IsFrameClock()) state.ms_since_present = UINT64_MAX;
   // The once-per-section turn is claimed only when everything else allows a
   // frame, so a refused call does not use it up.
   state.turn_available = true;
@@ -324,6 +337,7 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
   std::uint64_t end = NowMs();
   if (presented) NotePresentedFrame();
+  AdvanceFrameClock();
   g_keep_alive_draws.fetch_add(1);
   if (end - start >= 100) {
     DiagLog::Writef("[遅い描画] keep-alive %lums (title=%lu movie=%lu draw=%lu present=%lu)",

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "runtime/save/backup/save_backup.h"
 
 namespace torvex {
@@ -75,7 +76,7 @@ std::string FormatBackupTimestampOf(int year, int month, int day, int hour, int 
 }
 
 std::string FormatBackupTimestamp(bool display) {
-  const std::time_t now = std::time(nullptr);
+  const auto now = static_cast<std::time_t>(WallClockSeconds());
   std::tm local{};
   localtime_r(&now, &local);
   return FormatBackupTimestampOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -71,7 +72,7 @@ bool SaveSlot::PrepareState(int slot, const std::string& script, const std::stri
   blob->visualBlob = VisualState::Serialize();
   blob->backlogBlob = hooks.backlogBlob ? hooks.backlogBlob() : std::vector<std::uint8_t>();
   SetSaveBlobMeta(blob, "__dataId__", WideToUtf8(GetSaveDataId()));
-  SetSaveBlobMeta(blob, "__savedAt__", FormatLocal(std::time(nullptr)));
+  SetSaveBlobMeta(blob, "__savedAt__", FormatLocal(static_cast<std::time_t>(WallClockSeconds())));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/save/system/data_id_separation.h"
@@ -122,7 +123,7 @@ void InvalidateSystemSaveCache(bool drop_payload) {
 }
 
 std::string SystemSaveTimeStamp() {
-  const std::time_t now = std::time(nullptr);
+  const auto now = static_cast<std::time_t>(WallClockSeconds());
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];

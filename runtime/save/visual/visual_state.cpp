@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/clock.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/stand_in_log.h"
@@ -34,11 +35,7 @@ std::map<std::string, std::vector<std::uint8_t>>& PendingGenreChunks() {
   return chunks;
 }
 
-double SteadyClockMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::uint64_t TransitionTickMs() { return static_cast<std::uint64_t>(SteadyClockMs()); }
+std::uint64_t TransitionTickMs() { return NowMs(); }
 
 void AppendI32(std::vector<std::uint8_t>& out, std::int32_t v) { AppendU32LE(out, static_cast<std::uint32_t>(v)); }
 
@@ -182,7 +179,8 @@ void HandleChunk(VisualStateHost& host, const std::string& tag, const std::uint8
     if (size >= 3 && p[0] >= 1) {
       const std::uint8_t* pos = p + 1;
       const std::uint8_t* end = p + size;
-      ok = RestoreFilterSlots(GetFilterState(), pos, end, SteadyClockMs()) && RestoreCutIns(GetCutInState(), pos, end);
+      ok = RestoreFilterSlots(GetFilterState(), pos, end, static_cast<double>(NowUs()) / 1000.0) &&
+           RestoreCutIns(GetCutInState(), pos, end);
     }
     if (!ok) {
       ResetFilterState(GetFilterState());

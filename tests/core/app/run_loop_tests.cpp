@@ -187,6 +187,24 @@ TEST_F(KeepAliveDraw, LongWaitFormDrawsOncePerBlockingSectionAndNotInNestedPumps
   EXPECT_EQ(GetKeepAliveDrawCount(), draws + 4);
 }
 
+// Under the frame clock every frame, of the loop or kept alive, moves time
+// by one step, and a keep-alive frame is never too soon (time stands still
+// between frames, so waiting for it would never end).
+TEST_F(KeepAliveDraw, FrameClockStepsOncePerFrame) {
+  StartFrameClock(16);
+  std::vector<std::uint64_t> seen;
+  FrameTickCallers::Add(FrameStage::kInput, "clock", [&seen](const FrameTime&) { seen.push_back(NowMs()); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "clock", [&seen](const FrameTime&) { seen.push_back(NowMs()); });
+  const std::uint64_t start = NowMs();
+  FrameTick(0.016);
+  KeepAliveIfStalled(40);  // longer than a step: on the real clock, too soon
+  KeepAliveIfStalled(40);
+  FrameTick(0.016);
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{start, start + 16, start + 32, start + 48}));
+  EXPECT_EQ(NowMs(), start + 64);
+  StartFrameClock(0);
+}
+
 TEST(BlockingSections, DepthAndTurns) {
   EXPECT_TRUE(ClaimKeepAliveTurn()) << "outside a section every call may draw";
   EXPECT_TRUE(ClaimKeepAliveTurn());
