@@ -9,12 +9,15 @@
 
 #include "platform/debug_output.h"
 #include "runtime/render/render_device.h"
+#include "runtime/render/render_scaler.h"
 #include "runtime/render/shader_sources.h"
 
 namespace torvex {
 namespace {
 
 constexpr const char* kTag = "[RenderCorePipeline]";
+
+constexpr std::size_t kDefaultFilterKind = static_cast<std::size_t>(ScalingFilterSettings{}.kind);
 
 void LogCode(GpuResult hr) { DebugPrintf("%s hr=0x%08X\n", kTag, static_cast<unsigned>(hr)); }
 
@@ -228,11 +231,14 @@ void RenderCorePipeline::Prebuild() {
 void RenderCorePipeline::DefineSpecialisedStates() {
   const std::size_t full[4] = {kJobLanczos, kJobCubic, kJobSharp, kJobLinear};
   const std::size_t plain[4] = {kJobLanczosPlain, kJobCubicPlain, kJobSharpPlain, kJobLinearPlain};
+  // The default filter's states are bound from the first frames on: built
+  // up front with the others, not on the frame that first needs them.
   for (std::size_t k = 0; k < 4; ++k) {
-    Define(&m_scaling_kind[0][k], full[k], "main", kBlendFactor);
-    Define(&m_scaling_kind[1][k], plain[k], "mainPlain", kBlendFactor);
-    Define(&m_alpha_kind[0][k], full[k], "main", kAlpha);
-    Define(&m_alpha_kind[1][k], plain[k], "mainPlain", kAlpha);
+    const bool eager = k == kDefaultFilterKind;
+    Define(&m_scaling_kind[0][k], full[k], "main", kBlendFactor, nullptr, eager);
+    Define(&m_scaling_kind[1][k], plain[k], "mainPlain", kBlendFactor, nullptr, eager);
+    Define(&m_alpha_kind[0][k], full[k], "main", kAlpha, nullptr, eager);
+    Define(&m_alpha_kind[1][k], plain[k], "mainPlain", kAlpha, nullptr, eager);
   }
   auto plain_of = [&](PipelineStateId id, std::size_t job, const char* entry, const GpuBlendDesc& blend,
                       bool eager = false) {
@@ -251,9 +257,10 @@ void RenderCorePipeline::DefineSpecialisedStates() {
   Define(&m_copy_blend, kJobLinearCopy, "mainCopy", kBlendFactor, nullptr, true);
   const ShaderJob fixed_jobs[2] = {kJobLanczosFixed, kJobLanczosFixedPlain};
   const char* const fixed_entries[2] = {"mainFixed", "mainFixedPlain"};
+  const bool lanczos_default = kDefaultFilterKind == 0;
   for (std::size_t p = 0; p < 2; ++p) {
-    Define(&m_lanczos_fixed[p][0], fixed_jobs[p], fixed_entries[p], kBlendFactor);
-    Define(&m_lanczos_fixed[p][1], fixed_jobs[p], fixed_entries[p], kAlpha);
+    Define(&m_lanczos_fixed[p][0], fixed_jobs[p], fixed_entries[p], kBlendFactor, nullptr, lanczos_default);
+    Define(&m_lanczos_fixed[p][1], fixed_jobs[p], fixed_entries[p], kAlpha, nullptr, lanczos_default);
   }
 }
 

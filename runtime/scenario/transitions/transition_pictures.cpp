@@ -237,6 +237,11 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
   fx_names.clear();
   rule_names.clear();
   FxBeginBatch();
+  // One submission for all the pictures: the frame waits for none of their
+  // copies one by one.
+  RenderCore& core = GetRenderCore();
+  const bool upload_batch = core.IsInitialized() && !core.IsTextureUploadBatchOpen();
+  if (upload_batch) core.BeginTextureUploadBatch();
   bool ok = true;
   const EyecatchDefinition& ec = definition.eyecatch;
   for (std::size_t i = 0; ok && i < ec.parts.size(); ++i) {
@@ -297,6 +302,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
   for (const EyecatchLayer& part : ec.parts) {
     for (const EyecatchWipe& w : part.wipes) ensure_rule(w.rule);
   }
+  if (upload_batch) core.EndTextureUploadBatch();
   FxEndBatch();
   return ok;
 }
