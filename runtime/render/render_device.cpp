@@ -122,8 +122,7 @@ GpuResult RenderCoreDevice::CreateDeviceOn(const GpuAdapterDesc& adapter) {
     m_device = std::move(m_early.device);
     return kGpuOk;
   }
-  m_early = EarlyDevice{};
-  return m_factory->CreateDevice(adapter, &m_device);
+  return m_factory->CreateDevice(adapter, &m_device);  // the early one goes when Initialize ends
 }
 
 bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool forceWarp,

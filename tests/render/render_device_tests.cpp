@@ -38,6 +38,28 @@ TEST(RenderDeviceTest, ByNameFallbackIsLoggedAndSoftwareOnlyEndsOnWarp) {
   }
 }
 
+// A device made before the window is the one Initialize uses when it picks
+// the same adapter; one made on another adapter is dropped for a new one.
+TEST(RenderDeviceTest, EarlyDeviceIsUsedOnlyForItsAdapter) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  for (const bool same_adapter : {true, false}) {
+    std::unique_ptr<GpuFactory> factory;
+    ASSERT_FALSE(GpuFailed(CreateGpuFactory(false, &factory)));
+    RenderCoreDevice::EarlyDevice early = RenderCoreDevice::MakeEarlyDevice(factory.get(), true);
+    ASSERT_NE(early.device, nullptr);
+    EXPECT_TRUE(early.adapter.software);
+    if (!same_adapter) early.adapter.luid ^= 1;  // as if made on another adapter
+    const GpuDevice* made_early = early.device.get();
+    RenderCoreDevice device;
+    device.AdoptFactory(std::move(factory));
+    device.AdoptEarlyDevice(std::move(early));
+    ASSERT_TRUE(device.Initialize(NativeWindowInfo{}, true, nullptr, 64, 32)) << same_adapter;
+    EXPECT_EQ(device.Device() == made_early, same_adapter);
+    EXPECT_EQ(device.BackBuffer(0)->Width(), 64u);
+    device.Shutdown();
+  }
+}
+
 TEST(RenderDeviceTest, PresentModeFollowsVerticalSync) {
   struct Case {
     bool vsync, mailbox, immediate;
