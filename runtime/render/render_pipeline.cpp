@@ -231,14 +231,14 @@ void RenderCorePipeline::Prebuild() {
 void RenderCorePipeline::DefineSpecialisedStates() {
   const std::size_t full[4] = {kJobLanczos, kJobCubic, kJobSharp, kJobLinear};
   const std::size_t plain[4] = {kJobLanczosPlain, kJobCubicPlain, kJobSharpPlain, kJobLinearPlain};
-  // The default filter's states are bound from the first frames on: built
-  // up front with the others, not on the frame that first needs them.
+  // The default filter's scaling state is bound from the first frame on:
+  // built up front with the others, not on the frame that first needs it.
+  // Each state built holds its compiled code, so the rest wait for a use.
   for (std::size_t k = 0; k < 4; ++k) {
-    const bool eager = k == kDefaultFilterKind;
-    Define(&m_scaling_kind[0][k], full[k], "main", kBlendFactor, nullptr, eager);
-    Define(&m_scaling_kind[1][k], plain[k], "mainPlain", kBlendFactor, nullptr, eager);
-    Define(&m_alpha_kind[0][k], full[k], "main", kAlpha, nullptr, eager);
-    Define(&m_alpha_kind[1][k], plain[k], "mainPlain", kAlpha, nullptr, eager);
+    Define(&m_scaling_kind[0][k], full[k], "main", kBlendFactor, nullptr, k == kDefaultFilterKind);
+    Define(&m_scaling_kind[1][k], plain[k], "mainPlain", kBlendFactor);
+    Define(&m_alpha_kind[0][k], full[k], "main", kAlpha);
+    Define(&m_alpha_kind[1][k], plain[k], "mainPlain", kAlpha);
   }
   auto plain_of = [&](PipelineStateId id, std::size_t job, const char* entry, const GpuBlendDesc& blend,
                       bool eager = false) {
@@ -257,10 +257,11 @@ void RenderCorePipeline::DefineSpecialisedStates() {
   Define(&m_copy_blend, kJobLinearCopy, "mainCopy", kBlendFactor, nullptr, true);
   const ShaderJob fixed_jobs[2] = {kJobLanczosFixed, kJobLanczosFixedPlain};
   const char* const fixed_entries[2] = {"mainFixed", "mainFixedPlain"};
-  const bool lanczos_default = kDefaultFilterKind == 0;
   for (std::size_t p = 0; p < 2; ++p) {
-    Define(&m_lanczos_fixed[p][0], fixed_jobs[p], fixed_entries[p], kBlendFactor, nullptr, lanczos_default);
-    Define(&m_lanczos_fixed[p][1], fixed_jobs[p], fixed_entries[p], kAlpha, nullptr, lanczos_default);
+    Define(&m_lanczos_fixed[p][0], fixed_jobs[p], fixed_entries[p], kBlendFactor);
+    // The title's pictures at their own size with the default filter.
+    Define(&m_lanczos_fixed[p][1], fixed_jobs[p], fixed_entries[p], kAlpha, nullptr,
+           p == 1 && kDefaultFilterKind == 0);
   }
 }
 
