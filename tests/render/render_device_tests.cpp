@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <string>
+
 #include "platform/debug_output.h"
 #include "render/render_test_support.h"
 #include "runtime/render/shader_sources.h"
@@ -40,8 +43,19 @@ TEST(RenderDeviceTest, ByNameFallbackIsLoggedAndSoftwareOnlyEndsOnWarp) {
 
 // A device made before the window is the one Initialize uses when it picks
 // the same adapter; one made on another adapter is dropped for a new one.
+// None is made ahead when the debug layer is asked for (its instance is
+// another).
 TEST(RenderDeviceTest, EarlyDeviceIsUsedOnlyForItsAdapter) {
   if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  const char* debug = std::getenv("TORVEX_D3D12_DEBUG");
+  const std::string saved_debug = debug != nullptr ? debug : "";
+  {
+    setenv("TORVEX_D3D12_DEBUG", "1", 1);
+    std::unique_ptr<GpuFactory> factory;
+    ASSERT_FALSE(GpuFailed(CreateGpuFactory(false, &factory)));
+    EXPECT_EQ(RenderCoreDevice::MakeEarlyDevice(factory.get(), true).device, nullptr);
+  }
+  unsetenv("TORVEX_D3D12_DEBUG");
   for (const bool same_adapter : {true, false}) {
     std::unique_ptr<GpuFactory> factory;
     ASSERT_FALSE(GpuFailed(CreateGpuFactory(false, &factory)));
@@ -58,6 +72,7 @@ TEST(RenderDeviceTest, EarlyDeviceIsUsedOnlyForItsAdapter) {
     EXPECT_EQ(device.BackBuffer(0)->Width(), 64u);
     device.Shutdown();
   }
+  if (debug != nullptr) setenv("TORVEX_D3D12_DEBUG", saved_debug.c_str(), 1);
 }
 
 TEST(RenderDeviceTest, PresentModeFollowsVerticalSync) {
