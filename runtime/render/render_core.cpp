@@ -34,10 +34,30 @@ RenderCore& GetRenderCore() {
   return core;
 }
 
+namespace {
+
+// TORVEX_FORCE_WARP: "1" or, in any case, "true".
+bool ForcedWarp(bool log) {
+  const char* env = std::getenv("TORVEX_FORCE_WARP");
+  if (env == nullptr) return false;
+  const std::string value(env, strnlen(env, 31));
+  if (value != "1" && strcasecmp(value.c_str(), "true") != 0) return false;
+  if (log) DebugOut("[RenderCore] TORVEX_FORCE_WARP=1; forcing WARP device\n");
+  return true;
+}
+
+// The Vulkan instance and the device of the default adapter choice.
+struct EarlyGpu {
+  std::unique_ptr<GpuFactory> factory;
+  RenderCoreDevice::EarlyDevice device;
+};
+
+}  // namespace
+
 // Render work that needs no window, started before the window exists.
 struct RenderCore::WarmUp {
   std::future<PipelineShaderSet> shaders;
-  std::future<std::unique_ptr<GpuFactory>> factory;  ///< the Vulkan instance, made while the window is
+  std::future<EarlyGpu> gpu;  ///< made while the window is
 };
 
 RenderCore::RenderCore() = default;
@@ -50,10 +70,13 @@ void RenderCore::StartWarmUp() {
   auto warm = std::make_unique<WarmUp>();
   try {
     warm->shaders = std::async(std::launch::async, &RenderCorePipeline::CompileShaders);
-    warm->factory = std::async(std::launch::async, [] {
-      std::unique_ptr<GpuFactory> factory;
-      if (GpuFailed(CreateGpuFactory(false, &factory))) factory.reset();
-      return factory;
+    warm->gpu = std::async(std::launch::async, [] {
+      EarlyGpu gpu;
+      if (GpuFailed(CreateGpuFactory(false, &gpu.factory))) gpu.factory.reset();
+      // The device is the longest step before the first frame: it is made
+      // now, on the adapter the default choice takes.
+      gpu.device = RenderCoreDevice::MakeEarlyDevice(gpu.factory.get(), ForcedWarp(false));
+      return gpu;
     });
   } catch (const std::system_error&) {
     // no thread (or only one): Initialize makes the rest itself
@@ -95,16 +118,6 @@ bool RenderCore::MonitorFitArea(std::uint32_t* width, std::uint32_t* height) con
 
 namespace {
 
-// TORVEX_FORCE_WARP: "1" or, in any case, "true".
-bool ForcedWarp() {
-  const char* env = std::getenv("TORVEX_FORCE_WARP");
-  if (env == nullptr) return false;
-  const std::string value(env, strnlen(env, 31));
-  if (value != "1" && strcasecmp(value.c_str(), "true") != 0) return false;
-  DebugOut("[RenderCore] TORVEX_FORCE_WARP=1; forcing WARP device\n");
-  return true;
-}
-
 double MsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -119,7 +132,11 @@ RenderCore::DeviceObjects RenderCore::BuildDeviceObjects(const NativeWindowInfo&
   const auto start = std::chrono::steady_clock::now();
   auto device = std::make_unique<RenderCoreDevice>();
   device->SetInitialWindowState(window);
-  if (warm->factory.valid()) device->AdoptFactory(warm->factory.get());
+  if (warm->gpu.valid()) {
+    EarlyGpu gpu = warm->gpu.get();
+    device->AdoptFactory(std::move(gpu.factory));
+    device->AdoptEarlyDevice(std::move(gpu.device));
+  }
   if (!device->Initialize(info, warp, &preference, width, height)) {
     device->Shutdown();
     DebugOut("[RenderCore] Initialize failed: RenderCoreDevice::Initialize returned false\n");
@@ -177,7 +194,7 @@ bool RenderCore::InitializeImpl(const NativeWindowInfo& info, std::uint32_t widt
   m_native = info;
   m_offscreen_width = width;
   m_offscreen_height = height;
-  return CreateDeviceObjects(info, ForcedWarp(), width, height);
+  return CreateDeviceObjects(info, ForcedWarp(true), width, height);
 }
 
 bool RenderCore::CreateDeviceObjects(const NativeWindowInfo& info, bool warp, std::uint32_t width,
@@ -199,7 +216,7 @@ bool RenderCore::InitializeAsync(PlatformWindow* window) {
   RenderCoreScaler::SetFitAreaProvider(
       window ? RenderCoreScaler::FitAreaProvider([this](std::uint32_t* w, std::uint32_t* h) { return MonitorFitArea(w, h); })
              : RenderCoreScaler::FitAreaProvider());
-  const bool warp = ForcedWarp();
+  const bool warp = ForcedWarp(true);
   const RenderGpuPreference preference = RenderSettings::Get().GetGpuPreference();
   std::shared_ptr<WarmUp> warm = TakeWarmUp();  // shared: a failed launch keeps it
   const RenderCoreDevice::WindowState state = RenderCoreDevice::ReadWindowState(window);

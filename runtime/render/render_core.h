@@ -172,6 +172,8 @@ class RenderCore final : public ImageTextureSink {
   // ---- uploads
   void BeginTextureUploadBatch() override;
   void EndTextureUploadBatch() override;
+  /// Whether a batch is open (its opener ends it).
+  bool IsTextureUploadBatchOpen() const { return m_batch.open; }
   bool OpenUploadBatchList();
   /// 0 submitted, 1 the slot is still busy, 2 failure.
   int UpdateTexturePixelsBgra32(int slot, int textureId, const std::uint8_t* pixels, int width, int height,

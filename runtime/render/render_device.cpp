@@ -96,8 +96,33 @@ void RenderCoreDevice::RecordAdapter(const GpuAdapterDesc& desc, const char* lab
 bool RenderCoreDevice::Initialize(const NativeWindowInfo& window, bool forceWarp,
                                   const RenderGpuPreference* preference, std::uint32_t width, std::uint32_t height) {
   const bool ok = InitializeImpl(window, forceWarp, preference, width, height);
+  m_early = EarlyDevice{};  // unused: another adapter was chosen
   m_factory.reset();  // the device keeps the instance alive
   return ok;
+}
+
+RenderCoreDevice::EarlyDevice RenderCoreDevice::MakeEarlyDevice(GpuFactory* factory, bool force_warp) {
+  EarlyDevice early;
+  if (factory == nullptr || EnvSwitchOn("TORVEX_D3D12_DEBUG")) return early;
+  GpuAdapterDesc adapter;
+  if (force_warp || GpuFailed(ChooseAdapter(factory, nullptr, &adapter))) {
+    if (GpuFailed(factory->EnumWarpAdapter(&adapter))) return early;
+  }
+  if (GpuFailed(factory->CreateDevice(adapter, &early.device))) {
+    early.device.reset();
+    return early;
+  }
+  early.adapter = adapter;
+  return early;
+}
+
+GpuResult RenderCoreDevice::CreateDeviceOn(const GpuAdapterDesc& adapter) {
+  if (m_early.device && m_early.adapter.luid == adapter.luid &&
+      m_early.adapter.description == adapter.description) {
+    m_device = std::move(m_early.device);
+    return kGpuOk;
+  }
+  return m_factory->CreateDevice(adapter, &m_device);  // the early one goes when Initialize ends
 }
 
 bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool forceWarp,
@@ -123,14 +148,14 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
       DebugOut("[RenderCoreDevice] WARP adapter failed\n");
       return false;
     }
-    hr = m_factory->CreateDevice(adapter, &m_device);
+    hr = CreateDeviceOn(adapter);
     if (GpuFailed(hr)) {
       LogStep("D3D12CreateDevice(WARP)", hr);
       return false;
     }
     RecordAdapter(m_device->Adapter(), kForcedWarpLabel);
   } else if (!GpuFailed(ChooseAdapter(m_factory.get(), preference, &adapter))) {
-    hr = m_factory->CreateDevice(adapter, &m_device);
+    hr = CreateDeviceOn(adapter);
     if (GpuFailed(hr)) {
       LogStep("D3D12CreateDevice(HW)", hr);
       return false;
@@ -141,6 +166,7 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
       // The validation layer belongs to the instance: make a new one with it.
       std::unique_ptr<GpuFactory> debug_factory;
       if (!GpuFailed(CreateGpuFactory(true, &debug_factory, &error)) && debug_factory->DebugLayerEnabled()) {
+        m_early = EarlyDevice{};  // made by the instance being replaced
         m_factory = std::move(debug_factory);
         DebugOut("[RenderCoreDevice] D3D12 debug layer enabled by env\n");
       }
@@ -151,7 +177,7 @@ bool RenderCoreDevice::InitializeImpl(const NativeWindowInfo& window, bool force
       DebugOut("[RenderCoreDevice] WARP adapter failed\n");
       return false;
     }
-    hr = m_factory->CreateDevice(adapter, &m_device);
+    hr = CreateDeviceOn(adapter);
     if (GpuFailed(hr)) {
       LogStep("D3D12CreateDevice(WARP)", hr);
       return false;

@@ -58,6 +58,18 @@ class RenderCoreDevice final {
   void SetInitialWindowState(const WindowState& state) { m_initial_window = state; }
   /// A Vulkan instance made ahead of Initialize (null: Initialize makes one).
   void AdoptFactory(std::unique_ptr<GpuFactory> factory) { m_factory = std::move(factory); }
+  /// A device made ahead of Initialize on the adapter the default choice
+  /// takes, before the window and the settings exist.
+  struct EarlyDevice {
+    std::unique_ptr<GpuDevice> device;
+    GpuAdapterDesc adapter;
+  };
+  /// Makes the device that Initialize would make with the default adapter
+  /// choice (none under TORVEX_D3D12_DEBUG, whose instance is another).
+  static EarlyDevice MakeEarlyDevice(GpuFactory* factory, bool force_warp);
+  /// Initialize uses it when it picks the same adapter, else drops it. It
+  /// must come from the adopted factory.
+  void AdoptEarlyDevice(EarlyDevice early) { m_early = std::move(early); }
   /// The window whose client size later log lines report (main thread);
   /// null offscreen. Not owned.
   void SetPlatformWindow(const PlatformWindow* window) { m_platform_window = window; }
@@ -94,12 +106,15 @@ class RenderCoreDevice final {
   bool InitializeImpl(const NativeWindowInfo& window, bool forceWarp, const RenderGpuPreference* preference,
                       std::uint32_t width, std::uint32_t height);
   void RecordAdapter(const GpuAdapterDesc& desc, const char* label);
+  /// The early device when it was made on `adapter`, else a new one.
+  GpuResult CreateDeviceOn(const GpuAdapterDesc& adapter);
   /// Starts the device's pipeline cache from the file an earlier run wrote.
   void LoadPipelineCache();
   /// The window's client size, or the frame buffers' size without a window.
   void ClientSize(long* width, long* height) const;
 
   std::unique_ptr<GpuFactory> m_factory;
+  EarlyDevice m_early;
   std::unique_ptr<GpuDevice> m_device;
   std::unique_ptr<GpuSwapChain> m_swap_chain;
   std::unique_ptr<GpuDescriptorHeap> m_srv_heap;

@@ -9,12 +9,15 @@
 
 #include "platform/debug_output.h"
 #include "runtime/render/render_device.h"
+#include "runtime/render/render_scaler.h"
 #include "runtime/render/shader_sources.h"
 
 namespace torvex {
 namespace {
 
 constexpr const char* kTag = "[RenderCorePipeline]";
+
+constexpr std::size_t kDefaultFilterKind = static_cast<std::size_t>(ScalingFilterSettings{}.kind);
 
 void LogCode(GpuResult hr) { DebugPrintf("%s hr=0x%08X\n", kTag, static_cast<unsigned>(hr)); }
 
@@ -228,8 +231,11 @@ void RenderCorePipeline::Prebuild() {
 void RenderCorePipeline::DefineSpecialisedStates() {
   const std::size_t full[4] = {kJobLanczos, kJobCubic, kJobSharp, kJobLinear};
   const std::size_t plain[4] = {kJobLanczosPlain, kJobCubicPlain, kJobSharpPlain, kJobLinearPlain};
+  // The default filter's scaling state is bound from the first frame on:
+  // built up front with the others, not on the frame that first needs it.
+  // Each state built holds its compiled code, so the rest wait for a use.
   for (std::size_t k = 0; k < 4; ++k) {
-    Define(&m_scaling_kind[0][k], full[k], "main", kBlendFactor);
+    Define(&m_scaling_kind[0][k], full[k], "main", kBlendFactor, nullptr, k == kDefaultFilterKind);
     Define(&m_scaling_kind[1][k], plain[k], "mainPlain", kBlendFactor);
     Define(&m_alpha_kind[0][k], full[k], "main", kAlpha);
     Define(&m_alpha_kind[1][k], plain[k], "mainPlain", kAlpha);
@@ -253,7 +259,9 @@ void RenderCorePipeline::DefineSpecialisedStates() {
   const char* const fixed_entries[2] = {"mainFixed", "mainFixedPlain"};
   for (std::size_t p = 0; p < 2; ++p) {
     Define(&m_lanczos_fixed[p][0], fixed_jobs[p], fixed_entries[p], kBlendFactor);
-    Define(&m_lanczos_fixed[p][1], fixed_jobs[p], fixed_entries[p], kAlpha);
+    // The title's pictures at their own size with the default filter.
+    Define(&m_lanczos_fixed[p][1], fixed_jobs[p], fixed_entries[p], kAlpha, nullptr,
+           p == 1 && kDefaultFilterKind == 0);
   }
 }
 

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <string>
+
 #include "platform/debug_output.h"
 #include "render/render_test_support.h"
 #include "runtime/render/shader_sources.h"
@@ -36,6 +39,40 @@ TEST(RenderDeviceTest, ByNameFallbackIsLoggedAndSoftwareOnlyEndsOnWarp) {
     EXPECT_TRUE(capture.Contains("WARP（D3D12 が使える GPU が無い）"));
     for (const std::string& name : ListD3D12AdapterNames()) EXPECT_NE(name, device.AdapterName());
   }
+}
+
+// A device made before the window is the one Initialize uses when it picks
+// the same adapter; one made on another adapter is dropped for a new one.
+// None is made ahead when the debug layer is asked for (its instance is
+// another).
+TEST(RenderDeviceTest, EarlyDeviceIsUsedOnlyForItsAdapter) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  const char* debug = std::getenv("TORVEX_D3D12_DEBUG");
+  const std::string saved_debug = debug != nullptr ? debug : "";
+  {
+    setenv("TORVEX_D3D12_DEBUG", "1", 1);
+    std::unique_ptr<GpuFactory> factory;
+    ASSERT_FALSE(GpuFailed(CreateGpuFactory(false, &factory)));
+    EXPECT_EQ(RenderCoreDevice::MakeEarlyDevice(factory.get(), true).device, nullptr);
+  }
+  unsetenv("TORVEX_D3D12_DEBUG");
+  for (const bool same_adapter : {true, false}) {
+    std::unique_ptr<GpuFactory> factory;
+    ASSERT_FALSE(GpuFailed(CreateGpuFactory(false, &factory)));
+    RenderCoreDevice::EarlyDevice early = RenderCoreDevice::MakeEarlyDevice(factory.get(), true);
+    ASSERT_NE(early.device, nullptr);
+    EXPECT_TRUE(early.adapter.software);
+    if (!same_adapter) early.adapter.luid ^= 1;  // as if made on another adapter
+    const GpuDevice* made_early = early.device.get();
+    RenderCoreDevice device;
+    device.AdoptFactory(std::move(factory));
+    device.AdoptEarlyDevice(std::move(early));
+    ASSERT_TRUE(device.Initialize(NativeWindowInfo{}, true, nullptr, 64, 32)) << same_adapter;
+    EXPECT_EQ(device.Device() == made_early, same_adapter);
+    EXPECT_EQ(device.BackBuffer(0)->Width(), 64u);
+    device.Shutdown();
+  }
+  if (debug != nullptr) setenv("TORVEX_D3D12_DEBUG", saved_debug.c_str(), 1);
 }
 
 TEST(RenderDeviceTest, PresentModeFollowsVerticalSync) {

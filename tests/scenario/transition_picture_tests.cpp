@@ -197,6 +197,28 @@ TEST(TransitionPictures, CacheKeepsEightByUse) {
   cache.Clear();
 }
 
+// Frames drawn side by side land under their own frame numbers, equal to
+// the ones drawn one at a time, and what is cached already is kept.
+TEST(TransitionPictures, CachePreparesFramesSideBySide) {
+  BuiltinImageCache& cache = BuiltinImageCache::Instance();
+  cache.Clear();
+  const BgraPicture* kept = cache.Get("lines", 0xFFFFFF, 7, 2);
+  ASSERT_NE(kept, nullptr);
+  const std::vector<std::uint8_t> kept_pixels = kept->pixels;
+  cache.Prepare("lines", 0xFFFFFF, 7, 6);
+  EXPECT_EQ(cache.Size(), 6u);
+  for (std::int32_t f = 0; f < 6; ++f) {
+    ASSERT_TRUE(cache.Contains("lines", 0xFFFFFF, 7, f)) << f;
+    const BgraPicture* got = cache.Get("lines", 0xFFFFFF, 7, f);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->pixels, GenerateLinesFrame(0xFFFFFF, 7, f).pixels) << f;
+  }
+  EXPECT_EQ(cache.Get("lines", 0xFFFFFF, 7, 2)->pixels, kept_pixels);
+  cache.Prepare("nope", 0, 7, 6);  // unknown kinds add nothing
+  EXPECT_EQ(cache.Size(), 6u);
+  cache.Clear();
+}
+
 TEST(TransitionPictures, PrepareMakesItemsAndRulesOnce) {
   int next = 1, live = 0;
   SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { ++live; return next++; },

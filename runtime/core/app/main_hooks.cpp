@@ -4,9 +4,14 @@
 // program only, so the start-up tests need none of these subsystems.
 #include "runtime/core/app/main_hooks.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -234,6 +239,80 @@ void ConnectMessageWindow() {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickMessageWindow", tick);
 }
 
+// Encodes and writes a test run's captured frames on a thread of its own,
+// in the order they were taken. A failed write is logged; the test that
+// reads the file reports it.
+class CaptureFileWriter final {
+ public:
+  ~CaptureFileWriter() { Finish(); }
+
+  void Write(std::string path, ImageBgra image) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(Job{std::move(path), std::move(image)});
+    if (!m_thread.joinable()) {
+      try {
+        m_thread = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        // no thread: written here, as before
+        Job job = std::move(m_queue.back());
+        m_queue.pop_back();
+        WriteOne(job);
+        return;
+      }
+    }
+    m_wake.notify_one();
+  }
+
+  /// Waits until every queued capture is written.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_thread.joinable()) return;
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    m_stop = false;
+  }
+
+ private:
+  struct Job {
+    std::string path;
+    ImageBgra image;
+  };
+
+  static void WriteOne(const Job& job) {
+    std::vector<std::uint8_t> png;
+    if (!EncodePng(job.image, &png) || !WriteWholeFile(job.path, png.data(), png.size())) {
+      DiagLog::Write("[TestSteps] 取り込んだ画面を書けません: " + job.path);
+    }
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      if (m_queue.empty()) return;  // stopping, nothing left
+      Job job = std::move(m_queue.front());
+      m_queue.pop_front();
+      lock.unlock();
+      WriteOne(job);
+      lock.lock();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<Job> m_queue;
+  std::thread m_thread;
+  bool m_stop = false;
+};
+
+CaptureFileWriter& CaptureWriter() {
+  static CaptureFileWriter writer;
+  return writer;
+}
+
 // A test run's scripted input (off unless a test asks for it): played one
 // drawn frame at a time, with the frames it names captured as PNG files in
 // TORVEX_TEST_CAPTURE_DIR (else beside the program).
@@ -244,7 +323,9 @@ void StartTestSteps() {
     MainWindow* w = GetMainWindow();
     if (w != nullptr && w->platform() != nullptr) w->platform()->GetClientSize(width, height);
   };
-  // The frame last presented, at the client size (its buffer's size).
+  // The frame last presented, at the client size (its buffer's size). Read
+  // back here; encoded and written by the capture writer, so the frame after
+  // a capture is not held up by the PNG.
   services.capture = [](const std::string& name) {
     static const std::string folder = GetDeveloperEnv("TORVEX_TEST_CAPTURE_DIR").value_or(GetExeDirectory());
     ImageBgra image;
@@ -256,10 +337,13 @@ void StartTestSteps() {
       return false;
     }
     image.stride = image.width * 4;
-    std::vector<std::uint8_t> png;
-    return EncodePng(image, &png) && WriteWholeFile(JoinPath(folder, name + ".png"), png.data(), png.size());
+    CaptureWriter().Write(JoinPath(folder, name + ".png"), std::move(image));
+    return true;
   };
-  services.quit = [](int code) { PostQuit(code); };
+  services.quit = [](int code) {
+    CaptureWriter().Finish();  // every capture is on disk before the program ends
+    PostQuit(code);
+  };
   services.log = [](const std::string& line) { DiagLog::Write(line); };
   services.presented_frames = [] { return GetPresentedFrameCount(); };
   services.last_present_ms = [] { return GetLastPresentMs(); };

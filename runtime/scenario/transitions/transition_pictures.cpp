@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <system_error>
+#include <thread>
 
 #include "platform/text.h"
 #include "runtime/effects/fx_items.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr std::size_t kCacheSize = 8;
+// An animated built-in picture: its first frame and five more.
+constexpr std::int32_t kAnimatedFrames = 6;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 void PutColour(std::uint8_t* p, std::int32_t colour, std::uint8_t alpha) {
@@ -159,6 +163,10 @@ const BgraPicture* BuiltinImageCache::Get(const std::string& kind, std::int32_t 
   }
   Entry entry{kind, colour, seed, frame, {}, 0};
   if (!GenerateBuiltinImage(kind, colour, seed, frame, entry.picture)) return nullptr;
+  return Insert(std::move(entry));
+}
+
+const BgraPicture* BuiltinImageCache::Insert(Entry entry) {
   if (m_entries.size() >= kCacheSize) {
     m_entries.erase(std::min_element(m_entries.begin(), m_entries.end(),
                                      [](const Entry& a, const Entry& b) { return a.stamp < b.stamp; }));
@@ -166,6 +174,34 @@ const BgraPicture* BuiltinImageCache::Get(const std::string& kind, std::int32_t 
   entry.stamp = m_counter;
   m_entries.push_back(std::move(entry));
   return &m_entries.back().picture;
+}
+
+void BuiltinImageCache::Prepare(const std::string& kind, std::int32_t colour, std::int32_t seed,
+                                std::int32_t frames) {
+  std::vector<Entry> missing;
+  for (std::int32_t f = 0; f < frames && missing.size() < kCacheSize; ++f) {
+    if (!Contains(kind, colour, seed, f)) missing.push_back(Entry{kind, colour, seed, f, {}, 0});
+  }
+  if (missing.size() < 2) return;  // nothing to draw side by side
+  std::vector<char> drawn(missing.size(), 0);
+  auto draw = [&](std::size_t i) {
+    Entry& e = missing[i];
+    drawn[i] = GenerateBuiltinImage(e.kind, e.colour, e.seed, e.frame, e.picture) ? 1 : 0;
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < missing.size(); ++i) {
+    try {
+      threads.emplace_back(draw, i);
+    } catch (const std::system_error&) {
+      draw(i);  // no thread: drawn here
+    }
+  }
+  draw(0);
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    ++m_counter;
+    if (drawn[i]) Insert(std::move(missing[i]));
+  }
 }
 
 bool BuiltinImageCache::Contains(const std::string& kind, std::int32_t colour, std::int32_t seed,
@@ -237,6 +273,11 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
   fx_names.clear();
   rule_names.clear();
   FxBeginBatch();
+  // One submission for all the pictures: the frame waits for none of their
+  // copies one by one.
+  RenderCore& core = GetRenderCore();
+  const bool upload_batch = core.IsInitialized() && !core.IsTextureUploadBatchOpen();
+  if (upload_batch) core.BeginTextureUploadBatch();
   bool ok = true;
   const EyecatchDefinition& ec = definition.eyecatch;
   for (std::size_t i = 0; ok && i < ec.parts.size(); ++i) {
@@ -256,12 +297,14 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
         RenderCaptionImage(params, caption);
         made = FxImageFromPixels(name, caption.pixels.data(), caption.width, caption.height, ec.width, ec.height);
       } else {
+        const std::int32_t interval = i < definition.frames.size() ? definition.frames[i].interval_ms : 0;
+        // An animated picture's frames are drawn side by side first.
+        if (kind != "fill" && interval > 0) BuiltinImageCache::Instance().Prepare(kind, colour, params.seed, kAnimatedFrames);
         const BgraPicture* pic = BuiltinImageCache::Instance().Get(kind, colour, params.seed, 0);
         made = pic != nullptr && IsWhole(*pic) &&
                FxImageFromPixels(name, pic->pixels.data(), pic->width, pic->height, ec.width, ec.height);
-        const std::int32_t interval = i < definition.frames.size() ? definition.frames[i].interval_ms : 0;
         if (made && kind != "fill" && interval > 0) {
-          for (int f = 1; f <= 5; ++f) {
+          for (std::int32_t f = 1; f < kAnimatedFrames; ++f) {
             const BgraPicture* frame = BuiltinImageCache::Instance().Get(kind, colour, params.seed, f);
             if (frame != nullptr && IsWhole(*frame)) FxImageAddFrame(name, frame->pixels.data(), frame->width, frame->height);
           }
@@ -297,6 +340,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
   for (const EyecatchLayer& part : ec.parts) {
     for (const EyecatchWipe& w : part.wipes) ensure_rule(w.rule);
   }
+  if (upload_batch) core.EndTextureUploadBatch();
   FxEndBatch();
   return ok;
 }

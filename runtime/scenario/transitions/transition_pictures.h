@@ -18,6 +18,9 @@ class BuiltinImageCache {
   /// The picture, drawn on a miss; null for an unknown kind.
   const BgraPicture* Get(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame);
   bool Contains(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frame) const;
+  /// Draws the missing pictures of frames 0 .. `frames` - 1 side by side
+  /// (one thread each), so that the Gets that follow find them.
+  void Prepare(const std::string& kind, std::int32_t colour, std::int32_t seed, std::int32_t frames);
   void Clear();
   std::size_t Size() const { return m_entries.size(); }
 
@@ -28,6 +31,7 @@ class BuiltinImageCache {
     BgraPicture picture;
     std::uint64_t stamp = 0;
   };
+  const BgraPicture* Insert(Entry entry);
   std::vector<Entry> m_entries;
   std::uint64_t m_counter = 0;
 };
