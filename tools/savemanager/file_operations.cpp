@@ -173,7 +173,9 @@ std::vector<std::string> ProtectedFolders() {
   return folders;
 }
 
-bool IsSaveExtension(std::string_view name) {
+}  // namespace
+
+bool IsSaveFileName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string extension = torvex::AsciiToLower(name.substr(dot));
@@ -183,10 +185,7 @@ bool IsSaveExtension(std::string_view name) {
   return extension.size() >= 5 && extension.compare(0, 5, ".bad-") == 0;
 }
 
-bool HasExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && dot != 0;
-}
+namespace {
 
 // A free name beside `path` to hold the file a copy replaces.
 std::string SetAsideName(const std::string& path) {
@@ -358,7 +357,7 @@ bool LooksLikeSaveFolder(std::string_view folder) {
       }
       continue;
     }
-    if (!HasExtension(entry.name) || !IsSaveExtension(entry.name)) return false;
+    if (!IsSaveFileName(entry.name)) return false;
   }
   return true;
 }

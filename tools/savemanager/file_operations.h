@@ -25,6 +25,11 @@ struct CopyLog {
 /// `\` → '/', plus one trailing '/' unless it ends in one already.
 std::string ToFolderForm(std::string_view path);
 
+/// True when a file of this name counts as save data: its extension (from
+/// the last dot, not a leading one) is a known save extension or starts
+/// with ".bad-" (a damaged file the runtime set aside).
+bool IsSaveFileName(std::string_view name);
+
 /// Folder of the running program with a trailing '/'; empty on failure.
 std::string GetExeFolder();
 /// The same, or "./" when it cannot be had.
