@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,7 +13,11 @@
 
 #include "platform/files.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/core/work_key.h"
+#include "runtime/storage/pack_crypto.h"
+#include "runtime/storage/pack_format.h"
 #include "tools/envelope_writer.h"
+#include "tools/pack_writer.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::savemanager;
@@ -120,6 +126,48 @@ TEST_F(GameSaveSettingsTest, FailuresLeaveEmptySettingsAndTheirReason) {
 
   SetConfigErrorText("");
   EXPECT_EQ(ConfigErrorText(), "パックの中の Config を読めません。");
+}
+
+TEST_F(GameSaveSettingsTest, ConfigInsideTheDataPack) {
+  std::array<std::uint8_t, 32> key{};
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  torvex::WorkKeyStore ids;
+  ASSERT_TRUE(torvex::ComputeKeyId(key.data(), nullptr, &ids));
+  std::u16string pass;
+  ASSERT_TRUE(torvex::DerivePackPassPhrase(key.data(), &pass));
+  torvex::testing::TestEnvelopeOptions envelope;
+  envelope.version = 2;
+  envelope.work_key = key;
+  std::memcpy(envelope.key_id.data(), ids.key_id, 4);
+  envelope.raw_plaintext = true;
+  const std::string config = "System.setSaveProduct(\"Packed\", \"Game\");";
+  torvex::testing::TestPackOptions options;
+  options.flags = torvex::kPackFlagEncrypted | torvex::kPackFlagIndexEncrypted;
+  options.pass_phrase = pass;
+  torvex::testing::TestPackEntry entry;
+  entry.name = u"system\\Config.tsf";
+  entry.content =
+      torvex::testing::BuildTestEnvelope(envelope, std::vector<std::uint8_t>(config.begin(), config.end()));
+  fs::create_directories(m_game / "GameData/.author");
+  ASSERT_TRUE(torvex::testing::WriteTestPack((m_game / "GameData/data0.taf").string(), options, {entry}));
+
+  // Without the work key the pack's reason is kept for the dialog.
+  GameSaveSettings settings;
+  std::string source;
+  EXPECT_FALSE(ReadGameSaveSettings(m_game.string(), &settings, &source));
+  EXPECT_EQ(ConfigErrorText(), "作品の鍵が見つからないので、パック（data0.taf）の中の Config を読めません。");
+
+  ASSERT_TRUE(torvex::WriteWholeFile((m_game / "GameData/.author/torvex_work.key").string(), key.data(), key.size()));
+  ASSERT_TRUE(ReadGameSaveSettings(m_game.string(), &settings, &source)) << ConfigErrorText();
+  EXPECT_EQ(settings.BrandName, "Packed");
+  EXPECT_FALSE(source.empty());
+  EXPECT_EQ(ConfigErrorText(), "");
+
+  // A Config file on disk that cannot be read keeps the pack out of it.
+  WriteUnopenable("script/system/Config.tsf");
+  EXPECT_FALSE(ReadGameSaveSettings(m_game.string(), &settings, &source));
+  EXPECT_EQ(settings.BrandName, "");
+  EXPECT_TRUE(IsEncryptedConfigUnreadable());
 }
 
 }  // namespace
