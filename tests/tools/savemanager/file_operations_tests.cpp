@@ -14,21 +14,13 @@
 
 #include "platform/files.h"
 #include "runtime/save/location/save_location.h"
+#include "tools/savemanager/manager_test_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::savemanager;
+using namespace torvex_tools::savemanager::testing;
 
 namespace {
-
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<std::string> TreeOf(const fs::path& root) {
   std::vector<std::string> names;
@@ -40,50 +32,28 @@ std::vector<std::string> TreeOf(const fs::path& root) {
   return names;
 }
 
-// A private home with XDG folders and a game folder, the program folder
-// pointed at the game folder.
-class FileOperationsTest : public ::testing::Test {
+// A private home with XDG folders and a game folder as the program folder.
+class FileOperationsTest : public ManagerTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/savemgr_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
+    ManagerTest::SetUp();
     m_home = m_root / "home";
-    fs::create_directories(m_home / "Documents");
-    SaveEnv("HOME", m_home.string());
-    SaveEnv("XDG_DATA_HOME", (m_home / ".local/share").string());
-    SaveEnv("XDG_CONFIG_HOME", (m_home / ".config").string());
-    SaveEnv("XDG_STATE_HOME", (m_home / ".local/state").string());
-    SaveEnv("XDG_CACHE_HOME", (m_home / ".cache").string());
-    SaveEnv("XDG_DOCUMENTS_DIR", "");
-    SaveEnv("XDG_DATA_DIRS", "");
-    SaveEnv("XDG_CONFIG_DIRS", "");
+    std::filesystem::create_directories(m_home / "Documents");
+    SetEnv("HOME", m_home.string());
+    SetEnv("XDG_DATA_HOME", (m_home / ".local/share").string());
+    SetEnv("XDG_CONFIG_HOME", (m_home / ".config").string());
+    SetEnv("XDG_STATE_HOME", (m_home / ".local/state").string());
+    SetEnv("XDG_CACHE_HOME", (m_home / ".cache").string());
+    SetEnv("XDG_DOCUMENTS_DIR", "");
+    SetEnv("XDG_DATA_DIRS", "");
+    SetEnv("XDG_CONFIG_DIRS", "");
     WriteText(m_home / ".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
     m_game = m_root / "games/MyGame";
-    fs::create_directories(m_game);
+    std::filesystem::create_directories(m_game);
     torvex::SetProgramFolderForTests(m_game.string());
   }
-  void TearDown() override {
-    torvex::SetFileFaultHook(nullptr);
-    torvex::SetProgramFolderForTests("");
-    for (const auto& [name, value] : m_saved_env) {
-      if (value.has_value()) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    std::error_code ignored;
-    fs::remove_all(m_root, ignored);
-  }
-  void SaveEnv(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    m_saved_env.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value.empty()) unsetenv(name.c_str());
-    else setenv(name.c_str(), value.c_str(), 1);
-  }
 
-  fs::path m_root;
   fs::path m_home;
-  fs::path m_game;
-  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved_env;
 };
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }

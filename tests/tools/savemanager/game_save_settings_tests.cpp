@@ -18,32 +18,17 @@
 #include "runtime/storage/pack_format.h"
 #include "tools/envelope_writer.h"
 #include "tools/pack_writer.h"
+#include "tools/savemanager/manager_test_fixture.h"
+#include "tools/settings/keyed_config_pack.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::savemanager;
+using namespace torvex_tools::savemanager::testing;
 
 namespace {
 
-class GameSaveSettingsTest : public ::testing::Test {
+class GameSaveSettingsTest : public ManagerTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gamesave_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_game = pattern;
-    const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-    if (old != nullptr) m_old_docs = old;
-    setenv("XDG_DOCUMENTS_DIR", (m_game / "docs").c_str(), 1);
-    torvex::ResetSaveLocationForTests();
-    torvex::SetProgramFolderForTests(m_game.string());
-  }
-  void TearDown() override {
-    torvex::ResetSaveLocationForTests();
-    torvex::SetProgramFolderForTests("");
-    if (m_old_docs.has_value()) setenv("XDG_DOCUMENTS_DIR", m_old_docs->c_str(), 1);
-    else unsetenv("XDG_DOCUMENTS_DIR");
-    std::error_code ignored;
-    fs::remove_all(m_game, ignored);
-  }
   void Write(const std::string& relative, const std::string& text) {
     fs::create_directories((m_game / relative).parent_path());
     ASSERT_TRUE(torvex::WriteWholeFile((m_game / relative).string(), text));
@@ -61,8 +46,6 @@ class GameSaveSettingsTest : public ::testing::Test {
     ASSERT_TRUE(torvex::WriteWholeFile((m_game / relative).string(), bytes.data(), bytes.size()));
   }
 
-  fs::path m_game;
-  std::optional<std::string> m_old_docs;
 };
 
 TEST_F(GameSaveSettingsTest, ScriptRootsInOrder) {
@@ -79,7 +62,7 @@ TEST_F(GameSaveSettingsTest, ScriptRootsInOrder) {
   EXPECT_EQ(settings.SaveRoot, "MyDocuments");
   EXPECT_EQ(settings.SaveFolder, "slot");
   EXPECT_EQ(settings.SaveDataID, "ID-1");
-  EXPECT_EQ(SaveFolderForRootKind(settings, "MyGamesDocuments"), (m_game / "docs/My Games/Brand/Game/slot/").string());
+  EXPECT_EQ(SaveFolderForRootKind(settings, "MyGamesDocuments"), (m_root / "docs/My Games/Brand/Game/slot/").string());
   EXPECT_EQ(SaveFolderForRootKind(settings, "InstallPath"), (m_game / "slot/").string());
 
   // A sealed envelope that does not open gives way to the plain file beside it.
@@ -129,27 +112,11 @@ TEST_F(GameSaveSettingsTest, FailuresLeaveEmptySettingsAndTheirReason) {
 }
 
 TEST_F(GameSaveSettingsTest, ConfigInsideTheDataPack) {
-  std::array<std::uint8_t, 32> key{};
-  for (int i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  torvex::WorkKeyStore ids;
-  ASSERT_TRUE(torvex::ComputeKeyId(key.data(), nullptr, &ids));
-  std::u16string pass;
-  ASSERT_TRUE(torvex::DerivePackPassPhrase(key.data(), &pass));
-  torvex::testing::TestEnvelopeOptions envelope;
-  envelope.version = 2;
-  envelope.work_key = key;
-  std::memcpy(envelope.key_id.data(), ids.key_id, 4);
-  envelope.raw_plaintext = true;
-  const std::string config = "System.setSaveProduct(\"Packed\", \"Game\");";
-  torvex::testing::TestPackOptions options;
-  options.flags = torvex::kPackFlagEncrypted | torvex::kPackFlagIndexEncrypted;
-  options.pass_phrase = pass;
-  torvex::testing::TestPackEntry entry;
-  entry.name = u"system\\Config.tsf";
-  entry.content =
-      torvex::testing::BuildTestEnvelope(envelope, std::vector<std::uint8_t>(config.begin(), config.end()));
+  const torvex_tools::testing::KeyedConfigPack pack =
+      torvex_tools::testing::MakeKeyedConfigPack("System.setSaveProduct(\"Packed\", \"Game\");");
+  const std::array<std::uint8_t, 32>& key = pack.key;
   fs::create_directories(m_game / "GameData/.author");
-  ASSERT_TRUE(torvex::testing::WriteTestPack((m_game / "GameData/data0.taf").string(), options, {entry}));
+  ASSERT_TRUE(torvex::testing::WriteTestPack((m_game / "GameData/data0.taf").string(), pack.options, {pack.entry}));
 
   // Without the work key the pack's reason is kept for the dialog.
   GameSaveSettings settings;

@@ -13,54 +13,17 @@
 #include "runtime/save/location/save_location.h"
 #include "tools/savemanager/other_id_files.h"
 #include "tools/savemanager/redirect_stub.h"
+#include "tools/savemanager/manager_test_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::savemanager;
+using namespace torvex_tools::savemanager::testing;
 
 namespace {
 
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-class OldLayoutsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/oldlayout_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    m_game = m_root / "game";
-    fs::create_directories(m_game);
-    for (const char* name : {"XDG_DOCUMENTS_DIR", "XDG_DATA_HOME"}) {
-      const char* old = std::getenv(name);
-      m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    setenv("XDG_DOCUMENTS_DIR", (m_root / "docs").c_str(), 1);
-    setenv("XDG_DATA_HOME", (m_root / "appdata").c_str(), 1);
-    torvex::ResetSaveLocationForTests();
-    torvex::SetProgramFolderForTests(m_game.string());
-  }
-  void TearDown() override {
-    torvex::ResetSaveLocationForTests();
-    torvex::SetProgramFolderForTests("");
-    for (const auto& [name, value] : m_saved) {
-      if (value.has_value()) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    std::error_code ignored;
-    fs::remove_all(m_root, ignored);
-  }
-
-  fs::path m_root;
-  fs::path m_game;
-  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
+using OldLayoutsTest = ManagerTest;
 
 TEST(OldLayoutNames, CandidatesPlainNamesAndLists) {
   EXPECT_EQ(CandidateIdFolderNames(""), std::vector<std::string>{});

@@ -13,50 +13,17 @@
 #include "platform/files.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/location/save_redirect.h"
+#include "tools/savemanager/manager_test_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::savemanager;
+using namespace torvex_tools::savemanager::testing;
 
 namespace {
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-class RedirectStubTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/stub_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    m_game = m_root / "game";
-    fs::create_directories(m_game);
-    const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-    if (old != nullptr) m_old_docs = old;
-    setenv("XDG_DOCUMENTS_DIR", (m_root / "docs").c_str(), 1);
-    torvex::ResetSaveLocationForTests();
-    torvex::SetProgramFolderForTests(m_game.string());
-  }
-  void TearDown() override {
-    torvex::SetSaveRedirect(false, "");
-    torvex::ResetSaveLocationForTests();
-    torvex::SetProgramFolderForTests("");
-    if (m_old_docs.has_value()) setenv("XDG_DOCUMENTS_DIR", m_old_docs->c_str(), 1);
-    else unsetenv("XDG_DOCUMENTS_DIR");
-    std::error_code ignored;
-    fs::remove_all(m_root, ignored);
-  }
-
-  fs::path m_root;
-  fs::path m_game;
-  std::optional<std::string> m_old_docs;
-};
+using RedirectStubTest = ManagerTest;
 
 TEST_F(RedirectStubTest, TargetInsideTheGameFolderIsStoredRelativeAndFollowedByTheRuntime) {
   torvex::SetSaveRootKind(1);
@@ -65,7 +32,7 @@ TEST_F(RedirectStubTest, TargetInsideTheGameFolderIsStoredRelativeAndFollowedByT
   const fs::path target = m_game / "Saves/Brand/Game/save";
   const std::string stub = default_folder + "systemdata.dat";
   ASSERT_TRUE(WriteRedirectStub(stub, target.string()));
-  EXPECT_EQ(ReadBytes(stub), "[SaveRedirect]\r\nPath=Saves/Brand/Game/save/\r\n");
+  EXPECT_EQ(ReadText(stub), "[SaveRedirect]\r\nPath=Saves/Brand/Game/save/\r\n");
 
   std::string folder = "stale";
   EXPECT_FALSE(ReadRedirectStub(stub, true, &folder));
@@ -73,7 +40,7 @@ TEST_F(RedirectStubTest, TargetInsideTheGameFolderIsStoredRelativeAndFollowedByT
   EXPECT_TRUE(ReadRedirectStub(stub, false, &folder));
   EXPECT_EQ(folder, target.string() + "/");
 
-  WriteBytes(target / "systemdata.dat", "SDAT");
+  WriteText(target / "systemdata.dat", "SDAT");
   EXPECT_TRUE(ReadRedirectStub(stub, true, &folder));
   EXPECT_EQ(folder, target.string() + "/");
   std::string followed;
@@ -83,7 +50,7 @@ TEST_F(RedirectStubTest, TargetInsideTheGameFolderIsStoredRelativeAndFollowedByT
   // Outside the game folder the full path is stored; a read-only stub is replaced.
   chmod(stub.c_str(), 0444);
   ASSERT_TRUE(WriteRedirectStub(stub, (m_root / "keep/save").string()));
-  EXPECT_EQ(ReadBytes(stub), "[SaveRedirect]\r\nPath=" + (m_root / "keep/save/").string() + "\r\n");
+  EXPECT_EQ(ReadText(stub), "[SaveRedirect]\r\nPath=" + (m_root / "keep/save/").string() + "\r\n");
   EXPECT_FALSE(WriteRedirectStub("", "x"));
   EXPECT_FALSE(WriteRedirectStub(stub, ""));
 }
@@ -110,12 +77,12 @@ TEST_F(RedirectStubTest, ReaderAcceptsAndRefuses) {
   };
   const fs::path stub = m_root / "stub.dat";
   for (const Row& row : rows) {
-    WriteBytes(stub, row.bytes);
+    WriteText(stub, row.bytes);
     std::string folder;
     EXPECT_EQ(ReadRedirectStub(stub.string(), false, &folder), !row.expected.empty()) << row.bytes;
     EXPECT_EQ(folder, row.expected) << row.bytes;
   }
-  WriteBytes(stub, std::string(1024 * 1024 + 1, ' '));
+  WriteText(stub, std::string(1024 * 1024 + 1, ' '));
   std::string value;
   EXPECT_FALSE(ReadIniValue(stub.string(), "saveredirect", "path", &value));
   std::string folder = "stale";
@@ -127,12 +94,12 @@ TEST_F(RedirectStubTest, ReaderAcceptsAndRefuses) {
 
 TEST_F(RedirectStubTest, LegacyFileIsReadWithItsHeaderAndDeleted) {
   const fs::path target = m_root / "moved";
-  WriteBytes(target / "systemdata.dat", "SDAT");
+  WriteText(target / "systemdata.dat", "SDAT");
   const fs::path legacy = m_game / "save_redirect.dat";
-  WriteBytes(legacy, "Path=" + target.string() + "\r\n");
+  WriteText(legacy, "Path=" + target.string() + "\r\n");
   std::string folder;
   EXPECT_FALSE(ReadLegacyRedirectFile(m_game.string(), &folder));
-  WriteBytes(legacy, "[SaveRedirect]\r\nPath=" + target.string() + "\r\n");
+  WriteText(legacy, "[SaveRedirect]\r\nPath=" + target.string() + "\r\n");
   EXPECT_TRUE(ReadLegacyRedirectFile(m_game.string(), &folder));
   EXPECT_EQ(folder, target.string() + "/");
   EXPECT_FALSE(ReadLegacyRedirectFile("", &folder));

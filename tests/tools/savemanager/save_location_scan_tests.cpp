@@ -12,46 +12,23 @@
 
 #include "platform/text.h"
 #include "runtime/save/location/save_location.h"
+#include "tools/savemanager/manager_test_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::savemanager;
+using namespace torvex_tools::savemanager::testing;
 
 namespace {
 
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
-class SaveLocationScanTest : public ::testing::Test {
+class SaveLocationScanTest : public ManagerTest {
  protected:
+  fs::path m_docs = std::filesystem::path();
   void SetUp() override {
-    char pattern[] = "/tmp/savescan_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
+    ManagerTest::SetUp();
     m_docs = m_root / "docs";
-    m_game = m_root / "game";
-    fs::create_directories(m_docs);
-    fs::create_directories(m_game);
-    const char* old = std::getenv("XDG_DOCUMENTS_DIR");
-    if (old != nullptr) m_old_docs = old;
-    setenv("XDG_DOCUMENTS_DIR", m_docs.c_str(), 1);
-    torvex::ResetSaveLocationForTests();
-    torvex::SetProgramFolderForTests(m_game.string());
+    std::filesystem::create_directories(m_docs);
   }
-  void TearDown() override {
-    torvex::ResetSaveLocationForTests();
-    torvex::SetProgramFolderForTests("");
-    if (m_old_docs.has_value()) setenv("XDG_DOCUMENTS_DIR", m_old_docs->c_str(), 1);
-    else unsetenv("XDG_DOCUMENTS_DIR");
-    std::error_code ignored;
-    fs::remove_all(m_root, ignored);
-  }
-
-  fs::path m_root;
-  fs::path m_docs;
-  fs::path m_game;
-  std::optional<std::string> m_old_docs;
 };
 
 TEST_F(SaveLocationScanTest, SaveFolderFollowsTheRuntimeForms) {
