@@ -246,7 +246,8 @@ bool DeleteContents(const std::string& folder, const std::vector<std::string>* k
       if (rmdir(path.c_str()) != 0 && !(keep_links && errno == ENOTEMPTY)) ok = false;
       continue;
     }
-    if (entry.kind == EntryKind::kLink && keep_links) continue;
+    // What a copy leaves behind (links, devices, pipes) stays with the source.
+    if (keep_links && entry.kind != EntryKind::kFile) continue;
     if (entry.kind != EntryKind::kLink && IsKept(keep_names, entry.name)) continue;
     if (unlink(path.c_str()) != 0) ok = false;
   }

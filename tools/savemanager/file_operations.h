@@ -71,7 +71,8 @@ void RollBackCopy(const CopyLog& log);
 
 /// Removes everything inside `folder` (the folder stays); links are removed,
 /// never entered. Top-level files named in `keep_names` stay; with
-/// `keep_links` links stay too. False when anything that was to go remains.
+/// `keep_links` links and other non-regular files stay too. False when
+/// anything that was to go remains.
 bool DeleteFolderContents(std::string_view folder, const std::vector<std::string>* keep_names = nullptr,
                           bool keep_links = false);
 

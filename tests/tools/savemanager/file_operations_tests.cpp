@@ -198,6 +198,7 @@ TEST_F(FileOperationsTest, LinksAreNeitherFollowedNorMoved) {
   WriteText(source / "save001.dat", "s");
   fs::create_directory_symlink(outside, source / "backup");
   fs::create_symlink(outside / "precious.dat", source / "link.dat");
+  ASSERT_EQ(mkfifo((source / "pipe.dat").c_str(), 0600), 0);
   std::vector<std::string> listed;
   EXPECT_TRUE(ListOverwrittenFiles(source.string(), outside.string(), &listed, 0));
   EXPECT_TRUE(listed.empty());
@@ -206,9 +207,11 @@ TEST_F(FileOperationsTest, LinksAreNeitherFollowedNorMoved) {
   EXPECT_EQ(TreeOf(m_root / "b/save"), std::vector<std::string>{"save001.dat"});
   EXPECT_TRUE(fs::is_symlink(source / "backup"));
   EXPECT_TRUE(fs::is_symlink(source / "link.dat"));
+  EXPECT_TRUE(fs::is_fifo(source / "pipe.dat"));
   EXPECT_EQ(ReadText(outside / "precious.dat"), "p");
   // Emptying a folder removes a link, never what it points to.
   EXPECT_TRUE(DeleteFolderContents(source.string()));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(source / "pipe.dat")));
   EXPECT_EQ(TreeOf(source), std::vector<std::string>{});
   EXPECT_EQ(TreeOf(outside), std::vector<std::string>{"precious.dat"});
 }
