@@ -72,8 +72,8 @@ std::string EnvValue(const char* name) {
 
 std::string HomeFolder() { return EnvValue("HOME"); }
 
-// XDG_DOCUMENTS_DIR from user-dirs.dirs ("$HOME/..." or an absolute path).
-std::string DocumentsFromUserDirs() {
+// XDG_<name>_DIR from user-dirs.dirs ("$HOME/..." or an absolute path).
+std::string UserDirFromConfig(std::string_view name) {
   std::string config = EnvValue("XDG_CONFIG_HOME");
   if (config.empty() || config[0] != '/') {
     if (HomeFolder().empty()) return {};
@@ -87,9 +87,9 @@ std::string DocumentsFromUserDirs() {
     if (end == std::string::npos) end = text.size();
     const std::string line = Trim(std::string_view(text).substr(pos, end - pos));
     pos = end + 1;
-    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
-    if (line.compare(0, kKey.size(), kKey) != 0) continue;
-    std::string value = line.substr(kKey.size());
+    const std::string key = "XDG_" + std::string(name) + "_DIR=";
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string value = line.substr(key.size());
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (value.compare(0, 5, "$HOME") == 0) {
       if (HomeFolder().empty()) return {};
@@ -175,13 +175,15 @@ std::string GetProgramFolder() {
 
 void SetProgramFolderForTests(std::string_view folder) { State().program_folder_override = std::string(folder); }
 
+std::string GetXdgUserFolder(std::string_view name) { return UserDirFromConfig(name); }
+
 bool GetKnownFolderPath(KnownFolder folder, std::string* path) {
   path->clear();
   std::string result;
   switch (folder) {
     case KnownFolder::kDocuments:
       result = EnvValue("XDG_DOCUMENTS_DIR");
-      if (result.empty() || result[0] != '/') result = DocumentsFromUserDirs();
+      if (result.empty() || result[0] != '/') result = UserDirFromConfig("DOCUMENTS");
       if (result.empty() && !HomeFolder().empty()) result = HomeFolder() + "/Documents";
       break;
     case KnownFolder::kRoamingAppData:

@@ -31,6 +31,10 @@ enum class KnownFolder { kDocuments, kRoamingAppData, kLocalAppData };
 /// AppData = XDG state home. False and empty when it cannot be had.
 bool GetKnownFolderPath(KnownFolder folder, std::string* path);
 
+/// The XDG user folder `name` ("DESKTOP", "MUSIC", ...) as user-dirs.dirs
+/// names it, absolute; empty when it names none.
+std::string GetXdgUserFolder(std::string_view name);
+
 /// Creates a folder and its parents; true when it exists afterwards.
 bool CreateFolderTree(std::string_view path);
 /// One-time local AppData migration, then creates the save folder.

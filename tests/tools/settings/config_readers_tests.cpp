@@ -11,6 +11,7 @@
 #include "runtime/storage/pack_format.h"
 #include "tools/pack_writer.h"
 #include "tools/settings/config_readers.h"
+#include "tools/settings/keyed_config_pack.h"
 
 namespace torvex_tools {
 namespace {
@@ -73,26 +74,11 @@ class PackConfigTest : public ::testing::Test {
 };
 
 TEST_F(PackConfigTest, KeyedPackWithVersionTwoEnvelope) {
-  std::array<std::uint8_t, 32> key{};
-  for (int i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  torvex::WorkKeyStore ids;
-  ASSERT_TRUE(torvex::ComputeKeyId(key.data(), nullptr, &ids));
-  std::u16string pass;
-  ASSERT_TRUE(torvex::DerivePackPassPhrase(key.data(), &pass));
-
-  torvex::testing::TestEnvelopeOptions envelope;
-  envelope.version = 2;
-  envelope.work_key = key;
-  std::memcpy(envelope.key_id.data(), ids.key_id, 4);
-  envelope.raw_plaintext = true;
   const std::string config = "System.setSaveProduct(\"Brand\", \"Game\");\nSystem.setSaveDataId(\"game-id\");\n";
-  torvex::testing::TestPackOptions options;
-  options.flags = torvex::kPackFlagEncrypted | torvex::kPackFlagIndexEncrypted;
-  options.pass_phrase = pass;
-  torvex::testing::TestPackEntry entry;
-  entry.name = u"system\\Config.tsf";
-  entry.content =
-      torvex::testing::BuildTestEnvelope(envelope, std::vector<std::uint8_t>(config.begin(), config.end()));
+  const testing::KeyedConfigPack pack = testing::MakeKeyedConfigPack(config);
+  const std::array<std::uint8_t, 32>& key = pack.key;
+  const torvex::testing::TestPackOptions& options = pack.options;
+  const torvex::testing::TestPackEntry& entry = pack.entry;
   ASSERT_TRUE(torvex::testing::WriteTestPack(m_root + "/GameData/data0.taf", options, {entry}));
 
   // Without the key.

@@ -1,0 +1,72 @@
+// Shared fixture of the save-data manager tests: a private temporary root
+// with a game folder that stands in for the program folder, environment
+// variables set for the test and put back afterwards, and the save-location
+// settings reset on both ends.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+#include "runtime/save/location/save_location.h"
+
+namespace torvex_tools::savemanager::testing {
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/savemanager_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    m_game = m_root / "game";
+    std::filesystem::create_directories(m_game);
+    SetEnv("XDG_DOCUMENTS_DIR", (m_root / "docs").string());
+    SetEnv("XDG_DATA_HOME", (m_root / "appdata").string());
+    torvex::ResetSaveLocationForTests();
+    torvex::SetProgramFolderForTests(m_game.string());
+  }
+  void TearDown() override {
+    torvex::SetFileFaultHook(nullptr);
+    torvex::SetSaveRedirect(false, "");
+    torvex::ResetSaveLocationForTests();
+    torvex::SetProgramFolderForTests("");
+    for (auto it = m_saved_env.rbegin(); it != m_saved_env.rend(); ++it) {
+      if (it->second.has_value()) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+  }
+  /// Sets (or, with an empty value, unsets) a variable for this test.
+  void SetEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    m_saved_env.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value.empty()) unsetenv(name.c_str());
+    else setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  std::filesystem::path m_root;
+  std::filesystem::path m_game;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved_env;
+};
+
+}  // namespace torvex_tools::savemanager::testing
