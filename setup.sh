@@ -56,7 +56,9 @@ else
   unity=OFF
 fi
 
-# Compiler cache hits across clones of the project in other folders.
+# Compiler cache hits across clones of the project in other folders; the
+# unity batches (CI) name their sources by absolute path and hit only in the
+# folder that filled the cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 # One line per step: wall time and the CPU time (user+sys) of its processes.
