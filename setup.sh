@@ -46,15 +46,20 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' || echo "warning: could not generate the de_DE.UTF-8 locale" >&2
 fi
 
-# CI (TORVEX_CI=1, set by .ci/run) builds without debug information. Unity
-# batches stay off until api_dispatcher_tests passes in a unity build (it hangs).
+# CI (TORVEX_CI=1, set by .ci/run) compiles everything once: unity batches
+# and no debug information. A developer build keeps both off so that touching
+# one file recompiles that file only.
 if [ "${TORVEX_CI:-0}" = 1 ]; then
-  ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=OFF)
+  ci_flags=(-DTORVEX_UNITY_BUILD=ON -DTORVEX_DEBUG_INFO=OFF)
+  unity=ON
 else
   ci_flags=(-DTORVEX_UNITY_BUILD=OFF -DTORVEX_DEBUG_INFO=ON)
+  unity=OFF
 fi
 
-# Compiler cache hits across clones of the project in other folders.
+# Compiler cache hits across clones of the project in other folders; the
+# unity batches (CI) name their sources by absolute path and hit only in the
+# folder that filled the cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 # One line per step: wall time and the CPU time (user+sys) of its processes.
@@ -80,7 +85,7 @@ elif [ "$mode" = sanitize ]; then
   build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
   step_begin
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_SANITIZE=ON \
-    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD=OFF >/dev/null
+    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD="$unity" >/dev/null
   step_end "$mode configure"
   step_begin
   cmake --build "$build" -j"$(nproc)" --target torvex_sanitizer_tests

@@ -228,7 +228,7 @@ class SampleGame : public HostTest {
     SetHostWindowProbeForTest([] { return true; });
     // Time moves on, so the ending's staff roll runs to its end.
     SetHostClockForTest([this] { return m_now += 20.0; });
-    m_owns_pump = !IsPumpReady();
+    m_pump_was_ready = IsPumpReady();
     ASSERT_TRUE(InitPump(nullptr, nullptr));
     ASSERT_TRUE(m_window.Create(WindowCreateInfo{}, nullptr));
     SetMainWindow(&m_window);
@@ -239,18 +239,20 @@ class SampleGame : public HostTest {
     CloseWindow();
     SetHostWindowProbeForTest(nullptr);
     HostTest::TearDown();
+    // The tests that ran before find the pump as they left it.
+    if (m_pump_was_ready) EnsureTestPump();
   }
-  // The story's click waits go on by themselves only without a window.
+  // The story's click waits go on by themselves only without a window and
+  // event pump, whichever test started the pump.
   void CloseWindow() {
     ClearSystemMenu();
     Menu::Clear();
     SetMainWindow(nullptr);
     m_window.Destroy();
-    if (m_owns_pump) ShutdownPump();
-    m_owns_pump = false;
+    ShutdownPump();
   }
   MainWindow m_window;
-  bool m_owns_pump = false;
+  bool m_pump_was_ready = false;
 };
 
 // The sample game's scripts, run in start-up order, then the story started

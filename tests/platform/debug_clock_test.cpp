@@ -32,13 +32,13 @@ TEST(DebugOutput, CaptureTakesEverythingUnchanged) {
 // Without a sink the terminal gets the debug output only while it is on.
 TEST(DebugOutput, TerminalOnlyWhenSwitchedOn) {
   const bool before = SetDebugOutputToTerminal(false);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   DebugOut("quiet\n");
   EXPECT_FALSE(SetDebugOutputToTerminal(true));
   DebugOut("shown\n");
   EXPECT_TRUE(SetDebugOutputToTerminal(false));
   DebugOut("quiet again\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "shown\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "shown\n");
   SetDebugOutputToTerminal(before);
 }
 

@@ -89,7 +89,7 @@ TEST_F(SaveLeftovers, StagedSeriesSaveFinishesABegunPushOrGoes) {
 }
 
 std::string g_failing;  // renames into paths ending in this fail
-bool FailRenameInto(FileStep step, std::string_view path) {
+bool FailRenameEndingIn(FileStep step, std::string_view path) {
   return !(step == FileStep::kRename && path.size() >= g_failing.size() &&
            path.substr(path.size() - g_failing.size()) == g_failing);
 }
@@ -99,7 +99,7 @@ TEST_F(SaveLeftovers, SeriesPushWithAFailedStepLosesNoSave) {
   for (const char* script : {"s1", "s2", "s3"}) ASSERT_TRUE(SaveSeries("quicksave", script, "", {}, 0));
   // The new save cannot be written: nothing moves.
   g_failing = "quicksave01.dat.writing";
-  SetFileFaultHook(&FailRenameInto);
+  SetFileFaultHook(&FailRenameEndingIn);
   EXPECT_FALSE(SaveSeries("quicksave", "s4", "", {}, 0));
   EXPECT_EQ(ScriptIn("quicksave01.dat") + ScriptIn("quicksave02.dat") + ScriptIn("quicksave03.dat"), "s3s2s1");
   EXPECT_FALSE(FileExists(m_folder + "quicksave01.dat.writing"));
