@@ -10,6 +10,7 @@
 #include "platform/debug_output.h"
 #include "platform/scratch_dir.h"
 #include "quavena_test_data.h"
+#include "runtime/media/quavena/audio_system.h"
 #include "runtime/media/quavena/engine.h"
 
 namespace torvex {
@@ -64,6 +65,18 @@ TEST(QuavenaStartup, DeviceFailureLeavesAudioOff) {
   EXPECT_EQ(engine.GetBgmPositionMs(), 0U);
   engine.Update(0.016f);
   engine.StopAllSe();
+}
+
+TEST(QuavenaStartup, AudioServiceKeepsTheEngineWithoutDevice) {
+  AudioMixer::SetDeviceStartFails(true);
+  EXPECT_TRUE(AudioSystem::Initialize());
+  AudioMixer::SetDeviceStartFails(false);
+  ASSERT_NE(AudioSystem::GetEngine(), nullptr);
+  EXPECT_FALSE(AudioSystem::GetEngine()->HasOutput());
+  AudioSystem::Update(0.016f);
+  AudioSystem::Shutdown();
+  EXPECT_EQ(AudioSystem::GetEngine(), nullptr);
+  AudioSystem::Update(0.016f);
 }
 
 TEST_F(QuavenaEngineTest, SlotsTakeSlotZeroWhenAllSound) {
