@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "image/image_test_util.h"
 #include "platform/scratch_dir.h"
 #include "quavena_test_data.h"
 #include "runtime/media/quavena/engine.h"
@@ -139,6 +140,27 @@ TEST(QuavenaSoundCache, OpusWithoutAudioLibraryIsNull) {
   Engine engine;
   EXPECT_EQ(engine.LoadSound(dir.Sub("v.opus")), nullptr);
   EXPECT_EQ(engine.DecodedCache().Size(), 0U);
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+TEST(QuavenaSoundRead, PackPathsAndExecutableFolderFallback) {
+  testing::ScratchDir dir;
+  const std::vector<std::uint8_t> wav = testing::MakeWav(testing::WavSpec{});
+  ASSERT_TRUE(testing::MountPack(dir.Sub("packs"), {testing::BytesEntry(u"se/a.wav", wav)}));
+  QuavenaAudio::WavData loaded;
+  EXPECT_TRUE(QuavenaAudio::LoadWavFile("pack:///se/a.wav", &loaded));
+  EXPECT_EQ(loaded.bytes, wav);
+  EXPECT_FALSE(QuavenaAudio::LoadWavFile("pack:///", &loaded));
+  EXPECT_TRUE(QuavenaAudio::LoadWavFile(GetExeDirectory() + "/se/a.wav", &loaded))
+      << "a missing file under the executable's folder is looked up in the packs";
+  EXPECT_FALSE(QuavenaAudio::LoadWavFile(dir.Sub("se/a.wav"), &loaded));
+  testing::ResetStorage();
+  EXPECT_FALSE(QuavenaAudio::LoadWavFile(GetExeDirectory() + "/se/a.wav", &loaded));
 }
 
 }  // namespace

@@ -466,13 +466,19 @@ void InstallSubsystemHooks() {
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;
+  static int audio_step = 0;
   hooks.init_audio = [](std::string*) {
     if (!AudioSystem::Initialize()) return false;
-    FrameTickCallers::Add(FrameStage::kAudio, "AudioSystem::Update",
-                          [](const FrameTime& time) { AudioSystem::Update(static_cast<float>(time.seconds)); });
+    if (audio_step == 0)
+      audio_step = FrameTickCallers::Add(FrameStage::kAudio, "AudioSystem::Update", [](const FrameTime& time) {
+        AudioSystem::Update(static_cast<float>(time.seconds));
+      });
     return true;
   };
-  hooks.stop_audio = &AudioSystem::Shutdown;
+  hooks.stop_audio = [] {
+    FrameTickCallers::Remove(std::exchange(audio_step, 0));
+    AudioSystem::Shutdown();
+  };
   hooks.finish_render_core = [](std::string* error) {
     if (GetRenderCore().FinishInitialize()) {
       ApplySavedScaleSettings();
