@@ -87,6 +87,22 @@ struct AudioMixer::Impl {
     return it == voices.end() ? nullptr : &it->second;
   }
 
+  // The frame after the current one in play order (for interpolation): the
+  // loop start at a loop end, the next buffer's first frame at a buffer end,
+  // else the current frame again.
+  static const std::uint8_t* NextFrame(const Voice& v) {
+    const QueuedBuffer& q = v.queue.front();
+    const std::size_t align = v.format.block_align;
+    std::uint32_t next = q.cursor + 1;
+    if (q.loops_left > 0 && next >= q.loop_end) next = q.buffer.loop_begin;
+    if (next < q.play_end || (q.loops_left > 0 && next < q.loop_end)) return q.buffer.data + next * align;
+    if (v.queue.size() > 1) {
+      const QueuedBuffer& b = v.queue[1];
+      return b.buffer.data + static_cast<std::size_t>(b.cursor) * align;
+    }
+    return q.buffer.data + static_cast<std::size_t>(q.cursor) * align;
+  }
+
   void Mix(float* out, int frames) {
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
     for (auto& [id, v] : voices) {
@@ -98,9 +114,13 @@ struct AudioMixer::Impl {
       for (int f = 0; f < frames && !v.queue.empty(); ++f) {
         QueuedBuffer& q = v.queue.front();
         const std::uint8_t* frame = q.buffer.data + static_cast<std::size_t>(q.cursor) * v.format.block_align;
+        const std::uint8_t* next = NextFrame(v);
+        const float weight = static_cast<float>(v.phase);
         for (int s = 0; s < src; ++s) {
-          const float sample = ReadSample(frame + static_cast<std::ptrdiff_t>(s) * bytes_per_sample, v.format.bits) *
-                               gain;
+          const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(s) * bytes_per_sample;
+          float sample = ReadSample(frame + at, v.format.bits);
+          if (weight != 0.0f) sample += (ReadSample(next + at, v.format.bits) - sample) * weight;
+          sample *= gain;
           for (int d = 0; d < channels; ++d)
             out[static_cast<std::ptrdiff_t>(f) * channels + d] +=
                 sample * v.matrix[static_cast<std::size_t>(d) * src + s];

@@ -55,9 +55,21 @@ TEST(AudioMixer, MixesWithMatrixVolumeAndRate) {
       << "a voice that is not started is silent";
   mixer->Start(voice);
   mixer->Pull(out.data(), 6);
-  EXPECT_EQ(out, (std::vector<float>{0.125f, 0, 0.125f, 0, -0.125f, 0, -0.125f, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(out, (std::vector<float>{0.125f, 0, 0, 0, -0.125f, 0, -0.125f, 0, 0, 0, 0, 0}))
+      << "half-way frames are interpolated; the last frame holds";
   EXPECT_EQ(mixer->GetState(voice).samples_played, 2U);
   EXPECT_EQ(mixer->GetState(voice).buffers_queued, 0U);
+}
+
+TEST(AudioMixer, InterpolatesAcrossTheLoopSeam) {
+  auto mixer = AudioMixer::OpenPull(1, 1000);
+  const AudioVoiceId voice = mixer->CreateVoice({1, 500, 8, 1, 500});
+  std::vector<std::uint8_t> bytes = {160, 192, 64};  // 0.25, 0.5, -0.5; loop over the last two
+  ASSERT_TRUE(mixer->Submit(voice, {bytes.data(), 3, 0, 0, 1, 2, kAudioLoopInfinite, true}));
+  mixer->Start(voice);
+  std::vector<float> out(7);
+  mixer->Pull(out.data(), 7);
+  EXPECT_EQ(out, (std::vector<float>{0.25f, 0.375f, 0.5f, 0.0f, -0.5f, 0.0f, 0.5f}));
 }
 
 TEST(AudioMixer, DeviceStartsAndPlaysOrFailsOnRequest) {
