@@ -1,6 +1,7 @@
 #include "runtime/media/quavena/engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 

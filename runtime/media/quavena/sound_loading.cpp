@@ -284,6 +284,7 @@ std::shared_ptr<const CachedAudioData> DecodedSoundCache::Find(const std::string
 
 void DecodedSoundCache::Insert(const std::string& path, std::shared_ptr<const CachedAudioData> data) {
   Entry entry{data, static_cast<std::int64_t>(data->bytes.size()), ++m_clock};
+  if (auto old = m_entries.find(path); old != m_entries.end()) m_total -= old->second.bytes;
   m_total += entry.bytes;
   m_entries[path] = std::move(entry);
   while (m_total > kLimit && m_entries.size() > 1) {
