@@ -57,6 +57,7 @@
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/media/quavena/audio_system.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
@@ -549,6 +550,19 @@ void InstallSubsystemHooks() {
   hooks.pack_archive_shutdown = [] { PackArchive::Instance().Shutdown(); };
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;
+  static int audio_step = 0;
+  hooks.init_audio = [](std::string*) {
+    if (!AudioSystem::Initialize()) return false;
+    if (audio_step == 0)
+      audio_step = FrameTickCallers::Add(FrameStage::kAudio, "AudioSystem::Update", [](const FrameTime& time) {
+        AudioSystem::Update(static_cast<float>(time.seconds));
+      });
+    return true;
+  };
+  hooks.stop_audio = [] {
+    FrameTickCallers::Remove(std::exchange(audio_step, 0));
+    AudioSystem::Shutdown();
+  };
   hooks.finish_render_core = [](std::string* error) {
     if (GetRenderCore().FinishInitialize()) {
       ApplySavedScaleSettings();
