@@ -22,7 +22,7 @@ struct LoaderState {
   std::string exe_folder_for_test;
 };
 
-LoaderState& State() {
+LoaderState& LoaderStateOf() {
   static LoaderState s_state;
   return s_state;
 }
@@ -153,7 +153,7 @@ bool IsPluginAllowed(std::string_view name) {
 }
 
 void SetPluginAllowList(const std::vector<std::string>& names) {
-  LoaderState& state = State();
+  LoaderState& state = LoaderStateOf();
   if (state.allow_list_set) {
     DebugOut("[System] Plugin whitelist already set; ignored (許可一覧は最初の 1 回だけ)\n");
     DiagLog::Write("[System] プラグインの許可一覧は最初の 1 回だけ決められます（2 回目は無視しました）\n");
@@ -193,7 +193,7 @@ void ClearPluginDirectories() {
 }
 
 std::string GetExeFolder() {
-  std::string folder = State().exe_folder_for_test.empty() ? GetExeDirectory() : State().exe_folder_for_test;
+  std::string folder = LoaderStateOf().exe_folder_for_test.empty() ? GetExeDirectory() : LoaderStateOf().exe_folder_for_test;
   if (folder.empty()) return {};
   if (folder.back() != '/') folder += '/';
   return folder;
@@ -322,8 +322,8 @@ ModuleHandle EnsurePluginLoaded(std::string_view given) {
   if (ModuleHandle mapped = GetLoadedModule(name)) {
     const std::string reason = QueryPluginInfo(mapped, name);
     if (reason.empty()) return mapped;
-    if (!Contains(State().refused_mapped, name)) {
-      State().refused_mapped.push_back(name);
+    if (!Contains(LoaderStateOf().refused_mapped, name)) {
+      LoaderStateOf().refused_mapped.push_back(name);
       Log("[プラグイン] すでに読まれている " + name + " を使いません: " + reason + "\n", true);
     }
     return nullptr;
@@ -372,8 +372,8 @@ ModuleHandle EnsurePluginLoadedWithLegacy(std::string_view current_given, std::s
   }
   registry.modules[legacy] = module;
   registry.loadedNames.push_back(legacy);
-  if (!Contains(State().legacy_warned, current)) {
-    State().legacy_warned.push_back(current);
+  if (!Contains(LoaderStateOf().legacy_warned, current)) {
+    LoaderStateOf().legacy_warned.push_back(current);
     Log("[プラグイン] 古い DLL（" + legacy + "）を使っています。1.1.0 から " + current +
             " の 1 本にまとめました。エンジンの DLL フォルダの " + current + " を作品の DLL フォルダへ入れて、" +
             current + " に替えてください\n",
@@ -384,7 +384,7 @@ ModuleHandle EnsurePluginLoadedWithLegacy(std::string_view current_given, std::s
   return module;
 }
 
-void SetPluginExeFolderForTest(std::string folder) { State().exe_folder_for_test = std::move(folder); }
+void SetPluginExeFolderForTest(std::string folder) { LoaderStateOf().exe_folder_for_test = std::move(folder); }
 
 void ResetPluginRegistryForTest() {
   PluginRegistry& registry = PluginRegistry::Instance();
@@ -392,7 +392,7 @@ void ResetPluginRegistryForTest() {
     FreeModule(registry.modules[*it]);
   }
   registry = PluginRegistry{};
-  LoaderState& state = State();
+  LoaderState& state = LoaderStateOf();
   state.allow_list_set = false;
   state.refused_mapped.clear();
   state.legacy_warned.clear();

@@ -23,11 +23,11 @@ std::mutex g_create_fail_mutex;
 std::uint64_t g_create_fail_log = 0;
 bool g_create_fail_logged = false;
 
-std::uint32_t TransitionTickMs() { return static_cast<std::uint32_t>(NowMs()); }
-
 bool IsLostCode(GpuResult hr) { return hr == kGpuDeviceRemoved; }
 
 }  // namespace
+
+std::uint32_t RenderTransitionTickMs() { return static_cast<std::uint32_t>(NowMs()); }
 
 RenderCore& GetRenderCore() {
   static RenderCore core;
@@ -435,7 +435,7 @@ void RenderCore::NoteDeviceLost(GpuResult hr, const char* where) {
   if (!IsLostCode(hr)) return;
   if (!m_lost_pending) {
     m_lost_pending = 1;
-    m_lost_since = TransitionTickMs();
+    m_lost_since = RenderTransitionTickMs();
   }
   m_last_lost_hr = hr;
   if (m_multi_core.enabled) {
@@ -835,7 +835,7 @@ void RenderCore::ClearSystemUiSprites() {
 void RenderCore::SetSystemUiVisible(bool visible) {
   NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_texture_mutex);
-  const std::uint32_t now = TransitionTickMs();
+  const std::uint32_t now = RenderTransitionTickMs();
   if (visible) {
     if (m_ui.visible) return;
     m_ui.visible = 1;
@@ -934,7 +934,7 @@ void RenderCore::StartCoverFade() {
     m_ui.alpha = 0;
     m_ui.fadeStartPending = 0;
     m_ui.fading = 1;
-    m_ui.fadeStartTick = TransitionTickMs();
+    m_ui.fadeStartTick = RenderTransitionTickMs();
   }
 }
 
@@ -955,7 +955,7 @@ float RenderCore::GetCoverAlpha() {
 
 void RenderCore::StepSystemUiForTest() {
   std::lock_guard<std::mutex> lock(m_texture_mutex);
-  StepSystemUiLocked(TransitionTickMs(), false);
+  StepSystemUiLocked(RenderTransitionTickMs(), false);
 }
 
 // The per-frame step; `fadeOutOnly` advances just a running fade-out (a

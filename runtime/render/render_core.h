@@ -27,6 +27,10 @@
 
 namespace torvex {
 
+/// The clock of fades and transitions the render core runs (milliseconds,
+/// wrapping).
+std::uint32_t RenderTransitionTickMs();
+
 class RenderCorePipeline;
 struct PipelineShaderSet;
 

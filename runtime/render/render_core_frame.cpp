@@ -22,8 +22,6 @@ constexpr GpuResult kDxgiDeviceHung = static_cast<GpuResult>(0x887A0006u);
 constexpr GpuResult kDxgiDeviceReset = static_cast<GpuResult>(0x887A0007u);
 constexpr std::uint32_t kPresentAllowTearing = 0x200;
 
-std::uint32_t TransitionTickMs() { return static_cast<std::uint32_t>(NowMs()); }
-
 bool g_logged_backbuffer = false;
 bool g_logged_overlay = false;
 bool g_logged_visible = false;
@@ -398,7 +396,7 @@ void RenderCore::DrawFrame() {
     }
   }
 
-  const std::uint32_t now = TransitionTickMs();
+  const std::uint32_t now = RenderTransitionTickMs();
   std::vector<ScalerSprite> list;
 
   // The overlay alone replaces the whole picture (movie playback).
@@ -639,7 +637,7 @@ void RenderCore::Present() {
       m_lost_since = 0;
       return;
     }
-    const std::uint32_t now = TransitionTickMs();
+    const std::uint32_t now = RenderTransitionTickMs();
     if (m_last_present_fail_log == 0 || now - m_last_present_fail_log >= 500) {
       m_last_present_fail_log = now;
       DiagLog::Writef("[RenderCore] Present failed hr=0x%08lX\n",
@@ -653,7 +651,7 @@ void RenderCore::Present() {
   const bool lost = hr == kGpuDeviceRemoved || hr == kDxgiDeviceReset;
   const bool invalid = hr == kDxgiInvalidCall || hr == kGpuOutOfDate;
   if (lost) {
-    const std::uint32_t now = TransitionTickMs();
+    const std::uint32_t now = RenderTransitionTickMs();
     if (!m_lost_pending) {
       m_lost_pending = 1;
       m_warp_next = 0;
@@ -695,7 +693,7 @@ void RenderCore::Present() {
     return;
   }
   if (invalid && m_device) {
-    const std::uint32_t now = TransitionTickMs();
+    const std::uint32_t now = RenderTransitionTickMs();
     if (m_last_present_resize != 0 && now - m_last_present_resize <= 200) return;
     m_last_present_resize = now == 0 ? 1 : now;
     std::uint32_t w = 0, h = 0;

@@ -24,7 +24,7 @@ std::mutex g_notice_mutex;
 std::set<std::string> g_notified;
 void (*g_notice_box)(const std::string&, const std::string&) = nullptr;
 
-bool IsFile(const std::string& path) { return FileExists(path) && !DirectoryExists(path); }
+bool IsPlainFileAt(const std::string& path) { return FileExists(path) && !DirectoryExists(path); }
 
 // The user-interface language: the first of LANGUAGE, LC_ALL, LC_MESSAGES
 // and LANG that is set.
@@ -58,7 +58,7 @@ std::string GetLegacyAppDataSystemDataPath() {
 bool TryResolveKind(std::int32_t kind) {
   SetSaveRootKind(kind);
   const std::string candidate = GetSaveFolderForKind(kind, GetSaveBrandName(), GetSaveGameName()) + "systemdata.dat";
-  const bool found = IsFile(candidate);
+  const bool found = IsPlainFileAt(candidate);
   DebugPrintf("[SaveDiag] TryResolve tryKind(%d): \"%s\" -> %s\n", kind, candidate.c_str(),
               found ? "FOUND" : "not found");
   return found;
@@ -68,7 +68,7 @@ std::string GetSaveRootFilePath() { return GetProgramFolder() + "system_save_roo
 
 bool ResolveSaveRootFallback() {
   const std::string root_file = GetSaveRootFilePath();
-  if (IsFile(root_file)) {
+  if (IsPlainFileAt(root_file)) {
     IniDocument ini;
     ini.LoadFile(root_file);
     // Exact key spelling first, so "SaveDataID" and "SaveDataId" stay apart.
@@ -102,7 +102,7 @@ bool ResolveSaveRootFallback() {
     if (!id.empty()) SetSaveDataIdValue(id);
     CreateFolderTree(GetSaveFolderForKind(GetSaveRootKind(), GetSaveBrandName(), GetSaveGameName()));
     const std::string legacy_settings = GetLegacySettingsPath();
-    if (IsFile(legacy_settings)) {
+    if (IsPlainFileAt(legacy_settings)) {
       if (!FileExists(GetSystemDataPath())) CopyLegacyDisplaySettings(legacy_settings, GetSystemDataPath());
       DeleteFileIfExists(legacy_settings);
     }
@@ -111,7 +111,7 @@ bool ResolveSaveRootFallback() {
     return true;
   }
   const std::string legacy = GetLegacyAppDataSystemDataPath();
-  if (legacy.empty() || !IsFile(legacy)) return false;
+  if (legacy.empty() || !IsPlainFileAt(legacy)) return false;
   SystemSaveData record;
   record.Reset();
   if (!LoadSystemDataFile(legacy, &record)) return false;
@@ -159,7 +159,7 @@ void NotifySaveLocationFallback(const std::string& usual, const std::string& fal
   if (!CreateFolderTree(fallback)) return;
   if (IsExistingDirectory(usual)) CopyFolderTree(usual, fallback);
   const std::string notice = EnsureTrailingSlash(fallback) + "README_SaveLocation.txt";
-  if (IsFile(notice)) return;
+  if (IsPlainFileAt(notice)) return;
   std::string caption, text;
   if (JapaneseInterface()) {
     caption = "セーブデータの保存先";

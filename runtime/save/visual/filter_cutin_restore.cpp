@@ -12,9 +12,9 @@
 namespace torvex {
 namespace {
 
-class Reader final {
+class ChunkReader final {
  public:
-  Reader(const std::uint8_t*& pos, const std::uint8_t* end) : m_pos(pos), m_end(end) {}
+  ChunkReader(const std::uint8_t*& pos, const std::uint8_t* end) : m_pos(pos), m_end(end) {}
   std::size_t Left() const { return m_pos < m_end ? static_cast<std::size_t>(m_end - m_pos) : 0; }
   std::uint8_t U8() { return *m_pos++; }
   std::uint16_t U16() {
@@ -65,7 +65,7 @@ FilterParams BuildFilterParams(const float* values, std::size_t count) {
 // filters := u8 count (<= 4), count x (u8 slot 1..4, u8 kind 0..6, i8 index -1..63, u8 n 14..64, n x f32)
 bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const std::uint8_t* end, double now_ms) {
   const std::uint8_t* cursor = pos;
-  Reader in(cursor, end);
+  ChunkReader in(cursor, end);
   if (in.Left() < 1) return false;
   const std::uint8_t count = in.U8();
   if (count > 4) return false;
@@ -101,7 +101,7 @@ bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const 
 
 bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8_t* end) {
   const std::uint8_t* cursor = pos;
-  Reader in(cursor, end);
+  ChunkReader in(cursor, end);
   if (in.Left() < 1) return false;
   const std::uint8_t count = in.U8();
   if (count > 8) return false;
