@@ -70,7 +70,17 @@ SingleInstanceLock& SingleInstanceLock::operator=(SingleInstanceLock&& other) no
 
 bool SingleInstanceLock::Acquire(std::string_view key, std::string_view folder,
                                  std::string* error) {
+  return AcquireFile(SingleInstanceLockName(key), folder, error);
+}
+
+bool SingleInstanceLock::AcquireFile(std::string_view file_name, std::string_view folder,
+                                     std::string* error) {
   Release();
+  if (file_name.empty() || file_name == "." || file_name == ".." ||
+      file_name.find('/') != std::string_view::npos) {
+    if (error != nullptr) *error = "bad lock name";
+    return false;
+  }
   std::string dir(folder);
   if (dir.empty()) {
     const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
@@ -83,7 +93,7 @@ bool SingleInstanceLock::Acquire(std::string_view key, std::string_view folder,
     if (error != nullptr) *error = "cannot create the lock folder: " + dir;
     return false;
   }
-  const std::string path = JoinPath(dir, SingleInstanceLockName(key));
+  const std::string path = JoinPath(dir, file_name);
   // The lock file is never removed, so there is no race between a process
   // that unlinks it and one that opens it.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -23,6 +23,9 @@ class SingleInstanceLock final {
   /// temporary folder). False when another process (or another lock of this
   /// one) holds it, or when the lock file cannot be made; `error` says which.
   bool Acquire(std::string_view key, std::string_view folder, std::string* error = nullptr);
+  /// The same lock on a file of a fixed, safe name (no `/`, not a dot name),
+  /// for locks whose name another program derives on its own.
+  bool AcquireFile(std::string_view file_name, std::string_view folder, std::string* error = nullptr);
   bool held() const { return m_fd >= 0; }
   const std::string& path() const { return m_path; }
   void Release();
