@@ -419,6 +419,15 @@ std::string GetExePath() {
 
 std::string GetExeDirectory() { return GetParentPath(GetExePath()); }
 
+std::string MakeAbsolutePathLexical(std::string_view path) {
+  std::string joined;
+  for (const std::string& part : NormaliseComponents(path)) {
+    joined += '/';
+    joined += part;
+  }
+  return joined.empty() ? std::string("/") : joined;
+}
+
 std::string MakeLongPath(std::string_view path) {
   if (path.empty() || path.find("://") != std::string_view::npos) return std::string(path);
   const bool trailing = IsSeparator(path.back());

@@ -2,7 +2,6 @@
 #include "tools/updater/manifest.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <charconv>
 
@@ -254,34 +253,9 @@ bool ParseUpdateManifest(std::string_view text, UpdateManifest* manifest, std::s
 
 std::string GetFullPathChecked(std::string_view path) {
   if (path.empty()) return {};
-  std::string absolute;
-  if (path.front() != '/') {
-    char buffer[kMaxFullPathBytes + 1];
-    if (getcwd(buffer, sizeof(buffer)) == nullptr) return {};
-    absolute = buffer;
-    absolute += '/';
-  }
-  absolute.append(path);
-  const bool trailing = absolute.back() == '/' || absolute.ends_with("/.") || absolute.ends_with("/..");
-  std::vector<std::string_view> kept;
-  std::string_view rest = absolute;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!kept.empty()) kept.pop_back();
-      continue;
-    }
-    kept.push_back(part);
-  }
-  std::string result;
-  for (const std::string_view part : kept) {
-    result += '/';
-    result.append(part);
-  }
-  if (result.empty() || trailing) result += '/';
+  std::string result = MakeAbsolutePathLexical(path);
+  const bool trailing = path.back() == '/' || path.ends_with("/.") || path.ends_with("/..");
+  if (trailing && result.back() != '/') result += '/';
   if (result.size() > kMaxFullPathBytes) return {};
   return result;
 }

@@ -1,8 +1,6 @@
 // Updater command line and notices.
 #include "tools/updater/options.h"
 
-#include <climits>
-
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tools/updater/update_log.h"
@@ -16,22 +14,6 @@ NoticePresenter& Presenter() {
   return presenter;
 }
 
-// Leading blanks and a sign, then digits up to the first other character;
-// 0 when there is no digit. Values beyond the 32-bit range saturate.
-std::int32_t ReadDecimal(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<std::int64_t>(INT32_MAX) + 1) value = static_cast<std::int64_t>(INT32_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) value = INT32_MAX;
-  return static_cast<std::int32_t>(value);
-}
 
 }  // namespace
 
@@ -64,7 +46,7 @@ bool UpdaterOptions::Parse(const std::vector<std::string>& args) {
       }
     } else if (arg == "--pid") {
       if (has_value) {
-        pid = ReadDecimal(args[++i]);
+        pid = ParseLeadingInt32(args[++i]);
       } else {
         pid = 0;
         ok = false;

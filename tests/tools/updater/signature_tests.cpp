@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "manifest_signer.h"
+#include "sign_manifest.h"
 #include "platform/text.h"
 #include "updater_test_fixture.h"
 

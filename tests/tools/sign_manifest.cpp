@@ -1,4 +1,4 @@
-#include "manifest_signer.h"
+#include "sign_manifest.h"
 
 #include <openssl/core_names.h>
 #include <openssl/ecdsa.h>
