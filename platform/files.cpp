@@ -544,6 +544,14 @@ bool RemoveFile(std::string_view path) {
   return ok;
 }
 
+bool RemoveFileSynced(std::string_view path) {
+  if (path.empty()) return false;
+  const std::string resolved = MakeLongPath(path);
+  const bool ok = unlink(resolved.c_str()) == 0;
+  InvalidatePathCache();
+  return ok && SyncFolder(ParentOfAbsolute(resolved));
+}
+
 bool CopyFileUtf8(std::string_view from, std::string_view to) {
   if (from.empty() || to.empty()) return false;
   UniqueFd source(OpenRead(MakeLongPath(from)));

@@ -50,6 +50,8 @@ inline bool WriteWholeFile(std::string_view path, std::string_view data) {
 }
 
 bool RemoveFile(std::string_view path);  ///< a missing file is a failure
+/// RemoveFile, then the folder is synced so the removal survives a crash.
+bool RemoveFileSynced(std::string_view path);
 /// Copies and replaces an existing target (atomically).
 bool CopyFileUtf8(std::string_view from, std::string_view to);
 /// Renames without replacing: fails when the target exists.

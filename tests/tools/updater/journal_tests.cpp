@@ -56,9 +56,9 @@ TEST_F(UpdateJournalTest, EveryCrashPointRollsBackToTheOldTree) {
       {"D recorded, not moved", head + "D|GameData\\b.bin|1\n", {}, {}},
       {"D moved, folder gone", head + "D|GameData\\b.bin|1\n", {{"_update/backup/GameData/b.bin", "old b"}},
        {"GameData/b.bin", "GameData"}},
-      {"complete journal", head + "R|a.txt|1\nR|c.txt|0\nD|GameData\\b.bin|1\n",
+      {"every record done, journal not yet removed", head + "R|a.txt|1\nR|c.txt|0\nD|GameData\\b.bin|1\n",
        {{"_update/backup/a.txt", "old a"}, {"a.txt", "new a"}, {"c.txt", "new c"},
-        {"_update/backup/GameData/b.bin", "old b"}, {"_update/installed.txt", "AppId=g\nVersion=2.0\n"}},
+        {"_update/backup/GameData/b.bin", "old b"}},
        {"GameData/b.bin", "GameData"}},
   };
   for (const Row& row : rows) {
