@@ -22,8 +22,24 @@ std::string SingleInstanceLockName(std::string_view key) {
   return "torvex-" + BytesToHex(digest, 8) + ".lock";
 }
 
+std::string UpdaterLockName(std::string_view game_folder) {
+  const std::string folded = AsciiToLower(game_folder);
+  std::uint8_t digest[32] = {};
+  Sha256(ByteSpan(reinterpret_cast<const std::uint8_t*>(folded.data()), folded.size()), digest);
+  return "TORVEX.Update." + BytesToHex(digest, 8);
+}
+
 namespace {
 std::mutex g_pending_mutex;
+
+std::string LockFolder(std::string_view folder) {
+  if (!folder.empty()) return std::string(folder);
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  const char* temp_dir = std::getenv("TMPDIR");
+  return runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir
+         : temp_dir != nullptr && temp_dir[0] != '\0'     ? temp_dir
+                                                          : "/tmp";
+}
 PendingSingleInstance g_pending;
 }  // namespace
 
@@ -81,14 +97,7 @@ bool SingleInstanceLock::AcquireFile(std::string_view file_name, std::string_vie
     if (error != nullptr) *error = "bad lock name";
     return false;
   }
-  std::string dir(folder);
-  if (dir.empty()) {
-    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-    const char* temp_dir = std::getenv("TMPDIR");
-    dir = runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir
-          : temp_dir != nullptr && temp_dir[0] != '\0'     ? temp_dir
-                                                           : "/tmp";
-  }
+  const std::string dir = LockFolder(folder);
   if (!CreateDirectoryTree(dir)) {
     if (error != nullptr) *error = "cannot create the lock folder: " + dir;
     return false;
@@ -112,6 +121,16 @@ bool SingleInstanceLock::AcquireFile(std::string_view file_name, std::string_vie
   m_fd = fd;
   m_path = path;
   return true;
+}
+
+bool IsLockFileHeld(std::string_view file_name, std::string_view folder) {
+  const std::string path = JoinPath(LockFolder(folder), file_name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  // A shared probe fails only while someone holds the lock exclusively.
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 void SingleInstanceLock::Release() {

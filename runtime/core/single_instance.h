@@ -53,4 +53,14 @@ void ResetPendingSingleInstance();
 /// so any key text makes a safe file name.
 std::string SingleInstanceLockName(std::string_view key);
 
+/// The lock the updater holds while it replaces a game's files:
+/// "TORVEX.Update." + the first 16 hex digits of SHA-256 of the game folder
+/// (ending with `/`) with A-Z folded to a-z. The game and the updater derive
+/// it on their own from the same folder.
+std::string UpdaterLockName(std::string_view game_folder);
+/// True when another process holds the lock file `file_name` in `folder`
+/// (empty: $XDG_RUNTIME_DIR, else the temporary folder). A missing lock file
+/// is not held.
+bool IsLockFileHeld(std::string_view file_name, std::string_view folder = {});
+
 }  // namespace torvex

@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "tools/updater/journal.h"
 #include "tools/updater/signature.h"
+#include "tools/updater/update_checker.h"
 #include "tools/updater/update_http.h"
 #include "tools/updater/update_log.h"
 #include "tools/updater/updater_files.h"
@@ -57,6 +58,24 @@ void WaitForProcessEnd(int pid, int timeout_ms) {
   while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+// Test switch TORVEX_UPDATE_TEST_CRASH (only with TORVEX_TEST_NO_ACTIVATE):
+// "kill-N" kills the process just before the N-th file operation of the
+// install phase, as a power cut would.
+void TestCrashPoint() {
+  static const int kill_at = [] {
+    const char* value = std::getenv("TORVEX_UPDATE_TEST_CRASH");
+    if (!IsTestNoActivate() || value == nullptr || std::strncmp(value, "kill-", 5) != 0) return 0;
+    return std::atoi(value + 5);
+  }();
+  static int count = 0;
+  if (kill_at > 0 && ++count == kill_at) ::raise(SIGKILL);
+}
+
+bool TestStopAfterFirst() {
+  const char* value = std::getenv("TORVEX_UPDATE_TEST_CRASH");
+  return IsTestNoActivate() && value != nullptr && std::strcmp(value, "after-first") == 0;
 }
 
 enum class GameState { kGone, kRunning };
@@ -187,9 +206,11 @@ bool UpdateApplier::InstallOne(UpdateJournal& journal, const UpdateFileEntry& en
     return false;
   }
   const bool had_old = FileExists(target);
+  TestCrashPoint();
   if (!journal.Add('R', entry.path, had_old)) return false;
   if (had_old) {
     if (!EnsureParentFolder(backup)) return false;
+    TestCrashPoint();
     if (!ReplaceFileUtf8(target, backup)) {
       WriteUpdateLog("元のファイルを移せません（使われている？）: " + path_text + " err=" + std::to_string(errno));
       return false;
@@ -198,6 +219,7 @@ bool UpdateApplier::InstallOne(UpdateJournal& journal, const UpdateFileEntry& en
     return false;
   }
   if (ResolveManifestPath(root, entry.path) != target) return false;
+  TestCrashPoint();
   if (!MoveFileUtf8(stage, target) && (FileExists(target) || !CopyFileUtf8(stage, target))) {
     WriteUpdateLog("入れられません: " + path_text);
     return false;
@@ -210,8 +232,66 @@ bool UpdateApplier::DeleteOne(UpdateJournal& journal, std::u16string_view path) 
   if (target.empty()) return false;
   if (!FileExists(target)) return true;
   const std::string backup = BackupFolder(root) + SlashPath(path);
+  TestCrashPoint();
   if (!journal.Add('D', path, true) || !EnsureParentFolder(backup)) return false;
+  TestCrashPoint();
   return ReplaceFileUtf8(target, backup);
+}
+
+void UpdateApplier::Run() {
+  SetStatus("ゲームの終わりを待っています...");
+  if (!WaitForGameExit()) {
+    Fail("ゲームが終わらないので、アップデートできませんでした。ゲームを閉じてからもう一度起動してください。");
+    return;
+  }
+  UpdateJournal old_journal(root);
+  if (old_journal.Exists() && old_journal.Rollback() != 0) {
+    Fail("前のアップデートの途中の状態を戻せませんでした。_update\\update_log.txt を見てください。");
+    return;
+  }
+  SetStatus("アップデートの情報を確かめています...");
+  UpdateChecker::Settings settings;
+  settings.servers = m_options.server;
+  settings.publicKey = m_options.key;
+  settings.appId = m_options.app;
+  settings.currentVersion = EffectiveCurrentVersion(root, m_options.app, m_options.current);
+  settings.allowLoopbackHttp = m_options.allowLoopbackHttp;
+  UpdateManifest manifest;
+  std::string error;
+  std::size_t index = 0;
+  const UpdateChecker::Result result = UpdateChecker::Fetch(settings, &manifest, &error, &m_cancel, &index);
+
+  serverOrder.clear();
+  std::vector<std::string> servers;
+  if (ParseServerList(settings.servers, settings.allowLoopbackHttp, &servers) && index < servers.size()) {
+    serverOrder.push_back(servers[index]);
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      if (i != index) serverOrder.push_back(servers[i]);
+    }
+  }
+  if (result == UpdateChecker::Result::kError) {
+    if (m_cancel.load()) FinishCancelled();
+    else Fail("アップデートの情報を確かめられませんでした。\n" + error);
+    return;
+  }
+  if (index != 0) WriteUpdateLog("主のサーバーにつながらないので、予備のサーバーを使いました");
+  if (result == UpdateChecker::Result::kLatest) {
+    outcome = kFinished;
+    message = "最新の版です。";
+    WriteUpdateLog("最新の版でした: " + settings.currentVersion);
+    return;
+  }
+  pageUrl = manifest.page;
+  newVersion = manifest.version;
+  WriteUpdateLog("新しい版 " + manifest.version + "（今 " + settings.currentVersion + "）ファイル " +
+                 std::to_string(manifest.files.size()) + " 本・消す " + std::to_string(manifest.deletes.size()) +
+                 " 本");
+  if (!CreateFolderTree(StageFolder(root)) || !CreateFolderTree(BackupFolder(root))) {
+    Fail("このフォルダには書き込めないので、自動ではアップデートできません。新しい版を手で入れてください。");
+    manualInstall = true;
+    return;
+  }
+  Install(manifest);
 }
 
 bool UpdateApplier::Install(const UpdateManifest& manifest) {
@@ -280,6 +360,7 @@ bool UpdateApplier::RunInstallPhase(const UpdateManifest& manifest,
     return false;
   }
   UpdateJournal journal(root);
+  TestCrashPoint();
   if (!journal.Begin(manifest.version)) {
     Fail("記録を書けません。");
     return false;
@@ -290,8 +371,7 @@ bool UpdateApplier::RunInstallPhase(const UpdateManifest& manifest,
       ok = false;
       break;
     }
-    const char* crash = std::getenv("TORVEX_UPDATE_TEST_CRASH");
-    if (IsTestNoActivate() && crash != nullptr && std::strcmp(crash, "after-first") == 0) {
+    if (TestStopAfterFirst()) {
       WriteUpdateLog("テスト: 置き換えの途中で止めます");
       ::_exit(9);
     }
@@ -308,7 +388,9 @@ bool UpdateApplier::RunInstallPhase(const UpdateManifest& manifest,
   // Removing the journal is the commit: from here a crash keeps the new
   // files, and installed.txt never names a version whose files were rolled
   // back.
+  TestCrashPoint();
   RemoveFileSynced(JournalPath(root));
+  TestCrashPoint();
   if (!torvex::WriteWholeFile(InstalledPath(root),
                               "AppId=" + manifest.appId + "\nVersion=" + manifest.version + "\n")) {
     WriteUpdateLog("installed.txt を書けませんでした（次の起動でも同じ版を知らせることがあります）");

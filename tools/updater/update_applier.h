@@ -47,6 +47,11 @@ class UpdateApplier final {
   int waitPasses = 60;
   int passSleepMs = 1000;
 
+  /// The whole apply run on the worker thread: wait for the game, undo an
+  /// interrupted update, check the server, test the work folders, then
+  /// Install. The result is in `outcome` and `message`.
+  void Run();
+
   /// Plan, staging and install of `manifest`; false with `outcome` and
   /// `message` set when the run failed or was cancelled.
   bool Install(const UpdateManifest& manifest);

@@ -73,12 +73,8 @@ std::string EffectiveCurrentVersion(std::string_view game_folder, std::string_vi
   return std::string(reported);
 }
 
-std::string GetUpdaterLockName(std::string_view game_folder) {
-  return "TORVEX.Update." + Sha256Hex(AsciiToLower(game_folder)).substr(0, 16);
-}
-
 bool AcquireUpdaterLock(std::string_view game_folder, SingleInstanceLock* lock, std::string_view folder) {
-  return lock->AcquireFile(GetUpdaterLockName(game_folder), folder);
+  return lock->AcquireFile(UpdaterLockName(game_folder), folder);
 }
 
 std::string SanitizeReason(std::string_view text) {

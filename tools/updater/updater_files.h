@@ -26,11 +26,9 @@ std::string ReadInstalledVersion(std::string_view game_folder, std::string_view 
 std::string EffectiveCurrentVersion(std::string_view game_folder, std::string_view app_id,
                                     std::string_view reported);
 
-/// "TORVEX.Update." + the first 16 hex digits of SHA-256 of the game folder
-/// with A-Z folded to a-z; the game derives the same name from its folder.
-std::string GetUpdaterLockName(std::string_view game_folder);
-/// Takes the updater lock of the game folder (a lock file of that name in
-/// $XDG_RUNTIME_DIR, or `folder` when given). False when it is held.
+/// Takes the updater lock of the game folder (a lock file named by
+/// UpdaterLockName in $XDG_RUNTIME_DIR, or `folder` when given). False when
+/// it is held: the game refuses to start while it is.
 bool AcquireUpdaterLock(std::string_view game_folder, SingleInstanceLock* lock, std::string_view folder = {});
 
 struct UpdateResult final {

@@ -40,11 +40,11 @@ TEST(UpdaterTestSwitch, OnlyAShortValueStartingWithOne) {
 }
 
 TEST(UpdaterLockName, FoldsOnlyAsciiCase) {
-  const std::string name = GetUpdaterLockName("/Games/Title/");
+  const std::string name = UpdaterLockName("/Games/Title/");
   EXPECT_EQ(name.size(), 30u);
   EXPECT_TRUE(name.starts_with("TORVEX.Update."));
-  EXPECT_EQ(name, GetUpdaterLockName("/games/TITLE/"));
-  EXPECT_NE(GetUpdaterLockName("/games/Ä/"), GetUpdaterLockName("/games/ä/"));
+  EXPECT_EQ(name, UpdaterLockName("/games/TITLE/"));
+  EXPECT_NE(UpdaterLockName("/games/Ä/"), UpdaterLockName("/games/ä/"));
 }
 
 TEST_F(UpdaterFilesTest, UpdaterLockIsExclusive) {
@@ -52,8 +52,11 @@ TEST_F(UpdaterFilesTest, UpdaterLockIsExclusive) {
   SingleInstanceLock second;
   ASSERT_TRUE(AcquireUpdaterLock(m_root, &first, m_dir.string()));
   EXPECT_FALSE(AcquireUpdaterLock(m_root, &second, m_dir.string()));
-  EXPECT_TRUE(Has(GetUpdaterLockName(m_root)));
+  EXPECT_TRUE(Has(UpdaterLockName(m_root)));
+  EXPECT_TRUE(IsLockFileHeld(UpdaterLockName(m_root), m_dir.string()));
   first.Release();
+  EXPECT_FALSE(IsLockFileHeld(UpdaterLockName(m_root), m_dir.string()));
+  EXPECT_FALSE(IsLockFileHeld("missing.lock", m_dir.string()));
   EXPECT_TRUE(AcquireUpdaterLock(m_root, &second, m_dir.string()));
 }
 
