@@ -16,7 +16,7 @@ PACKAGES=(
   libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools opus-tools sox oggz-tools
   fonts-ipafont-gothic xvfb xauth xdotool openbox x11-utils ninja-build ccache mold cmake g++ pkg-config binutils locales
   libpng-dev libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev libespeak-ng-dev libmecab-dev mecab-ipadic-utf8
-  python3
+  python3 openssl
 )
 
 # The fuzz build needs clang with its sanitizer and libFuzzer runtime.

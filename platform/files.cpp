@@ -419,6 +419,15 @@ std::string GetExePath() {
 
 std::string GetExeDirectory() { return GetParentPath(GetExePath()); }
 
+std::string MakeAbsolutePathLexical(std::string_view path) {
+  std::string joined;
+  for (const std::string& part : NormaliseComponents(path)) {
+    joined += '/';
+    joined += part;
+  }
+  return joined.empty() ? std::string("/") : joined;
+}
+
 std::string MakeLongPath(std::string_view path) {
   if (path.empty() || path.find("://") != std::string_view::npos) return std::string(path);
   const bool trailing = IsSeparator(path.back());
@@ -533,6 +542,14 @@ bool RemoveFile(std::string_view path) {
   const bool ok = unlink(MakeLongPath(path).c_str()) == 0;
   InvalidatePathCache();
   return ok;
+}
+
+bool RemoveFileSynced(std::string_view path) {
+  if (path.empty()) return false;
+  const std::string resolved = MakeLongPath(path);
+  const bool ok = unlink(resolved.c_str()) == 0;
+  InvalidatePathCache();
+  return ok && SyncFolder(ParentOfAbsolute(resolved));
 }
 
 bool CopyFileUtf8(std::string_view from, std::string_view to) {

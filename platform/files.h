@@ -23,6 +23,10 @@ std::string GetExePath();
 /// creates, moves or removes something.
 std::string MakeLongPath(std::string_view path);
 void InvalidatePathCache();
+/// The absolute form of a path without looking at the disk: `\` turned into
+/// `/`, made absolute against the current folder, "." and ".." folded, empty
+/// components dropped; "/" for the root. No trailing separator.
+std::string MakeAbsolutePathLexical(std::string_view path);
 
 /// Opens an already resolved path (MakeLongPath form) for reading when it is
 /// a regular file: never waits on a FIFO or device, and logs one line when
@@ -46,6 +50,8 @@ inline bool WriteWholeFile(std::string_view path, std::string_view data) {
 }
 
 bool RemoveFile(std::string_view path);  ///< a missing file is a failure
+/// RemoveFile, then the folder is synced so the removal survives a crash.
+bool RemoveFileSynced(std::string_view path);
 /// Copies and replaces an existing target (atomically).
 bool CopyFileUtf8(std::string_view from, std::string_view to);
 /// Renames without replacing: fails when the target exists.

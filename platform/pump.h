@@ -20,6 +20,10 @@ bool IsPumpReady();
 void ShutdownPump();
 /// Name of the window-system platform in use ("xcb", "offscreen", ...).
 std::string PumpPlatformName();
+/// Sets XDG_RUNTIME_DIR to a private folder of this user when it is unset
+/// (InitPump does this first). Programs that take runtime-folder locks
+/// without the pump call it so they meet the game in the same folder.
+void EnsureRuntimeFolder();
 
 /// A waitable event (manual or auto reset). Set may be called from any
 /// thread and wakes a WaitEventOrMessage of the main thread.

@@ -425,6 +425,17 @@ void ForwardQtMessage(QtMsgType, const QMessageLogContext&, const QString& messa
   DebugOut("[Qt] " + message.toStdString() + "\n");
 }
 
+void RunEarlyPosts() {
+  std::vector<std::function<void()>> posts;
+  {
+    std::lock_guard<std::mutex> lock(g_early_mutex);
+    posts.swap(g_early_posts);
+  }
+  for (auto& fn : posts) PostToPump(std::move(fn));
+}
+
+}  // namespace
+
 // The window system libraries want a private runtime folder. Without one,
 // a folder of this user's own under the temporary folder is used: made with
 // mode 0700 when missing, taken only when it is a real folder of ours that
@@ -446,16 +457,6 @@ void EnsureRuntimeFolder() {
   if (::mkdtemp(fresh.data()) != nullptr) ::setenv("XDG_RUNTIME_DIR", fresh.c_str(), 1);
 }
 
-void RunEarlyPosts() {
-  std::vector<std::function<void()>> posts;
-  {
-    std::lock_guard<std::mutex> lock(g_early_mutex);
-    posts.swap(g_early_posts);
-  }
-  for (auto& fn : posts) PostToPump(std::move(fn));
-}
-
-}  // namespace
 
 int QtKeyToVirtualKey(int qt_key) { return ToVirtualKey(qt_key); }
 

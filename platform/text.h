@@ -52,6 +52,10 @@ bool TextFileBytesToUtf8(std::string_view bytes, std::string* out);
 std::optional<std::int64_t> ParseInt64(std::string_view text);
 std::optional<int> ParseInt32(std::string_view text);
 std::optional<double> ParseDouble(std::string_view text);
+/// The leading integer of the text as C's atoi reads it: blanks and a sign
+/// allowed, digits up to the first other character, 0 without a digit;
+/// clamped to 32 bits.
+std::int32_t ParseLeadingInt32(std::string_view text);
 /// Shortest text that reads back to the same double ("1", "0.5", "1e+21").
 std::string FormatDouble(double value);
 std::string FormatInt(std::int64_t value);

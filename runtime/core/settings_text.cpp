@@ -82,23 +82,6 @@ std::string UnescapeVarName(std::string_view name) {
   return out;
 }
 
-// The leading integer of the text (spaces and a sign allowed), clamped to
-// 32 bits; 0 without a digit.
-std::int32_t LeadingInt(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > (1LL << 32)) break;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(value);
-}
 
 struct AuthorState {
   std::mutex mutex;
@@ -202,7 +185,7 @@ bool ParseSettingsText(std::string_view text, SettingsTextRecord* out) {
   for (const IniDocument::Section& section : ini.sections()) {
     if (!EqualsNoCaseWide(section.name, u"GameConfig")) continue;
     for (const auto& [key, value] : section.pairs) {
-      s.game_config.emplace_back(UnescapeVarName(WideToUtf8(key)), LeadingInt(WideToUtf8(value)));
+      s.game_config.emplace_back(UnescapeVarName(WideToUtf8(key)), ParseLeadingInt32(WideToUtf8(value)));
     }
     break;  // the first section of that name
   }

@@ -22,8 +22,24 @@ std::string SingleInstanceLockName(std::string_view key) {
   return "torvex-" + BytesToHex(digest, 8) + ".lock";
 }
 
+std::string UpdaterLockName(std::string_view game_folder) {
+  const std::string folded = AsciiToLower(game_folder);
+  std::uint8_t digest[32] = {};
+  Sha256(ByteSpan(reinterpret_cast<const std::uint8_t*>(folded.data()), folded.size()), digest);
+  return "TORVEX.Update." + BytesToHex(digest, 8);
+}
+
 namespace {
 std::mutex g_pending_mutex;
+
+std::string LockFolder(std::string_view folder) {
+  if (!folder.empty()) return std::string(folder);
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  const char* temp_dir = std::getenv("TMPDIR");
+  return runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir
+         : temp_dir != nullptr && temp_dir[0] != '\0'     ? temp_dir
+                                                          : "/tmp";
+}
 PendingSingleInstance g_pending;
 }  // namespace
 
@@ -70,20 +86,23 @@ SingleInstanceLock& SingleInstanceLock::operator=(SingleInstanceLock&& other) no
 
 bool SingleInstanceLock::Acquire(std::string_view key, std::string_view folder,
                                  std::string* error) {
+  return AcquireFile(SingleInstanceLockName(key), folder, error);
+}
+
+bool SingleInstanceLock::AcquireFile(std::string_view file_name, std::string_view folder,
+                                     std::string* error) {
   Release();
-  std::string dir(folder);
-  if (dir.empty()) {
-    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-    const char* temp_dir = std::getenv("TMPDIR");
-    dir = runtime_dir != nullptr && runtime_dir[0] != '\0' ? runtime_dir
-          : temp_dir != nullptr && temp_dir[0] != '\0'     ? temp_dir
-                                                           : "/tmp";
+  if (file_name.empty() || file_name == "." || file_name == ".." ||
+      file_name.find('/') != std::string_view::npos) {
+    if (error != nullptr) *error = "bad lock name";
+    return false;
   }
+  const std::string dir = LockFolder(folder);
   if (!CreateDirectoryTree(dir)) {
     if (error != nullptr) *error = "cannot create the lock folder: " + dir;
     return false;
   }
-  const std::string path = JoinPath(dir, SingleInstanceLockName(key));
+  const std::string path = JoinPath(dir, file_name);
   // The lock file is never removed, so there is no race between a process
   // that unlinks it and one that opens it.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -102,6 +121,16 @@ bool SingleInstanceLock::Acquire(std::string_view key, std::string_view folder,
   m_fd = fd;
   m_path = path;
   return true;
+}
+
+bool IsLockFileHeld(std::string_view file_name, std::string_view folder) {
+  const std::string path = JoinPath(LockFolder(folder), file_name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  // A shared probe fails only while someone holds the lock exclusively.
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 void SingleInstanceLock::Release() {

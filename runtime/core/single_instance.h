@@ -23,6 +23,9 @@ class SingleInstanceLock final {
   /// temporary folder). False when another process (or another lock of this
   /// one) holds it, or when the lock file cannot be made; `error` says which.
   bool Acquire(std::string_view key, std::string_view folder, std::string* error = nullptr);
+  /// The same lock on a file of a fixed, safe name (no `/`, not a dot name),
+  /// for locks whose name another program derives on its own.
+  bool AcquireFile(std::string_view file_name, std::string_view folder, std::string* error = nullptr);
   bool held() const { return m_fd >= 0; }
   const std::string& path() const { return m_path; }
   void Release();
@@ -49,5 +52,15 @@ void ResetPendingSingleInstance();
 /// The lock file's name for a key: "torvex-<16 hex digits of SHA-256>.lock",
 /// so any key text makes a safe file name.
 std::string SingleInstanceLockName(std::string_view key);
+
+/// The lock the updater holds while it replaces a game's files:
+/// "TORVEX.Update." + the first 16 hex digits of SHA-256 of the game folder
+/// (ending with `/`) with A-Z folded to a-z. The game and the updater derive
+/// it on their own from the same folder.
+std::string UpdaterLockName(std::string_view game_folder);
+/// True when another process holds the lock file `file_name` in `folder`
+/// (empty: $XDG_RUNTIME_DIR, else the temporary folder). A missing lock file
+/// is not held.
+bool IsLockFileHeld(std::string_view file_name, std::string_view folder = {});
 
 }  // namespace torvex

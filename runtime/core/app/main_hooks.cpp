@@ -495,6 +495,8 @@ void InstallSubsystemHooks() {
   ConnectSaveServices();
   InstallWindowSettingHooks();
   EngineHooks& hooks = EngineApp::Instance().hooks();
+  // An updater replacing this game's files holds this lock.
+  hooks.update_in_progress = [] { return IsLockFileHeld(UpdaterLockName(GetExeDirectory() + "/")); };
   hooks.take_script_single_instance = [] {
     // What a script set replaces the configured switch and key.
     bool on = true;

@@ -1,0 +1,166 @@
+// HTTP GET over libcurl.
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace torvex {
+namespace {
+
+std::mutex g_ca_mutex;
+std::string g_test_ca_file;
+
+void EnsureCurlReady() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer final {
+  CURL* curl = nullptr;
+  const HttpSink* sink = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
+  std::uint64_t limit = 0;
+  std::uint64_t received = 0;
+  HttpGetStatus stop = HttpGetStatus::kOk;  ///< why a callback stopped the transfer
+};
+
+bool Cancelled(const Transfer& t) { return t.cancel != nullptr && t.cancel->load(); }
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  long status = 0;
+  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) {
+    t->stop = HttpGetStatus::kHttpStatus;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  if (Cancelled(*t)) {
+    t->stop = HttpGetStatus::kCancelled;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t->received += bytes;
+  if (t->received > t->limit) {
+    t->stop = HttpGetStatus::kTooLarge;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  if (*t->sink && !(*t->sink)(reinterpret_cast<const std::uint8_t*>(data), bytes)) {
+    t->stop = HttpGetStatus::kSinkRefused;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!Cancelled(*t)) return 0;
+  t->stop = HttpGetStatus::kCancelled;
+  return 1;
+}
+
+bool IsCertificateError(CURLcode code) {
+  return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+         code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_INVALIDCERTSTATUS || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
+}  // namespace
+
+bool SplitUrl(std::string_view url, UrlParts* parts) {
+  EnsureCurlReady();
+  CURLU* handle = curl_url();
+  if (handle == nullptr) return false;
+  const std::string text(url);
+  bool ok = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
+  auto take = [&](CURLUPart part, std::string* out) {
+    char* value = nullptr;
+    if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || value == nullptr) return false;
+    *out = value;
+    curl_free(value);
+    return true;
+  };
+  UrlParts result;
+  std::string port;
+  ok = ok && take(CURLUPART_SCHEME, &result.scheme) && take(CURLUPART_HOST, &result.host);
+  if (ok) {
+    if (!take(CURLUPART_PATH, &result.path) || result.path.empty()) result.path = "/";
+    if (take(CURLUPART_PORT, &port)) result.port = std::atoi(port.c_str());
+    std::transform(result.scheme.begin(), result.scheme.end(), result.scheme.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    *parts = std::move(result);
+  }
+  curl_url_cleanup(handle);
+  return ok;
+}
+
+void SetHttpTestCaFile(std::string_view path) {
+  std::lock_guard<std::mutex> lock(g_ca_mutex);
+  g_test_ca_file = path;
+}
+
+HttpGetResult HttpGet(const HttpGetRequest& request, const HttpSink& sink, const std::atomic<bool>* cancel) {
+  HttpGetResult result;
+  EnsureCurlReady();
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) return result;
+  Transfer transfer;
+  transfer.curl = curl;
+  transfer.sink = &sink;
+  transfer.cancel = cancel;
+  transfer.limit = request.max_body_bytes;
+  std::string ca_file;
+  {
+    std::lock_guard<std::mutex> lock(g_ca_mutex);
+    ca_file = g_test_ca_file;
+  }
+  char error_text[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, request.allow_http ? "https,http" : "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_timeout_ms);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, request.receive_timeout_ms / 1000));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  // No cached answers from a proxy.
+  curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+  headers = curl_slist_append(headers, "Pragma: no-cache");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.http_status);
+  result.library_code = static_cast<int>(code);
+  if (transfer.stop != HttpGetStatus::kOk) {
+    result.status = transfer.stop;
+  } else if (code == CURLE_OK) {
+    result.status = result.http_status == 200 ? HttpGetStatus::kOk : HttpGetStatus::kHttpStatus;
+  } else if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) {
+    result.status = code == CURLE_URL_MALFORMAT ? HttpGetStatus::kBadUrl : HttpGetStatus::kTransport;
+  } else if (IsCertificateError(code)) {
+    result.status = HttpGetStatus::kCertificate;
+  } else if (result.http_status != 0 &&
+             (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_OPERATION_TIMEDOUT)) {
+    result.status = HttpGetStatus::kReadFailed;
+  } else {
+    result.status = HttpGetStatus::kTransport;
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return result;
+}
+
+}  // namespace torvex

@@ -1,0 +1,211 @@
+// The Brannock program run as a player's game would run it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <map>
+
+#include "runtime/core/single_instance.h"
+#include "sign_manifest.h"
+#include "tools/updater/signature.h"
+#include "update_server_fixture.h"
+#include "updater_test_fixture.h"
+
+extern char** environ;
+
+namespace torvex::update {
+namespace {
+
+struct RunResult {
+  int exit_code = -1;
+  int signal = 0;
+};
+
+// Runs `program` with `args` and extra environment lines; waits for it.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& env = {}, const std::string& stderr_file = "") {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_lines;
+  for (char** e = environ; *e != nullptr; ++e) env_lines.emplace_back(*e);
+  env_lines.insert(env_lines.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (std::string& line : env_lines) envp.push_back(line.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  RunResult result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!stderr_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+class UpdaterProgramTest : public testing::GameFolderTest {
+ protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    ASSERT_FALSE(testing::TestCertificates().empty());
+    m_game = m_dir / "game";
+    std::filesystem::create_directories(m_game);
+    m_program = (m_game / "Brannock").string();
+    std::filesystem::copy_file(TORVEX_BRANNOCK_PROGRAM, m_program);
+    m_env = {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_UPDATE_TEST_CA=" + (testing::TestCertificates() / "ca.pem").string()};
+  }
+  void Game(const std::string& path, const std::string& bytes) { Put("game/" + path, bytes); }
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_game)) {
+      const std::string relative = std::filesystem::relative(entry.path(), m_game).string();
+      if (!relative.starts_with("_update") && relative != "Brannock" && entry.is_regular_file()) {
+        files[relative] = Read("game/" + relative);
+      }
+    }
+    return files;
+  }
+  // A signed update on a site folder: data0.taf replaced, added.bin new,
+  // old.txt deleted.
+  void PublishUpdate(const std::string& version) {
+    const std::string data = "new data";
+    const std::string added = "added";
+    Put("site/files/GameData/data0.taf", data);
+    Put("site/files/sub/added.bin", added);
+    const std::string text = "TORVEX-UPDATE 1\nAppId=game\nVersion=" + version + "\n[Files]\nGameData\\data0.taf|" +
+                             std::to_string(data.size()) + "|" + Sha256Hex(data) + "\nsub\\added.bin|" +
+                             std::to_string(added.size()) + "|" + Sha256Hex(added) + "\n[Delete]\nold.txt\n";
+    Put("site/update.txt", text);
+    Put("site/update.sig", m_signer.Sign(text));
+  }
+  std::vector<std::string> ApplyArgs(const testing::UpdateServer& server) const {
+    return {"--apply", "--server", server.Url(), "--key", m_signer.PublicKeyText(), "--app", "game", "--current",
+            "1.0", "--exe", "game", "--no-restart"};
+  }
+
+  std::filesystem::path m_game;
+  std::string m_program;
+  std::vector<std::string> m_env;
+  torvex::testing::ManifestSigner m_signer;
+};
+
+TEST_F(UpdaterProgramTest, CommandLineAndLockAndSelfTest) {
+  EXPECT_EQ(RunProgram(m_program, {}, m_env).exit_code, 2);
+  EXPECT_EQ(RunProgram(m_program, {"--apply", "--bogus"}, m_env).exit_code, 2);
+  EXPECT_FALSE(Has("game/_update"));
+
+  SingleInstanceLock lock;
+  ASSERT_TRUE(lock.AcquireFile(UpdaterLockName(m_game.string() + "/"), ""));
+  EXPECT_EQ(RunProgram(m_program, {"--recover", "--no-restart"}, m_env).exit_code, 3);
+  EXPECT_NE(Read("game/_update/update_log.txt").find("ほかの置き換えが動いているので終わります"), std::string::npos);
+  lock.Release();
+
+  const std::string report = (m_dir / "r.txt").string();
+  EXPECT_EQ(RunProgram(m_program, {"--self-test", "--out", report}, m_env).exit_code, 0);
+  const std::string text = Read("r.txt");
+  EXPECT_TRUE(text.starts_with("Brannock self-test: 22/22\nok journal begin\nok replaced a\n")) << text;
+  std::size_t ok_lines = 0;
+  for (std::size_t pos = 0; (pos = text.find("\nok ", pos)) != std::string::npos; ++pos) ++ok_lines;
+  EXPECT_EQ(ok_lines, 22u);
+  EXPECT_TRUE(text.ends_with("ok servers reject empty\n"));
+}
+
+TEST_F(UpdaterProgramTest, ApplyRecoverAndLatest) {
+  testing::TrustTestCa trust;
+  Game("GameData/data0.taf", "old data");
+  Game("old.txt", "bye");
+  Game("keep.txt", "keep");
+  PublishUpdate("1.1");
+  testing::UpdateServer server(m_dir / "site", testing::UpdateServer::Kind::kHttps);
+  ASSERT_TRUE(server.ok());
+
+  EXPECT_EQ(RunProgram(m_program, ApplyArgs(server), m_env).exit_code, 0);
+  const std::map<std::string, std::string> updated = {
+      {"GameData/data0.taf", "new data"}, {"sub/added.bin", "added"}, {"keep.txt", "keep"}};
+  EXPECT_EQ(Tree(), updated);
+  EXPECT_EQ(Read("game/_update/installed.txt"), "AppId=game\nVersion=1.1\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(m_game / "_update")) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"installed.txt", "update_log.txt"}));
+
+  // The same version again is the latest: the game gets "info" back.
+  Put("game/game", "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(m_game / "game", std::filesystem::perms::owner_all);
+  std::vector<std::string> args = ApplyArgs(server);
+  args.pop_back();  // restart allowed: the result goes to the game
+  EXPECT_EQ(RunProgram(m_program, args, m_env).exit_code, 0);
+  EXPECT_EQ(Read("game/_update/lastresult.txt"), "TORVEX-UPDATE-RESULT 1\nResult=info\nReason=最新の版です。\n");
+  EXPECT_NE(Read("game/_update/update_log.txt").find("ゲームを起動し直しました"), std::string::npos);
+}
+
+TEST_F(UpdaterProgramTest, KilledAtEveryFileOperationRecoversToOneTree) {
+  testing::TrustTestCa trust;
+  PublishUpdate("1.1");
+  testing::UpdateServer server(m_dir / "site", testing::UpdateServer::Kind::kHttps);
+  ASSERT_TRUE(server.ok());
+  const std::map<std::string, std::string> original = {{"GameData/data0.taf", "old data"}, {"old.txt", "bye"}};
+  const std::map<std::string, std::string> updated = {{"GameData/data0.taf", "new data"}, {"sub/added.bin", "added"}};
+  int killed_runs = 0;
+  for (int point = 1; point < 40; ++point) {
+    SCOPED_TRACE("kill point " + std::to_string(point));
+    std::filesystem::remove_all(m_game / "_update");
+    std::filesystem::remove_all(m_game / "GameData");
+    std::filesystem::remove_all(m_game / "sub");
+    std::filesystem::remove(m_game / "old.txt");
+    for (const auto& [path, bytes] : original) Game(path, bytes);
+    std::vector<std::string> env = m_env;
+    env.push_back("TORVEX_UPDATE_TEST_CRASH=kill-" + std::to_string(point));
+    const RunResult run = RunProgram(m_program, ApplyArgs(server), env);
+    if (run.signal != SIGKILL) {
+      EXPECT_EQ(run.exit_code, 0);
+      EXPECT_EQ(Tree(), updated);
+      break;
+    }
+    ++killed_runs;
+    EXPECT_EQ(RunProgram(m_program, {"--recover", "--no-restart"}, m_env).exit_code, 0);
+    EXPECT_FALSE(Has("game/_update/journal.txt"));
+    const auto tree = Tree();
+    // Before the journal's removal everything goes back; after it the
+    // update is complete.
+    EXPECT_TRUE(tree == original || tree == updated);
+  }
+  EXPECT_GE(killed_runs, 8);
+
+  for (const auto& [path, bytes] : original) Game(path, bytes);
+  std::filesystem::remove_all(m_game / "_update");
+  std::filesystem::remove_all(m_game / "sub");
+  std::vector<std::string> env = m_env;
+  env.push_back("TORVEX_UPDATE_TEST_CRASH=after-first");
+  EXPECT_EQ(RunProgram(m_program, ApplyArgs(server), env).exit_code, 9);
+  EXPECT_TRUE(Has("game/_update/journal.txt"));
+  EXPECT_EQ(RunProgram(m_program, {"--recover", "--no-restart"}, m_env).exit_code, 0);
+  EXPECT_EQ(Tree(), original);
+}
+
+TEST_F(UpdaterProgramTest, TheGameRefusesToStartWhileTheLockIsHeld) {
+  std::filesystem::copy(TORVEX_SAMPLE_DIR, m_game, std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(TORVEX_GAME_PROGRAM, m_game / "torvex");
+  SingleInstanceLock lock;
+  ASSERT_TRUE(lock.AcquireFile(UpdaterLockName(m_game.string() + "/"), ""));
+  const std::string errors = (m_dir / "stderr.txt").string();
+  const RunResult run = RunProgram((m_game / "torvex").string(), {}, {"TORVEX_TEST_NO_ACTIVATE=1"}, errors);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(Read("stderr.txt").find("更新の適用中のため起動できません。"), std::string::npos) << Read("stderr.txt");
+}
+
+}  // namespace
+}  // namespace torvex::update

@@ -1,0 +1,140 @@
+// Updater files, result file and lock name.
+#include "tools/updater/updater_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "tools/updater/manifest.h"
+#include "tools/updater/signature.h"
+#include "tools/updater/update_log.h"
+
+namespace torvex::update {
+namespace {
+
+constexpr std::size_t kInstalledReadLimit = 1023;
+constexpr std::size_t kReasonMaxBytes = 1024;
+constexpr int kReasonMaxLineFeeds = 7;
+
+std::string InUpdateFolder(std::string_view game_folder, std::string_view name) {
+  return UpdateFolder(game_folder) + std::string(name);
+}
+
+}  // namespace
+
+std::string UpdateFolder(std::string_view game_folder) {
+  std::string folder(game_folder);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + "_update/";
+}
+std::string JournalPath(std::string_view game_folder) { return InUpdateFolder(game_folder, "journal.txt"); }
+std::string InstalledPath(std::string_view game_folder) { return InUpdateFolder(game_folder, "installed.txt"); }
+std::string StageFolder(std::string_view game_folder) { return InUpdateFolder(game_folder, "stage/"); }
+std::string BackupFolder(std::string_view game_folder) { return InUpdateFolder(game_folder, "backup/"); }
+std::string LastResultPath(std::string_view game_folder) { return InUpdateFolder(game_folder, "lastresult.txt"); }
+std::string UpdateLogFilePath(std::string_view game_folder) {
+  return InUpdateFolder(game_folder, "update_log.txt");
+}
+
+std::string ReadInstalledVersion(std::string_view game_folder, std::string_view app_id) {
+  // Only the start of the file is read: the record is two short lines.
+  const int fd = OpenRegularFileForRead(MakeLongPath(InstalledPath(game_folder)));
+  if (fd < 0) return {};
+  char buffer[kInstalledReadLimit];
+  ssize_t got;
+  do {
+    got = ::read(fd, buffer, sizeof(buffer));
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) return {};
+  const std::string_view text(buffer, static_cast<std::size_t>(got));
+  std::string recorded_app;
+  std::string version;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    const std::string line = Trim(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+    if (line.starts_with("AppId=")) recorded_app = line.substr(6);
+    else if (line.starts_with("Version=")) version = line.substr(8);
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  if (recorded_app != app_id || !ParseVersion(version)) return {};
+  return version;
+}
+
+std::string EffectiveCurrentVersion(std::string_view game_folder, std::string_view app_id,
+                                    std::string_view reported) {
+  const std::string installed = ReadInstalledVersion(game_folder, app_id);
+  if (!installed.empty() && CompareVersions(reported, installed) == -1) return installed;
+  return std::string(reported);
+}
+
+bool AcquireUpdaterLock(std::string_view game_folder, SingleInstanceLock* lock, std::string_view folder) {
+  return lock->AcquireFile(UpdaterLockName(game_folder), folder);
+}
+
+std::string SanitizeReason(std::string_view text) {
+  std::string out;
+  int line_feeds = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (line_feeds == kReasonMaxLineFeeds) break;
+      ++line_feeds;
+      out += '\n';
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  if (out.size() > kReasonMaxBytes) {
+    std::size_t cut = kReasonMaxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::string FormatUpdateResult(const UpdateResult& result) {
+  std::string text = "TORVEX-UPDATE-RESULT 1\nResult=";
+  switch (result.kind) {
+    case 1: text += "failed"; break;
+    case 2: text += "cancelled"; break;
+    case 3: text += "info"; break;
+    default: break;
+  }
+  text += '\n';
+  if (ParseVersion(result.version)) text += "Version=" + result.version + "\n";
+  const std::string reason = SanitizeReason(result.reason);
+  std::size_t pos = 0;
+  while (!reason.empty() && pos <= reason.size()) {
+    const std::size_t end = reason.find('\n', pos);
+    text += "Reason=" + reason.substr(pos, end == std::string::npos ? std::string::npos : end - pos) + "\n";
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return text;
+}
+
+bool WriteUpdateResult(std::string_view game_folder, const UpdateResult& result) {
+  if (!CreateFolderTree(UpdateFolder(game_folder))) return false;
+  return torvex::WriteWholeFile(LastResultPath(game_folder), FormatUpdateResult(result));
+}
+
+bool TestNoActivateFromValue(const char* value) {
+  return value != nullptr && std::string_view(value).size() <= 7 && value[0] == '1';
+}
+
+bool IsTestNoActivate() {
+  static const bool on = TestNoActivateFromValue(std::getenv("TORVEX_TEST_NO_ACTIVATE"));
+  return on;
+}
+
+}  // namespace torvex::update
