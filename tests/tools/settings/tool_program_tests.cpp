@@ -1,21 +1,18 @@
 // The tools' program helpers: the report switch, the single-instance lock
 // and the scan for programs running from the game folder.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
+#include <optional>
+
+#include "tests/tools/settings/sleeping_programs.h"
 
 #include "tools/settings/running_programs.h"
 #include "tools/settings/saveid_report_option.h"
 #include "tools/settings/single_instance.h"
-
-extern char** environ;
 
 namespace torvex_tools {
 namespace {
@@ -110,7 +107,6 @@ TEST(ToolProgramNameTest, PrefixesWithoutCase) {
   }
 }
 
-// Copies of a small program started from a folder, ended by the fixture.
 class RunningProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,38 +114,12 @@ class RunningProgramsTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_dir = pattern;
   }
-  void TearDown() override {
-    for (pid_t pid : m_pids) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    fs::remove_all(m_dir);
-  }
-  void Start(const fs::path& folder, const std::string& name) {
-    fs::create_directories(folder);
-    const fs::path program = folder / name;
-    if (!fs::exists(program)) fs::copy_file("/bin/sleep", program);
-    std::string path = program.string();
-    std::string seconds = "60";
-    char* argv[] = {path.data(), seconds.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
-    m_pids.push_back(pid);
-  }
-  // The kernel names the new executable once exec has happened.
-  void WaitUntilRunning() {
-    for (pid_t pid : m_pids) {
-      const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-      for (int i = 0; i < 500; ++i) {
-        std::error_code ec;
-        const fs::path target = fs::read_symlink(link, ec);
-        if (!ec && target.filename() != "tool_base_tests") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-  }
+  void TearDown() override { fs::remove_all(m_dir); }
+  void Start(const fs::path& folder, const std::string& name) { m_programs.Start(folder, name); }
+  void WaitUntilRunning() { m_programs.WaitUntilRunning(); }
+
   std::string m_dir;
-  std::vector<pid_t> m_pids;
+  testing::SleepingPrograms m_programs;
 };
 
 TEST_F(RunningProgramsTest, ProgramsOfTheFolderOnlyToolsLeftOut) {
