@@ -24,6 +24,7 @@ QString Q(const char* text) { return QString::fromUtf8(text); }
 class LocationDialog final : public QDialog {
  public:
   LocationDialog(LocationChoice* choice, QWidget* owner) : QDialog(owner), m_choice(choice) {
+    setObjectName(QStringLiteral("102"));
     setWindowTitle(Q("セーブフォルダの切り替え"));
     setFont(DialogFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

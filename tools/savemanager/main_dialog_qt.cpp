@@ -43,6 +43,7 @@ QString ForEdit(const std::string& text) {
 }  // namespace
 
 MainDialog::MainDialog(ManagerState* state, QWidget* parent) : QDialog(parent), m_state(state) {
+  setObjectName(QStringLiteral("101"));
   setWindowTitle(Q("セーブデータ管理ツール"));
   setFont(DialogFont());
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
