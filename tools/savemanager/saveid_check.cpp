@@ -34,18 +34,6 @@ std::string DescribeId(const std::string& work_id) {
   return torvex::WideToUtf8(saveid::DescribeWorkDataId(torvex::Utf8ToWide(work_id)));
 }
 
-AskAnswer AskWith(void* owner, const char* caption, const std::string& text, AskIcon icon, AskButtons buttons,
-                  AskAnswer default_answer) {
-  AskRequest request;
-  request.owner = owner;
-  request.caption = caption;
-  request.text = text;
-  request.icon = icon;
-  request.buttons = buttons;
-  request.defaultAnswer = default_answer;
-  return GetToolAsker().Ask(request);
-}
-
 }  // namespace
 
 void RefreshSaveIdScans(ManagerState* state) {
@@ -77,7 +65,7 @@ OtherIdDecision ConfirmOtherIdSaves(ManagerState* state, void* owner, std::strin
         "\n\n注意: systemdata.dat も別の ID の物です。残すと、移した先に systemdata.dat が無いので、エンジンは移した先を見つけないことがあります（この作品の "
         "systemdata.dat はゲームを起動した時に新しく作られます）。";
   }
-  const AskAnswer first = AskWith(owner, "別のデータ ID のセーブ", text, AskIcon::kWarning, AskButtons::kYesNoCancel,
+  const AskAnswer first = Ask(owner, "別のデータ ID のセーブ", text, AskIcon::kWarning, AskButtons::kYesNoCancel,
                                   AskAnswer::kYes);
   if (first == AskAnswer::kYes) {
     *keep_names = names;
@@ -89,7 +77,7 @@ OtherIdDecision ConfirmOtherIdSaves(ManagerState* state, void* owner, std::strin
                        "\n本当に一緒に消しますか？"
                  : "別のデータ ID のセーブも一緒に" + a + "します。\n\n" + std::string(kOtherIdExplanation) +
                        "\n\n本当に一緒にしますか？";
-  const AskAnswer last = AskWith(owner, "別のデータ ID のセーブ: 最終確認", final_text, AskIcon::kWarning,
+  const AskAnswer last = Ask(owner, "別のデータ ID のセーブ: 最終確認", final_text, AskIcon::kWarning,
                                  AskButtons::kYesNo, AskAnswer::kNo);
   return last == AskAnswer::kYes ? OtherIdDecision::IncludeOtherIds : OtherIdDecision::Cancel;
 }
@@ -123,7 +111,7 @@ void OnCopyFromOldLocations(ManagerState* state, ManagerView* view) {
     }
     question += "\nコピーしますか？";
     const AskAnswer answer =
-        AskWith(owner, kCaption, question, AskIcon::kQuestion, AskButtons::kYesNoCancel, AskAnswer::kYes);
+        Ask(owner, kCaption, question, AskIcon::kQuestion, AskButtons::kYesNoCancel, AskAnswer::kYes);
     if (answer == AskAnswer::kNo) continue;
     if (answer != AskAnswer::kYes) break;
     std::vector<std::string> names = own_names;

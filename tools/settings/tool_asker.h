@@ -34,6 +34,8 @@ ToolAsker& GetToolAsker();
 void SetToolAsker(ToolAsker* asker);
 
 /// Short forms over GetToolAsker().
+AskAnswer Ask(void* owner, const std::string& caption, const std::string& text, AskIcon icon, AskButtons buttons,
+              AskAnswer default_answer);
 AskAnswer AskYesNo(void* owner, const std::string& caption, const std::string& text, AskIcon icon,
                    AskAnswer default_answer);
 void Tell(void* owner, const std::string& caption, const std::string& text, AskIcon icon);

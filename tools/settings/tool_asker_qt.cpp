@@ -85,25 +85,25 @@ ToolAsker& GetToolAsker() {
 
 void SetToolAsker(ToolAsker* asker) { Installed() = asker; }
 
-AskAnswer AskYesNo(void* owner, const std::string& caption, const std::string& text, AskIcon icon,
-                   AskAnswer default_answer) {
+AskAnswer Ask(void* owner, const std::string& caption, const std::string& text, AskIcon icon, AskButtons buttons,
+              AskAnswer default_answer) {
   AskRequest request;
   request.owner = owner;
   request.caption = caption;
   request.text = text;
   request.icon = icon;
-  request.buttons = AskButtons::kYesNo;
+  request.buttons = buttons;
   request.defaultAnswer = default_answer;
   return GetToolAsker().Ask(request);
 }
 
+AskAnswer AskYesNo(void* owner, const std::string& caption, const std::string& text, AskIcon icon,
+                   AskAnswer default_answer) {
+  return Ask(owner, caption, text, icon, AskButtons::kYesNo, default_answer);
+}
+
 void Tell(void* owner, const std::string& caption, const std::string& text, AskIcon icon) {
-  AskRequest request;
-  request.owner = owner;
-  request.caption = caption;
-  request.text = text;
-  request.icon = icon;
-  GetToolAsker().Ask(request);
+  Ask(owner, caption, text, icon, AskButtons::kOk, AskAnswer::kOk);
 }
 
 }  // namespace torvex_tools
