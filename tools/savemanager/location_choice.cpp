@@ -12,7 +12,8 @@ CustomFolderCheck CheckCustomFolder(std::string_view typed, std::string* path) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = text.find_first_of("/\\", start);
-    const std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view part =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (part == "..") return CustomFolderCheck::kParentPart;
     if (end == std::string_view::npos) break;
     start = end + 1;

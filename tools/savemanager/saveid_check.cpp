@@ -56,29 +56,32 @@ OtherIdDecision ConfirmOtherIdSaves(ManagerState* state, void* owner, std::strin
   const std::string a(action);
   std::string text = "今の保存先に、別のデータ ID のセーブが " + std::to_string(names.size()) +
                      " 件あります（体験版と製品版など、ほかの作品の物です）。\n\n" + FormatNameList(names, 10) +
-                     "\n「はい」: この作品の物だけ" + a + "します（別の ID の物は今の場所に残します）。\n「いいえ」: 別の ID の物も一緒に" +
-                     a + "します（次にもう一度確かめます）。\n「キャンセル」: やめます。";
+                     "\n「はい」: この作品の物だけ" + a +
+                     "します（別の ID の物は今の場所に残します）。\n「いいえ」: 別の ID の物も一緒に" + a +
+                     "します（次にもう一度確かめます）。\n「キャンセル」: やめます。";
   bool has_system_data = false;
-  for (const std::string& name : names) has_system_data = has_system_data || torvex::EqualsNoCase(name, "systemdata.dat");
+  for (const std::string& name : names)
+    has_system_data = has_system_data || torvex::EqualsNoCase(name, "systemdata.dat");
   if (a != "削除" && has_system_data) {
     text +=
-        "\n\n注意: systemdata.dat も別の ID の物です。残すと、移した先に systemdata.dat が無いので、エンジンは移した先を見つけないことがあります（この作品の "
+        "\n\n注意: systemdata.dat も別の ID の物です。残すと、移した先に systemdata.dat "
+        "が無いので、エンジンは移した先を見つけないことがあります（この作品の "
         "systemdata.dat はゲームを起動した時に新しく作られます）。";
   }
-  const AskAnswer first = Ask(owner, "別のデータ ID のセーブ", text, AskIcon::kWarning, AskButtons::kYesNoCancel,
-                                  AskAnswer::kYes);
+  const AskAnswer first =
+      Ask(owner, "別のデータ ID のセーブ", text, AskIcon::kWarning, AskButtons::kYesNoCancel, AskAnswer::kYes);
   if (first == AskAnswer::kYes) {
     *keep_names = names;
     return OtherIdDecision::LeaveOtherIds;
   }
   if (first != AskAnswer::kNo) return OtherIdDecision::Cancel;
-  const std::string final_text =
-      a == "削除" ? "別のデータ ID のセーブ（ほかの作品の物）も消します。元に戻せません。\n\n" + FormatNameList(names, 10) +
-                       "\n本当に一緒に消しますか？"
-                 : "別のデータ ID のセーブも一緒に" + a + "します。\n\n" + std::string(kOtherIdExplanation) +
-                       "\n\n本当に一緒にしますか？";
-  const AskAnswer last = Ask(owner, "別のデータ ID のセーブ: 最終確認", final_text, AskIcon::kWarning,
-                                 AskButtons::kYesNo, AskAnswer::kNo);
+  const std::string final_text = a == "削除"
+                                     ? "別のデータ ID のセーブ（ほかの作品の物）も消します。元に戻せません。\n\n" +
+                                           FormatNameList(names, 10) + "\n本当に一緒に消しますか？"
+                                     : "別のデータ ID のセーブも一緒に" + a + "します。\n\n" +
+                                           std::string(kOtherIdExplanation) + "\n\n本当に一緒にしますか？";
+  const AskAnswer last =
+      Ask(owner, "別のデータ ID のセーブ: 最終確認", final_text, AskIcon::kWarning, AskButtons::kYesNo, AskAnswer::kNo);
   return last == AskAnswer::kYes ? OtherIdDecision::IncludeOtherIds : OtherIdDecision::Cancel;
 }
 
@@ -100,11 +103,13 @@ void OnCopyFromOldLocations(ManagerState* state, ManagerView* view) {
     std::vector<std::string> own_names, other_names;
     for (const saveid::SaveIdEntry& entry : checks.oldLocationScans[i].entries) {
       if (entry.kind == saveid::SaveIdFileKind::RedirectRecord) continue;
-      (entry.verdict == saveid::SaveIdVerdict::OtherId ? other_names : own_names).push_back(torvex::WideToUtf8(entry.name));
+      (entry.verdict == saveid::SaveIdVerdict::OtherId ? other_names : own_names)
+          .push_back(torvex::WideToUtf8(entry.name));
     }
-    std::string question = "古い保存先の物を、今の保存先へコピーします（上書きしません。元の場所の物は消しません）。\n\n古い保存先: " +
-                           location.folder + "\n  " + location.note + "\n今の保存先: " + state->currentFolder +
-                           "\n\nコピーする物: " + std::to_string(own_names.size()) + " 件\n" + FormatNameList(own_names, 10);
+    std::string question =
+        "古い保存先の物を、今の保存先へコピーします（上書きしません。元の場所の物は消しません）。\n\n古い保存先: " +
+        location.folder + "\n  " + location.note + "\n今の保存先: " + state->currentFolder +
+        "\n\nコピーする物: " + std::to_string(own_names.size()) + " 件\n" + FormatNameList(own_names, 10);
     if (!other_names.empty()) {
       question += "\n別のデータ ID の物 " + std::to_string(other_names.size()) + " 件はコピーしません。\n" +
                   FormatNameList(other_names, 5);
@@ -116,10 +121,12 @@ void OnCopyFromOldLocations(ManagerState* state, ManagerView* view) {
     if (answer != AskAnswer::kYes) break;
     std::vector<std::string> names = own_names;
     if (!other_names.empty()) {
-      const std::string include = "別のデータ ID の物 " + std::to_string(other_names.size()) +
-                                  " 件はコピーせずに残します。\nこれらも一緒にコピーしますか？（ふつうは「いいえ」）\n\n" +
-                                  std::string(kOtherIdExplanation);
-      if (AskYesNo(owner, "別のデータ ID のセーブも含める", include, AskIcon::kWarning, AskAnswer::kNo) == AskAnswer::kYes) {
+      const std::string include =
+          "別のデータ ID の物 " + std::to_string(other_names.size()) +
+          " 件はコピーせずに残します。\nこれらも一緒にコピーしますか？（ふつうは「いいえ」）\n\n" +
+          std::string(kOtherIdExplanation);
+      if (AskYesNo(owner, "別のデータ ID のセーブも含める", include, AskIcon::kWarning, AskAnswer::kNo) ==
+          AskAnswer::kYes) {
         names.insert(names.end(), other_names.begin(), other_names.end());
       }
     }
@@ -145,10 +152,14 @@ std::string BuildSaveIdStatusReport(const ManagerState& state, bool full) {
     text += "Ostrel セーブデータ ID の確認\r\n";
     text += "exe のフォルダ: " + state.gameFolder + "\r\n";
     std::string source;
-    if (state.settingsRead) source = state.settingsSource;
-    else if (!ConfigErrorText().empty()) source = "（パックの中の Config を読めません: " + ConfigErrorText() + "）";
-    else if (IsEncryptedConfigUnreadable()) source = "（Config.tsf を開けません）";
-    else source = "（見つかりません）";
+    if (state.settingsRead)
+      source = state.settingsSource;
+    else if (!ConfigErrorText().empty())
+      source = "（パックの中の Config を読めません: " + ConfigErrorText() + "）";
+    else if (IsEncryptedConfigUnreadable())
+      source = "（Config.tsf を開けません）";
+    else
+      source = "（見つかりません）";
     text += "Config: " + source + "\r\n";
     text += DescribeId(id) + "\r\n";
     text += SaveDataIdConfigWarnings(state.settings.RejectedIdLength, state.settings.IdNotLiteral);
@@ -179,7 +190,8 @@ std::string SaveIdSummaryText(const ManagerState& state) {
       return "作品のデータ ID: パックの中の Config を読めないので分かりません（" + ConfigErrorText() + "）";
     }
     if (IsEncryptedConfigUnreadable()) {
-      return "作品のデータ ID: Config.tsf を開けないので分かりません（このゲームと一緒に配られたツールを使ってください）";
+      return "作品のデータ ID: Config.tsf "
+             "を開けないので分かりません（このゲームと一緒に配られたツールを使ってください）";
     }
     return "作品のデータ ID: Config が見つからないので分かりません（確認せずに表示します）";
   }

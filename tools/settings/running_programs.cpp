@@ -45,7 +45,8 @@ const std::vector<std::string_view>& ToolProgramPrefixes() {
 
 bool IsToolProgramName(std::string_view file_name) {
   for (std::string_view prefix : ToolProgramPrefixes()) {
-    if (file_name.size() >= prefix.size() && torvex::EqualsNoCase(file_name.substr(0, prefix.size()), prefix)) return true;
+    if (file_name.size() >= prefix.size() && torvex::EqualsNoCase(file_name.substr(0, prefix.size()), prefix))
+      return true;
   }
   return false;
 }

@@ -11,7 +11,8 @@ std::optional<std::string> FindSaveIdReportOption(const std::vector<std::string>
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument.size() < kSwitch.size()) continue;
-    if (torvex::EqualsNoCase(std::string_view(argument).substr(0, kSwitch.size()), kSwitch)) return argument.substr(kSwitch.size());
+    if (torvex::EqualsNoCase(std::string_view(argument).substr(0, kSwitch.size()), kSwitch))
+      return argument.substr(kSwitch.size());
   }
   return std::nullopt;
 }

@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "tests/tools/settings/sleeping_programs.h"
-
 #include "tools/settings/running_programs.h"
 #include "tools/settings/saveid_report_option.h"
 #include "tools/settings/single_instance.h"
@@ -49,8 +48,10 @@ class SingleInstanceTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
   }
   void TearDown() override {
-    if (m_old.has_value()) setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (m_old.has_value())
+      setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(m_dir);
   }
   std::string m_dir;
@@ -76,7 +77,8 @@ TEST_F(SingleInstanceTest, SecondHolderRefusedUntilTheFirstLetsGo) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? static_cast<SingleInstanceResult>(WEXITSTATUS(status)) : SingleInstanceResult::kUnavailable;
+    return WIFEXITED(status) ? static_cast<SingleInstanceResult>(WEXITSTATUS(status))
+                             : SingleInstanceResult::kUnavailable;
   };
   EXPECT_EQ(child_result(), SingleInstanceResult::kAlreadyRunning);
   first.Release();
