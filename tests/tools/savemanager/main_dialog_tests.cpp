@@ -1,8 +1,14 @@
 // The main dialog with real clicks on Qt's offscreen platform, and the
 // program entry: report mode, single instance.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -162,29 +168,63 @@ TEST_F(MainDialogTest, SecondStartWarnsAndEndsWithOne) {
   EXPECT_EQ(asker.asked.size(), 1u);
 }
 
-// The program itself: codes of the report mode, and a second start.
-int RunOstrel(const std::vector<std::string>& arguments) {
+// The program itself: codes of the report mode, and a second start while a
+// first copy shows its dialog.
+pid_t StartOstrel(const std::vector<std::string>& arguments) {
   std::vector<std::string> args = arguments;
   args.insert(args.begin(), OSTREL_PROGRAM);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, OSTREL_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return posix_spawn(&pid, OSTREL_PROGRAM, nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+int ExitCode(pid_t pid) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunOstrel(const std::vector<std::string>& arguments) { return ExitCode(StartOstrel(arguments)); }
+
+// True when the kernel lists a flock held by the process.
+bool HoldsFlock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, owner;
+    fields >> number >> kind >> mode >> access >> owner;
+    if (kind == "FLOCK" && owner == std::to_string(pid)) return true;
+  }
+  return false;
 }
 
 TEST_F(MainDialogTest, ProgramExitCodes) {
   SetEnv("XDG_RUNTIME_DIR", m_root.string());
   EXPECT_EQ(RunOstrel({"--SAVEID-REPORT="}), 2);
   EXPECT_EQ(RunOstrel({"--saveid-report=" + (m_root / "missing/r.txt").string()}), 3);
-  SingleInstanceLock first;
-  ASSERT_EQ(first.Acquire(kSingleInstanceName), SingleInstanceResult::kAcquired);
+
+  const pid_t first = StartOstrel({});
+  ASSERT_GT(first, 0);
+  // Wait until the first copy holds its lock; trying the lock here would
+  // itself hold it for a moment and could turn the first copy away.
+  bool held = false;
+  for (int tries = 0; tries < 1000 && !held; ++tries) {
+    held = HoldsFlock(first);
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!held) {
+    kill(first, SIGTERM);
+    waitpid(first, nullptr, 0);
+    FAIL() << "the first copy never took its lock";
+  }
   EXPECT_EQ(RunOstrel({"--saveid-report=" + (m_root / "r.txt").string()}), 0);
   EXPECT_EQ(testing::ReadText(m_root / "r.txt").rfind("\xEF\xBB\xBFOstrel セーブデータ ID の確認\r\n", 0), 0u);
   EXPECT_EQ(RunOstrel({}), 1);
+  kill(first, SIGTERM);
+  EXPECT_EQ(waitpid(first, nullptr, 0), first);
 }
 
 }  // namespace
