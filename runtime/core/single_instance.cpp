@@ -91,36 +91,43 @@ bool SingleInstanceLock::Acquire(std::string_view key, std::string_view folder,
 
 bool SingleInstanceLock::AcquireFile(std::string_view file_name, std::string_view folder,
                                      std::string* error) {
+  return TryAcquireFile(file_name, folder, error) == Attempt::kAcquired;
+}
+
+SingleInstanceLock::Attempt SingleInstanceLock::TryAcquireFile(std::string_view file_name, std::string_view folder,
+                                                               std::string* error) {
   Release();
   if (file_name.empty() || file_name == "." || file_name == ".." ||
       file_name.find('/') != std::string_view::npos) {
     if (error != nullptr) *error = "bad lock name";
-    return false;
+    return Attempt::kFailed;
   }
   const std::string dir = LockFolder(folder);
   if (!CreateDirectoryTree(dir)) {
     if (error != nullptr) *error = "cannot create the lock folder: " + dir;
-    return false;
+    return Attempt::kFailed;
   }
   const std::string path = JoinPath(dir, file_name);
   // The lock file is never removed, so there is no race between a process
-  // that unlinks it and one that opens it.
+  // that unlinks it and one that opens it. A planted link is never followed.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     if (error != nullptr) *error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
+    return Attempt::kFailed;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  int status;
+  do {
+    status = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (status != 0 && errno == EINTR);
+  if (status != 0) {
     const int code = errno;
     ::close(fd);
-    if (error != nullptr) {
-      *error = code == EWOULDBLOCK ? "already running" : "cannot lock " + path;
-    }
-    return false;
+    if (error != nullptr) *error = code == EWOULDBLOCK ? "already running" : "cannot lock " + path;
+    return code == EWOULDBLOCK ? Attempt::kHeld : Attempt::kFailed;
   }
   m_fd = fd;
   m_path = path;
-  return true;
+  return Attempt::kAcquired;
 }
 
 bool IsLockFileHeld(std::string_view file_name, std::string_view folder) {

@@ -26,6 +26,10 @@ class SingleInstanceLock final {
   /// The same lock on a file of a fixed, safe name (no `/`, not a dot name),
   /// for locks whose name another program derives on its own.
   bool AcquireFile(std::string_view file_name, std::string_view folder, std::string* error = nullptr);
+  /// AcquireFile telling a lock held by someone else (kHeld) from a lock
+  /// that cannot be taken at all (kFailed: bad name, no folder, a link).
+  enum class Attempt { kAcquired, kHeld, kFailed };
+  Attempt TryAcquireFile(std::string_view file_name, std::string_view folder, std::string* error = nullptr);
   bool held() const { return m_fd >= 0; }
   const std::string& path() const { return m_path; }
   void Release();

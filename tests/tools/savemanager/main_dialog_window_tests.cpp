@@ -1,0 +1,122 @@
+// The main dialog on a real X server (a private Xvfb): its picture against
+// a golden image, and a click made with xdotool.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "runtime/save/location/save_location.h"
+#include "tests/text/golden_image.h"
+#include "tests/tools/savemanager/dialog_test_support.h"
+#include "tests/tools/savemanager/manager_test_fixture.h"
+#include "tools/savemanager/main_dialog_qt.h"
+
+extern char** environ;
+
+namespace torvex_tools::savemanager {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Control;
+
+// The folders appear in the picture, so the game lives at a fixed place.
+constexpr const char* kRoot = "/tmp/torvex_ostrel_window_test";
+
+class MainDialogWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    fs::remove_all(kRoot);
+    m_game = fs::path(kRoot) / "game";
+    Set("XDG_DOCUMENTS_DIR", std::string(kRoot) + "/docs");
+    Set("XDG_DATA_HOME", std::string(kRoot) + "/appdata");
+    torvex::ResetSaveLocationForTests();
+    torvex::SetProgramFolderForTests(m_game.string());
+    testing::WriteText(m_game / "script/system/Config.txt",
+                       "System.setSaveRoot(\"AppData\");\nSystem.setSaveProduct(\"Brand\", \"Game\");\n"
+                       "System.setSaveDataId(\"game-1\");\n");
+    const fs::path saves = fs::path(kRoot) / "docs/My Games/Brand/Game/save";
+    testing::WriteText(saves / "systemdata.dat", "[SystemSave]\r\nSaveDataID=game-1\r\n");
+    testing::WriteText(saves / "readflags.dat", "x");
+  }
+  void TearDown() override {
+    torvex::ResetSaveLocationForTests();
+    torvex::SetProgramFolderForTests("");
+    for (const auto& [name, value] : m_saved) {
+      if (value.has_value()) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    fs::remove_all(kRoot);
+  }
+  void Set(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  fs::path m_game;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+torvex::ImageBgra ToBgra(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  torvex::ImageBgra out;
+  out.width = argb.width();
+  out.height = argb.height();
+  out.stride = out.width * 4;
+  out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    std::memcpy(&out.pixels[static_cast<std::size_t>(y) * out.stride], argb.constScanLine(y),
+                static_cast<std::size_t>(out.stride));
+  }
+  return out;
+}
+
+TEST_F(MainDialogWindowTest, PictureMatchesItsGolden) {
+  ManagerState state;
+  MainDialog dialog(&state);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const torvex::ImageBgra picture = ToBgra(dialog.grab().toImage());
+  EXPECT_TRUE(torvex::MatchesGoldenIn(picture, TORVEX_SAVEMANAGER_GOLDEN_DIR, TORVEX_SAVEMANAGER_DIFF_DIR,
+                                      "main_dialog"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(torvex::MatchesGoldenIn(torvex::MovedRightByOnePixel(picture), TORVEX_SAVEMANAGER_GOLDEN_DIR,
+                                         TORVEX_SAVEMANAGER_DIFF_DIR, "main_dialog"))
+        << "the comparison must notice a one-pixel move";
+  }
+}
+
+TEST_F(MainDialogWindowTest, RecheckClickedWithXdotool) {
+  ManagerState state;
+  MainDialog dialog(&state);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QPushButton* recheck = Control<QPushButton>(&dialog, 1205);
+  const QPoint centre = recheck->mapTo(&dialog, recheck->rect().center());
+  std::vector<std::string> args = {"xdotool", "mousemove", "--window", std::to_string(dialog.winId()),
+                                   std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  auto* status = Control<QPlainTextEdit>(&dialog, 1301);
+  QElapsedTimer timer;
+  timer.start();
+  while (status->toPlainText() != QStringLiteral("セーブデータ ID を再確認しました。") && timer.elapsed() < 10000) {
+    QTest::qWait(10);
+  }
+  int exit_status = 0;
+  waitpid(pid, &exit_status, 0);
+  EXPECT_EQ(status->toPlainText().toStdString(), "セーブデータ ID を再確認しました。");
+}
+
+}  // namespace
+}  // namespace torvex_tools::savemanager
