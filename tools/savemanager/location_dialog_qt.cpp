@@ -19,34 +19,34 @@
 namespace torvex_tools::savemanager {
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
+QString LocationText(const char* text) { return QString::fromUtf8(text); }
 
 class LocationDialog final : public QDialog {
  public:
   LocationDialog(LocationChoice* choice, QWidget* owner) : QDialog(owner), m_choice(choice) {
     setObjectName(QStringLiteral("102"));
-    setWindowTitle(Q("セーブフォルダの切り替え"));
+    setWindowTitle(LocationText("セーブフォルダの切り替え"));
     setFont(DialogFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(DialogUnits(0, 0, 320, 292).size());
-    Place(new QLabel(Q("プログラムがセーブデータを読み書きする場所(フォルダ)を選択してください。"), this), 0, 10, 10, 300, 16);
+    Place(new QLabel(LocationText("プログラムがセーブデータを読み書きする場所(フォルダ)を選択してください。"), this), 0, 10, 10, 300, 16);
     const char* texts[] = {"Application Data", "マイドキュメント（ドキュメント）",
                            "マイドキュメント（ドキュメント）の My Games フォルダ",
                            "EXE ファイルのあるフォルダ（プログラムフォルダ）", "任意（非推奨）"};
     const int widths[] = {200, 200, 264, 264, 80};
     for (int i = 0; i < 5; ++i) {
-      m_radios[i] = Place(new QRadioButton(Q(texts[i]), this), 1401 + i, 16, 34 + 16 * i, widths[i], 12);
+      m_radios[i] = Place(new QRadioButton(LocationText(texts[i]), this), 1401 + i, 16, 34 + 16 * i, widths[i], 12);
       m_group.addButton(m_radios[i], i);
       connect(m_radios[i], &QRadioButton::toggled, this, [this] { UpdateCustomFolderControls(); });
     }
     m_edit = Place(new QLineEdit(this), 1406, 30, 112, 232, 14);
-    m_change = Place(new QPushButton(Q("変更..."), this), 1407, 266, 112, 44, 14);
+    m_change = Place(new QPushButton(LocationText("変更..."), this), 1407, 266, 112, 44, 14);
     connect(m_change, &QPushButton::clicked, this, [this] { OnChange(); });
-    m_warning = Place(new QLabel(Q("⚠ 任意フォルダ指定は非推奨です。動作は保証されず、データ消失等の問題が\n"
+    m_warning = Place(new QLabel(LocationText("⚠ 任意フォルダ指定は非推奨です。動作は保証されず、データ消失等の問題が\n"
                                    "発生した場合もサポート対象外となります。ご利用は自己責任でお願いします。"),
                                  this),
                       1408, 30, 129, 280, 26);
-    Place(new QGroupBox(Q("注意:"), this), 0, 8, 154, 304, 100);
+    Place(new QGroupBox(LocationText("注意:"), this), 0, 8, 154, 304, 100);
     const struct {
       const char* text;
       int y, height;
@@ -56,13 +56,13 @@ class LocationDialog final : public QDialog {
                  {"・無い場合はインストール時の状態になります。", 221, 10},
                  {"・ここでの設定は現在のユーザーアカウントでのみ有効です。", 233, 10}};
     for (const auto& note : notes) {
-      QLabel* label = Place(new QLabel(Q(note.text), this), 0, 14, note.y, 292, note.height);
+      QLabel* label = Place(new QLabel(LocationText(note.text), this), 0, 14, note.y, 292, note.height);
       label->setWordWrap(true);
     }
-    QPushButton* ok = Place(new QPushButton(Q("OK"), this), 1, 196, 270, 56, 14);
+    QPushButton* ok = Place(new QPushButton(LocationText("OK"), this), 1, 196, 270, 56, 14);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
-    QPushButton* cancel = Place(new QPushButton(Q("キャンセル"), this), 2, 256, 270, 56, 14);
+    QPushButton* cancel = Place(new QPushButton(LocationText("キャンセル"), this), 2, 256, 270, 56, 14);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_radios[0]->setChecked(true);
     m_edit->clear();

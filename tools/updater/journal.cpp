@@ -15,14 +15,6 @@ namespace {
 constexpr std::string_view kJournalMagic = "TUPJ1";
 constexpr std::uint64_t kJournalReadLimit = 0x4000000;
 
-std::string SlashPath(std::u16string_view normalized) {
-  std::string path = WideToUtf8(normalized);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
-
 }  // namespace
 
 UpdateJournal::UpdateJournal(std::string_view root) : m_root(root) {
@@ -83,7 +75,7 @@ int UpdateJournal::Rollback() {
       ++failures;
       continue;
     }
-    const std::string backup = backup_folder + SlashPath(normalized);
+    const std::string backup = backup_folder + ManifestPathOnDisk(normalized);
     if (piece[0] == 'R' && old_file) {
       if (!FileExists(backup)) continue;  // the old file was never moved away
       // One rename puts the old file back over the new one.

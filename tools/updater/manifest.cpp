@@ -251,6 +251,14 @@ bool ParseUpdateManifest(std::string_view text, UpdateManifest* manifest, std::s
   return true;
 }
 
+std::string ManifestPathOnDisk(std::u16string_view normalized) {
+  std::string path = WideToUtf8(normalized);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
 std::string GetFullPathChecked(std::string_view path) {
   if (path.empty()) return {};
   std::string result = MakeAbsolutePathLexical(path);
@@ -266,11 +274,7 @@ std::string ResolveManifestPath(std::string_view game_folder, std::u16string_vie
   std::string base = GetFullPathChecked(game_folder);
   if (base.empty()) return {};
   if (base.back() != '/') base += '/';
-  std::string relative = WideToUtf8(normalized);
-  for (char& c : relative) {
-    if (c == '\\') c = '/';
-  }
-  std::string candidate = GetFullPathChecked(base + relative);
+  std::string candidate = GetFullPathChecked(base + ManifestPathOnDisk(normalized));
   if (candidate.empty()) return {};
   // Existing components are matched without regard to case.
   candidate = MakeLongPath(candidate);

@@ -48,6 +48,9 @@ bool IsSafePathComponent(std::u16string_view component);
 /// or empty when the path is refused.
 std::u16string NormalizeManifestPath(std::u16string_view path);
 
+/// A normalised manifest path as a relative path on this system (`\` → `/`).
+std::string ManifestPathOnDisk(std::u16string_view normalized);
+
 /// The absolute form of a path without touching the disk: made absolute
 /// against the current folder, "." and ".." resolved, doubled `/` folded, a
 /// trailing `/` kept. Empty when the result would be longer than

@@ -30,14 +30,6 @@ namespace {
 
 constexpr int kDownloadAttempts = 3;
 
-std::string SlashPath(std::u16string_view path) {
-  std::string text = WideToUtf8(path);
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-  return text;
-}
-
 std::string CanonicalOrSelf(const std::string& path) {
   char buffer[PATH_MAX];
   return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
@@ -199,8 +191,8 @@ bool UpdateApplier::DownloadOne(const UpdateHttp& http, const std::string& serve
 bool UpdateApplier::InstallOne(UpdateJournal& journal, const UpdateFileEntry& entry) {
   const std::string path_text = WideToUtf8(entry.path);
   const std::string target = ResolveManifestPath(root, entry.path);
-  const std::string stage = StageFolder(root) + SlashPath(entry.path);
-  const std::string backup = BackupFolder(root) + SlashPath(entry.path);
+  const std::string stage = StageFolder(root) + ManifestPathOnDisk(entry.path);
+  const std::string backup = BackupFolder(root) + ManifestPathOnDisk(entry.path);
   if (target.empty()) {
     WriteUpdateLog("使えないパス: " + path_text);
     return false;
@@ -231,7 +223,7 @@ bool UpdateApplier::DeleteOne(UpdateJournal& journal, std::u16string_view path) 
   const std::string target = ResolveManifestPath(root, path);
   if (target.empty()) return false;
   if (!FileExists(target)) return true;
-  const std::string backup = BackupFolder(root) + SlashPath(path);
+  const std::string backup = BackupFolder(root) + ManifestPathOnDisk(path);
   TestCrashPoint();
   if (!journal.Add('D', path, true) || !EnsureParentFolder(backup)) return false;
   TestCrashPoint();
@@ -323,7 +315,7 @@ bool UpdateApplier::Install(const UpdateManifest& manifest) {
     const std::string path_text = WideToUtf8(entry.path);
     SetStatus("ダウンロードしています (" + std::to_string(i + 1) + "/" + std::to_string(downloads.size()) + ")\n" +
               path_text);
-    const std::string stage = StageFolder(root) + SlashPath(entry.path);
+    const std::string stage = StageFolder(root) + ManifestPathOnDisk(entry.path);
     if (!EnsureParentFolder(stage)) {
       Fail("一時のフォルダを作れません。");
       return false;

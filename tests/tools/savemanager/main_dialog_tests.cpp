@@ -147,7 +147,7 @@ TEST_F(MainDialogTest, StartStatusWhenTheConfigIsMissing) {
 TEST_F(MainDialogTest, SecondStartWarnsAndEndsWithOne) {
   SetEnv("XDG_RUNTIME_DIR", m_root.string());
   SingleInstanceLock first;
-  ASSERT_EQ(first.Acquire(kSingleInstanceName), SingleInstanceResult::kAcquired);
+  ASSERT_EQ(AcquireToolLock(first, kSingleInstanceName), SingleInstanceResult::kAcquired);
   ScriptedAsker asker;
   std::string program = "Ostrel";
   char* argv[] = {program.data(), nullptr};
@@ -158,7 +158,7 @@ TEST_F(MainDialogTest, SecondStartWarnsAndEndsWithOne) {
             "Ostrel は既に起動しています。\n先に開いているウィンドウをご確認ください。\n\n"
             "複数同時に起動するとセーブデータが破損する可能性があるため\n起動を中止しました。");
   EXPECT_EQ(asker.asked[0].icon, AskIcon::kWarning);
-  EXPECT_TRUE(first.Held());
+  EXPECT_TRUE(first.held());
 
   // Report mode takes no lock and shows nothing.
   std::string report = "--SaveID-Report=" + (m_root / "r.txt").string();
