@@ -70,7 +70,11 @@ void Engine::DestroyAll() {
 }
 
 void Engine::Shutdown() {
+  m_playing_from_job = false;  // so that the stop below leaves the busy flag clear
+  StopStreamJob();
+  m_bgm.override_set = false;
   DestroyAll();
+  m_played_job.reset();
   m_bgm.active = false;
   m_mixer.reset();
 }
@@ -266,7 +270,9 @@ bool Engine::PlayVoice(const std::string& path) {
     m_duck.state = 1;
     m_duck.timer = 0.0f;
   }
-  ++m_duck.voice_count;
+  // One voice channel: a voice that replaces an earlier one is not a second
+  // voice, so one stop lets the music back up.
+  if (m_duck.voice_count == 0) m_duck.voice_count = 1;
   return true;
 }
 
@@ -304,8 +310,8 @@ void Engine::SetVoicePan(float pan) {
 
 void Engine::Update(float seconds) {
   Ducking& d = m_duck;
-  const bool was_active = d.state != 0;
-  switch (d.state) {
+  const bool was_active = m_duck_step && d.state != 0;
+  switch (m_duck_step ? d.state : 0) {
     case 0: d.factor = 1.0f; break;
     case 1: {
       d.timer += seconds;
