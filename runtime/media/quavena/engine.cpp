@@ -44,7 +44,12 @@ bool Engine::Initialize() {
     std::snprintf(line, sizeof line, "[Quavena] audio device start-up failed: %s. Audio will be disabled.\n",
                   error.c_str());
     DebugOutA(line);
+    return true;
   }
+  char line[128];
+  std::snprintf(line, sizeof line, "[Quavena] audio engine started: %d Hz, %d channels\n", m_mixer->OutputRate(),
+                m_mixer->OutputChannels());
+  DebugOutA(line);
   return true;
 }
 
