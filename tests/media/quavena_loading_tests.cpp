@@ -100,6 +100,37 @@ TEST(QuavenaSoundCache, DecodedCacheEvictsLeastRecent) {
 
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+// Files made by Debian's oggenc decode to what its oggdec writes raw, for
+// mono, stereo and six channels and a length that is no whole block.
+TEST(QuavenaSoundCache, OggDecodesLikeOggdecForEachLayout) {
+  struct Case {
+    std::uint16_t channels;
+    std::uint32_t rate, frames;
+  };
+  for (const Case& c : {Case{1, 44100, 44117}, Case{2, 48000, 9600}, Case{6, 32000, 3203}}) {
+    SCOPED_TRACE(c.channels);
+    testing::ScratchDir dir;
+    WavSpec spec;
+    spec.channels = c.channels;
+    spec.rate = c.rate;
+    spec.frames = c.frames;
+    dir.Put("m.wav", testing::AsText(MakeWav(spec)));
+    const std::string ogg = dir.Sub("m.ogg");
+    ASSERT_TRUE(RunCommand("oggenc -Q -o '" + ogg + "' '" + dir.Sub("m.wav") + "'"));
+    ASSERT_TRUE(RunCommand("oggdec -Q -R -o '" + dir.Sub("m.raw") + "' '" + ogg + "'"));
+    std::vector<std::uint8_t> reference;
+    ASSERT_TRUE(ReadWholeFile(dir.Sub("m.raw"), &reference));
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(c.frames) * c.channels * 2);
+    Engine engine;
+    auto data = engine.LoadSound(ogg);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->channels, c.channels);
+    EXPECT_EQ(data->rate, c.rate);
+    EXPECT_EQ(data->bits_per_sample, 16);
+    EXPECT_EQ(data->bytes, reference);
+  }
+}
+
 TEST(QuavenaSoundCache, OggDecodesLikeOggdecAndKeepsCase) {
   testing::ScratchDir dir;
   WavSpec spec;
