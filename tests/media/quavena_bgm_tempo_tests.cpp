@@ -100,6 +100,7 @@ TEST_F(BgmTempoTest, StreamJobSwitchesAtTheSamePointOfTheSong) {
   Pull(kRate / 2 - 4000);
   EXPECT_NEAR(engine.GetBgmPositionMs(), 11000.0, 2.0) << "half a second of output is a second of song";
 
+  ASSERT_TRUE(PollUntil([&job] { return job->complete.load() != 0; }));
   ASSERT_TRUE(PollToIdle(2048));
   EXPECT_FALSE(QuavenaAudio::IsBgmStreamBusy());
   EXPECT_EQ(engine.RunningJob(), nullptr);
