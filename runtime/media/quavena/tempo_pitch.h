@@ -1,9 +1,7 @@
-// Tempo and pitch of the background music, changed independently: a
-// waveform-similarity overlap-add time stretch in 15 ms segments, then a
-// Catmull-Rom resampler. Works on interleaved float of any channel count
-// (with a 16-bit wrapper) and keeps its state between calls, so input can be
-// fed block by block; a final block of silence flushes what it holds back.
-// Also the two render procedures the engine's worker thread runs.
+// Tempo and pitch of the background music, changed independently by the
+// shared stretcher (platform/tempo_pitch_stretch.h) under this engine's
+// setting rules, with a 16-bit wrapper; and the two render procedures the
+// engine's worker thread runs.
 #pragma once
 
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio_mixer.h"
+#include "platform/tempo_pitch_stretch.h"
 
 namespace torvex::QuavenaAudio {
 
@@ -19,9 +18,12 @@ double ClampTempo(double tempo);
 /// -24..24 semitones; not a number counts as -24.
 double ClampSemitones(double semitones);
 
-/// One per render; not shared between threads.
+/// One per render; not shared between threads. The shared stretcher with
+/// this engine's rules: segment positions round halves away from zero and
+/// the resampler's fraction is taken in single precision.
 class TempoPitchProcessor final {
  public:
+  TempoPitchProcessor();
   /// Rate 0 or less means 48000, channels 0 or less mean 1; resets both stages.
   void Init(std::int32_t rate, std::int32_t channels);
   void SetTempoPitch(double tempo, double semitones);
@@ -30,32 +32,14 @@ class TempoPitchProcessor final {
   /// The same on 16-bit samples; answers the number of output samples.
   std::size_t ProcessInt16(const std::int16_t* input, std::uint32_t frames, std::vector<std::int16_t>* out);
 
-  std::int32_t SegmentLength() const { return m_n; }
-  std::int32_t SearchRadius() const { return m_r; }
-  double Tempo() const { return m_tempo; }
-  double Semitones() const { return m_semitones; }
-  double PitchRatio() const { return m_pitch_ratio; }
+  std::int32_t SegmentLength() const { return m_core.window_length(); }
+  std::int32_t SearchRadius() const { return m_core.search_range(); }
+  double Tempo() const { return m_core.tempo_ratio; }
+  double Semitones() const { return m_core.semitones; }
+  double PitchRatio() const { return m_core.pitch_factor; }
 
  private:
-  void Stretch(double ratio, std::vector<float>* destination);
-  std::int64_t FindBestMatch(std::int64_t ref, std::int64_t lo, std::int64_t hi);
-  void Resample(std::vector<float>* out);
-  const float* StretchFrame(std::int64_t frame) const {
-    return m_stretch_in.data() + (frame - m_stretch_start) * m_channels;
-  }
-
-  std::int32_t m_rate = 0, m_channels = 0, m_n = 0, m_r = 0;
-  double m_tempo = 1.0, m_semitones = 0.0, m_pitch_ratio = 1.0;
-  std::vector<float> m_ramp, m_reference, m_candidates;
-  bool m_stretch_active = false;
-  std::vector<float> m_stretch_in;
-  std::int64_t m_stretch_start = 0;
-  double m_nominal = 0.0;
-  std::int64_t m_previous = -1;
-  bool m_resample_active = false;
-  std::vector<float> m_resample_in;
-  std::int64_t m_resample_start = 0;
-  double m_read_pos = 0.0;
+  TempoPitchStretcher m_core;
   std::vector<float> m_float_in, m_float_out;
 };
 
