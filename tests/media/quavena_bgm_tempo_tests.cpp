@@ -100,11 +100,30 @@ TEST_F(BgmTempoTest, StreamJobSwitchesAtTheSamePointOfTheSong) {
   Pull(kRate / 2 - 4000);
   EXPECT_NEAR(engine.GetBgmPositionMs(), 11000.0, 2.0) << "half a second of output is a second of song";
 
-  ASSERT_TRUE(PollUntil([&job] { return job->complete.load() != 0; }));
+  // Waits for the worker without polling, so the seam is not yet faded in.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (job->complete.load() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(job->complete.load(), 1);
+  ASSERT_FALSE(job->output.empty());
+  // The seam (the head's continuation, 20 ms) and the tail it fades into.
+  const std::vector<std::int16_t> seam = job->seam;
+  ASSERT_EQ(seam.size(), static_cast<std::size_t>(kRate / 50) * 2);
+  std::vector<std::int16_t> tail(seam.size());
+  std::memcpy(tail.data(), job->output.data() + job->output_offset + static_cast<std::size_t>(5 * kRate) * 4,
+              tail.size() * 2);
   ASSERT_TRUE(PollToIdle(2048));
   EXPECT_FALSE(QuavenaAudio::IsBgmStreamBusy());
   EXPECT_EQ(engine.RunningJob(), nullptr);
   EXPECT_EQ(engine.BgmPlayBytes(), 30u * kRate * 4) << "the finished render became the play buffer";
+  const std::vector<std::uint8_t>& play = engine.BgmPlayImage();
+  ASSERT_EQ(play.size(), job->output_offset + 30u * kRate * 4);
+  for (std::size_t i = 0; i < seam.size(); ++i) {
+    const float w = (static_cast<float>(i / 2) + 0.5f) / static_cast<float>(kRate / 50);
+    std::int16_t faded;
+    std::memcpy(&faded, play.data() + job->output_offset + static_cast<std::size_t>(5 * kRate) * 4 + i * 2, 2);
+    ASSERT_NEAR(faded, seam[i] * (1.0f - w) + tail[i] * w, 0.51f) << i;
+  }
   EXPECT_FLOAT_EQ(engine.BgmPlayTempo(), 2.0f);
   const std::uint32_t before = engine.GetBgmPositionMs();
   Pull(kRate);

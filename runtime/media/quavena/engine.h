@@ -114,6 +114,7 @@ class Engine {
   const DecodedSoundCache& DecodedCache() const { return m_decoded; }
   float BgmPlayTempo() const { return m_bgm.play_tempo; }
   std::uint32_t BgmPlayBytes() const { return m_bgm.play_bytes; }
+  const std::vector<std::uint8_t>& BgmPlayImage() const { return m_bgm.play; }
   bool BgmActive() const { return m_bgm.active; }
   bool PlayingFromJob() const { return m_playing_from_job; }
   bool JobRunning() const { return m_job_running; }
