@@ -41,7 +41,8 @@ TEST(SampleGameAudioOff, PlaysToItsEndWhenTheOutputCannotStart) {
   std::string log, terminal;
   ReadWholeFileText((game / "torvex_diag.log").string(), &log);
   ReadWholeFileText(run.output, &terminal);
-  EXPECT_EQ(Count(terminal, "[Quavena] audio device start-up failed"), 1u) << terminal.substr(0, 4000);
+  EXPECT_EQ(Count(log, "[Quavena] audio device start-up failed"), 1u) << log.substr(0, 4000);
+  EXPECT_EQ(Count(terminal, "[Quavena] audio device start-up failed"), 1u);
   EXPECT_EQ(Count(log + terminal, "[Quavena] audio engine started"), 0u);
   EXPECT_GE(e2e::ExpectCheckpointsMatch(steps, captures, "audio-off"), 10);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "runtime/core/diag_log.h"
 
 namespace torvex::QuavenaAudio {
 namespace {
@@ -43,13 +44,13 @@ bool Engine::Initialize() {
     char line[256];
     std::snprintf(line, sizeof line, "[Quavena] audio device start-up failed: %s. Audio will be disabled.\n",
                   error.c_str());
-    DebugOutA(line);
+    DiagLog::Write(line);
     return true;
   }
   char line[128];
   std::snprintf(line, sizeof line, "[Quavena] audio engine started: %d Hz, %d channels\n", m_mixer->OutputRate(),
                 m_mixer->OutputChannels());
-  DebugOutA(line);
+  DiagLog::Write(line);
   return true;
 }
 
