@@ -5,7 +5,8 @@ if(NOT TARGET torvex_plugin_platform)
   add_library(torvex_plugin_platform STATIC
     ${CMAKE_SOURCE_DIR}/platform/debug_output.cpp
     ${CMAKE_SOURCE_DIR}/platform/text.cpp
-    ${CMAKE_SOURCE_DIR}/platform/files.cpp)
+    ${CMAKE_SOURCE_DIR}/platform/files.cpp
+    ${CMAKE_SOURCE_DIR}/platform/tempo_pitch_stretch.cpp)
   target_include_directories(torvex_plugin_platform PUBLIC ${CMAKE_SOURCE_DIR})
   set_target_properties(torvex_plugin_platform PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                                           POSITION_INDEPENDENT_CODE ON)

@@ -152,6 +152,11 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   ReadWholeFileText((m_work / "output.txt").string(), &terminal);
   EXPECT_NE((text + terminal).find("[System] LoadPlugin: successfully loaded: velaudio.dll"), std::string::npos);
   EXPECT_NE((text + terminal).find("[System] LoadPlugin: plugin not allowed: velanime.dll"), std::string::npos);
+  // One audio engine: the start-up service's is the one every sound call reaches.
+  const std::string started = "[Quavena] audio engine started";
+  const std::size_t first = text.find(started);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find(started, first + 1), std::string::npos);
   EXPECT_GE(CompareCheckpoints(kStepsFile), 10);
   if (!GetParam()) e2e::ExpectAlteredCopiesFail(kStepsFile, m_captures, m_work / "altered");
   // The load menu shows the quick save's picture (slot 10, the fourth row);

@@ -156,20 +156,27 @@ TEST_F(QuavenaEngineTest, MasterVolumeActsOnMasteringAndVoices) {
   EXPECT_FLOAT_EQ(mixer().MasterVolume(), 1.0f);
 }
 
-TEST_F(QuavenaEngineTest, VoiceDucksBgmUntilLastVoiceStops) {
+// A voice that replaces a playing one is still one voice: one stop lets the
+// music back up. With the step off the level is left to the channel layer.
+TEST_F(QuavenaEngineTest, VoiceDucksBgmUntilTheVoiceStops) {
   ASSERT_TRUE(engine.PlayBgm(Wav("bgm.wav"), true));
   ASSERT_TRUE(engine.PlayVoice(Wav("v.wav")));
   ASSERT_TRUE(engine.PlayVoice(Wav("v.wav")));
-  engine.StopVoice();
   EXPECT_EQ(engine.VoiceCount(), 1);
   for (int i = 0; i < 30; ++i) engine.Update(0.016f);
   EXPECT_EQ(engine.DuckState(), 2);
   EXPECT_NEAR(mixer().GetVolume(engine.BgmVoice()), 0.3f, 1e-6);
   engine.StopVoice();
+  EXPECT_EQ(engine.VoiceCount(), 0);
   engine.Update(0.25f);
   EXPECT_NEAR(mixer().GetVolume(engine.BgmVoice()), 0.65f, 1e-5);
   engine.Update(0.25f);
   EXPECT_EQ(engine.DuckState(), 0);
+  EXPECT_FLOAT_EQ(mixer().GetVolume(engine.BgmVoice()), 1.0f);
+
+  engine.SetDuckingStep(false);
+  ASSERT_TRUE(engine.PlayVoice(Wav("v.wav")));
+  for (int i = 0; i < 30; ++i) engine.Update(0.016f);
   EXPECT_FLOAT_EQ(mixer().GetVolume(engine.BgmVoice()), 1.0f);
 }
 

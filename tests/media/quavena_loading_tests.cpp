@@ -100,18 +100,52 @@ TEST(QuavenaSoundCache, DecodedCacheEvictsLeastRecent) {
 
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+// Writes m.wav after `spec`, encodes it with oggenc into m.ogg and decodes
+// that with oggdec into raw 16-bit samples; the path of m.ogg.
+std::string OggWithReference(const testing::ScratchDir& dir, const WavSpec& spec, std::vector<std::uint8_t>* raw) {
+  dir.Put("m.wav", testing::AsText(MakeWav(spec)));
+  const std::string ogg = dir.Sub("m.ogg");
+  EXPECT_TRUE(RunCommand("oggenc -Q -o '" + ogg + "' '" + dir.Sub("m.wav") + "'"));
+  EXPECT_TRUE(RunCommand("oggdec -Q -R -o '" + dir.Sub("m.raw") + "' '" + ogg + "'"));
+  EXPECT_TRUE(ReadWholeFile(dir.Sub("m.raw"), raw));
+  return ogg;
+}
+
+// Files made by Debian's oggenc decode to what its oggdec writes raw, for
+// mono, stereo and six channels and a length that is no whole block.
+TEST(QuavenaSoundCache, OggDecodesLikeOggdecForEachLayout) {
+  struct Case {
+    std::uint16_t channels;
+    std::uint32_t rate, frames;
+  };
+  for (const Case& c : {Case{1, 44100, 44117}, Case{2, 48000, 9600}, Case{6, 32000, 3203}}) {
+    SCOPED_TRACE(c.channels);
+    testing::ScratchDir dir;
+    WavSpec spec;
+    spec.channels = c.channels;
+    spec.rate = c.rate;
+    spec.frames = c.frames;
+    std::vector<std::uint8_t> reference;
+    const std::string ogg = OggWithReference(dir, spec, &reference);
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(c.frames) * c.channels * 2);
+    Engine engine;
+    auto data = engine.LoadSound(ogg);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->channels, c.channels);
+    EXPECT_EQ(data->rate, c.rate);
+    EXPECT_EQ(data->bits_per_sample, 16);
+    EXPECT_EQ(data->bytes, reference);
+  }
+}
+
 TEST(QuavenaSoundCache, OggDecodesLikeOggdecAndKeepsCase) {
   testing::ScratchDir dir;
   WavSpec spec;
   spec.channels = 2;
   spec.rate = 22050;
   spec.frames = 22050;
-  dir.Put("m.wav", testing::AsText(MakeWav(spec)));
-  const std::string ogg = dir.Sub("m.ogg");
-  ASSERT_TRUE(RunCommand("oggenc -Q -o '" + ogg + "' '" + dir.Sub("m.wav") + "'"));
-  ASSERT_TRUE(RunCommand("oggdec -Q -R -o '" + dir.Sub("m.raw") + "' '" + ogg + "'"));
   std::vector<std::uint8_t> reference;
-  ASSERT_TRUE(ReadWholeFile(dir.Sub("m.raw"), &reference));
+  const std::string ogg = OggWithReference(dir, spec, &reference);
 
   Engine engine;
   auto data = engine.LoadSound(ogg);

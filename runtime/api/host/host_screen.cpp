@@ -25,6 +25,7 @@
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
+#include "runtime/media/quavena/quavena.h"
 #include "runtime/render/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/scene3d/lip_interval.h"
@@ -558,6 +559,10 @@ void InstallHostFrameCallers() {
   installed = true;
   SetQuakeSink(StartScreenQuake);
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
+  // The music's render job is polled in waits too, or streamed music would run dry.
+  FrameTickCallers::Add(FrameStage::kUpkeep, "PollBgmStream", [](const FrameTime&) { PollQuavenaBgmStream(); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "PollBgmStream",
+                        [](const FrameTime&) { PollQuavenaBgmStream(); });
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "TickLayerAnimators",
                         [](const FrameTime&) { TickLayerAnimators(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickLayerAnimators",

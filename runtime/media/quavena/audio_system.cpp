@@ -1,27 +1,19 @@
 #include "runtime/media/quavena/audio_system.h"
 
-#include <memory>
+#include "runtime/media/quavena/quavena.h"
 
 namespace torvex::AudioSystem {
-namespace {
-std::unique_ptr<QuavenaAudio::Engine> g_engine;
-}  // namespace
 
-bool Initialize() {
-  if (!g_engine) g_engine = std::make_unique<QuavenaAudio::Engine>();
-  return g_engine->Initialize();
-}
+// The service's engine is the one GetQuavena answers, so the program opens
+// one output and the frame step reaches the engine every sound call uses.
+bool Initialize() { return GetQuavena() != nullptr; }
 
 void Update(float seconds) {
-  if (g_engine) g_engine->Update(seconds);
+  if (QuavenaAudio::Engine* engine = PeekQuavena()) engine->Update(seconds);
 }
 
-void Shutdown() {
-  if (!g_engine) return;
-  g_engine->Shutdown();
-  g_engine.reset();
-}
+void Shutdown() { Quavena_Shutdown(); }
 
-QuavenaAudio::Engine* GetEngine() { return g_engine.get(); }
+QuavenaAudio::Engine* GetEngine() { return PeekQuavena(); }
 
 }  // namespace torvex::AudioSystem

@@ -1,4 +1,5 @@
-// The start-up audio service: owns the engine that the frame tick steps.
+// The start-up audio service: starts the process's engine (the one
+// GetQuavena answers), steps it each frame and shuts it down at exit.
 #pragma once
 
 #include "runtime/media/quavena/engine.h"
@@ -8,7 +9,7 @@ namespace torvex::AudioSystem {
 /// Makes the engine and starts its output; a device that does not start
 /// leaves the game silent. True unless the engine itself cannot be made.
 bool Initialize();
-/// The frame step: ducking and queued segments.
+/// The frame step: queued BGM segments (the channel layer ducks the music).
 void Update(float seconds);
 void Shutdown();
 /// The engine, or null before Initialize and after Shutdown.

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
+#include "runtime/core/diag_log.h"
 
 namespace torvex::QuavenaAudio {
 namespace {
@@ -43,8 +44,13 @@ bool Engine::Initialize() {
     char line[256];
     std::snprintf(line, sizeof line, "[Quavena] audio device start-up failed: %s. Audio will be disabled.\n",
                   error.c_str());
-    DebugOutA(line);
+    DiagLog::Write(line);
+    return true;
   }
+  char line[128];
+  std::snprintf(line, sizeof line, "[Quavena] audio engine started: %d Hz, %d channels\n", m_mixer->OutputRate(),
+                m_mixer->OutputChannels());
+  DiagLog::Write(line);
   return true;
 }
 
@@ -70,7 +76,11 @@ void Engine::DestroyAll() {
 }
 
 void Engine::Shutdown() {
+  m_playing_from_job = false;  // so that the stop below leaves the busy flag clear
+  StopStreamJob();
+  m_bgm.override_set = false;
   DestroyAll();
+  m_played_job.reset();
   m_bgm.active = false;
   m_mixer.reset();
 }
@@ -266,7 +276,9 @@ bool Engine::PlayVoice(const std::string& path) {
     m_duck.state = 1;
     m_duck.timer = 0.0f;
   }
-  ++m_duck.voice_count;
+  // One voice channel: a voice that replaces an earlier one is not a second
+  // voice, so one stop lets the music back up.
+  if (m_duck.voice_count == 0) m_duck.voice_count = 1;
   return true;
 }
 
@@ -304,8 +316,8 @@ void Engine::SetVoicePan(float pan) {
 
 void Engine::Update(float seconds) {
   Ducking& d = m_duck;
-  const bool was_active = d.state != 0;
-  switch (d.state) {
+  const bool was_active = m_duck_step && d.state != 0;
+  switch (m_duck_step ? d.state : 0) {
     case 0: d.factor = 1.0f; break;
     case 1: {
       d.timer += seconds;

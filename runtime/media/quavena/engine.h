@@ -5,20 +5,27 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio_mixer.h"
 #include "runtime/media/quavena/sound_loading.h"
+#include "runtime/media/quavena/tempo_pitch.h"
 
 namespace torvex::QuavenaAudio {
 
 /// Constant-power pan of a mono or stereo source onto the first two of `dst`
 /// outputs (rows by destination); the caller checks dst >= 2, src 1 or 2.
 std::vector<float> PowerPanMatrix(int dst, int src, float pan);
+
+/// Whether some engine's music still renders or streams at another tempo or
+/// pitch (one flag for the process; main thread).
+bool IsBgmStreamBusy();
 
 class Engine {
  public:
@@ -56,8 +63,10 @@ class Engine {
   void StopVoice();
   void SetVoicePan(float pan);
 
-  /// Per frame: BGM ducking while voices play, queued BGM segments.
+  /// Per frame: BGM ducking while voices play (unless switched off, where
+  /// the channel layer ducks), queued BGM segments.
   void Update(float seconds);
+  void SetDuckingStep(bool on) { m_duck_step = on; }
 
   // Background music.
   bool PlayBgm(const std::string& path, bool loop);
@@ -71,6 +80,16 @@ class Engine {
   void SetPendingBgmLoopPoints(std::int64_t start_frame, double start_seconds, std::int64_t end_frame,
                                double end_seconds);
   bool QueueBgmSegment(const std::string& path, std::uint8_t flag);
+
+  // Tempo and pitch of the music: re-rendered on a worker thread, either
+  // streamed (16-bit PCM: the rest of the song first, switched over after
+  // 0.3 s of output) or as a whole song; PollBgmStream drives both.
+  /// 0 or less means 1. True always.
+  bool SetBgmTempo(float tempo);
+  bool SetBgmPitch(float semitones);
+  /// Main thread, once per frame while anything is pending: true while the
+  /// music still needs polling.
+  bool PollBgmStream();
 
   // Sound loading and caches.
   std::shared_ptr<const CachedAudioData> LoadSound(const std::string& path);
@@ -93,6 +112,15 @@ class Engine {
   int DuckState() const { return m_duck.state; }
   int VoiceCount() const { return m_duck.voice_count; }
   const DecodedSoundCache& DecodedCache() const { return m_decoded; }
+  float BgmPlayTempo() const { return m_bgm.play_tempo; }
+  std::uint32_t BgmPlayBytes() const { return m_bgm.play_bytes; }
+  const std::vector<std::uint8_t>& BgmPlayImage() const { return m_bgm.play; }
+  bool BgmActive() const { return m_bgm.active; }
+  bool PlayingFromJob() const { return m_playing_from_job; }
+  bool JobRunning() const { return m_job_running; }
+  bool RerenderRequested() const { return m_rerender_requested; }
+  std::uint32_t StreamSubmittedUpTo() const { return m_submitted_up_to; }
+  std::shared_ptr<const BgmStreamJob> RunningJob() const { return m_running_job; }
   SoundFileCache& FileCache() { return m_files; }
 
  private:
@@ -145,6 +173,9 @@ class Engine {
     std::uint64_t played_base = 0;
     float pan = 0.0f;
     std::int32_t generation = 0;
+    bool override_set = false;  // a voice without data yet: the position reads override_ms
+    double override_ms = 0.0;
+    float tempo = 1.0f, pitch = 0.0f;
   };
 
   bool PlaySlot(const std::string& path, float pan, bool loop);
@@ -153,6 +184,16 @@ class Engine {
   void ComputeLoopRegion(std::int64_t frames, float tempo, std::int64_t* start, std::int64_t* end) const;
   void DestroyAll();
 
+  void ApplyTempoPitch();
+  bool StartStreamJob(double ms);
+  void StopStreamJob();
+  void StartWholeRerender();
+  bool StreamPoll();
+  void SubmitStreamChunk();
+  bool FinishStream();
+  void SwitchPlayBuffer(std::vector<std::uint8_t> image, std::uint32_t sample_bytes, float tempo);
+  void JoinWorker();
+
   std::unique_ptr<AudioMixer> m_mixer;
   float m_master = 1.0f, m_bgm_volume = 1.0f, m_se_volume = 1.0f, m_voice_volume = 1.0f;
   VoiceChannel m_voice;
@@ -160,10 +201,25 @@ class Engine {
   std::array<PoolEntry, kPoolSize> m_pool;
   std::int32_t m_id_counter = 0;
   Ducking m_duck;
+  bool m_duck_step = true;
   std::deque<Segment> m_segments;
   Bgm m_bgm;
   DecodedSoundCache m_decoded;
   SoundFileCache m_files;
+
+  // The render worker (at most one) and what it shares with the main thread.
+  std::thread m_worker;
+  std::shared_ptr<BgmStreamJob> m_running_job;  // rendering, or done and not yet retired
+  std::shared_ptr<BgmStreamJob> m_played_job;   // the voice plays from its output image
+  bool m_job_running = false;
+  bool m_rerender_requested = false;
+  std::atomic<std::uint8_t> m_rerender_done{0};
+  std::int32_t m_job_generation = 0;
+  std::vector<std::uint8_t> m_result_image;  // whole-song result, read after done and join
+  std::uint32_t m_result_bytes = 0;
+  float m_result_tempo = 1.0f;
+  bool m_playing_from_job = false;
+  std::uint32_t m_stream_base = 0, m_submitted_up_to = 0;
 };
 
 }  // namespace torvex::QuavenaAudio

@@ -40,6 +40,8 @@ bool Engine::PlayBgm(const std::string& path, bool loop) {
   m_bgm.pending = false;
   if (!m_mixer) return false;
   ++m_bgm.generation;
+  m_rerender_requested = false;
+  StopStreamJob();
   WavData wav;
   if (!LoadWavFile(path, &wav) || wav.format.channels == 0 || wav.format.bits == 0) return false;
   Bgm& b = m_bgm;
@@ -78,17 +80,39 @@ bool Engine::PlayBgm(const std::string& path, bool loop) {
   }
   if (b.voice != 0) m_mixer->DestroyVoice(b.voice);
   b.voice = 0;
+  m_played_job.reset();
+  m_playing_from_job = false;
   b.active = false;
-  b.play = b.source;
-  b.play_bytes = b.source_bytes;
+  b.override_set = false;
+  if (b.tempo == 1.0f && b.pitch == 0.0f) {
+    b.play = b.source;
+    b.play_bytes = b.source_bytes;
+    b.play_tempo = 1.0f;
+    b.voice = m_mixer->CreateVoice(b.format);
+    if (b.voice == 0) return false;
+    if (!SubmitBgmAt(0)) return false;
+    m_mixer->SetVolume(b.voice, m_bgm_volume * m_master);
+    m_mixer->Start(b.voice);
+    b.paused = false;
+    b.active = true;
+    return true;
+  }
+  // Another tempo or pitch: a voice without data until the first render
+  // arrives through PollBgmStream.
+  std::vector<std::uint8_t>().swap(b.play);
+  b.play_bytes = 0;
   b.play_tempo = 1.0f;
   b.voice = m_mixer->CreateVoice(b.format);
   if (b.voice == 0) return false;
-  if (!SubmitBgmAt(0)) return false;
   m_mixer->SetVolume(b.voice, m_bgm_volume * m_master);
-  m_mixer->Start(b.voice);
+  b.played_base = 0;
+  b.position_base = 0.0;
   b.paused = false;
   b.active = true;
+  b.override_set = true;
+  b.override_ms = 0.0;
+  if (m_job_running) m_rerender_requested = true;
+  else if (!StartStreamJob(0.0)) StartWholeRerender();
   return true;
 }
 
@@ -156,6 +180,7 @@ bool Engine::SubmitBgmAt(std::int64_t frame) {
 
 std::uint32_t Engine::GetBgmPositionMs() const {
   const Bgm& b = m_bgm;
+  if (b.override_set) return static_cast<std::uint32_t>(b.override_ms);
   if (!m_mixer || b.voice == 0 || b.format.rate == 0) return 0;
   const AudioVoiceState state = m_mixer->GetState(b.voice);
   const std::uint64_t played =
@@ -178,7 +203,7 @@ std::uint32_t Engine::GetBgmPositionMs() const {
       u = length;
     }
     if (position >= u && u > loop_start) position = loop_start + std::fmod(position - loop_start, u - loop_start);
-  } else if (state.buffers_queued == 0 && b.active) {
+  } else if (state.buffers_queued == 0 && b.active && !m_playing_from_job) {
     position = length;
   }
   const double result = length > 0.0 ? std::min(length, position) : position;
@@ -187,6 +212,26 @@ std::uint32_t Engine::GetBgmPositionMs() const {
 
 bool Engine::SeekBgm(std::int32_t ms) {
   Bgm& b = m_bgm;
+  if (b.override_set) {
+    b.override_ms = std::max(ms, 0);
+    if (m_running_job) StartStreamJob(b.override_ms);
+    return true;
+  }
+  if (m_running_job || m_playing_from_job) {
+    if (m_mixer && b.voice != 0) {
+      m_mixer->Stop(b.voice);
+      m_mixer->Flush(b.voice);
+    }
+    m_playing_from_job = false;
+    b.override_set = true;
+    b.override_ms = std::max(ms, 0);
+    b.paused = false;
+    if (!StartStreamJob(ms)) {
+      b.override_set = false;
+      return false;
+    }
+    return true;
+  }
   const std::int64_t frame_bytes = FrameBytes(b.format);
   if (!m_mixer || b.voice == 0 || b.play.empty() || b.format.rate == 0 || b.format.channels == 0 ||
       b.format.bits == 0 || b.source_bytes == 0 || frame_bytes == 0)
@@ -219,6 +264,9 @@ void Engine::StopBgm() {
   }
   ++m_bgm.generation;
   m_bgm.active = false;
+  m_bgm.override_set = false;
+  if (m_running_job) m_running_job->cancel.store(1);
+  m_playing_from_job = false;
 }
 
 bool Engine::SetBgmVolume(float volume) {
