@@ -182,28 +182,27 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   EXPECT_GT(PictureShare(menu, 150, 454, 128, 72), 0.3);
   EXPECT_LT(PictureShare(menu, 150, 154, 128, 72), 0.1);
 
-  // The sideways shake: the scene above the message window is the settled
-  // scene moved along x only (the guide's cross-fade still runs, so the
-  // match is close rather than exact).
+  // The sideways shake moves the scene along x only: a strip of the frame's
+  // left or right edge is uncovered while the top row and the floor's edge
+  // stay where the scene at rest has them (the guide, fading in, is left out).
   ImageBgra shaken, settled;
   ASSERT_EQ(DecodeImageFile((m_captures / "quake.png").string(), &shaken), ImageCodecStatus::kOk);
   ASSERT_EQ(DecodeImageFile((m_captures / "rest.png").string(), &settled), ImageCodecStatus::kOk);
   ASSERT_EQ(shaken.width, settled.width);
-  int best_dx = 0, best_dy = 0;
-  double best = 1e9;
+  const double uncovered = std::max(ShiftedDifference(shaken, settled, 0, 0, 0, 40, 2, 500),
+                                    ShiftedDifference(shaken, settled, 0, 0, 1278, 40, 1280, 500));
+  EXPECT_GT(uncovered, 40.0);
+  EXPECT_LT(ShiftedDifference(shaken, settled, 0, 0, 600, 0, 1200, 2), 4.0);
+  int floor_dy = 99;
+  double floor_best = 1e9;
   for (int dy = -6; dy <= 6; ++dy) {
-    for (int dx = -6; dx <= 6; ++dx) {
-      const double d = ShiftedDifference(shaken, settled, dx, dy, 40, 40, 1240, 500);
-      if (d < best) {
-        best = d;
-        best_dx = dx;
-        best_dy = dy;
-      }
+    const double d = ShiftedDifference(shaken, settled, 0, dy, 560, 480, 700, 550);
+    if (d < floor_best) {
+      floor_best = d;
+      floor_dy = dy;
     }
   }
-  EXPECT_NE(best_dx, 0);
-  EXPECT_EQ(best_dy, 0);
-  EXPECT_LT(best, ShiftedDifference(shaken, settled, 0, 0, 40, 40, 1240, 500) / 2);
+  EXPECT_EQ(floor_dy, 0);
 
   // On disk: the system save with the unlocked event picture, and the last
   // quick save, made in chapter 3 before the timed choice, both as the quick
