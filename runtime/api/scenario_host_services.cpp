@@ -62,9 +62,6 @@ void TickTimedEffects(float /*ms*/) {}
 void TickParticles(float /*ms*/) {}
 void TickMenuBarFade(float /*ms*/) {}
 void FinishColorAdjust() {}
-void SetColorAdjust(double /*brightness*/, double /*contrast*/, double /*saturation*/) {
-  LogStandInOnce("SetColorAdjust");
-}
 bool IsSceneReplayActive() { return false; }
 
 }  // namespace torvex

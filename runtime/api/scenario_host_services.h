@@ -70,8 +70,6 @@ void TickParticles(float ms);
 void TickMenuBarFade(float ms);
 /// Ends a running colour adjustment at its target.
 void FinishColorAdjust();
-/// Brightness, contrast and saturation of the screen.
-void SetColorAdjust(double brightness, double contrast, double saturation);
 
 /// True while a scene replay of the gallery runs.
 bool IsSceneReplayActive();

@@ -19,7 +19,6 @@ struct EffectSettings {
   double particleSpeed = 1.0;   ///< 0.01..20
   double windX = 0.0, windY = 0.0;  ///< each -2000..2000
   double sharpness = 0.0;       ///< 0..2, the sharpening amount of the frame
-  double gamma = 1.0;           ///< 0.1..4, the gamma of the frame
 };
 
 /// The process-wide record.

@@ -4,10 +4,6 @@
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kEffectMethods[] = {
-    {"quake"}, {"flash"},
-};
-
 constexpr ApiStandInMethod kParticleMethods[] = {
     {"start"}, {"snow"}, {"rain"}, {"sakura"}, {"stop"}, {"fadeOut"},
     {"setColor"}, {"load"}, {"play"}, {"playAsset"}, {"getLoaded"}, {"isActive"}, {"setLayer"}, {"getLayer"},
@@ -21,7 +17,6 @@ constexpr ApiStandInMethod kFXMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"Effect", "Effects", kEffectMethods},
     {"Particle", "Effects", kParticleMethods},
     {"FX", "Effects", kFXMethods, "FX: unknown method "},
 };

@@ -5,53 +5,13 @@
 
 #include "runtime/core/stand_in_log.h"
 #include "runtime/effects/effect_settings.h"
+#include "runtime/render/render_core.h"
 
 namespace torvex {
 
-namespace {
-
-struct PendingQuake {
-  bool pending = false;
-  int axis = 0, decay = 0;
-} g_pending_quake;
-
-QuakeSink& Quake() {
-  static QuakeSink sink;
-  return sink;
-}
-
-}  // namespace
-
-void SetPendingQuakeOptions(int axis, int decay) {
-  g_pending_quake.pending = true;
-  g_pending_quake.axis = axis >= 0 && axis <= 2 ? axis : 0;
-  g_pending_quake.decay = decay >= 0 && decay <= 2 ? decay : 0;
-}
-
-void EffectQuake(int ms, int strength) {
-  const PendingQuake options = g_pending_quake.pending ? g_pending_quake : PendingQuake{};
-  g_pending_quake = PendingQuake{};
-  if (!Quake()) {
-    LogStandInOnce("EffectQuake");
-    return;
-  }
-  Quake()(ms, strength, options.axis, options.decay);
-}
-
-void SetQuakeSink(QuakeSink sink) { Quake() = std::move(sink); }
-void EffectFlash(int /*ms*/, int /*r*/, int /*g*/, int /*b*/) { LogStandInOnce("EffectFlash"); }
-
-void TweenColorAdjust(double /*brightness*/, double /*contrast*/, double /*saturation*/, double /*sepia*/,
-                      int /*ms*/) {
-  LogStandInOnce("TweenColorAdjust");
-}
-
-void SetScreenGamma(double value) {
-  if (!(value > 0.0)) value = 1.0;  // also NaN
-  GetEffectSettings().gamma = std::clamp(value, 0.1, 4.0);
-}
 void SetScreenSharpness(double amount) {
   GetEffectSettings().sharpness = std::isfinite(amount) ? std::clamp(amount, 0.0, 2.0) : 0.0;
+  GetRenderCore().SetSharpness(static_cast<float>(GetEffectSettings().sharpness));
 }
 
 void FxShape(const std::string& op, const std::string& /*id*/, const std::vector<double>& /*values*/,

@@ -1,8 +1,9 @@
-// Shakes, flashes, colour filters, shape items and background and snapshot
-// transitions as the scenario commands start them. The screen effects are
-// not built yet: each logs its first call; effects that draw nothing answer
-// true where the command goes on regardless, and the transitions switch at
-// once (no snapshot is ever held).
+// Shape items, sharpness, and background and snapshot transitions as the
+// scenario commands start them (the whole-screen effects are in
+// common/whole_screen_effects.h). The shapes and transitions are not built
+// yet: each logs its first call; effects that draw nothing answer true where
+// the command goes on regardless, and the transitions switch at once (no
+// snapshot is ever held).
 #pragma once
 
 #include <cstdint>
@@ -10,24 +11,11 @@
 #include <functional>
 #include <vector>
 
+#include "runtime/effects/common/whole_screen_effects.h"
+
 namespace torvex {
 
-/// Axis 0 both, 1 horizontal, 2 vertical; decay curve 0..2 (others 0). The
-/// next EffectQuake uses and clears them.
-void SetPendingQuakeOptions(int axis, int decay);
-/// Hands the quake (with the pending options, or axis 0 and decay 0) to the
-/// installed sink, which scales the strength and shakes the screen camera.
-void EffectQuake(int ms, int strength);
-using QuakeSink = std::function<void(int ms, int strength, int axis, int decay)>;
-/// Null leaves EffectQuake without effect.
-void SetQuakeSink(QuakeSink sink);
-void EffectFlash(int ms, int r, int g, int b);
-
-/// Brightness (added), contrast, saturation and sepia over `ms`.
-void TweenColorAdjust(double brightness, double contrast, double saturation, double sepia, int ms);
-/// Kept in 0.1..4; not above 0 becomes 1.
-void SetScreenGamma(double value);
-/// Kept in 0..2.
+/// Kept in 0..2 and handed to the render core.
 void SetScreenSharpness(double amount);
 
 /// A shape item (`op` names the shape: "FxLine", "FxRect", ...) or an

@@ -139,34 +139,6 @@ long long TargetPixels(const DrawCanvas& screen) {
   return total;
 }
 
-// Queued shapes from `first` on, over the flattened bitmap when starting afresh.
-void RenderCanvas(DrawCanvas& canvas, CanvasTextureEntry* e, int w, int h) {
-  const bool incremental = e->rendered && e->width == w && e->height == h && e->clearRevision == canvas.clearRevision &&
-                           e->flattenedTotal == canvas.flattenedTotal && e->shapeCount <= canvas.shapes.size();
-  std::size_t first = 0;
-  if (incremental) {
-    first = e->shapeCount;
-  } else {
-    e->pixels.assign(static_cast<std::size_t>(w) * h * 4, 0);
-    if (!canvas.flattened.empty()) {
-      for (int y = 0; y < h; ++y) {
-        const int sy = std::min(canvas.flattenedHeight - 1, y * canvas.flattenedHeight / h);
-        for (int x = 0; x < w; ++x) {
-          const int sx = std::min(canvas.flattenedWidth - 1, x * canvas.flattenedWidth / w);
-          std::memcpy(&e->pixels[(static_cast<std::size_t>(y) * w + x) * 4],
-                      &canvas.flattened[(static_cast<std::size_t>(sy) * canvas.flattenedWidth + sx) * 4], 4);
-        }
-      }
-    }
-  }
-  RasteriseCanvasShapes(canvas, e->pixels.data(), w, h, first);
-  e->rendered = true;
-  e->clearRevision = canvas.clearRevision;
-  if (canvas.shapes.size() > 4096 || canvas.cost > 8.0 * canvas.width * canvas.height) canvas.Flatten();
-  e->shapeCount = canvas.shapes.size();
-  e->flattenedTotal = canvas.flattenedTotal;
-}
-
 }  // namespace
 
 bool ClipSegmentToBox(float* x0, float* y0, float* x1, float* y1, float left, float top, float right, float bottom) {
@@ -343,30 +315,45 @@ CanvasTextureCache& GetCanvasTextureCache() {
   return cache;
 }
 
-int SyncCanvasTexture(CanvasTextureEntry* e, const DrawCanvas& const_canvas, int w, int h) {
+int SyncCanvasTexture(CanvasTextureEntry* e, DrawCanvas& canvas, int w, int h, bool* changed_id, bool* busy) {
+  if (changed_id != nullptr) *changed_id = false;
+  if (busy != nullptr) *busy = false;
   if (w <= 0 || h <= 0) return 0;
-  DrawCanvas& canvas = const_cast<DrawCanvas&>(const_canvas);
   ComposedFrameTarget& target = GetComposedFrameTarget();
   const std::uint32_t device = target.GetDeviceGeneration(), textures = target.GetTextureGeneration();
-  const bool live = e->texture > 0 && e->deviceGeneration == device && e->textureGeneration == textures;
-  if (live && e->width == w && e->height == h && e->revision == canvas.revision) return e->texture;
-  if (!live) e->rendered = false;
-  RenderCanvas(canvas, e, w, h);
-  e->revision = canvas.revision;
-  if (live && e->width == w && e->height == h &&
-      target.UpdateTexturePixels(e->texture, e->pixels.data(), w, h, w * 4)) {
-    return e->texture;
+  const bool valid = e->texture != 0 && e->deviceGeneration == device && e->textureGeneration == textures;
+  const int old = e->texture;
+  bool released = false;
+  if (valid && e->revision == canvas.revision && e->width == w && e->height == h) return e->texture;
+  RenderCanvasPixels(canvas, w, h, &e->pixels, &e->replay);
+  if (valid) {
+    if (e->width == w && e->height == h) {
+      // Slot 1 is the canvases' own upload slot.
+      const int result = target.UpdateTexturePixelsInSlot(1, e->texture, e->pixels.data(), w, h, w * 4);
+      if (result == 0) {
+        e->revision = canvas.revision;
+        return e->texture;
+      }
+      if (result == 1) {
+        if (busy != nullptr) *busy = true;
+        return e->texture;
+      }
+    }
+    target.ReleaseTexture(e->texture);
+    released = true;
   }
-  if (live) target.ReleaseTexture(e->texture);
   e->texture = target.CreateSystemUiTextureFromBgra32(e->pixels.data(), w, h, w * 4);
   e->width = w;
   e->height = h;
+  e->revision = canvas.revision;
   e->deviceGeneration = device;
   e->textureGeneration = textures;
+  if (changed_id != nullptr) *changed_id = !(released && e->texture == old);
   return e->texture;
 }
 
 int GetRenderTargetTexture(int id) {
+  if (id < 1) return 0;
   DrawCanvas& screen = GetDrawCanvas();
   auto it = screen.targets.find(id);
   if (it == screen.targets.end()) return 0;
@@ -377,8 +364,12 @@ int GetRenderTargetTexture(int id) {
 int ResolveTextureHandle(int handle) {
   if (handle < kRenderTargetHandleBase) return handle;
   const int id = handle - kRenderTargetHandleBase;
-  if (GetRenderTargetTexture(id) == 0) return 0;
-  return GetCanvasTextureCache().targets[id].texture;
+  if (id < 1) return 0;
+  DrawCanvas& screen = GetDrawCanvas();
+  auto it = screen.targets.find(id);
+  if (it == screen.targets.end()) return 0;
+  return SyncCanvasTexture(&GetCanvasTextureCache().targets[id], *it->second, it->second->width,
+                           it->second->height);
 }
 
 void ComposeDrawCanvas(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode) {

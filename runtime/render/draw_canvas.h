@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,12 +62,35 @@ void RasteriseCanvasShapes(const DrawCanvas& canvas, std::uint8_t* pixels, int b
 /// Clips a segment to the box; false when it lies entirely outside.
 bool ClipSegmentToBox(float* x0, float* y0, float* x1, float* y1, float left, float top, float right, float bottom);
 
+/// What a pixel buffer shows of its canvas: the size it was rendered at,
+/// the canvas's clear counter then, and how many of the canvas's commands
+/// since that clear it holds (baked ones included).
+struct CanvasReplayState {
+  bool valid = false;
+  int width = 0, height = 0;
+  std::uint64_t clearCounter = 0;
+  std::uint64_t drawn = 0;
+};
+/// Brings `pixels` (BGRA, stride width x 4) to the canvas's content at
+/// max(1, width) x max(1, height). A buffer that still shows an earlier
+/// state of the canvas at that size only gets the newer commands drawn on
+/// top; any other starts blank from the baked image. Afterwards a list of
+/// more than 4096 commands, or one that cost more than 8 times the canvas
+/// area, is baked. Answers how many commands were drawn.
+std::size_t RenderCanvasPixels(DrawCanvas& canvas, int width, int height, std::vector<std::uint8_t>* pixels,
+                               CanvasReplayState* state);
+/// The canvas's baked image scaled into `pixels` at width x height
+/// (bilinear, colours weighted by alpha); nothing without a baked image.
+void DrawCanvasBakedImage(const DrawCanvas& canvas, std::vector<std::uint8_t>* pixels, int width, int height);
+
+/// A canvas's texture: valid while its id is not 0 and both generations
+/// are the render core's current ones.
 struct CanvasTextureEntry {
   int texture = 0, width = 0, height = 0;
-  std::uint64_t revision = 0, clearRevision = 0, shapeCount = 0, flattenedTotal = 0;
+  std::uint64_t revision = 0;
   std::uint32_t textureGeneration = 0, deviceGeneration = 0;
   std::vector<std::uint8_t> pixels;
-  bool rendered = false;
+  CanvasReplayState replay;
 };
 struct CanvasTextureCache {
   CanvasTextureEntry screen;
@@ -77,11 +101,17 @@ struct CanvasTextureCache {
 };
 CanvasTextureCache& GetCanvasTextureCache();
 
-/// The entry's texture brought to the canvas's size and revision; 0 for an empty size.
-int SyncCanvasTexture(CanvasTextureEntry* entry, const DrawCanvas& canvas, int width, int height);
+/// The entry's texture brought to the canvas's revision at width x height:
+/// rewritten in place when the size is kept, else made anew. 0 for an empty
+/// size or a failed creation. `changed_id` (when given) becomes true unless
+/// the answer is the id the entry had; `busy` when the in-place upload slot
+/// was still busy (the next call uploads again).
+int SyncCanvasTexture(CanvasTextureEntry* entry, DrawCanvas& canvas, int width, int height,
+                      bool* changed_id = nullptr, bool* busy = nullptr);
 /// The target's texture synced; the handle (id + 0x40000000), 0 when there is no target.
 int GetRenderTargetTexture(int id);
-/// The texture id a handle stands for (a plain id is returned as it is).
+/// The texture id a handle stands for: below 0x40000000 the id itself, else
+/// the synced texture of render target (handle - 0x40000000), 0 when none.
 int ResolveTextureHandle(int handle);
 
 /// The screen canvas over the design area, appended directly.

@@ -29,6 +29,17 @@ class RenderCoreTarget final : public ComposedFrameTarget {
   bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int width, int height, int stride) override {
     return GetRenderCore().UpdateTexturePixels(id, pixels, width, height, stride);
   }
+  int UpdateTexturePixelsInSlot(int slot, int id, const std::uint8_t* pixels, int width, int height,
+                                int stride) override {
+    return GetRenderCore().UpdateTexturePixelsBgra32(slot, id, pixels, width, height, stride);
+  }
+  bool SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, int height, int stride) override {
+    return GetRenderCore().SetOverlayPixelsBgra32(pixels, width, height, stride);
+  }
+  void SetOverlayWithSystemUi(bool on) override { GetRenderCore().SetOverlayWithSystemUi(on); }
+  void SetOverlayTiming(int delay_ms, int fade_in_ms, int hold_ms, int fade_out_ms) override {
+    GetRenderCore().SetOverlayTiming(delay_ms, fade_in_ms, hold_ms, fade_out_ms);
+  }
   void BeginCover() override { GetRenderCore().BeginCover(); }
   void BeginCoverMatching(int x, int y, int width, int height) override {
     GetRenderCore().BeginCoverMatching(x, y, width, height);

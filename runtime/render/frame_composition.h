@@ -42,6 +42,24 @@ class ComposedFrameTarget {
   virtual void ReleaseTexture(int id) = 0;
   /// Replaces the pixels of a texture of the same size; false when it cannot.
   virtual bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int width, int height, int stride) = 0;
+  /// The same through upload slot 0..23: 0 done, 1 the slot's previous
+  /// upload has not finished (nothing done), 2 failure.
+  virtual int UpdateTexturePixelsInSlot(int slot, int id, const std::uint8_t* pixels, int width, int height,
+                                        int stride) {
+    (void)slot;
+    return UpdateTexturePixels(id, pixels, width, height, stride) ? 0 : 2;
+  }
+  /// The overlay as a whole-screen effect uses it: a still picture stretched
+  /// over the screen, drawn with the system UI or in place of the frame,
+  /// and its timeline (opacity eased in, held, eased out, then released).
+  virtual bool SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, int height, int stride) {
+    (void)pixels, (void)width, (void)height, (void)stride;
+    return false;
+  }
+  virtual void SetOverlayWithSystemUi(bool on) { (void)on; }
+  virtual void SetOverlayTiming(int delay_ms, int fade_in_ms, int hold_ms, int fade_out_ms) {
+    (void)delay_ms, (void)fade_in_ms, (void)hold_ms, (void)fade_out_ms;
+  }
   /// Cover transitions: freeze what is shown (all of it, or the sprites with
   /// that client rectangle), then fade the next sprites in over it.
   virtual void BeginCover() {}

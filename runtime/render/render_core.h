@@ -279,6 +279,9 @@ class RenderCore final : public ImageTextureSink {
   int UpdateScreenFilterState();
   void SetColorAdjust(float brightness, float contrast, float saturation);
   void SetSepia(float value);
+  /// The gamma of the finished frame (1 unchanged) and its sharpening amount.
+  void SetGamma(float value);
+  void SetSharpness(float amount);
   void SetColorVisionMode(int mode);
   ColorAdjustSettings GetColorAdjust() const { return m_color; }
   void AppendScreenLayers(std::vector<ScalerSprite>* list);

@@ -204,6 +204,16 @@ void RenderCore::SetSepia(float value) {
   m_color.sepia = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f);
 }
 
+void RenderCore::SetGamma(float value) {
+  NoteFrameChange();
+  m_color.gamma = value;
+}
+
+void RenderCore::SetSharpness(float amount) {
+  NoteFrameChange();
+  m_color.sharpen = amount;
+}
+
 void RenderCore::SetColorVisionMode(int mode) {
   NoteFrameChange();
   m_color.colorVisionMode = std::clamp(mode, 0, 3);

@@ -2,19 +2,85 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace torvex {
+
+bool FindEasingCurve(std::string_view name, EasingCurve* curve) {
+  static constexpr std::pair<std::string_view, EasingCurve> kNames[] = {
+      {"linear", EasingCurve::kLinear},          {"easeInQuad", EasingCurve::kInQuad},
+      {"easeOutQuad", EasingCurve::kOutQuad},    {"easeInOutQuad", EasingCurve::kInOutQuad},
+      {"easeInCubic", EasingCurve::kInCubic},    {"easeOutCubic", EasingCurve::kOutCubic},
+      {"easeInOutCubic", EasingCurve::kInOutCubic}, {"easeOutBounce", EasingCurve::kOutBounce},
+      {"easeOutElastic", EasingCurve::kOutElastic}, {"easeOutBack", EasingCurve::kOutBack},
+  };
+  for (const auto& [n, c] : kNames) {
+    if (n == name) {
+      *curve = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+float EvaluateEasing(EasingCurve curve, float t) {
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);  // NaN stays NaN
+  switch (curve) {
+    case EasingCurve::kLinear:
+      return t;
+    case EasingCurve::kInQuad:
+      return t * t;
+    case EasingCurve::kOutQuad:
+      return t * (2.0f - t);
+    case EasingCurve::kInOutQuad:
+      return t < 0.5f ? 2.0f * t * t : (4.0f - 2.0f * t) * t - 1.0f;
+    case EasingCurve::kInCubic:
+      return t * t * t;
+    case EasingCurve::kOutCubic: {
+      const float u = t - 1.0f;
+      return u * u * u + 1.0f;
+    }
+    case EasingCurve::kInOutCubic: {
+      if (t < 0.5f) return 4.0f * t * t * t;
+      const float v = 2.0f * t - 2.0f;
+      return (t - 1.0f) * v * v + 1.0f;
+    }
+    case EasingCurve::kOutBounce: {
+      constexpr float k = 7.5625f;
+      if (t < 0.36363637f) return k * t * t;
+      if (t < 0.72727275f) {
+        const float u = t - 0.54545456f;
+        return k * u * u + 0.75f;
+      }
+      if (t < 0.90909094f) {
+        const float u = t - 0.8181818f;
+        return k * u * u + 0.9375f;
+      }
+      const float u = t - 0.95454544f;
+      return k * u * u + 0.984375f;
+    }
+    case EasingCurve::kOutElastic:
+      if (t <= 0.0f) return 0.0f;
+      if (t >= 1.0f) return 1.0f;
+      return std::exp2f(-10.0f * t) * std::sin((t - 0.075f) * 6.283185f / 0.3f) + 1.0f;
+    case EasingCurve::kOutBack: {
+      const float u = t - 1.0f;
+      return u * u * (2.70158f * u + 1.70158f) + 1.0f;
+    }
+    case EasingCurve::kSmoothStep:
+      return t * t * (3.0f - 2.0f * t);
+  }
+  return t;
+}
 
 float ApplyEaseCurve(float t, int curve) {
   if (!(t > 0.0f)) return 0.0f;
   if (t >= 1.0f) return 1.0f;
+  // Kind 1 eases out and 2 in; other interfaces number them the other way.
   switch (curve) {
-    case 1: {
-      const float u = 1.0f - t;
-      return 1.0f - u * u * u;
-    }
-    case 2: return t * t * t;
-    case 3: return t * t * (3.0f - 2.0f * t);
+    case 1: return EvaluateEasing(EasingCurve::kOutCubic, t);
+    case 2: return EvaluateEasing(EasingCurve::kInCubic, t);
+    case 3: return EvaluateEasing(EasingCurve::kSmoothStep, t);
     default: return t;
   }
 }

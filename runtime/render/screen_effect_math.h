@@ -4,8 +4,30 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace torvex {
+
+/// The curves every ease of the engine draws from: the named ones of the
+/// Easing script object and the smooth step of ApplyEaseCurve.
+enum class EasingCurve {
+  kLinear,
+  kInQuad,
+  kOutQuad,
+  kInOutQuad,
+  kInCubic,
+  kOutCubic,
+  kInOutCubic,
+  kOutBounce,
+  kOutElastic,
+  kOutBack,
+  kSmoothStep,  ///< t^2 (3 - 2t); no script name
+};
+/// The curve at t (clamped to 0..1), in 32-bit floats.
+float EvaluateEasing(EasingCurve curve, float t);
+/// The curve of an Easing method name ("linear", "easeOutBounce", ...);
+/// false for any other name.
+bool FindEasingCurve(std::string_view name, EasingCurve* curve);
 
 /// t <= 0 gives 0, t >= 1 gives 1; curve 1 ease-out cubic 1 - (1 - t)^3,
 /// 2 ease-in cubic t^3, 3 smoothstep t^2 (3 - 2t), any other value t.

@@ -31,11 +31,4 @@ void SetCamera(float x, float y, float zoom, float angle);
 /// The tween's target while one runs, else the current values.
 void GetCamera(float* x, float* y, float* zoom, float* angle);
 
-/// The colour adjustment moved towards (brightness, contrast, saturation,
-/// sepia) over `duration_ms`; at once for 0 or less.
-void SetColorAdjustTarget(float brightness, float contrast, float saturation, float sepia, int duration_ms);
-/// Advances the colour adjustment; answers whether it changed (then it is
-/// handed to the render core).
-bool StepColorAdjust(double now_ms);
-
 }  // namespace torvex

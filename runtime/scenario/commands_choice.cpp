@@ -10,6 +10,7 @@
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/common/whole_screen_effects.h"
 #include "runtime/genres/game_state_tags.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/save/read_flags.h"

@@ -207,7 +207,7 @@ bool FxDesignCommand(CommandContext& ctx) {
 bool ColorToneCommand(CommandContext& ctx) {
   const double saturation = ctx.name == "color_restore" ? 1 : 0;
   const double sepia = ctx.name == "color_sepia" ? 1 : 0;
-  SERVICE(TweenColorAdjust, 0.0, 1.0, saturation, sepia, ctx.Int(0, 400));
+  SERVICE(ColorAdjustTo, 0.0, 1.0, saturation, sepia, ctx.Int(0, 400));
   return ctx.Ok();
 }
 
@@ -219,13 +219,13 @@ bool ColorAdjustCommand(CommandContext& ctx) {
   if (ms < 1) {
     SERVICE(SetColorAdjust, brightness, contrast, saturation);
   } else {
-    SERVICE(TweenColorAdjust, brightness, contrast, saturation, 0.0, ms);
+    SERVICE(ColorAdjustTo, brightness, contrast, saturation, 0.0, ms);
   }
   return ctx.Ok();
 }
 
 bool GammaCommand(CommandContext& ctx) {
-  SERVICE(SetScreenGamma, ctx.Real(0, 1));
+  SERVICE(SetGamma, ctx.Real(0, 1));
   return ctx.Ok();
 }
 

@@ -457,7 +457,7 @@ TEST_F(Pictures, EffectAndCameraSettings) {
   } gammas[] = {{{}, 0.5}, {{Num("-2")}, 1.0}, {{Num("9")}, 4.0}, {{Num("0.05")}, 0.1}};
   for (const GammaCase& g : gammas) {
     Expect("Effect", "setGamma", g.args, true, "Effect.setGamma ok");
-    EXPECT_DOUBLE_EQ(GetEffectSettings().gamma, g.stored);
+    EXPECT_FLOAT_EQ(GetRenderCore().GetColorAdjust().gamma, static_cast<float>(g.stored));
   }
   Expect("Effect", "setSharpness", {Num("5")}, true, "Effect.setSharpness ok");
   EXPECT_DOUBLE_EQ(GetEffectSettings().sharpness, 2.0);

@@ -101,6 +101,27 @@ int PlayGame(const fs::path& work, const fs::path& game, const std::string& step
   return e2e::RunProgram(run);
 }
 
+// Mean difference per colour byte between `a` and `b` moved by (dx, dy),
+// over the design rectangle [left, right) x [top, bottom) (1280x720 design
+// points scaled to the pictures' size).
+double ShiftedDifference(const ImageBgra& a, const ImageBgra& b, int dx, int dy, int left, int top, int right,
+                         int bottom) {
+  const double s = a.width / 1280.0;
+  const int x0 = static_cast<int>(left * s), x1 = static_cast<int>(right * s);
+  const int y0 = static_cast<int>(top * s), y1 = static_cast<int>(bottom * s);
+  double sum = 0;
+  long long count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::uint8_t* p = &a.pixels[static_cast<std::size_t>(y) * a.stride + x * 4];
+      const std::uint8_t* q = &b.pixels[static_cast<std::size_t>(y + dy) * b.stride + (x + dx) * 4];
+      for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - q[c]);
+      count += 3;
+    }
+  }
+  return count > 0 ? sum / static_cast<double>(count) : 0.0;
+}
+
 class SampleGameRun : public ::testing::Test {
  protected:
   // A fresh work folder named `form` with the game laid out in it.
@@ -165,6 +186,28 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   ASSERT_EQ(DecodeImageFile((m_captures / "loadmenu.png").string(), &menu), ImageCodecStatus::kOk);
   EXPECT_GT(PictureShare(menu, 150, 454, 128, 72), 0.3);
   EXPECT_LT(PictureShare(menu, 150, 154, 128, 72), 0.1);
+
+  // The sideways shake moves the scene along x only: a strip of the frame's
+  // left or right edge is uncovered while the top row and the floor's edge
+  // stay where the scene at rest has them (the guide, fading in, is left out).
+  ImageBgra shaken, settled;
+  ASSERT_EQ(DecodeImageFile((m_captures / "quake.png").string(), &shaken), ImageCodecStatus::kOk);
+  ASSERT_EQ(DecodeImageFile((m_captures / "rest.png").string(), &settled), ImageCodecStatus::kOk);
+  ASSERT_EQ(shaken.width, settled.width);
+  const double uncovered = std::max(ShiftedDifference(shaken, settled, 0, 0, 0, 40, 2, 500),
+                                    ShiftedDifference(shaken, settled, 0, 0, 1278, 40, 1280, 500));
+  EXPECT_GT(uncovered, 40.0);
+  EXPECT_LT(ShiftedDifference(shaken, settled, 0, 0, 600, 0, 1200, 2), 4.0);
+  int floor_dy = 99;
+  double floor_best = 1e9;
+  for (int dy = -6; dy <= 6; ++dy) {
+    const double d = ShiftedDifference(shaken, settled, 0, dy, 560, 480, 700, 550);
+    if (d < floor_best) {
+      floor_best = d;
+      floor_dy = dy;
+    }
+  }
+  EXPECT_EQ(floor_dy, 0);
 
   // On disk: the system save with the unlocked event picture, and the last
   // quick save, made in chapter 3 before the timed choice, both as the quick

@@ -31,11 +31,33 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
     live.insert(++next);
     return next;
   }
-  void ReleaseTexture(int id) override { live.erase(id); }
+  void ReleaseTexture(int id) override {
+    live.erase(id);
+    released.push_back(id);
+  }
   bool UpdateTexturePixels(int id, const std::uint8_t* pixels, int, int, int) override {
     ++updates;
     lastPixels = pixels;
     return live.count(id) != 0;
+  }
+  int UpdateTexturePixelsInSlot(int slot, int id, const std::uint8_t* pixels, int width, int height,
+                                int stride) override {
+    lastSlot = slot;
+    if (busyUploads > 0) {
+      --busyUploads;
+      return 1;
+    }
+    return UpdateTexturePixels(id, pixels, width, height, stride) ? 0 : 2;
+  }
+  bool SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, int height, int stride) override {
+    overlayPixels.assign(pixels, pixels + static_cast<std::size_t>(stride) * height);
+    overlayWidth = width;
+    overlayHeight = height;
+    return true;
+  }
+  void SetOverlayWithSystemUi(bool on) override { overlayWithSystemUi = on; }
+  void SetOverlayTiming(int delay_ms, int fade_in_ms, int hold_ms, int fade_out_ms) override {
+    overlayTiming = {delay_ms, fade_in_ms, hold_ms, fade_out_ms};
   }
   void BeginCover() override { covers.push_back("all:" + std::to_string(sprites.size())); }
   void BeginCoverMatching(int x, int y, int width, int height) override {
@@ -57,12 +79,19 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   int scaleMode = 0;
   std::vector<SystemUiSprite> sprites;
   int updates = 0;
+  int busyUploads = 0;  ///< the next slot uploads that answer "busy"
+  int lastSlot = -1;
+  std::vector<int> released;  ///< every ReleaseTexture call, in order
   const std::uint8_t* lastPixels = nullptr;
   int handOvers = 0, clears = 0, transitionClears = 0;
   bool visible = false;
   bool failCreates = false;
   std::set<int> live;
   int next = 1000;
+  std::vector<std::uint8_t> overlayPixels;  ///< empty until an overlay is set
+  int overlayWidth = 0, overlayHeight = 0;
+  bool overlayWithSystemUi = false;
+  std::vector<int> overlayTiming;  ///< delay, fade-in, hold, fade-out
   std::vector<std::string> covers;  ///< "all:<shown>", "rect:x,y,wxh", "fade:<shown>" in call order
 };
 

@@ -274,6 +274,51 @@ TEST_F(ChunkRestoreTest, CutInsAreCheckedAndShownAtOnce) {
   EXPECT_FALSE(ApplySfc(p));
 }
 
+TEST_F(ChunkRestoreTest, LongCutInNameIsCutAndACutChunkIsRefused) {
+  const auto has_chunk = [] {
+    FakeVisualHost host;
+    const std::vector<std::uint8_t> blob = VisualState::Serialize();
+    return std::string(blob.begin(), blob.end()).find("SFC1") != std::string::npos;
+  };
+  EXPECT_FALSE(has_chunk());  // nothing in use
+  GetCutInState().splits[7].active = true;
+  EXPECT_TRUE(has_chunk());
+  GetCutInState().splits[7].active = false;
+
+  CutInState saved;
+  saved.slots[4].active = true;
+  saved.slots[4].image = std::string(300, 'n');
+  FilterSlotState filters;
+  filters.slots[2].enabled = 1;
+  filters.slots[2].targetKind = 4;
+  filters.slots[2].targetIndex = -1;
+  const std::vector<std::uint8_t> p = Sfc(filters, saved);
+  ASSERT_TRUE(ApplySfc(p));
+  EXPECT_EQ(GetCutInState().slots[4].image, std::string(260, 'n'));
+  EXPECT_EQ(GetFilterState().slots[2].targetIndex, -1);
+  EXPECT_EQ(GetFilterState().slots[2].targetKind, 4);
+
+  // Cut anywhere: the part that is cut answers false and changes nothing.
+  const std::size_t filter_end = 1 + WriteFilterSlots(filters).size();
+  for (std::size_t n = 1; n < p.size(); ++n) {
+    GetFilterState().slots[0].enabled = 1;
+    GetFilterState().slots[0].targetIndex = 9;
+    GetCutInState().slots[0].active = true;
+    GetCutInState().slots[0].image = "live.png";
+    const std::vector<std::uint8_t> cut(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::uint8_t* pos = cut.data() + 1;
+    const std::uint8_t* end = cut.data() + cut.size();
+    if (n < filter_end) {
+      EXPECT_FALSE(RestoreFilterSlots(GetFilterState(), pos, end, 0.0)) << n;
+      EXPECT_EQ(GetFilterState().slots[0].targetIndex, 9) << n;
+    } else {
+      ASSERT_TRUE(RestoreFilterSlots(GetFilterState(), pos, end, 0.0)) << n;
+      EXPECT_FALSE(RestoreCutIns(GetCutInState(), pos, end)) << n;
+    }
+    EXPECT_EQ(GetCutInState().slots[0].image, "live.png") << n;
+  }
+}
+
 TEST_F(ChunkRestoreTest, CutInCacheKeepsOnlyWhatTheSlotsStillShow) {
   FakeVisualHost host;
   CutinDrawState& draw = GetCutinDrawState();

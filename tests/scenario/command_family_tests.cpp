@@ -357,12 +357,12 @@ TEST_F(CommandFamilyTest, ShakesFlashesAndShapes) {
 TEST_F(CommandFamilyTest, ColourCameraAndBlend) {
   GetCameraTween() = CameraTween{};
   Check({
-      {"color_sepia", {"TweenColorAdjust(0, 1, 0, 1, 400)"}, "color_sepia ok"},
-      {"color_monochrome 100", {"TweenColorAdjust(0, 1, 0, 0, 100)"}, "color_monochrome ok"},
-      {"color_restore", {"TweenColorAdjust(0, 1, 1, 0, 400)"}, "color_restore ok"},
+      {"color_sepia", {"ColorAdjustTo(0, 1, 0, 1, 400)"}, "color_sepia ok"},
+      {"color_monochrome 100", {"ColorAdjustTo(0, 1, 0, 0, 100)"}, "color_monochrome ok"},
+      {"color_restore", {"ColorAdjustTo(0, 1, 1, 0, 400)"}, "color_restore ok"},
       {"coloradjust 0.1 1.2 1", {"SetColorAdjust(0.1, 1.2, 1)"}, "coloradjust ok"},
-      {"coloradjust 0.1 1.2 1 500", {"TweenColorAdjust(0.1, 1.2, 1, 0, 500)"}, "coloradjust ok"},
-      {"gamma 0", {"SetScreenGamma(0)"}, "gamma ok"},
+      {"coloradjust 0.1 1.2 1 500", {"ColorAdjustTo(0.1, 1.2, 1, 0, 500)"}, "coloradjust ok"},
+      {"gamma 0", {"SetGamma(0)"}, "gamma ok"},
       {"sharpness 5", {"SetScreenSharpness(5)"}, "sharpness ok"},
       {"camera 500 0", {"TweenCamera(500, 0, 1, 0, 600)"}, "camera ok"},
       {"camera 100 0", {"TweenCamera(100, 0, 1, 0, 250)"}, "camera ok"},

@@ -89,14 +89,13 @@ bool Flash(ApiCall& c) {
   return c.Ok("Effect.flash ok");
 }
 
-bool SetColorAdjust(ApiCall& c) {
-  SetColorAdjustTarget(static_cast<float>(c.Real(0, 0)), static_cast<float>(c.Real(1, 1)),
-                       static_cast<float>(c.Real(2, 1)), 0.0f, 0);
+bool ColorAdjustMethod(ApiCall& c) {
+  SetColorAdjust(c.Real(0, 0), c.Real(1, 1), c.Real(2, 1));
   return c.Ok("Effect.setColorAdjust ok");
 }
 
-bool SetGamma(ApiCall& c) {
-  SetScreenGamma(c.Real(0, 0.5));
+bool GammaMethod(ApiCall& c) {
+  SetGamma(c.Real(0, 0.5));
   return c.Ok("Effect.setGamma ok");
 }
 
@@ -106,8 +105,8 @@ bool SetSharpness(ApiCall& c) {
 }
 
 constexpr ApiMethod kEffectMethods[] = {
-    {"quake", &Quake},           {"flash", &Flash},       {"setColorAdjust", &SetColorAdjust},
-    {"setGamma", &SetGamma},     {"setSharpness", &SetSharpness},
+    {"quake", &Quake},           {"flash", &Flash},       {"setColorAdjust", &ColorAdjustMethod},
+    {"setGamma", &GammaMethod},     {"setSharpness", &SetSharpness},
 };
 
 bool CameraSet(ApiCall& c) {

@@ -1,10 +1,13 @@
-// Small drawing helpers behind the SpriteSheet, TextureFilter and Easing
-// objects. Main thread only.
+// Small drawing helpers behind the SpriteSheet and TextureFilter objects
+// (the Easing curves are in runtime/render/screen_effect_math.h). Main
+// thread only.
 #pragma once
 
 #include <string_view>
 
 #include <string>
+
+#include "runtime/render/screen_effect_math.h"
 
 namespace torvex {
 
@@ -24,23 +27,5 @@ void GetLastSheetCellUv(float uv[4]);
 /// Sampling mode of the immediate sprite draw: 0 and 2 are kept, others 1.
 void SetTextureFilterMode(int mode);
 int GetTextureFilterMode();
-
-enum class EasingCurve {
-  kLinear,
-  kInQuad,
-  kOutQuad,
-  kInOutQuad,
-  kInCubic,
-  kOutCubic,
-  kInOutCubic,
-  kOutBounce,
-  kOutElastic,
-  kOutBack,
-};
-/// The curve at t (clamped to 0..1), in 32-bit floats.
-float EvaluateEasing(EasingCurve curve, float t);
-/// The curve of an Easing method name ("linear", "easeOutBounce", ...);
-/// false for any other name.
-bool FindEasingCurve(std::string_view name, EasingCurve* curve);
 
 }  // namespace torvex

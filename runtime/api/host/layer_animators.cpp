@@ -22,10 +22,11 @@ bool UpdateRenderTargets() {
         entry.textureGeneration != target.GetTextureGeneration()) {
       continue;  // made under a lost device: the next use makes it anew
     }
-    const DrawCanvas& canvas = *it->second;
+    DrawCanvas& canvas = *it->second;
     if (entry.revision == canvas.revision) continue;
-    const int before = entry.texture;
-    if (SyncCanvasTexture(&entry, canvas, canvas.width, canvas.height) != before) changed = true;
+    bool new_id = false;
+    SyncCanvasTexture(&entry, canvas, canvas.width, canvas.height, &new_id);
+    if (new_id) changed = true;
   }
   if (screen.revision != cache.composedRevision) changed = true;
   // The title composes the canvas itself.

@@ -11,15 +11,13 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
-#include "runtime/text/reading_settings.h"
+#include "runtime/render/screen_effect_math.h"
 
 namespace torvex {
 namespace {
 
 CameraView g_published;
 std::atomic<std::uint64_t> g_view_generation{0};
-
-float Smoothstep(double p) { return static_cast<float>((3.0 - 2.0 * p) * p * p); }
 
 double Progress(double now_ms, double start_ms, double duration_ms) {
   if (duration_ms <= 0) return 1.0;
@@ -40,7 +38,7 @@ bool StepColour(double now_ms) {
   ScreenColourTween& c = GetScreenCameraExtras().colour;
   if (!c.on) return false;
   const double p = Progress(now_ms, c.startMs, c.durationMs);
-  const float s = Smoothstep(p);
+  const float s = EvaluateEasing(EasingCurve::kSmoothStep, static_cast<float>(p));
   for (int i = 0; i < 4; ++i) c.current[i] = c.from[i] + (c.to[i] - c.from[i]) * s;
   if (p >= 1.0) c.on = false;
   GetComposedFrameTarget().SetScreenColour({c.current[0], c.current[1], c.current[2], c.current[3]});
@@ -114,9 +112,7 @@ void StartCameraShake(int ms, float amplitude, int direction, int decay) {
 }
 
 void StartScreenQuake(int ms, int strength, int axis, int decay) {
-  const double percent = ReadingSettings::Instance().fxShake;
-  const auto scaled = static_cast<int>(std::lround(percent / 100.0 * strength));
-  StartCameraShake(ms, static_cast<float>(scaled), axis, decay);
+  StartCameraShake(ms, static_cast<float>(strength), axis, decay);
 }
 
 void CameraWorldSize(int bg_width, int bg_height, float* world_width, float* world_height) {

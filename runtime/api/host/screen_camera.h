@@ -40,8 +40,8 @@ void CameraShakeOffset(const CameraShake& shake, double elapsed_ms, float* dx, f
 /// Starts a shake now; ms or amplitude of 0 or less stops it.
 void StartCameraShake(int ms, float amplitude, int direction, int decay);
 
-/// The screen quake: strength scaled by the player's shake setting (percent,
-/// rounded); shakes the camera when ms and the result are above 0, else stops it.
+/// The sink of the screen quake (the strength already scaled by the
+/// player's shake setting): StartCameraShake.
 void StartScreenQuake(int ms, int strength, int axis, int decay);
 
 /// The world the bound camera moves in: 1280x720, or the background's

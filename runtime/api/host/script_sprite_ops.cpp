@@ -21,27 +21,6 @@ bool InRange(int slot) { return slot >= 0 && slot < kSpriteLayerCount; }
 
 SpriteSlot& Slot(int slot) { return GetHostScreen().sprites[static_cast<std::size_t>(slot)]; }
 
-struct ColorAdjustState {
-  float current[4] = {0, 1, 1, 0};
-  float from[4] = {0, 1, 1, 0};
-  float to[4] = {0, 1, 1, 0};
-  double startMs = 0;
-  int durationMs = 0;
-  bool running = false;
-  bool changed = false;
-};
-
-ColorAdjustState& ColorAdjust() {
-  static ColorAdjustState state;
-  return state;
-}
-
-void HandOverColorAdjust(const ColorAdjustState& s) {
-  RenderCore& core = GetRenderCore();
-  core.SetColorAdjust(s.current[0], s.current[1], s.current[2]);
-  core.SetSepia(s.current[3]);
-}
-
 }  // namespace
 
 namespace Sprite {
@@ -125,37 +104,6 @@ void GetCamera(float* x, float* y, float* zoom, float* angle) {
   *y = c.active ? c.targetY : c.y;
   *zoom = c.active ? c.targetZoom : c.zoom;
   *angle = c.active ? c.targetRotation : c.rotation;
-}
-
-void SetColorAdjustTarget(float brightness, float contrast, float saturation, float sepia, int duration_ms) {
-  ColorAdjustState& s = ColorAdjust();
-  const float values[4] = {brightness, contrast, saturation, sepia};
-  std::copy(values, values + 4, s.to);
-  if (duration_ms > 0) {
-    std::copy(s.current, s.current + 4, s.from);
-    s.startMs = HostClockMs();
-    s.durationMs = duration_ms;
-    s.running = true;
-    return;
-  }
-  std::copy(values, values + 4, s.current);
-  std::copy(values, values + 4, s.from);
-  s.running = false;
-  s.changed = true;
-  HandOverColorAdjust(s);
-}
-
-bool StepColorAdjust(double now_ms) {
-  ColorAdjustState& s = ColorAdjust();
-  if (!s.running && !s.changed) return false;
-  if (s.running) {
-    const double p = std::clamp((now_ms - s.startMs) / s.durationMs, 0.0, 1.0);
-    for (int i = 0; i < 4; ++i) s.current[i] = s.from[i] + (s.to[i] - s.from[i]) * static_cast<float>(p);
-    if (p >= 1.0) s.running = false;
-  }
-  s.changed = false;
-  HandOverColorAdjust(s);
-  return true;
 }
 
 }  // namespace torvex

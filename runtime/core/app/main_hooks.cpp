@@ -61,6 +61,7 @@
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
+#include "runtime/render/texture_registry.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
@@ -199,7 +200,11 @@ bool InitRenderCore(std::string* error) {
   window_hooks.request_suspend = [] { MarkSuspendRequested(); };
   window_hooks.close_fade = [] { closeFade(); };
   window_hooks.pause_media_on_deactivate = [] { OnMainWindowDeactivated(); };
-  GetRenderCore().SetDeviceRecreatedCallback(&OnRenderDeviceRestored);
+  // Queued ids died with the old device: they are forgotten, never released.
+  GetRenderCore().SetDeviceRecreatedCallback([] {
+    DropTextureReleases();
+    OnRenderDeviceRestored();
+  });
   window_hooks.set_multi_core = [](bool enabled, int count) {
     GetRenderCore().SetMultiCoreOptions({static_cast<std::uint8_t>(enabled ? 1 : 0), count});
   };
@@ -399,6 +404,12 @@ void ConnectFrameDrawing(MainWindow&) {
     return GetRenderCore().LastPresentSucceeded();
   };
   SetFrameDrawHooks(draw);
+  // Deferred texture releases wait for presented frames; they are released
+  // by the first frame tick after the frames that may draw them.
+  SetPresentedFrameSource([] { return GetPresentedFrameCount(); });
+  auto releases = [](const FrameTime&) { FlushTextureReleases(); };
+  FrameTickCallers::Add(FrameStage::kInput, "TextureReleases", releases);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TextureReleases", releases);
   ConnectMessageWindow();
   InstallHostFrameCallers();
   // After a load or a cut-in change: recompose and release stale cut-in images.

@@ -294,11 +294,13 @@ std::vector<std::uint8_t> WriteCutInState(const CutInState& state) {
   std::uint8_t count = 0;
   for (std::size_t i = 0; i < state.slots.size(); ++i) {
     const CutInSlot& c = state.slots[i];
-    if (!c.active || c.image.empty() || c.image.size() > 260) continue;
+    // The reader refuses an empty name; a longer one is kept to its first 260 bytes.
+    if (!c.active || c.image.empty()) continue;
+    const std::size_t length = std::min<std::size_t>(c.image.size(), 260);
     ++count;
     AppendU8(entries, static_cast<std::uint8_t>(i + 1));
-    AppendU16LE(entries, static_cast<std::uint16_t>(c.image.size()));
-    entries.insert(entries.end(), c.image.begin(), c.image.end());
+    AppendU16LE(entries, static_cast<std::uint16_t>(length));
+    entries.insert(entries.end(), c.image.begin(), c.image.begin() + static_cast<std::ptrdiff_t>(length));
     for (std::int32_t v : {c.crop_x, c.crop_y, c.crop_w, c.crop_h, c.pos_x, c.pos_y, c.pos_w, c.pos_h}) {
       AppendU32LE(entries, static_cast<std::uint32_t>(v));
     }
