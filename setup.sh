@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
   mesa-vulkan-drivers vulkan-validationlayers libvulkan-dev libshaderc-dev glslang-tools spirv-tools
-  qt6-base-dev qt6-image-formats-plugins libsdl2-dev
+  qt6-base-dev qt6-base-private-dev qt6-wayland weston qt6-image-formats-plugins libsdl2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libssl-dev libcurl4-openssl-dev zlib1g-dev libzstd-dev liblz4-dev liblzma-dev
   libogg-dev libvorbis-dev libopus-dev libopusfile-dev libtheora-dev libboost-regex-dev vorbis-tools opus-tools sox oggz-tools

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
 #include <QGuiApplication>
@@ -43,6 +44,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <algorithm>
 #include <cstring>
@@ -244,6 +246,19 @@ class QtWindow final : public PlatformWindow {
         info.display = x11->connection();
         info.window = static_cast<std::uint64_t>(m_client->winId());
       }
+    } else if (info.platform_name == "wayland") {
+      // The drawing area is a subsurface of the window's surface; the toolkit
+      // draws the widget into the top-level surface only, so the frames
+      // presented into this one are never painted over.
+      QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+      QWindow* surface = m_client->windowHandle();
+      void* display = native != nullptr ? native->nativeResourceForIntegration("wl_display") : nullptr;
+      void* wl_surface = native != nullptr && surface != nullptr ? native->nativeResourceForWindow("surface", surface) : nullptr;
+      if (display != nullptr && wl_surface != nullptr) {
+        info.type = NativeWindowInfo::Type::kWayland;
+        info.display = display;
+        info.surface = wl_surface;
+      }
     }
     return info;
   }
@@ -252,10 +267,11 @@ class QtWindow final : public PlatformWindow {
     if (RefuseActivation()) {
       m_widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
       m_widget->show();
-      return;
+    } else {
+      m_widget->show();
+      m_widget->raise();
     }
-    m_widget->show();
-    m_widget->raise();
+    WaitUntilMapped();
   }
   void Hide() override { m_widget->hide(); }
   bool IsVisible() const override { return m_widget->isVisible(); }
@@ -440,6 +456,23 @@ class QtWindow final : public PlatformWindow {
     if (m_client->isVisible()) m_client->repaint();
   }
 
+  // Under Wayland the drawing area's surface is shown only once the window's
+  // own surface is: until the compositor has configured the window and its
+  // first picture is committed, a swap chain waiting for the display would
+  // wait forever. The wait ends after a few seconds whatever happens.
+  void WaitUntilMapped() {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+    QWindow* window = m_widget->windowHandle();
+    if (window == nullptr) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isExposed() && waited.elapsed() < 3000) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+    // The expose paints and commits the window's first picture.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
   // Called by QtMainWidget.
   bool OnCloseRequested() { return !m_callbacks.close_requested || m_callbacks.close_requested(); }
   void OnClosed() {
@@ -468,6 +501,20 @@ class QtWindow final : public PlatformWindow {
     if (code == 0) return;
     QPoint p = m_client->mapFrom(m_widget, window_pos);
     m_callbacks.mouse_button(p.x(), p.y(), code, down);
+  }
+  // Pointer moves over a window that a modal dialog blocks are not
+  // delivered, so once the window takes input again its owner hears where
+  // the pointer is now (over the client area or not), as after a move.
+  void OnUnblocked() {
+    if (!m_callbacks.mouse_moved) return;
+    const QPoint global = QCursor::pos();
+    const QPoint p = m_client->mapFromGlobal(global);
+    const bool over_bar = m_bar->isVisible() && m_bar->geometry().contains(m_widget->mapFromGlobal(global));
+    if (m_client->rect().contains(p) && !over_bar) {
+      m_callbacks.mouse_moved(p.x(), p.y(), true);
+    } else {
+      OnMouse(QPoint(-1, -1), false);
+    }
   }
   void OnWheel(QPointF window_pos, int delta) {
     if (!m_callbacks.mouse_wheel || delta == 0) return;
@@ -697,6 +744,9 @@ bool QtMainWidget::eventFilter(QObject* obj, QEvent* ev) {
       }
       case QEvent::Expose:
         m_owner->OnExpose();
+        break;
+      case QEvent::WindowUnblocked:
+        m_owner->OnUnblocked();
         break;
       default:
         break;

@@ -186,6 +186,36 @@ TEST_F(TitlePointerTest, KeysLightOneButtonAtATimeAndDecideIt) {
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(9)"}));
 }
 
+// After a click whose action asked a question, the window reports where the
+// pointer is now: the light follows that report, and a button lit again
+// from the same spot does not sound a second time.
+TEST_F(TitlePointerTest, ThePointerReportedAfterAQuestionMovesTheLight) {
+  ASSERT_TRUE(Call("Title", "setSounds", {Arg("se/hover"), Arg("se/click"), Arg("se/cancel")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  TitleState& t = GetTitleState();
+  struct Case {
+    int x, y;
+    bool inside;
+    int lit;
+    bool sounds;
+  } cases[] = {
+      {150, 120, true, 0, false},   // still on the clicked button
+      {640, 640, true, -1, false},  // moved off it while the question was open
+      {-1, -1, false, -1, false},   // left the window
+      {150, 220, true, 1, true},    // onto another button
+  };
+  for (const Case& c : cases) {
+    TitlePointerMoved(150, 120, true);
+    Click(150, 120);
+    ASSERT_EQ(t.hoverIndex, 0);
+    DebugCapture capture;
+    TitlePointerMoved(c.x, c.y, c.inside);
+    EXPECT_EQ(t.hoverIndex, c.lit) << c.x << "," << c.y;
+    EXPECT_EQ(capture.Contains("se/hover"), c.sounds) << c.x << "," << c.y;
+    TitlePointerMoved(-1, -1, false);
+  }
+}
+
 TEST_F(TitlePointerTest, EachDecideRequestsItsVoiceOnce) {
   ASSERT_TRUE(Call("Title", "setDecideVoice", {Arg("v/any")}));
   ASSERT_TRUE(Call("Title", "setButtonDecideVoice", {Arg("start"), Arg("v/start")}));

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,21 @@ struct ProgramRun {
 };
 /// The program's exit code, or -1 when it could not start or was stopped.
 int RunProgram(const ProgramRun& run);
+
+/// True when an executable of that name is on PATH.
+bool OnPath(const std::string& name);
+/// Starts a helper program (searched on PATH) with exactly `env`: standard
+/// input from /dev/null, standard output to `out_fd` (-1: /dev/null),
+/// errors dropped, `extra_fd` handed over as (our descriptor, its number
+/// there), in the folder `cwd` when one is given. Its pid, or -1.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int out_fd,
+            std::optional<std::pair<int, int>> extra_fd = std::nullopt, const std::string& cwd = "");
+/// Ends a helper started by Spawn (SIGTERM, then waits) and clears the pid.
+void Stop(pid_t* pid);
+/// Runs a helper to its end; its exit code (-1 when it could not run or
+/// took longer than 20 s) and what it printed.
+int RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env, std::string* out = nullptr,
+            const std::string& cwd = "");
 
 /// The environment of a test run: switches, captures and private folders
 /// under `work` (home, run), and the frame clock (16 ms a frame from a
