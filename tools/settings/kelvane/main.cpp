@@ -1,0 +1,31 @@
+// The settings tool's program: writes the save-data ID report and exits
+// (--saveid-report=<file>), or runs the main dialog until it is closed.
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "tools/settings/kelvane/main_dialog.h"
+#include "tools/settings/kelvane/settings_model.h"
+#include "tools/settings/tool_program.h"
+
+int main(int argc, char** argv) {
+  using namespace torvex_tools;
+  const std::vector<std::string> args(argv, argv + argc);
+  std::string report_path;
+  if (FindSaveIdReportSwitch(args, &report_path)) {
+    if (report_path.empty()) return kReportNoFileName;
+    settings::SettingsModel model;
+    model.LoadAll();
+    settings::ScanSaveIds(&model);
+    return WriteSaveIdReportFile(report_path, settings::BuildSaveIdReport(model, true));
+  }
+  QApplication app(argc, argv);
+  settings::SettingsModel model;
+  {
+    settings::MainDialog dialog(&model);
+    dialog.Initialise();
+    dialog.exec();
+  }
+  return 0;
+}
