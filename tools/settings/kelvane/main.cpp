@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+#include "runtime/core/dev_switches.h"
+#include "tools/settings/file_picker.h"
 #include "tools/settings/kelvane/main_dialog.h"
 #include "tools/settings/kelvane/settings_model.h"
 #include "tools/settings/tool_program.h"
@@ -21,6 +24,16 @@ int main(int argc, char** argv) {
     return WriteSaveIdReportFile(report_path, settings::BuildSaveIdReport(model, true));
   }
   QApplication app(argc, argv);
+  // Test runs choose the file of "load from file" ahead (ignored in a
+  // distribution build).
+  if (const auto choice = torvex::GetDeveloperEnv("TORVEX_TEST_FILE_CHOICE")) {
+    const std::u16string path = torvex::Utf8ToWide(*choice);
+    SetFilePickerChooserForTests([path](const FilePickerView&, std::u16string* chosen, std::uint32_t* type) {
+      *chosen = path;
+      *type = 3;
+      return true;
+    });
+  }
   settings::SettingsModel model;
   {
     settings::MainDialog dialog(&model);
