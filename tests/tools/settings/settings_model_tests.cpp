@@ -133,6 +133,24 @@ TEST_F(SettingsModelTest, FollowsARedirectAndDetectsTheContainer) {
   EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), "[SaveRedirect]\r\nPath=" + target.string() + "/\r\n");
 }
 
+TEST_F(SettingsModelTest, AContainerKeepsItsFormWhenTheConfigNamesNone) {
+  for (int mode : {torvex::kWriteModeCompressed, torvex::kWriteModeCrypto}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(SaveDir());
+    WriteSystemData(SaveDir(), Record(""), mode);
+    SettingsModel model;
+    model.LoadAll();
+    ASSERT_EQ(model.StorageFormat, 2);
+    model.Edit.TopMost = 0;
+    ASSERT_TRUE(model.Save());
+    EXPECT_TRUE(model.SaveWroteChanges);
+    EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat").substr(0, 4), "SDAT");
+    SettingsModel again;
+    again.LoadAll();
+    EXPECT_EQ(again.Edit, model.Edit);
+  }
+}
+
 TEST_F(SettingsModelTest, OneFontChangeRewritesOnlyTheFontAndItsMirror) {
   WriteSystemData(SaveDir(), Record(""), torvex::kWriteModeText);
   const std::string before = ReadText(SaveDir() / "systemdata.dat");

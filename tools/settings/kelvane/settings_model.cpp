@@ -62,6 +62,18 @@ int DetectFormat(const std::string& folder) {
   return bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "SDAT") ? 2 : 1;
 }
 
+// The mode word of the container in `folder` ("c" encrypted, "z"
+// compressed); empty for a plain-text file or none.
+std::string ContainerModeWord(const std::string& folder) {
+  std::vector<std::uint8_t> bytes;
+  if (!torvex::ReadWholeFile(folder + "systemdata.dat", &bytes) || bytes.size() < 6 ||
+      !std::equal(bytes.begin(), bytes.begin() + 4, "SDAT")) {
+    return {};
+  }
+  if (bytes[5] == 1) return "c";
+  return bytes[5] >= 2 && bytes[5] <= 4 ? "z" : "";
+}
+
 // The game's own mirror of the values the settings tool changes.
 void SetGameVar(std::vector<torvex::SavedVar>* vars, const char* name, std::int32_t value) {
   for (torvex::SavedVar& var : *vars) {
@@ -342,7 +354,8 @@ bool SettingsModel::Save() {
   input.game = SaveSettingsSource == 1 && (!ScriptBrand.empty() || !ScriptGame.empty()) ? ScriptGame : Edit.GameName;
   input.dataId = DataId;
   input.folderName = ScriptSaveFolderName;
-  input.modeWord = ScriptSaveDataMode;
+  // Without a mode of the game's the file keeps the form it has.
+  input.modeWord = !ScriptSaveDataMode.empty() ? ScriptSaveDataMode : ContainerModeWord(SaveFolder);
   input.kindWord = !ScriptSaveRoot.empty() ? ScriptSaveRoot : KindWord(Edit.SaveRoot);
   input.saveFolder = SaveFolder;
   ApplyConfigSaveSettings(input);

@@ -88,8 +88,12 @@ void ApplyConfigSaveSettings(const ConfigSaveInput& input) {
   if (!input.dataId.empty()) torvex::SetSaveDataId(Utf8ToWide(input.dataId));
   if (!input.folderName.empty()) torvex::SetSaveFolder(Utf8ToWide(input.folderName));
   const std::string mode = torvex::AsciiToLower(input.modeWord);
-  if (mode.empty()) torvex::SetSaveDataMode(torvex::kWriteModeText);
-  else if (mode == "c") torvex::SetSaveDataMode(torvex::kWriteModeCrypto);
+  // Setting the write mode converts the file in place; without a mode word
+  // of the game's a container keeps its form (the runtime's section writes
+  // keep it too), so only a different mode is set.
+  if (mode.empty()) {
+    if (torvex::GetSystemSaveWriteMode() != torvex::kWriteModeText) torvex::SetSaveDataMode(torvex::kWriteModeText);
+  } else if (mode == "c") torvex::SetSaveDataMode(torvex::kWriteModeCrypto);
   else if (mode == "z") torvex::SetSaveDataMode(torvex::kWriteModeCompressed);
   torvex::EndSaveLocationBatch();
 }
