@@ -229,6 +229,25 @@ TEST_F(SettingsModelTest, LockedPackSetsPackErrorAndSaveLeavesTheFile) {
   EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), before);
 }
 
+TEST_F(SettingsModelTest, ReportNamesTheSourceAndOlderLocations) {
+  WriteText(m_game / "script/system/Config.txt", "System.setSaveDataId(\"work-a\");\n");
+  SettingsModel model;
+  model.LoadAll();
+  ScanSaveIds(&model);
+  std::u16string full = BuildSaveIdReport(model, true);
+  EXPECT_EQ(full.rfind(u"Kelvane セーブデータ ID の確認\r\n", 0), 0u);
+  EXPECT_NE(full.find(u"セーブ設定の元: Config スクリプト（"), std::u16string::npos);
+  EXPECT_NE(full.find(u"古い保存先: なし\r\n"), std::u16string::npos);
+  const std::u16string short_form = BuildSaveIdReport(model, false);
+  EXPECT_EQ(short_form.find(u"Kelvane"), std::u16string::npos);
+  EXPECT_EQ(short_form.find(u"古い保存先"), std::u16string::npos);
+
+  WriteText(SaveDir() / "work-a/save001.dat", "old");
+  full = BuildSaveIdReport(model, true);
+  EXPECT_NE(full.find(u"  " + torvex::Utf8ToWide((SaveDir() / "work-a").string()) + u"/\r\n"), std::u16string::npos);
+  EXPECT_EQ(full.find(u"古い保存先: なし"), std::u16string::npos);
+}
+
 std::string g_stamp;
 std::string TestStamp() { return g_stamp; }
 

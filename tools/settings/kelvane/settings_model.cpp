@@ -13,6 +13,7 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "tools/savemanager/game_save_settings.h"
+#include "tools/savemanager/old_layouts.h"
 #include "tools/settings/kelvane/systemdata_bridge.h"
 #include "tools/settings/config_readers.h"
 #include "tools/settings/tool_text.h"
@@ -440,7 +441,30 @@ std::u16string BuildSaveIdReport(const SettingsModel& model, bool with_heading) 
     line(u"systemdata.dat は別のデータ ID " + saveid::QuoteForDisplay(model.SystemDataOtherIdValue, 60) +
          u" の物です。このツールは読みません・保存しません（ゲームは起動の時に systemdata.dat.otherid-日時 へ寄せて、新しく始めます）");
   }
-  if (with_heading) line(u"古い保存先: なし");
+  const std::vector<std::string> older = ListOlderLayoutSaves(model);
+  if (!older.empty()) {
+    line(u"古い保存先（前の版のツールがデータ ID のフォルダに置いた物。エンジンは読みません）:");
+    for (const std::string& folder : older) line(u"  " + Utf8ToWide(folder));
+    line(u"  Ostrel の「古い保存先からコピーする」で、今の保存先へコピーできます");
+  } else if (with_heading) {
+    line(u"古い保存先: なし");
+  }
+  return out;
+}
+
+std::vector<std::string> ListOlderLayoutSaves(const SettingsModel& model) {
+  std::vector<std::string> out;
+  if (model.DataId.empty()) return out;
+  savemanager::GameSaveSettings settings;
+  settings.BrandName = model.Edit.BrandName;
+  settings.GameName = model.Edit.GameName;
+  settings.SaveRoot = model.ScriptSaveRoot;
+  settings.SaveDataID = model.DataId;
+  settings.SaveFolder = model.ScriptSaveFolderName;
+  for (const savemanager::OldSaveLocation& location :
+       savemanager::FindOldSaveLocations(settings, model.SaveFolder, model.DefaultSaveFolder)) {
+    out.push_back(location.folder);
+  }
   return out;
 }
 

@@ -83,6 +83,10 @@ void ScanSaveIds(SettingsModel* model);
 /// save-file page (without); lines end in CR LF.
 std::u16string BuildSaveIdReport(const SettingsModel& model, bool with_heading);
 
+/// Folders in which an older version of the tools placed saves under the
+/// data ID, each once.
+std::vector<std::string> ListOlderLayoutSaves(const SettingsModel& model);
+
 /// Parses a settings text (plain systemdata.dat or Config.txt form), sets the
 /// values it names on `record` and fills `vars` with its [GameConfig]
 /// entries; answers the number of values taken.
