@@ -377,6 +377,33 @@ TEST_F(SettingsModelTest, ResetAndAuthorDefaults) {
   EXPECT_FALSE(model.FontSaved);
 }
 
+TEST_F(SettingsModelTest, ToolPackSealedWithTheWorkKey) {
+  torvex_tools::testing::KeyedConfigPack pack = torvex_tools::testing::MakeKeyedConfigPack("");
+  pack.entry.name = u"Config.txt";
+  const std::string config = "ClientWidth=1600\n";
+  pack.entry.content.assign(config.begin(), config.end());
+  ASSERT_TRUE(torvex::testing::WriteTestPack((m_game / "Kelvane.taf").string(), pack.options, {pack.entry}));
+  WriteText(m_game / "Kelvane/Config.txt", "ClientWidth=800\n");
+  {
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_EQ(model.ToolFilesSource, 1);
+    EXPECT_FALSE(model.ToolPackKeyed);
+    EXPECT_EQ(model.Edit.ClientWidth, 800);
+    EXPECT_NE(model.ToolFilesNotes.find(u"Kelvane.taf を開けませんでした"), std::u16string::npos);
+    EXPECT_NE(model.ToolFilesNotes.find(u"Kelvane フォルダを使っています。"), std::u16string::npos);
+  }
+  fs::create_directories(m_game / "GameData/.author");
+  ASSERT_TRUE(torvex::WriteWholeFile((m_game / "GameData/.author/torvex_work.key").string(), pack.key.data(),
+                                     pack.key.size()));
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_EQ(model.ToolFilesSource, 2);
+  EXPECT_TRUE(model.ToolPackKeyed);
+  EXPECT_TRUE(model.ToolFilesNotes.empty());
+  EXPECT_EQ(model.Edit.ClientWidth, 1600);
+}
+
 TEST_F(SettingsModelTest, BridgeClampsWhatItLoads) {
   struct Case {
     std::string line;

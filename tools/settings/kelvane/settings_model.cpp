@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "runtime/core/settings_text.h"
+#include "runtime/core/work_key.h"
+#include "runtime/storage/pack_crypto.h"
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/location/save_redirect.h"
@@ -95,7 +98,24 @@ std::string SettingsModel::GameFolder() const { return torvex::GetProgramFolder(
 void SettingsModel::ReadAuthorConfig() {
   const std::string folder = GameFolder();
   const bool pack_exists = IsFile(folder + "Kelvane.taf");
-  const bool opened = ToolFiles.Open(folder, "Kelvane", u"");
+  bool opened = ToolFiles.Open(folder, "Kelvane", u"");
+  ToolPackKeyed = false;
+  if (!opened && pack_exists) {
+    // A pack sealed for this work opens with the pass phrase of its key.
+    for (const std::string& data_folder : {folder + "GameData", folder.substr(0, folder.size() - 1)}) {
+      std::uint8_t key[32];
+      std::uint8_t key_id[4];
+      std::u16string pass;
+      const bool have = torvex::FindWorkKey(data_folder, "", 0, key, key_id) != 0 &&
+                        torvex::DerivePackPassPhrase(key, &pass);
+      torvex::SecureZero(key, sizeof(key));
+      if (have && ToolFiles.Open(folder, "Kelvane", pass)) {
+        opened = true;
+        ToolPackKeyed = true;
+        break;
+      }
+    }
+  }
   ToolFilesSource = opened ? 2 : (torvex::DirectoryExists(folder + "Kelvane") ? 1 : 0);
   ToolFilesNotes.clear();
   if (pack_exists && !opened) {

@@ -50,6 +50,7 @@ class SettingsModel final {
   std::string AuthorConfigText;
   int AuthorDefaultCount = 0;
   int ToolFilesSource = 0;  ///< 2 Kelvane.taf, 1 the Kelvane folder, 0 neither
+  bool ToolPackKeyed = false;  ///< Kelvane.taf opened only with the game's work key
   std::u16string ToolFilesNotes;
   torvex::PackSource ToolFiles;  ///< Kelvane.taf, else the Kelvane folder, beside the program
 
