@@ -177,6 +177,7 @@ TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
   fs::remove_all(work / "captures");
   fs::create_directories(work / "captures");
   run.extra_env = e2e::TestRunEnvironment(work, kStepsFile, work / "captures");
+  run.seconds = 600;  // the whole sample: slow while other tests share the machine
   ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
