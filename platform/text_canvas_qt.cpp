@@ -207,7 +207,7 @@ struct FontAlias {
 // Windows families and what stands for them here: the fixed-pitch gothic
 // faces map to IPAGothic, the proportional UI faces to Noto Sans CJK JP when
 // installed, else IPAPGothic, else IPAGothic.
-constexpr std::array<FontAlias, 12> kFontAliases{{
+constexpr std::array<FontAlias, 13> kFontAliases{{
     {"MS Gothic", true},
     {"ＭＳ ゴシック", true},
     {"MS UI Gothic", false},
@@ -220,6 +220,7 @@ constexpr std::array<FontAlias, 12> kFontAliases{{
     {"Yu Gothic", false},
     {"游ゴシック", false},
     {"Segoe UI", false},
+    {"Tahoma", false},
 }};
 
 bool HasFamily(const char* name) { return HaveGui() && QFontDatabase::hasFamily(QString::fromUtf8(name)); }

@@ -210,8 +210,7 @@ int WriteSaveIdReportFile(const std::string& file_name) {
   ManagerState state;
   PrepareManagerState(&state);
   RefreshSaveIdScans(&state);
-  const std::string text = "\xEF\xBB\xBF" + BuildSaveIdStatusReport(state, true);
-  return torvex::WriteWholeFile(file_name, text) ? kReportWritten : kReportNotWritten;
+  return WriteSaveIdReportText(file_name, BuildSaveIdStatusReport(state, true));
 }
 
 }  // namespace torvex_tools::savemanager

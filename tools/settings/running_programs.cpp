@@ -1,13 +1,12 @@
 #include "tools/settings/running_programs.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/process_list.h"
 #include "platform/text.h"
 
 namespace torvex_tools {
@@ -28,14 +27,6 @@ std::string ResolvedFolder(std::string_view folder) {
   return WithoutTrailingSlashes(text);
 }
 
-bool IsProcessId(const char* name) {
-  if (*name == '\0') return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const std::vector<std::string_view>& ToolProgramPrefixes() {
@@ -53,34 +44,26 @@ bool IsToolProgramName(std::string_view file_name) {
 
 std::vector<std::string> ListProgramsRunningIn(std::string_view folder) {
   std::vector<std::string> names;
-  if (folder.empty()) return names;
+  std::vector<torvex::ProcessProgram> programs;
+  if (folder.empty() || !torvex::ListProcessPrograms(&programs)) return names;
   const std::string wanted = ResolvedFolder(folder);
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return names;
-  const std::string self = std::to_string(getpid());
-  while (const dirent* entry = readdir(proc)) {
-    if (!IsProcessId(entry->d_name) || self == entry->d_name) continue;
-    const std::string link = std::string("/proc/") + entry->d_name + "/exe";
-    char target[PATH_MAX];
-    const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
-    if (length <= 0) continue;
-    std::string path(target, static_cast<std::size_t>(length));
-    // A replaced or deleted executable still runs; the kernel marks it.
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (path.size() > kDeleted.size() && path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-      path.resize(path.size() - kDeleted.size());
-    }
-    const std::size_t slash = path.find_last_of('/');
+  for (const torvex::ProcessProgram& process : programs) {
+    const std::size_t slash = process.program.find_last_of('/');
     if (slash == std::string::npos) continue;
-    const std::string name = path.substr(slash + 1);
-    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string name = process.program.substr(slash + 1);
+    const std::string parent = slash == 0 ? std::string("/") : process.program.substr(0, slash);
     if (name.empty() || !torvex::EqualsNoCase(parent, wanted) || IsToolProgramName(name)) continue;
     names.push_back(name);
   }
-  closedir(proc);
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
+}
+
+bool FinhovnningGame(std::string_view folder, std::string* exe_name) {
+  const std::vector<std::string> names = ListProgramsRunningIn(folder);
+  *exe_name = names.empty() ? std::string() : names.front();
+  return !names.empty();
 }
 
 }  // namespace torvex_tools

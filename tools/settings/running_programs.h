@@ -22,5 +22,8 @@ bool IsToolProgramName(std::string_view file_name);
 /// executable cannot be read are passed over; an unreadable /proc gives an
 /// empty list.
 std::vector<std::string> ListProgramsRunningIn(std::string_view folder);
+/// The first of those programs (in name order) in `exe_name`; false with it
+/// empty when none runs.
+bool FinhovnningGame(std::string_view folder, std::string* exe_name);
 
 }  // namespace torvex_tools

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace torvex_tools {
@@ -15,6 +16,12 @@ std::optional<std::string> FindSaveIdReportOption(const std::vector<std::string>
       return argument.substr(kSwitch.size());
   }
   return std::nullopt;
+}
+
+int WriteSaveIdReportText(std::string_view file_name, std::string_view utf8_text) {
+  if (file_name.empty()) return kReportNoFileName;
+  const std::string text = "\xEF\xBB\xBF" + std::string(utf8_text);
+  return torvex::WriteWholeFile(file_name, text) ? kReportWritten : kReportNotWritten;
 }
 
 }  // namespace torvex_tools

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "tests/tools/settings/sleeping_programs.h"
@@ -149,6 +151,24 @@ TEST_F(RunningProgramsTest, AReplacedExecutableStillCounts) {
   WaitUntilRunning();
   fs::remove(game / "game");
   EXPECT_EQ(ListProgramsRunningIn(game.string()), std::vector<std::string>{"game"});
+}
+
+TEST(ToolProgram, ReportFileStartsWithTheByteOrderMark) {
+  const fs::path dir = fs::temp_directory_path() / ("tool_program_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(WriteSaveIdReportText((dir / "empty.txt").string(), ""), kReportWritten);
+  EXPECT_EQ(read(dir / "empty.txt"), "\xEF\xBB\xBF");
+  std::ofstream(dir / "long.txt") << "an older and much longer report";
+  EXPECT_EQ(WriteSaveIdReportText((dir / "long.txt").string(), "ID\r\n"), kReportWritten);
+  EXPECT_EQ(read(dir / "long.txt"), "\xEF\xBB\xBFID\r\n");
+  EXPECT_EQ(WriteSaveIdReportText("", "x"), kReportNoFileName);
+  EXPECT_EQ(WriteSaveIdReportText((dir / "missing/r.txt").string(), "x"), kReportNotWritten);
+  EXPECT_EQ(WriteSaveIdReportText(dir.string(), "x"), kReportNotWritten);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,194 @@
+// The settings tool on a copy of the sample game, driven by real X input on
+// the private X server this test runs under: the tool loads a settings text
+// through its load button (the file chosen ahead by the test switch), the
+// notices are closed and the settings saved with real Enter keys. The game
+// then opens at the size the tool saved, and plays its steps as before.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_data.h"
+
+extern char** environ;
+
+namespace torvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
+
+// xdotool with the test's display; its exit code and what it printed.
+int Xdo(const std::vector<std::string>& args, std::string* out = nullptr) {
+  const fs::path file = fs::temp_directory_path() / ("kelvane_xdo_" + std::to_string(getpid()));
+  std::vector<std::string> a = {"xdotool"};
+  a.insert(a.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out) ReadWholeFileText(file.string(), out);
+  fs::remove(file);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> VisibleWindows(pid_t pid) {
+  std::string out;
+  std::vector<std::string> ids;
+  if (Xdo({"search", "--onlyvisible", "--pid", std::to_string(pid)}, &out) != 0) return ids;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find('\n', at);
+    const std::string id = out.substr(at, end - at);
+    if (!id.empty()) ids.push_back(id);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return ids;
+}
+
+// Steps the tool's windows through: load, close the notice, save with
+// Enter, close the notice with Enter. Each step waits for the window it
+// needs.
+class ToolDriver {
+ public:
+  void Poll(pid_t pid) {
+    if (m_step >= 4) return;
+    const std::vector<std::string> windows = VisibleWindows(pid);
+    if (m_step == 0) {
+      if (windows.size() != 1) return;
+      m_main = windows.front();
+      if (Xdo({"windowfocus", "--sync", m_main}) != 0) return;
+      std::string geometry;
+      Xdo({"getwindowgeometry", m_main}, &geometry);
+      const std::size_t at = geometry.find("Geometry: ");
+      const std::size_t x = geometry.find('x', at);
+      if (at == std::string::npos || x == std::string::npos) return;
+      const int height = std::atoi(geometry.c_str() + x + 1);
+      // The load button sits at the bottom left.
+      if (Xdo({"mousemove", "--window", m_main, "40", std::to_string(height - 24), "click", "1"}) != 0) return;
+      m_log.push_back("load");
+      m_step = 1;
+    } else if (m_step == 1 || m_step == 3) {
+      // A notice over the window: Enter closes it.
+      if (windows.size() < 2) return;
+      const std::string notice = windows.back() == m_main ? windows.front() : windows.back();
+      if (Xdo({"windowfocus", "--sync", notice}) != 0 || Xdo({"key", "Return"}) != 0) return;
+      m_log.push_back("notice");
+      ++m_step;
+    } else if (m_step == 2) {
+      if (windows.size() != 1) return;
+      if (Xdo({"windowfocus", "--sync", m_main}) != 0 || Xdo({"key", "Return"}) != 0) return;
+      m_log.push_back("enter");
+      m_step = 3;
+    }
+  }
+  const std::vector<std::string>& log() const { return m_log; }
+
+ private:
+  int m_step = 0;
+  std::string m_main;
+  std::vector<std::string> m_log;
+};
+
+bool OnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    if (::access((rest.substr(0, colon) + "/" + name).c_str(), X_OK) == 0) return true;
+    if (colon == std::string::npos) break;
+    rest = rest.substr(colon + 1);
+  }
+  return false;
+}
+
+TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
+  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "kelvane";
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  fs::create_directories(game);
+  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
+  e2e::PlaceProgram(game);
+  // The tool finds the game by its own folder, so it is copied, not linked.
+  fs::copy_file(KELVANE_PROGRAM, game / "Kelvane");
+  ASSERT_TRUE(WriteWholeFile((work / "settings.txt").string(), "ClientWidth=1024\nClientHeight=576\n"));
+
+  ToolDriver driver;
+  e2e::ProgramRun tool;
+  tool.program = (game / "Kelvane").string();
+  tool.extra_env = {"QT_QPA_PLATFORM=xcb", "TORVEX_TEST_FILE_CHOICE=" + (work / "settings.txt").string(),
+                    "HOME=" + (work / "home").string()};
+  tool.output = (work / "kelvane_output.txt").string();
+  tool.seconds = 120;
+  tool.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"load", "notice", "enter", "notice"}));
+
+  SystemSaveData record;
+  ASSERT_TRUE(LoadSystemDataFile((game / "save/systemdata.dat").string(), &record));
+  EXPECT_EQ(record.ClientWidth, 1024);
+  EXPECT_EQ(record.ClientHeight, 576);
+
+  // The game opens at that size.
+  const fs::path steps = work / "size_steps.txt";
+  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
+  fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
+  run.output = (work / "output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("-> 採用 1024x576"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
+  EXPECT_EQ(frame.width, 1024);
+  EXPECT_EQ(frame.height, 576);
+
+  // A whole play runs to its end at that size. (Its frames are the
+  // goldens' scenes drawn at 1024 x 576; the goldens themselves belong to
+  // the 1280 x 720 runs of the sample's own tests.)
+  fs::remove_all(work / "captures");
+  fs::create_directories(work / "captures");
+  run.extra_env = e2e::TestRunEnvironment(work, kStepsFile, work / "captures");
+  run.seconds = 600;  // the whole sample: slow while other tests share the machine
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+  int frames = 0;
+  for (const fs::directory_entry& file : fs::directory_iterator(work / "captures")) {
+    ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);
+    EXPECT_EQ(frame.width * 10000 + frame.height, 1024 * 10000 + 576) << file.path().filename();
+    ++frames;
+  }
+  EXPECT_GE(frames, 10);
+}
+
+}  // namespace
+}  // namespace torvex

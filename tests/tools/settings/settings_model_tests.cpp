@@ -1,0 +1,498 @@
+#include "tools/settings/kelvane/settings_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "runtime/save/location/save_identity.h"
+#include "runtime/save/location/save_location.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_data.h"
+#include "tools/pack_writer.h"
+#include "tools/savemanager/manager_test_fixture.h"
+#include "tools/settings/keyed_config_pack.h"
+#include "tools/settings/kelvane/systemdata_bridge.h"
+
+namespace fs = std::filesystem;
+using namespace torvex_tools::settings;
+using torvex_tools::savemanager::testing::ManagerTest;
+using torvex_tools::savemanager::testing::ReadText;
+using torvex_tools::savemanager::testing::WriteText;
+
+namespace {
+
+class SettingsModelTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    ManagerTest::SetUp();
+    torvex::ResetSystemSaveStateForTests();
+    torvex::ResetSaveLocationBatchForTests();
+  }
+  void TearDown() override {
+    SetBackupClockForTests(nullptr);
+    torvex::ResetSystemSaveStateForTests();
+    torvex::ResetSaveLocationBatchForTests();
+    ManagerTest::TearDown();
+  }
+  fs::path SaveDir() const { return m_game / "save"; }
+  // A systemdata.dat written by the runtime's own writer.
+  void WriteSystemData(const fs::path& folder, const torvex::SystemSaveData& record, int mode) {
+    fs::create_directories(folder);
+    ASSERT_TRUE(torvex::WriteSystemDataFile((folder / "systemdata.dat").string(), record, mode));
+  }
+  static torvex::SystemSaveData Record(const std::string& id) {
+    torvex::SystemSaveData record;
+    record.Reset();
+    record.SaveDataID = torvex::Utf8ToWide(id);
+    record.presenceMask |= torvex::HasSaveDataId;
+    record.ClientWidth = 1024;
+    record.ClientHeight = 576;
+    record.presenceMask |= torvex::HasClientSize;
+    record.FontFamily = u"IPAGothic";
+    record.Bold = 0;
+    record.presenceMask |= torvex::HasFontSettings;
+    record.FPS = 30;
+    record.TopMost = 1;
+    record.presenceMask |= torvex::HasFps | torvex::HasTopMost;
+    return record;
+  }
+  static std::vector<std::string> Lines(const std::string& bytes) {
+    std::string text;
+    EXPECT_TRUE(torvex::TextFileBytesToUtf8(bytes, &text));
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+};
+
+TEST_F(SettingsModelTest, FindsTheSaveSettingsFromScriptIniOrDefault) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string ini;
+    int source;
+    fs::path folder;  // relative to the test root
+  };
+  const std::vector<Case> cases = {
+      {"script", "System.setSaveRoot(\"AppData\");\nSystem.setSaveProduct(\"Brand\", \"Game\");\n", "", 1,
+       "appdata/Brand/Game/save"},
+      {"ini", "", "[SystemSave]\r\nSaveRoot=MyDocuments\r\nBrandName=IniBrand\r\nGameName=IniGame\r\n", 2,
+       "docs/IniBrand/IniGame/save"},
+      {"default", "", "", 3, "game/save"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_game);
+    fs::create_directories(m_game);
+    torvex::ResetSaveLocationForTests();
+    torvex::SetProgramFolderForTests(m_game.string());
+    if (!c.script.empty()) WriteText(m_game / "script/system/Config.txt", c.script);
+    if (!c.ini.empty()) WriteText(m_game / "config.ini", c.ini);
+    WriteSystemData(m_root / c.folder, Record(""), torvex::kWriteModeText);
+    SettingsModel model;
+    EXPECT_TRUE(model.LoadAll());
+    EXPECT_EQ(model.SaveSettingsSource, c.source);
+    EXPECT_EQ(model.SaveFolder, (m_root / c.folder).string() + "/");
+    EXPECT_FALSE(model.RedirectActive);
+    EXPECT_EQ(model.StorageFormat, 1);
+    EXPECT_EQ(model.Edit.ClientWidth, 1024);
+    EXPECT_EQ(model.Edit.FPS, 30);
+    EXPECT_EQ(model.LoadedRecord, model.Edit);
+  }
+}
+
+TEST_F(SettingsModelTest, FollowsARedirectAndDetectsTheContainer) {
+  const fs::path target = m_root / "moved";
+  WriteText(m_game / "script/system/Config.txt", "System.setSaveDataMode(\"z\");\n");
+  WriteSystemData(target, Record(""), torvex::kWriteModeCompressed);
+  ASSERT_EQ(ReadText(target / "systemdata.dat").substr(0, 4), "SDAT");
+  WriteText(SaveDir() / "systemdata.dat", "[SaveRedirect]\r\nPath=" + target.string() + "/\r\n");
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_TRUE(model.RedirectActive);
+  EXPECT_EQ(model.SaveFolder, target.string() + "/");
+  EXPECT_EQ(model.DefaultSaveFolder, SaveDir().string());
+  EXPECT_EQ(model.StorageFormat, 2);
+  EXPECT_EQ(model.Edit.ClientWidth, 1024);
+
+  // A saved change in the container form reloads equal.
+  model.Edit.Bold = 1;
+  model.Edit.ClientWidth = 800;
+  ASSERT_TRUE(model.Save());
+  EXPECT_EQ(model.StorageFormat, 2);
+  SettingsModel again;
+  again.LoadAll();
+  EXPECT_EQ(again.Edit, model.Edit);
+  // The stub in the default folder was left alone.
+  EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), "[SaveRedirect]\r\nPath=" + target.string() + "/\r\n");
+}
+
+TEST_F(SettingsModelTest, AContainerKeepsItsFormWhenTheConfigNamesNone) {
+  for (int mode : {torvex::kWriteModeCompressed, torvex::kWriteModeCrypto}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(SaveDir());
+    WriteSystemData(SaveDir(), Record(""), mode);
+    SettingsModel model;
+    model.LoadAll();
+    ASSERT_EQ(model.StorageFormat, 2);
+    model.Edit.TopMost = 0;
+    ASSERT_TRUE(model.Save());
+    EXPECT_TRUE(model.SaveWroteChanges);
+    EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat").substr(0, 4), "SDAT");
+    SettingsModel again;
+    again.LoadAll();
+    EXPECT_EQ(again.Edit, model.Edit);
+  }
+}
+
+TEST_F(SettingsModelTest, OneFontChangeRewritesOnlyTheFontAndItsMirror) {
+  WriteSystemData(SaveDir(), Record(""), torvex::kWriteModeText);
+  const std::string before = ReadText(SaveDir() / "systemdata.dat");
+  SettingsModel model;
+  model.LoadAll();
+  ASSERT_EQ(model.StorageFormat, 1);
+  model.Edit.Bold = 1;
+  ASSERT_TRUE(model.Save());
+  EXPECT_TRUE(model.SaveWroteChanges);
+  const std::string after = ReadText(SaveDir() / "systemdata.dat");
+
+  std::vector<std::string> changed;
+  const std::vector<std::string> a = Lines(before);
+  const std::vector<std::string> b = Lines(after);
+  std::string section;
+  for (const std::string& line : b) {
+    if (!line.empty() && line[0] == '[') section = line;
+    if (std::find(a.begin(), a.end(), line) == a.end()) changed.push_back(section + " " + line);
+  }
+  for (const std::string& line : a) {
+    if (std::find(b.begin(), b.end(), line) == b.end()) {
+      EXPECT_TRUE(line.rfind("Bold=", 0) == 0) << "lost line: " << line;
+    }
+  }
+  ASSERT_FALSE(changed.empty());
+  for (const std::string& line : changed) {
+    EXPECT_TRUE(line.rfind("[FontSettings]", 0) == 0 || line.rfind("[GameConfig]", 0) == 0) << line;
+  }
+  std::string after_text;
+  ASSERT_TRUE(torvex::TextFileBytesToUtf8(after, &after_text));
+  EXPECT_NE(after_text.find("Bold=1"), std::string::npos);
+  EXPECT_NE(after_text.find("config.fontBold=1"), std::string::npos);
+
+  // Saving again without a change leaves the file alone.
+  ASSERT_TRUE(model.Save());
+  EXPECT_FALSE(model.SaveWroteChanges);
+  EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), after);
+}
+
+TEST_F(SettingsModelTest, RefusesToSaveOverAnotherIdOrWithoutTheGamesConfig) {
+  WriteText(m_game / "script/system/Config.txt", "System.setSaveDataId(\"work-a\");\n");
+  WriteSystemData(SaveDir(), Record("work-b"), torvex::kWriteModeText);
+  const std::string before = ReadText(SaveDir() / "systemdata.dat");
+  SettingsModel model;
+  model.LoadAll();
+  model.Edit.Bold = 1;
+  EXPECT_FALSE(model.Save());
+  EXPECT_TRUE(model.SystemDataOtherId);
+  EXPECT_EQ(model.SystemDataOtherIdValue, "work-b");
+  EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), before);
+  EXPECT_NE(BuildSaveIdReport(model, true).find(u"別のデータ ID"), std::u16string::npos);
+
+  // The same ID saves.
+  fs::remove(m_game / "script/system/Config.txt");
+  WriteText(m_game / "script/system/Config.txt", "System.setSaveDataId(\"work-b\");\n");
+  SettingsModel same;
+  same.LoadAll();
+  same.Edit.Bold = 1;
+  EXPECT_TRUE(same.Save());
+  EXPECT_NE(ReadText(SaveDir() / "systemdata.dat"), before);
+}
+
+TEST_F(SettingsModelTest, LockedPackSetsPackErrorAndSaveLeavesTheFile) {
+  const torvex_tools::testing::KeyedConfigPack pack =
+      torvex_tools::testing::MakeKeyedConfigPack("System.setSaveProduct(\"Packed\", \"Game\");");
+  fs::create_directories(m_game / "GameData");
+  ASSERT_TRUE(torvex::testing::WriteTestPack((m_game / "GameData/data0.taf").string(), pack.options, {pack.entry}));
+  WriteSystemData(SaveDir(), Record(""), torvex::kWriteModeText);
+  const std::string before = ReadText(SaveDir() / "systemdata.dat");
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_FALSE(model.PackError.empty());
+  EXPECT_NE(model.ToolFilesNotes.find(u"保存先が分からず保存しません"), std::u16string::npos);
+  model.Edit.Bold = 1;
+  EXPECT_FALSE(model.Save());
+  EXPECT_EQ(ReadText(SaveDir() / "systemdata.dat"), before);
+}
+
+TEST_F(SettingsModelTest, ReportNamesTheSourceAndOlderLocations) {
+  WriteText(m_game / "script/system/Config.txt", "System.setSaveDataId(\"work-a\");\n");
+  SettingsModel model;
+  model.LoadAll();
+  ScanSaveIds(&model);
+  std::u16string full = BuildSaveIdReport(model, true);
+  EXPECT_EQ(full.rfind(u"Kelvane セーブデータ ID の確認\r\n", 0), 0u);
+  EXPECT_NE(full.find(u"セーブ設定の元: Config スクリプト（"), std::u16string::npos);
+  EXPECT_NE(full.find(u"古い保存先: なし\r\n"), std::u16string::npos);
+  const std::u16string short_form = BuildSaveIdReport(model, false);
+  EXPECT_EQ(short_form.find(u"Kelvane"), std::u16string::npos);
+  EXPECT_EQ(short_form.find(u"古い保存先"), std::u16string::npos);
+
+  WriteText(SaveDir() / "work-a/save001.dat", "old");
+  full = BuildSaveIdReport(model, true);
+  EXPECT_NE(full.find(u"  " + torvex::Utf8ToWide((SaveDir() / "work-a").string()) + u"/\r\n"), std::u16string::npos);
+  EXPECT_EQ(full.find(u"古い保存先: なし"), std::u16string::npos);
+}
+
+std::string g_stamp;
+std::string TestStamp() { return g_stamp; }
+
+TEST_F(SettingsModelTest, KeepsTenBackupGenerations) {
+  WriteSystemData(SaveDir(), Record(""), torvex::kWriteModeText);
+  SettingsModel model;
+  model.LoadAll();
+  SetBackupClockForTests(&TestStamp);
+  std::vector<std::string> made;
+  for (int i = 0; i < 11; ++i) {
+    g_stamp = "20260101-0000" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    std::string path;
+    ASSERT_TRUE(CreateSystemDataBackup(model, &path));
+    made.push_back(path);
+  }
+  const std::vector<std::string> kept = ListSystemDataBackups(model);
+  ASSERT_EQ(kept.size(), 10u);
+  EXPECT_EQ(kept.front(), made.back());
+  EXPECT_FALSE(fs::exists(made.front()));
+  EXPECT_TRUE(fs::exists(made[1]));
+
+  // Names that only look like backups are neither listed nor removed.
+  WriteText(SaveDir() / "backup/systemdata.bak", "x");
+  WriteText(SaveDir() / "backup/other.20260101-000000.bak", "x");
+  fs::create_directories(SaveDir() / "backup/systemdata.folder.bak");
+  EXPECT_EQ(ListSystemDataBackups(model).size(), 10u);
+
+  // With no systemdata.dat there is nothing to back up, and that is fine.
+  fs::remove(SaveDir() / "systemdata.dat");
+  std::string none = "stale";
+  EXPECT_TRUE(CreateSystemDataBackup(model, &none));
+  EXPECT_EQ(none, "");
+}
+
+TEST_F(SettingsModelTest, RestoreKeepsTheCurrentFileAndReloads) {
+  torvex::SystemSaveData old_record = Record("");
+  old_record.ClientWidth = 640;
+  WriteSystemData(m_root / "old", old_record, torvex::kWriteModeText);
+  WriteSystemData(SaveDir(), Record(""), torvex::kWriteModeText);
+  SettingsModel model;
+  model.LoadAll();
+  SetBackupClockForTests(&TestStamp);
+  g_stamp = "20260102-030405";
+  ASSERT_TRUE(RestoreSystemDataBackup(&model, (m_root / "old/systemdata.dat").string()));
+  EXPECT_EQ(model.Edit.ClientWidth, 640);
+  EXPECT_TRUE(fs::exists(SaveDir() / "backup/systemdata.20260102-030405.before-restore.bak"));
+  EXPECT_FALSE(RestoreSystemDataBackup(&model, (m_root / "missing.bak").string()));
+  EXPECT_FALSE(RestoreSystemDataBackup(&model, ""));
+}
+
+TEST_F(SettingsModelTest, ConfigIniWritesOnlyChangedValuesInTheirWords) {
+  const std::string ini = "; the author's note\r\n[Window]\r\nTitle=Sample\r\nWidth=1280\r\n";
+  WriteText(m_game / "config.ini", ini);
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_TRUE(model.ConfigIniExists);
+  EXPECT_EQ(model.Edit.Title, "Sample");
+  EXPECT_EQ(model.Edit.Width, 1280);
+  EXPECT_EQ(model.Edit.SingleInstanceKey, "RAR Urod Uzaror");
+  ASSERT_TRUE(model.Save());
+  EXPECT_EQ(ReadText(m_game / "config.ini"), ini);
+
+  model.Edit.SingleInstance = 1;
+  model.Edit.ExitDialog = 1;
+  model.Edit.Height = 0;  // not positive: skipped
+  model.Edit.Width = 0;
+  ASSERT_TRUE(model.Save());
+  const std::string text = ReadText(m_game / "config.ini");
+  EXPECT_EQ(text.rfind("; the author's note\r\n", 0), 0u);
+  EXPECT_NE(text.find("SingleInstance=TRUE"), std::string::npos);
+  EXPECT_NE(text.find("ExitDialog=ON"), std::string::npos);
+  EXPECT_NE(text.find("Width=1280"), std::string::npos);
+  EXPECT_EQ(text.find("Height="), std::string::npos);
+
+  // With config.ini use turned off nothing is written.
+  model.IniEnabled = false;
+  model.Edit.Title = "Other";
+  ASSERT_TRUE(model.Save());
+  EXPECT_EQ(ReadText(m_game / "config.ini"), text);
+}
+
+TEST_F(SettingsModelTest, LoadFromFileTakesSettingsTextsAndSystemData) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"key=value", "ClientWidth=1024\nClientHeight=576\n", true},
+      {"utf-16", std::string("\xFF\xFE", 2) + std::string("C\0l\0i\0e\0n\0t\0W\0i\0d\0t\0h\0=\0001\0000\0002\0004\0", 32),
+       true},
+      {"nothing known", "Unknown=1\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsModel model;
+    model.LoadAll();
+    WriteText(m_root / "settings.txt", c.bytes);
+    EXPECT_EQ(model.LoadFromFile((m_root / "settings.txt").string()), c.taken);
+    EXPECT_EQ(model.Edit.ClientWidth, c.taken ? 1024 : 1280);
+  }
+  SettingsModel model;
+  model.LoadAll();
+  WriteSystemData(m_root / "elsewhere", Record(""), torvex::kWriteModeText);
+  EXPECT_FALSE(model.LoadFromFile((m_root / "nowhere/systemdata.dat").string()));
+  EXPECT_TRUE(model.LoadFromFile((m_root / "elsewhere/SystemData.dat").string()));
+  EXPECT_EQ(model.SaveFolder, (m_root / "elsewhere").string() + "/");
+  EXPECT_EQ(model.Edit.FPS, 30);
+}
+
+TEST_F(SettingsModelTest, ResetAndAuthorDefaults) {
+  WriteText(m_game / "Kelvane/Config.txt", "ClientWidth=1600\nClientHeight=900\n[GameConfig]\nconfig.voice=3\n");
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_EQ(model.ToolFilesSource, 1);
+  EXPECT_EQ(model.AuthorDefaultCount, 3);
+  EXPECT_EQ(model.Edit.ClientWidth, 1600);
+  model.Edit.ClientWidth = 1000;
+  model.Edit.StartupDialog = 0;
+  model.Edit.Bold = 1;
+  model.FontSaved = true;
+  ResetToDefaults(&model, &model.Edit);
+  EXPECT_EQ(model.Edit.ClientWidth, 1600);
+  EXPECT_EQ(model.Edit.ClientHeight, 900);
+  EXPECT_EQ(model.Edit.StartupDialog, 1);
+  EXPECT_EQ(model.Edit.Bold, 0);
+  EXPECT_FALSE(model.FontSaved);
+}
+
+TEST_F(SettingsModelTest, ToolPackSealedWithTheWorkKey) {
+  torvex_tools::testing::KeyedConfigPack pack = torvex_tools::testing::MakeKeyedConfigPack("");
+  pack.entry.name = u"Config.txt";
+  const std::string config = "ClientWidth=1600\n";
+  pack.entry.content.assign(config.begin(), config.end());
+  ASSERT_TRUE(torvex::testing::WriteTestPack((m_game / "Kelvane.taf").string(), pack.options, {pack.entry}));
+  WriteText(m_game / "Kelvane/Config.txt", "ClientWidth=800\n");
+  {
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_EQ(model.ToolFilesSource, 1);
+    EXPECT_FALSE(model.ToolPackKeyed);
+    EXPECT_EQ(model.Edit.ClientWidth, 800);
+    EXPECT_NE(model.ToolFilesNotes.find(u"Kelvane.taf を開けませんでした"), std::u16string::npos);
+    EXPECT_NE(model.ToolFilesNotes.find(u"Kelvane フォルダを使っています。"), std::u16string::npos);
+  }
+  fs::create_directories(m_game / "GameData/.author");
+  ASSERT_TRUE(torvex::WriteWholeFile((m_game / "GameData/.author/torvex_work.key").string(), pack.key.data(),
+                                     pack.key.size()));
+  SettingsModel model;
+  model.LoadAll();
+  EXPECT_EQ(model.ToolFilesSource, 2);
+  EXPECT_TRUE(model.ToolPackKeyed);
+  EXPECT_TRUE(model.ToolFilesNotes.empty());
+  EXPECT_EQ(model.Edit.ClientWidth, 1600);
+}
+
+TEST_F(SettingsModelTest, BridgeClampsWhatItLoads) {
+  struct Case {
+    std::string line;
+    int fps;
+    std::string menu;
+    int gpu;
+  };
+  const std::vector<Case> cases = {
+      {"[Window]\r\nFPS=0\r\n", 1, "AlwaysShow", 0},
+      {"[Window]\r\nFPS=5000\r\n", 1000, "AlwaysShow", 0},
+      {"[Display]\r\nMenuBarMode=dynamic\r\n", 60, "Dynamic", 0},
+      {"[Display]\r\nMenuBarMode=ALWAYSHIDE\r\n", 60, "AlwaysHide", 0},
+      {"[Display]\r\nMenuBarMode=Sometimes\r\n", 60, "AlwaysShow", 0},
+      {"[Graphics]\r\nVSync=1\r\nGpuPreference=7\r\n", 60, "AlwaysShow", 0},
+      {"[Graphics]\r\nVSync=1\r\nGpuPreference=PowerSaving\r\n", 60, "AlwaysShow", 2},
+  };
+  torvex::SetSaveRedirect(true, (m_root / "bridge/").string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteText(m_root / "bridge/systemdata.dat", c.line);
+    SettingsRecord record;
+    record.GpuPreference = 3;
+    record.MenuBarMode = "Unchanged";
+    SystemDataLoadFlags flags;
+    EXPECT_TRUE(LoadSettingsFromSystemData(&record, &flags));
+    EXPECT_EQ(record.FPS, c.fps);
+    const bool names_menu = c.line.find("MenuBarMode") != std::string::npos;
+    EXPECT_EQ(record.MenuBarMode, names_menu ? c.menu : std::string("Unchanged"));
+    const bool names_gpu = c.line.find("Graphics") != std::string::npos;
+    EXPECT_EQ(record.GpuPreference, names_gpu ? c.gpu : 3);
+  }
+}
+
+TEST_F(SettingsModelTest, BridgeSkipsGroupsWithNothingToWrite) {
+  torvex::SetSaveRedirect(true, (m_root / "bridge/").string());
+  SettingsRecord record;
+  record.ClientWidth = 0;
+  record.ClientHeight = 0;
+  EXPECT_TRUE(WriteSettingsToSystemData(record, kChangeClientSize));
+  EXPECT_TRUE(WriteSettingsToSystemData(record, kChangeGameConfig));
+  record.MenuBarMode.clear();
+  EXPECT_TRUE(WriteSettingsToSystemData(record, kChangeMenuBar));
+  EXPECT_FALSE(fs::exists(m_root / "bridge/systemdata.dat"));
+
+  record.ClientWidth = 1024;
+  record.ClientHeight = 576;
+  fs::create_directories(m_root / "bridge");
+  EXPECT_TRUE(WriteSettingsToSystemData(record, kChangeClientSize));
+  SettingsRecord back;
+  SystemDataLoadFlags flags;
+  EXPECT_TRUE(LoadSettingsFromSystemData(&back, &flags));
+  EXPECT_EQ(back.ClientWidth, 1024);
+  EXPECT_EQ(back.ClientHeight, 576);
+}
+
+TEST_F(SettingsModelTest, SaveFolderForKind) {
+  struct Case {
+    std::string kind;
+    std::string brand;
+    std::string game;
+    fs::path expected;
+  };
+  const std::vector<Case> cases = {
+      {"", "B", "G", "game/save/"},
+      {"nonsense", "B", "G", "game/save/"},
+      {"appdata", "B", "G", "appdata/B/G/save/"},
+      {"AppData", "B", "", "appdata/B/save/"},
+      {"AppData", "", "", "appdata/TORVEX/GameEngine/save/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + "/" + c.brand + "/" + c.game);
+    EXPECT_EQ(ComputeSaveFolderForKind(c.kind, c.brand, c.game, ""), (m_root / c.expected).string());
+  }
+  // The sub-folder name is used for the call only.
+  EXPECT_EQ(ComputeSaveFolderForKind("AppData", "B", "G", "slots"), (m_root / "appdata/B/G/slots/").string());
+  EXPECT_EQ(torvex::GetSaveFolderName(), u"save");
+}
+
+TEST_F(SettingsModelTest, ApplyConfigSaveSettingsKeepsTheKindOnAnUnknownWord) {
+  ConfigSaveInput input;
+  input.kindWord = "AppData";
+  input.brand = "B";
+  input.game = "G";
+  ApplyConfigSaveSettings(input);
+  EXPECT_EQ(torvex::GetSaveRootKind(), 2);
+  input.kindWord = "nowhere";
+  ApplyConfigSaveSettings(input);
+  EXPECT_EQ(torvex::GetSaveRootKind(), 2);
+  EXPECT_EQ(torvex::GetSaveFolderPath(), (m_root / "appdata/B/G/save/").string());
+}
+
+}  // namespace
