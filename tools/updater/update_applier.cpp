@@ -1,7 +1,6 @@
 // Staging and journalled install.
 #include "tools/updater/update_applier.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "platform/process_list.h"
 #include "platform/text.h"
 #include "tools/updater/journal.h"
 #include "tools/updater/signature.h"
@@ -75,31 +75,15 @@ enum class GameState { kGone, kRunning };
 // One pass over the process list. A list that cannot be read counts as the
 // game still running: files must not be replaced under a running game.
 GameState ScanForGame(const std::string& program) {
-  DIR* dir = ::opendir("/proc");
-  if (dir == nullptr) return GameState::kRunning;
-  GameState state = GameState::kGone;
-  while (const dirent* entry = ::readdir(dir)) {
-    const char* name = entry->d_name;
-    if (name[0] < '0' || name[0] > '9') continue;
-    const int pid = std::atoi(name);
-    if (pid > 0 && pid != getpid() && ProcessProgramPath(pid) == program) {
-      state = GameState::kRunning;
-      break;
-    }
+  std::vector<ProcessProgram> programs;
+  if (!ListProcessPrograms(&programs)) return GameState::kRunning;
+  for (const ProcessProgram& process : programs) {
+    if (process.program == program) return GameState::kRunning;
   }
-  ::closedir(dir);
-  return state;
+  return GameState::kGone;
 }
 
 }  // namespace
-
-std::string ProcessProgramPath(int pid) {
-  char buffer[PATH_MAX];
-  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  const ssize_t size = ::readlink(link.c_str(), buffer, sizeof(buffer) - 1);
-  if (size <= 0) return {};
-  return std::string(buffer, static_cast<std::size_t>(size));
-}
 
 UpdateApplier::UpdateApplier(const UpdaterOptions& options, std::atomic<bool>& cancel, ApplierProgress* progress)
     : root(options.root), m_options(options), m_cancel(cancel), m_progress(progress) {}

@@ -75,7 +75,5 @@ class UpdateApplier final {
   ApplierProgress* m_progress;
 };
 
-/// Canonical path of the program that process `pid` runs, or empty.
-std::string ProcessProgramPath(int pid);
 
 }  // namespace torvex::update

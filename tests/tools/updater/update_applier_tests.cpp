@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/files.h"
+#include "platform/process_list.h"
 #include "platform/text.h"
 #include "tools/updater/update_http.h"
 #include "tools/updater/journal.h"

@@ -29,7 +29,6 @@ using torvex::WideToUtf8;
 
 constexpr std::size_t kKeptBackups = 10;
 
-bool IsFile(const std::string& path) { return torvex::FileExists(path) && !torvex::DirectoryExists(path); }
 
 std::string TrimSeparators(std::string text) {
   while (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
@@ -60,7 +59,7 @@ const char* KindWord(std::int32_t kind) {
 
 int DetectFormat(const std::string& folder) {
   const std::string path = folder + "systemdata.dat";
-  if (!IsFile(path)) return 0;
+  if (!IsExistingFile(path)) return 0;
   std::vector<std::uint8_t> bytes;
   if (!torvex::ReadWholeFile(path, &bytes)) return 1;
   return bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "SDAT") ? 2 : 1;
@@ -97,7 +96,7 @@ std::string SettingsModel::GameFolder() const { return torvex::GetProgramFolder(
 
 void SettingsModel::ReadAuthorConfig() {
   const std::string folder = GameFolder();
-  const bool pack_exists = IsFile(folder + "Kelvane.taf");
+  const bool pack_exists = IsExistingFile(folder + "Kelvane.taf");
   bool opened = ToolFiles.Open(folder, "Kelvane", u"");
   ToolPackKeyed = false;
   if (!opened && pack_exists) {
@@ -178,7 +177,7 @@ void SettingsModel::ReadSaveSettings() {
   std::string game;
   std::string id;
   std::string root;
-  if (IsFile(ini_path) && ini.LoadFile(ini_path) &&
+  if (IsExistingFile(ini_path) && ini.LoadFile(ini_path) &&
       (ini.GetString("SystemSave", "BrandName", &brand) | ini.GetString("SystemSave", "GameName", &game) |
        ini.GetString("SystemSave", "SaveDataID", &id) | ini.GetString("SystemSave", "SaveRoot", &root))) {
     SaveSettingsSource = 2;
@@ -210,11 +209,11 @@ void SettingsModel::ResolveSaveFolders() {
   if (torvex::TryLoadRedirectPath(&redirect)) {
     SaveFolder = torvex::EnsureTrailingSlash(redirect);
     RedirectActive = true;
-  } else if (SaveSettingsSource == 1 && !IsFile(SaveFolder + "systemdata.dat")) {
+  } else if (SaveSettingsSource == 1 && !IsExistingFile(SaveFolder + "systemdata.dat")) {
     for (int kind = 0; kind <= 3; ++kind) {
       const std::string folder = ComputeSaveFolderForKind(KindWord(kind), Edit.BrandName, Edit.GameName,
                                                           ScriptSaveFolderName);
-      if (IsFile(folder + "systemdata.dat")) {
+      if (IsExistingFile(folder + "systemdata.dat")) {
         SaveFolder = torvex::EnsureTrailingSlash(folder);
         RedirectActive = true;
         break;
@@ -227,7 +226,7 @@ void SettingsModel::ResolveSaveFolders() {
 
 void SettingsModel::ReadConfigIni() {
   const std::string path = GameFolder() + "config.ini";
-  ConfigIniExists = IsFile(path);
+  ConfigIniExists = IsExistingFile(path);
   torvex::IniDocument ini;
   if (!ConfigIniExists || !ini.LoadFile(path)) return;
   auto text = [&](const char* section, const char* key, std::string* out) {
@@ -293,7 +292,7 @@ bool SettingsModel::LoadAll() {
 bool SettingsModel::LoadFromFile(const std::string& path) {
   const std::string name = torvex::GetFileName(path);
   if (torvex::EqualsNoCase(name, "systemdata.dat")) {
-    if (!IsFile(path)) return false;
+    if (!IsExistingFile(path)) return false;
     SaveFolder = torvex::EnsureTrailingSlash(torvex::GetParentPath(path));
     torvex::SetSaveRedirect(true, SaveFolder);
     StorageFormat = DetectFormat(SaveFolder);
@@ -358,7 +357,7 @@ bool SettingsModel::WriteConfigIni() {
   text("Window", "IconPath", a.IconPath, b.IconPath);
   text("Window", "IconDir", a.IconDir, b.IconDir);
   text("Window", "IconFile", a.IconFile, b.IconFile);
-  if (ok) ConfigIniExists = IsFile(path);
+  if (ok) ConfigIniExists = IsExistingFile(path);
   return ok;
 }
 
@@ -383,7 +382,7 @@ bool SettingsModel::Save() {
 
   Disk = LoadedRecord;
   SystemDataLoadFlags disk_flags;
-  if (IsFile(SaveFolder + "systemdata.dat")) LoadSettingsFromSystemData(&Disk, &disk_flags);
+  if (IsExistingFile(SaveFolder + "systemdata.dat")) LoadSettingsFromSystemData(&Disk, &disk_flags);
 
   std::uint32_t mask = CompareSystemDataGroups(Edit, LoadedRecord);
   if (mask & (kChangeWindow | kChangeFont)) {
@@ -403,7 +402,7 @@ bool SettingsModel::Save() {
   }
   if (mask != 0) {
     if (!torvex::CreateFolderTree(SaveFolder)) return false;
-    if (IsFile(SaveFolder + "systemdata.dat")) {
+    if (IsExistingFile(SaveFolder + "systemdata.dat")) {
       std::string backup;
       CreateSystemDataBackup(*this, &backup);  // a failed backup does not stop the save
     }
@@ -586,7 +585,7 @@ bool CreateSystemDataBackup(const SettingsModel& model, std::string* out_path) {
   out_path->clear();
   if (model.SaveFolder.empty()) return true;
   const std::string source = model.SaveFolder + "systemdata.dat";
-  if (!IsFile(source)) return true;
+  if (!IsExistingFile(source)) return true;
   const std::string folder = model.SaveFolder + "backup/";
   if (!torvex::CreateFolderTree(folder)) return false;
   const std::string target = folder + "systemdata." + BackupStamp() + ".bak";
@@ -598,11 +597,11 @@ bool CreateSystemDataBackup(const SettingsModel& model, std::string* out_path) {
 }
 
 bool RestoreSystemDataBackup(SettingsModel* model, const std::string& path) {
-  if (path.empty() || !IsFile(path)) return false;
+  if (path.empty() || !IsExistingFile(path)) return false;
   if (model->SaveFolder.empty()) model->SaveFolder = model->GameFolder() + "save/";
   if (!torvex::CreateFolderTree(model->SaveFolder)) return false;
   const std::string target = model->SaveFolder + "systemdata.dat";
-  if (IsFile(target)) {
+  if (IsExistingFile(target)) {
     const std::string folder = model->SaveFolder + "backup/";
     if (!torvex::CreateFolderTree(folder) ||
         !torvex::CopyFileUtf8(target, folder + "systemdata." + BackupStamp() + ".before-restore.bak")) {

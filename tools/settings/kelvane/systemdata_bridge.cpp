@@ -19,7 +19,6 @@ namespace {
 using torvex::Utf8ToWide;
 using torvex::WideToUtf8;
 
-bool IsFile(const std::string& path) { return torvex::FileExists(path) && !torvex::DirectoryExists(path); }
 
 torvex::DisplayConfig ToDisplay(const SettingsRecord& r) {
   torvex::DisplayConfig d;
@@ -126,7 +125,7 @@ bool LoadSettingsFromSystemData(SettingsRecord* record, SystemDataLoadFlags* fla
   const std::string path = torvex::GetSystemDataPath();
   torvex::SystemSaveData data;
   data.Reset();
-  const bool loaded = IsFile(path) && torvex::LoadSystemDataFile(path, &data);
+  const bool loaded = IsExistingFile(path) && torvex::LoadSystemDataFile(path, &data);
   const std::uint32_t mask = loaded ? data.presenceMask : 0;
 
   if (mask & (torvex::HasFps | torvex::HasTopMost)) {
@@ -253,6 +252,10 @@ bool ConfigIniValuesDiffer(const SettingsRecord& a, const SettingsRecord& b) {
          a.ExitType != b.ExitType || a.MenuExitType != b.MenuExitType || a.TitleExitType != b.TitleExitType ||
          a.StartupScript != b.StartupScript || a.IconPath != b.IconPath || a.IconDir != b.IconDir ||
          a.IconFile != b.IconFile;
+}
+
+bool IsExistingFile(const std::string& path) {
+  return torvex::FileExists(path) && !torvex::DirectoryExists(path);
 }
 
 }  // namespace torvex_tools::settings

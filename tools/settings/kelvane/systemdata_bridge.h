@@ -46,4 +46,7 @@ bool LoadSettingsFromSystemData(SettingsRecord* record, SystemDataLoadFlags* fla
 /// variables) are skipped.
 bool WriteSettingsToSystemData(const SettingsRecord& record, std::uint32_t mask);
 
+/// A file (not a folder) exists at the path.
+bool IsExistingFile(const std::string& path);
+
 }  // namespace torvex_tools::settings
