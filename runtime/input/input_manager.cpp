@@ -99,10 +99,11 @@ void InputManager::Update() {
     if (m_players[player]) m_players[player]->Update();
     if (m_sensors[player]) m_sensors[player]->Update();
   }
-  m_previous_mouse = m_mouse;
-  m_mouse = {IsKeyStateDown(kVkLeftButton), IsKeyStateDown(kVkRightButton), IsKeyStateDown(kVkMiddleButton)};
+  // One read gives the keys and the mouse buttons (virtual keys 1, 2, 4).
   m_previous_keys = m_keys;
   ReadKeyStates(m_keys.data());
+  m_previous_mouse = m_mouse;
+  m_mouse = {IsKeyDown(kVkLeftButton), IsKeyDown(kVkRightButton), IsKeyDown(kVkMiddleButton)};
   // Relative mode and the locked cursor need the manager's window, which the
   // per-frame Update never has: the deltas keep their values.
   if (m_touch) {

@@ -125,6 +125,26 @@ TEST_F(InputManagerTest, ActionTableReadsItsKeysAndButtons) {
   for (const Row& row : rows) EXPECT_FALSE((m.*row.query)()) << row.name;
 }
 
+// A key pressed and released between two Updates is seen once; a key held
+// across an Update goes up at its release.
+TEST_F(InputManagerTest, ATapBetweenTwoUpdatesIsSeenOnce) {
+  InputManager& m = InputManager::Instance();
+  Frame({});
+  SetKeyStateDown(122, true);
+  SetKeyStateDown(122, false);
+  m.Update();
+  EXPECT_TRUE(m.IsFullscreenToggleRequested());
+  m.Update();
+  EXPECT_FALSE(m.IsFullscreenToggleRequested());
+  EXPECT_FALSE(m.IsKeyDown(122));
+  SetKeyStateDown(kCtrl, true);
+  m.Update();
+  SetKeyStateDown(kCtrl, false);
+  EXPECT_FALSE(IsKeyStateDown(kCtrl));
+  m.Update();
+  EXPECT_FALSE(m.IsSkipHeld());
+}
+
 TEST_F(InputManagerTest, KeyStatesHoldCurrentThenPrevious) {
   InputManager& m = InputManager::Instance();
   Frame({kEnter});
