@@ -17,7 +17,22 @@ namespace {
 
 constexpr int kVkEscape = 27;
 
-int g_frame_step = 0;
+constexpr int kVkAlt = 18, kVkF11 = 122;
+
+int g_frame_steps[2] = {0, 0};
+
+// One sampling step per drawn frame: the frame tick's, or the keep-alive
+// frame's while a wait holds the run loop (most of a scenario), so F11 and
+// the scripts' queries work there too. F11 toggles full screen once per
+// press (Alt+Enter belongs to the window itself).
+void InputFrameStep(const FrameTime&) {
+  InputManager& input = InputManager::Instance();
+  input.Update();
+  PublishGamepadFocus();
+  if (input.WasKeyPressed(kVkF11) && !input.IsKeyDown(kVkAlt)) {
+    if (MainWindow* main = GetMainWindow()) main->ToggleScreenModeForPlayer();
+  }
+}
 
 // The pad's events enter where the window system's would, on the main thread.
 void InjectKey(int vk, bool down, bool repeated) {
@@ -92,17 +107,15 @@ void StartGamepadWatcher() {
 }
 
 bool StartInputService(std::string*) {
-  if (g_frame_step == 0) {
-    g_frame_step = FrameTickCallers::Add(FrameStage::kInput, "InputManager::Update", [](const FrameTime&) {
-      InputManager::Instance().Update();
-      PublishGamepadFocus();
-    });
+  if (g_frame_steps[0] == 0) {
+    g_frame_steps[0] = FrameTickCallers::Add(FrameStage::kInput, "InputManager::Update", &InputFrameStep);
+    g_frame_steps[1] = FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "InputManager::Update", &InputFrameStep);
   }
   return true;
 }
 
 void StopInputService() {
-  FrameTickCallers::Remove(std::exchange(g_frame_step, 0));
+  for (int& id : g_frame_steps) FrameTickCallers::Remove(std::exchange(id, 0));
   StopGamepadWatcher();
   InputManager::Instance().StopAllVibration();
   InputManager::Instance().Shutdown();
