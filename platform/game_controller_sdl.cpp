@@ -195,6 +195,7 @@ VirtualGamePad::VirtualGamePad() {
 VirtualGamePad::~VirtualGamePad() {
   if (m_device < 0) return;
   std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_started) return;  // SDL's game-controller part is gone, and the pad with it
   SDL_Joystick* joystick = VirtualJoystick(m_device);
   const int count = SDL_NumJoysticks();
   for (int i = 0; i < count; ++i) {
