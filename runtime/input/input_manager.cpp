@@ -219,29 +219,17 @@ bool InputManager::IsControllerConnected(int player) const {
 
 std::string InputManager::GetControllerBackend(int player) const { return GetInputDeviceKindName(GetDevice(player)); }
 
-float InputManager::GetLeftStickX(int player) const {
-  const UnifiedInputDevice* d = GetDevice(player);
-  return d ? d->GetLeftStickX() : 0.0f;
+float InputManager::DeviceValue(int player, float (UnifiedInputDevice::*value)() const) const {
+  const UnifiedInputDevice* device = GetDevice(player);
+  return device != nullptr ? (device->*value)() : 0.0f;
 }
-float InputManager::GetLeftStickY(int player) const {
-  const UnifiedInputDevice* d = GetDevice(player);
-  return d ? d->GetLeftStickY() : 0.0f;
-}
-float InputManager::GetRightStickX(int player) const {
-  const UnifiedInputDevice* d = GetDevice(player);
-  return d ? d->GetRightStickX() : 0.0f;
-}
-float InputManager::GetRightStickY(int player) const {
-  const UnifiedInputDevice* d = GetDevice(player);
-  return d ? d->GetRightStickY() : 0.0f;
-}
-float InputManager::GetLeftTrigger(int player) const {
-  const UnifiedInputDevice* d = GetDevice(player);
-  return d ? d->GetLeftTrigger() : 0.0f;
-}
+float InputManager::GetLeftStickX(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetLeftStickX); }
+float InputManager::GetLeftStickY(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetLeftStickY); }
+float InputManager::GetRightStickX(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetRightStickX); }
+float InputManager::GetRightStickY(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetRightStickY); }
+float InputManager::GetLeftTrigger(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetLeftTrigger); }
 float InputManager::GetRightTrigger(int player) const {
-  const UnifiedInputDevice* d = GetDevice(player);
-  return d ? d->GetRightTrigger() : 0.0f;
+  return DeviceValue(player, &UnifiedInputDevice::GetRightTrigger);
 }
 void InputManager::SetVibration(int player, float left, float right) {
   if (UnifiedInputDevice* d = GetDevice(player)) d->SetVibration(left, right);

@@ -149,6 +149,8 @@ class InputManager final {
   bool PadPressed(std::int32_t id) const { return WasPadButtonPressed(id); }
   bool PadHeld(std::int32_t id) const;
   void SelectMissingBackends();
+  /// The player's device value, 0 without device.
+  float DeviceValue(int player, float (UnifiedInputDevice::*value)() const) const;
   const MotionSensorState* Sensor(int player) const;
 
   std::array<std::unique_ptr<UnifiedInputDevice>, 4> m_players;

@@ -340,6 +340,34 @@ class XInputDriver {
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
 };
 
+// A fresh copy of the sample with the program beside it, under the work
+// folder of this name.
+fs::path PrepareGame(const std::string& name) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+  fs::remove_all(work);
+  fs::create_directories(work / "captures");
+  fs::copy(TORVEX_SAMPLE_DIR, work / "game", fs::copy_options::recursive);
+  e2e::PlaceProgram(work / "game");
+  return work;
+}
+
+// A run of the prepared game on this X server, its input requests carried
+// out by the driver.
+e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, const XServer& x,
+                             XInputDriver& driver, int seconds) {
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.extra_env.push_back("DISPLAY=" + x.display());
+  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
+  run.output = (work / "output.txt").string();
+  run.seconds = seconds;
+  run.fds = driver.ProgramFds();
+  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  return run;
+}
+
 struct Play {
   const char* name;
   const char* steps;
@@ -361,28 +389,16 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   for (const char* tool : {"Xvfb", "xdotool", "xprop", play.window_manager ? "openbox" : "xdotool"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / play.name;
-  fs::remove_all(work);
+  const fs::path work = PrepareGame(play.name);
   const fs::path game = work / "game", captures = work / "captures";
-  fs::create_directories(captures);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
-  e2e::PlaceProgram(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + play.steps;
 
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", play.window_manager, &why)) << why;
   XInputDriver driver(x, play.window_manager);
-  e2e::ProgramRun run;
-  run.program = (game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps, captures);
-  run.extra_env.push_back("DISPLAY=" + x.display());
-  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
-  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
-  run.output = (work / "output.txt").string();
-  run.seconds = 600;  // every frame goes through the X server: slow on a busy machine
-  run.fds = driver.ProgramFds();
-  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  // Every frame goes through the X server: slow on a busy machine.
+  e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 600);
   const auto start = std::chrono::steady_clock::now();
   const int code = e2e::RunProgram(run);
   std::printf("%s: %d requests, the slowest %d ms, %lld s in all\n", play.name, driver.carried(),
@@ -433,6 +449,29 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
     ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);
     EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << file.path().filename();
   }
+}
+
+// A virtual game pad (a test switch of the steps) plays from the title to
+// chapter 1's choice through the pad watcher alone; the one real key before
+// it brings the window forward, as a player's desktop would.
+TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame("Pad");
+  const fs::path game = work / "game";
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  XInputDriver driver(x, false);
+  const int code =
+      e2e::RunProgram(RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_pad_steps.txt", x, driver, 300));
+  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  EXPECT_EQ(driver.carried(), 1);  // the one real key; the pad did the rest
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),
