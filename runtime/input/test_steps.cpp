@@ -199,6 +199,10 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       if (step.name.empty() || (step.text != "yes" && step.text != "no")) {
         return bad("confirm needs a window title and yes or no");
       }
+    } else if (word == "key-down" || word == "key-up") {
+      step.kind = word == "key-down" ? TestStepKind::kKeyDown : TestStepKind::kKeyUp;
+      step.value = TestKeyCode(NextWord(&rest));
+      if (step.value == 0) return bad("unknown key name");
     } else if (word == "pad") {
       step.kind = TestStepKind::kPad;
       static const struct {
@@ -305,6 +309,17 @@ void TestStepRunner::Press(int key, std::uint32_t modifiers) {
   up.kind = InputKind::kKeyUp;
   m_services.inject(down);
   m_services.inject(up);
+}
+
+void TestStepRunner::KeyEdge(int key, bool down) {
+  if (m_services.drive) {
+    Drive(std::string(down ? "keydown " : "keyup ") + std::to_string(key));
+    return;
+  }
+  InputEvent e;
+  e.kind = down ? InputKind::kKeyDown : InputKind::kKeyUp;
+  e.key = key;
+  m_services.inject(e);
 }
 
 // The button is held until the pad watcher's passes (16 ms apart) have
@@ -485,6 +500,10 @@ void TestStepRunner::OnFrame() {
         break;
       case TestStepKind::kPad:
         if (!PressPad(step)) return;
+        break;
+      case TestStepKind::kKeyDown:
+      case TestStepKind::kKeyUp:
+        KeyEdge(step.value, step.kind == TestStepKind::kKeyDown);
         break;
       case TestStepKind::kQuit:
         ++m_next;

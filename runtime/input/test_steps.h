@@ -24,7 +24,7 @@ class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit, kPad
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp
 };
 
 struct TestStep {
@@ -40,6 +40,7 @@ struct TestStep {
 
 /// Parses the steps text, one step a line ('#' starts a comment):
 ///   click X Y | right-click X Y | move X Y | key [Alt+|Ctrl+|Shift+]NAME |
+///   key-down NAME | key-up NAME |
 ///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT |
@@ -48,7 +49,8 @@ struct TestStep {
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
 /// line to the next presented frame. Both log "[計測] NAME: ..." lines.
-/// move only moves the pointer, which real input alone can do; confirm
+/// key-down and key-up press or release one key alone (a key held over
+/// several steps); move only moves the pointer, which real input alone can do; confirm
 /// (real input only too) clicks and answers the question window titled
 /// CAPTION that the click opens. pad presses a button of a virtual game pad
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
@@ -68,6 +70,7 @@ struct TestStepServices {
   std::function<bool(const InputEvent&)> inject;
   /// Real input: hands one request line to the outside driver ("click X Y
   /// BUTTON", "move X Y", "wheel X Y NOTCHES", "key VK MODIFIERS",
+  /// "keydown VK", "keyup VK",
   /// "confirm X Y CAPTION yes|no"; client
   /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
   /// While set, inject is not used.
@@ -99,6 +102,8 @@ class TestStepRunner final {
  private:
   void Fail(const TestStep& step, const std::string& why);
   void Press(int key, std::uint32_t modifiers = 0);
+  /// One key's press or release alone.
+  void KeyEdge(int key, bool down);
   void ClickAt(const TestStep& step, bool right);
   void Drive(const std::string& request);
   bool WaitDriven(const TestStep& step);

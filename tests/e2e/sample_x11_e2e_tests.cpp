@@ -300,6 +300,9 @@ class XInputDriver {
                      m_x.env()) == 0;
     }
     if (words[0] == "confirm" && words.size() == 5) return Confirm(words);
+    if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
+      return RunTool({"xdotool", words[0], KeyName(std::atoi(words[1].c_str()), 0)}, m_x.env()) == 0;
+    }
     if (words[0] == "key" && words.size() == 3) {
       const std::string name = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
       return RunTool({"xdotool", "key", name}, m_x.env()) == 0;
@@ -472,6 +475,62 @@ TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
+// The lines of a run's output that tell what the player saw happen: each
+// line shown, the screen mode, the test steps' end.
+std::vector<std::string> StoryLines(const fs::path& log_file) {
+  std::string log;
+  std::vector<std::string> lines;
+  if (!ReadWholeFileText(log_file.string(), &log)) return lines;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    for (const char* mark : {"表示: \"", "[画面] 表示の仕方", "[TestSteps] 終わりまで"}) {
+      const std::size_t found = line.find(mark);
+      if (found != std::string::npos) lines.push_back(line.substr(found));
+    }
+  }
+  return lines;
+}
+
+// Holding Ctrl skips while it is held and stops at its release; F11 toggles
+// full screen once. Played with real X input and as synthetic steps: the
+// same lines in the same order.
+TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_ctrl_f11_steps.txt";
+  std::vector<std::string> seen[2];
+  for (const bool real : {false, true}) {
+    const fs::path work = PrepareGame(real ? "CtrlF11Real" : "CtrlF11Steps");
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+    XInputDriver driver(x, false);
+    e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+    if (!real) {
+      // No driver: the steps inject their input, into a window of the
+      // offscreen platform, which is in front from the start.
+      run.extra_env.pop_back();
+      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
+      run.fds.clear();
+      run.poll = nullptr;
+    }
+    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    seen[real ? 1 : 0] = StoryLines(work / "output.txt");
+  }
+  const std::vector<std::string>& lines = seen[1];
+  EXPECT_EQ(seen[0], lines);
+  // Skipped into chapter 1 and no further: its first line is the last shown.
+  auto first = std::find(lines.begin(), lines.end(), "表示: \"第一章の始まりです。\"");
+  ASSERT_NE(first, lines.end());
+  EXPECT_EQ(std::count_if(first + 1, lines.end(), [](const std::string& l) { return l.starts_with("表示"); }), 0);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[画面]"); }), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),

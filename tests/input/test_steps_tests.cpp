@@ -60,7 +60,7 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"confirm 1 2 Q maybe", "line 1: confirm needs a window title"},
       {"confirm 1 2", "line 1: confirm needs a window title"},
       {"confirm 1 720 Q no", "line 1: confirm needs X"},
-      {"pad X", "line 1: unknown pad button"},    {"pad", "line 1: unknown pad button"},
+      {"pad X", "line 1: unknown pad button"},    {"key-down Hyper", "line 1: unknown key"},    {"pad", "line 1: unknown pad button"},
   };
   for (const auto& c : kCases) {
     std::vector<TestStep> steps;
@@ -171,6 +171,21 @@ TEST_F(TestStepRunnerTest, PadStepHoldsTheVirtualPadsButtonThenReleasesIt) {
   ASSERT_TRUE(ReadGamePad(0, &state));
   EXPECT_EQ(state.buttons, 0);
   EXPECT_TRUE(m_events.empty());  // nothing went through the window seam
+}
+
+// A key held over several steps: its press and its release each on its own,
+// as injected events or as requests to the driver.
+TEST_F(TestStepRunnerTest, KeyDownAndKeyUpSendOneEdgeEach) {
+  TestStepRunner runner = Make("key-down Control\nwait-frames 2\nkey-up control\n");
+  runner.OnFrame();
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].kind, InputKind::kKeyDown);
+  EXPECT_EQ(m_events[0].key, 0x11);
+  runner.OnFrame();
+  runner.OnFrame();
+  ASSERT_EQ(m_events.size(), 2u);
+  EXPECT_EQ(m_events[1].kind, InputKind::kKeyUp);
+  EXPECT_EQ(m_events[1].key, 0x11);
 }
 
 TEST_F(TestStepRunnerTest, PlaysInputAndWaitsFramesThenQuits) {
