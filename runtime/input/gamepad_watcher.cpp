@@ -47,7 +47,7 @@ namespace {
 void Run(GamepadWatcherSinks sinks) {
   WatcherRecord& record = Record();
   if (!PollGamePads()) {
-    DebugOutA("[ゲームパッド] SDL のゲームコントローラーが使えないので使わない\n");
+    DebugOutA("[ゲームパッド] XInput が読めないので使わない\n");
     return;
   }
   DebugOutA("[ゲームパッド] 見張りを始めた\n");
