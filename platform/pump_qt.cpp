@@ -9,6 +9,7 @@
 // after it sees one window. Injected test input is posted where the window
 // system would send it and takes the same way.
 #include "platform/pump.h"
+#include "platform/key_state.h"
 #include "platform/qt_keys.h"
 
 #include "platform/debug_output.h"
@@ -380,6 +381,41 @@ void NoteMenuKey(QWindow* window, QEvent* ev) {
 
 bool IsKeyEvent(QEvent::Type type) { return type == QEvent::KeyPress || type == QEvent::KeyRelease; }
 
+// The key table follows each key and button event once, when it reaches an
+// engine window (a held event replayed later is not counted again). X11's
+// automatic repeat sends a release before every repeated press: the key
+// stays down through it. A window that loses the keyboard releases
+// everything, as its key-ups go elsewhere.
+void NoteKeyState(QEvent* ev) {
+  switch (ev->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* ke = static_cast<QKeyEvent*>(ev);
+      if (ev->type() == QEvent::KeyRelease && ke->isAutoRepeat()) return;
+      const int vk = ToVirtualKey(ke->key());
+      SetKeyStateDown(vk, ev->type() == QEvent::KeyPress);
+      return;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+      const bool down = ev->type() != QEvent::MouseButtonRelease;
+      switch (static_cast<QMouseEvent*>(ev)->button()) {
+        case Qt::LeftButton: SetKeyStateDown(kVkLeftButton, down); return;
+        case Qt::RightButton: SetKeyStateDown(kVkRightButton, down); return;
+        case Qt::MiddleButton: SetKeyStateDown(kVkMiddleButton, down); return;
+        default: return;
+      }
+    }
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+      ClearKeyStates();
+      return;
+    default:
+      return;
+  }
+}
+
 class PumpObject final : public QObject {
  public:
   PumpObject() { m_wake.setSingleShot(true); m_wake.setTimerType(Qt::PreciseTimer); }
@@ -397,6 +433,7 @@ class PumpObject final : public QObject {
     if (!g_replaying && (engine_window || ev->type() == QEvent::ShortcutOverride)) {
       NoteMenuKey(engine_window ? static_cast<QWindow*>(obj) : nullptr, ev);
     }
+    if (!g_replaying && engine_window) NoteKeyState(ev);
     if (g_hold_depth > 0 && !g_replaying && engine_window &&
         !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj)))) {
       InputEvent info;

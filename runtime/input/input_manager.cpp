@@ -1,18 +1,365 @@
 #include "runtime/input/input_manager.h"
 
+#include <cmath>
+#include <map>
+
+#include "platform/cursor_display.h"
+#include "platform/game_controller.h"
+#include "platform/key_state.h"
+
 namespace torvex {
+namespace {
+
+constexpr int kVkReturn = 13, kVkControl = 17, kVkAlt = 18, kVkEscape = 27, kVkSpace = 32;
+constexpr int kVkPageUp = 33, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkSnapshot = 44;
+constexpr int kVkA = 65, kVkL = 76, kVkS = 83, kVkV = 86, kVkX = 88, kVkZ = 90;
+constexpr int kVkF5 = 116, kVkF9 = 120, kVkF11 = 122, kVkF12 = 123;
+
+bool ValidPlayer(int player) { return player >= 0 && player < 4; }
+
+}  // namespace
+
+// ---- cursor mode ----
+
+CursorModeState::~CursorModeState() { Restore(); }
+
+void CursorModeState::Restore() {
+  clipped = false;  // confining needs a window; the manager never has one here
+  ShowSystemCursor(true);
+  mode = 0;
+  shown = true;
+  relative = false;
+}
+
+void MotionSensorState::Update() {
+  if (!available) return;
+  const float dt = 1.0f / static_cast<float>(sample_rate);
+  const float length = std::sqrt(accel_x * accel_x + accel_y * accel_y + accel_z * accel_z);
+  if (length < 0.0001f) {
+    gravity_x = gravity_y = gravity_z = 0.0f;
+  } else {
+    gravity_x = accel_x / length;
+    gravity_y = accel_y / length;
+    gravity_z = accel_z / length;
+  }
+  const float k = 1.0f - 0.98f;
+  yaw += dt * gyro_y;
+  pitch = k * std::atan2(-gravity_x, std::sqrt(gravity_y * gravity_y + gravity_z * gravity_z)) +
+          0.98f * (pitch + dt * gyro_x);
+  roll = k * std::atan2(gravity_y, gravity_z) + 0.98f * (roll + dt * gyro_z);
+}
+
+// ---- lifecycle ----
 
 InputManager& InputManager::Instance() {
   static InputManager manager;
   return manager;
 }
 
-void InputManager::Update() {}
-bool InputManager::EscapePressed() const { return false; }
-bool InputManager::LeftPressed() const { return false; }
-bool InputManager::RightPressed() const { return false; }
-bool InputManager::LeftHeld() const { return false; }
-bool InputManager::RightHeld() const { return false; }
+InputManager::~InputManager() { Shutdown(); }
+
+bool InputManager::Initialize(void* window, void* module_instance) {
+  if (m_initialised) return true;
+  m_window = window;
+  PollGamePads();
+  m_pad_arrivals = GamePadArrivals();
+  for (int player = 0; player < 4; ++player) {
+    auto device = std::make_unique<UnifiedInputDevice>(player);
+    device->SelectBackend(window, module_instance);
+    m_players[player] = std::move(device);
+    m_sensors[player] = std::make_unique<MotionSensorState>();
+  }
+  m_cursor = std::make_unique<CursorModeState>();  // an old one restores the cursor as it goes
+  m_cursor->window = window;
+  m_touch = std::make_unique<TouchState>();
+  m_touch->window = window;  // no touch source to register with
+  m_initialised = true;
+  return true;
+}
+
+// A pad plugged in after start gives a padless player its backend: on this
+// system pads often appear a moment after the program starts.
+void InputManager::SelectMissingBackends() {
+  const std::uint64_t arrivals = GamePadArrivals();
+  if (arrivals == m_pad_arrivals) return;
+  m_pad_arrivals = arrivals;
+  for (auto& device : m_players) {
+    if (device && !device->HasBackend()) device->SelectBackend(m_window, nullptr);
+  }
+}
+
+void InputManager::Update() {
+  if (!m_initialised) {
+    Initialize(nullptr, nullptr);
+  } else {
+    PollGamePads();
+    SelectMissingBackends();
+  }
+  for (int player = 0; player < 4; ++player) {
+    if (m_players[player]) m_players[player]->Update();
+    if (m_sensors[player]) m_sensors[player]->Update();
+  }
+  // One read gives the keys and the mouse buttons (virtual keys 1, 2, 4).
+  m_previous_keys = m_keys;
+  ReadKeyStates(m_keys.data());
+  m_previous_mouse = m_mouse;
+  m_mouse = {IsKeyDown(kVkLeftButton), IsKeyDown(kVkRightButton), IsKeyDown(kVkMiddleButton)};
+  // Relative mode and the locked cursor need the manager's window, which the
+  // per-frame Update never has: the deltas keep their values.
+  if (m_touch) {
+    auto& points = m_touch->points;
+    std::erase_if(points, [](const TouchPoint& p) { return p.phase == 4 || p.phase == 5; });
+    for (TouchPoint& p : points) {
+      if (p.phase == 1 || p.phase == 2) p.phase = 3;
+      p.prev_x = p.x;
+      p.prev_y = p.y;
+    }
+    m_touch->gesture_active = false;
+  }
+}
+
+void InputManager::Shutdown() {
+  if (!m_initialised) return;
+  m_cursor.reset();  // restores the cursor
+  m_touch.reset();
+  for (int player = 0; player < 4; ++player) {
+    m_sensors[player].reset();
+    if (m_players[player]) m_players[player]->ReleaseBackend();
+    m_players[player].reset();
+  }
+  m_mouse = m_previous_mouse = {};
+  m_keys = m_previous_keys = {};
+  m_initialised = false;
+}
+
+// ---- keys, buttons and actions ----
+
+bool InputManager::IsKeyDown(int vk) const {
+  return vk >= 0 && vk < 256 && (m_keys[static_cast<std::size_t>(vk)] & 0x80) != 0;
+}
+
+bool InputManager::WasKeyPressed(int vk) const {
+  if (vk < 0 || vk >= 256) return false;
+  const auto i = static_cast<std::size_t>(vk);
+  return (m_keys[i] & 0x80) != 0 && (m_previous_keys[i] & 0x80) == 0;
+}
+
+bool InputManager::WasPadButtonPressed(std::int32_t id) const {
+  for (const auto& device : m_players) {
+    if (device && device->IsConnected() && device->WasPressed(id)) return true;
+  }
+  return false;
+}
+
+bool InputManager::PadHeld(std::int32_t id) const {
+  for (const auto& device : m_players) {
+    if (device && device->IsConnected() && device->IsDown(id)) return true;
+  }
+  return false;
+}
+
+std::array<std::uint8_t, 512> InputManager::GetKeyStates() const {
+  std::array<std::uint8_t, 512> out{};
+  std::copy(m_keys.begin(), m_keys.end(), out.begin());
+  std::copy(m_previous_keys.begin(), m_previous_keys.end(), out.begin() + 256);
+  return out;
+}
+
+bool InputManager::IsAdvanceTextRequested() const {
+  return KeyPressed(kVkReturn) || KeyPressed(kVkSpace) || KeyPressed(kVkZ) || IsLeftClicked() ||
+         PadPressed(kButtonAdvanceText);
+}
+bool InputManager::IsSelectRequested() const {
+  return KeyPressed(kVkReturn) || KeyPressed(kVkZ) || PadPressed(kButtonConfirm);
+}
+bool InputManager::IsCancelRequested() const {
+  return KeyPressed(kVkEscape) || KeyPressed(kVkX) || PadPressed(kButtonCancel);
+}
+bool InputManager::IsUpRequested() const { return KeyPressed(kVkUp) || PadPressed(kButtonUp); }
+bool InputManager::IsDownRequested() const { return KeyPressed(kVkDown) || PadPressed(kButtonDown); }
+bool InputManager::IsLeftRequested() const { return KeyPressed(kVkLeft) || PadPressed(kButtonLeft); }
+bool InputManager::IsRightRequested() const { return KeyPressed(kVkRight) || PadPressed(kButtonRight); }
+bool InputManager::IsSkipRequested() const {
+  return KeyPressed(kVkControl) || KeyPressed(kVkS) || PadPressed(kButtonSkip);
+}
+bool InputManager::IsSkipHeld() const { return IsKeyDown(kVkControl) || PadHeld(kButtonSkip); }
+bool InputManager::IsAutoModeRequested() const { return KeyPressed(kVkA) || PadPressed(kButtonAutoMode); }
+bool InputManager::IsBacklogRequested() const {
+  return KeyPressed(kVkPageUp) || KeyPressed(kVkL) || PadPressed(kButtonBacklog);
+}
+bool InputManager::IsSystemMenuRequested() const {
+  return KeyPressed(kVkEscape) || IsRightClicked() || PadPressed(kButtonMenu);
+}
+bool InputManager::IsQuickSaveRequested() const { return KeyPressed(kVkF5) || PadPressed(kButtonQuickSave); }
+bool InputManager::IsQuickLoadRequested() const { return KeyPressed(kVkF9) || PadPressed(kButtonQuickLoad); }
+bool InputManager::IsFullscreenToggleRequested() const {
+  return KeyPressed(kVkF11) || (KeyPressed(kVkReturn) && IsKeyDown(kVkAlt));
+}
+bool InputManager::IsScreenshotRequested() const {
+  return KeyPressed(kVkSnapshot) || KeyPressed(kVkF12) || PadPressed(kButtonScreenshot);
+}
+bool InputManager::IsVoiceReplayRequested() const { return KeyPressed(kVkV) || PadPressed(kButtonVoiceReplay); }
+
+// ---- players ----
+
+UnifiedInputDevice* InputManager::GetDevice(int player) const {
+  return ValidPlayer(player) ? m_players[static_cast<std::size_t>(player)].get() : nullptr;
+}
+
+int InputManager::GetConnectedControllerCount() const {
+  int count = 0;
+  for (const auto& device : m_players) count += device && device->IsConnected() ? 1 : 0;
+  return count;
+}
+
+bool InputManager::IsControllerConnected(int player) const {
+  const UnifiedInputDevice* device = GetDevice(player);
+  return device != nullptr && device->IsConnected();
+}
+
+std::string InputManager::GetControllerBackend(int player) const { return GetInputDeviceKindName(GetDevice(player)); }
+
+float InputManager::DeviceValue(int player, float (UnifiedInputDevice::*value)() const) const {
+  const UnifiedInputDevice* device = GetDevice(player);
+  return device != nullptr ? (device->*value)() : 0.0f;
+}
+float InputManager::GetLeftStickX(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetLeftStickX); }
+float InputManager::GetLeftStickY(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetLeftStickY); }
+float InputManager::GetRightStickX(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetRightStickX); }
+float InputManager::GetRightStickY(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetRightStickY); }
+float InputManager::GetLeftTrigger(int player) const { return DeviceValue(player, &UnifiedInputDevice::GetLeftTrigger); }
+float InputManager::GetRightTrigger(int player) const {
+  return DeviceValue(player, &UnifiedInputDevice::GetRightTrigger);
+}
+void InputManager::SetVibration(int player, float left, float right) {
+  if (UnifiedInputDevice* d = GetDevice(player)) d->SetVibration(left, right);
+}
+void InputManager::StopVibration(int player) {
+  if (UnifiedInputDevice* d = GetDevice(player)) d->StopVibration();
+}
+void InputManager::StopAllVibration() {
+  for (int player = 0; player < 4; ++player) StopVibration(player);
+}
+
+// ---- cursor ----
+
+// Modes 2 and 3 confine the cursor to the manager's window; without one
+// (always, for the per-frame Update) they change only the visibility.
+void InputManager::SetCursorMode(int mode) {
+  if (!m_cursor) return;
+  m_cursor->mode = mode;
+  if (mode < 0 || mode > 3) return;
+  const bool hide = mode == 1 || mode == 2;
+  if (hide) {
+    HideCursor();
+  } else {
+    ShowCursor();
+  }
+  if (mode <= 1) m_cursor->clipped = false;
+}
+
+int InputManager::GetCursorMode() const { return m_cursor ? m_cursor->mode : 0; }
+
+void InputManager::ShowCursor() {
+  if (!m_cursor || m_cursor->shown) return;
+  ShowSystemCursor(true);
+  m_cursor->shown = true;
+}
+
+void InputManager::HideCursor() {
+  if (!m_cursor || !m_cursor->shown) return;
+  ShowSystemCursor(false);
+  m_cursor->shown = false;
+}
+
+void InputManager::EnableRelativeMouseMode() {
+  if (!m_cursor) return;
+  m_cursor->relative = true;
+  m_cursor->delta_x = m_cursor->delta_y = 0;
+}
+
+void InputManager::DisableRelativeMouseMode() {
+  if (m_cursor) m_cursor->relative = false;
+}
+
+void InputManager::GetMouseDelta(int* dx, int* dy) const {
+  *dx = m_cursor ? m_cursor->delta_x : 0;
+  *dy = m_cursor ? m_cursor->delta_y : 0;
+}
+
+// ---- touch and sensors ----
+
+int InputManager::GetTouchCount() const { return m_touch ? static_cast<int>(m_touch->points.size()) : 0; }
+
+float InputManager::GetTouch(int index, bool y) const {
+  if (!m_touch || index < 0 || index >= static_cast<int>(m_touch->points.size())) return 0.0f;
+  const TouchPoint& p = m_touch->points[static_cast<std::size_t>(index)];
+  return y ? p.y : p.x;
+}
+
+bool InputManager::IsTapped() const { return m_touch && m_touch->gesture_active && m_touch->gesture_kind == 1; }
+bool InputManager::IsDoubleTapped() const {
+  return m_touch && m_touch->gesture_active && m_touch->gesture_kind == 2;
+}
+bool InputManager::HasTouchGesture() const { return m_touch && m_touch->gesture_active; }
+int InputManager::GetSwipeDirection() const {
+  if (!m_touch || !m_touch->gesture_active) return 0;
+  const int kind = m_touch->gesture_kind;
+  return kind >= 4 && kind <= 7 ? kind : 0;
+}
+float InputManager::GetPinchScale() const { return m_touch ? m_touch->pinch_scale : 1.0f; }
+
+const MotionSensorState* InputManager::Sensor(int player) const {
+  return ValidPlayer(player) ? m_sensors[static_cast<std::size_t>(player)].get() : nullptr;
+}
+
+bool InputManager::IsMotionSensorAvailable(int player) const {
+  const MotionSensorState* s = Sensor(player);
+  return s != nullptr && s->available;
+}
+
+void InputManager::GetGyroscope(int player, float out[3]) const {
+  const MotionSensorState* s = Sensor(player);
+  out[0] = s ? s->gyro_x : 0.0f;
+  out[1] = s ? s->gyro_y : 0.0f;
+  out[2] = s ? s->gyro_z : 0.0f;
+}
+void InputManager::GetAccelerometer(int player, float out[3]) const {
+  const MotionSensorState* s = Sensor(player);
+  out[0] = s ? s->accel_x : 0.0f;
+  out[1] = s ? s->accel_y : 0.0f;
+  out[2] = s ? s->accel_z : 0.0f;
+}
+void InputManager::GetTilt(int player, float out[3]) const {
+  const MotionSensorState* s = Sensor(player);
+  out[0] = s ? s->pitch : 0.0f;
+  out[1] = s ? s->roll : 0.0f;
+  out[2] = s ? s->yaw : 0.0f;
+}
+
+// ---- InputUtility ----
+
+namespace input_utility {
+
+bool IsLongPress(bool pressed, float press_time, float threshold) { return pressed && press_time >= threshold; }
+bool IsDoubleClick(float last_click_time, float now_time, float interval) {
+  return interval >= now_time - last_click_time;
+}
+
+namespace {
+std::map<std::int32_t, std::int32_t>& RemapTable() {
+  static std::map<std::int32_t, std::int32_t> table;
+  return table;
+}
+}  // namespace
+
+void SetRemap(std::int32_t action_id, std::int32_t value) { RemapTable()[action_id] = value; }
+std::int32_t GetRemap(std::int32_t action_id) {
+  const auto it = RemapTable().find(action_id);
+  return it == RemapTable().end() ? -1 : it->second;
+}
+
+}  // namespace input_utility
 
 bool IsCursorInMainClient() { return false; }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/game_controller.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/text.h"
@@ -198,6 +199,23 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       if (step.name.empty() || (step.text != "yes" && step.text != "no")) {
         return bad("confirm needs a window title and yes or no");
       }
+    } else if (word == "key-down" || word == "key-up") {
+      step.kind = word == "key-down" ? TestStepKind::kKeyDown : TestStepKind::kKeyUp;
+      step.value = TestKeyCode(NextWord(&rest));
+      if (step.value == 0) return bad("unknown key name");
+    } else if (word == "pad") {
+      step.kind = TestStepKind::kPad;
+      static const struct {
+        const char* name;
+        std::uint32_t bits;
+      } kButtons[] = {{"a", pad_button::kA},        {"b", pad_button::kB},         {"up", pad_button::kDpadUp},
+                      {"down", pad_button::kDpadDown}, {"left", pad_button::kDpadLeft}, {"right", pad_button::kDpadRight},
+                      {"start", pad_button::kStart}, {"lb", pad_button::kLeftShoulder}, {"rb", pad_button::kRightShoulder}};
+      const std::string name = AsciiToLower(std::string(NextWord(&rest)));
+      for (const auto& b : kButtons) {
+        if (name == b.name) step.modifiers = b.bits;
+      }
+      if (step.modifiers == 0) return bad("unknown pad button (A, B, Up, Down, Left, Right, Start, LB, RB)");
     } else if (word == "quit") {
       step.kind = TestStepKind::kQuit;
     } else {
@@ -291,6 +309,39 @@ void TestStepRunner::Press(int key, std::uint32_t modifiers) {
   up.kind = InputKind::kKeyUp;
   m_services.inject(down);
   m_services.inject(up);
+}
+
+void TestStepRunner::KeyEdge(int key, bool down) {
+  if (m_services.drive) {
+    Drive(std::string(down ? "keydown " : "keyup ") + std::to_string(key));
+    return;
+  }
+  InputEvent e;
+  e.kind = down ? InputKind::kKeyDown : InputKind::kKeyUp;
+  e.key = key;
+  m_services.inject(e);
+}
+
+// The button is held until the pad watcher's passes (16 ms apart) have
+// surely seen it, then released; the step ends the next frame after that.
+bool TestStepRunner::PressPad(const TestStep& step) {
+  constexpr std::uint64_t kHoldUs = 100'000;
+  if (!m_pad) {
+    m_pad = std::make_shared<VirtualGamePad>();
+    if (!m_pad->IsAttached()) {
+      Fail(step, "仮想ゲームパッドを作れません");
+      return false;
+    }
+  }
+  if (m_pad_since_us == 0) {
+    m_pad->SetButtons(static_cast<std::uint16_t>(step.modifiers));
+    m_pad_since_us = RealNowUs() | 1;
+    return false;
+  }
+  if (RealNowUs() - m_pad_since_us < kHoldUs) return false;
+  m_pad->SetButtons(0);
+  m_pad_since_us = 0;
+  return true;
 }
 
 void TestStepRunner::ClickAt(const TestStep& step, bool right) {
@@ -446,6 +497,13 @@ void TestStepRunner::OnFrame() {
         break;
       case TestStepKind::kFrameAfter:
         if (!FrameAfter(step)) return;
+        break;
+      case TestStepKind::kPad:
+        if (!PressPad(step)) return;
+        break;
+      case TestStepKind::kKeyDown:
+      case TestStepKind::kKeyUp:
+        KeyEdge(step.value, step.kind == TestStepKind::kKeyDown);
         break;
       case TestStepKind::kQuit:
         ++m_next;

@@ -20,17 +20,18 @@
 namespace torvex {
 
 struct InputEvent;
+class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp
 };
 
 struct TestStep {
   TestStepKind kind = TestStepKind::kWaitFrames;
   int x = 0, y = 0;   ///< design coordinates (1280x720) of clicks
   int value = 0;      ///< key code, wheel notches, choice number, frames
-  std::uint32_t modifiers = 0;  ///< kMod* bits held with a key
+  std::uint32_t modifiers = 0;  ///< kMod* bits held with a key; pad: the button bits
   int tolerance = 0;  ///< checkpoint: percent of pixels a comparison may miss
   std::string name;   ///< checkpoint or measurement name
   std::string text;   ///< log text to wait for; confirm: "yes" or "no"
@@ -39,17 +40,21 @@ struct TestStep {
 
 /// Parses the steps text, one step a line ('#' starts a comment):
 ///   click X Y | right-click X Y | move X Y | key [Alt+|Ctrl+|Shift+]NAME |
+///   key-down NAME | key-up NAME |
 ///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT |
-///   confirm X Y CAPTION yes|no | quit
+///   confirm X Y CAPTION yes|no | pad BUTTON | quit
 /// measure logs the CPU time, frame count and memory over the next FRAMES
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
 /// line to the next presented frame. Both log "[計測] NAME: ..." lines.
-/// move only moves the pointer, which real input alone can do; confirm
+/// key-down and key-up press or release one key alone (a key held over
+/// several steps); move only moves the pointer, which real input alone can do; confirm
 /// (real input only too) clicks and answers the question window titled
-/// CAPTION that the click opens.
+/// CAPTION that the click opens. pad presses a button of a virtual game pad
+/// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
+/// releases it: the pad watcher turns it into the window's input.
 /// False with "line N: why" on the first bad line.
 bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error);
 
@@ -65,6 +70,7 @@ struct TestStepServices {
   std::function<bool(const InputEvent&)> inject;
   /// Real input: hands one request line to the outside driver ("click X Y
   /// BUTTON", "move X Y", "wheel X Y NOTCHES", "key VK MODIFIERS",
+  /// "keydown VK", "keyup VK",
   /// "confirm X Y CAPTION yes|no"; client
   /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
   /// While set, inject is not used.
@@ -96,11 +102,14 @@ class TestStepRunner final {
  private:
   void Fail(const TestStep& step, const std::string& why);
   void Press(int key, std::uint32_t modifiers = 0);
+  /// One key's press or release alone.
+  void KeyEdge(int key, bool down);
   void ClickAt(const TestStep& step, bool right);
   void Drive(const std::string& request);
   bool WaitDriven(const TestStep& step);
   bool Measure(const TestStep& step);
   bool FrameAfter(const TestStep& step);
+  bool PressPad(const TestStep& step);
 
   std::vector<TestStep> m_steps;
   TestStepServices m_services;
@@ -114,6 +123,8 @@ class TestStepRunner final {
   std::uint64_t m_start_ms = 0;
   std::uint32_t m_start_presented = 0;
   bool m_failed = false;
+  std::shared_ptr<VirtualGamePad> m_pad;  // made by the first pad step
+  std::uint64_t m_pad_since_us = 0;
   struct LogWatch;
   std::shared_ptr<LogWatch> m_watch;
 };

@@ -14,6 +14,7 @@
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
+#include "runtime/input/gamepad_watcher.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/core/debug_log.h"
@@ -85,7 +86,8 @@ std::uint64_t ElapsedMs(std::uint64_t start_us) { return (NowUs() - start_us + 5
 
 }  // namespace
 
-bool IsScenarioCtrlDown() { return g_ctrl_down; }
+// The right shoulder of a pad, held while the game is in front, skips like Ctrl.
+bool IsScenarioCtrlDown() { return g_ctrl_down || IsGamepadRightShoulderHeld(); }
 
 void SetScenarioWaitPassHookForTesting(std::function<void()> hook) { g_pass_hook = std::move(hook); }
 
@@ -134,7 +136,7 @@ void ScenarioWaitMs(int ms) {
   } else {
     for (;;) {
       std::uint64_t deadline = static_cast<std::uint64_t>(ms);
-      if (IsGameWindowInFront() && g_ctrl_down) {
+      if (IsGameWindowInFront() && IsScenarioCtrlDown()) {
         const int delay = GetSkipDelay() < 0 ? 0 : GetSkipDelay();
         if (delay < ms) deadline = static_cast<std::uint64_t>(delay);
         FinishForCtrl();
@@ -300,7 +302,7 @@ void ScenarioClickWait() {
     const std::uint64_t elapsed = ElapsedMs(start);
     const std::uint64_t skip_delay = static_cast<std::uint64_t>(GetSkipDelay() < 0 ? 0 : GetSkipDelay());
     if (GetSkipMode() && elapsed >= skip_delay) break;
-    if (IsGameWindowInFront() && g_ctrl_down && (currentLineRead || UserConfig::Instance().ctrlSkipMode != 0) &&
+    if (IsGameWindowInFront() && IsScenarioCtrlDown() && (currentLineRead || UserConfig::Instance().ctrlSkipMode != 0) &&
         elapsed >= skip_delay) {
       break;
     }

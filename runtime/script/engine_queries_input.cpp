@@ -14,6 +14,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/render/render_core.h"
 #include "runtime/script/engine_queries.h"
@@ -46,22 +47,58 @@ TScriptValue Ease(const QueryCall& c) {
   return known ? Number(value) : TScriptValue();
 }
 
-// Requests: only the mouse and Escape are read by the input manager so far;
-// keys and pads are never pressed.
-TScriptValue AdvanceRequested(const QueryCall&) { return Truth(InputManager::Instance().LeftPressed()); }
-TScriptValue CancelRequested(const QueryCall&) { return Truth(InputManager::Instance().EscapePressed()); }
-TScriptValue SystemMenuRequested(const QueryCall&) {
-  const InputManager& input = InputManager::Instance();
-  return Truth(input.EscapePressed() || input.RightPressed());
+InputManager& Manager() { return InputManager::Instance(); }
+
+template <bool (InputManager::*Query)() const>
+TScriptValue Action(const QueryCall&) {
+  return Truth((Manager().*Query)());
 }
-TScriptValue LeftClicked(const QueryCall&) { return Truth(InputManager::Instance().LeftPressed()); }
-TScriptValue RightClicked(const QueryCall&) { return Truth(InputManager::Instance().RightPressed()); }
-TScriptValue LeftHeld(const QueryCall&) { return Truth(InputManager::Instance().LeftHeld()); }
-TScriptValue RightHeld(const QueryCall&) { return Truth(InputManager::Instance().RightHeld()); }
-TScriptValue AnyClicked(const QueryCall&) {
-  const InputManager& input = InputManager::Instance();
-  return Truth(input.LeftPressed() || input.RightPressed());
+template <float (InputManager::*Query)(int) const>
+TScriptValue PlayerFloat(const QueryCall& c) {
+  return Number((Manager().*Query)(c.Int(0)));
 }
+template <void (InputManager::*Query)(int, float*) const, int Axis>
+TScriptValue SensorValue(const QueryCall& c) {
+  float values[3] = {0, 0, 0};
+  (Manager().*Query)(c.Int(0), values);
+  return Number(values[Axis]);
+}
+TScriptValue AnyClicked(const QueryCall&) { return Truth(Manager().IsLeftClicked() || Manager().IsRightClicked()); }
+TScriptValue InputUpdate(const QueryCall&) {
+  Manager().Update();
+  return Truth(true);
+}
+TScriptValue GamepadEnabled(const QueryCall& c) {
+  SetGamepadEnabled(c.Int(0) != 0);
+  return Truth(true);
+}
+TScriptValue GamepadConnected(const QueryCall&) { return Truth(IsGamepadConnected()); }
+TScriptValue ControllerCount(const QueryCall&) { return Number(Manager().GetConnectedControllerCount()); }
+TScriptValue ControllerConnected(const QueryCall& c) { return Truth(Manager().IsControllerConnected(c.Int(0))); }
+TScriptValue ControllerBackend(const QueryCall& c) { return MakeString(Manager().GetControllerBackend(c.Int(0))); }
+TScriptValue CursorMode(const QueryCall&) { return Number(Manager().GetCursorMode()); }
+TScriptValue TouchCount(const QueryCall&) { return Number(Manager().GetTouchCount()); }
+TScriptValue TouchX(const QueryCall& c) { return Number(Manager().GetTouch(c.Int(0), false)); }
+TScriptValue TouchY(const QueryCall& c) { return Number(Manager().GetTouch(c.Int(0), true)); }
+TScriptValue HasGesture(const QueryCall&) {
+  return Truth(UserConfig::Instance().mouseGesture && Manager().HasTouchGesture());
+}
+TScriptValue SwipeDirection(const QueryCall&) {
+  return Number(UserConfig::Instance().mouseGesture ? Manager().GetSwipeDirection() : 0);
+}
+TScriptValue PinchScale(const QueryCall&) { return Number(Manager().GetPinchScale()); }
+TScriptValue SensorAvailable(const QueryCall& c) { return Truth(Manager().IsMotionSensorAvailable(c.Int(0))); }
+TScriptValue MouseDelta(const QueryCall&) {
+  int dx = 0, dy = 0;
+  Manager().GetMouseDelta(&dx, &dy);
+  return MakeArray({Number(dx), Number(dy)});
+}
+// Recordings and command inputs have no object here: the manager's answers
+// without them.
+TScriptValue Nothing(const QueryCall&) { return Truth(false); }
+
+using M = InputManager;
+
 // The cursor in the 1280x720 design space; false when the window or the
 // cursor position is unknown.
 bool MouseDesignPos(float* x, float* y) {
@@ -101,21 +138,14 @@ TScriptValue CursorMoveToAuto(const QueryCall& c) {
   return Truth(true);
 }
 
-TScriptValue MouseDelta(const QueryCall& c) {
-  StandInZero(c);
-  return MakeArray({Number(0), Number(0)});
-}
-TScriptValue ControllerBackend(const QueryCall&) { return MakeString("None"); }
-TScriptValue PinchScale(const QueryCall& c) {
-  StandInZero(c);
-  return Number(1);
-}
 
 TScriptValue LongPress(const QueryCall& c) {
-  const float pressed = c.Float(0);
-  return Truth(pressed != 0.0f && c.Float(1) >= c.Float(2));
+  return Truth(input_utility::IsLongPress(c.Float(0) != 0.0f, c.Float(1), c.Float(2)));
 }
-TScriptValue DoubleClick(const QueryCall& c) { return Truth(c.Float(2) >= c.Float(1) - c.Float(0)); }
+TScriptValue DoubleClick(const QueryCall& c) {
+  return Truth(input_utility::IsDoubleClick(c.Float(0), c.Float(1), c.Float(2)));
+}
+TScriptValue GetRemap(const QueryCall& c) { return Number(input_utility::GetRemap(c.Int(0))); }
 TScriptValue TextBuffer(const QueryCall&) { return MakeString(WideToUtf8(GetTextBuffer())); }
 
 TScriptValue TextInputShow(const QueryCall& c) {
@@ -189,69 +219,70 @@ constexpr QueryGuard kExactly = QueryGuard::Exactly;
 const QueryEntry kInputQueries[] = {
     {"Input", "getMouseX", MouseX},
     {"Input", "getMouseY", MouseY},
-    {"Input", "isMouseDown", LeftHeld},
-    {"Input", "isRightMouseDown", RightHeld},
-    {"Input", "isMouseClicked", LeftClicked},
+    {"Input", "isMouseDown", Action<&M::IsLeftPressed>},
+    {"Input", "isRightMouseDown", Action<&M::IsRightPressed>},
+    {"Input", "isMouseClicked", Action<&M::IsLeftClicked>},
     {"Input", "hitTest", MouseInRect},
     {"Input", "getMouseDelta", MouseDelta},
-    {"Input", "setGamepadEnabled", StandInOne},
-    {"Input", "isGamepadConnected", StandInZero},
-    {"Input", "isAdvanceTextRequested", AdvanceRequested},
-    {"Input", "isSelectRequested", StandInZero},
-    {"Input", "isCancelRequested", CancelRequested},
-    {"Input", "isUpRequested", StandInZero},
-    {"Input", "isDownRequested", StandInZero},
-    {"Input", "isLeftRequested", StandInZero},
-    {"Input", "isRightRequested", StandInZero},
-    {"Input", "isSkipRequested", StandInZero},
-    {"Input", "isSkipHeld", StandInZero},
-    {"Input", "isAutoModeRequested", StandInZero},
-    {"Input", "isBacklogRequested", StandInZero},
-    {"Input", "isSystemMenuRequested", SystemMenuRequested},
-    {"Input", "isQuickSaveRequested", StandInZero},
-    {"Input", "isQuickLoadRequested", StandInZero},
-    {"Input", "isFullscreenToggleRequested", StandInZero},
-    {"Input", "isScreenshotRequested", StandInZero},
-    {"Input", "isVoiceReplayRequested", StandInZero},
-    {"Input", "getLeftStickX", StandInZero},
-    {"Input", "getLeftStickY", StandInZero},
-    {"Input", "getRightStickX", StandInZero},
-    {"Input", "getRightStickY", StandInZero},
-    {"Input", "getLeftTrigger", StandInZero},
-    {"Input", "getRightTrigger", StandInZero},
-    {"Input", "getConnectedControllerCount", StandInZero},
-    {"Input", "isControllerConnected", StandInZero},
+    {"Input", "update", InputUpdate},
+    {"Input", "setGamepadEnabled", GamepadEnabled},
+    {"Input", "isGamepadConnected", GamepadConnected},
+    {"Input", "isAdvanceTextRequested", Action<&M::IsAdvanceTextRequested>},
+    {"Input", "isSelectRequested", Action<&M::IsSelectRequested>},
+    {"Input", "isCancelRequested", Action<&M::IsCancelRequested>},
+    {"Input", "isUpRequested", Action<&M::IsUpRequested>},
+    {"Input", "isDownRequested", Action<&M::IsDownRequested>},
+    {"Input", "isLeftRequested", Action<&M::IsLeftRequested>},
+    {"Input", "isRightRequested", Action<&M::IsRightRequested>},
+    {"Input", "isSkipRequested", Action<&M::IsSkipRequested>},
+    {"Input", "isSkipHeld", Action<&M::IsSkipHeld>},
+    {"Input", "isAutoModeRequested", Action<&M::IsAutoModeRequested>},
+    {"Input", "isBacklogRequested", Action<&M::IsBacklogRequested>},
+    {"Input", "isSystemMenuRequested", Action<&M::IsSystemMenuRequested>},
+    {"Input", "isQuickSaveRequested", Action<&M::IsQuickSaveRequested>},
+    {"Input", "isQuickLoadRequested", Action<&M::IsQuickLoadRequested>},
+    {"Input", "isFullscreenToggleRequested", Action<&M::IsFullscreenToggleRequested>},
+    {"Input", "isScreenshotRequested", Action<&M::IsScreenshotRequested>},
+    {"Input", "isVoiceReplayRequested", Action<&M::IsVoiceReplayRequested>},
+    {"Input", "getLeftStickX", PlayerFloat<&M::GetLeftStickX>},
+    {"Input", "getLeftStickY", PlayerFloat<&M::GetLeftStickY>},
+    {"Input", "getRightStickX", PlayerFloat<&M::GetRightStickX>},
+    {"Input", "getRightStickY", PlayerFloat<&M::GetRightStickY>},
+    {"Input", "getLeftTrigger", PlayerFloat<&M::GetLeftTrigger>},
+    {"Input", "getRightTrigger", PlayerFloat<&M::GetRightTrigger>},
+    {"Input", "getConnectedControllerCount", ControllerCount},
+    {"Input", "isControllerConnected", ControllerConnected},
     {"Input", "getControllerBackend", ControllerBackend},
-    {"Input", "getCursorMode", StandInZero},
-    {"Input", "getTouchCount", StandInZero},
-    {"Input", "getTouchX", StandInZero},
-    {"Input", "getTouchY", StandInZero},
-    {"Input", "isTapped", StandInZero},
-    {"Input", "isDoubleTapped", StandInZero},
-    {"Input", "hasGesture", StandInZero},
-    {"Input", "getSwipeDirection", StandInZero},
+    {"Input", "getCursorMode", CursorMode},
+    {"Input", "getTouchCount", TouchCount},
+    {"Input", "getTouchX", TouchX},
+    {"Input", "getTouchY", TouchY},
+    {"Input", "isTapped", Action<&M::IsTapped>},
+    {"Input", "isDoubleTapped", Action<&M::IsDoubleTapped>},
+    {"Input", "hasGesture", HasGesture},
+    {"Input", "getSwipeDirection", SwipeDirection},
     {"Input", "getPinchScale", PinchScale},
-    {"Input", "isRecording", StandInZero},
-    {"Input", "isPlayingBack", StandInZero},
-    {"Input", "isCommandExecuted", StandInZero},
-    {"Input", "isMotionSensorAvailable", StandInZero},
-    {"Input", "getGyroscopeX", StandInZero},
-    {"Input", "getGyroscopeY", StandInZero},
-    {"Input", "getGyroscopeZ", StandInZero},
-    {"Input", "getAccelerometerX", StandInZero},
-    {"Input", "getAccelerometerY", StandInZero},
-    {"Input", "getAccelerometerZ", StandInZero},
-    {"Input", "getTiltPitch", StandInZero},
-    {"Input", "getTiltRoll", StandInZero},
-    {"Input", "getTiltYaw", StandInZero},
-    {"Input", "isLeftClicked", LeftClicked},
-    {"Input", "isRightClicked", RightClicked},
-    {"Input", "isLeftPressed", LeftHeld},
-    {"Input", "isRightPressed", RightHeld},
+    {"Input", "isRecording", Nothing},
+    {"Input", "isPlayingBack", Nothing},
+    {"Input", "isCommandExecuted", Nothing},
+    {"Input", "isMotionSensorAvailable", SensorAvailable},
+    {"Input", "getGyroscopeX", SensorValue<&M::GetGyroscope, 0>},
+    {"Input", "getGyroscopeY", SensorValue<&M::GetGyroscope, 1>},
+    {"Input", "getGyroscopeZ", SensorValue<&M::GetGyroscope, 2>},
+    {"Input", "getAccelerometerX", SensorValue<&M::GetAccelerometer, 0>},
+    {"Input", "getAccelerometerY", SensorValue<&M::GetAccelerometer, 1>},
+    {"Input", "getAccelerometerZ", SensorValue<&M::GetAccelerometer, 2>},
+    {"Input", "getTiltPitch", SensorValue<&M::GetTilt, 0>},
+    {"Input", "getTiltRoll", SensorValue<&M::GetTilt, 1>},
+    {"Input", "getTiltYaw", SensorValue<&M::GetTilt, 2>},
+    {"Input", "isLeftClicked", Action<&M::IsLeftClicked>},
+    {"Input", "isRightClicked", Action<&M::IsRightClicked>},
+    {"Input", "isLeftPressed", Action<&M::IsLeftPressed>},
+    {"Input", "isRightPressed", Action<&M::IsRightPressed>},
     {"Input", "isAnyClicked", AnyClicked},
     {"InputUtility", "isLongPress", LongPress, kExactly, 3},
     {"InputUtility", "isDoubleClick", DoubleClick, kExactly, 3},
-    {"InputUtility", "getRemap", StandInMinusOne, kExactly, 1},
+    {"InputUtility", "getRemap", GetRemap, kExactly, 1},
     {"InputUtility", "getTextBuffer", TextBuffer},
     {"Cursor", "moveTo", StandInZero, kAtLeast, 2},
     {"Cursor", "moveToAuto", CursorMoveToAuto, kAtLeast, 2},

@@ -4,10 +4,12 @@
 
 #include "api/api_test_util.h"
 #include "platform/debug_output.h"
+#include "platform/key_state.h"
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/input/input_manager.h"
 
 namespace torvex::testing {
 namespace {
@@ -28,6 +30,45 @@ TEST_F(Frame, UnknownObjectsMethodsAndCommandsAnswerWithTheirTexts) {
   // Object names are compared exactly.
   EXPECT_FALSE(Call("select", "clear"));
   EXPECT_EQ(m_result, "[Line 1] Unknown object: select");
+}
+
+// Input's rows answer from the input manager; before its first Update every
+// row gives its default, and Input.update initialises it at once.
+TEST_F(Frame, InputRowsAnswerFromTheManager) {
+  InputManager::Instance().Shutdown();
+  ClearKeyStates();
+  const struct {
+    const char* method;
+    std::vector<ScriptArg> args;
+    const char* answer;
+  } before[] = {
+      {"getControllerBackend", {}, "Input.getControllerBackend -> None"},
+      {"getPinchScale", {}, "Input.getPinchScale -> 1"},
+      {"registerCommand", {Arg("236P"), Arg("hadou")}, "Input.registerCommand -> -1"},
+      {"getLeftStickX", {Arg("0")}, "Input.getLeftStickX -> 0"},
+      {"getCursorMode", {}, "Input.getCursorMode -> 0"},
+      {"getMouseDelta", {}, "Input.getMouseDelta -> 0,0"},
+      {"isControllerConnected", {Arg("9")}, "Input.isControllerConnected -> false"},
+  };
+  for (const auto& row : before) {
+    EXPECT_TRUE(Call("Input", row.method, row.args));
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + row.answer);
+  }
+  SetKeyStateDown(13, true);
+  SetKeyStateDown(18, true);
+  EXPECT_TRUE(Call("Input", "update"));
+  EXPECT_TRUE(InputManager::Instance().IsInitialized());
+  EXPECT_TRUE(Call("Input", "isFullscreenToggleRequested"));
+  EXPECT_EQ(m_result, "[Line 1] Input.isFullscreenToggleRequested -> true");
+  EXPECT_TRUE(Call("Input", "setCursorMode", {Arg("5")}));
+  EXPECT_TRUE(Call("Input", "getCursorMode"));
+  EXPECT_EQ(m_result, "[Line 1] Input.getCursorMode -> 5");
+  m_engine->intVars["pad"] = 7;
+  EXPECT_TRUE(Call("Input", "isGamepadConnected", {Arg("pad")}));
+  EXPECT_EQ(m_result, "[Line 1] Input.isGamepadConnected -> false");
+  EXPECT_EQ(m_engine->intVars["pad"], 0);
+  ClearKeyStates();
+  InputManager::Instance().Shutdown();
 }
 
 TEST_F(Frame, CommonAndNoObjectAreTheSameCall) {
@@ -170,8 +211,8 @@ TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   EXPECT_NE(log.find("[Audio] Movie.seek: "), std::string::npos);
-  EXPECT_TRUE(Call("Input", "getLeftStickX", {Arg("7")}));
-  EXPECT_EQ(m_result, "[Line 1] Input.getLeftStickX -> 0.000000");
+  EXPECT_TRUE(Call("Input", "getMouseX", {Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] Input.getMouseX -> 0");
   // Without the bridge, Steam.init fails.
   EXPECT_FALSE(Call("Steam", "init", {Arg("480")}));
   EXPECT_EQ(m_result, "[Line 1] Steam.init failed");

@@ -227,6 +227,9 @@ class XInputDriver {
                      m_x.env()) == 0;
     }
     if (words[0] == "confirm" && words.size() == 5) return Confirm(words);
+    if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
+      return RunTool({"xdotool", words[0], KeyName(std::atoi(words[1].c_str()), 0)}, m_x.env()) == 0;
+    }
     if (words[0] == "key" && words.size() == 3) {
       const std::string name = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
       return RunTool({"xdotool", "key", name}, m_x.env()) == 0;
@@ -267,6 +270,34 @@ class XInputDriver {
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
 };
 
+// A fresh copy of the sample with the program beside it, under the work
+// folder of this name.
+fs::path PrepareGame(const std::string& name) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+  fs::remove_all(work);
+  fs::create_directories(work / "captures");
+  fs::copy(TORVEX_SAMPLE_DIR, work / "game", fs::copy_options::recursive);
+  e2e::PlaceProgram(work / "game");
+  return work;
+}
+
+// A run of the prepared game on this X server, its input requests carried
+// out by the driver.
+e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, const XServer& x,
+                             XInputDriver& driver, int seconds) {
+  e2e::ProgramRun run;
+  run.program = (work / "game" / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.extra_env.push_back("DISPLAY=" + x.display());
+  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
+  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
+  run.output = (work / "output.txt").string();
+  run.seconds = seconds;
+  run.fds = driver.ProgramFds();
+  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  return run;
+}
+
 struct Play {
   const char* name;
   const char* steps;
@@ -288,28 +319,16 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   for (const char* tool : {"Xvfb", "xdotool", "xprop", play.window_manager ? "openbox" : "xdotool"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / play.name;
-  fs::remove_all(work);
+  const fs::path work = PrepareGame(play.name);
   const fs::path game = work / "game", captures = work / "captures";
-  fs::create_directories(captures);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
-  e2e::PlaceProgram(game);
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + play.steps;
 
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", play.window_manager, &why)) << why;
   XInputDriver driver(x, play.window_manager);
-  e2e::ProgramRun run;
-  run.program = (game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps, captures);
-  run.extra_env.push_back("DISPLAY=" + x.display());
-  run.extra_env.push_back("QT_QPA_PLATFORM=xcb");
-  run.extra_env.push_back("TORVEX_TEST_INPUT_DRIVER=3,4");
-  run.output = (work / "output.txt").string();
-  run.seconds = 600;  // every frame goes through the X server: slow on a busy machine
-  run.fds = driver.ProgramFds();
-  run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  // Every frame goes through the X server: slow on a busy machine.
+  e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 600);
   const auto start = std::chrono::steady_clock::now();
   const int code = e2e::RunProgram(run);
   std::printf("%s: %d requests, the slowest %d ms, %lld s in all\n", play.name, driver.carried(),
@@ -360,6 +379,85 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
     ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);
     EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << file.path().filename();
   }
+}
+
+// A virtual game pad (a test switch of the steps) plays from the title to
+// chapter 1's choice through the pad watcher alone; the one real key before
+// it brings the window forward, as a player's desktop would.
+TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame("Pad");
+  const fs::path game = work / "game";
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  XInputDriver driver(x, false);
+  const int code =
+      e2e::RunProgram(RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_pad_steps.txt", x, driver, 300));
+  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  EXPECT_EQ(driver.carried(), 1);  // the one real key; the pad did the rest
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
+// The lines of a run's output that tell what the player saw happen: each
+// line shown, the screen mode, the test steps' end.
+std::vector<std::string> StoryLines(const fs::path& log_file) {
+  std::string log;
+  std::vector<std::string> lines;
+  if (!ReadWholeFileText(log_file.string(), &log)) return lines;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    for (const char* mark : {"表示: \"", "[画面] 表示の仕方", "[TestSteps] 終わりまで"}) {
+      const std::size_t found = line.find(mark);
+      if (found != std::string::npos) lines.push_back(line.substr(found));
+    }
+  }
+  return lines;
+}
+
+// Holding Ctrl skips while it is held and stops at its release; F11 toggles
+// full screen once. Played with real X input and as synthetic steps: the
+// same lines in the same order.
+TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_ctrl_f11_steps.txt";
+  std::vector<std::string> seen[2];
+  for (const bool real : {false, true}) {
+    const fs::path work = PrepareGame(real ? "CtrlF11Real" : "CtrlF11Steps");
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+    XInputDriver driver(x, false);
+    e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+    if (!real) {
+      // No driver: the steps inject their input, into a window of the
+      // offscreen platform, which is in front from the start.
+      run.extra_env.pop_back();
+      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
+      run.fds.clear();
+      run.poll = nullptr;
+    }
+    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    seen[real ? 1 : 0] = StoryLines(work / "output.txt");
+  }
+  const std::vector<std::string>& lines = seen[1];
+  EXPECT_EQ(seen[0], lines);
+  // Skipped into chapter 1 and no further: its first line is the last shown.
+  auto first = std::find(lines.begin(), lines.end(), "表示: \"第一章の始まりです。\"");
+  ASSERT_NE(first, lines.end());
+  EXPECT_EQ(std::count_if(first + 1, lines.end(), [](const std::string& l) { return l.starts_with("表示"); }), 0);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[画面]"); }), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/game_controller.h"
 #include "platform/pump.h"
 #include "runtime/input/test_steps.h"
 
@@ -59,6 +60,7 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"confirm 1 2 Q maybe", "line 1: confirm needs a window title"},
       {"confirm 1 2", "line 1: confirm needs a window title"},
       {"confirm 1 720 Q no", "line 1: confirm needs X"},
+      {"pad X", "line 1: unknown pad button"},    {"key-down Hyper", "line 1: unknown key"},    {"pad", "line 1: unknown pad button"},
   };
   for (const auto& c : kCases) {
     std::vector<TestStep> steps;
@@ -147,6 +149,44 @@ class TestStepRunnerTest : public ::testing::Test {
   std::uint32_t m_presented = 0;
   bool m_text_complete = false;
 };
+
+// A pad step holds the button of a virtual pad for a while, then lets go and
+// goes on; the pad's own state shows it.
+TEST_F(TestStepRunnerTest, PadStepHoldsTheVirtualPadsButtonThenReleasesIt) {
+  TestStepRunner runner = Make("pad Down\ncheckpoint after\n");
+  GamePadState state;
+  runner.OnFrame();
+  ASSERT_TRUE(PollGamePads());
+  ASSERT_TRUE(ReadGamePad(0, &state));
+  EXPECT_EQ(state.buttons, pad_button::kDpadDown);
+  EXPECT_TRUE(m_captures.empty());
+  const std::uint64_t start = RealNowUs();
+  while (m_captures.empty() && RealNowUs() - start < 2'000'000) {
+    SleepMs(10);
+    runner.OnFrame();
+  }
+  EXPECT_GE(RealNowUs() - start, 90'000u);
+  EXPECT_EQ(m_captures, std::vector<std::string>{"after"});
+  ASSERT_TRUE(PollGamePads());
+  ASSERT_TRUE(ReadGamePad(0, &state));
+  EXPECT_EQ(state.buttons, 0);
+  EXPECT_TRUE(m_events.empty());  // nothing went through the window seam
+}
+
+// A key held over several steps: its press and its release each on its own,
+// as injected events or as requests to the driver.
+TEST_F(TestStepRunnerTest, KeyDownAndKeyUpSendOneEdgeEach) {
+  TestStepRunner runner = Make("key-down Control\nwait-frames 2\nkey-up control\n");
+  runner.OnFrame();
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].kind, InputKind::kKeyDown);
+  EXPECT_EQ(m_events[0].key, 0x11);
+  runner.OnFrame();
+  runner.OnFrame();
+  ASSERT_EQ(m_events.size(), 2u);
+  EXPECT_EQ(m_events[1].kind, InputKind::kKeyUp);
+  EXPECT_EQ(m_events[1].key, 0x11);
+}
 
 TEST_F(TestStepRunnerTest, PlaysInputAndWaitsFramesThenQuits) {
   TestStepRunner runner = Make("click 200 100\nwait-frames 2\nchoose 2\nkey Escape\ncheckpoint a\nquit\n");

@@ -2,7 +2,7 @@
 // the particle sizes, speed and wind (Particle), the
 // 3D action values (Scene3D), the movie viewport and set-up (Movie), the
 // placement and parts of motion and animation models (Motion, Anime), the
-// wheel action variables (Input), the hover cursor (Window) and the title's
+// hover cursor (Window) and the title's
 // skip-wait request (Title).
 #include <string>
 
@@ -185,20 +185,11 @@ constexpr ApiMethod kAnimeMethods[] = {
     {"setPartVisible", &AnimePartVisible},   {"setPartTexture", &AnimePartTexture},
 };
 
-bool PublishWheelActionsMethod(ApiCall& c) {
-  return c.Ok("Input.publishWheelActions: " + std::to_string(PublishWheelActions()));
-}
-
-constexpr ApiMethod kInputMethods[] = {
-    {"publishWheelActions", &PublishWheelActionsMethod},
-};
-
 }  // namespace
 
 bool ParticleApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kParticleMethods, c); }
 bool Scene3DApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kScene3DMethods, c); }
 bool MovieApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMovieMethods, c); }
-bool InputApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kInputMethods, c); }
 bool MotionApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMotionMethods, c); }
 bool AnimeApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kAnimeMethods, c); }
 

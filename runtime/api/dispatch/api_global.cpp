@@ -18,6 +18,8 @@
 namespace torvex {
 namespace {
 
+constexpr int kVkEscape = 27;
+
 std::string Ms(int ms) { return std::to_string(ms) + "ms"; }
 
 bool Wait(ApiCall& c) {
@@ -44,12 +46,12 @@ bool WaitLogoSkip(ApiCall& c) {
     else if (mode == 1) skipped = skipped || right;
     else if (mode != 2) skipped = skipped || left || right;
     if (!skipped && IsCursorInMainClient()) {
-      if (mode == 0) skipped = input.LeftPressed();
-      else if (mode == 1) skipped = input.RightPressed();
-      else if (mode == 2) skipped = input.LeftHeld() && input.RightHeld();
-      else skipped = input.LeftPressed() || input.RightPressed();
+      if (mode == 0) skipped = input.IsLeftClicked();
+      else if (mode == 1) skipped = input.IsRightClicked();
+      else if (mode == 2) skipped = input.IsLeftPressed() && input.IsRightPressed();
+      else skipped = input.IsLeftClicked() || input.IsRightClicked();
     }
-    if (!skipped && IsGameWindowInFront() && input.EscapePressed()) skipped = true;
+    if (!skipped && IsGameWindowInFront() && input.WasKeyPressed(kVkEscape)) skipped = true;
     PumpWaitMs(16);
   }
   SetPumpInputWatch(false);
@@ -80,10 +82,10 @@ bool WaitMovieEnd(ApiCall& c) {
     }
     input.Update();
     if (mode >= 1 && IsCursorInMainClient()) {
-      if ((mode == 1 || mode == 3) && input.LeftPressed()) cancelled = true;
-      if ((mode == 2 || mode == 3) && input.RightPressed()) cancelled = true;
+      if ((mode == 1 || mode == 3) && input.IsLeftClicked()) cancelled = true;
+      if ((mode == 2 || mode == 3) && input.IsRightClicked()) cancelled = true;
     }
-    if (mode >= 1 && IsGameWindowInFront() && input.EscapePressed()) cancelled = true;
+    if (mode >= 1 && IsGameWindowInFront() && input.WasKeyPressed(kVkEscape)) cancelled = true;
     PumpWaitMs(16);
   }
   if (cancelled) StopMovie();

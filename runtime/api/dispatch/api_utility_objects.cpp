@@ -20,17 +20,12 @@ namespace {
 
 // ---- InputUtility ----
 
-std::map<int, int>& RemapTable() {
-  static std::map<int, int> table;
-  return table;
-}
-
 bool IsLongPress(ApiCall& c) {
   if (c.Count() != 3) return c.Fail("InputUtility.isLongPress requires 3 arguments (pressed, pressTime, thresholdSec)");
   const bool pressed = c.Bool(0, false);
   const float time = static_cast<float>(c.Real(1, 0));
   const float threshold = static_cast<float>(c.Real(2, 0.5));
-  return c.Ok(std::string("InputUtility.isLongPress -> ") + TrueFalse(pressed && time >= threshold));
+  return c.Ok(std::string("InputUtility.isLongPress -> ") + TrueFalse(input_utility::IsLongPress(pressed, time, threshold)));
 }
 
 bool IsDoubleClick(ApiCall& c) {
@@ -40,19 +35,18 @@ bool IsDoubleClick(ApiCall& c) {
   const float last = static_cast<float>(c.Real(0, 0));
   const float now = static_cast<float>(c.Real(1, 0));
   const float interval = static_cast<float>(c.Real(2, 0.3));
-  return c.Ok(std::string("InputUtility.isDoubleClick -> ") + TrueFalse(interval >= now - last));
+  return c.Ok(std::string("InputUtility.isDoubleClick -> ") + TrueFalse(input_utility::IsDoubleClick(last, now, interval)));
 }
 
 bool SetRemap(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("InputUtility.setRemap requires 2 arguments (actionId, keyOrButton)");
-  RemapTable()[c.Int(0, -1)] = c.Int(1, -1);
+  input_utility::SetRemap(c.Int(0, -1), c.Int(1, -1));
   return c.Ok("InputUtility.setRemap ok");
 }
 
 bool GetRemap(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("InputUtility.getRemap requires 1 argument (actionId)");
-  auto it = RemapTable().find(c.Int(0, -1));
-  return c.Ok("InputUtility.getRemap -> " + std::to_string(it == RemapTable().end() ? -1 : it->second));
+  return c.Ok("InputUtility.getRemap -> " + std::to_string(input_utility::GetRemap(c.Int(0, -1))));
 }
 
 bool GetTextBufferMethod(ApiCall& c) {

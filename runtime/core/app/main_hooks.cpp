@@ -55,6 +55,8 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/game2d/save_policy.h"
+#include "runtime/input/gamepad_watcher.h"
+#include "runtime/input/input_service.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/media/quavena/audio_system.h"
@@ -530,6 +532,7 @@ void InstallSubsystemHooks() {
     window.hooks().key_down = [](int key, std::uint32_t) { return TitleKeyDown(key); };
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
+    StartGamepadWatcher();
   };
   hooks.after_window_shown = [](MainWindow&) { ApplyStoredScreenMode(); };
   hooks.smoke_test_systemdata = [](const CommandLineOptions& options) {
@@ -590,6 +593,7 @@ void InstallSubsystemHooks() {
     return true;
   };
   hooks.connect_frame_drawing = &ConnectFrameDrawing;
+  EngineApp::Instance().RegisterService("Input", &StartInputService, &StopInputService, false);
   InstallSystemScriptHooks(hooks);
 }
 

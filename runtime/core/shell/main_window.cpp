@@ -201,13 +201,7 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   callbacks.timer = [this](int id) { OnTimer(id); };
   callbacks.key_pressed = [this](int key, std::uint32_t modifiers) {
     if (key != 0x0D || modifiers != kModAlt) return m_hooks.key_down ? m_hooks.key_down(key, modifiers) : false;
-    UserOperationScope player;
-    // Alt+Enter: swap-chain full screen, else borderless; back to a window.
-    if (IsFullscreen()) {
-      SendPrivateMessage(MainWindowMessage::kSetScreenMode, 0);
-    } else if (SendPrivateMessage(MainWindowMessage::kSetScreenMode, 1) == 0) {
-      SendPrivateMessage(MainWindowMessage::kSetScreenMode, 2);
-    }
+    ToggleScreenModeForPlayer();
     return true;
   };
   m_window = CreatePlatformWindow(info, std::move(callbacks), error);
@@ -215,6 +209,16 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   m_window->StartTimer(kAnimationTimerId, AnimationTimer::kStepMs);
   RefreshSystemMenu();
   return true;
+}
+
+// Swap-chain full screen, else borderless; back to a window.
+void MainWindow::ToggleScreenModeForPlayer() {
+  UserOperationScope player;
+  if (IsFullscreen()) {
+    SendPrivateMessage(MainWindowMessage::kSetScreenMode, 0);
+  } else if (SendPrivateMessage(MainWindowMessage::kSetScreenMode, 1) == 0) {
+    SendPrivateMessage(MainWindowMessage::kSetScreenMode, 2);
+  }
 }
 
 void MainWindow::Destroy() {

@@ -169,6 +169,8 @@ class MainWindow final {
   void PostPrivateMessage(MainWindowMessage message, std::uintptr_t wparam, std::intptr_t lparam = 0);
 
   bool IsFullscreen() const;
+  /// The player's full-screen key (Alt+Enter, F11): full screen, else a window.
+  void ToggleScreenModeForPlayer();
   bool SetVirtualFullscreen(bool on);
   /// WM_APP+0x109: auto-hide on or off for the current mode.
   void ApplyAutoHideMode(bool enabled);

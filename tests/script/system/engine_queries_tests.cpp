@@ -14,7 +14,9 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/localization.h"
 #include "runtime/core/user_config.h"
+#include "platform/key_state.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/input/input_manager.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/screens/character_state.h"
@@ -238,6 +240,29 @@ TEST_F(EngineQueryTest, EnvironmentVariablesWithinBounds) {
   SetDistributionBuildForTests(false);
   unsetenv("TORVEX_QUERY_TEST");
   unsetenv("QUERY_TEST_LONG");
+}
+
+// Input answers from the input manager: its defaults before the first
+// Update, then the keys of the table as each Input.update saw them.
+TEST_F(EngineQueryTest, InputRowsReadTheManager) {
+  InputManager::Instance().Shutdown();
+  ClearKeyStates();
+  EXPECT_EQ(Eval("Input.getPinchScale()"), "1");
+  EXPECT_EQ(Eval("Input.getControllerBackend(0)"), "None");
+  EXPECT_EQ(Eval("Input.getTouchX(-1)"), "0");
+  EXPECT_EQ(Eval("Input.isSkipHeld()"), "0");
+  SetKeyStateDown(17, true);
+  Eval("Input.update()");
+  EXPECT_EQ(Eval("Input.isSkipRequested()"), "1");
+  EXPECT_EQ(Eval("Input.isSkipHeld()"), "1");
+  Eval("Input.update()");
+  EXPECT_EQ(Eval("Input.isSkipRequested()"), "0");
+  EXPECT_EQ(Eval("Input.isSkipHeld()"), "1");
+  EXPECT_EQ(Eval("Input.isGamepadConnected()"), "0");
+  Eval("InputUtility.setRemap(3, 9)");
+  EXPECT_EQ(Eval("InputUtility.getRemap(4)"), "-1");
+  ClearKeyStates();
+  InputManager::Instance().Shutdown();
 }
 
 TEST_F(EngineQueryTest, ValuesOfTheRightKind) {

@@ -1,0 +1,26 @@
+// The keyboard and mouse-button state of the engine's windows, as their key
+// and button events left it (GetKeyboardState / GetAsyncKeyState). The pump
+// fills it from the events of every engine window; tests set it directly.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace torvex {
+
+/// Virtual-key codes of the mouse buttons inside the table.
+inline constexpr int kVkLeftButton = 0x01, kVkRightButton = 0x02, kVkMiddleButton = 0x04;
+
+/// Marks virtual key `vk` (1..255) down or up; other codes are ignored. A
+/// key released before the next ReadKeyStates after its press stays down
+/// until that read, so a quick tap is seen once.
+void SetKeyStateDown(int vk, bool down);
+/// True while virtual key `vk` reads as down.
+bool IsKeyStateDown(int vk);
+/// Copies the 256 states (bit 7 = down, the GetKeyboardState layout), then
+/// lets the taps it reported go up.
+void ReadKeyStates(std::uint8_t out[256]);
+/// Releases every key and button (focus lost, tests).
+void ClearKeyStates();
+
+}  // namespace torvex

@@ -1,0 +1,209 @@
+// The script object Input: the input manager's queries, the pad watcher's
+// switch and flag, and the wheel action variables. The mouse-position,
+// gesture and recording rows that belong to the cursor, gesture and
+// recording services answer through their stand-ins.
+#include <charconv>
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/forwarding_setters.h"
+#include "runtime/core/user_config.h"
+#include "runtime/input/gamepad_watcher.h"
+#include "runtime/input/input_manager.h"
+
+namespace torvex {
+namespace {
+
+InputManager& Manager() { return InputManager::Instance(); }
+
+// Shortest text that reads back to the same single-precision value.
+std::string FloatText(float v) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+bool Answer(ApiCall& c, const std::string& value) { return c.Ok("Input." + c.call.method + " -> " + value); }
+bool AnswerBool(ApiCall& c, bool value) { return Answer(c, TrueFalse(value)); }
+bool AnswerDone(ApiCall& c) { return c.Ok("Input." + c.call.method + " ok"); }
+int Player(ApiCall& c) { return c.Int(0, 0); }
+
+template <bool (InputManager::*Query)() const>
+bool Action(ApiCall& c) {
+  return AnswerBool(c, (Manager().*Query)());
+}
+
+template <float (InputManager::*Query)(int) const>
+bool PlayerFloat(ApiCall& c) {
+  return Answer(c, FloatText((Manager().*Query)(Player(c))));
+}
+
+bool Update(ApiCall& c) {
+  Manager().Update();
+  return AnswerDone(c);
+}
+
+bool SetGamepadEnabledMethod(ApiCall& c) {
+  SetGamepadEnabled(c.Int(0, 0) != 0);
+  return AnswerDone(c);
+}
+
+// With the name of a script int variable as its argument the answer is also
+// stored there.
+bool IsGamepadConnectedMethod(ApiCall& c) {
+  const bool connected = IsGamepadConnected();
+  const std::string name = c.Text(0);
+  if (!name.empty()) c.StoreInt(name, connected ? 1 : 0);
+  return AnswerBool(c, connected);
+}
+
+bool ControllerCount(ApiCall& c) { return Answer(c, std::to_string(Manager().GetConnectedControllerCount())); }
+bool ControllerConnected(ApiCall& c) { return AnswerBool(c, Manager().IsControllerConnected(Player(c))); }
+bool ControllerBackend(ApiCall& c) { return Answer(c, Manager().GetControllerBackend(Player(c))); }
+
+bool SetVibration(ApiCall& c) {
+  Manager().SetVibration(Player(c), static_cast<float>(c.Real(1, 0)), static_cast<float>(c.Real(2, 0)));
+  return AnswerDone(c);
+}
+bool StopVibration(ApiCall& c) {
+  Manager().StopVibration(Player(c));
+  return AnswerDone(c);
+}
+bool StopAllVibration(ApiCall& c) {
+  Manager().StopAllVibration();
+  return AnswerDone(c);
+}
+
+bool SetCursorMode(ApiCall& c) {
+  Manager().SetCursorMode(c.Int(0, 0));
+  return AnswerDone(c);
+}
+bool GetCursorMode(ApiCall& c) { return Answer(c, std::to_string(Manager().GetCursorMode())); }
+template <void (InputManager::*Command)()>
+bool CursorCommand(ApiCall& c) {
+  (Manager().*Command)();
+  return AnswerDone(c);
+}
+bool GetMouseDelta(ApiCall& c) {
+  int dx = 0, dy = 0;
+  Manager().GetMouseDelta(&dx, &dy);
+  return Answer(c, std::to_string(dx) + "," + std::to_string(dy));
+}
+
+bool TouchCount(ApiCall& c) { return Answer(c, std::to_string(Manager().GetTouchCount())); }
+bool TouchX(ApiCall& c) { return Answer(c, FloatText(Manager().GetTouch(c.Int(0, 0), false))); }
+bool TouchY(ApiCall& c) { return Answer(c, FloatText(Manager().GetTouch(c.Int(0, 0), true))); }
+bool HasGesture(ApiCall& c) {
+  return AnswerBool(c, UserConfig::Instance().mouseGesture && Manager().HasTouchGesture());
+}
+bool SwipeDirection(ApiCall& c) {
+  const int direction = UserConfig::Instance().mouseGesture ? Manager().GetSwipeDirection() : 0;
+  return Answer(c, std::to_string(direction));
+}
+bool PinchScale(ApiCall& c) { return Answer(c, FloatText(Manager().GetPinchScale())); }
+
+bool SensorAvailable(ApiCall& c) { return AnswerBool(c, Manager().IsMotionSensorAvailable(Player(c))); }
+template <void (InputManager::*Query)(int, float*) const, int Axis>
+bool SensorValue(ApiCall& c) {
+  float values[3] = {0, 0, 0};
+  (Manager().*Query)(Player(c), values);
+  return Answer(c, FloatText(values[Axis]));
+}
+
+// Recordings and command inputs: their objects do not exist here, so each
+// answers as the manager does without them.
+bool NotRecording(ApiCall& c) { return AnswerBool(c, false); }
+bool NoCommand(ApiCall& c) { return Answer(c, "-1"); }
+
+bool IsAnyClicked(ApiCall& c) { return AnswerBool(c, Manager().IsLeftClicked() || Manager().IsRightClicked()); }
+
+bool PublishWheelActionsMethod(ApiCall& c) {
+  return c.Ok("Input.publishWheelActions: " + std::to_string(PublishWheelActions()));
+}
+
+using M = InputManager;
+
+constexpr ApiMethod kInputMethods[] = {
+    {"isAdvanceTextRequested", &Action<&M::IsAdvanceTextRequested>},
+    {"isSelectRequested", &Action<&M::IsSelectRequested>},
+    {"isCancelRequested", &Action<&M::IsCancelRequested>},
+    {"isUpRequested", &Action<&M::IsUpRequested>},
+    {"isDownRequested", &Action<&M::IsDownRequested>},
+    {"isLeftRequested", &Action<&M::IsLeftRequested>},
+    {"isRightRequested", &Action<&M::IsRightRequested>},
+    {"isSkipRequested", &Action<&M::IsSkipRequested>},
+    {"isSkipHeld", &Action<&M::IsSkipHeld>},
+    {"isAutoModeRequested", &Action<&M::IsAutoModeRequested>},
+    {"isBacklogRequested", &Action<&M::IsBacklogRequested>},
+    {"isSystemMenuRequested", &Action<&M::IsSystemMenuRequested>},
+    {"isQuickSaveRequested", &Action<&M::IsQuickSaveRequested>},
+    {"isQuickLoadRequested", &Action<&M::IsQuickLoadRequested>},
+    {"isFullscreenToggleRequested", &Action<&M::IsFullscreenToggleRequested>},
+    {"isScreenshotRequested", &Action<&M::IsScreenshotRequested>},
+    {"isVoiceReplayRequested", &Action<&M::IsVoiceReplayRequested>},
+    {"isLeftClicked", &Action<&M::IsLeftClicked>},
+    {"isRightClicked", &Action<&M::IsRightClicked>},
+    {"isLeftPressed", &Action<&M::IsLeftPressed>},
+    {"isRightPressed", &Action<&M::IsRightPressed>},
+    {"isAnyClicked", &IsAnyClicked},
+    {"update", &Update},
+    {"setGamepadEnabled", &SetGamepadEnabledMethod},
+    {"isGamepadConnected", &IsGamepadConnectedMethod},
+    {"getConnectedControllerCount", &ControllerCount},
+    {"isControllerConnected", &ControllerConnected},
+    {"getControllerBackend", &ControllerBackend},
+    {"getLeftStickX", &PlayerFloat<&M::GetLeftStickX>},
+    {"getLeftStickY", &PlayerFloat<&M::GetLeftStickY>},
+    {"getRightStickX", &PlayerFloat<&M::GetRightStickX>},
+    {"getRightStickY", &PlayerFloat<&M::GetRightStickY>},
+    {"getLeftTrigger", &PlayerFloat<&M::GetLeftTrigger>},
+    {"getRightTrigger", &PlayerFloat<&M::GetRightTrigger>},
+    {"setVibration", &SetVibration},
+    {"stopVibration", &StopVibration},
+    {"stopAllVibration", &StopAllVibration},
+    {"setCursorMode", &SetCursorMode},
+    {"getCursorMode", &GetCursorMode},
+    {"lockCursor", &CursorCommand<&M::LockCursor>},
+    {"unlockCursor", &CursorCommand<&M::UnlockCursor>},
+    {"showCursor", &CursorCommand<&M::ShowCursor>},
+    {"hideCursor", &CursorCommand<&M::HideCursor>},
+    {"enableRelativeMouseMode", &CursorCommand<&M::EnableRelativeMouseMode>},
+    {"disableRelativeMouseMode", &CursorCommand<&M::DisableRelativeMouseMode>},
+    {"getMouseDelta", &GetMouseDelta},
+    {"getTouchCount", &TouchCount},
+    {"getTouchX", &TouchX},
+    {"getTouchY", &TouchY},
+    {"isTapped", &Action<&M::IsTapped>},
+    {"isDoubleTapped", &Action<&M::IsDoubleTapped>},
+    {"hasGesture", &HasGesture},
+    {"getSwipeDirection", &SwipeDirection},
+    {"getPinchScale", &PinchScale},
+    {"isMotionSensorAvailable", &SensorAvailable},
+    {"getGyroscopeX", &SensorValue<&M::GetGyroscope, 0>},
+    {"getGyroscopeY", &SensorValue<&M::GetGyroscope, 1>},
+    {"getGyroscopeZ", &SensorValue<&M::GetGyroscope, 2>},
+    {"getAccelerometerX", &SensorValue<&M::GetAccelerometer, 0>},
+    {"getAccelerometerY", &SensorValue<&M::GetAccelerometer, 1>},
+    {"getAccelerometerZ", &SensorValue<&M::GetAccelerometer, 2>},
+    {"getTiltPitch", &SensorValue<&M::GetTilt, 0>},
+    {"getTiltRoll", &SensorValue<&M::GetTilt, 1>},
+    {"getTiltYaw", &SensorValue<&M::GetTilt, 2>},
+    {"startRecording", &NotRecording},
+    {"stopRecording", &AnswerDone},
+    {"isRecording", &NotRecording},
+    {"startPlayback", &NotRecording},
+    {"stopPlayback", &AnswerDone},
+    {"isPlayingBack", &NotRecording},
+    {"saveRecording", &NotRecording},
+    {"loadRecording", &NotRecording},
+    {"registerCommand", &NoCommand},
+    {"registerPresetCommands", &AnswerDone},
+    {"isCommandExecuted", &NotRecording},
+    {"publishWheelActions", &PublishWheelActionsMethod},
+};
+
+}  // namespace
+
+bool InputApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kInputMethods, c); }
+
+}  // namespace torvex

@@ -1,0 +1,148 @@
+// Real X input through the one input seam: xdotool (XTEST) on a private Xvfb
+// presses keys in a window of ours, and the input manager reads them from
+// the key table that the pump fills.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/key_state.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/input/input_manager.h"
+
+extern char** environ;
+
+namespace torvex {
+namespace {
+
+// Runs xdotool with these arguments; its exit code (-1 when it cannot run).
+int XDoTool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool OnPath(const char* tool) {
+  const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+constexpr const char* kTitle = "input keys under xdotool";
+
+class RealKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X display or xdotool";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "input_x11_tests";
+    static char* argv[] = {name, nullptr};
+    std::string error;
+    if (!IsPumpReady() && !InitPump(&argc, argv, &error)) GTEST_SKIP() << "no pump: " << error;
+    WindowCreateInfo info;
+    info.title = kTitle;
+    info.client_width = 320;
+    info.client_height = 180;
+    info.visible = true;
+    m_window = CreatePlatformWindow(info, WindowCallbacks{}, &error);
+    ASSERT_TRUE(m_window) << error;
+    m_window->Show();
+    PumpPendingMessages();
+    // Mapped and focused before any key is sent; never a sleep.
+    ASSERT_EQ(XDoTool({"search", "--sync", "--onlyvisible", "--name", kTitle, "windowfocus", "--sync", "%1"}), 0);
+    PumpUntil([] { return GetActiveWindowHandle() != nullptr; });
+    ClearKeyStates();
+    InputManager::Instance().Shutdown();
+    InputManager::Instance().Update();
+  }
+  void TearDown() override {
+    m_window.reset();
+    ClearKeyStates();
+    InputManager::Instance().Shutdown();
+  }
+  // Pumps until the condition holds (at most 5 s).
+  template <typename Fn>
+  static bool PumpUntil(Fn done) {
+    const std::uint64_t start = RealNowUs();
+    while (!done()) {
+      if (RealNowUs() - start > 5'000'000) return false;
+      WaitEventOrMessage(nullptr, 10);
+    }
+    return true;
+  }
+  std::unique_ptr<PlatformWindow> m_window;
+};
+
+TEST_F(RealKeysTest, CtrlHeldSkipsWhileHeldAndATapIsSeenOnce) {
+  InputManager& m = InputManager::Instance();
+  ASSERT_EQ(XDoTool({"keydown", "Control_L"}), 0);
+  ASSERT_TRUE(PumpUntil([] { return IsKeyStateDown(17); }));
+  m.Update();
+  EXPECT_TRUE(m.IsSkipRequested());
+  EXPECT_TRUE(m.IsSkipHeld());
+  for (int i = 0; i < 3; ++i) {
+    WaitEventOrMessage(nullptr, 20);
+    m.Update();
+    EXPECT_FALSE(m.IsSkipRequested());
+    EXPECT_TRUE(m.IsSkipHeld());
+  }
+  ASSERT_EQ(XDoTool({"keyup", "Control_L"}), 0);
+  ASSERT_TRUE(PumpUntil([] { return !IsKeyStateDown(17); }));
+  m.Update();
+  EXPECT_FALSE(m.IsSkipHeld());
+
+  // A press and its release between two Updates: F11 and Return each once.
+  struct Tap {
+    const char* key;
+    int vk;
+    bool (InputManager::*query)() const;
+  } taps[] = {{"F11", 122, &InputManager::IsFullscreenToggleRequested},
+              {"Return", 13, &InputManager::IsAdvanceTextRequested}};
+  for (const Tap& tap : taps) {
+    ASSERT_EQ(XDoTool({"key", tap.key}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsKeyStateDown(tap.vk); })) << tap.key;
+    for (int i = 0; i < 20; ++i) WaitEventOrMessage(nullptr, 10);  // the release arrives too
+    m.Update();
+    EXPECT_TRUE((m.*tap.query)()) << tap.key;
+    m.Update();
+    EXPECT_FALSE((m.*tap.query)()) << tap.key;
+    EXPECT_FALSE(m.IsKeyDown(tap.vk)) << tap.key;
+  }
+}
+
+TEST_F(RealKeysTest, AltEnterAndMouseButtons) {
+  InputManager& m = InputManager::Instance();
+  ASSERT_EQ(XDoTool({"key", "alt+Return"}), 0);
+  ASSERT_TRUE(PumpUntil([] { return IsKeyStateDown(13); }));
+  m.Update();
+  EXPECT_TRUE(m.IsFullscreenToggleRequested());
+  EXPECT_TRUE(m.IsSelectRequested());
+  ASSERT_EQ(XDoTool({"search", "--onlyvisible", "--name", kTitle, "mousemove", "--window", "%1", "100", "100",
+                     "mousedown", "3"}),
+            0);
+  ASSERT_TRUE(PumpUntil([] { return IsKeyStateDown(kVkRightButton); }));
+  m.Update();
+  EXPECT_TRUE(m.IsRightClicked());
+  EXPECT_TRUE(m.IsSystemMenuRequested());
+  ASSERT_EQ(XDoTool({"mouseup", "3"}), 0);
+  ASSERT_TRUE(PumpUntil([] { return !IsKeyStateDown(kVkRightButton); }));
+  m.Update();
+  EXPECT_FALSE(m.IsRightPressed());
+}
+
+}  // namespace
+}  // namespace torvex
