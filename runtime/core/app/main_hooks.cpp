@@ -398,6 +398,7 @@ void ConnectFrameDrawing(MainWindow&) {
     GetRenderCore().Present();
     return GetRenderCore().LastPresentSucceeded();
   };
+  draw.frame_still = [] { return GetRenderCore().LastFrameSkipped(); };
   SetFrameDrawHooks(draw);
   ConnectMessageWindow();
   InstallHostFrameCallers();
