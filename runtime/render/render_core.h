@@ -172,6 +172,8 @@ class RenderCore final : public ImageTextureSink {
   /// Live texture ids and the retire queue's length (tests, diagnostics).
   int LiveTextureCount();
   std::size_t RetiredCount();
+  /// Texture uploads whose staging buffers wait for the GPU (tests).
+  std::size_t UploadsInFlightCount();
 
   // ---- uploads
   void BeginTextureUploadBatch() override;
@@ -302,6 +304,13 @@ class RenderCore final : public ImageTextureSink {
   };
   struct Retired {
     GpuTexturePtr resource;
+    std::uint64_t fence = 0;
+  };
+  /// A texture upload the GPU may still run: its list and staging buffer
+  /// live until the device fence passes `fence`.
+  struct UploadInFlight {
+    std::unique_ptr<GpuCommandList> list;
+    GpuBufferPtr upload;
     std::uint64_t fence = 0;
   };
   struct UploadSlot {
@@ -536,6 +545,7 @@ class RenderCore final : public ImageTextureSink {
   std::mutex m_texture_mutex;
   std::vector<TextureEntry> m_textures;
   std::vector<Retired> m_retired;
+  std::vector<UploadInFlight> m_uploads_in_flight;  ///< under m_texture_mutex
   std::vector<SystemUiSprite> m_current, m_held;
   SystemUiState m_ui;
   std::vector<ScalerSprite> m_last_list;
