@@ -467,25 +467,9 @@ bool RenderCore::UploadTexture(const std::uint8_t* pixels, int width, int height
   // nothing waits for it here: its list and staging buffer go once the
   // device fence has passed it.
   std::unique_ptr<GpuCommandList> list;
-  GpuResult result = gpu->CreateCommandList(&list);
-  if (GpuFailed(result) || GpuFailed(result = list->Reset())) {
-    if (hr) *hr = result;
-    DebugOut("[RenderCore] UploadTexture: CreateCommandList failed\n");
-    return false;
-  }
   GpuTexturePtr texture;
   GpuBufferPtr upload;
-  if (!RecordTextureUploadBgra32(gpu, list.get(), pixels, width, height, stride, &texture, &upload, hr)) return false;
-  result = list->Close();
-  if (!GpuFailed(result)) {
-    GpuCommandList* lists[] = {list.get()};
-    result = gpu->ExecuteCommandLists(lists, 1);
-  }
-  if (GpuFailed(result)) {
-    if (hr) *hr = result;
-    DebugOut("[RenderCore] UploadTexture: the copy could not be queued\n");
-    return false;
-  }
+  if (!QueueTextureUploadBgra32(gpu, pixels, width, height, stride, &texture, &list, &upload, hr)) return false;
   const std::uint64_t fence = m_device->SignalFence();
   if (fence == 0) {
     gpu->WaitIdle();  // no fence to release them by: the copy ends first
@@ -681,8 +665,9 @@ bool RecordTextureUploadBgra32(GpuDevice* device, GpuCommandList* list, const st
   return true;
 }
 
-bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
-                             GpuTexturePtr* outTexture, GpuResult* outHr) {
+bool QueueTextureUploadBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
+                              GpuTexturePtr* outTexture, std::unique_ptr<GpuCommandList>* outList,
+                              GpuBufferPtr* outUpload, GpuResult* outHr) {
   outTexture->reset();
   if (outHr) *outHr = kGpuOk;
   if (!device) return false;
@@ -708,6 +693,20 @@ bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int 
   hr = device->ExecuteCommandLists(lists, 1);
   if (GpuFailed(hr)) {
     if (outHr) *outHr = hr;
+    return false;
+  }
+  *outTexture = std::move(texture);
+  *outList = std::move(list);
+  *outUpload = std::move(upload);
+  return true;
+}
+
+bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
+                             GpuTexturePtr* outTexture, GpuResult* outHr) {
+  std::unique_ptr<GpuCommandList> list;
+  GpuTexturePtr texture;
+  GpuBufferPtr upload;
+  if (!QueueTextureUploadBgra32(device, pixels, width, height, strideBytes, &texture, &list, &upload, outHr)) {
     return false;
   }
   if (!WaitQueueIdle(device, outHr, "CreateTextureFromBgra32")) {

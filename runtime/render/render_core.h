@@ -596,6 +596,11 @@ bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int 
 bool RecordTextureUploadBgra32(GpuDevice* device, GpuCommandList* list, const std::uint8_t* pixels, int width,
                                int height, int strideBytes, GpuTexturePtr* outTexture, GpuBufferPtr* outUpload,
                                GpuResult* outHr);
+/// Records the upload into a list of its own and queues it without waiting:
+/// the list and the upload buffer must live until the GPU has run it.
+bool QueueTextureUploadBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
+                              GpuTexturePtr* outTexture, std::unique_ptr<GpuCommandList>* outList,
+                              GpuBufferPtr* outUpload, GpuResult* outHr);
 /// Signals a new fence on the queue and waits for it (5000 ms).
 bool WaitQueueIdle(GpuDevice* device, GpuResult* outHr, const char* operationName);
 
