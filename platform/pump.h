@@ -73,6 +73,9 @@ void InstallQuitSignalHandlers();
 void PostToPump(std::function<void()> fn);
 /// Wakes a waiting pump without a message. Any thread.
 void WakePump();
+/// Input events and posted calls delivered so far (timers and window-system
+/// housekeeping not counted). Main thread.
+std::uint64_t InputAndCallCount();
 
 /// Input events as the waits see them (PeekMessage on input).
 enum class InputKind : std::uint8_t { kMouseDown, kMouseUp, kMouseDoubleClick, kWheel, kKeyDown, kKeyUp };

@@ -72,6 +72,7 @@ std::atomic<bool> g_quit{false};
 std::atomic<int> g_quit_code{0};
 
 std::uint64_t g_delivered = 0;  // main thread only
+std::uint64_t g_input_and_calls = 0;  // main thread only
 int g_hold_depth = 0;
 bool g_replaying = false;
 std::deque<HeldInput> g_held;
@@ -425,6 +426,7 @@ class PumpObject final : public QObject {
       return false;  // our own wake-ups and posted calls are counted elsewhere
     }
     ++g_delivered;
+    if (IsPointerOrKey(ev->type())) ++g_input_and_calls;
     if (obj->isWindowType() && IsPointerOrKey(ev->type()) && obj->property(kRouteProperty).toBool()) {
       RouteToTop(static_cast<QWindow*>(obj), ev);
       return true;
@@ -450,7 +452,10 @@ class PumpObject final : public QObject {
   }
 
   bool event(QEvent* ev) override {
-    if (ev->type() == QEvent::MetaCall) ++g_delivered;  // PostToPump counts as a message
+    if (ev->type() == QEvent::MetaCall) {  // PostToPump counts as a message
+      ++g_delivered;
+      ++g_input_and_calls;
+    }
     return QObject::event(ev);
   }
 
@@ -620,6 +625,8 @@ WaitResult WaitEventOrMessage(WaitableEvent* event, std::uint32_t timeout_ms) {
     if (g_delivered != before) return WaitResult::kMessageArrived;
   }
 }
+
+std::uint64_t InputAndCallCount() { return g_input_and_calls; }
 
 int PumpPendingMessages() {
   if (g_pump == nullptr || !OnMainThread()) return 0;

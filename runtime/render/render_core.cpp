@@ -270,6 +270,10 @@ void RenderCore::ApplySettingsToScaler() {
 void RenderCore::DestroyDeviceObjects() {
   if (m_device) m_device->WaitForGpu();
   m_in_flight.clear();
+  {
+    std::lock_guard<std::mutex> tex(m_texture_mutex);
+    m_uploads_in_flight.clear();
+  }
   m_frame_refs.clear();
   m_drawn_list_valid = false;
   m_drawn_list.clear();
@@ -299,6 +303,7 @@ void RenderCore::Finalize() {
     m_held.clear();
     m_textures.clear();
     m_retired.clear();
+    m_uploads_in_flight.clear();
     m_ui.visible = 0;
   }
   ReleaseCaptureObjects();
@@ -421,9 +426,10 @@ int RenderCore::StoreTexture(GpuTexturePtr resource, std::uint32_t width, std::i
 }
 
 void RenderCore::ReleaseRetiredLocked() {
-  if (m_retired.empty()) return;
+  if (m_retired.empty() && m_uploads_in_flight.empty()) return;
   const std::uint64_t completed = m_device ? m_device->GetCompletedFenceValue() : ~0ull;
   std::erase_if(m_retired, [&](const Retired& r) { return r.fence <= completed; });
+  std::erase_if(m_uploads_in_flight, [&](const UploadInFlight& u) { return u.fence <= completed; });
 }
 
 void RenderCore::ReleaseRetiredResources() {
@@ -456,7 +462,23 @@ bool RenderCore::UploadTexture(const std::uint8_t* pixels, int width, int height
     }
     return false;
   }
-  return CreateTextureFromBgra32(gpu, pixels, width, height, stride, out, hr);
+  if (!m_device || !gpu) return CreateTextureFromBgra32(gpu, pixels, width, height, stride, out, hr);
+  // The copy is queued ahead of every frame that can show the texture, so
+  // nothing waits for it here: its list and staging buffer go once the
+  // device fence has passed it.
+  std::unique_ptr<GpuCommandList> list;
+  GpuTexturePtr texture;
+  GpuBufferPtr upload;
+  if (!QueueTextureUploadBgra32(gpu, pixels, width, height, stride, &texture, &list, &upload, hr)) return false;
+  const std::uint64_t fence = m_device->SignalFence();
+  if (fence == 0) {
+    gpu->WaitIdle();  // no fence to release them by: the copy ends first
+  } else {
+    std::lock_guard<std::mutex> lock(m_texture_mutex);
+    m_uploads_in_flight.push_back(UploadInFlight{std::move(list), std::move(upload), fence});
+  }
+  *out = std::move(texture);
+  return true;
 }
 
 int RenderCore::CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes) {
@@ -567,6 +589,11 @@ std::size_t RenderCore::RetiredCount() {
   return m_retired.size();
 }
 
+std::size_t RenderCore::UploadsInFlightCount() {
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  return m_uploads_in_flight.size();
+}
+
 // ---------------------------------------------------------------------------
 // Upload paths
 
@@ -638,8 +665,9 @@ bool RecordTextureUploadBgra32(GpuDevice* device, GpuCommandList* list, const st
   return true;
 }
 
-bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
-                             GpuTexturePtr* outTexture, GpuResult* outHr) {
+bool QueueTextureUploadBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
+                              GpuTexturePtr* outTexture, std::unique_ptr<GpuCommandList>* outList,
+                              GpuBufferPtr* outUpload, GpuResult* outHr) {
   outTexture->reset();
   if (outHr) *outHr = kGpuOk;
   if (!device) return false;
@@ -665,6 +693,20 @@ bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int 
   hr = device->ExecuteCommandLists(lists, 1);
   if (GpuFailed(hr)) {
     if (outHr) *outHr = hr;
+    return false;
+  }
+  *outTexture = std::move(texture);
+  *outList = std::move(list);
+  *outUpload = std::move(upload);
+  return true;
+}
+
+bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
+                             GpuTexturePtr* outTexture, GpuResult* outHr) {
+  std::unique_ptr<GpuCommandList> list;
+  GpuTexturePtr texture;
+  GpuBufferPtr upload;
+  if (!QueueTextureUploadBgra32(device, pixels, width, height, strideBytes, &texture, &list, &upload, outHr)) {
     return false;
   }
   if (!WaitQueueIdle(device, outHr, "CreateTextureFromBgra32")) {

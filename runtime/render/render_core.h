@@ -172,6 +172,8 @@ class RenderCore final : public ImageTextureSink {
   /// Live texture ids and the retire queue's length (tests, diagnostics).
   int LiveTextureCount();
   std::size_t RetiredCount();
+  /// Texture uploads whose staging buffers wait for the GPU (tests).
+  std::size_t UploadsInFlightCount();
 
   // ---- uploads
   void BeginTextureUploadBatch() override;
@@ -305,6 +307,13 @@ class RenderCore final : public ImageTextureSink {
   };
   struct Retired {
     GpuTexturePtr resource;
+    std::uint64_t fence = 0;
+  };
+  /// A texture upload the GPU may still run: its list and staging buffer
+  /// live until the device fence passes `fence`.
+  struct UploadInFlight {
+    std::unique_ptr<GpuCommandList> list;
+    GpuBufferPtr upload;
     std::uint64_t fence = 0;
   };
   struct UploadSlot {
@@ -539,6 +548,7 @@ class RenderCore final : public ImageTextureSink {
   std::mutex m_texture_mutex;
   std::vector<TextureEntry> m_textures;
   std::vector<Retired> m_retired;
+  std::vector<UploadInFlight> m_uploads_in_flight;  ///< under m_texture_mutex
   std::vector<SystemUiSprite> m_current, m_held;
   SystemUiState m_ui;
   std::vector<ScalerSprite> m_last_list;
@@ -589,6 +599,11 @@ bool CreateTextureFromBgra32(GpuDevice* device, const std::uint8_t* pixels, int 
 bool RecordTextureUploadBgra32(GpuDevice* device, GpuCommandList* list, const std::uint8_t* pixels, int width,
                                int height, int strideBytes, GpuTexturePtr* outTexture, GpuBufferPtr* outUpload,
                                GpuResult* outHr);
+/// Records the upload into a list of its own and queues it without waiting:
+/// the list and the upload buffer must live until the GPU has run it.
+bool QueueTextureUploadBgra32(GpuDevice* device, const std::uint8_t* pixels, int width, int height, int strideBytes,
+                              GpuTexturePtr* outTexture, std::unique_ptr<GpuCommandList>* outList,
+                              GpuBufferPtr* outUpload, GpuResult* outHr);
 /// Signals a new fence on the queue and waits for it (5000 ms).
 bool WaitQueueIdle(GpuDevice* device, GpuResult* outHr, const char* operationName);
 

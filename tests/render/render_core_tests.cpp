@@ -149,6 +149,22 @@ TEST_F(RenderCoreTest, ReleasedTextureLivesUntilTheGpuPassedItsFence) {
   EXPECT_EQ(core->RetiredCount(), 0u);
 }
 
+// An upload does not wait for the GPU: the next frame shows the texture,
+// and its staging buffer goes once the GPU has passed the copy (whether it
+// is still held right after the upload depends on how fast the GPU is).
+TEST_F(RenderCoreTest, UploadIsShownAtOnceAndItsStagingGoesAfterTheGpu) {
+  const int id = Solid(40, 80, 120, 255, 160, 90);
+  ASSERT_GE(id, 1);
+  EXPECT_LE(core->UploadsInFlightCount(), 1u);
+  const SystemUiSprite s = Sprite(id, 0, 0, 160, 90);
+  core->SetSystemUiSprites(&s, 1);
+  core->SetSystemUiVisible(true);
+  EXPECT_TRUE(Near(At(DrawAndCapture(), 160, 80, 45), Px{40, 80, 120}));
+  core->GetDevice()->WaitForGpu();
+  core->ReleaseRetiredResources();
+  EXPECT_EQ(core->UploadsInFlightCount(), 0u);
+}
+
 TEST_F(RenderCoreTest, CreateAndReleaseFromManyThreadsWhileDrawing) {
   std::atomic<bool> failed{false};
   std::vector<std::thread> workers;

@@ -405,6 +405,7 @@ void ConnectFrameDrawing(MainWindow&) {
     GetRenderCore().Present();
     return GetRenderCore().LastPresentSucceeded();
   };
+  draw.frame_still = [] { return GetRenderCore().LastFrameSkipped(); };
   SetFrameDrawHooks(draw);
   // Deferred texture releases wait for presented frames; they are released
   // by the first frame tick after the frames that may draw them.

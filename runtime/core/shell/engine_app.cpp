@@ -548,6 +548,9 @@ int RunTorvex(int argc, char** argv) {
   };
   KeepAliveProbes old_probes;
   SetKeepAliveProbes(probes);
+  RunLoop::SetIdleListener([](bool idle) {
+    if (MainWindow* w = GetMainWindow()) w->PauseAnimationTimer(idle);
+  });
   SetFirstFrameListener([](double seconds) {
     DiagLog::Writef("[Startup] 最初の画面まで %.3f 秒（プロセス開始から）", seconds);
     EndStartupPrefetchRecording("最初の画面");
@@ -589,6 +592,7 @@ int RunTorvex(int argc, char** argv) {
   StartShutdownWatchdog(kShutdownWatchdogMs);
   if (hooks.start_update_apply) hooks.start_update_apply();
   SetKeepAliveProbes(old_probes);
+  RunLoop::SetIdleListener(nullptr);
   SetFrameDrawHooks({});
   SetRunModeListener(nullptr);
   app.Shutdown();

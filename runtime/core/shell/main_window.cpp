@@ -482,6 +482,15 @@ void MainWindow::OnMouse(int x, int y, bool inside) {
   if (m_hooks.pointer_moved) m_hooks.pointer_moved(x, y, inside);
 }
 
+void MainWindow::PauseAnimationTimer(bool pause) {
+  if (!m_window) return;
+  if (pause) {
+    if (!AnimationTimer::HasTickers()) m_window->StopTimer(kAnimationTimerId);
+  } else if (!m_window->IsTimerRunning(kAnimationTimerId)) {
+    m_window->StartTimer(kAnimationTimerId, AnimationTimer::kStepMs);
+  }
+}
+
 void MainWindow::OnTimer(int id) {
   if (id == kMenuHoverTimerId) {
     EvaluateHover();

@@ -187,6 +187,9 @@ class MainWindow final {
   /// Alt alone or F10: an auto-hidden bar is attached as for a menu loop and
   /// takes the keyboard; it goes away again when that loop ends.
   void OnMenuKey();
+  /// While the run loop waits on a still picture the animation timer, which
+  /// then has nothing to do, stops; it runs again when the wait ends.
+  void PauseAnimationTimer(bool pause);
 
  private:
   void OnMouse(int x, int y, bool inside);

@@ -26,6 +26,7 @@ int g_ticking_suppressed = 0;
 std::atomic<int> g_target_fps{60};
 std::atomic<int> g_wake_margin{1};
 std::function<void(int)> g_fps_listener;
+std::function<void(bool)> g_idle_listener;
 
 // Smoothed interval: exponential average with weight 1/8 (main thread).
 std::uint64_t g_last_frame_start_us = 0;
@@ -116,6 +117,17 @@ void SleepUntilUs(std::uint64_t deadline_us) {
   if (now < deadline_us) std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now));
 }
 
+// Waits until `deadline_us` or until a message (input, a posted call)
+// arrives; the message is dispatched before it answers.
+void WaitForMessageUntilUs(std::uint64_t deadline_us) {
+  const std::uint64_t now = NowUs();
+  if (now >= deadline_us) return;
+  if (WaitEventOrMessage(nullptr, static_cast<std::uint32_t>((deadline_us - now + 999) / 1000)) ==
+      WaitResult::kFailed) {
+    SleepUntilUs(deadline_us);
+  }
+}
+
 }  // namespace
 
 bool IsMainLoopTicking() { return g_ticking.load(); }
@@ -156,6 +168,12 @@ std::uint32_t RunLoop::PacingSleepMs(std::int64_t remaining_us, int wake_margin_
   return sleep > 0 ? static_cast<std::uint32_t>(sleep) : 0;
 }
 
+void RunLoop::SetIdleListener(std::function<void(bool)> listener) { g_idle_listener = std::move(listener); }
+
+std::uint32_t RunLoop::IdleWaitMs(int still_frames, bool frame_clock) {
+  return !frame_clock && still_frames >= kStillFramesBeforeIdle ? kIdleWaitMs : 0;
+}
+
 void RunLoop::NoteFrameStart(std::uint64_t now_us) {
   if (g_last_frame_start_us != 0 && now_us >= g_last_frame_start_us) {
     double measured = static_cast<double>(now_us - g_last_frame_start_us) / 1000.0;
@@ -182,18 +200,28 @@ int RunLoop::Run() {
                       f.max_ms, f.over_100ms);
     }
   } log_gaps_at_end;
+  // Frames in a row that showed nothing new with no message between them:
+  // a still picture needs no frame rate, only an answer to the next input.
+  int still_frames = 0;
   for (;;) {
     std::uint64_t frame_start = NowUs();
     // The frame clock stands still between frames, so its frames are paced
     // by real time.
     const std::uint64_t real_start = RealNowUs();
     NoteFrameStart(frame_start);
+    const std::uint64_t input_before = InputAndCallCount();
     PumpPendingMessages();
     if (IsQuitPending()) break;
     TickSinceLast();  // the messages were just pumped
     if (IsQuitPending()) break;
+    const bool still = InputAndCallCount() == input_before && g_draw_hooks.frame_still && g_draw_hooks.frame_still();
+    still_frames = still ? still_frames + 1 : 0;
     const auto interval_us = static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
-    if (IsFrameClock()) {
+    if (const std::uint32_t idle_ms = IdleWaitMs(still_frames, IsFrameClock()); idle_ms > 0) {
+      if (g_idle_listener) g_idle_listener(true);
+      WaitForMessageUntilUs(frame_start + std::max<std::uint64_t>(interval_us, idle_ms * 1000ull));
+      if (g_idle_listener) g_idle_listener(false);
+    } else if (IsFrameClock()) {
       const std::uint64_t real_now = RealNowUs();
       const std::uint64_t due = real_start + interval_us;
       if (real_now < due) SleepMs(static_cast<std::uint32_t>((due - real_now) / 1000));
@@ -392,6 +420,8 @@ int AnimationTimer::AddTicker(std::string name, std::function<void(int)> fn) {
 }
 
 void AnimationTimer::RemoveTicker(int id) { g_tickers.erase(id); }
+
+bool AnimationTimer::HasTickers() { return !g_tickers.empty(); }
 
 void AnimationTimer::Tick() {
   auto tickers = g_tickers;

@@ -30,6 +30,16 @@ class RunLoop final {
   /// the remainder less the wake margin (at least 1) while 2 ms or more
   /// remain, else 0 (the loop then sleeps until the deadline).
   static std::uint32_t PacingSleepMs(std::int64_t remaining_us, int wake_margin_ms);
+  /// How long the loop may wait for a message after a frame: 0 (keep the
+  /// frame rate) until kStillFramesBeforeIdle frames in a row showed nothing
+  /// new with no input or posted call in between, then kIdleWaitMs. The frame clock of test
+  /// runs keeps the frame rate.
+  static std::uint32_t IdleWaitMs(int still_frames, bool frame_clock);
+  static constexpr int kStillFramesBeforeIdle = 2;
+  /// Told true before the loop waits for a message on a still picture and
+  /// false when the wait ends; null clears it.
+  static void SetIdleListener(std::function<void(bool idle)> listener);
+  static constexpr std::uint32_t kIdleWaitMs = 50;
   /// Feeds the smoothed interval with a frame start (injected clock, µs).
   static void NoteFrameStart(std::uint64_t now_us);
   /// Forgets the measured intervals (tests).
@@ -86,6 +96,8 @@ struct FrameDrawHooks {
   std::function<void()> copy_movie_frame;  ///< MovieOverlay::CopyFrame
   std::function<bool()> draw_frame;        ///< RenderCore::DrawFrame
   std::function<bool()> present;           ///< RenderCore::Present; true when presented
+  /// True when the frame just drawn showed nothing new (null: never).
+  std::function<bool()> frame_still;
 };
 void SetFrameDrawHooks(FrameDrawHooks hooks);
 
@@ -166,6 +178,7 @@ class AnimationTimer final {
   static constexpr int kStepMs = 16;
   static int AddTicker(std::string name, std::function<void(int step_ms)> fn);
   static void RemoveTicker(int id);
+  static bool HasTickers();
   /// One tick: every ticker with kStepMs.
   static void Tick();
   static void Clear();

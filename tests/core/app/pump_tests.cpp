@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/pump.h"
 #include "platform/window.h"
@@ -200,6 +201,39 @@ TEST_F(Pump, QuitInsideTwoNestedPumpsReachesTheRunLoop) {
   EXPECT_EQ(ticks, 1) << "the loop ends on the quit without another tick";
   EXPECT_EQ(GetNestedPumpDepth(), 0);
   EXPECT_FALSE(IsMainLoopTicking());
+}
+
+// A still picture: after two frames that showed nothing new the loop waits
+// for a message instead of ticking; a call posted from another thread ends
+// the wait, and the listener hears each wait begin and end.
+TEST_F(Pump, StillPictureWaitsForAPostedCall) {
+  FrameDrawHooks hooks;
+  hooks.frame_still = [] { return true; };
+  SetFrameDrawHooks(hooks);
+  std::vector<bool> heard;
+  RunLoop::SetIdleListener([&](bool idle) { heard.push_back(idle); });
+  std::thread poster;
+  bool posted_ran = false;
+  int ticks = 0;
+  int id = FrameTickCallers::Add(FrameStage::kScene, "still", [&](const FrameTime&) {
+    if (++ticks != RunLoop::kStillFramesBeforeIdle) return;
+    poster = std::thread([&posted_ran] {
+      PostToPump([&posted_ran] {
+        posted_ran = true;
+        PostQuit(7);
+      });
+    });
+  });
+  const int exit_code = RunLoop::Run();
+  poster.join();
+  FrameTickCallers::Remove(id);
+  RunLoop::SetIdleListener(nullptr);
+  SetFrameDrawHooks({});
+  EXPECT_EQ(exit_code, 7);
+  EXPECT_TRUE(posted_ran);
+  ASSERT_FALSE(heard.empty()) << "the loop never waited on the still picture";
+  for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i], i % 2 == 0) << i;
+  EXPECT_EQ(heard.size() % 2, 0u) << "every wait is told to end";
 }
 
 }  // namespace

@@ -40,6 +40,22 @@ TEST(RunLoopPacing, SleepsRemainderLessMarginOnlyFromTwoMs) {
   EXPECT_EQ(RunLoop::PacingSleepMs(16000, 0), 15u) << "at least one millisecond is left for yielding";
 }
 
+TEST(RunLoopPacing, IdleWaitOnlyAfterStillFramesAndNeverUnderTheFrameClock) {
+  struct Case {
+    int still_frames;
+    bool frame_clock;
+    std::uint32_t wait_ms;
+  } cases[] = {{0, false, 0},
+               {RunLoop::kStillFramesBeforeIdle - 1, false, 0},
+               {RunLoop::kStillFramesBeforeIdle, false, RunLoop::kIdleWaitMs},
+               {1000, false, RunLoop::kIdleWaitMs},
+               {RunLoop::kStillFramesBeforeIdle, true, 0},
+               {1000, true, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunLoop::IdleWaitMs(c.still_frames, c.frame_clock), c.wait_ms) << c.still_frames << " " << c.frame_clock;
+  }
+}
+
 TEST(RunLoopPacing, WakeMarginIsClamped) {
   SetFrameWakeMargin(40);
   EXPECT_EQ(GetFrameWakeMargin(), 12);
