@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/key_state.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/game_controller.h"
@@ -11,8 +12,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkReturn = 13, kVkEscape = 27, kVkPageUp = 33;
-constexpr int kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40;
 constexpr std::int16_t kStickThreshold = 16001;
 
 struct WatcherRecord {

@@ -10,10 +10,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkReturn = 13, kVkControl = 17, kVkAlt = 18, kVkEscape = 27, kVkSpace = 32;
-constexpr int kVkPageUp = 33, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkSnapshot = 44;
-constexpr int kVkA = 65, kVkL = 76, kVkS = 83, kVkV = 86, kVkX = 88, kVkZ = 90;
-constexpr int kVkF5 = 116, kVkF9 = 120, kVkF11 = 122, kVkF12 = 123;
 
 bool ValidPlayer(int player) { return player >= 0 && player < 4; }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/key_state.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/game_controller.h"
@@ -15,9 +16,7 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkEscape = 27;
 
-constexpr int kVkAlt = 18, kVkF11 = 122;
 
 int g_frame_steps[2] = {0, 0};
 

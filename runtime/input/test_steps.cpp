@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/key_state.h"
 #include "platform/clock.h"
 #include "platform/game_controller.h"
 #include "platform/files.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kDesignWidth = 1280, kDesignHeight = 720;
 constexpr std::size_t kKeptLogLines = 20000;
-constexpr int kVkReturn = 0x0D, kVkDown = 0x28;
 
 std::string_view StripBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

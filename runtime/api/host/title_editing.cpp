@@ -22,10 +22,6 @@ bool StartsWithAny(const std::string& id, const std::vector<std::string>& prefix
                      [&](const std::string& prefix) { return id.compare(0, prefix.size(), prefix) == 0; });
 }
 
-void RebuildIfShowing() {
-  if (GetTitleState().showing) RebuildSystemUiSprites();
-}
-
 // Removes the buttons (with their texture entries and rectangles) and the
 // labels whose id `remove` accepts.
 template <typename Remove>
@@ -48,7 +44,7 @@ void RemoveButtonsAndLabels(Remove&& remove) {
   t.hitRects.resize(kept);
   std::erase_if(t.labels, [&](const TitleLabel& label) { return remove(label.id); });
   t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
 }
 
 }  // namespace
@@ -61,7 +57,7 @@ void SetTitleFrontLayer(const std::string& id, bool front) {
   for (TitleLabel& label : t.labels) {
     if (label.id == id) label.front = front;
   }
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
 }
 
 void SetTitleButtonsEnabledExceptPrefixes(const std::vector<std::string>& prefixes, bool enabled) {
@@ -84,7 +80,7 @@ void ClearTitleButtons() {
   t.drag.contextVar.clear();
   CancelTitleCursorWarp();
   t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
 }
 
 void ClearTitleButtonsWithPrefix(const std::string& prefix) {

@@ -19,10 +19,6 @@ TitleImage* FindImage(const std::string& id) {
   return nullptr;
 }
 
-void RebuildIfShowing() {
-  if (GetTitleState().showing) RebuildSystemUiSprites();
-}
-
 // A picture asks for a frame once it has moved a quarter pixel; a frame
 // composed anyway takes along those that have moved half of that, which
 // spares them a frame of their own soon after. A change under a pixel and
@@ -64,7 +60,7 @@ bool TitleAddImage(const std::string& id, const std::string& path, int x, int y,
   image->y = y;
   image->width = width;
   image->height = height;
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
   return true;
 }
 
@@ -81,7 +77,7 @@ bool TitleAddSprite(const std::string& id, int texture, int x, int y, int width,
   image->y = y;
   image->width = width;
   image->height = height;
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
   return true;
 }
 
@@ -104,17 +100,17 @@ void SetTitleImageMotion(const std::string& id, float swing_x, float swing_y, in
   image->fadeInMs = std::max(fade_in_ms, 0);
   image->motionStartMs = HostClockMs();
   image->motionOn = true;
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
 }
 
 void RemoveTitleImage(const std::string& id) {
   std::erase_if(GetTitleState().images, [&](const TitleImage& image) { return image.id == id; });
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
 }
 
 void ClearTitleImages() {
   GetTitleState().images.clear();
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
 }
 
 void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, float offset_x, float offset_y,
@@ -218,7 +214,7 @@ bool TitleFadeBackground(const std::string& path, int ms) {
     t.previousBackground = 0;
     t.crossFadeMs = 0;
   }
-  RebuildIfShowing();
+  RebuildTitleIfShowing();
   return true;
 }
 

@@ -42,6 +42,10 @@ TitleState& GetTitleState() {
   return state;
 }
 
+void RebuildTitleIfShowing() {
+  if (GetTitleState().showing) RebuildSystemUiSprites();
+}
+
 void ClearTitle() {
   DropTitleHintPlate(true);
   // The hints and their style outlive a clear.

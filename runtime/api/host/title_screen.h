@@ -162,6 +162,8 @@ struct TitleState {
   std::int32_t layoutX = 0, layoutY = 0, layoutW = 0, layoutH = 0;
 };
 TitleState& GetTitleState();
+/// Rebuilds the title's system-UI pictures when the title is showing.
+void RebuildTitleIfShowing();
 /// Draws the title into the client rectangle from now on and composes it at
 /// once; false (nothing changes) unless width and height are above 0.
 bool SetTitleLayout(int x, int y, int width, int height);
