@@ -22,6 +22,7 @@
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/text/message_line.h"
 #include "runtime/text/message_window.h"
+#include "runtime/text/message_window_extras.h"
 #include "text/golden_image.h"
 
 namespace torvex::testing {
@@ -42,6 +43,14 @@ class SamplePictures : public ApiTest {
     core.SetScalingFilter(linear);
     core.SetSystemUiFadeInMs(0);
     core.SetSystemUiFadeOutMs(0);
+    // The render core outlives each test: earlier tests may have left a
+    // colour adjustment or gamma behind.
+    const ColorAdjustSettings neutral;
+    core.SetColorAdjust(neutral.brightness, neutral.contrast, neutral.saturation);
+    core.SetSepia(neutral.sepia);
+    core.SetGamma(neutral.gamma);
+    core.SetSharpness(neutral.sharpen);
+    core.SetColorVisionMode(neutral.colorVisionMode);
     SetImageTextureSink(&core);
     std::error_code ec;
     std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive |
@@ -202,6 +211,9 @@ TEST_F(SamplePictures, StorySceneSurvivesDeviceLoss) {
   // window's fade.
   ManualClock clock;
   clock.SetUs(1'000'000'000);
+  // No face is shown in this scene: none left over from an earlier test either.
+  ResetMessageWindowForTest();
+  HideMessageFace();
   std::string result;
   ASSERT_TRUE(m_engine->ExecFile("system/MessageWindow", result)) << result;
   SetMessageWindowClientSizeSource([](int* w, int* h) {
