@@ -1,7 +1,6 @@
 #include "runtime/media/audio_channels.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 #include "platform/text.h"
@@ -20,8 +19,6 @@ struct ChannelState {
   bool lip_auto = true;  // on at start
   std::unordered_map<std::string, bool> lip_active;  // character id to lip sync on
   LastVoice last_voice;
-  std::string decide_voice;
-  std::map<std::string, std::string> button_decide_voices;
 };
 
 ChannelState& Channels() {
@@ -136,15 +133,5 @@ void ClearLipSyncActive() { Channels().lip_active.clear(); }
 
 void SetDuckingLevel(int level) { GetPlayerVolumes().ducking = std::clamp(level, 0, 100); }
 void SetDuckingFades(int down_ms, int up_ms) { SetDuckingFade(down_ms, up_ms); }
-
-void SetDecideVoice(const std::string& voice) { Channels().decide_voice = voice; }
-void SetButtonDecideVoice(const std::string& button, const std::string& voice) {
-  if (!button.empty()) Channels().button_decide_voices[button] = voice;
-}
-void ClearButtonDecideVoices() { Channels().button_decide_voices.clear(); }
-std::string DecideVoiceFor(const std::string& button) {
-  const auto it = Channels().button_decide_voices.find(button);
-  return it != Channels().button_decide_voices.end() ? it->second : Channels().decide_voice;
-}
 
 }  // namespace torvex

@@ -1,8 +1,7 @@
 // The BGM, sound-effect and voice channels as the scenario commands drive
 // them: the keep-same-track rules, the scenario's looping effects, the voice
-// queries, several voices at once, the voice characters, lip sync and the
-// decide voices of the title. The plain movie and background movie calls
-// still keep only their records.
+// queries, several voices at once, the voice characters and lip sync. The
+// plain movie and background movie calls still keep only their records.
 #pragma once
 
 #include <string>
@@ -123,11 +122,5 @@ void SetDuckingLevel(int level);
 /// Negative values count as 0.
 void SetDuckingFades(int down_ms, int up_ms);
 
-/// The title's decide voices: one for every button, and per button name.
-void SetDecideVoice(const std::string& voice);
-void SetButtonDecideVoice(const std::string& button, const std::string& voice);
-void ClearButtonDecideVoices();
-/// The button's own voice, else the default one (empty when none).
-std::string DecideVoiceFor(const std::string& button);
 
 }  // namespace torvex
