@@ -5,7 +5,11 @@
 // failures that leave the other sounds playing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -298,6 +302,43 @@ TEST_F(SoundChannelsTest, VoiceCharacterTables) {
   GetSoundSettings().voices["mio"].volume = 50;
   EXPECT_EQ(VoiceCharacterVolumePercent("Mio"), 25);
   EXPECT_EQ(VoiceCharacterVolumePercent("other"), 100);
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+// Under SDL's disk driver the engine's output goes to the file the capture
+// folder names, and an effect played on it shows there.
+TEST(SoundCaptureTest, TheEngineOutputWritesItsOwnNamedFile) {
+  ScratchDir dir;
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIO_DELAY", "0", 1);
+  setenv("TORVEX_AUDIO_CAPTURE_DIR", dir.path().c_str(), 1);
+  WavSpec spec;
+  spec.rate = 48000;
+  spec.frames = 48000;
+  dir.Put("hit.wav", AsText(MakeWav(spec)));
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.path());
+  ASSERT_TRUE(AudioSystem::Initialize());
+  ASSERT_TRUE(Sound::SE::Play("hit.wav", 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  AudioSystem::Shutdown();
+  fs::current_path(old);
+  unsetenv("TORVEX_AUDIO_CAPTURE_DIR");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string file = dir.Get("0-mixer-48000-2-f32.raw");
+  ASSERT_NE(file, "<missing>") << dir.Names();
+  float peak = 0.0f;
+  for (std::size_t i = 0; i + 4 <= file.size(); i += 4) {
+    float v = 0.0f;
+    std::memcpy(&v, file.data() + i, 4);
+    peak = std::max(peak, std::fabs(v));
+  }
+  EXPECT_GT(peak, 0.05f);
 }
 
 }  // namespace

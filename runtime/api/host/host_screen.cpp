@@ -558,6 +558,9 @@ void InstallHostFrameCallers() {
   installed = true;
   SetQuakeSink(StartScreenQuake);
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
+  // While a scenario waits only keep-alive frames come: the BGM's fades and
+  // its ducking under a voice move with them too.
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "TickLayerAnimators",
                         [](const FrameTime&) { TickLayerAnimators(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickLayerAnimators",
