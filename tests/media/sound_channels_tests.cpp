@@ -26,7 +26,9 @@
 #include "runtime/media/sound/audio_player_api.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/media/sound/bgm_loop.h"
 #include "runtime/plugins/plugin_loader.h"
+#include "runtime/save/visual/visual_state.h"
 
 namespace torvex::testing {
 namespace {
@@ -247,6 +249,24 @@ TEST_F(SoundChannelsTest, DuckingLowersALibraryBgmWhileALibraryVoicePlays) {
   StopVoicePlayer();
   TickBgmDucking();
   EXPECT_NEAR(Gain("velvorbis.dll", VorbisApi().bgmPlayer), 1.0f, 1e-4);
+}
+
+TEST_F(SoundChannelsTest, ASavedGameKeepsTheBgmWithItsLoopTagAndRestartsIt) {
+  PutLibraries();
+  ASSERT_TRUE(BgmLoopData::Instance().SetNext("1000", "5000"));
+  ASSERT_TRUE(Sound::BGM::Play("bgm/theme.ogg"));
+  SetBgmLoop(false);
+  const std::string name = GetCurrentBgmName();
+  EXPECT_NE(name.find("|loop="), std::string::npos) << name;
+  const std::vector<std::uint8_t> blob = VisualState::Serialize();
+  StopBgm();
+  SetBgmLoop(true);
+  ASSERT_EQ(VorbisApi().bgmPlayer, nullptr);
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  EXPECT_EQ(GetCurrentBgmName(), name);
+  EXPECT_FALSE(GetSoundChannels().bgmLoop);
+  EXPECT_NE(VorbisApi().bgmPlayer, nullptr) << "loading started the track again";
+  EXPECT_EQ(GetSoundChannels().bgmBackend, SoundBackend::kVorbis);
 }
 
 // ---- voice
