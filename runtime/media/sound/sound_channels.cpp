@@ -451,13 +451,13 @@ std::string PickOneOfList(std::string_view list) {
   return pieces[static_cast<std::size_t>(GetEngineRandom().NextInt(0, static_cast<std::int32_t>(pieces.size()) - 1))];
 }
 
-bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cached) {
+bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cached, const char* tag) {
   if (path.empty()) return false;
   AudioPlayerApi* api = FamilyOfExtension(ExtensionOfPath(path));
   if (api == nullptr) {
     QuavenaAudio::Engine* engine = GetQuavena();
     const bool ok = engine != nullptr && engine->PlaySe(path, 0.0f);
-    if (!ok) LogBoth("[Sound::SysSE] Quavena play failed (unreadable or missing file): " + Quoted(path) + "\n");
+    if (!ok) LogBoth(std::string(tag) + " Quavena play failed (unreadable or missing file): " + Quoted(path) + "\n");
     return ok;
   }
   if (!BindFamily(api)) return false;
@@ -480,7 +480,7 @@ bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cache
   void* h = api->Create();
   if (h == nullptr) return false;
   if (LoadPlayer(api, h, path, nullptr) != LoadResult::kOk) {
-    LogBoth("[Sound::SysSE] load failed: " + Quoted(path) + "\n");
+    LogBoth(std::string(tag) + " load failed: " + Quoted(path) + "\n");
     DestroyPlayer(api, h);
     return false;
   }
@@ -512,24 +512,24 @@ bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cache
 }
 
 namespace {
-bool PlaySystemSound(const std::string& list, SoundChannel channel, const char* kind, int volume) {
+bool PlaySystemSound(const std::string& list, SoundChannel channel, const char* kind, int volume, const char* tag) {
   if (list.empty()) return false;
   if (list.find(',') != std::string::npos) {
     const std::string name = PickOneOfList(list);
-    return !name.empty() && PlaySystemSound(name, channel, kind, volume);
+    return !name.empty() && PlaySystemSound(name, channel, kind, volume, tag);
   }
   const std::string resolved = ResolveSoundPath(GetSoundBaseDir(channel), list, kind);
   const float gain = static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f *
                      static_cast<float>(GetPlayerVolumes().master) / 100.0f;
-  return PlayOneShotSound(resolved, gain, 0, true);
+  return PlayOneShotSound(resolved, gain, 0, true, tag);
 }
 }  // namespace
 
 bool PlaySysSe(const std::string& list) {
-  return PlaySystemSound(list, SoundChannel::kSysSe, "se", GetPlayerVolumes().sys_se);
+  return PlaySystemSound(list, SoundChannel::kSysSe, "se", GetPlayerVolumes().sys_se, "[Sound::SysSE]");
 }
 bool PlaySysVoice(const std::string& list) {
-  return PlaySystemSound(list, SoundChannel::kSysVoice, "voice", GetPlayerVolumes().sys_voice);
+  return PlaySystemSound(list, SoundChannel::kSysVoice, "voice", GetPlayerVolumes().sys_voice, "[Sound::SysVoice]");
 }
 
 // ---- voice

@@ -95,7 +95,9 @@ std::string PickOneOfList(std::string_view list);
 bool PlaySysSe(const std::string& list);
 bool PlaySysVoice(const std::string& list);
 /// A system sound at `volume` 0..1; `cached` keeps its player (32 at most).
-bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cached);
+/// A failure writes a line that opens with `tag`.
+bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cached,
+                      const char* tag = "[Sound::SysSE]");
 
 /// Loads a library player from a "pack:///" entry (from memory) or a disk
 /// file; false when it does not load.
