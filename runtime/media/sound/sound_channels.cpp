@@ -100,18 +100,37 @@ bool LoadSoundPlayer(AudioPlayerApi* api, void* player, const std::string& resol
 
 // ---- BGM
 
-void StopBgmPlayer() {
-  SoundChannels& ch = GetSoundChannels();
-  if (AudioPlayerApi* api = FamilyOf(ch.bgmBackend); api != nullptr) {
-    if (api->bgmPlayer != nullptr) {
-      api->Stop(api->bgmPlayer);
-      DestroyPlayer(api, api->bgmPlayer);
-      api->bgmPlayer = nullptr;
+namespace {
+// Stops a channel on its backend: the family's player in `slot` is stopped
+// and destroyed, or the engine's `engine_stop` runs; the channel is then idle.
+void StopChannel(SoundBackend* backend, void* AudioPlayerApi::*slot, void (QuavenaAudio::Engine::*engine_stop)()) {
+  if (AudioPlayerApi* api = FamilyOf(*backend); api != nullptr) {
+    if (void*& player = api->*slot; player != nullptr) {
+      api->Stop(player);
+      DestroyPlayer(api, player);
+      player = nullptr;
     }
-  } else if (ch.bgmBackend == SoundBackend::kQuavena) {
-    if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) engine->StopBgm();
+  } else if (*backend == SoundBackend::kQuavena) {
+    if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) (engine->*engine_stop)();
   }
-  ch.bgmBackend = SoundBackend::kNone;
+  *backend = SoundBackend::kNone;
+}
+}  // namespace
+
+bool PauseChannel(SoundBackend backend, void* AudioPlayerApi::*slot, bool pause,
+                  void (QuavenaAudio::Engine::*engine_pause)(), void (QuavenaAudio::Engine::*engine_resume)()) {
+  if (AudioPlayerApi* api = FamilyOf(backend); api != nullptr) {
+    void* player = api->*slot;
+    return player != nullptr && api->Pause != nullptr && api->Pause(player, pause ? 1 : 0) != 0;
+  }
+  QuavenaAudio::Engine* engine = GetQuavena();
+  if (engine == nullptr) return false;
+  (engine->*(pause ? engine_pause : engine_resume))();
+  return true;
+}
+
+void StopBgmPlayer() {
+  StopChannel(&GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, &QuavenaAudio::Engine::StopBgm);
 }
 
 void StopBgm() {
@@ -238,23 +257,14 @@ void SetBgmLoop(bool loop) {
 
 void MarkScriptBgmStart() { GetSoundChannels().scriptStart = true; }
 
-namespace {
-bool PauseBgmAs(bool pause) {
-  AudioPlayerApi* api = FamilyOf(GetSoundChannels().bgmBackend);
-  if (api != nullptr)
-    return api->bgmPlayer != nullptr && api->Pause != nullptr && api->Pause(api->bgmPlayer, pause ? 1 : 0) != 0;
-  QuavenaAudio::Engine* engine = GetQuavena();
-  if (engine == nullptr) return false;
-  if (pause)
-    engine->PauseBgm();
-  else
-    engine->ResumeBgm();
-  return true;
+bool PauseBgm() {
+  return PauseChannel(GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, true,
+                      &QuavenaAudio::Engine::PauseBgm, &QuavenaAudio::Engine::ResumeBgm);
 }
-}  // namespace
-
-bool PauseBgm() { return PauseBgmAs(true); }
-bool ResumeBgm() { return PauseBgmAs(false); }
+bool ResumeBgm() {
+  return PauseChannel(GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, false,
+                      &QuavenaAudio::Engine::PauseBgm, &QuavenaAudio::Engine::ResumeBgm);
+}
 
 bool SeekBgm(int ms) {
   AudioPlayerApi* api = FamilyOf(GetSoundChannels().bgmBackend);
@@ -535,17 +545,7 @@ bool PlaySysVoice(const std::string& list) {
 // ---- voice
 
 void StopVoicePlayer() {
-  SoundChannels& ch = GetSoundChannels();
-  if (AudioPlayerApi* api = FamilyOf(ch.voiceBackend); api != nullptr) {
-    if (api->voicePlayer != nullptr) {
-      api->Stop(api->voicePlayer);
-      DestroyPlayer(api, api->voicePlayer);
-      api->voicePlayer = nullptr;
-    }
-  } else if (ch.voiceBackend == SoundBackend::kQuavena) {
-    if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) engine->StopVoice();
-  }
-  ch.voiceBackend = SoundBackend::kNone;
+  StopChannel(&GetSoundChannels().voiceBackend, &AudioPlayerApi::voicePlayer, &QuavenaAudio::Engine::StopVoice);
 }
 
 bool Sound::Voice::Play(const std::string& name) {

@@ -103,6 +103,11 @@ bool PlayOneShotSound(const std::string& path, float volume, int pan, bool cache
 /// file; false when it does not load.
 bool LoadSoundPlayer(AudioPlayerApi* api, void* player, const std::string& resolved);
 
+/// Pauses (or resumes) a channel on its backend: a library player of the
+/// family's `slot`, else the engine; false when neither can take it.
+bool PauseChannel(SoundBackend backend, void* AudioPlayerApi::*slot, bool pause,
+                  void (QuavenaAudio::Engine::*engine_pause)(), void (QuavenaAudio::Engine::*engine_resume)());
+
 /// Stops the voice on its backend.
 void StopVoicePlayer();
 

@@ -24,16 +24,8 @@ AudioPlayerApi* VoiceFamily(void** player) {
 }
 
 bool PauseVoiceAs(bool pause) {
-  void* h = nullptr;
-  if (AudioPlayerApi* api = VoiceFamily(&h); api != nullptr)
-    return h != nullptr && api->Pause != nullptr && api->Pause(h, pause ? 1 : 0) != 0;
-  QuavenaAudio::Engine* engine = GetQuavena();
-  if (engine == nullptr) return false;
-  if (pause)
-    engine->PauseVoice();
-  else
-    engine->ResumeVoice();
-  return true;
+  return PauseChannel(GetSoundChannels().voiceBackend, &AudioPlayerApi::voicePlayer, pause,
+                      &QuavenaAudio::Engine::PauseVoice, &QuavenaAudio::Engine::ResumeVoice);
 }
 
 bool BindFamilyOf(const AudioPlayerApi* api) { return api == &OpusApi() ? BindOpusApi() : BindVorbisApi(); }
