@@ -1,4 +1,5 @@
 #include "platform/audio_mixer.h"
+#include "platform/audio_output.h"
 
 #include <SDL.h>
 
@@ -181,8 +182,8 @@ std::unique_ptr<AudioMixer> AudioMixer::OpenDevice(std::string* error) {
   want.callback = &SdlCallback;
   want.userdata = impl.get();
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
-      nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  const SDL_AudioDeviceID device = OpenAudioOutputDevice(
+      "mixer", &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device == 0) {
     std::string text = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -8,6 +8,7 @@
 #include "platform/speech.h"
 #include "platform/speech_kana.h"
 #include "platform/text.h"
+#include "platform/audio_output.h"
 
 namespace torvex {
 namespace {
@@ -60,7 +61,7 @@ class EspeakSpeechVoice final : public SpeechVoice {
     want.channels = 1;
     want.samples = 1024;
     SDL_AudioSpec have{};
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    m_device = OpenAudioOutputDevice("speech", &want, &have, 0);
     if (m_device == 0) return false;
     SDL_PauseAudioDevice(m_device, 0);
     const SDL_AudioDeviceID device = m_device;

@@ -6,11 +6,12 @@ if(NOT TARGET torvex_plugin_platform)
     ${CMAKE_SOURCE_DIR}/platform/debug_output.cpp
     ${CMAKE_SOURCE_DIR}/platform/text.cpp
     ${CMAKE_SOURCE_DIR}/platform/files.cpp
-    ${CMAKE_SOURCE_DIR}/platform/tempo_pitch_stretch.cpp)
+    ${CMAKE_SOURCE_DIR}/platform/tempo_pitch_stretch.cpp
+    ${CMAKE_SOURCE_DIR}/platform/audio_output_sdl.cpp)
   target_include_directories(torvex_plugin_platform PUBLIC ${CMAKE_SOURCE_DIR})
   set_target_properties(torvex_plugin_platform PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                                           POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(torvex_plugin_platform PUBLIC Threads::Threads)
+  target_link_libraries(torvex_plugin_platform PUBLIC Threads::Threads PRIVATE SDL2::SDL2)
 endif()
 
 # The platform's text canvas (Qt Gui, no Widgets), for libraries that draw text.

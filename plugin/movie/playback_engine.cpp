@@ -1,4 +1,5 @@
 #include "plugin/movie/playback_engine.h"
+#include "platform/audio_output.h"
 
 #include <SDL.h>
 
@@ -177,7 +178,7 @@ void PlaybackEngine::OpenAudio(int rate) {
   want.channels = 2;
   want.samples = 1024;
   SDL_AudioSpec have{};
-  m_audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  m_audio_device = ::torvex::OpenAudioOutputDevice("movie", &want, &have, 0);
   if (m_audio_device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;

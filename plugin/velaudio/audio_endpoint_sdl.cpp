@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plugin/velaudio/audio_endpoint.h"
+#include "platform/audio_output.h"
 
 namespace velaudio {
 
@@ -111,7 +112,7 @@ class SdlClient final : public AudioClient {
     SDL_AudioSpec have{};
     {
       std::lock_guard lock(g_sdl_mutex);
-      m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      m_device = ::torvex::OpenAudioOutputDevice("player", &want, &have, 0);
       // SDL's dummy driver opens one output device only and discards its
       // sound on a timer; further clients run on a timer of their own.
       if (m_device == 0 && SDL_GetCurrentAudioDriver() != nullptr &&
@@ -405,7 +406,7 @@ class SdlSystem final : public AudioSystem {
     SDL_AudioDeviceID id;
     {
       std::lock_guard lock(g_sdl_mutex);
-      id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+      id = ::torvex::OpenAudioOutputDevice("waveout", &want, nullptr, 0);
     }
     if (id == 0) {
       QuitSdlAudio();

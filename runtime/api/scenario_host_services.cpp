@@ -8,6 +8,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
@@ -39,7 +40,7 @@ bool ShowText(const std::string& text, int x, int y) { return ShowTextInMessageW
 
 void SetTextWaitMarks(const std::vector<std::pair<std::string, int>>& marks) { SetMessagePauseSegments(marks); }
 
-void StopVoice() { LogStandInOnce("StopVoice"); }
+void StopVoice() { StopVoicePlayer(); }
 
 void ShowSelect(std::string& label) { label = ShowSelect(); }
 

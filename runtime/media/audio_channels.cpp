@@ -4,9 +4,9 @@
 #include <unordered_map>
 
 #include "platform/text.h"
+#include "runtime/api/host/forwarding_setters.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/media/sound/bgm_loop.h"
-#include "runtime/media/sound_settings.h"
 
 namespace torvex {
 namespace {
@@ -37,20 +37,14 @@ std::string TrackKey(const std::string& name) {
 
 }  // namespace
 
-void ResumeBgm() { LogStandInOnce("ResumeBgm"); }
-void SetBgmPan(int /*pan*/) { LogStandInOnce("SetBgmPan"); }
-
-void SetBgmVolume(int volume, int /*ms*/) {
-  LogStandInOnce("SetBgmVolume");
+void SetBgmVolume(int volume, int ms) {
+  SetScenarioBgmVolume(volume, ms);
   SoundSettings& settings = GetSoundSettings();
-  settings.bgm_volume = std::clamp(volume, 0, 100);
   settings.bgm_silenced_by_script = false;
   settings.bgm_restore_pending = false;
   settings.bgm_restore_tick = 0;
 }
 
-int GetBgmPositionMs() { return 0; }
-std::string GetCurrentBgmName() { return {}; }
 bool GetBgmKeepSame() { return Channels().keep_same; }
 void SetBgmKeepSame(bool on) { Channels().keep_same = on; }
 
@@ -64,15 +58,6 @@ bool SetPendingBgmLoop(const std::string& start, const std::string& end) {
 
 bool IsBgmFadeHeld() { return Channels().fade_held; }
 void SetBgmFadeHeld(bool on) { Channels().fade_held = on; }
-
-void StopSeSlot(int /*slot*/) { LogStandInOnce("StopSeSlot"); }
-
-bool PlaySeWithPan(const std::string& /*file*/, int /*pan*/) {
-  LogStandInOnce("PlaySeWithPan");
-  return false;
-}
-
-void SetSePan(int /*pan*/) { LogStandInOnce("SetSePan"); }
 
 void SeLoopRegistry::Remember(const std::string& name) {
   if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) return;
@@ -89,21 +74,6 @@ SeLoopRegistry& GetSeLoopRegistry() {
   return registry;
 }
 
-
-bool PlayVoices(const std::vector<std::string>& /*files*/, const std::vector<int>& /*volumes*/) {
-  LogStandInOnce("PlayVoices");
-  return false;
-}
-
-bool PauseVoice() { return false; }
-bool ResumeVoice() { return false; }
-bool IsVoicePlaying() { return false; }
-int GetVoiceTotalMs() { return 0; }
-void SetVoicePan(int /*pan*/) { LogStandInOnce("SetVoicePan"); }
-
-void SetVoiceVolume(int volume) { GetSoundSettings().voice_volume = std::clamp(volume, 0, 100); }
-
-void SetNextVoiceVolume(int /*volume*/) { LogStandInOnce("SetNextVoiceVolume"); }
 
 bool IsCharaVoiceMuted(const std::string& id) {
   const auto& voices = GetSoundSettings().voices;
@@ -161,8 +131,7 @@ bool IsLipSyncActive(const std::string& chara) {
 }
 void ClearLipSyncActive() { Channels().lip_active.clear(); }
 
-void SetDuckingEnabled(bool /*on*/) { LogStandInOnce("SetDuckingEnabled"); }
-void SetDuckingLevel(int /*level*/) { LogStandInOnce("SetDuckingLevel"); }
-void SetDuckingFades(int /*down_ms*/, int /*up_ms*/) { LogStandInOnce("SetDuckingFades"); }
+void SetDuckingLevel(int level) { GetPlayerVolumes().ducking = std::clamp(level, 0, 100); }
+void SetDuckingFades(int down_ms, int up_ms) { SetDuckingFade(down_ms, up_ms); }
 
 }  // namespace torvex

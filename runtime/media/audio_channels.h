@@ -1,25 +1,20 @@
 // The BGM, sound-effect and voice channels as the scenario commands drive
-// them. The audio engine is not built yet: playback logs its first call and
-// nothing plays (starting fails, nothing is playing); names, flags and the
-// per-character voice settings are kept so they read back.
+// them: the keep-same-track rules, the scenario's looping effects, the voice
+// queries, several voices at once, the voice characters and lip sync. The
+// plain movie and background movie calls still keep only their records.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "runtime/media/audio_movie_stand_in.h"  // PauseBgm and the other playback calls
+#include "runtime/media/audio_movie_stand_in.h"  // the movie calls
+#include "runtime/media/sound/sound_channels.h"
+#include "runtime/media/sound_settings.h"
 
 namespace torvex {
 
-void ResumeBgm();
-/// -100 (left) .. 100 (right).
-void SetBgmPan(int pan);
-/// BGM volume 0..100, faded over `ms` (0: at once).
+/// The scenario's BGM level 0..100, faded over `ms` (0: at once).
 void SetBgmVolume(int volume, int ms);
-/// Play position of the BGM in ms; 0 or less when nothing plays.
-int GetBgmPositionMs();
-/// The name of the BGM now playing; empty when stopped.
-std::string GetCurrentBgmName();
 /// Whether a `bgm` naming the playing track leaves it playing.
 bool GetBgmKeepSame();
 void SetBgmKeepSame(bool on);
@@ -33,10 +28,7 @@ bool SetPendingBgmLoop(const std::string& start, const std::string& end);
 bool IsBgmFadeHeld();
 void SetBgmFadeHeld(bool on);
 
-void StopSeSlot(int slot);
 bool PlaySeWithPan(const std::string& file, int pan);
-/// Pan of the effects that follow.
-void SetSePan(int pan);
 
 /// The looping effects started by the scenario: at most 64 names, the
 /// oldest dropped first.
@@ -49,16 +41,35 @@ struct SeLoopRegistry final {
 };
 SeLoopRegistry& GetSeLoopRegistry();
 
-/// Plays the files together, each at its volume 0..100.
-bool PlayVoices(const std::vector<std::string>& files, const std::vector<int>& volumes);
+/// Plays up to four voices together, each at its volume 0..100 (missing
+/// entries 100); names that are not Opus or Vorbis files are skipped, and
+/// when none is left the first name plays as the single voice.
+bool PlayVoiceSync(const std::vector<std::string>& files, const std::vector<int>& volumes);
 bool PauseVoice();
 bool ResumeVoice();
+/// Library voices only: the engine's voice answers false and 0.
 bool IsVoicePlaying();
+int GetVoicePositionMs();
 int GetVoiceTotalMs();
-void SetVoicePan(int pan);
+/// -1 unless an Opus or Vorbis voice is active or when the family has no
+/// level export; 0 after the voice ended; else 0..1.
+float GetVoiceLevel();
+/// The scenario's voice level 0..100.
 void SetVoiceVolume(int volume);
 /// The volume of the next voice only.
 void SetNextVoiceVolume(int volume);
+
+/// VoiceCharacter: per character id (exact text) a volume (100) and a mute flag.
+namespace VoiceCharacter {
+int GetVolume(const std::string& id);
+void SetVolume(const std::string& id, int volume);
+bool IsMuted(const std::string& id);
+void SetMuted(const std::string& id, bool muted);
+}  // namespace VoiceCharacter
+/// Muted by VoiceCharacter (exact id) or by the scenario (any case).
+bool IsVoiceCharacterMuted(const std::string& name);
+/// VoiceCharacter volume x the scenario's character volume, rounded.
+int VoiceCharacterVolumePercent(const std::string& name);
 
 /// Per character (lower-case id): muted flag and volume 0..100.
 bool IsCharaVoiceMuted(const std::string& id);
@@ -106,10 +117,10 @@ void StopLipSync(const std::string& chara);
 bool IsLipSyncActive(const std::string& chara);
 void ClearLipSyncActive();
 
-void SetDuckingEnabled(bool on);
 /// 0..100.
 void SetDuckingLevel(int level);
 /// Negative values count as 0.
 void SetDuckingFades(int down_ms, int up_ms);
+
 
 }  // namespace torvex

@@ -1,9 +1,12 @@
-// The audio and movie operations that the script API calls, until the audio
-// engine and the movie glue are built: nothing plays, so starting a track, a
-// sound effect or a movie fails; volumes are kept so they read back.
+// The movie operations that the script API calls, until the movie glue is
+// built: no movie plays, so starting one fails. The sound channels are in
+// runtime/media/sound/sound_channels.h.
 #pragma once
 
 #include <string>
+
+#include "runtime/media/sound/sound_channels.h"
+#include "runtime/media/sound_settings.h"
 
 namespace torvex {
 
@@ -30,36 +33,4 @@ MovieViewport GetMovieViewport();
 void UpdateMovieViewportToClient();
 /// Deletes the temporary files that movies were unpacked to.
 void CleanupMovieTempFiles();
-/// Shuts the runtime's own audio engine down.
-void ShutdownAudioEngine();
-
-namespace Sound::BGM {
-/// Starts the BGM track; false when it does not start.
-bool Play(const std::string& file);
-}  // namespace Sound::BGM
-namespace Sound::Voice {
-/// Plays a voice file at the voice gain; false when it does not start.
-bool Play(const std::string& file);
-}  // namespace Sound::Voice
-void SetBgmLoop(bool loop);
-/// The next track starts silent (a fade-in follows).
-void MarkScriptBgmStart();
-void StartBgmFadeIn(int ms);
-void SetBgmVolumeFade(int volume, int ms);
-void StopBgm();
-/// Pauses the BGM; false when nothing plays.
-bool PauseBgm();
-bool PlaySe(const std::string& file);
-bool PlaySeLoop(const std::string& file);
-void StopAllSe();
-/// Plays a sound effect on the system sound-effect channel.
-bool PlaySysSe(const std::string& file);
-/// Plays a voice once on the system voice channel (the title's decide voice).
-bool PlaySysVoice(const std::string& file);
-/// The SE volume 0..100 (starts at 100).
-int GetSeVolume();
-void SetSeVolume(int volume);
-/// Sound settings back to their start values (ratios full, tracks emptied).
-void ResetSoundSettings();
-
 }  // namespace torvex

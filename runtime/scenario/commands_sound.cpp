@@ -314,7 +314,7 @@ bool VoSyncCommand(CommandContext& ctx) {
   g_voice_chara = first_id;
   voicePlayedForLine = true;
   SERVICE(RememberLastVoice, files[0], first_id);
-  const bool ok = SERVICE(PlayVoices, files, volumes);
+  const bool ok = SERVICE(PlayVoiceSync, files, volumes);
   if (ok) {
     for (const std::string& file : files) SERVICE(NotifyVoicePlayed, file);
     if (GetLipSyncAutoEnabled() && !first_id.empty()) SERVICE(StartLipSync, first_id);

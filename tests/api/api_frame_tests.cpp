@@ -104,8 +104,8 @@ TEST_F(Frame, CompoundNamesAreRedirectedCaseSensitively) {
   EXPECT_EQ(m_result, "inner");
   EXPECT_TRUE(Call("System.messageWindow", "show"));
   // Not redirected: objects of their own in the chain.
-  EXPECT_TRUE(Call("Sound.SE", "play", {Arg("b.ogg")}, 3));
-  EXPECT_EQ(m_result, "[Line 3] Sound.SE.play ok");
+  EXPECT_TRUE(Call("Sound.SE", "stop", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] Sound.SE.stop ok");
   EXPECT_FALSE(Call("Sound.Bgm", "play"));
   EXPECT_EQ(m_result, "[Line 1] Unknown object: Sound.Bgm");
   RegisterApiObject("Sound", nullptr);
@@ -193,8 +193,8 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
     EXPECT_FALSE(Call(c.object, "xyz")) << c.object;
     EXPECT_EQ(m_result, c.expected);
   }
-  EXPECT_TRUE(Call("Sound.se", "play", {Arg("a.ogg")}, 8));
-  EXPECT_EQ(m_result, "[Line 8] Sound.se.play ok");
+  EXPECT_TRUE(Call("Sound.se", "stop", {}, 8));
+  EXPECT_EQ(m_result, "[Line 8] Sound.stopSe ok");
   EXPECT_TRUE(Call("System.font", "setFamily", {Arg("IPAGothic")}, 8));
   EXPECT_EQ(m_result, "[Line 8] System.font.setFamily: IPAGothic");
 }

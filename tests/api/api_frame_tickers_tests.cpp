@@ -12,6 +12,7 @@
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/media/sound_settings.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/script_sprites.h"
@@ -21,30 +22,34 @@ namespace torvex::testing {
 namespace {
 
 TEST(ValueFadeTest, InterpolatesAndRestartsFromTheCurrentValue) {
-  ValueFade fade;
-  StartValueFade(&fade, 0.2f, 1000, 400);
-  EXPECT_FLOAT_EQ(ValueFadeAt(fade, 900), 1.0f);
-  EXPECT_FLOAT_EQ(ValueFadeAt(fade, 1200), 0.6f);
-  EXPECT_FLOAT_EQ(ValueFadeAt(fade, 1400), 0.2f);
+  VolumeFade fade;
+  VolumeFade::StartTo(&fade, 0.2f, 1000, 400);
+  EXPECT_FLOAT_EQ(VolumeFade::ValueAt(fade, 900), 1.0f);
+  EXPECT_FLOAT_EQ(VolumeFade::ValueAt(fade, 1200), 0.6f);
+  EXPECT_FLOAT_EQ(VolumeFade::ValueAt(fade, 1400), 0.2f);
   // Turning back halfway starts from where the fade stood.
-  StartValueFade(&fade, 1.0f, 1200, 100);
+  VolumeFade::StartTo(&fade, 1.0f, 1200, 100);
   EXPECT_FLOAT_EQ(fade.from, 0.6f);
-  EXPECT_FLOAT_EQ(ValueFadeAt(fade, 1250), 0.8f);
+  EXPECT_FLOAT_EQ(VolumeFade::ValueAt(fade, 1250), 0.8f);
   // Out-of-range targets are clamped; no duration jumps at once.
-  StartValueFade(&fade, 3.0f, 2000, 0);
+  VolumeFade::StartTo(&fade, 3.0f, 2000, 0);
   EXPECT_FLOAT_EQ(fade.from, 1.0f);
-  EXPECT_FLOAT_EQ(ValueFadeAt(fade, 2000), 1.0f);
-  StartValueFade(&fade, -1.0f, 2000, 0);
-  EXPECT_FLOAT_EQ(ValueFadeAt(fade, 1999), 0.0f);
+  EXPECT_FLOAT_EQ(VolumeFade::ValueAt(fade, 2000), 1.0f);
+  VolumeFade::StartTo(&fade, -1.0f, 2000, 0);
+  EXPECT_FLOAT_EQ(VolumeFade::ValueAt(fade, 1999), 0.0f);
 }
 
 TEST(BgmDuckingTest, DucksWhileAVoicePlaysAndReleasesAfter) {
-  BgmDucking d;
-  d.enabled = true;
-  d.duckInMs = 100;
-  d.releaseMs = 200;
+  BgmVolumeState d;
+  d.duckingEnabled = true;
+  d.duckingFadeInMs = 100;
+  d.duckingFadeOutMs = 200;
+  d.lastApplied = 1.0f;
   std::vector<float> applied;
-  auto apply = [&](float level) { applied.push_back(level); };
+  auto apply = [&](float level) {
+    applied.push_back(level);
+    d.lastApplied = level;
+  };
   StepBgmDucking(&d, false, 30, 0, apply);
   EXPECT_TRUE(applied.empty());  // nothing moves without a voice
   StepBgmDucking(&d, true, 30, 1000, apply);
@@ -59,7 +64,7 @@ TEST(BgmDuckingTest, DucksWhileAVoicePlaysAndReleasesAfter) {
   StepBgmDucking(&d, false, 30, 2200, apply);
   EXPECT_FLOAT_EQ(applied.back(), 1.0f);
   // Switched off, a voice leaves the BGM alone.
-  d.enabled = false;
+  d.duckingEnabled = false;
   applied.clear();
   StepBgmDucking(&d, true, 30, 3000, apply);
   StepBgmDucking(&d, true, 30, 3500, apply);

@@ -53,7 +53,7 @@ TEST_F(GlobalCommands, SeStopWithAFadeRestoresTheVolume) {
   SetSeVolume(40);
   EXPECT_TRUE(Call("", "se_stop", {Arg("20")}));
   EXPECT_EQ(GetSeVolume(), 40);
-  ResetSoundSettings();
+  ResetSoundSettingsAndApply();
 }
 
 TEST_F(GlobalCommands, SplashAndVersionTexts) {

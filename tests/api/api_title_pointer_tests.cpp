@@ -225,12 +225,12 @@ TEST_F(TitlePointerTest, EachDecideRequestsItsVoiceOnce) {
   TitleMouseButton(120, 120, 1, true);
   TitleMouseButton(700, 500, 1, false);  // released elsewhere: no decide
   Click(120, 220);
-  EXPECT_EQ(Count(capture.Text(), "SysVoice: 音声・動画の再生はまだ組み込まれていません: v/start"), 1u);
+  EXPECT_EQ(Count(capture.Text(), "[Sound::SysVoice] Quavena play failed (unreadable or missing file): \"v/start"), 1u);
   EXPECT_EQ(Count(capture.Text(), "v/any"), 1u);
   ASSERT_TRUE(Call("Title", "clearButtonDecideVoices"));
   ASSERT_TRUE(Call("Title", "setDecideVoice"));
   Click(120, 120);
-  EXPECT_EQ(Count(capture.Text(), "SysVoice"), 2u) << "no voice left to play";
+  EXPECT_EQ(Count(capture.Text(), "[Sound::SysVoice]"), 2u) << "no voice left to play";
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(2)", "go(1)"}));
 }
 

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
+const std::string kSoundStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sound_steps.txt";
 const std::string kKeysStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_keys_steps.txt";
 
 // Share of the pixels in a design rectangle of a capture that differ from
@@ -125,16 +128,16 @@ double ShiftedDifference(const ImageBgra& a, const ImageBgra& b, int dx, int dy,
 class SampleGameRun : public ::testing::Test {
  protected:
   // A fresh work folder named `form` with the game laid out in it.
-  void Prepare(const std::string& form, bool packed) {
+  void Prepare(const std::string& form, bool packed, const fs::path& source = TORVEX_SAMPLE_DIR) {
     m_form = form;
     m_work = fs::path(TORVEX_E2E_WORK_DIR) / m_form;
     fs::remove_all(m_work);
     m_game = m_work / "game";
     fs::create_directories(m_game);
     if (packed) {
-      ASSERT_NO_FATAL_FAILURE(BuildPackedGame(TORVEX_SAMPLE_DIR, m_game));
+      ASSERT_NO_FATAL_FAILURE(BuildPackedGame(source, m_game));
     } else {
-      fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
+      fs::copy(source, m_game, fs::copy_options::recursive);
     }
     e2e::PlaceProgram(m_game);
     m_captures = m_work / "captures";
@@ -233,6 +236,118 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // A story played to its end leaves no resume point.
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
 }
+
+// ---- sound under SDL's disk driver
+
+// The left channel of a captured float stereo file.
+std::vector<float> ReadCapture(const fs::path& file) {
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(ReadWholeFile(file.string(), &bytes)) << file;
+  std::vector<float> left(bytes.size() / 8);
+  for (std::size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.data() + i * 8, 4);
+  return left;
+}
+
+// The captured files of one device kind, in the order the devices opened.
+std::vector<fs::path> CapturesOf(const fs::path& dir, const std::string& kind) {
+  std::vector<std::pair<int, fs::path>> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("-" + kind + "-48000-2-f32.raw") == std::string::npos) continue;
+    found.emplace_back(std::atoi(name.c_str()), entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<fs::path> files;
+  for (auto& [n, path] : found) files.push_back(path);
+  return files;
+}
+
+// Power of one frequency over a stretch (Goertzel).
+double PowerAt(const float* x, std::size_t n, double hz) {
+  const double k = 2.0 * std::cos(2.0 * M_PI * hz / 48000.0);
+  double s1 = 0.0, s2 = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double s0 = x[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+std::size_t FirstSound(const std::vector<float>& x) {
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (std::fabs(x[i]) > 1e-3f) return i;
+  return x.size();
+}
+
+float PeakOf(const std::vector<float>& x, std::size_t from, std::size_t count) {
+  float peak = 0.0f;
+  for (std::size_t i = from; i < std::min(x.size(), from + count); ++i) peak = std::max(peak, std::fabs(x[i]));
+  return peak;
+}
+
+class SampleGameSoundTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    const std::string form = GetParam() ? "sound-packed" : "sound-loose";
+    const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
+    fs::remove_all(source);
+    fs::copy(TORVEX_SAMPLE_DIR, source, fs::copy_options::recursive);
+    fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, source / "sound", fs::copy_options::recursive);
+    Prepare(form, GetParam(), source);
+  }
+};
+
+TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices) {
+  const fs::path audio = m_work / "audio";
+  fs::create_directories(audio);
+  e2e::ProgramRun run;
+  run.program = (m_game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(m_work, kSoundStepsFile, m_captures);
+  run.extra_env.push_back("SDL_AUDIODRIVER=disk");
+  run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + audio.string());
+  run.output = (m_work / "output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+
+  const std::vector<fs::path> players = CapturesOf(audio, "player");
+  const std::vector<fs::path> mixers = CapturesOf(audio, "mixer");
+  ASSERT_GE(players.size(), 2u) << "the title theme and the first voice";
+  ASSERT_EQ(mixers.size(), 1u);
+
+  // The title theme opens on a held A: the strongest frequency of its first
+  // note lies within 2 % of 440 Hz.
+  const std::vector<float> title = ReadCapture(players[0]);
+  const std::size_t start = FirstSound(title);
+  ASSERT_LT(start + 16384, title.size());
+  double best_hz = 0.0, best = 0.0;
+  for (double hz = 200.0; hz <= 2000.0; hz += 1.0) {
+    const double p = PowerAt(title.data() + start + 2048, 8192, hz);
+    if (p > best) best = p, best_hz = hz;
+  }
+  EXPECT_NEAR(best_hz, 440.0, 440.0 * 0.02);
+
+  // The decide sound (987.77 Hz, then 1318.51 Hz) is in the engine's output.
+  const std::vector<float> mixed = ReadCapture(mixers[0]);
+  double decide = 0.0;
+  for (std::size_t i = 0; i + 4096 <= mixed.size(); i += 2048)
+    decide = std::max(decide, PowerAt(&mixed[i], 4096, 987.77));
+  EXPECT_GT(decide, 1e4) << "a full-scale tone over 4096 samples gives about 4e6";
+
+  // The first voice speaks on an Opus player, and meanwhile the chapter theme
+  // (its file peaks at 0.355) stays near the ducking level of 30 %.
+  const std::vector<float> voice = ReadCapture(players[1]);
+  EXPECT_GT(PeakOf(voice, 0, voice.size()), 0.1f);
+  int ducked_windows = 0, run_length = 0;
+  for (std::size_t i = 0; i + 4800 <= mixed.size(); i += 4800) {
+    const float peak = PeakOf(mixed, i, 4800);
+    run_length = peak > 0.355f * 0.25f && peak < 0.355f * 0.36f ? run_length + 1 : 0;
+    ducked_windows = std::max(ducked_windows, run_length);
+  }
+  EXPECT_GE(ducked_windows, 3) << "three tenths of a second or more at the ducking level";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SampleGameSoundTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
 
 // A quick save taken while a scene transition's cover is up (the sample's
 // curtain, a #203040 fill), loaded after the cover went down: the program

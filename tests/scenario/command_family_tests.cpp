@@ -471,7 +471,7 @@ TEST_F(CommandFamilyTest, SoundEffectsAndVoices) {
       {"vo voice/v_Ren_002.ogg", {"RememberLastVoice(voice/v_Ren_002.ogg, ren)"}, "vo muted: voice/v_Ren_002.ogg"},
       {"vo_sync ren_1 ren_2", {}, "vo_sync muted (all)"},
       {"vo_sync ren_1 aki_2 x",
-       {"RememberLastVoice(aki_2, aki)", "PlayVoices([aki_2 x], [40 100])", "NotifyVoicePlayed(aki_2)",
+       {"RememberLastVoice(aki_2, aki)", "PlayVoiceSync([aki_2 x], [40 100])", "NotifyVoicePlayed(aki_2)",
         "NotifyVoicePlayed(x)", "StartLipSync(aki)"},
        "vo_sync ok"},
       {"voice_mute Ren default", {"SetCharaVoiceMuted(ren, false)"}, "voice_mute ok"},

@@ -8,6 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "plugin/theora/core/library_log.h"
+#include "platform/audio_output.h"
 
 namespace veltheora {
 namespace {
@@ -46,8 +47,8 @@ bool WasapiOutput::Initialize(int rate, int channels) {
   want.channels = static_cast<Uint8>(std::min(channels, 8));
   want.samples = 1024;
   SDL_AudioSpec have{};
-  const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  const SDL_AudioDeviceID dev = ::torvex::OpenAudioOutputDevice(
+      "video", &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (dev == 0) {
     Log(kLogError, "Default audio endpoint failed, hr=", kNotFound);
     return false;

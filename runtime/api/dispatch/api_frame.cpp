@@ -59,7 +59,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Sound.SE", &SoundSeApiObject},
     {"AutoSkip", &AutoSkipApiObject},
     {"VoiceCharacter", &VoiceCharacterApiObject},
-    {"LipSync", &StandInApiObject},
+    {"LipSync", &LipSyncApiObject},
     {"Sprite", &SpriteApiObject},
     {"Chara", &CharaApiObject},
     {"Character", &CharaApiObject},

@@ -37,6 +37,7 @@ bool SoundApiObject(ApiCall& c);      // api_sound.cpp
 bool SoundBgmApiObject(ApiCall& c);
 bool SoundSeApiObject(ApiCall& c);
 bool VoiceCharacterApiObject(ApiCall& c);
+bool LipSyncApiObject(ApiCall& c);
 bool ParticleApiObject(ApiCall& c);   // api_forwarding.cpp
 bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);

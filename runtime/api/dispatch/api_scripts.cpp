@@ -35,7 +35,7 @@ constexpr ApiMethod kScripts[] = {
 void ResetScreenStateForScenario() {
   GetMaskLayers() = MaskLayers{};
   GetThumbnailOverride() = ThumbnailOverride{};
-  ResetSoundSettings();
+  ResetSoundSettingsAndApply();
   SpeechStop();
   ResetMessageAids();
   ResetSceneHistory();

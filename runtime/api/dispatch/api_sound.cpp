@@ -1,7 +1,8 @@
-// The volume, tempo, pitch and ducking rows of Sound, Sound.BGM, Sound.SE and
-// VoiceCharacter, the keep-same flags and the latched BGM fade. Playing and stopping still answer
-// through the stand-ins.
+// The script objects of the sound channels: Sound (music, effects, voice,
+// system sounds, ducking, volumes, tempo and pitch), Sound.BGM, Sound.SE,
+// VoiceCharacter and LipSync.
 #include <string>
+#include <vector>
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/forwarding_setters.h"
@@ -10,6 +11,8 @@
 #include "runtime/media/media_folders.h"
 #include "runtime/media/sound/bgm_loop.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/media/quavena/engine.h"
+#include "runtime/screens/character_services.h"
 #include "runtime/script/bgm_latch.h"
 
 namespace torvex {
@@ -25,10 +28,154 @@ bool VolumeRow(ApiCall& c, const std::string& name, int def, bool (*setter)(int)
   return SoundOkOrFailed(c, name, setter(c.Int(0, def)));
 }
 
+bool RequireOne(ApiCall& c, const std::string& name) {
+  if (c.Count() >= 1) return true;
+  c.Fail(name + " requires 1 argument");
+  return false;
+}
+
+bool ExactlyOne(ApiCall& c, const std::string& name) {
+  if (c.Count() == 1) return true;
+  c.Fail(name + " requires 1 argument");
+  return false;
+}
+
+bool PlayMethod(ApiCall& c) {
+  if (!RequireOne(c, "Sound.play")) return false;
+  Sound::BGM::Play(c.Text(0));
+  return c.Ok("Sound.play: " + c.Text(0));
+}
+
+bool StopMethod(ApiCall& c) {
+  StopBgm();
+  return c.Ok("Sound.stop");
+}
+
+bool PauseMethod(ApiCall& c) {
+  PauseBgm();
+  return c.Ok("Sound.pause");
+}
+
+bool PlayBgmMethod(ApiCall& c) {
+  if (!RequireOne(c, "Sound.playBgm")) return false;
+  if (c.Count() >= 2) BgmLoopData::Instance().SetNext(c.Text(1), c.Count() >= 3 ? c.Text(2) : std::string());
+  return SoundOkOrFailed(c, "Sound.playBgm", Sound::BGM::Play(c.Text(0)));
+}
+
+bool StopBgmMethod(ApiCall& c) {
+  StopBgm();
+  return c.Ok("Sound.stopBgm ok");
+}
+
+bool PauseBgmMethod(ApiCall& c) { return SoundOkOrFailed(c, "Sound.pauseBgm", PauseBgm()); }
+bool ResumeBgmMethod(ApiCall& c) { return SoundOkOrFailed(c, "Sound.resumeBgm", ResumeBgm()); }
+
+bool SetBgmLoopMethod(ApiCall& c) {
+  if (!ExactlyOne(c, "Sound.setBgmLoop")) return false;
+  SetBgmLoop(c.Bool(0, true));
+  return c.Ok("Sound.setBgmLoop ok");
+}
+
+bool SeekBgmMethod(ApiCall& c) {
+  if (c.Count() != 1) return c.Fail("Sound.seekBgm requires 1 argument (ms)");
+  return SoundOkOrFailed(c, "Sound.seekBgm", SeekBgm(c.Int(0, 0)));
+}
+
+bool SetBgmPanMethod(ApiCall& c) {
+  if (!ExactlyOne(c, "Sound.setBgmPan")) return false;
+  SetBgmPan(c.Int(0, 0));
+  return c.Ok("Sound.setBgmPan ok");
+}
+
+bool PushBgmSegmentMethod(ApiCall& c) {
+  if (c.Count() < 1) return c.Fail("Sound.pushBgmSegment requires 1 argument (path)");
+  return SoundOkOrFailed(c, "Sound.pushBgmSegment", PushBgmSegment(c.AsWritten(0), c.Int(1, 0) != 0));
+}
+
+bool PlaySeMethod(ApiCall& c) {
+  if (!RequireOne(c, "Sound.playSe")) return false;
+  return SoundOkOrFailed(c, "Sound.playSe", PlaySe(c.Text(0)));
+}
+
+bool PlaySeLoopMethod(ApiCall& c) {
+  if (!RequireOne(c, "Sound.playSeLoop")) return false;
+  return SoundOkOrFailed(c, "Sound.playSeLoop", PlaySeLoop(c.Text(0)));
+}
+
+bool StopSeMethod(ApiCall& c) {
+  StopAllSe();
+  return c.Ok("Sound.stopSe ok");
+}
+
+bool SetSePanMethod(ApiCall& c) {
+  if (!ExactlyOne(c, "Sound.setSePan")) return false;
+  SetSePan(c.Int(0, 0));
+  return c.Ok("Sound.setSePan ok");
+}
+
+bool PreloadSeMethod(ApiCall& c) {
+  if (!ExactlyOne(c, "Sound.preloadSe")) return false;
+  return SoundOkOrFailed(c, "Sound.preloadSe", PreloadSe(c.Text(0)));
+}
+
+bool UnloadSeMethod(ApiCall& c) {
+  if (!ExactlyOne(c, "Sound.unloadSe")) return false;
+  if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr)
+    engine->UnloadSe(ResolveSoundPath(GetSoundBaseDir(SoundChannel::kSe), c.Text(0), "se"));
+  return c.Ok("Sound.unloadSe ok");
+}
+
+bool ClearSeCacheMethod(ApiCall& c) {
+  ClearSeCache();
+  return c.Ok("Sound.clearSeCache ok");
+}
+
+bool PlayVoiceMethod(ApiCall& c) {
+  if (!RequireOne(c, "Sound.playVoice")) return false;
+  return SoundOkOrFailed(c, "Sound.playVoice", Sound::Voice::Play(c.Text(0)));
+}
+
+bool StopVoiceMethod(ApiCall& c) {
+  StopVoicePlayer();
+  return c.Ok("Sound.stopVoice ok");
+}
+
+bool PauseVoiceMethod(ApiCall& c) { return SoundOkOrFailed(c, "Sound.pauseVoice", PauseVoice()); }
+bool ResumeVoiceMethod(ApiCall& c) { return SoundOkOrFailed(c, "Sound.resumeVoice", ResumeVoice()); }
+
+bool SetVoicePanMethod(ApiCall& c) {
+  if (!ExactlyOne(c, "Sound.setVoicePan")) return false;
+  SetVoicePan(c.Int(0, 0));
+  return c.Ok("Sound.setVoicePan ok");
+}
+
+bool IsVoicePlayingMethod(ApiCall& c) { return c.Ok(IsVoicePlaying() ? "1" : "0"); }
+bool GetVoicePositionMethod(ApiCall& c) { return c.Ok(std::to_string(GetVoicePositionMs())); }
+bool GetVoiceTotalMethod(ApiCall& c) { return c.Ok(std::to_string(GetVoiceTotalMs())); }
+
+bool SysSePlayMethod(ApiCall& c) {
+  return c.Ok(PlaySysSe(c.Text(0)) ? "Sound.sysse.play ok" : "Sound.sysse.play failed");
+}
+
+bool SysVoicePlayMethod(ApiCall& c) {
+  return c.Ok(PlaySysVoice(c.Text(0)) ? "Sound.sysvoice.play ok" : "Sound.sysvoice.play failed");
+}
+
+bool SetDuckingEnabledMethod(ApiCall& c) {
+  if (!ExactlyOne(c, "Sound.setDuckingEnabled")) return false;
+  SetDuckingEnabled(c.Bool(0, true));
+  return c.Ok("Sound.setDuckingEnabled ok");
+}
+
+bool SetDuckingFadeMethod(ApiCall& c) {
+  if (c.Count() != 2) return c.Fail("Sound.setDuckingFade requires 2 arguments (fadeInMs, fadeOutMs)");
+  SetDuckingFade(c.Int(0, 300), c.Int(1, 300));
+  return c.Ok("Sound.setDuckingFade ok");
+}
+
 bool SetMasterVolumeMethod(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Sound.setMasterVolume requires 1 argument (volume 0-100)");
-  SetMasterVolume(c.Int(0, 100));
-  return c.Ok("Sound.setMasterVolume ok");
+  return SoundOkOrFailed(c, "Sound.setMasterVolume", SetMasterVolume(c.Int(0, 100)));
 }
 
 bool SetVolumeMethod(ApiCall& c) {
@@ -118,6 +265,63 @@ bool DefineBgmLoopMethod(ApiCall& c) {
 }
 
 constexpr ApiMethod kSoundMethods[] = {
+    {"play", &PlayMethod},
+    {"stop", &StopMethod},
+    {"pause", &PauseMethod},
+    {"playBgm", &PlayBgmMethod},
+    {"bgm.play", &PlayBgmMethod},
+    {"stopBgm", &StopBgmMethod},
+    {"bgm.stop", &StopBgmMethod},
+    {"pauseBgm", &PauseBgmMethod},
+    {"bgm.pause", &PauseBgmMethod},
+    {"resumeBgm", &ResumeBgmMethod},
+    {"bgm.resume", &ResumeBgmMethod},
+    {"setBgmLoop", &SetBgmLoopMethod},
+    {"bgm.setLoop", &SetBgmLoopMethod},
+    {"seekBgm", &SeekBgmMethod},
+    {"bgm.seek", &SeekBgmMethod},
+    {"setBgmPan", &SetBgmPanMethod},
+    {"bgm.setPan", &SetBgmPanMethod},
+    {"pushBgmSegment", &PushBgmSegmentMethod},
+    {"bgm.pushSegment", &PushBgmSegmentMethod},
+    {"playSe", &PlaySeMethod},
+    {"se.play", &PlaySeMethod},
+    {"playSeLoop", &PlaySeLoopMethod},
+    {"se.playLoop", &PlaySeLoopMethod},
+    {"stopSe", &StopSeMethod},
+    {"se.stop", &StopSeMethod},
+    {"stopAllSe", &StopSeMethod},
+    {"se.stopAll", &StopSeMethod},
+    {"setSePan", &SetSePanMethod},
+    {"se.setPan", &SetSePanMethod},
+    {"preloadSe", &PreloadSeMethod},
+    {"se.preload", &PreloadSeMethod},
+    {"unloadSe", &UnloadSeMethod},
+    {"se.unload", &UnloadSeMethod},
+    {"clearSeCache", &ClearSeCacheMethod},
+    {"se.clearCache", &ClearSeCacheMethod},
+    {"playVoice", &PlayVoiceMethod},
+    {"voice.play", &PlayVoiceMethod},
+    {"stopVoice", &StopVoiceMethod},
+    {"voice.stop", &StopVoiceMethod},
+    {"pauseVoice", &PauseVoiceMethod},
+    {"voice.pause", &PauseVoiceMethod},
+    {"resumeVoice", &ResumeVoiceMethod},
+    {"voice.resume", &ResumeVoiceMethod},
+    {"setVoicePan", &SetVoicePanMethod},
+    {"voice.setPan", &SetVoicePanMethod},
+    {"isVoicePlaying", &IsVoicePlayingMethod},
+    {"voice.isPlaying", &IsVoicePlayingMethod},
+    {"getVoicePositionMs", &GetVoicePositionMethod},
+    {"voice.getPositionMs", &GetVoicePositionMethod},
+    {"getVoiceTotalMs", &GetVoiceTotalMethod},
+    {"voice.getTotalMs", &GetVoiceTotalMethod},
+    {"sysse.play", &SysSePlayMethod},
+    {"sysvoice.play", &SysVoicePlayMethod},
+    {"setDuckingEnabled", &SetDuckingEnabledMethod},
+    {"ducking.setEnabled", &SetDuckingEnabledMethod},
+    {"setDuckingFade", &SetDuckingFadeMethod},
+    {"ducking.setFade", &SetDuckingFadeMethod},
     {"setBgmBaseDir", &SetBgmBaseDirMethod},
     {"bgm.setBaseDir", &SetBgmBaseDirMethod},
     {"setSeBaseDir", &SetSeBaseDirMethod},
@@ -156,14 +360,35 @@ constexpr ApiMethod kSoundMethods[] = {
 
 bool BgmSetVolume(ApiCall& c) { return VolumeRow(c, "Sound.BGM.setVolume", 100, &SetPlayerBgmVolume); }
 
+bool BgmPlay(ApiCall& c) {
+  if (!RequireOne(c, "Sound.BGM.play")) return false;
+  return SoundOkOrFailed(c, "Sound.BGM.play", Sound::BGM::Play(c.Text(0)));
+}
+bool BgmStop(ApiCall& c) {
+  StopBgm();
+  return c.Ok("Sound.BGM.stop ok");
+}
+bool BgmPause(ApiCall& c) { return SoundOkOrFailed(c, "Sound.BGM.pause", PauseBgm()); }
+bool BgmResume(ApiCall& c) { return SoundOkOrFailed(c, "Sound.BGM.resume", ResumeBgm()); }
+
 constexpr ApiMethod kSoundBgmMethods[] = {
-    {"setVolume", &BgmSetVolume},
+    {"setVolume", &BgmSetVolume}, {"play", &BgmPlay}, {"stop", &BgmStop}, {"pause", &BgmPause},
+    {"resume", &BgmResume},
 };
 
 bool SeSetVolume(ApiCall& c) { return VolumeRow(c, "Sound.SE.setVolume", 100, &SetSeChannelVolume); }
 
+bool SePlay(ApiCall& c) {
+  if (!RequireOne(c, "Sound.SE.play")) return false;
+  return SoundOkOrFailed(c, "Sound.SE.play", PlaySe(c.Text(0)));
+}
+bool SeStop(ApiCall& c) {
+  StopAllSe();
+  return c.Ok("Sound.SE.stop ok");
+}
+
 constexpr ApiMethod kSoundSeMethods[] = {
-    {"setVolume", &SeSetVolume},
+    {"setVolume", &SeSetVolume}, {"play", &SePlay}, {"stop", &SeStop}, {"stopAll", &SeStop},
 };
 
 bool CharacterSetVolume(ApiCall& c) {
@@ -172,15 +397,49 @@ bool CharacterSetVolume(ApiCall& c) {
   return c.Ok("VoiceCharacter.setVolume ok");
 }
 
-bool CharacterGetVolume(ApiCall& c) {
-  const auto& table = GetPlayerVolumes().voice_characters;
-  const auto it = table.find(c.AsWritten(0));
-  return c.Ok(std::to_string(it != table.end() ? it->second : 100));
+bool CharacterGetVolume(ApiCall& c) { return c.Ok(std::to_string(VoiceCharacter::GetVolume(c.AsWritten(0)))); }
+
+bool CharacterSetMuted(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("VoiceCharacter.setMuted requires 2 args (charaId, muted)");
+  VoiceCharacter::SetMuted(c.AsWritten(0), c.Bool(1, false));
+  return c.Ok("VoiceCharacter.setMuted ok");
 }
+
+bool CharacterIsMuted(ApiCall& c) { return c.Ok(VoiceCharacter::IsMuted(c.AsWritten(0)) ? "1" : "0"); }
 
 constexpr ApiMethod kVoiceCharacterMethods[] = {
     {"setVolume", &CharacterSetVolume},
     {"getVolume", &CharacterGetVolume},
+    {"setMuted", &CharacterSetMuted},
+    {"isMuted", &CharacterIsMuted},
+};
+
+bool LipRegisterParts(ApiCall& c) {
+  if (c.Count() < 2) return c.Fail("LipSync.registerParts requires 2+ args (charaId, part...)");
+  std::vector<std::string> parts;
+  for (std::size_t i = 1; i < c.Count(); ++i) parts.push_back(c.AsWritten(i));
+  RegisterLipSyncParts(c.AsWritten(0), parts);
+  return c.Ok("LipSync.registerParts ok");
+}
+bool LipStart(ApiCall& c) {
+  StartLipSync(c.AsWritten(0));
+  return c.Ok("LipSync.start ok");
+}
+bool LipStop(ApiCall& c) {
+  StopLipSync(c.AsWritten(0));
+  return c.Ok("LipSync.stop ok");
+}
+bool LipIsActive(ApiCall& c) { return c.Ok(IsLipSyncActive(c.AsWritten(0)) ? "1" : "0"); }
+bool LipSetAutoEnabled(ApiCall& c) {
+  SetLipSyncAutoEnabled(c.Bool(0, true));
+  return c.Ok("LipSync.setAutoEnabled ok");
+}
+
+constexpr ApiMethod kLipSyncMethods[] = {
+    {"registerParts", &LipRegisterParts}, {"start", &LipStart},
+    {"stop", &LipStop},
+    {"isActive", &LipIsActive},
+    {"setAutoEnabled", &LipSetAutoEnabled},
 };
 
 }  // namespace
@@ -189,5 +448,6 @@ bool SoundApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSoundMethods, 
 bool SoundBgmApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSoundBgmMethods, c); }
 bool SoundSeApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kSoundSeMethods, c); }
 bool VoiceCharacterApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kVoiceCharacterMethods, c); }
+bool LipSyncApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kLipSyncMethods, c); }
 
 }  // namespace torvex

@@ -51,7 +51,7 @@ float Overlap(float lo, float hi, int i) {
 
 bool SetPlayerBgmVolume(int volume) {
   GetPlayerVolumes().bgm = Volume(volume);
-  ApplyBgmVolume(GetSoundSettings().bgm_fade);
+  ApplyBgmVolume();
   return true;
 }
 
@@ -73,7 +73,8 @@ bool SetSysVoiceVolume(int volume) {
 
 bool SetPlayerVoiceVolume(int volume) {
   GetPlayerVolumes().voice = Volume(volume);
-  return ApplyPlayingVoiceVolume((GetPlayerVolumes().voice * GetSoundSettings().voice_volume + 50) / 100);
+  ApplyVoiceVolume();
+  return true;
 }
 
 void SetVoiceCharacterVolume(const std::string& name, int volume) {
@@ -111,13 +112,10 @@ void SetScenarioBgmVolume(int volume, int fade_ms) {
   fade.start_tick = now;
   fade.length_ms = fade_ms < 1 ? 0u : static_cast<std::uint32_t>(fade_ms);
   if (fade.length_ms == 0) fade.level = fade.target;
-  ApplyBgmVolume(fade);
+  ApplyBgmVolume();
 }
 
-void SetScenarioSeVolume(int volume) {
-  GetSoundSettings().se_volume = Volume(volume);
-  ApplySeVolume();
-}
+void SetScenarioSeVolume(int volume) { SetSeVolume(volume); }
 
 void SetScenarioVoiceVolume(int volume) {
   GetSoundSettings().voice_volume = Volume(volume);
@@ -127,9 +125,8 @@ void SetScenarioVoiceVolume(int volume) {
 void SetScenarioMovieVolume(int volume) {
   EnsureMovieBinding();
   GetSoundSettings().movie_volume = Volume(volume);
-  const PlayerVolumes& player = GetPlayerVolumes();
-  const int mixed = std::min(100, (player.movie * GetSoundSettings().movie_volume + 50) / 100);
-  SetMovieVolume(player.master * mixed / 100);
+  GetPlayerVolumes().movie_volume_set = true;
+  SetMovieVolume(MovieGain());
 }
 
 void SetCharacterVoiceVolume(const std::string& name, int volume) {
@@ -258,7 +255,7 @@ void RunPluginShutdownSteps() {
   }
   StopBgm();
   StopAllSe();
-  ShutdownAudioEngine();
+  SoundShutdown();
   UnloadAllPlugins();
 }
 
@@ -290,7 +287,7 @@ bool TakeTitleSkipWait() { return std::exchange(g_title_skip_wait, false); }
 
 void OnMainWindowDeactivated() {
   if (!UserConfig::Instance().pauseOnInactive) return;
-  PauseBgm();
+  PauseMediaOnInactive();
   SetSkipMode(false);
 }
 

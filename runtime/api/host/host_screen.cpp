@@ -563,6 +563,9 @@ void InstallHostFrameCallers() {
   FrameTickCallers::Add(FrameStage::kUpkeep, "PollBgmStream", [](const FrameTime&) { PollQuavenaBgmStream(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "PollBgmStream",
                         [](const FrameTime&) { PollQuavenaBgmStream(); });
+  // While a scenario waits only keep-alive frames come: the BGM's fades and
+  // its ducking under a voice move with them too.
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "TickLayerAnimators",
                         [](const FrameTime&) { TickLayerAnimators(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickLayerAnimators",

@@ -60,6 +60,7 @@
 #include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/media/quavena/audio_system.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
@@ -202,6 +203,7 @@ bool InitRenderCore(std::string* error) {
   window_hooks.request_suspend = [] { MarkSuspendRequested(); };
   window_hooks.close_fade = [] { closeFade(); };
   window_hooks.pause_media_on_deactivate = [] { OnMainWindowDeactivated(); };
+  window_hooks.resume_media_on_activate = [] { ResumeMediaOnActive(); };
   // Queued ids died with the old device: they are forgotten, never released.
   GetRenderCore().SetDeviceRecreatedCallback([] {
     DropTextureReleases();

@@ -33,11 +33,11 @@ void BindSePool(ModuleHandle module, const char* prefix, AudioPlayerApi* api) {
   ResolveOp(module, kPool, prefix, "SetVolume", &api->SePoolSetVolume);
 }
 
-void DestroyPlayer(AudioPlayerApi* api, AudioPlayerApi::PlayerHandle player) {
+}  // namespace
+
+void DestroyAudioPlayer(AudioPlayerApi* api, AudioPlayerApi::PlayerHandle player) {
   if (api->Destroy != nullptr && player != nullptr) api->Destroy(player);
 }
-
-}  // namespace
 
 bool AudioPlayerApi::HasRequired() const {
   return Create != nullptr && Destroy != nullptr && LoadFile != nullptr && Play != nullptr && Stop != nullptr;
@@ -93,7 +93,7 @@ void AudioPlayerApi::PruneFinishedSePlayers(AudioPlayerApi* api) {
       kept.push_back(player);
       continue;
     }
-    DestroyPlayer(api, player);
+    DestroyAudioPlayer(api, player);
     std::erase_if(api->seLoops, [player](const std::pair<PlayerHandle, int>& loop) { return loop.first == player; });
   }
   api->sePlayers = std::move(kept);
@@ -102,7 +102,7 @@ void AudioPlayerApi::PruneFinishedSePlayers(AudioPlayerApi* api) {
 void AudioPlayerApi::StopAllSePlayers(AudioPlayerApi* api) {
   for (PlayerHandle player : api->sePlayers) {
     if (api->Stop != nullptr) api->Stop(player);
-    DestroyPlayer(api, player);
+    DestroyAudioPlayer(api, player);
   }
   api->sePlayers.clear();
   api->seLoops.clear();

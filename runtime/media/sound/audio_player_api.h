@@ -86,4 +86,7 @@ AudioPlayerApi& VorbisApi();
 bool BindOpusApi();
 bool BindVorbisApi();
 
+/// Destroys a player of the family; null players are left alone.
+void DestroyAudioPlayer(AudioPlayerApi* api, AudioPlayerApi::PlayerHandle player);
+
 }  // namespace torvex

@@ -32,7 +32,7 @@ bool IsDefault(const CharacterTransform& t) {
 void ResetSoundSettings(SoundSettings& settings) { settings = SoundSettings{}; }
 
 void PushSoundVolumes(const SoundSettings& settings) {
-  ApplyBgmVolume(settings.bgm_fade);
+  ApplyBgmVolume();
   ApplySeVolume();
   ApplyVoiceVolume();
   ApplyMovieVolume();

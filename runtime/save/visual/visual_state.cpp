@@ -12,6 +12,7 @@
 #include "runtime/core/stand_in_log.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/sound/bgm_loop.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/save/visual/byte_cursor.h"
@@ -255,10 +256,11 @@ void VisualStateHost::SetEventCgLayer(const std::string&, const std::string&, in
   LogStandInOnce("SetEventCgLayer");
 }
 void VisualStateHost::SetMessageWindowVisible(bool) { LogStandInOnce("SetMessageWindowVisible"); }
-void VisualStateHost::SetBgmLoop(bool) { LogStandInOnce("SetBgmLoop"); }
-std::string VisualStateHost::CurrentBgmName() { return {}; }
-void VisualStateHost::PlayBgm(const std::string&) { LogStandInOnce("Sound::BGM::Play"); }
-void VisualStateHost::StopBgm() { LogStandInOnce("StopBgmPlayer"); }
+void VisualStateHost::SetBgmLoop(bool loop) { torvex::SetBgmLoop(loop); }
+std::string VisualStateHost::CurrentBgmName() { return GetCurrentBgmName(); }
+bool VisualStateHost::BgmLoop() { return GetSoundChannels().bgmLoop; }
+void VisualStateHost::PlayBgm(const std::string& name) { Sound::BGM::Play(name); }
+void VisualStateHost::StopBgm() { StopBgmPlayer(); }
 void VisualStateHost::SetNameBoxText(const std::string&) { LogStandInOnce("SetNameBoxText"); }
 void VisualStateHost::SetMessageText(const std::string&) { LogStandInOnce("SetMessageText"); }
 void VisualStateHost::CompleteMessageText() { LogStandInOnce("CompleteMessageText"); }
@@ -423,6 +425,12 @@ std::vector<std::uint8_t> VisualState::Serialize() {
   VisualStateHost& host = GetVisualStateHost();
   ScreenSnapshot screen;
   host.CaptureScreen(&screen);
+  // The BGM comes from the sound channels: its record name keeps a script's
+  // "|loop=" tag, so a load restarts it with the same loop.
+  if (screen.bgm_name.empty()) {
+    screen.bgm_name = host.CurrentBgmName();
+    screen.bgm_loop = host.BgmLoop();
+  }
   std::vector<std::uint8_t> out;
   out.reserve(2048);
   out.insert(out.end(), {'V', 'S', 'N', 'P'});

@@ -131,6 +131,8 @@ class VisualStateHost {
   virtual void SetMessageWindowVisible(bool visible);
   virtual void SetBgmLoop(bool loop);
   virtual std::string CurrentBgmName();
+  /// The BGM loop flag that a save keeps beside the name.
+  virtual bool BgmLoop();
   virtual void PlayBgm(const std::string& name);
   virtual void StopBgm();
   virtual void SetNameBoxText(const std::string& name);

@@ -1,0 +1,365 @@
+// The sound channels against the stand-alone family libraries (copied into a
+// scratch game folder under the older per-family names) and the runtime's
+// engine on SDL's dummy output: which backend a name reaches, the levels
+// each backend is given, the voice queries and simultaneous voices, and the
+// failures that leave the other sounds playing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "media/quavena_test_data.h"
+#include "platform/debug_output.h"
+#include "platform/module.h"
+#include "platform/scratch_dir.h"
+#include "runtime/api/host/bgm_ducking.h"
+#include "runtime/media/audio_channels.h"
+#include "runtime/media/media_folders.h"
+#include "runtime/media/quavena/audio_system.h"
+#include "runtime/media/sound/audio_player_api.h"
+#include "runtime/media/sound/sound_channels.h"
+#include "runtime/media/sound_settings.h"
+#include "runtime/media/sound/bgm_loop.h"
+#include "runtime/plugins/plugin_loader.h"
+#include "runtime/save/visual/visual_state.h"
+
+namespace torvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SoundChannelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    m_old_dir = fs::current_path();
+    fs::current_path(m_game.path());
+    ResetSoundChannelsForTesting();
+    for (AudioPlayerApi* api : {&OpusApi(), &VorbisApi()}) AudioPlayerApi::Release(api);
+    ResetPluginRegistryForTest();
+    ResetMediaFolders();
+    SetPluginExeFolderForTest(m_game.path());
+  }
+  void TearDown() override {
+    ResetSoundChannelsForTesting();
+    AudioSystem::Shutdown();
+    for (AudioPlayerApi* api : {&OpusApi(), &VorbisApi()}) AudioPlayerApi::Release(api);
+    ResetPluginRegistryForTest();
+    SetPluginExeFolderForTest({});
+    fs::current_path(m_old_dir);
+  }
+  void PutLibraries() {
+    m_game.MakeDir("DLL");
+    for (const auto& [built, name] : {std::pair{TORVEX_FAKE_VELVORBIS, "velvorbis.dll"},
+                                      std::pair{TORVEX_FAKE_VELOPUS, "velopus.dll"}}) {
+      fs::copy_file(built, m_game.Sub("DLL/" + MapLibraryFileName(name)), fs::copy_options::overwrite_existing);
+    }
+  }
+  void StartEngine() { ASSERT_TRUE(AudioSystem::Initialize()); }
+  void PutWav(const std::string& name, std::size_t keep_bytes = 0) {
+    WavSpec spec;
+    spec.rate = 22050;
+    spec.frames = 2205;
+    std::vector<std::uint8_t> wav = MakeWav(spec);
+    if (keep_bytes != 0) wav.resize(keep_bytes);
+    m_game.Put(name, AsText(wav));
+  }
+  template <typename Fn>
+  Fn Probe(const char* legacy, const char* name) {
+    return reinterpret_cast<Fn>(GetProcAddressSafe(PluginRegistry::Instance().modules.at(legacy), name));
+  }
+  float Gain(const char* legacy, void* player) { return Probe<float (*)(void*)>(legacy, "FakeAudio_Gain")(player); }
+  float Pan(const char* legacy, void* player) { return Probe<float (*)(void*)>(legacy, "FakeAudio_Pan")(player); }
+  int Paused(const char* legacy, void* player) { return Probe<int (*)(void*)>(legacy, "FakeAudio_Paused")(player); }
+  int PoolPlays(const char* legacy) { return Probe<int (*)()>(legacy, "FakeAudio_PoolPlays")(); }
+
+  ScratchDir m_game;
+  fs::path m_old_dir;
+};
+
+TEST(SoundBackendTest, ExtensionPicksTheBackendExactly) {
+  const struct {
+    const char* ext;
+    SoundBackend backend;
+  } cases[] = {{".opus", SoundBackend::kOpus}, {".ogg", SoundBackend::kVorbis}, {".wav", SoundBackend::kQuavena},
+               {"", SoundBackend::kQuavena}, {".oga", SoundBackend::kQuavena}, {".opusx", SoundBackend::kQuavena},
+               {".OGG", SoundBackend::kQuavena}};
+  for (const auto& c : cases) EXPECT_EQ(BackendKindOfExtension(c.ext), c.backend) << c.ext;
+}
+
+TEST_F(SoundChannelsTest, UpperCaseOggPlaysOnTheVorbisPlayer) {
+  PutLibraries();
+  ASSERT_TRUE(Sound::BGM::Play("music/Theme.OGG"));
+  EXPECT_EQ(GetSoundChannels().bgmBackend, SoundBackend::kVorbis);
+  EXPECT_NE(VorbisApi().bgmPlayer, nullptr);
+  EXPECT_EQ(GetCurrentBgmName(), "music/Theme.OGG");
+  ASSERT_TRUE(Sound::SE::Play("se/Hit.OGG", 30));
+  EXPECT_EQ(VorbisApi().sePlayers.size(), 1u);
+}
+
+TEST_F(SoundChannelsTest, PanZeroDiskEffectUsesThePoolAndAPannedOneAPlayer) {
+  PutLibraries();
+  ASSERT_TRUE(Sound::SE::Play("se/hit.ogg", 0));
+  EXPECT_EQ(PoolPlays("velvorbis.dll"), 1);
+  EXPECT_TRUE(VorbisApi().sePlayers.empty());
+  ASSERT_TRUE(Sound::SE::Play("se/hit.ogg", 1));
+  EXPECT_EQ(PoolPlays("velvorbis.dll"), 1);
+  ASSERT_EQ(VorbisApi().sePlayers.size(), 1u);
+  EXPECT_FLOAT_EQ(Pan("velvorbis.dll", VorbisApi().sePlayers[0]), 0.01f);
+}
+
+TEST_F(SoundChannelsTest, SystemSoundListNeverPlaysABlankPiece) {
+  PutLibraries();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(PlaySysSe("a.ogg, ,b.ogg"));
+  for (const auto& [path, entry] : GetSoundChannels().sysCache) {
+    EXPECT_TRUE(path == "a.ogg" || path == "b.ogg") << path;
+  }
+  EXPECT_FALSE(PlaySysSe(", "));
+  EXPECT_FALSE(PlaySysSe(""));
+  EXPECT_EQ(PickOneOfList(" solo.ogg "), "solo.ogg");
+  EXPECT_EQ(PickOneOfList(" , ,"), "");
+}
+
+TEST_F(SoundChannelsTest, TheThirtyThirdSystemSoundPlaysUncached) {
+  PutLibraries();
+  for (int i = 0; i < 33; ++i) ASSERT_TRUE(PlaySysSe("sys" + std::to_string(i) + ".ogg"));
+  EXPECT_EQ(GetSoundChannels().sysCache.size(), 32u);
+  EXPECT_EQ(GetSoundChannels().sysCache.count("sys32.ogg"), 0u);
+  EXPECT_EQ(GetSoundChannels().oneShots.size(), 1u);
+  // A cached sound plays again on its own player.
+  ASSERT_TRUE(PlaySysSe("sys0.ogg"));
+  EXPECT_EQ(GetSoundChannels().oneShots.size(), 1u);
+}
+
+TEST_F(SoundChannelsTest, WithoutTheLibraryOggFailsAndWavPlays) {
+  StartEngine();
+  PutWav("se/ok.wav");
+  DebugCapture capture;
+  EXPECT_FALSE(Sound::SE::Play("se/a.ogg", 0));
+  EXPECT_FALSE(Sound::SE::Play("se/b.ogg", 20));
+  EXPECT_TRUE(capture.Contains("[Sound::SE] Plugin backend not available for .ogg"));
+  EXPECT_TRUE(Sound::SE::Play("se/ok.wav", 0));
+}
+
+TEST_F(SoundChannelsTest, PausingTheBgmLeavesTheVoicePlaying) {
+  PutLibraries();
+  ASSERT_TRUE(Sound::BGM::Play("bgm/theme.ogg"));
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
+  EXPECT_TRUE(PauseBgm());
+  EXPECT_EQ(Paused("velvorbis.dll", VorbisApi().bgmPlayer), 1);
+  EXPECT_EQ(Paused("velopus.dll", OpusApi().voicePlayer), 0);
+  // A new BGM leaves the voice alone; a new voice replaces only the voice.
+  void* voice = OpusApi().voicePlayer;
+  ASSERT_TRUE(Sound::BGM::Play("bgm/other.ogg"));
+  EXPECT_EQ(OpusApi().voicePlayer, voice);
+  ASSERT_TRUE(Sound::Voice::Play("voice/next.opus"));
+  auto live = [&](const char* legacy) { return Probe<int (*)()>(legacy, "FakeAudio_LivePlayers")(); };
+  EXPECT_EQ(live("velopus.dll"), 1) << "the first voice was destroyed";
+  EXPECT_EQ(live("velvorbis.dll"), 1) << "the BGM plays on";
+  EXPECT_NE(VorbisApi().bgmPlayer, nullptr);
+}
+
+TEST_F(SoundChannelsTest, BrokenOrTruncatedFilesFailWithALineWhileOthersPlay) {
+  PutLibraries();
+  StartEngine();
+  PutWav("se/ok.wav");
+  PutWav("se/cut.wav", 60);  // the data chunk ends early
+  ASSERT_TRUE(Sound::SE::Play("se/loop.ogg", 5));
+  DebugCapture capture;
+  EXPECT_FALSE(Sound::SE::Play("se/cut.wav", 0));
+  EXPECT_TRUE(capture.Contains("[Sound::SE] Quavena play failed (unreadable or missing file): \"se/cut.wav\""))
+      << capture.Text();
+  EXPECT_FALSE(Sound::SE::Play("se/broken.ogg", 10));
+  EXPECT_TRUE(capture.Contains("[Sound::SE] loadFile failed")) << capture.Text();
+  EXPECT_FALSE(Sound::BGM::Play("bgm/broken.ogg"));
+  EXPECT_TRUE(capture.Contains("[Sound::BGM] loadFile failed")) << capture.Text();
+  EXPECT_FALSE(Sound::Voice::Play("se/cut.wav"));
+  EXPECT_TRUE(capture.Contains("[Sound::Voice] Quavena play failed")) << capture.Text();
+  EXPECT_TRUE(Sound::SE::Play("se/ok.wav", 0));
+  EXPECT_EQ(VorbisApi().sePlayers.size(), 1u) << "the effect that played before still plays";
+}
+
+// ---- levels
+
+TEST_F(SoundChannelsTest, EffectGainsFollowMasterSettingAndLevel) {
+  PutLibraries();
+  SetMasterVolume(50);
+  GetPlayerVolumes().se = 80;
+  SetSeVolume(50);
+  EXPECT_EQ(SePercent(), 40);
+  EXPECT_FLOAT_EQ(EffectiveSeGain(), 0.2f);
+  ASSERT_TRUE(Sound::SE::Play("se/hit.ogg", 0));
+  EXPECT_FLOAT_EQ(Probe<float (*)()>("velvorbis.dll", "FakeAudio_PoolGain")(), 0.2f);
+  ASSERT_TRUE(Sound::SE::Play("se/hit.ogg", 10));
+  void* player = VorbisApi().sePlayers.back();
+  EXPECT_FLOAT_EQ(Gain("velvorbis.dll", player), 0.2f);
+  // A later level change reaches the playing player.
+  SetSeVolume(100);
+  EXPECT_FLOAT_EQ(Gain("velvorbis.dll", player), 0.4f);
+}
+
+TEST(VolumeFadeTableTest, ReadsAlongTheFade) {
+  const struct {
+    std::uint64_t now;
+    float value;
+  } cases[] = {{1000, 1.0f}, {1250, 0.75f}, {1500, 0.5f}, {2000, 0.0f}, {5000, 0.0f}};
+  VolumeFade fade;
+  VolumeFade::StartTo(&fade, 0.0f, 1000, 1000);
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(VolumeFade::ValueAt(fade, c.now), c.value) << c.now;
+}
+
+TEST_F(SoundChannelsTest, ScriptStartIsSilentAndAZeroFadeInIsFullAtOnce) {
+  PutLibraries();
+  MarkScriptBgmStart();
+  ASSERT_TRUE(Sound::BGM::Play("bgm/theme.ogg"));
+  void* bgm = VorbisApi().bgmPlayer;
+  EXPECT_FLOAT_EQ(Gain("velvorbis.dll", bgm), 0.0f);
+  StartBgmFadeIn(0);
+  EXPECT_FLOAT_EQ(Gain("velvorbis.dll", bgm), 1.0f);
+  // The next track starts at full again.
+  ASSERT_TRUE(Sound::BGM::Play("bgm/other.ogg"));
+  EXPECT_FLOAT_EQ(Gain("velvorbis.dll", VorbisApi().bgmPlayer), 1.0f);
+}
+
+TEST_F(SoundChannelsTest, ABgmPanDoesNotCarryToTheNextTrack) {
+  PutLibraries();
+  ASSERT_TRUE(Sound::BGM::Play("bgm/theme.ogg"));
+  SetBgmPan(50);
+  EXPECT_FLOAT_EQ(Pan("velvorbis.dll", VorbisApi().bgmPlayer), 0.5f);
+  ASSERT_TRUE(Sound::BGM::Play("bgm/other.ogg"));
+  EXPECT_FLOAT_EQ(Pan("velvorbis.dll", VorbisApi().bgmPlayer), 0.0f);
+}
+
+TEST_F(SoundChannelsTest, DuckingLowersALibraryBgmWhileALibraryVoicePlays) {
+  PutLibraries();
+  ASSERT_TRUE(Sound::BGM::Play("bgm/theme.ogg"));
+  SetDuckingEnabled(true);
+  SetDuckingFade(0, 0);
+  GetPlayerVolumes().ducking = 30;
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
+  TickBgmDucking();
+  EXPECT_NEAR(Gain("velvorbis.dll", VorbisApi().bgmPlayer), 0.3f, 1e-4);
+  StopVoicePlayer();
+  TickBgmDucking();
+  EXPECT_NEAR(Gain("velvorbis.dll", VorbisApi().bgmPlayer), 1.0f, 1e-4);
+}
+
+TEST_F(SoundChannelsTest, ASavedGameKeepsTheBgmWithItsLoopTagAndRestartsIt) {
+  PutLibraries();
+  ASSERT_TRUE(BgmLoopData::Instance().SetNext("1000", "5000"));
+  ASSERT_TRUE(Sound::BGM::Play("bgm/theme.ogg"));
+  SetBgmLoop(false);
+  const std::string name = GetCurrentBgmName();
+  EXPECT_NE(name.find("|loop="), std::string::npos) << name;
+  const std::vector<std::uint8_t> blob = VisualState::Serialize();
+  StopBgm();
+  SetBgmLoop(true);
+  ASSERT_EQ(VorbisApi().bgmPlayer, nullptr);
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  EXPECT_EQ(GetCurrentBgmName(), name);
+  EXPECT_FALSE(GetSoundChannels().bgmLoop);
+  EXPECT_NE(VorbisApi().bgmPlayer, nullptr) << "loading started the track again";
+  EXPECT_EQ(GetSoundChannels().bgmBackend, SoundBackend::kVorbis);
+}
+
+// ---- voice
+
+TEST_F(SoundChannelsTest, VoiceLevelIsOnlyReadFromAnOpusVoice) {
+  PutLibraries();
+  StartEngine();
+  PutWav("voice/line.wav");
+  EXPECT_FLOAT_EQ(GetVoiceLevel(), -1.0f) << "no voice";
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.wav"));
+  EXPECT_FLOAT_EQ(GetVoiceLevel(), -1.0f);
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.ogg"));
+  EXPECT_FLOAT_EQ(GetVoiceLevel(), -1.0f);
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.opus"));
+  EXPECT_FLOAT_EQ(GetVoiceLevel(), 1.0f) << "the library's 1.5 is clamped";
+  Probe<void (*)(void*)>("velopus.dll", "FakeAudio_EndPlayback")(OpusApi().voicePlayer);
+  EXPECT_FLOAT_EQ(GetVoiceLevel(), 0.0f);
+  EXPECT_EQ(GetVoiceTotalMs(), 1234);
+}
+
+TEST_F(SoundChannelsTest, SimultaneousVoices) {
+  PutLibraries();
+  StartEngine();
+  PutWav("voice/a.wav");
+  PutWav("voice/b.wav");
+
+  ASSERT_TRUE(PlayVoiceSync({"v1.opus", "v2.opus", "v3.ogg", "v4.opus", "v5.opus"}, {100, 50}));
+  EXPECT_EQ(GetSoundChannels().voiceBackend, SoundBackend::kOpus);
+  EXPECT_EQ(OpusApi().sePlayers.size() + VorbisApi().sePlayers.size(), 3u) << "four play, the fifth is left out";
+  EXPECT_FLOAT_EQ(Gain("velopus.dll", OpusApi().sePlayers[0]), 0.5f);
+  StopAllSe();
+
+  ASSERT_TRUE(PlayVoiceSync({"voice/a.wav", "second.ogg"}, {}));
+  EXPECT_EQ(GetSoundChannels().voiceBackend, SoundBackend::kVorbis);
+  EXPECT_NE(VorbisApi().voicePlayer, nullptr);
+
+  ASSERT_TRUE(PlayVoiceSync({"voice/a.wav", "voice/b.wav"}, {}));
+  EXPECT_EQ(GetSoundChannels().voiceBackend, SoundBackend::kQuavena) << "the first .wav plays as the voice";
+  EXPECT_EQ(VorbisApi().voicePlayer, nullptr);
+  EXPECT_FALSE(PlayVoiceSync({}, {}));
+}
+
+TEST_F(SoundChannelsTest, VoiceCharacterTables) {
+  EXPECT_EQ(VoiceCharacter::GetVolume("nobody"), 100);
+  EXPECT_FALSE(VoiceCharacter::IsMuted("nobody"));
+  VoiceCharacter::SetMuted("Aki", true);
+  EXPECT_EQ(VoiceCharacter::GetVolume("Aki"), 100);
+  EXPECT_TRUE(IsVoiceCharacterMuted("Aki"));
+  EXPECT_FALSE(IsVoiceCharacterMuted("aki")) << "the script's table is exact";
+  GetSoundSettings().voices["mio"].muted = true;
+  EXPECT_TRUE(IsVoiceCharacterMuted("MIO")) << "the scenario's table ignores case";
+  VoiceCharacter::SetVolume("Mio", 50);
+  GetSoundSettings().voices["mio"].volume = 50;
+  EXPECT_EQ(VoiceCharacterVolumePercent("Mio"), 25);
+  EXPECT_EQ(VoiceCharacterVolumePercent("other"), 100);
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+// Under SDL's disk driver the engine's output goes to the file the capture
+// folder names, and an effect played on it shows there.
+TEST(SoundCaptureTest, TheEngineOutputWritesItsOwnNamedFile) {
+  ScratchDir dir;
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIO_DELAY", "0", 1);
+  setenv("TORVEX_AUDIO_CAPTURE_DIR", dir.path().c_str(), 1);
+  WavSpec spec;
+  spec.rate = 48000;
+  spec.frames = 48000;
+  dir.Put("hit.wav", AsText(MakeWav(spec)));
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.path());
+  ASSERT_TRUE(AudioSystem::Initialize());
+  ASSERT_TRUE(Sound::SE::Play("hit.wav", 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  AudioSystem::Shutdown();
+  fs::current_path(old);
+  unsetenv("TORVEX_AUDIO_CAPTURE_DIR");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string file = dir.Get("0-mixer-48000-2-f32.raw");
+  ASSERT_NE(file, "<missing>") << dir.Names();
+  float peak = 0.0f;
+  for (std::size_t i = 0; i + 4 <= file.size(); i += 4) {
+    float v = 0.0f;
+    std::memcpy(&v, file.data() + i, 4);
+    peak = std::max(peak, std::fabs(v));
+  }
+  EXPECT_GT(peak, 0.05f);
+}
+
+}  // namespace
+}  // namespace torvex::testing
