@@ -94,7 +94,7 @@ struct InputEvent {
   int wheel_delta = 0;  ///< multiples of 120, positive away from the user
   std::uint32_t modifiers = 0;
   std::u16string text;  ///< the characters a key press types (WM_CHAR), may be empty
-  std::uint64_t time_ms = 0;
+  std::uint64_t time_ms = 0;  ///< NowMs when the event arrived
 };
 
 /// While at least one hold is active, input for our windows is held in a

@@ -13,6 +13,7 @@
 #include "platform/qt_keys.h"
 
 #include "platform/debug_output.h"
+#include "platform/clock.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -85,12 +86,6 @@ std::vector<std::function<void()>> g_early_posts;
 
 bool OnMainThread() {
   return g_main_thread.load() != nullptr && QThread::currentThreadId() == g_main_thread.load();
-}
-
-std::uint64_t NowMsSteady() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
 }
 
 // Qt key -> Windows virtual-key code (0 when there is none).
@@ -207,7 +202,7 @@ bool IsHoldTarget(QObject* obj) {
 
 bool ToInputEvent(QObject* obj, QEvent* ev, InputEvent* out) {
   auto* window = static_cast<QWindow*>(obj);
-  out->time_ms = NowMsSteady();
+  out->time_ms = NowMs();
   switch (ev->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

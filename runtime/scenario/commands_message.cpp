@@ -62,7 +62,7 @@ std::unordered_map<std::string, int> PlainVars(const ScenarioVarMap& vars) {
   return std::unordered_map<std::string, int>(vars.begin(), vars.end());
 }
 
-void UpdateBacklogAfterAdvance(bool skipping) {
+void UpdateBacklogAfterAdvance() {
   std::string title;
   std::string style;
   if (SystemScriptEngine* sys = SystemScriptEngine::Instance()) {
@@ -70,7 +70,9 @@ void UpdateBacklogAfterAdvance(bool skipping) {
     style = sys->GetVarString("bl.confirmStyle");
   }
   backlogDetailStyle = style == "detail";
-  Backlog::AfterLineShown(title, backlogDetailStyle && !skipping);
+  // The click wait starts the thumbnail once the line has been shown whole.
+  Backlog::AfterLineShown(title, false);
+  ++clickWaitGeneration;
 }
 
 // `raw` identifies the line for the read marks; `display` is shown.
@@ -151,7 +153,7 @@ bool ShowMessageLine(CommandContext& ctx, const std::string& raw, std::string di
   const std::uint64_t t3 = timed ? NowMs() : 0;
   ui.clickWait();
   SetMessageSource({}, 0);
-  UpdateBacklogAfterAdvance(IsCtrlSkipActive(GetSkipMode(), read));
+  UpdateBacklogAfterAdvance();
   if (timed) {
     if (autosave && !IsSkipping()) {
       ui.saveQuickResume(engine.scriptPath, engine.currentLabel, engine.variables, engine.currentIndex);

@@ -18,7 +18,11 @@
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/scenario/gestures.h"
+#include "runtime/script/config_flush.h"
 #include "runtime/script/system_script_engine.h"
+#include "runtime/api/host/choice_wait.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/message_buttons.h"
@@ -29,6 +33,7 @@
 namespace torvex {
 
 bool currentLineRead = false;
+std::uint32_t clickWaitGeneration = 0;
 
 namespace {
 
@@ -186,136 +191,472 @@ void ScenarioWaitMs(int ms) {
   }
 }
 
-void ScenarioClickWait() {
-  if (!IsPumpReady() || IsQuitRequested()) return;
+namespace {
+
+bool g_left_held = false;
+bool g_right_held = false;
+
+void NoteButtons(const InputEvent& e) {
+  const bool down = e.kind == InputKind::kMouseDown;
+  if (!down && e.kind != InputKind::kMouseUp) return;
+  if (e.button == MouseButton::kLeft) g_left_held = down;
+  if (e.button == MouseButton::kRight) g_right_held = down;
+}
+
+bool IsLeftPress(const InputEvent& e) { return e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft; }
+bool IsLeftRelease(const InputEvent& e) { return e.kind == InputKind::kMouseUp && e.button == MouseButton::kLeft; }
+bool IsKeyPress(const InputEvent& e, int key) {
+  return e.kind == InputKind::kKeyDown && !e.auto_repeat && e.key == key;
+}
+
+enum class Next { kPass, kEnd };
+
+// One call of the click wait: the state that lives for one shown line.
+class ClickWait final {
+ public:
+  void Run();
+
+ private:
+  Next Handle(const InputEvent& e);
+  Next End(const std::string& reason) {
+    m_reason = reason;
+    return Next::kEnd;
+  }
+  // End when the text is whole, else complete it and go on.
+  Next EndOrComplete(const std::string& reason) {
+    if (IsTextComplete()) return End(reason);
+    CompleteMessageText();
+    return Next::kPass;
+  }
+  Next AfterGestureAdvance(const std::string& reason);
+  Next Backlog(bool wheel);
+  Next Wheel(const InputEvent& e);
+  void RefreshDetailStyle();
+  bool AutoAdvanceDue();
+  void Show() {
+    SetMessageWindowVisible(true);
+    InvalidateMessageWindow();
+    m_hidden = false;
+  }
+
+  bool m_hidden = false;
+  bool m_restored_by_input = false;
+  bool m_press_completed_text = false;
+  bool m_auto_running = false;
+  std::uint64_t m_auto_start = 0;
+  std::int32_t m_count = 1;
+  std::string m_reason;
+};
+
+std::uint32_t g_seen_generation = 0;
+std::uint32_t g_complete_passes = 0;
+bool g_thumb_captured = false;
+
+void ClickWait::RefreshDetailStyle() {
+  if (clickWaitGeneration != g_seen_generation) {
+    g_seen_generation = clickWaitGeneration;
+    g_complete_passes = 0;
+    g_thumb_captured = false;
+    Backlog::SetDetailStyle(ReadSystemVarString("bl.confirmStyle") == "detail");
+  }
+  Backlog::CollectThumbnail(false);
+  if (!Backlog::IsDetailStyle() || g_thumb_captured) return;
+  if (!IsTextComplete()) {
+    g_complete_passes = 0;
+    return;
+  }
+  if (++g_complete_passes >= 3) {
+    Backlog::BeginThumbnailCapture();
+    g_thumb_captured = true;
+  }
+}
+
+bool ClickWait::AutoAdvanceDue() {
+  if (!GetAutoMode() || m_hidden || !IsTextComplete()) return false;
+  if ((GetAutoWaitVoice() && IsVoicePlaying()) || IsReadingAloud()) {
+    m_auto_running = false;
+    return false;
+  }
+  if (!m_auto_running) {
+    m_auto_running = true;
+    m_auto_start = NowUs();
+  }
+  const std::uint64_t delay = static_cast<std::uint64_t>(GetAutoDelay() < 0 ? 0 : GetAutoDelay());
+  return (NowUs() - m_auto_start) / 1000 >= delay;
+}
+
+Next ClickWait::AfterGestureAdvance(const std::string& reason) {
+  GestureTracker& g = GestureTracker::Instance();
+  if (!g.advanceRequested) return Next::kPass;
+  g.advanceRequested = false;
+  return EndOrComplete(reason);
+}
+
+Next ClickWait::Backlog(bool wheel) {
+  if (GetBacklogCount() < 1) return Next::kPass;
+  if (!IsTextComplete()) CompleteMessageText();
+  BacklogUI::Open();
+  if (IsBacklogJumpRequested()) return End("[クリック待ち] シーンジャンプ要求あり、Executeループへ戻る");
+  // The input that closed the backlog does not act again.
+  constexpr std::uint32_t kButtonsAndKeys = InputKindBit(InputKind::kMouseDown) | InputKindBit(InputKind::kMouseUp) |
+                                            InputKindBit(InputKind::kKeyDown) | InputKindBit(InputKind::kKeyUp);
+  InputEvent dropped;
+  while (PeekInputEvent(&dropped, kButtonsAndKeys, true)) NoteButtons(dropped);
+  if (wheel) WheelAccumulator::Shared().IgnoreUntil(NowMs() + 300);
+  if (!m_hidden) {
+    SetMessageWindowVisible(true);
+    InvalidateMessageWindow();
+  }
+  KeepAliveIfStalled(0);
+  RedrawMessageWindowNow();
+  return Next::kPass;
+}
+
+Next ClickWait::Wheel(const InputEvent& e) {
+  GestureTracker& g = GestureTracker::Instance();
+  const UserConfig& config = UserConfig::Instance();
+  if (g.pressed && config.mouseGesture) {
+    const std::string name = e.wheel_delta > 0 ? "wheelup" : "wheeldown";
+    const std::uint64_t start = NowMs();
+    if (!GestureRing::IsShown()) GestureRing::Show(g.startX, g.startY);
+    const std::uint64_t shown = NowMs();
+    GestureRing::SetHighlight(name);
+    KeepAliveIfStalled(0);
+    const std::uint64_t drawn = NowMs();
+    DebugLog("[ジェスチャー] ホイール " + name + " show=" + std::to_string(shown - start) +
+             "ms draw=" + std::to_string(drawn - shown) + "ms\n");
+    RunGestureAction(name);
+    g.wheelUsed = true;
+    return AfterGestureAdvance("[クリック待ち] ジェスチャー（ホイール）: 文字送り");
+  }
+  const int step = WheelAccumulator::Shared().Feed(e.wheel_delta, e.time_ms);
+  if (step == 0) return Next::kPass;
+  const int action = step > 0 ? config.wheelUp : config.wheelDown;
+  const std::string key = action >= 0 && action <= 12 ? kWheelActionNames[action] : "none";
+  DebugLog(std::string("[クリック待ち] ホイール") + (step > 0 ? "上" : "下") + ": " + key + "\n");
+  if (key == "none") return Next::kPass;
+  if (key == "backlog") return Backlog(true);
+  if (key == "advance") {
+    if (m_hidden) {
+      Show();
+      DebugLog("[クリック待ち] ホイール: メッセージ復帰\n");
+      return Next::kPass;
+    }
+    return EndOrComplete("[クリック待ち] 入力受付（ホイール）");
+  }
+  InvokeMessageButtonAction(key);
+  if (IsQuitRequested()) return End("");
+  if (!IsMessageWindowVisible()) m_hidden = true;
+  if (IsBacklogJumpRequested() || IsSceneBackRequested()) return End("");
+  if (IsSceneFastForward() || GetSkipMode()) {
+    CompleteMessageText();
+    return End("");
+  }
+  KeepAliveIfStalled(0);
+  RedrawMessageWindowNow();
+  return Next::kPass;
+}
+
+Next ClickWait::Handle(const InputEvent& e) {
+  GestureTracker& g = GestureTracker::Instance();
+  const UserConfig& config = UserConfig::Instance();
+  const bool press = e.kind == InputKind::kMouseDown &&
+                     (e.button == MouseButton::kLeft || e.button == MouseButton::kRight);
+  if (press) {
+    g.pressed = true;
+    g.leftButton = e.button == MouseButton::kLeft;
+    g.wheelUsed = false;
+    g.pressSeen = true;
+    g.startX = e.x;
+    g.startY = e.y;
+    if (config.mouseGesture) GestureRing::Prepare();
+  }
+  if (g.pressed && !GestureRing::IsShown() && !(g.leftButton ? g_left_held : g_right_held)) {
+    g.pressed = false;
+    g.wheelUsed = false;
+  }
+  const bool release = e.kind == InputKind::kMouseUp &&
+                       (e.button == MouseButton::kLeft || e.button == MouseButton::kRight);
+  if (GestureRing::IsShown() && release) {
+    const std::string direction = g.TakeDirection(e.x, e.y);
+    GestureRing::Hide();
+    g.pressed = false;
+    if (g.wheelUsed) return Next::kPass;
+    if (!direction.empty()) {
+      RunGestureAction(direction);
+      return AfterGestureAdvance("[クリック待ち] ジェスチャー: 文字送り");
+    }
+    if (e.button == MouseButton::kLeft) return EndOrComplete("[クリック待ち] 入力受付(輪を閉じて送り)");
+    return Next::kPass;
+  }
+  if (e.kind == InputKind::kWheel) return Wheel(e);
+  if (IsKeyPress(e, kVkPrior) || IsKeyPress(e, kVkL)) {
+    if (GetBacklogCount() < 1) return Next::kPass;
+    DebugLog("[クリック待ち] PageUp/L: バックログ表示\n");
+    return Backlog(false);
+  }
+  if (e.kind == InputKind::kMouseUp && e.button == MouseButton::kRight) {
+    if (!g.pressSeen) {
+      g.pressed = false;
+      g.wheelUsed = false;
+      return Next::kPass;
+    }
+    g.pressSeen = false;
+    const std::string direction = g.Direction(e.x, e.y);
+    const bool gesture = g.wheelUsed || !direction.empty();
+    const bool wheel_used = g.wheelUsed;
+    g.pressed = false;
+    g.wheelUsed = false;
+    if (gesture) {
+      GestureRing::Hide();
+      if (!wheel_used) RunGestureAction(direction);
+      return AfterGestureAdvance("");
+    }
+    if (!m_hidden) {
+      SetMessageWindowVisible(false);
+      InvalidateMessageWindow();
+      m_hidden = true;
+      DebugLog("[クリック待ち] 右クリック: メッセージ非表示\n");
+    } else {
+      Show();
+      DebugLog("[クリック待ち] 右クリック: メッセージ復帰\n");
+    }
+    return Next::kPass;
+  }
+  if (m_hidden) {
+    if (IsLeftPress(e) || IsKeyPress(e, kVkReturn) || IsKeyPress(e, kVkSpace)) {
+      Show();
+      m_restored_by_input = true;
+      DebugLog("[クリック待ち] 入力: メッセージ復帰\n");
+    }
+    return Next::kPass;
+  }
+  if (IsKeyPress(e, kVkA)) {
+    CycleAutoMode();
+    DebugLog(GetAutoMode() ? "[クリック待ち] オートモードON (x" + std::to_string(GetAutoSpeedLevel()) + ")\n"
+                           : std::string("[クリック待ち] オートモードOFF\n"));
+    m_auto_running = false;
+    return Next::kPass;
+  }
+  if (IsKeyPress(e, kVkS)) {
+    if (GetSkipMode()) {
+      SetSkipMode(false);
+    } else if (IsMessageButtonEnabled("skip")) {
+      SetSkipMode(true);
+      DebugLog("[クリック待ち] スキップモードON\n");
+      CompleteMessageText();
+      return End("");
+    }
+    return Next::kPass;
+  }
+  if (IsLeftPress(e) || IsLeftRelease(e)) {
+    const MessageMouse kind = IsLeftPress(e) ? MessageMouse::kLeftDown : MessageMouse::kLeftUp;
+    if (MessageWindowMouseHandler(kind, e.x, e.y)) {
+      if (!IsMessageWindowVisible()) m_hidden = true;
+      if (IsBacklogJumpRequested()) return End("[クリック待ち] ボタン経由シーンジャンプ要求あり");
+      if (IsSceneBackRequested()) return End("[クリック待ち] シーンバック要求あり");
+      if (IsSceneFastForward()) {
+        DebugLog("[クリック待ち] シーン早送り要求あり\n");
+        CompleteMessageText();
+        return End("");
+      }
+      if (GetSkipMode()) {
+        CompleteMessageText();
+        return End("[クリック待ち] ボタン経由スキップモードON");
+      }
+      if (IsQuitRequested()) return End("");
+      KeepAliveIfStalled(0);
+      RedrawMessageWindowNow();
+      return Next::kPass;
+    }
+  }
+  if (IsLeftPress(e)) {
+    m_press_completed_text = false;
+    if (!IsTextComplete()) {
+      CompleteMessageText();
+      m_press_completed_text = true;
+    }
+    return Next::kPass;
+  }
+  if (IsLeftRelease(e)) {
+    if (m_restored_by_input) {
+      GestureRing::Hide();
+      g.pressed = false;
+      g.wheelUsed = false;
+      m_restored_by_input = false;
+      return Next::kPass;
+    }
+    if (!g.pressSeen) {
+      GestureRing::Hide();
+      g.pressed = false;
+      g.wheelUsed = false;
+      DebugLog("[クリック待ち] 押したのを見ていない「離した」を捨てた\n");
+      return Next::kPass;
+    }
+    g.pressSeen = false;
+    GestureRing::Hide();
+    const std::string direction = g.TakeDirection(e.x, e.y);
+    if (g.wheelUsed) return Next::kPass;
+    if (!direction.empty()) {
+      RunGestureAction(direction);
+      return AfterGestureAdvance("");
+    }
+    if (!IsTextComplete()) {
+      CompleteMessageText();
+      return Next::kPass;
+    }
+    if (m_press_completed_text) {
+      m_press_completed_text = false;
+      return Next::kPass;
+    }
+    return End("[クリック待ち] 入力受付(ジェスチャー判定後)");
+  }
+  if (IsKeyPress(e, kVkReturn) || IsKeyPress(e, kVkSpace)) {
+    // With a system button lit by Tab the key presses it instead.
+    if (HasMessageButtonKeyFocus()) {
+      PressMessageButtonKeyFocus();
+    } else {
+      return EndOrComplete("[クリック待ち] 入力受付");
+    }
+  } else if (IsKeyPress(e, kVkTab)) {
+    MoveMessageButtonKeyFocus((e.modifiers & kModShift) != 0 ? -1 : +1);
+  } else if (IsKeyPress(e, kVkEscape)) {
+    DropMessageButtonKeyFocus();
+  }
+  if (IsQuitRequested()) return End("[クリック待ち] DispatchMessage 後に終了要求を検出");
+  KeepAliveIfStalled(16);
+  RedrawMessageWindowNow();
+  return Next::kPass;
+}
+
+void ClickWait::Run() {
+  DebugLog("[クリック待ち] 入力待ち中...\n");
+  WheelAccumulator::Shared().IgnoreBefore(NowMs());
+  GestureTracker& g = GestureTracker::Instance();
+  if (!g_left_held && !g_right_held) {
+    g.pressed = false;
+    g.wheelUsed = false;
+    GestureRing::Hide();
+  }
+  g.pressSeen = false;
+  if (UserConfig::Instance().mouseGesture) GestureRing::Prepare();
   InputHoldScope hold;
-  const std::uint64_t start = NowUs();
-  std::uint64_t auto_start = start;
-  int hide_counter = GetMessageWindowState().hideCounter;
-  std::uint64_t wheel_quiet_until = 0;
-  for (;;) {
-    if (IsQuitPending()) {
+  const UserConfig& config = UserConfig::Instance();
+  for (bool done = IsQuitRequested() && !(m_reason = "[クリック待ち] 終了要求検出、ループ終了").empty(); !done;) {
+    FlushConfigVarsIfDue();
+    RefreshDetailStyle();
+    if (!m_hidden && !IsMessageWindowVisible()) m_hidden = true;
+    TickMessageWindow();
+    if (AutoAdvanceDue()) {
+      m_reason = "[クリック待ち] オートモード: 自動進行";
+      break;
+    }
+    if (IsGameWindowInFront() && IsScenarioCtrlDown() && (config.ctrlSkipMode != 0 || currentLineRead)) {
+      if (m_hidden) {
+        SetMessageWindowVisible(true);
+        InvalidateMessageWindow();
+      }
+      if (!IsTextComplete()) CompleteMessageText();
+      skipCancelRequested = false;
+      ScenarioWaitMs(GetSkipDelay() < 1 ? 30 : GetSkipDelay());
+      m_reason = "[クリック待ち] Ctrlスキップ（スキップモード互換）";
+      break;
+    }
+    WindowHandle main = HostWindow::Stored();
+    if (main != nullptr && !IsWindowHandle(main)) {
+      m_reason = "[クリック待ち] ウィンドウ消失を検出、終了要求";
       RequestQuit();
       break;
     }
-    if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
-    bool advance = false;
-    bool open_backlog = false;
-    bool backlog_by_key = false;
-    bool press_lit_button = false;
-    bool skip_by_key = false;
-    std::vector<InputEvent> button_releases;
+    // The pump keeps a quit latched, so the run loop still sees it (with
+    // its exit code) after the wait.
+    if (IsQuitPending()) {
+      m_reason = "[クリック待ち] WM_QUIT 検出、終了要求";
+      RequestQuit();
+      break;
+    }
+    InputEvent e;
+    bool taken = false;
     {
       BlockingSection section;
-      InputEvent e;
-      while (PeekInputEvent(&e, kAnyInput, true)) {
-        NoteCtrl(e);
-        const bool key = e.kind == InputKind::kKeyDown && !e.auto_repeat;
-        // Input while skipping only ends skip mode (S switches it off
-        // without advancing).
-        if (GetSkipMode() && !(key && e.key == kVkS)) {
-          NoteSkipCancel(e);
-          if (key) continue;
-        }
-        if (e.kind == InputKind::kMouseDown && e.button == MouseButton::kLeft) {
-          // A press on a system button belongs to the button, not to the line.
-          if (!MessageWindowMouseHandler(MessageMouse::kLeftDown, e.x, e.y)) advance = true;
-        }
-        if (e.kind == InputKind::kMouseUp && e.button == MouseButton::kLeft) button_releases.push_back(e);
-        if (e.kind == InputKind::kWheel && NowMs() >= wheel_quiet_until) {
-          if (e.wheel_delta < 0) advance = true;
-          if (e.wheel_delta > 0 && UserConfig::Instance().wheelUp == 1) open_backlog = true;
-        }
-        if (!key) continue;
-        if (e.key == kVkReturn || e.key == kVkSpace) {
-          // With a system button lit by Tab the key presses it instead.
-          if (HasMessageButtonKeyFocus()) {
-            press_lit_button = true;
-          } else {
-            advance = true;
-          }
-        } else if (e.key == kVkTab) {
-          MoveMessageButtonKeyFocus((e.modifiers & kModShift) != 0 ? -1 : +1);
-        } else if (e.key == kVkEscape) {
-          DropMessageButtonKeyFocus();
-        } else if ((e.key == kVkPrior || e.key == kVkL) && GetBacklogCount() >= 1) {
-          DebugLog("[クリック待ち] PageUp/L: バックログ表示\n");
-          open_backlog = backlog_by_key = true;
-        } else if (!GetMessageWindowState().visible) {
-          // A window the player hid takes no more keys.
-        } else if (e.key == kVkA) {
-          CycleAutoMode();
-          DebugLog(GetAutoMode() ? "[クリック待ち] オートモードON (x" + std::to_string(GetAutoSpeedLevel()) + ")\n"
-                                 : std::string("[クリック待ち] オートモードOFF\n"));
-          auto_start = NowUs();
-        } else if (e.key == kVkS) {
-          if (GetSkipMode()) {
-            SetSkipMode(false);
-          } else if (IsMessageButtonEnabled("skip")) {
-            SetSkipMode(true);
-            DebugLog("[クリック待ち] スキップモードON\n");
-            skip_by_key = true;
-          }
-        }
-      }
+      PumpPendingMessages();
+      taken = PeekInputEvent(&e, kAnyInput, true);
     }
-    // The player hid the window: the next click shows it again instead of advancing.
-    if (advance && GetMessageWindowState().hideCounter != hide_counter && !GetMessageWindowState().visible) {
-      hide_counter = GetMessageWindowState().hideCounter;
-      SetMessageWindowVisible(true);
-      InvalidateMessageWindow();
-      advance = false;
-    }
-    if (open_backlog && GetBacklogCount() >= 1) {
-      const bool was_visible = GetMessageWindowState().visible != 0;
-      if (!IsTextComplete()) CompleteMessageText();
-      BacklogUI::Open();
-      if (IsBacklogJumpRequested()) {
-        DebugLog("[クリック待ち] シーンジャンプ要求あり、Executeループへ戻る\n");
-        break;
-      }
-      InputEvent dropped;
-      while (PeekInputEvent(&dropped, ~InputKindBit(InputKind::kWheel) & kAnyInput, true)) {
-      }
-      if (!backlog_by_key) wheel_quiet_until = NowMs() + 300;
-      SetMessageWindowVisible(was_visible);
+    if (taken) {
+      NoteCtrl(e);
+      // A release counts as still held while it is handled, so the press
+      // it ends is not taken for a stale one.
+      if (e.kind != InputKind::kMouseUp) NoteButtons(e);
+      const Next next = Handle(e);
+      if (e.kind == InputKind::kMouseUp) NoteButtons(e);
+      if (next == Next::kEnd) break;
+    } else {
+      KeepAliveIfStalled(16);
       RedrawMessageWindowNow();
-      continue;
+      WaitEventOrMessage(nullptr, 16);
+      RunPassHook();
+      if (m_count % 500 == 0) DebugLog("[クリック待ち] ループ中 count=" + std::to_string(m_count) + "\n");
     }
-    // Button actions (the backlog view, confirmations) run outside the section.
-    for (const InputEvent& e : button_releases) MessageWindowMouseHandler(MessageMouse::kLeftUp, e.x, e.y);
-    if (press_lit_button) PressMessageButtonKeyFocus();
-    if (skip_by_key) {
-      if (!IsTextComplete()) CompleteMessageText();
+    ++m_count;
+    if (IsQuitRequested()) {
+      m_reason = "[クリック待ち] 終了要求検出、ループ終了";
       break;
     }
-    if (IsQuitRequested() || IsSceneBackRequested() || IsBacklogJumpRequested()) break;
-    if (skipCancelRequested) {
-      skipCancelRequested = false;
-      if (GetSkipMode()) {
-        SetSkipMode(false);
-        DebugLog("[シナリオ] クリック待ち: 入力でスキップモード解除\n");
-      }
-      advance = true;
-    }
-    if (advance) break;
-    const std::uint64_t elapsed = ElapsedMs(start);
-    const std::uint64_t skip_delay = static_cast<std::uint64_t>(GetSkipDelay() < 0 ? 0 : GetSkipDelay());
-    if (GetSkipMode() && elapsed >= skip_delay) break;
-    if (IsGameWindowInFront() && IsScenarioCtrlDown() && (currentLineRead || UserConfig::Instance().ctrlSkipMode != 0) &&
-        elapsed >= skip_delay) {
-      break;
-    }
-    // The auto delay runs from the end of reading the line aloud.
-    if (IsReadingAloud()) auto_start = NowUs();
-    if (GetAutoMode() && ElapsedMs(auto_start) >= static_cast<std::uint64_t>(GetAutoDelay() < 0 ? 0 : GetAutoDelay())) {
-      break;
-    }
-    WaitEventOrMessage(nullptr, 1);
-    RunPassHook();
-    TickMessageWindow();
-    KeepAliveIfStalled(16);
   }
+  if (!m_reason.empty()) DebugLog(m_reason + "\n");
+  GestureRing::Hide();
+  g.pressed = false;
+  g.wheelUsed = false;
+  DebugLog("[クリック待ち] ループ終了 count=" + std::to_string(m_count) + "\n");
+}
+
+}  // namespace
+
+std::string ReadSystemVarString(const std::string& name) {
+  SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  return engine != nullptr ? engine->GetVarString(name) : std::string();
+}
+
+
+void ScenarioClickWait() {
+  if (IsQuitRequested()) {
+    DebugLog("[クリック待ち] 終了要求済みのためスキップ\n");
+    return;
+  }
+  if (GetSkipMode()) {
+    DebugLog("[クリック待ち] スキップモード\n");
+    CompleteMessageText();
+    if (skipCancelRequested) {
+      SetSkipMode(false);
+      skipCancelRequested = false;
+      DebugLog("[クリック待ち] 前回入力によりスキップモード解除\n");
+      RedrawMessageWindowNow();
+      return;
+    }
+    if (GetSkipDelay() > 0) ScenarioWaitMs(GetSkipDelay());
+    if (!skipCancelRequested && !(IsGameWindowInFront() && (g_left_held || g_right_held))) return;
+    SetSkipMode(false);
+    skipCancelRequested = false;
+    DebugLog("[クリック待ち] 入力によりスキップモード解除\n");
+    RedrawMessageWindowNow();
+    return;
+  }
+  if (IsSceneFastForward()) {
+    CountSceneSkipLine();
+    CompleteMessageText();
+    skipCancelRequested = false;
+    ScenarioWaitMs(30);
+    if (skipCancelRequested) {
+      SetSceneSkip(false);
+      skipCancelRequested = false;
+      DebugLog("[クリック待ち] 入力によりシーン早送り解除\n");
+    }
+    return;
+  }
+  // Without a pump there is no input to wait for.
+  if (!IsPumpReady()) return;
+  ClickWait wait;
+  wait.Run();
 }
 
 }  // namespace torvex

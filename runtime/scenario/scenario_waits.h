@@ -4,7 +4,9 @@
 // the keep-alive, and a quit stays latched for the outer loops.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace torvex {
 
@@ -12,10 +14,16 @@ namespace torvex {
 /// once; Ctrl held shortens it to the skip delay; skip mode passes waits
 /// above 60 ms with one pump.
 void ScenarioWaitMs(int ms);
-/// Waits until the player advances the line (click, Return, space, wheel
-/// towards the player, auto mode, skip mode, Ctrl skip), a quit or a
-/// scene-back or backlog-jump request.
+/// Waits until the player advances the line (click, Return, space, wheel,
+/// gesture, auto mode, skip mode, Ctrl skip), a quit or a scene-back or
+/// backlog-jump request. While the line is shown it also hides and restores
+/// the message window, opens the backlog and switches auto and skip mode.
 void ScenarioClickWait();
+/// Raised by the message command after every line; the click wait starts a
+/// line's backlog thumbnail (detail confirmation style) when it changes.
+extern std::uint32_t clickWaitGeneration;
+/// The system script's string variable `name`; empty without an engine.
+std::string ReadSystemVarString(const std::string& name);
 /// True without a main window or when it is the active window.
 bool IsGameWindowInFront();
 /// Ctrl as the waits last saw it.

@@ -20,7 +20,15 @@ void VarSnapshotStore::LoadOnce(VarSnapshotStore& store) {
   store.loaded = true;
   std::vector<std::uint8_t> blob;
   VarSnapshotStore parsed;
-  if (!store.loader(&blob) || !ParseVarSnapBlob(blob, parsed)) return;
+  if (!store.loader(&blob)) return;
+  if (!ParseVarSnapBlob(blob, parsed)) {
+    // Keep the system save's copy: writing ours would lose what it holds.
+    if (!blob.empty()) {
+      store.unreadable = true;
+      DebugLog("[シナリオ] 周回をまたぐ控えが読めない: systemdata.dat の控えはこの実行では書き換えない\n");
+    }
+    return;
+  }
   store.table = std::move(parsed.table);
   store.sequences = std::move(parsed.sequences);
   store.total = parsed.total;
@@ -283,7 +291,7 @@ std::vector<std::uint8_t> SerializeVarSnapStore(const VarSnapshotStore& store) {
 }
 
 bool FlushGlobalVarSnapStore(VarSnapshotStore& store) {
-  if (!store.changed || !store.saver) return false;
+  if (!store.changed || !store.saver || store.unreadable) return false;
   if (!store.saver(SerializeVarSnapStore(store))) return false;
   store.changed = false;
   return true;

@@ -27,6 +27,9 @@ struct VarSnapshotStore {
   bool enabled = false;
   bool changed = false;
   bool loaded = false;
+  /// The loader's bytes did not parse: the stored copy is never written
+  /// over in this run.
+  bool unreadable = false;
   /// Answers the bytes of the "VarSnapGlobal" section on the first
   /// LoadOnce (installed by the system save); may be empty.
   std::function<bool(std::vector<std::uint8_t>*)> loader;
@@ -72,7 +75,8 @@ bool ParseVarSnapBlob(const std::vector<std::uint8_t>& blob, VarSnapshotStore& s
 /// The "TVG1" blob of the store, snapshots oldest first; changes nothing.
 std::vector<std::uint8_t> SerializeVarSnapStore(const VarSnapshotStore& store);
 /// When the store changed and has a saver: hands it the blob and clears the
-/// changed flag on success. False when nothing was written.
+/// changed flag on success. False when nothing was written (always while
+/// the stored copy could not be read).
 bool FlushGlobalVarSnapStore(VarSnapshotStore& store);
 
 /// The game's snapshot store and the store kept across playthroughs.

@@ -152,6 +152,8 @@ TEST_F(SamplePages, NvlPageAndVerticalPageMatchTheirGoldenImages) {
       click.x = 10;
       click.y = 10;
       InjectInputEvent(click);
+      click.kind = InputKind::kMouseUp;
+      InjectInputEvent(click);
     }
   });
   system.ExecuteString("System.loadScenario(\"scenario/pages\")", result);

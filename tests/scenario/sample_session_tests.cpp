@@ -80,7 +80,10 @@ class SampleSession : public ::testing::Test {
     int passes = 0;
     SetScenarioWaitPassHookForTesting([&] {
       if (on_wait) on_wait(scenario);
-      if (++passes % 5 == 0) InjectInputEvent(LeftClick());
+      if (++passes % 5 == 0) {
+        InjectInputEvent(LeftClick());
+        InjectInputEvent(test::Mouse(InputKind::kMouseUp, MouseButton::kLeft, 10, 10));
+      }
     });
     int choice_passes = 0;
     SetChoiceWaitIdleHookForTest([&] {

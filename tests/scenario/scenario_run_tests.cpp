@@ -366,6 +366,26 @@ TEST_F(ScenarioRunTest, VarsnapStoresTheVariablesUnderItsNameOrTheLabelsKey) {
   global = VarSnapshotStore{};
 }
 
+// Stored bytes that do not parse are kept: the store takes new snapshots
+// but never writes over the system save's copy in this run.
+TEST(GlobalVarSnapStore, UnreadableStoredCopyIsNeverWrittenOver) {
+  for (const bool readable : {true, false}) {
+    VarSnapshotStore store;
+    store.enabled = true;
+    const std::vector<std::uint8_t> good = SerializeVarSnapStore(VarSnapshotStore{});
+    store.loader = [&](std::vector<std::uint8_t>* blob) {
+      *blob = readable ? good : std::vector<std::uint8_t>{'b', 'a', 'd'};
+      return true;
+    };
+    int writes = 0;
+    store.saver = [&](const std::vector<std::uint8_t>&) { return ++writes > 0; };
+    VarSnapshotStore::LoadOnce(store);
+    EXPECT_TRUE(VarSnapshotStore::Put(store, "route", ScenarioVarMap{{"a", 1}}));
+    EXPECT_EQ(FlushGlobalVarSnapStore(store), readable);
+    EXPECT_EQ(writes, readable ? 1 : 0);
+  }
+}
+
 // Lines after a macro call are reported as the author wrote them: the macro
 // adds four lines for its one.
 TEST_F(ScenarioRunTest, LinesAfterAMacroCallAreTheAuthorsLines) {

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/user_config.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/scenario_engine.h"
@@ -48,6 +49,30 @@ InputEvent WaitLeftClick() {
   return e;
 }
 
+InputEvent WaitButton(MouseButton button, bool down, int x = 10, int y = 10) {
+  InputEvent e;
+  e.kind = down ? InputKind::kMouseDown : InputKind::kMouseUp;
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+int CountOf(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+InputEvent WaitWheel(int delta) {
+  InputEvent e;
+  e.kind = InputKind::kWheel;
+  e.wheel_delta = delta;
+  e.x = 10;
+  e.y = 10;
+  return e;
+}
+
 class ScenarioWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,6 +84,8 @@ class ScenarioWaitTest : public ::testing::Test {
     }
     ClearQuit();
     ClearQuitRequest();
+    CompleteMessageText();
+    SetMessageWindowVisible(true);
     SetRunMode("debug");
     SetSkipMode(false);
     SetSkipDelay(0);
@@ -200,7 +227,7 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
     ScenarioClickWait();
     return NowMs() - start;
   };
-  m_inputs = {{300, {WaitLeftClick()}}};
+  m_inputs = {{300, {WaitLeftClick(), WaitButton(MouseButton::kLeft, false)}}};
   EXPECT_LE(click_wait(), 300 + 3 * kStepMs);
 
   m_inputs.clear();
@@ -210,13 +237,15 @@ TEST_F(ScenarioWaitTest, ClickWaitEndsOnClickAutoModeOrQuit) {
   EXPECT_GE(took, static_cast<std::uint64_t>(GetAutoDelay()));
   EXPECT_LE(took, GetAutoDelay() + 3 * kStepMs);
 
-  // Input while skipping ends skip mode there.
+  // Input while skipping ends skip mode at the next line without waiting.
   SetSkipMode(true);
   SetSkipDelay(1000);
-  m_inputs = {{20, {WaitKey(0x41)}}};
-  EXPECT_LE(click_wait(), 20 + 3 * kStepMs);
+  skipCancelRequested = true;
+  DebugCapture log;
+  EXPECT_EQ(click_wait(), 0u);
   EXPECT_FALSE(GetSkipMode());
   EXPECT_FALSE(skipCancelRequested);
+  EXPECT_TRUE(log.Contains("[クリック待ち] 前回入力によりスキップモード解除"));
 
   SetScenarioWaitPassHookForTesting([this] {
     ++m_passes;
@@ -284,7 +313,10 @@ TEST_F(ScenarioWaitTest, ClickWaitAfterHideShowsTheWindowAndWheelUpOpensTheBackl
       HideMessageWindowAction();
       EXPECT_EQ(GetMessageWindowState().visible, 0);
     }
-    if (m_passes == 2 || m_passes == 8) InjectInputEvent(WaitLeftClick());
+    if (m_passes == 2 || m_passes == 8) {
+      InjectInputEvent(WaitLeftClick());
+      InjectInputEvent(WaitButton(MouseButton::kLeft, false));
+    }
   });
   click_wait();
   EXPECT_GE(m_passes, 8u);
@@ -369,6 +401,266 @@ TEST_F(ScenarioWaitTest, ClickWaitKeysOpenTheBacklogAndSwitchModes) {
   SetBacklogViewIdleHookForTest(nullptr);
   Backlog::Clear();
   ResetMessageWindowForTest();
+}
+
+// One line's click wait under scripted input: what ends it, when, and the
+// closing log reason. Every case gets Return at 400 ms, so a case whose
+// input must not advance ends there with "入力受付".
+TEST_F(ScenarioWaitTest, ClickWaitOutcomesOfScriptedInput) {
+  constexpr int kReturn = 0x0D, kS = 0x53, kCtrl = 0x11, kPageUp = 0x21;
+  const InputEvent left_down = WaitButton(MouseButton::kLeft, true);
+  const InputEvent left_up = WaitButton(MouseButton::kLeft, false);
+  struct Case {
+    const char* name;
+    std::map<std::uint64_t, std::vector<InputEvent>> inputs;
+    bool typing = false;       // the line is still being typed
+    bool hidden = false;       // the window starts hidden
+    bool skip_on = false;      // skip mode switched on during the wait
+    int ctrl_skip_mode = 1;
+    int wheel_down = 2;
+    std::uint64_t ends_at;     // virtual ms
+    const char* reason;        // closing log line
+    const char* also_logged;   // another line the case writes, or empty
+    const char* never_logged;  // a line the case must not write, or empty
+  } cases[] = {
+      {"click while typing completes, the next click advances",
+       {{10, {left_down, left_up}}, {50, {left_down, left_up}}}, true, false, false, 1, 2, 50,
+       "[クリック待ち] 入力受付(ジェスチャー判定後)", "", ""},
+      {"left press restores and its release is swallowed", {{10, {left_down}}, {50, {left_up}}}, false, true,
+       false, 1, 2, 400, "[クリック待ち] 入力受付", "[クリック待ち] 入力: メッセージ復帰", ""},
+      {"Enter restores and the next left release is swallowed",
+       {{10, {WaitKey(kReturn)}}, {50, {left_down, left_up}}}, false, true, false, 1, 2, 400,
+       "[クリック待ち] 入力受付", "[クリック待ち] 入力: メッセージ復帰", ""},
+      {"Space restores the same way", {{10, {WaitKey(0x20)}}, {50, {left_down, left_up}}}, false, true, false, 1,
+       2, 400, "[クリック待ち] 入力受付", "[クリック待ち] 入力: メッセージ復帰", ""},
+      {"a release whose press came before the wait is dropped", {{10, {left_up}}}, false, false, false, 1, 2, 400,
+       "[クリック待ち] 入力受付", "[クリック待ち] 押したのを見ていない「離した」を捨てた", ""},
+      {"S with skip on switches it off without ending", {{10, {WaitKey(kS)}}}, false, false, true, 1, 2, 400,
+       "[クリック待ち] 入力受付", "", "スキップモードON"},
+      {"Ctrl on an unread line with ctrlSkipMode 0 does nothing",
+       {{10, {WaitKey(kCtrl)}}, {300, {WaitKey(kCtrl, false)}}}, false, false, false, 0, 2, 400,
+       "[クリック待ち] 入力受付", "", "Ctrlスキップ"},
+      {"Ctrl with ctrlSkipMode 1 skips", {{10, {WaitKey(kCtrl)}}}, false, false, false, 1, 2, 10,
+       "[クリック待ち] Ctrlスキップ（スキップモード互換）", "", ""},
+      {"a 120 notch with wheelDown 2 advances", {{10, {WaitWheel(-120)}}}, false, false, false, 1, 2, 10,
+       "[クリック待ち] 入力受付（ホイール）", "[クリック待ち] ホイール下: advance", ""},
+      {"a wheel advance while hidden only restores", {{10, {WaitWheel(-120)}}}, false, true, false, 1, 2, 400,
+       "[クリック待ち] 入力受付", "[クリック待ち] ホイール: メッセージ復帰", ""},
+      {"30-unit deltas step on the fourth",
+       {{10, {WaitWheel(-30)}}, {20, {WaitWheel(-30)}}, {30, {WaitWheel(-30)}}, {40, {WaitWheel(-30)}}}, false,
+       false, false, 1, 2, 40, "[クリック待ち] 入力受付（ホイール）", "", ""},
+      {"PageUp with an empty backlog logs nothing", {{10, {WaitKey(kPageUp)}}}, false, false, false, 1, 2, 400,
+       "[クリック待ち] 入力受付", "", "PageUp/L"},
+  };
+  UserConfig& config = UserConfig::Instance();
+  const int saved_ctrl = config.ctrlSkipMode;
+  const int saved_wheel = config.wheelDown;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetMessageWindowForTest();
+    Backlog::Clear();
+    SetMessageWindowVisible(!c.hidden);
+    if (c.typing) {
+      SetTextSpeed(200);
+      TypeMessageText("typing a long line");
+      ASSERT_FALSE(IsTextComplete());
+    }
+    config.ctrlSkipMode = c.ctrl_skip_mode;
+    config.wheelDown = c.wheel_down;
+    currentLineRead = false;
+    m_inputs = c.inputs;
+    m_inputs[400].push_back(WaitKey(kReturn));
+    const bool skip_on = c.skip_on;
+    SetScenarioWaitPassHookForTesting([this, skip_on] {
+      ++m_passes;
+      m_clock->AdvanceMs(kStepMs);
+      if (skip_on && m_passes == 1) SetSkipMode(true);
+      auto it = m_inputs.find(m_passes * kStepMs);
+      if (it != m_inputs.end()) {
+        for (const InputEvent& e : it->second) InjectInputEvent(e);
+      }
+    });
+    DebugCapture log;
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    const std::uint64_t took = NowMs() - start;
+    EXPECT_GE(took, c.ends_at);
+    EXPECT_LE(took, c.ends_at + kStepMs);
+    EXPECT_TRUE(log.Contains(c.reason));
+    EXPECT_TRUE(log.Contains("[クリック待ち] ループ終了 count="));
+    if (*c.also_logged != '\0') {
+      EXPECT_TRUE(log.Contains(c.also_logged));
+    }
+    if (*c.never_logged != '\0') {
+      EXPECT_FALSE(log.Contains(c.never_logged));
+    }
+    EXPECT_FALSE(GetSkipMode());
+    if (c.hidden) {
+      EXPECT_EQ(GetMessageWindowState().visible, 1) << "restored";
+    }
+    // Release a Ctrl the case left down (a skip delay above the wait keeps
+    // Ctrl from cutting it short).
+    SetSkipDelay(100);
+    InjectInputEvent(WaitKey(kCtrl, false));
+    ScenarioWaitMs(3 * static_cast<int>(kStepMs));
+    SetSkipDelay(0);
+    ASSERT_FALSE(IsScenarioCtrlDown());
+  }
+  config.ctrlSkipMode = saved_ctrl;
+  config.wheelDown = saved_wheel;
+  ResetMessageWindowForTest();
+}
+
+// A counts through auto mode and the wait then advances by itself.
+TEST_F(ScenarioWaitTest, ClickWaitAKeyStartsAutoModeWhichAdvances) {
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  m_inputs = {{10, {WaitKey(0x41)}}};
+  DebugCapture log;
+  m_passes = 0;
+  const std::uint64_t start = NowMs();
+  ScenarioClickWait();
+  const std::uint64_t took = NowMs() - start;
+  const bool on = GetAutoMode();
+  SetAutoMode(false);
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(log.Contains("[クリック待ち] オートモードON (x"));
+  EXPECT_TRUE(log.Contains("[クリック待ち] オートモード: 自動進行"));
+  EXPECT_GE(took, 10u + static_cast<std::uint64_t>(GetAutoDelay()));
+  EXPECT_LE(took, 10u + static_cast<std::uint64_t>(GetAutoDelay()) + 2 * kStepMs);
+}
+
+// Wheel stepping: whole notches step once per message, however close;
+// stamps before the wait and the quiet time after the backlog count nothing.
+TEST_F(ScenarioWaitTest, ClickWaitWheelStepsAndGuards) {
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  UserConfig& config = UserConfig::Instance();
+  const int saved_down = config.wheelDown;
+  auto steps = [this](const std::map<std::uint64_t, std::vector<InputEvent>>& inputs) {
+    m_inputs = inputs;
+    m_inputs[400].push_back(WaitKey(0x0D));
+    DebugCapture log;
+    m_passes = 0;
+    ScenarioClickWait();
+    return CountOf(log.Text(), "[クリック待ち] ホイール下: none");
+  };
+  config.wheelDown = 0;
+  EXPECT_EQ(steps({{10, {WaitWheel(-120)}}, {100, {WaitWheel(-120)}}}), 2);
+  EXPECT_EQ(steps({{10, {WaitWheel(-240)}}}), 1) << "one step per message";
+  // A high-resolution sequence steps once until it pauses over 220 ms.
+  std::map<std::uint64_t, std::vector<InputEvent>> fine;
+  for (std::uint64_t t = 10; t <= 80; t += 10) fine[t] = {WaitWheel(-30)};
+  fine[310] = {WaitWheel(-30)};
+  fine[320] = {WaitWheel(-30)};
+  fine[330] = {WaitWheel(-30)};
+  fine[340] = {WaitWheel(-30)};
+  EXPECT_EQ(steps(fine), 2);
+  // Stamped before the wait began (held from then on, like input that
+  // arrives during the previous line's command).
+  {
+    InputHoldScope hold;
+    InjectInputEvent(WaitWheel(-120));
+    while (PumpPendingMessages() > 0) {
+    }
+    ASSERT_EQ(HeldInputCount(), 1u);
+    m_clock->AdvanceMs(kStepMs);
+    EXPECT_EQ(steps({}), 0);
+  }
+
+  // Wheel up opens the backlog; a notch within 300 ms after it closed is
+  // ignored, a later one steps.
+  Backlog::Push("", "line", "scenario/a.txt", "s", {}, 1);
+  SetBacklogViewIdleHookForTest([] { BacklogUI::Close(); });
+  EXPECT_EQ(steps({{10, {WaitWheel(120)}}, {200, {WaitWheel(-120)}}}), 0);
+  EXPECT_EQ(steps({{10, {WaitWheel(120)}}, {350, {WaitWheel(-120)}}}), 1);
+  // PageUp opens it without the quiet time.
+  EXPECT_EQ(steps({{10, {WaitKey(0x21)}}, {100, {WaitWheel(-120)}}}), 1);
+  SetBacklogViewIdleHookForTest(nullptr);
+  Backlog::Clear();
+  config.wheelDown = saved_down;
+  ResetMessageWindowForTest();
+}
+
+// Right drags: a gesture (bound to "advance") ends the wait through its
+// flag; with gestures off the same drag neither hides the window nor runs
+// anything; a plain right click hides and a second one restores.
+TEST_F(ScenarioWaitTest, ClickWaitRightClicksAndGestures) {
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  UserConfig& config = UserConfig::Instance();
+  const bool saved_gesture = config.mouseGesture;
+  const std::string saved_right = config.GetGestureAction("right");
+  config.SetGestureAction("right", "advance");
+  const InputEvent right_down = WaitButton(MouseButton::kRight, true, 100, 100);
+  const InputEvent drag_up = WaitButton(MouseButton::kRight, false, 148, 100);
+  const InputEvent short_up = WaitButton(MouseButton::kRight, false, 147, 100);
+  auto run = [this](const std::map<std::uint64_t, std::vector<InputEvent>>& inputs) {
+    m_inputs = inputs;
+    m_inputs[400].push_back(WaitKey(0x0D));
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    return NowMs() - start;
+  };
+  {
+    config.mouseGesture = true;
+    DebugCapture log;
+    EXPECT_EQ(run({{10, {right_down, drag_up}}}), 10u);
+    EXPECT_TRUE(log.Contains("[ジェスチャー] right -> advance"));
+    EXPECT_EQ(GetMessageWindowState().visible, 1);
+  }
+  {
+    config.mouseGesture = false;
+    DebugCapture log;
+    EXPECT_EQ(run({{10, {right_down, drag_up}}}), 400u);
+    EXPECT_FALSE(log.Contains("[ジェスチャー]"));
+    EXPECT_FALSE(log.Contains("右クリック"));
+    EXPECT_EQ(GetMessageWindowState().visible, 1);
+  }
+  {
+    config.mouseGesture = true;
+    DebugCapture log;
+    // 47 pixels stays a click: it hides; the second click restores.
+    bool hidden_between = false;
+    SetScenarioWaitPassHookForTesting([this, &hidden_between] {
+      ++m_passes;
+      m_clock->AdvanceMs(kStepMs);
+      if (m_passes * kStepMs == 100) hidden_between = GetMessageWindowState().visible == 0;
+      auto it = m_inputs.find(m_passes * kStepMs);
+      if (it != m_inputs.end()) {
+        for (const InputEvent& e : it->second) InjectInputEvent(e);
+      }
+    });
+    EXPECT_EQ(run({{10, {right_down, short_up}}, {200, {right_down, short_up}}}), 400u);
+    EXPECT_TRUE(hidden_between);
+    EXPECT_TRUE(log.Contains("[クリック待ち] 右クリック: メッセージ非表示"));
+    EXPECT_TRUE(log.Contains("[クリック待ち] 右クリック: メッセージ復帰"));
+    EXPECT_EQ(GetMessageWindowState().visible, 1);
+  }
+  config.mouseGesture = saved_gesture;
+  config.SetGestureAction("right", saved_right);
+  ResetMessageWindowForTest();
+}
+
+// A window closed during the wait: the wait ends and the outer loop still
+// sees the quit with its exit code.
+TEST_F(ScenarioWaitTest, ClickWaitLeavesTheQuitForTheRunLoop) {
+  SetScenarioWaitPassHookForTesting([this] {
+    ++m_passes;
+    m_clock->AdvanceMs(kStepMs);
+    if (m_passes == 3) PostQuit(5);
+  });
+  DebugCapture log;
+  ScenarioClickWait();
+  EXPECT_TRUE(IsQuitRequested());
+  EXPECT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 5);
+  EXPECT_TRUE(log.Contains("[クリック待ち] WM_QUIT 検出、終了要求"));
+  log.Clear();
+  ScenarioClickWait();
+  EXPECT_TRUE(log.Contains("[クリック待ち] 終了要求済みのためスキップ"));
 }
 
 }  // namespace

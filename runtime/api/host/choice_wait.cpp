@@ -355,7 +355,7 @@ int WheelAccumulator::Feed(int delta, std::uint64_t timeMs) {
   }
   m_direction = direction;
   m_last_time = timeMs;
-  if (m_ignore_armed && timeMs < m_ignore_before) {
+  if ((m_ignore_armed && timeMs < m_ignore_before) || (m_quiet_armed && timeMs < m_quiet_until)) {
     m_total = 0;
     return 0;
   }
@@ -377,6 +377,17 @@ void WheelAccumulator::IgnoreBefore(std::uint64_t timeMs) {
   m_ignore_before = timeMs;
   m_ignore_armed = true;
   m_total = 0;
+}
+
+void WheelAccumulator::IgnoreUntil(std::uint64_t timeMs) {
+  m_quiet_until = timeMs;
+  m_quiet_armed = true;
+  m_total = 0;
+}
+
+WheelAccumulator& WheelAccumulator::Shared() {
+  static WheelAccumulator shared;
+  return shared;
 }
 
 void SetChoiceWaitClientSizeForTest(int width, int height) {

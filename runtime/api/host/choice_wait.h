@@ -23,10 +23,17 @@ class WheelAccumulator final {
   int Feed(int delta, std::uint64_t timeMs);
   /// Messages older than `timeMs` are ignored; the total is cleared.
   void IgnoreBefore(std::uint64_t timeMs);
+  /// Messages stamped before `timeMs` are ignored too (the quiet time after
+  /// the backlog closed); the total is cleared.
+  void IgnoreUntil(std::uint64_t timeMs);
+  /// The record the click wait and the backlog view share.
+  static WheelAccumulator& Shared();
 
  private:
   std::uint64_t m_ignore_before = 0;
   bool m_ignore_armed = false;
+  std::uint64_t m_quiet_until = 0;
+  bool m_quiet_armed = false;
   std::uint64_t m_last_time = 0;
   bool m_gesture = false;
   bool m_fired = false;
