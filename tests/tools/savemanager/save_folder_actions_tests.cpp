@@ -63,7 +63,7 @@ class SaveFolderActionsTest : public testing::ManagerTest {
   void Click(MainDialog* dialog, int button, int kind = -1, const std::string& custom = "") {
     if (kind >= 0) {
       WhenDialogShows("102", [kind, custom](QDialog* location) {
-        QTest::mouseClick(Control<QRadioButton>(location, 1401 + kind), Qt::LeftButton);
+        Control<QRadioButton>(location, 1401 + kind)->click();
         if (kind == 4) Control<QLineEdit>(location, 1406)->setText(QString::fromStdString(custom));
         QTest::mouseClick(Control<QPushButton>(location, 1), Qt::LeftButton);
       });
@@ -191,6 +191,41 @@ TEST_F(SaveFolderActionsTest, FailedStubWriteKeepsTheOldFolderShownAndSaysSo) {
   EXPECT_EQ(ReadText(m_root / "elsewhere/B/G/save/save001.dat"), "one");
   EXPECT_FALSE(fs::exists(m_default / "systemdata.dat"));
   EXPECT_TRUE(Control<QPushButton>(&dialog, 2)->isEnabled());
+}
+
+// Another ID's systemdata.dat left in the default folder: a move to a
+// folder of the player's choice would write its stub over it and is
+// refused; a standard place takes the rest and leaves it.
+TEST_F(SaveFolderActionsTest, KeptForeignSystemDataBlocksOnlyACustomTarget) {
+  WriteConfig("mine");
+  PutSystemData(m_default, u"other");
+  WriteText(m_default / "save001.dat", "one");
+  WriteText(m_default / "notes.xyz", "?");
+  const std::string foreign = ReadText(m_default / "systemdata.dat");
+  ManagerState state;
+  MainDialog dialog(&state);
+  {
+    ScriptedAsker asker({AskAnswer::kYes, AskAnswer::kYes, AskAnswer::kYes});  // custom, move, leave other ID
+    Click(&dialog, 1201, 4, (m_root / "elsewhere").string());
+    ASSERT_EQ(asker.asked.size(), 4u);
+    EXPECT_EQ(asker.asked[1].icon, AskIcon::kWarning);  // a file of an unknown kind
+    EXPECT_EQ(asker.asked[1].defaultAnswer, AskAnswer::kNo);
+    EXPECT_EQ(asker.asked[3].text.rfind("今の保存先の systemdata.dat は別のデータ ID の物です。\n", 0), 0u);
+    EXPECT_FALSE(fs::exists(m_root / "elsewhere"));
+    EXPECT_EQ(ReadText(m_default / "save001.dat"), "one");
+    EXPECT_EQ(Status(&dialog), "初期設定を読み込みました。");
+  }
+  {
+    ScriptedAsker asker({AskAnswer::kYes, AskAnswer::kYes});  // move, leave other ID
+    Click(&dialog, 1201, 1);                                   // Documents
+    EXPECT_EQ(asker.asked.size(), 2u);
+  }
+  const fs::path documents = m_root / "docs/B/G/save/";
+  EXPECT_EQ(ReadText(documents / "save001.dat"), "one");
+  EXPECT_EQ(ReadText(documents / "notes.xyz"), "?");
+  EXPECT_FALSE(fs::exists(documents / "systemdata.dat"));
+  EXPECT_EQ(ReadText(m_default / "systemdata.dat"), foreign);
+  EXPECT_EQ(Status(&dialog), "セーブデータを移動しました: " + documents.string());
 }
 
 // A redirect to a folder outside the game folder, made as a move leaves it.
