@@ -74,6 +74,13 @@ std::string MoveTargetForChoice(const ManagerState& state, const LocationChoice&
   return {};
 }
 
+// Ends an action whose move was refused or failed (nothing changed then).
+void ReportFailedMoveForActions(MainDialog* dialog, const std::string& message) {
+  dialog->EndAction(false);
+  dialog->SetStatus("移動に失敗しました: " + message);
+  Tell(dialog->Owner(), "エラー", "セーブデータの移動に失敗しました。\n\n" + message, AskIcon::kError);
+}
+
 bool KeepsSystemData(const std::vector<std::string>& keep_names) {
   for (const std::string& name : keep_names) {
     if (torvex::EqualsNoCase(name, "systemdata.dat")) return true;
@@ -136,9 +143,7 @@ void OnMoveSaveFolder(ManagerState* state, MainDialog* dialog) {
   dialog->SetBusy();
   std::string message;
   if (!MoveFolderWithRollback(current, target, &message, overwrite_approved, KeepListOrNull(keep_names))) {
-    dialog->EndAction(false);
-    dialog->SetStatus("移動に失敗しました: " + message);
-    Tell(owner, "エラー", "セーブデータの移動に失敗しました。\n\n" + message, AskIcon::kError);
+    ReportFailedMoveForActions(dialog, message);
     return;
   }
 
@@ -206,9 +211,7 @@ void OnRestoreDefaultLocation(ManagerState* state, MainDialog* dialog) {
   std::string message;
   if (!MoveFolderWithRollback(state->currentFolder, state->defaultFolder, &message, true,
                               KeepListOrNull(keep_names))) {
-    dialog->EndAction(false);
-    dialog->SetStatus("移動に失敗しました: " + message);
-    Tell(owner, "エラー", "セーブデータの移動に失敗しました。\n\n" + message, AskIcon::kError);
+    ReportFailedMoveForActions(dialog, message);
     return;
   }
   if (!message.empty()) {

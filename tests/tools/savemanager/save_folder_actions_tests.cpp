@@ -11,8 +11,6 @@
 
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/location/save_redirect.h"
-#include "runtime/save/system/system_save.h"
-#include "runtime/save/system/system_save_data.h"
 #include "tests/tools/savemanager/dialog_test_support.h"
 #include "tests/tools/savemanager/manager_test_fixture.h"
 #include "tests/tools/settings/scripted_asker.h"
@@ -50,14 +48,6 @@ class SaveFolderActionsTest : public testing::ManagerTest {
               "System.setSaveRoot(\"AppData\");\nSystem.setSaveProduct(\"B\", \"G\");\n" +
                   (id.empty() ? std::string() : "System.setSaveDataId(\"" + id + "\");\n"));
   }
-  void PutSystemData(const fs::path& folder, const std::u16string& id) {
-    fs::create_directories(folder);
-    torvex::SystemSaveData record;
-    record.Reset();
-    record.presenceMask = torvex::HasSaveDataId;
-    record.SaveDataID = id;
-    ASSERT_TRUE(torvex::WriteSystemDataFile((folder / "systemdata.dat").string(), record, 0));
-  }
   // Clicks `button`; when the location dialog shows, picks `kind` (custom
   // folder `custom` for kind 4) and accepts it.
   void Click(MainDialog* dialog, int button, int kind = -1, const std::string& custom = "") {
@@ -93,7 +83,7 @@ class SaveFolderActionsTest : public testing::ManagerTest {
 
 TEST_F(SaveFolderActionsTest, MoveToCustomInGameFolderThenBackToAStandardPlace) {
   WriteConfig("");
-  PutSystemData(m_default, u"");
+  testing::PutSystemData(m_default, u"");
   WriteText(m_default / "save001.dat", "one");
   WriteText(m_game / "save_redirect.dat", "[SaveRedirect]\r\nPath=nowhere/\r\n");
   ManagerState state;
@@ -198,7 +188,7 @@ TEST_F(SaveFolderActionsTest, FailedStubWriteKeepsTheOldFolderShownAndSaysSo) {
 // refused; a standard place takes the rest and leaves it.
 TEST_F(SaveFolderActionsTest, KeptForeignSystemDataBlocksOnlyACustomTarget) {
   WriteConfig("mine");
-  PutSystemData(m_default, u"other");
+  testing::PutSystemData(m_default, u"other");
   WriteText(m_default / "save001.dat", "one");
   WriteText(m_default / "notes.xyz", "?");
   const std::string foreign = ReadText(m_default / "systemdata.dat");
@@ -235,7 +225,7 @@ class RestoreTest : public SaveFolderActionsTest {
     SaveFolderActionsTest::SetUp();
     WriteConfig("");
     m_custom = m_root / "elsewhere/B/G/save/";
-    PutSystemData(m_custom, u"");
+    testing::PutSystemData(m_custom, u"");
     WriteText(m_custom / "save001.dat", "one");
     WriteText(m_custom / "zsave.dat", "last");
     ASSERT_TRUE(WriteRedirectStub((m_default / "systemdata.dat").string(), m_custom.string()));
@@ -309,7 +299,7 @@ class DeleteTest : public SaveFolderActionsTest {};
 
 TEST_F(DeleteTest, KeptNamesStayAndTheirNumberIsReported) {
   WriteConfig("mine");
-  PutSystemData(m_default, u"other");
+  testing::PutSystemData(m_default, u"other");
   WriteText(m_default / "readflags.dat", "x");
   WriteText(m_default / "save001.dat", "x");
   ManagerState state;
@@ -327,7 +317,7 @@ TEST_F(DeleteTest, KeptNamesStayAndTheirNumberIsReported) {
 TEST_F(DeleteTest, WholeFolderGoesWithTheRedirect) {
   WriteConfig("");
   const fs::path custom = m_root / "elsewhere/B/G/save/";
-  PutSystemData(custom, u"");
+  testing::PutSystemData(custom, u"");
   WriteText(custom / "save001.dat", "x");
   ASSERT_TRUE(WriteRedirectStub((m_default / "systemdata.dat").string(), custom.string()));
   WriteText(m_game / "save_redirect.dat", "[SaveRedirect]\r\nPath=" + custom.string() + "\r\n");
