@@ -25,12 +25,12 @@ using namespace torvex_tools::settings;
 
 namespace {
 
-QApplication* DisplayPagesApp() {
+// The pages share the binary's one application with the dialog tests.
+void DisplayPagesApp() {
   static int argc = 1;
   static char name[] = "display_pages_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
+  if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
 // One page on a parent widget, loaded from `model`.
