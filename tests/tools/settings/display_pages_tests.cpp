@@ -36,7 +36,6 @@ void DisplayPagesApp() {
 // One page on a parent widget, loaded from `model`.
 struct ShownPage {
   ShownPage(int template_id, SettingsModel* model) {
-    DisplayPagesApp();
     page = CreatePage(template_id);
     page->model = model;
     page->CreatePageWindow(&parent);
@@ -50,6 +49,7 @@ struct ShownPage {
   bool Checked(int id) const { return Get<QRadioButton>(id)->isChecked(); }
   std::string Description() const { return Get<QPlainTextEdit>(kPageDescriptionId)->toPlainText().toStdString(); }
 
+  bool appReady = (DisplayPagesApp(), true);  // before the first widget
   QWidget parent;
   std::unique_ptr<PageBase> page;
 };

@@ -14,7 +14,8 @@ namespace torvex_tools::settings {
 /// any failure only shortens the list.
 std::vector<std::string> EnumerateGpuAdapters();
 
-/// Tests hand in an adapter list; null restores the machine's own.
+/// Tests hand in the hardware adapters as enumerated; null restores the
+/// machine's own.
 using GpuAdapterLister = std::vector<std::string> (*)();
 void SetGpuAdapterListerForTests(GpuAdapterLister lister);
 

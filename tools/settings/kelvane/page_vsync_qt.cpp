@@ -105,18 +105,24 @@ class PageVSync final : public DisplayPageBase {
 void SetGpuAdapterListerForTests(GpuAdapterLister lister) { g_vsync_adapter_lister = lister; }
 
 std::vector<std::string> EnumerateGpuAdapters() {
-  if (g_vsync_adapter_lister) return g_vsync_adapter_lister();
   std::vector<std::string> names;
+  auto add_once = [&names](const std::string& name) {
+    for (const std::string& listed : names) {
+      if (torvex::EqualsNoCase(listed, name)) return;
+    }
+    names.push_back(name);
+  };
+  if (g_vsync_adapter_lister) {
+    for (const std::string& name : g_vsync_adapter_lister()) add_once(name);
+    return names;
+  }
   std::unique_ptr<torvex::GpuFactory> factory;
   if (torvex::CreateGpuFactory(false, &factory) != torvex::kGpuOk || !factory) return names;
   torvex::GpuAdapterDesc desc;
   for (std::uint32_t i = 0; factory->EnumAdapterByGpuPreference(i, torvex::GpuPreference::kUnspecified, &desc) ==
                             torvex::kGpuOk;
        ++i) {
-    if (desc.software) continue;
-    bool listed = false;
-    for (const std::string& name : names) listed = listed || torvex::EqualsNoCase(name, desc.description);
-    if (!listed) names.push_back(desc.description);
+    if (!desc.software) add_once(desc.description);
   }
   return names;
 }

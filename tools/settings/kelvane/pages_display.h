@@ -44,7 +44,7 @@ class DisplayPageBase : public PageBase {
   void StoreKeptSpin(int spin_id, std::int32_t* value) const;
   void EnableControls(std::initializer_list<int> ids, bool enabled);
   /// Routes the control's changes to OnCommand (a combo's with code 1).
-  void ConnectCommand(int id);
+  void ConnectCommand(QWidget* control, int id);
 
  private:
   QButtonGroup* m_radio_group = nullptr;

@@ -99,10 +99,10 @@ void DisplayPageBase::EnableControls(std::initializer_list<int> ids, bool enable
   }
 }
 
-void DisplayPageBase::ConnectCommand(int id) {
-  if (auto* radio = qobject_cast<QRadioButton*>(Control(id))) {
+void DisplayPageBase::ConnectCommand(QWidget* control, int id) {
+  if (auto* radio = qobject_cast<QRadioButton*>(control)) {
     QObject::connect(radio, &QRadioButton::toggled, radio, [this, id](bool) { OnCommand(id, 0); });
-  } else if (auto* combo = qobject_cast<QComboBox*>(Control(id))) {
+  } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, id](int) { OnCommand(id, 1); });
   }
 }
@@ -240,12 +240,12 @@ class PageDispDevice final : public DisplayPageBase {
       combo->addItem(DisplayPageText(entry));
     }
     Place(combo, kFilterCombo, 12, 12, 200, 14);
+    ConnectCommand(combo, kFilterCombo);
     AddLabel(page, 2477, u"Cubic の強さ (0 - 100%):", 12, 36, 140);
     AddSpin(page, 2479, 156, 34);
     AddLabel(page, 2480, u"Lanczos のフィルター幅 (2 - 4):", 12, 54, 140);
     AddSpin(page, 2482, 156, 52);
     AddDescription(page);
-    ConnectCommand(kFilterCombo);
   }
 
  private:
@@ -315,14 +315,12 @@ class PageMultiCore final : public DisplayPageBase {
 
  protected:
   void BuildTemplate(QWidget* page) override {
-    AddRadio(page, 2040, u"有効", 12, 12, 80, true);
-    AddRadio(page, 2041, u"無効", 12, 26, 80, false);
+    ConnectCommand(AddRadio(page, 2040, u"有効", 12, 12, 80, true), 2040);
+    ConnectCommand(AddRadio(page, 2041, u"無効", 12, 26, 80, false), 2041);
     AddLabel(page, 2042, u"使うスレッドの数:", 24, 44, 90);
     AddSpin(page, 2044, 118, 42);
     AddLabel(page, 2045, u"(最大 8)", 172, 44, 50);
     AddDescription(page);
-    ConnectCommand(2040);
-    ConnectCommand(2041);
   }
 
  private:
