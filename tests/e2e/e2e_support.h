@@ -19,6 +19,7 @@ namespace torvex::e2e {
 
 struct ProgramRun {
   std::string program;
+  std::vector<std::string> args;       ///< after the program's name
   std::vector<std::string> extra_env;  ///< VAR=value, replacing the test's own
   std::string output;                  ///< stdout and stderr go here
   int seconds = 150;                   ///< stopped (SIGKILL) after this long
