@@ -160,6 +160,46 @@ class MenuBarStyle final : public QProxyStyle {
 
 class QtWindow;
 
+// Where the pointer is, kept from the pointer events of the program's own
+// windows, so that asking (the menu band's hover check does every 30 ms)
+// needs no round trip to the display server. Unknown once the pointer has
+// left them: then the server is asked.
+class PointerTracker final : public QObject {
+ public:
+  static PointerTracker& Get() {
+    static PointerTracker* tracker = [] {
+      auto* made = new PointerTracker();
+      made->setParent(qApp);
+      qApp->installEventFilter(made);
+      return made;
+    }();
+    return *tracker;
+  }
+  QPoint Global() const { return m_global ? *m_global : QCursor::pos(); }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (!obj->isWindowType()) return false;
+    switch (ev->type()) {
+      case QEvent::Enter:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+        m_global = static_cast<QSinglePointEvent*>(ev)->globalPosition().toPoint();
+        break;
+      case QEvent::Leave:
+        m_global.reset();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  std::optional<QPoint> m_global;
+};
+
 class QtMainWidget final : public QMainWindow {
  public:
   explicit QtMainWidget(QtWindow* owner) : m_owner(owner) {}
@@ -181,6 +221,7 @@ class QtMainWidget final : public QMainWindow {
 class QtWindow final : public PlatformWindow {
  public:
   QtWindow(const WindowCreateInfo& info, WindowCallbacks callbacks) : m_callbacks(std::move(callbacks)) {
+    PointerTracker::Get();  // from the first window on, so its first Enter is heard
     m_widget = new QtMainWidget(this);
     m_widget->setAttribute(Qt::WA_DeleteOnClose, false);
     m_client = new ClientWidget(m_widget);
@@ -408,7 +449,7 @@ class QtWindow final : public PlatformWindow {
     if (m_client->cursor().shape() != q) m_client->setCursor(q);
   }
   bool GetCursorPos(int* x, int* y) const override {
-    QPoint p = m_client->mapFromGlobal(QCursor::pos());
+    QPoint p = m_client->mapFromGlobal(PointerTracker::Get().Global());
     // Without a real pointer (offscreen) the last position set is the answer.
     if (m_set_cursor && QGuiApplication::platformName() == QLatin1String("offscreen")) p = *m_set_cursor;
     if (x != nullptr) *x = p.x();

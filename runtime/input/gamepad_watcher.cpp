@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/key_state.h"
@@ -23,9 +25,19 @@ struct WatcherRecord {
   // Who has the keyboard, published by the main thread for the watcher.
   std::atomic<bool> focus{false};
   std::atomic<bool> game_in_front{false};
+  // Ends the wait between passes at once when the watcher stops.
+  std::mutex wake_mutex;
+  std::condition_variable wake;
   ~WatcherRecord() {
-    running.store(false);
+    Stop();
     if (thread.joinable()) thread.join();
+  }
+  void Stop() {
+    {
+      std::lock_guard lock(wake_mutex);
+      running.store(false);
+    }
+    wake.notify_all();
   }
 };
 
@@ -56,7 +68,12 @@ void Run(GamepadWatcherSinks sinks) {
     core.Pass(NowMs(), record.enabled.load());
     record.connected.store(core.connected());
     record.right_shoulder.store(core.right_shoulder_held());
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(16));
+    // Without a pad only the next scan of every slot can find one, so the
+    // thread sleeps until then instead of waking sixty times a second.
+    const int passes = core.PassesUntilRescan();
+    std::unique_lock lock(record.wake_mutex);
+    record.wake.wait_for(lock, std::chrono::milliseconds(16 * passes), [&] { return !record.running.load(); });
+    core.SkipIdlePasses(passes - 1);
   }
 }
 
@@ -148,7 +165,7 @@ GamepadFocus GetPublishedGamepadFocus() { return GamepadFocus{Record().focus.loa
 
 void StopGamepadWatcher() {
   WatcherRecord& record = Record();
-  record.running.store(false);
+  record.Stop();
   if (record.thread.joinable() && record.thread.get_id() != std::this_thread::get_id()) record.thread.join();
   record.connected.store(false);
   record.right_shoulder.store(false);

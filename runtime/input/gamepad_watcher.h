@@ -7,6 +7,8 @@
 // Independent of the input manager: it reads the platform's pads itself.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 
@@ -58,6 +60,14 @@ class GamepadWatcherCore final {
   void Pass(std::uint64_t now_ms, bool enabled);
   bool connected() const { return m_connected; }
   bool right_shoulder_held() const { return m_right_shoulder; }
+  /// Passes until the next one that can find a pad: 1 while one is
+  /// connected, otherwise those left before every slot is scanned again.
+  int PassesUntilRescan() const { return m_connected ? 1 : std::max(1, m_rescan_countdown); }
+  /// Counts passes left out while no pad is connected (each would have read
+  /// nothing).
+  void SkipIdlePasses(int passes) {
+    if (!m_connected) m_rescan_countdown -= passes;
+  }
 
  private:
   struct Entry {

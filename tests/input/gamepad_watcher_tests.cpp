@@ -169,5 +169,23 @@ TEST(GamepadWatcher, LogsConnectionChangesOnceAndRescansEvery60thFailedPass) {
   EXPECT_EQ(pad.log.size(), 2u);
 }
 
+TEST(GamepadWatcher, WithoutAPadTheThreadSleepsUntilTheNextScan) {
+  FakePad pad;
+  pad.slot = -1;
+  GamepadWatcherCore watcher(pad.Sinks());
+  watcher.Pass(0, true);  // the first pass scans every slot
+  EXPECT_EQ(pad.reads, 5);
+  // The passes before the next scan would read only the empty slot: they
+  // are left out, and the scan comes at the pass it would have come at.
+  const int passes = watcher.PassesUntilRescan();
+  EXPECT_EQ(passes, 60);
+  watcher.SkipIdlePasses(passes - 1);
+  pad.slot = 1;
+  watcher.Pass(60 * 16, true);
+  EXPECT_EQ(pad.reads, 5 + 1 + 2);  // the empty slot, then the scan up to slot 1
+  EXPECT_TRUE(watcher.connected());
+  EXPECT_EQ(watcher.PassesUntilRescan(), 1);  // a connected pad is read every pass
+}
+
 }  // namespace
 }  // namespace torvex
