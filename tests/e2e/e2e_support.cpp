@@ -183,6 +183,15 @@ void PlaceProgram(const fs::path& folder) {
   }
 }
 
+fs::path LayOutSampleGame(const fs::path& work) {
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  fs::create_directories(game);
+  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
+  PlaceProgram(game);
+  return game;
+}
+
 ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   int left = 0, top = 0, right = 0, bottom = 0;
   DesignToClientPoint(frame.width, frame.height, 0, 0, &left, &top);

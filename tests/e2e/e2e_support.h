@@ -59,6 +59,10 @@ std::string TailOf(const std::string& path, std::size_t bytes);
 /// DLL folder, linked rather than copied.
 void PlaceProgram(const std::filesystem::path& folder);
 
+/// A fresh copy of the sample game in `work`/game (`work` emptied first)
+/// with the program placed beside it; the game folder.
+std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
+
 /// The design area of a capture (the window may letterbox it), scaled down
 /// to the size of the golden images.
 ImageBgra ScaleDesignArea(const ImageBgra& frame);

@@ -129,11 +129,7 @@ bool OnPath(const char* name) {
 TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
   if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "kelvane";
-  fs::remove_all(work);
-  const fs::path game = work / "game";
-  fs::create_directories(game);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
-  e2e::PlaceProgram(game);
+  const fs::path game = e2e::LayOutSampleGame(work);
   // The tool finds the game by its own folder, so it is copied, not linked.
   fs::copy_file(KELVANE_PROGRAM, game / "Kelvane");
   ASSERT_TRUE(WriteWholeFile((work / "settings.txt").string(), "ClientWidth=1024\nClientHeight=576\n"));

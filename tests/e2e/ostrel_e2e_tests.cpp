@@ -67,11 +67,7 @@ fs::path FolderHolding(const fs::path& root, const std::string& name) {
 
 TEST(SampleGameSaveManager, MovedSavesAreLoadedAndWrittenInTheCustomFolder) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "ostrel";
-  fs::remove_all(work);
-  const fs::path game = work / "game";
-  fs::create_directories(game);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
-  e2e::PlaceProgram(game);
+  const fs::path game = e2e::LayOutSampleGame(work);
 
   const std::string before = std::string(TORVEX_E2E_DATA_DIR) + "/ostrel_before_steps.txt";
   ASSERT_EQ(PlaySteps(work, game, before, work / "captures-before", (work / "before.txt").string()), 0)

@@ -24,11 +24,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 TEST(SampleGameAudioOff, PlaysToItsEndWhenTheOutputCannotStart) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "audio-off";
-  fs::remove_all(work);
-  const fs::path game = work / "game";
-  fs::create_directories(game);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
-  e2e::PlaceProgram(game);
+  const fs::path game = e2e::LayOutSampleGame(work);
   const fs::path captures = work / "captures";
   fs::create_directories(captures);
   e2e::ProgramRun run;

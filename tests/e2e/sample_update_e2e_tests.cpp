@@ -56,11 +56,7 @@ TEST(SampleGameUpdate, TheUpdaterReplacesTheLogoAndRestartsTheGame) {
   ASSERT_FALSE(update::testing::TestCertificates().empty());
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/update_steps.txt";
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "update";
-  fs::remove_all(work);
-  const fs::path game = work / "game";
-  fs::create_directories(game);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
-  e2e::PlaceProgram(game);
+  const fs::path game = e2e::LayOutSampleGame(work);
   fs::copy_file(TORVEX_BRANNOCK_PROGRAM, game / "Brannock");
   WriteText(game / "docs" / "old_notes.txt", "notes of the first release\n");
 
