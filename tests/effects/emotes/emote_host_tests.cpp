@@ -16,22 +16,18 @@
 namespace torvex::emote {
 namespace {
 
-// Only the operations every host must give; the rest keeps the neutral base.
-class BareHost final : public EmoteHost {
+// A host without textures or logs over either base: EmoteHost keeps every
+// neutral answer, EmoteEngineHost reaches the model libraries.
+template <typename Base>
+class NoTextureHost final : public Base {
  public:
   std::uint32_t CreateTextureFromBgra32(const std::uint8_t*, int, int) override { return 0; }
   std::uint32_t LoadImageTexture(const std::string&, int*, int*) override { return 0; }
   void ReleaseTexture(std::uint32_t) override {}
   void Log(const std::string&) override {}
 };
-
-class TestEngineHost final : public EmoteEngineHost {
- public:
-  std::uint32_t CreateTextureFromBgra32(const std::uint8_t*, int, int) override { return 0; }
-  std::uint32_t LoadImageTexture(const std::string&, int*, int*) override { return 0; }
-  void ReleaseTexture(std::uint32_t) override {}
-  void Log(const std::string&) override {}
-};
+using BareHost = NoTextureHost<EmoteHost>;
+using TestEngineHost = NoTextureHost<EmoteEngineHost>;
 
 TEST(EmoteHost, TheBaseHostHasNoModelsFaceWindowOrText) {
   BareHost host;
