@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/module.h"
+#include "platform/text.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_loader.h"
@@ -61,7 +62,7 @@ bool LoadModelThrough(bool anime, const std::string& name, const std::string& pa
   MotionLibraryExports& e = BoundLibrary(anime);
   if (e.LoadModel == nullptr || name.empty()) return false;
   std::u16string rest;
-  const bool pack = StorageResolver::StripPackScheme(std::u16string(path.begin(), path.end()), &rest);
+  const bool pack = StorageResolver::StripPackScheme(Utf8ToWide(path), &rest);
   if (!pack && !IsSafeRelativePath(path)) {
     ReportRefusedAssetName("モデル", path);
     return false;
