@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace torvex {
 
@@ -25,5 +26,11 @@ struct EffectSettings {
 EffectSettings& GetEffectSettings();
 /// The settings of the current particle slot (slot 0 for an index outside 0..7).
 ParticleSlotSettings& CurrentParticleSlot();
+
+/// The player's flash strength, a percentage 0..100 (100 at start), shared by
+/// the screen flashes, the battle effects and the emote blink.
+std::int32_t FxFlashPercent();
+/// Clamps to 0..100.
+void SetFxFlashPercent(std::int32_t percent);
 
 }  // namespace torvex

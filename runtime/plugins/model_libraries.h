@@ -1,7 +1,9 @@
 // The part-animation ("anime") and mesh-motion ("motion") model libraries
-// as scenario commands call them. The libraries are not bound here yet:
-// loading fails, creating answers handle 0, and every instance operation
-// does nothing (those with an answer answer false).
+// as the engine calls them. Each library is loaded through the plug-in host
+// the first time it is needed; while it is missing, loading fails, creating
+// answers handle 0 and every instance operation does nothing (those with an
+// answer answer false). Model paths must be safe relative paths or pack
+// entries and are resolved before the library sees them.
 #pragma once
 
 #include <string>
@@ -24,6 +26,9 @@ void AnimeSetWind(int handle, float wx, float wy);
 
 bool MotionLoadModel(const std::string& name, const std::string& path);
 int MotionCreateInstance(const std::string& name);
+/// The model's canvas size; the outputs stay as they are when the library
+/// or the model is missing.
+void MotionGetCanvasSize(const std::string& name, int* width, int* height);
 void MotionDestroyInstance(int handle);
 void MotionDestroyAll();
 void MotionSetParameter(int handle, const std::string& param, float value);

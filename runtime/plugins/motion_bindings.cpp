@@ -69,7 +69,10 @@ void ShutdownMotionLibrary(MotionLibraryExports& exports, std::map<int, int>& in
   if (exports.bound && exports.Shutdown != nullptr) exports.Shutdown();
   instances.clear();
   ResetMotionRenderOptions();
+  // A library that was looked for is not looked for again after shut-down.
+  const bool tried = exports.bindTried;
   exports = MotionLibraryExports{};
+  exports.bindTried = tried;
 }
 
 }  // namespace torvex

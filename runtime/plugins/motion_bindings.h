@@ -10,7 +10,17 @@ namespace torvex {
 
 struct MotionLibraryExports {
   bool bound = false;
+  bool bindTried = false;  ///< the library was looked for once
+  void (*Init)(const void* drawCallbacks) = nullptr;
   void (*Shutdown)() = nullptr;
+  int (*LoadModel)(const char* name, const char* path) = nullptr;
+  int (*CreateInstance)(const char* name) = nullptr;
+  void (*DestroyInstance)(int handle) = nullptr;
+  int (*HasInstances)() = nullptr;
+  int (*PlayMotion)(int handle, const char* motion, float fade) = nullptr;
+  void (*SetAlpha)(int handle, float alpha) = nullptr;
+  /// The mesh motion library only.
+  int (*GetCanvasSize)(const char* name, int* width, int* height) = nullptr;
   void (*SetPosition)(int handle, float x, float y) = nullptr;
   void (*SetScale)(int handle, float sx, float sy) = nullptr;
   void (*SetVisible)(int handle, int visible) = nullptr;

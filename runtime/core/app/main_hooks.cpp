@@ -39,6 +39,7 @@
 #include "runtime/core/single_instance.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/wipe_text.h"
+#include "runtime/effects/emotes/emote_host_win.h"
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
@@ -526,6 +527,7 @@ void InstallSubsystemHooks() {
   InstallMessageAidHooks();
   ConnectSaveServices();
   InstallWindowSettingHooks();
+  emote::AttachEngineEmoteHost();
   EngineHooks& hooks = EngineApp::Instance().hooks();
   // An updater replacing this game's files holds this lock.
   hooks.update_in_progress = [] { return IsLockFileHeld(UpdaterLockName(GetExeDirectory() + "/")); };
