@@ -9,7 +9,7 @@
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
