@@ -78,6 +78,9 @@ TScriptValue Heard(const QueryCall& c) {
 }
 
 TScriptValue MoviePlaying(const QueryCall&) { return Truth(PollQuenmoviePlaying()); }
+TScriptValue MoviePosition(const QueryCall&) { return Number(GetMoviePositionMs()); }
+TScriptValue MovieDuration(const QueryCall&) { return Number(GetMovieDurationMs()); }
+TScriptValue MoviePreload(const QueryCall& c) { return Number(static_cast<double>(Movie::Preload(c.Text(0)))); }
 
 TScriptValue StaffRollSpeed(const QueryCall& c) { return Number(FitStaffRollSpeed(GetStaffRollLayout(), c.Int(0))); }
 TScriptValue StaffRollRunning(const QueryCall&) { return Truth(GetStaffRollLayout().running); }
@@ -246,9 +249,9 @@ const QueryEntry kSoundQueries[] = {
     {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
     {"Camera", "getClampToBackground", StandInZero},
     {"Movie", "isPlaying", MoviePlaying},
-    {"Movie", "getPositionMs", StandInZero},
-    {"Movie", "getDurationMs", StandInZero},
-    {"Movie", "preload", StandInZero, kAtLeast, 1},
+    {"Movie", "getPositionMs", MoviePosition},
+    {"Movie", "getDurationMs", MovieDuration},
+    {"Movie", "preload", MoviePreload, kAtLeast, 1},
     {"Title", "getHoveredButton", TitleHovered},
     {"Title", "getLastWaitReason", StandInZero},
     {"Title", "getLastClickFracX", StandInZero},

@@ -251,7 +251,7 @@ void RunPluginShutdownSteps() {
   if (!std::exchange(g_movie_shut_down, true)) {
     EnsureMovieBinding();
     StopMovie();
-    CleanupMovieTempFiles();
+    ShutdownMovie();
   }
   StopBgm();
   StopAllSe();

@@ -59,6 +59,7 @@
 #include "runtime/input/input_service.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/quavena/audio_system.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/render/image/image_loader.h"
@@ -530,9 +531,18 @@ void InstallSubsystemHooks() {
       TitlePointerMoved(x, y, inside);
       MessageWindowPointerMoved(x, y, inside);
     };
-    window.hooks().mouse_button = &TitleMouseButton;
+    // A press that skips the playing movie goes no further.
+    window.hooks().mouse_button = [](int x, int y, int button, bool down) {
+      if (down && (button == 1 || button == 2) &&
+          HandleMovieCancelInput(button == 1 ? MovieInput::kLeftButtonDown : MovieInput::kRightButtonDown, 0)) {
+        return;
+      }
+      TitleMouseButton(x, y, button, down);
+    };
     window.hooks().mouse_wheel = &TitleMouseWheel;
-    window.hooks().key_down = [](int key, std::uint32_t) { return TitleKeyDown(key); };
+    window.hooks().key_down = [](int key, std::uint32_t) {
+      return HandleMovieCancelInput(MovieInput::kKeyDown, key) || TitleKeyDown(key);
+    };
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
     StartGamepadWatcher();
