@@ -2,6 +2,10 @@
 // name completion and fall-back, refusal, the seek hold, cancel input, the
 // viewport animation, in-place ranges, extraction and its reuse, and the
 // retry list of temporary files.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -185,6 +189,62 @@ TEST_F(MoviePlaybackTest, RawEntriesPlayInPlaceAndCompressedOnesAreExtractedOnce
   EXPECT_TRUE(log.Contains("[Movie] 取り出し済みを使い回す"));
   CleanupMovieTempFiles();
   EXPECT_FALSE(FileExists(first));
+}
+
+// Extracted copies (decrypted ones too) go to a folder of this process that
+// nobody else may enter, and the folder goes at exit.
+TEST_F(MoviePlaybackTest, ExtractedMoviesLiveInAPrivateFolderRemovedAtExit) {
+  TestPackEntry packed = BytesEntry(u"movie/ed.mp4", std::vector<std::uint8_t>(2048, 3));
+  packed.compress = true;
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {packed}));
+  std::string path;
+  ASSERT_TRUE(ExtractPackedMovie("movie/ed.mp4", &path));
+  const std::string folder = GetParentPath(path);
+  EXPECT_EQ(GetParentPath(folder), m_temp.Sub("tmp"));
+  EXPECT_EQ(GetFileName(folder).rfind("torvexmv-" + std::to_string(::getpid()) + "-", 0), 0u) << folder;
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(GetFileSizeOf(path), 2048);
+  m_temp.Put("tmp/" + GetFileName(folder) + "/stray.bin", "x");
+  RemoveMovieTempFolder();
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(FileExists(folder));
+}
+
+// The sweep of leftovers takes only private folders of this user whose
+// process is gone; files of other running players in the shared temporary
+// folder, live processes' folders, open folders and links stay.
+TEST_F(MoviePlaybackTest, LeftoverSweepTakesOnlyOwnFoldersOfEndedProcesses) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(::getppid());
+  const std::string tmp = m_temp.Sub("tmp");
+  auto private_folder = [&](const std::string& name, mode_t mode) {
+    m_temp.Put("tmp/" + name + "/torvexmv_1.mp4", "movie");
+    ASSERT_EQ(::chmod((tmp + "/" + name).c_str(), mode), 0);
+  };
+  private_folder("torvexmv-" + dead + "-gone", 0700);
+  private_folder("torvexmv-" + live + "-running", 0700);
+  private_folder("torvexmv-" + dead + "-open", 0755);
+  private_folder("elsewhere", 0700);
+  ASSERT_EQ(::symlink((tmp + "/elsewhere").c_str(), (tmp + "/torvexmv-" + dead + "-link").c_str()), 0);
+  for (const char* loose : {"tfx1.mp4", "tbm2.mp4", "txp3.mp4", "torvexmv_4.mp4"}) m_temp.Put(std::string("tmp/") + loose, "x");
+
+  DebugCapture log;
+  EXPECT_EQ(RemoveLeftoverMovieTempFolders(), 1);
+  EXPECT_TRUE(log.Contains("[Movie] 前回の置き土産を片付けました: 1 件"));
+  EXPECT_FALSE(FileExists(tmp + "/torvexmv-" + dead + "-gone"));
+  EXPECT_TRUE(FileExists(tmp + "/torvexmv-" + live + "-running/torvexmv_1.mp4"));
+  EXPECT_TRUE(FileExists(tmp + "/torvexmv-" + dead + "-open/torvexmv_1.mp4"));
+  EXPECT_TRUE(FileExists(tmp + "/elsewhere/torvexmv_1.mp4"));
+  for (const char* loose : {"tfx1.mp4", "tbm2.mp4", "txp3.mp4", "torvexmv_4.mp4"}) {
+    EXPECT_TRUE(FileExists(tmp + "/" + loose)) << loose;
+  }
+  EXPECT_EQ(RemoveLeftoverMovieTempFolders(), 0);
 }
 
 TEST_F(MoviePlaybackTest, OgvIsReadInPlaceOnlyWhileTheTheoraLibraryIsLoaded) {

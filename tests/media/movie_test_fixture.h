@@ -40,6 +40,7 @@ class MovieTest : public ::testing::Test {
     MovieDllBinding::Instance().ResetForTest();
     ResetPluginRegistryForTest();
     SetPluginExeFolderForTest({});
+    RemoveMovieTempFolder();
     GetMovieTempFileState() = {};
     if (m_old_tmp.empty()) {
       unsetenv("TMPDIR");

@@ -59,6 +59,7 @@
 #include "runtime/input/input_service.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/media/movie/movie_overlay.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/quavena/audio_system.h"
 #include "runtime/media/sound/sound_channels.h"
@@ -400,6 +401,7 @@ void LogFirstTitleFrame() {
 
 void ConnectFrameDrawing(MainWindow&) {
   FrameDrawHooks draw;
+  draw.copy_movie_frame = &MovieOverlay::CopyFrame;
   draw.draw_frame = [] {
     GetRenderCore().DrawFrame();
     return true;

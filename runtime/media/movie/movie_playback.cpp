@@ -400,7 +400,7 @@ void ShutdownMovie() {
   State().playing = false;
   State().cancelMode = 0;
   MovieDllBinding::Instance().Shutdown();
-  CleanupMovieTempFiles();
+  RemoveMovieTempFolder();
 }
 
 void SetMovieAnimationStepForTest(void (*step)()) { g_animation_step = step; }

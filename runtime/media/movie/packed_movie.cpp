@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process_list.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/media/movie/movie_dll_binding.h"
@@ -28,17 +31,41 @@ std::string PrintfText(const char* format, double a, double b, const char* c) {
 
 bool StillThere(const std::string& path) { return FileExists(path); }
 
-/// The final temporary name of the window movie: "torvexmv_" + the unique
-/// part of a fresh placeholder + the entry's extension.
+/// The process's private folder of movie temporary files: "torvexmv-" +
+/// process id + "-" + a unique part, made on first use (again when it went
+/// away).
+const std::string& PrivateMovieFolder() {
+  MovieTempFileState& state = GetMovieTempFileState();
+  if (!state.folder.empty() && IsOwnPrivateFolder(state.folder)) return state.folder;
+  state.folder = MakePrivateTempFolder(kMovieTempFolderPrefix + std::to_string(::getpid()) + "-");
+  if (state.folder.empty()) DiagLog::Write("[Movie] 一時フォルダを作れない: " + GetTempFolder());
+  return state.folder;
+}
+
+/// A fresh name for the window movie's temporary file: "torvexmv_" + a
+/// number + the entry's extension, in the private folder.
 std::string NewWindowMovieTempPath(const std::string& extension) {
-  const std::string placeholder = MakeTempFile("tor");
-  if (placeholder.empty()) return {};
-  const std::string folder = GetParentPath(placeholder);
-  std::string unique = GetFileName(placeholder).substr(3);
-  if (const std::size_t dot = unique.rfind('.'); dot != std::string::npos) unique.resize(dot);
-  const std::string final_path = JoinPath(folder, kWindowMovieTempPrefix + unique + extension);
-  if (final_path != placeholder) RemoveFile(placeholder);
-  return final_path;
+  static unsigned serial = 0;
+  const std::string& folder = PrivateMovieFolder();
+  if (folder.empty()) return {};
+  for (;;) {
+    const std::string path = JoinPath(folder, kWindowMovieTempPrefix + std::to_string(++serial) + extension);
+    if (!FileExists(path)) return path;
+  }
+}
+
+/// The process id in a private folder's name ("torvexmv-<pid>-..."), or 0.
+int FolderOwnerPid(const std::string& name) {
+  const std::size_t prefix = sizeof kMovieTempFolderPrefix - 1;
+  if (name.size() <= prefix || name.compare(0, prefix, kMovieTempFolderPrefix) != 0) return 0;
+  const std::size_t dash = name.find('-', prefix);
+  if (dash == std::string::npos || dash == prefix || dash - prefix > 9) return 0;
+  int pid = 0;
+  for (std::size_t i = prefix; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
 }
 
 bool WriteInChunks(const std::string& path, const std::vector<std::uint8_t>& data) {
@@ -171,19 +198,40 @@ void CleanupMovieTempFiles() {
   state.currentEntry.clear();
 }
 
+int RemoveLeftoverMovieTempFolders() {
+  const std::string& own = GetMovieTempFileState().folder;
+  int removed = 0;
+  for (const std::string& folder : ListSubdirectories(GetTempFolder())) {
+    const std::string name = GetFileName(folder);
+    const int pid = FolderOwnerPid(name);
+    // Another running process of ours keeps its folder; the folders of
+    // other users are never touched.
+    if (pid <= 0 || folder == own || pid == ::getpid() || !ProcessProgramPath(pid).empty()) continue;
+    if (!IsOwnPrivateFolder(folder)) continue;
+    const int count = RemovePrivateFolder(folder);
+    if (count > 0) removed += count;
+  }
+  if (removed > 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "[Movie] 前回の置き土産を片付けました: %d 件", removed);
+    DiagLog::Write(line);
+  }
+  return removed;
+}
+
 void CleanupLeftoverMovieTempFiles() {
   static bool done = false;
   if (done) return;
   done = true;
-  const std::string probe = MakeTempFile("tor");
-  if (probe.empty()) return;
-  const std::string folder = GetParentPath(probe);
-  RemoveFile(probe);
-  for (const char* prefix : {kWindowMovieTempPrefix, "tfx", "tbm", "txp"}) {
-    for (const std::string& name : ListFiles(folder, std::string(prefix) + "*")) {
-      RemoveFile(JoinPath(folder, GetFileName(name)));
-    }
-  }
+  RemoveLeftoverMovieTempFolders();
+}
+
+void RemoveMovieTempFolder() {
+  CleanupMovieTempFiles();
+  MovieTempFileState& state = GetMovieTempFileState();
+  if (!state.folder.empty()) RemovePrivateFolder(state.folder);
+  state.folder.clear();
+  state.retryList.clear();
 }
 
 }  // namespace torvex
