@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 const std::string kStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
 const std::string kSoundStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sound_steps.txt";
 const std::string kKeysStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_keys_steps.txt";
+const std::string kMovieStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/movie_steps.txt";
 
 // Share of the pixels in a design rectangle of a capture that differ from
 // the colour (0xRRGGBB) by more than 24 in a channel.
@@ -85,7 +86,9 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
     testing::TestPackEntry entry;
     entry.name = Utf8ToWide(name);
     entry.content = std::move(bytes);
-    entry.compress = file.path().extension() != ".png";
+    // Pictures and movies are stored raw (movies are read in place).
+    const fs::path ext = file.path().extension();
+    entry.compress = ext != ".png" && ext != ".mp4" && ext != ".ogv";
     entries.push_back(std::move(entry));
   }
   testing::TestPackOptions options;
@@ -236,6 +239,46 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // A story played to its end leaves no resume point.
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
 }
+
+// ---- the opening movie
+
+// The sample with its opening movie playing at the start of the opening
+// scenario: a checkpoint on the movie's still card, a real Escape press
+// skipping it. The packed form stores the movie raw and plays it in place.
+class SampleGameMovieTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    const std::string form = GetParam() ? "movie-packed" : "movie-loose";
+    const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
+    fs::remove_all(source);
+    fs::copy(TORVEX_SAMPLE_DIR, source, fs::copy_options::recursive);
+    fs::copy(TORVEX_SAMPLE_MOVIE_DIR, source / "movie", fs::copy_options::recursive);
+    const fs::path opening = source / "script" / "scenario" / "opening.txt";
+    std::string text;
+    ASSERT_TRUE(ReadWholeFileText(opening.string(), &text));
+    const std::size_t start = text.find("*start\n");
+    ASSERT_NE(start, std::string::npos);
+    text.insert(start + 7, "movie movie/opening.mp4 1\n");
+    ASSERT_TRUE(WriteWholeFile(opening.string(), text));
+    Prepare(form, GetParam(), source);
+  }
+};
+
+TEST_P(SampleGameMovieTest, StillCardMatchesItsGoldenAndEscapeSkipsTheMovie) {
+  const int code = Play(kMovieStepsFile);
+  std::string diag, terminal;
+  ReadWholeFileText((m_game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((m_work / "output.txt").string(), &terminal);
+  const std::string log = diag + terminal;
+  ASSERT_EQ(code, 0) << e2e::TailOf((m_work / "output.txt").string(), 4000);
+  EXPECT_EQ(CompareCheckpoints(kMovieStepsFile), 1);
+  EXPECT_NE(log.find("[シナリオ] movie 待ち終わり"), std::string::npos);
+  if (GetParam()) EXPECT_NE(log.find("[Movie] パックの中を直接"), std::string::npos) << "read in place";
+  EXPECT_EQ(log.find("pack展開完了"), std::string::npos) << "nothing extracted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SampleGameMovieTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
 
 // ---- sound under SDL's disk driver
 
