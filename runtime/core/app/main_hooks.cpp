@@ -549,11 +549,16 @@ void InstallSubsystemHooks() {
       TitlePointerMoved(x, y, inside);
       MessageWindowPointerMoved(x, y, inside);
     };
-    // A press that skips the playing movie goes no further.
+    // A press that skips the playing movie goes no further, nor does its
+    // release (a left release advances the text).
     window.hooks().mouse_button = [](int x, int y, int button, bool down) {
-      if (down && (button == 1 || button == 2) &&
-          HandleMovieCancelInput(button == 1 ? MovieInput::kLeftButtonDown : MovieInput::kRightButtonDown, 0)) {
-        return;
+      static bool skipped_by[3] = {false, false, false};
+      if (button == 1 || button == 2) {
+        if (down && HandleMovieCancelInput(button == 1 ? MovieInput::kLeftButtonDown : MovieInput::kRightButtonDown, 0)) {
+          skipped_by[button] = true;
+          return;
+        }
+        if (!down && std::exchange(skipped_by[button], false)) return;
       }
       TitleMouseButton(x, y, button, down);
     };

@@ -52,6 +52,7 @@ MoviePlaybackState& State() {
 }
 
 void (*g_animation_step)() = nullptr;
+bool g_stopped_by_input = false;  // HandleMovieCancelInput stopped the movie
 
 void Configure() {
   EnsureMovieDllConfigured();
@@ -391,6 +392,7 @@ bool HandleMovieCancelInput(MovieInput input, int key) {
   }
   if (!stop) return false;
   StopMovie();
+  g_stopped_by_input = true;
   return true;
 }
 
@@ -412,6 +414,7 @@ void WaitForMovieEnd(const std::string& name) {
   unsigned long loops = 0;
   bool skipped = false;
   const int mode = GetMovieWaitCancelMode();
+  g_stopped_by_input = false;
   const bool ticking = IsMainLoopTicking();
   SetMainLoopTicking(false);
   for (;; ++loops) {
@@ -420,7 +423,10 @@ void WaitForMovieEnd(const std::string& name) {
       StopMovie();
       break;
     }
-    if (!PollQuenmoviePlaying()) break;
+    if (!PollQuenmoviePlaying()) {
+      skipped = g_stopped_by_input;
+      break;
+    }
     if (!IsPumpReady()) break;  // nothing could end or pace the wait
     {
       BlockingSection section;
