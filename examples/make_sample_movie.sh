@@ -9,6 +9,8 @@
 # title background with the logo), so a picture taken in that time is the
 # same whenever it is taken; then the hill slowly comes closer. The sound is
 # a jingle of two held tones, 660 Hz for the still card and 880 Hz after it.
+# The H.264 pictures are lossless, so every frame of the still card decodes
+# to the same picture.
 # Usage: make_sample_movie.sh <sample folder> <game folder>
 set -eu
 sample=$1
@@ -26,7 +28,7 @@ ffmpeg -nostdin -loglevel error -y \
 [2:v]scale=1600:900,zoompan=z='1+0.002*on':x='iw/2-(iw/zoom/2)':y='ih/2-(ih/zoom/2)':d=1:s=1280x720:fps=30,format=yuv420p,setsar=1[hill];\
 [card][hill]concat=n=2:v=1:a=0[v]" \
   -map "[v]" -map 3:a -r 30 -t 6 -c:v ffv1 -c:a pcm_s16le "$tmp/opening.mkv"
-ffmpeg -nostdin -loglevel error -y -i "$tmp/opening.mkv" -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p \
+ffmpeg -nostdin -loglevel error -y -i "$tmp/opening.mkv" -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p \
   -g 30 -c:a aac -b:a 128k -movflags +faststart "$tmp/opening.mp4"
 ffmpeg -nostdin -loglevel error -y -i "$tmp/opening.mkv" -c:v libtheora -q:v 8 -g 30 -c:a libvorbis -q:a 4 \
   "$tmp/opening.ogv"

@@ -389,7 +389,9 @@ TEST_P(SampleGameMovieTest, StillCardMatchesItsGoldenAndEscapeSkipsTheMovie) {
   EXPECT_EQ(CompareCheckpoints(kMovieStepsFile), 1);
   EXPECT_NE(log.find("[シナリオ] movie 待ち終わり"), std::string::npos);
   EXPECT_NE(log.find("skipped=1"), std::string::npos) << "Escape ended the wait";
-  if (GetParam()) EXPECT_NE(log.find("[Movie] パックの中を直接"), std::string::npos) << "read in place";
+  if (GetParam()) {
+    EXPECT_NE(log.find("[Movie] パックの中を直接"), std::string::npos) << "read in place";
+  }
   EXPECT_EQ(log.find("pack展開完了"), std::string::npos) << "nothing extracted";
 
   // The movie's sound (16-bit stereo at 48000 Hz) holds the still card's
