@@ -13,9 +13,9 @@
 namespace torvex::testing {
 namespace {
 
-using SetFrameFn = void (*)(std::int64_t, int, int);
-using SetFn = void (*)(int);
-using CountFn = int (*)();
+using OverlaySetFrameFn = void (*)(std::int64_t, int, int);
+using OverlaySetFn = void (*)(int);
+using OverlayCountFn = int (*)();
 
 class MovieOverlayTest : public MovieTest {
  protected:
@@ -28,8 +28,8 @@ class MovieOverlayTest : public MovieTest {
     PutLibrary(TORVEX_FAKE_TXMOVIE, "txmovie.dll");
     MovieDllBinding::Instance().SetDllName("txmovie.dll");
     ASSERT_TRUE(MovieDllBinding::Instance().Bind());
-    Fake<SetFn>("FakeMovie_SetBackendTag")(0);
-    Fake<SetFrameFn>("FakeMovie_SetFrame")(0, 64, 36);
+    Fake<OverlaySetFn>("FakeMovie_SetBackendTag")(0);
+    Fake<OverlaySetFrameFn>("FakeMovie_SetFrame")(0, 64, 36);
   }
   void TearDown() override {
     if (s_core) s_core->ReleaseOverlay();
@@ -53,15 +53,15 @@ std::unique_ptr<RenderCore> MovieOverlayTest::s_core;
 TEST_F(MovieOverlayTest, CopiesNewFramesOnlyAndReleasesTheOverlayWhenPlaybackStops) {
   const bool software = s_core->IsUsingWarp();
   const char* counter = software ? "FakeMovie_BgraCopies" : "FakeMovie_I420Copies";
-  const int before = Fake<CountFn>(counter)();
+  const int before = Fake<OverlayCountFn>(counter)();
   MovieOverlay::CopyFrameTo(*s_core);
   EXPECT_FALSE(s_core->HasOverlay()) << "nothing plays";
 
-  Fake<SetFn>("FakeMovie_SetPlaying")(1);
+  Fake<OverlaySetFn>("FakeMovie_SetPlaying")(1);
   MovieOverlay::CopyFrameTo(*s_core);
   ASSERT_TRUE(s_core->HasOverlay());
   EXPECT_STREQ(MovieOverlay::LastPathForTest(), software ? "BGRA" : "I420");
-  EXPECT_EQ(Fake<CountFn>(counter)(), before + 1);
+  EXPECT_EQ(Fake<OverlayCountFn>(counter)(), before + 1);
   const std::vector<std::uint8_t> red = OverlayCentre();
   EXPECT_LE(red[0], 12);
   EXPECT_LE(red[1], 12);
@@ -74,32 +74,32 @@ TEST_F(MovieOverlayTest, CopiesNewFramesOnlyAndReleasesTheOverlayWhenPlaybackSto
   EXPECT_EQ(h, 36);
 
   MovieOverlay::CopyFrameTo(*s_core);
-  EXPECT_EQ(Fake<CountFn>(counter)(), before + 1) << "same frame: no copy";
-  Fake<SetFrameFn>("FakeMovie_SetFrame")(1, 64, 36);
+  EXPECT_EQ(Fake<OverlayCountFn>(counter)(), before + 1) << "same frame: no copy";
+  Fake<OverlaySetFrameFn>("FakeMovie_SetFrame")(1, 64, 36);
   MovieOverlay::CopyFrameTo(*s_core);
-  EXPECT_EQ(Fake<CountFn>(counter)(), before + 2);
-  Fake<SetFrameFn>("FakeMovie_SetFrame")(1, 32, 18);
+  EXPECT_EQ(Fake<OverlayCountFn>(counter)(), before + 2);
+  Fake<OverlaySetFrameFn>("FakeMovie_SetFrame")(1, 32, 18);
   MovieOverlay::CopyFrameTo(*s_core);
-  EXPECT_EQ(Fake<CountFn>(counter)(), before + 3) << "a new size is a new frame";
+  EXPECT_EQ(Fake<OverlayCountFn>(counter)(), before + 3) << "a new size is a new frame";
 
-  Fake<SetFn>("FakeMovie_SetPlaying")(0);
+  Fake<OverlaySetFn>("FakeMovie_SetPlaying")(0);
   MovieOverlay::CopyFrameTo(*s_core);
   EXPECT_FALSE(s_core->HasOverlay());
   EXPECT_FALSE(MovieOverlay::GetInfo(&backend, &w, &h));
 }
 
 TEST_F(MovieOverlayTest, MediaFoundationFramesTakeTheBgraPath) {
-  Fake<SetFn>("FakeMovie_SetBackendTag")(1);
-  Fake<SetFn>("FakeMovie_SetPlaying")(1);
-  const int i420_before = Fake<CountFn>("FakeMovie_I420Copies")();
-  const int bgra_before = Fake<CountFn>("FakeMovie_BgraCopies")();
+  Fake<OverlaySetFn>("FakeMovie_SetBackendTag")(1);
+  Fake<OverlaySetFn>("FakeMovie_SetPlaying")(1);
+  const int i420_before = Fake<OverlayCountFn>("FakeMovie_I420Copies")();
+  const int bgra_before = Fake<OverlayCountFn>("FakeMovie_BgraCopies")();
   MovieOverlay::CopyFrameTo(*s_core);
   ASSERT_TRUE(s_core->HasOverlay());
   EXPECT_STREQ(MovieOverlay::LastPathForTest(), "BGRA");
-  EXPECT_EQ(Fake<CountFn>("FakeMovie_I420Copies")(), i420_before);
-  EXPECT_EQ(Fake<CountFn>("FakeMovie_BgraCopies")(), bgra_before + 1);
+  EXPECT_EQ(Fake<OverlayCountFn>("FakeMovie_I420Copies")(), i420_before);
+  EXPECT_EQ(Fake<OverlayCountFn>("FakeMovie_BgraCopies")(), bgra_before + 1);
   EXPECT_EQ(OverlayCentre(), (std::vector<std::uint8_t>{0, 0, 255, 255}));
-  Fake<SetFn>("FakeMovie_SetPlaying")(0);
+  Fake<OverlaySetFn>("FakeMovie_SetPlaying")(0);
 }
 
 }  // namespace
