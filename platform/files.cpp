@@ -738,19 +738,69 @@ std::string JoinPath(std::string_view a, std::string_view b) {
   return out;
 }
 
-std::string MakeTempFile(std::string_view prefix) {
+std::string GetTempFolder() {
   const char* env = std::getenv("TMPDIR");
   std::string folder = (env != nullptr && env[0] != '\0') ? env : "/tmp";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string MakeTempFile(std::string_view prefix) {
   std::string name(prefix);
   for (char& c : name) {
     if (IsSeparator(c)) c = '_';  // the prefix names a file, never a folder
   }
-  std::string pattern = JoinPath(folder, name + "XXXXXX");
+  std::string pattern = JoinPath(GetTempFolder(), name + "XXXXXX");
   const int fd = mkstemp(pattern.data());
   if (fd < 0) return {};
   close(fd);
   return pattern;
+}
+
+std::string MakePrivateTempFolder(std::string_view prefix) {
+  std::string name(prefix);
+  for (char& c : name) {
+    if (IsSeparator(c)) c = '_';
+  }
+  std::string pattern = JoinPath(GetTempFolder(), name + "XXXXXX");
+  if (mkdtemp(pattern.data()) == nullptr) return {};  // mode 0700
+  InvalidatePathCache();
+  return pattern;
+}
+
+bool IsOwnPrivateFolder(std::string_view path) {
+  const std::string text(path);
+  struct stat info {};
+  return lstat(text.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+         (info.st_mode & 0077) == 0;
+}
+
+int RemovePrivateFolder(std::string_view path) {
+  const std::string text(path);
+  const int fd = open(text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 0077) != 0) {
+    close(fd);
+    return -1;
+  }
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return -1;
+  }
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (unlinkat(fd, entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  rmdir(text.c_str());
+  InvalidatePathCache();
+  return removed;
 }
 
 void SetFileFaultHook(FileFaultHook hook) { g_fault_hook.store(hook, std::memory_order_release); }

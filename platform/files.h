@@ -85,8 +85,21 @@ std::string GetFileName(std::string_view path);
 std::string GetParentPath(std::string_view path);
 /// Joins with one `/`.
 std::string JoinPath(std::string_view a, std::string_view b);
+/// The temporary folder (TMPDIR when set, else /tmp), no trailing separator.
+std::string GetTempFolder();
 /// New empty unique file in the temporary folder; empty on failure.
 std::string MakeTempFile(std::string_view prefix);
+/// New folder in the temporary folder that only the calling user may enter
+/// (mode 0700), named `prefix` + a unique part; empty on failure.
+std::string MakePrivateTempFolder(std::string_view prefix);
+/// True when `path` itself (not a link to it) is a folder owned by the
+/// calling user that nobody else may enter.
+bool IsOwnPrivateFolder(std::string_view path);
+/// Removes the regular files and links directly inside a folder of
+/// IsOwnPrivateFolder (never following a link, never descending), then the
+/// folder when it is empty. The number of files removed, -1 when the folder
+/// is not such a folder.
+int RemovePrivateFolder(std::string_view path);
 
 /// Test seam for write failures (CI runs as root, so chmod cannot make a file
 /// unwritable). The hook is asked before each step of an atomic write and of

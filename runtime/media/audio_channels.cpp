@@ -93,12 +93,6 @@ void SetCharaVoiceVolume(const std::string& id, int volume) {
   GetSoundSettings().voices[id].volume = std::clamp(volume, 0, 100);
 }
 
-void SetMovieCancelMode(int /*mode*/) { LogStandInOnce("SetMovieCancelMode"); }
-void SetMovieLoop(bool /*loop*/) { LogStandInOnce("SetMovieLoop"); }
-bool ResumeMovie() { return false; }
-// No movie plays yet, so there is nothing to wait for.
-void WaitForMovieEnd(const std::string& /*name*/) {}
-
 namespace {
 BgMovieLayerState g_bg_movie_layer;
 int g_bg_movie_starts = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/media/audio_movie_stand_in.h"  // the movie calls
+#include "runtime/media/movie/movie_playback.h"  // the movie calls
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
 
@@ -77,10 +77,6 @@ int GetCharaVoiceVolume(const std::string& id);
 void SetCharaVoiceMuted(const std::string& id, bool muted);
 void SetCharaVoiceVolume(const std::string& id, int volume);
 
-/// Cancel mode of the plain movie: 0 the player cannot skip, else Escape skips.
-void SetMovieCancelMode(int mode);
-void SetMovieLoop(bool loop);
-bool ResumeMovie();
 /// Waits until the plain movie ends, is skipped or a quit is asked for.
 void WaitForMovieEnd(const std::string& name);
 

@@ -8,7 +8,7 @@
 #include "platform/text.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/quavena/engine.h"
 #include "runtime/media/sound/audio_player_api.h"
 #include "runtime/media/sound/sound_channels.h"

@@ -12,7 +12,7 @@
 #include "runtime/effects/movie_layers.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/service_calls.h"
 #include "runtime/core/debug_log.h"

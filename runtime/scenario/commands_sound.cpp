@@ -10,7 +10,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/scenario/choice_commands.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_waits.h"

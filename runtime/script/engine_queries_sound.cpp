@@ -9,7 +9,7 @@
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
@@ -78,6 +78,9 @@ TScriptValue Heard(const QueryCall& c) {
 }
 
 TScriptValue MoviePlaying(const QueryCall&) { return Truth(PollQuenmoviePlaying()); }
+TScriptValue MoviePosition(const QueryCall&) { return Number(GetMoviePositionMs()); }
+TScriptValue MovieDuration(const QueryCall&) { return Number(GetMovieDurationMs()); }
+TScriptValue MoviePreload(const QueryCall& c) { return Number(static_cast<double>(Movie::Preload(c.Text(0)))); }
 
 TScriptValue StaffRollSpeed(const QueryCall& c) { return Number(FitStaffRollSpeed(GetStaffRollLayout(), c.Int(0))); }
 TScriptValue StaffRollRunning(const QueryCall&) { return Truth(GetStaffRollLayout().running); }
@@ -246,9 +249,9 @@ const QueryEntry kSoundQueries[] = {
     {"SceneTrans", "undefine", SceneTransUndefine, kAtLeast, 1},
     {"Camera", "getClampToBackground", StandInZero},
     {"Movie", "isPlaying", MoviePlaying},
-    {"Movie", "getPositionMs", StandInZero},
-    {"Movie", "getDurationMs", StandInZero},
-    {"Movie", "preload", StandInZero, kAtLeast, 1},
+    {"Movie", "getPositionMs", MoviePosition},
+    {"Movie", "getDurationMs", MovieDuration},
+    {"Movie", "preload", MoviePreload, kAtLeast, 1},
     {"Title", "getHoveredButton", TitleHovered},
     {"Title", "getLastWaitReason", StandInZero},
     {"Title", "getLastClickFracX", StandInZero},

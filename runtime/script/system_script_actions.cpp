@@ -18,7 +18,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/effects/particle_slots.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/slots/thumbnails.h"
 #include "runtime/save/visual_state_services.h"

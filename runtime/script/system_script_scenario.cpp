@@ -19,7 +19,7 @@
 #include "runtime/plugins/model_libraries.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/menu_bar.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"

@@ -13,7 +13,7 @@
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/screens/menu_commands.h"

@@ -18,7 +18,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"

@@ -10,7 +10,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/localization.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/text/message_window.h"

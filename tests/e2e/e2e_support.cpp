@@ -165,6 +165,17 @@ std::string TailOf(const std::string& path, std::size_t bytes) {
   return text.size() > bytes ? text.substr(text.size() - bytes) : text;
 }
 
+void AddOpeningMovie(const fs::path& sample_copy) {
+  fs::copy(TORVEX_SAMPLE_MOVIE_DIR, sample_copy / "movie", fs::copy_options::recursive);
+  const fs::path opening = sample_copy / "script" / "scenario" / "opening.txt";
+  std::string text;
+  ASSERT_TRUE(ReadWholeFileText(opening.string(), &text));
+  const std::size_t start = text.find("*start\n");
+  ASSERT_NE(start, std::string::npos);
+  text.insert(start + 7, "movie movie/opening.mp4 1\n");
+  ASSERT_TRUE(WriteWholeFile(opening.string(), text));
+}
+
 void PlaceProgram(const fs::path& folder) {
   std::error_code error;
   fs::create_hard_link(TORVEX_PROGRAM, folder / "torvex", error);

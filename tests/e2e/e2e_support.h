@@ -58,6 +58,9 @@ std::string TailOf(const std::string& path, std::size_t bytes);
 /// The program beside the game's data and the run-time libraries in its
 /// DLL folder, linked rather than copied.
 void PlaceProgram(const std::filesystem::path& folder);
+/// Adds the opening movie made at build time to a copy of the sample and
+/// plays it (Escape or a click skips it) first thing in the opening scenario.
+void AddOpeningMovie(const std::filesystem::path& sample_copy);
 
 /// A fresh copy of the sample game in `work`/game (`work` emptied first)
 /// with the program placed beside it; the game folder.

@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 const std::string kStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
 const std::string kSoundStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sound_steps.txt";
 const std::string kKeysStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_keys_steps.txt";
+const std::string kMovieStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/movie_steps.txt";
 
 // Share of the pixels in a design rectangle of a capture that differ from
 // the colour (0xRRGGBB) by more than 24 in a channel.
@@ -85,7 +86,9 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
     testing::TestPackEntry entry;
     entry.name = Utf8ToWide(name);
     entry.content = std::move(bytes);
-    entry.compress = file.path().extension() != ".png";
+    // Pictures and movies are stored raw (movies are read in place).
+    const fs::path ext = file.path().extension();
+    entry.compress = ext != ".png" && ext != ".mp4" && ext != ".ogv";
     entries.push_back(std::move(entry));
   }
   testing::TestPackOptions options;
@@ -146,6 +149,30 @@ class SampleGameRun : public ::testing::Test {
 
   int Play(const std::string& steps_file) { return PlayGame(m_work, m_game, steps_file); }
 
+  // Plays with SDL's disk driver, each audio device writing its own file
+  // into work/audio (m_audio); the exit code.
+  int PlayCapturingAudio(const std::string& steps_file) {
+    m_audio = m_work / "audio";
+    fs::create_directories(m_audio);
+    e2e::ProgramRun run;
+    run.program = (m_game / "torvex").string();
+    run.extra_env = e2e::TestRunEnvironment(m_work, steps_file, m_captures);
+    run.extra_env.push_back("SDL_AUDIODRIVER=disk");
+    run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + m_audio.string());
+    run.output = (m_work / "output.txt").string();
+    return e2e::RunProgram(run);
+  }
+
+  // A copy of the sample named `form` + "-source" with the sounds made at
+  // build time added to it.
+  static fs::path SourceWithSounds(const std::string& form) {
+    const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
+    fs::remove_all(source);
+    fs::copy(TORVEX_SAMPLE_DIR, source, fs::copy_options::recursive);
+    fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, source / "sound", fs::copy_options::recursive);
+    return source;
+  }
+
   // Every checkpoint of the steps, scaled down, against its golden image;
   // the number of checkpoints.
   int CompareCheckpoints(const std::string& steps_file) {
@@ -153,7 +180,7 @@ class SampleGameRun : public ::testing::Test {
   }
 
   std::string m_form;
-  fs::path m_work, m_game, m_captures;
+  fs::path m_work, m_game, m_captures, m_audio;
 };
 
 class SampleGameTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {
@@ -290,27 +317,15 @@ class SampleGameSoundTest : public SampleGameRun, public ::testing::WithParamInt
  protected:
   void SetUp() override {
     const std::string form = GetParam() ? "sound-packed" : "sound-loose";
-    const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
-    fs::remove_all(source);
-    fs::copy(TORVEX_SAMPLE_DIR, source, fs::copy_options::recursive);
-    fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, source / "sound", fs::copy_options::recursive);
-    Prepare(form, GetParam(), source);
+    Prepare(form, GetParam(), SourceWithSounds(form));
   }
 };
 
 TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices) {
-  const fs::path audio = m_work / "audio";
-  fs::create_directories(audio);
-  e2e::ProgramRun run;
-  run.program = (m_game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(m_work, kSoundStepsFile, m_captures);
-  run.extra_env.push_back("SDL_AUDIODRIVER=disk");
-  run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + audio.string());
-  run.output = (m_work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+  ASSERT_EQ(PlayCapturingAudio(kSoundStepsFile), 0) << e2e::TailOf((m_work / "output.txt").string(), 4000);
 
-  const std::vector<fs::path> players = CapturesOf(audio, "player");
-  const std::vector<fs::path> mixers = CapturesOf(audio, "mixer");
+  const std::vector<fs::path> players = CapturesOf(m_audio, "player");
+  const std::vector<fs::path> mixers = CapturesOf(m_audio, "mixer");
   ASSERT_GE(players.size(), 2u) << "the title theme and the first voice";
   ASSERT_EQ(mixers.size(), 1u);
 
@@ -347,6 +362,66 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameSoundTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
+
+// ---- the opening movie
+
+// The sample with its opening movie playing at the start of the opening
+// scenario: a checkpoint on the movie's still card, a real Escape press
+// skipping it. The packed form stores the movie raw and plays it in place.
+class SampleGameMovieTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    const std::string form = GetParam() ? "movie-packed" : "movie-loose";
+    const fs::path source = SourceWithSounds(form);
+    ASSERT_NO_FATAL_FAILURE(e2e::AddOpeningMovie(source));
+    Prepare(form, GetParam(), source);
+  }
+};
+
+TEST_P(SampleGameMovieTest, StillCardMatchesItsGoldenAndEscapeSkipsTheMovie) {
+  const int code = PlayCapturingAudio(kMovieStepsFile);
+  std::string diag, terminal;
+  ReadWholeFileText((m_game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((m_work / "output.txt").string(), &terminal);
+  const std::string log = diag + terminal;
+  ASSERT_EQ(code, 0) << e2e::TailOf((m_work / "output.txt").string(), 4000);
+  EXPECT_EQ(CompareCheckpoints(kMovieStepsFile), 1);
+  EXPECT_NE(log.find("[シナリオ] movie 待ち終わり"), std::string::npos);
+  EXPECT_NE(log.find("skipped=1"), std::string::npos) << "Escape ended the wait";
+  if (GetParam()) {
+    EXPECT_NE(log.find("[Movie] パックの中を直接"), std::string::npos) << "read in place";
+  }
+  EXPECT_EQ(log.find("pack展開完了"), std::string::npos) << "nothing extracted";
+
+  // The movie's sound (16-bit stereo at 48000 Hz) holds the still card's
+  // 660 Hz tone: the strongest frequency of its first sounding stretch.
+  std::vector<fs::path> movie_sound;
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_audio)) {
+    if (entry.path().filename().string().find("-movie-48000-2-s16.raw") != std::string::npos) {
+      movie_sound.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(movie_sound.size(), 1u);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(movie_sound[0].string(), &bytes));
+  std::vector<float> left(bytes.size() / 4);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    std::int16_t v = 0;
+    std::memcpy(&v, bytes.data() + i * 4, 2);
+    left[i] = static_cast<float>(v) / 32768.0f;
+  }
+  const std::size_t start = FirstSound(left);
+  ASSERT_LT(start + 8192, left.size());
+  double best_hz = 0.0, best = 0.0;
+  for (double hz = 200.0; hz <= 2000.0; hz += 1.0) {
+    const double p = PowerAt(left.data() + start, 8192, hz);
+    if (p > best) best = p, best_hz = hz;
+  }
+  EXPECT_NEAR(best_hz, 660.0, 660.0 * 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SampleGameMovieTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
 
 // A quick save taken while a scene transition's cover is up (the sample's

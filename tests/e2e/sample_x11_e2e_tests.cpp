@@ -424,6 +424,29 @@ std::vector<std::string> StoryLines(const fs::path& log_file) {
   return lines;
 }
 
+// The opening movie skipped by a real Escape press: the scenario's movie
+// wait ends on it, long before the movie's end.
+TEST(SampleMovieRealInputTest, RealEscapeSkipsTheOpeningMovie) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame("MovieReal");
+  ASSERT_NO_FATAL_FAILURE(e2e::AddOpeningMovie(work / "game"));
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  XInputDriver driver(x, false);
+  const int code =
+      e2e::RunProgram(RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/movie_steps.txt", x, driver, 300));
+  ASSERT_EQ(code, 0) << e2e::TailOf((work / "output.txt").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[シナリオ] movie 待ち終わり"), std::string::npos);
+  EXPECT_NE(log.find("skipped=1"), std::string::npos);
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
 // Holding Ctrl skips while it is held and stops at its release; F11 toggles
 // full screen once. Played with real X input and as synthetic steps: the
 // same lines in the same order.

@@ -15,7 +15,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/chara_motion.h"

@@ -9,7 +9,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 
 namespace torvex {
 namespace {

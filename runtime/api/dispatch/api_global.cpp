@@ -6,7 +6,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/input/input_manager.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/scenario/movie_wait.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/script/bgm_latch.h"

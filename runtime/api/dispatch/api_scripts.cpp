@@ -2,7 +2,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/speech_requests.h"
 #include "runtime/render/mask_layers.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"

@@ -13,7 +13,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/effect_settings.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/plugins/motion_bindings.h"
@@ -251,7 +251,7 @@ void RunPluginShutdownSteps() {
   if (!std::exchange(g_movie_shut_down, true)) {
     EnsureMovieBinding();
     StopMovie();
-    CleanupMovieTempFiles();
+    ShutdownMovie();
   }
   StopBgm();
   StopAllSe();

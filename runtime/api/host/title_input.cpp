@@ -15,7 +15,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_engine.h"

@@ -16,7 +16,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/user_config.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/menu_checks.h"

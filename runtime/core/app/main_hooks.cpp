@@ -60,6 +60,8 @@
 #include "runtime/input/input_service.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/media/movie/movie_overlay.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/quavena/audio_system.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/render/image/image_loader.h"
@@ -400,6 +402,7 @@ void LogFirstTitleFrame() {
 
 void ConnectFrameDrawing(MainWindow&) {
   FrameDrawHooks draw;
+  draw.copy_movie_frame = &MovieOverlay::CopyFrame;
   draw.draw_frame = [] {
     GetRenderCore().DrawFrame();
     return true;
@@ -548,9 +551,23 @@ void InstallSubsystemHooks() {
       TitlePointerMoved(x, y, inside);
       MessageWindowPointerMoved(x, y, inside);
     };
-    window.hooks().mouse_button = &TitleMouseButton;
+    // A press that skips the playing movie goes no further, nor does its
+    // release (a left release advances the text).
+    window.hooks().mouse_button = [](int x, int y, int button, bool down) {
+      static bool skipped_by[3] = {false, false, false};
+      if (button == 1 || button == 2) {
+        if (down && HandleMovieCancelInput(button == 1 ? MovieInput::kLeftButtonDown : MovieInput::kRightButtonDown, 0)) {
+          skipped_by[button] = true;
+          return;
+        }
+        if (!down && std::exchange(skipped_by[button], false)) return;
+      }
+      TitleMouseButton(x, y, button, down);
+    };
     window.hooks().mouse_wheel = &TitleMouseWheel;
-    window.hooks().key_down = [](int key, std::uint32_t) { return TitleKeyDown(key); };
+    window.hooks().key_down = [](int key, std::uint32_t) {
+      return HandleMovieCancelInput(MovieInput::kKeyDown, key) || TitleKeyDown(key);
+    };
     InstallWindowSettingHooks();
     ApplyPendingWindowSettings();
     StartGamepadWatcher();

@@ -11,7 +11,7 @@
 #include "runtime/core/engine_random.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/audio_channels.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/media/quavena/audio_system.h"
 #include "runtime/media/quavena/engine.h"

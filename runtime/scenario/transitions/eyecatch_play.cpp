@@ -6,7 +6,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/effects/movie_layers.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/transitions/definition_values.h"

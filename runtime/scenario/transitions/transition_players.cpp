@@ -13,7 +13,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/cutin_filter_state.h"
-#include "runtime/media/audio_movie_stand_in.h"
+#include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/render_target_flag.h"
 #include "runtime/save/host/script_accessors.h"
 #include "runtime/save/read_flags.h"

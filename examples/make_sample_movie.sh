@@ -1,0 +1,35 @@
+#!/bin/sh
+# Makes the sample game's opening movie into <game folder>/movie/ with
+# ffmpeg (setup.sh installs it), from the sample's own pictures:
+#
+#   opening.mp4   H.264 and AAC
+#   opening.ogv   Theora and Vorbis, the same pictures and sound
+#
+# 6 s at 1280x720, 30 frames a second: for the first 3 s a still card (the
+# title background with the logo), so a picture taken in that time is the
+# same whenever it is taken; then the hill slowly comes closer. The sound is
+# a jingle of two held tones, 660 Hz for the still card and 880 Hz after it.
+# The H.264 pictures are lossless, so every frame of the still card decodes
+# to the same picture.
+# Usage: make_sample_movie.sh <sample folder> <game folder>
+set -eu
+sample=$1
+out=$2/movie
+mkdir -p "$out"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+ffmpeg -nostdin -loglevel error -y \
+  -loop 1 -framerate 30 -t 3 -i "$sample/image/title_bg.png" \
+  -i "$sample/image/title_logo.png" \
+  -loop 1 -framerate 30 -t 3 -i "$sample/image/hill.png" \
+  -f lavfi -t 6 -i "aevalsrc=0.3*sin(2*PI*if(lt(t\,3)\,660\,880)*t):s=48000:c=mono" \
+  -filter_complex "[0:v][1:v]overlay=400:160,format=yuv420p,setsar=1[card];\
+[2:v]scale=1600:900,zoompan=z='1+0.002*on':x='iw/2-(iw/zoom/2)':y='ih/2-(ih/zoom/2)':d=1:s=1280x720:fps=30,format=yuv420p,setsar=1[hill];\
+[card][hill]concat=n=2:v=1:a=0[v]" \
+  -map "[v]" -map 3:a -r 30 -t 6 -c:v ffv1 -c:a pcm_s16le "$tmp/opening.mkv"
+ffmpeg -nostdin -loglevel error -y -i "$tmp/opening.mkv" -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p \
+  -g 30 -c:a aac -b:a 128k -movflags +faststart "$tmp/opening.mp4"
+ffmpeg -nostdin -loglevel error -y -i "$tmp/opening.mkv" -c:v libtheora -q:v 8 -g 30 -c:a libvorbis -q:a 4 \
+  "$tmp/opening.ogv"
+mv "$tmp/opening.mp4" "$tmp/opening.ogv" "$out/"

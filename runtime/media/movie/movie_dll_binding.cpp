@@ -1,0 +1,374 @@
+#include "runtime/media/movie/movie_dll_binding.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/media/movie/packed_movie.h"
+#include "runtime/plugins/plugin_loader.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex {
+
+/// A manual-reset event: set once, reset at the next start.
+struct MovieDllBinding::StopSignal {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool signalled = false;
+  void Set() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      signalled = true;
+    }
+    cv.notify_all();
+  }
+  /// True when signalled within ms.
+  bool WaitFor(int ms) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return signalled; });
+  }
+};
+
+namespace {
+
+constexpr char kOlderDllName[] = "Quenmovie.dll";
+constexpr int kWatchdogWaits = 24;
+
+void MovieBindingLog(const std::string& line) { DebugOut("[Quenmovie] " + line + "\n"); }
+
+bool DefaultHostWindow(void** window, int* width, int* height) {
+  WindowHandle handle = HostWindow::Get();
+  if (handle != nullptr) {
+    MovieBindingLog("Using main window for movie playback.");
+  } else {
+    handle = GetActiveWindowHandle();
+    if (handle == nullptr || !IsWindowHandle(handle)) {
+      MovieBindingLog("No valid window to host movie (main/foreground/active all failed).");
+      return false;
+    }
+    MovieBindingLog("Main window not available, using fallback window.");
+  }
+  int w = 0;
+  int h = 0;
+  if (MainWindow* main = GetMainWindow(); main != nullptr && main->platform() != nullptr) {
+    main->platform()->GetClientSize(&w, &h);
+  }
+  *window = handle;
+  *width = std::max(w, 1);
+  *height = std::max(h, 1);
+  return true;
+}
+
+template <typename Fn>
+Fn As(void* p) {
+  return reinterpret_cast<Fn>(p);
+}
+
+}  // namespace
+
+MovieDllBinding::MovieDllBinding() : m_dll_name(kOlderDllName), m_host_window(DefaultHostWindow) {}
+
+MovieDllBinding& MovieDllBinding::Instance() {
+  static MovieDllBinding* binding = new MovieDllBinding();  // lives until exit
+  return *binding;
+}
+
+void* MovieDllBinding::ResolveExport(const char* name) const {
+  if (void* p = GetProcAddressSafe(m_module, (std::string("Movie_") + name).c_str()); p != nullptr) return p;
+  return GetProcAddressSafe(m_module, (std::string("Theora_") + name).c_str());
+}
+
+void MovieDllBinding::Forget() {
+  m_module = nullptr;
+  m_play = nullptr;
+  m_next_range = nullptr;
+  m_can_range = nullptr;
+  m_stop = nullptr;
+  m_pause = nullptr;
+  m_is_playing = nullptr;
+  m_set_volume = nullptr;
+  m_seek = nullptr;
+  m_preload = nullptr;
+  m_preload_ex = nullptr;
+  m_position = nullptr;
+  m_duration = nullptr;
+  m_speed = nullptr;
+  m_viewport = nullptr;
+  m_frame_size = m_frame_copy = m_opacity_set = m_opacity_get = m_opacity_fade = m_volume_fade = m_update = nullptr;
+}
+
+bool MovieDllBinding::Bind() {
+  if (m_module != nullptr) return true;
+  ModuleHandle module = EnsurePluginLoaded(m_dll_name);
+  if (module == nullptr) {
+    MovieBindingLog(m_dll_name + " を読み込めない。Initialize.txt の setAllowedPlugins に入っているか確認すること。");
+    return false;
+  }
+  m_module = module;
+  auto get = [module](const char* name) { return GetProcAddressSafe(module, name); };
+  m_play = As<PlayFn>(get("Movie_Play"));
+  m_next_range = As<RangeFn>(ResolveExport("SetNextSourceRange"));
+  m_can_range = As<CanRangeFn>(ResolveExport("CanPlayRange"));
+  m_stop = As<VoidFn>(get("Movie_Stop"));
+  m_pause = As<IntArgFn>(get("Movie_Pause"));
+  m_is_playing = As<IntFn>(get("Movie_IsPlaying"));
+  m_set_volume = As<IntArgFn>(get("Movie_SetVolume"));
+  m_seek = As<SeekFn>(get("Movie_SeekMs"));
+  m_preload = As<PreloadFn>(get("Movie_Preload"));
+  m_preload_ex = As<PreloadExFn>(get("Movie_PreloadEx"));
+  m_position = As<Int64Fn>(ResolveExport("GetPositionMs"));
+  m_duration = As<Int64Fn>(ResolveExport("GetDurationMs"));
+  m_speed = As<SpeedFn>(get("Movie_SetSpeed"));
+  m_viewport = As<ViewportFn>(get("Movie_UpdateViewport"));
+  m_frame_size = ResolveExport("GetCurrentFrameSize");
+  m_frame_copy = get("Movie_CopyCurrentFrameBgra32");
+  m_opacity_set = get("Movie_SetOpacity");
+  m_opacity_get = get("Movie_GetOpacity");
+  m_opacity_fade = get("Movie_FadeOpacity");
+  m_volume_fade = get("Movie_FadeVolume");
+  m_update = get("Movie_Update");
+  if (m_play != nullptr && m_stop != nullptr) {
+    MovieBindingLog("Found via plugin system: " + m_dll_name);
+    return true;
+  }
+  Forget();
+  MovieBindingLog("Movie_Play/Movie_Stop not exported -- DLL rejected");
+  return false;
+}
+
+void MovieDllBinding::SetDllName(std::string_view name) {
+  m_dll_name = name.empty() ? std::string(kOlderDllName) : std::string(name);
+  MovieBindingLog("SetDllName: " + m_dll_name);
+  if (m_module == nullptr) return;
+  if (m_is_playing != nullptr && m_is_playing() != 0 && m_stop != nullptr) m_stop();
+  Forget();
+}
+
+void MovieDllBinding::ApplyPendingVolume() {
+  if (m_volume_set && m_set_volume != nullptr) m_set_volume(m_volume);
+}
+
+void MovieDllBinding::EndAsyncStart(const char* who) {
+  if (m_stop_signal) m_stop_signal->Set();
+  m_start_latch.store(false);
+  m_in_flight.store(false);
+  ++m_generation;  // a late worker no longer writes the flags
+  if (m_worker.joinable()) {
+    const std::uint64_t until = (RealNowUs() / 1000) + static_cast<std::uint64_t>(m_worker_wait_ms);
+    while (!m_worker_done->load() && (RealNowUs() / 1000) < until) SleepMs(5);
+    if (m_worker_done->load()) {
+      m_worker.join();
+    } else {
+      MovieBindingLog(std::string(who) + ": start worker still inside Movie_Play; left running");
+      m_worker.detach();
+    }
+  }
+  if (m_watchdog.joinable()) m_watchdog.join();  // the signal ends it at once
+}
+
+bool MovieDllBinding::PlayMovie(const std::string& path, int x, int y, bool async) {
+  MovieBindingLog("PlayMovie called: path=" + path + ", async=" + (async ? "1" : "0"));
+  if (!Bind()) {
+    MovieBindingLog("DLL not available, PlayMovie failed: " + path);
+    return false;
+  }
+  MovieBindingLog("DLL loaded successfully.");
+  const std::u16string wide = Utf8ToWide(MakeLongPath(path));
+  void* window = nullptr;
+  int width = 1;
+  int height = 1;
+  if (!m_host_window || !m_host_window(&window, &width, &height)) return false;
+  if (m_play == nullptr) return false;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+
+  if (async) {
+    if (m_in_flight.load()) {
+      MovieBindingLog("async already in flight, PlayMovie ignored: " + path);
+      return false;
+    }
+    // The previous start's threads have finished (in flight is clear).
+    if (m_worker.joinable()) m_worker.join();
+    if (m_watchdog.joinable()) {
+      if (m_stop_signal) m_stop_signal->Set();
+      m_watchdog.join();
+    }
+    m_in_flight.store(true);
+    m_start_latch.store(true);
+    m_seen_playing.store(false);
+    m_stop_signal = std::make_shared<StopSignal>();
+    ApplyPendingVolume();
+    const std::uint64_t generation = ++m_generation;
+    m_worker_done = std::make_shared<std::atomic<bool>>(false);
+    PlayFn play = m_play;
+    const int loop = m_looping ? 1 : 0;
+    try {
+      m_worker = std::thread([this, play, wide, window, x, y, width, height, loop, generation,
+                              done = m_worker_done] {
+        const int r = play(wide.c_str(), window, x, y, width, height, loop);
+        MovieBindingLog(r != 0 ? "Movie_Play async ok" : "Movie_Play async failed");
+        if (m_generation.load() == generation) {
+          m_start_latch.store(r != 0);
+          m_in_flight.store(false);
+        }
+        done->store(true);
+      });
+    } catch (const std::system_error&) {
+      m_in_flight.store(false);
+      m_start_latch.store(false);
+      return false;
+    }
+    const std::uint64_t start = (RealNowUs() / 1000);
+    const int wait_ms = m_watchdog_ms;
+    try {
+      m_watchdog = std::thread([this, start, path, wait_ms, signal = m_stop_signal, generation] {
+        for (int i = 0; i < kWatchdogWaits; ++i) {
+          if (signal->WaitFor(wait_ms)) return;
+          if (!m_in_flight.load() || m_generation.load() != generation) return;
+          MovieBindingLog("Movie_Play still blocking: " + std::to_string(((RealNowUs() / 1000) - start) / 1000) +
+                          "s path=" + path);
+        }
+      });
+    } catch (const std::system_error&) {
+      // The start runs unwatched.
+    }
+    MovieBindingLog("Movie_Play async started: " + path);
+    return true;
+  }
+
+  DebugPrintf("[Quenmovie] Calling Movie_Play (sync): target=0x%p, x=%d, y=%d, w=%d, h=%d\n", window, x, y, width,
+              height);
+  ApplyPendingVolume();
+  const int r = m_play(wide.c_str(), window, x, y, width, height, m_looping ? 1 : 0);
+  MovieBindingLog(std::string("Movie_Play returned: ") + (r != 0 ? "1" : "0"));
+  MovieBindingLog(std::string("Movie_Play ") + (r != 0 ? "ok: " : "failed: ") + path);
+  if (r == 0) GetRenderCore().ReleaseOverlay();
+  return r != 0;
+}
+
+bool MovieDllBinding::IsMoviePlaying() {
+  Bind();
+  if (m_in_flight.load()) {
+    if (m_is_playing != nullptr && m_is_playing() != 0) {
+      m_seen_playing.store(true);
+      return true;
+    }
+    return !m_seen_playing.load() && m_start_latch.load();
+  }
+  return m_is_playing != nullptr && m_is_playing() != 0;
+}
+
+bool MovieDllBinding::Stop() {
+  Bind();
+  EndAsyncStart("Stop");
+  if (m_module == nullptr || m_stop == nullptr) return false;
+  m_stop();
+  GetRenderCore().ReleaseOverlay();
+  return true;
+}
+
+bool MovieDllBinding::Pause() { return Bind() && m_pause != nullptr && m_pause(1) != 0; }
+bool MovieDllBinding::Resume() { return Bind() && m_pause != nullptr && m_pause(0) != 0; }
+bool MovieDllBinding::Seek(std::int64_t ms) { return Bind() && m_seek != nullptr && m_seek(ms) != 0; }
+bool MovieDllBinding::SetRate(double rate) { return Bind() && m_speed != nullptr && m_speed(rate) != 0; }
+
+bool MovieDllBinding::SetVolume(int volume) {
+  Bind();
+  m_volume_set = true;
+  m_volume = std::clamp(volume, 0, 100);
+  if (m_set_volume == nullptr) return true;
+  return m_set_volume(m_volume) != 0;
+}
+
+void MovieDllBinding::SetCancelMode(int mode) { MovieBindingLog("SetCancelMode: " + std::to_string(mode)); }
+
+std::int64_t MovieDllBinding::Preload(const std::string& path) {
+  Bind();
+  if (m_module == nullptr || (m_preload == nullptr && m_preload_ex == nullptr)) {
+    DebugPrintf("[Quenmovie] Preload 不可: dll=%d fn=%d\n", m_module != nullptr ? 1 : 0, m_preload != nullptr ? 1 : 0);
+    return 0;
+  }
+  const std::u16string wide = Utf8ToWide(MakeLongPath(path));
+  if (m_preload_ex != nullptr) return m_preload_ex(wide.c_str());
+  return m_preload(wide.c_str()) != 0 ? 1 : 0;
+}
+
+bool MovieDllBinding::CanPlayRange(std::u16string_view extension) {
+  if (!Bind() || m_can_range == nullptr) return false;
+  const std::u16string text(extension);
+  return m_can_range(text.c_str()) != 0;
+}
+
+bool MovieDllBinding::SetNextSourceRange(std::uint64_t offset, std::uint64_t length, std::u16string_view extension) {
+  if (!Bind() || m_next_range == nullptr) return false;
+  const std::u16string text(extension);
+  m_next_range(offset, length, text.c_str());
+  return true;
+}
+
+std::int64_t MovieDllBinding::GetDurationMs() { return Bind() && m_duration != nullptr ? m_duration() : 0; }
+std::int64_t MovieDllBinding::GetPositionMs() { return Bind() && m_position != nullptr ? m_position() : 0; }
+
+void MovieDllBinding::UpdateViewport(int x, int y, int width, int height) {
+  if (Bind() && m_viewport != nullptr) m_viewport(x, y, width, height);
+}
+
+void MovieDllBinding::Shutdown() {
+  MovieBindingLog("Shutdown");
+  EndAsyncStart("Shutdown");
+  if (m_module != nullptr) {
+    if (m_stop != nullptr) m_stop();
+    if (m_is_playing != nullptr) {
+      const std::uint64_t until = (RealNowUs() / 1000) + 2000;
+      while (m_is_playing() != 0 && (RealNowUs() / 1000) < until) SleepMs(10);
+    }
+  }
+  GetRenderCore().ReleaseOverlay();
+  if (m_module == nullptr) return;
+  if (m_is_playing != nullptr && m_is_playing() != 0) {
+    MovieBindingLog("Shutdown: still playing; skipping FreeLibrary");
+    return;
+  }
+  if (auto shutdown = As<VoidFn>(GetProcAddressSafe(m_module, "TXMovie_Shutdown")); shutdown != nullptr) shutdown();
+  Forget();
+}
+
+void MovieDllBinding::SetHostWindowSource(HostWindowSource source) {
+  m_host_window = source ? std::move(source) : HostWindowSource(DefaultHostWindow);
+}
+
+void MovieDllBinding::SetTimingForTest(int watchdog_ms, int worker_wait_ms) {
+  m_watchdog_ms = watchdog_ms;
+  m_worker_wait_ms = worker_wait_ms;
+}
+
+void MovieDllBinding::ResetForTest() {
+  EndAsyncStart("Reset");
+  if (m_worker.joinable()) m_worker.join();
+  Forget();
+  m_dll_name = kOlderDllName;
+  m_looping = false;
+  m_volume = 100;
+  m_volume_set = false;
+  m_watchdog_ms = 5000;
+  m_worker_wait_ms = 2000;
+  m_host_window = DefaultHostWindow;
+  m_seen_playing.store(false);
+}
+
+void EnsureMovieDllConfigured() {
+  static bool configured = false;
+  if (configured) return;
+  configured = true;
+  CleanupLeftoverMovieTempFiles();
+  MovieDllBinding::Instance().SetDllName("txmovie.dll");
+}
+
+}  // namespace torvex

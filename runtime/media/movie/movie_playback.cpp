@@ -1,0 +1,458 @@
+#include "runtime/media/movie/movie_playback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/key_state.h"
+#include "platform/pump.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "runtime/api/api_message_text.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
+#include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/media/audio_channels.h"
+#include "runtime/media/movie/movie_dll_binding.h"
+#include "runtime/plugins/plugin_loader.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/render/render_core.h"
+#include "runtime/script/system_script_engine.h"
+#include "runtime/storage/path_forms.h"
+#include "runtime/storage/storage_resolver.h"
+#include "runtime/text/message_window_services.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::uint32_t kSeekHoldMs = 1500;
+constexpr int kMaxViewportAnimationMs = 10000;
+constexpr int kDesignWidth = 1280;
+constexpr int kDesignHeight = 720;
+
+struct MoviePlaybackState {
+  bool playing = false;
+  std::string currentName;
+  MovieViewport viewport;
+  std::int32_t seekTarget = 0;
+  std::uint64_t seekDeadline = 0;  // 0: no hold
+  std::int64_t lastLoggedDuration = 0;
+  int cancelMode = 0;
+  int waitCancelMode = 0;
+  bool configured = false;
+};
+
+MoviePlaybackState& State() {
+  static MoviePlaybackState state;
+  return state;
+}
+
+void (*g_animation_step)() = nullptr;
+bool g_stopped_by_input = false;  // HandleMovieCancelInput stopped the movie
+
+void Configure() {
+  EnsureMovieDllConfigured();
+  State().configured = true;
+}
+
+/// Lower-case extension from the last "." of the whole path.
+std::string LowerExtension(const std::string& path) { return MovieNameExtension(path); }
+
+/// Extension from the last "." after the last separator.
+std::string FileExtension(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return AsciiToLower(path.substr(dot));
+}
+
+void EnsureTheoraForOgv(const std::string& path) {
+  if (FileExtension(path) != ".ogv") return;
+  if (EnsurePluginLoaded("veltheora.dll") == nullptr) {
+    DiagLog::Write(
+        "[Movie] WARNING: veltheora.dll を読み込めない — OGV は再生・下ごしらえとも不可。Initialize.txt の "
+        "setAllowedPlugins に入っているか確認すること。");
+  }
+}
+
+/// The movie extension setting completes a path that has no "." at all.
+std::string CompleteExtension(const std::string& path) {
+  if (path.find('.') != std::string::npos) return path;
+  const std::string& extension = GetExtensionOfKind("movie");
+  return extension.empty() ? path : path + "." + extension;
+}
+
+/// Plays `path` (already prepared); when the library cannot read a pack
+/// range (`entry` set), once more from an extracted copy.
+bool PlayPrepared(const std::string& path, const std::string& entry, int x, int y, bool async, bool log) {
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  bool ok = binding.PlayMovie(path, x, y, async);
+  if (log) DiagLog::Write(std::string("[Movie] PlayMovie returned: ") + (ok ? "ok" : "failed"));
+  if (ok || entry.empty()) return ok;
+  if (log) DiagLog::Write("[Movie] 直接再生できず → 一時ファイルへ取り出して再試行");
+  std::string temp;
+  if (!ExtractPackedMovie(entry, &temp)) return false;
+  ok = binding.PlayMovie(temp, x, y, async);
+  if (log) DiagLog::Write(std::string("[Movie] 取り出して再試行: ") + (ok ? "ok" : "failed"));
+  return ok;
+}
+
+bool TryAlternateExtension(const std::string& path, const char* extension, int x, int y, bool async) {
+  const std::size_t dot = path.rfind('.');
+  std::string candidate = path.substr(0, dot) + extension;
+  std::string resolved;
+  if (!StorageResolver::Instance().ResolvePath(candidate, &resolved)) return false;
+  std::string entry;
+  PreparePackedMovie(&resolved, &entry, true);
+  return PlayPrepared(resolved, entry, x, y, async, false);
+}
+
+/// Hides the message window for the movie; true when it was shown.
+bool HideMessageWindow() {
+  if (!IsMessageWindowVisible()) return false;
+  SetMessageWindowVisible(false);
+  return true;
+}
+
+void OverlayRectForViewport(const MovieViewport& v) {
+  RenderCore& core = GetRenderCore();
+  if (v.width > 0 && v.height > 0) {
+    int cw = kDesignWidth;
+    int ch = kDesignHeight;
+    if (MainWindow* main = GetMainWindow(); main != nullptr && main->platform() != nullptr) {
+      main->platform()->GetClientSize(&cw, &ch);
+    }
+    float s = std::min(static_cast<float>(cw) / kDesignWidth, static_cast<float>(ch) / kDesignHeight);
+    if (!(s > 0.0f)) s = 1.0f;
+    const int ox = static_cast<int>((static_cast<float>(cw) - kDesignWidth * s) / 2.0f);
+    const int oy = static_cast<int>((static_cast<float>(ch) - kDesignHeight * s) / 2.0f);
+    auto scaled = [s](int value) { return static_cast<int>(static_cast<float>(value) * s + 0.5f); };
+    core.SetOverlayRect(scaled(v.x) + ox, scaled(v.y) + oy, scaled(v.width), scaled(v.height));
+    core.SetOverlayWithSystemUi(true);
+  } else {
+    core.SetOverlayRect(0, 0, 0, 0);
+    core.SetOverlayWithSystemUi(false);
+  }
+}
+
+void DefaultAnimationStep() {
+  KeepAliveIfStalled(0);
+  NestedPump pump;
+  PumpPendingMessages();
+}
+
+}  // namespace
+
+bool Movie::Play(const std::string& path, int x, int y, int /*reserved*/, bool async) {
+  MoviePlaybackState& state = State();
+  if (!IsSafeRelativePath(path) && !StorageResolver::Instance().IsPathAllowed(path)) {
+    ReportRefusedAssetName("動画", path);
+    state.playing = false;
+    state.currentName.clear();
+    return false;
+  }
+  Configure();
+  std::string target = CompleteExtension(path);
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  if (LowerExtension(target) == ".ogv") {
+    DiagLog::Write(EnsurePluginLoaded("veltheora.dll") != nullptr
+                       ? "[Movie] veltheora.dll ready"
+                       : "[Movie] WARNING: veltheora.dll を読み込めない — OGV 再生は不可。Initialize.txt の "
+                         "setAllowedPlugins に入っているか確認すること。");
+  }
+  const std::string requested = target;
+  if (std::string resolved; StorageResolver::Instance().ResolvePath(target, &resolved)) target = resolved;
+  EnsureTheoraForOgv(target);
+  std::string entry;
+  PreparePackedMovie(&target, &entry, true);
+  char line[1024];
+  std::snprintf(line, sizeof line, "[Movie] PlayMovie called: path=%s, x=%d, y=%d, async=%d", target.c_str(), x, y,
+                async ? 1 : 0);
+  DiagLog::Write(line);
+  const bool hid_message_window = HideMessageWindow();
+  GetRenderCore().ClearOverlayTiming();
+  GetRenderCore().ReleaseOverlay();
+  DiagLog::Write("[Movie] DisableOverlayTiming + ClearOverlayTexture done, calling PlayMovie...");
+  bool ok = PlayPrepared(target, entry, x, y, async, true);
+  std::string unused;
+  if (!ok && !StorageResolver::Instance().ResolvePath(requested, &unused)) {
+    const std::string extension = LowerExtension(requested);
+    if (extension == ".mp4" || extension == ".m4v" || extension == ".mov") {
+      for (const char* other : {".wmv", ".mpg", ".ogv"}) {
+        if ((ok = TryAlternateExtension(requested, other, x, y, async))) break;
+      }
+    }
+  }
+  if (!ok && IsDebugMode()) {
+    if (std::string resolved; StorageResolver::Instance().ResolvePath(requested, &resolved)) {
+      ShowMessageBox(HostWindow::GetOrActive(), "Torvex - Movie Error",
+                     "[Debug] 指定ムービーの再生に失敗しました:\n" + resolved +
+                         "\n\n(指定ファイルは存在します。デコーダ/コーデック未対応などが疑われます)",
+                     MessageBoxIcon::kWarning);
+    } else {
+      ShowMissingResourceNotice(requested);
+    }
+  }
+  if (!ok && hid_message_window) SetMessageWindowVisible(true);
+  if (ok) UpdateMovieViewportToClient();
+  state.playing = ok;
+  state.currentName = ok ? path : std::string();
+  return ok;
+}
+
+std::int64_t Movie::Preload(const std::string& path) {
+  Configure();
+  std::string target = CompleteExtension(path);
+  if (std::string resolved; StorageResolver::Instance().ResolvePath(target, &resolved)) target = resolved;
+  EnsureTheoraForOgv(target);
+  std::string entry;
+  PreparePackedMovie(&target, &entry, false);
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  std::int64_t result = binding.Preload(target);
+  if (result <= 0 && !entry.empty()) {
+    DiagLog::Write("[Movie] Preload: 直接読めず → 一時ファイルへ取り出して再試行");
+    if (std::string temp; ExtractPackedMovie(entry, &temp)) {
+      target = temp;
+      result = binding.Preload(temp);
+    }
+  }
+  DiagLog::Write(std::string("[Movie] Preload -> ") + (result > 0 ? "ok" : "failed") + " dur=" +
+                 std::to_string(result) + "ms : " + target);
+  return result;
+}
+
+bool PauseMovie() {
+  Configure();
+  return MovieDllBinding::Instance().Pause();
+}
+
+bool ResumeMovie() {
+  Configure();
+  return MovieDllBinding::Instance().Resume();
+}
+
+bool StopMovie() {
+  Configure();
+  MoviePlaybackState& state = State();
+  MovieDllBinding::Instance().Stop();
+  state.playing = false;
+  state.currentName.clear();
+  state.viewport = {};
+  state.seekDeadline = 0;
+  CleanupMovieTempFiles();
+  GetRenderCore().SetOverlayRect(0, 0, 0, 0);
+  return true;  // nothing left playing
+}
+
+bool SetMovieVolume(int volume) {
+  Configure();
+  return MovieDllBinding::Instance().SetVolume(volume);
+}
+
+bool SeekMovie(int ms) {
+  Configure();
+  if (!MovieDllBinding::Instance().Seek(ms)) return false;
+  State().seekTarget = std::max(ms, 0);
+  State().seekDeadline = NowMs() + kSeekHoldMs;
+  return true;
+}
+
+bool SetMovieRate(double rate) {
+  Configure();
+  return MovieDllBinding::Instance().SetRate(rate);
+}
+
+void SetMovieLoop(bool loop) {
+  Configure();
+  MovieDllBinding::Instance().SetLooping(loop);
+}
+
+void SetMovieCancelMode(int mode) {
+  Configure();
+  const int clamped = std::clamp(mode, 0, 3);
+  State().cancelMode = clamped;
+  State().waitCancelMode = clamped;
+  MovieDllBinding::Instance().SetCancelMode(clamped);
+}
+
+int GetMovieCancelMode() { return State().cancelMode; }
+int GetMovieWaitCancelMode() { return State().waitCancelMode; }
+
+bool PollQuenmoviePlaying() {
+  Configure();
+  MoviePlaybackState& state = State();
+  const bool was = state.playing;
+  state.playing = MovieDllBinding::Instance().IsMoviePlaying();
+  if (was && !state.playing) CleanupMovieTempFiles();
+  return state.playing;
+}
+
+std::uint32_t GetMovieDurationMs() {
+  const std::int64_t duration = MovieDllBinding::Instance().GetDurationMs();
+  if (duration != State().lastLoggedDuration) {
+    State().lastLoggedDuration = duration;
+    DiagLog::Write("[Movie] GetDurationMs -> " + std::to_string(duration));
+  }
+  return duration > 0 ? static_cast<std::uint32_t>(duration) : 0;
+}
+
+std::uint32_t GetMoviePositionMs() {
+  MoviePlaybackState& state = State();
+  const std::int64_t p = MovieDllBinding::Instance().GetPositionMs();
+  if (state.seekDeadline != 0) {
+    if (NowMs() >= state.seekDeadline) {
+      state.seekDeadline = 0;
+    } else if (p <= 0 || std::llabs(p - state.seekTarget) >= kSeekHoldMs) {
+      return static_cast<std::uint32_t>(state.seekTarget);
+    } else {
+      state.seekDeadline = 0;
+    }
+  }
+  return p > 0 ? static_cast<std::uint32_t>(p) : 0;
+}
+
+const std::string& GetCurrentMovieName() { return State().currentName; }
+
+void EnsureMovieBinding() { Configure(); }
+
+void SetMovieViewport(int x, int y, int width, int height) {
+  State().viewport = {x, y, width, height};
+  ApplyMovieOverlayRect();
+}
+
+MovieViewport GetMovieViewport() { return State().viewport; }
+
+void ApplyMovieOverlayRect() {
+  Configure();
+  MoviePlaybackState& state = State();
+  const bool was = state.playing;
+  const bool now = MovieDllBinding::Instance().IsMoviePlaying();
+  state.playing = now;
+  if (!now) {
+    if (was) CleanupMovieTempFiles();
+    GetRenderCore().SetOverlayRect(0, 0, 0, 0);
+    return;
+  }
+  OverlayRectForViewport(state.viewport);
+}
+
+void UpdateMovieViewportToClient() {
+  Configure();
+  int cw = 0;
+  int ch = 0;
+  if (MainWindow* main = GetMainWindow(); main != nullptr && main->platform() != nullptr) {
+    main->platform()->GetClientSize(&cw, &ch);
+  }
+  if (cw > 0 && ch > 0) MovieDllBinding::Instance().UpdateViewport(0, 0, cw, ch);
+  ApplyMovieOverlayRect();
+}
+
+void AnimateMovieViewport(int x, int y, int width, int height, int duration_ms) {
+  MoviePlaybackState& state = State();
+  const MovieViewport target{x, y, width, height};
+  if (duration_ms <= 0 || (state.viewport.width <= 0 && state.viewport.height <= 0)) {
+    state.viewport = target;
+    ApplyMovieOverlayRect();
+    return;
+  }
+  const int total = std::min(duration_ms, kMaxViewportAnimationMs);
+  const MovieViewport start = state.viewport;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  const std::uint64_t begun = NowMs();
+  for (;;) {
+    const std::uint64_t elapsed = NowMs() - begun;
+    if (elapsed >= static_cast<std::uint64_t>(total) || IsQuitRequested()) break;
+    const double p = static_cast<double>(elapsed) / total;
+    const double e = 1.0 - (1.0 - p) * (1.0 - p);
+    auto mix = [e](int from, int to) { return from + static_cast<int>((to - from) * e); };
+    state.viewport = {mix(start.x, x), mix(start.y, y), mix(start.width, width), mix(start.height, height)};
+    ApplyMovieOverlayRect();
+    (g_animation_step != nullptr ? g_animation_step : DefaultAnimationStep)();
+  }
+  state.viewport = target;
+  ApplyMovieOverlayRect();
+  if (g_animation_step == nullptr) KeepAliveIfStalled(0);
+  SetMainLoopTicking(ticking);
+}
+
+bool HandleMovieCancelInput(MovieInput input, int key) {
+  const MoviePlaybackState& state = State();
+  if (!state.configured || !state.playing || state.cancelMode == 0) return false;
+  bool stop = false;
+  switch (input) {
+    case MovieInput::kLeftButtonDown: stop = (state.cancelMode & 1) != 0; break;
+    case MovieInput::kRightButtonDown: stop = (state.cancelMode & 2) != 0; break;
+    case MovieInput::kKeyDown: stop = key == kVkEscape; break;
+  }
+  if (!stop) return false;
+  StopMovie();
+  g_stopped_by_input = true;
+  return true;
+}
+
+void ShutdownMovie() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  State().playing = false;
+  State().cancelMode = 0;
+  MovieDllBinding::Instance().Shutdown();
+  RemoveMovieTempFolder();
+}
+
+// The scenario's wait for the plain movie: frames keep coming (the movie's
+// among them) while it plays; Escape skips it when the cancel mode allows,
+// clicks as HandleMovieCancelInput says. Input held for the wait belongs to
+// the movie and is taken.
+void WaitForMovieEnd(const std::string& name) {
+  unsigned long loops = 0;
+  bool skipped = false;
+  const int mode = GetMovieWaitCancelMode();
+  g_stopped_by_input = false;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  for (;; ++loops) {
+    if (IsQuitPending() || IsQuitRequested()) {
+      RequestQuit();
+      StopMovie();
+      break;
+    }
+    if (!PollQuenmoviePlaying()) {
+      skipped = g_stopped_by_input;
+      break;
+    }
+    if (!IsPumpReady()) break;  // nothing could end or pace the wait
+    {
+      BlockingSection section;
+      PumpPendingMessages();
+    }
+    InputEvent e;
+    while (!skipped && PeekInputEvent(&e, kAnyInput, true)) {
+      if (e.kind == InputKind::kKeyDown && e.key == kVkEscape && mode != 0) {
+        StopMovie();
+        skipped = true;
+      } else if (e.kind == InputKind::kMouseDown && (e.button == MouseButton::kLeft || e.button == MouseButton::kRight)) {
+        skipped = HandleMovieCancelInput(
+            e.button == MouseButton::kLeft ? MovieInput::kLeftButtonDown : MovieInput::kRightButtonDown, 0);
+      }
+    }
+    if (skipped) break;
+    KeepAliveIfStalled(16);
+    WaitEventOrMessage(nullptr, 16);
+  }
+  SetMainLoopTicking(ticking);
+  char line[160];
+  std::snprintf(line, sizeof line, "[シナリオ] %s 待ち終わり (loops=%lu skipped=%d mode=%d)\n", name.c_str(), loops,
+                skipped ? 1 : 0, mode);
+  DiagLog::Write(line);
+}
+
+void SetMovieAnimationStepForTest(void (*step)()) { g_animation_step = step; }
+
+}  // namespace torvex

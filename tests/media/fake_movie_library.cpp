@@ -1,0 +1,161 @@
+// A stand-alone movie library for the binding tests: Movie_* exports whose
+// answers the test sets through FakeMovie_* exports. Built without
+// Movie_Stop (FAKE_NO_STOP) to test the rejection of an incomplete library.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+std::atomic<int> g_play_result{1};
+std::atomic<int> g_play_block_ms{0};
+std::atomic<int> g_plays{0};
+std::atomic<int> g_playing{0};
+std::atomic<int> g_volume{-1};
+std::atomic<int> g_volume_at_play{-1};
+std::atomic<int> g_loop_at_play{-1};
+std::atomic<std::int64_t> g_position{0};
+std::atomic<std::int64_t> g_range_offset{0};
+std::atomic<std::int64_t> g_range_length{0};
+std::string g_last_path;
+std::int64_t g_offset_at_play = 0;
+std::int64_t g_length_at_play = 0;
+
+std::string Narrow(const char16_t* text) {
+  std::string out;
+  for (; text != nullptr && *text != 0; ++text) out.push_back(static_cast<char>(*text));
+  return out;
+}
+}  // namespace
+
+FAKE_EXPORT int Movie_Play(const char16_t* path, void* window, int, int, int, int, int loop) {
+  ++g_plays;
+  g_volume_at_play = g_volume.load();
+  g_loop_at_play = loop;
+  g_last_path = Narrow(path);
+  if (g_play_block_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_play_block_ms.load()));
+  int ok = g_play_result.load() != 0 && window != nullptr ? 1 : 0;
+  if (ok && g_range_length == 0) {
+    // A disk path must name a file.
+    std::FILE* f = std::fopen(g_last_path.c_str(), "rb");
+    ok = f != nullptr ? 1 : 0;
+    if (f != nullptr) std::fclose(f);
+  }
+  g_offset_at_play = g_range_offset;
+  g_length_at_play = g_range_length;
+  g_range_offset = 0;
+  g_range_length = 0;
+  g_playing = ok;
+  return ok;
+}
+#ifndef FAKE_NO_STOP
+FAKE_EXPORT void Movie_Stop(void) { g_playing = 0; }
+#endif
+FAKE_EXPORT int Movie_IsPlaying(void) { return g_playing.load(); }
+FAKE_EXPORT int Movie_Pause(int) { return 1; }
+FAKE_EXPORT int Movie_SetVolume(int volume) {
+  g_volume = volume;
+  return 1;
+}
+FAKE_EXPORT int Movie_SeekMs(std::int64_t) { return 1; }
+FAKE_EXPORT std::int64_t Movie_GetPositionMs(void) { return g_position.load(); }
+FAKE_EXPORT std::int64_t Theora_GetDurationMs(void) { return 6000; }
+FAKE_EXPORT void Movie_SetNextSourceRange(std::uint64_t offset, std::uint64_t length, const char16_t*) {
+  g_range_offset = static_cast<std::int64_t>(offset);
+  g_range_length = static_cast<std::int64_t>(length);
+}
+// Ogg is read from a range only while the Theora library is loaded.
+FAKE_EXPORT int Movie_CanPlayRange(const char16_t* extension) {
+  if (Narrow(extension) != ".ogv") return 1;
+  void* theora = dlopen("libveltheora.so", RTLD_NOW | RTLD_NOLOAD);
+  if (theora == nullptr) return 0;
+  dlclose(theora);
+  return 1;
+}
+
+FAKE_EXPORT void FakeMovie_SetPlay(int result, int block_ms) {
+  g_play_result = result;
+  g_play_block_ms = block_ms;
+}
+FAKE_EXPORT void FakeMovie_SetPlaying(int playing) { g_playing = playing; }
+FAKE_EXPORT void FakeMovie_SetPosition(std::int64_t ms) { g_position = ms; }
+FAKE_EXPORT int FakeMovie_Plays(void) { return g_plays.load(); }
+FAKE_EXPORT int FakeMovie_VolumeAtPlay(void) { return g_volume_at_play.load(); }
+FAKE_EXPORT const char* FakeMovie_LastPath(void) { return g_last_path.c_str(); }
+FAKE_EXPORT std::int64_t FakeMovie_OffsetAtPlay(void) { return g_offset_at_play; }
+FAKE_EXPORT std::int64_t FakeMovie_LengthAtPlay(void) { return g_length_at_play; }
+
+// Frames: a solid colour (pure red) of the set size while playing; the
+// index and the backend tag are set by the test, copies are counted.
+namespace {
+std::atomic<int> g_frame_width{64};
+std::atomic<int> g_frame_height{36};
+std::atomic<std::int64_t> g_frame_index{0};
+std::atomic<int> g_backend_tag{0};
+std::atomic<int> g_bgra_copies{0};
+std::atomic<int> g_i420_copies{0};
+}  // namespace
+
+FAKE_EXPORT int Movie_GetCurrentFrameSize(int* width, int* height) {
+  if (g_playing == 0) return 0;
+  *width = g_frame_width;
+  *height = g_frame_height;
+  return 1;
+}
+FAKE_EXPORT int Movie_GetCurrentFrameIndex(std::uint64_t* index) {
+  *index = static_cast<std::uint64_t>(g_frame_index.load());
+  return g_playing.load();
+}
+FAKE_EXPORT int Movie_GetActiveBackendTag(int* tag) {
+  *tag = g_backend_tag;
+  return 1;
+}
+FAKE_EXPORT int Movie_CopyCurrentFrameBgra32(std::uint8_t* dst, int dst_stride, int* width, int* height, int* stride) {
+  const int w = g_frame_width, h = g_frame_height;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = dst + static_cast<std::size_t>(dst_stride) * y + static_cast<std::size_t>(x) * 4;
+      p[0] = 0;
+      p[1] = 0;
+      p[2] = 255;
+      p[3] = 255;
+    }
+  }
+  *width = w;
+  *height = h;
+  *stride = w * 4;
+  ++g_bgra_copies;
+  return 1;
+}
+FAKE_EXPORT int Movie_CopyCurrentFrameYuv420(std::uint8_t* y, int y_stride, std::uint8_t* u, int u_stride,
+                                             std::uint8_t* v, int v_stride, int* width, int* height,
+                                             int* y_stride_out, int* u_stride_out, int* v_stride_out) {
+  const int w = g_frame_width, h = g_frame_height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+  // Red in limited-range BT.601.
+  for (int r = 0; r < h; ++r) std::memset(y + static_cast<std::size_t>(y_stride) * r, 81, static_cast<std::size_t>(w));
+  for (int r = 0; r < ch; ++r) {
+    std::memset(u + static_cast<std::size_t>(u_stride) * r, 90, static_cast<std::size_t>(cw));
+    std::memset(v + static_cast<std::size_t>(v_stride) * r, 240, static_cast<std::size_t>(cw));
+  }
+  *width = w;
+  *height = h;
+  *y_stride_out = w;
+  *u_stride_out = *v_stride_out = cw;
+  ++g_i420_copies;
+  return 1;
+}
+FAKE_EXPORT void FakeMovie_SetFrame(std::int64_t index, int width, int height) {
+  g_frame_index = index;
+  g_frame_width = width;
+  g_frame_height = height;
+}
+FAKE_EXPORT void FakeMovie_SetBackendTag(int tag) { g_backend_tag = tag; }
+FAKE_EXPORT int FakeMovie_BgraCopies(void) { return g_bgra_copies.load(); }
+FAKE_EXPORT int FakeMovie_I420Copies(void) { return g_i420_copies.load(); }

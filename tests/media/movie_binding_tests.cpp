@@ -1,0 +1,105 @@
+// The movie library binding: rejection of an incomplete library, the Theora
+// fallback of the optional entries, the asynchronous start and its watchdog,
+// and the kept volume.
+#include <atomic>
+#include <thread>
+
+#include "media/movie_test_fixture.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+
+namespace torvex::testing {
+namespace {
+
+using SetPlayFn = void (*)(int, int);
+using IntFn = int (*)();
+
+TEST_F(MovieTest, ALibraryWithoutMovieStopIsRejectedAndNothingStaysBound) {
+  PutLibrary(TORVEX_FAKE_TXMOVIE_NOSTOP, "txmovie.dll");
+  DebugCapture log;
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  EXPECT_FALSE(binding.Bind());
+  EXPECT_EQ(binding.Module(), nullptr);
+  EXPECT_EQ(binding.GetPositionMs(), 0) << "no entry point survives the rejection";
+  EXPECT_TRUE(log.Contains("[Quenmovie] Movie_Play/Movie_Stop not exported -- DLL rejected"));
+  EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false));
+}
+
+TEST_F(MovieTest, DurationComesFromTheTheoraExportWhenTheMovieOneIsMissing) {
+  PutLibrary(TORVEX_FAKE_TXMOVIE, "txmovie.dll");
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  ASSERT_TRUE(binding.Bind());
+  EXPECT_EQ(binding.GetDurationMs(), 6000);
+}
+
+TEST_F(MovieTest, VolumeSetWhileUnboundIsClampedKeptAndAppliedAtTheNextStart) {
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  EXPECT_TRUE(binding.SetVolume(250)) << "no library: the value waits for the next start";
+  EXPECT_EQ(binding.Volume(), 100);
+  PutLibrary(TORVEX_FAKE_TXMOVIE, "txmovie.dll");
+  m_game.Put("op.mp4", "movie");
+  ASSERT_TRUE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false));
+  EXPECT_EQ(Fake<IntFn>("FakeMovie_VolumeAtPlay")(), 100);
+  EXPECT_TRUE(binding.SetVolume(-5));
+  EXPECT_EQ(binding.Volume(), 0);
+}
+
+TEST_F(MovieTest, AnAsyncStartAnswersAtOnceAndPlayingFollowsTheStart) {
+  PutLibrary(TORVEX_FAKE_TXMOVIE, "txmovie.dll");
+  m_game.Put("op.mp4", "movie");
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  ASSERT_TRUE(binding.Bind());
+  struct Case {
+    int result;
+    bool playing_after;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.result);
+    Fake<SetPlayFn>("FakeMovie_SetPlay")(c.result, 300);
+    const std::uint64_t before = RealNowUs();
+    EXPECT_TRUE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, true));
+    EXPECT_LT(RealNowUs() - before, 250000u) << "the start does not wait for the library";
+    EXPECT_TRUE(binding.IsMoviePlaying()) << "opening counts as playing";
+    EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, true)) << "a second start is refused";
+    const std::uint64_t until = RealNowUs() + 3000000;
+    while (binding.IsMoviePlaying() != c.playing_after && RealNowUs() < until) SleepMs(10);
+    SleepMs(50);
+    EXPECT_EQ(binding.IsMoviePlaying(), c.playing_after);
+  }
+  EXPECT_TRUE(binding.Stop());
+  EXPECT_FALSE(binding.IsMoviePlaying());
+}
+
+TEST_F(MovieTest, ABlockingStartIsReportedTwiceAndNothingAfterTheStop) {
+  PutLibrary(TORVEX_FAKE_TXMOVIE, "txmovie.dll");
+  m_game.Put("op.mp4", "movie");
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  ASSERT_TRUE(binding.Bind());
+  binding.SetTimingForTest(200, 2000);  // 5 s scaled to 200 ms: the start blocks "12 s"
+  Fake<SetPlayFn>("FakeMovie_SetPlay")(1, 480);
+  DebugCapture log;
+  ASSERT_TRUE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, true));
+  SleepMs(800);
+  std::string text = log.Text();
+  int lines = 0;
+  for (std::size_t at = text.find("still blocking"); at != std::string::npos; at = text.find("still blocking", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2) << text;
+
+  Fake<SetPlayFn>("FakeMovie_SetPlay")(1, 600);
+  ASSERT_TRUE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, true));
+  log.Clear();
+  EXPECT_TRUE(binding.Stop()) << "Stop waits for the worker";
+  SleepMs(300);
+  EXPECT_FALSE(log.Contains("still blocking"));
+  EXPECT_FALSE(binding.IsMoviePlaying()) << "the late worker does not write over the stop";
+}
+
+}  // namespace
+}  // namespace torvex::testing
