@@ -10,6 +10,9 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/core/config_state.h"
+#include "runtime/dialogs/dialog_image_loader.h"
+#include "runtime/dialogs/markup_tags.h"
+#include "runtime/script/system_script_engine.h"
 
 namespace torvex {
 namespace {
@@ -50,7 +53,7 @@ struct Settings {
   ConfirmLayout layout;
   std::string opt_out_label;
   bool auto_cursor = false;
-  int auto_cursor_target = 1;
+  int auto_cursor_target = 2;
 };
 
 Settings& DialogSettings() {
@@ -84,13 +87,7 @@ std::string InImageFolder(const std::string& path) {
 DialogImageSkin& Skin(const std::string& kind) { return DialogSettings().skins[kind]; }
 
 bool ReadImageSize(const std::string& path, int* width, int* height) {
-  if (path.empty()) return false;
-  EnsureImageCodecs();
-  ImageBgra image;
-  if (DecodeImageFile(path, &image) != ImageCodecStatus::kOk) return false;
-  *width = image.width;
-  *height = image.height;
-  return true;
+  return MeasureDialogImage(path, width, height);
 }
 
 bool IsExitKind(const std::string& kind) { return kind == "exit" || kind == "menuExit" || kind == "titleExit"; }
@@ -282,6 +279,15 @@ void SetImageDialogAutoCursorTarget(const std::string& target) {
 }
 
 int GetImageDialogAutoCursorTarget() { return DialogSettings().auto_cursor_target; }
+
+std::string GetScriptVarString(const std::string& name) {
+  const SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  return engine == nullptr ? std::string() : engine->GetVarString(name);
+}
+
+std::uint32_t GetScriptVarColor(const std::string& name, std::uint32_t fallback) {
+  return ParseArgbColorText(GetScriptVarString(name), fallback);
+}
 
 bool ShowYesNoDialog(const std::string& message, const std::string& caption, const std::string& yes_label,
                      const std::string& no_label) {
