@@ -24,7 +24,23 @@ struct NativeWindowInfo {
   std::string platform_name;     ///< "xcb", "wayland", "offscreen", ...
 };
 
-enum class CursorKind : std::uint8_t { kArrow, kHand, kWait, kIBeam, kCross, kHidden };
+enum class CursorKind : std::uint8_t {
+  kArrow,
+  kHand,
+  kWait,
+  kIBeam,
+  kCross,
+  kHidden,
+  kHelp,
+  kNo,
+  kAppStarting,
+  kSizeAll,
+  kSizeNS,
+  kSizeWE,
+  kSizeNESW,
+  kSizeNWSE,
+  kUpArrow,
+};
 
 /// One menu entry; a non-empty `children` makes a submenu.
 struct MenuItemSpec {

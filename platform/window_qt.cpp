@@ -404,6 +404,15 @@ class QtWindow final : public PlatformWindow {
       case CursorKind::kIBeam: q = Qt::IBeamCursor; break;
       case CursorKind::kCross: q = Qt::CrossCursor; break;
       case CursorKind::kHidden: q = Qt::BlankCursor; break;
+      case CursorKind::kHelp: q = Qt::WhatsThisCursor; break;
+      case CursorKind::kNo: q = Qt::ForbiddenCursor; break;
+      case CursorKind::kAppStarting: q = Qt::BusyCursor; break;
+      case CursorKind::kSizeAll: q = Qt::SizeAllCursor; break;
+      case CursorKind::kSizeNS: q = Qt::SizeVerCursor; break;
+      case CursorKind::kSizeWE: q = Qt::SizeHorCursor; break;
+      case CursorKind::kSizeNESW: q = Qt::SizeBDiagCursor; break;
+      case CursorKind::kSizeNWSE: q = Qt::SizeFDiagCursor; break;
+      case CursorKind::kUpArrow: q = Qt::UpArrowCursor; break;
     }
     if (m_client->cursor().shape() != q) m_client->setCursor(q);
   }

@@ -264,8 +264,11 @@ bool SetScriptCursor(const std::string& name) {
     CursorKind kind;
   };
   static constexpr Named kNames[] = {
-      {"arrow", CursorKind::kArrow}, {"hand", CursorKind::kHand},   {"wait", CursorKind::kWait},
-      {"ibeam", CursorKind::kIBeam}, {"cross", CursorKind::kCross},
+      {"arrow", CursorKind::kArrow},       {"ibeam", CursorKind::kIBeam},     {"wait", CursorKind::kWait},
+      {"cross", CursorKind::kCross},       {"hand", CursorKind::kHand},       {"help", CursorKind::kHelp},
+      {"no", CursorKind::kNo},             {"appstarting", CursorKind::kAppStarting},
+      {"sizeall", CursorKind::kSizeAll},   {"sizens", CursorKind::kSizeNS},   {"sizewe", CursorKind::kSizeWE},
+      {"sizenesw", CursorKind::kSizeNESW}, {"sizenwse", CursorKind::kSizeNWSE}, {"uparrow", CursorKind::kUpArrow},
   };
   const std::string key = AsciiToLower(TrimAsciiBlanks(name));
   bool known = key.empty();
@@ -281,6 +284,8 @@ bool SetScriptCursor(const std::string& name) {
 }
 
 void ResetScriptCursor() { SetScriptCursor(""); }
+
+CursorKind GetScriptCursor() { return g_script_cursor; }
 
 void ApplyPendingWindowSettings() {
   MainWindow* main = GetMainWindow();

@@ -10,6 +10,8 @@
 
 namespace torvex {
 
+enum class CursorKind : std::uint8_t;
+
 class MainWindow;
 
 struct PendingWindowSettings {
@@ -77,10 +79,14 @@ bool SetWindowVirtualFullscreen(bool on);
 /// The safe virtual full-screen switch (stored only).
 void SetSafeVirtualFullscreenFlag(bool on);
 bool GetSafeVirtualFullscreenFlag();
-/// The window's pointer: a standard cursor name ("arrow", "hand", "wait",
-/// "ibeam", "cross", case ignored); false for any other name or a file,
-/// which shows the arrow. An empty name is the arrow.
+/// The window's pointer: a standard cursor name ("arrow", "ibeam", "wait",
+/// "cross", "hand", "help", "no", "appstarting", "sizeall", "sizens",
+/// "sizewe", "sizenesw", "sizenwse", "uparrow", case ignored); false for
+/// any other name or a file, which shows the arrow. An empty name is the
+/// arrow.
 bool SetScriptCursor(const std::string& name);
+/// The standard shape the script chose.
+CursorKind GetScriptCursor();
 /// Back to the arrow.
 void ResetScriptCursor();
 
