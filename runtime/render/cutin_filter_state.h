@@ -20,6 +20,28 @@ struct FilterSlotState {
 };
 FilterSlotState& GetFilterState();
 
+/// Sets slot 1..4 (other numbers: nothing) to ease towards `params` over
+/// `durationMs` (clamped to 0..60000) with `easing` (above 3: 3), from the
+/// values it shows when it keeps its target, else from the neutral set.
+/// An index outside -1..63 becomes -1. Cancels a running clear.
+void SetFilterSlot(FilterSlotState& state, int slot, int targetKind, int targetIndex, const FilterParams& params,
+                   float durationMs, unsigned easing, double nowMs);
+/// Slot 0 clears 1..4; other numbers outside 1..4 do nothing. Without a
+/// duration an active slot is freed at once; with one it fades from what
+/// it shows to neutral (glitch timing kept) and is freed at the end.
+void ClearFilterSlot(FilterSlotState& state, int slot, float durationMs, unsigned easing, double nowMs);
+/// The values the slot shows at `nowMs`.
+FilterParams EvaluateFilterParams(const FilterState& slot, double nowMs);
+/// The target values of an active, not clearing slot 1..4; else neutral.
+FilterParams GetFilterParams(const FilterSlotState& state, int slot);
+/// Ends every running transition: clearing slots are freed, the others jump
+/// to their target values.
+void FinishFilterTransitions(FilterSlotState& state, double nowMs);
+/// Frees the clearing slots whose fade is over; true when any was freed.
+bool ReleaseFinishedFilterClears(FilterSlotState& state, double nowMs);
+/// Slot n (1..4) of the process-wide state, or a free slot for any other n.
+const FilterState& FilterSlotAt(int n);
+
 struct CutInClipLine {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };

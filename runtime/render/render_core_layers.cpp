@@ -151,7 +151,7 @@ void RenderCore::SetScreenFilterSlot(int slot, const FilterState& state, double 
   f.start = state.fadeStartMs;
   f.durationMs = state.fadeDurationMs;
   f.easing = state.easing;
-  f.argument = state.argument;
+  f.argument = static_cast<std::int32_t>(state.seed);
   f.timeOrigin = timeOrigin;
   f.wrapsFrame = wrap ? 1 : 0;
 }
@@ -170,13 +170,7 @@ int RenderCore::UpdateScreenFilterState() {
         if (now <= f.start) {
           values = f.from;
         } else {
-          float t = std::clamp(static_cast<float>((now - f.start) / f.durationMs), 0.0f, 1.0f);
-          switch (f.easing) {
-            case 0: break;
-            case 1: t = t * t; break;
-            case 2: t = 1.0f - (1.0f - t) * (1.0f - t); break;
-            default: t = (3.0f - 2.0f * t) * t * t; break;
-          }
+          const float t = EaseFilterProgress(f.easing, static_cast<float>((now - f.start) / f.durationMs));
           values = LerpFilterParams(f.from, f.to, t);
         }
       }

@@ -85,6 +85,16 @@ float ApplyEaseCurve(float t, int curve) {
   }
 }
 
+float EaseFilterProgress(int easing, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  switch (easing) {
+    case 0: return t;
+    case 1: return EvaluateEasing(EasingCurve::kInQuad, t);
+    case 2: return EvaluateEasing(EasingCurve::kOutQuad, t);
+    default: return EvaluateEasing(EasingCurve::kSmoothStep, t);
+  }
+}
+
 FilterParams NeutralFilterParams() {
   FilterParams p{};
   p[7] = 120.0f;
@@ -112,17 +122,19 @@ FilterParams LerpFilterParams(const FilterParams& from, const FilterParams& to, 
   f = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f);
   FilterParams out{};
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = from[i] + (to[i] - from[i]) * f;
-  out[7] = f < 0.5f ? from[7] : to[7];
-  out[8] = f < 0.5f ? from[8] : to[8];
-  // A colour group whose amount is 0 on one side keeps the other side's colour.
-  auto colour = [&](std::size_t first, std::size_t amount) {
-    const bool a = from[amount] > 0.0f, b = to[amount] > 0.0f;
+  // The glitch timing never blends: it keeps the running glitch's until the end.
+  const FilterParams& timing = (f < 1.0f && from[5] > 0.001f) ? from : to;
+  for (std::size_t i = 6; i <= 8; ++i) out[i] = timing[i];
+  // A colour group used on one side only keeps that side's colour (and the
+  // glow its size); only its amount moves.
+  auto colour = [&](std::size_t first, std::size_t last, std::size_t amount) {
+    const bool a = from[amount] > 0.0001f, b = to[amount] > 0.0001f;
     if (a && b) return;
-    const FilterParams& keep = a ? from : to;
-    for (std::size_t i = first; i < first + 3; ++i) out[i] = keep[i];
+    const FilterParams& keep = b ? to : from;
+    for (std::size_t i = first; i <= last; ++i) out[i] = keep[i];
   };
-  colour(14, 17);
-  colour(18, 22);
+  colour(14, 16, 17);
+  colour(18, 21, 22);
   return out;
 }
 

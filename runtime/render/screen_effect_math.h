@@ -46,24 +46,32 @@ FilterParams NeutralFilterParams();
 /// Each value clamped to its range, NaN counting as the lower bound.
 FilterParams SanitizeFilterParams(const FilterParams& params);
 /// The set between `from` (f = 0) and `to` (f = 1): values interpolated
-/// linearly, except the whole-number values glitch_bands and glitch_len,
-/// which switch to `to` at the half way; a tint or glow colour is blended
-/// only when both sides use it (amount above 0), else the used side's
-/// colour is kept.
+/// linearly, except the glitch timing (rate, length, bands), taken from
+/// `from` while f < 1 and its glitch runs, else from `to`; a tint colour
+/// (glow colour and size) is blended only when both sides use it (amount
+/// above 0.0001), else the used side's is kept.
 FilterParams LerpFilterParams(const FilterParams& from, const FilterParams& to, float f);
 
-/// One screen-filter slot as the effect code keeps it.
+/// One screen-filter slot as the effect code keeps it. A free slot has
+/// enabled, fading and armed 0, target scene -1, neutral values, no
+/// transition, easing 3, seed 1 and bornMs 0.
 struct FilterState {
   std::uint8_t enabled = 0;
-  std::uint8_t fading = 0;
+  std::uint8_t fading = 0;       ///< easing back to neutral; freed when the fade ends
   std::int32_t targetKind = 0;   ///< 0 scene, 1 screen, 2 bg, 3 sprite, 4 chara, 5 cg, 6 cutin
   std::int32_t targetIndex = -1; ///< -1 every item of the kind
+  std::uint8_t armed = 0;        ///< set at least once since the slot was freed
   FilterParams from = NeutralFilterParams();
   FilterParams to = NeutralFilterParams();
   double fadeStartMs = 0;        ///< steady clock
   float fadeDurationMs = 0;
-  std::int32_t easing = 0;       ///< 0 linear, 1 quadratic in, 2 quadratic out, else smoothstep
-  std::int32_t argument = 1;
+  std::int32_t easing = 3;       ///< 0 linear, 1 quadratic in, 2 quadratic out, else smoothstep
+  std::uint32_t seed = 1;        ///< slot x 7919 + 17 once set; drives glitch and grain
+  double bornMs = 0;             ///< steady clock time the slot last became active
 };
+
+/// t clamped to 0..1 through the filter easing: 0 t, 1 t^2, 2 1 - (1 - t)^2,
+/// anything else the smooth step t^2 (3 - 2t).
+float EaseFilterProgress(int easing, float t);
 
 }  // namespace torvex

@@ -10,7 +10,10 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/effects/effect_commands.h"
 #include "runtime/effects/screen_effects.h"
+#include "runtime/core/user_config.h"
+#include "platform/clock.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/service_calls.h"
@@ -21,6 +24,27 @@ namespace torvex {
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+// ---- Screen filters ----
+
+double FilterCommandNowMs() { return static_cast<double>(NowUs()) / 1000.0; }
+
+// filter / filter_clear: runs through the effect family; a requested wait
+// is waited (a click ends it early) and then every filter stands at its end.
+bool ScreenFilterCommand(CommandContext& ctx) {
+  std::vector<std::string> words;
+  words.reserve(ctx.ArgCount());
+  for (std::size_t i = 0; i < ctx.ArgCount(); ++i) words.push_back(ctx.Arg(i));
+  const bool instant = IsSceneFastForward() || GetSkipMode() || !UserConfig::Instance().gameAnim;
+  std::string text;
+  int wait = 0;
+  const bool ok = RunEffectCommand(ctx.name, words, &text, &wait, FilterCommandNowMs(), instant);
+  if (ok && wait > 0) {
+    SERVICE(ScenarioWaitMs, wait);
+    FinishFiltersAndCutins(FilterCommandNowMs());
+  }
+  return ctx.Reply(ok, text);
+}
 
 
 // ---- Shake and flash ----
@@ -411,7 +435,7 @@ bool TransCancelCommand(CommandContext& ctx) {
   return ctx.Reply(true, "trans_cancel ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 41> kEffectCommands = {{
+constexpr std::array<ScenarioCommandEntry, 43> kEffectCommands = {{
     {"quake", &QuakeCommand},
     {"flash", &FlashCommand},
     {"shake", &ShakeCommand},
@@ -453,6 +477,8 @@ constexpr std::array<ScenarioCommandEntry, 41> kEffectCommands = {{
     {"trans_cancel", &TransCancelCommand},
     {"fadethrough", &FadeThroughCommand},
     {"clearbg", &ClearBgCommand},
+    {"filter", &ScreenFilterCommand},
+    {"filter_clear", &ScreenFilterCommand},
 }};
 
 }  // namespace

@@ -21,10 +21,8 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 26> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 24> kPendingCommands = {{
     // Families by predicate
-    {"filter", &StandInCommand},
-    {"filter_clear", &StandInCommand},
     {"cutin", &StandInCommand},
     {"cutin_clear", &StandInCommand},
     {"cutin_split", &StandInCommand},

@@ -159,6 +159,8 @@ TEST_F(SamplePictures, TitleThenTheStory) {
       click.button = MouseButton::kLeft;
       click.x = click.y = 10;
       InjectInputEvent(click);
+      click.kind = InputKind::kMouseUp;  // a line advances on the release
+      InjectInputEvent(click);
       return;
     }
     drawn = true;

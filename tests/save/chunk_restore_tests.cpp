@@ -210,7 +210,7 @@ TEST_F(ChunkRestoreTest, FiltersAreReplacedAsAWhole) {
   EXPECT_EQ(s.enabled, 1);
   EXPECT_FLOAT_EQ(s.from[0], 64);
   EXPECT_FLOAT_EQ(s.to[7], 16);
-  EXPECT_EQ(s.argument, 2 * 7919 + 17);
+  EXPECT_EQ(s.seed, 2u * 7919u + 17u);
   EXPECT_EQ(s.easing, 3);
   EXPECT_DOUBLE_EQ(s.fadeStartMs, 1000.0);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
+#include "runtime/render/cutin_filter_state.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
@@ -297,10 +298,20 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
 }
 
 TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
-  EXPECT_TRUE(Run("filter sepia\nCUTIN_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
+  EXPECT_TRUE(Run("emote sepia\nCUTIN_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
   EXPECT_EQ(Var("a"), 1);
   EXPECT_FALSE(Run("fxmovie\nmessage"));  // a built-in name no command family answers
   EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: fxmovie\n[Line 2] message requires 1 argument");
+}
+
+TEST_F(ScenarioRunTest, FilterCommandsSetTheSlotsAndRefuseBadSlots) {
+  GetFilterState() = FilterSlotState{};
+  EXPECT_TRUE(Run("filter 2 blur=4 dark=50\nsetvar a 1")) << m_errors;
+  EXPECT_EQ(GetFilterParams(GetFilterState(), 2)[0], 4.0f);
+  EXPECT_FALSE(Run("filter 5 blur=1"));
+  EXPECT_EQ(m_errors, "[Line 1] filter: 番号は 1〜4 です");
+  EXPECT_TRUE(Run("filter_clear all")) << m_errors;
+  EXPECT_FALSE(GetFilterState().slots[1].enabled);
 }
 
 TEST_F(ScenarioRunTest, VarsnapClearAndAScreenClosedWithoutAPick) {

@@ -11,6 +11,7 @@
 #include "tools/savemanager/dialog_layout_qt.h"
 #include "tools/savemanager/file_operations.h"
 #include "tools/savemanager/manager_helpers.h"
+#include "tools/savemanager/save_folder_actions.h"
 #include "tools/settings/tool_asker.h"
 
 namespace torvex_tools::savemanager {
@@ -80,6 +81,9 @@ MainDialog::MainDialog(ManagerState* state, QWidget* parent) : QDialog(parent), 
 
   connect(m_close, &QPushButton::clicked, this, [this] { done(0); });
   connect(m_open, &QPushButton::clicked, this, [this] { OnOpenFolder(); });
+  connect(m_move, &QPushButton::clicked, this, [this] { OnMoveSaveFolder(m_state, this); });
+  connect(m_restore, &QPushButton::clicked, this, [this] { OnRestoreDefaultLocation(m_state, this); });
+  connect(m_delete, &QPushButton::clicked, this, [this] { OnDeleteSaveData(m_state, this); });
   connect(m_copy, &QPushButton::clicked, this, [this] { OnCopyFromOldLocations(m_state, this); });
   connect(m_recheck, &QPushButton::clicked, this, [this] {
     ShowState();

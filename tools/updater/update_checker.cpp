@@ -28,7 +28,7 @@ bool IsLoopbackHost(std::string_view text) {
   } else {
     host = authority.substr(0, authority.find(':'));
   }
-  return EqualsNoCase(host, "127.0.0.1") || EqualsNoCase(host, "localhost") || host == "[::1]";
+  return IsLoopbackHostName(host);  // a bare ::1 cannot be the host here
 }
 
 bool IsValidServerUrl(std::string_view url, bool allow_loopback_http) {

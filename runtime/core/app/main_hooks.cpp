@@ -424,6 +424,22 @@ void ConnectFrameDrawing(MainWindow&) {
   };
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "CutInUpkeep", cutins);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "CutInUpkeep", cutins);
+  // Finished filter fades free their slots; a changed filter state goes to
+  // the render core's copy and the layer list is composed again.
+  auto filters = [](const FrameTime&) {
+    static std::uint32_t seen = 0;
+    FilterSlotState& state = GetFilterState();
+    ReleaseFinishedFilterClears(state, static_cast<double>(NowUs()) / 1000.0);
+    if (state.changes == seen) return;
+    seen = state.changes;
+    for (int slot = 1; slot <= 4; ++slot) {
+      const FilterState& f = state.slots[static_cast<std::size_t>(slot - 1)];
+      GetRenderCore().SetScreenFilterSlot(slot, f, f.bornMs, f.enabled && f.targetKind == 1);
+    }
+    RebuildSystemUiSprites();
+  };
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "FilterUpkeep", filters);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "FilterUpkeep", filters);
   InstallTitleFrameCallers();
   SetTextInputPopup(&ShowTextInput);
   LogFirstTitleFrame();

@@ -91,7 +91,9 @@ bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const 
     target.to = params;
     target.fadeStartMs = now_ms;
     target.fadeDurationMs = 0;
-    target.argument = slot * 7919 + 17;  // noise seed
+    target.seed = slot * 7919 + 17;
+    target.armed = 1;
+    target.bornMs = now_ms;
   }
   state.slots = scratch;
   ++state.changes;
@@ -190,7 +192,7 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
 FilterState EmptyFilterSlot() {
   FilterState slot;
   slot.easing = 3;
-  slot.argument = 1;
+  slot.seed = 1;
   return slot;
 }
 

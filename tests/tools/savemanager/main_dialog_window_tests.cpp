@@ -12,6 +12,7 @@
 
 #include "runtime/save/location/save_location.h"
 #include "tests/text/golden_image.h"
+#include "tests/tools/qt_image_bgra.h"
 #include "tests/tools/savemanager/dialog_test_support.h"
 #include "tests/tools/savemanager/manager_test_fixture.h"
 #include "tools/savemanager/main_dialog_qt.h"
@@ -63,26 +64,12 @@ class MainDialogWindowTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
-torvex::ImageBgra ToBgra(const QImage& image) {
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  torvex::ImageBgra out;
-  out.width = argb.width();
-  out.height = argb.height();
-  out.stride = out.width * 4;
-  out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) {
-    std::memcpy(&out.pixels[static_cast<std::size_t>(y) * out.stride], argb.constScanLine(y),
-                static_cast<std::size_t>(out.stride));
-  }
-  return out;
-}
-
 TEST_F(MainDialogWindowTest, PictureMatchesItsGolden) {
   ManagerState state;
   MainDialog dialog(&state);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  const torvex::ImageBgra picture = ToBgra(dialog.grab().toImage());
+  const torvex::ImageBgra picture = QtImageToBgra(dialog.grab().toImage());
   EXPECT_TRUE(torvex::MatchesGoldenIn(picture, TORVEX_SAVEMANAGER_GOLDEN_DIR, TORVEX_SAVEMANAGER_DIFF_DIR,
                                       "main_dialog"));
   if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {

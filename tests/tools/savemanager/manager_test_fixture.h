@@ -18,6 +18,8 @@
 
 #include "platform/files.h"
 #include "runtime/save/location/save_location.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_data.h"
 
 namespace torvex_tools::savemanager::testing {
 
@@ -29,6 +31,16 @@ inline void WriteText(const std::filesystem::path& path, const std::string& text
 inline std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// A settings container (systemdata.dat) in `folder` that carries `id`.
+inline void PutSystemData(const std::filesystem::path& folder, const std::u16string& id) {
+  std::filesystem::create_directories(folder);
+  torvex::SystemSaveData record;
+  record.Reset();
+  record.presenceMask = torvex::HasSaveDataId;
+  record.SaveDataID = id;
+  ASSERT_TRUE(torvex::WriteSystemDataFile((folder / "systemdata.dat").string(), record, 0));
 }
 
 class ManagerTest : public ::testing::Test {

@@ -2,8 +2,6 @@
 // action, the copy from old locations, the report and its file.
 #include <gtest/gtest.h>
 
-#include "runtime/save/system/system_save.h"
-#include "runtime/save/system/system_save_data.h"
 #include "tests/tools/savemanager/manager_test_fixture.h"
 #include "tests/tools/settings/scripted_asker.h"
 #include "tools/savemanager/redirect_stub.h"
@@ -42,18 +40,10 @@ class SaveIdCheckTest : public testing::ManagerTest {
     ASSERT_TRUE(m_state.settingsRead);
     ASSERT_EQ(m_state.currentFolder, (m_root / "appdata/B/G/save/").string());
   }
-  void PutSystemData(const fs::path& folder, const std::u16string& id) {
-    fs::create_directories(folder);
-    torvex::SystemSaveData record;
-    record.Reset();
-    record.presenceMask = torvex::HasSaveDataId;
-    record.SaveDataID = id;
-    ASSERT_TRUE(torvex::WriteSystemDataFile((folder / "systemdata.dat").string(), record, 0));
-  }
   // Two files of another ID in the current folder: its systemdata.dat and
   // the read marks that follow it.
   void PutOtherIdPair() {
-    PutSystemData(m_state.currentFolder, u"other");
+    testing::PutSystemData(m_state.currentFolder, u"other");
     testing::WriteText(fs::path(m_state.currentFolder) / "readflags.dat", "x");
   }
 
@@ -115,9 +105,9 @@ TEST_F(SaveIdCheckTest, SystemDataNoteForMoveAndRestoreNeverForDelete) {
   }
   // Without systemdata.dat among them there is no note.
   fs::remove(fs::path(m_state.currentFolder) / "readflags.dat");
-  PutSystemData(m_state.currentFolder, u"game");
+  testing::PutSystemData(m_state.currentFolder, u"game");
   testing::WriteText(fs::path(m_state.currentFolder) / "systemdata.dat.otherid-1", "x");
-  PutSystemData(fs::path(m_state.currentFolder) / "tmp", u"other");
+  testing::PutSystemData(fs::path(m_state.currentFolder) / "tmp", u"other");
   fs::rename(fs::path(m_state.currentFolder) / "tmp/systemdata.dat",
              fs::path(m_state.currentFolder) / "systemdata.dat.otherid-1");
   ScriptedAsker asker({AskAnswer::kYes});
@@ -135,7 +125,7 @@ TEST_F(SaveIdCheckTest, NoQuestionWithoutAnIdOrOtherIdFiles) {
   EXPECT_EQ(ConfirmOtherIdSaves(&m_state, nullptr, "削除", &keep), OtherIdDecision::LeaveOtherIds);
   EXPECT_TRUE(keep.empty());
   PrepareGame("game");
-  PutSystemData(m_state.currentFolder, u"game");
+  testing::PutSystemData(m_state.currentFolder, u"game");
   EXPECT_EQ(ConfirmOtherIdSaves(&m_state, nullptr, "削除", &keep), OtherIdDecision::LeaveOtherIds);
   EXPECT_TRUE(asker.asked.empty());
 }
@@ -143,7 +133,7 @@ TEST_F(SaveIdCheckTest, NoQuestionWithoutAnIdOrOtherIdFiles) {
 TEST_F(SaveIdCheckTest, CopyFromOldLocationsStopsAtCancelAndReports) {
   PrepareGame("ID");
   const fs::path current = m_state.currentFolder;
-  PutSystemData(current, u"ID");
+  testing::PutSystemData(current, u"ID");
   testing::WriteText(current / "save002.dat", "current");
   // First old location: the ID folder beside the program, with a moved-to
   // record (never offered), a file present in the current folder and a new
@@ -152,7 +142,7 @@ TEST_F(SaveIdCheckTest, CopyFromOldLocationsStopsAtCancelAndReports) {
   testing::WriteText(first / "save001.dat", "old 1");
   testing::WriteText(first / "save002.dat", "old 2");
   const fs::path moved = m_root / "moved";
-  PutSystemData(moved, u"ID");
+  testing::PutSystemData(moved, u"ID");
   ASSERT_TRUE(WriteRedirectStub((first / "systemdata.dat").string(), moved.string()));
   // Second: the ID folder under Documents.
   testing::WriteText(m_root / "docs/B/G/save/ID/save003.dat", "old 3");

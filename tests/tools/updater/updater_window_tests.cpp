@@ -14,6 +14,7 @@
 
 #include "sign_manifest.h"
 #include "tests/text/golden_image.h"
+#include "tests/tools/qt_image_bgra.h"
 #include "tools/updater/program/progress_window_qt.h"
 #include "tools/updater/signature.h"
 #include "update_server_fixture.h"
@@ -39,20 +40,6 @@ QWidget* ProgressWidget() {
   return nullptr;
 }
 
-ImageBgra ToBgra(const QImage& image) {
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  ImageBgra out;
-  out.width = argb.width();
-  out.height = argb.height();
-  out.stride = out.width * 4;
-  out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) {
-    std::memcpy(&out.pixels[static_cast<std::size_t>(y) * out.stride], argb.constScanLine(y),
-                static_cast<std::size_t>(out.stride));
-  }
-  return out;
-}
-
 TEST_F(UpdaterWindowTest, PictureMatchesItsGolden) {
   std::unique_ptr<ApplyWindow> window = MakeQtApplyWindow();
   std::atomic<bool> cancel{false};
@@ -64,7 +51,7 @@ TEST_F(UpdaterWindowTest, PictureMatchesItsGolden) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
   QTest::qWait(50);
   EXPECT_EQ(widget->size(), QSize(460, 170));
-  const ImageBgra picture = ToBgra(widget->grab().toImage());
+  const ImageBgra picture = QtImageToBgra(widget->grab().toImage());
   EXPECT_TRUE(MatchesGoldenIn(picture, TORVEX_UPDATER_GOLDEN_DIR, TORVEX_UPDATER_DIFF_DIR, "progress_window"));
   if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
     EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(picture), TORVEX_UPDATER_GOLDEN_DIR, TORVEX_UPDATER_DIFF_DIR,

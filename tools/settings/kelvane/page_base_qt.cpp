@@ -1,5 +1,9 @@
 #include "tools/settings/kelvane/page_base.h"
 
+#include "tools/settings/kelvane/page_game_vars.h"
+#include "tools/settings/kelvane/page_vsync.h"
+#include "tools/settings/kelvane/pages_display.h"
+
 #include <QResizeEvent>
 #include <QSpinBox>
 #include <QWidget>
@@ -133,6 +137,11 @@ void PageBase::SetupUpDown(int control_id, int minimum, int maximum, int positio
   spin->setValue(position);
 }
 
-std::unique_ptr<PageBase> CreatePage(int template_id) { return std::make_unique<BlankPage>(template_id); }
+std::unique_ptr<PageBase> CreatePage(int template_id) {
+  if (auto page = CreateDisplayPage(template_id)) return page;
+  if (template_id == 210) return CreateVSyncPage();
+  if (auto page = CreateGameVarsPage(template_id)) return page;
+  return std::make_unique<BlankPage>(template_id);
+}
 
 }  // namespace torvex_tools::settings

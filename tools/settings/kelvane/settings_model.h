@@ -47,6 +47,8 @@ class SettingsModel final {
   std::string ScriptSaveFolderName;
   std::size_t ScriptIdRejectedLength = 0;
   bool ScriptIdNotLiteral = false;
+  /// The work's languages: the first two texts of each language-table entry, in order.
+  std::vector<std::pair<std::string, std::string>> Languages;
   std::string AuthorConfigText;
   int AuthorDefaultCount = 0;
   int ToolFilesSource = 0;  ///< 2 Kelvane.taf, 1 the Kelvane folder, 0 neither
