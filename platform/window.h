@@ -24,6 +24,8 @@ struct NativeWindowInfo {
   std::string platform_name;     ///< "xcb", "wayland", "offscreen", ...
 };
 
+struct CursorImage;
+
 enum class CursorKind : std::uint8_t {
   kArrow,
   kHand,
@@ -161,6 +163,9 @@ class PlatformWindow {
   virtual void ShowSystemMenu(int screen_x, int screen_y) = 0;
 
   virtual void SetCursor(CursorKind shape) = 0;
+  /// Shows a custom cursor picture over the client area until the next
+  /// SetCursor or SetCursorImage.
+  virtual void SetCursorImage(const CursorImage& image) { (void)image; }
   /// Pointer position in client coordinates; false when unknown.
   virtual bool GetCursorPos(int* x, int* y) const = 0;
   /// Moves the pointer to a client position; false when it cannot.

@@ -10,7 +10,10 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/core/config_state.h"
+#include "platform/debug_output.h"
 #include "runtime/dialogs/dialog_image_loader.h"
+#include "runtime/dialogs/image_confirm_dialog.h"
+#include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -294,6 +297,35 @@ bool ShowYesNoDialog(const std::string& message, const std::string& caption, con
   return ShowTwoButtonDialog(GetActiveWindowHandle(), caption, message, yes_label, no_label, false);
 }
 
+namespace {
+
+// The image question of a kind with a skin: true with the answer code when
+// it came up, false when the caller falls back to the plain question.
+bool AskWithImageSkin(const std::string& kind, int* code) {
+  const DialogImageSkin* skin = FindDialogImageSkin(kind);
+  if (skin == nullptr) return false;
+  ImageConfirmRequest request;
+  request.backgroundPath = skin->panel;  // the skin's first picture is the whole backdrop
+  request.messagePath = skin->message;
+  for (int i = 0; i < 4; ++i) {
+    request.yesPaths[i] = skin->yes[i];
+    request.noPaths[i] = skin->no[i];
+    request.suspendPaths[i] = skin->suspend[i];
+  }
+  request.customLayout = skin->has_layout;
+  request.yesPos[0] = skin->yes_x;
+  request.yesPos[1] = skin->yes_y;
+  request.noPos[0] = skin->no_x;
+  request.noPos[1] = skin->no_y;
+  request.animation = skin->animation;
+  bool shown = false;
+  *code = ShowImageChoiceDialog(request, &shown);
+  if (!shown) DebugOut("[Dialog][Image] 画像ダイアログを出せないので標準の確認に切り替え: " + kind + "\n");
+  return shown;
+}
+
+}  // namespace
+
 bool ShowConfirmDialog(int type, const std::string& name, const std::string& text_key) {
   const std::string kind = name.empty() ? "exit" : name;
   const int slot = std::exchange(GetConfirmDialogContext().slot, -1);
@@ -302,6 +334,8 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& tex
   if (type == 0) type = GetDialogType(kind);
   if (type == 0) return true;
   if (type < 0 || type > 3) return false;
+  int code = 0;
+  if (type == 3 && AskWithImageSkin(kind, &code)) return code == kDialogResultYes;
   std::string caption, prompt;
   GetDialogText(kind, &caption, &prompt);
   return ShowYesNoDialog(prompt, caption, "はい", "いいえ");
@@ -314,6 +348,8 @@ int ShowExitConfirm(int type, const std::string& name, const std::string& text_k
   if (type == 0) type = GetDialogType(kind);
   if (type == 0) return 1;
   if (type < 0 || type > 3) return 0;
+  int code = 0;
+  if (type == 3 && AskWithImageSkin(kind, &code)) return code;
   std::string caption, prompt;
   if (!GetDialogText(kind, &caption, &prompt)) {
     caption = "終了確認";

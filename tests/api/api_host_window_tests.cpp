@@ -373,34 +373,6 @@ TEST_F(WindowSettingsTest, NoWindowNoMenuBar) {
 }
 
 
-// Every standard cursor name, in any case, gives its shape; any other name
-// falls back to the arrow.
-TEST_F(WindowSettingsTest, StandardCursorNames) {
-  const struct {
-    const char* name;
-    CursorKind kind;
-    bool ok;
-  } cases[] = {
-      {"HAND", CursorKind::kHand, true},          {"hand", CursorKind::kHand, true},
-      {"IBeam", CursorKind::kIBeam, true},        {"wait", CursorKind::kWait, true},
-      {"Cross", CursorKind::kCross, true},        {"help", CursorKind::kHelp, true},
-      {"NO", CursorKind::kNo, true},              {"AppStarting", CursorKind::kAppStarting, true},
-      {"SizeAll", CursorKind::kSizeAll, true},    {"sizeNS", CursorKind::kSizeNS, true},
-      {"SIZEWE", CursorKind::kSizeWE, true},      {"sizenesw", CursorKind::kSizeNESW, true},
-      {"SizeNWSE", CursorKind::kSizeNWSE, true},  {"UpArrow", CursorKind::kUpArrow, true},
-      {"arrow", CursorKind::kArrow, true},        {"hands", CursorKind::kArrow, false},
-      {"size-all", CursorKind::kArrow, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetScriptCursor("wait");
-    EXPECT_EQ(SetScriptCursor(c.name), c.ok);
-    EXPECT_EQ(GetScriptCursor(), c.kind);
-  }
-  ResetScriptCursor();
-  EXPECT_EQ(GetScriptCursor(), CursorKind::kArrow);
-}
-
 TEST_F(WindowSettingsTest, WindowRowsClampAndAnswer) {
   struct Case {
     const char* method;

@@ -10,8 +10,6 @@
 
 namespace torvex {
 
-enum class CursorKind : std::uint8_t;
-
 class MainWindow;
 
 struct PendingWindowSettings {
@@ -79,16 +77,6 @@ bool SetWindowVirtualFullscreen(bool on);
 /// The safe virtual full-screen switch (stored only).
 void SetSafeVirtualFullscreenFlag(bool on);
 bool GetSafeVirtualFullscreenFlag();
-/// The window's pointer: a standard cursor name ("arrow", "ibeam", "wait",
-/// "cross", "hand", "help", "no", "appstarting", "sizeall", "sizens",
-/// "sizewe", "sizenesw", "sizenwse", "uparrow", case ignored); false for
-/// any other name or a file, which shows the arrow. An empty name is the
-/// arrow.
-bool SetScriptCursor(const std::string& name);
-/// The standard shape the script chose.
-CursorKind GetScriptCursor();
-/// Back to the arrow.
-void ResetScriptCursor();
 
 /// Puts the pending values on the main window (after it was created).
 void ApplyPendingWindowSettings();
