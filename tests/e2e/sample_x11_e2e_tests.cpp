@@ -512,6 +512,16 @@ TEST(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
   }
   EXPECT_TRUE(normal);
   EXPECT_TRUE(lit);
+  // The game's own frame carries the question: lit No, green yes.
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures" / "dialog.png").string(), &frame), ImageCodecStatus::kOk);
+  ASSERT_EQ(frame.width, 1280);
+  auto at = [&frame](int x, int y) {
+    const std::uint8_t* p = &frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride) + static_cast<std::size_t>(x) * 4];
+    return static_cast<std::uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
+  };
+  EXPECT_EQ(at(752, 666), 0xFF8CAAFAu);
+  EXPECT_EQ(at(528, 666), 0xFF28A050u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),
