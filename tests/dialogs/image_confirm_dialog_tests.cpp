@@ -318,6 +318,22 @@ TEST_F(ImageConfirmDialogTest, ComposedFrameShowsEachPictureInItsRectangle) {
   EXPECT_NEAR(static_cast<int>(PixelAt(frame, 1480, 527, 636) >> 24), 153, 1);
 }
 
+// A quit that arrives while the question opens ends it at once: it was
+// shown, the answer is no, and the quit stays raised for the run loop.
+TEST_F(ImageConfirmDialogTest, QuitWhileOpeningAnswersNoAndKeepsTheQuit) {
+  std::string error;
+  if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
+  ImageConfirmRequest r = MakeRequest();
+  PostQuit(7);
+  bool shown = false;
+  EXPECT_EQ(ShowImageChoiceDialog(r, &shown), kDialogResultNo);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 7);
+  EXPECT_FALSE(IsImageDialogOpen());
+  ClearQuit();
+}
+
 TEST_F(ImageConfirmDialogTest, SnapshotsOnlyOfOpaqueFramesInTheTestMode) {
   const std::string dir = std::filesystem::temp_directory_path() / "torvex_dialog_snap_test";
   std::filesystem::remove_all(dir);
