@@ -45,7 +45,11 @@ ImageConfirmRequest MakeRequest() {
 
 class ImageConfirmDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetConfirmSettingsForTests(); }
+  void SetUp() override {
+    // Test runs are in the no-activate mode, read once by the first dialog.
+    setenv("TORVEX_TEST_NO_ACTIVATE", "1", 1);
+    ResetConfirmSettingsForTests();
+  }
   void TearDown() override { ResetConfirmSettingsForTests(); }
 };
 
@@ -338,7 +342,6 @@ TEST_F(ImageConfirmDialogTest, SnapshotsOnlyOfOpaqueFramesInTheTestMode) {
   const std::string dir = std::filesystem::temp_directory_path() / "torvex_dialog_snap_test";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  setenv("TORVEX_TEST_NO_ACTIVATE", "1", 1);
   setenv("TORVEX_TEST_DIALOG_SNAP", dir.c_str(), 1);
   ResetDialogSnapshotsForTest();
   const std::vector<std::uint8_t> pixels = {10, 20, 30, 128, 1, 2, 3, 255};
