@@ -204,6 +204,18 @@ def locked_tile(x, y):
     return (50, 50, 60, 255)
 
 
+def write_dialog_pictures():
+    # The picture-look question: a dimming backdrop and 200 x 60 buttons,
+    # green yes and blue no, lighter while the pointer is on them.
+    folder = os.path.join(OUT, "dialog")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, "dialog_bg.png"), 1280, 720, lambda x, y: (10, 10, 30, 200))
+    for name, color in (("yes", (40, 160, 80, 255)), ("yes_on", (120, 230, 150, 255)),
+                        ("no", (50, 80, 180, 255)), ("no_on", (140, 170, 250, 255))):
+        write_png(os.path.join(folder, name + ".png"), 200, 60,
+                  lambda x, y, c=color: (255, 255, 255, 255) if x < 3 or y < 3 or x >= 197 or y >= 57 else c)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -236,6 +248,7 @@ def main():
     os.makedirs(os.path.join(OUT, "gallery"), exist_ok=True)
     write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
+    write_dialog_pictures()
 
 
 if __name__ == "__main__":

@@ -803,6 +803,50 @@ int RemovePrivateFolder(std::string_view path) {
   return removed;
 }
 
+std::string WritePrivateTempFile(std::string_view prefix, std::string_view suffix, const void* data,
+                                 std::size_t size) {
+  const std::string dir = MakePrivateTempFolder("torvex-");
+  if (dir.empty()) return {};
+  std::string name(prefix);
+  std::string ext(suffix);
+  for (char& c : name) {
+    if (IsSeparator(c)) c = '_';
+  }
+  for (char& c : ext) {
+    if (IsSeparator(c)) c = '_';
+  }
+  std::string path = JoinPath(dir, name + "XXXXXX" + ext);
+  const int fd = mkstemps(path.data(), static_cast<int>(ext.size()));
+  if (fd < 0) {
+    rmdir(dir.c_str());
+    return {};
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool ok = close(fd) == 0 && done == size;
+  if (!ok) {
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+    return {};
+  }
+  InvalidatePathCache();
+  return path;
+}
+
+void RemovePrivateTempFile(std::string_view path) {
+  if (path.empty()) return;
+  const std::string file(path);
+  unlink(file.c_str());
+  rmdir(GetParentPath(file).c_str());
+  InvalidatePathCache();
+}
+
 void SetFileFaultHook(FileFaultHook hook) { g_fault_hook.store(hook, std::memory_order_release); }
 
 }  // namespace torvex

@@ -2,6 +2,7 @@
 // (backslashes, any letter case) are resolved by MakeLongPath.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -100,6 +101,13 @@ bool IsOwnPrivateFolder(std::string_view path);
 /// folder when it is empty. The number of files removed, -1 when the folder
 /// is not such a folder.
 int RemovePrivateFolder(std::string_view path);
+/// Writes the bytes to a new file `prefix` + random + `suffix` inside a new
+/// folder that only this user may enter (0700, made with mkdtemp; the file is
+/// made with mkstemps, 0600); the file's path, empty on failure (nothing is
+/// left behind then). RemovePrivateTempFile removes the file and its folder.
+std::string WritePrivateTempFile(std::string_view prefix, std::string_view suffix, const void* data,
+                                 std::size_t size);
+void RemovePrivateTempFile(std::string_view path);
 
 /// Test seam for write failures (CI runs as root, so chmod cannot make a file
 /// unwritable). The hook is asked before each step of an atomic write and of

@@ -70,6 +70,10 @@ class TextCanvas {
     (void)penWidth;
     FillRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height), fillArgb);
   }
+  /// Draws an antialiased line `penWidth` wide, blended over the canvas.
+  virtual void DrawLine(double x1, double y1, double x2, double y2, std::uint32_t argb, double penWidth) {
+    (void)x1, (void)y1, (void)x2, (void)y2, (void)argb, (void)penWidth;
+  }
   /// Draws a BGRA picture (or its source rectangle) scaled into the target
   /// rectangle, blended over the canvas with the extra opacity.
   virtual void DrawImage(const std::uint8_t* bgra, int width, int height, int stride, double srcX, double srcY,

@@ -134,6 +134,12 @@ class QtTextCanvas final : public TextCanvas {
     p->fillPath(path, ToColor(fillArgb));
     if (penWidth > 0) p->strokePath(path, QPen(ToColor(penArgb), penWidth));
   }
+  void DrawLine(double x1, double y1, double x2, double y2, std::uint32_t argb, double penWidth) override {
+    QPainter* p = Begin();
+    if (!p) return;
+    p->setPen(QPen(ToColor(argb), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+  }
   void DrawImage(const std::uint8_t* bgra, int width, int height, int stride, double srcX, double srcY, double srcW,
                  double srcH, double dstX, double dstY, double dstW, double dstH, double opacity) override {
     if (!bgra || width <= 0 || height <= 0 || stride < width * 4) return;

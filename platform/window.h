@@ -24,7 +24,25 @@ struct NativeWindowInfo {
   std::string platform_name;     ///< "xcb", "wayland", "offscreen", ...
 };
 
-enum class CursorKind : std::uint8_t { kArrow, kHand, kWait, kIBeam, kCross, kHidden };
+struct CursorImage;
+
+enum class CursorKind : std::uint8_t {
+  kArrow,
+  kHand,
+  kWait,
+  kIBeam,
+  kCross,
+  kHidden,
+  kHelp,
+  kNo,
+  kAppStarting,
+  kSizeAll,
+  kSizeNS,
+  kSizeWE,
+  kSizeNESW,
+  kSizeNWSE,
+  kUpArrow,
+};
 
 /// One menu entry; a non-empty `children` makes a submenu.
 struct MenuItemSpec {
@@ -145,6 +163,9 @@ class PlatformWindow {
   virtual void ShowSystemMenu(int screen_x, int screen_y) = 0;
 
   virtual void SetCursor(CursorKind shape) = 0;
+  /// Shows a custom cursor picture over the client area until the next
+  /// SetCursor or SetCursorImage.
+  virtual void SetCursorImage(const CursorImage& image) { (void)image; }
   /// Pointer position in client coordinates; false when unknown.
   virtual bool GetCursorPos(int* x, int* y) const = 0;
   /// Moves the pointer to a client position; false when it cannot.

@@ -5,6 +5,7 @@
 // shows itself. Input that the window system sends to the client's native
 // window is routed to the top-level window by the pump (pump_qt.cpp).
 #include "platform/window.h"
+#include "platform/cursor_file.h"
 
 #include "platform/debug_output.h"
 #include "platform/pump.h"
@@ -445,8 +446,24 @@ class QtWindow final : public PlatformWindow {
       case CursorKind::kIBeam: q = Qt::IBeamCursor; break;
       case CursorKind::kCross: q = Qt::CrossCursor; break;
       case CursorKind::kHidden: q = Qt::BlankCursor; break;
+      case CursorKind::kHelp: q = Qt::WhatsThisCursor; break;
+      case CursorKind::kNo: q = Qt::ForbiddenCursor; break;
+      case CursorKind::kAppStarting: q = Qt::BusyCursor; break;
+      case CursorKind::kSizeAll: q = Qt::SizeAllCursor; break;
+      case CursorKind::kSizeNS: q = Qt::SizeVerCursor; break;
+      case CursorKind::kSizeWE: q = Qt::SizeHorCursor; break;
+      case CursorKind::kSizeNESW: q = Qt::SizeBDiagCursor; break;
+      case CursorKind::kSizeNWSE: q = Qt::SizeFDiagCursor; break;
+      case CursorKind::kUpArrow: q = Qt::UpArrowCursor; break;
     }
+    m_custom_serial = 0;
     if (m_client->cursor().shape() != q) m_client->setCursor(q);
+  }
+  void SetCursorImage(const CursorImage& image) override {
+    if (image.serial == m_custom_serial || image.width <= 0 || image.height <= 0) return;
+    const QImage picture(image.bgra.data(), image.width, image.height, image.width * 4, QImage::Format_ARGB32);
+    m_client->setCursor(QCursor(QPixmap::fromImage(picture.copy()), image.hot_x, image.hot_y));
+    m_custom_serial = image.serial;
   }
   bool GetCursorPos(int* x, int* y) const override {
     QPoint p = m_client->mapFromGlobal(PointerTracker::Get().Global());
@@ -685,6 +702,7 @@ class QtWindow final : public PlatformWindow {
   std::map<int, QTimer*> m_timers;
   std::vector<MenuItemSpec> m_system_entries;
   std::optional<QPoint> m_set_cursor;
+  std::uint64_t m_custom_serial = 0;
 };
 
 void QtMainWidget::closeEvent(QCloseEvent* ev) {

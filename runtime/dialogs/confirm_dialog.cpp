@@ -10,6 +10,12 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/core/config_state.h"
+#include "platform/debug_output.h"
+#include "runtime/dialogs/dialog_image_loader.h"
+#include "runtime/dialogs/image_confirm_dialog.h"
+#include "runtime/dialogs/image_confirm_window.h"
+#include "runtime/dialogs/markup_tags.h"
+#include "runtime/script/system_script_engine.h"
 
 namespace torvex {
 namespace {
@@ -50,7 +56,7 @@ struct Settings {
   ConfirmLayout layout;
   std::string opt_out_label;
   bool auto_cursor = false;
-  int auto_cursor_target = 1;
+  int auto_cursor_target = 2;
 };
 
 Settings& DialogSettings() {
@@ -84,13 +90,7 @@ std::string InImageFolder(const std::string& path) {
 DialogImageSkin& Skin(const std::string& kind) { return DialogSettings().skins[kind]; }
 
 bool ReadImageSize(const std::string& path, int* width, int* height) {
-  if (path.empty()) return false;
-  EnsureImageCodecs();
-  ImageBgra image;
-  if (DecodeImageFile(path, &image) != ImageCodecStatus::kOk) return false;
-  *width = image.width;
-  *height = image.height;
-  return true;
+  return MeasureDialogImage(path, width, height);
 }
 
 bool IsExitKind(const std::string& kind) { return kind == "exit" || kind == "menuExit" || kind == "titleExit"; }
@@ -283,10 +283,48 @@ void SetImageDialogAutoCursorTarget(const std::string& target) {
 
 int GetImageDialogAutoCursorTarget() { return DialogSettings().auto_cursor_target; }
 
+std::string GetScriptVarString(const std::string& name) {
+  const SystemScriptEngine* engine = SystemScriptEngine::Instance();
+  return engine == nullptr ? std::string() : engine->GetVarString(name);
+}
+
+std::uint32_t GetScriptVarColor(const std::string& name, std::uint32_t fallback) {
+  return ParseArgbColorText(GetScriptVarString(name), fallback);
+}
+
 bool ShowYesNoDialog(const std::string& message, const std::string& caption, const std::string& yes_label,
                      const std::string& no_label) {
   return ShowTwoButtonDialog(GetActiveWindowHandle(), caption, message, yes_label, no_label, false);
 }
+
+namespace {
+
+// The image question of a kind with a skin: true with the answer code when
+// it came up, false when the caller falls back to the plain question.
+bool AskWithImageSkin(const std::string& kind, int* code) {
+  const DialogImageSkin* skin = FindDialogImageSkin(kind);
+  if (skin == nullptr) return false;
+  ImageConfirmRequest request;
+  request.backgroundPath = skin->panel;  // the skin's first picture is the whole backdrop
+  request.messagePath = skin->message;
+  for (int i = 0; i < 4; ++i) {
+    request.yesPaths[i] = skin->yes[i];
+    request.noPaths[i] = skin->no[i];
+    request.suspendPaths[i] = skin->suspend[i];
+  }
+  request.customLayout = skin->has_layout;
+  request.yesPos[0] = skin->yes_x;
+  request.yesPos[1] = skin->yes_y;
+  request.noPos[0] = skin->no_x;
+  request.noPos[1] = skin->no_y;
+  request.animation = skin->animation;
+  bool shown = false;
+  *code = ShowImageChoiceDialog(request, &shown);
+  if (!shown) DebugOut("[Dialog][Image] 画像ダイアログを出せないので標準の確認に切り替え: " + kind + "\n");
+  return shown;
+}
+
+}  // namespace
 
 bool ShowConfirmDialog(int type, const std::string& name, const std::string& text_key) {
   const std::string kind = name.empty() ? "exit" : name;
@@ -296,6 +334,8 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& tex
   if (type == 0) type = GetDialogType(kind);
   if (type == 0) return true;
   if (type < 0 || type > 3) return false;
+  int code = 0;
+  if (type == 3 && AskWithImageSkin(kind, &code)) return code == kDialogResultYes;
   std::string caption, prompt;
   GetDialogText(kind, &caption, &prompt);
   return ShowYesNoDialog(prompt, caption, "はい", "いいえ");
@@ -308,6 +348,8 @@ int ShowExitConfirm(int type, const std::string& name, const std::string& text_k
   if (type == 0) type = GetDialogType(kind);
   if (type == 0) return 1;
   if (type < 0 || type > 3) return 0;
+  int code = 0;
+  if (type == 3 && AskWithImageSkin(kind, &code)) return code;
   std::string caption, prompt;
   if (!GetDialogText(kind, &caption, &prompt)) {
     caption = "終了確認";

@@ -3,6 +3,7 @@
 // dialog's layout numbers, and the dialogs themselves. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -82,6 +83,12 @@ bool GetImageDialogAutoCursor();
 /// "yes" 1, "no" 2, "suspend" 3; any other text keeps the target.
 void SetImageDialogAutoCursorTarget(const std::string& target);
 int GetImageDialogAutoCursorTarget();
+
+/// A system-script string variable; empty before the script engine exists.
+std::string GetScriptVarString(const std::string& name);
+/// A system-script variable read as "#RRGGBB" / "#AARRGGBB"; `fallback`
+/// when unset or malformed.
+std::uint32_t GetScriptVarColor(const std::string& name, std::uint32_t fallback);
 
 /// A modal yes/no question; true for yes.
 bool ShowYesNoDialog(const std::string& message, const std::string& caption, const std::string& yes_label,

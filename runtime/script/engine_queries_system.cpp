@@ -23,6 +23,7 @@
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/dialogs/version_dialog_command.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/render/render_core.h"
@@ -334,6 +335,8 @@ TScriptValue FontFamilyQuery(const QueryCall& c) {
 
 // ---- Window ----
 
+TScriptValue HoverCursorName(const QueryCall&) { return Text(GetHoverCursorName()); }
+
 TScriptValue WindowFps(const QueryCall&) {
   const int fps = GetConfigState().GetWindowConfig().fps;
   return Number(fps <= 0 ? 60 : fps >= 1000 ? 0 : fps);
@@ -474,7 +477,7 @@ const QueryEntry kSystemQueries[] = {
     {"System.font", "getCurrentFamilyIndex", FontFamilyQuery},
     {"System.font", "getFamilyCount", FontFamilyQuery},
     {"System.font", "getFamilyAt", FontFamilyQuery},
-    {"Window", "getHoverCursor", StandInEmptyText},
+    {"Window", "getHoverCursor", HoverCursorName},
     {"Window", "getFPS", WindowFps},
     {"Window", "isVirtualFullscreen", VirtualFullscreen},
     {"Window", "getScaleMode", ScaleMode},

@@ -383,6 +383,10 @@ bool BacklogUI::OpenFromChoice() {
 }
 
 bool BacklogUI::IsOpen() { return V().open; }
+bool BacklogUI::IsPointerOverPart() {
+  const ViewState& v = V();
+  return v.open && (v.hoveredPart != kNone || v.hoveredJump >= 0 || v.hoveredVoice >= 0);
+}
 void BacklogUI::Close() { V().closeRequested = true; }
 
 void BacklogUI::LoadTextures() {

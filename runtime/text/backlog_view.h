@@ -69,6 +69,8 @@ class BacklogUI final {
   /// message window comes back (the caller ignores the wheel for 300 ms).
   static bool OpenFromChoice();
   static bool IsOpen();
+  /// Open, with a part or a row's jump or voice button under the pointer.
+  static bool IsPointerOverPart();
   /// Ends the modal loop after the current pass.
   static void Close();
   static void LoadTextures();

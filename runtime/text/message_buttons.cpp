@@ -408,6 +408,8 @@ bool MoveMessageButtonKeyFocus(int step) {
   return false;
 }
 
+bool IsMessageButtonUnderPointer() { return !g_key_focus && S().visible && ValidIndex(S().hoveredButton); }
+
 bool HasMessageButtonKeyFocus() { return g_key_focus && S().visible && ValidIndex(S().hoveredButton); }
 
 bool PressMessageButtonKeyFocus() {

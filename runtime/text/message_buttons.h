@@ -42,6 +42,8 @@ void MessageWindowPointerMoved(int x, int y, bool inside);
 /// buttons faded out while the pointer is away; false when there is none.
 /// Moving the pointer onto another button or off the buttons drops it.
 bool MoveMessageButtonKeyFocus(int step);
+/// The shown window has a button under the pointer.
+bool IsMessageButtonUnderPointer();
 /// Whether the lit button was chosen with the keys.
 bool HasMessageButtonKeyFocus();
 /// Runs the action of the button lit by the keys (as a click does); false

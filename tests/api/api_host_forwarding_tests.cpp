@@ -9,6 +9,7 @@
 #include "api_host_test_util.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/forwarding_setters.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "platform/clipboard.h"
@@ -146,15 +147,16 @@ TEST_F(ForwardingTest, WheelActionsHoverCursorAndDeactivation) {
   EXPECT_EQ(m_engine->GetVarString("wheel.cmdid.12"), "suspend");
   EXPECT_EQ(m_engine->GetVarInt("wheel.cmdCount"), 13);
 
-  EXPECT_TRUE(Call("Window", "setHoverCursor", {Arg("hand.cur")}));
-  EXPECT_EQ(m_result, "[Line 1] Window.setHoverCursor ok: hand.cur");
-  const int revision = GetHoverCursorRevision();
+  EXPECT_TRUE(Call("Window", "setHoverCursor", {Arg("HAND")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setHoverCursor ok: HAND");
   EXPECT_TRUE(Call("Window", "setHoverCursor", {Arg(std::string("a\tb"))}));
   EXPECT_EQ(m_result, "[Line 1] Window.setHoverCursor failed: a\tb");
-  EXPECT_FALSE(SetHoverCursorFile(std::string(1025, 'x')));
-  EXPECT_TRUE(SetHoverCursorFile(std::string(1024, 'x')));
-  EXPECT_EQ(GetHoverCursorRevision(), revision + 1);
-  EXPECT_TRUE(SetHoverCursorFile(""));
+  EXPECT_EQ(GetHoverCursorName(), "HAND");
+  EXPECT_TRUE(Call("Window", "setHoverCursor", {Arg("missing_hover.cur")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setHoverCursor failed: missing_hover.cur");
+  EXPECT_EQ(GetHoverCursorName(), "");
+  EXPECT_TRUE(Call("Window", "setHoverCursor"));
+  EXPECT_EQ(m_result, "[Line 1] Window.setHoverCursor ok: (off)");
 
   EXPECT_TRUE(Call("Title", "skipWait"));
   EXPECT_TRUE(TakeTitleSkipWait());

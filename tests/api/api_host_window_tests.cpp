@@ -12,6 +12,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
+#include "platform/window.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/api/host/screen_show.h"

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -482,6 +483,68 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
   ASSERT_NE(first, lines.end());
   EXPECT_LE(std::count_if(first + 1, lines.end(), [](const std::string& l) { return l.starts_with("表示"); }), 1);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("[画面]"); }), 1);
+}
+
+// Little-endian 32-bit B G R A of a top-down BMP snapshot at (x, y).
+std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int x, int y) {
+  const std::size_t i = 54 + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  if (i + 4 > bmp.size()) return 0;
+  return bmp[i] | (bmp[i + 1] << 8) | (bmp[i + 2] << 16) | (static_cast<std::uint32_t>(bmp[i + 3]) << 24);
+}
+
+// The picture-look question asked by a script row over the title: the
+// pointer, moved by the X server onto No, lights it (a snapshot of the
+// dialog shows No's rollover picture), a real click answers No, and the
+// game's frames keep being presented while the question waits.
+TEST(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame("Dialog");
+  const fs::path game = work / "game";
+  {
+    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
+    startup << "\nInclude(\"system/TestQuestion\");\n";
+  }
+  const fs::path snaps = work / "snaps";
+  fs::create_directories(snaps);
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  XInputDriver driver(x, false);
+  e2e::ProgramRun run =
+      RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt", x, driver, 300);
+  run.extra_env.push_back("TORVEX_TEST_DIALOG_SNAP=" + snaps.string());
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos);
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+  // Snapshots: No in its normal blue (50, 80, 180) at first, then lit
+  // (140, 170, 250) once the pointer rests on it; yes stays green.
+  bool normal = false, lit = false;
+  for (const auto& entry : fs::directory_iterator(snaps)) {
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(ReadWholeFile(entry.path().string(), &bmp));
+    ASSERT_GE(bmp.size(), 54u + 1280u * 720u * 4u) << entry.path();
+    const std::uint32_t no = SnapshotPixel(bmp, 1280, 752, 666);
+    if (no == 0xFF3250B4u) normal = true;
+    if (no == 0xFF8CAAFAu) lit = true;
+    EXPECT_EQ(SnapshotPixel(bmp, 1280, 528, 666), 0xFF28A050u) << entry.path();
+  }
+  EXPECT_TRUE(normal);
+  EXPECT_TRUE(lit);
+  // The game's own frame carries the question: lit No, green yes.
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures" / "dialog.png").string(), &frame), ImageCodecStatus::kOk);
+  ASSERT_EQ(frame.width, 1280);
+  auto at = [&frame](int x, int y) {
+    const std::uint8_t* p = &frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride) + static_cast<std::size_t>(x) * 4];
+    return static_cast<std::uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
+  };
+  EXPECT_EQ(at(752, 666), 0xFF8CAAFAu);
+  EXPECT_EQ(at(528, 666), 0xFF28A050u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),

@@ -248,12 +248,7 @@ TEST_F(ImageLoaderTest, SummaryLineReportsAndZeroesTheCounters) {
 // carry transparency.
 TEST_F(ImageLoaderTest, PngSuite) {
   int decoded = 0;
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "/pngsuite")) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".png") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  const std::vector<std::string> names = testing::PngSuiteNames();
   ASSERT_GE(names.size(), 170u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

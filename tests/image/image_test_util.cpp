@@ -1,6 +1,8 @@
 #include "image/image_test_util.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "runtime/storage/pack_archive.h"
@@ -12,6 +14,16 @@ namespace torvex::testing {
 std::string TestDataDir() {
   if (const char* env = std::getenv("TORVEX_TEST_DATA"); env != nullptr && *env != '\0') return env;
   return std::string(TORVEX_SOURCE_DIR) + "/tests/data";
+}
+
+std::vector<std::string> PngSuiteNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(TestDataDir() + "/pngsuite")) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".png") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::uint8_t> ReadTestFile(const std::string& path) {

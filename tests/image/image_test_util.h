@@ -12,6 +12,8 @@ namespace torvex::testing {
 
 /// tests/data (TORVEX_TEST_DATA), or the source tree's copy.
 std::string TestDataDir();
+/// The PngSuite picture names (".png" files of tests/data/pngsuite), sorted.
+std::vector<std::string> PngSuiteNames();
 std::vector<std::uint8_t> ReadTestFile(const std::string& path);
 /// Deterministic R G B (A) pixels with gradients, edges and noise.
 std::vector<std::uint8_t> MakeTestPixels(int width, int height, int channels, std::uint32_t seed);

@@ -9,6 +9,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/media/movie/movie_playback.h"
 
 namespace torvex {
@@ -195,8 +196,7 @@ bool AnimeApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kAnimeMethods, 
 
 bool WindowSetHoverCursor(ApiCall& c) {
   const std::string name = c.Text(0);
-  const bool ok = SetHoverCursorFile(name);
-  if (!ok) DiagLog::Write("[Cursor] Window.setHoverCursor: 長すぎるか使えない字が入っているので使いません\n");
+  const bool ok = SetHoverCursor(name);
   return c.Ok(std::string("Window.setHoverCursor ") + (ok ? "ok: " : "failed: ") + (name.empty() ? "(off)" : name));
 }
 

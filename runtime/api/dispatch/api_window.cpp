@@ -12,6 +12,7 @@
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/shell/run_loop.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/screens/character_services.h"
@@ -126,13 +127,13 @@ bool WindowObjClear(ApiCall& c) {
 
 bool SetCursorMethod(ApiCall& c) {
   const std::string name = c.Text(0);
-  const bool ok = SetScriptCursor(name);
+  const bool ok = Cursor::Set(name);
   return c.Ok(std::string("Window.setCursor ") + (ok ? "ok: " : "fallback(arrow): ") +
               (name.empty() ? "(default)" : name));
 }
 
 bool ResetCursorMethod(ApiCall& c) {
-  ResetScriptCursor();
+  ResetCursor();
   return c.Ok("Window.resetCursor ok");
 }
 

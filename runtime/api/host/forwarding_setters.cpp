@@ -27,8 +27,6 @@ namespace {
 
 int Volume(int volume) { return std::clamp(volume, 0, 100); }
 
-std::string g_hover_cursor_file;
-int g_hover_cursor_revision = 0;
 bool g_title_skip_wait = false;
 
 // Blends colour (r, g, b, a) into one BGRA pixel with the coverage share.
@@ -258,19 +256,6 @@ void RunPluginShutdownSteps() {
   SoundShutdown();
   UnloadAllPlugins();
 }
-
-bool SetHoverCursorFile(const std::string& file) {
-  if (file.size() > 1024) return false;
-  for (char c : file) {
-    if (static_cast<unsigned char>(c) < 32) return false;
-  }
-  g_hover_cursor_file = file;
-  ++g_hover_cursor_revision;
-  return true;
-}
-
-std::string GetHoverCursorFile() { return g_hover_cursor_file; }
-int GetHoverCursorRevision() { return g_hover_cursor_revision; }
 
 int PublishWheelActions() {
   constexpr int kCount = static_cast<int>(std::size(kWheelActionNames));

@@ -1,6 +1,6 @@
 // Thin setters that check and clamp a script's values and hand them to the
 // subsystem that owns the state: sound volumes, tempo and pitch, particles,
-// the 3D action values, the screen sharpening, the hover cursor, the wheel
+// the 3D action values, the screen sharpening, the wheel
 // action variables, the title's skip-wait request and window deactivation;
 // with the small helpers they share (quaternion blend, coverage fills, the
 // text prefix test). Main thread only.
@@ -77,11 +77,6 @@ bool SetAnimeRenderLayer(int id, int layer);
 /// then the unload hooks of the plug-in loaders.
 void RunPluginShutdownSteps();
 
-/// The hover cursor file: false when longer than 1024 bytes or holding a
-/// character below 32; otherwise stored and the revision raised.
-bool SetHoverCursorFile(const std::string& file);
-std::string GetHoverCursorFile();
-int GetHoverCursorRevision();
 
 /// Sets "wheel.cmdid.<i>" to each action key and "wheel.cmdCount" to 13;
 /// answers the count.

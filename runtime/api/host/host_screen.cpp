@@ -22,6 +22,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
@@ -311,6 +312,7 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   AppendTitleHint(fw, fh, &list);
   AppendScreenSprites(&list);  // a screen opened from the title covers it
   AppendMessagePreview(v, &list);  // a settings screen's sample stays in view
+  AppendImageDialogSprites(&list);  // an open question covers everything
   GetNotifyState().Place(&list, fw, fh);
   if (list.empty()) {
     target.ClearSystemUiSprites();
@@ -705,6 +707,7 @@ void RebuildSystemUiSprites() {
   AppendSelectSprites(&list);
   BacklogUI::AddSprites(&list);  // the open backlog view covers everything
   AppendScreenSprites(&list);    // a script-defined screen covers even that
+  AppendImageDialogSprites(&list);  // an open question covers everything
   GetNotifyState().Place(&list, fw, fh);
   for (std::size_t i = mark; i < list.size(); ++i) list[i].aboveOverlay = 1;
   if (list.empty()) {

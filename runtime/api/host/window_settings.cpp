@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/cursor_file.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/host/api_text_helpers.h"
@@ -16,6 +17,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/core/user_config.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/system/system_save_sections.h"
@@ -251,36 +253,11 @@ bool SetWindowVirtualFullscreen(bool on) {
 namespace {
 
 bool g_safe_virtual_fullscreen = false;
-CursorKind g_script_cursor = CursorKind::kArrow;
 
 }  // namespace
 
 void SetSafeVirtualFullscreenFlag(bool on) { g_safe_virtual_fullscreen = on; }
 bool GetSafeVirtualFullscreenFlag() { return g_safe_virtual_fullscreen; }
-
-bool SetScriptCursor(const std::string& name) {
-  struct Named {
-    const char* name;
-    CursorKind kind;
-  };
-  static constexpr Named kNames[] = {
-      {"arrow", CursorKind::kArrow}, {"hand", CursorKind::kHand},   {"wait", CursorKind::kWait},
-      {"ibeam", CursorKind::kIBeam}, {"cross", CursorKind::kCross},
-  };
-  const std::string key = AsciiToLower(TrimAsciiBlanks(name));
-  bool known = key.empty();
-  g_script_cursor = CursorKind::kArrow;
-  for (const Named& entry : kNames) {
-    if (key == entry.name) {
-      g_script_cursor = entry.kind;
-      known = true;
-    }
-  }
-  if (MainWindow* window = GetMainWindow()) window->UpdateCursor();
-  return known;
-}
-
-void ResetScriptCursor() { SetScriptCursor(""); }
 
 void ApplyPendingWindowSettings() {
   MainWindow* main = GetMainWindow();
@@ -301,7 +278,12 @@ void InstallWindowSettingHooks() {
     window->hooks().attach_menu_bar = [] { AttachMenuBar(GetMainWindow()); };
     window->hooks().set_screen_mode = &SwitchScreenMode;
     window->hooks().set_virtual_fullscreen = [](bool on) { return SwitchScreenMode(on ? 2 : 0); };
-    window->hooks().current_cursor = [] { return g_script_cursor; };
+    window->hooks().current_cursor = [] { return GetCurrentCursor(nullptr); };
+    window->hooks().current_cursor_image = [] {
+      const CursorImage* image = nullptr;
+      GetCurrentCursor(&image);
+      return image;
+    };
     InstallWindowMenus();
   }
 }

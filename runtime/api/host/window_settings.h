@@ -77,12 +77,6 @@ bool SetWindowVirtualFullscreen(bool on);
 /// The safe virtual full-screen switch (stored only).
 void SetSafeVirtualFullscreenFlag(bool on);
 bool GetSafeVirtualFullscreenFlag();
-/// The window's pointer: a standard cursor name ("arrow", "hand", "wait",
-/// "ibeam", "cross", case ignored); false for any other name or a file,
-/// which shows the arrow. An empty name is the arrow.
-bool SetScriptCursor(const std::string& name);
-/// Back to the arrow.
-void ResetScriptCursor();
 
 /// Puts the pending values on the main window (after it was created).
 void ApplyPendingWindowSettings();

@@ -53,9 +53,11 @@
 #include "runtime/core/work_key.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/render/image/named_images.h"
+#include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/game2d/save_policy.h"
+#include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_service.h"
 #include "runtime/input/test_steps.h"
@@ -96,6 +98,7 @@
 #include "runtime/storage/script_envelope.h"
 #include "runtime/storage/tool_settings_pack.h"
 #include "runtime/text/font_settings.h"
+#include "runtime/text/backlog_view.h"
 #include "runtime/text/message_buttons.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
@@ -522,6 +525,18 @@ void ConnectSaveServices() {
   ConnectSaveBackupServices();
 }
 
+// The window-side parts that show the hover cursor: the backlog view while
+// open, else a title button or a message-window button.
+bool IsPointerOverClickablePart() {
+  if (BacklogUI::IsOpen()) return BacklogUI::IsPointerOverPart();
+  const TitleState& title = GetTitleState();
+  if (title.showing && title.hoverIndex >= 0 && static_cast<std::size_t>(title.hoverIndex) < title.buttons.size() &&
+      title.buttons[static_cast<std::size_t>(title.hoverIndex)].enabled) {
+    return true;
+  }
+  return IsMessageButtonUnderPointer();
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
@@ -546,8 +561,11 @@ void InstallSubsystemHooks() {
   hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
   hooks.after_primary_window = [](MainWindow& window) {
     window.hooks().is_cursor_auto_hidden = &IsCursorAutoHidden;
+    SetClickableProbe(&IsPointerOverClickablePart);
+    SetImageDialogRecomposer(&RebuildSystemUiSprites);
     window.hooks().pointer_moved = [](int x, int y, bool inside) {
       NoteMouseActivity();
+      if (IsImageDialogOpen()) return;  // the question covers the game
       TitlePointerMoved(x, y, inside);
       MessageWindowPointerMoved(x, y, inside);
     };

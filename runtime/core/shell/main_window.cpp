@@ -1,5 +1,7 @@
 #include "runtime/core/shell/main_window.h"
 
+#include "platform/cursor_file.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/cursor_file.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
@@ -436,6 +439,12 @@ void MainWindow::UpdateCursor() {
   if (m_hooks.is_cursor_auto_hidden && m_hooks.is_cursor_auto_hidden()) {
     m_window->SetCursor(CursorKind::kHidden);
     return;
+  }
+  if (m_hooks.current_cursor_image) {
+    if (const CursorImage* image = m_hooks.current_cursor_image()) {
+      m_window->SetCursorImage(*image);
+      return;
+    }
   }
   m_window->SetCursor(m_hooks.current_cursor ? m_hooks.current_cursor() : CursorKind::kArrow);
 }

@@ -120,6 +120,8 @@ struct MainWindowHooks {
   std::function<void(bool active)> set_menu_loop_active;  ///< SetMenuLoopActive
   std::function<bool()> is_cursor_auto_hidden;         ///< IsCursorAutoHidden
   std::function<CursorKind()> current_cursor;         ///< GetCurrentCursor
+  /// The custom picture of GetCurrentCursor; null for a standard shape.
+  std::function<const CursorImage*()> current_cursor_image;
   std::function<bool(int mode)> set_screen_mode;       ///< 0 windowed, 1 swap-chain, 2 borderless
   std::function<bool(bool on)> set_virtual_fullscreen;
   std::function<bool()> is_fullscreen;                 ///< FullscreenManager's answer

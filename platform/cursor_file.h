@@ -1,0 +1,31 @@
+// Custom mouse cursor pictures read from .cur / .ico files and the first
+// frame of .ani files. Std types only.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace torvex {
+
+/// A cursor picture: rows from the top, 4 bytes a pixel B G R A (straight
+/// alpha), and the hot spot inside it. `serial` differs between loads, so a
+/// window can tell a new picture from the one it shows.
+struct CursorImage {
+  int width = 0;
+  int height = 0;
+  int hot_x = 0;
+  int hot_y = 0;
+  std::uint64_t serial = 0;
+  std::vector<std::uint8_t> bgra;
+};
+
+/// Reads a cursor file: a .cur or .ico directory (its first picture, with
+/// the hot spot of a .cur entry; an .ico's is the top-left corner) or an
+/// animated .ani file (its first frame only), at most 256 pixels a side. False when the bytes are not
+/// one of these or the picture does not decode.
+bool LoadCursorFile(std::string_view path, CursorImage* out);
+/// The same from bytes in memory.
+bool DecodeCursorBytes(const std::uint8_t* data, std::size_t size, CursorImage* out);
+
+}  // namespace torvex

@@ -1,0 +1,261 @@
+// The image confirm dialog's modal loop: input from the main window, the
+// fades, the overlay picture and the automatic cursor.
+#include "runtime/dialogs/image_confirm_window.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/core/dev_switches.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/message_pump.h"
+#include "runtime/core/shell/run_loop.h"
+#include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/dialogs/image_confirm_dialog.h"
+#include "runtime/render/frame_composition.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kVkReturn = 0x0D, kVkSpace = 0x20, kVkEscape = 0x1B;
+constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+constexpr std::uint32_t kLoopSleepMs = 8;
+
+struct Overlay {
+  int texture = 0;
+  int width = 0, height = 0;
+  float opacity = 0;
+  bool shown = false;
+};
+
+int g_open_count = 0;
+bool g_last_dont_ask = false;
+Overlay g_overlay;
+ImageDialogRecomposer g_recompose = nullptr;
+
+void Recompose() {
+  if (g_recompose != nullptr) g_recompose();
+}
+
+// Uploads the frame and shows it with the dialog's constant alpha.
+void ShowFrame(const std::vector<std::uint8_t>& bgra, int width, int height, std::uint8_t alpha) {
+  ComposedFrameTarget& target = GetComposedFrameTarget();
+  const bool same = g_overlay.texture > 0 && g_overlay.width == width && g_overlay.height == height &&
+                    target.UpdateTexturePixels(g_overlay.texture, bgra.data(), width, height, width * 4);
+  if (!same) {
+    if (g_overlay.texture > 0) target.ReleaseTexture(g_overlay.texture);
+    g_overlay.texture = target.CreateSystemUiTextureFromBgra32(bgra.data(), width, height, width * 4);
+    g_overlay.width = width;
+    g_overlay.height = height;
+  }
+  g_overlay.opacity = static_cast<float>(alpha) / 255.0f;
+  g_overlay.shown = g_overlay.texture > 0;
+  Recompose();
+}
+
+void HideOverlay() {
+  if (g_overlay.texture > 0) GetComposedFrameTarget().ReleaseTexture(g_overlay.texture);
+  g_overlay = Overlay{};
+  Recompose();
+}
+
+bool Render(ImageConfirmDialog* dialog) {
+  std::vector<std::uint8_t> frame;
+  if (!dialog->Compose(&frame)) return false;
+  ShowFrame(frame, dialog->windowWidth(), dialog->windowHeight(), dialog->alpha());
+  WriteDialogSnapshot(frame.data(), dialog->windowWidth(), dialog->windowHeight(), dialog->alpha());
+  return true;
+}
+
+bool OwnerClientSize(int* width, int* height) {
+  *width = *height = 0;
+  MainWindow* main = GetMainWindow();
+  if (main == nullptr || main->platform() == nullptr) return false;
+  main->platform()->GetClientSize(width, height);
+  return *width > 0 && *height > 0;
+}
+
+void AutoCursor(const ImageConfirmDialog& dialog) {
+  const bool on = GetImageDialogAutoCursor();
+  const int target = GetImageDialogAutoCursorTarget();
+  DebugOut(std::string("[ImageConfirmDialog] autoCursor check: enabled=") + (on ? "1" : "0") + "\n");
+  DiagLog::Writef("[ダイアログ] 自動カーソル: 有効=%d 行き先=%d\n", on ? 1 : 0, target);
+  if (!on) return;
+  const ImageConfirmDialog::Button* b = target == 1   ? &dialog.yesButton()
+                                        : target == 2 ? &dialog.noButton()
+                                        : target == 3 && dialog.suspendPresent() ? &dialog.suspendButton()
+                                                                                  : nullptr;
+  const DialogRect r = b != nullptr ? b->rect : DialogRect{};
+  if (b == nullptr || r.IsEmpty()) {
+    DiagLog::Writef("[ダイアログ] 自動カーソル: 行き先が無い 有=%d 枠=(%ld,%ld)-(%ld,%ld)\n", b != nullptr ? 1 : 0,
+                    static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
+                    static_cast<long>(r.bottom));
+    DebugOut("[ImageConfirmDialog] autoCursor: no valid target rect (" + std::to_string(r.left) + "," +
+             std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom) + ")\n");
+    return;
+  }
+  const double s = dialog.scale();
+  const int x = static_cast<int>(((r.left + r.right) / 2) * s + 0.5) + dialog.offsetX();
+  const int y = static_cast<int>(((r.top + r.bottom) / 2) * s + 0.5) + dialog.offsetY();
+  DiagLog::Writef("[ダイアログ] 自動カーソル移動 -> 画面(%d,%d) 枠=(%ld,%ld)-(%ld,%ld)\n", x, y,
+                  static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
+                  static_cast<long>(r.bottom));
+  MainWindow* main = GetMainWindow();
+  const bool may = !IsTestNoActivate() && UserConfig::Instance().mouseAutoMove && main != nullptr &&
+                   main->platform() != nullptr && main->handle() != nullptr &&
+                   main->handle() == GetActiveWindowHandle();
+  if (!may) {
+    DiagLog::Write("[ダイアログ] 自動カーソル: 動かさない（テストの入口・設定が切り・窓が前に無い）\n");
+    return;
+  }
+  if (!main->platform()->SetCursorPos(x, y)) DebugOut("[ImageConfirmDialog] autoCursor: SetCursorPos FAILED err=0\n");
+}
+
+// One held input event for the dialog; true when the frame changed.
+bool HandleEvent(ImageConfirmDialog* dialog, const InputEvent& e) {
+  switch (e.kind) {
+    case InputKind::kMouseDown:
+      if (e.button == MouseButton::kRight) {
+        dialog->Cancel();
+        return true;
+      }
+      return e.button == MouseButton::kLeft && dialog->OnMouseDown(e.x, e.y);
+    case InputKind::kMouseUp: return e.button == MouseButton::kLeft && dialog->OnMouseUp(e.x, e.y);
+    case InputKind::kKeyDown:
+      switch (e.key) {
+        case kVkReturn: return dialog->OnKey(DialogKey::kEnter, e.auto_repeat);
+        case kVkSpace: return dialog->OnKey(DialogKey::kSpace, e.auto_repeat);
+        case kVkEscape: return dialog->OnKey(DialogKey::kEscape, e.auto_repeat);
+        case kVkLeft: return dialog->OnKey(DialogKey::kLeft, e.auto_repeat);
+        case kVkUp: return dialog->OnKey(DialogKey::kUp, e.auto_repeat);
+        case kVkRight: return dialog->OnKey(DialogKey::kRight, e.auto_repeat);
+        case kVkDown: return dialog->OnKey(DialogKey::kDown, e.auto_repeat);
+        default: return false;
+      }
+    default: return false;
+  }
+}
+
+// Runs until the dialog has faded out or a quit arrived; true on a quit.
+bool RunModalLoop(ImageConfirmDialog* dialog) {
+  InputHoldScope hold;
+  const bool ticking = IsMainLoopTicking();
+  SetMainLoopTicking(false);
+  bool quit = false;
+  int last_x = -100000, last_y = -100000;
+  MainWindow* main = GetMainWindow();
+  while (dialog->phase() != ImageConfirmDialog::Phase::kDone) {
+    if (IsQuitPending()) {
+      // The answer stays as it is; the quit stays pending for the run loop.
+      quit = true;
+      break;
+    }
+    bool dirty = false;
+    {
+      BlockingSection blocking;
+      InputEvent e;
+      while (!dialog->closing() && PeekInputEvent(&e, kAnyInput, true)) dirty |= HandleEvent(dialog, e);
+    }
+    int x = 0, y = 0;
+    if (!dialog->closing() && main != nullptr && main->platform() != nullptr && main->platform()->GetCursorPos(&x, &y) &&
+        (x != last_x || y != last_y)) {
+      last_x = x;
+      last_y = y;
+      dirty |= dialog->OnMouseMove(x, y);
+    }
+    int w = 0, h = 0;
+    if (OwnerClientSize(&w, &h) && (w != dialog->windowWidth() || h != dialog->windowHeight())) {
+      dialog->Relayout(w, h);
+      dirty = true;
+    }
+    const ImageConfirmDialog::Phase before = dialog->phase();
+    const ImageConfirmDialog::Phase after = dialog->Advance(static_cast<double>(NowMs()));
+    const bool animating = before == ImageConfirmDialog::Phase::kOpening ||
+                           before == ImageConfirmDialog::Phase::kClosing || after != before;
+    if ((dirty || animating) && after != ImageConfirmDialog::Phase::kDone) Render(dialog);
+    KeepAliveIfStalled(16);
+    if (WaitEventOrMessage(nullptr, kLoopSleepMs) == WaitResult::kFailed) SleepMs(1);
+    NestedPump nested;
+    PumpPendingMessages();
+  }
+  SetMainLoopTicking(ticking);
+  return quit;
+}
+
+struct OpenCount {
+  OpenCount() { ++g_open_count; }
+  ~OpenCount() { --g_open_count; }
+};
+
+int ShowDialog(const ImageConfirmRequest& request, bool* shown, bool* yes) {
+  OpenCount open;
+  *shown = false;
+  *yes = false;
+  if (!IsPumpReady()) return kDialogResultNo;
+  ImageConfirmDialog dialog(request);
+  int w = 0, h = 0;
+  OwnerClientSize(&w, &h);
+  if (!dialog.LoadAssets(w, h)) return kDialogResultNo;
+  dialog.ApplyDefaultFocus();
+  // One timed frame decides whether the fades run.
+  const std::uint64_t start = NowMs();
+  std::vector<std::uint8_t> probe;
+  if (!dialog.Compose(&probe)) return kDialogResultNo;
+  const std::uint32_t paint_ms = static_cast<std::uint32_t>(NowMs() - start);
+  *shown = true;
+  DiagLog::Writef("[ダイアログ] 1 枚=%dms 倍率=%.2f → 演出%s\n", static_cast<int>(paint_ms),
+                  static_cast<double>(dialog.scale()), paint_ms <= kDialogSlowPaintMs ? "あり" : "なし");
+  dialog.BeginFadeIn(static_cast<double>(NowMs()), paint_ms);
+  Render(&dialog);
+  AutoCursor(dialog);
+  RunModalLoop(&dialog);
+  g_last_dont_ask = dialog.ticked();
+  HideOverlay();
+  DiagLog::Writef("[ダイアログ] 答え=%d\n", dialog.result());
+  *yes = dialog.yes();
+  return dialog.result();
+}
+
+}  // namespace
+
+bool ShowImageConfirmDialog(const ImageConfirmRequest& request, bool* shown) {
+  bool local = false, yes = false;
+  ShowDialog(request, shown != nullptr ? shown : &local, &yes);
+  return yes;
+}
+
+int ShowImageChoiceDialog(const ImageConfirmRequest& request, bool* shown) {
+  bool local = false, yes = false;
+  return ShowDialog(request, shown != nullptr ? shown : &local, &yes);
+}
+
+bool IsImageDialogOpen() { return g_open_count > 0; }
+
+bool TakeImageDialogDontAsk() {
+  const bool ticked = g_last_dont_ask;
+  g_last_dont_ask = false;
+  return ticked;
+}
+
+void AppendImageDialogSprites(std::vector<SystemUiSprite>* list) {
+  if (!g_overlay.shown) return;
+  SystemUiSprite s;
+  s.textureId = g_overlay.texture;
+  s.width = g_overlay.width;
+  s.height = g_overlay.height;
+  s.opacity = g_overlay.opacity;
+  s.samplerMode = 0;
+  s.ignoreUiFade = 1;
+  s.aboveOverlay = 1;
+  list->push_back(s);
+}
+
+void SetImageDialogRecomposer(ImageDialogRecomposer recompose) { g_recompose = recompose; }
+
+}  // namespace torvex

@@ -1,0 +1,29 @@
+// Showing the image confirm dialog: modally, as an overlay drawn over the
+// game's frame in the main window, while the game's frame keeps being
+// presented (the game logic stands still). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace torvex {
+
+struct ImageConfirmRequest;
+struct SystemUiSprite;
+
+/// Asks the question; true for yes. `shown` is false when nothing came up
+/// (missing pictures, no window, no GUI); the caller then falls back.
+bool ShowImageConfirmDialog(const ImageConfirmRequest& request, bool* shown);
+/// The same with the answer code: 0 no (and every cancel), 1 yes, 2 suspend.
+int ShowImageChoiceDialog(const ImageConfirmRequest& request, bool* shown);
+/// A dialog is being shown.
+bool IsImageDialogOpen();
+/// The don't-ask tick of the last dialog; cleared by reading.
+bool TakeImageDialogDontAsk();
+/// The frame composition adds the dialog's picture over everything.
+void AppendImageDialogSprites(std::vector<SystemUiSprite>* list);
+/// The program's frame composition, run after the dialog's picture changed.
+using ImageDialogRecomposer = void (*)();
+void SetImageDialogRecomposer(ImageDialogRecomposer recompose);
+
+}  // namespace torvex
