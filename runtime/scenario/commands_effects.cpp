@@ -25,12 +25,13 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-// ---- Screen filters ----
+// ---- Screen filters and cut-ins ----
 
 double FilterCommandNowMs() { return static_cast<double>(NowUs()) / 1000.0; }
 
-// filter / filter_clear: runs through the effect family; a requested wait
-// is waited (a click ends it early) and then every filter stands at its end.
+// filter, filter_clear, cutin, cutin_clear, cutin_split: run through the
+// effect family; a requested wait is waited (a click ends it early) and then
+// every filter and cut-in stands at its end.
 bool ScreenFilterCommand(CommandContext& ctx) {
   std::vector<std::string> words;
   words.reserve(ctx.ArgCount());
@@ -435,7 +436,7 @@ bool TransCancelCommand(CommandContext& ctx) {
   return ctx.Reply(true, "trans_cancel ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 43> kEffectCommands = {{
+constexpr std::array<ScenarioCommandEntry, 46> kEffectCommands = {{
     {"quake", &QuakeCommand},
     {"flash", &FlashCommand},
     {"shake", &ShakeCommand},
@@ -479,6 +480,9 @@ constexpr std::array<ScenarioCommandEntry, 43> kEffectCommands = {{
     {"clearbg", &ClearBgCommand},
     {"filter", &ScreenFilterCommand},
     {"filter_clear", &ScreenFilterCommand},
+    {"cutin", &ScreenFilterCommand},
+    {"cutin_clear", &ScreenFilterCommand},
+    {"cutin_split", &ScreenFilterCommand},
 }};
 
 }  // namespace
