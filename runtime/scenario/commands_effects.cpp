@@ -32,7 +32,7 @@ double FilterCommandNowMs() { return static_cast<double>(NowUs()) / 1000.0; }
 // filter, filter_clear, cutin, cutin_clear, cutin_split: run through the
 // effect family; a requested wait is waited (a click ends it early) and then
 // every filter and cut-in stands at its end.
-bool ScreenFilterCommand(CommandContext& ctx) {
+bool EffectFamilyCommand(CommandContext& ctx) {
   std::vector<std::string> words;
   words.reserve(ctx.ArgCount());
   for (std::size_t i = 0; i < ctx.ArgCount(); ++i) words.push_back(ctx.Arg(i));
@@ -478,11 +478,11 @@ constexpr std::array<ScenarioCommandEntry, 46> kEffectCommands = {{
     {"trans_cancel", &TransCancelCommand},
     {"fadethrough", &FadeThroughCommand},
     {"clearbg", &ClearBgCommand},
-    {"filter", &ScreenFilterCommand},
-    {"filter_clear", &ScreenFilterCommand},
-    {"cutin", &ScreenFilterCommand},
-    {"cutin_clear", &ScreenFilterCommand},
-    {"cutin_split", &ScreenFilterCommand},
+    {"filter", &EffectFamilyCommand},
+    {"filter_clear", &EffectFamilyCommand},
+    {"cutin", &EffectFamilyCommand},
+    {"cutin_clear", &EffectFamilyCommand},
+    {"cutin_split", &EffectFamilyCommand},
 }};
 
 }  // namespace
