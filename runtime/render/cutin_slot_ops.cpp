@@ -7,6 +7,7 @@
 
 #include "runtime/render/cutin_composition.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/storage/path_forms.h"
 
 namespace torvex {
 namespace {
@@ -116,9 +117,8 @@ CutInSplitEntry SanitizeCutinLine(const CutInSplitEntry& entry) {
 }
 
 bool IsUsableImageName(const std::string& name) {
-  if (name.empty() || name.size() > 260) return false;
-  if (name.find("..") != std::string::npos) return false;
-  if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
+  if (name.empty() || name.size() > 260 || name.find("..") != std::string::npos) return false;
+  if (!IsRelativePathForm(name, 0)) return false;  // a leading separator or any ':'
   return std::all_of(name.begin(), name.end(), [](char c) {
     const auto b = static_cast<unsigned char>(c);
     return b >= 0x20 && b != 0x7F;
