@@ -1,6 +1,6 @@
 // The filter and cut-in command family: one argument record with its
 // readers, the shared colour and number-list parsers, and the entry that
-// runs "filter" and "filter_clear" on the screen-filter slots.
+// runs the filter, cut-in and split cut-in commands.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,12 @@ bool ParseColorText(std::string_view text, std::uint32_t* rgb);
 /// the count read, or -1 for any bad item.
 int ParseIntList(std::string_view text, int n, std::vector<int>* out);
 
+/// 0 none, 1 fade, 2..5 slides left, right, up, down, 6 along a vector;
+/// -1 for any other word.
+int ParseCutinTransition(std::string_view text);
+/// A number text of 1 to 32 bytes that reads completely and is not NaN.
+bool ParseLineWidth(std::string_view text, double* out);
+
 /// True for "filter", "filter_clear", "cutin", "cutin_clear", "cutin_split".
 bool IsEffectCommand(std::string_view name);
 /// Runs one family command at steady-clock time `nowMs`; `instant` puts the
@@ -50,7 +56,7 @@ bool IsEffectCommand(std::string_view name);
 /// (0: none) to `*waitMs`. A refused command changes nothing.
 bool RunEffectCommand(std::string_view name, const std::vector<std::string>& words, std::string* text, int* waitMs,
                       double nowMs, bool instant);
-/// Ends every running filter transition at once.
+/// Ends every running filter and cut-in transition at once.
 void FinishFiltersAndCutins(double nowMs);
 
 /// "scene", "screen", "bg", "sprite", "chara", "cg", "cutin"; "scene" for others.

@@ -175,9 +175,12 @@ float EvaluateEasing(int kind, float t) {
 }
 
 CutinLook ComputeCutinState(int k, double now) {
+  if (k < 1 || k > 8) return CutinLook{};
+  return ComputeCutinLook(GetCutInState().slots[static_cast<std::size_t>(k - 1)], now);
+}
+
+CutinLook ComputeCutinLook(const CutInSlot& slot, double now) {
   CutinLook look;
-  if (k < 1 || k > 8) return look;
-  const CutInSlot& slot = GetCutInState().slots[static_cast<std::size_t>(k - 1)];
   if (!slot.active) {
     look.opacity = 0.0f;
     return look;

@@ -20,6 +20,8 @@ struct CutinLook {
 };
 /// Slot 1..8 at `now_ms` (steady milliseconds).
 CutinLook ComputeCutinState(int slot, double now_ms);
+/// The same for one slot record: a free slot has opacity 0.
+CutinLook ComputeCutinLook(const CutInSlot& slot, double now_ms);
 
 struct CutinRects {
   float frameX = 0, frameY = 0, frameW = 0, frameH = 0;

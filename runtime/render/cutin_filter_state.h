@@ -111,6 +111,37 @@ struct CutInState {
 };
 CutInState& GetCutInState();
 
+/// Copies with every field clamped to its range (NaN counts as the lower
+/// bound; an unknown transition becomes a fade); a slot's clip edges end at
+/// the first one shorter than 0.001.
+CutInSlot SanitizeCutinSlot(const CutInSlot& slot);
+CutInSplitEntry SanitizeCutinLine(const CutInSplitEntry& entry);
+/// 1 to 260 bytes, no "..", no ":", not starting with "/" or "\\", no
+/// control byte: a picture name the cut-ins and saves accept.
+bool IsUsableImageName(const std::string& name);
+/// Stores slot n (1..8; others nothing) at `now` (steady ms): entering when
+/// it has an in transition and time, else shown; a delay postpones both,
+/// and a delayed cut-in without transition appears at once when it ends.
+void StoreCutinSlot(CutInState& state, int n, const CutInSlot& slot, double now);
+/// Stores split line n (1..8): shown when it has no draw time or delay.
+void StoreCutinLine(CutInState& state, int n, const CutInSplitEntry& line, double now);
+/// Slot 0 clears 1..8. `outKind` 0..6 replaces the out transition (other
+/// values keep it), `ms` >= 0 the out time. With a transition and a time
+/// the slot leaves from the share it shows, else it is freed at once; its
+/// split line leaves over its out time.
+void ClearCutinSlot(CutInState& state, int n, int outKind, int ms, double now);
+/// Whole milliseconds until every entering or leaving slot and line stands
+/// still (drifts do not count).
+int CutinRemainingMs(const CutInState& state, double now);
+/// Ends every move at once: leaving slots and lines are freed, entering ones
+/// shown, drifts jump to their end.
+void FinishCutinTransitions(CutInState& state, double now);
+/// The per-frame step: entering slots and lines whose time is over are
+/// shown, leaving ones freed; true when any changed.
+bool AdvanceCutinPhases(CutInState& state, double now);
+/// True while a slot or line enters or leaves, or a slot drifts.
+bool CutinsMoving(const CutInState& state, double now);
+
 struct CutInImageCacheEntry {
   std::string image;
   std::int32_t texture = 0;  ///< 0 or less: none

@@ -25,13 +25,14 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-// ---- Screen filters ----
+// ---- Screen filters and cut-ins ----
 
 double FilterCommandNowMs() { return static_cast<double>(NowUs()) / 1000.0; }
 
-// filter / filter_clear: runs through the effect family; a requested wait
-// is waited (a click ends it early) and then every filter stands at its end.
-bool ScreenFilterCommand(CommandContext& ctx) {
+// filter, filter_clear, cutin, cutin_clear, cutin_split: run through the
+// effect family; a requested wait is waited (a click ends it early) and then
+// every filter and cut-in stands at its end.
+bool EffectFamilyCommand(CommandContext& ctx) {
   std::vector<std::string> words;
   words.reserve(ctx.ArgCount());
   for (std::size_t i = 0; i < ctx.ArgCount(); ++i) words.push_back(ctx.Arg(i));
@@ -435,7 +436,7 @@ bool TransCancelCommand(CommandContext& ctx) {
   return ctx.Reply(true, "trans_cancel ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 43> kEffectCommands = {{
+constexpr std::array<ScenarioCommandEntry, 46> kEffectCommands = {{
     {"quake", &QuakeCommand},
     {"flash", &FlashCommand},
     {"shake", &ShakeCommand},
@@ -477,8 +478,11 @@ constexpr std::array<ScenarioCommandEntry, 43> kEffectCommands = {{
     {"trans_cancel", &TransCancelCommand},
     {"fadethrough", &FadeThroughCommand},
     {"clearbg", &ClearBgCommand},
-    {"filter", &ScreenFilterCommand},
-    {"filter_clear", &ScreenFilterCommand},
+    {"filter", &EffectFamilyCommand},
+    {"filter_clear", &EffectFamilyCommand},
+    {"cutin", &EffectFamilyCommand},
+    {"cutin_clear", &EffectFamilyCommand},
+    {"cutin_split", &EffectFamilyCommand},
 }};
 
 }  // namespace

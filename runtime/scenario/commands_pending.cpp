@@ -21,11 +21,8 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 24> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 21> kPendingCommands = {{
     // Families by predicate
-    {"cutin", &StandInCommand},
-    {"cutin_clear", &StandInCommand},
-    {"cutin_split", &StandInCommand},
     {"battle_fx_preload", &StandInCommand},
     {"battle_fx", &StandInCommand},
     {"battle_fx_stop", &StandInCommand},

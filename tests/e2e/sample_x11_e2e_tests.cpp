@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -299,6 +300,49 @@ e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, con
   return run;
 }
 
+// Mean brightness ((r + g + b) / 3) and mean colourfulness (largest minus
+// smallest channel) of a rectangle of a 1280x720 capture.
+struct AreaTone {
+  double light = 0, colour = 0;
+};
+AreaTone ToneOf(const ImageBgra& frame, int x, int y, int w, int h) {
+  AreaTone tone;
+  int count = 0;
+  for (int py = y; py < y + h && py < frame.height; ++py) {
+    for (int px = x; px < x + w && px < frame.width; ++px) {
+      const std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(py) * frame.stride + px * 4;
+      tone.light += (p[0] + p[1] + p[2]) / 3.0;
+      tone.colour += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+      ++count;
+    }
+  }
+  if (count > 0) tone.light /= count, tone.colour /= count;
+  return tone;
+}
+
+// The old-photograph filter (checkpoint filter-old) against the same room
+// unfiltered a line earlier (chapter1): darker corners, a greyer guide. The
+// guide's face cut-in (box 880..1120 x 110..350, a 4-pixel white frame)
+// caught mid-slide stands left of its place and at rest on it: its top
+// frame bar crosses x = 1100 at rest only and x = 850 while sliding only.
+void ExpectFilterAndCutinFrames(const fs::path& captures) {
+  ImageBgra plain, old, sliding, rest;
+  for (auto [name, frame] : {std::pair{"chapter1", &plain}, std::pair{"filter-old", &old},
+                             std::pair{"cutin-slide", &sliding}, std::pair{"cutin", &rest}}) {
+    ASSERT_EQ(DecodeImageFile((captures / (std::string(name) + ".png")).string(), frame), ImageCodecStatus::kOk)
+        << name;
+  }
+  for (const int corner_x : {0, 1200}) {
+    EXPECT_LT(ToneOf(old, corner_x, 0, 80, 80).light, 0.7 * ToneOf(plain, corner_x, 0, 80, 80).light) << corner_x;
+  }
+  EXPECT_LT(ToneOf(old, 360, 360, 120, 100).colour, 0.5 * ToneOf(plain, 360, 360, 120, 100).colour);
+  const AreaTone wall = ToneOf(rest, 1140, 100, 40, 16);
+  EXPECT_GT(ToneOf(rest, 1090, 107, 20, 2).light, 250.0);
+  EXPECT_NEAR(ToneOf(sliding, 1090, 107, 20, 2).light, wall.light, 4.0);
+  EXPECT_NEAR(ToneOf(rest, 840, 107, 20, 2).light, wall.light, 4.0);
+  EXPECT_GT(ToneOf(sliding, 840, 107, 20, 2).light, wall.light + 15.0);
+}
+
 struct Play {
   const char* name;
   const char* steps;
@@ -361,6 +405,7 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   const GoldenTolerance real_input{2, 0.001};
   EXPECT_GE(e2e::ExpectCheckpointsMatch(steps, captures, play.name, "x11-", real_input), 10);
   e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", "x11-", real_input);
+  if (std::string(play.steps) == "sample_x11_steps.txt") ExpectFilterAndCutinFrames(captures);
   ImageBgra title;
   ASSERT_EQ(DecodeImageFile((captures / (std::string(play.title_checkpoint) + ".png")).string(), &title),
             ImageCodecStatus::kOk);

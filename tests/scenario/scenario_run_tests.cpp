@@ -298,7 +298,7 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
 }
 
 TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
-  EXPECT_TRUE(Run("emote sepia\nCUTIN_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
+  EXPECT_TRUE(Run("emote sepia\nMASK_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
   EXPECT_EQ(Var("a"), 1);
   EXPECT_FALSE(Run("fxmovie\nmessage"));  // a built-in name no command family answers
   EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: fxmovie\n[Line 2] message requires 1 argument");
@@ -312,6 +312,22 @@ TEST_F(ScenarioRunTest, FilterCommandsSetTheSlotsAndRefuseBadSlots) {
   EXPECT_EQ(m_errors, "[Line 1] filter: 番号は 1〜4 です");
   EXPECT_TRUE(Run("filter_clear all")) << m_errors;
   EXPECT_FALSE(GetFilterState().slots[1].enabled);
+}
+
+TEST_F(ScenarioRunTest, CutinCommandsShowClearAndRefuse) {
+  GetCutInState() = CutInState{};
+  EXPECT_TRUE(Run("cutin 2 face.png in=none\ncutin_split 5 a.png b.png c.png\nsetvar a 1")) << m_errors;
+  EXPECT_TRUE(GetCutInState().slots[1].active);
+  EXPECT_EQ(GetCutInState().slots[1].image, "face.png");
+  EXPECT_TRUE(GetCutInState().slots[6].active);
+  EXPECT_FALSE(Run("cutin 1 ../face.png"));
+  EXPECT_EQ(m_errors, "[Line 1] cutin: 絵の名前が書いていないか、使えない名前です");
+  EXPECT_TRUE(Run("cutin_clear all out=none")) << m_errors;
+  EXPECT_FALSE(GetCutInState().slots[1].active);
+  EXPECT_EQ(GetCutInState().splits[4].state, 2);  // the dividers keep their own leave
+  EXPECT_TRUE(Run("cutin_clear 5 wait=1 ms=0")) << m_errors;
+  EXPECT_FALSE(GetCutInState().splits[4].active);
+  GetCutInState() = CutInState{};
 }
 
 TEST_F(ScenarioRunTest, VarsnapClearAndAScreenClosedWithoutAPick) {

@@ -424,10 +424,17 @@ void ConnectFrameDrawing(MainWindow&) {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TextureReleases", releases);
   ConnectMessageWindow();
   InstallHostFrameCallers();
-  // After a load or a cut-in change: recompose and release stale cut-in images.
+  // Cut-ins move to their next phase when its time is over; while any
+  // moves the layer list is composed every frame, and after a load or a
+  // change it is composed and stale cut-in images are released.
   auto cutins = [](const FrameTime&) {
     static std::uint32_t seen = 0;
-    RunCutInUpkeep(GetCutinDrawState(), &seen, [] { RebuildSystemUiSprites(); });
+    CutInState& state = GetCutInState();
+    const double now = static_cast<double>(NowUs()) / 1000.0;
+    AdvanceCutinPhases(state, now);
+    if (!RunCutInUpkeep(GetCutinDrawState(), &seen, [] { RebuildSystemUiSprites(); }) && CutinsMoving(state, now)) {
+      RebuildSystemUiSprites();
+    }
   };
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "CutInUpkeep", cutins);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "CutInUpkeep", cutins);

@@ -42,18 +42,6 @@ class ChunkReader final {
   const std::uint8_t* m_end;
 };
 
-float ClampF(float v, float low, float high) { return std::isnan(v) ? low : std::clamp(v, low, high); }
-
-bool CutInNameOk(const std::string& name) {
-  if (name.empty() || name.size() > 260) return false;
-  if (name.size() >= 2 && name.find("..") != std::string::npos) return false;
-  if (name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 0x20 && b <= 0x7E) || b >= 0x80;
-  });
-}
-
 }  // namespace
 
 FilterParams BuildFilterParams(const float* values, std::size_t count) {
@@ -117,7 +105,7 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
     CutInSlot c;
     c.image.assign(reinterpret_cast<const char*>(cursor), length);
     cursor += length;
-    if (!CutInNameOk(c.image) || in.Left() < 46) return false;
+    if (!IsUsableImageName(c.image) || in.Left() < 46) return false;
     c.crop_x = in.I32();
     c.crop_y = in.I32();
     c.crop_w = in.I32();
@@ -154,7 +142,7 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
     c.opacity = in.U8();
     c.ease = in.U8();
     c.delay = 0;
-    CutInSlot clean = SanitizeCutIn(c);
+    CutInSlot clean = SanitizeCutinSlot(c);
     clean.active = true;
     clean.shown_at_once = true;
     slots[slot - 1] = clean;
@@ -180,7 +168,7 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
     e.line_ms = 0;
     e.delay = 0;
     e.shown_at_once = true;
-    splits[first - 1] = SanitizeCutInSplit(e);
+    splits[first - 1] = SanitizeCutinLine(e);
   }
   state.slots = slots;
   state.splits = splits;
@@ -205,66 +193,6 @@ void ResetCutInState(CutInState& state) {
   state.slots.fill(CutInSlot{});
   state.splits.fill(CutInSplitEntry{});
   ++state.changes;
-}
-
-CutInSlot SanitizeCutIn(const CutInSlot& slot) {
-  CutInSlot c = slot;
-  c.crop_x = std::clamp(c.crop_x, 0, 16384);
-  c.crop_y = std::clamp(c.crop_y, 0, 16384);
-  c.crop_w = std::clamp(c.crop_w, 0, 16384);
-  c.crop_h = std::clamp(c.crop_h, 0, 16384);
-  c.pos_x = std::clamp(c.pos_x, -4096, 8192);
-  c.pos_y = std::clamp(c.pos_y, -4096, 8192);
-  c.pos_w = std::clamp(c.pos_w, 0, 8192);
-  c.pos_h = std::clamp(c.pos_h, 0, 8192);
-  c.zoom = ClampF(c.zoom, 0.25f, 8.0f);
-  c.drift_zoom = ClampF(c.drift_zoom, 0.25f, 8.0f);
-  c.pan_x = ClampF(c.pan_x, -4096, 4096);
-  c.pan_y = ClampF(c.pan_y, -4096, 4096);
-  c.drift_x = ClampF(c.drift_x, -4096, 4096);
-  c.drift_y = ClampF(c.drift_y, -4096, 4096);
-  c.drift_ms = std::clamp(c.drift_ms, 0, 60000);
-  c.clip_count = std::clamp(c.clip_count, 0, 2);
-  for (int k = 0; k < c.clip_count; ++k) {
-    CutInClipLine& line = c.clips[static_cast<std::size_t>(k)];
-    line.x0 = ClampF(line.x0, -8192, 8192);
-    line.y0 = ClampF(line.y0, -8192, 8192);
-    line.x1 = ClampF(line.x1, -8192, 8192);
-    line.y1 = ClampF(line.y1, -8192, 8192);
-    if (std::fabs(line.x1 - line.x0) + std::fabs(line.y1 - line.y0) < 0.001f) {
-      c.clip_count = k;
-      break;
-    }
-  }
-  c.border_color &= 0xFFFFFF;
-  c.background_color &= 0xFFFFFF;
-  c.border_w = std::clamp(c.border_w, 0, 32);
-  if (c.in_kind < 0 || c.in_kind > 6) c.in_kind = 1;
-  if (c.out_kind < 0 || c.out_kind > 6) c.out_kind = 1;
-  c.extra_a = ClampF(c.extra_a, -4096, 4096);
-  c.extra_b = ClampF(c.extra_b, -4096, 4096);
-  c.in_ms = std::clamp(c.in_ms, 0, 10000);
-  c.out_ms = std::clamp(c.out_ms, 0, 10000);
-  c.delay = std::clamp(c.delay, 0, 10000);
-  c.z = std::clamp(c.z, -1000, 1000);
-  c.opacity = std::clamp(c.opacity, 0, 100);
-  c.ease = std::clamp(c.ease, 0, 3);
-  return c;
-}
-
-CutInSplitEntry SanitizeCutInSplit(const CutInSplitEntry& entry) {
-  CutInSplitEntry e = entry;
-  e.x0 = ClampF(e.x0, -8192, 8192);
-  e.y0 = ClampF(e.y0, -8192, 8192);
-  e.x1 = ClampF(e.x1, -8192, 8192);
-  e.y1 = ClampF(e.y1, -8192, 8192);
-  e.color &= 0xFFFFFF;
-  e.width = ClampF(e.width, 0, 64);
-  e.line_ms = std::clamp(e.line_ms, 0, 10000);
-  e.delay = std::clamp(e.delay, 0, 10000);
-  e.out_ms = std::clamp(e.out_ms, 0, 10000);
-  e.z = std::clamp(e.z, -1000, 1000);
-  return e;
 }
 
 bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins) {

@@ -22,8 +22,6 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
 FilterState EmptyFilterSlot();
 void ResetFilterState(FilterSlotState& state);
 void ResetCutInState(CutInState& state);
-CutInSlot SanitizeCutIn(const CutInSlot& slot);
-CutInSplitEntry SanitizeCutInSplit(const CutInSplitEntry& entry);
 
 /// True when a filter slot, cut-in slot or split entry is active.
 bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins);
