@@ -12,7 +12,6 @@
 #include "platform/text.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
-#include "runtime/effects/effect_settings.h"
 #include "runtime/media/audio_movie_stand_in.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/debug_tools_bridge.h"
@@ -135,22 +134,6 @@ void SetCharacterVoiceVolume(const std::string& name, int volume) {
 
 void SetCharacterVoiceMuted(const std::string& name, bool muted) {
   GetSoundSettings().voices[AsciiToLower(name)].muted = muted;
-}
-
-void SetParticleSize(int minimum, int maximum) {
-  ParticleSlotSettings& slot = CurrentParticleSlot();
-  slot.minSize = std::clamp(minimum, 1, 256);
-  slot.maxSize = std::clamp(maximum, slot.minSize, 256);
-}
-
-void SetParticleSpeed(double speed) {
-  GetEffectSettings().particleSpeed = std::isfinite(speed) ? std::clamp(speed, 0.01, 20.0) : 1.0;
-}
-
-void SetParticleWind(double x, double y) {
-  auto wind = [](double v) { return std::isfinite(v) ? std::clamp(v, -2000.0, 2000.0) : 0.0; };
-  GetEffectSettings().windX = wind(x);
-  GetEffectSettings().windY = wind(y);
 }
 
 void SetScene3DPlayerModel(int model, double value) {

@@ -53,6 +53,7 @@
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/render/image/named_images.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/gamepad_watcher.h"
@@ -417,6 +418,10 @@ void ConnectFrameDrawing(MainWindow&) {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TextureReleases", releases);
   ConnectMessageWindow();
   InstallHostFrameCallers();
+  SetParticleHooks({[] { RebuildSystemUiSprites(); }, [] { return GetPresentedFrameCount(); }});
+  auto particles = [](const FrameTime& time) { TickParticles(static_cast<float>(time.seconds * 1000.0)); };
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "TickParticles", particles);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickParticles", particles);
   // After a load or a cut-in change: recompose and release stale cut-in images.
   auto cutins = [](const FrameTime&) {
     static std::uint32_t seen = 0;
