@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/effects/particles/particle_canvas.h"
 
@@ -169,15 +170,25 @@ TEST(ParticleSpawn, StartPositions) {
   }
 }
 
-TEST(ParticleSpawn, WeatherFallsIntoViewAndStaysThere) {
+TEST(ParticleSpawn, WeatherComesInFromBeyondTheEdge) {
+  // Flakes start above the screen and keep falling until they are past the
+  // bottom; rising ones start below and go on until they are past the top.
+  for (const float wind_y : {0.0f, -300.0f}) {
+    ParticleEmitter e;
+    e.windY = wind_y;
+    StartParticleEmitter(e, 0, 50, 7);
+    const std::vector<ParticleState> start = e.particles;
+    ASSERT_TRUE(StepParticleEmitter(e, 16));
+    for (std::size_t i = 0; i < start.size(); ++i) {
+      EXPECT_NEAR(e.particles[i].y, start[i].y + start[i].vy * 0.016f, 0.01f) << i << " wind " << wind_y;
+    }
+  }
   ParticleEmitter e;
-  StartParticleEmitter(e, 0, 100, 7);
-  ASSERT_EQ(e.particles.size(), 100u);
-  for (int frame = 0; frame < 600; ++frame) ASSERT_TRUE(StepParticleEmitter(e, 16));
-  // After ten seconds most flakes are on screen, not stuck above it.
-  const auto visible = std::count_if(e.particles.begin(), e.particles.end(),
-                                     [](const ParticleState& p) { return p.y >= 0 && p.y < 720; });
-  EXPECT_GT(visible, 80);
+  StartParticleEmitter(e, 0, 1, 7);
+  e.particles[0].y = 745;
+  e.particles[0].vy = 50;
+  ASSERT_TRUE(StepParticleEmitter(e, 16));
+  EXPECT_LT(e.particles[0].y, 0);  // respawned above the top
 }
 
 TEST(ParticleSpawn, BurstEndsWhenItsParticlesAreGone) {

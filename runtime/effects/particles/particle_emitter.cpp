@@ -224,9 +224,12 @@ bool StepParticleEmitter(ParticleEmitter& e, float frame_ms) {
     p.rotation += p.spin * sec;
     p.x += p.vx * sec;
     p.y += p.vy * sec;
-    // Weather particles spawned further out than the bounds are drawn again
-    // each step until one lands just outside the edge they enter from.
-    const bool out = p.x < x_lo || p.x > x_hi || p.y < y_lo || p.y > y_hi;
+    // Weather particles start beyond the edge they come in from (above the
+    // top when falling, below the bottom when rising) and live long enough
+    // to cross the screen, so only the edge they head for ends them;
+    // otherwise they would be respawned before they ever came into view.
+    const bool out_y = weather ? (p.vy < 0 ? p.y < y_lo : p.y > y_hi) : (p.y < y_lo || p.y > y_hi);
+    const bool out = p.x < x_lo || p.x > x_hi || out_y;
     if (p.lifeLeft <= 0 || out) {
       if (s.burst) {
         p = e.particles.back();
