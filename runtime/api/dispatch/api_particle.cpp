@@ -9,18 +9,18 @@ namespace torvex {
 namespace {
 namespace particle_api {
 
-bool ApiAnswer(ApiCall& c, const char* method, bool ok) {
+bool Reply(ApiCall& c, const char* method, bool ok) {
   return c.Ok(std::string("Particle.") + method + (ok ? " ok" : " failed"));
 }
 
 bool ApiStart(ApiCall& c) {
   StartWeatherParticles(c.Int(0, 0), c.Int(1, 100));
-  return ApiAnswer(c, "start", true);
+  return Reply(c, "start", true);
 }
 
 bool ApiWeather(ApiCall& c, const char* method, int preset, int count) {
   StartWeatherParticles(preset, c.Int(0, count));
-  return ApiAnswer(c, method, true);
+  return Reply(c, method, true);
 }
 bool ApiSnow(ApiCall& c) { return ApiWeather(c, "snow", 0, 100); }
 bool ApiRain(ApiCall& c) { return ApiWeather(c, "rain", 1, 150); }
@@ -28,37 +28,37 @@ bool ApiSakura(ApiCall& c) { return ApiWeather(c, "sakura", 2, 80); }
 
 bool ApiStop(ApiCall& c) {
   StopNonHeldParticles();
-  return ApiAnswer(c, "stop", true);
+  return Reply(c, "stop", true);
 }
 
 bool ApiFadeOut(ApiCall& c) {
   FadeOutParticles(c.Int(0, 0));
-  return ApiAnswer(c, "fadeOut", true);
+  return Reply(c, "fadeOut", true);
 }
 
 bool ApiSetWind(ApiCall& c) {
   SetParticleWind(c.Real(0, 0), c.Real(1, 0));
-  return ApiAnswer(c, "setWind", true);
+  return Reply(c, "setWind", true);
 }
 
 bool ApiSetSpeed(ApiCall& c) {
   SetParticleSpeed(c.Real(0, 1));
-  return ApiAnswer(c, "setSpeed", true);
+  return Reply(c, "setSpeed", true);
 }
 
 bool ApiSetSize(ApiCall& c) {
   SetParticleSize(c.Int(0, 2), c.Int(1, 6));
-  return ApiAnswer(c, "setSize", true);
+  return Reply(c, "setSize", true);
 }
 
 bool ApiSetColor(ApiCall& c) {
   SetParticleColor(c.Int(0, 255), c.Int(1, 255), c.Int(2, 255), c.Int(3, 200));
-  return ApiAnswer(c, "setColor", true);
+  return Reply(c, "setColor", true);
 }
 
 bool ApiLoad(ApiCall& c) {
   if (!c.Has(0)) return c.Fail("Particle.load requires asset path/name");
-  return ApiAnswer(c, "load", ParticleLoad(c.Text(0)));
+  return Reply(c, "load", ParticleLoad(c.Text(0)));
 }
 
 bool ApiPlay(ApiCall& c) {
@@ -67,7 +67,7 @@ bool ApiPlay(ApiCall& c) {
 
 bool ApiPlayAsset(ApiCall& c) {
   if (!c.Has(0)) return c.Fail("Particle.playAsset requires asset path/name");
-  return ApiAnswer(c, "playAsset", ParticlePlayAsset(c.Text(0), c.Int(1, -1)));
+  return Reply(c, "playAsset", ParticlePlayAsset(c.Text(0), c.Int(1, -1)));
 }
 
 bool ApiGetLoaded(ApiCall& c) { return c.Ok(GetParticleLoadedName()); }
@@ -91,7 +91,7 @@ bool ApiSelect(ApiCall& c) {
 bool ApiStopSlot(ApiCall& c) {
   const int slot = PickParticleSlot(c.Text(0, "0"), 0);
   if (slot >= 0) StopParticleSlot(slot, c.Int(1, 0));
-  return ApiAnswer(c, "stopSlot", true);
+  return Reply(c, "stopSlot", true);
 }
 
 bool ApiIsSlotActive(ApiCall& c) {

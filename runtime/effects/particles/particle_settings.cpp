@@ -99,7 +99,7 @@ void ReadSize(const JsonValue& root, ParticleSettings* s) {
   s->maxSize = std::min(std::max(s->maxSize, s->minSize), 256);
 }
 
-void ReadColor(const JsonValue& root, ParticleSettings* s) {
+void ReadDefinitionColour(const JsonValue& root, ParticleSettings* s) {
   const JsonValue& v = root.Has("color") ? root.Find("color") : root.Find("rgba");
   if (!v.IsArray() || v.Size() < 4) return;
   double c[4];
@@ -158,7 +158,7 @@ bool ReadKeys(const JsonValue& root, ParticleSettings* s, std::string* error) {
   }
   if (ReadJsonNumber(root.Find("speed"), &x)) s->speed = ClampF(x, 0.01, 20);
   ReadSize(root, s);
-  ReadColor(root, s);
+  ReadDefinitionColour(root, s);
   for (const char* key : {"texture", "sprite"}) {
     if (root.Find(key).IsString()) {
       s->texture = root.Find(key).AsString();
