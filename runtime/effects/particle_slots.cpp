@@ -445,10 +445,7 @@ void HoldParticlesForTitle() {
       ++count;
     }
   }
-  if (count > 0) {
-    DiagLog::Writef("[粒] 画面の間は預かる（%d 個の番号）\n", count);
-    Recompose();
-  }
+  if (count > 0) DiagLog::Writef("[粒] 画面の間は預かる（%d 個の番号）\n", count);
 }
 
 void ResumeHeldParticles() {
@@ -457,10 +454,7 @@ void ResumeHeldParticles() {
     if (slot.held) ++count;
     slot.held = false;
   }
-  if (count > 0) {
-    DiagLog::Writef("[粒] 預かりを解いて再開（%d 個の番号）\n", count);
-    Recompose();
-  }
+  if (count > 0) DiagLog::Writef("[粒] 預かりを解いて再開（%d 個の番号）\n", count);
 }
 
 bool RenderParticleSlot(int index) {

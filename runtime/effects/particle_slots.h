@@ -83,7 +83,8 @@ bool SetParticleLayer(const std::string& name);
 std::string GetParticleLayerName();
 std::string GetParticleLoadedName();
 
-/// The title covers the running scene: every active slot is held.
+/// The title covers the running scene: every active slot is held. Holding
+/// and resuming leave the frame rebuild to the title, which rebuilds anyway.
 void HoldParticlesForTitle();
 void ResumeHeldParticles();
 
