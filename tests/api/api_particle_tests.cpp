@@ -2,7 +2,8 @@
 // name, the emitter parameters' clamps and the answers of each method.
 #include <gtest/gtest.h>
 
-#include "api_test_util.h"
+#include "api_host_test_util.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/effects/particle_slots.h"
 
 namespace torvex::testing {
@@ -84,6 +85,45 @@ TEST_F(ParticleObjectTest, ParametersAndAnswers) {
   }
   EXPECT_FALSE(Particle("explode"));
   EXPECT_NE(m_result.find("Unknown Particle method: explode"), std::string::npos) << m_result;
+}
+
+// A title shown over the running scene holds the playing slots: they stay
+// still, Particle.stop leaves them, and hiding the title lets them go on.
+class ParticleUnderTitleTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    EnsureTestPump();
+    ResetParticlesForTest();
+    WritePng("bg.png", 8, 8);
+    SetHostWindowProbeForTest([] { return true; });
+    ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
+  }
+  void TearDown() override {
+    ClearTitle();
+    SetHostWindowProbeForTest(nullptr);
+    ResetParticlesForTest();
+    HostTest::TearDown();
+  }
+};
+
+TEST_F(ParticleUnderTitleTest, CoveringTitleHoldsTheSlotsUntilItIsHidden) {
+  ASSERT_TRUE(Call("Particle", "snow", {Arg("10", false)}));
+  ASSERT_TRUE(Call("Title", "show"));
+  EXPECT_FALSE(GetParticleSlot(0).held) << "a title that does not cover the scene holds nothing";
+  ASSERT_TRUE(Call("Title", "hide"));
+  ASSERT_TRUE(Call("Title", "setCoversScene", {Arg("1", false)}));
+  ASSERT_TRUE(Call("Title", "show"));
+  ASSERT_TRUE(GetParticleSlot(0).held);
+  const float y = GetParticleSlot(0).emitter.particles[0].y;
+  TickParticles(100);
+  ASSERT_TRUE(Call("Particle", "stop"));
+  EXPECT_TRUE(IsParticleSlotActive(0));
+  EXPECT_EQ(GetParticleSlot(0).emitter.particles[0].y, y);
+  ASSERT_TRUE(Call("Title", "hide"));
+  EXPECT_FALSE(GetParticleSlot(0).held);
+  TickParticles(100);
+  EXPECT_NE(GetParticleSlot(0).emitter.particles[0].y, y);
 }
 
 }  // namespace
