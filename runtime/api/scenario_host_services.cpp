@@ -7,14 +7,11 @@
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
-void StopAllParticles() { LogStandInOnce("StopAllParticles"); }
-
 bool ShowScreen(std::string& answer, const std::string& name) {
   answer = ShowScreen(name);
   return true;
@@ -60,7 +57,6 @@ void TickImageFades(float ms) {
   if (TickEventCg(ms)) RebuildSystemUiSprites();
 }
 void TickTimedEffects(float /*ms*/) {}
-void TickParticles(float /*ms*/) {}
 void TickMenuBarFade(float /*ms*/) {}
 void FinishColorAdjust() {}
 bool IsSceneReplayActive() { return false; }

@@ -9,12 +9,6 @@ EffectSettings& GetEffectSettings() {
   return settings;
 }
 
-ParticleSlotSettings& CurrentParticleSlot() {
-  EffectSettings& s = GetEffectSettings();
-  const int slot = s.currentParticleSlot >= 0 && s.currentParticleSlot < kParticleSlotCount ? s.currentParticleSlot : 0;
-  return s.particleSlots[static_cast<std::size_t>(slot)];
-}
-
 namespace {
 
 std::int32_t& FlashPercentValue() {

@@ -4,12 +4,6 @@
 namespace torvex {
 namespace {
 
-constexpr ApiStandInMethod kParticleMethods[] = {
-    {"start"}, {"snow"}, {"rain"}, {"sakura"}, {"stop"}, {"fadeOut"},
-    {"setColor"}, {"load"}, {"play"}, {"playAsset"}, {"getLoaded"}, {"isActive"}, {"setLayer"}, {"getLayer"},
-    {"select"}, {"stopSlot"}, {"isSlotActive"},
-};
-
 constexpr ApiStandInMethod kFXMethods[] = {
     {"line"}, {"rect"}, {"circle"}, {"radial"}, {"arc"}, {"bolt"}, {"zigzag"}, {"spin"}, {"image"}, {"polygon"},
     {"heart"}, {"tri"}, {"text"}, {"anim"}, {"transform"}, {"clear"}, {"clearAll"}, {"beginBatch"},
@@ -17,7 +11,6 @@ constexpr ApiStandInMethod kFXMethods[] = {
 };
 
 constexpr ApiStandInObject kObjects[] = {
-    {"Particle", "Effects", kParticleMethods},
     {"FX", "Effects", kFXMethods, "FX: unknown method "},
 };
 

@@ -16,6 +16,7 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/draw_canvas.h"
@@ -92,6 +93,39 @@ TEST_F(FrameComposition, ImageLayerFitLetterboxAndSamplerHint) {
   RebuildSystemUiSprites();
   EXPECT_EQ(m_target.Drawn()[0].clipTop, 360);
   EXPECT_EQ(m_target.Drawn()[0].clipBottom, 1080);
+}
+
+TEST_F(FrameComposition, ParticleSlotsSitOnTheirLayerWithTheirBlend) {
+  ResetParticlesForTest();
+  WritePng("plain.png", 1280, 720);
+  SetCompositionSizeForTest(1920, 1080);
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  const int background = m_target.Drawn()[0].textureId;
+  // Slot 2 in front (normal), slot 5 behind everything with blend add.
+  SetCurrentParticleSlot(2);
+  StartWeatherParticles(0, 10);
+  SetCurrentParticleSlot(5);
+  ASSERT_TRUE(SetParticleLayer("behind"));
+  StartWeatherParticles(1, 10);
+  GetParticleSlot(5).blend = 1;
+  RebuildSystemUiSprites();
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].textureId, GetParticleSlot(5).textureId);
+  EXPECT_EQ(drawn[0].blendMode, 2);
+  EXPECT_EQ(drawn[1].textureId, background);
+  EXPECT_EQ(drawn[2].textureId, GetParticleSlot(2).textureId);
+  EXPECT_EQ(drawn[2].blendMode, 0);
+  EXPECT_EQ(drawn[2].width, 1920);
+  EXPECT_EQ(drawn[2].height, 1080);
+  // Held slots do not appear.
+  HoldParticlesForTitle();
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn().size(), 1u);
+  ResumeHeldParticles();
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn().size(), 3u);
+  ResetParticlesForTest();
 }
 
 TEST_F(FrameComposition, MarginWallpaperCoversTheClientBehindTheScene) {

@@ -1,4 +1,4 @@
-// The forwarding setters: clamps of the sound, particle, 3D and effect
+// The forwarding setters: clamps of the sound, 3D and effect
 // values through the dispatcher, the wheel action variables, the hover
 // cursor check, window deactivation, the quaternion blend, the coverage
 // fills, the prefix test, assets marked seen and the version export.
@@ -75,12 +75,6 @@ TEST_F(ForwardingTest, ClampTables) {
       {"Sound", "ducking.setVolume", {"200"}, 100, [] { return double(GetPlayerVolumes().ducking); }},
       {"VoiceCharacter", "setVolume", {"hero", "150"}, 100,
        [] { return double(GetPlayerVolumes().voice_characters["hero"]); }},
-      {"Particle", "setSize", {"0", "0"}, 1001, [] { return double(CurrentParticleSlot().minSize * 1000 + CurrentParticleSlot().maxSize); }},
-      {"Particle", "setSize", {"300", "2"}, 256256, [] { return double(CurrentParticleSlot().minSize * 1000 + CurrentParticleSlot().maxSize); }},
-      {"Particle", "setSize", {"10", "4"}, 10010, [] { return double(CurrentParticleSlot().minSize * 1000 + CurrentParticleSlot().maxSize); }},
-      {"Particle", "setSpeed", {"50"}, 20, [] { return GetEffectSettings().particleSpeed; }},
-      {"Particle", "setSpeed", {"0"}, 0.01, [] { return GetEffectSettings().particleSpeed; }},
-      {"Particle", "setWind", {"-3000", "5"}, -2000, [] { return GetEffectSettings().windX; }},
       {"Effect", "setSharpness", {"5"}, 2, [] { return GetEffectSettings().sharpness; }},
       {"Scene3D", "setShadow", {"true", "100"}, 2048, [] { return double(GetScene3DActionSettings().shadowMapSize); }},
       {"Scene3D", "setShadow", {"true", "8192"}, 4096, [] { return double(GetScene3DActionSettings().shadowMapSize); }},

@@ -239,6 +239,33 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   }
   EXPECT_EQ(floor_dy, 0);
 
+  // Snow falls over the first ending: thirty frames later the flakes have
+  // moved and nothing else has, so only a small share of the frame changed,
+  // each changed pixel lighter in one frame than in the other on every channel.
+  ImageBgra snow_a, snow_b;
+  ASSERT_EQ(DecodeImageFile((m_captures / "ending1.png").string(), &snow_a), ImageCodecStatus::kOk);
+  ASSERT_EQ(DecodeImageFile((m_captures / "ending1-snow.png").string(), &snow_b), ImageCodecStatus::kOk);
+  ASSERT_EQ(snow_a.width, snow_b.width);
+  long long changed = 0, unlike_flakes = 0;
+  for (int y = 0; y < snow_a.height; ++y) {
+    for (int x = 0; x < snow_a.width; ++x) {
+      const std::uint8_t* p = &snow_a.pixels[static_cast<std::size_t>(y) * snow_a.stride + x * 4];
+      const std::uint8_t* q = &snow_b.pixels[static_cast<std::size_t>(y) * snow_b.stride + x * 4];
+      int up = 0, down = 0;
+      for (int c = 0; c < 3; ++c) {
+        up += q[c] > p[c] + 6;
+        down += p[c] > q[c] + 6;
+      }
+      if (up + down == 0) continue;
+      ++changed;
+      if (up != 3 && down != 3) ++unlike_flakes;
+    }
+  }
+  const double share = static_cast<double>(changed) / (static_cast<double>(snow_a.width) * snow_a.height);
+  EXPECT_GT(share, 0.0005);
+  EXPECT_LT(share, 0.05);
+  EXPECT_LT(static_cast<double>(unlike_flakes), 0.05 * static_cast<double>(changed));
+
   // On disk: the system save with the unlocked event picture, and the last
   // quick save, made in chapter 3 before the timed choice, both as the quick
   // save and as its copy in slot 10 (the file of the "quicksave" series)

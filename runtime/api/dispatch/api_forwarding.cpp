@@ -1,6 +1,5 @@
 // Rows of objects whose other methods still answer through their stand-ins:
-// the particle sizes, speed and wind (Particle), the
-// 3D action values (Scene3D), the movie viewport and set-up (Movie), the
+// the 3D action values (Scene3D), the movie viewport and set-up (Movie), the
 // placement and parts of motion and animation models (Motion, Anime), the
 // hover cursor (Window) and the title's
 // skip-wait request (Title).
@@ -14,27 +13,6 @@
 
 namespace torvex {
 namespace {
-
-bool ParticleSetSize(ApiCall& c) {
-  SetParticleSize(c.Int(0, 2), c.Int(1, 6));
-  return c.Ok("Particle.setSize ok");
-}
-
-bool ParticleSetSpeed(ApiCall& c) {
-  SetParticleSpeed(c.Real(0, 1));
-  return c.Ok("Particle.setSpeed ok");
-}
-
-bool ParticleSetWind(ApiCall& c) {
-  SetParticleWind(c.Real(0, 0), c.Real(1, 0));
-  return c.Ok("Particle.setWind ok");
-}
-
-constexpr ApiMethod kParticleMethods[] = {
-    {"setSize", &ParticleSetSize},
-    {"setSpeed", &ParticleSetSpeed},
-    {"setWind", &ParticleSetWind},
-};
 
 bool Scene3DOk(ApiCall& c, const char* method) { return c.Ok(std::string("Scene3D.") + method + " ok"); }
 
@@ -188,7 +166,6 @@ constexpr ApiMethod kAnimeMethods[] = {
 
 }  // namespace
 
-bool ParticleApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kParticleMethods, c); }
 bool Scene3DApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kScene3DMethods, c); }
 bool MovieApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMovieMethods, c); }
 bool MotionApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMotionMethods, c); }

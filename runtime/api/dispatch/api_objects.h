@@ -38,7 +38,7 @@ bool SoundBgmApiObject(ApiCall& c);
 bool SoundSeApiObject(ApiCall& c);
 bool VoiceCharacterApiObject(ApiCall& c);
 bool LipSyncApiObject(ApiCall& c);
-bool ParticleApiObject(ApiCall& c);   // api_forwarding.cpp
+bool ParticleApiObject(ApiCall& c);   // api_particle.cpp
 bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);
 bool InputApiObject(ApiCall& c);

@@ -11,6 +11,7 @@
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/ui_helpers.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/script/system_script_persist.h"
 
 namespace torvex {
@@ -58,6 +59,7 @@ void ForgetTextures(HostScreen& screen) {
   for (SpriteSlot& sp : screen.sprites) sp.texture = 0;
   screen.eventCg.texture = 0;
   for (EventCgOverlay& o : screen.eventCg.overlays) o.texture = 0;
+  ForgetParticleTextures();
 }
 
 void ReloadLayers(HostScreen& screen) {

@@ -135,22 +135,6 @@ void SetCharacterVoiceMuted(const std::string& name, bool muted) {
   GetSoundSettings().voices[AsciiToLower(name)].muted = muted;
 }
 
-void SetParticleSize(int minimum, int maximum) {
-  ParticleSlotSettings& slot = CurrentParticleSlot();
-  slot.minSize = std::clamp(minimum, 1, 256);
-  slot.maxSize = std::clamp(maximum, slot.minSize, 256);
-}
-
-void SetParticleSpeed(double speed) {
-  GetEffectSettings().particleSpeed = std::isfinite(speed) ? std::clamp(speed, 0.01, 20.0) : 1.0;
-}
-
-void SetParticleWind(double x, double y) {
-  auto wind = [](double v) { return std::isfinite(v) ? std::clamp(v, -2000.0, 2000.0) : 0.0; };
-  GetEffectSettings().windX = wind(x);
-  GetEffectSettings().windY = wind(y);
-}
-
 void SetScene3DPlayerModel(int model, double value) {
   Scene3DActionSettings& s = GetScene3DActionSettings();
   s.playerModel = model;

@@ -1,5 +1,5 @@
 // Thin setters that check and clamp a script's values and hand them to the
-// subsystem that owns the state: sound volumes, tempo and pitch, particles,
+// subsystem that owns the state: sound volumes, tempo and pitch,
 // the 3D action values, the screen sharpening, the wheel
 // action variables, the title's skip-wait request and window deactivation;
 // with the small helpers they share (quaternion blend, coverage fills, the
@@ -36,10 +36,6 @@ void SetScenarioMovieVolume(int volume);
 void SetCharacterVoiceVolume(const std::string& name, int volume);
 void SetCharacterVoiceMuted(const std::string& name, bool muted);
 
-// Particles and screen filters.
-void SetParticleSize(int minimum, int maximum);
-void SetParticleSpeed(double speed);
-void SetParticleWind(double x, double y);
 void SetScreenSharpness(double amount);
 
 // 3D action values (values not accepted keep the stored ones).

@@ -6,6 +6,7 @@
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -210,6 +211,22 @@ void ComposeEventCg(const CompositionFrame& frame, const EventCgState& cg) {
     if (!o.shown || o.texture == 0 || o.width <= 0 || o.height <= 0) continue;
     EmitComposedSprite(frame, LayerSprite(frame, o.texture, x, y, RoundHalfUp(o.width * k),
                                           RoundHalfUp(o.height * k), o.alpha * cg.alpha));
+  }
+}
+
+void ComposeParticleLayer(const CompositionFrame& frame, int layer) {
+  for (int i = 0; i < kParticleSlotCount; ++i) {
+    const ParticleSlot& slot = GetParticleSlot(i);
+    if (!slot.active || slot.held || slot.layer != layer || slot.textureId <= 0 || slot.textureWidth <= 0 ||
+        slot.textureHeight <= 0) {
+      continue;
+    }
+    const double k = std::min(frame.width / 1280.0, frame.height / 720.0);
+    const int w = RoundHalfUp(1280.0 * k), h = RoundHalfUp(720.0 * k);
+    SystemUiSprite s = LayerSprite(frame, slot.textureId, (frame.width - w) / 2,
+                                   GetLetterboxOffsetY(frame.height, h, frame.scaleMode), w, h, 1.0f);
+    s.blendMode = slot.blend == 1 ? 2 : slot.blend == 2 ? 4 : 0;
+    frame.list->push_back(s);
   }
 }
 

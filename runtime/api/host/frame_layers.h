@@ -20,6 +20,9 @@ void ComposeScriptSprite(const CompositionFrame& frame, const SpriteSlot& sprite
 void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterSlot& slot, std::int32_t texture,
                       int width, int height, float opacity, double now_ms, bool current_image);
 void ComposeEventCg(const CompositionFrame& frame, const EventCgState& cg);
+/// The particle slots on layer 0..5 that play and are not held: each its
+/// 1280x720 picture over the design area, with the slot's blend.
+void ComposeParticleLayer(const CompositionFrame& frame, int layer);
 /// Contain fit in the design area, appended directly.
 void ComposeCommonImage(const CompositionFrame& frame, std::int32_t texture, int width, int height);
 

@@ -662,6 +662,7 @@ void RebuildSystemUiSprites() {
   ComposeCommonImage(f, splash.textureId, splash.width, splash.height);
   const int scene_slot = FindSceneFilterSlot();
   if (scene_slot != 0) PushFilterCommand(&list, 1, scene_slot, false);
+  ComposeParticleLayer(f, 0);
   {
     FilterRun bg(&list, false);
     for (int i = 0; i < kBgLayerCount; ++i) {
@@ -674,6 +675,7 @@ void RebuildSystemUiSprites() {
     f.maskNumber = 0;
     ComposeSlideWipe(f, GetSlideWipeState());
   }
+  ComposeParticleLayer(f, 1);
   {
     FilterRun run(&list, false);
     for (int n = 0; n < kSpriteLayerCount; ++n) {
@@ -685,7 +687,9 @@ void RebuildSystemUiSprites() {
     }
     f.maskNumber = 0;
   }
+  ComposeParticleLayer(f, 2);
   ComposeCharacters(f, screen, now);
+  ComposeParticleLayer(f, 3);
   if (screen.eventCg.shown) {
     FilterRun cg(&list, false);
     cg.Use(FindFilterSlot(5, -1));
@@ -693,8 +697,10 @@ void RebuildSystemUiSprites() {
     ComposeEventCg(f, screen.eventCg);
     f.maskNumber = 0;
   }
+  ComposeParticleLayer(f, 4);
   RunPassProducers(f);
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
+  ComposeParticleLayer(f, 5);
   ComposeFxItems(f, now);
   ComposeScreenColour(f);
   ComposeStaffRoll(&list, fw, fh);

@@ -12,6 +12,7 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
@@ -53,6 +54,7 @@ void ClearTitle() {
   std::map<std::string, std::string> hints = std::move(t.hints);
   const TitleHintStyle style = t.hintStyle;
   t = TitleState{};
+  ResumeHeldParticles();
   t.hints = std::move(hints);
   t.hintStyle = style;
   GetMenuBarState() = MenuBarState{};
@@ -102,6 +104,7 @@ void TitleHide() {
   t.drag.source = -1;
   t.scrollDrag.active = false;
   CancelTitleCursorWarp();
+  ResumeHeldParticles();
   RebuildSystemUiSprites();
 }
 
@@ -196,6 +199,7 @@ bool ShowTitle() {
   TitleState& t = GetTitleState();
   if (t.background.empty() || !HostHasMainWindow()) return false;
   EndTitleHoldOff();
+  if (!t.showing && t.coversScene) HoldParticlesForTitle();
   t.showing = true;
   GetHostScreen().blendMode = 0;
   GetCameraTween() = CameraTween{};

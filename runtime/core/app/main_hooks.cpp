@@ -55,6 +55,7 @@
 #include "runtime/render/image/named_images.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/effects/particle_slots.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
@@ -424,6 +425,10 @@ void ConnectFrameDrawing(MainWindow&) {
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TextureReleases", releases);
   ConnectMessageWindow();
   InstallHostFrameCallers();
+  SetParticleHooks({[] { RebuildSystemUiSprites(); }, [] { return GetPresentedFrameCount(); }});
+  auto particles = [](const FrameTime& time) { TickParticles(static_cast<float>(time.seconds * 1000.0)); };
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "TickParticles", particles);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickParticles", particles);
   // Cut-ins move to their next phase when its time is over; while any
   // moves the layer list is composed every frame, and after a load or a
   // change it is composed and stale cut-in images are released.

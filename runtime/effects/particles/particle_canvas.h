@@ -1,0 +1,55 @@
+// The CPU picture of a particle slot: a 1280x720 BGRA canvas, allocated
+// once, of which only the rectangles drawn in the previous frame are
+// cleared, and the painters of the built-in shapes and of sprite pictures.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/effects/particles/particle_emitter.h"
+
+namespace torvex {
+
+inline constexpr int kParticleCanvasWidth = 1280;
+inline constexpr int kParticleCanvasHeight = 720;
+/// More dirty rectangles than this in one frame clear the whole canvas next time.
+inline constexpr std::size_t kMaxDirtyRects = 4096;
+
+struct DirtyRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< half-open
+};
+
+struct ParticleCanvas {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  ///< BGRA, stride width x 4
+  std::vector<DirtyRect> dirty;
+  bool fullRedraw = true;
+  int blend = 0;  ///< 0 normal, 1 add, 2 screen: how particles combine
+  std::uint32_t clearColour = 0;  ///< ARGB of the last clearing
+  int lastBlend = -1;
+};
+
+/// A sprite picture a slot draws its particles with.
+struct ParticleSprite {
+  std::vector<std::uint8_t> pixels;  ///< BGRA
+  int width = 0, height = 0, stride = 0;
+  bool ready = false;
+};
+
+/// Makes the canvas 1280x720 (zeroed, full redraw) when it is not.
+void EnsureParticleCanvas(ParticleCanvas& c);
+/// Sets the clear colour for `blend` and `emitter_rgb`, then clears the whole
+/// canvas or only the dirty rectangles.
+void PrepareParticleCanvas(ParticleCanvas& c, int blend, int r, int g, int b);
+/// Paints every visible particle of the emitter (sprite when `sprite` is ready).
+void PaintParticles(ParticleCanvas& c, const ParticleEmitter& e, const ParticleSprite* sprite);
+
+void ClearCanvasRect(ParticleCanvas& c, int x0, int y0, int x1, int y1);
+void MarkCanvasDirty(ParticleCanvas& c, int cx, int cy, int hw, int hh);
+void BlendCanvasPixel(ParticleCanvas& c, int x, int y, int r, int g, int b, int alpha);
+void DrawBuiltinParticle(ParticleCanvas& c, const ParticleState& p, int shape, float scale, int r, int g, int b,
+                         int alpha, float global_scale = 1.0f);
+void DrawTexturedParticle(ParticleCanvas& c, const ParticleSprite& sprite, const ParticleState& p, float scale,
+                          bool rotate, int r, int g, int b, int alpha, float global_scale = 1.0f);
+
+}  // namespace torvex
