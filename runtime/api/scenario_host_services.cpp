@@ -9,6 +9,7 @@
 #include "runtime/api/host/screen_show.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/media/sound/sound_channels.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
@@ -63,6 +64,6 @@ void TickTimedEffects(float /*ms*/) {}
 void TickParticles(float /*ms*/) {}
 void TickMenuBarFade(float /*ms*/) {}
 void FinishColorAdjust() {}
-bool IsSceneReplayActive() { return false; }
+bool IsSceneReplayActive() { return GetReplayState().active; }
 
 }  // namespace torvex

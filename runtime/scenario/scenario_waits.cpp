@@ -22,6 +22,7 @@
 #include "runtime/script/config_flush.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
@@ -375,10 +376,24 @@ Next ClickWait::Handle(const InputEvent& e) {
     g.pressed = false;
     g.wheelUsed = false;
   }
+  const bool move = e.kind == InputKind::kMouseMove;
+  // The pointer left the gesture square around the press: the ring shows.
+  if (move && g.pressed && !GestureRing::IsShown() && config.mouseGesture && !g.Direction(e.x, e.y).empty()) {
+    GestureRing::Show(g.startX, g.startY);
+    KeepAliveIfStalled(0);
+  }
   const bool release = e.kind == InputKind::kMouseUp &&
                        (e.button == MouseButton::kLeft || e.button == MouseButton::kRight);
-  if (GestureRing::IsShown() && release) {
-    const std::string direction = g.TakeDirection(e.x, e.y);
+  if (GestureRing::IsShown() && move) {
+    NoteMouseActivity();
+    GestureRing::SetHighlight(g.Direction(e.x, e.y));
+    KeepAliveIfStalled(16);
+    return Next::kPass;
+  }
+  // A release, or the window losing the focus (the release then goes
+  // elsewhere), closes the ring.
+  if (GestureRing::IsShown() && (release || e.kind == InputKind::kFocusOut)) {
+    const std::string direction = release ? g.TakeDirection(e.x, e.y) : std::string();
     GestureRing::Hide();
     g.pressed = false;
     if (g.wheelUsed) return Next::kPass;
@@ -386,7 +401,7 @@ Next ClickWait::Handle(const InputEvent& e) {
       RunGestureAction(direction);
       return AfterGestureAdvance("[クリック待ち] ジェスチャー: 文字送り");
     }
-    if (e.button == MouseButton::kLeft) return EndOrComplete("[クリック待ち] 入力受付(輪を閉じて送り)");
+    if (release && e.button == MouseButton::kLeft) return EndOrComplete("[クリック待ち] 入力受付(輪を閉じて送り)");
     return Next::kPass;
   }
   if (e.kind == InputKind::kWheel) return Wheel(e);
@@ -541,6 +556,7 @@ void ClickWait::Run() {
   g.pressSeen = false;
   if (UserConfig::Instance().mouseGesture) GestureRing::Prepare();
   InputHoldScope hold;
+  PointerNotesScope notes;
   const UserConfig& config = UserConfig::Instance();
   for (bool done = IsQuitRequested() && !(m_reason = "[クリック待ち] 終了要求検出、ループ終了").empty(); !done;) {
     FlushConfigVarsIfDue();
@@ -580,7 +596,7 @@ void ClickWait::Run() {
     {
       BlockingSection section;
       PumpPendingMessages();
-      taken = PeekInputEvent(&e, kAnyInput, true);
+      taken = PeekInputEvent(&e, kAnyInput | kPointerNotes, true);
     }
     if (taken) {
       NoteCtrl(e);
