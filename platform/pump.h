@@ -147,6 +147,17 @@ void DiscardHeldInput();
 /// negative when unknown.
 double ProcessUptimeSeconds();
 
+/// Posts a key event (kKeyDown or kKeyUp) to the window that takes the
+/// keyboard: a dialog or other toolkit window of ours (a modal dialog also
+/// when nothing of ours has the focus) gets it as its own key, for its
+/// focused control, at once; otherwise it goes where InjectInputEvent sends
+/// keys. Main thread.
+bool PostKeyToFocus(const InputEvent& event);
+/// True while a modal dialog of ours is shown and a window of ours has the
+/// keyboard focus: the keys are the dialog's even when the window system
+/// left the focus on the window it blocks (no window manager).
+bool ModalDialogHasKeyboard();
+
 /// Test seam: posts an input event where the window system sends it (pointer:
 /// the first live window's drawing child, keys: that window); same way after.
 bool InjectInputEvent(const InputEvent& event);

@@ -785,6 +785,34 @@ double ProcessUptimeSeconds() {
   return boot_now - static_cast<double>(start_ticks) / static_cast<double>(ticks_per_second);
 }
 
+bool ModalDialogHasKeyboard() {
+  return g_pump != nullptr && QApplication::activeModalWidget() != nullptr && QGuiApplication::focusWindow() != nullptr;
+}
+
+bool PostKeyToFocus(const InputEvent& event) {
+  if (g_pump == nullptr || (event.kind != InputKind::kKeyDown && event.kind != InputKind::kKeyUp)) return false;
+  auto ours = [](QWindow* w) { return w != nullptr && (IsHoldTarget(w) || RoutedTop(w, nullptr) != nullptr); };
+  QWindow* target = QGuiApplication::focusWindow();
+  // A modal dialog blocks our windows: the key is the dialog's even when
+  // the window system has not given it the focus (no window manager).
+  QWidget* modal = QApplication::activeModalWidget();
+  if ((target == nullptr || ours(target)) && modal != nullptr && modal->windowHandle() != nullptr) {
+    target = modal->windowHandle();
+  }
+  if (target == nullptr || ours(target)) return InjectInputEvent(event);
+  const int key = FromVirtualKey(event.key);
+  if (key == 0) return false;
+  QString text;
+  if (key == Qt::Key_Return) text = QStringLiteral("\r");
+  if (key == Qt::Key_Escape) text = QString(QChar(0x1B));
+  if (key == Qt::Key_Space) text = QStringLiteral(" ");
+  // Sent, not posted: a key posted to a dialog window was never acted on.
+  QKeyEvent key_event(event.kind == InputKind::kKeyDown ? QEvent::KeyPress : QEvent::KeyRelease, key,
+                      FromModifiers(event.modifiers), text, event.auto_repeat);
+  QCoreApplication::sendEvent(target, &key_event);
+  return true;
+}
+
 bool InjectInputEvent(const InputEvent& event) {
   if (g_pump == nullptr) return false;
   QWindow* target = nullptr;

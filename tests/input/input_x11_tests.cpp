@@ -7,15 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/game_controller.h"
 #include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_manager.h"
 
 extern char** environ;
@@ -142,6 +147,37 @@ TEST_F(RealKeysTest, AltEnterAndMouseButtons) {
   ASSERT_TRUE(PumpUntil([] { return !IsKeyStateDown(kVkRightButton); }));
   m.Update();
   EXPECT_FALSE(m.IsRightPressed());
+}
+
+// A dialog the game shows answers the pad through the watcher: A presses
+// its default button (Yes), B cancels it (No). A dialog the keys never reach
+// is ended by a quit after 10 s.
+TEST_F(RealKeysTest, PadButtonsAnswerADialogShownByTheGame) {
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "A" : "B");
+    // The game's window has the keyboard when the dialog comes up.
+    ASSERT_EQ(XDoTool({"search", "--sync", "--onlyvisible", "--name", kTitle, "windowfocus", "--sync", "%1"}), 0);
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindowHandle() != nullptr; }));
+    VirtualGamePad pad;
+    ASSERT_TRUE(pad.IsAttached());
+    StartGamepadWatcher();
+    std::atomic<bool> answered{false};
+    std::thread watchdog([&answered] {
+      for (int i = 0; i < 1000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!answered) PostQuit(1);
+    });
+    // Pressed from inside the dialog's own loop, once the dialog is up.
+    PostToPump([&pad, accept] { pad.SetButtons(accept ? pad_button::kA : pad_button::kB); });
+    const bool answer = ShowTwoButtonDialog(m_window->Handle(), "pad dialog", "Go on?", "Yes", "No", false);
+    answered = true;
+    watchdog.join();
+    pad.SetButtons(0);
+    StopGamepadWatcher();
+    EXPECT_FALSE(IsQuitPending()) << "the dialog never got the pad's key";
+    ClearQuit();
+    EXPECT_EQ(answer, accept);
+    PollGamePads();
+  }
 }
 
 }  // namespace
