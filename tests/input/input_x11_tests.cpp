@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/cursor_display.h"
 #include "platform/game_controller.h"
 #include "platform/key_state.h"
 #include "platform/pump.h"
@@ -147,6 +148,47 @@ TEST_F(RealKeysTest, AltEnterAndMouseButtons) {
   ASSERT_TRUE(PumpUntil([] { return !IsKeyStateDown(kVkRightButton); }));
   m.Update();
   EXPECT_FALSE(m.IsRightPressed());
+}
+
+// With the manager given the window, relative mode measures the pointer's
+// moves between Updates; locked (mode 2) it puts the pointer back at the
+// client centre after each, so the next Update measures from there.
+TEST_F(RealKeysTest, RelativeMouseModeMeasuresMovesAndRecentresWhenLocked) {
+  InputManager& m = InputManager::Instance();
+  m.Shutdown();
+  ASSERT_TRUE(m.Initialize(m_window->Handle(), nullptr));
+  DesktopRect client, monitor;
+  ASSERT_TRUE(GetClientAndMonitorRects(m_window->Handle(), &client, &monitor));
+  const int cx = client.x + client.width / 2, cy = client.y + client.height / 2;
+  ASSERT_EQ(XDoTool({"mousemove", "--sync", std::to_string(client.x + 10), std::to_string(client.y + 10)}), 0);
+  m.EnableRelativeMouseMode();
+  ASSERT_EQ(XDoTool({"mousemove_relative", "--sync", "--", "25", "-7"}), 0);
+  m.Update();
+  int dx = 0, dy = 0;
+  m.GetMouseDelta(&dx, &dy);
+  EXPECT_EQ(dx, 25);
+  EXPECT_EQ(dy, -7);
+  m.Update();
+  m.GetMouseDelta(&dx, &dy);
+  EXPECT_EQ(dx * 1000 + dy, 0) << "no move, no delta";
+
+  m.LockCursor();
+  int x = 0, y = 0;
+  ASSERT_TRUE(GetPointerScreenPos(&x, &y));
+  EXPECT_EQ(x, cx);
+  EXPECT_EQ(y, cy);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(XDoTool({"mousemove_relative", "--sync", "--", "30", "-20"}), 0);
+    m.Update();
+    m.GetMouseDelta(&dx, &dy);
+    EXPECT_EQ(dx, 30) << i;
+    EXPECT_EQ(dy, -20) << i;
+    ASSERT_TRUE(GetPointerScreenPos(&x, &y));
+    EXPECT_EQ(x * 10000 + y, cx * 10000 + cy) << "back at the centre";
+  }
+  m.UnlockCursor();
+  m.DisableRelativeMouseMode();
+  m.Shutdown();
 }
 
 // A dialog the game shows answers the pad through the watcher: A presses
