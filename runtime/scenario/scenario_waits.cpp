@@ -15,6 +15,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/gamepad_watcher.h"
+#include "runtime/input/menu_bar_mouse.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/core/debug_log.h"
@@ -208,6 +209,23 @@ bool IsLeftPress(const InputEvent& e) { return e.kind == InputKind::kMouseDown &
 bool IsLeftRelease(const InputEvent& e) { return e.kind == InputKind::kMouseUp && e.button == MouseButton::kLeft; }
 bool IsKeyPress(const InputEvent& e, int key) {
   return e.kind == InputKind::kKeyDown && !e.auto_repeat && e.key == key;
+}
+
+// The kinds of input the menu bar is offered; false for the others.
+bool MenuBarKindOf(const InputEvent& e, MenuBarMouse* kind) {
+  const bool left = e.button == MouseButton::kLeft;
+  if (e.kind == InputKind::kMouseMove) {
+    *kind = MenuBarMouse::kMove;
+  } else if (e.kind == InputKind::kMouseLeave) {
+    *kind = MenuBarMouse::kLeave;
+  } else if (e.kind == InputKind::kMouseDown && (left || e.button == MouseButton::kRight)) {
+    *kind = left ? MenuBarMouse::kLeftDown : MenuBarMouse::kRightDown;
+  } else if (e.kind == InputKind::kMouseUp && left) {
+    *kind = MenuBarMouse::kLeftUp;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 enum class Next { kPass, kEnd };
@@ -462,6 +480,22 @@ Next ClickWait::Handle(const InputEvent& e) {
       CompleteMessageText();
       return End("");
     }
+    return Next::kPass;
+  }
+  MenuBarMouse bar_kind = MenuBarMouse::kMove;
+  if (MenuBarKindOf(e, &bar_kind) && MenuBarHandleMainWindowMouse(bar_kind, e.x, e.y)) {
+    if (IsQuitRequested()) return End("[クリック待ち] メニューバー経由で終了要求");
+    if (GetSkipMode()) {
+      CompleteMessageText();
+      return End("[クリック待ち] メニューバー経由スキップモードON");
+    }
+    if (IsSceneFastForward()) {
+      CompleteMessageText();
+      return End("[クリック待ち] メニューバー経由シーン早送り");
+    }
+    if (IsSceneBackRequested()) return End("[クリック待ち] メニューバー経由シーンバック");
+    KeepAliveIfStalled(0);
+    RedrawMessageWindowNow();
     return Next::kPass;
   }
   if (IsLeftPress(e) || IsLeftRelease(e)) {
