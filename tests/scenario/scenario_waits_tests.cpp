@@ -12,7 +12,11 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/render/menu_bar.h"
+#include "runtime/screens/action_handlers.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/scenario/gestures.h"
@@ -737,6 +741,63 @@ TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
   }
   config.mouseGesture = saved_gesture;
   config.SetGestureAction("down", saved_down);
+  ResetMessageWindowForTest();
+}
+
+// The menu bar is offered the clicks before the message window: a click on
+// its button whose action switches skip mode on ends the wait that way; a
+// click below the bar advances as usual.
+TEST_F(ScenarioWaitTest, ClickWaitMenuBarTakesClicksOnTheBar) {
+  m_window.reset();
+  MainWindow main;
+  WindowCreateInfo info;
+  info.title = "wait";
+  info.client_width = 1280;
+  info.client_height = 720;
+  ASSERT_TRUE(main.Create(info, nullptr));
+  SetMainWindow(&main);
+  main.platform()->Show();
+  while (PumpPendingMessages() > 0) {
+  }
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  MenuBarLook& look = GetMenuBarLook();
+  look.active = true;
+  look.applied = true;
+  look.backgroundWidth = 1280;
+  look.backgroundHeight = 64;
+  look.buttons.resize(1);
+  look.buttons[0].actionId = "skip";
+  look.hitRects = {{100, 10, 200, 50}};
+  GetMenuBarState().slide = 1.0f;
+  SetMenuBarActionHandler([](const std::string&) { SetSkipMode(true); });
+  const struct {
+    int y;
+    std::uint64_t ends_at;
+    const char* reason;
+  } cases[] = {{20, 10, "[クリック待ち] メニューバー経由スキップモードON"},
+               {300, 10, "[クリック待ち] 入力受付(ジェスチャー判定後)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    m_inputs = {{10, {WaitButton(MouseButton::kLeft, true, 150, c.y), WaitButton(MouseButton::kLeft, false, 150, c.y)}},
+                {400, {WaitKey(0x0D)}}};
+    DebugCapture log;
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    const std::uint64_t took = NowMs() - start;
+    EXPECT_GE(took, c.ends_at);
+    EXPECT_LE(took, c.ends_at + kStepMs);
+    EXPECT_TRUE(log.Contains(c.reason)) << log.Text();
+    SetSkipMode(false);
+  }
+  SetMenuBarActionHandler(nullptr);
+  look = MenuBarLook{};
+  GetMenuBarState() = MenuBarState{};
+  SetMainWindow(nullptr);
+  main.Destroy();
+  while (PumpPendingMessages() > 0) {
+  }
   ResetMessageWindowForTest();
 }
 
