@@ -10,4 +10,11 @@ int ShowSystemCursor(bool show);
 /// The counter now (0 at start).
 int SystemCursorCounter();
 
+/// The pointer's position on the screen (GetCursorPos); false without a
+/// window system.
+bool GetPointerScreenPos(int* x, int* y);
+/// Moves the pointer to a screen position (SetCursorPos). False when the
+/// window system left it elsewhere: Wayland refuses to move the pointer.
+bool WarpPointer(int x, int y);
+
 }  // namespace torvex

@@ -30,4 +30,18 @@ int ShowSystemCursor(bool show) {
 
 int SystemCursorCounter() { return g_counter; }
 
+bool GetPointerScreenPos(int* x, int* y) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  const QPoint p = QCursor::pos();
+  *x = p.x();
+  *y = p.y();
+  return true;
+}
+
+bool WarpPointer(int x, int y) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  QCursor::setPos(x, y);
+  return QCursor::pos() == QPoint(x, y);
+}
+
 }  // namespace torvex

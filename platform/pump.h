@@ -78,11 +78,20 @@ void WakePump();
 std::uint64_t InputAndCallCount();
 
 /// Input events as the waits see them (PeekMessage on input).
-enum class InputKind : std::uint8_t { kMouseDown, kMouseUp, kMouseDoubleClick, kWheel, kKeyDown, kKeyUp };
+/// kMouseMove, kMouseLeave and kFocusOut are notes (see BeginPointerNotes).
+enum class InputKind : std::uint8_t {
+  kMouseDown, kMouseUp, kMouseDoubleClick, kWheel, kKeyDown, kKeyUp, kMouseMove, kMouseLeave, kFocusOut
+};
 enum class MouseButton : std::uint8_t { kNone, kLeft, kRight, kMiddle, kX1, kX2 };
 /// Bit masks of kinds for PeekInputEvent.
 inline constexpr std::uint32_t InputKindBit(InputKind kind) { return 1u << static_cast<unsigned>(kind); }
+/// Buttons, wheel and keys (the kinds that are held).
 inline constexpr std::uint32_t kAnyInput = 0x3Fu;
+/// Pointer moves, the pointer leaving the window and the window losing the
+/// keyboard focus.
+inline constexpr std::uint32_t kPointerNotes = InputKindBit(InputKind::kMouseMove) |
+                                               InputKindBit(InputKind::kMouseLeave) |
+                                               InputKindBit(InputKind::kFocusOut);
 inline constexpr std::uint32_t kModShift = 1, kModControl = 2, kModAlt = 4;
 
 struct InputEvent {
@@ -110,6 +119,20 @@ class InputHoldScope final {
   InputHoldScope(const InputHoldScope&) = delete;
   InputHoldScope& operator=(const InputHoldScope&) = delete;
 };
+/// While at least one is active (and input is held), pointer moves, leaves
+/// and focus losses of our windows are also queued as notes: they still
+/// reach their window at once (hover keeps working) and the queue keeps a
+/// copy for the wait, with a run of moves kept as its latest one. Notes are
+/// never delivered again.
+void BeginPointerNotes();
+void EndPointerNotes();
+class PointerNotesScope final {
+ public:
+  PointerNotesScope() { BeginPointerNotes(); }
+  ~PointerNotesScope() { EndPointerNotes(); }
+  PointerNotesScope(const PointerNotesScope&) = delete;
+  PointerNotesScope& operator=(const PointerNotesScope&) = delete;
+};
 /// Oldest held event whose kind is in `kinds`; `remove` takes it (it is then
 /// never delivered). False when none is held.
 bool PeekInputEvent(InputEvent* out, std::uint32_t kinds = kAnyInput, bool remove = false);
@@ -123,6 +146,17 @@ void DiscardHeldInput();
 /// Seconds since the process was started by the system (before main);
 /// negative when unknown.
 double ProcessUptimeSeconds();
+
+/// Posts a key event (kKeyDown or kKeyUp) to the window that takes the
+/// keyboard: a dialog or other toolkit window of ours (a modal dialog also
+/// when nothing of ours has the focus) gets it as its own key, for its
+/// focused control, at once; otherwise it goes where InjectInputEvent sends
+/// keys. Main thread.
+bool PostKeyToFocus(const InputEvent& event);
+/// True while a modal dialog of ours is shown and a window of ours has the
+/// keyboard focus: the keys are the dialog's even when the window system
+/// left the focus on the window it blocks (no window manager).
+bool ModalDialogHasKeyboard();
 
 /// Test seam: posts an input event where the window system sends it (pointer:
 /// the first live window's drawing child, keys: that window); same way after.

@@ -75,6 +75,7 @@ std::atomic<int> g_quit_code{0};
 std::uint64_t g_delivered = 0;  // main thread only
 std::uint64_t g_input_and_calls = 0;  // main thread only
 int g_hold_depth = 0;
+int g_pointer_notes = 0;
 bool g_replaying = false;
 std::deque<HeldInput> g_held;
 
@@ -228,6 +229,21 @@ bool ToInputEvent(QObject* obj, QEvent* ev, InputEvent* out) {
       out->modifiers = ToModifiers(we->modifiers());
       return true;
     }
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(ev);
+      out->kind = InputKind::kMouseMove;
+      QPoint p = WindowToClient(window, me->position());
+      out->x = p.x();
+      out->y = p.y();
+      out->modifiers = ToModifiers(me->modifiers());
+      return true;
+    }
+    case QEvent::Leave:
+      out->kind = InputKind::kMouseLeave;
+      return true;
+    case QEvent::FocusOut:
+      out->kind = InputKind::kFocusOut;
+      return true;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* ke = static_cast<QKeyEvent*>(ev);
@@ -377,6 +393,25 @@ void NoteMenuKey(QWindow* window, QEvent* ev) {
 
 bool IsKeyEvent(QEvent::Type type) { return type == QEvent::KeyPress || type == QEvent::KeyRelease; }
 
+bool IsPointerNote(QEvent::Type type) {
+  return type == QEvent::MouseMove || type == QEvent::Leave || type == QEvent::FocusOut;
+}
+
+// Queues a copy of a move, leave or focus loss that goes on to its window;
+// a move right after a queued move replaces it, as the window system
+// compresses moves.
+void QueuePointerNote(QObject* obj, QEvent* ev) {
+  InputEvent info;
+  if (!ToInputEvent(obj, ev, &info)) return;
+  if (info.kind == InputKind::kMouseMove && !g_held.empty() && g_held.back().info.kind == InputKind::kMouseMove) {
+    g_held.back().info = info;
+    return;
+  }
+  HeldInput note;
+  note.info = info;
+  g_held.push_back(std::move(note));
+}
+
 // The key table follows each key and button event once, when it reaches an
 // engine window (a held event replayed later is not counted again). X11's
 // automatic repeat sends a release before every repeated press: the key
@@ -431,7 +466,11 @@ class PumpObject final : public QObject {
       NoteMenuKey(engine_window ? static_cast<QWindow*>(obj) : nullptr, ev);
     }
     if (!g_replaying && engine_window) NoteKeyState(ev);
-    if (g_hold_depth > 0 && !g_replaying && engine_window &&
+    if (g_hold_depth > 0 && g_pointer_notes > 0 && !g_replaying && engine_window && IsPointerNote(ev->type())) {
+      QueuePointerNote(obj, ev);
+      return false;
+    }
+    if (g_hold_depth > 0 && !g_replaying && engine_window && !IsPointerNote(ev->type()) &&
         !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj)))) {
       InputEvent info;
       if (ToInputEvent(obj, ev, &info)) {
@@ -691,6 +730,12 @@ void WakePump() {
 
 void BeginInputHold() { ++g_hold_depth; }
 
+void BeginPointerNotes() { ++g_pointer_notes; }
+
+void EndPointerNotes() {
+  if (g_pointer_notes > 0) --g_pointer_notes;
+}
+
 void EndInputHold() {
   if (g_hold_depth <= 0) return;
   if (--g_hold_depth == 0) DispatchHeldInput();
@@ -712,7 +757,7 @@ void DispatchHeldInput() {
   std::deque<HeldInput> held;
   held.swap(g_held);
   for (HeldInput& item : held) {
-    if (item.target.isNull()) continue;
+    if (item.target.isNull() || item.event == nullptr) continue;  // notes were delivered already
     g_replaying = true;
     QCoreApplication::sendEvent(item.target, item.event.get());
     g_replaying = false;
@@ -740,6 +785,34 @@ double ProcessUptimeSeconds() {
   return boot_now - static_cast<double>(start_ticks) / static_cast<double>(ticks_per_second);
 }
 
+bool ModalDialogHasKeyboard() {
+  return g_pump != nullptr && QApplication::activeModalWidget() != nullptr && QGuiApplication::focusWindow() != nullptr;
+}
+
+bool PostKeyToFocus(const InputEvent& event) {
+  if (g_pump == nullptr || (event.kind != InputKind::kKeyDown && event.kind != InputKind::kKeyUp)) return false;
+  auto ours = [](QWindow* w) { return w != nullptr && (IsHoldTarget(w) || RoutedTop(w, nullptr) != nullptr); };
+  QWindow* target = QGuiApplication::focusWindow();
+  // A modal dialog blocks our windows: the key is the dialog's even when
+  // the window system has not given it the focus (no window manager).
+  QWidget* modal = QApplication::activeModalWidget();
+  if ((target == nullptr || ours(target)) && modal != nullptr && modal->windowHandle() != nullptr) {
+    target = modal->windowHandle();
+  }
+  if (target == nullptr || ours(target)) return InjectInputEvent(event);
+  const int key = FromVirtualKey(event.key);
+  if (key == 0) return false;
+  QString text;
+  if (key == Qt::Key_Return) text = QStringLiteral("\r");
+  if (key == Qt::Key_Escape) text = QString(QChar(0x1B));
+  if (key == Qt::Key_Space) text = QStringLiteral(" ");
+  // Sent, not posted: a key posted to a dialog window was never acted on.
+  QKeyEvent key_event(event.kind == InputKind::kKeyDown ? QEvent::KeyPress : QEvent::KeyRelease, key,
+                      FromModifiers(event.modifiers), text, event.auto_repeat);
+  QCoreApplication::sendEvent(target, &key_event);
+  return true;
+}
+
 bool InjectInputEvent(const InputEvent& event) {
   if (g_pump == nullptr) return false;
   QWindow* target = nullptr;
@@ -755,7 +828,9 @@ bool InjectInputEvent(const InputEvent& event) {
   // Pointer input goes where the window system sends it: the drawing
   // window under the pointer (its coordinates are the client's); keys go to
   // the top-level window, which holds the keyboard focus.
-  if (event.kind != InputKind::kKeyDown && event.kind != InputKind::kKeyUp) {
+  // A leave and a focus loss concern the whole top-level window.
+  const bool whole_window = event.kind == InputKind::kMouseLeave || event.kind == InputKind::kFocusOut;
+  if (event.kind != InputKind::kKeyDown && event.kind != InputKind::kKeyUp && !whole_window) {
     if (QWindow* surface = RoutedChildOf(target)) {
       QPoint offset;
       RoutedTop(surface, &offset);
@@ -785,6 +860,15 @@ bool InjectInputEvent(const InputEvent& event) {
     case InputKind::kKeyUp:
       ev = new QKeyEvent(event.kind == InputKind::kKeyDown ? QEvent::KeyPress : QEvent::KeyRelease,
                          FromVirtualKey(event.key), mods, QString::fromStdU16String(event.text), event.auto_repeat);
+      break;
+    case InputKind::kMouseMove:
+      ev = new QMouseEvent(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, mods);
+      break;
+    case InputKind::kMouseLeave:
+      ev = new QEvent(QEvent::Leave);
+      break;
+    case InputKind::kFocusOut:
+      ev = new QFocusEvent(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
       break;
   }
   QCoreApplication::postEvent(target, ev);

@@ -8,6 +8,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/media/sound/sound_channels.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/text/choice_settings.h"
 #include "runtime/text/message_window.h"
 
@@ -59,6 +60,6 @@ void TickImageFades(float ms) {
 void TickTimedEffects(float /*ms*/) {}
 void TickMenuBarFade(float /*ms*/) {}
 void FinishColorAdjust() {}
-bool IsSceneReplayActive() { return false; }
+bool IsSceneReplayActive() { return GetReplayState().active; }
 
 }  // namespace torvex

@@ -71,7 +71,7 @@ void TickMenuBarFade(float ms);
 /// Ends a running colour adjustment at its target.
 void FinishColorAdjust();
 
-/// True while a scene replay of the gallery runs.
+/// True while a scene replay runs (System.beginReplay until endReplay).
 bool IsSceneReplayActive();
 
 }  // namespace torvex

@@ -6,12 +6,32 @@
 #include "platform/cursor_display.h"
 #include "platform/game_controller.h"
 #include "platform/key_state.h"
+#include "platform/window.h"
+#include "runtime/core/debug_log.h"
 
 namespace torvex {
 namespace {
 
 
 bool ValidPlayer(int player) { return player >= 0 && player < 4; }
+
+// Moves the pointer to the centre of the window's client area and answers
+// where it is then. A window system that refuses the move (Wayland) is
+// noted once; the deltas then measure from wherever the pointer stays.
+bool RecentrePointer(void* window, std::int32_t* x, std::int32_t* y) {
+  DesktopRect client, monitor;
+  if (!GetClientAndMonitorRects(window, &client, &monitor)) return false;
+  static bool refused_logged = false;
+  if (!WarpPointer(client.x + client.width / 2, client.y + client.height / 2) && !refused_logged) {
+    refused_logged = true;
+    DebugLog("[入力] ポインタを中央へ戻せません（ウィンドウシステムが移動を許しません）\n");
+  }
+  int px = 0, py = 0;
+  if (!GetPointerScreenPos(&px, &py)) return false;
+  *x = px;
+  *y = py;
+  return true;
+}
 
 }  // namespace
 
@@ -100,8 +120,18 @@ void InputManager::Update() {
   ReadKeyStates(m_keys.data());
   m_previous_mouse = m_mouse;
   m_mouse = {IsKeyDown(kVkLeftButton), IsKeyDown(kVkRightButton), IsKeyDown(kVkMiddleButton)};
-  // Relative mode and the locked cursor need the manager's window, which the
-  // per-frame Update never has: the deltas keep their values.
+  // Relative mode measures against the manager's window, which the
+  // per-frame Update never has: without one the deltas keep their values.
+  if (m_cursor && m_cursor->relative && m_cursor->window != nullptr) {
+    int x = 0, y = 0;
+    if (GetPointerScreenPos(&x, &y)) {
+      m_cursor->delta_x = x - m_cursor->last_x;
+      m_cursor->delta_y = y - m_cursor->last_y;
+      m_cursor->last_x = x;
+      m_cursor->last_y = y;
+      if (m_cursor->mode == 2) RecentrePointer(m_cursor->window, &m_cursor->last_x, &m_cursor->last_y);
+    }
+  }
   if (m_touch) {
     auto& points = m_touch->points;
     std::erase_if(points, [](const TouchPoint& p) { return p.phase == 4 || p.phase == 5; });
@@ -239,8 +269,9 @@ void InputManager::StopAllVibration() {
 
 // ---- cursor ----
 
-// Modes 2 and 3 confine the cursor to the manager's window; without one
-// (always, for the per-frame Update) they change only the visibility.
+// Mode 2 moves the pointer to the client centre of the manager's window;
+// without a window (always, for the per-frame Update) modes 2 and 3 change
+// only the visibility. Confining the pointer is not available here.
 void InputManager::SetCursorMode(int mode) {
   if (!m_cursor) return;
   m_cursor->mode = mode;
@@ -252,6 +283,10 @@ void InputManager::SetCursorMode(int mode) {
     ShowCursor();
   }
   if (mode <= 1) m_cursor->clipped = false;
+  // Locked: the pointer waits at the client centre.
+  if (mode == 2 && m_cursor->window != nullptr) {
+    RecentrePointer(m_cursor->window, &m_cursor->last_x, &m_cursor->last_y);
+  }
 }
 
 int InputManager::GetCursorMode() const { return m_cursor ? m_cursor->mode : 0; }
@@ -272,6 +307,11 @@ void InputManager::EnableRelativeMouseMode() {
   if (!m_cursor) return;
   m_cursor->relative = true;
   m_cursor->delta_x = m_cursor->delta_y = 0;
+  int x = 0, y = 0;
+  if (GetPointerScreenPos(&x, &y)) {
+    m_cursor->last_x = x;
+    m_cursor->last_y = y;
+  }
 }
 
 void InputManager::DisableRelativeMouseMode() {

@@ -33,23 +33,26 @@ void InputFrameStep(const FrameTime&) {
   }
 }
 
-// The pad's events enter where the window system's would, on the main thread.
+// The pad's keys enter where the window system's would, on the main thread:
+// in the window that takes the keyboard, a dialog of the game's included.
 void InjectKey(int vk, bool down, bool repeated) {
   InputEvent e;
   e.kind = down ? InputKind::kKeyDown : InputKind::kKeyUp;
   e.key = vk;
   e.auto_repeat = repeated;
   e.time_ms = NowMs();
-  InjectInputEvent(e);
+  PostKeyToFocus(e);
 }
 
 // Main thread: the right click lands where the pointer is, or at the
 // client's centre when the pointer is outside the client area.
 void InjectCancel(bool game_in_front) {
-  if (GetActiveWindowHandle() == nullptr) return;
+  const bool dialog = ModalDialogHasKeyboard();
+  if (GetActiveWindowHandle() == nullptr && !dialog) return;
   MainWindow* main = GetMainWindow();
   PlatformWindow* window = main != nullptr ? main->platform() : nullptr;
-  if (!game_in_front || window == nullptr) {
+  // A dialog the game shows takes the cancel as its Escape.
+  if (!game_in_front || window == nullptr || dialog) {
     InjectKey(kVkEscape, true, false);
     InjectKey(kVkEscape, false, false);
     return;
@@ -84,7 +87,7 @@ GamepadWatcherSinks ThreadSinks() {
   sinks.focus = &GetPublishedGamepadFocus;
   sinks.post_key = [](int vk, bool down, bool repeated) {
     PostToPump([vk, down, repeated] {
-      if (GetActiveWindowHandle() != nullptr || !down) InjectKey(vk, down, repeated);
+      if (GetActiveWindowHandle() != nullptr || ModalDialogHasKeyboard() || !down) InjectKey(vk, down, repeated);
     });
   };
   sinks.post_cancel = [](bool game_in_front) { PostToPump([game_in_front] { InjectCancel(game_in_front); }); };
@@ -97,7 +100,9 @@ GamepadWatcherSinks ThreadSinks() {
 void PublishGamepadFocus() {
   const WindowHandle active = GetActiveWindowHandle();
   const WindowHandle primary = HostWindow::Stored();
-  SetGamepadFocus(active != nullptr, active != nullptr && primary != nullptr && active == primary);
+  // A dialog of the game's that blocks the primary window has the keys.
+  SetGamepadFocus(active != nullptr || ModalDialogHasKeyboard(),
+                  active != nullptr && primary != nullptr && active == primary);
 }
 
 void StartGamepadWatcher() {

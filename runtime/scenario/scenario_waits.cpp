@@ -15,6 +15,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/gamepad_watcher.h"
+#include "runtime/input/menu_bar_mouse.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/core/debug_log.h"
@@ -22,6 +23,7 @@
 #include "runtime/script/config_flush.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/api/host/choice_wait.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
@@ -209,6 +211,23 @@ bool IsKeyPress(const InputEvent& e, int key) {
   return e.kind == InputKind::kKeyDown && !e.auto_repeat && e.key == key;
 }
 
+// The kinds of input the menu bar is offered; false for the others.
+bool MenuBarKindOf(const InputEvent& e, MenuBarMouse* kind) {
+  const bool left = e.button == MouseButton::kLeft;
+  if (e.kind == InputKind::kMouseMove) {
+    *kind = MenuBarMouse::kMove;
+  } else if (e.kind == InputKind::kMouseLeave) {
+    *kind = MenuBarMouse::kLeave;
+  } else if (e.kind == InputKind::kMouseDown && (left || e.button == MouseButton::kRight)) {
+    *kind = left ? MenuBarMouse::kLeftDown : MenuBarMouse::kRightDown;
+  } else if (e.kind == InputKind::kMouseUp && left) {
+    *kind = MenuBarMouse::kLeftUp;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 enum class Next { kPass, kEnd };
 
 // One call of the click wait: the state that lives for one shown line.
@@ -375,10 +394,24 @@ Next ClickWait::Handle(const InputEvent& e) {
     g.pressed = false;
     g.wheelUsed = false;
   }
+  const bool move = e.kind == InputKind::kMouseMove;
+  // The pointer left the gesture square around the press: the ring shows.
+  if (move && g.pressed && !GestureRing::IsShown() && config.mouseGesture && !g.Direction(e.x, e.y).empty()) {
+    GestureRing::Show(g.startX, g.startY);
+    KeepAliveIfStalled(0);
+  }
   const bool release = e.kind == InputKind::kMouseUp &&
                        (e.button == MouseButton::kLeft || e.button == MouseButton::kRight);
-  if (GestureRing::IsShown() && release) {
-    const std::string direction = g.TakeDirection(e.x, e.y);
+  if (GestureRing::IsShown() && move) {
+    NoteMouseActivity();
+    GestureRing::SetHighlight(g.Direction(e.x, e.y));
+    KeepAliveIfStalled(16);
+    return Next::kPass;
+  }
+  // A release, or the window losing the focus (the release then goes
+  // elsewhere), closes the ring.
+  if (GestureRing::IsShown() && (release || e.kind == InputKind::kFocusOut)) {
+    const std::string direction = release ? g.TakeDirection(e.x, e.y) : std::string();
     GestureRing::Hide();
     g.pressed = false;
     if (g.wheelUsed) return Next::kPass;
@@ -386,7 +419,7 @@ Next ClickWait::Handle(const InputEvent& e) {
       RunGestureAction(direction);
       return AfterGestureAdvance("[クリック待ち] ジェスチャー: 文字送り");
     }
-    if (e.button == MouseButton::kLeft) return EndOrComplete("[クリック待ち] 入力受付(輪を閉じて送り)");
+    if (release && e.button == MouseButton::kLeft) return EndOrComplete("[クリック待ち] 入力受付(輪を閉じて送り)");
     return Next::kPass;
   }
   if (e.kind == InputKind::kWheel) return Wheel(e);
@@ -447,6 +480,22 @@ Next ClickWait::Handle(const InputEvent& e) {
       CompleteMessageText();
       return End("");
     }
+    return Next::kPass;
+  }
+  MenuBarMouse bar_kind = MenuBarMouse::kMove;
+  if (MenuBarKindOf(e, &bar_kind) && MenuBarHandleMainWindowMouse(bar_kind, e.x, e.y)) {
+    if (IsQuitRequested()) return End("[クリック待ち] メニューバー経由で終了要求");
+    if (GetSkipMode()) {
+      CompleteMessageText();
+      return End("[クリック待ち] メニューバー経由スキップモードON");
+    }
+    if (IsSceneFastForward()) {
+      CompleteMessageText();
+      return End("[クリック待ち] メニューバー経由シーン早送り");
+    }
+    if (IsSceneBackRequested()) return End("[クリック待ち] メニューバー経由シーンバック");
+    KeepAliveIfStalled(0);
+    RedrawMessageWindowNow();
     return Next::kPass;
   }
   if (IsLeftPress(e) || IsLeftRelease(e)) {
@@ -541,6 +590,7 @@ void ClickWait::Run() {
   g.pressSeen = false;
   if (UserConfig::Instance().mouseGesture) GestureRing::Prepare();
   InputHoldScope hold;
+  PointerNotesScope notes;
   const UserConfig& config = UserConfig::Instance();
   for (bool done = IsQuitRequested() && !(m_reason = "[クリック待ち] 終了要求検出、ループ終了").empty(); !done;) {
     FlushConfigVarsIfDue();
@@ -580,7 +630,7 @@ void ClickWait::Run() {
     {
       BlockingSection section;
       PumpPendingMessages();
-      taken = PeekInputEvent(&e, kAnyInput, true);
+      taken = PeekInputEvent(&e, kAnyInput | kPointerNotes, true);
     }
     if (taken) {
       NoteCtrl(e);

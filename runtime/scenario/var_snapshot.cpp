@@ -142,7 +142,7 @@ void VarSnapshotStore::Insert(VarSnapshotStore& store, const std::string& name, 
   store.table[name] = std::move(vars);
   store.sequences[name] = sequence;
   store.changed = true;
-  while (store.table.size() > kMaxVarSnapshots || store.total > 32768) {
+  while (store.table.size() > kMaxStoreSnapshots || store.total > 32768) {
     auto oldest = store.table.end();
     std::uint64_t oldest_seq = 0;
     for (auto it = store.table.begin(); it != store.table.end(); ++it) {

@@ -14,6 +14,9 @@
 
 namespace torvex {
 
+/// Snapshots one store keeps (a save may carry more slots; the oldest go).
+constexpr std::size_t kMaxStoreSnapshots = 256;
+
 struct VarSnapshotStore {
   std::map<std::string, ScenarioVarMap> table;
   /// Sequence of each snapshot (higher is newer).
@@ -49,7 +52,7 @@ struct VarSnapshotStore {
   /// for a bad name or more than 4096 eligible variables.
   static bool Put(VarSnapshotStore& store, const std::string& name, const ScenarioVarMap& vars);
   /// Stores a snapshot with its sequence set and evicts the oldest others
-  /// past kMaxVarSnapshots snapshots or 32768 variables.
+  /// past kMaxStoreSnapshots snapshots or 32768 variables.
   static void Insert(VarSnapshotStore& store, const std::string& name, ScenarioVarMap vars, std::uint64_t sequence);
 };
 

@@ -451,8 +451,10 @@ TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
 }
 
 // The lines of a run's output that tell what the player saw happen: each
-// line shown, the screen mode, the test steps' end.
-std::vector<std::string> StoryLines(const fs::path& log_file) {
+// line shown, the screen mode, the test steps' end (or the marks given).
+std::vector<std::string> StoryLines(const fs::path& log_file,
+                                    std::vector<const char*> marks = {"表示: \"", "[画面] 表示の仕方",
+                                                                      "[TestSteps] 終わりまで"}) {
   std::string log;
   std::vector<std::string> lines;
   if (!ReadWholeFileText(log_file.string(), &log)) return lines;
@@ -462,7 +464,7 @@ std::vector<std::string> StoryLines(const fs::path& log_file) {
     if (end == std::string::npos) end = log.size();
     const std::string line = log.substr(at, end - at);
     at = end + 1;
-    for (const char* mark : {"表示: \"", "[画面] 表示の仕方", "[TestSteps] 終わりまで"}) {
+    for (const char* mark : marks) {
       const std::size_t found = line.find(mark);
       if (found != std::string::npos) lines.push_back(line.substr(found));
     }
@@ -590,6 +592,59 @@ TEST(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
   };
   EXPECT_EQ(at(752, 666), 0xFF8CAAFAu);
   EXPECT_EQ(at(528, 666), 0xFF28A050u);
+}
+
+// A notch of the wheel down advances a line; a right click hides the
+// message window and a second one restores it without advancing. Played as
+// synthetic steps and with real X input without and with a window manager:
+// the same lines in the same order.
+TEST(SampleWheelRightClickTest, RealInputShowsWhatTheStepsShow) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_wheel_right_steps.txt";
+  const struct {
+    const char* name;
+    bool real;
+    bool window_manager;
+  } runs[] = {{"WheelRightSteps", false, false}, {"WheelRightReal", true, false}, {"WheelRightOpenbox", true, true}};
+  std::vector<std::string> seen[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(runs[i].name);
+    const fs::path work = PrepareGame(runs[i].name);
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", runs[i].window_manager, &why)) << why;
+    XInputDriver driver(x, runs[i].window_manager);
+    e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+    if (!runs[i].real) {
+      run.extra_env.pop_back();
+      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
+      run.fds.clear();
+      run.poll = nullptr;
+    }
+    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    seen[i] = StoryLines(work / "output.txt", {"表示: \"", "[クリック待ち] ホイール", "[クリック待ち] 入力受付",
+                                               "[クリック待ち] 右クリック", "[TestSteps] 終わりまで"});
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  const std::vector<std::string>& lines = seen[1];
+  auto at = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line); };
+  const auto wheel = at("[クリック待ち] ホイール下: advance");
+  const auto hide = at("[クリック待ち] 右クリック: メッセージ非表示");
+  const auto restore = at("[クリック待ち] 右クリック: メッセージ復帰");
+  ASSERT_NE(wheel, lines.end());
+  ASSERT_NE(hide, lines.end());
+  ASSERT_NE(restore, lines.end());
+  EXPECT_EQ(*(wheel + 1), "[クリック待ち] 入力受付（ホイール）");
+  EXPECT_TRUE((wheel + 2)->starts_with("表示: \"")) << "the wheel advanced a line";
+  EXPECT_LT(hide, restore);
+  EXPECT_EQ(std::count_if(hide, restore, [](const std::string& l) { return l.starts_with("表示"); }), 0)
+      << "hiding and restoring advance nothing";
+  EXPECT_EQ(*(restore + 1), "[クリック待ち] 入力受付");
+  EXPECT_TRUE((restore + 2)->starts_with("表示: \""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),

@@ -7,15 +7,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/cursor_display.h"
+#include "platform/game_controller.h"
 #include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_manager.h"
 
 extern char** environ;
@@ -142,6 +148,78 @@ TEST_F(RealKeysTest, AltEnterAndMouseButtons) {
   ASSERT_TRUE(PumpUntil([] { return !IsKeyStateDown(kVkRightButton); }));
   m.Update();
   EXPECT_FALSE(m.IsRightPressed());
+}
+
+// With the manager given the window, relative mode measures the pointer's
+// moves between Updates; locked (mode 2) it puts the pointer back at the
+// client centre after each, so the next Update measures from there.
+TEST_F(RealKeysTest, RelativeMouseModeMeasuresMovesAndRecentresWhenLocked) {
+  InputManager& m = InputManager::Instance();
+  m.Shutdown();
+  ASSERT_TRUE(m.Initialize(m_window->Handle(), nullptr));
+  DesktopRect client, monitor;
+  ASSERT_TRUE(GetClientAndMonitorRects(m_window->Handle(), &client, &monitor));
+  const int cx = client.x + client.width / 2, cy = client.y + client.height / 2;
+  ASSERT_EQ(XDoTool({"mousemove", "--sync", std::to_string(client.x + 10), std::to_string(client.y + 10)}), 0);
+  m.EnableRelativeMouseMode();
+  ASSERT_EQ(XDoTool({"mousemove_relative", "--sync", "--", "25", "-7"}), 0);
+  m.Update();
+  int dx = 0, dy = 0;
+  m.GetMouseDelta(&dx, &dy);
+  EXPECT_EQ(dx, 25);
+  EXPECT_EQ(dy, -7);
+  m.Update();
+  m.GetMouseDelta(&dx, &dy);
+  EXPECT_EQ(dx * 1000 + dy, 0) << "no move, no delta";
+
+  m.LockCursor();
+  int x = 0, y = 0;
+  ASSERT_TRUE(GetPointerScreenPos(&x, &y));
+  EXPECT_EQ(x, cx);
+  EXPECT_EQ(y, cy);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(XDoTool({"mousemove_relative", "--sync", "--", "30", "-20"}), 0);
+    m.Update();
+    m.GetMouseDelta(&dx, &dy);
+    EXPECT_EQ(dx, 30) << i;
+    EXPECT_EQ(dy, -20) << i;
+    ASSERT_TRUE(GetPointerScreenPos(&x, &y));
+    EXPECT_EQ(x * 10000 + y, cx * 10000 + cy) << "back at the centre";
+  }
+  m.UnlockCursor();
+  m.DisableRelativeMouseMode();
+  m.Shutdown();
+}
+
+// A dialog the game shows answers the pad through the watcher: A presses
+// its default button (Yes), B cancels it (No). A dialog the keys never reach
+// is ended by a quit after 10 s.
+TEST_F(RealKeysTest, PadButtonsAnswerADialogShownByTheGame) {
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "A" : "B");
+    // The game's window has the keyboard when the dialog comes up.
+    ASSERT_EQ(XDoTool({"search", "--sync", "--onlyvisible", "--name", kTitle, "windowfocus", "--sync", "%1"}), 0);
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindowHandle() != nullptr; }));
+    VirtualGamePad pad;
+    ASSERT_TRUE(pad.IsAttached());
+    StartGamepadWatcher();
+    std::atomic<bool> answered{false};
+    std::thread watchdog([&answered] {
+      for (int i = 0; i < 1000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!answered) PostQuit(1);
+    });
+    // Pressed from inside the dialog's own loop, once the dialog is up.
+    PostToPump([&pad, accept] { pad.SetButtons(accept ? pad_button::kA : pad_button::kB); });
+    const bool answer = ShowTwoButtonDialog(m_window->Handle(), "pad dialog", "Go on?", "Yes", "No", false);
+    answered = true;
+    watchdog.join();
+    pad.SetButtons(0);
+    StopGamepadWatcher();
+    EXPECT_FALSE(IsQuitPending()) << "the dialog never got the pad's key";
+    ClearQuit();
+    EXPECT_EQ(answer, accept);
+    PollGamePads();
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "runtime/scenario/resume_points.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/scenario/var_snapshot.h"
+#include "runtime/script/engine_queries.h"
 
 namespace torvex {
 namespace {
@@ -291,18 +292,19 @@ TEST(VarSnapshots, SaveEntriesRebuildTheStore) {
   EXPECT_LT(store.sequences.at("a"), store.sequences.at("b")) << "put back in their order";
 }
 
-// Every snapshot the store holds (up to its 1024) survives a save and load.
+// Every snapshot the store holds (up to its 256) survives a save and load.
 TEST(VarSnapshots, SaveVariablesCarryEverySnapshotTheStoreHolds) {
   VarSnapshotStore store;
   for (int i = 0; i < 300; ++i) VarSnapshotStore::Put(store, "p" + std::to_string(i), {{"k", i}});
-  ASSERT_EQ(store.table.size(), 300u);
+  ASSERT_EQ(store.table.size(), kMaxStoreSnapshots);
   std::unordered_map<std::string, int> saved;
   BuildSaveVariables(store, &saved, {{"x", 1}});
   ScenarioVarMap vars(saved.begin(), saved.end());
   VarSnapshotStore loaded;
   ASSERT_TRUE(ExtractVarSnapshots(loaded, vars, false));
-  ASSERT_EQ(loaded.table.size(), 300u);
+  ASSERT_EQ(loaded.table.size(), kMaxStoreSnapshots);
   EXPECT_EQ(loaded.table.at("p299"), (ScenarioVarMap{{"k", 299}}));
+  EXPECT_EQ(loaded.table.count("p43"), 0u) << "the oldest went when the 257th came";
   EXPECT_EQ(vars, (ScenarioVarMap{{"x", 1}}));
 }
 
@@ -314,17 +316,41 @@ TEST(VarSnapshots, LimitsAndEviction) {
   EXPECT_TRUE(VarSnapshotStore::Put(store, "big", big));
   big["one_more"] = 1;
   EXPECT_FALSE(VarSnapshotStore::Put(store, "bigger", big));
+  // 5000 variables of which 1000 are internal: 4000 are copied.
+  ScenarioVarMap mixed;
+  for (int i = 0; i < 4000; ++i) mixed["m" + std::to_string(i)] = i;
+  for (int i = 0; i < 1000; ++i) mixed["__m" + std::to_string(i)] = i;
+  ASSERT_EQ(mixed.size(), 5000u);
+  EXPECT_TRUE(VarSnapshotStore::Put(store, "mixed", mixed));
+  EXPECT_EQ(store.table.at("mixed").size(), 4000u);
   EXPECT_FALSE(VarSnapshotStore::Put(store, std::string("bad\x01", 4), {}));
   store = VarSnapshotStore{};
-  for (int i = 0; i <= static_cast<int>(kMaxVarSnapshots); ++i) {
+  for (int i = 0; i <= static_cast<int>(kMaxStoreSnapshots); ++i) {  // 257 snapshots
     ASSERT_TRUE(VarSnapshotStore::Put(store, "s" + std::to_string(i), {{"a", i}}));
   }
-  EXPECT_EQ(store.table.size(), kMaxVarSnapshots);
+  EXPECT_EQ(store.table.size(), 256u);
   EXPECT_EQ(store.table.count("s0"), 0u) << "the oldest went";
   ASSERT_TRUE(VarSnapshotStore::Put(store, "s1", {{"a", 1}}));
   ASSERT_TRUE(VarSnapshotStore::Put(store, "new", {{"a", 1}}));
   EXPECT_EQ(store.table.count("s1"), 1u) << "replacing gave it a new sequence";
   EXPECT_EQ(store.table.count("s2"), 0u);
+}
+
+// A scene replay leaves no trace in the store kept across playthroughs.
+TEST(VarSnapshots, NoGlobalSnapshotDuringASceneReplay) {
+  VarSnapshotStore& global = GetVarSnapGlobalStore();
+  global = VarSnapshotStore{};
+  global.enabled = true;
+  global.loaded = true;
+  GetReplayState().active = true;
+  PutGlobalVarSnapshot("during", {{"a", 1}});
+  EXPECT_EQ(global.Find("during"), nullptr);
+  EXPECT_FALSE(global.changed);
+  GetReplayState() = ReplayState{};
+  PutGlobalVarSnapshot("after", {{"a", 1}});
+  EXPECT_NE(global.Find("after"), nullptr);
+  EXPECT_TRUE(global.changed);
+  global = VarSnapshotStore{};
 }
 
 TEST(VarSnapshots, SnapPointKeys) {
@@ -337,14 +363,15 @@ TEST(VarSnapshots, SnapPointKeys) {
   EXPECT_EQ(MakeSnapPointKey("", "x"), "");
 }
 
-// Every snapshot the store keeps survives its blob; the store evicts past the
-// reader's limit, never before.
-TEST(VarSnapBlob, StoreAndReaderShareOneSnapshotLimit) {
+// Every snapshot the store keeps survives its blob: the store evicts below
+// the reader's limit.
+TEST(VarSnapBlob, EverySnapshotTheStoreKeepsIsReadBack) {
+  static_assert(kMaxStoreSnapshots <= kMaxVarSnapshots);
   VarSnapshotStore store;
-  for (std::uint32_t i = 0; i < kMaxVarSnapshots + 5; ++i) {
+  for (std::uint32_t i = 0; i < kMaxStoreSnapshots + 5; ++i) {
     ASSERT_TRUE(VarSnapshotStore::Put(store, "p" + std::to_string(i), {{"v", static_cast<std::int32_t>(i)}}));
   }
-  ASSERT_EQ(store.table.size(), kMaxVarSnapshots);
+  ASSERT_EQ(store.table.size(), kMaxStoreSnapshots);
   EXPECT_EQ(store.table.count("p4"), 0u) << "the oldest went first";
   VarSnapshotStore loaded;
   ASSERT_TRUE(ParseVarSnapBlob(SerializeVarSnapStore(store), loaded));

@@ -12,9 +12,14 @@
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/scenario_host_services.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
+#include "runtime/api/host/title_screen.h"
+#include "runtime/render/menu_bar.h"
+#include "runtime/screens/action_handlers.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/scenario/gestures.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/simple_script_parse.h"
@@ -62,6 +67,20 @@ int CountOf(const std::string& text, const std::string& needle) {
   int count = 0;
   for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
   return count;
+}
+
+InputEvent WaitMove(int x, int y) {
+  InputEvent e;
+  e.kind = InputKind::kMouseMove;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+InputEvent WaitFocusOut() {
+  InputEvent e;
+  e.kind = InputKind::kFocusOut;
+  return e;
 }
 
 InputEvent WaitWheel(int delta) {
@@ -641,6 +660,144 @@ TEST_F(ScenarioWaitTest, ClickWaitRightClicksAndGestures) {
   }
   config.mouseGesture = saved_gesture;
   config.SetGestureAction("right", saved_right);
+  ResetMessageWindowForTest();
+}
+
+// The ring: a move out of the 48-pixel square shows it and lights the
+// direction under the pointer; a release or the window losing the focus
+// closes it. Each case records the ring at 30 ms (after the move at 20).
+TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  UserConfig& config = UserConfig::Instance();
+  const bool saved_gesture = config.mouseGesture;
+  const std::string saved_down = config.GetGestureAction("down");
+  config.SetGestureAction("down", "advance");
+  const InputEvent right_down = WaitButton(MouseButton::kRight, true, 100, 100);
+  const InputEvent left_down = WaitButton(MouseButton::kLeft, true, 100, 100);
+  struct Case {
+    const char* name;
+    bool gestures;
+    std::map<std::uint64_t, std::vector<InputEvent>> inputs;
+    bool ring_at_30;
+    const char* highlight_at_30;
+    std::uint64_t ends_at;
+    const char* reason;
+    const char* never_logged;
+  } cases[] = {
+      {"a drag down shows the ring and its release advances",
+       true, {{10, {right_down}}, {20, {WaitMove(100, 160)}}, {40, {WaitButton(MouseButton::kRight, false, 100, 160)}}},
+       true, "down", 40, "[クリック待ち] ジェスチャー: 文字送り", "右クリック"},
+      {"47 pixels keep the ring hidden",
+       true, {{10, {right_down}}, {20, {WaitMove(147, 100)}}}, false, "", 400, "[クリック待ち] 入力受付", ""},
+      {"focus lost closes the ring without a gesture",
+       true, {{10, {right_down}}, {20, {WaitMove(100, 160)}}, {40, {WaitFocusOut()}}}, true, "down", 400,
+       "[クリック待ち] 入力受付", "[ジェスチャー]"},
+      {"a left drag back inside the square advances on release",
+       true, {{10, {left_down}}, {20, {WaitMove(100, 200)}}, {25, {WaitMove(110, 110)}},
+              {40, {WaitButton(MouseButton::kLeft, false, 110, 110)}}},
+       true, "", 40, "[クリック待ち] 入力受付(輪を閉じて送り)", "[ジェスチャー]"},
+      {"gestures off: no ring", false, {{10, {right_down}}, {20, {WaitMove(100, 160)}}}, false, "", 400,
+       "[クリック待ち] 入力受付", "[ジェスチャー]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.mouseGesture = c.gestures;
+    m_inputs = c.inputs;
+    m_inputs[400].push_back(WaitKey(0x0D));
+    bool ring_at_30 = false;
+    std::string highlight_at_30;
+    SetScenarioWaitPassHookForTesting([this, &ring_at_30, &highlight_at_30] {
+      ++m_passes;
+      m_clock->AdvanceMs(kStepMs);
+      if (m_passes * kStepMs == 30) {
+        ring_at_30 = GestureRing::IsShown();
+        highlight_at_30 = GestureRing::Highlight();
+      }
+      auto it = m_inputs.find(m_passes * kStepMs);
+      if (it != m_inputs.end()) {
+        for (const InputEvent& e : it->second) InjectInputEvent(e);
+      }
+    });
+    DebugCapture log;
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    const std::uint64_t took = NowMs() - start;
+    EXPECT_EQ(ring_at_30, c.ring_at_30);
+    EXPECT_EQ(highlight_at_30, c.highlight_at_30);
+    EXPECT_GE(took, c.ends_at);
+    EXPECT_LE(took, c.ends_at + kStepMs);
+    EXPECT_TRUE(log.Contains(c.reason)) << log.Text();
+    if (*c.never_logged != '\0') {
+      EXPECT_FALSE(log.Contains(c.never_logged));
+    }
+    EXPECT_FALSE(GestureRing::IsShown());
+    EXPECT_EQ(GetMessageWindowState().visible, 1);
+    // A right button the case left down is released before the next one.
+    InjectInputEvent(WaitButton(MouseButton::kRight, false, 100, 100));
+    while (PumpPendingMessages() > 0) {
+    }
+  }
+  config.mouseGesture = saved_gesture;
+  config.SetGestureAction("down", saved_down);
+  ResetMessageWindowForTest();
+}
+
+// The menu bar is offered the clicks before the message window: a click on
+// its button whose action switches skip mode on ends the wait that way; a
+// click below the bar advances as usual.
+TEST_F(ScenarioWaitTest, ClickWaitMenuBarTakesClicksOnTheBar) {
+  m_window.reset();
+  MainWindow main;
+  WindowCreateInfo info;
+  info.title = "wait";
+  info.client_width = 1280;
+  info.client_height = 720;
+  ASSERT_TRUE(main.Create(info, nullptr));
+  SetMainWindow(&main);
+  main.platform()->Show();
+  while (PumpPendingMessages() > 0) {
+  }
+  ResetMessageWindowForTest();
+  SetMessageWindowVisible(true);
+  MenuBarLook& look = GetMenuBarLook();
+  look.active = true;
+  look.applied = true;
+  look.backgroundWidth = 1280;
+  look.backgroundHeight = 64;
+  look.buttons.resize(1);
+  look.buttons[0].actionId = "skip";
+  look.hitRects = {{100, 10, 200, 50}};
+  GetMenuBarState().slide = 1.0f;
+  SetMenuBarActionHandler([](const std::string&) { SetSkipMode(true); });
+  const struct {
+    int y;
+    std::uint64_t ends_at;
+    const char* reason;
+  } cases[] = {{20, 10, "[クリック待ち] メニューバー経由スキップモードON"},
+               {300, 10, "[クリック待ち] 入力受付(ジェスチャー判定後)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.y);
+    m_inputs = {{10, {WaitButton(MouseButton::kLeft, true, 150, c.y), WaitButton(MouseButton::kLeft, false, 150, c.y)}},
+                {400, {WaitKey(0x0D)}}};
+    DebugCapture log;
+    m_passes = 0;
+    const std::uint64_t start = NowMs();
+    ScenarioClickWait();
+    const std::uint64_t took = NowMs() - start;
+    EXPECT_GE(took, c.ends_at);
+    EXPECT_LE(took, c.ends_at + kStepMs);
+    EXPECT_TRUE(log.Contains(c.reason)) << log.Text();
+    SetSkipMode(false);
+  }
+  SetMenuBarActionHandler(nullptr);
+  look = MenuBarLook{};
+  GetMenuBarState() = MenuBarState{};
+  SetMainWindow(nullptr);
+  main.Destroy();
+  while (PumpPendingMessages() > 0) {
+  }
   ResetMessageWindowForTest();
 }
 

@@ -62,12 +62,7 @@ bool SetActive(ApiCall& c) {
 }
 
 bool Hide(ApiCall& c) {
-  MenuBarState& m = GetMenuBarState();
-  if (m.slide > 0.0f) {
-    m.slideDirection = -1;
-    m.slideStartValue = m.slide;
-    m.slideStartTick = HostClockMs();
-  }
+  HideMenuBarSlide();
   return c.Ok("MenuBar.hide ok");
 }
 

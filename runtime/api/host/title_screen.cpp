@@ -358,6 +358,14 @@ void ShowMenuBarSlide() {
   m.slideStartValue = m.slide;
 }
 
+void HideMenuBarSlide() {
+  MenuBarState& m = GetMenuBarState();
+  if (m.slide <= 0.0f) return;
+  m.slideDirection = -1;
+  m.slideStartValue = m.slide;
+  m.slideStartTick = HostClockMs();
+}
+
 void MenuBarAddButton(const std::string& action_id, int x, int y, const std::string (&images)[4]) {
   MenuBarButton button;
   button.actionId = action_id;

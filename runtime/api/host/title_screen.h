@@ -402,6 +402,8 @@ MenuBarState& GetMenuBarState();
 int ParseMenuBarWord(const std::string& text, bool filter);
 void SetMenuBarSystemTag(int tag);
 void ShowMenuBarSlide();
+/// Starts the slide out from where the bar is (nothing while it is out).
+void HideMenuBarSlide();
 /// Appends a button (enabled; its textures are made by RebuildMenuBar).
 void MenuBarAddButton(const std::string& action_id, int x, int y, const std::string (&images)[4]);
 /// After the device was recreated: forgets the bar's void texture ids and

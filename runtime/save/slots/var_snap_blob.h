@@ -11,8 +11,8 @@
 
 namespace torvex {
 
-/// One limit for the snapshot store, its registered points and the reader:
-/// every snapshot that the store keeps is read back on the next load.
+/// The limit of registered points and of the reader (the store keeps fewer,
+/// so every snapshot that it keeps is read back on the next load).
 constexpr std::uint32_t kMaxVarSnapshots = 1024;
 constexpr std::uint32_t kMaxVarSnapNames = 36864;
 constexpr std::uint32_t kMaxVarSnapVariables = 4096;

@@ -1,0 +1,24 @@
+// The in-game menu bar's mouse handling: the pointer near the top slides the
+// bar in, hovering lights a button (with its sound), a click on a button
+// runs its action, a right click or the pointer leaving slides the bar out.
+// The main window and the scenario's click wait offer it their mouse input
+// first. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace torvex {
+
+enum class MenuBarMouse : std::uint8_t { kMove, kLeftDown, kLeftUp, kRightDown, kLeave };
+
+/// Mouse input in client pixels of a client area of the given size; true
+/// when the bar consumed it (the input then goes no further).
+bool MenuBarHandleMouse(MenuBarMouse kind, int x, int y, int client_width, int client_height);
+/// The same for the main window's client area (false without one).
+bool MenuBarHandleMainWindowMouse(MenuBarMouse kind, int x, int y);
+/// Index of the button under the point, -1 for none or a disabled button.
+int MenuBarHitTestButton(int x, int y);
+/// Forgets a right click's hide and the pressed button (tests, a new bar).
+void ResetMenuBarMouse();
+
+}  // namespace torvex
