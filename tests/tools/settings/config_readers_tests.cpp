@@ -61,6 +61,18 @@ TEST(ConfigScanTest, RootKindWordsAndKeyValueLines) {
   EXPECT_EQ(map.at("B"), "two");
 }
 
+TEST(ConfigScanTest, LanguageTableEntries) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ScanLanguageTable("// LANG_TABLE = [[\"xx\", \"no\"]];\n"
+                              "const LANG_TABLE = [\n  [\"ja\", \"日本語\", \"font.ttf\"],\n"
+                              "  [\"en\"],\n  { id: 'en', name: 'English' },\n  [\"zh\", \"中文\", [\"a\", \"b\"]],\n];\n"
+                              "var OTHER = [[\"de\", \"Deutsch\"]];"),
+            (Pairs{{"ja", "日本語"}, {"en", "English"}, {"zh", "中文"}}));
+  EXPECT_TRUE(ScanLanguageTable("Text.LANG_TABLE = [[\"ja\", \"日本語\"]];").empty());
+  EXPECT_TRUE(ScanLanguageTable("LANG_TABLE = loadTable();").empty());
+  EXPECT_TRUE(ScanLanguageTable("LANG_TABLE = [[\"ja\", \"日本語\"]").empty() == false);
+}
+
 class PackConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -404,6 +404,35 @@ TEST_F(SettingsModelTest, ToolPackSealedWithTheWorkKey) {
   EXPECT_EQ(model.Edit.ClientWidth, 1600);
 }
 
+TEST_F(SettingsModelTest, LanguagesComeFromTheGamesLocalisationScript) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  const std::string table = "const LANG_TABLE = [[\"ja\", \"日本語\"], [\"en\", \"English\"]];\n";
+  // Inside the keyed data pack, sealed like the Config.
+  torvex_tools::testing::KeyedConfigPack pack = torvex_tools::testing::MakeKeyedConfigPack(table);
+  pack.entry.name = u"system\\Localization.tsf";
+  fs::create_directories(m_game / "GameData/.author");
+  ASSERT_TRUE(torvex::testing::WriteTestPack((m_game / "GameData/data0.taf").string(), pack.options, {pack.entry}));
+  ASSERT_TRUE(torvex::WriteWholeFile((m_game / "GameData/.author/torvex_work.key").string(), pack.key.data(),
+                                     pack.key.size()));
+  {
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_EQ(model.Languages, (Pairs{{"ja", "日本語"}, {"en", "English"}}));
+  }
+  // A script on disk one folder deeper comes before the pack.
+  WriteText(m_game / "GameData/script/system/Localization.txt", "LANG_TABLE = [['fr', 'Français']];");
+  {
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_EQ(model.Languages, (Pairs{{"fr", "Français"}}));
+  }
+  fs::remove_all(m_game / "GameData");
+  SettingsModel model;
+  model.Languages = {{"xx", "stale"}};
+  model.LoadAll();
+  EXPECT_TRUE(model.Languages.empty());
+}
+
 TEST_F(SettingsModelTest, BridgeClampsWhatItLoads) {
   struct Case {
     std::string line;

@@ -283,6 +283,12 @@ bool SettingsModel::LoadAll() {
     FontSaved = flags.fontSaved;
     GameConfigLoaded = flags.gameConfigLoaded;
   }
+  Languages.clear();
+  std::string localisation;
+  if (torvex_tools::ReadGameSystemScript(GameFolder(), "Localization", "[Kelvane] ", &localisation)) {
+    Languages = torvex_tools::ScanLanguageTable(localisation);
+    std::fill(localisation.begin(), localisation.end(), '\0');
+  }
   ReadConfigIni();
   LoadedRecord = Edit;
   Disk = Edit;
