@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "e2e/e2e_support.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "platform/text.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 
@@ -114,6 +117,61 @@ class ToolDriver {
   std::vector<std::string> m_log;
 };
 
+// The geometry of a window: its size, or false.
+bool WindowSize(const std::string& window, int* width, int* height) {
+  std::string geometry;
+  if (Xdo({"getwindowgeometry", window}, &geometry) != 0) return false;
+  const std::size_t at = geometry.find("Geometry: ");
+  const std::size_t x = geometry.find('x', at);
+  if (at == std::string::npos || x == std::string::npos) return false;
+  *width = std::atoi(geometry.c_str() + at + 10);
+  *height = std::atoi(geometry.c_str() + x + 1);
+  return true;
+}
+
+// Real input in steps: each step waits until the tool shows that many
+// windows (1: the main window alone, 2: a message over it), then acts on
+// the main window or the message on top.
+struct ToolStep {
+  const char* name;
+  std::size_t windows;
+  std::function<bool(const std::string& main, const std::string& top, int width, int height)> act;
+};
+
+class ScriptedDriver {
+ public:
+  explicit ScriptedDriver(std::vector<ToolStep> steps) : m_steps(std::move(steps)) {}
+  void Poll(pid_t pid) {
+    if (m_next >= m_steps.size()) return;
+    const std::vector<std::string> windows = VisibleWindows(pid);
+    if (windows.size() != m_steps[m_next].windows) return;
+    if (m_main.empty() || windows.size() == 1) m_main = windows.front();
+    const std::string top = windows.back() == m_main ? windows.front() : windows.back();
+    const std::string& target = windows.size() == 1 ? m_main : top;
+    int width = 0;
+    int height = 0;
+    if (Xdo({"windowfocus", "--sync", target}) != 0 || !WindowSize(m_main, &width, &height)) return;
+    // Let the window settle before real input reaches it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!m_steps[m_next].act(m_main, top, width, height)) return;
+    m_log.push_back(m_steps[m_next].name);
+    ++m_next;
+  }
+  const std::vector<std::string>& log() const { return m_log; }
+
+ private:
+  std::vector<ToolStep> m_steps;
+  std::size_t m_next = 0;
+  std::string m_main;
+  std::vector<std::string> m_log;
+};
+
+bool Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"key", "--delay", "120"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return Xdo(args) == 0;
+}
+
 bool OnPath(const char* name) {
   const char* path = std::getenv("PATH");
   std::string rest = path ? path : "";
@@ -188,6 +246,133 @@ TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
     ++frames;
   }
   EXPECT_GE(frames, 10);
+}
+
+// The sample after a whole play (the steps of the sample's own test), made
+// once per run; each test works on its own copy of it.
+const fs::path& PlayedSample() {
+  static const fs::path played = [] {
+    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "kelvane_played";
+    fs::remove_all(work);
+    const fs::path game = work / "game";
+    fs::create_directories(game);
+    fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
+    e2e::PlaceProgram(game);
+    fs::create_directories(work / "captures");
+    e2e::ProgramRun run;
+    run.program = (game / "torvex").string();
+    run.extra_env = e2e::TestRunEnvironment(work, kStepsFile, work / "captures");
+    run.output = (work / "output.txt").string();
+    run.seconds = 600;
+    EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+    fs::remove_all(work / "captures");
+    return game;
+  }();
+  return played;
+}
+
+// A copy of the played sample with the tool beside the game.
+fs::path CopyPlayedSample(const std::string& name) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  fs::create_directories(game);
+  for (const fs::directory_entry& entry : fs::directory_iterator(PlayedSample())) {
+    const std::string leaf = entry.path().filename().string();
+    if (leaf == "torvex" || leaf == "DLL") continue;
+    fs::copy(entry.path(), game / leaf, fs::copy_options::recursive);
+  }
+  e2e::PlaceProgram(game);
+  fs::copy_file(KELVANE_PROGRAM, game / "Kelvane");
+  return game;
+}
+
+// Lines of a plain-text systemdata.dat, each with its section in front.
+std::set<std::string> SectionLines(const fs::path& file) {
+  std::string bytes;
+  std::string text;
+  EXPECT_TRUE(ReadWholeFileText(file.string(), &bytes));
+  EXPECT_TRUE(TextFileBytesToUtf8(bytes, &text));
+  std::set<std::string> lines;
+  std::string section;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') section = line;
+    else if (!line.empty()) lines.insert(section + line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::set<std::string> out;
+  for (const std::string& line : a) {
+    if (b.count(line) == 0) out.insert(line);
+  }
+  return out;
+}
+
+e2e::ProgramRun ToolRun(const fs::path& game, const std::function<void(pid_t)>& poll) {
+  e2e::ProgramRun tool;
+  tool.program = (game / "Kelvane").string();
+  tool.extra_env = {"QT_QPA_PLATFORM=xcb", "HOME=" + (game.parent_path() / "home").string()};
+  tool.output = (game.parent_path() / "kelvane_output.txt").string();
+  tool.seconds = 120;
+  tool.poll = poll;
+  return tool;
+}
+
+TEST(KelvaneOnThePlayedSample, WindowSizeTypedOnItsPageChangesOnlyThatGroup) {
+  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = CopyPlayedSample("kelvane_size");
+  const fs::path data = game / "save/systemdata.dat";
+  ASSERT_TRUE(fs::exists(data));
+  const std::set<std::string> before = SectionLines(data);
+
+  // A click gives the tree the focus on its first category; the keys fold
+  // the categories on the way (a category shows no page, so the focus stays
+  // in the tree) and open "ウィンドウ表示時サイズ", whose width spin then
+  // has the focus. Enter is "設定".
+  ScriptedDriver driver({
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         return Xdo({"mousemove", "--window", main, "30", "18", "click", "1"}) == 0 &&
+                Keys({"Left", "Down", "Left", "Down", "Left", "Down", "Left", "Down", "Down"});
+       }},
+      {"size", 1,
+       [](const std::string&, const std::string&, int, int) {
+         return Keys({"ctrl+a"}) && Xdo({"type", "--delay", "120", "960"}) == 0 && Keys({"Tab", "ctrl+a"}) &&
+                Xdo({"type", "--delay", "120", "540"}) == 0 && Keys({"Return"});
+       }},
+      {"saved", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"page", "size", "saved"}));
+
+  const std::set<std::string> after = SectionLines(data);
+  EXPECT_EQ(Minus(after, before), (std::set<std::string>{"[Window]ClientHeight=540", "[Window]ClientWidth=960"}));
+  for (const std::string& line : Minus(before, after)) {
+    EXPECT_TRUE(line.rfind("[Window]ClientWidth=", 0) == 0 || line.rfind("[Window]ClientHeight=", 0) == 0) << line;
+  }
+
+  const fs::path work = game.parent_path();
+  const fs::path steps = work / "size_steps.txt";
+  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
+  fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
+  run.output = (work / "output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
+  EXPECT_EQ(frame.width, 960);
+  EXPECT_EQ(frame.height, 540);
 }
 
 }  // namespace
