@@ -3,6 +3,7 @@
 #include "tools/settings/kelvane/page_game_vars.h"
 #include "tools/settings/kelvane/page_vsync.h"
 #include "tools/settings/kelvane/pages_display.h"
+#include "tools/settings/kelvane/pages_periphery.h"
 
 #include <QResizeEvent>
 #include <QSpinBox>
@@ -141,6 +142,7 @@ std::unique_ptr<PageBase> CreatePage(int template_id) {
   if (auto page = CreateDisplayPage(template_id)) return page;
   if (template_id == 210) return CreateVSyncPage();
   if (auto page = CreateGameVarsPage(template_id)) return page;
+  if (auto page = CreatePeripheryPage(template_id)) return page;
   return std::make_unique<BlankPage>(template_id);
 }
 

@@ -15,6 +15,7 @@
 #include "runtime/save/location/save_redirect.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/save/system/system_save_text.h"
 #include "tools/savemanager/game_save_settings.h"
 #include "tools/savemanager/old_layouts.h"
 #include "tools/settings/kelvane/systemdata_bridge.h"
@@ -210,18 +211,34 @@ void SettingsModel::ResolveSaveFolders() {
     SaveFolder = torvex::EnsureTrailingSlash(redirect);
     RedirectActive = true;
   } else if (SaveSettingsSource == 1 && !IsExistingFile(SaveFolder + "systemdata.dat")) {
-    for (int kind = 0; kind <= 3; ++kind) {
-      const std::string folder = ComputeSaveFolderForKind(KindWord(kind), Edit.BrandName, Edit.GameName,
-                                                          ScriptSaveFolderName);
-      if (IsExistingFile(folder + "systemdata.dat")) {
-        SaveFolder = torvex::EnsureTrailingSlash(folder);
-        RedirectActive = true;
-        break;
-      }
+    FindFallbackSaveFolder();
+  }
+  BrokenRedirectTarget.clear();
+  if (!RedirectActive) {
+    // A stub the game passes over: it names a folder without systemdata.dat.
+    torvex::SystemSaveData stub;
+    stub.Reset();
+    const std::string stub_path = torvex::EnsureTrailingSlash(DefaultSaveFolder) + "systemdata.dat";
+    if (DetectFormat(torvex::EnsureTrailingSlash(DefaultSaveFolder)) == 1 &&
+        torvex::ReadSystemDataText(stub_path, &stub) && (stub.presenceMask & torvex::HasSaveRedirect) != 0 && !stub.SaveRedirectPath.empty()) {
+      BrokenRedirectTarget = torvex::ResolveRedirectTarget(WideToUtf8(stub.SaveRedirectPath));
+      if (BrokenRedirectTarget.empty()) BrokenRedirectTarget = WideToUtf8(stub.SaveRedirectPath);
     }
   }
   // Every following read and write goes to the folder in use.
   torvex::SetSaveRedirect(true, SaveFolder);
+}
+
+void SettingsModel::FindFallbackSaveFolder() {
+  for (int kind = 0; kind <= 3; ++kind) {
+    const std::string folder =
+        ComputeSaveFolderForKind(KindWord(kind), Edit.BrandName, Edit.GameName, ScriptSaveFolderName);
+    if (IsExistingFile(folder + "systemdata.dat")) {
+      SaveFolder = torvex::EnsureTrailingSlash(folder);
+      RedirectActive = true;
+      return;
+    }
+  }
 }
 
 void SettingsModel::ReadConfigIni() {
@@ -436,6 +453,13 @@ void ScanSaveIds(SettingsModel* model) {
       model->SystemDataOtherIdValue = entry.fileId;
     }
   }
+}
+
+saveid::SaveIdEntry ProbeBackupFile(const SettingsModel& model, const std::string& path) {
+  static saveid::SystemDataIdProbe probe;
+  const std::int64_t size = torvex::GetFileSizeOf(path);
+  return saveid::ClassifySaveIdFile(&probe, Utf8ToWide(path), Utf8ToWide(torvex::GetFileName(path)),
+                                    size > 0 ? static_cast<std::uint64_t>(size) : 0, model.DataId);
 }
 
 std::u16string BuildSaveIdReport(const SettingsModel& model, bool with_heading) {
