@@ -1,0 +1,245 @@
+#include "tools/settings/kelvane/pages_periphery.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "runtime/save/location/save_identity.h"
+#include "runtime/save/system/system_save.h"
+#include "tools/savemanager/manager_test_fixture.h"
+#include "tools/settings/kelvane/info_texts.h"
+#include "tools/settings/kelvane/settings_model.h"
+#include "tools/settings/scripted_asker.h"
+#include "tools/settings/shown_page.h"
+
+namespace fs = std::filesystem;
+using namespace torvex_tools::settings;
+using torvex_tools::AskAnswer;
+using torvex_tools::savemanager::testing::ManagerTest;
+using torvex_tools::savemanager::testing::PutSystemData;
+using torvex_tools::savemanager::testing::ReadText;
+using torvex_tools::savemanager::testing::WriteText;
+using torvex_tools::settings::page_testing::ShownPage;
+using torvex_tools::testing::ScriptedAsker;
+
+namespace {
+
+std::string g_stamp;
+std::string TestStamp() { return g_stamp; }
+
+class PeripheryPagesTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    ManagerTest::SetUp();
+    torvex::ResetSystemSaveStateForTests();
+    torvex::ResetSaveLocationBatchForTests();
+  }
+  void TearDown() override {
+    SetBackupClockForTests(nullptr);
+    torvex::ResetSystemSaveStateForTests();
+    torvex::ResetSaveLocationBatchForTests();
+    ManagerTest::TearDown();
+  }
+  static std::string Text(const ShownPage& shown, int id) {
+    if (auto* box = qobject_cast<QPlainTextEdit*>(shown.page->Control(id))) return box->toPlainText().toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(shown.page->Control(id))) return edit->text().toStdString();
+    ADD_FAILURE() << "no text control " << id;
+    return {};
+  }
+};
+
+TEST_F(PeripheryPagesTest, LicenceIsSearchedUpToTheGrandparentFolder) {
+  const fs::path start = m_root / "a/b/c";
+  fs::create_directories(start);
+  EXPECT_EQ(FindLicenseFile(start.string()), "");
+  WriteText(m_root / "License.txt", "too high");
+  EXPECT_EQ(FindLicenseFile(start.string()), "");
+  WriteText(m_root / "a/LICENSE", "grandparent");
+  EXPECT_EQ(FindLicenseFile(start.string()), (m_root / "a/LICENSE").string());
+  WriteText(m_root / "a/b/Lisence.txt", "parent");
+  EXPECT_EQ(FindLicenseFile(start.string() + "/"), (m_root / "a/b/Lisence.txt").string());
+
+  // On the page: none, a zero-byte file, a UTF-16 file.
+  torvex::SetProgramFolderForTests(start.string());
+  fs::remove(m_root / "a/LICENSE");
+  fs::remove(m_root / "a/b/Lisence.txt");
+  SettingsModel model;
+  {
+    ShownPage shown(202, &model);
+    EXPECT_EQ(Text(shown, 2010).rfind("ライセンスファイルが見つかりません。", 0), 0u);
+  }
+  WriteText(start / "License.txt", "");
+  {
+    ShownPage shown(202, &model);
+    EXPECT_EQ(Text(shown, 2010), "");
+  }
+  WriteText(start / "License.txt", std::string("\xFF\xFE" "A\0\xE9\0", 6));
+  ShownPage shown(202, &model);
+  EXPECT_EQ(Text(shown, 2010), "A\xC3\xA9");
+}
+
+TEST_F(PeripheryPagesTest, CautionAndSaveFilePagesFollowTheModel) {
+  SettingsModel model;
+  {
+    ShownPage shown(201, &model);
+    const std::string text = Text(shown, 2003);
+    EXPECT_EQ(text.rfind("■ はじめに", 0), 0u);
+    EXPECT_NE(text.find("\n■ このツールの設定ファイル\n\n・設定ファイルはありません"), std::string::npos) << text;
+    EXPECT_NE(text.find("・Config.txt の既定値: 0 項目\n"), std::string::npos);
+  }
+  ScriptedAsker asker;
+  ShownPage shown(203, &model);
+  EXPECT_EQ(Text(shown, 2011), "(未設定)");
+  shown.page->OnCommand(2012, 0);
+  ASSERT_EQ(asker.asked.size(), 1u);
+  EXPECT_EQ(asker.asked[0].caption, "フォルダが見つかりません");
+}
+
+TEST_F(PeripheryPagesTest, IdentityPagesShowWhatTheWorkDecides) {
+  struct Case {
+    int source;
+    const char* script_root;
+    std::int32_t record_root;
+    int radio;
+  };
+  const Case cases[] = {
+      {1, "documents", 0, 2307}, {1, "localappdata", 0, 2308}, {1, "desktop", 3, 2306},
+      {1, "", 2, 2308},          {2, "documents", 3, 2309},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script_root);
+    SettingsModel model;
+    model.SaveSettingsSource = c.source;
+    model.ScriptSaveRoot = c.script_root;
+    model.ScriptBrand = "ScriptBrand";
+    model.Edit.BrandName = "IniBrand";
+    model.Edit.SaveRoot = c.record_root;
+    ShownPage shown(234, &model);
+    for (int radio : {2306, 2307, 2308, 2309}) EXPECT_EQ(shown.Checked(radio), radio == c.radio) << radio;
+    EXPECT_EQ(Text(shown, 2301), c.source == 1 ? "ScriptBrand" : "IniBrand");
+    for (int id : {2301, 2303, 2305, 2306, 2307, 2308, 2309}) EXPECT_FALSE(shown.page->Control(id)->isEnabled()) << id;
+    const SettingsRecord before = model.Edit;
+    shown.page->StoreControls();
+    EXPECT_EQ(model.Edit, before);
+  }
+  SettingsModel model;
+  model.DefaultSaveFolder = "/games/save";
+  model.SaveFolder = "/games/save/";
+  ShownPage shown(239, &model);
+  EXPECT_EQ(Text(shown, 2361), "（移動していません）");
+  EXPECT_NE(shown.Description().find("既定の場所 : /games/save\nいまの保存先 : /games/save/"), std::string::npos)
+      << shown.Description();
+  EXPECT_FALSE(shown.page->Control(2362)->isVisibleTo(&shown.parent));
+}
+
+TEST_F(PeripheryPagesTest, BackupsOfAnotherIdNeedTwoYesAndRestoresCountTowardTen) {
+  WriteText(m_game / "script/system/Config.txt", "System.setSaveDataId(\"work-1\");\n");
+  const fs::path save = m_game / "save";
+  PutSystemData(save, u"work-1");
+  PutSystemData(m_root / "other", u"other-id");
+  fs::create_directories(save / "backup");
+  fs::copy_file(m_root / "other/systemdata.dat", save / "backup/systemdata.20260101-000000.bak");
+  const std::string current = ReadText(save / "systemdata.dat");
+  SetBackupClockForTests(&TestStamp);
+  SettingsModel model;
+  model.LoadAll();
+  ASSERT_EQ(model.DataId, "work-1");
+  ShownPage shown(244, &model);
+  auto* list = shown.Get<QListWidget>(2420);
+  ASSERT_EQ(list->count(), 1);
+  {
+    ScriptedAsker asker({AskAnswer::kNo});
+    shown.page->OnCommand(2422, 0);
+    ASSERT_EQ(asker.asked.size(), 1u);
+    EXPECT_EQ(asker.asked[0].caption, "別のデータ ID のバックアップ");
+    EXPECT_NE(asker.asked[0].text.find("\"other-id\""), std::string::npos);
+    EXPECT_EQ(asker.asked[0].defaultAnswer, AskAnswer::kNo);
+  }
+  EXPECT_EQ(ReadText(save / "systemdata.dat"), current);
+  EXPECT_EQ(list->count(), 1);
+  {
+    g_stamp = "20260102-000000";
+    ScriptedAsker asker({AskAnswer::kYes, AskAnswer::kYes});
+    shown.page->OnCommand(2422, 0);
+    ASSERT_EQ(asker.asked.size(), 3u);
+    EXPECT_EQ(asker.asked[1].caption, "リストア確認");
+    EXPECT_EQ(asker.asked[2].text.rfind("バックアップから復元しました。", 0), 0u);
+  }
+  EXPECT_EQ(ReadText(save / "systemdata.dat"), ReadText(save / "backup/systemdata.20260101-000000.bak"));
+  EXPECT_EQ(ReadText(save / "backup/systemdata.20260102-000000.before-restore.bak"), current);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "systemdata.20260102-000000.before-restore.bak");
+
+  // Nine backups more: eleven files, the oldest goes; a tenth: the file
+  // set aside by the restore goes too.
+  ScriptedAsker asker;
+  for (int i = 1; i <= 10; ++i) {
+    g_stamp = "20260103-0000" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    shown.page->OnCommand(2421, 0);
+    if (i == 9) {
+      EXPECT_FALSE(fs::exists(save / "backup/systemdata.20260101-000000.bak"));
+      EXPECT_TRUE(fs::exists(save / "backup/systemdata.20260102-000000.before-restore.bak"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(save / "backup/systemdata.20260102-000000.before-restore.bak"));
+  EXPECT_EQ(list->count(), 10);
+  EXPECT_EQ(asker.asked.back().text.rfind("バックアップを作成しました:\n", 0), 0u);
+
+  // Deleting asks first; No keeps the file.
+  const std::string newest = (save / "backup" / list->item(0)->text().toStdString()).string();
+  {
+    ScriptedAsker no({AskAnswer::kNo});
+    shown.page->OnCommand(2423, 0);
+  }
+  EXPECT_TRUE(fs::exists(newest));
+  {
+    ScriptedAsker yes({AskAnswer::kYes});
+    shown.page->OnCommand(2423, 0);
+  }
+  EXPECT_FALSE(fs::exists(newest));
+  EXPECT_EQ(list->count(), 9);
+}
+
+TEST_F(PeripheryPagesTest, ResetChangesOnlyTheEditedValues) {
+  torvex::SystemSaveData record;
+  record.Reset();
+  record.ClientWidth = 1024;
+  record.ClientHeight = 576;
+  record.presenceMask |= torvex::HasClientSize;
+  record.FontFamily = u"IPAGothic";
+  record.presenceMask |= torvex::HasFontSettings;
+  fs::create_directories(m_game / "save");
+  ASSERT_TRUE(torvex::WriteSystemDataFile((m_game / "save/systemdata.dat").string(), record, torvex::kWriteModeText));
+  WriteText(m_game / "Kelvane/Config.txt", "FPS=30\n[GameConfig]\nconfig.textSpeed=4\nconfig.brandNew=1\n");
+  const std::string before = ReadText(m_game / "save/systemdata.dat");
+  SettingsModel model;
+  model.LoadAll();
+  model.Edit.GameConfigVars = {{"config.textSpeed", 9}, {"config.vol.bgm", 3}};
+  ShownPage shown(244, &model);
+  {
+    ScriptedAsker no({AskAnswer::kNo});
+    shown.page->OnCommand(2425, 0);
+  }
+  EXPECT_EQ(model.Edit.ClientWidth, 1024);
+  {
+    ScriptedAsker yes({AskAnswer::kYes});
+    shown.page->OnCommand(2425, 0);
+  }
+  EXPECT_EQ(model.Edit.ClientWidth, 1280);
+  EXPECT_EQ(model.Edit.FPS, 30);
+  EXPECT_EQ(model.Edit.FontFamily, "IPAGothic");
+  EXPECT_TRUE(model.FontSaved);
+  ASSERT_EQ(model.Edit.GameConfigVars.size(), 2u);
+  EXPECT_EQ(model.Edit.GameConfigVars[0].value, 4);
+  EXPECT_EQ(model.Edit.GameConfigVars[1].value, 3);
+  EXPECT_EQ(ReadText(m_game / "save/systemdata.dat"), before);
+}
+
+}  // namespace
