@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -373,6 +374,137 @@ TEST(KelvaneOnThePlayedSample, WindowSizeTypedOnItsPageChangesOnlyThatGroup) {
   ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
   EXPECT_EQ(frame.width, 960);
   EXPECT_EQ(frame.height, 540);
+}
+
+// The keys from the focused first category that fold every category on the
+// way and stop on the first page of the `categories`-th one after it.
+std::vector<std::string> FoldDown(int categories) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < categories; ++i) {
+    keys.push_back("Left");
+    keys.push_back("Down");
+  }
+  keys.push_back("Down");
+  return keys;
+}
+
+// The first category takes the focus by a click near the tree's top left.
+bool FocusFirstCategory(const std::string& main) {
+  return Xdo({"mousemove", "--window", main, "30", "18", "click", "1"}) == 0;
+}
+
+TEST(KelvaneOnThePlayedSample, IntegrityCheckStartedByAClickFindsNoError) {
+  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = CopyPlayedSample("kelvane_verify");
+  const std::string before = [&] {
+    std::string text;
+    ReadWholeFileText((game / "save/systemdata.dat").string(), &text);
+    return text;
+  }();
+  // "セーブファイルフォルダ" takes the focus off the tree; four steps back
+  // along the tab order (cancel, save, load) return to it, and the next
+  // item is the check, whose first input is "開始". The button is then
+  // clicked where the page's layout puts it.
+  ScriptedDriver driver({
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         return FocusFirstCategory(main) && Keys({"Left", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
+                                                  "shift+Tab", "Down"});
+       }},
+      {"start", 1,
+       [](const std::string& main, const std::string&, int width, int height) {
+         // The page host right of the tree, and the button at template
+         // units 8,8 (60 x 16) of the 360 x 308 page.
+         const int tree = std::clamp(width * 120 / 460, 120, 260);
+         const int page_x = tree + 17;
+         const int page_y = 11;
+         const double sx = (width - tree - 28) / 540.0;
+         const double sy = (height - 28 - 35) / 462.0;
+         const int x = page_x + static_cast<int>((12 + 45) * sx);
+         const int y = page_y + static_cast<int>((12 + 12) * sy);
+         return Xdo({"mousemove", "--window", main, std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+       }},
+      {"close", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Escape"}); }},
+      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  tool.extra_env.push_back("TORVEX_DEBUG_TERMINAL=1");
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"page", "start", "close", "leave"}));
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText(tool.output, &output));
+  const std::size_t verdict = output.find("[Kelvane] 整合性チェック: ");
+  ASSERT_NE(verdict, std::string::npos) << e2e::TailOf(tool.output, 3000);
+  EXPECT_EQ(output.find("[NG]"), std::string::npos) << output;
+  EXPECT_EQ(output.find("問題あり"), std::string::npos) << output;
+  EXPECT_EQ(output.find("致命的"), std::string::npos) << output;
+  EXPECT_NE(output.find("[OK]   systemdata.dat: OK ("), std::string::npos) << output;
+  // The check wrote nothing and left no probe behind.
+  std::string after;
+  ReadWholeFileText((game / "save/systemdata.dat").string(), &after);
+  EXPECT_EQ(after, before);
+  for (const fs::directory_entry& entry : fs::directory_iterator(game / "save")) {
+    EXPECT_NE(entry.path().filename().string().rfind(".kelvane", 0), 0u) << entry.path();
+  }
+}
+
+TEST(KelvaneOnThePlayedSample, ABackupRestoredOnItsPageIsWhatTheGameLoadsNext) {
+  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = CopyPlayedSample("kelvane_restore");
+  const fs::path data = game / "save/systemdata.dat";
+  SystemSaveData record;
+  ASSERT_TRUE(LoadSystemDataFile(data.string(), &record));
+  ASSERT_NE(record.ClientWidth, 854);
+  // A generation of the same file at another window size, the newest in
+  // the list.
+  record.ClientWidth = 854;
+  record.ClientHeight = 480;
+  record.presenceMask |= HasClientSize;
+  fs::create_directories(game / "save/backup");
+  const fs::path backup = game / "save/backup/systemdata.29991231-235959.bak";
+  ASSERT_TRUE(WriteSystemDataFile(backup.string(), record, kWriteModeText));
+
+  // The categories fold down to "バックアップ"; its page's list has the
+  // focus with the newest generation chosen; Tab twice reaches
+  // "選択を復元". "y" answers Yes to the confirmation.
+  ScriptedDriver driver({
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         return FocusFirstCategory(main) && Keys(FoldDown(8));
+       }},
+      {"restore", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Tab", "Tab", "space"}); }},
+      {"confirm", 2, [](const std::string&, const std::string&, int, int) { return Keys({"y"}); }},
+      {"restored", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+      {"close", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Escape"}); }},
+      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"page", "restore", "confirm", "restored", "close", "leave"}));
+  std::string restored;
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFileText(data.string(), &restored));
+  ASSERT_TRUE(ReadWholeFileText(backup.string(), &kept));
+  EXPECT_EQ(restored, kept);
+  int set_aside = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(game / "save/backup")) {
+    if (entry.path().filename().string().find(".before-restore.bak") != std::string::npos) ++set_aside;
+  }
+  EXPECT_EQ(set_aside, 1);
+
+  const fs::path work = game.parent_path();
+  const fs::path steps = work / "size_steps.txt";
+  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
+  fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
+  run.output = (work / "output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
+  EXPECT_EQ(frame.width, 854);
+  EXPECT_EQ(frame.height, 480);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ void ToGameSaveSettings(std::string_view text, GameSaveSettings* settings) {
   if (found.dataModeFound) settings->SaveDataMode = found.dataMode;
   settings->RejectedIdLength = found.dataIdRejectedLength;
   settings->IdNotLiteral = found.dataIdNotLiteral;
+  settings->IniEnabled = found.iniEnabled;
 }
 
 bool ReadSaveSettingsFile(std::string_view path, GameSaveSettings* settings) {

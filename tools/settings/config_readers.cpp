@@ -163,6 +163,15 @@ ConfigSaveSettings ScanConfigSaveSettings(std::string_view text) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].kind != TokenKind::Word || t[i].text != "System") continue;
     if (i > 0 && IsSymbol(t, i - 1, '.')) continue;
+    if (IsSymbol(t, i + 1, '.') && i + 5 < t.size() && t[i + 2].kind == TokenKind::Word &&
+        t[i + 2].text == "setIniEnabled" && IsSymbol(t, i + 3, '(') && t[i + 4].kind == TokenKind::Word &&
+        IsSymbol(t, i + 5, ')')) {
+      const std::string& word = t[i + 4].text;
+      if (word == "false" || word == "0") out.iniEnabled = false;
+      else if (word == "true" || word == "1") out.iniEnabled = true;
+      i += 5;
+      continue;
+    }
     if (!IsSymbol(t, i + 1, '.') || i + 2 >= t.size() || t[i + 2].kind != TokenKind::Word ||
         !IsSaveSettingCall(t[i + 2].text) || !IsSymbol(t, i + 3, '(')) {
       continue;

@@ -27,11 +27,12 @@ struct ConfigSaveSettings {
   bool folderNameFound = false;
   std::string dataMode;
   bool dataModeFound = false;
+  bool iniEnabled = true;  ///< false after System.setIniEnabled(false) (or 0)
 };
 
 /// Looks for System.setSaveRoot / setSaveProduct / setSaveDataId(ID) /
-/// setSaveFolder(Name) / setSaveDataMode calls with string-literal arguments;
-/// later calls win. Comments and template strings are skipped.
+/// setSaveFolder(Name) / setSaveDataMode calls with string-literal arguments,
+/// and System.setIniEnabled(true / false); later calls win. Comments and template strings are skipped.
 ConfigSaveSettings ScanConfigSaveSettings(std::string_view text);
 
 /// The first two texts of each entry of the script's LANG_TABLE list

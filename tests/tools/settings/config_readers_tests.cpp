@@ -61,6 +61,14 @@ TEST(ConfigScanTest, RootKindWordsAndKeyValueLines) {
   EXPECT_EQ(map.at("B"), "two");
 }
 
+TEST(ConfigScanTest, IniEnabledCall) {
+  EXPECT_TRUE(ScanConfigSaveSettings("System.setSaveRoot(\"AppData\");").iniEnabled);
+  EXPECT_FALSE(ScanConfigSaveSettings("System.setIniEnabled(false);").iniEnabled);
+  EXPECT_FALSE(ScanConfigSaveSettings("System.setIniEnabled( 0 )").iniEnabled);
+  EXPECT_TRUE(ScanConfigSaveSettings("System.setIniEnabled(false);\nSystem.setIniEnabled(true);").iniEnabled);
+  EXPECT_TRUE(ScanConfigSaveSettings("// System.setIniEnabled(false);\nSystem.setIniEnabled(flag);").iniEnabled);
+}
+
 TEST(ConfigScanTest, LanguageTableEntries) {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(ScanLanguageTable("// LANG_TABLE = [[\"xx\", \"no\"]];\n"

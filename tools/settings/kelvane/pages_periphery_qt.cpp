@@ -1,5 +1,7 @@
 #include "tools/settings/kelvane/pages_periphery.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,16 +9,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QUrl>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/save/location/save_location.h"
 #include "tools/settings/config_readers.h"
+#include "tools/settings/file_picker.h"
 #include "tools/settings/kelvane/info_texts.h"
 #include "tools/settings/kelvane/pages_display.h"
 #include "tools/settings/kelvane/settings_model.h"
@@ -52,6 +58,17 @@ class PeripheryPage : public DisplayPageBase {
     edit->setReadOnly(true);
     Place(edit, id, x, y, width, 14);
     return edit;
+  }
+  QLineEdit* AddEditBox(QWidget* page, int id, int x, int y, int width) {
+    auto* edit = new QLineEdit(page);
+    edit->setMaxLength(511);
+    Place(edit, id, x, y, width, 14);
+    return edit;
+  }
+  QCheckBox* AddCheck(QWidget* page, int id, std::u16string_view caption, int x, int y, int width) {
+    auto* box = new QCheckBox(DisplayPageText(caption), page);
+    Place(box, id, x, y, width, 10);
+    return box;
   }
   QPushButton* AddButton(QWidget* page, int id, std::u16string_view caption, int x, int y, int width) {
     auto* button = new QPushButton(DisplayPageText(caption), page);
@@ -214,6 +231,7 @@ class PageVerify final : public PeripheryPage {
     const VerifyResult result = RunIntegrityCheck(model);
     SetBoxText(this, 2019, result.verdict);
     SetBoxText(this, 2014, result.report);
+    torvex::DebugOut("[Kelvane] " + WideToUtf8(result.verdict) + "\n" + WideToUtf8(result.report));
   }
 
  protected:
@@ -316,6 +334,210 @@ class PageSaveRedirect final : public PeripheryPage {
     auto* browse = new QPushButton(DisplayPageText(u"参照..."), page);
     Place(browse, 2362, 292, 11, 56, 16);
     AddDescription(page);
+  }
+};
+
+// ---- boot configuration (config.ini) ---------------------------------
+
+constexpr std::u16string_view kLockedFirstLines =
+    u"※ この作品は config.ini を使いません（System.setIniEnabled(false)）。\r\n"
+    u"ここで変えてもゲームには効かないので、変えられないようにしています。\r\n";
+
+// Disables every control of the page but the group boxes and the
+// description.
+void LockPage(PageBase* page) {
+  for (QObject* child : page->window->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (!widget) continue;
+    const int id = widget->objectName().toInt();
+    if (id != 2001 && id != 2002 && id != 2003) widget->setEnabled(false);
+  }
+}
+
+std::u16string ExeFolderText(const SettingsModel& model) { return Wide(WithoutTrailingSeparator(model.GameFolder())); }
+
+void FillChoices(QComboBox* combo, std::initializer_list<const char16_t*> texts, int selected) {
+  if (!combo) return;
+  combo->clear();
+  for (const char16_t* text : texts) combo->addItem(DisplayPageText(text));
+  combo->setCurrentIndex(std::clamp(selected, 0, combo->count() - 1));
+}
+
+int ComboSelection(QWidget* control) {
+  auto* combo = qobject_cast<QComboBox*>(control);
+  return combo && combo->currentIndex() >= 0 ? combo->currentIndex() : 0;
+}
+
+std::string EditText(QWidget* control) {
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  return edit ? edit->text().left(511).toStdString() : std::string();
+}
+
+class PageBootConfig final : public PeripheryPage {
+ public:
+  int TemplateId() const override { return 243; }
+  void LoadControls() override {
+    if (!model) return;
+    const SettingsRecord& r = model->Edit;
+    SetEdit(2401, r.Title);
+    SetEdit(2410, r.SingleInstanceKey);
+    SetEdit(2412, r.StartupScript);
+    SetEdit(2414, r.IconPath);
+    SetEdit(2417, r.IconDir);
+    SetEdit(2419, r.IconFile);
+    SetupUpDown(2404, 30, 240, r.BootFPS > 0 ? r.BootFPS : 60);
+    SetCheck(2405, r.WindowResizable);
+    SetCheck(2408, r.SingleInstance);
+    FillChoices(qobject_cast<QComboBox*>(Control(2407)),
+                {u"0: ロックなし (自由)", u"1: 横優先 (高さを比率で追従)", u"2: 縦優先 (幅を比率で追従)"},
+                std::clamp(r.AspectRatioLock, 0, 2));
+    const std::u16string exe = ExeFolderText(*model);
+    std::u16string text;
+    if (!model->IniEnabled) {
+      text = std::u16string(kLockedFirstLines) +
+             u"同じ設定は次の場所で変えます:\r\n"
+             u"  ウィンドウの枠で大きさを変えられるか → 「ゲーム内の設定 > 文章・操作」\r\n"
+             u"  フレームレートの上限 → 「ウィンドウ > 動作フレーム」\r\n"
+             u"  タイトル・多重起動・起動スクリプト・アイコン → 作品が決めています\r\n\r\n";
+    } else if (!model->ConfigIniExists) {
+      text = u"※ " + exe + u"\\config.ini が見つかりませんでした。\r\n"
+             u"ここで値を変えて「設定」を押したときに、はじめて作られます。\r\n\r\n";
+    }
+    text += u"ゲーム起動時のブート設定です (" + exe + u"\\config.ini)。\r\n"
+            u"[Window] Title: ウィンドウのタイトル（空のときは書きません）\r\n"
+            u"[Window] FPS: 起動時のフレームレート（systemdata.dat の FPS があればそちらが先です）\r\n"
+            u"[Window] WindowResizable: ウィンドウの枠で大きさを変えられるか\r\n"
+            u"[Window] AspectRatioLock: 0 ロックなし / 1 横優先 / 2 縦優先\r\n"
+            u"[Window] SingleInstance / SingleInstanceKey: 多重起動の禁止と、その判定に使う名前\r\n"
+            u"[Startup] StartupScript: エンジンの起動直後に実行するスクリプト\r\n"
+            u"[Window] IconPath / IconDir / IconFile: ウィンドウのアイコン。IconPath が IconDir + IconFile より先です。\r\n"
+            u"  相対パスは exe のフォルダから探します。";
+    ShowDescription({}, text);
+    if (!model->IniEnabled) LockPage(this);
+  }
+  void StoreControls() override {
+    if (!model || !model->IniEnabled) return;
+    SettingsRecord& r = model->Edit;
+    r.Title = EditText(Control(2401));
+    r.SingleInstanceKey = EditText(Control(2410));
+    r.StartupScript = EditText(Control(2412));
+    r.IconPath = EditText(Control(2414));
+    r.IconDir = EditText(Control(2417));
+    r.IconFile = EditText(Control(2419));
+    if (auto* spin = qobject_cast<QSpinBox*>(Control(2404))) r.BootFPS = spin->value();
+    r.WindowResizable = IsChecked(2405) ? 1 : 0;
+    r.SingleInstance = IsChecked(2408) ? 1 : 0;
+    r.AspectRatioLock = ComboSelection(Control(2407));
+  }
+  void OnCommand(int control_id, int) override {
+    if (control_id != 2415 || !model) return;
+    const std::string exe = model->GameFolder();
+    std::string current = EditText(Control(2414));
+    std::string start = current;
+    if (!start.empty() && start[0] != '/') start = torvex::EnsureTrailingSlash(exe) + start;
+    OpenFileRequest request;
+    request.owner = window;
+    request.title = u"ウィンドウアイコンを選択";
+    request.filter = std::u16string(u"アイコンファイル (*.ico)") + u'\0' + u"*.ico" + u'\0' + u"すべてのファイル (*.*)" +
+                     u'\0' + u"*.*" + u'\0' + u'\0';
+    request.filterIndex = 1;
+    request.file = Wide(current);
+    request.maxFile = 260;
+    request.flags = kOfnFileMustExist | kOfnPathMustExist;  // the picker never changes the working folder
+    const std::u16string folder =
+        FirstExistingFolder({ParentOfPath(Wide(start)), Wide(WithoutTrailingSeparator(exe))});
+    if (!ShowOpenFileDialog(&request, folder)) return;
+    SetEdit(2414, IconPathForIni(exe, WideToUtf8(request.file)));
+  }
+
+ protected:
+  void BuildTemplate(QWidget* page) override {
+    AddLabel(page, 2400, u"Title:", 12, 10, 70);
+    AddEditBox(page, 2401, 86, 8, 260);
+    AddLabel(page, 2403, u"Boot FPS:", 12, 26, 70);
+    AddSpin(page, 2404, 86, 24);
+    AddCheck(page, 2405, u"WindowResizable (ウィンドウサイズ変更可)", 150, 26, 200);
+    AddLabel(page, 2406, u"AspectRatioLock:", 12, 42, 70);
+    auto* lock = new QComboBox(page);
+    Place(lock, 2407, 86, 40, 160, 14);
+    AddCheck(page, 2408, u"SingleInstance (多重起動を禁止する)", 12, 58, 200);
+    AddLabel(page, 2409, u"SingleInstanceKey:", 12, 74, 70);
+    AddEditBox(page, 2410, 86, 72, 260);
+    AddLabel(page, 2411, u"StartupScript:", 12, 90, 70);
+    AddEditBox(page, 2412, 86, 88, 260);
+    AddLabel(page, 2413, u"IconPath:", 12, 106, 70);
+    AddEditBox(page, 2414, 86, 104, 200);
+    AddButton(page, 2415, u"参照...", 292, 103, 54);
+    AddLabel(page, 2416, u"IconDir:", 12, 122, 70);
+    AddEditBox(page, 2417, 86, 120, 260);
+    AddLabel(page, 2418, u"IconFile:", 12, 138, 70);
+    AddEditBox(page, 2419, 86, 136, 260);
+    AddDescription(page);
+  }
+
+ private:
+  void SetEdit(int id, const std::string& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(QString::fromStdString(text));
+  }
+  void SetCheck(int id, std::int32_t value) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control(id))) box->setChecked(value != 0);
+  }
+};
+
+class PageExitConfirm final : public PeripheryPage {
+ public:
+  int TemplateId() const override { return 242; }
+  void LoadControls() override {
+    if (!model) return;
+    SetRadio({2390, 2391}, model->Edit.ExitDialog != 0 ? 2390 : 2391);
+    FillExitTypeCombo(2393, model->Edit.ExitType);
+    FillExitTypeCombo(2395, model->Edit.MenuExitType);
+    FillExitTypeCombo(2397, model->Edit.TitleExitType);
+    std::u16string text;
+    if (!model->IniEnabled) {
+      text = std::u16string(kLockedFirstLines) +
+             u"終了するときの確認は、ゲームの環境設定の画面（ダイアログ設定）で切り替えます。\r\n\r\n";
+    } else if (!model->ConfigIniExists) {
+      text = u"※ " + ExeFolderText(*model) + u"\\config.ini がまだ存在しません。\r\n"
+             u"ここで値を変えて「設定」を押したときに、はじめて作られます。\r\n\r\n";
+    }
+    text += u"終了確認に関するブート設定です (config.ini)。\r\n"
+            u"[Display] ExitDialog: ON で終了するときに確認します。OFF ではすぐに終了します（デバッグ用）。\r\n"
+            u"[Confirm] ExitType: ふつうの終了のとき\r\n"
+            u"[Confirm] MenuExitType: メニューから終了するとき\r\n"
+            u"[Confirm] TitleExitType: タイトル画面から終了するとき\r\n"
+            u"いずれも 0..3 で指定します:\r\n"
+            u"  0=なし / 1=Win MessageBox / 2=RC Dialog / 3=画像 Dialog";
+    ShowDescription({}, text);
+    if (!model->IniEnabled) LockPage(this);
+  }
+  void StoreControls() override {
+    if (!model || !model->IniEnabled) return;
+    model->Edit.ExitDialog = IsChecked(2391) ? 0 : 1;
+    model->Edit.ExitType = ComboSelection(Control(2393));
+    model->Edit.MenuExitType = ComboSelection(Control(2395));
+    model->Edit.TitleExitType = ComboSelection(Control(2397));
+  }
+
+ protected:
+  void BuildTemplate(QWidget* page) override {
+    AddRadio(page, 2390, u"ON (終了時に確認する)", 12, 10, 160, true);
+    AddRadio(page, 2391, u"OFF (確認しない)", 180, 10, 160, false);
+    AddLabel(page, 2392, u"ExitType:", 12, 30, 80);
+    Place(new QComboBox(page), 2393, 96, 28, 200, 14);
+    AddLabel(page, 2394, u"MenuExitType:", 12, 48, 80);
+    Place(new QComboBox(page), 2395, 96, 46, 200, 14);
+    AddLabel(page, 2396, u"TitleExitType:", 12, 66, 80);
+    Place(new QComboBox(page), 2397, 96, 64, 200, 14);
+    AddDescription(page);
+  }
+
+ private:
+  void FillExitTypeCombo(int id, std::int32_t value) {
+    FillChoices(qobject_cast<QComboBox*>(Control(id)),
+                {u"0: なし (即実行 / ダイアログを出さない)", u"1: Windows MessageBox (はい/いいえ)",
+                 u"2: リソースダイアログ (RC ベース)", u"3: 画像ダイアログ (アセット利用)"},
+                std::clamp(value, 0, 3));
   }
 };
 
@@ -480,6 +702,15 @@ class PageBackup final : public PeripheryPage {
 
 }  // namespace
 
+std::string IconPathForIni(const std::string& exe_folder, const std::string& chosen) {
+  const std::string folder = WithoutTrailingSeparator(exe_folder);
+  if (chosen.size() > folder.size() + 1 && torvex::EqualsNoCase(chosen.substr(0, folder.size()), folder) &&
+      (chosen[folder.size()] == '/' || chosen[folder.size()] == '\\')) {
+    return chosen.substr(folder.size() + 1);
+  }
+  return chosen;
+}
+
 void ResetEditToDefaults(SettingsModel* model) {
   SettingsRecord copy = model->Edit;
   const bool font_saved = model->FontSaved;
@@ -504,6 +735,8 @@ std::unique_ptr<PageBase> CreatePeripheryPage(int template_id) {
     case 204: return std::make_unique<PageVerify>();
     case 234: return std::make_unique<PageSystemSave>();
     case 239: return std::make_unique<PageSaveRedirect>();
+    case 242: return std::make_unique<PageExitConfirm>();
+    case 243: return std::make_unique<PageBootConfig>();
     case 244: return std::make_unique<PageBackup>();
     default: return nullptr;
   }

@@ -144,6 +144,7 @@ void SettingsModel::ReadSaveSettings() {
   ScriptSaveFolderName.clear();
   ScriptIdRejectedLength = 0;
   ScriptIdNotLiteral = false;
+  IniEnabled = true;
   PackError.clear();
   savemanager::GameSaveSettings script;
   std::string source;
@@ -158,6 +159,7 @@ void SettingsModel::ReadSaveSettings() {
     ScriptSaveFolderName = script.SaveFolder;
     ScriptIdRejectedLength = script.RejectedIdLength;
     ScriptIdNotLiteral = script.IdNotLiteral;
+    IniEnabled = script.IniEnabled;
     Edit.BrandName = script.BrandName;
     Edit.GameName = script.GameName;
     Edit.SaveDataID = script.SaveDataID;
