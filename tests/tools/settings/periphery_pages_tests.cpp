@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +16,7 @@
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/system/system_save.h"
 #include "tools/savemanager/manager_test_fixture.h"
+#include "tools/settings/file_picker.h"
 #include "tools/settings/kelvane/info_texts.h"
 #include "tools/settings/kelvane/settings_model.h"
 #include "tools/settings/scripted_asker.h"
@@ -240,6 +243,96 @@ TEST_F(PeripheryPagesTest, ResetChangesOnlyTheEditedValues) {
   EXPECT_EQ(model.Edit.GameConfigVars[0].value, 4);
   EXPECT_EQ(model.Edit.GameConfigVars[1].value, 3);
   EXPECT_EQ(ReadText(m_game / "save/systemdata.dat"), before);
+}
+
+TEST_F(PeripheryPagesTest, BootPagesShowStoredValuesInRange) {
+  SettingsModel model;
+  model.Edit.BootFPS = 0;
+  model.Edit.AspectRatioLock = 5;
+  model.Edit.ExitType = -1;
+  model.Edit.MenuExitType = 2;
+  model.Edit.Title = "";
+  {
+    ShownPage shown(243, &model);
+    EXPECT_EQ(shown.Get<QSpinBox>(2404)->value(), 60);
+    EXPECT_EQ(shown.Get<QComboBox>(2407)->currentIndex(), 2);
+    shown.page->StoreControls();
+    EXPECT_EQ(model.Edit.BootFPS, 60);
+    EXPECT_EQ(model.Edit.AspectRatioLock, 2);
+    EXPECT_EQ(model.Edit.Title, "");
+  }
+  ShownPage shown(242, &model);
+  EXPECT_EQ(shown.Get<QComboBox>(2393)->currentIndex(), 0);
+  EXPECT_EQ(shown.Get<QComboBox>(2395)->currentIndex(), 2);
+  EXPECT_TRUE(shown.Checked(2391));
+  shown.page->StoreControls();
+  EXPECT_EQ(model.Edit.ExitType, 0);
+  EXPECT_EQ(model.Edit.ExitDialog, 0);
+}
+
+TEST_F(PeripheryPagesTest, IconChosenInsideTheProgramFolderIsStoredRelative) {
+  const std::string exe = m_game.string() + "/";
+  struct Case {
+    std::string chosen;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {m_game.string() + "/icons/game.ico", "icons/game.ico"},
+      {m_game.string() + "/GAME.ico", "GAME.ico"},
+      {"/elsewhere/game.ico", "/elsewhere/game.ico"},
+      {m_game.string() + "2/game.ico", m_game.string() + "2/game.ico"},  // only the name's start matches
+  };
+  for (const Case& c : cases) EXPECT_EQ(IconPathForIni(exe, c.chosen), c.stored) << c.chosen;
+
+  // Through the picker on the page.
+  WriteText(m_game / "icons/game.ico", "ico");
+  std::u16string offered;
+  torvex_tools::SetFilePickerChooserForTests(
+      [&](const torvex_tools::FilePickerView& view, std::u16string* chosen, std::uint32_t* type) {
+        offered = view.startFolder;
+        *chosen = torvex::Utf8ToWide((m_game / "icons/game.ico").string());
+        *type = 1;
+        return true;
+      });
+  SettingsModel model;
+  model.IniEnabled = true;
+  ShownPage shown(243, &model);
+  shown.page->OnCommand(2415, 0);
+  torvex_tools::SetFilePickerChooserForTests(nullptr);
+  EXPECT_EQ(offered, torvex::Utf8ToWide(m_game.string()));
+  EXPECT_EQ(shown.Get<QLineEdit>(2414)->text().toStdString(), "icons/game.ico");
+  EXPECT_EQ(model.Edit.IconPath, "");  // only a store moves it into the model
+  shown.page->StoreControls();
+  EXPECT_EQ(model.Edit.IconPath, "icons/game.ico");
+}
+
+TEST_F(PeripheryPagesTest, BootPagesAreLockedWhenTheWorkTurnsConfigIniOff) {
+  WriteText(m_game / "script/system/Config.txt", "System.setIniEnabled(false);\n");
+  WriteText(m_game / "config.ini", "[Window]\r\nFPS=0\r\nAspectRatioLock=5\r\n[Confirm]\r\nExitType=2\r\n");
+  const std::string ini = ReadText(m_game / "config.ini");
+  SettingsModel model;
+  model.LoadAll();
+  ASSERT_FALSE(model.IniEnabled);
+  const SettingsRecord before = model.Edit;
+  for (int id : {243, 242}) {
+    ShownPage shown(id, &model);
+    EXPECT_EQ(shown.Description().rfind("※ この作品は config.ini を使いません", 0), 0u) << id;
+    int inputs = 0;
+    for (QObject* child : shown.page->window->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (!widget || widget->objectName() == "2003") continue;
+      EXPECT_FALSE(widget->isEnabled()) << id << " " << widget->objectName().toStdString();
+      ++inputs;
+    }
+    EXPECT_GT(inputs, 3);
+    shown.page->StoreControls();
+  }
+  // The values shown were those read, and nothing was stored or written.
+  EXPECT_EQ(model.Edit, before);
+  EXPECT_EQ(model.Edit.AspectRatioLock, 2);
+  model.Edit.ClientWidth = 1000;
+  EXPECT_TRUE(model.Save());
+  EXPECT_EQ(ReadText(m_game / "config.ini"), ini);
 }
 
 }  // namespace
