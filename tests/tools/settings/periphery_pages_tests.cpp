@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSlider>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "runtime/save/system/system_save.h"
 #include "tools/savemanager/manager_test_fixture.h"
 #include "tools/settings/file_picker.h"
+#include "tools/settings/kelvane/g2d_key_rows.h"
 #include "tools/settings/kelvane/info_texts.h"
 #include "tools/settings/kelvane/settings_model.h"
 #include "tools/settings/scripted_asker.h"
@@ -333,6 +338,107 @@ TEST_F(PeripheryPagesTest, BootPagesAreLockedWhenTheWorkTurnsConfigIniOff) {
   model.Edit.ClientWidth = 1000;
   EXPECT_TRUE(model.Save());
   EXPECT_EQ(ReadText(m_game / "config.ini"), ini);
+}
+
+// A model whose game has saved its settings, with the author's rows.
+void SetUpGame2D(SettingsModel* model, const std::string& author, std::vector<torvex::SavedVar> vars) {
+  model->AuthorConfigText = author;
+  model->GameConfigLoaded = true;
+  vars.insert(vars.begin(), {"config.initialized", 1});
+  model->Edit.GameConfigVars = std::move(vars);
+}
+
+std::optional<std::int32_t> Var(const SettingsModel& model, const std::string& name) {
+  for (const torvex::SavedVar& var : model.Edit.GameConfigVars) {
+    if (var.name == name) return var.value;
+  }
+  return std::nullopt;
+}
+
+TEST(Game2DPage, RowsComeFromTheAuthorsList) {
+  EXPECT_EQ(ParseKeyRows("config.g2d.keyRows=Up, down;JUMP dash up foo\n"),
+            (std::vector<std::string>{"up", "down", "jump", "dash"}));
+  EXPECT_EQ(ParseKeyRows("config.g2d.keyRows=up down left right shot bomb slow jump attack dash\n").size(), 9u);
+  EXPECT_TRUE(ParseKeyRows("config.g2d.keyRows=\n").empty());
+  EXPECT_EQ(ParseKeyRows("config.g2d.keyRows=\xE4\xB8\x8Ajump\n"), (std::vector<std::string>{"jump"}));
+  EXPECT_EQ(KeyNameTable().size(), 80u);
+  EXPECT_EQ(FindAuthorDefault("[GameConfig]\nconfig.g2d.key.jump=68896\n", "config.g2d.key.jump"), 68896);
+  EXPECT_EQ(FindAuthorDefault("[GameConfig]\nconfig.g2d.key.jump=1\n", "config.g2d.key.Jump"), std::nullopt);
+}
+
+TEST(Game2DPage, RowsShowDefaultsAndWriteWholeRowsOnlyWhenChanged) {
+  // jump's author default is 0x00010D20: Space, Enter, pad A.
+  SettingsModel model;
+  SetUpGame2D(&model,
+      "config.g2d.keyRows=up jump dash\n[GameConfig]\nconfig.g2d.key.jump=68896\n",
+      {{"config.g2d.key.dash", 200}, {"config.g2d.shake", 47}});
+  ShownPage shown(247, &model);
+  auto* up1 = shown.Get<QComboBox>(2510);
+  EXPECT_EQ(up1->currentText().toStdString(), "（作品の既定）");
+  EXPECT_EQ(shown.Get<QComboBox>(2530)->currentText().toStdString(), "（作品の既定）");
+  EXPECT_EQ(shown.Get<QComboBox>(2511)->currentText().toStdString(), "Space");
+  EXPECT_EQ(shown.Get<QComboBox>(2521)->currentText().toStdString(), "Enter");
+  EXPECT_EQ(shown.Get<QComboBox>(2531)->currentText().toStdString(), "A");
+  EXPECT_EQ(shown.Get<QComboBox>(2511)->findText(QString::fromUtf8("（作品の既定）")), -1);
+  EXPECT_EQ(shown.Get<QComboBox>(2512)->currentText().toStdString(), "キーの番号 200");
+  EXPECT_EQ(shown.Get<QLabel>(2542)->text().toStdString(), "50%");
+  EXPECT_FALSE(shown.page->Control(2513)->isVisibleTo(&shown.parent));
+  EXPECT_EQ(shown.Get<QLabel>(2501)->text().toStdString(), "ジャンプ:");
+
+  // Unchanged: nothing is written, the shake stays 47.
+  const std::vector<torvex::SavedVar> before = model.Edit.GameConfigVars;
+  shown.page->StoreControls();
+  EXPECT_EQ(model.Edit.GameConfigVars, before);
+
+  // Space as key 1 of the default row; the shake at 3; dash's pad "B".
+  up1->setCurrentIndex(up1->findText("Space"));
+  shown.Get<QSlider>(2541)->setValue(3);
+  EXPECT_EQ(shown.Get<QLabel>(2542)->text().toStdString(), "30%");
+  auto* dash_pad = shown.Get<QComboBox>(2532);
+  dash_pad->setCurrentIndex(dash_pad->findText("B"));
+  shown.page->StoreControls();
+  EXPECT_EQ(Var(model, "config.g2d.key.up"), 0x01000020);
+  EXPECT_EQ(Var(model, "config.g2d.shake"), 30);
+  EXPECT_EQ(Var(model, "config.g2d.key.dash"), 0x010200C8);  // code 200 kept
+  EXPECT_EQ(Var(model, "config.g2d.key.jump"), std::nullopt);
+}
+
+TEST(Game2DPage, AKeyPressedOnAKeyListChoosesIt) {
+  SettingsModel model;
+  SetUpGame2D(&model, "config.g2d.keyRows=up\n", {});
+  ShownPage shown(247, &model);
+  auto* key1 = shown.Get<QComboBox>(2510);
+  struct Case {
+    int qt_key;
+    Qt::KeyboardModifiers modifiers;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {Qt::Key_Space, Qt::NoModifier, "Space"}, {Qt::Key_X, Qt::NoModifier, "X"},
+      {Qt::Key_5, Qt::KeypadModifier, "テンキー 5"}, {Qt::Key_F12, Qt::NoModifier, "F12"},
+      {Qt::Key_Left, Qt::NoModifier, "←"},
+  };
+  for (const Case& c : cases) {
+    QKeyEvent press(QEvent::KeyPress, c.qt_key, c.modifiers);
+    QApplication::sendEvent(key1, &press);
+    EXPECT_EQ(key1->currentText().toStdString(), c.chosen);
+  }
+  shown.page->StoreControls();
+  EXPECT_EQ(Var(model, "config.g2d.key.up"), 0x01000025);
+}
+
+TEST(Game2DPage, BeforeTheGameSavedNothingChanges) {
+  SettingsModel model;
+  SetUpGame2D(&model, "config.g2d.keyRows=up\n", {});
+  model.Edit.GameConfigVars.clear();
+  ShownPage shown(247, &model);
+  EXPECT_FALSE(shown.page->Control(2510)->isEnabled());
+  EXPECT_FALSE(shown.page->Control(2541)->isEnabled());
+  EXPECT_EQ(shown.Description().rfind("※ いまは変えられません。", 0), 0u);
+  shown.Get<QComboBox>(2510)->setCurrentIndex(3);
+  shown.Get<QSlider>(2541)->setValue(2);
+  shown.page->StoreControls();
+  EXPECT_TRUE(model.Edit.GameConfigVars.empty());
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ std::unique_ptr<PageBase> CreatePage(int template_id) {
   if (template_id == 210) return CreateVSyncPage();
   if (auto page = CreateGameVarsPage(template_id)) return page;
   if (auto page = CreatePeripheryPage(template_id)) return page;
+  if (template_id == 247) return CreateGame2DPage();
   return std::make_unique<BlankPage>(template_id);
 }
 

@@ -41,6 +41,11 @@ bool IsGameConfigInitialized(const SettingsModel& model) {
   return false;
 }
 
+std::u16string NotYetSavedNotice() {
+  return u"※ いまは変えられません。ゲームの環境設定がまだ保存されていません。\r\n"
+         u"ゲームを一度起動して終了すると、ここで変えられるようになります。\r\n\r\n";
+}
+
 std::vector<std::u16string> PageGameVarsBase::ChoiceList(const GameConfigItem& /*item*/) const { return {}; }
 
 void PageGameVarsBase::BuildTemplate(QWidget* page) {
@@ -134,12 +139,7 @@ void PageGameVarsBase::LoadControls() {
     }
     EnableControls({item.control, item.valueLabel, item.caption}, initialized && var != nullptr);
   }
-  std::u16string text;
-  if (!initialized) {
-    text = u"※ いまは変えられません。ゲームの環境設定がまだ保存されていません。\r\n"
-           u"ゲームを一度起動して終了すると、ここで変えられるようになります。\r\n\r\n";
-  }
-  ShowDescription({}, text + DescriptionText());
+  ShowDescription({}, (initialized ? std::u16string() : NotYetSavedNotice()) + DescriptionText());
 }
 
 void PageGameVarsBase::StoreControls() {
