@@ -327,6 +327,23 @@ e2e::ProgramRun ToolRun(const fs::path& game, const std::function<void(pid_t)>& 
   return tool;
 }
 
+// The game started once more shows its title at that client size.
+void ExpectGameOpensAt(const fs::path& game, int width, int height) {
+  const fs::path work = game.parent_path();
+  const fs::path steps = work / "size_steps.txt";
+  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
+  fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
+  run.output = (work / "output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
+  EXPECT_EQ(frame.width, width);
+  EXPECT_EQ(frame.height, height);
+}
+
 TEST(KelvaneOnThePlayedSample, WindowSizeTypedOnItsPageChangesOnlyThatGroup) {
   if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
   const fs::path game = CopyPlayedSample("kelvane_size");
@@ -361,19 +378,7 @@ TEST(KelvaneOnThePlayedSample, WindowSizeTypedOnItsPageChangesOnlyThatGroup) {
     EXPECT_TRUE(line.rfind("[Window]ClientWidth=", 0) == 0 || line.rfind("[Window]ClientHeight=", 0) == 0) << line;
   }
 
-  const fs::path work = game.parent_path();
-  const fs::path steps = work / "size_steps.txt";
-  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
-  fs::create_directories(work / "captures");
-  e2e::ProgramRun run;
-  run.program = (game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
-  run.output = (work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
-  ImageBgra frame;
-  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
-  EXPECT_EQ(frame.width, 960);
-  EXPECT_EQ(frame.height, 540);
+  ExpectGameOpensAt(game, 960, 540);
 }
 
 // The keys from the focused first category that fold every category on the
@@ -492,19 +497,7 @@ TEST(KelvaneOnThePlayedSample, ABackupRestoredOnItsPageIsWhatTheGameLoadsNext) {
   }
   EXPECT_EQ(set_aside, 1);
 
-  const fs::path work = game.parent_path();
-  const fs::path steps = work / "size_steps.txt";
-  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
-  fs::create_directories(work / "captures");
-  e2e::ProgramRun run;
-  run.program = (game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
-  run.output = (work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
-  ImageBgra frame;
-  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
-  EXPECT_EQ(frame.width, 854);
-  EXPECT_EQ(frame.height, 480);
+  ExpectGameOpensAt(game, 854, 480);
 }
 
 }  // namespace

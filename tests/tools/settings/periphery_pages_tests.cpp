@@ -25,12 +25,12 @@
 #include "tools/settings/kelvane/info_texts.h"
 #include "tools/settings/kelvane/settings_model.h"
 #include "tools/settings/scripted_asker.h"
+#include "tools/settings/settings_tool_fixture.h"
 #include "tools/settings/shown_page.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::settings;
 using torvex_tools::AskAnswer;
-using torvex_tools::savemanager::testing::ManagerTest;
 using torvex_tools::savemanager::testing::PutSystemData;
 using torvex_tools::savemanager::testing::ReadText;
 using torvex_tools::savemanager::testing::WriteText;
@@ -42,19 +42,8 @@ namespace {
 std::string g_stamp;
 std::string TestStamp() { return g_stamp; }
 
-class PeripheryPagesTest : public ManagerTest {
+class PeripheryPagesTest : public torvex_tools::settings::page_testing::SettingsToolTest {
  protected:
-  void SetUp() override {
-    ManagerTest::SetUp();
-    torvex::ResetSystemSaveStateForTests();
-    torvex::ResetSaveLocationBatchForTests();
-  }
-  void TearDown() override {
-    SetBackupClockForTests(nullptr);
-    torvex::ResetSystemSaveStateForTests();
-    torvex::ResetSaveLocationBatchForTests();
-    ManagerTest::TearDown();
-  }
   static std::string Text(const ShownPage& shown, int id) {
     if (auto* box = qobject_cast<QPlainTextEdit*>(shown.page->Control(id))) return box->toPlainText().toStdString();
     if (auto* edit = qobject_cast<QLineEdit*>(shown.page->Control(id))) return edit->text().toStdString();

@@ -16,6 +16,7 @@
 #include "tools/pack_writer.h"
 #include "tools/savemanager/manager_test_fixture.h"
 #include "tools/settings/keyed_config_pack.h"
+#include "tools/settings/settings_tool_fixture.h"
 #include "tools/settings/kelvane/systemdata_bridge.h"
 
 namespace fs = std::filesystem;
@@ -26,19 +27,8 @@ using torvex_tools::savemanager::testing::WriteText;
 
 namespace {
 
-class SettingsModelTest : public ManagerTest {
+class SettingsModelTest : public torvex_tools::settings::page_testing::SettingsToolTest {
  protected:
-  void SetUp() override {
-    ManagerTest::SetUp();
-    torvex::ResetSystemSaveStateForTests();
-    torvex::ResetSaveLocationBatchForTests();
-  }
-  void TearDown() override {
-    SetBackupClockForTests(nullptr);
-    torvex::ResetSystemSaveStateForTests();
-    torvex::ResetSaveLocationBatchForTests();
-    ManagerTest::TearDown();
-  }
   fs::path SaveDir() const { return m_game / "save"; }
   // A systemdata.dat written by the runtime's own writer.
   void WriteSystemData(const fs::path& folder, const torvex::SystemSaveData& record, int mode) {

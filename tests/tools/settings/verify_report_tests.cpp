@@ -11,25 +11,17 @@
 #include "runtime/save/system/system_save.h"
 #include "tools/savemanager/manager_test_fixture.h"
 #include "tools/settings/kelvane/settings_model.h"
+#include "tools/settings/settings_tool_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace torvex_tools::settings;
-using torvex_tools::savemanager::testing::ManagerTest;
 using torvex_tools::savemanager::testing::PutSystemData;
 using torvex_tools::savemanager::testing::WriteText;
 
 namespace {
 
-class VerifyTest : public ManagerTest {
+class VerifyTest : public torvex_tools::settings::page_testing::SettingsToolTest {
  protected:
-  void SetUp() override {
-    ManagerTest::SetUp();
-    torvex::ResetSystemSaveStateForTests();
-  }
-  void TearDown() override {
-    torvex::ResetSystemSaveStateForTests();
-    ManagerTest::TearDown();
-  }
   static std::vector<std::string> Lines(const VerifyResult& result) {
     std::vector<std::string> lines;
     const std::string text = torvex::WideToUtf8(result.report);

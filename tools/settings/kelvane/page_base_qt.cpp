@@ -41,7 +41,7 @@ bool ControlId(const QWidget* widget, int* id) {
   return ok && *id != 0;
 }
 
-// A page whose contents come with a later version of the tool.
+// The page of a template id the tool does not know.
 class BlankPage final : public PageBase {
  public:
   explicit BlankPage(int template_id) : m_template_id(template_id) {}

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -100,7 +101,10 @@ class KeyCombo final : public QComboBox {
   }
 };
 
-void FillKeyCombo(QComboBox* combo, int key, bool use_default) {
+// Fills a drop-down: the work's default entry (when asked), "なし", the
+// named entries, and the stored number when no entry has it.
+void FillChoiceCombo(QComboBox* combo, int value, bool use_default, int none_value,
+                     const std::vector<std::pair<QString, int>>& entries, const char* unknown_format) {
   if (!combo) return;
   combo->clear();
   int selected = -1;
@@ -108,38 +112,38 @@ void FillKeyCombo(QComboBox* combo, int key, bool use_default) {
     combo->addItem(QString::fromUtf8("（作品の既定）"), kDefaultItem);
     selected = 0;
   }
-  combo->addItem(QString::fromUtf8("なし"), 0);
-  if (!use_default && key == 0) selected = combo->count() - 1;
-  for (const KeyName& entry : KeyNameTable()) {
-    combo->addItem(QString::fromUtf16(entry.name), entry.code);
-    if (!use_default && entry.code == key) selected = combo->count() - 1;
+  combo->addItem(QString::fromUtf8("なし"), none_value);
+  if (!use_default && value == none_value) selected = combo->count() - 1;
+  for (const auto& [name, code] : entries) {
+    combo->addItem(name, code);
+    if (!use_default && code == value) selected = combo->count() - 1;
   }
   if (selected < 0) {
-    combo->addItem(Format("キーの番号 %d", key), key);
+    combo->addItem(Format(unknown_format, value), value);
     selected = combo->count() - 1;
   }
   combo->setCurrentIndex(selected);
 }
 
+void FillKeyCombo(QComboBox* combo, int key, bool use_default) {
+  static const std::vector<std::pair<QString, int>> keys = [] {
+    std::vector<std::pair<QString, int>> out;
+    for (const KeyName& entry : KeyNameTable()) out.emplace_back(QString::fromUtf16(entry.name), entry.code);
+    return out;
+  }();
+  FillChoiceCombo(combo, key, use_default, 0, keys, "キーの番号 %d");
+}
+
 void FillPadCombo(QComboBox* combo, int button, bool use_default) {
-  if (!combo) return;
-  combo->clear();
-  int selected = -1;
-  if (use_default) {
-    combo->addItem(QString::fromUtf8("（作品の既定）"), kDefaultItem);
-    selected = 0;
-  }
-  combo->addItem(QString::fromUtf8("なし"), -1);
-  if (!use_default && button < 0) selected = combo->count() - 1;
-  for (int i = 0; i < static_cast<int>(kPadButtonNames.size()); ++i) {
-    combo->addItem(QString::fromUtf16(kPadButtonNames[static_cast<std::size_t>(i)]), i);
-    if (!use_default && i == button) selected = combo->count() - 1;
-  }
-  if (selected < 0) {
-    combo->addItem(Format("ボタンの番号 %d", button), button);
-    selected = combo->count() - 1;
-  }
-  combo->setCurrentIndex(selected);
+  static const std::vector<std::pair<QString, int>> buttons = [] {
+    std::vector<std::pair<QString, int>> out;
+    for (std::size_t i = 0; i < kPadButtonNames.size(); ++i) {
+      out.emplace_back(QString::fromUtf16(kPadButtonNames[i]), static_cast<int>(i));
+    }
+    return out;
+  }();
+  // Any negative button is "none".
+  FillChoiceCombo(combo, button < 0 ? -1 : button, use_default, -1, buttons, "ボタンの番号 %d");
 }
 
 class PageGame2D final : public DisplayPageBase {
