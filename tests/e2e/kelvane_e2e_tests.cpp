@@ -1,8 +1,11 @@
-// The settings tool on a copy of the sample game, driven by real X input on
-// the private X server this test runs under: the tool loads a settings text
-// through its load button (the file chosen ahead by the test switch), the
-// notices are closed and the settings saved with real Enter keys. The game
-// then opens at the size the tool saved, and plays its steps as before.
+// The settings tool on copies of the sample game, driven by real X input on
+// the private X server this test runs under. On a fresh copy the tool loads
+// a settings text through its load button (the file chosen ahead by the
+// test switch) and saves with real Enter keys; the game then opens at the
+// size the tool saved and plays its steps as before. On copies of the
+// sample after a whole play, keys set the window size on its page, a click
+// starts the integrity check, and a backup is restored on the backup page;
+// the game's next start shows what the tool wrote.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -173,20 +176,25 @@ bool Keys(const std::vector<std::string>& keys) {
   return Xdo(args) == 0;
 }
 
-bool OnPath(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "";
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    if (::access((rest.substr(0, colon) + "/" + name).c_str(), X_OK) == 0) return true;
-    if (colon == std::string::npos) break;
-    rest = rest.substr(colon + 1);
-  }
-  return false;
+// The game started once more shows its title at that client size.
+void ExpectGameOpensAt(const fs::path& game, int width, int height) {
+  const fs::path work = game.parent_path();
+  const fs::path steps = work / "size_steps.txt";
+  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
+  fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
+  run.output = (work / "output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
+  EXPECT_EQ(frame.width, width);
+  EXPECT_EQ(frame.height, height);
 }
 
 TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
-  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "kelvane";
   fs::remove_all(work);
   const fs::path game = work / "game";
@@ -214,33 +222,26 @@ TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
   EXPECT_EQ(record.ClientHeight, 576);
 
   // The game opens at that size.
-  const fs::path steps = work / "size_steps.txt";
-  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
-  fs::create_directories(work / "captures");
-  e2e::ProgramRun run;
-  run.program = (game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
-  run.output = (work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ExpectGameOpensAt(game, 1024, 576);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("-> 採用 1024x576"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
-  ImageBgra frame;
-  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
-  EXPECT_EQ(frame.width, 1024);
-  EXPECT_EQ(frame.height, 576);
 
   // A whole play runs to its end at that size. (Its frames are the
   // goldens' scenes drawn at 1024 x 576; the goldens themselves belong to
   // the 1280 x 720 runs of the sample's own tests.)
   fs::remove_all(work / "captures");
   fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.output = (work / "output.txt").string();
   run.extra_env = e2e::TestRunEnvironment(work, kStepsFile, work / "captures");
   run.seconds = 600;  // the whole sample: slow while other tests share the machine
   ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
   int frames = 0;
+  ImageBgra frame;
   for (const fs::directory_entry& file : fs::directory_iterator(work / "captures")) {
     ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);
     EXPECT_EQ(frame.width * 10000 + frame.height, 1024 * 10000 + 576) << file.path().filename();
@@ -327,25 +328,8 @@ e2e::ProgramRun ToolRun(const fs::path& game, const std::function<void(pid_t)>& 
   return tool;
 }
 
-// The game started once more shows its title at that client size.
-void ExpectGameOpensAt(const fs::path& game, int width, int height) {
-  const fs::path work = game.parent_path();
-  const fs::path steps = work / "size_steps.txt";
-  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
-  fs::create_directories(work / "captures");
-  e2e::ProgramRun run;
-  run.program = (game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
-  run.output = (work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
-  ImageBgra frame;
-  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
-  EXPECT_EQ(frame.width, width);
-  EXPECT_EQ(frame.height, height);
-}
-
 TEST(KelvaneOnThePlayedSample, WindowSizeTypedOnItsPageChangesOnlyThatGroup) {
-  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
   const fs::path game = CopyPlayedSample("kelvane_size");
   const fs::path data = game / "save/systemdata.dat";
   ASSERT_TRUE(fs::exists(data));
@@ -399,7 +383,7 @@ bool FocusFirstCategory(const std::string& main) {
 }
 
 TEST(KelvaneOnThePlayedSample, IntegrityCheckStartedByAClickFindsNoError) {
-  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
   const fs::path game = CopyPlayedSample("kelvane_verify");
   const std::string before = [&] {
     std::string text;
@@ -454,7 +438,7 @@ TEST(KelvaneOnThePlayedSample, IntegrityCheckStartedByAClickFindsNoError) {
 }
 
 TEST(KelvaneOnThePlayedSample, ABackupRestoredOnItsPageIsWhatTheGameLoadsNext) {
-  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
   const fs::path game = CopyPlayedSample("kelvane_restore");
   const fs::path data = game / "save/systemdata.dat";
   SystemSaveData record;
