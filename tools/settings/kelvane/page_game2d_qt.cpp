@@ -32,18 +32,6 @@ QString Format(const char* format, int value) {
   return QString::fromUtf8(buffer);
 }
 
-torvex::SavedVar* FindVar(SettingsModel* model, const std::string& name) {
-  for (torvex::SavedVar& var : model->Edit.GameConfigVars) {
-    if (var.name == name) return &var;
-  }
-  return nullptr;
-}
-
-void SetVar(SettingsModel* model, const std::string& name, std::int32_t value) {
-  if (torvex::SavedVar* var = FindVar(model, name)) var->value = value;
-  else model->Edit.GameConfigVars.push_back({name, value});
-}
-
 // The virtual-key number of a pressed key, 0 for a key the page does not
 // offer. Tab, Esc and Enter keep their dialog roles (moving the focus,
 // closing, saving) and are chosen from the list instead.
@@ -177,7 +165,7 @@ class PageGame2D final : public DisplayPageBase {
       FillKeyCombo(qobject_cast<QComboBox*>(Control(2520 + i)), key2, use_default);
       FillPadCombo(qobject_cast<QComboBox*>(Control(2530 + i)), button, use_default);
     }
-    const torvex::SavedVar* shake = FindVar(model, "config.g2d.shake");
+    const torvex::SavedVar* shake = FindGameConfigVar(&model->Edit.GameConfigVars, "config.g2d.shake");
     const int strength = shake ? std::clamp(shake->value, 0, 100) : 100;
     const int position = (strength + 5) / 10;
     m_shake_shown = position * 10;
@@ -212,11 +200,11 @@ class PageGame2D final : public DisplayPageBase {
           continue;
         }
       }
-      SetVar(model, "config.g2d.key." + action, PackKeyBinding(key1, key2, button));
+      SetGameConfigVar(&model->Edit.GameConfigVars, "config.g2d.key." + action, PackKeyBinding(key1, key2, button));
     }
     if (auto* slider = qobject_cast<QSlider*>(Control(kShakeSlider))) {
       const int value = slider->value() * 10;
-      if (value != m_shake_shown) SetVar(model, "config.g2d.shake", value);
+      if (value != m_shake_shown) SetGameConfigVar(&model->Edit.GameConfigVars, "config.g2d.shake", value);
     }
   }
 
@@ -257,7 +245,7 @@ class PageGame2D final : public DisplayPageBase {
   // The row's stored value, else the author's default.
   std::optional<std::int32_t> CurrentValue(const std::string& action) {
     const std::string name = "config.g2d.key." + action;
-    if (const torvex::SavedVar* var = FindVar(model, name)) return var->value;
+    if (const torvex::SavedVar* var = FindGameConfigVar(&model->Edit.GameConfigVars, name)) return var->value;
     return FindAuthorDefault(model->AuthorConfigText, name);
   }
 

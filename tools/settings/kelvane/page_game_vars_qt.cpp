@@ -14,13 +14,6 @@
 namespace torvex_tools::settings {
 namespace {
 
-torvex::SavedVar* FindGameVar(std::vector<torvex::SavedVar>& vars, const char* name) {
-  for (auto& var : vars) {
-    if (var.name == name) return &var;
-  }
-  return nullptr;
-}
-
 int SliderStep(std::int32_t stored, const GameConfigItem& item) {
   const std::int32_t step = item.divisor >= 1 ? stored / item.divisor : stored;
   return std::clamp<std::int32_t>(step, item.min, item.max);
@@ -87,7 +80,7 @@ void PageGameVarsBase::LoadControls() {
   const GameConfigItem* items = ItemTable(count);
   for (int i = 0; i < count; ++i) {
     const GameConfigItem& item = items[i];
-    const torvex::SavedVar* var = FindGameVar(model->Edit.GameConfigVars, item.variable);
+    const torvex::SavedVar* var = FindGameConfigVar(&model->Edit.GameConfigVars, item.variable);
     const std::int32_t v = var ? var->value : 0;
     QWidget* input = Control(item.control);
     switch (item.kind) {
@@ -148,7 +141,7 @@ void PageGameVarsBase::StoreControls() {
   const GameConfigItem* items = ItemTable(count);
   for (int i = 0; i < count; ++i) {
     const GameConfigItem& item = items[i];
-    torvex::SavedVar* var = FindGameVar(model->Edit.GameConfigVars, item.variable);
+    torvex::SavedVar* var = FindGameConfigVar(&model->Edit.GameConfigVars, item.variable);
     if (!var) continue;  // never added
     QWidget* input = Control(item.control);
     switch (item.kind) {

@@ -78,20 +78,21 @@ std::string ContainerModeWord(const std::string& folder) {
   return bytes[5] >= 2 && bytes[5] <= 4 ? "z" : "";
 }
 
-// The game's own mirror of the values the settings tool changes.
-void SetGameVar(std::vector<torvex::SavedVar>* vars, const char* name, std::int32_t value) {
-  for (torvex::SavedVar& var : *vars) {
-    if (var.name == name) {
-      var.value = value;
-      return;
-    }
-  }
-  vars->push_back({name, value});
-}
-
 }  // namespace
 
 void SetBackupClockForTests(BackupClock clock) { g_backup_clock = clock; }
+
+torvex::SavedVar* FindGameConfigVar(std::vector<torvex::SavedVar>* vars, std::string_view name) {
+  for (torvex::SavedVar& var : *vars) {
+    if (var.name == name) return &var;
+  }
+  return nullptr;
+}
+
+void SetGameConfigVar(std::vector<torvex::SavedVar>* vars, std::string_view name, std::int32_t value) {
+  if (torvex::SavedVar* var = FindGameConfigVar(vars, name)) var->value = value;
+  else vars->push_back({std::string(name), value});
+}
 
 std::string SettingsModel::GameFolder() const { return torvex::GetProgramFolder(); }
 
@@ -412,13 +413,13 @@ bool SettingsModel::Save() {
   std::uint32_t mask = CompareSystemDataGroups(Edit, LoadedRecord);
   if (mask & (kChangeWindow | kChangeFont)) {
     std::vector<torvex::SavedVar> vars = Edit.GameConfigVars;
-    if (mask & kChangeWindow) SetGameVar(&vars, "config.windowTopMost", Edit.TopMost);
+    if (mask & kChangeWindow) SetGameConfigVar(&vars, "config.windowTopMost", Edit.TopMost);
     if (mask & kChangeFont) {
-      SetGameVar(&vars, "config.fontBold", Edit.Bold);
-      SetGameVar(&vars, "config.fontDropShadow", Edit.DropShadow);
-      SetGameVar(&vars, "config.fontOutline", Edit.Outline);
-      SetGameVar(&vars, "config.fontOutlineEmphasis", Edit.OutlineEmphasis);
-      SetGameVar(&vars, "config.fontQuality", Edit.Quality);
+      SetGameConfigVar(&vars, "config.fontBold", Edit.Bold);
+      SetGameConfigVar(&vars, "config.fontDropShadow", Edit.DropShadow);
+      SetGameConfigVar(&vars, "config.fontOutline", Edit.Outline);
+      SetGameConfigVar(&vars, "config.fontOutlineEmphasis", Edit.OutlineEmphasis);
+      SetGameConfigVar(&vars, "config.fontQuality", Edit.Quality);
     }
     if (vars != Edit.GameConfigVars) {
       Edit.GameConfigVars = std::move(vars);

@@ -84,6 +84,11 @@ class SettingsModel final {
   void ApplySaveLocationState();
 };
 
+/// The [GameConfig] variable of that name (exact bytes), or null.
+torvex::SavedVar* FindGameConfigVar(std::vector<torvex::SavedVar>* vars, std::string_view name);
+/// Sets the variable, appending it when absent.
+void SetGameConfigVar(std::vector<torvex::SavedVar>* vars, std::string_view name, std::int32_t value);
+
 /// Runs the save-ID scan of SaveFolder and sets SystemDataOtherId.
 void ScanSaveIds(SettingsModel* model);
 /// The report of the --saveid-report= file (with heading) or of the

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tools/settings/kelvane/settings_model.h"
+#include "tools/settings/kelvane/systemdata_bridge.h"
 #include "tools/settings/saveid_probe.h"
 #include "tools/settings/saveid_report.h"
 
@@ -29,8 +30,6 @@ std::u16string Printf(const char* format, auto... values) {
   std::snprintf(buffer, sizeof buffer, format, values...);
   return Utf8ToWide(buffer);
 }
-
-bool IsRegularFile(const std::string& path) { return torvex::FileExists(path) && !torvex::DirectoryExists(path); }
 
 // Creates a file in the folder that has no name, so it is gone once closed;
 // a file system without unnamed files gets a named probe, removed at once.
@@ -93,7 +92,7 @@ VerifyResult RunIntegrityCheck(SettingsModel* model) {
   }
 
   const std::string data_path = folder + "/systemdata.dat";
-  const bool data_exists = IsRegularFile(data_path);
+  const bool data_exists = IsExistingFile(data_path);
   if (!data_exists) {
     note(u"systemdata.dat: 未作成 (初回保存時に生成されます)");
   } else {
@@ -105,7 +104,7 @@ VerifyResult RunIntegrityCheck(SettingsModel* model) {
     else ok(u"[FontSettings] 保存なし（作品が決めた書体のまま）");
   }
 
-  if (!IsRegularFile(folder + "/fontsettings.ini")) ok(u"旧 fontsettings.ini: なし");
+  if (!IsExistingFile(folder + "/fontsettings.ini")) ok(u"旧 fontsettings.ini: なし");
   else note(u"旧 fontsettings.ini が残っています（ゲームが書体を保存したときに消えます）");
 
   if (ProbeFolderWrite(folder)) ok(u"セーブフォルダ書き込み権限: OK");
@@ -130,7 +129,7 @@ VerifyResult RunIntegrityCheck(SettingsModel* model) {
   }
 
   if (!model->IniEnabled) ok(u"config.ini: この作品は使いません（System.setIniEnabled(false)）");
-  else if (!IsRegularFile(model->GameFolder() + "config.ini")) ok(u"Kelvane フォルダの config.ini: なし（作品の初期値で起動します）");
+  else if (!IsExistingFile(model->GameFolder() + "config.ini")) ok(u"Kelvane フォルダの config.ini: なし（作品の初期値で起動します）");
   else ok(u"Kelvane フォルダの config.ini: 発見");
 
   if (model->SaveSettingsSource == 1) {
@@ -185,7 +184,7 @@ VerifyResult RunIntegrityCheck(SettingsModel* model) {
     }
   }
 
-  if (model->RedirectActive && !IsRegularFile(data_path)) {
+  if (model->RedirectActive && !IsExistingFile(data_path)) {
     ng(u"リダイレクト先に systemdata.dat が存在しません (\"" + shown_folder + u"\")。Ostrel で再移動するか、スタブを削除してください");
   }
 
