@@ -176,6 +176,18 @@ bool Keys(const std::vector<std::string>& keys) {
   return Xdo(args) == 0;
 }
 
+// A fresh copy of the sample with the program beside it, in the folder
+// `name` of the tests' work folder; answers the game folder.
+fs::path FreshSample(const std::string& name) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  fs::create_directories(game);
+  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
+  e2e::PlaceProgram(game);
+  return game;
+}
+
 // The game started once more shows its title at that client size.
 void ExpectGameOpensAt(const fs::path& game, int width, int height) {
   const fs::path work = game.parent_path();
@@ -195,12 +207,8 @@ void ExpectGameOpensAt(const fs::path& game, int width, int height) {
 
 TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
   if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "kelvane";
-  fs::remove_all(work);
-  const fs::path game = work / "game";
-  fs::create_directories(game);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
-  e2e::PlaceProgram(game);
+  const fs::path game = FreshSample("kelvane");
+  const fs::path work = game.parent_path();
   // The tool finds the game by its own folder, so it is copied, not linked.
   fs::copy_file(KELVANE_PROGRAM, game / "Kelvane");
   ASSERT_TRUE(WriteWholeFile((work / "settings.txt").string(), "ClientWidth=1024\nClientHeight=576\n"));
@@ -254,12 +262,8 @@ TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
 // once per run; each test works on its own copy of it.
 const fs::path& PlayedSample() {
   static const fs::path played = [] {
-    const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "kelvane_played";
-    fs::remove_all(work);
-    const fs::path game = work / "game";
-    fs::create_directories(game);
-    fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
-    e2e::PlaceProgram(game);
+    const fs::path game = FreshSample("kelvane_played");
+    const fs::path work = game.parent_path();
     fs::create_directories(work / "captures");
     e2e::ProgramRun run;
     run.program = (game / "torvex").string();
