@@ -1,8 +1,11 @@
-// The settings tool on a copy of the sample game, driven by real X input on
-// the private X server this test runs under: the tool loads a settings text
-// through its load button (the file chosen ahead by the test switch), the
-// notices are closed and the settings saved with real Enter keys. The game
-// then opens at the size the tool saved, and plays its steps as before.
+// The settings tool on copies of the sample game, driven by real X input on
+// the private X server this test runs under. On a fresh copy the tool loads
+// a settings text through its load button (the file chosen ahead by the
+// test switch) and saves with real Enter keys; the game then opens at the
+// size the tool saved and plays its steps as before. On copies of the
+// sample after a whole play, keys set the window size on its page, a click
+// starts the integrity check, and a backup is restored on the backup page;
+// the game's next start shows what the tool wrote.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,9 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +26,7 @@
 #include "e2e/e2e_support.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "platform/text.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 
@@ -114,22 +121,86 @@ class ToolDriver {
   std::vector<std::string> m_log;
 };
 
-bool OnPath(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "";
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    if (::access((rest.substr(0, colon) + "/" + name).c_str(), X_OK) == 0) return true;
-    if (colon == std::string::npos) break;
-    rest = rest.substr(colon + 1);
+// The geometry of a window: its size, or false.
+bool WindowSize(const std::string& window, int* width, int* height) {
+  std::string geometry;
+  if (Xdo({"getwindowgeometry", window}, &geometry) != 0) return false;
+  const std::size_t at = geometry.find("Geometry: ");
+  const std::size_t x = geometry.find('x', at);
+  if (at == std::string::npos || x == std::string::npos) return false;
+  *width = std::atoi(geometry.c_str() + at + 10);
+  *height = std::atoi(geometry.c_str() + x + 1);
+  return true;
+}
+
+// Real input in steps: each step waits until the tool shows that many
+// windows (1: the main window alone, 2: a message over it), then acts on
+// the main window or the message on top.
+struct ToolStep {
+  const char* name;
+  std::size_t windows;
+  std::function<bool(const std::string& main, const std::string& top, int width, int height)> act;
+};
+
+class ScriptedDriver {
+ public:
+  explicit ScriptedDriver(std::vector<ToolStep> steps) : m_steps(std::move(steps)) {}
+  void Poll(pid_t pid) {
+    if (m_next >= m_steps.size()) return;
+    const std::vector<std::string> windows = VisibleWindows(pid);
+    if (windows.size() != m_steps[m_next].windows) return;
+    if (m_main.empty() || windows.size() == 1) m_main = windows.front();
+    const std::string top = windows.back() == m_main ? windows.front() : windows.back();
+    const std::string& target = windows.size() == 1 ? m_main : top;
+    int width = 0;
+    int height = 0;
+    if (Xdo({"windowfocus", "--sync", target}) != 0 || !WindowSize(m_main, &width, &height)) return;
+    // Let the window settle before real input reaches it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!m_steps[m_next].act(m_main, top, width, height)) return;
+    m_log.push_back(m_steps[m_next].name);
+    ++m_next;
   }
-  return false;
+  const std::vector<std::string>& log() const { return m_log; }
+
+ private:
+  std::vector<ToolStep> m_steps;
+  std::size_t m_next = 0;
+  std::string m_main;
+  std::vector<std::string> m_log;
+};
+
+bool Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"key", "--delay", "120"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return Xdo(args) == 0;
+}
+
+// A fresh copy of the sample with the program beside it, in the folder
+// `name` of the tests' work folder; answers the game folder.
+fs::path FreshSample(const std::string& name) { return e2e::LayOutSampleGame(fs::path(TORVEX_E2E_WORK_DIR) / name); }
+
+// The game started once more shows its title at that client size.
+void ExpectGameOpensAt(const fs::path& game, int width, int height) {
+  const fs::path work = game.parent_path();
+  const fs::path steps = work / "size_steps.txt";
+  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
+  fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
+  run.output = (work / "output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
+  EXPECT_EQ(frame.width, width);
+  EXPECT_EQ(frame.height, height);
 }
 
 TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
-  if (std::getenv("DISPLAY") == nullptr || !OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "kelvane";
-  const fs::path game = e2e::LayOutSampleGame(work);
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = FreshSample("kelvane");
+  const fs::path work = game.parent_path();
   // The tool finds the game by its own folder, so it is copied, not linked.
   fs::copy_file(KELVANE_PROGRAM, game / "Kelvane");
   ASSERT_TRUE(WriteWholeFile((work / "settings.txt").string(), "ClientWidth=1024\nClientHeight=576\n"));
@@ -151,39 +222,262 @@ TEST(KelvaneOnTheSample, SavedWindowSizeIsTheGamesNextSize) {
   EXPECT_EQ(record.ClientHeight, 576);
 
   // The game opens at that size.
-  const fs::path steps = work / "size_steps.txt";
-  ASSERT_TRUE(WriteWholeFile(steps.string(), "wait-log [Title] Show() 開始\nwait-frames 5\ncheckpoint size\nquit\n"));
-  fs::create_directories(work / "captures");
-  e2e::ProgramRun run;
-  run.program = (game / "torvex").string();
-  run.extra_env = e2e::TestRunEnvironment(work, steps.string(), work / "captures");
-  run.output = (work / "output.txt").string();
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+  ExpectGameOpensAt(game, 1024, 576);
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("-> 採用 1024x576"), std::string::npos) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
-  ImageBgra frame;
-  ASSERT_EQ(DecodeImageFile((work / "captures/size.png").string(), &frame), ImageCodecStatus::kOk);
-  EXPECT_EQ(frame.width, 1024);
-  EXPECT_EQ(frame.height, 576);
 
   // A whole play runs to its end at that size. (Its frames are the
   // goldens' scenes drawn at 1024 x 576; the goldens themselves belong to
   // the 1280 x 720 runs of the sample's own tests.)
   fs::remove_all(work / "captures");
   fs::create_directories(work / "captures");
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.output = (work / "output.txt").string();
   run.extra_env = e2e::TestRunEnvironment(work, kStepsFile, work / "captures");
   run.seconds = 600;  // the whole sample: slow while other tests share the machine
   ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
   int frames = 0;
+  ImageBgra frame;
   for (const fs::directory_entry& file : fs::directory_iterator(work / "captures")) {
     ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);
     EXPECT_EQ(frame.width * 10000 + frame.height, 1024 * 10000 + 576) << file.path().filename();
     ++frames;
   }
   EXPECT_GE(frames, 10);
+}
+
+// The sample after a whole play (the steps of the sample's own test), made
+// once per run; each test works on its own copy of it.
+const fs::path& PlayedSample() {
+  static const fs::path played = [] {
+    const fs::path game = FreshSample("kelvane_played");
+    const fs::path work = game.parent_path();
+    fs::create_directories(work / "captures");
+    e2e::ProgramRun run;
+    run.program = (game / "torvex").string();
+    run.extra_env = e2e::TestRunEnvironment(work, kStepsFile, work / "captures");
+    run.output = (work / "output.txt").string();
+    run.seconds = 600;
+    EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 3000);
+    fs::remove_all(work / "captures");
+    return game;
+  }();
+  return played;
+}
+
+// A copy of the played sample with the tool beside the game.
+fs::path CopyPlayedSample(const std::string& name) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+  fs::remove_all(work);
+  const fs::path game = work / "game";
+  fs::create_directories(game);
+  for (const fs::directory_entry& entry : fs::directory_iterator(PlayedSample())) {
+    const std::string leaf = entry.path().filename().string();
+    if (leaf == "torvex" || leaf == "DLL") continue;
+    fs::copy(entry.path(), game / leaf, fs::copy_options::recursive);
+  }
+  e2e::PlaceProgram(game);
+  fs::copy_file(KELVANE_PROGRAM, game / "Kelvane");
+  return game;
+}
+
+// Lines of a plain-text systemdata.dat, each with its section in front.
+std::set<std::string> SectionLines(const fs::path& file) {
+  std::string bytes;
+  std::string text;
+  EXPECT_TRUE(ReadWholeFileText(file.string(), &bytes));
+  EXPECT_TRUE(TextFileBytesToUtf8(bytes, &text));
+  std::set<std::string> lines;
+  std::string section;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') section = line;
+    else if (!line.empty()) lines.insert(section + line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::set<std::string> out;
+  for (const std::string& line : a) {
+    if (b.count(line) == 0) out.insert(line);
+  }
+  return out;
+}
+
+e2e::ProgramRun ToolRun(const fs::path& game, const std::function<void(pid_t)>& poll) {
+  e2e::ProgramRun tool;
+  tool.program = (game / "Kelvane").string();
+  tool.extra_env = {"QT_QPA_PLATFORM=xcb", "HOME=" + (game.parent_path() / "home").string()};
+  tool.output = (game.parent_path() / "kelvane_output.txt").string();
+  tool.seconds = 120;
+  tool.poll = poll;
+  return tool;
+}
+
+TEST(KelvaneOnThePlayedSample, WindowSizeTypedOnItsPageChangesOnlyThatGroup) {
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = CopyPlayedSample("kelvane_size");
+  const fs::path data = game / "save/systemdata.dat";
+  ASSERT_TRUE(fs::exists(data));
+  const std::set<std::string> before = SectionLines(data);
+
+  // A click gives the tree the focus on its first category; the keys fold
+  // the categories on the way (a category shows no page, so the focus stays
+  // in the tree) and open "ウィンドウ表示時サイズ", whose width spin then
+  // has the focus. Enter is "設定".
+  ScriptedDriver driver({
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         return Xdo({"mousemove", "--window", main, "30", "18", "click", "1"}) == 0 &&
+                Keys({"Left", "Down", "Left", "Down", "Left", "Down", "Left", "Down", "Down"});
+       }},
+      {"size", 1,
+       [](const std::string&, const std::string&, int, int) {
+         return Keys({"ctrl+a"}) && Xdo({"type", "--delay", "120", "960"}) == 0 && Keys({"Tab", "ctrl+a"}) &&
+                Xdo({"type", "--delay", "120", "540"}) == 0 && Keys({"Return"});
+       }},
+      {"saved", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"page", "size", "saved"}));
+
+  const std::set<std::string> after = SectionLines(data);
+  EXPECT_EQ(Minus(after, before), (std::set<std::string>{"[Window]ClientHeight=540", "[Window]ClientWidth=960"}));
+  for (const std::string& line : Minus(before, after)) {
+    EXPECT_TRUE(line.rfind("[Window]ClientWidth=", 0) == 0 || line.rfind("[Window]ClientHeight=", 0) == 0) << line;
+  }
+
+  ExpectGameOpensAt(game, 960, 540);
+}
+
+// The keys from the focused first category that fold every category on the
+// way and stop on the first page of the `categories`-th one after it.
+std::vector<std::string> FoldDown(int categories) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < categories; ++i) {
+    keys.push_back("Left");
+    keys.push_back("Down");
+  }
+  keys.push_back("Down");
+  return keys;
+}
+
+// The first category takes the focus by a click near the tree's top left.
+bool FocusFirstCategory(const std::string& main) {
+  return Xdo({"mousemove", "--window", main, "30", "18", "click", "1"}) == 0;
+}
+
+TEST(KelvaneOnThePlayedSample, IntegrityCheckStartedByAClickFindsNoError) {
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = CopyPlayedSample("kelvane_verify");
+  const std::string before = [&] {
+    std::string text;
+    ReadWholeFileText((game / "save/systemdata.dat").string(), &text);
+    return text;
+  }();
+  // "セーブファイルフォルダ" takes the focus off the tree; four steps back
+  // along the tab order (cancel, save, load) return to it, and the next
+  // item is the check, whose first input is "開始". The button is then
+  // clicked where the page's layout puts it.
+  ScriptedDriver driver({
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         return FocusFirstCategory(main) && Keys({"Left", "Down", "Down", "shift+Tab", "shift+Tab", "shift+Tab",
+                                                  "shift+Tab", "Down"});
+       }},
+      {"start", 1,
+       [](const std::string& main, const std::string&, int width, int height) {
+         // The page host right of the tree, and the button at template
+         // units 8,8 (60 x 16) of the 360 x 308 page.
+         const int tree = std::clamp(width * 120 / 460, 120, 260);
+         const int page_x = tree + 17;
+         const int page_y = 11;
+         const double sx = (width - tree - 28) / 540.0;
+         const double sy = (height - 28 - 35) / 462.0;
+         const int x = page_x + static_cast<int>((12 + 45) * sx);
+         const int y = page_y + static_cast<int>((12 + 12) * sy);
+         return Xdo({"mousemove", "--window", main, std::to_string(x), std::to_string(y), "click", "1"}) == 0;
+       }},
+      {"close", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Escape"}); }},
+      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  tool.extra_env.push_back("TORVEX_DEBUG_TERMINAL=1");
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"page", "start", "close", "leave"}));
+  std::string output;
+  ASSERT_TRUE(ReadWholeFileText(tool.output, &output));
+  const std::size_t verdict = output.find("[Kelvane] 整合性チェック: ");
+  ASSERT_NE(verdict, std::string::npos) << e2e::TailOf(tool.output, 3000);
+  EXPECT_EQ(output.find("[NG]"), std::string::npos) << output;
+  EXPECT_EQ(output.find("問題あり"), std::string::npos) << output;
+  EXPECT_EQ(output.find("致命的"), std::string::npos) << output;
+  EXPECT_NE(output.find("[OK]   systemdata.dat: OK ("), std::string::npos) << output;
+  // The check wrote nothing and left no probe behind.
+  std::string after;
+  ReadWholeFileText((game / "save/systemdata.dat").string(), &after);
+  EXPECT_EQ(after, before);
+  for (const fs::directory_entry& entry : fs::directory_iterator(game / "save")) {
+    EXPECT_NE(entry.path().filename().string().rfind(".kelvane", 0), 0u) << entry.path();
+  }
+}
+
+TEST(KelvaneOnThePlayedSample, ABackupRestoredOnItsPageIsWhatTheGameLoadsNext) {
+  if (std::getenv("DISPLAY") == nullptr || !e2e::OnPath("xdotool")) GTEST_SKIP() << "no X server or xdotool";
+  const fs::path game = CopyPlayedSample("kelvane_restore");
+  const fs::path data = game / "save/systemdata.dat";
+  SystemSaveData record;
+  ASSERT_TRUE(LoadSystemDataFile(data.string(), &record));
+  ASSERT_NE(record.ClientWidth, 854);
+  // A generation of the same file at another window size, the newest in
+  // the list.
+  record.ClientWidth = 854;
+  record.ClientHeight = 480;
+  record.presenceMask |= HasClientSize;
+  fs::create_directories(game / "save/backup");
+  const fs::path backup = game / "save/backup/systemdata.29991231-235959.bak";
+  ASSERT_TRUE(WriteSystemDataFile(backup.string(), record, kWriteModeText));
+
+  // The categories fold down to "バックアップ"; its page's list has the
+  // focus with the newest generation chosen; Tab twice reaches
+  // "選択を復元". "y" answers Yes to the confirmation.
+  ScriptedDriver driver({
+      {"page", 1,
+       [](const std::string& main, const std::string&, int, int) {
+         return FocusFirstCategory(main) && Keys(FoldDown(8));
+       }},
+      {"restore", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Tab", "Tab", "space"}); }},
+      {"confirm", 2, [](const std::string&, const std::string&, int, int) { return Keys({"y"}); }},
+      {"restored", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+      {"close", 1, [](const std::string&, const std::string&, int, int) { return Keys({"Escape"}); }},
+      {"leave", 2, [](const std::string&, const std::string&, int, int) { return Keys({"Return"}); }},
+  });
+  e2e::ProgramRun tool = ToolRun(game, [&driver](pid_t pid) { driver.Poll(pid); });
+  ASSERT_EQ(e2e::RunProgram(tool), 0) << e2e::TailOf(tool.output, 2000);
+  EXPECT_EQ(driver.log(), (std::vector<std::string>{"page", "restore", "confirm", "restored", "close", "leave"}));
+  std::string restored;
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFileText(data.string(), &restored));
+  ASSERT_TRUE(ReadWholeFileText(backup.string(), &kept));
+  EXPECT_EQ(restored, kept);
+  int set_aside = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(game / "save/backup")) {
+    if (entry.path().filename().string().find(".before-restore.bak") != std::string::npos) ++set_aside;
+  }
+  EXPECT_EQ(set_aside, 1);
+
+  ExpectGameOpensAt(game, 854, 480);
 }
 
 }  // namespace

@@ -28,31 +28,6 @@ void Wipe(std::string* text) {
   text->clear();
 }
 
-bool IsFile(const std::string& path) { return torvex::FileExists(path) && !torvex::DirectoryExists(path); }
-
-// system/Config.tsf, then system/Config.txt under one script root.
-bool TryConfigUnderRoot(const std::string& root, GameSaveSettings* settings, std::string* source,
-                        bool* found_on_disk) {
-  for (const char* name : {"system/Config.tsf", "system/Config.txt"}) {
-    const std::string path = root + name;
-    if (!IsFile(path)) continue;
-    *found_on_disk = true;
-    if (ReadSaveSettingsFile(path, settings)) {
-      *source = path;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool TryScriptRoots(const std::string& folder, GameSaveSettings* settings, std::string* source,
-                    bool* found_on_disk) {
-  for (const char* root : {"script/", "Script/", "data0/"}) {
-    if (TryConfigUnderRoot(folder + root, settings, source, found_on_disk)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 const std::string& ConfigErrorText() { return State().error_text; }
@@ -76,6 +51,7 @@ void ToGameSaveSettings(std::string_view text, GameSaveSettings* settings) {
   if (found.dataModeFound) settings->SaveDataMode = found.dataMode;
   settings->RejectedIdLength = found.dataIdRejectedLength;
   settings->IdNotLiteral = found.dataIdNotLiteral;
+  settings->IniEnabled = found.iniEnabled;
 }
 
 bool ReadSaveSettingsFile(std::string_view path, GameSaveSettings* settings) {
@@ -96,21 +72,16 @@ bool ReadGameSaveSettings(std::string_view game_folder, GameSaveSettings* settin
   *settings = GameSaveSettings();
   source->clear();
   State() = ReadState();
-  bool found_on_disk = false;
   const std::string folder = ToFolderForm(game_folder);
-  bool read = TryScriptRoots(folder, settings, source, &found_on_disk);
-  if (!read) {
-    for (const std::string& sub : torvex::ListSubdirectories(folder)) {
-      const std::string name = torvex::GetFileName(sub);
-      if (name.empty() || name[0] == '.') continue;
-      read = TryScriptRoots(folder + name + "/", settings, source, &found_on_disk);
-      if (read) break;
+  const std::vector<std::string> paths = GameSystemScriptPaths(folder, "Config");
+  const bool found_on_disk = !paths.empty();
+  for (const std::string& path : paths) {
+    if (ReadSaveSettingsFile(path, settings)) {
+      *source = path;
+      // An envelope that did not open was passed over for a Config that did.
+      State().encrypted_unreadable = false;
+      return true;
     }
-  }
-  if (read) {
-    // An envelope that did not open was passed over for a Config that did.
-    State().encrypted_unreadable = false;
-    return true;
   }
   *settings = GameSaveSettings();
   if (found_on_disk) return false;

@@ -20,6 +20,7 @@ struct GameSaveSettings {
   std::string SaveDataMode;
   std::uint64_t RejectedIdLength = 0;  ///< length of an ID refused as too long
   bool IdNotLiteral = false;           ///< an ID call had no plain string argument
+  bool IniEnabled = true;              ///< false when the Config turns config.ini off
 };
 
 /// Reads the settings of the game in `game_folder`; `source` receives the

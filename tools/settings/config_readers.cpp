@@ -163,6 +163,15 @@ ConfigSaveSettings ScanConfigSaveSettings(std::string_view text) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].kind != TokenKind::Word || t[i].text != "System") continue;
     if (i > 0 && IsSymbol(t, i - 1, '.')) continue;
+    if (IsSymbol(t, i + 1, '.') && i + 5 < t.size() && t[i + 2].kind == TokenKind::Word &&
+        t[i + 2].text == "setIniEnabled" && IsSymbol(t, i + 3, '(') && t[i + 4].kind == TokenKind::Word &&
+        IsSymbol(t, i + 5, ')')) {
+      const std::string& word = t[i + 4].text;
+      if (word == "false" || word == "0") out.iniEnabled = false;
+      else if (word == "true" || word == "1") out.iniEnabled = true;
+      i += 5;
+      continue;
+    }
     if (!IsSymbol(t, i + 1, '.') || i + 2 >= t.size() || t[i + 2].kind != TokenKind::Word ||
         !IsSaveSettingCall(t[i + 2].text) || !IsSymbol(t, i + 3, '(')) {
       continue;
@@ -174,6 +183,69 @@ ConfigSaveSettings ScanConfigSaveSettings(std::string_view text) {
     i = end - 1;
   }
   return out;
+}
+
+std::vector<std::pair<std::string, std::string>> ScanLanguageTable(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> languages;
+  const std::vector<Token> t = Tokenize(text);
+  std::size_t i = 0;
+  for (; i + 2 < t.size(); ++i) {
+    if (t[i].kind == TokenKind::Word && t[i].text == "LANG_TABLE" && !(i > 0 && IsSymbol(t, i - 1, '.')) &&
+        IsSymbol(t, i + 1, '=') && IsSymbol(t, i + 2, '[')) {
+      break;
+    }
+  }
+  if (i + 2 >= t.size()) return languages;
+  int depth = 0;
+  std::vector<std::string> entry;
+  for (i += 2; i < t.size(); ++i) {
+    const bool opens = IsSymbol(t, i, '[') || IsSymbol(t, i, '{') || IsSymbol(t, i, '(');
+    const bool closes = IsSymbol(t, i, ']') || IsSymbol(t, i, '}') || IsSymbol(t, i, ')');
+    if (opens) {
+      if (++depth == 2) entry.clear();
+    } else if (closes) {
+      if (depth == 2 && entry.size() >= 2) languages.emplace_back(entry[0], entry[1]);
+      if (--depth == 0) break;
+    } else if (depth == 2 && t[i].kind == TokenKind::String) {
+      entry.push_back(t[i].text);
+    }
+  }
+  return languages;
+}
+
+std::vector<std::string> GameSystemScriptPaths(std::string_view game_folder, std::string_view name) {
+  std::vector<std::string> paths;
+  const std::string folder = torvex::EnsureTrailingSlash(torvex::ToForwardSlashes(game_folder));
+  std::vector<std::string> bases = {folder};
+  for (const std::string& sub : torvex::ListSubdirectories(folder)) {
+    const std::string leaf = torvex::GetFileName(sub);
+    if (!leaf.empty() && leaf[0] != '.') bases.push_back(folder + leaf + "/");
+  }
+  for (const std::string& base : bases) {
+    for (const char* root : {"script/", "Script/", "data0/"}) {
+      for (const char* ext : {".tsf", ".txt"}) {
+        const std::string path = base + root + "system/" + std::string(name) + ext;
+        if (torvex::FileExists(path) && !torvex::DirectoryExists(path)) paths.push_back(path);
+      }
+    }
+  }
+  return paths;
+}
+
+bool ReadGameSystemScript(std::string_view game_folder, std::string_view name, std::string_view tag,
+                          std::string* text) {
+  text->clear();
+  const std::vector<std::string> paths = GameSystemScriptPaths(game_folder, name);
+  for (const std::string& path : paths) {
+    if (ReadConfigScriptFile(path, tag, text)) return true;
+  }
+  if (!paths.empty()) return false;
+  std::vector<PackScriptResult> results = ReadScriptsFromPacks(game_folder, {std::string(name)});
+  if (results.empty() || !results.front().found) return false;
+  PackScriptResult& result = results.front();
+  const bool opened = DecryptPackScript(result.bytes, result.keyFolder, text);
+  std::fill(result.bytes.begin(), result.bytes.end(), 0);
+  return opened;
 }
 
 int SaveRootKindFromText(std::string_view word) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace torvex_tools {
@@ -26,12 +27,29 @@ struct ConfigSaveSettings {
   bool folderNameFound = false;
   std::string dataMode;
   bool dataModeFound = false;
+  bool iniEnabled = true;  ///< false after System.setIniEnabled(false) (or 0)
 };
 
 /// Looks for System.setSaveRoot / setSaveProduct / setSaveDataId(ID) /
-/// setSaveFolder(Name) / setSaveDataMode calls with string-literal arguments;
-/// later calls win. Comments and template strings are skipped.
+/// setSaveFolder(Name) / setSaveDataMode calls with string-literal arguments,
+/// and System.setIniEnabled(true / false); later calls win. Comments and template strings are skipped.
 ConfigSaveSettings ScanConfigSaveSettings(std::string_view text);
+
+/// The first two texts of each entry of the script's LANG_TABLE list
+/// (`LANG_TABLE = [["ja", "日本語"], ...]`), in order; entries with fewer
+/// than two texts are passed over.
+std::vector<std::pair<std::string, std::string>> ScanLanguageTable(std::string_view text);
+
+/// The existing files system/<name>.tsf and .txt under the game's script
+/// roots (script/, Script/, data0/), first in the game folder, then one
+/// folder level deeper, in the order they are tried.
+std::vector<std::string> GameSystemScriptPaths(std::string_view game_folder, std::string_view name);
+
+/// The text of the game's system/<name> script: from the first file of
+/// GameSystemScriptPaths that opens, else (no file on disk) from the game's
+/// data pack. Opened like a Config script; false when none is readable.
+bool ReadGameSystemScript(std::string_view game_folder, std::string_view name, std::string_view tag,
+                          std::string* text);
 
 /// Root kind number of a word (0 to 3), -1 for an unknown word.
 int SaveRootKindFromText(std::string_view word);

@@ -61,6 +61,26 @@ TEST(ConfigScanTest, RootKindWordsAndKeyValueLines) {
   EXPECT_EQ(map.at("B"), "two");
 }
 
+TEST(ConfigScanTest, IniEnabledCall) {
+  EXPECT_TRUE(ScanConfigSaveSettings("System.setSaveRoot(\"AppData\");").iniEnabled);
+  EXPECT_FALSE(ScanConfigSaveSettings("System.setIniEnabled(false);").iniEnabled);
+  EXPECT_FALSE(ScanConfigSaveSettings("System.setIniEnabled( 0 )").iniEnabled);
+  EXPECT_TRUE(ScanConfigSaveSettings("System.setIniEnabled(false);\nSystem.setIniEnabled(true);").iniEnabled);
+  EXPECT_TRUE(ScanConfigSaveSettings("// System.setIniEnabled(false);\nSystem.setIniEnabled(flag);").iniEnabled);
+}
+
+TEST(ConfigScanTest, LanguageTableEntries) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ScanLanguageTable("// LANG_TABLE = [[\"xx\", \"no\"]];\n"
+                              "const LANG_TABLE = [\n  [\"ja\", \"日本語\", \"font.ttf\"],\n"
+                              "  [\"en\"],\n  { id: 'en', name: 'English' },\n  [\"zh\", \"中文\", [\"a\", \"b\"]],\n];\n"
+                              "var OTHER = [[\"de\", \"Deutsch\"]];"),
+            (Pairs{{"ja", "日本語"}, {"en", "English"}, {"zh", "中文"}}));
+  EXPECT_TRUE(ScanLanguageTable("Text.LANG_TABLE = [[\"ja\", \"日本語\"]];").empty());
+  EXPECT_TRUE(ScanLanguageTable("LANG_TABLE = loadTable();").empty());
+  EXPECT_TRUE(ScanLanguageTable("LANG_TABLE = [[\"ja\", \"日本語\"]").empty() == false);
+}
+
 class PackConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {

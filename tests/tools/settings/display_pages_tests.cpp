@@ -20,39 +20,12 @@
 #include "tools/settings/kelvane/page_vsync.h"
 #include "tools/settings/kelvane/page_game_vars.h"
 #include "tools/settings/kelvane/settings_model.h"
+#include "tools/settings/shown_page.h"
 
 using namespace torvex_tools::settings;
+using torvex_tools::settings::page_testing::ShownPage;
 
 namespace {
-
-// The pages share the binary's one application with the dialog tests.
-void DisplayPagesApp() {
-  static int argc = 1;
-  static char name[] = "display_pages_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
-// One page on a parent widget, loaded from `model`.
-struct ShownPage {
-  ShownPage(int template_id, SettingsModel* model) {
-    page = CreatePage(template_id);
-    page->model = model;
-    page->CreatePageWindow(&parent);
-  }
-  template <typename T>
-  T* Get(int id) const {
-    auto* control = qobject_cast<T*>(page->Control(id));
-    EXPECT_NE(control, nullptr) << "control " << id;
-    return control;
-  }
-  bool Checked(int id) const { return Get<QRadioButton>(id)->isChecked(); }
-  std::string Description() const { return Get<QPlainTextEdit>(kPageDescriptionId)->toPlainText().toStdString(); }
-
-  bool appReady = (DisplayPagesApp(), true);  // before the first widget
-  QWidget parent;
-  std::unique_ptr<PageBase> page;
-};
 
 TEST(DisplayPages, EveryDisplayPageIsBuiltWithItsTemplateAndDescription) {
   SettingsModel model;

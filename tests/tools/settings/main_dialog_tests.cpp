@@ -117,6 +117,20 @@ TEST_F(MainDialogTest, TreeListsThePagesAndThe2DPageOnlyInPreview) {
   EXPECT_EQ(CountPages(dialog.tree()), 23);
 }
 
+TEST_F(MainDialogTest, AShownPageGivesTheFocusToItsFirstInput) {
+  SettingsModel model;
+  MainDialog dialog(&model);
+  dialog.Initialise();
+  dialog.show();
+  QTreeWidgetItem* window = Category(dialog.tree(), QString::fromUtf8("ウィンドウ"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->child(0)->data(0, Qt::UserRole).toInt(), 235);
+  dialog.tree()->setCurrentItem(window->child(0));
+  ASSERT_NE(dialog.focusWidget(), nullptr);
+  // The spin of the width, not its label nor the page itself.
+  EXPECT_EQ(dialog.focusWidget()->objectName(), "2312");
+}
+
 TEST_F(MainDialogTest, TreeWidthFollowsTheClientWidth) {
   SettingsModel model;
   MainDialog dialog(&model);

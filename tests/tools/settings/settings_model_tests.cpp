@@ -16,6 +16,7 @@
 #include "tools/pack_writer.h"
 #include "tools/savemanager/manager_test_fixture.h"
 #include "tools/settings/keyed_config_pack.h"
+#include "tools/settings/settings_tool_fixture.h"
 #include "tools/settings/kelvane/systemdata_bridge.h"
 
 namespace fs = std::filesystem;
@@ -26,19 +27,8 @@ using torvex_tools::savemanager::testing::WriteText;
 
 namespace {
 
-class SettingsModelTest : public ManagerTest {
+class SettingsModelTest : public torvex_tools::settings::page_testing::SettingsToolTest {
  protected:
-  void SetUp() override {
-    ManagerTest::SetUp();
-    torvex::ResetSystemSaveStateForTests();
-    torvex::ResetSaveLocationBatchForTests();
-  }
-  void TearDown() override {
-    SetBackupClockForTests(nullptr);
-    torvex::ResetSystemSaveStateForTests();
-    torvex::ResetSaveLocationBatchForTests();
-    ManagerTest::TearDown();
-  }
   fs::path SaveDir() const { return m_game / "save"; }
   // A systemdata.dat written by the runtime's own writer.
   void WriteSystemData(const fs::path& folder, const torvex::SystemSaveData& record, int mode) {
@@ -402,6 +392,35 @@ TEST_F(SettingsModelTest, ToolPackSealedWithTheWorkKey) {
   EXPECT_TRUE(model.ToolPackKeyed);
   EXPECT_TRUE(model.ToolFilesNotes.empty());
   EXPECT_EQ(model.Edit.ClientWidth, 1600);
+}
+
+TEST_F(SettingsModelTest, LanguagesComeFromTheGamesLocalisationScript) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  const std::string table = "const LANG_TABLE = [[\"ja\", \"日本語\"], [\"en\", \"English\"]];\n";
+  // Inside the keyed data pack, sealed like the Config.
+  torvex_tools::testing::KeyedConfigPack pack = torvex_tools::testing::MakeKeyedConfigPack(table);
+  pack.entry.name = u"system\\Localization.tsf";
+  fs::create_directories(m_game / "GameData/.author");
+  ASSERT_TRUE(torvex::testing::WriteTestPack((m_game / "GameData/data0.taf").string(), pack.options, {pack.entry}));
+  ASSERT_TRUE(torvex::WriteWholeFile((m_game / "GameData/.author/torvex_work.key").string(), pack.key.data(),
+                                     pack.key.size()));
+  {
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_EQ(model.Languages, (Pairs{{"ja", "日本語"}, {"en", "English"}}));
+  }
+  // A script on disk one folder deeper comes before the pack.
+  WriteText(m_game / "GameData/script/system/Localization.txt", "LANG_TABLE = [['fr', 'Français']];");
+  {
+    SettingsModel model;
+    model.LoadAll();
+    EXPECT_EQ(model.Languages, (Pairs{{"fr", "Français"}}));
+  }
+  fs::remove_all(m_game / "GameData");
+  SettingsModel model;
+  model.Languages = {{"xx", "stale"}};
+  model.LoadAll();
+  EXPECT_TRUE(model.Languages.empty());
 }
 
 TEST_F(SettingsModelTest, BridgeClampsWhatItLoads) {

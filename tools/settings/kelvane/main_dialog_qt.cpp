@@ -288,9 +288,16 @@ void MainDialog::ShowPage(PageBase* page) {
   page->LoadControls();
   page->Relayout();
   page->window->show();
-  QWidget* focus = page->window->nextInFocusChain();
-  if (focus && page->window->isAncestorOf(focus) && (focus->focusPolicy() & Qt::TabFocus)) focus->setFocus();
-  else page->window->setFocus();
+  // The first control of the page that Tab would reach (labels are passed
+  // over), else the page itself.
+  for (QWidget* focus = page->window->nextInFocusChain(); focus && page->window->isAncestorOf(focus);
+       focus = focus->nextInFocusChain()) {
+    if ((focus->focusPolicy() & Qt::TabFocus) && focus->isVisibleTo(page->window) && focus->isEnabled()) {
+      focus->setFocus();
+      return;
+    }
+  }
+  page->window->setFocus();
 }
 
 void MainDialog::LayoutFor(int width, int height) {

@@ -72,8 +72,8 @@ class PageBase {
   static void Place(QWidget* control, int control_id, int x, int y, int width, int height);
 };
 
-/// The page object of a template id (201 to 247); pages whose own contents
-/// are not built yet are blank.
+/// The page object of a template id (201 to 247); any other id gives a
+/// blank page.
 std::unique_ptr<PageBase> CreatePage(int template_id);
 
 }  // namespace torvex_tools::settings

@@ -3,6 +3,7 @@
 #include "tools/settings/kelvane/page_game_vars.h"
 #include "tools/settings/kelvane/page_vsync.h"
 #include "tools/settings/kelvane/pages_display.h"
+#include "tools/settings/kelvane/pages_periphery.h"
 
 #include <QResizeEvent>
 #include <QSpinBox>
@@ -40,7 +41,7 @@ bool ControlId(const QWidget* widget, int* id) {
   return ok && *id != 0;
 }
 
-// A page whose contents come with a later version of the tool.
+// The page of a template id the tool does not know.
 class BlankPage final : public PageBase {
  public:
   explicit BlankPage(int template_id) : m_template_id(template_id) {}
@@ -141,6 +142,8 @@ std::unique_ptr<PageBase> CreatePage(int template_id) {
   if (auto page = CreateDisplayPage(template_id)) return page;
   if (template_id == 210) return CreateVSyncPage();
   if (auto page = CreateGameVarsPage(template_id)) return page;
+  if (auto page = CreatePeripheryPage(template_id)) return page;
+  if (template_id == 247) return CreateGame2DPage();
   return std::make_unique<BlankPage>(template_id);
 }
 

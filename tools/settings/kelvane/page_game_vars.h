@@ -16,6 +16,9 @@ class SettingsModel;
 
 /// The model has read [GameConfig] and its first "config.initialized" is 1.
 bool IsGameConfigInitialized(const SettingsModel& model);
+/// The lines that head a description while the game has not saved its
+/// settings yet (an empty line ends them).
+std::u16string NotYetSavedNotice();
 
 struct GameConfigItem {
   const char* variable;  ///< ASCII name of the [GameConfig] variable
@@ -45,5 +48,7 @@ class PageGameVarsBase : public DisplayPageBase {
 };
 
 std::unique_ptr<PageBase> CreateGameVarsPage(int template_id);
+/// The 2D controls page (template 247).
+std::unique_ptr<PageBase> CreateGame2DPage();
 
 }  // namespace torvex_tools::settings

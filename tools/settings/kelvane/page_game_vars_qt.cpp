@@ -14,13 +14,6 @@
 namespace torvex_tools::settings {
 namespace {
 
-torvex::SavedVar* FindGameVar(std::vector<torvex::SavedVar>& vars, const char* name) {
-  for (auto& var : vars) {
-    if (var.name == name) return &var;
-  }
-  return nullptr;
-}
-
 int SliderStep(std::int32_t stored, const GameConfigItem& item) {
   const std::int32_t step = item.divisor >= 1 ? stored / item.divisor : stored;
   return std::clamp<std::int32_t>(step, item.min, item.max);
@@ -39,6 +32,11 @@ bool IsGameConfigInitialized(const SettingsModel& model) {
     if (var.name == "config.initialized") return var.value == 1;
   }
   return false;
+}
+
+std::u16string NotYetSavedNotice() {
+  return u"※ いまは変えられません。ゲームの環境設定がまだ保存されていません。\r\n"
+         u"ゲームを一度起動して終了すると、ここで変えられるようになります。\r\n\r\n";
 }
 
 std::vector<std::u16string> PageGameVarsBase::ChoiceList(const GameConfigItem& /*item*/) const { return {}; }
@@ -82,7 +80,7 @@ void PageGameVarsBase::LoadControls() {
   const GameConfigItem* items = ItemTable(count);
   for (int i = 0; i < count; ++i) {
     const GameConfigItem& item = items[i];
-    const torvex::SavedVar* var = FindGameVar(model->Edit.GameConfigVars, item.variable);
+    const torvex::SavedVar* var = FindGameConfigVar(&model->Edit.GameConfigVars, item.variable);
     const std::int32_t v = var ? var->value : 0;
     QWidget* input = Control(item.control);
     switch (item.kind) {
@@ -134,12 +132,7 @@ void PageGameVarsBase::LoadControls() {
     }
     EnableControls({item.control, item.valueLabel, item.caption}, initialized && var != nullptr);
   }
-  std::u16string text;
-  if (!initialized) {
-    text = u"※ いまは変えられません。ゲームの環境設定がまだ保存されていません。\r\n"
-           u"ゲームを一度起動して終了すると、ここで変えられるようになります。\r\n\r\n";
-  }
-  ShowDescription({}, text + DescriptionText());
+  ShowDescription({}, (initialized ? std::u16string() : NotYetSavedNotice()) + DescriptionText());
 }
 
 void PageGameVarsBase::StoreControls() {
@@ -148,7 +141,7 @@ void PageGameVarsBase::StoreControls() {
   const GameConfigItem* items = ItemTable(count);
   for (int i = 0; i < count; ++i) {
     const GameConfigItem& item = items[i];
-    torvex::SavedVar* var = FindGameVar(model->Edit.GameConfigVars, item.variable);
+    torvex::SavedVar* var = FindGameConfigVar(&model->Edit.GameConfigVars, item.variable);
     if (!var) continue;  // never added
     QWidget* input = Control(item.control);
     switch (item.kind) {

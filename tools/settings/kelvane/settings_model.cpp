@@ -15,6 +15,7 @@
 #include "runtime/save/location/save_redirect.h"
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
+#include "runtime/save/system/system_save_text.h"
 #include "tools/savemanager/game_save_settings.h"
 #include "tools/savemanager/old_layouts.h"
 #include "tools/settings/kelvane/systemdata_bridge.h"
@@ -77,20 +78,21 @@ std::string ContainerModeWord(const std::string& folder) {
   return bytes[5] >= 2 && bytes[5] <= 4 ? "z" : "";
 }
 
-// The game's own mirror of the values the settings tool changes.
-void SetGameVar(std::vector<torvex::SavedVar>* vars, const char* name, std::int32_t value) {
-  for (torvex::SavedVar& var : *vars) {
-    if (var.name == name) {
-      var.value = value;
-      return;
-    }
-  }
-  vars->push_back({name, value});
-}
-
 }  // namespace
 
 void SetBackupClockForTests(BackupClock clock) { g_backup_clock = clock; }
+
+torvex::SavedVar* FindGameConfigVar(std::vector<torvex::SavedVar>* vars, std::string_view name) {
+  for (torvex::SavedVar& var : *vars) {
+    if (var.name == name) return &var;
+  }
+  return nullptr;
+}
+
+void SetGameConfigVar(std::vector<torvex::SavedVar>* vars, std::string_view name, std::int32_t value) {
+  if (torvex::SavedVar* var = FindGameConfigVar(vars, name)) var->value = value;
+  else vars->push_back({std::string(name), value});
+}
 
 std::string SettingsModel::GameFolder() const { return torvex::GetProgramFolder(); }
 
@@ -143,6 +145,7 @@ void SettingsModel::ReadSaveSettings() {
   ScriptSaveFolderName.clear();
   ScriptIdRejectedLength = 0;
   ScriptIdNotLiteral = false;
+  IniEnabled = true;
   PackError.clear();
   savemanager::GameSaveSettings script;
   std::string source;
@@ -157,6 +160,7 @@ void SettingsModel::ReadSaveSettings() {
     ScriptSaveFolderName = script.SaveFolder;
     ScriptIdRejectedLength = script.RejectedIdLength;
     ScriptIdNotLiteral = script.IdNotLiteral;
+    IniEnabled = script.IniEnabled;
     Edit.BrandName = script.BrandName;
     Edit.GameName = script.GameName;
     Edit.SaveDataID = script.SaveDataID;
@@ -210,18 +214,34 @@ void SettingsModel::ResolveSaveFolders() {
     SaveFolder = torvex::EnsureTrailingSlash(redirect);
     RedirectActive = true;
   } else if (SaveSettingsSource == 1 && !IsExistingFile(SaveFolder + "systemdata.dat")) {
-    for (int kind = 0; kind <= 3; ++kind) {
-      const std::string folder = ComputeSaveFolderForKind(KindWord(kind), Edit.BrandName, Edit.GameName,
-                                                          ScriptSaveFolderName);
-      if (IsExistingFile(folder + "systemdata.dat")) {
-        SaveFolder = torvex::EnsureTrailingSlash(folder);
-        RedirectActive = true;
-        break;
-      }
+    FindFallbackSaveFolder();
+  }
+  BrokenRedirectTarget.clear();
+  if (!RedirectActive) {
+    // A stub the game passes over: it names a folder without systemdata.dat.
+    torvex::SystemSaveData stub;
+    stub.Reset();
+    const std::string stub_path = torvex::EnsureTrailingSlash(DefaultSaveFolder) + "systemdata.dat";
+    if (DetectFormat(torvex::EnsureTrailingSlash(DefaultSaveFolder)) == 1 &&
+        torvex::ReadSystemDataText(stub_path, &stub) && (stub.presenceMask & torvex::HasSaveRedirect) != 0 && !stub.SaveRedirectPath.empty()) {
+      BrokenRedirectTarget = torvex::ResolveRedirectTarget(WideToUtf8(stub.SaveRedirectPath));
+      if (BrokenRedirectTarget.empty()) BrokenRedirectTarget = WideToUtf8(stub.SaveRedirectPath);
     }
   }
   // Every following read and write goes to the folder in use.
   torvex::SetSaveRedirect(true, SaveFolder);
+}
+
+void SettingsModel::FindFallbackSaveFolder() {
+  for (int kind = 0; kind <= 3; ++kind) {
+    const std::string folder =
+        ComputeSaveFolderForKind(KindWord(kind), Edit.BrandName, Edit.GameName, ScriptSaveFolderName);
+    if (IsExistingFile(folder + "systemdata.dat")) {
+      SaveFolder = torvex::EnsureTrailingSlash(folder);
+      RedirectActive = true;
+      return;
+    }
+  }
 }
 
 void SettingsModel::ReadConfigIni() {
@@ -282,6 +302,12 @@ bool SettingsModel::LoadAll() {
     LoadSettingsFromSystemData(&Edit, &flags);
     FontSaved = flags.fontSaved;
     GameConfigLoaded = flags.gameConfigLoaded;
+  }
+  Languages.clear();
+  std::string localisation;
+  if (torvex_tools::ReadGameSystemScript(GameFolder(), "Localization", "[Kelvane] ", &localisation)) {
+    Languages = torvex_tools::ScanLanguageTable(localisation);
+    std::fill(localisation.begin(), localisation.end(), '\0');
   }
   ReadConfigIni();
   LoadedRecord = Edit;
@@ -387,13 +413,13 @@ bool SettingsModel::Save() {
   std::uint32_t mask = CompareSystemDataGroups(Edit, LoadedRecord);
   if (mask & (kChangeWindow | kChangeFont)) {
     std::vector<torvex::SavedVar> vars = Edit.GameConfigVars;
-    if (mask & kChangeWindow) SetGameVar(&vars, "config.windowTopMost", Edit.TopMost);
+    if (mask & kChangeWindow) SetGameConfigVar(&vars, "config.windowTopMost", Edit.TopMost);
     if (mask & kChangeFont) {
-      SetGameVar(&vars, "config.fontBold", Edit.Bold);
-      SetGameVar(&vars, "config.fontDropShadow", Edit.DropShadow);
-      SetGameVar(&vars, "config.fontOutline", Edit.Outline);
-      SetGameVar(&vars, "config.fontOutlineEmphasis", Edit.OutlineEmphasis);
-      SetGameVar(&vars, "config.fontQuality", Edit.Quality);
+      SetGameConfigVar(&vars, "config.fontBold", Edit.Bold);
+      SetGameConfigVar(&vars, "config.fontDropShadow", Edit.DropShadow);
+      SetGameConfigVar(&vars, "config.fontOutline", Edit.Outline);
+      SetGameConfigVar(&vars, "config.fontOutlineEmphasis", Edit.OutlineEmphasis);
+      SetGameConfigVar(&vars, "config.fontQuality", Edit.Quality);
     }
     if (vars != Edit.GameConfigVars) {
       Edit.GameConfigVars = std::move(vars);
@@ -430,6 +456,13 @@ void ScanSaveIds(SettingsModel* model) {
       model->SystemDataOtherIdValue = entry.fileId;
     }
   }
+}
+
+saveid::SaveIdEntry ProbeBackupFile(const SettingsModel& model, const std::string& path) {
+  static saveid::SystemDataIdProbe probe;
+  const std::int64_t size = torvex::GetFileSizeOf(path);
+  return saveid::ClassifySaveIdFile(&probe, Utf8ToWide(path), Utf8ToWide(torvex::GetFileName(path)),
+                                    size > 0 ? static_cast<std::uint64_t>(size) : 0, model.DataId);
 }
 
 std::u16string BuildSaveIdReport(const SettingsModel& model, bool with_heading) {

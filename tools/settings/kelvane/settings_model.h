@@ -26,6 +26,9 @@ class SettingsModel final {
   std::string SaveFolder;         ///< folder of the systemdata.dat in use, trailing '/'
   std::string DefaultSaveFolder;  ///< the folder the save settings name, no trailing separator
   bool RedirectActive = false;
+  /// The target of a redirect stub in the default folder that the game does
+  /// not follow (its folder holds no systemdata.dat); empty otherwise.
+  std::string BrokenRedirectTarget;
   int StorageFormat = 0;       ///< 0 none, 1 plain text, 2 SDAT container
   int SaveSettingsSource = 0;  ///< 1 Config script, 2 config.ini, 3 default folder
   bool ConfigIniExists = false;
@@ -75,10 +78,16 @@ class SettingsModel final {
   void ReadAuthorConfig();
   void ReadSaveSettings();
   void ResolveSaveFolders();
+  void FindFallbackSaveFolder();
   void ReadConfigIni();
   bool WriteConfigIni();
   void ApplySaveLocationState();
 };
+
+/// The [GameConfig] variable of that name (exact bytes), or null.
+torvex::SavedVar* FindGameConfigVar(std::vector<torvex::SavedVar>* vars, std::string_view name);
+/// Sets the variable, appending it when absent.
+void SetGameConfigVar(std::vector<torvex::SavedVar>* vars, std::string_view name, std::int32_t value);
 
 /// Runs the save-ID scan of SaveFolder and sets SystemDataOtherId.
 void ScanSaveIds(SettingsModel* model);
@@ -103,6 +112,8 @@ bool CreateSystemDataBackup(const SettingsModel& model, std::string* out_path);
 /// systemdata.*.bak files, newest first.
 std::vector<std::string> ListSystemDataBackups(const SettingsModel& model);
 bool RestoreSystemDataBackup(SettingsModel* model, const std::string& path);
+/// The save-data ID verdict of a backup file against the work's ID.
+saveid::SaveIdEntry ProbeBackupFile(const SettingsModel& model, const std::string& path);
 
 /// Local-time stamp of backup names (tests replace it; null restores).
 using BackupClock = std::string (*)();
