@@ -155,10 +155,15 @@ TEST_F(Pictures, MoveAndFadeOutFollowTheEasing) {
   SetBgMoveEasing(0);
   ASSERT_TRUE(MoveBackgroundLayer(4, 100, -60, 30));
   TickAnimations(250.0);
+  // Whole pixels (the floor) with the rest kept apart: 30 frames are
+  // 30 x 16.666666 ms, so the half-way point lies just past -30.
   EXPECT_EQ(Layer(4).x, 50);
-  EXPECT_EQ(Layer(4).y, -30);
+  EXPECT_NEAR(static_cast<float>(Layer(4).y) + Layer(4).subY, -30.0f, 1e-3f);
+  EXPECT_GE(Layer(4).subY, 0.0f);
   TickAnimations(250.0);
   EXPECT_EQ(Layer(4).x, 100);
+  EXPECT_EQ(Layer(4).y, -60);
+  EXPECT_EQ(Layer(4).subX, 0.0f);
   EXPECT_FALSE(Layer(4).moving);
   ASSERT_TRUE(FadeOutBackgroundLayer(4, 6));  // the fade-out easing: ease-in cubic
   TickAnimations(50.0);
@@ -499,6 +504,7 @@ TEST_F(Pictures, RuleTransitionKeepsCachedRuleAndPinsHeldOnes) {
   WritePng("new.png", 64, 36);
   WritePng("wipe_rule.png", 16, 16);
   ASSERT_TRUE(SetScenarioBackground("old"));
+  SetHostClockForTest([this] { return m_now += 5.0; });  // the transition waits on this clock
   const std::int32_t rule = RuleImageCache::Instance().GetTexture("wipe_rule");
   ASSERT_NE(rule, 0);
   Expect("Transition", "rule", {Arg("new"), Num("40"), Arg("wipe_rule")}, true, "Transition.rule ok");

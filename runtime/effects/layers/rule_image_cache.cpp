@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/api/api_host_settings.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/media_folders.h"
@@ -167,9 +166,11 @@ std::vector<std::string> RuleImageCandidates(std::string_view name) {
   const bool has_path = name.find_first_of("/\\") != std::string_view::npos;
   std::string file(name);
   if (!has_extension) {
-    const std::string extension = GetKindExtensionWithDot("image");
+    // The image loader's setting: System.setExtension changes it, and it
+    // starts as png.
+    const std::string& extension = GetExtensionOfKind("image");
     if (extension.empty()) return {};
-    file += extension;
+    file += "." + extension;
   }
   std::vector<std::string> candidates;
   if (!has_path) candidates.push_back(RuleFolder() + "/" + file);

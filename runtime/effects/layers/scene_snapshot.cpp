@@ -7,6 +7,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
+#include "runtime/core/stand_in_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/frame_composition.h"
@@ -150,8 +151,10 @@ bool TransitionMovie(const std::string& name, bool invert) {
   }
   if (name.empty() || name.size() > 260) {
     DebugLog("[場面切替] trans_movie: 使えない名前なので演出なしで替える: " + name + "\n");
+  } else if (UserConfig::Instance().gameAnim && !g_snapshot.screenCover) {
+    // The movie mask is not played yet: the scene switches at once.
+    LogStandInOnce("TransitionMovie");
   }
-  // Transition movies are not played yet: the scene switches at once.
   DropSceneSnapshot();
   RebuildSystemUiSprites();
   return true;

@@ -14,6 +14,7 @@
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/storage/storage_resolver.h"
@@ -44,6 +45,7 @@ class RuleImages : public ::testing::Test {
     StorageResolver::SetExeDirectoryForTesting(m_dir.string());
     StorageResolver::Instance().Reset();
     ResetApiHostSettings();
+    ResetExtensionsOfKinds();
     ResetMediaFolders();
     SetKindExtension("image", "png");
     SetImageTextureSink(&m_sink);
@@ -54,6 +56,7 @@ class RuleImages : public ::testing::Test {
     Cache().Clear();
     SetImageTextureSink(nullptr);
     ResetApiHostSettings();
+    ResetExtensionsOfKinds();
     ResetMediaFolders();
     StorageResolver::SetExeDirectoryForTesting("");
     StorageResolver::Instance().Reset();
@@ -95,6 +98,8 @@ TEST_F(RuleImages, CandidatePaths) {
   EXPECT_EQ(RuleImageCandidates("swirl")[0], "rules/swirl.png");
   SetKindExtension("image", "");
   EXPECT_TRUE(RuleImageCandidates("swirl").empty());
+  ResetExtensionsOfKinds();
+  EXPECT_EQ(RuleImageCandidates("swirl")[1], "swirl.png");  // png unless set otherwise
 }
 
 TEST_F(RuleImages, RuleFolderFirstThenTheBareName) {
