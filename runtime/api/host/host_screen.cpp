@@ -150,6 +150,9 @@ bool TickLayers(double ms) {
       moved = true;
     }
   }
+  // A rule dropped from the cache while a layer still revealed through it
+  // goes once that reveal is over.
+  RuleImageCache::Instance().ReleaseUnpinned();
   return moved;
 }
 
@@ -535,13 +538,7 @@ void TickAnimations(double elapsed_ms) {
   }
 }
 
-bool AdvanceBackgroundLayers(double elapsed_ms) {
-  const bool ran = TickLayers(elapsed_ms);
-  // A rule dropped from the cache while a layer still revealed through it
-  // goes once that reveal is over.
-  RuleImageCache::Instance().ReleaseUnpinned();
-  return ran;
-}
+bool AdvanceBackgroundLayers(double elapsed_ms) { return TickLayers(elapsed_ms); }
 
 bool AdvanceCharacterLayers(double elapsed_ms) { return TickCharacters(elapsed_ms); }
 
