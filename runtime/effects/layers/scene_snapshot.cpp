@@ -29,7 +29,7 @@ void ShowSnapshot() {
                                              g_snapshot.vague);
 }
 
-bool BeginSnapshot(bool screen_cover) {
+bool CaptureSnapshot(bool screen_cover) {
   DropSceneSnapshot();
   RebuildSystemUiSprites();
   KeepAliveIfStalled();
@@ -59,8 +59,8 @@ bool IsCrossfadeRuleName(const std::string& rule) {
 
 const SceneSnapshot& GetSceneSnapshot() { return g_snapshot; }
 
-bool TransitionBeginSnapshot() { return BeginSnapshot(false); }
-bool TransitionBeginScreenSnapshot() { return BeginSnapshot(true); }
+bool TransitionBeginSnapshot() { return CaptureSnapshot(false); }
+bool TransitionBeginScreenSnapshot() { return CaptureSnapshot(true); }
 
 bool IsSnapshotHeld() { return g_snapshot.held; }
 
