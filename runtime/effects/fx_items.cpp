@@ -10,11 +10,6 @@ std::vector<FxItem>& Items() {
   return items;
 }
 
-std::vector<std::pair<std::string, std::int32_t>>& RuleImages() {
-  static std::vector<std::pair<std::string, std::int32_t>> rules;
-  return rules;
-}
-
 void Release(std::int32_t id) {
   if (id != 0 && GetFxTextureFactory().release) GetFxTextureFactory().release(id);
 }
@@ -141,34 +136,6 @@ void FxItemDestroy(const std::string& name) {
   if (item == nullptr) return;
   for (std::int32_t id : item->frame_textures) Release(id);
   Release(FxItemRemove(name));
-}
-
-bool RegisterRuleImage(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height) {
-  const FxTextureFactory& f = GetFxTextureFactory();
-  if (bgra == nullptr || width <= 0 || height <= 0 || !f.from_pixels) return false;
-  const std::int32_t id = f.from_pixels(bgra, width, height);
-  if (id == 0) return false;
-  UnregisterRuleImage(name);
-  RuleImages().emplace_back(name, id);
-  return true;
-}
-
-void UnregisterRuleImage(const std::string& name) {
-  auto& rules = RuleImages();
-  for (auto it = rules.begin(); it != rules.end(); ++it) {
-    if (it->first == name) {
-      Release(it->second);
-      rules.erase(it);
-      return;
-    }
-  }
-}
-
-std::int32_t FindRuleImage(const std::string& name) {
-  for (const auto& [n, id] : RuleImages()) {
-    if (n == name) return id;
-  }
-  return 0;
 }
 
 int FxItemsExpire(double now_ms) {

@@ -69,10 +69,5 @@ void FxItemDestroy(const std::string& name);
 /// Removes the timed, non-looping items whose time is over at `now_ms`, with
 /// their textures; answers how many went.
 int FxItemsExpire(double now_ms);
-/// Rule pictures by name, for the wipes of FX items.
-bool RegisterRuleImage(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height);
-void UnregisterRuleImage(const std::string& name);
-/// The texture of a registered rule picture; 0 when none.
-std::int32_t FindRuleImage(const std::string& name);
 
 }  // namespace torvex

@@ -23,11 +23,16 @@ SceneTransitionState& GetSceneTransitionState() {
   return state;
 }
 
-bool IsBuiltInTransitionName(const std::string& name) {
-  static const char* const kNames[] = {"lines",  "speed",  "fade",    "slide",  "vslide", "shutter",
-                                       "hshutter", "iris", "cross",   "diamond", "blinds", "vblinds",
-                                       "shatter", "wipe",  "clock",   "zoom",   "rotate", "rule"};
-  return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; });
+const std::vector<std::string>& GetBuiltinSceneTransTypes() {
+  static const std::vector<std::string> kNames = {"lines",  "speed",   "fade",   "slide", "vslide", "shutter",
+                                                  "hshutter", "iris",  "cross",  "diamond", "blinds", "vblinds",
+                                                  "shatter", "wipe",   "clock",  "zoom",  "rotate", "rule"};
+  return kNames;
+}
+
+bool IsBuiltinSceneTransType(const std::string& name) {
+  const auto& names = GetBuiltinSceneTransTypes();
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 }  // namespace torvex

@@ -181,7 +181,9 @@ struct SceneTransitionState {
 };
 SceneTransitionState& GetSceneTransitionState();
 
-/// True for one of the 18 built-in transition pattern names (exact case).
-bool IsBuiltInTransitionName(const std::string& name);
+/// The 18 built-in scene-transition type names, in their fixed order.
+const std::vector<std::string>& GetBuiltinSceneTransTypes();
+/// True for one of the 18 built-in type names (exact case).
+bool IsBuiltinSceneTransType(const std::string& name);
 
 }  // namespace torvex

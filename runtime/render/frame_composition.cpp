@@ -22,6 +22,10 @@ class RenderCoreTarget final : public ComposedFrameTarget {
   void ClearSystemUiSprites() override { GetRenderCore().ClearSystemUiSprites(); }
   void SetSystemUiVisible(bool visible) override { GetRenderCore().SetSystemUiVisible(visible); }
   void ClearTransitionLayer() override { GetRenderCore().ClearTransitionLayer(); }
+  void SetTransitionLayer(int texture, int rule, float progress, float vague) override {
+    GetRenderCore().SetTransitionLayer(texture, rule, progress, vague);
+  }
+  int SnapshotFrameToTexture() override { return GetRenderCore().SnapshotFrameToTexture(); }
   int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride) override {
     return GetRenderCore().CreateSystemUiTextureFromBgra32(pixels, width, height, stride);
   }

@@ -38,6 +38,13 @@ class ComposedFrameTarget {
   virtual void ClearSystemUiSprites() = 0;
   virtual void SetSystemUiVisible(bool visible) = 0;
   virtual void ClearTransitionLayer() = 0;
+  /// The held scene snapshot drawn over everything: through the inverted
+  /// rule when one is given, else with opacity 1 - progress.
+  virtual void SetTransitionLayer(int texture, int rule, float progress, float vague) {
+    (void)texture, (void)rule, (void)progress, (void)vague;
+  }
+  /// A texture holding a copy of the frame last presented; 0 when none.
+  virtual int SnapshotFrameToTexture() { return 0; }
   virtual int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride) = 0;
   virtual void ReleaseTexture(int id) = 0;
   /// Replaces the pixels of a texture of the same size; false when it cannot.

@@ -11,6 +11,8 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/effect_commands.h"
+#include "runtime/api/host/script_host_helpers.h"
+#include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/core/user_config.h"
 #include "platform/clock.h"
@@ -303,7 +305,7 @@ bool CrossfadeCommand(CommandContext& ctx) {
   const std::string& path = ctx.Arg(0);
   const int ms = ctx.Int(1, 500);
   DebugLog("[シナリオ] crossfade path=\"" + path + "\" ms=" + std::to_string(ms) + "\n");
-  const bool ok = AcceptAssetName("crossfade", path) && SERVICE(CrossfadeBackground, path, ms);
+  const bool ok = AcceptAssetName("crossfade", path) && SERVICE(TransitionCrossfade, path, ms);
   DebugLog(std::string("[シナリオ] crossfade result=") + ResultWord(ok) + "\n");
   return ctx.OkFailed(ok);
 }
@@ -336,7 +338,7 @@ bool WipeCommand(CommandContext& ctx) {
     const int vague = ctx.Int(3, 64);
     DebugLog(head + " rule=" + rule + " vague=" + std::to_string(vague) + "\n");
     ok = AcceptAssetName("wipe", path) && AcceptAssetName("wipe", rule) &&
-         SERVICE(RuleWipeBackground, path, ms, rule, vague);
+         SERVICE(TransitionRule, path, ms, rule, vague);
   } else {
     DebugLog(head + " dir=" + std::to_string(direction) + "\n");
     ok = AcceptAssetName("wipe", path) && SERVICE(WipeBackground, path, ms, direction);
@@ -351,7 +353,7 @@ bool FadeThroughCommand(CommandContext& ctx) {
   const int ms = ctx.Int(1, 500);
   DebugLog("[シナリオ] fadethrough path=\"" + path + "\" ms=" + std::to_string(ms) + "\n");
   const bool ok = AcceptAssetName("fadethrough", path) &&
-                  SERVICE(FadeThroughColor, path, ms, ctx.Int(2, 0), ctx.Int(3, 0), ctx.Int(4, 0));
+                  SERVICE(TransitionFadeThrough, path, ms, ctx.Int(2, 0), ctx.Int(3, 0), ctx.Int(4, 0));
   DebugLog(std::string("[シナリオ] fadethrough result=") + ResultWord(ok) + "\n");
   return ctx.OkFailed(ok);
 }
@@ -388,7 +390,7 @@ bool TransCommand(CommandContext& ctx) {
   // An unusable rule name gives the plain crossfade, as an unloadable rule does.
   const std::string used = IsUsableAssetPath(rule) ? rule : std::string("crossfade");
   if (used != rule) AcceptAssetName("trans", rule);
-  const bool ok = SERVICE(PlayRuleTransition, used, ms, vague);
+  const bool ok = SERVICE(TransitionRunSnapshot, used, ms, vague);
   DebugLog(std::string("[シナリオ] trans result=") + ResultWord(ok) + "\n");
   return ctx.OkFailed(ok);
 }
@@ -419,16 +421,16 @@ bool TransMovieCommand(CommandContext& ctx) {
   }
   if (!IsUsableTransitionMovieName(movie)) {
     DebugLog("[シナリオ] trans_movie: 使えない名前です（演出なしで替える）: " + movie + "\n");
-    SERVICE(PlayMovieTransition, std::string(), invert);
+    SERVICE(TransitionMovie, std::string(), invert);
     return ctx.Reply(true, "trans_movie: bad name (plain switch)");
   }
   if (IsSkipRequestedNow()) {
     DebugLog("[シナリオ] trans_movie: スキップ中なのですぐ替える\n");
-    SERVICE(PlayMovieTransition, std::string(), invert);
+    SERVICE(TransitionMovie, std::string(), invert);
     return ctx.Reply(true, "trans_movie skipped (skip mode)");
   }
   DebugLog("[シナリオ] trans_movie " + movie + (invert ? " invert" : "") + "\n");
-  return ctx.OkFailed(SERVICE(PlayMovieTransition, movie, invert));
+  return ctx.OkFailed(SERVICE(TransitionMovie, movie, invert));
 }
 
 bool TransCancelCommand(CommandContext& ctx) {

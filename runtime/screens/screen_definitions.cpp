@@ -159,18 +159,6 @@ ScreenDef* FindOrCreateScreen(const std::string& name) {
 void DestroyScreen(const std::string& name) { Registry().erase(name); }
 void ClearScreenRegistry() { Registry().clear(); }
 
-int ParsePopupAnimation(const std::string& word) {
-  std::string w;
-  for (char c : word) {
-    if (c == ' ' || c == '-' || c == '_') continue;
-    w += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  if (w == "fade") return 0;
-  if (w == "slide") return 1;
-  if (w == "scale") return 2;
-  return 3;
-}
-
 int ScreenScrollAction(const std::string& id) {
   if (id == "__scroll:up") return 1;
   if (id == "__scroll:down") return 2;

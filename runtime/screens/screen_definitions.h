@@ -129,9 +129,6 @@ void DestroyScreen(const std::string& name);
 /// Drops every definition (tests).
 void ClearScreenRegistry();
 
-/// Popup animation of a word: blanks, '-' and '_' dropped, ASCII lower case;
-/// "fade" 0, "slide" 1, "scale" 2, anything else 3.
-int ParsePopupAnimation(const std::string& word);
 /// The scroll action of a button id: 0 none, 1 up, 2 down, 3 left, 4 right.
 int ScreenScrollAction(const std::string& id);
 /// A scroll button that cannot move further (no view, or at the end).

@@ -7,6 +7,7 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"

@@ -42,11 +42,11 @@ bool IsValidDefinitionName(std::string_view name) {
   const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   });
-  return plain && !IsBuiltInTransitionName(std::string(name));
+  return plain && !IsBuiltinSceneTransType(std::string(name));
 }
 
 bool IsUsableSceneTransType(std::string_view type) {
-  return IsBuiltInTransitionName(std::string(type)) || IsUsableNameForm(type, 128);
+  return IsBuiltinSceneTransType(std::string(type)) || IsUsableNameForm(type, 128);
 }
 
 bool DefineSceneTrans(const std::string& name, const std::string& text, std::string* error) {

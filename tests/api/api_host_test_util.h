@@ -64,6 +64,7 @@ class HostTest : public ApiTest {
     SetImageTextureSink(&m_sink);
     SetCompositionSizeForTest(1280, 720);
     SetHostClockForTest([this] { return m_now; });
+    InstallRulePinProbe();
   }
   void TearDown() override {
     ShutdownApiHost();

@@ -288,7 +288,45 @@ void MultiplyAndScreen(LayerScene& t) {
   ASSERT_TRUE(t.Call("BlendMode", "reset"));
 }
 
+// A left-to-right grey ramp: the rule reveals the new picture from the left.
+ImageBgra RampPicture(int w, int h) {
+  ImageBgra image = BoxPicture(w, h, {0, 0, 0}, 0, 0, 0, 0, {0, 0, 0});
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &image.pixels[static_cast<std::size_t>(y) * image.stride + x * 4];
+      p[0] = p[1] = p[2] = static_cast<std::uint8_t>(x * 255 / (w - 1));
+    }
+  }
+  return image;
+}
+
+void WriteFront(LayerScene& t) {
+  t.WritePicture("front.png", BoxPicture(1280, 720, {40, 170, 90}, 600, 300, 200, 100, {30, 30, 200}));
+}
+
+// Half-way through a rule reveal of 60 frames with a soft edge.
+void RuleRevealAtHalfTime(LayerScene& t) {
+  t.ShowBackground();
+  WriteFront(t);
+  t.WritePicture("data7/rule/ramp.png", RampPicture(256, 16));
+  ASSERT_TRUE(ShowBgLayerRule(0, "front", 0, 0, "ramp", 60, 64));
+  ASSERT_EQ(GetHostScreen().layers[0].transition, 3);
+  TickAnimations(500.0);
+  ASSERT_NEAR(GetHostScreen().layers[0].ruleProgress, 0.5f, 1e-3f);
+}
+
+// Half-way through a cross-fade of 60 frames (the fade-in easing).
+void CrossfadeAtHalfTime(LayerScene& t) {
+  t.ShowBackground();
+  WriteFront(t);
+  ASSERT_TRUE(ShowBgLayerFadeIn(0, "front", 0, 0, 60));  // ticks the first 16 ms
+  TickAnimations(484.0);
+  ASSERT_EQ(GetHostScreen().layers[0].transition, 1);
+}
+
 const Scene kScenes[] = {
+    {"rule_reveal_half", 1280, 720, &RuleRevealAtHalfTime},
+    {"crossfade_half", 1280, 720, &CrossfadeAtHalfTime},
     {"common_image", 1280, 720, &CommonImage},
     {"margin_wallpaper", 1280, 900, &MarginWallpaper},
     {"tiling", 1280, 720, &Tiling},

@@ -23,6 +23,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/effects/effect_settings.h"
+#include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/render/render_core.h"
@@ -154,10 +155,15 @@ TEST_F(Pictures, MoveAndFadeOutFollowTheEasing) {
   SetBgMoveEasing(0);
   ASSERT_TRUE(MoveBackgroundLayer(4, 100, -60, 30));
   TickAnimations(250.0);
+  // Whole pixels (the floor) with the rest kept apart: 30 frames are
+  // 30 x 16.666666 ms, so the half-way point lies just past -30.
   EXPECT_EQ(Layer(4).x, 50);
-  EXPECT_EQ(Layer(4).y, -30);
+  EXPECT_NEAR(static_cast<float>(Layer(4).y) + Layer(4).subY, -30.0f, 1e-3f);
+  EXPECT_GE(Layer(4).subY, 0.0f);
   TickAnimations(250.0);
   EXPECT_EQ(Layer(4).x, 100);
+  EXPECT_EQ(Layer(4).y, -60);
+  EXPECT_EQ(Layer(4).subX, 0.0f);
   EXPECT_FALSE(Layer(4).moving);
   ASSERT_TRUE(FadeOutBackgroundLayer(4, 6));  // the fade-out easing: ease-in cubic
   TickAnimations(50.0);
@@ -490,25 +496,34 @@ TEST_F(Pictures, CameraMoveReachesItsTargetAtItsTime) {
   EXPECT_EQ(cam.x, 0.0f);
 }
 
-// Transition.rule with a rule image runs over its length and then drops the
-// rule image from the cache (its texture released).
-TEST_F(Pictures, RuleTransitionRunsAndReleasesItsImage) {
+// Transition.rule runs over its length; the rule file stays in the rule
+// cache for the next transition. A generated rule released while a layer
+// still reveals through it keeps its texture until the reveal is over.
+TEST_F(Pictures, RuleTransitionKeepsCachedRuleAndPinsHeldOnes) {
   WritePng("old.png", 64, 36);
   WritePng("new.png", 64, 36);
   WritePng("wipe_rule.png", 16, 16);
   ASSERT_TRUE(SetScenarioBackground("old"));
-  const std::int32_t rule = GetRuleTexture("wipe_rule");
+  SetHostClockForTest([this] { return m_now += 5.0; });  // the transition waits on this clock
+  const std::int32_t rule = RuleImageCache::Instance().GetTexture("wipe_rule");
   ASSERT_NE(rule, 0);
   Expect("Transition", "rule", {Arg("new"), Num("40"), Arg("wipe_rule")}, true, "Transition.rule ok");
   EXPECT_EQ(Layer(0).name, "new");
   EXPECT_EQ(Layer(0).transition, 0);
-  EXPECT_EQ(m_sink.live.count(rule), 0u);
-  // Released while a layer still draws through it: kept.
-  const std::int32_t again = GetRuleTexture("wipe_rule");
-  ASSERT_TRUE(ShowBgLayerRule(5, "old", 0, 0, "wipe_rule", 30, 64));
-  ReleaseRuleImageEntry("wipe_rule");
-  EXPECT_EQ(m_sink.live.count(again), 1u);
-  ReleaseRuleImageEntry("no_such_rule");
+  EXPECT_EQ(m_sink.live.count(rule), 1u);
+  EXPECT_EQ(RuleImageCache::Instance().GetTexture("wipe_rule"), rule);
+
+  const std::vector<std::uint8_t> grey(16 * 16 * 4, 128);
+  ASSERT_TRUE(RegisterGeneratedRuleImage("@held", grey.data(), 16, 16));
+  const std::int32_t held = RuleImageCache::Instance().GetTexture("@held");
+  ASSERT_TRUE(ShowBgLayerRule(5, "old", 0, 0, "@held", 30, 64));
+  ReleaseRuleImage("@held");
+  EXPECT_EQ(RuleImageCache::Instance().GetTexture("@held"), 0);
+  EXPECT_EQ(m_sink.live.count(held), 1u);  // still drawn by layer 5
+  TickAnimations(600.0);
+  EXPECT_EQ(Layer(5).transition, 0);
+  EXPECT_EQ(m_sink.live.count(held), 0u);
+  ReleaseRuleImage("no_such_rule");
 }
 
 TEST_F(Pictures, ScreenFadeSkipsItsFadeInWhenAlreadyCovered) {

@@ -25,7 +25,19 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
     ++clears;
   }
   void SetSystemUiVisible(bool on) override { visible = on; }
-  void ClearTransitionLayer() override { ++transitionClears; }
+  void ClearTransitionLayer() override {
+    ++transitionClears;
+    transition = {};
+  }
+  void SetTransitionLayer(int texture, int rule, float progress, float vague) override {
+    transition = {texture, rule, progress, vague};
+    ++transitionSets;
+  }
+  int SnapshotFrameToTexture() override {
+    if (failSnapshots) return 0;
+    live.insert(++next);
+    return next;
+  }
   int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override {
     if (failCreates) return 0;
     live.insert(++next);
@@ -86,6 +98,13 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   int handOvers = 0, clears = 0, transitionClears = 0;
   bool visible = false;
   bool failCreates = false;
+  bool failSnapshots = false;
+  struct TransitionLayerState {
+    int texture = 0, rule = 0;
+    float progress = 0, vague = 0;
+  };
+  TransitionLayerState transition;
+  int transitionSets = 0;
   std::set<int> live;
   int next = 1000;
   std::vector<std::uint8_t> overlayPixels;  ///< empty until an overlay is set

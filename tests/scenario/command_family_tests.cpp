@@ -377,33 +377,33 @@ TEST_F(CommandFamilyTest, ColourCameraAndBlend) {
 
 TEST_F(CommandFamilyTest, WipesAndSnapshotTransitions) {
   Check({
-      {"crossfade room 300", {"CrossfadeBackground(room, 300)"}, "crossfade ok"},
+      {"crossfade room 300", {"TransitionCrossfade(room, 300)"}, "crossfade ok"},
       {"crossfade room", {}, "crossfade requires 2 arguments (bgPath, durationMs)", false},
       {"wipe room 300 Left", {"WipeBackground(room, 300, 0)"}, "wipe ok"},
       {"wipe room 300 3", {"WipeBackground(room, 300, 3)"}, "wipe ok"},
       {"wipe room 300 12", {"WipeBackground(room, 300, 12)"}, "wipe ok"},
-      {"wipe room 300 123", {"RuleWipeBackground(room, 300, 123, 64)"}, "wipe ok"},
-      {"wipe room 300 Rule01 10", {"RuleWipeBackground(room, 300, Rule01, 10)"}, "wipe failed", false,
-       {{"RuleWipeBackground", "0"}}},
+      {"wipe room 300 123", {"TransitionRule(room, 300, 123, 64)"}, "wipe ok"},
+      {"wipe room 300 Rule01 10", {"TransitionRule(room, 300, Rule01, 10)"}, "wipe failed", false,
+       {{"TransitionRule", "0"}}},
       {"wipe room 300 \"\"", {"WipeBackground(room, 300, 0)"}, "wipe ok"},
-      {"fadethrough room 600 255", {"FadeThroughColor(room, 600, 255, 0, 0)"}, "fadethrough ok"},
+      {"fadethrough room 600 255", {"TransitionFadeThrough(room, 600, 255, 0, 0)"}, "fadethrough ok"},
       {"clearbg", {"HideBackground()"}, "clearbg ok"},
       {"backlay", {"TransitionBeginSnapshot()"}, "trans_begin ok"},
       {"trans_begin", {"TransitionBeginSnapshot()"}, "trans_begin skipped (no snapshot)", true,
        {{"TransitionBeginSnapshot", "0"}}},
       {"trans rule01 500", {"IsSnapshotHeld()"}, "trans skipped (no snapshot)", true, {{"IsSnapshotHeld", "0"}}},
-      {"trans rule01 500", {"IsSnapshotHeld()", "PlayRuleTransition(rule01, 500, 64)"}, "trans ok"},
-      {"trans ../../rule 500", {"IsSnapshotHeld()", "PlayRuleTransition(crossfade, 500, 64)"}, "trans ok"},
+      {"trans rule01 500", {"IsSnapshotHeld()", "TransitionRunSnapshot(rule01, 500, 64)"}, "trans ok"},
+      {"trans ../../rule 500", {"IsSnapshotHeld()", "TransitionRunSnapshot(crossfade, 500, 64)"}, "trans ok"},
       {"trans rule01", {}, "trans requires at least 2 arguments (rule, durationMs)", false},
-      {"trans_movie m1 INVERT", {"IsSnapshotHeld()", "PlayMovieTransition(m1, true)"}, "trans_movie ok"},
-      {"trans_movie " + std::string(261, 'm'), {"IsSnapshotHeld()", "PlayMovieTransition(, false)"},
+      {"trans_movie m1 INVERT", {"IsSnapshotHeld()", "TransitionMovie(m1, true)"}, "trans_movie ok"},
+      {"trans_movie " + std::string(261, 'm'), {"IsSnapshotHeld()", "TransitionMovie(, false)"},
        "trans_movie: bad name (plain switch)"},
       {"trans_movie m1", {"IsSnapshotHeld()"}, "trans_movie skipped (no snapshot)", true, {{"IsSnapshotHeld", "0"}}},
       {"trans_cancel", {"TransitionCancelSnapshot()"}, "trans_cancel ok"},
   });
   SetSkipMode(true);
-  Check({{"trans rule01 500", {"IsSnapshotHeld()", "PlayRuleTransition(rule01, 0, 64)"}, "trans ok"},
-         {"trans_movie m1", {"IsSnapshotHeld()", "PlayMovieTransition(, false)"}, "trans_movie skipped (skip mode)"}});
+  Check({{"trans rule01 500", {"IsSnapshotHeld()", "TransitionRunSnapshot(rule01, 0, 64)"}, "trans ok"},
+         {"trans_movie m1", {"IsSnapshotHeld()", "TransitionMovie(, false)"}, "trans_movie skipped (skip mode)"}});
 }
 
 TEST_F(CommandFamilyTest, Bgm) {

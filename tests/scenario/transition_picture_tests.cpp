@@ -11,6 +11,7 @@
 #include "runtime/effects/definition_tokens.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/transition_pictures_service.h"
+#include "runtime/render/image/texture_sink.h"
 #include "runtime/scenario/transitions/transition_pictures.h"
 
 namespace torvex {
@@ -219,8 +220,25 @@ TEST(TransitionPictures, CachePreparesFramesSideBySide) {
   cache.Clear();
 }
 
+// Generated rule pictures become textures of the image sink.
+class CountingRuleSink final : public ImageTextureSink {
+ public:
+  CountingRuleSink(int* next, int* live) : m_next(next), m_live(live) {}
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override {
+    ++*m_live;
+    return (*m_next)++;
+  }
+  void ReleaseTexture(int) override { --*m_live; }
+
+ private:
+  int* m_next;
+  int* m_live;
+};
+
 TEST(TransitionPictures, PrepareMakesItemsAndRulesOnce) {
   int next = 1, live = 0;
+  CountingRuleSink sink(&next, &live);
+  SetImageTextureSink(&sink);
   SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { ++live; return next++; },
                        [&](const std::string& path, std::int32_t* w, std::int32_t* h) {
                          if (path != "data1/scenetrans/pic") return 0;
@@ -254,6 +272,7 @@ TEST(TransitionPictures, PrepareMakesItemsAndRulesOnce) {
   EXPECT_EQ(names.size(), 1u);
   RemoveTransitionPictures(names, rules);
   SetFxTextureFactory({});
+  SetImageTextureSink(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/render/image/texture_sink.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/transitions/transition_players.h"
 #include "tests/scenario/transition_play_fixture.h"
@@ -101,8 +102,20 @@ TEST_F(TransitionPlaybackTest, SectionsAndQuit) {
 namespace torvex {
 namespace {
 
+// Generated rule pictures become textures of the image sink.
+class NumberingSink final : public ImageTextureSink {
+ public:
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override { return 1000 + ++m_next; }
+  void ReleaseTexture(int) override {}
+
+ private:
+  int m_next = 0;
+};
+
 TEST_F(TransitionPlaybackTest, CommandsParsePlayAndReport) {
   int next = 1;
+  NumberingSink sink;
+  SetImageTextureSink(&sink);
   SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { return next++; }, {}, [](std::int32_t) {}});
   ScenarioScriptEngine engine;
   std::string result;
@@ -123,6 +136,7 @@ TEST_F(TransitionPlaybackTest, CommandsParsePlayAndReport) {
   EXPECT_FALSE(IsSceneTransCoverHeld());
   EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);
   SetFxTextureFactory({});
+  SetImageTextureSink(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/screen_object_host.h"
+#include "runtime/effects/layers/rule_image_cache.h"
 
 namespace torvex {
 namespace {
@@ -75,18 +76,6 @@ void NormaliseOutline(std::uint32_t* color, int* width) {
   } else {
     *width = std::min(*width, 4);
   }
-}
-
-int PopupStyle(const std::string& text) {
-  std::string word;
-  for (char ch : text) {
-    if (ch != ' ' && ch != '\t' && ch != '-' && ch != '_') word += ch;
-  }
-  word = AsciiToLower(word);
-  if (word == "fade") return 0;
-  if (word == "slide") return 1;
-  if (word == "scale") return 2;
-  return 3;
 }
 
 ScreenObjectHost& Host() { return GetScreenObjectHost(); }
@@ -309,7 +298,7 @@ bool SetCancelAction(ApiCall& c) {
 
 bool SetPopup(ApiCall& c) {
   if (c.Count() < 5) return c.Fail("Screen.setPopup requires name, x, y, w, h");
-  Host().SetPopup(NameCreated(c), RectAt(c, 1), PopupStyle(c.AsWritten(5)));
+  Host().SetPopup(NameCreated(c), RectAt(c, 1), ParsePopupTransitionKind(c.AsWritten(5)));
   return c.Ok("Screen.setPopup ok");
 }
 

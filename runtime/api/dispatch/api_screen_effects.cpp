@@ -8,6 +8,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/script_host_helpers.h"
+#include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/script/system_script_wait.h"
@@ -43,13 +44,12 @@ bool Rule(ApiCall& c) {
 bool BeginSnapshot(ApiCall& c) { return Answer(c, TransitionBeginSnapshot(), "Transition.beginSnapshot"); }
 
 bool BeginScreenSnapshot(ApiCall& c) {
-  return Answer(c, TransitionBeginSnapshot(), "Transition.beginScreenSnapshot");
+  return Answer(c, TransitionBeginScreenSnapshot(), "Transition.beginScreenSnapshot");
 }
 
 bool RunSnapshot(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("Transition.runSnapshot requires 2 args (ruleName, durationMs [, vague])");
-  const bool ok = IsSnapshotHeld() && PlayRuleTransition(c.AsWritten(0), c.Int(1, 500), c.Int(2, 64));
-  return Answer(c, ok, "Transition.runSnapshot");
+  return Answer(c, TransitionRunSnapshot(c.AsWritten(0), c.Int(1, 500), c.Int(2, 64)), "Transition.runSnapshot");
 }
 
 bool IsHeld(ApiCall& c) { return c.Ok(OneZero(IsSnapshotHeld())); }

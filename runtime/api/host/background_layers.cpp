@@ -11,6 +11,7 @@
 #include "runtime/core/user_config.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/text/bg_movie.h"
 
@@ -128,7 +129,8 @@ bool ShowBgLayer(int layer, const std::string& name, int x, int y) {
 
 bool ShowBgLayerFadeIn(int layer, const std::string& name, int x, int y, int frames) {
   if (!LayersInRange(layer)) return false;
-  if (frames < 1) return ShowBgLayer(layer, name, x, y);
+  // With game animations off every layer fade takes no time.
+  if (frames < 1 || !UserConfig::Instance().gameAnim) return ShowBgLayer(layer, name, x, y);
   HostTexture t;
   if (!LoadImageTexture(name, &t)) return false;
   MarkAssetSeen("bg", name.c_str());
@@ -149,7 +151,7 @@ bool ShowBgLayerRule(int layer, const std::string& name, int x, int y, const std
                      int vague) {
   if (!LayersInRange(layer)) return false;
   if (!UserConfig::Instance().gameAnim || frames < 1) return ShowBgLayer(layer, name, x, y);
-  const std::int32_t rule_texture = GetRuleTexture(rule);
+  const std::int32_t rule_texture = RuleImageCache::Instance().GetTexture(rule);
   if (rule_texture == 0) {
     DebugLog("[背景] ルール画像が使えないのでフェードインで代替: " + rule + "\n");
     return ShowBgLayerFadeIn(layer, name, x, y, frames);
@@ -224,7 +226,7 @@ bool FinishBackgroundMove(int layer, int frames, const std::string& rule, int va
   }
   std::int32_t rule_texture = 0;
   if (!rule.empty()) {
-    rule_texture = GetRuleTexture(rule);
+    rule_texture = RuleImageCache::Instance().GetTexture(rule);
     if (rule_texture == 0) DebugLog("[背景] move_finish: ルール画像が使えないのでフェードで替える: " + rule + "\n");
   }
   // The same picture at the old place is the outgoing side; the layer keeps

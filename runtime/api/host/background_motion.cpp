@@ -7,9 +7,9 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/shell/main_window.h"
-#include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/layers/scene_snapshot.h"
 #include "platform/window.h"
 
 namespace torvex {
@@ -22,7 +22,9 @@ bool MotionInRange(int layer) { return static_cast<unsigned>(layer) < static_cas
 
 ImageLayer& MotionLayer(int layer) { return GetHostScreen().layers[static_cast<std::size_t>(layer)]; }
 
-float FramesToMs(int frames) { return frames > 0 ? static_cast<float>(frames * 1000.0 / 60.0) : 0.0f; }
+// Moves and fades count 16.666666 ms a frame; the zoom 1000 / 60.
+float FramesToMs(int frames) { return frames > 0 ? static_cast<float>(frames) * static_cast<float>(kMsPerFrame) : 0.0f; }
+float ZoomFramesToMs(int frames) { return frames > 0 ? static_cast<float>(frames * 1000.0 / 60.0) : 0.0f; }
 
 void WipeTravel(int* width, int* height) {
   *width = 0;
@@ -73,7 +75,7 @@ bool ZoomBgLayer(int layer, float from_scale, float to_scale, int frames) {
   l.scale = from_scale;
   l.zoomElapsedMs = 0;
   l.zoomCurve = g_easing.move;
-  l.zoomDurationMs = FramesToMs(frames);
+  l.zoomDurationMs = ZoomFramesToMs(frames);
   l.zooming = l.zoomDurationMs > 0 && from_scale != to_scale;
   if (!l.zooming) l.scale = to_scale;
   RebuildSystemUiSprites();
@@ -82,7 +84,7 @@ bool ZoomBgLayer(int layer, float from_scale, float to_scale, int frames) {
 
 bool FadeOutBackgroundLayer(int layer, int frames) {
   if (!MotionInRange(layer) || !MotionLayer(layer).shown) return false;
-  if (frames < 1) return HideBackgroundLayer(layer);
+  if (frames < 1 || !UserConfig::Instance().gameAnim) return HideBackgroundLayer(layer);
   ImageLayer& l = MotionLayer(layer);
   l.ReleaseIncoming();
   l.transition = 2;
@@ -159,10 +161,7 @@ bool WipeBackground(const std::string& path, int duration_ms, int direction) {
   g_wipe.height = old_height;
   RebuildSystemUiSprites();
 
-  const double start = HostClockMs();
-  double last_compose = 0;
-  bool composed = false;
-  for (double elapsed = 0; elapsed < duration; elapsed = HostClockMs() - start) {
+  RunTransitionLoop(duration, [&](double elapsed, bool redraw) {
     const double t = elapsed / duration, v = t * t * (3.0 - 2.0 * t);
     switch (direction) {
       case 1:
@@ -178,18 +177,9 @@ bool WipeBackground(const std::string& path, int duration_ms, int direction) {
         g_wipe.offsetX = -static_cast<std::int32_t>(width * v);
         break;
     }
-    if (!composed || elapsed - last_compose >= 16.0) {
-      RebuildSystemUiSprites();
-      last_compose = elapsed;
-      composed = true;
-    }
-    EnterBlockingSection();
-    PumpPendingMessages();
-    LeaveBlockingSection();
-    if (IsQuitPending()) break;  // the latch keeps the quit for the outer loop
-    KeepAliveIfStalled(16);
-    WaitEventOrMessage(nullptr, 1);
-  }
+    if (redraw) RebuildSystemUiSprites();
+    return true;
+  });
   g_wipe.active = false;
   if (!old_borrowed) ReleaseHostTexture(&outgoing);
   g_wipe.texture = 0;

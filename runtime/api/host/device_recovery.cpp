@@ -6,6 +6,8 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/effects/layers/rule_image_cache.h"
+#include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/frame_composition.h"
@@ -111,7 +113,8 @@ void DeviceRecovery() {
   HostScreen& screen = GetHostScreen();
   ForgetTextures(screen);
   GetComposedFrameTarget().ClearTransitionLayer();
-  ForgetRuleTextureCache();
+  RuleImageCache::Instance().Forget();
+  ForgetSceneSnapshot();
   ForgetBattleShatter();
   ClearSolidColourCache();
   SplashState& splash = GetSplashState();

@@ -8,16 +8,12 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
-
-std::map<std::string, HostTexture, std::less<>>& RuleCache() {
-  static std::map<std::string, HostTexture, std::less<>> cache;
-  return cache;
-}
 
 std::map<std::string, HostTexture, std::less<>>& UiCache() {
   static std::map<std::string, HostTexture, std::less<>> cache;
@@ -98,30 +94,6 @@ bool LoadImageTexture(std::string_view name, HostTexture* out) {
   return true;
 }
 
-std::int32_t GetRuleTexture(std::string_view name) {
-  auto& cache = RuleCache();
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second.id;
-  HostTexture texture;
-  if (name.empty() || !LoadImageTexture(name, &texture)) return 0;
-  cache.emplace(std::string(name), texture);
-  return texture.id;
-}
-
-void ClearRuleTextureCache() { ReleaseAll(RuleCache()); }
-
-void ReleaseRuleImageEntry(std::string_view name) {
-  auto& cache = RuleCache();
-  const auto it = cache.find(name);
-  if (it == cache.end()) return;
-  for (const ImageLayer& layer : GetHostScreen().layers) {
-    if (it->second.id != 0 && layer.ruleTexture == it->second.id) return;
-  }
-  ReleaseHostTexture(&it->second.id);
-  cache.erase(it);
-}
-void ForgetRuleTextureCache() { RuleCache().clear(); }
-
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing) {
   if (name.empty()) return {};
   auto& cache = UiCache();
@@ -166,7 +138,7 @@ void ClearUiTextureCache() {
 void ForgetUiTextureCache() { UiCache().clear(); }
 void ForgetHostImageTextures() {
   UiCache().clear();
-  RuleCache().clear();
+  RuleImageCache::Instance().Forget();
 }
 
 bool LoadCharacterImage(std::string_view spec, HostImage* out, std::string* key) {

@@ -1,6 +1,6 @@
 // Image lookup and loading for the API host's layers: the file search with
 // the configured and fallback extensions, pictures as textures, the rule
-// image cache, the UI image cache (title buttons and the preload), and the
+// image cache (runtime/effects/layers/rule_image_cache.h), the UI image cache (title buttons and the preload), and the
 // character and event CG loaders. Main thread only.
 #pragma once
 
@@ -30,16 +30,6 @@ struct HostTexture {
 };
 /// Finds, decodes and uploads a picture; the caller owns the texture.
 bool LoadImageTexture(std::string_view name, HostTexture* out);
-
-/// The rule (gradation) image of a transition, loaded once per name; the
-/// cache owns the texture. 0 when the picture cannot be loaded.
-std::int32_t GetRuleTexture(std::string_view name);
-void ClearRuleTextureCache();
-/// Removes the entry of that exact name and releases its texture, unless a
-/// background layer still draws through it; nothing for an unknown name.
-void ReleaseRuleImageEntry(std::string_view name);
-/// Empties the cache without releasing (its textures died with the device).
-void ForgetRuleTextureCache();
 
 /// The UI image cache: name to texture; the cache owns the textures.
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing);

@@ -24,6 +24,8 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/effects/layers/rule_image_cache.h"
+#include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/quavena/quavena.h"
@@ -84,8 +86,13 @@ bool TickTransition(ImageLayer& l, double ms) {
   if (t >= 1.0f) {
     ReleaseUnlessBorrowed(&l.outgoingTexture, l.outgoingBorrowed);
     if (l.transition == 2) {
+      // Emptied, faded out: opacity stays 0 until the next show; zoom,
+      // position and scroll speeds stay too.
       l.ReleaseTextures();
-      l = ImageLayer{};
+      l.shown = false;
+      l.name.clear();
+      l.transition = 0;
+      l.ruleProgress = 0;
       return true;
     }
     l.transition = 0;
@@ -144,6 +151,9 @@ bool TickLayers(double ms) {
       moved = true;
     }
   }
+  // A rule dropped from the cache while a layer still revealed through it
+  // goes once that reveal is over.
+  RuleImageCache::Instance().ReleaseUnpinned();
   return moved;
 }
 
@@ -340,7 +350,7 @@ void ComposeFxItems(const CompositionFrame& f, double now) {
     SystemUiSprite s = MakeSystemUiSprite(texture, x0 + RoundHalfUp(x * k), y0 + RoundHalfUp(y * k),
                                           RoundHalfUp(w * k), RoundHalfUp(h * k), fx.alpha, f.samplerHint);
     if (!fx.rule.empty()) {
-      s.ruleTextureId = FindRuleImage(fx.rule);
+      s.ruleTextureId = RuleImageCache::Instance().GetTexture(fx.rule);
       s.ruleProgress = fx.progress;
       s.ruleVague = static_cast<float>(fx.vague) / 255.0f;
       s.ruleInvert = fx.reversed ? 1 : 0;
@@ -555,10 +565,20 @@ void TickScreenAnimations() {
   UiImagePreload::PumpFrame();
 }
 
+bool ScreenDrawsThroughRule(std::int32_t texture) {
+  for (const ImageLayer& l : GetHostScreen().layers) {
+    if (l.ruleTexture == texture) return true;
+  }
+  return GetSceneSnapshot().rule == texture;
+}
+
+void InstallRulePinProbe() { RuleImageCache::Instance().SetPinProbe(ScreenDrawsThroughRule); }
+
 void InstallHostFrameCallers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  InstallRulePinProbe();
   SetQuakeSink(StartScreenQuake);
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickBgmDucking", [](const FrameTime&) { TickBgmDucking(); });
   // The music's render job is polled in waits too, or streamed music would run dry.
@@ -580,7 +600,8 @@ void ShutdownApiHost() {
   ClearTitle();
   ClearTitleButtons();  // the hints and hit-alpha thresholds outlive a Title.clear
   ClearUiTextureCache();
-  ClearRuleTextureCache();
+  DropSceneSnapshot();
+  RuleImageCache::Instance().Clear();
   ClearStaffRoll();
   ResetHostScreen();
   ResetNotifications();

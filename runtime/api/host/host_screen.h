@@ -185,6 +185,12 @@ void TickScreenAnimations();
 /// Adds the layer animators (which run TickScreenAnimations first) and the
 /// BGM ducking to the frame tick and the keep-alive upkeep (once).
 void InstallHostFrameCallers();
+/// True while a background layer or the scene snapshot reveals through the
+/// rule texture.
+bool ScreenDrawsThroughRule(std::int32_t texture);
+/// Pins the rule images the screen draws through (part of
+/// InstallHostFrameCallers).
+void InstallRulePinProbe();
 /// Stops the host's workers and releases its textures, in order: the image
 /// preload worker, the title, the screen layers.
 void ShutdownApiHost();

@@ -14,6 +14,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
+#include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/game2d/screen_pick.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
@@ -684,7 +685,7 @@ void BuildScreenSprites(const std::string& name) {
 }
 
 void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const std::string& animation) {
-  SetScreenPopup(name, x, y, w, h, ParsePopupAnimation(animation));
+  SetScreenPopup(name, x, y, w, h, ParsePopupTransitionKind(animation));
 }
 
 void SetScreenPopup(const std::string& name, int x, int y, int w, int h, int animation) {

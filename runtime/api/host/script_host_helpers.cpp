@@ -7,6 +7,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_camera.h"
 #include "runtime/api/host/screen_fade.h"
+#include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/core/user_config.h"
@@ -43,9 +44,8 @@ bool TransitionRule(const std::string& path, int duration_ms, const std::string&
     return true;
   }
   if (!ShowBgLayerRule(0, path, 0, 0, rule, MsToFrames(duration), vague)) return false;
-  PumpWaitMs(duration);
+  TransitionWaitMs(duration);
   SettleBaseLayer();
-  ReleaseRuleImageEntry(rule);
   return true;
 }
 
@@ -55,8 +55,10 @@ bool TransitionCrossfade(const std::string& path, int duration_ms) {
     SetScenarioBackground(path);
     return true;
   }
-  if (!ShowBgLayerFadeIn(0, path, 0, 0, std::max(1, MsToFrames(duration)))) return false;
-  PumpWaitMs(duration);
+  // A picture that cannot be shown leaves the old one; the call still counts
+  // as done.
+  if (!ShowBgLayerFadeIn(0, path, 0, 0, std::max(1, MsToFrames(duration)))) return true;
+  TransitionWaitMs(duration);
   SettleBaseLayer();
   return true;
 }
@@ -67,11 +69,16 @@ bool TransitionFadeThrough(const std::string& path, int duration_ms, int r, int 
     SetScenarioBackground(path);
     return true;
   }
+  // Covered for a little longer than the fade-in, so that the switch never
+  // shows; the uncovering takes the other half.
+  constexpr int kHoldMs = 50;
   const int half = duration / 2;
-  ShowScreenFade(r, g, b, half, 0, duration - half);
-  PumpWaitMs(half);
+  ShowScreenFade(r, g, b, half, kHoldMs, 0);
+  TransitionWaitMs(half + kHoldMs);
   SetScenarioBackground(path);
-  PumpWaitMs(duration - half);
+  RebuildSystemUiSprites();
+  ShowScreenFade(r, g, b, 0, 0, half);
+  TransitionWaitMs(half);
   return true;
 }
 

@@ -389,7 +389,7 @@ bool ParseSceneTransition(const std::uint8_t* d, std::size_t size, std::string* 
       definition.empty()) {
     return false;
   }
-  if (!IsBuiltInTransitionName(definition) && !IsSafeAssetName(definition)) return false;
+  if (!IsBuiltinSceneTransType(definition) && !IsSafeAssetName(definition)) return false;
   std::uint8_t count = 0;
   if (!ReadU8(d, size, pos, &count) || count > 32) return false;
   std::vector<std::string> list;

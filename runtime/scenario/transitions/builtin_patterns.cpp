@@ -181,7 +181,7 @@ bool BuildBuiltinTransition(const SceneTransParams& params, bool half, SceneTran
                             std::string& error) {
   definition = SceneTransDefinition();
   const std::string& type = params.type;
-  if (!IsBuiltInTransitionName(type)) {
+  if (!IsBuiltinSceneTransType(type)) {
     error = "組み込みの型ではありません: " + type;
     return false;
   }

@@ -138,7 +138,7 @@ bool ParseTransitionDefinition(std::string_view text, std::string_view folder, S
 bool ResolveSceneTransType(const SceneTransParams& params, bool half, SceneTransDefinition& definition,
                            std::string& error) {
   const std::string& type = params.type;
-  if (IsBuiltInTransitionName(type)) return BuildBuiltinTransition(params, half, definition, error);
+  if (IsBuiltinSceneTransType(type)) return BuildBuiltinTransition(params, half, definition, error);
   if (!IsUsableNameForm(type, 128)) return Fail("型の名前に使えない形です: " + type, error);
   const std::string folder = DataFolderOf("scenetrans", "data1/scenetrans");
   std::string inner;

@@ -59,7 +59,7 @@ bool ReadOptionalAsset(const std::string& value, std::string& out) {
 
 bool IsUsableTypeName(const std::string& type) { return IsUsableNameForm(type, 128); }
 
-bool IsUsableSceneType(const std::string& type) { return IsBuiltInTransitionName(type) || IsUsableTypeName(type); }
+bool IsUsableSceneType(const std::string& type) { return IsBuiltinSceneTransType(type) || IsUsableTypeName(type); }
 
 }  // namespace
 

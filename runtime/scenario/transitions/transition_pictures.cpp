@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/system_graphics.h"
 #include "runtime/render/render_core.h"
@@ -329,7 +330,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
       return;
     }
     BgraPicture pic;
-    if (GenerateBuiltinRuleImage(rule, static_cast<std::uint32_t>(params.seed), pic) && RegisterRuleImage(rule, pic.pixels.data(), pic.width, pic.height)) {
+    if (GenerateBuiltinRuleImage(rule, static_cast<std::uint32_t>(params.seed), pic) && RegisterGeneratedRuleImage(rule, pic.pixels.data(), pic.width, pic.height)) {
       rule_names.push_back(rule);
     } else {
       error = "組み込みのルール画像を作れませんでした: " + rule;
@@ -347,7 +348,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
 
 void RemoveTransitionPictures(std::vector<std::string>& fx_names, std::vector<std::string>& rule_names) {
   for (const std::string& name : fx_names) FxItemDestroy(name);
-  for (const std::string& rule : rule_names) UnregisterRuleImage(rule);
+  for (const std::string& rule : rule_names) ReleaseRuleImage(rule);
   fx_names.clear();
   rule_names.clear();
   RefreshTransitionScreen();
