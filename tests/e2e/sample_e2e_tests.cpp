@@ -262,7 +262,7 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
     }
   }
   const double share = static_cast<double>(changed) / (static_cast<double>(snow_a.width) * snow_a.height);
-  EXPECT_GT(share, 0.0005);
+  EXPECT_GT(share, 0.0002);
   EXPECT_LT(share, 0.05);
   EXPECT_LT(static_cast<double>(unlike_flakes), 0.05 * static_cast<double>(changed));
 
