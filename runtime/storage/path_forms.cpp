@@ -49,4 +49,18 @@ bool IsSafeRelativePath(std::string_view path) {
   return ok;
 }
 
+bool IsRelativePathList(std::string_view text) {
+  int parts = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '|' && text[i] != '+') continue;
+    if (++parts > 17) return false;
+    std::string_view part = text.substr(start, i - start);
+    if (part.substr(0, 7) == "@stand/") part.remove_prefix(7);
+    if (!IsRelativePathForm(part, 0)) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
 }  // namespace torvex

@@ -12,5 +12,8 @@ bool IsRelativePathForm(std::string_view path, int mode);
 /// 1..1024 bytes, no control byte or 0x7F, a strict relative form, and no
 /// component made only of dots and blanks (2+ characters) or a single blank.
 bool IsSafeRelativePath(std::string_view path);
+/// A list of relative forms joined by '|' or '+' (at most 17 parts), each
+/// part optionally opened by "@stand/"; colons are refused.
+bool IsRelativePathList(std::string_view text);
 
 }  // namespace torvex

@@ -101,6 +101,7 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
     GetFilterState() = FilterSlotState{};
     for (int slot = 1; slot <= 4; ++slot) GetRenderCore().SetScreenFilterSlot(slot, FilterState{}, 0, false);
     GetMaskLayers() = MaskLayers{};
+    GetMaskTexture(1) = MaskTexture{};
     GetDrawCanvas() = DrawCanvas{};
     GetCanvasTextureCache() = CanvasTextureCache{};
     GetMenuBarLook() = MenuBarLook{};
@@ -189,17 +190,10 @@ void Mask(LayerScene& t) {
     }
   }
   MaskLayers& masks = GetMaskLayers();
-  MaskLayer& m = masks.layers[0];
-  m.inUse = true;
-  m.type = 2;
-  m.texture = t.Texture(hole);
-  ASSERT_GT(m.texture, 0);
-  m.x = 320;
-  m.y = 180;
-  m.width = 640;
-  m.height = 360;
-  masks.bindings[0] = MaskBinding{0, 1, 1};
-  masks.bindingCount = 1;
+  masks.SetShape(1, MaskShape::Rect, MaskGeometry{320, 180, 640, 360, 0, 1}, 0, 0, false, MaskLevel::Background);
+  GetMaskTexture(1).id = t.Texture(hole);
+  ASSERT_GT(GetMaskTexture(1).id, 0);
+  masks.Bind(1, MaskBindKind::Bg, 1);
 }
 
 // Slot 1 turns the sprites grey, slot 2 tints the backgrounds; the render

@@ -33,7 +33,7 @@ constexpr ApiMethod kScripts[] = {
 // The screen state that a new scenario starts from, for the parts that
 // exist; the scenario variables and snapshots are reset by the run itself.
 void ResetScreenStateForScenario() {
-  GetMaskLayers() = MaskLayers{};
+  GetMaskLayers().ClearAll();
   GetThumbnailOverride() = ThumbnailOverride{};
   ResetSoundSettingsAndApply();
   SpeechStop();

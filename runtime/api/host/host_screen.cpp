@@ -357,7 +357,7 @@ void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now
     const CharacterSlot& c = screen.characters[static_cast<std::size_t>(i)];
     if (!c.shown) continue;
     run.Use(FindFilterSlot(4, i));
-    f.maskNumber = masks.FindBinding(1, i);
+    f.maskNumber = masks.GetBinding(MaskBindKind::Chara, i);
     if (c.prevTexture != 0 && c.fading == 1) {
       ComposeCharacter(f, i, c, c.prevTexture, c.prevWidth, c.prevHeight, 1.0f - c.alpha, now, false);
     }
@@ -668,7 +668,7 @@ void RebuildSystemUiSprites() {
       const ImageLayer& l = screen.layers[static_cast<std::size_t>(i)];
       if (!l.shown) continue;
       bg.Use(FindFilterSlot(2, -1));
-      f.maskNumber = masks.FindBinding(0, i);
+      f.maskNumber = masks.GetBinding(MaskBindKind::Bg, i);
       ComposeImageLayer(f, l);
     }
     f.maskNumber = 0;
@@ -680,7 +680,7 @@ void RebuildSystemUiSprites() {
       const SpriteSlot& sp = screen.sprites[static_cast<std::size_t>(n)];
       if (!sp.shown) continue;
       run.Use(FindFilterSlot(3, n));
-      f.maskNumber = masks.FindBinding(2, n);
+      f.maskNumber = masks.GetBinding(MaskBindKind::Sprite, n);
       ComposeScriptSprite(f, sp);
     }
     f.maskNumber = 0;
@@ -689,7 +689,7 @@ void RebuildSystemUiSprites() {
   if (screen.eventCg.shown) {
     FilterRun cg(&list, false);
     cg.Use(FindFilterSlot(5, -1));
-    f.maskNumber = masks.FindBinding(3, 0);
+    f.maskNumber = masks.GetBinding(MaskBindKind::Cg, 0);
     ComposeEventCg(f, screen.eventCg);
     f.maskNumber = 0;
   }
