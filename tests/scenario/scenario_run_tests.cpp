@@ -300,8 +300,8 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
 TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
   EXPECT_TRUE(Run("emote sepia\nMASK_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
   EXPECT_EQ(Var("a"), 1);
-  EXPECT_FALSE(Run("fxmovie\nmessage"));  // a built-in name no command family answers
-  EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: fxmovie\n[Line 2] message requires 1 argument");
+  EXPECT_FALSE(Run("table_get\nmessage"));  // a built-in name no command family answers
+  EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: table_get\n[Line 2] message requires 1 argument");
 }
 
 TEST_F(ScenarioRunTest, FilterCommandsSetTheSlotsAndRefuseBadSlots) {

@@ -40,6 +40,8 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/wipe_text.h"
 #include "runtime/effects/emotes/emote_host_win.h"
+#include "runtime/effects/movie_layers.h"
+#include "runtime/render/mask_layers.h"
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
@@ -553,6 +555,8 @@ void InstallSubsystemHooks() {
   ConnectSaveServices();
   InstallWindowSettingHooks();
   emote::AttachEngineEmoteHost();
+  // A cleared mask stops the movie layer aimed at it.
+  SetMaskClearedHook([](int n) { MovieLayers::Stop(kMovieMask, n); });
   EngineHooks& hooks = EngineApp::Instance().hooks();
   // An updater replacing this game's files holds this lock.
   hooks.update_in_progress = [] { return IsLockFileHeld(UpdaterLockName(GetExeDirectory() + "/")); };
