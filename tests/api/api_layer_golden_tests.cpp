@@ -16,10 +16,12 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/effects/masks/mask_commands.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/battle_shatter.h"
@@ -100,6 +102,8 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
     SetMarginWallpaper("");
     GetFilterState() = FilterSlotState{};
     for (int slot = 1; slot <= 4; ++slot) GetRenderCore().SetScreenFilterSlot(slot, FilterState{}, 0, false);
+    GetMaskLayers().ClearAll();
+    PresentMaskTextures();
     GetMaskLayers() = MaskLayers{};
     GetMaskTexture(1) = MaskTexture{};
     GetDrawCanvas() = DrawCanvas{};
@@ -196,6 +200,17 @@ void Mask(LayerScene& t) {
   masks.Bind(1, MaskBindKind::Bg, 1);
 }
 
+// The background seen only inside a circle mask made by the scenario
+// commands; the presenter builds the mask texture from the shape.
+void MaskShapeCommand(LayerScene& t) {
+  t.ShowBackground();
+  InstallMaskPresenter();
+  std::string message;
+  ASSERT_TRUE(RunMaskCommand("mask_shape", {"1", "circle", "x=440", "y=160", "w=400", "h=400"}, &message));
+  ASSERT_TRUE(RunMaskCommand("mask_bind", {"1", "bg=0"}, &message));
+  ASSERT_GT(GetMaskTexture(1).id, 0);
+}
+
 // Slot 1 turns the sprites grey, slot 2 tints the backgrounds; the render
 // core gets the same slots as the composition.
 void FilterSlots(LayerScene& t) {
@@ -287,6 +302,7 @@ const Scene kScenes[] = {
     {"margin_wallpaper", 1280, 900, &MarginWallpaper},
     {"tiling", 1280, 720, &Tiling},
     {"mask", 1280, 720, &Mask},
+    {"mask_shape_command", 1280, 720, &MaskShapeCommand},
     {"filter_slots", 1280, 720, &FilterSlots},
     {"drawing_canvas", 1280, 720, &DrawingCanvas},
     {"menu_bar", 1280, 720, &MenuBar},

@@ -23,6 +23,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/dialogs/image_confirm_window.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
@@ -550,7 +551,8 @@ void TickScreenAnimations() {
   const bool fx = TickFxExpiry();
   const bool battle = TickBattleSnapshot();
   const bool focus = TickSpeakerFocus(now);
-  if (fx || battle || focus) RebuildSystemUiSprites();
+  const bool masks = TickMaskMoves();
+  if (fx || battle || focus || masks) RebuildSystemUiSprites();
   TickMessageWindowFade();
   UiImagePreload::PumpFrame();
 }

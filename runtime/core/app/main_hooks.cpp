@@ -31,6 +31,7 @@
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/save_variables.h"
 #include "runtime/api/host/display_settings.h"
@@ -557,6 +558,7 @@ void InstallSubsystemHooks() {
   emote::AttachEngineEmoteHost();
   // A cleared mask stops the movie layer aimed at it.
   SetMaskClearedHook([](int n) { MovieLayers::Stop(kMovieMask, n); });
+  InstallMaskPresenter();
   EngineHooks& hooks = EngineApp::Instance().hooks();
   // An updater replacing this game's files holds this lock.
   hooks.update_in_progress = [] { return IsLockFileHeld(UpdaterLockName(GetExeDirectory() + "/")); };
