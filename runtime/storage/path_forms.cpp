@@ -49,18 +49,20 @@ bool IsSafeRelativePath(std::string_view path) {
   return ok;
 }
 
-bool IsRelativePathList(std::string_view text) {
+bool IsRelativePathParts(std::string_view text, int mode, int maxParts) {
   int parts = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '|' && text[i] != '+') continue;
-    if (++parts > 17) return false;
+    if (++parts > maxParts) return false;
     std::string_view part = text.substr(start, i - start);
-    if (part.substr(0, 7) == "@stand/") part.remove_prefix(7);
-    if (!IsRelativePathForm(part, 0)) return false;
+    if (part.starts_with("@stand/")) part.remove_prefix(7);
+    if (!IsRelativePathForm(part, mode)) return false;
     start = i + 1;
   }
   return true;
 }
+
+bool IsRelativePathList(std::string_view text) { return IsRelativePathParts(text, 0, 17); }
 
 }  // namespace torvex
