@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "platform/text.h"
@@ -644,6 +645,71 @@ bool CommandArgs::ReadColor(std::string_view key, float* red, float* green, floa
   *green = static_cast<float>((rgb >> 8) & 0xFF) / 255.0f;
   *blue = static_cast<float>(rgb & 0xFF) / 255.0f;
   return true;
+}
+
+double CommandArgs::GetFloat(std::string_view key, double fallback) const {
+  const int k = FindKey(key);
+  if (k < 0) return fallback;
+  double v = 0;
+  return ReadNumberText(values[static_cast<std::size_t>(k)], &v) ? v : 0.0;
+}
+
+int CommandArgs::GetInt(std::string_view key, int fallback) const {
+  const int k = FindKey(key);
+  return k < 0 ? fallback : ParseLeadingInt32(values[static_cast<std::size_t>(k)]);
+}
+
+bool CommandArgs::GetBool(std::string_view key, bool fallback) const {
+  const int k = FindKey(key);
+  if (k < 0) return fallback;
+  const std::string v = AsciiToLower(values[static_cast<std::size_t>(k)]);
+  return v == "1" || v == "true" || v == "on";
+}
+
+std::string CommandArgs::GetLower(std::string_view key, std::string_view fallback) const {
+  const int k = FindKey(key);
+  return AsciiToLower(k < 0 ? fallback : std::string_view(values[static_cast<std::size_t>(k)]));
+}
+
+bool ReadNumberText(std::string_view text, double* out) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  std::string_view body = text;
+  const bool negative = !body.empty() && body[0] == '-';
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  const std::string word = AsciiToLower(body);
+  if (word == "inf" || word == "infinity") {
+    *out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (word == "nan") {
+    *out = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  const std::optional<double> v = ParseDouble(text);
+  if (!v) return false;
+  *out = *v;
+  return true;
+}
+
+CommandArgs ParseCommandArgs(const std::vector<std::string>& words) {
+  CommandArgs args;
+  for (const std::string& word : words) {
+    const std::size_t eq = word.find('=');
+    bool option = eq != std::string::npos && eq > 0;
+    for (std::size_t i = 0; option && i < eq; ++i) {
+      const char c = word[i];
+      option = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    }
+    if (option) {
+      args.keys.push_back(AsciiToLower(std::string_view(word).substr(0, eq)));
+      args.values.push_back(word.substr(eq + 1));
+    } else {
+      args.positional.push_back(word);
+    }
+  }
+  return args;
 }
 
 CommandArgs ParseEffectCommandArgs(const std::vector<std::string>& words) {

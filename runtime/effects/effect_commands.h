@@ -32,7 +32,26 @@ struct CommandArgs {
   unsigned ReadEase(unsigned fallback) const;
   /// The option's colour as 0..1 components; false (outputs untouched) when missing or bad.
   bool ReadColor(std::string_view key, float* red, float* green, float* blue) const;
+
+  bool Has(std::string_view key) const { return FindKey(key) >= 0; }
+  /// The option as a number text read completely (inf and nan included);
+  /// 0 for text that is not a number, `fallback` when absent.
+  double GetFloat(std::string_view key, double fallback) const;
+  /// The option's leading decimal integer (0 without one); `fallback` when absent.
+  int GetInt(std::string_view key, int fallback) const;
+  /// "1", "true" and "on" (any case) are true, any other value false.
+  bool GetBool(std::string_view key, bool fallback) const;
+  /// The option's value, or `fallback`, lower-cased.
+  std::string GetLower(std::string_view key, std::string_view fallback) const;
 };
+
+/// A number text read completely: blanks around, an optional sign, decimal
+/// digits with an optional point, fraction and exponent, or the words inf,
+/// infinity and nan in any case.
+bool ReadNumberText(std::string_view text, double* out);
+/// Words holding '=' after a key made only of letters and '_' become
+/// options; every other word is positional.
+CommandArgs ParseCommandArgs(const std::vector<std::string>& words);
 
 /// Words with "=" after their first byte become options, the others
 /// positional words; empty words are dropped.

@@ -98,6 +98,8 @@ BgMovieLayerState g_bg_movie_layer;
 int g_bg_movie_starts = 0;
 }  // namespace
 
+void SyncMovieLayerPlayers() { LogStandInOnce("SyncMovieLayerPlayers"); }
+
 void BgMovieLayer::Start(const std::string& file, int layer, bool loop) {
   LogStandInOnce("BgMovieLayer::Start");
   g_bg_movie_layer = BgMovieLayerState{true, file, layer, loop};

@@ -97,6 +97,10 @@ const BgMovieLayerState& State();
 int StartCount();
 }  // namespace BgMovieLayer
 
+/// Opens and closes the players of the movie layers after a change of the
+/// movie-layer record. Movies do not play in layers yet: nothing is shown.
+void SyncMovieLayerPlayers();
+
 /// The voice the next backlog entry takes over.
 void RememberLastVoice(const std::string& file, const std::string& chara);
 struct LastVoice {

@@ -13,6 +13,24 @@ CutInState& GetCutInState() {
   return state;
 }
 
+FilterState EmptyFilterSlot() {
+  FilterState slot;
+  slot.easing = 3;
+  slot.seed = 1;
+  return slot;
+}
+
+void ResetFilterState(FilterSlotState& state) {
+  state.slots.fill(EmptyFilterSlot());
+  ++state.changes;
+}
+
+void ResetCutInState(CutInState& state) {
+  state.slots.fill(CutInSlot{});
+  state.splits.fill(CutInSplitEntry{});
+  ++state.changes;
+}
+
 CutinDrawState& GetCutinDrawState() {
   static CutinDrawState state;
   return state;

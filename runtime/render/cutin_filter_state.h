@@ -41,6 +41,9 @@ void FinishFilterTransitions(FilterSlotState& state, double nowMs);
 bool ReleaseFinishedFilterClears(FilterSlotState& state, double nowMs);
 /// Slot n (1..4) of the process-wide state, or a free slot for any other n.
 const FilterState& FilterSlotAt(int n);
+/// A filter slot with nothing set (ease mode 3, noise seed 1).
+FilterState EmptyFilterSlot();
+void ResetFilterState(FilterSlotState& state);
 
 struct CutInClipLine {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -110,6 +113,7 @@ struct CutInState {
   std::uint32_t changes = 0;
 };
 CutInState& GetCutInState();
+void ResetCutInState(CutInState& state);
 
 /// Copies with every field clamped to its range (NaN counts as the lower
 /// bound; an unknown transition becomes a fade); a slot's clip edges end at

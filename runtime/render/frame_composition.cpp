@@ -190,10 +190,10 @@ void EmitComposedSprite(const CompositionFrame& frame, SystemUiSprite s) {
     if (s.clipLeft >= s.clipRight || s.clipTop >= s.clipBottom) s.opacity = 0.0f;
   }
   if (frame.maskNumber >= 1 && frame.maskNumber <= 8) {
-    const MaskLayer* mask = GetMaskLayers().Get(frame.maskNumber);
-    if (mask != nullptr && mask->inUse) {
+    const MaskSlot* mask = GetMaskLayers().GetSlot(frame.maskNumber);
+    if (mask != nullptr) {
       if (BindSpriteToMask(frame.maskNumber, &s, frame.width, frame.height, frame.scaleMode)) {
-        s.opacity *= mask->opacity;
+        s.opacity *= mask->geometry.opacity;
         if (s.ruleTextureId != 0) {
           s.opacity *= s.ruleInvert ? (1.0f - s.ruleProgress) : s.ruleProgress;
           s.ruleTextureId = 0;
@@ -285,15 +285,15 @@ void FilterRun::Use(int slot) {
 bool BindSpriteToMask(int mask, SystemUiSprite* sprite, int width, int height, int scale_mode) {
   if (mask < 1 || mask > 8) return false;
   const MaskLayers& masks = GetMaskLayers();
-  const MaskLayer* m = masks.Get(mask);
-  if (m == nullptr || m->texture <= 0) return false;
+  const MaskTexture& texture = GetMaskTexture(mask);
+  if (!masks.IsActive(mask) || texture.id <= 0) return false;
   float p[6];
-  if (!masks.GetMaskPlacement(mask, 0, 0, p)) return false;
+  if (!masks.GetUvTransform(mask, texture.insetU, texture.insetV, p)) return false;
   const float s = std::min(static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f);
   if (!(s > 0.0f)) return false;
   const float left = static_cast<float>((width - static_cast<int>(s * 1280.0f)) / 2);
   const float top = static_cast<float>(GetLetterboxOffsetY(height, static_cast<int>(s * 720.0f), scale_mode));
-  sprite->maskTextureId = m->texture;
+  sprite->maskTextureId = texture.id;
   sprite->maskMode = masks.GetMaskMode(mask);
   sprite->mask[0] = p[0] / s;
   sprite->mask[1] = p[1] / s;

@@ -1,48 +1,134 @@
-// The eight mask layers that backgrounds, characters, sprites and the event
-// CG can be bound to. The mask commands that fill them are not built yet;
-// composition reads the records through the three queries below.
+// The eight masks of the screen effects: clipping windows in the 1280x720
+// design space whose coverage comes from a picture, a movie or a generated
+// shape. Each mask also draws a small group of pictures through itself, and
+// backgrounds, characters, sprites and the event CG can be bound to one to
+// be clipped by it. The store holds names, numbers and timing only; the
+// presentation side turns it into textures after every change.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace torvex {
 
-struct MaskLayer {
-  bool inUse = false;
-  std::int32_t type = 0;  ///< 2 alpha picture, 3 driven by a movie, else brightness
-  std::int32_t pass = 0;  ///< 0..2: where its visible shapes are drawn
-  float opacity = 1.0f;
-  std::int32_t texture = 0;  ///< the mask picture; 0 while not loaded
-  std::uint8_t alphaChannel = 0;
-  std::uint8_t invert = 0;
-  float x = 0, y = 0, width = 0, height = 0;  ///< design pixels
-  float angleDegrees = 0;
+enum class MaskKind : std::uint8_t { None = 0, Image = 1, Shape = 2, Video = 3 };
+enum class MaskShape : std::uint8_t { Rect = 0, Round = 1, Circle = 2, Ellipse = 3, Polygon = 4 };
+enum class MaskLevel : std::uint8_t { Background = 0, Character = 1, Cg = 2 };
+enum class MaskBindKind : std::uint8_t { Bg = 0, Chara = 1, Sprite = 2, Cg = 3 };
+enum MaskEase : std::int32_t { kMaskEaseLinear = 0, kMaskEaseIn = 1, kMaskEaseOut = 2, kMaskEaseInOut = 3 };
+enum MaskItemMode : std::int32_t { kMaskItemFit = 0, kMaskItemStand = 1, kMaskItemRect = 2 };
+
+inline constexpr int kMaskCount = 8;
+inline constexpr int kMaskItemLimit = 8;
+inline constexpr std::size_t kMaskPolygonLimit = 64;
+
+struct MaskGeometry {
+  float x = 0, y = 0, w = 1280, h = 720;
+  float rot = 0;  ///< degrees about the centre
+  float opacity = 1;
 };
 
-struct MaskBinding {
-  std::int32_t kind = 0;  ///< 0 bg, 1 chara, 2 sprite, 3 cg
-  std::int32_t index = 0;
-  std::int32_t mask = 0;  ///< 1..8
+struct MaskItem {
+  std::string name;  ///< an image, or a character stand for Stand
+  std::int32_t mode = kMaskItemFit;
+  float x = 0, y = 0, w = 0, h = 0;
+  float alpha = 1.0f;
+};
+
+struct MaskRect {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct MaskSlot {
+  MaskKind kind = MaskKind::None;
+  std::string source;  ///< image path or movie source
+  std::uint8_t loop = 0;
+  std::uint8_t channel = 0;  ///< 0 brightness, 1 alpha
+  MaskShape shape = MaskShape::Rect;
+  std::vector<std::pair<float, float>> points;
+  float radius = 0;
+  float soft = 0;
+  std::uint8_t invert = 0;
+  MaskLevel level = MaskLevel::Background;
+  MaskGeometry geometry;
+  std::vector<MaskItem> items;
+  std::uint8_t moving = 0;
+  MaskGeometry moveFrom;
+  MaskGeometry moveTo;
+  float moveElapsedMs = 0;
+  float moveDurationMs = 0;
+  std::int32_t moveEase = kMaskEaseLinear;
+  std::int32_t sourceRevision = 1;
+  std::int32_t itemRevision = 1;
 };
 
 struct MaskLayers {
-  std::array<MaskLayer, 8> layers;  ///< masks 1..8 at index 0..7
-  bool bindingsEnabled = true;
-  std::array<MaskBinding, 64> bindings;
-  int bindingCount = 0;
+  std::array<MaskSlot, kMaskCount> slots;  ///< mask n at index n-1
+  std::array<std::int32_t, 20> bindBg{};
+  std::array<std::int32_t, 16> bindChara{};
+  std::array<std::int32_t, 32> bindSprite{};
+  std::array<std::int32_t, 1> bindCg{};
+  std::uint8_t anyActive = 0;
+  std::uint8_t anyMoving = 0;
+  std::uint8_t anyBinding = 0;
+  std::function<void()> onChanged;
 
-  /// The mask number 1..8 bound to the item; 0 when none, when bindings are
-  /// off or when the index is out of range (bg 0..19, chara 0..15, sprite 0..31).
-  int FindBinding(int kind, int index) const;
-  /// 0 unused or out of range; 1 brightness, 2 alpha, 3 and 4 the same inverted.
-  int GetMaskMode(int mask) const;
-  /// The affine map from design pixels to mask coordinates 0..1 of the mask
-  /// rectangle rotated by minus its angle about its centre; false for an
-  /// unused mask or one narrower or lower than half a design pixel.
-  bool GetMaskPlacement(int mask, int flip_x, int flip_y, float out[6]) const;
-  const MaskLayer* Get(int mask) const;
+  /// Empty path: nothing. Keeps shape, radius, soft, loop and the items.
+  void SetImage(int n, const std::string& path, int channel, bool invert, const MaskGeometry& geometry,
+                MaskLevel level);
+  /// A negative or non-finite radius or soft edge is stored as 0.
+  void SetShape(int n, MaskShape shape, const MaskGeometry& geometry, float radius, float soft, bool invert,
+                MaskLevel level);
+  /// Fewer than 3 points (or a non-finite one): nothing; beyond 64 are dropped.
+  void SetPolygon(int n, const std::vector<std::pair<float, float>>& points, float soft, bool invert,
+                  MaskLevel level);
+  /// Only a relative game path list is accepted as the source.
+  void SetVideo(int n, const std::string& source, bool invert, bool loop, const MaskGeometry& geometry,
+                MaskLevel level);
+  void AddItem(int n, const MaskItem& item);
+  void ClearItems(int n);
+  /// Also stops the movie layer aimed at the mask, through the cleared hook.
+  void Clear(int n);
+  void ClearAll();
+  void Bind(int n, MaskBindKind kind, int index);
+  void Unbind(MaskBindKind kind, int index);
+  int GetBinding(MaskBindKind kind, int index) const;
+  /// The table and its length; none and 0 for an unknown kind.
+  std::pair<std::int32_t*, int> GetBindingTable(MaskBindKind kind);
+  void Move(int n, const MaskGeometry& target, float durationMs, int ease);
+  /// Advances the timed moves; false when none ran. Does not notify.
+  bool Tick(float dtMs);
+  /// 0 absent; 1 brightness, 2 alpha, 3 and 4 the same inverted.
+  int GetMaskMode(int n) const;
+  /// Row-major 2x3 map from design pixels to the mask's texture coordinates;
+  /// the insets are the texture's transparent border in texture units.
+  bool GetUvTransform(int n, float insetU, float insetV, float out[6]) const;
+  bool IsActive(int n) const;
+  /// The slot of a present mask, else null.
+  const MaskSlot* GetSlot(int n) const;
+  void NotifyChanged();
 };
 MaskLayers& GetMaskLayers();
+
+/// Design-space rectangle of a group picture with the given texture size.
+MaskRect PlaceMaskItem(const MaskItem& item, int textureWidth, int textureHeight);
+
+/// Runs with the mask number whenever a mask is cleared, so that the movie
+/// layer aimed at it stops. Installed at start-up; nothing while unset.
+void SetMaskClearedHook(std::function<void(int)> hook);
+
+/// The mask texture the presentation side built for a mask, with its
+/// transparent border in texture units. Kept apart from the store, which
+/// holds no textures; id 0 while none is loaded.
+struct MaskTexture {
+  std::int32_t id = 0;
+  float insetU = 0, insetV = 0;
+};
+/// Mask numbers 1..8; any other number answers a scratch record.
+MaskTexture& GetMaskTexture(int n);
 
 }  // namespace torvex

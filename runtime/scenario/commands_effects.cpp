@@ -13,6 +13,7 @@
 #include "runtime/effects/effect_commands.h"
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/effects/layers/scene_snapshot.h"
+#include "runtime/effects/masks/mask_commands.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/core/user_config.h"
 #include "platform/clock.h"
@@ -49,6 +50,15 @@ bool EffectFamilyCommand(CommandContext& ctx) {
   return ctx.Reply(ok, text);
 }
 
+// The mask commands and the FX-movie commands they forward.
+bool MaskFamilyCommand(CommandContext& ctx) {
+  std::vector<std::string> words;
+  words.reserve(ctx.ArgCount());
+  for (std::size_t i = 0; i < ctx.ArgCount(); ++i) words.push_back(ctx.Arg(i));
+  std::string text;
+  const bool ok = RunMaskCommand(ctx.name, words, &text);
+  return ctx.Reply(ok, text);
+}
 
 // ---- Shake and flash ----
 
@@ -438,7 +448,7 @@ bool TransCancelCommand(CommandContext& ctx) {
   return ctx.Reply(true, "trans_cancel ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 46> kEffectCommands = {{
+constexpr std::array<ScenarioCommandEntry, 60> kEffectCommands = {{
     {"quake", &QuakeCommand},
     {"flash", &FlashCommand},
     {"shake", &ShakeCommand},
@@ -485,6 +495,20 @@ constexpr std::array<ScenarioCommandEntry, 46> kEffectCommands = {{
     {"cutin", &EffectFamilyCommand},
     {"cutin_clear", &EffectFamilyCommand},
     {"cutin_split", &EffectFamilyCommand},
+    {"mask_image", &MaskFamilyCommand},
+    {"mask_shape", &MaskFamilyCommand},
+    {"mask_polygon", &MaskFamilyCommand},
+    {"mask_add", &MaskFamilyCommand},
+    {"mask_stand", &MaskFamilyCommand},
+    {"mask_movie", &MaskFamilyCommand},
+    {"mask_move", &MaskFamilyCommand},
+    {"mask_bind", &MaskFamilyCommand},
+    {"mask_unbind", &MaskFamilyCommand},
+    {"mask_clear", &MaskFamilyCommand},
+    {"mask_video", &MaskFamilyCommand},
+    {"fxmovie", &MaskFamilyCommand},
+    {"fxmovie_move", &MaskFamilyCommand},
+    {"fxmovie_stop", &MaskFamilyCommand},
 }};
 
 }  // namespace

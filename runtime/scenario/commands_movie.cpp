@@ -108,18 +108,21 @@ bool MoviePlayCommand(CommandContext& ctx) {
       h = RealOr(std::string_view(a).substr(2), 0);
     }
   }
-  const MovieTarget parsed = target.empty() ? MovieTarget{true, 0, 0} : ParseMovieTarget(target);
-  if (!parsed.valid) return ctx.Reply(false, "movie_play: target は front / bg / behind / mask:番号 です: " + target);
+  int kind = 0, mask = 0;
+  bool front = true;
+  if (!target.empty() && !ParseMovieTarget(target, &kind, &mask, &front)) {
+    return ctx.Reply(false, "movie_play: target は front / bg / behind / mask:番号 です: " + target);
+  }
   if (!AcceptAssetName("movie_play", file)) return ctx.Reply(false, "movie_play failed: " + file);
-  if (parsed.kind != 0) {
-    const bool ok =
-        SERVICE(MovieLayers::Play, parsed.kind, parsed.mask, file, loop_given ? loop : true, volume, x, y, w, h);
+  if (kind != 0) {
+    const bool ok = SERVICE(MovieLayers::Play, file, kind, mask, loop_given ? loop : true, volume,
+                            static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
     return ctx.Reply(ok, "movie_play (" + target + (ok ? "): " : ") failed: ") + file);
   }
   if (layer < 0) {
     SERVICE(SetMovieLoop, loop);
     const bool ok = SERVICE(Movie::Play, file, 0, 0, -1, true);
-    if (ok) SERVICE(MovieLayers::RememberPlainMovie, file, loop);
+    if (ok) SERVICE(MovieLayers::SetFront, file, loop);
     return ctx.Reply(ok, (ok ? "movie_play ok: " : "movie_play failed: ") + file);
   }
   SERVICE(BgMovie::Play, file, layer, loop_given ? loop : true);
@@ -168,16 +171,19 @@ bool MovieStopCommand(CommandContext& ctx) {
   if (!has_target) {
     SERVICE(BgMovie::Stop);
     SERVICE(MovieLayers::StopAll);
-    SERVICE(MovieLayers::ForgetPlainMovie);
+    SERVICE(MovieLayers::ClearFront);
     return ctx.OkFailed(SERVICE(StopMovie));
   }
-  const MovieTarget parsed = ParseMovieTarget(target);
-  if (!parsed.valid) return ctx.Reply(false, "movie_stop: target は front / bg / behind / mask:番号 です");
-  if (parsed.kind == 0) {
-    SERVICE(MovieLayers::ForgetPlainMovie);
+  int kind = 0, mask = 0;
+  bool front = false;
+  if (!ParseMovieTarget(target, &kind, &mask, &front)) {
+    return ctx.Reply(false, "movie_stop: target は front / bg / behind / mask:番号 です");
+  }
+  if (front) {
+    SERVICE(MovieLayers::ClearFront);
     return ctx.OkFailed(SERVICE(StopMovie));
   }
-  SERVICE(MovieLayers::Stop, parsed.kind, parsed.mask);
+  SERVICE(MovieLayers::Stop, kind, mask);
   return ctx.Ok();
 }
 

@@ -21,7 +21,7 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 21> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 10> kPendingCommands = {{
     // Families by predicate
     {"battle_fx_preload", &StandInCommand},
     {"battle_fx", &StandInCommand},
@@ -33,17 +33,6 @@ constexpr std::array<ScenarioCommandEntry, 21> kPendingCommands = {{
     {"emote_clear", &StandInCommand},
     {"emote_def", &StandInCommand},
     {"emote_anchor", &StandInCommand},
-    {"mask_image", &StandInCommand},
-    {"mask_shape", &StandInCommand},
-    {"mask_polygon", &StandInCommand},
-    {"mask_video", &StandInCommand},
-    {"mask_movie", &StandInCommand},
-    {"mask_add", &StandInCommand},
-    {"mask_stand", &StandInCommand},
-    {"mask_move", &StandInCommand},
-    {"mask_bind", &StandInCommand},
-    {"mask_unbind", &StandInCommand},
-    {"mask_clear", &StandInCommand},
 }};
 
 struct ObjectCommandEntry {

@@ -49,4 +49,20 @@ bool IsSafeRelativePath(std::string_view path) {
   return ok;
 }
 
+bool IsRelativePathParts(std::string_view text, int mode, int maxParts) {
+  int parts = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '|' && text[i] != '+') continue;
+    if (++parts > maxParts) return false;
+    std::string_view part = text.substr(start, i - start);
+    if (part.starts_with("@stand/")) part.remove_prefix(7);
+    if (!IsRelativePathForm(part, mode)) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+bool IsRelativePathList(std::string_view text) { return IsRelativePathParts(text, 0, 17); }
+
 }  // namespace torvex

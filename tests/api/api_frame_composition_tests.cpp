@@ -34,6 +34,7 @@ class FrameComposition : public HostTest {
     SetComposedFrameTargetForTest(&m_target);
     GetFilterState() = FilterSlotState{};
     GetMaskLayers() = MaskLayers{};
+    GetMaskTexture(2) = MaskTexture{};
   }
   void TearDown() override {
     GetFilterState() = FilterSlotState{};
@@ -275,20 +276,15 @@ TEST_F(FrameComposition, AfterimagesFollowTheMotionTrail) {
 TEST_F(FrameComposition, MaskWithoutTextureHidesTheBoundLayer) {
   WritePng("plain.png", 1280, 720);
   MaskLayers& masks = GetMaskLayers();
-  MaskLayer& m = masks.layers[1];
-  m.inUse = true;
-  m.width = 640;
-  m.height = 360;
-  m.opacity = 0.5f;
-  masks.bindings[0] = MaskBinding{0, 0, 2};
-  masks.bindingCount = 1;
+  masks.SetImage(2, "mask", 0, false, MaskGeometry{0, 0, 640, 360, 0, 0.5f}, MaskLevel::Background);
+  masks.Bind(2, MaskBindKind::Bg, 0);
   ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
   ASSERT_TRUE(ShowBgLayer(1, "plain", 0, 0));
   std::vector<SystemUiSprite> drawn = m_target.Drawn();
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(drawn[0].opacity, 0.0f);  // not loaded yet: invisible, not unmasked
   EXPECT_EQ(drawn[1].opacity, 1.0f);
-  m.texture = 77;
+  GetMaskTexture(2).id = 77;
   RebuildSystemUiSprites();
   drawn = m_target.Drawn();
   EXPECT_FLOAT_EQ(drawn[0].opacity, 0.5f);

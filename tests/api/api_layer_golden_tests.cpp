@@ -16,10 +16,12 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/effects/masks/mask_commands.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/battle_shatter.h"
@@ -100,7 +102,10 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
     SetMarginWallpaper("");
     GetFilterState() = FilterSlotState{};
     for (int slot = 1; slot <= 4; ++slot) GetRenderCore().SetScreenFilterSlot(slot, FilterState{}, 0, false);
+    GetMaskLayers().ClearAll();
+    PresentMaskTextures();
     GetMaskLayers() = MaskLayers{};
+    GetMaskTexture(1) = MaskTexture{};
     GetDrawCanvas() = DrawCanvas{};
     GetCanvasTextureCache() = CanvasTextureCache{};
     GetMenuBarLook() = MenuBarLook{};
@@ -189,17 +194,21 @@ void Mask(LayerScene& t) {
     }
   }
   MaskLayers& masks = GetMaskLayers();
-  MaskLayer& m = masks.layers[0];
-  m.inUse = true;
-  m.type = 2;
-  m.texture = t.Texture(hole);
-  ASSERT_GT(m.texture, 0);
-  m.x = 320;
-  m.y = 180;
-  m.width = 640;
-  m.height = 360;
-  masks.bindings[0] = MaskBinding{0, 1, 1};
-  masks.bindingCount = 1;
+  masks.SetShape(1, MaskShape::Rect, MaskGeometry{320, 180, 640, 360, 0, 1}, 0, 0, false, MaskLevel::Background);
+  GetMaskTexture(1).id = t.Texture(hole);
+  ASSERT_GT(GetMaskTexture(1).id, 0);
+  masks.Bind(1, MaskBindKind::Bg, 1);
+}
+
+// The background seen only inside a circle mask made by the scenario
+// commands; the presenter builds the mask texture from the shape.
+void MaskShapeCommand(LayerScene& t) {
+  t.ShowBackground();
+  InstallMaskPresenter();
+  std::string message;
+  ASSERT_TRUE(RunMaskCommand("mask_shape", {"1", "circle", "x=440", "y=160", "w=400", "h=400"}, &message));
+  ASSERT_TRUE(RunMaskCommand("mask_bind", {"1", "bg=0"}, &message));
+  ASSERT_GT(GetMaskTexture(1).id, 0);
 }
 
 // Slot 1 turns the sprites grey, slot 2 tints the backgrounds; the render
@@ -331,6 +340,7 @@ const Scene kScenes[] = {
     {"margin_wallpaper", 1280, 900, &MarginWallpaper},
     {"tiling", 1280, 720, &Tiling},
     {"mask", 1280, 720, &Mask},
+    {"mask_shape_command", 1280, 720, &MaskShapeCommand},
     {"filter_slots", 1280, 720, &FilterSlots},
     {"drawing_canvas", 1280, 720, &DrawingCanvas},
     {"menu_bar", 1280, 720, &MenuBar},

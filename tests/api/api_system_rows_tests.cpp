@@ -295,13 +295,13 @@ TEST(HostHelpers, StripDataFolderPrefixAndTheSingleInstanceHandOver) {
 // A new scenario starts without the masks and the thumbnail picture of the
 // one before.
 TEST_F(SystemRowsTest, LoadScenarioClearsMasksAndTheThumbnailOverride) {
-  GetMaskLayers().layers[2].inUse = true;
-  GetMaskLayers().bindingCount = 1;
+  GetMaskLayers().SetShape(3, MaskShape::Rect, MaskGeometry{}, 0, 0, false, MaskLevel::Background);
+  GetMaskLayers().Bind(3, MaskBindKind::Sprite, 4);
   GetThumbnailOverride().image = "thumb_old";
   GetThumbnailOverride().rules.push_back({"bg/*", "thumb_bg"});
   Call("System", "loadScenario", {Arg("scenario/none.txt")});
-  EXPECT_FALSE(GetMaskLayers().layers[2].inUse);
-  EXPECT_EQ(GetMaskLayers().bindingCount, 0);
+  EXPECT_FALSE(GetMaskLayers().IsActive(3));
+  EXPECT_EQ(GetMaskLayers().GetBinding(MaskBindKind::Sprite, 4), 0);
   EXPECT_TRUE(GetThumbnailOverride().image.empty());
   EXPECT_TRUE(GetThumbnailOverride().rules.empty());
 }

@@ -6,6 +6,7 @@
 
 #include "platform/debug_output.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/render/mask_layers.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
@@ -300,8 +301,17 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
 TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
   EXPECT_TRUE(Run("emote sepia\nMASK_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
   EXPECT_EQ(Var("a"), 1);
-  EXPECT_FALSE(Run("fxmovie\nmessage"));  // a built-in name no command family answers
-  EXPECT_EQ(m_errors, "[Line 1] 未知のシナリオコマンド: fxmovie\n[Line 2] message requires 1 argument");
+  // The FX-movie commands answer through the mask family's forwarding.
+  EXPECT_TRUE(Run("fxmovie a\nsetvar b 1")) << m_errors;
+  EXPECT_EQ(Var("b"), 1);
+}
+
+TEST_F(ScenarioRunTest, MaskCommandsReportTheirRefusalsWithTheLine) {
+  EXPECT_FALSE(Run("Mask_Image 9 a.png"));
+  EXPECT_EQ(m_errors, "[Line 1] mask_image: マスクの番号は 1〜8 です");
+  EXPECT_TRUE(Run("mask_shape 2 circle\nmask_bind 2 bg=3\nsetvar a 1")) << m_errors;
+  EXPECT_EQ(GetMaskLayers().GetBinding(MaskBindKind::Bg, 3), 2);
+  GetMaskLayers() = MaskLayers{};
 }
 
 TEST_F(ScenarioRunTest, FilterCommandsSetTheSlotsAndRefuseBadSlots) {

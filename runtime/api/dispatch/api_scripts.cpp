@@ -1,6 +1,7 @@
 // The Scripts object and the System methods that start scenarios.
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/speech_requests.h"
+#include "runtime/effects/movie_layers.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/save/visual/visual_state.h"
@@ -33,7 +34,8 @@ constexpr ApiMethod kScripts[] = {
 // The screen state that a new scenario starts from, for the parts that
 // exist; the scenario variables and snapshots are reset by the run itself.
 void ResetScreenStateForScenario() {
-  GetMaskLayers() = MaskLayers{};
+  GetMaskLayers().ClearAll();
+  MovieLayers::ResetForScenarioLoad();
   GetThumbnailOverride() = ThumbnailOverride{};
   ResetSoundSettingsAndApply();
   SpeechStop();

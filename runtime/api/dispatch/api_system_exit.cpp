@@ -17,8 +17,10 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/effects/movie_layers.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/render/mask_layers.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
 #include "runtime/save/slots/quick_resume.h"
@@ -180,6 +182,8 @@ bool ReturnToTitle(ApiCall& c) {
 
   ResetSceneHistory();
   ResetMessageAids(true);
+  GetMaskLayers().ClearAll();
+  MovieLayers::ResetForScenarioLoad();
   StopPlayerModes();
   MarkTitleClosedExternally();
   c.engine.SetVarInt("ui.screenClosedExternally", 1);

@@ -23,6 +23,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/dialogs/image_confirm_window.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/effects/layers/scene_snapshot.h"
@@ -367,7 +368,7 @@ void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now
     const CharacterSlot& c = screen.characters[static_cast<std::size_t>(i)];
     if (!c.shown) continue;
     run.Use(FindFilterSlot(4, i));
-    f.maskNumber = masks.FindBinding(1, i);
+    f.maskNumber = masks.GetBinding(MaskBindKind::Chara, i);
     if (c.prevTexture != 0 && c.fading == 1) {
       ComposeCharacter(f, i, c, c.prevTexture, c.prevWidth, c.prevHeight, 1.0f - c.alpha, now, false);
     }
@@ -560,7 +561,8 @@ void TickScreenAnimations() {
   const bool fx = TickFxExpiry();
   const bool battle = TickBattleSnapshot();
   const bool focus = TickSpeakerFocus(now);
-  if (fx || battle || focus) RebuildSystemUiSprites();
+  const bool masks = TickMaskMoves();
+  if (fx || battle || focus || masks) RebuildSystemUiSprites();
   TickMessageWindowFade();
   UiImagePreload::PumpFrame();
 }
@@ -690,7 +692,7 @@ void RebuildSystemUiSprites() {
       const ImageLayer& l = screen.layers[static_cast<std::size_t>(i)];
       if (!l.shown) continue;
       bg.Use(FindFilterSlot(2, -1));
-      f.maskNumber = masks.FindBinding(0, i);
+      f.maskNumber = masks.GetBinding(MaskBindKind::Bg, i);
       ComposeImageLayer(f, l);
     }
     f.maskNumber = 0;
@@ -703,7 +705,7 @@ void RebuildSystemUiSprites() {
       const SpriteSlot& sp = screen.sprites[static_cast<std::size_t>(n)];
       if (!sp.shown) continue;
       run.Use(FindFilterSlot(3, n));
-      f.maskNumber = masks.FindBinding(2, n);
+      f.maskNumber = masks.GetBinding(MaskBindKind::Sprite, n);
       ComposeScriptSprite(f, sp);
     }
     f.maskNumber = 0;
@@ -714,7 +716,7 @@ void RebuildSystemUiSprites() {
   if (screen.eventCg.shown) {
     FilterRun cg(&list, false);
     cg.Use(FindFilterSlot(5, -1));
-    f.maskNumber = masks.FindBinding(3, 0);
+    f.maskNumber = masks.GetBinding(MaskBindKind::Cg, 0);
     ComposeEventCg(f, screen.eventCg);
     f.maskNumber = 0;
   }

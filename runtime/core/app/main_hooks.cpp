@@ -31,6 +31,7 @@
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/message_aid_hooks.h"
 #include "runtime/api/host/save_variables.h"
 #include "runtime/api/host/display_settings.h"
@@ -40,6 +41,8 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/wipe_text.h"
 #include "runtime/effects/emotes/emote_host_win.h"
+#include "runtime/effects/movie_layers.h"
+#include "runtime/render/mask_layers.h"
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
@@ -558,6 +561,9 @@ void InstallSubsystemHooks() {
   ConnectSaveServices();
   InstallWindowSettingHooks();
   emote::AttachEngineEmoteHost();
+  // A cleared mask stops the movie layer aimed at it.
+  SetMaskClearedHook([](int n) { MovieLayers::Stop(kMovieMask, n); });
+  InstallMaskPresenter();
   EngineHooks& hooks = EngineApp::Instance().hooks();
   // An updater replacing this game's files holds this lock.
   hooks.update_in_progress = [] { return IsLockFileHeld(UpdaterLockName(GetExeDirectory() + "/")); };

@@ -177,24 +177,6 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
   return true;
 }
 
-FilterState EmptyFilterSlot() {
-  FilterState slot;
-  slot.easing = 3;
-  slot.seed = 1;
-  return slot;
-}
-
-void ResetFilterState(FilterSlotState& state) {
-  state.slots.fill(EmptyFilterSlot());
-  ++state.changes;
-}
-
-void ResetCutInState(CutInState& state) {
-  state.slots.fill(CutInSlot{});
-  state.splits.fill(CutInSplitEntry{});
-  ++state.changes;
-}
-
 bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins) {
   return std::any_of(filters.slots.begin(), filters.slots.end(), [](const FilterState& s) { return s.enabled != 0; }) ||
          std::any_of(cutins.slots.begin(), cutins.slots.end(), [](const CutInSlot& s) { return s.active; }) ||

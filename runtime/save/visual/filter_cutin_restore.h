@@ -18,10 +18,6 @@ bool RestoreFilterSlots(FilterSlotState& state, const std::uint8_t*& pos, const 
 FilterParams BuildFilterParams(const float* values, std::size_t count);
 /// Reads the cut-in part that follows the filter part.
 bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8_t* end);
-/// A filter slot with nothing set (ease mode 3, noise seed 1).
-FilterState EmptyFilterSlot();
-void ResetFilterState(FilterSlotState& state);
-void ResetCutInState(CutInState& state);
 
 /// True when a filter slot, cut-in slot or split entry is active.
 bool AnyFilterOrCutInActive(const FilterSlotState& filters, const CutInState& cutins);

@@ -11,6 +11,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/render/mask_layers.h"
 #include "runtime/media/sound/bgm_loop.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
@@ -285,7 +286,8 @@ bool VisualStateHost::ReadMaskState(const std::uint8_t*, std::size_t) {
   LogStandInOnce("ReadMaskState");
   return false;
 }
-void VisualStateHost::ResetMaskState() { LogStandInOnce("ResetMaskState"); }
+// A saved state without masks shows none after the load.
+void VisualStateHost::ResetMaskState() { GetMaskLayers().ClearAll(); }
 void VisualStateHost::IdlePreSave() {}
 std::vector<std::uint8_t> VisualStateHost::WriteGameState() { return {}; }
 bool VisualStateHost::ReadGameState(const std::uint8_t*, std::size_t) {
