@@ -11,8 +11,10 @@ namespace torvex {
 /// Virtual-key codes of the mouse buttons inside the table.
 inline constexpr int kVkLeftButton = 0x01, kVkRightButton = 0x02, kVkMiddleButton = 0x04;
 /// Virtual-key codes of the keys the input code names.
+inline constexpr int kVkBack = 8, kVkTab = 9;
 inline constexpr int kVkReturn = 13, kVkControl = 17, kVkAlt = 18, kVkEscape = 27, kVkSpace = 32;
-inline constexpr int kVkPageUp = 33, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkSnapshot = 44;
+inline constexpr int kVkPageUp = 33, kVkPageDown = 34, kVkEnd = 35, kVkHome = 36;
+inline constexpr int kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkSnapshot = 44;
 inline constexpr int kVkA = 65, kVkL = 76, kVkS = 83, kVkV = 86, kVkX = 88, kVkZ = 90;
 inline constexpr int kVkF5 = 116, kVkF9 = 120, kVkF11 = 122, kVkF12 = 123;
 

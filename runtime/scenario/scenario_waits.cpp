@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_state.h"
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/window.h"
@@ -39,13 +40,6 @@ std::uint32_t clickWaitGeneration = 0;
 
 namespace {
 
-constexpr int kVkTab = 0x09;
-constexpr int kVkReturn = 0x0D;
-constexpr int kVkControl = 0x11;
-constexpr int kVkEscape = 0x1B;
-constexpr int kVkSpace = 0x20;
-constexpr int kVkPrior = 0x21;
-constexpr int kVkA = 0x41, kVkL = 0x4C, kVkS = 0x53;
 constexpr float kFinish = 100000.0f;
 
 bool g_ctrl_down = false;
@@ -423,7 +417,7 @@ Next ClickWait::Handle(const InputEvent& e) {
     return Next::kPass;
   }
   if (e.kind == InputKind::kWheel) return Wheel(e);
-  if (IsKeyPress(e, kVkPrior) || IsKeyPress(e, kVkL)) {
+  if (IsKeyPress(e, kVkPageUp) || IsKeyPress(e, kVkL)) {
     if (GetBacklogCount() < 1) return Next::kPass;
     DebugLog("[クリック待ち] PageUp/L: バックログ表示\n");
     return Backlog(false);

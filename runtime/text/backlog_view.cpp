@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/key_state.h"
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/text.h"
@@ -34,8 +35,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkBack = 0x08, kVkEscape = 0x1B, kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;
-constexpr int kVkUp = 0x26, kVkDown = 0x28;
 constexpr std::uint64_t kWheelQuietMs = 350;
 
 // Parts of the scroll bar and buttons, as the hit test numbers them.
@@ -541,10 +540,10 @@ bool BacklogUI::HandleInput(const InputEvent& e) {
         case kVkEscape:
           v.closeRequested = true;
           return true;
-        case kVkPrior:
+        case kVkPageUp:
           Scroll(-l.rows);
           return true;
-        case kVkNext:
+        case kVkPageDown:
           Scroll(l.rows);
           return true;
         case kVkHome:

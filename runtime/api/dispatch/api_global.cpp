@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/key_state.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/input/input_manager.h"
@@ -18,7 +19,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkEscape = 27;
 
 std::string Ms(int ms) { return std::to_string(ms) + "ms"; }
 

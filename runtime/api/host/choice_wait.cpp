@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "platform/key_state.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/shell/main_window.h"
@@ -27,7 +28,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
 constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 constexpr int kVkPrior = 0x21, kVkL = 0x4C;
 

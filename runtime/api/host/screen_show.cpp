@@ -8,6 +8,7 @@
 #include "platform/pump.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "platform/key_state.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
@@ -28,8 +29,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22,
-              kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 
 struct ShowRecord {
   bool showing = false;
@@ -427,8 +426,8 @@ struct Loop {
           focus = MoveScreenFocus(s, focus, dx, dy);
           hover = focus;
           RevealFocus();
-        } else if (view && (e.key == kVkPrior || e.key == kVkNext)) {
-          s.scroll.ScrollBy(0, std::clamp((e.key == kVkPrior ? -1 : 1) * s.scroll.viewHeight, -100000.0, 100000.0),
+        } else if (view && (e.key == kVkPageUp || e.key == kVkPageDown)) {
+          s.scroll.ScrollBy(0, std::clamp((e.key == kVkPageUp ? -1 : 1) * s.scroll.viewHeight, -100000.0, 100000.0),
                             now);
         } else if (view && (e.key == kVkHome || e.key == kVkEnd)) {
           const double x = s.scroll.animating ? s.scroll.toX : s.scroll.offsetX;

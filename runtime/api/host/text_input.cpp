@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/text_input_dialog.h"
 #include "platform/window.h"
+#include "platform/key_state.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/shell/main_window.h"
@@ -24,7 +25,6 @@
 namespace torvex {
 namespace {
 
-constexpr int kVkBack = 0x08, kVkReturn = 0x0D, kVkEscape = 0x1B;
 constexpr double kFadeMs = 160.0;
 constexpr std::uint64_t kCaretMs = 500;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/key_state.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr double kScrollActionSpacingMs = 60;
 constexpr double kCursorWarpGiveUpMs = 3000;
 constexpr double kMouseIdleHideMs = 3000;
-constexpr int kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20, kVkUp = 0x26, kVkDown = 0x28;
 
 struct MouseAutoHide {
   bool hidden = false;
