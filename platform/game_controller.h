@@ -36,6 +36,9 @@ bool ReadGamePad(int slot, GamePadState* out);
 /// Sets the motors of the pad in `slot` (low- and high-frequency motor,
 /// 0..65535); they keep turning until set again. Nothing without a pad.
 void SetGamePadRumble(int slot, std::uint16_t low, std::uint16_t high);
+/// Called (on the attaching thread) when a pad made in memory appears, so a
+/// watcher that polls seldom while no pad is connected can look at once.
+void SetGamePadAddedListener(void (*listener)());
 /// Counts the pads that appeared since start (a new pad raises it).
 std::uint64_t GamePadArrivals();
 /// Closes the pads and SDL's game-controller part (exit).

@@ -24,6 +24,7 @@ bool g_started = false;
 bool g_failed = false;
 std::array<Slot, kGamePadSlots> g_slots;
 std::atomic<std::uint64_t> g_arrivals{0};
+std::atomic<void (*)()> g_added_listener{nullptr};
 std::atomic<int> g_virtual_low{-1}, g_virtual_high{-1};
 
 bool StartLocked() {
@@ -144,6 +145,8 @@ void SetGamePadRumble(int slot, std::uint16_t low, std::uint16_t high) {
 
 std::uint64_t GamePadArrivals() { return g_arrivals.load(); }
 
+void SetGamePadAddedListener(void (*listener)()) { g_added_listener.store(listener); }
+
 void ShutdownGamePads() {
   std::lock_guard<std::mutex> lock(g_mutex);
   ClosePadsLocked();
@@ -190,6 +193,7 @@ VirtualGamePad::VirtualGamePad() {
   // A trigger is a full-range axis underneath: at rest it sits at the bottom.
   SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
   SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+  if (void (*listener)() = g_added_listener.load()) listener();
 }
 
 VirtualGamePad::~VirtualGamePad() {

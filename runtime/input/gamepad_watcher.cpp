@@ -25,7 +25,9 @@ struct WatcherRecord {
   // Who has the keyboard, published by the main thread for the watcher.
   std::atomic<bool> focus{false};
   std::atomic<bool> game_in_front{false};
-  // Ends the wait between passes at once when the watcher stops.
+  std::atomic<bool> pad_added{false};
+  // Ends the wait between passes at once when the watcher stops or a pad
+  // made in memory appears.
   std::mutex wake_mutex;
   std::condition_variable wake;
   ~WatcherRecord() {
@@ -72,8 +74,16 @@ void Run(GamepadWatcherSinks sinks) {
     // thread sleeps until then instead of waking sixty times a second.
     const int passes = core.PassesUntilRescan();
     std::unique_lock lock(record.wake_mutex);
-    record.wake.wait_for(lock, std::chrono::milliseconds(16 * passes), [&] { return !record.running.load(); });
-    core.SkipIdlePasses(passes - 1);
+    bool added = false;
+    record.wake.wait_for(lock, std::chrono::milliseconds(16 * passes), [&] {
+      added = record.pad_added.exchange(false);
+      return added || !record.running.load();
+    });
+    if (added) {
+      core.RequestRescan();
+    } else {
+      core.SkipIdlePasses(passes - 1);
+    }
   }
 }
 
@@ -157,6 +167,14 @@ void GamepadWatcherCore::Send(const Entry& entry, bool down, bool repeated) {
 
 void StartGamepadWatcherWith(GamepadWatcherSinks sinks) {
   WatcherRecord& record = Record();
+  SetGamePadAddedListener([] {
+    WatcherRecord& watcher = Record();
+    {
+      std::lock_guard lock(watcher.wake_mutex);
+      watcher.pad_added.store(true);
+    }
+    watcher.wake.notify_all();
+  });
   if (record.running.exchange(true)) return;
   record.thread = std::thread(&Run, std::move(sinks));
 }

@@ -68,6 +68,8 @@ class GamepadWatcherCore final {
   void SkipIdlePasses(int passes) {
     if (!m_connected) m_rescan_countdown -= passes;
   }
+  /// The next pass scans every slot (a pad was just added).
+  void RequestRescan() { m_rescan_countdown = 0; }
 
  private:
   struct Entry {
