@@ -19,7 +19,18 @@ std::string RunSample(const std::string& name, const std::string& steps_name, bo
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_name;
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
   const fs::path game = e2e::LayOutSampleGame(work);
-  if (with_plugin) fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
+  if (with_plugin) {
+    fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
+    // The game allows the plug-in beside its run-time libraries.
+    const std::string config = (game / "script" / "system" / "Config.txt").string();
+    std::string text;
+    EXPECT_TRUE(ReadWholeFileText(config, &text));
+    const std::string allowed = "System.setAllowedPlugins(\"";
+    const std::size_t at = text.find(allowed);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.insert(at + allowed.size(), "kasgenre2d, ");
+    EXPECT_TRUE(WriteWholeFile(config, text));
+  }
   const fs::path captures = work / "captures";
   fs::create_directories(captures);
   e2e::ProgramRun run;
@@ -42,6 +53,7 @@ TEST(GenrePluginE2E, PluginInTheDllFolderIsBoundAndLogsThroughTheHost) {
 TEST(GenrePluginE2E, SampleWithoutThePluginBindsNothing) {
   const std::string log = RunSample("genre-absent", "genre_absent_steps.txt", false);
   EXPECT_FALSE(log.empty());
+  // Only the one note that the plug-in cannot be read.
   EXPECT_EQ(log.find("kasgenre2d.dll を読みました"), std::string::npos);
   EXPECT_EQ(log.find("genre test plug-in"), std::string::npos);
 }
