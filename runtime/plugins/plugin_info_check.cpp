@@ -16,7 +16,60 @@ std::size_t BoundedLength(const char* text, std::size_t limit) {
 
 bool IsKnownKind(std::string_view kind) { return kind == "vel" || kind == "kas" || kind == "dun" || kind == "hov"; }
 
+constexpr const char* kUnknownTableShape = "関数の表の形が分かりません";
+constexpr const char* kNullTableEntry = "関数の表に空の印があります";
+
+// Reads a little-endian u32 or an entry pointer of the table without
+// assuming its alignment.
+std::uint32_t TableU32(const void* table, std::size_t offset) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, static_cast<const unsigned char*>(table) + offset, sizeof value);
+  return value;
+}
+
+bool TableEntryIsNull(const void* table, std::size_t offset) {
+  const void* entry = nullptr;
+  std::memcpy(&entry, static_cast<const unsigned char*>(table) + offset, sizeof entry);
+  return entry == nullptr;
+}
+
+// The checks both forms share: presence, shape, sizes and version.
+std::string CheckFunctionTableHeader(const void* table, std::uint32_t stated_size, std::uint32_t min_size,
+                                     std::uint32_t expected_version) {
+  if (table == nullptr) return "関数の表がありません";
+  if (min_size < 8) return kUnknownTableShape;
+  if (stated_size < min_size) return "関数の表が小さすぎます";
+  if (TableU32(table, 0) < min_size) return "関数の表の大きさが合いません";
+  const std::uint32_t version = TableU32(table, 4);
+  if (version != expected_version) return "関数の表の版が違います（" + std::to_string(version) + "）";
+  return {};
+}
+
 }  // namespace
+
+std::string CheckPluginFunctionTable(const void* table, std::uint32_t stated_size, std::uint32_t min_size,
+                                     std::uint32_t expected_version, const std::uint32_t* required_offsets,
+                                     std::size_t count) {
+  std::string reason = CheckFunctionTableHeader(table, stated_size, min_size, expected_version);
+  if (!reason.empty()) return reason;
+  if (required_offsets == nullptr && count != 0) return kUnknownTableShape;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t offset = required_offsets[i];
+    if (offset < 8 || offset + 8 > min_size) return kUnknownTableShape;
+    if (TableEntryIsNull(table, offset)) return kNullTableEntry;
+  }
+  return {};
+}
+
+std::string CheckPluginFunctionTable(const void* table, std::uint32_t stated_size, std::uint32_t min_size,
+                                     std::uint32_t expected_version) {
+  std::string reason = CheckFunctionTableHeader(table, stated_size, min_size, expected_version);
+  if (!reason.empty()) return reason;
+  for (std::size_t offset = 8; offset + 8 <= min_size; offset += 8) {
+    if (TableEntryIsNull(table, offset)) return kNullTableEntry;
+  }
+  return {};
+}
 
 std::string CheckPluginInfo(const TorvexPluginInfo* info, std::string_view expected_name,
                             std::string_view expected_kind, std::uint32_t engine_version) {

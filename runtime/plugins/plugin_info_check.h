@@ -3,6 +3,7 @@
 // else one sentence that says why not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,5 +21,17 @@ inline constexpr std::uint32_t kPluginEngineVersion = 0x01010000;
 /// beyond 513.
 std::string CheckPluginInfo(const TorvexPluginInfo* info, std::string_view expected_name,
                             std::string_view expected_kind, std::uint32_t engine_version);
+
+/// Checks a plug-in's function table: u32 size, u32 version, then 8-byte
+/// entries (entry n at byte 8 x n). `stated_size` is the size the table's
+/// source gives. Each of the `count` required byte offsets must hold a
+/// non-null entry within `min_size`.
+std::string CheckPluginFunctionTable(const void* table, std::uint32_t stated_size, std::uint32_t min_size,
+                                     std::uint32_t expected_version, const std::uint32_t* required_offsets,
+                                     std::size_t count);
+/// As above with every entry from 1 up to the last one within `min_size`
+/// required.
+std::string CheckPluginFunctionTable(const void* table, std::uint32_t stated_size, std::uint32_t min_size,
+                                     std::uint32_t expected_version);
 
 }  // namespace torvex

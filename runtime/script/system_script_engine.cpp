@@ -18,6 +18,8 @@
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/plugins/game2d_log.h"
+#include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/slots/thumbnails.h"
@@ -443,6 +445,14 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter) {
       "PlayerName", "Achievement", "Rating", "Game2D", "Table", "GameState", "Grid", "List", "Rpg", "Tactics",
       "Puzzle", "Cards", "Defense", "Dungeon", "Rhythm", "Explore", "Idle", "Physics2D", "console", "Math",
       "Array", "JSON", "RegExp"};
+  static bool genre_host_joined = false;
+  if (!genre_host_joined) {
+    genre_host_joined = true;
+    // The 2D family's lines go to the script debug log from here on; the
+    // Idle object hands the genre plug-in its clock shift (none configured).
+    SetGame2DLogSink([](const char* line) { DebugLog(line); });
+    SetIdleClockShift(0);
+  }
   for (const char* name : kNames) {
     std::string object = name;
     if (object == "Bg") object = "Background";

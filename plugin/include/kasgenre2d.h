@@ -1,0 +1,84 @@
+/* The tables that cross between the runtime and the 2D genre plug-in
+   kasgenre2d. Every table begins with a u32 size in bytes and a u32 format
+   version; entries are 8-byte function pointers, entry n at byte 8 x n. The
+   layouts are fixed: the static_asserts below hold them. */
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One genre table of the root table, with its size in bytes. */
+typedef struct GenreTableSlot {
+  const void* table;
+  uint32_t size;
+  uint32_t reserved;
+} GenreTableSlot;
+
+enum { kGenreCount = 8 };
+
+struct GenreHostCallbacks;
+
+typedef int32_t (*GenreInitFn)(const struct GenreHostCallbacks* host);
+typedef void (*GenreShutdownFn)(void);
+
+/* The function table of the plug-in's information record. The genres are,
+   in order: Idle, Explore, Rhythm, Dungeon, Defense, Puzzle, Cards,
+   Physics2D. */
+typedef struct GenreRootTable {
+  uint32_t size;
+  uint32_t version; /* 1 */
+  GenreInitFn init; /* 0 = failure */
+  GenreShutdownFn shutdown;
+  GenreTableSlot genres[kGenreCount];
+} GenreRootTable;
+
+/* The head of every genre table; the entries follow. */
+typedef struct GenreFunctionTable {
+  uint32_t size;
+  uint32_t version; /* 1 */
+  void* entries[1];
+} GenreFunctionTable;
+
+typedef uint32_t (*GenreNameCountFn)(void);
+typedef const char* (*GenreNameFn)(uint32_t index);
+typedef void (*GenreIdleClockShiftFn)(int64_t seconds);
+
+/* Callback pair convention: cb(user, text), text valid during the call. */
+typedef void (*GenreTextCb)(void* user, const char* text);
+
+/* The host callback table handed to Init: 52 entries, then 33 reserved
+   null slots. */
+enum { kGenreHostEntryCount = 52, kGenreHostSlotCount = 85 };
+typedef struct GenreHostCallbacks {
+  uint32_t size;    /* 688 */
+  uint32_t version; /* 1 */
+  const void* entries[kGenreHostSlotCount];
+} GenreHostCallbacks;
+
+typedef void (*GenreHostLogFn)(const char* text);
+typedef void (*GenreHostGetLanguageFn)(GenreTextCb cb, void* user);
+
+/* The draw callback record a wrapper passes with one call. */
+typedef struct GenreDrawCallbacks {
+  uint64_t size; /* 112 */
+  void* context;
+  const void* entries[12];
+} GenreDrawCallbacks;
+
+#ifdef __cplusplus
+}
+static_assert(sizeof(GenreTableSlot) == 16, "genre table slot is 16 bytes");
+static_assert(offsetof(GenreRootTable, init) == 8 && offsetof(GenreRootTable, shutdown) == 16 &&
+                  offsetof(GenreRootTable, genres) == 24 && sizeof(GenreRootTable) == 152,
+              "genre root table layout");
+static_assert(offsetof(GenreFunctionTable, entries) == 8, "genre table entries follow the header");
+static_assert(sizeof(GenreHostCallbacks) == 688 && offsetof(GenreHostCallbacks, entries) == 8,
+              "host callback table layout");
+static_assert(8 + 8 * kGenreHostEntryCount == 424, "reserved host slots begin at byte 424");
+static_assert(sizeof(GenreDrawCallbacks) == 112 && offsetof(GenreDrawCallbacks, entries) == 16,
+              "draw callback record layout");
+#endif

@@ -1,0 +1,234 @@
+#include "runtime/plugins/genre_host_callbacks.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/game2d/board_store.h"
+#include "runtime/plugins/game2d_log.h"
+
+namespace torvex {
+namespace {
+
+using game2d::Game2DBoardStore;
+
+using ErrorCb = GenreTextCb;
+using BytesCb = void (*)(void* user, const void* data, std::uint32_t length);
+using VariableCb = void (*)(void* user, const char* name, const char* value);
+
+constexpr const char* kNoFreeWorld = "自由な世界がありません";
+
+std::string_view TextOf(const char* text) { return text == nullptr ? std::string_view() : std::string_view(text); }
+
+void Deliver(GenreTextCb cb, void* user, const char* text) {
+  if (cb != nullptr) cb(user, text);
+}
+
+// The free world exists only while the 2D host runs in free mode. The host
+// has no free mode yet, so every free-world entry answers its neutral value
+// and reports why.
+bool FreeWorldReady(ErrorCb err, void* user) {
+  Deliver(err, user, kNoFreeWorld);
+  return false;
+}
+
+// 0 to 17: log, game state, configuration, UI text and files. The game
+// state and the UI layer belong to the 2D modes, which answer as empty.
+void HostLog(const char* text) { Game2DLog(TextOf(text)); }
+void HostForEachVariable(const char*, VariableCb, void*) {}
+std::int32_t HostHasVariable(const char*) { return 0; }
+void HostSetVariableInteger(const char*, std::int64_t) {}
+void HostSetVariableText(const char*, const char*) {}
+std::int32_t HostGetConfigInt(const char*, std::int32_t*) { return 0; }
+void HostSetConfigInt(const char*, std::int32_t) {}
+std::int32_t HostIsFreeModeActive() { return 0; }
+void HostGetLanguage(GenreTextCb cb, void* user) { Deliver(cb, user, "ja"); }  // the host has no platform
+void HostLocalize(const char*, GenreTextCb cb, void* user) { Deliver(cb, user, ""); }
+std::int32_t HostGetUiTextSize() { return 0; }
+void HostGetUiMessage(GenreTextCb cb, void* user) { Deliver(cb, user, ""); }
+std::int32_t HostGetUiMessageSpeed() { return 0; }
+std::int32_t HostReadTextFile(const char*, BytesCb, void*) { return 0; }
+std::int64_t HostGetVariableInteger(const char*, std::int64_t fallback) { return fallback; }
+std::int32_t HostGetVariableText(const char*, GenreTextCb, void*) { return 0; }
+void HostRemoveVariable(const char*) {}
+std::int32_t HostEvaluate(const char*, std::int32_t*, ErrorCb, void*) { return 0; }
+
+// 18 to 27: objects of the free world.
+std::int32_t HostObjectExists(const char*) { return 0; }
+void HostRemoveObject(const char*) {}
+std::int32_t HostCreateRectObject(const char*, double, double, double, double, std::uint32_t, double, std::int32_t,
+                                  ErrorCb err, void* user) {
+  return FreeWorldReady(err, user) ? 1 : 0;
+}
+std::int32_t HostCreateSpriteObject(const char*, const char*, double, double, std::int32_t, ErrorCb err, void* user) {
+  return FreeWorldReady(err, user) ? 1 : 0;
+}
+std::int32_t HostGetObjectImage(const char*, std::int32_t*, std::int32_t*, double*, double*) { return 0; }
+std::int32_t HostSetObjectLook(const char*, std::int32_t, std::int32_t, std::int32_t, std::uint32_t, double, double,
+                               double, double, double, std::int32_t) {
+  return 0;
+}
+void HostSetObjectVisible(const char*, std::int32_t) {}
+std::int32_t HostCreateTextObject(const char*, const char*, double, double, std::int32_t, std::uint32_t, std::int32_t,
+                                  ErrorCb err, void* user) {
+  return FreeWorldReady(err, user) ? 1 : 0;
+}
+std::int32_t HostGetObjectState(const char*, GenreObjectRecord*) { return 0; }
+std::int32_t HostSetObjectState(const char*, const GenreObjectRecord* record) {
+  if (record == nullptr || record->kind > 2) return 0;
+  return FreeWorldReady(nullptr, nullptr) ? 1 : 0;
+}
+
+// 28 to 40: replays, music and the platform; the host has no platform.
+std::int32_t HostIsReplaying() { return 0; }
+void HostRestoreBgmVolume() {}
+std::int32_t HostHasPlatform() { return 0; }
+std::int32_t HostPlayBgm(const char*, std::int32_t) { return 0; }
+void HostGetBgmName(GenreTextCb cb, void* user) { Deliver(cb, user, ""); }
+std::int32_t HostStartMusicTrack(const char*, std::int32_t) { return 0; }
+std::int32_t HostPauseMusicTrack() { return 0; }
+std::int32_t HostResumeMusicTrack() { return 0; }
+std::int32_t HostSeekMusicTrack(std::uint32_t) { return 0; }
+std::int32_t HostGetMusicClock(void*) { return 0; }
+void HostEndMusicTrack() {}
+std::int32_t HostObjectCount() { return 0; }
+std::int32_t HostIsRebuildPending() { return 0; }
+
+// 41 to 44 and 48 to 51: boards and lists.
+std::int32_t WriteAnswer(Game2DBoardStore::WriteResult result) {
+  switch (result) {
+    case Game2DBoardStore::WriteResult::kWritten: return 1;
+    case Game2DBoardStore::WriteResult::kStaleVersion: return -1;
+    case Game2DBoardStore::WriteResult::kProtected: return -2;
+    case Game2DBoardStore::WriteResult::kMissing: return -3;
+    case Game2DBoardStore::WriteResult::kInvalid: break;
+  }
+  return 0;
+}
+
+std::int32_t HostGetBoardInfo(const char* name, GenreStoreRecord* record) {
+  if (record == nullptr || !Game2DBoardStore::IsValidName(TextOf(name))) return 0;
+  *record = GenreStoreRecord{};
+  if (const auto* board = Game2DBoardStore::Instance().FindBoard(TextOf(name))) {
+    *record = {1, board->width, board->height, board->isProtected ? 1u : 0u, board->version};
+  }
+  return 1;
+}
+
+std::int32_t HostGetBoardCells(const char* name, std::int32_t* width, std::int32_t* height, std::int32_t* cells,
+                               std::uint32_t capacity, std::uint64_t* version) {
+  if (!Game2DBoardStore::IsValidName(TextOf(name))) return 0;
+  const auto* board = Game2DBoardStore::Instance().FindBoard(TextOf(name));
+  if (board == nullptr) return 0;
+  if (width != nullptr) *width = board->width;
+  if (height != nullptr) *height = board->height;
+  if (version != nullptr) *version = board->version;
+  if (cells == nullptr || capacity < board->cells.size()) return -1;
+  std::copy(board->cells.begin(), board->cells.end(), cells);
+  return 1;
+}
+
+std::int32_t HostSetBoardCells(const char* name, std::uint64_t expected, std::int32_t width, std::int32_t height,
+                               const std::int32_t* cells, std::uint32_t count, std::uint64_t* version) {
+  return WriteAnswer(
+      Game2DBoardStore::Instance().SetBoardCells(TextOf(name), expected, width, height, cells, count, version));
+}
+
+std::int32_t HostCreateBoard(const char* name, std::int32_t width, std::int32_t height, std::int32_t fill,
+                             ErrorCb err, void* user) {
+  std::string error;
+  if (Game2DBoardStore::Instance().CreateBoard(TextOf(name), width, height, fill, &error)) return 1;
+  Deliver(err, user, error.c_str());
+  return 0;
+}
+
+// 45 to 47: values and tweens of free-world objects.
+std::int32_t HostSetObjectValue(const char*, std::uint32_t property, double) {
+  if (property >= 20) return 0;
+  return FreeWorldReady(nullptr, nullptr) ? 1 : 0;
+}
+std::int32_t HostTweenObject(const char*, const GenreTweenItem* items, std::uint32_t count, double,
+                             std::uint32_t easing, const char*) {
+  if (items == nullptr || count < 1 || count > 64 || easing > 11) return 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (items[i].property > 19) return 0;
+  }
+  return FreeWorldReady(nullptr, nullptr) ? static_cast<std::int32_t>(count) : 0;
+}
+std::int32_t HostObjectTweenCount(const char*) { return 0; }
+
+std::int32_t HostGetListInfo(const char* name, GenreStoreRecord* record) {
+  if (record == nullptr || !Game2DBoardStore::IsValidName(TextOf(name))) return 0;
+  *record = GenreStoreRecord{};
+  if (const auto* list = Game2DBoardStore::Instance().FindList(TextOf(name))) {
+    *record = {1, static_cast<std::int32_t>(list->items.size()), list->isProtected ? 1 : 0, 0, list->version};
+  }
+  return 1;
+}
+
+std::int32_t HostGetListItems(const char* name, GenreTextCb cb, void* user, std::uint64_t* version) {
+  if (!Game2DBoardStore::IsValidName(TextOf(name))) return 0;
+  const auto* list = Game2DBoardStore::Instance().FindList(TextOf(name));
+  if (list == nullptr) return 0;
+  const std::vector<std::string> items = list->items;  // the callback may write the list
+  if (version != nullptr) *version = list->version;
+  for (const std::string& item : items) Deliver(cb, user, item.c_str());
+  return 1;
+}
+
+std::int32_t HostSetListItems(const char* name, std::uint64_t expected, const char* const* items, std::uint32_t count,
+                              std::uint64_t* version) {
+  if (count > Game2DBoardStore::kMaxListItems || (items == nullptr && count > 0)) return 0;
+  std::vector<std::string> copied;
+  copied.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (items[i] == nullptr) return 0;
+    copied.emplace_back(items[i]);
+  }
+  return WriteAnswer(Game2DBoardStore::Instance().SetListItems(TextOf(name), expected, std::move(copied), version));
+}
+
+std::int32_t HostCreateList(const char* name, ErrorCb err, void* user) {
+  std::string error;
+  if (Game2DBoardStore::Instance().CreateList(TextOf(name), &error)) return 1;
+  Deliver(err, user, error.c_str());
+  return 0;
+}
+
+template <typename Fn>
+const void* Entry(Fn fn) {
+  return reinterpret_cast<const void*>(fn);
+}
+
+GenreHostCallbacks BuildHostCallbacks() {
+  GenreHostCallbacks table{};
+  table.size = sizeof(GenreHostCallbacks);
+  table.version = 1;
+  const void* entries[kGenreHostEntryCount] = {
+      Entry(&HostLog), Entry(&HostForEachVariable), Entry(&HostHasVariable), Entry(&HostSetVariableInteger),
+      Entry(&HostSetVariableText), Entry(&HostGetConfigInt), Entry(&HostSetConfigInt), Entry(&HostIsFreeModeActive),
+      Entry(&HostGetLanguage), Entry(&HostLocalize), Entry(&HostGetUiTextSize), Entry(&HostGetUiMessage),
+      Entry(&HostGetUiMessageSpeed), Entry(&HostReadTextFile), Entry(&HostGetVariableInteger),
+      Entry(&HostGetVariableText), Entry(&HostRemoveVariable), Entry(&HostEvaluate), Entry(&HostObjectExists),
+      Entry(&HostRemoveObject), Entry(&HostCreateRectObject), Entry(&HostCreateSpriteObject),
+      Entry(&HostGetObjectImage), Entry(&HostSetObjectLook), Entry(&HostSetObjectVisible),
+      Entry(&HostCreateTextObject), Entry(&HostGetObjectState), Entry(&HostSetObjectState), Entry(&HostIsReplaying),
+      Entry(&HostRestoreBgmVolume), Entry(&HostHasPlatform), Entry(&HostPlayBgm), Entry(&HostGetBgmName),
+      Entry(&HostStartMusicTrack), Entry(&HostPauseMusicTrack), Entry(&HostResumeMusicTrack),
+      Entry(&HostSeekMusicTrack), Entry(&HostGetMusicClock), Entry(&HostEndMusicTrack), Entry(&HostObjectCount),
+      Entry(&HostIsRebuildPending), Entry(&HostGetBoardInfo), Entry(&HostGetBoardCells), Entry(&HostSetBoardCells),
+      Entry(&HostCreateBoard), Entry(&HostSetObjectValue), Entry(&HostTweenObject), Entry(&HostObjectTweenCount),
+      Entry(&HostGetListInfo), Entry(&HostGetListItems), Entry(&HostSetListItems), Entry(&HostCreateList),
+  };
+  for (int i = 0; i < kGenreHostEntryCount; ++i) table.entries[i] = entries[i];
+  return table;
+}
+
+}  // namespace
+
+const GenreHostCallbacks& GenreHostCallbackTable() {
+  static const GenreHostCallbacks table = BuildHostCallbacks();
+  return table;
+}
+
+}  // namespace torvex
