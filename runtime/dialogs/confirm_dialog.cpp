@@ -15,6 +15,7 @@
 #include "runtime/dialogs/image_confirm_dialog.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/markup_tags.h"
+#include "runtime/dialogs/skinned_dialog_renderer.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {
@@ -235,10 +236,16 @@ bool PrepareKindAssets(const std::string& kind, ImageConfirmRequest* request) {
 }
 
 // The image question of a kind: true with the answer code when it came up,
-// false when the caller falls back to the plain question.
-bool AskWithImageSkin(const std::string& kind, int* code) {
+// false when the caller falls back to the plain question. Without a message
+// picture the prompt can be drawn as the message.
+bool AskWithImageSkin(const std::string& kind, bool draw_prompt, int* code) {
   ImageConfirmRequest request;
   if (!PrepareKindAssets(kind, &request)) return false;
+  if (draw_prompt && request.messagePath.empty()) {
+    std::string caption, prompt;
+    GetDialogText(kind, &caption, &prompt);
+    RenderCaptionImage(prompt, &request.message);
+  }
   bool shown = false;
   *code = ShowImageChoiceDialog(request, &shown);
   if (!shown) DebugOut("[Dialog][Image] 画像ダイアログを出せないので標準の確認に切り替え: " + kind + "\n");
@@ -256,7 +263,7 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& tex
   if (type == 0) return true;
   if (type < 0 || type > 3) return false;
   int code = 0;
-  if (type == 3 && AskWithImageSkin(kind, &code)) return code == kDialogResultYes;
+  if (type == 3 && AskWithImageSkin(kind, true, &code)) return code == kDialogResultYes;
   std::string caption, prompt;
   GetDialogText(kind, &caption, &prompt);
   return ShowYesNoDialog(prompt, caption, "はい", "いいえ");
@@ -270,7 +277,7 @@ int ShowExitConfirm(int type, const std::string& name, const std::string& text_k
   if (type == 0) return 1;
   if (type < 0 || type > 3) return 0;
   int code = 0;
-  if (type == 3 && AskWithImageSkin(kind, &code)) return code;
+  if (type == 3 && AskWithImageSkin(kind, false, &code)) return code;
   std::string caption, prompt;
   if (!GetDialogText(kind, &caption, &prompt)) {
     caption = "終了確認";

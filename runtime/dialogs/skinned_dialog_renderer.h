@@ -1,0 +1,44 @@
+// Drawing shared by the skinned dialogs: the default shield and the skin
+// backdrop, skin parts by name, the caption picture of a confirmation's
+// text, the cover crop of a slot thumbnail and fixed-count line wrapping.
+// Main thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/dialogs/dialog_image_loader.h"
+
+namespace torvex {
+
+inline constexpr int kDialogScreenWidth = 1280;
+inline constexpr int kDialogScreenHeight = 720;
+
+/// 1280 x 720, black at alpha 140.
+DialogBitmap MakeDefaultShield();
+/// The skin part at 1280 x 720 (stretched when its size differs); the
+/// default shield when it does not load.
+DialogBitmap MakeBackdrop(const std::string& part);
+/// A skin part by its name inside the skin folder; false when the name
+/// resolves to nothing or the picture does not decode.
+bool LoadSkinImage(const std::string& part, DialogBitmap* out);
+
+/// The message text as a 470-pixel-wide picture, 34 pixels a line plus 12,
+/// white bold text over a soft shadow, centred; false for an empty text or
+/// when nothing can be drawn.
+bool RenderCaptionImage(const std::string& text, DialogBitmap* out);
+
+/// The source rectangle of a thumbnail drawn cover-cropped into an area:
+/// the central part with the area's aspect ratio.
+struct DialogSourceRect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+DialogSourceRect CoverCropSource(int image_width, int image_height, double area_width, double area_height);
+
+/// Lines of `per_line` characters (no word boundaries; "\n" and "\r" become
+/// blanks), at most `max_lines`; the last allowed line ends in "…" when more
+/// text follows it.
+std::vector<std::string> WrapByCharacterCount(std::string_view text, int per_line, int max_lines);
+
+}  // namespace torvex
