@@ -1,12 +1,14 @@
 #include "runtime/dialogs/skinned_dialog_renderer.h"
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <memory>
 
 #include "platform/text.h"
 #include "platform/text_canvas.h"
 #include "runtime/dialogs/dialog_image_skin.h"
+#include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/markup_tags.h"
 
 namespace torvex {
@@ -133,6 +135,168 @@ std::vector<std::string> WrapByCharacterCount(std::string_view text, int per_lin
     at = end;
   }
   return lines;
+}
+
+namespace {
+
+std::map<std::string, std::uint32_t>& SlotColors() {
+  static std::map<std::string, std::uint32_t> colors;
+  return colors;
+}
+
+std::uint32_t ShiftChannels(std::uint32_t argb, int delta) {
+  std::uint32_t out = argb & 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const int channel = std::clamp(static_cast<int>((argb >> shift) & 0xFFu) + delta, 0, 255);
+    out |= static_cast<std::uint32_t>(channel) << shift;
+  }
+  return out;
+}
+
+TextFontSpec MeiryoFont(int pixels, bool bold) {
+  TextFontSpec font;
+  font.family = MapFontFamily("Meiryo");
+  font.pixelHeight = pixels;
+  font.weight = bold ? 700 : 400;
+  return font;
+}
+
+// The line cut to the width, ending in "…" when it was cut.
+std::u16string FitWidth(TextCanvas& canvas, std::u16string line, double width) {
+  if (canvas.MeasureText(line) <= width) return line;
+  while (!line.empty() && canvas.MeasureText(line + u"…") > width) line.pop_back();
+  return line + u"…";
+}
+
+// Text in a rectangle: alignment 0 near, 1 centre, 2 far; one line centred
+// vertically, or with a limit above 1 wrapped from the top inside the height.
+void DrawBoxText(TextCanvas& canvas, const std::string& text, double x, double y, double width, double height,
+                 int pixels, bool bold, std::uint32_t argb, int alignment, int line_limit) {
+  const std::u16string wide = Utf8ToWide(text);
+  if (wide.empty() || width <= 0 || height <= 0) return;
+  canvas.SetFont(MeiryoFont(pixels, bold));
+  const int line_height = std::max(1, canvas.Metrics().height);
+  std::vector<std::u16string> lines;
+  if (line_limit <= 1) {
+    lines.push_back(FitWidth(canvas, wide, width));
+  } else {
+    const int fit = std::max(1, static_cast<int>(height) / line_height);
+    std::u16string line;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      if (canvas.MeasureText(line + wide[i]) > width && !line.empty()) {
+        if (static_cast<int>(lines.size()) + 1 == fit) {
+          lines.push_back(FitWidth(canvas, line + wide.substr(i), width));
+          line.clear();
+          break;
+        }
+        lines.push_back(line);
+        line.clear();
+      }
+      line += wide[i];
+    }
+    if (!line.empty()) lines.push_back(line);
+  }
+  const double top = line_limit <= 1 ? y + (height - line_height) / 2.0 : y;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int measured = canvas.MeasureText(lines[i]);
+    const double left = alignment == 1 ? x + (width - measured) / 2.0 : alignment == 2 ? x + width - measured : x;
+    canvas.DrawText(left, top + static_cast<double>(line_height) * static_cast<double>(i), lines[i], argb);
+  }
+}
+
+bool MakeSlotButtonFaces(const std::string& label, DialogBitmap (&faces)[4]) {
+  for (int state = 0; state < 4; ++state) {
+    if (!DrawSlotButtonFace(label, state, &faces[state])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t GetSlotDialogColor(const std::string& key) {
+  const auto it = SlotColors().find(key);
+  if (it != SlotColors().end()) return it->second;
+  static const std::map<std::string, std::uint32_t> kDefaults = {
+      {"panel", 0xFF0C1428u}, {"border", 0xFF78BEF0u}, {"titleBar", 0xFF1E5096u},
+      {"titleText", 0xFFFFFFFFu}, {"tag", 0xFF3C82D2u}, {"tagText", 0xFFFFFFFFu},
+      {"value", 0xFFE2F0FFu}, {"button", 0xFF2E6EB8u}, {"buttonText", 0xFFFFFFFFu}};
+  const auto known = kDefaults.find(key);
+  return known == kDefaults.end() ? 0xFFFFFFFFu : known->second;
+}
+
+void SetSlotDialogColor(const std::string& key, std::uint32_t argb) { SlotColors()[key] = argb; }
+void ResetSlotDialogColors() { SlotColors().clear(); }
+
+bool DrawSlotButtonFace(const std::string& label, int state, DialogBitmap* out) {
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(kSlotButtonWidth, kSlotButtonHeight);
+  if (canvas == nullptr) return false;
+  const std::uint32_t button = GetSlotDialogColor("button");
+  std::uint32_t base = button;
+  if (state == 1) base = ShiftChannels(button, 36);
+  if (state == 2) base = ShiftChannels(button, -30);
+  if (state == 3) base = 0xFF505860u;
+  const bool rollover = state == 1;
+  canvas->DrawRoundedRect(1, 1, 178, 44, 8, base, rollover ? 0xFFBFE6FFu : GetSlotDialogColor("border"),
+                          rollover ? 2.0 : 1.5);
+  DrawBoxText(*canvas, label, 0, 0, kSlotButtonWidth, kSlotButtonHeight, 19, true,
+              state == 3 ? 0xFFA0A8B0u : GetSlotDialogColor("buttonText"), 1, 1);
+  return CanvasToBitmap(*canvas, out);
+}
+
+bool DrawSlotDialogPanel(const SlotDialogContent& content, DialogBitmap* out) {
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(kSlotPanelWidth, kSlotPanelHeight);
+  if (canvas == nullptr) return false;
+  canvas->DrawRoundedRect(1, 1, 818, 428, 10, GetSlotDialogColor("panel"), GetSlotDialogColor("border"), 2.0);
+  // Title bar: rounded top corners, square bottom edge at y = 44.
+  canvas->DrawRoundedRect(2, 2, 816, 42, 9, GetSlotDialogColor("titleBar"), 0, 0);
+  canvas->FillRect(2, 24, 816, 20, GetSlotDialogColor("titleBar"));
+  DrawBoxText(*canvas, content.title, 22, 4, 776, 38, 22, true, GetSlotDialogColor("titleText"), 0, 1);
+
+  canvas->FillRect(kSlotThumbX, kSlotThumbY, kSlotThumbWidth, kSlotThumbHeight, 0xFF040810u);
+  const int tw = content.thumbnailWidth, th = content.thumbnailHeight;
+  const bool has_thumbnail = tw >= 1 && th >= 1 &&
+                             content.thumbnail.size() >= static_cast<std::size_t>(tw) * static_cast<std::size_t>(th) * 4;
+  if (has_thumbnail) {
+    std::vector<std::uint8_t> opaque = content.thumbnail;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 0xFF;
+    const DialogSourceRect source = CoverCropSource(tw, th, kSlotThumbWidth, kSlotThumbHeight);
+    canvas->DrawImage(opaque.data(), tw, th, tw * 4, source.x, source.y, source.width, source.height, kSlotThumbX,
+                      kSlotThumbY, kSlotThumbWidth, kSlotThumbHeight, 1.0);
+  } else {
+    DrawBoxText(*canvas, content.noImageText, kSlotThumbX, kSlotThumbY, kSlotThumbWidth, kSlotThumbHeight, 20, true,
+                0xFF5A7090u, 1, 1);
+  }
+  canvas->DrawRoundedRect(kSlotThumbX, kSlotThumbY, kSlotThumbWidth, kSlotThumbHeight, 0, 0,
+                          GetSlotDialogColor("border"), 1.0);
+
+  const int kRowY[4] = {66, 128, 190, 262};
+  for (int k = 0; k < 4; ++k) {
+    const int y = kRowY[k];
+    canvas->DrawRoundedRect(476, y, 132, 24, 11, GetSlotDialogColor("tag"), 0, 0);
+    DrawBoxText(*canvas, content.tags[k], 476, y, 132, 24, 13, true, GetSlotDialogColor("tagText"), 1, 1);
+    const bool two_lines = k == 2;
+    DrawBoxText(*canvas, content.values[k], 484, y + 27, 314, two_lines ? 44 : 26, two_lines ? 16 : 18, false,
+                GetSlotDialogColor("value"), 0, two_lines ? 2 : 1);
+  }
+  return CanvasToBitmap(*canvas, out);
+}
+
+int ShowSlotDialog(const SlotDialogContent& content, bool* dont_ask) {
+  *dont_ask = false;
+  ImageConfirmRequest request;
+  request.background = MakeDefaultShield();
+  if (!DrawSlotDialogPanel(content, &request.panel) || !MakeSlotButtonFaces(content.firstButton, request.yesImages) ||
+      !MakeSlotButtonFaces(content.secondButton, request.noImages)) {
+    return -1;
+  }
+  request.showDontAsk = content.showDontAsk;
+  request.animation = 0;
+  request.customLayout = false;
+  bool shown = false;
+  const bool yes = ShowImageConfirmDialog(request, &shown);
+  if (!shown) return -1;
+  *dont_ask = TakeImageDialogDontAsk();
+  return yes ? 1 : 0;
 }
 
 }  // namespace torvex

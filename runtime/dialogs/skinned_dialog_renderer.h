@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,37 @@ DialogSourceRect CoverCropSource(int image_width, int image_height, double area_
 /// blanks), at most `max_lines`; the last allowed line ends in "…" when more
 /// text follows it.
 std::vector<std::string> WrapByCharacterCount(std::string_view text, int per_line, int max_lines);
+
+
+/// What the drawn save/load slot dialog shows.
+struct SlotDialogContent {
+  std::string title, firstButton, secondButton;
+  std::string tags[4];
+  std::string values[4];  ///< the third may take two lines
+  std::string noImageText;
+  std::vector<std::uint8_t> thumbnail;  ///< B G R x, the fourth byte ignored
+  std::int32_t thumbnailWidth = 0, thumbnailHeight = 0;
+  bool showDontAsk = false;
+};
+
+/// The slot dialog's colour of a part ("panel", "border", "titleBar",
+/// "titleText", "tag", "tagText", "value", "button", "buttonText"), 0xAARRGGBB;
+/// a key never set gives its built-in colour, an unknown key white.
+std::uint32_t GetSlotDialogColor(const std::string& key);
+void SetSlotDialogColor(const std::string& key, std::uint32_t argb);
+void ResetSlotDialogColors();
+
+inline constexpr int kSlotPanelWidth = 820, kSlotPanelHeight = 430;
+inline constexpr int kSlotThumbX = 22, kSlotThumbY = 66, kSlotThumbWidth = 432, kSlotThumbHeight = 243;
+inline constexpr int kSlotButtonWidth = 180, kSlotButtonHeight = 46;
+
+/// The 820 x 430 panel: body, title bar, thumbnail (or the no-image text)
+/// and the four tag rows.
+bool DrawSlotDialogPanel(const SlotDialogContent& content, DialogBitmap* out);
+/// One 180 x 46 button face; state 0 normal, 1 rollover, 2 pressed, 3 inactive.
+bool DrawSlotButtonFace(const std::string& label, int state, DialogBitmap* out);
+/// Shows the drawn slot dialog modally: 1 yes, 0 no, -1 when it could not be
+/// shown (the caller falls back). `dont_ask` is the check box's tick.
+int ShowSlotDialog(const SlotDialogContent& content, bool* dont_ask);
 
 }  // namespace torvex

@@ -99,3 +99,86 @@ TEST(SkinnedDialogDrawingTest, ShieldBackdropAndCaption) {
 
 }  // namespace
 }  // namespace torvex
+
+namespace torvex {
+namespace {
+
+std::uint32_t PixelAt(const DialogBitmap& image, int x, int y) {
+  const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  return static_cast<std::uint32_t>(image.pixels[at + 3]) << 24 | image.pixels[at + 2] << 16 |
+         image.pixels[at + 1] << 8 | image.pixels[at];
+}
+
+class SlotDialogDrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
+    ResetSlotDialogColors();
+  }
+  void TearDown() override { ResetSlotDialogColors(); }
+};
+
+TEST_F(SlotDialogDrawingTest, NoImageTextIsCentredInTheDarkArea) {
+  SlotDialogContent content;
+  content.noImageText = "NO IMAGE";
+  DialogBitmap panel;
+  ASSERT_TRUE(DrawSlotDialogPanel(content, &panel));
+  ASSERT_EQ(panel.width, 820);
+  ASSERT_EQ(panel.height, 430);
+  EXPECT_EQ(PixelAt(panel, kSlotThumbX + 3, kSlotThumbY + 3), 0xFF040810u);
+  // The text's ink: its bounding box is centred in the 432 x 243 area.
+  int left = 10000, right = -1, top = 10000, bottom = -1;
+  for (int y = kSlotThumbY + 2; y < kSlotThumbY + kSlotThumbHeight - 2; ++y) {
+    for (int x = kSlotThumbX + 2; x < kSlotThumbX + kSlotThumbWidth - 2; ++x) {
+      if (PixelAt(panel, x, y) == 0xFF040810u) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(right, left);
+  EXPECT_NEAR((left + right) / 2.0, kSlotThumbX + kSlotThumbWidth / 2.0, 3.0);
+  EXPECT_NEAR((top + bottom) / 2.0, kSlotThumbY + kSlotThumbHeight / 2.0, 6.0);
+}
+
+TEST_F(SlotDialogDrawingTest, SquareThumbnailShowsItsCentralBand) {
+  SlotDialogContent content;
+  content.thumbnailWidth = 400;
+  content.thumbnailHeight = 400;
+  content.thumbnail.resize(400 * 400 * 4);
+  for (int y = 0; y < 400; ++y) {
+    // Red above the central 225-row band, green inside it, blue below.
+    const std::uint8_t b = y >= 313 ? 0xFF : 0, g = (y >= 88 && y < 312) ? 0xFF : 0, r = y < 87 ? 0xFF : 0;
+    for (int x = 0; x < 400; ++x) {
+      std::uint8_t* p = &content.thumbnail[(static_cast<std::size_t>(y) * 400 + x) * 4];
+      p[0] = b, p[1] = g, p[2] = r, p[3] = 0;  // the fourth byte is ignored
+    }
+  }
+  DialogBitmap panel;
+  ASSERT_TRUE(DrawSlotDialogPanel(content, &panel));
+  for (int y : {kSlotThumbY + 3, kSlotThumbY + kSlotThumbHeight / 2, kSlotThumbY + kSlotThumbHeight - 4}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(PixelAt(panel, kSlotThumbX + kSlotThumbWidth / 2, y), 0xFF00FF00u);
+  }
+}
+
+TEST_F(SlotDialogDrawingTest, ButtonFaceColours) {
+  DialogBitmap face;
+  const struct {
+    int state;
+    std::uint32_t base;
+  } cases[] = {{0, 0xFF2E6EB8u}, {1, 0xFF5292DCu}, {2, 0xFF10509Au}, {3, 0xFF505860u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    ASSERT_TRUE(DrawSlotButtonFace("", c.state, &face));
+    EXPECT_EQ(face.width, 180);
+    EXPECT_EQ(face.height, 46);
+    EXPECT_EQ(PixelAt(face, 90, 23), c.base);
+    EXPECT_EQ(PixelAt(face, 0, 0) >> 24, 0u);
+  }
+  SetSlotDialogColor("button", 0xFFF01020u);
+  ASSERT_TRUE(DrawSlotButtonFace("", 1, &face));
+  EXPECT_EQ(PixelAt(face, 90, 23), 0xFFFF3444u);
+}
+
+}  // namespace
+}  // namespace torvex
