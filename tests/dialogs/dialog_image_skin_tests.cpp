@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_test_pictures.h"
 #include "image/image_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
@@ -25,16 +26,7 @@ namespace {
 using testing::BytesEntry;
 using testing::TempDir;
 
-std::vector<std::uint8_t> SkinPng(int width, int height) {
-  ImageBgra image;
-  image.width = width;
-  image.height = height;
-  image.stride = width * 4;
-  image.pixels.assign(static_cast<std::size_t>(image.stride) * height, 0x80);
-  std::vector<std::uint8_t> png;
-  EXPECT_TRUE(EncodePng(image, &png));
-  return png;
-}
+std::vector<std::uint8_t> SkinPng(int width, int height) { return testing::SolidPngBytes(width, height, 0x80); }
 
 std::string ExeFolder() { return GetExeDirectory() + "/"; }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_test_util.h"
+#include "dialogs/dialog_test_pictures.h"
 #include "platform/image_codec.h"
 #include "platform/pump.h"
 #include "runtime/dialogs/confirm_dialog.h"
@@ -61,14 +61,7 @@ TEST(SkinnedDialogDrawingTest, ShieldBackdropAndCaption) {
   if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
   ResetConfirmSettingsForTests();
   testing::TempDir dir;
-  ImageBgra half;
-  half.width = 640;
-  half.height = 360;
-  half.stride = 640 * 4;
-  half.pixels.assign(static_cast<std::size_t>(half.stride) * half.height, 0xFF);
-  std::vector<std::uint8_t> png;
-  ASSERT_TRUE(EncodePng(half, &png));
-  dir.Write("veil.png", png);
+  dir.Write("veil.png", testing::SolidPngBytes(640, 360, 0xFF));
   SetDialogImageDirectory(dir.path());
 
   const DialogBitmap shield = MakeDefaultShield();
