@@ -16,6 +16,8 @@
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/dialogs/skinned_dialog_renderer.h"
+#include "runtime/dialogs/slot_confirm.h"
+#include "runtime/api/system_screen_settings.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {
@@ -252,6 +254,22 @@ bool AskWithImageSkin(const std::string& kind, bool draw_prompt, int* code) {
   return shown;
 }
 
+// The drawn slot dialog of a load or overwrite question about a slot, when
+// the custom slot dialog is on: true with its answer when it was shown.
+bool AskAboutSlot(const std::string& kind, const std::string& key, int slot, int* answer) {
+  if (slot < 0 || !GetSaveLoadDialogLook().custom) return false;
+  const bool load = kind == "load";
+  const bool overwrite = kind == "overwrite" || (kind == "save" && (key == "qsave" || key == "overwrite"));
+  if (!load && !overwrite) return false;
+  const std::string opt_out = GetDialogOptOutKey(kind);
+  bool ticked = false;
+  *answer = RunSlotConfirm(slot, overwrite, !opt_out.empty(), &ticked);
+  if (*answer < 0) return false;
+  DebugOut("[Dialog] slot dialog kind=" + kind + " slot=" + std::to_string(slot) + " result=" +
+           std::to_string(*answer) + " dontAsk=" + (ticked ? "1" : "0") + "\n");
+  return true;
+}
+
 }  // namespace
 
 bool ShowConfirmDialog(int type, const std::string& name, const std::string& text_key) {
@@ -261,6 +279,8 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& tex
   if (IsExitKind(kind) && !GetSystemDialogSettings().exit_dialogs_enabled) return true;
   if (type == 0) type = GetDialogType(kind);
   if (type == 0) return true;
+  int slot_answer = -1;
+  if (AskAboutSlot(kind, text_key, slot, &slot_answer)) return slot_answer == 1;
   if (type < 0 || type > 3) return false;
   int code = 0;
   if (type == 3 && AskWithImageSkin(kind, true, &code)) return code == kDialogResultYes;

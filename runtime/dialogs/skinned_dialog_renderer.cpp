@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 #include "platform/text_canvas.h"
+#include "runtime/api/system_screen_settings.h"
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/markup_tags.h"
@@ -139,11 +140,6 @@ std::vector<std::string> WrapByCharacterCount(std::string_view text, int per_lin
 
 namespace {
 
-std::map<std::string, std::uint32_t>& SlotColors() {
-  static std::map<std::string, std::uint32_t> colors;
-  return colors;
-}
-
 std::uint32_t ShiftChannels(std::uint32_t argb, int delta) {
   std::uint32_t out = argb & 0xFF000000u;
   for (int shift : {16, 8, 0}) {
@@ -214,8 +210,9 @@ bool MakeSlotButtonFaces(const std::string& label, DialogBitmap (&faces)[4]) {
 }  // namespace
 
 std::uint32_t GetSlotDialogColor(const std::string& key) {
-  const auto it = SlotColors().find(key);
-  if (it != SlotColors().end()) return it->second;
+  const std::map<std::string, std::uint32_t>& set = GetSaveLoadDialogLook().colours;
+  const auto it = set.find(key);
+  if (it != set.end()) return it->second;
   static const std::map<std::string, std::uint32_t> kDefaults = {
       {"panel", 0xFF0C1428u}, {"border", 0xFF78BEF0u}, {"titleBar", 0xFF1E5096u},
       {"titleText", 0xFFFFFFFFu}, {"tag", 0xFF3C82D2u}, {"tagText", 0xFFFFFFFFu},
@@ -224,8 +221,6 @@ std::uint32_t GetSlotDialogColor(const std::string& key) {
   return known == kDefaults.end() ? 0xFFFFFFFFu : known->second;
 }
 
-void SetSlotDialogColor(const std::string& key, std::uint32_t argb) { SlotColors()[key] = argb; }
-void ResetSlotDialogColors() { SlotColors().clear(); }
 
 bool DrawSlotButtonFace(const std::string& label, int state, DialogBitmap* out) {
   std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(kSlotButtonWidth, kSlotButtonHeight);

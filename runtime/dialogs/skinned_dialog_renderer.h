@@ -55,11 +55,10 @@ struct SlotDialogContent {
 };
 
 /// The slot dialog's colour of a part ("panel", "border", "titleBar",
-/// "titleText", "tag", "tagText", "value", "button", "buttonText"), 0xAARRGGBB;
-/// a key never set gives its built-in colour, an unknown key white.
+/// "titleText", "tag", "tagText", "value", "button", "buttonText"), 0xAARRGGBB,
+/// as System.saveLoad.setDialogColor set it; a key never set gives its
+/// built-in colour, an unknown key white.
 std::uint32_t GetSlotDialogColor(const std::string& key);
-void SetSlotDialogColor(const std::string& key, std::uint32_t argb);
-void ResetSlotDialogColors();
 
 inline constexpr int kSlotPanelWidth = 820, kSlotPanelHeight = 430;
 inline constexpr int kSlotThumbX = 22, kSlotThumbY = 66, kSlotThumbWidth = 432, kSlotThumbHeight = 243;

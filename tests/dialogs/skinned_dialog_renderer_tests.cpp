@@ -8,10 +8,12 @@
 #include "dialogs/dialog_test_pictures.h"
 #include "platform/image_codec.h"
 #include "platform/pump.h"
+#include "runtime/api/system_screen_settings.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/markup_tags.h"
 #include "runtime/dialogs/skinned_dialog_renderer.h"
+#include "runtime/dialogs/slot_confirm.h"
 #include "storage/storage_test_util.h"
 
 namespace torvex {
@@ -107,9 +109,9 @@ class SlotDialogDrawingTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
-    ResetSlotDialogColors();
+    ResetSystemScreenSettings();
   }
-  void TearDown() override { ResetSlotDialogColors(); }
+  void TearDown() override { ResetSystemScreenSettings(); }
 };
 
 TEST_F(SlotDialogDrawingTest, NoImageTextIsCentredInTheDarkArea) {
@@ -168,9 +170,34 @@ TEST_F(SlotDialogDrawingTest, ButtonFaceColours) {
     EXPECT_EQ(PixelAt(face, 90, 23), c.base);
     EXPECT_EQ(PixelAt(face, 0, 0) >> 24, 0u);
   }
-  SetSlotDialogColor("button", 0xFFF01020u);
+  GetSaveLoadDialogLook().colours["button"] = 0xFFF01020u;
   ASSERT_TRUE(DrawSlotButtonFace("", 1, &face));
   EXPECT_EQ(PixelAt(face, 90, 23), 0xFFFF3444u);
+}
+
+}  // namespace
+}  // namespace torvex
+
+namespace torvex {
+namespace {
+
+TEST(SlotDialogTextTest, DefaultsAndScriptTexts) {
+  ResetSystemScreenSettings();
+  EXPECT_EQ(GetSlotDialogText("yesOverwrite"), "上書き");
+  EXPECT_EQ(GetSlotDialogText("other"), "");
+  GetSaveLoadDialogLook().texts["yesOverwrite"] = "";
+  SlotDialogContent content;
+  BuildSlotDialogContent(true, &content);
+  EXPECT_EQ(content.title, "上書き");
+  EXPECT_EQ(content.firstButton, "");
+  EXPECT_EQ(content.secondButton, "キャンセル");
+  EXPECT_EQ(content.tags[1], "セーブ日時");
+  BuildSlotDialogContent(false, &content);
+  EXPECT_EQ(content.firstButton, "ロード");
+  bool ticked = true;
+  EXPECT_EQ(RunSlotConfirm(-1, true, false, &ticked), -1);
+  EXPECT_FALSE(ticked);
+  ResetSystemScreenSettings();
 }
 
 }  // namespace
