@@ -167,10 +167,13 @@ std::u16string FitWidth(TextCanvas& canvas, std::u16string line, double width) {
 // Text in a rectangle: alignment 0 near, 1 centre, 2 far; one line centred
 // vertically, or with a limit above 1 wrapped from the top inside the height.
 void DrawBoxText(TextCanvas& canvas, const std::string& text, double x, double y, double width, double height,
-                 int pixels, bool bold, std::uint32_t argb, int alignment, int line_limit) {
+                 int pixels, bool bold, std::uint32_t argb, int alignment, int line_limit,
+                 const std::string& family = {}, std::uint32_t edge = 0) {
   const std::u16string wide = Utf8ToWide(text);
   if (wide.empty() || width <= 0 || height <= 0) return;
-  canvas.SetFont(MeiryoFont(pixels, bold));
+  TextFontSpec font = MeiryoFont(pixels, bold);
+  if (!family.empty()) font.family = MapFontFamily(family);
+  canvas.SetFont(font);
   const int line_height = std::max(1, canvas.Metrics().height);
   std::vector<std::u16string> lines;
   if (line_limit <= 1) {
@@ -196,8 +199,26 @@ void DrawBoxText(TextCanvas& canvas, const std::string& text, double x, double y
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int measured = canvas.MeasureText(lines[i]);
     const double left = alignment == 1 ? x + (width - measured) / 2.0 : alignment == 2 ? x + width - measured : x;
-    canvas.DrawText(left, top + static_cast<double>(line_height) * static_cast<double>(i), lines[i], argb);
+    const double line_top = top + static_cast<double>(line_height) * static_cast<double>(i);
+    if (edge > 0x00FFFFFFu) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx != 0 || dy != 0) canvas.DrawText(left + dx, line_top + dy, lines[i], edge);
+        }
+      }
+    }
+    canvas.DrawText(left, line_top, lines[i], argb);
   }
+}
+
+// B G R x pixels drawn opaque, cover-cropped into the area.
+void DrawThumbnail(TextCanvas& canvas, const std::vector<std::uint8_t>& bgrx, int width, int height, int area_x,
+                   int area_y, int area_width, int area_height) {
+  std::vector<std::uint8_t> opaque = bgrx;
+  for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 0xFF;
+  const DialogSourceRect source = CoverCropSource(width, height, area_width, area_height);
+  canvas.DrawImage(opaque.data(), width, height, width * 4, source.x, source.y, source.width, source.height, area_x,
+                   area_y, area_width, area_height, 1.0);
 }
 
 bool MakeSlotButtonFaces(const std::string& label, DialogBitmap (&faces)[4]) {
@@ -252,11 +273,7 @@ bool DrawSlotDialogPanel(const SlotDialogContent& content, DialogBitmap* out) {
   const bool has_thumbnail = tw >= 1 && th >= 1 &&
                              content.thumbnail.size() >= static_cast<std::size_t>(tw) * static_cast<std::size_t>(th) * 4;
   if (has_thumbnail) {
-    std::vector<std::uint8_t> opaque = content.thumbnail;
-    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 0xFF;
-    const DialogSourceRect source = CoverCropSource(tw, th, kSlotThumbWidth, kSlotThumbHeight);
-    canvas->DrawImage(opaque.data(), tw, th, tw * 4, source.x, source.y, source.width, source.height, kSlotThumbX,
-                      kSlotThumbY, kSlotThumbWidth, kSlotThumbHeight, 1.0);
+    DrawThumbnail(*canvas, content.thumbnail, tw, th, kSlotThumbX, kSlotThumbY, kSlotThumbWidth, kSlotThumbHeight);
   } else {
     DrawBoxText(*canvas, content.noImageText, kSlotThumbX, kSlotThumbY, kSlotThumbWidth, kSlotThumbHeight, 20, true,
                 0xFF5A7090u, 1, 1);
@@ -287,11 +304,37 @@ int ShowSlotDialog(const SlotDialogContent& content, bool* dont_ask) {
   request.showDontAsk = content.showDontAsk;
   request.animation = 0;
   request.customLayout = false;
+  return ShowBuiltImageDialog(request, dont_ask);
+}
+
+int ShowBuiltImageDialog(const ImageConfirmRequest& request, bool* dont_ask) {
+  *dont_ask = false;
   bool shown = false;
   const bool yes = ShowImageConfirmDialog(request, &shown);
   if (!shown) return -1;
   *dont_ask = TakeImageDialogDontAsk();
   return yes ? 1 : 0;
+}
+
+bool DrawDialogText(DialogBitmap* image, const std::string& family, const std::string& text, double x, double y,
+                    double width, double height, int size, std::uint32_t argb, int alignment, std::uint32_t edge) {
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(image->width, image->height);
+  if (canvas == nullptr || !image->IsValid()) return false;
+  canvas->DrawImage(image->pixels.data(), image->width, image->height, image->width * 4, 0, 0, image->width,
+                    image->height, 0, 0, image->width, image->height, 1.0);
+  DrawBoxText(*canvas, text, x, y, width, height, size, false, argb, alignment == 1 ? 1 : 0, 1,
+              family.empty() ? std::string("Meiryo") : family, edge);
+  return CanvasToBitmap(*canvas, image);
+}
+
+bool DrawCoverCropped(DialogBitmap* image, const std::vector<std::uint8_t>& bgrx, int width, int height, int area_x,
+                      int area_y, int area_width, int area_height) {
+  std::unique_ptr<TextCanvas> canvas = TextCanvas::Create(image->width, image->height);
+  if (canvas == nullptr || !image->IsValid()) return false;
+  canvas->DrawImage(image->pixels.data(), image->width, image->height, image->width * 4, 0, 0, image->width,
+                    image->height, 0, 0, image->width, image->height, 1.0);
+  DrawThumbnail(*canvas, bgrx, width, height, area_x, area_y, area_width, area_height);
+  return CanvasToBitmap(*canvas, image);
 }
 
 }  // namespace torvex

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/dialogs/dialog_image_loader.h"
+#include "runtime/dialogs/image_confirm_dialog.h"
 
 namespace torvex {
 
@@ -36,6 +37,16 @@ struct DialogSourceRect {
   double x = 0, y = 0, width = 0, height = 0;
 };
 DialogSourceRect CoverCropSource(int image_width, int image_height, double area_width, double area_height);
+
+/// Draws one line of text onto the picture in the rectangle, vertically
+/// centred, alignment 1 centred else left, cut with "…" when too wide; an
+/// edge colour with alpha draws a one-pixel outline first. An empty family
+/// is Meiryo. False when the picture cannot be drawn on.
+bool DrawDialogText(DialogBitmap* image, const std::string& family, const std::string& text, double x, double y,
+                    double width, double height, int size, std::uint32_t argb, int alignment, std::uint32_t edge);
+/// Draws B G R x pixels (the fourth byte ignored) cover-cropped into the area.
+bool DrawCoverCropped(DialogBitmap* image, const std::vector<std::uint8_t>& bgrx, int width, int height, int area_x,
+                      int area_y, int area_width, int area_height);
 
 /// Lines of `per_line` characters (no word boundaries; "\n" and "\r" become
 /// blanks), at most `max_lines`; the last allowed line ends in "…" when more
@@ -72,5 +83,8 @@ bool DrawSlotButtonFace(const std::string& label, int state, DialogBitmap* out);
 /// Shows the drawn slot dialog modally: 1 yes, 0 no, -1 when it could not be
 /// shown (the caller falls back). `dont_ask` is the check box's tick.
 int ShowSlotDialog(const SlotDialogContent& content, bool* dont_ask);
+/// Shows a request whose pictures are all made: 1 yes, 0 no, -1 when it
+/// did not come up; `dont_ask` is the tick of a shown dialog.
+int ShowBuiltImageDialog(const ImageConfirmRequest& request, bool* dont_ask);
 
 }  // namespace torvex
