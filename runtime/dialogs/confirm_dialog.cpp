@@ -15,6 +15,9 @@
 #include "runtime/dialogs/image_confirm_dialog.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/markup_tags.h"
+#include "runtime/dialogs/skinned_dialog_renderer.h"
+#include "runtime/dialogs/slot_confirm.h"
+#include "runtime/api/system_screen_settings.h"
 #include "runtime/script/system_script_engine.h"
 
 namespace torvex {
@@ -49,10 +52,7 @@ constexpr BuiltinText kBuiltinTexts[] = {
 
 struct Settings {
   std::map<std::string, std::pair<std::string, std::string>> texts;
-  std::map<std::string, DialogImageSkin> skins;
   std::map<std::string, std::string> opt_out_keys;
-  std::string image_folder;
-  bool image_folder_set = false;
   ConfirmLayout layout;
   std::string opt_out_label;
   bool auto_cursor = false;
@@ -78,19 +78,6 @@ std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(kBlank);
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
-bool IsAbsolute(const std::string& path) { return !path.empty() && (path[0] == '/' || path[0] == '\\'); }
-
-std::string InImageFolder(const std::string& path) {
-  if (path.empty() || IsAbsolute(path)) return path;
-  return JoinPath(GetDialogImageDirectory(), path);
-}
-
-DialogImageSkin& Skin(const std::string& kind) { return DialogSettings().skins[kind]; }
-
-bool ReadImageSize(const std::string& path, int* width, int* height) {
-  return MeasureDialogImage(path, width, height);
 }
 
 bool IsExitKind(const std::string& kind) { return kind == "exit" || kind == "menuExit" || kind == "titleExit"; }
@@ -177,79 +164,6 @@ bool GetDialogText(const std::string& name, std::string* caption, std::string* p
   return false;
 }
 
-void SetDialogImageDirectory(const std::string& folder) {
-  std::string name = Trimmed(folder);
-  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  if (name.empty() || AsciiToLower(name) == "system") name = "system/dialog";
-  std::replace(name.begin(), name.end(), '\\', '/');
-  DialogSettings().image_folder = IsAbsolute(name) ? name : JoinPath(GetExeDirectory(), name);
-  DialogSettings().image_folder_set = true;
-}
-
-std::string GetDialogImageDirectory() {
-  if (!DialogSettings().image_folder_set) return JoinPath(GetExeDirectory(), "system/dialog");
-  return DialogSettings().image_folder;
-}
-
-void SetDialogImageAssets(const std::string& kind, const std::string& panel, const std::string (&yes)[4],
-                          const std::string (&no)[4]) {
-  DialogImageSkin& skin = Skin(kind);
-  skin.panel = InImageFolder(panel);
-  for (int i = 0; i < 4; ++i) {
-    skin.yes[i] = InImageFolder(yes[i]);
-    skin.no[i] = InImageFolder(no[i]);
-  }
-}
-
-void SetDialogImagePanel(const std::string& kind, const std::string& path) { Skin(kind).panel = InImageFolder(path); }
-
-void SetDialogImageMessage(const std::string& kind, const std::string& path) {
-  Skin(kind).message = InImageFolder(path);
-}
-
-void SetDialogImageSuspendAssets(const std::string& kind, const std::string (&images)[4]) {
-  DialogImageSkin& skin = Skin(kind);
-  for (int i = 0; i < 4; ++i) skin.suspend[i] = InImageFolder(images[i]);
-}
-
-void SetDialogImageLayout(const std::string& kind, int yes_x, int yes_y, int no_x, int no_y) {
-  DialogImageSkin& skin = Skin(kind);
-  skin.has_layout = true;
-  skin.yes_x = yes_x;
-  skin.yes_y = yes_y;
-  skin.no_x = no_x;
-  skin.no_y = no_y;
-}
-
-void SetDialogImageAnimation(const std::string& kind, int type) { Skin(kind).animation = std::clamp(type, 0, 3); }
-
-const DialogImageSkin* FindDialogImageSkin(const std::string& kind) {
-  auto it = DialogSettings().skins.find(kind);
-  if (it == DialogSettings().skins.end()) {
-    const std::string_view alias = KindAlias(kind);
-    if (alias.empty()) return nullptr;
-    it = DialogSettings().skins.find(std::string(alias));
-    if (it == DialogSettings().skins.end()) return nullptr;
-  }
-  return &it->second;
-}
-
-bool ComputeDialogImageLayout(const std::string& kind, int* yes_x, int* yes_y, int* no_x, int* no_y) {
-  const DialogImageSkin* skin = FindDialogImageSkin(kind);
-  if (skin == nullptr) return false;
-  int pw = 0, ph = 0, yw = 0, yh = 0, nw = 0, nh = 0;
-  if (!ReadImageSize(skin->panel, &pw, &ph) || !ReadImageSize(skin->yes[0], &yw, &yh) ||
-      !ReadImageSize(skin->no[0], &nw, &nh)) {
-    return false;
-  }
-  constexpr int kGap = 24;
-  *yes_x = (pw - nw - yw - kGap) / 2;
-  *yes_y = ph - std::max(nh, yh) - kGap;
-  *no_y = *yes_y;
-  *no_x = *yes_x + yw + kGap;
-  return true;
-}
-
 void SetConfirmLayout(int button_gap, int bottom_margin, int dont_ask_height) {
   ConfirmLayout& layout = DialogSettings().layout;
   if (button_gap >= 0) layout.button_gap = button_gap;
@@ -299,29 +213,61 @@ bool ShowYesNoDialog(const std::string& message, const std::string& caption, con
 
 namespace {
 
-// The image question of a kind with a skin: true with the answer code when
-// it came up, false when the caller falls back to the plain question.
-bool AskWithImageSkin(const std::string& kind, int* code) {
-  const DialogImageSkin* skin = FindDialogImageSkin(kind);
-  if (skin == nullptr) return false;
-  ImageConfirmRequest request;
-  request.backgroundPath = skin->panel;  // the skin's first picture is the whole backdrop
-  request.messagePath = skin->message;
-  for (int i = 0; i < 4; ++i) {
-    request.yesPaths[i] = skin->yes[i];
-    request.noPaths[i] = skin->no[i];
-    request.suspendPaths[i] = skin->suspend[i];
+// The kind's skin pictures: one retry in the dialog subfolder of a folder
+// that ends in system/, then false when they are still missing.
+bool PrepareKindAssets(const std::string& kind, ImageConfirmRequest* request) {
+  DialogImageSkin& skin = DialogImageSkin::Instance();
+  if (skin.Folder().empty()) SetDialogImageDirectory("system/dialog");
+  const std::string_view alias = KindAlias(kind);
+  if (!alias.empty()) skin.InheritAlias(kind, std::string(alias));
+  if (PrepareAssets(kind, request)) return true;
+  const std::string old_folder = skin.Folder();
+  DebugOut("[Dialog][Image] PrepareAssets failed kind='" + kind + "' dir='" + old_folder + "'\n");
+  constexpr std::string_view kSystem = "system/";
+  if (old_folder.size() >= kSystem.size() &&
+      EqualsNoCase(std::string_view(old_folder).substr(old_folder.size() - kSystem.size()), kSystem)) {
+    const std::string retry = old_folder + "dialog/";
+    DebugOut("[Dialog][Image] retry with dir='" + retry + "'\n");
+    skin.SetFolder(retry);
+    if (PrepareAssets(kind, request)) return true;
+    skin.SetFolder(old_folder);
   }
-  request.customLayout = skin->has_layout;
-  request.yesPos[0] = skin->yes_x;
-  request.yesPos[1] = skin->yes_y;
-  request.noPos[0] = skin->no_x;
-  request.noPos[1] = skin->no_y;
-  request.animation = skin->animation;
+  if (PrepareAssets(kind, request)) return true;
+  DebugOut("[Dialog][Image] fallback to MessageBox\n");
+  return false;
+}
+
+// The image question of a kind: true with the answer code when it came up,
+// false when the caller falls back to the plain question. Without a message
+// picture the prompt can be drawn as the message.
+bool AskWithImageSkin(const std::string& kind, bool draw_prompt, int* code) {
+  ImageConfirmRequest request;
+  if (!PrepareKindAssets(kind, &request)) return false;
+  if (draw_prompt && request.messagePath.empty()) {
+    std::string caption, prompt;
+    GetDialogText(kind, &caption, &prompt);
+    RenderCaptionImage(prompt, &request.message);
+  }
   bool shown = false;
   *code = ShowImageChoiceDialog(request, &shown);
   if (!shown) DebugOut("[Dialog][Image] 画像ダイアログを出せないので標準の確認に切り替え: " + kind + "\n");
   return shown;
+}
+
+// The drawn slot dialog of a load or overwrite question about a slot, when
+// the custom slot dialog is on: true with its answer when it was shown.
+bool AskAboutSlot(const std::string& kind, const std::string& key, int slot, int* answer) {
+  if (slot < 0 || !GetSaveLoadDialogLook().custom) return false;
+  const bool load = kind == "load";
+  const bool overwrite = kind == "overwrite" || (kind == "save" && (key == "qsave" || key == "overwrite"));
+  if (!load && !overwrite) return false;
+  const std::string opt_out = GetDialogOptOutKey(kind);
+  bool ticked = false;
+  *answer = RunSlotConfirm(slot, overwrite, !opt_out.empty(), &ticked);
+  if (*answer < 0) return false;
+  DebugOut("[Dialog] slot dialog kind=" + kind + " slot=" + std::to_string(slot) + " result=" +
+           std::to_string(*answer) + " dontAsk=" + (ticked ? "1" : "0") + "\n");
+  return true;
 }
 
 }  // namespace
@@ -333,9 +279,11 @@ bool ShowConfirmDialog(int type, const std::string& name, const std::string& tex
   if (IsExitKind(kind) && !GetSystemDialogSettings().exit_dialogs_enabled) return true;
   if (type == 0) type = GetDialogType(kind);
   if (type == 0) return true;
+  int slot_answer = -1;
+  if (AskAboutSlot(kind, text_key, slot, &slot_answer)) return slot_answer == 1;
   if (type < 0 || type > 3) return false;
   int code = 0;
-  if (type == 3 && AskWithImageSkin(kind, &code)) return code == kDialogResultYes;
+  if (type == 3 && AskWithImageSkin(kind, true, &code)) return code == kDialogResultYes;
   std::string caption, prompt;
   GetDialogText(kind, &caption, &prompt);
   return ShowYesNoDialog(prompt, caption, "はい", "いいえ");
@@ -349,7 +297,7 @@ int ShowExitConfirm(int type, const std::string& name, const std::string& text_k
   if (type == 0) return 1;
   if (type < 0 || type > 3) return 0;
   int code = 0;
-  if (type == 3 && AskWithImageSkin(kind, &code)) return code;
+  if (type == 3 && AskWithImageSkin(kind, false, &code)) return code;
   std::string caption, prompt;
   if (!GetDialogText(kind, &caption, &prompt)) {
     caption = "終了確認";
@@ -364,6 +312,7 @@ void ResetConfirmSettingsForTests() {
   DialogSettings() = Settings{};
   GetSystemDialogSettings() = DialogKindSettings{};
   GetConfirmDialogContext() = ConfirmDialogContext{};
+  DialogImageSkin::Instance().Reset();
 }
 
 }  // namespace torvex

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/dialogs/dialog_image_skin.h"
+
 namespace torvex {
 
 /// What the next confirmation shows beside its question: the save slot
@@ -16,19 +18,6 @@ struct ConfirmDialogContext {
   int slot = -1;
 };
 ConfirmDialogContext& GetConfirmDialogContext();
-
-/// The image skin of one kind: file paths, resolved against the dialog
-/// image folder when they were set.
-struct DialogImageSkin {
-  std::string panel;
-  std::string yes[4];  ///< normal, rollover, active, inactive
-  std::string no[4];
-  std::string suspend[4];
-  std::string message;
-  bool has_layout = false;
-  int yes_x = 0, yes_y = 0, no_x = 0, no_y = 0;
-  int animation = 0;  ///< 0..3
-};
 
 /// The image dialog's process-wide numbers.
 struct ConfirmLayout {
@@ -50,24 +39,6 @@ void SetDialogText(const std::string& kind, const std::string& caption, const st
 /// The custom caption and prompt and true; else the built-in pair (or
 /// "確認" / "処理を続行しますか?") and false.
 bool GetDialogText(const std::string& kind, std::string* caption, std::string* prompt);
-
-/// An empty name or "system" (with or without a final separator) means
-/// "system/dialog" beside the executable; a relative folder is made absolute.
-void SetDialogImageDirectory(const std::string& folder);
-std::string GetDialogImageDirectory();
-void SetDialogImageAssets(const std::string& kind, const std::string& panel, const std::string (&yes)[4],
-                          const std::string (&no)[4]);
-void SetDialogImagePanel(const std::string& kind, const std::string& path);
-void SetDialogImageMessage(const std::string& kind, const std::string& path);
-void SetDialogImageSuspendAssets(const std::string& kind, const std::string (&images)[4]);
-void SetDialogImageLayout(const std::string& kind, int yes_x, int yes_y, int no_x, int no_y);
-/// Stored clamped to 0..3.
-void SetDialogImageAnimation(const std::string& kind, int type);
-/// The kind's skin, or null.
-const DialogImageSkin* FindDialogImageSkin(const std::string& kind);
-/// From the panel, yes-normal and no-normal sizes; false without a skin or
-/// when an image cannot be read.
-bool ComputeDialogImageLayout(const std::string& kind, int* yes_x, int* yes_y, int* no_x, int* no_y);
 
 /// A negative value keeps the stored one.
 void SetConfirmLayout(int button_gap, int bottom_margin, int dont_ask_height);

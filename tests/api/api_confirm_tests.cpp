@@ -104,7 +104,7 @@ TEST_F(ConfirmTest, LayoutCursorAnimationAndOptOut) {
   EXPECT_EQ(GetImageDialogAutoCursorTarget(), 1);
   EXPECT_TRUE(Call("Confirm", "setImageAnimation", {Arg("save"), Arg("9")}));
   EXPECT_EQ(m_result, "[Line 1] Confirm.setImageAnimation: save -> 9");
-  EXPECT_EQ(FindDialogImageSkin("save")->animation, 3);
+  EXPECT_EQ(FindDialogImageSkin("save")->assets.animation, 3);
   EXPECT_TRUE(Call("Confirm", "setOptOutKey", {Arg("save")}));
   EXPECT_EQ(m_result, "[Line 1] Confirm.setOptOutKey: save -> (なし)");
   EXPECT_TRUE(Call("Confirm", "setOptOutLabel"));
@@ -127,7 +127,8 @@ TEST_F(ConfirmTest, DumpImageLayoutFromTheSkinSizes) {
   EXPECT_TRUE(Call("System", "setDialogImageAssets", assets));
   EXPECT_TRUE(Call("System", "dumpDialogImageLayout", {Arg("save")}));
   EXPECT_EQ(m_result, "[Line 1] Confirm.setImageLayout(\"save\", 118, 276, 342, 276);");
-  EXPECT_TRUE(Call("Confirm", "setImagePanel", {Arg("save"), Arg("missing.png")}));
+  assets[1] = Arg("missing.png");
+  EXPECT_TRUE(Call("System", "setDialogImageAssets", assets));
   EXPECT_FALSE(Call("Confirm", "dumpImageLayout", {Arg("save")}));
 }
 

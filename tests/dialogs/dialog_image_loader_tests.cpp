@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_test_pictures.h"
 #include "image/image_test_util.h"
 #include "platform/debug_output.h"
 #include "platform/image_codec.h"
@@ -24,16 +25,7 @@ using testing::TestDataDir;
 
 std::string DialogPngSuite(const std::string& name) { return TestDataDir() + "/pngsuite/" + name; }
 
-std::vector<std::uint8_t> DialogPngBytes(int width, int height) {
-  ImageBgra image;
-  image.width = width;
-  image.height = height;
-  image.stride = width * 4;
-  image.pixels.assign(static_cast<std::size_t>(image.stride) * height, 0x7F);
-  std::vector<std::uint8_t> png;
-  EXPECT_TRUE(EncodePng(image, &png));
-  return png;
-}
+std::vector<std::uint8_t> DialogPngBytes(int width, int height) { return testing::SolidPngBytes(width, height); }
 
 class DialogImageLoaderTest : public ::testing::Test {
  protected:

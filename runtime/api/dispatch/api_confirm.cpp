@@ -77,7 +77,7 @@ bool DumpImageLayoutBody(ApiCall& c, const std::string& name) {
   if (c.Count() != 1) return c.Fail(name + " requires 1 argument");
   const std::string kind = c.Text(0);
   int yes_x = 0, yes_y = 0, no_x = 0, no_y = 0;
-  if (!ComputeDialogImageLayout(kind, &yes_x, &yes_y, &no_x, &no_y)) {
+  if (!DumpDialogImageLayout(kind, &yes_x, &yes_y, &no_x, &no_y)) {
     return c.Fail(name + " failed (assets missing?): " + kind);
   }
   return c.Ok("Confirm.setImageLayout(\"" + kind + "\", " + std::to_string(yes_x) + ", " + std::to_string(yes_y) +

@@ -56,6 +56,7 @@
 #include "runtime/core/work_key.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/render/image/named_images.h"
+#include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/particle_slots.h"
@@ -557,6 +558,7 @@ bool IsPointerOverClickablePart() {
 void InstallSubsystemHooks() {
   SetAssetNameMapper([](std::string_view name) { return GetRatingSettings().MapAssetName(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
+  SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it
   InstallMessageAidHooks();
   ConnectSaveServices();
   InstallWindowSettingHooks();
