@@ -225,10 +225,10 @@ FAKE_EXPORT std::int32_t TXMovie_PairCopyFrame(MoviePair* pair, std::uint8_t* ds
   *width = w;
   *height = h;
   *index = i;
+  if (dst != nullptr) ++g_pair_copies;  // every copy asked for, copied or not
   if (i < 0 || i == last_index) return 1;
   if (dst == nullptr || dst_stride < w * 4 || dst_size < (h - 1) * dst_stride + w * 4) return -1;
   for (int y = 0; y < h; ++y) std::memset(dst + static_cast<std::size_t>(y) * dst_stride, i & 0xFF, w * 4);
-  ++g_pair_copies;
   return 0;
 }
 
