@@ -248,3 +248,91 @@ FAKE_EXPORT const char* FakePair_Alpha(void) { return g_pair_alpha.c_str(); }
 FAKE_EXPORT std::int64_t FakePair_ColourLength(void) { return g_pair_colour_length; }
 FAKE_EXPORT std::int64_t FakePair_AlphaLength(void) { return g_pair_alpha_length; }
 #endif
+
+// Owned players: Load needs an existing file; frames of the pair frame
+// size. The old library (FAKE_NO_STOP) lacks the capped copy, the one
+// without pair ranges (FAKE_NO_PAIR_RANGE) lacks TXMovie_Pause.
+struct TXMovieHandle {
+  int paused = 0;
+};
+namespace {
+std::atomic<int> g_player_width{8};
+std::atomic<int> g_player_height{4};
+std::atomic<int> g_players_created{0};
+std::atomic<int> g_players_destroyed{0};
+std::atomic<int> g_set_volume_calls{0};
+std::atomic<int> g_player_volume{-1};
+std::atomic<int> g_player_paused{0};
+std::atomic<int> g_initialized{0};
+std::string g_player_path;
+
+bool FileThere(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f != nullptr) std::fclose(f);
+  return f != nullptr;
+}
+}  // namespace
+
+FAKE_EXPORT std::int32_t TXMovie_Initialize(void) {
+  ++g_initialized;
+  return 0;
+}
+FAKE_EXPORT TXMovieHandle* TXMovie_CreatePlayer(int) {
+  ++g_players_created;
+  return new TXMovieHandle;
+}
+FAKE_EXPORT void TXMovie_DestroyPlayer(TXMovieHandle* h) {
+  ++g_players_destroyed;
+  delete h;
+}
+FAKE_EXPORT std::int32_t TXMovie_Load(TXMovieHandle*, const char16_t* path) {
+  g_player_path = Narrow(path);
+  return FileThere(g_player_path) ? 0 : -1;
+}
+FAKE_EXPORT std::int32_t TXMovie_LoadRange(TXMovieHandle*, const char16_t* path, std::uint64_t, std::uint64_t,
+                                           const char16_t*) {
+  g_player_path = Narrow(path);
+  return 0;
+}
+FAKE_EXPORT std::int32_t TXMovie_Play(TXMovieHandle*, int) { return 0; }
+FAKE_EXPORT void TXMovie_Stop(TXMovieHandle*) {}
+#ifndef FAKE_NO_PAIR_RANGE
+FAKE_EXPORT std::int32_t TXMovie_Pause(TXMovieHandle* h, int pause) {
+  h->paused = pause;
+  g_player_paused = pause;
+  return 0;
+}
+#endif
+FAKE_EXPORT std::int32_t TXMovie_SetVolume(TXMovieHandle*, int volume) {
+  ++g_set_volume_calls;
+  g_player_volume = volume;
+  return 0;
+}
+FAKE_EXPORT std::int32_t TXMovie_GetFrameSize(TXMovieHandle*, int* width, int* height) {
+  *width = g_player_width;
+  *height = g_player_height;
+  return 0;
+}
+FAKE_EXPORT std::int32_t TXMovie_CopyFrameBgra32(TXMovieHandle*, std::uint8_t* dst, int dst_stride, int* width,
+                                                 int* height, int* stride) {
+  const int w = g_player_width, h = g_player_height;
+  for (int y = 0; y < h; ++y) std::memset(dst + static_cast<std::size_t>(y) * dst_stride, 0x40, w * 4);
+  *width = w;
+  *height = h;
+  *stride = dst_stride;
+  return 0;
+}
+#ifndef FAKE_NO_STOP
+FAKE_EXPORT std::int32_t TXMovie_CopyFrameBgra32Cap(TXMovieHandle* h, std::uint8_t* dst, int dst_stride,
+                                                    int capacity, int* width, int* height, int* stride) {
+  if (capacity < g_player_height * dst_stride) return -1;
+  return TXMovie_CopyFrameBgra32(h, dst, dst_stride, width, height, stride);
+}
+#endif
+
+FAKE_EXPORT int FakePlayer_Created(void) { return g_players_created.load(); }
+FAKE_EXPORT int FakePlayer_Destroyed(void) { return g_players_destroyed.load(); }
+FAKE_EXPORT int FakePlayer_SetVolumeCalls(void) { return g_set_volume_calls.load(); }
+FAKE_EXPORT int FakePlayer_Volume(void) { return g_player_volume.load(); }
+FAKE_EXPORT int FakePlayer_Paused(void) { return g_player_paused.load(); }
+FAKE_EXPORT const char* FakePlayer_Path(void) { return g_player_path.c_str(); }

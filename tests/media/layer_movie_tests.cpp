@@ -11,7 +11,9 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
+#include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
@@ -53,10 +55,16 @@ class LayerMovieTest : public MovieTest {
     SetKindExtension("movie", "");
     SetExtensionOfKind("movie", "");
     TransparentMovie::Instance().ResetForTest();
+    MovieSurfaces::Instance().ResetForTest();
+    BgMovieHost::Instance() = BgMovieHost();
     SetMovieTextureTargetForTest(&m_target);
   }
   void TearDown() override {
     TransparentMovie::Instance().ResetForTest();
+    MovieSurfaces::Instance().ResetForTest();
+    BgMovieHost::Instance() = BgMovieHost();
+    GetPlayerVolumes() = PlayerVolumes();
+    GetSoundSettings().movie_volume = 100;
     SetMovieTextureTargetForTest(nullptr);
     ResetStorage();
     SetKindExtension("movie", "");
@@ -286,6 +294,114 @@ TEST_F(LayerMovieTest, LayerNamesWithoutExtensionTryMp4ThenTheSetting) {
   }
   SetKindExtension("movie", "webm");
   EXPECT_EQ(ResolvePairMovieFile(true, "movie/ed", &temp).path, m_game.Sub("movie/ed.mp4"));
+}
+
+TEST_F(LayerMovieTest, SurfaceVolumeFollowsTheMovieLevelsAndOnlyChangesReachTheLibrary) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/rain.mp4");
+  GetPlayerVolumes().movie = 80;
+  GetSoundSettings().movie_volume = 50;
+  GetPlayerVolumes().master = 100;
+  MaskLayerMovieEntry entries[MovieSurfaces::kCount];
+  entries[1] = {"movie/rain", true, 50, 7};
+  MovieSurfaces& surfaces = MovieSurfaces::Instance();
+  surfaces.SyncWithMaskLayers(entries);
+  ASSERT_NE(surfaces.Surface(1).player, nullptr);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Volume")(), 20);
+  const int calls = Pair<IntFn>("FakePlayer_SetVolumeCalls")();
+  surfaces.ApplyVolume(1, entries[1]);
+  surfaces.SyncWithMaskLayers(entries);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_SetVolumeCalls")(), calls);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Created")(), 1);
+  GetPlayerVolumes().master = 50;
+  surfaces.ApplyVolume(1, entries[1]);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Volume")(), 10);
+}
+
+TEST_F(LayerMovieTest, AChangedEntryKeyReplacesTheSurfacePlayerInOneSync) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE_NORANGE);  // no TXMovie_Pause: surfaces still bind
+  TestPackEntry packed = BytesEntry(u"movie/rain.mp4", std::vector<std::uint8_t>(90, 1));
+  packed.compress = true;  // not readable in place: extracted
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {packed}));
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  PutMovie("movie/snow.mp4");
+  MaskLayerMovieEntry entries[MovieSurfaces::kCount];
+  entries[0] = {"movie/rain", true, 100, 1};
+  MovieSurfaces& surfaces = MovieSurfaces::Instance();
+  surfaces.SyncWithMaskLayers(entries);
+  ASSERT_NE(surfaces.Surface(0).player, nullptr);
+  const std::string temp = surfaces.Surface(0).tempFile;
+  ASSERT_TRUE(FileExists(temp));
+  EXPECT_EQ(GetFileName(temp).rfind("txp", 0), 0u);
+  EXPECT_TRUE(surfaces.CopyFrame(0, 3));
+  const int texture = surfaces.Surface(0).textureId;
+
+  entries[0] = {"movie/snow", false, 100, 2};
+  surfaces.SyncWithMaskLayers(entries);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), 1);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Created")(), 2);
+  EXPECT_EQ(surfaces.Surface(0).entryKey, 2u);
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePlayer_Path")()), m_game.Sub("movie/snow.mp4"));
+  EXPECT_EQ(m_target.released, std::vector<int>{texture});
+  EXPECT_FALSE(FileExists(temp));
+
+  entries[0] = {};
+  surfaces.SyncWithMaskLayers(entries);
+  EXPECT_EQ(surfaces.Surface(0).player, nullptr);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), 2);
+}
+
+TEST_F(LayerMovieTest, ADeviceChangeMakesEveryLayerTextureAnewWithoutReleasingTheDeadOnes) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/rain.mp4");
+  PutMovie("movie/petal.mp4");
+  MaskLayerMovieEntry entries[MovieSurfaces::kCount];
+  entries[2] = {"movie/rain", true, 100, 9};
+  MovieSurfaces& surfaces = MovieSurfaces::Instance();
+  surfaces.ForgetTexturesAfterDeviceReset(1, 1);
+  surfaces.SyncWithMaskLayers(entries);
+  surfaces.TakeRedrawNeeded();
+  ASSERT_TRUE(Host().OpenPair(4, "movie/petal", "", "", true));
+  Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, 0);
+  EXPECT_TRUE(surfaces.CopyFrame(2, 3));
+  EXPECT_FALSE(surfaces.CopyFrame(2, 3));  // same size: in place
+  EXPECT_TRUE(Host().CopyFrame(4, 11));
+
+  surfaces.ForgetTexturesAfterDeviceReset(1, 1);  // unchanged stamps: nothing
+  EXPECT_FALSE(surfaces.TakeRedrawNeeded());
+  EXPECT_NE(surfaces.Surface(2).textureId, 0);
+
+  surfaces.ForgetTexturesAfterDeviceReset(2, 1);
+  EXPECT_TRUE(surfaces.TakeRedrawNeeded());
+  EXPECT_EQ(surfaces.Surface(2).textureId, 0);
+  EXPECT_EQ(Host().Entry(4).textureId, 0);
+  EXPECT_TRUE(surfaces.CopyFrame(2, 3));
+  EXPECT_TRUE(Host().CopyFrame(4, 11));
+  EXPECT_TRUE(m_target.released.empty());
+}
+
+TEST_F(LayerMovieTest, BindingsNeedTheirOwnFrameCopy) {
+  // The old library has the plain copy but not the capped one.
+  UseLibrary(TORVEX_FAKE_TXMOVIE_NOSTOP);
+  DebugCapture log;
+  EXPECT_TRUE(BindBgMovieDll(BgMovieHost::Instance()));
+  EXPECT_FALSE(BindMovieSurfaceDll(MovieSurfaces::Instance()));
+  EXPECT_NE(log.Text().find("[ムービーの面] txmovie.dll に TXMovie_* が無い"), std::string::npos);
+  EXPECT_EQ(MovieSurfaces::Instance().Table().createPlayer, nullptr);
+}
+
+TEST_F(LayerMovieTest, BackgroundMovieInARawPackIsReadInPlace) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {BytesEntry(u"movie/sky.mp4", std::vector<std::uint8_t>(120, 1))}));
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  BgMovieHost& host = BgMovieHost::Instance();
+  ASSERT_TRUE(BindBgMovieDll(host));
+  std::string path;
+  ASSERT_TRUE(ResolveBgMovieFile(host.table.loadRange != nullptr, "movie/sky", &path, &host.range, &host.tempFile));
+  EXPECT_EQ(host.range.length, 120u);
+  EXPECT_EQ(host.range.extension, ".mp4");
+  EXPECT_EQ(path, host.range.packPath);
+  EXPECT_TRUE(host.tempFile.empty());
 }
 
 }  // namespace
