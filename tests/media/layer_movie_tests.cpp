@@ -404,5 +404,30 @@ TEST_F(LayerMovieTest, BackgroundMovieInARawPackIsReadInPlace) {
   EXPECT_TRUE(host.tempFile.empty());
 }
 
+TEST_F(LayerMovieTest, BackgroundMoviePlaysIntoItsTextureAndStopsCleanly) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  TestPackEntry packed = BytesEntry(u"movie/sky.mp4", std::vector<std::uint8_t>(120, 1));
+  packed.compress = true;
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {packed}));
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  DebugCapture log;
+  EXPECT_FALSE(StartBgMovie("movie/none", true));
+  EXPECT_NE(log.Text().find("[背景の動画] 見つからない: movie/none"), std::string::npos);
+  ASSERT_TRUE(StartBgMovie("movie/sky", true));
+  BgMovieHost& host = BgMovieHost::Instance();
+  const std::string temp = host.tempFile;
+  EXPECT_EQ(GetFileName(temp).rfind("tbm", 0), 0u);
+  EXPECT_TRUE(CopyBgMovieFrame());
+  EXPECT_FALSE(CopyBgMovieFrame());  // in place
+  EXPECT_EQ(m_target.updates, 1);
+  EXPECT_EQ(m_target.lastSlot, BgMovieHost::kUploadSlot);
+  const int texture = host.textureId;
+  StopBgMovie();
+  EXPECT_EQ(host.player, nullptr);
+  EXPECT_EQ(m_target.released, std::vector<int>{texture});
+  EXPECT_FALSE(FileExists(temp));
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), Pair<IntFn>("FakePlayer_Created")());
+}
+
 }  // namespace
 }  // namespace torvex::testing

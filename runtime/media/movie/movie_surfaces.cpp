@@ -65,6 +65,79 @@ bool BindMovieSurfaceDll(MovieSurfaces& host) {
   return BindLayerPlayerTable(&host.Table(), "[ムービーの面] ", true);
 }
 
+bool StartBgMovie(const std::string& name, bool loop) {
+  StopBgMovie();
+  BgMovieHost& host = BgMovieHost::Instance();
+  if (!BindBgMovieDll(host)) return false;
+  std::string path;
+  if (!ResolveBgMovieFile(host.table.loadRange != nullptr, name, &path, &host.range, &host.tempFile)) {
+    DiagLog::Write("[背景の動画] 見つからない: " + name);
+    return false;
+  }
+  TXMovieHandle* player = host.table.createPlayer(1);
+  if (player == nullptr) {
+    DiagLog::Write("[背景の動画] 再生器を作れない");
+    RemoveLayerMovieTempFile(&host.tempFile);
+    return false;
+  }
+  const std::u16string wide = Utf8ToWide(path);
+  const std::int32_t loaded = host.range.length > 0
+                                  ? host.table.loadRange(player, wide.c_str(), host.range.offset, host.range.length,
+                                                         Utf8ToWide(host.range.extension).c_str())
+                                  : host.table.load(player, wide.c_str());
+  if (loaded != 0 || host.table.play(player, loop ? 1 : 0) != 0) {
+    DiagLog::Write("[背景の動画] 再生できない: " + name);
+    host.table.destroyPlayer(player);
+    RemoveLayerMovieTempFile(&host.tempFile);
+    return false;
+  }
+  host.player = player;
+  if (host.table.setVolume != nullptr) host.table.setVolume(player, MovieGain());
+  DiagLog::Write("[背景の動画] 再生: " + name);
+  return true;
+}
+
+void StopBgMovie() {
+  BgMovieHost& host = BgMovieHost::Instance();
+  if (host.player != nullptr) {
+    host.table.stop(host.player);
+    host.table.destroyPlayer(host.player);
+    host.player = nullptr;
+  }
+  if (host.textureId != 0) GetMovieTextureTarget().Release(host.textureId);
+  host.textureId = host.textureWidth = host.textureHeight = 0;
+  host.range = PackedMovieRange{};
+  RemoveLayerMovieTempFile(&host.tempFile);
+}
+
+bool CopyBgMovieFrame() {
+  BgMovieHost& host = BgMovieHost::Instance();
+  if (host.player == nullptr) return false;
+  int width = 0, height = 0;
+  if (host.table.frameSize(host.player, &width, &height) != 0 || width <= 0 || height <= 0) return false;
+  const std::size_t size = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+  if (size > static_cast<std::size_t>(INT32_MAX)) return false;
+  if (host.pixels.size() < size) host.pixels.resize(size);
+  int w = 0, h = 0, stride = 0;
+  // The plain copy has no capacity: the capped one is taken when bound.
+  const std::int32_t copied =
+      host.table.copyFrameCap != nullptr
+          ? host.table.copyFrameCap(host.player, host.pixels.data(), width * 4, static_cast<int>(host.pixels.size()),
+                                    &w, &h, &stride)
+          : host.table.copyFrame(host.player, host.pixels.data(), width * 4, &w, &h, &stride);
+  if (copied != 0 || w != width || h != height || stride <= 0) return false;
+  MovieTextureTarget& target = GetMovieTextureTarget();
+  if (host.textureId != 0 && host.textureWidth == w && host.textureHeight == h) {
+    target.Update(BgMovieHost::kUploadSlot, host.textureId, host.pixels.data(), w, h, stride);
+    return false;
+  }
+  if (host.textureId != 0) target.Release(host.textureId);
+  host.textureId = target.Create(host.pixels.data(), w, h, stride);
+  host.textureWidth = host.textureId != 0 ? w : 0;
+  host.textureHeight = host.textureId != 0 ? h : 0;
+  return host.textureId != 0;
+}
+
 MovieSurfaces& MovieSurfaces::Instance() {
   static MovieSurfaces host;
   return host;
@@ -101,6 +174,8 @@ void MovieSurfaces::ForgetTexturesAfterDeviceReset(std::uint32_t device_generati
     s.framePresent = false;
     s.lastFrameIndex = -1;
   }
+  BgMovieHost& bg = BgMovieHost::Instance();
+  bg.textureId = bg.textureWidth = bg.textureHeight = 0;
   TransparentMovie::Instance().ForgetTextures();
   m_redraw_needed = true;
 }

@@ -32,16 +32,31 @@ struct LayerPlayerTable {
                             const char16_t*) = nullptr;
 };
 
-/// The background movie's share of the movie glue.
+/// The background movie: its player, its frames' texture and the file it
+/// reads.
 struct BgMovieHost {
   static BgMovieHost& Instance();
+  static constexpr int kUploadSlot = 15;
   PackedMovieRange range;
   LayerPlayerTable table;
   std::string tempFile;
+  TXMovieHandle* player = nullptr;
+  int textureId = 0;
+  int textureWidth = 0;
+  int textureHeight = 0;
+  std::vector<std::uint8_t> pixels;
 };
 /// Binds the background movie's table once; false (retried next time)
 /// when the library is missing or lacks a required entry.
 bool BindBgMovieDll(BgMovieHost& host);
+/// Stops any background movie and starts `name`; false (logged) when it
+/// cannot play.
+bool StartBgMovie(const std::string& name, bool loop);
+/// Stops and destroys the player, releases its texture, removes its file.
+void StopBgMovie();
+/// Copies the newest frame into the background movie's texture; true when
+/// the texture id changed.
+bool CopyBgMovieFrame();
 
 /// A mask layer's movie entry.
 struct MaskLayerMovieEntry {
