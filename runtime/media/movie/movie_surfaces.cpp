@@ -126,16 +126,8 @@ bool CopyBgMovieFrame() {
                                     &w, &h, &stride)
           : host.table.copyFrame(host.player, host.pixels.data(), width * 4, &w, &h, &stride);
   if (copied != 0 || w != width || h != height || stride <= 0) return false;
-  MovieTextureTarget& target = GetMovieTextureTarget();
-  if (host.textureId != 0 && host.textureWidth == w && host.textureHeight == h) {
-    target.Update(BgMovieHost::kUploadSlot, host.textureId, host.pixels.data(), w, h, stride);
-    return false;
-  }
-  if (host.textureId != 0) target.Release(host.textureId);
-  host.textureId = target.Create(host.pixels.data(), w, h, stride);
-  host.textureWidth = host.textureId != 0 ? w : 0;
-  host.textureHeight = host.textureId != 0 ? h : 0;
-  return host.textureId != 0;
+  return PutMovieFrame(BgMovieHost::kUploadSlot, host.pixels.data(), w, h, stride, &host.textureId,
+                       &host.textureWidth, &host.textureHeight);
 }
 
 MovieSurfaces& MovieSurfaces::Instance() {
@@ -256,16 +248,8 @@ bool MovieSurfaces::CopyFrame(int i, int upload_slot) {
     return false;
   }
   s.framePresent = true;
-  MovieTextureTarget& target = GetMovieTextureTarget();
-  if (s.textureId != 0 && s.textureWidth == w && s.textureHeight == h) {
-    target.Update(upload_slot, s.textureId, s.pixels.data(), w, h, stride);
-    return false;
-  }
-  if (s.textureId != 0) target.Release(s.textureId);
-  s.textureId = target.Create(s.pixels.data(), w, h, stride);
-  s.textureWidth = s.textureId != 0 ? w : 0;
-  s.textureHeight = s.textureId != 0 ? h : 0;
-  return s.textureId != 0;
+  return PutMovieFrame(upload_slot, s.pixels.data(), w, h, stride, &s.textureId, &s.textureWidth,
+                       &s.textureHeight);
 }
 
 void MovieSurfaces::SetPaused(bool paused) {

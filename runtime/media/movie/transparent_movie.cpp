@@ -45,6 +45,20 @@ MovieTextureTarget& GetMovieTextureTarget() {
 
 void SetMovieTextureTargetForTest(MovieTextureTarget* target) { InstalledTarget() = target; }
 
+bool PutMovieFrame(int upload_slot, const std::uint8_t* pixels, int width, int height, int stride, int* texture_id,
+                   int* texture_width, int* texture_height) {
+  MovieTextureTarget& target = GetMovieTextureTarget();
+  if (*texture_id != 0 && *texture_width == width && *texture_height == height) {
+    target.Update(upload_slot, *texture_id, pixels, width, height, stride);
+    return false;
+  }
+  if (*texture_id != 0) target.Release(*texture_id);
+  *texture_id = target.Create(pixels, width, height, stride);
+  *texture_width = *texture_id != 0 ? width : 0;
+  *texture_height = *texture_id != 0 ? height : 0;
+  return *texture_id != 0;
+}
+
 TransparentMovie& TransparentMovie::Instance() {
   static TransparentMovie host;
   return host;
@@ -184,20 +198,8 @@ bool TransparentMovie::CopyFrame(int index, int upload_slot) {
   width = w;
   height = h;
   e.lastFrameIndex = copied;
-  MovieTextureTarget& target = GetMovieTextureTarget();
-  if (e.textureId != 0 && e.textureWidth == width && e.textureHeight == height) {
-    target.Update(upload_slot, e.textureId, e.pixels.data(), width, height, width * 4);
-    return false;
-  }
-  if (e.textureId != 0) target.Release(e.textureId);
-  e.textureId = target.Create(e.pixels.data(), width, height, width * 4);
-  if (e.textureId == 0) {
-    e.textureWidth = e.textureHeight = 0;
-    return false;
-  }
-  e.textureWidth = width;
-  e.textureHeight = height;
-  return true;
+  return PutMovieFrame(upload_slot, e.pixels.data(), width, height, width * 4, &e.textureId, &e.textureWidth,
+                       &e.textureHeight);
 }
 
 bool TransparentMovie::CopyTransitionFrame() {

@@ -26,6 +26,11 @@ class MovieTextureTarget {
   virtual void Release(int id) = 0;
 };
 MovieTextureTarget& GetMovieTextureTarget();
+/// A copied frame into a layer's texture: rewritten in place when the size
+/// is unchanged, else released and made anew (id 0 and size 0 when that
+/// fails). True only when a new texture was made.
+bool PutMovieFrame(int upload_slot, const std::uint8_t* pixels, int width, int height, int stride, int* texture_id,
+                   int* texture_width, int* texture_height);
 /// Null restores the render core.
 void SetMovieTextureTargetForTest(MovieTextureTarget* target);
 
