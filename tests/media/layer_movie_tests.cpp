@@ -13,6 +13,7 @@
 #include "runtime/api/api_host_settings.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/storage/pack_archive.h"
@@ -245,10 +246,10 @@ TEST_F(LayerMovieTest, AnUndecodableVideoClosesDeletesItsFilesAndIsNotReopenedFo
 TEST_F(LayerMovieTest, PausedHostStartsNewPairsPausedAndAnOldLibraryNeverBinds) {
   UseLibrary(TORVEX_FAKE_TXMOVIE);
   PutMovie("movie/petal.mp4");
-  Host().SetPaused(true);
+  PauseMediaOnInactive();
   ASSERT_TRUE(Host().OpenPair(0, "movie/petal", "", "", true));
   EXPECT_EQ(Pair<IntFn>("FakePair_Paused")(), 1);
-  Host().SetPaused(false);
+  ResumeMediaOnActive();
   EXPECT_EQ(Pair<IntFn>("FakePair_Paused")(), 0);
 
   // A library without the pair functions is logged once and not retried.
