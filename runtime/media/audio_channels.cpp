@@ -5,7 +5,7 @@
 
 #include "platform/text.h"
 #include "runtime/api/host/forwarding_setters.h"
-#include "runtime/core/stand_in_log.h"
+#include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/sound/bgm_loop.h"
 
 namespace torvex {
@@ -101,11 +101,16 @@ int g_bg_movie_starts = 0;
 void SyncMovieLayerPlayers() { LogStandInOnce("SyncMovieLayerPlayers"); }
 
 void BgMovieLayer::Start(const std::string& file, int layer, bool loop) {
-  LogStandInOnce("BgMovieLayer::Start");
+  // The record stays while the request stands, even when the movie cannot
+  // play, so that the same request does not retry every time.
+  StartBgMovie(file, loop);
   g_bg_movie_layer = BgMovieLayerState{true, file, layer, loop};
   ++g_bg_movie_starts;
 }
-void BgMovieLayer::Stop() { g_bg_movie_layer = BgMovieLayerState{}; }
+void BgMovieLayer::Stop() {
+  StopBgMovie();
+  g_bg_movie_layer = BgMovieLayerState{};
+}
 const BgMovieLayerState& BgMovieLayer::State() { return g_bg_movie_layer; }
 int BgMovieLayer::StartCount() { return g_bg_movie_starts; }
 

@@ -81,7 +81,8 @@ void SetCharaVoiceVolume(const std::string& id, int volume);
 void WaitForMovieEnd(const std::string& name);
 
 /// The background movie layer: the movie that plays behind the scene on one
-/// background layer. Movies do not play yet: the layer keeps its record.
+/// background layer. The record holds the request; the player lives in the
+/// background movie host.
 struct BgMovieLayerState {
   bool playing = false;
   std::string file;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
@@ -14,6 +15,10 @@
 #include "runtime/screens/character_state.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/media/audio_channels.h"
+#include "runtime/media/movie/movie_surfaces.h"
+#include "runtime/media/movie/transparent_movie.h"
+#include "runtime/plugins/plugin_loader.h"
+#include "platform/module.h"
 #include "runtime/render/render_core.h"
 #include "runtime/text/bg_movie.h"
 
@@ -82,6 +87,49 @@ TEST_F(BackgroundLayers, APictureOnTheMovieLayerEndsTheBackgroundMovie) {
   EXPECT_EQ(GetBgMovie().movieName, "");
   EXPECT_FALSE(BgMovieLayer::State().playing);
   GetBgMovie().onChange = std::move(saved);
+}
+
+// Movie frames become numbered textures without a device.
+class NumberedMovieTarget final : public MovieTextureTarget {
+ public:
+  int Create(const std::uint8_t*, int, int, int) override { return ++next; }
+  void Update(int, int, const std::uint8_t*, int, int, int) override { ++updates; }
+  void Release(int id) override { released.push_back(id); }
+  int next = 500, updates = 0;
+  std::vector<int> released;
+};
+
+TEST_F(BackgroundLayers, TheBackgroundMovieShowsOnItsLayerUntilItStops) {
+  std::filesystem::create_directories(m_dir + "/DLL");
+  std::filesystem::copy_file(TORVEX_FAKE_TXMOVIE, m_dir + "/DLL/" + MapLibraryFileName("txmovie.dll"));
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest(m_dir);
+  NumberedMovieTarget target;
+  SetMovieTextureTargetForTest(&target);
+  Write("movie/sea.mp4", "movie");
+  auto saved = std::move(GetBgMovie().onChange);
+  GetBgMovie().onChange = &BgMovieWinHook;
+
+  BgMovie::Play("movie/sea", 2, true);
+  EXPECT_TRUE(TickBgMovieLayer());
+  const ImageLayer& l = GetHostScreen().layers[2];
+  EXPECT_TRUE(l.shown);
+  EXPECT_EQ(l.texture, 501);
+  EXPECT_TRUE(l.textureBorrowed);
+  EXPECT_FALSE(TickBgMovieLayer());  // the next frame is written in place
+  EXPECT_EQ(target.updates, 1);
+
+  BgMovie::Stop();
+  EXPECT_TRUE(TickBgMovieLayer());
+  EXPECT_EQ(l.texture, 0);
+  EXPECT_FALSE(l.shown);
+  EXPECT_EQ(target.released, std::vector<int>{501});
+
+  GetBgMovie().onChange = std::move(saved);
+  SetMovieTextureTargetForTest(nullptr);
+  BgMovieHost::Instance() = BgMovieHost();
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest({});
 }
 
 TEST_F(BackgroundLayers, FadeInTimesAndCrossFades) {

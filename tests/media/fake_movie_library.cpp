@@ -159,3 +159,180 @@ FAKE_EXPORT void FakeMovie_SetFrame(std::int64_t index, int width, int height) {
 FAKE_EXPORT void FakeMovie_SetBackendTag(int tag) { g_backend_tag = tag; }
 FAKE_EXPORT int FakeMovie_BgraCopies(void) { return g_bgra_copies.load(); }
 FAKE_EXPORT int FakeMovie_I420Copies(void) { return g_i420_copies.load(); }
+
+// Transparent pairs: the colour file must exist unless it comes as a range;
+// frames of the set size and index, state set by the test. Built without
+// TXMovie_PairOpenRange (FAKE_NO_PAIR_RANGE) for the extraction fall-back;
+// the library without Movie_Stop is an old one without pairs.
+#ifndef FAKE_NO_STOP
+struct MoviePair {
+  int paused = 0;
+};
+namespace {
+std::atomic<int> g_pair_width{8};
+std::atomic<int> g_pair_height{4};
+std::atomic<int> g_pair_index{-1};
+std::atomic<int> g_pair_state{1};
+std::atomic<int> g_pair_opens{0};
+std::atomic<int> g_pair_range_opens{0};
+std::atomic<int> g_pair_closes{0};
+std::atomic<int> g_pair_copies{0};
+std::atomic<int> g_pair_paused{0};
+std::string g_pair_colour;
+std::string g_pair_alpha;
+std::int64_t g_pair_colour_length = 0;
+std::int64_t g_pair_alpha_length = 0;
+
+bool Exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f != nullptr) std::fclose(f);
+  return f != nullptr;
+}
+}  // namespace
+
+FAKE_EXPORT MoviePair* TXMovie_PairOpen(const char16_t* colour, const char16_t* alpha, int) {
+  g_pair_colour = Narrow(colour);
+  g_pair_alpha = Narrow(alpha);
+  g_pair_colour_length = g_pair_alpha_length = 0;
+  if (!Exists(g_pair_colour)) return nullptr;
+  ++g_pair_opens;
+  return new MoviePair;
+}
+#ifndef FAKE_NO_PAIR_RANGE
+FAKE_EXPORT MoviePair* TXMovie_PairOpenRange(const char16_t* colour, std::uint64_t, std::uint64_t colour_length,
+                                             const char16_t* alpha, std::uint64_t, std::uint64_t alpha_length, int) {
+  g_pair_colour = Narrow(colour);
+  g_pair_alpha = Narrow(alpha);
+  g_pair_colour_length = static_cast<std::int64_t>(colour_length);
+  g_pair_alpha_length = static_cast<std::int64_t>(alpha_length);
+  ++g_pair_range_opens;
+  return new MoviePair;
+}
+#endif
+FAKE_EXPORT void TXMovie_PairClose(MoviePair* pair) {
+  ++g_pair_closes;
+  delete pair;
+}
+FAKE_EXPORT void TXMovie_PairPause(MoviePair* pair, int pause) {
+  if (pair != nullptr) pair->paused = pause;
+  g_pair_paused = pause;
+}
+FAKE_EXPORT std::int32_t TXMovie_PairGetState(MoviePair* pair) { return pair == nullptr ? 3 : g_pair_state.load(); }
+FAKE_EXPORT std::int32_t TXMovie_PairCopyFrame(MoviePair* pair, std::uint8_t* dst, int dst_stride, int dst_size,
+                                               int last_index, int* width, int* height, int* index) {
+  if (pair == nullptr) return -1;
+  const int w = g_pair_width, h = g_pair_height, i = g_pair_index;
+  *width = w;
+  *height = h;
+  *index = i;
+  if (dst != nullptr) ++g_pair_copies;  // every copy asked for, copied or not
+  if (i < 0 || i == last_index) return 1;
+  if (dst == nullptr || dst_stride < w * 4 || dst_size < (h - 1) * dst_stride + w * 4) return -1;
+  for (int y = 0; y < h; ++y) std::memset(dst + static_cast<std::size_t>(y) * dst_stride, i & 0xFF, w * 4);
+  return 0;
+}
+
+FAKE_EXPORT void FakePair_SetFrame(int width, int height, int index) {
+  g_pair_width = width;
+  g_pair_height = height;
+  g_pair_index = index;
+}
+FAKE_EXPORT void FakePair_SetState(int state) { g_pair_state = state; }
+FAKE_EXPORT int FakePair_Opens(void) { return g_pair_opens.load(); }
+FAKE_EXPORT int FakePair_RangeOpens(void) { return g_pair_range_opens.load(); }
+FAKE_EXPORT int FakePair_Closes(void) { return g_pair_closes.load(); }
+FAKE_EXPORT int FakePair_Copies(void) { return g_pair_copies.load(); }
+FAKE_EXPORT int FakePair_Paused(void) { return g_pair_paused.load(); }
+FAKE_EXPORT const char* FakePair_Colour(void) { return g_pair_colour.c_str(); }
+FAKE_EXPORT const char* FakePair_Alpha(void) { return g_pair_alpha.c_str(); }
+FAKE_EXPORT std::int64_t FakePair_ColourLength(void) { return g_pair_colour_length; }
+FAKE_EXPORT std::int64_t FakePair_AlphaLength(void) { return g_pair_alpha_length; }
+#endif
+
+// Owned players: Load needs an existing file; frames of the pair frame
+// size. The old library (FAKE_NO_STOP) lacks the capped copy, the one
+// without pair ranges (FAKE_NO_PAIR_RANGE) lacks TXMovie_Pause.
+struct TXMovieHandle {
+  int paused = 0;
+};
+namespace {
+std::atomic<int> g_player_width{8};
+std::atomic<int> g_player_height{4};
+std::atomic<int> g_players_created{0};
+std::atomic<int> g_players_destroyed{0};
+std::atomic<int> g_set_volume_calls{0};
+std::atomic<int> g_player_volume{-1};
+std::atomic<int> g_player_paused{0};
+std::atomic<int> g_initialized{0};
+std::string g_player_path;
+
+bool FileThere(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f != nullptr) std::fclose(f);
+  return f != nullptr;
+}
+}  // namespace
+
+FAKE_EXPORT std::int32_t TXMovie_Initialize(void) {
+  ++g_initialized;
+  return 0;
+}
+FAKE_EXPORT TXMovieHandle* TXMovie_CreatePlayer(int) {
+  ++g_players_created;
+  return new TXMovieHandle;
+}
+FAKE_EXPORT void TXMovie_DestroyPlayer(TXMovieHandle* h) {
+  ++g_players_destroyed;
+  delete h;
+}
+FAKE_EXPORT std::int32_t TXMovie_Load(TXMovieHandle*, const char16_t* path) {
+  g_player_path = Narrow(path);
+  return FileThere(g_player_path) ? 0 : -1;
+}
+FAKE_EXPORT std::int32_t TXMovie_LoadRange(TXMovieHandle*, const char16_t* path, std::uint64_t, std::uint64_t,
+                                           const char16_t*) {
+  g_player_path = Narrow(path);
+  return 0;
+}
+FAKE_EXPORT std::int32_t TXMovie_Play(TXMovieHandle*, int) { return 0; }
+FAKE_EXPORT void TXMovie_Stop(TXMovieHandle*) {}
+#ifndef FAKE_NO_PAIR_RANGE
+FAKE_EXPORT std::int32_t TXMovie_Pause(TXMovieHandle* h, int pause) {
+  h->paused = pause;
+  g_player_paused = pause;
+  return 0;
+}
+#endif
+FAKE_EXPORT std::int32_t TXMovie_SetVolume(TXMovieHandle*, int volume) {
+  ++g_set_volume_calls;
+  g_player_volume = volume;
+  return 0;
+}
+FAKE_EXPORT std::int32_t TXMovie_GetFrameSize(TXMovieHandle*, int* width, int* height) {
+  *width = g_player_width;
+  *height = g_player_height;
+  return 0;
+}
+FAKE_EXPORT std::int32_t TXMovie_CopyFrameBgra32(TXMovieHandle*, std::uint8_t* dst, int dst_stride, int* width,
+                                                 int* height, int* stride) {
+  const int w = g_player_width, h = g_player_height;
+  for (int y = 0; y < h; ++y) std::memset(dst + static_cast<std::size_t>(y) * dst_stride, 0x40, w * 4);
+  *width = w;
+  *height = h;
+  *stride = dst_stride;
+  return 0;
+}
+#ifndef FAKE_NO_STOP
+FAKE_EXPORT std::int32_t TXMovie_CopyFrameBgra32Cap(TXMovieHandle* h, std::uint8_t* dst, int dst_stride,
+                                                    int capacity, int* width, int* height, int* stride) {
+  if (capacity < g_player_height * dst_stride) return -1;
+  return TXMovie_CopyFrameBgra32(h, dst, dst_stride, width, height, stride);
+}
+#endif
+
+FAKE_EXPORT int FakePlayer_Created(void) { return g_players_created.load(); }
+FAKE_EXPORT int FakePlayer_Destroyed(void) { return g_players_destroyed.load(); }
+FAKE_EXPORT int FakePlayer_SetVolumeCalls(void) { return g_set_volume_calls.load(); }
+FAKE_EXPORT int FakePlayer_Volume(void) { return g_player_volume.load(); }
+FAKE_EXPORT int FakePlayer_Paused(void) { return g_player_paused.load(); }
+FAKE_EXPORT const char* FakePlayer_Path(void) { return g_player_path.c_str(); }

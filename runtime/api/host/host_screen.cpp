@@ -29,6 +29,7 @@
 #include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/media/audio_channels.h"
+#include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/quavena/quavena.h"
 #include "runtime/render/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
@@ -545,6 +546,54 @@ bool AdvanceBackgroundLayers(double elapsed_ms) { return TickLayers(elapsed_ms);
 
 bool AdvanceCharacterLayers(double elapsed_ms) { return TickCharacters(elapsed_ms); }
 
+namespace {
+
+// The background layer that shows the background movie's texture (borrowed
+// from the movie host), -1 for none, and that texture.
+int g_movie_layer = -1;
+int g_movie_layer_texture = 0;
+
+}  // namespace
+
+bool TickBgMovieLayer() {
+  HostScreen& screen = GetHostScreen();
+  const BgMovieLayerState& movie = BgMovieLayer::State();
+  const BgMovieHost& host = BgMovieHost::Instance();
+  const int layer = std::clamp(movie.layer, 0, kBgLayerCount - 1);
+  bool changed = false;
+  // A stopped or moved movie, or a new texture: the layer gives up the old one.
+  if (g_movie_layer >= 0 &&
+      (!movie.playing || layer != g_movie_layer || host.textureId != g_movie_layer_texture)) {
+    ImageLayer& l = screen.layers[static_cast<std::size_t>(g_movie_layer)];
+    if (l.textureBorrowed && l.texture == g_movie_layer_texture) {
+      l.texture = 0;
+      l.textureBorrowed = false;
+      l.width = l.height = 0;
+      l.shown = false;
+    }
+    g_movie_layer = -1;
+    g_movie_layer_texture = 0;
+    changed = true;
+  }
+  if (!movie.playing) return changed;
+  MovieSurfaces::Instance().ForgetTexturesAfterDeviceReset();
+  CopyBgMovieFrame();
+  if (host.textureId == 0 || g_movie_layer >= 0) return changed;
+  ImageLayer& l = screen.layers[static_cast<std::size_t>(layer)];
+  l.ReleaseTextures();
+  l.name = movie.file;
+  l.texture = host.textureId;
+  l.textureBorrowed = true;
+  l.width = host.textureWidth;
+  l.height = host.textureHeight;
+  l.x = l.y = 0;
+  l.opacity = 1.0f;
+  l.shown = true;
+  g_movie_layer = layer;
+  g_movie_layer_texture = host.textureId;
+  return true;
+}
+
 bool TickFxExpiry() {
   if (FxItems().empty()) return false;
   FxItemsExpire(HostClockMs());
@@ -562,7 +611,8 @@ void TickScreenAnimations() {
   const bool battle = TickBattleSnapshot();
   const bool focus = TickSpeakerFocus(now);
   const bool masks = TickMaskMoves();
-  if (fx || battle || focus || masks) RebuildSystemUiSprites();
+  const bool movie = TickBgMovieLayer();
+  if (fx || battle || focus || masks || movie) RebuildSystemUiSprites();
   TickMessageWindowFade();
   UiImagePreload::PumpFrame();
 }

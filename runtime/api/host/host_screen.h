@@ -173,6 +173,9 @@ bool TickEventCg(double elapsed_ms);
 /// Removes the timed FX items whose time is over; answers whether the frame
 /// must be composed (an item went or some remain).
 bool TickFxExpiry();
+/// Copies the background movie's newest frame and shows its texture on the
+/// movie's background layer; true when a layer's picture changed.
+bool TickBgMovieLayer();
 
 /// Advances the background transitions and the character and event CG fades
 /// by `elapsed_ms`; rebuilds the sprite list when anything moved.

@@ -11,8 +11,11 @@
 #include "platform/process_list.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/media/movie/movie_dll_binding.h"
+#include "runtime/render/image/image_loader.h"
 #include "runtime/storage/pack_archive.h"
+#include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
 namespace {
@@ -42,16 +45,105 @@ const std::string& PrivateMovieFolder() {
   return state.folder;
 }
 
-/// A fresh name for the window movie's temporary file: "torvexmv_" + a
-/// number + the entry's extension, in the private folder.
-std::string NewWindowMovieTempPath(const std::string& extension) {
+/// A fresh temporary file name in the private folder: the prefix, a number
+/// and the entry's extension.
+std::string NewMovieTempPath(const char* prefix, const std::string& extension) {
   static unsigned serial = 0;
   const std::string& folder = PrivateMovieFolder();
   if (folder.empty()) return {};
   for (;;) {
-    const std::string path = JoinPath(folder, kWindowMovieTempPrefix + std::to_string(++serial) + extension);
+    const std::string path = JoinPath(folder, prefix + std::to_string(++serial) + extension);
     if (!FileExists(path)) return path;
   }
+}
+
+std::string NewWindowMovieTempPath(const std::string& extension) {
+  return NewMovieTempPath(kWindowMovieTempPrefix, extension);
+}
+
+/// What differs between the three layer players' name resolution.
+struct LayerMovieFamily {
+  bool extension_after_separator;  ///< "." must follow the last "/" or "\" to count
+  const char* temp_prefix;
+  const char* extract_log;  ///< logged with the candidate before extracting; null: nothing
+};
+
+bool HasMovieExtension(const std::string& name, bool after_separator) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  if (!after_separator) return true;
+  const std::size_t sep = name.find_last_of("/\\");
+  return sep == std::string::npos || dot > sep;
+}
+
+std::vector<std::string> LayerMovieCandidates(const std::string& name, const LayerMovieFamily& family) {
+  if (HasMovieExtension(name, family.extension_after_separator)) return {name};
+  std::vector<std::string> out{name + ".mp4"};
+  std::string setting;
+  if (family.extension_after_separator) {
+    setting = GetKindExtensionWithDot("movie");
+  } else if (!GetExtensionOfKind("movie").empty()) {
+    setting = "." + GetExtensionOfKind("movie");
+  }
+  if (!setting.empty() && AsciiToLower(setting) != ".mp4") out.push_back(name + setting);
+  return out;
+}
+
+/// Writes a pack entry to a fresh temporary file; the path or empty.
+std::string ExtractLayerMovie(const std::string& entry, const char* prefix) {
+  const std::string path = NewMovieTempPath(prefix, MovieNameExtension(entry));
+  if (path.empty()) return {};
+  if (PackArchive::Instance().ExtractToFile(Utf8ToWide(entry), path)) return path;
+  std::vector<std::uint8_t> data;
+  if (PackArchive::Instance().GetFileData(Utf8ToWide(entry), &data) && !data.empty() &&
+      WriteWholeFile(path, data.data(), data.size())) {
+    return path;
+  }
+  if (FileExists(path)) RemoveFile(path);
+  return {};
+}
+
+bool ResolveLayerMovie(const LayerMovieFamily& family, bool range_capable, const std::string& name,
+                       LayerMovieFile* out, std::string* temp_slot) {
+  *out = {};
+  if (name.empty()) return false;
+  for (const std::string& candidate : LayerMovieCandidates(name, family)) {
+    std::string resolved;
+    if (!StorageResolver::Instance().ResolvePath(candidate, &resolved) || resolved.empty()) continue;
+    if (resolved.size() <= kPackSchemeLength || resolved.compare(0, kPackSchemeLength, kPackScheme) != 0) {
+      out->path = resolved;
+      return true;
+    }
+    const std::string entry = resolved.substr(kPackSchemeLength);
+    PackedMovieRange range;
+    if (range_capable && FillPackedMovieRange(entry, &range)) {
+      *out = {range.packPath, range.offset, range.length, range.extension};
+      return true;
+    }
+    if (family.extract_log != nullptr) DiagLog::Write(family.extract_log + candidate);
+    const std::string temp = ExtractLayerMovie(entry, family.temp_prefix);
+    if (temp.empty()) continue;
+    RemoveLayerMovieTempFile(temp_slot);
+    *temp_slot = temp;
+    out->path = temp;
+    return true;
+  }
+  return false;
+}
+
+bool ResolveRangedLayerMovie(const LayerMovieFamily& family, bool range_capable, const std::string& name,
+                             std::string* out_path, PackedMovieRange* range, std::string* temp_slot) {
+  *range = PackedMovieRange{};
+  LayerMovieFile file;
+  if (!ResolveLayerMovie(family, range_capable, name, &file, temp_slot)) {
+    out_path->clear();
+    return false;
+  }
+  *out_path = file.path;
+  if (file.length > 0) {
+    *range = PackedMovieRange{file.path, file.offset, file.length, file.extension};
+  }
+  return true;
 }
 
 /// The process id in a private folder's name ("torvexmv-<pid>-..."), or 0.
@@ -96,6 +188,33 @@ bool WriteInChunks(const std::string& path, const std::vector<std::uint8_t>& dat
 }
 
 }  // namespace
+
+LayerMovieFile ResolvePairMovieFile(bool range_capable, const std::string& name, std::string* temp_slot) {
+  static const LayerMovieFamily family{
+      true, kPairMovieTempPrefix,
+      "[透過ムービー] パックの中を直接読めない（暗号化・圧縮したパック）ので一時ファイルへ出す: "};
+  LayerMovieFile file;
+  ResolveLayerMovie(family, range_capable, name, &file, temp_slot);
+  return file;
+}
+
+bool ResolveBgMovieFile(bool range_capable, const std::string& name, std::string* out_path,
+                        PackedMovieRange* range, std::string* temp_slot) {
+  static const LayerMovieFamily family{false, kBgMovieTempPrefix, nullptr};
+  return ResolveRangedLayerMovie(family, range_capable, name, out_path, range, temp_slot);
+}
+
+bool ResolveSurfaceMovieFile(bool range_capable, const std::string& name, std::string* out_path,
+                             PackedMovieRange* range, std::string* temp_slot) {
+  static const LayerMovieFamily family{false, kSurfaceMovieTempPrefix, nullptr};
+  return ResolveRangedLayerMovie(family, range_capable, name, out_path, range, temp_slot);
+}
+
+void RemoveLayerMovieTempFile(std::string* temp_slot) {
+  if (temp_slot->empty()) return;
+  if (FileExists(*temp_slot)) RemoveFile(*temp_slot);
+  temp_slot->clear();
+}
 
 MovieTempFileState& GetMovieTempFileState() {
   static MovieTempFileState state;

@@ -53,6 +53,34 @@ int RemoveLeftoverMovieTempFolders();
 void RemoveMovieTempFolder();
 /// The raw location of an entry; false when it is not stored raw.
 bool FillPackedMovieRange(const std::string& entry, PackedMovieRange* range);
+/// A layer movie as its player opens it: a disk path, or the pack file with
+/// the entry's range (length above 0). An empty path: not found.
+struct LayerMovieFile {
+  std::string path;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  std::string extension;  ///< of a pack entry read in place
+};
+/// Temporary-file prefixes of the layer players.
+inline constexpr char kPairMovieTempPrefix[] = "tfx";
+inline constexpr char kBgMovieTempPrefix[] = "tbm";
+inline constexpr char kSurfaceMovieTempPrefix[] = "txp";
+
+/// One video of a transparent pair. A name without extension (after its
+/// last separator) tries name.mp4, then the configured movie extension. A
+/// pack entry is read in place when `range_capable`, else extracted into
+/// the private folder and its path kept in `temp_slot`.
+LayerMovieFile ResolvePairMovieFile(bool range_capable, const std::string& name, std::string* temp_slot);
+/// The background movie and the movie surfaces: the same with "." anywhere
+/// in the name counting as an extension; `range` is cleared first and
+/// filled when the entry is read in place. False: not found.
+bool ResolveBgMovieFile(bool range_capable, const std::string& name, std::string* out_path,
+                        PackedMovieRange* range, std::string* temp_slot);
+bool ResolveSurfaceMovieFile(bool range_capable, const std::string& name, std::string* out_path,
+                             PackedMovieRange* range, std::string* temp_slot);
+/// Removes a layer player's temporary file (when set) and empties the slot.
+void RemoveLayerMovieTempFile(std::string* temp_slot);
+
 /// Part of the name from its last "." (lower case); empty without one.
 std::string MovieNameExtension(const std::string& name);
 

@@ -12,6 +12,8 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/media/movie/movie_surfaces.h"
+#include "runtime/media/movie/transparent_movie.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/media/quavena/audio_system.h"
 #include "runtime/media/quavena/engine.h"
@@ -593,6 +595,8 @@ void PauseMediaOnInactive() {
       voice != nullptr && IsPlayerPlaying(voice, voice->voicePlayer) && voice->Pause != nullptr)
     ch.voicePausedInactive = voice->Pause(voice->voicePlayer, 1) != 0;
   ch.moviePausedInactive = PollQuenmoviePlaying() && PauseMovie();
+  TransparentMovie::Instance().SetPaused(true);
+  MovieSurfaces::Instance().SetPaused(true);
 }
 
 void ResumeMediaOnActive() {
@@ -603,6 +607,8 @@ void ResumeMediaOnActive() {
     if (voice != nullptr && voice->voicePlayer != nullptr && voice->Pause != nullptr) voice->Pause(voice->voicePlayer, 0);
   }
   if (std::exchange(ch.moviePausedInactive, false)) ResumeMovie();
+  TransparentMovie::Instance().SetPaused(false);
+  MovieSurfaces::Instance().SetPaused(false);
 }
 
 namespace {

@@ -1,0 +1,278 @@
+#include "runtime/media/movie/movie_surfaces.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/module.h"
+#include "platform/text.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/media/movie/transparent_movie.h"
+#include "runtime/media/sound_settings.h"
+#include "runtime/plugins/plugin_loader.h"
+#include "runtime/render/render_core.h"
+
+namespace torvex {
+namespace {
+
+template <typename Fn>
+void Resolve(ModuleHandle module, const char* name, Fn* out) {
+  *out = reinterpret_cast<Fn>(GetProcAddressSafe(module, name));
+}
+
+/// Binds one layer player's table: the background form takes the plain
+/// frame copy, the surface form the capped copy and the pause.
+bool BindLayerPlayerTable(LayerPlayerTable* stored, const std::string& prefix, bool surface) {
+  if (stored->createPlayer != nullptr) return true;
+  const ModuleHandle module = EnsurePluginLoaded("txmovie.dll");
+  if (module == nullptr) {
+    DiagLog::Write(prefix + "txmovie.dll を読み込めない");
+    return false;
+  }
+  LayerPlayerTable t;
+  Resolve(module, "TXMovie_Initialize", &t.initialize);
+  Resolve(module, "TXMovie_CreatePlayer", &t.createPlayer);
+  Resolve(module, "TXMovie_DestroyPlayer", &t.destroyPlayer);
+  Resolve(module, "TXMovie_Load", &t.load);
+  Resolve(module, "TXMovie_Play", &t.play);
+  Resolve(module, "TXMovie_Stop", &t.stop);
+  if (surface) Resolve(module, "TXMovie_Pause", &t.pause);
+  Resolve(module, "TXMovie_SetVolume", &t.setVolume);
+  Resolve(module, "TXMovie_GetFrameSize", &t.frameSize);
+  if (!surface) Resolve(module, "TXMovie_CopyFrameBgra32", &t.copyFrame);
+  Resolve(module, "TXMovie_CopyFrameBgra32Cap", &t.copyFrameCap);
+  Resolve(module, "TXMovie_LoadRange", &t.loadRange);
+  const bool copy = surface ? t.copyFrameCap != nullptr : t.copyFrame != nullptr;
+  if (t.createPlayer == nullptr || t.destroyPlayer == nullptr || t.load == nullptr || t.play == nullptr ||
+      t.stop == nullptr || t.frameSize == nullptr || !copy) {
+    DiagLog::Write(prefix + "txmovie.dll に TXMovie_* が無い");
+    return false;
+  }
+  if (t.initialize != nullptr) t.initialize();
+  *stored = t;
+  return true;
+}
+
+}  // namespace
+
+BgMovieHost& BgMovieHost::Instance() {
+  static BgMovieHost host;
+  return host;
+}
+
+bool BindBgMovieDll(BgMovieHost& host) { return BindLayerPlayerTable(&host.table, "[背景の動画] ", false); }
+
+bool BindMovieSurfaceDll(MovieSurfaces& host) {
+  return BindLayerPlayerTable(&host.Table(), "[ムービーの面] ", true);
+}
+
+bool StartBgMovie(const std::string& name, bool loop) {
+  StopBgMovie();
+  BgMovieHost& host = BgMovieHost::Instance();
+  if (!BindBgMovieDll(host)) return false;
+  std::string path;
+  if (!ResolveBgMovieFile(host.table.loadRange != nullptr, name, &path, &host.range, &host.tempFile)) {
+    DiagLog::Write("[背景の動画] 見つからない: " + name);
+    return false;
+  }
+  TXMovieHandle* player = host.table.createPlayer(1);
+  if (player == nullptr) {
+    DiagLog::Write("[背景の動画] 再生器を作れない");
+    RemoveLayerMovieTempFile(&host.tempFile);
+    return false;
+  }
+  const std::u16string wide = Utf8ToWide(path);
+  const std::int32_t loaded = host.range.length > 0
+                                  ? host.table.loadRange(player, wide.c_str(), host.range.offset, host.range.length,
+                                                         Utf8ToWide(host.range.extension).c_str())
+                                  : host.table.load(player, wide.c_str());
+  if (loaded != 0 || host.table.play(player, loop ? 1 : 0) != 0) {
+    DiagLog::Write("[背景の動画] 再生できない: " + name);
+    host.table.destroyPlayer(player);
+    RemoveLayerMovieTempFile(&host.tempFile);
+    return false;
+  }
+  host.player = player;
+  if (host.table.setVolume != nullptr) host.table.setVolume(player, MovieGain());
+  DiagLog::Write("[背景の動画] 再生: " + name);
+  return true;
+}
+
+void StopBgMovie() {
+  BgMovieHost& host = BgMovieHost::Instance();
+  if (host.player != nullptr) {
+    host.table.stop(host.player);
+    host.table.destroyPlayer(host.player);
+    host.player = nullptr;
+  }
+  if (host.textureId != 0) GetMovieTextureTarget().Release(host.textureId);
+  host.textureId = host.textureWidth = host.textureHeight = 0;
+  host.range = PackedMovieRange{};
+  RemoveLayerMovieTempFile(&host.tempFile);
+}
+
+bool CopyBgMovieFrame() {
+  BgMovieHost& host = BgMovieHost::Instance();
+  if (host.player == nullptr) return false;
+  int width = 0, height = 0;
+  if (host.table.frameSize(host.player, &width, &height) != 0 || width <= 0 || height <= 0) return false;
+  const std::size_t size = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+  if (size > static_cast<std::size_t>(INT32_MAX)) return false;
+  if (host.pixels.size() < size) host.pixels.resize(size);
+  int w = 0, h = 0, stride = 0;
+  // The plain copy has no capacity: the capped one is taken when bound.
+  const std::int32_t copied =
+      host.table.copyFrameCap != nullptr
+          ? host.table.copyFrameCap(host.player, host.pixels.data(), width * 4, static_cast<int>(host.pixels.size()),
+                                    &w, &h, &stride)
+          : host.table.copyFrame(host.player, host.pixels.data(), width * 4, &w, &h, &stride);
+  if (copied != 0 || w != width || h != height || stride <= 0) return false;
+  return PutMovieFrame(BgMovieHost::kUploadSlot, host.pixels.data(), w, h, stride, &host.textureId,
+                       &host.textureWidth, &host.textureHeight);
+}
+
+MovieSurfaces& MovieSurfaces::Instance() {
+  static MovieSurfaces host;
+  return host;
+}
+
+void MovieSurfaces::ApplyVolume(int i, const MaskLayerMovieEntry& entry) {
+  MovieSurface& s = Surface(i);
+  if (s.player == nullptr || m_table.setVolume == nullptr) return;
+  const int v = MovieGain() * std::clamp(entry.volume, 0, 100) / 100;
+  if (v == s.lastVolume) return;
+  s.lastVolume = v;
+  m_table.setVolume(s.player, v);
+}
+
+void MovieSurfaces::ReleaseTexture(int i) {
+  MovieSurface& s = Surface(i);
+  if (s.textureId != 0) GetMovieTextureTarget().Release(s.textureId);
+  s.textureId = s.textureWidth = s.textureHeight = 0;
+  s.framePresent = false;
+}
+
+void MovieSurfaces::ForgetTexturesAfterDeviceReset() {
+  RenderCore& core = GetRenderCore();
+  ForgetTexturesAfterDeviceReset(core.GetDeviceGeneration(), core.GetTextureGeneration());
+}
+
+void MovieSurfaces::ForgetTexturesAfterDeviceReset(std::uint32_t device_generation,
+                                                   std::uint32_t texture_generation) {
+  if (device_generation == m_device_generation && texture_generation == m_texture_generation) return;
+  m_device_generation = device_generation;
+  m_texture_generation = texture_generation;
+  for (MovieSurface& s : m_surfaces) {
+    s.textureId = s.textureWidth = s.textureHeight = 0;
+    s.framePresent = false;
+    s.lastFrameIndex = -1;
+  }
+  BgMovieHost& bg = BgMovieHost::Instance();
+  bg.textureId = bg.textureWidth = bg.textureHeight = 0;
+  TransparentMovie::Instance().ForgetTextures();
+  m_redraw_needed = true;
+}
+
+void MovieSurfaces::Close(int i) {
+  MovieSurface& s = Surface(i);
+  if (s.player != nullptr) {
+    m_table.stop(s.player);
+    m_table.destroyPlayer(s.player);
+  }
+  s.player = nullptr;
+  ReleaseTexture(i);
+  RemoveLayerMovieTempFile(&s.tempFile);
+  s.entryKey = 0;
+  s.openAttempted = false;
+  s.lastVolume = -1;
+  s.lastFrameIndex = -1;
+}
+
+bool MovieSurfaces::Open(int i, const MaskLayerMovieEntry& entry) {
+  MovieSurface& s = Surface(i);
+  s.entryKey = entry.key;
+  s.openAttempted = true;
+  if (!BindMovieSurfaceDll(*this)) return false;
+  std::string path;
+  PackedMovieRange range;
+  if (!ResolveSurfaceMovieFile(m_table.loadRange != nullptr, entry.movie, &path, &range, &s.tempFile)) {
+    DiagLog::Write("[ムービーの面] 見つからない: " + entry.movie);
+    return false;
+  }
+  TXMovieHandle* player = m_table.createPlayer(1);
+  if (player == nullptr) {
+    DiagLog::Write("[ムービーの面] 再生器を作れない");
+    RemoveLayerMovieTempFile(&s.tempFile);
+    return false;
+  }
+  const std::u16string wide = Utf8ToWide(path);
+  const std::int32_t loaded = range.length > 0
+                                  ? m_table.loadRange(player, wide.c_str(), range.offset, range.length,
+                                                      Utf8ToWide(range.extension).c_str())
+                                  : m_table.load(player, wide.c_str());
+  if (loaded != 0 || m_table.play(player, entry.loop ? 1 : 0) != 0) {
+    DiagLog::Write("[ムービーの面] 再生できない: " + entry.movie);
+    m_table.destroyPlayer(player);
+    RemoveLayerMovieTempFile(&s.tempFile);
+    return false;
+  }
+  s.player = player;
+  s.lastVolume = -1;
+  ApplyVolume(i, entry);
+  if (m_paused && m_table.pause != nullptr) m_table.pause(player, 1);
+  DiagLog::Write("[ムービーの面] 再生: " + entry.movie);
+  return true;
+}
+
+void MovieSurfaces::SyncWithMaskLayers(const MaskLayerMovieEntry* entries) {
+  for (int i = 0; i < kCount; ++i) {
+    const MaskLayerMovieEntry& entry = entries[i];
+    MovieSurface& s = Surface(i);
+    if (s.player != nullptr && (entry.movie.empty() || entry.key != s.entryKey)) Close(i);
+    if (!entry.movie.empty() && s.player == nullptr && entry.key != s.entryKey) Open(i, entry);
+  }
+  m_redraw_needed = true;
+}
+
+bool MovieSurfaces::CopyFrame(int i, int upload_slot) {
+  MovieSurface& s = Surface(i);
+  if (s.player == nullptr) return false;
+  int width = 0, height = 0;
+  if (m_table.frameSize(s.player, &width, &height) != 0 || width <= 0 || height <= 0) return false;
+  const std::size_t size = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+  if (size > static_cast<std::size_t>(INT32_MAX)) return false;
+  if (s.pixels.size() < size) s.pixels.resize(size);
+  int w = 0, h = 0, stride = 0;
+  if (m_table.copyFrameCap(s.player, s.pixels.data(), width * 4, static_cast<int>(s.pixels.size()), &w, &h,
+                           &stride) != 0 ||
+      w <= 0 || h <= 0 || stride <= 0) {
+    return false;
+  }
+  s.framePresent = true;
+  return PutMovieFrame(upload_slot, s.pixels.data(), w, h, stride, &s.textureId, &s.textureWidth,
+                       &s.textureHeight);
+}
+
+void MovieSurfaces::SetPaused(bool paused) {
+  m_paused = paused;
+  if (m_table.pause == nullptr) return;
+  for (MovieSurface& s : m_surfaces) {
+    if (s.player != nullptr) m_table.pause(s.player, paused ? 1 : 0);
+  }
+}
+
+void MovieSurfaces::CloseAll() {
+  for (int i = 0; i < kCount; ++i) Close(i);
+}
+
+bool MovieSurfaces::TakeRedrawNeeded() {
+  const bool needed = m_redraw_needed;
+  m_redraw_needed = false;
+  return needed;
+}
+
+void MovieSurfaces::ResetForTest() {
+  CloseAll();
+  *this = MovieSurfaces();
+}
+
+}  // namespace torvex

@@ -1,0 +1,434 @@
+// Transparent movie pairs against the fake movie library: opaque and
+// fall-back plays, pack ranges and their extraction fall-back, frame copies
+// into textures, undecodable videos, the device reset, and the name
+// candidates of the layer movies.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/image_test_util.h"
+#include "media/movie_test_fixture.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
+#include "runtime/api/api_host_settings.h"
+#include "runtime/media/movie/movie_surfaces.h"
+#include "runtime/media/movie/transparent_movie.h"
+#include "runtime/media/sound/sound_channels.h"
+#include "runtime/media/sound_settings.h"
+#include "runtime/render/image/image_loader.h"
+#include "runtime/storage/pack_archive.h"
+#include "runtime/storage/storage_resolver.h"
+
+namespace torvex::testing {
+namespace {
+
+using SetFrameFn = void (*)(int, int, int);
+using SetFn = void (*)(int);
+using IntFn = int (*)();
+using TextFn = const char* (*)();
+using Int64Fn = std::int64_t (*)();
+
+/// Counts texture work instead of touching a device.
+class CountingTarget final : public MovieTextureTarget {
+ public:
+  int Create(const std::uint8_t*, int width, int height, int) override {
+    ++creates;
+    lastWidth = width;
+    lastHeight = height;
+    return failCreate ? 0 : ++nextId;
+  }
+  void Update(int slot, int, const std::uint8_t*, int, int, int) override {
+    ++updates;
+    lastSlot = slot;
+  }
+  void Release(int id) override { released.push_back(id); }
+  int creates = 0, updates = 0, nextId = 100, lastSlot = -1, lastWidth = 0, lastHeight = 0;
+  bool failCreate = false;
+  std::vector<int> released;
+};
+
+class LayerMovieTest : public MovieTest {
+ protected:
+  void SetUp() override {
+    MovieTest::SetUp();
+    ResetStorage();
+    StorageResolver::Instance().SetBaseDir(m_game.path());
+    SetKindExtension("movie", "");
+    SetExtensionOfKind("movie", "");
+    TransparentMovie::Instance().ResetForTest();
+    MovieSurfaces::Instance().ResetForTest();
+    BgMovieHost::Instance() = BgMovieHost();
+    SetMovieTextureTargetForTest(&m_target);
+  }
+  void TearDown() override {
+    TransparentMovie::Instance().ResetForTest();
+    MovieSurfaces::Instance().ResetForTest();
+    BgMovieHost::Instance() = BgMovieHost();
+    GetPlayerVolumes() = PlayerVolumes();
+    GetSoundSettings().movie_volume = 100;
+    SetMovieTextureTargetForTest(nullptr);
+    ResetStorage();
+    SetKindExtension("movie", "");
+    SetExtensionOfKind("movie", "");
+    MovieTest::TearDown();
+  }
+  void UseLibrary(const char* built) {
+    PutLibrary(built, "txmovie.dll");
+    ASSERT_NE(EnsurePluginLoaded("txmovie.dll"), nullptr);
+  }
+  template <typename Fn>
+  Fn Pair(const char* name) {
+    return reinterpret_cast<Fn>(GetProcAddressSafe(EnsurePluginLoaded("txmovie.dll"), name));
+  }
+  void PutMovie(const std::string& relative) {
+    std::filesystem::create_directories(std::filesystem::path(m_game.Sub(relative)).parent_path());
+    m_game.Put(relative, "movie");
+  }
+  /// Temporary files the layer players left in the private movie folder.
+  std::vector<std::string> LayerTempFiles() {
+    std::vector<std::string> out;
+    const std::string& folder = GetMovieTempFileState().folder;
+    if (folder.empty() || !std::filesystem::exists(folder)) return out;
+    for (const auto& f : std::filesystem::directory_iterator(folder)) out.push_back(f.path().filename().string());
+    return out;
+  }
+  TransparentMovie& Host() { return TransparentMovie::Instance(); }
+  CountingTarget m_target;
+};
+
+TEST_F(LayerMovieTest, MissingAlphaPlaysOpaqueAndMissingColourTakesTheFallback) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/petal.mp4");
+  PutMovie("movie/plain.mp4");
+  DebugCapture log;
+  ASSERT_TRUE(Host().OpenPair(0, "movie/petal", "movie/petal_alpha", "", true));
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Alpha")()), "");
+  EXPECT_NE(log.Text().find("[透過ムービー] α の動画が見つからない（不透明で出す）: movie/petal_alpha"), std::string::npos);
+  EXPECT_NE(log.Text().find("[透過ムービー] 再生: movie/petal（不透明）"), std::string::npos);
+
+  // The fallback is used without the alpha video, even one that exists.
+  PutMovie("movie/gone_alpha.mp4");
+  ASSERT_TRUE(Host().OpenPair(1, "movie/gone", "movie/gone_alpha", "movie/plain", false));
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Colour")()), m_game.Sub("movie/plain.mp4"));
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Alpha")()), "");
+  EXPECT_NE(log.Text().find("[透過ムービー] 再生: movie/plain（不透明）"), std::string::npos);
+
+  PutMovie("movie/both.mp4");
+  PutMovie("movie/both_a.mp4");
+  ASSERT_TRUE(Host().OpenPair(2, "movie/both", "movie/both_a", "", true));
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Alpha")()), m_game.Sub("movie/both_a.mp4"));
+  EXPECT_NE(log.Text().find("[透過ムービー] 再生: movie/both（色＋α）"), std::string::npos);
+
+  EXPECT_FALSE(Host().OpenPair(3, "movie/none", "", "movie/neither", true));
+  EXPECT_NE(log.Text().find("[透過ムービー] 見つからない: movie/neither"), std::string::npos);
+  EXPECT_EQ(Host().Entry(3).pair, nullptr);
+}
+
+TEST_F(LayerMovieTest, RawPackPairsOpenByRangeOrAreExtractedWithoutTheRangeFunction) {
+  struct Case {
+    const char* library;
+    bool ranges;
+  };
+  for (const Case& c : {Case{TORVEX_FAKE_TXMOVIE, true}, Case{TORVEX_FAKE_TXMOVIE_NORANGE, false}}) {
+    SCOPED_TRACE(c.library);
+    Host().ResetForTest();
+    ResetPluginRegistryForTest();
+    SetPluginExeFolderForTest(m_game.path());
+    UseLibrary(c.library);
+    ASSERT_TRUE(MountPack(m_game.Sub("packs"), {BytesEntry(u"movie/petal.mp4", std::vector<std::uint8_t>(700, 1)),
+                                                BytesEntry(u"movie/petal_a.mp4", std::vector<std::uint8_t>(300, 2))}));
+    StorageResolver::Instance().SetBaseDir(m_game.path());
+    DebugCapture log;
+    ASSERT_TRUE(Host().OpenPair(0, "movie/petal", "movie/petal_a", "", true));
+    const TransparentMovieEntry& e = Host().Entry(0);
+    if (c.ranges) {
+      EXPECT_EQ(Pair<IntFn>("FakePair_RangeOpens")(), 1);
+      EXPECT_EQ(Pair<Int64Fn>("FakePair_ColourLength")(), 700);
+      EXPECT_EQ(Pair<Int64Fn>("FakePair_AlphaLength")(), 300);
+      EXPECT_TRUE(e.colourTempFile.empty());
+      EXPECT_TRUE(e.alphaTempFile.empty());
+      EXPECT_TRUE(LayerTempFiles().empty());
+      EXPECT_NE(log.Text().find("[透過ムービー] パックの中を直接読む（書き出しなし）"), std::string::npos);
+    } else {
+      EXPECT_EQ(Pair<IntFn>("FakePair_Opens")(), 1);
+      ASSERT_FALSE(e.colourTempFile.empty());
+      ASSERT_FALSE(e.alphaTempFile.empty());
+      EXPECT_EQ(GetFileSizeOf(e.colourTempFile), 700);
+      EXPECT_EQ(GetFileSizeOf(e.alphaTempFile), 300);
+      EXPECT_EQ(GetFileName(e.colourTempFile).rfind("tfx", 0), 0u);
+      EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Colour")()), e.colourTempFile);
+      EXPECT_NE(log.Text().find("ので一時ファイルへ出す: movie/petal.mp4"), std::string::npos);
+      const std::string colour = e.colourTempFile, alpha = e.alphaTempFile;
+      Host().Close(0);
+      EXPECT_FALSE(FileExists(colour));
+      EXPECT_FALSE(FileExists(alpha));
+      EXPECT_TRUE(LayerTempFiles().empty());
+    }
+    ResetStorage();
+  }
+}
+
+TEST_F(LayerMovieTest, CopiesOnlyNewFramesAndRemakesTexturesOnGrowthAndAfterADeviceReset) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/petal.mp4");
+  ASSERT_TRUE(Host().OpenPair(0, "movie/petal", "", "", true));
+  const auto set_frame = Pair<SetFrameFn>("FakePair_SetFrame");
+  const auto copies = Pair<IntFn>("FakePair_Copies");
+
+  set_frame(8, 4, -1);
+  EXPECT_FALSE(Host().CopyFrame(0, 7));  // nothing decoded yet
+  set_frame(8, 4, 0);
+  EXPECT_TRUE(Host().CopyFrame(0, 7));
+  const int first = Host().Entry(0).textureId;
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(copies(), 1);
+  EXPECT_FALSE(Host().CopyFrame(0, 7));  // the same frame index: nothing copied
+  EXPECT_EQ(copies(), 1);
+  EXPECT_EQ(m_target.updates, 0);
+
+  set_frame(8, 4, 1);
+  EXPECT_FALSE(Host().CopyFrame(0, 7));  // same size: updated in place
+  EXPECT_EQ(m_target.updates, 1);
+  EXPECT_EQ(m_target.lastSlot, 7);
+  EXPECT_EQ(Host().Entry(0).textureId, first);
+
+  set_frame(16, 8, 2);
+  EXPECT_TRUE(Host().CopyFrame(0, 7));  // larger: a new texture
+  EXPECT_EQ(m_target.released, std::vector<int>{first});
+  EXPECT_GE(Host().Entry(0).pixels.size(), 16u * 8u * 4u);
+
+  // The device went away: the dead texture is forgotten, not released.
+  Host().ForgetTextures();
+  const int creates = m_target.creates;
+  EXPECT_TRUE(Host().CopyFrame(0, 7));  // the same frame index, copied again
+  EXPECT_EQ(m_target.creates, creates + 1);
+  EXPECT_EQ(m_target.released.size(), 1u);
+
+  m_target.failCreate = true;
+  set_frame(4, 4, 3);
+  EXPECT_FALSE(Host().CopyFrame(0, 7));
+  EXPECT_EQ(Host().Entry(0).textureId, 0);
+}
+
+TEST_F(LayerMovieTest, AnUndecodableVideoClosesDeletesItsFilesAndIsNotReopenedForTheSameLayer) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE_NORANGE);
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {BytesEntry(u"movie/bad.mp4", std::vector<std::uint8_t>(64, 1))}));
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  const MovieLayerDefinition layer{"movie/bad", "", "", true, 41};
+  Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, 0);
+  EXPECT_TRUE(Host().UpdateLayer(0, &layer, 7));
+  const std::string temp = Host().Entry(0).colourTempFile;
+  ASSERT_TRUE(FileExists(temp));
+
+  DebugCapture log;
+  Pair<SetFn>("FakePair_SetState")(3);
+  Host().UpdateLayer(0, &layer, 7);
+  EXPECT_EQ(Host().Entry(0).pair, nullptr);
+  EXPECT_TRUE(Host().Entry(0).closed);
+  EXPECT_FALSE(FileExists(temp));
+  EXPECT_EQ(Pair<IntFn>("FakePair_Closes")(), 1);
+  EXPECT_NE(log.Text().find("[透過ムービー] 読めない動画だった（H.264 の .mp4 か確かめてください）"), std::string::npos);
+
+  Pair<SetFn>("FakePair_SetState")(1);
+  Host().UpdateLayer(0, &layer, 7);
+  Host().UpdateLayer(0, &layer, 7);
+  EXPECT_EQ(Pair<IntFn>("FakePair_Opens")(), 1);  // not reopened for the same layer
+
+  const MovieLayerDefinition other{"movie/bad", "", "", true, 42};
+  Host().UpdateLayer(0, &other, 7);
+  EXPECT_EQ(Pair<IntFn>("FakePair_Opens")(), 2);  // a new layer tries again
+  EXPECT_NE(Host().Entry(0).pair, nullptr);
+  Host().UpdateLayer(0, nullptr, 7);  // the layer went away
+  EXPECT_EQ(Host().Entry(0).pair, nullptr);
+  EXPECT_TRUE(LayerTempFiles().empty());
+}
+
+TEST_F(LayerMovieTest, PausedHostStartsNewPairsPausedAndAnOldLibraryNeverBinds) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/petal.mp4");
+  PauseMediaOnInactive();
+  ASSERT_TRUE(Host().OpenPair(0, "movie/petal", "", "", true));
+  EXPECT_EQ(Pair<IntFn>("FakePair_Paused")(), 1);
+  ResumeMediaOnActive();
+  EXPECT_EQ(Pair<IntFn>("FakePair_Paused")(), 0);
+
+  // A library without the pair functions is logged once and not retried.
+  Host().ResetForTest();
+  ResetPluginRegistryForTest();
+  SetPluginExeFolderForTest(m_game.path());
+  PutLibrary(TORVEX_FAKE_TXMOVIE_NOSTOP, "txmovie.dll");  // built without pairs either
+  DebugCapture log;
+  EXPECT_FALSE(Host().OpenPair(0, "movie/petal", "", "", true));
+  EXPECT_FALSE(Host().OpenPair(0, "movie/petal", "", "", true));
+  const std::string text = log.Text();
+  const std::string line = "[透過ムービー] txmovie.dll に TXMovie_Pair* が無い（1.0.5 より前の txmovie.dll）";
+  ASSERT_NE(text.find(line), std::string::npos);
+  EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos);
+}
+
+TEST_F(LayerMovieTest, LayerNamesWithoutExtensionTryMp4ThenTheSetting) {
+  PutMovie("a.b/clip.webm");
+  PutMovie("movie/op.webm");
+  PutMovie("movie/ed.webm");
+  PutMovie("movie/ed.mp4");
+  std::string temp;
+  struct Case {
+    const char* setting;
+    const char* name;
+    bool pair_found;
+    bool bg_found;
+  };
+  const Case cases[] = {
+      {"webm", "movie/op", true, true},
+      {"mp4", "movie/op", false, false},  // one candidate only: op.mp4
+      {"webm", "a.b/clip", true, false},  // the folder's "." is no extension for a pair
+      {"", "movie/op", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting) + " " + c.name);
+    SetKindExtension("movie", c.setting);
+    SetExtensionOfKind("movie", c.setting);
+    EXPECT_EQ(!ResolvePairMovieFile(true, c.name, &temp).path.empty(), c.pair_found);
+    std::string path;
+    PackedMovieRange range;
+    EXPECT_EQ(ResolveBgMovieFile(true, c.name, &path, &range, &temp), c.bg_found);
+  }
+  SetKindExtension("movie", "webm");
+  EXPECT_EQ(ResolvePairMovieFile(true, "movie/ed", &temp).path, m_game.Sub("movie/ed.mp4"));
+}
+
+TEST_F(LayerMovieTest, SurfaceVolumeFollowsTheMovieLevelsAndOnlyChangesReachTheLibrary) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/rain.mp4");
+  GetPlayerVolumes().movie = 80;
+  GetSoundSettings().movie_volume = 50;
+  GetPlayerVolumes().master = 100;
+  MaskLayerMovieEntry entries[MovieSurfaces::kCount];
+  entries[1] = {"movie/rain", true, 50, 7};
+  MovieSurfaces& surfaces = MovieSurfaces::Instance();
+  surfaces.SyncWithMaskLayers(entries);
+  ASSERT_NE(surfaces.Surface(1).player, nullptr);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Volume")(), 20);
+  const int calls = Pair<IntFn>("FakePlayer_SetVolumeCalls")();
+  surfaces.ApplyVolume(1, entries[1]);
+  surfaces.SyncWithMaskLayers(entries);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_SetVolumeCalls")(), calls);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Created")(), 1);
+  GetPlayerVolumes().master = 50;
+  surfaces.ApplyVolume(1, entries[1]);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Volume")(), 10);
+}
+
+TEST_F(LayerMovieTest, AChangedEntryKeyReplacesTheSurfacePlayerInOneSync) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE_NORANGE);  // no TXMovie_Pause: surfaces still bind
+  TestPackEntry packed = BytesEntry(u"movie/rain.mp4", std::vector<std::uint8_t>(90, 1));
+  packed.compress = true;  // not readable in place: extracted
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {packed}));
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  PutMovie("movie/snow.mp4");
+  MaskLayerMovieEntry entries[MovieSurfaces::kCount];
+  entries[0] = {"movie/rain", true, 100, 1};
+  MovieSurfaces& surfaces = MovieSurfaces::Instance();
+  surfaces.SyncWithMaskLayers(entries);
+  ASSERT_NE(surfaces.Surface(0).player, nullptr);
+  const std::string temp = surfaces.Surface(0).tempFile;
+  ASSERT_TRUE(FileExists(temp));
+  EXPECT_EQ(GetFileName(temp).rfind("txp", 0), 0u);
+  EXPECT_TRUE(surfaces.CopyFrame(0, 3));
+  const int texture = surfaces.Surface(0).textureId;
+
+  entries[0] = {"movie/snow", false, 100, 2};
+  surfaces.SyncWithMaskLayers(entries);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), 1);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Created")(), 2);
+  EXPECT_EQ(surfaces.Surface(0).entryKey, 2u);
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePlayer_Path")()), m_game.Sub("movie/snow.mp4"));
+  EXPECT_EQ(m_target.released, std::vector<int>{texture});
+  EXPECT_FALSE(FileExists(temp));
+
+  entries[0] = {};
+  surfaces.SyncWithMaskLayers(entries);
+  EXPECT_EQ(surfaces.Surface(0).player, nullptr);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), 2);
+}
+
+TEST_F(LayerMovieTest, ADeviceChangeMakesEveryLayerTextureAnewWithoutReleasingTheDeadOnes) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/rain.mp4");
+  PutMovie("movie/petal.mp4");
+  MaskLayerMovieEntry entries[MovieSurfaces::kCount];
+  entries[2] = {"movie/rain", true, 100, 9};
+  MovieSurfaces& surfaces = MovieSurfaces::Instance();
+  surfaces.ForgetTexturesAfterDeviceReset(1, 1);
+  surfaces.SyncWithMaskLayers(entries);
+  surfaces.TakeRedrawNeeded();
+  ASSERT_TRUE(Host().OpenPair(4, "movie/petal", "", "", true));
+  Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, 0);
+  EXPECT_TRUE(surfaces.CopyFrame(2, 3));
+  EXPECT_FALSE(surfaces.CopyFrame(2, 3));  // same size: in place
+  EXPECT_TRUE(Host().CopyFrame(4, 11));
+
+  surfaces.ForgetTexturesAfterDeviceReset(1, 1);  // unchanged stamps: nothing
+  EXPECT_FALSE(surfaces.TakeRedrawNeeded());
+  EXPECT_NE(surfaces.Surface(2).textureId, 0);
+
+  surfaces.ForgetTexturesAfterDeviceReset(2, 1);
+  EXPECT_TRUE(surfaces.TakeRedrawNeeded());
+  EXPECT_EQ(surfaces.Surface(2).textureId, 0);
+  EXPECT_EQ(Host().Entry(4).textureId, 0);
+  EXPECT_TRUE(surfaces.CopyFrame(2, 3));
+  EXPECT_TRUE(Host().CopyFrame(4, 11));
+  EXPECT_TRUE(m_target.released.empty());
+}
+
+TEST_F(LayerMovieTest, BindingsNeedTheirOwnFrameCopy) {
+  // The old library has the plain copy but not the capped one.
+  UseLibrary(TORVEX_FAKE_TXMOVIE_NOSTOP);
+  DebugCapture log;
+  EXPECT_TRUE(BindBgMovieDll(BgMovieHost::Instance()));
+  EXPECT_FALSE(BindMovieSurfaceDll(MovieSurfaces::Instance()));
+  EXPECT_NE(log.Text().find("[ムービーの面] txmovie.dll に TXMovie_* が無い"), std::string::npos);
+  EXPECT_EQ(MovieSurfaces::Instance().Table().createPlayer, nullptr);
+}
+
+TEST_F(LayerMovieTest, BackgroundMovieInARawPackIsReadInPlace) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {BytesEntry(u"movie/sky.mp4", std::vector<std::uint8_t>(120, 1))}));
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  BgMovieHost& host = BgMovieHost::Instance();
+  ASSERT_TRUE(BindBgMovieDll(host));
+  std::string path;
+  ASSERT_TRUE(ResolveBgMovieFile(host.table.loadRange != nullptr, "movie/sky", &path, &host.range, &host.tempFile));
+  EXPECT_EQ(host.range.length, 120u);
+  EXPECT_EQ(host.range.extension, ".mp4");
+  EXPECT_EQ(path, host.range.packPath);
+  EXPECT_TRUE(host.tempFile.empty());
+}
+
+TEST_F(LayerMovieTest, BackgroundMoviePlaysIntoItsTextureAndStopsCleanly) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  TestPackEntry packed = BytesEntry(u"movie/sky.mp4", std::vector<std::uint8_t>(120, 1));
+  packed.compress = true;
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {packed}));
+  StorageResolver::Instance().SetBaseDir(m_game.path());
+  DebugCapture log;
+  EXPECT_FALSE(StartBgMovie("movie/none", true));
+  EXPECT_NE(log.Text().find("[背景の動画] 見つからない: movie/none"), std::string::npos);
+  ASSERT_TRUE(StartBgMovie("movie/sky", true));
+  BgMovieHost& host = BgMovieHost::Instance();
+  const std::string temp = host.tempFile;
+  EXPECT_EQ(GetFileName(temp).rfind("tbm", 0), 0u);
+  EXPECT_TRUE(CopyBgMovieFrame());
+  EXPECT_FALSE(CopyBgMovieFrame());  // in place
+  EXPECT_EQ(m_target.updates, 1);
+  EXPECT_EQ(m_target.lastSlot, BgMovieHost::kUploadSlot);
+  const int texture = host.textureId;
+  StopBgMovie();
+  EXPECT_EQ(host.player, nullptr);
+  EXPECT_EQ(m_target.released, std::vector<int>{texture});
+  EXPECT_FALSE(FileExists(temp));
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), Pair<IntFn>("FakePlayer_Created")());
+}
+
+}  // namespace
+}  // namespace torvex::testing
