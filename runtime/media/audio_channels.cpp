@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "runtime/api/host/forwarding_setters.h"
+#include "runtime/core/stand_in_log.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/sound/bgm_loop.h"
 
