@@ -236,6 +236,14 @@ std::vector<std::string> CheckpointNames(const std::string& steps_file) {
   return names;
 }
 
+// Falling snow shows at the first ending; its flakes start from the frame
+// the scene's command ran on, which a run may reach a frame or two apart, so
+// those checkpoints allow a few scattered flake pixels (0.3 % of the golden).
+GoldenTolerance ToleranceOf(const std::string& name, GoldenTolerance tolerance) {
+  if (name == "ending1" || name == "ending1-snow" || name == "keys-ending1") tolerance.fraction = std::max(tolerance.fraction, 0.003);
+  return tolerance;
+}
+
 }  // namespace
 
 int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captures, const std::string& diff_name,
@@ -250,7 +258,7 @@ int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captur
     }
     EXPECT_TRUE(MatchesGoldenIn(ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR,
                                 std::string(TORVEX_E2E_WORK_DIR) + "/diff_" + diff_name, golden_prefix + name,
-                                tolerance))
+                                ToleranceOf(name, tolerance)))
         << name;
   }
   return checkpoints;
@@ -267,10 +275,10 @@ void ExpectAlteredCopiesFail(const std::string& steps_file, const fs::path& capt
               ImageCodecStatus::kOk)
         << golden_name;
     EXPECT_FALSE(MatchesGoldenIn(ScaleDesignArea(MovedRightByOnePixel(frame)), TORVEX_E2E_DATA_DIR, diffs.string(),
-                                 golden_name, tolerance))
+                                 golden_name, ToleranceOf(name, tolerance)))
         << golden_name << " moved";
     EXPECT_FALSE(MatchesGoldenIn(RegionChangedByTenSteps(golden), TORVEX_E2E_DATA_DIR, diffs.string(), golden_name,
-                                 tolerance))
+                                 ToleranceOf(name, tolerance)))
         << golden_name << " changed";
   }
 }
