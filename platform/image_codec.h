@@ -51,6 +51,8 @@ ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, I
 
 /// Encodes BGRA32 pixels as PNG (with alpha); false on failure.
 bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out);
+/// Writes a BMP of 32-bit top-down rows, `stride` bytes apart in `pixels`.
+bool WriteBmpFile(std::string_view path, int width, int height, const std::uint8_t* pixels, int stride);
 
 /// Font of a text raster: family (falls back to the generic sans-serif
 /// family when missing), em size in pixels, weight.

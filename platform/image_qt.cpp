@@ -1,4 +1,4 @@
-// Image decoding and text rasterising over QImageReader and QPainter.
+// Image decoding, PNG and BMP writing, and text rasterising over QImageReader and QPainter.
 #include <QBuffer>
 #include <QByteArray>
 #include <QFont>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/files.h"
 #include "platform/image_codec.h"
 
 namespace torvex {
@@ -153,6 +154,46 @@ ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, I
   ImageCodecStatus status = Decode(&reader, out);
   if (status != ImageCodecStatus::kOk) Clear(out);
   return status;
+}
+
+namespace {
+
+void PutLe16(std::vector<std::uint8_t>* out, std::uint32_t v) {
+  out->push_back(static_cast<std::uint8_t>(v));
+  out->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutLe32(std::vector<std::uint8_t>* out, std::uint32_t v) {
+  PutLe16(out, v & 0xFFFFu);
+  PutLe16(out, v >> 16);
+}
+
+}  // namespace
+
+bool WriteBmpFile(std::string_view path, int width, int height, const std::uint8_t* pixels, int stride) {
+  if (path.empty() || width <= 0 || height <= 0 || pixels == nullptr || stride <= 0) return false;
+  const std::uint32_t row = static_cast<std::uint32_t>(width) * 4;
+  const std::uint32_t size = row * static_cast<std::uint32_t>(height);
+  std::vector<std::uint8_t> file;
+  file.reserve(54 + size);
+  file.push_back('B');
+  file.push_back('M');
+  PutLe32(&file, 54 + size);
+  PutLe32(&file, 0);
+  PutLe32(&file, 54);
+  PutLe32(&file, 40);
+  PutLe32(&file, static_cast<std::uint32_t>(width));
+  PutLe32(&file, static_cast<std::uint32_t>(-height));  // negative: rows from the top
+  PutLe16(&file, 1);
+  PutLe16(&file, 32);
+  PutLe32(&file, 0);
+  PutLe32(&file, size);
+  for (int i = 0; i < 4; ++i) PutLe32(&file, 0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    file.insert(file.end(), src, src + row);
+  }
+  return WriteWholeFile(path, file.data(), file.size());
 }
 
 bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out) {

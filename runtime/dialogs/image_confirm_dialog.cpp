@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/image_codec.h"
 #include "platform/text.h"
 #include "platform/text_canvas.h"
 #include "runtime/core/dev_switches.h"
@@ -539,10 +540,6 @@ SnapshotState& Snapshots() {
   return state;
 }
 
-void PutLe(std::vector<std::uint8_t>* out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 }  // namespace
 
 void WriteDialogSnapshot(const std::uint8_t* bgra, int width, int height, std::uint8_t alpha) {
@@ -558,27 +555,15 @@ void WriteDialogSnapshot(const std::uint8_t* bgra, int width, int height, std::u
   if (s.folder.empty()) return;
   char name[32];
   std::snprintf(name, sizeof name, "dlg_%03d.bmp", s.count++);
-  const std::uint32_t pixel_bytes = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 4;
-  std::vector<std::uint8_t> file;
-  file.reserve(54 + pixel_bytes);
-  file.push_back('B');
-  file.push_back('M');
-  PutLe(&file, 54 + pixel_bytes, 4);
-  PutLe(&file, 0, 4);
-  PutLe(&file, 54, 4);
-  PutLe(&file, 40, 4);
-  PutLe(&file, static_cast<std::uint32_t>(width), 4);
-  PutLe(&file, static_cast<std::uint32_t>(-height), 4);  // top-down rows
-  PutLe(&file, 1, 2);
-  PutLe(&file, 32, 2);
-  for (int i = 0; i < 6; ++i) PutLe(&file, 0, 4);
+  const std::size_t pixel_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   // Premultiplied, as a layered window takes them.
-  for (std::uint32_t i = 0; i < pixel_bytes; i += 4) {
+  std::vector<std::uint8_t> pixels(pixel_bytes);
+  for (std::size_t i = 0; i < pixel_bytes; i += 4) {
     const unsigned a = bgra[i + 3];
-    for (int k = 0; k < 3; ++k) file.push_back(static_cast<std::uint8_t>((bgra[i + k] * a + 127) / 255));
-    file.push_back(static_cast<std::uint8_t>(a));
+    for (int k = 0; k < 3; ++k) pixels[i + k] = static_cast<std::uint8_t>((bgra[i + k] * a + 127) / 255);
+    pixels[i + 3] = static_cast<std::uint8_t>(a);
   }
-  WriteWholeFile(JoinPath(s.folder, name), file.data(), file.size());
+  WriteBmpFile(JoinPath(s.folder, name), width, height, pixels.data(), width * 4);
 }
 
 void ResetDialogSnapshotsForTest() {

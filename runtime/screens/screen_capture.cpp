@@ -37,16 +37,6 @@ bool HasExtension(std::string_view path, std::string_view ext) {
   return path.size() >= ext.size() && EqualsNoCase(path.substr(path.size() - ext.size()), ext);
 }
 
-void PutU16(std::vector<std::uint8_t>* out, std::uint32_t v) {
-  out->push_back(static_cast<std::uint8_t>(v));
-  out->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>* out, std::uint32_t v) {
-  PutU16(out, v & 0xFFFFu);
-  PutU16(out, v >> 16);
-}
-
 }  // namespace
 
 void SetFrameGrabber(FrameGrabber grabber) { Grabber() = std::move(grabber); }
@@ -107,32 +97,6 @@ bool CaptureScreenToFolder(const std::vector<std::string>& bases, std::string* w
   }
   DebugOut("[画面保存] 保存できませんでした（capture フォルダに書けない）\n");
   return false;
-}
-
-bool WriteBmpFile(std::string_view path, int width, int height, const std::uint8_t* pixels, int stride) {
-  if (path.empty() || width <= 0 || height <= 0 || pixels == nullptr || stride <= 0) return false;
-  const std::uint32_t row = static_cast<std::uint32_t>(width) * 4;
-  const std::uint32_t size = row * static_cast<std::uint32_t>(height);
-  std::vector<std::uint8_t> file;
-  file.reserve(54 + size);
-  file.push_back('B');
-  file.push_back('M');
-  PutU32(&file, 54 + size);
-  PutU32(&file, 0);
-  PutU32(&file, 54);
-  PutU32(&file, 40);
-  PutU32(&file, static_cast<std::uint32_t>(width));
-  PutU32(&file, static_cast<std::uint32_t>(-height));  // negative: rows from the top
-  PutU16(&file, 1);
-  PutU16(&file, 32);
-  PutU32(&file, 0);
-  PutU32(&file, size);
-  for (int i = 0; i < 4; ++i) PutU32(&file, 0);
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* src = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-    file.insert(file.end(), src, src + row);
-  }
-  return WriteWholeFile(path, file.data(), file.size());
 }
 
 bool SaveImageFile(std::string_view path, const ImageBgra& image) {

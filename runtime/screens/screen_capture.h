@@ -40,8 +40,6 @@ std::string CaptureFolderOf(std::string_view base);
 /// "capture_0001.png" .. "capture_9999.png"; `written` gets the path.
 bool CaptureScreenToFolder(const std::vector<std::string>& bases, std::string* written);
 
-/// A BMP of 32-bit top-down rows, `stride` bytes apart in `pixels`.
-bool WriteBmpFile(std::string_view path, int width, int height, const std::uint8_t* pixels, int stride);
 /// ".bmp" or ".dib" (any case) as BMP, anything else as PNG.
 bool SaveImageFile(std::string_view path, const ImageBgra& image);
 
