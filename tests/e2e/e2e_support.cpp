@@ -165,15 +165,9 @@ std::string TailOf(const std::string& path, std::size_t bytes) {
   return text.size() > bytes ? text.substr(text.size() - bytes) : text;
 }
 
-void AddOpeningMovie(const fs::path& sample_copy) {
-  fs::copy(TORVEX_SAMPLE_MOVIE_DIR, sample_copy / "movie", fs::copy_options::recursive);
-  const fs::path opening = sample_copy / "script" / "scenario" / "opening.txt";
-  std::string text;
-  ASSERT_TRUE(ReadWholeFileText(opening.string(), &text));
-  const std::size_t start = text.find("*start\n");
-  ASSERT_NE(start, std::string::npos);
-  text.insert(start + 7, "movie movie/opening.mp4 1\n");
-  ASSERT_TRUE(WriteWholeFile(opening.string(), text));
+void CopySampleData(const fs::path& destination) {
+  fs::copy(TORVEX_SAMPLE_DIR, destination, fs::copy_options::recursive);
+  fs::copy(TORVEX_SAMPLE_MOVIE_DIR, destination / "movie", fs::copy_options::recursive);
 }
 
 void PlaceProgram(const fs::path& folder) {
@@ -198,7 +192,7 @@ fs::path LayOutSampleGame(const fs::path& work) {
   fs::remove_all(work);
   const fs::path game = work / "game";
   fs::create_directories(game);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
+  CopySampleData(game);
   PlaceProgram(game);
   return game;
 }

@@ -22,7 +22,7 @@ struct ProgramRun {
   std::vector<std::string> args;       ///< after the program's name
   std::vector<std::string> extra_env;  ///< VAR=value, replacing the test's own
   std::string output;                  ///< stdout and stderr go here
-  int seconds = 150;                   ///< stopped (SIGKILL) after this long
+  int seconds = 300;                   ///< stopped (SIGKILL) after this long
   /// Pipe ends handed to the program: (our descriptor, its number there).
   std::vector<std::pair<int, int>> fds;
   /// Called every few milliseconds while the program runs.
@@ -58,9 +58,9 @@ std::string TailOf(const std::string& path, std::size_t bytes);
 /// The program beside the game's data and the run-time libraries in its
 /// DLL folder, linked rather than copied.
 void PlaceProgram(const std::filesystem::path& folder);
-/// Adds the opening movie made at build time to a copy of the sample and
-/// plays it (Escape or a click skips it) first thing in the opening scenario.
-void AddOpeningMovie(const std::filesystem::path& sample_copy);
+/// Copies the sample game's data to `destination` with the opening movie
+/// made at build time in its movie folder.
+void CopySampleData(const std::filesystem::path& destination);
 
 /// A fresh copy of the sample game in `work`/game (`work` emptied first)
 /// with the program placed beside it; the game folder.

@@ -131,7 +131,13 @@ double ShiftedDifference(const ImageBgra& a, const ImageBgra& b, int dx, int dy,
 class SampleGameRun : public ::testing::Test {
  protected:
   // A fresh work folder named `form` with the game laid out in it.
-  void Prepare(const std::string& form, bool packed, const fs::path& source = TORVEX_SAMPLE_DIR) {
+  // `source` is the sample's data with the opening movie unless given.
+  void Prepare(const std::string& form, bool packed, fs::path source = {}) {
+    if (source.empty()) {
+      source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
+      fs::remove_all(source);
+      e2e::CopySampleData(source);
+    }
     m_form = form;
     m_work = fs::path(TORVEX_E2E_WORK_DIR) / m_form;
     fs::remove_all(m_work);
@@ -168,7 +174,7 @@ class SampleGameRun : public ::testing::Test {
   static fs::path SourceWithSounds(const std::string& form) {
     const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
     fs::remove_all(source);
-    fs::copy(TORVEX_SAMPLE_DIR, source, fs::copy_options::recursive);
+    e2e::CopySampleData(source);
     fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, source / "sound", fs::copy_options::recursive);
     return source;
   }
@@ -401,7 +407,6 @@ class SampleGameMovieTest : public SampleGameRun, public ::testing::WithParamInt
   void SetUp() override {
     const std::string form = GetParam() ? "movie-packed" : "movie-loose";
     const fs::path source = SourceWithSounds(form);
-    ASSERT_NO_FATAL_FAILURE(e2e::AddOpeningMovie(source));
     Prepare(form, GetParam(), source);
   }
 };
@@ -460,7 +465,7 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
   fs::remove_all(work);
   const fs::path game = work / "game";
   fs::create_directories(game);
-  fs::copy(TORVEX_SAMPLE_DIR, game, fs::copy_options::recursive);
+  e2e::CopySampleData(game);
   fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   e2e::PlaceProgram(game);
   ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
@@ -530,7 +535,7 @@ class DamagedSaveTest : public ::testing::Test {
     fs::remove_all(m_work);
     m_game = m_work / "game";
     fs::create_directories(m_game);
-    fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
+    e2e::CopySampleData(m_game);
     e2e::PlaceProgram(m_game);
   }
   int Play(const std::string& steps) {

@@ -103,7 +103,7 @@ class SampleWaylandTest : public ::testing::Test {
     m_game = m_work / "game";
     m_captures = m_work / "captures";
     fs::create_directories(m_captures);
-    fs::copy(TORVEX_SAMPLE_DIR, m_game, fs::copy_options::recursive);
+    e2e::CopySampleData(m_game);
     e2e::PlaceProgram(m_game);
     // The run's private runtime folder holds weston's socket.
     fs::create_directories(m_work / "run");

@@ -278,7 +278,7 @@ fs::path PrepareGame(const std::string& name) {
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
   fs::remove_all(work);
   fs::create_directories(work / "captures");
-  fs::copy(TORVEX_SAMPLE_DIR, work / "game", fs::copy_options::recursive);
+  e2e::CopySampleData(work / "game");
   e2e::PlaceProgram(work / "game");
   return work;
 }
@@ -479,7 +479,6 @@ TEST(SampleMovieRealInputTest, RealEscapeSkipsTheOpeningMovie) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   const fs::path work = PrepareGame("MovieReal");
-  ASSERT_NO_FATAL_FAILURE(e2e::AddOpeningMovie(work / "game"));
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
