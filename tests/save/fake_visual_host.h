@@ -9,6 +9,7 @@
 
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/plugins/genre_save_chunks.h"
 #include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/screens/character_state.h"
@@ -25,7 +26,6 @@ class FakeVisualHost final : public VisualStateHost {
   std::vector<std::uint8_t> context;     // "SCX1"
   std::vector<std::uint8_t> game_state;  // "GST1"
   std::map<std::string, std::vector<std::uint8_t>> genre_live;
-  std::map<std::string, bool> genre_owners;  // tag -> available
   std::set<std::string> fx_items;
   std::vector<std::int32_t> released;
 
@@ -188,12 +188,6 @@ class FakeVisualHost final : public VisualStateHost {
   void ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) override {
     calls.push_back("ReadGenreBlock " + tag + " " +
                     (data == nullptr ? std::string("none") : std::string(reinterpret_cast<const char*>(data), size)));
-  }
-  bool GenreOwner(const std::string& tag, bool* available) override {
-    const auto it = genre_owners.find(tag);
-    if (it == genre_owners.end()) return false;
-    *available = it->second;
-    return true;
   }
   void ClearEmotes() override {}
   bool IsSavableFxItem(const std::string& name) override { return fx_items.count(name) != 0; }
