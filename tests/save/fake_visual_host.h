@@ -27,6 +27,9 @@ class FakeVisualHost final : public VisualStateHost {
   std::vector<std::uint8_t> game_state;  // "GST1"
   std::map<std::string, std::vector<std::uint8_t>> genre_live;
   std::set<std::string> fx_items;
+  /// Genre blocks as the running program treats them (the genre plug-in's
+  /// chunks), instead of genre_live and the call list.
+  bool genre_defaults = false;
   std::vector<std::int32_t> released;
 
   bool Called(const std::string& prefix) const {
@@ -179,6 +182,7 @@ class FakeVisualHost final : public VisualStateHost {
   void ResetMaskState() override {}
   void ResetGame2DForLoad() override {}
   bool WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) override {
+    if (genre_defaults) return VisualStateHost::WriteGenreBlock(tag, out);
     out->clear();
     const auto it = genre_live.find(tag);
     if (it == genre_live.end()) return false;
@@ -186,6 +190,7 @@ class FakeVisualHost final : public VisualStateHost {
     return true;
   }
   void ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) override {
+    if (genre_defaults) return VisualStateHost::ReadGenreBlock(tag, data, size);
     calls.push_back("ReadGenreBlock " + tag + " " +
                     (data == nullptr ? std::string("none") : std::string(reinterpret_cast<const char*>(data), size)));
   }

@@ -203,7 +203,7 @@ TEST_F(SlotOps, SaveNoticesSkipQuickResumeAndCarryTheOutcome) {
   heard.clear();
   ASSERT_TRUE(SaveQuickResumeState("scenario/a.txt", "*l", {}, 1));
   EXPECT_TRUE(heard.empty());
-  g_fail_path = "save01";
+  g_fail_path = "save00";  // the file of slot 1
   SetFileFaultHook(&FailRenameInto);
   EXPECT_FALSE(SaveSlot::SaveState(1, "scenario/a.txt", "*l", {}, 1));
   SetFileFaultHook(nullptr);

@@ -383,16 +383,6 @@ std::string ChunkPayload(const std::vector<std::uint8_t>& blob, std::size_t at, 
 
 // The genre chunks as the running program treats them: with the genre
 // plug-in absent they are held and written back byte for byte.
-class GenreChunkHost final : public FakeVisualHost {
- public:
-  bool WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) override {
-    return VisualStateHost::WriteGenreBlock(tag, out);
-  }
-  void ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) override {
-    VisualStateHost::ReadGenreBlock(tag, data, size);
-  }
-};
-
 TEST_F(VisualStateTest, GenreChunksWithoutThePluginAreWrittenBackUnchanged) {
   std::vector<std::uint8_t> front;
   {
@@ -408,7 +398,8 @@ TEST_F(VisualStateTest, GenreChunksWithoutThePluginAreWrittenBackUnchanged) {
   }
   // A last chunk cut short is refused; what came before still loads.
   blob.insert(blob.end(), {'P', 'Z', 'L', '1', 50, 0, 0, 0, 1, 2});
-  GenreChunkHost host;
+  FakeVisualHost host;
+  host.genre_defaults = true;
   ASSERT_TRUE(VisualState::Deserialize(blob));
   for (int round = 0; round < 2; ++round) {
     const std::vector<std::uint8_t> next = VisualState::Serialize();
