@@ -7,7 +7,8 @@
 // Every entry the host calls writes one line to a call log that the tests
 // take with GenreTest_TakeLog: "<Genre>.<entry>" and what it received. The
 // answers of the entries, the script-method result and the save-chunk
-// payloads are set through the GenreTest_Set* exports.
+// payloads are set through the GenreTest_Set* exports; setDeck("x") makes
+// "deck=x" the genre's save payload.
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -97,6 +98,10 @@ std::int32_t CallMethod(const char* method, const GenreValue* args, std::uint32_
             (args[i].text == nullptr ? std::string("null") : "\"" + std::string(args[i].text) + "\"") + "]";
   }
   Log(line);
+  // A deck set through the script object becomes the genre's save state.
+  if (std::string(method) == "setDeck" && count > 0 && args[0].text != nullptr) {
+    g_states[G] = std::string("deck=") + args[0].text;
+  }
   result->kind = g_call.kind;
   result->number = g_call.number;
   result->text = g_call.textNull ? nullptr : g_call.text.c_str();
