@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "plugin/include/kasgenre2d.h"
+#include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/game2d_input.h"
+#include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_save_chunks.h"
 
@@ -24,6 +26,32 @@ void CallLoaded(Genre genre, std::size_t entry) {
 
 void CallResident(Genre genre, std::size_t entry) {
   if (const GenreFunctionTable* table = ResidentGenreTable(genre)) GenreEntry<CallFn>(table, entry)();
+}
+
+// The record of the debug-overlay calls: the sink, then its first four
+// drawing operations as plain functions that take the sink first.
+struct GenreDebugDrawCallbacks {
+  void* sink;
+  void (*rectOutline)(void*, float, float, float, float, std::uint32_t, float);
+  void (*fillRect)(void*, float, float, float, float, std::uint32_t, float);
+  void (*circle)(void*, float, float, float, std::uint32_t, float);
+  void (*text)(void*, float, float, const char*, std::uint32_t);
+};
+static_assert(sizeof(GenreDebugDrawCallbacks) == 40, "debug draw record is 40 bytes");
+
+IGame2DDebugShapeSink* SinkOf(void* sink) { return static_cast<IGame2DDebugShapeSink*>(sink); }
+
+void DebugRectOutline(void* sink, float x, float y, float w, float h, std::uint32_t colour, float opacity) {
+  SinkOf(sink)->RectOutline(x, y, w, h, colour, opacity);
+}
+void DebugFillRect(void* sink, float x, float y, float w, float h, std::uint32_t colour, float opacity) {
+  SinkOf(sink)->FillRect(x, y, w, h, colour, opacity);
+}
+void DebugCircle(void* sink, float x, float y, float radius, std::uint32_t colour, float opacity) {
+  SinkOf(sink)->Circle(x, y, radius, colour, opacity);
+}
+void DebugText(void* sink, float x, float y, const char* text, std::uint32_t colour) {
+  SinkOf(sink)->Text(x, y, text == nullptr ? "" : text, colour);
 }
 
 template <typename T>
@@ -68,6 +96,47 @@ void NotifyDungeonSaveBegin() { CallResident(Genre::kDungeon, 18); }
 void NotifyDungeonSaveEnd(bool written) {
   if (const GenreFunctionTable* table = ResidentGenreTable(Genre::kDungeon)) {
     GenreEntry<void (*)(std::uint8_t)>(table, 19)(written ? 1 : 0);
+  }
+}
+
+void DrawGenreDebug(Genre genre, const GenreDebugView& view, IGame2DDebugShapeSink* sink, int width, int height,
+                    bool single_step, std::vector<std::string>* lines, std::vector<std::string>* second_lines) {
+  const GenreFunctionTable* table = LoadedGenreTable(genre);
+  if (table == nullptr) return;
+  GenreDebugDrawCallbacks record = {sink, &DebugRectOutline, &DebugFillRect, &DebugCircle, &DebugText};
+  const float x = view.x, y = view.y, ox = view.originX, oy = view.originY, zoom = view.zoom;
+  using ViewFn = void (*)(GenreDebugDrawCallbacks*, float, float, float, float, float, GenreTextCb, void*);
+  using LinesFn = void (*)(GenreTextCb, void*);
+  switch (genre) {
+    case Genre::kDungeon:
+      GenreEntry<void (*)(GenreDebugDrawCallbacks*, float, float, float, float, float, std::int32_t, std::int32_t,
+                          GenreTextCb, void*)>(table, 16)(&record, x, y, ox, oy, zoom, width, height,
+                                                          &AppendGenreEvent, lines);
+      break;
+    case Genre::kExplore:
+      GenreEntry<ViewFn>(table, 17)(&record, x, y, ox, oy, zoom, &AppendGenreEvent, lines);
+      break;
+    case Genre::kPhysics2D:
+      GenreEntry<ViewFn>(table, 7)(&record, x, y, ox, oy, zoom, &AppendGenreEvent, lines);
+      break;
+    case Genre::kDefense:
+      GenreEntry<ViewFn>(table, 15)(&record, x, y, ox, oy, zoom, &AppendGenreEvent, lines);
+      break;
+    case Genre::kPuzzle:
+      GenreEntry<void (*)(GenreDebugDrawCallbacks*, float, float, float, float, float, GenreTextCb, void*,
+                          GenreTextCb, void*)>(table, 9)(&record, x, y, ox, oy, zoom, &AppendGenreEvent, lines,
+                                                         &AppendGenreEvent, second_lines);
+      break;
+    case Genre::kCards:
+      GenreEntry<LinesFn>(table, 9)(&AppendGenreEvent, lines);
+      break;
+    case Genre::kIdle:
+      GenreEntry<LinesFn>(table, 17)(&AppendGenreEvent, lines);
+      break;
+    case Genre::kRhythm:
+      GenreEntry<void (*)(std::uint8_t, GenreTextCb, void*)>(table, 18)(single_step ? 1 : 0, &AppendGenreEvent,
+                                                                         lines);
+      break;
   }
 }
 

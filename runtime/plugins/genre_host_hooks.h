@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "runtime/plugins/genre_method_names.h"
 
@@ -14,6 +16,7 @@ namespace torvex {
 
 struct Game2DInputSnapshot;
 struct Game2DTouchPad;
+class IGame2DDebugShapeSink;
 
 /// Whether the genre runs (its activity entry; load on demand).
 bool IsGenreActive(Genre genre);
@@ -44,6 +47,21 @@ void ResetGenresForNewGame();
 // bound.
 void NotifyDungeonSaveBegin();
 void NotifyDungeonSaveEnd(bool written);
+
+/// What the debug overlay shows of the 2D world: the pointer in world
+/// coordinates, the screen position of the world origin and the zoom.
+struct GenreDebugView {
+  float x = 0, y = 0;
+  float originX = 0, originY = 0;
+  float zoom = 1;
+};
+
+/// Lets one genre draw its part of the debug overlay into `sink` and add
+/// text lines to `lines` (Puzzle also to `second_lines`). `width` and
+/// `height` (the 2D game's size) go to Dungeon, `single_step` to Rhythm.
+/// Load on demand.
+void DrawGenreDebug(Genre genre, const GenreDebugView& view, IGame2DDebugShapeSink* sink, int width, int height,
+                    bool single_step, std::vector<std::string>* lines, std::vector<std::string>* second_lines);
 
 /// The 500-byte input record of Rhythm entry 11. A touch the touch pad holds
 /// carries the id -1.

@@ -34,7 +34,8 @@ void AddGenrePlugin(const fs::path& game) {
 }
 
 // Plays the steps; the script debug log of the run.
-std::string Play(const fs::path& work, const fs::path& game, const std::string& steps_name, const std::string& run_name) {
+std::string Play(const fs::path& work, const fs::path& game, const std::string& steps_name,
+                 const std::string& run_name) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_name;
   const fs::path captures = work / ("captures-" + run_name);
   fs::create_directories(captures);
@@ -65,7 +66,9 @@ std::string CardsChunkOf(const fs::path& file) {
   const std::size_t at = plain.find("CRD1");
   if (at == std::string::npos || at + 8 > plain.size()) return "(none)";
   std::uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(static_cast<unsigned char>(plain[at + 4 + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i) {
+    length |= static_cast<std::uint32_t>(static_cast<unsigned char>(plain[at + 4 + i])) << (8 * i);
+  }
   return plain.substr(at + 8, length);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "plugin/include/torvex_plugin_info.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/game2d_input.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/game2d_log.h"
@@ -404,7 +406,8 @@ TEST_F(GenreCallsTest, HeldChunksGoToTheirGenreOnceWhenThePluginIsBound) {
   PutGenrePlugin(TORVEX_GENRE_TEST_OK);
   Value out;
   ASSERT_TRUE(Call("Dungeon.floor", {}, &out));  // binds the plug-in
-  EXPECT_EQ(TakeLog(), "Cards.restore null 0\nDungeon.restore \"dungeon-state\" 13\nDungeon.call floor count=0 args=null\n");
+  EXPECT_EQ(TakeLog(),
+            "Cards.restore null 0\nDungeon.restore \"dungeon-state\" 13\nDungeon.call floor count=0 args=null\n");
   EXPECT_EQ(LinesContaining("[Game2D] kasgenre2d.dll: ロードの時に覚えておいたジャンルのセーブの区画を 2 個渡しました"), 1);
   EXPECT_EQ(Held("DGN1"), "(none)");
   EXPECT_EQ(ReplayPendingGenreChunks(), 0u);
@@ -551,6 +554,56 @@ TEST_F(GenreCallsTest, HooksAnswerFalseWithoutThePluginAndReachTheirEntriesWithI
   NotifyDungeonSaveBegin();
   EXPECT_FALSE(IsGenreActive(Genre::kIdle));
   EXPECT_EQ(TakeLog(), "");
+}
+
+class RecordingShapes final : public IGame2DDebugShapeSink {
+ public:
+  std::vector<std::string> shapes;
+  void RectOutline(float x, float y, float w, float h, std::uint32_t c, float o) override {
+    Add("outline", {x, y, w, h, o}, c);
+  }
+  void FillRect(float x, float y, float w, float h, std::uint32_t c, float o) override {
+    Add("fill", {x, y, w, h, o}, c);
+  }
+  void Circle(float x, float y, float r, std::uint32_t c, float o) override { Add("circle", {x, y, r, o}, c); }
+  void Text(float x, float y, const char* text, std::uint32_t c) override {
+    Add(std::string("text '") + text + "'", {x, y}, c);
+  }
+  void CrossMarker(float x, float y, float, std::uint32_t c) override { Add("cross", {x, y}, c); }
+
+ private:
+  void Add(const std::string& kind, std::initializer_list<float> values, std::uint32_t colour) {
+    std::string line = kind;
+    for (float v : values) {
+      char buffer[32];
+      const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+      line += " " + std::string(buffer, ec == std::errc() ? end : buffer);
+    }
+    shapes.push_back(line + " #" + std::to_string(colour));
+  }
+};
+
+TEST_F(GenreCallsTest, DebugOverlayHooksHandTheSinkAndCollectLines) {
+  RecordingShapes sink;
+  std::vector<std::string> lines, second;
+  const GenreDebugView view{10.5f, -2, 100, 50, 2};
+  DrawGenreDebug(Genre::kDungeon, view, &sink, 1280, 720, false, &lines, &second);
+  EXPECT_TRUE(sink.shapes.empty() && lines.empty()) << "nothing without the plug-in";
+
+  Bind();
+  DrawGenreDebug(Genre::kDungeon, view, &sink, 1280, 720, false, &lines, &second);
+  EXPECT_EQ(sink.shapes, (std::vector<std::string>{
+                             "outline 1.00 2.00 3.00 4.00 0.50 #16711680", "fill 5.00 6.00 7.00 8.00 1.00 #65280",
+                             "circle 9.00 10.00 11.00 0.25 #255", "text 'hp' 12.00 13.00 #16777215",
+                             "text '' 14.00 15.00 #16777215"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"view 10.5 -2 100 50 2 1280x720"}));
+  lines.clear();
+  DrawGenreDebug(Genre::kPuzzle, view, &sink, 0, 0, false, &lines, &second);
+  DrawGenreDebug(Genre::kRhythm, view, &sink, 0, 0, true, &lines, &second);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "step"}));
+  EXPECT_EQ(second, (std::vector<std::string>{"second"}));
+  DrawGenreDebug(Genre::kCards, view, &sink, 0, 0, false, &lines, &second);
+  EXPECT_EQ(TakeLog(), "Cards.9\n");
 }
 
 TEST_F(GenreCallsTest, RhythmFrameMarksTouchesOfTheTouchPad) {

@@ -138,6 +138,38 @@ void FeedRhythm(const std::uint8_t* frame, std::int64_t time_us, std::uint8_t bl
       " action=" + std::to_string(action) + (elapsed == nullptr ? " elapsed=null" : ""));
 }
 
+// The debug-overlay record: the overlay, then its four drawing operations.
+struct DebugDraw {
+  void* sink;
+  void (*rectOutline)(void*, float, float, float, float, std::uint32_t, float);
+  void (*fillRect)(void*, float, float, float, float, std::uint32_t, float);
+  void (*circle)(void*, float, float, float, std::uint32_t, float);
+  void (*text)(void*, float, float, const char*, std::uint32_t);
+};
+
+void DungeonDebug(DebugDraw* draw, float x, float y, float ox, float oy, float zoom, std::int32_t width,
+                  std::int32_t height, GenreTextCb line, void* lines) {
+  draw->rectOutline(draw->sink, 1, 2, 3, 4, 0xff0000, 0.5f);
+  draw->fillRect(draw->sink, 5, 6, 7, 8, 0x00ff00, 1);
+  draw->circle(draw->sink, 9, 10, 11, 0x0000ff, 0.25f);
+  draw->text(draw->sink, 12, 13, "hp", 0xffffff);
+  draw->text(draw->sink, 14, 15, nullptr, 0xffffff);
+  const std::string text = "view " + NumberText(x) + " " + NumberText(y) + " " + NumberText(ox) + " " +
+                           NumberText(oy) + " " + NumberText(zoom) + " " + std::to_string(width) + "x" +
+                           std::to_string(height);
+  line(lines, text.c_str());
+}
+
+void PuzzleDebug(DebugDraw*, float, float, float, float, float, GenreTextCb line, void* lines, GenreTextCb second,
+                 void* second_lines) {
+  line(lines, "first");
+  second(second_lines, "second");
+}
+
+void RhythmDebug(std::uint8_t single_step, GenreTextCb line, void* lines) {
+  line(lines, single_step != 0 ? "step" : "run");
+}
+
 void DrawPhysicsWithDt(float dt) { Log("Physics2D.14 dt=" + NumberText(dt)); }
 
 template <int G>
@@ -193,9 +225,14 @@ TestTable MakeTable() {
   if (kChunkRestoreEntry[G] != 0) table.entries[kChunkRestoreEntry[G] - 1] = Ptr(&RestoreChunk<G>);
   if (kChunkWriteEntry[G] != 0) table.entries[kChunkWriteEntry[G] - 1] = Ptr(&WriteChunk<G>);
   if (G == static_cast<int>(Genre::kIdle)) table.entries[15] = Ptr(&IdleClockShift);
-  if (G == static_cast<int>(Genre::kRhythm)) table.entries[10] = Ptr(&FeedRhythm);
+  if (G == static_cast<int>(Genre::kRhythm)) {
+    table.entries[10] = Ptr(&FeedRhythm);
+    table.entries[17] = Ptr(&RhythmDebug);
+  }
+  if (G == static_cast<int>(Genre::kPuzzle)) table.entries[8] = Ptr(&PuzzleDebug);
   if (G == static_cast<int>(Genre::kDungeon)) {
     table.entries[18] = Ptr(&DungeonSaveEnd);
+    table.entries[15] = Ptr(&DungeonDebug);
     table.entries[11] = Ptr(&OpenScreen<G>);
   }
   if (G == static_cast<int>(Genre::kDefense)) table.entries[10] = Ptr(&OpenScreen<G>);
