@@ -371,7 +371,6 @@ bool ReadU32String(const std::uint8_t* data, std::size_t size, std::size_t& pos,
   return true;
 }
 
-
 void ResumeTextRecord::Reset() {
   language_present = false;
   save_language.clear();
