@@ -69,6 +69,17 @@ typedef struct GenreDrawCallbacks {
   const void* entries[12];
 } GenreDrawCallbacks;
 
+/* The debug-overlay record of one call: the host's overlay, then its first
+   four drawing operations, each taking the overlay first. Colours are
+   0xRRGGBB, opacities 0..1; a null text counts as empty. */
+typedef struct GenreDebugDrawCallbacks {
+  void* sink;
+  void (*rectOutline)(void* sink, float x, float y, float width, float height, uint32_t colour, float opacity);
+  void (*fillRect)(void* sink, float x, float y, float width, float height, uint32_t colour, float opacity);
+  void (*circle)(void* sink, float x, float y, float radius, uint32_t colour, float opacity);
+  void (*text)(void* sink, float x, float y, const char* text, uint32_t colour);
+} GenreDebugDrawCallbacks;
+
 /* A script value crossing to a genre's script-method call entry, for the
    arguments and the result. */
 typedef struct GenreValue {
@@ -93,6 +104,7 @@ typedef int32_t (*GenrePhysicsRestoreFn)(const void* data, uint32_t length, int3
 
 #ifdef __cplusplus
 }
+static_assert(sizeof(GenreDebugDrawCallbacks) == 40, "debug draw record is 40 bytes");
 static_assert(sizeof(GenreValue) == 24 && offsetof(GenreValue, number) == 8 && offsetof(GenreValue, text) == 16,
               "genre value layout");
 static_assert(sizeof(GenreTableSlot) == 16, "genre table slot is 16 bytes");

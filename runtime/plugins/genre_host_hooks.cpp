@@ -28,17 +28,6 @@ void CallResident(Genre genre, std::size_t entry) {
   if (const GenreFunctionTable* table = ResidentGenreTable(genre)) GenreEntry<CallFn>(table, entry)();
 }
 
-// The record of the debug-overlay calls: the sink, then its first four
-// drawing operations as plain functions that take the sink first.
-struct GenreDebugDrawCallbacks {
-  void* sink;
-  void (*rectOutline)(void*, float, float, float, float, std::uint32_t, float);
-  void (*fillRect)(void*, float, float, float, float, std::uint32_t, float);
-  void (*circle)(void*, float, float, float, std::uint32_t, float);
-  void (*text)(void*, float, float, const char*, std::uint32_t);
-};
-static_assert(sizeof(GenreDebugDrawCallbacks) == 40, "debug draw record is 40 bytes");
-
 IGame2DDebugShapeSink* SinkOf(void* sink) { return static_cast<IGame2DDebugShapeSink*>(sink); }
 
 void DebugRectOutline(void* sink, float x, float y, float w, float h, std::uint32_t colour, float opacity) {

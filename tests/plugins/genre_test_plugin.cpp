@@ -138,17 +138,8 @@ void FeedRhythm(const std::uint8_t* frame, std::int64_t time_us, std::uint8_t bl
       " action=" + std::to_string(action) + (elapsed == nullptr ? " elapsed=null" : ""));
 }
 
-// The debug-overlay record: the overlay, then its four drawing operations.
-struct DebugDraw {
-  void* sink;
-  void (*rectOutline)(void*, float, float, float, float, std::uint32_t, float);
-  void (*fillRect)(void*, float, float, float, float, std::uint32_t, float);
-  void (*circle)(void*, float, float, float, std::uint32_t, float);
-  void (*text)(void*, float, float, const char*, std::uint32_t);
-};
-
-void DungeonDebug(DebugDraw* draw, float x, float y, float ox, float oy, float zoom, std::int32_t width,
-                  std::int32_t height, GenreTextCb line, void* lines) {
+void DungeonDebug(GenreDebugDrawCallbacks* draw, float x, float y, float ox, float oy, float zoom,
+                  std::int32_t width, std::int32_t height, GenreTextCb line, void* lines) {
   draw->rectOutline(draw->sink, 1, 2, 3, 4, 0xff0000, 0.5f);
   draw->fillRect(draw->sink, 5, 6, 7, 8, 0x00ff00, 1);
   draw->circle(draw->sink, 9, 10, 11, 0x0000ff, 0.25f);
@@ -160,8 +151,8 @@ void DungeonDebug(DebugDraw* draw, float x, float y, float ox, float oy, float z
   line(lines, text.c_str());
 }
 
-void PuzzleDebug(DebugDraw*, float, float, float, float, float, GenreTextCb line, void* lines, GenreTextCb second,
-                 void* second_lines) {
+void PuzzleDebug(GenreDebugDrawCallbacks*, float, float, float, float, float, GenreTextCb line, void* lines,
+                 GenreTextCb second, void* second_lines) {
   line(lines, "first");
   second(second_lines, "second");
 }
