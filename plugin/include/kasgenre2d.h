@@ -69,8 +69,44 @@ typedef struct GenreDrawCallbacks {
   const void* entries[12];
 } GenreDrawCallbacks;
 
+/* The debug-overlay record of one call: the host's overlay, then its first
+   four drawing operations, each taking the overlay first. Colours are
+   0xRRGGBB, opacities 0..1; a null text counts as empty. */
+typedef struct GenreDebugDrawCallbacks {
+  void* sink;
+  void (*rectOutline)(void* sink, float x, float y, float width, float height, uint32_t colour, float opacity);
+  void (*fillRect)(void* sink, float x, float y, float width, float height, uint32_t colour, float opacity);
+  void (*circle)(void* sink, float x, float y, float radius, uint32_t colour, float opacity);
+  void (*text)(void* sink, float x, float y, const char* text, uint32_t colour);
+} GenreDebugDrawCallbacks;
+
+/* A script value crossing to a genre's script-method call entry, for the
+   arguments and the result. */
+typedef struct GenreValue {
+  int32_t kind; /* 0 number, 1 text */
+  uint32_t padding;
+  double number;
+  const char* text; /* NUL-terminated UTF-8, or null */
+} GenreValue;
+
+/* The script-method call entry of every genre: non-zero when carried out. */
+typedef int32_t (*GenreCallMethodFn)(const char* method, const GenreValue* args, uint32_t count,
+                                     GenreValue* result);
+
+/* Collector callbacks the wrappers pass with one call. */
+typedef void (*GenreAppendBytesFn)(void* user, const void* data, uint32_t length);
+/* A save-chunk writer entry: appends its payload through the callback. */
+typedef void (*GenreChunkWriteFn)(GenreAppendBytesFn append, void* user);
+/* A save-chunk restore entry (Cards, Dungeon, Puzzle, Defense). */
+typedef void (*GenreChunkRestoreFn)(const void* data, uint32_t length);
+/* The Physics2D restore entry: 0 = refused. */
+typedef int32_t (*GenrePhysicsRestoreFn)(const void* data, uint32_t length, int32_t has_data);
+
 #ifdef __cplusplus
 }
+static_assert(sizeof(GenreDebugDrawCallbacks) == 40, "debug draw record is 40 bytes");
+static_assert(sizeof(GenreValue) == 24 && offsetof(GenreValue, number) == 8 && offsetof(GenreValue, text) == 16,
+              "genre value layout");
 static_assert(sizeof(GenreTableSlot) == 16, "genre table slot is 16 bytes");
 static_assert(offsetof(GenreRootTable, init) == 8 && offsetof(GenreRootTable, shutdown) == 16 &&
                   offsetof(GenreRootTable, genres) == 24 && sizeof(GenreRootTable) == 152,

@@ -231,4 +231,17 @@ const GenreHostCallbacks& GenreHostCallbackTable() {
   return table;
 }
 
+void AssignGenreText(void* user, const char* text) { static_cast<std::string*>(user)->assign(TextOf(text)); }
+
+void AppendGenreEvent(void* user, const char* text) {
+  static_cast<std::vector<std::string>*>(user)->emplace_back(TextOf(text));
+}
+
+void AppendGenreBytes(void* user, const void* data, std::uint32_t length) {
+  if (data == nullptr || length == 0) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  auto* out = static_cast<std::vector<std::uint8_t>*>(user);
+  out->insert(out->end(), bytes, bytes + length);
+}
+
 }  // namespace torvex

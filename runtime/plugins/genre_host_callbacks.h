@@ -12,6 +12,15 @@ namespace torvex {
 /// The constant table (688 bytes, version 1).
 const GenreHostCallbacks& GenreHostCallbackTable();
 
+// Collector callbacks the call wrappers pass with one call; user points to
+// the host object named below. A null text counts as empty.
+/// user: std::string, replaced by the text.
+void AssignGenreText(void* user, const char* text);
+/// user: std::vector<std::string>, the text appended.
+void AppendGenreEvent(void* user, const char* text);
+/// user: std::vector<std::uint8_t>; nothing for null data or length 0.
+void AppendGenreBytes(void* user, const void* data, std::uint32_t length);
+
 /// Object record of entries 26 and 27 (96 bytes).
 struct GenreObjectRecord {
   std::uint32_t kind;  ///< 0 sprite, 1 text, 2 filled rectangle

@@ -9,6 +9,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/plugins/game2d_log.h"
 #include "runtime/plugins/genre_host_callbacks.h"
+#include "runtime/plugins/genre_save_chunks.h"
 #include "runtime/plugins/plugin_info_check.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/plugins/plugin_unload.h"
@@ -39,14 +40,6 @@ constexpr std::array<GenreTableShape, kGenreKinds> kGenreTableShapes = {{
     {160, 17, 18, "カードの表: "},
     {112, 11, 12, "2D の物理の表: "},
 }};
-
-// Entry n of a genre table (n counts the 8-byte header as entry 0).
-template <typename Fn>
-Fn GenreEntry(const GenreFunctionTable* table, std::size_t n) {
-  const void* entry = nullptr;
-  std::memcpy(&entry, reinterpret_cast<const unsigned char*>(table) + 8 * n, sizeof entry);
-  return reinterpret_cast<Fn>(const_cast<void*>(entry));
-}
 
 void FlushPendingHostMessages(GenrePluginState& state) {
   if (state.pendingHostMessages.empty() || !IsDebugMode()) return;
@@ -149,6 +142,11 @@ const GenreRootTable* LoadGenrePlugin() {
   WarnOnNameListDifferences(state);
   PostGenreHostMessage(std::string("kasgenre2d.dll を読みました（") +
                        (info->description == nullptr ? "" : info->description) + "）");
+  const std::size_t replayed = ReplayPendingGenreChunks();
+  if (replayed > 0) {
+    PostGenreHostMessage("kasgenre2d.dll: ロードの時に覚えておいたジャンルのセーブの区画を " +
+                         std::to_string(replayed) + " 個渡しました");
+  }
   return state.rootTable;
 }
 
@@ -179,6 +177,14 @@ void ShutdownGenrePlugin() {
 
 const GenreFunctionTable* GenreTable(Genre genre) {
   return GenrePluginState::Instance().genreTables[static_cast<std::size_t>(genre)];
+}
+
+const GenreFunctionTable* ResidentGenreTable(Genre genre) {
+  return GenrePluginState::Instance().rootTable == nullptr ? nullptr : GenreTable(genre);
+}
+
+const GenreFunctionTable* LoadedGenreTable(Genre genre) {
+  return LoadGenrePlugin() == nullptr ? nullptr : GenreTable(genre);
 }
 
 void ResetGenrePluginStateForTest() { GenrePluginState::Instance() = GenrePluginState(); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,19 @@ void SetIdleClockShift(std::int64_t seconds);
 void ShutdownGenrePlugin();
 /// The genre table when bound, else null.
 const GenreFunctionTable* GenreTable(Genre genre);
+
+/// The genre's table while the plug-in is bound; never loads it.
+const GenreFunctionTable* ResidentGenreTable(Genre genre);
+/// The genre's table after LoadGenrePlugin (which may bind it now), or null.
+const GenreFunctionTable* LoadedGenreTable(Genre genre);
+
+/// Entry n of a genre table (the 8-byte header counts as entry 0), typed.
+template <typename Fn>
+Fn GenreEntry(const GenreFunctionTable* table, std::size_t n) {
+  const void* entry = nullptr;
+  std::memcpy(&entry, reinterpret_cast<const unsigned char*>(table) + 8 * n, sizeof entry);
+  return reinterpret_cast<Fn>(const_cast<void*>(entry));
+}
 
 /// Tests: a fresh state.
 void ResetGenrePluginStateForTest();

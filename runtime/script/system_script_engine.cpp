@@ -20,6 +20,7 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/plugins/game2d_log.h"
 #include "runtime/plugins/genre_plugin_loader.h"
+#include "runtime/plugins/genre_script_methods.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/save/location/save_identity.h"
 #include "runtime/save/slots/thumbnails.h"
@@ -452,6 +453,7 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter) {
     // Idle object hands the genre plug-in its clock shift (none configured).
     SetGame2DLogSink([](const char* line) { DebugLog(line); });
     SetIdleClockShift(0);
+    RegisterGenreScriptObjects();
   }
   for (const char* name : kNames) {
     std::string object = name;

@@ -9,6 +9,7 @@
 #include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/plugins/genre_script_methods.h"
 #include "runtime/input/input_manager.h"
 
 namespace torvex::testing {
@@ -152,6 +153,18 @@ TEST_F(Frame, Game2DFamilyGoesToTheRegistry) {
   EXPECT_TRUE(received[2].isText);
   EXPECT_TRUE(received[3].isText);
   Game2DScriptBinding::Register("Table.count", nullptr);
+}
+
+// The genre objects answer from their fixed lists; without the genre plug-in
+// every listed method answers 0.
+TEST_F(Frame, GenreObjectsAnswerTheirListedMethods) {
+  RegisterGenreScriptObjects();
+  EXPECT_FALSE(Call("Cards", "isAvailable", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] Unknown Cards method: isAvailable");
+  EXPECT_TRUE(Call("Physics2D", "isAvailable", {}, 5));
+  EXPECT_EQ(m_result, "[Line 5] Physics2D.isAvailable: 0");
+  EXPECT_TRUE(Call("Dungeon", "move", {Arg("12"), Arg("12", false)}, 6));
+  EXPECT_EQ(m_result, "[Line 6] Dungeon.move: 0");
 }
 
 // Every object of the chain reaches a handler; none answers "Unknown object",

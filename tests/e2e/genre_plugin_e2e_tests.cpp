@@ -1,6 +1,7 @@
 // The torvex program binds a genre plug-in that lies in the game's DLL
 // folder when the system scripts start; the plug-in's own lines reach the
-// script debug log through the host callback table.
+// script debug log through the host callback table. A genre's save chunk
+// written with the plug-in survives a load and a save in a run without it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,39 +10,66 @@
 #include "e2e/e2e_support.h"
 #include "platform/files.h"
 #include "platform/module.h"
+#include "runtime/save/system/save_file_scramble.h"
 
 namespace torvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string RunSample(const std::string& name, const std::string& steps_name, bool with_plugin) {
+// Inserts `text` after the first `anchor` of a game file.
+void InsertAfter(const fs::path& file, const std::string& anchor, const std::string& text) {
+  std::string content;
+  ASSERT_TRUE(ReadWholeFileText(file.string(), &content));
+  const std::size_t at = content.find(anchor);
+  ASSERT_NE(at, std::string::npos) << file;
+  content.insert(at + anchor.size(), text);
+  ASSERT_TRUE(WriteWholeFile(file.string(), content));
+}
+
+// The plug-in in the game's DLL folder, allowed beside its run-time libraries.
+void AddGenrePlugin(const fs::path& game) {
+  fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
+  InsertAfter(game / "script" / "system" / "Config.txt", "System.setAllowedPlugins(\"", "kasgenre2d, ");
+}
+
+// Plays the steps; the script debug log of the run.
+std::string Play(const fs::path& work, const fs::path& game, const std::string& steps_name,
+                 const std::string& run_name) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_name;
-  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
-  const fs::path game = e2e::LayOutSampleGame(work);
-  if (with_plugin) {
-    fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
-    // The game allows the plug-in beside its run-time libraries.
-    const std::string config = (game / "script" / "system" / "Config.txt").string();
-    std::string text;
-    EXPECT_TRUE(ReadWholeFileText(config, &text));
-    const std::string allowed = "System.setAllowedPlugins(\"";
-    const std::size_t at = text.find(allowed);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) text.insert(at + allowed.size(), "kasgenre2d, ");
-    EXPECT_TRUE(WriteWholeFile(config, text));
-  }
-  const fs::path captures = work / "captures";
+  const fs::path captures = work / ("captures-" + run_name);
   fs::create_directories(captures);
   e2e::ProgramRun run;
   run.program = (game / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps, captures);
-  run.output = (work / "output.txt").string();
+  run.output = (work / (run_name + ".txt")).string();
   run.seconds = 120;
   EXPECT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
   std::string log;
   ReadWholeFileText((game / "torvex_debug.log").string(), &log);
   return log;
+}
+
+std::string RunSample(const std::string& name, const std::string& steps_name, bool with_plugin) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / name;
+  const fs::path game = e2e::LayOutSampleGame(work);
+  if (with_plugin) AddGenrePlugin(game);
+  return Play(work, game, steps_name, "run");
+}
+
+// The payload of the "CRD1" chunk in a quick-save file, or "(none)".
+std::string CardsChunkOf(const fs::path& file) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(file.string(), &bytes) || bytes.size() < 16) return "(no file)";
+  ScrambleSaveBytes(bytes.data() + 16, bytes.size() - 16);  // its own inverse
+  const std::string plain(bytes.begin() + 16, bytes.end());
+  const std::size_t at = plain.find("CRD1");
+  if (at == std::string::npos || at + 8 > plain.size()) return "(none)";
+  std::uint32_t length = 0;
+  for (int i = 0; i < 4; ++i) {
+    length |= static_cast<std::uint32_t>(static_cast<unsigned char>(plain[at + 4 + i])) << (8 * i);
+  }
+  return plain.substr(at + 8, length);
 }
 
 TEST(GenrePluginE2E, PluginInTheDllFolderIsBoundAndLogsThroughTheHost) {
@@ -56,6 +84,31 @@ TEST(GenrePluginE2E, SampleWithoutThePluginBindsNothing) {
   // Only the one note that the plug-in cannot be read.
   EXPECT_EQ(log.find("kasgenre2d.dll を読みました"), std::string::npos);
   EXPECT_EQ(log.find("genre test plug-in"), std::string::npos);
+}
+
+TEST(GenrePluginE2E, CardsChunkSurvivesALoadAndSaveWithoutThePlugin) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "genre-chunk";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  AddGenrePlugin(game);
+  // The story's first lines deal a Cards deck through the script object.
+  ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "DealDeck.txt").string(),
+                             "// @torvex\nCards.setDeck(\"starter\");\n"));
+  InsertAfter(game / "script" / "scenario" / "opening.txt", "*start\n", "sysscript system/DealDeck\n");
+  const std::string first = Play(work, game, "genre_save_steps.txt", "with-plugin");
+  EXPECT_NE(first.find("kasgenre2d.dll を読みました"), std::string::npos) << first.substr(0, 4000);
+  // Only the plug-in's Cards genre, given the deck, writes this payload.
+  const fs::path quick = game / "save" / "quicksave.dat";
+  ASSERT_EQ(CardsChunkOf(quick), "deck=starter");
+
+  fs::remove(game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
+  std::vector<std::uint8_t> before;
+  ASSERT_TRUE(ReadWholeFile(quick.string(), &before));
+  const std::string second = Play(work, game, "genre_resave_steps.txt", "without-plugin");
+  EXPECT_EQ(second.find("kasgenre2d.dll を読みました"), std::string::npos);
+  std::vector<std::uint8_t> after;
+  ASSERT_TRUE(ReadWholeFile(quick.string(), &after));
+  EXPECT_NE(after, before) << "saved again";
+  EXPECT_EQ(CardsChunkOf(quick), "deck=starter");
 }
 
 }  // namespace

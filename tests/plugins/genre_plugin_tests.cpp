@@ -2,7 +2,10 @@
 // loader against stand-in genre plug-ins and the host callback table.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,9 +18,16 @@
 #include "plugin/include/torvex_plugin_info.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/game2d_debug_shapes.h"
+#include "runtime/game2d/game2d_input.h"
+#include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/game2d_log.h"
+#include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
+#include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/plugins/genre_plugin_loader.h"
+#include "runtime/plugins/genre_save_chunks.h"
+#include "runtime/plugins/genre_script_methods.h"
 #include "runtime/plugins/plugin_info_check.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/plugins/plugin_unload.h"
@@ -241,6 +251,413 @@ TEST_F(GenrePluginTest, HostMessagesWaitForDebugModeSixteenAtMost) {
   }
   ASSERT_EQ(written.size(), 16u);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(written[i], "[Game2D] message " + std::to_string(i) + "\n");
+}
+
+// --- script objects, call wrappers, save chunks and hooks ------------------
+
+using Value = Game2DScriptBinding::Value;
+
+class GenreCallsTest : public GenrePluginTest {
+ protected:
+  void SetUp() override {
+    GenrePluginTest::SetUp();
+    ResetGenreScriptNoticesForTest();
+    ClearPendingGenreChunks();
+    RegisterGenreSaveChunks();
+    RegisterGenreScriptObjects();
+    m_clock.SetUs(1'000'000);
+  }
+  void TearDown() override {
+    ClearPendingGenreChunks();
+    GenrePluginTest::TearDown();
+  }
+  // Places the plug-in and binds it (past the retry interval of an earlier
+  // attempt).
+  void Bind() {
+    m_clock.AdvanceMs(1000);
+    PutGenrePlugin(TORVEX_GENRE_TEST_OK);
+    ASSERT_NE(LoadGenrePlugin(), nullptr);
+    TakeLog();
+  }
+  template <typename Fn>
+  static Fn Export(const char* name) {
+    ModuleHandle module = PluginRegistry::Instance().modules["kasgenre2d.dll"];
+    return reinterpret_cast<Fn>(GetProcAddressSafe(module, name));
+  }
+  static std::string TakeLog() { return Export<const char* (*)()>("GenreTest_TakeLog")(); }
+  static void SetAnswer(Genre genre, int entry, int answer) {
+    Export<void (*)(std::int32_t, std::int32_t, std::int32_t)>("GenreTest_SetAnswer")(static_cast<int>(genre), entry,
+                                                                                      answer);
+  }
+  static void SetState(Genre genre, const char* text) {
+    Export<void (*)(std::int32_t, const char*)>("GenreTest_SetState")(static_cast<int>(genre), text);
+  }
+  static void SetCallResult(int answer, int kind, double number, const char* text) {
+    Export<void (*)(std::int32_t, std::int32_t, double, const char*, std::int32_t)>("GenreTest_SetCallResult")(
+        answer, kind, number, text, text == nullptr ? 1 : 0);
+  }
+  static bool Call(const std::string& name, const std::vector<Value>& args, Value* out) {
+    return Game2DScriptBinding::Invoke(name, args, out);
+  }
+  static std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+  static std::string Held(const char* tag) {
+    std::vector<std::uint8_t> bytes;
+    if (!GetPendingGenreChunk(GenreChunkTagOf(tag), &bytes)) return "(none)";
+    return std::string(bytes.begin(), bytes.end());
+  }
+};
+
+TEST(GenreScriptObjects, ListsAreRegisteredUnderTheirObjects) {
+  const std::pair<Genre, std::size_t> counts[] = {
+      {Genre::kCards, 30}, {Genre::kDefense, 33},   {Genre::kDungeon, 40}, {Genre::kExplore, 31},
+      {Genre::kIdle, 35},  {Genre::kPhysics2D, 61}, {Genre::kPuzzle, 30},  {Genre::kRhythm, 34}};
+  for (const auto& [genre, count] : counts) EXPECT_EQ(GenreMethodNames(genre).size(), count) << GenreObjectName(genre);
+  RegisterGenreScriptObjects();
+  Value out;
+  EXPECT_FALSE(Game2DScriptBinding::Invoke("Cards.isAvailable", {}, &out)) << "only Physics2D lists isAvailable";
+  EXPECT_FALSE(Game2DScriptBinding::Invoke("Dungeon.nope", {}, &out));
+}
+
+TEST_F(GenreCallsTest, WithoutThePluginEachObjectSaysSoOnceAndAnswersZero) {
+  Value out = Value::Text("x");
+  EXPECT_TRUE(Call("Physics2D.isAvailable", {}, &out));
+  EXPECT_FALSE(out.isText);
+  EXPECT_EQ(out.number, 0);
+  for (const char* name : {"Dungeon.begin", "Dungeon.floor", "Physics2D.begin"}) {
+    out = Value::Text("x");
+    EXPECT_TRUE(Call(name, {Value::Number(3)}, &out)) << name;
+    EXPECT_EQ(out.ToString(), "0") << name;
+  }
+  EXPECT_EQ(LinesContaining("この版のエンジンでは使えません"), 2);
+  EXPECT_EQ(LinesContaining("[Game2D] Dungeon.begin: この版のエンジンでは使えません（kasgenre2d.dll を読めません）"), 1);
+  EXPECT_EQ(LinesContaining("[Game2D] Physics2D.begin: この版のエンジンでは使えません"), 1);
+  m_clock.AdvanceMs(2000);  // a new attempt, still missing
+  EXPECT_TRUE(Call("Cards.begin", {}, &out));
+  EXPECT_EQ(LinesContaining("[Game2D] Cards.begin: この版のエンジンでは使えません"), 1);
+  EXPECT_EQ(LinesContaining("この版のエンジンでは使えません"), 3);
+}
+
+TEST_F(GenreCallsTest, ArgumentsAndResultsCrossAsGenreValues) {
+  Bind();
+  Value out;
+  ASSERT_TRUE(Call("Cards.begin", {}, &out));
+  EXPECT_EQ(TakeLog(), "Cards.call begin count=0 args=null\n");
+  EXPECT_EQ(out.ToString(), "7");
+
+  // The dispatcher turns quoted script arguments into texts, the rest into
+  // numbers when they read as one.
+  ASSERT_TRUE(Call("Cards.setDeck", {Value::FromText("12", true), Value::FromText("12", false)}, &out));
+  EXPECT_EQ(TakeLog(), "Cards.call setDeck count=2 args=set [1 0 \"12\"] [0 12 null]\n");
+
+  SetCallResult(1, 1, 5, nullptr);
+  ASSERT_TRUE(Call("Rhythm.rank", {}, &out));
+  EXPECT_TRUE(out.isText);
+  EXPECT_EQ(out.text, "");
+  EXPECT_EQ(out.number, 0);
+  SetCallResult(1, 1, 0, "S+");
+  ASSERT_TRUE(Call("Rhythm.rank", {}, &out));
+  EXPECT_EQ(out.text, "S+");
+  SetCallResult(1, 0, 2.5, "ignored");
+  ASSERT_TRUE(Call("Physics2D.isAvailable", {}, &out));
+  EXPECT_FALSE(out.isText);
+  EXPECT_EQ(out.number, 2.5);
+  EXPECT_EQ(TakeLog(), "Rhythm.call rank count=0 args=null\nRhythm.call rank count=0 args=null\n"
+                       "Physics2D.call isAvailable count=0 args=null\n");
+
+  SetCallResult(0, 0, 9, nullptr);
+  out = Value::Number(-1);
+  EXPECT_FALSE(Call("Puzzle.score", {}, &out)) << "the plug-in did not carry it out";
+  EXPECT_EQ(out.number, -1) << "out is left as it was";
+  EXPECT_EQ(LinesContaining("この版のエンジンでは使えません"), 0);
+}
+
+TEST_F(GenreCallsTest, HeldChunksSurviveWhileThePluginIsMissing) {
+  const auto crd = Bytes("cards-payload");
+  RestoreGenreSaveChunk(kCardsChunkTag, crd.data(), crd.size());
+  EXPECT_EQ(Held("CRD1"), "cards-payload");
+  std::vector<std::uint8_t> written;
+  EXPECT_FALSE(WriteGenreChunk(kCardsChunkTag, &written)) << "no genre state without the plug-in";
+
+  // A later restore without PZL1 erases the held PZL1 bytes.
+  const auto pzl = Bytes("pzl");
+  RestoreGenreSaveChunk(kPuzzleChunkTag, pzl.data(), pzl.size());
+  EXPECT_EQ(Held("PZL1"), "pzl");
+  RestoreGenreSaveChunk(kPuzzleChunkTag, nullptr, 0);
+  EXPECT_EQ(Held("PZL1"), "(none)");
+
+  // Tags without a registered genre are never held.
+  RestoreGenreSaveChunk(GenreChunkTagOf("RPG1"), pzl.data(), pzl.size());
+  EXPECT_EQ(Held("RPG1"), "(none)");
+
+  EXPECT_EQ(RestorePhysics2DChunk(pzl.data(), pzl.size()), 1) << "nothing to refuse it";
+
+  // The start of a new game forgets them: nothing is replayed later.
+  ResetGenresForNewGame();
+  EXPECT_EQ(Held("CRD1"), "(none)");
+  Bind();
+  EXPECT_EQ(LinesContaining("区画を"), 0);
+}
+
+TEST_F(GenreCallsTest, HeldChunksGoToTheirGenreOnceWhenThePluginIsBound) {
+  const auto dgn = Bytes("dungeon-state");
+  const std::uint8_t empty = 0;
+  RestoreGenreSaveChunk(kDungeonChunkTag, dgn.data(), dgn.size());
+  RestoreGenreSaveChunk(kCardsChunkTag, &empty, 0);  // present but empty
+  PutGenrePlugin(TORVEX_GENRE_TEST_OK);
+  Value out;
+  ASSERT_TRUE(Call("Dungeon.floor", {}, &out));  // binds the plug-in
+  EXPECT_EQ(TakeLog(),
+            "Cards.restore null 0\nDungeon.restore \"dungeon-state\" 13\nDungeon.call floor count=0 args=null\n");
+  EXPECT_EQ(LinesContaining("[Game2D] kasgenre2d.dll: ロードの時に覚えておいたジャンルのセーブの区画を 2 個渡しました"), 1);
+  EXPECT_EQ(Held("DGN1"), "(none)");
+  EXPECT_EQ(ReplayPendingGenreChunks(), 0u);
+
+  // The next save takes the genre's own state.
+  SetState(Genre::kDungeon, "live-dungeon");
+  std::vector<std::uint8_t> written;
+  ASSERT_TRUE(WriteGenreChunk(kDungeonChunkTag, &written));
+  EXPECT_EQ(std::string(written.begin(), written.end()), "live-dungeon");
+  EXPECT_FALSE(WriteGenreChunk(kCardsChunkTag, &written)) << "Cards wrote nothing";
+  TakeLog();
+
+  // The restore of a save with the plug-in bound: the genre takes it and
+  // nothing is held; over 64 MiB the genre gets an empty state and the
+  // oversized bytes are never read.
+  ASSERT_TRUE(RestoreGenreChunk(kCardsChunkTag, dgn.data(), dgn.size()));
+  RestoreGenreSaveChunk(kCardsChunkTag, dgn.data(), dgn.size());
+  EXPECT_EQ(Held("CRD1"), "(none)");
+  ASSERT_TRUE(RestoreGenreChunk(kCardsChunkTag, dgn.data(), 70'000'000));
+  EXPECT_EQ(TakeLog(), "Cards.restore \"dungeon-state\" 13\nCards.restore null 0\n");
+  EXPECT_FALSE(RestoreGenreChunk(GenreChunkTagOf("RPG1"), dgn.data(), dgn.size()));
+}
+
+TEST_F(GenreCallsTest, RefusedPhysicsChunkIsHeldAndNotOfferedAgainUntilTheNextRestore) {
+  const auto phy = Bytes("phy");
+  ReadPhy1Block(phy.data(), phy.size());  // no plug-in: held without a mark
+  EXPECT_EQ(Held("PHY1"), "phy");
+  EXPECT_FALSE(IsPendingGenreChunkMarked(kPhysics2DChunkTag));
+
+  // The library is loaded (not yet bound) so that its Physics2D genre can
+  // be told to refuse; binding then offers it the held chunk.
+  PutGenrePlugin(TORVEX_GENRE_TEST_OK);
+  ASSERT_NE(EnsurePluginLoaded("kasgenre2d.dll"), nullptr);
+  SetAnswer(Genre::kPhysics2D, 9, 0);
+  ASSERT_NE(LoadGenrePlugin(), nullptr);
+  EXPECT_EQ(LinesContaining("区画を 1 個渡しました"), 1);
+  EXPECT_EQ(Held("PHY1"), "phy");
+  EXPECT_TRUE(IsPendingGenreChunkMarked(kPhysics2DChunkTag));
+  EXPECT_EQ(TakeLog(), "Physics2D.restore \"phy\" 3 flag=1\n");
+  EXPECT_EQ(ReplayPendingGenreChunks(), 0u);
+  EXPECT_EQ(TakeLog(), "") << "a marked chunk is not offered again";
+  std::vector<std::uint8_t> written;
+  EXPECT_FALSE(WriteGenreChunk(kPhysics2DChunkTag, &written));
+  EXPECT_EQ(RestorePhysics2DChunk(phy.data(), phy.size()), 0);
+  SetAnswer(Genre::kPhysics2D, 9, -4);
+  EXPECT_EQ(RestorePhysics2DChunk(phy.data(), phy.size()), -1);
+
+  // The next restore of a save with PHY1 clears the mark and the genre
+  // takes it.
+  SetAnswer(Genre::kPhysics2D, 9, 1);
+  TakeLog();
+  ReadPhy1Block(phy.data(), phy.size());
+  EXPECT_EQ(Held("PHY1"), "(none)");
+  EXPECT_FALSE(IsPendingGenreChunkMarked(kPhysics2DChunkTag));
+  // Oversized: logged, the genre gets an empty state.
+  ReadPhy1Block(phy.data(), 0x4000001);
+  EXPECT_EQ(TakeLog(), "Physics2D.restore \"phy\" 3 flag=1\nPhysics2D.restore null 0 flag=0\n");
+  EXPECT_EQ(LinesContaining("[Game2D] 2D の物理のブロック PHY1 が大きすぎるので読みません"), 1);
+}
+
+TEST_F(GenreCallsTest, RegistrationWithANullHandlerRemovesTheTag) {
+  EXPECT_TRUE(IsGenreSaveChunkRegistered(kPuzzleChunkTag));
+  RegisterGenreSaveChunk(kPuzzleChunkTag, &PuzzleChunkReady, nullptr);
+  EXPECT_FALSE(IsGenreSaveChunkRegistered(kPuzzleChunkTag));
+  const auto pzl = Bytes("pzl");
+  RestoreGenreSaveChunk(kPuzzleChunkTag, pzl.data(), pzl.size());
+  EXPECT_EQ(Held("PZL1"), "(none)");
+  RegisterGenreSaveChunks();
+  EXPECT_TRUE(IsGenreSaveChunkRegistered(kPuzzleChunkTag));
+  EXPECT_EQ(GenreChunkTagOf("CRD1"), 0x31445243u);
+  EXPECT_EQ(GenreChunkTagOf("PHY1"), 0x31594850u);
+}
+
+TEST_F(GenreCallsTest, PhysicsDrawUsesEntry14OnlyWhenTheTableCoversIt) {
+  Bind();
+  using SetSize = void (*)(std::int32_t, std::uint32_t, std::int32_t);
+  DrawPhysics2D(0.5f);
+  EXPECT_EQ(TakeLog(), "Physics2D.5\n") << "112-byte table";
+  Export<SetSize>("GenreTest_SetTableSize")(static_cast<int>(Genre::kPhysics2D), 120, 1);
+  DrawPhysics2D(0.5f);
+  EXPECT_EQ(TakeLog(), "Physics2D.14 dt=0.5\n");
+  Export<SetSize>("GenreTest_SetTableSize")(static_cast<int>(Genre::kPhysics2D), 120, 0);
+  DrawPhysics2D(0.5f);
+  EXPECT_EQ(TakeLog(), "Physics2D.5\n") << "entry 14 null";
+}
+
+TEST_F(GenreCallsTest, ScreenOpeningWrappers) {
+  std::string error = "old";
+  EXPECT_FALSE(OpenDungeonScreen(&error));
+  EXPECT_EQ(error, "kasgenre2d.dll を読めません");
+  Bind();
+  EXPECT_FALSE(OpenDungeonScreen(&error));
+  EXPECT_EQ(error, "画面を開けません");
+  SetState(Genre::kDefense, "お金が足りません");
+  EXPECT_FALSE(OpenDefenseScreen(&error));
+  EXPECT_EQ(error, "お金が足りません");
+  SetAnswer(Genre::kDungeon, 12, 1);
+  EXPECT_TRUE(OpenDungeonScreen(&error));
+  EXPECT_EQ(error, "");
+}
+
+TEST_F(GenreCallsTest, DungeonOpeningWithARefusedPlugin) {
+  PutGenrePlugin(TORVEX_GENRE_TEST_INIT0);
+  std::string error;
+  EXPECT_FALSE(OpenDungeonScreen(&error));
+  EXPECT_EQ(error, "kasgenre2d.dll を読めません");
+  EXPECT_EQ(LinesContaining("kasgenre2d.dll を使いません"), 1);
+}
+
+TEST_F(GenreCallsTest, HooksAnswerFalseWithoutThePluginAndReachTheirEntriesWithIt) {
+  Game2DInputSnapshot input;
+  Game2DTouchPad pad;
+  double elapsed = 0;
+  for (int g = 0; g < kGenreKinds; ++g) EXPECT_FALSE(IsGenreActive(static_cast<Genre>(g)));
+  EXPECT_FALSE(IsCardsScreenShown() || CardsHoldsPointer() || CardsNeedsEnd() || ExploreStepQuery());
+  ExploreStepAction();
+  StepIdleFrame(&elapsed);
+  PrepareIdleSave();
+  ClearCardsGenre();
+  NotifyDungeonSaveBegin();
+  NotifyDungeonSaveEnd(false);
+  FeedRhythmInput(input, pad, 5, false, false, &elapsed);
+  ResetGenresForNewGame();
+
+  Bind();
+  SetAnswer(Genre::kIdle, 3, 1);
+  SetAnswer(Genre::kCards, 11, 5);
+  EXPECT_TRUE(IsGenreActive(Genre::kIdle));
+  EXPECT_FALSE(IsGenreActive(Genre::kCards));
+  EXPECT_TRUE(CardsHoldsPointer());
+  EXPECT_FALSE(CardsNeedsEnd());
+  PrepareIdleSave();
+  StepIdleFrame(&elapsed);
+  NotifyDungeonSaveBegin();
+  NotifyDungeonSaveEnd(false);
+  NotifyDungeonSaveEnd(true);
+  ResetGenresForNewGame();
+  EXPECT_EQ(TakeLog(),
+            "Idle.3\nCards.1\nCards.11\nCards.12\nIdle.15\nIdle.7\nDungeon.18\nDungeon.19 0\nDungeon.19 1\n"
+            "Puzzle.8\nCards.8\nPuzzle.7\nCards.7\nDungeon.22\nDefense.18\n");
+
+  // After the plug-in's shutdown the hooks reach nothing and make no attempt.
+  RunPluginUnloadHooks();
+  NotifyDungeonSaveBegin();
+  EXPECT_FALSE(IsGenreActive(Genre::kIdle));
+  EXPECT_EQ(TakeLog(), "");
+}
+
+class RecordingShapes final : public IGame2DDebugShapeSink {
+ public:
+  std::vector<std::string> shapes;
+  void RectOutline(float x, float y, float w, float h, std::uint32_t c, float o) override {
+    Add("outline", {x, y, w, h, o}, c);
+  }
+  void FillRect(float x, float y, float w, float h, std::uint32_t c, float o) override {
+    Add("fill", {x, y, w, h, o}, c);
+  }
+  void Circle(float x, float y, float r, std::uint32_t c, float o) override { Add("circle", {x, y, r, o}, c); }
+  void Text(float x, float y, const char* text, std::uint32_t c) override {
+    Add(std::string("text '") + text + "'", {x, y}, c);
+  }
+  void CrossMarker(float x, float y, float, std::uint32_t c) override { Add("cross", {x, y}, c); }
+
+ private:
+  void Add(const std::string& kind, std::initializer_list<float> values, std::uint32_t colour) {
+    std::string line = kind;
+    for (float v : values) {
+      char buffer[32];
+      const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+      line += " " + std::string(buffer, ec == std::errc() ? end : buffer);
+    }
+    shapes.push_back(line + " #" + std::to_string(colour));
+  }
+};
+
+TEST_F(GenreCallsTest, DebugOverlayHooksHandTheSinkAndCollectLines) {
+  RecordingShapes sink;
+  std::vector<std::string> lines, second;
+  const GenreDebugView view{10.5f, -2, 100, 50, 2};
+  DrawGenreDebug(Genre::kDungeon, view, &sink, 1280, 720, false, &lines, &second);
+  EXPECT_TRUE(sink.shapes.empty() && lines.empty()) << "nothing without the plug-in";
+
+  Bind();
+  DrawGenreDebug(Genre::kDungeon, view, &sink, 1280, 720, false, &lines, &second);
+  EXPECT_EQ(sink.shapes, (std::vector<std::string>{
+                             "outline 1.00 2.00 3.00 4.00 0.50 #16711680", "fill 5.00 6.00 7.00 8.00 1.00 #65280",
+                             "circle 9.00 10.00 11.00 0.25 #255", "text 'hp' 12.00 13.00 #16777215",
+                             "text '' 14.00 15.00 #16777215"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"view 10.5 -2 100 50 2 1280x720"}));
+  lines.clear();
+  DrawGenreDebug(Genre::kPuzzle, view, &sink, 0, 0, false, &lines, &second);
+  DrawGenreDebug(Genre::kRhythm, view, &sink, 0, 0, true, &lines, &second);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "step"}));
+  EXPECT_EQ(second, (std::vector<std::string>{"second"}));
+  DrawGenreDebug(Genre::kCards, view, &sink, 0, 0, false, &lines, &second);
+  EXPECT_EQ(TakeLog(), "Cards.9\n");
+}
+
+TEST_F(GenreCallsTest, RhythmFrameMarksTouchesOfTheTouchPad) {
+  Game2DInputSnapshot input;
+  input.keys[0x41] = 1;
+  input.padButtons[16] = 1;
+  input.padSticks = {0.25f, -1.0f, 0, 0.5f};
+  input.padConnected = 7;
+  for (int i = 0; i < 10; ++i) input.touches[i] = {i + 10, 1.5f * i, 2.0f, static_cast<std::uint8_t>(i % 2)};
+  input.focus = 1;
+  input.pointerX = 640;
+  input.pointerY = 360;
+  input.pointerEnabled = 1;
+  Game2DTouchPad pad;
+  pad.on = true;
+  pad.stickTouch = 13;  // touch 3
+
+  const std::array<std::uint8_t, 500> frame = BuildRhythmInputFrame(input, pad);
+  auto i32 = [&frame](std::size_t at) {
+    std::int32_t v;
+    std::memcpy(&v, frame.data() + at, 4);
+    return v;
+  };
+  auto f32 = [&frame](std::size_t at) {
+    float v;
+    std::memcpy(&v, frame.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(frame[0x41], 1);
+  EXPECT_EQ(frame[256 + 16], 1);
+  EXPECT_EQ(f32(288), 0.25f);
+  EXPECT_EQ(f32(292), -1.0f);
+  EXPECT_EQ(i32(320), 1);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(i32(324 + 16 * i), i == 3 ? -1 : i + 10) << i;
+    EXPECT_EQ(f32(328 + 16 * i), 1.5f * i);
+    EXPECT_EQ(i32(336 + 16 * i), i % 2);
+  }
+  EXPECT_EQ(i32(484), 1);
+  EXPECT_EQ(f32(488), 640.0f);
+  EXPECT_EQ(f32(492), 360.0f);
+  EXPECT_EQ(i32(496), 1);
+  for (std::size_t at : {273u, 287u, 304u, 319u}) EXPECT_EQ(frame[at], 0) << at;
+
+  pad.mode = 2;  // a pad in mode 2 holds nothing
+  EXPECT_EQ(BuildRhythmInputFrame(input, pad)[324 + 48], 13);
+  pad.mode = 0;
+
+  Bind();
+  double elapsed = 0;
+  FeedRhythmInput(input, pad, 123456789, true, false, &elapsed);
+  EXPECT_EQ(TakeLog(), "Rhythm.11 t=123456789 blocked=1 action=0\n");
+  const std::uint8_t* seen = Export<const std::uint8_t* (*)()>("GenreTest_LastRhythmFrame")();
+  EXPECT_EQ(std::memcmp(seen, frame.data(), frame.size()), 0);
 }
 
 // Host callback entries, called as the plug-in calls them.

@@ -9,6 +9,7 @@
 
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/plugins/genre_save_chunks.h"
 #include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/screens/character_state.h"
@@ -25,8 +26,10 @@ class FakeVisualHost final : public VisualStateHost {
   std::vector<std::uint8_t> context;     // "SCX1"
   std::vector<std::uint8_t> game_state;  // "GST1"
   std::map<std::string, std::vector<std::uint8_t>> genre_live;
-  std::map<std::string, bool> genre_owners;  // tag -> available
   std::set<std::string> fx_items;
+  /// Genre blocks as the running program treats them (the genre plug-in's
+  /// chunks), instead of genre_live and the call list.
+  bool genre_defaults = false;
   std::vector<std::int32_t> released;
 
   bool Called(const std::string& prefix) const {
@@ -179,6 +182,7 @@ class FakeVisualHost final : public VisualStateHost {
   void ResetMaskState() override {}
   void ResetGame2DForLoad() override {}
   bool WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) override {
+    if (genre_defaults) return VisualStateHost::WriteGenreBlock(tag, out);
     out->clear();
     const auto it = genre_live.find(tag);
     if (it == genre_live.end()) return false;
@@ -186,14 +190,9 @@ class FakeVisualHost final : public VisualStateHost {
     return true;
   }
   void ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) override {
+    if (genre_defaults) return VisualStateHost::ReadGenreBlock(tag, data, size);
     calls.push_back("ReadGenreBlock " + tag + " " +
                     (data == nullptr ? std::string("none") : std::string(reinterpret_cast<const char*>(data), size)));
-  }
-  bool GenreOwner(const std::string& tag, bool* available) override {
-    const auto it = genre_owners.find(tag);
-    if (it == genre_owners.end()) return false;
-    *available = it->second;
-    return true;
   }
   void ClearEmotes() override {}
   bool IsSavableFxItem(const std::string& name) override { return fx_items.count(name) != 0; }

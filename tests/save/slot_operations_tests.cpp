@@ -190,6 +190,26 @@ TEST(MarkupTags, StripKeepsWhatIsNotATag) {
 
 // Slot, quick-save and copy writes set the last write result; a failure shows
 // one notice within five seconds; quick-resume writes leave both alone.
+// The genre plug-in hears of slot and resume-file writes (begin, then the
+// write's outcome), never of quick-resume writes.
+TEST_F(SlotOps, SaveNoticesSkipQuickResumeAndCarryTheOutcome) {
+  std::vector<std::string> heard;
+  SaveServiceHooks hooks = GetSaveServiceHooks();
+  hooks.saveBegin = [&heard] { heard.push_back("begin"); };
+  hooks.saveEnd = [&heard](bool ok) { heard.push_back(ok ? "end 1" : "end 0"); };
+  SetSaveServiceHooks(hooks);
+  Save(0, "scenario/a.txt");
+  EXPECT_EQ(heard, (std::vector<std::string>{"begin", "end 1"}));
+  heard.clear();
+  ASSERT_TRUE(SaveQuickResumeState("scenario/a.txt", "*l", {}, 1));
+  EXPECT_TRUE(heard.empty());
+  g_fail_path = "save00";  // the file of slot 1
+  SetFileFaultHook(&FailRenameInto);
+  EXPECT_FALSE(SaveSlot::SaveState(1, "scenario/a.txt", "*l", {}, 1));
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(heard, (std::vector<std::string>{"begin", "end 0"}));
+}
+
 TEST_F(SlotOps, LastWriteResultAndFailureNotice) {
   GetLastSlotWriteResult() = LastWriteResult{};
   std::vector<std::string> notices;

@@ -347,23 +347,73 @@ TEST_F(VisualStateTest, ChunkOrderAndGenreBlocks) {
   // frame longer than the rest are ignored.
   std::vector<std::uint8_t> blob = front;
   for (auto c : {Chunk("NVL1", nvl), Chunk("RPG1", {'a'}), Chunk("ZZZ9", {1, 2}), Chunk("RPG1", {'b'}),
-                 Chunk("TAC1", {'t'})}) {
+                 Chunk("TAC1", {'t'}), Chunk("CRD1", {'c'})}) {
     blob.insert(blob.end(), c.begin(), c.end());
   }
   blob.insert(blob.end(), {'S', 'V', 'O', 'L', 99, 0, 0, 0, 1});
   FakeVisualHost reader;
-  reader.genre_owners["TAC1"] = false;  // registered, code not loaded: bytes are kept
   ASSERT_TRUE(VisualState::Deserialize(blob));
   EXPECT_TRUE(reader.Called("RestoreNvlPage 1"));
   EXPECT_TRUE(reader.Called("ReadGenreBlock RPG1 b"));
   EXPECT_TRUE(reader.Called("ReadGenreBlock PZL1 none"));
   std::vector<std::uint8_t> kept;
-  EXPECT_FALSE(GetPendingGenreChunk("RPG1", &kept));  // no owner registered: dropped
-  ASSERT_TRUE(GetPendingGenreChunk("TAC1", &kept));
+  EXPECT_FALSE(GetPendingGenreChunk(GenreChunkTagOf("RPG1"), &kept));  // no owner registered: dropped
+  EXPECT_FALSE(GetPendingGenreChunk(GenreChunkTagOf("TAC1"), &kept));
+  // Registered, but the genre plug-in is not loaded: the bytes are kept.
+  ASSERT_TRUE(GetPendingGenreChunk(GenreChunkTagOf("CRD1"), &kept));
+  EXPECT_EQ(kept, std::vector<std::uint8_t>{'c'});
   // The next save writes the kept bytes back in their place.
   const std::vector<std::uint8_t> next = VisualState::Serialize();
   const std::vector<std::string> tags = ChunkTags(next, kEmptyFront);
-  EXPECT_EQ(tags, (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "TAC1", "RDS1"}));
+  EXPECT_EQ(tags, (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "CRD1", "RDS1"}));
+}
+
+// The payload of the first chunk with that tag, or "(none)".
+std::string ChunkPayload(const std::vector<std::uint8_t>& blob, std::size_t at, const char* tag) {
+  while (at + 8 <= blob.size()) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, blob.data() + at + 4, 4);
+    if (std::memcmp(blob.data() + at, tag, 4) == 0) {
+      return std::string(reinterpret_cast<const char*>(blob.data() + at + 8), length);
+    }
+    at += 8 + length;
+  }
+  return "(none)";
+}
+
+// The genre chunks as the running program treats them: with the genre
+// plug-in absent they are held and written back byte for byte.
+TEST_F(VisualStateTest, GenreChunksWithoutThePluginAreWrittenBackUnchanged) {
+  std::vector<std::uint8_t> front;
+  {
+    FakeVisualHost writer;
+    front = VisualState::Serialize();
+  }
+  front.resize(kEmptyFront);
+  const std::string crd("c\0\xff\x01rd", 6);
+  std::vector<std::uint8_t> blob = front;
+  for (auto c : {Chunk("CRD1", {crd.begin(), crd.end()}), Chunk("PHY1", {'p', 0}), Chunk("DGN1", {}),
+                 Chunk("RPG1", {'r'})}) {
+    blob.insert(blob.end(), c.begin(), c.end());
+  }
+  // A last chunk cut short is refused; what came before still loads.
+  blob.insert(blob.end(), {'P', 'Z', 'L', '1', 50, 0, 0, 0, 1, 2});
+  FakeVisualHost host;
+  host.genre_defaults = true;
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<std::uint8_t> next = VisualState::Serialize();
+    EXPECT_EQ(ChunkTags(next, kEmptyFront),
+              (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "CRD1", "DGN1", "PHY1", "RDS1"}));
+    EXPECT_EQ(ChunkPayload(next, kEmptyFront, "CRD1"), crd);
+    EXPECT_EQ(ChunkPayload(next, kEmptyFront, "PHY1"), std::string("p\0", 2));
+    EXPECT_EQ(ChunkPayload(next, kEmptyFront, "DGN1"), "");
+    ASSERT_TRUE(VisualState::Deserialize(next));
+  }
+  // A save without them erases what was held.
+  ASSERT_TRUE(VisualState::Deserialize(front));
+  EXPECT_EQ(ChunkTags(VisualState::Serialize(), kEmptyFront),
+            (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "RDS1"}));
 }
 
 TEST_F(VisualStateTest, AutoDelayStaysTheSameOverSavesAndLoads) {

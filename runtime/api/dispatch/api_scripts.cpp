@@ -2,6 +2,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/speech_requests.h"
 #include "runtime/effects/movie_layers.h"
+#include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/save/visual/visual_state.h"
@@ -45,6 +46,7 @@ void ResetScreenStateForScenario() {
 
 bool LoadScenarioMethod(ApiCall& c) {
   if (c.Count() == 1) ResetScreenStateForScenario();
+  ResetGenresForNewGame();
   return SystemLoadScenario(c.engine, c.call, c.result);
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/effects/movie_layers.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/save/quick_save_services.h"
 #include "runtime/save/read_flags.h"
@@ -179,6 +180,7 @@ bool ReturnToTitle(ApiCall& c) {
       replay_end || scenario_end || !UserConfig::Instance().GetDialogFlag("title") || AskConfirm(kind);
   c.Ok(std::string("System.returnToTitle -> ") + (accepted ? "accepted" : "cancelled"));
   if (!accepted) return true;
+  ResetGenresForNewGame();
 
   ResetSceneHistory();
   ResetMessageAids(true);

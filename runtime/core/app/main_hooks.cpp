@@ -93,6 +93,7 @@
 #include "runtime/screens/screen_capture.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_startup.h"
@@ -494,6 +495,8 @@ void ConnectSaveServices() {
     return out;
   };
   save.slotCount = [] { return GetMaxSaveSlots(); };
+  save.saveBegin = [] { NotifyDungeonSaveBegin(); };
+  save.saveEnd = [](bool ok) { NotifyDungeonSaveEnd(ok); };
   save.showNotice = [](const std::string& text) { ShowNotify(text); };
   save.sceneTitle = [] {
     const SystemScriptEngine* engine = SystemScriptEngine::Instance();

@@ -15,6 +15,8 @@
 #include "runtime/media/sound/bgm_loop.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
+#include "runtime/plugins/genre_call_wrappers.h"
+#include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/save/visual/byte_cursor.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
@@ -26,16 +28,10 @@ namespace torvex {
 namespace {
 
 constexpr std::uint16_t kWriteVersion = 4;
-constexpr std::size_t kMaxGenreBlock = 64u * 1024u * 1024u;
 const char* const kGenreTags[] = {"G2R1", "RPG1", "TAC1", "GRD1", "PZL1", "CRD1", "TDF1", "DGN1", "PHY1"};
 const char* const kPositionNames[] = {"center", "left", "right", "middleleft", "middleright"};
 
 VisualStateHost* g_host = nullptr;
-
-std::map<std::string, std::vector<std::uint8_t>>& PendingGenreChunks() {
-  static std::map<std::string, std::vector<std::uint8_t>> chunks;
-  return chunks;
-}
 
 std::uint64_t TransitionTickMs() { return NowMs(); }
 
@@ -124,7 +120,8 @@ struct LoadState {
   bool nvl_mode = false;
   std::vector<std::string> nvl_lines;
   std::map<std::string, bool> applied;
-  std::map<std::string, std::vector<std::uint8_t>> genre;
+  /// Genre chunks as they lie in the blob (never copied: they may be large).
+  std::map<std::string, std::pair<const std::uint8_t*, std::size_t>> genre;
 };
 
 void ReadNvlChunk(const std::uint8_t* p, std::size_t size, LoadState* load) {
@@ -215,7 +212,7 @@ void HandleChunk(VisualStateHost& host, const std::string& tag, const std::uint8
       }
     }
   } else if (IsGenreTag(tag)) {
-    load->genre[tag].assign(p, p + size);
+    load->genre[tag] = {p, size};
   }
 }
 
@@ -288,7 +285,7 @@ bool VisualStateHost::ReadMaskState(const std::uint8_t*, std::size_t) {
 }
 // A saved state without masks shows none after the load.
 void VisualStateHost::ResetMaskState() { GetMaskLayers().ClearAll(); }
-void VisualStateHost::IdlePreSave() {}
+void VisualStateHost::IdlePreSave() { PrepareIdleSave(); }
 std::vector<std::uint8_t> VisualStateHost::WriteGameState() { return {}; }
 bool VisualStateHost::ReadGameState(const std::uint8_t*, std::size_t) {
   LogStandInOnce("GameState::ReadBlob");
@@ -296,14 +293,17 @@ bool VisualStateHost::ReadGameState(const std::uint8_t*, std::size_t) {
 }
 void VisualStateHost::ClearGameState() { LogStandInOnce("GameState::Clear"); }
 void VisualStateHost::ResetGame2DForLoad() { LogStandInOnce("Game2DHost::ResetForLoad"); }
-bool VisualStateHost::WriteGenreBlock(const std::string&, std::vector<std::uint8_t>* out) {
-  out->clear();
-  return false;
+// The genres of the plug-in write and take their own chunks; the 2D modes
+// of the engine (G2R1, RPG1, TAC1, GRD1) keep none yet.
+bool VisualStateHost::WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out) {
+  return WriteGenreChunk(GenreChunkTagOf(tag), out);
 }
-void VisualStateHost::ReadGenreBlock(const std::string&, const std::uint8_t*, std::size_t) {}
-bool VisualStateHost::GenreOwner(const std::string&, bool* available) {
-  *available = false;
-  return false;
+void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size) {
+  if (tag == "PHY1") {
+    ReadPhy1Block(data, size);
+  } else {
+    RestoreGenreChunk(GenreChunkTagOf(tag), data, size);
+  }
 }
 bool VisualStateHost::HasRunningEmote() { return false; }
 std::vector<std::uint8_t> VisualStateHost::WriteEmotes() { return {}; }
@@ -370,32 +370,6 @@ bool ReadU32String(const std::uint8_t* data, std::size_t size, std::size_t& pos,
   pos += 4 + n;
   return true;
 }
-
-void RestoreGenreSaveChunk(const std::string& tag, const std::uint8_t* data, std::size_t size, bool check_owner) {
-  auto& kept = PendingGenreChunks();
-  if (check_owner) {
-    bool available = false;
-    if (!GetVisualStateHost().GenreOwner(tag, &available) || available) {
-      kept.erase(tag);
-      return;
-    }
-  }
-  if (data != nullptr && size <= kMaxGenreBlock) {
-    kept[tag].assign(data, data + size);
-  } else {
-    kept.erase(tag);
-  }
-}
-
-bool GetPendingGenreChunk(const std::string& tag, std::vector<std::uint8_t>* out) {
-  const auto& kept = PendingGenreChunks();
-  const auto it = kept.find(tag);
-  if (it == kept.end()) return false;
-  *out = it->second;
-  return true;
-}
-
-void ClearPendingGenreChunks() { PendingGenreChunks().clear(); }
 
 void ResumeTextRecord::Reset() {
   language_present = false;
@@ -485,7 +459,7 @@ std::vector<std::uint8_t> VisualState::Serialize() {
     std::vector<std::uint8_t> block;
     if (host.WriteGenreBlock(tag, &block)) {
       AppendChunk(out, tag, block);
-    } else if (std::strcmp(tag, "G2R1") != 0 && std::strcmp(tag, "GRD1") != 0 && GetPendingGenreChunk(tag, &block)) {
+    } else if (GetPendingGenreChunk(GenreChunkTagOf(tag), &block)) {
       AppendChunk(out, tag, block);
     }
   }
@@ -796,23 +770,23 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
   // 2D modes and genre hand-over.
   host.ResetGame2DForLoad();
   if (!applied("GST1")) host.ClearGameState();
-  auto block = [&load](const char* tag) -> const std::vector<std::uint8_t>* {
+  // A chunk that is present but empty keeps a non-null pointer, so it is
+  // held (and written back) as an empty chunk.
+  auto block = [&load](const char* tag) -> std::pair<const std::uint8_t*, std::size_t> {
     const auto it = load.genre.find(tag);
-    return it == load.genre.end() ? nullptr : &it->second;
+    return it == load.genre.end() ? std::pair<const std::uint8_t*, std::size_t>{nullptr, 0} : it->second;
   };
   for (const char* tag : {"RPG1", "TAC1", "GRD1", "PZL1", "CRD1", "TDF1", "DGN1"}) {
-    const std::vector<std::uint8_t>* b = block(tag);
-    host.ReadGenreBlock(tag, b != nullptr ? b->data() : nullptr, b != nullptr ? b->size() : 0);
+    const auto [data, size] = block(tag);
+    host.ReadGenreBlock(tag, data, size);
   }
   for (const char* tag : {"RPG1", "TAC1", "PZL1", "CRD1", "TDF1", "DGN1"}) {
-    const std::vector<std::uint8_t>* b = block(tag);
-    static const std::uint8_t kEmpty = 0;
-    RestoreGenreSaveChunk(tag, b != nullptr ? (b->empty() ? &kEmpty : b->data()) : nullptr,
-                          b != nullptr ? b->size() : 0, true);
+    const auto [data, size] = block(tag);
+    RestoreGenreSaveChunk(GenreChunkTagOf(tag), data, size);
   }
   for (const char* tag : {"PHY1", "G2R1"}) {
-    const std::vector<std::uint8_t>* b = block(tag);
-    host.ReadGenreBlock(tag, b != nullptr ? b->data() : nullptr, b != nullptr ? b->size() : 0);
+    const auto [data, size] = block(tag);
+    host.ReadGenreBlock(tag, data, size);
   }
 
   if (load.nvl_read && load.nvl_mode) {

@@ -164,9 +164,6 @@ class VisualStateHost {
   virtual bool WriteGenreBlock(const std::string& tag, std::vector<std::uint8_t>* out);
   /// Hands a genre block over (data null when none).
   virtual void ReadGenreBlock(const std::string& tag, const std::uint8_t* data, std::size_t size);
-  /// False when no owner is registered for the tag; else `*available` tells
-  /// whether the owner's code is loaded.
-  virtual bool GenreOwner(const std::string& tag, bool* available);
   virtual bool HasRunningEmote();
   virtual std::vector<std::uint8_t> WriteEmotes();
   virtual bool ReadEmotes(const std::uint8_t* data, std::size_t size);
@@ -222,11 +219,5 @@ void CheckRestoredAssetName(std::string& name);
 void CheckRestoredBgmName(std::string& name);
 /// u32 byte count (at most 4096) and the bytes.
 bool ReadU32String(const std::uint8_t* data, std::size_t size, std::size_t& pos, std::string* out);
-/// Keeps (or drops) the bytes of a genre tag whose code is not loaded.
-void RestoreGenreSaveChunk(const std::string& tag, const std::uint8_t* data, std::size_t size, bool check_owner);
-/// The kept bytes of a tag; false when there are none.
-bool GetPendingGenreChunk(const std::string& tag, std::vector<std::uint8_t>* out);
-/// Drops every kept genre block.
-void ClearPendingGenreChunks();
 
 }  // namespace torvex

@@ -1,0 +1,80 @@
+#include "runtime/plugins/genre_script_methods.h"
+
+#include <array>
+
+#include "plugin/include/kasgenre2d.h"
+#include "runtime/plugins/game2d_log.h"
+#include "runtime/plugins/genre_call_wrappers.h"
+#include "runtime/plugins/genre_plugin_loader.h"
+
+namespace torvex {
+namespace {
+
+// The call entry of each genre table, in table order (Idle, Explore, Rhythm,
+// Dungeon, Defense, Puzzle, Cards, Physics2D): the last entry of its minimum
+// size.
+constexpr std::array<std::size_t, kGenreKinds> kCallEntries = {20, 20, 21, 25, 21, 14, 19, 13};
+
+std::array<bool, kGenreKinds>& MissingNoticeGiven() {
+  static std::array<bool, kGenreKinds> given{};
+  return given;
+}
+
+bool AnswerWithoutPlugin(Genre genre, const std::string& full_name, Game2DScriptBinding::Value* out) {
+  bool& given = MissingNoticeGiven()[static_cast<std::size_t>(genre)];
+  if (full_name != "Physics2D.isAvailable" && !given) {
+    given = true;
+    Game2DLog(full_name + ": この版のエンジンでは使えません（kasgenre2d.dll を読めません）");
+  }
+  *out = Game2DScriptBinding::Value::Number(0);
+  return true;
+}
+
+}  // namespace
+
+void RegisterGenreMethods(Genre genre) {
+  const std::string prefix = std::string(GenreObjectName(genre)) + ".";
+  for (const std::string& name : GenreMethodNames(genre)) {
+    std::string full_name = prefix + name;
+    Game2DScriptBinding::Register(full_name, [genre, full_name](const std::vector<Game2DScriptBinding::Value>& args,
+                                                                Game2DScriptBinding::Value* out) {
+      return CallGenreMethod(genre, full_name, args, out);
+    });
+  }
+}
+
+void RegisterGenreScriptObjects() {
+  for (Genre genre : {Genre::kPuzzle, Genre::kCards, Genre::kDefense, Genre::kDungeon, Genre::kRhythm,
+                      Genre::kExplore, Genre::kIdle, Genre::kPhysics2D}) {
+    RegisterGenreMethods(genre);
+  }
+}
+
+bool CallGenreMethod(Genre genre, const std::string& full_name, const std::vector<Game2DScriptBinding::Value>& args,
+                     Game2DScriptBinding::Value* out) {
+  const GenreFunctionTable* table = LoadedGenreTable(genre);
+  if (table == nullptr) return AnswerWithoutPlugin(genre, full_name, out);
+
+  const std::string prefix = std::string(GenreObjectName(genre)) + ".";
+  const std::string method =
+      full_name.compare(0, prefix.size(), prefix) == 0 ? full_name.substr(prefix.size()) : full_name;
+  std::vector<GenreValue> values(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    values[i].kind = args[i].isText ? 1 : 0;
+    values[i].number = args[i].isText ? 0 : args[i].number;
+    values[i].text = args[i].isText ? args[i].text.c_str() : nullptr;
+  }
+  GenreValue result{};
+  const auto call = GenreEntry<GenreCallMethodFn>(table, kCallEntries[static_cast<std::size_t>(genre)]);
+  if (call(method.c_str(), values.empty() ? nullptr : values.data(), static_cast<std::uint32_t>(values.size()),
+           &result) == 0) {
+    return false;
+  }
+  *out = result.kind != 0 ? MakeStringValue(result.text == nullptr ? "" : result.text)
+                          : Game2DScriptBinding::Value::Number(result.number);
+  return true;
+}
+
+void ResetGenreScriptNoticesForTest() { MissingNoticeGiven().fill(false); }
+
+}  // namespace torvex
