@@ -36,6 +36,9 @@ std::string TrackKey(const std::string& name) {
   return AsciiToLower(key);
 }
 
+// Mode 1 keeps, mode 0 follows the default, any other mode never keeps.
+bool KeepModeKeeps(int mode, bool keep_default) { return mode == 1 || (mode == 0 && keep_default); }
+
 }  // namespace
 
 void SetBgmVolume(int volume, int ms) {
@@ -54,7 +57,7 @@ bool SameAudioName(const std::string& a, const std::string& b) {
 }
 
 bool ShouldKeepSameBgm(bool keep_default, int mode, const std::string& playing, const std::string& requested) {
-  return (mode == 1 || (mode == 0 && keep_default)) && SameAudioName(playing, requested);
+  return KeepModeKeeps(mode, keep_default) && SameAudioName(playing, requested);
 }
 
 bool SetPendingBgmLoop(const std::string& start, const std::string& end) {
@@ -71,7 +74,7 @@ void SeLoopRegistry::Remember(const std::string& name) {
 }
 
 bool SeLoopRegistry::ShouldKeepSame(int mode, const std::string& name) const {
-  if (mode != 1 && !(mode == 0 && keepSameDefault)) return false;
+  if (!KeepModeKeeps(mode, keepSameDefault)) return false;
   return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameAudioName(n, name); });
 }
 

@@ -22,9 +22,8 @@ void SetBgmKeepSame(bool on);
 /// dropped, ASCII lower case.
 bool SameAudioName(const std::string& a, const std::string& b);
 /// Keep modes of `bgm` and `seloop`: 0 follows the default, 1 keeps, any
-/// other value never keeps.
-/// True when the mode (or, for mode 0, the default) keeps and the playing
-/// track is the requested one.
+/// other value never keeps. True when the mode keeps and the playing track
+/// is the requested one.
 bool ShouldKeepSameBgm(bool keep_default, int mode, const std::string& playing, const std::string& requested);
 /// Loop points for the next BGM only: samples, "12.5s", "1:02.250" or
 /// "full"; false (nothing set) when either cannot be read.
