@@ -13,7 +13,7 @@
 namespace torvex {
 namespace {
 
-SimpleScript::Call Statement(const std::string& name, const std::vector<std::string>& args) {
+SimpleScript::Call PreloadStatement(const std::string& name, const std::vector<std::string>& args) {
   SimpleScript::Call call;
   call.method = name;
   for (const std::string& a : args) {
@@ -49,26 +49,26 @@ class PreloadAheadTest : public ::testing::Test {
   std::vector<std::string> m_queued;
 };
 
-using Calls = std::vector<std::string>;
+using QueuedCalls = std::vector<std::string>;
 
 TEST_F(PreloadAheadTest, EachStatementIsScannedOncePerRunThrough) {
   // Statement i shows the event CG "cg<i>", so the queued names tell which
   // statements were scanned.
   std::vector<SimpleScript::Call> calls;
-  for (int i = 0; i < 10; ++i) calls.push_back(Statement("evcg_show", {"cg" + std::to_string(i)}));
+  for (int i = 0; i < 10; ++i) calls.push_back(PreloadStatement("evcg_show", {"cg" + std::to_string(i)}));
 
-  EXPECT_EQ(Before(calls, 0), Calls{}) << "off while the distance is 0";
+  EXPECT_EQ(Before(calls, 0), QueuedCalls{}) << "off while the distance is 0";
   Preload::SetAuto(3);
-  EXPECT_EQ(Before(calls, 0), Calls{"Preload::Images([cg1 cg2 cg3])"});
-  EXPECT_EQ(Before(calls, 1), Calls{"Preload::Images([cg4])"});
-  EXPECT_EQ(Before(calls, 1), Calls{}) << "the same statement again";
-  EXPECT_EQ(Before(calls, 4), Calls{"Preload::Images([cg5 cg6 cg7])"});
-  EXPECT_EQ(Before(calls, 2), Calls{"Preload::Images([cg3 cg4 cg5])"}) << "a jump back scans again";
-  EXPECT_EQ(Before(calls, 9), Calls{}) << "nothing after the last statement";
-  EXPECT_EQ(Before(calls, 7), Calls{"Preload::Images([cg8 cg9])"}) << "up to the end only";
-  EXPECT_EQ(Before(calls, 7, "other.txt"), Calls{"Preload::Images([cg8 cg9])"}) << "another script";
+  EXPECT_EQ(Before(calls, 0), QueuedCalls{"Preload::Images([cg1 cg2 cg3])"});
+  EXPECT_EQ(Before(calls, 1), QueuedCalls{"Preload::Images([cg4])"});
+  EXPECT_EQ(Before(calls, 1), QueuedCalls{}) << "the same statement again";
+  EXPECT_EQ(Before(calls, 4), QueuedCalls{"Preload::Images([cg5 cg6 cg7])"});
+  EXPECT_EQ(Before(calls, 2), QueuedCalls{"Preload::Images([cg3 cg4 cg5])"}) << "a jump back scans again";
+  EXPECT_EQ(Before(calls, 9), QueuedCalls{}) << "nothing after the last statement";
+  EXPECT_EQ(Before(calls, 7), QueuedCalls{"Preload::Images([cg8 cg9])"}) << "up to the end only";
+  EXPECT_EQ(Before(calls, 7, "other.txt"), QueuedCalls{"Preload::Images([cg8 cg9])"}) << "another script";
   calls.pop_back();
-  EXPECT_EQ(Before(calls, 6, "other.txt"), Calls{"Preload::Images([cg7 cg8])"}) << "re-parsed with another length";
+  EXPECT_EQ(Before(calls, 6, "other.txt"), QueuedCalls{"Preload::Images([cg7 cg8])"}) << "re-parsed with another length";
 }
 
 TEST_F(PreloadAheadTest, OnlyTheImagesOfShowingStatementsAreQueued) {
@@ -77,23 +77,23 @@ TEST_F(PreloadAheadTest, OnlyTheImagesOfShowingStatementsAreQueued) {
     SimpleScript::Call statement;
     const char* queued;  // the name, or null for nothing
   } cases[] = {
-      {Statement("chara_show", {"1", "girl_a"}), "girl_a"},
-      {Statement("CHARA_CHANGE", {"1", "girl_b", "fade"}), "girl_b"},
-      {Statement("bg", {"0", "room"}), "room"},
-      {Statement("bg", {"room"}), nullptr},
-      {Statement("evcg_show", {"cg01"}), "cg01"},
-      {Statement("evcg_change", {"cg02"}), "cg02"},
-      {Statement("eventcg", {"cg03"}), "cg03"},
-      {Statement("eventcg", {}), nullptr},
-      {Statement("chara_show", {"1", "%face%"}), nullptr},
-      {Statement("chara_show", {"1", "girl_$mood"}), nullptr},
-      {Statement("chara_show", {"1", ""}), nullptr},
-      {Statement("message", {"room", "girl_a"}), nullptr},
+      {PreloadStatement("chara_show", {"1", "girl_a"}), "girl_a"},
+      {PreloadStatement("CHARA_CHANGE", {"1", "girl_b", "fade"}), "girl_b"},
+      {PreloadStatement("bg", {"0", "room"}), "room"},
+      {PreloadStatement("bg", {"room"}), nullptr},
+      {PreloadStatement("evcg_show", {"cg01"}), "cg01"},
+      {PreloadStatement("evcg_change", {"cg02"}), "cg02"},
+      {PreloadStatement("eventcg", {"cg03"}), "cg03"},
+      {PreloadStatement("eventcg", {}), nullptr},
+      {PreloadStatement("chara_show", {"1", "%face%"}), nullptr},
+      {PreloadStatement("chara_show", {"1", "girl_$mood"}), nullptr},
+      {PreloadStatement("chara_show", {"1", ""}), nullptr},
+      {PreloadStatement("message", {"room", "girl_a"}), nullptr},
   };
   for (const auto& c : cases) {
     ResetPreloadAheadMemo();
-    const std::vector<SimpleScript::Call> calls = {Statement("wait", {"1"}), c.statement};
-    const Calls expected = c.queued == nullptr ? Calls{} : Calls{"Preload::Images([" + std::string(c.queued) + "])"};
+    const std::vector<SimpleScript::Call> calls = {PreloadStatement("wait", {"1"}), c.statement};
+    const QueuedCalls expected = c.queued == nullptr ? QueuedCalls{} : QueuedCalls{"Preload::Images([" + std::string(c.queued) + "])"};
     EXPECT_EQ(Before(calls, 0), expected) << c.statement.method;
   }
 }
