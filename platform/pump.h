@@ -136,6 +136,9 @@ class PointerNotesScope final {
 /// Oldest held event whose kind is in `kinds`; `remove` takes it (it is then
 /// never delivered). False when none is held.
 bool PeekInputEvent(InputEvent* out, std::uint32_t kinds = kAnyInput, bool remove = false);
+/// Oldest held event that `match` accepts, taken (it is then never
+/// delivered). False when none is held.
+bool TakeHeldInput(const std::function<bool(const InputEvent&)>& match, InputEvent* out = nullptr);
 /// Number of held input events.
 std::size_t HeldInputCount();
 /// Delivers every held event to its window now.

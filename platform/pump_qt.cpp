@@ -751,6 +751,16 @@ bool PeekInputEvent(InputEvent* out, std::uint32_t kinds, bool remove) {
   return false;
 }
 
+bool TakeHeldInput(const std::function<bool(const InputEvent&)>& match, InputEvent* out) {
+  for (auto it = g_held.begin(); it != g_held.end(); ++it) {
+    if (!match(it->info)) continue;
+    if (out != nullptr) *out = it->info;
+    g_held.erase(it);
+    return true;
+  }
+  return false;
+}
+
 std::size_t HeldInputCount() { return g_held.size(); }
 
 void DispatchHeldInput() {

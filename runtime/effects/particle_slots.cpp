@@ -24,17 +24,12 @@ namespace {
 constexpr std::size_t kMaxDefinitionBytes = 64u * 1024u * 1024u;
 constexpr std::string_view kPackPrefix = "pack:///";
 
-struct PendingPosition {
-  bool set = false;
-  float x = 0, y = 0;
-};
-
 struct ParticleSystem {
   std::array<ParticleSlot, kParticleSlotCount> slots;
   std::array<std::string, kParticleSlotCount> names;
   int selected = 0;
   std::unordered_map<std::string, ParticleSettings> definitions;  ///< by resolved path
-  PendingPosition pending;
+  ParticleSpawnPoint pending;
   std::uint32_t plays = 0;
   ParticleHooks hooks;
   float longestStepMs = 0;
@@ -285,7 +280,7 @@ bool ParticlePlay(int amount) {
       settings.originY = s.pending.y;
       settings.hasOrigin = true;
     }
-    s.pending = PendingPosition{};
+    s.pending.set = false;
   }
   e.settings = settings;
   slot.layer = settings.layer >= 0 ? settings.layer : slot.scriptLayer;
@@ -298,8 +293,14 @@ bool ParticlePlay(int amount) {
 
 bool ParticlePlayAsset(const std::string& asset, int amount) { return ParticleLoad(asset) && ParticlePlay(amount); }
 
-void SetParticleOriginOverride(float x, float y) { ParticleSys().pending = PendingPosition{true, x, y}; }
-void ClearParticleOriginOverride() { ParticleSys().pending = PendingPosition{}; }
+void SetParticleSpawnPoint(float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  constexpr float kLimit = 4096.0f;
+  ParticleSys().pending = ParticleSpawnPoint{true, std::clamp(x, -kLimit, kLimit), std::clamp(y, -kLimit, kLimit)};
+}
+
+void ClearParticleSpawnPoint() { ParticleSys().pending.set = false; }
+const ParticleSpawnPoint& GetParticleSpawnPoint() { return ParticleSys().pending; }
 
 void FadeOutParticles(int ms) {
   if (ms <= 0) {

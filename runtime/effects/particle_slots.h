@@ -52,9 +52,17 @@ bool ParticleLoad(const std::string& asset);
 /// Plays the loaded definition; an amount below 1 uses the definition's own.
 bool ParticlePlay(int amount);
 bool ParticlePlayAsset(const std::string& asset, int amount);
-/// The position of the next play only (scenario commands with x=/y=).
-void SetParticleOriginOverride(float x, float y);
-void ClearParticleOriginOverride();
+/// The position of the next play only (scenario commands with x=/y=), in
+/// design pixels; the play reads it once.
+struct ParticleSpawnPoint {
+  bool set = false;
+  float x = 0, y = 0;
+};
+/// Both finite: stored clamped to -4096..4096 and set; otherwise nothing changes.
+void SetParticleSpawnPoint(float x, float y);
+/// Clears the set flag (the point stays for inspection).
+void ClearParticleSpawnPoint();
+const ParticleSpawnPoint& GetParticleSpawnPoint();
 
 /// Particle.fadeOut: ms 0 or less stops every slot not held; else every
 /// active slot not held fades over ms.

@@ -21,7 +21,15 @@ void FxShape(const std::string& op, const std::string& /*id*/, const std::vector
 
 void FxClearAll() { LogStandInOnce("FxClearAll"); }
 
-void SetModelLayerStage(int /*library*/, int /*stage*/) { LogStandInOnce("SetModelLayerStage"); }
+namespace {
+int g_model_draw_stage[2] = {0, 0};  // animation library, motion library
+}  // namespace
+
+void SetModelDrawStage(bool is_motion, int stage) {
+  g_model_draw_stage[is_motion ? 1 : 0] = stage == 1 || stage == 2 ? stage : 0;
+}
+int GetModelDrawStage(bool is_motion) { return g_model_draw_stage[is_motion ? 1 : 0]; }
+
 void SetVoiceLipSyncModel(int /*handle*/) { LogStandInOnce("SetVoiceLipSyncModel"); }
 
 }  // namespace torvex

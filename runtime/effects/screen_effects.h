@@ -1,7 +1,7 @@
 // Shape items and sharpness as the scenario commands start them (the
 // whole-screen effects are in common/whole_screen_effects.h, the snapshot
-// transitions in layers/scene_snapshot.h). The shapes are not built yet:
-// each logs its first call.
+// transitions in layers/scene_snapshot.h), and the screen stage of the two
+// model libraries. The shapes are not built yet: each logs its first call.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,11 @@ void FxShape(const std::string& op, const std::string& id, const std::vector<dou
              const std::string& text, const std::string& font);
 void FxClearAll();
 
-/// The screen stage of a model library's instances (library 0 anime, 1
-/// motion; stage 0 with the characters, 1 above the event CG, 2 in front).
-void SetModelLayerStage(int library, int stage);
+/// The screen stage of a model library's instances (the motion library's
+/// when `is_motion`, else the animation library's): 0 with the characters,
+/// 1 above the event CG, 2 in front; any other value stores 0.
+void SetModelDrawStage(bool is_motion, int stage);
+int GetModelDrawStage(bool is_motion);
 /// The one motion instance whose mouth follows the playing voice; 0 clears.
 void SetVoiceLipSyncModel(int handle);
 

@@ -36,6 +36,9 @@ std::string TrackKey(const std::string& name) {
   return AsciiToLower(key);
 }
 
+// Mode 1 keeps, mode 0 follows the default, any other mode never keeps.
+bool KeepModeKeeps(int mode, bool keep_default) { return mode == 1 || (mode == 0 && keep_default); }
+
 }  // namespace
 
 void SetBgmVolume(int volume, int ms) {
@@ -49,8 +52,12 @@ void SetBgmVolume(int volume, int ms) {
 bool GetBgmKeepSame() { return Channels().keep_same; }
 void SetBgmKeepSame(bool on) { Channels().keep_same = on; }
 
-bool SameTrackName(const std::string& a, const std::string& b) {
+bool SameAudioName(const std::string& a, const std::string& b) {
   return !a.empty() && !b.empty() && TrackKey(a) == TrackKey(b);
+}
+
+bool ShouldKeepSameBgm(bool keep_default, int mode, const std::string& playing, const std::string& requested) {
+  return KeepModeKeeps(mode, keep_default) && SameAudioName(playing, requested);
 }
 
 bool SetPendingBgmLoop(const std::string& start, const std::string& end) {
@@ -66,8 +73,9 @@ void SeLoopRegistry::Remember(const std::string& name) {
   names.push_back(name);
 }
 
-bool SeLoopRegistry::HoldsSameTrack(const std::string& name) const {
-  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameTrackName(n, name); });
+bool SeLoopRegistry::ShouldKeepSame(int mode, const std::string& name) const {
+  if (!KeepModeKeeps(mode, keepSameDefault)) return false;
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameAudioName(n, name); });
 }
 
 SeLoopRegistry& GetSeLoopRegistry() {

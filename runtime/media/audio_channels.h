@@ -20,7 +20,11 @@ bool GetBgmKeepSame();
 void SetBgmKeepSame(bool on);
 /// Both non-empty and equal after: cut at "|", "\" to "/", extension
 /// dropped, ASCII lower case.
-bool SameTrackName(const std::string& a, const std::string& b);
+bool SameAudioName(const std::string& a, const std::string& b);
+/// Keep modes of `bgm` and `seloop`: 0 follows the default, 1 keeps, any
+/// other value never keeps. True when the mode keeps and the playing track
+/// is the requested one.
+bool ShouldKeepSameBgm(bool keep_default, int mode, const std::string& playing, const std::string& requested);
 /// Loop points for the next BGM only: samples, "12.5s", "1:02.250" or
 /// "full"; false (nothing set) when either cannot be read.
 bool SetPendingBgmLoop(const std::string& start, const std::string& end);
@@ -37,7 +41,9 @@ struct SeLoopRegistry final {
   std::vector<std::string> names;
   /// Adds `name` unless empty or present.
   void Remember(const std::string& name);
-  bool HoldsSameTrack(const std::string& name) const;
+  /// True when the mode (or, for mode 0, the default) keeps and `name` is
+  /// one of the playing loops.
+  bool ShouldKeepSame(int mode, const std::string& name) const;
 };
 SeLoopRegistry& GetSeLoopRegistry();
 
@@ -76,9 +82,6 @@ bool IsCharaVoiceMuted(const std::string& id);
 int GetCharaVoiceVolume(const std::string& id);
 void SetCharaVoiceMuted(const std::string& id, bool muted);
 void SetCharaVoiceVolume(const std::string& id, int volume);
-
-/// Waits until the plain movie ends, is skipped or a quit is asked for.
-void WaitForMovieEnd(const std::string& name);
 
 /// The background movie layer: the movie that plays behind the scene on one
 /// background layer. The record holds the request; the player lives in the

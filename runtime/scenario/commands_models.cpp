@@ -45,7 +45,7 @@ bool LayerCommand(CommandContext& ctx) {
   if (ModelShort(ctx, 1, ctx.name + " requires stage (chara|cg|front)")) return false;
   const int stage = ParseModelStage(ctx.Arg(0));
   if (stage < 0) return ctx.Reply(false, ctx.name + " failed: unknown stage: " + ctx.Arg(0));
-  SERVICE(SetModelLayerStage, ctx.name == "animelayer" ? 0 : 1, stage);
+  SERVICE(SetModelDrawStage, ctx.name == "motionlayer", stage);
   RebuildSystemUiSprites();
   return ctx.Ok();
 }

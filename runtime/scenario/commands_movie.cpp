@@ -13,6 +13,7 @@
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"
+#include "runtime/scenario/movie_wait.h"
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/service_calls.h"
 #include "runtime/core/debug_log.h"
@@ -53,10 +54,7 @@ bool MovieCommand(CommandContext& ctx) {
   SERVICE(SetMovieLoop, ctx.Int(2, 0) != 0);
   const bool ok = AcceptAssetName("movie", file) && SERVICE(Movie::Play, file, 0, 0, -1, false);
   ctx.Reply(ok, (ok ? "movie ok: " : "movie failed: ") + file);
-  if (ok) {
-    SERVICE(WaitForMovieEnd, std::string("movie"));
-    SERVICE(StopMovie);
-  }
+  if (ok && SERVICE(ScenarioMovieWait, std::string("movie"))) SERVICE(StopMovie);
   SERVICE(SetMovieCancelMode, 0);
   return ok;
 }
@@ -72,8 +70,7 @@ bool PlayMovieCommand(CommandContext& ctx) {
   ctx.OkFailed(ok);
   if (ok && !async) {
     DiagLog::Write("[シナリオ] playmovie 同期待機開始\n");
-    SERVICE(WaitForMovieEnd, std::string("playmovie"));
-    SERVICE(StopMovie);
+    if (SERVICE(ScenarioMovieWait, std::string("playmovie"))) SERVICE(StopMovie);
   }
   return ok;
 }
@@ -293,7 +290,7 @@ bool WeatherCommand(CommandContext& ctx) {
 }
 
 void SetOrigin(const ParticleArgs& args) {
-  if (args.xGiven || args.yGiven) SERVICE(SetParticleOriginOverride, args.x, args.y);
+  if (args.xGiven || args.yGiven) SERVICE(SetParticleSpawnPoint, args.x, args.y);
 }
 
 bool EffectStartCommand(CommandContext& ctx) {
@@ -323,14 +320,14 @@ bool ParticleAssetCommand(CommandContext& ctx) {
   if (ctx.name == "particle_play") {
     SetOrigin(args);
     ok = SERVICE(ParticlePlay, args.PositionalInt(0, -1));
-    SERVICE(ClearParticleOriginOverride);
+    SERVICE(ClearParticleSpawnPoint);
   } else if (ctx.name == "particle_load") {
     ok = AcceptAssetName("particle_load", args.positional[0]) && SERVICE(ParticleLoad, args.positional[0]);
   } else {
     SetOrigin(args);
     ok = AcceptAssetName("particle_playasset", args.positional[0]) &&
          SERVICE(ParticlePlayAsset, args.positional[0], args.PositionalInt(1, -1));
-    SERVICE(ClearParticleOriginOverride);
+    SERVICE(ClearParticleSpawnPoint);
   }
   return ctx.OkFailed(ok);
 }

@@ -35,10 +35,11 @@ bool IsChannelNumber(std::string_view text) {
 
 int VolumeArg(const CommandContext& ctx, std::size_t i) { return IsDefaultWord(ctx.Arg(i)) ? 100 : ctx.Int(i, 100); }
 
-// keep=1/true/on/yes asks, keep=0/false/off/no forbids; 0 unspecified.
+// The keep mode: keep=1/true/on/yes 1 (keeps), keep=0/false/off/no 2 (never
+// keeps); 0 unspecified (the default decides).
 int ParseKeepOption(std::string_view word) {
   if (word == "1" || word == "true" || word == "on" || word == "yes") return 1;
-  if (word == "0" || word == "false" || word == "off" || word == "no") return -1;
+  if (word == "0" || word == "false" || word == "off" || word == "no") return 2;
   return 0;
 }
 
@@ -88,8 +89,7 @@ bool BgmCommand(CommandContext& ctx) {
   if (!AcceptAssetName(ctx.name, file)) return ctx.Reply(false, "bgm failed: " + file);
 
   ResetHeldBgmFadeBeforePlay();
-  const bool compare = keep > 0 || (keep == 0 && GetBgmKeepSame());
-  if (compare && SameTrackName(GetCurrentBgmName(), file)) {
+  if (ShouldKeepSameBgm(GetBgmKeepSame(), keep, GetCurrentBgmName(), file)) {
     DebugLog("[シナリオ] bgm: 同じ曲が鳴っているので鳴らし直しません（" + file + "）\n");
     return ctx.Reply(true, "bgm keep (same track): " + file);
   }
@@ -246,7 +246,7 @@ bool SeLoopCommand(CommandContext& ctx) {
     if (word.starts_with("keep=")) keep = ParseKeepOption(word.substr(5));
   }
   SeLoopRegistry& registry = GetSeLoopRegistry();
-  if ((keep > 0 || (keep == 0 && registry.keepSameDefault)) && registry.HoldsSameTrack(file)) {
+  if (registry.ShouldKeepSame(keep, file)) {
     DebugLog("[シナリオ] seloop: 同じ名前のループが鳴っているので鳴らし直しません（" + file + "）\n");
     return ctx.Reply(true, "seloop keep (same loop): " + file);
   }

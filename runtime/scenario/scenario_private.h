@@ -12,6 +12,9 @@ class ScenarioScriptEngine;
 /// Runs one call of a restore replay; false when the command failed.
 bool RunReplayCommand(ScenarioScriptEngine& engine, const SimpleScript::Call& call, std::string* result = nullptr);
 
+/// Runs the test hook of the waits' passes (after each pass's pump).
+void RunScenarioWaitPassHook();
+
 /// Makes the engine the current one (set at the start of every run).
 void SetCurrentScenarioEngine(ScenarioScriptEngine* engine);
 

@@ -8,7 +8,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/effects/particle_slots.h"
-#include "runtime/effects/preload_ahead.h"
+#include "runtime/scenario/preload_ahead.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/choice_commands.h"

@@ -18,6 +18,7 @@
 #include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/menu_bar_mouse.h"
 #include "runtime/scenario/scenario_engine.h"
+#include "runtime/scenario/scenario_private.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/scenario/gestures.h"
@@ -79,10 +80,6 @@ void NoteSkipCancel(const InputEvent& e) {
   }
 }
 
-void RunPassHook() {
-  if (g_pass_hook) g_pass_hook();
-}
-
 std::uint64_t ElapsedMs(std::uint64_t start_us) { return (NowUs() - start_us + 500) / 1000; }
 
 }  // namespace
@@ -91,6 +88,10 @@ std::uint64_t ElapsedMs(std::uint64_t start_us) { return (NowUs() - start_us + 5
 bool IsScenarioCtrlDown() { return g_ctrl_down || IsGamepadRightShoulderHeld(); }
 
 void SetScenarioWaitPassHookForTesting(std::function<void()> hook) { g_pass_hook = std::move(hook); }
+
+void RunScenarioWaitPassHook() {
+  if (g_pass_hook) g_pass_hook();
+}
 
 bool IsGameWindowInFront() {
   WindowHandle main = HostWindow::Stored();
@@ -144,7 +145,7 @@ void ScenarioWaitMs(int ms) {
       }
       if (ElapsedMs(start) >= deadline) break;
       WaitEventOrMessage(nullptr, 1);
-      RunPassHook();
+      RunScenarioWaitPassHook();
       bool skip = false;
       {
         BlockingSection section;
@@ -638,7 +639,7 @@ void ClickWait::Run() {
       KeepAliveIfStalled(16);
       RedrawMessageWindowNow();
       WaitEventOrMessage(nullptr, 16);
-      RunPassHook();
+      RunScenarioWaitPassHook();
       if (m_count % 500 == 0) DebugLog("[クリック待ち] ループ中 count=" + std::to_string(m_count) + "\n");
     }
     ++m_count;

@@ -392,6 +392,19 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
     ducked_windows = std::max(ducked_windows, run_length);
   }
   EXPECT_GE(ducked_windows, 3) << "three tenths of a second or more at the ducking level";
+
+  // The opening asks for the playing chapter theme a second time with
+  // keep=1: one keep line, and the theme started once.
+  std::string diag, terminal;
+  ReadWholeFileText((m_game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((m_work / "output.txt").string(), &terminal);
+  auto count = [](const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(terminal, "[シナリオ] bgm: 同じ曲が鳴っているので鳴らし直しません（sound/bgm/chapter.wav）"), 1);
+  EXPECT_EQ(count(diag, "[Sound::BGM::Play] path=\"sound/bgm/chapter.wav\""), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameSoundTest, ::testing::Values(false, true),

@@ -52,7 +52,6 @@ MoviePlaybackState& State() {
 }
 
 void (*g_animation_step)() = nullptr;
-bool g_stopped_by_input = false;  // HandleMovieCancelInput stopped the movie
 
 void Configure() {
   EnsureMovieDllConfigured();
@@ -392,7 +391,6 @@ bool HandleMovieCancelInput(MovieInput input, int key) {
   }
   if (!stop) return false;
   StopMovie();
-  g_stopped_by_input = true;
   return true;
 }
 
@@ -404,53 +402,6 @@ void ShutdownMovie() {
   State().cancelMode = 0;
   MovieDllBinding::Instance().Shutdown();
   RemoveMovieTempFolder();
-}
-
-// The scenario's wait for the plain movie: frames keep coming (the movie's
-// among them) while it plays; Escape skips it when the cancel mode allows,
-// clicks as HandleMovieCancelInput says. Input held for the wait belongs to
-// the movie and is taken.
-void WaitForMovieEnd(const std::string& name) {
-  unsigned long loops = 0;
-  bool skipped = false;
-  const int mode = GetMovieWaitCancelMode();
-  g_stopped_by_input = false;
-  const bool ticking = IsMainLoopTicking();
-  SetMainLoopTicking(false);
-  for (;; ++loops) {
-    if (IsQuitPending() || IsQuitRequested()) {
-      RequestQuit();
-      StopMovie();
-      break;
-    }
-    if (!PollQuenmoviePlaying()) {
-      skipped = g_stopped_by_input;
-      break;
-    }
-    if (!IsPumpReady()) break;  // nothing could end or pace the wait
-    {
-      BlockingSection section;
-      PumpPendingMessages();
-    }
-    InputEvent e;
-    while (!skipped && PeekInputEvent(&e, kAnyInput, true)) {
-      if (e.kind == InputKind::kKeyDown && e.key == kVkEscape && mode != 0) {
-        StopMovie();
-        skipped = true;
-      } else if (e.kind == InputKind::kMouseDown && (e.button == MouseButton::kLeft || e.button == MouseButton::kRight)) {
-        skipped = HandleMovieCancelInput(
-            e.button == MouseButton::kLeft ? MovieInput::kLeftButtonDown : MovieInput::kRightButtonDown, 0);
-      }
-    }
-    if (skipped) break;
-    KeepAliveIfStalled(16);
-    WaitEventOrMessage(nullptr, 16);
-  }
-  SetMainLoopTicking(ticking);
-  char line[160];
-  std::snprintf(line, sizeof line, "[シナリオ] %s 待ち終わり (loops=%lu skipped=%d mode=%d)\n", name.c_str(), loops,
-                skipped ? 1 : 0, mode);
-  DiagLog::Write(line);
 }
 
 void SetMovieAnimationStepForTest(void (*step)()) { g_animation_step = step; }

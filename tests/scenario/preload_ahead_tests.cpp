@@ -1,0 +1,109 @@
+// Look-ahead preloading: which statements each call scans and which image
+// names it hands to the preload worker (recorded through the service seam).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/render/image/image_preload.h"
+#include "runtime/scenario/preload_ahead.h"
+#include "runtime/scenario/service_calls.h"
+
+namespace torvex {
+namespace {
+
+SimpleScript::Call PreloadStatement(const std::string& name, const std::vector<std::string>& args) {
+  SimpleScript::Call call;
+  call.method = name;
+  for (const std::string& a : args) {
+    ScriptArg arg;
+    arg.text = a;
+    arg.raw = a;
+    call.args.push_back(arg);
+  }
+  return call;
+}
+
+class PreloadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPreloadAheadMemo();
+    SetServiceCallHookForTesting([this](const std::string& call) -> std::optional<std::string> {
+      m_queued.push_back(call);
+      return std::string("0");
+    });
+  }
+  void TearDown() override {
+    SetServiceCallHookForTesting(nullptr);
+    Preload::SetAuto(0);
+    ResetPreloadAheadMemo();
+  }
+  /// The names queued by one call, as "Preload::Images([a b])" texts.
+  std::vector<std::string> Before(const std::vector<SimpleScript::Call>& calls, std::size_t index,
+                                  const std::string& script = "main.txt") {
+    m_queued.clear();
+    PreloadAhead(calls, index, script);
+    return m_queued;
+  }
+  std::vector<std::string> m_queued;
+};
+
+using QueuedCalls = std::vector<std::string>;
+
+TEST_F(PreloadAheadTest, EachStatementIsScannedOncePerRunThrough) {
+  // Statement i shows the event CG "cg<i>", so the queued names tell which
+  // statements were scanned.
+  std::vector<SimpleScript::Call> calls;
+  for (int i = 0; i < 10; ++i) calls.push_back(PreloadStatement("evcg_show", {"cg" + std::to_string(i)}));
+
+  EXPECT_EQ(Before(calls, 0), QueuedCalls{}) << "off while the distance is 0";
+  Preload::SetAuto(3);
+  EXPECT_EQ(Before(calls, 0), QueuedCalls{"Preload::Images([cg1 cg2 cg3])"});
+  EXPECT_EQ(Before(calls, 1), QueuedCalls{"Preload::Images([cg4])"});
+  EXPECT_EQ(Before(calls, 1), QueuedCalls{}) << "the same statement again";
+  EXPECT_EQ(Before(calls, 4), QueuedCalls{"Preload::Images([cg5 cg6 cg7])"});
+  EXPECT_EQ(Before(calls, 2), QueuedCalls{"Preload::Images([cg3 cg4 cg5])"}) << "a jump back scans again";
+  EXPECT_EQ(Before(calls, 9), QueuedCalls{}) << "nothing after the last statement";
+  EXPECT_EQ(Before(calls, 7), QueuedCalls{"Preload::Images([cg8 cg9])"}) << "up to the end only";
+  EXPECT_EQ(Before(calls, 7, "other.txt"), QueuedCalls{"Preload::Images([cg8 cg9])"}) << "another script";
+  calls.pop_back();
+  EXPECT_EQ(Before(calls, 6, "other.txt"), QueuedCalls{"Preload::Images([cg7 cg8])"}) << "re-parsed with another length";
+}
+
+TEST_F(PreloadAheadTest, OnlyTheImagesOfShowingStatementsAreQueued) {
+  Preload::SetAuto(64);
+  const struct {
+    SimpleScript::Call statement;
+    const char* queued;  // the name, or null for nothing
+  } cases[] = {
+      {PreloadStatement("chara_show", {"1", "girl_a"}), "girl_a"},
+      {PreloadStatement("CHARA_CHANGE", {"1", "girl_b", "fade"}), "girl_b"},
+      {PreloadStatement("bg", {"0", "room"}), "room"},
+      {PreloadStatement("bg", {"room"}), nullptr},
+      {PreloadStatement("evcg_show", {"cg01"}), "cg01"},
+      {PreloadStatement("evcg_change", {"cg02"}), "cg02"},
+      {PreloadStatement("eventcg", {"cg03"}), "cg03"},
+      {PreloadStatement("eventcg", {}), nullptr},
+      {PreloadStatement("chara_show", {"1", "%face%"}), nullptr},
+      {PreloadStatement("chara_show", {"1", "girl_$mood"}), nullptr},
+      {PreloadStatement("chara_show", {"1", ""}), nullptr},
+      {PreloadStatement("message", {"room", "girl_a"}), nullptr},
+  };
+  for (const auto& c : cases) {
+    ResetPreloadAheadMemo();
+    const std::vector<SimpleScript::Call> calls = {PreloadStatement("wait", {"1"}), c.statement};
+    const QueuedCalls expected = c.queued == nullptr ? QueuedCalls{} : QueuedCalls{"Preload::Images([" + std::string(c.queued) + "])"};
+    EXPECT_EQ(Before(calls, 0), expected) << c.statement.method;
+  }
+}
+
+TEST_F(PreloadAheadTest, TheDistanceIsClampedTo0Through64) {
+  EXPECT_EQ(Preload::SetAuto(100), 64);
+  EXPECT_EQ(Preload::GetAuto(), 64);
+  EXPECT_EQ(Preload::SetAuto(-5), 0);
+  EXPECT_EQ(Preload::GetAuto(), 0);
+}
+
+}  // namespace
+}  // namespace torvex
