@@ -60,7 +60,10 @@
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/screens/achievements.h"
 #include "runtime/screens/rating_settings.h"
+#include "runtime/screens/tips_glossary.h"
+#include "runtime/script/builtin_value.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
@@ -556,10 +559,13 @@ bool IsPointerOverClickablePart() {
 }  // namespace
 
 void InstallSubsystemHooks() {
-  SetAssetNameMapper([](std::string_view name) { return GetRatingSettings().MapAssetName(name); });
+  SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
   SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it
   InstallMessageAidHooks();
+  AddBuiltinObjectBinder(&CallRatingMethod);
+  AddBuiltinObjectBinder(&CallTipsMethod);
+  AddBuiltinObjectBinder(&CallAchievementMethod);
   ConnectSaveServices();
   InstallWindowSettingHooks();
   emote::AttachEngineEmoteHost();
