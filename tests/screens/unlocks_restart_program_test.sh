@@ -2,8 +2,8 @@
 # The torvex program keeps tip, CG, scene and achievement unlocks and the
 # chosen rating level across a restart, in an empty temporary home. The
 # first start unlocks one of each and quits; the second start reads them
-# back through the script objects and records what it found in a system
-# flag, which a third look at the save checks.
+# back through the script objects and records what it found in system
+# flags, which the save then shows.
 set -u
 exe="$1"
 work=$(mktemp -d)
@@ -38,13 +38,12 @@ if (System.getSystemFlag("demo.runs") == 0) {
   Achievement.unlock("first_end");
   System.setVarInt("config.rating", 1);
 } else {
-  var found = 0;
-  if (Tips.isUnlockedId("kagi") == 1) found = found + 1;
-  if (System.isCgUnlocked("ev_sunset", 2) == 1) found = found + 2;
-  if (System.isSceneUnlocked("s1") == 1) found = found + 4;
-  if (Achievement.isUnlockedId("first_end") == 1) found = found + 8;
-  if (Rating.getLevel() == 1) found = found + 16;
-  System.setSystemFlag("demo.found", found);
+  System.setSystemFlag("found.tip", Tips.isUnlockedId("kagi"));
+  System.setSystemFlag("found.cg", System.isCgUnlocked("ev_sunset", 2));
+  System.setSystemFlag("found.cgOther", System.isCgUnlocked("ev_sunset", 1) + 1);
+  System.setSystemFlag("found.scene", System.isSceneUnlocked("s1"));
+  System.setSystemFlag("found.achievement", Achievement.isUnlockedId("first_end"));
+  System.setSystemFlag("found.rating", Rating.getLevel());
 }
 System.addSystemFlag("demo.runs", 1);
 System.setExitDialog(false);
@@ -66,5 +65,8 @@ has 'sys.achv.first_end=1' || fail "the achievement was not saved"
 has 'config.rating=1' || fail "the rating level was not saved"
 run 2
 has 'sys.demo.runs=2' || fail "the second run did not count"
-has 'sys.demo.found=31' || { iconv -f UTF-16 -t UTF-8 "$save" | grep demo; fail "the second run did not find every unlock"; }
+for found in tip cg scene achievement rating; do
+  has "sys.found.$found=1" || fail "the second run did not find the $found"
+done
+has 'sys.found.cgOther=1' || fail "a variant never unlocked was found"
 echo OK

@@ -60,10 +60,8 @@
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/particle_slots.h"
-#include "runtime/screens/achievements.h"
 #include "runtime/screens/rating_settings.h"
-#include "runtime/screens/tips_glossary.h"
-#include "runtime/script/builtin_value.h"
+#include "runtime/screens/unlock_objects.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
@@ -563,9 +561,7 @@ void InstallSubsystemHooks() {
   SetMissingImageReporter(&ShowMissingResourceNotice);
   SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it
   InstallMessageAidHooks();
-  AddBuiltinObjectBinder(&CallRatingMethod);
-  AddBuiltinObjectBinder(&CallTipsMethod);
-  AddBuiltinObjectBinder(&CallAchievementMethod);
+  AddUnlockScriptObjects();
   ConnectSaveServices();
   InstallWindowSettingHooks();
   emote::AttachEngineEmoteHost();
