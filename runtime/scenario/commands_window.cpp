@@ -227,6 +227,9 @@ bool TipsCommand(CommandContext& ctx) {
   for (std::size_t i = 0; i < ctx.ArgCount(); ++i) {
     const std::string& id = ctx.Arg(i);
     if (id.empty()) continue;
+    // The data script runs before the check, so a word it defines is not
+    // reported as unregistered on the first use.
+    GetTipsData().EnsureLoaded();
     if (GetTipsData().FindIndex(id) < 0) DebugLog("[TIPS] 登録されていない言葉: " + id + "\n");
     SERVICE(UnlockTip, id);
     if (!list.empty()) list += ' ';

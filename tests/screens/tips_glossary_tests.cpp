@@ -8,6 +8,7 @@
 #include "platform/debug_output.h"
 #include "runtime/api/host/notifications.h"
 #include "runtime/core/localization.h"
+#include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/tips_glossary.h"
 #include "runtime/script/system_script_persist.h"
 #include "script/system/system_script_test_util.h"
@@ -112,6 +113,21 @@ TEST_F(TipsTest, ScriptObjectDefinesListsAndUnlocks) {
   EXPECT_EQ(Call("reload").number, 2);  // the data script's two words again
   BuiltinValue unused;
   EXPECT_FALSE(CallTipsMethod("Tips", "nosuch", {}, &unused));
+}
+
+TEST_F(TipsTest, ScenarioCommandUnlocksDefinedAndUnknownWords) {
+  WriteDataScript();
+  const SimpleScript::ParseResult parsed = SimpleScript::Parse("tips kagi ghost");
+  ASSERT_EQ(parsed.calls.size(), 1u);
+  std::string result;
+  EXPECT_TRUE(m_scenario->HandleCommand(parsed.calls[0], result));
+  EXPECT_EQ(result, "[Line 1] tips: kagi ghost");
+  EXPECT_TRUE(IsTipUnlocked("kagi"));
+  EXPECT_TRUE(IsTipUnlocked("ghost"));
+  const std::string log = ReadDebugLog();
+  EXPECT_NE(log.find("[TIPS] 登録されていない言葉: ghost"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[TIPS] 登録されていない言葉: kagi"), std::string::npos) << log;
+  EXPECT_EQ(Notices(), 1u);
 }
 
 TEST_F(TipsTest, MissingDataScriptIsReportedOnce) {
