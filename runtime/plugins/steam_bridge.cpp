@@ -10,6 +10,18 @@ bool SteamBridge::IsInitialized() {
   LogStandInOnce("Steam.IsInitialized");
   return false;
 }
+bool SteamBridge::IsStarted() {
+  LogStandInOnce("Steam.IsStarted");
+  return false;
+}
+bool SteamBridge::SetAchievement(const std::string&) {
+  LogStandInOnce("Steam.SetAchievement");
+  return false;
+}
+bool SteamBridge::StoreStats() {
+  LogStandInOnce("Steam.StoreStats");
+  return false;
+}
 bool SteamBridge::FindLeaderboard(const std::string&) {
   LogStandInOnce("Steam.FindLeaderboard");
   return false;
@@ -149,7 +161,19 @@ bool SteamBridge::GetDownloadedEntry(int, int* rank, int* score, bool* is_me) {
 namespace {
 SteamBridge g_neutral_bridge;
 SteamBridge* g_bridge = &g_neutral_bridge;
+
+std::function<void()>& ReadyCallback() {
+  static std::function<void()> callback;
+  return callback;
+}
+
 }  // namespace
+
+void SetSteamReadyCallback(std::function<void()> callback) { ReadyCallback() = std::move(callback); }
+
+void NotifySteamReady() {
+  if (ReadyCallback()) ReadyCallback()();
+}
 
 SteamBridge& GetSteamBridge() { return *g_bridge; }
 void SetSteamBridgeForTest(SteamBridge* bridge) { g_bridge = bridge ? bridge : &g_neutral_bridge; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace torvex {
@@ -13,6 +14,12 @@ class SteamBridge {
  public:
   virtual ~SteamBridge() = default;
   virtual bool IsInitialized();
+  /// Whether the bridge has started Steam (the ready callback has run).
+  virtual bool IsStarted();
+  /// Marks the achievement achieved on the Steam side; false when refused.
+  virtual bool SetAchievement(const std::string& name);
+  /// Sends the changed stats and achievements to the Steam servers.
+  virtual bool StoreStats();
   virtual bool FindLeaderboard(const std::string& name);
   virtual bool GetAchievement(const std::string& name);
   virtual int GetNumAchievements();
@@ -49,6 +56,12 @@ class SteamBridge {
   /// Rank, score and own-entry flag of a downloaded entry; false (all 0) on failure.
   virtual bool GetDownloadedEntry(int index, int* rank, int* score, bool* is_me);
 };
+
+/// The function the bridge calls once it has started Steam (one at a time; an
+/// empty function removes it).
+void SetSteamReadyCallback(std::function<void()> callback);
+/// Runs the ready callback, if any (the bridge, after starting Steam).
+void NotifySteamReady();
 
 /// The bridge in use: the neutral one unless a test set another.
 SteamBridge& GetSteamBridge();

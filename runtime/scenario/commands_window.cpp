@@ -15,7 +15,8 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/scenario/service_calls.h"
-#include "runtime/screens/unlocks.h"
+#include "runtime/screens/achievements.h"
+#include "runtime/screens/tips_glossary.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_extras.h"
@@ -184,7 +185,7 @@ bool AchieveCommand(CommandContext& ctx) {
   for (std::size_t i = 0; i < ctx.ArgCount(); ++i) {
     const std::string& id = ctx.Arg(i);
     if (id.empty()) continue;
-    const bool fresh = SERVICE(Achievements::Unlock, id);
+    const bool fresh = SERVICE(UnlockAchievement, id);
     if (!list.empty()) list += ", ";
     list += id;
     if (fresh) list += "(new)";
@@ -226,8 +227,11 @@ bool TipsCommand(CommandContext& ctx) {
   for (std::size_t i = 0; i < ctx.ArgCount(); ++i) {
     const std::string& id = ctx.Arg(i);
     if (id.empty()) continue;
-    if (!Tips::IsDefined(id)) DebugLog("[TIPS] 登録されていない言葉: " + id + "\n");
-    SERVICE(Tips::Unlock, id);
+    // The data script runs before the check, so a word it defines is not
+    // reported as unregistered on the first use.
+    GetTipsData().EnsureLoaded();
+    if (GetTipsData().FindIndex(id) < 0) DebugLog("[TIPS] 登録されていない言葉: " + id + "\n");
+    SERVICE(UnlockTip, id);
     if (!list.empty()) list += ' ';
     list += id;
   }

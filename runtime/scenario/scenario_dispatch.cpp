@@ -14,7 +14,7 @@
 #include "runtime/scenario/scenario_commands.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/screens/rating_settings.h"
-#include "runtime/screens/tips_tags.h"
+#include "runtime/screens/tips_glossary.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window_services.h"
 
@@ -101,8 +101,8 @@ std::string ApplyTextFilters(std::string_view text) {
   std::string out = text.size() >= 4 && text.find("<gs=") != std::string_view::npos ? ExpandGameStateTags(text, true)
                                                                                   : std::string(text);
   out = ExpandPlayerNameTags(out);
-  out = ApplyRatingAlternatives(out);
-  out = ExpandTipsTags(out);
+  out = FilterRatingTags(out);
+  out = ExpandTipTags(GetTipsData(), out);
   return ApplyReadingAids(out);
 }
 

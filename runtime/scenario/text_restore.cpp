@@ -26,7 +26,7 @@ std::string ExpandGameStateTagsIfAny(const std::string& text) {
 }
 
 std::string PrepareDisplayText(const std::string& text) {
-  return ApplyRatingAlternatives(ExpandPlayerNameTags(ExpandGameStateTagsIfAny(text)));
+  return FilterRatingTags(ExpandPlayerNameTags(ExpandGameStateTagsIfAny(text)));
 }
 
 // The name box shows the name, or is emptied for an empty one.

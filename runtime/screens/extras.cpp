@@ -1,15 +1,78 @@
 // The extras record: the CG gallery and the scene-replay list in the
-// "Gallery" section of the system save.
+// "Gallery" section of the system save, with the one-time migration of the
+// older gallerydata.dat.
 #include "runtime/screens/extras.h"
 
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/text.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/save/location/save_location.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/gallery_services.h"
 
 namespace torvex {
+namespace {
+
+// The older file kept texts in buffers of 512 UTF-16 units.
+constexpr std::size_t kLegacyTextUnits = 511;
+
+std::string LegacyText(const IniDocument& ini, std::u16string_view section, const std::u16string& key) {
+  const std::vector<std::u16string> values = ini.GetValues(section, key);
+  if (values.empty()) return {};
+  const std::u16string& value = values.back();
+  return WideToUtf8(value.substr(0, kLegacyTextUnits));
+}
+
+int LegacyInt(const IniDocument& ini, std::u16string_view section, const std::u16string& key) {
+  const std::vector<std::u16string> values = ini.GetValues(section, key);
+  if (values.empty()) return 0;
+  return ParseLeadingInt32(WideToUtf8(values.back()));
+}
+
+std::u16string LegacyKey(std::string_view prefix, int i, std::string_view suffix) {
+  return Utf8ToWide(std::string(prefix) + std::to_string(i) + std::string(suffix));
+}
+
+}  // namespace
+
+std::string LegacyGalleryFilePath() {
+  const std::string folder = GetSaveFolderPath();
+  if (!folder.empty()) return folder + "gallerydata.dat";
+  std::string exe = GetExeDirectory();
+  if (exe.empty() || (exe.back() != '/' && exe.back() != '\\')) exe += '/';
+  return exe + "gallerydata.dat";
+}
+
+bool ReadLegacyGalleryFile(const std::string& path) {
+  if (!FileExists(path)) return false;
+  IniDocument ini;
+  if (!ini.LoadFile(path)) return false;
+  PutAllCgsUnlocked(LegacyInt(ini, u"CGGallery", u"AllUnlocked") != 0);
+  bool any = false;
+  const int cgs = LegacyInt(ini, u"CGGallery", u"Count");
+  for (int i = 0; i < cgs; ++i) {
+    const std::string id = LegacyText(ini, u"CGGallery", LegacyKey("CG_", i, "_Id"));
+    if (id.empty()) continue;
+    PutCgMask(id, LegacyInt(ini, u"CGGallery", LegacyKey("CG_", i, "_Mask")));
+    any = true;
+  }
+  const int scenes = LegacyInt(ini, u"SceneReplay", u"Count");
+  for (int i = 0; i < scenes; ++i) {
+    const std::string id = LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Id"));
+    if (id.empty()) continue;
+    PutReplayScene(id, LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Title")),
+                   LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Label")),
+                   LegacyText(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Script")),
+                   LegacyInt(ini, u"SceneReplay", LegacyKey("Scene_", i, "_Unlocked")) != 0);
+    any = true;
+  }
+  return any;
+}
 
 bool LoadExtras() {
   DiagLog::Write("[エクストラ] 読み込みに入りました");
@@ -19,23 +82,40 @@ bool LoadExtras() {
     DiagLog::Write("[エクストラ] 読み込みに失敗しました");
     return false;
   }
-  if (!ReadGalleryBlob(blob)) {
-    // The older gallerydata.dat is not migrated here.
+  bool scene_count_read = false;
+  if (ReadGalleryBlob(blob, &scene_count_read)) {
+    if (scene_count_read) {
+      DiagLog::Write("[エクストラ] 読み込み完了: CG " + std::to_string(GetCgList().size()) + " 件 / シーン " +
+                     std::to_string(ReplaySceneCount()) + " 件");
+      ClearGalleryDirty();
+    }
+    return true;
+  }
+  const std::string legacy = LegacyGalleryFilePath();
+  if (!ReadLegacyGalleryFile(legacy)) {
     DiagLog::Write("[エクストラ] 記録なし（新規）");
     return true;
   }
-  if (blob.size() > 9) {
-    DiagLog::Write("[エクストラ] 読み込み完了: CG " + std::to_string(GetCgList().size()) + " 件 / シーン " +
-                   std::to_string(ReplaySceneCount()) + " 件");
+  if (!SaveExtras()) {
+    DiagLog::Write("[エクストラ] 移行の書き込みに失敗（旧ファイルは残します）");
+    return true;
   }
-  ClearGalleryDirty();
+  RemoveFileSynced(legacy);
+  DiagLog::Write("[エクストラ] 旧 gallerydata.dat を systemdata へ移行しました");
   return true;
 }
 
 bool SaveExtras() {
-  ClearGalleryDirty();
   const bool ok = SaveGalleryBlob(BuildGalleryBlob());
-  DiagLog::Write(ok ? "[エクストラ] 保存しました（systemdata）" : "[エクストラ] 保存に失敗しました");
+  if (ok) {
+    // Cleared only once written: a failed write stays dirty, so the autosave
+    // tries again after its delay and the shutdown save still writes it.
+    ClearGalleryDirty();
+    DiagLog::Write("[エクストラ] 保存しました（systemdata）");
+  } else {
+    MarkGalleryChanged();
+    DiagLog::Write("[エクストラ] 保存に失敗しました");
+  }
   return ok;
 }
 

@@ -229,8 +229,9 @@ std::vector<std::uint8_t> BuildGalleryBlob() {
   return out;
 }
 
-bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob) {
+bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob, bool* scene_count_read) {
   ResetGallery();
+  if (scene_count_read != nullptr) *scene_count_read = false;
   if (blob.size() < 9 || std::memcmp(blob.data(), "GAL1", 4) != 0) return false;
   Gallery().allUnlocked = blob[4] != 0;
   BlobReader r{blob, 5};
@@ -239,9 +240,12 @@ bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob) {
     std::string id;
     std::uint32_t mask = 0;
     if (!r.Text(&id) || !r.U32(&mask)) return true;
-    if (!id.empty()) Gallery().masks[id] = static_cast<int>(mask);
+    PutCgMask(id, static_cast<int>(mask));
   }
-  const std::uint32_t scenes = r.Count();
+  std::uint32_t scenes = 0;
+  if (!r.U32(&scenes)) return true;
+  if (scene_count_read != nullptr) *scene_count_read = true;
+  if (scenes > 100000) scenes = 0;
   for (std::uint32_t i = 0; i < scenes; ++i) {
     std::string id;
     ReplayScene scene;
@@ -249,11 +253,21 @@ bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob) {
     if (!r.Text(&id) || !r.Text(&scene.title) || !r.Text(&scene.label) || !r.Text(&scene.path) || !r.U8(&seen)) {
       return true;
     }
-    scene.seen = seen != 0;
-    if (!id.empty()) Replay().scenes[id] = scene;
+    PutReplayScene(id, scene.title, scene.label, scene.path, seen != 0);
   }
   return true;
 }
+
+void PutCgMask(const std::string& id, int mask) {
+  if (!id.empty()) Gallery().masks[id] = mask;
+}
+
+void PutReplayScene(const std::string& id, const std::string& title, const std::string& label,
+                    const std::string& path, bool unlocked) {
+  if (!id.empty()) Replay().scenes[id] = ReplayScene{title, label, path, unlocked};
+}
+
+void PutAllCgsUnlocked(bool on) { Gallery().allUnlocked = on; }
 
 void ResetGallery() {
   Gallery() = CgGallery{};
@@ -264,6 +278,7 @@ void ResetGallery() {
 bool IsGalleryDirty() { return Gallery().dirty; }
 std::uint64_t GalleryChangeTimeMs() { return Gallery().changedMs; }
 void ClearGalleryDirty() { Gallery().dirty = false; }
+void MarkGalleryChanged() { MarkChanged(true); }
 
 void BeginSceneReplay(const std::string& id) {
   ReplayState& state = Replay();

@@ -44,14 +44,25 @@ std::size_t ReplaySceneCount();
 
 /// The gallery and replay tables as the "GAL1" blob of the system save.
 std::vector<std::uint8_t> BuildGalleryBlob();
-/// Replaces the tables from a blob; false (tables empty) when it is none.
-bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob);
+/// Replaces the tables from a blob; false (tables empty) when it is none. A
+/// blob cut inside a record keeps the records before the cut;
+/// `*scene_count_read` tells whether the reader got as far as the scene count.
+bool ReadGalleryBlob(const std::vector<std::uint8_t>& blob, bool* scene_count_read = nullptr);
+/// Stores a CG's mask as read from an older record (no log, no change mark).
+void PutCgMask(const std::string& id, int mask);
+/// Stores a scene as read from an older record (no log, no change mark).
+void PutReplayScene(const std::string& id, const std::string& title, const std::string& label,
+                    const std::string& path, bool unlocked);
+/// Sets the all-unlock flag as read from an older record.
+void PutAllCgsUnlocked(bool on);
 /// Empties both tables and clears the flags.
 void ResetGallery();
 /// Whether the tables changed since the last save, and when (ms).
 bool IsGalleryDirty();
 std::uint64_t GalleryChangeTimeMs();
 void ClearGalleryDirty();
+/// Marks the tables changed now (a failed save is retried by the autosave).
+void MarkGalleryChanged();
 
 /// Records a scene of the replay list and remembers it as the started one.
 void RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,

@@ -403,6 +403,9 @@ TScriptValue SlotThumbnail(const QueryCall& c) { return Number(LoadSaveSlotThumb
 TScriptValue SlotHasThumbnail(const QueryCall& c) { return Truth(SaveSlotHasThumbnail(c.Int(0))); }
 
 TScriptValue CgUnlocked(const QueryCall& c) { return Truth(IsCgUnlocked(c.Text(0), c.Int(1, 0))); }
+TScriptValue CgMask(const QueryCall& c) { return Number(GetCgMask(c.Text(0))); }
+TScriptValue CgAllUnlocked(const QueryCall&) { return Truth(IsAllCgsUnlocked()); }
+TScriptValue SceneUnlocked(const QueryCall& c) { return Truth(IsReplaySceneUnlocked(c.Text(0))); }
 
 TScriptValue SeriesBase(const QueryCall& c) { return Number(GetSaveSeriesBase(c.Text(0))); }
 TScriptValue SeriesMax(const QueryCall& c) { return Number(GetSaveSeriesMax(c.Text(0))); }
@@ -501,7 +504,7 @@ const QueryEntry kSystemQueries[] = {
     {"System", "getExtension", GetExtension, kExactly, 1},
     {"System", "getDataRoot", GetDataRoot, kExactly, 0},
     {"System", "getPatchCount", GetPatchCount, kExactly, 0},
-    {"System", "isSceneUnlocked", StandInZero, kAtLeast, 1},
+    {"System", "isSceneUnlocked", SceneUnlocked, kAtLeast, 1},
     {"System", "beginReplay", BeginReplay},
     {"System", "isReplay", IsReplay},
     {"System", "endReplay", EndReplay},
@@ -510,9 +513,9 @@ const QueryEntry kSystemQueries[] = {
     {"System", "getDialogType", DialogType, kExactly, 1},
     {"System", "getLoadFadeIn", LoadFadeIn},
     {"System", "showDialog", ShowDialog, kAtLeast, 1},
-    {"System", "isCgUnlocked", StandInZero, kAtLeast, 1},
-    {"System", "getCgMask", StandInZero, kAtLeast, 1},
-    {"System", "isCgAllUnlocked", StandInZero},
+    {"System", "isCgUnlocked", CgUnlocked, kAtLeast, 1},
+    {"System", "getCgMask", CgMask, kAtLeast, 1},
+    {"System", "isCgAllUnlocked", CgAllUnlocked},
     {"System", "isSeen", IsSeen, kAtLeast, 2},
     {"System", "getSystemFlag", SystemFlag, kAtLeast, 1},
     {"System", "getClearFlag", SystemFlag, kAtLeast, 1},

@@ -12,6 +12,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/scenario/novel_text.h"
+#include "runtime/screens/unlock_objects.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
@@ -261,6 +262,7 @@ TEST_F(SampleGame, EveryCallReachesAKnownObject) {
   std::error_code ec;
   std::filesystem::copy(TORVEX_SAMPLE_GAME_DIR, m_dir, std::filesystem::copy_options::recursive, ec);
   ASSERT_FALSE(ec) << ec.message();
+  AddUnlockScriptObjects();
   std::string all;
   for (const char* script : {"system/Config", "system/PreInitialize", "system/Initialize", "startup"}) {
     if (std::string_view(script) == "startup") CloseWindow();

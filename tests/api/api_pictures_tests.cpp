@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "api_host_test_util.h"
+#include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/pump.h"
 #include "render/recording_frame_target.h"
 #include "runtime/api/host/background_layers.h"
@@ -631,6 +633,22 @@ TEST_F(Pictures, EventCgUnlockSurvivesARestart) {
   ASSERT_TRUE(LoadExtras());
   EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
   EXPECT_TRUE(IsReplaySceneUnlocked("s1"));
+  EXPECT_FALSE(IsGalleryDirty());
+}
+
+// A save that fails still answers "ok" (the failure is logged) and leaves
+// the unlock to be written by a later save.
+TEST_F(Pictures, GallerySaveAnswersOkWhenTheWriteFails) {
+  ASSERT_TRUE(Call("Gallery", "cgUnlock", {Arg("ev_sunset")}));
+  SetFileFaultHook([](FileStep step, std::string_view path) {
+    return !(step == FileStep::kRename && path.find("systemdata") != std::string_view::npos);
+  });
+  DebugCapture log;
+  Expect("Gallery", "save", {}, true, "Gallery.save ok");
+  SetFileFaultHook(nullptr);
+  EXPECT_NE(log.Text().find("[エクストラ] 保存に失敗しました"), std::string::npos);
+  EXPECT_TRUE(IsGalleryDirty());
+  Expect("Gallery", "save", {}, true, "Gallery.save ok");
   EXPECT_FALSE(IsGalleryDirty());
 }
 

@@ -281,6 +281,23 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   ASSERT_TRUE(LoadSystemDataFile((save / "systemdata.dat").string(), &system));
   ASSERT_TRUE(ReadGalleryBlob(system.GalleryBlob));
   EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
+  // The glossary word of chapter 1 and the ending's achievement are kept as
+  // system flags, each announced once although the ending is played twice.
+  const auto flag = [&](const std::string& name) {
+    for (const SavedVar& v : system.PersistFlags) {
+      if (v.name == name) return v.value;
+    }
+    return 0;
+  };
+  EXPECT_EQ(flag("sys.tips.miharashi"), 1);
+  EXPECT_EQ(flag("sys.achv.journey_end"), 1);
+  const std::string all = text + terminal;
+  for (const std::string notice : {"[System.notify] TIPS「見晴らし」を記録しました",
+                                   "[System.notify] 実績「旅の終わり」を達成しました"}) {
+    const std::size_t at = all.find(notice);
+    EXPECT_NE(at, std::string::npos) << notice;
+    if (at != std::string::npos) EXPECT_EQ(all.find(notice, at + 1), std::string::npos) << notice;
+  }
   const std::string chapter3 = GetParam() ? "scenario/chapter3.tsf" : "scenario/chapter3.txt";
   ResumeState quick;
   ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));

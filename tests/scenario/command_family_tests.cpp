@@ -24,7 +24,7 @@
 #include "runtime/scenario/service_calls.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/gallery_services.h"
-#include "runtime/screens/unlocks.h"
+#include "runtime/screens/achievements.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_face.h"
@@ -45,7 +45,7 @@ struct Case {
 const std::set<std::string> kRunForReal = {
     "SetAutoMode",      "SetSkipMode",       "SetAutoDelay",     "SetSkipDelay",        "SetTextSpeed",
     "PlayerName::Set",  "PlayerName::SetDefault", "RegisterReplayScene", "UnlockReplayScene",
-    "SetCharaVoiceMuted", "SetCharaVoiceVolume", "Achievements::Unlock", "SetCurrentParticleSlot",
+    "SetCharaVoiceMuted", "SetCharaVoiceVolume", "UnlockAchievement", "SetCurrentParticleSlot",
 };
 
 class CommandFamilyTest : public ::testing::Test {
@@ -182,7 +182,8 @@ TEST_F(CommandFamilyTest, SpritesAndCharacters) {
 }
 
 TEST_F(CommandFamilyTest, NamesFacesAndUnlocks) {
-  Achievements::Unlock("a");
+  SystemScriptEngine flags;  // the persistent flags that hold unlocks
+  UnlockAchievement("a");
   GetMessageFace().ResetForTest();
   Check({
       {"name \"\" Alice", {"SetNameBoxText(Alice)"}, "name ok"},
@@ -192,7 +193,7 @@ TEST_F(CommandFamilyTest, NamesFacesAndUnlocks) {
       {"face_hide x", {"HideMessageFace()"}, "face hidden"},
       {"face_link no", {"SetMessageFaceLink(true)"}, "face_link off"},
       {"face_link OFF", {"SetMessageFaceLink(false)"}, "face_link off"},
-      {"achieve a \"\" b", {"Achievements::Unlock(a)", "Achievements::Unlock(b)"}, "achieve a, b(new)"},
+      {"achieve a \"\" b", {"UnlockAchievement(a)", "UnlockAchievement(b)"}, "achieve a, b(new)"},
       {"achieve", {}, "achieve requires 1 argument (id)", false},
       {"name_set hero Taro Yamada", {"PlayerName::Set(hero, Taro Yamada)"}, "name_set hero = Taro Yamada"},
       {"name_input hero-1", {}, "name_input requires a key (letters, digits and _ ; up to 32)", false},
@@ -202,7 +203,7 @@ TEST_F(CommandFamilyTest, NamesFacesAndUnlocks) {
        "name_input hero = Taro Yamada", true, {{"ShowTextInput", ""}}},
       {"name_input hero \"\" 0", {"ShowTextInput(, 280, 285, 720, 150, T, 1)", "PlayerName::Set(hero, K)"},
        "name_input hero = K", true, {{"ShowTextInput", "Kei"}}},
-      {"tips t1 t2", {"Tips::Unlock(t1)", "Tips::Unlock(t2)", "FlushPersistentState()"}, "tips: t1 t2"},
+      {"tips t1 t2", {"UnlockTip(t1)", "UnlockTip(t2)", "FlushPersistentState()"}, "tips: t1 t2"},
   });
 }
 

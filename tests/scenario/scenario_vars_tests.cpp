@@ -43,7 +43,8 @@ TEST(ScenarioVars, ConditionsCompareVariablesAndNumbers) {
       {"count >= 3rd", true, true, ""},
       {"count < 4 extra words", true, true, ""},
       {"count < 99999999999", true, true, ""},  // the variable named 99999999999
-      {"sys_rating >= 2", true, false, ""},     // the rating level, not the variable
+      {"sys_rating >= 3", true, false, ""},     // the rating level (2 by default), not the variable
+      {"sys_rating == 2", true, true, ""},
       {"a =< 1", false, false, "unknown op: =<"},
       {"a ==", false, false, "invalid condition: a =="},
       {"a==1", false, false, "invalid condition: a==1"},

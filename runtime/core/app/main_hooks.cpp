@@ -61,6 +61,7 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/screens/rating_settings.h"
+#include "runtime/screens/unlock_objects.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
@@ -559,10 +560,11 @@ bool IsPointerOverClickablePart() {
 }  // namespace
 
 void InstallSubsystemHooks() {
-  SetAssetNameMapper([](std::string_view name) { return GetRatingSettings().MapAssetName(name); });
+  SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
   SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it
   InstallMessageAidHooks();
+  AddUnlockScriptObjects();
   ConnectSaveServices();
   InstallWindowSettingHooks();
   emote::AttachEngineEmoteHost();
