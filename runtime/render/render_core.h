@@ -215,6 +215,10 @@ class RenderCore final : public ImageTextureSink {
   void SetSkipUnchangedFrames(bool on);
   /// The last DrawFrame left the shown frame as it was (tests, statistics).
   bool LastFrameSkipped() const { return m_frame_skipped; }
+  /// When (NowMs) a still picture is drawn again to keep the window's
+  /// contents fresh; UINT64_MAX while no frame stands shown.
+  std::uint64_t NextRefreshMs();
+  static constexpr std::uint64_t kStillRefreshMs = 1000;
   /// The last DrawFrame drew only the parts that changed (tests, statistics).
   bool LastFramePartial() const { return m_frame_partial; }
   /// Test seam: off, every frame is drawn whole.

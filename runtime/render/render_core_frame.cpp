@@ -207,7 +207,7 @@ void RenderCore::DrawList(std::vector<ScalerSprite>& list) {
     const FrameDamage damage = FrameChangeLocked(list);
     // Nothing that shows changed: the shown frame stays (a real frame still
     // comes once a second).
-    const bool may_skip = m_skip_unchanged && m_shown_valid && NowMs() - m_shown_ms < 1000;
+    const bool may_skip = m_skip_unchanged && m_shown_valid && NowMs() - m_shown_ms < kStillRefreshMs;
     m_scaler->DrawSprites(list.data(), static_cast<int>(list.size()), &damage, may_skip);
     if (m_scaler->LastCall().unchanged) {
       m_frame_skipped = true;
@@ -314,7 +314,7 @@ bool RenderCore::FrameIsCurrentLocked(std::uint64_t now_ms) {
   if (!m_skip_unchanged || !m_shown_valid || m_lost_pending) return false;
   if (m_change_serial.load(std::memory_order_relaxed) != m_shown_serial) return false;
   // A real frame at least once a second keeps the window's contents fresh.
-  if (now_ms - m_shown_ms >= 1000) return false;
+  if (now_ms - m_shown_ms >= kStillRefreshMs) return false;
   GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
   if (!chain) return false;
   if (m_window) {
@@ -350,6 +350,11 @@ bool RenderCore::FrameIsCurrentLocked(std::uint64_t now_ms) {
     }
   }
   return !ShowsExternalTextureLocked();
+}
+
+std::uint64_t RenderCore::NextRefreshMs() {
+  std::lock_guard<std::mutex> lock(m_main_mutex);
+  return m_skip_unchanged && m_shown_valid ? m_shown_ms + kStillRefreshMs : UINT64_MAX;
 }
 
 void RenderCore::DrawFrame() {

@@ -3,6 +3,8 @@
 // the action table, hints and the ticker; the title's pointer input.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runtime/screens/action_handlers.h"
 
 #include "api_host_test_util.h"
@@ -514,6 +516,12 @@ TEST_F(TitleUpkeepTest, SlowMotionIsDueOnlyWhenTheChangeCanShow) {
   EXPECT_FALSE(TitleImageMotionDue(40)) << "0.13 px at twice the scale";
   EXPECT_FALSE(TitleImageMotionDue(100)) << "0.31 px, sooner than 125 ms";
   EXPECT_TRUE(TitleImageMotionDue(130)) << "0.41 px";
+  // The run loop's wake time: the first moment the change can show.
+  const double due = TitleImageMotionNextDueMs(40, 1000);
+  EXPECT_GE(due, 125);
+  EXPECT_LE(due, 130);
+  EXPECT_TRUE(TitleImageMotionDue(due));
+  EXPECT_EQ(TitleImageMotionNextDueMs(40, 50), std::numeric_limits<double>::infinity()) << "beyond the horizon";
   now = 130;
   AppendTitleImagePass(false, 0.0f, 0.0f, 2.0f, &list);
   EXPECT_FALSE(TitleImageMotionDue(150));

@@ -4,6 +4,8 @@
 // rebuild and the restore after the render device was recreated.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
@@ -260,6 +262,33 @@ void TickTitle() {
   g_was_animating = animating;
 }
 
+double TitleNextChangeMs(double now_ms) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  // How far ahead a moving picture is looked at, and how often a hold-off
+  // is looked at again: the run loop wakes at least this often anyway.
+  constexpr double kMotionHorizonMs = 1000;
+  constexpr double kHoldOffPollMs = 50;
+  const TitleState& t = GetTitleState();
+  if (!t.showing || !HostHasMainWindow()) return kNever;
+  double due = t.ticker.intervalMs > 0 && !t.ticker.action.empty() ? t.ticker.nextDueMs : kNever;
+  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
+    if (ButtonLacksTextures(i)) return now_ms;
+  }
+  if (g_was_animating || TitleButtonsAnimating(now_ms - t.showStartMs)) return now_ms;
+  const bool moving = UserConfig::Instance().sysAnim &&
+                      std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& i) { return i.motionOn; });
+  if (t.crossFadeMs <= 0 && !moving) return due;
+  if (TitleHoldOffActive()) return std::min(due, now_ms + kHoldOffPollMs);
+  const bool pending =
+      t.crossFadeMs > 0 ||
+      std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& i) { return !i.path.empty() && i.texture == 0; }) ||
+      std::any_of(t.labels.begin(), t.labels.end(),
+                  [](const TitleLabel& l) { return !l.text.empty() && l.w > 0 && l.h > 0 && l.texture == 0; });
+  const double change = pending ? now_ms : TitleImageMotionNextDueMs(now_ms, kMotionHorizonMs);
+  if (change == kNever) return due;
+  return std::min(due, std::max(change, g_last_rebuild_ms + TitleRebuildIntervalMs(g_last_cost_ms)));
+}
+
 void OnRenderDeviceRestored() {
   DiagLog::Write("[復帰] 載せてあった絵の控えを捨て、組み直しから載せ直す\n");
   // The host's layers first, so that nothing loaded from here on is
@@ -297,6 +326,12 @@ void InstallTitleFrameCallers() {
   FrameTickCallers::Add(FrameStage::kLibraries, "TickTitle", [](const FrameTime&) { TickTitle(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "RebuildTitleIfNeeded",
                         [](const FrameTime&) { RebuildTitleIfNeeded(); });
+  RunLoop::AddWakeSource("Title", [](std::uint64_t now_ms) -> std::uint64_t {
+    const double now = HostClockMs();
+    const double due = TitleNextChangeMs(now);
+    if (due == std::numeric_limits<double>::infinity()) return UINT64_MAX;
+    return now_ms + static_cast<std::uint64_t>(std::ceil(std::max(due - now, 0.0)));
+  });
 }
 
 }  // namespace torvex

@@ -2,6 +2,7 @@
 // cross-fade.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "runtime/api/host/host_screen.h"
@@ -153,6 +154,15 @@ bool TitleImageMotionDue(double now_ms) {
     if (MovedBy(image, s, kQuickPx, kQuickSteps) || now_ms - image.shownAtMs >= kSlowIntervalMs) return true;
   }
   return false;
+}
+
+double TitleImageMotionNextDueMs(double now_ms, double horizon_ms) {
+  // Motion is smooth, so a change first shows within a step of its time.
+  constexpr double kLookStepMs = 4;
+  for (double t = now_ms; t <= now_ms + horizon_ms; t += kLookStepMs) {
+    if (TitleImageMotionDue(t)) return t;
+  }
+  return std::numeric_limits<double>::infinity();
 }
 
 void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out) {

@@ -248,6 +248,10 @@ void ApplyTitleImageMotion(const TitleImage& image, SystemUiSprite* sprite, floa
 /// 125 ms have passed since that frame: slow motion then needs at most
 /// eight composed frames a second, fast motion is not held back.
 bool TitleImageMotionDue(double now_ms);
+/// The first time from `now_ms` up to `now_ms + horizon_ms` at which
+/// TitleImageMotionDue answers true (looked at every few milliseconds);
+/// infinity when none.
+double TitleImageMotionNextDueMs(double now_ms, double horizon_ms);
 /// Appends the images whose `back` matches, loading missing textures.
 void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out);
 /// Switches the background to `path`; while the title shows over a loaded
@@ -280,6 +284,11 @@ bool RebuildTitleIfNeeded();
 /// The per-frame title upkeep: composes at once while a button lacks its
 /// textures or the slide-in runs, and once after the slide-in ended.
 void TickTitle();
+/// When (HostClockMs) the per-frame upkeep next changes the shown title
+/// on its own: now while it composes every frame, the next due motion
+/// or ticker run after the throttle; infinity when nothing is due or the
+/// title is not shown.
+double TitleNextChangeMs(double now_ms);
 /// After the render device was recreated: forgets every title and UI
 /// texture so that the next composition loads them again.
 void OnRenderDeviceRestored();

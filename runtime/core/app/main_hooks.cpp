@@ -423,6 +423,7 @@ void ConnectFrameDrawing(MainWindow&) {
   };
   draw.frame_still = [] { return GetRenderCore().LastFrameSkipped(); };
   SetFrameDrawHooks(draw);
+  RunLoop::AddWakeSource("RenderCore", [](std::uint64_t) { return GetRenderCore().NextRefreshMs(); });
   // Deferred texture releases wait for presented frames; they are released
   // by the first frame tick after the frames that may draw them.
   SetPresentedFrameSource([] { return GetPresentedFrameCount(); });
@@ -648,16 +649,20 @@ void InstallSubsystemHooks() {
   hooks.start_render_warm_up = [] { GetRenderCore().StartWarmUp(); };
   hooks.init_render_core = &InitRenderCore;
   static int audio_step = 0;
+  static int audio_wake = 0;
   hooks.init_audio = [](std::string*) {
     if (!AudioSystem::Initialize()) return false;
-    if (audio_step == 0)
+    if (audio_step == 0) {
       audio_step = FrameTickCallers::Add(FrameStage::kAudio, "AudioSystem::Update", [](const FrameTime& time) {
         AudioSystem::Update(static_cast<float>(time.seconds));
       });
+      audio_wake = RunLoop::AddWakeSource("AudioSystem::Update", &AudioSystem::NextUpdateDueMs);
+    }
     return true;
   };
   hooks.stop_audio = [] {
     FrameTickCallers::Remove(std::exchange(audio_step, 0));
+    RunLoop::RemoveWakeSource(std::exchange(audio_wake, 0));
     AudioSystem::Shutdown();
   };
   hooks.finish_render_core = [](std::string* error) {

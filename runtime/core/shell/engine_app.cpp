@@ -549,7 +549,14 @@ int RunTorvex(int argc, char** argv) {
   KeepAliveProbes old_probes;
   SetKeepAliveProbes(probes);
   RunLoop::SetIdleListener([](bool idle) {
-    if (MainWindow* w = GetMainWindow()) w->PauseAnimationTimer(idle);
+    if (MainWindow* w = GetMainWindow()) {
+      w->PauseAnimationTimer(idle);
+      w->PauseHoverTimer(idle);
+    }
+  });
+  const int hover_wake = RunLoop::AddWakeSource("MenuBarHover", [](std::uint64_t) {
+    const MainWindow* w = GetMainWindow();
+    return w != nullptr ? w->NextHoverDueMs() : UINT64_MAX;
   });
   SetFirstFrameListener([](double seconds) {
     DiagLog::Writef("[Startup] 最初の画面まで %.3f 秒（プロセス開始から）", seconds);
@@ -593,6 +600,7 @@ int RunTorvex(int argc, char** argv) {
   if (hooks.start_update_apply) hooks.start_update_apply();
   SetKeepAliveProbes(old_probes);
   RunLoop::SetIdleListener(nullptr);
+  RunLoop::RemoveWakeSource(hover_wake);
   SetFrameDrawHooks({});
   SetRunModeListener(nullptr);
   app.Shutdown();

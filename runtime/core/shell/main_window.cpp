@@ -491,6 +491,20 @@ void MainWindow::OnMouse(int x, int y, bool inside) {
   if (m_hooks.pointer_moved) m_hooks.pointer_moved(x, y, inside);
 }
 
+void MainWindow::PauseHoverTimer(bool pause) {
+  if (!m_window || !m_menu.hover_timer) return;
+  if (pause) {
+    m_window->StopTimer(kMenuHoverTimerId);
+  } else if (!m_window->IsTimerRunning(kMenuHoverTimerId)) {
+    m_window->StartTimer(kMenuHoverTimerId, 30);
+    EvaluateHover();
+  }
+}
+
+std::uint64_t MainWindow::NextHoverDueMs() const {
+  return m_menu.hover_timer && m_menu.hold_until_ms > NowMs() ? m_menu.hold_until_ms : UINT64_MAX;
+}
+
 void MainWindow::PauseAnimationTimer(bool pause) {
   if (!m_window) return;
   if (pause) {

@@ -192,6 +192,12 @@ class MainWindow final {
   /// While the run loop waits on a still picture the animation timer, which
   /// then has nothing to do, stops; it runs again when the wait ends.
   void PauseAnimationTimer(bool pause);
+  /// Stops the auto-hide band's pointer poll while the run loop waits on a
+  /// still picture (pointer events end that wait) and starts it again after.
+  void PauseHoverTimer(bool pause);
+  /// When (NowMs) the auto-hide band must be looked at again without
+  /// pointer movement: the end of a hold; UINT64_MAX when none is due.
+  std::uint64_t NextHoverDueMs() const;
 
  private:
   void OnMouse(int x, int y, bool inside);

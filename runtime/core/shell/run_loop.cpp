@@ -82,6 +82,14 @@ void NoteFrameBegin(std::uint64_t now_us) {
   g_gaps.last_start_us = now_us;
 }
 
+struct WakeSource {
+  int id;
+  std::string name;
+  std::function<std::uint64_t(std::uint64_t)> due_ms;
+};
+std::vector<WakeSource> g_wake_sources;
+int g_next_wake_source_id = 1;
+
 std::map<int, std::pair<std::string, std::function<void(int)>>> g_tickers;
 int g_next_ticker_id = 1;
 
@@ -170,8 +178,33 @@ std::uint32_t RunLoop::PacingSleepMs(std::int64_t remaining_us, int wake_margin_
 
 void RunLoop::SetIdleListener(std::function<void(bool)> listener) { g_idle_listener = std::move(listener); }
 
-std::uint32_t RunLoop::IdleWaitMs(int still_frames, bool frame_clock) {
-  return !frame_clock && still_frames >= kStillFramesBeforeIdle ? kIdleWaitMs : 0;
+std::uint32_t RunLoop::IdleWaitMs(int still_frames, bool settled, bool frame_clock, std::uint64_t until_due_ms) {
+  if (frame_clock || until_due_ms == 0) return 0;
+  // Even settled, the frame after a change is looked at: something that
+  // moves without a wake source then shows before the loop sleeps long.
+  if (settled && still_frames >= 1) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(until_due_ms, kSettledWaitMs));
+  }
+  if (still_frames < kStillFramesBeforeIdle) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(until_due_ms, kIdleWaitMs));
+}
+
+int RunLoop::AddWakeSource(std::string name, std::function<std::uint64_t(std::uint64_t)> due_ms) {
+  const int id = g_next_wake_source_id++;
+  g_wake_sources.push_back(WakeSource{id, std::move(name), std::move(due_ms)});
+  return id;
+}
+
+void RunLoop::RemoveWakeSource(int id) {
+  std::erase_if(g_wake_sources, [id](const WakeSource& s) { return s.id == id; });
+}
+
+std::uint64_t RunLoop::NextWakeMs(std::uint64_t now_ms) {
+  std::uint64_t due = UINT64_MAX;
+  for (const WakeSource& source : g_wake_sources) {
+    if (source.due_ms) due = std::min(due, source.due_ms(now_ms));
+  }
+  return due;
 }
 
 void RunLoop::NoteFrameStart(std::uint64_t now_us) {
@@ -201,8 +234,15 @@ int RunLoop::Run() {
     }
   } log_gaps_at_end;
   // Frames in a row that showed nothing new with no message between them:
-  // a still picture needs no frame rate, only an answer to the next input.
+  // a still picture needs no frame rate, only an answer to the next input
+  // and a frame when a wake source's due time comes. Once idle waits have
+  // passed with nothing moving, the picture is settled: what changes it then
+  // is only what the wake sources announce, and the loop sleeps until their
+  // due time. Input, a posted call or a change at any other time unsettles it.
   int still_frames = 0;
+  int quiet_waits = 0;
+  bool woke_for_due = false;    // the last wait ended at a due time with no message
+  bool waited_quietly = false;  // the last wait ended with no message
   for (;;) {
     std::uint64_t frame_start = NowUs();
     // The frame clock stands still between frames, so its frames are paced
@@ -214,12 +254,29 @@ int RunLoop::Run() {
     if (IsQuitPending()) break;
     TickSinceLast();  // the messages were just pumped
     if (IsQuitPending()) break;
-    const bool still = InputAndCallCount() == input_before && g_draw_hooks.frame_still && g_draw_hooks.frame_still();
+    const bool quiet = InputAndCallCount() == input_before;
+    const bool still = quiet && g_draw_hooks.frame_still && g_draw_hooks.frame_still();
     still_frames = still ? still_frames + 1 : 0;
+    if (still && waited_quietly) {
+      quiet_waits = std::min(quiet_waits + 1, kQuietWaitsToSettle);
+    } else if (!still && !(quiet && woke_for_due)) {
+      quiet_waits = 0;
+    }
+    waited_quietly = woke_for_due = false;
     const auto interval_us = static_cast<std::uint64_t>(GetTargetFrameIntervalMs()) * 1000;
-    if (const std::uint32_t idle_ms = IdleWaitMs(still_frames, IsFrameClock()); idle_ms > 0) {
+    const bool settled = quiet_waits >= kQuietWaitsToSettle;
+    // The sources are asked only when the loop may wait.
+    const bool may_wait = !IsFrameClock() && (settled || still_frames >= kStillFramesBeforeIdle);
+    const std::uint64_t now_ms = NowMs();
+    const std::uint64_t due_ms = may_wait ? NextWakeMs(now_ms) : UINT64_MAX;
+    const std::uint64_t until_due_ms = due_ms == UINT64_MAX ? UINT64_MAX : (due_ms > now_ms ? due_ms - now_ms : 0);
+    if (const std::uint32_t idle_ms = IdleWaitMs(still_frames, settled, IsFrameClock(), until_due_ms);
+        idle_ms > 0) {
       if (g_idle_listener) g_idle_listener(true);
+      const std::uint64_t before_wait = InputAndCallCount();
       WaitForMessageUntilUs(frame_start + std::max<std::uint64_t>(interval_us, idle_ms * 1000ull));
+      waited_quietly = InputAndCallCount() == before_wait;
+      woke_for_due = waited_quietly && due_ms != UINT64_MAX && NowMs() >= due_ms;
       if (g_idle_listener) g_idle_listener(false);
     } else if (IsFrameClock()) {
       const std::uint64_t real_now = RealNowUs();

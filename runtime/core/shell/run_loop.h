@@ -30,16 +30,34 @@ class RunLoop final {
   /// the remainder less the wake margin (at least 1) while 2 ms or more
   /// remain, else 0 (the loop then sleeps until the deadline).
   static std::uint32_t PacingSleepMs(std::int64_t remaining_us, int wake_margin_ms);
-  /// How long the loop may wait for a message after a frame: 0 (keep the
-  /// frame rate) until kStillFramesBeforeIdle frames in a row showed nothing
-  /// new with no input or posted call in between, then kIdleWaitMs. The frame clock of test
-  /// runs keeps the frame rate.
-  static std::uint32_t IdleWaitMs(int still_frames, bool frame_clock);
+  /// How long the loop may wait for a message after a frame (0: keep the
+  /// frame rate). `still_frames` counts the frames in a row that showed
+  /// nothing new with no input or posted call in between; `settled` says the
+  /// picture has changed only at the wake sources' due times for a while;
+  /// `until_due_ms` is the time to the earliest due time (UINT64_MAX: none).
+  /// Settled, the loop waits from the first still frame until that time, at
+  /// most kSettledWaitMs; else,
+  /// after kStillFramesBeforeIdle still frames, at most kIdleWaitMs, which
+  /// catches what moves without a wake source. A due time that has come keeps
+  /// the frame rate, and so does the frame clock of test runs.
+  static std::uint32_t IdleWaitMs(int still_frames, bool settled, bool frame_clock, std::uint64_t until_due_ms);
   static constexpr int kStillFramesBeforeIdle = 2;
   /// Told true before the loop waits for a message on a still picture and
   /// false when the wait ends; null clears it.
   static void SetIdleListener(std::function<void(bool idle)> listener);
   static constexpr std::uint32_t kIdleWaitMs = 50;
+  static constexpr std::uint32_t kSettledWaitMs = 250;
+  /// Idle waits in a row that ended with no message and left the picture
+  /// still, after which the loop counts as settled.
+  static constexpr int kQuietWaitsToSettle = 2;
+  /// Adds a source of the time (NowMs) at which what it shows or steps next
+  /// changes on its own: UINT64_MAX when nothing is due, the current time or
+  /// earlier while it changes every frame. The run loop waiting on a still
+  /// picture wakes then. Answers an id for RemoveWakeSource.
+  static int AddWakeSource(std::string name, std::function<std::uint64_t(std::uint64_t now_ms)> due_ms);
+  static void RemoveWakeSource(int id);
+  /// The earliest due time of all wake sources (UINT64_MAX: none).
+  static std::uint64_t NextWakeMs(std::uint64_t now_ms);
   /// Feeds the smoothed interval with a frame start (injected clock, µs).
   static void NoteFrameStart(std::uint64_t now_us);
   /// Forgets the measured intervals (tests).

@@ -12,6 +12,13 @@ void Update(float seconds) {
   if (QuavenaAudio::Engine* engine = PeekQuavena()) engine->Update(seconds);
 }
 
+std::uint64_t NextUpdateDueMs(std::uint64_t now_ms) {
+  const QuavenaAudio::Engine* engine = PeekQuavena();
+  if (engine == nullptr) return UINT64_MAX;
+  if (engine->DuckingMoves()) return now_ms;
+  return engine->HasQueuedSegments() ? now_ms + kSegmentPollMs : UINT64_MAX;
+}
+
 void Shutdown() { Quavena_Shutdown(); }
 
 QuavenaAudio::Engine* GetEngine() { return PeekQuavena(); }

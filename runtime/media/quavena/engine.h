@@ -66,6 +66,10 @@ class Engine {
   /// Per frame: BGM ducking while voices play (unless switched off, where
   /// the channel layer ducks), queued BGM segments.
   void Update(float seconds);
+  /// Whether Update has work the next frames: a ducking ramp (every frame)
+  /// or queued BGM segments (often enough to start the next in time).
+  bool DuckingMoves() const { return m_duck_step && m_duck.state != 0 && m_duck.state != 2; }
+  bool HasQueuedSegments() const { return !m_segments.empty(); }
   void SetDuckingStep(bool on) { m_duck_step = on; }
 
   // Background music.

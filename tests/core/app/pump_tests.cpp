@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "runtime/core/shell/message_pump.h"
@@ -234,6 +236,45 @@ TEST_F(Pump, StillPictureWaitsForAPostedCall) {
   ASSERT_FALSE(heard.empty()) << "the loop never waited on the still picture";
   for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i], i % 2 == 0) << i;
   EXPECT_EQ(heard.size() % 2, 0u) << "every wait is told to end";
+}
+
+// A settled still picture ticks only at its wake source's due times; a
+// change at any other time sends the loop back to polling.
+TEST_F(Pump, SettledPictureTicksAtDueTimesUntilAnUnannouncedChange) {
+  constexpr std::uint64_t kPeriodMs = 100;
+  std::uint64_t next_due = 0;
+  bool surprise = false;
+  FrameDrawHooks hooks;
+  hooks.frame_still = [&] {
+    // The picture changes at the due times (announced) and once unannounced.
+    const bool announced = next_due != 0 && NowMs() >= next_due;
+    if (announced) next_due = NowMs() + kPeriodMs;
+    return !announced && !std::exchange(surprise, false);
+  };
+  SetFrameDrawHooks(hooks);
+  const int source = RunLoop::AddWakeSource("test", [&](std::uint64_t now) { return next_due == 0 ? now + kPeriodMs : next_due; });
+  std::vector<std::uint64_t> ticks;
+  const int id = FrameTickCallers::Add(FrameStage::kScene, "ticks", [&](const FrameTime&) {
+    ticks.push_back(NowMs());
+    if (next_due == 0) next_due = NowMs() + kPeriodMs;
+    if (ticks.size() == 16) surprise = true;
+    if (ticks.size() == 20) PostQuit(0);
+  });
+  RunLoop::Run();
+  FrameTickCallers::Remove(id);
+  RunLoop::RemoveWakeSource(source);
+  SetFrameDrawHooks({});
+  ASSERT_EQ(ticks.size(), 20u);
+  // Settled: two ticks per period, the due one and the still one after it.
+  int long_gaps = 0;
+  for (std::size_t i = 9; i < 16; ++i) {
+    if (ticks[i] - ticks[i - 1] >= RunLoop::kIdleWaitMs + 10) ++long_gaps;
+  }
+  EXPECT_GE(long_gaps, 3) << "the settled loop still polls";
+  // After the unannounced change the loop keeps the frame rate, then polls.
+  for (std::size_t i = 17; i < 20; ++i) {
+    EXPECT_LE(ticks[i] - ticks[i - 1], RunLoop::kIdleWaitMs + 30) << i;
+  }
 }
 
 }  // namespace

@@ -40,20 +40,46 @@ TEST(RunLoopPacing, SleepsRemainderLessMarginOnlyFromTwoMs) {
   EXPECT_EQ(RunLoop::PacingSleepMs(16000, 0), 15u) << "at least one millisecond is left for yielding";
 }
 
-TEST(RunLoopPacing, IdleWaitOnlyAfterStillFramesAndNeverUnderTheFrameClock) {
+TEST(RunLoopPacing, IdleWaitFollowsStillFramesSettlingAndDueTimes) {
+  constexpr std::uint64_t kNone = UINT64_MAX;
+  constexpr int kStill = RunLoop::kStillFramesBeforeIdle;
   struct Case {
     int still_frames;
+    bool settled;
     bool frame_clock;
+    std::uint64_t until_due_ms;
     std::uint32_t wait_ms;
-  } cases[] = {{0, false, 0},
-               {RunLoop::kStillFramesBeforeIdle - 1, false, 0},
-               {RunLoop::kStillFramesBeforeIdle, false, RunLoop::kIdleWaitMs},
-               {1000, false, RunLoop::kIdleWaitMs},
-               {RunLoop::kStillFramesBeforeIdle, true, 0},
-               {1000, true, 0}};
+  } cases[] = {{0, false, false, kNone, 0},
+               {kStill - 1, false, false, kNone, 0},
+               {kStill, false, false, kNone, RunLoop::kIdleWaitMs},
+               {1000, false, false, kNone, RunLoop::kIdleWaitMs},
+               {kStill, false, false, 20, 20},
+               {kStill, false, false, 0, 0},
+               // Settled: the due time from the first still frame on.
+               {0, true, false, 140, 0},
+               {1, true, false, 140, 140},
+               {1, true, false, kNone, RunLoop::kSettledWaitMs},
+               {5, true, false, 100000, RunLoop::kSettledWaitMs},
+               {1, true, false, 0, 0},
+               {kStill, false, true, kNone, 0},
+               {1000, true, true, 140, 0}};
   for (const Case& c : cases) {
-    EXPECT_EQ(RunLoop::IdleWaitMs(c.still_frames, c.frame_clock), c.wait_ms) << c.still_frames << " " << c.frame_clock;
+    EXPECT_EQ(RunLoop::IdleWaitMs(c.still_frames, c.settled, c.frame_clock, c.until_due_ms), c.wait_ms)
+        << c.still_frames << " " << c.settled << " " << c.frame_clock << " " << c.until_due_ms;
   }
+}
+
+TEST(RunLoopPacing, NextWakeIsTheEarliestSourceAndRemovedSourcesAreForgotten) {
+  EXPECT_EQ(RunLoop::NextWakeMs(1000), UINT64_MAX);
+  const int late = RunLoop::AddWakeSource("late", [](std::uint64_t now) { return now + 300; });
+  const int none = RunLoop::AddWakeSource("none", [](std::uint64_t) { return UINT64_MAX; });
+  const int soon = RunLoop::AddWakeSource("soon", [](std::uint64_t now) { return now + 40; });
+  EXPECT_EQ(RunLoop::NextWakeMs(1000), 1040u);
+  RunLoop::RemoveWakeSource(soon);
+  EXPECT_EQ(RunLoop::NextWakeMs(1000), 1300u);
+  RunLoop::RemoveWakeSource(late);
+  RunLoop::RemoveWakeSource(none);
+  EXPECT_EQ(RunLoop::NextWakeMs(1000), UINT64_MAX);
 }
 
 TEST(RunLoopPacing, WakeMarginIsClamped) {
