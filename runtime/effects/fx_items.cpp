@@ -107,6 +107,7 @@ bool FxManualImage(const std::string& name, const std::string& path, std::int32_
   FxItem& item = FxItemCreate(name, id, w, h);
   item.design_width = design_width;
   item.design_height = design_height;
+  item.manual = true;
   return true;
 }
 
@@ -146,6 +147,12 @@ int FxItemsExpire(double now_ms) {
   }
   for (const std::string& name : over) FxItemDestroy(name);
   return static_cast<int>(over.size());
+}
+
+void DelayFxItemStarts(double ms) {
+  for (FxItem& item : Items()) {
+    if (!item.manual && item.frame_textures.empty()) item.startMs += ms;
+  }
 }
 
 }  // namespace torvex

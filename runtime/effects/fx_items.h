@@ -15,6 +15,7 @@ struct FxItem {
   std::int32_t width = 0, height = 0;
   std::int32_t design_width = 1280, design_height = 720;
   bool image = true;
+  bool manual = false;  ///< a picture file placed by FxManualImage
   std::vector<std::int32_t> frame_textures;  ///< frames after the first
   std::int32_t frame_interval_ms = 0;
   float alpha = 1.0f, x = 0.0f, y = 0.0f, scale = 1.0f;
@@ -69,5 +70,8 @@ void FxItemDestroy(const std::string& name);
 /// Removes the timed, non-looping items whose time is over at `now_ms`, with
 /// their textures; answers how many went.
 int FxItemsExpire(double now_ms);
+/// Moves the start of every item that is neither a manual picture nor has
+/// animation frames `ms` later, so that its timeline loses that time.
+void DelayFxItemStarts(double ms);
 
 }  // namespace torvex

@@ -44,8 +44,6 @@ int Pick(const std::string& text, std::initializer_list<std::initializer_list<co
   return -1;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 }  // namespace
 
 bool RunScenarioText(ScenarioScriptEngine& engine, const std::string& text, std::string& error) {
@@ -97,71 +95,12 @@ std::string LowerAsciiCopy(const std::string& text) {
   return out;
 }
 
-int ParseDecayCurve(const std::string& text) {
-  return Pick(text, {{"linear", "1", ""}, {"none", "0", "flat"}, {"fast", "2", "sharp"}});
-}
-
-int ParseShakeAxis(const std::string& text) {
-  return Pick(text, {{"both", "xy", "hv", ""}, {"h", "x", "horizontal", "yoko"}, {"v", "y", "vertical", "tate"}});
-}
-
 int ParseEasingName(const std::string& text) {
   if (text.empty()) return -1;
   return Pick(text, {{"linear", "none"},
                      {"in", "easein", "ease_in"},
                      {"out", "easeout", "ease_out"},
                      {"inout", "easeinout", "ease_inout", "ease"}});
-}
-
-bool IsValidFxIdentifier(const std::string& text) {
-  if (text.empty() || text.size() > 48) return false;
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (!letter(text[0])) return false;
-  return std::all_of(text.begin(), text.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
-
-std::map<std::string, BattleFxBlock>& BattleFxBlockTable::Instance() {
-  static std::map<std::string, BattleFxBlock> table;
-  return table;
-}
-
-bool ReadBattleFxHeader(const std::string& line, BattleFxBlock& block) {
-  std::size_t i = 9;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size() || line[i] == ']') break;
-    const std::size_t key_start = i;
-    while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != ']') ++i;
-    const std::string key = LowerAsciiCopy(line.substr(key_start, i - key_start));
-    if (i >= line.size() || line[i] != '=') continue;
-    ++i;
-    std::string value;
-    if (i < line.size() && (line[i] == '"' || line[i] == '\'')) {
-      const char quote = line[i];
-      const std::size_t close = line.find(quote, i + 1);
-      const std::size_t end = close == std::string::npos ? line.size() : close;
-      value = line.substr(i + 1, end - i - 1);
-      i = close == std::string::npos ? line.size() : close + 1;
-    } else {
-      const std::size_t start = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != ']') ++i;
-      value = line.substr(start, i - start);
-    }
-    if (!IsValidFxIdentifier(key) || value.size() > 256) continue;
-    if (key == "name") {
-      std::size_t b = 0, e = value.size();
-      while (b < e && IsSpace(value[b])) ++b;
-      while (e > b && IsSpace(value[e - 1])) --e;
-      block.name = LowerAsciiCopy(value.substr(b, e - b));
-    } else {
-      block.params[key] = value;
-    }
-  }
-  if (!IsValidFxIdentifier(block.name)) {
-    block.name.clear();
-    return false;
-  }
-  return true;
 }
 
 std::string FlickTracker::Direction(int packedPoint) const {

@@ -1,10 +1,8 @@
 // The scenario engine as the host of the battle-effect runner, and the small
-// name readers, header reader and flick tracker that live with it.
+// name readers and flick tracker that live with it.
 #pragma once
 
-#include <map>
 #include <string>
-#include <vector>
 
 #include "runtime/effects/battle_fx_host.h"
 
@@ -40,29 +38,8 @@ class CurrentScenarioBattleFxHost final : public battle::BattleFxHost {
 };
 
 std::string LowerAsciiCopy(const std::string& text);
-/// 0 linear, 1 none, 2 fast; -1 unknown.
-int ParseDecayCurve(const std::string& text);
-/// 0 both, 1 horizontal, 2 vertical; -1 unknown.
-int ParseShakeAxis(const std::string& text);
 /// 0 linear, 1 in, 2 out, 3 inout; -1 unknown or empty.
 int ParseEasingName(const std::string& text);
-/// 1..48 bytes: a letter or `_`, then letters, digits and `_`.
-bool IsValidFxIdentifier(const std::string& text);
-
-struct BattleFxBlock {
-  std::string name;
-  std::map<std::string, std::string> params;
-  std::vector<std::string> lines;
-};
-
-class BattleFxBlockTable {
- public:
-  static std::map<std::string, BattleFxBlock>& Instance();
-};
-
-/// Reads the attributes of a "[battlefx ...]" header; false without a valid name.
-bool ReadBattleFxHeader(const std::string& line, BattleFxBlock& block);
-
 /// The press point of a possible flick in the click wait.
 struct FlickTracker {
   bool active = false;

@@ -62,23 +62,6 @@ bool MaskFamilyCommand(CommandContext& ctx) {
 
 // ---- Shake and flash ----
 
-// Axis 0 both, 1 horizontal, 2 vertical; -1 for an unknown word.
-int ParseShakeAxis(std::string_view text) {
-  const std::string w = AsciiToLower(text);
-  if (w.empty() || w == "both" || w == "xy" || w == "hv") return 0;
-  if (w == "h" || w == "x" || w == "horizontal" || w == "yoko") return 1;
-  if (w == "v" || w == "y" || w == "vertical" || w == "tate") return 2;
-  return -1;
-}
-
-int ParseDecayCurve(std::string_view text) {
-  const std::string w = AsciiToLower(text);
-  if (w.empty() || w == "linear" || w == "1") return 0;
-  if (w == "none" || w == "0" || w == "flat") return 1;
-  if (w == "fast" || w == "2" || w == "sharp") return 2;
-  return -1;
-}
-
 // quake ms [strength] [dir=axis] [decay=curve] [nowait]
 bool QuakeCommand(CommandContext& ctx) {
   if (ctx.ArgCount() < 1) return ctx.Reply(false, "quake requires at least 1 argument (ms)");

@@ -10,6 +10,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/battle/hit_stop.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/scenario/chara_motion.h"
 #include "runtime/scene3d/lip_interval.h"
@@ -127,7 +128,8 @@ bool CharaMotionCommand(CommandContext& ctx, MotionKind kind, std::size_t needed
   if (!a.unknown.empty()) return ctx.Reply(false, ctx.name + " failed: unknown word: " + a.unknown);
   const int slot = static_cast<int>(a.numbers[0]);
   if (slot < 0 || slot >= kStandSlotCount) return ctx.Reply(false, ctx.name + " failed: layer out of range");
-  const double now = SERVICE(HostClockMs);
+  // Motions run on the effect clock, which stands still during a hit-stop.
+  const double now = battle::ToFreezeAwareMs(SERVICE(HostClockMs));
   const bool animate = UserConfig::Instance().gameAnim;
   const auto duration = [&](std::size_t i, double d) { return animate ? static_cast<float>(a.Number(i, d)) : 0.0f; };
   switch (kind) {

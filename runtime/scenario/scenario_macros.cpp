@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/core/work_key.h"
+#include "runtime/effects/battle/battle_fx_presets.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/core/debug_log.h"
@@ -153,6 +154,12 @@ void ForEachLine(std::string_view text, F each) {
   }
 }
 
+// Battle-effect blocks first, then the macro definitions of the same text.
+void ReadMacroFileBlocks(std::string_view text) {
+  battle::ReadBattleFxBlocks(battle::BattleFxPresetTable::Get(), text);
+  ParseMacroDefinitions(text);
+}
+
 }  // namespace
 
 void LoadMacros() {
@@ -193,7 +200,7 @@ void LoadMacros() {
       }
       if (!MacroFileText(&text, path)) continue;
       DebugLog("[マクロ] Pack読み込み: " + AsciiPathForLog(path) + " (" + std::to_string(text.size()) + " bytes)\n");
-      ParseMacroDefinitions(text);
+      ReadMacroFileBlocks(text);
       ++loaded;
     }
   }
@@ -216,7 +223,7 @@ int LoadMacroFolder(const std::string& folder) {
       std::string text;
       if (!LoadFileUtf8_Local(WithSlash(folder) + name, text)) continue;
       DebugLog("[マクロ] ファイル読み込み: " + name + " (" + std::to_string(text.size()) + " bytes)\n");
-      ParseMacroDefinitions(text);
+      ReadMacroFileBlocks(text);
       seen.insert(base);
       ++count;
     }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "runtime/effects/common/whole_screen_effects.h"
 #include "runtime/scenario/battle_fx_host.h"
 #include "runtime/scenario/scenario_engine.h"
 
@@ -34,28 +35,13 @@ TEST(BattleFxHost, RunsScriptsAndOnlyEffectsAndForgetsAGoneEngine) {
   EXPECT_EQ(error, "no scenario");
 }
 
-TEST(BattleFxHost, NamesHeadersAndFlicks) {
+TEST(BattleFxHost, NamesAndFlicks) {
   EXPECT_EQ(ParseShakeAxis("X"), 1);
   EXPECT_EQ(ParseShakeAxis("diagonal"), -1);
   EXPECT_EQ(ParseDecayCurve(""), 0);
   EXPECT_EQ(ParseDecayCurve("Sharp"), 2);
   EXPECT_EQ(ParseEasingName(""), -1);
   EXPECT_EQ(ParseEasingName("ease"), 3);
-
-  BattleFxBlock block;
-  EXPECT_TRUE(ReadBattleFxHeader("[battlefx name=\"Hit_1\" power=3 label='a b' loose]", block));
-  EXPECT_EQ(block.name, "hit_1");
-  EXPECT_EQ(block.params["power"], "3");
-  EXPECT_EQ(block.params["label"], "a b");
-  BattleFxBlock bad;
-  EXPECT_FALSE(ReadBattleFxHeader("[battlefx name=1abc]", bad));
-  EXPECT_TRUE(bad.name.empty());
-  BattleFxBlock dropped;
-  EXPECT_TRUE(ReadBattleFxHeader("[battlefx " + std::string(49, 'k') + "=1 v=" + std::string(257, 'x') +
-                                     " name=ok ]",
-                                 dropped));
-  EXPECT_TRUE(dropped.params.empty());
-  EXPECT_EQ(dropped.name, "ok");
 
   FlickTracker flick{true, 100, 100};
   auto pack = [](int x, int y) { return (x & 0xFFFF) | (y << 16); };

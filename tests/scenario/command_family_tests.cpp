@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_playback.h"
@@ -531,6 +533,18 @@ TEST_F(CommandFamilyTest, CharacterMotions) {
   UserConfig::Instance().gameAnim = false;  // a jump does nothing
   Check({{"chara_jump 5", {"HostClockMs()"}, "chara_jump ok", true, clock}});
   EXPECT_FALSE(GetStandMotion(5).hop.active);
+  UserConfig::Instance().gameAnim = true;
+
+  // During a hit-stop a motion starts on the effect clock, which stood still
+  // since the freeze began 200 ms ago.
+  ManualClock steady;
+  steady.SetUs(1000000);
+  battle::ResetHitStopForTesting();
+  battle::HitStop(500, nullptr);
+  steady.AdvanceMs(200);
+  Check({{"chara_move 6 10 10 nowait", {"HostClockMs()"}, "chara_move ok", true, {{"HostClockMs", "1200"}}}});
+  EXPECT_DOUBLE_EQ(CharaMotion::EndTime(6), 1500.0);
+  battle::ResetHitStopForTesting();
 }
 
 TEST_F(CommandFamilyTest, Movies) {

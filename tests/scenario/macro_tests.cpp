@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/effects/battle/battle_fx_presets.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/script/system_script_files.h"
@@ -28,6 +30,7 @@ class MacroTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetMacrosForTesting();
+    battle::BattleFxPresetTable::Get().ClearForTesting();
     char pattern[] = "/tmp/scenario-macro-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_dir = pattern;
@@ -37,6 +40,7 @@ class MacroTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetMacrosForTesting();
+    battle::BattleFxPresetTable::Get().ClearForTesting();
     PackArchive::Instance().Shutdown();
     SetScriptExeDirectoryForTesting("");
     SetDistributionBuildForTests(std::nullopt);
@@ -130,13 +134,17 @@ TEST_F(MacroTest, MacroCallsAreCommandLinesOnlyWithQuotedText) {
 TEST_F(MacroTest, FolderPrefersTsfAndOneFilePerBaseName) {
   Write("script/macro/a.txt", "[macro name=\"ma\"]\nfrom a.txt\n[end_macro]\n");
   Write("script/macro/A.tsf", "[macro name=\"ma\"]\nfrom A.tsf\n[end_macro]\n");
-  Write("script/macro/b.txt", "[macro name=\"mb\"]\nfrom b.txt\n[end_macro]\n");
+  Write("script/macro/b.txt",
+        "[macro name=\"mb\"]\nfrom b.txt\n[end_macro]\n[battlefx name=Slash]\nquake 1\n[end_battlefx]\n");
   Write("script/macro/ver1.2.txt", "[macro name=\"mv\"]\nfrom ver1\n[end_macro]\n");
   Write("script/macro/ver1.txt", "[macro name=\"mv\"]\nshadowed\n[end_macro]\n");
   LoadMacros();
   EXPECT_EQ(Body("ma"), "from A.tsf;");
   EXPECT_EQ(Body("mb"), "from b.txt;");
   EXPECT_EQ(Body("mv"), "from ver1;");
+  // The same files fill the battle-effect presets.
+  ASSERT_NE(battle::FindBattleFxPreset("slash"), nullptr);
+  EXPECT_EQ(battle::FindBattleFxPreset("slash")->lines, std::vector<std::string>{"quake 1"});
   // Loaded once: a later file is not read.
   Write("script/macro/c.txt", "[macro name=\"mc\"]\nlate\n[end_macro]\n");
   LoadMacros();
@@ -146,7 +154,8 @@ TEST_F(MacroTest, FolderPrefersTsfAndOneFilePerBaseName) {
 TEST_F(MacroTest, PacksGiveTsfFirstAndSkipTheSameBaseName) {
   using testing::MakeEntry;
   ASSERT_TRUE(testing::WriteTestPack(m_dir + "/data1.taf", testing::TestPackOptions{},
-                                     {MakeEntry(u"script/macro/b.txt", "[macro name=\"mc\"]\nfrom b\n[end_macro]\n"),
+                                     {MakeEntry(u"script/macro/b.txt", "[macro name=\"mc\"]\nfrom b\n[end_macro]\n"
+                                                                       "[battlefx name=hit]\n[end_battlefx]\n"),
                                       MakeEntry(u"script/macro/a.tsf", "[macro name=\"mc\"]\nfrom a.tsf\n[end_macro]\n"
                                                                        "[macro name=\"ma\"]\na.tsf\n[end_macro]\n"),
                                       MakeEntry(u"script/macro/a.txt", "[macro name=\"ma\"]\na.txt\n[end_macro]\n")}));
@@ -156,6 +165,7 @@ TEST_F(MacroTest, PacksGiveTsfFirstAndSkipTheSameBaseName) {
   EXPECT_TRUE(capture.Contains("[マクロ] ディスク未検出 → PackArchive からマクロ検索"));
   EXPECT_EQ(Body("mc"), "from b;");  // a.tsf first, b.txt later replaces it
   EXPECT_EQ(Body("ma"), "a.tsf;");
+  EXPECT_NE(battle::FindBattleFxPreset("hit"), nullptr);
   EXPECT_FALSE(capture.Contains("a.txt ("));
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/text/message_window_services.h"
 
@@ -153,15 +154,17 @@ void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterS
     const int total = GetFitOffset(c.characterKey) + GetHostScreen().standOffsetY;
     y += total > 2160 ? RoundHalfUp(2160 * s) : RoundAway(std::max(total, -2160) * s);
   }
-  const StandSample motion = SampleStandMotion(index, now_ms);
+  // Motions and their trails stand still during a hit-stop.
+  const double motion_ms = battle::ToFreezeAwareMs(now_ms);
+  const StandSample motion = SampleStandMotion(index, motion_ms);
   const float focus = SpeakerFocus::Get().BrightnessFor(index, c.characterKey, now_ms);
   const int sampler = c.textureFilter >= 0 ? c.textureFilter : frame.samplerHint;
-  const StandTrailSettings trail = GetStandTrail(index, now_ms);
+  const StandTrailSettings trail = GetStandTrail(index, motion_ms);
   if (current_image && trail.count > 0 && UserConfig::Instance().gameAnim && !IsSceneFastForward() &&
       !GetSkipMode()) {
     const int interval = trail.spacingMs > 0 ? trail.spacingMs : 40;
     for (int k = trail.count; k >= 1; --k) {
-      const StandSample past = SampleStandMotionAt(index, now_ms - static_cast<double>(k) * interval);
+      const StandSample past = SampleStandMotionAt(index, motion_ms - static_cast<double>(k) * interval);
       if (std::fabs(past.x - motion.x) < 0.5f && std::fabs(past.y - motion.y) < 0.5f &&
           std::fabs(past.scale - motion.scale) < 0.002f) {
         continue;

@@ -24,6 +24,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/api/host/mask_presenter.h"
+#include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/effects/layers/scene_snapshot.h"
@@ -335,8 +336,10 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
 }
 
 // FX items (scene-transition covers) above the scene: design-space pictures
-// scaled about their centre, fitted like the 1280x720 scene.
+// scaled about their centre, fitted like the 1280x720 scene. The time a
+// hit-stop froze is first taken out of the timed items.
 void ComposeFxItems(const CompositionFrame& f, double now) {
+  battle::CompensateFreezeTime();
   const double k = std::min(f.width / 1280.0, f.height / 720.0);
   const int x0 = (f.width - RoundHalfUp(1280.0 * k)) / 2;
   const int y0 = GetLetterboxOffsetY(f.height, RoundHalfUp(720.0 * k), f.scaleMode);

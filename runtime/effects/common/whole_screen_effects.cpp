@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/screen_effect_math.h"
@@ -50,6 +52,22 @@ void SetPendingQuakeOptions(int direction, int falloff) {
   g_pending_shake.set = true;
   g_pending_shake.direction = direction >= 0 && direction <= 2 ? direction : 0;
   g_pending_shake.falloff = falloff >= 0 && falloff <= 2 ? falloff : 0;
+}
+
+int ParseShakeAxis(std::string_view text) {
+  const std::string w = AsciiToLower(text);
+  if (w.empty() || w == "both" || w == "xy" || w == "hv") return 0;
+  if (w == "h" || w == "x" || w == "horizontal" || w == "yoko") return 1;
+  if (w == "v" || w == "y" || w == "vertical" || w == "tate") return 2;
+  return -1;
+}
+
+int ParseDecayCurve(std::string_view text) {
+  const std::string w = AsciiToLower(text);
+  if (w.empty() || w == "linear" || w == "1") return 0;
+  if (w == "none" || w == "0" || w == "flat") return 1;
+  if (w == "fast" || w == "2" || w == "sharp") return 2;
+  return -1;
 }
 
 void EffectQuake(int ms, int strength) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 namespace torvex {
 
@@ -12,6 +13,13 @@ namespace torvex {
 /// 1 none, 2 fast; other values count as 0. The next EffectQuake takes them
 /// and clears them.
 void SetPendingQuakeOptions(int direction, int falloff);
+/// Shake axis names (any case): 0 both ("both", "xy", "hv", empty), 1
+/// horizontal ("h", "x", "horizontal", "yoko"), 2 vertical ("v", "y",
+/// "vertical", "tate"); -1 for any other word.
+int ParseShakeAxis(std::string_view text);
+/// Shake falloff names (any case): 0 linear ("linear", "1", empty), 1 none
+/// ("none", "0", "flat"), 2 fast ("fast", "2", "sharp"); -1 for any other.
+int ParseDecayCurve(std::string_view text);
 /// Strength in pixels scaled by fxShake (rounded): starts a shake of `ms`
 /// through the installed sink when both are above 0, else stops the running
 /// shake. Direction and falloff are the pending ones, else 0 and 0.

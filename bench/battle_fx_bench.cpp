@@ -1,0 +1,45 @@
+// Cost of expanding a full battle effect preset (128 lines with a condition
+// and brace expressions each) next to a plain copy of the same lines, in the
+// same run.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/effects/battle/battle_fx_expand.h"
+
+namespace {
+
+torvex::battle::BattleFxPreset FullPreset() {
+  torvex::battle::BattleFxPreset preset{"bench", {{"power", "2"}}, {}};
+  for (int i = 0; i < 128; ++i) {
+    preset.lines.push_back("?crit fx_number dmg {x+" + std::to_string(i) + "} {y-(power*3)/2} {power*1.5} {id}_" +
+                           std::to_string(i));
+  }
+  return preset;
+}
+
+void BM_ExpandPreset(benchmark::State& state) {
+  const torvex::battle::BattleFxPreset preset = FullPreset();
+  const std::vector<std::string> args = {"100", "200", "3", "crit=1", "id=hit1"};
+  for (auto _ : state) {
+    auto lines = torvex::battle::ExpandBattleFxPreset(preset, args, 1);
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_ExpandPreset)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyPresetLines(benchmark::State& state) {
+  const torvex::battle::BattleFxPreset preset = FullPreset();
+  for (auto _ : state) {
+    std::vector<torvex::battle::BattleFxRunLine> lines;
+    lines.reserve(preset.lines.size());
+    for (const std::string& line : preset.lines) lines.push_back({line, false});
+    benchmark::DoNotOptimize(lines.data());
+  }
+}
+BENCHMARK(BM_CopyPresetLines)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

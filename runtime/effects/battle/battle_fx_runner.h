@@ -1,0 +1,50 @@
+// The battle effect runner: plays one preset line by line on the calling
+// (main) thread. Waits, quakes, shakes, flashes and hit-stops run here; every
+// other line goes to the host as scenario commands. StopBattleFx ends what
+// battle effects may have left running.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/effects/battle_fx_host.h"
+
+namespace torvex::battle {
+
+/// Plays the preset `name` with the call's arguments through `host`.
+/// `message` receives "battle_fx ok: name (n lines, slowest t ms: line) "
+/// followed by the fragments of failed delegated lines (the answer stays
+/// true), or the reason of a refusal (false): unknown name, no host, a run
+/// already in progress. While effects are skipped only presets with
+/// always=1 run, and then only their lines that neither take time nor show
+/// or sound anything.
+bool RunBattleFx(std::string_view name, const std::vector<std::string>& args, BattleFxHost* host,
+                 std::string& message);
+/// Scene fast-forward, skip mode or the player's animations turned off.
+bool IsBattleFxSkipping();
+/// Words split at spaces and tabs; a word opening with a double quote runs
+/// to the next one (both dropped).
+std::vector<std::string> TokenizeFxLine(std::string_view line);
+/// Ends a hit-stop, the screen shatter, every shape item, the screen shake
+/// and lets the battle-effect particle slots (names beginning "bfx") fade.
+void StopBattleFx();
+/// Above 0 while a run is in progress.
+int BattleFxRunDepth();
+
+/// The effect services the runner calls; tests replace them.
+struct BattleFxServices {
+  std::function<void(int axis, int decay)> quakeStyle;
+  std::function<void(int ms, int power)> quake;
+  std::function<void(int ms, int red, int green, int blue)> flash;
+  std::function<void()> clearShatter;
+  std::function<void()> clearShapes;
+  /// The definition name loaded in a particle slot, and its fade-out.
+  std::function<std::string(int slot)> particleName;
+  std::function<void(int slot, int fadeMs)> stopParticles;
+};
+/// Empty members restore the engine's own services.
+void SetBattleFxServicesForTesting(BattleFxServices services);
+
+}  // namespace torvex::battle
