@@ -1,10 +1,22 @@
 #include "runtime/input/cursor_target.h"
 
+#include "runtime/core/user_config.h"
+
 namespace torvex {
 
 AutoCursorTarget& GetAutoCursorTarget() {
   static AutoCursorTarget target;
   return target;
+}
+
+bool SetAutoCursorTargetAndWarp(int x, int y) {
+  AutoCursorTarget& target = GetAutoCursorTarget();
+  target.x = x;
+  target.y = y;
+  target.set = true;
+  if (!UserConfig::Instance().mouseAutoMove) return false;
+  RequestCursorWarp(x, y);
+  return true;
 }
 
 CursorWarpRequest& GetCursorWarpRequest() {

@@ -11,6 +11,9 @@ struct AutoCursorTarget {
 };
 
 AutoCursorTarget& GetAutoCursorTarget();
+/// Cursor.moveToAuto: keeps the point as the target, and asks for the warp
+/// when the player's automatic cursor move is on (then true).
+bool SetAutoCursorTargetAndWarp(int x, int y);
 
 /// A requested cursor move: onto a choice button (index 0 or more) or onto
 /// a design point. `requestMs` is stamped by the frame upkeep that performs
