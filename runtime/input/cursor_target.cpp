@@ -33,4 +33,12 @@ void RequestCursorWarp(int x, int y) {
   r.requestMs = -1;
 }
 
+void RequestChoiceCursorWarp(int index) {
+  CursorWarpRequest& r = GetCursorWarpRequest();
+  r.pending = true;
+  r.choiceIndex = index < 0 ? 0 : index;
+  r.x = r.y = 0;
+  r.requestMs = -1;
+}
+
 }  // namespace torvex

@@ -29,5 +29,8 @@ CursorWarpRequest& GetCursorWarpRequest();
 /// Asks for the cursor to be moved to the design point; the frame upkeep
 /// moves it once the title has appeared, or forgets it after 3 s.
 void RequestCursorWarp(int x, int y);
+/// Asks for the cursor to be moved onto choice button `index` once it is
+/// laid out (3 s at most).
+void RequestChoiceCursorWarp(int index);
 
 }  // namespace torvex

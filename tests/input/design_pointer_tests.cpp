@@ -7,7 +7,9 @@
 
 #include "platform/debug_output.h"
 #include "platform/key_state.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/core/user_config.h"
+#include "runtime/input/cursor_target.h"
 #include "runtime/input/design_pointer.h"
 #include "runtime/text/choice_settings.h"
 
@@ -70,6 +72,7 @@ class DesignPointerTest : public ::testing::Test {
     ClearKeyStates();
     GetChoiceEntries().clear();
     GetChoiceSettings().choiceShown = false;
+    GetCursorWarpRequest() = CursorWarpRequest{};
   }
   int m_width = 1920, m_height = 1080;
   bool m_window = true, m_in_front = true;
@@ -142,6 +145,16 @@ TEST_F(DesignPointerTest, ChoiceButtonCentresNeedAShownLaidOutEntry) {
   ASSERT_TRUE(MoveCursorToButton(0));
   // (100 + 150.5) * 1.5 = 375.75 and (200 + 25.5) * 1.5 = 338.25, truncated.
   EXPECT_EQ(m_moves.back(), std::make_pair(375, 338));
+  // A warp onto the choice waits until its button is laid out.
+  m_moves.clear();
+  GetChoiceEntries()[0].w = 0;
+  RequestChoiceCursorWarp(0);
+  TickCursorWarp();
+  EXPECT_TRUE(GetCursorWarpRequest().pending);
+  GetChoiceEntries()[0].w = 301;
+  TickCursorWarp();
+  EXPECT_FALSE(GetCursorWarpRequest().pending);
+  EXPECT_EQ(m_moves, (std::vector<std::pair<int, int>>{{375, 338}}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/key_state.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
@@ -221,6 +222,8 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
   if (button == 2) {
     if (down) return true;
     PlayTitleSound(t.cancelSound);
+    DiagLog::Writef("[右クリック] 受け口=%s 組み直し中=%d\n", HasTitleActionHandler() ? "あり" : "なし",
+                    IsInCallBurst() ? 1 : 0);
     RunTitleAction("title.cancel");
     return true;
   }
@@ -297,6 +300,10 @@ bool TitleMouseWheel(int /*x*/, int /*y*/, int delta) {
 void TickCursorWarpAndAutoHide() {
   const MainWindow* main = GetMainWindow();
   TickMouseAutoHide(main != nullptr && main->handle() != nullptr && main->handle() == GetActiveWindowHandle());
+  TickCursorWarp();
+}
+
+void TickCursorWarp() {
   CursorWarpRequest& r = GetCursorWarpRequest();
   if (!r.pending) return;
   const double now = HostClockMs();

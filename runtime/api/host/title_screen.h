@@ -368,8 +368,11 @@ bool IsTitleButtonDragged(int index);
 void BeginTitleCoverTransition(bool background_only);
 /// The title's background rectangle in client pixels at the last composition.
 TitleRect TitleBackgroundRect();
-/// Performs a requested cursor warp once the title has appeared (3 s at most).
+/// Performs a requested cursor warp once the title has appeared or the
+/// choice button is laid out (3 s at most), then the idle mouse's auto-hide.
 void TickCursorWarpAndAutoHide();
+/// The warp alone (the waits' frames, where the title does not change).
+void TickCursorWarp();
 /// With the player's mouse auto-hide on, hides the cursor after 3 s without
 /// mouse activity while our window is in front (another window in front
 /// counts as activity); with it off, shows it again.
