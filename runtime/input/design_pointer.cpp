@@ -26,42 +26,42 @@ struct PointerState {
   int refusedMoveLogs = 0;
 };
 
-PointerState& State() {
+PointerState& PointerStateOf() {
   static PointerState state;
   return state;
 }
 
-PointerWindowProbe& Probe() {
+PointerWindowProbe& PointerProbe() {
   static PointerWindowProbe probe;
   return probe;
 }
 
-PlatformWindow* MainPlatformWindow() {
+PlatformWindow* PointerMainWindow() {
   MainWindow* main = GetMainWindow();
   return main != nullptr ? main->platform() : nullptr;
 }
 
-bool ClientSize(int* width, int* height) {
-  if (Probe().clientSize) return Probe().clientSize(width, height);
-  PlatformWindow* window = MainPlatformWindow();
+bool PointerClientSize(int* width, int* height) {
+  if (PointerProbe().clientSize) return PointerProbe().clientSize(width, height);
+  PlatformWindow* window = PointerMainWindow();
   if (window == nullptr) return false;
   window->GetClientSize(width, height);
   return true;
 }
 
-bool CursorPos(int* x, int* y) {
-  if (Probe().cursorPos) return Probe().cursorPos(x, y);
-  PlatformWindow* window = MainPlatformWindow();
+bool PointerCursorPos(int* x, int* y) {
+  if (PointerProbe().cursorPos) return PointerProbe().cursorPos(x, y);
+  PlatformWindow* window = PointerMainWindow();
   return window != nullptr && window->GetCursorPos(x, y);
 }
 
 bool SetCursorPosInClient(int x, int y) {
-  if (Probe().setCursorPos) return Probe().setCursorPos(x, y);
-  PlatformWindow* window = MainPlatformWindow();
+  if (PointerProbe().setCursorPos) return PointerProbe().setCursorPos(x, y);
+  PlatformWindow* window = PointerMainWindow();
   return window != nullptr && window->SetCursorPos(x, y);
 }
 
-int ScaleMode() { return GetComposedFrameTarget().GetScaleMode(); }
+int PointerScaleMode() { return GetComposedFrameTarget().GetScaleMode(); }
 
 }  // namespace
 
@@ -95,16 +95,16 @@ bool DesignToClient(int x, int y, int* cx, int* cy) {
   *cx = x;
   *cy = y;
   int width = 0, height = 0;
-  if (!ClientSize(&width, &height) || width <= 0 || height <= 0) return false;
-  DesignToClientIn(width, height, ScaleMode(), x, y, cx, cy);
+  if (!PointerClientSize(&width, &height) || width <= 0 || height <= 0) return false;
+  DesignToClientIn(width, height, PointerScaleMode(), x, y, cx, cy);
   return true;
 }
 
 void GetMouseDesignPos(int* x, int* y) {
-  PointerState& s = State();
+  PointerState& s = PointerStateOf();
   int cx = 0, cy = 0, width = 0, height = 0;
-  if (ClientSize(&width, &height) && CursorPos(&cx, &cy)) {
-    ClientToDesignIn(width, height, ScaleMode(), cx, cy, &s.lastDesignX, &s.lastDesignY);
+  if (PointerClientSize(&width, &height) && PointerCursorPos(&cx, &cy)) {
+    ClientToDesignIn(width, height, PointerScaleMode(), cx, cy, &s.lastDesignX, &s.lastDesignY);
   }
   *x = s.lastDesignX;
   *y = s.lastDesignY;
@@ -135,11 +135,11 @@ bool GetButtonCenterClient(int index, int* cx, int* cy) {
   const bool visible = GetChoiceSettings().choiceShown && (e.enabled || !GetChoiceSettings().EffectiveArrangement().hideDisabled);
   if (!visible || e.w <= 0 || e.h <= 0 || !IsSelectEntryOnPage(index)) return false;
   int width = 0, height = 0;
-  if (!ClientSize(&width, &height) || width < 1 || height < 1) {
+  if (!PointerClientSize(&width, &height) || width < 1 || height < 1) {
     width = kDesignSpaceWidth;
     height = kDesignSpaceHeight;
   }
-  const DesignMapping m = ComputeDesignMapping(width, height, ScaleMode());
+  const DesignMapping m = ComputeDesignMapping(width, height, PointerScaleMode());
   *cx = static_cast<int>((static_cast<float>(e.x) + static_cast<float>(e.w) * 0.5f) * m.scale) + m.offsetX;
   *cy = m.offsetY + static_cast<int>((static_cast<float>(e.y) + static_cast<float>(e.h) * 0.5f) * m.scale);
   return true;
@@ -147,7 +147,7 @@ bool GetButtonCenterClient(int index, int* cx, int* cy) {
 
 bool IsWindowInFront() {
   if (IsTestNoActivate()) return false;
-  if (Probe().inFront) return Probe().inFront();
+  if (PointerProbe().inFront) return PointerProbe().inFront();
   MainWindow* main = GetMainWindow();
   PlatformWindow* window = main != nullptr ? main->platform() : nullptr;
   if (window == nullptr || !window->IsVisible() || window->IsMinimised()) return false;
@@ -157,13 +157,13 @@ bool IsWindowInFront() {
 
 bool MoveCursorTo(int cx, int cy) {
   int width = 0, height = 0;
-  if (!ClientSize(&width, &height)) return false;
+  if (!PointerClientSize(&width, &height)) return false;
   if (UserConfig::Instance().mouseAutoMove && IsWindowInFront()) {
     if (!SetCursorPosInClient(cx, cy)) return false;
     NoteMouseActivity();
     return true;
   }
-  PointerState& s = State();
+  PointerState& s = PointerStateOf();
   if (s.refusedMoveLogs < kMaxRefusedMoveLogs) {
     ++s.refusedMoveLogs;
     DiagLog::Write("[Cursor] カーソルを動かしません（テストの入口・自動移動が切り・窓が前に無いのどれか）\n");
@@ -178,16 +178,16 @@ bool MoveCursorToButton(int index) {
 
 bool WasLeftButtonPressed() {
   const bool down = IsKeyStateDown(kVkLeftButton);
-  const bool pressed = down && !State().leftWasDown;
-  State().leftWasDown = down;
+  const bool pressed = down && !PointerStateOf().leftWasDown;
+  PointerStateOf().leftWasDown = down;
   return pressed;
 }
 
 bool IsLeftButtonDown() { return IsKeyStateDown(kVkLeftButton); }
 bool IsRightButtonDown() { return IsKeyStateDown(kVkRightButton); }
 
-void SetPointerWindowForTest(PointerWindowProbe probe) { Probe() = std::move(probe); }
+void SetPointerWindowForTest(PointerWindowProbe probe) { PointerProbe() = std::move(probe); }
 
-void ResetDesignPointerForTest() { State() = PointerState{}; }
+void ResetDesignPointerForTest() { PointerStateOf() = PointerState{}; }
 
 }  // namespace torvex

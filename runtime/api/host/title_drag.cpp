@@ -49,52 +49,66 @@ bool GhostAtButton() {
   return b != nullptr && !t.drag.keepsSource && Contains(t.drag.freeMove, b->actionId);
 }
 
-void AppendGhost(std::vector<SystemUiSprite>* out) {
+// The pictures of button `index` and of its followers, relative to the
+// button's design position.
+void CollectGhostParts(int index, std::vector<TitleGhostPart>* parts) {
   const TitleState& t = GetTitleState();
-  const TitleButtonSpec* b = DraggedButton();
-  const std::size_t index = static_cast<std::size_t>(t.drag.source);
-  if (b == nullptr || index >= t.textures.size() || t.textures[index].normal == 0) return;
-  const TitleButtonTextures& e = t.textures[index];
-  const float opacity = Contains(t.drag.freeMove, b->actionId) ? 1.0f : 0.85f;
-  const int left = t.drag.pointerX - t.drag.grabX, top = t.drag.pointerY - t.drag.grabY;
+  parts->clear();
+  if (index < 0 || static_cast<std::size_t>(index) >= t.buttons.size()) return;
+  const std::size_t i = static_cast<std::size_t>(index);
+  const TitleButtonSpec& b = t.buttons[i];
   auto add = [&](std::int32_t texture, int x, int y, int w, int h) {
-    if (texture == 0 || w <= 0 || h <= 0) return;
-    out->push_back(MakeSystemUiSprite(texture, left + DragRound(static_cast<float>(x - b->x) * t.scale),
-                                      top + DragRound(static_cast<float>(y - b->y) * t.scale), DragRound(w * t.scale),
-                                      DragRound(h * t.scale), opacity, -1));
+    if (texture > 0 && w > 0 && h > 0) parts->push_back({texture, x - b.x, y - b.y, w, h});
   };
-  add(e.normal, b->x, b->y, b->w > 0 ? b->w : e.width, b->h > 0 ? b->h : e.height);
-  const auto followers = t.drag.followers.find(b->actionId);
+  if (i < t.textures.size()) {
+    add(t.textures[i].normal, b.x, b.y, b.w > 0 ? b.w : t.textures[i].width, b.h > 0 ? b.h : t.textures[i].height);
+  }
+  const auto followers = t.drag.followers.find(b.actionId);
   if (followers == t.drag.followers.end()) return;
   for (const std::string& id : followers->second) {
     for (const TitleImage& image : t.images) {
       if (image.id == id) add(image.texture, image.x, image.y, image.width, image.height);
     }
-    for (std::size_t i = 0; i < t.buttons.size() && i < t.textures.size(); ++i) {
-      const TitleButtonSpec& other = t.buttons[i];
-      if (other.actionId != id || i == index) continue;
-      add(t.textures[i].normal, other.x, other.y, other.w > 0 ? other.w : t.textures[i].width,
-          other.h > 0 ? other.h : t.textures[i].height);
-    }
     for (const TitleLabel& label : t.labels) {
       if (label.id == id) add(label.texture, label.x, label.y, label.w, label.h);
+    }
+    for (std::size_t k = 0; k < t.buttons.size() && k < t.textures.size(); ++k) {
+      const TitleButtonSpec& other = t.buttons[k];
+      if (other.actionId != id || k == i) continue;
+      add(t.textures[k].normal, other.x, other.y, other.w > 0 ? other.w : t.textures[k].width,
+          other.h > 0 ? other.h : t.textures[k].height);
     }
   }
 }
 
+// Ghost pictures with their top-left corner at the client point.
+void AppendGhostParts(const std::vector<TitleGhostPart>& parts, int left, int top, float opacity,
+                      std::vector<SystemUiSprite>* out) {
+  const float scale = GetTitleState().scale;
+  for (const TitleGhostPart& part : parts) {
+    out->push_back(MakeSystemUiSprite(part.texture, left + DragRound(static_cast<float>(part.dx) * scale),
+                                      top + DragRound(static_cast<float>(part.dy) * scale),
+                                      DragRound(part.width * scale), DragRound(part.height * scale), opacity, -1));
+  }
+}
+
+// The dragged button's ghost at the pointer.
+void AppendGhost(std::vector<SystemUiSprite>* out) {
+  const TitleState& t = GetTitleState();
+  const TitleButtonSpec* b = DraggedButton();
+  if (b == nullptr) return;
+  std::vector<TitleGhostPart> parts;
+  CollectGhostParts(t.drag.source, &parts);
+  const float opacity = Contains(t.drag.freeMove, b->actionId) ? 1.0f : 0.85f;
+  AppendGhostParts(parts, t.drag.pointerX - t.drag.grabX, t.drag.pointerY - t.drag.grabY, opacity, out);
+}
+
 // The held item's ghost, at its place or at the pointer while picked up.
 void AppendHeldGhost(std::vector<SystemUiSprite>* out) {
-  const TitleState& t = GetTitleState();
-  const TitleDrag& d = t.drag;
+  const TitleDrag& d = GetTitleState().drag;
   if (!d.held || d.ghost.empty()) return;
-  const int left = d.heldDragging ? d.pointerX - d.grabX : d.heldX;
-  const int top = d.heldDragging ? d.pointerY - d.grabY : d.heldY;
-  for (const TitleGhostPart& part : d.ghost) {
-    if (part.texture == 0 || part.width <= 0 || part.height <= 0) continue;
-    out->push_back(MakeSystemUiSprite(part.texture, left + DragRound(static_cast<float>(part.dx) * t.scale),
-                                      top + DragRound(static_cast<float>(part.dy) * t.scale),
-                                      DragRound(part.width * t.scale), DragRound(part.height * t.scale), 0.85f, -1));
-  }
+  AppendGhostParts(d.ghost, d.heldDragging ? d.pointerX - d.grabX : d.heldX,
+                   d.heldDragging ? d.pointerY - d.grabY : d.heldY, 0.85f, out);
 }
 
 float LayoutScale() {
@@ -187,36 +201,7 @@ void ClearTitleHeldItem() {
   d.ghost.clear();
 }
 
-void BuildTitleDragGhost(int index) {
-  TitleState& t = GetTitleState();
-  std::vector<TitleGhostPart>& ghost = t.drag.ghost;
-  ghost.clear();
-  if (index < 0 || static_cast<std::size_t>(index) >= t.buttons.size()) return;
-  const std::size_t i = static_cast<std::size_t>(index);
-  const TitleButtonSpec& b = t.buttons[i];
-  auto add = [&](std::int32_t texture, int x, int y, int w, int h) {
-    if (texture > 0 && w > 0 && h > 0) ghost.push_back({texture, x - b.x, y - b.y, w, h});
-  };
-  if (i < t.textures.size()) {
-    add(t.textures[i].normal, b.x, b.y, b.w > 0 ? b.w : t.textures[i].width, b.h > 0 ? b.h : t.textures[i].height);
-  }
-  const auto followers = t.drag.followers.find(b.actionId);
-  if (followers == t.drag.followers.end()) return;
-  for (const std::string& id : followers->second) {
-    for (const TitleImage& image : t.images) {
-      if (image.id == id) add(image.texture, image.x, image.y, image.width, image.height);
-    }
-    for (const TitleLabel& label : t.labels) {
-      if (label.id == id) add(label.texture, label.x, label.y, label.w, label.h);
-    }
-    for (std::size_t k = 0; k < t.buttons.size() && k < t.textures.size(); ++k) {
-      const TitleButtonSpec& other = t.buttons[k];
-      if (other.actionId != id || k == i) continue;
-      add(t.textures[k].normal, other.x, other.y, other.w > 0 ? other.w : t.textures[k].width,
-          other.h > 0 ? other.h : t.textures[k].height);
-    }
-  }
-}
+void BuildTitleDragGhost(int index) { CollectGhostParts(index, &GetTitleState().drag.ghost); }
 
 bool TitleDragPickUpHeld(int x, int y) {
   TitleState& t = GetTitleState();
