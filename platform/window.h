@@ -168,7 +168,8 @@ class PlatformWindow {
   virtual void SetCursorImage(const CursorImage& image) { (void)image; }
   /// Pointer position in client coordinates; false when unknown.
   virtual bool GetCursorPos(int* x, int* y) const = 0;
-  /// Moves the pointer to a client position; false when it cannot.
+  /// Moves the pointer to a client position; false when it cannot (the
+  /// window system refuses programs moving the pointer, as Wayland does).
   virtual bool SetCursorPos(int x, int y) {
     (void)x, (void)y;
     return false;

@@ -474,6 +474,7 @@ class QtWindow final : public PlatformWindow {
     return true;
   }
   bool SetCursorPos(int x, int y) override {
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) return false;
     m_set_cursor = QPoint(x, y);
     QCursor::setPos(m_client->mapToGlobal(QPoint(x, y)));
     return true;

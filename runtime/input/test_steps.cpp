@@ -19,11 +19,13 @@
 #include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/core/dev_switches.h"
+#include "runtime/input/design_pointer.h"
+#include "runtime/render/frame_composition.h"
 
 namespace torvex {
 namespace {
 
-constexpr int kDesignWidth = 1280, kDesignHeight = 720;
+constexpr int kDesignWidth = kDesignSpaceWidth, kDesignHeight = kDesignSpaceHeight;
 constexpr std::size_t kKeptLogLines = 20000;
 
 std::string_view StripBlanks(std::string_view s) {
@@ -92,20 +94,6 @@ int TestKeyCode(std::string_view name) {
   int f = 0;
   if (lower.size() >= 2 && lower[0] == 'f' && ParseInt(std::string_view(lower).substr(1), 1, 24, &f)) return 0x6F + f;
   return 0;
-}
-
-void DesignToClientPoint(int client_width, int client_height, int x, int y, int* cx, int* cy) {
-  if (client_width <= 0 || client_height <= 0) {
-    *cx = x;
-    *cy = y;
-    return;
-  }
-  const double scale = std::min(static_cast<double>(client_width) / kDesignWidth,
-                                static_cast<double>(client_height) / kDesignHeight);
-  const double left = (client_width - kDesignWidth * scale) / 2.0;
-  const double top = (client_height - kDesignHeight * scale) / 2.0;
-  *cx = static_cast<int>(std::lround(left + x * scale));
-  *cy = static_cast<int>(std::lround(top + y * scale));
 }
 
 bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error) {
@@ -350,7 +338,7 @@ void TestStepRunner::ClickAt(const TestStep& step, bool right) {
   InputEvent down;
   down.kind = InputKind::kMouseDown;
   down.button = right ? MouseButton::kRight : MouseButton::kLeft;
-  DesignToClientPoint(width, height, step.x, step.y, &down.x, &down.y);
+  DesignToClientIn(width, height, GetComposedFrameTarget().GetScaleMode(), step.x, step.y, &down.x, &down.y);
   if (m_services.drive) {
     const std::string at = std::to_string(down.x) + " " + std::to_string(down.y);
     if (step.kind == TestStepKind::kMove) {
@@ -454,7 +442,8 @@ void TestStepRunner::OnFrame() {
         wheel.wheel_delta = step.value * 120;
         int width = 0, height = 0;
         if (m_services.client_size) m_services.client_size(&width, &height);
-        DesignToClientPoint(width, height, kDesignWidth / 2, kDesignHeight / 2, &wheel.x, &wheel.y);
+        DesignToClientIn(width, height, GetComposedFrameTarget().GetScaleMode(), kDesignWidth / 2, kDesignHeight / 2,
+                         &wheel.x, &wheel.y);
         if (m_services.drive) {
           Drive("wheel " + std::to_string(wheel.x) + " " + std::to_string(wheel.y) + " " + std::to_string(step.value));
         } else {

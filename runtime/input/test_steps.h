@@ -62,10 +62,6 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
 /// "PageDown", "F5", "A", "7", ...); 0 when unknown. Case-insensitive.
 int TestKeyCode(std::string_view name);
 
-/// Client position of a design point, with the design surface scaled
-/// uniformly and centred in the client.
-void DesignToClientPoint(int client_width, int client_height, int x, int y, int* cx, int* cy);
-
 struct TestStepServices {
   std::function<bool(const InputEvent&)> inject;
   /// Real input: hands one request line to the outside driver ("click X Y

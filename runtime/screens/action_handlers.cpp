@@ -34,6 +34,7 @@ void SetMessageWindowActionHandler(ActionHandler handler) { Slot(kMessageWindow)
 
 bool DeliverMenuAction(const std::string& id) { return Deliver(kMenu, id); }
 bool DeliverTitleAction(const std::string& id) { return Deliver(kTitle, id); }
+bool HasTitleActionHandler() { return static_cast<bool>(Slot(kTitle)); }
 bool DeliverSystemMenuAction(const std::string& id) { return Deliver(kSystemMenu, id); }
 bool DeliverMenuBarAction(const std::string& id) { return Deliver(kMenuBar, id); }
 bool DeliverMessageWindowAction(const std::string& id) { return Deliver(kMessageWindow, id); }

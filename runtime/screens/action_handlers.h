@@ -20,6 +20,7 @@ void SetMessageWindowActionHandler(ActionHandler handler);
 /// Deliver an action to the installed handler; false when none is installed.
 bool DeliverMenuAction(const std::string& action_id);
 bool DeliverTitleAction(const std::string& action_id);
+bool HasTitleActionHandler();
 bool DeliverSystemMenuAction(const std::string& action_id);
 bool DeliverMenuBarAction(const std::string& action_id);
 bool DeliverMessageWindowAction(const std::string& action_id);

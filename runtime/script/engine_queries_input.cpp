@@ -6,7 +6,6 @@
 
 #include "platform/text.h"
 #include "platform/window.h"
-#include "runtime/api/host/api_geometry.h"
 #include "runtime/api/host/drawing_helpers.h"
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/text_input.h"
@@ -14,6 +13,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/render/render_core.h"
@@ -99,45 +99,20 @@ TScriptValue Nothing(const QueryCall&) { return Truth(false); }
 
 using M = InputManager;
 
-// The cursor in the 1280x720 design space; false when the window or the
-// cursor position is unknown.
-bool MouseDesignPos(float* x, float* y) {
-  MainWindow* main = GetMainWindow();
-  PlatformWindow* window = main ? main->platform() : nullptr;
-  int cx = 0;
-  int cy = 0;
-  if (!window || !window->GetCursorPos(&cx, &cy)) return false;
-  int width = 0;
-  int height = 0;
-  window->GetClientSize(&width, &height);
-  ClientToDesignIn(width, height, GetRenderCore().GetAspectMode(), cx, cy, x, y);
-  return true;
+TScriptValue MouseX(const QueryCall&) { return Number(GetMouseDesignX()); }
+TScriptValue MouseY(const QueryCall&) { return Number(GetMouseDesignY()); }
+template <bool (*Query)()>
+TScriptValue PointerFlag(const QueryCall&) {
+  return Truth(Query());
 }
-TScriptValue MouseX(const QueryCall&) {
-  float x = 0, y = 0;
-  return Number(MouseDesignPos(&x, &y) ? std::trunc(x) : 0);
-}
-TScriptValue MouseY(const QueryCall&) {
-  float x = 0, y = 0;
-  return Number(MouseDesignPos(&x, &y) ? std::trunc(y) : 0);
-}
-TScriptValue MouseInRect(const QueryCall& c) {
-  float x = 0, y = 0;
-  if (!MouseDesignPos(&x, &y)) return Truth(false);
-  const double left = c.Int(0), top = c.Int(1);
-  return Truth(x >= left && x < left + c.Int(2) && y >= top && y < top + c.Int(3));
-}
+TScriptValue MouseInRect(const QueryCall& c) { return Truth(IsMouseInDesignRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3))); }
 
-TScriptValue CursorMoveToAuto(const QueryCall& c) {
-  AutoCursorTarget& target = GetAutoCursorTarget();
-  target.x = c.Int(0);
-  target.y = c.Int(1);
-  target.set = true;
-  if (!UserConfig::Instance().mouseAutoMove) return Truth(false);
-  RequestCursorWarp(target.x, target.y);
-  return Truth(true);
+TScriptValue CursorMoveTo(const QueryCall& c) {
+  int cx = 0, cy = 0;
+  return Truth(DesignToClient(c.Int(0), c.Int(1), &cx, &cy) && MoveCursorTo(cx, cy));
 }
-
+TScriptValue CursorMoveToAuto(const QueryCall& c) { return Truth(SetAutoCursorTargetAndWarp(c.Int(0), c.Int(1))); }
+TScriptValue CursorMoveToChoice(const QueryCall& c) { return Truth(MoveCursorToButton(c.Int(0))); }
 
 TScriptValue LongPress(const QueryCall& c) {
   return Truth(input_utility::IsLongPress(c.Float(0) != 0.0f, c.Float(1), c.Float(2)));
@@ -219,10 +194,10 @@ constexpr QueryGuard kExactly = QueryGuard::Exactly;
 const QueryEntry kInputQueries[] = {
     {"Input", "getMouseX", MouseX},
     {"Input", "getMouseY", MouseY},
-    {"Input", "isMouseDown", Action<&M::IsLeftPressed>},
-    {"Input", "isRightMouseDown", Action<&M::IsRightPressed>},
-    {"Input", "isMouseClicked", Action<&M::IsLeftClicked>},
-    {"Input", "hitTest", MouseInRect},
+    {"Input", "isMouseDown", PointerFlag<&IsLeftButtonDown>},
+    {"Input", "isRightMouseDown", PointerFlag<&IsRightButtonDown>},
+    {"Input", "isMouseClicked", PointerFlag<&WasLeftButtonPressed>},
+    {"Input", "hitTest", MouseInRect, kAtLeast, 4},
     {"Input", "getMouseDelta", MouseDelta},
     {"Input", "update", InputUpdate},
     {"Input", "setGamepadEnabled", GamepadEnabled},
@@ -284,9 +259,9 @@ const QueryEntry kInputQueries[] = {
     {"InputUtility", "isDoubleClick", DoubleClick, kExactly, 3},
     {"InputUtility", "getRemap", GetRemap, kExactly, 1},
     {"InputUtility", "getTextBuffer", TextBuffer},
-    {"Cursor", "moveTo", StandInZero, kAtLeast, 2},
-    {"Cursor", "moveToAuto", CursorMoveToAuto, kAtLeast, 2},
-    {"Cursor", "moveToChoice", StandInZero, kAtLeast, 1},
+    {"Cursor", "moveTo", CursorMoveTo},
+    {"Cursor", "moveToAuto", CursorMoveToAuto},
+    {"Cursor", "moveToChoice", CursorMoveToChoice},
     {"TextInput", "show", TextInputShow},
     {"Select", "getSelected", SelectQuery},
     {"Select", "getSelectedIndex", SelectedIndex},

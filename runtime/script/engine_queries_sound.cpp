@@ -180,6 +180,8 @@ TScriptValue TitleHovered(const QueryCall&) {
   if (index < 0 || static_cast<std::size_t>(index) >= title.buttons.size()) return Text({});
   return Text(title.buttons[static_cast<std::size_t>(index)].actionId);
 }
+TScriptValue TitleClickFracX(const QueryCall&) { return Number(GetTitleState().lastClickFracX); }
+TScriptValue TitleClickFracY(const QueryCall&) { return Number(GetTitleState().lastClickFracY); }
 TScriptValue TitleButtonEnabled(const QueryCall& c) {
   const std::string name = c.Text(0);
   for (const TitleButtonSpec& button : GetTitleState().buttons) {
@@ -255,8 +257,8 @@ const QueryEntry kSoundQueries[] = {
     {"Movie", "preload", MoviePreload, kAtLeast, 1},
     {"Title", "getHoveredButton", TitleHovered},
     {"Title", "getLastWaitReason", StandInZero},
-    {"Title", "getLastClickFracX", StandInZero},
-    {"Title", "getLastClickFracY", StandInZero},
+    {"Title", "getLastClickFracX", TitleClickFracX},
+    {"Title", "getLastClickFracY", TitleClickFracY},
     {"Title", "wasClosedExternally", TitleClosedExternally},
     {"Title", "isVisible", TitleVisible},
     {"Title", "isButtonEnabled", TitleButtonEnabled, kAtLeast, 1},

@@ -224,8 +224,8 @@ TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   EXPECT_NE(log.find("[Audio] Movie.seek: "), std::string::npos);
-  EXPECT_TRUE(Call("Input", "getMouseX", {Arg("7")}));
-  EXPECT_EQ(m_result, "[Line 1] Input.getMouseX -> 0");
+  EXPECT_TRUE(Call("Input", "setGestureDecoration", {Arg("7")}));
+  EXPECT_EQ(m_result, "[Line 1] Input.setGestureDecoration -> ok");
   // Without the bridge, Steam.init fails.
   EXPECT_FALSE(Call("Steam", "init", {Arg("480")}));
   EXPECT_EQ(m_result, "[Line 1] Steam.init failed");

@@ -60,24 +60,6 @@ TEST(TextHelpers, OpeningBracketsAndScreenSizeKeys) {
   EXPECT_EQ(ScriptArgString(values, 5), "");
 }
 
-TEST(Geometry, ClientToDesignLetterboxes) {
-  float x = 0;
-  float y = 0;
-  EXPECT_TRUE(ClientToDesignIn(1920, 1080, 0, 960, 540, &x, &y));
-  EXPECT_FLOAT_EQ(x, 640);
-  EXPECT_FLOAT_EQ(y, 360);
-  // 1920x1200: 60-pixel bands above and below.
-  EXPECT_FALSE(ClientToDesignIn(1920, 1200, 0, 960, 30, &x, &y));
-  EXPECT_LT(y, 0);
-  EXPECT_FALSE(ClientToDesignIn(1920, 1200, 0, 960, 1170, &x, &y));
-  EXPECT_GE(y, 720);
-  EXPECT_TRUE(ClientToDesignIn(1920, 1200, 0, 0, 60, &x, &y));
-  EXPECT_FLOAT_EQ(y, 0);
-  // Another content-aspect mode keeps the picture at the top.
-  EXPECT_TRUE(ClientToDesignIn(1920, 1200, 1, 0, 30, &x, &y));
-  EXPECT_FLOAT_EQ(y, 20);
-}
-
 TEST(Geometry, DropAreasAndPresetClamps) {
   DropArea inside{100, 100, 50, 50, 0, 0, 0};
   DragItem item{true, 100, 100, 50, 50};

@@ -8,12 +8,14 @@
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/image_codec.h"
+#include "platform/key_state.h"
 #include "render/recording_frame_target.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/render/render_core.h"
 
@@ -62,7 +64,8 @@ class TitlePointerTest : public HostTest {
   }
   void TearDown() override {
     SetComposedFrameTargetForTest(nullptr);
-    SetCursorMoverForTest(nullptr);
+    SetPointerWindowForTest({});
+    ResetDesignPointerForTest();
     GetCursorWarpRequest() = CursorWarpRequest{};
     ClearTitleButtons();
     ClearTitle();
@@ -274,23 +277,27 @@ TEST_F(TitlePointerTest, HintShowsOnHoverAndHidesOnLeave) {
   EXPECT_TRUE(GetTitleState().hints.empty());
 }
 
-TEST_F(TitlePointerTest, DropOnATargetRunsTheButtonsActionWithTheTarget) {
+TEST_F(TitlePointerTest, DropsNeedMostOfTheGhostOverATargetAndOtherwiseStayHeld) {
   SetComposedFrameTargetForTest(&m_target);
   ASSERT_TRUE(Call("Title", "setDraggable", {Arg("start")}));
   ASSERT_TRUE(Call("Title", "addDropTarget", {Arg("slot"), Arg("400"), Arg("100"), Arg("100"), Arg("100")}));
-  ASSERT_TRUE(Call("Title", "setDragContextVar", {Arg("drop.at")}));
+  ASSERT_TRUE(Call("Title", "setDragContextVar", {Arg("list.page")}));
   ASSERT_TRUE(Call("Title", "addDragFollower", {Arg("start"), Arg("other")}));
+  ASSERT_TRUE(Call("Title", "register", {Arg("title.drop"), Arg("Debug.go(3);")}));
   ASSERT_TRUE(Call("Title", "show"));
+  m_engine->SetVarInt("list.page", 7);
+  // The button (100x40) is grabbed 20, 10 into it: the ghost's left edge is
+  // the release x - 20; 80 % of it (3200 of 4000) must lie on the target.
   struct Case {
     int x, y;
-    bool runs;
-  } cases[] = {{450, 150, true}, {700, 500, false}, {399, 150, false}};
+    bool drops;
+  } cases[] = {{420, 110, true}, {400, 110, true}, {700, 500, false}, {399, 110, false}};
   for (const Case& c : cases) {
     m_calls.clear();
-    m_engine->SetVarString("drop.at", "");
+    GetTitleState().drag.held = false;
     Drag(120, 110, c.x, c.y);
     ASSERT_TRUE(GetTitleState().drag.dragging);
-    // The ghost (grabbed 20, 10 into the button) and its follower at the pointer.
+    // The ghost and its follower at the pointer.
     const std::int32_t normal = GetTitleState().textures[0].normal;
     int ghosts = 0;
     for (const SystemUiSprite& s : m_target.sprites) {
@@ -300,25 +307,81 @@ TEST_F(TitlePointerTest, DropOnATargetRunsTheButtonsActionWithTheTarget) {
     EXPECT_EQ(ghosts, 2) << c.x;
     TitleMouseButton(c.x, c.y, 1, false);
     EXPECT_FALSE(GetTitleState().drag.dragging);
-    EXPECT_EQ(m_calls, c.runs ? std::vector<std::string>{"go(1)"} : std::vector<std::string>{}) << c.x;
-    EXPECT_EQ(m_engine->GetVarString("drop.at"), c.runs ? "slot" : "") << c.x;
+    EXPECT_EQ(m_calls, c.drops ? std::vector<std::string>{"go(3)"} : std::vector<std::string>{}) << c.x;
+    EXPECT_EQ(GetTitleState().drag.held, !c.drops) << c.x;
     EXPECT_EQ(GetTitleState().buttons[0].x, 100) << "only free-move buttons move";
   }
-  // A plain click carries no target.
-  m_engine->SetVarString("drop.at", "slot");
-  Click(120, 110);
-  EXPECT_EQ(m_engine->GetVarString("drop.at"), "");
+  EXPECT_EQ(m_engine->GetVarString("drag.source"), "start");
+  EXPECT_EQ(m_engine->GetVarString("drag.target"), "slot");
+  EXPECT_EQ(m_engine->GetVarInt("drag.sourceContext"), 7);
+  // The item let go at (399, 110) is held at (379, 100) with its ghost; a
+  // press on the ghost picks it up, and a drop on the target raises the drop.
+  const TitleDrag& d = GetTitleState().drag;
+  ASSERT_TRUE(d.held);
+  EXPECT_EQ(std::make_pair(d.heldX, d.heldY), std::make_pair(379, 100));
+  ASSERT_EQ(d.ghost.size(), 2u) << "the button and its follower";
+  m_engine->SetVarString("drag.source", "");
+  m_calls.clear();
+  Drag(385, 105, 426, 115);
+  ASSERT_TRUE(d.heldDragging);
+  TitleMouseButton(426, 115, 1, false);
+  EXPECT_EQ(m_calls, std::vector<std::string>{"go(3)"});
+  EXPECT_EQ(m_engine->GetVarString("drag.source"), "start");
+  EXPECT_FALSE(d.held);
   // A free-move button dropped elsewhere moves there with its follower.
   ASSERT_TRUE(Call("Title", "setDragFreeMove", {Arg("start")}));
   m_calls.clear();
   Drag(120, 110, 620, 310);
   TitleMouseButton(620, 310, 1, false);
-  EXPECT_TRUE(m_calls.empty());
+  EXPECT_EQ(m_calls, std::vector<std::string>{"go(3)"});
   EXPECT_EQ(GetTitleState().buttons[0].x, 600);
   EXPECT_EQ(GetTitleState().buttons[1].y, 400);
+  EXPECT_EQ(m_engine->GetVarInt("drag.x"), 600);
   ASSERT_TRUE(Call("Title", "clearDropTargets"));
   Drag(620, 310, 700, 400);
   EXPECT_FALSE(GetTitleState().drag.dragging) << "not draggable any more";
+}
+
+TEST_F(TitlePointerTest, APressBecomesADragFromFourPixelsAndPagingKeepsTheHeldItem) {
+  ASSERT_TRUE(Call("Title", "setDraggable", {Arg("start")}));
+  AddButton("sl.next", 300, "b");
+  ASSERT_TRUE(Call("Title", "register", {Arg("sl.next"), Arg("Debug.go(4);")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  TitleMouseButton(120, 110, 1, true);
+  TitlePointerMoved(122, 112, true);  // 4 + 4 < 16
+  EXPECT_FALSE(GetTitleState().drag.dragging);
+  TitleMouseButton(122, 112, 1, false);
+  EXPECT_EQ(m_calls, std::vector<std::string>{"go(1)"}) << "a click";
+  TitleMouseButton(120, 110, 1, true);
+  TitlePointerMoved(123, 113, true);  // 9 + 9 >= 16
+  EXPECT_TRUE(GetTitleState().drag.dragging);
+  // No target: the item stays held; the list's paging keeps it, any other
+  // click ends it.
+  TitleMouseButton(700, 600, 1, false);
+  ASSERT_TRUE(GetTitleState().drag.held);
+  Click(120, 310);
+  EXPECT_TRUE(GetTitleState().drag.held);
+  Click(120, 210);
+  EXPECT_FALSE(GetTitleState().drag.held);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(4)", "go(2)"}));
+}
+
+TEST(TitleDropTargetTest, TheLargestOverlapOfAtLeastEightyPercentWins) {
+  // A 100x50 ghost (5000 square pixels, 4000 needed) with its top-left at
+  // (0, 0): grabbed at its corner, scale 1.
+  auto find = [](std::vector<TitleDropTarget> targets) {
+    return FindTitleDropTarget(targets, 0, 0, 0, 0, 1.0f, 100, 50);
+  };
+  EXPECT_EQ(find({{"a", 20, 0, 100, 50}, {"b", 0, 10, 100, 50}}), 0) << "4000 each: the first wins";
+  EXPECT_EQ(find({{"a", 7, 7, 100, 50}}), -1) << "93 x 43 = 3999";
+  EXPECT_EQ(find({{"a", 20, 0, 100, 50}, {"b", 10, 0, 100, 50}}), 1) << "a later, larger overlap wins";
+  EXPECT_EQ(find({{"a", 0, 0, 10, 10}}), -1) << "the ghost's point alone does not count";
+  // Grab offset and scale: the ghost's design rectangle starts at
+  // ((u - grab) / scale).
+  EXPECT_EQ(FindTitleDropTarget({{"a", 50, 0, 100, 50}}, 120, 0, 20, 0, 2.0f, 100, 50), 0);
+  // A ghost without size tests the point (client pixels over the scale).
+  EXPECT_EQ(FindTitleDropTarget({{"a", 100, 100, 10, 10}}, 218, 218, 0, 0, 2.0f, 0, 0), 0);
+  EXPECT_EQ(FindTitleDropTarget({{"a", 100, 100, 10, 10}}, 198, 218, 0, 0, 2.0f, 0, 0), -1);
 }
 
 TEST_F(TitlePointerTest, WheelAndScrollDragMoveTheirVariableWithinLimits) {
@@ -399,7 +462,12 @@ TEST_F(TitlePointerTest, CoverTransitionFadesTheNewTitleInOverTheFadeInTime) {
 
 TEST_F(TitlePointerTest, CursorWarpWaitsForTheTitleToAppearAndGivesUpAfterThreeSeconds) {
   std::vector<std::pair<int, int>> moves;
-  SetCursorMoverForTest([&](int x, int y) { moves.emplace_back(x, y); });
+  PointerWindowProbe probe;
+  probe.clientSize = [](int* w, int* h) { return *w = 1000, *h = 1000, true; };
+  probe.inFront = [] { return true; };
+  probe.setCursorPos = [&](int x, int y) { return moves.emplace_back(x, y), true; };
+  SetPointerWindowForTest(probe);
+  SetComposedFrameTargetForTest(&m_target);  // scale mode 0: letterboxed
   SetCompositionSizeForTest(1000, 1000);
   ASSERT_TRUE(Call("Title", "setFade", {Arg("200"), Arg("0")}));
   ASSERT_TRUE(Call("Title", "show"));
@@ -425,6 +493,49 @@ TEST_F(TitlePointerTest, CursorWarpWaitsForTheTitleToAppearAndGivesUpAfterThreeS
   TickCursorWarpAndAutoHide();
   EXPECT_EQ(moves.size(), 1u);
   ASSERT_TRUE(Call("Title", "setFade", {Arg("300"), Arg("300")}));
+}
+
+TEST_F(TitlePointerTest, InputPointerRowsAndCursorMovesUseTheDesignSpace) {
+  std::vector<std::pair<int, int>> moves;
+  PointerWindowProbe probe;
+  probe.clientSize = [](int* w, int* h) { return *w = 1920, *h = 1080, true; };
+  probe.cursorPos = [](int* x, int* y) { return *x = 960, *y = 540, true; };
+  probe.inFront = [] { return true; };
+  probe.setCursorPos = [&](int x, int y) { return moves.emplace_back(x, y), true; };
+  SetPointerWindowForTest(probe);
+  ClearKeyStates();
+  ASSERT_TRUE(Call("Input", "getMouseX"));
+  EXPECT_EQ(m_result, "[Line 1] 640");
+  ASSERT_TRUE(Call("Input", "getMouseY"));
+  EXPECT_EQ(m_result, "[Line 1] 360");
+  ASSERT_TRUE(Call("Input", "hitTest", {Arg("0"), Arg("0"), Arg("1280"), Arg("720")}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_FALSE(Call("Input", "hitTest", {Arg("0"), Arg("0"), Arg("1280")}));
+  EXPECT_NE(m_result.find("Input.hitTest requires x, y, w, h"), std::string::npos) << m_result;
+  SetKeyStateDown(kVkLeftButton, true);
+  ASSERT_TRUE(Call("Input", "isMouseClicked"));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  ASSERT_TRUE(Call("Input", "isMouseClicked"));
+  EXPECT_EQ(m_result, "[Line 1] 0") << "once per press";
+  ASSERT_TRUE(Call("Input", "isMouseDown"));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  ClearKeyStates();
+
+  ASSERT_TRUE(Call("Cursor", "moveTo", {Arg("640"), Arg("360")}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{960, 540}}));
+  ASSERT_TRUE(Call("Cursor", "moveToChoice", {Arg("0")}));
+  EXPECT_EQ(m_result, "[Line 1] 0") << "no choice is shown";
+  UserConfig::Instance().mouseAutoMove = false;
+  ASSERT_TRUE(Call("Cursor", "moveToAuto", {Arg("10"), Arg("20")}));
+  EXPECT_EQ(m_result, "[Line 1] 0");
+  EXPECT_TRUE(GetAutoCursorTarget().set) << "the point is kept for the title's Enter";
+  EXPECT_FALSE(GetCursorWarpRequest().pending);
+  UserConfig::Instance().mouseAutoMove = true;
+  ASSERT_TRUE(Call("Cursor", "moveToAuto", {Arg("10"), Arg("20")}));
+  EXPECT_EQ(m_result, "[Line 1] 1");
+  EXPECT_TRUE(GetCursorWarpRequest().pending);
+  GetAutoCursorTarget() = AutoCursorTarget{};
 }
 
 TEST_F(TitlePointerTest, AnIdleMouseHidesAfterThreeSecondsInFront) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/render/render_core.h"
 
@@ -199,8 +200,8 @@ fs::path LayOutSampleGame(const fs::path& work) {
 
 ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   int left = 0, top = 0, right = 0, bottom = 0;
-  DesignToClientPoint(frame.width, frame.height, 0, 0, &left, &top);
-  DesignToClientPoint(frame.width, frame.height, 1280, 720, &right, &bottom);
+  DesignToClientIn(frame.width, frame.height, 0, 0, 0, &left, &top);
+  DesignToClientIn(frame.width, frame.height, 0, 1280, 720, &right, &bottom);
   right = std::min(right, frame.width);
   bottom = std::min(bottom, frame.height);
   ImageBgra out;

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/text.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/save/slots/quick_resume.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -46,8 +47,8 @@ const std::string kMovieStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/movie_s
 // the colour (0xRRGGBB) by more than 24 in a channel.
 double ShareUnlike(const ImageBgra& frame, int x, int y, int w, int h, std::uint32_t rgb) {
   int left = 0, top = 0, right = 0, bottom = 0;
-  DesignToClientPoint(frame.width, frame.height, x, y, &left, &top);
-  DesignToClientPoint(frame.width, frame.height, x + w, y + h, &right, &bottom);
+  DesignToClientIn(frame.width, frame.height, 0, x, y, &left, &top);
+  DesignToClientIn(frame.width, frame.height, 0, x + w, y + h, &right, &bottom);
   const int r = static_cast<int>(rgb >> 16) & 0xFF, g = static_cast<int>(rgb >> 8) & 0xFF, b = static_cast<int>(rgb) & 0xFF;
   int differing = 0, total = 0;
   for (int py = top; py < std::min(bottom, frame.height); ++py) {

@@ -91,16 +91,6 @@ TEST(TestStepsParse, KeyNamesAndLetterboxedPoints) {
   EXPECT_EQ(TestKeyCode("F5"), 0x74);
   EXPECT_EQ(TestKeyCode("Alt"), 0x12);  // alone: the menu bar's key
   EXPECT_EQ(TestKeyCode("F25"), 0);
-  int x = 0, y = 0;
-  DesignToClientPoint(1280, 739, 640, 0, &x, &y);  // bars above and below
-  EXPECT_EQ(x, 640);
-  EXPECT_EQ(y, 10);
-  DesignToClientPoint(1920, 720, 0, 719, &x, &y);  // bars left and right
-  EXPECT_EQ(x, 320);
-  EXPECT_EQ(y, 719);
-  DesignToClientPoint(640, 360, 1000, 500, &x, &y);
-  EXPECT_EQ(x, 500);
-  EXPECT_EQ(y, 250);
 }
 
 // A player's run never plays steps, whatever TORVEX_TEST_STEPS names.

@@ -60,5 +60,35 @@ TEST(ScreenScroll, ScrollActionsStopAtTheirEnds) {
   EXPECT_FALSE(s.animating);
 }
 
+TEST(ScreenScroll, MeasuredContentGetsAnEndMarginAndQuickScrollsAddUp) {
+  // 0..1000 high content in a 0..720 view: measured from the items it ends
+  // 16 pixels lower (1000 + 16 - 720), set by the script it does not.
+  ScreenScroll measured;
+  measured.viewWidth = 1280;
+  measured.viewHeight = 720;
+  measured.hasAutoContent = true;
+  measured.autoRight = 1280;
+  measured.autoBottom = 1000;
+  EXPECT_EQ(measured.MaxOffsetY(), 296);
+  ScreenScroll stated = measured;
+  stated.hasExplicitContent = true;
+  stated.contentRight = 1280;
+  stated.contentBottom = 1000;
+  EXPECT_EQ(stated.MaxOffsetY(), 280);
+
+  // A second scroll while the first still animates adds to its target.
+  EXPECT_TRUE(measured.ScrollBy(0, 100, 0));
+  measured.Advance(20);
+  EXPECT_TRUE(measured.ScrollBy(0, 100, 20));
+  EXPECT_TRUE(measured.animating);
+  EXPECT_EQ(measured.toY, 200);
+  EXPECT_LT(measured.offsetY, 100);
+  // A target within 0.01 of where the view is snaps without animating.
+  measured.SetOffset(0, 50);
+  measured.AnimateTo(0, 50.005, 0);
+  EXPECT_FALSE(measured.animating);
+  EXPECT_DOUBLE_EQ(measured.offsetY, 50.005);
+}
+
 }  // namespace
 }  // namespace torvex::testing

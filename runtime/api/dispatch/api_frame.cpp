@@ -70,7 +70,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Transition", &TransitionApiObject},
     {"Camera", &CameraApiObject},
     {"BlendMode", &BlendModeApiObject},
-    {"Cursor", &StandInApiObject},
+    {"Cursor", &CursorApiObject},
     {"FX", &FxApiObject},
     {"Draw", &DrawApiObject},
     {"TextureFilter", &TextureFilterApiObject},

@@ -1,13 +1,15 @@
-// The script object Input: the input manager's queries, the pad watcher's
-// switch and flag, and the wheel action variables. The mouse-position,
-// gesture and recording rows that belong to the cursor, gesture and
-// recording services answer through their stand-ins.
+// The script objects Input and Cursor: the input manager's queries, the pad
+// watcher's switch and flag, the wheel action variables, the pointer in
+// design space and the cursor placement. The gesture rows answer through
+// their stand-ins.
 #include <charconv>
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/core/user_config.h"
+#include "runtime/input/cursor_target.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_manager.h"
 
@@ -117,6 +119,31 @@ bool NoCommand(ApiCall& c) { return Answer(c, "-1"); }
 
 bool IsAnyClicked(ApiCall& c) { return AnswerBool(c, Manager().IsLeftClicked() || Manager().IsRightClicked()); }
 
+// The pointer rows answer the bare value ("1" / "0" for flags).
+bool MouseX(ApiCall& c) { return c.Ok(std::to_string(GetMouseDesignX())); }
+bool MouseY(ApiCall& c) { return c.Ok(std::to_string(GetMouseDesignY())); }
+template <bool (*Query)()>
+bool PointerFlag(ApiCall& c) {
+  return c.Ok(Query() ? "1" : "0");
+}
+bool HitTest(ApiCall& c) {
+  if (c.Count() < 4) return c.Fail("Input.hitTest requires x, y, w, h");
+  return c.Ok(IsMouseInDesignRect(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 0)) ? "1" : "0");
+}
+
+bool CursorMoveTo(ApiCall& c) {
+  int cx = 0, cy = 0;
+  return c.Ok(DesignToClient(c.Int(0, 0), c.Int(1, 0), &cx, &cy) && MoveCursorTo(cx, cy) ? "1" : "0");
+}
+bool CursorMoveToAuto(ApiCall& c) { return c.Ok(SetAutoCursorTargetAndWarp(c.Int(0, 0), c.Int(1, 0)) ? "1" : "0"); }
+bool CursorMoveToChoice(ApiCall& c) { return c.Ok(MoveCursorToButton(c.Int(0, 0)) ? "1" : "0"); }
+
+constexpr ApiMethod kCursorMethods[] = {
+    {"moveTo", &CursorMoveTo},
+    {"moveToAuto", &CursorMoveToAuto},
+    {"moveToChoice", &CursorMoveToChoice},
+};
+
 bool PublishWheelActionsMethod(ApiCall& c) {
   return c.Ok("Input.publishWheelActions: " + std::to_string(PublishWheelActions()));
 }
@@ -146,6 +173,12 @@ constexpr ApiMethod kInputMethods[] = {
     {"isLeftPressed", &Action<&M::IsLeftPressed>},
     {"isRightPressed", &Action<&M::IsRightPressed>},
     {"isAnyClicked", &IsAnyClicked},
+    {"getMouseX", &MouseX},
+    {"getMouseY", &MouseY},
+    {"isMouseDown", &PointerFlag<&IsLeftButtonDown>},
+    {"isRightMouseDown", &PointerFlag<&IsRightButtonDown>},
+    {"isMouseClicked", &PointerFlag<&WasLeftButtonPressed>},
+    {"hitTest", &HitTest},
     {"update", &Update},
     {"setGamepadEnabled", &SetGamepadEnabledMethod},
     {"isGamepadConnected", &IsGamepadConnectedMethod},
@@ -205,5 +238,6 @@ constexpr ApiMethod kInputMethods[] = {
 }  // namespace
 
 bool InputApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kInputMethods, c); }
+bool CursorApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kCursorMethods, c); }
 
 }  // namespace torvex

@@ -42,6 +42,7 @@ bool ParticleApiObject(ApiCall& c);   // api_particle.cpp
 bool Scene3DApiObject(ApiCall& c);
 bool MovieApiObject(ApiCall& c);
 bool InputApiObject(ApiCall& c);
+bool CursorApiObject(ApiCall& c);
 bool TimerApiObject(ApiCall& c);      // api_timer.cpp
 bool SceneTransApiObject(ApiCall& c);  // api_scene_trans.cpp
 bool EyecatchApiObject(ApiCall& c);

@@ -5,19 +5,6 @@
 
 namespace torvex {
 
-bool ClientToDesignIn(int cw, int ch, int content_aspect_mode, int x, int y, float* dx, float* dy) {
-  if (cw <= 0) cw = 1280;
-  if (ch <= 0) ch = 720;
-  float scale = std::min(static_cast<float>(cw) / 1280.0f, static_cast<float>(ch) / 720.0f);
-  if (scale <= 0) scale = 1;
-  const int offset_x = (cw - static_cast<int>(scale * 1280.0f + 0.5f)) / 2;
-  const int spare = ch - static_cast<int>(scale * 720.0f + 0.5f);
-  const int offset_y = spare > 0 && content_aspect_mode == 0 ? spare / 2 : 0;
-  *dx = static_cast<float>(x - offset_x) / scale;
-  *dy = static_cast<float>(y - offset_y) / scale;
-  return *dx >= 0 && *dx < 1280 && *dy >= 0 && *dy < 720;
-}
-
 bool DragItemAllowedInArea(const DropArea& area, const DragItem& item) {
   if (!item.boundToArea || !(area.width > 0) || !(area.height > 0)) return true;
   const float ix = static_cast<float>(item.x) - area.offsetX;

@@ -1,13 +1,8 @@
-// Small geometry and value helpers of the API host: window points into the
-// 1280x720 design space, drop-area tests and the clamps of preset values.
+// Small geometry and value helpers of the API host: drop-area tests and the
+// clamps of preset values.
 #pragma once
 
 namespace torvex {
-
-/// Maps a client point of a cw x ch client (letterboxed design space; the
-/// vertical band is centred only with content-aspect mode 0) into design
-/// coordinates; true when the point lies in [0, 1280) x [0, 720).
-bool ClientToDesignIn(int cw, int ch, int content_aspect_mode, int x, int y, float* dx, float* dy);
 
 /// A drop area: rectangle, offset and mode (0 or below: the item must lie
 /// inside; above 0: it must overlap).

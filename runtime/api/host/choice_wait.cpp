@@ -16,6 +16,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/input/cursor_target.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/backlog_view.h"
 #include "runtime/text/choice_layout.h"
@@ -400,6 +401,10 @@ void SetChoiceWaitIdleHookForTest(std::function<void()> hook) { g_idle_hook = st
 std::string ShowSelect() {
   ChoiceSettings& s = GetChoiceSettings();
   s.choiceShown = true;
+  if (UserConfig::Instance().mouseAutoMove) {
+    SystemScriptEngine* engine = SystemScriptEngine::Instance();
+    RequestChoiceCursorWarp(engine != nullptr ? engine->GetVarInt("ui.autoCursorChoice") : 0);
+  }
   s.hiddenByPlayer = s.restoreMessageWindow = s.swallowLeftRelease = false;
   ChoiceTimeLimit& t = GetChoiceTimeLimit();
   t.limitMs = t.armedMs;

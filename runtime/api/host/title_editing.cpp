@@ -323,6 +323,8 @@ void InstallTitleFrameCallers() {
   });
   FrameTickCallers::Add(FrameStage::kUpkeep, "TickCursorWarpAndAutoHide",
                         [](const FrameTime&) { TickCursorWarpAndAutoHide(); });
+  // A choice shown inside a scenario wait asks for its warp there.
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "TickCursorWarp", [](const FrameTime&) { TickCursorWarp(); });
   FrameTickCallers::Add(FrameStage::kLibraries, "TickTitle", [](const FrameTime&) { TickTitle(); });
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "RebuildTitleIfNeeded",
                         [](const FrameTime&) { RebuildTitleIfNeeded(); });

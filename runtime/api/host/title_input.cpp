@@ -8,14 +8,17 @@
 #include <cmath>
 
 #include "platform/key_state.h"
+#include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
+#include "runtime/input/design_pointer.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/action_handlers.h"
@@ -47,11 +50,6 @@ bool Inside(const TitleRect& r, int x, int y) {
 }
 
 bool TakesPointer() { return GetTitleState().showing && !IsScreenShowing(); }
-
-bool IsDraggable(const std::string& id) {
-  const std::vector<std::string>& ids = GetTitleState().drag.draggable;
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 void RunTitleAction(const std::string& action) {
   if (action.empty()) return;
@@ -93,11 +91,6 @@ void ScrollDragTo(int y) {
   if (now - d.lastRunMs < kScrollActionSpacingMs) return;
   d.lastRunMs = now;
   RunTitleAction(d.action);
-}
-
-std::function<void(int, int)>& CursorMover() {
-  static std::function<void(int, int)> mover;
-  return mover;
 }
 
 }  // namespace
@@ -144,16 +137,16 @@ int TitleButtonAt(int x, int y) {
   return -1;
 }
 
-void TitlePointerMoved(int x, int y, bool inside) {
+bool TitlePointerMoved(int x, int y, bool inside) {
   TitleState& t = GetTitleState();
-  if (!TakesPointer()) return;
+  if (!TakesPointer()) return false;
   if (t.scrollDrag.active) {
     ScrollDragTo(y);
-    return;
+    return true;
   }
-  if (t.drag.source >= 0) {
+  if (t.drag.source >= 0 || t.drag.heldDragging) {
     TitleDragPointerMoved(x, y);
-    if (t.drag.dragging) return;
+    if (t.drag.dragging) return true;
   }
   const int hover = inside ? TitleButtonAt(x, y) : -1;
   // The pointer over a button takes over from the key focus: one button is
@@ -162,11 +155,12 @@ void TitlePointerMoved(int x, int y, bool inside) {
   if (focus_dropped) t.focusIndex = -1;
   if (hover == t.hoverIndex) {
     if (focus_dropped) RebuildSystemUiSprites();
-    return;
+    return true;
   }
   t.hoverIndex = hover;
   if (hover >= 0) PlayTitleSound(t.hoverSound);
   RebuildSystemUiSprites();
+  return true;
 }
 
 int NextEnabledTitleButton(int start, int step) {
@@ -209,6 +203,10 @@ bool TitleKeyDown(int key) {
       index = TitleButtonAt(x, y);
     }
   }
+  if (index < 0 && GetAutoCursorTarget().set) {
+    int x = 0, y = 0;
+    if (DesignToClient(GetAutoCursorTarget().x, GetAutoCursorTarget().y, &x, &y)) index = TitleButtonAt(x, y);
+  }
   if (index < 0 || index >= static_cast<int>(t.buttons.size()) ||
       !t.buttons[static_cast<std::size_t>(index)].enabled) {
     return true;
@@ -218,80 +216,94 @@ bool TitleKeyDown(int key) {
   return true;
 }
 
-void TitleMouseButton(int x, int y, int button, bool down) {
+bool TitleMouseButton(int x, int y, int button, bool down) {
   TitleState& t = GetTitleState();
-  if (!TakesPointer()) return;
+  if (!TakesPointer()) return false;
   if (button == 2) {
-    if (down) return;
+    if (down) return true;
     PlayTitleSound(t.cancelSound);
+    DiagLog::Writef("[右クリック] 受け口=%s 組み直し中=%d\n", HasTitleActionHandler() ? "あり" : "なし",
+                    IsInCallBurst() ? 1 : 0);
     RunTitleAction("title.cancel");
-    return;
+    return true;
   }
-  if (button != 1) return;
+  if (button != 1) return true;
   if (!down && t.scrollDrag.active) {
     t.scrollDrag.active = false;
-    return;
+    return true;
   }
-  if (!down && TitleDragReleased(x, y)) return;
+  if (!down && TitleDragReleased(x, y)) return true;
   if (down && !t.scrollDrag.buttonId.empty()) {
     const TitleRect* scroll = ScrollButtonRect();
     if (scroll != nullptr && Inside(*scroll, x, y)) {
       t.scrollDrag.active = true;
       ScrollDragTo(y);
-      return;
+      return true;
     }
+  }
+  if (down && TitleDragPickUpHeld(x, y)) {
+    RebuildSystemUiSprites();
+    return true;
   }
   const int at = TitleButtonAt(x, y);
   if (down) {
     t.pressedIndex = at;
-    t.drag.source = -1;
-    if (at >= 0 && IsDraggable(t.buttons[static_cast<std::size_t>(at)].actionId)) {
-      const TitleRect& r = t.hitRects[static_cast<std::size_t>(at)];
-      t.drag.source = at;
-      t.drag.pressX = t.drag.pointerX = x;
-      t.drag.pressY = t.drag.pointerY = y;
-      t.drag.grabX = x - r.left;
-      t.drag.grabY = y - r.top;
-    }
+    TitleDragArm(at, x, y);
     RebuildSystemUiSprites();
-    return;
+    return true;
   }
+  t.drag.source = -1;
   const int pressed = t.pressedIndex;
   t.pressedIndex = -1;
   RebuildSystemUiSprites();
-  if (at < 0 || at != pressed) return;
+  if (at < 0 || at != pressed) return true;
   PlayTitleSound(t.clickSound);
   const std::string action = t.buttons[static_cast<std::size_t>(at)].actionId;
-  // A plain click on a draggable button carries no drop target.
-  SystemScriptEngine* engine = SystemScriptEngine::Instance();
-  if (engine != nullptr && !t.drag.contextVar.empty() && IsDraggable(action)) {
-    engine->SetVarString(t.drag.contextVar, "");
-  }
   PlayTitleDecideVoice(action);
+  if (action.empty() || !HasTitleActionHandler()) return true;
+  if (static_cast<std::size_t>(at) < t.hitRects.size()) {
+    const TitleRect& r = t.hitRects[static_cast<std::size_t>(at)];
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    t.lastClickFracX = w < 1 ? 0.0f : static_cast<float>(x - r.left) / static_cast<float>(w);
+    t.lastClickFracY = h < 1 ? 0.0f : static_cast<float>(y - r.top) / static_cast<float>(h);
+    DiagLog::Writef("[押した位置] %s 縦=%.3f 枠=(%ld,%ld)-(%ld,%ld) 押=(%d,%d)\n", action.c_str(),
+                    static_cast<double>(t.lastClickFracY), static_cast<long>(r.left), static_cast<long>(r.top),
+                    static_cast<long>(r.right), static_cast<long>(r.bottom), x, y);
+  }
+  if (t.drag.held && !TitleClickKeepsHeldItem(action)) ClearTitleHeldItem();
   // The player's click: settings the action changes are the player's own.
   RunTitleAction(action);
+  return true;
 }
 
-void TitleMouseWheel(int /*x*/, int /*y*/, int delta) {
+bool TitleMouseWheel(int /*x*/, int /*y*/, int delta) {
   TitleState& t = GetTitleState();
-  if (!TakesPointer() || delta == 0) return;
+  if (!TakesPointer()) return false;
+  if (delta == 0) return true;
   const TitleWheelAction& w = t.wheel;
   const int notches = std::max(std::abs(delta) / 120, 1);
   const bool down = delta < 0;
   if (w.varName.empty()) {
-    for (int i = 0; i < notches; ++i) RunTitleAction(down ? w.downAction : w.upAction);
-    return;
+    const std::string& action = down ? w.downAction : w.upAction;
+    if (action.empty() || !HasTitleActionHandler()) return false;
+    for (int i = 0; i < notches; ++i) RunTitleAction(action);
+    return true;
   }
   SystemScriptEngine* engine = SystemScriptEngine::Instance();
-  if (engine == nullptr) return;
+  if (engine == nullptr) return true;
   const int now = engine->GetVarInt(w.varName);
   const int moved = std::clamp(now + (down ? 1 : -1) * notches * w.step, 0, w.max);
   if (moved != now) StoreScrollValue(w.varName, moved);
+  return true;
 }
 
 void TickCursorWarpAndAutoHide() {
   const MainWindow* main = GetMainWindow();
   TickMouseAutoHide(main != nullptr && main->handle() != nullptr && main->handle() == GetActiveWindowHandle());
+  TickCursorWarp();
+}
+
+void TickCursorWarp() {
   CursorWarpRequest& r = GetCursorWarpRequest();
   if (!r.pending) return;
   const double now = HostClockMs();
@@ -301,16 +313,23 @@ void TickCursorWarpAndAutoHide() {
     return;
   }
   if (GetRenderCore().IsSystemUiFadeActive()) return;
+  int cx = 0, cy = 0;
+  if (r.choiceIndex >= 0) {
+    if (!GetButtonCenterClient(r.choiceIndex, &cx, &cy)) return;
+    r.pending = false;
+    MoveCursorTo(cx, cy);
+    return;
+  }
   const TitleState& t = GetTitleState();
-  if (r.choiceIndex >= 0 || !t.showing) return;
+  if (!t.showing) return;
   double wait = std::max(t.fadeInMs, 0);
   if (t.animDurationMs > 0) {
-    wait = t.animDurationMs + static_cast<double>(t.animStaggerMs) * static_cast<double>(t.buttons.size());
+    wait = std::max(wait, t.animDurationMs + static_cast<double>(t.animStaggerMs) *
+                                                 static_cast<double>(t.buttons.size()));
   }
   if (now - t.showStartMs < wait) return;
   r.pending = false;
-  MoveCursorTo(static_cast<int>(std::floor(t.originX + 0.5f)) + static_cast<int>(std::floor(r.x * t.scale + 0.5f)),
-               static_cast<int>(std::floor(t.originY + 0.5f)) + static_cast<int>(std::floor(r.y * t.scale + 0.5f)));
+  if (DesignToClient(r.x, r.y, &cx, &cy)) MoveCursorTo(cx, cy);
 }
 
 void TickMouseAutoHide(bool foreground) {
@@ -343,16 +362,5 @@ void NoteMouseActivity() {
 bool IsCursorAutoHidden() { return g_auto_hide.hidden; }
 
 void ResetMouseAutoHideForTest() { g_auto_hide = MouseAutoHide{}; }
-
-void MoveCursorTo(int x, int y) {
-  if (CursorMover()) {
-    CursorMover()(x, y);
-    return;
-  }
-  MainWindow* main = GetMainWindow();
-  if (main != nullptr && main->platform() != nullptr) main->platform()->SetCursorPos(x, y);
-}
-
-void SetCursorMoverForTest(std::function<void(int, int)> mover) { CursorMover() = std::move(mover); }
 
 }  // namespace torvex

@@ -102,6 +102,7 @@ void TitleHide() {
   t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
   t.drag.dragging = false;
   t.drag.source = -1;
+  ClearTitleHeldItem();
   t.scrollDrag.active = false;
   CancelTitleCursorWarp();
   ResumeHeldParticles();

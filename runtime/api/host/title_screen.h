@@ -96,17 +96,31 @@ struct TitleDropTarget {
   std::string id;
   std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
+/// One picture of a drag ghost: texture and design offset and size relative
+/// to the dragged button.
+struct TitleGhostPart {
+  std::int32_t texture = 0;
+  std::int32_t dx = 0, dy = 0, width = 0, height = 0;
+};
 struct TitleDrag {
   std::vector<std::string> draggable, freeMove;
   std::map<std::string, std::vector<std::string>> followers;  ///< action id -> element ids
   std::vector<TitleDropTarget> targets;
-  std::string contextVar;    ///< receives the drop target's id (empty after a plain click)
+  std::string contextVar;    ///< int variable whose value a press captures
+  std::int32_t contextValue = 0;
   bool keepsSource = false;  ///< the dragged button stays drawn at its place
   std::int32_t source = -1;  ///< the button pressed (armed) or dragged
   bool dragging = false;
   std::int32_t pressX = 0, pressY = 0;  ///< client pixels
-  std::int32_t grabX = 0, grabY = 0;    ///< pointer minus the button's top-left at the press
+  std::int32_t grabX = 0, grabY = 0;    ///< pointer minus the dragged element's top-left at the press
   std::int32_t pointerX = 0, pointerY = 0;
+  /// An item released outside every target stays held where it was let go
+  /// (client top-left) and can be picked up again by its ghost.
+  bool held = false, heldDragging = false;
+  std::string heldId;
+  std::int32_t heldX = 0, heldY = 0;
+  std::vector<TitleGhostPart> ghost;
+  std::string lastDroppedSource;
 };
 /// The style of the plate shown over the hovered button; 0 keeps the default.
 struct TitleHintStyle {
@@ -125,6 +139,7 @@ struct TitleTicker {
 };
 
 struct TitleState {
+  float lastClickFracX = 0, lastClickFracY = 0;  ///< where the last click hit its button, 0..1 inside
   bool showing = false;
   std::string background;
   std::vector<TitleButtonSpec> buttons;
@@ -329,12 +344,31 @@ void EndTitleDrag();
 /// call appends nothing. Answers whether it appended.
 bool AppendTitleDragSprites(bool at_button, std::vector<SystemUiSprite>* out);
 /// The drag follows the pointer; a press on a draggable button becomes a
-/// drag once the pointer moved 4 pixels.
+/// drag once the pointer moved 4 pixels (squared distance 16 or more).
 void TitleDragPointerMoved(int x, int y);
-/// The left button went up while a drag ran: over a drop target the
-/// button's action runs with the target id in the context variable; a
-/// free-move button elsewhere moves there. False when no drag ran.
+/// A left press on the held item's ghost picks it up again; true then.
+bool TitleDragPickUpHeld(int x, int y);
+/// Arms a drag of button `index` pressed at the client point (captures the
+/// context variable and the grab offset).
+void TitleDragArm(int index, int x, int y);
+/// The left button went up while a drag ran: a free-move button moves
+/// there; over a drop target "title.drop" runs with "drag.source",
+/// "drag.target" and "drag.sourceContext" set; elsewhere the item stays
+/// held. False when no drag ran.
 bool TitleDragReleased(int x, int y);
+/// The drop target for a ghost of design size ghost_w x ghost_h whose grab
+/// point lies at (u, v) client pixels from the design origin: the largest
+/// overlap of at least 80 % of the ghost (the first on ties); a ghost
+/// without size tests the point. -1 for none.
+int FindTitleDropTarget(const std::vector<TitleDropTarget>& targets, int u, int v, int grab_x, int grab_y,
+                        float scale, int ghost_w, int ghost_h);
+/// Fills the ghost with the button's picture and its followers'.
+void BuildTitleDragGhost(int index);
+/// Forgets the held item and its ghost.
+void ClearTitleHeldItem();
+/// The list paging buttons ("sl.first", "sl.prev", "sl.next", "sl.last")
+/// leave a held item in place when clicked.
+bool TitleClickKeepsHeldItem(const std::string& id);
 /// Whether button `index` is being dragged (and then how it is drawn).
 bool IsTitleButtonDragged(int index);
 
@@ -343,8 +377,11 @@ bool IsTitleButtonDragged(int index);
 void BeginTitleCoverTransition(bool background_only);
 /// The title's background rectangle in client pixels at the last composition.
 TitleRect TitleBackgroundRect();
-/// Performs a requested cursor warp once the title has appeared (3 s at most).
+/// Performs a requested cursor warp once the title has appeared or the
+/// choice button is laid out (3 s at most), then the idle mouse's auto-hide.
 void TickCursorWarpAndAutoHide();
+/// The warp alone (the waits' frames, where the title does not change).
+void TickCursorWarp();
 /// With the player's mouse auto-hide on, hides the cursor after 3 s without
 /// mouse activity while our window is in front (another window in front
 /// counts as activity); with it off, shows it again.
@@ -355,9 +392,6 @@ bool IsCursorAutoHidden();
 void ResetMouseAutoHideForTest();
 /// Forgets a pending warp onto a design point (hiding or clearing the title).
 void CancelTitleCursorWarp();
-/// Moves the pointer to a client position (test seam: the mover).
-void MoveCursorTo(int x, int y);
-void SetCursorMoverForTest(std::function<void(int x, int y)> mover);
 
 /// The enabled button whose hit rectangle holds the client point, front
 /// buttons before back ones and later ones first; -1 for none.
@@ -365,9 +399,10 @@ int TitleButtonAt(int x, int y);
 /// The title's pointer input while it shows: hovering (with the hover
 /// sound), pressing and releasing the left button on one button (the click
 /// sound, then its action), the right button (the cancel sound and the
-/// "title.cancel" action).
-void TitlePointerMoved(int x, int y, bool inside);
-void TitleMouseButton(int x, int y, int button, bool down);
+/// "title.cancel" action). True when the title took the input (always
+/// while it is shown).
+bool TitlePointerMoved(int x, int y, bool inside);
+bool TitleMouseButton(int x, int y, int button, bool down);
 /// The next enabled button from `start` (-1: before the first) in steps of
 /// `step`, wrapping around; -1 when none is enabled.
 int NextEnabledTitleButton(int start, int step);
@@ -377,8 +412,9 @@ int NextEnabledTitleButton(int start, int step);
 /// button; Escape runs "title.cancel". True when the title took the key.
 bool TitleKeyDown(int key);
 /// The wheel over the shown title: moves the wheel variable or runs the
-/// up or down action.
-void TitleMouseWheel(int x, int y, int delta);
+/// up or down action; false when it is shown but has neither a variable
+/// nor an action (with a handler) for the turn.
+bool TitleMouseWheel(int x, int y, int delta);
 /// Appends the labels whose `front` matches, rendering missing textures.
 void AppendTitleLabelPass(bool front, float origin_x, float origin_y, float scale,
                           std::vector<SystemUiSprite>* out);

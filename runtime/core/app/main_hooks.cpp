@@ -66,6 +66,7 @@
 #include "runtime/input/cursor_service.h"
 #include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_service.h"
+#include "runtime/input/menu_bar_mouse.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/media/movie/movie_overlay.h"
@@ -589,10 +590,13 @@ void InstallSubsystemHooks() {
     window.hooks().is_cursor_auto_hidden = &IsCursorAutoHidden;
     SetClickableProbe(&IsPointerOverClickablePart);
     SetImageDialogRecomposer(&RebuildSystemUiSprites);
+    // The title screen is offered the mouse first, then the in-game menu
+    // bar, then the rest.
     window.hooks().pointer_moved = [](int x, int y, bool inside) {
       NoteMouseActivity();
       if (IsImageDialogOpen()) return;  // the question covers the game
-      TitlePointerMoved(x, y, inside);
+      if (TitlePointerMoved(x, y, inside)) return;
+      if (MenuBarHandleMainWindowMouse(inside ? MenuBarMouse::kMove : MenuBarMouse::kLeave, x, y) && inside) return;
       MessageWindowPointerMoved(x, y, inside);
     };
     // A press that skips the playing movie goes no further, nor does its
@@ -606,9 +610,14 @@ void InstallSubsystemHooks() {
         }
         if (!down && std::exchange(skipped_by[button], false)) return;
       }
-      TitleMouseButton(x, y, button, down);
+      if (TitleMouseButton(x, y, button, down)) return;
+      if (button == 1 || (button == 2 && down)) {
+        MenuBarHandleMainWindowMouse(button == 2 ? MenuBarMouse::kRightDown
+                                                 : (down ? MenuBarMouse::kLeftDown : MenuBarMouse::kLeftUp),
+                                     x, y);
+      }
     };
-    window.hooks().mouse_wheel = &TitleMouseWheel;
+    window.hooks().mouse_wheel = [](int x, int y, int delta) { TitleMouseWheel(x, y, delta); };
     window.hooks().key_down = [](int key, std::uint32_t) {
       return HandleMovieCancelInput(MovieInput::kKeyDown, key) || TitleKeyDown(key);
     };
