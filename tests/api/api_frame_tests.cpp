@@ -10,6 +10,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/input/input_manager.h"
+#include "runtime/render/mask_layers.h"
 
 namespace torvex::testing {
 namespace {
@@ -171,7 +172,23 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
       EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
     }
   }
-  EXPECT_EQ(count, 70u);
+  EXPECT_EQ(count, 75u);
+}
+
+// The layer objects answer a simple-mode call through their binder: its
+// value is the reply; a method it does not know is an unknown method.
+TEST_F(Frame, LayerObjectsAnswerThroughTheirBinder) {
+  GetMaskLayers() = MaskLayers{};
+  EXPECT_TRUE(Call("Mask", "shape", {Arg("1"), Arg("circle")}, 5));
+  EXPECT_EQ(m_result, "[Line 5] 1");
+  EXPECT_TRUE(GetMaskLayers().IsActive(1));
+  EXPECT_TRUE(Call("Mask", "shape", {Arg("2"), Arg("Circle")}, 6));
+  EXPECT_EQ(m_result, "[Line 6] 0");
+  EXPECT_TRUE(Call("MovieLayer", "getName", {Arg("bg")}, 7));
+  EXPECT_EQ(m_result, "[Line 7] ");
+  EXPECT_FALSE(Call("Mask", "Shape", {}, 8));
+  EXPECT_EQ(m_result, "[Line 8] Unknown Mask method: Shape");
+  GetMaskLayers() = MaskLayers{};
 }
 
 TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
