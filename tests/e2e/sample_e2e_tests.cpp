@@ -484,6 +484,43 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
                                (work / "altered").string(), "cover-after-load"));
 }
 
+// A quick save taken while a circle mask clips the background (the scenario
+// of tests/data/e2e/mask in place of the opening), loaded after the scenario
+// took the mask away: the scene after the load is the one before the save.
+TEST(SampleGameMask, QuickLoadBringsTheCircleMaskBack) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "mask";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "mask";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  const auto capture = [&work](const std::string& name) {
+    ImageBgra frame;
+    EXPECT_EQ(DecodeImageFile((work / "captures" / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
+    return frame;
+  };
+  const ImageBgra saved = capture("mask-saved");
+  const ImageBgra loaded = capture("mask-after-load");
+  // The scene above the message window (its text turns to the read colour
+  // after the load) is the one before the save.
+  ASSERT_EQ(saved.width * 10000 + saved.height, loaded.width * 10000 + loaded.height);
+  int far = 0;
+  for (int y = 0; y < saved.height * 500 / 720; ++y) {
+    for (int x = 0; x < saved.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * saved.stride + static_cast<std::size_t>(x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(saved.pixels[at + c] - loaded.pixels[at + c]) > 2) {
+          ++far;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_LE(far, saved.width * saved.height / 1000) << "the scene after the load differs from the one before the save";
+  EXPECT_GE(e2e::ExpectCheckpointsMatch((data / "steps.txt").string(), work / "captures", "mask", "mask/"), 3);
+  e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "mask/");
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
 
