@@ -10,6 +10,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/input/input_manager.h"
+#include "runtime/effects/masks/layer_script_objects.h"
 #include "runtime/render/mask_layers.h"
 
 namespace torvex::testing {
@@ -188,6 +189,23 @@ TEST_F(Frame, LayerObjectsAnswerThroughTheirBinder) {
   EXPECT_EQ(m_result, "[Line 7] ");
   EXPECT_FALSE(Call("Mask", "Shape", {}, 8));
   EXPECT_EQ(m_result, "[Line 8] Unknown Mask method: Shape");
+  GetMaskLayers() = MaskLayers{};
+}
+
+// Full-language scripts get the values as numbers; a method the binder does
+// not know reaches the dispatcher, which names it.
+TEST_F(Frame, FullLanguageScriptsGetTheLayerObjectsValues) {
+  AddBuiltinObjectBinder(&CallLayerScriptObject);
+  GetMaskLayers() = MaskLayers{};
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("// @torvex\n"
+                                      "var a = Mask.shape(1, \"Circle\");\n"
+                                      "var b = Mask.shape(1, \"circle\", 0, 0, 100, 100);\n"
+                                      "Mask.bind(1, \"bg\", a + b + 1);\n"
+                                      "Mask.noSuch();\n",
+                                      result));
+  EXPECT_EQ(GetMaskLayers().GetBinding(MaskBindKind::Bg, 2), 1);
+  EXPECT_NE(result.find("Unknown Mask method: noSuch"), std::string::npos) << result;
   GetMaskLayers() = MaskLayers{};
 }
 

@@ -494,28 +494,12 @@ TEST(SampleGameMask, QuickLoadBringsTheCircleMaskBack) {
   fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  const auto capture = [&work](const std::string& name) {
-    ImageBgra frame;
-    EXPECT_EQ(DecodeImageFile((work / "captures" / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
-    return frame;
-  };
-  const ImageBgra saved = capture("mask-saved");
-  const ImageBgra loaded = capture("mask-after-load");
+  const ImageBgra saved = e2e::LoadCapture(work / "captures", "mask-saved");
+  const ImageBgra loaded = e2e::LoadCapture(work / "captures", "mask-after-load");
   // The scene above the message window (its text turns to the read colour
   // after the load) is the one before the save.
-  ASSERT_EQ(saved.width * 10000 + saved.height, loaded.width * 10000 + loaded.height);
-  int far = 0;
-  for (int y = 0; y < saved.height * 500 / 720; ++y) {
-    for (int x = 0; x < saved.width; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * saved.stride + static_cast<std::size_t>(x) * 4;
-      for (int c = 0; c < 3; ++c) {
-        if (std::abs(saved.pixels[at + c] - loaded.pixels[at + c]) > 2) {
-          ++far;
-          break;
-        }
-      }
-    }
-  }
+  const int far = e2e::CountUnlikePixels(saved, loaded, saved.height * 500 / 720, 2);
+  EXPECT_GE(far, 0);
   EXPECT_LE(far, saved.width * saved.height / 1000) << "the scene after the load differs from the one before the save";
   EXPECT_GE(e2e::ExpectCheckpointsMatch((data / "steps.txt").string(), work / "captures", "mask", "mask/"), 3);
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "mask/");

@@ -471,14 +471,10 @@ TEST(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
 
-  const auto capture = [&work](const std::string& name) {
-    ImageBgra frame;
-    EXPECT_EQ(DecodeImageFile((work / "captures" / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
-    return frame;
-  };
-  const ImageBgra saved = capture("mask-saved");
-  const ImageBgra gone = capture("mask-gone");
-  const ImageBgra loaded = capture("mask-after-load");
+  const fs::path captures = work / "captures";
+  const ImageBgra saved = e2e::LoadCapture(captures, "mask-saved");
+  const ImageBgra gone = e2e::LoadCapture(captures, "mask-gone");
+  const ImageBgra loaded = e2e::LoadCapture(captures, "mask-after-load");
   ASSERT_EQ(saved.width * 10000 + saved.height, 1280 * 10000 + 720);
   // Inside the circle (centre 640, 240) the room shows as without the mask;
   // outside it (the top-left corner) the masked room is gone.
@@ -486,16 +482,8 @@ TEST(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
   EXPECT_GT(std::abs(ToneOf(saved, 20, 20, 200, 150).light - ToneOf(gone, 20, 20, 200, 150).light), 20.0);
   // The scene above the message window (its text turns to the read colour
   // after the load) is the one before the save.
-  ASSERT_EQ(loaded.width * 10000 + loaded.height, 1280 * 10000 + 720);
-  int far = 0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(saved.stride) * 500; i += 4) {
-    for (int c = 0; c < 3; ++c) {
-      if (std::abs(saved.pixels[i + c] - loaded.pixels[i + c]) > 2) {
-        ++far;
-        break;
-      }
-    }
-  }
+  const int far = e2e::CountUnlikePixels(saved, loaded, 500, 2);
+  EXPECT_GE(far, 0);
   EXPECT_LE(far, 1280 * 500 / 1000) << "the scene after the load differs from the one before the save";
   const GoldenTolerance real_input{2, 0.001};
   EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(),
