@@ -7,8 +7,12 @@
 #include <limits>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/text.h"
+#include "runtime/api/scenario_host_services.h"
+#include "runtime/core/user_config.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/text/message_window_services.h"
 
 namespace torvex {
 namespace {
@@ -801,6 +805,10 @@ int ParseCutinTransition(std::string_view text) {
 }
 
 bool ParseLineWidth(std::string_view text, double* out) { return ReadEffectNumberText(text, out); }
+
+double EffectCommandNowMs() { return static_cast<double>(NowUs()) / 1000.0; }
+
+bool EffectCommandsInstant() { return IsSceneFastForward() || GetSkipMode() || !UserConfig::Instance().gameAnim; }
 
 const char* FilterTargetName(int kind) {
   static const char* const kNames[] = {"scene", "screen", "bg", "sprite", "chara", "cg", "cutin"};

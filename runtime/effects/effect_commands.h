@@ -75,6 +75,11 @@ bool IsEffectCommand(std::string_view name);
 /// (0: none) to `*waitMs`. A refused command changes nothing.
 bool RunEffectCommand(std::string_view name, const std::vector<std::string>& words, std::string* text, int* waitMs,
                       double nowMs, bool instant);
+/// Steady-clock milliseconds, the time the family's commands run at.
+double EffectCommandNowMs();
+/// True while scene fast-forward or skip mode is on or the player turned the
+/// game animations off: the commands then put their end state in place.
+bool EffectCommandsInstant();
 /// Ends every running filter and cut-in transition at once.
 void FinishFiltersAndCutins(double nowMs);
 

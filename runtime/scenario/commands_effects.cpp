@@ -30,8 +30,6 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 // ---- Screen filters and cut-ins ----
 
-double FilterCommandNowMs() { return static_cast<double>(NowUs()) / 1000.0; }
-
 // filter, filter_clear, cutin, cutin_clear, cutin_split: run through the
 // effect family; a requested wait is waited (a click ends it early) and then
 // every filter and cut-in stands at its end.
@@ -39,13 +37,12 @@ bool EffectFamilyCommand(CommandContext& ctx) {
   std::vector<std::string> words;
   words.reserve(ctx.ArgCount());
   for (std::size_t i = 0; i < ctx.ArgCount(); ++i) words.push_back(ctx.Arg(i));
-  const bool instant = IsSceneFastForward() || GetSkipMode() || !UserConfig::Instance().gameAnim;
   std::string text;
   int wait = 0;
-  const bool ok = RunEffectCommand(ctx.name, words, &text, &wait, FilterCommandNowMs(), instant);
+  const bool ok = RunEffectCommand(ctx.name, words, &text, &wait, EffectCommandNowMs(), EffectCommandsInstant());
   if (ok && wait > 0) {
     SERVICE(ScenarioWaitMs, wait);
-    FinishFiltersAndCutins(FilterCommandNowMs());
+    FinishFiltersAndCutins(EffectCommandNowMs());
   }
   return ctx.Reply(ok, text);
 }

@@ -11,6 +11,8 @@
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/genre_script_methods.h"
 #include "runtime/input/input_manager.h"
+#include "runtime/effects/masks/layer_script_objects.h"
+#include "runtime/render/mask_layers.h"
 
 namespace torvex::testing {
 namespace {
@@ -184,7 +186,40 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
       EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
     }
   }
-  EXPECT_EQ(count, 70u);
+  EXPECT_EQ(count, 75u);
+}
+
+// The layer objects answer a simple-mode call through their binder: its
+// value is the reply; a method it does not know is an unknown method.
+TEST_F(Frame, LayerObjectsAnswerThroughTheirBinder) {
+  GetMaskLayers() = MaskLayers{};
+  EXPECT_TRUE(Call("Mask", "shape", {Arg("1"), Arg("circle")}, 5));
+  EXPECT_EQ(m_result, "[Line 5] 1");
+  EXPECT_TRUE(GetMaskLayers().IsActive(1));
+  EXPECT_TRUE(Call("Mask", "shape", {Arg("2"), Arg("Circle")}, 6));
+  EXPECT_EQ(m_result, "[Line 6] 0");
+  EXPECT_TRUE(Call("MovieLayer", "getName", {Arg("bg")}, 7));
+  EXPECT_EQ(m_result, "[Line 7] ");
+  EXPECT_FALSE(Call("Mask", "Shape", {}, 8));
+  EXPECT_EQ(m_result, "[Line 8] Unknown Mask method: Shape");
+  GetMaskLayers() = MaskLayers{};
+}
+
+// Full-language scripts get the values as numbers; a method the binder does
+// not know reaches the dispatcher, which names it.
+TEST_F(Frame, FullLanguageScriptsGetTheLayerObjectsValues) {
+  AddBuiltinObjectBinder(&CallLayerScriptObject);
+  GetMaskLayers() = MaskLayers{};
+  std::string result;
+  EXPECT_TRUE(m_engine->ExecuteString("// @torvex\n"
+                                      "var a = Mask.shape(1, \"Circle\");\n"
+                                      "var b = Mask.shape(1, \"circle\", 0, 0, 100, 100);\n"
+                                      "Mask.bind(1, \"bg\", a + b + 1);\n"
+                                      "Mask.noSuch();\n",
+                                      result));
+  EXPECT_EQ(GetMaskLayers().GetBinding(MaskBindKind::Bg, 2), 1);
+  EXPECT_NE(result.find("Unknown Mask method: noSuch"), std::string::npos) << result;
+  GetMaskLayers() = MaskLayers{};
 }
 
 TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {

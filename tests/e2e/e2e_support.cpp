@@ -198,6 +198,30 @@ fs::path LayOutSampleGame(const fs::path& work) {
   return game;
 }
 
+ImageBgra LoadCapture(const fs::path& captures, const std::string& name) {
+  ImageBgra frame;
+  EXPECT_EQ(DecodeImageFile((captures / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
+  return frame;
+}
+
+int CountUnlikePixels(const ImageBgra& a, const ImageBgra& b, int rows, int channel) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int far = 0;
+  for (int y = 0; y < std::min(rows, a.height); ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * a.stride + static_cast<std::size_t>(x) * 4;
+      const std::size_t bt = static_cast<std::size_t>(y) * b.stride + static_cast<std::size_t>(x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(a.pixels[at + c] - b.pixels[bt + c]) > channel) {
+          ++far;
+          break;
+        }
+      }
+    }
+  }
+  return far;
+}
+
 ImageBgra ScaleDesignArea(const ImageBgra& frame) {
   int left = 0, top = 0, right = 0, bottom = 0;
   DesignToClientIn(frame.width, frame.height, 0, 0, 0, &left, &top);

@@ -70,6 +70,12 @@ std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
 /// to the size of the golden images.
 ImageBgra ScaleDesignArea(const ImageBgra& frame);
 
+/// The capture `name`.png of `captures` (a test failure when it is missing).
+ImageBgra LoadCapture(const std::filesystem::path& captures, const std::string& name);
+/// Pixels of the top `rows` rows whose colour differs by more than
+/// `channel` in some channel; -1 when the two sizes differ.
+int CountUnlikePixels(const ImageBgra& a, const ImageBgra& b, int rows, int channel);
+
 /// Compares every checkpoint of the steps file, captured in `captures`,
 /// with its golden image (`golden_prefix` + its name); answers the number
 /// of checkpoints.

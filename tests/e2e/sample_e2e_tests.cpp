@@ -520,6 +520,27 @@ TEST(SampleGameCover, QuickSaveUnderACoverBringsTheCoverBack) {
                                (work / "altered").string(), "cover-after-load"));
 }
 
+// A quick save taken while a circle mask clips the background (the scenario
+// of tests/data/e2e/mask in place of the opening), loaded after the scenario
+// took the mask away: the scene after the load is the one before the save.
+TEST(SampleGameMask, QuickLoadBringsTheCircleMaskBack) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "mask";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "mask";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  const ImageBgra saved = e2e::LoadCapture(work / "captures", "mask-saved");
+  const ImageBgra loaded = e2e::LoadCapture(work / "captures", "mask-after-load");
+  // The scene above the message window (its text turns to the read colour
+  // after the load) is the one before the save.
+  const int far = e2e::CountUnlikePixels(saved, loaded, saved.height * 500 / 720, 2);
+  EXPECT_GE(far, 0);
+  EXPECT_LE(far, saved.width * saved.height / 1000) << "the scene after the load differs from the one before the save";
+  EXPECT_GE(e2e::ExpectCheckpointsMatch((data / "steps.txt").string(), work / "captures", "mask", "mask/"), 3);
+  e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "mask/");
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
 

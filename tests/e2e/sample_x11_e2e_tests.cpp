@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -448,6 +449,48 @@ TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+}
+
+// A circle mask bound to the background (the scenario of
+// tests/data/e2e/mask in place of the opening), kept by a quick save, taken
+// away by the scenario and brought back by the quick load, all with real X
+// input: outside the circle the room is hidden, inside it shows, and the
+// scene after the load is the one before the save.
+TEST(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame("Mask");
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "mask";
+  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  XInputDriver driver(x, false);
+  const int code = e2e::RunProgram(RealInputRun(work, (data / "steps.txt").string(), x, driver, 300));
+  ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+
+  const fs::path captures = work / "captures";
+  const ImageBgra saved = e2e::LoadCapture(captures, "mask-saved");
+  const ImageBgra gone = e2e::LoadCapture(captures, "mask-gone");
+  const ImageBgra loaded = e2e::LoadCapture(captures, "mask-after-load");
+  ASSERT_EQ(saved.width * 10000 + saved.height, 1280 * 10000 + 720);
+  // Inside the circle (centre 640, 240) the room shows as without the mask;
+  // outside it (the top-left corner) the masked room is gone.
+  EXPECT_NEAR(ToneOf(saved, 600, 200, 80, 80).light, ToneOf(gone, 600, 200, 80, 80).light, 2.0);
+  EXPECT_GT(std::abs(ToneOf(saved, 20, 20, 200, 150).light - ToneOf(gone, 20, 20, 200, 150).light), 20.0);
+  // The scene above the message window (its text turns to the read colour
+  // after the load) is the one before the save.
+  const int far = e2e::CountUnlikePixels(saved, loaded, 500, 2);
+  EXPECT_GE(far, 0);
+  EXPECT_LE(far, 1280 * 500 / 1000) << "the scene after the load differs from the one before the save";
+  const GoldenTolerance real_input{2, 0.001};
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(),
+                              "x11-mask-after-load", real_input));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(loaded)), data.string(),
+                               (work / "altered").string(), "x11-mask-after-load", real_input));
 }
 
 // The lines of a run's output that tell what the player saw happen: each

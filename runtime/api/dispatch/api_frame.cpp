@@ -91,6 +91,12 @@ constexpr ApiChainEntry kChain[] = {
     {"BgMovie", &MessageAidApiObject},
     {"PlayerName", &MessageAidApiObject},
     {"Vertical", &VerticalApiObject},
+    // The layer objects, bound by the script language as well.
+    {"Mask", &LayerApiObject},
+    {"MovieLayer", &LayerApiObject},
+    {"FxMovie", &LayerApiObject},
+    {"Filter", &LayerApiObject},
+    {"Cutin", &LayerApiObject},
 };
 
 std::map<std::string, ApiObjectHandler>& Overrides() {

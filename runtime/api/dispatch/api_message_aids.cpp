@@ -1,9 +1,11 @@
 // The reading aids and the message aids (Reading, MessageFace, BgMovie,
-// PlayerName): their binders answer; the call's answer is the result value.
+// PlayerName), and the layer objects (Mask, MovieLayer, FxMovie, Filter,
+// Cutin): their binders answer; the call's answer is the result value.
 #include <charconv>
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/effects/masks/layer_script_objects.h"
 #include "runtime/script/builtin_value.h"
 #include "runtime/text/message_face.h"
 #include "runtime/text/reading_settings.h"
@@ -23,16 +25,19 @@ BuiltinValue ToBuiltin(const ScriptArg& arg) {
 
 }  // namespace
 
-bool MessageAidApiObject(ApiCall& c) {
+bool AnswerThroughBinder(ApiCall& c, BuiltinObjectBinder binder) {
   BuiltinArgs args;
   args.reserve(c.Count());
   for (const ScriptArg& arg : c.call.args) args.push_back(ToBuiltin(arg));
   BuiltinValue result = BuiltinValue::Number(1);
-  const bool handled = IsReadingObjectName(c.call.object)
-                           ? CallReadingMethod(c.call.object, c.call.method, args, &result)
-                           : CallMessageAidMethod(c.call.object, c.call.method, args, &result);
-  if (!handled) return c.UnknownMethod();
+  if (!binder(c.call.object, c.call.method, args, &result)) return c.UnknownMethod();
   return c.Ok(BuiltinValue::ToString(result));
 }
+
+bool MessageAidApiObject(ApiCall& c) {
+  return AnswerThroughBinder(c, IsReadingObjectName(c.call.object) ? &CallReadingMethod : &CallMessageAidMethod);
+}
+
+bool LayerApiObject(ApiCall& c) { return AnswerThroughBinder(c, &CallLayerScriptObject); }
 
 }  // namespace torvex

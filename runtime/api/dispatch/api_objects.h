@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "runtime/api/dispatch/api_call.h"
+#include "runtime/script/builtin_value.h"
 
 namespace torvex {
 
@@ -65,6 +66,10 @@ bool MenuApiObject(ApiCall& c);       // api_menu.cpp
 bool ScreenApiObject(ApiCall& c);     // api_screen.cpp
 bool MenuBarApiObject(ApiCall& c);    // api_menu_bar.cpp
 bool MessageAidApiObject(ApiCall& c);  // api_message_aids.cpp: Reading, MessageFace, BgMovie, PlayerName
+/// Answers the call through a built-in object binder (api_message_aids.cpp):
+/// its value as the reply; an unhandled call as an unknown method.
+bool AnswerThroughBinder(ApiCall& c, BuiltinObjectBinder binder);
+bool LayerApiObject(ApiCall& c);      // Mask, MovieLayer, FxMovie, Filter, Cutin
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 bool TextInputApiObject(ApiCall& c);  // api_text_input.cpp
 bool ConfirmApiObject(ApiCall& c);    // api_confirm.cpp

@@ -41,6 +41,8 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/wipe_text.h"
 #include "runtime/effects/emotes/emote_host_win.h"
+#include "runtime/effects/filter_cutin_objects.h"
+#include "runtime/effects/masks/layer_script_objects.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/core/shell/engine_app.h"
@@ -573,6 +575,10 @@ void InstallSubsystemHooks() {
   // A cleared mask stops the movie layer aimed at it.
   SetMaskClearedHook([](int n) { MovieLayers::Stop(kMovieMask, n); });
   InstallMaskPresenter();
+  // The layer objects answer full-language scripts directly; Filter and
+  // Cutin join them as the binder's extension pair.
+  SetLayerScriptExtension(&IsFilterOrCutinObject, &FilterCutinObjects::Call);
+  AddBuiltinObjectBinder(&CallLayerScriptObject);
   EngineHooks& hooks = EngineApp::Instance().hooks();
   // An updater replacing this game's files holds this lock.
   hooks.update_in_progress = [] { return IsLockFileHeld(UpdaterLockName(GetExeDirectory() + "/")); };

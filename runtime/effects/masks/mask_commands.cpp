@@ -251,7 +251,7 @@ bool RunMaskCommand(std::string_view name, const std::vector<std::string>& words
 }
 
 bool ParseMaskShape(std::string_view word, MaskShape* shape) {
-  const std::string w = AsciiToLower(word);
+  const std::string_view w = word;
   if (w == "rect") {
     *shape = MaskShape::Rect;
   } else if (w == "round" || w == "roundrect") {
@@ -267,14 +267,14 @@ bool ParseMaskShape(std::string_view word, MaskShape* shape) {
 }
 
 MaskLevel ParseMaskLevel(std::string_view word) {
-  const std::string w = AsciiToLower(word);
+  const std::string_view w = word;
   if (w == "stand" || w == "chara") return MaskLevel::Character;
   if (w == "cg") return MaskLevel::Cg;
   return MaskLevel::Background;
 }
 
 float ParseStandPosition(std::string_view word, float fallback) {
-  const std::string w = AsciiToLower(word);
+  const std::string_view w = word;
   if (w == "center") return 640.0f;
   if (w == "left") return 213.33333f;
   if (w == "ml" || w == "middleleft") return 426.66666f;
@@ -284,7 +284,7 @@ float ParseStandPosition(std::string_view word, float fallback) {
 }
 
 bool ParseMaskBindKind(std::string_view word, MaskBindKind* kind) {
-  const std::string w = AsciiToLower(word);
+  const std::string_view w = word;
   if (w == "bg") {
     *kind = MaskBindKind::Bg;
   } else if (w == "chara" || w == "stand") {

@@ -18,6 +18,9 @@ bool IsMaskCommand(std::string_view name);
 /// A refused command changes nothing.
 bool RunMaskCommand(std::string_view name, const std::vector<std::string>& words, std::string* message);
 
+// The name tables match exactly (the commands lower-case their words first,
+// the script objects pass theirs unchanged).
+
 /// "rect", "round"/"roundrect", "circle", "ellipse"; false for anything else.
 bool ParseMaskShape(std::string_view word, MaskShape* shape);
 /// "stand"/"chara" Character, "cg" Cg, anything else Background.

@@ -10,6 +10,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/effects/masks/layer_state_chunk.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
@@ -226,6 +227,13 @@ bool ScreenVisualStateHost::ReadMessageContext(const std::uint8_t* data, std::si
   return ReadMessageAidChunk(data, size);
 }
 void ScreenVisualStateHost::ResetMessageContext() { ResetMessageAids(); }
+
+bool ScreenVisualStateHost::HasLayerStateToSave() { return ::torvex::HasLayerStateToSave(); }
+std::vector<std::uint8_t> ScreenVisualStateHost::WriteMaskState() { return WriteLayerState(); }
+bool ScreenVisualStateHost::ReadMaskState(const std::uint8_t* data, std::size_t size) {
+  return ReadLayerState(data, size);
+}
+void ScreenVisualStateHost::ResetMaskState() { ResetLayerState(); }
 
 void ScreenVisualStateHost::RefreshMessageFace() { ::torvex::RefreshMessageFace(); }
 

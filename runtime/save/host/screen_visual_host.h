@@ -1,7 +1,7 @@
 // The visual-state host over the live screen: the API host's background
 // layers, characters, event CG and sprites, the message window's text, name
 // and visibility, and the auto and skip state. What those owners do not hold
-// (scrolling layers, event CG layers, Live2D, masks, 2D modes)
+// (scrolling layers, event CG layers, Live2D, 2D modes)
 // keeps the neutral answers of the base host. Main thread only.
 #pragma once
 
@@ -45,6 +45,10 @@ class ScreenVisualStateHost final : public VisualStateHost {
   std::vector<std::uint8_t> WriteMessageContext() override;
   bool ReadMessageContext(const std::uint8_t* data, std::size_t size) override;
   void ResetMessageContext() override;
+  bool HasLayerStateToSave() override;
+  std::vector<std::uint8_t> WriteMaskState() override;
+  bool ReadMaskState(const std::uint8_t* data, std::size_t size) override;
+  void ResetMaskState() override;
   void ComposeFrame() override;
   void RenderMessageWindowImage() override;
   void RefreshMessageFace() override;

@@ -179,7 +179,10 @@ TEST(MaskNameTables, PointListsAndPositions) {
   EXPECT_TRUE(ParseMaskBindKind("stand", &kind));
   EXPECT_EQ(kind, MaskBindKind::Chara);
   EXPECT_FALSE(ParseMaskBindKind("event", &kind));
-  EXPECT_EQ(ParseMaskLevel("CG"), MaskLevel::Cg);
+  EXPECT_EQ(ParseMaskLevel("cg"), MaskLevel::Cg);
+  // The tables match exactly: the script objects pass their words unchanged.
+  EXPECT_EQ(ParseMaskLevel("CG"), MaskLevel::Background);
+  EXPECT_FALSE(ParseMaskBindKind("Sprite", &kind));
   EXPECT_EQ(ParseMaskLevel(""), MaskLevel::Background);
 }
 

@@ -1,0 +1,227 @@
+#include "runtime/effects/masks/layer_script_objects.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "runtime/core/stand_in_log.h"
+#include "runtime/effects/effect_commands.h"
+#include "runtime/effects/masks/mask_commands.h"
+#include "runtime/effects/movie_layers.h"
+#include "runtime/storage/path_forms.h"
+
+namespace torvex {
+namespace {
+
+LayerScriptPredicate g_extension_predicate = nullptr;
+LayerScriptCall g_extension_call = nullptr;
+
+// A number as it is; a text read as a number text (0 when it is none).
+float ArgFloat(const BuiltinArgs& args, std::size_t i, float def) {
+  if (i >= args.size()) return def;
+  if (!args[i].isText) return static_cast<float>(args[i].number);
+  double v = 0;
+  return ReadNumberText(args[i].text, &v) ? static_cast<float>(v) : 0.0f;
+}
+
+bool ArgBool(const BuiltinArgs& args, std::size_t i) { return BuiltinArgInt(args, i, 0) != 0; }
+
+void AnswerOneZero(BuiltinValue* result, bool value) { *result = BuiltinValue::Number(value ? 1 : 0); }
+
+MaskLevel ArgLevel(const BuiltinArgs& args, std::size_t i) { return ParseMaskLevel(BuiltinArgText(args, i)); }
+
+// Geometry x, y, w, h from arguments first..first+3 over the full screen.
+MaskGeometry ArgRect(const BuiltinArgs& args, std::size_t first) {
+  MaskGeometry g;
+  g.x = ArgFloat(args, first, 0);
+  g.y = ArgFloat(args, first + 1, 0);
+  g.w = ArgFloat(args, first + 2, 1280);
+  g.h = ArgFloat(args, first + 3, 720);
+  return g;
+}
+
+// ---- Mask ----
+
+void ScriptMaskImage(const BuiltinArgs& a, BuiltinValue* r) {
+  const std::string image = BuiltinArgText(a, 1);
+  // A name the saved mask state would refuse is refused here.
+  if (!image.empty() && !IsRelativePathList(image)) return AnswerOneZero(r, false);
+  const MaskGeometry g = a.size() >= 6 ? ArgRect(a, 2) : MaskGeometry{};
+  const int channel = a.size() > 6 && a[6].isText && a[6].text == "alpha" ? 1 : 0;
+  GetMaskLayers().SetImage(BuiltinArgInt(a, 0, 0), image, channel, ArgBool(a, 7), g, ArgLevel(a, 8));
+}
+
+void ScriptMaskShapeMethod(const BuiltinArgs& a, BuiltinValue* r) {
+  MaskShape shape = MaskShape::Rect;
+  if (a.size() < 2 || !ParseMaskShape(BuiltinArgText(a, 1), &shape)) return AnswerOneZero(r, false);
+  GetMaskLayers().SetShape(BuiltinArgInt(a, 0, 0), shape, ArgRect(a, 2), ArgFloat(a, 6, 0), ArgFloat(a, 7, 0),
+                           ArgBool(a, 8), ArgLevel(a, 9));
+}
+
+void ScriptMaskPolygon(const BuiltinArgs& a, BuiltinValue* r) {
+  std::vector<float> numbers;
+  ParsePointList(BuiltinArgText(a, 1), &numbers);
+  if (numbers.size() < 6) return AnswerOneZero(r, false);
+  std::vector<std::pair<float, float>> points;
+  for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.emplace_back(numbers[i], numbers[i + 1]);
+  GetMaskLayers().SetPolygon(BuiltinArgInt(a, 0, 0), points, ArgFloat(a, 2, 0), ArgBool(a, 3), ArgLevel(a, 4));
+}
+
+void ScriptMaskAdd(const BuiltinArgs& a, BuiltinValue* r) {
+  MaskItem item;
+  item.name = BuiltinArgText(a, 1);
+  if (!item.name.empty() && !IsRelativePathList(item.name)) return AnswerOneZero(r, false);
+  if (a.size() >= 4) {
+    item.mode = kMaskItemRect;
+    item.x = ArgFloat(a, 2, 0);
+    item.y = ArgFloat(a, 3, 0);
+    item.w = ArgFloat(a, 4, 0);
+    item.h = ArgFloat(a, 5, 0);
+  }
+  GetMaskLayers().AddItem(BuiltinArgInt(a, 0, 0), item);
+}
+
+void ScriptMaskAddStand(const BuiltinArgs& a, BuiltinValue* r) {
+  MaskItem item;
+  item.name = BuiltinArgText(a, 1);
+  if (!item.name.empty() && !IsRelativePathList(item.name)) return AnswerOneZero(r, false);
+  item.mode = kMaskItemStand;
+  item.x = a.size() >= 3 && a[2].isText ? ParseStandPosition(a[2].text, 640.0f) : ArgFloat(a, 2, 640);
+  GetMaskLayers().AddItem(BuiltinArgInt(a, 0, 0), item);
+}
+
+void ScriptMaskClearItems(const BuiltinArgs& a, BuiltinValue*) { GetMaskLayers().ClearItems(BuiltinArgInt(a, 0, 0)); }
+
+void ScriptMaskMove(const BuiltinArgs& a, BuiltinValue* r) {
+  const int n = BuiltinArgInt(a, 0, 0);
+  MaskLayers& masks = GetMaskLayers();
+  const MaskSlot* slot = masks.GetSlot(n);
+  if (slot == nullptr) return AnswerOneZero(r, false);
+  const MaskGeometry base = slot->moving ? slot->moveTo : slot->geometry;
+  MaskGeometry g;
+  g.x = ArgFloat(a, 1, base.x);
+  g.y = ArgFloat(a, 2, base.y);
+  g.w = ArgFloat(a, 3, base.w);
+  g.h = ArgFloat(a, 4, base.h);
+  g.rot = ArgFloat(a, 5, base.rot);
+  g.opacity = ArgFloat(a, 6, base.opacity);
+  masks.Move(n, g, ArgFloat(a, 7, 0), BuiltinArgInt(a, 8, 0));
+}
+
+void ScriptMaskBind(const BuiltinArgs& a, BuiltinValue* r) {
+  MaskBindKind kind = MaskBindKind::Bg;
+  if (!ParseMaskBindKind(BuiltinArgText(a, 1), &kind)) return AnswerOneZero(r, false);
+  GetMaskLayers().Bind(BuiltinArgInt(a, 0, 0), kind, BuiltinArgInt(a, 2, 0));
+}
+
+void ScriptMaskUnbind(const BuiltinArgs& a, BuiltinValue* r) {
+  MaskBindKind kind = MaskBindKind::Bg;
+  if (!ParseMaskBindKind(BuiltinArgText(a, 0), &kind)) return AnswerOneZero(r, false);
+  GetMaskLayers().Unbind(kind, BuiltinArgInt(a, 1, 0));
+}
+
+void ScriptMaskVideo(const BuiltinArgs& a, BuiltinValue* r) {
+  const int n = BuiltinArgInt(a, 0, 0);
+  const MaskGeometry g = a.size() >= 9 ? ArgRect(a, 5) : MaskGeometry{};
+  MaskLayers& masks = GetMaskLayers();
+  masks.SetVideo(n, BuiltinArgText(a, 1), ArgBool(a, 2), ArgBool(a, 4), g, ArgLevel(a, 3));
+  AnswerOneZero(r, masks.IsActive(n));
+}
+
+void ScriptMaskClear(const BuiltinArgs& a, BuiltinValue*) { GetMaskLayers().Clear(BuiltinArgInt(a, 0, 0)); }
+void ScriptMaskClearAll(const BuiltinArgs&, BuiltinValue*) { GetMaskLayers().ClearAll(); }
+void ScriptMaskExists(const BuiltinArgs& a, BuiltinValue* r) {
+  AnswerOneZero(r, GetMaskLayers().IsActive(BuiltinArgInt(a, 0, 0)));
+}
+
+void ScriptMaskIsMoving(const BuiltinArgs& a, BuiltinValue* r) {
+  const MaskSlot* slot = GetMaskLayers().GetSlot(BuiltinArgInt(a, 0, 0));
+  AnswerOneZero(r, slot != nullptr && slot->moving != 0);
+}
+
+constexpr BuiltinMethod kMaskMethods[] = {
+    {"image", &ScriptMaskImage},       {"shape", &ScriptMaskShapeMethod}, {"polygon", &ScriptMaskPolygon},
+    {"add", &ScriptMaskAdd},           {"addStand", &ScriptMaskAddStand}, {"clearItems", &ScriptMaskClearItems},
+    {"move", &ScriptMaskMove},         {"bind", &ScriptMaskBind},         {"unbind", &ScriptMaskUnbind},
+    {"video", &ScriptMaskVideo},       {"clear", &ScriptMaskClear},       {"clearAll", &ScriptMaskClearAll},
+    {"exists", &ScriptMaskExists},     {"isMoving", &ScriptMaskIsMoving},
+};
+
+// ---- MovieLayer ----
+
+// The layer target of argument i: false for a bad target and for "front".
+bool ArgTarget(const BuiltinArgs& a, std::size_t i, int* kind, int* mask) {
+  bool front = false;
+  return ParseMovieTarget(BuiltinArgText(a, i), kind, mask, &front) && !front;
+}
+
+MovieLayer* TargetLayer(const BuiltinArgs& a, std::size_t i) {
+  int kind = 0, mask = 0;
+  if (!ArgTarget(a, i, &kind, &mask)) return nullptr;
+  const int found = MovieLayers::Find(kind, mask);
+  return found < 0 ? nullptr : &GetMovieLayers().layers[static_cast<std::size_t>(found)];
+}
+
+void MoviePlay(const BuiltinArgs& a, BuiltinValue* r) {
+  const std::string name = BuiltinArgText(a, 0);
+  int kind = 0, mask = 0;
+  if (name.empty() || !IsRelativePathList(name) || !ArgTarget(a, 1, &kind, &mask)) return AnswerOneZero(r, false);
+  const int volume = std::clamp(BuiltinArgInt(a, 3, 100), 0, 100);
+  AnswerOneZero(r, MovieLayers::Play(name, kind, mask, BuiltinArgInt(a, 2, 1) != 0, volume, ArgFloat(a, 4, 0),
+                                 ArgFloat(a, 5, 0), ArgFloat(a, 6, 0), ArgFloat(a, 7, 0)));
+}
+
+void MovieStop(const BuiltinArgs& a, BuiltinValue*) {
+  if (a.empty()) return MovieLayers::StopAll();
+  int kind = 0, mask = 0;
+  if (ArgTarget(a, 0, &kind, &mask)) MovieLayers::Stop(kind, mask);
+}
+
+void MovieSetVolume(const BuiltinArgs& a, BuiltinValue*) {
+  MovieLayer* layer = TargetLayer(a, 0);
+  if (layer == nullptr) return;
+  layer->volume = std::clamp(BuiltinArgInt(a, 1, 100), 0, 100);
+  MovieLayers::NotifyChanged();
+}
+
+void MovieIsPlaying(const BuiltinArgs& a, BuiltinValue* r) { AnswerOneZero(r, TargetLayer(a, 0) != nullptr); }
+
+void MovieGetName(const BuiltinArgs& a, BuiltinValue* r) {
+  const MovieLayer* layer = TargetLayer(a, 0);
+  *r = BuiltinValue::Text(layer != nullptr ? layer->name : std::string());
+}
+
+constexpr BuiltinMethod kMovieLayerMethods[] = {
+    {"play", &MoviePlay},           {"stop", &MovieStop},       {"setVolume", &MovieSetVolume},
+    {"isPlaying", &MovieIsPlaying}, {"getName", &MovieGetName},
+};
+
+}  // namespace
+
+bool IsLayerScriptObject(std::string_view object) {
+  if (object == "Mask" || object == "MovieLayer" || object == "FxMovie") return true;
+  return g_extension_predicate != nullptr && g_extension_predicate(object);
+}
+
+bool CallLayerScriptObject(std::string_view object, std::string_view method, const BuiltinArgs& args,
+                           BuiltinValue* result) {
+  *result = BuiltinValue::Number(1);
+  if (object == "FxMovie") {
+    // The FX-movie layers are not built yet: their calls succeed and do nothing.
+    LogStandInOnce("FxMovie." + std::string(method));
+    return true;
+  }
+  if (g_extension_predicate != nullptr && g_extension_call != nullptr && g_extension_predicate(object)) {
+    return g_extension_call(object, method, args, result);
+  }
+  if (object == "Mask") return RunBuiltinMethods(kMaskMethods, method, args, result);
+  if (object == "MovieLayer") return RunBuiltinMethods(kMovieLayerMethods, method, args, result);
+  return false;
+}
+
+void SetLayerScriptExtension(LayerScriptPredicate predicate, LayerScriptCall call) {
+  g_extension_predicate = predicate;
+  g_extension_call = call;
+}
+
+}  // namespace torvex
