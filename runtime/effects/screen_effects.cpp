@@ -22,6 +22,5 @@ void FxShape(const std::string& op, const std::string& /*id*/, const std::vector
 void FxClearAll() { LogStandInOnce("FxClearAll"); }
 
 void SetModelLayerStage(int /*library*/, int /*stage*/) { LogStandInOnce("SetModelLayerStage"); }
-void SetVoiceLipSyncModel(int /*handle*/) { LogStandInOnce("SetVoiceLipSyncModel"); }
 
 }  // namespace torvex

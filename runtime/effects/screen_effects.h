@@ -26,7 +26,8 @@ void FxClearAll();
 /// The screen stage of a model library's instances (library 0 anime, 1
 /// motion; stage 0 with the characters, 1 above the event CG, 2 in front).
 void SetModelLayerStage(int library, int stage);
-/// The one motion instance whose mouth follows the playing voice; 0 clears.
+/// The one motion instance whose mouth follows the playing voice; 0 clears
+/// (runtime/effects/voice_lip_sync.h).
 void SetVoiceLipSyncModel(int handle);
 
 }  // namespace torvex

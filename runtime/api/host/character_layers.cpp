@@ -15,6 +15,9 @@
 #include "runtime/render/image/image_loader.h"
 
 namespace torvex {
+
+std::string CharacterIdOf(const std::string& spec) { return spec.substr(0, spec.find(',')); }
+
 CharacterPosition ParseCharacterPosition(const std::string& text) {
   CharacterPosition p;
   if (text.empty()) {
@@ -51,8 +54,8 @@ bool ShowCharacter(int layer, const std::string& spec, const std::string& positi
     return false;
   }
   HostImage image;
-  std::string key;
-  if (!LoadCharacterImage(spec, &image, &key)) return false;
+  std::string key, folder;
+  if (!LoadCharacterImage(spec, "Show", &image, &key, &folder)) return false;
   const std::int32_t texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
   if (texture == 0) return false;
   MarkAssetSeen("chara", spec.c_str());
@@ -61,14 +64,15 @@ bool ShowCharacter(int layer, const std::string& spec, const std::string& positi
   slot.ReleaseTextures();
   slot.shown = true;
   slot.blend = screen.blendMode;
-  slot.id = spec.substr(0, spec.find(','));
+  slot.id = CharacterIdOf(spec);
   slot.spec = spec;
   slot.specShown = spec;
   slot.characterKey = key;
+  slot.folder = folder;
   if (auto it = screen.pendingVisiblePercent.find(layer); it != screen.pendingVisiblePercent.end()) {
     slot.visiblePercent = it->second;
     screen.pendingVisiblePercent.erase(it);
-  } else if (auto fit = screen.fitPercent.find(key); !key.empty() && fit != screen.fitPercent.end()) {
+  } else if (auto fit = screen.fitPercent.find(folder); !folder.empty() && fit != screen.fitPercent.end()) {
     slot.visiblePercent = fit->second;
   }
   slot.texture = texture;
@@ -112,7 +116,7 @@ bool SetCharacterVoiceId(int layer, const std::string& id) {
     const std::string base = slot.lipBaseSpec;
     HostImage image;
     std::string key;
-    if (LoadCharacterImage(base, &image, &key)) {
+    if (LoadCharacterImage(base, "Change", &image, &key)) {
       const std::int32_t texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
       if (texture != 0) {
         ReleaseHostTexture(&slot.texture);

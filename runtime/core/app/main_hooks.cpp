@@ -60,6 +60,7 @@
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/effects/voice_lip_sync.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
@@ -463,6 +464,11 @@ void ConnectFrameDrawing(MainWindow&) {
   };
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "FilterUpkeep", filters);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "FilterUpkeep", filters);
+  // The voice's mouth value reaches the selected motion model before the
+  // motion library advances its models.
+  auto lip_sync = [](const FrameTime&) { UpdateVoiceLipSync(); };
+  FrameTickCallers::Add(FrameStage::kLibraries, "UpdateVoiceLipSync", lip_sync);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "UpdateVoiceLipSync", lip_sync);
   InstallTitleFrameCallers();
   SetTextInputPopup(&ShowTextInput);
   LogFirstTitleFrame();
