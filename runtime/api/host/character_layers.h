@@ -19,6 +19,19 @@ std::string CharacterIdOf(const std::string& spec);
 /// "center", "left", ... (any case) or "x,y"; anything else is invalid.
 CharacterPosition ParseCharacterPosition(const std::string& text);
 
+struct CharacterSlot;
+/// A character picture loaded into a texture that the caller owns.
+struct CharacterPicture {
+  std::int32_t texture = 0, width = 0, height = 0;
+  std::string key, folder;  ///< lower-case first piece; the loader's folder
+};
+/// Loads a spec through the character loader (`context` "Show", "Change")
+/// and marks it seen; false (no texture) when it cannot.
+bool LoadCharacterPicture(const std::string& spec, const char* context, CharacterPicture* out);
+/// Makes the picture the slot's current one, fading in over the frames (at
+/// once below 1).
+void PutCharacterPicture(CharacterSlot* slot, const std::string& spec, const CharacterPicture& picture, int frames);
+
 bool ShowCharacter(int layer, const std::string& spec, const std::string& position, int frames);
 bool SetCharacterVisiblePercent(int layer, int percent);
 bool SetCharacterVoiceId(int layer, const std::string& id);

@@ -6,11 +6,9 @@
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/api/host/character_layers.h"
-#include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/screens/part_image_loader.h"
-#include "runtime/script/system_script_persist.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex {
@@ -63,12 +61,8 @@ bool ChangeCharacterLayer(int layer, const std::string& spec, int frames) {
     DebugOut("[Character] Change: layer " + std::to_string(layer) + " is not visible\n");
     return false;
   }
-  HostImage image;
-  std::string key, folder;
-  if (!LoadCharacterImage(spec, "Change", &image, &key, &folder)) return false;
-  const std::int32_t texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
-  if (texture == 0) return false;
-  MarkAssetSeen("chara", spec.c_str());
+  CharacterPicture picture;
+  if (!LoadCharacterPicture(spec, "Change", &picture)) return false;
   if (frames < 1) {
     c.ReleaseTextures();
     c.prevWidth = c.prevHeight = 0;
@@ -84,27 +78,12 @@ bool ChangeCharacterLayer(int layer, const std::string& spec, int frames) {
     c.prevAlpha = was_crossfading ? 1.0f : std::clamp(c.alpha, 0.0f, 1.0f);
     c.texture = 0;
   }
-  c.id = CharacterIdOf(spec);
-  c.spec = spec;
-  c.characterKey = key;
-  if (!folder.empty() && folder != c.folder) {
+  // The fit percent of a new folder applies; the same folder keeps the slot's.
+  if (!picture.folder.empty() && picture.folder != c.folder) {
     const auto& fit = GetHostScreen().fitPercent;
-    if (const auto it = fit.find(folder); it != fit.end()) c.visiblePercent = it->second;
+    if (const auto it = fit.find(picture.folder); it != fit.end()) c.visiblePercent = it->second;
   }
-  c.folder = folder;
-  c.specShown = spec;
-  c.texture = texture;
-  c.width = image.width;
-  c.height = image.height;
-  if (frames < 1) {
-    c.alpha = 1.0f;
-    c.fading = 0;
-  } else {
-    c.fadeElapsedMs = 0;
-    c.fadeDurationMs = static_cast<float>(frames) * static_cast<float>(kMsPerFrame);
-    c.fading = 1;
-    c.alpha = 0.0f;
-  }
+  PutCharacterPicture(&c, spec, picture, frames);
   DebugLog("[Character] Change layer=" + std::to_string(layer) + " id=" + c.id + " path=" + spec +
            " frames=" + std::to_string(frames) + "\n");
   RebuildSystemUiSprites();
