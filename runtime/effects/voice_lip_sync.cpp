@@ -16,23 +16,29 @@ constexpr float kFirstStepMs = 16.0f;
 constexpr float kLongestStepMs = 100.0f;
 constexpr float kApproachMs = 40.0f;
 
-VoiceLipSyncHooks& TestHooks() {
+VoiceLipSyncHooks& LipSyncTestHooks() {
   static VoiceLipSyncHooks hooks;
   return hooks;
 }
 
-bool VoicePlays() { return TestHooks().is_voice_playing ? TestHooks().is_voice_playing() : IsVoicePlaying(); }
-float VoiceLevel() { return TestHooks().voice_level ? TestHooks().voice_level() : GetVoiceLevel(); }
-void SendValue(int handle, float value) {
-  if (TestHooks().set_value) {
-    TestHooks().set_value(handle, value);
+bool LipSyncVoicePlays() {
+  const VoiceLipSyncHooks& hooks = LipSyncTestHooks();
+  return hooks.is_voice_playing ? hooks.is_voice_playing() : IsVoicePlaying();
+}
+float LipSyncVoiceLevel() {
+  const VoiceLipSyncHooks& hooks = LipSyncTestHooks();
+  return hooks.voice_level ? hooks.voice_level() : GetVoiceLevel();
+}
+void SendMouthValue(int handle, float value) {
+  if (LipSyncTestHooks().set_value) {
+    LipSyncTestHooks().set_value(handle, value);
   } else {
     MotionSetLipSyncValue(handle, value);
   }
 }
-void Enable(int handle, bool on) {
-  if (TestHooks().set_enabled) {
-    TestHooks().set_enabled(handle, on);
+void EnableModelLipSync(int handle, bool on) {
+  if (LipSyncTestHooks().set_enabled) {
+    LipSyncTestHooks().set_enabled(handle, on);
   } else {
     MotionSetLipSync(handle, on);
   }
@@ -47,18 +53,18 @@ void VoiceLipSync::Update() {
   const float dt = m_last_ms > 0.0 ? static_cast<float>(now_ms - m_last_ms) : kFirstStepMs;
   m_last_ms = now_ms;
   const float step = std::min(kLongestStepMs, std::max(0.0f, dt));
-  if (!VoicePlays()) {
+  if (!LipSyncVoicePlays()) {
     if (m_value > 0.0f) {
       m_value = 0.0f;
-      SendValue(m_model, 0.0f);
+      SendMouthValue(m_model, 0.0f);
     }
     m_countdown = 0.0f;
     return;
   }
-  const float level = VoiceLevel();
+  const float level = LipSyncVoiceLevel();
   if (level >= 0.0f) {
     m_value = level;
-    SendValue(m_model, m_value);
+    SendMouthValue(m_model, m_value);
     return;
   }
   m_countdown -= step;
@@ -74,19 +80,19 @@ void VoiceLipSync::Update() {
     m_countdown = kPhaseMs;
   }
   m_value += (m_target - m_value) * (step >= kApproachMs ? 1.0f : step / kApproachMs);
-  SendValue(m_model, m_value);
+  SendMouthValue(m_model, m_value);
 }
 
 void VoiceLipSync::Select(int handle) {
   if (handle != m_model) {
-    if (m_model > 0) SendValue(m_model, 0.0f);
+    if (m_model > 0) SendMouthValue(m_model, 0.0f);
     m_model = handle;
     m_value = 0.0f;
     m_countdown = 0.0f;
     m_target = 0.0f;
     m_open_phase = false;
   }
-  if (handle > 0) Enable(handle, true);
+  if (handle > 0) EnableModelLipSync(handle, true);
 }
 
 VoiceLipSync& GetVoiceLipSync() {
@@ -96,7 +102,7 @@ VoiceLipSync& GetVoiceLipSync() {
 
 void UpdateVoiceLipSync() { GetVoiceLipSync().Update(); }
 
-void SetVoiceLipSyncHooksForTest(VoiceLipSyncHooks hooks) { TestHooks() = std::move(hooks); }
+void SetVoiceLipSyncHooksForTest(VoiceLipSyncHooks hooks) { LipSyncTestHooks() = std::move(hooks); }
 
 void SetVoiceLipSyncModel(int handle) { GetVoiceLipSync().Select(handle); }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/dialogs/missing_resource_notice.h"
@@ -23,11 +24,6 @@ bool DecodePartPicture(const std::string& path, PartPicture* out) {
   if (out->width > 0 && out->height > 0 && !out->pixels.empty()) return true;
   *out = PartPicture{};
   return false;
-}
-
-std::string FileNameOf(const std::string& piece) {
-  const std::size_t last = piece.find_last_of("/\\");
-  return last == std::string::npos ? piece : piece.substr(last + 1);
 }
 
 PartImageLoader* g_character_override = nullptr;
@@ -110,7 +106,7 @@ std::vector<std::string> PartImageLoader::PrependBasePart(const std::string& nam
   if (pieces.size() != 1 || folder.empty()) return pieces;
   const auto it = m_base_parts.find(folder);
   if (it == m_base_parts.end() || it->second.empty()) return pieces;
-  if (FileNameOf(pieces.front()) != it->second) pieces.insert(pieces.begin(), it->second);
+  if (GetFileName(pieces.front()) != it->second) pieces.insert(pieces.begin(), it->second);
   return pieces;
 }
 

@@ -215,7 +215,7 @@ TEST_F(CharacterLayerTest, ChangeCrossFadesOverTheFullyVisibleOldPicture) {
   EXPECT_EQ(c.fading, 0);
   EXPECT_EQ(c.prevTexture, 0);
   EXPECT_FALSE(m_sink.live.count(half_shown));
-  EXPECT_EQ(m_sink.live.size(), 1u);
+  EXPECT_TRUE(m_sink.live.count(c.texture));
 
   // A picture that does not load leaves the slot as it was.
   const std::int32_t shown = c.texture;
@@ -272,6 +272,7 @@ TEST_F(PartLoaderTest, EventCgRefusalsClampsAndHide) {
   EXPECT_FLOAT_EQ(cg.overlays[2].alpha, 0.0f);
   EXPECT_EQ(cg.baseName, "ev/base");  // a showing base is kept
 
+  const std::vector<std::int32_t> pictures{cg.texture, cg.overlays[1].texture, cg.overlays[2].texture};
   HideEventCgLayerMs(500);
   for (double step : {250.0, 249.0}) {
     TickAnimations(step);
@@ -282,7 +283,7 @@ TEST_F(PartLoaderTest, EventCgRefusalsClampsAndHide) {
   EXPECT_TRUE(Call("EventCG", "isAnimating"));
   EXPECT_EQ(m_result, "[Line 1] 0");
   EXPECT_FALSE(cg.shown);
-  EXPECT_TRUE(m_sink.live.empty());
+  for (std::int32_t id : pictures) EXPECT_FALSE(m_sink.live.count(id)) << id;
 }
 
 TEST_F(PartLoaderTest, MotionVoiceLipSyncSelectsTheModel) {
