@@ -10,6 +10,7 @@
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/screens/character_services.h"
 #include "runtime/screens/part_image_loader.h"
 
 namespace torvex::testing {
@@ -223,6 +224,23 @@ TEST_F(CharacterLayerTest, ChangeCrossFadesOverTheFullyVisibleOldPicture) {
   EXPECT_EQ(c.texture, shown);
   EXPECT_EQ(c.spec, "hero/c");
   EXPECT_FALSE(ChangeCharacterLayer(10, "hero/a", 0));
+}
+
+TEST_F(CharacterLayerTest, FrameSyncWithoutAVoiceIsDroppedAndItsClockStartsWithTheList) {
+  Picture("hero/a.png", 8, 16, kRed);
+  Picture("hero/b.png", 8, 16, kBlue);
+  ASSERT_TRUE(ShowCharacter(0, "hero/a", "center", 0));
+  EXPECT_FALSE(AddVoiceSync(1, 30, "hero/b", true));  // hidden layer
+  Slot(0).timedFaceElapsedMs = 80.0f;                  // left from an earlier list
+  ASSERT_TRUE(AddVoiceSync(0, 30, "hero/b", true));
+  EXPECT_FLOAT_EQ(Slot(0).timedFaceElapsedMs, 0.0f);
+  TickAnimations(60);
+  ASSERT_TRUE(AddVoiceSync(0, 40, "hero/b", true));  // a non-empty list keeps its clock
+  EXPECT_FLOAT_EQ(Slot(0).timedFaceElapsedMs, 60.0f);
+  TickAnimations(50);  // past 100 ms with no voice: the whole list goes
+  EXPECT_TRUE(Slot(0).timedFaces.empty());
+  TickAnimations(500);
+  EXPECT_EQ(Slot(0).spec, "hero/a");
 }
 
 TEST_F(CharacterLayerTest, FitPercentFollowsThePictureFolder) {
