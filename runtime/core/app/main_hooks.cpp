@@ -61,6 +61,7 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/voice_lip_sync.h"
+#include "runtime/screens/part_image_loader.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/game2d/save_policy.h"
 #include "runtime/input/cursor_service.h"
@@ -512,17 +513,12 @@ void ConnectSaveServices() {
   save.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   };
-  save.loadImage = [](const std::string& name, const char* /*purpose*/, std::vector<std::uint8_t>* pixels, int* width,
+  // Thumbnail pictures compose through the event CG loader.
+  save.loadImage = [](const std::string& name, const char* purpose, std::vector<std::uint8_t>* pixels, int* width,
                       int* height, int* stride) {
-    std::string resolved;
-    std::unique_ptr<ImageBgra> image;
-    unsigned w = 0, h = 0;
-    if (!LoadImage(name, &resolved, &image, &w, &h) || image == nullptr) return false;
-    *width = image->width;
-    *height = image->height;
-    *stride = image->stride;
-    *pixels = std::move(image->pixels);
-    return true;
+    std::string folder;
+    return GetCgImageLoader().LoadPixels(name, purpose != nullptr ? purpose : "", pixels, width, height, stride,
+                                         &folder);
   };
   save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
   save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
