@@ -30,6 +30,4 @@ void SetModelDrawStage(bool is_motion, int stage) {
 }
 int GetModelDrawStage(bool is_motion) { return g_model_draw_stage[is_motion ? 1 : 0]; }
 
-void SetVoiceLipSyncModel(int /*handle*/) { LogStandInOnce("SetVoiceLipSyncModel"); }
-
 }  // namespace torvex

@@ -28,7 +28,8 @@ void FxClearAll();
 /// 1 above the event CG, 2 in front; any other value stores 0.
 void SetModelDrawStage(bool is_motion, int stage);
 int GetModelDrawStage(bool is_motion);
-/// The one motion instance whose mouth follows the playing voice; 0 clears.
+/// The one motion instance whose mouth follows the playing voice; 0 clears
+/// (runtime/effects/voice_lip_sync.h).
 void SetVoiceLipSyncModel(int handle);
 
 }  // namespace torvex

@@ -50,8 +50,7 @@ constexpr ApiStandInMethod kMotionMethods[] = {
     {"setGlobalWind"}, {"resetPhysics"}, {"set3D"}, {"getCanvasSize"}, {"playMotion"},
     {"playMotionEx"}, {"stopMotion"}, {"stopMotionFade"}, {"setMotionFade"}, {"setExpression"},
     {"clearExpression"}, {"setAutoBlink"}, {"setAutoBlinkTiming"}, {"setAutoBlinkParams"}, {"setLipSync"},
-    {"setLipSyncValue"}, {"setLipSyncTuning"}, {"setLipSyncParams"}, {"setVoiceLipSync"}, {"isPlaying"},
-    {"isFinished"},
+    {"setLipSyncValue"}, {"setLipSyncTuning"}, {"setLipSyncParams"}, {"isPlaying"}, {"isFinished"},
 };
 
 constexpr ApiStandInObject kObjects[] = {

@@ -20,8 +20,10 @@ bool AddVoiceSync(int layer, int position, const std::string& spec, bool frame_m
   if (layer < 0 || layer >= kCharacterLayerCount) return false;
   CharacterSlot& c = GetHostScreen().characters[static_cast<std::size_t>(layer)];
   if (!c.shown) return false;
-  DebugLog("[Character] AddVoiceSync layer=" + std::to_string(layer) + " frame=" + (frame_mode ? "1" : "0") +
-           " ms=" + std::to_string(position) + " spec=" + spec + "\n");
+  // The clock of a list starts with its first entry.
+  if (c.timedFaces.empty()) c.timedFaceElapsedMs = 0;
+  DebugLog("[Character] AddVoiceSync layer=" + std::to_string(layer) + (frame_mode ? " frame=" : " ms=") +
+           std::to_string(position) + " spec=" + spec + "\n");
   TimedFace face;
   face.time = position;
   face.kind = frame_mode ? 1 : 0;

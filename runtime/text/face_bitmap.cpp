@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "runtime/screens/character_image_loader.h"
+#include "runtime/screens/part_image_loader.h"
 #include "runtime/text/message_face.h"
 
 namespace torvex {
@@ -14,7 +14,8 @@ bool LoadFaceImageBgra32(const std::string& name, std::vector<std::uint8_t>* pix
   *width = *height = 0;
   std::vector<std::uint8_t> loaded;
   int w = 0, h = 0, stride = 0;
-  if (!GetCharacterImageLoader().Load(name, "Face", &loaded, &w, &h, &stride)) return false;
+  std::string folder;
+  if (!GetCharacterImageLoader().LoadPixels(name, "Face", &loaded, &w, &h, &stride, &folder)) return false;
   if (w <= 0 || h <= 0 || stride < 4 * w ||
       loaded.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(h - 1) + 4u * static_cast<std::size_t>(w)) {
     return false;

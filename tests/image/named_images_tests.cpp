@@ -20,7 +20,7 @@
 #include "runtime/render/image/system_graphics.h"
 #include "runtime/scene3d/scene3d_textures.h"
 #include "runtime/scene3d/scene3d_view.h"
-#include "runtime/screens/character_image_loader.h"
+#include "runtime/screens/part_image_loader.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/message_face.h"
 #include "storage/storage_test_util.h"
@@ -132,8 +132,9 @@ class FakeCharacterLoader final : public PartImageLoader {
  public:
   int width = 300, height = 400, stride = 300 * 4 + 16;
   std::string last_kind;
-  bool Load(const std::string& name, const std::string& kind, std::vector<std::uint8_t>* pixels, int* w, int* h,
-            int* s) override {
+  FakeCharacterLoader() : PartImageLoader("Character") {}
+  bool LoadPixels(const std::string& name, const std::string& kind, std::vector<std::uint8_t>* pixels, int* w,
+                  int* h, int* s, std::string*) override {
     last_kind = kind;
     if (name == "missing") return false;
     // Room for the last row even when the stride is shorter than a row.

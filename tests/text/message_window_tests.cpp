@@ -23,7 +23,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/text/backlog.h"
-#include "runtime/screens/character_image_loader.h"
+#include "runtime/screens/part_image_loader.h"
 #include "runtime/text/choice_model.h"
 #include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
@@ -503,8 +503,9 @@ namespace {
 // "face/red" is a red square of 60; "face/tall" a red picture 60 x 120.
 class SolidFaceLoader final : public PartImageLoader {
  public:
-  bool Load(const std::string& name, const std::string&, std::vector<std::uint8_t>* pixels, int* w, int* h,
-            int* s) override {
+  SolidFaceLoader() : PartImageLoader("Character") {}
+  bool LoadPixels(const std::string& name, const std::string&, std::vector<std::uint8_t>* pixels, int* w, int* h,
+                  int* s, std::string*) override {
     if (name != "face/red" && name != "face/tall") return false;
     *w = 60;
     *h = name == "face/tall" ? 120 : 60;

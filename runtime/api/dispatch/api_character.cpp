@@ -202,8 +202,7 @@ bool EventCgShow(ApiCall& c) {
 
 bool EventCgChange(ApiCall& c) {
   if (c.Count() < 2) return c.Fail("EventCG.change requires at least 2 arguments (diffName, durationMs)");
-  const bool ok = GetHostScreen().eventCg.shown && ChangeEventCg(c.Text(0), c.Int(1, 0), c.Text(2, "crossfade"));
-  return CharaAnswer(c, ok, "EventCG.change");
+  return CharaAnswer(c, ChangeEventCg(c.Text(0), c.Int(1, 0), c.Text(2, "crossfade")), "EventCG.change");
 }
 
 bool EventCgMove(ApiCall& c) {
@@ -216,8 +215,7 @@ bool EventCgLayer(ApiCall& c) {
   if (c.Count() < 5) {
     return c.Fail("EventCG.layer requires 5 arguments (basePath, diffName, layerIdx, alpha, durationMs)");
   }
-  const int layer = c.Int(2, 0);
-  const bool ok = layer >= 0 && layer <= 3 && SetEventCgLayer(c.Text(0), c.Text(1), layer, c.Int(3, 255), c.Int(4, 0));
+  const bool ok = SetEventCgLayer(c.Text(0), c.Text(1), c.Int(2, 0), c.Int(3, 255), c.Int(4, 0));
   return CharaAnswer(c, ok, "EventCG.layer");
 }
 

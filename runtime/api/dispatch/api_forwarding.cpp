@@ -8,6 +8,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/effects/screen_effects.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/media/movie/movie_playback.h"
 
@@ -122,10 +123,15 @@ bool MotionPartOpacity(ApiCall& c) {
     MotionSetPartOpacity(a.Int(0, 0), a.Text(1), static_cast<float>(a.Real(2, 1)));
   });
 }
+bool MotionVoiceLipSync(ApiCall& c) {
+  return ModelRow<1>(c, "Motion.setVoiceLipSync requires handle (0 to clear)",
+                     [](ApiCall& a) { SetVoiceLipSyncModel(a.Int(0, 0)); });
+}
 
 constexpr ApiMethod kMotionMethods[] = {
     {"setPosition", &MotionPosition}, {"setScale", &MotionScale}, {"setVisible", &MotionVisible},
     {"setWind", &MotionWind},         {"setPart", &MotionPart},   {"setPartOpacity", &MotionPartOpacity},
+    {"setVoiceLipSync", &MotionVoiceLipSync},
 };
 
 bool AnimePosition(ApiCall& c) {

@@ -15,6 +15,9 @@
 #include "runtime/render/image/image_loader.h"
 
 namespace torvex {
+
+std::string CharacterIdOf(const std::string& spec) { return spec.substr(0, spec.find(',')); }
+
 CharacterPosition ParseCharacterPosition(const std::string& text) {
   CharacterPosition p;
   if (text.empty()) {
@@ -39,6 +42,38 @@ CharacterPosition ParseCharacterPosition(const std::string& text) {
   return p;
 }
 
+bool LoadCharacterPicture(const std::string& spec, const char* context, CharacterPicture* out) {
+  *out = CharacterPicture{};
+  HostImage image;
+  if (!LoadCharacterImage(spec, context, &image, &out->key, &out->folder)) return false;
+  out->texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
+  if (out->texture == 0) return false;
+  out->width = image.width;
+  out->height = image.height;
+  MarkAssetSeen("chara", spec.c_str());
+  return true;
+}
+
+void PutCharacterPicture(CharacterSlot* slot, const std::string& spec, const CharacterPicture& picture, int frames) {
+  slot->id = CharacterIdOf(spec);
+  slot->spec = spec;
+  slot->specShown = spec;
+  slot->characterKey = picture.key;
+  slot->folder = picture.folder;
+  slot->texture = picture.texture;
+  slot->width = picture.width;
+  slot->height = picture.height;
+  if (frames < 1) {
+    slot->alpha = 1.0f;
+    slot->fading = 0;
+  } else {
+    slot->alpha = 0.0f;
+    slot->fading = 1;
+    slot->fadeElapsedMs = 0;
+    slot->fadeDurationMs = static_cast<float>(frames * kMsPerFrame);
+  }
+}
+
 bool ShowCharacter(int layer, const std::string& spec, const std::string& position, int frames) {
   if (layer < 0 || layer >= kCharacterLayerCount) {
     DebugOut("[Character] Show: layer out of range\n");
@@ -50,42 +85,24 @@ bool ShowCharacter(int layer, const std::string& spec, const std::string& positi
     DebugOut("[Character] Show: invalid position: " + position + "\n");
     return false;
   }
-  HostImage image;
-  std::string key;
-  if (!LoadCharacterImage(spec, &image, &key)) return false;
-  const std::int32_t texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
-  if (texture == 0) return false;
-  MarkAssetSeen("chara", spec.c_str());
+  CharacterPicture picture;
+  if (!LoadCharacterPicture(spec, "Show", &picture)) return false;
   HostScreen& screen = GetHostScreen();
   CharacterSlot& slot = screen.characters[static_cast<std::size_t>(layer)];
   slot.ReleaseTextures();
   slot.shown = true;
   slot.blend = screen.blendMode;
-  slot.id = spec.substr(0, spec.find(','));
-  slot.spec = spec;
-  slot.specShown = spec;
-  slot.characterKey = key;
   if (auto it = screen.pendingVisiblePercent.find(layer); it != screen.pendingVisiblePercent.end()) {
     slot.visiblePercent = it->second;
     screen.pendingVisiblePercent.erase(it);
-  } else if (auto fit = screen.fitPercent.find(key); !key.empty() && fit != screen.fitPercent.end()) {
+  } else if (auto fit = screen.fitPercent.find(picture.folder);
+             !picture.folder.empty() && fit != screen.fitPercent.end()) {
     slot.visiblePercent = fit->second;
   }
-  slot.texture = texture;
-  slot.width = image.width;
-  slot.height = image.height;
   slot.positionKind = pos.kind;
   slot.x = pos.x;
   slot.y = pos.y;
-  if (frames < 1) {
-    slot.alpha = 1.0f;
-    slot.fading = 0;
-  } else {
-    slot.alpha = 0.0f;
-    slot.fading = 1;
-    slot.fadeElapsedMs = 0;
-    slot.fadeDurationMs = static_cast<float>(frames * kMsPerFrame);
-  }
+  PutCharacterPicture(&slot, spec, picture, frames);
   DebugLog("[Character] Show layer=" + std::to_string(layer) + " id=" + slot.id + " path=" + spec +
            " pos=" + position + " frames=" + std::to_string(frames) + "\n");
   RebuildSystemUiSprites();
@@ -112,7 +129,7 @@ bool SetCharacterVoiceId(int layer, const std::string& id) {
     const std::string base = slot.lipBaseSpec;
     HostImage image;
     std::string key;
-    if (LoadCharacterImage(base, &image, &key)) {
+    if (LoadCharacterImage(base, "Change", &image, &key)) {
       const std::int32_t texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
       if (texture != 0) {
         ReleaseHostTexture(&slot.texture);

@@ -14,8 +14,23 @@ struct CharacterPosition {
   std::int32_t kind = 1;  ///< 0 absolute, 1 center, 2 left, 3 right, 4 middleleft, 5 middleright
   std::int32_t x = 0, y = 0;
 };
+/// The character id of a spec: the text before its first ','.
+std::string CharacterIdOf(const std::string& spec);
 /// "center", "left", ... (any case) or "x,y"; anything else is invalid.
 CharacterPosition ParseCharacterPosition(const std::string& text);
+
+struct CharacterSlot;
+/// A character picture loaded into a texture that the caller owns.
+struct CharacterPicture {
+  std::int32_t texture = 0, width = 0, height = 0;
+  std::string key, folder;  ///< lower-case first piece; the loader's folder
+};
+/// Loads a spec through the character loader (`context` "Show", "Change")
+/// and marks it seen; false (no texture) when it cannot.
+bool LoadCharacterPicture(const std::string& spec, const char* context, CharacterPicture* out);
+/// Makes the picture the slot's current one, fading in over the frames (at
+/// once below 1).
+void PutCharacterPicture(CharacterSlot* slot, const std::string& spec, const CharacterPicture& picture, int frames);
 
 bool ShowCharacter(int layer, const std::string& spec, const std::string& position, int frames);
 bool SetCharacterVisiblePercent(int layer, int percent);
@@ -40,14 +55,16 @@ bool ChangeCharacterLayer(int layer, const std::string& spec, int frames);
 bool IsCharacterLayerAnimating(int layer);
 /// Empties all 10 layers at once.
 void ClearAllCharacterLayers();
-/// 1..100 as given, anything else 100, under the lower-cased id (ignored
-/// for an empty id); read when that character is shown next.
-void SetCharacterFitPercent(const std::string& id, int percent);
+/// 1..100 as given, anything else 100, under the lower-cased character
+/// folder (ignored when empty), which also becomes a search folder of the
+/// character loader; read when a picture of that folder is shown next or
+/// replaces one of another folder.
+void SetCharacterFitPercent(const std::string& folder, int percent);
 /// Added to every placed character's height, clamped to -2160..2160.
 void SetCharacterStandOffsetY(int dy);
-/// The body part the character loader composes for the id.
-void SetCharacterBody(const std::string& id, const std::string& part);
-std::string GetCharacterBody(const std::string& id);
+/// The base part the character loader puts under every single-piece
+/// picture of the folder (an empty part removes it).
+void SetCharacterBody(const std::string& folder, const std::string& part);
 
 /// The event CG: fades out over `frames` (at once below 1), clears, and
 /// whether a fade runs.
@@ -57,9 +74,8 @@ void HideEventCgLayerMs(float ms);
 void ClearEventCgLayer();
 /// A whole-picture fade, an overlay fade or the pan and zoom runs.
 bool IsEventCgLayerAnimating();
-/// The event CG folder and the base part per folder of the part loader.
+/// A search folder of the event CG loader; with a base part for it.
 void SetEventCgFolder(const std::string& folder);
 void SetEventCgBase(const std::string& folder, const std::string& part);
-std::string GetEventCgFolder();
 
 }  // namespace torvex

@@ -3,6 +3,7 @@
 #include "platform/debug_output.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/host_images.h"
+#include "runtime/screens/cutin_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
@@ -33,7 +34,7 @@ bool Reload(const std::string& name, std::int32_t* texture, std::int32_t* width,
 bool ReloadCharacter(CharacterSlot& c) {
   HostImage image;
   std::string key;
-  if (!LoadCharacterImage(c.specShown, &image, &key)) return false;
+  if (!LoadCharacterImage(c.specShown, "Show", &image, &key)) return false;
   const std::int32_t id = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
   if (id == 0) return false;
   MarkAssetSeen("bg", c.specShown.c_str());
@@ -134,12 +135,9 @@ void DeviceRecovery() {
 }
 
 int LoadHostCutinImage(const std::string& name, int* width, int* height) {
-  HostTexture t;
-  if (name.empty() || !LoadImageTexture(name, &t)) return 0;
-  TrackTextureResource(t.id, name, t.width, t.height);
-  *width = t.width;
-  *height = t.height;
-  return t.id;
+  const int id = LoadCutinImage(name, width, height);
+  if (id > 0) TrackTextureResource(id, name, *width, *height);
+  return id;
 }
 
 }  // namespace torvex

@@ -8,6 +8,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/screens/gallery_services.h"
+#include "runtime/screens/part_image_loader.h"
 #include "runtime/core/debug_log.h"
 
 namespace torvex {
@@ -43,14 +44,8 @@ void StartOverlayFade(EventCgOverlay* o, float from, float to, int duration_ms) 
 }  // namespace
 
 bool LoadEventCgTexture(const std::string& name, std::int32_t* texture, std::int32_t* width, std::int32_t* height) {
-  std::string resolved;
-  HostImage image;
-  if (name.empty() || !FindImageFile(name, &resolved) || !LoadResolvedImage(resolved, &image)) return false;
-  *texture = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
-  if (*texture == 0) return false;
-  *width = image.width;
-  *height = image.height;
-  return true;
+  std::string folder;
+  return GetCgImageLoader().LoadTexture(name, "load", texture, width, height, &folder);
 }
 
 bool ChangeEventCg(const std::string& diff, int duration_ms, const std::string& type) {

@@ -5,11 +5,13 @@
 
 #include "platform/debug_output.h"
 #include "platform/text.h"
+#include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/screens/part_image_loader.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
@@ -23,27 +25,6 @@ std::map<std::string, HostTexture, std::less<>>& UiCache() {
 void ReleaseAll(std::map<std::string, HostTexture, std::less<>>& cache) {
   for (auto& [name, texture] : cache) ReleaseHostTexture(&texture.id);
   cache.clear();
-}
-
-// Straight-alpha "over" of src onto dst at the top-left corner.
-void ComposeOver(HostImage* dst, const HostImage& src) {
-  const int w = std::min(dst->width, src.width);
-  const int h = std::min(dst->height, src.height);
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* d = dst->pixels.data() + static_cast<std::size_t>(y) * dst->stride;
-    const std::uint8_t* s = src.pixels.data() + static_cast<std::size_t>(y) * src.stride;
-    for (int x = 0; x < w; ++x, d += 4, s += 4) {
-      const int sa = s[3];
-      if (sa == 0) continue;
-      const int da = d[3];
-      const int oa = sa + da * (255 - sa) / 255;
-      for (int c = 0; c < 3; ++c) {
-        const int v = oa == 0 ? 0 : (s[c] * sa + d[c] * da * (255 - sa) / 255) / oa;
-        d[c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-      }
-      d[3] = static_cast<std::uint8_t>(oa);
-    }
-  }
 }
 
 }  // namespace
@@ -104,14 +85,8 @@ HostTexture GetUiTexture(std::string_view name, bool load_if_missing) {
   const std::size_t plus = name.find('+');
   if (plus == std::string_view::npos) {
     if (!LoadImageTexture(name, &texture)) return {};
-  } else {
-    HostImage image;
-    std::string key;
-    if (!LoadCharacterImage(name, &image, &key)) return {};
-    texture.id = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
-    texture.width = image.width;
-    texture.height = image.height;
-    if (texture.id == 0) return {};
+  } else if (!ComposePartsTexture(std::string(name), &texture.id, &texture.width, &texture.height)) {
+    return {};
   }
   cache.emplace(std::string(name), texture);
   return texture;
@@ -141,34 +116,21 @@ void ForgetHostImageTextures() {
   RuleImageCache::Instance().Forget();
 }
 
-bool LoadCharacterImage(std::string_view spec, HostImage* out, std::string* key) {
+bool LoadCharacterImage(std::string_view spec, std::string_view context, HostImage* out, std::string* key,
+                        std::string* folder) {
   *out = HostImage{};
   key->clear();
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= spec.size()) {
-    const std::size_t plus = spec.find('+', start);
-    std::string part(spec.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
-    std::replace(part.begin(), part.end(), ',', '_');
-    if (!part.empty()) names.push_back(part);
-    if (plus == std::string_view::npos) break;
-    start = plus + 1;
+  std::string loaded_folder;
+  if (!GetCharacterImageLoader().LoadPixels(std::string(spec), std::string(context), &out->pixels, &out->width,
+                                            &out->height, &out->stride, &loaded_folder)) {
+    return false;
   }
-  if (names.empty()) return false;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string resolved;
-    HostImage image;
-    if (!FindImageFile(names[i], &resolved) || !LoadResolvedImage(resolved, &image)) {
-      DebugOut("[Character] image not loaded: " + names[i] + "\n");
-      return false;
-    }
-    if (i == 0) {
-      *out = std::move(image);
-    } else {
-      ComposeOver(out, image);
-    }
+  const std::vector<std::string> pieces = SplitOnPlus(spec);
+  if (!pieces.empty()) {
+    *key = AsciiToLower(pieces.front());
+    std::replace(key->begin(), key->end(), ',', '_');
   }
-  *key = AsciiToLower(names[0]);
+  if (folder != nullptr) *folder = std::move(loaded_folder);
   return true;
 }
 

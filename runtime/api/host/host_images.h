@@ -42,8 +42,11 @@ void ClearUiTextureCache();
 /// Empties the cache without releasing (its textures died with the device).
 void ForgetUiTextureCache();
 
-/// A character spec: base name and parts joined by '+', composed over the
-/// base; ',' in a name stands for '_'. The key is the base name lower-cased.
-bool LoadCharacterImage(std::string_view spec, HostImage* out, std::string* key);
+/// A character spec through the character loader (parts joined by '+'
+/// composed over the first, ',' read as '_'); `context` names the caller in
+/// its messages. The key is the first piece lower-cased, `folder` (when
+/// given) the loader's lower-case folder of that piece.
+bool LoadCharacterImage(std::string_view spec, std::string_view context, HostImage* out, std::string* key,
+                        std::string* folder = nullptr);
 
 }  // namespace torvex

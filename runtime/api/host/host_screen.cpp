@@ -214,11 +214,15 @@ bool TickCharacters(double ms) {
     moved = true;
     const float p = Advance(&c.fadeElapsedMs, c.fadeDurationMs, ms);
     if (c.fading == 1) {
+      // The new picture fades in over the old one held fully visible.
       c.alpha = p;
+      if (c.prevTexture != 0) c.prevAlpha = 1.0f;
       if (p >= 1.0f) {
         c.fading = 0;
         c.alpha = 1.0f;
         ReleaseHostTexture(&c.prevTexture);
+        c.prevWidth = c.prevHeight = 0;
+        c.prevAlpha = 0.0f;
       }
     } else {
       c.alpha = 1.0f - p;
@@ -373,8 +377,8 @@ void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now
     if (!c.shown) continue;
     run.Use(FindFilterSlot(4, i));
     f.maskNumber = masks.GetBinding(MaskBindKind::Chara, i);
-    if (c.prevTexture != 0 && c.fading == 1) {
-      ComposeCharacter(f, i, c, c.prevTexture, c.prevWidth, c.prevHeight, 1.0f - c.alpha, now, false);
+    if (c.prevTexture != 0) {
+      ComposeCharacter(f, i, c, c.prevTexture, c.prevWidth, c.prevHeight, c.prevAlpha, now, false);
     }
     ComposeCharacter(f, i, c, c.texture, c.width, c.height, c.alpha, now, true);
   }

@@ -67,6 +67,7 @@ struct TimedFace {
 struct CharacterSlot {
   bool shown = false;
   std::string id, spec, specShown, characterKey;
+  std::string folder;  ///< lower-case folder of the picture's first piece, from the loader
   std::int32_t texture = 0, width = 0, height = 0;
   float alpha = 1.0f;
   std::int32_t positionKind = 1;  ///< 0 absolute, 1 center, 2 left, 3 right, 4 middleleft, 5 middleright
@@ -132,11 +133,8 @@ struct HostScreen {
   std::int32_t blendMode = 0;  ///< the current blend mode (BlendMode.set)
   std::int32_t globalTextureFilter = -1;
   std::map<int, int> pendingVisiblePercent;
-  std::map<std::string, int> fitPercent;  ///< lower-case character key to percent
+  std::map<std::string, int> fitPercent;  ///< lower-case character folder to percent
   std::int32_t standOffsetY = 0;          ///< added to placed characters, -2160..2160
-  std::map<std::string, std::string> bodyParts;  ///< character id to body part
-  std::string eventCgFolder;
-  std::map<std::string, std::string> eventCgBaseParts;  ///< folder to base part
 };
 HostScreen& GetHostScreen();
 /// Releases every texture of the screen state and empties it.

@@ -7,7 +7,6 @@
 #include "runtime/core/user_config.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/render/image/named_images.h"
-#include "runtime/screens/character_image_loader.h"
 #include "runtime/text/bg_movie.h"
 #include "runtime/text/face_window.h"
 #include "runtime/text/font_settings.h"
@@ -17,26 +16,6 @@
 #include "runtime/text/face_bitmap.h"
 
 namespace torvex {
-namespace {
-
-// Face pictures load like the character layers' pictures: parts joined by
-// "+" are composed over the first, "," in a name reads as "_".
-class HostCharacterLoader final : public PartImageLoader {
- public:
-  bool Load(const std::string& name, const std::string&, std::vector<std::uint8_t>* pixels, int* width, int* height,
-            int* stride) override {
-    HostImage image;
-    std::string key;
-    if (!LoadCharacterImage(name, &image, &key)) return false;
-    *pixels = std::move(image.pixels);
-    *width = image.width;
-    *height = image.height;
-    *stride = image.stride;
-    return true;
-  }
-};
-
-}  // namespace
 
 void ReadingAidsWinHook(int change) {
   MessageWindowState& s = GetMessageWindowState();
@@ -84,8 +63,6 @@ void InstallMessageAidHooks() {
   GetBgMovie().onChange = &BgMovieWinHook;
   AddBuiltinObjectBinder(&CallReadingMethod);
   AddBuiltinObjectBinder(&CallMessageAidMethod);
-  static HostCharacterLoader s_character_loader;
-  SetCharacterImageLoader(&s_character_loader);
   SetStandCropLookup([](const std::string& base, StandCrop* crop) { return GetMessageFace().GetStandCrop(base, crop); });
   UserConfigHooks& config = GetUserConfigHooks();
   config.set_reading_var = [](const std::string& key, std::int32_t value) {

@@ -3,10 +3,13 @@
 // presentation settings.
 #include <algorithm>
 
+#include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/screens/part_image_loader.h"
+#include "runtime/text/message_window_services.h"
 
 namespace torvex {
 namespace {
@@ -48,12 +51,44 @@ bool HideCharacterLayer(int layer, int frames) {
 }
 
 bool ChangeCharacterLayer(int layer, const std::string& spec, int frames) {
-  if (!InRange(layer)) return false;
-  if (!Slot(layer).shown) {
-    DebugLog("[Character] Change: layer " + std::to_string(layer) + " is not visible\n");
+  if (!InRange(layer)) {
+    DebugOut("[Character] Change: layer out of range\n");
     return false;
   }
-  return ShowCharacter(layer, spec, PositionText(Slot(layer)), frames);
+  if (spec.empty()) return false;
+  CharacterSlot& c = Slot(layer);
+  if (!c.shown) {
+    DebugOut("[Character] Change: layer " + std::to_string(layer) + " is not visible\n");
+    return false;
+  }
+  CharacterPicture picture;
+  if (!LoadCharacterPicture(spec, "Change", &picture)) return false;
+  if (frames < 1) {
+    c.ReleaseTextures();
+    c.prevWidth = c.prevHeight = 0;
+    c.prevAlpha = 0.0f;
+  } else {
+    // A change during a cross-fade drops the oldest picture and fades in
+    // over the partly shown one, held fully visible.
+    const bool was_crossfading = c.fading == 1 && c.prevTexture != 0;
+    ReleaseHostTexture(&c.prevTexture);
+    c.prevTexture = c.texture;
+    c.prevWidth = c.width;
+    c.prevHeight = c.height;
+    c.prevAlpha = was_crossfading ? 1.0f : std::clamp(c.alpha, 0.0f, 1.0f);
+    c.texture = 0;
+  }
+  // The fit percent of a new folder applies; the same folder keeps the slot's.
+  if (!picture.folder.empty() && picture.folder != c.folder) {
+    const auto& fit = GetHostScreen().fitPercent;
+    if (const auto it = fit.find(picture.folder); it != fit.end()) c.visiblePercent = it->second;
+  }
+  PutCharacterPicture(&c, spec, picture, frames);
+  DebugLog("[Character] Change layer=" + std::to_string(layer) + " id=" + c.id + " path=" + spec +
+           " frames=" + std::to_string(frames) + "\n");
+  RebuildSystemUiSprites();
+  RefreshMessageFace();
+  return true;
 }
 
 bool IsCharacterLayerAnimating(int layer) { return InRange(layer) && Slot(layer).fading != 0; }
@@ -63,19 +98,17 @@ void ClearAllCharacterLayers() {
   RebuildSystemUiSprites();
 }
 
-void SetCharacterFitPercent(const std::string& id, int percent) {
-  if (id.empty()) return;
-  GetHostScreen().fitPercent[AsciiToLower(id)] = percent >= 1 && percent <= 100 ? percent : 100;
+void SetCharacterFitPercent(const std::string& folder, int percent) {
+  const std::string lower = AsciiToLower(folder);
+  if (lower.empty()) return;
+  GetHostScreen().fitPercent[lower] = percent >= 1 && percent <= 100 ? percent : 100;
+  GetCharacterImageLoader().AddSearchFolder(lower);
 }
 
 void SetCharacterStandOffsetY(int dy) { GetHostScreen().standOffsetY = std::clamp(dy, -2160, 2160); }
 
-void SetCharacterBody(const std::string& id, const std::string& part) { GetHostScreen().bodyParts[id] = part; }
-
-std::string GetCharacterBody(const std::string& id) {
-  const auto& parts = GetHostScreen().bodyParts;
-  const auto it = parts.find(id);
-  return it == parts.end() ? std::string() : it->second;
+void SetCharacterBody(const std::string& folder, const std::string& part) {
+  GetCharacterImageLoader().SetBasePart(folder, part);
 }
 
 void HideEventCgLayer(int frames) { HideEventCgLayerMs(frames < 1 ? 0 : static_cast<float>(frames * kMsPerFrame)); }
@@ -83,13 +116,14 @@ void HideEventCgLayer(int frames) { HideEventCgLayerMs(frames < 1 ? 0 : static_c
 void HideEventCgLayerMs(float ms) {
   EventCgState& cg = GetHostScreen().eventCg;
   if (!cg.shown) return;
-  if (ms <= 0.0f) {
+  if (ms < 1.0f) {
     cg.Clear();
   } else {
     cg.fading = 2;
     cg.fadeElapsedMs = 0;
     cg.fadeDurationMs = ms;
   }
+  DebugLog("[EventCG] Hide: duration=" + std::to_string(static_cast<int>(ms)) + "ms\n");
   RebuildSystemUiSprites();
 }
 
@@ -104,12 +138,12 @@ bool IsEventCgLayerAnimating() {
   return std::any_of(cg.overlays.begin(), cg.overlays.end(), [](const EventCgOverlay& o) { return o.fading != 0; });
 }
 
-void SetEventCgFolder(const std::string& folder) { GetHostScreen().eventCgFolder = folder; }
+void SetEventCgFolder(const std::string& folder) { GetCgImageLoader().AddSearchFolder(folder); }
 
 void SetEventCgBase(const std::string& folder, const std::string& part) {
-  GetHostScreen().eventCgBaseParts[folder] = part;
+  PartImageLoader& loader = GetCgImageLoader();
+  loader.AddSearchFolder(folder);
+  loader.SetBasePart(folder, part);
 }
-
-std::string GetEventCgFolder() { return GetHostScreen().eventCgFolder; }
 
 }  // namespace torvex

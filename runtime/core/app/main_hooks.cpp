@@ -62,6 +62,8 @@
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/effects/voice_lip_sync.h"
+#include "runtime/screens/part_image_loader.h"
 #include "runtime/screens/rating_settings.h"
 #include "runtime/screens/unlock_objects.h"
 #include "runtime/game2d/save_policy.h"
@@ -469,6 +471,11 @@ void ConnectFrameDrawing(MainWindow&) {
   };
   FrameTickCallers::Add(FrameStage::kLayerAnimators, "FilterUpkeep", filters);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "FilterUpkeep", filters);
+  // The voice's mouth value reaches the selected motion model before the
+  // motion library advances its models.
+  auto lip_sync = [](const FrameTime&) { UpdateVoiceLipSync(); };
+  FrameTickCallers::Add(FrameStage::kLibraries, "UpdateVoiceLipSync", lip_sync);
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "UpdateVoiceLipSync", lip_sync);
   InstallTitleFrameCallers();
   SetTextInputPopup(&ShowTextInput);
   LogFirstTitleFrame();
@@ -514,17 +521,12 @@ void ConnectSaveServices() {
   save.captureFrame = [](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   };
-  save.loadImage = [](const std::string& name, const char* /*purpose*/, std::vector<std::uint8_t>* pixels, int* width,
+  // Thumbnail pictures compose through the event CG loader.
+  save.loadImage = [](const std::string& name, const char* purpose, std::vector<std::uint8_t>* pixels, int* width,
                       int* height, int* stride) {
-    std::string resolved;
-    std::unique_ptr<ImageBgra> image;
-    unsigned w = 0, h = 0;
-    if (!LoadImage(name, &resolved, &image, &w, &h) || image == nullptr) return false;
-    *width = image->width;
-    *height = image->height;
-    *stride = image->stride;
-    *pixels = std::move(image->pixels);
-    return true;
+    std::string folder;
+    return GetCgImageLoader().LoadPixels(name, purpose != nullptr ? purpose : "", pixels, width, height, stride,
+                                         &folder);
   };
   save.blackFadeOut = [](int ms) { GetRenderCore().FadeInColorLayer(0, 0, 0, ms); };
   save.blackFadeIn = [](int ms, int hold_ms) { GetRenderCore().FadeOutColorLayer(0, 0, 0, ms, hold_ms); };
