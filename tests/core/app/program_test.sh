@@ -50,12 +50,14 @@ start_game() {
   done
 }
 
+run_started=$(date +%s)
 start_game 1
 sleep 1
 if "$game/torvex" >"$work/second.out" 2>&1; then kill $pid; fail "a second instance was not refused"; fi
 grep -q 'already running' "$work/second.out" || { kill $pid; fail "the refusal has no message"; }
 kill -TERM $pid
 wait $pid || fail "exit code $? after a quit request"
+run_seconds=$(($(date +%s) - run_started + 1))
 log="$game/torvex_diag.log"
 grep -q '\[Shutdown\] 完了' "$log" || fail "shutdown did not finish"
 
@@ -72,9 +74,11 @@ for step in 'コマンドライン' '作業フォルダ' '先読み$' 'ダイア
   last=$line
 done
 
-# Paced frames: about 60 a second.
+# Paced frames: the title's first frames, then only its slow redraws while
+# the picture is still; never more than about 60 a second over the run.
 frames=$(grep -o 'presented=[0-9]*' "$log" | head -1 | cut -d= -f2)
-[ "${frames:-0}" -ge 30 ] || fail "only ${frames:-0} frames presented in over a second"
+[ "${frames:-0}" -ge 2 ] || fail "only ${frames:-0} frames presented in over a second"
+[ "${frames:-0}" -le $((70 * run_seconds)) ] || fail "${frames} frames in ${run_seconds} s: the run loop is not paced"
 grep '最初の画面まで' "$log" | head -1
 
 # The second start reads what the first recorded.

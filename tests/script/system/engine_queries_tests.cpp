@@ -272,8 +272,10 @@ TEST_F(EngineQueryTest, ValuesOfTheRightKind) {
   EXPECT_EQ(Eval("Select.getLayoutAnchor()"), "center");
   EXPECT_EQ(Eval("typeof Preload.getUsedMB()"), "number");
   EXPECT_EQ(Eval("typeof Window.getScaleMode()"), "number");
-  EXPECT_EQ(Eval("Input.getMouseX()"), "0");  // no window: no cursor
-  EXPECT_EQ(Eval("Input.hitTest(0, 0, 1280, 720)"), "0");
+  // No window: the last design position, (0, 0) before any move.
+  EXPECT_EQ(Eval("Input.getMouseX()"), "0");
+  EXPECT_EQ(Eval("Input.hitTest(0, 0, 1280, 720)"), "1");
+  EXPECT_EQ(Eval("Input.hitTest(1, 1, 1279, 719)"), "0");
   EXPECT_EQ(Eval("SceneTrans.getHide()"), "message,menubar");
   EXPECT_EQ(Eval("SceneTrans.getDefault(\"type\")"), "fade");
 }
