@@ -5,8 +5,9 @@
 // measured frame changes something: the whole picture (the background
 // swaps between two pictures: a full redraw), or only the message window's
 // text (a line typing itself: the typical partial frame). Reports wall time
-// (the benchmark's time), the main thread's CPU time and the whole
-// process's CPU time (lavapipe's threads included) per frame.
+// (the benchmark's time) and the whole process's CPU time (lavapipe's
+// threads included) per frame; a frame of the other kind than the one
+// measured stops the run with an error.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -132,6 +133,11 @@ void RunFrames(benchmark::State& state, int threads, int parts, Redraw redraw) {
     core.DrawFrame();
     core.Present();
     core.GetScaler()->WaitForIdle();
+    // A figure of the wrong kind of frame would measure nothing it names.
+    if (core.LastFramePartial() != (redraw == kTyping)) {
+      state.SkipWithError(redraw == kTyping ? "the typing frame was redrawn whole" : "the full redraw drew only a part");
+      break;
+    }
   }
   state.counters["process_cpu_ms"] =
       benchmark::Counter((ProcessCpuMs() - cpu_start) / static_cast<double>(state.iterations()));

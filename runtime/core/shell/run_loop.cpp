@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/pump.h"
@@ -67,13 +68,17 @@ struct FrameGapRecord {
   std::uint64_t max_us = 0;
   std::uint32_t count = 0;
   std::uint32_t over_100ms = 0;
+  std::uint64_t idle_us = 0;  ///< the loop's own idle waits since the last frame start
 };
 FrameGapRecord g_gaps;
 
 void NoteFrameBegin(std::uint64_t now_us) {
   if (g_presented.load() == 0) return;  // start-up has a figure of its own
+  const std::uint64_t idle_us = std::exchange(g_gaps.idle_us, 0);
   if (g_gaps.last_start_us != 0 && now_us > g_gaps.last_start_us) {
-    const std::uint64_t gap = now_us - g_gaps.last_start_us;
+    // A still picture waited on is no stall: the wait itself is left out.
+    const std::uint64_t span = now_us - g_gaps.last_start_us;
+    const std::uint64_t gap = span - std::min(span, idle_us);
     ++g_gaps.histogram[std::min<std::uint64_t>(gap / 1000, FrameGapRecord::kLastBucketMs)];
     ++g_gaps.count;
     if (gap > 100000) ++g_gaps.over_100ms;
@@ -274,7 +279,9 @@ int RunLoop::Run() {
         idle_ms > 0) {
       if (g_idle_listener) g_idle_listener(true);
       const std::uint64_t before_wait = InputAndCallCount();
+      const std::uint64_t wait_start = NowUs();
       WaitForMessageUntilUs(frame_start + std::max<std::uint64_t>(interval_us, idle_ms * 1000ull));
+      NoteIdleWaitUs(NowUs() - wait_start);
       waited_quietly = InputAndCallCount() == before_wait;
       woke_for_due = waited_quietly && due_ms != UINT64_MAX && NowMs() >= due_ms;
       if (g_idle_listener) g_idle_listener(false);
@@ -469,6 +476,8 @@ FrameGapFigures GetFrameGapFigures() {
 }
 
 void ResetFrameGapFigures() { g_gaps = FrameGapRecord{}; }
+
+void NoteIdleWaitUs(std::uint64_t us) { g_gaps.idle_us += us; }
 
 int AnimationTimer::AddTicker(std::string name, std::function<void(int)> fn) {
   int id = g_next_ticker_id++;

@@ -175,8 +175,9 @@ std::uint64_t GetLastPresentMs();
 /// Frame statistics of one presented frame (FrameTick and keep-alive call it).
 void NotePresentedFrame();
 /// Gaps between the starts of consecutive frames (ticks and keep-alive
-/// draws) since the first presented frame; the run loop logs them as a
-/// "[計測] frames:" line when it ends.
+/// draws) since the first presented frame, less the run loop's own idle
+/// waits on a still picture; the run loop logs them as a "[計測] frames:"
+/// line when it ends.
 struct FrameGapFigures {
   std::uint32_t frames = 0;      ///< gaps measured
   std::uint32_t p99_ms = 0;      ///< 99 % of the gaps are shorter than this (whole milliseconds)
@@ -185,6 +186,8 @@ struct FrameGapFigures {
 };
 FrameGapFigures GetFrameGapFigures();
 void ResetFrameGapFigures();
+/// Time the run loop slept on a still picture; the next frame's gap leaves it out.
+void NoteIdleWaitUs(std::uint64_t us);
 /// Called once, after the first presented frame, with the seconds since the
 /// process started.
 void SetFirstFrameListener(std::function<void(double seconds_since_start)> listener);

@@ -87,8 +87,11 @@ bool IsHitStopFrozen() {
 
 void EndHitStopNow() {
   HitStopState& s = HitStopRecord();
+  const double now = SteadyMs();
+  // A freeze already over counts only up to its end.
+  FoldFinishedFreeze(s, now);
   if (!s.active) return;
-  s.totalMs += std::max(SteadyMs() - s.startMs, 0.0);
+  s.totalMs += std::max(now - s.startMs, 0.0);
   s.active = false;
 }
 

@@ -345,6 +345,12 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   f = GetFrameGapFigures();
   EXPECT_EQ(f.p99_ms, 151u);
   EXPECT_EQ(f.over_100ms, 3u);
+  // The loop's own sleep on a still picture is no stall: 250 ms waited of 262.
+  clock.AdvanceMs(262);
+  NoteIdleWaitUs(250000);
+  FrameTick(0.017);
+  EXPECT_EQ(GetFrameGapFigures().over_100ms, 3u);
+  EXPECT_DOUBLE_EQ(GetFrameGapFigures().max_ms, 495.5);
   ResetFrameGapFigures();
   EXPECT_EQ(GetFrameGapFigures().frames, 0u);
   SetKeepAliveProbes({});

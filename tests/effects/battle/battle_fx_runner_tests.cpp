@@ -256,6 +256,14 @@ TEST_F(BattleFxRunnerTest, HitStopFreezesTheEffectClock) {
   EXPECT_EQ(effects, (std::vector<std::string>{"clear shatter", "clear shapes", "quake 0 0", "stop particles 1 120",
                                                "stop particles 4 120", "stop particles 7 120"}));
 
+  // Ending a freeze that is already over takes off only its own length.
+  ResetHitStopForTesting();
+  const double calm = GetFreezeAwareClockMs();
+  HitStop(500, nullptr);
+  clock.AdvanceMs(800);
+  EndHitStopNow();
+  EXPECT_NEAR(GetFreezeAwareClockMs(), calm + 300, 1e-6);
+
   // While effects are skipped a hit-stop neither freezes nor waits.
   host.calls.clear();
   SetSkipMode(true);
