@@ -29,7 +29,6 @@ struct ApiStandInObject {
 };
 
 /// The stand-in tables of each owner folder.
-std::span<const ApiStandInObject> MediaApiStandIns();
 std::span<const ApiStandInObject> PluginApiStandIns();
 std::span<const ApiStandInObject> Scene3DApiStandIns();
 std::span<const ApiStandInObject> ScreensApiStandIns();

@@ -1,6 +1,6 @@
-// Movie commands (the plain movie, background-layer movies and the movie
-// layers) and the particle commands (weather, assets, stops) with the
-// particle slot they act on.
+// Movie commands (the plain movie, background-layer movies, the movie layers
+// and the Movie object's calls) and the particle commands (weather, assets,
+// stops) with the particle slot they act on.
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -199,6 +199,38 @@ bool ResumeMovieCommand(CommandContext& ctx) { return ctx.OkFailed(SERVICE(Resum
 bool StopMovieCommand(CommandContext& ctx) { return ctx.OkFailed(SERVICE(StopMovie)); }
 bool PauseMovieCommand(CommandContext& ctx) { return ctx.OkFailed(SERVICE(PauseMovie)); }
 
+// ---- The Movie object's calls ----
+
+bool MovieObjectOkFailed(CommandContext& ctx, const char* method, bool ok) {
+  return ctx.Reply(ok, std::string("Movie.") + method + (ok ? " ok" : " failed"));
+}
+
+bool MovieObjectPlay(CommandContext& ctx) {
+  if (ctx.ArgCount() < 1) return ctx.Reply(false, "Movie.play requires at least 1 argument");
+  return MovieObjectOkFailed(
+      ctx, "play", SERVICE(Movie::Play, ctx.Arg(0), ctx.Int(1, 0), ctx.Int(2, 0), ctx.Int(3, -1), ctx.Switch(4, false)));
+}
+
+bool MovieObjectPause(CommandContext& ctx) { return MovieObjectOkFailed(ctx, "pause", SERVICE(PauseMovie)); }
+bool MovieObjectStop(CommandContext& ctx) { return MovieObjectOkFailed(ctx, "stop", SERVICE(StopMovie)); }
+
+bool MovieObjectSetVolume(CommandContext& ctx) {
+  if (ctx.ArgCount() != 1) return ctx.Reply(false, "Movie.setVolume requires 1 argument");
+  SERVICE(SetMovieVolume, IsDefaultWord(ctx.Arg(0)) ? 100 : ctx.Int(0, 100));
+  return ctx.Reply(true, "Movie.setVolume ok");
+}
+
+bool MovieObjectSeek(CommandContext& ctx) {
+  if (ctx.ArgCount() != 1) return ctx.Reply(false, "Movie.seek requires 1 argument");
+  return MovieObjectOkFailed(ctx, "seek", SERVICE(SeekMovie, ctx.Int(0, 0)));
+}
+
+bool MovieObjectSetCancelMode(CommandContext& ctx) {
+  if (ctx.ArgCount() != 1) return ctx.Reply(false, "Movie.setCancelMode requires 1 argument");
+  SERVICE(SetMovieCancelMode, ctx.Int(0, 0));
+  return ctx.Reply(true, "Movie.setCancelMode ok");
+}
+
 // ---- Particles ----
 
 struct ParticleArgs {
@@ -371,8 +403,20 @@ constexpr std::array<ScenarioCommandEntry, 21> kMovieCommands = {{
     {"stopparticle", &EffectStopCommand},
 }};
 
+// Object-qualified calls, compared as written.
+constexpr std::array<ObjectCommandEntry, 7> kMovieObjectCommands = {{
+    {"Movie", "play", &MovieObjectPlay},
+    {"Movie", "pause", &MovieObjectPause},
+    {"Movie", "stop", &MovieObjectStop},
+    {"Movie", "setVolume", &MovieObjectSetVolume},
+    {"Movie", "seek", &MovieObjectSeek},
+    {"Movie", "setCancelMode", &MovieObjectSetCancelMode},
+    {"Movie", "SetCancelMode", &MovieObjectSetCancelMode},
+}};
+
 }  // namespace
 
 std::span<const ScenarioCommandEntry> MovieCommands() { return kMovieCommands; }
+std::span<const ObjectCommandEntry> MovieObjectCommands() { return kMovieObjectCommands; }
 
 }  // namespace torvex

@@ -35,21 +35,8 @@ constexpr std::array<ScenarioCommandEntry, 10> kPendingCommands = {{
     {"emote_anchor", &StandInCommand},
 }};
 
-struct ObjectCommandEntry {
-  std::string_view object;
-  std::string_view method;
-  ScenarioCommandHandler handler;
-};
-
 // Object-qualified calls, compared as written.
-constexpr std::array<ObjectCommandEntry, 10> kObjectCommands = {{
-    {"Movie", "play", &StandInObjectCall},
-    {"Movie", "pause", &StandInObjectCall},
-    {"Movie", "stop", &StandInObjectCall},
-    {"Movie", "setVolume", &StandInObjectCall},
-    {"Movie", "seek", &StandInObjectCall},
-    {"Movie", "setCancelMode", &StandInObjectCall},
-    {"Movie", "SetCancelMode", &StandInObjectCall},
+constexpr std::array<ObjectCommandEntry, 3> kObjectCommands = {{
     {"Sound", "play", &StandInObjectCall},
     {"Sound", "stop", &StandInObjectCall},
     {"Sound", "pause", &StandInObjectCall},
@@ -58,15 +45,6 @@ constexpr std::array<ObjectCommandEntry, 10> kObjectCommands = {{
 }  // namespace
 
 std::span<const ScenarioCommandEntry> PendingCommands() { return kPendingCommands; }
-
-bool FindObjectCommand(const SimpleScript::Call& call, ScenarioCommandHandler* handler) {
-  for (const ObjectCommandEntry& entry : kObjectCommands) {
-    if (entry.object == call.object && entry.method == call.method) {
-      *handler = entry.handler;
-      return true;
-    }
-  }
-  return false;
-}
+std::span<const ObjectCommandEntry> PendingObjectCommands() { return kObjectCommands; }
 
 }  // namespace torvex

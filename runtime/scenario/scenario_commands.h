@@ -77,6 +77,13 @@ struct ScenarioCommandEntry {
   ScenarioCommandHandler handler;
 };
 
+/// An object-qualified call; object and method compared as written.
+struct ObjectCommandEntry {
+  std::string_view object;
+  std::string_view method;
+  ScenarioCommandHandler handler;
+};
+
 // The families, each defined in its own file.
 std::span<const ScenarioCommandEntry> FlowCommands();      // commands_flow.cpp
 std::span<const ScenarioCommandEntry> VariableCommands();  // commands_vars.cpp
@@ -95,11 +102,15 @@ std::span<const ScenarioCommandEntry> ModelCommands();     // commands_models.cp
 std::span<const ScenarioCommandEntry> SimCommands();       // commands_modes2d.cpp
 std::span<const ScenarioCommandEntry> HandoverCommands();  // commands_handover.cpp
 std::span<const ScenarioCommandEntry> PendingCommands();   // commands_pending.cpp
+// The object-qualified calls of the families.
+std::span<const ObjectCommandEntry> MovieObjectCommands();    // commands_movie.cpp
+std::span<const ObjectCommandEntry> PendingObjectCommands();  // commands_pending.cpp
 
 /// The `*name` label line (commands_flow.cpp).
 bool LabelLineCommand(CommandContext& ctx);
 /// An object-qualified call of the scenario (`Movie.play`, `Sound.stop`);
-/// false when the object and method are not scenario calls.
+/// false when the object and method are not scenario calls
+/// (scenario_dispatch.cpp).
 bool FindObjectCommand(const SimpleScript::Call& call, ScenarioCommandHandler* handler);
 /// A line of story text that the parser split at its spaces (commands_message.cpp).
 bool ShowTextLine(CommandContext& ctx);

@@ -49,6 +49,12 @@ constexpr std::array<FamilyTable, 18> kFamilies = {
     &PendingCommands,
 };
 
+using ObjectFamilyTable = std::span<const ObjectCommandEntry> (*)();
+
+// The families' object-qualified calls; the first table that holds the
+// object and method wins.
+constexpr std::array<ObjectFamilyTable, 2> kObjectFamilies = {&MovieObjectCommands, &PendingObjectCommands};
+
 const std::unordered_map<std::string_view, ScenarioCommandHandler>& CommandTable() {
   static const std::unordered_map<std::string_view, ScenarioCommandHandler> table = [] {
     std::unordered_map<std::string_view, ScenarioCommandHandler> t;
@@ -66,6 +72,18 @@ ScenarioCommandHandler FindCommandHandler(std::string_view name) {
   const auto& table = CommandTable();
   const auto it = table.find(name);
   return it == table.end() ? nullptr : it->second;
+}
+
+bool FindObjectCommand(const SimpleScript::Call& call, ScenarioCommandHandler* handler) {
+  for (ObjectFamilyTable family : kObjectFamilies) {
+    for (const ObjectCommandEntry& entry : family()) {
+      if (entry.object == call.object && entry.method == call.method) {
+        *handler = entry.handler;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 namespace {

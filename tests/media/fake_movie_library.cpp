@@ -67,6 +67,13 @@ FAKE_EXPORT int Movie_SetVolume(int volume) {
 FAKE_EXPORT int Movie_SeekMs(std::int64_t) { return 1; }
 FAKE_EXPORT std::int64_t Movie_GetPositionMs(void) { return g_position.load(); }
 FAKE_EXPORT std::int64_t Theora_GetDurationMs(void) { return 6000; }
+// Prepares a file that exists: its duration, else 0.
+FAKE_EXPORT std::int64_t Movie_PreloadEx(const char16_t* path) {
+  std::FILE* f = std::fopen(Narrow(path).c_str(), "rb");
+  if (f == nullptr) return 0;
+  std::fclose(f);
+  return 6000;
+}
 FAKE_EXPORT void Movie_SetNextSourceRange(std::uint64_t offset, std::uint64_t length, const char16_t*) {
   g_range_offset = static_cast<std::int64_t>(offset);
   g_range_length = static_cast<std::int64_t>(length);

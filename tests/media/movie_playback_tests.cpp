@@ -19,6 +19,7 @@
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/storage/pack_archive.h"
+#include "runtime/storage/pack_format.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex::testing {
@@ -189,6 +190,35 @@ TEST_F(MoviePlaybackTest, RawEntriesPlayInPlaceAndCompressedOnesAreExtractedOnce
   EXPECT_TRUE(log.Contains("[Movie] 取り出し済みを使い回す"));
   CleanupMovieTempFiles();
   EXPECT_FALSE(FileExists(first));
+}
+
+// An entry stored raw in an encrypted pack holds cipher text: the library
+// gets a decrypted copy, never the pack's bytes.
+TEST_F(MoviePlaybackTest, AnEncryptedPackIsExtractedThoughTheLibraryReadsRanges) {
+  std::vector<std::uint8_t> bytes(4096);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  TestPackOptions options;
+  options.flags = kPackFlagEncrypted;
+  options.pass_phrase = u"movie key";
+  const std::string folder = m_game.Sub("packs");
+  ASSERT_TRUE(CreateDirectoryTree(folder));
+  ASSERT_TRUE(WriteTestPack(folder + "/data1.taf", options, {BytesEntry(u"movie/op.mp4", bytes)}));
+  ASSERT_EQ(PackArchive::Instance().Init(folder, u"movie key", false), 1);
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName("txmovie.dll");
+  ASSERT_TRUE(binding.CanPlayRange(u".mp4"));
+
+  std::string path = "pack:///movie/op.mp4";
+  std::string entry;
+  PreparePackedMovie(&path, &entry, true);
+  EXPECT_EQ(entry, "") << "no range";
+  EXPECT_EQ(GetFileName(path).rfind(kWindowMovieTempPrefix, 0), 0u) << path;
+  std::vector<std::uint8_t> copy;
+  ASSERT_TRUE(ReadWholeFile(path, &copy));
+  EXPECT_EQ(copy, bytes);
+  ASSERT_TRUE(binding.PlayMovie(path, 0, 0, false));
+  EXPECT_EQ(Fake<Int64Fn>("FakeMovie_LengthAtPlay")(), 0);
+  EXPECT_EQ(LastPath(), path);
 }
 
 // Extracted copies (decrypted ones too) go to a folder of this process that

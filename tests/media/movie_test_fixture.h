@@ -16,6 +16,18 @@
 
 namespace torvex::testing {
 
+/// A host window of 1280x720 for the movie binding (the library needs one
+/// to start a movie).
+inline void UseDummyMovieHostWindow() {
+  MovieDllBinding::Instance().SetHostWindowSource([](void** window, int* w, int* h) {
+    static int dummy = 0;
+    *window = &dummy;
+    *w = 1280;
+    *h = 720;
+    return true;
+  });
+}
+
 class MovieTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,13 +39,7 @@ class MovieTest : public ::testing::Test {
     ResetPluginRegistryForTest();
     SetPluginExeFolderForTest(m_game.path());
     MovieDllBinding::Instance().ResetForTest();
-    MovieDllBinding::Instance().SetHostWindowSource([](void** window, int* w, int* h) {
-      static int dummy = 0;
-      *window = &dummy;
-      *w = 1280;
-      *h = 720;
-      return true;
-    });
+    UseDummyMovieHostWindow();
     GetMovieTempFileState() = {};
   }
   void TearDown() override {

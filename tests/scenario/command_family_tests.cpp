@@ -588,6 +588,31 @@ TEST_F(CommandFamilyTest, Movies) {
   });
 }
 
+// The Movie object's calls reach the window movie; names are compared as
+// written.
+TEST_F(CommandFamilyTest, MovieObjectCalls) {
+  Check({
+      {"Movie.play op.mp4", {"Movie::Play(op.mp4, 0, 0, -1, false)"}, "Movie.play ok"},
+      {"Movie.play op.mp4 10 20 5 true", {"Movie::Play(op.mp4, 10, 20, 5, true)"}, "Movie.play ok"},
+      {"Movie.play op.mp4", {"Movie::Play(op.mp4, 0, 0, -1, false)"}, "Movie.play failed", false,
+       {{"Movie::Play", "0"}}},
+      {"Movie.play", {}, "Movie.play requires at least 1 argument", false},
+      {"Movie.pause", {"PauseMovie()"}, "Movie.pause failed", false, {{"PauseMovie", "0"}}},
+      {"Movie.stop", {"StopMovie()"}, "Movie.stop ok"},
+      {"Movie.setVolume default", {"SetMovieVolume(100)"}, "Movie.setVolume ok"},
+      {"Movie.setVolume 40", {"SetMovieVolume(40)"}, "Movie.setVolume ok", true, {{"SetMovieVolume", "0"}}},
+      {"Movie.setVolume", {}, "Movie.setVolume requires 1 argument", false},
+      {"Movie.seek 1500", {"SeekMovie(1500)"}, "Movie.seek ok"},
+      {"Movie.seek 1500", {"SeekMovie(1500)"}, "Movie.seek failed", false, {{"SeekMovie", "0"}}},
+      {"Movie.seek 1 2", {}, "Movie.seek requires 1 argument", false},
+      {"Movie.setCancelMode 9", {"SetMovieCancelMode(9)"}, "Movie.setCancelMode ok"},
+      {"Movie.SetCancelMode 1", {"SetMovieCancelMode(1)"}, "Movie.setCancelMode ok"},
+      {"Movie.setCancelMode", {}, "Movie.setCancelMode requires 1 argument", false},
+      {"Movie.Play op.mp4", {}, "未知のシナリオオブジェクト: Movie", false},
+      {"Movie.resume", {}, "未知のシナリオオブジェクト: Movie", false},
+  });
+}
+
 TEST_F(CommandFamilyTest, ParticlesRestoreTheCurrentSlot) {
   SetCurrentParticleSlot(0);
   Check({

@@ -1,7 +1,6 @@
 // Rows of objects whose other methods still answer through their stand-ins:
-// the 3D action values (Scene3D), the movie viewport and set-up (Movie), the
-// placement and parts of motion and animation models (Motion, Anime), the
-// hover cursor (Window) and the title's
+// the 3D action values (Scene3D), the placement and parts of motion and
+// animation models (Motion, Anime), the hover cursor (Window) and the title's
 // skip-wait request (Title).
 #include <string>
 
@@ -10,7 +9,6 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/input/cursor_service.h"
-#include "runtime/media/movie/movie_playback.h"
 
 namespace torvex {
 namespace {
@@ -68,23 +66,6 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"setPlayerStart", &SetPlayerStart},   {"setPlayerStats", &SetPlayerStats},
     {"setWeapon", &SetWeapon},             {"setWeaponImpulse", &SetWeaponImpulse},
     {"setShadow", &SetShadow},             {"setSky", &SetSky},
-};
-
-bool MovieSetViewport(ApiCall& c) {
-  if (c.Count() < 4) return c.Fail("Movie.setViewport requires (x, y, w, h)");
-  SetMovieViewport(c.Int(0, 0), c.Int(1, 0), c.Int(2, 0), c.Int(3, 0));
-  return c.Ok("Movie.setViewport ok");
-}
-
-bool MovieSetup(ApiCall& c) {
-  if (c.Count() != 1) return c.Fail("Movie.setup requires 1 argument");
-  EnsureMovieBinding();
-  return c.Ok("Movie.setup ok");
-}
-
-constexpr ApiMethod kMovieMethods[] = {
-    {"setViewport", &MovieSetViewport},
-    {"setup", &MovieSetup},
 };
 
 // A row of at least `count` arguments that answers "<Object>.<method> ok".
@@ -173,7 +154,6 @@ constexpr ApiMethod kAnimeMethods[] = {
 }  // namespace
 
 bool Scene3DApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kScene3DMethods, c); }
-bool MovieApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMovieMethods, c); }
 bool MotionApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMotionMethods, c); }
 bool AnimeApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kAnimeMethods, c); }
 

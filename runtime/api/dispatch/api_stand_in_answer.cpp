@@ -15,9 +15,8 @@ namespace {
 using OwnerTable = std::span<const ApiStandInObject> (*)();
 
 constexpr OwnerTable kOwners[] = {
-    &ApiHostStandIns,     &MessageApiStandIns,  &ScreensApiStandIns,
-    &MediaApiStandIns,    &PluginApiStandIns,   &EffectsApiStandIns, &InputApiStandIns,
-    &DialogsApiStandIns,  &Scene3DApiStandIns,
+    &ApiHostStandIns,    &MessageApiStandIns, &ScreensApiStandIns, &PluginApiStandIns,
+    &EffectsApiStandIns, &InputApiStandIns,   &DialogsApiStandIns, &Scene3DApiStandIns,
 };
 
 std::set<std::string>& LoggedCalls() {
