@@ -71,7 +71,7 @@ void DrawPhysics2D(float dt);
 bool OpenDungeonScreen(std::string* error);
 bool OpenDefenseScreen(std::string* error);
 
-// --- the 2D host's calls, load on demand -----------------------------------
+// --- the 2D host's calls; load on demand unless said otherwise -----------
 
 /// The yes/no questions the 2D host asks a genre. A genre without such an
 /// entry answers false.
