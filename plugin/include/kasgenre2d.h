@@ -62,12 +62,61 @@ typedef struct GenreHostCallbacks {
 typedef void (*GenreHostLogFn)(const char* text);
 typedef void (*GenreHostGetLanguageFn)(GenreTextCb cb, void* user);
 
-/* The draw callback record a wrapper passes with one call. */
+/* The draw callback record a wrapper passes with one call: the host's draw
+   context, then twelve entries, each taking the context first. Pixels are
+   BGRA, colours 0xRRGGBB. */
 typedef struct GenreDrawCallbacks {
   uint64_t size; /* 112 */
   void* context;
   const void* entries[12];
 } GenreDrawCallbacks;
+
+typedef int32_t (*GenreDrawWidthFn)(void* context);      /* 0 */
+typedef int32_t (*GenreDrawHeightFn)(void* context);     /* 1 */
+typedef int32_t (*GenreDrawGenerationFn)(void* context); /* 2 */
+typedef void (*GenrePixelsCb)(void* user, const void* pixels, uint32_t byte_count);
+/* 3: on success width and height (each may be null) are written, then cb
+   receives the pixels. */
+typedef int32_t (*GenreDrawRasterizeTextFn)(void* context, const char* text, uint32_t size, GenrePixelsCb cb,
+                                            void* user, int32_t* width, int32_t* height);
+typedef int32_t (*GenreDrawCreateCanvasFn)(void* context, int32_t width, int32_t height); /* 4 */
+typedef int32_t (*GenreDrawWriteCanvasFn)(void* context, int32_t id, int32_t x, int32_t y, int32_t row_width,
+                                          int32_t row_count, const void* pixels); /* 5 */
+typedef void (*GenreDrawReleaseCanvasFn)(void* context, int32_t id);          /* 6 */
+typedef int32_t (*GenreDrawResolveImageFn)(void* context, const char* name);  /* 7 */
+typedef void (*GenreDrawImageFn)(void* context, int32_t id, float x, float y, float width, float height,
+                                 uint32_t colour, int32_t layer); /* 8 */
+typedef void (*GenreDrawImageRectFn)(void* context, int32_t id, float x, float y, float width, float height,
+                                     float source_x, float source_y, float source_width, float source_height,
+                                     uint32_t colour, int32_t layer); /* 9 */
+typedef void (*GenreDrawFillRectFn)(void* context, float x, float y, float width, float height, uint32_t colour,
+                                    int32_t layer);              /* 10 */
+typedef void (*GenreDrawPlaySoundFn)(void* context, const char* name); /* 11 */
+
+/* The step input of a genre's screen step; all zero while the host
+   withholds input. */
+typedef struct GenreStepInput {
+  int32_t held;    /* 1, 2, 4, 8 the four directions, 0x10 confirm */
+  int32_t pressed; /* 1, 2, 4, 8 with key repeat, 0x10 confirm, 0x20 cancel, 0x40 menu */
+  uint32_t pointerHeld, pointerPressed, pointerReleased;
+  float pointerX, pointerY; /* design pixels */
+  float pointerExtra;
+  uint32_t pointerPresent;
+} GenreStepInput;
+
+/* The free world's pad (x and y axes first) and pointer snapshots. */
+typedef struct GenreWorldPad {
+  float values[5];
+} GenreWorldPad;
+typedef struct GenreWorldPointer {
+  float x, y;
+  uint32_t flag1;
+  int32_t value;
+  uint32_t flag2, flag3;
+} GenreWorldPointer;
+
+/* Queues a world event (name, x, y) on the host's list. */
+typedef void (*GenreWorldEventCb)(void* user, const char* name, double x, double y);
 
 /* The debug-overlay record of one call: the host's overlay, then its first
    four drawing operations, each taking the overlay first. Colours are
@@ -117,4 +166,10 @@ static_assert(sizeof(GenreHostCallbacks) == 688 && offsetof(GenreHostCallbacks, 
 static_assert(8 + 8 * kGenreHostEntryCount == 424, "reserved host slots begin at byte 424");
 static_assert(sizeof(GenreDrawCallbacks) == 112 && offsetof(GenreDrawCallbacks, entries) == 16,
               "draw callback record layout");
+static_assert(sizeof(GenreStepInput) == 36 && offsetof(GenreStepInput, pointerX) == 20 &&
+                  offsetof(GenreStepInput, pointerPresent) == 32,
+              "step input layout");
+static_assert(sizeof(GenreWorldPad) == 20, "world pad is 20 bytes");
+static_assert(sizeof(GenreWorldPointer) == 24 && offsetof(GenreWorldPointer, value) == 12,
+              "world pointer layout");
 #endif

@@ -1,5 +1,5 @@
-// The 2D host's input state of one step and its on-screen touch pad, as the
-// genre hooks read them.
+// The 2D host's input state of one step, the step's actions and its
+// on-screen touch pad, as the genre hooks read them.
 #pragma once
 
 #include <array>
@@ -26,6 +26,17 @@ struct Game2DInputSnapshot {
   std::uint8_t focus = 0;
   float pointerX = 0, pointerY = 0;
   std::uint8_t pointerEnabled = 0;
+};
+
+/// The input a step of a 2D mode reads: the actions after key repeat and the
+/// pointer.
+struct Game2DStepInput {
+  std::int32_t held = 0;     ///< 1, 2, 4, 8 the four directions, 0x10 confirm
+  std::int32_t pressed = 0;  ///< 1, 2, 4, 8 with key repeat, 0x10 confirm, 0x20 cancel, 0x40 menu
+  bool pointerHeld = false, pointerPressed = false, pointerReleased = false;
+  float pointerX = 0, pointerY = 0;  ///< design pixels
+  float pointerExtra = 0;            ///< a third real the snapshot carries, passed on as it is
+  bool pointerPresent = false;
 };
 
 /// The on-screen touch pad: which touches drive its stick or hold a button.

@@ -10,9 +10,16 @@
 #include <vector>
 
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/plugins/genre_method_names.h"
 #include "runtime/plugins/genre_save_chunks.h"
 
 namespace torvex {
+
+class Game2DRpgDrawContext;
+struct Game2DStepInput;
+struct Game2DWorldEvent;
+struct Game2DWorldPad;
+struct Game2DWorldPointer;
 
 inline constexpr std::uint32_t kCardsChunkTag = GenreChunkTagOf("CRD1");
 inline constexpr std::uint32_t kDefenseChunkTag = GenreChunkTagOf("TDF1");
@@ -63,5 +70,72 @@ void DrawPhysics2D(float dt);
 /// the reason in *error.
 bool OpenDungeonScreen(std::string* error);
 bool OpenDefenseScreen(std::string* error);
+
+// --- the 2D host's calls; load on demand unless said otherwise -----------
+
+/// The yes/no questions the 2D host asks a genre. A genre without such an
+/// entry answers false.
+enum class GenreQuery {
+  kEndNeeded,        ///< Game2D.end ends the genre also while it is not active
+  kHudShown,         ///< Explore: the host's HUD drawing asks it
+  kScreenShown,      ///< the draw pass draws the screen, the step steps it
+  kHoldsInput,       ///< the lower layers get zero input
+  kTakesRealInput,   ///< Explore: its step gets the real input in free mode
+  kWithholdsInput,   ///< Rhythm: the genres stepped after it get none
+  kNeedsStep,        ///< Rhythm, Dungeon, Defense: the step runs the screen step
+  kTakesMenuButton,  ///< Rhythm: the pause screen stays closed
+  kScreenMayOpen,    ///< Dungeon, Defense: the menu button in free mode
+  kScreenOpen,       ///< Dungeon: not opened twice, input withheld
+  kOpeningAllowed,   ///< Dungeon, Defense
+  kBlocksSaving,     ///< the mid-conversation save policy
+};
+bool AskGenre(Genre genre, GenreQuery query);
+
+/// Moments of the 2D host a genre is told about; a genre without the entry
+/// is not told.
+enum class GenreSignal {
+  kRunStart,    ///< Idle, Rhythm: the start of Game2D.run
+  kRebuilt,     ///< a mode restored from a save has been rebuilt
+  kMenuButton,  ///< Explore: the menu button in free mode
+};
+void SignalGenre(Genre genre, GenreSignal signal);
+
+/// The reset of the 2D host's genres: Idle, Explore and Rhythm load on
+/// demand, the others act only while bound.
+void ResetGenre(Genre genre);
+/// Game2D.end; the genres that draw a last frame get the draw record over
+/// `draw` (null when the host has no context).
+void EndGenre(Genre genre, Game2DRpgDrawContext* draw);
+/// After a quick load (only while bound).
+void NotifyDungeonQuickLoaded();
+
+/// One step of the free world as the genres beside it see it.
+struct GenreWorldStep {
+  float dt = 0;
+  const Game2DWorldPad* pad = nullptr;          ///< null: all zero
+  const Game2DWorldPointer* pointer = nullptr;  ///< null: all zero
+  bool inputWithheld = false;
+  std::vector<Game2DWorldEvent>* events = nullptr;  ///< the world's event list
+  double* elapsed = nullptr;  ///< the frame profile; the plug-in may add its time
+};
+/// The world step of the genre (Idle's event names become events at 0, 0;
+/// Puzzle and Cards clear the list first).
+void StepGenreWorld(Genre genre, const GenreWorldStep& step);
+/// Puzzle and Cards: the events of their first world entry, the list
+/// cleared first.
+void CollectGenreWorldEvents(Genre genre, float dt, std::vector<Game2DWorldEvent>* events);
+
+/// One step of a genre's screen.
+struct GenreScreenStep {
+  float dt = 0;
+  const Game2DStepInput* input = nullptr;  ///< null: the host withholds input
+  Game2DRpgDrawContext* draw = nullptr;
+  bool freeMode = false;                       ///< Explore
+  std::vector<std::string>* events = nullptr;  ///< event words (Idle, Explore, Dungeon, Defense)
+};
+/// The screen step of Idle, Explore, Rhythm, Dungeon, Defense or Cards.
+/// Rhythm and Cards answer an event text in *text, Rhythm a flag in *flag
+/// (each cleared first; either may be null).
+void StepGenreScreen(Genre genre, const GenreScreenStep& step, std::string* text = nullptr, bool* flag = nullptr);
 
 }  // namespace torvex

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "runtime/game2d/board_store.h"
+#include "runtime/game2d/game2d_draw_context.h"
+#include "runtime/game2d/game2d_world.h"
 #include "runtime/plugins/game2d_log.h"
 
 namespace torvex {
@@ -200,6 +202,50 @@ const void* Entry(Fn fn) {
   return reinterpret_cast<const void*>(fn);
 }
 
+// The draw callbacks: each forwards to the context it is given first.
+Game2DRpgDrawContext* DrawContextOf(void* context) { return static_cast<Game2DRpgDrawContext*>(context); }
+
+std::int32_t DrawCbWidth(void* context) { return DrawContextOf(context)->Width(); }
+std::int32_t DrawCbHeight(void* context) { return DrawContextOf(context)->Height(); }
+std::int32_t DrawCbGeneration(void* context) { return DrawContextOf(context)->Generation(); }
+std::int32_t DrawCbRasterizeText(void* context, const char* text, std::uint32_t size, GenrePixelsCb cb, void* user,
+                                 std::int32_t* width, std::int32_t* height) {
+  std::vector<std::uint8_t> pixels;
+  std::int32_t w = 0, h = 0;
+  if (!DrawContextOf(context)->RasterizeText(TextOf(text), size, &pixels, &w, &h)) return 0;
+  if (width != nullptr) *width = w;
+  if (height != nullptr) *height = h;
+  if (cb != nullptr) cb(user, pixels.data(), static_cast<std::uint32_t>(pixels.size()));
+  return 1;
+}
+std::int32_t DrawCbCreateCanvas(void* context, std::int32_t width, std::int32_t height) {
+  return DrawContextOf(context)->CreateCanvas(width, height);
+}
+std::int32_t DrawCbWriteCanvas(void* context, std::int32_t id, std::int32_t x, std::int32_t y,
+                               std::int32_t row_width, std::int32_t row_count, const void* pixels) {
+  const auto* bgra = static_cast<const std::uint8_t*>(pixels);
+  return DrawContextOf(context)->WriteCanvas(id, x, y, row_width, row_count, bgra) ? 1 : 0;
+}
+void DrawCbReleaseCanvas(void* context, std::int32_t id) { DrawContextOf(context)->ReleaseCanvas(id); }
+std::int32_t DrawCbResolveImage(void* context, const char* name) {
+  return DrawContextOf(context)->ResolveImage(TextOf(name));
+}
+void DrawCbImage(void* context, std::int32_t id, float x, float y, float width, float height, std::uint32_t colour,
+                 std::int32_t layer) {
+  DrawContextOf(context)->DrawImage(id, x, y, width, height, colour, layer);
+}
+void DrawCbImageRect(void* context, std::int32_t id, float x, float y, float width, float height, float source_x,
+                     float source_y, float source_width, float source_height, std::uint32_t colour,
+                     std::int32_t layer) {
+  DrawContextOf(context)->DrawImageRect(id, x, y, width, height, source_x, source_y, source_width, source_height,
+                                        colour, layer);
+}
+void DrawCbFillRect(void* context, float x, float y, float width, float height, std::uint32_t colour,
+                    std::int32_t layer) {
+  DrawContextOf(context)->FillRect(x, y, width, height, colour, layer);
+}
+void DrawCbPlaySound(void* context, const char* name) { DrawContextOf(context)->PlaySound(TextOf(name)); }
+
 GenreHostCallbacks BuildHostCallbacks() {
   GenreHostCallbacks table{};
   table.size = sizeof(GenreHostCallbacks);
@@ -242,6 +288,39 @@ void AppendGenreBytes(void* user, const void* data, std::uint32_t length) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   auto* out = static_cast<std::vector<std::uint8_t>*>(user);
   out->insert(out->end(), bytes, bytes + length);
+}
+
+void QueueGenreWorldEvent(void* user, const char* name, double x, double y) {
+  static_cast<std::vector<Game2DWorldEvent>*>(user)->push_back(Game2DWorldEvent{std::string(TextOf(name)), x, y});
+}
+
+GenreDrawCallbacks MakeGenreDrawCallbacks(Game2DRpgDrawContext* context) {
+  GenreDrawCallbacks record{};
+  record.size = sizeof(GenreDrawCallbacks);
+  record.context = context;
+  // Each named with its interface type, so that a signature drift fails here.
+  const void* entries[12] = {
+      Entry(GenreDrawWidthFn{&DrawCbWidth}),
+      Entry(GenreDrawHeightFn{&DrawCbHeight}),
+      Entry(GenreDrawGenerationFn{&DrawCbGeneration}),
+      Entry(GenreDrawRasterizeTextFn{&DrawCbRasterizeText}),
+      Entry(GenreDrawCreateCanvasFn{&DrawCbCreateCanvas}),
+      Entry(GenreDrawWriteCanvasFn{&DrawCbWriteCanvas}),
+      Entry(GenreDrawReleaseCanvasFn{&DrawCbReleaseCanvas}),
+      Entry(GenreDrawResolveImageFn{&DrawCbResolveImage}),
+      Entry(GenreDrawImageFn{&DrawCbImage}),
+      Entry(GenreDrawImageRectFn{&DrawCbImageRect}),
+      Entry(GenreDrawFillRectFn{&DrawCbFillRect}),
+      Entry(GenreDrawPlaySoundFn{&DrawCbPlaySound}),
+  };
+  std::copy(std::begin(entries), std::end(entries), record.entries);
+  return record;
+}
+
+GenreDrawCallbacks* GenreDrawRecord(Game2DRpgDrawContext* context, GenreDrawCallbacks* storage) {
+  if (context == nullptr) return nullptr;
+  *storage = MakeGenreDrawCallbacks(context);
+  return storage;
 }
 
 }  // namespace torvex

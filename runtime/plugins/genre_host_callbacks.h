@@ -9,6 +9,8 @@
 
 namespace torvex {
 
+class Game2DRpgDrawContext;
+
 /// The constant table (688 bytes, version 1).
 const GenreHostCallbacks& GenreHostCallbackTable();
 
@@ -20,6 +22,14 @@ void AssignGenreText(void* user, const char* text);
 void AppendGenreEvent(void* user, const char* text);
 /// user: std::vector<std::uint8_t>; nothing for null data or length 0.
 void AppendGenreBytes(void* user, const void* data, std::uint32_t length);
+/// user: std::vector<Game2DWorldEvent>, the event (name, x, y) appended.
+void QueueGenreWorldEvent(void* user, const char* name, double x, double y);
+
+/// The draw callback record (112 bytes) over `context` for one call.
+GenreDrawCallbacks MakeGenreDrawCallbacks(Game2DRpgDrawContext* context);
+/// Fills *storage over `context` and answers it; null when there is no
+/// context, which the plug-in reads as "nothing to draw on".
+GenreDrawCallbacks* GenreDrawRecord(Game2DRpgDrawContext* context, GenreDrawCallbacks* storage);
 
 /// Object record of entries 26 and 27 (96 bytes).
 struct GenreObjectRecord {

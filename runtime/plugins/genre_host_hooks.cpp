@@ -5,6 +5,7 @@
 #include "plugin/include/kasgenre2d.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
 #include "runtime/game2d/game2d_input.h"
+#include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
 #include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/plugins/genre_save_chunks.h"
@@ -52,9 +53,9 @@ void Put(std::array<std::uint8_t, 500>& frame, std::size_t offset, T value) {
 
 bool IsGenreActive(Genre genre) { return AskLoaded(genre, genre == Genre::kIdle ? 3 : 1); }
 
-bool IsCardsScreenShown() { return AskLoaded(Genre::kCards, 10); }
+bool IsCardsScreenShown() { return AskGenre(Genre::kCards, GenreQuery::kScreenShown); }
 bool CardsHoldsPointer() { return AskLoaded(Genre::kCards, 11); }
-bool CardsNeedsEnd() { return AskLoaded(Genre::kCards, 12); }
+bool CardsNeedsEnd() { return AskGenre(Genre::kCards, GenreQuery::kEndNeeded); }
 bool ExploreStepQuery() { return AskLoaded(Genre::kExplore, 8); }
 
 void ExploreStepAction() { CallLoaded(Genre::kExplore, 13); }
@@ -73,10 +74,10 @@ void ClearPuzzleGenre() { CallResident(Genre::kPuzzle, 8); }
 void ResetGenresForNewGame() {
   ClearPuzzleGenre();
   ClearCardsGenre();
-  CallResident(Genre::kPuzzle, 7);
-  CallResident(Genre::kCards, 7);
-  CallResident(Genre::kDungeon, 22);
-  CallResident(Genre::kDefense, 18);
+  ResetGenre(Genre::kPuzzle);
+  ResetGenre(Genre::kCards);
+  ResetGenre(Genre::kDungeon);
+  ResetGenre(Genre::kDefense);
   ClearPendingGenreChunks();
 }
 
@@ -86,6 +87,24 @@ void NotifyDungeonSaveEnd(bool written) {
   if (const GenreFunctionTable* table = ResidentGenreTable(Genre::kDungeon)) {
     GenreEntry<void (*)(std::uint8_t)>(table, 19)(written ? 1 : 0);
   }
+}
+
+void DrawGenreScreen(Genre genre, Game2DRpgDrawContext* context) {
+  std::size_t entry = 0;
+  switch (genre) {
+    case Genre::kCards: entry = 13; break;
+    case Genre::kDefense: entry = 12; break;
+    case Genre::kDungeon: entry = 13; break;
+    case Genre::kRhythm: entry = 16; break;
+    case Genre::kExplore: entry = 15; break;
+    case Genre::kIdle: entry = 10; break;
+    case Genre::kPuzzle:
+    case Genre::kPhysics2D: return;  // no screen entry
+  }
+  const GenreFunctionTable* table = LoadedGenreTable(genre);
+  if (table == nullptr) return;
+  GenreDrawCallbacks record;
+  GenreEntry<void (*)(GenreDrawCallbacks*)>(table, entry)(GenreDrawRecord(context, &record));
 }
 
 void DrawGenreDebug(Genre genre, const GenreDebugView& view, IGame2DDebugShapeSink* sink, int width, int height,

@@ -14,6 +14,7 @@
 
 namespace torvex {
 
+class Game2DRpgDrawContext;
 struct Game2DInputSnapshot;
 struct Game2DTouchPad;
 class IGame2DDebugShapeSink;
@@ -47,6 +48,11 @@ void ResetGenresForNewGame();
 // bound.
 void NotifyDungeonSaveBegin();
 void NotifyDungeonSaveEnd(bool written);
+
+/// Lets Cards, Defense, Dungeon, Rhythm, Explore or Idle draw its screen
+/// over the host's UI draw context (null: the genre gets no draw record).
+/// The host asks first whether the screen is shown. Load on demand.
+void DrawGenreScreen(Genre genre, Game2DRpgDrawContext* context);
 
 /// What the debug overlay shows of the 2D world: the pointer in world
 /// coordinates, the screen position of the world origin and the zoom.

@@ -166,6 +166,12 @@ std::string TailOf(const std::string& path, std::size_t bytes) {
   return text.size() > bytes ? text.substr(text.size() - bytes) : text;
 }
 
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 void CopySampleData(const fs::path& destination) {
   fs::copy(TORVEX_SAMPLE_DIR, destination, fs::copy_options::recursive);
   fs::copy(TORVEX_SAMPLE_MOVIE_DIR, destination / "movie", fs::copy_options::recursive);

@@ -54,6 +54,8 @@ std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, c
 
 /// The last `bytes` of a text file.
 std::string TailOf(const std::string& path, std::size_t bytes);
+/// How often `what` occurs in `text` (overlapping occurrences count).
+std::size_t CountOf(const std::string& text, const std::string& what);
 
 /// The program beside the game's data and the run-time libraries in its
 /// DLL folder, linked rather than copied.

@@ -1,16 +1,20 @@
 // The torvex program binds a genre plug-in that lies in the game's DLL
 // folder when the system scripts start; the plug-in's own lines reach the
 // script debug log through the host callback table. A genre's save chunk
-// written with the plug-in survives a load and a save in a run without it.
+// written with the plug-in survives a load and a save in a run without it,
+// and the save writers tell the plug-in's Dungeon genre about each save.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/module.h"
-#include "runtime/save/system/save_file_scramble.h"
+#include "runtime/save/slots/quick_resume.h"
+#include "runtime/save/visual/visual_state.h"
+#include "save/fake_visual_host.h"
 
 namespace torvex {
 namespace {
@@ -57,19 +61,20 @@ std::string RunSample(const std::string& name, const std::string& steps_name, bo
   return Play(work, game, steps_name, "run");
 }
 
-// The payload of the "CRD1" chunk in a quick-save file, or "(none)".
+// The payload of the "CRD1" chunk in a quick-save file, or "(none)": the
+// file is read and its visual state walked as a load does, over a recording
+// screen that lists the genre chunks it was handed.
 std::string CardsChunkOf(const fs::path& file) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(file.string(), &bytes) || bytes.size() < 16) return "(no file)";
-  ScrambleSaveBytes(bytes.data() + 16, bytes.size() - 16);  // its own inverse
-  const std::string plain(bytes.begin() + 16, bytes.end());
-  const std::size_t at = plain.find("CRD1");
-  if (at == std::string::npos || at + 8 > plain.size()) return "(none)";
-  std::uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) {
-    length |= static_cast<std::uint32_t>(static_cast<unsigned char>(plain[at + 4 + i])) << (8 * i);
+  DebugCapture quiet;
+  ResumeState state;
+  if (!LoadState(file.string(), "QuickSave", &state)) return "(no file)";
+  test::FakeVisualHost screen;
+  if (!VisualState::Deserialize(state.visualBlob)) return "(unreadable)";
+  const std::string handed = "ReadGenreBlock CRD1 ";
+  for (const std::string& call : screen.calls) {
+    if (call.rfind(handed, 0) == 0) return call == handed + "none" ? "(none)" : call.substr(handed.size());
   }
-  return plain.substr(at + 8, length);
+  return "(none)";
 }
 
 TEST(GenrePluginE2E, PluginInTheDllFolderIsBoundAndLogsThroughTheHost) {
@@ -99,6 +104,10 @@ TEST(GenrePluginE2E, CardsChunkSurvivesALoadAndSaveWithoutThePlugin) {
   // Only the plug-in's Cards genre, given the deck, writes this payload.
   const fs::path quick = game / "save" / "quicksave.dat";
   ASSERT_EQ(CardsChunkOf(quick), "deck=starter");
+  // Both writers of the quick save, its resume file and the save slot it is
+  // pushed into, told the bound Dungeon genre before and after they wrote.
+  EXPECT_EQ(e2e::CountOf(first, "[Game2D] genre test: Dungeon save begins\n"), 2u);
+  EXPECT_EQ(e2e::CountOf(first, "[Game2D] genre test: Dungeon save ends 1\n"), 2u);
 
   fs::remove(game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
   std::vector<std::uint8_t> before;

@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(SampleGameAudioOff, PlaysToItsEndWhenTheOutputCannotStart) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps.txt";
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "audio-off";
@@ -37,9 +31,9 @@ TEST(SampleGameAudioOff, PlaysToItsEndWhenTheOutputCannotStart) {
   std::string log, terminal;
   ReadWholeFileText((game / "torvex_diag.log").string(), &log);
   ReadWholeFileText(run.output, &terminal);
-  EXPECT_EQ(Count(log, "[Quavena] audio device start-up failed"), 1u) << log.substr(0, 4000);
-  EXPECT_EQ(Count(terminal, "[Quavena] audio device start-up failed"), 1u);
-  EXPECT_EQ(Count(log + terminal, "[Quavena] audio engine started"), 0u);
+  EXPECT_EQ(e2e::CountOf(log, "[Quavena] audio device start-up failed"), 1u) << log.substr(0, 4000);
+  EXPECT_EQ(e2e::CountOf(terminal, "[Quavena] audio device start-up failed"), 1u);
+  EXPECT_EQ(e2e::CountOf(log + terminal, "[Quavena] audio engine started"), 0u);
   EXPECT_GE(e2e::ExpectCheckpointsMatch(steps, captures, "audio-off"), 10);
 }
 

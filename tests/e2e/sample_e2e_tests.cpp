@@ -416,13 +416,8 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
   std::string diag, terminal;
   ReadWholeFileText((m_game / "torvex_diag.log").string(), &diag);
   ReadWholeFileText((m_work / "output.txt").string(), &terminal);
-  auto count = [](const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count(terminal, "[シナリオ] bgm: 同じ曲が鳴っているので鳴らし直しません（sound/bgm/chapter.wav）"), 1);
-  EXPECT_EQ(count(diag, "[Sound::BGM::Play] path=\"sound/bgm/chapter.wav\""), 1);
+  EXPECT_EQ(e2e::CountOf(terminal, "[シナリオ] bgm: 同じ曲が鳴っているので鳴らし直しません（sound/bgm/chapter.wav）"), 1u);
+  EXPECT_EQ(e2e::CountOf(diag, "[Sound::BGM::Play] path=\"sound/bgm/chapter.wav\""), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameSoundTest, ::testing::Values(false, true),
@@ -607,11 +602,6 @@ class DamagedSaveTest : public ::testing::Test {
     ReadWholeFileText((m_work / "output.txt").string(), &text);
     return text;
   }
-  static std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
   fs::path m_work, m_game;
 };
 
@@ -631,8 +621,8 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
   ASSERT_EQ(Play(title_steps + "wait-frames 70\nclick 300 610\nwait-log 終了しますか?\nwait-frames 20\nquit\n"), 0)
       << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
   std::string log = Log();
-  EXPECT_EQ(Count(log, fallback), 1u) << log.substr(0, 3000);
-  EXPECT_EQ(Count(log + Terminal(), "ResizeBuffers"), 0u);
+  EXPECT_EQ(e2e::CountOf(log, fallback), 1u) << log.substr(0, 3000);
+  EXPECT_EQ(e2e::CountOf(log + Terminal(), "ResizeBuffers"), 0u);
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos) << "the game went on after No";
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 
@@ -640,8 +630,8 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
   // opens at its default size.
   ASSERT_EQ(Play(title_steps + "quit\n"), 0);
   log = Log();
-  EXPECT_EQ(Count(log, fallback), 1u);
-  EXPECT_EQ(Count(log + Terminal(), "ResizeBuffers"), 0u);
+  EXPECT_EQ(e2e::CountOf(log, fallback), 1u);
+  EXPECT_EQ(e2e::CountOf(log + Terminal(), "ResizeBuffers"), 0u);
   EXPECT_NE(log.find("-> 採用 1280x720"), std::string::npos);
 }
 

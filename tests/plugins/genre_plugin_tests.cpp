@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "runtime/core/run_mode.h"
 #include "runtime/game2d/board_store.h"
 #include "runtime/game2d/game2d_debug_shapes.h"
+#include "runtime/game2d/game2d_draw_context.h"
 #include "runtime/game2d/game2d_input.h"
 #include "runtime/game2d/game2d_script_binding.h"
+#include "runtime/game2d/game2d_world.h"
 #include "runtime/plugins/game2d_log.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_callbacks.h"
@@ -658,6 +661,249 @@ TEST_F(GenreCallsTest, RhythmFrameMarksTouchesOfTheTouchPad) {
   EXPECT_EQ(TakeLog(), "Rhythm.11 t=123456789 blocked=1 action=0\n");
   const std::uint8_t* seen = Export<const std::uint8_t* (*)()>("GenreTest_LastRhythmFrame")();
   EXPECT_EQ(std::memcmp(seen, frame.data(), frame.size()), 0);
+}
+
+// A draw context that lists what the genre asked of it.
+class RecordingDrawContext final : public Game2DRpgDrawContext {
+ public:
+  std::vector<std::string> calls;
+  std::int32_t Width() override { return 1280; }
+  std::int32_t Height() override { return 720; }
+  std::int32_t Generation() override { return 3; }
+  bool RasterizeText(std::string_view text, std::uint32_t size, std::vector<std::uint8_t>* bgra, std::int32_t* width,
+                     std::int32_t* height) override {
+    calls.push_back("RasterizeText '" + std::string(text) + "' " + std::to_string(size));
+    if (text.empty()) return false;
+    bgra->assign(8 * text.size(), 0xff);
+    *width = 2 * static_cast<std::int32_t>(text.size());
+    *height = 1;
+    return true;
+  }
+  std::int32_t CreateCanvas(std::int32_t width, std::int32_t height) override {
+    calls.push_back("CreateCanvas " + std::to_string(width) + "x" + std::to_string(height));
+    return 5;
+  }
+  bool WriteCanvas(std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t row_width, std::int32_t row_count,
+                   const std::uint8_t* bgra) override {
+    std::string line = "WriteCanvas " + std::to_string(id) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+                       std::to_string(row_width) + "x" + std::to_string(row_count) + " ";
+    for (int i = 0; i < 4 * row_width * row_count; ++i) line += std::to_string(bgra[i]);
+    calls.push_back(line);
+    return true;
+  }
+  void ReleaseCanvas(std::int32_t id) override { calls.push_back("ReleaseCanvas " + std::to_string(id)); }
+  std::int32_t ResolveImage(std::string_view name) override {
+    calls.push_back("ResolveImage " + std::string(name));
+    return 9;
+  }
+  void DrawImage(std::int32_t id, float x, float y, float w, float h, std::uint32_t colour,
+                 std::int32_t layer) override {
+    calls.push_back("DrawImage " + std::to_string(id) + Numbers({x, y, w, h}) + Tail(colour, layer));
+  }
+  void DrawImageRect(std::int32_t id, float x, float y, float w, float h, float sx, float sy, float sw, float sh,
+                     std::uint32_t colour, std::int32_t layer) override {
+    calls.push_back("DrawImageRect " + std::to_string(id) + Numbers({x, y, w, h, sx, sy, sw, sh}) +
+                    Tail(colour, layer));
+  }
+  void FillRect(float x, float y, float w, float h, std::uint32_t colour, std::int32_t layer) override {
+    calls.push_back("FillRect" + Numbers({x, y, w, h}) + Tail(colour, layer));
+  }
+  void PlaySound(std::string_view name) override { calls.push_back("PlaySound " + std::string(name)); }
+
+ private:
+  static std::string Numbers(std::initializer_list<float> values) {
+    std::string text;
+    for (float v : values) text += " " + std::to_string(static_cast<int>(v));
+    return text;
+  }
+  static std::string Tail(std::uint32_t colour, std::int32_t layer) {
+    return " #" + std::to_string(colour) + " L" + std::to_string(layer);
+  }
+};
+
+TEST_F(GenreCallsTest, ScreenDrawsHandTheDrawRecordOverTheHostContext) {
+  RecordingDrawContext context;
+  DrawGenreScreen(Genre::kCards, &context);
+  EXPECT_TRUE(context.calls.empty()) << "nothing without the plug-in";
+
+  Bind();
+  DrawGenreScreen(Genre::kCards, &context);
+  EXPECT_EQ(TakeLog(), "Cards.13 draw=112 size=1280x720 gen=3 text=1,4x1,16 canvas=5 write=1 image=9\n");
+  EXPECT_EQ(context.calls,
+            (std::vector<std::string>{"RasterizeText 'HP' 24", "RasterizeText '' 0", "CreateCanvas 2x1",
+                                      "WriteCanvas 5 0,0 2x1 12345678", "ReleaseCanvas 5", "ResolveImage ui/frame",
+                                      "DrawImage 9 1 2 3 4 #1122867 L5",
+                                      "DrawImageRect 9 1 2 3 4 5 6 7 8 #4478310 L9",
+                                      "FillRect 10 20 30 40 #7833753 L2", "PlaySound ok"}));
+
+  // Each genre with a screen draws through its own entry; Puzzle and
+  // Physics2D have none; without a context the record is null.
+  const std::pair<Genre, const char*> screens[] = {
+      {Genre::kDefense, "Defense.12"}, {Genre::kDungeon, "Dungeon.13"}, {Genre::kRhythm, "Rhythm.16"},
+      {Genre::kExplore, "Explore.15"}, {Genre::kIdle, "Idle.10"},       {Genre::kPuzzle, nullptr},
+      {Genre::kPhysics2D, nullptr}};
+  for (const auto& [genre, entry] : screens) {
+    DrawGenreScreen(genre, nullptr);
+    EXPECT_EQ(TakeLog(), entry == nullptr ? "" : std::string(entry) + " draw=null\n") << GenreObjectName(genre);
+  }
+}
+
+TEST_F(GenreCallsTest, HostWrappersReachTheirEntriesWithTheirArguments) {
+  const Game2DWorldPad pad{{0.5f, -1, 2, 3, 4}};
+  const Game2DWorldPointer pointer{640, 360, true, 7, false, true};
+  Game2DStepInput input;
+  input.held = 0x11;
+  input.pressed = 0x24;
+  input.pointerHeld = true;
+  input.pointerReleased = true;
+  input.pointerX = 10.5f;
+  input.pointerY = 20;
+  input.pointerExtra = 3;
+  input.pointerPresent = true;
+  std::vector<Game2DWorldEvent> world;
+  double elapsed = 0;
+  const GenreWorldStep world_step{0.5f, &pad, &pointer, true, &world, &elapsed};
+  RecordingDrawContext context;
+  std::vector<std::string> words;
+  std::string text = "old";
+  bool flag = true;
+
+  // Without the plug-in nothing is reached.
+  EXPECT_FALSE(AskGenre(Genre::kDungeon, GenreQuery::kBlocksSaving));
+  StepGenreWorld(Genre::kExplore, world_step);
+  StepGenreScreen(Genre::kRhythm, {0.5f, &input, &context, false, &words}, &text, &flag);
+  EXPECT_TRUE(world.empty() && words.empty() && text.empty() && !flag);
+  Bind();
+
+  // Questions: each genre answers through its own entry; one without such
+  // an entry answers false and calls nothing.
+  struct Query {
+    Genre genre;
+    GenreQuery query;
+    int entry;
+  };
+  const Query queries[] = {
+      {Genre::kIdle, GenreQuery::kEndNeeded, 4},          {Genre::kIdle, GenreQuery::kScreenShown, 5},
+      {Genre::kIdle, GenreQuery::kHoldsInput, 6},         {Genre::kIdle, GenreQuery::kBlocksSaving, 11},
+      {Genre::kExplore, GenreQuery::kEndNeeded, 2},       {Genre::kExplore, GenreQuery::kHudShown, 3},
+      {Genre::kExplore, GenreQuery::kScreenShown, 4},     {Genre::kExplore, GenreQuery::kHoldsInput, 5},
+      {Genre::kExplore, GenreQuery::kTakesRealInput, 6},  {Genre::kExplore, GenreQuery::kBlocksSaving, 7},
+      {Genre::kRhythm, GenreQuery::kEndNeeded, 2},        {Genre::kRhythm, GenreQuery::kScreenShown, 4},
+      {Genre::kRhythm, GenreQuery::kHoldsInput, 5},       {Genre::kRhythm, GenreQuery::kWithholdsInput, 6},
+      {Genre::kRhythm, GenreQuery::kNeedsStep, 7},        {Genre::kRhythm, GenreQuery::kTakesMenuButton, 8},
+      {Genre::kRhythm, GenreQuery::kBlocksSaving, 9},     {Genre::kDungeon, GenreQuery::kEndNeeded, 2},
+      {Genre::kDungeon, GenreQuery::kScreenMayOpen, 3},   {Genre::kDungeon, GenreQuery::kScreenShown, 4},
+      {Genre::kDungeon, GenreQuery::kHoldsInput, 5},      {Genre::kDungeon, GenreQuery::kScreenOpen, 6},
+      {Genre::kDungeon, GenreQuery::kOpeningAllowed, 7},  {Genre::kDungeon, GenreQuery::kBlocksSaving, 8},
+      {Genre::kDungeon, GenreQuery::kNeedsStep, 14},      {Genre::kDefense, GenreQuery::kEndNeeded, 2},
+      {Genre::kDefense, GenreQuery::kScreenMayOpen, 3},   {Genre::kDefense, GenreQuery::kHoldsInput, 4},
+      {Genre::kDefense, GenreQuery::kScreenShown, 5},     {Genre::kDefense, GenreQuery::kOpeningAllowed, 6},
+      {Genre::kDefense, GenreQuery::kBlocksSaving, 7},    {Genre::kDefense, GenreQuery::kNeedsStep, 13},
+      {Genre::kPuzzle, GenreQuery::kBlocksSaving, 2},     {Genre::kCards, GenreQuery::kEndNeeded, 12},
+      {Genre::kCards, GenreQuery::kScreenShown, 10},      {Genre::kCards, GenreQuery::kBlocksSaving, 2},
+      {Genre::kPhysics2D, GenreQuery::kBlocksSaving, 3},
+  };
+  for (int g = 0; g < kGenreKinds; ++g) {
+    for (int q = 0; q <= static_cast<int>(GenreQuery::kBlocksSaving); ++q) {
+      const Genre genre = static_cast<Genre>(g);
+      const GenreQuery query = static_cast<GenreQuery>(q);
+      int entry = 0;
+      for (const Query& row : queries) entry = row.genre == genre && row.query == query ? row.entry : entry;
+      SCOPED_TRACE(std::string(GenreObjectName(genre)) + " query " + std::to_string(q));
+      if (entry == 0) {
+        EXPECT_FALSE(AskGenre(genre, query));
+        EXPECT_EQ(TakeLog(), "");
+        continue;
+      }
+      EXPECT_FALSE(AskGenre(genre, query));
+      SetAnswer(genre, entry, 3);
+      EXPECT_TRUE(AskGenre(genre, query));
+      SetAnswer(genre, entry, 0);
+      const std::string line = std::string(GenreObjectName(genre)) + "." + std::to_string(entry) + "\n";
+      EXPECT_EQ(TakeLog(), line + line);
+    }
+  }
+
+  // Calls: what each wrapper reached and with what.
+  const std::string pad_ptr = " pad=0.5,-1,2,3,4 ptr=640,360,1,7,0,1 withheld=1\n";
+  const std::string full_input = " in=17/36/101/10.5,20,3/1";
+  const std::string no_input = " in=0/0/000/0,0,0/0";
+  const std::pair<std::function<void()>, std::string> calls[] = {
+      {[] { SignalGenre(Genre::kIdle, GenreSignal::kRunStart); }, "Idle.12\n"},
+      {[] { SignalGenre(Genre::kRhythm, GenreSignal::kRunStart); }, "Rhythm.10\n"},
+      {[] { SignalGenre(Genre::kExplore, GenreSignal::kRunStart); }, ""},
+      {[] {
+         for (int g = 0; g < kGenreKinds; ++g) SignalGenre(static_cast<Genre>(g), GenreSignal::kRebuilt);
+       },
+       "Explore.10\nRhythm.13\nDungeon.10\nDefense.9\nPuzzle.5\nCards.5\nPhysics2D.5\n"},
+      {[] { SignalGenre(Genre::kExplore, GenreSignal::kMenuButton); }, "Explore.14\n"},
+      {[] {
+         for (int g = 0; g < kGenreKinds; ++g) ResetGenre(static_cast<Genre>(g));
+       },
+       "Idle.14\nExplore.12\nRhythm.15\nDungeon.22\nDefense.18\nPuzzle.7\nCards.7\nPhysics2D.10\n"},
+      {[&context] {
+         for (int g = 0; g < kGenreKinds; ++g) EndGenre(static_cast<Genre>(g), &context);
+         EndGenre(Genre::kCards, nullptr);
+       },
+       "Idle.13 draw=112\nExplore.11 draw=112\nRhythm.14 draw=112\nDungeon.11 draw=112\nDefense.10 draw=112\n"
+       "Puzzle.6\nCards.6 draw=112\nPhysics2D.6\nCards.6 draw=null\n"},
+      {[] { NotifyDungeonQuickLoaded(); }, "Dungeon.20 0\n"},
+      {[&] {
+         for (Genre g : {Genre::kIdle, Genre::kExplore, Genre::kDungeon, Genre::kPhysics2D, Genre::kRhythm,
+                         Genre::kDefense}) {
+           StepGenreWorld(g, world_step);
+         }
+       },
+       "Idle.8\nExplore.9 dt=0.5" + pad_ptr + "Dungeon.9 dt=0.5" + pad_ptr + "Physics2D.4 dt=0.5" + pad_ptr +
+           "Rhythm.12 dt=0.5\nDefense.8 dt=0.5 pad=0.5,-1,2,3,4\n"},
+      {[&] {
+         StepGenreScreen(Genre::kIdle, {0.5f, &input, &context, false, &words});
+         StepGenreScreen(Genre::kExplore, {0.25f, nullptr, nullptr, true, &words});
+         StepGenreScreen(Genre::kDungeon, {0.5f, &input, nullptr, false, &words});
+         StepGenreScreen(Genre::kDefense, {0.5f, &input, nullptr, false, &words});
+         StepGenreScreen(Genre::kPuzzle, {0.5f, &input, nullptr, false, &words});
+         StepGenreScreen(Genre::kPhysics2D, {0.5f, &input, nullptr, false, &words});
+       },
+       "Idle.9 dt=0.5" + full_input + " draw=112\nExplore.16 dt=0.25" + no_input + " draw=null free=1\n" +
+           "Dungeon.15 dt=0.5" + full_input + " draw=null\nDefense.14 dt=0.5" + full_input + " draw=null\n"},
+  };
+  for (const auto& [call, log] : calls) {
+    call();
+    EXPECT_EQ(TakeLog(), log);
+  }
+  EXPECT_TRUE(context.calls.empty()) << "end and step entries only received the record";
+  ASSERT_EQ(world.size(), 6u);
+  EXPECT_EQ(world[0].name, "sprout") << "Idle names its events; they run at the origin";
+  EXPECT_EQ(world[0].x, 0);
+  EXPECT_EQ(world[1].name, "Explore-ev");
+  EXPECT_EQ(world[1].x, 1.5);
+  EXPECT_EQ(world[1].y, -2);
+  EXPECT_EQ(world[5].name, "Defense-ev");
+  EXPECT_EQ(elapsed, 6 * 0.25) << "each world entry added its time";
+  EXPECT_EQ(words, (std::vector<std::string>{"Idle-word", "Explore-word", "Dungeon-word", "Defense-word"}));
+
+  // The Puzzle and Cards world wrappers clear the list first.
+  StepGenreWorld(Genre::kPuzzle, world_step);
+  ASSERT_EQ(world.size(), 1u);
+  EXPECT_EQ(world[0].name, "Puzzle-ev");
+  StepGenreWorld(Genre::kCards, world_step);
+  CollectGenreWorldEvents(Genre::kPuzzle, 0.25f, &world);
+  ASSERT_EQ(world.size(), 1u);
+  EXPECT_EQ(world[0].name, "Puzzle-ev");
+  CollectGenreWorldEvents(Genre::kCards, 0.25f, &world);
+  CollectGenreWorldEvents(Genre::kIdle, 0.25f, &world);
+  ASSERT_EQ(world.size(), 1u);
+  EXPECT_EQ(world[0].name, "Cards-ev");
+  EXPECT_EQ(TakeLog(), "Puzzle.4 dt=0.5 pad=0.5,-1,2,3,4\nCards.4\nPuzzle.3 dt=0.25\nCards.3 dt=0.25\n");
+
+  // Rhythm answers a text and a flag, Cards a text; both cleared first.
+  StepGenreScreen(Genre::kRhythm, {0.5f, &input, nullptr, false, nullptr}, &text, &flag);
+  EXPECT_EQ(text, "Rhythm-text");
+  EXPECT_TRUE(flag);
+  StepGenreScreen(Genre::kCards, {0.5f, nullptr, nullptr, false, nullptr}, &text, &flag);
+  EXPECT_EQ(text, "Cards-text");
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(TakeLog(), "Rhythm.17 dt=0.5" + full_input + " draw=null\nCards.14 dt=0.5" + no_input + " draw=null\n");
 }
 
 // Host callback entries, called as the plug-in calls them.

@@ -129,7 +129,23 @@ void WriteChunk(GenreAppendBytesFn append, void* user) {
   if (!g_states[G].empty()) append(user, g_states[G].data(), static_cast<std::uint32_t>(g_states[G].size()));
 }
 
-void DungeonSaveEnd(std::uint8_t written) { Log("Dungeon.19 " + std::to_string(written)); }
+// The host's log entry, kept from Init: the save notices also reach the
+// program's log, so a run of the program shows that its writers sent them.
+GenreHostLogFn g_hostLog = nullptr;
+void HostLine(const std::string& text) {
+  if (g_hostLog != nullptr) g_hostLog(text.c_str());
+}
+
+std::int32_t DungeonSaveBegin() {
+  Log("Dungeon.18");
+  HostLine("genre test: Dungeon save begins");
+  return 0;
+}
+
+void DungeonSaveEnd(std::uint8_t written) {
+  Log("Dungeon.19 " + std::to_string(written));
+  HostLine("genre test: Dungeon save ends " + std::to_string(written));
+}
 
 void FeedRhythm(const std::uint8_t* frame, std::int64_t time_us, std::uint8_t blocked, std::uint8_t action,
                 double* elapsed) {
@@ -162,6 +178,151 @@ void RhythmDebug(std::uint8_t single_step, GenreTextCb line, void* lines) {
 }
 
 void DrawPhysicsWithDt(float dt) { Log("Physics2D.14 dt=" + NumberText(dt)); }
+
+// --- the 2D host's step, world, end and screen entries ---------------------
+
+template <typename Fn>
+Fn DrawEntry(const GenreDrawCallbacks* draw, int n) {
+  return reinterpret_cast<Fn>(const_cast<void*>(draw->entries[n]));
+}
+
+std::string DrawText(const GenreDrawCallbacks* draw) {
+  return draw == nullptr ? " draw=null" : " draw=" + std::to_string(draw->size);
+}
+
+std::string InputText(const GenreStepInput* in) {
+  return " in=" + std::to_string(in->held) + "/" + std::to_string(in->pressed) + "/" +
+         std::to_string(in->pointerHeld) + std::to_string(in->pointerPressed) + std::to_string(in->pointerReleased) +
+         "/" + NumberText(in->pointerX) + "," + NumberText(in->pointerY) + "," + NumberText(in->pointerExtra) + "/" +
+         std::to_string(in->pointerPresent);
+}
+
+std::string PadText(const GenreWorldPad* pad) {
+  std::string text = " pad=";
+  for (int i = 0; i < 5; ++i) text += (i > 0 ? "," : "") + NumberText(pad->values[i]);
+  return text;
+}
+
+std::string PointerText(const GenreWorldPointer* p) {
+  return " ptr=" + NumberText(p->x) + "," + NumberText(p->y) + "," + std::to_string(p->flag1) + "," +
+         std::to_string(p->value) + "," + std::to_string(p->flag2) + "," + std::to_string(p->flag3);
+}
+
+// World entries queue one event named after the genre and add to the frame
+// profile.
+void QueueEvent(int genre, GenreWorldEventCb queue, void* events) {
+  queue(events, (Name(genre) + "-ev").c_str(), 1.5, -2);
+}
+std::string ElapsedText(double* elapsed) {
+  if (elapsed == nullptr) return " elapsed=null";
+  *elapsed += 0.25;
+  return "";
+}
+
+template <int G, int N>
+void WorldWithPointer(float dt, const GenreWorldPad* pad, const GenreWorldPointer* pointer, std::int32_t withheld,
+                      GenreWorldEventCb queue, void* events, double* elapsed) {
+  Log(Name(G) + "." + std::to_string(N) + " dt=" + NumberText(dt) + PadText(pad) + PointerText(pointer) +
+      " withheld=" + std::to_string(withheld) + ElapsedText(elapsed));
+  QueueEvent(G, queue, events);
+}
+
+void IdleWorld(GenreTextCb name, void* names, double* elapsed) {
+  Log("Idle.8" + ElapsedText(elapsed));
+  name(names, "sprout");
+}
+
+void RhythmWorld(float dt, GenreWorldEventCb queue, void* events, double* elapsed) {
+  Log("Rhythm.12 dt=" + NumberText(dt) + ElapsedText(elapsed));
+  QueueEvent(static_cast<int>(Genre::kRhythm), queue, events);
+}
+
+void DefenseWorld(float dt, const GenreWorldPad* pad, GenreWorldEventCb queue, void* events, double* elapsed) {
+  Log("Defense.8 dt=" + NumberText(dt) + PadText(pad) + ElapsedText(elapsed));
+  QueueEvent(static_cast<int>(Genre::kDefense), queue, events);
+}
+
+void PuzzleWorld(float dt, const GenreWorldPad* pad, GenreWorldEventCb queue, void* events) {
+  Log("Puzzle.4 dt=" + NumberText(dt) + PadText(pad));
+  QueueEvent(static_cast<int>(Genre::kPuzzle), queue, events);
+}
+
+void CardsWorld(GenreWorldEventCb queue, void* events) {
+  Log("Cards.4");
+  QueueEvent(static_cast<int>(Genre::kCards), queue, events);
+}
+
+template <int G>
+void WorldEvents(float dt, GenreWorldEventCb queue, void* events) {
+  Log(Name(G) + ".3 dt=" + NumberText(dt));
+  QueueEvent(G, queue, events);
+}
+
+template <int G, int N>
+void EndWithDraw(GenreDrawCallbacks* draw) {
+  Log(Name(G) + "." + std::to_string(N) + DrawText(draw));
+}
+
+void IdleStep(float dt, const GenreStepInput* in, GenreDrawCallbacks* draw, GenreTextCb word, void* words) {
+  Log("Idle.9 dt=" + NumberText(dt) + InputText(in) + DrawText(draw));
+  word(words, "Idle-word");
+}
+
+void ExploreStep(float dt, const GenreStepInput* in, GenreDrawCallbacks* draw, std::int32_t free_mode,
+                 GenreTextCb word, void* words) {
+  Log("Explore.16 dt=" + NumberText(dt) + InputText(in) + DrawText(draw) + " free=" + std::to_string(free_mode));
+  word(words, "Explore-word");
+}
+
+void RhythmStep(const GenreStepInput* in, float dt, GenreDrawCallbacks* draw, GenreTextCb assign, void* text,
+                std::int32_t* flag) {
+  Log("Rhythm.17 dt=" + NumberText(dt) + InputText(in) + DrawText(draw));
+  assign(text, "Rhythm-text");
+  *flag = 2;
+}
+
+// Dungeon 15, Defense 14 (event words) and Cards 14 (a text).
+template <int G, int N>
+void StepWithText(const GenreStepInput* in, float dt, GenreDrawCallbacks* draw, GenreTextCb cb, void* user) {
+  Log(Name(G) + "." + std::to_string(N) + " dt=" + NumberText(dt) + InputText(in) + DrawText(draw));
+  cb(user, (Name(G) + (G == static_cast<int>(Genre::kCards) ? "-text" : "-word")).c_str());
+}
+
+void DungeonQuickLoaded(std::uint8_t flag) { Log("Dungeon.20 " + std::to_string(flag)); }
+
+// A screen draw uses every draw callback once and logs what came back.
+void KeepPixelCount(void* user, const void* pixels, std::uint32_t bytes) {
+  *static_cast<std::string*>(user) = (pixels == nullptr ? "null:" : "") + std::to_string(bytes);
+}
+
+template <int G, int N>
+void DrawScreen(GenreDrawCallbacks* draw) {
+  std::string line = Name(G) + "." + std::to_string(N) + DrawText(draw);
+  if (draw != nullptr) {
+    void* c = draw->context;
+    line += " size=" + std::to_string(DrawEntry<GenreDrawWidthFn>(draw, 0)(c)) + "x" +
+            std::to_string(DrawEntry<GenreDrawHeightFn>(draw, 1)(c)) +
+            " gen=" + std::to_string(DrawEntry<GenreDrawGenerationFn>(draw, 2)(c));
+    std::string pixels = "none";
+    std::int32_t w = -1, h = -1;
+    const auto rasterize = DrawEntry<GenreDrawRasterizeTextFn>(draw, 3);
+    const std::int32_t ok = rasterize(c, "HP", 24, &KeepPixelCount, &pixels, &w, &h);
+    line += " text=" + std::to_string(ok) + "," + std::to_string(w) + "x" + std::to_string(h) + "," + pixels;
+    rasterize(c, nullptr, 0, nullptr, nullptr, nullptr, nullptr);  // refused: nothing written
+    const std::int32_t canvas = DrawEntry<GenreDrawCreateCanvasFn>(draw, 4)(c, 2, 1);
+    const std::uint8_t bgra[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    line += " canvas=" + std::to_string(canvas) +
+            " write=" + std::to_string(DrawEntry<GenreDrawWriteCanvasFn>(draw, 5)(c, canvas, 0, 0, 2, 1, bgra));
+    DrawEntry<GenreDrawReleaseCanvasFn>(draw, 6)(c, canvas);
+    const std::int32_t image = DrawEntry<GenreDrawResolveImageFn>(draw, 7)(c, "ui/frame");
+    line += " image=" + std::to_string(image);
+    DrawEntry<GenreDrawImageFn>(draw, 8)(c, image, 1, 2, 3, 4, 0x112233, 5);
+    DrawEntry<GenreDrawImageRectFn>(draw, 9)(c, image, 1, 2, 3, 4, 5, 6, 7, 8, 0x445566, 9);
+    DrawEntry<GenreDrawFillRectFn>(draw, 10)(c, 10, 20, 30, 40, 0x778899, 2);
+    DrawEntry<GenreDrawPlaySoundFn>(draw, 11)(c, "ok");
+  }
+  Log(line);
+}
 
 template <int G>
 std::int32_t OpenScreen(GenreTextCb cb, void* user) {
@@ -215,21 +376,63 @@ TestTable MakeTable() {
   table.entries[count_entry + 1] = Ptr(&CallMethod<G>);
   if (kChunkRestoreEntry[G] != 0) table.entries[kChunkRestoreEntry[G] - 1] = Ptr(&RestoreChunk<G>);
   if (kChunkWriteEntry[G] != 0) table.entries[kChunkWriteEntry[G] - 1] = Ptr(&WriteChunk<G>);
-  if (G == static_cast<int>(Genre::kIdle)) table.entries[15] = Ptr(&IdleClockShift);
+  // Entry n at entries[n - 1].
+  auto set = [&table](std::size_t n, const void* fn) { table.entries[n - 1] = fn; };
+  if (G == static_cast<int>(Genre::kIdle)) {
+    set(16, Ptr(&IdleClockShift));
+    set(8, Ptr(&IdleWorld));
+    set(9, Ptr(&IdleStep));
+    set(10, Ptr(&DrawScreen<G, 10>));
+    set(13, Ptr(&EndWithDraw<G, 13>));
+  }
+  if (G == static_cast<int>(Genre::kExplore)) {
+    set(9, Ptr(&WorldWithPointer<G, 9>));
+    set(11, Ptr(&EndWithDraw<G, 11>));
+    set(15, Ptr(&DrawScreen<G, 15>));
+    set(16, Ptr(&ExploreStep));
+  }
   if (G == static_cast<int>(Genre::kRhythm)) {
-    table.entries[10] = Ptr(&FeedRhythm);
-    table.entries[17] = Ptr(&RhythmDebug);
+    set(11, Ptr(&FeedRhythm));
+    set(18, Ptr(&RhythmDebug));
+    set(12, Ptr(&RhythmWorld));
+    set(14, Ptr(&EndWithDraw<G, 14>));
+    set(16, Ptr(&DrawScreen<G, 16>));
+    set(17, Ptr(&RhythmStep));
   }
-  if (G == static_cast<int>(Genre::kPuzzle)) table.entries[8] = Ptr(&PuzzleDebug);
+  if (G == static_cast<int>(Genre::kPuzzle)) {
+    set(9, Ptr(&PuzzleDebug));
+    set(3, Ptr(&WorldEvents<G>));
+    set(4, Ptr(&PuzzleWorld));
+  }
   if (G == static_cast<int>(Genre::kDungeon)) {
-    table.entries[18] = Ptr(&DungeonSaveEnd);
-    table.entries[15] = Ptr(&DungeonDebug);
-    table.entries[11] = Ptr(&OpenScreen<G>);
+    set(18, Ptr(&DungeonSaveBegin));
+    set(19, Ptr(&DungeonSaveEnd));
+    set(16, Ptr(&DungeonDebug));
+    set(12, Ptr(&OpenScreen<G>));
+    set(9, Ptr(&WorldWithPointer<G, 9>));
+    set(11, Ptr(&EndWithDraw<G, 11>));
+    set(13, Ptr(&DrawScreen<G, 13>));
+    set(15, Ptr(&StepWithText<G, 15>));
+    set(20, Ptr(&DungeonQuickLoaded));
   }
-  if (G == static_cast<int>(Genre::kDefense)) table.entries[10] = Ptr(&OpenScreen<G>);
+  if (G == static_cast<int>(Genre::kDefense)) {
+    set(11, Ptr(&OpenScreen<G>));
+    set(8, Ptr(&DefenseWorld));
+    set(10, Ptr(&EndWithDraw<G, 10>));
+    set(12, Ptr(&DrawScreen<G, 12>));
+    set(14, Ptr(&StepWithText<G, 14>));
+  }
+  if (G == static_cast<int>(Genre::kCards)) {
+    set(3, Ptr(&WorldEvents<G>));
+    set(4, Ptr(&CardsWorld));
+    set(6, Ptr(&EndWithDraw<G, 6>));
+    set(13, Ptr(&DrawScreen<G, 13>));
+    set(14, Ptr(&StepWithText<G, 14>));
+  }
   if (G == static_cast<int>(Genre::kPhysics2D)) {
-    table.entries[8] = Ptr(&RestorePhysics);
-    table.entries[13] = Ptr(&DrawPhysicsWithDt);
+    set(9, Ptr(&RestorePhysics));
+    set(14, Ptr(&DrawPhysicsWithDt));
+    set(4, Ptr(&WorldWithPointer<G, 4>));
   }
   return table;
 }
@@ -240,7 +443,8 @@ std::array<TestTable, kGenreCount> g_tables = {MakeTable<0>(), MakeTable<1>(), M
 std::int32_t Init(const GenreHostCallbacks* host) {
   ++g_counters.init;
   if (host != nullptr && host->size >= 16 && host->entries[0] != nullptr) {
-    reinterpret_cast<GenreHostLogFn>(const_cast<void*>(host->entries[0]))("genre test plug-in ready");
+    g_hostLog = reinterpret_cast<GenreHostLogFn>(const_cast<void*>(host->entries[0]));
+    g_hostLog("genre test plug-in ready");
   }
 #ifdef GENRE_TEST_INIT_FAILS
   return 0;
@@ -249,7 +453,10 @@ std::int32_t Init(const GenreHostCallbacks* host) {
 #endif
 }
 
-void Shutdown() { ++g_counters.shutdown; }
+void Shutdown() {
+  ++g_counters.shutdown;
+  g_hostLog = nullptr;
+}
 
 GenreRootTable MakeRoot() {
   GenreRootTable root{};

@@ -18,6 +18,8 @@
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/draw_canvas.h"
+#include "runtime/plugins/genre_call_wrappers.h"
+#include "runtime/plugins/genre_save_chunks.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/host/character_layer_image.h"
 #include "runtime/save/host/screen_visual_host.h"
@@ -27,6 +29,7 @@
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual/recorded_commands.h"
+#include "runtime/save/visual/save_blob_writer.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/script/system_script_scenario.h"
@@ -91,6 +94,21 @@ class ScreenRoundTrip : public HostTest {
     ClearScreen();
     ResetSaveLocationForTests();
     HostTest::TearDown();
+  }
+  // Starts a one-command scenario through System.loadScenario; its command
+  // saves `slot` in the new game. The slot's record, read back.
+  void StartScenarioSavingSlot(const std::string& name, int slot, SaveBlob* blob) {
+    Write("script/scenario/" + name + ".txt", "move 0 0 0 0\n");
+    bool saved = false;
+    SetServiceCallHookForTesting([&](const std::string&) -> std::optional<std::string> {
+      if (!saved) saved = SaveSlot::SaveState(slot, "scenario/" + name + ".txt", "", {}, 0);
+      return std::nullopt;
+    });
+    const bool ran = Call("System", "loadScenario", {Arg("scenario/" + name)});
+    SetServiceCallHookForTesting(nullptr);
+    ASSERT_TRUE(ran) << m_result;
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(LoadSaveSlotBlob(slot, blob));
   }
 };
 
@@ -204,23 +222,32 @@ TEST_F(ScreenRoundTrip, NewGameSaveHoldsNoRecordOfThePreviousRun) {
   };
   ASSERT_TRUE(holds(VisualState::Serialize(), "AMS1")) << "the fixture must put a model record into saves";
 
-  Write("script/scenario/new.txt", "move 0 0 0 0\n");
-  bool saved = false;
-  SetServiceCallHookForTesting([&](const std::string&) -> std::optional<std::string> {
-    if (!saved) saved = SaveSlot::SaveState(4, "scenario/new.txt", "", {}, 0);
-    return std::nullopt;
-  });
-  const bool ran = Call("System", "loadScenario", {Arg("scenario/new")});
-  SetServiceCallHookForTesting(nullptr);
-  ASSERT_TRUE(ran) << m_result;
-  ASSERT_TRUE(saved);
   SaveBlob blob;
-  ASSERT_TRUE(LoadSaveSlotBlob(4, &blob));
+  ASSERT_NO_FATAL_FAILURE(StartScenarioSavingSlot("new", 4, &blob));
   EXPECT_FALSE(holds(blob.visualBlob, "AMS1"));
   EXPECT_FALSE(holds(blob.visualBlob, "FXS1"));
   EXPECT_TRUE(GetAnimeMotionState().live.instances.empty());
   EXPECT_TRUE(GetFxRecordState().live.items.empty());
   EXPECT_TRUE(GetDrawCanvas().shapes.empty());
+}
+
+// A load while the genre plug-in is missing holds the save's genre chunk;
+// a scenario started through System.loadScenario forgets it, so a later
+// binding of the plug-in has nothing to hand over and the new game's saves
+// do not carry it.
+TEST_F(ScreenRoundTrip, NewScenarioForgetsTheGenreChunksOfAnEarlierLoad) {
+  std::vector<std::uint8_t> loaded = VisualState::Serialize();
+  AppendChunk(loaded, "CRD1", {'d', 'e', 'c', 'k'});
+  ASSERT_TRUE(VisualState::Deserialize(loaded));
+  std::vector<std::uint8_t> held;
+  ASSERT_TRUE(GetPendingGenreChunk(kCardsChunkTag, &held)) << "the fixture must leave a chunk held";
+
+  SaveBlob blob;
+  ASSERT_NO_FATAL_FAILURE(StartScenarioSavingSlot("fresh", 5, &blob));
+  EXPECT_FALSE(GetPendingGenreChunk(kCardsChunkTag, &held));
+  // The new game's save, read back as a load reads it, holds no chunk either.
+  ASSERT_TRUE(VisualState::Deserialize(blob.visualBlob));
+  EXPECT_FALSE(GetPendingGenreChunk(kCardsChunkTag, &held));
 }
 
 // The NVL page is saved without the paragraph of the line still on screen
