@@ -3,6 +3,7 @@
 // older gallerydata.dat.
 #include "runtime/screens/extras.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,15 @@ std::string LegacyText(const IniDocument& ini, std::u16string_view section, cons
   const std::vector<std::u16string> values = ini.GetValues(section, key);
   if (values.empty()) return {};
   const std::u16string& value = values.back();
-  return WideToUtf8(value.substr(0, kLegacyTextUnits));
+  std::size_t units = std::min(value.size(), kLegacyTextUnits);
+  // A cut between the halves of a pair would leave a lone surrogate, and the
+  // whole text would convert to nothing: cut before the pair instead.
+  std::size_t last = 0;
+  if (units == kLegacyTextUnits && units < value.size()) {
+    CodePointAt(value, units - 1, &last);
+    if (last == 2) --units;
+  }
+  return WideToUtf8(value.substr(0, units));
 }
 
 int LegacyInt(const IniDocument& ini, std::u16string_view section, const std::u16string& key) {
@@ -36,6 +45,44 @@ int LegacyInt(const IniDocument& ini, std::u16string_view section, const std::u1
 
 std::u16string LegacyKey(std::string_view prefix, int i, std::string_view suffix) {
   return Utf8ToWide(std::string(prefix) + std::to_string(i) + std::string(suffix));
+}
+
+struct ExtrasSaveState {
+  // The older file whose migration write failed: deleted by the first save
+  // that succeeds, since that save holds what the file held.
+  std::string legacyToRemove;
+  // A disk that keeps failing would otherwise fill the log with one line per
+  // autosave try.
+  bool failureLogged = false;
+};
+
+ExtrasSaveState& SaveState() {
+  static ExtrasSaveState state;
+  return state;
+}
+
+// Writes the tables; `log_repeated_failure` false keeps quiet about a failure
+// already logged since the last successful write.
+bool WriteExtras(bool log_repeated_failure) {
+  ExtrasSaveState& state = SaveState();
+  const bool ok = SaveGalleryBlob(BuildGalleryBlob());
+  if (ok) {
+    // Cleared only once written: a failed write stays dirty, so the autosave
+    // tries again after its delay and the shutdown save still writes it.
+    ClearGalleryDirty();
+    state.failureLogged = false;
+    DiagLog::Write("[エクストラ] 保存しました（systemdata）");
+    if (!state.legacyToRemove.empty()) {
+      RemoveFileSynced(state.legacyToRemove);
+      state.legacyToRemove.clear();
+      DiagLog::Write("[エクストラ] 旧 gallerydata.dat を systemdata へ移行しました");
+    }
+  } else {
+    MarkGalleryChanged();
+    if (log_repeated_failure || !state.failureLogged) DiagLog::Write("[エクストラ] 保存に失敗しました");
+    state.failureLogged = true;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -77,6 +124,7 @@ bool ReadLegacyGalleryFile(const std::string& path) {
 bool LoadExtras() {
   DiagLog::Write("[エクストラ] 読み込みに入りました");
   ResetGallery();
+  SaveState().legacyToRemove.clear();
   std::vector<std::uint8_t> blob;
   if (!LoadGalleryBlob(&blob)) {
     DiagLog::Write("[エクストラ] 読み込みに失敗しました");
@@ -96,33 +144,17 @@ bool LoadExtras() {
     DiagLog::Write("[エクストラ] 記録なし（新規）");
     return true;
   }
-  if (!SaveExtras()) {
-    DiagLog::Write("[エクストラ] 移行の書き込みに失敗（旧ファイルは残します）");
-    return true;
-  }
-  RemoveFileSynced(legacy);
-  DiagLog::Write("[エクストラ] 旧 gallerydata.dat を systemdata へ移行しました");
+  SaveState().legacyToRemove = legacy;
+  if (!SaveExtras()) DiagLog::Write("[エクストラ] 移行の書き込みに失敗（旧ファイルは残します）");
   return true;
 }
 
-bool SaveExtras() {
-  const bool ok = SaveGalleryBlob(BuildGalleryBlob());
-  if (ok) {
-    // Cleared only once written: a failed write stays dirty, so the autosave
-    // tries again after its delay and the shutdown save still writes it.
-    ClearGalleryDirty();
-    DiagLog::Write("[エクストラ] 保存しました（systemdata）");
-  } else {
-    MarkGalleryChanged();
-    DiagLog::Write("[エクストラ] 保存に失敗しました");
-  }
-  return ok;
-}
+bool SaveExtras() { return WriteExtras(true); }
 
 bool SaveExtrasIfDirty() { return IsGalleryDirty() && SaveExtras(); }
 
 void SaveExtrasWhenDue(std::uint64_t now_ms) {
-  if (IsGalleryDirty() && static_cast<std::uint32_t>(now_ms - GalleryChangeTimeMs()) >= 800u) SaveExtras();
+  if (IsGalleryDirty() && static_cast<std::uint32_t>(now_ms - GalleryChangeTimeMs()) >= 800u) WriteExtras(false);
 }
 
 }  // namespace torvex

@@ -18,6 +18,9 @@
 #include "runtime/input/design_pointer.h"
 #include "runtime/input/test_steps.h"
 #include "runtime/render/render_core.h"
+#include "runtime/save/system/system_save.h"
+#include "runtime/save/system/system_save_data.h"
+#include "runtime/screens/gallery_services.h"
 
 extern char** environ;
 
@@ -202,6 +205,28 @@ fs::path LayOutSampleGame(const fs::path& work) {
   CopySampleData(game);
   PlaceProgram(game);
   return game;
+}
+
+void ExpectStoryUnlocksKept(const fs::path& game, const std::string& log) {
+  SystemSaveData system;
+  ASSERT_TRUE(LoadSystemDataFile((game / "save" / "systemdata.dat").string(), &system));
+  ASSERT_TRUE(ReadGalleryBlob(system.GalleryBlob));
+  EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
+  const auto flag = [&system](const std::string& name) {
+    for (const SavedVar& v : system.PersistFlags) {
+      if (v.name == name) return v.value;
+    }
+    return 0;
+  };
+  EXPECT_EQ(flag("sys.tips.miharashi"), 1);
+  EXPECT_EQ(flag("sys.achv.journey_end"), 1);
+  // Announced once although the ending is played twice.
+  for (const std::string notice : {"[System.notify] TIPS「見晴らし」を記録しました",
+                                   "[System.notify] 実績「旅の終わり」を達成しました"}) {
+    const std::size_t at = log.find(notice);
+    EXPECT_NE(at, std::string::npos) << notice;
+    if (at != std::string::npos) EXPECT_EQ(log.find(notice, at + 1), std::string::npos) << notice;
+  }
 }
 
 ImageBgra LoadCapture(const fs::path& captures, const std::string& name) {

@@ -68,6 +68,13 @@ void CopySampleData(const std::filesystem::path& destination);
 /// with the program placed beside it; the game folder.
 std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
 
+/// What the sample played through both endings keeps and says: the event
+/// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word
+/// and the ending's achievement as system flags in the system save of
+/// `game`, and each of their notices exactly once in `log` (the run's
+/// diagnostic log and terminal output together).
+void ExpectStoryUnlocksKept(const std::filesystem::path& game, const std::string& log);
+
 /// The design area of a capture (the window may letterbox it), scaled down
 /// to the size of the golden images.
 ImageBgra ScaleDesignArea(const ImageBgra& frame);

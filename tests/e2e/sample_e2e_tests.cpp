@@ -5,7 +5,9 @@
 // steps of tests/data/e2e/sample_steps.txt as synthetic input and captures
 // the frames they name; each is compared, scaled down, with its golden image
 // (TORVEX_UPDATE_GOLDEN=1 rewrites them). What the game stored on disk is
-// checked afterwards. A third run plays the loose game with the keys alone
+// checked afterwards, and a second start opens the title's gallery
+// (tests/data/e2e/sample_gallery_steps.txt), which lists the event picture
+// the story unlocked. A third run plays the loose game with the keys alone
 // (tests/data/e2e/sample_keys_steps.txt).
 #include <gtest/gtest.h>
 
@@ -29,7 +31,6 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_data.h"
 #include "runtime/storage/script_envelope.h"
-#include "runtime/screens/gallery_services.h"
 #include "tools/envelope_writer.h"
 #include "tools/pack_writer.h"
 
@@ -42,6 +43,7 @@ const std::string kStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_steps
 const std::string kSoundStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sound_steps.txt";
 const std::string kKeysStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_keys_steps.txt";
 const std::string kMovieStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/movie_steps.txt";
+const std::string kGalleryStepsFile = std::string(TORVEX_E2E_DATA_DIR) + "/sample_gallery_steps.txt";
 
 // Share of the pixels in a design rectangle of a capture that differ from
 // the colour (0xRRGGBB) by more than 24 in a channel.
@@ -273,32 +275,12 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   EXPECT_LT(share, 0.05);
   EXPECT_LT(static_cast<double>(unlike_flakes), 0.05 * static_cast<double>(changed));
 
-  // On disk: the system save with the unlocked event picture, and the last
-  // quick save, made in chapter 3 before the timed choice, both as the quick
-  // save and as its copy in slot 10 (the file of the "quicksave" series)
-  // that the second ending was loaded from.
+  // On disk: the system save with the story's unlocks, and the last quick
+  // save, made in chapter 3 before the timed choice, both as the quick save
+  // and as its copy in slot 10 (the file of the "quicksave" series) that the
+  // second ending was loaded from.
   const fs::path save = m_game / "save";
-  SystemSaveData system;
-  ASSERT_TRUE(LoadSystemDataFile((save / "systemdata.dat").string(), &system));
-  ASSERT_TRUE(ReadGalleryBlob(system.GalleryBlob));
-  EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
-  // The glossary word of chapter 1 and the ending's achievement are kept as
-  // system flags, each announced once although the ending is played twice.
-  const auto flag = [&](const std::string& name) {
-    for (const SavedVar& v : system.PersistFlags) {
-      if (v.name == name) return v.value;
-    }
-    return 0;
-  };
-  EXPECT_EQ(flag("sys.tips.miharashi"), 1);
-  EXPECT_EQ(flag("sys.achv.journey_end"), 1);
-  const std::string all = text + terminal;
-  for (const std::string notice : {"[System.notify] TIPS「見晴らし」を記録しました",
-                                   "[System.notify] 実績「旅の終わり」を達成しました"}) {
-    const std::size_t at = all.find(notice);
-    EXPECT_NE(at, std::string::npos) << notice;
-    if (at != std::string::npos) EXPECT_EQ(all.find(notice, at + 1), std::string::npos) << notice;
-  }
+  e2e::ExpectStoryUnlocksKept(m_game, text + terminal);
   const std::string chapter3 = GetParam() ? "scenario/chapter3.tsf" : "scenario/chapter3.txt";
   ResumeState quick;
   ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));
@@ -313,6 +295,13 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   EXPECT_GT(slot.thumbWidth, 0u);
   // A story played to its end leaves no resume point.
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
+
+  // Started again, the game lists the event picture in its gallery.
+  ASSERT_EQ(Play(kGalleryStepsFile), 0) << e2e::TailOf(log, 4000);
+  ReadWholeFileText(log, &text);
+  EXPECT_NE(text.find("[エクストラ] 読み込み完了: CG 1 件"), std::string::npos);
+  EXPECT_EQ(CompareCheckpoints(kGalleryStepsFile), 1);
+  if (!GetParam()) e2e::ExpectAlteredCopiesFail(kGalleryStepsFile, m_captures, m_work / "altered");
 }
 
 // ---- sound under SDL's disk driver
@@ -554,10 +543,10 @@ TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   EXPECT_GE(CompareCheckpoints(kKeysStepsFile), 10);
   e2e::ExpectAlteredCopiesFail(kKeysStepsFile, m_captures, m_work / "altered");
   const fs::path save = m_game / "save";
-  SystemSaveData system;
-  ASSERT_TRUE(LoadSystemDataFile((save / "systemdata.dat").string(), &system));
-  ASSERT_TRUE(ReadGalleryBlob(system.GalleryBlob));
-  EXPECT_TRUE(IsCgUnlocked("ev_sunset", 0));
+  std::string diag, terminal;
+  ReadWholeFileText((m_game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((m_work / "output.txt").string(), &terminal);
+  e2e::ExpectStoryUnlocksKept(m_game, diag + terminal);
   ResumeState quick;
   ASSERT_TRUE(LoadState((save / "quicksave.dat").string(), "QuickSave", &quick));
   EXPECT_EQ(quick.scriptPath, "scenario/opening.txt");

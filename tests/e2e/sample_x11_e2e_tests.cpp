@@ -13,6 +13,9 @@
 // The keyboard-only path is one more row of kPlays. The mouse path ends with
 // the title's 終了: its question window is found by its title and answered
 // No (the game goes on), then Yes (the program ends with exit code 0).
+// After each play the game is started once more and its gallery opened with
+// a real click (tests/data/e2e/sample_gallery_steps.txt): the event picture
+// the story unlocked is listed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -421,6 +424,24 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
     }
     EXPECT_LT(dark, title.width / 2) << "row " << row;
   }
+  // Both endings were played: the story's unlocks are on disk, each notice
+  // was shown once.
+  std::string diag, terminal;
+  ReadWholeFileText((game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  e2e::ExpectStoryUnlocksKept(game, diag + terminal);
+
+  // Started again on the same X server, the gallery opened with a real click
+  // lists the event picture.
+  const std::string gallery_steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_gallery_steps.txt";
+  XInputDriver gallery_driver(x, play.window_manager);
+  ASSERT_EQ(e2e::RunProgram(RealInputRun(work, gallery_steps, x, gallery_driver, 300)), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(gallery_driver.failures().empty());
+  EXPECT_EQ(gallery_driver.carried(), 2);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(gallery_steps, captures, play.name, "x11-", real_input), 1);
+  e2e::ExpectAlteredCopiesFail(gallery_steps, captures, work / "altered", "x11-", real_input);
+
   for (const fs::directory_entry& file : fs::directory_iterator(captures)) {
     ImageBgra frame;
     ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);

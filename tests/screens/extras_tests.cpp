@@ -162,14 +162,38 @@ TEST_F(ExtrasTest, LegacyFileIsMigratedOnceAndDeleted) {
     EXPECT_TRUE(IsReplaySceneUnlocked("s1")) << c.name;
   }
 
-  // A failed migration keeps the file for the next start.
+  // A failed migration keeps the file while nothing holds its entries; the
+  // first save that writes them (the autosave here) deletes it, and the next
+  // start reads them from the system save.
   ResetSystemSaveStateForTests();
   std::filesystem::remove(GetSystemDataPath());
   ASSERT_TRUE(WriteWholeFile(LegacyGalleryFilePath(), std::string(kLegacyIni)));
   SetFileFaultHook(&FailSystemSaveWrites);
-  ASSERT_TRUE(LoadExtras());
+  {
+    DebugCapture log;
+    ASSERT_TRUE(LoadExtras());
+    EXPECT_NE(log.Text().find("[エクストラ] 移行の書き込みに失敗（旧ファイルは残します）"), std::string::npos);
+  }
   EXPECT_TRUE(FileExists(LegacyGalleryFilePath()));
+  EXPECT_TRUE(IsGalleryDirty());
+  SaveExtrasWhenDue(GalleryChangeTimeMs() + 800);
+  EXPECT_TRUE(FileExists(LegacyGalleryFilePath())) << "the disk still fails";
   SetFileFaultHook(nullptr);
+  {
+    DebugCapture log;
+    SaveExtrasWhenDue(GalleryChangeTimeMs() + 800);
+    EXPECT_NE(log.Text().find("[エクストラ] 旧 gallerydata.dat を systemdata へ移行しました"), std::string::npos);
+  }
+  EXPECT_FALSE(FileExists(LegacyGalleryFilePath()));
+  EXPECT_FALSE(IsGalleryDirty());
+  ResetGallery();
+  ASSERT_TRUE(LoadExtras());
+  EXPECT_EQ(GetCgMask("ev_夕焼け"), 5);
+  ASSERT_TRUE(SaveExtras());
+  EXPECT_TRUE(WriteWholeFile(LegacyGalleryFilePath(), std::string(kLegacyIni)));
+  ASSERT_TRUE(SaveExtras());
+  EXPECT_TRUE(FileExists(LegacyGalleryFilePath())) << "only a failed migration's file is deleted by a save";
+  std::filesystem::remove(LegacyGalleryFilePath());
 
   // Only the all-unlock flag: kept in memory, the file stays.
   ResetSystemSaveStateForTests();
@@ -180,6 +204,32 @@ TEST_F(ExtrasTest, LegacyFileIsMigratedOnceAndDeleted) {
   EXPECT_TRUE(FileExists(LegacyGalleryFilePath()));
 }
 
+// The older file kept texts in 512-unit buffers: a text cut there loses its
+// tail, but a cut that would split a pair of UTF-16 units falls before it.
+TEST_F(ExtrasTest, LegacyTextsAreCutBeforeASplitPair) {
+  const std::string pair = "\xF0\x9F\x8C\x85";  // U+1F305, two UTF-16 units
+  const struct {
+    const char* name;
+    std::string id;
+    std::string kept;
+  } cases[] = {
+      {"pair across the cut", std::string(510, 'a') + pair + "b", std::string(510, 'a')},
+      {"pair before the cut", std::string(509, 'a') + pair + "bc", std::string(509, 'a') + pair},
+      {"pair ends the text", std::string(509, 'a') + pair, std::string(509, 'a') + pair},
+      {"ascii over the cut", std::string(600, 'a'), std::string(511, 'a')},
+  };
+  for (const auto& c : cases) {
+    ResetGallery();
+    const std::string path = m_dir + "/legacy.dat";
+    ASSERT_TRUE(WriteWholeFile(path, std::string("\xFF\xFE", 2) +
+                                         Convert("[CGGallery]\r\nCount=1\r\nCG_0_Id=" + c.id + "\r\nCG_0_Mask=1\r\n",
+                                                 "UTF-16LE")))
+        << c.name;
+    ASSERT_TRUE(ReadLegacyGalleryFile(path)) << c.name;
+    EXPECT_EQ(GetCgList(), std::vector<std::string>{c.kept}) << c.name;
+  }
+}
+
 TEST_F(ExtrasTest, FailedSaveStaysDirtyAndIsWrittenAtExit) {
   ASSERT_TRUE(LoadExtras());
   UnlockCg("ev_sunset", 0);
@@ -188,9 +238,29 @@ TEST_F(ExtrasTest, FailedSaveStaysDirtyAndIsWrittenAtExit) {
   EXPECT_FALSE(SaveExtras());
   EXPECT_NE(log.Text().find("[エクストラ] 保存に失敗しました"), std::string::npos);
   EXPECT_TRUE(IsGalleryDirty());
-  // The autosave waits its delay again before the next try.
+  // The autosave waits its delay again before the next try, and while the
+  // disk keeps failing it logs nothing more.
   SaveExtrasWhenDue(GalleryChangeTimeMs() + 10);
   EXPECT_TRUE(IsGalleryDirty());
+  for (int i = 0; i < 3; ++i) SaveExtrasWhenDue(GalleryChangeTimeMs() + 800);
+  const auto failures = [&log] {
+    std::size_t n = 0;
+    const std::string text = log.Text();
+    for (std::size_t at = text.find("保存に失敗しました"); at != std::string::npos; at = text.find("保存に失敗しました", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(failures(), 1u);
+  EXPECT_TRUE(IsGalleryDirty());
+  // A save asked for by the script logs its own failure.
+  EXPECT_FALSE(SaveExtras());
+  EXPECT_EQ(failures(), 2u);
+  // Once a write succeeds, the next failure is logged again.
+  SetFileFaultHook(nullptr);
+  ASSERT_TRUE(SaveExtras());
+  UnlockCg("ev_sunset", 1);
+  SetFileFaultHook(&FailSystemSaveWrites);
+  SaveExtrasWhenDue(GalleryChangeTimeMs() + 800);
+  EXPECT_EQ(failures(), 3u);
   SetFileFaultHook(nullptr);
   EXPECT_TRUE(SaveExtrasIfDirty());  // the shutdown step
   EXPECT_FALSE(IsGalleryDirty());

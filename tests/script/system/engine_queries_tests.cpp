@@ -111,6 +111,24 @@ TEST_F(EngineQueryTest, GalleryUnlocksAreNumbers) {
   EXPECT_EQ(Eval("Gallery.cgIsUnlocked(\"ev_a\")"), "1");
   EXPECT_EQ(Eval("Gallery.cgIsUnlocked(\"ev_a\", 1)"), "0");
   EXPECT_EQ(Eval("Gallery.cgIsUnlocked(\"ev_b\")"), "0");
+  UnlockCg("ev_a", 3);
+  UnlockCg("ev_c", 30);
+  const struct {
+    const char* call;
+    const char* value;
+  } cases[] = {
+      {"System.getCgMask(\"ev_a\")", "9"},
+      {"System.getCgMask(\"ev_c\")", "1073741824"},
+      {"System.getCgMask(\"ev_b\")", "0"},
+      {"System.getCgMask(\"\")", "0"},
+      {"System.getCgMask()", "System"},  // no id: left to the host call
+      {"System.isCgAllUnlocked()", "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.call), c.value) << c.call;
+  // With every picture unlocked each mask is full, known id or not.
+  UnlockAllCgs();
+  EXPECT_EQ(Eval("System.isCgAllUnlocked()"), "1");
+  EXPECT_EQ(Eval("System.getCgMask(\"ev_b\")"), "2147483647");
   ResetGallery();
 }
 
