@@ -354,14 +354,31 @@ TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
   EXPECT_FLOAT_EQ(drawn[3].opacity, 0.25f);
   EXPECT_EQ(drawn[3].maskTextureId, GetMaskTexture(2).id);
 
+  // A new device: the mask and its pictures are built again.
+  const std::int32_t mask = GetMaskTexture(1).id;
+  m_target.deviceGeneration = 1;
+  RebuildSystemUiSprites();
+  EXPECT_GT(GetMaskTexture(1).id, 0);
+  EXPECT_NE(GetMaskTexture(1).id, mask);
+  ASSERT_EQ(GetMaskTexture(1).items.size(), 2u);
+  EXPECT_NE(GetMaskTexture(1).items[0].id, card);
+  EXPECT_NE(GetMaskTexture(2).items[0].id, stand);
+  ASSERT_EQ(m_target.Drawn().size(), 4u);
+  EXPECT_EQ(m_target.Drawn()[1].textureId, GetMaskTexture(1).items[0].id);
+  EXPECT_EQ(m_target.Drawn()[1].maskTextureId, GetMaskTexture(1).id);
+  const std::int32_t card_now = GetMaskTexture(1).items[0].id;
+  const std::int32_t stand_now = GetMaskTexture(2).items[0].id;
+
   // A new item list reloads the pictures; clearing the mask releases them.
   ASSERT_TRUE(RunMaskCommand("mask_clear", {"1", "items=on"}, &message));
   EXPECT_TRUE(GetMaskTexture(1).items.empty());
-  EXPECT_EQ(m_sink.live.count(card), 0u);
+  EXPECT_EQ(m_sink.live.count(card_now), 0u);
   ASSERT_TRUE(RunMaskCommand("mask_clear", {}, &message));
   EXPECT_TRUE(GetMaskTexture(2).items.empty());
-  EXPECT_EQ(m_sink.live.count(stand), 0u);
+  EXPECT_EQ(m_sink.live.count(stand_now), 0u);
   EXPECT_EQ(m_target.Drawn().size(), 2u);
+  m_target.deviceGeneration = 0;  // the generation the next test starts from
+  RebuildSystemUiSprites();
 }
 
 TEST_F(FrameComposition, EmptyListAfterCommonImageFadesOut) {

@@ -118,6 +118,13 @@ void PresentMaskTextures() {
   }
 }
 
+void ReloadMaskTexturesAfterDeviceLoss() {
+  // The old ids died with the device: forget them without releasing.
+  for (int n = 1; n <= kMaskCount; ++n) GetMaskTexture(n) = MaskTexture{};
+  BuiltRevisions().fill(BuiltMaskRevisions{});
+  PresentMaskTextures();
+}
+
 void InstallMaskPresenter() {
   GetMaskLayers().onChanged = [] {
     PresentMaskTextures();
