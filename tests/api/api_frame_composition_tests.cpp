@@ -301,7 +301,7 @@ TEST_F(FrameComposition, MaskWithoutTextureHidesTheBoundLayer) {
 
 // Mask group pictures are loaded when the item list changes and drawn at
 // their mask's level: Background above the backgrounds, Character above the
-// stands; each clipped by its mask, with item alpha times mask opacity. A
+// stands, Cg above the event CG; each clipped by its mask, with item alpha times mask opacity. A
 // picture that cannot be loaded is logged and left out.
 TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
   WritePng("plain.png", 1280, 720);
@@ -314,7 +314,8 @@ TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
   ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
   ASSERT_TRUE(ShowCharacter(0, "stand", "left", 0));
   for (const char* line : {"mask_shape 1 rect opacity=0.5", "mask_add 1 card x=100 y=40", "mask_add 1 missing",
-                           "mask_shape 2 rect z=chara", "mask_stand 2 stand at=right alpha=0.25"}) {
+                           "mask_shape 2 rect z=chara", "mask_stand 2 stand at=right alpha=0.25",
+                           "mask_shape 3 rect z=cg", "mask_add 3 card"}) {
     std::vector<std::string> words;
     std::string word;
     for (const char ch : std::string(line) + " ") {
@@ -340,7 +341,7 @@ TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
 
   RebuildSystemUiSprites();
   std::vector<SystemUiSprite> drawn = m_target.Drawn();
-  ASSERT_EQ(drawn.size(), 4u);
+  ASSERT_EQ(drawn.size(), 5u);
   EXPECT_EQ(drawn[1].textureId, card);  // right above the background
   EXPECT_EQ(drawn[1].x, 100);
   EXPECT_EQ(drawn[1].y, 40);
@@ -353,6 +354,7 @@ TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
   EXPECT_EQ(drawn[3].y, 120);
   EXPECT_FLOAT_EQ(drawn[3].opacity, 0.25f);
   EXPECT_EQ(drawn[3].maskTextureId, GetMaskTexture(2).id);
+  EXPECT_EQ(drawn[4].textureId, GetMaskTexture(3).items[0].id);  // the event CG's level, over all
 
   // A new device: the mask and its pictures are built again.
   const std::int32_t mask = GetMaskTexture(1).id;
@@ -363,7 +365,7 @@ TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
   ASSERT_EQ(GetMaskTexture(1).items.size(), 2u);
   EXPECT_NE(GetMaskTexture(1).items[0].id, card);
   EXPECT_NE(GetMaskTexture(2).items[0].id, stand);
-  ASSERT_EQ(m_target.Drawn().size(), 4u);
+  ASSERT_EQ(m_target.Drawn().size(), 5u);
   EXPECT_EQ(m_target.Drawn()[1].textureId, GetMaskTexture(1).items[0].id);
   EXPECT_EQ(m_target.Drawn()[1].maskTextureId, GetMaskTexture(1).id);
   const std::int32_t card_now = GetMaskTexture(1).items[0].id;
