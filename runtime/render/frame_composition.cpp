@@ -282,6 +282,26 @@ void FilterRun::Use(int slot) {
   if (m_open != 0) PushFilterCommand(m_list, 1, m_open, m_above);
 }
 
+namespace {
+
+// Window pixels of the design area: the scale and the letterbox offsets
+// that both the mask clip and the mask group pictures use, so that a
+// picture and its clip agree to the pixel.
+struct MaskWindowMap {
+  float scale = 0, left = 0, top = 0;
+};
+
+MaskWindowMap MapMaskWindow(int width, int height, int scale_mode) {
+  MaskWindowMap m;
+  m.scale = std::min(static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f);
+  if (!(m.scale > 0.0f)) return m;
+  m.left = static_cast<float>((width - static_cast<int>(m.scale * 1280.0f)) / 2);
+  m.top = static_cast<float>(GetLetterboxOffsetY(height, static_cast<int>(m.scale * 720.0f), scale_mode));
+  return m;
+}
+
+}  // namespace
+
 bool BindSpriteToMask(int mask, SystemUiSprite* sprite, int width, int height, int scale_mode) {
   if (mask < 1 || mask > 8) return false;
   const MaskLayers& masks = GetMaskLayers();
@@ -289,19 +309,53 @@ bool BindSpriteToMask(int mask, SystemUiSprite* sprite, int width, int height, i
   if (!masks.IsActive(mask) || texture.id <= 0) return false;
   float p[6];
   if (!masks.GetUvTransform(mask, texture.insetU, texture.insetV, p)) return false;
-  const float s = std::min(static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f);
+  const MaskWindowMap m = MapMaskWindow(width, height, scale_mode);
+  const float s = m.scale;
   if (!(s > 0.0f)) return false;
-  const float left = static_cast<float>((width - static_cast<int>(s * 1280.0f)) / 2);
-  const float top = static_cast<float>(GetLetterboxOffsetY(height, static_cast<int>(s * 720.0f), scale_mode));
   sprite->maskTextureId = texture.id;
   sprite->maskMode = masks.GetMaskMode(mask);
   sprite->mask[0] = p[0] / s;
   sprite->mask[1] = p[1] / s;
-  sprite->mask[2] = p[2] - (top * p[1] + p[0] * left) / s;
+  sprite->mask[2] = p[2] - (m.top * p[1] + p[0] * m.left) / s;
   sprite->mask[3] = p[3] / s;
   sprite->mask[4] = p[4] / s;
-  sprite->mask[5] = p[5] - (top * p[4] + p[3] * left) / s;
+  sprite->mask[5] = p[5] - (m.top * p[4] + p[3] * m.left) / s;
   return true;
+}
+
+void DrawMaskedPicture(CompositionFrame& frame, int texture, const MaskItem& item, int width, int height, int mask) {
+  if (texture <= 0 || !(item.alpha > 0.0f)) return;
+  const MaskWindowMap m = MapMaskWindow(frame.width, frame.height, frame.scaleMode);
+  if (!(m.scale > 0.0f)) return;
+  const MaskRect r = PlaceMaskItem(item, width, height);
+  const float left = m.left + r.x * m.scale, top = m.top + r.y * m.scale;
+  SystemUiSprite s = MakeSystemUiSprite(texture, static_cast<int>(std::floor(left)),
+                                        static_cast<int>(std::floor(top)), std::max(1, RoundHalfUp(r.w * m.scale)),
+                                        std::max(1, RoundHalfUp(r.h * m.scale)), std::min(item.alpha, 1.0f),
+                                        frame.samplerHint);
+  s.offsetX = left - std::floor(left);
+  s.offsetY = top - std::floor(top);
+  const int outer = frame.maskNumber;
+  frame.maskNumber = mask;
+  EmitComposedSprite(frame, s);
+  frame.maskNumber = outer;
+}
+
+void DrawMovieAndMaskPass(CompositionFrame& frame, int pass) {
+  if (pass < 1 || pass > 3) return;
+  const MaskLevel level = static_cast<MaskLevel>(pass - 1);
+  const MaskLayers& masks = GetMaskLayers();
+  if (!masks.anyActive) return;
+  for (int n = 1; n <= kMaskCount; ++n) {
+    const MaskSlot* slot = masks.GetSlot(n);
+    if (slot == nullptr || slot->level != level) continue;
+    const std::vector<MaskItemTexture>& textures = GetMaskTexture(n).items;
+    const std::size_t count = std::min(slot->items.size(), textures.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const MaskItemTexture& t = textures[i];
+      DrawMaskedPicture(frame, t.id, slot->items[i], t.width, t.height, n);
+    }
+  }
 }
 
 }  // namespace torvex

@@ -16,6 +16,8 @@
 
 namespace torvex {
 
+struct MaskItem;
+
 /// The colour the composed scene is multiplied with: r, g, b factors 0..1
 /// and the strength of the tint.
 struct ScreenColour {
@@ -178,5 +180,16 @@ class FilterRun final {
 /// Binds the sprite to mask layer 1..8 (texture, mode, client-to-mask
 /// matrix); false when the mask has no texture or placement.
 bool BindSpriteToMask(int mask, SystemUiSprite* sprite, int width, int height, int scale_mode);
+
+/// One picture of mask group 1..8 at its PlaceMaskItem rectangle, scaled
+/// into the window like the design area and clipped by the mask. Its
+/// opacity is the item's alpha; the emit step multiplies in the mask's.
+void DrawMaskedPicture(CompositionFrame& frame, int texture, const MaskItem& item, int width, int height, int mask);
+/// One of the four movie-and-mask passes of the rebuild: 0 before the
+/// background layers, 1 after them, 2 after the sprites and stands, 3
+/// after the event CG. Passes 1, 2 and 3 draw the mask groups of level
+/// Background, Character and Cg: masks 1..8 in order, each its pictures in
+/// list order. Movie layers draw nothing until their frames are presented.
+void DrawMovieAndMaskPass(CompositionFrame& frame, int pass);
 
 }  // namespace torvex

@@ -13,6 +13,11 @@ std::function<void(int)>& MaskClearedHook() {
   return hook;
 }
 
+// The longest timed move, the ceiling the other timed screen effects keep
+// too. An infinite or huge time would start a move that never ends: the
+// elapsed time, summed in f32 frame by frame, stops growing long before it.
+constexpr float kMaskMoveMaxMs = 60000.0f;
+
 float NonNegative(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 
 bool FiniteGeometry(const MaskGeometry& g) {
@@ -257,7 +262,7 @@ void MaskLayers::Move(int n, const MaskGeometry& target, float durationMs, int e
     s.moveFrom = s.geometry;
     s.moveTo = target;
     s.moveElapsedMs = 0;
-    s.moveDurationMs = durationMs;
+    s.moveDurationMs = std::min(durationMs, kMaskMoveMaxMs);
     s.moveEase = ease;
     s.moving = 1;
   }

@@ -99,6 +99,8 @@ struct MaskLayers {
   int GetBinding(MaskBindKind kind, int index) const;
   /// The table and its length; none and 0 for an unknown kind.
   std::pair<std::int32_t*, int> GetBindingTable(MaskBindKind kind);
+  /// A time of 0 or less (or not a number) jumps; above 60000 ms (infinite
+  /// included) the move takes 60000 ms.
   void Move(int n, const MaskGeometry& target, float durationMs, int ease);
   /// Advances the timed moves; false when none ran. Does not notify.
   bool Tick(float dtMs);
@@ -121,12 +123,21 @@ MaskRect PlaceMaskItem(const MaskItem& item, int textureWidth, int textureHeight
 /// layer aimed at it stops. Installed at start-up; nothing while unset.
 void SetMaskClearedHook(std::function<void(int)> hook);
 
+/// One picture of a mask group as loaded for drawing; id 0 when it could
+/// not be loaded (the picture is then left out).
+struct MaskItemTexture {
+  std::int32_t id = 0;
+  int width = 0, height = 0;
+};
+
 /// The mask texture the presentation side built for a mask, with its
-/// transparent border in texture units. Kept apart from the store, which
-/// holds no textures; id 0 while none is loaded.
+/// transparent border in texture units, and one texture per group picture
+/// in the order of the slot's items. Kept apart from the store, which holds
+/// no textures; id 0 while none is loaded.
 struct MaskTexture {
   std::int32_t id = 0;
   float insetU = 0, insetV = 0;
+  std::vector<MaskItemTexture> items;
 };
 /// Mask numbers 1..8; any other number answers a scratch record.
 MaskTexture& GetMaskTexture(int n);

@@ -7,7 +7,9 @@
 
 #include "api_host_test_util.h"
 #include "render/recording_frame_target.h"
+#include "platform/debug_output.h"
 #include "runtime/api/host/display_settings.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/script_host_helpers.h"
@@ -16,6 +18,7 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/masks/mask_commands.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
@@ -294,6 +297,90 @@ TEST_F(FrameComposition, MaskWithoutTextureHidesTheBoundLayer) {
   EXPECT_NEAR(drawn[0].mask[0] * 640 + drawn[0].mask[1] * 360 + drawn[0].mask[2], 1.0f, 1e-5);
   EXPECT_NEAR(drawn[0].mask[3] * 640 + drawn[0].mask[4] * 360 + drawn[0].mask[5], 1.0f, 1e-5);
   EXPECT_EQ(drawn[1].maskTextureId, 0);
+}
+
+// Mask group pictures are loaded when the item list changes and drawn at
+// their mask's level: Background above the backgrounds, Character above the
+// stands, Cg above the event CG; each clipped by its mask, with item alpha times mask opacity. A
+// picture that cannot be loaded is logged and left out.
+TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
+  WritePng("plain.png", 1280, 720);
+  WritePng("card.png", 100, 50);
+  WritePng("stand.png", 300, 600);
+  std::string log;
+  const DebugSink previous = SetDebugSink([&log](std::string_view text) { log.append(text); });
+  InstallMaskPresenter();
+  std::string message;
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  ASSERT_TRUE(ShowCharacter(0, "stand", "left", 0));
+  for (const char* line : {"mask_shape 1 rect opacity=0.5", "mask_add 1 card x=100 y=40", "mask_add 1 missing",
+                           "mask_shape 2 rect z=chara", "mask_stand 2 stand at=right alpha=0.25",
+                           "mask_shape 3 rect z=cg", "mask_add 3 card"}) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char ch : std::string(line) + " ") {
+      if (ch != ' ') {
+        word += ch;
+      } else if (!word.empty()) {
+        words.push_back(std::move(word));
+        word.clear();
+      }
+    }
+    const std::string name = words.front();
+    words.erase(words.begin());
+    ASSERT_TRUE(RunMaskCommand(name, words, &message)) << line << ": " << message;
+  }
+  SetDebugSink(previous);
+  EXPECT_NE(log.find("[マスク] 絵が見つからない: missing"), std::string::npos) << log;
+  ASSERT_EQ(GetMaskTexture(1).items.size(), 2u);
+  EXPECT_EQ(GetMaskTexture(1).items[1].id, 0);
+  const std::int32_t card = GetMaskTexture(1).items[0].id;
+  const std::int32_t stand = GetMaskTexture(2).items[0].id;
+  ASSERT_GT(card, 0);
+  ASSERT_GT(stand, 0);
+
+  RebuildSystemUiSprites();
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  ASSERT_EQ(drawn.size(), 5u);
+  EXPECT_EQ(drawn[1].textureId, card);  // right above the background
+  EXPECT_EQ(drawn[1].x, 100);
+  EXPECT_EQ(drawn[1].y, 40);
+  EXPECT_EQ(drawn[1].width * 1000 + drawn[1].height, 100 * 1000 + 50);
+  EXPECT_FLOAT_EQ(drawn[1].opacity, 0.5f);
+  EXPECT_EQ(drawn[1].maskTextureId, GetMaskTexture(1).id);
+  EXPECT_EQ(drawn[3].textureId, stand);  // above the character stand
+  EXPECT_EQ(drawn[3].x, 916);  // centred on 1066.67, bottom-aligned
+  EXPECT_NEAR(drawn[3].offsetX, 0.6667f, 1e-3f);
+  EXPECT_EQ(drawn[3].y, 120);
+  EXPECT_FLOAT_EQ(drawn[3].opacity, 0.25f);
+  EXPECT_EQ(drawn[3].maskTextureId, GetMaskTexture(2).id);
+  EXPECT_EQ(drawn[4].textureId, GetMaskTexture(3).items[0].id);  // the event CG's level, over all
+
+  // A new device: the mask and its pictures are built again.
+  const std::int32_t mask = GetMaskTexture(1).id;
+  m_target.deviceGeneration = 1;
+  RebuildSystemUiSprites();
+  EXPECT_GT(GetMaskTexture(1).id, 0);
+  EXPECT_NE(GetMaskTexture(1).id, mask);
+  ASSERT_EQ(GetMaskTexture(1).items.size(), 2u);
+  EXPECT_NE(GetMaskTexture(1).items[0].id, card);
+  EXPECT_NE(GetMaskTexture(2).items[0].id, stand);
+  ASSERT_EQ(m_target.Drawn().size(), 5u);
+  EXPECT_EQ(m_target.Drawn()[1].textureId, GetMaskTexture(1).items[0].id);
+  EXPECT_EQ(m_target.Drawn()[1].maskTextureId, GetMaskTexture(1).id);
+  const std::int32_t card_now = GetMaskTexture(1).items[0].id;
+  const std::int32_t stand_now = GetMaskTexture(2).items[0].id;
+
+  // A new item list reloads the pictures; clearing the mask releases them.
+  ASSERT_TRUE(RunMaskCommand("mask_clear", {"1", "items=on"}, &message));
+  EXPECT_TRUE(GetMaskTexture(1).items.empty());
+  EXPECT_EQ(m_sink.live.count(card_now), 0u);
+  ASSERT_TRUE(RunMaskCommand("mask_clear", {}, &message));
+  EXPECT_TRUE(GetMaskTexture(2).items.empty());
+  EXPECT_EQ(m_sink.live.count(stand_now), 0u);
+  EXPECT_EQ(m_target.Drawn().size(), 2u);
+  m_target.deviceGeneration = 0;  // the generation the next test starts from
+  RebuildSystemUiSprites();
 }
 
 TEST_F(FrameComposition, EmptyListAfterCommonImageFadesOut) {

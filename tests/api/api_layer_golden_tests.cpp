@@ -59,6 +59,7 @@ ImageBgra BoxPicture(int w, int h, Bgr back, int bx, int by, int bw, int bh, Bgr
 }
 
 class LayerScene;
+void WriteFront(LayerScene& t);
 
 struct Scene {
   const char* name;
@@ -211,6 +212,32 @@ void MaskShapeCommand(LayerScene& t) {
   ASSERT_GT(GetMaskTexture(1).id, 0);
 }
 
+// Pictures drawn through masks by the scenario commands: a fitted picture
+// and a card inside a circle over the backgrounds, and a stand cut by an
+// inverted rounded rectangle above the characters.
+void MaskGroupPictures(LayerScene& t) {
+  t.ShowBackground();
+  WriteFront(t);
+  t.WritePicture("card.png", BoxPicture(300, 200, {30, 60, 230}, 50, 50, 100, 60, {120, 240, 240}));
+  t.WritePicture("stand.png", BoxPicture(240, 480, {200, 120, 160}, 40, 60, 160, 80, {40, 40, 40}));
+  InstallMaskPresenter();
+  const std::vector<std::vector<std::string>> lines = {
+      {"mask_shape", "1", "circle", "x=340", "y=60", "w=600", "h=600"},
+      {"mask_add", "1", "front", "alpha=0.75"},
+      {"mask_add", "1", "card", "x=700", "y=420"},
+      {"mask_shape", "2", "round", "x=800", "y=300", "w=360", "h=200", "r=40", "invert=on", "z=chara"},
+      {"mask_stand", "2", "stand", "at=right"},
+  };
+  std::string message;
+  for (const std::vector<std::string>& line : lines) {
+    ASSERT_TRUE(RunMaskCommand(line[0], std::vector<std::string>(line.begin() + 1, line.end()), &message))
+        << message;
+  }
+  ASSERT_EQ(GetMaskTexture(1).items.size(), 2u);
+  ASSERT_GT(GetMaskTexture(1).items[1].id, 0);
+  ASSERT_GT(GetMaskTexture(2).items[0].id, 0);
+}
+
 // Slot 1 turns the sprites grey, slot 2 tints the backgrounds; the render
 // core gets the same slots as the composition.
 void FilterSlots(LayerScene& t) {
@@ -341,6 +368,7 @@ const Scene kScenes[] = {
     {"tiling", 1280, 720, &Tiling},
     {"mask", 1280, 720, &Mask},
     {"mask_shape_command", 1280, 720, &MaskShapeCommand},
+    {"mask_group_pictures", 1280, 720, &MaskGroupPictures},
     {"filter_slots", 1280, 720, &FilterSlots},
     {"drawing_canvas", 1280, 720, &DrawingCanvas},
     {"menu_bar", 1280, 720, &MenuBar},

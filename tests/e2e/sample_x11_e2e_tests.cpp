@@ -476,18 +476,22 @@ TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
 // tests/data/e2e/mask in place of the opening), kept by a quick save, taken
 // away by the scenario and brought back by the quick load, all with real X
 // input: outside the circle the room is hidden, inside it shows, and the
-// scene after the load is the one before the save.
-TEST(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
-  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+// scene after the load is the one before the save. Played without a window
+// manager and under openbox, against the same golden image.
+class SampleMaskRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
+  const bool window_manager = GetParam();
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path work = PrepareGame("Mask");
+  const fs::path work = PrepareGame(window_manager ? "MaskOpenbox" : "Mask");
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "mask";
   fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   XServer x;
   std::string why;
-  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
-  XInputDriver driver(x, false);
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  XInputDriver driver(x, window_manager);
   const int code = e2e::RunProgram(RealInputRun(work, (data / "steps.txt").string(), x, driver, 300));
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
@@ -513,6 +517,11 @@ TEST(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
   EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(loaded)), data.string(),
                                (work / "altered").string(), "x11-mask-after-load", real_input));
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMaskRealInputTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Openbox" : "NoWindowManager");
+                         });
 
 // The lines of a run's output that tell what the player saw happen: each
 // line shown, the screen mode, the test steps' end (or the marks given).

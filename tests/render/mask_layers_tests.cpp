@@ -55,6 +55,33 @@ TEST_F(MaskStore, MovesJumpOrInterpolateOnTheirEase) {
   EXPECT_EQ(notified, before);
 }
 
+// A move longer than a minute (an infinite one included) takes a minute
+// and then ends, at the frame rate of the upkeep's ticks.
+TEST_F(MaskStore, OverlongMovesTakeAMinuteAndEnd) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float time : {60000.0f, 90000.0f, 1e30f, inf}) {
+    SCOPED_TRACE(time);
+    Shape(1);
+    masks.Move(1, MaskGeometry{100, 0, 1280, 720, 0, 1}, time, kMaskEaseLinear);
+    EXPECT_FLOAT_EQ(masks.GetSlot(1)->moveDurationMs, 60000.0f);
+    masks.Tick(30000);
+    EXPECT_NEAR(masks.GetSlot(1)->geometry.x, 50.0f, 1e-3);
+    int frames = 0;
+    while (masks.anyMoving && frames < 5000) {
+      masks.Tick(16);
+      ++frames;
+    }
+    EXPECT_EQ(frames, 1875);  // 30000 ms more in 16 ms frames
+    EXPECT_FALSE(masks.GetSlot(1)->moving);
+    EXPECT_FLOAT_EQ(masks.GetSlot(1)->geometry.x, 100);
+  }
+  // Not a number: no move runs, the target is taken at once.
+  Shape(1);
+  masks.Move(1, MaskGeometry{100, 0, 1280, 720, 0, 1}, std::numeric_limits<float>::quiet_NaN(), 0);
+  EXPECT_FALSE(masks.GetSlot(1)->moving);
+  EXPECT_FLOAT_EQ(masks.GetSlot(1)->geometry.x, 100);
+}
+
 TEST_F(MaskStore, ClearUnbindsStopsTheMovieAndRaisesRevisions) {
   Shape(3);
   masks.Bind(3, MaskBindKind::Sprite, 5);

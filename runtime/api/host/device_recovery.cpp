@@ -5,6 +5,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/screens/cutin_images.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/effects/layers/rule_image_cache.h"
@@ -126,6 +127,7 @@ void DeviceRecovery() {
   for (TitleButtonTextures& t : title.textures) t = TitleButtonTextures{};
   for (std::size_t i = 0; i < title.buttons.size(); ++i) LoadButtonTextures(static_cast<int>(i), true);
   ReloadLayers(screen);
+  ReloadMaskTexturesAfterDeviceLoss();
   if (!splash.imagePath.empty()) {
     if (!Reload(splash.imagePath, &splash.textureId, &splash.width, &splash.height)) splash.imagePath.clear();
   }

@@ -743,6 +743,7 @@ void RebuildSystemUiSprites() {
   const int scene_slot = FindSceneFilterSlot();
   if (scene_slot != 0) PushFilterCommand(&list, 1, scene_slot, false);
   ComposeParticleLayer(f, 0);
+  DrawMovieAndMaskPass(f, 0);
   {
     FilterRun bg(&list, false);
     for (int i = 0; i < kBgLayerCount; ++i) {
@@ -755,6 +756,7 @@ void RebuildSystemUiSprites() {
     f.maskNumber = 0;
     ComposeSlideWipe(f, GetSlideWipeState());
   }
+  DrawMovieAndMaskPass(f, 1);
   ComposeParticleLayer(f, 1);
   {
     FilterRun run(&list, false);
@@ -769,6 +771,7 @@ void RebuildSystemUiSprites() {
   }
   ComposeParticleLayer(f, 2);
   ComposeCharacters(f, screen, now);
+  DrawMovieAndMaskPass(f, 2);
   ComposeParticleLayer(f, 3);
   if (screen.eventCg.shown) {
     FilterRun cg(&list, false);
@@ -777,6 +780,7 @@ void RebuildSystemUiSprites() {
     ComposeEventCg(f, screen.eventCg);
     f.maskNumber = 0;
   }
+  DrawMovieAndMaskPass(f, 3);
   ComposeParticleLayer(f, 4);
   RunPassProducers(f);
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());

@@ -1,6 +1,7 @@
 // The presentation side of the masks: builds each mask's texture when its
-// picture changes, advances the timed mask moves on the frame tick, and asks
-// for a new composition after every change.
+// picture changes and its group pictures' textures when its item list
+// does, advances the timed mask moves on the frame tick, and asks for a new
+// composition after every change.
 #pragma once
 
 namespace torvex {
@@ -8,9 +9,12 @@ namespace torvex {
 /// Installs the change callbacks of the mask store and the movie layers.
 /// Main thread, at start-up.
 void InstallMaskPresenter();
-/// Rebuilds the textures of the masks whose picture changed; releases
-/// those of absent masks.
+/// Rebuilds the textures of the masks whose picture or item list changed;
+/// releases those of absent masks.
 void PresentMaskTextures();
+/// After the render device was recreated: forgets every mask and group
+/// picture texture (their ids are void) and builds them again.
+void ReloadMaskTexturesAfterDeviceLoss();
 /// Advances the mask moves by the system ticks since the previous call
 /// (0 on the first, at most 100 ms); true when the composition changed.
 bool TickMaskMoves();

@@ -120,6 +120,13 @@ TEST_F(LayerScriptObjectTest, MaskMethods) {
   EXPECT_EQ(Slot(1).geometry.x, 100);
   EXPECT_EQ(Slot(1).geometry.w, 1280);
   EXPECT_EQ(Number("Mask", "isMoving", {N(1)}), 0);
+  // A huge time is one minute, so the move still ends.
+  EXPECT_EQ(Number("Mask", "move", {N(1), N(0), N(0), N(1280), N(720), N(0), N(1), N(1e30), N(0)}), 1);
+  EXPECT_FLOAT_EQ(Slot(1).moveDurationMs, 60000.0f);
+  EXPECT_EQ(Number("Mask", "move", {N(1), N(0), N(0), N(1280), N(720), N(0), N(1), T("inf"), N(0)}), 1);
+  EXPECT_FLOAT_EQ(Slot(1).moveDurationMs, 60000.0f);
+  GetMaskLayers().Tick(60000);
+  EXPECT_EQ(Number("Mask", "isMoving", {N(1)}), 0);
 
   EXPECT_EQ(Number("Mask", "bind", {N(1), T("sprite"), N(3)}), 1);
   EXPECT_EQ(Number("Mask", "bind", {N(1), T("Sprite"), N(4)}), 0);

@@ -132,6 +132,14 @@ TEST_F(MaskCommandTest, StandsItemsAndMoves) {
   EXPECT_FLOAT_EQ(s->moveTo.x, 300);
   EXPECT_FLOAT_EQ(s->moveTo.y, 100);
   EXPECT_EQ(s->moveEase, kMaskEaseInOut);
+
+  // An endless time is one minute, so the move still ends.
+  for (const char* time : {"inf", "Infinity", "1e300"}) {
+    ASSERT_TRUE(Run(std::string("mask_move 1 x=0 time=") + time)) << time;
+    EXPECT_TRUE(s->moving);
+    EXPECT_FLOAT_EQ(s->moveDurationMs, 60000.0f) << time;
+  }
+  EXPECT_FALSE(Run("mask_move 1 x=0 time=nan"));
 }
 
 TEST_F(MaskCommandTest, BindUnbindAndClear) {
