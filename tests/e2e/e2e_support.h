@@ -65,6 +65,9 @@ void CopySampleData(const std::filesystem::path& destination);
 /// A fresh copy of the sample game in `work`/game (`work` emptied first)
 /// with the program placed beside it; the game folder.
 std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
+/// Inserts `text` after the first `anchor` of a game file (a test failure
+/// when the anchor is missing).
+void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
 
 /// The design area of a capture (the window may letterbox it), scaled down
 /// to the size of the golden images.
