@@ -3,6 +3,7 @@
 // of every answer and log line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,19 @@ TEST_F(SteamObjectTest, ThroughTheBridgeAnswersFillTheVariablesButNeverShowTheUs
   EXPECT_EQ(TakeSteamTestLog(),
             "Steam_Init 480\nSteam_SetAchievement a\nSteam_CloudWrite slot.dat 5\nSteam_CloudRead slot.dat 5\n"
             "Steam_GetFriendCount 4\n");
+}
+
+TEST_F(SteamObjectTest, AllowListWithoutTheBridgeEndsTheEarlyStartAndInitFails) {
+  PutSteamTestBridge(m_steam.game(), TORVEX_STEAM_TEST_BRIDGE);
+  m_steam.game().Put("steam_appid.txt", "");
+  unsetenv("SteamAppId");
+  DebugCapture debug;
+  ASSERT_TRUE(StartSteamEarly(m_steam.game().path()));
+  EXPECT_TRUE(Call("System", "setAllowedPlugins", {Arg("velaudio, txmovie")}));
+  EXPECT_FALSE(Call("Steam", "init", {Arg("480")}));
+  EXPECT_EQ(m_result, "Steam.init failed");
+  EXPECT_TRUE(debug.Contains("[Steam] 初期化できません: dunsteam.dll が読めません"));
+  EXPECT_EQ(TakeSteamTestLog(), "Steam_Init 0\nSteam_Shutdown\n");
 }
 
 }  // namespace

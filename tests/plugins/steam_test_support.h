@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/debug_output.h"
 #include "platform/module.h"
 #include "platform/scratch_dir.h"
 #include "runtime/plugins/plugin_loader.h"
@@ -40,7 +41,8 @@ inline std::string TakeSteamTestLog() {
 }
 
 /// A fresh game folder as the executable's folder, with a fresh plug-in
-/// registry and Steam record; both are reset again at the end.
+/// registry and Steam record; both are reset again at the end. The loader's
+/// lines are kept off the terminal (a test's own capture still sees them).
 class SteamGameFixture {
  public:
   SteamGameFixture() {
@@ -58,6 +60,7 @@ class SteamGameFixture {
   const ScratchDir& game() const { return m_game; }
 
  private:
+  DebugCapture m_quiet;
   ScratchDir m_game;
 };
 
