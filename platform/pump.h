@@ -73,6 +73,12 @@ void InstallQuitSignalHandlers();
 void PostToPump(std::function<void()> fn);
 /// Wakes a waiting pump without a message. Any thread.
 void WakePump();
+/// A repeating timer of the main thread that needs no window (a thread timer):
+/// `fn` runs from the pump's dispatch every `interval_ms`. Answers its id, or
+/// 0 without a pump. Main thread.
+int StartThreadTimer(int interval_ms, std::function<void()> fn);
+/// Stops the timer of that id; 0 and unknown ids are ignored.
+void StopThreadTimer(int id);
 /// Input events and posted calls delivered so far (timers and window-system
 /// housekeeping not counted). Main thread.
 std::uint64_t InputAndCallCount();

@@ -40,6 +40,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -66,6 +67,7 @@ char** g_argv = nullptr;
 QApplication* g_app = nullptr;
 bool g_owns_app = false;
 PumpObject* g_pump = nullptr;
+std::map<int, QTimer*> g_thread_timers;  // StartThreadTimer
 std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
 std::atomic<Qt::HANDLE> g_main_thread{nullptr};
 
@@ -599,6 +601,8 @@ void ShutdownPump() {
     ::close(g_signal_pipe[1]);
     g_signal_pipe[0] = g_signal_pipe[1] = -1;
   }
+  for (auto& [id, timer] : g_thread_timers) delete timer;
+  g_thread_timers.clear();
   g_dispatcher.store(nullptr);
   g_app->removeEventFilter(g_pump);
   delete g_pump;
@@ -722,6 +726,26 @@ void PostToPump(std::function<void()> fn) {
     return;
   }
   QMetaObject::invokeMethod(g_pump, std::move(fn), Qt::QueuedConnection);
+}
+
+int StartThreadTimer(int interval_ms, std::function<void()> fn) {
+  if (g_pump == nullptr || !fn) return 0;
+  static int s_next_id = 0;
+  const int id = ++s_next_id;
+  auto* timer = new QTimer();
+  QObject::connect(timer, &QTimer::timeout, std::move(fn));
+  timer->start(interval_ms);
+  g_thread_timers[id] = timer;
+  return id;
+}
+
+void StopThreadTimer(int id) {
+  auto it = g_thread_timers.find(id);
+  if (it == g_thread_timers.end()) return;
+  // A timer may be stopped from its own callback: delete it later.
+  it->second->stop();
+  it->second->deleteLater();
+  g_thread_timers.erase(it);
 }
 
 void WakePump() {

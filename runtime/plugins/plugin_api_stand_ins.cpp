@@ -10,23 +10,6 @@ constexpr ApiStandInMethod kDebugMethods[] = {
     {"clearBreakpoints"}, {"requestBreak"}, {"version"},
 };
 
-constexpr ApiStandInMethod kSteamMethods[] = {
-    {"init", " failed", true}, {"shutdown"}, {"runCallbacks"}, {"isInitialized", " -> 0"}, {"setAchievement"},
-    {"getAchievement"}, {"clearAchievement"}, {"indicateProgress"}, {"storeStats"},
-    {"getNumAchievements", " -> 0"}, {"setStatInt"}, {"getStatInt"}, {"setStatFloat"}, {"getStatFloat"},
-    {"updateAvgRateStat"}, {"isOverlayEnabled"}, {"activateOverlay"}, {"activateOverlayToWebPage"},
-    {"activateOverlayToStore"}, {"setOverlayNotificationPosition"}, {"getSteamId"}, {"getPersonaName"},
-    {"getCurrentGameLanguage"}, {"getCurrentBetaName"}, {"getFriendCount"}, {"setRichPresence"},
-    {"clearRichPresence"}, {"triggerScreenshot"}, {"getLastError"}, {"cloudWrite"}, {"cloudRead", " failed"},
-    {"cloudFileExists"}, {"cloudDelete"}, {"findLeaderboard"}, {"uploadLeaderboardScore"},
-    {"downloadLeaderboardEntries"}, {"getDownloadedEntryRank"}, {"getDownloadedEntryScore"},
-    {"isDownloadedEntryMe"},
-    {"isLeaderboardFindComplete", " -> 0"}, {"isLeaderboardFound", " -> 0"}, {"getLeaderboardEntryCount", " -> 0"},
-    {"isScoreUploadComplete", " -> 0"}, {"wasScoreUploadSuccessful", " -> 0"}, {"getUploadedRank", " -> 0"},
-    {"wasUploadScoreChanged", " -> 0"}, {"isLeaderboardDownloadComplete", " -> 0"},
-    {"getDownloadedEntryCount", " -> 0"},
-};
-
 constexpr ApiStandInMethod kLive2DMethods[] = {
     {"init"}, {"shutdown"}, {"preload"}, {"loadModel"}, {"removeModel"}, {"removeAll"}, {"attach"}, {"detach"},
     {"attachModel"}, {"detachModel"}, {"setMotionSoundMode"}, {"setPosition"}, {"setScale"}, {"setOpacity"},
@@ -55,7 +38,6 @@ constexpr ApiStandInMethod kMotionMethods[] = {
 
 constexpr ApiStandInObject kObjects[] = {
     {"Debug", "Plugins", kDebugMethods},
-    {"Steam", "Plugins", kSteamMethods},
     {"Live2D", "Plugins", kLive2DMethods},
     {"Anime", "Plugins", kAnimeMethods},
     {"Motion", "Plugins", kMotionMethods},

@@ -11,6 +11,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/plugins/plugin_files.h"
 #include "runtime/plugins/plugin_info_check.h"
+#include "runtime/plugins/steam_bridge.h"
 
 namespace torvex {
 namespace {
@@ -173,8 +174,8 @@ void SetPluginAllowList(const std::vector<std::string>& names) {
   registry.allowListEnabled = !names.empty();
   Log("[System] Plugin whitelist set: " + std::to_string(names.size()) + " plugins allowed\n");
   for (const std::string& name : names) Log("[System]   - " + name + "\n");
-  // No Steam connection is made before the allow list here, so there is
-  // none to stop.
+  // An early Steam connection was made before the list existed.
+  StopEarlySteamIfNotAllowed();
 }
 
 void AddPluginDirectory(std::string_view directory) {

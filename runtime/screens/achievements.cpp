@@ -82,10 +82,9 @@ bool AchievementRegistry::Unlock(const std::string& id) {
   const int index = Find(id);
   if (index < 0) DebugOut("[実績] 登録されていない実績: " + id + "\n");
   ApplyPersistFlagCommand("setsysflag", AchievementFlagName(id).c_str(), 1);
-  SteamBridge& steam = GetSteamBridge();
-  if (steamMirror && steam.IsInitialized()) {
+  if (steamMirror && SteamIsInitialized()) {
     const std::string& name = index >= 0 ? SteamNameOf(entries[static_cast<std::size_t>(index)]) : id;
-    if (steam.SetAchievement(name)) steam.StoreStats();
+    if (SteamSetAchievement(name)) SteamStoreStats();
   }
   if (!notify || index < 0) return true;
   std::string text = Localize("achieve.notify", "実績「%s」を達成しました");
@@ -96,16 +95,15 @@ bool AchievementRegistry::Unlock(const std::string& id) {
 }
 
 int AchievementRegistry::ResendToSteam() {
-  SteamBridge& steam = GetSteamBridge();
-  if (resent || !steamMirror || !loaded || loading || !steam.IsStarted()) return 0;
+  if (resent || !steamMirror || !loaded || loading || !IsSteamConnected()) return 0;
   resent = true;
   int sent = 0;
   for (const AchievementEntry& entry : entries) {
     if (!IsAchievementUnlocked(entry.id)) continue;
     const std::string& name = SteamNameOf(entry);
-    if (!steam.GetAchievement(name) && steam.SetAchievement(name)) ++sent;
+    if (!SteamGetAchievement(name) && SteamSetAchievement(name)) ++sent;
   }
-  if (sent > 0) steam.StoreStats();
+  if (sent > 0) SteamStoreStats();
   DebugOut("[実績] Steam へ送り直した実績: " + std::to_string(sent) + " 個\n");
   return sent;
 }
@@ -113,7 +111,7 @@ int AchievementRegistry::ResendToSteam() {
 AchievementRegistry& GetAchievementRegistry() {
   static AchievementRegistry registry;
   static const bool registered = [] {
-    SetSteamReadyCallback([] { GetAchievementRegistry().ResendToSteam(); });
+    SetSteamReadyHook([] { GetAchievementRegistry().ResendToSteam(); });
     return true;
   }();
   (void)registered;

@@ -261,9 +261,6 @@ TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   EXPECT_NE(log.find("[Effects] FX.rect: "), std::string::npos);
   EXPECT_TRUE(Call("Input", "setGestureDecoration", {Arg("7")}));
   EXPECT_EQ(m_result, "[Line 1] Input.setGestureDecoration -> ok");
-  // Without the bridge, Steam.init fails.
-  EXPECT_FALSE(Call("Steam", "init", {Arg("480")}));
-  EXPECT_EQ(m_result, "[Line 1] Steam.init failed");
 }
 
 // ---- argument conversions ----

@@ -198,6 +198,15 @@ void PlaceProgram(const fs::path& folder) {
   }
 }
 
+void InsertAfter(const fs::path& file, const std::string& anchor, const std::string& text) {
+  std::string content;
+  ASSERT_TRUE(ReadWholeFileText(file.string(), &content));
+  const std::size_t at = content.find(anchor);
+  ASSERT_NE(at, std::string::npos) << file;
+  content.insert(at + anchor.size(), text);
+  ASSERT_TRUE(WriteWholeFile(file.string(), content));
+}
+
 fs::path LayOutSampleGame(const fs::path& work) {
   fs::remove_all(work);
   const fs::path game = work / "game";

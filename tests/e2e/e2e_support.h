@@ -67,6 +67,9 @@ void CopySampleData(const std::filesystem::path& destination);
 /// A fresh copy of the sample game in `work`/game (`work` emptied first)
 /// with the program placed beside it; the game folder.
 std::filesystem::path LayOutSampleGame(const std::filesystem::path& work);
+/// Inserts `text` after the first `anchor` of a game file (a test failure
+/// when the anchor is missing).
+void InsertAfter(const std::filesystem::path& file, const std::string& anchor, const std::string& text);
 
 /// What the sample played through both endings keeps and says: the event
 /// picture of chapter 1 unlocked in the gallery, chapter 1's glossary word

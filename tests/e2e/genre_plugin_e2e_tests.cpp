@@ -21,20 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Inserts `text` after the first `anchor` of a game file.
-void InsertAfter(const fs::path& file, const std::string& anchor, const std::string& text) {
-  std::string content;
-  ASSERT_TRUE(ReadWholeFileText(file.string(), &content));
-  const std::size_t at = content.find(anchor);
-  ASSERT_NE(at, std::string::npos) << file;
-  content.insert(at + anchor.size(), text);
-  ASSERT_TRUE(WriteWholeFile(file.string(), content));
-}
-
 // The plug-in in the game's DLL folder, allowed beside its run-time libraries.
 void AddGenrePlugin(const fs::path& game) {
   fs::copy_file(TORVEX_GENRE_TEST_PLUGIN, game / "DLL" / MapLibraryFileName("kasgenre2d.dll"));
-  InsertAfter(game / "script" / "system" / "Config.txt", "System.setAllowedPlugins(\"", "kasgenre2d, ");
+  e2e::InsertAfter(game / "script" / "system" / "Config.txt", "System.setAllowedPlugins(\"", "kasgenre2d, ");
 }
 
 // Plays the steps; the script debug log of the run.
@@ -98,7 +88,7 @@ TEST(GenrePluginE2E, CardsChunkSurvivesALoadAndSaveWithoutThePlugin) {
   // The story's first lines deal a Cards deck through the script object.
   ASSERT_TRUE(WriteWholeFile((game / "script" / "system" / "DealDeck.txt").string(),
                              "// @torvex\nCards.setDeck(\"starter\");\n"));
-  InsertAfter(game / "script" / "scenario" / "opening.txt", "*start\n", "sysscript system/DealDeck\n");
+  e2e::InsertAfter(game / "script" / "scenario" / "opening.txt", "*start\n", "sysscript system/DealDeck\n");
   const std::string first = Play(work, game, "genre_save_steps.txt", "with-plugin");
   EXPECT_NE(first.find("kasgenre2d.dll を読みました"), std::string::npos) << first.substr(0, 4000);
   // Only the plug-in's Cards genre, given the deck, writes this payload.

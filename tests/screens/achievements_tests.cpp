@@ -1,12 +1,14 @@
 // Achievements: definitions from the data script, unlock flags, notices and
-// the mirror to Steam through a recording bridge.
+// the mirror to Steam through the test Steam bridge library.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/debug_output.h"
 #include "runtime/api/host/notifications.h"
+#include "plugins/steam_test_support.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/screens/achievements.h"
@@ -16,36 +18,17 @@
 namespace torvex::testing {
 namespace {
 
-class RecordingSteam final : public SteamBridge {
- public:
-  bool IsInitialized() override { return started; }
-  bool IsStarted() override { return started; }
-  bool GetAchievement(const std::string& name) override {
-    calls.push_back("get:" + name);
-    return name == "known";
-  }
-  bool SetAchievement(const std::string& name) override {
-    calls.push_back("set:" + name);
-    return true;
-  }
-  bool StoreStats() override {
-    calls.push_back("store");
-    return true;
-  }
-  bool started = true;
-  std::vector<std::string> calls;
-};
-
 class AchievementTest : public ScriptGameTest {
  protected:
   void SetUp() override {
     ScriptGameTest::SetUp();
     GetAchievementRegistry() = AchievementRegistry{};
     ResetNotifications();
-    SetSteamBridgeForTest(&m_steam);
+    m_steam = std::make_unique<SteamGameFixture>();
+    PutSteamTestBridge(m_steam->game(), TORVEX_STEAM_TEST_BRIDGE);
   }
   void TearDown() override {
-    SetSteamBridgeForTest(nullptr);
+    m_steam.reset();
     GetAchievementRegistry() = AchievementRegistry{};
     ResetNotifications();
     ScriptGameTest::TearDown();
@@ -73,7 +56,12 @@ class AchievementTest : public ScriptGameTest {
     m_scenario->HandleCommand(parsed.calls[0], result);
     return result;
   }
-  RecordingSteam m_steam;
+  // Steam.init through the bridge; the calls of the start are dropped.
+  static void ConnectSteam() {
+    ASSERT_TRUE(SteamInit(480));
+    TakeSteamTestLog();
+  }
+  std::unique_ptr<SteamGameFixture> m_steam;
 };
 
 TEST_F(AchievementTest, DataScriptDefinesAndGettersRead) {
@@ -107,22 +95,22 @@ TEST_F(AchievementTest, DataScriptDefinesAndGettersRead) {
 
 TEST_F(AchievementTest, UnlockSetsTheFlagMirrorsOnceAndAnnounces) {
   WriteDataScript();
+  ConnectSteam();
   EXPECT_EQ(Call("unlock", {T("a")}).number, 1);
   EXPECT_EQ(GetScriptSysFlag("achv.a"), 1);
-  EXPECT_EQ(m_steam.calls, (std::vector<std::string>{"set:a", "store"}));
+  // One unlock calls the loaded bridge library once, then stores.
+  EXPECT_EQ(TakeSteamTestLog(), "Steam_SetAchievement a\nSteam_StoreStats\n");
   ASSERT_EQ(GetNotifyState().pending.size(), 1u);
   EXPECT_EQ(GetNotifyState().pending.front(), u"実績「First」を達成しました");
 
-  m_steam.calls.clear();
   EXPECT_EQ(Call("unlock", {T("a")}).number, 0);  // nothing more: no notice, no Steam
-  EXPECT_TRUE(m_steam.calls.empty());
+  EXPECT_EQ(TakeSteamTestLog(), "");
   EXPECT_EQ(GetNotifyState().pending.size(), 1u);
 
   EXPECT_EQ(Call("unlock", {T("b")}).number, 1);
-  EXPECT_EQ(m_steam.calls, (std::vector<std::string>{"set:STEAM_B", "store"}));
-  m_steam.calls.clear();
+  EXPECT_EQ(TakeSteamTestLog(), "Steam_SetAchievement STEAM_B\nSteam_StoreStats\n");
   EXPECT_EQ(Call("unlock", {T("ghost")}).number, 1);  // undefined: its id goes to Steam, no notice
-  EXPECT_EQ(m_steam.calls, (std::vector<std::string>{"set:ghost", "store"}));
+  EXPECT_EQ(TakeSteamTestLog(), "Steam_SetAchievement ghost\nSteam_StoreStats\n");
   EXPECT_EQ(GetNotifyState().pending.size(), 2u);
   EXPECT_EQ(Call("unlock", {T("has space")}).number, 0);
   EXPECT_EQ(Call("unlockedCount").number, 2);
@@ -131,9 +119,8 @@ TEST_F(AchievementTest, UnlockSetsTheFlagMirrorsOnceAndAnnounces) {
   EXPECT_EQ(Call("isUnlockedId", {T("a")}).number, 0);
   Call("setSteamMirror", {N(0)});
   Call("setNotify", {N(0)});
-  m_steam.calls.clear();
   EXPECT_EQ(Call("unlock", {T("a")}).number, 1);
-  EXPECT_TRUE(m_steam.calls.empty());
+  EXPECT_EQ(TakeSteamTestLog(), "");
   EXPECT_EQ(GetNotifyState().pending.size(), 2u);
 }
 
@@ -146,20 +133,20 @@ TEST_F(AchievementTest, ScenarioCommandListsNewUnlocks) {
 
 TEST_F(AchievementTest, UnlocksMadeBeforeSteamStartedAreSentOnce) {
   WriteDataScript();
-  m_steam.started = false;
   UnlockAchievement("a");
   UnlockAchievement("b");
   GetAchievementRegistry().Define("known", "K", "", false, "");
   UnlockAchievement("known");
-  EXPECT_TRUE(m_steam.calls.empty());
-  m_steam.started = true;
-  NotifySteamReady();
-  EXPECT_EQ(m_steam.calls,
-            (std::vector<std::string>{"get:a", "set:a", "get:STEAM_B", "set:STEAM_B", "get:known", "store"}));
-  m_steam.calls.clear();
-  NotifySteamReady();
+  EXPECT_EQ(TakeSteamTestLog(), "") << "Steam is not initialised yet";
+  SteamTestExport<void (*)(const char*)>("SteamTest_SetAchieved")("known");
+  // Connecting runs the ready hook, which sends what Steam does not know.
+  ASSERT_TRUE(SteamInit(480));
+  EXPECT_EQ(TakeSteamTestLog(),
+            "Steam_Init 480\nSteam_GetAchievement a\nSteam_SetAchievement a\nSteam_GetAchievement STEAM_B\n"
+            "Steam_SetAchievement STEAM_B\nSteam_GetAchievement known\nSteam_StoreStats\n");
+  FlushEarlySteamStart();  // runs the hook again: nothing is sent twice
   EXPECT_EQ(Call("reload").number, 2);
-  EXPECT_TRUE(m_steam.calls.empty());
+  EXPECT_EQ(TakeSteamTestLog(), "");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Live2D", &StandInApiObject},
     {"Anime", &AnimeApiObject},
     {"Motion", &MotionApiObject},
-    {"Steam", &StandInApiObject},
+    {"Steam", &SteamApiObject},
     {"Sound", &SoundApiObject},
     {"Sound.BGM", &SoundBgmApiObject},
     {"Sound.SE", &SoundSeApiObject},

@@ -49,6 +49,7 @@ bool SceneTransApiObject(ApiCall& c);  // api_scene_trans.cpp
 bool EyecatchApiObject(ApiCall& c);
 bool MotionApiObject(ApiCall& c);
 bool AnimeApiObject(ApiCall& c);
+bool SteamApiObject(ApiCall& c);    // api_steam.cpp
 /// Window.setHoverCursor and Title.skipWait (api_forwarding.cpp).
 bool WindowSetHoverCursor(ApiCall& c);
 bool TitleSkipWait(ApiCall& c);

@@ -100,6 +100,7 @@
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/plugins/genre_host_hooks.h"
+#include "runtime/plugins/steam_bridge.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_startup.h"
@@ -594,6 +595,10 @@ void InstallSubsystemHooks() {
   hooks.stop_background_image_workers = &StopBackgroundImageWorkers;
   hooks.unload_embedded_fonts = &UnloadEmbeddedFonts;
   hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
+  hooks.start_steam_early = [](const std::string& exe_folder) { StartSteamEarly(exe_folder); };
+  hooks.flush_early_steam_start = &FlushEarlySteamStart;
+  hooks.shutdown_steam_at_exit = &ShutdownSteamAtExit;
+  FrameTickCallers::Add(FrameStage::kUpkeep, "PumpSteamCallbacks", [](const FrameTime&) { PumpSteamCallbacks(); });
   hooks.after_primary_window = [](MainWindow& window) {
     window.hooks().is_cursor_auto_hidden = &IsCursorAutoHidden;
     SetClickableProbe(&IsPointerOverClickablePart);

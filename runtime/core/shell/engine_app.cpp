@@ -221,6 +221,8 @@ void EngineApp::Shutdown() {
     DiagLog::Writef("[Shutdown] %s", name);
     if (fn) fn();
   };
+  // A game without the Steam bridge logs nothing about it here.
+  if (m_hooks.shutdown_steam_at_exit) m_hooks.shutdown_steam_at_exit();
   step(m_hooks.stop_background_image_workers, "StopBackgroundImageWorkers");
   step(m_hooks.publish_shutdown_events, "shutdown events");
   step(m_hooks.save_persistent_state, "persistent state");
@@ -459,6 +461,9 @@ int RunTorvex(int argc, char** argv) {
     return true;
   };
   if (quit_requested("ウィンドウシステム")) return QuitExitCode();
+  // Before the render core, so that the Steam overlay can hook the renderer;
+  // after the pump, whose timer pumps the Steam callbacks.
+  if (hooks.start_steam_early) hooks.start_steam_early(exe_dir);
   LogStartupStep("先読み");
   StartStartupPrefetch();
   if (hooks.start_render_warm_up) hooks.start_render_warm_up();
@@ -569,6 +574,7 @@ int RunTorvex(int argc, char** argv) {
   LogStartupStep("PreInitialize");
   if (!PreInitialize()) return fail("PreInitialize に失敗しました", 1);
   if (quit_requested("PreInitialize")) return QuitExitCode();
+  if (hooks.flush_early_steam_start) hooks.flush_early_steam_start();
   LogStartupStep("窓の表示");
   window->platform()->Show();
   if (hooks.after_window_shown) hooks.after_window_shown(*window);

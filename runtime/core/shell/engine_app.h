@@ -30,6 +30,9 @@ struct EngineHooks {
   std::function<void()> load_dialog_definitions;            ///< subsystem 18
   std::function<int(const CommandLineOptions&)> smoke_test_systemdata;  ///< exit code of the smoke test
   std::function<void(const CommandLineOptions&)> set_start_position;    ///< SetStartPosition
+  /// Connects the Steam bridge before the render core and the window exist,
+  /// so that the Steam overlay can attach to the renderer.
+  std::function<void(const std::string& exe_folder)> start_steam_early;
   // Engine services, in this order (Initialize).
   ServiceStart init_physics;
   std::function<void()> start_render_warm_up;  ///< the game will start: render work that needs no window
@@ -70,11 +73,14 @@ struct EngineHooks {
   /// primary window; empty: the window is filled black each frame.
   std::function<void(MainWindow&)> connect_frame_drawing;
   std::function<bool(std::string* error)> run_preinitialize_script;
+  /// After the pre-initialise script, before the window is shown.
+  std::function<void()> flush_early_steam_start;
   std::function<void()> notify_update_startup_ready;
   /// The window was shown: the stored screen mode (full screen) applies.
   std::function<void(MainWindow&)> after_window_shown;
   std::function<bool(std::string* error)> run_startup_scripts;
   // Shutdown, in this order, before the services stop in reverse.
+  std::function<void()> shutdown_steam_at_exit;  ///< after the run loop, first of all
   std::function<void()> start_update_apply;
   std::function<void()> stop_background_image_workers;
   std::function<void()> publish_shutdown_events;

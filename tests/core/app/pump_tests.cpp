@@ -53,6 +53,25 @@ TEST_F(Pump, TimesOut) {
   EXPECT_EQ(WaitEventOrMessage(nullptr, 0), WaitResult::kTimedOut);
 }
 
+// A thread timer needs no window and runs from the waits' dispatch until it
+// is stopped, also from inside its own callback.
+TEST_F(Pump, ThreadTimerRunsUntilStopped) {
+  int fired = 0;
+  int id = 0;
+  id = StartThreadTimer(5, [&] {
+    if (++fired == 3) StopThreadTimer(id);
+  });
+  ASSERT_NE(id, 0);
+  const auto start = Clock::now();
+  while (fired < 3 && ElapsedMs(start) < 2000) WaitEventOrMessage(nullptr, 20);
+  EXPECT_EQ(fired, 3);
+  const auto after = Clock::now();
+  while (ElapsedMs(after) < 40) WaitEventOrMessage(nullptr, 10);
+  EXPECT_EQ(fired, 3) << "stopped";
+  StopThreadTimer(id);  // an id already stopped is ignored
+  StopThreadTimer(0);
+}
+
 TEST_F(Pump, SignalledFromAnotherThread) {
   WaitableEvent event(false);
   std::thread setter([&] {

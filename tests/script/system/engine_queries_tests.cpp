@@ -17,6 +17,7 @@
 #include "platform/key_state.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/input_manager.h"
+#include "plugins/steam_test_support.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/transitions/transition_params.h"
 #include "runtime/screens/character_state.h"
@@ -346,42 +347,26 @@ TEST_F(EngineQueryTest, StaffRollSpeedFitsTheTotalTime) {
   GetStaffRollLayout() = StaffRollLayout{};
 }
 
-class RecordingSteam final : public SteamBridge {
- public:
-  std::vector<std::string> calls;
-  bool UploadLeaderboardScore(std::int32_t score) override {
-    calls.push_back("upload " + std::to_string(score));
-    return true;
-  }
-  bool GetAchievement(const std::string& name) override {
-    calls.push_back("achievement " + name);
-    return true;
-  }
-  void ActivateOverlayToStore(std::uint32_t app_id, int) override {
-    calls.push_back("store " + std::to_string(app_id));
-  }
-  bool CloudWrite(const std::string& name, const std::string& data) override {
-    calls.push_back("write " + name + "=" + data);
-    return true;
-  }
-  std::uint64_t GetSteamId() override { return 18446744073709551615ull; }
-};
-
 TEST_F(EngineQueryTest, SteamChecksArgumentsBeforeCallingTheBridge) {
-  RecordingSteam steam;
-  SetSteamBridgeForTest(&steam);
+  EXPECT_EQ(Eval("Steam.isInitialized()"), "0") << "no bridge";
+  EXPECT_EQ(Eval("Steam.getSteamId()"), "0");
+  SteamGameFixture steam;
+  PutSteamTestBridge(steam.game(), TORVEX_STEAM_TEST_BRIDGE);
+  ASSERT_TRUE(SteamInit(480));
+  TakeSteamTestLog();
   EXPECT_EQ(Eval("Steam.uploadLeaderboardScore(3000000000)"), "0");
   EXPECT_EQ(Eval("Steam.uploadLeaderboardScore(parseFloat(\"x\"))"), "0");
   EXPECT_EQ(Eval("Steam.getAchievement()"), "0");
   EXPECT_EQ(Eval("Steam.activateOverlayToStore(0)"), "1");
-  EXPECT_TRUE(steam.calls.empty());
+  EXPECT_EQ(Eval("Steam.cloudWrite(\"../slot\", 42)"), "0");
+  EXPECT_EQ(TakeSteamTestLog(), "");
   EXPECT_EQ(Eval("Steam.uploadLeaderboardScore(-12.9)"), "1");
   EXPECT_EQ(Eval("Steam.cloudWrite(\"slot\", 42)"), "1");
+  EXPECT_EQ(Eval("Steam.cloudRead(\"slot\")"), "42");
+  EXPECT_EQ(TakeSteamTestLog(), "Steam_UploadLeaderboardScore -12\nSteam_CloudWrite slot 2\nSteam_CloudRead slot 2\n");
+  SteamTestExport<void (*)(std::uint64_t, const char*)>("SteamTest_SetUser")(18446744073709551615ull, "P");
   EXPECT_EQ(Eval("Steam.getSteamId()"), "18446744073709551615");
-  EXPECT_EQ(steam.calls, (std::vector<std::string>{"upload -12", "write slot=42"}));
-  SetSteamBridgeForTest(nullptr);
-  EXPECT_EQ(Eval("Steam.isInitialized()"), "0");
-  EXPECT_EQ(Eval("Steam.getPersonaName()"), "");
+  EXPECT_EQ(Eval("Steam.isInitialized()"), "1");
 }
 
 TEST(VersionDialogArgText, ArgumentsAsTexts) {
