@@ -689,6 +689,72 @@ TEST(SampleWheelRightClickTest, RealInputShowsWhatTheStepsShow) {
   EXPECT_TRUE((restore + 2)->starts_with("表示: \""));
 }
 
+// The title under the pointer: moved onto はじめから it lights the button
+// and takes the hover shape; Down and Return open the load menu from the
+// next button; a right click opens the guide's faces, whose strip the
+// wheel scrolls; a click starts the story. Played as synthetic steps and
+// with real X input without and with a window manager: the same lines in
+// the same order, and the frames of each kind match their golden images.
+TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_pointer_steps.txt";
+  const struct {
+    const char* name;
+    bool real;
+    bool window_manager;
+  } runs[] = {{"PointerSteps", false, false}, {"PointerReal", true, false}, {"PointerOpenbox", true, true}};
+  std::vector<std::string> seen[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(runs[i].name);
+    const fs::path work = PrepareGame(runs[i].name);
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(x.Start(work / "home", runs[i].window_manager, &why)) << why;
+    XInputDriver driver(x, runs[i].window_manager);
+    e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+    if (!runs[i].real) {
+      run.extra_env.pop_back();
+      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
+      run.fds.clear();
+      run.poll = nullptr;
+    }
+    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+    EXPECT_TRUE(driver.failures().empty());
+    seen[i] = StoryLines(work / "output.txt", {"表示: \"", "[Cursor] 押せる所の形", "[Screen] 開き終わり",
+                                               "[Screen] Show 終了", "[TestSteps] 終わりまで"});
+    const fs::path captures = work / "captures";
+    const char* prefix = runs[i].real ? "x11-" : "";
+    const GoldenTolerance tolerance = runs[i].real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, captures, runs[i].name, prefix, tolerance), 3);
+    e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", prefix, tolerance);
+    // はじめから in its lit blue; the strip's window changed with the wheel.
+    const ImageBgra hover = e2e::LoadCapture(captures, "pointer-hover");
+    ASSERT_EQ(hover.width, 1280);
+    const std::uint8_t* lit = hover.pixels.data() + static_cast<std::size_t>(306) * hover.stride + 190 * 4;
+    EXPECT_EQ(std::vector<int>(lit, lit + 3), (std::vector<int>{240, 160, 90}));
+    EXPECT_GT(std::abs(ToneOf(e2e::LoadCapture(captures, "faces-open"), 565, 165, 150, 150).light -
+                       ToneOf(e2e::LoadCapture(captures, "faces-scrolled"), 565, 165, 150, 150).light),
+              1.0);
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  const std::vector<std::string>& lines = seen[0];
+  const std::vector<std::string> expected_start = {"[Cursor] 押せる所の形: 入",
+                                                   "[Screen] 開き終わり: slots",
+                                                   "[Screen] Show 終了: slots -> \"pick:close\"",
+                                                   "[Cursor] 押せる所の形: 切",
+                                                   "[Screen] 開き終わり: faces",
+                                                   "[Screen] Show 終了: faces -> \"pick:close\"",
+                                                   "[Cursor] 押せる所の形: 入"};
+  ASSERT_GE(lines.size(), expected_start.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7), expected_start);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("表示: \""); }),
+            lines.end())
+      << "the click started the story";
+}
+
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),
                          [](const ::testing::TestParamInfo<Play>& info) { return std::string(info.param.name); });
 
