@@ -301,6 +301,15 @@ e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, con
   return run;
 }
 
+// The same run without the driver: the steps inject their input, into a
+// window of the offscreen platform, which is in front from the start.
+void UseSyntheticInput(e2e::ProgramRun* run) {
+  run->extra_env.pop_back();  // the driver's descriptors
+  run->extra_env.back() = "QT_QPA_PLATFORM=offscreen";
+  run->fds.clear();
+  run->poll = nullptr;
+}
+
 // Mean brightness ((r + g + b) / 3) and mean colourfulness (largest minus
 // smallest channel) of a rectangle of a 1280x720 capture.
 struct AreaTone {
@@ -553,14 +562,7 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
     ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
     XInputDriver driver(x, false);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
-    if (!real) {
-      // No driver: the steps inject their input, into a window of the
-      // offscreen platform, which is in front from the start.
-      run.extra_env.pop_back();
-      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
-      run.fds.clear();
-      run.poll = nullptr;
-    }
+    if (!real) UseSyntheticInput(&run);
     ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     seen[real ? 1 : 0] = StoryLines(work / "output.txt");
   }
@@ -659,12 +661,7 @@ TEST(SampleWheelRightClickTest, RealInputShowsWhatTheStepsShow) {
     ASSERT_TRUE(x.Start(work / "home", runs[i].window_manager, &why)) << why;
     XInputDriver driver(x, runs[i].window_manager);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
-    if (!runs[i].real) {
-      run.extra_env.pop_back();
-      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
-      run.fds.clear();
-      run.poll = nullptr;
-    }
+    if (!runs[i].real) UseSyntheticInput(&run);
     ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     EXPECT_TRUE(driver.failures().empty());
     seen[i] = StoryLines(work / "output.txt", {"表示: \"", "[クリック待ち] ホイール", "[クリック待ち] 入力受付",
@@ -714,12 +711,7 @@ TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
     ASSERT_TRUE(x.Start(work / "home", runs[i].window_manager, &why)) << why;
     XInputDriver driver(x, runs[i].window_manager);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
-    if (!runs[i].real) {
-      run.extra_env.pop_back();
-      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
-      run.fds.clear();
-      run.poll = nullptr;
-    }
+    if (!runs[i].real) UseSyntheticInput(&run);
     ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     EXPECT_TRUE(driver.failures().empty());
     seen[i] = StoryLines(work / "output.txt", {"表示: \"", "[Cursor] 押せる所の形", "[Screen] 開き終わり",
