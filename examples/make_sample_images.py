@@ -216,6 +216,29 @@ def write_dialog_pictures():
                   lambda x, y, c=color: (255, 255, 255, 255) if x < 3 or y < 3 or x >= 197 or y >= 57 else c)
 
 
+def hover_pointer(x, y):
+    # A gold arrow with a dark rim, its tip at the top-left corner.
+    if x <= y < 22 - x // 2 and x < 14:
+        inner = x >= 2 and y >= x + 3 and y < 19 - x // 2
+        return (250, 210, 70, 255) if inner else (40, 30, 10, 255)
+    if 9 <= x < 14 and 16 <= y < 28 and y - x < 16:
+        return (40, 30, 10, 255)
+    return (0, 0, 0, 0)
+
+
+def write_cursor(path, width, height, hot_x, hot_y, pixel):
+    # A .cur file: an icon directory of type 2 whose one entry carries the
+    # hot spot and a PNG picture.
+    png_path = path + ".png"
+    write_png(png_path, width, height, pixel)
+    with open(png_path, "rb") as f:
+        png = f.read()
+    os.remove(png_path)
+    entry = struct.pack("<BBBBHHII", width, height, 0, 0, hot_x, hot_y, len(png), 22)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 2, 1) + entry + png)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -249,6 +272,8 @@ def main():
     write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
     write_dialog_pictures()
+    # The pointer over something that can be pressed.
+    write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
 
 
 if __name__ == "__main__":

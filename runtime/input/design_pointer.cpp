@@ -66,6 +66,10 @@ int PointerScaleMode() { return GetComposedFrameTarget().GetScaleMode(); }
 }  // namespace
 
 DesignMapping ComputeDesignMapping(int client_width, int client_height, int scale_mode) {
+  // An empty client area (a window being created or minimised) maps as
+  // the design size, not as a picture shrunk to nothing.
+  if (client_width <= 0) client_width = kDesignSpaceWidth;
+  if (client_height <= 0) client_height = kDesignSpaceHeight;
   DesignMapping m;
   m.scale = std::min(static_cast<float>(client_width) / kDesignSpaceWidth,
                      static_cast<float>(client_height) / kDesignSpaceHeight);
@@ -84,8 +88,6 @@ void DesignToClientIn(int client_width, int client_height, int scale_mode, int x
 }
 
 void ClientToDesignIn(int client_width, int client_height, int scale_mode, int cx, int cy, int* x, int* y) {
-  if (client_width <= 0) client_width = kDesignSpaceWidth;
-  if (client_height <= 0) client_height = kDesignSpaceHeight;
   const DesignMapping m = ComputeDesignMapping(client_width, client_height, scale_mode);
   *x = static_cast<int>(static_cast<float>(cx - m.offsetX) / m.scale);
   *y = static_cast<int>(static_cast<float>(cy - m.offsetY) / m.scale);
@@ -135,10 +137,7 @@ bool GetButtonCenterClient(int index, int* cx, int* cy) {
   const bool visible = GetChoiceSettings().choiceShown && (e.enabled || !GetChoiceSettings().EffectiveArrangement().hideDisabled);
   if (!visible || e.w <= 0 || e.h <= 0 || !IsSelectEntryOnPage(index)) return false;
   int width = 0, height = 0;
-  if (!PointerClientSize(&width, &height) || width < 1 || height < 1) {
-    width = kDesignSpaceWidth;
-    height = kDesignSpaceHeight;
-  }
+  if (!PointerClientSize(&width, &height)) width = height = 0;
   const DesignMapping m = ComputeDesignMapping(width, height, PointerScaleMode());
   *cx = static_cast<int>((static_cast<float>(e.x) + static_cast<float>(e.w) * 0.5f) * m.scale) + m.offsetX;
   *cy = m.offsetY + static_cast<int>((static_cast<float>(e.y) + static_cast<float>(e.h) * 0.5f) * m.scale);
@@ -158,8 +157,9 @@ bool IsWindowInFront() {
 bool MoveCursorTo(int cx, int cy) {
   int width = 0, height = 0;
   if (!PointerClientSize(&width, &height)) return false;
-  if (UserConfig::Instance().mouseAutoMove && IsWindowInFront()) {
-    if (!SetCursorPosInClient(cx, cy)) return false;
+  // A window system that refuses to move the pointer (Wayland) is logged
+  // like any other refusal.
+  if (UserConfig::Instance().mouseAutoMove && IsWindowInFront() && SetCursorPosInClient(cx, cy)) {
     NoteMouseActivity();
     return true;
   }

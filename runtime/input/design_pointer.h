@@ -22,7 +22,8 @@ struct DesignMapping {
 };
 /// s = min(w / 1280, h / 720) (1 when not positive); the content is
 /// trunc(1280 s + 0.5) x trunc(720 s + 0.5), centred horizontally and, in
-/// scale mode 0 only, vertically.
+/// scale mode 0 only, vertically. A width or height of 0 or less counts as
+/// 1280 or 720.
 DesignMapping ComputeDesignMapping(int client_width, int client_height, int scale_mode);
 /// A design point in client pixels of a client of the given size.
 void DesignToClientIn(int client_width, int client_height, int scale_mode, int x, int y, int* cx, int* cy);
@@ -45,8 +46,9 @@ bool GetButtonCenterClient(int index, int* cx, int* cy);
 /// The main window is shown, not minimised, active, and the no-activate
 /// test switch is off.
 bool IsWindowInFront();
-/// Moves the pointer to a client point when allowed; a refusal is logged
-/// (three times a run at most) and answers false.
+/// Moves the pointer to a client point when allowed; a refusal, also one
+/// by the window system, is logged (three times a run at most) and answers
+/// false.
 bool MoveCursorTo(int cx, int cy);
 bool MoveCursorToButton(int index);
 /// The left button is down now and was not at the previous call.

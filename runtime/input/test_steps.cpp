@@ -350,6 +350,12 @@ void TestStepRunner::ClickAt(const TestStep& step, bool right) {
     }
     return;
   }
+  if (step.kind == TestStepKind::kMove) {
+    down.kind = InputKind::kMouseMove;
+    down.button = MouseButton::kNone;
+    m_services.inject(down);
+    return;
+  }
   InputEvent up = down;
   up.kind = InputKind::kMouseUp;
   m_services.inject(down);
@@ -426,9 +432,11 @@ void TestStepRunner::OnFrame() {
         ClickAt(step, step.kind == TestStepKind::kRightClick);
         break;
       case TestStepKind::kMove:
+        ClickAt(step, false);
+        break;
       case TestStepKind::kConfirm:
         if (!m_services.drive) {
-          Fail(step, std::string(step.kind == TestStepKind::kMove ? "move" : "confirm") + " は実入力でだけ使えます");
+          Fail(step, "confirm は実入力でだけ使えます");
           return;
         }
         ClickAt(step, false);

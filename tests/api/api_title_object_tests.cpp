@@ -248,6 +248,22 @@ class TitleInputTest : public HostTest {
   }
 };
 
+// A cancel action registered by the run that shows the title stays open
+// after that run ends; one registered by a later run that has ended does
+// not.
+TEST_F(TitleInputTest, TheRunShowingTheTitleKeepsItsCancelActionOpen) {
+  TitleHandlerScopes& scopes = GetTitleHandlerScopes();
+  scopes.activeRuns = {7};
+  EXPECT_TRUE(Call("Title", "register", {Arg("title.cancel"), Arg("Rec.cancel()")}));
+  EXPECT_TRUE(Call("Title", "show"));
+  scopes.activeRuns = {8};
+  EXPECT_TRUE(Call("Title", "register", {Arg("title.other"), Arg("Rec.other()")}));
+  scopes.activeRuns.clear();
+  EXPECT_TRUE(scopes.IsReceiverOpen("title.cancel"));
+  EXPECT_FALSE(scopes.IsReceiverOpen("title.other"));
+  scopes = TitleHandlerScopes{};
+}
+
 TEST_F(TitleInputTest, HoverPressAndReleaseOnOneButtonRunItsAction) {
   DebugCapture capture;
   TitlePointerMoved(120, 110, true);

@@ -407,8 +407,8 @@ TEST_F(TitlePointerTest, WheelAndScrollDragMoveTheirVariableWithinLimits) {
   TitleMouseButton(150, 0, 1, false);
   TitlePointerMoved(150, 220, true);  // released: no longer dragging
   seen.push_back(m_engine->GetVarInt("list.row"));
-  EXPECT_EQ(seen, (std::vector<int>{0, 5, 10, 10, 0, 0}));
-  EXPECT_TRUE(m_calls.empty()) << "the scroll button's press is not a click";
+  EXPECT_EQ(seen, (std::vector<int>{0, 5, 10, 10, 0, 0})) << "the press alone moves nothing";
+  EXPECT_TRUE(m_calls.empty()) << "released off the scroll button: no click";
 
   // Without a variable the wheel runs its actions and the drag its action, at most every 60 ms.
   ASSERT_TRUE(Call("Title", "setWheelAction", {Arg("start"), Arg("other")}));
@@ -420,7 +420,12 @@ TEST_F(TitlePointerTest, WheelAndScrollDragMoveTheirVariableWithinLimits) {
   m_now += 60;
   TitlePointerMoved(150, 230, true);
   TitleMouseButton(150, 230, 1, false);
-  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(2)", "go(1)", "go(1)"}));
+  // The first move acts at once, the next one 60 ms later; released on the
+  // scroll button it was pressed on, the press is that button's click.
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(2)", "go(1)", "go(1)", "go(2)"}));
+  m_calls.clear();
+  Click(150, 210);
+  EXPECT_EQ(m_calls, std::vector<std::string>{"go(2)"}) << "a click on the scroll button runs its action";
 }
 
 TEST_F(TitlePointerTest, CoverTransitionFadesTheNewTitleInOverTheFadeInTime) {

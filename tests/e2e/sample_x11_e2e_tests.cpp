@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -304,6 +305,15 @@ e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, con
   return run;
 }
 
+// The same run without the driver: the steps inject their input, into a
+// window of the offscreen platform, which is in front from the start.
+void UseSyntheticInput(e2e::ProgramRun* run) {
+  run->extra_env.pop_back();  // the driver's descriptors
+  run->extra_env.back() = "QT_QPA_PLATFORM=offscreen";
+  run->fds.clear();
+  run->poll = nullptr;
+}
+
 // Mean brightness ((r + g + b) / 3) and mean colourfulness (largest minus
 // smallest channel) of a rectangle of a 1280x720 capture.
 struct AreaTone {
@@ -545,6 +555,45 @@ std::vector<std::string> StoryLines(const fs::path& log_file,
   return lines;
 }
 
+// Plays a steps file three times: as synthetic steps, then with real X
+// input without and with a window manager (work folders NAME + "Steps",
+// "Real", "Openbox"). Each run must end with exit code 0 and every request
+// carried out; `check` then looks at its work folder. The StoryLines of the
+// runs with these marks, in that order (fewer when a run failed).
+std::vector<std::vector<std::string>> PlaySyntheticAndReal(
+    const std::string& name, const std::string& steps_file, const std::vector<const char*>& marks,
+    const std::function<void(const fs::path& work, bool real)>& check = nullptr) {
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
+  const struct {
+    const char* suffix;
+    bool real;
+    bool window_manager;
+  } runs[] = {{"Steps", false, false}, {"Real", true, false}, {"Openbox", true, true}};
+  std::vector<std::vector<std::string>> seen;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(name + r.suffix);
+    const fs::path work = PrepareGame(name + r.suffix);
+    XServer x;
+    std::string why;
+    if (!x.Start(work / "home", r.window_manager, &why)) {
+      ADD_FAILURE() << why;
+      return seen;
+    }
+    XInputDriver driver(x, r.window_manager);
+    e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
+    if (!r.real) UseSyntheticInput(&run);
+    const int code = e2e::RunProgram(run);
+    if (code != 0) {
+      ADD_FAILURE() << "exit code " << code << "\n" << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+      return seen;
+    }
+    EXPECT_TRUE(driver.failures().empty());
+    seen.push_back(StoryLines(work / "output.txt", marks));
+    if (check) check(work, r.real);
+  }
+  return seen;
+}
+
 // The opening movie skipped by a real Escape press: the scenario's movie
 // wait ends on it, long before the movie's end.
 TEST(SampleMovieRealInputTest, RealEscapeSkipsTheOpeningMovie) {
@@ -583,14 +632,7 @@ TEST(SampleCtrlF11Test, RealInputShowsWhatTheStepsShow) {
     ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
     XInputDriver driver(x, false);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
-    if (!real) {
-      // No driver: the steps inject their input, into a window of the
-      // offscreen platform, which is in front from the start.
-      run.extra_env.pop_back();
-      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
-      run.fds.clear();
-      run.poll = nullptr;
-    }
+    if (!real) UseSyntheticInput(&run);
     ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
     seen[real ? 1 : 0] = StoryLines(work / "output.txt");
   }
@@ -674,32 +716,11 @@ TEST(SampleWheelRightClickTest, RealInputShowsWhatTheStepsShow) {
   for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_wheel_right_steps.txt";
-  const struct {
-    const char* name;
-    bool real;
-    bool window_manager;
-  } runs[] = {{"WheelRightSteps", false, false}, {"WheelRightReal", true, false}, {"WheelRightOpenbox", true, true}};
-  std::vector<std::string> seen[3];
-  for (std::size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(runs[i].name);
-    const fs::path work = PrepareGame(runs[i].name);
-    XServer x;
-    std::string why;
-    ASSERT_TRUE(x.Start(work / "home", runs[i].window_manager, &why)) << why;
-    XInputDriver driver(x, runs[i].window_manager);
-    e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
-    if (!runs[i].real) {
-      run.extra_env.pop_back();
-      run.extra_env.back() = "QT_QPA_PLATFORM=offscreen";
-      run.fds.clear();
-      run.poll = nullptr;
-    }
-    ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
-    EXPECT_TRUE(driver.failures().empty());
-    seen[i] = StoryLines(work / "output.txt", {"表示: \"", "[クリック待ち] ホイール", "[クリック待ち] 入力受付",
-                                               "[クリック待ち] 右クリック", "[TestSteps] 終わりまで"});
-  }
+  const std::vector<std::vector<std::string>> seen =
+      PlaySyntheticAndReal("WheelRight", "sample_wheel_right_steps.txt",
+                           {"表示: \"", "[クリック待ち] ホイール", "[クリック待ち] 入力受付", "[クリック待ち] 右クリック",
+                            "[TestSteps] 終わりまで"});
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_EQ(seen[0], seen[2]);
   const std::vector<std::string>& lines = seen[1];
@@ -717,6 +738,54 @@ TEST(SampleWheelRightClickTest, RealInputShowsWhatTheStepsShow) {
       << "hiding and restoring advance nothing";
   EXPECT_EQ(*(restore + 1), "[クリック待ち] 入力受付");
   EXPECT_TRUE((restore + 2)->starts_with("表示: \""));
+}
+
+// The title under the pointer: moved onto はじめから it lights the button
+// and takes the hover shape; Down and Return open the load menu from the
+// next button; a right click opens the guide's faces, whose strip the
+// wheel scrolls; a click starts the story. Played as synthetic steps and
+// with real X input without and with a window manager: the same lines in
+// the same order, and the frames of each kind match their golden images.
+TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_pointer_steps.txt";
+  const auto frames = [&steps](const fs::path& work, bool real) {
+    const fs::path captures = work / "captures";
+    const char* prefix = real ? "x11-" : "";
+    const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
+    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, captures, work.filename().string(), prefix, tolerance), 3);
+    e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", prefix, tolerance);
+    // はじめから in its lit blue; the strip's window changed with the wheel.
+    const ImageBgra hover = e2e::LoadCapture(captures, "pointer-hover");
+    ASSERT_EQ(hover.width, 1280);
+    const std::uint8_t* lit = hover.pixels.data() + static_cast<std::size_t>(306) * hover.stride + 190 * 4;
+    EXPECT_EQ(std::vector<int>(lit, lit + 3), (std::vector<int>{240, 160, 90}));
+    EXPECT_GT(std::abs(ToneOf(e2e::LoadCapture(captures, "faces-open"), 565, 165, 150, 150).light -
+                       ToneOf(e2e::LoadCapture(captures, "faces-scrolled"), 565, 165, 150, 150).light),
+              1.0);
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "Pointer", "sample_pointer_steps.txt",
+      {"表示: \"", "[Cursor] 押せる所の形", "[Screen] 開き終わり", "[Screen] Show 終了", "[TestSteps] 終わりまで"},
+      frames);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  const std::vector<std::string>& lines = seen[0];
+  const std::vector<std::string> expected_start = {"[Cursor] 押せる所の形: 入",
+                                                   "[Screen] 開き終わり: slots",
+                                                   "[Screen] Show 終了: slots -> \"pick:close\"",
+                                                   "[Cursor] 押せる所の形: 切",
+                                                   "[Screen] 開き終わり: faces",
+                                                   "[Screen] Show 終了: faces -> \"pick:close\"",
+                                                   "[Cursor] 押せる所の形: 入"};
+  ASSERT_GE(lines.size(), expected_start.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7), expected_start);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("表示: \""); }),
+            lines.end())
+      << "the click started the story";
 }
 
 INSTANTIATE_TEST_SUITE_P(Plays, SampleRealInputTest, ::testing::ValuesIn(kPlays),

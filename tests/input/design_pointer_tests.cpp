@@ -2,6 +2,7 @@
 // against a stand-in window.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ TEST(DesignMappingTest, ScalesCentresAndLetterboxesOnlyInScaleModeZero) {
       {1280, 739, 0, 640, 0, 640, 9},    // bars above and below
       {1920, 720, 0, 0, 719, 320, 719},  // bars left and right
       {640, 360, 0, 1000, 500, 500, 250},
+      {0, 0, 0, 640, 360, 640, 360},     // an empty client counts as the design size
+      {-5, 360, 0, 10, 20, 325, 10},     // only the empty side: 1280 x 360
   };
   for (const Case& c : cases) {
     int cx = 0, cy = 0;
@@ -40,6 +43,15 @@ TEST(DesignMappingTest, ScalesCentresAndLetterboxesOnlyInScaleModeZero) {
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
   ClientToDesignIn(1920, 1200, 0, 960, 30, &x, &y);  // over the top bar: outside, unchanged
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(640, -20));
+}
+
+std::size_t RefusalLines(const std::string& text) {
+  std::size_t lines = 0;
+  for (std::size_t at = text.find("[Cursor] カーソルを動かしません"); at != std::string::npos;
+       at = text.find("[Cursor] カーソルを動かしません", at + 1)) {
+    ++lines;
+  }
+  return lines;
 }
 
 class DesignPointerTest : public ::testing::Test {
@@ -60,6 +72,7 @@ class DesignPointerTest : public ::testing::Test {
       return m_window;
     };
     probe.setCursorPos = [this](int x, int y) {
+      if (!m_set_allowed) return false;
       m_moves.emplace_back(x, y);
       return true;
     };
@@ -75,7 +88,7 @@ class DesignPointerTest : public ::testing::Test {
     GetCursorWarpRequest() = CursorWarpRequest{};
   }
   int m_width = 1920, m_height = 1080;
-  bool m_window = true, m_in_front = true;
+  bool m_window = true, m_in_front = true, m_set_allowed = true;
   std::pair<int, int> m_cursor{960, 540};
   std::vector<std::pair<int, int>> m_moves;
 };
@@ -117,18 +130,24 @@ TEST_F(DesignPointerTest, MovesOnlyWhenAllowedAndLogsTheRefusalThreeTimes) {
   UserConfig::Instance().mouseAutoMove = false;
   EXPECT_FALSE(MoveCursorTo(1, 1));
   UserConfig::Instance().mouseAutoMove = true;
-  const std::string text = capture.Text();
-  std::size_t lines = 0;
-  for (std::size_t at = text.find("[Cursor] カーソルを動かしません"); at != std::string::npos;
-       at = text.find("[Cursor] カーソルを動かしません", at + 1)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 3u);
+  EXPECT_EQ(RefusalLines(capture.Text()), 3u);
   EXPECT_EQ(m_moves.size(), 1u);
 
   m_window = false;
   EXPECT_FALSE(DesignToClient(10, 20, &cx, &cy));
   EXPECT_EQ(std::make_pair(cx, cy), std::make_pair(10, 20));
+}
+
+// A window system that refuses to move the pointer (Wayland) while
+// everything else allows it: the same refusal line, counted with the others.
+TEST_F(DesignPointerTest, AMoveTheWindowSystemRefusesIsLoggedAsARefusal) {
+  DebugCapture capture;
+  m_set_allowed = false;
+  EXPECT_FALSE(MoveCursorTo(5, 5));
+  EXPECT_NE(capture.Text().find("[Cursor] カーソルを動かしません"), std::string::npos);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(MoveCursorTo(5, 5));
+  EXPECT_EQ(RefusalLines(capture.Text()), 3u);
+  EXPECT_TRUE(m_moves.empty());
 }
 
 TEST_F(DesignPointerTest, ChoiceButtonCentresNeedAShownLaidOutEntry) {

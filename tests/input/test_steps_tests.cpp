@@ -322,14 +322,22 @@ TEST_F(TestStepRunnerTest, FrameClockHoldsWhileTheDriverWorks) {
   StartFrameClock(0);
 }
 
-TEST_F(TestStepRunnerTest, MoveAndConfirmNeedRealInput) {
-  for (const char* text : {"move 1 1\nquit\n", "confirm 1 1 Q yes\nquit\n"}) {
-    m_quit = -1;
-    TestStepRunner runner = Make(text);
-    runner.OnFrame();
-    EXPECT_EQ(m_quit, 3) << text;
-    EXPECT_TRUE(m_events.empty());
-  }
+// A move is a pointer move at the seam (no button); a confirm needs the
+// real question window.
+TEST_F(TestStepRunnerTest, MoveIsAPointerMoveAndConfirmNeedsRealInput) {
+  TestStepRunner moves = Make("move 300 330\nquit\n");
+  moves.OnFrame();
+  EXPECT_EQ(m_quit, 0);
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].kind, InputKind::kMouseMove);
+  EXPECT_EQ(m_events[0].button, MouseButton::kNone);
+  EXPECT_EQ(std::make_pair(m_events[0].x, m_events[0].y), std::make_pair(150, 165));  // half-size client
+  m_events.clear();
+  m_quit = -1;
+  TestStepRunner runner = Make("confirm 1 1 Q yes\nquit\n");
+  runner.OnFrame();
+  EXPECT_EQ(m_quit, 3);
+  EXPECT_TRUE(m_events.empty());
 }
 
 TEST_F(TestStepRunnerTest, TextWaitLastsUntilTheTextIsOut) {

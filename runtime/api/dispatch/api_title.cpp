@@ -66,6 +66,8 @@ void EndRebuildProfile() {
 }
 
 bool TitleShow(ApiCall& c) {
+  // The run that shows the title keeps its cancel action open after it ends.
+  GetTitleHandlerScopes().MarkShown();
   const bool ok = ShowTitle();
   EndTitleHoldOff();
   EndRebuildProfile();

@@ -228,17 +228,16 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
     return true;
   }
   if (button != 1) return true;
-  if (!down && t.scrollDrag.active) {
-    t.scrollDrag.active = false;
-    return true;
-  }
+  // The scroll button is a button too: a press on it starts the scroll
+  // drag and is pressed like any other, so a release on it without a move
+  // is its click.
+  if (!down) t.scrollDrag.active = false;
   if (!down && TitleDragReleased(x, y)) return true;
   if (down && !t.scrollDrag.buttonId.empty()) {
     const TitleRect* scroll = ScrollButtonRect();
     if (scroll != nullptr && Inside(*scroll, x, y)) {
       t.scrollDrag.active = true;
-      ScrollDragTo(y);
-      return true;
+      t.scrollDrag.lastRunMs = -1e9;  // the first move acts at once
     }
   }
   if (down && TitleDragPickUpHeld(x, y)) {

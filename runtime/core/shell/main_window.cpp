@@ -486,9 +486,12 @@ void MainWindow::OnMenuKey() {
 }
 
 void MainWindow::OnMouse(int x, int y, bool inside) {
-  UpdateCursor();
   EvaluateHover();
   if (m_hooks.pointer_moved) m_hooks.pointer_moved(x, y, inside);
+  // After the handlers: the shape follows what the pointer is over now
+  // (a single jump onto a button would else show the hover shape only at
+  // the next move).
+  UpdateCursor();
 }
 
 void MainWindow::PauseHoverTimer(bool pause) {
