@@ -17,7 +17,7 @@ namespace torvex {
 void ClearAllVisuals() {
   VisualStateHost& host = GetVisualStateHost();
   for (int slot = 0; slot < 10; ++slot) host.EmptyCharacterSlot(slot);
-  ResetAllCharacterTransforms(GetCharacterTransforms());
+  ResetAllCharacterTransforms(GetStandMotions());
   host.ComposeFrame();
   host.RefreshMessageFace();
 }

@@ -1,19 +1,16 @@
 #include "runtime/scenario/chara_motion.h"
 
 #include <algorithm>
-#include <array>
 
 namespace torvex::CharaMotion {
 namespace {
 
 enum Track : std::size_t { kX = 0, kY = 1, kScale = 2, kAlpha = 3 };
 
-std::array<double, kStandSlotCount> g_end_times{};
-
 bool Valid(int slot) { return slot >= 0 && slot < kStandSlotCount; }
 
 void NoteEnd(int slot, double end) {
-  double& e = g_end_times[static_cast<std::size_t>(slot)];
+  double& e = GetStandMotion(slot).endTime;
   e = std::max(e, end);
 }
 
@@ -107,6 +104,6 @@ double RemainingMs(int slot, double now) {
   return std::max(0.0, end - now);
 }
 
-double EndTime(int slot) { return Valid(slot) ? g_end_times[static_cast<std::size_t>(slot)] : 0; }
+double EndTime(int slot) { return Valid(slot) ? GetStandMotion(slot).endTime : 0; }
 
 }  // namespace torvex::CharaMotion

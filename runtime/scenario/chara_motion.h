@@ -5,7 +5,7 @@
 // the target is stored at once. A slot outside 0..15 does nothing.
 #pragma once
 
-#include "runtime/api/host/stand_motion.h"
+#include "runtime/screens/character_state.h"
 
 namespace torvex::CharaMotion {
 

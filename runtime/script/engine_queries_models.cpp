@@ -30,8 +30,7 @@ TScriptValue Live2DLoad(const QueryCall& c) {
 }
 
 TScriptValue CharaAnimating(const QueryCall& c) {
-  const int slot = c.Int(0);
-  return Truth(slot >= 0 && slot <= 9 && GetCharacterTransforms()[static_cast<std::size_t>(slot)].animating);
+  return Truth(IsCharacterLayerAnimating(c.Int(0)));
 }
 
 TScriptValue EventCgAnimating(const QueryCall&) { return Truth(IsEventCgLayerAnimating()); }

@@ -1,5 +1,6 @@
 // Part-composed pictures (the character and event CG loaders), the character
-// layers' cross-fade and registrations, and the event CG's edge cases.
+// layers' cross-fade and registrations, the event CG's edge cases and the
+// cut-in pictures.
 // Pictures are flat-colour PNGs in the temporary game folder.
 #include <gtest/gtest.h>
 
@@ -10,7 +11,12 @@
 #include "api_host_test_util.h"
 #include "platform/debug_output.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/media/media_folders.h"
+#include "runtime/render/image/image_loader.h"
 #include "runtime/screens/character_services.h"
+#include "runtime/screens/cutin_images.h"
 #include "runtime/screens/part_image_loader.h"
 
 namespace torvex::testing {
@@ -284,6 +290,23 @@ TEST_F(PartLoaderTest, EventCgRefusalsClampsAndHide) {
   EXPECT_NEAR(cg.zoom, 0.1, 1e-6);
   ASSERT_TRUE(Call("EventCG", "move", {Num("0"), Num("0"), Num("5000"), Num("0")}));
   EXPECT_NEAR(cg.zoom, 10.0, 1e-6);
+  {
+    // A timed move clamps its target the same way and logs the percent given.
+    const std::string mode = GetRunMode();
+    SetRunMode("debug");
+    DebugCapture capture;
+    ASSERT_TRUE(Call("EventCG", "move", {Num("10"), Num("20"), Num("5"), Num("400")}));
+    SetRunMode(mode);
+    EXPECT_TRUE(capture.Contains("[EventCG] Move: dst=(10,20) zoom=5% duration=400ms")) << capture.Text();
+    EXPECT_NEAR(cg.zoom, 10.0, 1e-6);  // the move starts from the view shown
+    TickAnimations(200);
+    EXPECT_TRUE(Call("EventCG", "isAnimating"));
+    EXPECT_EQ(m_result, "[Line 1] 1");
+    TickAnimations(200);
+    EXPECT_NEAR(cg.zoom, 0.1, 1e-6);
+    EXPECT_FLOAT_EQ(cg.viewX, 10.0f);
+    EXPECT_FALSE(cg.moving);
+  }
   ASSERT_TRUE(Call("EventCG", "layer", {Arg("x"), Arg("ev/diff"), Num("1"), Num("510"), Num("0")}));
   EXPECT_FLOAT_EQ(cg.overlays[1].alpha, 1.0f);
   ASSERT_TRUE(Call("EventCG", "layer", {Arg("x"), Arg("ev/diff"), Num("2"), Num("-5"), Num("0")}));
@@ -291,7 +314,9 @@ TEST_F(PartLoaderTest, EventCgRefusalsClampsAndHide) {
   EXPECT_EQ(cg.baseName, "ev/base");  // a showing base is kept
 
   const std::vector<std::int32_t> pictures{cg.texture, cg.overlays[1].texture, cg.overlays[2].texture};
-  HideEventCgLayerMs(500);
+  // The script's duration is milliseconds.
+  ASSERT_TRUE(Call("EventCG", "hide", {Num("500")}));
+  EXPECT_EQ(m_result, "[Line 1] EventCG.hide ok");
   for (double step : {250.0, 249.0}) {
     TickAnimations(step);
     EXPECT_TRUE(Call("EventCG", "isAnimating"));
@@ -309,6 +334,39 @@ TEST_F(PartLoaderTest, MotionVoiceLipSyncSelectsTheModel) {
   EXPECT_EQ(m_result, "[Line 1] Motion.setVoiceLipSync requires handle (0 to clear)");
   EXPECT_TRUE(Call("Motion", "setVoiceLipSync", {Num("0")}));
   EXPECT_EQ(m_result, "[Line 1] Motion.setVoiceLipSync ok");
+}
+
+// Cut-in pictures: the name as given, then the character, background and
+// event CG folders (the cut-in's words chara, bg, cg and evcg read the
+// settings stand, bgimage and eventcg) and the image folder, each with the
+// image extension unless the name has a dot. The widths tell which file
+// was loaded.
+TEST_F(HostTest, CutinPicturesAreLookedUpAsGivenThenInTheKindFolders) {
+  SetExtensionOfKind("image", "png");
+  for (const char* kind : {"stand", "bgimage", "eventcg", "image"}) SetFolderOfKind(kind, kind);
+  WritePng("stand/hero.png", 3);
+  WritePng("bgimage/hill.png", 5);
+  WritePng("eventcg/sunset.png", 7);
+  WritePng("image/logo.png", 9);
+  WritePng("face.png", 11);
+  WritePng("cut.jpg.png", 2);
+  WritePng("both.png", 13);
+  WritePng("stand/both.png", 15);
+  const struct {
+    const char* name;
+    int width;
+  } cases[] = {{"hero", 3},    {"hill", 5}, {"sunset", 7},     {"logo", 9}, {"face.png", 11},
+               {"cut.jpg", 0}, {"both", 13}, {"stand/hero", 3}, {"none", 0}};
+  for (const auto& c : cases) {
+    DebugCapture capture;
+    int width = -1, height = -1;
+    std::int32_t texture = LoadCutinImage(c.name, &width, &height);
+    EXPECT_EQ(texture != 0, c.width != 0) << c.name;
+    EXPECT_EQ(width, c.width) << c.name;
+    EXPECT_EQ(capture.Contains(std::string("[カットイン] 絵が見つからない: ") + c.name), c.width == 0) << c.name;
+    if (texture != 0) ReleaseHostTexture(&texture);
+  }
+  ResetMediaFolders();
 }
 
 }  // namespace

@@ -182,10 +182,10 @@ TEST_F(ScreenAnimation, AScenarioSkipFinishesFadesAndPans) {
 }
 
 TEST_F(ScreenAnimation, LipSyncCyclesMouthsWhileTheVoicePlaysAndGivesTheFaceBack) {
-  for (const char* name : {"hero_a", "hero_b", "m1", "m2"}) WritePng(std::string(name) + ".png", 8, 16);
+  for (const char* name : {"hero_a", "hero_b", "m1", "m2", "m3"}) WritePng(std::string(name) + ".png", 8, 16);
   ASSERT_TRUE(ShowCharacter(0, "hero_a", "center", 0));
   ASSERT_TRUE(SetCharacterVoiceId(0, "Hero"));
-  RegisterLipSyncParts("hero", {"m1", "m2"});
+  RegisterLipSyncParts("hero", {"m1", "m2", "m3"});
   StartLipSync("hero");
   const CharacterSlot& c = GetHostScreen().characters[0];
 
@@ -195,18 +195,21 @@ TEST_F(ScreenAnimation, LipSyncCyclesMouthsWhileTheVoicePlaysAndGivesTheFaceBack
   EXPECT_EQ(c.lipFrame, -1);
   EXPECT_TRUE(IsLipSyncActive("hero"));
 
+  // The first mouth on the voice's first tick, then the next one whenever
+  // 100 ms have gathered since the last change (a frame's remainder is
+  // dropped), round again after the third.
   m_voice = true;
   struct Step {
     double ms;
     const char* face;
-  } steps[] = {{16, "m1"}, {50, "m1"}, {50, "m2"}, {99, "m2"}, {1, "m1"}};
+  } steps[] = {{16, "m1"}, {50, "m1"}, {50, "m2"}, {99, "m2"}, {1, "m3"}, {60, "m3"}, {60, "m1"}, {99, "m1"}, {1, "m2"}};
   for (const Step& s : steps) {
     TickAnimations(s.ms);
     EXPECT_EQ(c.spec, s.face) << s.ms;
   }
   SetLipInterval(5);  // clamped to 16
   TickAnimations(16);
-  EXPECT_EQ(c.spec, "m2");
+  EXPECT_EQ(c.spec, "m3");
 
   // A timed face firing meanwhile is the face given back.
   GetHostScreen().characters[0].timedFaces.push_back({1, 1, "hero_b", false});
@@ -219,6 +222,31 @@ TEST_F(ScreenAnimation, LipSyncCyclesMouthsWhileTheVoicePlaysAndGivesTheFaceBack
   m_voice = true;
   TickAnimations(200);
   EXPECT_EQ(c.spec, "hero_b");
+}
+
+// Hiding a layer, at once or by a fade-out, takes its pictures away but
+// keeps what the slot was given: the voice id drives the lip sync again
+// once the layer is shown anew, and the last spec stays.
+TEST_F(ScreenAnimation, HideKeepsTheVoiceIdAndTheLastSpec) {
+  for (const char* name : {"hero_a", "m1"}) WritePng(std::string(name) + ".png", 8, 16);
+  RegisterLipSyncParts("hero", {"m1"});
+  const CharacterSlot& c = GetHostScreen().characters[3];
+  ASSERT_TRUE(SetCharacterVoiceId(3, "hero"));
+  for (const int frames : {0, 6}) {
+    ASSERT_TRUE(ShowCharacter(3, "hero_a", "left", 0));
+    ASSERT_TRUE(HideCharacterLayer(3, frames));
+    TickAnimations(100);
+    EXPECT_FALSE(c.shown) << frames;
+    EXPECT_EQ(c.texture, 0) << frames;
+    EXPECT_TRUE(c.id.empty()) << frames;
+    EXPECT_EQ(c.spec, "hero_a") << frames;
+    EXPECT_EQ(c.voiceId, "hero") << frames;
+  }
+  ASSERT_TRUE(ShowCharacter(3, "hero_a", "left", 0));
+  StartLipSync("hero");
+  m_voice = true;
+  TickAnimations(16);
+  EXPECT_EQ(c.spec, "m1");
 }
 
 TEST_F(ScreenAnimation, ColourTweenReachesTheRenderCoreAndIsDrawnOverTheScene) {

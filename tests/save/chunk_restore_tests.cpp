@@ -110,36 +110,36 @@ std::vector<std::uint8_t> Cmv(std::uint8_t version, std::uint8_t layer, float sc
 }
 
 TEST_F(ChunkRestoreTest, CharacterTransforms) {
-  CharacterTransformArray t{};
-  t[5].offset_x = 9;
-  t[5].animating = true;
+  StandMotionArray t{};
+  t[5].current[0] = 9;
+  t[5].tweens[0].active = true;
   auto p = Cmv(1, 2, 0.0f, 1.5f, -20000);
   ASSERT_TRUE(RestoreCharacterTransforms(t, p.data(), p.size()));
-  EXPECT_FLOAT_EQ(t[2].scale, 0.01f);
-  EXPECT_FLOAT_EQ(t[2].alpha, 1.0f);
-  EXPECT_FLOAT_EQ(t[2].offset_x, -10000);
-  EXPECT_FLOAT_EQ(t[5].offset_x, 0);  // not named: back to the default
-  EXPECT_FALSE(t[5].animating);
+  EXPECT_FLOAT_EQ(t[2].current[2], 0.01f);
+  EXPECT_FLOAT_EQ(t[2].current[3], 1.0f);
+  EXPECT_FLOAT_EQ(t[2].current[0], -10000);
+  EXPECT_FLOAT_EQ(t[5].current[0], 0);  // not named: back to the default
+  EXPECT_FALSE(t[5].tweens[0].active);
   for (const auto& bad : {Cmv(1, 16, 1, 1, 0), Cmv(1, 0, std::numeric_limits<float>::quiet_NaN(), 1, 0)}) {
     EXPECT_FALSE(RestoreCharacterTransforms(t, bad.data(), bad.size()));
-    EXPECT_FLOAT_EQ(t[2].scale, 0.01f);  // unchanged
+    EXPECT_FLOAT_EQ(t[2].current[2], 0.01f);  // unchanged
   }
   // Version 2 trails: layer 20 is skipped, the rest applies; a cut section is ignored.
   p = Cmv(2, 0, 1, 1, 5);
   p.insert(p.end(), {2, 20, 3, 50, 0, 40, 2, 50, 1, 9, 0xF4, 0x01, 250, 2, 150});
   ASSERT_TRUE(RestoreCharacterTransforms(t, p.data(), p.size()));
-  EXPECT_EQ(t[1].trail.count, 8);
-  EXPECT_EQ(t[1].trail.ms, 200);
-  EXPECT_FLOAT_EQ(t[1].trail.alpha, 1.0f);
-  EXPECT_EQ(t[1].trail.blend, 2);
+  EXPECT_EQ(t[1].trailBase.count, 8);
+  EXPECT_EQ(t[1].trailBase.spacingMs, 200);
+  EXPECT_FLOAT_EQ(t[1].trailBase.alpha, 1.0f);
+  EXPECT_EQ(t[1].trailBase.blend, 2);
   p.resize(p.size() - 3);
   ASSERT_TRUE(RestoreCharacterTransforms(t, p.data(), p.size()));
-  EXPECT_EQ(t[1].trail.count, 0);
-  EXPECT_FLOAT_EQ(t[0].offset_x, 5);
+  EXPECT_EQ(t[1].trailBase.count, 0);
+  EXPECT_FLOAT_EQ(t[0].current[0], 5);
   p = Cmv(1, 0, 1, 1, 5);
   p.insert(p.end(), {1, 1, 3, 50, 0, 40, 2, 50});
   ASSERT_TRUE(RestoreCharacterTransforms(t, p.data(), p.size()));
-  EXPECT_EQ(t[1].trail.count, 0);  // version 1 has no trails
+  EXPECT_EQ(t[1].trailBase.count, 0);  // version 1 has no trails
 }
 
 // Both payloads survive a write and read; a cut or oversized one is refused
@@ -160,29 +160,29 @@ TEST_F(ChunkRestoreTest, TransitionAndTransformPayloadsRoundTripAndRefuseDamage)
   transition.params.assign(32, "k=" + std::string(300, 'v'));
   EXPECT_EQ(WriteSceneTransition(transition), std::vector<std::uint8_t>{1}) << "over 4096 bytes: the version alone";
 
-  CharacterTransformArray live{};
-  live[3].offset_x = 12;
-  live[3].scale = 1.5f;
-  live[7].trail.count = 4;
-  live[7].trail.ms = 60;
-  live[7].trail.alpha = 0.25f;
-  live[7].trail.blend = 2;
-  live[7].trail.tint = 0.5f;
+  StandMotionArray live{};
+  live[3].current[0] = 12;
+  live[3].current[2] = 1.5f;
+  live[7].trailBase.count = 4;
+  live[7].trailBase.spacingMs = 60;
+  live[7].trailBase.alpha = 0.25f;
+  live[7].trailBase.blend = 2;
+  live[7].trailBase.fade = 0.5f;
   std::vector<std::uint8_t> cmv = WriteCharacterTransforms(live);
-  CharacterTransformArray back{};
+  StandMotionArray back{};
   ASSERT_TRUE(RestoreCharacterTransforms(back, cmv.data(), cmv.size()));
-  EXPECT_FLOAT_EQ(back[3].offset_x, 12);
-  EXPECT_FLOAT_EQ(back[3].scale, 1.5f);
-  EXPECT_EQ(back[7].trail.count, 4);
-  EXPECT_EQ(back[7].trail.ms, 60);
-  EXPECT_FLOAT_EQ(back[7].trail.alpha, 0.25f);
-  EXPECT_EQ(back[7].trail.blend, 2);
-  EXPECT_FLOAT_EQ(back[7].trail.tint, 0.5f);
-  CharacterTransformArray kept{};
-  kept[1].offset_y = 5;
+  EXPECT_FLOAT_EQ(back[3].current[0], 12);
+  EXPECT_FLOAT_EQ(back[3].current[2], 1.5f);
+  EXPECT_EQ(back[7].trailBase.count, 4);
+  EXPECT_EQ(back[7].trailBase.spacingMs, 60);
+  EXPECT_FLOAT_EQ(back[7].trailBase.alpha, 0.25f);
+  EXPECT_EQ(back[7].trailBase.blend, 2);
+  EXPECT_FLOAT_EQ(back[7].trailBase.fade, 0.5f);
+  StandMotionArray kept{};
+  kept[1].current[1] = 5;
   EXPECT_FALSE(RestoreCharacterTransforms(kept, cmv.data(), 10)) << "cut inside a layer record";
-  EXPECT_FLOAT_EQ(kept[1].offset_y, 5);
-  EXPECT_EQ(WriteCharacterTransforms(CharacterTransformArray{}), (std::vector<std::uint8_t>{1, 0}));
+  EXPECT_FLOAT_EQ(kept[1].current[1], 5);
+  EXPECT_EQ(WriteCharacterTransforms(StandMotionArray{}), (std::vector<std::uint8_t>{1, 0}));
 }
 
 std::vector<std::uint8_t> Sfc(const FilterSlotState& filters, const CutInState& cutins) {

@@ -207,7 +207,7 @@ class FakeVisualHost final : public VisualStateHost {
 inline void ResetVisualRecords() {
   GetSoundSettings() = SoundSettings{};
   GetSpeakerFocus() = SpeakerFocusState{};
-  GetCharacterTransforms().fill(CharacterTransform{});
+  GetStandMotions().fill(StandMotion{});
   GetFilterState() = FilterSlotState{};
   GetCutInState() = CutInState{};
   GetCutinDrawState() = CutinDrawState{};

@@ -15,6 +15,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
+#include "runtime/api/host/stand_motion.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/draw_canvas.h"
@@ -30,6 +31,7 @@
 #include "runtime/save/visual/filter_cutin_restore.h"
 #include "runtime/save/visual/recorded_commands.h"
 #include "runtime/save/visual/save_blob_writer.h"
+#include "runtime/save/visual/visual_restore.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/script/system_script_scenario.h"
@@ -39,6 +41,7 @@
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_services.h"
 #include "runtime/text/nvl_page.h"
+#include "runtime/scenario/chara_motion.h"
 #include "runtime/scenario/service_calls.h"
 
 namespace torvex::testing {
@@ -167,6 +170,38 @@ TEST_F(ScreenRoundTrip, SceneComesBackFromASlotFile) {
   ASSERT_TRUE(VisualState::Deserialize(blob.visualBlob));
   EXPECT_EQ(Capture(), before);
   EXPECT_EQ(m_sink.live.size(), textures);
+}
+
+// A character moved with chara_move keeps its offset through a save and a
+// load (the target of a move still running, the move itself ended); hiding
+// the layer, at once or by a fade-out, puts its motion back to rest.
+TEST_F(ScreenRoundTrip, CharacterMoveSurvivesALoadAndHideResetsIt) {
+  WritePng("traveller.png");
+  ASSERT_TRUE(ShowCharacter(1, "traveller", "center", 0));
+  CharaMotion::MoveTo(1, -80, 12, 300, -1, 1000.0);
+  const std::vector<std::uint8_t> blob = VisualState::Serialize();
+
+  ClearScreen();
+  ResetAllCharacterTransforms(GetStandMotions());
+  ASSERT_TRUE(VisualState::Deserialize(blob));
+  ASSERT_TRUE(GetHostScreen().characters[1].shown);
+  const StandSample moved = SampleStandMotion(1, 0.0);
+  EXPECT_FLOAT_EQ(moved.x, -80.0f);
+  EXPECT_FLOAT_EQ(moved.y, 12.0f);
+  EXPECT_FALSE(GetStandMotion(1).tweens[0].active);
+
+  ASSERT_TRUE(HideCharacterLayer(1, 0));
+  EXPECT_FLOAT_EQ(SampleStandMotion(1, 0.0).x, 0.0f);
+
+  ASSERT_TRUE(ShowCharacter(1, "traveller", "center", 0));
+  CharaMotion::MoveTo(1, 40, 0, 0, -1, 0.0);
+  ASSERT_TRUE(HideCharacterLayer(1, 6));
+  TickAnimations(50);
+  EXPECT_FLOAT_EQ(SampleStandMotion(1, 0.0).x, 40.0f) << "still fading out";
+  TickAnimations(60);
+  EXPECT_FALSE(GetHostScreen().characters[1].shown);
+  EXPECT_FLOAT_EQ(SampleStandMotion(1, 0.0).x, 0.0f);
+  EXPECT_FALSE(CharacterTransformsDiffer(GetStandMotions()));
 }
 
 TEST_F(ScreenRoundTrip, LoadEmptiesWhatTheSaveDidNotShow) {

@@ -86,8 +86,8 @@ void BuildScene(FakeVisualHost* host) {
   GetSpeakerFocus().dim_percent = 40;
   GetSpeakerFocus().speaker = "alice";
   GetSpeakerFocus().speaker_set = true;
-  GetCharacterTransforms()[1].offset_x = 30;
-  GetCharacterTransforms()[1].trail.count = 3;
+  GetStandMotion(1).current[0] = 30;
+  GetStandMotion(1).trailBase.count = 3;
   FilterState& filter = GetFilterState().slots[1];
   filter.enabled = 1;
   filter.targetKind = 2;
@@ -116,7 +116,7 @@ TEST_F(VisualStateTest, SceneRoundTripsThroughWriteReadAndRestore) {
             (std::vector<std::string>{"NVL1", "SCX1", "SVOL", "GST1", "STH1", "RDS1", "AMS1", "FXS1", "CMV1",
                                       "SPF1", "SFC1"}));
   const SoundSettings sound = GetSoundSettings();
-  const CharacterTransform transform = GetCharacterTransforms()[1];
+  const StandMotion transform = GetStandMotion(1);
   const FilterState filter = GetFilterState().slots[1];
   const CutInSlot cutin = GetCutInState().slots[0];
   const ScreenSnapshot expected = before.screen;
@@ -161,8 +161,8 @@ TEST_F(VisualStateTest, SceneRoundTripsThroughWriteReadAndRestore) {
   EXPECT_TRUE(GetSoundSettings().voices.at("alice").muted);
   EXPECT_EQ(GetSpeakerFocus().speaker, "alice");
   EXPECT_EQ(GetSpeakerFocus().dim_percent, 40);
-  EXPECT_FLOAT_EQ(GetCharacterTransforms()[1].offset_x, transform.offset_x);
-  EXPECT_EQ(GetCharacterTransforms()[1].trail.count, 3);
+  EXPECT_FLOAT_EQ(GetStandMotion(1).current[0], transform.current[0]);
+  EXPECT_EQ(GetStandMotion(1).trailBase.count, 3);
   EXPECT_EQ(GetFilterState().slots[1].enabled, 1);
   EXPECT_EQ(GetFilterState().slots[1].from, filter.to);
   EXPECT_EQ(GetCutInState().slots[0].image, cutin.image);
@@ -269,7 +269,7 @@ TEST_F(VisualStateTest, OldAndCutBlobs) {
   std::vector<std::uint8_t> v1(empty.begin(), empty.begin() + kEndOfEventCg);
   v1[4] = 1;
   GetSpeakerFocus().speaker = "old";
-  GetCharacterTransforms()[3].scale = 2.0f;
+  GetStandMotion(3).current[2] = 2.0f;
   GetSoundSettings().se_volume = 10;
   {
     FakeVisualHost reader;
@@ -279,7 +279,7 @@ TEST_F(VisualStateTest, OldAndCutBlobs) {
     EXPECT_TRUE(reader.Called("ResetMessageContext"));
     EXPECT_TRUE(reader.Called("ClearGameState"));
     EXPECT_TRUE(GetSpeakerFocus().speaker.empty());
-    EXPECT_FLOAT_EQ(GetCharacterTransforms()[3].scale, 1.0f);
+    EXPECT_FLOAT_EQ(GetStandMotion(3).current[2], 1.0f);
     EXPECT_EQ(GetSoundSettings().se_volume, 100);
     EXPECT_TRUE(GetResumeTextRecord().message_window_shown);
   }

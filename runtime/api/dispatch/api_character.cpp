@@ -7,6 +7,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/render/script_sprites.h"
+#include "runtime/save/visual_state_services.h"
 #include "runtime/screens/character_services.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/screens/gallery_services.h"
@@ -17,8 +18,6 @@ namespace {
 bool CharaAnswer(ApiCall& c, bool ok, const std::string& name) {
   return ok ? c.Ok(name + " ok") : c.Fail(name + " failed");
 }
-
-int FramesToMs(int frames) { return frames > 0 ? static_cast<int>(frames * kMsPerFrame) : 0; }
 
 bool CharaShow(ApiCall& c) {
   if (c.Count() < 4) return c.Fail("Chara.show requires 4 arguments (layer, charaSpec, position, frames)");
@@ -95,7 +94,7 @@ bool CharaIsAnimating(ApiCall& c) {
 }
 
 bool CharaClearAll(ApiCall& c) {
-  ClearAllCharacterLayers();
+  ClearAllVisuals();
   return c.Ok("Chara.clearAll ok");
 }
 
@@ -197,7 +196,8 @@ bool EventCgSetBase(ApiCall& c) {
 
 bool EventCgShow(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("EventCG.show requires at least 1 argument (path)");
-  return CharaAnswer(c, ShowEventCg(c.Text(0), FramesToMs(c.Int(1, 0))), "EventCG.show");
+  // Event CG durations are milliseconds, like those of evcg_show and evcg_hide.
+  return CharaAnswer(c, ShowEventCg(c.Text(0), c.Int(1, 0)), "EventCG.show");
 }
 
 bool EventCgChange(ApiCall& c) {
@@ -220,7 +220,7 @@ bool EventCgLayer(ApiCall& c) {
 }
 
 bool EventCgHide(ApiCall& c) {
-  HideEventCgLayer(c.Int(0, 0));
+  HideEventCg(c.Int(0, 0));
   return c.Ok("EventCG.hide ok");
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/screens/character_state.h"
 #include "runtime/script/system_script_persist.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/message_window_services.h"
@@ -90,6 +91,7 @@ bool ShowCharacter(int layer, const std::string& spec, const std::string& positi
   HostScreen& screen = GetHostScreen();
   CharacterSlot& slot = screen.characters[static_cast<std::size_t>(layer)];
   slot.ReleaseTextures();
+  ResetCharacterTransform(layer);
   slot.shown = true;
   slot.blend = screen.blendMode;
   if (auto it = screen.pendingVisiblePercent.find(layer); it != screen.pendingVisiblePercent.end()) {

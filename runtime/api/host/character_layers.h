@@ -53,8 +53,11 @@ bool HideCharacterLayer(int layer, int frames);
 bool ChangeCharacterLayer(int layer, const std::string& spec, int frames);
 /// A fade runs on layer 0..9 (false for other layers).
 bool IsCharacterLayerAnimating(int layer);
-/// Empties all 10 layers at once.
-void ClearAllCharacterLayers();
+/// Takes layer 0..9 off the screen as a hide does: both pictures released,
+/// the id and the shown picture's name emptied, the motion record reset.
+/// What the slot was given stays (the last spec, folder, placement, fit,
+/// voice id), so a later show or voice finds it.
+void EmptyCharacterLayer(int layer);
 /// 1..100 as given, anything else 100, under the lower-cased character
 /// folder (ignored when empty), which also becomes a search folder of the
 /// character loader; read when a picture of that folder is shown next or
@@ -66,9 +69,6 @@ void SetCharacterStandOffsetY(int dy);
 /// picture of the folder (an empty part removes it).
 void SetCharacterBody(const std::string& folder, const std::string& part);
 
-/// The event CG: fades out over `frames` (at once below 1), clears, and
-/// whether a fade runs.
-void HideEventCgLayer(int frames);
 /// Fades the event CG out over `ms` (cleared at once when 0 or less).
 void HideEventCgLayerMs(float ms);
 void ClearEventCgLayer();

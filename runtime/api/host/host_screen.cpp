@@ -209,7 +209,9 @@ bool TickLipSync(double ms, const VoiceState& voice) {
 bool TickCharacters(double ms) {
   const VoiceState voice = CurrentVoiceState();
   bool moved = TickTimedFaces(ms, voice);
-  for (CharacterSlot& c : GetHostScreen().characters) {
+  std::array<CharacterSlot, kCharacterLayerCount>& slots = GetHostScreen().characters;
+  for (int layer = 0; layer < kCharacterLayerCount; ++layer) {
+    CharacterSlot& c = slots[static_cast<std::size_t>(layer)];
     if (c.fading == 0) continue;
     moved = true;
     const float p = Advance(&c.fadeElapsedMs, c.fadeDurationMs, ms);
@@ -226,12 +228,7 @@ bool TickCharacters(double ms) {
       }
     } else {
       c.alpha = 1.0f - p;
-      if (p >= 1.0f) {
-        c.ReleaseTextures();
-        const int visible = c.visiblePercent;
-        c = CharacterSlot{};
-        c.visiblePercent = visible;
-      }
+      if (p >= 1.0f) EmptyCharacterLayer(layer);
     }
   }
   return TickLipSync(ms, voice) || moved;

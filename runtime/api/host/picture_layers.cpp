@@ -1,6 +1,6 @@
 // The per-layer operations of the character layers and the event CG that
-// the Chara and EventCG objects call: hide, change, clear and the
-// presentation settings.
+// the Chara and EventCG objects call: hide, change and the presentation
+// settings.
 #include <algorithm>
 
 #include "platform/debug_output.h"
@@ -8,6 +8,7 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/screens/character_state.h"
 #include "runtime/screens/part_image_loader.h"
 #include "runtime/text/message_window_services.h"
 
@@ -18,28 +19,28 @@ bool InRange(int layer) { return layer >= 0 && layer < kCharacterLayerCount; }
 
 CharacterSlot& Slot(int layer) { return GetHostScreen().characters[static_cast<std::size_t>(layer)]; }
 
-void EmptySlot(CharacterSlot& c) {
-  c.ReleaseTextures();
-  const int visible = c.visiblePercent;
-  c = CharacterSlot{};
-  c.visiblePercent = visible;
-}
-
-// The position text ShowCharacter reads back for the slot's placement.
-std::string PositionText(const CharacterSlot& c) {
-  static const char* const kNames[] = {"", "center", "left", "right", "middleleft", "middleright"};
-  if (c.positionKind >= 1 && c.positionKind <= 5) return kNames[c.positionKind];
-  return std::to_string(c.x) + "," + std::to_string(c.y);
-}
-
 }  // namespace
+
+void EmptyCharacterLayer(int layer) {
+  if (!InRange(layer)) return;
+  CharacterSlot& c = Slot(layer);
+  c.ReleaseTextures();
+  c.shown = false;
+  c.id.clear();
+  c.specShown.clear();
+  c.characterKey.clear();
+  c.alpha = 1.0f;
+  c.fading = 0;
+  c.fadeElapsedMs = c.fadeDurationMs = 0;
+  ResetCharacterTransform(layer);
+}
 
 bool HideCharacterLayer(int layer, int frames) {
   if (!InRange(layer)) return false;
   CharacterSlot& c = Slot(layer);
   if (!c.shown) return true;
   if (frames < 1) {
-    EmptySlot(c);
+    EmptyCharacterLayer(layer);
   } else {
     ReleaseHostTexture(&c.prevTexture);
     c.fading = 2;
@@ -93,11 +94,6 @@ bool ChangeCharacterLayer(int layer, const std::string& spec, int frames) {
 
 bool IsCharacterLayerAnimating(int layer) { return InRange(layer) && Slot(layer).fading != 0; }
 
-void ClearAllCharacterLayers() {
-  for (int i = 0; i < kCharacterLayerCount; ++i) EmptySlot(Slot(i));
-  RebuildSystemUiSprites();
-}
-
 void SetCharacterFitPercent(const std::string& folder, int percent) {
   const std::string lower = AsciiToLower(folder);
   if (lower.empty()) return;
@@ -110,8 +106,6 @@ void SetCharacterStandOffsetY(int dy) { GetHostScreen().standOffsetY = std::clam
 void SetCharacterBody(const std::string& folder, const std::string& part) {
   GetCharacterImageLoader().SetBasePart(folder, part);
 }
-
-void HideEventCgLayer(int frames) { HideEventCgLayerMs(frames < 1 ? 0 : static_cast<float>(frames * kMsPerFrame)); }
 
 void HideEventCgLayerMs(float ms) {
   EventCgState& cg = GetHostScreen().eventCg;

@@ -4,15 +4,9 @@
 #include <cmath>
 
 #include "platform/text.h"
-#include "runtime/screens/character_state.h"
 
 namespace torvex {
 namespace {
-
-std::array<StandMotion, kStandSlotCount>& Slots() {
-  static std::array<StandMotion, kStandSlotCount> slots;
-  return slots;
-}
 
 // Hop and shake added onto a sample; `force` takes them whenever their
 // duration is above 0 (past times), else only while active.
@@ -45,41 +39,12 @@ void AddHopAndShake(const StandMotion& m, double t, bool force, StandSample* s) 
 
 }  // namespace
 
-float Ease(EaseKind kind, float p) {
-  if (p <= 0.0f) return 0.0f;
-  if (p >= 1.0f) return 1.0f;
-  switch (kind) {
-    case 0: return p;
-    case 1: return p * p;
-    case 2: return 1.0f - (1.0f - p) * (1.0f - p);
-    default: return p * p * (3.0f - 2.0f * p);
-  }
-}
-
-float TweenFloat::ValueAt(float current, double t) const {
-  if (!active) return current;
-  const double d = duration > 0 ? duration : 1.0;
-  const double p = (t - start) / d;
-  if (p >= 1.0) return to;
-  return from + Ease(easing, static_cast<float>(p)) * (to - from);
-}
-
-float TweenFloat::SampleAt(float current, double t) const {
-  if (!(duration > 0)) return current;
-  const double p = (t - start) / duration;
-  if (p >= 1.0) return to;
-  if (p <= 0.0) return from;
-  return from + Ease(easing, static_cast<float>(p)) * (to - from);
-}
-
-StandMotion& GetStandMotion(int slot) { return Slots()[static_cast<std::size_t>(std::clamp(slot, 0, 15))]; }
-
 // `past`: the channels sampled for any time and hop and shake taken whenever
 // their duration is above 0, so past times (trail images) can be asked.
 StandSample Sample(int slot, double t, bool past) {
   StandSample s;
   if (slot < 0 || slot >= kStandSlotCount) return s;
-  const StandMotion& m = Slots()[static_cast<std::size_t>(slot)];
+  const StandMotion& m = GetStandMotions()[static_cast<std::size_t>(slot)];
   float* out[4] = {&s.x, &s.y, &s.scale, &s.opacity};
   for (std::size_t i = 0; i < 4; ++i) {
     *out[i] = past ? m.tweens[i].SampleAt(m.current[i], t) : m.tweens[i].ValueAt(m.current[i], t);
@@ -93,7 +58,7 @@ StandSample SampleStandMotionAt(int slot, double t) { return Sample(slot, t, tru
 
 StandTrailSettings GetStandTrail(int slot, double t) {
   if (slot < 0 || slot >= kStandSlotCount) return {};
-  const StandMotion& m = Slots()[static_cast<std::size_t>(slot)];
+  const StandMotion& m = GetStandMotions()[static_cast<std::size_t>(slot)];
   const StandTrailSettings& set =
       (m.trailOverride.count > 0 && t < m.trailOverrideExpiry) ? m.trailOverride : m.trailBase;
   if (set.count > 0 && m.trailStart > 0 && t < m.trailStart + static_cast<double>(set.spacingMs) * set.count) {

@@ -1,6 +1,7 @@
 #include "runtime/save/visual/visual_restore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -22,9 +23,11 @@ std::string LowerAscii(std::string text) {
 
 int Clamp100(std::int32_t v) { return std::clamp<std::int32_t>(v, 0, 100); }
 
-bool IsDefault(const CharacterTransform& t) {
-  return std::fabs(t.offset_x) < 0.001f && std::fabs(t.offset_y) < 0.001f && std::fabs(t.scale - 1.0f) < 0.0001f &&
-         std::fabs(t.alpha - 1.0f) < 0.0001f;
+// The offset, scale and alpha that a save carries: the values the running
+// tracks are heading for.
+bool IsDefault(const StandMotion& m) {
+  return std::fabs(m.current[0]) < 0.001f && std::fabs(m.current[1]) < 0.001f &&
+         std::fabs(m.current[2] - 1.0f) < 0.0001f && std::fabs(m.current[3] - 1.0f) < 0.0001f;
 }
 
 }  // namespace
@@ -127,17 +130,17 @@ std::vector<std::uint8_t> WriteSpeakerFocus(const SpeakerFocusState& focus) {
   return out;
 }
 
-void ResetAllCharacterTransforms(CharacterTransformArray& transforms) { transforms.fill(CharacterTransform{}); }
+void ResetAllCharacterTransforms(StandMotionArray& transforms) { transforms.fill(StandMotion{}); }
 
 // CMV1 := u8 version, u8 c (<= 16), c x (u8 layer, f32 ox, f32 oy, f32 scale, f32 alpha),
 //         [v2: u8 t, t x (u8 layer, u8 count, u16 ms, u8 alpha %, u8 blend, u8 tint %)]
-bool RestoreCharacterTransforms(CharacterTransformArray& transforms, const std::uint8_t* data, std::size_t size) {
+bool RestoreCharacterTransforms(StandMotionArray& transforms, const std::uint8_t* data, std::size_t size) {
   ByteCursor in(data, size);
   std::uint8_t version = 0;
   std::uint8_t count = 0;
   if (!in.U8(&version) || version < 1 || !in.U8(&count) || count > 16) return false;
   if (size < 2 + 17 * static_cast<std::size_t>(count)) return false;
-  CharacterTransformArray scratch{};
+  StandMotionArray scratch{};
   for (std::uint8_t i = 0; i < count; ++i) {
     std::uint8_t layer = 0;
     float ox = 0, oy = 0, scale = 0, alpha = 0;
@@ -149,11 +152,11 @@ bool RestoreCharacterTransforms(CharacterTransformArray& transforms, const std::
     if (layer > 15 || !std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(scale) || !std::isfinite(alpha)) {
       return false;
     }
-    CharacterTransform& t = scratch[layer];
-    t.offset_x = std::clamp(ox, -10000.0f, 10000.0f);
-    t.offset_y = std::clamp(oy, -10000.0f, 10000.0f);
-    t.scale = std::clamp(scale, 0.01f, 20.0f);
-    t.alpha = std::clamp(alpha, 0.0f, 1.0f);
+    std::array<float, 4>& t = scratch[layer].current;
+    t[0] = std::clamp(ox, -10000.0f, 10000.0f);
+    t[1] = std::clamp(oy, -10000.0f, 10000.0f);
+    t[2] = std::clamp(scale, 0.01f, 20.0f);
+    t[3] = std::clamp(alpha, 0.0f, 1.0f);
   }
   std::uint8_t trails = 0;
   if (version >= 2 && in.Left() > 0 && in.U8(&trails) && trails <= 16 &&
@@ -168,39 +171,36 @@ bool RestoreCharacterTransforms(CharacterTransformArray& transforms, const std::
       in.U8(&blend);
       in.U8(&tint);
       if (layer > 15) continue;
-      CharacterTrailSettings& s = scratch[layer].trail;
+      StandTrailSettings& s = scratch[layer].trailBase;
       s.count = std::min<int>(trail, 8);
-      s.ms = std::clamp<int>(ms, 16, 200);
+      s.spacingMs = std::clamp<int>(ms, 16, 200);
       s.alpha = std::clamp(alpha / 100.0f, 0.0f, 1.0f);
       s.blend = blend == 2 ? 2 : 0;
-      s.tint = std::clamp(tint / 100.0f, 0.0f, 1.0f);
+      s.fade = std::clamp(tint / 100.0f, 0.0f, 1.0f);
     }
   }
   transforms = scratch;
   return true;
 }
 
-bool CharacterTransformsDiffer(const CharacterTransformArray& transforms) {
+bool CharacterTransformsDiffer(const StandMotionArray& transforms) {
   return std::any_of(transforms.begin(), transforms.end(),
-                     [](const CharacterTransform& t) { return !IsDefault(t) || t.trail.count > 0; });
+                     [](const StandMotion& m) { return !IsDefault(m) || m.trailBase.count > 0; });
 }
 
-std::vector<std::uint8_t> WriteCharacterTransforms(const CharacterTransformArray& transforms) {
+std::vector<std::uint8_t> WriteCharacterTransforms(const StandMotionArray& transforms) {
   std::vector<std::uint8_t> out;
   const bool trails = std::any_of(transforms.begin(), transforms.end(),
-                                  [](const CharacterTransform& t) { return t.trail.count > 0; });
+                                  [](const StandMotion& m) { return m.trailBase.count > 0; });
   AppendU8(out, trails ? 2 : 1);
   std::vector<std::uint8_t> entries;
   std::uint8_t count = 0;
   for (std::size_t layer = 0; layer < transforms.size(); ++layer) {
-    const CharacterTransform& t = transforms[layer];
-    if (IsDefault(t)) continue;
+    const StandMotion& m = transforms[layer];
+    if (IsDefault(m)) continue;
     ++count;
     AppendU8(entries, static_cast<std::uint8_t>(layer));
-    AppendF32LE(entries, t.offset_x);
-    AppendF32LE(entries, t.offset_y);
-    AppendF32LE(entries, t.scale);
-    AppendF32LE(entries, t.alpha);
+    for (const float value : m.current) AppendF32LE(entries, value);
   }
   AppendU8(out, count);
   out.insert(out.end(), entries.begin(), entries.end());
@@ -208,15 +208,15 @@ std::vector<std::uint8_t> WriteCharacterTransforms(const CharacterTransformArray
     std::vector<std::uint8_t> list;
     std::uint8_t trail_count = 0;
     for (std::size_t layer = 0; layer < transforms.size(); ++layer) {
-      const CharacterTrailSettings& s = transforms[layer].trail;
+      const StandTrailSettings& s = transforms[layer].trailBase;
       if (s.count <= 0) continue;
       ++trail_count;
       AppendU8(list, static_cast<std::uint8_t>(layer));
       AppendU8(list, static_cast<std::uint8_t>(std::clamp(s.count, 0, 8)));
-      AppendU16LE(list, static_cast<std::uint16_t>(std::clamp(s.ms, 16, 200)));
+      AppendU16LE(list, static_cast<std::uint16_t>(std::clamp(s.spacingMs, 16, 200)));
       AppendU8(list, static_cast<std::uint8_t>(std::lround(std::clamp(s.alpha, 0.0f, 1.0f) * 100)));
       AppendU8(list, static_cast<std::uint8_t>(s.blend == 2 ? 2 : 0));
-      AppendU8(list, static_cast<std::uint8_t>(std::lround(std::clamp(s.tint, 0.0f, 1.0f) * 100)));
+      AppendU8(list, static_cast<std::uint8_t>(std::lround(std::clamp(s.fade, 0.0f, 1.0f) * 100)));
     }
     AppendU8(out, trail_count);
     out.insert(out.end(), list.begin(), list.end());

@@ -165,7 +165,7 @@ void HandleChunk(VisualStateHost& host, const std::string& tag, const std::uint8
   } else if (tag == "SPF1") {
     applied |= RestoreSpeakerFocus(GetSpeakerFocus(), p, size);
   } else if (tag == "CMV1") {
-    applied |= RestoreCharacterTransforms(GetCharacterTransforms(), p, size);
+    applied |= RestoreCharacterTransforms(GetStandMotions(), p, size);
   } else if (tag == "STR1" || tag == "AMS1" || tag == "FXS1") {
     const bool ok = tag == "STR1"   ? RestoreSceneTransition(GetSceneTransitionState(), p, size)
                     : tag == "AMS1" ? RestoreAnimeMotionRecord(GetAnimeMotionState(), p, size)
@@ -485,8 +485,8 @@ std::vector<std::uint8_t> VisualState::Serialize() {
       host.IsSavableFxItem(transition.fx_items.front())) {
     AppendChunk(out, "STR1", WriteSceneTransition(transition));
   }
-  if (CharacterTransformsDiffer(GetCharacterTransforms())) {
-    AppendChunk(out, "CMV1", WriteCharacterTransforms(GetCharacterTransforms()));
+  if (CharacterTransformsDiffer(GetStandMotions())) {
+    AppendChunk(out, "CMV1", WriteCharacterTransforms(GetStandMotions()));
   }
   if (host.HasRunningEmote()) AppendChunk(out, "EMO1", host.WriteEmotes());
   const SpeakerFocusState& focus = GetSpeakerFocus();
@@ -755,7 +755,7 @@ bool VisualState::Deserialize(const std::vector<std::uint8_t>& blob) {
     ResetCutInState(GetCutInState());
   }
   GetCutinDrawState().restored = 1;
-  if (!applied("CMV1")) ResetAllCharacterTransforms(GetCharacterTransforms());
+  if (!applied("CMV1")) ResetAllCharacterTransforms(GetStandMotions());
   if (!applied("EMO1")) host.ClearEmotes();
   if (!applied("FXS1")) DiscardPendingFxReplay(GetFxRecordState());
   if (!applied("AMS1")) DiscardPendingModelReplay(GetAnimeMotionState());

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RestoreSoundSettings(sound, data, size, 0);
   SpeakerFocusState focus;
   RestoreSpeakerFocus(focus, data, size);
-  CharacterTransformArray transforms{};
+  StandMotionArray transforms{};
   RestoreCharacterTransforms(transforms, data, size);
   FilterSlotState filters;
   CutInState cutins;

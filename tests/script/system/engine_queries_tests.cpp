@@ -212,14 +212,13 @@ TEST_F(EngineQueryTest, SystemSettingsAndMarks) {
 }
 
 TEST_F(EngineQueryTest, CharacterSlotsBeyondTheTenAnswerZero) {
-  CharacterTransformArray& layers = GetCharacterTransforms();
-  layers[9].animating = true;
-  layers[10].animating = true;
+  // A layer's picture fade counts; a motion record of layer 10 and up
+  // belongs to no picture layer.
+  GetHostScreen().characters[9].fading = 2;
   EXPECT_EQ(Eval("Chara.isAnimating(9)"), "1");
   EXPECT_EQ(Eval("Character.isAnimating(10)"), "0");
   EXPECT_EQ(Eval("Chara.isAnimating(-1)"), "0");
-  layers[9].animating = false;
-  layers[10].animating = false;
+  GetHostScreen().characters[9].fading = 0;
 }
 
 TEST_F(EngineQueryTest, EventCgIsAnimatingWhileItsViewMoves) {
