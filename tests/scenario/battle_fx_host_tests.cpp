@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "runtime/effects/battle/battle_fx_commands.h"
 #include "runtime/effects/battle/battle_fx_presets.h"
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/common/whole_screen_effects.h"
 #include "runtime/scenario/battle_fx_host.h"
 #include "runtime/scenario/novel_text.h"
+#include "runtime/scenario/scenario_commands.h"
 #include "runtime/scenario/scenario_engine.h"
 
 namespace torvex {
@@ -72,6 +74,12 @@ TEST(BattleFxHost, CommandsRunThroughTheEngine) {
     EXPECT_EQ(result, c.result) << c.line;
   }
   EXPECT_EQ(engine.variables["hit"], 7);
+  // The engine's family table holds exactly the names of the family.
+  ASSERT_EQ(BattleFxCommands().size(), 6u);
+  for (const ScenarioCommandEntry& entry : BattleFxCommands()) {
+    EXPECT_TRUE(battle::IsBattleFxCommand(entry.name)) << entry.name;
+    EXPECT_EQ(FindCommandHandler(entry.name), entry.handler) << entry.name;
+  }
   battle::BattleFxPresetTable::Get().ClearForTesting();
   battle::ResetHitStopForTesting();
 }
