@@ -1,12 +1,15 @@
 // Cost of expanding a full battle effect preset (128 lines with a condition
 // and brace expressions each) next to a plain copy of the same lines, in the
-// same run.
+// same run; and of working out the largest shatter (24 pieces: 72 shards and
+// 24 cracks with their timelines) up to the hand-over to the shape items.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "runtime/effects/battle/battle_fx_expand.h"
+#include "runtime/effects/battle/battle_fx_runner.h"
+#include "runtime/effects/battle/shatter_effect.h"
 
 namespace {
 
@@ -39,6 +42,20 @@ void BM_CopyPresetLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyPresetLines)->Unit(benchmark::kMicrosecond);
+
+void BM_ShatterOverlay(benchmark::State& state) {
+  std::size_t operations = 0;
+  torvex::battle::BattleFxServices services;
+  services.shape = [&](const std::string&, const std::string&, const std::vector<double>& values,
+                       const std::string&) { operations += values.size(); };
+  torvex::battle::SetBattleFxServicesForTesting(std::move(services));
+  for (auto _ : state) {
+    torvex::battle::ShatterOverlay("bench", 640, 360, 24, 7, 0xFFE8F4FFu, 1100);
+    benchmark::DoNotOptimize(operations);
+  }
+  torvex::battle::SetBattleFxServicesForTesting({});
+}
+BENCHMARK(BM_ShatterOverlay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

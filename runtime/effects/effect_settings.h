@@ -15,10 +15,14 @@ struct EffectSettings {
 /// The process-wide record.
 EffectSettings& GetEffectSettings();
 
-/// The player's flash strength, a percentage 0..100 (100 at start), shared by
-/// the screen flashes, the battle effects and the emote blink.
+/// The player's flash strength (config.fxFlash), a percentage 0..100 (100 at
+/// start), shared by the screen flashes, the battle effects and the emote
+/// blink.
 std::int32_t FxFlashPercent();
 /// Clamps to 0..100.
 void SetFxFlashPercent(std::int32_t percent);
+/// The player's shake strength (config.fxShake), likewise.
+std::int32_t FxShakePercent();
+void SetFxShakePercent(std::int32_t percent);
 
 }  // namespace torvex

@@ -22,6 +22,18 @@ void FxShape(const std::string& op, const std::string& /*id*/, const std::vector
 void FxClearAll() { LogStandInOnce("FxClearAll"); }
 
 namespace {
+bool g_fx_preload_mode = false;
+}  // namespace
+
+void SetFxPreloadMode(bool on) { g_fx_preload_mode = on; }
+bool IsFxPreloadMode() { return g_fx_preload_mode; }
+
+FxShapeCacheStats GetFxShapeCacheStats() {
+  LogStandInOnce("GetFxShapeCacheStats");
+  return {};
+}
+
+namespace {
 int g_model_draw_stage[2] = {0, 0};  // animation library, motion library
 }  // namespace
 

@@ -4,6 +4,7 @@
 // model libraries. The shapes are not built yet: each logs its first call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <functional>
@@ -22,6 +23,17 @@ void SetScreenSharpness(double amount);
 void FxShape(const std::string& op, const std::string& id, const std::vector<double>& values,
              const std::string& text, const std::string& font);
 void FxClearAll();
+
+/// While on, shape items are only prepared in the shape cache and none is
+/// shown.
+void SetFxPreloadMode(bool on);
+bool IsFxPreloadMode();
+struct FxShapeCacheStats {
+  std::size_t items = 0;
+  std::size_t bytes = 0;
+  std::uint64_t shapesBuilt = 0;  ///< a running count
+};
+FxShapeCacheStats GetFxShapeCacheStats();
 
 /// The screen stage of a model library's instances (the motion library's
 /// when `is_motion`, else the animation library's): 0 with the characters,

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <random>
 
-#include "platform/clock.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/render/frame_composition.h"
 
@@ -228,10 +227,6 @@ void ComposeBattleShatterAt(std::vector<SystemUiSprite>* list, int width, int he
                            static_cast<int>(len + 0.5f), h, std::atan2(ey, ex), alpha, 1));
     }
   }
-}
-
-void ComposeBattleShatter(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode) {
-  ComposeBattleShatterAt(list, width, height, scale_mode, static_cast<double>(NowMs()));
 }
 
 void BuildShatterPieces(float impact_x, float impact_y, int count, int seed, std::vector<ShatterShard>* pieces) {

@@ -46,7 +46,8 @@ void ComputeShards(const BattleFxScreenState& state, double now_ms, std::vector<
 /// The 1x1 texture of a colour; above 16 colours the map is emptied first.
 std::int32_t GetShatterColourTexture(std::uint32_t argb);
 
-void ComposeBattleShatter(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode);
+/// The shatter at `now_ms` on the clock its start was taken from (the
+/// freeze-aware effect clock).
 void ComposeBattleShatterAt(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode, double now_ms);
 
 /// Cuts the screen into 4..24 pieces (the count clamped) fanned around the

@@ -21,14 +21,8 @@ bool StandInObjectCall(CommandContext& ctx) {
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 10> kPendingCommands = {{
+constexpr std::array<ScenarioCommandEntry, 4> kPendingCommands = {{
     // Families by predicate
-    {"battle_fx_preload", &StandInCommand},
-    {"battle_fx", &StandInCommand},
-    {"battle_fx_stop", &StandInCommand},
-    {"hitstop", &StandInCommand},
-    {"fx_shatter", &StandInCommand},
-    {"fx_number", &StandInCommand},
     {"emote", &StandInCommand},
     {"emote_clear", &StandInCommand},
     {"emote_def", &StandInCommand},

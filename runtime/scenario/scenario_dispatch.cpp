@@ -40,8 +40,8 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 18> kFamilies = {
-    &DisplayCommands, &ModeCommands,   &WindowCommands, &GalleryCommands, &EffectCommands,
+constexpr std::array<FamilyTable, 19> kFamilies = {
+    &DisplayCommands, &ModeCommands,   &WindowCommands, &GalleryCommands, &EffectCommands, &BattleFxCommands,
     &SoundCommands,   &MotionCommands, &MovieCommands,  &FlowCommands,    &MessageCommands,
     &ChoiceCommands,  &VariableCommands, &SimCommands,   &Live2DCommands,  &ModelCommands,
     &HandoverCommands,

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "runtime/effects/battle_fx_host.h"
 #include "runtime/scenario/scenario_private.h"
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/core/debug_log.h"
@@ -28,7 +29,10 @@ ScenarioScriptEngine::ScenarioScriptEngine() {
 }
 
 ScenarioScriptEngine::~ScenarioScriptEngine() {
-  if (g_current == this) g_current = nullptr;
+  if (g_current == this) {
+    g_current = nullptr;
+    SetBattleFxHost(nullptr);
+  }
 }
 
 ScenarioScriptEngine* ScenarioScriptEngine::Current() { return g_current; }

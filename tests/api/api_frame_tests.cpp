@@ -186,7 +186,18 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
       EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
     }
   }
-  EXPECT_EQ(count, 75u);
+  EXPECT_EQ(count, 76u);
+}
+
+// BattleFx answers a simple-mode call through its binder too; its method
+// names match exactly.
+TEST_F(Frame, BattleFxAnswersThroughItsBinder) {
+  EXPECT_TRUE(Call("BattleFx", "setFlash", {Arg("150", false)}, 3));
+  EXPECT_EQ(m_result, "[Line 3] 1");
+  EXPECT_TRUE(Call("BattleFx", "getFlash", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] 100");
+  EXPECT_FALSE(Call("BattleFx", "Play", {}, 5));
+  EXPECT_EQ(m_result, "[Line 5] Unknown BattleFx method: Play");
 }
 
 // The layer objects answer a simple-mode call through their binder: its

@@ -299,7 +299,7 @@ void Shatter(LayerScene& t) {
   const int copy = t.Texture(BoxPicture(1280, 720, {50, 50, 160}, 400, 200, 480, 320, {220, 200, 60}));
   ASSERT_GT(copy, 0);
   SetShatterSnapshotForTest([copy] { return copy; });
-  ASSERT_TRUE(CaptureShatterScreen("", 640, 360, 8, 3, 1000, 1, 0xFFFFFF, 0));
+  ASSERT_TRUE(CaptureShatterScreen("", 640, 360, 8, 3, 1000, true, 0xFFFFFF, 0xFFFFFFFFu));
   t.AdvanceMs(150);
 }
 

@@ -541,7 +541,7 @@ TEST_F(Pictures, ScreenFadeSkipsItsFadeInWhenAlreadyCovered) {
 TEST_F(Pictures, ShatterScreenCopy) {
   // No copy of the screen: false, and nothing is left behind.
   SetShatterSnapshotForTest([] { return 0; });
-  EXPECT_FALSE(CaptureShatterScreen("hit", 640, 360, 12, 7, 800, 0, 0xFFFFFF, 0));
+  EXPECT_FALSE(CaptureShatterScreen("hit", 640, 360, 12, 7, 800, false, 0xFFFFFF, 0));
   EXPECT_FALSE(GetBattleFxScreenState().active);
   EXPECT_EQ(GetBattleFxScreenState().snapshotTexture, 0);
   ClearShatterScreen();  // nothing running: nothing happens
@@ -554,7 +554,7 @@ TEST_F(Pictures, ShatterScreenCopy) {
     const int copy = m_target.CreateSystemUiTextureFromBgra32(nullptr, 1, 1, 4);
     copies.push_back(copy);
     SetShatterSnapshotForTest([copy] { return copy; });
-    ASSERT_TRUE(CaptureShatterScreen("hit", 640, 360, 99, 7, c.duration, 1, 0x12345678, 0));
+    ASSERT_TRUE(CaptureShatterScreen("hit", 640, 360, 99, 7, c.duration, true, 0x12345678, 0));
     const BattleFxScreenState& state = GetBattleFxScreenState();
     EXPECT_EQ(state.shardDurationMs, c.stored);
     EXPECT_EQ(state.snapshotTexture, copy);

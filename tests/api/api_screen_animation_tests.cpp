@@ -18,6 +18,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/media/audio_channels.h"
+#include "runtime/effects/battle/hit_stop.h"
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/draw_canvas.h"
 #include "runtime/scene3d/lip_interval.h"
@@ -321,18 +322,26 @@ TEST_F(ScreenAnimation, TimedFxItemsExpireAndOthersStay) {
 TEST_F(ScreenAnimation, BattleSnapshotEndsWithItsTimeAndSpeakerFocusRecomposes) {
   ManualClock clock;
   BattleFxScreenState& b = GetBattleFxScreenState();
+  b = BattleFxScreenState{};  // no backdrop, no pieces: only the copy is held
   const std::uint8_t px[4] = {};
   b.snapshotTexture = m_target.CreateSystemUiTextureFromBgra32(px, 1, 1, 4);
   b.active = true;
-  b.startMs = static_cast<double>(NowMs());
+  // The shatter runs on the freeze-aware clock: a hit-stop of 50 ms holds it.
+  battle::ResetHitStopForTesting();
+  b.startMs = battle::GetFreezeAwareClockMs();
   b.endMs = b.startMs + 100;
   int before = Compositions();
   TickScreenAnimations();
   EXPECT_TRUE(b.active);
   EXPECT_GT(Compositions(), before);
+  battle::HitStop(50, nullptr);
   clock.AdvanceMs(100);
   TickScreenAnimations();
+  EXPECT_TRUE(b.active);
+  clock.AdvanceMs(50);
+  TickScreenAnimations();
   EXPECT_FALSE(b.active);
+  battle::ResetHitStopForTesting();
   EXPECT_TRUE(m_target.live.empty());
   before = Compositions();
   TickScreenAnimations();

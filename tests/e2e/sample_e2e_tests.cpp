@@ -131,6 +131,22 @@ double ShiftedDifference(const ImageBgra& a, const ImageBgra& b, int dx, int dy,
   return count > 0 ? sum / static_cast<double>(count) : 0.0;
 }
 
+// The vertical offset (within +-range rows) at which the floor's edge of
+// `a` best matches that of `b`, with the difference left there.
+int FloorEdgeShift(const ImageBgra& a, const ImageBgra& b, int range, double* best_difference = nullptr) {
+  int best_dy = 0;
+  double best = 1e9;
+  for (int dy = -range; dy <= range; ++dy) {
+    const double d = ShiftedDifference(a, b, 0, dy, 560, 480, 700, 550);
+    if (d < best) {
+      best = d;
+      best_dy = dy;
+    }
+  }
+  if (best_difference != nullptr) *best_difference = best;
+  return best_dy;
+}
+
 class SampleGameRun : public ::testing::Test {
  protected:
   // A fresh work folder named `form` with the game laid out in it.
@@ -237,16 +253,21 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
                                     ShiftedDifference(shaken, settled, 0, 0, 1278, 40, 1280, 500));
   EXPECT_GT(uncovered, 40.0);
   EXPECT_LT(ShiftedDifference(shaken, settled, 0, 0, 600, 0, 1200, 2), 4.0);
-  int floor_dy = 99;
-  double floor_best = 1e9;
-  for (int dy = -6; dy <= 6; ++dy) {
-    const double d = ShiftedDifference(shaken, settled, 0, dy, 560, 480, 700, 550);
-    if (d < floor_best) {
-      floor_best = d;
-      floor_dy = dy;
-    }
-  }
-  EXPECT_EQ(floor_dy, 0);
+  EXPECT_EQ(FloorEdgeShift(shaken, settled, 6), 0);
+
+  // The battle effect after the rest shakes the scene up and down: in the
+  // frame read back during it the floor's edge stands off its place in the
+  // scene before it, and the preset's summary reaches the script log.
+  std::string script_log;
+  ReadWholeFileText((m_game / "torvex_debug.log").string(), &script_log);
+  EXPECT_NE(script_log.find("[battlefx] battle_fx ok: hit ("), std::string::npos);
+  ImageBgra struck;
+  ASSERT_EQ(DecodeImageFile((m_captures / "battlefx.png").string(), &struck), ImageCodecStatus::kOk);
+  ASSERT_EQ(struck.width, settled.width);
+  double struck_best = 0;
+  const int struck_dy = FloorEdgeShift(struck, settled, 12, &struck_best);
+  EXPECT_NE(struck_dy, 0);
+  EXPECT_GT(ShiftedDifference(struck, settled, 0, 0, 560, 480, 700, 550), 2 * struck_best + 1);
 
   // Snow falls over the first ending: thirty frames later the flakes have
   // moved and nothing else has, so only a small share of the frame changed,

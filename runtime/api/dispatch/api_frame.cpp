@@ -97,6 +97,7 @@ constexpr ApiChainEntry kChain[] = {
     {"FxMovie", &LayerApiObject},
     {"Filter", &LayerApiObject},
     {"Cutin", &LayerApiObject},
+    {"BattleFx", &BattleFxApiObject},
 };
 
 std::map<std::string, ApiObjectHandler>& Overrides() {

@@ -388,7 +388,7 @@ void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now
 bool TickBattleSnapshot() {
   const BattleFxScreenState& b = GetBattleFxScreenState();
   if (!b.active) return false;
-  if (static_cast<double>(NowMs()) >= b.endMs) EndBattleShatter();
+  if (battle::GetFreezeAwareClockMs() >= b.endMs) EndBattleShatter();
   return true;
 }
 
@@ -790,7 +790,7 @@ void RebuildSystemUiSprites() {
   const std::size_t mark = list.size();
   ComposeCutins(f, 1, &LoadHostCutinImage);
   ComposeMenuBar(&list, fw, GetMenuBarState().slide);
-  ComposeBattleShatter(&list, fw, fh, target.GetScaleMode());
+  ComposeBattleShatterAt(&list, fw, fh, target.GetScaleMode(), battle::GetFreezeAwareClockMs());
   AppendSelectSprites(&list);
   BacklogUI::AddSprites(&list);  // the open backlog view covers everything
   AppendScreenSprites(&list);    // a script-defined screen covers even that

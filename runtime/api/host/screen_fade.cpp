@@ -11,6 +11,7 @@
 #include "runtime/render/battle_shatter.h"
 #include "runtime/render/render_core.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/effects/battle/hit_stop.h"
 
 namespace torvex {
 namespace {
@@ -34,8 +35,8 @@ int ShowScreenFade(int r, int g, int b, int fade_in_ms, int hold_ms, int fade_ou
   return fade_in_ms;
 }
 
-bool CaptureShatterScreen(const std::string& /*name*/, float impact_x, float impact_y, int pieces, int seed,
-                          int duration_ms, int flag, std::uint32_t colour, int /*crack_style*/) {
+bool CaptureShatterScreen(const std::string& /*name*/, float impact_x, float impact_y, int pieces, std::uint32_t seed,
+                          int duration_ms, bool backdrop, std::uint32_t backdrop_rgb, std::uint32_t crack_colour) {
   EndBattleShatter();
   RebuildSystemUiSprites();
   KeepAliveIfStalled();
@@ -51,12 +52,13 @@ bool CaptureShatterScreen(const std::string& /*name*/, float impact_x, float imp
   BattleFxScreenState& state = GetBattleFxScreenState();
   const int duration = std::clamp(duration_ms, 200, 5000);
   state.shardDurationMs = static_cast<float>(duration);
-  BuildShatterPieces(impact_x, impact_y, pieces, seed, &state.shards);
+  BuildShatterPieces(impact_x, impact_y, pieces, static_cast<int>(seed), &state.shards);
   state.snapshotTexture = texture;
-  state.flash = flag != 0;
-  state.flashColour = colour & 0xFFFFFFu;
-  state.edgeColour = 0xFF000000u | (colour & 0xFFFFFFu);
-  state.startMs = static_cast<double>(NowMs());
+  state.flash = backdrop;
+  state.flashColour = backdrop_rgb & 0xFFFFFFu;
+  state.edgeColour = crack_colour;
+  // A hit-stop holds the flying pieces too.
+  state.startMs = battle::GetFreezeAwareClockMs();
   float last_delay = 0;
   for (const ShatterShard& shard : state.shards) last_delay = std::max(last_delay, shard.delay);
   state.endMs = state.startMs + duration * 0.8 + last_delay + 16.0;

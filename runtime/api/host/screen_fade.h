@@ -15,10 +15,12 @@ namespace torvex {
 int ShowScreenFade(int r, int g, int b, int fade_in_ms, int hold_ms, int fade_out_ms);
 
 /// Drops the previous shatter, copies the composed screen and fills the
-/// shatter state (duration clamped to 200..5000 ms); false, with nothing
-/// kept, when the screen cannot be copied.
-bool CaptureShatterScreen(const std::string& name, float impact_x, float impact_y, int pieces, int seed,
-                          int duration_ms, int flag, std::uint32_t colour, int crack_style);
+/// shatter state (duration clamped to 200..5000 ms, timed on the
+/// freeze-aware effect clock, over a backdrop of `backdrop_rgb` when
+/// `backdrop`, cracks in `crack_colour`); false, with nothing kept, when the
+/// screen cannot be copied.
+bool CaptureShatterScreen(const std::string& name, float impact_x, float impact_y, int pieces, std::uint32_t seed,
+                          int duration_ms, bool backdrop, std::uint32_t backdrop_rgb, std::uint32_t crack_colour);
 /// Drops the shatter and its screen copy; recomposes when a copy was held.
 void ClearShatterScreen();
 /// The screen copy (the render core's frame snapshot by default; tests).

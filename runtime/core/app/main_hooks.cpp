@@ -28,6 +28,7 @@
 #include "runtime/api/host/background_workers.h"
 #include "runtime/text/font_families.h"
 #include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/text_input.h"
 #include "runtime/api/message_window_tick.h"
 #include "runtime/api/host/host_screen.h"
@@ -40,6 +41,8 @@
 #include "runtime/core/single_instance.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/wipe_text.h"
+#include "runtime/effects/battle/battle_fx_object.h"
+#include "runtime/effects/battle/shatter_effect.h"
 #include "runtime/effects/emotes/emote_host_win.h"
 #include "runtime/effects/filter_cutin_objects.h"
 #include "runtime/effects/masks/layer_script_objects.h"
@@ -582,6 +585,9 @@ void InstallSubsystemHooks() {
   // Cutin join them as the binder's extension pair.
   SetLayerScriptExtension(&IsFilterOrCutinObject, &FilterCutinObjects::Call);
   AddBuiltinObjectBinder(&CallLayerScriptObject);
+  AddBuiltinObjectBinder(&battle::BattleFxScriptCall);
+  // The screen shatter breaks the render core's copy of the composed frame.
+  battle::SetScreenShatterHooks(&CaptureShatterScreen, &ClearShatterScreen);
   EngineHooks& hooks = EngineApp::Instance().hooks();
   // An updater replacing this game's files holds this lock.
   hooks.update_in_progress = [] { return IsLockFileHeld(UpdaterLockName(GetExeDirectory() + "/")); };

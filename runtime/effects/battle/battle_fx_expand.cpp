@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 #include "platform/text.h"
@@ -224,6 +225,11 @@ bool ParseFxNumber(std::string_view text, double* value) {
   if (!std::isfinite(number)) return false;
   *value = number;
   return true;
+}
+
+int FxTruncToInt(double value) {
+  if (!(value == value)) return 0;
+  return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 std::string SanitizeFxArgValue(std::string_view text) {

@@ -29,6 +29,9 @@ std::vector<BattleFxRunLine> ExpandBattleFxPreset(const BattleFxPreset& preset, 
 
 /// The whole text, trimmed, of 1..32 bytes, as a finite number.
 bool ParseFxNumber(std::string_view text, double* value);
+/// Truncated toward zero after clamping to the int range (NaN gives 0), so
+/// that no huge or infinite value reaches the conversion.
+int FxTruncToInt(double value);
 /// Without bytes 0..31, 127 and double quotes.
 std::string SanitizeFxArgValue(std::string_view text);
 /// The value of the text between braces: a variable's text, or an

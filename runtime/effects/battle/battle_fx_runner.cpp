@@ -16,7 +16,7 @@
 #include "runtime/effects/common/whole_screen_effects.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/screen_effects.h"
-#include "runtime/render/battle_shatter.h"
+#include "runtime/effects/battle/shatter_effect.h"
 #include "runtime/text/message_window_services.h"
 
 namespace torvex::battle {
@@ -33,22 +33,10 @@ BattleFxServices& RunnerServices() {
   return services;
 }
 
-void RunnerQuake(int axis, int decay, int ms, int power) {
-  const BattleFxServices& o = RunnerServices();
-  o.quakeStyle ? o.quakeStyle(axis, decay) : SetPendingQuakeOptions(axis, decay);
-  o.quake ? o.quake(ms, power) : EffectQuake(ms, power);
-}
 
 void RunnerFlash(int ms, int red, int green, int blue) {
   const BattleFxServices& o = RunnerServices();
   o.flash ? o.flash(ms, red, green, blue) : EffectFlash(ms, red, green, blue);
-}
-
-// Truncated toward zero after clamping to the int range, so that no huge or
-// infinite value reaches the conversion.
-int TruncToInt(double value) {
-  if (!(value == value)) return 0;
-  return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 // A duration as the runner reads it: through a float, NaN and negatives to 0,
@@ -84,10 +72,7 @@ void RunQuakeLine(const std::vector<std::string>& words, bool shake) {
     if (lower.starts_with("dir=")) axis = ParseShakeAxis(lower.substr(4));
     if (lower.starts_with("decay=")) decay = ParseDecayCurve(lower.substr(6));
   }
-  if (axis < 0 || axis > 2) axis = 0;
-  if (decay < 0 || decay > 2) decay = 0;
-  RunnerQuake(axis, decay, TruncToInt(std::clamp(duration, 0.0, static_cast<double>(kMaxFxMs))),
-        TruncToInt(std::clamp(power, 0.0, static_cast<double>(kMaxQuakePower))));
+  BattleFxQuake(axis, decay, FxTruncToInt(duration), FxTruncToInt(power));
 }
 
 // The lines that always mode passes over: timing, shakes, flashes, sounds,
@@ -104,7 +89,19 @@ bool IsPresentationLine(const std::string& command, const std::string& first_wor
 
 bool IsBattleFxSkipping() { return IsSceneFastForward() || GetSkipMode() || !UserConfig::Instance().gameAnim; }
 
+void BattleFxQuake(int axis, int decay, int ms, int power) {
+  if (axis < 0 || axis > 2) axis = 0;
+  if (decay < 0 || decay > 2) decay = 0;
+  ms = std::clamp(ms, 0, kMaxFxMs);
+  power = std::clamp(power, 0, kMaxQuakePower);
+  const BattleFxServices& o = RunnerServices();
+  o.quakeStyle ? o.quakeStyle(axis, decay) : SetPendingQuakeOptions(axis, decay);
+  o.quake ? o.quake(ms, power) : EffectQuake(ms, power);
+}
+
 int BattleFxRunDepth() { return g_run_depth; }
+void RaiseBattleFxRunDepth() { ++g_run_depth; }
+void LowerBattleFxRunDepth() { --g_run_depth; }
 
 std::vector<std::string> TokenizeFxLine(std::string_view line) {
   std::vector<std::string> words;
@@ -180,10 +177,10 @@ bool RunBattleFx(std::string_view name, const std::vector<std::string>& args, Ba
     } else if (command == "quake" || command == "shake") {
       RunQuakeLine(words, command == "shake");
     } else if (command == "flash") {
-      RunnerFlash(FxDurationMs(w.Number(2, 200)), TruncToInt(w.Number(3, 255)), TruncToInt(w.Number(4, 255)),
-            TruncToInt(w.Number(5, 255)));
+      RunnerFlash(FxDurationMs(w.Number(2, 200)), FxTruncToInt(w.Number(3, 255)), FxTruncToInt(w.Number(4, 255)),
+            FxTruncToInt(w.Number(5, 255)));
     } else if (command == "hitstop") {
-      HitStop(TruncToInt(w.Number(2, 80)), host);
+      HitStop(FxTruncToInt(w.Number(2, 80)), host);
     } else if (command == "battle_fx" || command == "battle_fx_stop") {
       // A preset neither starts nor stops presets.
     } else {
@@ -212,7 +209,7 @@ void StopBattleFx() {
   if (o.clearShatter) {
     o.clearShatter();
   } else {
-    EndBattleShatter();
+    ClearScreenShatter();
   }
   o.clearShapes ? o.clearShapes() : FxClearAll();
   o.quake ? o.quake(0, 0) : EffectQuake(0, 0);
@@ -224,5 +221,13 @@ void StopBattleFx() {
 }
 
 void SetBattleFxServicesForTesting(BattleFxServices services) { RunnerServices() = std::move(services); }
+
+const BattleFxServices& CurrentBattleFxServices() { return RunnerServices(); }
+
+void EmitFxShape(const std::string& op, const std::string& id, const std::vector<double>& values,
+                 const std::string& text) {
+  const BattleFxServices& o = RunnerServices();
+  o.shape ? o.shape(op, id, values, text) : FxShape(op, id, values, text, std::string());
+}
 
 }  // namespace torvex::battle

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/effects/battle_fx_host.h"
+#include "runtime/effects/screen_effects.h"
 
 namespace torvex::battle {
 
@@ -30,8 +31,14 @@ std::vector<std::string> TokenizeFxLine(std::string_view line);
 /// Ends a hit-stop, the screen shatter, every shape item, the screen shake
 /// and lets the battle-effect particle slots (names beginning "bfx") fade.
 void StopBattleFx();
-/// Above 0 while a run is in progress.
+/// The next screen shake's axis (0 both, 1 horizontal, 2 vertical) and
+/// decay (0 linear, 1 none, 2 fast; other values count as 0), then the
+/// shake: ms kept in 0..10000, power in 0..200.
+void BattleFxQuake(int axis, int decay, int ms, int power);
+/// Above 0 while a run or a preload is in progress.
 int BattleFxRunDepth();
+void RaiseBattleFxRunDepth();
+void LowerBattleFxRunDepth();
 
 /// The effect services the runner calls; tests replace them.
 struct BattleFxServices {
@@ -43,8 +50,23 @@ struct BattleFxServices {
   /// The definition name loaded in a particle slot, and its fade-out.
   std::function<std::string(int slot)> particleName;
   std::function<void(int slot, int fadeMs)> stopParticles;
+  /// One shape item or item operation ("FxTri", "FxSetAnim", ...) with its
+  /// numbers by position and its text.
+  std::function<void(const std::string& op, const std::string& id, const std::vector<double>& values,
+                     const std::string& text)>
+      shape;
+  /// Sound preloading and the shape cache's figures, for the preload.
+  std::function<void(const std::string& name)> preloadSe;
+  std::function<FxShapeCacheStats()> shapeCacheStats;
 };
 /// Empty members restore the engine's own services.
 void SetBattleFxServicesForTesting(BattleFxServices services);
+
+/// The services in force (members may be empty: the engine's own).
+const BattleFxServices& CurrentBattleFxServices();
+
+/// Hands one shape item or item operation to the FX shapes.
+void EmitFxShape(const std::string& op, const std::string& id, const std::vector<double>& values,
+                 const std::string& text = {});
 
 }  // namespace torvex::battle
