@@ -5,20 +5,7 @@
 # back through the script objects and records what it found in system
 # flags, which the save then shows.
 set -u
-exe="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-game="$work/game"
-mkdir -p "$game/script/system" "$work/home" "$work/run"
-chmod 700 "$work/run"
-cp "$exe" "$game/torvex"
-export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
-export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run" TORVEX_RUNMODE=1
-fail() {
-  echo "FAIL: $*"
-  tail -30 "$work/out" 2>/dev/null
-  exit 1
-}
+. "$(dirname "$0")/../tools/temp_game_home.sh"
 
 printf '// config\n' > "$game/script/system/Config.txt"
 cat > "$game/script/system/TipsData.txt" <<'SCRIPT'
