@@ -344,6 +344,23 @@ e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, con
   return run;
 }
 
+// The sample prepared under the work folder `name` (*work) with the opening
+// of the overlay folder `data` in place of its own, played with that
+// folder's steps on a fresh X server (under openbox when asked) with real
+// input: exit code 0 and every request carried out, else a test failure.
+void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
+                              fs::path* work_out) {
+  const fs::path work = *work_out = PrepareGame(name);
+  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  XInputDriver driver(x, window_manager);
+  const int code = e2e::RunProgram(RealInputRun(work, (data / "steps.txt").string(), x, driver, seconds));
+  ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+}
+
 // Mean brightness ((r + g + b) / 3) and mean colourfulness (largest minus
 // smallest channel) of a rectangle of a 1280x720 capture.
 struct AreaTone {
@@ -525,16 +542,10 @@ TEST_P(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
   for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path work = PrepareGame(window_manager ? "MaskOpenbox" : "Mask");
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "mask";
-  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  XServer x;
-  std::string why;
-  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
-  XInputDriver driver(x, window_manager);
-  const int code = e2e::RunProgram(RealInputRun(work, (data / "steps.txt").string(), x, driver, 300));
-  ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
-  EXPECT_TRUE(driver.failures().empty());
+  fs::path work;
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "MaskOpenbox" : "Mask", data, window_manager, 300, &work));
 
   const fs::path captures = work / "captures";
   const ImageBgra saved = e2e::LoadCapture(captures, "mask-saved");
@@ -575,26 +586,15 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
   for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path work = PrepareGame(window_manager ? "CloseOpenbox" : "Close");
+  fs::path work;
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "close";
-  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  XServer x;
-  std::string why;
-  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
-  XInputDriver driver(x, window_manager);
-  const std::string log_file = (work / "game" / "torvex_diag.log").string();
-  const int code = e2e::RunProgram(RealInputRun(work, (data / "steps.txt").string(), x, driver, 120));
-  ASSERT_EQ(code, 0) << e2e::TailOf(log_file, 4000);
-  EXPECT_TRUE(driver.failures().empty());
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "CloseOpenbox" : "Close", data, window_manager, 120, &work));
   // The terminal output holds the scenario's lines.
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
-  const std::size_t started = log.find("[シナリオ] trans rule=fade ms=600000");
-  const std::size_t closed = log.find("[MainWindow] 窓が閉じられました", started);  // started, closed, ended
-  const std::size_t ended = log.find("[シナリオ] trans result=ok", closed);
-  ASSERT_NE(started, std::string::npos) << e2e::TailOf(log_file, 4000);
-  ASSERT_NE(closed, std::string::npos) << e2e::TailOf(log_file, 4000);
-  ASSERT_NE(ended, std::string::npos) << e2e::TailOf(log_file, 4000);
+  e2e::ExpectInOrder(log, {"[シナリオ] trans rule=fade ms=600000", "[TestSteps] 窓を閉じます",
+                           "[MainWindow] 窓が閉じられました", "[シナリオ] trans result=ok"});
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(),
