@@ -206,6 +206,8 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       if (step.modifiers == 0) return bad("unknown pad button (A, B, Up, Down, Left, Right, Start, LB, RB)");
     } else if (word == "quit") {
       step.kind = TestStepKind::kQuit;
+    } else if (word == "close") {
+      step.kind = TestStepKind::kClose;
     } else {
       return bad("unknown step");
     }
@@ -501,6 +503,14 @@ void TestStepRunner::OnFrame() {
       case TestStepKind::kKeyDown:
       case TestStepKind::kKeyUp:
         KeyEdge(step.value, step.kind == TestStepKind::kKeyDown);
+        break;
+      case TestStepKind::kClose:
+        if (m_services.log) m_services.log("[TestSteps] 窓を閉じます");
+        if (m_services.drive) {
+          Drive("close");
+        } else if (m_services.close_window) {
+          m_services.close_window();
+        }
         break;
       case TestStepKind::kQuit:
         ++m_next;

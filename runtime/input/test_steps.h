@@ -24,7 +24,7 @@ class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose
 };
 
 struct TestStep {
@@ -44,7 +44,7 @@ struct TestStep {
 ///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT |
-///   confirm X Y CAPTION yes|no | pad BUTTON | quit
+///   confirm X Y CAPTION yes|no | pad BUTTON | close | quit
 /// measure logs the CPU time, frame count and memory over the next FRAMES
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
@@ -54,7 +54,9 @@ struct TestStep {
 /// (real input only too) clicks and answers the question window titled
 /// CAPTION that the click opens. pad presses a button of a virtual game pad
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
-/// releases it: the pad watcher turns it into the window's input.
+/// releases it: the pad watcher turns it into the window's input. close
+/// closes the window as the desktop's close button does (real input: by the
+/// window manager, or as one would without it).
 /// False with "line N: why" on the first bad line.
 bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error);
 
@@ -67,7 +69,7 @@ struct TestStepServices {
   /// Real input: hands one request line to the outside driver ("click X Y
   /// BUTTON", "move X Y", "wheel X Y NOTCHES", "key VK MODIFIERS",
   /// "keydown VK", "keyup VK",
-  /// "confirm X Y CAPTION yes|no"; client
+  /// "confirm X Y CAPTION yes|no", "close"; client
   /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
   /// While set, inject is not used.
   std::function<bool(const std::string& request)> drive;
@@ -77,6 +79,8 @@ struct TestStepServices {
   /// Captures the shown frame under this checkpoint name.
   std::function<bool(const std::string& name)> capture;
   std::function<void(int exit_code)> quit;
+  /// Asks the window to close, as the desktop's close button does.
+  std::function<void()> close_window;
   std::function<void(const std::string& line)> log;
   std::function<std::uint32_t()> presented_frames;
   std::function<std::uint64_t()> last_present_ms;  ///< on the NowMs clock

@@ -175,6 +175,18 @@ std::size_t CountOf(const std::string& text, const std::string& what) {
   return n;
 }
 
+std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string>& marks, std::size_t from) {
+  std::size_t at = from;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    at = text.find(marks[i], i == 0 ? at : at + 1);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "missing in order: " << marks[i] << (i > 0 ? " (after " + marks[i - 1] + ")" : std::string());
+      return at;
+    }
+  }
+  return at;
+}
+
 void CopySampleData(const fs::path& destination) {
   fs::copy(TORVEX_SAMPLE_DIR, destination, fs::copy_options::recursive);
   fs::copy(TORVEX_SAMPLE_MOVIE_DIR, destination / "movie", fs::copy_options::recursive);

@@ -56,6 +56,10 @@ std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, c
 std::string TailOf(const std::string& path, std::size_t bytes);
 /// How often `what` occurs in `text` (overlapping occurrences count).
 std::size_t CountOf(const std::string& text, const std::string& what);
+/// Expects each of `marks` in `text` after the one before it (the first
+/// from `from` on); a failure names the first missing one. The position of
+/// the last, or npos when one is missing.
+std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string>& marks, std::size_t from = 0);
 
 /// The program beside the game's data and the run-time libraries in its
 /// DLL folder, linked rather than copied.

@@ -227,6 +227,23 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   std::string terminal;
   ReadWholeFileText((m_work / "output.txt").string(), &terminal);
   EXPECT_NE((text + terminal).find("[System] LoadPlugin: successfully loaded: velaudio.dll"), std::string::npos);
+  // A sync fade holds the script: the scenario waits for the room's fade
+  // after the movie and for the hill's after the curtain, and its next
+  // command comes after the wait; the checkpoint halfway through the hill's
+  // fade is taken inside that wait. (The room alone, a flat wall and floor,
+  // makes no strict golden halfway.)
+  const auto expect_held = [&terminal](const std::string& after, const std::string& image,
+                                       const std::string& checkpoint) {
+    const std::size_t wait = e2e::ExpectInOrder(terminal, {after, "[待機] start totalMs=499"});
+    if (!checkpoint.empty()) {
+      const std::size_t shot = terminal.find("[TestSteps] チェックポイント " + checkpoint, wait);
+      EXPECT_LT(shot, terminal.find("[待機] end totalMs=499", wait)) << checkpoint;
+    }
+    e2e::ExpectInOrder(terminal, {"[待機] end totalMs=499", "[シナリオ] bg id=0 image=\"" + image + "\" result=ok",
+                                  "[シナリオ] コマンド["}, wait);
+  };
+  expect_held("[シナリオ] movie 待ち終わり", "image/room", "");
+  expect_held("[画面遷移] curtain", "image/hill", "hill-fadein");
   EXPECT_NE((text + terminal).find("[System] LoadPlugin: plugin not allowed: velanime.dll"), std::string::npos);
   // One audio engine: the start-up service's is the one every sound call reaches.
   const std::string started = "[Quavena] audio engine started";

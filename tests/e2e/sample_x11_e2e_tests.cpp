@@ -15,7 +15,8 @@
 // No (the game goes on), then Yes (the program ends with exit code 0).
 // After each play the game is started once more and its gallery opened with
 // a real click (tests/data/e2e/sample_gallery_steps.txt): the event picture
-// the story unlocked is listed.
+// the story unlocked is listed. Closing the window mid-transition, by
+// openbox or as a window manager would without one, ends the program.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,9 +25,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +93,37 @@ std::string KeyName(int vk, unsigned modifiers) {
   if (modifiers & 2) name = "ctrl+" + name;
   if (modifiers & 4) name = "alt+" + name;
   return name;
+}
+
+// What a window manager sends a window whose close button was pressed: the
+// WM_DELETE_WINDOW message of its WM_PROTOCOLS.
+bool SendDeleteWindow(const std::string& display, const std::string& window) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return false;
+  }
+  auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+  };
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
+  message.type = atom("WM_PROTOCOLS");
+  message.data.data32[0] = atom("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  const bool sent = message.window != 0 && message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE;
+  if (sent) {
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+  }
+  xcb_disconnect(c);
+  return sent;
 }
 
 // A private X server, optionally with openbox on it.
@@ -234,6 +268,12 @@ class XInputDriver {
                      m_x.env()) == 0;
     }
     if (words[0] == "confirm" && words.size() == 5) return Confirm(words);
+    // The window manager closes the window on its Alt+F4; without one the
+    // message it would send is sent here.
+    if (words[0] == "close" && words.size() == 1) {
+      return m_window_manager ? RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0
+                              : SendDeleteWindow(m_x.display(), m_window);
+    }
     if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
       return RunTool({"xdotool", words[0], KeyName(std::atoi(words[1].c_str()), 0)}, m_x.env()) == 0;
     }
@@ -312,6 +352,23 @@ void UseSyntheticInput(e2e::ProgramRun* run) {
   run->extra_env.back() = "QT_QPA_PLATFORM=offscreen";
   run->fds.clear();
   run->poll = nullptr;
+}
+
+// The sample prepared under the work folder `name` (*work) with the opening
+// of the overlay folder `data` in place of its own, played with that
+// folder's steps on a fresh X server (under openbox when asked) with real
+// input: exit code 0 and every request carried out, else a test failure.
+void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
+                              fs::path* work_out) {
+  const fs::path work = *work_out = PrepareGame(name);
+  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  XInputDriver driver(x, window_manager);
+  const int code = e2e::RunProgram(RealInputRun(work, (data / "steps.txt").string(), x, driver, seconds));
+  ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
 }
 
 // Mean brightness ((r + g + b) / 3) and mean colourfulness (largest minus
@@ -495,16 +552,10 @@ TEST_P(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
   for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path work = PrepareGame(window_manager ? "MaskOpenbox" : "Mask");
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "mask";
-  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
-  XServer x;
-  std::string why;
-  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
-  XInputDriver driver(x, window_manager);
-  const int code = e2e::RunProgram(RealInputRun(work, (data / "steps.txt").string(), x, driver, 300));
-  ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
-  EXPECT_TRUE(driver.failures().empty());
+  fs::path work;
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "MaskOpenbox" : "Mask", data, window_manager, 300, &work));
 
   const fs::path captures = work / "captures";
   const ImageBgra saved = e2e::LoadCapture(captures, "mask-saved");
@@ -529,6 +580,34 @@ TEST_P(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMaskRealInputTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Openbox" : "NoWindowManager");
+                         });
+
+// The window closed while the opening's ten-minute cross-fade runs (the
+// scenario of tests/data/e2e/close in place of the opening): by openbox on a
+// real Alt+F4, or without a window manager by the message one would send.
+// The transition ends at once (a run waiting for its end would be stopped
+// after two minutes) and the program exits with code 0.
+class SampleCloseRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgram) {
+  const bool window_manager = GetParam();
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "close";
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "CloseOpenbox" : "Close", data, window_manager, 120, &work));
+  // The terminal output holds the scenario's lines.
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[シナリオ] trans rule=fade ms=600000", "[TestSteps] 窓を閉じます",
+                           "[MainWindow] 窓が閉じられました", "[シナリオ] trans result=ok"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "Openbox" : "NoWindowManager");
                          });

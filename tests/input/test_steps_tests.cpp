@@ -130,12 +130,13 @@ class TestStepRunnerTest : public ::testing::Test {
     services.log = [this](const std::string& line) { m_log.push_back(line); };
     services.presented_frames = [this] { return m_presented; };
     services.text_complete = [this] { return m_text_complete; };
+    services.close_window = [this] { ++m_closes; };
     return TestStepRunner(std::move(steps), std::move(services));
   }
 
   std::vector<InputEvent> m_events;
   std::vector<std::string> m_captures, m_log;
-  int m_quit = -1;
+  int m_quit = -1, m_closes = 0;
   std::uint32_t m_presented = 0;
   bool m_text_complete = false;
 };
@@ -200,6 +201,16 @@ TEST_F(TestStepRunnerTest, PlaysInputAndWaitsFramesThenQuits) {
   EXPECT_TRUE(runner.Finished());
 }
 
+// A close step asks the window to close once, as its close button would, and
+// the steps go on.
+TEST_F(TestStepRunnerTest, CloseAsksTheWindowOnceAndGoesOn) {
+  TestStepRunner runner = Make("close\ncheckpoint after\n");
+  runner.OnFrame();
+  EXPECT_EQ(m_closes, 1);
+  EXPECT_EQ(m_captures, std::vector<std::string>{"after"});
+  EXPECT_TRUE(m_events.empty());
+}
+
 // A line written before its wait is reached counts; a line an earlier wait
 // consumed does not count again.
 TEST_F(TestStepRunnerTest, LogWaitsConsumeLinesInOrder) {
@@ -223,7 +234,8 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   std::vector<TestStep> steps;
   std::string error;
   ASSERT_TRUE(ParseTestSteps(
-      "click 200 100\nmove 0 0\nchoose 1\nkey Alt+G\nright-click 2 2\nwheel -2\nconfirm 300 610 終了確認 no\nquit\n",
+      "click 200 100\nmove 0 0\nchoose 1\nkey Alt+G\nright-click 2 2\nwheel -2\nconfirm 300 610 終了確認 no\nclose\n"
+      "quit\n",
       &steps, &error))
       << error;
   std::vector<std::string> requests;
@@ -271,6 +283,9 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   answers = 1;
   runner.OnFrame();
   EXPECT_EQ(requests.back(), "confirm 150 305 終了確認 no");
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.back(), "close");
   EXPECT_EQ(m_quit, -1);
   answers = 1;
   runner.OnFrame();

@@ -46,7 +46,7 @@ void StartTransition(ImageLayer& l, const std::string& name, const HostTexture& 
   TakePicture(l, name, t, x, y);
   l.opacity = opacity;
   l.transition = transition;
-  l.durationMs = static_cast<float>(frames * kMsPerFrame);
+  l.durationMs = LayerFramesToMs(frames);
 }
 
 // A picture put on the layer that the background movie plays on ends it.
@@ -239,7 +239,7 @@ bool FinishBackgroundMove(int layer, int frames, const std::string& rule, int va
   l.outgoingX = old_x;
   l.outgoingY = old_y;
   l.elapsedMs = 0;
-  l.durationMs = static_cast<float>(frames * kMsPerFrame);
+  l.durationMs = LayerFramesToMs(frames);
   if (rule_texture != 0) {
     l.opacity = 1.0f;
     l.transition = 3;

@@ -22,10 +22,6 @@ bool MotionInRange(int layer) { return static_cast<unsigned>(layer) < static_cas
 
 ImageLayer& MotionLayer(int layer) { return GetHostScreen().layers[static_cast<std::size_t>(layer)]; }
 
-// Moves and fades count 16.666666 ms a frame; the zoom 1000 / 60.
-float FramesToMs(int frames) { return frames > 0 ? static_cast<float>(frames) * static_cast<float>(kMsPerFrame) : 0.0f; }
-float ZoomFramesToMs(int frames) { return frames > 0 ? static_cast<float>(frames * 1000.0 / 60.0) : 0.0f; }
-
 void WipeTravel(int* width, int* height) {
   *width = 0;
   *height = 0;
@@ -75,7 +71,7 @@ bool ZoomBgLayer(int layer, float from_scale, float to_scale, int frames) {
   l.scale = from_scale;
   l.zoomElapsedMs = 0;
   l.zoomCurve = g_easing.move;
-  l.zoomDurationMs = ZoomFramesToMs(frames);
+  l.zoomDurationMs = LayerFramesToMs(frames);
   l.zooming = l.zoomDurationMs > 0 && from_scale != to_scale;
   if (!l.zooming) l.scale = to_scale;
   RebuildSystemUiSprites();
@@ -90,7 +86,7 @@ bool FadeOutBackgroundLayer(int layer, int frames) {
   l.transition = 2;
   l.fadeCurve = g_easing.fadeOut;
   l.elapsedMs = 0;
-  l.durationMs = FramesToMs(frames);
+  l.durationMs = LayerFramesToMs(frames);
   RebuildSystemUiSprites();
   return true;
 }
@@ -110,7 +106,7 @@ bool MoveBackgroundLayer(int layer, int x, int y, int frames) {
     l.moveToX = x;
     l.moveToY = y;
     l.moveElapsedMs = 0;
-    l.moveDurationMs = FramesToMs(frames);
+    l.moveDurationMs = LayerFramesToMs(frames);
     l.moveCurve = g_easing.move;
   }
   RebuildSystemUiSprites();

@@ -20,6 +20,13 @@ constexpr int kCharacterLayerCount = 10;
 constexpr int kSpriteLayerCount = 8;
 constexpr double kMsPerFrame = 16.666666;
 
+/// Script durations in frames of 1/60 s as milliseconds: frames x 16.666666
+/// in single precision, so a layer fade, move and zoom of the same frames end
+/// on the same tick. Frames below 1 give 0.
+inline float LayerFramesToMs(int frames) {
+  return frames > 0 ? static_cast<float>(frames) * static_cast<float>(kMsPerFrame) : 0.0f;
+}
+
 struct ImageLayer {
   bool shown = false;
   std::string name;

@@ -376,6 +376,10 @@ void StartTestSteps() {
     CaptureWriter().Finish();  // every capture is on disk before the program ends
     PostQuit(code);
   };
+  services.close_window = [] {
+    MainWindow* w = GetMainWindow();
+    if (w != nullptr && w->platform() != nullptr) w->platform()->RequestClose();
+  };
   services.log = [](const std::string& line) { DiagLog::Write(line); };
   services.presented_frames = [] { return GetPresentedFrameCount(); };
   services.last_present_ms = [] { return GetLastPresentMs(); };

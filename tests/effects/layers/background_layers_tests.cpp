@@ -1,5 +1,6 @@
 // The twenty background layers: index checks, the move easing a running move
-// keeps, a move's length and end in whole pixels, the end of a fade-out, and
+// keeps, a move's length and end in whole pixels, one length for zoom, fade
+// and move of equal frames, the end of a fade-out, and
 // the fit of a picture wider than 16:9.
 #include <gtest/gtest.h>
 
@@ -56,6 +57,20 @@ TEST_F(Layers, MoveLastsThirtyFramesAndEndsOnTarget) {
   EXPECT_EQ(Layer(2).y, -57);
   EXPECT_EQ(Layer(2).subX, 0.0f);
   EXPECT_EQ(Layer(2).subY, 0.0f);
+}
+
+// Thirty frames are 30 x 16.666666 ms in single precision (499.99997), for the
+// zoom as for the fade and the move: all three end on one tick short of 500.
+TEST_F(Layers, ZoomFadeAndMoveOfEqualFramesEndTogether) {
+  ASSERT_TRUE(ShowBgLayerFadeIn(4, "room", 0, 0, 30));
+  ASSERT_TRUE(MoveBackgroundLayer(4, 40, 20, 30));
+  ASSERT_TRUE(ZoomBgLayer(4, 1.0f, 2.0f, 30));
+  TickAnimations(499.99997);
+  EXPECT_EQ(Layer(4).transition, 0);
+  EXPECT_EQ(Layer(4).opacity, 1.0f);
+  EXPECT_FALSE(Layer(4).moving);
+  EXPECT_FALSE(Layer(4).zooming);
+  EXPECT_EQ(Layer(4).scale, 2.0f);
 }
 
 TEST_F(Layers, FadeOutEndsEmptyAtOpacityZeroAndKeepsTheZoom) {

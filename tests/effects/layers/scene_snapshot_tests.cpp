@@ -96,6 +96,10 @@ TEST_F(Snapshots, RunDissolvesOverItsDurationAndDrops) {
     EXPECT_LT(m_now - start, 320.0) << c.rule;
     EXPECT_EQ(rule != 0, c.through_rule) << c.rule;
     if (c.through_rule) EXPECT_EQ(rule, RuleImageCache::Instance().GetTexture("swirl"));
+    // Only a rule that will not load says that it falls back to a cross-fade.
+    const bool fell_back = ReadDebugLog().find(std::string("[場面切替] ルール画像が使えないのでクロスフェードで代替: ") +
+                                               c.rule) != std::string::npos;
+    EXPECT_EQ(fell_back, std::string(c.rule) == "missing_rule") << c.rule;
     ASSERT_GE(progress.size(), 10u) << c.rule;  // redrawn about every 16 ms
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_FALSE(IsSnapshotHeld());
