@@ -283,8 +283,11 @@ TEST_F(TitleInputTest, HoverPressAndReleaseOnOneButtonRunItsAction) {
   TitleMouseButton(150, 130, 1, false);
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go()"}));
   EXPECT_TRUE(capture.Contains("se/click"));
-  // The right button cancels; nothing is registered for it.
-  TitleMouseButton(10, 10, 2, false);
+  // The right button cancels as it goes down; nothing is registered for
+  // it. Its release is left to the window.
+  EXPECT_FALSE(TitleMouseButton(10, 10, 2, false));
+  EXPECT_FALSE(capture.Contains("se/cancel"));
+  EXPECT_TRUE(TitleMouseButton(10, 10, 2, true));
   EXPECT_TRUE(capture.Contains("se/cancel"));
   EXPECT_EQ(m_calls.size(), 1u);
   // A hidden title takes no input.

@@ -56,6 +56,9 @@ class TitlePointerTest : public HostTest {
     const std::vector<std::uint8_t> half = HalfTransparentPng();
     Write("half.png", std::string(half.begin(), half.end()));
     SetHostWindowProbeForTest([] { return true; });
+    // The left button reads as held while the tests press and move; a test
+    // lets it go where the release must go missing.
+    SetKeyStateDown(kVkLeftButton, true);
     ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
     AddButton("start", 100, "b");
     AddButton("other", 200, "b");
@@ -63,6 +66,7 @@ class TitlePointerTest : public HostTest {
     ASSERT_TRUE(Call("Title", "register", {Arg("other"), Arg("Debug.go(2);")}));
   }
   void TearDown() override {
+    ClearKeyStates();
     SetComposedFrameTargetForTest(nullptr);
     SetPointerWindowForTest({});
     ResetDesignPointerForTest();
@@ -364,6 +368,46 @@ TEST_F(TitlePointerTest, APressBecomesADragFromFourPixelsAndPagingKeepsTheHeldIt
   Click(120, 210);
   EXPECT_FALSE(GetTitleState().drag.held);
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(4)", "go(2)"}));
+}
+
+// A release that never reached the title (a window opened over it took
+// it): the next move, with the left button up, ends the press and its drag
+// or scroll drag instead of letting them follow the pointer.
+TEST_F(TitlePointerTest, AMoveWithTheButtonUpEndsAPressWhoseReleaseWentElsewhere) {
+  SetComposedFrameTargetForTest(&m_target);
+  ASSERT_TRUE(Call("Title", "setDraggable", {Arg("start")}));
+  ASSERT_TRUE(Call("Title", "setScrollDrag", {Arg("other"), Arg(""), Arg("list.row"), Arg("10")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  const TitleDrag& d = GetTitleState().drag;
+  Drag(120, 110, 130, 120);
+  ASSERT_TRUE(d.dragging);
+  ClearKeyStates();
+  EXPECT_TRUE(TitlePointerMoved(300, 300, true));
+  EXPECT_FALSE(d.dragging);
+  EXPECT_EQ(d.source, -1);
+  const std::int32_t normal = GetTitleState().textures[0].normal;
+  int ghosts = 0;
+  for (const SystemUiSprite& s : m_target.sprites) ghosts += s.textureId == normal && s.x == 280 ? 1 : 0;
+  EXPECT_EQ(ghosts, 0) << "the ghost is gone from the frame";
+  TitleMouseButton(300, 300, 1, false);
+  EXPECT_FALSE(d.held) << "nothing was dragged any more";
+  // A press that had not moved yet ends too: the button is no longer
+  // pressed-and-draggable when the pointer comes back.
+  SetKeyStateDown(kVkLeftButton, true);
+  TitleMouseButton(120, 110, 1, true);
+  ClearKeyStates();
+  TitlePointerMoved(140, 130, true);
+  EXPECT_EQ(d.source, -1);
+  // The scroll drag stops following the pointer.
+  SetKeyStateDown(kVkLeftButton, true);
+  TitleMouseButton(150, 200, 1, true);
+  TitlePointerMoved(150, 220, true);
+  EXPECT_EQ(m_engine->GetVarInt("list.row"), 5);
+  ClearKeyStates();
+  TitlePointerMoved(150, 239, true);
+  EXPECT_EQ(m_engine->GetVarInt("list.row"), 5);
+  EXPECT_FALSE(GetTitleState().scrollDrag.active);
+  EXPECT_TRUE(m_calls.empty());
 }
 
 TEST(TitleDropTargetTest, TheLargestOverlapOfAtLeastEightyPercentWins) {

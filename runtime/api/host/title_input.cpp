@@ -140,9 +140,18 @@ int TitleButtonAt(int x, int y) {
 bool TitlePointerMoved(int x, int y, bool inside) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
-  if (t.scrollDrag.active) {
+  const bool left_down = IsKeyStateDown(kVkLeftButton);
+  if (t.scrollDrag.active && left_down) {
     ScrollDragTo(y);
     return true;
+  }
+  t.scrollDrag.active = false;
+  // The release went elsewhere (a window that opened over us took it): the
+  // press, and a drag it started, end here instead of following the pointer.
+  if (t.drag.source >= 0 && !left_down) {
+    t.drag.source = -1;
+    t.drag.dragging = false;
+    RebuildSystemUiSprites();
   }
   if (t.drag.source >= 0 || t.drag.heldDragging) {
     TitleDragPointerMoved(x, y);
@@ -219,15 +228,16 @@ bool TitleKeyDown(int key) {
 bool TitleMouseButton(int x, int y, int button, bool down) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
-  if (button == 2) {
-    if (down) return true;
+  // The right button cancels as it goes down; its release and the middle
+  // button are left to the rest of the window.
+  if (button == 2 && down) {
     PlayTitleSound(t.cancelSound);
     DiagLog::Writef("[右クリック] 受け口=%s 組み直し中=%d\n", HasTitleActionHandler() ? "あり" : "なし",
                     IsInCallBurst() ? 1 : 0);
     RunTitleAction("title.cancel");
     return true;
   }
-  if (button != 1) return true;
+  if (button != 1) return false;
   // The scroll button is a button too: a press on it starts the scroll
   // drag and is pressed like any other, so a release on it without a move
   // is its click.

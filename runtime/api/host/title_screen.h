@@ -398,9 +398,11 @@ void CancelTitleCursorWarp();
 int TitleButtonAt(int x, int y);
 /// The title's pointer input while it shows: hovering (with the hover
 /// sound), pressing and releasing the left button on one button (the click
-/// sound, then its action), the right button (the cancel sound and the
-/// "title.cancel" action). True when the title took the input (always
-/// while it is shown).
+/// sound, then its action), the right button going down (the cancel sound
+/// and the "title.cancel" action). A move with the left button up (as the
+/// key-state table reads it) ends a press or drag whose release never came.
+/// True when the title took the input: every move, left button and right
+/// press while it is shown; not a right release or the middle button.
 bool TitlePointerMoved(int x, int y, bool inside);
 bool TitleMouseButton(int x, int y, int button, bool down);
 /// The next enabled button from `start` (-1: before the first) in steps of
