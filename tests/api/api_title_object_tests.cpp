@@ -303,9 +303,12 @@ TEST_F(TitleInputTest, InjectedClicksReachTheTitleThroughTheMainWindow) {
   ASSERT_TRUE(window.Create(info, nullptr));
   window.hooks().pointer_moved = &TitlePointerMoved;
   window.hooks().mouse_button = &TitleMouseButton;
+  SetMainWindow(&window);
   window.platform()->Show();
   while (PumpPendingMessages() > 0) {
   }
+  // The press takes the pointer until the release: the release comes back
+  // to the window wherever it happens.
   for (InputKind kind : {InputKind::kMouseDown, InputKind::kMouseUp}) {
     InputEvent event;
     event.kind = kind;
@@ -313,10 +316,12 @@ TEST_F(TitleInputTest, InjectedClicksReachTheTitleThroughTheMainWindow) {
     event.x = 130;
     event.y = 120;
     ASSERT_TRUE(InjectInputEvent(event));
-  }
-  while (PumpPendingMessages() > 0) {
+    while (PumpPendingMessages() > 0) {
+    }
+    EXPECT_EQ(window.platform()->HasMouseCapture(), kind == InputKind::kMouseDown);
   }
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go()"}));
+  SetMainWindow(nullptr);
   window.Destroy();
 }
 

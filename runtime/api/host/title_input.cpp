@@ -41,6 +41,13 @@ void RefreshCursor() {
   if (MainWindow* main = GetMainWindow()) main->UpdateCursor();
 }
 
+// While the left button is held after a press on the title, its moves and
+// release come to the main window even from outside it.
+void CaptureTitlePointer(bool captured) {
+  MainWindow* main = GetMainWindow();
+  if (main != nullptr && main->platform() != nullptr) main->platform()->SetMouseCapture(captured);
+}
+
 void PlayTitleSound(const std::string& name) {
   if (!name.empty()) PlaySysSe(name);
 }
@@ -151,6 +158,7 @@ bool TitlePointerMoved(int x, int y, bool inside) {
   if (t.drag.source >= 0 && !left_down) {
     t.drag.source = -1;
     t.drag.dragging = false;
+    CaptureTitlePointer(false);
     RebuildSystemUiSprites();
   }
   if (t.drag.source >= 0 || t.drag.heldDragging) {
@@ -227,6 +235,8 @@ bool TitleKeyDown(int key) {
 
 bool TitleMouseButton(int x, int y, int button, bool down) {
   TitleState& t = GetTitleState();
+  // Let go even when the title went away during the press.
+  if (button == 1 && !down) CaptureTitlePointer(false);
   if (!TakesPointer()) return false;
   // The right button cancels as it goes down; its release and the middle
   // button are left to the rest of the window.
@@ -251,6 +261,7 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
     }
   }
   if (down && TitleDragPickUpHeld(x, y)) {
+    CaptureTitlePointer(true);
     RebuildSystemUiSprites();
     return true;
   }
@@ -258,6 +269,7 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
   if (down) {
     t.pressedIndex = at;
     TitleDragArm(at, x, y);
+    CaptureTitlePointer(true);
     RebuildSystemUiSprites();
     return true;
   }
