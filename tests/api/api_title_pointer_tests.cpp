@@ -12,6 +12,7 @@
 #include "render/recording_frame_target.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/hit_alpha.h"
+#include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
@@ -441,6 +442,43 @@ TEST_F(TitlePointerTest, ADropGlidesOntoItsTargetWithATrailUnlessAnimationsAreOf
   EXPECT_TRUE(frames.empty());
   EXPECT_EQ(m_calls, std::vector<std::string>{"go(3)"});
   UserConfig::Instance().sysAnim = true;
+}
+
+// While the picture of Common.showImage covers the title, the title's
+// input only closes it: Return or Space (other keys do nothing), or a
+// press, which then goes on as a press; moves and the wheel are taken
+// without effect.
+TEST_F(TitlePointerTest, APictureOverTheTitleTakesItsInputUntilClosed) {
+  ASSERT_TRUE(Call("Title", "setWheelAction", {Arg(""), Arg(""), Arg("list.top"), Arg("2"), Arg("5")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  TitleState& t = GetTitleState();
+  SplashState& picture = GetSplashState();
+  auto cover = [&] {
+    picture.textureId = 77;  // stands for the shown picture's texture
+    picture.imagePath = "logo";
+  };
+  cover();
+  EXPECT_TRUE(TitlePointerMoved(150, 120, true));
+  EXPECT_EQ(t.hoverIndex, -1);
+  EXPECT_TRUE(TitleMouseWheel(640, 360, -120));
+  EXPECT_EQ(m_engine->GetVarInt("list.top"), 0);
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Down")));
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Escape")));
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("F5"))) << "every key is taken";
+  EXPECT_EQ(t.focusIndex, -1);
+  EXPECT_EQ(picture.textureId, 77);
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Return")));
+  EXPECT_EQ(picture.textureId, 0);
+  EXPECT_TRUE(m_calls.empty()) << "closing the picture decides nothing";
+  // A click closes the picture with its press and is a click as well.
+  cover();
+  Click(150, 120);
+  EXPECT_EQ(picture.textureId, 0);
+  EXPECT_EQ(m_calls, std::vector<std::string>{"go(1)"});
+  // Without the picture the keys reach the buttons again.
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Down")));
+  EXPECT_EQ(t.focusIndex, 0);
+  GetSplashState() = SplashState{};
 }
 
 // A release that never reached the title (a window opened over it took

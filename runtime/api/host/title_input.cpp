@@ -13,6 +13,7 @@
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/shell/main_window.h"
@@ -21,6 +22,7 @@
 #include "runtime/input/design_pointer.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/movie_wait.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -57,6 +59,16 @@ bool Inside(const TitleRect& r, int x, int y) {
 }
 
 bool TakesPointer() { return GetTitleState().showing && !IsScreenShowing(); }
+
+// The picture of Common.showImage covers the title (the frame shows it in
+// the title's place): the title's input only closes it. A movie overlay
+// covers it too, except while a movie plays that nothing waits for.
+bool TitleInputBlocked() {
+  if (GetSplashState().textureId > 0) return true;
+  if (!GetRenderCore().HasOverlay()) return false;
+  if (!PollQuenmoviePlaying()) return true;
+  return GetMovieWaitDepth() > 0;
+}
 
 void RunTitleAction(const std::string& action) {
   if (action.empty()) return;
@@ -147,6 +159,7 @@ int TitleButtonAt(int x, int y) {
 bool TitlePointerMoved(int x, int y, bool inside) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
+  if (TitleInputBlocked()) return true;
   const bool left_down = IsKeyStateDown(kVkLeftButton);
   if (t.scrollDrag.active && left_down) {
     ScrollDragTo(y);
@@ -193,6 +206,10 @@ int NextEnabledTitleButton(int start, int step) {
 bool TitleKeyDown(int key) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
+  if (TitleInputBlocked()) {
+    if (key == kVkReturn || key == kVkSpace) HideCommonImage();
+    return true;
+  }
   if (key == kVkEscape) {
     t.focusIndex = -1;
     PlayTitleSound(t.cancelSound);
@@ -238,6 +255,11 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
   // Let go even when the title went away during the press.
   if (button == 1 && !down) CaptureTitlePointer(false);
   if (!TakesPointer()) return false;
+  // A press or the left release closes a covering picture and then acts as
+  // usual.
+  if ((button == 2 && down) || button == 1) {
+    if (TitleInputBlocked()) HideCommonImage();
+  }
   // The right button cancels as it goes down; its release and the middle
   // button are left to the rest of the window.
   if (button == 2 && down) {
@@ -300,7 +322,7 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
 bool TitleMouseWheel(int /*x*/, int /*y*/, int delta) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
-  if (delta == 0) return true;
+  if (delta == 0 || TitleInputBlocked()) return true;
   const TitleWheelAction& w = t.wheel;
   const int notches = std::max(std::abs(delta) / 120, 1);
   const bool down = delta < 0;
