@@ -2,8 +2,9 @@
 // (hit by the alpha of their image where a threshold is set), the key focus
 // (Tab, Up and Down move it, Return and Space decide, Escape cancels), the
 // decide voices, drags, scroll dragging over a button, the wheel, the
-// requested cursor warp once the title has appeared and the idle mouse's
-// auto-hide.
+// pointer taken while the left button is held, a covering picture that the
+// input closes, the requested cursor warp once the title has appeared and
+// the idle mouse's auto-hide.
 #include <algorithm>
 #include <cmath>
 
