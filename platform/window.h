@@ -175,6 +175,13 @@ class PlatformWindow {
     return false;
   }
 
+  /// Takes the pointer (SetCapture): its moves and the button's release
+  /// reach this window even outside it, until released (ReleaseCapture).
+  /// Nothing while the window is not shown.
+  virtual void SetMouseCapture(bool captured) { (void)captured; }
+  /// Whether the pointer is taken by this window (GetCapture).
+  virtual bool HasMouseCapture() const { return false; }
+
   virtual void StartTimer(int timer_id, int interval_ms) = 0;
   virtual void StopTimer(int timer_id) = 0;
   virtual bool IsTimerRunning(int timer_id) const = 0;

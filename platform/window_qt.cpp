@@ -480,6 +480,17 @@ class QtWindow final : public PlatformWindow {
     return true;
   }
 
+  // The drawing area takes the pointer: Qt's grab of a native child window
+  // is the window system's pointer grab.
+  void SetMouseCapture(bool captured) override {
+    if (captured) {
+      if (m_client->isVisible() && QWidget::mouseGrabber() != m_client) m_client->grabMouse();
+    } else if (QWidget::mouseGrabber() == m_client) {
+      m_client->releaseMouse();
+    }
+  }
+  bool HasMouseCapture() const override { return QWidget::mouseGrabber() == m_client; }
+
   void StartTimer(int timer_id, int interval_ms) override {
     QTimer*& timer = m_timers[timer_id];
     if (timer == nullptr) {

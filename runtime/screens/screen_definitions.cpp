@@ -206,14 +206,18 @@ int HitTestScreen(const ScreenDef& screen, int client_x, int client_y, double sc
 
 int MoveScreenFocus(const ScreenDef& screen, int current, int dx, int dy) {
   const auto& buttons = screen.buttons;
+  const int count = static_cast<int>(buttons.size());
+  const auto usable = [&](int i) { return IsScreenButtonUsable(screen, buttons[static_cast<std::size_t>(i)]); };
   const auto centre = [&](int i, double* cx, double* cy) {
     const ScreenButton& b = buttons[static_cast<std::size_t>(i)];
     *cx = b.x + b.width / 2.0 - (b.inScroll ? screen.scroll.offsetX : 0);
     *cy = b.y + b.height / 2.0 - (b.inScroll ? screen.scroll.offsetY : 0);
   };
-  if (current < 0 || current >= static_cast<int>(buttons.size())) {
-    for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
-      if (IsScreenButtonUsable(screen, buttons[static_cast<std::size_t>(i)])) return i;
+  // A focus that can no longer be chosen (disabled, or a scroll button at
+  // its end) starts over from the first usable button.
+  if (current < 0 || current >= count || !usable(current)) {
+    for (int i = 0; i < count; ++i) {
+      if (usable(i)) return i;
     }
     return -1;
   }
@@ -221,14 +225,14 @@ int MoveScreenFocus(const ScreenDef& screen, int current, int dx, int dy) {
   centre(current, &cx, &cy);
   int best = current;
   double best_cost = std::numeric_limits<double>::max();
-  for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
-    if (i == current || !IsScreenButtonUsable(screen, buttons[static_cast<std::size_t>(i)])) continue;
+  for (int i = 0; i < count; ++i) {
+    if (i == current || !usable(i)) continue;
     double x = 0, y = 0;
     centre(i, &x, &y);
-    const double along = (x - cx) * dx + (y - cy) * dy;
-    if (along <= 0.5) continue;
-    const double across = std::fabs((x - cx) * dy) + std::fabs((y - cy) * dx);
-    const double cost = along + 2 * across;
+    const double ddx = x - cx, ddy = y - cy;
+    const double along = ddx * dx + ddy * dy;
+    if (along < 1) continue;  // less than a pixel ahead is not in that direction
+    const double cost = std::fabs(ddx * dy - ddy * dx) * 2 + along;
     if (cost < best_cost) {
       best_cost = cost;
       best = i;

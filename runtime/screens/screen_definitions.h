@@ -136,8 +136,10 @@ bool ScrollActionAtLimit(const ScreenScroll& scroll, int action);
 
 /// The button under a client point, or -1.
 int HitTestScreen(const ScreenDef& screen, int client_x, int client_y, double scale, int origin_x, int origin_y);
-/// The nearest usable button from `current` in the direction (dx, dy); the
-/// first usable one when `current` is -1; `current` when none lies there.
+/// The nearest usable button from `current` in the direction (dx, dy): at
+/// least a pixel ahead, the sideways distance counting twice, the first on
+/// ties; `current` when none lies there. The first usable one when
+/// `current` is -1 or not usable itself.
 int MoveScreenFocus(const ScreenDef& screen, int current, int dx, int dy);
 /// Whether a button can be picked (enabled, not an image, has a size).
 bool IsScreenButtonUsable(const ScreenDef& screen, const ScreenButton& button);

@@ -283,8 +283,11 @@ TEST_F(TitleInputTest, HoverPressAndReleaseOnOneButtonRunItsAction) {
   TitleMouseButton(150, 130, 1, false);
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go()"}));
   EXPECT_TRUE(capture.Contains("se/click"));
-  // The right button cancels; nothing is registered for it.
-  TitleMouseButton(10, 10, 2, false);
+  // The right button cancels as it goes down; nothing is registered for
+  // it. Its release is left to the window.
+  EXPECT_FALSE(TitleMouseButton(10, 10, 2, false));
+  EXPECT_FALSE(capture.Contains("se/cancel"));
+  EXPECT_TRUE(TitleMouseButton(10, 10, 2, true));
   EXPECT_TRUE(capture.Contains("se/cancel"));
   EXPECT_EQ(m_calls.size(), 1u);
   // A hidden title takes no input.
@@ -300,9 +303,12 @@ TEST_F(TitleInputTest, InjectedClicksReachTheTitleThroughTheMainWindow) {
   ASSERT_TRUE(window.Create(info, nullptr));
   window.hooks().pointer_moved = &TitlePointerMoved;
   window.hooks().mouse_button = &TitleMouseButton;
+  SetMainWindow(&window);
   window.platform()->Show();
   while (PumpPendingMessages() > 0) {
   }
+  // The press takes the pointer until the release: the release comes back
+  // to the window wherever it happens.
   for (InputKind kind : {InputKind::kMouseDown, InputKind::kMouseUp}) {
     InputEvent event;
     event.kind = kind;
@@ -310,10 +316,12 @@ TEST_F(TitleInputTest, InjectedClicksReachTheTitleThroughTheMainWindow) {
     event.x = 130;
     event.y = 120;
     ASSERT_TRUE(InjectInputEvent(event));
-  }
-  while (PumpPendingMessages() > 0) {
+    while (PumpPendingMessages() > 0) {
+    }
+    EXPECT_EQ(window.platform()->HasMouseCapture(), kind == InputKind::kMouseDown);
   }
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go()"}));
+  SetMainWindow(nullptr);
   window.Destroy();
 }
 

@@ -12,7 +12,9 @@
 #include "render/recording_frame_target.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/hit_alpha.h"
+#include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/design_pointer.h"
@@ -56,6 +58,11 @@ class TitlePointerTest : public HostTest {
     const std::vector<std::uint8_t> half = HalfTransparentPng();
     Write("half.png", std::string(half.begin(), half.end()));
     SetHostWindowProbeForTest([] { return true; });
+    // The left button reads as held while the tests press and move; a test
+    // lets it go where the release must go missing.
+    SetKeyStateDown(kVkLeftButton, true);
+    // A drop's glide moves on the test clock.
+    SetTitleGlideFrameWaitForTest([this] { m_now += 8; });
     ASSERT_TRUE(Call("Title", "setBackground", {Arg("bg")}));
     AddButton("start", 100, "b");
     AddButton("other", 200, "b");
@@ -63,6 +70,8 @@ class TitlePointerTest : public HostTest {
     ASSERT_TRUE(Call("Title", "register", {Arg("other"), Arg("Debug.go(2);")}));
   }
   void TearDown() override {
+    ClearKeyStates();
+    SetTitleGlideFrameWaitForTest(nullptr);
     SetComposedFrameTargetForTest(nullptr);
     SetPointerWindowForTest({});
     ResetDesignPointerForTest();
@@ -364,6 +373,152 @@ TEST_F(TitlePointerTest, APressBecomesADragFromFourPixelsAndPagingKeepsTheHeldIt
   Click(120, 210);
   EXPECT_FALSE(GetTitleState().drag.held);
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(4)", "go(2)"}));
+}
+
+// A drop glides its ghost from where it was let go onto the target over
+// 160 ms, easing out, with a fading trail and the dropped button and its
+// follower hidden; the drop's action runs after it landed. Frames here are
+// 40 ms apart.
+TEST_F(TitlePointerTest, ADropGlidesOntoItsTargetWithATrailUnlessAnimationsAreOff) {
+  SetComposedFrameTargetForTest(&m_target);
+  ASSERT_TRUE(Call("Title", "setDraggable", {Arg("start")}));
+  ASSERT_TRUE(Call("Title", "addDragFollower", {Arg("start"), Arg("other")}));
+  ASSERT_TRUE(Call("Title", "addDropTarget", {Arg("slot"), Arg("400"), Arg("100"), Arg("100"), Arg("100")}));
+  ASSERT_TRUE(Call("Title", "register", {Arg("title.drop"), Arg("Debug.go(3);")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  const TitleDrag& d = GetTitleState().drag;
+  const std::int32_t normal = GetTitleState().textures[0].normal;
+  auto drawn_at = [&](int x, int y) {
+    int n = 0;
+    for (const SystemUiSprite& s : m_target.sprites) n += s.textureId == normal && s.x == x && s.y == y ? 1 : 0;
+    return n;
+  };
+  struct Frame {
+    int x, y;
+    std::vector<std::pair<int, int>> trail;
+    float newestAlpha;
+    bool ticking, sourceDrawn, ghostAndFollowerDrawn;
+  };
+  std::vector<Frame> frames;
+  SetTitleGlideFrameWaitForTest([&] {
+    Frame f{d.glideX, d.glideY, {}, d.trail.empty() ? -1.0f : d.trail.back().alpha, IsMainLoopTicking(),
+            drawn_at(100, 100) + drawn_at(100, 200) > 0, drawn_at(d.glideX, d.glideY) + drawn_at(d.glideX, d.glideY + 100) == 2};
+    for (const TitleGlideTrail& copy : d.trail) f.trail.emplace_back(copy.x, copy.y);
+    frames.push_back(f);
+    m_now += 40;
+  });
+  SetMainLoopTicking(true);
+  // Grabbed 20, 10 into the button and let go at (430, 125): the ghost's
+  // corner is at (410, 115), 10 and 15 pixels from the target's.
+  Drag(120, 110, 430, 125);
+  TitleMouseButton(430, 125, 1, false);
+  ASSERT_EQ(frames.size(), 4u) << "t = 0, 0.25, 0.5, 0.75; the frame at 1 needs no wait";
+  const std::vector<std::pair<int, int>> positions{{410, 115}, {405, 107}, {402, 103}, {401, 101}};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(std::make_pair(frames[i].x, frames[i].y), positions[i]) << i;
+    EXPECT_EQ(frames[i].trail.size(), i + 1) << i;
+    EXPECT_FALSE(frames[i].ticking) << "the glide presents its own frames";
+    EXPECT_FALSE(frames[i].sourceDrawn) << i;
+    EXPECT_TRUE(frames[i].ghostAndFollowerDrawn) << i;
+  }
+  // The trail holds where the ghost was before each frame (the first copy
+  // where the glide was placed: the end); the newest copy is the brightest.
+  EXPECT_EQ(frames[3].trail, (std::vector<std::pair<int, int>>{{400, 100}, {410, 115}, {405, 107}, {402, 103}}));
+  EXPECT_NEAR(frames[0].newestAlpha, 0.15f, 1e-6);         // 1 / 2 * 0.3
+  EXPECT_NEAR(frames[3].newestAlpha, 0.06f, 1e-6);         // 4 / 5 * 0.3 * 0.25
+  EXPECT_TRUE(IsMainLoopTicking());
+  EXPECT_EQ(m_calls, std::vector<std::string>{"go(3)"});
+  EXPECT_TRUE(d.trail.empty());
+  EXPECT_EQ(std::make_pair(d.glideX, d.glideY), std::make_pair(400, 100));
+  EXPECT_FALSE(d.glideVisible) << "after the drop's action the title shows what the script made of it";
+  EXPECT_EQ(drawn_at(100, 100), 1);
+
+  // With the player's system animations off the drop lands at once.
+  UserConfig::Instance().sysAnim = false;
+  frames.clear();
+  m_calls.clear();
+  Drag(120, 110, 430, 125);
+  TitleMouseButton(430, 125, 1, false);
+  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(m_calls, std::vector<std::string>{"go(3)"});
+  UserConfig::Instance().sysAnim = true;
+}
+
+// While the picture of Common.showImage covers the title, the title's
+// input only closes it: Return or Space (other keys do nothing), or a
+// press, which then goes on as a press; moves and the wheel are taken
+// without effect.
+TEST_F(TitlePointerTest, APictureOverTheTitleTakesItsInputUntilClosed) {
+  ASSERT_TRUE(Call("Title", "setWheelAction", {Arg(""), Arg(""), Arg("list.top"), Arg("2"), Arg("5")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  TitleState& t = GetTitleState();
+  SplashState& picture = GetSplashState();
+  auto cover = [&] {
+    picture.textureId = 77;  // stands for the shown picture's texture
+    picture.imagePath = "logo";
+  };
+  cover();
+  EXPECT_TRUE(TitlePointerMoved(150, 120, true));
+  EXPECT_EQ(t.hoverIndex, -1);
+  EXPECT_TRUE(TitleMouseWheel(640, 360, -120));
+  EXPECT_EQ(m_engine->GetVarInt("list.top"), 0);
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Down")));
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Escape")));
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("F5"))) << "every key is taken";
+  EXPECT_EQ(t.focusIndex, -1);
+  EXPECT_EQ(picture.textureId, 77);
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Return")));
+  EXPECT_EQ(picture.textureId, 0);
+  EXPECT_TRUE(m_calls.empty()) << "closing the picture decides nothing";
+  // A click closes the picture with its press and is a click as well.
+  cover();
+  Click(150, 120);
+  EXPECT_EQ(picture.textureId, 0);
+  EXPECT_EQ(m_calls, std::vector<std::string>{"go(1)"});
+  // Without the picture the keys reach the buttons again.
+  EXPECT_TRUE(TitleKeyDown(TestKeyCode("Down")));
+  EXPECT_EQ(t.focusIndex, 0);
+  GetSplashState() = SplashState{};
+}
+
+// A release that never reached the title (a window opened over it took
+// it): the next move, with the left button up, ends the press and its drag
+// or scroll drag instead of letting them follow the pointer.
+TEST_F(TitlePointerTest, AMoveWithTheButtonUpEndsAPressWhoseReleaseWentElsewhere) {
+  SetComposedFrameTargetForTest(&m_target);
+  ASSERT_TRUE(Call("Title", "setDraggable", {Arg("start")}));
+  ASSERT_TRUE(Call("Title", "setScrollDrag", {Arg("other"), Arg(""), Arg("list.row"), Arg("10")}));
+  ASSERT_TRUE(Call("Title", "show"));
+  const TitleDrag& d = GetTitleState().drag;
+  Drag(120, 110, 130, 120);
+  ASSERT_TRUE(d.dragging);
+  ClearKeyStates();
+  EXPECT_TRUE(TitlePointerMoved(300, 300, true));
+  EXPECT_FALSE(d.dragging);
+  EXPECT_EQ(d.source, -1);
+  const std::int32_t normal = GetTitleState().textures[0].normal;
+  int ghosts = 0;
+  for (const SystemUiSprite& s : m_target.sprites) ghosts += s.textureId == normal && s.x == 280 ? 1 : 0;
+  EXPECT_EQ(ghosts, 0) << "the ghost is gone from the frame";
+  TitleMouseButton(300, 300, 1, false);
+  EXPECT_FALSE(d.held) << "nothing was dragged any more";
+  // A press that had not moved yet ends too: the button is no longer
+  // pressed-and-draggable when the pointer comes back.
+  SetKeyStateDown(kVkLeftButton, true);
+  TitleMouseButton(120, 110, 1, true);
+  ClearKeyStates();
+  TitlePointerMoved(140, 130, true);
+  EXPECT_EQ(d.source, -1);
+  // The scroll drag stops following the pointer.
+  SetKeyStateDown(kVkLeftButton, true);
+  TitleMouseButton(150, 200, 1, true);
+  TitlePointerMoved(150, 220, true);
+  EXPECT_EQ(m_engine->GetVarInt("list.row"), 5);
+  ClearKeyStates();
+  TitlePointerMoved(150, 239, true);
+  EXPECT_EQ(m_engine->GetVarInt("list.row"), 5);
+  EXPECT_FALSE(GetTitleState().scrollDrag.active);
+  EXPECT_TRUE(m_calls.empty());
 }
 
 TEST(TitleDropTargetTest, TheLargestOverlapOfAtLeastEightyPercentWins) {

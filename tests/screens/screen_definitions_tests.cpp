@@ -90,5 +90,47 @@ TEST(ScreenScroll, MeasuredContentGetsAnEndMarginAndQuickScrollsAddUp) {
   EXPECT_DOUBLE_EQ(measured.offsetY, 50.005);
 }
 
+// Focus moves by direction over usable buttons (with a texture and a size).
+TEST(ScreenFocus, MovesToTheNearestUsableButtonAheadAndRestartsFromAnUnusableOne) {
+  ScreenDef screen;
+  auto add = [&](const char* id, int x, int y) {
+    ScreenButton b;
+    b.id = id;
+    b.x = x;
+    b.y = y;
+    b.width = 100;
+    b.height = 40;
+    b.normalTexture = 1;
+    screen.buttons.push_back(b);
+  };
+  add("a", 0, 0);         // 0
+  add("above", 0, -100);  // 1: straight above "a"
+  add("near", 200, 0);    // 2
+  add("far", 400, 0);     // 3
+  add("side", 150, 60);   // 4: from "a" 150 ahead and 60 aside: 150 + 2 * 60 > 200
+  struct Case {
+    int current, dx, dy, expected;
+  } cases[] = {
+      {0, 1, 0, 2},    // nearest ahead wins over the one off to the side
+      {2, 1, 0, 3},
+      {3, 1, 0, 3},    // nothing ahead keeps the focus
+      {1, 1, 0, 2},    // from above: "near" 200 + 2 * 100 beats "side" 150 + 2 * 160
+      {4, 0, -1, 2},   // up from "side": "near" 60 + 2 * 50 beats "a" 60 + 2 * 150
+      {-1, 0, 0, 0},   // no focus: the first usable
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MoveScreenFocus(screen, c.current, c.dx, c.dy), c.expected) << c.current << " " << c.dx << c.dy;
+  }
+  // Right from an item whose only other item lies exactly above it keeps it.
+  ScreenDef pair;
+  pair.buttons = {screen.buttons[0], screen.buttons[1]};
+  EXPECT_EQ(MoveScreenFocus(pair, 0, 1, 0), 0);
+  // A focused button that was disabled since starts over from the first usable one.
+  screen.buttons[3].enabled = false;
+  EXPECT_EQ(MoveScreenFocus(screen, 3, -1, 0), 0);
+  screen.buttons[0].enabled = false;
+  EXPECT_EQ(MoveScreenFocus(screen, 3, -1, 0), 1);
+}
+
 }  // namespace
 }  // namespace torvex::testing

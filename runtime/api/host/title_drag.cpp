@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
+#include "platform/clock.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/diag_log.h"
+#include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -19,6 +23,12 @@ namespace {
 
 constexpr int kDragStartSquared = 16;  // 4 pixels
 constexpr int kDropShare = 80;         // percent of the ghost over the target
+constexpr double kGlideMs = 160;
+constexpr std::size_t kGlideTrailLength = 4;
+constexpr float kGlideTrailAlpha = 0.3f;  // of the newest copy at the start
+constexpr std::uint32_t kGlideFrameSleepMs = 8;
+
+std::function<void()> g_glide_frame_wait;
 
 // The list paging buttons leave a held item in place.
 bool IsPagingButton(const std::string& id) {
@@ -111,6 +121,15 @@ void AppendHeldGhost(std::vector<SystemUiSprite>* out) {
                    d.heldDragging ? d.pointerY - d.grabY : d.heldY, 0.85f, out);
 }
 
+// The drop's ghost gliding onto its target, behind it the trail's copies
+// (oldest first, fainter).
+void AppendGlide(std::vector<SystemUiSprite>* out) {
+  const TitleDrag& d = GetTitleState().drag;
+  if (!d.glideVisible || d.glide.empty()) return;
+  for (const TitleGlideTrail& copy : d.trail) AppendGhostParts(d.glide, copy.x, copy.y, copy.alpha, out);
+  AppendGhostParts(d.glide, d.glideX, d.glideY, 0.85f, out);
+}
+
 float LayoutScale() {
   const float scale = GetTitleState().scale;
   return scale > 0 ? scale : 1.0f;
@@ -187,7 +206,10 @@ bool IsTitleButtonDragged(int index) {
 }
 
 bool AppendTitleDragSprites(bool at_button, std::vector<SystemUiSprite>* out) {
-  if (!at_button) AppendHeldGhost(out);
+  if (!at_button) {
+    AppendHeldGhost(out);
+    AppendGlide(out);
+  }
   if (DraggedButton() == nullptr || GhostAtButton() != at_button) return false;
   AppendGhost(out);
   return true;
@@ -202,6 +224,56 @@ void ClearTitleHeldItem() {
 }
 
 void BuildTitleDragGhost(int index) { CollectGhostParts(index, &GetTitleState().drag.ghost); }
+
+bool IsTitleElementHiddenByGlide(const std::string& id) {
+  const TitleDrag& d = GetTitleState().drag;
+  if (!d.glideVisible || d.lastDroppedSource.empty()) return false;
+  if (id == d.lastDroppedSource) return true;
+  const auto followers = d.followers.find(d.lastDroppedSource);
+  return followers != d.followers.end() && Contains(followers->second, id);
+}
+
+void SetTitleGlideFrameWaitForTest(std::function<void()> wait) { g_glide_frame_wait = std::move(wait); }
+
+// The glide presents its own frames: the main loop's ticking is paused so
+// that each composition is shown at once rather than at the next tick.
+void AnimateTitleDropGlide(int from_x, int from_y, int to_x, int to_y) {
+  TitleDrag& d = GetTitleState().drag;
+  if (d.glide.empty() || (from_x == to_x && from_y == to_y) || !UserConfig::Instance().sysAnim) return;
+  TickingPause pause;
+  d.trail.clear();
+  const double start = HostClockMs();
+  const double dx = to_x - from_x, dy = to_y - from_y;
+  // The pauses between frames count as time passed at the least: a clock
+  // that stands still (a test's, or a recorded run's held frame clock)
+  // still ends the glide.
+  for (int pauses = 0;; ++pauses) {
+    const double elapsed = std::max(HostClockMs() - start, static_cast<double>(pauses) * kGlideFrameSleepMs);
+    const double t = std::min(1.0, elapsed / kGlideMs);
+    const double e = 1 - (1 - t) * (1 - t) * (1 - t);
+    if (d.glideVisible) {
+      d.trail.push_back({d.glideX, d.glideY, 0.0f});
+      if (d.trail.size() > kGlideTrailLength) d.trail.erase(d.trail.begin(), d.trail.end() - kGlideTrailLength);
+      const float count = static_cast<float>(d.trail.size());
+      for (std::size_t i = 0; i < d.trail.size(); ++i) {
+        d.trail[i].alpha = static_cast<float>(i + 1) / (count + 1) * kGlideTrailAlpha * static_cast<float>(1 - t);
+      }
+    }
+    d.glideX = from_x + static_cast<int>(dx * e + 0.5);
+    d.glideY = from_y + static_cast<int>(dy * e + 0.5);
+    RebuildSystemUiSprites();
+    KeepAliveIfStalled(0);
+    if (t >= 1) break;
+    if (g_glide_frame_wait) {
+      g_glide_frame_wait();
+    } else {
+      SleepMs(kGlideFrameSleepMs);
+    }
+  }
+  d.glideX = to_x;
+  d.glideY = to_y;
+  d.trail.clear();
+}
 
 bool TitleDragPickUpHeld(int x, int y) {
   TitleState& t = GetTitleState();
@@ -359,11 +431,24 @@ bool TitleDragReleased(int x, int y) {
                       was_held ? 1 : 0, d.contextValue);
     }
     if (!t.clickSound.empty()) PlaySysSe(t.clickSound);
+    if (!was_held && valid) BuildTitleDragGhost(source);
+    const TitleDropTarget& target = d.targets[static_cast<std::size_t>(found)];
+    d.glide = d.ghost;
+    d.glideX = static_cast<int>(static_cast<float>(target.x) * scale + 0.5f) + off_x;
+    d.glideY = static_cast<int>(static_cast<float>(target.y) * scale + 0.5f) + off_y;
+    d.glideVisible = !d.glide.empty();
     d.lastDroppedSource = d.keepsSource ? std::string() : source_id;
     ClearTitleHeldItem();
+    AnimateTitleDropGlide(x - d.grabX, y - d.grabY, d.glideX, d.glideY);
     RebuildSystemUiSprites();
-    UserOperationScope player;
-    DeliverTitleAction("title.drop");
+    {
+      UserOperationScope player;
+      DeliverTitleAction("title.drop");
+    }
+    // The glide bridged the drop until the script's answer: what it made
+    // of the drop shows from here.
+    d.glideVisible = false;
+    RebuildTitleIfShowing();
     return true;
   }
   if ((found < 0 || !HasTitleActionHandler()) && !source_id.empty()) {

@@ -168,7 +168,7 @@ double TitleImageMotionNextDueMs(double now_ms, double horizon_ms) {
 void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out) {
   const double now = HostClockMs();
   for (TitleImage& image : GetTitleState().images) {
-    if (image.back != back) continue;
+    if (image.back != back || IsTitleElementHiddenByGlide(image.id)) continue;
     if (image.texture == 0 && !image.path.empty()) image.texture = GetUiTexture(image.path, true).id;
     if (image.texture == 0) continue;
     SystemUiSprite s;

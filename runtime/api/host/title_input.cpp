@@ -2,8 +2,9 @@
 // (hit by the alpha of their image where a threshold is set), the key focus
 // (Tab, Up and Down move it, Return and Space decide, Escape cancels), the
 // decide voices, drags, scroll dragging over a button, the wheel, the
-// requested cursor warp once the title has appeared and the idle mouse's
-// auto-hide.
+// pointer taken while the left button is held, a covering picture that the
+// input closes, the requested cursor warp once the title has appeared and
+// the idle mouse's auto-hide.
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "runtime/api/host/hit_alpha.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/shell/main_window.h"
@@ -21,6 +23,7 @@
 #include "runtime/input/design_pointer.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/render_core.h"
+#include "runtime/scenario/movie_wait.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -41,6 +44,13 @@ void RefreshCursor() {
   if (MainWindow* main = GetMainWindow()) main->UpdateCursor();
 }
 
+// While the left button is held after a press on the title, its moves and
+// release come to the main window even from outside it.
+void CaptureTitlePointer(bool captured) {
+  MainWindow* main = GetMainWindow();
+  if (main != nullptr && main->platform() != nullptr) main->platform()->SetMouseCapture(captured);
+}
+
 void PlayTitleSound(const std::string& name) {
   if (!name.empty()) PlaySysSe(name);
 }
@@ -50,6 +60,16 @@ bool Inside(const TitleRect& r, int x, int y) {
 }
 
 bool TakesPointer() { return GetTitleState().showing && !IsScreenShowing(); }
+
+// The picture of Common.showImage covers the title (the frame shows it in
+// the title's place): the title's input only closes it. A movie overlay
+// covers it too, except while a movie plays that nothing waits for.
+bool TitleInputBlocked() {
+  if (GetSplashState().textureId > 0) return true;
+  if (!GetRenderCore().HasOverlay()) return false;
+  if (!PollQuenmoviePlaying()) return true;
+  return GetMovieWaitDepth() > 0;
+}
 
 void RunTitleAction(const std::string& action) {
   if (action.empty()) return;
@@ -140,9 +160,20 @@ int TitleButtonAt(int x, int y) {
 bool TitlePointerMoved(int x, int y, bool inside) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
-  if (t.scrollDrag.active) {
+  if (TitleInputBlocked()) return true;
+  const bool left_down = IsKeyStateDown(kVkLeftButton);
+  if (t.scrollDrag.active && left_down) {
     ScrollDragTo(y);
     return true;
+  }
+  t.scrollDrag.active = false;
+  // The release went elsewhere (a window that opened over us took it): the
+  // press, and a drag it started, end here instead of following the pointer.
+  if (t.drag.source >= 0 && !left_down) {
+    t.drag.source = -1;
+    t.drag.dragging = false;
+    CaptureTitlePointer(false);
+    RebuildSystemUiSprites();
   }
   if (t.drag.source >= 0 || t.drag.heldDragging) {
     TitleDragPointerMoved(x, y);
@@ -176,6 +207,10 @@ int NextEnabledTitleButton(int start, int step) {
 bool TitleKeyDown(int key) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
+  if (TitleInputBlocked()) {
+    if (key == kVkReturn || key == kVkSpace) HideCommonImage();
+    return true;
+  }
   if (key == kVkEscape) {
     t.focusIndex = -1;
     PlayTitleSound(t.cancelSound);
@@ -218,16 +253,24 @@ bool TitleKeyDown(int key) {
 
 bool TitleMouseButton(int x, int y, int button, bool down) {
   TitleState& t = GetTitleState();
+  // Let go even when the title went away during the press.
+  if (button == 1 && !down) CaptureTitlePointer(false);
   if (!TakesPointer()) return false;
-  if (button == 2) {
-    if (down) return true;
+  // A press or the left release closes a covering picture and then acts as
+  // usual.
+  if ((button == 2 && down) || button == 1) {
+    if (TitleInputBlocked()) HideCommonImage();
+  }
+  // The right button cancels as it goes down; its release and the middle
+  // button are left to the rest of the window.
+  if (button == 2 && down) {
     PlayTitleSound(t.cancelSound);
     DiagLog::Writef("[右クリック] 受け口=%s 組み直し中=%d\n", HasTitleActionHandler() ? "あり" : "なし",
                     IsInCallBurst() ? 1 : 0);
     RunTitleAction("title.cancel");
     return true;
   }
-  if (button != 1) return true;
+  if (button != 1) return false;
   // The scroll button is a button too: a press on it starts the scroll
   // drag and is pressed like any other, so a release on it without a move
   // is its click.
@@ -241,6 +284,7 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
     }
   }
   if (down && TitleDragPickUpHeld(x, y)) {
+    CaptureTitlePointer(true);
     RebuildSystemUiSprites();
     return true;
   }
@@ -248,6 +292,7 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
   if (down) {
     t.pressedIndex = at;
     TitleDragArm(at, x, y);
+    CaptureTitlePointer(true);
     RebuildSystemUiSprites();
     return true;
   }
@@ -278,7 +323,7 @@ bool TitleMouseButton(int x, int y, int button, bool down) {
 bool TitleMouseWheel(int /*x*/, int /*y*/, int delta) {
   TitleState& t = GetTitleState();
   if (!TakesPointer()) return false;
-  if (delta == 0) return true;
+  if (delta == 0 || TitleInputBlocked()) return true;
   const TitleWheelAction& w = t.wheel;
   const int notches = std::max(std::abs(delta) / 120, 1);
   const bool down = delta < 0;

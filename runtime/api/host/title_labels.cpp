@@ -170,6 +170,7 @@ void AppendTitleLabelPass(bool front, float origin_x, float origin_y, float scal
                           std::vector<SystemUiSprite>* out) {
   for (TitleLabel& label : GetTitleState().labels) {
     if (label.front != front || label.text.empty() || label.w <= 0 || label.h <= 0) continue;
+    if (IsTitleElementHiddenByGlide(label.id)) continue;
     EnsureLabelTexture(label);
     if (label.texture == 0) continue;
     SystemUiSprite s;

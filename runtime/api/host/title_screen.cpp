@@ -103,6 +103,7 @@ void TitleHide() {
   t.drag.dragging = false;
   t.drag.source = -1;
   ClearTitleHeldItem();
+  t.drag.glideVisible = false;
   t.scrollDrag.active = false;
   CancelTitleCursorWarp();
   ResumeHeldParticles();
@@ -294,7 +295,7 @@ void AppendTitleButtonPass(bool front, float origin_x, float origin_y, float sca
     t.hitRects[i] = TitleRect{};
     if (i >= t.textures.size()) continue;
     const TitleButtonTextures& e = t.textures[i];
-    if (e.normal == 0 || e.width <= 0 || e.height <= 0) continue;
+    if (e.normal == 0 || e.width <= 0 || e.height <= 0 || IsTitleElementHiddenByGlide(b.actionId)) continue;
     std::int32_t texture = e.normal;
     const int index = static_cast<int>(i);
     // A free-move button's ghost is drawn at its depth instead.

@@ -102,6 +102,11 @@ struct TitleGhostPart {
   std::int32_t texture = 0;
   std::int32_t dx = 0, dy = 0, width = 0, height = 0;
 };
+/// One faded copy of the gliding ghost, left behind where it was a frame ago.
+struct TitleGlideTrail {
+  std::int32_t x = 0, y = 0;  ///< client top-left
+  float alpha = 0;
+};
 struct TitleDrag {
   std::vector<std::string> draggable, freeMove;
   std::map<std::string, std::vector<std::string>> followers;  ///< action id -> element ids
@@ -120,6 +125,13 @@ struct TitleDrag {
   std::string heldId;
   std::int32_t heldX = 0, heldY = 0;
   std::vector<TitleGhostPart> ghost;
+  /// The ghost of the last drop gliding onto its target (client top-left),
+  /// with up to 4 trail copies while it moves; the dropped source and its
+  /// followers are not drawn while it shows.
+  std::vector<TitleGhostPart> glide;
+  bool glideVisible = false;
+  std::int32_t glideX = 0, glideY = 0;
+  std::vector<TitleGlideTrail> trail;
   std::string lastDroppedSource;
 };
 /// The style of the plate shown over the hovered button; 0 keeps the default.
@@ -364,6 +376,17 @@ int FindTitleDropTarget(const std::vector<TitleDropTarget>& targets, int u, int 
                         float scale, int ghost_w, int ghost_h);
 /// Fills the ghost with the button's picture and its followers'.
 void BuildTitleDragGhost(int index);
+/// Moves the glide from one client point to another over 160 ms (ease-out
+/// cubic), composing and presenting every frame itself with a fading trail
+/// behind; nothing without a glide, for no distance or with the player's
+/// system animations off.
+void AnimateTitleDropGlide(int from_x, int from_y, int to_x, int to_y);
+/// Test seam: run between the glide's frames instead of the 8 ms sleep
+/// (null restores the sleep).
+void SetTitleGlideFrameWaitForTest(std::function<void()> wait);
+/// Whether a title element is the dropped source, or one of its followers,
+/// hidden while the drop's glide shows.
+bool IsTitleElementHiddenByGlide(const std::string& id);
 /// Forgets the held item and its ghost.
 void ClearTitleHeldItem();
 /// The list paging buttons ("sl.first", "sl.prev", "sl.next", "sl.last")
@@ -398,9 +421,11 @@ void CancelTitleCursorWarp();
 int TitleButtonAt(int x, int y);
 /// The title's pointer input while it shows: hovering (with the hover
 /// sound), pressing and releasing the left button on one button (the click
-/// sound, then its action), the right button (the cancel sound and the
-/// "title.cancel" action). True when the title took the input (always
-/// while it is shown).
+/// sound, then its action), the right button going down (the cancel sound
+/// and the "title.cancel" action). A move with the left button up (as the
+/// key-state table reads it) ends a press or drag whose release never came.
+/// True when the title took the input: every move, left button and right
+/// press while it is shown; not a right release or the middle button.
 bool TitlePointerMoved(int x, int y, bool inside);
 bool TitleMouseButton(int x, int y, int button, bool down);
 /// The next enabled button from `start` (-1: before the first) in steps of
