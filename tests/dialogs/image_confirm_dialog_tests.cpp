@@ -4,14 +4,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/pump.h"
+#include "platform/window.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/image_confirm_dialog.h"
 #include "runtime/dialogs/image_confirm_window.h"
+#include "runtime/render/render_core.h"
+#include "tests/platform/input_events.h"
 
 namespace torvex {
 namespace {
@@ -336,6 +341,94 @@ TEST_F(ImageConfirmDialogTest, QuitWhileOpeningAnswersNoAndKeepsTheQuit) {
   EXPECT_EQ(QuitExitCode(), 7);
   EXPECT_FALSE(IsImageDialogOpen());
   ClearQuit();
+}
+
+// The question shown over a 1280 x 720 main window (scale 1: yes spans
+// x 428..627, y 636..695), answered by what reaches that window while the
+// question waits. A quit raised after a while stops a question that never
+// got its input.
+class ImageConfirmOverWindowTest : public ImageConfirmDialogTest {
+ protected:
+  void SetUp() override {
+    ImageConfirmDialogTest::SetUp();
+    std::string error;
+    if (!InitPump(nullptr, nullptr, &error)) GTEST_SKIP() << error;
+    ClearQuit();
+    WindowCreateInfo info;
+    info.title = "question";
+    info.client_width = 1280;
+    info.client_height = 720;
+    ASSERT_TRUE(m_window.Create(info, &error)) << error;
+    SetMainWindow(&m_window);
+    m_window.platform()->Show();
+    while (PumpPendingMessages() > 0) {
+    }
+    m_stuck_timer = StartThreadTimer(10000, [] { PostQuit(kStuckQuitCode); });
+  }
+  void TearDown() override {
+    StopThreadTimer(m_stuck_timer);
+    SetMainWindow(nullptr);
+    m_window.Destroy();
+    ClearQuit();
+    ImageConfirmDialogTest::TearDown();
+  }
+  // Shows the question; `input` runs from the pump once the question waits.
+  int Ask(std::function<void()> input, bool* shown) {
+    PostToPump(std::move(input));
+    return ShowImageChoiceDialog(MakeRequest(), shown);
+  }
+  static constexpr int kStuckQuitCode = 99;
+  MainWindow m_window;
+  int m_stuck_timer = 0;
+};
+
+// A right click answers no wherever it lands, even on yes; a left click
+// there is yes, Escape no. None of them ends the program.
+TEST_F(ImageConfirmOverWindowTest, RightClickOrEscapeAnswersNoEvenOverYes) {
+  const struct {
+    const char* name;
+    std::vector<InputEvent> input;
+    int answer;
+  } cases[] = {
+      {"left click on yes",
+       {test::Mouse(InputKind::kMouseDown, MouseButton::kLeft, 500, 650),
+        test::Mouse(InputKind::kMouseUp, MouseButton::kLeft, 500, 650)},
+       kDialogResultYes},
+      {"right click on yes", {test::Mouse(InputKind::kMouseDown, MouseButton::kRight, 500, 650)}, kDialogResultNo},
+      {"right click outside", {test::Mouse(InputKind::kMouseDown, MouseButton::kRight, 10, 10)}, kDialogResultNo},
+      {"Escape", {test::Key(0x1B)}, kDialogResultNo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool shown = false;
+    const int answer = Ask(
+        [&c] {
+          for (const InputEvent& e : c.input) EXPECT_TRUE(InjectInputEvent(e));
+        },
+        &shown);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_FALSE(IsQuitPending()) << "exit code " << QuitExitCode();
+    EXPECT_FALSE(IsImageDialogOpen());
+    ClearQuit();
+  }
+}
+
+// Closing the window the question covers ends the question as a quit does:
+// it was shown, the answer is no, the overlay is gone, and the quit (exit
+// code 0) stays raised so that the program ends.
+TEST_F(ImageConfirmOverWindowTest, ClosingTheWindowAnswersNoAndEndsTheProgram) {
+  PostToPump([this] { m_window.platform()->RequestClose(); });
+  bool shown = false;
+  const bool yes = ShowImageConfirmDialog(MakeRequest(), &shown);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(yes);
+  ASSERT_TRUE(IsQuitPending());
+  EXPECT_EQ(QuitExitCode(), 0);
+  EXPECT_FALSE(IsImageDialogOpen());
+  std::vector<SystemUiSprite> sprites;
+  AppendImageDialogSprites(&sprites);
+  EXPECT_TRUE(sprites.empty());
 }
 
 TEST_F(ImageConfirmDialogTest, SnapshotsOnlyOfOpaqueFramesInTheTestMode) {

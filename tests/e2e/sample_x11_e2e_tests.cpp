@@ -354,21 +354,44 @@ void UseSyntheticInput(e2e::ProgramRun* run) {
   run->poll = nullptr;
 }
 
-// The sample prepared under the work folder `name` (*work) with the opening
-// of the overlay folder `data` in place of its own, played with that
-// folder's steps on a fresh X server (under openbox when asked) with real
-// input: exit code 0 and every request carried out, else a test failure.
-void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
-                              fs::path* work_out) {
-  const fs::path work = *work_out = PrepareGame(name);
-  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+// The prepared game in `work` played with these steps on a fresh X server
+// (under openbox when asked) with real input, with `extra_env` added to its
+// environment: exit code 0 and every request carried out, else a test
+// failure.
+void PlayWithRealInput(const fs::path& work, const std::string& steps, bool window_manager, int seconds,
+                       const std::vector<std::string>& extra_env = {}) {
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
   XInputDriver driver(x, window_manager);
-  const int code = e2e::RunProgram(RealInputRun(work, (data / "steps.txt").string(), x, driver, seconds));
+  e2e::ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
+  run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
+  const int code = e2e::RunProgram(run);
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
+}
+
+// The sample prepared under the work folder `name` (*work) with the opening
+// of the overlay folder `data` in place of its own, played with that
+// folder's steps by PlayWithRealInput.
+void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
+                              fs::path* work_out) {
+  const fs::path work = *work_out = PrepareGame(name);
+  fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds);
+}
+
+// The plays parametrised by the window manager: the first tool such a play
+// needs that is not installed (null when all are), and the cases' names.
+const char* MissingRealInputTool(bool window_manager) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
+    if (!OnPath(tool)) return tool;
+  }
+  return nullptr;
+}
+
+std::string WindowManagerCaseName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Openbox" : "NoWindowManager";
 }
 
 // Mean brightness ((r + g + b) / 3) and mean colourfulness (largest minus
@@ -549,9 +572,7 @@ class SampleMaskRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
   const bool window_manager = GetParam();
-  for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "mask";
   fs::path work;
   ASSERT_NO_FATAL_FAILURE(
@@ -579,10 +600,7 @@ TEST_P(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
                                (work / "altered").string(), "x11-mask-after-load", real_input));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMaskRealInputTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Openbox" : "NoWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMaskRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The window closed while the opening's ten-minute cross-fade runs (the
 // scenario of tests/data/e2e/close in place of the opening): by openbox on a
@@ -593,9 +611,7 @@ class SampleCloseRealInputTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgram) {
   const bool window_manager = GetParam();
-  for (const char* tool : {"Xvfb", "xdotool", "xprop", window_manager ? "openbox" : "xdotool"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   fs::path work;
   const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "close";
   ASSERT_NO_FATAL_FAILURE(
@@ -607,10 +623,7 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
                            "[MainWindow] 窓が閉じられました", "[シナリオ] trans result=ok"});
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Openbox" : "NoWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The lines of a run's output that tell what the player saw happen: each
 // line shown, the screen mode, the test steps' end (or the marks given).
@@ -735,12 +748,14 @@ std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int
 // The picture-look question asked by a script row over the title: the
 // pointer, moved by the X server onto No, lights it (a snapshot of the
 // dialog shows No's rollover picture), a real click answers No, and the
-// game's frames keep being presented while the question waits.
-TEST(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
-  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
-  const fs::path work = PrepareGame("Dialog");
+// game's frames keep being presented while the question waits. Played
+// without a window manager and under openbox.
+class SampleDialogTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(window_manager ? "DialogOpenbox" : "Dialog");
   const fs::path game = work / "game";
   {
     std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
@@ -748,15 +763,8 @@ TEST(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
   }
   const fs::path snaps = work / "snaps";
   fs::create_directories(snaps);
-  XServer x;
-  std::string why;
-  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
-  XInputDriver driver(x, false);
-  e2e::ProgramRun run =
-      RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt", x, driver, 300);
-  run.extra_env.push_back("TORVEX_TEST_DIALOG_SNAP=" + snaps.string());
-  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  EXPECT_TRUE(driver.failures().empty());
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt",
+                                            window_manager, 300, {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()}));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
   EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos);
@@ -786,6 +794,8 @@ TEST(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
   EXPECT_EQ(at(752, 666), 0xFF8CAAFAu);
   EXPECT_EQ(at(528, 666), 0xFF28A050u);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogTest, ::testing::Bool(), WindowManagerCaseName);
 
 // A notch of the wheel down advances a line; a right click hides the
 // message window and a second one restores it without advancing. Played as
