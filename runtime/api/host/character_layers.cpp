@@ -71,7 +71,7 @@ void PutCharacterPicture(CharacterSlot* slot, const std::string& spec, const Cha
     slot->alpha = 0.0f;
     slot->fading = 1;
     slot->fadeElapsedMs = 0;
-    slot->fadeDurationMs = static_cast<float>(frames * kMsPerFrame);
+    slot->fadeDurationMs = LayerFramesToMs(frames);
   }
 }
 

@@ -45,7 +45,7 @@ bool HideCharacterLayer(int layer, int frames) {
     ReleaseHostTexture(&c.prevTexture);
     c.fading = 2;
     c.fadeElapsedMs = 0;
-    c.fadeDurationMs = static_cast<float>(frames * kMsPerFrame);
+    c.fadeDurationMs = LayerFramesToMs(frames);
   }
   RebuildSystemUiSprites();
   return true;
