@@ -110,10 +110,21 @@ bool SendDeleteWindow(const std::string& display, const std::string& window) {
     std::free(reply);
     return found;
   };
+  // The window found for the program may be its drawing child; the message
+  // goes to the top-level window above it, as a window manager sends it.
+  xcb_window_t target = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
+  while (target != 0) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, target), nullptr);
+    if (tree == nullptr) break;
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == XCB_WINDOW_NONE || parent == root) break;
+    target = parent;
+  }
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
-  message.window = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
+  message.window = target;
   message.type = atom("WM_PROTOCOLS");
   message.data.data32[0] = atom("WM_DELETE_WINDOW");
   message.data.data32[1] = XCB_CURRENT_TIME;
