@@ -335,10 +335,15 @@ TEST_F(ScreenAnimation, BattleSnapshotEndsWithItsTimeAndSpeakerFocusRecomposes) 
   EXPECT_TRUE(b.active);
   EXPECT_GT(Compositions(), before);
   battle::HitStop(50, nullptr);
+  // Steps stop short of and just past the end: the clock is fractional
+  // milliseconds, so landing exactly on it may fall either side.
   clock.AdvanceMs(100);
   TickScreenAnimations();
   EXPECT_TRUE(b.active);
-  clock.AdvanceMs(50);
+  clock.AdvanceMs(49);
+  TickScreenAnimations();
+  EXPECT_TRUE(b.active);
+  clock.AdvanceMs(2);
   TickScreenAnimations();
   EXPECT_FALSE(b.active);
   battle::ResetHitStopForTesting();

@@ -11,14 +11,16 @@
 namespace torvex::battle {
 namespace {
 
-constexpr int kMaxHitStopMs = 2000;
-constexpr double kMaxFreezeSpanMs = 4000.0;
+// Kept in whole microseconds of the steady clock, so that a freeze ends
+// exactly when the clock reaches its end.
+constexpr std::int64_t kMaxHitStopUs = 2000 * 1000;
+constexpr std::int64_t kMaxFreezeSpanUs = 4000 * 1000;
 
 struct HitStopState {
   bool active = false;
-  double startMs = 0, endMs = 0;
-  double totalMs = 0;             ///< all finished freezes
-  double lastCompensatedMs = -1;   ///< below 0: nothing handed over yet
+  std::int64_t startUs = 0, endUs = 0;
+  std::int64_t totalUs = 0;            ///< all finished freezes
+  std::int64_t lastCompensatedUs = -1;  ///< below 0: nothing handed over yet
 };
 
 HitStopState& HitStopRecord() {
@@ -26,72 +28,75 @@ HitStopState& HitStopRecord() {
   return state;
 }
 
-double SteadyMs() { return static_cast<double>(NowUs()) / 1000.0; }
+std::int64_t SteadyUs() { return static_cast<std::int64_t>(NowUs()); }
 
 // A freeze whose end has passed joins the total.
-void FoldFinishedFreeze(HitStopState& s, double now) {
-  if (s.active && s.endMs <= now) {
-    s.totalMs += s.endMs - s.startMs;
+void FoldFinishedFreeze(HitStopState& s, std::int64_t now) {
+  if (s.active && s.endUs <= now) {
+    s.totalUs += s.endUs - s.startUs;
     s.active = false;
   }
+}
+
+std::int64_t FrozenUs(HitStopState& s, std::int64_t now) {
+  FoldFinishedFreeze(s, now);
+  return s.totalUs + (s.active ? std::max<std::int64_t>(now - s.startUs, 0) : 0);
 }
 
 }  // namespace
 
 void HitStop(int ms, BattleFxHost* host) {
   if (ms < 1 || IsBattleFxSkipping()) return;
-  ms = std::min(ms, kMaxHitStopMs);
+  const std::int64_t us = std::min<std::int64_t>(static_cast<std::int64_t>(ms) * 1000, kMaxHitStopUs);
   HitStopState& s = HitStopRecord();
-  const double now = SteadyMs();
-  const double end = now + ms;
+  const std::int64_t now = SteadyUs();
   FoldFinishedFreeze(s, now);
   if (s.active) {
-    s.endMs = std::max(s.endMs, end);
-    if (s.endMs - s.startMs > kMaxFreezeSpanMs) s.endMs = s.startMs + kMaxFreezeSpanMs;
+    s.endUs = std::min(std::max(s.endUs, now + us), s.startUs + kMaxFreezeSpanUs);
   } else {
-    s.startMs = now;
-    s.endMs = end;
+    s.startUs = now;
+    s.endUs = now + us;
     s.active = true;
   }
-  if (host != nullptr) host->WaitMs(ms);
+  if (host != nullptr) host->WaitMs(static_cast<int>(us / 1000));
 }
 
-double GetFreezeAwareClockMs() { return ToFreezeAwareMs(SteadyMs()); }
+double GetFreezeAwareClockMs() {
+  const std::int64_t now = SteadyUs();
+  return static_cast<double>(now - FrozenUs(HitStopRecord(), now)) / 1000.0;
+}
 
 double ToFreezeAwareMs(double steady_ms) {
-  HitStopState& s = HitStopRecord();
-  FoldFinishedFreeze(s, steady_ms);
-  const double running = s.active ? steady_ms - s.startMs : 0.0;
-  return steady_ms - s.totalMs - std::max(running, 0.0);
+  const auto now = static_cast<std::int64_t>(std::llround(steady_ms * 1000.0));
+  return static_cast<double>(now - FrozenUs(HitStopRecord(), now)) / 1000.0;
 }
 
 void CompensateFreezeTime() {
   HitStopState& s = HitStopRecord();
-  const double now = SteadyMs();
-  FoldFinishedFreeze(s, now);
-  const double frozen = s.totalMs + (s.active ? now - s.startMs : 0.0);
-  if (s.lastCompensatedMs < 0) {
-    s.lastCompensatedMs = frozen;
+  const std::int64_t frozen = FrozenUs(s, SteadyUs());
+  if (s.lastCompensatedUs < 0) {
+    s.lastCompensatedUs = frozen;
     return;
   }
-  const double d = std::floor(std::max(0.0, frozen - s.lastCompensatedMs));
-  s.lastCompensatedMs += d;
-  if (d > 0) DelayFxItemStarts(d);
+  // Whole milliseconds only; the rest waits for the next call.
+  const std::int64_t d = std::max<std::int64_t>(0, frozen - s.lastCompensatedUs) / 1000;
+  s.lastCompensatedUs += d * 1000;
+  if (d > 0) DelayFxItemStarts(static_cast<double>(d));
 }
 
 bool IsHitStopFrozen() {
   HitStopState& s = HitStopRecord();
-  FoldFinishedFreeze(s, SteadyMs());
+  FoldFinishedFreeze(s, SteadyUs());
   return s.active;
 }
 
 void EndHitStopNow() {
   HitStopState& s = HitStopRecord();
-  const double now = SteadyMs();
+  const std::int64_t now = SteadyUs();
   // A freeze already over counts only up to its end.
   FoldFinishedFreeze(s, now);
   if (!s.active) return;
-  s.totalMs += std::max(now - s.startMs, 0.0);
+  s.totalUs += std::max<std::int64_t>(now - s.startUs, 0);
   s.active = false;
 }
 
