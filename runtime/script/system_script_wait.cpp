@@ -136,6 +136,24 @@ void PumpWaitMs(int totalMs) {
     EndInputHold();
   };
 
+  // Under the frame clock time moves only with drawn frames, and a wait
+  // inside a nested pump draws none (the close fade runs from the window's
+  // close event, in the pump of whatever loop was running). Once a good
+  // number of passes have gone by without a frame, each pass moves the
+  // clock one frame itself, so that such a wait still ends.
+  constexpr int kPassesBeforeFrameClockStall = 200;
+  int passes_without_frame = 0;
+  std::uint64_t clock_seen = NowUs();
+  auto note_pass = [&] {
+    if (!IsFrameClock()) return;
+    if (NowUs() != clock_seen) {
+      passes_without_frame = 0;
+    } else if (++passes_without_frame >= kPassesBeforeFrameClockStall) {
+      AdvanceFrameClock();
+    }
+    clock_seen = NowUs();
+  };
+
   if (IsQuitPending()) {
     RequestQuit();
   } else {
@@ -186,6 +204,7 @@ void PumpWaitMs(int totalMs) {
         }
         RedrawMessageWindowNow();
       }
+      note_pass();
       if (IsQuitPending()) {
         RequestQuit();
         break;

@@ -206,6 +206,7 @@ class XInputDriver {
       kill(pid, SIGKILL);
       m_exit_answered.reset();
     }
+    ResendDeleteWhenUnread();
     char buffer[256];
     ssize_t n = 0;
     while ((n = ::read(m_requests[0], buffer, sizeof buffer)) > 0) m_pending.append(buffer, static_cast<std::size_t>(n));
@@ -224,6 +225,10 @@ class XInputDriver {
     }
   }
 
+  /// Delete messages sent without a window manager, repeats included.
+  int delete_messages() const { return m_delete_messages; }
+  /// The program's output file, where it says that a close reached it.
+  void set_output(const std::string& path) { m_output = path; }
   const std::string& window() const { return m_window; }
   const std::string& geometry() const { return m_geometry; }
   int carried() const { return m_carried; }
@@ -282,8 +287,10 @@ class XInputDriver {
     // The window manager closes the window on its Alt+F4; without one the
     // message it would send is sent here.
     if (words[0] == "close" && words.size() == 1) {
-      return m_window_manager ? RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0
-                              : SendDeleteWindow(m_x.display(), m_window);
+      if (m_window_manager) return RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0;
+      m_delete_sent = std::chrono::steady_clock::now();
+      ++m_delete_messages;
+      return SendDeleteWindow(m_x.display(), m_window);
     }
     if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
       return RunTool({"xdotool", words[0], KeyName(std::atoi(words[1].c_str()), 0)}, m_x.env()) == 0;
@@ -326,6 +333,29 @@ class XInputDriver {
   std::vector<std::string> m_failures;
   std::vector<std::string> m_answers_given;
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
+  std::optional<std::chrono::steady_clock::time_point> m_delete_sent;
+  int m_delete_messages = 0;
+  std::string m_output;
+
+  // Without a window manager the toolkit now and then never reads a delete
+  // message sent from outside (about one run in ten under load; the same
+  // close by openbox always arrives). A player would press the button
+  // again: while the program has not said that a close reached it, the
+  // message goes again every three seconds, at most five times.
+  void ResendDeleteWhenUnread() {
+    if (!m_delete_sent || m_delete_messages >= 5) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - *m_delete_sent < std::chrono::seconds(3)) return;
+    std::string said;
+    if (!m_output.empty() && ReadWholeFileText(m_output, &said) &&
+        said.find("[MainWindow] 閉じる操作を受けました") != std::string::npos) {
+      m_delete_sent.reset();
+      return;
+    }
+    m_delete_sent = now;
+    ++m_delete_messages;
+    SendDeleteWindow(m_x.display(), m_window);
+  }
 };
 
 // A fresh copy of the sample with the program beside it, under the work
@@ -353,6 +383,7 @@ e2e::ProgramRun RealInputRun(const fs::path& work, const std::string& steps, con
   run.seconds = seconds;
   run.fds = driver.ProgramFds();
   run.poll = [&driver](pid_t pid) { driver.Poll(pid); };
+  driver.set_output(run.output);
   return run;
 }
 
@@ -378,6 +409,7 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   const int code = e2e::RunProgram(run);
+  if (driver.delete_messages() > 1) ::testing::Test::RecordProperty("delete_messages", driver.delete_messages());
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
 }
@@ -631,7 +663,8 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
   e2e::ExpectInOrder(log, {"[シナリオ] trans rule=fade ms=600000", "[TestSteps] 窓を閉じます",
-                           "[MainWindow] 窓が閉じられました", "[シナリオ] trans result=ok"});
+                           "[MainWindow] 閉じる操作を受けました", "[MainWindow] 窓が閉じられました",
+                           "[シナリオ] trans result=ok"});
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);

@@ -149,6 +149,7 @@ MainWindow::~MainWindow() { Destroy(); }
 bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
   WindowCallbacks callbacks;
   callbacks.close_requested = [this]() -> bool {
+    DiagLog::Write("[MainWindow] 閉じる操作を受けました");
     CloseChoice choice = m_hooks.confirm_close ? m_hooks.confirm_close() : CloseChoice::kClose;
     if (choice == CloseChoice::kCancel) {
       DiagLog::Write("[MainWindow] 閉じる操作を取り消しました");

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "runtime/core/shell/message_pump.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/system_script_scenario.h"
@@ -46,6 +47,20 @@ TEST_F(WaitTest, ZeroQuitAndDeferredOnlyItems) {
   PumpWaitMs(2000);
   EXPECT_LT(NowMs() - start, 1000u);
   EXPECT_TRUE(IsQuitRequested());
+}
+
+// A wait inside a nested pump draws no frame; under the frame clock it
+// still ends, after a stall of passes, by moving the clock itself.
+TEST_F(WaitTest, NestedWaitUnderTheFrameClockEnds) {
+  StartFrameClock(16);
+  const std::uint64_t start = NowUs();
+  {
+    NestedPump nested;
+    PumpWaitMs(160);
+  }
+  EXPECT_GE(NowUs() - start, 160'000u);
+  EXPECT_LT(NowUs() - start, 200'000u);  // one step per pass once stalled
+  StartFrameClock(0);
 }
 
 TEST_F(WaitTest, ScreenModeTexts) {
