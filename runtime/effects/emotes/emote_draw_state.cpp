@@ -25,7 +25,7 @@ void ApplyPeriodicKind(EmoteAnimKind kind, float u, float t, float amplitude, fl
     }
     case EmoteAnimKind::Tremble: {
       // A new jitter every 33 ms, the same for the same time.
-      const auto n = static_cast<std::uint32_t>(static_cast<std::int64_t>(t / 33.0f));
+      const auto n = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::min(t / 33.0f, 1e15f)));
       const std::uint32_t h = n * 2654435761u;
       pose->dx += (static_cast<float>((h >> 8) & 0xFFu) / 255.0f - 0.5f) * s * 0.05f;
       pose->dy += (static_cast<float>((h >> 16) & 0xFFu) / 255.0f - 0.5f) * s * 0.05f;

@@ -32,6 +32,16 @@ class EmoteShow : public ::testing::Test {
     return message;
   }
 
+  // An author definition of a model emote; the counting host loads only
+  // models whose name starts with "good".
+  static EmoteDef& DefineModel(const std::string& name, EmoteSourceKind kind, const std::string& model) {
+    EmoteDef def;
+    def.name = name;
+    def.kind = kind;
+    def.model = model;
+    return EmoteDefStore::Instance().defs[name] = def;
+  }
+
   CountingEmoteHost host;
   EmoteRegistry& registry = EmoteRegistry::Instance();
 };
@@ -173,12 +183,7 @@ TEST_F(EmoteShow, ShowTable) {
 }
 
 TEST_F(EmoteShow, TheFortyNinthShowEvictsTheOldestWithItsModel) {
-  EmoteDef model;
-  model.name = "goodmodel";
-  model.kind = EmoteSourceKind::Anime;
-  model.model = "good_face";
-  model.motion = "wave";
-  EmoteDefStore::Instance().defs["goodmodel"] = model;
+  DefineModel("goodmodel", EmoteSourceKind::Anime, "good_face").motion = "wave";
   std::string message;
   ASSERT_TRUE(Show({"goodmodel"}, &message));
   EXPECT_EQ(message, "emote ok: goodmodel (anime)");
@@ -200,12 +205,7 @@ TEST_F(EmoteShow, TheFortyNinthShowEvictsTheOldestWithItsModel) {
 }
 
 TEST_F(EmoteShow, ModelFallbacksAndTheSkipRule) {
-  EmoteDef motion;
-  motion.name = "shiver";
-  motion.kind = EmoteSourceKind::Motion;
-  motion.model = "broken";
-  motion.fallback = "sweat";
-  EmoteDefStore::Instance().defs["shiver"] = motion;
+  DefineModel("shiver", EmoteSourceKind::Motion, "broken").fallback = "sweat";
   std::string message;
   ASSERT_TRUE(Show({"shiver"}, &message));
   EXPECT_EQ(message, "emote ok: shiver (shape) (velmotion unavailable -> shape:sweat)");
@@ -218,9 +218,7 @@ TEST_F(EmoteShow, ModelFallbacksAndTheSkipRule) {
   EXPECT_EQ(registry.shown.back().def.color, 0xFFFF0000u);
   EXPECT_EQ(host.model_loads, 1);  // a failed model is not loaded again
 
-  motion.name = "odd";
-  motion.fallback.clear();
-  EmoteDefStore::Instance().defs["odd"] = motion;
+  DefineModel("odd", EmoteSourceKind::Motion, "broken");
   EXPECT_FALSE(Show({"odd"}, &message));
   EXPECT_EQ(message, "emote: velmotion not available and no fallback: odd");
 
@@ -310,13 +308,9 @@ TEST_F(EmoteShow, FromTextStartsWhenTheTextCompletes) {
 }
 
 TEST_F(EmoteShow, ModelEmotesFollowTheirDrawItemAndHideOnce) {
-  EmoteDef model;
-  model.name = "goodmodel";
-  model.kind = EmoteSourceKind::Motion;
-  model.model = "good";
+  EmoteDef& model = DefineModel("goodmodel", EmoteSourceKind::Motion, "good");
   model.timeMs = 0;
   model.anims[0] = EmoteAnimKind::None;
-  EmoteDefStore::Instance().defs["goodmodel"] = model;
   std::string message;
   ASSERT_TRUE(Show({"goodmodel", "chara=3", "x=5"}, &message));
   CharaRectTable::Instance().SetSlot(3, 100, 100, 100, 100, 100, 100, "bob");
