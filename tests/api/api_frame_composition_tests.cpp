@@ -18,6 +18,9 @@
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
+#include "runtime/effects/battle/hit_stop.h"
+#include "runtime/effects/emotes/emote_host.h"
+#include "runtime/effects/emotes/emote_show.h"
 #include "runtime/effects/masks/mask_commands.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/render/cutin_filter_state.h"
@@ -621,6 +624,82 @@ TEST_F(FrameComposition, PassProducerSpritesReachTheFrame) {
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_NE(drawn[0].textureId, 77);
   EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+// Hands out the recording target's texture ids, so the frame shows them.
+class TargetEmoteHost final : public emote::EmoteHost {
+ public:
+  explicit TargetEmoteHost(RecordingFrameTarget& target) : m_target(target) {}
+  std::uint32_t CreateTextureFromBgra32(const std::uint8_t* pixels, int width, int height) override {
+    return static_cast<std::uint32_t>(m_target.CreateSystemUiTextureFromBgra32(pixels, width, height, width * 4));
+  }
+  std::uint32_t LoadImageTexture(const std::string&, int*, int*) override { return 0; }
+  void ReleaseTexture(std::uint32_t id) override { m_target.ReleaseTexture(static_cast<int>(id)); }
+  void Log(const std::string&) override {}
+
+ private:
+  RecordingFrameTarget& m_target;
+};
+
+const SystemUiSprite* FindSprite(const std::vector<SystemUiSprite>& sprites, std::uint32_t texture) {
+  for (const SystemUiSprite& s : sprites) {
+    if (s.textureId == static_cast<std::int32_t>(texture)) return &s;
+  }
+  return nullptr;
+}
+
+TEST_F(FrameComposition, EmotesHangOnTheirStandAndComeBackAfterADeviceLoss) {
+  emote::EmoteRegistry& registry = emote::EmoteRegistry::Instance();
+  TargetEmoteHost host(m_target);
+  registry.host = &host;
+  WritePng("c.png", 100, 200);
+  ASSERT_TRUE(ShowCharacter(3, "c", "center", 0));  // drawn at (590, 520), 100 x 200
+  const double now = battle::GetFreezeAwareClockMs();
+  emote::EmoteShowArgs request;
+  std::string message;
+  ASSERT_TRUE(emote::ParseEmoteShowArgs({"heart", "chara=3", "at=head", "time=0", "size=50", "dx=0", "dy=0",
+                                         "layer=chara", "anim=none"},
+                                        &request, &message));
+  ASSERT_TRUE(emote::ShowEmote(registry, request, now - 2000, false, false, &message)) << message;
+  ASSERT_TRUE(emote::ParseEmoteShowArgs({"surprise", "layer=top", "time=0", "x=100", "y=100"}, &request, &message));
+  ASSERT_TRUE(emote::ShowEmote(registry, request, now - 2000, false, false, &message)) << message;
+  TickScreenAnimations();  // starts them and composes
+
+  const std::uint32_t on_stand = registry.shown[0].texture;
+  const SystemUiSprite* s = FindSprite(m_target.sprites, on_stand);
+  ASSERT_NE(s, nullptr);
+  // The default face box of a 100 x 200 picture puts the head point at
+  // (50, 1) of the picture.
+  EXPECT_EQ(s->x, 640 - 25);
+  EXPECT_EQ(s->y, 521 - 25);
+  EXPECT_EQ(s->width, 50);
+  EXPECT_EQ(s->aboveOverlay, 0);
+  // Right after the stand it hangs on.
+  const std::ptrdiff_t at = s - m_target.sprites.data();
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(m_target.sprites[static_cast<std::size_t>(at - 1)].y, 520);
+  const SystemUiSprite* top = FindSprite(m_target.sprites, registry.shown[1].texture);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->aboveOverlay, 1);
+
+  // The device goes: the next frame draws them again with new textures.
+  ++m_target.deviceGeneration;
+  TickScreenAnimations();
+  EXPECT_NE(registry.shown[0].texture, on_stand);
+  s = FindSprite(m_target.sprites, registry.shown[0].texture);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->x, 640 - 25);
+  EXPECT_NE(FindSprite(m_target.sprites, registry.shown[1].texture), nullptr);
+
+  registry.host = nullptr;
+  registry.Clear();
+  registry.textureCache.clear();
 }
 
 }  // namespace

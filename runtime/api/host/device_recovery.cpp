@@ -8,6 +8,7 @@
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/effects/emotes/emote_model.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/render/texture_registry.h"
@@ -128,6 +129,8 @@ void DeviceRecovery() {
   for (std::size_t i = 0; i < title.buttons.size(); ++i) LoadButtonTextures(static_cast<int>(i), true);
   ReloadLayers(screen);
   ReloadMaskTexturesAfterDeviceLoss();
+  // Shape and image emotes load their textures again in the next update.
+  emote::EmoteRegistry::Instance().ReloadAfterDeviceLoss();
   if (!splash.imagePath.empty()) {
     if (!Reload(splash.imagePath, &splash.textureId, &splash.width, &splash.height)) splash.imagePath.clear();
   }

@@ -7,6 +7,7 @@
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/battle/hit_stop.h"
+#include "runtime/effects/emotes/emote_model.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/text/message_window_services.h"
 
@@ -193,6 +194,14 @@ void ComposeCharacter(const CompositionFrame& frame, int index, const CharacterS
     y += m - nm + RoundAway(motion.y * s);
     v = nv;
     m = nm;
+  }
+  if (current_image && v > 0 && m > 0 && s > 0) {
+    // Emotes hang on the stand where it is drawn, in design pixels before
+    // the camera (their sprites go through the same camera step).
+    emote::CharaRectTable::Instance().SetSlot(
+        index, static_cast<float>((x - area.left) / s), static_cast<float>((y - area.top) / s),
+        static_cast<float>(v / s), static_cast<float>(m / s), width, height,
+        c.specShown.empty() ? c.spec : c.specShown);
   }
   SystemUiSprite sprite = LayerSprite(frame, texture, x, y, v, m, std::min(1.0f, opacity));
   sprite.samplerMode = sampler;

@@ -25,6 +25,8 @@
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/effects/battle/hit_stop.h"
+#include "runtime/effects/emotes/emote_host.h"
+#include "runtime/effects/emotes/emote_host_win.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/effects/layers/scene_snapshot.h"
@@ -365,7 +367,42 @@ void ComposeFxItems(const CompositionFrame& f, double now) {
   }
 }
 
+// The texture emotes of one layer, each centred on its design point and
+// placed like a layer sprite (camera, clip, mask binding).
+void ComposeEmoteLayer(const CompositionFrame& f, emote::EmoteLayer layer) {
+  emote::EmoteRegistry& registry = emote::EmoteRegistry::Instance();
+  if (registry.shown.empty()) return;
+  std::vector<emote::EmoteDrawItem> items;
+  registry.CollectDrawItems(layer, battle::GetFreezeAwareClockMs(), emote::IsGameAnimEnabled(),
+                            emote::GetFlashStrength(), &items);
+  if (items.empty()) return;
+  const DesignArea area = ComputeDesignArea(f.width, f.height, f.scaleMode, false);
+  const double k = area.scale;
+  for (const emote::EmoteDrawItem& item : items) {
+    const double w = item.w * k, h = item.h * k;
+    const double left = area.left + item.x * k - w / 2.0, top = area.top + item.y * k - h / 2.0;
+    SystemUiSprite s = MakeSystemUiSprite(static_cast<std::int32_t>(item.texture),
+                                          static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
+                                          std::max(1, RoundHalfUp(w)), std::max(1, RoundHalfUp(h)), item.alpha,
+                                          f.samplerHint);
+    s.offsetX = static_cast<float>(left - std::floor(left));
+    s.offsetY = static_cast<float>(top - std::floor(top));
+    s.rotation = item.rotation;
+    EmitComposedSprite(f, s);
+  }
+}
+
+// Runs the emotes' frame: their starts, sounds, expiry and model moves.
+// True when emotes are shown, so the frame is composed again.
+bool TickEmotes() {
+  emote::EmoteRegistry& registry = emote::EmoteRegistry::Instance();
+  if (registry.shown.empty()) return false;
+  emote::AttachEngineEmoteHost();
+  return registry.Update(battle::GetFreezeAwareClockMs(), emote::IsGameAnimEnabled(), emote::GetFlashStrength());
+}
+
 void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now) {
+  emote::CharaRectTable::Instance().BeginFrame();
   SpeakerFocus::Get().Follow(GetSpeakerFocus());
   const MaskLayers& masks = GetMaskLayers();
   FilterRun run(f.list, false);
@@ -381,6 +418,7 @@ void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now
   }
   f.maskNumber = 0;
   run.Close();
+  emote::EmoteRegistry::Instance().ReapCharaEmotes(battle::GetFreezeAwareClockMs());
 }
 
 // The battle effect's screen copy goes when its time is over; while it
@@ -616,7 +654,8 @@ void TickScreenAnimations() {
   const bool focus = TickSpeakerFocus(now);
   const bool masks = TickMaskMoves();
   const bool movie = TickBgMovieLayer();
-  if (fx || battle || focus || masks || movie) RebuildSystemUiSprites();
+  const bool emotes = TickEmotes();
+  if (fx || battle || focus || masks || movie || emotes) RebuildSystemUiSprites();
   TickMessageWindowFade();
   UiImagePreload::PumpFrame();
 }
@@ -768,6 +807,7 @@ void RebuildSystemUiSprites() {
   }
   ComposeParticleLayer(f, 2);
   ComposeCharacters(f, screen, now);
+  ComposeEmoteLayer(f, emote::EmoteLayer::Chara);
   DrawMovieAndMaskPass(f, 2);
   ComposeParticleLayer(f, 3);
   if (screen.eventCg.shown) {
@@ -787,8 +827,10 @@ void RebuildSystemUiSprites() {
   ComposeStaffRoll(&list, fw, fh);
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
   ComposeCutins(f, 0, &LoadHostCutinImage);
+  ComposeEmoteLayer(f, emote::EmoteLayer::Front);
   const std::size_t mark = list.size();
   ComposeCutins(f, 1, &LoadHostCutinImage);
+  ComposeEmoteLayer(f, emote::EmoteLayer::Top);
   ComposeMenuBar(&list, fw, GetMenuBarState().slide);
   ComposeBattleShatterAt(&list, fw, fh, target.GetScaleMode(), battle::GetFreezeAwareClockMs());
   AppendSelectSprites(&list);
