@@ -615,8 +615,9 @@ void TickScreenAnimations() {
   const bool battle = TickBattleSnapshot();
   const bool focus = TickSpeakerFocus(now);
   const bool masks = TickMaskMoves();
+  const bool layer_movies = TickLayerMovies();
   const bool movie = TickBgMovieLayer();
-  if (fx || battle || focus || masks || movie) RebuildSystemUiSprites();
+  if (fx || battle || focus || masks || layer_movies || movie) RebuildSystemUiSprites();
   TickMessageWindowFade();
   UiImagePreload::PumpFrame();
 }
