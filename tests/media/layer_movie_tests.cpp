@@ -8,6 +8,7 @@
 
 #include "image/image_test_util.h"
 #include "media/movie_test_fixture.h"
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/api/api_host_settings.h"
@@ -513,6 +514,30 @@ TEST_F(LayerMovieTest, AVideoMaskTakesItsPairFrameAsItsTexture) {
   EXPECT_FALSE(GetMaskTexture(2).borrowed);
   EXPECT_EQ(m_target.released.back(), texture);
   EXPECT_EQ(Pair<IntFn>("FakePair_Closes")(), 2);
+}
+
+// The movie library itself, handed a colour video that is no movie: its
+// reader fails on its own thread, the next copy logs the hint and leaves
+// the layer empty, and the layer is not tried again.
+TEST_F(LayerMovieTest, AColourVideoThatIsNoMovieLeavesAnEmptyLayer) {
+  UseLibrary(TORVEX_TXMOVIE);
+  m_game.Put("movie/notes.mp4", "these are words, not pictures");
+  const MovieLayerDefinition layer{"movie/notes", "", "", true, 5};
+  DebugCapture log;
+  bool closed = false;
+  // The reader gives up on its worker thread: poll, bounded, until it has.
+  for (int i = 0; i < 2000 && !closed; ++i) {
+    EXPECT_FALSE(Host().UpdateLayer(0, &layer, 7));
+    closed = Host().Entry(0).pair == nullptr;
+    if (!closed) SleepMs(5);
+  }
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(Host().Entry(0).closed);
+  EXPECT_EQ(Host().Entry(0).textureId, 0);
+  EXPECT_EQ(m_target.creates, 0);
+  EXPECT_NE(log.Text().find("[透過ムービー] 読めない動画だった（H.264 の .mp4 か確かめてください）"), std::string::npos);
+  EXPECT_FALSE(Host().UpdateLayer(0, &layer, 7));
+  EXPECT_EQ(Host().Entry(0).pair, nullptr);
 }
 
 }  // namespace
