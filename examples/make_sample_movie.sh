@@ -1,9 +1,10 @@
 #!/bin/sh
-# Makes the sample game's opening movie into <game folder>/movie/ with
-# ffmpeg (setup.sh installs it), from the sample's own pictures:
+# Makes the sample game's movies into <game folder>/movie/ with ffmpeg
+# (setup.sh installs it), from the sample's own pictures:
 #
 #   opening.mp4   H.264 and AAC
 #   opening.ogv   Theora and Vorbis, the same pictures and sound
+#   pages.mp4     H.264, silent: the quiet background movie of the NVL page
 #
 # 6 s at 1280x720, 30 frames a second: for the first 3 s a still card (the
 # title background with the logo), so a picture taken in that time is the
@@ -32,4 +33,17 @@ ffmpeg -nostdin -loglevel error -y -i "$tmp/opening.mkv" -c:v libx264 -preset ve
   -g 30 -c:a aac -b:a 128k -movflags +faststart "$tmp/opening.mp4"
 ffmpeg -nostdin -loglevel error -y -i "$tmp/opening.mkv" -c:v libtheora -q:v 8 -g 30 -c:a libvorbis -q:a 4 \
   "$tmp/opening.ogv"
-mv "$tmp/opening.mp4" "$tmp/opening.ogv" "$out/"
+
+# The NVL page's background: the hill at dusk, dimmed, 64 s at 640x360 (the
+# background layer fits it into the design area). It stays still for 60 s,
+# so that a picture taken on the page is the same whenever it is taken
+# (the movie runs on the wall clock, even on a slow machine),
+# then comes slowly closer before it loops. Lossless, like the opening.
+ffmpeg -nostdin -loglevel error -y \
+  -loop 1 -framerate 30 -t 64 -i "$sample/image/hill.png" \
+  -filter_complex "[0:v]scale=800:450,eq=brightness=-0.25:saturation=0.6,\
+zoompan=z='if(lt(on\,1800)\,1\,1+0.0005*(on-1800))':x='iw/2-(iw/zoom/2)':y='ih/2-(ih/zoom/2)':d=1:s=640x360:fps=30,\
+format=yuv420p,setsar=1[v]" \
+  -map "[v]" -r 30 -t 64 -an -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -g 900 -movflags +faststart \
+  "$tmp/pages.mp4"
+mv "$tmp/opening.mp4" "$tmp/opening.ogv" "$tmp/pages.mp4" "$out/"

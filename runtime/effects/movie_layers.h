@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-namespace torvex {
+#include "runtime/render/mask_layers.h"  // MovieTargetKind
 
-enum MovieTargetKind : std::uint8_t { kMovieTargetNone = 0, kMovieBehind = 1, kMovieBg = 2, kMovieMask = 3 };
+namespace torvex {
 
 struct MovieLayer {
   std::string name;  ///< empty: a free layer
@@ -25,7 +25,7 @@ struct MovieLayer {
 };
 
 struct MovieLayerRecord {
-  std::array<MovieLayer, 4> layers;
+  std::array<MovieLayer, kMovieLayerCount> layers;
   std::uint8_t anyActive = 0;
   std::int32_t nextSerial = 1;
   std::string frontName;

@@ -5,7 +5,6 @@
 
 #include "platform/text.h"
 #include "runtime/api/host/forwarding_setters.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/sound/bgm_loop.h"
 
@@ -106,8 +105,6 @@ namespace {
 BgMovieLayerState g_bg_movie_layer;
 int g_bg_movie_starts = 0;
 }  // namespace
-
-void SyncMovieLayerPlayers() { LogStandInOnce("SyncMovieLayerPlayers"); }
 
 void BgMovieLayer::Start(const std::string& file, int layer, bool loop) {
   // The record stays while the request stands, even when the movie cannot

@@ -1,7 +1,7 @@
 // The BGM, sound-effect and voice channels as the scenario commands drive
 // them: the keep-same-track rules, the scenario's looping effects, the voice
-// queries, several voices at once, the voice characters and lip sync. The
-// plain movie and background movie calls still keep only their records.
+// queries, several voices at once, the voice characters and lip sync, and
+// the background movie's request.
 #pragma once
 
 #include <string>
@@ -100,10 +100,6 @@ const BgMovieLayerState& State();
 /// Movies started since the process began (tests).
 int StartCount();
 }  // namespace BgMovieLayer
-
-/// Opens and closes the players of the movie layers after a change of the
-/// movie-layer record. Movies do not play in layers yet: nothing is shown.
-void SyncMovieLayerPlayers();
 
 /// The voice the next backlog entry takes over.
 void RememberLastVoice(const std::string& file, const std::string& chara);

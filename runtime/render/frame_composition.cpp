@@ -341,7 +341,41 @@ void DrawMaskedPicture(CompositionFrame& frame, int texture, const MaskItem& ite
   frame.maskNumber = outer;
 }
 
+namespace {
+
+// A movie layer's frame is placed like a group picture: in its rectangle
+// when it has one, else fitted into the design area.
+void DrawMovieLayerFrame(CompositionFrame& frame, const MovieLayerDraw& movie, int mask) {
+  MaskItem item;
+  item.mode = movie.w > 0 && movie.h > 0 ? kMaskItemRect : kMaskItemFit;
+  item.x = movie.x;
+  item.y = movie.y;
+  item.w = movie.w;
+  item.h = movie.h;
+  DrawMaskedPicture(frame, movie.texture, item, movie.width, movie.height, mask);
+}
+
+void DrawMovieLayersOfKind(CompositionFrame& frame, std::uint8_t kind) {
+  for (const MovieLayerDraw& movie : GetMovieLayerDrawCache()) {
+    if (movie.kind == kind) DrawMovieLayerFrame(frame, movie, 0);
+  }
+}
+
+// The movies aimed at mask n that go before group picture `index`; the
+// last index (the item count) takes every order at or beyond it.
+void DrawMaskMoviesAt(CompositionFrame& frame, int n, std::size_t index, std::size_t count) {
+  for (const MovieLayerDraw& movie : GetMovieLayerDrawCache()) {
+    if (movie.kind != kMovieMask || movie.mask != n) continue;
+    const std::size_t order = static_cast<std::size_t>(std::max(movie.itemOrder, 0));
+    if (order == index || (index == count && order > count)) DrawMovieLayerFrame(frame, movie, n);
+  }
+}
+
+}  // namespace
+
 void DrawMovieAndMaskPass(CompositionFrame& frame, int pass) {
+  if (pass == 0) DrawMovieLayersOfKind(frame, kMovieBehind);
+  if (pass == 1) DrawMovieLayersOfKind(frame, kMovieBg);
   if (pass < 1 || pass > 3) return;
   const MaskLevel level = static_cast<MaskLevel>(pass - 1);
   const MaskLayers& masks = GetMaskLayers();
@@ -350,8 +384,10 @@ void DrawMovieAndMaskPass(CompositionFrame& frame, int pass) {
     const MaskSlot* slot = masks.GetSlot(n);
     if (slot == nullptr || slot->level != level) continue;
     const std::vector<MaskItemTexture>& textures = GetMaskTexture(n).items;
-    const std::size_t count = std::min(slot->items.size(), textures.size());
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t count = slot->items.size();
+    for (std::size_t i = 0; i <= count; ++i) {
+      DrawMaskMoviesAt(frame, n, i, count);
+      if (i == count || i >= textures.size()) continue;
       const MaskItemTexture& t = textures[i];
       DrawMaskedPicture(frame, t.id, slot->items[i], t.width, t.height, n);
     }

@@ -189,7 +189,10 @@ void DrawMaskedPicture(CompositionFrame& frame, int texture, const MaskItem& ite
 /// background layers, 1 after them, 2 after the sprites and stands, 3
 /// after the event CG. Passes 1, 2 and 3 draw the mask groups of level
 /// Background, Character and Cg: masks 1..8 in order, each its pictures in
-/// list order. Movie layers draw nothing until their frames are presented.
+/// list order. Movie layers come from `GetMovieLayerDrawCache`: Behind in
+/// pass 0, Bg at the start of pass 1, a Mask layer inside its group before
+/// the picture at its item order (after the last one when the order is
+/// not smaller than the count).
 void DrawMovieAndMaskPass(CompositionFrame& frame, int pass);
 
 }  // namespace torvex

@@ -56,6 +56,11 @@ MaskTexture& GetMaskTexture(int n) {
   return t;
 }
 
+std::array<MovieLayerDraw, kMovieLayerCount>& GetMovieLayerDrawCache() {
+  static std::array<MovieLayerDraw, kMovieLayerCount> cache{};
+  return cache;
+}
+
 const MaskSlot* MaskLayers::GetSlot(int n) const {
   if (n < 1 || n > kMaskCount) return nullptr;
   const MaskSlot& s = slots[static_cast<std::size_t>(n - 1)];

@@ -22,7 +22,12 @@ enum class MaskBindKind : std::uint8_t { Bg = 0, Chara = 1, Sprite = 2, Cg = 3 }
 enum MaskEase : std::int32_t { kMaskEaseLinear = 0, kMaskEaseIn = 1, kMaskEaseOut = 2, kMaskEaseInOut = 3 };
 enum MaskItemMode : std::int32_t { kMaskItemFit = 0, kMaskItemStand = 1, kMaskItemRect = 2 };
 
+/// Where a movie layer is drawn: behind everything, right above the
+/// background layers, or inside a mask group.
+enum MovieTargetKind : std::uint8_t { kMovieTargetNone = 0, kMovieBehind = 1, kMovieBg = 2, kMovieMask = 3 };
+
 inline constexpr int kMaskCount = 8;
+inline constexpr int kMovieLayerCount = 4;
 inline constexpr int kMaskItemLimit = 8;
 inline constexpr std::size_t kMaskPolygonLimit = 64;
 
@@ -137,9 +142,26 @@ struct MaskItemTexture {
 struct MaskTexture {
   std::int32_t id = 0;
   float insetU = 0, insetV = 0;
+  /// A video mask shows the movie's frame texture, which its player owns:
+  /// the mask only forgets it.
+  bool borrowed = false;
   std::vector<MaskItemTexture> items;
 };
 /// Mask numbers 1..8; any other number answers a scratch record.
 MaskTexture& GetMaskTexture(int n);
+
+/// What the compositor draws of one movie layer this frame: where it goes
+/// and its current frame texture (borrowed from its player; 0 while no
+/// frame came). Filled by the movie layer presenter on the frame tick.
+struct MovieLayerDraw {
+  std::uint8_t kind = kMovieTargetNone;
+  std::int32_t mask = 0;
+  std::int32_t itemOrder = 0;
+  std::int32_t texture = 0;
+  int width = 0, height = 0;
+  float x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const MovieLayerDraw&) const = default;
+};
+std::array<MovieLayerDraw, kMovieLayerCount>& GetMovieLayerDrawCache();
 
 }  // namespace torvex

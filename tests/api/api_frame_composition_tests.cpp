@@ -45,6 +45,7 @@ class FrameComposition : public HostTest {
   void TearDown() override {
     GetFilterState() = FilterSlotState{};
     GetMaskLayers() = MaskLayers{};
+    GetMovieLayerDrawCache().fill(MovieLayerDraw{});
     GetSplashState() = SplashState{};
     SetComposedFrameTargetForTest(nullptr);
     HostTest::TearDown();
@@ -384,6 +385,45 @@ TEST_F(FrameComposition, MaskGroupPicturesDrawAtTheirLevels) {
   EXPECT_EQ(m_target.Drawn().size(), 2u);
   m_target.deviceGeneration = 0;  // the generation the next test starts from
   RebuildSystemUiSprites();
+}
+
+// Movie layer frames: Behind under the backgrounds, Bg right above them,
+// a Mask layer inside its group before the picture at its item order (or
+// after the last one), clipped by the mask; a rectangle places the frame,
+// none fits it into the design area.
+TEST_F(FrameComposition, MovieLayerFramesDrawAtTheirTargets) {
+  WritePng("plain.png", 1280, 720);
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  MaskLayers& masks = GetMaskLayers();
+  masks.SetShape(2, MaskShape::Rect, MaskGeometry{}, 0, 0, false, MaskLevel::Background);
+  masks.AddItem(2, MaskItem{"a", kMaskItemRect, 0, 0, 10, 10, 1.0f});
+  masks.AddItem(2, MaskItem{"b", kMaskItemRect, 0, 0, 10, 10, 1.0f});
+  GetMaskTexture(2).id = 70;
+  GetMaskTexture(2).items = {MaskItemTexture{71, 10, 10}, MaskItemTexture{72, 10, 10}};
+  std::array<MovieLayerDraw, kMovieLayerCount>& movies = GetMovieLayerDrawCache();
+  movies[0] = MovieLayerDraw{kMovieBg, 0, 0, 81, 640, 360, 0, 0, 0, 0};
+  movies[1] = MovieLayerDraw{kMovieMask, 2, 1, 82, 320, 180, 100, 50, 200, 100};
+  movies[2] = MovieLayerDraw{kMovieBehind, 0, 0, 83, 1280, 720, 0, 0, 0, 0};
+  movies[3] = MovieLayerDraw{kMovieMask, 2, 9, 84, 320, 180, 0, 0, 0, 0};
+  RebuildSystemUiSprites();
+  std::vector<SystemUiSprite> drawn = m_target.Drawn();
+  std::vector<int> order;
+  for (const SystemUiSprite& s : drawn) order.push_back(s.textureId);
+  ASSERT_EQ(order.size(), 7u);
+  EXPECT_EQ(order[0], 83);
+  EXPECT_EQ(order[2], 81);
+  EXPECT_EQ((std::vector<int>(order.begin() + 3, order.end())), (std::vector<int>{71, 82, 72, 84}));
+  EXPECT_EQ(drawn[2].width * 10000 + drawn[2].height, 1280 * 10000 + 720);  // fitted
+  EXPECT_EQ(drawn[2].maskTextureId, 0);
+  EXPECT_EQ(drawn[4].x * 10000 + drawn[4].y, 100 * 10000 + 50);
+  EXPECT_EQ(drawn[4].width * 10000 + drawn[4].height, 200 * 10000 + 100);
+  EXPECT_EQ(drawn[4].maskTextureId, 70);
+
+  // A movie aimed at an absent mask, or without a frame yet, draws nothing.
+  movies[1].mask = 5;
+  movies[3].texture = 0;
+  RebuildSystemUiSprites();
+  EXPECT_EQ(m_target.Drawn().size(), 5u);
 }
 
 TEST_F(FrameComposition, EmptyListAfterCommonImageFadesOut) {

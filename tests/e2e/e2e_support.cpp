@@ -155,12 +155,24 @@ int RunProgram(const ProgramRun& run) {
 std::vector<std::string> TestRunEnvironment(const fs::path& work, const std::string& steps_file,
                                             const fs::path& captures) {
   const std::string home = (work / "home").string();
-  for (const char* folder : {"home", "run"}) fs::create_directories(work / folder);
+  for (const char* folder : {"home", "run", "tmp"}) fs::create_directories(work / folder);
   fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
-  return {"TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16", "TORVEX_TEST_STEPS=" + steps_file,
+  return {"TMPDIR=" + (work / "tmp").string(), "TORVEX_TEST_NO_ACTIVATE=1", "TORVEX_TEST_CLOCK=16", "TORVEX_TEST_STEPS=" + steps_file,
           "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
           "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
           "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()};
+}
+
+std::vector<std::string> MovieTempFilesLeft(const fs::path& work) {
+  std::vector<std::string> left;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(work / "tmp", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    for (const char* prefix : {"torvexmv_", "tfx", "tbm", "txp"}) {
+      if (name.rfind(prefix, 0) == 0 && !it->is_directory()) left.push_back(it->path().string());
+    }
+  }
+  return left;
 }
 
 std::string TailOf(const std::string& path, std::size_t bytes) {

@@ -47,11 +47,14 @@ int RunTool(const std::vector<std::string>& args, const std::vector<std::string>
             const std::string& cwd = "");
 
 /// The environment of a test run: switches, captures and private folders
-/// under `work` (home, run), and the frame clock (16 ms a frame from a
+/// under `work` (home, run, tmp), and the frame clock (16 ms a frame from a
 /// fixed date), so that every run draws the same frames.
 std::vector<std::string> TestRunEnvironment(const std::filesystem::path& work, const std::string& steps_file,
                                             const std::filesystem::path& captures);
 
+/// The movie players' temporary files still under the run's temporary
+/// folder (work/tmp, the program's TMPDIR).
+std::vector<std::string> MovieTempFilesLeft(const std::filesystem::path& work);
 /// The last `bytes` of a text file.
 std::string TailOf(const std::string& path, std::size_t bytes);
 /// How often `what` occurs in `text` (overlapping occurrences count).

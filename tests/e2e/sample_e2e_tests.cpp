@@ -227,6 +227,10 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   std::string terminal;
   ReadWholeFileText((m_work / "output.txt").string(), &terminal);
   EXPECT_NE((text + terminal).find("[System] LoadPlugin: successfully loaded: velaudio.dll"), std::string::npos);
+  // The NVL page's background movie played (the checkpoints nvl and
+  // vertical show it), and no movie player left a temporary file behind.
+  EXPECT_NE((text + terminal).find("[背景の動画] 再生: movie/pages"), std::string::npos);
+  EXPECT_EQ(e2e::MovieTempFilesLeft(m_work), std::vector<std::string>{});
   // A sync fade holds the script: the scenario waits for the room's fade
   // after the movie and for the hill's after the curtain, and its next
   // command comes after the wait; the checkpoint halfway through the hill's

@@ -8,14 +8,18 @@
 
 #include "image/image_test_util.h"
 #include "media/movie_test_fixture.h"
+#include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/host/mask_presenter.h"
+#include "runtime/effects/movie_layers.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/mask_layers.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -61,6 +65,11 @@ class LayerMovieTest : public MovieTest {
     SetMovieTextureTargetForTest(&m_target);
   }
   void TearDown() override {
+    GetMovieLayers().onChanged = nullptr;
+    MovieLayers::StopAll();
+    GetMaskLayers() = MaskLayers{};
+    for (int n = 1; n <= kMaskCount; ++n) GetMaskTexture(n) = MaskTexture{};
+    GetMovieLayerDrawCache().fill(MovieLayerDraw{});
     TransparentMovie::Instance().ResetForTest();
     MovieSurfaces::Instance().ResetForTest();
     BgMovieHost::Instance() = BgMovieHost();
@@ -428,6 +437,107 @@ TEST_F(LayerMovieTest, BackgroundMoviePlaysIntoItsTextureAndStopsCleanly) {
   EXPECT_EQ(m_target.released, std::vector<int>{texture});
   EXPECT_FALSE(FileExists(temp));
   EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), Pair<IntFn>("FakePlayer_Created")());
+}
+
+// The movie layers play through the movie surfaces: a layer's serial is
+// its surface's key, so the same movie again only takes the new volume and
+// a restart replaces the player; each frame tick hands the compositor the
+// frame texture and the layer's place.
+TEST_F(LayerMovieTest, MovieLayersPlayThroughTheirSurfacesEveryFrame) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/rain.mp4");
+  GetMovieLayers().onChanged = [] { SyncMovieLayerPlayers(); };
+  ASSERT_TRUE(MovieLayers::Play("movie/rain", kMovieMask, 3, true, 50, 10, 20, 300, 200));
+  ASSERT_NE(MovieSurfaces::Instance().Surface(0).player, nullptr);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Volume")(), 50);
+
+  EXPECT_TRUE(TickLayerMovies());
+  const MovieLayerDraw first = GetMovieLayerDrawCache()[0];
+  EXPECT_NE(first.texture, 0);
+  EXPECT_EQ(first.texture, MovieSurfaces::Instance().Surface(0).textureId);
+  EXPECT_EQ(first.kind, kMovieMask);
+  EXPECT_EQ(first.mask, 3);
+  EXPECT_EQ(first.w, 300.0f);
+  EXPECT_EQ(m_target.lastSlot, -1);
+  EXPECT_FALSE(TickLayerMovies());  // the next frame is written in place
+  EXPECT_EQ(m_target.updates, 1);
+  EXPECT_NE(m_target.lastSlot, BgMovieHost::kUploadSlot);
+
+  ASSERT_TRUE(MovieLayers::Play("movie/rain", kMovieMask, 3, true, 20, 0, 0, 0, 0));
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Created")(), 1);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Volume")(), 20);
+  EXPECT_TRUE(TickLayerMovies());  // moved
+  EXPECT_EQ(GetMovieLayerDrawCache()[0].w, 0.0f);
+
+  ASSERT_TRUE(MovieLayers::Play("movie/rain", kMovieMask, 3, false, 20, 0, 0, 0, 0));  // a restart
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), 1);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Created")(), 2);
+  EXPECT_EQ(m_target.released, std::vector<int>{first.texture});
+
+  MovieLayers::Stop(kMovieMask, 3);
+  EXPECT_EQ(MovieSurfaces::Instance().Surface(0).player, nullptr);
+  EXPECT_EQ(Pair<IntFn>("FakePlayer_Destroyed")(), 2);
+  TickLayerMovies();
+  EXPECT_EQ(GetMovieLayerDrawCache()[0], MovieLayerDraw{});
+}
+
+// A video mask plays its source as a pair ("colour|alpha") in its own pair
+// entry; the mask's texture is the pair's frame, borrowed, and goes with
+// the mask.
+TEST_F(LayerMovieTest, AVideoMaskTakesItsPairFrameAsItsTexture) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/wipe.mp4");
+  PutMovie("movie/wipe_a.mp4");
+  GetMaskLayers().SetVideo(2, "movie/wipe|movie/wipe_a", false, true, MaskGeometry{}, MaskLevel::Background);
+  Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, 0);
+  EXPECT_TRUE(TickLayerMovies());
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Alpha")()), m_game.Sub("movie/wipe_a.mp4"));
+  const TransparentMovieEntry& entry = Host().Entry(1);
+  ASSERT_NE(entry.textureId, 0);
+  EXPECT_EQ(GetMaskTexture(2).id, entry.textureId);
+  EXPECT_TRUE(GetMaskTexture(2).borrowed);
+  EXPECT_EQ(m_target.lastWidth, 8);
+  Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, 1);
+  EXPECT_FALSE(TickLayerMovies());
+  EXPECT_EQ(m_target.updates, 1);
+
+  // A new source replaces the pair; clearing the mask closes it.
+  GetMaskLayers().SetVideo(2, "movie/wipe", false, true, MaskGeometry{}, MaskLevel::Background);
+  EXPECT_TRUE(TickLayerMovies());
+  EXPECT_EQ(Pair<IntFn>("FakePair_Opens")(), 2);
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Alpha")()), "");
+  const int texture = GetMaskTexture(2).id;
+  GetMaskLayers().Clear(2);
+  EXPECT_TRUE(TickLayerMovies());
+  EXPECT_EQ(Host().Entry(1).pair, nullptr);
+  EXPECT_EQ(GetMaskTexture(2).id, 0);
+  EXPECT_FALSE(GetMaskTexture(2).borrowed);
+  EXPECT_EQ(m_target.released.back(), texture);
+  EXPECT_EQ(Pair<IntFn>("FakePair_Closes")(), 2);
+}
+
+// The movie library itself, handed a colour video that is no movie: its
+// reader fails on its own thread, the next copy logs the hint and leaves
+// the layer empty, and the layer is not tried again.
+TEST_F(LayerMovieTest, AColourVideoThatIsNoMovieLeavesAnEmptyLayer) {
+  UseLibrary(TORVEX_TXMOVIE);
+  m_game.Put("movie/notes.mp4", "these are words, not pictures");
+  const MovieLayerDefinition layer{"movie/notes", "", "", true, 5};
+  DebugCapture log;
+  bool closed = false;
+  // The reader gives up on its worker thread: poll, bounded, until it has.
+  for (int i = 0; i < 2000 && !closed; ++i) {
+    EXPECT_FALSE(Host().UpdateLayer(0, &layer, 7));
+    closed = Host().Entry(0).pair == nullptr;
+    if (!closed) SleepMs(5);
+  }
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(Host().Entry(0).closed);
+  EXPECT_EQ(Host().Entry(0).textureId, 0);
+  EXPECT_EQ(m_target.creates, 0);
+  EXPECT_NE(log.Text().find("[透過ムービー] 読めない動画だった（H.264 の .mp4 か確かめてください）"), std::string::npos);
+  EXPECT_FALSE(Host().UpdateLayer(0, &layer, 7));
+  EXPECT_EQ(Host().Entry(0).pair, nullptr);
 }
 
 }  // namespace

@@ -653,9 +653,10 @@ void TickScreenAnimations() {
   const bool battle = TickBattleSnapshot();
   const bool focus = TickSpeakerFocus(now);
   const bool masks = TickMaskMoves();
+  const bool layer_movies = TickLayerMovies();
   const bool movie = TickBgMovieLayer();
   const bool emotes = TickEmotes();
-  if (fx || battle || focus || masks || movie || emotes) RebuildSystemUiSprites();
+  if (fx || battle || focus || masks || layer_movies || movie || emotes) RebuildSystemUiSprites();
   TickMessageWindowFade();
   UiImagePreload::PumpFrame();
 }

@@ -12,7 +12,8 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/effects/movie_layers.h"
-#include "runtime/media/audio_channels.h"
+#include "runtime/media/movie/movie_surfaces.h"
+#include "runtime/media/movie/transparent_movie.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/mask_shape_raster.h"
 
@@ -30,8 +31,19 @@ std::array<BuiltMaskRevisions, kMaskCount + 1>& BuiltRevisions() {
   return revisions;
 }
 
+// The upload slots of the frame copies: the movie layers' surfaces and the
+// video masks each have their own, apart from those of the particles (0),
+// the canvases (1), the effect movies (7..14), the background movie (15)
+// and the transition (23), so that no copy waits for another's upload.
+constexpr std::array<int, MovieSurfaces::kCount> kMovieLayerUploadSlots = {3, 4, 5, 6};
+constexpr std::array<int, kMaskCount> kVideoMaskUploadSlots = {16, 17, 18, 19, 20, 21, 22, 2};
+
 void ReleaseMaskTexture(int n) {
   MaskTexture& t = GetMaskTexture(n);
+  if (t.borrowed) {
+    t.id = 0;
+    t.borrowed = false;
+  }
   ReleaseHostTexture(&t.id);
   t.insetU = 0;
   t.insetV = 0;
@@ -58,9 +70,8 @@ void BuildMaskTexture(int n, const MaskSlot& slot) {
       return;
     }
     t.id = texture.id;
-  } else {
-    LogStandInOnce("BuildMaskMovieTexture");
   }
+  // A video mask takes its movie's frames on the frame tick (TickLayerMovies).
 }
 
 // A group picture: a character stand goes through the character loader
@@ -123,6 +134,94 @@ void ReloadMaskTexturesAfterDeviceLoss() {
   for (int n = 1; n <= kMaskCount; ++n) GetMaskTexture(n) = MaskTexture{};
   BuiltRevisions().fill(BuiltMaskRevisions{});
   PresentMaskTextures();
+}
+
+namespace {
+
+// A video mask's source: the colour video, then after a "|" the video
+// whose brightness is the alpha. The source revision tells a new source.
+MovieLayerDefinition VideoMaskMovie(const MaskSlot& slot) {
+  MovieLayerDefinition movie;
+  const std::size_t bar = slot.source.find('|');
+  movie.colour = slot.source.substr(0, bar);
+  if (bar != std::string::npos) movie.alpha = slot.source.substr(bar + 1);
+  movie.loop = slot.loop;
+  movie.key = static_cast<std::uint32_t>(slot.sourceRevision);
+  return movie;
+}
+
+// The pair entries 0..7 play the video masks 1..8: each mask's texture is
+// its pair's newest frame.
+bool TickVideoMaskMovies() {
+  const MaskLayers& masks = GetMaskLayers();
+  TransparentMovie& pairs = TransparentMovie::Instance();
+  bool changed = false;
+  for (int n = 1; n <= kMaskCount; ++n) {
+    const int entry = n - 1;
+    const MaskSlot* slot = masks.GetSlot(n);
+    MaskTexture& t = GetMaskTexture(n);
+    if (slot == nullptr || slot->kind != MaskKind::Video) {
+      const TransparentMovieEntry& e = pairs.Entry(entry);
+      if (e.pair != nullptr || e.layerKey != 0 || e.textureId != 0) changed |= pairs.UpdateLayer(entry, nullptr, 0);
+      if (t.borrowed) {
+        t.id = 0;
+        t.borrowed = false;
+        changed = true;
+      }
+      continue;
+    }
+    const MovieLayerDefinition movie = VideoMaskMovie(*slot);
+    changed |= pairs.UpdateLayer(entry, &movie, kVideoMaskUploadSlots[static_cast<std::size_t>(entry)]);
+    const int id = pairs.Entry(entry).textureId;
+    if (t.id != id || !t.borrowed) {
+      if (!t.borrowed) ReleaseHostTexture(&t.id);
+      t.id = id;
+      t.borrowed = true;
+      t.insetU = t.insetV = 0;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+void SyncMovieLayerPlayers() {
+  const MovieLayerRecord& record = GetMovieLayers();
+  MovieSurfaces& surfaces = MovieSurfaces::Instance();
+  std::array<MaskLayerMovieEntry, MovieSurfaces::kCount> entries{};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MovieLayer& l = record.layers[i];
+    if (l.name.empty()) continue;
+    // A restart takes a new serial, so the serial is the entry's key.
+    entries[i] = MaskLayerMovieEntry{l.name, l.loop != 0, l.volume, static_cast<std::uint32_t>(l.serial)};
+  }
+  surfaces.SyncWithMaskLayers(entries.data());
+  // The same movie played again keeps playing with the new volume.
+  for (int i = 0; i < MovieSurfaces::kCount; ++i) surfaces.ApplyVolume(i, entries[static_cast<std::size_t>(i)]);
+}
+
+bool TickLayerMovies() {
+  MovieSurfaces& surfaces = MovieSurfaces::Instance();
+  surfaces.ForgetTexturesAfterDeviceReset();
+  bool changed = surfaces.TakeRedrawNeeded();
+  const MovieLayerRecord& record = GetMovieLayers();
+  std::array<MovieLayerDraw, kMovieLayerCount>& cache = GetMovieLayerDrawCache();
+  for (std::size_t i = 0; i < cache.size(); ++i) {
+    const MovieLayer& l = record.layers[i];
+    const int surface = static_cast<int>(i);
+    MovieLayerDraw draw;
+    if (!l.name.empty() && surfaces.Surface(surface).player != nullptr) {
+      changed |= surfaces.CopyFrame(surface, kMovieLayerUploadSlots[i]);
+      const MovieSurface& s = surfaces.Surface(surface);
+      draw = MovieLayerDraw{l.kind, l.mask, l.itemOrder, s.textureId, s.textureWidth, s.textureHeight,
+                            l.x,    l.y,    l.w,         l.h};
+    }
+    changed |= !(draw == cache[i]);
+    cache[i] = draw;
+  }
+  changed |= TickVideoMaskMovies();
+  return changed;
 }
 
 void InstallMaskPresenter() {

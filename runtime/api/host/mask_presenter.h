@@ -15,6 +15,14 @@ void PresentMaskTextures();
 /// After the render device was recreated: forgets every mask and group
 /// picture texture (their ids are void) and builds them again.
 void ReloadMaskTexturesAfterDeviceLoss();
+/// Opens and closes the players of the four movie layers after a change of
+/// the movie-layer record: a freed layer or a new serial closes its player,
+/// a named layer without one opens it; a kept movie takes its new volume.
+void SyncMovieLayerPlayers();
+/// On the frame tick: copies the new frames of the movie layers and the
+/// video masks into their textures and fills what the compositor draws of
+/// them; true when the composition must be rebuilt.
+bool TickLayerMovies();
 /// Advances the mask moves by the system ticks since the previous call
 /// (0 on the first, at most 100 ms); true when the composition changed.
 bool TickMaskMoves();

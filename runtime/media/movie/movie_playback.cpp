@@ -18,6 +18,8 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_dll_binding.h"
+#include "runtime/media/movie/movie_surfaces.h"
+#include "runtime/media/movie/transparent_movie.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/render_core.h"
@@ -400,6 +402,11 @@ void ShutdownMovie() {
   done = true;
   State().playing = false;
   State().cancelMode = 0;
+  // The layer players read from the library and from files in the private
+  // folder: they close before the library goes and the folder is removed.
+  TransparentMovie::Instance().CloseAll();
+  MovieSurfaces::Instance().CloseAll();
+  StopBgMovie();
   MovieDllBinding::Instance().Shutdown();
   RemoveMovieTempFolder();
 }
