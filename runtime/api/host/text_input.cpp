@@ -32,7 +32,7 @@ std::function<bool(const std::string&, int, std::string*)> g_dialog;
 int g_test_client_w = 0, g_test_client_h = 0;
 std::function<void()> g_idle_hook;
 
-std::string NativeDialog(const std::string& initial, int maxLength) {
+std::string ShowTextInputWindow(const std::string& initial, int maxLength) {
   std::string text;
   const bool ok = g_dialog ? g_dialog(initial, maxLength, &text) : ShowTextInputDialog(initial, maxLength, &text);
   return ok ? text : std::string();
@@ -253,7 +253,7 @@ class Popup final {
 std::string ShowTextInput(const std::string& panelImage, int x, int y, int width, int height,
                           const std::string& initialText, int maxLength) {
   TextInputDepthScope depth;
-  if (panelImage.empty()) return NativeDialog(initialText, maxLength);
+  if (panelImage.empty()) return ShowTextInputWindow(initialText, maxLength);
   if (width < 1) width = 640;
   if (height < 1) height = 120;
   if (maxLength < 1) maxLength = 64;
@@ -263,7 +263,7 @@ std::string ShowTextInput(const std::string& panelImage, int x, int y, int width
   {
     Popup popup(GetRenderCore(), x, y, width, height, std::move(text), maxLength);
     popup.TakeSnapshot();
-    if (!popup.LoadPanel(panelImage)) return NativeDialog(initialText, maxLength);
+    if (!popup.LoadPanel(panelImage)) return ShowTextInputWindow(initialText, maxLength);
     popup.MakeParts();
     accepted = popup.Run();
     text = popup.Text();
