@@ -96,11 +96,8 @@ class Popup final {
     return m_snapshot > 0;
   }
   bool LoadPanel(const std::string& name) {
-    std::string resolved;
-    std::unique_ptr<ImageBgra> image;
-    unsigned w = 0, h = 0;
-    if (!LoadImage(name, &resolved, &image, &w, &h) || !image) return false;
-    m_panel = m_core.CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height, image->stride);
+    int w = 0, h = 0;
+    m_panel = LoadImageFileAsTexture(name, &w, &h);
     return m_panel > 0;
   }
   void MakeParts() {
@@ -249,6 +246,20 @@ class Popup final {
 };
 
 }  // namespace
+
+int LoadImageFileAsTexture(const std::string& name, int* width, int* height) {
+  if (name.empty()) return 0;
+  std::string resolved;
+  std::unique_ptr<ImageBgra> image;
+  unsigned w = 0, h = 0;
+  if (!LoadImage(name, &resolved, &image, &w, &h) || !image) return 0;
+  const int id =
+      GetRenderCore().CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height, image->stride);
+  if (id <= 0) return 0;
+  *width = image->width;
+  *height = image->height;
+  return id;
+}
 
 std::string ShowTextInput(const std::string& panelImage, int x, int y, int width, int height,
                           const std::string& initialText, int maxLength) {
