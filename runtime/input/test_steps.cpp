@@ -96,6 +96,25 @@ int TestKeyCode(std::string_view name) {
   return 0;
 }
 
+namespace {
+
+// The pad button bits of a step's button name; 0 when unknown.
+std::uint32_t TestPadButtonBits(std::string_view word) {
+  static const struct {
+    const char* name;
+    std::uint32_t bits;
+  } kButtons[] = {{"a", pad_button::kA},        {"b", pad_button::kB},         {"up", pad_button::kDpadUp},
+                  {"down", pad_button::kDpadDown}, {"left", pad_button::kDpadLeft}, {"right", pad_button::kDpadRight},
+                  {"start", pad_button::kStart}, {"lb", pad_button::kLeftShoulder}, {"rb", pad_button::kRightShoulder}};
+  const std::string name = AsciiToLower(std::string(word));
+  for (const auto& b : kButtons) {
+    if (name == b.name) return b.bits;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error) {
   out->clear();
   int line_number = 0;
@@ -193,17 +212,16 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       if (step.value == 0) return bad("unknown key name");
     } else if (word == "pad") {
       step.kind = TestStepKind::kPad;
-      static const struct {
-        const char* name;
-        std::uint32_t bits;
-      } kButtons[] = {{"a", pad_button::kA},        {"b", pad_button::kB},         {"up", pad_button::kDpadUp},
-                      {"down", pad_button::kDpadDown}, {"left", pad_button::kDpadLeft}, {"right", pad_button::kDpadRight},
-                      {"start", pad_button::kStart}, {"lb", pad_button::kLeftShoulder}, {"rb", pad_button::kRightShoulder}};
-      const std::string name = AsciiToLower(std::string(NextWord(&rest)));
-      for (const auto& b : kButtons) {
-        if (name == b.name) step.modifiers = b.bits;
-      }
+      step.modifiers = TestPadButtonBits(NextWord(&rest));
       if (step.modifiers == 0) return bad("unknown pad button (A, B, Up, Down, Left, Right, Start, LB, RB)");
+    } else if (word == "pad-stick") {
+      step.kind = TestStepKind::kPadStick;
+      if (!number(-1, 1, &step.x) || !number(-1, 1, &step.y)) return bad("pad-stick needs X and Y, each -1, 0 or 1");
+      const std::string_view button = NextWord(&rest);
+      step.modifiers = button.empty() ? 0 : TestPadButtonBits(button);
+      if (!button.empty() && step.modifiers == 0) {
+        return bad("unknown pad button (A, B, Up, Down, Left, Right, Start, LB, RB)");
+      }
     } else if (word == "quit") {
       step.kind = TestStepKind::kQuit;
     } else if (word == "close") {
@@ -323,13 +341,18 @@ bool TestStepRunner::PressPad(const TestStep& step) {
       return false;
     }
   }
+  const bool stick = step.kind == TestStepKind::kPadStick;
   if (m_pad_since_us == 0) {
     m_pad->SetButtons(static_cast<std::uint16_t>(step.modifiers));
+    // SDL's Y points down.
+    if (stick) {
+      m_pad->SetSdlAxes(static_cast<std::int16_t>(step.x * 32767), static_cast<std::int16_t>(-step.y * 32767), 0, 0);
+    }
     m_pad_since_us = RealNowUs() | 1;
     return false;
   }
   if (RealNowUs() - m_pad_since_us < kHoldUs) return false;
-  m_pad->SetButtons(0);
+  if (!stick) m_pad->SetButtons(0);
   m_pad_since_us = 0;
   return true;
 }
@@ -498,6 +521,7 @@ void TestStepRunner::OnFrame() {
         if (!FrameAfter(step)) return;
         break;
       case TestStepKind::kPad:
+      case TestStepKind::kPadStick:
         if (!PressPad(step)) return;
         break;
       case TestStepKind::kKeyDown:
