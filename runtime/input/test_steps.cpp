@@ -334,6 +334,7 @@ void TestStepRunner::KeyEdge(int key, bool down) {
 // surely seen it, then released; the step ends the next frame after that.
 bool TestStepRunner::PressPad(const TestStep& step) {
   constexpr std::uint64_t kHoldUs = 100'000;
+  constexpr int kStickFrames = 6;
   if (!m_pad) {
     m_pad = std::make_shared<VirtualGamePad>();
     if (!m_pad->IsAttached()) {
@@ -341,18 +342,23 @@ bool TestStepRunner::PressPad(const TestStep& step) {
       return false;
     }
   }
-  const bool stick = step.kind == TestStepKind::kPadStick;
-  if (m_pad_since_us == 0) {
-    m_pad->SetButtons(static_cast<std::uint16_t>(step.modifiers));
-    // SDL's Y points down.
-    if (stick) {
+  if (step.kind == TestStepKind::kPadStick) {
+    if (m_stick_frames == 0) {
+      m_pad->SetButtons(static_cast<std::uint16_t>(step.modifiers));
+      // SDL's Y points down.
       m_pad->SetSdlAxes(static_cast<std::int16_t>(step.x * 32767), static_cast<std::int16_t>(-step.y * 32767), 0, 0);
     }
+    if (++m_stick_frames <= kStickFrames) return false;
+    m_stick_frames = 0;
+    return true;
+  }
+  if (m_pad_since_us == 0) {
+    m_pad->SetButtons(static_cast<std::uint16_t>(step.modifiers));
     m_pad_since_us = RealNowUs() | 1;
     return false;
   }
   if (RealNowUs() - m_pad_since_us < kHoldUs) return false;
-  if (!stick) m_pad->SetButtons(0);
+  m_pad->SetButtons(0);
   m_pad_since_us = 0;
   return true;
 }

@@ -56,8 +56,9 @@ struct TestStep {
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
 /// releases it: the pad watcher turns it into the window's input. pad-stick
 /// pushes the virtual pad's left stick fully to X, Y (-1, 0 or 1 each, Y up
-/// positive) with the button held (none without one) for at least 100 ms and
-/// leaves it there until the next pad step (pad-stick 0 0 lets go). close
+/// positive) with the button held (none without one) for 6 frames and leaves
+/// it there until the next pad step (pad-stick 0 0 lets go); the engine reads
+/// the stick itself, so frames, not the watcher's polls, set its pace. close
 /// closes the window as the desktop's close button does (real input: by the
 /// window manager, or as one would without it).
 /// False with "line N: why" on the first bad line.
@@ -128,6 +129,7 @@ class TestStepRunner final {
   bool m_failed = false;
   std::shared_ptr<VirtualGamePad> m_pad;  // made by the first pad step
   std::uint64_t m_pad_since_us = 0;
+  int m_stick_frames = 0;  // frames the current pad-stick step has held
   struct LogWatch;
   std::shared_ptr<LogWatch> m_watch;
 };

@@ -337,6 +337,13 @@ void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, boo
                               fs::path* work_out) {
   const fs::path work = *work_out = PrepareGame(name);
   fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  // System scripts the opening calls come with it.
+  if (fs::is_directory(data / "system")) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / "system")) {
+      fs::copy_file(entry.path(), work / "game/script/system" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
   PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds);
 }
 
@@ -583,6 +590,27 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The command practice (the scenario of tests/data/e2e/command in place of
+// the opening) played on a virtual pad with the real keys and clicks before
+// it: down, down-forward, forward + A is logged as the executed command.
+class SampleCommandRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleCommandRealInputTest, APadQuarterCircleWithAIsTheExecutedCommand) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "command";
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "CommandOpenbox" : "Command", data, window_manager, 120, &work));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[System.notify] コマンド練習: ↓↘→＋A", "[System.notify] コマンド成立: Hadouken",
+                           "表示: \"練習はおしまいです。\""});
+  EXPECT_EQ(e2e::CountOf(log, "コマンド不成立"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCommandRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The lines of a run's output that tell what the player saw happen: each
 // line shown, the screen mode, the test steps' end (or the marks given).
