@@ -311,8 +311,6 @@ TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   EXPECT_NE(log.find("[Effects] FX.rect: "), std::string::npos);
-  EXPECT_TRUE(Call("Input", "setGestureDecoration", {Arg("7")}));
-  EXPECT_EQ(m_result, "[Line 1] Input.setGestureDecoration -> ok");
 }
 
 // ---- argument conversions ----

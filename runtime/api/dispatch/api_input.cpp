@@ -1,7 +1,8 @@
 // The script objects Input and Cursor: the input manager's queries, the pad
 // watcher's switch and flag, the wheel action variables, the pointer in
-// design space, the cursor placement, recordings and command inputs. The
-// gesture rows answer through their stand-ins.
+// design space, the cursor placement, recordings, command inputs and the
+// gesture settings.
+#include <array>
 #include <charconv>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/design_pointer.h"
 #include "runtime/input/gamepad_watcher.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/storage/path_forms.h"
 
@@ -153,6 +155,25 @@ constexpr ApiMethod kCursorMethods[] = {
     {"moveToChoice", &CursorMoveToChoice},
 };
 
+// Gesture settings: a direction's action and picture, and the five
+// decoration pictures (missing arguments are empty paths).
+bool SetGestureActionMethod(ApiCall& c) {
+  UserConfig::Instance().SetGestureAction(c.Text(0), c.Text(1));
+  InvalidateGestureImages();
+  return AnswerDone(c);
+}
+bool SetGestureImageMethod(ApiCall& c) {
+  UserConfig::Instance().SetGestureImage(c.Text(0), c.Text(1));
+  InvalidateGestureImages();
+  return AnswerDone(c);
+}
+bool SetGestureDecorationMethod(ApiCall& c) {
+  std::array<std::string, kGestureDecorationSlots> paths;
+  for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = c.Text(i);
+  SetGestureDecoration(paths);
+  return AnswerDone(c);
+}
+
 bool PublishWheelActionsMethod(ApiCall& c) {
   return c.Ok("Input.publishWheelActions: " + std::to_string(PublishWheelActions()));
 }
@@ -241,6 +262,9 @@ constexpr ApiMethod kInputMethods[] = {
     {"registerCommand", &RegisterCommand},
     {"registerPresetCommands", &ManagerCommand<&M::RegisterPresetCommands>},
     {"isCommandExecuted", &IsCommandExecuted},
+    {"setGestureAction", &SetGestureActionMethod},
+    {"setGestureImage", &SetGestureImageMethod},
+    {"setGestureDecoration", &SetGestureDecorationMethod},
     {"publishWheelActions", &PublishWheelActionsMethod},
 };
 
