@@ -1,6 +1,8 @@
 #include "runtime/input/input_recorder.h"
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "platform/files.h"
 
@@ -66,20 +68,24 @@ bool InputRecorder::Save(std::string_view path) const {
 }
 
 bool InputRecorder::Load(std::string_view path) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes)) return false;
-  if (bytes.size() < kInputRecordingHeaderSize || std::memcmp(bytes.data(), "INPR", 4) != 0) return false;
-  const std::uint64_t count = GetRecordingU64(&bytes[kFrameCountOffset]);
+  // Only the header and the frames it claims are read: whatever follows the
+  // last frame is ignored, however long it is.
+  const std::string resolved = MakeLongPath(path);
+  const std::int64_t size = GetFileSizeOf(resolved);
+  if (size < static_cast<std::int64_t>(kInputRecordingHeaderSize)) return false;
+  std::ifstream in(resolved, std::ios::binary);
+  std::array<std::uint8_t, kInputRecordingHeaderSize> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()))) return false;
+  if (std::memcmp(header.data(), "INPR", 4) != 0) return false;
+  const std::uint64_t count = GetRecordingU64(&header[kFrameCountOffset]);
   if (count > kInputRecordingMaxFrames) return false;
-  if (count > (bytes.size() - kInputRecordingHeaderSize) / kInputRecordingFrameSize) return false;
-  std::memcpy(m_header.data(), bytes.data(), kInputRecordingHeaderSize);
+  if (count > (static_cast<std::uint64_t>(size) - kInputRecordingHeaderSize) / kInputRecordingFrameSize) return false;
+  m_header = header;
   m_frames.assign(static_cast<std::size_t>(count), InputRecordingFrame{});
-  const std::uint8_t* at = bytes.data() + kInputRecordingHeaderSize;
-  for (InputRecordingFrame& frame : m_frames) {
-    std::memcpy(frame.data(), at, kInputRecordingFrameSize);
-    at += kInputRecordingFrameSize;
-  }
   m_state = kIdle;
+  for (InputRecordingFrame& frame : m_frames) {
+    if (!in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) return false;
+  }
   return true;
 }
 
