@@ -12,10 +12,11 @@ namespace torvex {
 inline constexpr int kVkLeftButton = 0x01, kVkRightButton = 0x02, kVkMiddleButton = 0x04;
 /// Virtual-key codes of the keys the input code names.
 inline constexpr int kVkBack = 8, kVkTab = 9;
-inline constexpr int kVkReturn = 13, kVkControl = 17, kVkAlt = 18, kVkEscape = 27, kVkSpace = 32;
+inline constexpr int kVkReturn = 13, kVkShift = 16, kVkControl = 17, kVkAlt = 18, kVkEscape = 27, kVkSpace = 32;
 inline constexpr int kVkPageUp = 33, kVkPageDown = 34, kVkEnd = 35, kVkHome = 36;
 inline constexpr int kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkSnapshot = 44;
-inline constexpr int kVkA = 65, kVkL = 76, kVkS = 83, kVkV = 86, kVkX = 88, kVkZ = 90;
+inline constexpr int kVkA = 65, kVkD = 68, kVkE = 69, kVkF = 70, kVkL = 76, kVkS = 83;
+inline constexpr int kVkV = 86, kVkW = 87, kVkX = 88, kVkZ = 90;
 inline constexpr int kVkF5 = 116, kVkF9 = 120, kVkF11 = 122, kVkF12 = 123;
 
 /// Marks virtual key `vk` (1..255) down or up; other codes are ignored. A

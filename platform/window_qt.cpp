@@ -89,18 +89,6 @@ bool RefuseActivation() {
 
 QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// A modal box waits for a person: never on a platform that shows nothing,
-// and not while the program is asked to quit. The box's text still reaches
-// the debug output.
-bool ModalCanWait(const std::string& caption, const std::string& text) {
-  if (QCoreApplication::instance() == nullptr) return false;
-  const QString platform = QGuiApplication::platformName();
-  const bool shown = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-  if (shown && !IsQuitPending()) return true;
-  DebugOut("[Dialog] " + caption + ": " + text + (shown ? "（終了の途中なので出しません）\n" : "（画面が無いので出しません）\n"));
-  return false;
-}
-
 QWidget* WidgetOf(WindowHandle handle) {
   if (!IsWindowHandle(handle)) return nullptr;
   return static_cast<QWidget*>(handle);
@@ -1121,6 +1109,15 @@ bool CopyClientAreaFromScreen(WindowHandle handle, int* width, int* height, std:
   *width = image.width();
   *height = image.height();
   return true;
+}
+
+bool ModalCanWait(const std::string& caption, const std::string& text) {
+  if (QCoreApplication::instance() == nullptr) return false;
+  const QString platform = QGuiApplication::platformName();
+  const bool shown = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+  if (shown && !IsQuitPending()) return true;
+  DebugOut("[Dialog] " + caption + ": " + text + (shown ? "（終了の途中なので出しません）\n" : "（画面が無いので出しません）\n"));
+  return false;
 }
 
 int ExecUntilQuit(QDialog* dialog) {

@@ -15,6 +15,9 @@ namespace {
 
 bool ValidPlayer(int player) { return player >= 0 && player < 4; }
 
+// About one second of Updates at 60 frames a second.
+constexpr std::int32_t kCommandHistoryLength = 60;
+
 // Moves the pointer to the centre of the window's client area and answers
 // where it is then. A window system that refuses the move (Wayland) is
 // noted once; the deltas then measure from wherever the pointer stays.
@@ -89,6 +92,9 @@ bool InputManager::Initialize(void* window, void* module_instance) {
   m_cursor->window = window;
   m_touch = std::make_unique<TouchState>();
   m_touch->window = window;  // no touch source to register with
+  m_recorder = std::make_unique<InputRecorder>();
+  m_recognizer = std::make_unique<CommandInputRecognizer>();
+  m_recognizer->Reset(kCommandHistoryLength);
   m_initialised = true;
   return true;
 }
@@ -142,12 +148,24 @@ void InputManager::Update() {
     }
     m_touch->gesture_active = false;
   }
+  if (m_recognizer && m_players[0]) {
+    const UnifiedInputDevice& pad = *m_players[0];
+    std::uint16_t buttons = 0;
+    if (pad.IsDown(kButtonConfirm)) buttons |= kCommandButtonA;
+    if (pad.IsDown(kButtonCancel)) buttons |= kCommandButtonB;
+    if (pad.IsDown(kButtonX)) buttons |= kCommandButtonX;
+    if (pad.IsDown(kButtonY)) buttons |= kCommandButtonY;
+    m_recognizer->FeedStick(pad.GetLeftStickX(), pad.GetLeftStickY(), buttons, 0);
+  }
 }
 
 void InputManager::Shutdown() {
   if (!m_initialised) return;
   m_cursor.reset();  // restores the cursor
   m_touch.reset();
+  m_recorder.reset();
+  if (m_recognizer) m_recognizer->Clear();
+  m_recognizer.reset();
   for (int player = 0; player < 4; ++player) {
     m_sensors[player].reset();
     if (m_players[player]) m_players[player]->ReleaseBackend();
@@ -371,6 +389,31 @@ void InputManager::GetTilt(int player, float out[3]) const {
   out[0] = s ? s->pitch : 0.0f;
   out[1] = s ? s->roll : 0.0f;
   out[2] = s ? s->yaw : 0.0f;
+}
+
+// ---- recordings and command inputs ----
+
+bool InputManager::StartRecording(std::int64_t user_value) { return m_recorder && m_recorder->Start(user_value); }
+void InputManager::StopRecording() {
+  if (m_recorder) m_recorder->Stop();
+}
+bool InputManager::IsRecording() const { return m_recorder && m_recorder->IsRecording(); }
+bool InputManager::StartPlayback() { return m_recorder && m_recorder->StartPlayback(); }
+void InputManager::StopPlayback() {
+  if (m_recorder) m_recorder->StopPlayback();
+}
+bool InputManager::IsPlayingBack() const { return m_recorder && m_recorder->IsPlayingBack(); }
+bool InputManager::SaveRecording(std::string_view path) const { return m_recorder && m_recorder->Save(path); }
+bool InputManager::LoadRecording(std::string_view path) { return m_recorder && m_recorder->Load(path); }
+
+std::int32_t InputManager::RegisterCommand(std::string_view notation, std::string_view name) {
+  return m_recognizer ? m_recognizer->Register(notation, name) : -1;
+}
+void InputManager::RegisterPresetCommands() {
+  if (m_recognizer) m_recognizer->RegisterPresets();
+}
+bool InputManager::IsCommandExecuted(std::int32_t id, std::int32_t player) const {
+  return m_recognizer && m_recognizer->IsRecognized(id, player);
 }
 
 // ---- InputUtility ----

@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "runtime/input/command_input.h"
 #include "runtime/input/input_device.h"
+#include "runtime/input/input_recorder.h"
 
 namespace torvex {
 
@@ -143,6 +146,22 @@ class InputManager final {
   void GetAccelerometer(int player, float out[3]) const;
   void GetTilt(int player, float out[3]) const;
 
+  // Recordings and command inputs: each answers false (or -1) and does
+  // nothing before the first Update, when the owned object does not exist.
+  bool StartRecording(std::int64_t user_value);
+  void StopRecording();
+  bool IsRecording() const;
+  bool StartPlayback();
+  void StopPlayback();
+  bool IsPlayingBack() const;
+  bool SaveRecording(std::string_view path) const;
+  bool LoadRecording(std::string_view path);
+  std::int32_t RegisterCommand(std::string_view notation, std::string_view name);
+  void RegisterPresetCommands();
+  bool IsCommandExecuted(std::int32_t id, std::int32_t player) const;
+  /// The recogniser fed by Update (null before the first Update).
+  CommandInputRecognizer* GetCommandRecognizer() const { return m_recognizer.get(); }
+
  private:
   InputManager() = default;
   bool KeyPressed(int vk) const { return WasKeyPressed(vk); }
@@ -162,6 +181,8 @@ class InputManager final {
   std::unique_ptr<CursorModeState> m_cursor;
   std::unique_ptr<TouchState> m_touch;
   std::array<std::unique_ptr<MotionSensorState>, 4> m_sensors;
+  std::unique_ptr<InputRecorder> m_recorder;
+  std::unique_ptr<CommandInputRecognizer> m_recognizer;
   void* m_window = nullptr;
   std::uint64_t m_pad_arrivals = 0;
 };

@@ -96,6 +96,25 @@ int TestKeyCode(std::string_view name) {
   return 0;
 }
 
+namespace {
+
+// The pad button bits of a step's button name; 0 when unknown.
+std::uint32_t TestPadButtonBits(std::string_view word) {
+  static const struct {
+    const char* name;
+    std::uint32_t bits;
+  } kButtons[] = {{"a", pad_button::kA},        {"b", pad_button::kB},         {"up", pad_button::kDpadUp},
+                  {"down", pad_button::kDpadDown}, {"left", pad_button::kDpadLeft}, {"right", pad_button::kDpadRight},
+                  {"start", pad_button::kStart}, {"lb", pad_button::kLeftShoulder}, {"rb", pad_button::kRightShoulder}};
+  const std::string name = AsciiToLower(std::string(word));
+  for (const auto& b : kButtons) {
+    if (name == b.name) return b.bits;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::string* error) {
   out->clear();
   int line_number = 0;
@@ -193,17 +212,16 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       if (step.value == 0) return bad("unknown key name");
     } else if (word == "pad") {
       step.kind = TestStepKind::kPad;
-      static const struct {
-        const char* name;
-        std::uint32_t bits;
-      } kButtons[] = {{"a", pad_button::kA},        {"b", pad_button::kB},         {"up", pad_button::kDpadUp},
-                      {"down", pad_button::kDpadDown}, {"left", pad_button::kDpadLeft}, {"right", pad_button::kDpadRight},
-                      {"start", pad_button::kStart}, {"lb", pad_button::kLeftShoulder}, {"rb", pad_button::kRightShoulder}};
-      const std::string name = AsciiToLower(std::string(NextWord(&rest)));
-      for (const auto& b : kButtons) {
-        if (name == b.name) step.modifiers = b.bits;
-      }
+      step.modifiers = TestPadButtonBits(NextWord(&rest));
       if (step.modifiers == 0) return bad("unknown pad button (A, B, Up, Down, Left, Right, Start, LB, RB)");
+    } else if (word == "pad-stick") {
+      step.kind = TestStepKind::kPadStick;
+      if (!number(-1, 1, &step.x) || !number(-1, 1, &step.y)) return bad("pad-stick needs X and Y, each -1, 0 or 1");
+      const std::string_view button = NextWord(&rest);
+      step.modifiers = button.empty() ? 0 : TestPadButtonBits(button);
+      if (!button.empty() && step.modifiers == 0) {
+        return bad("unknown pad button (A, B, Up, Down, Left, Right, Start, LB, RB)");
+      }
     } else if (word == "quit") {
       step.kind = TestStepKind::kQuit;
     } else if (word == "close") {
@@ -316,12 +334,23 @@ void TestStepRunner::KeyEdge(int key, bool down) {
 // surely seen it, then released; the step ends the next frame after that.
 bool TestStepRunner::PressPad(const TestStep& step) {
   constexpr std::uint64_t kHoldUs = 100'000;
+  constexpr int kStickFrames = 6;
   if (!m_pad) {
     m_pad = std::make_shared<VirtualGamePad>();
     if (!m_pad->IsAttached()) {
       Fail(step, "仮想ゲームパッドを作れません");
       return false;
     }
+  }
+  if (step.kind == TestStepKind::kPadStick) {
+    if (m_stick_frames == 0) {
+      m_pad->SetButtons(static_cast<std::uint16_t>(step.modifiers));
+      // SDL's Y points down.
+      m_pad->SetSdlAxes(static_cast<std::int16_t>(step.x * 32767), static_cast<std::int16_t>(-step.y * 32767), 0, 0);
+    }
+    if (++m_stick_frames <= kStickFrames) return false;
+    m_stick_frames = 0;
+    return true;
   }
   if (m_pad_since_us == 0) {
     m_pad->SetButtons(static_cast<std::uint16_t>(step.modifiers));
@@ -498,6 +527,7 @@ void TestStepRunner::OnFrame() {
         if (!FrameAfter(step)) return;
         break;
       case TestStepKind::kPad:
+      case TestStepKind::kPadStick:
         if (!PressPad(step)) return;
         break;
       case TestStepKind::kKeyDown:

@@ -24,7 +24,7 @@ class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick
 };
 
 struct TestStep {
@@ -44,7 +44,7 @@ struct TestStep {
 ///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT |
-///   confirm X Y CAPTION yes|no | pad BUTTON | close | quit
+///   confirm X Y CAPTION yes|no | pad BUTTON | pad-stick X Y [BUTTON] | close | quit
 /// measure logs the CPU time, frame count and memory over the next FRAMES
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
@@ -54,7 +54,11 @@ struct TestStep {
 /// (real input only too) clicks and answers the question window titled
 /// CAPTION that the click opens. pad presses a button of a virtual game pad
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
-/// releases it: the pad watcher turns it into the window's input. close
+/// releases it: the pad watcher turns it into the window's input. pad-stick
+/// pushes the virtual pad's left stick fully to X, Y (-1, 0 or 1 each, Y up
+/// positive) with the button held (none without one) for 6 frames and leaves
+/// it there until the next pad step (pad-stick 0 0 lets go); the engine reads
+/// the stick itself, so frames, not the watcher's polls, set its pace. close
 /// closes the window as the desktop's close button does (real input: by the
 /// window manager, or as one would without it).
 /// False with "line N: why" on the first bad line.
@@ -125,6 +129,7 @@ class TestStepRunner final {
   bool m_failed = false;
   std::shared_ptr<VirtualGamePad> m_pad;  // made by the first pad step
   std::uint64_t m_pad_since_us = 0;
+  int m_stick_frames = 0;  // frames the current pad-stick step has held
   struct LogWatch;
   std::shared_ptr<LogWatch> m_watch;
 };

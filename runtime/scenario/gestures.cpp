@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "runtime/core/debug_log.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/text/message_buttons.h"
 
 namespace torvex {
@@ -48,21 +48,26 @@ std::string GestureTracker::TakeDirection(std::int32_t x, std::int32_t y) {
 
 namespace GestureRing {
 
-void Prepare() { LogStandInOnce("GestureRing::Prepare"); }
+void Prepare() { PreloadOneGestureImage(); }
 
 void Show(std::int32_t x, std::int32_t y) {
-  LogStandInOnce("GestureRing::Show");
   Ring().shown = true;
   Ring().x = x;
   Ring().y = y;
+  ShowGestureRingImages(x, y);
 }
 
 void Hide() {
   Ring().shown = false;
   Ring().highlight.clear();
+  GetGestureRing().visible = false;
+  GetGestureRing().highlight.clear();
 }
 
-void SetHighlight(const std::string& direction) { Ring().highlight = direction; }
+void SetHighlight(const std::string& direction) {
+  Ring().highlight = direction;
+  GetGestureRing().highlight = direction;
+}
 
 bool IsShown() { return Ring().shown; }
 

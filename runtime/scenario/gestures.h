@@ -27,8 +27,9 @@ struct GestureTracker {
   std::string TakeDirection(std::int32_t x, std::int32_t y);
 };
 
-/// The ring drawn around the press point while a gesture is made. Only its
-/// state is kept for now: nothing is drawn yet.
+/// The ring around the press point while a gesture is made: shown is the
+/// click wait's gesture state; the ring's pictures and whether it has any to
+/// show are the input subsystem's record (runtime/input/gesture_ring.h).
 namespace GestureRing {
 void Prepare();
 void Show(std::int32_t x, std::int32_t y);

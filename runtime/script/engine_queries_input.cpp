@@ -93,9 +93,7 @@ TScriptValue MouseDelta(const QueryCall&) {
   Manager().GetMouseDelta(&dx, &dy);
   return MakeArray({Number(dx), Number(dy)});
 }
-// Recordings and command inputs have no object here: the manager's answers
-// without them.
-TScriptValue Nothing(const QueryCall&) { return Truth(false); }
+TScriptValue CommandExecuted(const QueryCall& c) { return Truth(Manager().IsCommandExecuted(c.Int(0), c.Int(1))); }
 
 using M = InputManager;
 
@@ -237,9 +235,9 @@ const QueryEntry kInputQueries[] = {
     {"Input", "hasGesture", HasGesture},
     {"Input", "getSwipeDirection", SwipeDirection},
     {"Input", "getPinchScale", PinchScale},
-    {"Input", "isRecording", Nothing},
-    {"Input", "isPlayingBack", Nothing},
-    {"Input", "isCommandExecuted", Nothing},
+    {"Input", "isRecording", Action<&M::IsRecording>},
+    {"Input", "isPlayingBack", Action<&M::IsPlayingBack>},
+    {"Input", "isCommandExecuted", CommandExecuted},
     {"Input", "isMotionSensorAvailable", SensorAvailable},
     {"Input", "getGyroscopeX", SensorValue<&M::GetGyroscope, 0>},
     {"Input", "getGyroscopeY", SensorValue<&M::GetGyroscope, 1>},

@@ -1,9 +1,11 @@
 #include <climits>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "api/api_test_util.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "platform/key_state.h"
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/api_stand_in.h"
@@ -71,6 +73,45 @@ TEST_F(Frame, InputRowsAnswerFromTheManager) {
   EXPECT_EQ(m_result, "[Line 1] Input.isGamepadConnected -> false");
   EXPECT_EQ(m_engine->intVars["pad"], 0);
   ClearKeyStates();
+  InputManager::Instance().Shutdown();
+}
+
+// Recording paths are relative to the working folder; an absolute path or
+// one with ".." is refused before any file is touched.
+TEST_F(Frame, RecordingRowsKeepTheirFilesInsideTheWorkingFolder) {
+  InputManager::Instance().Shutdown();
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::create_directories(m_dir + "/work");
+  std::filesystem::current_path(m_dir + "/work");
+  const struct {
+    const char* method;
+    std::vector<ScriptArg> args;
+    const char* answer;
+  } rows[] = {
+      {"startRecording", {Arg("7")}, "Input.startRecording -> false"},  // before the first Update
+      {"update", {}, "Input.update ok"},
+      {"registerCommand", {Arg("236A"), Arg("hadou")}, "Input.registerCommand -> 1"},
+      {"registerCommand", {Arg("236A"), Arg("hadou")}, "Input.registerCommand -> 2"},
+      {"isCommandExecuted", {Arg("1"), Arg("4")}, "Input.isCommandExecuted -> false"},
+      {"startRecording", {Arg("7")}, "Input.startRecording -> true"},
+      {"isRecording", {}, "Input.isRecording -> true"},
+      {"stopRecording", {}, "Input.stopRecording ok"},
+      {"saveRecording", {Arg("rec.inpr")}, "Input.saveRecording -> true"},
+      {"saveRecording", {Arg("../up.inpr")}, "Input.saveRecording -> false"},
+      {"saveRecording", {Arg(m_dir + "/abs.inpr")}, "Input.saveRecording -> false"},
+      {"loadRecording", {Arg(m_dir + "/work/rec.inpr")}, "Input.loadRecording -> false"},
+      {"loadRecording", {Arg("sub/../rec.inpr")}, "Input.loadRecording -> false"},
+      {"loadRecording", {Arg("rec.inpr")}, "Input.loadRecording -> true"},
+      {"startPlayback", {}, "Input.startPlayback -> false"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_TRUE(Call("Input", row.method, row.args));
+    EXPECT_EQ(m_result, std::string("[Line 1] ") + row.answer);
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(GetFileSizeOf(m_dir + "/work/rec.inpr"), 136);
+  EXPECT_FALSE(FileExists(m_dir + "/up.inpr"));
+  EXPECT_FALSE(FileExists(m_dir + "/abs.inpr"));
   InputManager::Instance().Shutdown();
 }
 
@@ -270,8 +311,6 @@ TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   EXPECT_NE(log.find("[Effects] FX.rect: "), std::string::npos);
-  EXPECT_TRUE(Call("Input", "setGestureDecoration", {Arg("7")}));
-  EXPECT_EQ(m_result, "[Line 1] Input.setGestureDecoration -> ok");
 }
 
 // ---- argument conversions ----

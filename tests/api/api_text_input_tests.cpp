@@ -107,6 +107,19 @@ TEST_F(TextInputTest, EveryCancelAnswersEmptyAndOkAnswersTheText) {
   EXPECT_EQ(Ask("ab", 64), "") << "an emptied text is accepted as empty";
 }
 
+TEST_F(TextInputTest, PicturesBecomeTexturesWithTheirSizeOnSuccessOnly) {
+  int w = -1, h = -1;
+  EXPECT_EQ(LoadImageFileAsTexture("", &w, &h), 0);
+  EXPECT_EQ(LoadImageFileAsTexture("missing_panel.png", &w, &h), 0);
+  EXPECT_EQ(w, -1);
+  EXPECT_EQ(h, -1);
+  const int id = LoadImageFileAsTexture("panel.png", &w, &h);
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 4);
+  if (id > 0) GetRenderCore().ReleaseTexture(id);
+}
+
 TEST_F(TextInputTest, WithoutAPanelTheNativeDialogAsks) {
   std::string seen_initial = "unset";
   int seen_max = 0;

@@ -25,7 +25,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +42,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 
@@ -95,48 +95,6 @@ std::string KeyName(int vk, unsigned modifiers) {
   return name;
 }
 
-// What a window manager sends a window whose close button was pressed: the
-// WM_DELETE_WINDOW message of its WM_PROTOCOLS.
-bool SendDeleteWindow(const std::string& display, const std::string& window) {
-  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-  if (xcb_connection_has_error(c) != 0) {
-    xcb_disconnect(c);
-    return false;
-  }
-  auto atom = [c](const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-  };
-  // The window found for the program may be its drawing child; the message
-  // goes to the top-level window above it, as a window manager sends it.
-  xcb_window_t target = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
-  while (target != 0) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, target), nullptr);
-    if (tree == nullptr) break;
-    const xcb_window_t parent = tree->parent, root = tree->root;
-    std::free(tree);
-    if (parent == XCB_WINDOW_NONE || parent == root) break;
-    target = parent;
-  }
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = target;
-  message.type = atom("WM_PROTOCOLS");
-  message.data.data32[0] = atom("WM_DELETE_WINDOW");
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  const bool sent = message.window != 0 && message.type != XCB_ATOM_NONE && message.data.data32[0] != XCB_ATOM_NONE;
-  if (sent) {
-    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(c);
-  }
-  xcb_disconnect(c);
-  return sent;
-}
-
 // A private X server, optionally with openbox on it.
 class XServer {
  public:
@@ -158,18 +116,8 @@ class XServer {
     m_display = ":" + number;
     m_env = DisplayEnvironment(m_display, home);
     if (!window_manager) return true;
-    m_wm = Spawn({"openbox", "--sm-disable"}, m_env, -1);
-    // Wait for the window manager to announce itself on the root window.
-    for (int i = 0; i < 400; ++i) {
-      std::string out;
-      if (RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, m_env, &out) == 0 &&
-          out.find("window id") != std::string::npos) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    *why = "openbox did not start";
-    return false;
+    m_wm = e2e::StartOpenbox(m_env, why);
+    return m_wm > 0;
   }
   ~XServer() {
     Stop(&m_wm);
@@ -290,7 +238,7 @@ class XInputDriver {
       if (m_window_manager) return RunTool({"xdotool", "key", "alt+F4"}, m_x.env()) == 0;
       m_delete_sent = std::chrono::steady_clock::now();
       ++m_delete_messages;
-      return SendDeleteWindow(m_x.display(), m_window);
+      return e2e::SendDeleteWindow(m_x.display(), m_window);
     }
     if ((words[0] == "keydown" || words[0] == "keyup") && words.size() == 2) {
       return RunTool({"xdotool", words[0], KeyName(std::atoi(words[1].c_str()), 0)}, m_x.env()) == 0;
@@ -354,7 +302,7 @@ class XInputDriver {
     }
     m_delete_sent = now;
     ++m_delete_messages;
-    SendDeleteWindow(m_x.display(), m_window);
+    e2e::SendDeleteWindow(m_x.display(), m_window);
   }
 };
 
@@ -421,6 +369,13 @@ void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, boo
                               fs::path* work_out) {
   const fs::path work = *work_out = PrepareGame(name);
   fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  // System scripts the opening calls come with it.
+  if (fs::is_directory(data / "system")) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / "system")) {
+      fs::copy_file(entry.path(), work / "game/script/system" / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
   PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds);
 }
 
@@ -668,6 +623,27 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The command practice (the scenario of tests/data/e2e/command in place of
+// the opening) played on a virtual pad with the real keys and clicks before
+// it: down, down-forward, forward + A is logged as the executed command.
+class SampleCommandRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleCommandRealInputTest, APadQuarterCircleWithAIsTheExecutedCommand) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "command";
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "CommandOpenbox" : "Command", data, window_manager, 120, &work));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"[System.notify] コマンド練習: ↓↘→＋A", "[System.notify] コマンド成立: Hadouken",
+                           "表示: \"練習はおしまいです。\""});
+  EXPECT_EQ(e2e::CountOf(log, "コマンド不成立"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCommandRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The lines of a run's output that tell what the player saw happen: each
 // line shown, the screen mode, the test steps' end (or the marks given).

@@ -61,6 +61,8 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"confirm 1 2", "line 1: confirm needs a window title"},
       {"confirm 1 720 Q no", "line 1: confirm needs X"},
       {"pad X", "line 1: unknown pad button"},    {"key-down Hyper", "line 1: unknown key"},    {"pad", "line 1: unknown pad button"},
+      {"pad-stick 2 0", "line 1: pad-stick needs"}, {"pad-stick 1", "line 1: pad-stick needs"},
+      {"pad-stick 1 0 Z", "line 1: unknown pad button"},
   };
   for (const auto& c : kCases) {
     std::vector<TestStep> steps;
@@ -162,6 +164,31 @@ TEST_F(TestStepRunnerTest, PadStepHoldsTheVirtualPadsButtonThenReleasesIt) {
   ASSERT_TRUE(ReadGamePad(0, &state));
   EXPECT_EQ(state.buttons, 0);
   EXPECT_TRUE(m_events.empty());  // nothing went through the window seam
+}
+
+// The stick stays where a pad-stick step left it; its button is held with it.
+TEST_F(TestStepRunnerTest, PadStickStepsLeaveTheStickWhereTheyPutIt) {
+  TestStepRunner runner = Make("pad-stick 0 -1\npad-stick 1 0 A\ncheckpoint after\n");
+  GamePadState state;
+  std::vector<GamePadState> seen;
+  const std::uint64_t start = RealNowUs();
+  while (m_captures.empty() && RealNowUs() - start < 2'000'000) {
+    runner.OnFrame();
+    if (PollGamePads() && ReadGamePad(0, &state)) {
+      if (seen.empty() || seen.back().left_x != state.left_x || seen.back().left_y != state.left_y ||
+          seen.back().buttons != state.buttons) {
+        seen.push_back(state);
+      }
+    }
+    SleepMs(10);
+  }
+  EXPECT_EQ(m_captures, std::vector<std::string>{"after"});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].left_y, -32767) << "down (Y up positive, as XInput reports it)";
+  EXPECT_EQ(seen[0].buttons, 0);
+  EXPECT_EQ(seen[1].left_x, 32767);
+  EXPECT_EQ(seen[1].left_y, 0);
+  EXPECT_EQ(seen[1].buttons, pad_button::kA) << "still held after the step";
 }
 
 // A key held over several steps: its press and its release each on its own,

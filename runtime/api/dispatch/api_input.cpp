@@ -1,7 +1,8 @@
 // The script objects Input and Cursor: the input manager's queries, the pad
 // watcher's switch and flag, the wheel action variables, the pointer in
-// design space and the cursor placement. The gesture rows answer through
-// their stand-ins.
+// design space, the cursor placement, recordings, command inputs and the
+// gesture settings.
+#include <array>
 #include <charconv>
 #include <string>
 
@@ -11,7 +12,9 @@
 #include "runtime/input/cursor_target.h"
 #include "runtime/input/design_pointer.h"
 #include "runtime/input/gamepad_watcher.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/input/input_manager.h"
+#include "runtime/storage/path_forms.h"
 
 namespace torvex {
 namespace {
@@ -82,7 +85,7 @@ bool SetCursorMode(ApiCall& c) {
 }
 bool GetCursorMode(ApiCall& c) { return Answer(c, std::to_string(Manager().GetCursorMode())); }
 template <void (InputManager::*Command)()>
-bool CursorCommand(ApiCall& c) {
+bool ManagerCommand(ApiCall& c) {
   (Manager().*Command)();
   return AnswerDone(c);
 }
@@ -112,10 +115,18 @@ bool SensorValue(ApiCall& c) {
   return Answer(c, FloatText(values[Axis]));
 }
 
-// Recordings and command inputs: their objects do not exist here, so each
-// answers as the manager does without them.
-bool NotRecording(ApiCall& c) { return AnswerBool(c, false); }
-bool NoCommand(ApiCall& c) { return Answer(c, "-1"); }
+bool StartRecording(ApiCall& c) { return AnswerBool(c, Manager().StartRecording(c.Int(0, 0))); }
+bool StartPlayback(ApiCall& c) { return AnswerBool(c, Manager().StartPlayback()); }
+// Recording paths stay inside the game folder: an absolute path or one
+// with ".." is refused before anything is opened.
+template <bool Save>
+bool RecordingFile(ApiCall& c) {
+  const std::string path = c.Text(0);
+  if (!IsRelativePathForm(path, 0)) return AnswerBool(c, false);
+  return AnswerBool(c, Save ? Manager().SaveRecording(path) : Manager().LoadRecording(path));
+}
+bool RegisterCommand(ApiCall& c) { return Answer(c, std::to_string(Manager().RegisterCommand(c.Text(0), c.Text(1)))); }
+bool IsCommandExecuted(ApiCall& c) { return AnswerBool(c, Manager().IsCommandExecuted(c.Int(0, 0), c.Int(1, 0))); }
 
 bool IsAnyClicked(ApiCall& c) { return AnswerBool(c, Manager().IsLeftClicked() || Manager().IsRightClicked()); }
 
@@ -143,6 +154,25 @@ constexpr ApiMethod kCursorMethods[] = {
     {"moveToAuto", &CursorMoveToAuto},
     {"moveToChoice", &CursorMoveToChoice},
 };
+
+// Gesture settings: a direction's action and picture, and the five
+// decoration pictures (missing arguments are empty paths).
+bool SetGestureActionMethod(ApiCall& c) {
+  UserConfig::Instance().SetGestureAction(c.Text(0), c.Text(1));
+  InvalidateGestureImages();
+  return AnswerDone(c);
+}
+bool SetGestureImageMethod(ApiCall& c) {
+  UserConfig::Instance().SetGestureImage(c.Text(0), c.Text(1));
+  InvalidateGestureImages();
+  return AnswerDone(c);
+}
+bool SetGestureDecorationMethod(ApiCall& c) {
+  std::array<std::string, kGestureDecorationSlots> paths;
+  for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = c.Text(i);
+  SetGestureDecoration(paths);
+  return AnswerDone(c);
+}
 
 bool PublishWheelActionsMethod(ApiCall& c) {
   return c.Ok("Input.publishWheelActions: " + std::to_string(PublishWheelActions()));
@@ -196,12 +226,12 @@ constexpr ApiMethod kInputMethods[] = {
     {"stopAllVibration", &StopAllVibration},
     {"setCursorMode", &SetCursorMode},
     {"getCursorMode", &GetCursorMode},
-    {"lockCursor", &CursorCommand<&M::LockCursor>},
-    {"unlockCursor", &CursorCommand<&M::UnlockCursor>},
-    {"showCursor", &CursorCommand<&M::ShowCursor>},
-    {"hideCursor", &CursorCommand<&M::HideCursor>},
-    {"enableRelativeMouseMode", &CursorCommand<&M::EnableRelativeMouseMode>},
-    {"disableRelativeMouseMode", &CursorCommand<&M::DisableRelativeMouseMode>},
+    {"lockCursor", &ManagerCommand<&M::LockCursor>},
+    {"unlockCursor", &ManagerCommand<&M::UnlockCursor>},
+    {"showCursor", &ManagerCommand<&M::ShowCursor>},
+    {"hideCursor", &ManagerCommand<&M::HideCursor>},
+    {"enableRelativeMouseMode", &ManagerCommand<&M::EnableRelativeMouseMode>},
+    {"disableRelativeMouseMode", &ManagerCommand<&M::DisableRelativeMouseMode>},
     {"getMouseDelta", &GetMouseDelta},
     {"getTouchCount", &TouchCount},
     {"getTouchX", &TouchX},
@@ -221,17 +251,20 @@ constexpr ApiMethod kInputMethods[] = {
     {"getTiltPitch", &SensorValue<&M::GetTilt, 0>},
     {"getTiltRoll", &SensorValue<&M::GetTilt, 1>},
     {"getTiltYaw", &SensorValue<&M::GetTilt, 2>},
-    {"startRecording", &NotRecording},
-    {"stopRecording", &AnswerDone},
-    {"isRecording", &NotRecording},
-    {"startPlayback", &NotRecording},
-    {"stopPlayback", &AnswerDone},
-    {"isPlayingBack", &NotRecording},
-    {"saveRecording", &NotRecording},
-    {"loadRecording", &NotRecording},
-    {"registerCommand", &NoCommand},
-    {"registerPresetCommands", &AnswerDone},
-    {"isCommandExecuted", &NotRecording},
+    {"startRecording", &StartRecording},
+    {"stopRecording", &ManagerCommand<&M::StopRecording>},
+    {"isRecording", &Action<&M::IsRecording>},
+    {"startPlayback", &StartPlayback},
+    {"stopPlayback", &ManagerCommand<&M::StopPlayback>},
+    {"isPlayingBack", &Action<&M::IsPlayingBack>},
+    {"saveRecording", &RecordingFile<true>},
+    {"loadRecording", &RecordingFile<false>},
+    {"registerCommand", &RegisterCommand},
+    {"registerPresetCommands", &ManagerCommand<&M::RegisterPresetCommands>},
+    {"isCommandExecuted", &IsCommandExecuted},
+    {"setGestureAction", &SetGestureActionMethod},
+    {"setGestureImage", &SetGestureImageMethod},
+    {"setGestureDecoration", &SetGestureDecorationMethod},
     {"publishWheelActions", &PublishWheelActionsMethod},
 };
 

@@ -32,7 +32,7 @@ std::function<bool(const std::string&, int, std::string*)> g_dialog;
 int g_test_client_w = 0, g_test_client_h = 0;
 std::function<void()> g_idle_hook;
 
-std::string NativeDialog(const std::string& initial, int maxLength) {
+std::string ShowTextInputWindow(const std::string& initial, int maxLength) {
   std::string text;
   const bool ok = g_dialog ? g_dialog(initial, maxLength, &text) : ShowTextInputDialog(initial, maxLength, &text);
   return ok ? text : std::string();
@@ -96,11 +96,8 @@ class Popup final {
     return m_snapshot > 0;
   }
   bool LoadPanel(const std::string& name) {
-    std::string resolved;
-    std::unique_ptr<ImageBgra> image;
-    unsigned w = 0, h = 0;
-    if (!LoadImage(name, &resolved, &image, &w, &h) || !image) return false;
-    m_panel = m_core.CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height, image->stride);
+    int w = 0, h = 0;
+    m_panel = LoadImageFileAsTexture(name, &w, &h);
     return m_panel > 0;
   }
   void MakeParts() {
@@ -250,10 +247,24 @@ class Popup final {
 
 }  // namespace
 
+int LoadImageFileAsTexture(const std::string& name, int* width, int* height) {
+  if (name.empty()) return 0;
+  std::string resolved;
+  std::unique_ptr<ImageBgra> image;
+  unsigned w = 0, h = 0;
+  if (!LoadImage(name, &resolved, &image, &w, &h) || !image) return 0;
+  const int id =
+      GetRenderCore().CreateSystemUiTextureFromBgra32(image->pixels.data(), image->width, image->height, image->stride);
+  if (id <= 0) return 0;
+  *width = image->width;
+  *height = image->height;
+  return id;
+}
+
 std::string ShowTextInput(const std::string& panelImage, int x, int y, int width, int height,
                           const std::string& initialText, int maxLength) {
   TextInputDepthScope depth;
-  if (panelImage.empty()) return NativeDialog(initialText, maxLength);
+  if (panelImage.empty()) return ShowTextInputWindow(initialText, maxLength);
   if (width < 1) width = 640;
   if (height < 1) height = 120;
   if (maxLength < 1) maxLength = 64;
@@ -263,7 +274,7 @@ std::string ShowTextInput(const std::string& panelImage, int x, int y, int width
   {
     Popup popup(GetRenderCore(), x, y, width, height, std::move(text), maxLength);
     popup.TakeSnapshot();
-    if (!popup.LoadPanel(panelImage)) return NativeDialog(initialText, maxLength);
+    if (!popup.LoadPanel(panelImage)) return ShowTextInputWindow(initialText, maxLength);
     popup.MakeParts();
     accepted = popup.Run();
     text = popup.Text();

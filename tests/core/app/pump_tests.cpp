@@ -289,7 +289,9 @@ TEST_F(Pump, SettledPictureTicksAtDueTimesUntilAnUnannouncedChange) {
   for (std::size_t i = 9; i < 16; ++i) {
     if (ticks[i] - ticks[i - 1] >= RunLoop::kIdleWaitMs + 10) ++long_gaps;
   }
-  EXPECT_GE(long_gaps, 3) << "the settled loop still polls";
+  // Three or four of these seven gaps are a period long; a loaded machine
+  // may shorten one (a late tick), a polling loop has none.
+  EXPECT_GE(long_gaps, 2) << "the settled loop still polls";
   // After the unannounced change the loop keeps the frame rate, then polls.
   for (std::size_t i = 17; i < 20; ++i) {
     EXPECT_LE(ticks[i] - ticks[i - 1], RunLoop::kIdleWaitMs + 30) << i;

@@ -1,0 +1,104 @@
+// The 3D action mode's input: the mouse-look switch and the per-frame poll
+// that folds the keyboard, the mouse look and the first pad into one sample.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/cursor_display.h"
+#include "platform/key_state.h"
+#include "platform/window.h"
+#include "runtime/input/design_pointer.h"
+#include "runtime/input/input_manager.h"
+#include "runtime/scene3d/scene3d_action_host.h"
+
+namespace torvex {
+namespace {
+
+constexpr float kActionStickDeadZone = 0.15f;
+constexpr float kActionStickLookScale = 12.0f;
+
+// Down now and not at the last poll; the memory follows the key.
+bool ActionPressEdge(bool down, bool* was_down) {
+  const bool edge = down && !*was_down;
+  *was_down = down;
+  return edge;
+}
+
+float ActionStick(float v) { return std::fabs(v) > kActionStickDeadZone ? v : 0.0f; }
+
+}  // namespace
+
+void Scene3DActionHost::SetMouseLook(void* window, bool on) {
+  if (mouseLook == on) return;
+  rawDeltaX = rawDeltaY = 0;
+  if (!on) {
+    // Confining the pointer has no equivalent here; only the cursor counter
+    // is given back.
+    while (ShowSystemCursor(true) < 0) {
+    }
+    mouseLook = false;
+    return;
+  }
+  DesktopRect client, monitor;
+  if (GetClientAndMonitorRects(window, &client, &monitor)) {
+    centerX = (client.x + client.x + client.width) / 2;
+    centerY = (client.y + client.y + client.height) / 2;
+    if (IsWindowInFront()) WarpPointer(centerX, centerY);
+  }
+  while (ShowSystemCursor(false) >= 0) {
+  }
+  mouseLook = true;
+}
+
+void Scene3DActionHost::PollInput(void* window, ActionInputFrame* frame) {
+  const bool in_front =
+      isForeground ? isForeground(window) : window != nullptr && window == GetActiveWindowHandle();
+  if (in_front) {
+    auto down = [](int vk) { return IsKeyStateDown(vk); };
+    if (down(kVkW) || down(kVkUp)) frame->moveY += 1;
+    if (down(kVkS) || down(kVkDown)) frame->moveY -= 1;
+    if (down(kVkD) || down(kVkRight)) frame->moveX += 1;
+    if (down(kVkA) || down(kVkLeft)) frame->moveX -= 1;
+    if (down(kVkShift)) frame->run = true;
+    if (ActionPressEdge(down(kVkSpace), &spaceWasDown)) frame->jump = true;
+    // F is looked at only when E gave no press this frame.
+    if (ActionPressEdge(down(kVkE), &eWasDown)) {
+      frame->interact = true;
+    } else if (ActionPressEdge(down(kVkF), &fWasDown)) {
+      frame->interact = true;
+    }
+    if (ActionPressEdge(down(kVkV), &vWasDown)) viewToggle = !viewToggle;
+    const bool left = down(kVkLeftButton);
+    if (mouseLook) {
+      if (left) frame->hold = true;
+      if (ActionPressEdge(left, &leftWasDown)) frame->attack = true;
+    }
+  } else {
+    spaceWasDown = eWasDown = fWasDown = vWasDown = leftWasDown = false;
+  }
+  if (mouseLook && in_front) {
+    frame->lookX += static_cast<float>(rawDeltaX);
+    frame->lookY += static_cast<float>(rawDeltaY);
+    int x = 0, y = 0;
+    if (GetPointerScreenPos(&x, &y) && (x != centerX || y != centerY) && IsWindowInFront()) {
+      WarpPointer(centerX, centerY);
+    }
+  }
+  rawDeltaX = rawDeltaY = 0;
+
+  InputManager& manager = InputManager::Instance();
+  manager.Update();
+  frame->moveX += ActionStick(manager.GetLeftStickX(0));
+  frame->moveY += ActionStick(manager.GetLeftStickY(0));
+  frame->lookX += ActionStick(manager.GetRightStickX(0)) * kActionStickLookScale;
+  frame->lookY -= ActionStick(manager.GetRightStickY(0)) * kActionStickLookScale;
+  if (const UnifiedInputDevice* pad = manager.GetDevice(0); pad != nullptr && pad->IsConnected()) {
+    if (pad->WasPressed(kButtonA)) frame->jump = true;
+    if (pad->IsDown(kButtonB) || pad->IsDown(kButtonX)) frame->hold = true;
+    if (pad->WasPressed(kButtonB) || pad->WasPressed(kButtonX)) frame->attack = true;
+    if (pad->IsDown(kButtonRightShoulder)) frame->run = true;
+  }
+  frame->moveX = std::clamp(frame->moveX, -1.0f, 1.0f);
+  frame->moveY = std::clamp(frame->moveY, -1.0f, 1.0f);
+}
+
+}  // namespace torvex
