@@ -261,15 +261,15 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("FX", "line", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] FX.line ok");
-  EXPECT_TRUE(Call("FX", "line", {Arg("A2")}));
-  EXPECT_TRUE(Call("FX", "rect"));
+  EXPECT_TRUE(Call("FX", "image", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] FX.image ok");
+  EXPECT_TRUE(Call("FX", "image", {Arg("A2")}));
+  EXPECT_TRUE(Call("FX", "text"));
   const std::string log = capture.Text();
-  const std::string line = "[Effects] FX.line: ";
+  const std::string line = "[Effects] FX.image: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
-  EXPECT_NE(log.find("[Effects] FX.rect: "), std::string::npos);
+  EXPECT_NE(log.find("[Effects] FX.text: "), std::string::npos);
   EXPECT_TRUE(Call("Input", "setGestureDecoration", {Arg("7")}));
   EXPECT_EQ(m_result, "[Line 1] Input.setGestureDecoration -> ok");
 }
