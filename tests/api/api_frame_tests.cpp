@@ -274,6 +274,20 @@ TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   EXPECT_EQ(m_result, "[Line 1] Input.setGestureDecoration -> ok");
 }
 
+TEST_F(Frame, FxMethodsCheckTheirArgumentCounts) {
+  EXPECT_FALSE(Call("FX", "arc", {Arg("a"), Arg("100"), Arg("100"), Arg("50"), Arg("0")}, 3));
+  EXPECT_EQ(m_result,
+            "[Line 3] FX.arc requires (id, cx, cy, radius, startDeg, endDeg[, thickness, color, softness, taper])");
+  EXPECT_FALSE(Call("FX", "anim", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.anim requires (id[, fadeInMs, holdMs, fadeOutMs, easing])");
+  EXPECT_TRUE(Call("FX", "circle", {Arg("c"), Arg("640"), Arg("360"), Arg("100")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.circle ok");  // whether or not a shape could be drawn
+  EXPECT_TRUE(Call("FX", "clearAll", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.clearAll ok");
+  EXPECT_FALSE(Call("FX", "xyz", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX: unknown method xyz");
+}
+
 // ---- argument conversions ----
 
 struct IntCase {
