@@ -33,6 +33,11 @@ struct FxValues {
     if (i >= v.size() || !std::isfinite(v[i])) return 0;
     return static_cast<std::int32_t>(std::clamp(v[i], -2147483648.0, 2147483647.0));
   }
+  /// A seed: any 32-bit pattern, given signed or unsigned.
+  std::int32_t Seed(std::size_t i) const {
+    if (i >= v.size() || !std::isfinite(v[i]) || std::fabs(v[i]) >= 9.2e18) return 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(v[i])));
+  }
   std::uint32_t C(std::size_t i) const {
     if (i >= v.size() || !std::isfinite(v[i]) || v[i] < 0 || v[i] > 4294967295.0) return 0xFFFFFFFFu;
     return static_cast<std::uint32_t>(v[i]);
@@ -135,7 +140,7 @@ bool RunFxShapeCommand(const std::string& op, const std::string& id, const std::
                           &coverage, &rect);
     colour = a.C(6);
   } else if (op == "FxBolt") {
-    built = BuildBoltShape(a.R(0) * s.sx, a.R(1) * s.sy, a.R(2) * s.sx, a.R(3) * s.sy, a.R(4) * s.sa, a.I(5), a.I(6),
+    built = BuildBoltShape(a.R(0) * s.sx, a.R(1) * s.sy, a.R(2) * s.sx, a.R(3) * s.sy, a.R(4) * s.sa, a.I(5), a.Seed(6),
                            a.R(7) * s.sa, a.R(9), &coverage, &rect);
     colour = a.C(8);
   } else if (op == "FxZigzag") {

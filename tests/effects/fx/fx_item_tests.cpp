@@ -254,6 +254,12 @@ TEST_F(FxItemTest, PreloadBuildsIntoTheCacheOnly) {
   FxShape("FxBolt", "b", {0, 0, 300, 100, 40, 12, 3, 4, 0xFFFFFFFF, 0.6}, "", "");
   EXPECT_NE(FxItemFind("b"), nullptr);
   EXPECT_EQ(GetFxShapeCache().Hits(), 1u);
+  // A seed above 2^31, as the battle effects pass them, keeps its bits.
+  FxShape("FxBolt", "s", {0, 0, 300, 100, 40, 12, 4294967295.0, 4, 0xFFFFFFFF, 0.6}, "", "");
+  FxCoverage coverage;
+  FxShapeRect rect;
+  ASSERT_TRUE(BuildBoltShape(0, 0, 300, 100, 40, 12, -1, 4, 0.6f, &coverage, &rect));
+  EXPECT_EQ(GetFxShapeCache().Hits(), 2u);
   FxClearAll();
   EXPECT_TRUE(FxItems().empty());
 }
