@@ -341,8 +341,10 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
 // centre, fitted like the 1280x720 scene. The time a hit-stop froze is first
 // taken out of the timed items.
 void ComposeFxItems(const CompositionFrame& f, double now) {
-  if (FxItems().empty()) return;
+  // Also with no items: freeze time that passed while the list was empty
+  // must not hold back the items made after it.
   battle::CompensateFreezeTime();
+  if (FxItems().empty()) return;
   const std::uint32_t tick = FxTickNow();
   const double k = std::min(f.width / 1280.0, f.height / 720.0);
   const int x0 = (f.width - RoundHalfUp(1280.0 * k)) / 2;
