@@ -1,13 +1,12 @@
-// Stand-ins of the effect script objects until the screen effects are built.
+// Stand-ins of the FX object's text and image items until they are built.
 #include "runtime/api/api_stand_in.h"
 
 namespace torvex {
 namespace {
 
 constexpr ApiStandInMethod kFXMethods[] = {
-    {"line"}, {"rect"}, {"circle"}, {"radial"}, {"arc"}, {"bolt"}, {"zigzag"}, {"spin"}, {"image"}, {"polygon"},
-    {"heart"}, {"tri"}, {"text"}, {"anim"}, {"transform"}, {"clear"}, {"clearAll"}, {"beginBatch"},
-    {"endBatch"}, {"blend"}, {"setSmooth"},
+    {"image"},
+    {"text"},
 };
 
 constexpr ApiStandInObject kObjects[] = {

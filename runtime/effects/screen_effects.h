@@ -1,7 +1,8 @@
 // Shape items and sharpness as the scenario commands start them (the
 // whole-screen effects are in common/whole_screen_effects.h, the snapshot
 // transitions in layers/scene_snapshot.h), and the screen stage of the two
-// model libraries. The shapes are not built yet: each logs its first call.
+// model libraries. Text and image items are not built yet: each logs its
+// first call.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +19,12 @@ namespace torvex {
 void SetScreenSharpness(double amount);
 
 /// A shape item (`op` names the shape: "FxLine", "FxRect", ...) or an
-/// operation on one, with its numbers by position (colours as 0xAARRGGBB)
-/// and its text or image path and font.
+/// operation on one ("FxSetAnim", "FxSetBlend", "FxSpin", "FxTransform",
+/// "FxSetSmooth", "FxClear"), with its numbers by position in FX design
+/// pixels (colours as 0xAARRGGBB) and its text or image path and font.
 void FxShape(const std::string& op, const std::string& id, const std::vector<double>& values,
              const std::string& text, const std::string& font);
+/// Removes every FX item and the battle effect's screen copy.
 void FxClearAll();
 
 /// While on, shape items are only prepared in the shape cache and none is

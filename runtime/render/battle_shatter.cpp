@@ -264,8 +264,9 @@ bool EndBattleShatter() {
   state.active = false;
   state.shards.clear();
   if (texture <= 0) return false;
-  GetComposedFrameTarget().ReleaseTexture(texture);
+  // Untracked before it is released, so the record never names a texture that is gone.
   UntrackTextureResource(texture);
+  GetComposedFrameTarget().ReleaseTexture(texture);
   return true;
 }
 

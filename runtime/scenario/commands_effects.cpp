@@ -11,6 +11,7 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/effect_commands.h"
+#include "runtime/effects/fx/fx_shape_commands.h"
 #include "runtime/api/host/script_host_helpers.h"
 #include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/masks/mask_commands.h"
@@ -104,33 +105,9 @@ bool FlashCommand(CommandContext& ctx) {
 
 // ---- Shape items ----
 
-// A colour: "#" or "0x" then hexadecimal (0 allowed), else decimal where 0
-// or no number gives the default; unreadable or above 32 bits: the default.
+// A colour argument, read as the FX commands read colours.
 std::uint32_t ReadFxColorArg(const CommandContext& ctx, std::size_t i, std::uint32_t d) {
-  if (i >= ctx.ArgCount()) return d;
-  std::string_view text = ctx.Arg(i);
-  int base = 10;
-  if (text.starts_with("#")) {
-    text.remove_prefix(1);
-    base = 16;
-  } else if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  std::uint64_t value = 0;
-  std::size_t digits = 0;
-  for (char c : text) {
-    int v = -1;
-    if (c >= '0' && c <= '9') v = c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    if (v < 0) break;
-    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(v);
-    if (value > 0xFFFFFFFFull) return d;
-    ++digits;
-  }
-  if (digits == 0 || (base == 10 && value == 0)) return d;
-  return static_cast<std::uint32_t>(value);
+  return i < ctx.ArgCount() ? ParseFxColorText(ctx.Arg(i), d) : d;
 }
 
 enum class FxKind : char { kReal, kInt, kColor };

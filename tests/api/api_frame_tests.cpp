@@ -302,15 +302,29 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("FX", "line", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] FX.line ok");
-  EXPECT_TRUE(Call("FX", "line", {Arg("A2")}));
-  EXPECT_TRUE(Call("FX", "rect"));
+  EXPECT_TRUE(Call("FX", "image", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] FX.image ok");
+  EXPECT_TRUE(Call("FX", "image", {Arg("A2")}));
+  EXPECT_TRUE(Call("FX", "text"));
   const std::string log = capture.Text();
-  const std::string line = "[Effects] FX.line: ";
+  const std::string line = "[Effects] FX.image: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
-  EXPECT_NE(log.find("[Effects] FX.rect: "), std::string::npos);
+  EXPECT_NE(log.find("[Effects] FX.text: "), std::string::npos);
+}
+
+TEST_F(Frame, FxMethodsCheckTheirArgumentCounts) {
+  EXPECT_FALSE(Call("FX", "arc", {Arg("a"), Arg("100"), Arg("100"), Arg("50"), Arg("0")}, 3));
+  EXPECT_EQ(m_result,
+            "[Line 3] FX.arc requires (id, cx, cy, radius, startDeg, endDeg[, thickness, color, softness, taper])");
+  EXPECT_FALSE(Call("FX", "anim", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.anim requires (id[, fadeInMs, holdMs, fadeOutMs, easing])");
+  EXPECT_TRUE(Call("FX", "circle", {Arg("c"), Arg("640"), Arg("360"), Arg("100")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.circle ok");  // whether or not a shape could be drawn
+  EXPECT_TRUE(Call("FX", "clearAll", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.clearAll ok");
+  EXPECT_FALSE(Call("FX", "xyz", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX: unknown method xyz");
 }
 
 // ---- argument conversions ----

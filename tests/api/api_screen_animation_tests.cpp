@@ -289,24 +289,24 @@ TEST_F(ScreenAnimation, ColourTweenReachesTheRenderCoreAndIsDrawnOverTheScene) {
 }
 
 TEST_F(ScreenAnimation, TimedFxItemsExpireAndOthersStay) {
+  ManualClock clock;
   std::vector<std::int32_t> released;
   FxTextureFactory factory;
   factory.release = [&](std::int32_t id) { released.push_back(id); };
   SetFxTextureFactory(factory);
   FxItem& timed = FxItemCreate("flash", 7, 8, 8);
   timed.animated = true;
-  timed.startMs = m_now;
-  timed.delayMs = timed.fadeInMs = timed.holdMs = timed.fadeOutMs = 100;
+  timed.delay = timed.fadeIn = timed.hold = timed.fadeOut = 100;
   FxItem& loop = FxItemCreate("loop", 8, 8, 8);
   loop.animated = loop.looping = true;
   FxItemCreate("still", 9, 8, 8);
 
-  m_now += 399;
+  clock.AdvanceMs(399);
   int before = Compositions();
   TickScreenAnimations();
   EXPECT_NE(FxItemFind("flash"), nullptr);
   EXPECT_GT(Compositions(), before);  // items remain: composed every frame
-  m_now += 1;
+  clock.AdvanceMs(1);
   TickScreenAnimations();
   EXPECT_EQ(FxItemFind("flash"), nullptr);
   EXPECT_EQ(released, std::vector<std::int32_t>{7});

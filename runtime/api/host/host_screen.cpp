@@ -338,15 +338,25 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   target.SetSystemUiSprites(list.data(), list.size());
 }
 
-// FX items (scene-transition covers) above the scene: design-space pictures
-// scaled about their centre, fitted like the 1280x720 scene. The time a
-// hit-stop froze is first taken out of the timed items.
+// FX items above the scene: shape items in client pixels as their timing
+// says; scene-transition covers as design-space pictures scaled about their
+// centre, fitted like the 1280x720 scene. The time a hit-stop froze is first
+// taken out of the timed items.
 void ComposeFxItems(const CompositionFrame& f, double now) {
+  // Also with no items: freeze time that passed while the list was empty
+  // must not hold back the items made after it.
   battle::CompensateFreezeTime();
+  if (FxItems().empty()) return;
+  const std::uint32_t tick = FxTickNow();
   const double k = std::min(f.width / 1280.0, f.height / 720.0);
   const int x0 = (f.width - RoundHalfUp(1280.0 * k)) / 2;
   const int y0 = GetLetterboxOffsetY(f.height, RoundHalfUp(720.0 * k), f.scaleMode);
   for (const FxItem& fx : FxItems()) {
+    if (fx.shape) {
+      SystemUiSprite s;
+      if (FxShapeItemSprite(fx, tick, &s)) f.list->push_back(s);
+      continue;
+    }
     if (fx.texture_id == 0 || fx.alpha <= 0.0f) continue;
     std::int32_t texture = fx.texture_id;
     if (!fx.frame_textures.empty() && fx.frame_interval_ms > 0) {
@@ -638,7 +648,8 @@ bool TickBgMovieLayer() {
 
 bool TickFxExpiry() {
   if (FxItems().empty()) return false;
-  FxItemsExpire(HostClockMs());
+  battle::CompensateFreezeTime();
+  FxItemsExpire(FxTickNow());
   return true;  // a removed item or the ones that remain
 }
 

@@ -81,7 +81,7 @@ void CompensateFreezeTime() {
   // Whole milliseconds only; the rest waits for the next call.
   const std::int64_t d = std::max<std::int64_t>(0, frozen - s.lastCompensatedUs) / 1000;
   s.lastCompensatedUs += d * 1000;
-  if (d > 0) DelayFxItemStarts(static_cast<double>(d));
+  if (d > 0) DelayFxItemStarts(static_cast<std::uint32_t>(d));
 }
 
 bool IsHitStopFrozen() {

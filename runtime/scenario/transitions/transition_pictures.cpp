@@ -36,27 +36,6 @@ bool IsWhole(const BgraPicture& p) {
   return p.width > 0 && p.height > 0 && p.pixels.size() == static_cast<std::size_t>(p.width) * p.height * 4;
 }
 
-// Textures from the render core, unless a test put its own factory in place.
-void EnsureTextureFactory() {
-  FxTextureFactory& f = GetFxTextureFactory();
-  if (f.from_pixels) return;
-  f.from_pixels = [](const std::uint8_t* bgra, std::int32_t w, std::int32_t h) {
-    RenderCore& core = GetRenderCore();
-    return core.IsInitialized() ? core.CreateSystemUiTextureFromBgra32(bgra, w, h, w * 4) : 0;
-  };
-  f.from_file = [](const std::string& path, std::int32_t* w, std::int32_t* h) {
-    std::unique_ptr<ImageBgra> image;
-    std::string opened;
-    unsigned iw = 0, ih = 0;
-    RenderCore& core = GetRenderCore();
-    if (!core.IsInitialized() || !LoadImage(path, &opened, &image, &iw, &ih) || !image) return 0;
-    *w = static_cast<std::int32_t>(iw);
-    *h = static_cast<std::int32_t>(ih);
-    return core.CreateSystemUiTextureFromBgra32(image->pixels.data(), *w, *h, image->stride);
-  };
-  f.release = [](std::int32_t id) { GetRenderCore().ReleaseTexture(id); };
-}
-
 // Splits at LF and at a backslash followed by `n`.
 std::vector<std::string> CaptionLines(const std::string& text) {
   std::vector<std::string> lines(1);
@@ -270,7 +249,7 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
                                const std::string& prefix, std::vector<std::string>& fx_names,
                                std::vector<std::string>& rule_names, std::string& error,
                                const std::string& missing_text) {
-  EnsureTextureFactory();
+  EnsureFxTextureFactory();
   fx_names.clear();
   rule_names.clear();
   FxBeginBatch();

@@ -274,22 +274,22 @@ TEST_F(BattleFxRunnerTest, HitStopFreezesTheEffectClock) {
 
 TEST_F(BattleFxRunnerTest, CompensationDelaysTimedFxItems) {
   FxItem& timed = FxItemCreate("timed", 0, 1, 1);
-  timed.startMs = 1000;
+  timed.startTick = 1000;
   FxItem& framed = FxItemCreate("framed", 0, 1, 1);
-  framed.startMs = 1000;
+  framed.startTick = 1000;
   framed.frame_textures.push_back(5);
   CompensateFreezeTime();  // the first call only takes the total in
   HitStop(200, nullptr);
   clock.AdvanceUs(120500);
   CompensateFreezeTime();
-  EXPECT_DOUBLE_EQ(FxItemFind("timed")->startMs, 1120);  // whole milliseconds; the half carries over
+  EXPECT_EQ(FxItemFind("timed")->startTick, 1120u);  // whole milliseconds; the half carries over
   clock.AdvanceUs(500);
   CompensateFreezeTime();
-  EXPECT_DOUBLE_EQ(FxItemFind("timed")->startMs, 1121);
+  EXPECT_EQ(FxItemFind("timed")->startTick, 1121u);
   clock.AdvanceMs(500);
   CompensateFreezeTime();
-  EXPECT_DOUBLE_EQ(FxItemFind("timed")->startMs, 1200);
-  EXPECT_DOUBLE_EQ(FxItemFind("framed")->startMs, 1000);
+  EXPECT_EQ(FxItemFind("timed")->startTick, 1200u);
+  EXPECT_EQ(FxItemFind("framed")->startTick, 1000u);
   FxItemRemove("timed");
   FxItemRemove("framed");
 }

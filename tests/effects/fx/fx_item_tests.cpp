@@ -1,0 +1,268 @@
+// FX shape items: their timing on the engine's manual clock (across the
+// 32-bit wrap of the millisecond tick), batches, blend, tweens and spin,
+// and the shape commands' scaling, colours and install step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/effects/fx/fx_shape_commands.h"
+#include "runtime/effects/fx/fx_shape_core.h"
+#include "runtime/effects/fx_items.h"
+#include "runtime/effects/screen_effects.h"
+
+namespace torvex::testing {
+namespace {
+
+struct FxPicture {
+  std::int32_t width = 0, height = 0;
+  std::vector<std::uint8_t> bgra;
+  std::uint8_t Alpha(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return bgra[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3];
+  }
+};
+
+class FxItemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Half a second before the millisecond tick wraps at 2^32.
+    m_clock.SetUs((4294967296ull - 500) * 1000);
+    GetFxShapeCache().Clear();
+    SetFxTextureFactory({[this](const std::uint8_t* bgra, std::int32_t w, std::int32_t h) {
+                           FxPicture& p = m_pictures[m_next];
+                           p.width = w;
+                           p.height = h;
+                           p.bgra.assign(bgra, bgra + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+                           return m_next++;
+                         },
+                         {}, [this](std::int32_t id) { m_released.push_back(id); }});
+    SetClient(1280, 720);
+    SetFxDesignSize(1280, 720);
+  }
+  void TearDown() override {
+    FxRemoveAllItems();
+    SetFxTextureFactory({});
+    SetFxClientSizeSource({});
+    SetFxDesignSize(1280, 720);
+    SetFxPreloadMode(false);
+    FxEndBatch();
+  }
+  void SetClient(int w, int h) {
+    SetFxClientSizeSource([w, h](int* cw, int* ch) {
+      *cw = w;
+      *ch = h;
+      return true;
+    });
+  }
+  // The sprite of the item now; opacity 0 when it is not drawn.
+  SystemUiSprite Sprite(const std::string& name) {
+    SystemUiSprite s;
+    const FxItem* item = FxItemFind(name);
+    if (item == nullptr || !FxShapeItemSprite(*item, FxTickNow(), &s)) s.opacity = 0;
+    return s;
+  }
+  const FxPicture& PictureOf(const std::string& name) { return m_pictures[FxItemFind(name)->texture_id]; }
+
+  ManualClock m_clock;
+  std::map<std::int32_t, FxPicture> m_pictures;
+  std::vector<std::int32_t> m_released;
+  std::int32_t m_next = 1;
+};
+
+TEST_F(FxItemTest, FadesHoldAndExpireAcrossTheTickWrap) {
+  FxShape("FxCircle", "ring", {100, 100, 40, 4, 0xFFFFFFFF, 0.5}, "", "");
+  ASSERT_NE(FxItemFind("ring"), nullptr);
+  FxShape("FxSetAnim", "ring", {300, 1000, 300, 1, 0}, "", "");
+  // {ms since the start, the opacity expected}; steps either side of each
+  // phase's end.
+  const struct {
+    std::uint64_t at;
+    float alpha;
+  } steps[] = {
+      {150, 0.875f},  // ease-out cubic at one half
+      {299, 1 - std::pow(1 - 299.0f / 300, 3.0f)},
+      {301, 1.0f},
+      {1299, 1.0f},
+      {1450, 1 - 0.875f},
+      {1599, 1 - (1 - std::pow(1 - 299.0f / 300, 3.0f))},
+  };
+  std::uint64_t now = 0;
+  for (const auto& s : steps) {
+    m_clock.AdvanceMs(s.at - now);
+    now = s.at;
+    EXPECT_NEAR(Sprite("ring").opacity, s.alpha, 1e-4f) << s.at;
+    FxItemsExpire(FxTickNow());
+    EXPECT_NE(FxItemFind("ring"), nullptr) << s.at;
+  }
+  m_clock.AdvanceMs(2);  // 1601 ms, well past the wrap
+  EXPECT_EQ(FxItemsExpire(FxTickNow()), 1);
+  EXPECT_EQ(FxItemFind("ring"), nullptr);
+  EXPECT_EQ(m_released.size(), 1u);
+}
+
+TEST_F(FxItemTest, DelayOnlyAndFadeOutOnlyTimings) {
+  FxShape("FxRect", "late", {0, 0, 10, 10, 0xFFFFFFFF, 0}, "", "");
+  FxShape("FxSetAnim", "late", {0, 0, 0, 1, 500}, "", "");
+  FxShape("FxRect", "going", {0, 0, 10, 10, 0xFFFFFFFF, 0}, "", "");
+  FxShape("FxSetAnim", "going", {0, 0, 400, 0, 0}, "", "");
+  EXPECT_FALSE(FxItemFind("late")->animated);
+  EXPECT_NEAR(Sprite("going").opacity, 1.0f, 1e-6f);
+  m_clock.AdvanceMs(200);
+  EXPECT_NEAR(Sprite("going").opacity, 0.5f, 1e-6f);  // easing 0: linear
+  m_clock.AdvanceMs(299);
+  EXPECT_EQ(Sprite("late").opacity, 0.0f);
+  EXPECT_EQ(Sprite("going").opacity, 0.0f);  // faded out, gone at the next expiry
+  m_clock.AdvanceMs(2);
+  EXPECT_EQ(Sprite("late").opacity, 1.0f);
+  m_clock.AdvanceMs(100000);
+  FxItemsExpire(FxTickNow());
+  EXPECT_NE(FxItemFind("late"), nullptr);  // not timed: stays until cleared
+  EXPECT_EQ(FxItemFind("going"), nullptr);
+  FxShape("FxClear", "late", {}, "", "");
+  EXPECT_EQ(FxItemFind("late"), nullptr);
+}
+
+TEST_F(FxItemTest, BatchedItemsStartTogetherWhenTheBatchCloses) {
+  FxEndBatch();  // without a batch: nothing
+  FxBeginBatch();
+  FxBeginBatch();  // does not nest
+  FxShape("FxCircle", "a", {100, 100, 20, 4, 0xFFFFFFFF, 0.5}, "", "");
+  FxShape("FxSetAnim", "a", {0, 100, 0, 1, 0}, "", "");
+  m_clock.AdvanceMs(70);
+  FxShape("FxCircle", "b", {200, 100, 20, 4, 0xFFFFFFFF, 0.5}, "", "");
+  FxShape("FxSetAnim", "b", {0, 100, 0, 1, 0}, "", "");
+  m_clock.AdvanceMs(70);
+  EXPECT_EQ(Sprite("a").opacity, 0.0f);  // waiting for the batch
+  FxItemsExpire(FxTickNow());
+  EXPECT_NE(FxItemFind("a"), nullptr);  // and its time does not run out
+  FxEndBatch();
+  EXPECT_EQ(FxItemFind("a")->startTick, FxItemFind("b")->startTick);
+  EXPECT_EQ(Sprite("a").opacity, 1.0f);
+  EXPECT_EQ(Sprite("b").opacity, 1.0f);
+  m_clock.AdvanceMs(101);
+  EXPECT_EQ(FxItemsExpire(FxTickNow()), 2);
+}
+
+TEST_F(FxItemTest, BlendTweenSpinAndSmoothPlacement) {
+  FxShape("FxRect", "r", {100, 100, 100, 50, 0xFFFFFFFF, 0}, "", "");
+  const FxItem& item = *FxItemFind("r");
+  const SystemUiSprite still = Sprite("r");
+  FxShape("FxSetBlend", "r", {1}, "", "");
+  EXPECT_EQ(item.blend, 0);
+  FxShape("FxSetBlend", "r", {2}, "", "");
+  EXPECT_EQ(item.blend, 2);
+  EXPECT_EQ(Sprite("r").blendMode, 4);  // screen in the compositor's numbering
+
+  FxShape("FxTransform", "r", {0.5, 1, 0, 0, 400, 0, 0}, "", "");
+  FxShape("FxSetAnim", "r", {0, 0, 0, 1, 0}, "", "");  // restarts its clock
+  SystemUiSprite s = Sprite("r");
+  EXPECT_EQ(s.width, (still.width + 1) / 2);
+  EXPECT_NEAR(s.x + s.width / 2.0, still.x + still.width / 2.0, 1.0);  // about its centre
+  m_clock.AdvanceMs(200);
+  EXPECT_EQ(Sprite("r").width, static_cast<int>(still.width * 0.75f + 0.5f));
+  m_clock.AdvanceMs(201);
+  s = Sprite("r");
+  EXPECT_EQ(s.width, still.width);
+  EXPECT_EQ(s.x, still.x);
+
+  FxShape("FxSpin", "r", {90, 0}, "", "");
+  FxShape("FxSetAnim", "r", {0, 0, 0, 1, 0}, "", "");
+  m_clock.AdvanceMs(2000);
+  EXPECT_NEAR(Sprite("r").rotation, std::numbers::pi_v<float>, 1e-5f);
+
+  FxShape("FxTransform", "r", {1, 1, 0.25, 0, 0, 1, 0}, "", "");
+  FxShape("FxSetSmooth", "r", {1}, "", "");
+  s = Sprite("r");
+  EXPECT_EQ(s.x, still.x);
+  EXPECT_NEAR(s.offsetX, 0.25f, 1e-5f);
+}
+
+TEST_F(FxItemTest, ShapesScaleFromTheDesignSizeToTheClient) {
+  SetClient(1920, 1080);
+  FxShape("FxCircle", "c", {640, 360, 100, 4, 0xFFFFFFFF, 0}, "", "");
+  const FxItem& c = *FxItemFind("c");
+  const FxPicture& ring = PictureOf("c");
+  const auto alpha_at = [&](int x, int y) {
+    return ring.Alpha(x - static_cast<int>(c.x), y - static_cast<int>(c.y));
+  };
+  EXPECT_EQ(alpha_at(960 + 150, 540), 255);  // radius 150 ...
+  EXPECT_EQ(alpha_at(960 + 152, 540), 255);  // ... 6 wide
+  EXPECT_EQ(alpha_at(960 + 154, 540), 0);
+  EXPECT_EQ(alpha_at(960 + 146, 540), 0);
+  EXPECT_EQ(alpha_at(959, 539), 0);
+  EXPECT_EQ(alpha_at(960 - 151, 539), 255);
+
+  SetClient(1280, 960);
+  FxShape("FxRect", "r", {0, 0, 100, 100, 0xFFFFFFFF, 0}, "", "");
+  const FxPicture& rect = PictureOf("r");
+  int columns = 0, rows = 0;
+  for (int x = 0; x < rect.width; ++x) columns += rect.Alpha(x, rect.height / 2) > 0;
+  for (int y = 0; y < rect.height; ++y) rows += rect.Alpha(rect.width / 2, y) > 0;
+  EXPECT_EQ(columns, 100);
+  EXPECT_EQ(rows, 133);  // 133.3: no aspect correction
+
+  SetFxDesignSize(0, 720);  // scaling off
+  FxShape("FxRect", "r", {0, 0, 100, 100, 0xFFFFFFFF, 0}, "", "");
+  rows = 0;
+  for (int y = 0; y < PictureOf("r").height; ++y) rows += PictureOf("r").Alpha(50, y) > 0;
+  EXPECT_EQ(rows, 100);
+}
+
+TEST_F(FxItemTest, ColoursAndReplacingAnItem) {
+  EXPECT_EQ(ParseFxColorText("#FF0000", 1), 0x00FF0000u);
+  EXPECT_EQ(ParseFxColorText("#FFFF0000", 1), 0xFFFF0000u);
+  EXPECT_EQ(ParseFxColorText("0x80ff0000", 1), 0x80FF0000u);
+  EXPECT_EQ(ParseFxColorText("0", 7), 7u);  // the integer 0: the default
+  EXPECT_EQ(ParseFxColorText("#0", 7), 0u);
+  EXPECT_EQ(ParseFxColorText("#1FFFFFFFF", 7), 7u);  // above 32 bits
+  EXPECT_EQ(ParseFxColorText("4278190335", 7), 0xFF0000FFu);
+
+  FxShape("FxRect", "red", {0, 0, 4, 4, static_cast<double>(0x00FF0000u), 0}, "", "");
+  ASSERT_NE(FxItemFind("red"), nullptr);  // installed, but transparent
+  for (std::size_t i = 3; i < PictureOf("red").bgra.size(); i += 4) ASSERT_EQ(PictureOf("red").bgra[i], 0);
+  FxShape("FxSetBlend", "red", {2}, "", "");
+  FxShape("FxRect", "red", {0, 0, 4, 4, static_cast<double>(0xFFFF0000u), 0}, "", "");
+  EXPECT_EQ(FxItems().size(), 1u);
+  EXPECT_EQ(FxItemFind("red")->blend, 0);  // the earlier item's settings go with it
+  EXPECT_EQ(m_released.size(), 1u);
+  const FxPicture& red = PictureOf("red");
+  const std::size_t mid = (2 * static_cast<std::size_t>(red.width) + 2) * 4;
+  EXPECT_EQ(red.bgra[mid + 0], 0);
+  EXPECT_EQ(red.bgra[mid + 1], 0);
+  EXPECT_EQ(red.bgra[mid + 2], 255);
+  EXPECT_EQ(red.bgra[mid + 3], 255);
+
+  // A shape that cannot be drawn leaves the item as it was.
+  FxShape("FxArc", "red", {100, 100, 50, 0, 0, 8, 0xFFFFFFFF, 0.6, 1}, "", "");
+  EXPECT_EQ(FxItemFind("red")->texture_id, m_next - 1);
+}
+
+TEST_F(FxItemTest, PreloadBuildsIntoTheCacheOnly) {
+  SetFxPreloadMode(true);
+  FxShape("FxBolt", "b", {0, 0, 300, 100, 40, 12, 3, 4, 0xFFFFFFFF, 0.6}, "", "");
+  EXPECT_EQ(FxItemFind("b"), nullptr);
+  EXPECT_TRUE(m_pictures.empty());
+  EXPECT_EQ(GetFxShapeCacheStats().items, 1u);
+  SetFxPreloadMode(false);
+  FxShape("FxBolt", "b", {0, 0, 300, 100, 40, 12, 3, 4, 0xFFFFFFFF, 0.6}, "", "");
+  EXPECT_NE(FxItemFind("b"), nullptr);
+  EXPECT_EQ(GetFxShapeCache().Hits(), 1u);
+  // A seed above 2^31, as the battle effects pass them, keeps its bits.
+  FxShape("FxBolt", "s", {0, 0, 300, 100, 40, 12, 4294967295.0, 4, 0xFFFFFFFF, 0.6}, "", "");
+  FxCoverage coverage;
+  FxShapeRect rect;
+  ASSERT_TRUE(BuildBoltShape(0, 0, 300, 100, 40, 12, -1, 4, 0.6f, &coverage, &rect));
+  EXPECT_EQ(GetFxShapeCache().Hits(), 2u);
+  FxClearAll();
+  EXPECT_TRUE(FxItems().empty());
+}
+
+}  // namespace
+}  // namespace torvex::testing
