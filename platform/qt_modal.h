@@ -1,12 +1,28 @@
 // Shared by the Qt dialogs of this folder only.
 #pragma once
 
+#include <string>
+
+#include "platform/window.h"
+
 class QDialog;
+class QWidget;
 
 namespace torvex {
 
 /// QDialog::exec() that also ends (rejected) when the application is asked
 /// to quit; answers exec()'s result.
 int ExecUntilQuit(QDialog* dialog);
+
+/// The widget of a live window of ours, else null.
+QWidget* ModalOwnerWidget(WindowHandle owner);
+/// False (with a debug line naming the dialog) where a modal dialog could
+/// never be answered: no screen (offscreen, minimal) or a quit under way.
+bool CanRunModal(const std::string& caption, const std::string& text);
+/// The answer of the installed DialogAnswerHook; false when none is set.
+bool AnswerByDialogHook(const std::string& caption, const std::string& text, int* answer);
+/// The installed DialogShownHook, called with what the dialog shows; false
+/// when none is set (the dialog then runs).
+bool ReportShownDialog(const ShownDialog& shown);
 
 }  // namespace torvex

@@ -64,6 +64,7 @@
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/api/host/notifications.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/voice_lip_sync.h"
 #include "runtime/screens/part_image_loader.h"
@@ -576,6 +577,7 @@ bool IsPointerOverClickablePart() {
 void InstallSubsystemHooks() {
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
+  SetMissingResourceNotifier([](const std::string& text) { ShowNotify(text); });
   SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it
   InstallMessageAidHooks();
   AddUnlockScriptObjects();
