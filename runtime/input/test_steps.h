@@ -24,7 +24,7 @@ class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kDismiss
 };
 
 struct TestStep {
@@ -44,7 +44,8 @@ struct TestStep {
 ///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT |
-///   confirm X Y CAPTION yes|no | pad BUTTON | close | quit
+///   confirm X Y CAPTION yes|no | dismiss [MODIFIER+]NAME CAPTION |
+///   pad BUTTON | close | quit
 /// measure logs the CPU time, frame count and memory over the next FRAMES
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
@@ -52,7 +53,9 @@ struct TestStep {
 /// key-down and key-up press or release one key alone (a key held over
 /// several steps); move only moves the pointer, which real input alone can do; confirm
 /// (real input only too) clicks and answers the question window titled
-/// CAPTION that the click opens. pad presses a button of a virtual game pad
+/// CAPTION that the click opens; dismiss (real input only) presses the key,
+/// which opens a modal window titled CAPTION, and closes that window with a
+/// real Escape. pad presses a button of a virtual game pad
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
 /// releases it: the pad watcher turns it into the window's input. close
 /// closes the window as the desktop's close button does (real input: by the
