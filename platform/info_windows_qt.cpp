@@ -170,7 +170,7 @@ bool ShowTabbedTextWindow(WindowHandle owner, const std::string& caption, const 
   window.setGeometry(InfoQRect(placement));
   window.LayOut(placement.width, placement.height);
   if (ReportShownDialog(window.Shown())) return true;
-  if (!CanRunModal(caption, pages.empty() ? std::string() : pages.front().text.substr(0, 80))) return false;
+  if (!CanRunModal(caption, pages.empty() ? std::string() : pages.front().name)) return false;
   OwnerDisabled disabled(owner_widget);
   ExecUntilQuit(&window);
   return true;

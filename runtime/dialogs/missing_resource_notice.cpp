@@ -1,6 +1,7 @@
 #include "runtime/dialogs/missing_resource_notice.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 #include "platform/text.h"
@@ -15,7 +16,10 @@
 namespace torvex {
 namespace {
 
+// Loaders may report from the image-load worker too: the state is locked,
+// the notice itself is given outside the lock.
 struct MissingNoticeState {
+  std::mutex mutex;
   int mode = 1;
   int shown = 0;
   std::set<std::string> reported;
@@ -28,9 +32,14 @@ MissingNoticeState& MissingNotices() {
 }
 
 void NotifyMissing(MissingNoticeState& state, const std::string& name) {
-  if (!state.notifier) return;
-  ++state.shown;
-  state.notifier("[Debug] 素材が見つかりません: " + name);
+  MissingResourceNotifier notifier;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.notifier) return;
+    ++state.shown;
+    notifier = state.notifier;
+  }
+  notifier("[Debug] 素材が見つかりません: " + name);
 }
 
 }  // namespace
@@ -38,44 +47,68 @@ void NotifyMissing(MissingNoticeState& state, const std::string& name) {
 void ShowMissingResourceNotice(std::string_view given) {
   if (!IsDebugMode()) return;
   const std::string name = Trim(given);
+  if (name.empty() || name.front() == '<') return;
   MissingNoticeState& state = MissingNotices();
-  if (name.empty() || name.front() == '<' ||
-      static_cast<int>(state.reported.size()) >= kMaxMissingResourceNotices) {
-    return;
+  int mode = 0;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (static_cast<int>(state.reported.size()) >= kMaxMissingResourceNotices) return;
+    if (!state.reported.insert(name).second) return;
+    mode = state.mode;
   }
-  if (!state.reported.insert(name).second) return;
   const std::string line = "[MissingResource] 見つかりません: " + name + "\n";
   DebugLogFileOnly(line.c_str());
   DiagLog::Write(line);
-  switch (state.mode) {
-    case 2:
-      if (!IsTestNoActivate()) {
-        ++state.shown;
-        BlockingSection blocking;
-        NestedPump nested;
-        ShowMessageBox(HostWindow::GetOrActive(), "Torvex - Missing Resource",
-                       "[Debug] リソースが見つかりません:\n" + name + "\n\n(Release モードでは表示されません)",
-                       MessageBoxIcon::kWarning);
-        return;
-      }
-      NotifyMissing(state, name);
-      return;
-    case 1: NotifyMissing(state, name); return;
-    default: return;
+  if (mode == 2 && !IsTestNoActivate()) {
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
+      ++state.shown;
+    }
+    BlockingSection blocking;
+    NestedPump nested;
+    ShowMessageBox(HostWindow::GetOrActive(), "Torvex - Missing Resource",
+                   "[Debug] リソースが見つかりません:\n" + name + "\n\n(Release モードでは表示されません)",
+                   MessageBoxIcon::kWarning);
+  } else if (mode != 0) {
+    NotifyMissing(state, name);
   }
 }
 
-void SetMissingResourceNotifier(MissingResourceNotifier notifier) { MissingNotices().notifier = std::move(notifier); }
+void SetMissingResourceNotifier(MissingResourceNotifier notifier) {
+  MissingNoticeState& state = MissingNotices();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.notifier = std::move(notifier);
+}
 
 void ResetMissingResourceNotices() {
   MissingNoticeState& state = MissingNotices();
+  std::lock_guard<std::mutex> lock(state.mutex);
   state.shown = 0;
   state.reported.clear();
 }
 
-void SetMissingResourceNoticeMode(int mode) { MissingNotices().mode = std::clamp(mode, 0, 2); }
-int GetMissingResourceNoticeMode() { return MissingNotices().mode; }
-int GetMissingResourceNoticesShown() { return MissingNotices().shown; }
-int GetMissingResourcesReported() { return static_cast<int>(MissingNotices().reported.size()); }
+void SetMissingResourceNoticeMode(int mode) {
+  MissingNoticeState& state = MissingNotices();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.mode = std::clamp(mode, 0, 2);
+}
+
+int GetMissingResourceNoticeMode() {
+  MissingNoticeState& state = MissingNotices();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.mode;
+}
+
+int GetMissingResourceNoticesShown() {
+  MissingNoticeState& state = MissingNotices();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.shown;
+}
+
+int GetMissingResourcesReported() {
+  MissingNoticeState& state = MissingNotices();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return static_cast<int>(state.reported.size());
+}
 
 }  // namespace torvex

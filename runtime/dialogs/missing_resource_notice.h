@@ -1,7 +1,7 @@
 // Tells the author, in debug mode only, about each resource a script named
 // that the runtime could not find: once per name, at most 20 names a run,
 // in the logs and, by the notice mode, as a notification or a warning box.
-// Players of a distributed game never see any of it. Main thread only.
+// Players of a distributed game never see any of it. The record is locked.
 #pragma once
 
 #include <functional>
@@ -24,8 +24,8 @@ int GetMissingResourcesReported();
 /// Notifications and boxes shown so far.
 int GetMissingResourceNoticesShown();
 
-/// Shows a notification text on screen (the API host installs it; while
-/// none is set no notification is shown).
+/// Shows a notification text on screen; while none is set, modes 1 and 2
+/// (in quiet runs) only log.
 using MissingResourceNotifier = std::function<void(const std::string& text)>;
 void SetMissingResourceNotifier(MissingResourceNotifier notifier);
 /// Forgets the names reported (a change of run mode starts afresh).

@@ -61,11 +61,11 @@
 #include "runtime/core/work_key.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/render/image/named_images.h"
+#include "runtime/dialogs/about_box.h"
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/image_confirm_window.h"
-#include "runtime/dialogs/about_box.h"
 #include "runtime/dialogs/missing_resource_notice.h"
-#include "runtime/api/host/notifications.h"
+#include "runtime/dialogs/pellick_bridge.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/voice_lip_sync.h"
 #include "runtime/screens/part_image_loader.h"
@@ -228,6 +228,10 @@ bool InitRenderCore(std::string* error) {
   window_hooks.show_about = [] {
     MainWindow* w = GetMainWindow();
     ShowAboutBox(w != nullptr ? w->handle() : nullptr);
+  };
+  window_hooks.show_system_info = [] {
+    MainWindow* w = GetMainWindow();
+    ShowPellick(w != nullptr ? w->handle() : nullptr);
   };
   window_hooks.close_fade = [] { closeFade(); };
   window_hooks.pause_media_on_deactivate = [] { OnMainWindowDeactivated(); };
@@ -582,7 +586,6 @@ bool IsPointerOverClickablePart() {
 void InstallSubsystemHooks() {
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
-  SetMissingResourceNotifier([](const std::string& text) { ShowNotify(text); });
   SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it
   InstallMessageAidHooks();
   AddUnlockScriptObjects();
