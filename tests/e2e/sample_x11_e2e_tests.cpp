@@ -296,21 +296,27 @@ class XInputDriver {
     return false;
   }
 
-  // Clicks, waits for the question window the click opens (found by its
-  // title), brings it forward and answers it with keys: Return for Yes (the
-  // default button), Tab and Return for No.
-  bool Confirm(const std::vector<std::string>& words) {
-    const std::vector<std::string> click = {"xdotool", "mousemove", "--window", m_window, words[1], words[2], "click", "1"};
-    if (RunTool(click, m_x.env()) != 0) return false;
+  // Waits for a shown window of that title other than the game's and brings
+  // it forward: by the window manager when there is one, else by the focus.
+  bool FocusWindowTitled(const std::string& title) {
     std::string out;
-    if (RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", words[3]}, m_x.env(), &out) != 0) {
+    if (RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", title}, m_x.env(), &out) != 0) {
       return false;
     }
     const std::string id = out.substr(0, out.find('\n'));
     if (id.empty() || id == m_window) return false;
     const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
                                          : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
-    if (focused != 0) return false;
+    return focused == 0;
+  }
+
+  // Clicks, waits for the question window the click opens (found by its
+  // title), brings it forward and answers it with keys: Return for Yes (the
+  // default button), Tab and Return for No.
+  bool Confirm(const std::vector<std::string>& words) {
+    const std::vector<std::string> click = {"xdotool", "mousemove", "--window", m_window, words[1], words[2], "click", "1"};
+    if (RunTool(click, m_x.env()) != 0) return false;
+    if (!FocusWindowTitled(words[3])) return false;
     const bool yes = words[4] == "yes";
     if (yes) m_exit_answered = std::chrono::steady_clock::now();
     m_answers_given.push_back(words[3] + " " + words[4]);
@@ -325,16 +331,9 @@ class XInputDriver {
   bool Dismiss(const std::vector<std::string>& words) {
     const std::string key = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
     if (RunTool({"xdotool", "key", key}, m_x.env()) != 0) return false;
-    std::string out;
-    if (RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", words[3]}, m_x.env(), &out) != 0) {
-      return false;
-    }
-    const std::string id = out.substr(0, out.find('\n'));
-    if (id.empty() || id == m_window) return false;
-    const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
-                                         : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
-    if (focused != 0) return false;
+    if (!FocusWindowTitled(words[3])) return false;
     if (RunTool({"xdotool", "key", "Escape"}, m_x.env()) != 0) return false;
+    std::string out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (RunTool({"xdotool", "search", "--onlyvisible", "--name", words[3]}, m_x.env(), &out) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -415,6 +414,18 @@ void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, boo
   const fs::path work = *work_out = PrepareGame(name);
   fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds);
+}
+
+// PlayOverlayWithRealInput of the overlay folder `overlay` of the test data
+// (work folder `name`, with "Openbox" added under the window manager), then
+// the run's terminal output; false after a failure.
+bool PlayOverlayForLog(const std::string& name, const char* overlay, bool window_manager, int seconds,
+                       std::string* log) {
+  fs::path work;
+  PlayOverlayWithRealInput(name + (window_manager ? "Openbox" : ""), fs::path(TORVEX_E2E_DATA_DIR) / overlay,
+                           window_manager, seconds, &work);
+  if (::testing::Test::HasFatalFailure()) return false;
+  return ReadWholeFileText((work / "output.txt").string(), log);
 }
 
 // The plays parametrised by the window manager: the first tool such a play
@@ -648,13 +659,9 @@ class SampleCloseRealInputTest : public ::testing::TestWithParam<bool> {};
 TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgram) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  fs::path work;
-  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "close";
-  ASSERT_NO_FATAL_FAILURE(
-      PlayOverlayWithRealInput(window_manager ? "CloseOpenbox" : "Close", data, window_manager, 120, &work));
   // The terminal output holds the scenario's lines.
   std::string log;
-  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  ASSERT_TRUE(PlayOverlayForLog("Close", "close", window_manager, 120, &log));
   e2e::ExpectInOrder(log, {"[シナリオ] trans rule=fade ms=600000", "[TestSteps] 窓を閉じます",
                            "[MainWindow] 窓が閉じられました", "[シナリオ] trans result=ok"});
 }
@@ -670,12 +677,8 @@ class SampleAboutRealInputTest : public ::testing::TestWithParam<bool> {};
 TEST_P(SampleAboutRealInputTest, MissingPictureOnceAndAboutBoxClosedByEscape) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  fs::path work;
-  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "about";
-  ASSERT_NO_FATAL_FAILURE(
-      PlayOverlayWithRealInput(window_manager ? "AboutOpenbox" : "About", data, window_manager, 180, &work));
   std::string log;
-  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  ASSERT_TRUE(PlayOverlayForLog("About", "about", window_manager, 180, &log));
   const std::string missing = "[MissingResource] 見つかりません: image/no_such_picture";
   const std::size_t first = log.find(missing);
   ASSERT_NE(first, std::string::npos);
