@@ -4,15 +4,13 @@
 
 namespace {
 int g_show_calls = 0;
-void* g_last_owner = nullptr;
 unsigned g_budget_calls = 0;
 unsigned g_last_budget = 0;
 }  // namespace
 
 #ifndef PELLICK_TEST_NO_SHOW
-PELLICK_TEST_EXPORT int ShowPellickDialog(void* owner) {
+PELLICK_TEST_EXPORT int ShowPellickDialog(void* /*owner*/) {
   ++g_show_calls;
-  g_last_owner = owner;
   return 1;
 }
 #endif
