@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "platform/window.h"
+
 class QDialog;
+class QWidget;
 
 namespace torvex {
 
@@ -15,5 +18,12 @@ int ExecUntilQuit(QDialog* dialog);
 /// and not while the program is asked to quit. False then, with the box's
 /// caption and text written to the debug output.
 bool ModalCanWait(const std::string& caption, const std::string& text);
+/// The widget of a live window of ours, else null.
+QWidget* ModalOwnerWidget(WindowHandle owner);
+/// The answer of the installed DialogAnswerHook; false when none is set.
+bool AnswerByDialogHook(const std::string& caption, const std::string& text, int* answer);
+/// The installed DialogShownHook, called with what the dialog shows; false
+/// when none is set (the dialog then runs).
+bool ReportShownDialog(const ShownDialog& shown);
 
 }  // namespace torvex

@@ -34,8 +34,10 @@ unsigned char FoldUpper(unsigned char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
-// Decodes one UTF-8 sequence at `pos`; false on any malformed, overlong,
-// surrogate or out-of-range sequence.
+std::string_view TrimNumber(std::string_view text) { return TrimView(text); }
+
+}  // namespace
+
 bool DecodeUtf8(std::string_view bytes, std::size_t* pos, char32_t* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
@@ -94,9 +96,6 @@ void AppendUtf8(char32_t cp, std::string* out) {
   }
 }
 
-std::string_view TrimNumber(std::string_view text) { return TrimView(text); }
-
-}  // namespace
 
 std::u16string Utf8ToWide(std::string_view text) {
   std::u16string out;

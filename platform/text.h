@@ -14,6 +14,11 @@ namespace torvex {
 std::u16string Utf8ToWide(std::string_view text);
 /// UTF-16 -> UTF-8; empty when the input is empty or holds a lone surrogate.
 std::string WideToUtf8(std::u16string_view text);
+/// One UTF-8 character at *pos (shortest form, no surrogates): true with
+/// the code point, *pos moved past it; false (nothing moved) otherwise.
+bool DecodeUtf8(std::string_view bytes, std::size_t* pos, char32_t* out);
+/// Appends the code point as UTF-8.
+void AppendUtf8(char32_t cp, std::string* out);
 /// The code point that starts at `text[i]` and the units it takes: 2 for a
 /// surrogate pair, else 1 (a lone surrogate stands for itself).
 char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t* units);

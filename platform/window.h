@@ -212,6 +212,13 @@ WindowHandle GetActiveWindowHandle();
 /// out); false when unknown (no screen, or a platform that shows nothing).
 bool GetScreenAvailableSize(int* width, int* height);
 
+/// A rectangle in screen coordinates.
+struct DesktopRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const DesktopRect&) const = default;
+};
+
 enum class MessageBoxIcon : std::uint8_t { kNone, kInformation, kWarning, kError, kQuestion };
 /// Modal message box with an OK button.
 void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::string& text, MessageBoxIcon icon);
@@ -222,9 +229,6 @@ bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const s
 /// Modal dialog with three buttons; answers 0, 1 or 2 (2 also when closed).
 int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
                           const std::string& first, const std::string& second, const std::string& third);
-/// Shows a rich-text (RTF or HTML) or plain document read-only; false when
-/// the file cannot be read.
-bool ShowTextDocumentWindow(WindowHandle owner, const std::string& caption, const std::string& path);
 
 /// One filter of an open-file dialog: its label and its patterns joined by
 /// ";" (for example "*.tsf;*.txt").
@@ -244,6 +248,25 @@ void SetOpenFileDialogHook(OpenFileDialogHook hook);
 /// dialog with (caption, text) and its answer used (0 = first button).
 using DialogAnswerHook = std::function<int(const std::string& caption, const std::string& text)>;
 void SetDialogAnswerHook(DialogAnswerHook hook);
+
+/// What one of the information windows (platform/info_windows.h) shows:
+/// its caption, its client rectangle on the screen and its parts, each
+/// with a role ("text", "tab", "edit", "label", "button", ...), its text as
+/// shown and its rectangle in client coordinates.
+struct ShownDialogItem {
+  std::string role;
+  std::string text;
+  DesktopRect rect;
+};
+struct ShownDialog {
+  std::string caption;
+  DesktopRect geometry;
+  std::vector<ShownDialogItem> items;
+};
+/// Test seam: when set, those windows are built and placed, handed to the
+/// hook, and end at once as if closed with OK (no window system needed).
+using DialogShownHook = std::function<void(const ShownDialog& shown)>;
+void SetDialogShownHook(DialogShownHook hook);
 
 /// Quiet test runs: while set, our windows are shown without being
 /// activated or raised, and each refused activation calls `on_refused`.
@@ -272,12 +295,6 @@ class ImageOverlayWindow {
 std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner, const std::string& image_path);
 /// Top-left of the window's client area in screen coordinates.
 bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y);
-/// A rectangle in screen coordinates.
-struct DesktopRect {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool Empty() const { return width <= 0 || height <= 0; }
-  bool operator==(const DesktopRect&) const = default;
-};
 /// The window's client area and the whole monitor it is on, in screen
 /// coordinates; false (rectangles empty) when there is no such window.
 bool GetClientAndMonitorRects(WindowHandle handle, DesktopRect* client, DesktopRect* monitor);

@@ -944,58 +944,6 @@ int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const 
   return AskDialog(owner, caption, text, {first, second, third}, false, 2);
 }
 
-bool ShowTextDocumentWindow(WindowHandle owner, const std::string& caption, const std::string& path) {
-  QFile file(ToQ(path));
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  QByteArray bytes = file.readAll();
-  if (bytes.isEmpty()) return false;
-  if (g_dialog_hook) {
-    g_dialog_hook(caption, bytes.toStdString());
-    return true;
-  }
-  if (!ModalCanWait(caption, path)) return false;
-  QDialog dialog(WidgetOf(owner));
-  dialog.setWindowTitle(ToQ(caption));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* view = new QTextBrowser(&dialog);
-  view->setOpenLinks(false);
-  QString text = QString::fromUtf8(bytes);
-  if (path.size() > 5 && (path.ends_with(".html") || path.ends_with(".htm"))) {
-    view->setHtml(text);
-  } else if (text.startsWith(QStringLiteral("{\\rtf"))) {
-    // Without an RTF reader, show the text with control words removed.
-    QString plain;
-    int depth = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      QChar c = text[i];
-      if (c == '{') { ++depth; continue; }
-      if (c == '}') { --depth; continue; }
-      if (c == '\\') {
-        qsizetype j = i + 1;
-        if (j < text.size() && !text[j].isLetter()) { if (text[j] == '\\' || text[j] == '{' || text[j] == '}') plain += text[j]; i = j; continue; }
-        QString word;
-        while (j < text.size() && text[j].isLetter()) word += text[j++];
-        while (j < text.size() && (text[j].isDigit() || text[j] == '-')) ++j;
-        if (j < text.size() && text[j] == ' ') ++j;
-        if (word == QLatin1String("par") || word == QLatin1String("line")) plain += '\n';
-        i = j - 1;
-        continue;
-      }
-      if (c != '\r' && c != '\n') plain += c;
-    }
-    view->setPlainText(plain);
-  } else {
-    view->setPlainText(text);
-  }
-  layout->addWidget(view);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  layout->addWidget(buttons);
-  dialog.resize(640, 480);
-  ExecUntilQuit(&dialog);
-  return true;
-}
-
 bool SetWindowActivationRefusal(std::function<void()> on_refused) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
   std::lock_guard<std::mutex> lock(g_quiet_mutex);
@@ -1118,6 +1066,26 @@ bool ModalCanWait(const std::string& caption, const std::string& text) {
   if (shown && !IsQuitPending()) return true;
   DebugOut("[Dialog] " + caption + ": " + text + (shown ? "（終了の途中なので出しません）\n" : "（画面が無いので出しません）\n"));
   return false;
+}
+
+QWidget* ModalOwnerWidget(WindowHandle owner) { return WidgetOf(owner); }
+
+bool AnswerByDialogHook(const std::string& caption, const std::string& text, int* answer) {
+  if (!g_dialog_hook) return false;
+  *answer = g_dialog_hook(caption, text);
+  return true;
+}
+
+namespace {
+DialogShownHook g_shown_hook;
+}  // namespace
+
+void SetDialogShownHook(DialogShownHook hook) { g_shown_hook = std::move(hook); }
+
+bool ReportShownDialog(const ShownDialog& shown) {
+  if (!g_shown_hook) return false;
+  g_shown_hook(shown);
+  return true;
 }
 
 int ExecUntilQuit(QDialog* dialog) {

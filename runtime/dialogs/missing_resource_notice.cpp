@@ -2,82 +2,113 @@
 
 #include <algorithm>
 #include <mutex>
-#include <string>
+#include <set>
 
-#include "platform/debug_output.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "runtime/core/debug_log.h"
+#include "runtime/core/dev_switches.h"
+#include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/message_pump.h"
 
 namespace torvex {
 namespace {
 
-struct NoticeState {
+// Loaders may report from the image-load worker too: the state is locked,
+// the notice itself is given outside the lock.
+struct MissingNoticeState {
   std::mutex mutex;
   int mode = 1;
   int shown = 0;
-  int reported = 0;
-  MissingResourceNoticeShower shower;
+  std::set<std::string> reported;
+  MissingResourceNotifier notifier;
 };
 
-NoticeState& NoticeShared() {
-  static NoticeState s_state;
+MissingNoticeState& MissingNotices() {
+  static MissingNoticeState s_state;
   return s_state;
+}
+
+void NotifyMissing(MissingNoticeState& state, const std::string& name) {
+  MissingResourceNotifier notifier;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.notifier) return;
+    ++state.shown;
+    notifier = state.notifier;
+  }
+  notifier("[Debug] 素材が見つかりません: " + name);
 }
 
 }  // namespace
 
-void ShowMissingResourceNotice(std::string_view name) {
-  if (!IsDebugMode() || name.empty() || name.front() == '<') return;
-  std::string line = "[MissingResource] ";
-  line.append(name);
-  line += '\n';
-  DebugOut(line);
-  MissingResourceNoticeShower shower;
+void ShowMissingResourceNotice(std::string_view given) {
+  if (!IsDebugMode()) return;
+  const std::string name = Trim(given);
+  if (name.empty() || name.front() == '<') return;
+  MissingNoticeState& state = MissingNotices();
+  int mode = 0;
   {
-    NoticeState& state = NoticeShared();
     std::lock_guard<std::mutex> lock(state.mutex);
-    ++state.reported;
-    if (state.mode == 0 || state.shown >= kMaxMissingResourceNotices) return;
-    ++state.shown;
-    shower = state.shower;
+    if (static_cast<int>(state.reported.size()) >= kMaxMissingResourceNotices) return;
+    if (!state.reported.insert(name).second) return;
+    mode = state.mode;
   }
-  if (shower) shower(name);
+  const std::string line = "[MissingResource] 見つかりません: " + name + "\n";
+  DebugLogFileOnly(line.c_str());
+  DiagLog::Write(line);
+  if (mode == 2 && !IsTestNoActivate()) {
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
+      ++state.shown;
+    }
+    BlockingSection blocking;
+    NestedPump nested;
+    ShowMessageBox(HostWindow::GetOrActive(), "Torvex - Missing Resource",
+                   "[Debug] リソースが見つかりません:\n" + name + "\n\n(Release モードでは表示されません)",
+                   MessageBoxIcon::kWarning);
+  } else if (mode != 0) {
+    NotifyMissing(state, name);
+  }
 }
 
-void SetMissingResourceNoticeShower(MissingResourceNoticeShower shower) {
-  NoticeState& state = NoticeShared();
+void SetMissingResourceNotifier(MissingResourceNotifier notifier) {
+  MissingNoticeState& state = MissingNotices();
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.shower = std::move(shower);
+  state.notifier = std::move(notifier);
 }
 
 void ResetMissingResourceNotices() {
-  NoticeState& state = NoticeShared();
+  MissingNoticeState& state = MissingNotices();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.shown = 0;
-  state.reported = 0;
+  state.reported.clear();
 }
 
 void SetMissingResourceNoticeMode(int mode) {
-  NoticeState& state = NoticeShared();
+  MissingNoticeState& state = MissingNotices();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.mode = std::clamp(mode, 0, 2);
 }
 
 int GetMissingResourceNoticeMode() {
-  NoticeState& state = NoticeShared();
+  MissingNoticeState& state = MissingNotices();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.mode;
 }
 
 int GetMissingResourceNoticesShown() {
-  NoticeState& state = NoticeShared();
+  MissingNoticeState& state = MissingNotices();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.shown;
 }
 
 int GetMissingResourcesReported() {
-  NoticeState& state = NoticeShared();
+  MissingNoticeState& state = MissingNotices();
   std::lock_guard<std::mutex> lock(state.mutex);
-  return state.reported;
+  return static_cast<int>(state.reported.size());
 }
 
 }  // namespace torvex

@@ -1,29 +1,34 @@
-// Notices about resources the game asked for and could not find (debug
-// mode only).
+// Tells the author, in debug mode only, about each resource a script named
+// that the runtime could not find: once per name, at most 20 names a run,
+// in the logs and, by the notice mode, as a notification or a warning box.
+// Players of a distributed game never see any of it. The record is locked.
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace torvex {
 
-/// In debug mode: logs "[MissingResource] <name>" and, unless the notice
-/// mode is 0 (log only), shows a notice for it; names starting with '<' are
-/// skipped and at most 20 notices are shown per run. Nothing in release mode.
+/// Reports the name (trimmed) unless debug mode is off, the name is empty
+/// or begins with '<', it was reported before, or 20 names were reported.
 void ShowMissingResourceNotice(std::string_view name);
 
-/// 0 log only, 1 notice, 2 dialog; stored clamped to 0..2 (1 at start).
+/// 0 logs only, 1 logs and notification, 2 logs and warning box (a
+/// notification in quiet test runs); stored clamped to 0..2 (1 at start).
 void SetMissingResourceNoticeMode(int mode);
 int GetMissingResourceNoticeMode();
-/// Notices shown so far (of kMaxMissingResourceNotices) and names reported.
 inline constexpr int kMaxMissingResourceNotices = 20;
-int GetMissingResourceNoticesShown();
+/// Names reported so far (at most kMaxMissingResourceNotices).
 int GetMissingResourcesReported();
+/// Notifications and boxes shown so far.
+int GetMissingResourceNoticesShown();
 
-/// Shows one notice (the window layer installs it; null shows none).
-using MissingResourceNoticeShower = std::function<void(std::string_view name)>;
-void SetMissingResourceNoticeShower(MissingResourceNoticeShower shower);
-/// Forgets the counts.
+/// Shows a notification text on screen; while none is set, modes 1 and 2
+/// (in quiet runs) only log.
+using MissingResourceNotifier = std::function<void(const std::string& text)>;
+void SetMissingResourceNotifier(MissingResourceNotifier notifier);
+/// Forgets the names reported (a change of run mode starts afresh).
 void ResetMissingResourceNotices();
 
 }  // namespace torvex

@@ -143,8 +143,8 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       if (!number(0, kDesignWidth - 1, &step.x) || !number(0, kDesignHeight - 1, &step.y)) {
         return bad("a click or a move needs X 0..1279 and Y 0..719");
       }
-    } else if (word == "key") {
-      step.kind = TestStepKind::kKey;
+    } else if (word == "key" || word == "dismiss") {
+      step.kind = word == "key" ? TestStepKind::kKey : TestStepKind::kDismiss;
       std::string_view name = NextWord(&rest);
       for (;;) {
         const std::size_t plus = name.find('+');
@@ -163,6 +163,10 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       }
       step.value = TestKeyCode(name);
       if (step.value == 0) return bad("unknown key name");
+      if (step.kind == TestStepKind::kDismiss) {
+        step.name = std::string(NextWord(&rest));
+        if (step.name.empty()) return bad("dismiss needs a key and a window title");
+      }
     } else if (word == "wheel") {
       step.kind = TestStepKind::kWheel;
       if (!number(-100, 100, &step.value) || step.value == 0) return bad("wheel needs notches -100..100, not 0");
@@ -533,6 +537,15 @@ void TestStepRunner::OnFrame() {
       case TestStepKind::kKeyDown:
       case TestStepKind::kKeyUp:
         KeyEdge(step.value, step.kind == TestStepKind::kKeyDown);
+        break;
+      case TestStepKind::kDismiss:
+        // The key opens a modal window, which holds the frames until it
+        // closes: the driver presses Escape in it, so real input only.
+        if (!m_services.drive) {
+          Fail(step, "dismiss は実入力でだけ使えます");
+          return;
+        }
+        Drive("dismiss " + std::to_string(step.value) + " " + std::to_string(step.modifiers) + " " + step.name);
         break;
       case TestStepKind::kClose:
         if (m_services.log) m_services.log("[TestSteps] 窓を閉じます");

@@ -24,7 +24,7 @@ class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss
 };
 
 struct TestStep {
@@ -44,7 +44,8 @@ struct TestStep {
 ///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT |
-///   confirm X Y CAPTION yes|no | pad BUTTON | pad-stick X Y [BUTTON] | close | quit
+///   confirm X Y CAPTION yes|no | dismiss [MODIFIER+]NAME CAPTION |
+///   pad BUTTON | pad-stick X Y [BUTTON] | close | quit
 /// measure logs the CPU time, frame count and memory over the next FRAMES
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
@@ -52,7 +53,9 @@ struct TestStep {
 /// key-down and key-up press or release one key alone (a key held over
 /// several steps); move only moves the pointer, which real input alone can do; confirm
 /// (real input only too) clicks and answers the question window titled
-/// CAPTION that the click opens. pad presses a button of a virtual game pad
+/// CAPTION that the click opens; dismiss (real input only) presses the key,
+/// which opens a modal window titled CAPTION, and closes that window with a
+/// real Escape. pad presses a button of a virtual game pad
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
 /// releases it: the pad watcher turns it into the window's input. pad-stick
 /// pushes the virtual pad's left stick fully to X, Y (-1, 0 or 1 each, Y up

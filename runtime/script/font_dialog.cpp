@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/transitions/definition_values.h"
+#include "runtime/storage/asset_bytes.h"
 #include "runtime/text/font_families.h"
 #include "runtime/text/font_settings.h"
 

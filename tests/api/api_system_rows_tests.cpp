@@ -13,7 +13,6 @@
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
-#include "runtime/dialogs/info_dialogs.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/scenario/movie_wait.h"
@@ -35,7 +34,7 @@ class SystemRowsTest : public HostTest {
   void TearDown() override {
     SetRunMode("release");
     SetMissingResourceNoticeMode(1);
-    SetMissingResourceNoticeShower(nullptr);
+    SetMissingResourceNotifier(nullptr);
     ResetMissingResourceNotices();
     ResetMediaFolders();
     ResetApiHostSettings();
@@ -85,14 +84,14 @@ TEST_F(SystemRowsTest, MissingResourceNoticeModeIsClampedAndModeZeroOnlyLogs) {
   EXPECT_EQ(Sys("setMissingResourceNotice", {Arg("-4")}), "System.setMissingResourceNotice -4");
   EXPECT_EQ(GetMissingResourceNoticeMode(), 0);
   int shown = 0;
-  SetMissingResourceNoticeShower([&](std::string_view) { ++shown; });
+  SetMissingResourceNotifier([&](const std::string&) { ++shown; });
   SetRunMode("debug");
   DebugCapture out;
   ShowMissingResourceNotice("bg/none.png");
-  EXPECT_TRUE(out.Contains("[MissingResource] bg/none.png"));
+  EXPECT_TRUE(out.Contains("[MissingResource] 見つかりません: bg/none.png"));
   EXPECT_EQ(shown, 0);
   SetMissingResourceNoticeMode(1);
-  ShowMissingResourceNotice("bg/none.png");
+  ShowMissingResourceNotice("bg/other.png");
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(Sys("setMissingResourceNotice", {}, false),
             "System.setMissingResourceNotice requires 1 argument (0=log, 1=notice, 2=dialog)");
@@ -102,7 +101,7 @@ TEST_F(SystemRowsTest, DialogRowsCheckTheirCountsBeforeOpeningAnything) {
   EXPECT_EQ(Sys("showVersionInfo", {Arg("a"), Arg("b"), Arg("c")}, false),
             "System.showVersionInfo requires 0 or 7 arguments");
   EXPECT_EQ(Sys("showLicenseFromFile", {Arg("t")}, false), "System.showLicenseFromFile requires 5 arguments");
-  // The dialogs are not built here: the rows report that nothing was shown.
+  // Without a screen no window can open: the rows report that nothing was shown.
   EXPECT_EQ(Sys("showLicenseEmbedded", {Arg(""), Arg("a"), Arg("b"), Arg("c"), Arg("d")}, false),
             "System.showLicenseEmbedded failed");
   EXPECT_EQ(Sys("notify", {}, false), "System.notify requires 1 argument (message)");

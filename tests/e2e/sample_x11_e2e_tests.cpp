@@ -232,6 +232,7 @@ class XInputDriver {
                      m_x.env()) == 0;
     }
     if (words[0] == "confirm" && words.size() == 5) return Confirm(words);
+    if (words[0] == "dismiss" && words.size() == 4) return Dismiss(words);
     // The window manager closes the window on its Alt+F4; without one the
     // message it would send is sent here.
     if (words[0] == "close" && words.size() == 1) {
@@ -250,27 +251,50 @@ class XInputDriver {
     return false;
   }
 
-  // Clicks, waits for the question window the click opens (found by its
-  // title), brings it forward and answers it with keys: Return for Yes (the
-  // default button), Tab and Return for No.
-  bool Confirm(const std::vector<std::string>& words) {
-    const std::vector<std::string> click = {"xdotool", "mousemove", "--window", m_window, words[1], words[2], "click", "1"};
-    if (RunTool(click, m_x.env()) != 0) return false;
+  // Waits for a shown window of that title other than the game's and brings
+  // it forward: by the window manager when there is one, else by the focus.
+  bool FocusWindowTitled(const std::string& title) {
     std::string out;
-    if (RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", words[3]}, m_x.env(), &out) != 0) {
+    if (RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", title}, m_x.env(), &out) != 0) {
       return false;
     }
     const std::string id = out.substr(0, out.find('\n'));
     if (id.empty() || id == m_window) return false;
     const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
                                          : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
-    if (focused != 0) return false;
+    return focused == 0;
+  }
+
+  // Clicks, waits for the question window the click opens (found by its
+  // title), brings it forward and answers it with keys: Return for Yes (the
+  // default button), Tab and Return for No.
+  bool Confirm(const std::vector<std::string>& words) {
+    const std::vector<std::string> click = {"xdotool", "mousemove", "--window", m_window, words[1], words[2], "click", "1"};
+    if (RunTool(click, m_x.env()) != 0) return false;
+    if (!FocusWindowTitled(words[3])) return false;
     const bool yes = words[4] == "yes";
     if (yes) m_exit_answered = std::chrono::steady_clock::now();
     m_answers_given.push_back(words[3] + " " + words[4]);
     return RunTool(yes ? std::vector<std::string>{"xdotool", "key", "Return"}
                        : std::vector<std::string>{"xdotool", "key", "Tab", "Return"},
                    m_x.env()) == 0;
+  }
+
+  // Presses the key that opens a modal window, waits for the window of that
+  // title, brings it forward and closes it with Escape; done once no window
+  // of that title is shown any more.
+  bool Dismiss(const std::vector<std::string>& words) {
+    const std::string key = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
+    if (RunTool({"xdotool", "key", key}, m_x.env()) != 0) return false;
+    if (!FocusWindowTitled(words[3])) return false;
+    if (RunTool({"xdotool", "key", "Escape"}, m_x.env()) != 0) return false;
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (RunTool({"xdotool", "search", "--onlyvisible", "--name", words[3]}, m_x.env(), &out) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+    m_answers_given.push_back(words[3] + " escape");
+    return true;
   }
 
   const XServer& m_x;
@@ -377,6 +401,18 @@ void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, boo
     }
   }
   PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds);
+}
+
+// PlayOverlayWithRealInput of the overlay folder `overlay` of the test data
+// (work folder `name`, with "Openbox" added under the window manager), then
+// the run's terminal output; false after a failure.
+bool PlayOverlayForLog(const std::string& name, const char* overlay, bool window_manager, int seconds,
+                       std::string* log) {
+  fs::path work;
+  PlayOverlayWithRealInput(name + (window_manager ? "Openbox" : ""), fs::path(TORVEX_E2E_DATA_DIR) / overlay,
+                           window_manager, seconds, &work);
+  if (::testing::Test::HasFatalFailure()) return false;
+  return ReadWholeFileText((work / "output.txt").string(), log);
 }
 
 // The plays parametrised by the window manager: the first tool such a play
@@ -610,13 +646,9 @@ class SampleCloseRealInputTest : public ::testing::TestWithParam<bool> {};
 TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgram) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  fs::path work;
-  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "close";
-  ASSERT_NO_FATAL_FAILURE(
-      PlayOverlayWithRealInput(window_manager ? "CloseOpenbox" : "Close", data, window_manager, 120, &work));
   // The terminal output holds the scenario's lines.
   std::string log;
-  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  ASSERT_TRUE(PlayOverlayForLog("Close", "close", window_manager, 120, &log));
   e2e::ExpectInOrder(log, {"[シナリオ] trans rule=fade ms=600000", "[TestSteps] 窓を閉じます",
                            "[MainWindow] 閉じる操作を受けました", "[MainWindow] 窓が閉じられました",
                            "[シナリオ] trans result=ok"});
@@ -644,6 +676,27 @@ TEST_P(SampleCommandRealInputTest, APadQuarterCircleWithAIsTheExecutedCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCommandRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// In debug mode a scene naming a missing picture twice (the opening of
+// tests/data/e2e/about) reports it once; the about box opened from the menu
+// bar (ヘルプ, バージョン情報) shows the sample's docs/about.rtf and is closed
+// by a real Escape, after which the next click shows the next line.
+class SampleAboutRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleAboutRealInputTest, MissingPictureOnceAndAboutBoxClosedByEscape) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("About", "about", window_manager, 180, &log));
+  const std::string missing = "[MissingResource] 見つかりません: image/no_such_picture";
+  const std::size_t first = log.find(missing);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(missing, first + 1), std::string::npos) << "reported twice";
+  e2e::ExpectInOrder(log, {"表示: \"お知らせを確かめましょう。\"", "表示: \"丘に着きました。\"",
+                           "[TestSteps] 終わりまで進みました"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleAboutRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The lines of a run's output that tell what the player saw happen: each
 // line shown, the screen mode, the test steps' end (or the marks given).

@@ -60,6 +60,8 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"confirm 1 2 Q maybe", "line 1: confirm needs a window title"},
       {"confirm 1 2", "line 1: confirm needs a window title"},
       {"confirm 1 720 Q no", "line 1: confirm needs X"},
+      {"dismiss A", "line 1: dismiss needs a key and a window title"},
+      {"dismiss Hyper About", "line 1: unknown key"},
       {"pad X", "line 1: unknown pad button"},    {"key-down Hyper", "line 1: unknown key"},    {"pad", "line 1: unknown pad button"},
       {"pad-stick 2 0", "line 1: pad-stick needs"}, {"pad-stick 1", "line 1: pad-stick needs"},
       {"pad-stick 1 0 Z", "line 1: unknown pad button"},
@@ -262,7 +264,7 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   std::string error;
   ASSERT_TRUE(ParseTestSteps(
       "click 200 100\nmove 0 0\nchoose 1\nkey Alt+G\nright-click 2 2\nwheel -2\nconfirm 300 610 終了確認 no\nclose\n"
-      "quit\n",
+      "dismiss Shift+A バージョン情報\nquit\n",
       &steps, &error))
       << error;
   std::vector<std::string> requests;
@@ -313,6 +315,9 @@ TEST_F(TestStepRunnerTest, RealInputGoesToTheDriverAndWaitsForItsAnswers) {
   answers = 1;
   runner.OnFrame();
   EXPECT_EQ(requests.back(), "close");
+  answers = 1;
+  runner.OnFrame();
+  EXPECT_EQ(requests.back(), "dismiss 65 1 バージョン情報");
   EXPECT_EQ(m_quit, -1);
   answers = 1;
   runner.OnFrame();
@@ -376,10 +381,13 @@ TEST_F(TestStepRunnerTest, MoveIsAPointerMoveAndConfirmNeedsRealInput) {
   EXPECT_EQ(std::make_pair(m_events[0].x, m_events[0].y), std::make_pair(150, 165));  // half-size client
   m_events.clear();
   m_quit = -1;
-  TestStepRunner runner = Make("confirm 1 1 Q yes\nquit\n");
-  runner.OnFrame();
-  EXPECT_EQ(m_quit, 3);
-  EXPECT_TRUE(m_events.empty());
+  for (const char* steps : {"confirm 1 1 Q yes\nquit\n", "dismiss A About\nquit\n"}) {
+    m_quit = -1;
+    TestStepRunner runner = Make(steps);
+    runner.OnFrame();
+    EXPECT_EQ(m_quit, 3) << steps;
+    EXPECT_TRUE(m_events.empty());
+  }
 }
 
 TEST_F(TestStepRunnerTest, TextWaitLastsUntilTheTextIsOut) {

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "runtime/api/dispatch/api_objects.h"
-#include "runtime/dialogs/info_dialogs.h"
+#include "runtime/core/shell/main_window.h"
+#include "runtime/dialogs/pellick_bridge.h"
 #include "runtime/render/image/image_preload.h"
 
 namespace torvex {
@@ -48,7 +49,7 @@ constexpr ApiMethod kPreload[] = {
 };
 
 bool PellickShow(ApiCall& c) {
-  const bool shown = ShowPellickInfo();
+  const bool shown = ShowPellick(HostWindow::Get());
   c.Ok(std::string("Pellick.show ") + (shown ? "ok" : "failed"));
   return shown;
 }

@@ -11,7 +11,9 @@
 #include "runtime/api/host/notifications.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/shell/main_window.h"
-#include "runtime/dialogs/info_dialogs.h"
+#include "runtime/dialogs/about_box.h"
+#include "runtime/dialogs/licence_viewer.h"
+#include "runtime/dialogs/version_info_dialog.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/program_execute.h"
@@ -143,19 +145,17 @@ bool ShowAboutMethod(ApiCall& c) { return DialogAnswer(c, "System.showAbout", Sh
 
 bool ShowVersionInfoMethod(ApiCall& c) {
   if (c.Count() != 0 && c.Count() != 7) return c.Fail("System.showVersionInfo requires 0 or 7 arguments");
-  std::array<std::string, 7> texts;
+  VersionInfoTexts texts;
   for (std::size_t i = 0; i < c.Count(); ++i) texts[i] = c.Text(i);
-  return DialogAnswer(c, "System.showVersionInfo", ShowVersionInfoDialog(texts));
+  return DialogAnswer(c, "System.showVersionInfo", ShowVersionInfo(texts));
 }
 
-template <bool (*Show)(const std::array<std::string, 5>&)>
+template <bool (*Show)(const std::string&, const std::string&, const std::string&, const std::string&,
+                       const std::string&)>
 bool ShowLicenseMethod(ApiCall& c) {
   const std::string head = "System." + c.call.method;
   if (c.Count() != 5) return c.Fail(head + " requires 5 arguments");
-  std::array<std::string, 5> texts;
-  for (std::size_t i = 0; i < 5; ++i) texts[i] = c.Text(i);
-  if (texts[0].empty()) texts[0] = "ライセンス";
-  return DialogAnswer(c, head, Show(texts));
+  return DialogAnswer(c, head, Show(c.Text(0), c.Text(1), c.Text(2), c.Text(3), c.Text(4)));
 }
 
 constexpr ApiMethod kSystemHost[] = {
@@ -176,8 +176,8 @@ constexpr ApiMethod kSystemHost[] = {
     {"clearNotify", &ClearNotifyMethod},
     {"showAbout", &ShowAboutMethod},
     {"showVersionInfo", &ShowVersionInfoMethod},
-    {"showLicenseEmbedded", &ShowLicenseMethod<&ShowLicenseText>},
-    {"showLicenseFromFile", &ShowLicenseMethod<&ShowLicenseFile>},
+    {"showLicenseEmbedded", &ShowLicenseMethod<&ShowLicenseEmbedded>},
+    {"showLicenseFromFile", &ShowLicenseMethod<&ShowLicenseFromFile>},
 };
 
 }  // namespace

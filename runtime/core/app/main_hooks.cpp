@@ -61,9 +61,11 @@
 #include "runtime/core/work_key.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/render/image/named_images.h"
+#include "runtime/dialogs/about_box.h"
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
+#include "runtime/dialogs/pellick_bridge.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/voice_lip_sync.h"
 #include "runtime/screens/part_image_loader.h"
@@ -223,6 +225,14 @@ bool InitRenderCore(std::string* error) {
   };
   window_hooks.client_size_changed = [](int width, int height) { OnWindowSized(width, height); };
   window_hooks.request_suspend = [] { MarkSuspendRequested(); };
+  window_hooks.show_about = [] {
+    MainWindow* w = GetMainWindow();
+    ShowAboutBox(w != nullptr ? w->handle() : nullptr);
+  };
+  window_hooks.show_system_info = [] {
+    MainWindow* w = GetMainWindow();
+    ShowPellick(w != nullptr ? w->handle() : nullptr);
+  };
   window_hooks.close_fade = [] { closeFade(); };
   window_hooks.pause_media_on_deactivate = [] { OnMainWindowDeactivated(); };
   window_hooks.resume_media_on_activate = [] { ResumeMediaOnActive(); };

@@ -14,6 +14,7 @@
 #include "platform/cursor_file.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/info_windows.h"
 #include "platform/pump.h"
 #include "platform/text.h"
 #include "runtime/core/shell/message_pump.h"
@@ -563,11 +564,17 @@ void NotifyClientSizeChanged() {
   if (window != nullptr && window->hooks().client_size_changed) window->hooks().client_size_changed(w, h);
 }
 
+bool ShowRichTextWindow(WindowHandle owner, const std::string& path, const std::string& caption) {
+  BlockingSection blocking;
+  NestedPump nested;
+  return ShowTextDocumentWindow(owner, caption, MakeLongPath(path), DesktopRect{40, 40, 700, 520});
+}
+
 bool ShowHelp(WindowHandle owner) {
   std::string path = JoinPath(JoinPath(GetExeDirectory(), "docs"), "help.rtf");
   BlockingSection blocking;
   NestedPump nested;
-  if (FileExists(MakeLongPath(path)) && ShowTextDocumentWindow(owner, "Help", MakeLongPath(path))) return true;
+  if (FileExists(MakeLongPath(path)) && ShowRichTextWindow(owner, path, "Help")) return true;
   ShowMessageBox(owner, "Help", kBuiltinHelpText, MessageBoxIcon::kInformation);
   return true;
 }

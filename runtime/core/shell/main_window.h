@@ -229,6 +229,11 @@ bool IsSwapChainResizeDeferred();
 /// calls the client-size hook.
 void NotifyClientSizeChanged();
 
+/// The rich text viewer of the about and help documents: the file read-only
+/// in a 700 x 520 window at the screen point (40, 40) (not scaled for DPI);
+/// false when nothing was shown (missing, unreadable or empty file), true
+/// once the viewer has closed.
+bool ShowRichTextWindow(WindowHandle owner, const std::string& path, const std::string& caption);
 /// Shows docs/help.rtf beside the executable, else a message box with the
 /// built-in help text. Always true.
 bool ShowHelp(WindowHandle owner);

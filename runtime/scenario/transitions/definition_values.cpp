@@ -150,22 +150,6 @@ bool ParseMilliseconds(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-bool ReadAssetBytes(std::string_view path, std::string& out) {
-  std::vector<std::uint8_t> raw;
-  bool ok = PackArchive::Instance().IsActive() && PackArchive::Instance().GetFileData(path, &raw);
-  if (!ok) {
-    std::string resolved;
-    if (!StorageResolver::Instance().ResolvePath(path, &resolved) || resolved.empty()) return false;
-    if (resolved.rfind("pack:///", 0) == 0) {
-      ok = PackArchive::Instance().GetFileData(std::string_view(resolved).substr(8), &raw);
-    } else {
-      ok = ReadWholeFile(resolved, &raw);
-    }
-  }
-  if (ok) out.assign(raw.begin(), raw.end());
-  return ok;
-}
-
 std::string DataFolderOf(std::string_view kind, std::string_view fallback) {
   std::string folder = GetFolder(kind);
   return folder.empty() ? std::string(fallback) : folder;

@@ -36,8 +36,6 @@ bool FormatValueError(std::string_view label, std::string_view value, std::strin
 bool ParseSwitchWord(std::string_view text, bool& value);
 /// An integer 0..600000.
 bool ParseMilliseconds(std::string_view text, std::int32_t& value);
-/// Reads a data file, packs first, then the disk.
-bool ReadAssetBytes(std::string_view path, std::string& out);
 /// The folder of `kind`, or `fallback` when none is configured.
 std::string DataFolderOf(std::string_view kind, std::string_view fallback);
 

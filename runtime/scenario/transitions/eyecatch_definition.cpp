@@ -6,6 +6,7 @@
 #include "runtime/effects/definition_tokens.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/scenario/transitions/definition_values.h"
+#include "runtime/storage/asset_bytes.h"
 
 namespace torvex {
 namespace {

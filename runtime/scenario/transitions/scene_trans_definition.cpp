@@ -7,6 +7,7 @@
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/effects/definition_tokens.h"
 #include "runtime/scenario/transitions/definition_values.h"
+#include "runtime/storage/asset_bytes.h"
 #include "runtime/core/debug_log.h"
 
 namespace torvex {

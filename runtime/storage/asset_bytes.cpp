@@ -1,0 +1,28 @@
+#include "runtime/storage/asset_bytes.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/files.h"
+#include "runtime/storage/pack_archive.h"
+#include "runtime/storage/storage_resolver.h"
+
+namespace torvex {
+
+bool ReadAssetBytes(std::string_view path, std::string& out) {
+  std::vector<std::uint8_t> raw;
+  bool ok = PackArchive::Instance().IsActive() && PackArchive::Instance().GetFileData(path, &raw);
+  if (!ok) {
+    std::string resolved;
+    if (!StorageResolver::Instance().ResolvePath(path, &resolved) || resolved.empty()) return false;
+    if (resolved.rfind("pack:///", 0) == 0) {
+      ok = PackArchive::Instance().GetFileData(std::string_view(resolved).substr(8), &raw);
+    } else {
+      ok = ReadWholeFile(resolved, &raw);
+    }
+  }
+  if (ok) out.assign(raw.begin(), raw.end());
+  return ok;
+}
+
+}  // namespace torvex

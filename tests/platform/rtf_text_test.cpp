@@ -1,0 +1,59 @@
+// The RTF subset of the document viewer: what is shown, what is skipped,
+// and malformed documents that must not fail.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtf_text.h"
+
+namespace torvex {
+namespace {
+
+// The HTML without the wrapping block.
+std::string RtfBody(const std::string& rtf) {
+  const std::string html = RtfToHtml(rtf);
+  const std::string open = "<div style=\"white-space:pre-wrap\">";
+  EXPECT_TRUE(html.starts_with(open) && html.ends_with("</div>")) << html;
+  return html.substr(open.size(), html.size() - open.size() - 6);
+}
+
+TEST(RtfText, TheSubsetBecomesHtml) {
+  struct Case {
+    const char* rtf;
+    const char* body;
+  };
+  const Case cases[] = {
+      {R"({\rtf1\ansi Hello\par World})", "Hello<br/>World"},
+      {R"({\rtf1{\fonttbl{\f0\fswiss Arial;}}{\colortbl;\red0\green0\blue0;}\f0 Text})", "Text"},
+      {R"({\rtf1{\*\generator Writer 1.0;}{\info{\title T}}shown})", "shown"},
+      {R"({\rtf1 a\b bold\b0  b})", "a<span style=\"font-weight:bold;\">bold</span> b"},
+      {R"({\rtf1 {\i it}{\ul u\ulnone n}})",
+       "<span style=\"font-style:italic;\">it</span><span style=\"text-decoration:underline;\">u</span>n"},
+      {R"({\rtf1 \u12496?\u-3? \uc2\u12354??x})", "\xE3\x83\x90\xEF\xBF\xBD \xE3\x81\x82x"},
+      {R"({\rtf1 \u55357?\u56832?})", "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {R"({\rtf1 caf\'e9 \{x\} a\\b\tab c})", "caf\xC3\xA9 {x} a\\b\tc"},
+      {R"({\rtf1 <a href="x">&amp;</a>})", "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;"},
+      {R"({\rtf1 {\pict\pngblip 89504e47}after})", "after"},
+      {R"({\rtf1 \trowd\cellx100 A\cell B\cell\row})", "A\tB\t<br/>"},
+      {"{\\rtf1 \xE6\x97\xA5\xE6\x9C\xAC}", "\xE6\x97\xA5\xE6\x9C\xAC"},  // UTF-8 text as written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rtf);
+    EXPECT_EQ(RtfBody(c.rtf), c.body);
+  }
+}
+
+TEST(RtfText, MalformedDocumentsStillGiveText) {
+  EXPECT_EQ(RtfBody(R"({\rtf1 open {group)"), "open group");
+  EXPECT_EQ(RtfBody(R"(}}}{\rtf1 x}}})"), "x");
+  EXPECT_EQ(RtfBody(R"({\rtf1 cut\)"), "cut");
+  EXPECT_EQ(RtfBody(R"({\rtf1 \'4)"), "4");
+  EXPECT_TRUE(RtfBody(R"({\rtf1 \u99999999999999999999? y})").ends_with(" y"));
+  // Deep nesting is bounded and keeps the text.
+  EXPECT_EQ(RtfBody(std::string(100000, '{') + "deep" + std::string(100000, '}')), "deep");
+  EXPECT_EQ(RtfBody(std::string("{\\rtf1 ") + std::string(64, 'a') + "\\" + std::string(64, 'z') + " t}"),
+            std::string(64, 'a') + std::string(32, 'z') + " t");
+}
+
+}  // namespace
+}  // namespace torvex
