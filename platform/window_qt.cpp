@@ -390,6 +390,14 @@ class QtWindow final : public PlatformWindow {
     QMenuBar* bar = m_bar;
     bar->clear();
     for (const MenuItemSpec& spec : menus) {
+      if (spec.separator) {
+        bar->addSeparator();
+        continue;
+      }
+      if (spec.children.empty()) {
+        AddCommand(bar, spec);
+        continue;
+      }
       QMenu* menu = bar->addMenu(ToQ(spec.text));
       menu->setEnabled(spec.enabled);
       FillMenu(menu, spec.children);
@@ -428,6 +436,17 @@ class QtWindow final : public PlatformWindow {
   }
   bool IsMenuBarKeyboardActive() const override { return InMenuBarKeyboard(); }
   bool IsMenuBarVisible() const override { return !m_bar->isHidden(); }
+  bool SetMenuItemState(int id, bool enabled, bool radio, bool checked) override {
+    QAction* action = FindCommand(m_bar->actions(), id);
+    if (action == nullptr) return false;
+    action->setEnabled(enabled);
+    if (radio && action->actionGroup() == nullptr) {
+      action->setCheckable(true);
+      GiveRadioDot(action);
+    }
+    if (action->isCheckable()) action->setChecked(checked);
+    return true;
+  }
   int MenuBarHeight() const override { return m_bar->sizeHint().height(); }
   void SetSystemMenuEntries(const std::vector<MenuItemSpec>& entries) override { m_system_entries = entries; }
   void ShowSystemMenu(int screen_x, int screen_y) override {
@@ -636,11 +655,9 @@ class QtWindow final : public PlatformWindow {
 
  private:
   void FillMenu(QMenu* menu, const std::vector<MenuItemSpec>& items) {
-    QActionGroup* group = nullptr;
     for (const MenuItemSpec& item : items) {
       if (item.separator) {
         menu->addSeparator();
-        group = nullptr;
         continue;
       }
       if (!item.children.empty()) {
@@ -649,23 +666,44 @@ class QtWindow final : public PlatformWindow {
         FillMenu(sub, item.children);
         continue;
       }
-      QAction* action = menu->addAction(ToQ(item.text));
-      action->setEnabled(item.enabled);
-      if (item.checkable || item.radio) {
-        action->setCheckable(true);
-        action->setChecked(item.checked);
-      }
-      if (item.radio) {
-        if (group == nullptr) group = new QActionGroup(menu);
-        group->addAction(action);
-      } else {
-        group = nullptr;
-      }
-      int id = item.id;
-      QObject::connect(action, &QAction::triggered, m_widget, [this, id] {
-        if (m_callbacks.menu_command) m_callbacks.menu_command(id);
-      });
+      AddCommand(menu, item);
     }
+  }
+
+  // A radio item gets a group of its own: the group draws the dot, the check
+  // marks stay the owner's (it sets them from its settings, several groups
+  // may share one menu).
+  static void GiveRadioDot(QAction* action) {
+    auto* group = new QActionGroup(action);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    group->addAction(action);
+  }
+
+  void AddCommand(QWidget* holder, const MenuItemSpec& item) {
+    auto* action = new QAction(ToQ(item.text), holder);
+    action->setEnabled(item.enabled);
+    action->setData(item.id);
+    if (item.checkable || item.radio) {
+      action->setCheckable(true);
+      action->setChecked(item.checked);
+    }
+    if (item.radio) GiveRadioDot(action);
+    holder->addAction(action);
+    const int id = item.id;
+    QObject::connect(action, &QAction::triggered, m_widget, [this, id] {
+      if (m_callbacks.menu_command) m_callbacks.menu_command(id);
+    });
+  }
+
+  QAction* FindCommand(const QList<QAction*>& actions, int id) const {
+    for (QAction* action : actions) {
+      if (QMenu* sub = action->menu()) {
+        if (QAction* found = FindCommand(sub->actions(), id)) return found;
+      } else if (!action->isSeparator() && action->data().isValid() && action->data().toInt() == id) {
+        return action;
+      }
+    }
+    return nullptr;
   }
 
   // One of the bar's menus is open, or the bar holds the keyboard with a

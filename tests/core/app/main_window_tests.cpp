@@ -117,9 +117,23 @@ TEST_F(MainWindowTest, CloseConfirmationDecides) {
 }
 
 TEST_F(MainWindowTest, ExitMenuItemClosesThroughTheSameRoad) {
+  m_window.InstallDefaultMenu();
   m_window.OnCommand(kMenuIdExit);
   Drain();
   EXPECT_TRUE(IsQuitPending());
+}
+
+// The game's menu bar numbers its items from 1000 as well: once it replaced
+// the default menu, an item of the game with the exit item's id is no exit.
+TEST_F(MainWindowTest, DefaultMenuIdsMeanNothingOnceTheGamesMenuReplacedIt) {
+  m_window.InstallDefaultMenu();
+  MenuItemSpec note;
+  note.id = kMenuIdExit;
+  note.text = "Note";
+  m_window.ReplaceMenuBar({note});
+  m_window.OnCommand(kMenuIdExit);
+  Drain();
+  EXPECT_FALSE(IsQuitPending());
 }
 
 TEST_F(MainWindowTest, AltEnterSwitchesScreenModes) {
