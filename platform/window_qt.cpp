@@ -26,6 +26,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -618,6 +619,7 @@ class QtWindow final : public PlatformWindow {
     // left over belong to nobody.
     if (ev->key() == Qt::Key_F10 && ev->modifiers() == Qt::NoModifier) return true;
     if (m_entering || InMenuBarKeyboard()) return true;
+    if (OpenMenuOfAccessKey(ev)) return true;
     if (!m_callbacks.key_pressed) return false;
     const int vk = QtKeyToVirtualKey(ev->key());
     if (vk == 0) return false;
@@ -626,6 +628,26 @@ class QtWindow final : public PlatformWindow {
     if (ev->modifiers() & Qt::ControlModifier) mods |= 2;
     if (ev->modifiers() & Qt::AltModifier) mods |= 4;
     return m_callbacks.key_pressed(vk, mods);
+  }
+  // Alt with a menu title's access key while the bar is away (an
+  // auto-hidden bar): the owner brings the bar as for a lone Alt, and that
+  // menu opens. A shown bar takes these keys itself before they get here.
+  bool OpenMenuOfAccessKey(QKeyEvent* ev) {
+    if (ev->modifiers() != Qt::AltModifier || ev->key() == Qt::Key_Alt || !m_bar->isHidden()) return false;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(ev->key())));
+    QAction* title = nullptr;
+    for (QAction* action : m_bar->actions()) {
+      if (action->menu() != nullptr && action->isEnabled() && QKeySequence::mnemonic(action->text()) == pressed) {
+        title = action;
+        break;
+      }
+    }
+    if (title == nullptr || !m_callbacks.menu_key) return false;
+    m_callbacks.menu_key();
+    if (m_bar->isHidden()) return false;
+    m_bar->setActiveAction(title);
+    RefreshMenuLoop();
+    return true;
   }
   // The band spans the top of the client area.
   void PlaceBar() { m_bar->setGeometry(0, 0, m_widget->width(), m_bar->sizeHint().height()); }

@@ -10,12 +10,15 @@
 #include "platform/clock.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "pump_until.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/shell/main_window.h"
 
 namespace torvex {
 namespace {
+
+using testing::PumpUntil;
 
 class MenuBarWindowTest : public ::testing::Test {
  protected:
@@ -47,16 +50,6 @@ class MenuBarWindowTest : public ::testing::Test {
       SetMainWindow(nullptr);
       m_window.Destroy();
     }
-  }
-  // Pumps until the condition holds (at most 5 s).
-  template <typename Fn>
-  static bool PumpUntil(Fn done) {
-    const std::uint64_t start = RealNowUs();
-    while (!done()) {
-      if (RealNowUs() - start > 5'000'000) return false;
-      WaitEventOrMessage(nullptr, 10);
-    }
-    return true;
   }
   bool ClientIs(int width, int height) {
     return PumpUntil([&] {

@@ -89,7 +89,8 @@ bool RemoveSystemMenuItem(const std::string& action);
 /// Empties the list and the command ids (the next id is 0x3000).
 void ClearSystemMenu();
 const std::vector<SystemMenuItem>& SystemMenuItems();
-/// Puts the list into the main window's window menu; false without a window.
+/// Puts the list into the main window's window menu (ids from 0x3000, step
+/// 16); without a window it is put there when the window is made.
 bool ApplySystemMenu();
 
 /// The menu-bar and system-information entries of the window menu; each

@@ -229,6 +229,33 @@ TEST_F(MenuKeyTest, AltWithAnotherKeyOrAPutAwayBarLeavesItHidden) {
   EXPECT_FALSE(m_window.platform()->IsMenuBarKeyboardActive());
 }
 
+// Alt with a title's access key brings the auto-hidden bar with that menu
+// open; the item's own access key chooses it, and the bar goes away again.
+TEST_F(MenuKeyTest, AltWithAnAccessKeyOpensItsMenuOnTheHiddenBar) {
+  int chosen = 0;
+  m_window.hooks().handle_command = [&](int id) {
+    chosen = id;
+    return true;
+  };
+  ASSERT_FALSE(BarShown());
+  BeginInputHold();  // a wait holds the game's keys: not the access key
+  Press('H', kModAlt);
+  EXPECT_TRUE(BarShown());
+  EXPECT_TRUE(BarLit());
+  // バージョン情報(&A): a menu matches the key's text.
+  InputEvent a;
+  a.kind = InputKind::kKeyDown;
+  a.key = 'A';
+  a.text = u"a";
+  ASSERT_TRUE(InjectInputEvent(a));
+  Drain();
+  EndInputHold();
+  Drain();
+  EXPECT_EQ(chosen, kMenuIdAbout);
+  LetHoverRun();
+  EXPECT_FALSE(BarShown());
+}
+
 // Alt+H on a shown bar opens ヘルプ through its access key; the window
 // system hands the H to the shortcut alone, so the window sees only Alt
 // pressed and released, which must not count as Alt alone.
