@@ -352,6 +352,15 @@ void RouteToTop(QWindow* child, QEvent* ev) {
 // press arms, any other key or a button disarms, the release fires.
 QPointer<QWindow> g_alt_armed;
 
+// Alt with a letter or digit: a menu's access key, which reaches the window
+// (and its menu bar) even while a wait holds the game's keys.
+bool IsAltAccessKey(const QEvent* ev) {
+  if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return false;
+  const auto* key = static_cast<const QKeyEvent*>(ev);
+  const int k = key->key();
+  return key->modifiers() == Qt::AltModifier && ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9));
+}
+
 bool IsAltKey(int key) { return key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Meta; }
 
 void NoteMenuKey(QWindow* window, QEvent* ev) {
@@ -473,7 +482,7 @@ class PumpObject final : public QObject {
       return false;
     }
     if (g_hold_depth > 0 && !g_replaying && engine_window && !IsPointerNote(ev->type()) &&
-        !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj)))) {
+        !(IsKeyEvent(ev->type()) && KeysBelongToToolkit(static_cast<QWindow*>(obj))) && !IsAltAccessKey(ev)) {
       InputEvent info;
       if (ToInputEvent(obj, ev, &info)) {
         HeldInput held;

@@ -144,11 +144,19 @@ class PlatformWindow {
     return false;
   }
 
-  /// Replaces the menu bar's menus (top-level entries must have children).
+  /// Replaces the menu bar's menus; a top-level entry without children is a
+  /// command on the bar itself.
   virtual void SetMenuBar(const std::vector<MenuItemSpec>& menus) = 0;
   /// Shows or hides the menu bar band over the client area (its size stays).
   virtual void SetMenuBarVisible(bool visible) = 0;
   virtual bool IsMenuBarVisible() const = 0;
+  /// Changes one built menu-bar command in place (open menus stay open):
+  /// enabled, checkable with the radio dot, checked. False when no command
+  /// has the id.
+  virtual bool SetMenuItemState(int id, bool enabled, bool radio, bool checked) {
+    (void)id, (void)enabled, (void)radio, (void)checked;
+    return false;
+  }
   /// Gives the keyboard to the shown menu bar with its first menu's title
   /// lit (arrows move, Return or Down opens, Escape leaves); false when the
   /// bar is hidden or has no menus.

@@ -26,6 +26,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -378,6 +379,14 @@ class QtWindow final : public PlatformWindow {
     QMenuBar* bar = m_bar;
     bar->clear();
     for (const MenuItemSpec& spec : menus) {
+      if (spec.separator) {
+        bar->addSeparator();
+        continue;
+      }
+      if (spec.children.empty()) {
+        AddCommand(bar, spec);
+        continue;
+      }
       QMenu* menu = bar->addMenu(ToQ(spec.text));
       menu->setEnabled(spec.enabled);
       FillMenu(menu, spec.children);
@@ -416,6 +425,17 @@ class QtWindow final : public PlatformWindow {
   }
   bool IsMenuBarKeyboardActive() const override { return InMenuBarKeyboard(); }
   bool IsMenuBarVisible() const override { return !m_bar->isHidden(); }
+  bool SetMenuItemState(int id, bool enabled, bool radio, bool checked) override {
+    QAction* action = FindCommand(m_bar->actions(), id);
+    if (action == nullptr) return false;
+    action->setEnabled(enabled);
+    if (radio && action->actionGroup() == nullptr) {
+      action->setCheckable(true);
+      GiveRadioDot(action);
+    }
+    if (action->isCheckable()) action->setChecked(checked);
+    return true;
+  }
   int MenuBarHeight() const override { return m_bar->sizeHint().height(); }
   void SetSystemMenuEntries(const std::vector<MenuItemSpec>& entries) override { m_system_entries = entries; }
   void ShowSystemMenu(int screen_x, int screen_y) override {
@@ -587,6 +607,7 @@ class QtWindow final : public PlatformWindow {
     // left over belong to nobody.
     if (ev->key() == Qt::Key_F10 && ev->modifiers() == Qt::NoModifier) return true;
     if (m_entering || InMenuBarKeyboard()) return true;
+    if (OpenMenuOfAccessKey(ev)) return true;
     if (!m_callbacks.key_pressed) return false;
     const int vk = QtKeyToVirtualKey(ev->key());
     if (vk == 0) return false;
@@ -595,6 +616,26 @@ class QtWindow final : public PlatformWindow {
     if (ev->modifiers() & Qt::ControlModifier) mods |= 2;
     if (ev->modifiers() & Qt::AltModifier) mods |= 4;
     return m_callbacks.key_pressed(vk, mods);
+  }
+  // Alt with a menu title's access key while the bar is away (an
+  // auto-hidden bar): the owner brings the bar as for a lone Alt, and that
+  // menu opens. A shown bar takes these keys itself before they get here.
+  bool OpenMenuOfAccessKey(QKeyEvent* ev) {
+    if (ev->modifiers() != Qt::AltModifier || ev->key() == Qt::Key_Alt || !m_bar->isHidden()) return false;
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(ev->key())));
+    QAction* title = nullptr;
+    for (QAction* action : m_bar->actions()) {
+      if (action->menu() != nullptr && action->isEnabled() && QKeySequence::mnemonic(action->text()) == pressed) {
+        title = action;
+        break;
+      }
+    }
+    if (title == nullptr || !m_callbacks.menu_key) return false;
+    m_callbacks.menu_key();
+    if (m_bar->isHidden()) return false;
+    m_bar->setActiveAction(title);
+    RefreshMenuLoop();
+    return true;
   }
   // The band spans the top of the client area.
   void PlaceBar() { m_bar->setGeometry(0, 0, m_widget->width(), m_bar->sizeHint().height()); }
@@ -624,11 +665,9 @@ class QtWindow final : public PlatformWindow {
 
  private:
   void FillMenu(QMenu* menu, const std::vector<MenuItemSpec>& items) {
-    QActionGroup* group = nullptr;
     for (const MenuItemSpec& item : items) {
       if (item.separator) {
         menu->addSeparator();
-        group = nullptr;
         continue;
       }
       if (!item.children.empty()) {
@@ -637,23 +676,44 @@ class QtWindow final : public PlatformWindow {
         FillMenu(sub, item.children);
         continue;
       }
-      QAction* action = menu->addAction(ToQ(item.text));
-      action->setEnabled(item.enabled);
-      if (item.checkable || item.radio) {
-        action->setCheckable(true);
-        action->setChecked(item.checked);
-      }
-      if (item.radio) {
-        if (group == nullptr) group = new QActionGroup(menu);
-        group->addAction(action);
-      } else {
-        group = nullptr;
-      }
-      int id = item.id;
-      QObject::connect(action, &QAction::triggered, m_widget, [this, id] {
-        if (m_callbacks.menu_command) m_callbacks.menu_command(id);
-      });
+      AddCommand(menu, item);
     }
+  }
+
+  // A radio item gets a group of its own: the group draws the dot, the check
+  // marks stay the owner's (it sets them from its settings, several groups
+  // may share one menu).
+  static void GiveRadioDot(QAction* action) {
+    auto* group = new QActionGroup(action);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    group->addAction(action);
+  }
+
+  void AddCommand(QWidget* holder, const MenuItemSpec& item) {
+    auto* action = new QAction(ToQ(item.text), holder);
+    action->setEnabled(item.enabled);
+    action->setData(item.id);
+    if (item.checkable || item.radio) {
+      action->setCheckable(true);
+      action->setChecked(item.checked);
+    }
+    if (item.radio) GiveRadioDot(action);
+    holder->addAction(action);
+    const int id = item.id;
+    QObject::connect(action, &QAction::triggered, m_widget, [this, id] {
+      if (m_callbacks.menu_command) m_callbacks.menu_command(id);
+    });
+  }
+
+  QAction* FindCommand(const QList<QAction*>& actions, int id) const {
+    for (QAction* action : actions) {
+      if (QMenu* sub = action->menu()) {
+        if (QAction* found = FindCommand(sub->actions(), id)) return found;
+      } else if (!action->isSeparator() && action->data().isValid() && action->data().toInt() == id) {
+        return action;
+      }
+    }
+    return nullptr;
   }
 
   // One of the bar's menus is open, or the bar holds the keyboard with a

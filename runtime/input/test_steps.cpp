@@ -317,6 +317,12 @@ void TestStepRunner::Press(int key, std::uint32_t modifiers) {
   down.kind = InputKind::kKeyDown;
   down.key = key;
   down.modifiers = modifiers;
+  // A letter or digit carries its text, as from the window system (menus
+  // match their access keys by it).
+  if ((modifiers & (kModControl | kModAlt)) == 0 && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+    const bool upper = (modifiers & kModShift) != 0 || key < 'A';
+    down.text = std::u16string(1, static_cast<char16_t>(upper ? key : key - 'A' + 'a'));
+  }
   InputEvent up = down;
   up.kind = InputKind::kKeyUp;
   m_services.inject(down);

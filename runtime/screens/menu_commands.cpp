@@ -1,7 +1,6 @@
 #include "runtime/screens/menu_commands.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "platform/capture_dialog.h"
@@ -9,16 +8,14 @@
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/launcher.h"
+#include "runtime/api/host/window_menus.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_hooks.h"
+#include "runtime/scenario/transitions/transition_playback.h"
+#include "runtime/screens/action_handlers.h"
 
 namespace torvex {
 namespace {
-
-std::map<std::string, bool>& MenuActionStates() {
-  static std::map<std::string, bool> states;
-  return states;
-}
 
 bool EndsWithNoCase(const std::string& text, const char* suffix) {
   const std::string tail(suffix);
@@ -110,14 +107,39 @@ void CaptureScreen() {
   DebugOut("[Menu] CaptureScreen: saved path=\"" + path + "\"\n");
 }
 
-bool SetMenuActionEnabled(const std::string& action, bool enabled) {
-  MenuActionStates()[action] = enabled;
-  return false;
+bool HandleCommand(std::uint32_t command_id) {
+  const auto& commands = MenuCommandActions();
+  const auto it = commands.find(command_id);
+  if (it == commands.end()) {
+    DebugPrintf("[Menu] HandleCommand: id=%u not in cmdActions (size=%u)\n", command_id,
+                static_cast<unsigned>(commands.size()));
+    return false;
+  }
+  const std::string action = it->second.action;  // the handler may rebuild the menu
+  DebugOut("[Menu] WM_COMMAND id=" + std::to_string(command_id) + " actionId='" + action + "'\n");
+  if (TransitionDepth() > 0) {
+    DebugOut("[Menu] アイキャッチの間なので見送り: " + action + "\n");
+    return true;
+  }
+  const bool delivered = DeliverMenuAction(action);
+  if (!delivered) DebugOut("[Menu] HandleCommand: no handler found\n");
+  return delivered;
 }
 
-bool IsMenuActionEnabled(const std::string& action) {
-  auto it = MenuActionStates().find(action);
-  return it == MenuActionStates().end() || it->second;
+bool HandleSystemCommand(std::uint32_t command_id) {
+  const std::string action = SystemMenuActionOf(static_cast<int>(command_id & ~0xFu));
+  if (action.empty()) return false;
+  return DeliverSystemMenuAction(action);
+}
+
+bool EnableMenuItemsByAction(const std::string& action_id, bool enable) {
+  if (!HasBuiltMenuBar()) return false;
+  bool changed = false;
+  for (const auto& [id, entry] : MenuCommandActions()) {
+    if (entry.action != action_id) continue;
+    changed |= SetMenuCommandState(id, enable, entry.radio, entry.checked);
+  }
+  return changed;
 }
 
 }  // namespace torvex

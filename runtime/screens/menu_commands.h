@@ -1,8 +1,10 @@
-// Built-in commands of the window menu that need no script: opening the
-// save folder, saving a screenshot, and enabling the menu items bound to an
-// action. Main thread only.
+// What a chosen menu command does: the command id back to its action and on
+// to the system script's handler, greying items by action, and the built-in
+// commands that need no script (opening the save folder, saving a
+// screenshot). Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace torvex {
@@ -12,11 +14,15 @@ namespace torvex {
 bool OpenSaveFolder();
 /// Grabs the current frame, asks where to save it and writes a PNG file.
 void CaptureScreen();
-/// Enables or greys the native menu items bound to the action; false when
-/// there is no native menu (nothing is bound to actions yet). The wanted
-/// state is remembered for when items are bound.
-bool SetMenuActionEnabled(const std::string& action, bool enabled);
-/// The state last asked for; true for an action never set.
-bool IsMenuActionEnabled(const std::string& action);
+/// A command of the menu bar: its action (cmdActions) goes to the menu
+/// handler. False for an id not in cmdActions or without a handler; a
+/// command during an eyecatch or transition is consumed unseen (true).
+bool HandleCommand(std::uint32_t command_id);
+/// A game entry of the window menu (low 4 bits of the id ignored) goes to
+/// the window-menu handler; false for an unknown id or without a handler.
+bool HandleSystemCommand(std::uint32_t command_id);
+/// Enables or greys every built command bound exactly to the action; false
+/// before a menu bar was built, and when no item changed.
+bool EnableMenuItemsByAction(const std::string& action_id, bool enable);
 
 }  // namespace torvex

@@ -121,8 +121,8 @@ void BindForScenario() {
 }
 
 void EnableScenarioMenuActions(bool enabled) {
-  SetMenuActionEnabled("font_settings", enabled);
-  SetMenuActionEnabled("file.returnTitle", enabled);
+  EnableMenuItemsByAction("font_settings", enabled);
+  EnableMenuItemsByAction("file.returnTitle", enabled);
 }
 
 // Applies a visual state that a load left, then lets the load's black

@@ -63,8 +63,8 @@ TEST_F(UiPreload, DecodesAtMostEightAheadAndUploadsWithinTheBudget) {
   // 1.5 ms a reading: the third upload passes 4 ms and ends the frame.
   UiImagePreload::PumpFrame();
   EXPECT_EQ(m_sink.live.size(), 3u);
-  EXPECT_TRUE(HasUiTexture("img0"));
-  EXPECT_FALSE(HasUiTexture("img3"));
+  EXPECT_TRUE(PeekUiTexture("img0") != 0);
+  EXPECT_FALSE(PeekUiTexture("img3") != 0);
   for (int frame = 0; frame < 20 && m_sink.live.size() < 20; ++frame) {
     ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
     UiImagePreload::PumpFrame();
@@ -86,16 +86,16 @@ TEST_F(UiPreload, CachedNamesAndOldGenerationsAreNotUploaded) {
   ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
   UiImagePreload::RaiseGeneration();
   UiImagePreload::PumpFrame();
-  EXPECT_FALSE(HasUiTexture("old"));
+  EXPECT_FALSE(PeekUiTexture("old") != 0);
   // The hold-off mark of a title rebuild holds the uploads back.
   UiImagePreload::Enqueue("held", "/x/held");
   ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
   BeginTitleHoldOff();
   UiImagePreload::PumpFrame();
-  EXPECT_FALSE(HasUiTexture("held"));
+  EXPECT_FALSE(PeekUiTexture("held") != 0);
   m_now += 500.0;
   UiImagePreload::PumpFrame();
-  EXPECT_TRUE(HasUiTexture("held"));
+  EXPECT_TRUE(PeekUiTexture("held") != 0);
 }
 
 TEST_F(UiPreload, TitleQueuesAFolderUnderItsImageNames) {
@@ -107,8 +107,8 @@ TEST_F(UiPreload, TitleQueuesAFolderUnderItsImageNames) {
   EXPECT_EQ(m_result, "[Line 1] Title.preloadImagesInBackground 2");
   ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
   UiImagePreload::PumpFrame();
-  EXPECT_TRUE(HasUiTexture("ui/start"));
-  EXPECT_TRUE(HasUiTexture("ui/exit"));
+  EXPECT_TRUE(PeekUiTexture("ui/start") != 0);
+  EXPECT_TRUE(PeekUiTexture("ui/exit") != 0);
   EXPECT_TRUE(Call("Title", "preloadImagesInBackground", {Arg("../ui")}));
   EXPECT_EQ(m_result, "[Line 1] Title.preloadImagesInBackground 0");
 }
@@ -119,8 +119,8 @@ TEST_F(UiPreload, TitleUploadsAFolderAndItsSubfoldersNow) {
   Write("ui/notes.txt", "x");
   EXPECT_TRUE(Call("Title", "preloadImages", {Arg("ui")}));
   EXPECT_EQ(m_result, "[Line 1] Title.preloadImages: ui -> 2");
-  EXPECT_TRUE(HasUiTexture("ui/start"));
-  EXPECT_TRUE(HasUiTexture("ui/deep/exit"));
+  EXPECT_TRUE(PeekUiTexture("ui/start") != 0);
+  EXPECT_TRUE(PeekUiTexture("ui/deep/exit") != 0);
   // Cached pictures are neither loaded nor counted again.
   EXPECT_TRUE(Call("Title", "preloadImages", {Arg("ui/")}));
   EXPECT_EQ(m_result, "[Line 1] Title.preloadImages: ui/ -> 0");
@@ -349,7 +349,7 @@ TEST_F(HostTest, DataRootAndOverlayRefuseParentFolders) {
   // A cached picture is dropped by a switch and loads again on use.
   ASSERT_NE(GetUiTexture("b", true).id, 0);
   EXPECT_TRUE(Call("Storages", "setOverlay", {Arg("")}));
-  EXPECT_FALSE(HasUiTexture("b"));
+  EXPECT_FALSE(PeekUiTexture("b") != 0);
   EXPECT_TRUE(m_sink.live.empty());
 }
 
@@ -526,6 +526,101 @@ TEST_F(HostTest, WindowSettings) {
   EXPECT_FALSE(Call("Window", "setVSync"));
   EXPECT_EQ(m_result, "[Line 1] Window.setVSync requires 1 argument (true:on, false:off)");
   GetPendingWindowSettings() = PendingWindowSettings{};
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+// A texture upload that takes `ms` of the host clock.
+class SlowUploadSink final : public ImageTextureSink {
+ public:
+  SlowUploadSink(double* now, double ms) : m_now(now), m_ms(ms) {}
+  int CreateSystemUiTextureFromBgra32(const std::uint8_t*, int, int, int) override {
+    *m_now += m_ms;
+    return ++next;
+  }
+  void ReleaseTexture(int) override {}
+  int next = 0;
+
+ private:
+  double* m_now;
+  double m_ms;
+};
+
+using UiTextureCache = HostTest;
+
+TEST_F(UiTextureCache, ResolvesTheConfiguredExtensionFirstAndOnlyForNamesWithoutADot) {
+  ASSERT_TRUE(SetExtensionOfKind("image", "png"));
+  WritePng("pic.png", 2, 2);
+  WritePng("pic", 3, 3);
+  WritePng("v1.2/pic", 4, 4);
+  WritePng("v1.2/pic.png", 5, 5);
+  WritePng("only", 6, 6);
+  struct Case {
+    const char* name;
+    const char* file;  ///< null: not found
+  };
+  for (const Case& c : {Case{"pic", "pic.png"}, Case{"pic.png", "pic.png"}, Case{"v1.2/pic", "v1.2/pic"},
+                        Case{"only", "only"}, Case{"pic.jpg", nullptr}, Case{"", nullptr}}) {
+    std::string path;
+    EXPECT_EQ(ResolveUiImagePath(c.name, &path), c.file != nullptr) << c.name;
+    if (c.file != nullptr) EXPECT_TRUE(path.ends_with(c.file)) << c.name << " -> " << path;
+  }
+  // The cache keeps the size of the picture it loaded.
+  const HostTexture pic = GetUiTexture("pic", true);
+  EXPECT_EQ(pic.width, 2);
+  EXPECT_EQ(PeekUiTexture("pic"), pic.id);
+  EXPECT_EQ(PeekUiTexture("pic.png"), 0) << "names are not normalised";
+}
+
+TEST_F(UiTextureCache, FailuresAreNotCachedAndComposedNamesLoadOnlyWhenAsked) {
+  ASSERT_TRUE(SetExtensionOfKind("image", "png"));
+  // (The resolver keeps its own record of missing names: the picture is
+  // there from the start, unreadable at first.)
+  Write("late.png", "not a picture");
+  EXPECT_EQ(GetUiTexture("late", true).id, 0);
+  WritePng("late.png");
+  EXPECT_NE(GetUiTexture("late", true).id, 0) << "the mended picture loads on the next request";
+  EXPECT_EQ(GetUiTexture("a+b", false).id, 0);
+  EXPECT_EQ(PeekUiTexture("a+b"), 0);
+  EXPECT_EQ(m_sink.live.size(), 1u) << "nothing was composed";
+}
+
+// Budget 2 over ten pictures of 5 ms each: two loads always, the third at
+// 10 ms (not past 11), the rest wait for a later pass.
+TEST_F(UiTextureCache, BudgetedPassLoadsItsBudgetThenOnlyWithinItsFirst11Ms) {
+  for (int i = 0; i < 10; ++i) WritePng("b" + std::to_string(i) + ".png");
+  SlowUploadSink slow(&m_now, 5.0);
+  SetImageTextureSink(&slow);
+  UiTextureLoadStats pass = BeginUiTextureLoadPass(2);
+  int loaded = 0, deferred = 0;
+  for (int i = 0; i < 10; ++i) {
+    HostTexture texture;
+    if (LoadUiTextureBudgeted(&pass, "b" + std::to_string(i), &texture)) {
+      EXPECT_NE(texture.id, 0);
+      ++loaded;
+    } else {
+      EXPECT_TRUE(UiTextureLoadPassOver(pass)) << "a deferral, not a failure";
+      ++deferred;
+    }
+  }
+  EXPECT_EQ(loaded, 3);
+  EXPECT_EQ(deferred, 7);
+  EXPECT_EQ(pass.loaded, 3u);
+  EXPECT_EQ(pass.upload_ms, 15u);
+  EXPECT_TRUE(pass.attempted);
+  // The next pass finds the three in the cache and goes on.
+  UiTextureLoadStats next = BeginUiTextureLoadPass(2);
+  HostTexture texture;
+  EXPECT_TRUE(LoadUiTextureBudgeted(&next, "b0", &texture));
+  EXPECT_EQ(next.cache_hits, 1u);
+  EXPECT_TRUE(LoadUiTextureBudgeted(&next, "b3", &texture));
+  EXPECT_FALSE(LoadUiTextureBudgeted(&next, "missing", &texture));
+  EXPECT_FALSE(UiTextureLoadPassOver(next)) << "a real failure";
+  SetImageTextureSink(&m_sink);
 }
 
 }  // namespace

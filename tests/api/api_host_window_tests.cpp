@@ -33,6 +33,10 @@
 #include "runtime/save/system/system_save.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/screen_definitions.h"
+#include "runtime/scenario/transitions/transition_playback.h"
+#include "runtime/screens/action_handlers.h"
+#include "runtime/screens/menu_checks.h"
+#include "runtime/screens/menu_commands.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
@@ -547,7 +551,6 @@ TEST_F(WindowSettingsTest, SampleSettingsMenuChangesTheScreenModeForTheNextStart
   Drain();
   EXPECT_TRUE(m_window.platform()->IsFullScreen());
   EXPECT_EQ(StoredScreenMode(), u"Win32");
-  // The window menu has the same entries.
   m_window.OnCommand(MenuCommandIdOfAction("settings.window"));
   Drain();
   EXPECT_FALSE(m_window.platform()->IsFullScreen());
@@ -779,12 +782,12 @@ TEST_F(WindowSettingsTest, SystemMenuEntriesRunTheirRegisteredCode) {
   EXPECT_EQ(m_result, "[Line 1] SystemMenu.register requires non-empty actionId");
   EXPECT_TRUE(Call("SystemMenu", "apply"));
   // The first game entry has the first command id; the window hands it on.
-  m_window.OnCommand(0x3000);
+  m_window.OnSystemCommand(0x3000);
   EXPECT_EQ(m_engine->GetVarInt("picked"), 2);
   EXPECT_TRUE(Call("SystemMenu", "clear"));
   EXPECT_EQ(m_result, "[Line 1] SystemMenu cleared");
   EXPECT_TRUE(Call("SystemMenu", "apply"));
-  EXPECT_FALSE(HandleGameMenuCommand(0x3000));
+  EXPECT_FALSE(HandleSystemCommand(0x3000));
 }
 
 TEST_F(WindowSettingsTest, MenuTreeFromPathsAndNestingRunsItsActions) {
@@ -808,8 +811,8 @@ TEST_F(WindowSettingsTest, MenuTreeFromPathsAndNestingRunsItsActions) {
   EXPECT_EQ(tree[1].title, "/Recent");
   ASSERT_EQ(tree[2].children.size(), 2u);
   EXPECT_TRUE(tree[2].children[1].separator);
-  EXPECT_FALSE(Call("Menu", "apply"));
-  EXPECT_EQ(m_result, "[Line 1] Menu.apply failed");
+  // Built without a window too; the window takes it when it is made.
+  EXPECT_TRUE(Call("Menu", "apply"));
 
   OpenWindow();
   EXPECT_TRUE(Call("Menu", "register", {Arg("full"), Arg("System.setVarInt(\"full\", 1);")}));
@@ -819,6 +822,162 @@ TEST_F(WindowSettingsTest, MenuTreeFromPathsAndNestingRunsItsActions) {
   EXPECT_EQ(m_engine->GetVarInt("full"), 1);
   EXPECT_TRUE(Call("Menu", "addMenuBarShowHideItems", {Arg("設定")}));
   EXPECT_EQ(m_result, "[Line 1] Menu.addMenuBarShowHideItems skipped");
+}
+
+TEST_F(WindowSettingsTest, MenuPathsFindTheFirstMenuOfEachPieceAndNoItem) {
+  ASSERT_TRUE(Menu::AddMenu("", "File"));
+  ASSERT_TRUE(Menu::AddMenu("File", "Recent"));
+  ASSERT_TRUE(Menu::AddItem("File", "Open", "file.open"));
+  ASSERT_TRUE(Menu::AddMenu("", "File"));  // a second menu of the same title
+  const MenuNode* recent = &Menu::Tree()[0].children[0];
+  const MenuNode* first_file = &Menu::Tree()[0];
+  struct Case {
+    const char* path;
+    const MenuNode* found;
+  };
+  for (const Case& c : {Case{"File/Recent", recent}, Case{"File//Recent/", recent}, Case{" File / Recent ", recent},
+                        Case{"File", first_file}, Case{"/File/", first_file}, Case{"File/Open", nullptr},
+                        Case{"file", nullptr}, Case{"", nullptr}, Case{" / ", nullptr},
+                        Case{"File/Recent/Nowhere", nullptr}}) {
+    EXPECT_EQ(FindMenuByPath(c.path), c.found) << "'" << c.path << "'";
+  }
+  // Nothing can be added under an item that has an action.
+  EXPECT_FALSE(Call("Menu", "addItem", {Arg("File/Open"), Arg("X"), Arg("x")}));
+  EXPECT_EQ(m_result, "[Line 1] Menu.addItem failed");
+}
+
+TEST_F(WindowSettingsTest, MenuBeginOpensTopLevelMenusAndEndWithNoneOpenIsOk) {
+  EXPECT_TRUE(Call("Menu", "end"));
+  EXPECT_EQ(m_result, "[Line 1] Menu.end ok");
+  EXPECT_TRUE(Call("Menu", "begin", {Arg("A")}));
+  EXPECT_TRUE(Call("Menu", "begin", {Arg("B")}));
+  EXPECT_TRUE(Call("Menu", "item", {Arg("x"), Arg("act.x")}));
+  EXPECT_TRUE(Call("Menu", "end"));
+  EXPECT_TRUE(Call("Menu", "item", {Arg(""), Arg("act.y")}));  // an empty title is accepted in an open menu
+  EXPECT_TRUE(Call("Menu", "end"));
+  const std::vector<MenuNode>& tree = Menu::Tree();
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree[0].title, "A");
+  ASSERT_EQ(tree[0].children.size(), 1u);
+  EXPECT_EQ(tree[0].children[0].action, "act.y");
+  EXPECT_EQ(tree[1].title, "B");
+  ASSERT_EQ(tree[1].children.size(), 1u);
+  EXPECT_EQ(tree[1].children[0].action, "act.x");
+}
+
+// Ids go depth first from 1000 to every command; only those with an action
+// enter cmdActions, and every build numbers from 1000 again.
+TEST_F(WindowSettingsTest, MenuApplyNumbersCommandsFrom1000AndRenumbersOnEveryBuild) {
+  ASSERT_TRUE(Menu::AddMenu("", "File"));
+  ASSERT_TRUE(Menu::AddItem("File", "Open", "file.open"));
+  ASSERT_TRUE(Menu::AddItem("File", "Note", ""));
+  ASSERT_TRUE(Menu::AddSeparator("File"));
+  ASSERT_TRUE(Menu::AddMenu("File", "Sub"));
+  ASSERT_TRUE(Menu::AddItem("File/Sub", "Deep", "file.deep"));
+  ASSERT_TRUE(Menu::AddMenu("", "Empty"));  // a plain command without action
+  ASSERT_TRUE(Menu::AddItem("", "Quit", "file.exit"));
+  const std::map<std::uint32_t, std::string> expected = {{1000, "file.open"}, {1002, "file.deep"}, {1004, "file.exit"}};
+  for (int build = 0; build < 2; ++build) {
+    DebugCapture capture;
+    EXPECT_TRUE(Call("Menu", "apply"));
+    EXPECT_EQ(m_result, "[Line 1] Menu.apply ok");
+    std::map<std::uint32_t, std::string> got;
+    for (const auto& [id, entry] : MenuCommandActions()) got[id] = entry.action;
+    EXPECT_EQ(got, expected) << "build " << build;
+    EXPECT_NE(capture.Text().find("[Menu] CreateMenuBar: items=3 nativeMenu="), std::string::npos);
+    EXPECT_NE(capture.Text().find(" cmdActions=3\n"), std::string::npos);
+  }
+}
+
+TEST_F(WindowSettingsTest, MenuCommandsGoToTheHandlerUnlessAnEyecatchPlays) {
+  std::vector<std::string> handled;
+  SetMenuActionHandler([&](const std::string& id) { handled.push_back(id); });
+  EXPECT_FALSE(EnableMenuItemsByAction("file.open", false)) << "nothing is built yet";
+  ASSERT_TRUE(Menu::AddItem("", "Open", "file.open"));
+  ASSERT_TRUE(Menu::AddItem("", "Fonts", "font_settings"));
+  ASSERT_TRUE(CreateMenuBar());
+  {
+    DebugCapture capture;
+    EXPECT_FALSE(HandleCommand(5));
+    EXPECT_EQ(capture.Text(), "[Menu] HandleCommand: id=5 not in cmdActions (size=2)\n");
+  }
+  EXPECT_TRUE(HandleCommand(1000));
+  EXPECT_EQ(handled, (std::vector<std::string>{"file.open"}));
+  BeginTransitionScope();
+  {
+    DebugCapture capture;
+    EXPECT_TRUE(HandleCommand(1000)) << "swallowed, not refused";
+    EXPECT_NE(capture.Text().find("[Menu] アイキャッチの間なので見送り: file.open\n"), std::string::npos);
+  }
+  EndTransitionScope();
+  EXPECT_EQ(handled.size(), 1u);
+  EXPECT_TRUE(EnableMenuItemsByAction("font_settings", false));
+  EXPECT_FALSE(MenuCommandActions().at(1001).enabled);
+  EXPECT_FALSE(EnableMenuItemsByAction("font_settings", false)) << "nothing changed";
+  EXPECT_FALSE(EnableMenuItemsByAction("font", true)) << "the action must match exactly";
+  EXPECT_FALSE(MenuCommandActions().at(1001).enabled);
+  SetMenuActionHandler(nullptr);
+  DebugCapture capture;
+  EXPECT_FALSE(HandleCommand(1000));
+  EXPECT_NE(capture.Text().find("[Menu] HandleCommand: no handler found\n"), std::string::npos);
+}
+
+// The check rules of the setting items, one fixture of commands per case.
+TEST(MenuChecks, SettingItemsAreCheckedFromTheSettings) {
+  struct Item {
+    const char* action;
+    int menu;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Item> items;
+    std::function<void(MenuCheckSettings*)> set;
+    std::vector<int> expected;  ///< per item: 1 checked, 0 cleared, -1 no setting item
+  };
+  const std::vector<Case> cases = {
+      {"the first of two 60 items", {{"screen.fps.30", 1}, {"screen.fps.60", 1}, {"screen.fps.60", 1}},
+       [](MenuCheckSettings* s) { s->fps = 60; }, {0, 1, 0}},
+      {"each menu checks its own first match", {{"screen.fps.60", 1}, {"screen.fps.60", 2}},
+       [](MenuCheckSettings* s) { s->fps = 60; }, {1, 1}},
+      {"rate 0 reads as 60", {{"screen.fps.30", 1}, {"screen.fps.60", 1}},
+       [](MenuCheckSettings* s) { s->fps = 0; }, {0, 1}},
+      {"rate 5000 reads as unlimited", {{"screen.fps.120", 1}, {"screen.fps.unlimited", 1}},
+       [](MenuCheckSettings* s) { s->fps = 5000; }, {0, 1}},
+      {"no frame rate item matches", {{"screen.fps.30", 1}, {"screen.fps.0", 1}, {"screen.fps.6O", 1}},
+       [](MenuCheckSettings* s) { s->fps = 60; }, {0, -1, -1}},
+      {"window size in a window",
+       {{"screen.size.1280x720", 1}, {"screen.size.1280X720", 1}, {"screen.size.1280x720x", 1}, {"screen.size.0x720", 1}},
+       [](MenuCheckSettings* s) { s->client_width = 1280, s->client_height = 720; }, {1, -1, -1, -1}},
+      {"window size in full screen", {{"screen.size.1280x720", 1}, {"screen.window", 1}, {"screen.fullscreen", 1}},
+       [](MenuCheckSettings* s) { s->full_screen = true, s->client_width = 1280, s->client_height = 720; }, {0, 0, 1}},
+      {"full-screen kinds ignore letter case",
+       {{"screen.fullscreen.dx12", 1}, {"screen.fullscreen.win32", 1}},
+       [](MenuCheckSettings* s) { s->full_screen = true, s->screen_mode = "directx12"; }, {1, 0}},
+      {"multi-core off splits once", {{"screen.split.1", 1}, {"screen.split.4", 1}},
+       [](MenuCheckSettings* s) { s->multi_core = false, s->core_count = 4; }, {1, 0}},
+      {"multi-core on", {{"screen.split.1", 1}, {"screen.split.4", 1}},
+       [](MenuCheckSettings* s) { s->multi_core = true, s->core_count = 4; }, {0, 1}},
+      {"render settings", {{"screen.scale.center", 1}, {"screen.filter.sharp", 1}, {"screen.vsync.off", 1},
+                            {"screen.gpu.low", 1}, {"screen.aspect.square", 1}, {"screen.topmost.on", 1}, {"game.save", 1}},
+       [](MenuCheckSettings* s) {
+         s->scale_mode = 2, s->filter = 2, s->vsync = false, s->gpu_preference = 2, s->aspect = 1, s->top_most = true;
+       },
+       {1, 1, 1, 1, 1, 1, -1}},
+  };
+  for (const Case& c : cases) {
+    std::map<std::uint32_t, MenuCommandEntry> commands;
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      commands[1000 + static_cast<std::uint32_t>(i)] = MenuCommandEntry{c.items[i].action, c.items[i].menu};
+    }
+    MenuCheckSettings settings;
+    c.set(&settings);
+    const std::map<std::uint32_t, bool> checks = ComputeMenuChecks(commands, settings);
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      const auto it = checks.find(1000 + static_cast<std::uint32_t>(i));
+      const int got = it == checks.end() ? -1 : it->second ? 1 : 0;
+      EXPECT_EQ(got, c.expected[i]) << c.name << ": " << c.items[i].action;
+    }
+  }
 }
 
 TEST_F(WindowSettingsTest, MenuHandleRunsRegisteredCode) {

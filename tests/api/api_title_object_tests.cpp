@@ -412,7 +412,7 @@ TEST_F(TitleUpkeepTest, DeviceRestoreLoadsEverythingAgain) {
   EXPECT_TRUE(capture.Contains("[復帰] 載せてあった絵の控えを捨て、組み直しから載せ直す"));
   EXPECT_TRUE(GetTitleState().textures.empty());
   EXPECT_EQ(GetTitleState().labels[0].texture, 0);
-  EXPECT_FALSE(HasUiTexture("b"));
+  EXPECT_FALSE(PeekUiTexture("b") != 0);
   // Buttons without textures compose at once, loading two textures a frame.
   for (int frame = 0; frame < 3; ++frame) TickTitle();
   ASSERT_EQ(GetTitleState().textures.size(), 2u);

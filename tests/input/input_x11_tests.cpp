@@ -21,6 +21,7 @@
 #include "platform/key_state.h"
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "pump_until.h"
 #include "runtime/input/gamepad_watcher.h"
 #include "runtime/input/input_manager.h"
 
@@ -28,6 +29,8 @@ extern char** environ;
 
 namespace torvex {
 namespace {
+
+using testing::PumpUntil;
 
 // Runs xdotool with these arguments; its exit code (-1 when it cannot run).
 int XDoTool(std::vector<std::string> args) {
@@ -79,16 +82,6 @@ class RealKeysTest : public ::testing::Test {
     m_window.reset();
     ClearKeyStates();
     InputManager::Instance().Shutdown();
-  }
-  // Pumps until the condition holds (at most 5 s).
-  template <typename Fn>
-  static bool PumpUntil(Fn done) {
-    const std::uint64_t start = RealNowUs();
-    while (!done()) {
-      if (RealNowUs() - start > 5'000'000) return false;
-      WaitEventOrMessage(nullptr, 10);
-    }
-    return true;
   }
   std::unique_ptr<PlatformWindow> m_window;
 };

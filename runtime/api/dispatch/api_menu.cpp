@@ -18,16 +18,6 @@ bool MenuAnswer(ApiCall& c, const char* method, bool ok) {
   return ok ? c.Ok(text) : c.Fail(text);
 }
 
-// Hides the band unless the window shows it by its own automatic mode.
-bool HideMenuBarBand() {
-  MainWindow* window = GetMainWindow();
-  if (window == nullptr || window->platform() == nullptr) return false;
-  window->platform()->SetMenuBarVisible(false);
-  window->menu_state().visible = false;
-  window->menu_state().manual_hidden = true;
-  return true;
-}
-
 bool MenuSetVisible(ApiCall& c) {
   if (c.Count() != 1 && c.Count() != 2) {
     return c.Fail("Menu.setVisible requires 1 argument (visible) or 2 arguments (visible, force)");
@@ -42,7 +32,7 @@ bool MenuSetVisible(ApiCall& c) {
     if (window != nullptr) window->menu_state().manual_hidden = false;
     ok = ShowMenuBar();
   } else {
-    ok = HideMenuBarBand();
+    ok = HideMenuBar();
   }
   return MenuAnswer(c, "setVisible", ok);
 }

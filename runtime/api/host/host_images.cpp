@@ -75,24 +75,112 @@ bool LoadImageTexture(std::string_view name, HostTexture* out) {
   return true;
 }
 
+bool ResolveUiImagePath(std::string_view name, std::string* path) {
+  path->clear();
+  if (name.empty()) return false;
+  StorageResolver& resolver = StorageResolver::Instance();
+  if (name.find('.') == std::string_view::npos) {
+    const std::string& ext = GetExtensionOfKind("image");
+    if (!ext.empty() && resolver.ResolvePath(std::string(name) + "." + ext, path)) return true;
+    if (resolver.ResolvePath(name, path)) return true;
+  } else if (resolver.ResolvePath(name, path)) {
+    return true;
+  }
+  path->clear();
+  ShowMissingResourceNotice(name);
+  return false;
+}
+
+namespace {
+
+std::uint64_t WholeHostMs() { return static_cast<std::uint64_t>(std::max(HostClockMs(), 0.0)); }
+
+// Composes or loads a picture for the cache; the timings are added to the
+// pass when one is given.
+bool MakeUiTexture(std::string_view name, HostTexture* texture, UiTextureLoadStats* stats) {
+  *texture = HostTexture{};
+  if (name.find('+') != std::string_view::npos) {
+    return ComposePartsTexture(std::string(name), &texture->id, &texture->width, &texture->height) &&
+           texture->id != 0;
+  }
+  if (stats != nullptr) stats->attempted = true;
+  std::uint64_t mark = WholeHostMs();
+  auto lap = [&](std::uint64_t* sum) {
+    const std::uint64_t now = WholeHostMs();
+    if (stats != nullptr) *sum += now - std::min(mark, now);
+    mark = now;
+  };
+  std::uint64_t unused = 0;
+  std::string path;
+  const bool resolved = ResolveUiImagePath(name, &path);
+  lap(stats != nullptr ? &stats->resolve_ms : &unused);
+  if (!resolved) return false;
+  HostImage image;
+  const bool decoded = LoadResolvedImage(path, &image);
+  lap(stats != nullptr ? &stats->decode_ms : &unused);
+  if (!decoded) {
+    DebugOut("[Scenario] image load failed: " + path + "\n");
+    return false;
+  }
+  texture->id = CreateHostTexture(image.pixels.data(), image.width, image.height, image.stride);
+  lap(stats != nullptr ? &stats->upload_ms : &unused);
+  if (texture->id == 0) return false;
+  texture->width = image.width;
+  texture->height = image.height;
+  return true;
+}
+
+}  // namespace
+
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing) {
   if (name.empty()) return {};
   auto& cache = UiCache();
   auto it = cache.find(name);
-  if (it != cache.end()) return it->second;
+  if (it != cache.end() && it->second.id != 0) return it->second;
   if (!load_if_missing) return {};
   HostTexture texture;
-  const std::size_t plus = name.find('+');
-  if (plus == std::string_view::npos) {
-    if (!LoadImageTexture(name, &texture)) return {};
-  } else if (!ComposePartsTexture(std::string(name), &texture.id, &texture.width, &texture.height)) {
-    return {};
-  }
-  cache.emplace(std::string(name), texture);
+  if (!MakeUiTexture(name, &texture, nullptr)) return {};
+  cache[std::string(name)] = texture;
   return texture;
 }
 
-bool HasUiTexture(std::string_view name) { return UiCache().find(name) != UiCache().end(); }
+std::int32_t PeekUiTexture(std::string_view name) {
+  if (name.empty()) return 0;
+  const auto it = UiCache().find(name);
+  return it != UiCache().end() ? it->second.id : 0;
+}
+
+UiTextureLoadStats BeginUiTextureLoadPass(std::uint32_t budget) {
+  UiTextureLoadStats stats;
+  stats.budget = budget;
+  stats.start_ms = WholeHostMs();
+  return stats;
+}
+
+bool UiTextureLoadPassOver(const UiTextureLoadStats& stats) {
+  const std::uint64_t now = WholeHostMs();
+  return stats.loaded >= stats.budget && now > stats.start_ms && now - stats.start_ms > 11;
+}
+
+bool LoadUiTextureBudgeted(UiTextureLoadStats* stats, std::string_view name, HostTexture* out) {
+  *out = HostTexture{};
+  if (name.empty()) return false;
+  auto& cache = UiCache();
+  if (const auto it = cache.find(name); it != cache.end() && it->second.id != 0) {
+    *out = it->second;
+    ++stats->cache_hits;
+    return true;
+  }
+  if (UiTextureLoadPassOver(*stats)) return false;
+  HostTexture texture;
+  if (!MakeUiTexture(name, &texture, stats)) return false;
+  if (name.find('+') != std::string_view::npos) stats->attempted = true;
+  cache[std::string(name)] = texture;
+  ++stats->loaded;
+  ++stats->images_loaded;
+  *out = texture;
+  return true;
+}
 
 void StoreUiTexture(std::string_view name, const HostTexture& texture) {
   auto& cache = UiCache();

@@ -31,9 +31,37 @@ struct HostTexture {
 /// Finds, decodes and uploads a picture; the caller owns the texture.
 bool LoadImageTexture(std::string_view name, HostTexture* out);
 
-/// The UI image cache: name to texture; the cache owns the textures.
+/// The file of a UI picture: a name without any '.' (folders included)
+/// tries the configured image extension first, then the bare name; a name
+/// with a '.' is taken as it is. False after the missing-resource notice.
+bool ResolveUiImagePath(std::string_view name, std::string* path);
+
+/// The UI image cache: name (byte for byte) to texture; the cache owns the
+/// textures. A miss loads only when asked: a name with '+' is composed from
+/// parts (never a file), any other is resolved, decoded and uploaded.
+/// Failures are not cached, so a later call tries again.
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing);
-bool HasUiTexture(std::string_view name);
+/// The cached texture id of the name, 0 when none; never loads.
+std::int32_t PeekUiTexture(std::string_view name);
+
+/// One budgeted loading pass (the caller keeps it for the pass).
+struct UiTextureLoadStats {
+  std::uint32_t cache_hits = 0;
+  std::uint32_t loaded = 0;  ///< textures made in this pass: measured against the budget
+  std::uint32_t budget = 0;  ///< loads always allowed in this pass
+  std::uint64_t start_ms = 0;
+  bool attempted = false;
+  std::uint32_t images_loaded = 0;
+  std::uint64_t resolve_ms = 0, decode_ms = 0, upload_ms = 0;
+};
+/// Starts a pass at the host clock's current millisecond.
+UiTextureLoadStats BeginUiTextureLoadPass(std::uint32_t budget);
+/// Whether the pass has used its budget and is 12 ms or more old: a miss
+/// is then deferred to a later pass.
+bool UiTextureLoadPassOver(const UiTextureLoadStats& stats);
+/// GetUiTexture with loading, within the pass's budget: false for an empty
+/// name, a deferral (UiTextureLoadPassOver) or a failed load.
+bool LoadUiTextureBudgeted(UiTextureLoadStats* stats, std::string_view name, HostTexture* out);
 void StoreUiTexture(std::string_view name, const HostTexture& texture);
 /// Empties the UI and rule-image caches without releasing their textures
 /// (after the device was recreated every id is void).

@@ -171,11 +171,11 @@ bool ButtonLacksTextures(std::size_t i) {
 void EnsureTitleTexturesLoaded() {
   TitleState& t = GetTitleState();
   int budget = 2;
-  if (!t.background.empty() && !HasUiTexture(t.background)) {
+  if (!t.background.empty() && PeekUiTexture(t.background) == 0) {
     GetUiTexture(t.background, true);
     --budget;
   }
-  if (!t.overlay.empty() && !HasUiTexture(t.overlay)) {
+  if (!t.overlay.empty() && PeekUiTexture(t.overlay) == 0) {
     GetUiTexture(t.overlay, true);
     --budget;
   }

@@ -150,7 +150,7 @@ void UiImagePreload::PumpFrame() {
       generation = s.generation;
     }
     s.wake.notify_all();
-    if (result.generation != generation || HasUiTexture(result.name)) continue;
+    if (result.generation != generation || PeekUiTexture(result.name) != 0) continue;
     if (!batch && sink != nullptr) {
       sink->BeginTextureUploadBatch();
       batch = true;
@@ -253,7 +253,7 @@ int TitlePreloadImages(const std::string& folder) {
     CollectTitleImages(dir, prefix, &files);
     sink->BeginTextureUploadBatch();
     for (const auto& [name, path] : files) {
-      if (HasUiTexture(name)) continue;
+      if (PeekUiTexture(name) != 0) continue;
       HostImage image;
       if (!LoadResolvedImage(path, &image) || image.width <= 0 || image.height <= 0) continue;
       HostTexture texture;

@@ -335,6 +335,36 @@ void AttachMenuBar(MainWindow* main) {
   });
 }
 
+namespace {
+
+void TakeMenuBarOff(MainWindow* main) {
+  PlatformWindow* window = main->platform();
+  WithDeferredResize([&] {
+    int width = 0, height = 0;
+    window->GetClientSize(&width, &height);
+    window->SetMenuBarVisible(false);
+    main->menu_state().visible = false;
+    if (!IsWindowFullscreen(main)) KeepClientSize(main, width, height);
+    UpdateMovieViewportToClient();
+  });
+}
+
+}  // namespace
+
+bool HideMenuBar() {
+  MainWindow* main = GetMainWindow();
+  if (main == nullptr || main->platform() == nullptr) return false;
+  if (main->menu_state().visible || main->platform()->IsMenuBarVisible()) TakeMenuBarOff(main);
+  main->menu_state().manual_hidden = true;
+  return true;
+}
+
+void DetachMenuBar(MainWindow* main) {
+  if (main == nullptr || main->platform() == nullptr) return;
+  if (!main->menu_state().visible && !main->platform()->IsMenuBarVisible()) return;
+  TakeMenuBarOff(main);
+}
+
 bool IsWindowFullscreen(MainWindow* main) {
   if (main == nullptr || main->platform() == nullptr) return false;
   if (main->SendPrivateMessage(MainWindowMessage::kFullscreenQuery, 0) == 1) return true;

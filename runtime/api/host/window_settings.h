@@ -89,6 +89,13 @@ void InstallWindowSettingHooks();
 bool ShowMenuBar();
 /// Attaches the menu bar (the auto-hide logic and the menu actions call it).
 void AttachMenuBar(MainWindow* window);
+/// Menu.setVisible(false) and mode AlwaysHide: takes the bar off keeping the
+/// client size outside full screen and marks it hidden by hand (the
+/// auto-hide logic leaves it away); false without a window.
+bool HideMenuBar();
+/// Takes the bar off as the auto-hide logic does (the hand-hidden mark is
+/// left alone), keeping the client size outside full screen.
+void DetachMenuBar(MainWindow* window);
 /// The window's full-screen answer, else its frame covering its screen.
 bool IsWindowFullscreen(MainWindow* window);
 /// Resizes the window so that its client area is width x height.

@@ -180,7 +180,9 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
     if (m_hooks.follow_image_window) m_hooks.follow_image_window();
   };
   callbacks.menu_command = [this](int id) {
-    if (id >= 0x1000 && id < 0x3000) {
+    // The window menu's own entries from 0x1000, the game's from 0x3000;
+    // the menu bar's commands lie below.
+    if (id >= 0x1000 && id < 0x4000) {
       OnSystemCommand(id);
     } else {
       OnCommand(id);
@@ -377,7 +379,15 @@ void MainWindow::InstallDefaultMenu() {
   help.children = {help_item, about_item};
   m_window->SetMenuBar({file, help});
   m_has_menu = true;
+  m_default_menu = true;
   if (m_menu.default_mode != "AlwaysHide") AttachBand();
+}
+
+void MainWindow::ReplaceMenuBar(const std::vector<MenuItemSpec>& menus) {
+  if (!m_window) return;
+  m_window->SetMenuBar(menus);
+  m_has_menu = !menus.empty();
+  m_default_menu = false;
 }
 
 void MainWindow::OnCommand(int id) {
@@ -387,6 +397,7 @@ void MainWindow::OnCommand(int id) {
     return;
   }
   if (m_hooks.command_callback) m_hooks.command_callback(id);
+  if (!m_default_menu) return;
   switch (id) {
     case kMenuIdExit:
       if (m_window) m_window->RequestClose();

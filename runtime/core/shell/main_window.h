@@ -178,6 +178,10 @@ class MainWindow final {
   void ApplyAutoHideMode(bool enabled);
   /// The menu bar of the default menu (File: Exit, Help: Help, About).
   void InstallDefaultMenu();
+  /// Replaces the menu bar with the game's menus; the default menu's command
+  /// ids mean nothing from then on (the game numbers its items from 1000
+  /// too). An empty list leaves the window without a menu bar.
+  void ReplaceMenuBar(const std::vector<MenuItemSpec>& menus);
   /// Menu command as WM_COMMAND.
   void OnCommand(int id);
   /// System-menu command as WM_SYSCOMMAND.
@@ -213,6 +217,7 @@ class MainWindow final {
   std::vector<MenuItemSpec> m_game_system_entries;
   bool m_hover_logged = false;
   bool m_has_menu = false;
+  bool m_default_menu = false;  ///< the bar holds InstallDefaultMenu's items
 };
 
 /// The process-wide main window object (null before CreatePrimaryWindow).

@@ -117,9 +117,23 @@ TEST_F(MainWindowTest, CloseConfirmationDecides) {
 }
 
 TEST_F(MainWindowTest, ExitMenuItemClosesThroughTheSameRoad) {
+  m_window.InstallDefaultMenu();
   m_window.OnCommand(kMenuIdExit);
   Drain();
   EXPECT_TRUE(IsQuitPending());
+}
+
+// The game's menu bar numbers its items from 1000 as well: once it replaced
+// the default menu, an item of the game with the exit item's id is no exit.
+TEST_F(MainWindowTest, DefaultMenuIdsMeanNothingOnceTheGamesMenuReplacedIt) {
+  m_window.InstallDefaultMenu();
+  MenuItemSpec note;
+  note.id = kMenuIdExit;
+  note.text = "Note";
+  m_window.ReplaceMenuBar({note});
+  m_window.OnCommand(kMenuIdExit);
+  Drain();
+  EXPECT_FALSE(IsQuitPending());
 }
 
 TEST_F(MainWindowTest, AltEnterSwitchesScreenModes) {
@@ -213,6 +227,33 @@ TEST_F(MenuKeyTest, AltWithAnotherKeyOrAPutAwayBarLeavesItHidden) {
   Press(kAlt);
   EXPECT_FALSE(BarShown());
   EXPECT_FALSE(m_window.platform()->IsMenuBarKeyboardActive());
+}
+
+// Alt with a title's access key brings the auto-hidden bar with that menu
+// open; the item's own access key chooses it, and the bar goes away again.
+TEST_F(MenuKeyTest, AltWithAnAccessKeyOpensItsMenuOnTheHiddenBar) {
+  int chosen = 0;
+  m_window.hooks().handle_command = [&](int id) {
+    chosen = id;
+    return true;
+  };
+  ASSERT_FALSE(BarShown());
+  BeginInputHold();  // a wait holds the game's keys: not the access key
+  Press('H', kModAlt);
+  EXPECT_TRUE(BarShown());
+  EXPECT_TRUE(BarLit());
+  // バージョン情報(&A): a menu matches the key's text.
+  InputEvent a;
+  a.kind = InputKind::kKeyDown;
+  a.key = 'A';
+  a.text = u"a";
+  ASSERT_TRUE(InjectInputEvent(a));
+  Drain();
+  EndInputHold();
+  Drain();
+  EXPECT_EQ(chosen, kMenuIdAbout);
+  LetHoverRun();
+  EXPECT_FALSE(BarShown());
 }
 
 // Alt+H on a shown bar opens ヘルプ through its access key; the window
