@@ -12,7 +12,6 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "runtime/core/run_mode.h"
-#include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/render/texture_registry.h"
 #include "runtime/render/image/graphics_manager.h"
 #include "runtime/render/image/image_loader.h"
@@ -88,14 +87,14 @@ TEST_F(NamedImagesTest, TaggedTextureUploadsAndTracks) {
 TEST_F(NamedImagesTest, TaggedFailuresWriteOneLineEach) {
   dir.Write("bad.png", std::vector<std::uint8_t>{1, 2, 3});
   dir.Write("ok.png", testing::ReadTestFile(Png("basn0g08.png")));
-  SetMissingImageReporter(&ShowMissingResourceNotice);
+  std::vector<std::string> reported;
+  SetMissingImageReporter([&reported](std::string_view name) { reported.emplace_back(name); });
   DebugCapture capture;
   int id = 7, w = 7, h = 7;
   EXPECT_FALSE(LoadTaggedTexture("nothing", "Emote", false, &id, &w, &h));
-  SetMissingImageReporter(nullptr);
   EXPECT_EQ(id, 0);
   EXPECT_TRUE(capture.Contains("[Emote] FAILED: リソースが見つかりません: nothing\n"));
-  EXPECT_TRUE(capture.Contains("[MissingResource] nothing\n"));
+  EXPECT_EQ(reported, std::vector<std::string>{"nothing"});
   EXPECT_EQ(sink.create_count, 0);
   EXPECT_FALSE(LoadTaggedTexture("bad", "terrain", false, &id, &w, &h));
   EXPECT_TRUE(capture.Contains("[terrain] FAILED: ビットマップ読み込み失敗: bad\n"));
@@ -104,6 +103,8 @@ TEST_F(NamedImagesTest, TaggedFailuresWriteOneLineEach) {
   EXPECT_TRUE(capture.Contains("[Game2D] FAILED: テクスチャ作成失敗: ok (32x32)\n"));
   const std::string text = capture.Text();
   EXPECT_EQ(text.find("リソースが見つかりません"), text.rfind("リソースが見つかりません"));
+  SetMissingImageReporter(nullptr);
+  EXPECT_EQ(reported.size(), 1u);  // a broken or unusable file is no missing resource
 }
 
 TEST_F(NamedImagesTest, EmbeddedModelImages) {
