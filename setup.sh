@@ -74,7 +74,7 @@ if [ "$mode" = fuzz ]; then
   build=${TORVEX_FUZZ_BUILD_DIR:-build-fuzz}
   step_begin
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_BUILD_FUZZ=ON \
-    -DTORVEX_BUILD_BENCH=OFF -DTORVEX_UNITY_BUILD=OFF >/dev/null
+    -DTORVEX_BUILD_BENCH=OFF "${ci_flags[@]}" >/dev/null
   step_end "$mode configure"
   step_begin
   cmake --build "$build" -j"$(nproc)" --target torvex_fuzzers
