@@ -1,5 +1,8 @@
 #include "runtime/effects/emotes/emote_raster.h"
 
+#include "runtime/effects/fx/fx_shapes.h"
+#include "runtime/effects/fx/fx_text_shapes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -22,7 +25,7 @@ void EmoteShapeRaster::Reset(int side) {
   unitPx = static_cast<float>(side) / 100.0f;
   canvas.assign(static_cast<std::size_t>(side) * side * 4, 0.0f);
   coverage.clear();
-  coverageRect = FxCoverageRect{};
+  coverageRect = FxShapeRect{};
   centreX = 50;
   centreY = 50;
   scale = 1;
@@ -68,12 +71,14 @@ void EmoteShapeRaster::CoverageBlend(bool ok, int role) {
 void EmoteShapeRaster::Triangle(float x1, float y1, float x2, float y2, float x3, float y3, int role) {
   if (SkipsOutline(role)) return;
   const float X1 = MapX(x1), Y1 = MapY(y1), X2 = MapX(x2), Y2 = MapY(y2), X3 = MapX(x3), Y3 = MapY(y3);
-  CoverageBlend(FxTriangleCoverage(X1, Y1, X2, Y2, X3, Y3, 0, 0.45f, &coverage, &coverageRect), role);
+  CoverageBlend(BuildTriShape(X1, Y1, X2, Y2, X3, Y3, 0, 0.45f, &coverage, &coverageRect), role);
   if (pass != 0) return;
   const float o = outlineWidth * unitPx;
   if (!(o > 0)) return;
   const float stroke = 2 * o;
-  CoverageBlend(FxTriangleCoverage(X1, Y1, X2, Y2, X3, Y3, stroke, StrokeSoftness(stroke), &coverage, &coverageRect),
+  // Round joins, so that even the sharp tips of stars and drops stay outlined.
+  CoverageBlend(BuildRoundStrokeShape({{X1, Y1, X2, Y2, X3, Y3}}, true, stroke, StrokeSoftness(stroke), &coverage,
+                                      &coverageRect),
                 role);
 }
 
@@ -89,9 +94,11 @@ void EmoteShapeRaster::Text(std::string_view text, float x, float y, float size,
                             int role) {
   if (SkipsOutline(role)) return;
   const float stroke = MapLength(weight) + 2 * OutlinePx();
-  CoverageBlend(FxTextCoverage(text, MapX(x), MapY(y), MapLength(size), stroke, StrokeSoftness(stroke), extra,
-                               &coverage, &coverageRect),
-                role);
+  // The glyph strokes of the FX stroke text, drawn round and at the full
+  // width so that the outline pass closes around every end and corner.
+  FxStrokePaths strokes;
+  StrokeTextPaths(text, MapX(x), MapY(y), MapLength(size), extra, &strokes);
+  CoverageBlend(BuildRoundStrokeShape(strokes, false, stroke, StrokeSoftness(stroke), &coverage, &coverageRect), role);
 }
 
 void EmoteShapeRaster::Disc(float cx, float cy, float r, float ring, int role) {
@@ -100,14 +107,14 @@ void EmoteShapeRaster::Disc(float cx, float cy, float r, float ring, int role) {
   const float radius = MapLength(r);
   if (ring <= 0) {
     const float half = (radius + o) / 2;
-    CoverageBlend(FxCircleCoverage(MapX(cx), MapY(cy), radius + o, 0, half > 0.5f ? 0.9f / half : 1.0f, &coverage,
+    CoverageBlend(BuildCircleShape(MapX(cx), MapY(cy), radius + o, 0, half > 0.5f ? 0.9f / half : 1.0f, &coverage,
                                    &coverageRect),
                   role);
     return;
   }
   const float width = MapLength(ring) + 2 * o;
   CoverageBlend(
-      FxCircleCoverage(MapX(cx), MapY(cy), radius, width, StrokeSoftness(width), &coverage, &coverageRect), role);
+      BuildCircleShape(MapX(cx), MapY(cy), radius, width, StrokeSoftness(width), &coverage, &coverageRect), role);
 }
 
 void EmoteShapeRaster::StrokeArc(float cx, float cy, float r, float a0, float a1, float width, float taper,
@@ -126,8 +133,8 @@ void EmoteShapeRaster::StrokeArc(float cx, float cy, float r, float a0, float a1
 void EmoteShapeRaster::Segment(float x0, float y0, float x1, float y1, float width, int role) {
   if (SkipsOutline(role)) return;
   const float w = MapLength(width) + 2 * OutlinePx();
-  CoverageBlend(FxLineCoverage(MapX(x0), MapY(y0), MapX(x1), MapY(y1), w, StrokeSoftness(w), &coverage,
-                               &coverageRect),
+  CoverageBlend(BuildRoundStrokeShape({{MapX(x0), MapY(y0), MapX(x1), MapY(y1)}}, false, w, StrokeSoftness(w),
+                                      &coverage, &coverageRect),
                 role);
 }
 
@@ -135,9 +142,14 @@ void EmoteShapeRaster::Bolt(float x0, float y0, float x1, float y1, float amplit
                             float width, int role) {
   if (SkipsOutline(role)) return;
   const float w = MapLength(width) + 2 * OutlinePx();
-  CoverageBlend(FxBoltCoverage(MapX(x0), MapY(y0), MapX(x1), MapY(y1), MapLength(amplitude), segments, seed, w,
-                               StrokeSoftness(w), &coverage, &coverageRect),
-                role);
+  // The corners of the FX bolt, joined round so that the outline pass leaves
+  // no notches at the bends.
+  FxStrokePaths corners(1);
+  if (!FxBoltPoints(MapX(x0), MapY(y0), MapX(x1), MapY(y1), MapLength(amplitude), segments,
+                    static_cast<std::int32_t>(seed), &corners[0])) {
+    return;
+  }
+  CoverageBlend(BuildRoundStrokeShape(corners, false, w, StrokeSoftness(w), &coverage, &coverageRect), role);
 }
 
 void EmoteShapeRaster::Drop(float cx, float cy, float r, int role) {
@@ -164,7 +176,7 @@ void EmoteShapeRaster::QuestionMark() {
 
 void EmoteShapeRaster::Heart(float cx, float cy, float size, int role) {
   if (SkipsOutline(role)) return;
-  CoverageBlend(FxHeartCoverage(MapX(cx), MapY(cy), MapLength(size) + 0.9f * OutlinePx(), 0, 0.45f, &coverage,
+  CoverageBlend(BuildHeartShape(MapX(cx), MapY(cy), MapLength(size) + 0.9f * OutlinePx(), 0, 0.45f, &coverage,
                                 &coverageRect),
                 role);
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/effects/fx_coverage.h"
+#include "runtime/effects/fx/fx_shape_core.h"
 
 namespace torvex::emote {
 
@@ -28,7 +28,7 @@ struct EmoteShapeRaster {
   bool noEdge = false;
   std::vector<float> canvas;    ///< sizePx x sizePx x (R, G, B, A), premultiplied
   std::vector<float> coverage;  ///< the last coverage mask
-  FxCoverageRect coverageRect;
+  FxShapeRect coverageRect;
   std::int32_t pass = 0;  ///< 0 outline pass, otherwise fill pass
   float outlineWidth = 0;  ///< design units
   float centreX = 50, centreY = 50, scale = 1;

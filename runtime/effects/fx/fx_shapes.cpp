@@ -69,6 +69,30 @@ bool RasterizeLine(FxPoint a, FxPoint b, float thickness, float softness, FxCove
   return true;
 }
 
+// Per pixel rather than by stamps, so that ends and joins are round.
+bool RasterizeRoundStroke(const std::vector<std::vector<FxPoint>>& paths, bool closed, float thickness,
+                          float softness, FxCoverage* buffer, FxShapeRect* rect) {
+  const float w = StrokeWidth(thickness), h = w / 2, s = Softness(w, softness);
+  std::vector<FxPoint> all;
+  for (const auto& path : paths) all.insert(all.end(), path.begin(), path.end());
+  if (all.empty() || !FitPoints(all.data(), all.size(), s + h + 1, rect)) return false;
+  ResetFxCoverage(buffer, *rect);
+  FillPerPixel(buffer, *rect, [&](float px, float py) {
+    float d = INFINITY;
+    for (const auto& path : paths) {
+      const std::size_t n = path.size();
+      if (n == 0) continue;
+      const std::size_t edges = n == 1 ? 1 : (closed && n > 2 ? n : n - 1);
+      for (std::size_t i = 0; i < edges; ++i) {
+        const FxPoint a = path[i], b = path[(i + 1) % n];
+        d = std::min(d, DistanceToSegment(px, py, a.x, a.y, b.x, b.y));
+      }
+    }
+    return FxSoftEdge(h - d, s);
+  });
+  return true;
+}
+
 bool RasterizeCircle(FxPoint c, float r, float thickness, float softness, FxCoverage* buffer, FxShapeRect* rect) {
   if (!(r > 0)) return false;
   const bool ring = thickness > 0;
@@ -139,17 +163,18 @@ bool RasterizeRadial(FxPoint c, float inner, float outer, std::int32_t count, fl
   return true;
 }
 
-bool RasterizeBolt(FxPoint p1, FxPoint p2, float amplitude, std::int32_t segments, std::uint32_t seed,
-                   float thickness, float softness, FxCoverage* buffer, FxShapeRect* rect) {
+// The bolt's corners: inner points pushed sideways by the seeded generator,
+// at most amplitude x sin(pi t).
+bool MakeBoltPoints(FxPoint p1, FxPoint p2, float amplitude, std::int32_t segments, std::uint32_t seed,
+                    std::vector<FxPoint>* pts) {
   const int n = std::clamp(segments, 2, 128);
-  const float w = StrokeWidth(thickness), h = w / 2, s = Softness(w, softness);
   const float amp = std::max(0.0f, amplitude);
   const float len = std::hypot(p2.x - p1.x, p2.y - p1.y);
   if (!(len >= 0.0001f)) return false;
   const float ux = (p2.x - p1.x) / len, uy = (p2.y - p1.y) / len;
   const float vx = -uy, vy = ux;
   std::uint32_t state = seed * 1664525u + 1013904223u;
-  std::vector<FxPoint> pts(static_cast<std::size_t>(n) + 1);
+  pts->assign(static_cast<std::size_t>(n) + 1, FxPoint{});
   for (int i = 0; i <= n; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(n);
     float o = 0;
@@ -158,13 +183,20 @@ bool RasterizeBolt(FxPoint p1, FxPoint p2, float amplitude, std::int32_t segment
       const auto bits = static_cast<std::uint16_t>((state >> 8) & 0xFFFFu);
       o = (static_cast<float>(bits) / 32767.5f - 1) * amp * std::sin(static_cast<float>(t * kPi));
     }
-    pts[static_cast<std::size_t>(i)] = {p1.x + t * len * ux + o * vx, p1.y + t * len * uy + o * vy};
+    (*pts)[static_cast<std::size_t>(i)] = {p1.x + t * len * ux + o * vx, p1.y + t * len * uy + o * vy};
   }
+  return true;
+}
+
+bool RasterizeBolt(FxPoint p1, FxPoint p2, float amplitude, std::int32_t segments, std::uint32_t seed,
+                   float thickness, float softness, FxCoverage* buffer, FxShapeRect* rect) {
+  const float w = StrokeWidth(thickness), h = w / 2, s = Softness(w, softness);
+  const float amp = std::max(0.0f, amplitude);
+  std::vector<FxPoint> pts;
+  if (!MakeBoltPoints(p1, p2, amplitude, segments, seed, &pts)) return false;
   if (!FitPoints(pts.data(), pts.size(), s + h + amp + 1, rect)) return false;
   ResetFxCoverage(buffer, *rect);
-  for (int i = 0; i < n; ++i) {
-    StampOn(buffer, *rect, pts[static_cast<std::size_t>(i)], pts[static_cast<std::size_t>(i) + 1], h, s);
-  }
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) StampOn(buffer, *rect, pts[i], pts[i + 1], h, s);
   return true;
 }
 
@@ -321,6 +353,42 @@ bool BuildLineShape(float x1, float y1, float x2, float y2, float thickness, flo
   return b.Run(key, buffer, rect, [&](FxCoverage* out, FxShapeRect* r) {
     return RasterizeLine(p1, p2, thickness, softness, out, r);
   });
+}
+
+bool BuildRoundStrokeShape(const FxStrokePaths& paths, bool closed, float thickness, float softness,
+                           FxCoverage* buffer, FxShapeRect* rect) {
+  const auto first = std::find_if(paths.begin(), paths.end(), [](const auto& p) { return p.size() >= 2; });
+  if (first == paths.end()) return false;
+  FxShapeBuild b((*first)[0], (*first)[1]);
+  std::vector<std::vector<FxPoint>> rel;
+  // Each path's point count goes into the key before its points, so that
+  // the same points split differently give a different key.
+  std::vector<double> values{closed ? 1.0 : 0.0, thickness, softness};
+  for (const auto& path : paths) {
+    auto& out = rel.emplace_back();
+    for (std::size_t i = 0; i + 1 < path.size(); i += 2) out.push_back({b.RelX(path[i]), b.RelY(path[i + 1])});
+    values.push_back(static_cast<double>(out.size()));
+    for (const FxPoint& p : out) {
+      values.push_back(p.x);
+      values.push_back(p.y);
+    }
+  }
+  const std::string key = MakeFxShapeKey("stroke", values);
+  return b.Run(key, buffer, rect, [&](FxCoverage* out, FxShapeRect* r) {
+    return RasterizeRoundStroke(rel, closed, thickness, softness, out, r);
+  });
+}
+
+bool FxBoltPoints(float x1, float y1, float x2, float y2, float amplitude, std::int32_t segments, std::int32_t seed,
+                  std::vector<float>* points) {
+  std::vector<FxPoint> pts;
+  points->clear();
+  if (!MakeBoltPoints({x1, y1}, {x2, y2}, amplitude, segments, static_cast<std::uint32_t>(seed), &pts)) return false;
+  for (const FxPoint& p : pts) {
+    points->push_back(p.x);
+    points->push_back(p.y);
+  }
+  return true;
 }
 
 bool BuildCircleShape(float cx, float cy, float radius, float thickness, float softness, FxCoverage* buffer,

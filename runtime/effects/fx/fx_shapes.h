@@ -1,4 +1,4 @@
-// The ten geometric FX shapes. Every builder takes client pixels (degrees
+// The geometric FX shapes. Every builder takes client pixels (degrees
 // for angles), answers true when a shape was produced and then leaves the
 // quantised coverage in `buffer` and its absolute placement in `rect`;
 // shapes are cached by their exact parameters (fx_shape_core.h).
@@ -15,6 +15,13 @@ using FxCoverage = std::vector<float>;
 
 bool BuildLineShape(float x1, float y1, float x2, float y2, float thickness, float softness, FxCoverage* buffer,
                     FxShapeRect* rect);
+/// One mask of strokes along `paths` (each x, y pairs; closed back to its
+/// first point when `closed`) with round ends and joins: every point within
+/// thickness / 2 of a path is inside, so chained or widened strokes show no
+/// seams. False without any point.
+using FxStrokePaths = std::vector<std::vector<float>>;
+bool BuildRoundStrokeShape(const FxStrokePaths& paths, bool closed, float thickness, float softness,
+                           FxCoverage* buffer, FxShapeRect* rect);
 /// A disc when thickness is 0 or less, else a ring of that width.
 bool BuildCircleShape(float cx, float cy, float radius, float thickness, float softness, FxCoverage* buffer,
                       FxShapeRect* rect);
@@ -30,6 +37,10 @@ bool BuildArcShape(float cx, float cy, float radius, float start_deg, float end_
 bool BuildRadialShape(float cx, float cy, float inner, float outer, std::int32_t count, float thickness,
                       float softness, FxCoverage* buffer, FxShapeRect* rect);
 /// The same seed always gives the same bolt.
+/// The segments + 1 corner points (x, y pairs) of that bolt; false when the
+/// two ends coincide.
+bool FxBoltPoints(float x1, float y1, float x2, float y2, float amplitude, std::int32_t segments, std::int32_t seed,
+                  std::vector<float>* points);
 bool BuildBoltShape(float x1, float y1, float x2, float y2, float amplitude, std::int32_t segments, std::int32_t seed,
                     float thickness, float softness, FxCoverage* buffer, FxShapeRect* rect);
 bool BuildZigzagShape(float cx, float cy, float radius, float amplitude, std::int32_t teeth, float rotation_deg,

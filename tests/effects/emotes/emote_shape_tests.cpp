@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/image_codec.h"
-#include "platform/pump.h"
 #include "runtime/effects/emotes/emote_presets.h"
 
 namespace torvex::emote {
@@ -36,9 +35,6 @@ bool HasInk(const Pixels& pixels) {
 }
 
 TEST(EmoteShapes, EveryPresetDrawsAtTheSmallestAndLargestSide) {
-  // Text shapes need the GUI application for their fonts.
-  std::string error;
-  const bool fonts = InitPump(nullptr, nullptr, &error);
   const std::filesystem::path folder = std::filesystem::current_path() / "emote_shapes";
   std::filesystem::create_directories(folder);
   for (const std::string& name : PresetNames()) {
@@ -46,9 +42,7 @@ TEST(EmoteShapes, EveryPresetDrawsAtTheSmallestAndLargestSide) {
       Pixels pixels;
       ASSERT_TRUE(RasterizePresetShape(name, 0, 0, false, asked, &pixels)) << name;
       ASSERT_EQ(pixels.size(), static_cast<std::size_t>(side) * side * 4) << name;
-      if (name != "zzz" || fonts) {
-        EXPECT_TRUE(HasInk(pixels)) << name << " at " << side;
-      }
+      EXPECT_TRUE(HasInk(pixels)) << name << " at " << side;
     }
     Pixels review;
     ASSERT_TRUE(RasterizePresetShape(name, 0, 0, false, 256, &review));

@@ -2,6 +2,7 @@
 // coverage buffers themselves (no GPU).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "runtime/effects/fx/fx_shape_core.h"
 #include "runtime/effects/fx/fx_shapes.h"
+#include "runtime/effects/fx/fx_text_shapes.h"
 
 namespace torvex::testing {
 namespace {
@@ -147,6 +149,20 @@ TEST_F(FxShapeTest, HardShapesCoverTheirGeometry) {
        [](float x, float y) { return std::fabs(x - 30) < 14.142f && std::fabs(y - 30) < 14.142f; }},
       {"filled triangle", [](FxCoverage* b, FxShapeRect* r) { return BuildTriShape(0, 0, 20.3f, 0, 0, 20.3f, 0, 0, b, r); },
        [](float x, float y) { return x >= 0 && y >= 0 && x + y <= 20.3f; }},
+      // Round ends past both end points, unlike the stamped line.
+      {"round segment",
+       [](FxCoverage* b, FxShapeRect* r) { return BuildRoundStrokeShape({{5, 10, 25.2f, 10}}, false, 6, 0, b, r); },
+       [](float x, float y) { return DistanceToSegment(x, y, 5, 10, 25.2f, 10) <= 3; }},
+      // A closed outline, round at its sharp corners, and a dot in the same mask.
+      {"round outline and dot",
+       [](FxCoverage* b, FxShapeRect* r) {
+         return BuildRoundStrokeShape({{10, 10, 40, 10, 10, 24}, {50.5f, 30}}, true, 4, 0, b, r);
+       },
+       [](float x, float y) {
+         const float d = std::min({DistanceToSegment(x, y, 10, 10, 40, 10), DistanceToSegment(x, y, 40, 10, 10, 24),
+                                   DistanceToSegment(x, y, 10, 24, 10, 10)});
+         return d <= 2 || std::hypot(x - 50.5f, y - 30) <= 2;
+       }},
   };
   for (const ShapeCase& c : cases) {
     FxCoverage buffer;
@@ -324,6 +340,47 @@ TEST_F(FxShapeTest, SmallShapesMatchTheirKeptHashes) {
   if (const char* w = std::getenv("TORVEX_WRITE_FX_SHAPE_HASHES"); w != nullptr && std::string(w) == "1") {
     std::ofstream(path) << written.str();
   }
+}
+
+TEST_F(FxShapeTest, BoltCornersAreThoseOfTheBoltShape) {
+  std::vector<float> corners, again;
+  ASSERT_TRUE(FxBoltPoints(10.5f, 10, 200, 60, 40, 12, 7, &corners));
+  ASSERT_EQ(corners.size(), 26u);
+  EXPECT_FLOAT_EQ(corners[0], 10.5f);
+  EXPECT_FLOAT_EQ(corners[24], 200);
+  EXPECT_FLOAT_EQ(corners[25], 60);
+  ASSERT_TRUE(FxBoltPoints(10.5f, 10, 200, 60, 40, 12, 7, &again));
+  EXPECT_EQ(corners, again);
+  // Every corner lies on the stroke BuildBoltShape draws from the same values.
+  FxCoverage bolt;
+  FxShapeRect r;
+  ASSERT_TRUE(BuildBoltShape(10.5f, 10, 200, 60, 40, 12, 7, 4, 0, &bolt, &r));
+  for (std::size_t i = 2; i + 2 < corners.size(); i += 2) {
+    EXPECT_EQ(CoverageAt(bolt, r, static_cast<int>(corners[i]), static_cast<int>(corners[i + 1])), 1.0f) << i / 2;
+  }
+  EXPECT_FALSE(FxBoltPoints(5, 5, 5, 5, 40, 12, 0, &corners));
+  EXPECT_TRUE(corners.empty());
+}
+
+TEST(FxStrokeText, GlyphsAreLaidOutInCellsOfTheLineHeight) {
+  EXPECT_EQ(GetStrokeGlyph('z'), GetStrokeGlyph('Z'));
+  EXPECT_FALSE(GetStrokeGlyph(' ').has_value());
+  FxStrokePaths paths;
+  // Height 60: one unit is 10 pixels; "Z" alone is 40 wide, centred on 100.
+  ASSERT_TRUE(StrokeTextPaths("Z", 100, 50, 60, 0, &paths));
+  EXPECT_EQ(paths, (FxStrokePaths{{80, 20, 120, 20, 80, 80, 120, 80}}));
+  // A blank keeps its advance of 5.6 units: the "!" starts 112 to the right
+  // of the "." (two advances), and its dot is a path of one point.
+  ASSERT_TRUE(StrokeTextPaths(". !", 100, 50, 60, 0, &paths));
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_FLOAT_EQ(paths[1][0] - paths[0][0], 112);
+  EXPECT_EQ(paths[2].size(), 2u);
+  // Slant leans the top by the height, pivoting on the baseline (y 80).
+  ASSERT_TRUE(StrokeTextPaths("Z", 100, 50, 60, 0.5f, &paths));
+  EXPECT_FLOAT_EQ(paths[0][0], 80 + 30);
+  EXPECT_FLOAT_EQ(paths[0][4], 80);
+  EXPECT_FALSE(StrokeTextPaths("", 100, 50, 60, 0, &paths));
+  EXPECT_FALSE(StrokeTextPaths("Z", 100, 50, 0, 0, &paths));
 }
 
 }  // namespace
