@@ -76,6 +76,9 @@ struct WindowCallbacks {
   /// The keyboard asks for the menu bar (Alt pressed and released alone, or
   /// F10) while the bar does not hold the keyboard.
   std::function<void()> menu_key;
+  /// The system menu is about to be shown: entries set from here on are
+  /// the ones it shows.
+  std::function<void()> system_menu_opening;
   /// The pointer moved over the client area (client coordinates; the menu
   /// bar's band keeps its own moves) or left the window (`inside` false).
   std::function<void(int x, int y, bool inside)> mouse_moved;

@@ -439,6 +439,7 @@ class QtWindow final : public PlatformWindow {
   int MenuBarHeight() const override { return m_bar->sizeHint().height(); }
   void SetSystemMenuEntries(const std::vector<MenuItemSpec>& entries) override { m_system_entries = entries; }
   void ShowSystemMenu(int screen_x, int screen_y) override {
+    if (m_callbacks.system_menu_opening) m_callbacks.system_menu_opening();
     if (m_system_entries.empty()) return;
     QMenu menu(m_widget);
     FillMenu(&menu, m_system_entries);

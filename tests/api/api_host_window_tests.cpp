@@ -24,6 +24,7 @@
 #include "runtime/render/render_core.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/scenario/scenario_waits.h"
+#include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/config_state.h"
@@ -759,6 +760,70 @@ TEST_F(WindowSettingsTest, MenuBarModeChosenInTheWindowMenuIsSaved) {
   EXPECT_EQ(StoredMenuBarMode(), "Dynamic");
   m_window.OnSystemCommand(kSysMenuAlwaysHide);
   EXPECT_EQ(StoredMenuBarMode(), "AlwaysHide");
+}
+
+// The next start knows nothing of the first run but its save file: the
+// start-up reading takes the stored mode over the settings file's, and the
+// main window made after it builds the game's menu bar in that mode.
+TEST_F(WindowSettingsTest, MenuBarModeChosenInOneRunIsTheModeOfTheNext) {
+  StartupConfig from_settings;
+  from_settings.menu_bar_mode = u"AlwaysShow";
+  GetConfigState().SetStartupConfig(from_settings);
+  EXPECT_FALSE(TakeStoredMenuBarModeForStartup());
+  EXPECT_EQ(GetConfigState().GetStartupConfig().menu_bar_mode, u"AlwaysShow");
+  OpenWindow();
+  m_window.OnSystemCommand(kSysMenuDynamic);
+  SetMainWindow(nullptr);
+  m_window.Destroy();
+
+  ResetSystemSaveStateForTests();
+  GetConfigState().SetStartupConfig(from_settings);
+  EngineApp& app = EngineApp::Instance();
+  app.ResetForTests();
+  app.hooks().load_system_save = [] { return TakeStoredMenuBarModeForStartup(); };
+  std::string error;
+  ASSERT_TRUE(app.Initialize(&error)) << error;
+  int exit_code = 0;
+  ASSERT_TRUE(LoadInitialConfig(&exit_code)) << exit_code;
+  EXPECT_EQ(GetConfigState().GetStartupConfig().menu_bar_mode, u"Dynamic");
+  ASSERT_TRUE(app.CreatePrimaryWindow(&error)) << error;
+  MainWindow* window = app.main_window();
+  window->platform()->Show();
+  Drain();
+  InstallWindowSettingHooks();
+  EXPECT_EQ(window->menu_state().default_mode, "Dynamic");
+  // The pointer away from the band, which would bring an auto-hidden bar.
+  window->platform()->SetCursorPos(100, 300);
+  ASSERT_TRUE(Menu::Begin("ファイル"));
+  ASSERT_TRUE(Menu::Item("終了", "file.exit"));
+  Menu::End();
+  ASSERT_TRUE(CreateMenuBar());
+  EXPECT_TRUE(window->menu_state().auto_hide);
+  EXPECT_FALSE(window->platform()->IsMenuBarVisible());
+  Menu::Clear();
+  app.Shutdown();
+  app.ResetForTests();
+
+  // A mode stored in other letters starts as its own spelling.
+  ASSERT_TRUE(SaveMenuBarMode("alwayshide"));
+  EXPECT_TRUE(TakeStoredMenuBarModeForStartup());
+  EXPECT_EQ(GetConfigState().GetStartupConfig().menu_bar_mode, u"AlwaysHide");
+  GetConfigState().SetStartupConfig(StartupConfig{});
+}
+
+// The window menu applies the game's entries again whenever it opens: one
+// added after the last apply shows, one cleared since is gone.
+TEST_F(WindowSettingsTest, OpeningTheWindowMenuAppliesTheEntriesAgain) {
+  OpenWindow();
+  ASSERT_TRUE(AddSystemMenuItem("設定", "settings"));
+  EXPECT_EQ(SystemMenuActionOf(0x3000), "");
+  m_window.OnSystemMenuOpening();
+  EXPECT_EQ(SystemMenuActionOf(0x3000), "settings");
+  ClearSystemMenu();
+  ASSERT_TRUE(AddSystemMenuItem("情報", "about"));
+  m_window.OnSystemMenuOpening();
+  EXPECT_EQ(SystemMenuActionOf(0x3000), "about");
+  EXPECT_EQ(SystemMenuActionOf(0x3010), "");
 }
 
 TEST_F(WindowSettingsTest, SystemMenuEntriesRunTheirRegisteredCode) {

@@ -1,9 +1,17 @@
-// A window under a modal dialog (X server needed, e.g. Xvfb): the pointer
-// moves it missed while the dialog blocked it are made good when the dialog
-// is gone, so whatever lit up under the pointer follows where it is now.
+// A window under a modal dialog or its own window menu (X server needed,
+// e.g. Xvfb): the pointer moves it missed while the dialog blocked it are
+// made good when the dialog is gone, so whatever lit up under the pointer
+// follows where it is now; the owner is asked just before the window menu
+// opens, and the entries given then are the ones it shows.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +39,10 @@ class WindowModalTest : public ::testing::Test {
     if (!IsPumpReady() && !InitPump(&argc, argv, &error)) GTEST_SKIP() << "no pump: " << error;
     WindowCallbacks callbacks;
     callbacks.mouse_moved = [this](int x, int y, bool inside) { moves.push_back({x, y, inside}); };
+    callbacks.system_menu_opening = [this] {
+      ++system_menu_openings;
+      window->SetSystemMenuEntries(system_entries_given);
+    };
     WindowCreateInfo info;
     info.title = "modal";
     info.client_width = 320;
@@ -59,9 +71,41 @@ class WindowModalTest : public ::testing::Test {
     for (int i = 0; i < 20; ++i) PumpPendingMessages();
   }
 
+  // Shows the window menu and closes it from the menu's own loop as soon
+  // as it is up; the texts of what it showed.
+  std::vector<std::string> ShowSystemMenuAndClose() {
+    auto shown = std::make_shared<std::vector<std::string>>();
+    auto waiting = std::make_shared<bool>(true);
+    auto close_when_shown = std::make_shared<std::function<void()>>();
+    *close_when_shown = [shown, waiting, close_when_shown] {
+      if (!*waiting) return;
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) {
+        QTimer::singleShot(10, *close_when_shown);
+        return;
+      }
+      for (QAction* action : menu->actions()) shown->push_back(action->text().toStdString());
+      menu->close();
+    };
+    QTimer::singleShot(0, *close_when_shown);
+    window->ShowSystemMenu(10, 10);
+    *waiting = false;
+    *close_when_shown = nullptr;
+    return *shown;
+  }
+
   std::unique_ptr<PlatformWindow> window;
   std::vector<Move> moves;
+  int system_menu_openings = 0;
+  std::vector<MenuItemSpec> system_entries_given;
 };
+
+MenuItemSpec SystemEntryNamed(const char* text, int id) {
+  MenuItemSpec spec;
+  spec.id = id;
+  spec.text = text;
+  return spec;
+}
 
 TEST_F(WindowModalTest, AfterADialogThePointerIsReportedWhereItIs) {
   struct Case {
@@ -77,6 +121,17 @@ TEST_F(WindowModalTest, AfterADialogThePointerIsReportedWhereItIs) {
       EXPECT_EQ(moves.back().y, c.y);
     }
   }
+}
+
+TEST_F(WindowModalTest, TheWindowMenuShowsTheEntriesGivenAsItOpens) {
+  // Entries set before but none given at the opening: no menu shows.
+  window->SetSystemMenuEntries({SystemEntryNamed("old", 0x3000)});
+  EXPECT_TRUE(ShowSystemMenuAndClose().empty());
+  EXPECT_EQ(system_menu_openings, 1);
+
+  system_entries_given = {SystemEntryNamed("設定", 0x3000), SystemEntryNamed("情報", 0x3010)};
+  EXPECT_EQ(ShowSystemMenuAndClose(), (std::vector<std::string>{"設定", "情報"}));
+  EXPECT_EQ(system_menu_openings, 2);
 }
 
 }  // namespace

@@ -332,6 +332,7 @@ void InstallWindowMenus() {
   window->hooks().set_menu_loop_active = [](bool open) {
     if (open) RefreshMenuChecks();
   };
+  window->hooks().apply_system_menu = [] { ApplySystemMenu(); };
   window->hooks().menu_bar_mode_changed = [](const std::string& mode) {
     if (SaveMenuBarMode(mode)) DiagLog::Write("[メニュー] メニューバーの出し方を保存: " + mode);
   };
@@ -351,6 +352,15 @@ std::string StoredMenuBarMode() {
     if (EqualsNoCase(mode, known)) return known;
   }
   return {};
+}
+
+bool TakeStoredMenuBarModeForStartup() {
+  const std::string mode = StoredMenuBarMode();
+  if (mode.empty()) return false;
+  StartupConfig startup = GetConfigState().GetStartupConfig();
+  startup.menu_bar_mode = Utf8ToWide(mode);
+  GetConfigState().SetStartupConfig(startup);
+  return true;
 }
 
 }  // namespace torvex

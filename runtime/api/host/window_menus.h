@@ -90,7 +90,8 @@ bool RemoveSystemMenuItem(const std::string& action);
 void ClearSystemMenu();
 const std::vector<SystemMenuItem>& SystemMenuItems();
 /// Puts the list into the main window's window menu (ids from 0x3000, step
-/// 16); without a window it is put there when the window is made.
+/// 16); without a window it is put there when the window is made. The
+/// window applies it again whenever its menu is about to open.
 bool ApplySystemMenu();
 
 /// The menu-bar and system-information entries of the window menu; each
@@ -112,5 +113,9 @@ void InstallWindowMenus();
 /// The menu-bar mode the player chose last, from the system save; empty
 /// when none was stored.
 std::string StoredMenuBarMode();
+/// Puts the stored menu-bar mode into the start-up configuration (over the
+/// one of the settings file), from which the main window takes its mode
+/// when it is made; false, changing nothing, when none was stored.
+bool TakeStoredMenuBarModeForStartup();
 
 }  // namespace torvex

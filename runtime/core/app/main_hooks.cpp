@@ -667,11 +667,7 @@ void InstallSubsystemHooks() {
   hooks.set_author_config_defaults = [](const AuthorConfigDefaultList& list) { SetAuthorConfigDefaults(list); };
   hooks.load_system_save = [] {
     const bool existed = LoadSystemSaveForStartup();
-    if (const std::string mode = StoredMenuBarMode(); !mode.empty()) {
-      StartupConfig startup = GetConfigState().GetStartupConfig();
-      startup.menu_bar_mode = Utf8ToWide(mode);
-      GetConfigState().SetStartupConfig(startup);
-    }
+    TakeStoredMenuBarModeForStartup();
     LoadReadFlagSet();
     if (LoadFontSettingsFromSave()) ApplyFontSettings();
     return existed;

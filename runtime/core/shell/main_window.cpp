@@ -198,6 +198,7 @@ bool MainWindow::Create(const WindowCreateInfo& info, std::string* error) {
     }
   };
   callbacks.menu_key = [this] { OnMenuKey(); };
+  callbacks.system_menu_opening = [this] { OnSystemMenuOpening(); };
   callbacks.mouse_moved = [this](int x, int y, bool inside) { OnMouse(x, y, inside); };
   callbacks.mouse_button = [this](int x, int y, int button, bool down) {
     if (m_hooks.mouse_button) m_hooks.mouse_button(x, y, button, down);
@@ -445,6 +446,14 @@ void MainWindow::OnSystemCommand(int id) {
   }
   if (m_hooks.menu_bar_mode_changed) m_hooks.menu_bar_mode_changed(mode);
   RefreshSystemMenu();
+}
+
+void MainWindow::OnSystemMenuOpening() {
+  if (m_hooks.apply_system_menu) {
+    m_hooks.apply_system_menu();
+  } else {
+    RefreshSystemMenu();
+  }
 }
 
 void MainWindow::UpdateCursor() {

@@ -118,6 +118,8 @@ struct MainWindowHooks {
   std::function<void()> attach_menu_bar;               ///< AttachMenuBar
   std::function<void()> detach_menu_bar;
   std::function<void(bool active)> set_menu_loop_active;  ///< SetMenuLoopActive
+  /// ApplySystemMenu, run whenever the system menu is about to open.
+  std::function<void()> apply_system_menu;
   std::function<bool()> is_cursor_auto_hidden;         ///< IsCursorAutoHidden
   std::function<CursorKind()> current_cursor;         ///< GetCurrentCursor
   /// The custom picture of GetCurrentCursor; null for a standard shape.
@@ -186,6 +188,9 @@ class MainWindow final {
   void OnCommand(int id);
   /// System-menu command as WM_SYSCOMMAND.
   void OnSystemCommand(int id);
+  /// The system menu is about to open: the game's entries are applied
+  /// again, so the ones added or removed since the last apply show.
+  void OnSystemMenuOpening();
   /// Updates the cursor shape from the cursor hooks (WM_SETCURSOR).
   void UpdateCursor();
   /// The hover evaluation with the current pointer.
