@@ -1,5 +1,7 @@
 #include "runtime/input/gesture_ring.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -48,6 +50,27 @@ bool LoadIntoRingSlot(const std::string& path, GestureImage* slot) {
   loaded.path = path;
   *slot = loaded;
   return true;
+}
+
+// A picture centred on the ring's centre moved by a design offset; a
+// picture without a texture or size draws nothing.
+void AppendRingPicture(std::vector<SystemUiSprite>* list, const GestureRingRecord& ring, const GestureImage& image,
+                       double scale, int dx, int dy, float opacity) {
+  if (image.texture == 0 || image.width <= 0 || image.height <= 0) return;
+  const int w = static_cast<int>(std::lround(image.width * scale));
+  const int h = static_cast<int>(std::lround(image.height * scale));
+  const int cx = ring.centerX + static_cast<int>(dx * scale);
+  const int cy = ring.centerY + static_cast<int>(dy * scale);
+  list->push_back(MakeSystemUiSprite(image.texture, cx - w / 2, cy - h / 2, w, h, opacity, -1));
+}
+
+void RingOffset(const std::string& direction, int* dx, int* dy) {
+  *dx = 0;
+  *dy = 0;
+  if (direction == "up") *dy = -150;
+  if (direction == "down") *dy = 150;
+  if (direction == "left") *dx = -150;
+  if (direction == "right") *dx = 150;
 }
 
 }  // namespace
@@ -139,6 +162,25 @@ void ShowGestureRingImages(std::int32_t x, std::int32_t y) {
   ring.highlight.clear();
   PreloadGestureImages(0);
   ring.visible = !ring.directionImages.empty();
+}
+
+void ComposeGestureDecoration(std::vector<SystemUiSprite>* list, int width, int height) {
+  const GestureRingRecord& ring = GetGestureRing();
+  if (!ring.visible) return;
+  const double scale = std::min(width / 1280.0, height / 720.0);
+  const GestureImage& backdrop = ring.decorations[kGestureBackdrop];
+  if (backdrop.texture != 0) list->push_back(MakeSystemUiSprite(backdrop.texture, 0, 0, width, height, 1.0f, -1));
+  AppendRingPicture(list, ring, ring.decorations[kGestureRingImage], scale, 0, 0, 1.0f);
+  AppendRingPicture(list, ring, ring.decorations[kGestureHub], scale, 0, 0, 1.0f);
+  for (const auto& [direction, image] : ring.directionImages) {
+    if (image.texture == 0 || image.width <= 0 || image.height <= 0) continue;
+    int dx = 0, dy = 0;
+    RingOffset(direction, &dx, &dy);
+    const bool lit = direction == ring.highlight;
+    const GestureImage& plate = ring.decorations[lit ? kGesturePlateHighlighted : kGesturePlate];
+    AppendRingPicture(list, ring, plate, scale, dx, dy, 1.0f);
+    AppendRingPicture(list, ring, image, scale, dx, dy, lit ? 1.0f : 0.78f);
+  }
 }
 
 void SetGestureTextureServiceForTest(GestureTextureService service) { RingTextures() = std::move(service); }

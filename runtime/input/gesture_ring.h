@@ -2,8 +2,9 @@
 // direction that has an action and an image, and five decorations
 // (backdrop, ring, hub, plate, highlighted plate). Pictures load in passes
 // with a budget, so that a press during a click wait waits for one decode
-// at most; showing the ring completes the loading first. Drawing the ring
-// is the render core's. Main thread only.
+// at most; showing the ring completes the loading first. Showing, lighting
+// and hiding it are the screen host's (view_and_settings.h), which draws it
+// with ComposeGestureDecoration. Main thread only.
 #pragma once
 
 #include <array>
@@ -11,6 +12,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "runtime/render/render_core.h"
 
 namespace torvex {
 
@@ -56,6 +60,12 @@ void InvalidateGestureImages();
 /// Centre, no highlight, everything loaded; visible when a direction has a
 /// picture.
 void ShowGestureRingImages(std::int32_t x, std::int32_t y);
+
+/// Appends the visible ring's sprites for a client area of width x height:
+/// the backdrop over the whole area, ring and hub at the centre, then each
+/// direction's plate and picture 150 design pixels out (the highlighted one
+/// on its own plate and opaque, the others at 0.78). Nothing while hidden.
+void ComposeGestureDecoration(std::vector<SystemUiSprite>* list, int width, int height);
 
 /// How pictures become textures; tests replace it. `load` answers false or
 /// a texture of 0 on failure.

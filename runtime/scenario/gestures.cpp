@@ -4,7 +4,6 @@
 
 #include "runtime/core/debug_log.h"
 #include "runtime/core/user_config.h"
-#include "runtime/input/gesture_ring.h"
 #include "runtime/text/message_buttons.h"
 
 namespace torvex {
@@ -12,17 +11,6 @@ namespace torvex {
 namespace {
 
 constexpr std::int32_t kGestureSquare = 48;
-
-struct RingState {
-  bool shown = false;
-  std::int32_t x = 0, y = 0;
-  std::string highlight;
-};
-
-RingState& Ring() {
-  static RingState ring;
-  return ring;
-}
 
 }  // namespace
 
@@ -45,35 +33,6 @@ std::string GestureTracker::TakeDirection(std::int32_t x, std::int32_t y) {
   pressed = false;
   return direction;
 }
-
-namespace GestureRing {
-
-void Prepare() { PreloadOneGestureImage(); }
-
-void Show(std::int32_t x, std::int32_t y) {
-  Ring().shown = true;
-  Ring().x = x;
-  Ring().y = y;
-  ShowGestureRingImages(x, y);
-}
-
-void Hide() {
-  Ring().shown = false;
-  Ring().highlight.clear();
-  GetGestureRing().visible = false;
-  GetGestureRing().highlight.clear();
-}
-
-void SetHighlight(const std::string& direction) {
-  Ring().highlight = direction;
-  GetGestureRing().highlight = direction;
-}
-
-bool IsShown() { return Ring().shown; }
-
-std::string Highlight() { return Ring().highlight; }
-
-}  // namespace GestureRing
 
 bool RunGestureAction(const std::string& name) {
   const UserConfig& config = UserConfig::Instance();

@@ -27,18 +27,6 @@ struct GestureTracker {
   std::string TakeDirection(std::int32_t x, std::int32_t y);
 };
 
-/// The ring around the press point while a gesture is made: shown is the
-/// click wait's gesture state; the ring's pictures and whether it has any to
-/// show are the input subsystem's record (runtime/input/gesture_ring.h).
-namespace GestureRing {
-void Prepare();
-void Show(std::int32_t x, std::int32_t y);
-void Hide();
-void SetHighlight(const std::string& direction);
-bool IsShown();
-std::string Highlight();
-}  // namespace GestureRing
-
 /// Runs the action the player bound to the gesture `name`; true when the
 /// gesture was bound (and gestures are on). "advance" only raises
 /// `advanceRequested`; other actions go to the message window's buttons.

@@ -26,6 +26,8 @@
 #include "runtime/script/system_script_engine.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/backlog_view.h"
@@ -332,9 +334,9 @@ Next ClickWait::Wheel(const InputEvent& e) {
   if (g.pressed && config.mouseGesture) {
     const std::string name = e.wheel_delta > 0 ? "wheelup" : "wheeldown";
     const std::uint64_t start = NowMs();
-    if (!GestureRing::IsShown()) GestureRing::Show(g.startX, g.startY);
+    if (!IsGestureDecorationShown()) ShowGestureRing(g.startX, g.startY);
     const std::uint64_t shown = NowMs();
-    GestureRing::SetHighlight(name);
+    SetGestureHint(name);
     KeepAliveIfStalled(0);
     const std::uint64_t drawn = NowMs();
     DebugLog("[ジェスチャー] ホイール " + name + " show=" + std::to_string(shown - start) +
@@ -383,31 +385,31 @@ Next ClickWait::Handle(const InputEvent& e) {
     g.pressSeen = true;
     g.startX = e.x;
     g.startY = e.y;
-    if (config.mouseGesture) GestureRing::Prepare();
+    if (config.mouseGesture) PreloadOneGestureImage();
   }
-  if (g.pressed && !GestureRing::IsShown() && !(g.leftButton ? g_left_held : g_right_held)) {
+  if (g.pressed && !IsGestureDecorationShown() && !(g.leftButton ? g_left_held : g_right_held)) {
     g.pressed = false;
     g.wheelUsed = false;
   }
   const bool move = e.kind == InputKind::kMouseMove;
   // The pointer left the gesture square around the press: the ring shows.
-  if (move && g.pressed && !GestureRing::IsShown() && config.mouseGesture && !g.Direction(e.x, e.y).empty()) {
-    GestureRing::Show(g.startX, g.startY);
+  if (move && g.pressed && !IsGestureDecorationShown() && config.mouseGesture && !g.Direction(e.x, e.y).empty()) {
+    ShowGestureRing(g.startX, g.startY);
     KeepAliveIfStalled(0);
   }
   const bool release = e.kind == InputKind::kMouseUp &&
                        (e.button == MouseButton::kLeft || e.button == MouseButton::kRight);
-  if (GestureRing::IsShown() && move) {
+  if (IsGestureDecorationShown() && move) {
     NoteMouseActivity();
-    GestureRing::SetHighlight(g.Direction(e.x, e.y));
+    SetGestureHint(g.Direction(e.x, e.y));
     KeepAliveIfStalled(16);
     return Next::kPass;
   }
   // A release, or the window losing the focus (the release then goes
   // elsewhere), closes the ring.
-  if (GestureRing::IsShown() && (release || e.kind == InputKind::kFocusOut)) {
+  if (IsGestureDecorationShown() && (release || e.kind == InputKind::kFocusOut)) {
     const std::string direction = release ? g.TakeDirection(e.x, e.y) : std::string();
-    GestureRing::Hide();
+    HideGestureDecoration();
     g.pressed = false;
     if (g.wheelUsed) return Next::kPass;
     if (!direction.empty()) {
@@ -436,7 +438,7 @@ Next ClickWait::Handle(const InputEvent& e) {
     g.pressed = false;
     g.wheelUsed = false;
     if (gesture) {
-      GestureRing::Hide();
+      HideGestureDecoration();
       if (!wheel_used) RunGestureAction(direction);
       return AfterGestureAdvance("");
     }
@@ -524,21 +526,21 @@ Next ClickWait::Handle(const InputEvent& e) {
   }
   if (IsLeftRelease(e)) {
     if (m_restored_by_input) {
-      GestureRing::Hide();
+      HideGestureDecoration();
       g.pressed = false;
       g.wheelUsed = false;
       m_restored_by_input = false;
       return Next::kPass;
     }
     if (!g.pressSeen) {
-      GestureRing::Hide();
+      HideGestureDecoration();
       g.pressed = false;
       g.wheelUsed = false;
       DebugLog("[クリック待ち] 押したのを見ていない「離した」を捨てた\n");
       return Next::kPass;
     }
     g.pressSeen = false;
-    GestureRing::Hide();
+    HideGestureDecoration();
     const std::string direction = g.TakeDirection(e.x, e.y);
     if (g.wheelUsed) return Next::kPass;
     if (!direction.empty()) {
@@ -580,10 +582,10 @@ void ClickWait::Run() {
   if (!g_left_held && !g_right_held) {
     g.pressed = false;
     g.wheelUsed = false;
-    GestureRing::Hide();
+    HideGestureDecoration();
   }
   g.pressSeen = false;
-  if (UserConfig::Instance().mouseGesture) GestureRing::Prepare();
+  if (UserConfig::Instance().mouseGesture) PreloadOneGestureImage();
   InputHoldScope hold;
   PointerNotesScope notes;
   const UserConfig& config = UserConfig::Instance();
@@ -649,7 +651,7 @@ void ClickWait::Run() {
     }
   }
   if (!m_reason.empty()) DebugLog(m_reason + "\n");
-  GestureRing::Hide();
+  HideGestureDecoration();
   g.pressed = false;
   g.wheelUsed = false;
   DebugLog("[クリック待ち] ループ終了 count=" + std::to_string(m_count) + "\n");

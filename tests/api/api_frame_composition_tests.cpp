@@ -23,6 +23,7 @@
 #include "runtime/effects/emotes/emote_show.h"
 #include "runtime/effects/masks/mask_commands.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/draw_canvas.h"
@@ -740,6 +741,53 @@ TEST_F(FrameComposition, EmotesHangOnTheirStandAndComeBackAfterADeviceLoss) {
   registry.host = nullptr;
   registry.Clear();
   registry.textureCache.clear();
+}
+
+// The gesture ring is drawn below the message-window overlay; lighting the
+// lit direction again composes nothing new, and hiding clears the frame once.
+TEST_F(FrameComposition, GestureRingComposesBelowTheOverlayAndRebuildsOnChange) {
+  GestureTextureService textures;
+  std::int32_t next_ring_texture = 40;
+  textures.load = [&next_ring_texture](const std::string&, GestureImage* out) {
+    out->texture = ++next_ring_texture;
+    out->width = 64;
+    out->height = 64;
+    return true;
+  };
+  textures.release = [](std::int32_t) {};
+  textures.beginBatch = [] {};
+  textures.endBatch = [] {};
+  SetGestureTextureServiceForTest(textures);
+  UserConfig& config = UserConfig::Instance();
+  config.SetGestureAction("down", "advance");
+  config.SetGestureImage("down", "g/down.png");
+  SetGestureDecoration({"", "", "", "g/plate.png", "g/lit.png"});
+  SetCompositionSizeForTest(1280, 720);
+  ShowGestureRing(400, 300);
+  ASSERT_TRUE(IsGestureDecorationShown());
+  ASSERT_EQ(m_target.sprites.size(), 2u);
+  const std::int32_t plate = GetGestureRing().decorations[kGesturePlate].texture;
+  const std::int32_t lit = GetGestureRing().decorations[kGesturePlateHighlighted].texture;
+  EXPECT_EQ(m_target.sprites[0].textureId, plate);
+  EXPECT_EQ(m_target.sprites[1].x, 400 - 32);
+  EXPECT_EQ(m_target.sprites[1].y, 300 + 150 - 32);
+  EXPECT_EQ(m_target.sprites[1].aboveOverlay, 0);
+  SetGestureHint("down");
+  EXPECT_EQ(m_target.sprites[0].textureId, lit);
+  const int hand_overs = m_target.handOvers;
+  SetGestureHint("down");
+  EXPECT_EQ(m_target.handOvers, hand_overs);
+  HideGestureDecoration();
+  EXPECT_FALSE(IsGestureDecorationShown());
+  EXPECT_TRUE(m_target.sprites.empty());
+  EXPECT_EQ(GetGestureRing().highlight, "");
+  const int clears = m_target.clears;
+  HideGestureDecoration();
+  EXPECT_EQ(m_target.clears, clears);
+  config.SetGestureAction("down", "");
+  config.SetGestureImage("down", "");
+  SetGestureTextureServiceForTest({});
+  GetGestureRing() = GestureRingRecord{};
 }
 
 }  // namespace

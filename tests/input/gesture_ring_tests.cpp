@@ -1,8 +1,11 @@
 // The gesture ring's pictures over a recording texture service: which
-// directions get a place, budgeted passes, decorations and showing.
+// directions get a place, budgeted passes, decorations, showing and the
+// sprites the shown ring draws.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -22,8 +25,9 @@ class GestureRingTest : public ::testing::Test {
       m_loads.push_back(path);
       if (m_broken.count(path) != 0) return false;
       out->texture = ++m_next_texture;
-      out->width = 32;
-      out->height = 24;
+      const auto size = m_sizes.find(path);
+      out->width = size == m_sizes.end() ? 32 : size->second.first;
+      out->height = size == m_sizes.end() ? 24 : size->second.second;
       return true;
     };
     service.release = [this](std::int32_t texture) { m_released.push_back(texture); };
@@ -48,6 +52,7 @@ class GestureRingTest : public ::testing::Test {
   std::vector<std::string> m_loads;
   std::vector<std::int32_t> m_released;
   std::set<std::string> m_broken;
+  std::map<std::string, std::pair<int, int>> m_sizes;
   std::int32_t m_next_texture = 0;
 };
 
@@ -106,6 +111,80 @@ TEST_F(GestureRingTest, PassesSpendTheirBudgetThenReportReady) {
   PreloadGestureImages(0);
   EXPECT_EQ(ring.directionImages.count("left"), 0u);
   EXPECT_EQ(m_released.size(), 3u);
+}
+
+struct RingSpriteRow {
+  std::int32_t texture, x, y, width, height;
+  float opacity;
+};
+
+std::vector<RingSpriteRow> ComposedRing(int width, int height) {
+  std::vector<SystemUiSprite> list;
+  ComposeGestureDecoration(&list, width, height);
+  std::vector<RingSpriteRow> rows;
+  for (const SystemUiSprite& s : list) {
+    EXPECT_EQ(s.samplerMode, -1);
+    rows.push_back({s.textureId, s.x, s.y, s.width, s.height, s.opacity});
+  }
+  return rows;
+}
+
+// A client of 1000x720 scales the design by 0.78125: 32x24 pictures draw
+// 25x19 (rounded), halves are whole pixels and the 150-pixel offsets are
+// cut to 117. Backdrop, ring and hub come first, then each direction in
+// name order with its plate under it; "down" has no picture and no place.
+TEST_F(GestureRingTest, ShownRingDrawsDecorationsThenEachDirectionOnItsPlate) {
+  Direction("up", "backlog", "g/up.png");
+  Direction("left", "skip", "g/left.png");
+  Direction("right", "auto", "g/right.png");
+  m_sizes["g/hub.png"] = {10, 10};
+  SetGestureDecoration({"g/back.png", "g/ring.png", "g/hub.png", "g/plate.png", "g/lit.png"});
+  ShowGestureRingImages(500, 300);
+  GestureRingRecord& ring = GetGestureRing();
+  ring.highlight = "left";
+  auto tex = [&ring](const char* direction) { return ring.directionImages.at(direction).texture; };
+  const auto& deco = ring.decorations;
+  const std::int32_t plate = deco[kGesturePlate].texture, lit = deco[kGesturePlateHighlighted].texture;
+  const std::vector<RingSpriteRow> expected = {
+      {deco[kGestureBackdrop].texture, 0, 0, 1000, 720, 1.0f},
+      {deco[kGestureRingImage].texture, 488, 291, 25, 19, 1.0f},
+      {deco[kGestureHub].texture, 496, 296, 8, 8, 1.0f},
+      {lit, 371, 291, 25, 19, 1.0f},
+      {tex("left"), 371, 291, 25, 19, 1.0f},
+      {plate, 605, 291, 25, 19, 1.0f},
+      {tex("right"), 605, 291, 25, 19, 0.78f},
+      {plate, 488, 174, 25, 19, 1.0f},
+      {tex("up"), 488, 174, 25, 19, 0.78f},
+  };
+  const std::vector<RingSpriteRow> got = ComposedRing(1000, 720);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].texture, expected[i].texture);
+    EXPECT_EQ(got[i].x, expected[i].x);
+    EXPECT_EQ(got[i].y, expected[i].y);
+    EXPECT_EQ(got[i].width, expected[i].width);
+    EXPECT_EQ(got[i].height, expected[i].height);
+    EXPECT_FLOAT_EQ(got[i].opacity, expected[i].opacity);
+  }
+  // A wheel gesture lights no direction: every plate is the plain one.
+  ring.highlight = "wheelup";
+  for (const RingSpriteRow& row : ComposedRing(1000, 720)) EXPECT_NE(row.texture, lit);
+}
+
+// Decorations alone draw nothing: without a direction that has both an
+// action and a picture the ring is hidden, and so is one hidden again.
+TEST_F(GestureRingTest, HiddenRingDrawsNothing) {
+  Direction("up", "none", "g/up.png");
+  Direction("down", "backlog", "");
+  SetGestureDecoration({"g/back.png", "g/ring.png", "g/hub.png", "g/plate.png", "g/lit.png"});
+  ShowGestureRingImages(500, 300);
+  EXPECT_TRUE(ComposedRing(1280, 720).empty());
+  Direction("down", "backlog", "g/down.png");
+  ShowGestureRingImages(500, 300);
+  EXPECT_EQ(ComposedRing(1280, 720).size(), 5u);
+  GetGestureRing().visible = false;
+  EXPECT_TRUE(ComposedRing(1280, 720).empty());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/view_and_settings.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/core/core_test_hooks.h"
@@ -665,19 +667,34 @@ TEST_F(ScenarioWaitTest, ClickWaitRightClicksAndGestures) {
 
 // The ring: a move out of the 48-pixel square shows it and lights the
 // direction under the pointer; a release or the window losing the focus
-// closes it. Each case records the ring at 30 ms (after the move at 20).
+// closes it. Without a picture for the direction the ring stays hidden and
+// the drag is still a gesture. Each case records the ring at 30 ms (after
+// the move at 20).
 TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
   ResetMessageWindowForTest();
   SetMessageWindowVisible(true);
   UserConfig& config = UserConfig::Instance();
   const bool saved_gesture = config.mouseGesture;
   const std::string saved_down = config.GetGestureAction("down");
+  const std::string saved_down_image = config.GetGestureImage("down");
   config.SetGestureAction("down", "advance");
+  GestureTextureService textures;
+  textures.load = [](const std::string&, GestureImage* out) {
+    out->texture = 7;
+    out->width = 32;
+    out->height = 32;
+    return true;
+  };
+  textures.release = [](std::int32_t) {};
+  textures.beginBatch = [] {};
+  textures.endBatch = [] {};
+  SetGestureTextureServiceForTest(textures);
   const InputEvent right_down = WaitButton(MouseButton::kRight, true, 100, 100);
   const InputEvent left_down = WaitButton(MouseButton::kLeft, true, 100, 100);
   struct Case {
     const char* name;
     bool gestures;
+    bool picture;
     std::map<std::uint64_t, std::vector<InputEvent>> inputs;
     bool ring_at_30;
     const char* highlight_at_30;
@@ -686,23 +703,28 @@ TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
     const char* never_logged;
   } cases[] = {
       {"a drag down shows the ring and its release advances",
-       true, {{10, {right_down}}, {20, {WaitMove(100, 160)}}, {40, {WaitButton(MouseButton::kRight, false, 100, 160)}}},
+       true, true, {{10, {right_down}}, {20, {WaitMove(100, 160)}}, {40, {WaitButton(MouseButton::kRight, false, 100, 160)}}},
        true, "down", 40, "[クリック待ち] ジェスチャー: 文字送り", "右クリック"},
+      {"a drag down without its picture advances with the ring hidden",
+       true, false, {{10, {right_down}}, {20, {WaitMove(100, 160)}}, {40, {WaitButton(MouseButton::kRight, false, 100, 160)}}},
+       false, "", 40, "[ジェスチャー] down -> advance", "[クリック待ち] ジェスチャー: 文字送り"},
       {"47 pixels keep the ring hidden",
-       true, {{10, {right_down}}, {20, {WaitMove(147, 100)}}}, false, "", 400, "[クリック待ち] 入力受付", ""},
+       true, true, {{10, {right_down}}, {20, {WaitMove(147, 100)}}}, false, "", 400, "[クリック待ち] 入力受付", ""},
       {"focus lost closes the ring without a gesture",
-       true, {{10, {right_down}}, {20, {WaitMove(100, 160)}}, {40, {WaitFocusOut()}}}, true, "down", 400,
+       true, true, {{10, {right_down}}, {20, {WaitMove(100, 160)}}, {40, {WaitFocusOut()}}}, true, "down", 400,
        "[クリック待ち] 入力受付", "[ジェスチャー]"},
       {"a left drag back inside the square advances on release",
-       true, {{10, {left_down}}, {20, {WaitMove(100, 200)}}, {25, {WaitMove(110, 110)}},
+       true, true, {{10, {left_down}}, {20, {WaitMove(100, 200)}}, {25, {WaitMove(110, 110)}},
               {40, {WaitButton(MouseButton::kLeft, false, 110, 110)}}},
        true, "", 40, "[クリック待ち] 入力受付(輪を閉じて送り)", "[ジェスチャー]"},
-      {"gestures off: no ring", false, {{10, {right_down}}, {20, {WaitMove(100, 160)}}}, false, "", 400,
+      {"gestures off: no ring", false, true, {{10, {right_down}}, {20, {WaitMove(100, 160)}}}, false, "", 400,
        "[クリック待ち] 入力受付", "[ジェスチャー]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     config.mouseGesture = c.gestures;
+    config.SetGestureImage("down", c.picture ? "g/down.png" : "");
+    InvalidateGestureImages();
     m_inputs = c.inputs;
     m_inputs[400].push_back(WaitKey(0x0D));
     bool ring_at_30 = false;
@@ -711,8 +733,8 @@ TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
       ++m_passes;
       m_clock->AdvanceMs(kStepMs);
       if (m_passes * kStepMs == 30) {
-        ring_at_30 = GestureRing::IsShown();
-        highlight_at_30 = GestureRing::Highlight();
+        ring_at_30 = IsGestureDecorationShown();
+        highlight_at_30 = GetGestureRing().highlight;
       }
       auto it = m_inputs.find(m_passes * kStepMs);
       if (it != m_inputs.end()) {
@@ -732,7 +754,7 @@ TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
     if (*c.never_logged != '\0') {
       EXPECT_FALSE(log.Contains(c.never_logged));
     }
-    EXPECT_FALSE(GestureRing::IsShown());
+    EXPECT_FALSE(IsGestureDecorationShown());
     EXPECT_EQ(GetMessageWindowState().visible, 1);
     // A right button the case left down is released before the next one.
     InjectInputEvent(WaitButton(MouseButton::kRight, false, 100, 100));
@@ -741,6 +763,10 @@ TEST_F(ScenarioWaitTest, ClickWaitGestureRingFollowsThePointer) {
   }
   config.mouseGesture = saved_gesture;
   config.SetGestureAction("down", saved_down);
+  config.SetGestureImage("down", saved_down_image);
+  InvalidateGestureImages();
+  SetGestureTextureServiceForTest({});
+  GetGestureRing() = GestureRingRecord{};
   ResetMessageWindowForTest();
 }
 

@@ -31,6 +31,7 @@
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/effects/screen_effects.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/quavena/quavena.h"
@@ -837,6 +838,7 @@ void RebuildSystemUiSprites() {
   ComposeFxItems(f, now);
   ComposeScreenColour(f);
   ComposeStaffRoll(&list, fw, fh);
+  ComposeGestureDecoration(&list, fw, fh);
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
   ComposeCutins(f, 0, &LoadHostCutinImage);
   ComposeEmoteLayer(f, emote::EmoteLayer::Front);

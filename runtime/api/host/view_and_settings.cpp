@@ -6,6 +6,7 @@
 #include "platform/capture_dialog.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/stand_in_log.h"
+#include "runtime/input/gesture_ring.h"
 
 namespace torvex {
 namespace {
@@ -165,5 +166,27 @@ bool AskCaptureSavePath(std::string* path) {
   *path = CaptureSavePathWithExtension(*path);
   return true;
 }
+
+void ShowGestureRing(std::int32_t x, std::int32_t y) {
+  ShowGestureRingImages(x, y);
+  RebuildSystemUiSprites();
+}
+
+void SetGestureHint(const std::string& text) {
+  GestureRingRecord& ring = GetGestureRing();
+  if (ring.highlight == text) return;
+  ring.highlight = text;
+  RebuildSystemUiSprites();
+}
+
+void HideGestureDecoration() {
+  GestureRingRecord& ring = GetGestureRing();
+  if (!ring.visible) return;
+  ring.visible = false;
+  ring.highlight.clear();
+  RebuildSystemUiSprites();
+}
+
+bool IsGestureDecorationShown() { return GetGestureRing().visible; }
 
 }  // namespace torvex

@@ -1,7 +1,8 @@
 // Small host bodies: the screen camera tween applied to the composed scene,
 // the settings that effects, the staff roll and the voices read (voice
 // character scale, effect design size, staff-roll skipping), the save-slot
-// thumbnail and slot limit, and the capture file name rule. Main thread only.
+// thumbnail and slot limit, the capture file name rule, and showing the
+// mouse-gesture ring. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -71,5 +72,16 @@ std::string CaptureSavePathWithExtension(const std::string& path);
 /// Asks where to save a capture; the path gets the extension rule. False
 /// when the player cancelled.
 bool AskCaptureSavePath(std::string* path);
+
+/// The gesture ring around the press point (x, y, client pixels): no
+/// highlight, every picture loaded, shown when a direction has a picture;
+/// the frame is rebuilt.
+void ShowGestureRing(std::int32_t x, std::int32_t y);
+/// The direction (or "wheelup" / "wheeldown") lit on the ring; the frame is
+/// rebuilt only when it changes.
+void SetGestureHint(const std::string& text);
+/// Hides a shown ring and clears its highlight; nothing when it is hidden.
+void HideGestureDecoration();
+bool IsGestureDecorationShown();
 
 }  // namespace torvex
