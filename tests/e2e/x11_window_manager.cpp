@@ -1,6 +1,7 @@
 // Starting openbox and the window manager's close message, over xcb.
 #include "e2e/x11_window_manager.h"
 
+#include <sys/wait.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -13,18 +14,30 @@
 namespace torvex::e2e {
 
 pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why) {
-  pid_t wm = Spawn({"openbox", "--sm-disable"}, env, -1);
-  // Wait for the window manager to announce itself on the root window.
-  for (int i = 0; wm > 0 && i < 1200; ++i) {  // up to 30 s on a loaded machine
-    std::string out;
-    if (RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env, &out) == 0 &&
-        out.find("window id") != std::string::npos) {
-      return wm;
+  // On a loaded machine openbox now and then never announces itself (it
+  // was seen neither to exit nor to come up within 90 s): each try waits
+  // up to 10 s, then a fresh openbox is started, three tries in all.
+  std::string tries;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    pid_t wm = Spawn({"openbox", "--sm-disable"}, env, -1);
+    for (int i = 0; wm > 0 && i < 400; ++i) {
+      std::string out;
+      if (RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env, &out) == 0 &&
+          out.find("window id") != std::string::npos) {
+        return wm;
+      }
+      int status = 0;
+      if (::waitpid(wm, &status, WNOHANG) == wm) {
+        tries += " try " + std::to_string(attempt) + ": exited with status " + std::to_string(status) + ";";
+        wm = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (wm > 0) tries += " try " + std::to_string(attempt) + ": no announcement in 10 s;";
+    Stop(&wm);
   }
-  Stop(&wm);
-  *why = "openbox did not start";
+  *why = "openbox did not start:" + tries;
   return -1;
 }
 
