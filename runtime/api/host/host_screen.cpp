@@ -26,7 +26,6 @@
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/effects/battle/hit_stop.h"
 #include "runtime/effects/emotes/emote_host.h"
-#include "runtime/effects/emotes/emote_host_win.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/layers/rule_image_cache.h"
 #include "runtime/effects/layers/scene_snapshot.h"
@@ -408,7 +407,6 @@ void ComposeEmoteLayer(const CompositionFrame& f, emote::EmoteLayer layer) {
 bool TickEmotes() {
   emote::EmoteRegistry& registry = emote::EmoteRegistry::Instance();
   if (registry.shown.empty()) return false;
-  emote::AttachEngineEmoteHost();
   return registry.Update(battle::GetFreezeAwareClockMs(), emote::IsGameAnimEnabled(), emote::GetFlashStrength());
 }
 
