@@ -4,7 +4,8 @@
 # of the code that reads outside input under AddressSanitizer and UBSan
 # (`setup.sh sanitize`, build folder build-asan), or builds every libFuzzer
 # target with clang and runs each briefly from its corpus (`setup.sh fuzz`,
-# build folder build-fuzz).
+# build folder build-fuzz), or both of the last two from that one clang
+# build (`setup.sh checks`, what CI runs after the tests).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,8 +26,8 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 mode=${1:-run}
 case "$mode" in
   run|test|sanitize) ;;
-  fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
-  *) echo "usage: $0 run|test|sanitize|fuzz" >&2; exit 2 ;;
+  fuzz|checks) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
+  *) echo "usage: $0 run|test|sanitize|fuzz|checks" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -69,17 +70,24 @@ step_end() {
   awk -v n="$1" -v w=$((SECONDS - step_wall)) -v a="$step_cpu" -v b="$(cpu_now)" \
     'BEGIN { printf "Step %s: %d s wall, %.0f s CPU\n", n, w, b - a }'
 }
-if [ "$mode" = fuzz ]; then
-  # Only the fuzz targets, each run for TORVEX_FUZZ_SECONDS (25 s) under CTest.
+if [ "$mode" = fuzz ] || [ "$mode" = checks ]; then
+  # The fuzz targets, each run for TORVEX_FUZZ_SECONDS (25 s) under CTest. The
+  # clang build instruments everything with AddressSanitizer and UBSan, so
+  # `checks` builds and runs the "sanitize" programs in it as well instead of
+  # compiling the same code a second time in build-asan.
   build=${TORVEX_FUZZ_BUILD_DIR:-build-fuzz}
+  targets=(torvex_fuzzers)
+  [ "$mode" = checks ] && targets=(torvex_sanitizer_tests torvex_fuzzers)
   step_begin
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVEX_BUILD_FUZZ=ON \
     -DTORVEX_BUILD_BENCH=OFF "${ci_flags[@]}" >/dev/null
   step_end "$mode configure"
   step_begin
-  cmake --build "$build" -j"$(nproc)" --target torvex_fuzzers
+  cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
   step_end "$mode build"
-  exec ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)"
+  if [ "$mode" = fuzz ]; then
+    exec ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)"
+  fi
 elif [ "$mode" = sanitize ]; then
   # Only the programs labelled "sanitize" (cmake/TorvexTesting.cmake).
   build=${TORVEX_ASAN_BUILD_DIR:-build-asan}
@@ -117,7 +125,7 @@ results="$build/test-results"
 rm -rf "$results"
 status=0
 step_begin
-if [ "$mode" = sanitize ]; then
+if [ "$mode" = sanitize ] || [ "$mode" = checks ]; then
   ctest --test-dir "$build" -L sanitize --output-on-failure -j"$(nproc)" || status=$?
 else
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
@@ -132,5 +140,10 @@ if [ -n "$skipped" ]; then
   printf '  %s\n' $skipped
 else
   echo "Skipped tests: 0"
+fi
+if [ "$mode" = checks ]; then
+  step_begin
+  ctest --test-dir "$build" -L fuzz --output-on-failure -j"$(nproc)" || status=$?
+  step_end "$mode fuzz"
 fi
 exit "$status"
