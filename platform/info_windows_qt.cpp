@@ -37,6 +37,30 @@ void PlaceInfoWindow(QWidget* window, const DesktopRect& placement) {
   window->move(placement.x, placement.y);
 }
 
+// Disables a live owner for the time of a modal run, then gives it back
+// the front and the focus, as the dialog's owner expects.
+class OwnerDisabled final {
+ public:
+  explicit OwnerDisabled(QWidget* owner) : m_owner(owner) {
+    if (m_owner != nullptr && m_owner->isEnabled()) {
+      m_owner->setEnabled(false);
+      m_disabled = true;
+    }
+  }
+  ~OwnerDisabled() {
+    if (m_owner.isNull()) return;
+    if (m_disabled) m_owner->setEnabled(true);
+    m_owner->raise();
+    m_owner->activateWindow();
+  }
+  OwnerDisabled(const OwnerDisabled&) = delete;
+  OwnerDisabled& operator=(const OwnerDisabled&) = delete;
+
+ private:
+  QPointer<QWidget> m_owner;
+  bool m_disabled = false;
+};
+
 // The tabbed text window: tab bar on top, text box under it, OK at the
 // bottom right; the layout follows the window's size.
 class TabbedTextWindow final : public QDialog {

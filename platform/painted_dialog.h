@@ -58,7 +58,7 @@ class PaintedDialogClient {
 };
 
 /// Shows the dialog centred over the owner (else the work area) and runs it
-/// modally with the owner disabled; answers the code it ended with (1 or
+/// modally (the owner takes no input meanwhile); answers the code it ended with (1 or
 /// 2), or 0 when it cannot be shown (no GUI, a platform that shows nothing
 /// while no test driver is set, or the program quitting).
 int ShowPaintedDialog(WindowHandle owner, const PaintedDialogSpec& spec, PaintedDialogClient* client);

@@ -302,7 +302,8 @@ int ShowPaintedDialog(WindowHandle owner, const PaintedDialogSpec& spec, Painted
   PlacePaintedDialog(&dialog, owner_widget, owner);
   PaintedDialogTestDriver driver = g_painted_driver;
   if (!driver && !ModalCanWait(spec.caption, std::string())) return 0;
-  OwnerDisabled disabled(owner_widget);
+  // exec() makes the dialog application-modal, which keeps input from the
+  // owner; disabling the owner would disable its child dialog with it.
   QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] { dialog.surface()->releaseMouse(); });
   std::unique_ptr<QtPaintedDriver> test_driver;
   if (driver) {
