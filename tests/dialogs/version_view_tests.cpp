@@ -12,6 +12,7 @@
 #include "runtime/dialogs/version/version_report.h"
 #include "runtime/dialogs/version/version_view.h"
 #include "runtime/dialogs/version/version_view_layout.h"
+#include "text/golden_image.h"
 
 namespace torvex {
 namespace {
@@ -297,6 +298,60 @@ TEST_F(VersionViewInput, WindowRunsOffscreenWithTheTestDriver) {
   SetPaintedDialogTestDriver(nullptr);
   EXPECT_EQ(code, 1);
   model.Reset();
+}
+
+// The sample's report (its three tabs, with fixed facts in place of the
+// machine's) as the window paints it at 96 DPI, scrolled by one notch,
+// against its golden image; a copy moved by one pixel or with a region
+// changed by 10/255 must fail.
+TEST_F(VersionViewInput, SampleReportPaintingMatchesItsGolden) {
+  VersionDialogModel model;
+  ParseVersionDialogStyle(&model.style, "title", "詳しい版情報");
+  ParseVersionDialogStyle(&model.style, "width", "600");
+  ParseVersionDialogStyle(&model.style, "height", "420");
+  model.SetTopHeader("TORVEX サンプル", "版 0.1.0");
+  model.AddTab("概要");
+  model.SetTabHeader("TORVEX Engine", "版 1.1.0.0");
+  model.AddTextLines("作品", Kind::Heading);
+  model.AddLine("版", "0.1.0");
+  model.AddLine("言語", "ja");
+  model.AddItem({Kind::Blank, {}, {}});
+  model.AddTextLines("実行ファイル", Kind::Heading);
+  model.AddLine("名前", "torvex");
+  model.AddLine("大きさ", "12345678 バイト");
+  model.AddLine("作成日", "2026-12-19 14:05");
+  model.AddLine("SHA-256", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  model.AddItem({Kind::Blank, {}, {}});
+  model.AddTextLines("動いている所", Kind::Heading);
+  model.AddLine("システム", "Linux 6.1.0-18-amd64");
+  model.AddLine("描画", "Vulkan");
+  model.AddLine("画面", "1280 x 720 (monitor 1280 x 1024)");
+  model.AddTab("パック");
+  model.AddTextLines("パックはありません。", Kind::Text);
+  model.AddTab("ライブラリ");
+  model.AddTextLines("ゲームのフォルダのライブラリはありません。", Kind::Text);
+  model.Normalize();
+
+  ImageBgra painted;
+  std::string pixels;
+  SetPaintedDialogTestDriver([&](PaintedDialogDriver& driver) {
+    driver.Wheel(300, 250, -120, 0);
+    driver.Move(548, 398);  // the OK button lit
+    driver.Grab(&painted.width, &painted.height, &pixels);
+  });
+  EXPECT_TRUE(ShowVersionDialog(model, {}));
+  SetPaintedDialogTestDriver(nullptr);
+  ASSERT_EQ(painted.width, 600);
+  ASSERT_EQ(painted.height, 420);
+  painted.stride = painted.width * 4;
+  painted.pixels.assign(pixels.begin(), pixels.end());
+  EXPECT_TRUE(MatchesGoldenIn(painted, TORVEX_VERSION_GOLDEN_DIR, TORVEX_VERSION_DIFF_DIR, "sample_version_report"));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") == nullptr) {
+    EXPECT_FALSE(MatchesGoldenIn(MovedRightByOnePixel(painted), TORVEX_VERSION_GOLDEN_DIR, TORVEX_VERSION_DIFF_DIR,
+                                 "sample_version_report_moved"));
+    EXPECT_FALSE(MatchesGoldenIn(RegionChangedByTenSteps(painted), TORVEX_VERSION_GOLDEN_DIR,
+                                 TORVEX_VERSION_DIFF_DIR, "sample_version_report_changed"));
+  }
 }
 
 }  // namespace
