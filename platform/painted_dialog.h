@@ -35,8 +35,6 @@ class PaintedDialogHost {
   virtual bool HasKeyboardFocus() const = 0;
   /// Dots per inch of the screen the dialog is on.
   virtual int Dpi() const = 0;
-  /// A canvas of the size for measuring text; null without a GUI.
-  virtual TextCanvas* MeasureCanvas() = 0;
 };
 
 class PaintedDialogClient {

@@ -51,10 +51,6 @@ class PaintedDialog final : public QDialog, public PaintedDialogHost {
     const int dpi = s != nullptr ? static_cast<int>(s->logicalDotsPerInch() + 0.5) : 96;
     return dpi > 0 ? dpi : 96;
   }
-  TextCanvas* MeasureCanvas() override {
-    if (!m_measure) m_measure = TextCanvas::Create(8, 8);
-    return m_measure.get();
-  }
 
   PaintedSurface* surface() const { return m_surface; }
   PaintedDialogClient* client() const { return m_client; }
@@ -76,7 +72,6 @@ class PaintedDialog final : public QDialog, public PaintedDialogHost {
  private:
   PaintedDialogClient* m_client;
   PaintedSurface* m_surface = nullptr;
-  std::unique_ptr<TextCanvas> m_measure;
   int m_end_code = 2;
 };
 

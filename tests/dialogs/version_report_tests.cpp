@@ -1,17 +1,22 @@
 // The version report: its style parsers, the document the script object
 // builds with its limits, the information sources, the digest, and the
 // built-in self test.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
 #include "image/image_test_util.h"
 #include "platform/debug_output.h"
+#include "platform/files.h"
 #include "runtime/dialogs/app_version_export.h"
 #include "runtime/dialogs/licence_viewer.h"
 #include "runtime/dialogs/version/version_info_sources.h"
 #include "runtime/dialogs/version/version_report.h"
+#include "runtime/plugins/plugin_loader.h"
 #include "runtime/storage/storage_resolver.h"
 #include "storage/storage_test_util.h"
 
@@ -247,10 +252,27 @@ TEST(VersionInfoSources, ExecutableDigestIsReadOnce) {
   EXPECT_EQ(GetVersionInfoValue("exe.name"), "dialogs_version_tests");
 }
 
-TEST(VersionInfoSources, ModulesAreGameFolderLibrariesOnly) {
-  // The test program links its libraries from system folders only.
-  for (const VersionListEntry& entry : ListModulesForReport())
-    EXPECT_EQ(entry.first.find("/usr/"), std::string::npos) << entry.first;
+TEST_F(VersionReport, ModulesAreGameFolderLibrariesOnly) {
+  // One copy of a small library in a sub-folder of the program's folder,
+  // the original loaded from outside it; and a plug-in name the loader
+  // recorded for each of them plus one it never found.
+  const std::filesystem::path folder = std::filesystem::path(GetExeDirectory()) / "report_libs";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path copy = folder / "libReportTest.so";
+  std::filesystem::copy_file(TORVEX_PELLICK_TEST_LIBRARY, copy, std::filesystem::copy_options::overwrite_existing);
+  void* outside = dlopen(TORVEX_PELLICK_TEST_LIBRARY, RTLD_NOW);
+  void* inside = dlopen(copy.c_str(), RTLD_NOW);
+  ASSERT_NE(inside, nullptr);
+  PluginRegistry::Instance().loadedNames = {"reporttest.dll", "ghost.dll"};
+  const std::vector<VersionListEntry> entries = ListModulesForReport();
+  EXPECT_EQ(entries, (std::vector<VersionListEntry>{{"ghost.dll", ""}, {"report_libs/libReportTest.so", ""}}));
+  EXPECT_EQ(Cmd("list", {"plugins"}), "2");
+  EXPECT_EQ(Model().tabs[0].items[1].value, "-");
+  PluginRegistry::Instance().loadedNames.clear();
+  dlclose(inside);
+  if (outside != nullptr) dlclose(outside);
+  std::filesystem::remove_all(folder);
+
   EXPECT_TRUE(IsAbsoluteReportPath("/a"));
   EXPECT_TRUE(IsAbsoluteReportPath("\\a"));
   EXPECT_TRUE(IsAbsoluteReportPath("c:x"));

@@ -146,7 +146,6 @@ class RecordingHost final : public PaintedDialogHost {
   bool HasMouseCapture() const override { return captured; }
   bool HasKeyboardFocus() const override { return true; }
   int Dpi() const override { return 96; }
-  TextCanvas* MeasureCanvas() override { return nullptr; }
   int paints = 0;
   bool captured = false;
   std::vector<int> ended;

@@ -41,19 +41,25 @@ pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why) {
   return -1;
 }
 
+namespace {
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(reply);
+  return found;
+}
+
+}  // namespace
+
 bool SendDeleteWindow(const std::string& display, const std::string& window) {
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
     return false;
   }
-  auto atom = [c](const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-  };
+  auto atom = [c](const char* name) { return InternAtom(c, name); };
   // The window found for the program may be its drawing child; the message
   // goes to the top-level window above it, as a window manager sends it.
   xcb_window_t target = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
@@ -80,18 +86,6 @@ bool SendDeleteWindow(const std::string& display, const std::string& window) {
   xcb_disconnect(c);
   return sent;
 }
-
-namespace {
-
-xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(reply);
-  return found;
-}
-
-}  // namespace
 
 std::uint64_t WindowPixelHash(const std::string& display, const std::string& window) {
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
