@@ -299,6 +299,25 @@ TEST_F(VersionViewInput, WindowRunsOffscreenWithTheTestDriver) {
   model.Reset();
 }
 
+// A resizable report cannot be made smaller than its minimum size; a fixed
+// one keeps its size.
+TEST_F(VersionViewInput, WindowSizeFollowsTheStyle) {
+  VersionDialogModel model;
+  model.AddTab("t");
+  std::vector<std::pair<int, int>> sizes;
+  SetPaintedDialogTestDriver([&sizes](PaintedDialogDriver& driver) {
+    driver.ResizeClient(100, 100);
+    int w = 0, h = 0;
+    driver.ClientSize(&w, &h);
+    sizes.emplace_back(w, h);
+  });
+  EXPECT_TRUE(ShowVersionDialog(model, {}));
+  ParseVersionDialogStyle(&model.style, "resizable", "0");
+  EXPECT_TRUE(ShowVersionDialog(model, {}));
+  SetPaintedDialogTestDriver(nullptr);
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{360, 260}, {560, 440}}));
+}
+
 // The sample's report (its three tabs, with fixed facts in place of the
 // machine's) as the window paints it at 96 DPI, scrolled by one notch,
 // against its golden image; a copy moved by one pixel or with a region

@@ -17,7 +17,7 @@ constexpr std::size_t kIconByteLimit = 16777216;
 
 std::uint64_t ItemCost(const VersionDialogItem& item) { return item.text.size() + item.value.size() + 8; }
 
-const std::string& Arg(const std::vector<std::string>& args, std::size_t i) {
+const std::string& CommandArg(const std::vector<std::string>& args, std::size_t i) {
   static const std::string empty;
   return i < args.size() ? args[i] : empty;
 }
@@ -36,7 +36,7 @@ std::string IconStem(std::string_view name) {
 }
 
 bool AddFileLines(VersionDialogModel& model, const std::vector<std::string>& args) {
-  const std::string& path = Arg(args, 0);
+  const std::string& path = CommandArg(args, 0);
   std::string text;
   bool read = !IsRefusedReportPath(path) && ReadTextAsset(path, ResolveBesideExe(path), &text);
   if (read) {
@@ -48,7 +48,7 @@ bool AddFileLines(VersionDialogModel& model, const std::vector<std::string>& arg
 }
 
 std::size_t AddList(VersionDialogModel& model, const std::vector<std::string>& args) {
-  const std::string& kind = Arg(args, 0);
+  const std::string& kind = CommandArg(args, 0);
   std::vector<VersionListEntry> entries;
   if (kind == "packs") entries = ListPacksForReport();
   if (kind == "plugins") entries = ListModulesForReport();
@@ -161,23 +161,23 @@ bool RunVersionDialogCommand(const std::string& method, const std::vector<std::s
   if (method == "reset") {
     model.Reset();
   } else if (method == "set") {
-    yes_no(ParseVersionDialogStyle(&model.style, Arg(args, 0), Arg(args, 1)));
+    yes_no(ParseVersionDialogStyle(&model.style, CommandArg(args, 0), CommandArg(args, 1)));
   } else if (method == "addTab") {
-    yes_no(model.AddTab(Arg(args, 0)));
+    yes_no(model.AddTab(CommandArg(args, 0)));
   } else if (method == "header") {
-    model.SetTabHeader(Arg(args, 0), Arg(args, 1));
+    model.SetTabHeader(CommandArg(args, 0), CommandArg(args, 1));
   } else if (method == "topHeader") {
-    model.SetTopHeader(Arg(args, 0), Arg(args, 1));
+    model.SetTopHeader(CommandArg(args, 0), CommandArg(args, 1));
   } else if (method == "text") {
-    model.AddTextLines(Arg(args, 0), VersionDialogItemKind::Text);
+    model.AddTextLines(CommandArg(args, 0), VersionDialogItemKind::Text);
   } else if (method == "heading") {
-    model.AddTextLines(Arg(args, 0), VersionDialogItemKind::Heading);
+    model.AddTextLines(CommandArg(args, 0), VersionDialogItemKind::Heading);
   } else if (method == "line") {
-    model.AddLine(Arg(args, 0), Arg(args, 1));
+    model.AddLine(CommandArg(args, 0), CommandArg(args, 1));
   } else if (method == "blank") {
     model.AddItem({VersionDialogItemKind::Blank, {}, {}});
   } else if (method == "info") {
-    *answer = GetVersionInfoValue(Arg(args, 0));
+    *answer = GetVersionInfoValue(CommandArg(args, 0));
   } else if (method == "file") {
     yes_no(AddFileLines(model, args));
   } else if (method == "list") {

@@ -17,7 +17,7 @@ bool ColourIs(const char* text, std::uint32_t expected) {
   return colour && *colour == expected;
 }
 
-VersionViewLayout LayOut(const VersionDialogModel& model, int tab, int content_width, int content_height) {
+VersionViewLayout SelfTestLayout(const VersionDialogModel& model, int tab, int content_width, int content_height) {
   VersionViewLayout layout;
   ComputeVersionViewLayout(
       &layout, model, tab, kClientWidth, kClientHeight, 1.0f,
@@ -73,7 +73,7 @@ std::int32_t SelfTest::Run(std::string* report) {
   b.SetTabHeader("x", "y");
   for (int i = 0; i < 100; ++i) b.AddTextLines("line", VersionDialogItemKind::Text);
   b.Normalize();
-  const VersionViewLayout lb = LayOut(b, 1, 100, 1700);
+  const VersionViewLayout lb = SelfTestLayout(b, 1, 100, 1700);
   check(lb.tabs.size() == 2 && lb.vscroll.width >= 1 && lb.hscroll.width == 0 && lb.header.height >= 1,
         "layout scroll");
   check(lb.body.x >= 0 && lb.body.y + lb.body.height <= kClientHeight &&
@@ -89,8 +89,8 @@ std::int32_t SelfTest::Run(std::string* report) {
   c.AddTab("b");
   c.AddTextLines("y", VersionDialogItemKind::Text);
   c.Normalize();
-  const VersionViewLayout l0 = LayOut(c, 0, 10, 10);
-  const VersionViewLayout l1 = LayOut(c, 1, 10, 10);
+  const VersionViewLayout l0 = SelfTestLayout(c, 0, 10, 10);
+  const VersionViewLayout l1 = SelfTestLayout(c, 1, 10, 10);
   check(l0.topHeader.height >= 1 && l0.tabs.size() == 2 && l0.tabs[0].y >= l0.topHeader.y + l0.topHeader.height,
         "top header above tabs");
   check(l0.topHeader.y == l1.topHeader.y && l0.topHeader.height == l1.topHeader.height &&
