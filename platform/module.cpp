@@ -213,4 +213,18 @@ std::string GetModulePath(ModuleHandle module) {
 
 std::string LastModuleError() { return t_last_error; }
 
+std::vector<std::string> ListLoadedModulePaths() {
+  std::vector<std::string> paths;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        // The program itself comes first with an empty name; the vDSO has
+        // a name but no file.
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &paths);
+  return paths;
+}
+
 }  // namespace torvex

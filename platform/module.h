@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvex {
 
@@ -19,6 +20,9 @@ void* GetProcAddressSafe(ModuleHandle module, const char* name);
 void FreeModule(ModuleHandle module);
 /// The file the module was loaded from (as the loader opened it), or empty.
 std::string GetModulePath(ModuleHandle module);
+/// The files of the shared libraries loaded in the process, in load order
+/// (the program itself left out).
+std::vector<std::string> ListLoadedModulePaths();
 /// Text of the last failure of this thread.
 std::string LastModuleError();
 /// The file name a Windows-style library name maps to ("velaudio.dll" ->

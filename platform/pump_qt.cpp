@@ -546,6 +546,11 @@ void EnsureRuntimeFolder() {
 
 
 int QtKeyToVirtualKey(int qt_key) { return ToVirtualKey(qt_key); }
+int VirtualKeyToQtKey(int vk) { return FromVirtualKey(vk); }
+std::uint32_t QtModifiersToKeyMods(int qt_modifiers) {
+  return ToModifiers(Qt::KeyboardModifiers::fromInt(qt_modifiers));
+}
+int KeyModsToQtModifiers(std::uint32_t mods) { return FromModifiers(mods).toInt(); }
 
 int MenuKeyEventType() {
   static const int type = QEvent::registerEventType();

@@ -2,12 +2,19 @@
 // and the windows.
 #pragma once
 
+#include <cstdint>
+
 class QWindow;
 
 namespace torvex {
 
 /// Qt key code -> Windows virtual-key code (0 when there is none).
 int QtKeyToVirtualKey(int qt_key);
+/// Windows virtual-key code -> Qt key code (0 when there is none).
+int VirtualKeyToQtKey(int vk);
+/// Qt::KeyboardModifiers bits -> the kMod* bits of platform/pump.h, and back.
+std::uint32_t QtModifiersToKeyMods(int qt_modifiers);
+int KeyModsToQtModifiers(std::uint32_t mods);
 
 /// The event the pump posts to an engine window's top-level QWindow when the
 /// keyboard asks for the menu bar: Alt pressed and released with nothing in

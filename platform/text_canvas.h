@@ -79,6 +79,9 @@ class TextCanvas {
   virtual void DrawImage(const std::uint8_t* bgra, int width, int height, int stride, double srcX, double srcY,
                          double srcW, double srcH, double dstX, double dstY, double dstW, double dstH,
                          double opacity) = 0;
+  /// Limits later drawing to the rectangle (logical pixels); a width or
+  /// height of 0 or less lifts the limit.
+  virtual void SetClipRect(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
   /// Clears to transparent.
   virtual void Clear() = 0;
   /// Copies the pixels of a canvas of the same size.

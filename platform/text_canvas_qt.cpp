@@ -174,7 +174,18 @@ class QtTextCanvas final : public TextCanvas {
   void EnsureFont() {
     if (!m_qfont) m_qfont = MakeQFont(m_spec);
   }
+  void SetClipRect(int x, int y, int width, int height) override {
+    m_clip = width > 0 && height > 0 ? QRect(x, y, width, height) : QRect();
+    if (m_painter) ApplyClip();
+  }
   void ApplyTransform() { m_painter->setTransform(QTransform(m_scale, 0, 0, m_scale, m_dx, m_dy)); }
+  void ApplyClip() {
+    if (m_clip.isNull()) {
+      m_painter->setClipping(false);
+    } else {
+      m_painter->setClipRect(m_clip);
+    }
+  }
   QPainter* Begin() {
     if (m_painter) return m_painter.get();
     m_painter = std::make_unique<QPainter>();
@@ -188,6 +199,7 @@ class QtTextCanvas final : public TextCanvas {
     EnsureFont();
     m_painter->setFont(*m_qfont);
     ApplyTransform();
+    ApplyClip();
     return m_painter.get();
   }
   void End() {
@@ -203,6 +215,7 @@ class QtTextCanvas final : public TextCanvas {
   std::optional<QFont> m_qfont;
   std::optional<TextFontMetrics> m_metrics;
   double m_scale = 1.0, m_dx = 0.0, m_dy = 0.0;
+  QRect m_clip;
 };
 
 struct FontAlias {

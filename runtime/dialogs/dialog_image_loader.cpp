@@ -86,6 +86,20 @@ bool LoadDialogImage(std::string_view path, ImageBgra* out) {
   return false;
 }
 
+bool DecodeDialogImageBytes(std::string_view bytes, ImageBgra* out) {
+  *out = ImageBgra{};
+  if (bytes.empty()) return false;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::vector<std::uint8_t> pixels;
+  int width = 0, height = 0, stride = 0;
+  if (VKCLoader::LoadFromMemory(data, bytes.size(), &pixels, &width, &height, &stride))
+    return DialogImageFromVkc(std::move(pixels), width, height, stride, out);
+  EnsureImageCodecs();
+  if (DecodeImageMemory(data, bytes.size(), out) == ImageCodecStatus::kOk) return true;
+  *out = ImageBgra{};
+  return false;
+}
+
 bool LoadDialogImagePixels(std::string_view path, DialogBitmap* out) {
   *out = DialogBitmap{};
   ImageBgra image;

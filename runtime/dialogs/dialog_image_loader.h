@@ -31,6 +31,9 @@ bool IsVkcPackName(std::string_view name);
 /// cannot be read or decoded. A pack entry that cannot be read writes one
 /// "[ImageDialog] pack load failed: " line with its name to the debug output.
 bool LoadDialogImage(std::string_view path, ImageBgra* out);
+/// Decodes picture bytes held in memory: a VKC picture, else a common
+/// format; false (and an empty picture) when neither decodes.
+bool DecodeDialogImageBytes(std::string_view bytes, ImageBgra* out);
 /// The picture as a DialogBitmap; false (and an empty one) when it does not
 /// load or a side lies outside 1..kMaxDialogImageSide.
 bool LoadDialogImagePixels(std::string_view path, DialogBitmap* out);

@@ -22,7 +22,7 @@
 #include "runtime/core/work_key.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/markup_tags.h"
-#include "runtime/dialogs/version_dialog_command.h"
+#include "runtime/dialogs/version/version_report.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/render/image/image_preload.h"
@@ -455,8 +455,9 @@ TScriptValue ConfigGet(const QueryCall& c) { return Number(UserConfigValueByName
 TScriptValue VersionDialog(const QueryCall& c) {
   std::vector<std::string> texts;
   for (const TScriptValue& arg : c.args) texts.push_back(VersionDialogArgText(arg));
-  if (!VersionDialogCommand(c.method, texts)) return TScriptValue();
-  return Text({});
+  std::string answer;
+  if (!VersionDialogCommand(c.method, texts, &answer)) return TScriptValue();
+  return Text(answer);
 }
 
 using query_values::kAtLeast;

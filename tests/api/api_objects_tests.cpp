@@ -209,7 +209,7 @@ TEST_F(UtilityObjects, StoragesTextAndVersionDialog) {
   EXPECT_EQ(m_result, "[Line 1] Text.set requires (langId, key, value)");
   EXPECT_TRUE(Call("Text", "clear"));
   EXPECT_TRUE(Call("VersionDialog", "addTab", {Arg("About")}));
-  EXPECT_EQ(m_result, "[Line 1] VersionDialog.addTab ok");
+  EXPECT_EQ(m_result, "1");
   EXPECT_FALSE(Call("VersionDialog", "explode"));
   EXPECT_EQ(m_result, "[Line 1] Unknown VersionDialog method: explode");
 }

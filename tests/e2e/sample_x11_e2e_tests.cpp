@@ -184,6 +184,13 @@ class XInputDriver {
   /// Questions answered (e.g. "終了確認 no"), in order.
   const std::vector<std::string>& answers() const { return m_answers_given; }
   const std::vector<std::string>& failures() const { return m_failures; }
+  /// Works the modal window of that title that a dismiss step opens before
+  /// it is closed: `work` gets its id and answers true when it closed the
+  /// window itself (else Escape closes it).
+  void set_dialog_work(std::string title, std::function<bool(const std::string& id)> work) {
+    m_work_title = std::move(title);
+    m_work = std::move(work);
+  }
 
  private:
   // The program's visible top-level window, brought into focus the way a
@@ -253,7 +260,7 @@ class XInputDriver {
 
   // Waits for a shown window of that title other than the game's and brings
   // it forward: by the window manager when there is one, else by the focus.
-  bool FocusWindowTitled(const std::string& title) {
+  bool FocusWindowTitled(const std::string& title, std::string* found = nullptr) {
     std::string out;
     if (RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", title}, m_x.env(), &out) != 0) {
       return false;
@@ -262,6 +269,7 @@ class XInputDriver {
     if (id.empty() || id == m_window) return false;
     const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
                                          : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
+    if (found != nullptr) *found = id;
     return focused == 0;
   }
 
@@ -286,8 +294,10 @@ class XInputDriver {
   bool Dismiss(const std::vector<std::string>& words) {
     const std::string key = KeyName(std::atoi(words[1].c_str()), static_cast<unsigned>(std::atoi(words[2].c_str())));
     if (RunTool({"xdotool", "key", key}, m_x.env()) != 0) return false;
-    if (!FocusWindowTitled(words[3])) return false;
-    if (RunTool({"xdotool", "key", "Escape"}, m_x.env()) != 0) return false;
+    std::string id;
+    if (!FocusWindowTitled(words[3], &id)) return false;
+    const bool closed = m_work && words[3] == m_work_title && m_work(id);
+    if (!closed && RunTool({"xdotool", "key", "Escape"}, m_x.env()) != 0) return false;
     std::string out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (RunTool({"xdotool", "search", "--onlyvisible", "--name", words[3]}, m_x.env(), &out) == 0) {
@@ -308,6 +318,8 @@ class XInputDriver {
   std::optional<std::chrono::steady_clock::time_point> m_delete_sent;
   int m_delete_messages = 0;
   std::string m_output;
+  std::string m_work_title;
+  std::function<bool(const std::string& id)> m_work;
 
   // Without a window manager the toolkit now and then never reads a delete
   // message sent from outside (about one run in ten under load; the same
@@ -373,11 +385,13 @@ void UseSyntheticInput(e2e::ProgramRun* run) {
 // environment: exit code 0 and every request carried out, else a test
 // failure.
 void PlayWithRealInput(const fs::path& work, const std::string& steps, bool window_manager, int seconds,
-                       const std::vector<std::string>& extra_env = {}) {
+                       const std::vector<std::string>& extra_env = {},
+                       const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
   XInputDriver driver(x, window_manager);
+  if (prepare) prepare(x, driver);
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   const int code = e2e::RunProgram(run);
@@ -390,7 +404,8 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
 // of the overlay folder `data` in place of its own, played with that
 // folder's steps by PlayWithRealInput.
 void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, bool window_manager, int seconds,
-                              fs::path* work_out) {
+                              fs::path* work_out,
+                              const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
   const fs::path work = *work_out = PrepareGame(name);
   fs::copy_file(data / "opening.txt", work / "game/script/scenario/opening.txt", fs::copy_options::overwrite_existing);
   // System scripts the opening calls come with it.
@@ -400,17 +415,18 @@ void PlayOverlayWithRealInput(const std::string& name, const fs::path& data, boo
                     fs::copy_options::overwrite_existing);
     }
   }
-  PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds);
+  PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, seconds, {}, prepare);
 }
 
 // PlayOverlayWithRealInput of the overlay folder `overlay` of the test data
 // (work folder `name`, with "Openbox" added under the window manager), then
 // the run's terminal output; false after a failure.
 bool PlayOverlayForLog(const std::string& name, const char* overlay, bool window_manager, int seconds,
-                       std::string* log) {
+                       std::string* log,
+                       const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
   fs::path work;
   PlayOverlayWithRealInput(name + (window_manager ? "Openbox" : ""), fs::path(TORVEX_E2E_DATA_DIR) / overlay,
-                           window_manager, seconds, &work);
+                           window_manager, seconds, &work, prepare);
   if (::testing::Test::HasFatalFailure()) return false;
   return ReadWholeFileText((work / "output.txt").string(), log);
 }
@@ -697,6 +713,52 @@ TEST_P(SampleAboutRealInputTest, MissingPictureOnceAndAboutBoxClosedByEscape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleAboutRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The version report opened from the menu bar (ヘルプ, 詳しい版情報; the
+// steps of tests/data/e2e/version_report) is worked with real input: the
+// wheel over the first tab scrolls its rows (the window's pixels change),
+// Ctrl+Tab shows the packs tab and Ctrl+C puts that tab's text on the
+// clipboard; the report is closed by its OK button without a window manager
+// and by Escape under openbox, and the next click shows the next line.
+class SampleVersionReportRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleVersionReportRealInputTest, WheelTabCopyAndCloseWithRealInput) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  bool scrolled = false;
+  std::string clipboard;
+  auto prepare = [&](const XServer& x, XInputDriver& driver) {
+    driver.set_dialog_work("詳しい版情報", [&, window_manager](const std::string& id) {
+      const std::uint64_t before = e2e::WindowPixelHash(x.display(), id);
+      RunTool({"xdotool", "mousemove", "--window", id, "300", "250", "click", "--repeat", "3", "5"}, x.env());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!scrolled && std::chrono::steady_clock::now() < deadline) {
+        const std::uint64_t now = e2e::WindowPixelHash(x.display(), id);
+        scrolled = before != 0 && now != 0 && now != before;
+        if (!scrolled) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      RunTool({"xdotool", "key", "ctrl+Tab"}, x.env());
+      RunTool({"xdotool", "key", "ctrl+c"}, x.env());
+      while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10)) {
+        if (e2e::ReadClipboardText(x.display(), &clipboard) && clipboard.find("TORVEX") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (window_manager) return false;
+      // OK sits at the bottom right of the 600 x 420 client area.
+      RunTool({"xdotool", "mousemove", "--window", id, "548", "398", "click", "1"}, x.env());
+      return true;
+    });
+  };
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("VersionReport", "version_report", window_manager, 180, &log, prepare));
+  EXPECT_TRUE(scrolled);
+  EXPECT_EQ(clipboard.rfind("TORVEX サンプル\r\n版 0.1.0\r\n\r\n", 0), 0u) << clipboard;
+  EXPECT_EQ(clipboard.find("SHA-256"), std::string::npos) << "still the first tab: " << clipboard;
+  e2e::ExpectInOrder(log, {"表示: \"版情報を確かめましょう。\"", "表示: \"丘に着きました。\"",
+                           "[TestSteps] 終わりまで進みました"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleVersionReportRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The lines of a run's output that tell what the player saw happen: each
 // line shown, the screen mode, the test steps' end (or the marks given).

@@ -41,19 +41,25 @@ pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why) {
   return -1;
 }
 
+namespace {
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  std::free(reply);
+  return found;
+}
+
+}  // namespace
+
 bool SendDeleteWindow(const std::string& display, const std::string& window) {
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
     return false;
   }
-  auto atom = [c](const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t found = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-  };
+  auto atom = [c](const char* name) { return InternAtom(c, name); };
   // The window found for the program may be its drawing child; the message
   // goes to the top-level window above it, as a window manager sends it.
   xcb_window_t target = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
@@ -79,6 +85,79 @@ bool SendDeleteWindow(const std::string& display, const std::string& window) {
   }
   xcb_disconnect(c);
   return sent;
+}
+
+std::uint64_t WindowPixelHash(const std::string& display, const std::string& window) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return 0;
+  }
+  const xcb_window_t id = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
+  std::uint64_t hash = 0;
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+  if (geometry != nullptr) {
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, geometry->width, geometry->height, ~0u), nullptr);
+    if (image != nullptr) {
+      // FNV-1a over the bytes.
+      hash = 1469598103934665603ull;
+      const std::uint8_t* data = xcb_get_image_data(image);
+      const int length = xcb_get_image_data_length(image);
+      for (int i = 0; i < length; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+      std::free(image);
+    }
+    std::free(geometry);
+  }
+  xcb_disconnect(c);
+  return hash;
+}
+
+bool ReadClipboardText(const std::string& display, std::string* text) {
+  text->clear();
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t requestor = xcb_generate_id(c);
+  const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, requestor, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    screen->root_visual, XCB_CW_EVENT_MASK, &events);
+  const xcb_atom_t clipboard = InternAtom(c, "CLIPBOARD");
+  const xcb_atom_t utf8 = InternAtom(c, "UTF8_STRING");
+  const xcb_atom_t property = InternAtom(c, "TORVEX_TEST_CLIPBOARD");
+  xcb_convert_selection(c, requestor, clipboard, utf8, property, XCB_CURRENT_TIME);
+  xcb_flush(c);
+  bool got = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!got && std::chrono::steady_clock::now() < deadline) {
+    xcb_generic_event_t* event = xcb_poll_for_event(c);
+    if (event == nullptr) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY) {
+      const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+      if (notify->property != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
+        if (reply != nullptr) {
+          text->assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+          got = true;
+          std::free(reply);
+        }
+      }
+      std::free(event);
+      break;
+    }
+    std::free(event);
+  }
+  xcb_destroy_window(c, requestor);
+  xcb_disconnect(c);
+  return got;
 }
 
 }  // namespace torvex::e2e

@@ -1,9 +1,11 @@
 // What real-X tests need of a window manager: starting openbox on a display
-// and waiting until it runs, and the close message one sends a window.
+// and waiting until it runs, and the close message one sends a window; and
+// of the server: a window's pixels and the clipboard's text.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +20,13 @@ pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why);
 /// WM_DELETE_WINDOW message of its WM_PROTOCOLS, to the top-level window
 /// above `window` (decimal X id). False when nothing could be sent.
 bool SendDeleteWindow(const std::string& display, const std::string& window);
+
+/// A hash of the pixels of `window` (decimal X id) as the server holds them;
+/// 0 when they cannot be read. Two equal hashes mean an unchanged picture.
+std::uint64_t WindowPixelHash(const std::string& display, const std::string& window);
+
+/// The clipboard's text (UTF-8) as its owner hands it over; false when
+/// nobody owns it or it answers nothing within five seconds.
+bool ReadClipboardText(const std::string& display, std::string* text);
 
 }  // namespace torvex::e2e

@@ -8,7 +8,7 @@
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/api/host/data_root_and_overlay.h"
 #include "runtime/core/localization.h"
-#include "runtime/dialogs/version_dialog_command.h"
+#include "runtime/dialogs/version/version_report.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/script/system_script_engine.h"
@@ -147,8 +147,9 @@ bool StoragesApiObject(ApiCall& c) { return RunMethodTable(kStorages, c); }
 bool VersionDialogApiObject(ApiCall& c) {
   std::vector<std::string> args;
   for (const ScriptArg& arg : c.call.args) args.push_back(arg.ToText());
-  if (!VersionDialogCommand(c.call.method, args)) return c.UnknownMethod();
-  return c.Ok("VersionDialog." + c.call.method + " ok");
+  std::string answer;
+  if (!VersionDialogCommand(c.call.method, args, &answer)) return c.UnknownMethod();
+  return c.Bare(answer);
 }
 
 }  // namespace torvex

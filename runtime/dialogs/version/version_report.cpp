@@ -1,0 +1,205 @@
+#include "runtime/dialogs/version/version_report.h"
+
+#include "platform/debug_output.h"
+#include "runtime/dialogs/licence_viewer.h"
+#include "runtime/dialogs/version/version_info_sources.h"
+#include "runtime/dialogs/version/version_self_test.h"
+#include "runtime/dialogs/version/version_view.h"
+#include "runtime/storage/asset_bytes.h"
+
+namespace torvex {
+namespace {
+
+constexpr std::size_t kTabNameLimit = 64;
+constexpr std::size_t kHeaderLimit = 512;
+constexpr std::size_t kLineLimit = 8192;
+constexpr std::size_t kIconByteLimit = 16777216;
+
+std::uint64_t ItemCost(const VersionDialogItem& item) { return item.text.size() + item.value.size() + 8; }
+
+const std::string& CommandArg(const std::vector<std::string>& args, std::size_t i) {
+  static const std::string empty;
+  return i < args.size() ? args[i] : empty;
+}
+
+bool IsRefusedReportPath(std::string_view path) {
+  return path.empty() || path.find("..") != std::string_view::npos || path.find(':') != std::string_view::npos ||
+         IsAbsoluteReportPath(path);
+}
+
+// The name without its extension, unless the last dot belongs to a folder.
+std::string IconStem(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.find_first_of("/\\", dot) != std::string_view::npos)
+    return std::string(name);
+  return std::string(name.substr(0, dot));
+}
+
+bool AddFileLines(VersionDialogModel& model, const std::vector<std::string>& args) {
+  const std::string& path = CommandArg(args, 0);
+  std::string text;
+  bool read = !IsRefusedReportPath(path) && ReadTextAsset(path, ResolveBesideExe(path), &text);
+  if (read) {
+    model.AddTextLines(text, VersionDialogItemKind::Text);
+  } else if (args.size() > 1) {
+    model.AddTextLines(args[1], VersionDialogItemKind::Text);
+  }
+  return read;
+}
+
+std::size_t AddList(VersionDialogModel& model, const std::vector<std::string>& args) {
+  const std::string& kind = CommandArg(args, 0);
+  std::vector<VersionListEntry> entries;
+  if (kind == "packs") entries = ListPacksForReport();
+  if (kind == "plugins") entries = ListModulesForReport();
+  for (const VersionListEntry& entry : entries) model.AddLine(entry.first, entry.second.empty() ? "-" : entry.second);
+  if (entries.empty() && args.size() > 1) model.AddTextLines(args[1], VersionDialogItemKind::Text);
+  return entries.size();
+}
+
+}  // namespace
+
+VersionDialogModel& VersionDialogModel::Instance() {
+  static VersionDialogModel* model = new VersionDialogModel();
+  return *model;
+}
+
+void VersionDialogModel::Reset() { *this = VersionDialogModel(); }
+
+bool VersionDialogModel::AddTab(std::string_view name) {
+  if (tabs.size() >= kVersionDialogMaxTabs) return false;
+  VersionDialogTab tab;
+  tab.name = ClipUtf8(name, kTabNameLimit);
+  tabs.push_back(std::move(tab));
+  return true;
+}
+
+VersionDialogTab& VersionDialogModel::CurrentTab() {
+  if (tabs.empty()) AddTab("version");
+  return tabs.back();
+}
+
+bool VersionDialogModel::ItemFits(const VersionDialogItem& item) {
+  return CurrentTab().items.size() < kVersionDialogMaxItems && usedBytes + ItemCost(item) <= kVersionDialogMaxBytes;
+}
+
+bool VersionDialogModel::AddItem(VersionDialogItem item) {
+  if (!ItemFits(item)) return false;
+  usedBytes += ItemCost(item);
+  CurrentTab().items.push_back(std::move(item));
+  return true;
+}
+
+void VersionDialogModel::AddLine(std::string_view key, std::string_view value) {
+  AddItem({VersionDialogItemKind::Line, ClipUtf8(key, kHeaderLimit), SanitizeReportText(value)});
+}
+
+void VersionDialogModel::AddTextLines(std::string_view text, VersionDialogItemKind kind) {
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t feed = text.find('\n', pos);
+    std::string_view piece = text.substr(pos, feed == std::string_view::npos ? std::string_view::npos : feed - pos);
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    VersionDialogItem item;
+    item.kind = piece.empty() ? VersionDialogItemKind::Blank : kind;
+    if (!piece.empty()) item.text = SanitizeReportText(piece);
+    if (!AddItem(std::move(item))) return;
+    if (feed == std::string_view::npos) return;
+    pos = feed + 1;
+    if (pos > text.size()) return;
+  }
+}
+
+void VersionDialogModel::SetTabHeader(std::string_view title, std::string_view subtitle) {
+  VersionDialogTab& tab = CurrentTab();
+  tab.hasHeader = true;
+  tab.headerTitle = ClipUtf8(title, kHeaderLimit);
+  tab.headerSubtitle = ClipUtf8(subtitle, kHeaderLimit);
+}
+
+void VersionDialogModel::SetTopHeader(std::string_view title, std::string_view subtitle) {
+  hasTopHeader = true;
+  topHeaderTitle = ClipUtf8(title, kHeaderLimit);
+  topHeaderSubtitle = ClipUtf8(subtitle, kHeaderLimit);
+}
+
+void VersionDialogModel::Normalize() {
+  CurrentTab();
+  if (style.minWidth > style.width) style.minWidth = style.width;
+  if (style.minHeight > style.height) style.minHeight = style.height;
+  if (style.initialTab < 0 || static_cast<std::size_t>(style.initialTab) >= tabs.size()) style.initialTab = 0;
+}
+
+std::string SanitizeReportText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte == 0x09) {
+      out += "    ";
+    } else if (byte >= 0x20) {
+      out.push_back(c);
+    }
+  }
+  return out.size() <= kLineLimit ? out : ClipUtf8(out, kLineLimit);
+}
+
+std::string LoadVersionDialogIconBytes(std::string_view iconImage) {
+  if (IsRefusedReportPath(iconImage)) return {};
+  const std::string stem = IconStem(iconImage);
+  for (const std::string& candidate : {std::string(iconImage), stem + ".vkc", stem + ".png"}) {
+    std::string bytes;
+    if (ReadAssetBytes(candidate, bytes) && !bytes.empty() && bytes.size() <= kIconByteLimit) return bytes;
+  }
+  return {};
+}
+
+bool RunVersionDialogCommand(const std::string& method, const std::vector<std::string>& args, std::string* answer) {
+  VersionDialogModel& model = VersionDialogModel::Instance();
+  auto yes_no = [answer](bool ok) { *answer = ok ? "1" : "0"; };
+  *answer = "1";
+  if (method == "reset") {
+    model.Reset();
+  } else if (method == "set") {
+    yes_no(ParseVersionDialogStyle(&model.style, CommandArg(args, 0), CommandArg(args, 1)));
+  } else if (method == "addTab") {
+    yes_no(model.AddTab(CommandArg(args, 0)));
+  } else if (method == "header") {
+    model.SetTabHeader(CommandArg(args, 0), CommandArg(args, 1));
+  } else if (method == "topHeader") {
+    model.SetTopHeader(CommandArg(args, 0), CommandArg(args, 1));
+  } else if (method == "text") {
+    model.AddTextLines(CommandArg(args, 0), VersionDialogItemKind::Text);
+  } else if (method == "heading") {
+    model.AddTextLines(CommandArg(args, 0), VersionDialogItemKind::Heading);
+  } else if (method == "line") {
+    model.AddLine(CommandArg(args, 0), CommandArg(args, 1));
+  } else if (method == "blank") {
+    model.AddItem({VersionDialogItemKind::Blank, {}, {}});
+  } else if (method == "info") {
+    *answer = GetVersionInfoValue(CommandArg(args, 0));
+  } else if (method == "file") {
+    yes_no(AddFileLines(model, args));
+  } else if (method == "list") {
+    *answer = std::to_string(AddList(model, args));
+  } else if (method == "selftest") {
+    std::string report;
+    *answer = std::to_string(verdlg::SelfTest::Run(&report));
+    DebugOutA(report.c_str());
+  } else if (method == "show") {
+    model.Normalize();
+    const std::string icon = model.style.iconImage.empty() ? std::string()
+                                                           : LoadVersionDialogIconBytes(model.style.iconImage);
+    yes_no(ShowVersionDialog(model, icon));
+  } else {
+    answer->clear();
+    return false;
+  }
+  return true;
+}
+
+bool VersionDialogCommand(const std::string& method, const std::vector<std::string>& args, std::string* answer) {
+  return RunVersionDialogCommand(method, args, answer);
+}
+
+}  // namespace torvex
