@@ -74,8 +74,10 @@ const ScenarioUiOps kRecordingUi = {
       g_screen->events.push_back("click");
       if (g_screen->endSkipInClickWait) SetSkipMode(false);
     },
-    [](const std::string& args, int delay_ms) {
-      g_screen->events.push_back("emote " + args + " " + std::to_string(delay_ms));
+    [](const std::vector<std::string>& items, int delay_ms) {
+      std::string event = "emote";
+      for (const std::string& item : items) event += " " + item;
+      g_screen->events.push_back(event + " " + std::to_string(delay_ms));
     },
 };
 

@@ -299,7 +299,7 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
 }
 
 TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
-  EXPECT_TRUE(Run("emote sepia\nMASK_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
+  EXPECT_TRUE(Run("MASK_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
   EXPECT_EQ(Var("a"), 1);
   // The FX-movie commands answer through the mask family's forwarding.
   EXPECT_TRUE(Run("fxmovie a\nsetvar b 1")) << m_errors;
