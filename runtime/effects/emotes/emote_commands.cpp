@@ -1,6 +1,7 @@
 #include "runtime/effects/emotes/emote_commands.h"
 
 #include "platform/text.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/effects/battle/battle_fx_expand.h"
 #include "runtime/effects/battle/hit_stop.h"
@@ -95,8 +96,13 @@ bool IsEmoteCommand(std::string_view name) {
 }
 
 bool EmoteCommand(std::string_view name, const std::vector<std::string>& args, std::string* message) {
-  if (name == "emote") return ShowCommand(args, message);
-  if (name == "emote_clear") return ClearCommand(args, message);
+  // The frame upkeep recomposes only while emotes are shown, so a change of
+  // the shown list asks for the rebuild itself (the last one cleared too).
+  if (name == "emote" || name == "emote_clear") {
+    const bool ok = name == "emote" ? ShowCommand(args, message) : ClearCommand(args, message);
+    RebuildSystemUiSprites();
+    return ok;
+  }
   if (name == "emote_def") return DefineCommand(args, message);
   if (name == "emote_anchor") return AnchorCommand(args, message);
   *message = "unknown emote command: " + std::string(name);

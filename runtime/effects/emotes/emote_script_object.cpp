@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/api/host/host_screen.h"
 #include "runtime/effects/emotes/emote_commands.h"
 #include "runtime/effects/emotes/emote_host.h"
 #include "runtime/effects/emotes/emote_model.h"
@@ -48,7 +49,10 @@ void Clear(const BuiltinArgs& a, BuiltinValue*) {
   EmoteCommand("emote_clear", args, &message);
 }
 
-void ClearAll(const BuiltinArgs&, BuiltinValue*) { EmoteRegistry::Instance().Clear(); }
+void ClearAll(const BuiltinArgs&, BuiltinValue*) {
+  EmoteRegistry::Instance().Clear();
+  RebuildSystemUiSprites();
+}
 
 void Define(const BuiltinArgs& a, BuiltinValue* r) {
   std::string error;
