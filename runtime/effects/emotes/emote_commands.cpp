@@ -73,23 +73,28 @@ bool DefineCommand(const std::vector<std::string>& args, std::string* message) {
   return true;
 }
 
-// emote_anchor folder x y w h: four numbers truncated toward zero; the
-// store keeps, removes (w or h of 0 or less) or ignores the rectangle.
 bool AnchorCommand(const std::vector<std::string>& args, std::string* message) {
-  *message = kAnchorUsage;
-  if (args.size() < 5) return false;
-  std::int32_t values[4] = {};
-  for (std::size_t i = 0; i < 4; ++i) {
-    double number = 0;
-    if (!ParseEmoteNumber(args[i + 1], &number)) return false;
-    values[i] = battle::FxTruncToInt(number);
+  if (!SetAnchorRectFromTexts(&EmoteDefStore::Instance(), args)) {
+    *message = kAnchorUsage;
+    return false;
   }
-  EmoteDefStore::Instance().SetAnchorRect(args[0], values[0], values[1], values[2], values[3]);
   *message = "emote_anchor ok: " + args[0];
   return true;
 }
 
 }  // namespace
+
+bool SetAnchorRectFromTexts(EmoteDefStore* store, const std::vector<std::string>& texts) {
+  if (texts.size() < 5) return false;
+  std::int32_t values[4] = {};
+  for (std::size_t i = 0; i < 4; ++i) {
+    double number = 0;
+    if (!ParseEmoteNumber(texts[i + 1], &number)) return false;
+    values[i] = battle::FxTruncToInt(number);
+  }
+  store->SetAnchorRect(texts[0], values[0], values[1], values[2], values[3]);
+  return true;
+}
 
 bool IsEmoteCommand(std::string_view name) {
   return name == "emote" || name == "emote_clear" || name == "emote_def" || name == "emote_anchor";

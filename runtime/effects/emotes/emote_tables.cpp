@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "runtime/effects/battle/battle_fx_expand.h"
+#include "runtime/effects/emotes/emote_commands.h"
 #include "runtime/effects/emotes/emote_host.h"
 #include "runtime/effects/emotes/emote_presets.h"
 #include "runtime/effects/emotes/emote_text.h"
@@ -19,17 +19,10 @@ bool IsCommentRow(std::string_view line) {
   return line.starts_with(";") || line.starts_with("#") || line.starts_with("//");
 }
 
-// @anchor key x y w h; tokens after the sixth are ignored.
+// @anchor key x y w h reads as the emote_anchor command does: four numbers
+// truncated toward zero; tokens after the sixth are ignored.
 bool ReadAnchorRow(EmoteDefStore* store, const std::vector<std::string>& tokens) {
-  if (tokens.size() < 6) return false;
-  std::int32_t values[4] = {};
-  for (std::size_t i = 0; i < 4; ++i) {
-    double number = 0;
-    if (!ParseEmoteNumber(tokens[i + 2], &number)) return false;
-    values[i] = battle::FxTruncToInt(number);
-  }
-  store->SetAnchorRect(tokens[1], values[0], values[1], values[2], values[3]);
-  return true;
+  return SetAnchorRectFromTexts(store, std::vector<std::string>(tokens.begin() + 1, tokens.end()));
 }
 
 }  // namespace
