@@ -1,20 +1,37 @@
 #include "runtime/effects/text_emotes.h"
 
 #include "platform/text.h"
-#include "runtime/core/stand_in_log.h"
+#include "runtime/effects/emotes/emote_commands.h"
+#include "runtime/effects/emotes/emote_host.h"
+#include "runtime/effects/emotes/emote_model.h"
+#include "runtime/effects/emotes/emote_text.h"
 
-namespace torvex {
+namespace torvex::emote {
+namespace {
 
-std::string ParseTextEmotes(const std::string& text, std::vector<TextEmote>* emotes) {
-  const std::size_t first = text.find('<');
-  if (first == std::string::npos || first + 1 >= text.size()) return text;
+constexpr std::size_t kTagOpenerBytes = 7;  // "<emote="
+constexpr std::size_t kMaxTagBodyBytes = 400;
+constexpr std::size_t kMaxTagsPerText = 16;
+
+}  // namespace
+
+std::string ExtractEmoteTags(const std::string& text, std::vector<TextEmote>* tags) {
+  if (tags != nullptr) tags->clear();
+  if (text.find('<') == std::string::npos) return text;
   std::string out;
+  out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == '<' && text.size() - i >= 7 && EqualsNoCase(std::string_view(text).substr(i, 7), "<emote=")) {
-      const std::size_t close = text.find('>', i + 7);
-      if (close != std::string::npos && close - (i + 7) <= 400) {
-        if (emotes != nullptr && emotes->size() < 16) emotes->push_back(TextEmote{out, text.substr(i + 7, close - i - 7)});
+    if (text[i] == '<' && text.size() - i > kTagOpenerBytes &&
+        EqualsNoCase(std::string_view(text).substr(i, kTagOpenerBytes), "<emote=")) {
+      const std::size_t body = i + kTagOpenerBytes;
+      // The first ">" ends the tag, even inside quotes: tags do not nest.
+      const std::size_t close = text.find('>', body);
+      if (close != std::string::npos && close - body <= kMaxTagBodyBytes) {
+        std::vector<std::string> items = TokenizeEmoteArgs(std::string_view(text).substr(body, close - body));
+        if (tags != nullptr && !items.empty() && tags->size() < kMaxTagsPerText) {
+          tags->push_back(TextEmote{out, std::move(items)});
+        }
         i = close + 1;
         continue;
       }
@@ -25,6 +42,14 @@ std::string ParseTextEmotes(const std::string& text, std::vector<TextEmote>* emo
   return out;
 }
 
-void StartEmoteDelayed(const std::string& /*args*/, int /*delay_ms*/) { LogStandInOnce("StartEmoteDelayed"); }
+void RunEmoteTextTag(const std::vector<std::string>& items, int delay_ms) {
+  std::vector<std::string> args = items;
+  if (delay_ms > 0) args.push_back("delay=" + std::to_string(delay_ms));
+  args.push_back("from_text");
+  std::string message;
+  EmoteCommand("emote", args, &message);
+  // A failing tag never stops the line; its reason goes to the log.
+  if (EmoteHost* host = EmoteRegistry::Instance().host) host->Log("[漫符] 本文のタグ: " + message);
+}
 
-}  // namespace torvex
+}  // namespace torvex::emote

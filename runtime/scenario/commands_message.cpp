@@ -43,18 +43,18 @@ bool IsSkipping() { return IsSceneFastForward() || GetSkipMode(); }
 // Takes the emote tags out of the text and starts each when the typewriter
 // reaches its place: the pauses before it plus the characters at the speed.
 void ScheduleTextEmotes(std::string* text) {
-  std::vector<TextEmote> emotes;
-  *text = ParseTextEmotes(*text, &emotes);
+  std::vector<emote::TextEmote> emotes;
+  *text = emote::ExtractEmoteTags(*text, &emotes);
   const int speed = std::max(0, GetTextSpeed());
-  for (const TextEmote& emote : emotes) {
+  for (const emote::TextEmote& tag : emotes) {
     std::vector<std::pair<std::string, int>> pauses;
-    const std::string plain = ExtractWaitTags(emote.before, &pauses);
+    const std::string plain = ExtractWaitTags(tag.before, &pauses);
     long long delay = 0;
     for (const auto& pause : pauses) delay += pause.second;
     for (unsigned char c : plain) {
       if (c < 0x80 || c >= 0xC0) delay += speed;
     }
-    ScenarioUi().startEmoteDelayed(emote.args, static_cast<int>(std::min(delay, 60000LL)));
+    ScenarioUi().runEmoteTextTag(tag.items, static_cast<int>(std::min(delay, 60000LL)));
   }
 }
 

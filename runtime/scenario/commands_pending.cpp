@@ -11,23 +11,12 @@
 namespace torvex {
 namespace {
 
-bool StandInCommand(CommandContext& ctx) {
-  LogStandInOnce("シナリオ命令 " + ctx.name);
-  return ctx.Reply(true, ctx.name + " ok");
-}
-
 bool StandInObjectCall(CommandContext& ctx) {
   LogStandInOnce("シナリオ命令 " + ctx.call.object + "." + ctx.call.method);
   return ctx.Reply(true, ctx.call.object + "." + ctx.call.method + " ok");
 }
 
-constexpr std::array<ScenarioCommandEntry, 4> kPendingCommands = {{
-    // Families by predicate
-    {"emote", &StandInCommand},
-    {"emote_clear", &StandInCommand},
-    {"emote_def", &StandInCommand},
-    {"emote_anchor", &StandInCommand},
-}};
+constexpr std::array<ScenarioCommandEntry, 0> kPendingCommands = {};
 
 // Object-qualified calls, compared as written.
 constexpr std::array<ObjectCommandEntry, 3> kObjectCommands = {{

@@ -95,6 +95,7 @@ std::span<const ScenarioCommandEntry> ModeCommands();      // commands_modes.cpp
 std::span<const ScenarioCommandEntry> GalleryCommands();   // commands_gallery.cpp
 std::span<const ScenarioCommandEntry> EffectCommands();    // commands_effects.cpp
 std::span<const ScenarioCommandEntry> BattleFxCommands();  // commands_battle_fx.cpp
+std::span<const ScenarioCommandEntry> EmoteCommands();     // commands_emote.cpp
 std::span<const ScenarioCommandEntry> SoundCommands();     // commands_sound.cpp
 std::span<const ScenarioCommandEntry> MotionCommands();    // commands_motion.cpp
 std::span<const ScenarioCommandEntry> MovieCommands();     // commands_movie.cpp

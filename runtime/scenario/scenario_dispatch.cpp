@@ -40,9 +40,9 @@ using FamilyTable = std::span<const ScenarioCommandEntry> (*)();
 
 // The command families in chain order; a name is taken from the first
 // table that holds it.
-constexpr std::array<FamilyTable, 19> kFamilies = {
+constexpr std::array<FamilyTable, 20> kFamilies = {
     &DisplayCommands, &ModeCommands,   &WindowCommands, &GalleryCommands, &EffectCommands, &BattleFxCommands,
-    &SoundCommands,   &MotionCommands, &MovieCommands,  &FlowCommands,    &MessageCommands,
+    &EmoteCommands,   &SoundCommands,   &MotionCommands, &MovieCommands,  &FlowCommands,    &MessageCommands,
     &ChoiceCommands,  &VariableCommands, &SimCommands,   &Live2DCommands,  &ModelCommands,
     &HandoverCommands,
     [] { return std::span<const ScenarioCommandEntry>(kFrameCommands); },

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "runtime/core/work_key.h"
 #include "runtime/effects/battle/battle_fx_presets.h"
+#include "runtime/effects/emotes/emote_tables.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/core/debug_log.h"
@@ -154,9 +155,11 @@ void ForEachLine(std::string_view text, F each) {
   }
 }
 
-// Battle-effect blocks first, then the macro definitions of the same text.
+// Battle-effect blocks first, then the emote tables, then the macro
+// definitions of the same text.
 void ReadMacroFileBlocks(std::string_view text) {
   battle::ReadBattleFxBlocks(battle::BattleFxPresetTable::Get(), text);
+  emote::ReadEmoteTables(&emote::EmoteDefStore::Instance(), text);
   ParseMacroDefinitions(text);
 }
 

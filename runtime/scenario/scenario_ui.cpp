@@ -32,7 +32,7 @@ const ScenarioUiOps kServiceOps = {
     [](const std::string& series, const std::string& script, const std::string& label, const ScenarioVarMap& vars,
        std::size_t index) { SaveSeries(series, script, label, PlainVars(vars), index); },
     &ScenarioClickWait,
-    &StartEmoteDelayed,
+    &emote::RunEmoteTextTag,
 };
 const ScenarioUiOps* g_ops = &kServiceOps;
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/scenario/scenario_engine.h"
 #include "runtime/text/message_window_services.h"
@@ -29,7 +30,8 @@ struct ScenarioUiOps {
                      const ScenarioVarMap& vars, std::size_t index);
   /// The click wait at the end of a message line.
   void (*clickWait)();
-  void (*startEmoteDelayed)(const std::string& args, int delay_ms);
+  /// Shows the emote of a text tag after the delay or when the text is complete.
+  void (*runEmoteTextTag)(const std::vector<std::string>& items, int delay_ms);
 };
 
 const ScenarioUiOps& ScenarioUi();

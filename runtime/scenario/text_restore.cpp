@@ -141,7 +141,7 @@ std::string BuildMessageText(const SimpleScript::Call& call) {
     text = call.method;
     for (const ScriptArg& arg : call.args) text += " " + arg.text;
   }
-  return ParseTextEmotes(ApplyTextFilters(text), nullptr);
+  return emote::ExtractEmoteTags(ApplyTextFilters(text), nullptr);
 }
 
 bool IsUsableOverlayFolder(const std::string& folder) { return folder.empty() || IsSafeRelativePath(folder); }

@@ -227,7 +227,7 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
       EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
     }
   }
-  EXPECT_EQ(count, 76u);
+  EXPECT_EQ(count, 77u);
 }
 
 // BattleFx answers a simple-mode call through its binder too; its method
@@ -239,6 +239,18 @@ TEST_F(Frame, BattleFxAnswersThroughItsBinder) {
   EXPECT_EQ(m_result, "[Line 4] 100");
   EXPECT_FALSE(Call("BattleFx", "Play", {}, 5));
   EXPECT_EQ(m_result, "[Line 5] Unknown BattleFx method: Play");
+}
+
+// So does Emote: a list answers as its text, a command as its number.
+TEST_F(Frame, EmoteAnswersThroughItsBinder) {
+  EXPECT_TRUE(Call("Emote", "count", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] 0");
+  EXPECT_TRUE(Call("Emote", "anchor", {Arg("chara/a"), Arg("1")}, 4));
+  EXPECT_EQ(m_result, "[Line 4] 0");
+  EXPECT_TRUE(Call("Emote", "has", {Arg("heart")}, 5));
+  EXPECT_EQ(m_result, "[Line 5] 1");
+  EXPECT_FALSE(Call("Emote", "Count", {}, 6));
+  EXPECT_EQ(m_result, "[Line 6] Unknown Emote method: Count");
 }
 
 // The layer objects answer a simple-mode call through their binder: its

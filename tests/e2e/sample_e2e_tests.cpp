@@ -567,6 +567,27 @@ TEST(SampleGameMask, QuickLoadBringsTheCircleMaskBack) {
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "mask/");
 }
 
+// The traveller's note stays until the scenario clears it: a quick save
+// taken while it shows (tests/data/e2e/emote), loaded after the next line
+// cleared it, shows it again at the left of the head.
+TEST(SampleGameEmote, QuickLoadBringsTheEndlessNoteBack) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "emote";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "emote";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  const ImageBgra saved = e2e::LoadCapture(work / "captures", "emote-saved");
+  const ImageBgra gone = e2e::LoadCapture(work / "captures", "emote-gone");
+  const ImageBgra loaded = e2e::LoadCapture(work / "captures", "emote-after-load");
+  // Where the note hangs (design pixels): drawn before the save and after
+  // the load, gone in between.
+  const int left = 770, top = 100, right = 840, bottom = 185;
+  EXPECT_GT(ShiftedDifference(saved, gone, 0, 0, left, top, right, bottom), 8.0);
+  EXPECT_GT(ShiftedDifference(loaded, gone, 0, 0, left, top, right, bottom), 8.0);
+  EXPECT_GE(e2e::ExpectCheckpointsMatch((data / "steps.txt").string(), work / "captures", "emote", "emote/"), 3);
+  e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "emote/");
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
 

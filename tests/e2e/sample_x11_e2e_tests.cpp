@@ -652,6 +652,38 @@ TEST_P(SampleMaskRealInputTest, QuickLoadBringsTheCircleMaskBack) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMaskRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The traveller's endless note of the sample's opening, kept by a quick
+// save, cleared by the scenario's next line and brought back by the quick
+// load (the steps of tests/data/e2e/emote), all with real X input: the
+// note's corner of the head is coloured before the save and after the load,
+// bare in between. Played without a window manager and under openbox.
+class SampleEmoteRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleEmoteRealInputTest, QuickLoadBringsTheEndlessNoteBack) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "emote";
+  const fs::path work = PrepareGame(window_manager ? "EmoteOpenbox" : "Emote");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, (data / "steps.txt").string(), window_manager, 300));
+
+  const fs::path captures = work / "captures";
+  const ImageBgra saved = e2e::LoadCapture(captures, "emote-saved");
+  const ImageBgra gone = e2e::LoadCapture(captures, "emote-gone");
+  const ImageBgra loaded = e2e::LoadCapture(captures, "emote-after-load");
+  ASSERT_EQ(saved.width * 10000 + saved.height, 1280 * 10000 + 720);
+  const double bare = ToneOf(gone, 770, 100, 70, 85).colour;
+  EXPECT_GT(ToneOf(saved, 770, 100, 70, 85).colour, bare + 10.0);
+  EXPECT_GT(ToneOf(loaded, 770, 100, 70, 85).colour, bare + 10.0);
+  const GoldenTolerance real_input{2, 0.001};
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(),
+                              "x11-emote-after-load", real_input));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(loaded)), data.string(),
+                               (work / "altered").string(), "x11-emote-after-load", real_input));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEmoteRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The window closed while the opening's ten-minute cross-fade runs (the
 // scenario of tests/data/e2e/close in place of the opening): by openbox on a
 // real Alt+F4, or without a window manager by the message one would send.

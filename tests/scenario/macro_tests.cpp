@@ -10,6 +10,7 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
 #include "runtime/effects/battle/battle_fx_presets.h"
+#include "runtime/effects/emotes/emote_model.h"
 #include "runtime/scenario/novel_text.h"
 #include "runtime/scenario/scenario_macros.h"
 #include "runtime/script/system_script_files.h"
@@ -135,7 +136,8 @@ TEST_F(MacroTest, FolderPrefersTsfAndOneFilePerBaseName) {
   Write("script/macro/a.txt", "[macro name=\"ma\"]\nfrom a.txt\n[end_macro]\n");
   Write("script/macro/A.tsf", "[macro name=\"ma\"]\nfrom A.tsf\n[end_macro]\n");
   Write("script/macro/b.txt",
-        "[macro name=\"mb\"]\nfrom b.txt\n[end_macro]\n[battlefx name=Slash]\nquake 1\n[end_battlefx]\n");
+        "[macro name=\"mb\"]\nfrom b.txt\n[end_macro]\n[battlefx name=Slash]\nquake 1\n[end_battlefx]\n"
+        "[emote_table]\nmacro_heart shape=heart\n[end_emote_table]\n");
   Write("script/macro/ver1.2.txt", "[macro name=\"mv\"]\nfrom ver1\n[end_macro]\n");
   Write("script/macro/ver1.txt", "[macro name=\"mv\"]\nshadowed\n[end_macro]\n");
   LoadMacros();
@@ -145,6 +147,9 @@ TEST_F(MacroTest, FolderPrefersTsfAndOneFilePerBaseName) {
   // The same files fill the battle-effect presets.
   ASSERT_NE(battle::FindBattleFxPreset("slash"), nullptr);
   EXPECT_EQ(battle::FindBattleFxPreset("slash")->lines, std::vector<std::string>{"quake 1"});
+  // And the emote definitions of its tables.
+  EXPECT_EQ(emote::EmoteDefStore::Instance().defs.count("macro_heart"), 1u);
+  emote::EmoteDefStore::Instance().defs.clear();
   // Loaded once: a later file is not read.
   Write("script/macro/c.txt", "[macro name=\"mc\"]\nlate\n[end_macro]\n");
   LoadMacros();

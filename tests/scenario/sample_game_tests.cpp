@@ -65,7 +65,8 @@ TEST(SampleGame, EnglishOpeningMapsOntoTheJapaneseLineForLine) {
   for (std::size_t i = 0; i < base.size() && i < english.size(); ++i) {
     if (base[i].text != english[i].text) changed.push_back(english[i].text);
   }
-  EXPECT_EQ(changed, (std::vector<std::string>{"Welcome to the Torvex sample.", "Pleased to meet you."}));
+  EXPECT_EQ(changed, (std::vector<std::string>{"Welcome to the Torvex sample.",
+                                               "Pleased<emote=heart chara=traveller> to meet you."}));
   SetScriptExeDirectoryForTesting("");
   SetDistributionBuildForTests(std::nullopt);
   ResetMacrosForTesting();

@@ -74,8 +74,10 @@ const ScenarioUiOps kRecordingUi = {
       g_screen->events.push_back("click");
       if (g_screen->endSkipInClickWait) SetSkipMode(false);
     },
-    [](const std::string& args, int delay_ms) {
-      g_screen->events.push_back("emote " + args + " " + std::to_string(delay_ms));
+    [](const std::vector<std::string>& items, int delay_ms) {
+      std::string event = "emote";
+      for (const std::string& item : items) event += " " + item;
+      g_screen->events.push_back(event + " " + std::to_string(delay_ms));
     },
 };
 
@@ -357,6 +359,14 @@ TEST_F(ChoiceTest, EmotesStartWhenTheTypewriterReachesThem) {
   EXPECT_EQ(Count("emote late 60000"), 1) << "the delay is capped";
   ASSERT_TRUE(Do("message \"a<\""));
   EXPECT_EQ(m_result, "[Line 1] message: a<");
+  // At 30 ms a character: ten characters before a tag, with a pause among
+  // them, and a tag at the very start; the tag's items reach the emote.
+  SetTextSpeed(30);
+  ASSERT_TRUE(Do("message \"<emote=first>abcdeあいうえお<emote=ten chara=alice>\""));
+  EXPECT_EQ(Count("emote first 0"), 1);
+  EXPECT_EQ(Count("emote ten chara=alice 300"), 1);
+  ASSERT_TRUE(Do("message \"abcde<wait=500>fghij<emote=pause>\""));
+  EXPECT_EQ(Count("emote pause 800"), 1);
 }
 
 TEST_F(ChoiceTest, AutosaveHistoryAtMostOncePerTwoCommands) {

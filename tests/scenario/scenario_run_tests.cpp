@@ -7,6 +7,9 @@
 #include "platform/debug_output.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
+#include "runtime/effects/emotes/emote_commands.h"
+#include "runtime/effects/emotes/emote_model.h"
+#include "runtime/scenario/scenario_commands.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/core/run_mode.h"
@@ -299,11 +302,29 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
 }
 
 TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
-  EXPECT_TRUE(Run("emote sepia\nMASK_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
+  EXPECT_TRUE(Run("MASK_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
   EXPECT_EQ(Var("a"), 1);
   // The FX-movie commands answer through the mask family's forwarding.
   EXPECT_TRUE(Run("fxmovie a\nsetvar b 1")) << m_errors;
   EXPECT_EQ(Var("b"), 1);
+}
+
+TEST_F(ScenarioRunTest, EmoteCommandsAnswerWithTheLine) {
+  EXPECT_FALSE(Run("EMOTE nosuch"));
+  EXPECT_EQ(m_errors, "[Line 1] emote: unknown name: nosuch");
+  EXPECT_TRUE(Run("emote_def wink shape=heart time=0\nemote_anchor chara/a 1 2 3 4\nemote_clear all\nsetvar a 1"))
+      << m_errors;
+  EXPECT_EQ(Var("a"), 1);
+  EXPECT_EQ(emote::EmoteDefStore::Instance().defs.count("wink"), 1u);
+  EXPECT_EQ(emote::EmoteDefStore::Instance().anchorRects.count("chara/a"), 1u);
+  emote::EmoteDefStore::Instance().defs.clear();
+  emote::EmoteDefStore::Instance().anchorRects.clear();
+  // The engine's family table holds exactly the names of the family.
+  ASSERT_EQ(EmoteCommands().size(), 4u);
+  for (const ScenarioCommandEntry& entry : EmoteCommands()) {
+    EXPECT_TRUE(emote::IsEmoteCommand(entry.name)) << entry.name;
+    EXPECT_EQ(FindCommandHandler(entry.name), entry.handler) << entry.name;
+  }
 }
 
 TEST_F(ScenarioRunTest, MaskCommandsReportTheirRefusalsWithTheLine) {

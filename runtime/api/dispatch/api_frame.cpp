@@ -98,6 +98,7 @@ constexpr ApiChainEntry kChain[] = {
     {"Filter", &LayerApiObject},
     {"Cutin", &LayerApiObject},
     {"BattleFx", &BattleFxApiObject},
+    {"Emote", &EmoteApiObject},
 };
 
 std::map<std::string, ApiObjectHandler>& Overrides() {

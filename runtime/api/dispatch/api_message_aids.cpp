@@ -1,12 +1,13 @@
 // The reading aids and the message aids (Reading, MessageFace, BgMovie,
 // PlayerName), the layer objects (Mask, MovieLayer, FxMovie, Filter,
-// Cutin) and BattleFx: their binders answer; the call's answer is the
+// Cutin), BattleFx and Emote: their binders answer; the call's answer is the
 // result value.
 #include <charconv>
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
 #include "runtime/effects/battle/battle_fx_object.h"
+#include "runtime/effects/emotes/emote_script_object.h"
 #include "runtime/effects/masks/layer_script_objects.h"
 #include "runtime/script/builtin_value.h"
 #include "runtime/text/message_face.h"
@@ -43,5 +44,7 @@ bool MessageAidApiObject(ApiCall& c) {
 bool LayerApiObject(ApiCall& c) { return AnswerThroughBinder(c, &CallLayerScriptObject); }
 
 bool BattleFxApiObject(ApiCall& c) { return AnswerThroughBinder(c, &battle::BattleFxScriptCall); }
+
+bool EmoteApiObject(ApiCall& c) { return AnswerThroughBinder(c, &emote::EmoteScriptObject); }
 
 }  // namespace torvex

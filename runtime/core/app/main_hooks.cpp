@@ -44,6 +44,7 @@
 #include "runtime/effects/battle/battle_fx_object.h"
 #include "runtime/effects/battle/shatter_effect.h"
 #include "runtime/effects/emotes/emote_host_win.h"
+#include "runtime/effects/emotes/emote_script_object.h"
 #include "runtime/effects/filter_cutin_objects.h"
 #include "runtime/effects/masks/layer_script_objects.h"
 #include "runtime/effects/movie_layers.h"
@@ -600,6 +601,7 @@ void InstallSubsystemHooks() {
   SetLayerScriptExtension(&IsFilterOrCutinObject, &FilterCutinObjects::Call);
   AddBuiltinObjectBinder(&CallLayerScriptObject);
   AddBuiltinObjectBinder(&battle::BattleFxScriptCall);
+  AddBuiltinObjectBinder(&emote::EmoteScriptObject);
   // The screen shatter breaks the render core's copy of the composed frame.
   battle::SetScreenShatterHooks(&CaptureShatterScreen, &ClearShatterScreen);
   EngineHooks& hooks = EngineApp::Instance().hooks();

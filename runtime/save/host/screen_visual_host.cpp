@@ -9,6 +9,9 @@
 #include "runtime/api/host/background_layers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/effects/battle/hit_stop.h"
+#include "runtime/effects/emotes/emote_host_win.h"
+#include "runtime/effects/emotes/emote_state_chunk.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/masks/layer_state_chunk.h"
 #include "runtime/screens/gallery_services.h"
@@ -234,6 +237,15 @@ bool ScreenVisualStateHost::ReadMaskState(const std::uint8_t* data, std::size_t 
   return ReadLayerState(data, size);
 }
 void ScreenVisualStateHost::ResetMaskState() { ResetLayerState(); }
+
+bool ScreenVisualStateHost::HasRunningEmote() { return emote::HasEmoteStateToSave(); }
+std::vector<std::uint8_t> ScreenVisualStateHost::WriteEmotes() { return emote::SerializeEmoteState(); }
+bool ScreenVisualStateHost::ReadEmotes(const std::uint8_t* data, std::size_t size) {
+  // Restored emotes load their textures through the host.
+  emote::AttachEngineEmoteHost();
+  return emote::DeserializeEmoteState(data, size, battle::GetFreezeAwareClockMs(), emote::IsGameAnimEnabled());
+}
+void ScreenVisualStateHost::ClearEmotes() { emote::EmoteRegistry::Instance().Clear(); }
 
 void ScreenVisualStateHost::RefreshMessageFace() { ::torvex::RefreshMessageFace(); }
 

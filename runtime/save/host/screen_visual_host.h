@@ -49,6 +49,10 @@ class ScreenVisualStateHost final : public VisualStateHost {
   std::vector<std::uint8_t> WriteMaskState() override;
   bool ReadMaskState(const std::uint8_t* data, std::size_t size) override;
   void ResetMaskState() override;
+  bool HasRunningEmote() override;
+  std::vector<std::uint8_t> WriteEmotes() override;
+  bool ReadEmotes(const std::uint8_t* data, std::size_t size) override;
+  void ClearEmotes() override;
   void ComposeFrame() override;
   void RenderMessageWindowImage() override;
   void RefreshMessageFace() override;

@@ -307,11 +307,10 @@ void VisualStateHost::ReadGenreBlock(const std::string& tag, const std::uint8_t*
 }
 bool VisualStateHost::HasRunningEmote() { return false; }
 std::vector<std::uint8_t> VisualStateHost::WriteEmotes() { return {}; }
-bool VisualStateHost::ReadEmotes(const std::uint8_t*, std::size_t) {
-  LogStandInOnce("EmoteState::Read");
-  return false;
-}
-void VisualStateHost::ClearEmotes() { LogStandInOnce("EmoteState::Clear"); }
+// The screen's host keeps the emotes (screen_visual_host.cpp); without it
+// there are none to read or clear.
+bool VisualStateHost::ReadEmotes(const std::uint8_t*, std::size_t) { return false; }
+void VisualStateHost::ClearEmotes() {}
 bool VisualStateHost::IsSavableFxItem(const std::string&) { return false; }
 void VisualStateHost::ComposeFrame() { LogStandInOnce("ComposeFrame"); }
 void VisualStateHost::FitMessageWindowToMain() { LogStandInOnce("FitMessageWindowToMain"); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/image_codec.h"
 #include "runtime/effects/emotes/emote_presets.h"
 
@@ -35,7 +36,8 @@ bool HasInk(const Pixels& pixels) {
 }
 
 TEST(EmoteShapes, EveryPresetDrawsAtTheSmallestAndLargestSide) {
-  const std::filesystem::path folder = std::filesystem::current_path() / "emote_shapes";
+  // Pictures to look at land beside the test program, wherever it was started from.
+  const std::filesystem::path folder = std::filesystem::path(GetExeDirectory()) / "emote_shapes";
   std::filesystem::create_directories(folder);
   for (const std::string& name : PresetNames()) {
     for (const auto& [asked, side] : {std::pair{8, 16}, std::pair{2000, 1024}}) {
