@@ -65,7 +65,7 @@ class FxItemTest : public ::testing::Test {
   SystemUiSprite Sprite(const std::string& name) {
     SystemUiSprite s;
     const FxItem* item = FxItemFind(name);
-    if (item == nullptr || !FxShapeItemSprite(*item, FxTickNow(), &s)) s.opacity = 0;
+    if (item == nullptr || !FxTimedItemSprite(*item, FxTickNow(), &s)) s.opacity = 0;
     return s;
   }
   const FxPicture& PictureOf(const std::string& name) { return m_pictures[FxItemFind(name)->texture_id]; }
