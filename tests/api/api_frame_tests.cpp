@@ -325,6 +325,14 @@ TEST_F(Frame, FxMethodsCheckTheirArgumentCounts) {
   EXPECT_EQ(m_result, "[Line 3] FX.clearAll ok");
   EXPECT_FALSE(Call("FX", "xyz", {}, 3));
   EXPECT_EQ(m_result, "[Line 3] FX: unknown method xyz");
+  EXPECT_FALSE(Call("FX", "image", {Arg("i"), Arg("pic"), Arg("0")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.image requires (id, path, x, y[, w, h])");
+  EXPECT_TRUE(Call("FX", "image", {Arg("i"), Arg("missing"), Arg("0"), Arg("0")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.image ok");  // whether or not the picture loads
+  EXPECT_FALSE(Call("FX", "text", {Arg("t"), Arg("AB"), Arg("0")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.text requires (id, text, cx, cy[, height, thickness, color, softness, slant])");
+  EXPECT_TRUE(Call("FX", "text", {Arg("t"), Arg("AB"), Arg("640"), Arg("360")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.text ok");
 }
 
 // ---- argument conversions ----
