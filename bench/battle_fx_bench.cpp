@@ -1,7 +1,8 @@
 // Cost of expanding a full battle effect preset (128 lines with a condition
 // and brace expressions each) next to a plain copy of the same lines, in the
 // same run; and of working out the largest shatter (24 pieces: 72 shards and
-// 24 cracks with their timelines) up to the hand-over to the shape items.
+// 24 cracks with their timelines) up to the hand-over to the shape items,
+// and the screen form's shards at the same piece count.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "runtime/effects/battle/battle_fx_expand.h"
 #include "runtime/effects/battle/battle_fx_runner.h"
 #include "runtime/effects/battle/shatter_effect.h"
+#include "runtime/render/battle_shatter.h"
 
 namespace {
 
@@ -56,6 +58,16 @@ void BM_ShatterOverlay(benchmark::State& state) {
   torvex::battle::SetBattleFxServicesForTesting({});
 }
 BENCHMARK(BM_ShatterOverlay)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildShatterShards(benchmark::State& state) {
+  std::vector<torvex::ShatterShard> shards;
+  for (auto _ : state) {
+    torvex::BuildShatterShards(640, 360, 24, 7, &shards);
+    benchmark::DoNotOptimize(shards.data());
+  }
+  state.counters["shards"] = static_cast<double>(shards.size());
+}
+BENCHMARK(BM_BuildShatterShards)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvex {
 
@@ -90,6 +91,16 @@ class TextCanvas {
   virtual const std::uint8_t* Pixels() const = 0;
   virtual int Stride() const = 0;
 };
+
+/// A text on one line as a glyph path of `em` pixels in the family (mapped
+/// by MapFontFamily), rasterised antialiased: stroked with a round-joined pen
+/// 2 x outline wide when outline is above 0, then filled. The coverage is
+/// each pixel's alpha / 255, row-major, with a margin of outline + 2 pixels;
+/// the path keeps its line cell (ascent + descent, 1.25 em without metrics)
+/// so texts share their baseline. False for an empty path, a width outside
+/// 1..4096 or a height outside 1..2048, or without a GUI.
+bool RasterizeTextPath(std::u16string_view text, std::string_view family, float em, float outline,
+                       std::vector<float>* coverage, std::int32_t* width, std::int32_t* height);
 
 /// The installed family that stands for a Windows family name (MS Gothic,
 /// MS UI Gothic, Meiryo, Meiryo UI, Yu Gothic UI, Segoe UI, ...); other names

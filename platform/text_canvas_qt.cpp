@@ -253,6 +253,57 @@ std::unique_ptr<TextCanvas> TextCanvas::Create(int width, int height) {
   return canvas;
 }
 
+bool RasterizeTextPath(std::u16string_view text, std::string_view family, float em, float outline,
+                       std::vector<float>* coverage, std::int32_t* width, std::int32_t* height) {
+  coverage->clear();
+  if (!HaveGui() || text.empty() || !(em > 0)) return false;
+  QFont font(QString::fromStdString(MapFontFamily(family)));
+  // Fonts take whole pixel sizes; the unhinted outline is scaled to the
+  // exact em afterwards.
+  const int size = std::max(1, static_cast<int>(std::lround(em)));
+  font.setPixelSize(size);
+  font.setKerning(false);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  const double k = em / size;
+  const QFontMetricsF fm(font);
+  const double ascent = fm.ascent() * k, descent = fm.descent() * k;
+  const double line = ascent + descent > 0 ? ascent + descent : 1.25 * em;
+  QPainterPath glyphs;
+  glyphs.addText(0, 0, font, ToQString(text));
+  // Laid out from the top of the line cell, as the glyph cell is measured.
+  const QPainterPath path = QTransform(k, 0, 0, k, 0, ascent > 0 ? ascent : em).map(glyphs);
+  const QRectF box = path.boundingRect();
+  if (path.isEmpty() || box.isEmpty()) return false;
+  const double margin = std::max(0.0f, outline) + 2.0;
+  const double top = std::min(0.0, box.top());
+  const double w = std::ceil(box.width() + 2 * margin);
+  const double h = std::ceil(std::max(line, box.bottom()) - top + 2 * margin);
+  if (!(w >= 1 && w <= 4096 && h >= 1 && h <= 2048)) return false;
+  QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+  if (image.isNull()) return false;
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(margin - box.left(), margin - top);
+    if (outline > 0) {
+      QPen pen(Qt::white, 2.0 * outline);
+      pen.setJoinStyle(Qt::RoundJoin);
+      painter.strokePath(path, pen);
+    }
+    painter.fillPath(path, Qt::white);
+  }
+  *width = image.width();
+  *height = image.height();
+  coverage->resize(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height));
+  for (int y = 0; y < *height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    float* out = coverage->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(*width);
+    for (int x = 0; x < *width; ++x) out[x] = static_cast<float>(qAlpha(row[x])) * 0.003921569f;
+  }
+  return true;
+}
+
 std::string MapFontFamily(std::string_view family) {
   for (const FontAlias& alias : kFontAliases) {
     if (family != alias.windowsName) continue;

@@ -32,7 +32,6 @@ struct ApiStandInObject {
 std::span<const ApiStandInObject> PluginApiStandIns();
 std::span<const ApiStandInObject> Scene3DApiStandIns();
 std::span<const ApiStandInObject> ScreensApiStandIns();
-std::span<const ApiStandInObject> EffectsApiStandIns();
 std::span<const ApiStandInObject> InputApiStandIns();
 std::span<const ApiStandInObject> DialogsApiStandIns();
 std::span<const ApiStandInObject> MessageApiStandIns();

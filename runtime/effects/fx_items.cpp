@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <numbers>
 
 #include "platform/clock.h"
 #include "runtime/core/debug_log.h"
-#include "runtime/render/image/image_loader.h"
+#include "runtime/effects/fx/fx_shape_commands.h"
+#include "runtime/effects/screen_effects.h"
+#include "runtime/render/image/named_images.h"
+#include "runtime/render/texture_registry.h"
 #include "runtime/render/screen_effect_math.h"
 
 namespace torvex {
@@ -59,25 +61,6 @@ std::int32_t FxItemRemove(const std::string& name) {
   return id;
 }
 
-void FxItemSetTransform(const std::string& name, float alpha, float x, float y, float scale) {
-  if (FxItem* item = FxItemFind(name)) {
-    item->alpha = alpha;
-    item->x = x;
-    item->y = y;
-    item->scale = scale;
-  }
-}
-
-void FxItemSetRule(const std::string& name, const std::string& rule, float progress, std::int32_t vague,
-                   bool reversed) {
-  if (FxItem* item = FxItemFind(name)) {
-    item->rule = rule;
-    item->progress = progress;
-    item->vague = vague;
-    item->reversed = reversed;
-  }
-}
-
 const std::vector<FxItem>& FxItems() { return Items(); }
 
 FxTextureFactory& GetFxTextureFactory() {
@@ -100,58 +83,175 @@ void FxEndBatch() {
   }
 }
 
-bool FxImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height,
+namespace {
+
+// Installs a manual picture in place of any item of the name (never held
+// back by an open batch: the players time it themselves).
+void InstallManualItem(const std::string& name, std::int32_t texture, std::int32_t width, std::int32_t height,
                        std::int32_t design_width, std::int32_t design_height) {
-  const FxTextureFactory& f = GetFxTextureFactory();
-  if (bgra == nullptr || width <= 0 || height <= 0 || !f.from_pixels) return false;
-  const std::int32_t id = f.from_pixels(bgra, width, height);
-  if (id == 0) return false;
   FxItemDestroy(name);
-  FxItem& item = FxItemCreate(name, id, width, height);
-  item.design_width = design_width;
-  item.design_height = design_height;
-  return true;
+  FxItem& item = FxItemCreate(name, texture, width, height);
+  item.inOpenBatch = false;
+  item.manual = true;
+  item.designWidth = design_width < 1 ? 1280 : design_width;
+  item.designHeight = design_height < 1 ? 720 : design_height;
+  item.manualWidth = width;
+  item.manualHeight = height;
+}
+
+FxItem* FindManual(const std::string& name) {
+  FxItem* item = FxItemFind(name);
+  return item != nullptr && item->manual ? item : nullptr;
+}
+
+}  // namespace
+
+void FxImage(const std::string& name, const std::string& path, float x, float y, float width, float height) {
+  if (IsFxPreloadMode()) return;
+  EnsureFxTextureFactory();
+  const FxTextureFactory& f = GetFxTextureFactory();
+  std::int32_t pw = 0, ph = 0;
+  const std::int32_t texture = path.empty() || !f.from_file ? 0 : f.from_file(path, "FX image", &pw, &ph);
+  if (texture == 0) return;  // the loader has said why
+  const FxDesignScale s = GetFxShapeScale();
+  const float shown_w = (width > 0 ? width : static_cast<float>(pw)) * s.sx;
+  const float shown_h = (height > 0 ? height : static_cast<float>(ph)) * s.sy;
+  const auto w = static_cast<std::int32_t>(shown_w + 0.5f), h = static_cast<std::int32_t>(shown_h + 0.5f);
+  FxItemDestroy(name);
+  FxItem& item = FxItemCreate(name, texture, w, h);
+  item.x = x * s.sx;
+  item.y = y * s.sy;
+  DebugLog("[FX] image id=" + name + " tex=" + std::to_string(texture) + " " + std::to_string(pw) + "x" +
+           std::to_string(ph) + " disp=" + std::to_string(static_cast<std::int32_t>(shown_w)) + "x" +
+           std::to_string(static_cast<std::int32_t>(shown_h)) + " at=" +
+           std::to_string(static_cast<std::int32_t>(item.x)) + "," + std::to_string(static_cast<std::int32_t>(item.y)) +
+           "\n");
 }
 
 bool FxManualImage(const std::string& name, const std::string& path, std::int32_t design_width,
                    std::int32_t design_height) {
+  if (name.empty() || path.empty()) return false;
+  EnsureFxTextureFactory();
   const FxTextureFactory& f = GetFxTextureFactory();
+  if (f.exists && !f.exists(path)) {
+    DebugLog("[FX] manual image: 見つからない: " + path + "\n");
+    return false;
+  }
   std::int32_t w = 0, h = 0;
-  const std::int32_t id = path.empty() || !f.from_file ? 0 : f.from_file(path, &w, &h);
+  const std::int32_t id = f.from_file ? f.from_file(path, "FX manual", &w, &h) : 0;
   if (id == 0) return false;
-  FxItemDestroy(name);
-  FxItem& item = FxItemCreate(name, id, w, h);
-  item.design_width = design_width;
-  item.design_height = design_height;
-  item.manual = true;
+  InstallManualItem(name, id, w, h, design_width, design_height);
+  DebugLog("[FX] manual image id=" + name + " tex=" + std::to_string(id) + " " + std::to_string(w) + "x" +
+           std::to_string(h) + " " + path + "\n");
   return true;
 }
 
-bool FxImageAddFrame(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height) {
-  FxItem* item = FxItemFind(name);
-  if (item == nullptr || !item->image || bgra == nullptr || width != item->width || height != item->height ||
-      item->frame_textures.size() >= kMaxExtraFrames || !GetFxTextureFactory().from_pixels) {
+bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width,
+                             std::int32_t height, std::int32_t design_width, std::int32_t design_height) {
+  if (name.empty() || bgra == nullptr || width < 1 || width > 4096 || height < 1 || height > 4096 ||
+      static_cast<std::int64_t>(width) * height > 8388608) {
     return false;
   }
-  const std::int32_t id = GetFxTextureFactory().from_pixels(bgra, width, height);
+  EnsureFxTextureFactory();
+  const FxTextureFactory& f = GetFxTextureFactory();
+  const std::int32_t id = f.from_pixels ? f.from_pixels(bgra, width, height) : 0;
   if (id == 0) return false;
-  item = FxItemFind(name);
-  if (item == nullptr) {
-    Release(id);
-    return false;
-  }
-  item->frame_textures.push_back(id);
+  InstallManualItem(name, id, width, height, design_width, design_height);
   return true;
 }
 
-void FxImageSetFrameInterval(const std::string& name, std::int32_t ms) {
-  if (FxItem* item = FxItemFind(name)) item->frame_interval_ms = ms;
+void FxManualSetParams(const std::string& name, float alpha, float x, float y, float scale) {
+  FxItem* item = FindManual(name);
+  if (item == nullptr) return;
+  item->manualAlpha = std::clamp(alpha, 0.0f, 1.0f);
+  item->manualX = x;
+  item->manualY = y;
+  item->manualScale = scale > 0 ? scale : 0.0001f;
+}
+
+void FxManualSetFrameInterval(const std::string& name, std::int32_t ms) {
+  FxItem* item = FindManual(name);
+  if (item == nullptr) return;
+  item->frameInterval = std::max(ms, 0);
+  item->frameStartTick = FxTickNow();
+}
+
+void FxManualSetRule(const std::string& name, const std::string& rule, float progress, std::int32_t softness,
+                     bool invert) {
+  FxItem* item = FindManual(name);
+  if (item == nullptr) return;
+  item->ruleName = rule;
+  item->ruleProgress = std::clamp(progress, 0.0f, 1.0f);
+  item->ruleSoftness = softness;
+  item->ruleInvert = invert;
+}
+
+bool FxManualAddFrame(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height) {
+  const FxItem* item = FindManual(name);
+  if (item == nullptr || bgra == nullptr || width != item->manualWidth || height != item->manualHeight ||
+      item->extraFrames.size() >= kMaxExtraFrames) {
+    return false;
+  }
+  EnsureFxTextureFactory();
+  const FxTextureFactory& f = GetFxTextureFactory();
+  const std::int32_t id = f.from_pixels ? f.from_pixels(bgra, width, height) : 0;
+  if (id == 0) return false;
+  FindManual(name)->extraFrames.push_back(id);
+  return true;
+}
+
+bool DrawFxManualItem(const FxItem& item, std::int32_t client_width, std::int32_t client_height,
+                      std::int32_t content_aspect, std::uint32_t now,
+                      const std::function<std::int32_t(const std::string&)>& rule_texture, SystemUiSprite* sprite) {
+  if (!(item.manualAlpha > 0.001f) || item.manualWidth <= 0 || item.manualHeight <= 0) return false;
+  if (client_width <= 0 || client_height <= 0) return false;
+  const auto cw = static_cast<float>(client_width), ch = static_cast<float>(client_height);
+  const auto dw = static_cast<float>(item.designWidth), dh = static_cast<float>(item.designHeight);
+  const float k = std::min(cw / dw, ch / dh);
+  const float ox = (cw - dw * k) / 2;
+  const auto vh = static_cast<std::int32_t>(dh * k + 0.5f);
+  const std::int32_t gap = (client_height - vh) / 2;
+  const float oy = gap <= 0 || content_aspect != 0 ? 0.0f : static_cast<float>(gap);
+  const float shown_w = static_cast<float>(item.manualWidth) * item.manualScale * k;
+  const float shown_h = static_cast<float>(item.manualHeight) * item.manualScale * k;
+  if (shown_w < 1 || shown_h < 1) return false;
+  // Zoomed about the centre of the design frame.
+  const float left = ((0 - dw / 2) * item.manualScale + dw / 2 + item.manualX) * k + ox;
+  const float top = ((0 - dh / 2) * item.manualScale + dh / 2 + item.manualY) * k + oy;
+  std::int32_t texture = item.texture_id;
+  if (!item.extraFrames.empty() && item.frameInterval > 0) {
+    const std::size_t i = (now - item.frameStartTick) / static_cast<std::uint32_t>(item.frameInterval) %
+                          (item.extraFrames.size() + 1);
+    if (i > 0 && item.extraFrames[i - 1] != 0) texture = item.extraFrames[i - 1];
+  }
+  *sprite = SystemUiSprite{};
+  sprite->textureId = texture;
+  sprite->x = static_cast<std::int32_t>(std::floor(left));
+  sprite->y = static_cast<std::int32_t>(std::floor(top));
+  sprite->offsetX = left - std::floor(left);
+  sprite->offsetY = top - std::floor(top);
+  sprite->width = static_cast<std::int32_t>(shown_w + 0.5f);
+  sprite->height = static_cast<std::int32_t>(shown_h + 0.5f);
+  sprite->opacity = item.manualAlpha;
+  if (!item.ruleName.empty()) {
+    const std::int32_t rule = rule_texture ? rule_texture(item.ruleName) : 0;
+    if (rule > 0) {
+      sprite->ruleTextureId = rule;
+      sprite->ruleProgress = item.ruleProgress;
+      sprite->ruleVague = static_cast<float>(std::clamp(item.ruleSoftness, 0, 255)) / 255.0f;
+      sprite->ruleInvert = item.ruleInvert ? 1 : 0;
+    } else {
+      // Without its rule picture the wipe becomes a plain cross-fade.
+      sprite->opacity = item.manualAlpha * (item.ruleInvert ? 1 - item.ruleProgress : item.ruleProgress);
+    }
+  }
+  return true;
 }
 
 void FxItemDestroy(const std::string& name) {
   FxItem* item = FxItemFind(name);
   if (item == nullptr) return;
-  for (std::int32_t id : item->frame_textures) Release(id);
+  for (std::int32_t id : item->extraFrames) Release(id);
   Release(FxItemRemove(name));
 }
 
@@ -172,7 +272,7 @@ int FxItemsExpire(std::uint32_t now) {
 
 void DelayFxItemStarts(std::uint32_t ms) {
   for (FxItem& item : Items()) {
-    if (!item.manual && item.frame_textures.empty()) item.startTick += ms;
+    if (!item.manual && item.extraFrames.empty()) item.startTick += ms;
   }
 }
 
@@ -181,7 +281,6 @@ void FxInstallShapeItem(const std::string& name, std::int32_t texture_id, std::i
   FxItemDestroy(name);
   FxItem& item = FxItemCreate(name, texture_id, width, height);
   item.shape = true;
-  item.image = false;
   item.x = x;
   item.y = y;
 }
@@ -233,12 +332,12 @@ void FxRemoveAllItems() {
   std::vector<FxItem> items;
   items.swap(Items());
   for (const FxItem& item : items) {
-    for (std::int32_t id : item.frame_textures) Release(id);
+    for (std::int32_t id : item.extraFrames) Release(id);
     Release(item.texture_id);
   }
 }
 
-bool FxShapeItemSprite(const FxItem& item, std::uint32_t now, SystemUiSprite* sprite) {
+bool FxTimedItemSprite(const FxItem& item, std::uint32_t now, SystemUiSprite* sprite) {
   if (item.texture_id == 0 || item.width <= 0 || item.height <= 0 || item.inOpenBatch) return false;
   const std::uint32_t elapsed = now - item.startTick;
   if (elapsed < static_cast<std::uint32_t>(std::max(item.delay, 0))) return false;
@@ -307,17 +406,23 @@ void EnsureFxTextureFactory() {
     RenderCore& core = GetRenderCore();
     return core.IsInitialized() ? core.CreateSystemUiTextureFromBgra32(bgra, w, h, w * 4) : 0;
   };
-  f.from_file = [](const std::string& path, std::int32_t* w, std::int32_t* h) {
-    std::unique_ptr<ImageBgra> image;
-    std::string opened;
-    unsigned iw = 0, ih = 0;
-    RenderCore& core = GetRenderCore();
-    if (!core.IsInitialized() || !LoadImage(path, &opened, &image, &iw, &ih) || !image) return 0;
-    *w = static_cast<std::int32_t>(iw);
-    *h = static_cast<std::int32_t>(ih);
-    return core.CreateSystemUiTextureFromBgra32(image->pixels.data(), *w, *h, image->stride);
+  f.from_file = [](const std::string& path, const char* tag, std::int32_t* w, std::int32_t* h) {
+    int id = 0, iw = 0, ih = 0;
+    if (!GetRenderCore().IsInitialized() || !LoadTaggedTexture(path, tag, true, &id, &iw, &ih)) return 0;
+    *w = iw;
+    *h = ih;
+    return id;
   };
-  f.release = [](std::int32_t id) { GetRenderCore().ReleaseTexture(id); };
+  f.exists = [](const std::string& path) {
+    std::string resolved;
+    return ResolveScriptImageName(path, &resolved);
+  };
+  // Pictures loaded by name are in the texture registry; it must never
+  // name a texture that is gone.
+  f.release = [](std::int32_t id) {
+    UntrackTextureResource(id);
+    GetRenderCore().ReleaseTexture(id);
+  };
 }
 
 }  // namespace torvex

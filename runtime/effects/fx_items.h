@@ -1,8 +1,9 @@
-// FX items: named pictures drawn over the scene. Two kinds share the list:
-// the pictures of scene transitions, laid out in a design space of their own
-// with a transform and an optional rule-image wipe, and the shape items of
-// the FX commands, placed in client pixels and timed by fades, a scale and
-// move tween and a spin. Main thread only.
+// FX items: named pictures drawn over the scene. Three kinds share the list:
+// the shape items and script images of the FX commands, placed in client
+// pixels and timed by fades, a scale and move tween and a spin, and the
+// manual pictures of the scene-transition players, laid out in a design
+// space of their own with a zoom, frames and an optional rule-image wipe.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,20 +18,26 @@ namespace torvex {
 struct FxItem {
   std::string name;
   std::int32_t texture_id = 0;  ///< render-core texture; 0 while none
+  /// Displayed size in client pixels (a manual picture's own size).
   std::int32_t width = 0, height = 0;
-  std::int32_t design_width = 1280, design_height = 720;
-  bool image = true;
-  bool manual = false;  ///< a picture file placed by FxManualImage
-  std::vector<std::int32_t> frame_textures;  ///< frames after the first
-  std::int32_t frame_interval_ms = 0;
-  /// Shape items: x and y are the top-left corner in client pixels; other
-  /// items: the offset in design pixels.
-  float alpha = 1.0f, x = 0.0f, y = 0.0f, scale = 1.0f;
-  bool shape = false;  ///< a shape item (client pixels, timed, blended)
-  std::string rule;
-  float progress = 0.0f;
-  std::int32_t vague = 0;
-  bool reversed = false;
+  /// Shape and script-image items: the top-left corner in client pixels.
+  float x = 0.0f, y = 0.0f;
+  bool shape = false;  ///< a shape item built from coverage
+  /// A picture of the scene-transition players, laid out in its own design
+  /// space; invisible (manualAlpha 0) until they set its parameters.
+  bool manual = false;
+  std::int32_t designWidth = 1280, designHeight = 720;
+  std::int32_t manualWidth = 0, manualHeight = 0;  ///< the picture in design pixels
+  float manualAlpha = 0.0f, manualX = 0.0f, manualY = 0.0f;
+  float manualScale = 1.0f;  ///< about the design centre
+  /// A rule picture wipes the manual picture in by ruleProgress (0..1).
+  std::string ruleName;
+  float ruleProgress = 0.0f;
+  std::int32_t ruleSoftness = 64;  ///< 0..255
+  bool ruleInvert = false;
+  std::vector<std::int32_t> extraFrames;  ///< frames after the main picture
+  std::int32_t frameInterval = 0;         ///< ms per frame
+  std::uint32_t frameStartTick = 0;
   /// A timed item: after delay + fade-in + hold + fade-out from its start it
   /// is removed, unless it loops.
   bool animated = false, looping = false;
@@ -57,17 +64,18 @@ FxItem& FxItemCreate(const std::string& name, std::int32_t texture_id, std::int3
 FxItem* FxItemFind(const std::string& name);
 /// Removes the item; answers its texture id (0 when none) for the caller to release.
 std::int32_t FxItemRemove(const std::string& name);
-void FxItemSetTransform(const std::string& name, float alpha, float x, float y, float scale);
-void FxItemSetRule(const std::string& name, const std::string& rule, float progress, std::int32_t vague,
-                   bool reversed);
 /// The items in the order they were created (drawing order).
 const std::vector<FxItem>& FxItems();
 
-/// Where FX textures come from; the render core by default.
+/// Where FX textures come from; the render core by default. `from_file`
+/// loads a script image name under a log tag; `exists` tells whether a name
+/// resolves to a file (null: every name does).
 struct FxTextureFactory {
   std::function<std::int32_t(const std::uint8_t* bgra, std::int32_t width, std::int32_t height)> from_pixels;
-  std::function<std::int32_t(const std::string& path, std::int32_t* width, std::int32_t* height)> from_file;
+  std::function<std::int32_t(const std::string& path, const char* tag, std::int32_t* width, std::int32_t* height)>
+      from_file;
   std::function<void(std::int32_t id)> release;
+  std::function<bool(const std::string& path)> exists;
 };
 void SetFxTextureFactory(FxTextureFactory factory);
 FxTextureFactory& GetFxTextureFactory();
@@ -75,15 +83,34 @@ FxTextureFactory& GetFxTextureFactory();
 /// Opens and closes a batch of FX items that appear together.
 void FxBeginBatch();
 void FxEndBatch();
-/// An image item from BGRA pixels; false when no texture could be made.
-bool FxImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height,
-                       std::int32_t design_width, std::int32_t design_height);
-/// An image item from a picture file; false when it does not load.
+
+/// A script image: the picture at (x, y) in FX design pixels, `width` x
+/// `height` of them (0: the picture's own size), scaled to the client area
+/// like the shapes. Nothing while shapes are only preloaded; a picture that
+/// does not load leaves an earlier item of the name as it was.
+void FxImage(const std::string& name, const std::string& path, float x, float y, float width, float height);
+/// A manual picture from a file or from BGRA pixels (1..4096 a side, at most
+/// 8388608 pixels) in a design space of its own (1280 x 720 where a side is
+/// below 1); false, and nothing changes, when it cannot be made.
 bool FxManualImage(const std::string& name, const std::string& path, std::int32_t design_width,
                    std::int32_t design_height);
-/// Adds an animation frame of the item's size (at most 15 extra frames).
-bool FxImageAddFrame(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height);
-void FxImageSetFrameInterval(const std::string& name, std::int32_t ms);
+bool FxManualImageFromPixels(const std::string& name, const std::uint8_t* bgra, std::int32_t width,
+                             std::int32_t height, std::int32_t design_width, std::int32_t design_height);
+/// These change only a manual picture (the first item of the name).
+/// Opacity (0..1), offset in design pixels and zoom (0.0001 where not above 0).
+void FxManualSetParams(const std::string& name, float alpha, float x, float y, float scale);
+/// Restarts the frame cycle now; negative counts as 0.
+void FxManualSetFrameInterval(const std::string& name, std::int32_t ms);
+void FxManualSetRule(const std::string& name, const std::string& rule, float progress, std::int32_t softness,
+                     bool invert);
+/// Adds a frame of exactly the picture's size; at most 15 extra frames.
+bool FxManualAddFrame(const std::string& name, const std::uint8_t* bgra, std::int32_t width, std::int32_t height);
+/// The sprite of a manual picture in a client area (the design frame fitted,
+/// centred across and, while `content_aspect` is 0, down) at `now`; false
+/// when it is not shown. `rule_texture` answers a rule picture's texture.
+bool DrawFxManualItem(const FxItem& item, std::int32_t client_width, std::int32_t client_height,
+                      std::int32_t content_aspect, std::uint32_t now,
+                      const std::function<std::int32_t(const std::string&)>& rule_texture, SystemUiSprite* sprite);
 /// Removes an item with its textures.
 void FxItemDestroy(const std::string& name);
 /// Removes the timed, non-looping, started items whose time is over at
@@ -110,9 +137,9 @@ void FxTransform(const std::string& name, float scale_from, float scale_to, floa
 void FxSetSmooth(const std::string& name, bool on);
 /// Removes every item with its textures and closes an open batch.
 void FxRemoveAllItems();
-/// The sprite of a shape item at `now`; false while it is not shown
-/// (pending, delayed, faded out or too small).
-bool FxShapeItemSprite(const FxItem& item, std::uint32_t now, SystemUiSprite* sprite);
+/// The sprite of a shape or script-image item at `now`; false while it is
+/// not shown (pending, delayed, faded out or too small).
+bool FxTimedItemSprite(const FxItem& item, std::uint32_t now, SystemUiSprite* sprite);
 /// The render core's textures, unless a test put its own factory in place.
 void EnsureFxTextureFactory();
 

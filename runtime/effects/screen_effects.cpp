@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "runtime/api/host/host_screen.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/effects/effect_settings.h"
 #include "runtime/effects/fx/fx_shape_commands.h"
 #include "runtime/effects/fx/fx_shape_core.h"
@@ -33,7 +32,7 @@ float FxRealValue(const std::vector<double>& values, std::size_t i, float def) {
 }  // namespace
 
 void FxShape(const std::string& op, const std::string& id, const std::vector<double>& values,
-             const std::string& /*text*/, const std::string& /*font*/) {
+             const std::string& text, const std::string& font) {
   if (RunFxShapeCommand(op, id, values)) return;
   const auto i = [&](std::size_t k, std::int32_t def) { return FxIntValue(values, k, def); };
   const auto r = [&](std::size_t k, float def) { return FxRealValue(values, k, def); };
@@ -48,11 +47,13 @@ void FxShape(const std::string& op, const std::string& id, const std::vector<dou
     FxTransform(id, r(0, 1), r(1, 1), r(2, 0) * s.sx, r(3, 0) * s.sy, i(4, 0), i(5, 1), i(6, 0));
   } else if (op == "FxSetSmooth") {
     FxSetSmooth(id, i(0, 1) != 0);
+  } else if (op == "FxText") {
+    RunFxTextCommand(id, values, text, font);
+  } else if (op == "FxImage") {
+    FxImage(id, text, r(0, 0), r(1, 0), r(2, 0), r(3, 0));
   } else if (op == "FxClear") {
     FxItemDestroy(id);
     RebuildSystemUiSprites();
-  } else {
-    LogStandInOnce(op);  // the text and image items are not built yet
   }
 }
 

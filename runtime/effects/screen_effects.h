@@ -1,8 +1,7 @@
 // Shape items and sharpness as the scenario commands start them (the
 // whole-screen effects are in common/whole_screen_effects.h, the snapshot
 // transitions in layers/scene_snapshot.h), and the screen stage of the two
-// model libraries. Text and image items are not built yet: each logs its
-// first call.
+// model libraries.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +17,8 @@ namespace torvex {
 /// Kept in 0..2 and handed to the render core.
 void SetScreenSharpness(double amount);
 
-/// A shape item (`op` names the shape: "FxLine", "FxRect", ...) or an
+/// A shape item (`op` names the shape: "FxLine", "FxRect", ..., "FxText"
+/// with its text and font, "FxImage" with its picture as the text) or an
 /// operation on one ("FxSetAnim", "FxSetBlend", "FxSpin", "FxTransform",
 /// "FxSetSmooth", "FxClear"), with its numbers by position in FX design
 /// pixels (colours as 0xAARRGGBB) and its text or image path and font.

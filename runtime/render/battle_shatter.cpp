@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+#include <utility>
 
 #include "runtime/render/texture_registry.h"
 #include "runtime/render/frame_composition.h"
@@ -132,23 +132,24 @@ std::map<std::uint32_t, std::int32_t>& GetBattleFxScreenMap() {
 
 ComputedShard ComputeShardState(const ShatterShard& shard, double t, float duration) {
   ComputedShard out;
-  const double since = t - shard.delay;
+  const float xs[3] = {shard.x0, shard.x1, shard.x2}, ys[3] = {shard.y0, shard.y1, shard.y2};
+  const double since = t - shard.delayMs;
   double p = since / std::max(duration, 1.0f);
   p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 1.0);
   const double w = p * p;
   const double angle = since > 0 ? since / 1000.0 * shard.spin * 0.01745329 : 0.0;
-  const double cx = (shard.x[0] + shard.x[1] + shard.x[2]) / 3.0, cy = (shard.y[0] + shard.y[1] + shard.y[2]) / 3.0;
+  const double cx = (xs[0] + xs[1] + xs[2]) / 3.0, cy = (ys[0] + ys[1] + ys[2]) / 3.0;
   const double c = std::cos(angle), s = std::sin(angle), shrink = 1.0 - 0.1 * w;
   for (int i = 0; i < 3; ++i) {
-    const double vx = (shard.x[i] - cx) * shrink, vy = (shard.y[i] - cy) * shrink;
-    out.dx[i] = static_cast<float>(cx + c * vx - s * vy + w * shard.driftX);
-    out.dy[i] = static_cast<float>(cy + s * vx + c * vy + w * shard.driftY);
-    out.sx[i] = shard.x[i];
-    out.sy[i] = shard.y[i];
+    const double vx = (xs[i] - cx) * shrink, vy = (ys[i] - cy) * shrink;
+    out.dx[i] = static_cast<float>(cx + c * vx - s * vy + w * shard.vx);
+    out.dy[i] = static_cast<float>(cy + s * vx + c * vy + w * shard.vy);
+    out.sx[i] = xs[i];
+    out.sy[i] = ys[i];
   }
   double opacity = 1.0;
-  if (t > shard.delay + 0.3 * duration) {
-    opacity = 1.0 - (t - shard.delay - 0.3 * duration) / std::max(0.5 * duration, 1.0);
+  if (t > shard.delayMs + 0.3 * duration) {
+    opacity = 1.0 - (t - shard.delayMs - 0.3 * duration) / std::max(0.5 * duration, 1.0);
   }
   out.opacity = static_cast<float>(std::clamp(opacity, 0.0, 1.0));
   double k = 0.0;
@@ -229,32 +230,98 @@ void ComposeBattleShatterAt(std::vector<SystemUiSprite>* list, int width, int he
   }
 }
 
-void BuildShatterPieces(float impact_x, float impact_y, int count, int seed, std::vector<ShatterShard>* pieces) {
-  pieces->clear();
-  count = std::clamp(count, 4, 24);
-  const float x = std::isnan(impact_x) ? -200.0f : std::clamp(impact_x, -200.0f, 1480.0f);
-  const float y = std::isnan(impact_y) ? -200.0f : std::clamp(impact_y, -200.0f, 920.0f);
-  std::mt19937 random(static_cast<std::uint32_t>(seed));
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  constexpr float kReach = 2400.0f;  // past every corner of the design area
-  const float step = 6.2831855f / static_cast<float>(count);
-  const float turn = unit(random) * step;
-  for (int i = 0; i < count; ++i) {
-    const float a0 = turn + step * static_cast<float>(i), a1 = a0 + step;
-    ShatterShard shard;
-    shard.x[0] = x;
-    shard.y[0] = y;
-    shard.x[1] = x + kReach * std::cos(a0);
-    shard.y[1] = y + kReach * std::sin(a0);
-    shard.x[2] = x + kReach * std::cos(a1);
-    shard.y[2] = y + kReach * std::sin(a1);
-    const float mid = (a0 + a1) / 2.0f, push = 160.0f + 320.0f * unit(random);
-    shard.driftX = push * std::cos(mid);
-    shard.driftY = push * std::sin(mid) + 120.0f;  // falls as it flies
-    shard.spin = (unit(random) < 0.5f ? -1.0f : 1.0f) * (60.0f + 240.0f * unit(random));
-    shard.delay = 120.0f * unit(random);
-    pieces->push_back(shard);
+ShatterRandom::ShatterRandom(std::uint32_t seed) : m_state(1u - seed * 1640531535u) {
+  if (m_state == 0) m_state = 625341585u;
+}
+
+float ShatterRandom::Next() {
+  m_state ^= m_state << 13;
+  m_state ^= m_state >> 17;
+  m_state ^= m_state << 5;
+  return static_cast<float>(m_state & 0xFFFFFFu) / 16777216.0f;
+}
+
+void AddShard(ShatterRandom* random, ShatterPoint impact, std::vector<ShatterShard>* shards, ShatterPoint a,
+              ShatterPoint b, ShatterPoint c, float weight) {
+  ShatterShard s;
+  s.x0 = a.x;
+  s.x1 = b.x;
+  s.x2 = c.x;
+  s.y0 = a.y;
+  s.y1 = b.y;
+  s.y2 = c.y;
+  const float dx = (a.x + b.x + c.x) / 3.0f - impact.x, dy = (a.y + b.y + c.y) / 3.0f - impact.y;
+  const float dist = std::sqrt(dx * dx + dy * dy);
+  const float u1 = random->Next(), u2 = random->Next(), u3 = random->Next(), u4 = random->Next();
+  const float speed = (u1 * 50.0f + 20.0f) * weight;
+  s.vx = dx / (dist + 1.0f) * speed;
+  s.vy = u2 * 360.0f + 260.0f + dy / (dist + 1.0f) * speed * 0.4f;
+  s.delayMs = static_cast<std::int32_t>(u3 * 220.0f * weight + 120.0f);
+  s.spin = u4 * 140.0f - 70.0f;
+  shards->push_back(s);
+}
+
+namespace {
+
+constexpr float kTurn = 6.2831855f;
+
+// How far the ray from p along (c, s) runs to the first edge of the design
+// area; 0 when that is behind it or further than 4000 pixels.
+float DistanceToScreenEdge(ShatterPoint p, float c, float s) {
+  float d = 1e9f;
+  if (c > 0.0001f) d = std::min(d, (1280.0f - p.x) / c);
+  if (c < -0.0001f) d = std::min(d, (0.0f - p.x) / c);
+  if (s > 0.0001f) d = std::min(d, (720.0f - p.y) / s);
+  if (s < -0.0001f) d = std::min(d, (0.0f - p.y) / s);
+  return d > 4000.0f || d < 0.0f ? 0.0f : d;
+}
+
+}  // namespace
+
+int BuildShatterShards(float impact_x, float impact_y, int pieces, int seed, std::vector<ShatterShard>* shards) {
+  shards->clear();
+  const int n = std::clamp(pieces, 4, 24);
+  const ShatterPoint p{std::isnan(impact_x) ? -200.0f : std::clamp(impact_x, -200.0f, 1480.0f),
+                       std::isnan(impact_y) ? -200.0f : std::clamp(impact_y, -200.0f, 920.0f)};
+  ShatterRandom random(static_cast<std::uint32_t>(seed));
+  const float step = kTurn / static_cast<float>(n);
+  const float base = random.Next() * step;
+  std::vector<float> angle(static_cast<std::size_t>(n));
+  std::vector<ShatterPoint> inner(angle.size()), edge(angle.size());
+  for (std::size_t i = 0; i < angle.size(); ++i) {
+    // Each ray jitters by at most 28 % of a step.
+    const float a = (random.Next() * 0.56f - 0.28f) * step + static_cast<float>(i) * step + base;
+    const float r = random.Next() * 100.0f + 70.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    const float d = DistanceToScreenEdge(p, c, s);
+    angle[i] = a;
+    inner[i] = {p.x + r * c, p.y + r * s};
+    edge[i] = {p.x + d * c, p.y + d * s};
   }
+  const ShatterPoint corners[4] = {{1280, 720}, {0, 720}, {0, 0}, {1280, 0}};
+  float corner_angle[4];
+  for (int k = 0; k < 4; ++k) corner_angle[k] = std::atan2(corners[k].y - p.y, corners[k].x - p.x);
+  for (std::size_t i = 0; i < angle.size(); ++i) {
+    const std::size_t j = (i + 1) % angle.size();
+    const float from = angle[i], to = j == 0 ? angle[0] + kTurn : angle[j];
+    AddShard(&random, p, shards, p, inner[i], inner[j], 0.5f);
+    AddShard(&random, p, shards, inner[i], edge[i], edge[j], 1.0f);
+    AddShard(&random, p, shards, inner[i], edge[j], inner[j], 1.0f);
+    // The corners inside the wedge close the gap between its two edge points.
+    std::vector<std::pair<float, ShatterPoint>> inside;
+    for (int k = 0; k < 4; ++k) {
+      float a = corner_angle[k];
+      while (a < from) a += kTurn;
+      while (a >= from + kTurn) a -= kTurn;
+      if (a > from && a < to) inside.emplace_back(a, corners[k]);
+    }
+    std::sort(inside.begin(), inside.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    for (std::size_t k = 0; k < inside.size(); ++k) {
+      const ShatterPoint next = k + 1 < inside.size() ? inside[k + 1].second : edge[j];
+      AddShard(&random, p, shards, edge[i], inside[k].second, next, 1.0f);
+    }
+  }
+  return static_cast<int>(shards->size());
 }
 
 bool EndBattleShatter() {

@@ -314,15 +314,15 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("FX", "image", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] FX.image ok");
-  EXPECT_TRUE(Call("FX", "image", {Arg("A2")}));
-  EXPECT_TRUE(Call("FX", "text"));
+  EXPECT_TRUE(Call("Live2D", "preload", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Live2D.preload ok");
+  EXPECT_TRUE(Call("Live2D", "preload", {Arg("A2")}));
+  EXPECT_TRUE(Call("Live2D", "removeAll"));
   const std::string log = capture.Text();
-  const std::string line = "[Effects] FX.image: ";
+  const std::string line = "[Plugins] Live2D.preload: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
-  EXPECT_NE(log.find("[Effects] FX.text: "), std::string::npos);
+  EXPECT_NE(log.find("[Plugins] Live2D.removeAll: "), std::string::npos);
 }
 
 TEST_F(Frame, FxMethodsCheckTheirArgumentCounts) {
@@ -337,6 +337,14 @@ TEST_F(Frame, FxMethodsCheckTheirArgumentCounts) {
   EXPECT_EQ(m_result, "[Line 3] FX.clearAll ok");
   EXPECT_FALSE(Call("FX", "xyz", {}, 3));
   EXPECT_EQ(m_result, "[Line 3] FX: unknown method xyz");
+  EXPECT_FALSE(Call("FX", "image", {Arg("i"), Arg("pic"), Arg("0")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.image requires (id, path, x, y[, w, h])");
+  EXPECT_TRUE(Call("FX", "image", {Arg("i"), Arg("missing"), Arg("0"), Arg("0")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.image ok");  // whether or not the picture loads
+  EXPECT_FALSE(Call("FX", "text", {Arg("t"), Arg("AB"), Arg("0")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.text requires (id, text, cx, cy[, height, thickness, color, softness, slant])");
+  EXPECT_TRUE(Call("FX", "text", {Arg("t"), Arg("AB"), Arg("640"), Arg("360")}, 3));
+  EXPECT_EQ(m_result, "[Line 3] FX.text ok");
 }
 
 // ---- argument conversions ----

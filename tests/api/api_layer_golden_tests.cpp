@@ -292,15 +292,16 @@ void MenuBar(LayerScene& t) {
   ASSERT_FLOAT_EQ(GetMenuBarState().slide, 1.0f);
 }
 
-// The screen copy broken into pieces 150 ms in: the pieces, with their
-// cracks, have moved apart over the white flash.
+// The screen copy broken into shards from a fixed seed, 40 % into the
+// effect: the shards have fallen, turned and started to fade over the white
+// flash, and the corner fans close the screen's edges.
 void Shatter(LayerScene& t) {
   t.ShowBackground();
   const int copy = t.Texture(BoxPicture(1280, 720, {50, 50, 160}, 400, 200, 480, 320, {220, 200, 60}));
   ASSERT_GT(copy, 0);
   SetShatterSnapshotForTest([copy] { return copy; });
   ASSERT_TRUE(CaptureShatterScreen("", 640, 360, 8, 3, 1000, true, 0xFFFFFF, 0xFFFFFFFFu));
-  t.AdvanceMs(150);
+  t.AdvanceMs(400);
 }
 
 // A card in the top-right corner, fully faded in.

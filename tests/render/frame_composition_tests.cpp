@@ -165,8 +165,8 @@ TEST_F(CutinComposition, SlantEdgesGoIntoThePicture) {
 
 TEST(BattleShatter, ShardTimings) {
   ShatterShard shard;
-  shard.x[1] = 100;
-  shard.y[2] = 100;
+  shard.x1 = 100;
+  shard.y2 = 100;
   struct Case {
     double t;
     float opacity, edge;
@@ -176,7 +176,7 @@ TEST(BattleShatter, ShardTimings) {
     EXPECT_FLOAT_EQ(s.opacity, c.opacity) << c.t;
     EXPECT_NEAR(s.edgeAlpha, c.edge, 1e-5) << c.t;
   }
-  shard.delay = 100;
+  shard.delayMs = 100;
   EXPECT_FLOAT_EQ(ComputeShardState(shard, 400, 1000).opacity, 1.0f);
   EXPECT_NEAR(ComputeShardState(shard, 650, 1000).opacity, 0.5f, 1e-5);
   EXPECT_FLOAT_EQ(ComputeShardState(shard, 900, 1000).opacity, 0.0f);
@@ -202,12 +202,12 @@ TEST_F(CutinComposition, ShatterDrawsBandsEdgesAndFlash) {
   state.endMs = 1000;
   state.shardDurationMs = 1000;
   ShatterShard shard;
-  shard.x[0] = 0;
-  shard.y[0] = 0;
-  shard.x[1] = 200;
-  shard.y[1] = 50;
-  shard.x[2] = 50;
-  shard.y[2] = 200;
+  shard.x0 = 0;
+  shard.y0 = 0;
+  shard.x1 = 200;
+  shard.y1 = 50;
+  shard.x2 = 50;
+  shard.y2 = 200;
   state.shards = {shard};
   std::vector<SystemUiSprite> list;
   ComposeBattleShatterAt(&list, 1280, 720, 0, 30);
@@ -223,9 +223,9 @@ TEST_F(CutinComposition, ShatterDrawsBandsEdgesAndFlash) {
   EXPECT_EQ(list[2].clipBottom, 200);
   EXPECT_NEAR(list[3].opacity, 30.0f / 90.0f, 1e-5);
   // A degenerate shard draws no snapshot band.
-  shard.y[1] = 0;
-  shard.x[2] = 400;
-  shard.y[2] = 0;
+  shard.y1 = 0;
+  shard.x2 = 400;
+  shard.y2 = 0;
   state.shards = {shard};
   list.clear();
   state.flash = false;

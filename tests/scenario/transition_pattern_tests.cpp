@@ -135,16 +135,16 @@ TEST(BuiltinPatterns, TracksWipesAndApply) {
   SceneTransDefinition def;
   std::string error;
   ASSERT_TRUE(BuildBuiltinTransition(ParamsFor("iris", ""), false, def, error));
-  FxItemCreate("t0", 0, 1280, 720);
+  FxItemCreate("t0", 0, 1280, 720).manual = true;
   def.Apply({"t0"}, 250);
-  EXPECT_EQ(FxItemFind("t0")->rule, "@iris");
-  EXPECT_FLOAT_EQ(FxItemFind("t0")->progress, 0.5f);
-  EXPECT_FALSE(FxItemFind("t0")->reversed);
+  EXPECT_EQ(FxItemFind("t0")->ruleName, "@iris");
+  EXPECT_FLOAT_EQ(FxItemFind("t0")->ruleProgress, 0.5f);
+  EXPECT_FALSE(FxItemFind("t0")->ruleInvert);
   def.Apply({"t0"}, 1000);
-  EXPECT_TRUE(FxItemFind("t0")->rule.empty());
-  EXPECT_FLOAT_EQ(FxItemFind("t0")->alpha, 1.0f);
+  EXPECT_TRUE(FxItemFind("t0")->ruleName.empty());
+  EXPECT_FLOAT_EQ(FxItemFind("t0")->manualAlpha, 1.0f);
   def.Apply({"t0"}, 2000);
-  EXPECT_TRUE(FxItemFind("t0")->reversed);
+  EXPECT_TRUE(FxItemFind("t0")->ruleInvert);
   FxItemRemove("t0");
 }
 

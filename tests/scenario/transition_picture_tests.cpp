@@ -240,7 +240,7 @@ TEST(TransitionPictures, PrepareMakesItemsAndRulesOnce) {
   CountingRuleSink sink(&next, &live);
   SetImageTextureSink(&sink);
   SetFxTextureFactory({[&](const std::uint8_t*, std::int32_t, std::int32_t) { ++live; return next++; },
-                       [&](const std::string& path, std::int32_t* w, std::int32_t* h) {
+                       [&](const std::string& path, const char*, std::int32_t* w, std::int32_t* h) {
                          if (path != "data1/scenetrans/pic") return 0;
                          *w = 64;
                          *h = 64;
@@ -260,9 +260,9 @@ TEST(TransitionPictures, PrepareMakesItemsAndRulesOnce) {
   ASSERT_TRUE(PrepareTransitionPictures(def, params, "__scenetrans_", names, rules, error)) << error;
   EXPECT_EQ(names, (std::vector<std::string>{"__scenetrans_0", "__scenetrans_1", "__scenetrans_2", "__scenetrans_3"}));
   EXPECT_EQ(rules, std::vector<std::string>{"@iris"});
-  EXPECT_EQ(FxItemFind("__scenetrans_0")->frame_textures.size(), 5u);
-  EXPECT_EQ(FxItemFind("__scenetrans_0")->frame_interval_ms, 80);
-  EXPECT_TRUE(FxItemFind("__scenetrans_1")->frame_textures.empty());
+  EXPECT_EQ(FxItemFind("__scenetrans_0")->extraFrames.size(), 5u);
+  EXPECT_EQ(FxItemFind("__scenetrans_0")->frameInterval, 80);
+  EXPECT_TRUE(FxItemFind("__scenetrans_1")->extraFrames.empty());
   RemoveTransitionPictures(names, rules);
   EXPECT_EQ(live, 0);
 

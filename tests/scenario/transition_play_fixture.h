@@ -52,14 +52,14 @@ class TransitionPlaybackTest : public ::testing::Test {
     // x of the one part follows the time line: x == t.
     std::string text = "transition 1\nlength 1000\nout 600\nhold 400\ncover 300\nlayer a @fill\nkey a x 0 1000 0 1000\n";
     ASSERT_TRUE(ParseTransitionDefinition(text, "", m_def, error)) << error;
-    FxItemCreate("t0", 0, 1280, 720);
+    FxItemCreate("t0", 0, 1280, 720).manual = true;
     m_clock = std::make_unique<ManualClock>();
     SetTransitionFrameHookForTesting([this] {
       m_clock->AdvanceMs(kStepMs);
       m_at += kStepMs;
       const FxItem* item = FxItemFind(m_watch);
-      m_times.emplace_back(m_at, item != nullptr ? item->x : -1.0f);
-      m_alphas.emplace_back(m_at, item != nullptr ? item->alpha : -1.0f);
+      m_times.emplace_back(m_at, item != nullptr ? item->manualX : -1.0f);
+      m_alphas.emplace_back(m_at, item != nullptr ? item->manualAlpha : -1.0f);
       auto it = m_inputs.find(m_at);
       if (it != m_inputs.end()) {
         for (const InputEvent& e : it->second) InjectInputEvent(e);

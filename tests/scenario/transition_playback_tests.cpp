@@ -84,7 +84,7 @@ TEST_F(TransitionPlaybackTest, SectionsAndQuit) {
   m_at = 0;
   EXPECT_TRUE(PlaySection(m_def, {"t0"}, params, 0, 300, true, false, &frames));
   EXPECT_EQ(frames, 1u);
-  EXPECT_FLOAT_EQ(FxItemFind("t0")->x, 300.0f);
+  EXPECT_FLOAT_EQ(FxItemFind("t0")->manualX, 300.0f);
   m_at = 0;
   EXPECT_TRUE(PlaySection(m_def, {"t0"}, params, 100, 300, false, false, &frames));
   EXPECT_GE(frames, 39u);
@@ -131,7 +131,7 @@ TEST_F(TransitionPlaybackTest, CommandsParsePlayAndReport) {
   EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);  // taken down
   EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_in", {"fade", "100"}), result)) << result;
   EXPECT_TRUE(IsSceneTransCoverHeld());
-  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->alpha, 1.0f);
+  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->manualAlpha, 1.0f);
   EXPECT_TRUE(engine.HandleCommand(Statement("scene_trans_out", {"100"}), result)) << result;
   EXPECT_FALSE(IsSceneTransCoverHeld());
   EXPECT_EQ(FxItemFind("__scenetrans_0"), nullptr);
@@ -152,7 +152,7 @@ TEST_F(TransitionPlaybackTest, RestoredCoverStandsAtItsCoveredMoment) {
       {"slow", "transition 1\nlength 2000\nout 1500\nlayer a @fill\nkey a x 0 2000 0 2000\n"}};
   RestoreSceneTransitionCover("slow", {"se=boom.ogg"});
   ASSERT_TRUE(IsSceneTransCoverHeld());
-  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->x, 1500.0f);
+  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->manualX, 1500.0f);
   EXPECT_TRUE(GetSceneTransitionState().active);
   EXPECT_EQ(GetSceneTransitionState().definition, "slow");
 

@@ -29,7 +29,7 @@ class TransitionPlayersTest : public TransitionPlaybackTest {
   void SetUp() override {
     TransitionPlaybackTest::SetUp();
     SetFxTextureFactory({[this](const std::uint8_t*, std::int32_t, std::int32_t) { return m_next++; },
-                         [this](const std::string& path, std::int32_t* w, std::int32_t* h) {
+                         [this](const std::string& path, const char*, std::int32_t* w, std::int32_t* h) {
                            if (path != "pic.png") return 0;
                            *w = 1280;
                            *h = 720;
@@ -155,7 +155,7 @@ TEST_F(TransitionPlayersTest, WithoutGameAnimationTheCoveredPictureStandsStill) 
   // The cover goes up at once.
   EXPECT_EQ(Run("scene_trans_in", {"sweep"}), "scene_trans_in ok: sweep");
   EXPECT_LE(m_at, kStepMs);
-  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->x, 600.0f);
+  EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->manualX, 600.0f);
 }
 
 TEST_F(TransitionPlayersTest, CoverOpensAtTheAskedSpeedOrRebuilt) {
@@ -172,7 +172,7 @@ TEST_F(TransitionPlayersTest, CoverOpensAtTheAskedSpeedOrRebuilt) {
     SCOPED_TRACE(c.out_args.empty() ? std::string("-") : c.out_args[0]);
     ASSERT_EQ(Run("scene_trans_in", {"sweep"}), "scene_trans_in ok: sweep");
     EXPECT_GE(m_at, 600u);
-    EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->x, 600.0f);
+    EXPECT_FLOAT_EQ(FxItemFind("__scenetrans_0")->manualX, 600.0f);
     EXPECT_EQ(Run("scene_trans_out", c.out_args), "scene_trans_out ok");
     EXPECT_GE(m_at, c.low);
     EXPECT_LE(m_at, c.high);

@@ -3,6 +3,8 @@
 // as its chapter 1 plays them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -253,12 +255,14 @@ TEST_F(SampleTransitionScreen, ChapterOneTransitionsShowOnScreen) {
   EXPECT_NEAR(curtain[2], 0x40, 4);
   EXPECT_LT(Difference(frames[5], Frame()), 12);
 
-  // The eyecatch: the logo shows over the scene and goes again.
+  // The eyecatch: the logo (480 x 120, its own size in the design frame,
+  // from the top-left corner) shows over the scene.
   const std::vector<std::uint8_t> before = Frame();
   frames = Run(scenario, Chapter1("eyecatch", false), {500});
   ASSERT_EQ(frames.size(), 1u);
   WritePngFrame(frames[500], "sample_eyecatch_shown");
-  EXPECT_GT(Difference(frames[500], before), 10);
+  const auto logo = PixelAt(frames[500], 30, 7), scene = PixelAt(before, 30, 7);
+  EXPECT_GT(std::abs(logo[0] - scene[0]) + std::abs(logo[1] - scene[1]) + std::abs(logo[2] - scene[2]), 60);
   EXPECT_GE(m_last_ms, 1000);
 }
 

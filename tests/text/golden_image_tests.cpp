@@ -19,7 +19,7 @@ TEST(GoldenImage, OnePixelMoveAndATenStepRegionFail) {
   EnsureImageCodecs();
   testing::ScratchDir scratch;
   const std::string diffs = scratch.path() + "/diff";
-  for (const char* name : {"typed_line", "scenario_line", "sample_nvl_page", "sample_vertical_page"}) {
+  for (const char* name : {"typed_line", "scenario_line", "sample_nvl_page", "sample_vertical_page", "glyph_text"}) {
     ImageBgra golden;
     ASSERT_EQ(DecodeImageFile(std::string(TORVEX_TEXT_GOLDEN_DIR) + "/" + name + ".png", &golden),
               ImageCodecStatus::kOk)

@@ -1,7 +1,7 @@
-// The FX object: shape items, their timing, blend and transforms, batches
-// and the design size their coordinates are given in. Every shape and item
-// method runs the same operation as its scenario command (FxShape). The
-// text and image items still answer through their stand-ins.
+// The FX object: shape, text and image items, their timing, blend and
+// transforms, batches and the design size their coordinates are given in.
+// Every shape and item method runs the same operation as its scenario
+// command (FxShape).
 #include <cstdint>
 #include <span>
 #include <string>
@@ -92,6 +92,25 @@ bool RunFxMethodSpec(const FxMethodSpec& spec, ApiCall& c) {
   return c.Ok("FX." + std::string(spec.method) + " ok");
 }
 
+bool Text(ApiCall& c) {
+  if (c.Count() < 4) return c.Fail("FX.text requires (id, text, cx, cy[, height, thickness, color, softness, slant])");
+  const std::vector<double> values{c.Real(2, 640),
+                                   c.Real(3, 360),
+                                   c.Real(4, 48),
+                                   c.Real(5, 0),
+                                   c.Has(6) ? ParseFxColorText(c.Text(6), 0xFFFFFFFFu) : 4294967295.0,
+                                   c.Real(7, 0.3),
+                                   c.Real(8, 0)};
+  FxShape("FxText", c.Text(0), values, c.Text(1), c.Text(9));
+  return c.Ok("FX.text ok");
+}
+
+bool Image(ApiCall& c) {
+  if (c.Count() < 4) return c.Fail("FX.image requires (id, path, x, y[, w, h])");
+  FxShape("FxImage", c.Text(0), {c.Real(2, 0), c.Real(3, 0), c.Real(4, 0), c.Real(5, 0)}, c.Text(1), std::string());
+  return c.Ok("FX.image ok");
+}
+
 bool SetDesignSize(ApiCall& c) {
   SetFxDesignSize(c.Int(0, 1280), c.Int(1, 720));
   return c.Ok("FX.setDesignSize ok");
@@ -114,6 +133,8 @@ bool EndBatch(ApiCall& c) {
 }
 
 constexpr ApiMethod kFxMethods[] = {
+    {"text", &Text},
+    {"image", &Image},
     {"setDesignSize", &SetDesignSize},
     {"clearAll", &ClearAll},
     {"beginBatch", &BeginBatch},
@@ -126,7 +147,10 @@ bool FxApiObject(ApiCall& c) {
   for (const FxMethodSpec& spec : FxMethodSpecs()) {
     if (spec.method == c.call.method) return RunFxMethodSpec(spec, c);
   }
-  return RunMethodTableOrStandIn(kFxMethods, c);
+  for (const ApiMethod& row : kFxMethods) {
+    if (row.name == c.call.method) return row.fn(c);
+  }
+  return c.Fail("FX: unknown method " + c.call.method);
 }
 
 }  // namespace torvex

@@ -15,8 +15,8 @@ namespace {
 using OwnerTable = std::span<const ApiStandInObject> (*)();
 
 constexpr OwnerTable kOwners[] = {
-    &ApiHostStandIns,    &MessageApiStandIns, &ScreensApiStandIns, &PluginApiStandIns,
-    &EffectsApiStandIns, &InputApiStandIns,   &DialogsApiStandIns, &Scene3DApiStandIns,
+    &ApiHostStandIns,  &MessageApiStandIns, &ScreensApiStandIns, &PluginApiStandIns,
+    &InputApiStandIns, &DialogsApiStandIns, &Scene3DApiStandIns,
 };
 
 std::set<std::string>& LoggedCalls() {

@@ -338,41 +338,24 @@ void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
   target.SetSystemUiSprites(list.data(), list.size());
 }
 
-// FX items above the scene: shape items in client pixels as their timing
-// says; scene-transition covers as design-space pictures scaled about their
-// centre, fitted like the 1280x720 scene. The time a hit-stop froze is first
+// FX items above the scene: shape items and script images in client pixels
+// as their timing says; the transition players' pictures in their own
+// design space fitted like the scene. The time a hit-stop froze is first
 // taken out of the timed items.
-void ComposeFxItems(const CompositionFrame& f, double now) {
+void ComposeFxItems(const CompositionFrame& f) {
   // Also with no items: freeze time that passed while the list was empty
   // must not hold back the items made after it.
   battle::CompensateFreezeTime();
   if (FxItems().empty()) return;
   const std::uint32_t tick = FxTickNow();
-  const double k = std::min(f.width / 1280.0, f.height / 720.0);
-  const int x0 = (f.width - RoundHalfUp(1280.0 * k)) / 2;
-  const int y0 = GetLetterboxOffsetY(f.height, RoundHalfUp(720.0 * k), f.scaleMode);
+  const auto rule_texture = [](const std::string& rule) { return RuleImageCache::Instance().GetTexture(rule); };
   for (const FxItem& fx : FxItems()) {
-    if (fx.shape) {
-      SystemUiSprite s;
-      if (FxShapeItemSprite(fx, tick, &s)) f.list->push_back(s);
-      continue;
-    }
-    if (fx.texture_id == 0 || fx.alpha <= 0.0f) continue;
-    std::int32_t texture = fx.texture_id;
-    if (!fx.frame_textures.empty() && fx.frame_interval_ms > 0) {
-      const auto frame = static_cast<std::size_t>(now / fx.frame_interval_ms) % (fx.frame_textures.size() + 1);
-      if (frame > 0) texture = fx.frame_textures[frame - 1];
-    }
-    const double w = fx.design_width * fx.scale, h = fx.design_height * fx.scale;
-    const double x = (1280.0 - w) / 2.0 + fx.x, y = (720.0 - h) / 2.0 + fx.y;
-    SystemUiSprite s = MakeSystemUiSprite(texture, x0 + RoundHalfUp(x * k), y0 + RoundHalfUp(y * k),
-                                          RoundHalfUp(w * k), RoundHalfUp(h * k), fx.alpha, f.samplerHint);
-    if (!fx.rule.empty()) {
-      s.ruleTextureId = RuleImageCache::Instance().GetTexture(fx.rule);
-      s.ruleProgress = fx.progress;
-      s.ruleVague = static_cast<float>(fx.vague) / 255.0f;
-      s.ruleInvert = fx.reversed ? 1 : 0;
-    }
+    if (fx.texture_id == 0 || fx.width <= 0 || fx.height <= 0 || fx.inOpenBatch) continue;
+    SystemUiSprite s;
+    const bool shown = fx.manual ? DrawFxManualItem(fx, f.width, f.height, f.scaleMode, tick, rule_texture, &s)
+                                 : FxTimedItemSprite(fx, tick, &s);
+    if (!shown) continue;
+    if (fx.manual) s.samplerMode = f.samplerHint;
     f.list->push_back(s);
   }
 }
@@ -833,7 +816,7 @@ void RebuildSystemUiSprites() {
   RunPassProducers(f);
   ComposeDrawCanvas(&list, fw, fh, target.GetScaleMode());
   ComposeParticleLayer(f, 5);
-  ComposeFxItems(f, now);
+  ComposeFxItems(f);
   ComposeScreenColour(f);
   ComposeStaffRoll(&list, fw, fh);
   ComposeGestureDecoration(&list, fw, fh);

@@ -52,15 +52,15 @@ bool CaptureShatterScreen(const std::string& /*name*/, float impact_x, float imp
   BattleFxScreenState& state = GetBattleFxScreenState();
   const int duration = std::clamp(duration_ms, 200, 5000);
   state.shardDurationMs = static_cast<float>(duration);
-  BuildShatterPieces(impact_x, impact_y, pieces, static_cast<int>(seed), &state.shards);
+  BuildShatterShards(impact_x, impact_y, pieces, static_cast<int>(seed), &state.shards);
   state.snapshotTexture = texture;
   state.flash = backdrop;
   state.flashColour = backdrop_rgb & 0xFFFFFFu;
   state.edgeColour = crack_colour;
   // A hit-stop holds the flying pieces too.
   state.startMs = battle::GetFreezeAwareClockMs();
-  float last_delay = 0;
-  for (const ShatterShard& shard : state.shards) last_delay = std::max(last_delay, shard.delay);
+  std::int32_t last_delay = 0;
+  for (const ShatterShard& shard : state.shards) last_delay = std::max(last_delay, shard.delayMs);
   state.endMs = state.startMs + duration * 0.8 + last_delay + 16.0;
   state.active = !state.shards.empty();
   RebuildSystemUiSprites();

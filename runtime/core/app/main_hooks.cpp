@@ -27,6 +27,7 @@
 #include "runtime/api/host/auto_skip.h"
 #include "runtime/api/host/background_workers.h"
 #include "runtime/text/font_families.h"
+#include "runtime/text/glyph_text.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/text_input.h"
@@ -46,6 +47,7 @@
 #include "runtime/effects/emotes/emote_host_win.h"
 #include "runtime/effects/emotes/emote_script_object.h"
 #include "runtime/effects/filter_cutin_objects.h"
+#include "runtime/effects/fx/fx_text_shapes.h"
 #include "runtime/effects/masks/layer_script_objects.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/render/mask_layers.h"
@@ -602,6 +604,8 @@ void InstallSubsystemHooks() {
   AddBuiltinObjectBinder(&CallLayerScriptObject);
   AddBuiltinObjectBinder(&battle::BattleFxScriptCall);
   AddBuiltinObjectBinder(&emote::EmoteScriptObject);
+  // Effect text beyond the stroke font is drawn in the message window's fonts.
+  SetFxTextRasterizer(&RasterizeGlyphText);
   // The screen shatter breaks the render core's copy of the composed frame.
   battle::SetScreenShatterHooks(&CaptureShatterScreen, &ClearShatterScreen);
   EngineHooks& hooks = EngineApp::Instance().hooks();

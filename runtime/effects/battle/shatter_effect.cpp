@@ -7,6 +7,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/effects/battle/battle_fx_runner.h"
 #include "runtime/effects/fx_items.h"
+#include "runtime/render/battle_shatter.h"
 
 namespace torvex::battle {
 namespace {
@@ -14,50 +15,37 @@ namespace {
 ScreenShatterHook g_screen_hook = nullptr;
 ScreenShatterClearHook g_clear_hook = nullptr;
 
-struct ShatterPoint {
-  float x = 0, y = 0;
-};
-
-// One call's shard emitter: every draw of the call comes from one xorshift
-// state, so the same seed repeats geometry, motion and timing exactly.
+// One call's shard emitter: the shards and their motion come from the same
+// generator and rule as the screen form's (battle_shatter.h); each becomes a
+// glass triangle item timed by its motion.
 class ShardEmitter {
  public:
   ShardEmitter(const std::string& id, ShatterPoint centre, std::uint32_t seed, std::uint32_t colour, int ms)
-      : m_id(id), m_centre(centre), m_state(ShatterStartState(seed)), m_colour(colour), m_ms(ms) {}
+      : m_id(id), m_centre(centre), m_random(seed), m_colour(colour), m_ms(ms) {}
 
-  float Draw() {
-    m_state ^= m_state << 13;
-    m_state ^= m_state >> 17;
-    m_state ^= m_state << 5;
-    return static_cast<float>(m_state & 0xFFFFFFu) * (1.0f / 16777216.0f);
-  }
+  float Draw() { return m_random.Next(); }
 
   void Shard(ShatterPoint a, ShatterPoint b, ShatterPoint c, float factor) {
     const std::string name = m_id + "_f" + std::to_string(m_count++);
     EmitFxShape("FxTri", name, {a.x, a.y, b.x, b.y, c.x, c.y, -2.5, static_cast<double>(m_colour), 0.3});
-    const float mx = (a.x + b.x + c.x) / 3.0f, my = (a.y + b.y + c.y) / 3.0f;
-    const float ux = mx - m_centre.x, uy = my - m_centre.y;
-    const float dist = std::sqrt(ux * ux + uy * uy);
-    const float u1 = Draw(), u2 = Draw(), u3 = Draw(), u4 = Draw();
-    const float speed = (u1 * 50.0f + 20.0f) * factor;
-    const float fall = u2 * 360.0f + 260.0f;
-    const int delay = static_cast<int>((u3 * 220.0f) * factor + 120.0f);
-    const float spin = u4 * 140.0f - 70.0f;
-    const float dx = ux / (dist + 1.0f) * speed;
-    const float dy = uy / (dist + 1.0f) * speed * 0.4f + fall;
+    m_shards.clear();
+    AddShard(&m_random, m_centre, &m_shards, a, b, c, factor);
+    const ShatterShard& s = m_shards.front();
     EmitFxShape("FxSetBlend", name, {0});
-    EmitFxShape("FxSetAnim", name, {20, static_cast<double>(delay + (3 * m_ms) / 10), static_cast<double>(m_ms / 2), 1, 0});
-    EmitFxShape("FxTransform", name, {1, 0.9, dx, dy, static_cast<double>(m_ms), 2, static_cast<double>(delay)});
-    EmitFxShape("FxSpin", name, {spin, 0});
+    EmitFxShape("FxSetAnim", name,
+                {20, static_cast<double>(s.delayMs + (3 * m_ms) / 10), static_cast<double>(m_ms / 2), 1, 0});
+    EmitFxShape("FxTransform", name, {1, 0.9, s.vx, s.vy, static_cast<double>(m_ms), 2, static_cast<double>(s.delayMs)});
+    EmitFxShape("FxSpin", name, {s.spin, 0});
   }
 
  private:
   std::string m_id;
   ShatterPoint m_centre;
-  std::uint32_t m_state;
+  ShatterRandom m_random;
   std::uint32_t m_colour;
   int m_ms;
   int m_count = 0;
+  std::vector<ShatterShard> m_shards;
 };
 
 float ClampCentre(float value, float high) {
@@ -76,11 +64,6 @@ float RayToMarginBox(ShatterPoint centre, float c, float d) {
 }
 
 }  // namespace
-
-std::uint32_t ShatterStartState(std::uint32_t seed) {
-  const std::uint32_t state = 1u - seed * 0x61C8864Fu;
-  return state == 0 ? 0x2545F491u : state;
-}
 
 void ShatterOverlay(const std::string& id, float x, float y, int pieces, std::uint32_t seed, std::uint32_t colour,
                     int ms) {

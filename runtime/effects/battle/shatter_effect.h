@@ -29,8 +29,4 @@ using ScreenShatterClearHook = void (*)();
 /// Installed at start-up; nulls remove them.
 void SetScreenShatterHooks(ScreenShatterHook shatter, ScreenShatterClearHook clear);
 
-/// The random state a call starts from: 1 - seed x 0x61C8864F, or
-/// 0x2545F491 where that is 0.
-std::uint32_t ShatterStartState(std::uint32_t seed);
-
 }  // namespace torvex::battle

@@ -6,6 +6,7 @@
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/core/shell/main_window.h"
+#include "runtime/effects/fx/fx_text_shapes.h"
 #include "runtime/effects/fx_items.h"
 #include "runtime/effects/screen_effects.h"
 
@@ -112,6 +113,21 @@ void InstallFxShape(const std::string& id, const FxShapeRect& rect, const FxCove
     return;
   }
   FxInstallShapeItem(id, texture, rect.width, rect.height, rect.x, rect.y);
+}
+
+void RunFxTextCommand(const std::string& id, const std::vector<double>& values, const std::string& text,
+                      const std::string& family) {
+  const FxValues a{values};
+  const FxDesignScale s = GetFxShapeScale();
+  const float x = a.R(0) * s.sx, y = a.R(1) * s.sy, height = a.R(2) * s.sa, thickness = a.R(3) * s.sa;
+  FxCoverage coverage;
+  FxShapeRect rect;
+  // A named family is tried first; the stroke font (or the default family
+  // for text beyond ASCII) takes over when it cannot draw.
+  bool built = !family.empty() &&
+               BuildFontTextShape(text, x, y, height, thickness, a.R(5), a.R(6), family, &coverage, &rect);
+  if (!built) built = BuildTextShape(text, x, y, height, thickness, a.R(5), a.R(6), &coverage, &rect);
+  if (built) InstallFxShape(id, rect, coverage, a.C(4));
 }
 
 bool RunFxShapeCommand(const std::string& op, const std::string& id, const std::vector<double>& values) {

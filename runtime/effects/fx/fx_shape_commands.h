@@ -41,4 +41,9 @@ void InstallFxShape(const std::string& id, const FxShapeRect& rect, const FxCove
 /// 0xAARRGGBB; false for another name.
 bool RunFxShapeCommand(const std::string& op, const std::string& id, const std::vector<double>& values);
 
+/// The text command: values cx, cy, height, thickness (design pixels),
+/// colour, softness and slant; the font family first when one is named.
+void RunFxTextCommand(const std::string& id, const std::vector<double>& values, const std::string& text,
+                      const std::string& family);
+
 }  // namespace torvex

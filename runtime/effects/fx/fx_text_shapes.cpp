@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace torvex {
 namespace {
@@ -109,6 +110,59 @@ void ForEachGlyphStroke(std::string_view glyph, Draw&& draw) {
   }
 }
 
+// Where a stroke-text line lies: H the drawn height, g the slant, n the
+// characters drawn, u one glyph unit, T the line width, l its left edge, t
+// its top and b its baseline.
+struct StrokeTextLayout {
+  float H = 0, g = 0, u = 0, T = 0, l = 0, t = 0, b = 0;
+  std::size_t n = 0;
+};
+
+bool LayOutStrokeText(std::string_view text, float x, float y, float height, float slant, StrokeTextLayout* out) {
+  if (text.empty() || !(height > 0)) return false;
+  StrokeTextLayout& L = *out;
+  L.H = std::min(height, 1024.0f);
+  L.g = std::isnan(slant) ? 0.0f : std::clamp(slant, -1.0f, 1.0f);
+  L.n = std::min(text.size(), kMaxStrokeTextChars);
+  // Each character advances 5.6 units; the last is 4 wide.
+  L.u = L.H / 6;
+  L.T = (static_cast<float>(L.n - 1) * 5.6f + 4) * L.u;
+  L.l = x - L.T / 2;
+  L.t = y - L.H / 2;
+  L.b = L.t + L.H;
+  return true;
+}
+
+void StrokeTextPathsOf(std::string_view text, const StrokeTextLayout& L, FxStrokePaths* paths) {
+  paths->clear();
+  for (std::size_t j = 0; j < L.n; ++j) {
+    const std::optional<std::string_view> glyph = GetStrokeGlyph(text[j]);
+    if (!glyph) continue;
+    const float cell = L.l + 5.6f * static_cast<float>(j) * L.u;
+    ForEachGlyphStroke(*glyph, [&](const GlyphPoint* points, std::size_t count) {
+      auto& path = paths->emplace_back();
+      for (std::size_t i = 0; i < count; ++i) {
+        // Positive slant leans the letters right, pivoting on the baseline.
+        const float Y = L.t + L.u * points[i].y;
+        path.push_back(cell + L.u * points[i].x + (L.b - Y) * L.g);
+        path.push_back(Y);
+      }
+    });
+  }
+}
+
+constexpr std::size_t kMaxKeyTextBytes = 256;
+constexpr std::size_t kMaxKeyFamilyBytes = 128;
+
+FxTextRasterizer& TextHook() {
+  static FxTextRasterizer hook;
+  return hook;
+}
+
+bool HasHighByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 }  // namespace
 
 std::optional<std::string_view> GetStrokeGlyph(char c) {
@@ -121,29 +175,114 @@ std::optional<std::string_view> GetStrokeGlyph(char c) {
 
 bool StrokeTextPaths(std::string_view text, float x, float y, float height, float slant, FxStrokePaths* paths) {
   paths->clear();
-  if (text.empty() || !(height > 0)) return false;
-  const float H = std::min(height, 1024.0f);
-  const float g = std::isnan(slant) ? 0.0f : std::clamp(slant, -1.0f, 1.0f);
-  const std::size_t n = std::min(text.size(), kMaxStrokeTextChars);
-  // Each character advances 5.6 units; the last is 4 wide.
-  const float u = H / 6;
-  const float T = (static_cast<float>(n - 1) * 5.6f + 4) * u;
-  const float l = x - T / 2, t = y - H / 2, b = t + H;
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::optional<std::string_view> glyph = GetStrokeGlyph(text[j]);
-    if (!glyph) continue;
-    const float cell = l + 5.6f * static_cast<float>(j) * u;
-    ForEachGlyphStroke(*glyph, [&](const GlyphPoint* points, std::size_t count) {
-      auto& path = paths->emplace_back();
-      for (std::size_t i = 0; i < count; ++i) {
-        // Positive slant leans the letters right, pivoting on the baseline.
-        const float Y = t + u * points[i].y;
-        path.push_back(cell + u * points[i].x + (b - Y) * g);
-        path.push_back(Y);
-      }
-    });
+  StrokeTextLayout layout;
+  if (!LayOutStrokeText(text, x, y, height, slant, &layout)) return false;
+  StrokeTextPathsOf(text, layout, paths);
+  return true;
+}
+
+void SetFxTextRasterizer(FxTextRasterizer hook) { TextHook() = std::move(hook); }
+bool HasFxTextRasterizer() { return static_cast<bool>(TextHook()); }
+
+bool RasterizeStrokeText(std::string_view text, float x, float y, float height, float thickness, float softness,
+                         float slant, FxCoverage* buffer, FxShapeRect* rect) {
+  StrokeTextLayout L;
+  if (!LayOutStrokeText(text, x, y, height, slant, &L)) return false;
+  const float W = std::min(L.H / 2, std::max(0.5f, thickness > 0 ? thickness : 0.12f * L.H));
+  const float hw = W / 2, dot = 1.15f * hw;
+  const float s = softness > 0 ? W * softness : 0.0f;
+  const float M = s + hw + 2, lean = std::fabs(L.g) * L.H;
+  // One unit below the baseline for the descenders.
+  if (!FitFxShapeBounds(L.l - M - lean, L.t - M, L.l + L.T + M + lean, L.t + L.H + L.u + M, rect)) return false;
+  ResetFxCoverage(buffer, *rect);
+  FxStrokePaths paths;
+  StrokeTextPathsOf(text, L, &paths);
+  for (const std::vector<float>& path : paths) {
+    if (path.size() == 2) {
+      StampSoftSegment(*buffer, rect->width, rect->height, rect->x, rect->y, path[0], path[1], path[0], path[1], dot,
+                       s);
+      continue;
+    }
+    for (std::size_t i = 0; i + 3 < path.size(); i += 2) {
+      StampSoftSegment(*buffer, rect->width, rect->height, rect->x, rect->y, path[i], path[i + 1], path[i + 2],
+                       path[i + 3], hw, s);
+    }
   }
   return true;
+}
+
+bool RasterizeFontText(std::string_view text, float x, float y, float height, float thickness, float slant,
+                       std::string_view family, FxCoverage* buffer, FxShapeRect* rect) {
+  if (!TextHook() || text.empty() || !(height > 0)) return false;
+  const float g = std::isnan(slant) ? 0.0f : std::clamp(slant, -1.0f, 1.0f);
+  const float em = std::min(height, 512.0f);
+  const float outline = thickness > 0 ? std::min(em / 2, std::max(0.0f, thickness - 0.12f * em)) : 0.0f;
+  std::vector<float> glyphs;
+  std::int32_t gw = 0, gh = 0;
+  if (!TextHook()(text, em, outline, family, &glyphs, &gw, &gh) || gw <= 0 || gh <= 0 ||
+      glyphs.size() < static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh)) {
+    return false;
+  }
+  // The slant widens the block by |g| x gh; each row is shifted by (rows
+  // below it + 1) x g, split linearly between two pixels.
+  const float m = std::fabs(g) * static_cast<float>(gh), half = (static_cast<float>(gw) + m) / 2;
+  const float fh = static_cast<float>(gh);
+  if (!FitFxShapeBounds(x - half, y - fh / 2, x + half + 1, y + fh / 2 + 1, rect)) return false;
+  ResetFxCoverage(buffer, *rect);
+  const float a0 = x - half + (g < 0 ? m : 0.0f);
+  const auto row0 = static_cast<std::int64_t>(std::floor(y - fh / 2 - rect->y));
+  for (std::int32_t i = 0; i < gh; ++i) {
+    const std::int64_t row = i + row0;
+    if (row < 0 || row >= rect->height) continue;
+    const float shift = static_cast<float>(gh - i) * g + a0 - rect->x;
+    std::int64_t c = 0;
+    float f = 0;
+    if (g == 0) {
+      c = static_cast<std::int64_t>(std::floor(shift + 0.5f));
+    } else {
+      c = static_cast<std::int64_t>(std::floor(shift));
+      f = shift - static_cast<float>(c);
+    }
+    float* out = buffer->data() + row * rect->width;
+    const float* in = glyphs.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(gw);
+    for (std::int32_t k = 0; k < gw; ++k) {
+      const float v = in[k];
+      if (!(v > 0)) continue;
+      const std::int64_t col = c + k;
+      if (col >= 0 && col < rect->width) out[col] = std::min(1.0f, out[col] + (1 - f) * v);
+      if (col + 1 >= 0 && col + 1 < rect->width) out[col + 1] = std::min(1.0f, out[col + 1] + f * v);
+    }
+  }
+  return true;
+}
+
+bool BuildFontTextShape(std::string_view text, float x, float y, float height, float thickness, float /*softness*/,
+                        float slant, std::string_view family, FxCoverage* buffer, FxShapeRect* rect) {
+  if (text.empty() || !TextHook()) return false;
+  text = text.substr(0, kMaxKeyTextBytes);
+  family = family.substr(0, kMaxKeyFamilyBytes);
+  FxShapeBuild b(x, y);
+  std::string keyed(family);
+  keyed.push_back('\x1F');
+  keyed.append(text);
+  const std::string key = MakeFxShapeKey("ftext", {b.fx(), b.fy(), height, thickness, slant}, keyed);
+  return b.Run(key, buffer, rect, [&](FxCoverage* out, FxShapeRect* r) {
+    return RasterizeFontText(text, b.fx(), b.fy(), height, thickness, slant, family, out, r);
+  });
+}
+
+bool BuildTextShape(std::string_view text, float x, float y, float height, float thickness, float softness,
+                    float slant, FxCoverage* buffer, FxShapeRect* rect) {
+  if (text.empty()) return false;
+  text = text.substr(0, kMaxKeyTextBytes);
+  if (HasHighByte(text) && TextHook()) {
+    return BuildFontTextShape(text, x, y, height, thickness, softness, slant, std::string_view(), buffer, rect);
+  }
+  FxShapeBuild b(x, y);
+  const std::string key = MakeFxShapeKey("text", {b.fx(), b.fy(), height, thickness, softness, slant}, text);
+  return b.Run(key, buffer, rect, [&](FxCoverage* out, FxShapeRect* r) {
+    return RasterizeStrokeText(text, b.fx(), b.fy(), height, thickness, softness, slant, out, r);
+  });
 }
 
 }  // namespace torvex

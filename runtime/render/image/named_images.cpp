@@ -40,9 +40,9 @@ MissingImageReporter& MissingReporter() {
 
 std::size_t LastSeparator(std::string_view name) { return name.find_last_of("/\\"); }
 
-// Resolves a script image name: with the default image extension first
-// when the name has no dot, then as written.
-bool ResolveScriptImage(const std::string& name, std::string* resolved) {
+}  // namespace
+
+bool ResolveScriptImageName(const std::string& name, std::string* resolved) {
   StorageResolver& resolver = StorageResolver::Instance();
   const std::string& extension = GetExtensionOfKind("image");
   resolved->clear();
@@ -51,13 +51,15 @@ bool ResolveScriptImage(const std::string& name, std::string* resolved) {
   return !resolved->empty();
 }
 
+namespace {
+
 bool LoadTaggedCommon(const std::string& name, const char* tag, std::vector<std::uint8_t>* pixels, int* width,
                       int* height, int* stride) {
   pixels->clear();
   *width = *height = *stride = 0;
   if (name.empty()) return false;
   std::string resolved;
-  if (!ResolveScriptImage(name, &resolved)) {
+  if (!ResolveScriptImageName(name, &resolved)) {
     TaggedLine(tag, "FAILED: リソースが見つかりません: " + name);
     if (MissingReporter()) MissingReporter()(name);
     return false;

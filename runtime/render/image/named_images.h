@@ -16,6 +16,9 @@ namespace torvex {
 /// (waiting up to 1500 ms for a decode under way), else decoded here.
 bool LoadImageCachedBgra32(const std::string& path, std::vector<std::uint8_t>* pixels, int* width, int* height,
                            int* stride);
+/// Resolves a script image name: with the configured image extension first
+/// when the name has no dot, then as written; false when neither is found.
+bool ResolveScriptImageName(const std::string& name, std::string* resolved);
 /// Pixels of a script image name; failures write "[tag] FAILED: ..." to the
 /// script debug log.
 bool LoadTaggedPixels(const std::string& name, const char* tag, std::vector<std::uint8_t>* pixels, int* width,

@@ -131,12 +131,13 @@ void SceneTransDefinition::Apply(const std::vector<std::string>& fx_names, doubl
   for (std::size_t i = 0; i < states.size() && i < fx_names.size(); ++i) {
     if (fx_names[i].empty()) continue;
     const LayerState& s = states[i];
-    FxItemSetTransform(fx_names[i], static_cast<float>(s.alpha), static_cast<float>(s.x), static_cast<float>(s.y),
-                       static_cast<float>(s.scale));
+    FxManualSetParams(fx_names[i], static_cast<float>(s.alpha), static_cast<float>(s.x), static_cast<float>(s.y),
+                      static_cast<float>(s.scale));
     if (s.wipe_active) {
-      FxItemSetRule(fx_names[i], s.wipe_rule, static_cast<float>(s.wipe_progress), s.wipe_vague, !s.wipe_direction_in);
+      FxManualSetRule(fx_names[i], s.wipe_rule, static_cast<float>(s.wipe_progress), s.wipe_vague,
+                      !s.wipe_direction_in);
     } else {
-      FxItemSetRule(fx_names[i], "", 0.0f, 0, false);
+      FxManualSetRule(fx_names[i], "", 0.0f, 0, false);
     }
   }
   if (camera_zoom == 1.0 && camera_turn == 0.0) return;

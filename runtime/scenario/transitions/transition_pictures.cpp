@@ -275,20 +275,20 @@ bool PrepareTransitionPictures(const SceneTransDefinition& definition, const Sce
       if (kind == "caption") {
         BgraPicture caption;
         RenderCaptionImage(params, caption);
-        made = FxImageFromPixels(name, caption.pixels.data(), caption.width, caption.height, ec.width, ec.height);
+        made = FxManualImageFromPixels(name, caption.pixels.data(), caption.width, caption.height, ec.width, ec.height);
       } else {
         const std::int32_t interval = i < definition.frames.size() ? definition.frames[i].interval_ms : 0;
         // An animated picture's frames are drawn side by side first.
         if (kind != "fill" && interval > 0) BuiltinImageCache::Instance().Prepare(kind, colour, params.seed, kAnimatedFrames);
         const BgraPicture* pic = BuiltinImageCache::Instance().Get(kind, colour, params.seed, 0);
         made = pic != nullptr && IsWhole(*pic) &&
-               FxImageFromPixels(name, pic->pixels.data(), pic->width, pic->height, ec.width, ec.height);
+               FxManualImageFromPixels(name, pic->pixels.data(), pic->width, pic->height, ec.width, ec.height);
         if (made && kind != "fill" && interval > 0) {
           for (std::int32_t f = 1; f < kAnimatedFrames; ++f) {
             const BgraPicture* frame = BuiltinImageCache::Instance().Get(kind, colour, params.seed, f);
-            if (frame != nullptr && IsWhole(*frame)) FxImageAddFrame(name, frame->pixels.data(), frame->width, frame->height);
+            if (frame != nullptr && IsWhole(*frame)) FxManualAddFrame(name, frame->pixels.data(), frame->width, frame->height);
           }
-          FxImageSetFrameInterval(name, interval);
+          FxManualSetFrameInterval(name, interval);
         }
       }
       if (!made) {

@@ -222,8 +222,6 @@ TEST_F(BattleFxEffectsTest, ShatterNamesItsItemsAndReachesTheMarginBox) {
 }
 
 TEST_F(BattleFxEffectsTest, ShatterGeometryFollowsTheSeed) {
-  EXPECT_EQ(ShatterStartState(0xF174D0AFu), 0x2545F491u);
-  EXPECT_EQ(ShatterStartState(0), 1u);
   ShatterOverlay("a", 300, 200, 12, 7, kShatterColour, 900);
   const std::vector<ShapeCall> first = shapes;
   shapes.clear();

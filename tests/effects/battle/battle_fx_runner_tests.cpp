@@ -277,7 +277,7 @@ TEST_F(BattleFxRunnerTest, CompensationDelaysTimedFxItems) {
   timed.startTick = 1000;
   FxItem& framed = FxItemCreate("framed", 0, 1, 1);
   framed.startTick = 1000;
-  framed.frame_textures.push_back(5);
+  framed.extraFrames.push_back(5);
   CompensateFreezeTime();  // the first call only takes the total in
   HitStop(200, nullptr);
   clock.AdvanceUs(120500);

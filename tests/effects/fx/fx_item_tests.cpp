@@ -65,7 +65,7 @@ class FxItemTest : public ::testing::Test {
   SystemUiSprite Sprite(const std::string& name) {
     SystemUiSprite s;
     const FxItem* item = FxItemFind(name);
-    if (item == nullptr || !FxShapeItemSprite(*item, FxTickNow(), &s)) s.opacity = 0;
+    if (item == nullptr || !FxTimedItemSprite(*item, FxTickNow(), &s)) s.opacity = 0;
     return s;
   }
   const FxPicture& PictureOf(const std::string& name) { return m_pictures[FxItemFind(name)->texture_id]; }
@@ -262,6 +262,170 @@ TEST_F(FxItemTest, PreloadBuildsIntoTheCacheOnly) {
   EXPECT_EQ(GetFxShapeCache().Hits(), 2u);
   FxClearAll();
   EXPECT_TRUE(FxItems().empty());
+}
+
+}  // namespace
+}  // namespace torvex::testing
+
+namespace torvex::testing {
+namespace {
+
+// Script images and the transition players' manual pictures. Pictures come
+// from a fake loader: "pic" is 200 x 100, every other name is missing.
+class FxImageTest : public FxItemTest {
+ protected:
+  void SetUp() override {
+    FxItemTest::SetUp();
+    FxTextureFactory& f = GetFxTextureFactory();
+    f.from_file = [this](const std::string& path, const char* tag, std::int32_t* w, std::int32_t* h) {
+      m_tags.push_back(tag);
+      if (path != "pic") return 0;
+      *w = 200;
+      *h = 100;
+      return m_next++;
+    };
+    f.exists = [](const std::string& path) { return path == "pic"; };
+  }
+  SystemUiSprite Manual(const std::string& name, int cw = 1280, int ch = 720, int aspect = 0,
+                        std::int32_t rule = 0) {
+    SystemUiSprite s;
+    const FxItem* item = FxItemFind(name);
+    const auto rules = [rule](const std::string&) { return rule; };
+    if (item == nullptr || !DrawFxManualItem(*item, cw, ch, aspect, FxTickNow(), rules, &s)) s.opacity = 0;
+    return s;
+  }
+  std::vector<std::string> m_tags;
+};
+
+TEST_F(FxImageTest, ScriptImagesArePlacedAndScaledLikeTheShapes) {
+  struct Case {
+    int cw, ch;
+    double w, h;
+    std::int32_t x, y, sw, sh;
+  } cases[] = {
+      {1920, 1080, 0, 0, 150, 75, 300, 150},
+      {1280, 1024, 0, 0, 100, 71, 200, 142},  // 100 x 1.4222 + 0.5, truncated
+      {1920, 1080, 400, 0, 150, 75, 600, 150},
+  };
+  for (const Case& c : cases) {
+    SetClient(c.cw, c.ch);
+    FxShape("FxImage", "img", {100, 50, c.w, c.h}, "pic", "");
+    const SystemUiSprite s = Sprite("img");
+    EXPECT_EQ(s.x, c.x) << c.cw << "x" << c.ch;
+    EXPECT_EQ(s.y, c.y);
+    EXPECT_EQ(s.width, c.sw);
+    EXPECT_EQ(s.height, c.sh);
+    EXPECT_FLOAT_EQ(s.opacity, 1.0f);
+  }
+  EXPECT_EQ(m_tags.back(), "FX image");
+  // A missing picture leaves the earlier item; preloading loads nothing.
+  const std::int32_t texture = FxItemFind("img")->texture_id;
+  FxShape("FxImage", "img", {0, 0, 0, 0}, "gone", "");
+  EXPECT_EQ(FxItemFind("img")->texture_id, texture);
+  SetFxPreloadMode(true);
+  const std::size_t loads = m_tags.size();
+  FxShape("FxImage", "other", {0, 0, 0, 0}, "pic", "");
+  EXPECT_EQ(m_tags.size(), loads);
+  EXPECT_EQ(FxItemFind("other"), nullptr);
+  SetFxPreloadMode(false);
+  // Script images are timed like every item and are not manual pictures.
+  FxManualSetParams("img", 1, 50, 50, 2);
+  EXPECT_FALSE(FxItemFind("img")->manual);
+  EXPECT_EQ(FxItemFind("img")->manualScale, 1.0f);
+  FxShape("FxSetAnim", "img", {0, 0, 200, 0, 0}, "", "");
+  m_clock.AdvanceMs(100);
+  EXPECT_NEAR(Sprite("img").opacity, 0.5f, 1e-5f);
+}
+
+TEST_F(FxImageTest, ManualPicturesLiveInTheirOwnDesignSpace) {
+  std::vector<std::uint8_t> frame(1280u * 720u * 4u, 0x80);
+  ASSERT_TRUE(FxManualImageFromPixels("m", frame.data(), 1280, 720, 0, 0));
+  const FxItem& item = *FxItemFind("m");
+  EXPECT_EQ(item.designWidth, 1280);
+  EXPECT_EQ(item.designHeight, 720);
+  EXPECT_EQ(Manual("m").opacity, 0.0f);  // invisible until the player sets it
+  FxManualSetParams("m", 1, 0, 0, 2);
+  SystemUiSprite s = Manual("m");
+  EXPECT_EQ(s.x, -640);
+  EXPECT_EQ(s.y, -360);
+  EXPECT_EQ(s.width, 2560);
+  EXPECT_EQ(s.height, 1440);
+  // A taller client letterboxes the frame only while the content aspect is 0.
+  FxManualSetParams("m", 0.5f, 10, 0, 1);
+  EXPECT_EQ(Manual("m", 1280, 900).y, 90);
+  EXPECT_EQ(Manual("m", 1280, 900, 1).y, 0);
+  EXPECT_EQ(Manual("m", 1280, 900).x, 10);
+  EXPECT_FLOAT_EQ(Manual("m").opacity, 0.5f);
+  FxManualSetParams("m", 3, 0, 0, -1);
+  EXPECT_FLOAT_EQ(item.manualAlpha, 1.0f);
+  EXPECT_FLOAT_EQ(item.manualScale, 0.0001f);
+  EXPECT_EQ(Manual("m").opacity, 0.0f);  // drawn smaller than a pixel
+  FxManualSetParams("m", 1, 0, 0, 1);
+  // A rule picture masks it; without one it cross-fades by the progress.
+  FxManualSetRule("m", "@iris", 1.25f, 300, false);
+  EXPECT_FLOAT_EQ(item.ruleProgress, 1.0f);
+  FxManualSetRule("m", "@iris", 0.25f, 300, false);
+  s = Manual("m", 1280, 720, 0, 7);
+  EXPECT_EQ(s.ruleTextureId, 7);
+  EXPECT_FLOAT_EQ(s.ruleProgress, 0.25f);
+  EXPECT_FLOAT_EQ(s.ruleVague, 1.0f);
+  EXPECT_FLOAT_EQ(Manual("m").opacity, 0.25f);
+  FxManualSetRule("m", "@iris", 0.25f, 64, true);
+  EXPECT_FLOAT_EQ(Manual("m").opacity, 0.75f);
+  EXPECT_EQ(Manual("m", 1280, 720, 0, 7).ruleInvert, 1);
+}
+
+TEST_F(FxImageTest, ManualFramesCycleAndAreBounded) {
+  std::vector<std::uint8_t> px(64u * 32u * 4u, 0xFF);
+  ASSERT_TRUE(FxManualImageFromPixels("m", px.data(), 64, 32, 1280, 720));
+  FxManualSetParams("m", 1, 0, 0, 1);
+  const std::int32_t main = FxItemFind("m")->texture_id;
+  ASSERT_TRUE(FxManualAddFrame("m", px.data(), 64, 32));
+  ASSERT_TRUE(FxManualAddFrame("m", px.data(), 64, 32));
+  const std::vector<std::int32_t> frames = FxItemFind("m")->extraFrames;
+  EXPECT_FALSE(FxManualAddFrame("m", px.data(), 32, 64));  // another size
+  FxManualSetFrameInterval("m", 100);
+  const std::int32_t shown[] = {main, frames[0], frames[1], main, frames[0]};
+  for (std::int32_t expected : shown) {
+    EXPECT_EQ(Manual("m").textureId, expected);
+    m_clock.AdvanceMs(100);
+  }
+  for (int i = 2; i < 15; ++i) ASSERT_TRUE(FxManualAddFrame("m", px.data(), 64, 32)) << i;
+  EXPECT_FALSE(FxManualAddFrame("m", px.data(), 64, 32));  // a 16th extra frame
+  // Sizes outside the limits, an empty name and frames for a script image are refused.
+  EXPECT_FALSE(FxManualImageFromPixels("big", px.data(), 4097, 1, 0, 0));
+  EXPECT_FALSE(FxManualImageFromPixels("big", px.data(), 4096, 2049, 0, 0));
+  EXPECT_FALSE(FxManualImageFromPixels("", px.data(), 1, 1, 0, 0));
+  EXPECT_EQ(FxItemFind("big"), nullptr);
+  FxShape("FxImage", "img", {0, 0, 0, 0}, "pic", "");
+  EXPECT_FALSE(FxManualAddFrame("img", px.data(), 200, 100));
+  // Frames go with their item.
+  const std::size_t released = m_released.size();
+  FxItemDestroy("m");
+  EXPECT_EQ(m_released.size(), released + 16);
+}
+
+TEST_F(FxImageTest, ManualPictureFilesMustExist) {
+  ASSERT_TRUE(FxManualImage("m", "pic", 640, 360));
+  const FxItem* item = FxItemFind("m");
+  EXPECT_TRUE(item->manual);
+  EXPECT_EQ(item->manualWidth, 200);
+  EXPECT_EQ(item->designWidth, 640);
+  EXPECT_EQ(m_tags.back(), "FX manual");
+  // In a 1280 x 720 client the 640 x 360 design space is doubled.
+  FxManualSetParams("m", 1, 0, 0, 1);
+  EXPECT_EQ(Manual("m").width, 400);
+  const std::size_t loads = m_tags.size();
+  EXPECT_FALSE(FxManualImage("m", "gone", 0, 0));
+  EXPECT_EQ(m_tags.size(), loads);  // not even tried
+  EXPECT_EQ(FxItemFind("m")->texture_id, item->texture_id);
+  EXPECT_FALSE(FxManualImage("", "pic", 0, 0));
+  // A hit-stop holds the timed items but not the players' pictures.
+  FxShape("FxImage", "img", {0, 0, 0, 0}, "pic", "");
+  const std::uint32_t manual_start = FxItemFind("m")->startTick, image_start = FxItemFind("img")->startTick;
+  DelayFxItemStarts(40);
+  EXPECT_EQ(FxItemFind("m")->startTick, manual_start);
+  EXPECT_EQ(FxItemFind("img")->startTick, image_start + 40);
 }
 
 }  // namespace

@@ -312,6 +312,8 @@ TEST_F(FxShapeTest, SmallShapesMatchTheirKeptHashes) {
       {"tri", [](FxCoverage* b, FxShapeRect* r) { return BuildTriShape(2, 2, 40, 8, 12, 36, 0, 0.3f, b, r); }},
       {"tri rim", [](FxCoverage* b, FxShapeRect* r) { return BuildTriShape(2, 2, 40, 8, 12, 36, -4, 0.3f, b, r); }},
       {"zigzag", [](FxCoverage* b, FxShapeRect* r) { return BuildZigzagShape(30, 30, 20, 6, 8, 10, 2, 0.5f, b, r); }},
+      {"text", [](FxCoverage* b, FxShapeRect* r) { return BuildTextShape("A1!", 40.5f, 20.25f, 24, 0, 0.5f, 0, b, r); }},
+      {"text slanted", [](FxCoverage* b, FxShapeRect* r) { return BuildTextShape("Q,", 30, 20, 30, 4, 0.3f, 0.4f, b, r); }},
   };
   const std::string path = std::string(TORVEX_TEST_DATA_DIR) + "/fx_shapes/coverage_hashes.txt";
   std::map<std::string, std::string> kept;
@@ -381,6 +383,140 @@ TEST(FxStrokeText, GlyphsAreLaidOutInCellsOfTheLineHeight) {
   EXPECT_FLOAT_EQ(paths[0][4], 80);
   EXPECT_FALSE(StrokeTextPaths("", 100, 50, 60, 0, &paths));
   EXPECT_FALSE(StrokeTextPaths("Z", 100, 50, 0, 0, &paths));
+}
+
+// The text hook of the tests: a block of gw x gh full coverage for every
+// text, remembered with what it was asked.
+struct FakeGlyphHook {
+  struct Ask {
+    std::string text, family;
+    float em = 0, outline = 0;
+  };
+  std::vector<Ask> asks;
+  bool fails = false;
+  std::int32_t gw = 6, gh = 4;
+};
+
+class FxTextShapeTest : public FxShapeTest {
+ protected:
+  void SetUp() override {
+    FxShapeTest::SetUp();
+    SetFxTextRasterizer([this](std::string_view text, float em, float outline, std::string_view family,
+                               std::vector<float>* coverage, std::int32_t* w, std::int32_t* h) {
+      m_hook.asks.push_back({std::string(text), std::string(family), em, outline});
+      if (m_hook.fails) return false;
+      *w = m_hook.gw;
+      *h = m_hook.gh;
+      coverage->assign(static_cast<std::size_t>(m_hook.gw * m_hook.gh), 1.0f);
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetFxTextRasterizer({});
+    FxShapeTest::TearDown();
+  }
+  FakeGlyphHook m_hook;
+};
+
+TEST_F(FxShapeTest, StrokeTextDrawsTheGlyphsItHas) {
+  const auto same = [](std::string_view a, std::string_view b, float height_a = 48, float height_b = 48) {
+    FxCoverage ca, cb;
+    FxShapeRect ra, rb;
+    EXPECT_TRUE(BuildTextShape(a, 200.5f, 100, height_a, 0, 0.3f, 0, &ca, &ra));
+    EXPECT_TRUE(BuildTextShape(b, 200.5f, 100, height_b, 0, 0.3f, 0, &cb, &rb));
+    return ca == cb && ra.x == rb.x && ra.y == rb.y && ra.width == rb.width && ra.height == rb.height;
+  };
+  EXPECT_TRUE(same("abc", "ABC"));
+  EXPECT_TRUE(same("A B", "A#B"));  // no glyph: an empty cell
+  EXPECT_FALSE(same("A B", "AHB"));
+  // Only 64 characters are drawn, though the whole text keys the shape.
+  GetFxShapeCache().Clear();
+  EXPECT_TRUE(same(std::string(64, 'E') + "B", std::string(64, 'E') + "C"));
+  EXPECT_EQ(GetFxShapeCache().EntryCount(), 2u);
+  EXPECT_TRUE(same("W", "W", 2000, 1024));  // drawn at most 1024 high
+  // Softness is part of the stroke-text key.
+  FxCoverage c;
+  FxShapeRect r;
+  GetFxShapeCache().Clear();
+  ASSERT_TRUE(BuildTextShape("S", 50, 50, 48, 0, 0.3f, 0, &c, &r));
+  ASSERT_TRUE(BuildTextShape("S", 50, 50, 48, 0, 0.6f, 0, &c, &r));
+  EXPECT_EQ(GetFxShapeCache().EntryCount(), 2u);
+  EXPECT_FALSE(BuildTextShape("", 50, 50, 48, 0, 0.3f, 0, &c, &r));
+  EXPECT_FALSE(BuildTextShape("S", 50, 50, 0, 0, 0.3f, 0, &c, &r));
+  // Without a text hook other bytes have no glyph either.
+  ASSERT_TRUE(BuildTextShape("\xE3\x81\x82", 50, 50, 48, 0, 0.3f, 0, &c, &r));
+  EXPECT_TRUE(std::all_of(c.begin(), c.end(), [](float v) { return v == 0; }));
+  // Height 48, thickness 0: strokes 5.76 wide (half 2.88), a dot's radius
+  // 3.312. The dot of "." sits on y = t + 5.9 units = 100 - 24 + 47.2.
+  ASSERT_TRUE(BuildTextShape(".", 100.5f, 100.5f, 48, 0, 0, 0, &c, &r));
+  const float dot_y = 100.5f - 24 + 5.9f * 8;
+  EXPECT_EQ(CoverageMismatches(c, r,
+                               [&](float px, float py) {
+                                 return std::hypot(px - (100.5f - 16 + 16), py - dot_y) <= 3.312f;
+                               }),
+            "");
+}
+
+TEST_F(FxTextShapeTest, FontTextGoesThroughTheHook) {
+  FxCoverage c;
+  FxShapeRect r;
+  // One Japanese character and no family: font text with the default family.
+  ASSERT_TRUE(BuildTextShape("\xE3\x81\x82", 100, 50, 48, 0, 0.3f, 0, &c, &r));
+  ASSERT_EQ(m_hook.asks.size(), 1u);
+  EXPECT_EQ(m_hook.asks[0].family, "");
+  EXPECT_FLOAT_EQ(m_hook.asks[0].em, 48);
+  // The block is centred on the anchor, one pixel of room right and below.
+  EXPECT_EQ(r.x, 97.0f);
+  EXPECT_EQ(r.y, 48.0f);
+  EXPECT_EQ(r.width, 7);
+  EXPECT_EQ(r.height, 5);
+  // Plain ASCII stays stroke text.
+  ASSERT_TRUE(BuildTextShape("ABC", 100, 50, 48, 0, 0.3f, 0, &c, &r));
+  EXPECT_EQ(m_hook.asks.size(), 1u);
+  // Height 2000 is drawn at 512 em; the outline is what the thickness has
+  // beyond 0.12 em, at most half the em.
+  ASSERT_TRUE(BuildFontTextShape("X", 100, 50, 2000, 100, 0.3f, 0, "IPAGothic", &c, &r));
+  EXPECT_FLOAT_EQ(m_hook.asks.back().em, 512);
+  EXPECT_FLOAT_EQ(m_hook.asks.back().outline, 100 - 0.12f * 512);
+  EXPECT_EQ(m_hook.asks.back().family, "IPAGothic");
+  ASSERT_TRUE(BuildFontTextShape("X", 100, 50, 100, 100, 0.3f, 0, "", &c, &r));
+  EXPECT_FLOAT_EQ(m_hook.asks.back().outline, 50);
+  // Softness is not in the font-text key: one entry, one call of the hook.
+  GetFxShapeCache().Clear();
+  const std::size_t asks = m_hook.asks.size();
+  ASSERT_TRUE(BuildFontTextShape("Y", 10, 10, 30, 0, 0.1f, 0, "f", &c, &r));
+  ASSERT_TRUE(BuildFontTextShape("Y", 10, 10, 30, 0, 0.9f, 0, "f", &c, &r));
+  EXPECT_EQ(GetFxShapeCache().EntryCount(), 1u);
+  EXPECT_EQ(m_hook.asks.size(), asks + 1);
+  m_hook.fails = true;
+  EXPECT_FALSE(BuildFontTextShape("Z", 10, 10, 30, 0, 0.1f, 0, "f", &c, &r));
+  SetFxTextRasterizer({});
+  EXPECT_FALSE(BuildFontTextShape("Z", 10, 10, 30, 0, 0.1f, 0, "f", &c, &r));
+}
+
+TEST_F(FxTextShapeTest, SlantShiftsEachRowOfTheBlock) {
+  m_hook.gw = 3;
+  m_hook.gh = 5;
+  const auto first_column = [](const FxCoverage& c, const FxShapeRect& r, int row) {
+    for (int k = 0; k < r.width; ++k) {
+      if (c[static_cast<std::size_t>(row * r.width + k)] > 0) return k;
+    }
+    return -1;
+  };
+  FxCoverage c;
+  FxShapeRect r;
+  // Slant 2 is drawn as 1: the top row starts gh - 1 pixels right of the bottom one.
+  ASSERT_TRUE(BuildFontTextShape("T", 50, 50, 30, 0, 0, 2, "", &c, &r));
+  EXPECT_EQ(r.width, 3 + 5 + 1);
+  EXPECT_EQ(first_column(c, r, 0) - first_column(c, r, 4), 4);
+  ASSERT_TRUE(BuildFontTextShape("T", 50, 50, 30, 0, 0, -1, "", &c, &r));
+  EXPECT_EQ(first_column(c, r, 4) - first_column(c, r, 0), 4);
+  // Half a pixel of slant splits each value between two pixels.
+  ASSERT_TRUE(BuildFontTextShape("T", 50, 50, 30, 0, 0, 0.5f, "", &c, &r));
+  float row_sum = 0;
+  for (int k = 0; k < r.width; ++k) row_sum += c[static_cast<std::size_t>(k)];
+  EXPECT_NEAR(row_sum, 3.0f, 0.01f);
+  EXPECT_GT(std::count_if(c.begin(), c.begin() + r.width, [](float v) { return v > 0 && v < 1; }), 0);
 }
 
 }  // namespace
