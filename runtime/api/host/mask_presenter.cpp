@@ -252,7 +252,7 @@ bool RefreshFxMovieDraws() {
     const FxMovieSlot& s = fx.slots[static_cast<std::size_t>(n - 1)];
     const TransparentMovieEntry& e = pairs.Entry(kFxMoviePairBase + n);
     FxMovieDraw draw;
-    if (!s.name.empty() && e.pair != nullptr && e.layerKey == s.playSerial) {
+    if (!s.name.empty() && e.pair != nullptr && e.layerKey == s.playSerial && e.textureId != 0) {
       draw = FxMovieDraw{true, s.layer, s.blend, s.z, s.stackOrder, s.fadeLevel * s.opacity, s.x, s.y, s.w, s.h,
                          e.textureId, e.textureWidth, e.textureHeight};
     }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint8_t kFxMovieBlobVersion = 1;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool IsFxOptionBlank(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 // A decimal number; text that is not one, and values that are not finite,
 // read as 0 (a rectangle of infinities would never reach the screen).
@@ -26,7 +26,7 @@ float ReadFxFloat(std::string_view value) {
   return static_cast<float>(v);
 }
 
-int NonNegativeMs(std::string_view value) { return std::max(ParseLeadingInt32(value), 0); }
+int FxNonNegativeMs(std::string_view value) { return std::max(ParseLeadingInt32(value), 0); }
 
 bool ParseFxLayerName(std::string_view v, std::uint8_t* layer) {
   if (v == "behind") {
@@ -76,14 +76,14 @@ float FxMoveEase(int ease, float t) {
   return EvaluateEasing(ease >= 0 && ease <= 3 ? kCurves[ease] : EasingCurve::kLinear, t);
 }
 
-float Lerp(float from, float to, float t) { return from + (to - from) * t; }
+float FxLerp(float from, float to, float t) { return from + (to - from) * t; }
 
-bool HasMovie(const FxMovieSlot& s) { return !s.name.empty(); }
+bool FxSlotHasMovie(const FxMovieSlot& s) { return !s.name.empty(); }
 
-bool InRange(int number) { return number >= 1 && number <= kFxMovieSlotCount; }
+bool FxSlotInRange(int number) { return number >= 1 && number <= kFxMovieSlotCount; }
 
 // With the player's game animations off every fade takes no time.
-int FadeMs(int ms) { return UserConfig::Instance().gameAnim ? ms : 0; }
+int FxFadeMs(int ms) { return UserConfig::Instance().gameAnim ? ms : 0; }
 
 }  // namespace
 
@@ -131,7 +131,7 @@ bool ApplyFxMovieOption(FxMovieOptions* o, std::string_view token) {
     o->opacity = std::clamp(ReadFxFloat(value) / 100.0f, 0.0f, 1.0f);
     o->opacityGiven = true;
   } else if (key == "fade") {
-    o->fadeMs = NonNegativeMs(value);
+    o->fadeMs = FxNonNegativeMs(value);
     o->fadeGiven = true;
   } else if (key == "loop") {
     o->loop = lower == "1" || lower == "true" || lower == "on" || lower == "yes";
@@ -163,7 +163,7 @@ bool ApplyFxMovieOption(FxMovieOptions* o, std::string_view token) {
     o->h = ReadFxFloat(value);
     o->hGiven = true;
   } else if (key == "time") {
-    o->timeMs = NonNegativeMs(value);
+    o->timeMs = FxNonNegativeMs(value);
   } else if (key == "ease") {
     o->ease = ParseLeadingInt32(value);
   } else {
@@ -175,12 +175,12 @@ bool ApplyFxMovieOption(FxMovieOptions* o, std::string_view token) {
 void ParseFxMovieOptions(FxMovieOptions* options, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    if (IsBlank(text[i])) {
+    if (IsFxOptionBlank(text[i])) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
+    while (end < text.size() && !IsFxOptionBlank(text[end])) ++end;
     ApplyFxMovieOption(options, text.substr(i, end - i));
     i = end;
   }
@@ -194,20 +194,20 @@ FxMovieLayers& FxMovieLayers::Instance() {
 }
 
 FxMovieSlot* FxMovieLayers::Playing(int number) {
-  if (!InRange(number)) return nullptr;
+  if (!FxSlotInRange(number)) return nullptr;
   FxMovieSlot& s = slots[static_cast<std::size_t>(number - 1)];
-  return HasMovie(s) ? &s : nullptr;
+  return FxSlotHasMovie(s) ? &s : nullptr;
 }
 
 
 bool FxMovieLayers::Play(int number, std::string_view name, const FxMovieOptions& o) {
   const std::string base = StripMovieExtension(name);
-  if (!InRange(number) || base.empty() || !IsRelativePathList(base)) return false;
+  if (!FxSlotInRange(number) || base.empty() || !IsRelativePathList(base)) return false;
   if (o.alphaMode == kFxAlphaNamed && (o.alphaName.empty() || !IsRelativePathList(o.alphaName))) return false;
   const bool loop = o.loopGiven ? o.loop : (defaults.loopGiven ? defaults.loop : true);
-  const int fade = FadeMs(o.fadeGiven ? o.fadeMs : (defaults.fadeGiven ? defaults.fadeMs : 0));
+  const int fade = FxFadeMs(o.fadeGiven ? o.fadeMs : (defaults.fadeGiven ? defaults.fadeMs : 0));
   FxMovieSlot& s = slots[static_cast<std::size_t>(number - 1)];
-  if (!HasMovie(s) || s.name != base || s.alphaMode != o.alphaMode || s.alphaName != o.alphaName || s.loop != loop) {
+  if (!FxSlotHasMovie(s) || s.name != base || s.alphaMode != o.alphaMode || s.alphaName != o.alphaName || s.loop != loop) {
     s = FxMovieSlot{};
     s.name = base;
     s.alphaMode = o.alphaMode;
@@ -296,7 +296,7 @@ bool FxMovieLayers::Move(int number, const FxMovieOptions& o) {
 void FxMovieLayers::Stop(int number, int fadeMs) {
   FxMovieSlot* s = Playing(number);
   if (s == nullptr) return;
-  const int fade = FadeMs(fadeMs);
+  const int fade = FxFadeMs(fadeMs);
   if (fade > 0 && s->fadeLevel > 0) {
     s->fadeFrom = s->fadeLevel;
     s->fadeTo = 0;
@@ -312,9 +312,9 @@ void FxMovieLayers::Stop(int number, int fadeMs) {
 
 void FxMovieLayers::StopAll(int fadeMs) {
   if (!anyActive) return;
-  const int fade = FadeMs(fadeMs);
+  const int fade = FxFadeMs(fadeMs);
   for (FxMovieSlot& s : slots) {
-    if (!HasMovie(s)) continue;
+    if (!FxSlotHasMovie(s)) continue;
     if (fade <= 0) {
       s = FxMovieSlot{};
     } else if (!s.stopping) {
@@ -333,7 +333,7 @@ void FxMovieLayers::RecomputeActivity() {
   anyActive = false;
   anyAnimating = false;
   for (const FxMovieSlot& s : slots) {
-    if (!HasMovie(s)) continue;
+    if (!FxSlotHasMovie(s)) continue;
     anyActive = true;
     if (s.moving || s.fading) anyAnimating = true;
   }
@@ -349,7 +349,7 @@ bool FxMovieLayers::Tick(float dt) {
   if (!(dt > 0)) dt = 0;
   bool reset = false;
   for (FxMovieSlot& s : slots) {
-    if (!HasMovie(s)) continue;
+    if (!FxSlotHasMovie(s)) continue;
     if (s.moving) {
       s.moveElapsedMs += dt;
       if (s.moveDurationMs <= 0 || s.moveElapsedMs / s.moveDurationMs >= 1.0f) {
@@ -361,11 +361,11 @@ bool FxMovieLayers::Tick(float dt) {
         s.moving = false;
       } else {
         const float e = FxMoveEase(s.moveEase, std::clamp(s.moveElapsedMs / s.moveDurationMs, 0.0f, 1.0f));
-        s.x = Lerp(s.moveFromX, s.moveToX, e);
-        s.y = Lerp(s.moveFromY, s.moveToY, e);
-        s.w = Lerp(s.moveFromW, s.moveToW, e);
-        s.h = Lerp(s.moveFromH, s.moveToH, e);
-        s.opacity = Lerp(s.moveFromOpacity, s.moveToOpacity, e);
+        s.x = FxLerp(s.moveFromX, s.moveToX, e);
+        s.y = FxLerp(s.moveFromY, s.moveToY, e);
+        s.w = FxLerp(s.moveFromW, s.moveToW, e);
+        s.h = FxLerp(s.moveFromH, s.moveToH, e);
+        s.opacity = FxLerp(s.moveFromOpacity, s.moveToOpacity, e);
       }
     }
     if (s.fading) {
@@ -378,7 +378,7 @@ bool FxMovieLayers::Tick(float dt) {
           reset = true;
         }
       } else {
-        s.fadeLevel = Lerp(s.fadeFrom, s.fadeTo, s.fadeElapsedMs / s.fadeDurationMs);
+        s.fadeLevel = FxLerp(s.fadeFrom, s.fadeTo, s.fadeElapsedMs / s.fadeDurationMs);
       }
     }
   }
@@ -430,12 +430,12 @@ void FxMovieLayers::ResolveMoviePair(const FxMovieSlot& s, std::string* colour, 
 
 void FxMovieLayers::WriteBlob(std::vector<std::uint8_t>* out) const {
   std::uint8_t count = 0;
-  for (const FxMovieSlot& s : slots) count += HasMovie(s) && !s.stopping ? 1 : 0;
+  for (const FxMovieSlot& s : slots) count += FxSlotHasMovie(s) && !s.stopping ? 1 : 0;
   AppendU8(*out, kFxMovieBlobVersion);
   AppendU8(*out, count);
   for (int n = 1; n <= kFxMovieSlotCount; ++n) {
     const FxMovieSlot& s = slots[static_cast<std::size_t>(n - 1)];
-    if (!HasMovie(s) || s.stopping) continue;
+    if (!FxSlotHasMovie(s) || s.stopping) continue;
     AppendU8(*out, static_cast<std::uint8_t>(n));
     AppendText16(*out, s.name);
     AppendU8(*out, s.alphaMode);
@@ -470,7 +470,7 @@ bool ReadSavedFxMovie(ByteCursor& in, SavedFxMovie* e) {
   std::uint8_t slot = 0, alpha = 0, layer = 0, blend = 0, loop = 0;
   std::uint16_t z = 0;
   FxMovieOptions& o = e->options;
-  if (!in.U8(&slot) || !InRange(slot) || !in.Text16(&e->name) || e->name.empty() || !IsRelativePathList(e->name) ||
+  if (!in.U8(&slot) || !FxSlotInRange(slot) || !in.Text16(&e->name) || e->name.empty() || !IsRelativePathList(e->name) ||
       !in.U8(&alpha) || alpha > kFxAlphaNamed || !in.Text16(&o.alphaName) || !in.U8(&layer) || layer > kFxMovieCg ||
       !in.U8(&blend) || blend > kFxBlendMultiply || !in.U8(&loop) || !in.U16(&z)) {
     return false;
@@ -531,7 +531,7 @@ bool FxMovieLayers::HandleCommand(std::string_view command, const std::vector<st
     for (const std::string& arg : args) {
       const std::string word = AsciiToLower(arg);
       if (word.starts_with("fade=")) {
-        fade = NonNegativeMs(std::string_view(word).substr(5));
+        fade = FxNonNegativeMs(std::string_view(word).substr(5));
       } else if (!target_seen) {
         target = word;
         target_seen = true;
@@ -547,7 +547,7 @@ bool FxMovieLayers::HandleCommand(std::string_view command, const std::vector<st
     return true;
   }
   const int number = args.empty() ? 0 : ParseLeadingInt32(args[0]);
-  if (!InRange(number)) {
+  if (!FxSlotInRange(number)) {
     *reply = name + ": 番号は 1〜8 です";
     return false;
   }
@@ -614,9 +614,9 @@ void FxScriptStopAll(const BuiltinArgs& a, BuiltinValue*) { FxMovieLayers::Insta
 
 const FxMovieSlot* FxScriptSlot(const BuiltinArgs& a) {
   const int n = BuiltinArgInt(a, 0, 0);
-  if (!InRange(n)) return nullptr;
+  if (!FxSlotInRange(n)) return nullptr;
   const FxMovieSlot& s = FxMovieLayers::Instance().slots[static_cast<std::size_t>(n - 1)];
-  return HasMovie(s) ? &s : nullptr;
+  return FxSlotHasMovie(s) ? &s : nullptr;
 }
 
 void FxScriptIsPlaying(const BuiltinArgs& a, BuiltinValue* r) {

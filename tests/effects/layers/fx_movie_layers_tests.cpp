@@ -54,8 +54,8 @@ class FxMovieLayersTest : public ::testing::Test {
   int changes = 0;
 };
 
-BuiltinValue N(double v) { return BuiltinValue::Number(v); }
-BuiltinValue T(std::string t) { return BuiltinValue::Text(std::move(t)); }
+BuiltinValue FxNum(double v) { return BuiltinValue::Number(v); }
+BuiltinValue FxText(std::string t) { return BuiltinValue::Text(std::move(t)); }
 
 TEST_F(FxMovieLayersTest, CommandRepliesAndRefusals) {
   struct Case {
@@ -180,7 +180,7 @@ TEST_F(FxMovieLayersTest, StopsFadeOutAndFreeTheSlots) {
   EXPECT_FALSE(Fx().anyActive);
 
   // Without a fade the default's fade is used.
-  Call("setDefault", {T("fade=200")});
+  Call("setDefault", {FxText("fade=200")});
   ASSERT_TRUE(Run("fxmovie 3 c"));
   Fx().Tick(100);
   ASSERT_TRUE(Run("fxmovie_stop 3"));
@@ -223,28 +223,28 @@ TEST_F(FxMovieLayersTest, MovesStartFromTheFullAreaAndEase) {
 
 TEST_F(FxMovieLayersTest, DefaultsAndTheScriptObject) {
   EXPECT_EQ(Call("getDefault", {}).text, "layer=chara blend=normal opacity=100 fade=0 loop=1 z=0");
-  Call("setDefault", {T("layer=bg,fade=200 x=5 opacity=12.5")});
+  Call("setDefault", {FxText("layer=bg,fade=200 x=5 opacity=12.5")});
   EXPECT_EQ(Call("getDefault", {}).text, "layer=bg blend=normal opacity=12.5 fade=200 loop=1 z=0");
-  EXPECT_EQ(Call("play", {N(4), T("spark.mp4"), T("z=2")}).number, 1);
+  EXPECT_EQ(Call("play", {FxNum(4), FxText("spark.mp4"), FxText("z=2")}).number, 1);
   EXPECT_EQ(Slot(4).layer, kFxMovieBg);
   EXPECT_EQ(Slot(4).fadeDurationMs, 200.0f);
   EXPECT_EQ(Slot(4).x, 0.0f);
-  EXPECT_EQ(Call("isPlaying", {N(4)}).number, 1);
-  EXPECT_EQ(Call("getName", {N(4)}).text, "spark");
-  EXPECT_EQ(Call("getName", {N(9)}).text, "");
-  EXPECT_EQ(Call("move", {N(5), T("x=1")}).number, 0);
-  EXPECT_EQ(Call("play", {N(5)}).number, 0);
+  EXPECT_EQ(Call("isPlaying", {FxNum(4)}).number, 1);
+  EXPECT_EQ(Call("getName", {FxNum(4)}).text, "spark");
+  EXPECT_EQ(Call("getName", {FxNum(9)}).text, "");
+  EXPECT_EQ(Call("move", {FxNum(5), FxText("x=1")}).number, 0);
+  EXPECT_EQ(Call("play", {FxNum(5)}).number, 0);
   Fx().Tick(100);
-  Call("stop", {N(4), N(100)});
-  EXPECT_EQ(Call("isPlaying", {N(4)}).number, 0);  // fading out counts as stopped
-  EXPECT_EQ(Call("getName", {N(4)}).text, "spark");
+  Call("stop", {FxNum(4), FxNum(100)});
+  EXPECT_EQ(Call("isPlaying", {FxNum(4)}).number, 0);  // fading out counts as stopped
+  EXPECT_EQ(Call("getName", {FxNum(4)}).text, "spark");
   Call("resetDefaults", {});
   EXPECT_EQ(Call("getDefault", {}).text, "layer=chara blend=normal opacity=100 fade=0 loop=1 z=0");
   BuiltinValue r;
   EXPECT_FALSE(Fx().HandleScriptCall("pause", {}, &r));
 }
 
-std::vector<std::uint8_t> Entry(std::uint8_t slot, const std::string& name, std::uint8_t alpha,
+std::vector<std::uint8_t> FxBlobEntry(std::uint8_t slot, const std::string& name, std::uint8_t alpha,
                                 const std::string& alpha_name, std::uint8_t layer, std::uint8_t blend) {
   std::vector<std::uint8_t> b;
   AppendU8(b, slot);
@@ -259,7 +259,7 @@ std::vector<std::uint8_t> Entry(std::uint8_t slot, const std::string& name, std:
   return b;
 }
 
-std::vector<std::uint8_t> Block(std::initializer_list<std::vector<std::uint8_t>> entries) {
+std::vector<std::uint8_t> FxBlob(std::initializer_list<std::vector<std::uint8_t>> entries) {
   std::vector<std::uint8_t> b = {1, static_cast<std::uint8_t>(entries.size())};
   for (const auto& e : entries) b.insert(b.end(), e.begin(), e.end());
   return b;
@@ -300,21 +300,21 @@ TEST_F(FxMovieLayersTest, TheSavedFormComesBack) {
 }
 
 TEST_F(FxMovieLayersTest, BadSavedFormsAreRefusedWhole) {
-  const std::vector<std::uint8_t> good = Entry(3, "fx/spark", 0, "", 2, 0);
+  const std::vector<std::uint8_t> good = FxBlobEntry(3, "fx/spark", 0, "", 2, 0);
   const std::vector<std::vector<std::uint8_t>> bad = {
       {1},
       {0, 0},
       {1, 9},
-      Block({good, Entry(0, "a", 0, "", 2, 0)}),
-      Block({good, Entry(9, "a", 0, "", 2, 0)}),
-      Block({good, Entry(1, "a", 0, "", 4, 0)}),
-      Block({good, Entry(1, "a", 0, "", 2, 4)}),
-      Block({good, Entry(1, "a", 3, "", 2, 0)}),
-      Block({good, Entry(1, "", 0, "", 2, 0)}),
-      Block({good, Entry(1, "/etc/a", 0, "", 2, 0)}),
-      Block({good, Entry(1, "fx/../../a", 0, "", 2, 0)}),
-      Block({good, Entry(1, "a", 2, "", 2, 0)}),
-      Block({good, Entry(1, "a", 2, "../m", 2, 0)}),
+      FxBlob({good, FxBlobEntry(0, "a", 0, "", 2, 0)}),
+      FxBlob({good, FxBlobEntry(9, "a", 0, "", 2, 0)}),
+      FxBlob({good, FxBlobEntry(1, "a", 0, "", 4, 0)}),
+      FxBlob({good, FxBlobEntry(1, "a", 0, "", 2, 4)}),
+      FxBlob({good, FxBlobEntry(1, "a", 3, "", 2, 0)}),
+      FxBlob({good, FxBlobEntry(1, "", 0, "", 2, 0)}),
+      FxBlob({good, FxBlobEntry(1, "/etc/a", 0, "", 2, 0)}),
+      FxBlob({good, FxBlobEntry(1, "fx/../../a", 0, "", 2, 0)}),
+      FxBlob({good, FxBlobEntry(1, "a", 2, "", 2, 0)}),
+      FxBlob({good, FxBlobEntry(1, "a", 2, "../m", 2, 0)}),
       {1, 2, 3, 1, 0, 'a'},  // cut inside the first entry
   };
   for (std::size_t i = 0; i < bad.size(); ++i) {
@@ -324,7 +324,7 @@ TEST_F(FxMovieLayersTest, BadSavedFormsAreRefusedWhole) {
     EXPECT_EQ(Slot(1).name, "keep");
     EXPECT_TRUE(Slot(3).name.empty());
   }
-  const std::vector<std::uint8_t> ok = Block({good});
+  const std::vector<std::uint8_t> ok = FxBlob({good});
   EXPECT_TRUE(Fx().RestoreFromBlob(ok.data(), ok.size()));
   EXPECT_EQ(Slot(3).name, "fx/spark");
   EXPECT_TRUE(Slot(1).name.empty());
@@ -342,8 +342,8 @@ TEST_F(FxMovieLayersTest, TheLayerStateCarriesTheBlock) {
   EXPECT_EQ(Slot(4).name, "spark");
 
   ASSERT_TRUE(Run("fxmovie_stop 4 fade=400"));
-  for (const std::vector<std::uint8_t>& block : {Block({Entry(0, "a", 0, "", 2, 0)}),
-                                                 Block({Entry(1, "a", 0, "", 4, 0)})}) {
+  for (const std::vector<std::uint8_t>& block : {FxBlob({FxBlobEntry(0, "a", 0, "", 2, 0)}),
+                                                 FxBlob({FxBlobEntry(1, "a", 0, "", 4, 0)})}) {
     torvex_test::Msk1Payload p;
     p.fxState = std::string(block.begin(), block.end());
     const std::string bytes = torvex_test::WriteMsk1(p);
