@@ -82,6 +82,16 @@ bool FxSlotHasMovie(const FxMovieSlot& s) { return !s.name.empty(); }
 
 bool FxSlotInRange(int number) { return number >= 1 && number <= kFxMovieSlotCount; }
 
+// From the present level down to 0; the slot empties when it ends.
+void StartFxFadeOut(FxMovieSlot* s, int fadeMs) {
+  s->fadeFrom = s->fadeLevel;
+  s->fadeTo = 0;
+  s->fadeElapsedMs = 0;
+  s->fadeDurationMs = static_cast<float>(fadeMs);
+  s->fading = true;
+  s->stopping = true;
+}
+
 // With the player's game animations off every fade takes no time.
 int FxFadeMs(int ms) { return UserConfig::Instance().gameAnim ? ms : 0; }
 
@@ -298,12 +308,7 @@ void FxMovieLayers::Stop(int number, int fadeMs) {
   if (s == nullptr) return;
   const int fade = FxFadeMs(fadeMs);
   if (fade > 0 && s->fadeLevel > 0) {
-    s->fadeFrom = s->fadeLevel;
-    s->fadeTo = 0;
-    s->fadeElapsedMs = 0;
-    s->fadeDurationMs = static_cast<float>(fade);
-    s->fading = true;
-    s->stopping = true;
+    StartFxFadeOut(s, fade);
   } else {
     *s = FxMovieSlot{};
   }
@@ -318,12 +323,7 @@ void FxMovieLayers::StopAll(int fadeMs) {
     if (fade <= 0) {
       s = FxMovieSlot{};
     } else if (!s.stopping) {
-      s.fadeFrom = s.fadeLevel;
-      s.fadeTo = 0;
-      s.fadeElapsedMs = 0;
-      s.fadeDurationMs = static_cast<float>(fade);
-      s.fading = true;
-      s.stopping = true;
+      StartFxFadeOut(&s, fade);
     }
   }
   UpdateActivity();
