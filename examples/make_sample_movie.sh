@@ -5,6 +5,9 @@
 #   opening.mp4   H.264 and AAC
 #   opening.ogv   Theora and Vorbis, the same pictures and sound
 #   pages.mp4     H.264, silent: the quiet background movie of the NVL page
+#   spark_rgb.mp4, spark_alpha.mp4
+#                 H.264, silent: a four-pointed spark as a transparent pair,
+#                 its colours and its grey alpha (the first ending's effect)
 #
 # 6 s at 1280x720, 30 frames a second: for the first 3 s a still card (the
 # title background with the logo), so a picture taken in that time is the
@@ -46,4 +49,21 @@ zoompan=z='if(lt(on\,1800)\,1\,1+0.0005*(on-1800))':x='iw/2-(iw/zoom/2)':y='ih/2
 format=yuv420p,setsar=1[v]" \
   -map "[v]" -r 30 -t 64 -an -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -g 900 -movflags +faststart \
   "$tmp/pages.mp4"
-mv "$tmp/opening.mp4" "$tmp/opening.ogv" "$tmp/pages.mp4" "$out/"
+
+# The spark over the first ending: a warm glow in the colour video, the
+# shape (a soft disc with four long rays) in the alpha video's grey. 256x256,
+# 2 s at 15 frames a second, looped by the scene; every frame is the same
+# picture (lossless), so a picture taken while it plays is the same whenever
+# it is taken.
+ffmpeg -nostdin -loglevel error -y -f lavfi \
+  -i "color=c=black:s=256x256:r=15:d=2,format=rgb24,\
+geq=r='255':g='200+55*max(0\,1-hypot(X-128\,Y-128)/60)':b='90+165*max(0\,1-hypot(X-128\,Y-128)/40)',\
+format=yuv420p,setsar=1" \
+  -an -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -g 30 -movflags +faststart "$tmp/spark_rgb.mp4"
+ffmpeg -nostdin -loglevel error -y -f lavfi \
+  -i "color=c=black:s=256x256:r=15:d=2,format=gray,\
+geq=lum='255*min(1\,max(pow(max(0\,1-hypot(X-128\,Y-128)/72)\,2)\,\
+max(exp(-abs(X-128)/5)*max(0\,1-abs(Y-128)/124)\,exp(-abs(Y-128)/5)*max(0\,1-abs(X-128)/124))))',\
+format=yuv420p,setsar=1" \
+  -an -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -g 30 -movflags +faststart "$tmp/spark_alpha.mp4"
+mv "$tmp/opening.mp4" "$tmp/opening.ogv" "$tmp/pages.mp4" "$tmp/spark_rgb.mp4" "$tmp/spark_alpha.mp4" "$out/"

@@ -697,7 +697,7 @@ bool ReadNumberText(std::string_view text, double* out) {
   return true;
 }
 
-CommandArgs ParseCommandArgs(const std::vector<std::string>& words) {
+CommandArgs ParseCommandOptions(const std::vector<std::string>& words) {
   CommandArgs args;
   for (const std::string& word : words) {
     const std::size_t eq = word.find('=');

@@ -51,7 +51,7 @@ struct CommandArgs {
 bool ReadNumberText(std::string_view text, double* out);
 /// Words holding '=' after a key made only of letters and '_' become
 /// options; every other word is positional.
-CommandArgs ParseCommandArgs(const std::vector<std::string>& words);
+CommandArgs ParseCommandOptions(const std::vector<std::string>& words);
 
 /// Words with "=" after their first byte become options, the others
 /// positional words; empty words are dropped.

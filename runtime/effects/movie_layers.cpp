@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text.h"
-#include "runtime/core/stand_in_log.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
 
@@ -129,7 +129,7 @@ bool MovieLayers::IsFrontMoviePlaying() {
 void MovieLayers::ResetForScenarioLoad() {
   StopAll();
   ClearFront();
-  LogStandInOnce("StopAllFxMovies");
+  FxMovieLayers::Instance().StopAll(0);
   ResetFilterState(GetFilterState());
   ResetCutInState(GetCutInState());
 }

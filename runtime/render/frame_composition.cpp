@@ -1,11 +1,13 @@
 #include "runtime/render/frame_composition.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
 #include "platform/clock.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/render/fx_movie_draw.h"
 #include "runtime/render/mask_layers.h"
 
 namespace torvex {
@@ -371,12 +373,53 @@ void DrawMaskMoviesAt(CompositionFrame& frame, int n, std::size_t index, std::si
   }
 }
 
-}  // namespace
+int FxMovieSpriteBlend(std::uint8_t blend) {
+  switch (blend) {
+    case 1:
+      return 2;  // add
+    case 2:
+      return 4;  // screen
+    case 3:
+      return 3;  // multiply
+    default:
+      return 0;
+  }
+}
 
-void DrawMovieAndMaskPass(CompositionFrame& frame, int pass) {
-  if (pass == 0) DrawMovieLayersOfKind(frame, kMovieBehind);
-  if (pass == 1) DrawMovieLayersOfKind(frame, kMovieBg);
-  if (pass < 1 || pass > 3) return;
+// The FX movies of one pass over what the pass drew, lowest z first and
+// among equal z in the order they started.
+void DrawFxMovieLayers(CompositionFrame& frame, int pass) {
+  std::array<const FxMovieDraw*, kFxMovieDrawCount> order{};
+  std::size_t count = 0;
+  for (const FxMovieDraw& d : GetFxMovieDrawCache()) {
+    if (d.shown && d.layer == pass && d.texture > 0 && d.alpha > 0.0f) order[count++] = &d;
+  }
+  if (count == 0) return;
+  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
+            [](const FxMovieDraw* a, const FxMovieDraw* b) {
+              return a->z != b->z ? a->z < b->z : a->stackOrder < b->stackOrder;
+            });
+  const MaskWindowMap m = MapMaskWindow(frame.width, frame.height, frame.scaleMode);
+  if (!(m.scale > 0.0f)) return;
+  const int outer = frame.maskNumber;
+  frame.maskNumber = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const FxMovieDraw& d = *order[i];
+    const FxMovieRect r = PlaceFxMovieFrame(d);
+    const float left = m.left + r.x * m.scale, top = m.top + r.y * m.scale;
+    SystemUiSprite s = MakeSystemUiSprite(d.texture, static_cast<int>(std::floor(left)),
+                                          static_cast<int>(std::floor(top)), std::max(1, RoundHalfUp(r.w * m.scale)),
+                                          std::max(1, RoundHalfUp(r.h * m.scale)), std::min(d.alpha, 1.0f),
+                                          frame.samplerHint);
+    s.offsetX = left - std::floor(left);
+    s.offsetY = top - std::floor(top);
+    s.blendMode = FxMovieSpriteBlend(d.blend);
+    EmitComposedSprite(frame, s);
+  }
+  frame.maskNumber = outer;
+}
+
+void DrawMaskGroupsOfLevel(CompositionFrame& frame, int pass) {
   const MaskLevel level = static_cast<MaskLevel>(pass - 1);
   const MaskLayers& masks = GetMaskLayers();
   if (!masks.anyActive) return;
@@ -392,6 +435,15 @@ void DrawMovieAndMaskPass(CompositionFrame& frame, int pass) {
       DrawMaskedPicture(frame, t.id, slot->items[i], t.width, t.height, n);
     }
   }
+}
+
+}  // namespace
+
+void DrawMovieAndMaskPass(CompositionFrame& frame, int pass) {
+  if (pass == 0) DrawMovieLayersOfKind(frame, kMovieBehind);
+  if (pass == 1) DrawMovieLayersOfKind(frame, kMovieBg);
+  if (pass >= 1 && pass <= 3) DrawMaskGroupsOfLevel(frame, pass);
+  DrawFxMovieLayers(frame, pass);
 }
 
 }  // namespace torvex

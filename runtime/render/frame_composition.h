@@ -192,7 +192,8 @@ void DrawMaskedPicture(CompositionFrame& frame, int texture, const MaskItem& ite
 /// list order. Movie layers come from `GetMovieLayerDrawCache`: Behind in
 /// pass 0, Bg at the start of pass 1, a Mask layer inside its group before
 /// the picture at its item order (after the last one when the order is
-/// not smaller than the count).
+/// not smaller than the count). Each pass ends with the FX movies of the
+/// same layer number (`GetFxMovieDrawCache`).
 void DrawMovieAndMaskPass(CompositionFrame& frame, int pass);
 
 }  // namespace torvex

@@ -322,8 +322,13 @@ std::vector<std::string> CheckpointNames(const std::string& steps_file) {
 // Falling snow shows at the first ending; its flakes start from the frame
 // the scene's command ran on, which a run may reach a frame or two apart, so
 // those checkpoints allow a few scattered flake pixels (0.3 % of the golden).
+// The spark over it is a movie's frame, whose colours pass a video decoder:
+// a little more room in each channel too.
 GoldenTolerance ToleranceOf(const std::string& name, GoldenTolerance tolerance) {
-  if (name == "ending1" || name == "ending1-snow" || name == "keys-ending1") tolerance.fraction = std::max(tolerance.fraction, 0.003);
+  if (name == "ending1" || name == "ending1-snow" || name == "keys-ending1" || name == "ending1-spark") {
+    tolerance.fraction = std::max(tolerance.fraction, 0.003);
+  }
+  if (name == "ending1-spark") tolerance.channel = std::max(tolerance.channel, 4);
   return tolerance;
 }
 

@@ -588,6 +588,34 @@ TEST(SampleGameEmote, QuickLoadBringsTheEndlessNoteBack) {
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "emote/");
 }
 
+// A quick save taken while the sample's spark plays as an FX movie over the
+// room (the scenario of tests/data/e2e/fxmovie in place of the opening),
+// loaded after the scenario stopped it: the spark is back where it was.
+TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "fxmovie";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "fxmovie";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  const ImageBgra saved = e2e::LoadCapture(work / "captures", "fxmovie-saved");
+  const ImageBgra gone = e2e::LoadCapture(work / "captures", "fxmovie-gone");
+  const ImageBgra loaded = e2e::LoadCapture(work / "captures", "fxmovie-after-load");
+  // The spark's centre (design 640, 268) is light over the dim room, and
+  // only while it plays.
+  EXPECT_GT(ShareUnlike(gone, 636, 264, 8, 8, 0xFFFFFF), 0.9);
+  EXPECT_LT(ShareUnlike(saved, 636, 264, 8, 8, 0xFFFFFF), 0.5);
+  const int far = e2e::CountUnlikePixels(saved, loaded, saved.height * 500 / 720, 2);
+  EXPECT_GE(far, 0);
+  EXPECT_LE(far, saved.width * saved.height / 1000) << "the scene after the load differs from the one before the save";
+  // The movie's colours pass a video decoder: a little more room than the
+  // still pictures get, still short of a one-pixel move.
+  const GoldenTolerance movie{4, 0.002};
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch((data / "steps.txt").string(), work / "captures", "fxmovie", "fxmovie/", movie),
+            3);
+  e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "fxmovie/", movie);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
 

@@ -684,6 +684,41 @@ TEST_P(SampleEmoteRealInputTest, QuickLoadBringsTheEndlessNoteBack) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleEmoteRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's spark played as an FX movie over the room (the scenario of
+// tests/data/e2e/fxmovie in place of the opening), kept by a quick save,
+// stopped by the scenario and brought back by the quick load, all with real
+// X input; without a window manager and under openbox.
+class SampleFxMovieRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleFxMovieRealInputTest, QuickLoadBringsTheSparkBack) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "fxmovie";
+  fs::path work;
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "FxMovieOpenbox" : "FxMovie", data, window_manager, 300, &work));
+
+  const fs::path captures = work / "captures";
+  const ImageBgra saved = e2e::LoadCapture(captures, "fxmovie-saved");
+  const ImageBgra gone = e2e::LoadCapture(captures, "fxmovie-gone");
+  const ImageBgra loaded = e2e::LoadCapture(captures, "fxmovie-after-load");
+  ASSERT_EQ(saved.width * 10000 + saved.height, 1280 * 10000 + 720);
+  // The spark's centre (640, 268) is lighter than the room only while it plays.
+  EXPECT_GT(ToneOf(saved, 630, 258, 20, 20).light - ToneOf(gone, 630, 258, 20, 20).light, 10.0);
+  const int far = e2e::CountUnlikePixels(saved, loaded, 500, 2);
+  EXPECT_GE(far, 0);
+  EXPECT_LE(far, 1280 * 500 / 1000) << "the scene after the load differs from the one before the save";
+  // A little more room than still pictures: the colours pass a video decoder.
+  const GoldenTolerance movie{4, 0.002};
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(loaded), data.string(), (work / "diff").string(),
+                              "x11-fxmovie-after-load", movie));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(loaded)), data.string(),
+                               (work / "altered").string(), "x11-fxmovie-after-load", movie));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleFxMovieRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The window closed while the opening's ten-minute cross-fade runs (the
 // scenario of tests/data/e2e/close in place of the opening): by openbox on a
 // real Alt+F4, or without a window manager by the message one would send.

@@ -13,12 +13,14 @@
 #include "platform/files.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/mask_presenter.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/fx_movie_draw.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
@@ -250,6 +252,67 @@ TEST_F(LayerMovieTest, AnUndecodableVideoClosesDeletesItsFilesAndIsNotReopenedFo
   Host().UpdateLayer(0, nullptr, 7);  // the layer went away
   EXPECT_EQ(Host().Entry(0).pair, nullptr);
   EXPECT_TRUE(LayerTempFiles().empty());
+}
+
+// FX movie slot n plays through pair entry 7 + n: a new play serial opens
+// its pair (the _rgb and _alpha videos of the name), its frames reach what
+// the compositor draws, a move keeps the pair, and a stop closes it.
+TEST_F(LayerMovieTest, FxMovieSlotsPlayTheirPairsUntilStopped) {
+  UseLibrary(TORVEX_FAKE_TXMOVIE);
+  PutMovie("movie/spark_rgb.mp4");
+  PutMovie("movie/spark_alpha.mp4");
+  FxMovieLayers& fx = FxMovieLayers::Instance();
+  fx.ResetForTest();
+  fx.onChanged = [] { SyncFxMoviePairs(); };
+  const auto opens = Pair<IntFn>("FakePair_Opens");
+  FxMovieOptions options;
+  ApplyFxMovieOption(&options, "blend=screen");
+  ApplyFxMovieOption(&options, "fade=100");
+  ASSERT_TRUE(fx.Play(3, "movie/spark.mp4", options));
+  const TransparentMovieEntry& e = Host().Entry(10);
+  ASSERT_NE(e.pair, nullptr);
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Colour")()), m_game.Sub("movie/spark_rgb.mp4"));
+  EXPECT_EQ(std::string(Pair<TextFn>("FakePair_Alpha")()), m_game.Sub("movie/spark_alpha.mp4"));
+  const FxMovieDraw& draw = GetFxMovieDrawCache()[2];
+  EXPECT_FALSE(draw.shown);  // no frame yet
+
+  Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, 0);
+  EXPECT_TRUE(TickFxMovies(50));
+  EXPECT_TRUE(draw.shown);
+  EXPECT_EQ(draw.texture, e.textureId);
+  EXPECT_EQ(draw.width, 8);
+  EXPECT_EQ(draw.blend, kFxBlendScreen);
+  EXPECT_FLOAT_EQ(draw.alpha, 0.5f);  // half way into its fade
+  Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, 1);
+  TickFxMovies(16);
+  EXPECT_EQ(m_target.lastSlot, 9);  // slot 3's own upload slot
+
+  FxMovieOptions moved;
+  ApplyFxMovieOption(&moved, "x=100");
+  ASSERT_TRUE(fx.Play(3, "movie/spark", moved));
+  EXPECT_EQ(opens(), 1);
+  EXPECT_EQ(draw.x, 100.0f);
+  const int texture = e.textureId;
+  fx.Stop(3, 0);
+  EXPECT_EQ(e.pair, nullptr);
+  EXPECT_EQ(m_target.released, std::vector<int>{texture});
+  EXPECT_FALSE(draw.shown);
+
+  // A movie that is not there is looked for once per play.
+  DebugCapture log;
+  ASSERT_TRUE(fx.Play(4, "movie/none", FxMovieOptions{}));
+  TickFxMovies(16);
+  fx.Play(4, "movie/none", moved);
+  EXPECT_EQ(Host().Entry(11).pair, nullptr);
+  const std::string text = log.Text();
+  const std::string missing = "[透過ムービー] 見つからない: movie/none";
+  const std::size_t first = text.find(missing);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find(missing, first + 1), std::string::npos);
+  EXPECT_EQ(opens(), 1);
+  fx.onChanged = nullptr;
+  fx.ResetForTest();
+  GetFxMovieDrawCache().fill(FxMovieDraw{});
 }
 
 TEST_F(LayerMovieTest, PausedHostStartsNewPairsPausedAndAnOldLibraryNeverBinds) {

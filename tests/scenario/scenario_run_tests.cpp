@@ -6,6 +6,7 @@
 
 #include "platform/debug_output.h"
 #include "runtime/render/cutin_filter_state.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/effects/emotes/emote_commands.h"
 #include "runtime/effects/emotes/emote_model.h"
@@ -304,9 +305,15 @@ TEST_F(ScenarioRunTest, JumpsIntoOtherFilesEndTheRun) {
 TEST_F(ScenarioRunTest, CommandsOfUnbuiltFamiliesSucceedThroughTheirStandIns) {
   EXPECT_TRUE(Run("MASK_CLEAR\nmessage \"やあ\"\nSound.stop\nsetvar a 1")) << m_errors;
   EXPECT_EQ(Var("a"), 1);
-  // The FX-movie commands answer through the mask family's forwarding.
-  EXPECT_TRUE(Run("fxmovie a\nsetvar b 1")) << m_errors;
+}
+
+TEST_F(ScenarioRunTest, FxMovieCommandsReachTheirLayersThroughTheMaskFamily) {
+  EXPECT_TRUE(Run("FXMOVIE 3 spark.mp4 layer=bg\nsetvar b 1")) << m_errors;
   EXPECT_EQ(Var("b"), 1);
+  EXPECT_EQ(FxMovieLayers::Instance().slots[2].name, "spark");
+  EXPECT_FALSE(Run("fxmovie 9 spark"));
+  EXPECT_EQ(m_errors, "[Line 1] fxmovie: 番号は 1〜8 です");
+  FxMovieLayers::Instance().ResetForTest();
 }
 
 TEST_F(ScenarioRunTest, EmoteCommandsAnswerWithTheLine) {

@@ -647,9 +647,10 @@ void TickScreenAnimations() {
   const bool focus = TickSpeakerFocus(now);
   const bool masks = TickMaskMoves();
   const bool layer_movies = TickLayerMovies();
+  const bool fx_movies = TickFxMovies(static_cast<float>(elapsed));
   const bool movie = TickBgMovieLayer();
   const bool emotes = TickEmotes();
-  if (fx || battle || focus || masks || layer_movies || movie || emotes) RebuildSystemUiSprites();
+  if (fx || battle || focus || masks || layer_movies || fx_movies || movie || emotes) RebuildSystemUiSprites();
   TickMessageWindowFade();
   UiImagePreload::PumpFrame();
 }

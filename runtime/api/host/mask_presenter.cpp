@@ -10,10 +10,12 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/debug_log.h"
-#include "runtime/core/stand_in_log.h"
+#include "runtime/core/diag_log.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/movie/transparent_movie.h"
+#include "runtime/render/fx_movie_draw.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/mask_shape_raster.h"
 
@@ -37,6 +39,10 @@ std::array<BuiltMaskRevisions, kMaskCount + 1>& BuiltRevisions() {
 // and the transition (23), so that no copy waits for another's upload.
 constexpr std::array<int, MovieSurfaces::kCount> kMovieLayerUploadSlots = {3, 4, 5, 6};
 constexpr std::array<int, kMaskCount> kVideoMaskUploadSlots = {16, 17, 18, 19, 20, 21, 22, 2};
+// The pair entries and upload slots of FX movie slot n: entry 7 + n (after
+// the video masks' 0..7), upload slot 6 + n.
+constexpr int kFxMoviePairBase = 7;
+constexpr int kFxMovieUploadBase = 6;
 
 void ReleaseMaskTexture(int n) {
   MaskTexture& t = GetMaskTexture(n);
@@ -224,7 +230,87 @@ bool TickLayerMovies() {
   return changed;
 }
 
+namespace {
+
+MovieLayerDefinition FxMoviePairOf(const FxMovieSlot& slot) {
+  MovieLayerDefinition movie;
+  FxMovieLayers::ResolveMoviePair(slot, &movie.colour, &movie.alpha, &movie.fallback);
+  movie.loop = slot.loop;
+  // A restart takes a new play serial, so the serial is the pair's key.
+  movie.key = slot.playSerial;
+  return movie;
+}
+
+// What the compositor draws of each FX movie slot: its settings now and
+// its pair's newest frame; true when any of it changed.
+bool RefreshFxMovieDraws() {
+  const FxMovieLayers& fx = FxMovieLayers::Instance();
+  TransparentMovie& pairs = TransparentMovie::Instance();
+  std::array<FxMovieDraw, kFxMovieDrawCount>& cache = GetFxMovieDrawCache();
+  bool changed = false;
+  for (int n = 1; n <= kFxMovieSlotCount; ++n) {
+    const FxMovieSlot& s = fx.slots[static_cast<std::size_t>(n - 1)];
+    const TransparentMovieEntry& e = pairs.Entry(kFxMoviePairBase + n);
+    FxMovieDraw draw;
+    if (!s.name.empty() && e.pair != nullptr && e.layerKey == s.playSerial && e.textureId != 0) {
+      draw = FxMovieDraw{true, s.layer, s.blend, s.z, s.stackOrder, s.fadeLevel * s.opacity, s.x, s.y, s.w, s.h,
+                         e.textureId, e.textureWidth, e.textureHeight};
+    }
+    FxMovieDraw& cached = cache[static_cast<std::size_t>(n - 1)];
+    changed |= !(draw == cached);
+    cached = draw;
+  }
+  return changed;
+}
+
+}  // namespace
+
+void SyncFxMoviePairs() {
+  const FxMovieLayers& fx = FxMovieLayers::Instance();
+  TransparentMovie& pairs = TransparentMovie::Instance();
+  for (int n = 1; n <= kFxMovieSlotCount; ++n) {
+    const FxMovieSlot& s = fx.slots[static_cast<std::size_t>(n - 1)];
+    const int entry = kFxMoviePairBase + n;
+    TransparentMovieEntry& e = pairs.Entry(entry);
+    if (s.name.empty() || e.layerKey != s.playSerial) {
+      if (e.pair != nullptr || e.textureId != 0) pairs.Close(entry);
+      e.layerKey = 0;
+      e.closed = false;
+    }
+    // A pair that could not be opened is not tried again for the same serial.
+    if (!s.name.empty() && e.pair == nullptr && !e.closed) pairs.OpenFromLayer(entry, FxMoviePairOf(s));
+  }
+  RefreshFxMovieDraws();
+}
+
+bool TickFxMovies(float elapsed_ms) {
+  FxMovieLayers& fx = FxMovieLayers::Instance();
+  bool changed = false;
+  if (fx.anyActive) {
+    changed |= fx.Tick(elapsed_ms);
+    TransparentMovie& pairs = TransparentMovie::Instance();
+    for (int n = 1; n <= kFxMovieSlotCount; ++n) {
+      const FxMovieSlot& s = fx.slots[static_cast<std::size_t>(n - 1)];
+      const int entry = kFxMoviePairBase + n;
+      if (s.name.empty() || pairs.Entry(entry).pair == nullptr) continue;
+      changed |= pairs.CopyFrame(entry, kFxMovieUploadBase + n);
+      // Once per play: the moment a slot can first be seen.
+      static std::array<std::uint32_t, kFxMovieSlotCount + 1> shown_serial{};
+      std::uint32_t& shown = shown_serial[static_cast<std::size_t>(n)];
+      if (pairs.Entry(entry).textureId != 0 && shown != s.playSerial) {
+        shown = s.playSerial;
+        DiagLog::Write("[FX動画] 層 " + std::to_string(n) + " に最初の絵: " + s.name);
+      }
+    }
+  }
+  return RefreshFxMovieDraws() || changed;
+}
+
 void InstallMaskPresenter() {
+  FxMovieLayers::Instance().onChanged = [] {
+    SyncFxMoviePairs();
+    RebuildSystemUiSprites();
+  };
   GetMaskLayers().onChanged = [] {
     PresentMaskTextures();
     RebuildSystemUiSprites();

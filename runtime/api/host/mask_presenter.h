@@ -23,6 +23,15 @@ void SyncMovieLayerPlayers();
 /// video masks into their textures and fills what the compositor draws of
 /// them; true when the composition must be rebuilt.
 bool TickLayerMovies();
+/// Opens and closes the movie pairs of the eight FX movie slots after a
+/// change: a freed slot or a new play serial closes its pair, a slot with a
+/// movie and no pair opens one (once per serial); then refreshes what the
+/// compositor draws of them.
+void SyncFxMoviePairs();
+/// On the frame tick: advances the FX movies' moves and fades by the
+/// elapsed milliseconds, copies their pairs' new frames and refreshes what
+/// the compositor draws; true when the composition must be rebuilt.
+bool TickFxMovies(float elapsed_ms);
 /// Advances the mask moves by the system ticks since the previous call
 /// (0 on the first, at most 100 ms); true when the composition changed.
 bool TickMaskMoves();

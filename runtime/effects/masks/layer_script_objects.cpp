@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "runtime/core/stand_in_log.h"
 #include "runtime/effects/effect_commands.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/masks/mask_commands.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/storage/path_forms.h"
@@ -206,11 +206,7 @@ bool IsLayerScriptObject(std::string_view object) {
 bool CallLayerScriptObject(std::string_view object, std::string_view method, const BuiltinArgs& args,
                            BuiltinValue* result) {
   *result = BuiltinValue::Number(1);
-  if (object == "FxMovie") {
-    // The FX-movie layers are not built yet: their calls succeed and do nothing.
-    LogStandInOnce("FxMovie." + std::string(method));
-    return true;
-  }
+  if (object == "FxMovie") return FxMovieLayers::Instance().HandleScriptCall(method, args, result);
   if (g_extension_predicate != nullptr && g_extension_call != nullptr && g_extension_predicate(object)) {
     return g_extension_call(object, method, args, result);
   }

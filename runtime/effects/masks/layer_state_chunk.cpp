@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/core/stand_in_log.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/save/visual/byte_cursor.h"
@@ -19,15 +19,15 @@ constexpr std::uint16_t kLayerStateVersion = 2;
 constexpr std::uint8_t kFxMovieMarker[2] = {0x01, 0xF7};
 constexpr std::uint16_t kMaxBindings = 256;
 
-// The FX-movie layers are not built yet: there are none to save, and a saved
-// block that holds any cannot be restored.
-std::vector<std::uint8_t> FxMovieStateBytes() { return {1, 0}; }
-bool RestoreFxMovieState(const std::vector<std::uint8_t>& block) {
-  if (block.size() >= 2 && block[0] == 1 && block[1] == 0) return true;
-  LogStandInOnce("FxMovieLayers::RestoreState");
-  return false;
+std::vector<std::uint8_t> FxMovieStateBytes() {
+  std::vector<std::uint8_t> bytes;
+  FxMovieLayers::Instance().WriteBlob(&bytes);
+  return bytes;
 }
-void RemoveFxMovies() { LogStandInOnce("StopAllFxMovies"); }
+bool RestoreFxMovieState(const std::vector<std::uint8_t>& block) {
+  return FxMovieLayers::Instance().RestoreFromBlob(block.data(), block.size());
+}
+void RemoveFxMovies() { FxMovieLayers::Instance().StopAll(0); }
 
 void AppendGeometry(std::vector<std::uint8_t>& out, const MaskGeometry& g) {
   for (float v : {g.x, g.y, g.w, g.h, g.rot, g.opacity}) AppendF32LE(out, v);
@@ -232,7 +232,8 @@ void ApplyLayerState(const SavedLayerState& saved) {
 
 bool HasLayerStateToSave() {
   const MaskLayers& masks = GetMaskLayers();
-  return masks.anyActive || masks.anyBinding || GetMovieLayers().anyActive || MovieLayers::IsFrontMoviePlaying();
+  return masks.anyActive || masks.anyBinding || GetMovieLayers().anyActive || MovieLayers::IsFrontMoviePlaying() ||
+         FxMovieLayers::Instance().anyActive;
 }
 
 std::vector<std::uint8_t> WriteLayerState() {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/text.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/effects/effect_commands.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/storage/path_forms.h"
 
@@ -20,12 +20,6 @@ bool IsFxMovieCommand(std::string_view name) {
   return name == "fxmovie" || name == "fxmovie_move" || name == "fxmovie_stop";
 }
 
-// The FX-movie layers are not built yet: their commands succeed and do nothing.
-bool RunFxMovieCommand(std::string_view name, std::string* message) {
-  LogStandInOnce("シナリオ命令 " + std::string(name));
-  *message = std::string(name) + " ok";
-  return true;
-}
 
 struct MaskCall {
   std::string name;
@@ -226,10 +220,10 @@ bool IsMaskCommand(std::string_view name) {
 }
 
 bool RunMaskCommand(std::string_view name, const std::vector<std::string>& words, std::string* message) {
-  if (IsFxMovieCommand(name)) return RunFxMovieCommand(name, message);
+  if (IsFxMovieCommand(name)) return FxMovieLayers::Instance().HandleCommand(name, words, message);
   MaskCall c;
   c.name = std::string(name);
-  c.args = ParseCommandArgs(words);
+  c.args = ParseCommandOptions(words);
   c.message = message;
   c.n = c.args.positional.empty() ? 0 : ParseLeadingInt32(c.args.positional[0]);
   if (name == "mask_clear") return MaskClear(c);

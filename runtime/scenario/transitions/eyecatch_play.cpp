@@ -5,6 +5,7 @@
 
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/render/script_sprites.h"
@@ -72,6 +73,7 @@ void ClearSceneForEyecatch() {
   StopAllParticles();
   BgMovie::Stop();
   MovieLayers::StopAll();
+  FxMovieLayers::Instance().StopAll(0);
   TransitionLog("[アイキャッチ] 場面を消した（keep=0）");
 }
 

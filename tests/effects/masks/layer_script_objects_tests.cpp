@@ -6,6 +6,7 @@
 
 #include "runtime/effects/effect_commands.h"
 #include "runtime/effects/filter_cutin_objects.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
@@ -29,6 +30,7 @@ class LayerScriptObjectTest : public ::testing::Test {
   static void Reset() {
     GetMaskLayers() = MaskLayers{};
     GetMovieLayers() = MovieLayerRecord{};
+    FxMovieLayers::Instance().ResetForTest();
     GetFilterState() = FilterSlotState{};
     GetCutInState() = CutInState{};
     SetMaskClearedHook([](int n) { MovieLayers::Stop(kMovieMask, n); });
@@ -218,8 +220,11 @@ TEST_F(LayerScriptObjectTest, CutinMethods) {
   EXPECT_EQ(Number("Cutin", "isShown", {}), 0);
 }
 
-TEST_F(LayerScriptObjectTest, FxMovieCallsAreTakenWhileItsLayersAreMissing) {
+TEST_F(LayerScriptObjectTest, FxMovieCallsReachItsLayers) {
   EXPECT_EQ(Number("FxMovie", "play", {N(1), T("fx.mp4")}), 1);
+  EXPECT_EQ(FxMovieLayers::Instance().slots[0].name, "fx");
+  BuiltinValue r;
+  EXPECT_FALSE(CallLayerScriptObject("FxMovie", "rewind", {}, &r));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
 #include "runtime/render/mask_layers.h"
 #include "tools/msk1_writer.h"
@@ -25,6 +26,7 @@ class LayerStateChunkTest : public ::testing::Test {
   static void Reset() {
     GetMaskLayers() = MaskLayers{};
     GetMovieLayers() = MovieLayerRecord{};
+    FxMovieLayers::Instance().ResetForTest();
     SetMaskClearedHook([](int n) { MovieLayers::Stop(kMovieMask, n); });
   }
   static bool Read(const std::string& bytes) {

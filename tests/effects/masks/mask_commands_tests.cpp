@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/effects/effect_commands.h"
+#include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
 
 namespace torvex {
@@ -26,6 +28,7 @@ class MaskCommandTest : public ::testing::Test {
   static void Reset() {
     GetMaskLayers() = MaskLayers{};
     GetMovieLayers() = MovieLayerRecord{};
+    FxMovieLayers::Instance().ResetForTest();
     SetMaskClearedHook([](int n) { MovieLayers::Stop(kMovieMask, n); });
   }
   // "name args..." -> result; the reply goes to `message`.
@@ -62,7 +65,7 @@ TEST_F(MaskCommandTest, RepliesAndRefusals) {
       {"mask_shape 1 rect w=nan", false, "mask_shape: 数として使えない値があります"},
       {"mask_shape 1 rect x=-inf", false, "mask_shape: 数として使えない値があります"},
       {"mask_polygon 1 0,0 inf,0 0,100", false, "mask_polygon: 数として使えない値があります"},
-      {"fxmovie a", true, "fxmovie ok"},
+      {"fxmovie a", false, "fxmovie: 番号は 1〜8 です"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -168,6 +171,54 @@ TEST_F(MaskCommandTest, BindUnbindAndClear) {
   EXPECT_TRUE(Run("mask_clear 12"));
   EXPECT_EQ(message, "mask_clear: 12");
   EXPECT_TRUE(m.IsActive(1));
+}
+
+// Words with a key of ASCII letters and '_' before their first '=' are
+// options (key lower-cased, the rest the value); all others stay positional.
+TEST(CommandOptions, KeysOfLettersAreOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> positional, keys, values;
+  };
+  const Case cases[] = {
+      {{"x=10"}, {}, {"x"}, {"10"}},
+      {{"Loop=1", "fade_time=300"}, {}, {"loop", "fade_time"}, {"1", "300"}},
+      {{"=5", "5", "", "x1=5", "a-b=1", "長さ=1"}, {"=5", "5", "", "x1=5", "a-b=1", "長さ=1"}, {}, {}},
+      {{"a=b=c", "key="}, {}, {"a", "key"}, {"b=c", ""}},
+      {{"x=1", "x=2"}, {}, {"x", "x"}, {"1", "2"}},
+      {{"3", "pic.png", "soft=4"}, {"3", "pic.png"}, {"soft"}, {"4"}},
+  };
+  for (const Case& c : cases) {
+    const CommandArgs args = ParseCommandOptions(c.words);
+    SCOPED_TRACE(c.words.front());
+    EXPECT_EQ(args.positional, c.positional);
+    EXPECT_EQ(args.keys, c.keys);
+    EXPECT_EQ(args.values, c.values);
+  }
+}
+
+TEST(LayerSlotDefaults, NewSlotsAreFreeWithTheFullDesignArea) {
+  const MaskSlot mask;
+  EXPECT_EQ(mask.kind, MaskKind::None);
+  EXPECT_TRUE(mask.source.empty() && mask.points.empty() && mask.items.empty());
+  EXPECT_EQ(mask.loop + mask.channel + mask.invert + mask.moving, 0);
+  for (const MaskGeometry& g : {mask.geometry, mask.moveFrom, mask.moveTo}) {
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.w, 1280);
+    EXPECT_EQ(g.h, 720);
+    EXPECT_EQ(g.rot, 0);
+    EXPECT_EQ(g.opacity, 1.0f);
+  }
+  EXPECT_EQ(mask.sourceRevision, 1);
+  EXPECT_EQ(mask.itemRevision, 1);
+  EXPECT_EQ(mask.moveDurationMs + mask.moveElapsedMs + mask.radius + mask.soft, 0);
+  const MovieLayer movie;
+  EXPECT_TRUE(movie.name.empty());
+  EXPECT_EQ(movie.loop, 1);
+  EXPECT_EQ(movie.volume, 100);
+  EXPECT_EQ(movie.kind + movie.mask + movie.serial + movie.itemOrder, 0);
+  EXPECT_EQ(movie.x + movie.y + movie.w + movie.h, 0);
 }
 
 TEST(MaskNameTables, PointListsAndPositions) {
