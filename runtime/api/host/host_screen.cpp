@@ -708,6 +708,9 @@ void ShutdownApiHost() {
   StopTitlePreloadWorker();
   ClearTitle();
   ClearTitleButtons();  // the hints and hit-alpha thresholds outlive a Title.clear
+  // and so do the fade times and a skip request
+  GetTitleState().fadeInMs = GetTitleState().fadeOutMs = 0;
+  GetTitleState().skipWait = false;
   ClearUiTextureCache();
   DropSceneSnapshot();
   RuleImageCache::Instance().Clear();

@@ -55,7 +55,9 @@ void ClearTitle() {
   std::map<std::string, std::string> hints = std::move(t.hints);
   const TitleHintStyle style = t.hintStyle;
   const std::int32_t fade_in = t.fadeInMs, fade_out = t.fadeOutMs;
+  const bool skip_wait = t.skipWait;
   t = TitleState{};
+  t.skipWait = skip_wait;
   ResumeHeldParticles();
   t.hints = std::move(hints);
   t.hintStyle = style;
@@ -135,12 +137,15 @@ void TitleHide() {
   t.fadeOutStartMs = HostClockMs();
   t.showing = false;
   CancelTitleCursorWarp();
-  // The keyboard-selected button stays for the next show.
-  t.hoverIndex = t.pressedIndex = -1;
-  // The title's last picture fades out over what comes next.
-  ComposedFrameTarget& target = GetComposedFrameTarget();
-  target.SetSystemUiVisible(false);
-  target.ClearSystemUiSprites();
+  // The title shows again with no button lit.
+  t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
+  // With a fade-out the title's last picture is held and fades out over
+  // what comes next; without one the scene simply takes its place.
+  if (t.fadeOutMs > 0) {
+    ComposedFrameTarget& target = GetComposedFrameTarget();
+    target.SetSystemUiVisible(false);
+    target.ClearSystemUiSprites();
+  }
   RebuildSystemUiSprites();
 }
 

@@ -197,6 +197,7 @@ struct TitleState {
   /// stored as 1). While it is younger than 401 ms the title is not laid
   /// out, so a script that rebuilds its buttons is never shown half-built.
   std::uint32_t rebuildHoldTick = 0;
+  bool skipWait = false;  ///< Title.skipWait: the next waitUntilHidden ends at once
   std::int32_t lastWaitReason = 0;  ///< 0 hidden, 1 ended by skipWait, 2 timed out
   /// The last background name found nowhere: the texture pass does not try it again.
   std::string missingBackground;
