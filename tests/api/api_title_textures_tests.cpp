@@ -21,12 +21,6 @@
 namespace torvex::testing {
 namespace {
 
-std::size_t CountOf(const std::string& text, const std::string& needle) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-  return count;
-}
-
 class TitleRecordTest : public HostTest {
  protected:
   void SetUp() override {

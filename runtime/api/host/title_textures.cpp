@@ -69,13 +69,16 @@ bool EnsureTitleTexturesLoaded(int budget) {
   ResyncTitleButtonTextures();
   UiTextureLoadStats stats = BeginUiTextureLoadPass(static_cast<std::uint32_t>(std::max(budget, 0)));
   HostTexture loaded;
+  const auto load_into = [&](const std::string& name, std::int32_t* id, std::int32_t* width, std::int32_t* height) {
+    if (LoadInPass(&stats, name, &loaded) != PassLoad::kLoaded) return false;
+    *id = loaded.id;
+    *width = loaded.width;
+    *height = loaded.height;
+    return true;
+  };
 
   if (t.backgroundTexture == 0 && !t.background.empty() && t.background != t.missingBackground) {
-    if (LoadInPass(&stats, t.background, &loaded) == PassLoad::kLoaded) {
-      t.backgroundTexture = loaded.id;
-      t.backgroundWidth = loaded.width;
-      t.backgroundHeight = loaded.height;
-    } else {
+    if (!load_into(t.background, &t.backgroundTexture, &t.backgroundWidth, &t.backgroundHeight)) {
       DiagLog::Write("[Title] 背景テクスチャ読込失敗: " + t.background + "\n");
       std::string path;
       if (!ResolveUiImagePath(t.background, &path)) {
@@ -91,14 +94,9 @@ bool EnsureTitleTexturesLoaded(int budget) {
     t.backgroundHeight = 720;
   }
 
-  if (t.overlayTexture == 0 && !t.overlay.empty()) {
-    if (LoadInPass(&stats, t.overlay, &loaded) == PassLoad::kLoaded) {
-      t.overlayTexture = loaded.id;
-      t.overlayWidth = loaded.width;
-      t.overlayHeight = loaded.height;
-    } else {
-      DiagLog::Write("[Title] オーバーレイテクスチャ読込失敗: " + t.overlay + "\n");
-    }
+  if (t.overlayTexture == 0 && !t.overlay.empty() &&
+      !load_into(t.overlay, &t.overlayTexture, &t.overlayWidth, &t.overlayHeight)) {
+    DiagLog::Write("[Title] オーバーレイテクスチャ読込失敗: " + t.overlay + "\n");
   }
 
   int successes = 0, failures = 0;
@@ -108,17 +106,13 @@ bool EnsureTitleTexturesLoaded(int budget) {
     if (e.normal != 0) {
       ++successes;
     } else {
-      const PassLoad normal = LoadInPass(&stats, b.normal, &loaded);
-      if (normal == PassLoad::kDeferred) continue;
-      if (normal == PassLoad::kFailed) {
+      if (!load_into(b.normal, &e.normal, &e.width, &e.height)) {
+        if (UiTextureLoadPassOver(stats)) continue;  // deferred to a later pass
         DiagLog::Write("[Title] ボタン[" + std::to_string(i) + "] 画像読込失敗: " + b.normal + "\n");
         ++failures;
         continue;
       }
       ++successes;
-      e.normal = loaded.id;
-      e.width = loaded.width;
-      e.height = loaded.height;
     }
     struct State {
       const std::string* name;
@@ -170,22 +164,10 @@ bool TitleTexturesPending() {
 }
 
 bool ReloadTitleButtonTextures(const std::string& action_id) {
-  TitleState& t = GetTitleState();
-  t.textures.resize(t.buttons.size());
+  const TitleState& t = GetTitleState();
   bool stored = false;
   for (std::size_t i = 0; i < t.buttons.size(); ++i) {
-    const TitleButtonSpec& b = t.buttons[i];
-    if (b.actionId != action_id) continue;
-    const HostTexture normal = GetUiTexture(b.normal, true);
-    if (normal.id == 0) continue;
-    TitleButtonTextures& e = t.textures[i];
-    e.normal = normal.id;
-    e.width = normal.width;
-    e.height = normal.height;
-    e.rollover = GetUiTexture(b.rollover, true).id;
-    e.pressed = GetUiTexture(b.pressed, true).id;
-    e.inactive = GetUiTexture(b.inactive, true).id;
-    stored = true;
+    if (t.buttons[i].actionId == action_id && LoadButtonTextures(static_cast<int>(i), true)) stored = true;
   }
   return stored;
 }
