@@ -711,6 +711,7 @@ void ShutdownApiHost() {
   // and so do the fade times and a skip request
   GetTitleState().fadeInMs = GetTitleState().fadeOutMs = 0;
   GetTitleState().skipWait = false;
+  GetRenderCore().EndSystemUiFades();
   ClearUiTextureCache();
   DropSceneSnapshot();
   RuleImageCache::Instance().Clear();
