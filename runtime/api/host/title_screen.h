@@ -208,7 +208,10 @@ void RebuildTitleIfShowing();
 /// Draws the title into the client rectangle from now on and composes it at
 /// once; false (nothing changes) unless width and height are above 0.
 bool SetTitleLayout(int x, int y, int width, int height);
-/// Forgets the title (buttons, background, sounds, state).
+/// Forgets the title (buttons, background, sounds, state) at once, without
+/// the hide's fade, and releases its textures and those of the UI image
+/// cache; the hints, their style, the hit-alpha thresholds and the fade
+/// times stay.
 void ClearTitle();
 
 bool TitleSetBackground(const std::string& path);
