@@ -980,6 +980,19 @@ void RenderCore::StartCoverFade() {
   }
 }
 
+void RenderCore::EndSystemUiFades() {
+  NoteFrameChange();
+  std::lock_guard<std::mutex> lock(m_texture_mutex);
+  m_ui.fadeInMs = m_ui.fadeOutMs = 0;
+  m_ui.fading = m_ui.fadingOut = m_ui.fadeStartPending = 0;
+  m_ui.coverActive = m_ui.coverWaiting = 0;
+  m_ui.coverAlpha = 0;
+  m_ui.showingHeld = 0;
+  m_ui.alpha = m_ui.visible ? 1.0f : 0.0f;
+  m_held.clear();
+  if (!m_ui.visible) m_current.clear();
+}
+
 bool RenderCore::IsSystemUiFadeActive() {
   std::lock_guard<std::mutex> lock(m_texture_mutex);
   return m_ui.coverActive != 0;

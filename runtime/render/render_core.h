@@ -196,6 +196,9 @@ class RenderCore final : public ImageTextureSink {
   void BeginCoverMatching(int x, int y, int width, int height);
   void StartCoverFade();
   bool IsSystemUiFadeActive();
+  /// Ends a running system-UI fade and cover at once and sets both fade
+  /// times to 0 (the screens that asked for them are gone).
+  void EndSystemUiFades();
   /// The system-UI alpha and the cover alpha after the last frame step (tests).
   float GetSystemUiAlpha();
   float GetCoverAlpha();

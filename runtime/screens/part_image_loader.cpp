@@ -203,6 +203,7 @@ void PartImageLoader::AddSearchFolder(const std::string& folder) {
   if (lower.empty()) return;
   if (std::find(m_search_folders.begin(), m_search_folders.end(), lower) != m_search_folders.end()) return;
   m_search_folders.push_back(lower);
+  m_title_names.clear();
 }
 
 void PartImageLoader::SetBasePart(const std::string& folder, const std::string& part) {
@@ -214,6 +215,55 @@ void PartImageLoader::SetBasePart(const std::string& folder, const std::string& 
     m_base_parts[lower] = part;
   }
   m_base_cache.clear();
+  m_title_names.clear();
+}
+
+std::string PartImageLoader::ResolveTitleImageName(const std::string& name) {
+  if (m_search_folders.empty() && m_base_parts.empty()) return name;
+  if (const auto it = m_title_names.find(name); it != m_title_names.end()) return it->second;
+  std::string result = ComputeTitleImageName(name);
+  if (m_title_names.size() >= 512) m_title_names.clear();
+  m_title_names[name] = result;
+  return result;
+}
+
+std::string PartImageLoader::ComputeTitleImageName(const std::string& name) const {
+  if (name.empty() || name.size() > 1024 || name.find_first_of("+,") != std::string::npos) return name;
+  if (name.find_first_of("/\\") != std::string::npos) {
+    std::string key = name;
+    std::replace(key.begin(), key.end(), '\\', '/');
+    // "data7/ev/cg01" names the folder "ev" of a numbered data folder.
+    if (key.rfind("data", 0) == 0) {
+      std::size_t i = 4;
+      while (i < key.size() && key[i] >= '0' && key[i] <= '9') ++i;
+      if (i > 4 && i < key.size() && key[i] == '/') key.erase(0, i + 1);
+    }
+    const std::size_t slash = key.find('/');
+    const bool one_level = slash != std::string::npos && slash != 0 && key.find('/', slash + 1) == std::string::npos;
+    const std::string folder = one_level ? AsciiToLower(key.substr(0, slash)) : std::string();
+    const auto base = folder.empty() ? m_base_parts.end() : m_base_parts.find(folder);
+    if (base != m_base_parts.end() && !base->second.empty() && ImageNameExists(name)) {
+      return ComposeOverFolderBase(folder, name);
+    }
+    return name;
+  }
+  if (ImageNameExists(name)) return name;
+  for (const std::string& folder : m_search_folders) {
+    const std::string candidate = folder + "/" + name;
+    if (ImageNameExists(candidate)) return ComposeOverFolderBase(folder, candidate);
+  }
+  return name;
+}
+
+std::string PartImageLoader::ComposeOverFolderBase(const std::string& folder, const std::string& candidate) const {
+  const auto found = m_base_parts.find(folder);
+  if (found == m_base_parts.end()) return candidate;
+  const std::string& base = found->second;
+  const std::size_t cut = candidate.find_last_of("/\\");
+  const std::string file = cut == std::string::npos ? candidate : candidate.substr(cut + 1);
+  if (base.empty() || base == file || base.find_first_of("/+") != std::string::npos) return candidate;
+  const std::string base_name = folder + "/" + base;
+  return ImageNameExists(base_name) ? base_name + "+" + candidate : candidate;
 }
 
 std::vector<std::string> PartImageLoader::CachedBasePaths() const {
@@ -226,6 +276,7 @@ void PartImageLoader::ResetForTest() {
   m_search_folders.clear();
   m_base_parts.clear();
   m_base_cache.clear();
+  m_title_names.clear();
 }
 
 PartImageLoader& GetCharacterImageLoader() {

@@ -57,6 +57,14 @@ class PartImageLoader {
   /// folder; empties the base cache.
   void SetBasePart(const std::string& folder, const std::string& part);
 
+  /// The name under which the title loads a picture: a picture of a folder
+  /// that has a base part becomes that base with the picture over it
+  /// ("folder/base+folder/name"); a bare name is also looked for in the
+  /// search folders. Names with '+' or ',' and names that match nothing
+  /// come back unchanged. Remembered per name (512 at most) until the
+  /// folders or base parts change.
+  std::string ResolveTitleImageName(const std::string& name);
+
   const std::vector<std::string>& SearchFolders() const { return m_search_folders; }
   /// The cached base paths, oldest first.
   std::vector<std::string> CachedBasePaths() const;
@@ -72,6 +80,10 @@ class PartImageLoader {
   std::vector<std::string> m_search_folders;
   std::map<std::string, std::string> m_base_parts;
   std::vector<CachedBase> m_base_cache;
+  std::map<std::string, std::string> m_title_names;  ///< requested -> resolved
+
+  std::string ComputeTitleImageName(const std::string& name) const;
+  std::string ComposeOverFolderBase(const std::string& folder, const std::string& candidate) const;
 };
 
 /// The character loader; a test may put its own in place.

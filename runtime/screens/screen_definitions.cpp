@@ -159,6 +159,15 @@ ScreenDef* FindOrCreateScreen(const std::string& name) {
 void DestroyScreen(const std::string& name) { Registry().erase(name); }
 void ClearScreenRegistry() { Registry().clear(); }
 
+void ForgetScreenUiTextures() {
+  for (auto& [name, screen] : Registry()) {
+    screen.backgroundTexture = screen.backgroundWidth = screen.backgroundHeight = 0;
+    for (ScreenButton& b : screen.buttons) {
+      b.normalTexture = b.rolloverTexture = b.pressedTexture = b.inactiveTexture = 0;
+    }
+  }
+}
+
 int ScreenScrollAction(const std::string& id) {
   if (id == "__scroll:up") return 1;
   if (id == "__scroll:down") return 2;

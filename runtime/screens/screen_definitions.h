@@ -128,6 +128,9 @@ ScreenDef* FindOrCreateScreen(const std::string& name);
 void DestroyScreen(const std::string& name);
 /// Drops every definition (tests).
 void ClearScreenRegistry();
+/// Forgets the picture textures of every definition (they came from the UI
+/// image cache, which released them); the next build loads them again.
+void ForgetScreenUiTextures();
 
 /// The scroll action of a button id: 0 none, 1 up, 2 down, 3 left, 4 right.
 int ScreenScrollAction(const std::string& id);

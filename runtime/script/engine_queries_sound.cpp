@@ -180,6 +180,7 @@ TScriptValue TitleHovered(const QueryCall&) {
   if (index < 0 || static_cast<std::size_t>(index) >= title.buttons.size()) return Text({});
   return Text(title.buttons[static_cast<std::size_t>(index)].actionId);
 }
+TScriptValue TitleLastWaitReason(const QueryCall&) { return Number(GetTitleState().lastWaitReason); }
 TScriptValue TitleClickFracX(const QueryCall&) { return Number(GetTitleState().lastClickFracX); }
 TScriptValue TitleClickFracY(const QueryCall&) { return Number(GetTitleState().lastClickFracY); }
 TScriptValue TitleButtonEnabled(const QueryCall& c) {
@@ -256,7 +257,7 @@ const QueryEntry kSoundQueries[] = {
     {"Movie", "getDurationMs", MovieDuration},
     {"Movie", "preload", MoviePreload, kAtLeast, 1},
     {"Title", "getHoveredButton", TitleHovered},
-    {"Title", "getLastWaitReason", StandInZero},
+    {"Title", "getLastWaitReason", TitleLastWaitReason},
     {"Title", "getLastClickFracX", TitleClickFracX},
     {"Title", "getLastClickFracY", TitleClickFracY},
     {"Title", "wasClosedExternally", TitleClosedExternally},

@@ -109,6 +109,13 @@ void StorageResolver::Reset() {
 
 std::u16string StorageResolver::BaseOrExe() const { return m_base_dir.empty() ? ExeDirectoryWithSlash() : m_base_dir; }
 
+std::u16string StorageResolver::DataRootFolder() const { return BaseOrExe(); }
+
+std::vector<std::u16string> StorageResolver::GetBaseFolders() const {
+  if (m_base_dir.empty()) return {};
+  return {ExeDirectoryWithSlash()};
+}
+
 bool StorageResolver::IsPathAllowed(std::string_view name) const {
   if (name.empty() || name.size() > 1024) return false;
   const std::u16string w = Utf8ToWide(name);

@@ -32,6 +32,14 @@ class StorageResolver final {
   std::vector<std::string> GetAutoPaths() const;
   /// The data root; empty falls back to the executable's folder.
   void SetBaseDir(std::string_view folder);
+  /// The disk folder relative names are looked up in first: the data root,
+  /// else the executable's folder; ends with a separator.
+  std::u16string DataRootFolder() const;
+  /// The disk folders searched after the data root, in search order (the
+  /// executable's folder while a data root is set); each ends with a separator.
+  std::vector<std::u16string> GetBaseFolders() const;
+  /// Whether an overlay folder is set.
+  bool HasOverlay() const { return !m_overlay_dir.empty(); }
   /// The overlay folder name (relative; "GameData/" is dropped); empty: none.
   void SetOverlayDir(std::string_view name);
   /// Looks the name up in the overlay only.

@@ -1,10 +1,6 @@
 // The frame-picture pre-warm worker: reads the message window's picture
 // folders on a background thread so that the main thread's loads hit the
 // file cache. It touches no engine state; only its atomics are shared.
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string_view>
 #include <thread>
@@ -12,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/file_handle.h"
 #include "platform/files.h"
+#include "platform/thread_priority.h"
 #include "platform/text.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/render/image/image_loader.h"
@@ -42,14 +39,11 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// Background priority for this thread only (Linux nice values are per thread).
-void SetThreadNice(int value) { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), value); }
-
 }  // namespace
 
 int PrewarmFrameImagesWorker(const std::vector<PrewarmFolder>& folders, const std::string& suffix,
                              const std::atomic<bool>& cancel) {
-  SetThreadNice(10);
+  SetCurrentThreadNice(10);
   std::vector<std::uint8_t> buffer(kBlock);
   const std::uint64_t start = NowUs();
   int count = 0;
@@ -68,7 +62,7 @@ int PrewarmFrameImagesWorker(const std::vector<PrewarmFolder>& folders, const st
       }
     }
   }
-  SetThreadNice(0);
+  SetCurrentThreadNice(0);
   if (count > 0 && !cancel.load()) {
     DiagLog::Writef("[枠の絵の下ごしらえ] %d件 %.0fms", count, static_cast<double>(NowUs() - start) / 1000.0);
   }

@@ -17,7 +17,7 @@
 #include "runtime/api/host/program_execute.h"
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/api/host/ui_image_preload.h"
+#include "runtime/api/host/title_preload.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/shell/run_loop.h"
@@ -35,7 +35,7 @@ class UiPreload : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    UiImagePreload::SetDecoderForTest([this](const std::string&, HostImage* out) {
+    SetTitlePreloadDecoderForTest([this](const std::string&, HostImage* out) {
       ++m_decoded;
       out->width = out->height = 1;
       out->stride = 4;
@@ -43,12 +43,12 @@ class UiPreload : public HostTest {
       return true;
     });
     // Every reading of the budget clock moves it 1.5 ms on.
-    UiImagePreload::SetBudgetClockForTest([this] { return m_budget += 1.5; });
+    SetTitlePreloadBudgetClockForTest([this] { return m_budget += 1.5; });
   }
   void TearDown() override {
-    UiImagePreload::Shutdown();
-    UiImagePreload::SetDecoderForTest(nullptr);
-    UiImagePreload::SetBudgetClockForTest(nullptr);
+    StopTitlePreloadWorker();
+    SetTitlePreloadDecoderForTest(nullptr);
+    SetTitlePreloadBudgetClockForTest(nullptr);
     HostTest::TearDown();
   }
   std::atomic<int> m_decoded{0};
@@ -56,57 +56,57 @@ class UiPreload : public HostTest {
 };
 
 TEST_F(UiPreload, DecodesAtMostEightAheadAndUploadsWithinTheBudget) {
-  for (int i = 0; i < 20; ++i) UiImagePreload::Enqueue("img" + std::to_string(i), "/x/img" + std::to_string(i));
-  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  for (int i = 0; i < 20; ++i) QueueTitlePreload("img" + std::to_string(i), "/x/img" + std::to_string(i));
+  ASSERT_TRUE(WaitTitlePreloadIdleForTest(5000));
   EXPECT_EQ(m_decoded.load(), 8);
-  EXPECT_EQ(UiImagePreload::ReadyCount(), 8u);
+  EXPECT_EQ(TitlePreloadDecodedCount(), 8u);
   // 1.5 ms a reading: the third upload passes 4 ms and ends the frame.
-  UiImagePreload::PumpFrame();
+  PumpTitlePreloads();
   EXPECT_EQ(m_sink.live.size(), 3u);
   EXPECT_TRUE(PeekUiTexture("img0") != 0);
   EXPECT_FALSE(PeekUiTexture("img3") != 0);
   for (int frame = 0; frame < 20 && m_sink.live.size() < 20; ++frame) {
-    ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
-    UiImagePreload::PumpFrame();
+    ASSERT_TRUE(WaitTitlePreloadIdleForTest(5000));
+    PumpTitlePreloads();
   }
   EXPECT_EQ(m_sink.live.size(), 20u);
   EXPECT_EQ(m_decoded.load(), 20);
-  UiImagePreload::PumpFrame();
-  EXPECT_EQ(UiImagePreload::QueueSize(), 0u);
+  PumpTitlePreloads();
+  EXPECT_EQ(TitlePreloadJobCount(), 0u);
 }
 
 TEST_F(UiPreload, CachedNamesAndOldGenerationsAreNotUploaded) {
   StoreUiTexture("have", HostTexture{m_sink.CreateSystemUiTextureFromBgra32(nullptr, 1, 1, 4), 1, 1});
-  UiImagePreload::Enqueue("have", "/x/have");
-  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
-  UiImagePreload::PumpFrame();
+  QueueTitlePreload("have", "/x/have");
+  ASSERT_TRUE(WaitTitlePreloadIdleForTest(5000));
+  PumpTitlePreloads();
   EXPECT_EQ(m_decoded.load(), 1);
   EXPECT_EQ(m_sink.live.size(), 1u);
-  UiImagePreload::Enqueue("old", "/x/old");
-  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
-  UiImagePreload::RaiseGeneration();
-  UiImagePreload::PumpFrame();
+  QueueTitlePreload("old", "/x/old");
+  ASSERT_TRUE(WaitTitlePreloadIdleForTest(5000));
+  StartTitlePreloadGeneration();
+  PumpTitlePreloads();
   EXPECT_FALSE(PeekUiTexture("old") != 0);
   // The hold-off mark of a title rebuild holds the uploads back.
-  UiImagePreload::Enqueue("held", "/x/held");
-  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  QueueTitlePreload("held", "/x/held");
+  ASSERT_TRUE(WaitTitlePreloadIdleForTest(5000));
   BeginTitleHoldOff();
-  UiImagePreload::PumpFrame();
+  PumpTitlePreloads();
   EXPECT_FALSE(PeekUiTexture("held") != 0);
   m_now += 500.0;
-  UiImagePreload::PumpFrame();
+  PumpTitlePreloads();
   EXPECT_TRUE(PeekUiTexture("held") != 0);
 }
 
 TEST_F(UiPreload, TitleQueuesAFolderUnderItsImageNames) {
-  UiImagePreload::SetDecoderForTest(nullptr);
+  SetTitlePreloadDecoderForTest(nullptr);
   WritePng("ui/start.png");
   WritePng("ui/exit.PNG");
   Write("ui/notes.txt", "x");
   EXPECT_TRUE(Call("Title", "preloadImagesInBackground", {Arg("ui")}));
   EXPECT_EQ(m_result, "[Line 1] Title.preloadImagesInBackground 2");
-  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
-  UiImagePreload::PumpFrame();
+  ASSERT_TRUE(WaitTitlePreloadIdleForTest(5000));
+  PumpTitlePreloads();
   EXPECT_TRUE(PeekUiTexture("ui/start") != 0);
   EXPECT_TRUE(PeekUiTexture("ui/exit") != 0);
   EXPECT_TRUE(Call("Title", "preloadImagesInBackground", {Arg("../ui")}));
@@ -305,16 +305,16 @@ TEST_F(HostTest, ShutdownStopsThePreloadThenReleasesTitleAndLayers) {
   spec.actionId = "x";
   spec.normal = "b";
   ASSERT_TRUE(TitleAddButton(spec));
-  UiImagePreload::Enqueue("b2", m_dir + "/b.png");
-  ASSERT_TRUE(UiImagePreload::WaitWorkerIdleForTest(5000));
+  QueueTitlePreload("b2", m_dir + "/b.png");
+  ASSERT_TRUE(WaitTitlePreloadIdleForTest(5000));
   EXPECT_EQ(m_sink.live.size(), 2u);
   ShutdownApiHost();
   EXPECT_TRUE(m_sink.live.empty());
-  EXPECT_EQ(UiImagePreload::ReadyCount(), 0u);
+  EXPECT_EQ(TitlePreloadDecodedCount(), 0u);
   EXPECT_TRUE(GetTitleState().buttons.empty());
   EXPECT_FALSE(GetHostScreen().layers[0].shown);
   // Nothing decoded before the shutdown is uploaded after it.
-  UiImagePreload::PumpFrame();
+  PumpTitlePreloads();
   EXPECT_TRUE(m_sink.live.empty());
 }
 

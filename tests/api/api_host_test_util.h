@@ -50,6 +50,13 @@ inline std::vector<std::uint8_t> SolidPng(int width, int height, std::uint8_t b,
   return png;
 }
 
+/// How often `part` occurs in `text` (overlapping occurrences count).
+inline std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class HostTest : public ApiTest {
  protected:
   void SetUp() override {

@@ -39,12 +39,6 @@ std::vector<std::uint8_t> HalfTransparentPng() {
   return png;
 }
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // "start" at (100, 100) and "other" at (100, 200), both 100x40, on a
 // 1280x720 client (scale 1).
 class TitlePointerTest : public HostTest {
@@ -237,12 +231,12 @@ TEST_F(TitlePointerTest, EachDecideRequestsItsVoiceOnce) {
   TitleMouseButton(120, 120, 1, true);
   TitleMouseButton(700, 500, 1, false);  // released elsewhere: no decide
   Click(120, 220);
-  EXPECT_EQ(Count(capture.Text(), "[Sound::SysVoice] Quavena play failed (unreadable or missing file): \"v/start"), 1u);
-  EXPECT_EQ(Count(capture.Text(), "v/any"), 1u);
+  EXPECT_EQ(CountOf(capture.Text(), "[Sound::SysVoice] Quavena play failed (unreadable or missing file): \"v/start"), 1u);
+  EXPECT_EQ(CountOf(capture.Text(), "v/any"), 1u);
   ASSERT_TRUE(Call("Title", "clearButtonDecideVoices"));
   ASSERT_TRUE(Call("Title", "setDecideVoice"));
   Click(120, 120);
-  EXPECT_EQ(Count(capture.Text(), "[Sound::SysVoice]"), 2u) << "no voice left to play";
+  EXPECT_EQ(CountOf(capture.Text(), "[Sound::SysVoice]"), 2u) << "no voice left to play";
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(1)", "go(2)", "go(1)"}));
 }
 

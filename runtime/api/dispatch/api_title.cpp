@@ -13,10 +13,11 @@
 #include "runtime/api/host/api_text_helpers.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/api/host/ui_image_preload.h"
+#include "runtime/api/host/title_preload.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
+#include "runtime/screens/part_image_loader.h"
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/api_args.h"
 #include "runtime/core/debug_log.h"
@@ -28,6 +29,10 @@ namespace {
 
 std::string Trimmed(const std::string& text) { return TrimAsciiBlanks(text); }
 
+// Title pictures are named as event CGs are: a picture of a folder with a
+// base part is drawn over that base.
+std::string TitleImageName(const std::string& name) { return GetCgImageLoader().ResolveTitleImageName(name); }
+
 bool AddButton(ApiCall& c) {
   if (c.Count() != 7 && c.Count() != 9) {
     return c.Fail("Title.addButton requires 7 or 9 arguments (actionId,x,y,normal,hover,pressed,disabled[,w,h])");
@@ -36,10 +41,10 @@ bool AddButton(ApiCall& c) {
   spec.actionId = Trimmed(c.Text(0));
   spec.x = c.Int(1, 0);
   spec.y = c.Int(2, 0);
-  spec.normal = c.Text(3);
-  spec.rollover = c.Text(4);
-  spec.pressed = c.Text(5);
-  spec.inactive = c.Text(6);
+  spec.normal = TitleImageName(c.Text(3));
+  spec.rollover = TitleImageName(c.Text(4));
+  spec.pressed = TitleImageName(c.Text(5));
+  spec.inactive = TitleImageName(c.Text(6));
   spec.w = c.Int(7, 0);
   spec.h = c.Int(8, 0);
   return TitleAddButton(spec) ? c.Ok("Title.addButton ok") : c.Fail("Title.addButton failed");
@@ -47,7 +52,8 @@ bool AddButton(ApiCall& c) {
 
 bool SetBackground(ApiCall& c) {
   if (c.Count() != 1) return c.Fail("Title.setBackground requires 1 argument");
-  return TitleSetBackground(c.Text(0)) ? c.Ok("Title.setBackground ok") : c.Fail("Title.setBackground failed");
+  return TitleSetBackground(TitleImageName(c.Text(0))) ? c.Ok("Title.setBackground ok")
+                                                       : c.Fail("Title.setBackground failed");
 }
 
 // Ends the measurement begun by Title.beginRebuild; a build of 100 ms or
@@ -143,7 +149,7 @@ bool PreloadImages(ApiCall& c) {
 
 bool PreloadImagesInBackground(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Title.preloadImagesInBackground requires (folder)");
-  return c.Ok("Title.preloadImagesInBackground " + std::to_string(UiImagePreload::EnqueueFolder(c.Text(0))));
+  return c.Ok("Title.preloadImagesInBackground " + std::to_string(PreloadTitleFolder(c.Text(0))));
 }
 
 std::uint32_t ColorArg(ApiCall& c, std::size_t i, std::uint32_t def) {
@@ -330,18 +336,22 @@ bool SetFade(ApiCall& c) {
 bool WaitUntilHidden(ApiCall& c) {
   if (c.Count() > 1) return c.Fail("Title.waitUntilHidden requires 0 or 1 argument (timeoutMs)");
   const int timeout = c.Int(0, -1);
+  TitleState& title = GetTitleState();
   EndTitleHoldOff();
+  title.lastWaitReason = 0;
   const std::uint64_t start = NowMs();
-  DebugLog(std::string("[Title] waitUntilHidden begin (IsVisible=") + OneZero(GetTitleState().showing) +
-           ", IsFadeOutActive=0, timeout=" + std::to_string(timeout) + ")\n");
-  while (GetTitleState().showing) {
+  DebugLog(std::string("[Title] waitUntilHidden begin (IsVisible=") + OneZero(title.showing) +
+           ", IsFadeOutActive=" + OneZero(IsTitleFadeOutActive()) + ", timeout=" + std::to_string(timeout) + ")\n");
+  while (title.showing || IsTitleFadeOutActive()) {
     if (IsQuitPending() || IsQuitRequested()) break;
     if (TakeTitleSkipWait()) {
       DebugLog("[Title] waitUntilHidden: skipWait consumed, exiting immediately\n");
+      title.lastWaitReason = 1;
       break;
     }
     PumpWaitMs(16);
-    if (timeout >= 0 && static_cast<std::uint32_t>(NowMs() - start) >= static_cast<std::uint32_t>(timeout)) {
+    if (timeout >= 0 && NowMs() - start >= static_cast<std::uint64_t>(timeout)) {
+      title.lastWaitReason = 2;
       return c.Ok("Title.waitUntilHidden timeout");
     }
   }
@@ -351,14 +361,15 @@ bool WaitUntilHidden(ApiCall& c) {
 
 bool FadeBackground(ApiCall& c) {
   if (c.Count() < 1) return c.Fail("Title.fadeBackground requires path");
-  const bool ok = TitleFadeBackground(c.Text(0), c.Int(1, 1500));
+  const bool ok = TitleFadeBackground(TitleImageName(c.Text(0)), c.Int(1, 1500));
   return ok ? c.Ok("Title.fadeBackground ok") : c.Fail("Title.fadeBackground failed");
 }
 
 bool AddImage(ApiCall& c) {
   if (c.Count() < 6) return c.Fail("Title.addImage requires (id, path, x, y, w, h)");
   const std::string id = c.Text(0);
-  const bool added = TitleAddImage(id, c.Text(1), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0));
+  const bool added =
+      TitleAddImage(id, TitleImageName(c.Text(1)), c.Int(2, 0), c.Int(3, 0), c.Int(4, 0), c.Int(5, 0));
   if (added) SetTitleImageBack(id, c.Text(6) == "back");
   return c.Ok(added ? "Title.addImage ok" : "Title.addImage skipped");
 }

@@ -7,7 +7,8 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/api/host/ui_image_preload.h"
+#include "runtime/screens/screen_definitions.h"
+#include "runtime/api/host/title_preload.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/storage/data_root.h"
 #include "runtime/storage/storage_resolver.h"
@@ -44,7 +45,7 @@ bool SetOverlayFolder(const std::string& path) {
   SetOverlayDirSetting(wanted);
   StorageResolver::Instance().SetOverlayDir(wanted);
   ClearSoundPathCache();
-  UiImagePreload::RaiseGeneration();
+  StartTitlePreloadGeneration();
   DebugLog("[多言語] 上書きフォルダ = " + wanted + "\n");
   RefreshImagesForLanguage();
   return true;
@@ -53,6 +54,7 @@ bool SetOverlayFolder(const std::string& path) {
 void RefreshImagesForLanguage() {
   const auto begin = std::chrono::steady_clock::now();
   ClearUiTextureCache();
+  ForgetScreenUiTextures();
   TitleState& title = GetTitleState();
   const std::size_t count = title.textures.size();
   title.textures.clear();

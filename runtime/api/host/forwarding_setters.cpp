@@ -10,6 +10,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/effect_settings.h"
@@ -27,7 +28,6 @@ namespace {
 
 int Volume(int volume) { return std::clamp(volume, 0, 100); }
 
-bool g_title_skip_wait = false;
 
 // Blends colour (r, g, b, a) into one BGRA pixel with the coverage share.
 void BlendPixel(std::uint8_t* p, float share, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -250,9 +250,9 @@ int PublishWheelActions() {
   return kCount;
 }
 
-void RequestTitleSkipWait() { g_title_skip_wait = true; }
+void RequestTitleSkipWait() { GetTitleState().skipWait = true; }
 
-bool TakeTitleSkipWait() { return std::exchange(g_title_skip_wait, false); }
+bool TakeTitleSkipWait() { return std::exchange(GetTitleState().skipWait, false); }
 
 void OnMainWindowDeactivated() {
   if (!UserConfig::Instance().pauseOnInactive) return;

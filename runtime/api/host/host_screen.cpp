@@ -17,7 +17,7 @@
 #include "runtime/api/host/staff_roll.h"
 #include "runtime/api/host/stand_motion.h"
 #include "runtime/api/host/title_screen.h"
-#include "runtime/api/host/ui_image_preload.h"
+#include "runtime/api/host/title_preload.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
@@ -314,6 +314,9 @@ void AppendMessagePreview(const DesignViewport& v, std::vector<SystemUiSprite>* 
 }
 
 void ComposeTitleScreen(ComposedFrameTarget& target, int fw, int fh) {
+  // A few missing textures per layout; the title's upkeep lays out again
+  // while some wait.
+  EnsureTitleTexturesLoaded(2);
   const DesignViewport v = ComputeTitleViewport(fw, fh);
   std::vector<SystemUiSprite> list;
   AppendMarginWallpaper(&list, fw, fh);
@@ -652,7 +655,7 @@ void TickScreenAnimations() {
   const bool emotes = TickEmotes();
   if (fx || battle || focus || masks || layer_movies || fx_movies || movie || emotes) RebuildSystemUiSprites();
   TickMessageWindowFade();
-  UiImagePreload::PumpFrame();
+  PumpTitlePreloads();
 }
 
 bool ScreenDrawsThroughRule(std::int32_t texture) {
@@ -686,9 +689,13 @@ void InstallHostFrameCallers() {
 }
 
 void ShutdownApiHost() {
-  UiImagePreload::Shutdown();
+  StopTitlePreloadWorker();
   ClearTitle();
   ClearTitleButtons();  // the hints and hit-alpha thresholds outlive a Title.clear
+  // and so do the fade times and a skip request
+  GetTitleState().fadeInMs = GetTitleState().fadeOutMs = 0;
+  GetTitleState().skipWait = false;
+  GetRenderCore().EndSystemUiFades();
   ClearUiTextureCache();
   DropSceneSnapshot();
   RuleImageCache::Instance().Clear();

@@ -30,22 +30,23 @@ template <typename Remove>
 void RemoveButtonsAndLabels(Remove&& remove) {
   TitleState& t = GetTitleState();
   t.textures.resize(t.buttons.size());
-  t.hitRects.resize(t.buttons.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < t.buttons.size(); ++i) {
     if (remove(t.buttons[i].actionId)) continue;
     if (kept != i) {
       t.buttons[kept] = std::move(t.buttons[i]);
       t.textures[kept] = t.textures[i];
-      t.hitRects[kept] = t.hitRects[i];
     }
     ++kept;
   }
   t.buttons.resize(kept);
   t.textures.resize(kept);
-  t.hitRects.resize(kept);
+  // The rectangles are the next layout's to write: until then nothing is hit.
+  t.hitRects.clear();
   std::erase_if(t.labels, [&](const TitleLabel& label) { return remove(label.id); });
   t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
+  t.drag.source = -1;
+  t.drag.dragging = false;
   RebuildTitleIfShowing();
 }
 
@@ -74,11 +75,16 @@ void ClearTitleButtons() {
   t.buttons.clear();
   t.textures.clear();
   t.hitRects.clear();
+  ReleaseTitleLabelTextures();
   t.labels.clear();
   t.images.clear();
   t.hints.clear();
   GetHitAlphaTable().thresholds.clear();
   ClearTitleDropTargets();
+  ClearTitleHeldItem();
+  t.drag.glideVisible = false;
+  t.drag.glide.clear();
+  t.drag.trail.clear();
   t.drag.contextVar.clear();
   CancelTitleCursorWarp();
   t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
@@ -167,29 +173,9 @@ bool ButtonLacksTextures(std::size_t i) {
   return !t.buttons[i].normal.empty() && (i >= t.textures.size() || t.textures[i].normal == 0);
 }
 
-// Loads at most two missing title textures (the background and overlay first).
-void EnsureTitleTexturesLoaded() {
-  TitleState& t = GetTitleState();
-  int budget = 2;
-  if (!t.background.empty() && PeekUiTexture(t.background) == 0) {
-    GetUiTexture(t.background, true);
-    --budget;
-  }
-  if (!t.overlay.empty() && PeekUiTexture(t.overlay) == 0) {
-    GetUiTexture(t.overlay, true);
-    --budget;
-  }
-  for (std::size_t i = 0; i < t.buttons.size() && budget > 0; ++i) {
-    if (!ButtonLacksTextures(i)) continue;
-    LoadButtonTextures(static_cast<int>(i), true);
-    --budget;
-  }
-}
-
 // Composes and remembers the cost (capped at 500 ms).
 void ComposeTitle() {
   const auto begin = std::chrono::steady_clock::now();
-  EnsureTitleTexturesLoaded();
   RebuildSystemUiSprites();
   const auto cost = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   g_last_cost_ms = g_cost_for_test >= 0 ? g_cost_for_test : static_cast<int>(std::min<long long>(cost.count(), 500));
@@ -254,7 +240,7 @@ void TickTitle() {
        std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& image) { return image.motionOn; }))) {
     RebuildTitleIfNeeded();
   }
-  bool missing = false;
+  bool missing = TitleTexturesPending();
   for (std::size_t i = 0; i < t.buttons.size() && !missing; ++i) missing = ButtonLacksTextures(i);
   const bool animating = TitleButtonsAnimating(HostClockMs() - t.showStartMs);
   // One more composition after the slide-in puts every button at rest.
@@ -274,6 +260,7 @@ double TitleNextChangeMs(double now_ms) {
   for (std::size_t i = 0; i < t.buttons.size(); ++i) {
     if (ButtonLacksTextures(i)) return now_ms;
   }
+  if (TitleTexturesPending()) return now_ms;
   if (g_was_animating || TitleButtonsAnimating(now_ms - t.showStartMs)) return now_ms;
   const bool moving = UserConfig::Instance().sysAnim &&
                       std::any_of(t.images.begin(), t.images.end(), [](const TitleImage& i) { return i.motionOn; });

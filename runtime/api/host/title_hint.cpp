@@ -7,6 +7,7 @@
 #include "platform/text_canvas.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/render/image/texture_sink.h"
 #include "runtime/render/render_core.h"
 #include "runtime/text/text_textures.h"
 
@@ -20,7 +21,7 @@ constexpr std::uint32_t kDefaultPlateColor = 0xCC000000u;
 int HintRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
 // Renders the plate for the text with the current style (design pixels).
-bool RenderPlate(const std::string& text, TitleHintPlate* plate) {
+bool RenderHintPlate(const std::string& text, TitleHintPlate* plate) {
   const TitleHintStyle& style = GetTitleState().hintStyle;
   TextFontSpec font;
   font.family = ChooseTextTextureFamily("");
@@ -47,17 +48,19 @@ bool RenderPlate(const std::string& text, TitleHintPlate* plate) {
   return true;
 }
 
-// The plate for the text, rendered when the text differs from the last.
-bool EnsurePlate(const std::string& text) {
+}  // namespace
+
+bool EnsureTitleHintTexture(const std::string& text) {
+  if (text.empty()) return false;
   TitleHintPlate& plate = GetTitleState().hintPlate;
   if (plate.texture != 0 && plate.text == text) return true;
+  // Without the renderer (it is being torn down) the old plate is kept.
+  if (GetImageTextureSink() == nullptr) return false;
   // A fade-out still shows the old plate: keep it until the fade ends.
   if (plate.texture != 0 && GetRenderCore().IsSystemUiFadeActive()) return false;
   DropTitleHintPlate(true);
-  return RenderPlate(text, &plate);
+  return RenderHintPlate(text, &plate);
 }
-
-}  // namespace
 
 void SetTitleHintStyle(float font_size, std::uint32_t text_color, std::uint32_t plate_color, int offset_y) {
   TitleHintStyle& style = GetTitleState().hintStyle;
@@ -81,7 +84,7 @@ void AppendTitleHint(int client_width, int client_height, std::vector<SystemUiSp
   if (index < 0 || index >= static_cast<int>(t.buttons.size()) || index >= static_cast<int>(t.hitRects.size())) return;
   const TitleRect& rect = t.hitRects[static_cast<std::size_t>(index)];
   const auto hint = t.hints.find(t.buttons[static_cast<std::size_t>(index)].actionId);
-  if (rect.Empty() || hint == t.hints.end() || !EnsurePlate(hint->second)) return;
+  if (rect.Empty() || hint == t.hints.end() || !EnsureTitleHintTexture(hint->second)) return;
   const TitleHintPlate& plate = t.hintPlate;
   const int w = static_cast<int>(static_cast<float>(plate.width) * t.scale + 0.5f);
   const int h = static_cast<int>(static_cast<float>(plate.height) * t.scale + 0.5f);

@@ -169,8 +169,7 @@ void AppendTitleImagePass(bool back, float origin_x, float origin_y, float scale
   const double now = HostClockMs();
   for (TitleImage& image : GetTitleState().images) {
     if (image.back != back || IsTitleElementHiddenByGlide(image.id)) continue;
-    if (image.texture == 0 && !image.path.empty()) image.texture = GetUiTexture(image.path, true).id;
-    if (image.texture == 0) continue;
+    if (image.texture == 0) continue;  // loaded by the title's texture pass
     SystemUiSprite s;
     s.textureId = image.texture;
     s.x = static_cast<std::int32_t>(std::floor(origin_x + image.x * scale + 0.5f));
@@ -214,15 +213,19 @@ float TitleCrossFadeOpacity(double elapsed_ms, int ms) {
 bool TitleFadeBackground(const std::string& path, int ms) {
   if (path.empty()) return false;
   TitleState& t = GetTitleState();
-  const std::int32_t previous = GetUiTexture(t.background, false).id;
+  const std::int32_t previous = t.backgroundTexture;
   t.background = path;
+  t.backgroundTexture = 0;
   if (t.showing && previous > 0 && ms > 0) {
+    // The old size holds the layout until the new picture is loaded.
     t.previousBackground = previous;
     t.crossFadeMs = ms;
     t.crossFadeStartMs = HostClockMs();
   } else {
+    t.backgroundWidth = t.backgroundHeight = 0;
     t.previousBackground = 0;
     t.crossFadeMs = 0;
+    t.crossFadeStartMs = 0;
   }
   RebuildTitleIfShowing();
   return true;

@@ -10,6 +10,7 @@
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/render/render_core.h"
+#include "runtime/render/image/texture_sink.h"
 #include "runtime/text/text_textures.h"
 
 namespace torvex {
@@ -160,7 +161,20 @@ void SetTitleLabelOutline(const std::string& id, std::uint32_t color, int width)
   });
 }
 
+void ReleaseTitleLabelTextures() {
+  if (GetImageTextureSink() == nullptr) return;
+  for (TitleLabel& label : GetTitleState().labels) {
+    if (label.texture == 0) continue;
+    const bool cached = std::any_of(Cache().begin(), Cache().end(),
+                                    [&](const auto& entry) { return entry.second == label.texture; });
+    // The cache frees what it holds; a texture it no longer holds is the label's own.
+    if (!cached) ReleaseHostTexture(&label.texture);
+    label.texture = 0;
+  }
+}
+
 void ClearTitleLabels() {
+  ReleaseTitleLabelTextures();
   GetTitleState().labels.clear();
   GetTitleState().images.clear();
   if (GetTitleState().showing) RebuildSystemUiSprites();

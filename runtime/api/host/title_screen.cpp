@@ -10,6 +10,7 @@
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/view_and_settings.h"
+#include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/effects/particle_slots.h"
@@ -17,11 +18,10 @@
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/render/render_core.h"
+#include "runtime/screens/screen_definitions.h"
 
 namespace torvex {
 namespace {
-
-std::uint32_t g_hold_off_mark = 0;
 
 std::uint32_t TickCount() { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(HostClockMs())); }
 
@@ -49,32 +49,52 @@ void RebuildTitleIfShowing() {
 
 void ClearTitle() {
   DropTitleHintPlate(true);
+  ReleaseTitleLabelTextures();
   // The hints and their style outlive a clear.
   TitleState& t = GetTitleState();
   std::map<std::string, std::string> hints = std::move(t.hints);
   const TitleHintStyle style = t.hintStyle;
+  const std::int32_t fade_in = t.fadeInMs, fade_out = t.fadeOutMs;
+  const bool skip_wait = t.skipWait;
   t = TitleState{};
+  t.skipWait = skip_wait;
   ResumeHeldParticles();
   t.hints = std::move(hints);
   t.hintStyle = style;
+  t.fadeInMs = fade_in;
+  t.fadeOutMs = fade_out;
   GetMenuBarState() = MenuBarState{};
-  g_hold_off_mark = 0;
+  // Only the textures of the UI image cache go: background layers,
+  // characters, event CGs and effects keep theirs, which a release of every
+  // texture would void (and ids handed out again would then show other
+  // pictures). Script screens hold ids of the cache and load them again.
+  ClearUiTextureCache();
+  ForgetScreenUiTextures();
 }
 
 bool TitleSetBackground(const std::string& path) {
+  TitleState& t = GetTitleState();
+  t.previousBackground = 0;
+  t.crossFadeMs = 0;
+  t.crossFadeStartMs = 0;
+  t.background = path;
+  // The old picture stays in the UI image cache.
+  t.backgroundTexture = t.backgroundWidth = t.backgroundHeight = 0;
   if (path.empty()) return false;
-  GetTitleState().background = path;
-  if (GetTitleState().showing) RebuildSystemUiSprites();
+  if (t.showing) RebuildSystemUiSprites();
   return true;
 }
 
 void TitleSetOverlay(const std::string& path) {
-  GetTitleState().overlay = path;
-  if (GetTitleState().showing) RebuildSystemUiSprites();
+  TitleState& t = GetTitleState();
+  t.overlay = path;
+  t.overlayTexture = t.overlayWidth = t.overlayHeight = 0;
+  if (t.showing) RebuildSystemUiSprites();
 }
 
 bool TitleAddButton(const TitleButtonSpec& spec) {
   if (spec.actionId.empty()) return false;
+  RefreshTitleHoldOff();
   TitleState& t = GetTitleState();
   int index = -1;
   for (std::size_t i = 0; i < t.buttons.size(); ++i) {
@@ -98,16 +118,42 @@ bool TitleAddButton(const TitleButtonSpec& spec) {
 void TitleHide() {
   TitleState& t = GetTitleState();
   if (!t.showing) return;
-  t.showing = false;
-  t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
+  ResumeHeldParticles();
   t.drag.dragging = false;
   t.drag.source = -1;
   ClearTitleHeldItem();
   t.drag.glideVisible = false;
+  t.drag.glide.clear();
+  t.drag.trail.clear();
   t.scrollDrag.active = false;
+  ++t.hideCount;
+  DebugOut("[Title] Hide() called\n");
+  // An auto-hidden menu bar would slide in under a pointer resting at the
+  // top while the title fades; it stays away for a second.
+  if (MainWindow* window = GetMainWindow();
+      window != nullptr && AsciiToLower(window->menu_state().default_mode) == "dynamic") {
+    window->SendPrivateMessage(MainWindowMessage::kMenuBarHold, 1000);
+  }
+  t.fadeOutStartMs = HostClockMs();
+  t.showing = false;
   CancelTitleCursorWarp();
-  ResumeHeldParticles();
+  // The title shows again with no button lit.
+  t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
+  // With a fade-out the title's last picture is held and fades out over
+  // what comes next; without one the scene simply takes its place.
+  if (t.fadeOutMs > 0) {
+    ComposedFrameTarget& target = GetComposedFrameTarget();
+    target.SetSystemUiVisible(false);
+    target.ClearSystemUiSprites();
+  }
   RebuildSystemUiSprites();
+}
+
+bool IsTitleFadeOutActive() {
+  TitleState& t = GetTitleState();
+  if (t.fadeOutMs > 0 && t.fadeOutStartMs > 0 && HostClockMs() - t.fadeOutStartMs < t.fadeOutMs) return true;
+  t.fadeOutStartMs = 0;
+  return false;
 }
 
 bool LoadButtonTextures(int index, bool load_if_missing) {
@@ -176,7 +222,7 @@ bool SetTitleButtonImages(const std::string& id, const std::string& normal, cons
     matched.push_back(static_cast<int>(i));
   }
   if (matched.empty()) return false;
-  for (int i : matched) LoadButtonTextures(i, true);
+  ReloadTitleButtonTextures(id);
   RedrawSoon(8);
   return true;
 }
@@ -210,12 +256,9 @@ bool ShowTitle() {
   DebugOut("[Title] Show() called\n");
   DiagLog::Write("[Title] Show() 開始\n");
   t.hoverIndex = t.pressedIndex = -1;
+  t.fadeOutStartMs = 0;
   const auto begin = std::chrono::steady_clock::now();
-  GetUiTexture(t.background, true);
-  if (!t.overlay.empty()) GetUiTexture(t.overlay, true);
-  for (std::size_t i = 0; i < t.buttons.size(); ++i) {
-    if (i >= t.textures.size() || t.textures[i].normal == 0) LoadButtonTextures(static_cast<int>(i), true);
-  }
+  EnsureTitleTexturesLoaded(9999);
   const auto loaded = std::chrono::steady_clock::now();
   RebuildSystemUiSprites();
   // A cover taken before the rebuild fades out over the new title.
@@ -251,7 +294,7 @@ TitleButtonLook TitleButtonAnimation(int index, double elapsed_ms) {
 
 void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vector<SystemUiSprite>* out) {
   TitleState& t = GetTitleState();
-  const HostTexture bg = GetUiTexture(t.background, false);
+  const HostTexture bg{t.backgroundTexture, t.backgroundWidth, t.backgroundHeight};
   if (bg.id == 0) return;
   SystemUiSprite s;
   s.x = ScreenRound(origin_x);
@@ -273,9 +316,8 @@ void AppendTitleBackground(float origin_x, float origin_y, float scale, std::vec
   }
   s.textureId = bg.id;
   out->push_back(s);
-  const HostTexture overlay = t.overlay.empty() ? HostTexture{} : GetUiTexture(t.overlay, false);
-  if (overlay.id != 0) {
-    s.textureId = overlay.id;
+  if (t.overlayTexture != 0) {
+    s.textureId = t.overlayTexture;
     s.opacity = 1.0f;
     out->push_back(s);
   }
@@ -438,19 +480,20 @@ void BeginTitleCoverTransition(bool background_only) {
 
 void BeginTitleHoldOff() {
   const std::uint32_t now = TickCount();
-  g_hold_off_mark = now == 0 ? 1 : now;
+  GetTitleState().rebuildHoldTick = now == 0 ? 1 : now;
 }
 
-void EndTitleHoldOff() { g_hold_off_mark = 0; }
+void EndTitleHoldOff() { GetTitleState().rebuildHoldTick = 0; }
 
 void RefreshTitleHoldOff() {
-  if (g_hold_off_mark != 0) BeginTitleHoldOff();
+  if (GetTitleState().rebuildHoldTick != 0) BeginTitleHoldOff();
 }
 
 bool TitleHoldOffActive() {
-  if (g_hold_off_mark == 0) return false;
-  if (TickCount() - g_hold_off_mark <= 400u) return true;
-  g_hold_off_mark = 0;
+  std::uint32_t& mark = GetTitleState().rebuildHoldTick;
+  if (mark == 0) return false;
+  if (TickCount() - mark <= 400u) return true;
+  mark = 0;
   return false;
 }
 

@@ -153,7 +153,11 @@ struct TitleTicker {
 struct TitleState {
   float lastClickFracX = 0, lastClickFracY = 0;  ///< where the last click hit its button, 0..1 inside
   bool showing = false;
-  std::string background;
+  std::string background;  ///< the resolved picture name
+  /// The loaded background (0 = not loaded yet; a background found nowhere
+  /// keeps 0 with the design size 1280x720), owned by the UI image cache.
+  std::int32_t backgroundTexture = 0, backgroundWidth = 0, backgroundHeight = 0;
+  std::int32_t overlayTexture = 0, overlayWidth = 0, overlayHeight = 0;
   std::vector<TitleButtonSpec> buttons;
   std::vector<TitleButtonTextures> textures;  ///< same index as buttons (UI cache owns the ids)
   std::vector<TitleRect> hitRects;            ///< client pixels, written by the button pass
@@ -187,6 +191,16 @@ struct TitleState {
   std::string overlay;  ///< drawn over the background rectangle
   bool layoutOverride = false;  ///< Title.setLayout: the title drawn into this client rectangle
   std::int32_t layoutX = 0, layoutY = 0, layoutW = 0, layoutH = 0;
+  double fadeOutStartMs = 0;  ///< HostClockMs of the last hide; 0 = no fade-out
+  std::uint32_t hideCount = 0;
+  /// The rebuild hold: 32-bit tick of its start (0 = none; a tick of 0 is
+  /// stored as 1). While it is younger than 401 ms the title is not laid
+  /// out, so a script that rebuilds its buttons is never shown half-built.
+  std::uint32_t rebuildHoldTick = 0;
+  bool skipWait = false;  ///< Title.skipWait: the next waitUntilHidden ends at once
+  std::int32_t lastWaitReason = 0;  ///< 0 hidden, 1 ended by skipWait, 2 timed out
+  /// The last background name found nowhere: the texture pass does not try it again.
+  std::string missingBackground;
 };
 TitleState& GetTitleState();
 /// Rebuilds the title's system-UI pictures when the title is showing.
@@ -194,7 +208,10 @@ void RebuildTitleIfShowing();
 /// Draws the title into the client rectangle from now on and composes it at
 /// once; false (nothing changes) unless width and height are above 0.
 bool SetTitleLayout(int x, int y, int width, int height);
-/// Forgets the title (buttons, background, sounds, state).
+/// Forgets the title (buttons, background, sounds, state) at once, without
+/// the hide's fade, and releases its textures and those of the UI image
+/// cache; the hints, their style, the hit-alpha thresholds and the fade
+/// times stay.
 void ClearTitle();
 
 bool TitleSetBackground(const std::string& path);
@@ -203,9 +220,24 @@ void TitleSetOverlay(const std::string& path);
 /// Adds a button, or moves the button of that id (reloading its images when
 /// they changed); false for an empty id.
 bool TitleAddButton(const TitleButtonSpec& spec);
+/// Hides a shown title with its fade-out: the buttons, labels, pictures and
+/// textures stay for the next show.
 void TitleHide();
+/// Whether the hide's fade-out still runs (a passed one is forgotten).
+bool IsTitleFadeOutActive();
 
 bool LoadButtonTextures(int index, bool load_if_missing);
+/// Loads the title's missing textures (background, overlay, buttons,
+/// pictures) in one budgeted pass of the UI image cache: `budget` loads
+/// always, then only within the pass's first 11 ms; the rest wait for a
+/// later pass. True when the background texture exists.
+bool EnsureTitleTexturesLoaded(int budget);
+/// Whether the background or a placed picture still waits for its texture
+/// (a background found nowhere and a picture that failed do not wait).
+bool TitleTexturesPending();
+/// After the pictures of the buttons with the id changed: loads them into
+/// their texture entries; true when at least one button got its textures.
+bool ReloadTitleButtonTextures(const std::string& action_id);
 bool SetTitleSegmentBar(const std::string& prefix, int value, const std::string& seg_base, int count);
 /// True when any button changed.
 bool SetTitleButtonEnabled(const std::string& action_id, bool enabled);
@@ -239,6 +271,9 @@ void SetTitleLabelText(const std::string& id, const std::string& text);
 void SetTitleLabelFont(const std::string& id, const std::string& family);
 /// A width below 1 or a colour without alpha means no outline; widths above 4 become 4.
 void SetTitleLabelOutline(const std::string& id, std::uint32_t color, int width);
+/// Releases the label textures that the label cache does not hold (the
+/// cache frees its own); nothing once the renderer is gone.
+void ReleaseTitleLabelTextures();
 /// Removes every label (and placed image).
 void ClearTitleLabels();
 /// Sets `front` of every button and label with the id.
@@ -333,6 +368,9 @@ void PlayTitleDecideVoice(const std::string& action_id);
 /// Size above 0 and colours other than 0 replace the current ones; the
 /// offset always does. The plate is rendered again.
 void SetTitleHintStyle(float font_size, std::uint32_t text_color, std::uint32_t plate_color, int offset_y);
+/// The plate texture of the hint text, rendered again only when the text
+/// differs from the plate's; false for an empty text or a failed render.
+bool EnsureTitleHintTexture(const std::string& text);
 /// Appends the hint plate of the hovered (else focused) button, unless a
 /// drag runs; renders the plate when its text changed.
 void AppendTitleHint(int client_width, int client_height, std::vector<SystemUiSprite>* out);

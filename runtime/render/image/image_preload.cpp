@@ -1,9 +1,5 @@
 #include "runtime/render/image/image_preload.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/thread_priority.h"
 #include "platform/text.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/render/image/image_loader.h"
@@ -304,7 +301,7 @@ constexpr std::size_t kMaxNamesPerCall = 64;
 void MarkPreloadWorker() {
   t_is_preload_worker = true;
   // Below-normal priority: the worker must not compete with the frame.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+  SetCurrentThreadNice(5);
 }
 
 // The composite-name rule: at most 16 segments between '|' and '+', each a
