@@ -256,8 +256,8 @@ bool MovieDllBinding::PlayMovie(const std::string& path, int x, int y, bool asyn
 
 // No movie plays through a library that was never loaded: the questions and
 // updates that come before any start (the menu bar's first show, the viewport
-// of a new window, the stop at shutdown) load nothing, which would cost the
-// start-up the movie decoders' libraries.
+// of a new window, the kept volume applied at start-up, the stop at shutdown)
+// load nothing, which would cost the start-up the movie decoders' libraries.
 bool MovieDllBinding::BindIfLoaded() {
   if (m_module != nullptr) return true;
   return GetLoadedModule(m_dll_name) != nullptr && Bind();
@@ -290,7 +290,7 @@ bool MovieDllBinding::Seek(std::int64_t ms) { return Bind() && m_seek != nullptr
 bool MovieDllBinding::SetRate(double rate) { return Bind() && m_speed != nullptr && m_speed(rate) != 0; }
 
 bool MovieDllBinding::SetVolume(int volume) {
-  Bind();
+  BindIfLoaded();  // else kept for the next start
   m_volume_set = true;
   m_volume = std::clamp(volume, 0, 100);
   if (m_set_volume == nullptr) return true;
