@@ -26,6 +26,28 @@ TEST_F(MovieTest, ALibraryWithoutMovieStopIsRejectedAndNothingStaysBound) {
   EXPECT_FALSE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false));
 }
 
+// What comes before any start (the menu bar's first show updates the
+// viewport, the settings set the volume, shutdown stops) loads no library:
+// only a start does, and it takes the kept volume.
+TEST_F(MovieTest, QuestionsBeforeAnyStartLoadNoLibrary) {
+  const std::string name = "txmovie_first_start.dll";  // loaded by no other test
+  PutLibrary(TORVEX_FAKE_TXMOVIE, name);
+  m_game.Put("op.mp4", "movie");
+  MovieDllBinding& binding = MovieDllBinding::Instance();
+  binding.SetDllName(name);
+  ASSERT_EQ(GetLoadedModule(name), nullptr);
+  binding.UpdateViewport(0, 0, 1280, 720);
+  EXPECT_TRUE(binding.SetVolume(40));
+  EXPECT_FALSE(binding.IsMoviePlaying());
+  EXPECT_FALSE(binding.Stop()) << "nothing to stop";
+  EXPECT_EQ(binding.Module(), nullptr);
+  EXPECT_EQ(GetLoadedModule(name), nullptr);
+  ASSERT_TRUE(binding.PlayMovie(m_game.Sub("op.mp4"), 0, 0, false));
+  EXPECT_NE(binding.Module(), nullptr);
+  EXPECT_EQ(Fake<IntFn>("FakeMovie_VolumeAtPlay")(), 40);
+  EXPECT_TRUE(binding.Stop());
+}
+
 TEST_F(MovieTest, DurationComesFromTheTheoraExportWhenTheMovieOneIsMissing) {
   PutLibrary(TORVEX_FAKE_TXMOVIE, "txmovie.dll");
   MovieDllBinding& binding = MovieDllBinding::Instance();

@@ -71,6 +71,7 @@ struct FrameGapRecord {
   std::uint64_t idle_us = 0;  ///< the loop's own idle waits since the last frame start
 };
 FrameGapRecord g_gaps;
+constexpr std::uint64_t kLongFrameGapUs = 50000;  ///< the longest gap a player should not notice
 
 void NoteFrameBegin(std::uint64_t now_us) {
   if (g_presented.load() == 0) return;  // start-up has a figure of its own
@@ -83,6 +84,9 @@ void NoteFrameBegin(std::uint64_t now_us) {
     ++g_gaps.count;
     if (gap > 100000) ++g_gaps.over_100ms;
     g_gaps.max_us = std::max(g_gaps.max_us, gap);
+    // Named in the log with its time, so that the lines before it show what
+    // held the frame up.
+    if (gap > kLongFrameGapUs) DiagLog::Writef("[計測] 長い間隔 %.1fms", static_cast<double>(gap) / 1000.0);
   }
   g_gaps.last_start_us = now_us;
 }

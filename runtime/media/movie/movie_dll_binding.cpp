@@ -7,6 +7,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/module.h"
 #include "platform/text.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -253,8 +254,17 @@ bool MovieDllBinding::PlayMovie(const std::string& path, int x, int y, bool asyn
   return r != 0;
 }
 
+// No movie plays through a library that was never loaded: the questions and
+// updates that come before any start (the menu bar's first show, the viewport
+// of a new window, the kept volume applied at start-up, the stop at shutdown)
+// load nothing, which would cost the start-up the movie decoders' libraries.
+bool MovieDllBinding::BindIfLoaded() {
+  if (m_module != nullptr) return true;
+  return GetLoadedModule(m_dll_name) != nullptr && Bind();
+}
+
 bool MovieDllBinding::IsMoviePlaying() {
-  Bind();
+  BindIfLoaded();
   if (m_in_flight.load()) {
     if (m_is_playing != nullptr && m_is_playing() != 0) {
       m_seen_playing.store(true);
@@ -266,7 +276,7 @@ bool MovieDllBinding::IsMoviePlaying() {
 }
 
 bool MovieDllBinding::Stop() {
-  Bind();
+  BindIfLoaded();
   EndAsyncStart("Stop");
   if (m_module == nullptr || m_stop == nullptr) return false;
   m_stop();
@@ -280,7 +290,7 @@ bool MovieDllBinding::Seek(std::int64_t ms) { return Bind() && m_seek != nullptr
 bool MovieDllBinding::SetRate(double rate) { return Bind() && m_speed != nullptr && m_speed(rate) != 0; }
 
 bool MovieDllBinding::SetVolume(int volume) {
-  Bind();
+  BindIfLoaded();  // else kept for the next start
   m_volume_set = true;
   m_volume = std::clamp(volume, 0, 100);
   if (m_set_volume == nullptr) return true;
@@ -317,7 +327,8 @@ std::int64_t MovieDllBinding::GetDurationMs() { return Bind() && m_duration != n
 std::int64_t MovieDllBinding::GetPositionMs() { return Bind() && m_position != nullptr ? m_position() : 0; }
 
 void MovieDllBinding::UpdateViewport(int x, int y, int width, int height) {
-  if (Bind() && m_viewport != nullptr) m_viewport(x, y, width, height);
+  // Every start hands the library its viewport and a start updates it once more.
+  if (BindIfLoaded() && m_viewport != nullptr) m_viewport(x, y, width, height);
 }
 
 void MovieDllBinding::Shutdown() {

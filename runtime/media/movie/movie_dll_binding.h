@@ -42,6 +42,8 @@ class MovieDllBinding final {
   /// Loads the library and resolves its entry points unless bound; true
   /// when bound afterwards.
   bool Bind();
+  /// Bind only when the library is loaded already; false otherwise.
+  bool BindIfLoaded();
   ModuleHandle Module() const { return m_module; }
   /// Empty means the older name. Stops a playing movie and forgets the
   /// module when one is bound, so the next operation binds afresh.

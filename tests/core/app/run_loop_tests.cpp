@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 
@@ -310,7 +311,6 @@ TEST(FrameTick, CallersRunInStageOrderThenDraw) {
 // few long stalls among many paced frames.
 TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   ManualClock clock;
-  ResetFrameGapFigures();
   FrameDrawHooks hooks;
   hooks.present = [] { return true; };
   SetFrameDrawHooks(hooks);
@@ -320,7 +320,11 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
     *minimised = false;
   };
   SetKeepAliveProbes(probes);
-  FrameTick(0.0);  // presents; a gap needs two frame starts
+  // Gaps count once a frame has been presented, whichever test ran before.
+  FrameTick(0.0);
+  ResetFrameGapFigures();
+  DebugCapture log;
+  FrameTick(0.0);  // a gap needs two frame starts
   for (int i = 0; i < 196; ++i) {
     clock.AdvanceMs(17);
     FrameTick(0.017);
@@ -333,6 +337,10 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   FrameTick(0.017);
   clock.AdvanceMs(17);
   FrameTick(0.017);
+  // Only the stall is named, so that the lines before it show its cause.
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[計測] 長い間隔 495.5ms"), std::string::npos) << text;
+  EXPECT_EQ(text.find("長い間隔", text.find("長い間隔") + 1), std::string::npos) << text;
   FrameGapFigures f = GetFrameGapFigures();
   EXPECT_EQ(f.frames, 200u);
   EXPECT_EQ(f.p99_ms, 31u) << "the two longest gaps are the 1 % above";
