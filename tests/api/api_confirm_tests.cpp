@@ -8,6 +8,8 @@
 #include "runtime/core/config_state.h"
 #include "runtime/core/user_config.h"
 #include "runtime/dialogs/confirm_dialog.h"
+#include "runtime/dialogs/slot_confirm.h"
+#include "runtime/text/backlog.h"
 
 namespace torvex::testing {
 namespace {
@@ -117,6 +119,52 @@ TEST_F(ConfirmTest, DontAskIsStoredOnlyWithAYes) {
   EXPECT_FALSE(ShowConfirmDialog(3, "overwrite", ""));
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked.back(), "image overwrite  上書き確認|既にデータがあります。上書きしますか?");
+}
+
+// The three-answer question of leaving: its suspend answer comes only from
+// the picture look; the other looks ask as a plain question. Closing the
+// window outside play asks "exit" in its configured look.
+TEST_F(ConfirmTest, LeavingQuestionsAndTheWindowClose) {
+  SkinKinds({"exitSuspend"});
+  RecordLooks(2);
+  EXPECT_EQ(ShowExitConfirm(3, "exitSuspend", ""), 2);
+  RecordLooks(1);
+  EXPECT_EQ(ShowExitConfirm(1, "exitSuspend", ""), 1);
+  GetSystemDialogSettings().exit_dialogs_enabled = false;
+  EXPECT_EQ(ShowExitConfirm(3, "exit", ""), 1);
+  GetSystemDialogSettings().exit_dialogs_enabled = true;
+  RecordLooks(0);
+  EXPECT_EQ(AskBeforeMainWindowCloses(), 0);
+  EXPECT_EQ(asked, (std::vector<std::string>{"image exitSuspend exitSuspend 終了確認|ゲームを終了しますか? check",
+                                             "box exitSuspend exitSuspend 終了確認|ゲームを終了しますか?",
+                                             "resource exit exit |"}));
+}
+
+// With "bl.confirmStyle" "detail" a backlog jump about an entry shows the
+// entry's details; an entry beyond the backlog, or no entry, asks in the
+// kind's own look.
+TEST_F(ConfirmTest, BacklogJumpInDetailForAnEntryOfTheBacklog) {
+  Backlog::Clear();
+  Backlog::Push("<color=#FF0000>Aki</color>", "はじめの行", "scenario/a.txt", "s", {}, 1);
+  m_engine->SetVarString("bl.confirmStyle", "detail");
+  SetDialogType("sceneJump", 1);
+  RecordLooks(1);
+  for (int entry : {0, 5, -1}) {
+    GetConfirmDialogContext().backlog_entry = entry;
+    EXPECT_TRUE(ShowConfirmDialog(0, "backlogJump", ""));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"backlog backlogJump jump | check",
+                                             "box backlogJump jump シーンジャンプ|このシーンへジャンプしますか?",
+                                             "box backlogJump jump シーンジャンプ|このシーンへジャンプしますか?"}));
+  const BacklogJumpDetailContent content = BuildBacklogJumpDetailContent(0, true);
+  EXPECT_EQ(content.values[1], "Aki");
+  EXPECT_EQ(content.message, "はじめの行");
+  EXPECT_EQ(content.title, "シーンジャンプ");
+  EXPECT_EQ(content.parts.panelPart, "dialog/bldlg_panel");
+  EXPECT_EQ(content.titleInk, 0xFFDDEEFFu);
+  m_engine->SetVarString("bl.dlg.ink", "#80FF0000");
+  EXPECT_EQ(BuildBacklogJumpDetailContent(0, true).titleInk, 0x80FF0000u);
+  Backlog::Clear();
 }
 
 TEST_F(ConfirmTest, ScriptQuestionsAskInTheLookTheyName) {
