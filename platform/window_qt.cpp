@@ -1033,8 +1033,14 @@ bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption,
   if (g_dialog_hook) return g_dialog_hook(caption, message) == 0;
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
   QWidget* parent = IsWindowHandle(owner) ? WidgetOf(owner) : nullptr;
-  QDialog dialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  // Not the owner's child: a disabled owner would disable the question too.
+  // It stays above the owner as its transient window.
+  QDialog dialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   dialog.setWindowTitle(ToQ(caption));
+  if (parent != nullptr && parent->window()->windowHandle() != nullptr) {
+    dialog.winId();
+    if (QWindow* handle = dialog.windowHandle()) handle->setTransientParent(parent->window()->windowHandle());
+  }
   const QFont font = QApplication::font("QMessageBox");
   dialog.setFont(font);
   const QRect measured = QFontMetrics(font).boundingRect(QRect(0, 0, 520, 0), Qt::TextWordWrap, ToQ(message));

@@ -141,6 +141,7 @@ TEST_F(WindowModalTest, TheWindowMenuShowsTheEntriesGivenAsItOpens) {
 TEST_F(WindowModalTest, YesNoQuestionIsSizedToItsTextOverADisabledOwner) {
   struct Seen {
     bool owner_enabled = true;
+    bool buttons_enabled = true;
     int width = 0;
     std::vector<int> button_x;
     std::vector<std::string> labels;
@@ -158,6 +159,7 @@ TEST_F(WindowModalTest, YesNoQuestionIsSizedToItsTextOverADisabledOwner) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
       seen->button_x.push_back(button->x());
       seen->labels.push_back(button->text().toStdString());
+      seen->buttons_enabled = seen->buttons_enabled && button->isEnabled();
     }
     PostQuit(0);
   };
@@ -166,6 +168,7 @@ TEST_F(WindowModalTest, YesNoQuestionIsSizedToItsTextOverADisabledOwner) {
   EXPECT_TRUE(IsQuitPending());
   ClearQuit();
   EXPECT_FALSE(seen->owner_enabled);
+  EXPECT_TRUE(seen->buttons_enabled) << "the question itself takes input";
   EXPECT_TRUE(IsWindowHandleEnabled(window->Handle()));
   EXPECT_EQ(seen->width, 200);
   EXPECT_EQ(seen->button_x, (std::vector<int>{25, 105}));
