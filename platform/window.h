@@ -237,6 +237,27 @@ void ShowMessageBox(WindowHandle owner, const std::string& caption, const std::s
 /// `top_most` keeps it above other windows.
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
                          const std::string& accept_text, const std::string& reject_text, bool top_most);
+/// Modal question box with Yes and No, No the default button; true for Yes.
+bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::string& text, bool top_most);
+
+/// Where the parts of the plain yes/no dialog go for a message measured at
+/// `text_width` x `text_height` (client pixels): the client size, the
+/// message at (20, 14) and two 70 x 25 buttons side by side.
+struct YesNoDialogLayout {
+  int clientWidth = 0, clientHeight = 0;
+  DesktopRect message, yes, no;
+};
+YesNoDialogLayout LayoutYesNoDialog(int text_width, int text_height);
+/// The plain yes/no dialog: the message word-wrapped within 520 pixels in
+/// the system font over two buttons, centred on the owner, which is
+/// disabled while it waits. True for yes; false for no, Escape, closing and
+/// a quit (which stays pending for the run loop). The shown-dialog hook
+/// receives it and its answer is yes unless a quit came meanwhile.
+bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption, const std::string& message,
+                                 const std::string& yes_label, const std::string& no_label);
+/// Whether the window takes input (not disabled); false for no window.
+bool IsWindowHandleEnabled(WindowHandle handle);
+
 /// Modal dialog with three buttons; answers 0, 1 or 2 (2 also when closed).
 int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
                           const std::string& first, const std::string& second, const std::string& third);

@@ -32,6 +32,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -998,6 +999,93 @@ bool SetApplicationId(const std::string& id) {
 bool ShowTwoButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,
                          const std::string& accept_text, const std::string& reject_text, bool top_most) {
   return AskDialog(owner, caption, text, {accept_text, reject_text}, top_most, 1) == 0;
+}
+
+bool ShowQuestionBox(WindowHandle owner, const std::string& caption, const std::string& text, bool top_most) {
+  if (g_dialog_hook) return g_dialog_hook(caption, text) == 0;
+  if (!ModalCanWait(caption, text)) return false;
+  QMessageBox box(QMessageBox::Question, ToQ(caption), ToQ(text), QMessageBox::Yes | QMessageBox::No,
+                  WidgetOf(owner));
+  box.setDefaultButton(QMessageBox::No);
+  if (top_most) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  ExecUntilQuit(&box);
+  return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+YesNoDialogLayout LayoutYesNoDialog(int text_width, int text_height) {
+  YesNoDialogLayout layout;
+  layout.clientWidth = std::max(200, text_width + 40);
+  layout.clientHeight = text_height + 71;
+  layout.message = {20, 14, layout.clientWidth - 40, text_height};
+  const int x = (layout.clientWidth - 150) / 2;
+  layout.yes = {x, text_height + 32, 70, 25};
+  layout.no = {x + 80, text_height + 32, 70, 25};
+  return layout;
+}
+
+bool IsWindowHandleEnabled(WindowHandle handle) {
+  QWidget* widget = IsWindowHandle(handle) ? WidgetOf(handle) : nullptr;
+  return widget != nullptr && widget->isEnabled();
+}
+
+bool ShowProgrammaticYesNoDialog(WindowHandle owner, const std::string& caption, const std::string& message,
+                                 const std::string& yes_label, const std::string& no_label) {
+  if (g_dialog_hook) return g_dialog_hook(caption, message) == 0;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  QWidget* parent = IsWindowHandle(owner) ? WidgetOf(owner) : nullptr;
+  // Not the owner's child: a disabled owner would disable the question too.
+  // It stays above the owner as its transient window.
+  QDialog dialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  dialog.setWindowTitle(ToQ(caption));
+  if (parent != nullptr && parent->window()->windowHandle() != nullptr) {
+    dialog.winId();
+    if (QWindow* handle = dialog.windowHandle()) handle->setTransientParent(parent->window()->windowHandle());
+  }
+  const QFont font = QApplication::font("QMessageBox");
+  dialog.setFont(font);
+  const QRect measured = QFontMetrics(font).boundingRect(QRect(0, 0, 520, 0), Qt::TextWordWrap, ToQ(message));
+  const YesNoDialogLayout layout = LayoutYesNoDialog(measured.width(), measured.height());
+  dialog.setFixedSize(layout.clientWidth, layout.clientHeight);
+  auto* label = new QLabel(ToQ(message), &dialog);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  label->setGeometry(layout.message.x, layout.message.y, layout.message.width, layout.message.height);
+  auto* yes = new QPushButton(ToQ(yes_label), &dialog);
+  yes->setGeometry(layout.yes.x, layout.yes.y, layout.yes.width, layout.yes.height);
+  yes->setDefault(true);
+  auto* no = new QPushButton(ToQ(no_label), &dialog);
+  no->setGeometry(layout.no.x, layout.no.y, layout.no.width, layout.no.height);
+  bool answer = false;
+  QObject::connect(yes, &QPushButton::clicked, &dialog, [&dialog, &answer] {
+    answer = true;
+    dialog.accept();
+  });
+  QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
+  const QRect area = parent != nullptr ? parent->frameGeometry()
+                     : QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                  : QRect(0, 0, layout.clientWidth, layout.clientHeight);
+  dialog.move(area.x() + (area.width() - layout.clientWidth) / 2, area.y() + (area.height() - layout.clientHeight) / 2);
+  // The owner takes no input while the question waits, and takes it again
+  // on every way out.
+  const bool disable_owner = parent != nullptr && parent->isEnabled();
+  if (disable_owner) parent->setEnabled(false);
+  struct OwnerEnabler {
+    QPointer<QWidget> owner;
+    bool active;
+    ~OwnerEnabler() {
+      if (active && owner) owner->setEnabled(true);
+    }
+  } enabler{parent, disable_owner};
+  const ShownDialog shown{caption,
+                          {dialog.x(), dialog.y(), layout.clientWidth, layout.clientHeight},
+                          {{"text", message, layout.message},
+                           {"button", yes_label, layout.yes},
+                           {"button", no_label, layout.no}}};
+  if (ReportShownDialog(shown)) return !IsQuitPending();
+  if (!ModalCanWait(caption, message)) return false;
+  yes->setFocus();
+  ExecUntilQuit(&dialog);
+  return answer && !IsQuitPending();
 }
 
 int ShowThreeButtonDialog(WindowHandle owner, const std::string& caption, const std::string& text,

@@ -222,7 +222,7 @@ bool UserConfig::GetDialogFlag(std::string_view kind) const {
 
 void UserConfig::SetDialogFlag(std::string_view kind, bool on) {
   m_dialog_flags[std::string(kind)] = on;
-  DebugPrintf("[DialogFlag] set %.*s = %d", static_cast<int>(kind.size()), kind.data(), on ? 1 : 0);
+  DebugPrintf("[DialogFlag] set %.*s = %d\n", static_cast<int>(kind.size()), kind.data(), on ? 1 : 0);
 }
 
 std::string UserConfig::GetGestureAction(std::string_view direction) const {

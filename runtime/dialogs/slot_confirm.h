@@ -1,9 +1,11 @@
 // The save, overwrite and load questions about a slot, shown as the drawn
-// slot dialog with the slot's details. Main thread only.
+// slot dialog with the slot's details, and the content of the detailed
+// backlog-jump question. Main thread only.
 #pragma once
 
 #include <string>
 
+#include "runtime/dialogs/skin_image_dialog.h"
 #include "runtime/dialogs/skinned_dialog_renderer.h"
 
 namespace torvex {
@@ -16,5 +18,9 @@ void BuildSlotDialogContent(bool overwrite, SlotDialogContent* content);
 /// 1 yes, 0 no; negative when the slot has no information or the dialog
 /// could not be shown. `ticked` is the don't-ask box.
 int RunSlotConfirm(int slot, bool overwrite, bool show_check_box, bool* ticked);
+/// What the detailed backlog-jump question shows of an entry: its scene,
+/// speaker and text without markup, its thumbnail, the localised texts and
+/// the skin parts and inks of the "bl.dlg." variables.
+BacklogJumpDetailContent BuildBacklogJumpDetailContent(int entry, bool show_check_box);
 
 }  // namespace torvex

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/system_screen_settings.h"
 #include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/system_variables.h"
 #include "runtime/api/host/view_and_settings.h"
@@ -122,9 +123,13 @@ TScriptValue HasSaveData(const QueryCall&) { return Number(0); }
 // No dialog definitions or built-in kinds are held yet: every kind reads
 // the general confirmation.
 TScriptValue DialogText(const QueryCall& c) {
-  StandInZero(c);
-  return MakeArray({Text("確認"), Text("処理を続行しますか?")});
+  std::string caption, prompt;
+  GetDialogText(c.Text(0), &caption, &prompt);
+  return MakeArray({Text(caption), Text(prompt)});
 }
+TScriptValue DialogImageDirectory(const QueryCall&) { return Text(GetDialogImageDirectory()); }
+TScriptValue CustomSlotDialog(const QueryCall&) { return Number(GetSaveLoadDialogLook().custom ? 1 : 0); }
+TScriptValue AskYesNo(const QueryCall& c) { return Truth(ShowYesNoDialog(c.Text(0), c.Text(1), c.Text(2), c.Text(3))); }
 
 TScriptValue GetEnv(const QueryCall& c) {
   const std::string name = c.Text(0);
@@ -510,7 +515,7 @@ const QueryEntry kSystemQueries[] = {
     {"System", "isReplay", IsReplay},
     {"System", "endReplay", EndReplay},
     {"System", "getRunMode", RunMode},
-    {"System", "getDialogImageDirectory", StandInEmptyText, kExactly, 0},
+    {"System", "getDialogImageDirectory", DialogImageDirectory, kExactly, 0},
     {"System", "getDialogType", DialogType, kExactly, 1},
     {"System", "getLoadFadeIn", LoadFadeIn},
     {"System", "showDialog", ShowDialog, kAtLeast, 1},
@@ -541,7 +546,7 @@ const QueryEntry kSystemQueries[] = {
     {"System", "getVarSnapGlobalCount", VarSnapGlobalCount, kExactly, 0},
     {"System", "getReadKeyMode", ReadKeyMode, kExactly, 0},
     {"System", "getScenarioDigest", ScenarioDigest, kAtLeast, 3},
-    {"System.saveLoad", "getCustomDialog", StandInZero},
+    {"System.saveLoad", "getCustomDialog", CustomSlotDialog},
     {"SaveBackup", "lastError", BackupQuery},
     {"SaveBackup", "lastResult", BackupQuery},
     {"SaveBackup", "lastReason", BackupQuery},
@@ -574,7 +579,7 @@ const QueryEntry kSystemQueries[] = {
     {"Debug", "isAvailable", StandInZero},
     {"Debug", "isOpen", StandInZero},
     {"ConfigState", "get", ConfigGet, kAtLeast, 1},
-    {"Confirm", "askYesNo", StandInZero, QueryGuard::Between, 1, 4},
+    {"Confirm", "askYesNo", AskYesNo, QueryGuard::Between, 1, 4},
 };
 
 }  // namespace

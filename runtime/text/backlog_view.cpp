@@ -12,13 +12,16 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/api_message_text.h"
+#include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/image/image_loader.h"
@@ -264,6 +267,7 @@ int StatedTexture(int asset, int state) { return V().textures[static_cast<std::s
 void AskJump(std::int32_t entry) {
   ViewState& v = V();
   v.chosenEntry = entry;
+  GetConfirmDialogContext().backlog_entry = entry;
   if (!ConfirmByKind("backlogJump")) {
     v.pressedJump = -1;
     Recompose();
@@ -334,6 +338,7 @@ void BacklogUI::Open() {
   v.count = GetBacklogCount();
   v.scrollOffset = MaxOffset();
   v.bottomCloseArmed = true;
+  WheelAccumulator::Shared().IgnoreBefore(v.openTick);
   v.hoveredPart = v.pressedPart = kNone;
   v.hoveredJump = v.hoveredVoice = v.pressedJump = v.pressedVoice = -1;
   v.dragging = false;
@@ -559,18 +564,31 @@ bool BacklogUI::HandleInput(const InputEvent& e) {
           Scroll(1);
           return true;
         default:
-          return false;
+          // The view is modal: no other key reaches the game behind it.
+          return true;
       }
     case InputKind::kWheel: {
       if (NowMs() - v.openTick < kWheelQuietMs || e.wheel_delta == 0) return true;
-      const int notches = e.wheel_delta / 120 != 0 ? e.wheel_delta / 120 : (e.wheel_delta > 0 ? 1 : -1);
-      if (notches < 0 && v.scrollOffset >= MaxOffset() && v.bottomCloseArmed &&
-          UserConfig::Instance().wheelDown != 1) {
-        DiagLog::Write("[バックログ] いちばん下でホイールを下へ回したので閉じる\n");
-        v.closeRequested = true;
-        return true;
+      WheelAccumulator& wheel = WheelAccumulator::Shared();
+      if (e.wheel_delta < 0) {
+        // Only a notch that starts at the bottom closes the view; the one
+        // that reaches the bottom arms it.
+        if (v.scrollOffset >= MaxOffset() && v.bottomCloseArmed && UserConfig::Instance().wheelDown != 1 &&
+            wheel.Feed(e.wheel_delta, e.time_ms) < 0) {
+          DiagLog::Write("[バックログ] いちばん下でホイールを下へ回したので閉じる\n");
+          v.closeRequested = true;
+          return true;
+        }
+        Scroll(3);
+      } else {
+        Scroll(-3);
       }
-      Scroll(-3 * notches);
+      if (v.scrollOffset < MaxOffset()) {
+        v.bottomCloseArmed = false;
+      } else if (!v.bottomCloseArmed) {
+        v.bottomCloseArmed = true;
+        wheel.IgnoreBefore(NowMs());
+      }
       return true;
     }
     case InputKind::kMouseDown:
@@ -620,7 +638,7 @@ bool BacklogUI::HandleInput(const InputEvent& e) {
       if (part == kBack && HitPart(x, y) == kBack) {
         v.closeRequested = true;
       } else if (jump >= 0 && HitRowButton(x, y, true) == jump) {
-        AskJump(jump);
+        AskJump(jump);  // a refused jump leaves the pressed voice row alone too
       } else if (voice >= 0 && HitRowButton(x, y, false) == voice) {
         ReplayVoice(voice);
       }
@@ -635,12 +653,14 @@ bool BacklogUI::HandleInput(const InputEvent& e) {
 void BacklogUI::PointerMoved(int cx, int cy) {
   ViewState& v = V();
   if (!v.open) return;
+  NoteMouseActivity();
   int x = 0, y = 0;
   ToDesign(cx, cy, &x, &y);
   if (v.dragging) {
     const BacklogLayout& l = GetBacklogLayout();
     const int travel = std::max(1, l.track.h - l.thumbH);
     SetScroll(v.dragStartOffset + (y - v.dragStartY) * std::max(1, v.count - l.rows) / travel);
+    return;
   }
   const int part = HitPart(x, y);
   const std::int32_t jump = HitRowButton(x, y, true), voice = HitRowButton(x, y, false);

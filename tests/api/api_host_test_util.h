@@ -12,6 +12,7 @@
 #include "platform/file_handle.h"
 #include "platform/image_codec.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/save/location/save_location.h"
@@ -75,6 +76,9 @@ class HostTest : public ApiTest {
   }
   void TearDown() override {
     ShutdownApiHost();
+    // The scripts of one test (the sample's too) leave no question settings
+    // for the next.
+    ResetConfirmSettingsForTests();
     SetHostClockForTest(nullptr);
     SetCompositionSizeForTest(0, 0);
     SetImageTextureSink(nullptr);

@@ -183,8 +183,9 @@ TEST_F(SystemExitTest, QuestionsAskTheEnginesDialogs) {
   SetDialogType("exitSuspend", 1);
   EXPECT_TRUE(Call("System", "exit"));
   EXPECT_EQ(m_result, "[Line 1] System.exit -> 0");
-  EXPECT_EQ(asked, (std::vector<std::string>{"終了確認|終了しますか?", "タイトルへ戻る|タイトル画面へ戻りますか?",
-                                             "確認|やめますか", "終了確認|終了しますか?"}));
+  // "menuExit" asks with the resource dialog and its own texts.
+  EXPECT_EQ(asked, (std::vector<std::string>{"終了確認|本当に終了しますか？", "タイトルへ戻る|タイトル画面へ戻りますか?",
+                                             "確認|やめますか", "終了確認|ゲームを終了しますか?"}));
   EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "quit"), 0);
 
   button = 0;

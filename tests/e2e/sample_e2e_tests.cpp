@@ -698,7 +698,7 @@ TEST_F(DamagedSaveTest, HugeSavedWindowSizeFallsBackAndTheExitButtonAsks) {
   ASSERT_TRUE(WriteSystemDataFile(save.string(), record, GetSystemSaveWriteMode()));
 
   const std::string fallback = "[窓の大きさ] 保存された大きさ 100000x100000 は使えないので既定の大きさで始めます";
-  ASSERT_EQ(Play(title_steps + "wait-frames 70\nclick 300 610\nwait-log 終了しますか?\nwait-frames 20\nquit\n"), 0)
+  ASSERT_EQ(Play(title_steps + "wait-frames 70\nclick 300 610\nwait-log 本当に終了しますか？\nwait-frames 20\nquit\n"), 0)
       << e2e::TailOf((m_game / "torvex_diag.log").string(), 3000);
   std::string log = Log();
   EXPECT_EQ(e2e::CountOf(log, fallback), 1u) << log.substr(0, 3000);

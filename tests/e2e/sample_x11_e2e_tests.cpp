@@ -999,6 +999,30 @@ TEST_P(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogTest, ::testing::Bool(), WindowManagerCaseName);
 
+// A jump back from the backlog, asked in the picture look the sample gives
+// "backlogJump": Page Up, a click on the first line's jump button, a click
+// on yes. The question comes up once, in the picture look, is answered yes,
+// and the first line shows again after it. Synthetic steps and real X
+// input, without and with a window manager, see the same.
+TEST(SampleBacklogJumpTest, TheJumpIsAskedInThePictureLookAndYesJumpsBack) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "BacklogJump", "sample_backlog_jump_steps.txt",
+      {"表示: \"", "[Dialog] kind=backlogJump", "[ダイアログ] 答え=", "[BacklogUI] Closed"});
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  const std::vector<std::string>& lines = seen[1];
+  const std::string first = "表示: \"ようこそ、Torvex のサンプルへ。\"";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[Dialog] kind=backlogJump key=jump enabled=1 type=3"), 1);
+  const auto answered = std::find(lines.begin(), lines.end(), "[ダイアログ] 答え=1");
+  ASSERT_NE(answered, lines.end());
+  EXPECT_EQ(std::count(lines.begin(), answered, first), 1);
+  EXPECT_NE(std::find(answered, lines.end(), first), lines.end()) << "the first line shows again after the jump";
+}
+
 // A notch of the wheel down advances a line; a right click hides the
 // message window and a second one restores it without advancing. Played as
 // synthetic steps and with real X input without and with a window manager:

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdlib>
@@ -132,6 +133,46 @@ TEST_F(WindowModalTest, TheWindowMenuShowsTheEntriesGivenAsItOpens) {
   system_entries_given = {SystemEntryNamed("設定", 0x3000), SystemEntryNamed("情報", 0x3010)};
   EXPECT_EQ(ShowSystemMenuAndClose(), (std::vector<std::string>{"設定", "情報"}));
   EXPECT_EQ(system_menu_openings, 2);
+}
+
+// The plain yes/no question on the window system: a short message keeps
+// the 200-pixel minimum width with the buttons centred under it, and the
+// owner takes no input until a quit ends the question with no.
+TEST_F(WindowModalTest, YesNoQuestionIsSizedToItsTextOverADisabledOwner) {
+  struct Seen {
+    bool owner_enabled = true;
+    bool buttons_enabled = true;
+    int width = 0;
+    std::vector<int> button_x;
+    std::vector<std::string> labels;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto look = std::make_shared<std::function<void()>>();
+  *look = [this, seen, look] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) {
+      QTimer::singleShot(10, *look);
+      return;
+    }
+    seen->owner_enabled = IsWindowHandleEnabled(window->Handle());
+    seen->width = dialog->width();
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      seen->button_x.push_back(button->x());
+      seen->labels.push_back(button->text().toStdString());
+      seen->buttons_enabled = seen->buttons_enabled && button->isEnabled();
+    }
+    PostQuit(0);
+  };
+  QTimer::singleShot(0, *look);
+  EXPECT_FALSE(ShowProgrammaticYesNoDialog(window->Handle(), "確認", "ok?", "はい", "いいえ"));
+  EXPECT_TRUE(IsQuitPending());
+  ClearQuit();
+  EXPECT_FALSE(seen->owner_enabled);
+  EXPECT_TRUE(seen->buttons_enabled) << "the question itself takes input";
+  EXPECT_TRUE(IsWindowHandleEnabled(window->Handle()));
+  EXPECT_EQ(seen->width, 200);
+  EXPECT_EQ(seen->button_x, (std::vector<int>{25, 105}));
+  EXPECT_EQ(seen->labels, (std::vector<std::string>{"はい", "いいえ"}));
 }
 
 }  // namespace

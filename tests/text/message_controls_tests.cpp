@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/pump.h"
@@ -18,6 +19,7 @@
 #include "runtime/api/host/scene_checkpoints.h"
 #include "runtime/api/scenario_host_services.h"
 #include "runtime/core/user_config.h"
+#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/render/render_core.h"
 #include "runtime/screens/action_handlers.h"
@@ -502,6 +504,99 @@ TEST_F(BacklogViewTest, AJumpButtonClickRequestsTheJumpAndClosesTheView) {
   EXPECT_EQ(r.label, "s");
   EXPECT_EQ(r.index, 1u);
   EXPECT_EQ(GetBacklogCount(), 1);
+}
+
+TEST_F(BacklogViewTest, KeysClampToTheBottomRowOfThirtyEntriesAndEveryKeyIsUsed) {
+  Fill(30);
+  GetBacklogLayout().rows = 10;
+  std::vector<std::int32_t> seen;
+  bool other_key_used = false;
+  OpenWith([&] {
+    seen.push_back(BacklogUI::GetScrollOffset());
+    BacklogUI::HandleInput(Key(0x23));  // End
+    seen.push_back(BacklogUI::GetScrollOffset());
+    BacklogUI::HandleInput(Key(0x24));  // Home
+    seen.push_back(BacklogUI::GetScrollOffset());
+    BacklogUI::SetScroll(15);
+    BacklogUI::HandleInput(Key(0x22));  // Page Down
+    seen.push_back(BacklogUI::GetScrollOffset());
+    other_key_used = BacklogUI::HandleInput(Key('A'));
+  });
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{20, 20, 0, 20}));
+  EXPECT_TRUE(other_key_used);
+}
+
+// The wheel: quiet for 350 ms after opening; a downward notch at the bottom
+// closes only once the view was armed there, and the notch that reaches the
+// bottom only arms it.
+TEST_F(BacklogViewTest, TheWheelIsQuietAtFirstAndClosesOnlyFromAnArmedBottom) {
+  ManualClock clock;
+  clock.SetUs(1'000'000'000);
+  Fill(30);
+  GetBacklogLayout().rows = 10;
+  auto wheel = [](int delta) {
+    InputEvent e;
+    e.kind = InputKind::kWheel;
+    e.wheel_delta = delta;
+    e.time_ms = NowMs();
+    return e;
+  };
+  std::vector<std::int32_t> seen;
+  bool open_after_arming = false;
+  DebugCapture log;
+  OpenWith([&] {
+    clock.AdvanceMs(349);
+    BacklogUI::HandleInput(wheel(120));  // too early: nothing
+    seen.push_back(BacklogUI::GetScrollOffset());
+    clock.AdvanceMs(1);
+    BacklogUI::HandleInput(wheel(120));  // up three rows: disarmed
+    seen.push_back(BacklogUI::GetScrollOffset());
+    clock.AdvanceMs(300);
+    BacklogUI::HandleInput(wheel(-120));  // reaches the bottom: arms
+    seen.push_back(BacklogUI::GetScrollOffset());
+    open_after_arming = BacklogUI::IsOpen();
+    clock.AdvanceMs(300);
+    BacklogUI::HandleInput(wheel(-120));  // from the armed bottom: closes
+  });
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{20, 17, 20}));
+  EXPECT_TRUE(open_after_arming);
+  EXPECT_TRUE(log.Contains("[バックログ] いちばん下でホイールを下へ回したので閉じる"));
+  EXPECT_FALSE(BacklogUI::IsOpen());
+}
+
+TEST_F(BacklogViewTest, ARefusedJumpLeavesTheViewOpenAndTheBacklogWhole) {
+  Fill(3);
+  // The question borrows the message box look of "sceneJump"; the player
+  // answers no.
+  ResetConfirmSettingsForTests();
+  SetDialogType("sceneJump", 1);
+  std::vector<std::string> asked;
+  SetConfirmLookHookForTests([&](const ConfirmAsked& a, bool*) {
+    asked.push_back(a.kind + " " + a.caption);
+    return 0;
+  });
+  int asked_entry = -2;
+  bool open_after = false;
+  OpenWith([&] {
+    InputEvent down;
+    down.kind = InputKind::kMouseDown;
+    down.button = MouseButton::kLeft;
+    down.x = 64 + 130;
+    down.y = 22 + 55;
+    InputEvent up = down;
+    up.kind = InputKind::kMouseUp;
+    BacklogUI::HandleInput(down);
+    BacklogUI::HandleInput(up);
+    open_after = BacklogUI::IsOpen() && !IsBacklogJumpRequested();
+    asked_entry = GetConfirmDialogContext().backlog_entry;
+  });
+  SetConfirmLookHookForTests(nullptr);
+  ResetConfirmSettingsForTests();
+  EXPECT_EQ(asked, (std::vector<std::string>{"backlogJump シーンジャンプ"}));
+  EXPECT_TRUE(open_after);
+  EXPECT_EQ(asked_entry, -1);  // taken by the question
+  EXPECT_FALSE(IsBacklogJumpRequested());
+  EXPECT_EQ(GetBacklogCount(), 3);
 }
 
 // Choice sprites over the same render core.

@@ -147,7 +147,7 @@ bool AskYesNo(ApiCall& c) {
   if (c.Count() < 1 || c.Count() > 4) {
     return c.Fail("Confirm.askYesNo requires message[, caption[, yesLabel[, noLabel]]]");
   }
-  const bool yes = ShowYesNoDialog(c.Text(0), c.Text(1, "確認"), c.Text(2, "はい"), c.Text(3, "いいえ"));
+  const bool yes = ShowYesNoDialog(c.Text(0), c.Text(1), c.Text(2), c.Text(3));
   return c.Ok(std::string("Confirm.askYesNo -> ") + Answered(yes));
 }
 
@@ -215,7 +215,7 @@ bool SetLayout(ApiCall& c) {
 bool SetOptOutKey(ApiCall& c) {
   if (c.Count() < 1 || c.Count() > 2) return c.Fail("Confirm.setOptOutKey requires 1..2 arguments (kind[, key])");
   const std::string key = c.Text(1);
-  SetDialogOptOutKey(c.Text(0), key);
+  torvex::SetOptOutKey(c.Text(0), key);
   return c.Ok("Confirm.setOptOutKey: " + c.Text(0) + " -> " + (key.empty() ? std::string("(なし)") : key));
 }
 

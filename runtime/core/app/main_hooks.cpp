@@ -65,6 +65,7 @@
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/render/image/named_images.h"
 #include "runtime/dialogs/about_box.h"
+#include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/dialog_image_skin.h"
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
@@ -228,6 +229,15 @@ bool InitRenderCore(std::string* error) {
   };
   window_hooks.client_size_changed = [](int width, int height) { OnWindowSized(width, height); };
   window_hooks.request_suspend = [] { MarkSuspendRequested(); };
+  window_hooks.confirm_close = [] {
+    // A close while the program already ends asks nothing.
+    if (IsQuitPending()) return CloseChoice::kClose;
+    switch (AskBeforeMainWindowCloses()) {
+      case 0: return CloseChoice::kCancel;
+      case 2: return CloseChoice::kSuspend;
+      default: return CloseChoice::kClose;
+    }
+  };
   window_hooks.show_about = [] {
     MainWindow* w = GetMainWindow();
     ShowAboutBox(w != nullptr ? w->handle() : nullptr);

@@ -284,7 +284,13 @@ TEST_F(EngineQueryTest, InputRowsReadTheManager) {
 }
 
 TEST_F(EngineQueryTest, ValuesOfTheRightKind) {
-  EXPECT_EQ(Eval("System.getDialogText(\"exit\")"), "[\"確認\", \"処理を続行しますか?\"]");
+  EXPECT_EQ(Eval("System.getDialogText(\"exit\")"), "[\"終了確認\", \"終了しますか?\"]");
+  EXPECT_EQ(Eval("System.getDialogText(7)"), "[\"終了確認\", \"終了しますか?\"]");  // no text: "exit"
+  EXPECT_EQ(Eval("System.getDialogText(\"other\")"), "[\"確認\", \"処理を続行しますか?\"]");
+  EXPECT_EQ(Eval("System.saveLoad.getCustomDialog()"), "0");
+  Eval("System.saveLoad.setCustomDialog()");
+  EXPECT_EQ(Eval("System.saveLoad.getCustomDialog()"), "1");
+  Eval("System.saveLoad.setCustomDialog(0)");
   EXPECT_EQ(Eval("Input.getMouseDelta()"), "[0, 0]");
   EXPECT_EQ(Eval("Select.getFontColorRead()"), "#9FB6DC");
   EXPECT_EQ(Eval("Select.getLayoutAnchor()"), "center");
