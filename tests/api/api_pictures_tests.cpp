@@ -21,6 +21,7 @@
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/sphere_mesh.h"
 #include "runtime/api/host/staff_roll.h"
+#include "runtime/screens/staff_roll_fit.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/cutin_filter_state.h"
@@ -734,16 +735,16 @@ TEST_F(Pictures, StaffRollSettings) {
   ASSERT_TRUE(Call("StaffRoll", "setPetalCount", {Arg("many")}));
   EXPECT_EQ(GetStaffRollPetalCount(), 24);
   ASSERT_TRUE(Call("StaffRoll", "setMode", {Num("7")}));
-  EXPECT_EQ(GetStaffRollState().mode, 0);
+  EXPECT_EQ(GetStaffRollLayout().mode, 0);
   ASSERT_TRUE(Call("StaffRoll", "setMode", {Num("2")}));
   ASSERT_TRUE(Call("StaffRoll", "setSpeed", {Num("0")}));
   EXPECT_EQ(GetStaffRollSpeed(), 1);
   ASSERT_TRUE(Call("StaffRoll", "setCutTiming", {Num("10"), Num("10")}));
   Expect("StaffRoll", "setSceneVisible", {Num("0")}, true, "StaffRoll.setSceneVisible ok");
   Expect("StaffRoll", "clear", {}, true, "StaffRoll.clear ok");
-  EXPECT_EQ(GetStaffRollState().mode, 2);
-  EXPECT_EQ(GetStaffRollState().cutFadeMs, 100);
-  EXPECT_EQ(GetStaffRollState().cutHoldMs, 100);
+  EXPECT_EQ(GetStaffRollLayout().mode, 2);
+  EXPECT_EQ(GetStaffRollLayout().cut_fade_ms, 100);
+  EXPECT_EQ(GetStaffRollLayout().cut_hold_ms, 100);
   EXPECT_EQ(GetStaffRollSpeed(), 1);
   Expect("StaffRoll", "addPage", {}, false, "StaffRoll.addPage requires path");
   Expect("StaffRoll", "rewind", {}, false, "StaffRoll: unknown method rewind");
@@ -754,7 +755,7 @@ TEST_F(Pictures, StaffRollSettings) {
 
 // Two pages (300 and 200 high) scroll at 100 px/s from below the screen
 // until the last one has left it (500 + 720 px); then the ending image fades
-// in and holds. The test clock moves on a fixed step per read.
+// in and holds. The test clock moves on a fixed step per frame.
 TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   WritePng("roll/p1.png", 1280, 300);
   WritePng("roll/p2.png", 1280, 200);
@@ -763,10 +764,11 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   ASSERT_TRUE(Call("StaffRoll", "addPage", {Arg("roll/p2")}));
   ASSERT_TRUE(Call("StaffRoll", "setEnding", {Arg("roll/end"), Num("500")}));
   ASSERT_TRUE(Call("StaffRoll", "setSpeed", {Num("100")}));
-  SetHostClockForTest([this] { return m_now += 25.0; });
+  SetHostClockForTest([this] { return m_now; });
   std::vector<float> offsets, ending;
   std::vector<int> second_page_y;
   SetStaffRollStepHookForTest([&](const StaffRollState& s) {
+    m_now += 25.0;  // each frame takes 25 ms
     offsets.push_back(s.scrollOffset);
     ending.push_back(s.endingAlpha);
     int y = -1;

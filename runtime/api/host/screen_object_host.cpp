@@ -187,10 +187,7 @@ class RegistryScreenHost final : public ScreenObjectHost {
   }
   // Label and sprite textures are the screen's own; pictures belong to the
   // image cache.
-  static void ReleaseTextures(ScreenDef* s) {
-    for (ScreenLabel& l : s->labels) ReleaseHostTexture(&l.texture);
-    for (ScreenSprite& x : s->sprites) ReleaseHostTexture(&x.texture);
-  }
+  static void ReleaseTextures(ScreenDef* s) { ReleaseScreenOwnTextures(s); }
 };
 
 RegistryScreenHost g_registry_host;

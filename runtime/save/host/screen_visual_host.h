@@ -50,6 +50,7 @@ class ScreenVisualStateHost final : public VisualStateHost {
   bool ReadMaskState(const std::uint8_t* data, std::size_t size) override;
   void ResetMaskState() override;
   void ComposeFrame() override;
+  void FitMessageWindowToMain() override;
   void RenderMessageWindowImage() override;
   void RefreshMessageFace() override;
   void ReleaseTexture(std::int32_t id) override;
