@@ -753,6 +753,23 @@ TEST_F(Pictures, StaffRollSettings) {
   SetStaffRollCutTiming(900, 2200);
 }
 
+// The speed that makes a roll last a given time counts the strips loaded so
+// far and the fixed times of the cuts and the ending.
+TEST_F(Pictures, StaffRollSpeedFitsTheLoadedStrips) {
+  WritePng("roll/tall.png", 8, 1000);
+  WritePng("roll/end.png", 8, 8);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Call("StaffRoll", "addPage", {Arg("roll/tall")}));
+  EXPECT_EQ(FitStaffRollSpeed(GetStaffRollLayout(), 57200), 100);  // (5000 + 720) px in 57.2 s
+  SetStaffRollMode(1);  // all cuts: only the 720 px run out
+  EXPECT_EQ(FitStaffRollSpeed(GetStaffRollLayout(), 5 * 4000 + 7200), 100);
+  ASSERT_TRUE(Call("StaffRoll", "setEnding", {Arg("roll/end"), Num("1000")}));
+  EXPECT_EQ(FitStaffRollSpeed(GetStaffRollLayout(), 5 * 4000 + 1800 + 7200), 100);
+  ASSERT_TRUE(Call("StaffRoll", "clear", {}));
+  EXPECT_EQ(FitStaffRollSpeed(GetStaffRollLayout(), 57200), 0);  // no strips
+  SetStaffRollMode(0);
+  GetStaffRollLayout().ending_ms = 3000;
+}
+
 // Two pages (300 and 200 high) scroll at 100 px/s from below the screen
 // until the last one has left it (500 + 720 px); then the ending image fades
 // in and holds. The test clock moves on a fixed step per frame.
