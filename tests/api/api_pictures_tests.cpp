@@ -21,6 +21,7 @@
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/sphere_mesh.h"
 #include "runtime/api/host/staff_roll.h"
+#include "runtime/screens/screen_definitions.h"
 #include "runtime/screens/staff_roll_fit.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
@@ -751,6 +752,33 @@ TEST_F(Pictures, StaffRollSettings) {
   SetStaffRollSpeed(70);
   SetStaffRollMode(0);
   SetStaffRollCutTiming(900, 2200);
+}
+
+// Scroll items measure the content once their pictures load: a picture
+// that fails leaves its item without size and out of the extent, and
+// clearing the buttons keeps the extent they made.
+TEST_F(Pictures, ScrollItemsMeasureTheContentOnceTheirPicturesLoad) {
+  WritePng("row.png", 240, 60);
+  ClearScreenRegistry();
+  ASSERT_TRUE(Call("Screen", "setScrollArea", {Arg("log"), Num("0"), Num("100"), Num("1280"), Num("500")}));
+  Expect("Screen", "addScrollImage", {Arg("log"), Arg("a"), Num("0"), Num("100"), Arg("row")}, true,
+         "Screen.addScrollImage ok");
+  ASSERT_TRUE(Call("Screen", "addScrollButton", {Arg("log"), Arg("b"), Num("0"), Num("840"), Arg("row")}));
+  Expect("Screen", "addScrollButton", {Arg("log"), Arg("c"), Num("0"), Num("3000"), Arg("missing")}, true,
+         "Screen.addScrollButton ok");
+  Expect("Screen", "addScrollButton", {Arg("log"), Arg("d"), Num("0"), Num("0"), Arg("")}, true,
+         "Screen.addScrollButton failed");
+  const ScreenDef* s = FindScreen("log");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->buttons.size(), 3u);
+  EXPECT_EQ(s->buttons[0].inactiveTexture, s->buttons[0].normalTexture);  // a decoration keeps its picture
+  EXPECT_FALSE(s->buttons[0].enabled);
+  EXPECT_EQ(s->buttons[2].width, 0);
+  EXPECT_EQ(s->scroll.MaxOffsetY(), 316);  // 900 + 16 - 600
+  ASSERT_TRUE(Call("Screen", "clearButtons", {Arg("log")}));
+  EXPECT_TRUE(s->buttons.empty());
+  EXPECT_EQ(s->scroll.MaxOffsetY(), 316);
+  ClearScreenRegistry();
 }
 
 // The speed that makes a roll last a given time counts the strips loaded so
