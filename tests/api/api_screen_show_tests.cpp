@@ -19,6 +19,7 @@
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/staff_roll.h"
 #include "runtime/core/shell/run_loop.h"
+#include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/text/message_window.h"
@@ -319,6 +320,28 @@ TEST_F(ScreenShowTest, AScreenDestroyedWhileShownEndsTheShow) {
 TEST_F(ScreenShowTest, UndefinedScreenAnswersEmpty) {
   EXPECT_EQ(ShowScreen("nothing"), "");
   EXPECT_EQ(GetLastScreenResultIndex(), 0);
+}
+
+// After a device loss every texture id of a definition is void: the next
+// build forgets them (nothing is released) and makes what it can again.
+TEST(ScreenTextures, ABuildAfterADeviceLossForgetsTheOldIds) {
+  ClearScreenRegistry();
+  ScreenDef* s = FindOrCreateScreen("old");
+  s->buttons = {Button("b", 0, 0)};
+  s->buttons[0].rolloverTexture = 5;
+  s->labels.emplace_back();
+  s->labels[0].texture = 6;
+  s->backgroundTexture = 7;
+  s->bandCount = 2;
+  s->bandKey = "bg|0,0,10,10";
+  s->textureGeneration = GetRenderCore().GetDeviceGeneration() + 1;
+  BuildScreenSprites("old");  // "btn" does not load here
+  EXPECT_EQ(s->textureGeneration, GetRenderCore().GetDeviceGeneration());
+  EXPECT_EQ(std::vector<int>({s->buttons[0].normalTexture, s->buttons[0].rolloverTexture, s->labels[0].texture,
+                              s->backgroundTexture, s->bandCount}),
+            std::vector<int>({0, 0, 0, 0, 0}));
+  EXPECT_TRUE(s->bandKey.empty());
+  ClearScreenRegistry();
 }
 
 TEST(ScreenSetters, ClampAndCreateAsTheirRulesSay) {
