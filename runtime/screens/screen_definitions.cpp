@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "runtime/render/render_core.h"
+
 namespace torvex {
 namespace {
 
@@ -175,7 +177,10 @@ ScreenDef* FindScreen(const std::string& name) {
 
 ScreenDef* FindOrCreateScreen(const std::string& name) {
   if (name.empty()) return FindScreen(name);
-  return &Registry()[name];
+  auto [it, added] = Registry().try_emplace(name);
+  // A new definition's ids (none yet) belong to the device of now.
+  if (added) it->second.textureGeneration = GetRenderCore().GetDeviceGeneration();
+  return &it->second;
 }
 
 void DestroyScreen(const std::string& name) { Registry().erase(name); }
