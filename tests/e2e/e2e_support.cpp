@@ -322,11 +322,13 @@ std::vector<std::string> CheckpointNames(const std::string& steps_file) {
 // Falling snow shows at the first ending; its flakes start from the frame
 // the scene's command ran on, which a run may reach a frame or two apart, so
 // those checkpoints allow a few scattered flake pixels (0.3 % of the golden).
-// The staff roll's petals move on every frame too; a run with real input
-// may reach the roll a frame apart, so there its capture allows as much.
+// The staff roll's petals move on every frame too, and a frame that the
+// window's animation timer draws between two of the roll's own shows them a
+// step behind; its capture allows as much.
 GoldenTolerance ToleranceOf(const std::string& name, GoldenTolerance tolerance) {
-  if (name == "ending1" || name == "ending1-snow" || name == "keys-ending1") tolerance.fraction = std::max(tolerance.fraction, 0.003);
-  if (name == "staffroll" && tolerance.fraction > 0) tolerance.fraction = std::max(tolerance.fraction, 0.003);
+  if (name == "ending1" || name == "ending1-snow" || name == "keys-ending1" || name == "staffroll") {
+    tolerance.fraction = std::max(tolerance.fraction, 0.003);
+  }
   return tolerance;
 }
 
