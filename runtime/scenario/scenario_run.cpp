@@ -25,6 +25,7 @@
 #include "runtime/scenario/simple_script_parse.h"
 #include "runtime/scenario/transitions/transition_playback.h"
 #include "runtime/screens/character_services.h"
+#include "runtime/text/message_window.h"
 #include "runtime/render/script_sprites.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
@@ -431,7 +432,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
       SetSkipMode(false);
       skipCancelRequested = false;
       DebugLog("[シナリオ実行] コマンド間入力によりスキップモード解除\n");
-      RedrawMessageWindowNow();
+      RenderMessageWindowImage(true);
     }
     if (jumpPending) {
       auto it = labels.find(jumpLabel);

@@ -126,7 +126,7 @@ void ScenarioWaitMs(int ms) {
       LeaveBlockingSection();
       KeepAliveIfStalled(0);
     }
-    RedrawMessageWindowNow();
+    RenderMessageWindowImage(true);
     return;
   }
   // Without a pump nothing can end or pace the wait.
@@ -177,7 +177,7 @@ void ScenarioWaitMs(int ms) {
       }
       TickMessageWindow();
       KeepAliveIfStalled(16);
-      RedrawMessageWindowNow();
+      RenderMessageWindowImage(true);
       if (IsQuitPending()) {
         DebugLog("[待機] WM_QUIT 検出 (NOREMOVE)、終了要求\n");
         RequestQuit();
@@ -324,7 +324,7 @@ Next ClickWait::Backlog(bool wheel) {
     InvalidateMessageWindow();
   }
   KeepAliveIfStalled(0);
-  RedrawMessageWindowNow();
+  RenderMessageWindowImage(true);
   return Next::kPass;
 }
 
@@ -369,7 +369,7 @@ Next ClickWait::Wheel(const InputEvent& e) {
     return End("");
   }
   KeepAliveIfStalled(0);
-  RedrawMessageWindowNow();
+  RenderMessageWindowImage(true);
   return Next::kPass;
 }
 
@@ -492,7 +492,7 @@ Next ClickWait::Handle(const InputEvent& e) {
     }
     if (IsSceneBackRequested()) return End("[クリック待ち] メニューバー経由シーンバック");
     KeepAliveIfStalled(0);
-    RedrawMessageWindowNow();
+    RenderMessageWindowImage(true);
     return Next::kPass;
   }
   if (IsLeftPress(e) || IsLeftRelease(e)) {
@@ -512,7 +512,7 @@ Next ClickWait::Handle(const InputEvent& e) {
       }
       if (IsQuitRequested()) return End("");
       KeepAliveIfStalled(0);
-      RedrawMessageWindowNow();
+      RenderMessageWindowImage(true);
       return Next::kPass;
     }
   }
@@ -571,7 +571,7 @@ Next ClickWait::Handle(const InputEvent& e) {
   }
   if (IsQuitRequested()) return End("[クリック待ち] DispatchMessage 後に終了要求を検出");
   KeepAliveIfStalled(16);
-  RedrawMessageWindowNow();
+  RenderMessageWindowImage(true);
   return Next::kPass;
 }
 
@@ -639,7 +639,7 @@ void ClickWait::Run() {
       if (next == Next::kEnd) break;
     } else {
       KeepAliveIfStalled(16);
-      RedrawMessageWindowNow();
+      RenderMessageWindowImage(true);
       WaitEventOrMessage(nullptr, 16);
       RunScenarioWaitPassHook();
       if (m_count % 500 == 0) DebugLog("[クリック待ち] ループ中 count=" + std::to_string(m_count) + "\n");
@@ -677,7 +677,7 @@ void ScenarioClickWait() {
       SetSkipMode(false);
       skipCancelRequested = false;
       DebugLog("[クリック待ち] 前回入力によりスキップモード解除\n");
-      RedrawMessageWindowNow();
+      RenderMessageWindowImage(true);
       return;
     }
     if (GetSkipDelay() > 0) ScenarioWaitMs(GetSkipDelay());
@@ -685,7 +685,7 @@ void ScenarioClickWait() {
     SetSkipMode(false);
     skipCancelRequested = false;
     DebugLog("[クリック待ち] 入力によりスキップモード解除\n");
-    RedrawMessageWindowNow();
+    RenderMessageWindowImage(true);
     return;
   }
   if (IsSceneFastForward()) {

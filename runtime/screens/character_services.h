@@ -1,4 +1,4 @@
-// Characters, the event CG and the message-window redraw as scenario code
+// Characters and the event CG as scenario code
 // calls them, and the lip-sync mouth parts. What is not built yet logs its
 // first call and answers the neutral result.
 #pragma once
@@ -13,7 +13,6 @@ void ClearEventCg();
 bool HideCharacter(int layer, int frames);
 /// Changes the image of a shown character layer; false when not shown.
 bool ChangeCharacter(int layer, const std::string& spec, int frames);
-void RedrawMessageWindowNow();
 /// Adds an image change of character layer 0..9 at a voice position (ms, or
 /// frames in frame mode); false out of range.
 bool AddVoiceSync(int layer, int position, const std::string& spec, bool frame_mode);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "runtime/render/render_core.h"
+
 namespace torvex {
 namespace {
 
@@ -146,6 +148,28 @@ void ScreenScroll::MinimapTransform(double* sx, double* sy, double* ox, double* 
   *oy = minimapY + 6 + (ih - ch * *sy) / 2 - t * *sy;
 }
 
+int MakeScreenBands(double view_x, double view_y, double view_w, double view_h, ScreenBand out[4]) {
+  const auto clamp = [](double v, double hi) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, hi); };
+  const float l = static_cast<float>(clamp(view_x, 1280)), r = static_cast<float>(clamp(view_x + view_w, 1280));
+  const float t = static_cast<float>(clamp(view_y, 720)), b = static_cast<float>(clamp(view_y + view_h, 720));
+  int n = 0;
+  if (t > 0) out[n++] = ScreenBand{0, 0, 1280, t};
+  if (720 - b > 0) out[n++] = ScreenBand{0, b, 1280, 720 - b};
+  if (l > 0 && b - t > 0) out[n++] = ScreenBand{0, t, l, b - t};
+  if (1280 - r > 0 && b - t > 0) out[n++] = ScreenBand{r, t, 1280 - r, b - t};
+  return n;
+}
+
+bool ScreenCropPixels(int picture_w, int picture_h, const ScreenBand& rect, int* x0, int* y0, int* x1, int* y1) {
+  if (picture_w <= 0 || picture_h <= 0 || !(rect.width > 0) || !(rect.height > 0)) return false;
+  const double sx = picture_w / 1280.0, sy = picture_h / 720.0;
+  *x0 = std::max(0, static_cast<int>(rect.x * sx));
+  *x1 = std::min(picture_w, static_cast<int>((rect.x + rect.width) * sx + 0.5));
+  *y0 = std::max(0, static_cast<int>(rect.y * sy));
+  *y1 = std::min(picture_h, static_cast<int>((rect.y + rect.height) * sy + 0.5));
+  return *x0 < *x1 && *y0 < *y1;
+}
+
 ScreenDef* FindScreen(const std::string& name) {
   auto it = Registry().find(name);
   return it == Registry().end() ? nullptr : &it->second;
@@ -153,7 +177,10 @@ ScreenDef* FindScreen(const std::string& name) {
 
 ScreenDef* FindOrCreateScreen(const std::string& name) {
   if (name.empty()) return FindScreen(name);
-  return &Registry()[name];
+  auto [it, added] = Registry().try_emplace(name);
+  // A new definition's ids (none yet) belong to the device of now.
+  if (added) it->second.textureGeneration = GetRenderCore().GetDeviceGeneration();
+  return &it->second;
 }
 
 void DestroyScreen(const std::string& name) { Registry().erase(name); }

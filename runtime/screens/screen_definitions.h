@@ -105,6 +105,12 @@ struct ScreenPopup {
   double phaseStart = 0;
 };
 
+/// A part of the background outside the scroll view, design pixels.
+struct ScreenBand {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenBand&) const = default;
+};
+
 struct ScreenDef {
   std::string backgroundPath;
   std::int32_t backgroundTexture = 0, backgroundWidth = 0, backgroundHeight = 0;
@@ -117,7 +123,23 @@ struct ScreenDef {
   std::string keepOpenPrefix;
   std::string cancelAction;
   ScreenPopup popup;
+  // The background repainted around the scroll view over the scrolled
+  // items, so that they look clipped (made for bandKey).
+  std::int32_t bandTextures[4] = {0, 0, 0, 0};
+  ScreenBand bands[4];
+  int bandCount = 0;
+  std::string bandKey;
+  /// Device generation the texture ids of this definition belong to.
+  std::uint32_t textureGeneration = 0;
 };
+
+/// The bands of a view {x, y, w, h}: top, bottom, left and right of the
+/// view within the 1280x720 design space, each only when it has an area;
+/// the count (0..4).
+int MakeScreenBands(double view_x, double view_y, double view_w, double view_h, ScreenBand out[4]);
+/// The pixel rectangle of a picture (w x h, taken as stretched over the
+/// design space) that covers a design rectangle; false when it is empty.
+bool ScreenCropPixels(int picture_w, int picture_h, const ScreenBand& rect, int* x0, int* y0, int* x1, int* y1);
 
 inline constexpr std::size_t kMaxScreenMapItems = 4096;
 

@@ -28,7 +28,7 @@ void SyncReadSkipButtons() {
   SetMessageButtonEnabled("forward_last", read);
   if (!skip_allowed && GetSkipMode()) SetSkipMode(false);
   const bool visible = IsMessageWindowVisible();
-  if (visible) RedrawMessageWindowNow();
+  if (visible) RenderMessageWindowImage(true);
   if (g_logged_skip_allowed == static_cast<int>(skip_allowed) && g_logged_skip_unread == static_cast<int>(skip_unread)) {
     return;
   }

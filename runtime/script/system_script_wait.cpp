@@ -202,7 +202,7 @@ void PumpWaitMs(int totalMs) {
         } else {
           KeepAliveIfStalled(0, true);
         }
-        RedrawMessageWindowNow();
+        RenderMessageWindowImage(true);
       }
       note_pass();
       if (IsQuitPending()) {

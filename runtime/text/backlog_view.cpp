@@ -380,7 +380,7 @@ bool BacklogUI::OpenFromChoice() {
   const ChoiceSettings& s = GetChoiceSettings();
   if (window_was_visible && !(s.choiceShown && s.hiddenByPlayer)) {
     SetMessageWindowVisible(true);
-    RedrawMessageWindowNow();
+    RenderMessageWindowImage(true);
   }
   Recompose();
   return false;

@@ -21,7 +21,7 @@ void ShowMessageLine(const MessageLine& line) {
 
 bool TickMessageLineWait() {
   const bool complete = TickMessageWindow();
-  RedrawMessageWindowNow();
+  RenderMessageWindowImage(true);
   return complete;
 }
 

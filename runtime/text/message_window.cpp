@@ -64,6 +64,7 @@ struct MessageWindowGlobals {
   std::string sourceFile;
   std::size_t sourceLine = 0;
   bool cutNoted = false;
+  MessageWindowRect placement;
 };
 
 MessageWindowGlobals& G() {
@@ -80,6 +81,25 @@ bool ClientSize(int* w, int* h) {
   *w = kDesignWidth;
   *h = kDesignHeight;
   return true;
+}
+
+// The window's own size: its frame, else its background picture, else the
+// text area's extent; 0 when none of them gives a positive size.
+int MessageWindowSize(const MessageWindowState& s, int* width, int* height) {
+  int w = 0, h = 0;
+  if (s.frameImage) {
+    w = s.frameWidth;
+    h = s.frameHeight;
+  } else if (s.backgroundImage) {
+    w = s.backgroundImage->width;
+    h = s.backgroundImage->height;
+  } else {
+    w = s.textAreaX + s.textAreaW;
+    h = s.textAreaY + s.textAreaH;
+  }
+  if (width != nullptr) *width = w;
+  if (height != nullptr) *height = h;
+  return w > 0 && h > 0 ? 1 : 0;
 }
 
 bool LoadPicture(const std::string& name, std::string* path, std::shared_ptr<ImageBgra>* image) {
@@ -189,7 +209,38 @@ bool InvalidateMessageWindow() {
   return true;
 }
 
-void RedrawMessageWindowNow() { RenderMessageWindowImage(true); }
+void RedrawMessageWindowNow() {
+  MarkMessageWindowDirty();
+  RenderMessageWindowImage(false);
+}
+
+MessageWindowRect PlaceMessageWindow(const MessageWindowState& s, int client_width, int client_height) {
+  MessageWindowRect r;
+  MessageWindowSize(s, &r.width, &r.height);
+  r.width = std::max(r.width, 1);
+  r.height = std::max(r.height, 1);
+  // The stored position stays; only the placement is kept inside the client.
+  r.x = client_width > 0 ? std::clamp(s.x, 0, std::max(0, client_width - r.width)) : s.x;
+  r.y = client_height > 0 ? std::clamp(s.y, 0, std::max(0, client_height - r.height)) : s.y;
+  r.shown = s.visible != 0;
+  return r;
+}
+
+void FitMessageWindowToMain() {
+  MessageWindowGlobals& g = G();
+  int w = 0, h = 0;
+  if (!ClientSize(&w, &h) || w <= 0 || h <= 0) return;
+  g.placement = PlaceMessageWindow(g.state, kDesignWidth, kDesignHeight);
+  if (!g.placement.shown && g.messageFrameHeld) {
+    Core().ReleaseOverlay();
+    g.overlayOwner = "メッセージ枠の解除";
+    g.messageFrameHeld = false;
+  }
+  // The next render draws the window at its new place.
+  MarkMessageWindowDirty();
+}
+
+const MessageWindowRect& GetMessageWindowPlacement() { return G().placement; }
 
 std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine) {
   const ReadingSettings& reading = ReadingSettings::Instance();
@@ -279,18 +330,10 @@ void RenderMessageWindowImage(bool throttled) {
   }
   if (s.hideWhenEmpty && s.displayedText.empty()) return;
   if (!ClientSize(&W, &H) || W <= 0 || H <= 0) return;
-  int width = 0, height = 0;
-  if (s.frameImage) {
-    width = s.frameWidth;
-    height = s.frameHeight;
-  } else if (s.backgroundImage) {
-    width = s.backgroundImage->width;
-    height = s.backgroundImage->height;
-  } else {
-    width = s.textAreaX + s.textAreaW;
-    height = s.textAreaY + s.textAreaH;
-  }
-  if (width <= 0 || height <= 0) return;
+  if (MessageWindowSize(s, nullptr, nullptr) == 0) return;
+  const MessageWindowRect placed = PlaceMessageWindow(s, kDesignWidth, kDesignHeight);
+  g.placement = placed;
+  g.placement.shown = true;
 
   // Letterbox of the design space in the client area.
   const float scale = std::min(static_cast<float>(W) / kDesignWidth, static_cast<float>(H) / kDesignHeight);
@@ -301,10 +344,7 @@ void RenderMessageWindowImage(bool throttled) {
   s.letterboxScale = scale;
   s.letterboxOffsetX = off_x;
   s.letterboxOffsetY = off_y;
-  int wy = std::max(0, s.y);
-  if (wy + height > kDesignHeight) wy = std::max(0, kDesignHeight - height);
-  int wx = std::max(0, s.x);
-  if (wx + width > kDesignWidth) wx = std::max(0, kDesignWidth - width);
+  const int wx = placed.x, wy = placed.y;
   const double tx = off_x + static_cast<double>(wx) * scale;
   const double ty = off_y + static_cast<double>(wy) * scale;
 

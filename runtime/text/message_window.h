@@ -152,8 +152,25 @@ bool InvalidateMessageWindow();
 /// Renders the window into the overlay when needed; `throttled` waits for a
 /// presented frame or 16 ms since the last hand-over.
 void RenderMessageWindowImage(bool throttled);
-/// The throttled render every wait loop calls.
+/// Repaints the window at once (a forced render): what every modal view
+/// calls when it gives the screen back to the message window.
 void RedrawMessageWindowNow();
+
+/// The message window's place over the main window, in the design space the
+/// overlay maps into the client (the window is a virtual child there).
+struct MessageWindowRect {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  bool shown = false;
+};
+/// The window's size (frame, else background picture, else the text area's
+/// extent; at least 1x1) at its stored position clamped into a client of
+/// that extent (an axis of extent 0 or less is not clamped).
+MessageWindowRect PlaceMessageWindow(const MessageWindowState& s, int client_width, int client_height);
+/// Sizes, places and shows or hides the window over the main window; nothing
+/// without a main window. The stored position is not changed.
+void FitMessageWindowToMain();
+/// Where the last fit or render put the window.
+const MessageWindowRect& GetMessageWindowPlacement();
 /// Steps the button and tooltip fades; whether one is still running.
 bool TickMessageWindowFades();
 std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine);

@@ -21,6 +21,8 @@
 #include "runtime/api/host/screen_fade.h"
 #include "runtime/api/host/sphere_mesh.h"
 #include "runtime/api/host/staff_roll.h"
+#include "runtime/screens/screen_definitions.h"
+#include "runtime/screens/staff_roll_fit.h"
 #include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/cutin_filter_state.h"
@@ -726,16 +728,16 @@ TEST_F(Pictures, StaffRollSettings) {
   ASSERT_TRUE(Call("StaffRoll", "setPetalCount", {Arg("many")}));
   EXPECT_EQ(GetStaffRollPetalCount(), 24);
   ASSERT_TRUE(Call("StaffRoll", "setMode", {Num("7")}));
-  EXPECT_EQ(GetStaffRollState().mode, 0);
+  EXPECT_EQ(GetStaffRollLayout().mode, 0);
   ASSERT_TRUE(Call("StaffRoll", "setMode", {Num("2")}));
   ASSERT_TRUE(Call("StaffRoll", "setSpeed", {Num("0")}));
   EXPECT_EQ(GetStaffRollSpeed(), 1);
   ASSERT_TRUE(Call("StaffRoll", "setCutTiming", {Num("10"), Num("10")}));
   Expect("StaffRoll", "setSceneVisible", {Num("0")}, true, "StaffRoll.setSceneVisible ok");
   Expect("StaffRoll", "clear", {}, true, "StaffRoll.clear ok");
-  EXPECT_EQ(GetStaffRollState().mode, 2);
-  EXPECT_EQ(GetStaffRollState().cutFadeMs, 100);
-  EXPECT_EQ(GetStaffRollState().cutHoldMs, 100);
+  EXPECT_EQ(GetStaffRollLayout().mode, 2);
+  EXPECT_EQ(GetStaffRollLayout().cut_fade_ms, 100);
+  EXPECT_EQ(GetStaffRollLayout().cut_hold_ms, 100);
   EXPECT_EQ(GetStaffRollSpeed(), 1);
   Expect("StaffRoll", "addPage", {}, false, "StaffRoll.addPage requires path");
   Expect("StaffRoll", "rewind", {}, false, "StaffRoll: unknown method rewind");
@@ -744,9 +746,53 @@ TEST_F(Pictures, StaffRollSettings) {
   SetStaffRollCutTiming(900, 2200);
 }
 
+// Scroll items measure the content once their pictures load: a picture
+// that fails leaves its item without size and out of the extent, and
+// clearing the buttons keeps the extent they made.
+TEST_F(Pictures, ScrollItemsMeasureTheContentOnceTheirPicturesLoad) {
+  WritePng("row.png", 240, 60);
+  ClearScreenRegistry();
+  ASSERT_TRUE(Call("Screen", "setScrollArea", {Arg("log"), Num("0"), Num("100"), Num("1280"), Num("500")}));
+  Expect("Screen", "addScrollImage", {Arg("log"), Arg("a"), Num("0"), Num("100"), Arg("row")}, true,
+         "Screen.addScrollImage ok");
+  ASSERT_TRUE(Call("Screen", "addScrollButton", {Arg("log"), Arg("b"), Num("0"), Num("840"), Arg("row")}));
+  Expect("Screen", "addScrollButton", {Arg("log"), Arg("c"), Num("0"), Num("3000"), Arg("missing")}, true,
+         "Screen.addScrollButton ok");
+  Expect("Screen", "addScrollButton", {Arg("log"), Arg("d"), Num("0"), Num("0"), Arg("")}, true,
+         "Screen.addScrollButton failed");
+  const ScreenDef* s = FindScreen("log");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->buttons.size(), 3u);
+  EXPECT_EQ(s->buttons[0].inactiveTexture, s->buttons[0].normalTexture);  // a decoration keeps its picture
+  EXPECT_FALSE(s->buttons[0].enabled);
+  EXPECT_EQ(s->buttons[2].width, 0);
+  EXPECT_EQ(s->scroll.MaxOffsetY(), 316);  // 900 + 16 - 600
+  ASSERT_TRUE(Call("Screen", "clearButtons", {Arg("log")}));
+  EXPECT_TRUE(s->buttons.empty());
+  EXPECT_EQ(s->scroll.MaxOffsetY(), 316);
+  ClearScreenRegistry();
+}
+
+// The speed that makes a roll last a given time counts the strips loaded so
+// far and the fixed times of the cuts and the ending.
+TEST_F(Pictures, StaffRollSpeedFitsTheLoadedStrips) {
+  WritePng("roll/tall.png", 8, 1000);
+  WritePng("roll/end.png", 8, 8);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(Call("StaffRoll", "addPage", {Arg("roll/tall")}));
+  EXPECT_EQ(FitStaffRollSpeed(GetStaffRollLayout(), 57200), 100);  // (5000 + 720) px in 57.2 s
+  SetStaffRollMode(1);  // all cuts: only the 720 px run out
+  EXPECT_EQ(FitStaffRollSpeed(GetStaffRollLayout(), 5 * 4000 + 7200), 100);
+  ASSERT_TRUE(Call("StaffRoll", "setEnding", {Arg("roll/end"), Num("1000")}));
+  EXPECT_EQ(FitStaffRollSpeed(GetStaffRollLayout(), 5 * 4000 + 1800 + 7200), 100);
+  ASSERT_TRUE(Call("StaffRoll", "clear", {}));
+  EXPECT_EQ(FitStaffRollSpeed(GetStaffRollLayout(), 57200), 0);  // no strips
+  SetStaffRollMode(0);
+  GetStaffRollLayout().ending_ms = 3000;
+}
+
 // Two pages (300 and 200 high) scroll at 100 px/s from below the screen
 // until the last one has left it (500 + 720 px); then the ending image fades
-// in and holds. The test clock moves on a fixed step per read.
+// in and holds. The test clock moves on a fixed step per frame.
 TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   WritePng("roll/p1.png", 1280, 300);
   WritePng("roll/p2.png", 1280, 200);
@@ -755,10 +801,11 @@ TEST_F(Pictures, StaffRollScrollsAndEndsAtItsPositions) {
   ASSERT_TRUE(Call("StaffRoll", "addPage", {Arg("roll/p2")}));
   ASSERT_TRUE(Call("StaffRoll", "setEnding", {Arg("roll/end"), Num("500")}));
   ASSERT_TRUE(Call("StaffRoll", "setSpeed", {Num("100")}));
-  SetHostClockForTest([this] { return m_now += 25.0; });
+  SetHostClockForTest([this] { return m_now; });
   std::vector<float> offsets, ending;
   std::vector<int> second_page_y;
   SetStaffRollStepHookForTest([&](const StaffRollState& s) {
+    m_now += 25.0;  // each frame takes 25 ms
     offsets.push_back(s.scrollOffset);
     ending.push_back(s.endingAlpha);
     int y = -1;

@@ -15,8 +15,11 @@
 #include "render/recording_frame_target.h"
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_object_host.h"
 #include "runtime/api/host/screen_show.h"
+#include "runtime/api/host/staff_roll.h"
 #include "runtime/core/shell/run_loop.h"
+#include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/text/message_window.h"
@@ -258,9 +261,87 @@ TEST_F(ScreenShowTest, AKeepOpenPickLeavesTheScreenUpForTheNextShow) {
   SetScreenScriptRunningProbe(nullptr);
 }
 
+// With clip bands a scroll item that sticks out of the view is drawn, and
+// the bands, drawn after the scrolled items, repaint the background around
+// the view in window pixels.
+TEST_F(ScreenShowTest, ClipBandsCoverWhatSticksOutOfTheView) {
+  ScreenDef* s = FindOrCreateScreen("banded");
+  s->buttons = {Button("sticks_out", 100, 580), Button("below", 100, 700)};
+  for (ScreenButton& b : s->buttons) b.inScroll = true;
+  s->buttons[0].normalTexture = 12;
+  s->buttons[1].normalTexture = 13;
+  SetScreenScrollArea("banded", 0, 100, 1280, 500);
+  // A loaded background whose bands were made for this view.
+  s->backgroundPath = "bg";
+  s->backgroundTexture = 50;
+  s->bandKey = "bg|0,100,1280,500";
+  s->bandCount = MakeScreenBands(0, 100, 1280, 500, s->bands);
+  s->bandTextures[0] = 51;
+  s->bandTextures[1] = 52;
+  SetScreenShowClientSizeForTest(640, 360);  // half size
+  std::vector<SystemUiSprite> drawn;
+  SetScreenShowIdleHookForTest([&] {
+    drawn.clear();
+    AppendScreenSprites(&drawn);
+    ASSERT_TRUE(InjectInputEvent(Key(0x1B)));
+  });
+  ShowScreen("banded");
+  std::vector<std::vector<int>> rects;
+  for (const SystemUiSprite& x : drawn) {
+    if (x.textureId >= 12) rects.push_back({x.textureId, x.x, x.y, x.width, x.height});
+  }
+  // Backdrop and background first; the item overlapping the view, not the
+  // one below it; then the top and bottom bands.
+  EXPECT_EQ(rects, (std::vector<std::vector<int>>{
+                       {50, 0, 0, 640, 360}, {12, 50, 290, 50, 20}, {51, 0, 0, 640, 50}, {52, 0, 300, 640, 60}}));
+}
+
+// Script code that runs while the screen is shown may destroy it: the show
+// ends at once, answers empty and gives the message window back.
+TEST_F(ScreenShowTest, AScreenDestroyedWhileShownEndsTheShow) {
+  ScreenDef* s = FindOrCreateScreen("doomed");
+  s->buttons = {Button("pick:never", 400, 300)};
+  s->labels.emplace_back();
+  s->labels[0].texture = 77;
+  GetMessageWindowState().visible = 1;
+  int passes = 0;
+  SetScreenShowIdleHookForTest([&] {
+    if (++passes == 3) GetScreenObjectHost().Destroy("doomed");
+    if (passes > 100) PostQuit(0);
+  });
+  EXPECT_EQ(ShowScreen("doomed"), "");
+  EXPECT_EQ(passes, 3);
+  EXPECT_FALSE(IsQuitPending());
+  EXPECT_EQ(FindScreen("doomed"), nullptr);
+  EXPECT_FALSE(IsScreenShowing());
+  EXPECT_EQ(GetMessageWindowState().visible, 1);
+}
+
 TEST_F(ScreenShowTest, UndefinedScreenAnswersEmpty) {
   EXPECT_EQ(ShowScreen("nothing"), "");
   EXPECT_EQ(GetLastScreenResultIndex(), 0);
+}
+
+// After a device loss every texture id of a definition is void: the next
+// build forgets them (nothing is released) and makes what it can again.
+TEST(ScreenTextures, ABuildAfterADeviceLossForgetsTheOldIds) {
+  ClearScreenRegistry();
+  ScreenDef* s = FindOrCreateScreen("old");
+  s->buttons = {Button("b", 0, 0)};
+  s->buttons[0].rolloverTexture = 5;
+  s->labels.emplace_back();
+  s->labels[0].texture = 6;
+  s->backgroundTexture = 7;
+  s->bandCount = 2;
+  s->bandKey = "bg|0,0,10,10";
+  s->textureGeneration = GetRenderCore().GetDeviceGeneration() + 1;
+  BuildScreenSprites("old");  // "btn" does not load here
+  EXPECT_EQ(s->textureGeneration, GetRenderCore().GetDeviceGeneration());
+  EXPECT_EQ(std::vector<int>({s->buttons[0].normalTexture, s->buttons[0].rolloverTexture, s->labels[0].texture,
+                              s->backgroundTexture, s->bandCount}),
+            std::vector<int>({0, 0, 0, 0, 0}));
+  EXPECT_TRUE(s->bandKey.empty());
+  ClearScreenRegistry();
 }
 
 TEST(ScreenSetters, ClampAndCreateAsTheirRulesSay) {
@@ -299,6 +380,50 @@ TEST(ScreenSetters, ClampAndCreateAsTheirRulesSay) {
   EXPECT_EQ(GetScreenScrollY("pop"), 3);
   EXPECT_EQ(GetScreenScrollY("none"), 0);
   ClearScreenRegistry();
+}
+
+// A skip (a key or a click of the player) or a quit during the cut pages
+// ends the roll at once: the ending is never shown, and the message window
+// hidden for the roll comes back.
+TEST_F(ScreenShowTest, StaffRollSkipOrQuitDuringTheCutsEndsItAtOnce) {
+  RecordingFrameTarget target;
+  SetComposedFrameTargetForTest(&target);
+  const struct {
+    const char* name;
+    std::function<void()> end;
+  } cases[] = {
+      {"Return", [] { ASSERT_TRUE(InjectInputEvent(Key(0x0D))); }},
+      {"left click", [] { ASSERT_TRUE(InjectInputEvent(Click(MouseButton::kLeft, 10, 10))); }},
+      {"quit", [] { PostQuit(0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StaffRollState& roll = GetStaffRollState();
+    roll.pages = {{901, 64, 1000}, {902, 64, 1000}};
+    roll.ending = {903, 64, 64};
+    SetStaffRollMode(1);
+    GetMessageWindowState().visible = 1;
+    int frames = 0;
+    bool window_hidden = false;
+    float ending = 0;
+    SetStaffRollStepHookForTest([&](const StaffRollState& st) {
+      window_hidden = window_hidden || GetMessageWindowState().visible == 0;
+      ending = std::max(ending, st.endingAlpha);
+      if (++frames == 3) c.end();
+      if (frames > 2000) PostQuit(0);
+    });
+    EXPECT_FALSE(PlayStaffRoll());
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(ending, 0.0f);
+    EXPECT_TRUE(window_hidden);
+    EXPECT_EQ(GetMessageWindowState().visible, 1);
+    EXPECT_FALSE(roll.running);
+    ClearQuit();
+    SetStaffRollStepHookForTest(nullptr);
+    roll = StaffRollState{};  // the fake pictures are not released
+  }
+  SetStaffRollMode(0);
+  SetComposedFrameTargetForTest(nullptr);
 }
 
 }  // namespace

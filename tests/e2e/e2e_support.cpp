@@ -323,9 +323,12 @@ std::vector<std::string> CheckpointNames(const std::string& steps_file) {
 // the scene's command ran on, which a run may reach a frame or two apart, so
 // those checkpoints allow a few scattered flake pixels (0.3 % of the golden).
 // The spark over it is a movie's frame, whose colours pass a video decoder:
-// a little more room in each channel too.
+// a little more room in each channel too. The staff roll's petals move on
+// every frame, and a frame that the window's animation timer draws between
+// two of the roll's own shows them a step behind; its capture allows as much.
 GoldenTolerance ToleranceOf(const std::string& name, GoldenTolerance tolerance) {
-  if (name == "ending1" || name == "ending1-snow" || name == "keys-ending1" || name == "ending1-spark") {
+  if (name == "ending1" || name == "ending1-snow" || name == "keys-ending1" || name == "ending1-spark" ||
+      name == "staffroll") {
     tolerance.fraction = std::max(tolerance.fraction, 0.003);
   }
   if (name == "ending1-spark") tolerance.channel = std::max(tolerance.channel, 4);

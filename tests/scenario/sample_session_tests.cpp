@@ -12,6 +12,7 @@
 #include "platform/pump.h"
 #include "runtime/api/host/choice_wait.h"
 #include "runtime/api/host/staff_roll.h"
+#include "runtime/screens/staff_roll_fit.h"
 #include "runtime/api/host/system_exit.h"
 #include "runtime/screens/action_handlers.h"
 #include "platform/window.h"
@@ -129,8 +130,8 @@ TEST_F(SampleSession, TimedChoiceLeadsToEitherEndingAndBackToTheTitle) {
   std::vector<int> rolled;
   int waited = 0;
   auto took_roll = [&] {
-    rolled.push_back(GetStaffRollState().endingMs);
-    GetStaffRollState().endingMs = 0;
+    rolled.push_back(GetStaffRollLayout().ending_ms);
+    GetStaffRollLayout().ending_ms = 0;
   };
   Play(
       nullptr, 2,

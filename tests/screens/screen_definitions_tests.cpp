@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/screens/screen_definitions.h"
 
 namespace torvex::testing {
@@ -133,4 +135,35 @@ TEST(ScreenFocus, MovesToTheNearestUsableButtonAheadAndRestartsFromAnUnusableOne
 }
 
 }  // namespace
+// The background outside the view: each side only when it has an area.
+TEST(ScreenBands, FollowTheViewInsideTheDesignSpace) {
+  const struct {
+    double x, y, w, h;
+    std::vector<ScreenBand> bands;
+  } cases[] = {
+      {100, 80, 1080, 560, {{0, 0, 1280, 80}, {0, 640, 1280, 80}, {0, 80, 100, 560}, {1180, 80, 100, 560}}},
+      {0, 0, 1280, 720, {}},
+      {-50, -50, 2000, 2000, {}},              // larger than the design space
+      {0, 100, 1280, 500, {{0, 0, 1280, 100}, {0, 600, 1280, 120}}},
+      {1200, 0, 200, 720, {{0, 0, 1200, 720}}},  // running off the right edge: only the left side
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.w << "," << c.h);
+    ScreenBand out[4];
+    const int n = MakeScreenBands(c.x, c.y, c.w, c.h, out);
+    EXPECT_EQ(std::vector<ScreenBand>(out, out + n), c.bands);
+  }
+}
+
+// A design rectangle maps into a picture stretched over the design space.
+TEST(ScreenBands, CropsCoverTheirRectangleInThePicture) {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(ScreenCropPixels(640, 360, ScreenBand{1180, 80, 100, 560}, &x0, &y0, &x1, &y1));
+  EXPECT_EQ(std::vector<int>({x0, y0, x1, y1}), std::vector<int>({590, 40, 640, 320}));
+  ASSERT_TRUE(ScreenCropPixels(1280, 720, ScreenBand{0, 0, 1280, 80}, &x0, &y0, &x1, &y1));
+  EXPECT_EQ(std::vector<int>({x0, y0, x1, y1}), std::vector<int>({0, 0, 1280, 80}));
+  EXPECT_FALSE(ScreenCropPixels(0, 720, ScreenBand{0, 0, 10, 10}, &x0, &y0, &x1, &y1));
+  EXPECT_FALSE(ScreenCropPixels(1280, 720, ScreenBand{1280, 0, 0, 10}, &x0, &y0, &x1, &y1));
+}
+
 }  // namespace torvex::testing

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "golden_image.h"
 #include "ink_columns.h"
@@ -659,6 +660,37 @@ TEST_F(MessageWindowRenderTest, SurrogatesRubyLinesAndATallFaceMatchTheirGoldens
   EXPECT_DOUBLE_EQ(r.x, 80.0 + 40.0);
   EXPECT_DOUBLE_EQ(r.y, 540.0);
   ClearSpeakerName();
+}
+
+// The window keeps its stored position; its placement is held inside the
+// client, at 0 when it is larger than the client.
+TEST(MessageWindowPlacement, ClampsTheStoredPositionIntoTheClient) {
+  const struct {
+    int x, y, textWidth, clientWidth;
+    int placedX, placedY;
+  } cases[] = {
+      {1500, 500, 1000, 1280, 280, 500},
+      {1500, 500, 1400, 1280, 0, 500},
+      {-30, 900, 400, 1280, 0, 520},  // 200 high in a 720 high client
+      {1500, 0, 1000, 0, 1500, 0},    // no extent along x: not clamped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.textWidth);
+    MessageWindowState s;
+    s.x = c.x;
+    s.y = c.y;
+    s.textAreaW = c.textWidth;
+    s.textAreaH = 200;
+    s.visible = 1;
+    const MessageWindowRect r = PlaceMessageWindow(s, c.clientWidth, 720);
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}), std::vector<int>({c.placedX, c.placedY, c.textWidth, 200}));
+    EXPECT_TRUE(r.shown);
+    EXPECT_EQ(s.x, c.x);
+  }
+  MessageWindowState empty;  // nothing to size it by: 1x1
+  const MessageWindowRect r = PlaceMessageWindow(empty, 1280, 720);
+  EXPECT_EQ(std::vector<int>({r.width, r.height}), std::vector<int>({1, 1}));
+  EXPECT_FALSE(r.shown);
 }
 
 }  // namespace

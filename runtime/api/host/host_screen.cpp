@@ -699,7 +699,7 @@ void ShutdownApiHost() {
   ClearUiTextureCache();
   DropSceneSnapshot();
   RuleImageCache::Instance().Clear();
-  ClearStaffRoll();
+  ReleaseStaffRollPictures();
   ResetHostScreen();
   ResetNotifications();
   ResetMessagePreviewRender();

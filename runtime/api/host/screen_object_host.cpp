@@ -183,14 +183,39 @@ class RegistryScreenHost final : public ScreenObjectHost {
     b.inactiveImage = args.disabled;
     b.inScroll = in_scroll;
     b.isImage = image_only;
+    b.enabled = !image_only;
+    if (image_only) b.inactiveImage = args.normal;  // a decoration shows as it is
+    const std::size_t index = s->buttons.size() - 1;
+    // The build loads the new picture and so gives the item its size.
+    BuildScreenSprites(name);
+    s = FindScreen(name);
+    if (s != nullptr && in_scroll) GrowAutoContent(s, s->buttons[index]);
     return true;
+  }
+  // A scroll item whose picture loaded widens the measured content extent.
+  static void GrowAutoContent(ScreenDef* s, const ScreenButton& b) {
+    const auto coord = [](double v) { return std::clamp(v, -100000.0, 100000.0); };
+    const auto extent = [](double v) { return std::clamp(v, 0.0, 100000.0); };
+    const double x = coord(b.x), y = coord(b.y), w = extent(b.width), h = extent(b.height);
+    if (!(w > 0 && h > 0)) return;
+    ScreenScroll& v = s->scroll;
+    if (!v.hasAutoContent) {
+      v.hasAutoContent = true;
+      v.autoLeft = x;
+      v.autoTop = y;
+      v.autoRight = x + w;
+      v.autoBottom = y + h;
+    } else {
+      v.autoLeft = std::min(v.autoLeft, x);
+      v.autoTop = std::min(v.autoTop, y);
+      v.autoRight = std::max(v.autoRight, x + w);
+      v.autoBottom = std::max(v.autoBottom, y + h);
+    }
+    v.ClampOffsets();
   }
   // Label and sprite textures are the screen's own; pictures belong to the
   // image cache.
-  static void ReleaseTextures(ScreenDef* s) {
-    for (ScreenLabel& l : s->labels) ReleaseHostTexture(&l.texture);
-    for (ScreenSprite& x : s->sprites) ReleaseHostTexture(&x.texture);
-  }
+  static void ReleaseTextures(ScreenDef* s) { ReleaseScreenOwnTextures(s); }
 };
 
 RegistryScreenHost g_registry_host;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -259,11 +261,22 @@ void Compose(const ScreenDef& s, const Mapping& m, int hover, int pressed, doubl
       const ScreenButton& b = s.buttons[i];
       if (!b.inScroll) continue;
       const double x = b.x - v.offsetX, y = b.y - v.offsetY;
-      // Without clip bands an item shows only while it lies wholly in the view.
-      if (x >= v.viewX && y >= v.viewY && x + b.width <= v.viewX + v.viewWidth &&
-          y + b.height <= v.viewY + v.viewHeight) {
-        c.AddButton(i, hover, pressed);
-      }
+      const double r = x + b.width, bottom = y + b.height;
+      const double vr = v.viewX + v.viewWidth, vb = v.viewY + v.viewHeight;
+      // Without clip bands an item shows only while it lies wholly in the
+      // view; with them it need only overlap it, the bands cover the rest.
+      const bool shown = s.bandCount == 0 ? (x >= v.viewX && y >= v.viewY && r <= vr && bottom <= vb)
+                                          : (x < vr && r > v.viewX && y < vb && bottom > v.viewY);
+      if (shown) c.AddButton(i, hover, pressed);
+    }
+    const auto at = [](double p) { return static_cast<int>(std::floor(p + 0.5)); };
+    for (int i = 0; i < s.bandCount && i < 4; ++i) {
+      const ScreenBand& band = s.bands[i];
+      if (s.bandTextures[i] == 0) continue;
+      const int x0 = at(band.x * m.scale + m.originX), y0 = at(band.y * m.scale + m.originY);
+      const int x1 = at((band.x + band.width) * m.scale + m.originX);
+      const int y1 = at((band.y + band.height) * m.scale + m.originY);
+      list.push_back(MakeSystemUiSprite(s.bandTextures[i], x0, y0, x1 - x0, y1 - y0, c.opacity, c.sampler));
     }
   }
   for (std::size_t i = 0; i < s.buttons.size(); ++i) {
@@ -301,23 +314,28 @@ bool PumpMessages() {
 
 bool QuitNow() { return IsQuitPending() || IsQuitRequested(); }
 
-// Steps the whole screen's opacity from `from` to `to` over `ms`.
-void AnimateOpacity(const ScreenDef& s, const Mapping& m, double from, double to, double ms) {
-  if (QuitNow()) return;
+// Steps the whole screen's opacity from `from` to `to` over `ms`; false
+// when script code that ran meanwhile destroyed the screen.
+bool AnimateOpacity(const std::string& name, const Mapping& m, double from, double to, double ms) {
+  if (QuitNow()) return FindScreen(name) != nullptr;
   const std::uint64_t start = NowMs();
   for (;;) {
-    if (!PumpMessages()) return;
+    if (!PumpMessages()) return FindScreen(name) != nullptr;
+    const ScreenDef* s = FindScreen(name);
+    if (s == nullptr) return false;
     const double u = std::min(1.0, static_cast<double>(NowMs() - start) / ms);
-    Compose(s, m, -1, -1, from + (to - from) * (1 - (1 - u) * (1 - u)), 0);
+    Compose(*s, m, -1, -1, from + (to - from) * (1 - (1 - u) * (1 - u)), 0);
     RebuildSystemUiSprites();
     Present();
-    if (u >= 1 || QuitNow()) return;
+    if (u >= 1 || QuitNow()) return FindScreen(name) != nullptr;
   }
 }
 
 struct Loop {
-  Loop(ScreenDef& screen, const Mapping& mapping) : s(screen), m(mapping) {}
-  ScreenDef& s;
+  Loop(ScreenDef* screen, const Mapping& mapping) : s(screen), m(mapping) {}
+  // Looked up again by name after every pass: script code that runs
+  // meanwhile may destroy the screen.
+  ScreenDef* s;
   Mapping m;
   std::string result;
   bool decided = false, picked = false, cancelled = false;
@@ -325,21 +343,21 @@ struct Loop {
   bool keyboardMode = false;
 
   bool InFirstPopupMoment() const {
-    return s.popup.on && s.popup.phase == 1 && static_cast<double>(NowMs()) - s.popup.phaseStart < 300;
+    return s->popup.on && s->popup.phase == 1 && static_cast<double>(NowMs()) - s->popup.phaseStart < 300;
   }
 
   void ScrollStep(int action) {
-    const double d = s.scroll.step;
+    const double d = s->scroll.step;
     const double now = static_cast<double>(NowMs());
-    if (action == 1) s.scroll.ScrollBy(0, -d, now);
-    if (action == 2) s.scroll.ScrollBy(0, d, now);
-    if (action == 3) s.scroll.ScrollBy(-d, 0, now);
-    if (action == 4) s.scroll.ScrollBy(d, 0, now);
+    if (action == 1) s->scroll.ScrollBy(0, -d, now);
+    if (action == 2) s->scroll.ScrollBy(0, d, now);
+    if (action == 3) s->scroll.ScrollBy(-d, 0, now);
+    if (action == 4) s->scroll.ScrollBy(d, 0, now);
   }
 
   void Pick(int i) {
-    if (i < 0 || i >= static_cast<int>(s.buttons.size()) || InFirstPopupMoment()) return;
-    const ScreenButton& b = s.buttons[static_cast<std::size_t>(i)];
+    if (i < 0 || i >= static_cast<int>(s->buttons.size()) || InFirstPopupMoment()) return;
+    const ScreenButton& b = s->buttons[static_cast<std::size_t>(i)];
     if (const int action = ScreenScrollAction(b.id); action != 0) {
       ScrollStep(action);
       return;
@@ -350,29 +368,29 @@ struct Loop {
   }
 
   void Cancel() {
-    result = s.cancelAction;
+    result = s->cancelAction;
     cancelled = !result.empty();
     decided = true;
   }
 
-  int Hit(int x, int y) const { return HitTestScreen(s, x, y, m.scale, m.originX, m.originY); }
+  int Hit(int x, int y) const { return HitTestScreen(*s, x, y, m.scale, m.originX, m.originY); }
 
   // Scrolls so that the focused scroll item lies in the view with a margin.
   void RevealFocus() {
-    if (focus < 0 || !s.scroll.HasView()) return;
-    const ScreenButton& b = s.buttons[static_cast<std::size_t>(focus)];
+    if (focus < 0 || !s->scroll.HasView()) return;
+    const ScreenButton& b = s->buttons[static_cast<std::size_t>(focus)];
     if (!b.inScroll) return;
-    const ScreenScroll& v = s.scroll;
+    const ScreenScroll& v = s->scroll;
     double tx = v.animating ? v.toX : v.offsetX, ty = v.animating ? v.toY : v.offsetY;
     if (b.x - tx < v.viewX + 8) tx = b.x - v.viewX - 8;
     if (b.x + b.width - tx > v.viewX + v.viewWidth - 8) tx = b.x + b.width - (v.viewX + v.viewWidth) + 8;
     if (b.y - ty < v.viewY + 8) ty = b.y - v.viewY - 8;
     if (b.y + b.height - ty > v.viewY + v.viewHeight - 8) ty = b.y + b.height - (v.viewY + v.viewHeight) + 8;
-    s.scroll.AnimateTo(tx, ty, static_cast<double>(NowMs()));
+    s->scroll.AnimateTo(tx, ty, static_cast<double>(NowMs()));
   }
 
   void Handle(const InputEvent& e) {
-    const bool view = s.scroll.HasView();
+    const bool view = s->scroll.HasView();
     const double now = static_cast<double>(NowMs());
     switch (e.kind) {
       case InputKind::kMouseDown:
@@ -382,33 +400,33 @@ struct Loop {
           Pick(Hit(e.x, e.y));
         } else if (e.button == MouseButton::kLeft) {
           pressed = InFirstPopupMoment() ? -1 : Hit(e.x, e.y);
-          s.scroll.pointerDown = true;
-          s.scroll.dragStartX = e.x;
-          s.scroll.dragStartY = e.y;
-          s.scroll.dragOffsetX = s.scroll.offsetX;
-          s.scroll.dragOffsetY = s.scroll.offsetY;
-          s.scroll.dragArmed = s.scroll.CanScroll() && InView(e.x, e.y);
+          s->scroll.pointerDown = true;
+          s->scroll.dragStartX = e.x;
+          s->scroll.dragStartY = e.y;
+          s->scroll.dragOffsetX = s->scroll.offsetX;
+          s->scroll.dragOffsetY = s->scroll.offsetY;
+          s->scroll.dragArmed = s->scroll.CanScroll() && InView(e.x, e.y);
         }
         keyboardMode = false;
         return;
       case InputKind::kMouseUp:
         if (e.button == MouseButton::kLeft && view) {
-          if (s.scroll.pointerDown) DragTo(e.x, e.y);
-          if (s.scroll.dragging) s.scroll.ClampOffsets();
+          if (s->scroll.pointerDown) DragTo(e.x, e.y);
+          if (s->scroll.dragging) s->scroll.ClampOffsets();
           const int hit = Hit(e.x, e.y);
-          if (s.scroll.pointerDown && !s.scroll.dragging && hit >= 0 && hit == pressed) Pick(hit);
-          s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = false;
+          if (s->scroll.pointerDown && !s->scroll.dragging && hit >= 0 && hit == pressed) Pick(hit);
+          s->scroll.pointerDown = s->scroll.dragging = s->scroll.dragArmed = false;
           pressed = -1;
           hover = hit;
         }
         return;
       case InputKind::kWheel: {
-        if (!view || !s.scroll.CanScroll()) return;
+        if (!view || !s->scroll.CanScroll()) return;
         const double n = e.wheel_delta / 120.0;
         if (e.modifiers & kModShift) {
-          s.scroll.ScrollBy(-100 * n, 0, now);
+          s->scroll.ScrollBy(-100 * n, 0, now);
         } else {
-          s.scroll.ScrollBy(0, -100 * n, now);
+          s->scroll.ScrollBy(0, -100 * n, now);
         }
         return;
       }
@@ -423,22 +441,22 @@ struct Loop {
         if (e.key >= kVkLeft && e.key <= kVkDown) {
           const int dx = e.key == kVkLeft ? -1 : (e.key == kVkRight ? 1 : 0);
           const int dy = e.key == kVkUp ? -1 : (e.key == kVkDown ? 1 : 0);
-          focus = MoveScreenFocus(s, focus, dx, dy);
+          focus = MoveScreenFocus(*s, focus, dx, dy);
           hover = focus;
           RevealFocus();
         } else if (view && (e.key == kVkPageUp || e.key == kVkPageDown)) {
-          s.scroll.ScrollBy(0, std::clamp((e.key == kVkPageUp ? -1 : 1) * s.scroll.viewHeight, -100000.0, 100000.0),
+          s->scroll.ScrollBy(0, std::clamp((e.key == kVkPageUp ? -1 : 1) * s->scroll.viewHeight, -100000.0, 100000.0),
                             now);
         } else if (view && (e.key == kVkHome || e.key == kVkEnd)) {
-          const double x = s.scroll.animating ? s.scroll.toX : s.scroll.offsetX;
-          s.scroll.AnimateTo(x, e.key == kVkHome ? s.scroll.MinOffsetY() : s.scroll.MaxOffsetY(), now);
+          const double x = s->scroll.animating ? s->scroll.toX : s->scroll.offsetX;
+          s->scroll.AnimateTo(x, e.key == kVkHome ? s->scroll.MinOffsetY() : s->scroll.MaxOffsetY(), now);
         } else if ((e.key == kVkReturn || e.key == kVkSpace) && !e.auto_repeat) {
-          const bool usable = focus >= 0 && focus < static_cast<int>(s.buttons.size()) &&
-                              IsScreenButtonUsable(s, s.buttons[static_cast<std::size_t>(focus)]);
-          const bool scroll_button = usable && ScreenScrollAction(s.buttons[static_cast<std::size_t>(focus)].id) != 0;
+          const bool usable = focus >= 0 && focus < static_cast<int>(s->buttons.size()) &&
+                              IsScreenButtonUsable(*s, s->buttons[static_cast<std::size_t>(focus)]);
+          const bool scroll_button = usable && ScreenScrollAction(s->buttons[static_cast<std::size_t>(focus)].id) != 0;
           if (usable) Pick(focus);
           if (!usable || scroll_button) {
-            focus = MoveScreenFocus(s, -1, 0, 0);
+            focus = MoveScreenFocus(*s, -1, 0, 0);
             hover = focus;
           }
         }
@@ -449,14 +467,14 @@ struct Loop {
   }
 
   bool InView(int x, int y) const {
-    const ScreenScroll& v = s.scroll;
+    const ScreenScroll& v = s->scroll;
     const double dx = (x - m.originX) / m.scale, dy = (y - m.originY) / m.scale;
     return dx >= v.viewX && dy >= v.viewY && dx < v.viewX + v.viewWidth && dy < v.viewY + v.viewHeight;
   }
 
   // An armed content drag follows the pointer once it moved more than 8 px.
   void DragTo(int x, int y) {
-    ScreenScroll& v = s.scroll;
+    ScreenScroll& v = s->scroll;
     if (!v.dragArmed) return;
     const double dx = x - v.dragStartX, dy = y - v.dragStartY;
     if (!v.dragging && dx * dx + dy * dy <= 64) return;
@@ -467,7 +485,7 @@ struct Loop {
 
   // While the button is down the content follows the pointer.
   void UpdateDrag() {
-    if (!s.scroll.pointerDown) return;
+    if (!s->scroll.pointerDown) return;
     MainWindow* window = GetMainWindow();
     int x = 0, y = 0;
     if (window == nullptr || window->platform() == nullptr || !window->platform()->GetCursorPos(&x, &y)) return;
@@ -475,7 +493,7 @@ struct Loop {
   }
 
   void UpdateHover() {
-    if (keyboardMode || s.scroll.dragging) return;
+    if (keyboardMode || s->scroll.dragging) return;
     MainWindow* window = GetMainWindow();
     int x = 0, y = 0;
     if (window == nullptr || window->platform() == nullptr || !window->platform()->GetCursorPos(&x, &y)) return;
@@ -493,27 +511,111 @@ void EndShowSprites() {
 
 void RestoreMessageWindow() {
   SetMessageWindowVisible(true);
-  InvalidateMessageWindow();
+  FitMessageWindowToMain();
   RedrawMessageWindowNow();
 }
 
 bool ScriptRunning() { return g_script_probe && g_script_probe(); }
+
+// Label and sprite textures that a destroy or clear took from a screen on
+// display: its last composition may still draw them.
+std::vector<std::int32_t>& DeferredTextures() {
+  static std::vector<std::int32_t> ids;
+  return ids;
+}
+
+// Crops of full-screen pictures by "name|x,y,w,h" (a failed crop is kept as
+// 0), owned here and forgotten with the device they were made on.
+struct CropCache {
+  std::uint32_t generation = 0;
+  std::unordered_map<std::string, std::int32_t> crops;
+};
+CropCache& Crops() {
+  static CropCache cache;
+  return cache;
+}
+
+std::uint32_t DeviceGeneration() { return GetRenderCore().GetDeviceGeneration(); }
+
+std::string RectKey(double x, double y, double w, double h) {
+  char key[64];
+  std::snprintf(key, sizeof key, "|%d,%d,%d,%d", static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                static_cast<int>(h));
+  return key;
+}
+
+std::int32_t GetCrop(const std::string& name, const ScreenBand& rect) {
+  if (name.empty() || !(rect.width > 0) || !(rect.height > 0)) return 0;
+  CropCache& cache = Crops();
+  if (cache.generation != DeviceGeneration()) {
+    cache.generation = DeviceGeneration();
+    cache.crops.clear();  // the old ids died with the device
+  }
+  const std::string key = name + RectKey(rect.x, rect.y, rect.width, rect.height);
+  if (auto it = cache.crops.find(key); it != cache.crops.end()) return it->second;
+  std::int32_t id = 0;
+  std::string path;
+  HostImage image;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (ResolveUiImagePath(name, &path) && LoadResolvedImage(path, &image) && image.stride >= 4 * image.width &&
+      ScreenCropPixels(image.width, image.height, rect, &x0, &y0, &x1, &y1)) {
+    const std::uint8_t* first = image.pixels.data() + static_cast<std::size_t>(y0) * image.stride + 4u * x0;
+    id = GetRenderCore().CreateSystemUiTextureFromBgra32(first, x1 - x0, y1 - y0, image.stride);
+    if (id < 0) id = 0;
+  }
+  cache.crops[key] = id;
+  return id;
+}
+
+// The bands of the background outside the view, made again when the
+// background or the view (as integers) changed.
+void BuildBands(ScreenDef* s) {
+  const ScreenScroll& v = s->scroll;
+  if (!v.HasView() || s->backgroundTexture == 0) {
+    s->bandCount = 0;
+    s->bandKey.clear();
+    return;
+  }
+  const std::string key = s->backgroundPath + RectKey(v.viewX, v.viewY, v.viewWidth, v.viewHeight);
+  if (key == s->bandKey) return;
+  s->bandKey = key;
+  s->bandCount = MakeScreenBands(v.viewX, v.viewY, v.viewWidth, v.viewHeight, s->bands);
+  for (int i = 0; i < s->bandCount; ++i) s->bandTextures[i] = GetCrop(s->backgroundPath, s->bands[i]);
+}
+
+void ReleaseScreenTexture(std::int32_t* id) {
+  if (*id == 0) return;
+  if (IsScreenShowing()) {
+    DeferredTextures().push_back(*id);
+    *id = 0;
+  } else {
+    ReleaseHostTexture(id);
+  }
+}
+
+// Ends a show whose screen was destroyed while it ran: nothing is left to
+// fade, the overlay goes and the message window comes back.
+std::string EndDestroyedShow(const std::string& name, bool was_visible) {
+  EndShowSprites();
+  ReleaseDeferredScreenTextures();
+  if (was_visible) RestoreMessageWindow();
+  DebugOut("[Screen] Show 終了（画面が消された）: " + name + "\n");
+  return {};
+}
 
 }  // namespace
 
 std::string ShowScreen(const std::string& name) {
   ShowRecord& rec = Record();
   SetScreenPickIndex(0);
-  ScreenDef* found = FindScreen(name);
-  if (found == nullptr) {
+  if (FindScreen(name) == nullptr) {
     DebugOut("[Screen] Show: 未定義の画面: " + name + "\n");
     return {};
   }
   // Without a window (or its message pump) no input can end the loop.
   if (!HostHasMainWindow() || !IsPumpReady()) return {};
   BuildScreenSprites(name);
-  Loop loop(*found, MakeMapping());
-  ScreenDef& s = *found;
+  Loop loop(FindScreen(name), MakeMapping());
 
   const bool continuation = rec.leftOpen;
   bool was_visible = false;
@@ -524,29 +626,33 @@ std::string ShowScreen(const std::string& name) {
     was_visible = GetMessageWindowState().visible != 0;
     if (was_visible) {
       SetMessageWindowVisible(false);
+      FitMessageWindowToMain();
       InvalidateMessageWindow();
     }
   }
   rec.showing = true;
-  DebugOut("[Screen] Show: " + name + " buttons=" + std::to_string(s.buttons.size()) +
+  DebugOut("[Screen] Show: " + name + " buttons=" + std::to_string(loop.s->buttons.size()) +
            (continuation ? " (続き)" : "") + "\n");
   {
     // The screen takes the input from its first frame on: a click during the
     // opening fade waits for the screen instead of reaching what lies under it.
     InputHoldScope hold;
     if (continuation) {
-      Compose(s, loop.m, -1, -1, 1, 0);
+      Compose(*loop.s, loop.m, -1, -1, 1, 0);
       RebuildSystemUiSprites();
       Present();
     } else {
-      AnimateOpacity(s, loop.m, 0, 1, 280);
+      if (!AnimateOpacity(name, loop.m, 0, 1, 280)) return EndDestroyedShow(name, was_visible);
       DebugOut("[Screen] 開き終わり: " + name + "\n");
     }
-    if (s.popup.on) {
-      s.popup.phase = 1;
-      s.popup.phaseStart = static_cast<double>(NowMs());
+    ReleaseDeferredScreenTextures();
+    loop.s = FindScreen(name);
+    if (loop.s->popup.on) {
+      loop.s->popup.phase = 1;
+      loop.s->popup.phaseStart = static_cast<double>(NowMs());
     }
     while (!loop.decided && !QuitNow()) {
+      ScreenDef& s = *loop.s;
       for (int n = 0; n < 200 && !loop.decided; ++n) {
         InputEvent e;
         if (!PeekInputEvent(&e, kAnyInput, true)) break;
@@ -564,10 +670,13 @@ std::string ShowScreen(const std::string& name) {
       Compose(s, loop.m, loop.hover, loop.pressed, 1, 0);
       RebuildSystemUiSprites();
       if (g_idle_hook) g_idle_hook();
-      Present();
-      if (!PumpMessages()) break;
+      const bool go_on = FindScreen(name) != nullptr && (Present(), PumpMessages());
+      loop.s = FindScreen(name);
+      if (loop.s == nullptr) return EndDestroyedShow(name, was_visible);
+      if (!go_on) break;
     }
   }
+  ScreenDef& s = *loop.s;
   s.scroll.pointerDown = s.scroll.dragging = s.scroll.dragArmed = false;
 
   if (s.popup.on && s.popup.phase >= 1 && s.popup.phase <= 3 && !QuitNow()) {
@@ -575,6 +684,7 @@ std::string ShowScreen(const std::string& name) {
     s.popup.phaseStart = static_cast<double>(NowMs());
     while (!QuitNow() && static_cast<double>(NowMs()) - s.popup.phaseStart < 200) {
       if (!PumpMessages()) break;
+      if (FindScreen(name) == nullptr) return EndDestroyedShow(name, was_visible);
       Compose(s, loop.m, -1, -1, 1, 0);
       RebuildSystemUiSprites();
       Present();
@@ -582,7 +692,7 @@ std::string ShowScreen(const std::string& name) {
     s.popup.phase = 4;
   }
 
-  const std::string& result = loop.result;
+  const std::string result = loop.result;
   if ((loop.picked || loop.cancelled) && ScriptRunning() && !s.keepOpenPrefix.empty() && !result.empty() &&
       result != "__close__" && result.rfind("__scroll:", 0) != 0 && result.rfind(s.keepOpenPrefix, 0) == 0 &&
       !QuitNow()) {
@@ -596,8 +706,10 @@ std::string ShowScreen(const std::string& name) {
     const std::uint64_t start = NowMs();
     for (;;) {
       if (!PumpMessages()) break;
+      const ScreenDef* now = FindScreen(name);
+      if (now == nullptr) break;
       const double t = std::min(1.0, static_cast<double>(NowMs() - start) / 280.0);
-      Compose(s, loop.m, -1, -1, 1, 1 - (1 - t) * (1 - t));
+      Compose(*now, loop.m, -1, -1, 1, 1 - (1 - t) * (1 - t));
       RebuildSystemUiSprites();
       Present();
       if (t >= 1) break;
@@ -605,10 +717,11 @@ std::string ShowScreen(const std::string& name) {
     FadeToBlack(0, 500, 550);
     EndShowSprites();
   } else {
-    AnimateOpacity(s, loop.m, 1, 0, 280);
+    AnimateOpacity(name, loop.m, 1, 0, 280);
     EndShowSprites();
     if (was_visible) RestoreMessageWindow();
   }
+  ReleaseDeferredScreenTextures();
   DebugOut("[Screen] Show 終了: " + name + " -> \"" + result + "\"\n");
   return result;
 }
@@ -629,6 +742,7 @@ void CloseLeftOpenScreen() {
     if (p >= 1) break;
   }
   EndShowSprites();
+  ReleaseDeferredScreenTextures();
   if (rec.messageWindowWasVisible) RestoreMessageWindow();
   DebugOut("[Screen] 開いたままの画面を閉じました（続く Screen.show が無かった）\n");
 }
@@ -641,9 +755,38 @@ void AppendScreenSprites(std::vector<SystemUiSprite>* list) {
   list->insert(list->end(), Record().sprites.begin(), Record().sprites.end());
 }
 
+void ReleaseScreenOwnTextures(ScreenDef* s) {
+  // Ids of an older device are void: nothing to release.
+  const bool current = s->textureGeneration == DeviceGeneration();
+  for (ScreenLabel& l : s->labels) {
+    if (current) ReleaseScreenTexture(&l.texture);
+    l.texture = 0;
+  }
+  // Sprites were handed over as textures of the current device.
+  for (ScreenSprite& x : s->sprites) ReleaseScreenTexture(&x.texture);
+}
+
+void ReleaseDeferredScreenTextures() {
+  std::vector<std::int32_t> ids;
+  ids.swap(DeferredTextures());
+  for (std::int32_t& id : ids) ReleaseHostTexture(&id);
+}
+
 void BuildScreenSprites(const std::string& name) {
   ScreenDef* s = FindScreen(name);
   if (s == nullptr) return;
+  RenderCore& core = GetRenderCore();
+  core.BeginTextureUploadBatch();
+  if (s->textureGeneration != DeviceGeneration()) {
+    // A new device: every id of the definition is void (the image cache
+    // forgot its own); the build below makes them again.
+    s->textureGeneration = DeviceGeneration();
+    s->backgroundTexture = 0;
+    for (ScreenButton& b : s->buttons) b.normalTexture = b.rolloverTexture = b.pressedTexture = b.inactiveTexture = 0;
+    for (ScreenLabel& l : s->labels) l.texture = 0;
+    s->bandCount = 0;
+    s->bandKey.clear();
+  }
   if (s->backgroundTexture == 0 && !s->backgroundPath.empty()) {
     const HostTexture t = GetUiTexture(s->backgroundPath, true);
     s->backgroundTexture = t.id;
@@ -651,6 +794,7 @@ void BuildScreenSprites(const std::string& name) {
     s->backgroundHeight = t.height;
     if (t.id == 0) DebugOut("[Screen] 背景読込失敗: " + s->backgroundPath + "\n");
   }
+  BuildBands(s);
   for (ScreenButton& b : s->buttons) {
     if (b.normalTexture == 0) {
       const HostTexture t = GetUiTexture(b.normalImage, true);
@@ -678,9 +822,10 @@ void BuildScreenSprites(const std::string& name) {
     spec.style = l.bold ? 1 : 0;
     spec.outlineColour = l.outlineWidth > 0 ? l.outlineColor : 0;
     spec.outlineWidth = l.outlineWidth;
-    l.texture = RenderTextToTexture(&GetRenderCore(), spec);
+    l.texture = RenderTextToTexture(&core, spec);
     if (l.texture == 0) DebugOut("[Screen] ラベル生成失敗: " + l.text + "\n");
   }
+  core.EndTextureUploadBatch();
 }
 
 void SetScreenPopup(const std::string& name, int x, int y, int w, int h, const std::string& animation) {

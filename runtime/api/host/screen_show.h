@@ -35,8 +35,18 @@ void AddScreenMapItem(const std::string& name, int x, int y, int w, int h, std::
 void SetScreenKeepOpen(const std::string& name, const std::string& prefix);
 void SetScreenCancelAction(const std::string& name, const std::string& action);
 
-/// Loads the textures a definition still lacks (background, buttons).
+struct ScreenDef;
+
+/// Makes the textures a definition still lacks (background and its clip
+/// bands, buttons, labels), in one upload batch; after a device loss every
+/// one of them is made again.
 void BuildScreenSprites(const std::string& name);
+/// Releases the label and sprite textures of a definition that is cleared
+/// or destroyed; while a screen is on display they are kept until the show
+/// no longer draws them.
+void ReleaseScreenOwnTextures(ScreenDef* screen);
+/// Releases what ReleaseScreenOwnTextures kept back.
+void ReleaseDeferredScreenTextures();
 /// Appends the sprites of the shown screen to a composed frame.
 void AppendScreenSprites(std::vector<SystemUiSprite>* list);
 /// Closes a screen that a keep-open pick left up (fades it out).

@@ -223,6 +223,7 @@ void ScreenVisualStateHost::ClearScenarioBackground() { HideBackgroundLayer(0); 
 
 void ScreenVisualStateHost::ComposeFrame() { RebuildSystemUiSprites(); }
 
+void ScreenVisualStateHost::FitMessageWindowToMain() { ::torvex::FitMessageWindowToMain(); }
 void ScreenVisualStateHost::RenderMessageWindowImage() { ::torvex::RenderMessageWindowImage(false); }
 
 std::vector<std::uint8_t> ScreenVisualStateHost::WriteMessageContext() { return WriteMessageAidChunk(); }

@@ -54,6 +54,7 @@ class ScreenVisualStateHost final : public VisualStateHost {
   bool ReadEmotes(const std::uint8_t* data, std::size_t size) override;
   void ClearEmotes() override;
   void ComposeFrame() override;
+  void FitMessageWindowToMain() override;
   void RenderMessageWindowImage() override;
   void RefreshMessageFace() override;
   void ReleaseTexture(std::int32_t id) override;

@@ -18,6 +18,7 @@
 #include "runtime/save/visual_state_services.h"
 #include "runtime/scenario/scenario_waits.h"
 #include "runtime/screens/character_services.h"
+#include "runtime/text/message_window.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 
@@ -175,7 +176,7 @@ bool PlaySceneTransition(const SceneTransDefinition& definition, const std::vect
       alive = false;
       break;
     }
-    RedrawMessageWindowNow();
+    RenderMessageWindowImage(true);
     KeepAliveIfStalled(16);
     ++frames;
     if (params.skip && IsCtrlSkipHeld(ctrl_flag)) {
@@ -221,7 +222,7 @@ bool PlaySection(const SceneTransDefinition& definition, const std::vector<std::
       answer = false;
       break;
     }
-    RedrawMessageWindowNow();
+    RenderMessageWindowImage(true);
     KeepAliveIfStalled(16);
     ++drawn;
     if (t >= to) break;

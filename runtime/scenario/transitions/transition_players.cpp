@@ -126,7 +126,7 @@ bool RunFrames(const SceneTransDefinition& def, const std::vector<std::string>& 
     if (step == FrameStep::kShowAndStop) return true;
     bool clicked = false;
     if (!PumpTransitionFrame(clicked) || IsQuitRequested()) return false;
-    RedrawMessageWindowNow();
+    RenderMessageWindowImage(true);
     KeepAliveIfStalled(16);
     if (skip_allowed && (clicked || IsCtrlSkipHeld(read))) {
       if (*click_log != '\0') TransitionLog(click_log);
