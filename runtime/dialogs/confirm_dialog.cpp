@@ -282,7 +282,13 @@ bool AskWithMessageBox(const std::string& kind, const std::string& key, const st
 }
 
 bool AskWithResourceDialog(const std::string& kind, const std::string& key) {
-  if (g_look_hook) return AskThroughHook({ConfirmLook::kResourceDialog, kind, key}, nullptr) == 1;
+  if (g_look_hook) {
+    ConfirmAsked asked;
+    asked.look = ConfirmLook::kResourceDialog;
+    asked.kind = kind;
+    asked.key = key;
+    return AskThroughHook(asked, nullptr) == 1;
+  }
   return ShowExitResourceDialog(QuestionOwner());
 }
 
