@@ -178,10 +178,12 @@ TEST_F(TitlePointerTest, KeysLightOneButtonAtATimeAndDecideIt) {
   press("Return");
   EXPECT_EQ(m_calls, (std::vector<std::string>{"go(2)"}));
 
-  // Hiding the title puts the lit button out: it shows again with none lit.
+  // Hiding the title ends hover and press but keeps the button chosen by key.
   press("Down");
   TitleHide();
-  EXPECT_EQ(t.focusIndex, -1);
+  EXPECT_EQ(t.focusIndex, 0);
+  EXPECT_EQ(t.hoverIndex, -1);
+  EXPECT_EQ(t.pressedIndex, -1);
   ASSERT_TRUE(Call("Title", "show"));
 
   // Without buttons only Escape is taken.

@@ -137,8 +137,9 @@ void TitleHide() {
   t.fadeOutStartMs = HostClockMs();
   t.showing = false;
   CancelTitleCursorWarp();
-  // The title shows again with no button lit.
-  t.hoverIndex = t.pressedIndex = t.focusIndex = -1;
+  // Hover and press end with the title; the keyboard's choice stays, so the
+  // title shows again with the button the player last chose by key.
+  t.hoverIndex = t.pressedIndex = -1;
   // With a fade-out the title's last picture is held and fades out over
   // what comes next; without one the scene simply takes its place.
   if (t.fadeOutMs > 0) {
