@@ -1,6 +1,6 @@
 // The sample game's pages chapter played into an offscreen render core: a
-// full NVL page and a vertically written page, each compared with a small
-// golden image.
+// full NVL page and a vertically written page, each compared at half the
+// design size (640x360) with a golden image.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,8 +31,8 @@
 namespace torvex {
 namespace {
 
-constexpr int kFrameW = 640;
-constexpr int kFrameH = 360;
+constexpr int kFrameW = 1280;
+constexpr int kFrameH = 720;
 
 // The frame at half size (2 x 2 averages), opaque.
 ImageBgra HalfSize(int width, int height, const std::vector<std::uint8_t>& px) {
@@ -165,9 +165,9 @@ TEST_F(SamplePages, NvlPageAndVerticalPageMatchTheirGoldenImages) {
   // Horizontal text starts at the area's left; vertical columns fill from the right.
   const auto [h_first, h_last] = TextColumns(frames[1]);
   const auto [v_first, v_last] = TextColumns(frames[2]);
-  EXPECT_LT(h_first, 40);
-  EXPECT_GT(v_last, 260);
-  EXPECT_GT(v_first, 100) << "three paragraphs fill only the right part";
+  EXPECT_LT(h_first, 80);
+  EXPECT_GT(v_last, 520);
+  EXPECT_GT(v_first, 200) << "three paragraphs fill only the right part";
   // Text covers little of a page: a missing line must not pass as antialiasing.
   EXPECT_TRUE(MatchesGolden(frames[1], "sample_nvl_page"));
   EXPECT_TRUE(MatchesGolden(frames[2], "sample_vertical_page"));
