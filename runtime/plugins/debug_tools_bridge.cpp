@@ -19,18 +19,18 @@
 namespace torvex {
 namespace {
 
-constexpr char kLibraryName[] = "TorvexDebugTools.dll";
+constexpr char kDebugToolsLibraryName[] = "TorvexDebugTools.dll";
 
-using VoidFn = void (*)();
-using TextFn = void (*)(const char*);
-using TwoTextFn = void (*)(const char*, const char*);
-using IndexFn = void (*)(std::uint32_t);
+using DebugVoidFn = void (*)();
+using DebugTextFn = void (*)(const char*);
+using DebugTwoTextFn = void (*)(const char*, const char*);
+using DebugIndexFn = void (*)(std::uint32_t);
 
-struct ToolWindowNames {
+struct DebugToolWindowNames {
   const char* key;
   const char* window;
 };
-constexpr ToolWindowNames kToolWindows[] = {
+constexpr DebugToolWindowNames kDebugToolWindows[] = {
     {"scriptdebugger", "ScriptDebugger"}, {"flaginspector", "FlagInspector"},
     {"logviewer", "LogViewer"},           {"resourcemonitor", "ResourceMonitor"},
     {"scenariojumper", "ScenarioJumper"}, {"configeditor", "ConfigEditor"},
@@ -41,33 +41,33 @@ constexpr ToolWindowNames kToolWindows[] = {
     {"packfilebrowser", "PackFileBrowser"}, {"particleeditor", "ParticleEditor"},
     {"macroeditor", "MacroEditor"},       {"buildautomation", "BuildAutomation"},
 };
-constexpr std::size_t kToolWindowCount = sizeof(kToolWindows) / sizeof(kToolWindows[0]);
+constexpr std::size_t kDebugToolWindowCount = sizeof(kDebugToolWindows) / sizeof(kDebugToolWindows[0]);
 
-struct Bridge {
+struct DebugBridgeState {
   bool bound = false;
   bool refusalLogged = false;
   bool backlogSent = false;
   bool (*initialize)(const DebugToolsInitInfo*) = nullptr;
-  VoidFn shutdown = nullptr;
+  DebugVoidFn shutdown = nullptr;
   bool (*isInitialized)() = nullptr;
   const char* (*getVersion)() = nullptr;
   void (*setGameStateCallbacks)(DebugToolsListGameStateFn, DebugToolsSetGameStateFn, void*) = nullptr;
-  VoidFn showAll = nullptr;
-  VoidFn hideAll = nullptr;
-  DebugToolWindowSlots windows[kToolWindowCount];
+  DebugVoidFn showAll = nullptr;
+  DebugVoidFn hideAll = nullptr;
+  DebugToolWindowSlots windows[kDebugToolWindowCount];
   bool (*onBeforeCommand)(const DebugToolsCommandInfo*) = nullptr;
-  TwoTextFn onLabelEntered = nullptr;
-  TwoTextFn updateScenarioPosition = nullptr;
-  IndexFn onGosubPush = nullptr;
-  IndexFn onGosubPop = nullptr;
-  TextFn onScriptBegin = nullptr;
-  TextFn onScriptEnd = nullptr;
-  TextFn addBreakpointLabel = nullptr;
-  TextFn addBreakpointCommand = nullptr;
-  VoidFn clearBreakpoints = nullptr;
-  VoidFn requestBreak = nullptr;
-  VoidFn frameBegin = nullptr;
-  VoidFn frameEnd = nullptr;
+  DebugTwoTextFn onLabelEntered = nullptr;
+  DebugTwoTextFn updateScenarioPosition = nullptr;
+  DebugIndexFn onGosubPush = nullptr;
+  DebugIndexFn onGosubPop = nullptr;
+  DebugTextFn onScriptBegin = nullptr;
+  DebugTextFn onScriptEnd = nullptr;
+  DebugTextFn addBreakpointLabel = nullptr;
+  DebugTextFn addBreakpointCommand = nullptr;
+  DebugVoidFn clearBreakpoints = nullptr;
+  DebugVoidFn requestBreak = nullptr;
+  DebugVoidFn frameBegin = nullptr;
+  DebugVoidFn frameEnd = nullptr;
   void (*onBacklogPush)(const DebugToolsBacklogEntry*) = nullptr;
   void (*onResourceSnapshot)(const ResourceSnapshotEntry*, std::int32_t) = nullptr;
   DebugToolsCallbacks callbacks;
@@ -77,57 +77,57 @@ struct Bridge {
   std::string folders[3];
 };
 
-Bridge& State() {
-  static Bridge bridge;
+DebugBridgeState& DebugBridge() {
+  static DebugBridgeState bridge;
   return bridge;
 }
 
-bool EssentialsPresent() {
-  const Bridge& b = State();
+bool DebugEssentialsPresent() {
+  const DebugBridgeState& b = DebugBridge();
   return b.initialize != nullptr && b.shutdown != nullptr && b.isInitialized != nullptr;
 }
 
-bool InitializedNow() { return IsDebugToolsReady() && State().isInitialized(); }
+bool DebugToolsInitializedNow() { return IsDebugToolsReady() && DebugBridge().isInitialized(); }
 
 template <typename Fn>
-void Resolve(ModuleHandle module, const char* name, Fn* slot) {
+void ResolveDebugExport(ModuleHandle module, const char* name, Fn* slot) {
   *slot = reinterpret_cast<Fn>(GetProcAddressSafe(module, name));
 }
 
-void ResolveAll(ModuleHandle module) {
-  Bridge& b = State();
-  Resolve(module, "ZRK_Initialize", &b.initialize);
-  Resolve(module, "ZRK_Shutdown", &b.shutdown);
-  Resolve(module, "ZRK_IsInitialized", &b.isInitialized);
-  Resolve(module, "ZRK_GetVersion", &b.getVersion);
-  Resolve(module, "ZRK_SetGameStateCallbacks", &b.setGameStateCallbacks);
-  Resolve(module, "ZRK_ShowAll", &b.showAll);
-  Resolve(module, "ZRK_HideAll", &b.hideAll);
-  for (std::size_t i = 0; i < kToolWindowCount; ++i) {
-    const std::string window = kToolWindows[i].window;
-    Resolve(module, ("ZRK_Show" + window).c_str(), &b.windows[i].show);
-    Resolve(module, ("ZRK_Hide" + window).c_str(), &b.windows[i].hide);
-    Resolve(module, ("ZRK_Toggle" + window).c_str(), &b.windows[i].toggle);
+void ResolveDebugExports(ModuleHandle module) {
+  DebugBridgeState& b = DebugBridge();
+  ResolveDebugExport(module, "ZRK_Initialize", &b.initialize);
+  ResolveDebugExport(module, "ZRK_Shutdown", &b.shutdown);
+  ResolveDebugExport(module, "ZRK_IsInitialized", &b.isInitialized);
+  ResolveDebugExport(module, "ZRK_GetVersion", &b.getVersion);
+  ResolveDebugExport(module, "ZRK_SetGameStateCallbacks", &b.setGameStateCallbacks);
+  ResolveDebugExport(module, "ZRK_ShowAll", &b.showAll);
+  ResolveDebugExport(module, "ZRK_HideAll", &b.hideAll);
+  for (std::size_t i = 0; i < kDebugToolWindowCount; ++i) {
+    const std::string window = kDebugToolWindows[i].window;
+    ResolveDebugExport(module, ("ZRK_Show" + window).c_str(), &b.windows[i].show);
+    ResolveDebugExport(module, ("ZRK_Hide" + window).c_str(), &b.windows[i].hide);
+    ResolveDebugExport(module, ("ZRK_Toggle" + window).c_str(), &b.windows[i].toggle);
   }
-  Resolve(module, "ZRK_OnBeforeCommand", &b.onBeforeCommand);
-  Resolve(module, "ZRK_OnLabelEntered", &b.onLabelEntered);
-  Resolve(module, "ZRK_UpdateScenarioPosition", &b.updateScenarioPosition);
-  Resolve(module, "ZRK_OnGosubPush", &b.onGosubPush);
-  Resolve(module, "ZRK_OnGosubPop", &b.onGosubPop);
-  Resolve(module, "ZRK_OnScriptBegin", &b.onScriptBegin);
-  Resolve(module, "ZRK_OnScriptEnd", &b.onScriptEnd);
-  Resolve(module, "ZRK_AddBreakpointLabel", &b.addBreakpointLabel);
-  Resolve(module, "ZRK_AddBreakpointCommand", &b.addBreakpointCommand);
-  Resolve(module, "ZRK_ClearBreakpoints", &b.clearBreakpoints);
-  Resolve(module, "ZRK_RequestBreak", &b.requestBreak);
-  Resolve(module, "ZRK_ProfilerFrameBegin", &b.frameBegin);
-  Resolve(module, "ZRK_ProfilerFrameEnd", &b.frameEnd);
-  Resolve(module, "ZRK_OnBacklogPush", &b.onBacklogPush);
-  Resolve(module, "ZRK_OnResourceSnapshot", &b.onResourceSnapshot);
+  ResolveDebugExport(module, "ZRK_OnBeforeCommand", &b.onBeforeCommand);
+  ResolveDebugExport(module, "ZRK_OnLabelEntered", &b.onLabelEntered);
+  ResolveDebugExport(module, "ZRK_UpdateScenarioPosition", &b.updateScenarioPosition);
+  ResolveDebugExport(module, "ZRK_OnGosubPush", &b.onGosubPush);
+  ResolveDebugExport(module, "ZRK_OnGosubPop", &b.onGosubPop);
+  ResolveDebugExport(module, "ZRK_OnScriptBegin", &b.onScriptBegin);
+  ResolveDebugExport(module, "ZRK_OnScriptEnd", &b.onScriptEnd);
+  ResolveDebugExport(module, "ZRK_AddBreakpointLabel", &b.addBreakpointLabel);
+  ResolveDebugExport(module, "ZRK_AddBreakpointCommand", &b.addBreakpointCommand);
+  ResolveDebugExport(module, "ZRK_ClearBreakpoints", &b.clearBreakpoints);
+  ResolveDebugExport(module, "ZRK_RequestBreak", &b.requestBreak);
+  ResolveDebugExport(module, "ZRK_ProfilerFrameBegin", &b.frameBegin);
+  ResolveDebugExport(module, "ZRK_ProfilerFrameEnd", &b.frameEnd);
+  ResolveDebugExport(module, "ZRK_OnBacklogPush", &b.onBacklogPush);
+  ResolveDebugExport(module, "ZRK_OnResourceSnapshot", &b.onResourceSnapshot);
 }
 
 // The executable's folder with one trailing separator; empty when unknown.
-std::string ExeFolderWithSeparator() {
+std::string DebugToolsExeFolder() {
   std::string folder = GetExeDirectory();
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder;
@@ -143,65 +143,65 @@ std::string MakeToolFolderPath(const std::string& base, const std::string& folde
   return path;
 }
 
-void Call(VoidFn fn) {
+void CallDebugExport(DebugVoidFn fn) {
   if (IsDebugToolsReady() && fn != nullptr) fn();
 }
 
-void Call(TextFn fn, const std::string& text) {
+void CallDebugExport(DebugTextFn fn, const std::string& text) {
   if (IsDebugToolsReady() && fn != nullptr) fn(text.c_str());
 }
 
 }  // namespace
 
-void SetDebugToolsCallbacks(const DebugToolsCallbacks& callbacks) { State().callbacks = callbacks; }
-void SetDebugToolsOpenHook(std::function<void(void*)> hook) { State().openHook = std::move(hook); }
+void SetDebugToolsCallbacks(const DebugToolsCallbacks& callbacks) { DebugBridge().callbacks = callbacks; }
+void SetDebugToolsOpenHook(std::function<void(void*)> hook) { DebugBridge().openHook = std::move(hook); }
 
 bool BindDebugToolsDll() {
-  Bridge& b = State();
+  DebugBridgeState& b = DebugBridge();
   if (IsDistributionBuild()) {
     if (!b.refusalLogged) DebugOut("[DebugTools] 配布物なので読み込みません\n");
     b.refusalLogged = true;
     return false;
   }
   if (!IsDebugMode()) return false;
-  if (b.bound) return EssentialsPresent();
-  ModuleHandle module = GetLoadedModule(kLibraryName);
+  if (b.bound) return DebugEssentialsPresent();
+  ModuleHandle module = GetLoadedModule(kDebugToolsLibraryName);
   if (module == nullptr) {
-    const std::string folder = ExeFolderWithSeparator();
+    const std::string folder = DebugToolsExeFolder();
     if (folder.empty()) return false;
-    const std::string path = folder + MapLibraryFileName(kLibraryName);
-    if (FileExists(path) && LoadLibraryUtf8(path) != nullptr) module = GetLoadedModule(kLibraryName);
+    const std::string path = folder + MapLibraryFileName(kDebugToolsLibraryName);
+    if (FileExists(path) && LoadLibraryUtf8(path) != nullptr) module = GetLoadedModule(kDebugToolsLibraryName);
   }
   // Not bound: a library put in place later is found by the next call.
   if (module == nullptr) return false;
   b.bound = true;
-  ResolveAll(module);
-  DebugOut(EssentialsPresent() ? "[DebugTools] TorvexDebugTools.dll resolved successfully\n"
+  ResolveDebugExports(module);
+  DebugOut(DebugEssentialsPresent() ? "[DebugTools] TorvexDebugTools.dll resolved successfully\n"
                                : "[DebugTools] TorvexDebugTools.dll: essential exports missing\n");
-  return EssentialsPresent();
+  return DebugEssentialsPresent();
 }
 
 bool CanOpenDebugTools() {
   if (IsDistributionBuild() || !IsDebugMode()) return false;
-  if (State().bound) return EssentialsPresent();
-  if (GetLoadedModule(kLibraryName) != nullptr) return true;
-  const std::string folder = ExeFolderWithSeparator();
-  return !folder.empty() && FileExists(folder + MapLibraryFileName(kLibraryName));
+  if (DebugBridge().bound) return DebugEssentialsPresent();
+  if (GetLoadedModule(kDebugToolsLibraryName) != nullptr) return true;
+  const std::string folder = DebugToolsExeFolder();
+  return !folder.empty() && FileExists(folder + MapLibraryFileName(kDebugToolsLibraryName));
 }
 
-bool IsDebugToolsReady() { return IsDebugMode() && State().bound && EssentialsPresent(); }
+bool IsDebugToolsReady() { return IsDebugMode() && DebugBridge().bound && DebugEssentialsPresent(); }
 
-bool IsDebugToolsInitialized() { return InitializedNow(); }
+bool IsDebugToolsInitialized() { return DebugToolsInitializedNow(); }
 
 bool InitializeDebugTools(void* instance, void* window, const std::string& scenario_folder,
                           const std::string& particle_folder, const std::string& macro_folder) {
   if (!BindDebugToolsDll()) return false;
-  Bridge& b = State();
+  DebugBridgeState& b = DebugBridge();
   b.exeFolder = Utf8ToWide(GetExeDirectory());
   while (b.exeFolder.size() > 1 && (b.exeFolder.back() == u'/' || b.exeFolder.back() == u'\\')) {
     b.exeFolder.pop_back();
   }
-  std::string base = ExeFolderWithSeparator();
+  std::string base = DebugToolsExeFolder();
   const std::string data_root = WideToUtf8(GetDataRootW());
   if (!data_root.empty()) base += data_root + "/";
   const std::string* given[] = {&scenario_folder, &particle_folder, &macro_folder};
@@ -233,7 +233,7 @@ bool InitializeDebugTools(void* instance, void* window, const std::string& scena
 
 void EnsureDebugToolsInitialized() {
   if (!BindDebugToolsDll()) return;
-  if (State().isInitialized()) return;
+  if (DebugBridge().isInitialized()) return;
   // No module instance here: the window handle alone names the main window.
   InitializeDebugTools(nullptr, HostWindow::GetOrActive(), "data0/scenario", "data0/particle", "data0/macro");
 }
@@ -243,7 +243,7 @@ bool OpenDebugTools() {
     DebugOutW(u"[DebugTools] 開けません（Debug 実行モードでない・配布物・TorvexDebugTools.dll が無い のどれか）\n");
     return false;
   }
-  if (!InitializedNow()) {
+  if (!DebugToolsInitializedNow()) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     if (!BindDebugToolsDll()) {
@@ -259,21 +259,21 @@ bool OpenDebugTools() {
     DebugOut("[DebugTools] 手で開きました（読み込み " + ms(loaded - start) + " ms・初期化 " + ms(done - loaded) +
              " ms）\n");
   }
-  if (!InitializedNow()) {
+  if (!DebugToolsInitializedNow()) {
     DebugOut("[DebugTools] 初期化できませんでした\n");
     return false;
   }
   PushScenarioPositionToDebugTools();
   PushBacklogToDebugTools();
   SendResourceSnapshot();
-  if (State().openHook) State().openHook(HostWindow::GetOrActive());
+  if (DebugBridge().openHook) DebugBridge().openHook(HostWindow::GetOrActive());
   return true;
 }
 
 DebugToolWindowSlots LookupToolWindow(const std::string& name) {
   const std::string key = AsciiToLower(name);
-  for (std::size_t i = 0; i < kToolWindowCount; ++i) {
-    if (key == kToolWindows[i].key) return State().windows[i];
+  for (std::size_t i = 0; i < kDebugToolWindowCount; ++i) {
+    if (key == kDebugToolWindows[i].key) return DebugBridge().windows[i];
   }
   return {};
 }
@@ -281,7 +281,7 @@ DebugToolWindowSlots LookupToolWindow(const std::string& name) {
 namespace {
 // What every show request does before showing: initialise on demand and
 // bring the tools up to date.
-void PrepareToShow() {
+void PrepareDebugToolsToShow() {
   EnsureDebugToolsInitialized();
   PushScenarioPositionToDebugTools();
   PushBacklogToDebugTools();
@@ -290,51 +290,51 @@ void PrepareToShow() {
 }  // namespace
 
 void DebugToolsShowAll() {
-  PrepareToShow();
-  Call(State().showAll);
+  PrepareDebugToolsToShow();
+  CallDebugExport(DebugBridge().showAll);
 }
 void DebugToolsShow(const std::string& name) {
-  PrepareToShow();
-  Call(LookupToolWindow(name).show);
+  PrepareDebugToolsToShow();
+  CallDebugExport(LookupToolWindow(name).show);
 }
 void DebugToolsToggle(const std::string& name) {
-  PrepareToShow();
-  Call(LookupToolWindow(name).toggle);
+  PrepareDebugToolsToShow();
+  CallDebugExport(LookupToolWindow(name).toggle);
 }
 void DebugToolsHideAll() {
-  if (InitializedNow()) Call(State().hideAll);
+  if (DebugToolsInitializedNow()) CallDebugExport(DebugBridge().hideAll);
 }
 void DebugToolsHide(const std::string& name) {
-  if (InitializedNow()) Call(LookupToolWindow(name).hide);
+  if (DebugToolsInitializedNow()) CallDebugExport(LookupToolWindow(name).hide);
 }
-void DebugToolsAddBreakpointLabel(const std::string& label) { Call(State().addBreakpointLabel, label); }
-void DebugToolsAddBreakpointCommand(const std::string& command) { Call(State().addBreakpointCommand, command); }
-void DebugToolsClearBreakpoints() { Call(State().clearBreakpoints); }
-void DebugToolsRequestBreak() { Call(State().requestBreak); }
+void DebugToolsAddBreakpointLabel(const std::string& label) { CallDebugExport(DebugBridge().addBreakpointLabel, label); }
+void DebugToolsAddBreakpointCommand(const std::string& command) { CallDebugExport(DebugBridge().addBreakpointCommand, command); }
+void DebugToolsClearBreakpoints() { CallDebugExport(DebugBridge().clearBreakpoints); }
+void DebugToolsRequestBreak() { CallDebugExport(DebugBridge().requestBreak); }
 
 std::string GetDebugToolsVersion() {
-  if (!IsDebugToolsReady() || State().getVersion == nullptr) return {};
-  const char* text = State().getVersion();
+  if (!IsDebugToolsReady() || DebugBridge().getVersion == nullptr) return {};
+  const char* text = DebugBridge().getVersion();
   return text != nullptr ? text : "";
 }
 
 bool DebugToolsHasVersion() {
-  return IsDebugToolsReady() && State().getVersion != nullptr && State().getVersion() != nullptr;
+  return IsDebugToolsReady() && DebugBridge().getVersion != nullptr && DebugBridge().getVersion() != nullptr;
 }
 
 void DebugToolsShutdown() {
-  if (State().bound && State().shutdown != nullptr) State().shutdown();
+  if (DebugBridge().bound && DebugBridge().shutdown != nullptr) DebugBridge().shutdown();
 }
 
-void DebugToolsFrameBegin() { Call(State().frameBegin); }
-void DebugToolsFrameEnd() { Call(State().frameEnd); }
+void DebugToolsFrameBegin() { CallDebugExport(DebugBridge().frameBegin); }
+void DebugToolsFrameEnd() { CallDebugExport(DebugBridge().frameEnd); }
 
-void NotifyScriptBegin(const std::string& script_path) { Call(State().onScriptBegin, script_path); }
-void NotifyScriptEnd(const std::string& script_path) { Call(State().onScriptEnd, script_path); }
+void NotifyScriptBegin(const std::string& script_path) { CallDebugExport(DebugBridge().onScriptBegin, script_path); }
+void NotifyScriptEnd(const std::string& script_path) { CallDebugExport(DebugBridge().onScriptEnd, script_path); }
 
 bool NotifyBeforeCommand(const std::string& script_path, const std::string& command, const std::string& object,
                          const std::vector<std::string>& args, std::size_t line, std::size_t index) {
-  if (!IsDebugToolsReady() || State().onBeforeCommand == nullptr) return false;
+  if (!IsDebugToolsReady() || DebugBridge().onBeforeCommand == nullptr) return false;
   DebugToolsCommandInfo info = {};
   info.scriptFile = script_path.c_str();
   info.command = command.c_str();
@@ -344,43 +344,43 @@ bool NotifyBeforeCommand(const std::string& script_path, const std::string& comm
   info.argCount = static_cast<std::int32_t>(count);
   info.line = static_cast<std::int32_t>(line);
   info.index = static_cast<std::int32_t>(index);
-  return State().onBeforeCommand(&info);
+  return DebugBridge().onBeforeCommand(&info);
 }
 
 void NotifyLabelEntered(const std::string& label, const std::string& script_path) {
   if (!IsDebugToolsReady()) return;
-  if (State().onLabelEntered != nullptr) State().onLabelEntered(label.c_str(), script_path.c_str());
-  if (State().updateScenarioPosition != nullptr) {
-    State().updateScenarioPosition(script_path.c_str(), label.c_str());
+  if (DebugBridge().onLabelEntered != nullptr) DebugBridge().onLabelEntered(label.c_str(), script_path.c_str());
+  if (DebugBridge().updateScenarioPosition != nullptr) {
+    DebugBridge().updateScenarioPosition(script_path.c_str(), label.c_str());
   }
 }
 
 void NotifyGosubPush(std::size_t index) {
-  if (IsDebugToolsReady() && State().onGosubPush != nullptr) State().onGosubPush(static_cast<std::uint32_t>(index));
+  if (IsDebugToolsReady() && DebugBridge().onGosubPush != nullptr) DebugBridge().onGosubPush(static_cast<std::uint32_t>(index));
 }
 void NotifyGosubPop(std::size_t index) {
-  if (IsDebugToolsReady() && State().onGosubPop != nullptr) State().onGosubPop(static_cast<std::uint32_t>(index));
+  if (IsDebugToolsReady() && DebugBridge().onGosubPop != nullptr) DebugBridge().onGosubPop(static_cast<std::uint32_t>(index));
 }
 
 void PushScenarioPositionToDebugTools() {
-  if (!IsDebugToolsReady() || State().updateScenarioPosition == nullptr) return;
+  if (!IsDebugToolsReady() || DebugBridge().updateScenarioPosition == nullptr) return;
   const ScenarioScriptEngine* scenario = ScenarioScriptEngine::Current();
   if (scenario == nullptr || (scenario->scriptPath.empty() && scenario->currentLabel.empty())) return;
-  State().updateScenarioPosition(scenario->scriptPath.c_str(), scenario->currentLabel.c_str());
+  DebugBridge().updateScenarioPosition(scenario->scriptPath.c_str(), scenario->currentLabel.c_str());
 }
 
 void PushBacklogToDebugTools() {
-  Bridge& b = State();
+  DebugBridgeState& b = DebugBridge();
   if (!IsDebugToolsReady() || b.onBacklogPush == nullptr || b.backlogSent) return;
   b.backlogSent = true;
   const std::size_t count = Backlog::Entries().size();
   for (std::size_t i = 0; i < count; ++i) PushBacklogEntryToDebugTools(static_cast<std::int32_t>(i));
 }
 
-bool DebugToolsBacklogSent() { return State().backlogSent; }
+bool DebugToolsBacklogSent() { return DebugBridge().backlogSent; }
 
 void PushBacklogEntryToDebugTools(std::int32_t index) {
-  if (!IsDebugToolsReady() || State().onBacklogPush == nullptr) return;
+  if (!IsDebugToolsReady() || DebugBridge().onBacklogPush == nullptr) return;
   const std::vector<BacklogEntry>& entries = Backlog::Entries();
   DebugToolsBacklogEntry entry = {};
   entry.index = index;
@@ -393,14 +393,14 @@ void PushBacklogEntryToDebugTools(std::int32_t index) {
     entry.scriptFile = e.scriptPath.c_str();
     entry.label = e.label.c_str();
   }
-  State().onBacklogPush(&entry);
+  DebugBridge().onBacklogPush(&entry);
 }
 
 void SendResourceSnapshot() {
-  if (!IsDebugToolsReady() || State().onResourceSnapshot == nullptr) return;
+  if (!IsDebugToolsReady() || DebugBridge().onResourceSnapshot == nullptr) return;
   std::vector<std::string> names;
   const std::vector<ResourceSnapshotEntry> entries = BuildResourceSnapshot(&names);
-  if (!entries.empty()) State().onResourceSnapshot(entries.data(), static_cast<std::int32_t>(entries.size()));
+  if (!entries.empty()) DebugBridge().onResourceSnapshot(entries.data(), static_cast<std::int32_t>(entries.size()));
 }
 
 }  // namespace torvex
