@@ -6,6 +6,7 @@
 // ZRK_IsInitialized (STUB_NO_IS_INITIALIZED) for the incomplete library.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,7 +21,17 @@ bool g_initialized = false;
 std::string g_folders;
 std::string g_journal;
 
-void Note(const std::string& line) { g_journal += line + "\n"; }
+// Each line also goes to the file DEBUG_TOOLS_STUB_JOURNAL names, so that a
+// test outside the process can read what the running program sent.
+void Note(const std::string& line) {
+  g_journal += line + "\n";
+  if (const char* path = std::getenv("DEBUG_TOOLS_STUB_JOURNAL")) {
+    if (std::FILE* file = std::fopen(path, "a")) {
+      std::fputs((line + "\n").c_str(), file);
+      std::fclose(file);
+    }
+  }
+}
 std::string Text(const char* text) { return text != nullptr ? text : "(null)"; }
 
 }  // namespace
