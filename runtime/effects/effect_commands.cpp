@@ -310,7 +310,7 @@ bool CutinCommand(const CommandArgs& args, std::string* text, int* waitMs, doubl
   } else if (const int k = args.FindKey("image"); k >= 0) {
     image = args.values[static_cast<std::size_t>(k)];
   }
-  if (!IsUsableImageName(image)) {
+  if (!IsUsableCutInImageName(image)) {
     *text = "cutin: 絵の名前が書いていないか、使えない名前です";
     return false;
   }
@@ -432,7 +432,7 @@ bool CutinSplitCommand(const CommandArgs& args, std::string* text, int* waitMs, 
     *text = "cutin_split: 番号 + 枚数 - 1 が 8 を超えます";
     return false;
   }
-  if (!std::all_of(pictures.begin(), pictures.end(), [](const std::string& p) { return IsUsableImageName(p); })) {
+  if (!std::all_of(pictures.begin(), pictures.end(), [](const std::string& p) { return IsUsableCutInImageName(p); })) {
     *text = "cutin_split: 使えない絵の名前です";
     return false;
   }

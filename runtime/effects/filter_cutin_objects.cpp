@@ -45,7 +45,7 @@ void FilterClear(const BuiltinArgs& a, BuiltinValue* r) {
 
 void FinishAll(const BuiltinArgs&, BuiltinValue*) { FinishFiltersAndCutins(EffectCommandNowMs()); }
 
-bool SlotActive(int n) { return n >= 1 && n <= 4 && GetFilterState().slots[static_cast<std::size_t>(n - 1)].enabled; }
+bool SlotActive(int n) { return GetScreenFilterSlot(GetFilterState(), n).enabled != 0; }
 
 void FilterIsActive(const BuiltinArgs& a, BuiltinValue* r) {
   const int slot = BuiltinArgInt(a, 0, 0);
@@ -58,7 +58,7 @@ void FilterGetTarget(const BuiltinArgs& a, BuiltinValue* r) {
   const int slot = BuiltinArgInt(a, 0, 1);
   std::string text;
   if (SlotActive(slot)) {
-    const FilterState& s = GetFilterState().slots[static_cast<std::size_t>(slot - 1)];
+    const FilterState& s = GetScreenFilterSlot(GetFilterState(), slot);
     text = FilterTargetName(s.targetKind);
     if (s.targetIndex >= 0) text += ":" + std::to_string(s.targetIndex);
   }

@@ -4,10 +4,9 @@
 namespace torvex {
 namespace {
 
+// The logging methods; the tools' windows are in runtime/api/dispatch/api_debug.cpp.
 constexpr ApiStandInMethod kDebugMethods[] = {
-    {"log"}, {"assert"}, {"trace"}, {"break"}, {"initialize"}, {"shutdown"}, {"isAvailable"}, {"open"},
-    {"showAll"}, {"hideAll"}, {"show"}, {"hide"}, {"toggle"}, {"addBreakpointLabel"}, {"addBreakpointCommand"},
-    {"clearBreakpoints"}, {"requestBreak"}, {"version"},
+    {"log"}, {"assert"}, {"trace"}, {"break"},
 };
 
 constexpr ApiStandInMethod kLive2DMethods[] = {

@@ -8,6 +8,11 @@ FilterSlotState& GetFilterState() {
   return state;
 }
 
+const FilterState& GetScreenFilterSlot(const FilterSlotState& state, int n) {
+  static const FilterState kFreeSlot;
+  return n >= 1 && n <= 4 ? state.slots[static_cast<std::size_t>(n - 1)] : kFreeSlot;
+}
+
 CutInState& GetCutInState() {
   static CutInState state;
   return state;

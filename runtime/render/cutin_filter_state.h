@@ -19,6 +19,9 @@ struct FilterSlotState {
   std::uint32_t changes = 0;
 };
 FilterSlotState& GetFilterState();
+/// Slot n (1..4); any other n gives one shared record of a free slot
+/// (inactive, target index -1).
+const FilterState& GetScreenFilterSlot(const FilterSlotState& state, int n);
 
 /// Sets slot 1..4 (other numbers: nothing) to ease towards `params` over
 /// `durationMs` (clamped to 0..60000) with `easing` (above 3: 3), from the
@@ -122,7 +125,7 @@ CutInSlot SanitizeCutinSlot(const CutInSlot& slot);
 CutInSplitEntry SanitizeCutinLine(const CutInSplitEntry& entry);
 /// 1 to 260 bytes, no "..", no ":", not starting with "/" or "\\", no
 /// control byte: a picture name the cut-ins and saves accept.
-bool IsUsableImageName(const std::string& name);
+bool IsUsableCutInImageName(const std::string& name);
 /// Stores slot n (1..8; others nothing) at `now` (steady ms): entering when
 /// it has an in transition and time, else shown; a delay postpones both,
 /// and a delayed cut-in without transition appears at once when it ends.

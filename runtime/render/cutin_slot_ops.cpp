@@ -116,7 +116,7 @@ CutInSplitEntry SanitizeCutinLine(const CutInSplitEntry& entry) {
   return e;
 }
 
-bool IsUsableImageName(const std::string& name) {
+bool IsUsableCutInImageName(const std::string& name) {
   if (name.empty() || name.size() > 260 || name.find("..") != std::string::npos) return false;
   if (!IsRelativePathForm(name, 0)) return false;  // a leading separator or any ':'
   return std::all_of(name.begin(), name.end(), [](char c) {

@@ -15,8 +15,7 @@ namespace {
 
 bool EnterLabel(CommandContext& ctx, const std::string& name) {
   ctx.engine.currentLabel = name;
-  ZRK_OnLabelEntered(name, ctx.engine.scriptPath);
-  ZRK_UpdateScenarioPosition(ctx.engine.scriptPath, name);
+  NotifyLabelEntered(name, ctx.engine.scriptPath);
   AutoSnapshotAtLabel(ctx.engine.scriptPath, name, ctx.engine.variables);
   return ctx.Reply(true, "label: " + name);
 }
@@ -71,7 +70,7 @@ bool GosubCommand(CommandContext& ctx) {
     return ctx.Reply(false, "gosub failed: label not found: " + label);
   }
   engine.returnStack.push_back(engine.currentIndex);
-  ZRK_OnGosubPush(engine.currentIndex);
+  NotifyGosubPush(engine.currentIndex);
   engine.jumpPending = true;
   engine.jumpLabel = label;
   return ctx.Reply(true, "gosub to: " + label);
@@ -82,7 +81,7 @@ bool ReturnCommand(CommandContext& ctx) {
   if (engine.returnStack.empty()) return ctx.Reply(false, "return failed: gosub stack is empty");
   const std::size_t index = engine.returnStack.back();
   engine.returnStack.pop_back();
-  ZRK_OnGosubPop(index);
+  NotifyGosubPop(index);
   if (index >= engine.calls.size()) return ctx.Reply(false, "return failed: saved index out of range");
   engine.currentIndex = index;
   return ctx.Reply(true, "return to line after gosub");

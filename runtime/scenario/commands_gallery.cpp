@@ -123,7 +123,7 @@ bool SceneStartCommand(CommandContext& ctx) {
 }
 
 bool SceneEndCommand(CommandContext& ctx) {
-  const std::string id = ctx.Arg(0).empty() ? GetStartedSceneId() : ctx.Arg(0);
+  const std::string id = ctx.Arg(0).empty() ? CurrentSceneId() : ctx.Arg(0);
   if (id.empty()) {
     ctx.Reply(true, "scene_end: no active scene");
   } else {

@@ -196,7 +196,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
   returnStack.clear();
   selectTimeout = ChoiceTimeoutRecord{};
   DebugLog("[シナリオ実行] 開始 (" + std::to_string(text.size()) + " バイト)\n");
-  DebugToolsScenarioBegin(scriptPath);
+  NotifyScriptBegin(scriptPath);
   RunErrorText error_text(errors);
   LoadMacros();
   tabLedLineFlags.clear();
@@ -216,7 +216,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
     error_text.Add(expand_error);
     error_text.Finish();
     DebugLog("[シナリオ実行] マクロの展開が大きすぎるので実行しない: " + scriptPath + "\n");
-    DebugToolsScenarioEnd(scriptPath);
+    NotifyScriptEnd(scriptPath);
     calls.clear();
     running = false;
     return false;
@@ -404,9 +404,13 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
         ShowNotify("[Debug] タブの行が命令に: " + name + "（行 " + std::to_string(source) + "）");
       }
     }
-    std::vector<std::string> traced;
-    for (std::size_t i = 0; i < call.args.size() && i < 16; ++i) traced.push_back(call.args[i].text);
-    DebugToolsTraceCommand(scriptPath, call.method, call.object, traced, call.line, currentIndex);
+    if (IsDebugToolsReady()) {
+      std::vector<std::string> traced;
+      for (std::size_t i = 0; i < call.args.size() && i < kDebugToolsMaxCommandArgs; ++i) {
+        traced.push_back(call.args[i].text);
+      }
+      NotifyBeforeCommand(scriptPath, call.method, call.object, traced, call.line, currentIndex);
+    }
     RecordResumePoint(variables, calls, currentIndex, LabelIndex(*this, currentLabel));
     if (HandleCommand(call, result)) {
       if (call.object.empty()) {
@@ -461,7 +465,7 @@ bool ScenarioScriptEngine::Execute(const std::string& text, std::string& errors)
            std::to_string(calls.size()) + " 終了=" + (ended ? "はい" : "いいえ") + " 結果=" +
            (ok ? "成功" : "失敗") + "\n");
   error_text.Finish();
-  DebugToolsScenarioEnd(scriptPath);
+  NotifyScriptEnd(scriptPath);
   calls.clear();
   running = false;
   return ok;

@@ -137,16 +137,17 @@ void RegisterReplayScene(const std::string& id, const std::string& title, const 
   MarkChanged(false);
 }
 
-std::string GetStartedSceneId() { return Replay().started; }
+std::string CurrentSceneId() { return Replay().started; }
 
 void UnlockReplayScene(const std::string& id) {
   if (id.empty()) return;
   ReplayState& state = Replay();
+  // The scene ends whether or not it was seen before.
+  if (state.started == id) state.started.clear();
   ReplayScene& scene = state.scenes[id];
   if (scene.seen) return;
   scene.seen = true;
   DebugLog("[Gallery] Scene unlocked: " + id + "\n");
-  if (state.started == id) state.started.clear();
   MarkChanged(true);
 }
 

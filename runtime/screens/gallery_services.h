@@ -67,8 +67,9 @@ void MarkGalleryChanged();
 /// Records a scene of the replay list and remembers it as the started one.
 void RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,
                          const std::string& path);
-/// The scene `RegisterReplayScene` recorded last; empty after its end.
-std::string GetStartedSceneId();
+/// The id of the scene `RegisterReplayScene` recorded last; empty after
+/// its scene_end, and at start.
+std::string CurrentSceneId();
 /// Marks the scene seen and forgets the started id.
 void UnlockReplayScene(const std::string& id);
 

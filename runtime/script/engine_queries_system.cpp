@@ -26,6 +26,7 @@
 #include "runtime/dialogs/version/version_report.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/media/media_folders.h"
+#include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/backup/backup_state.h"
@@ -407,6 +408,9 @@ TScriptValue NewestSlot(const QueryCall& c) {
 TScriptValue SlotThumbnail(const QueryCall& c) { return Number(LoadSaveSlotThumbnail(c.Int(0)).id); }
 TScriptValue SlotHasThumbnail(const QueryCall& c) { return Truth(SaveSlotHasThumbnail(c.Int(0))); }
 
+TScriptValue DebugAvailable(const QueryCall&) { return Truth(CanOpenDebugTools()); }
+TScriptValue DebugOpen(const QueryCall&) { return Truth(IsDebugToolsInitialized()); }
+
 TScriptValue CgUnlocked(const QueryCall& c) { return Truth(IsCgUnlocked(c.Text(0), c.Int(1, 0))); }
 TScriptValue CgMask(const QueryCall& c) { return Number(GetCgMask(c.Text(0))); }
 TScriptValue CgAllUnlocked(const QueryCall&) { return Truth(IsAllCgsUnlocked()); }
@@ -576,8 +580,8 @@ const QueryEntry kSystemQueries[] = {
     {"SaveSlot", "loadThumbnail", SlotThumbnail, kAtLeast, 1},
     {"SaveSlot", "hasThumbnail", SlotHasThumbnail, kAtLeast, 1},
     {"SaveSlot", "saveThumbnail", SaveThumbnail, kAtLeast, 1},
-    {"Debug", "isAvailable", StandInZero},
-    {"Debug", "isOpen", StandInZero},
+    {"Debug", "isAvailable", DebugAvailable},
+    {"Debug", "isOpen", DebugOpen},
     {"ConfigState", "get", ConfigGet, kAtLeast, 1},
     {"Confirm", "askYesNo", AskYesNo, QueryGuard::Between, 1, 4},
 };

@@ -5,6 +5,7 @@
 #include "platform/font_settings_dialog.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/scenario/transitions/definition_values.h"
 #include "runtime/storage/asset_bytes.h"
@@ -49,14 +50,27 @@ std::string FontLicenceTitle(const std::string& family) {
   return "「" + WideToUtf8(wide) + "」のライセンス";
 }
 
-bool LoadFontLicenceText(const std::string& name, std::string* text) {
-  if (name.empty()) return false;
-  return ReadAssetBytes(name, *text) || ReadAssetBytes(DataFolderOf("font", "font") + "/" + name, *text);
+std::string ReadFontLicenceText(const std::string& display_name) {
+  const std::string name = GetFontLicence(display_name);
+  if (name.empty()) return {};
+  std::string text;
+  if (!ReadAssetBytes(name, text)) {
+    ShowMissingResourceNotice(name);
+    const std::string folder = DataFolderOf("font", "font");
+    if (folder.empty()) return {};
+    const std::string joined = folder + "/" + name;
+    if (!ReadAssetBytes(joined, text)) {
+      ShowMissingResourceNotice(joined);
+      return {};
+    }
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return text;
 }
 
 void ShowFontLicence(WindowHandle owner, const std::string& family) {
-  std::string text;
-  if (!LoadFontLicenceText(GetFontLicence(family), &text)) {
+  const std::string text = ReadFontLicenceText(family);
+  if (text.empty()) {
     ShowMessageBox(owner, "ライセンス", "ライセンス情報が見つかりません。", MessageBoxIcon::kInformation);
     return;
   }

@@ -23,7 +23,9 @@ std::uint32_t ParseColorText(std::string_view text);
 std::string FormatColorText(std::uint32_t rgb);
 /// "「family」のライセンス", the family cut to 64 UTF-16 units and "...".
 std::string FontLicenceTitle(const std::string& family);
-/// The licence file through the storage, else under the font folder.
-bool LoadFontLicenceText(const std::string& name, std::string* text);
+/// The licence file registered for the font (System.font.setLicence),
+/// through the storage, else under the font folder, without a leading UTF-8
+/// byte-order mark; "" when none is registered or it cannot be read.
+std::string ReadFontLicenceText(const std::string& display_name);
 
 }  // namespace torvex

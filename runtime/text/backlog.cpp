@@ -15,6 +15,7 @@
 #include "runtime/save/names/asset_names.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/text/message_window.h"
 
 namespace torvex {
@@ -135,6 +136,8 @@ void Backlog::Push(const std::string& speaker, const std::string& text, const st
   s.pendingVoiceCharacter.clear();
   s.entries.push_back(std::move(entry));
   if (s.entries.size() > static_cast<std::size_t>(s.maxEntries)) s.entries.erase(s.entries.begin());
+  // Once the tools hold the whole list, each new line follows on its own.
+  if (DebugToolsBacklogSent()) PushBacklogEntryToDebugTools(static_cast<std::int32_t>(s.entries.size()) - 1);
 }
 
 void Backlog::SetPendingVoice(const std::string& voiceFile, const std::string& voiceCharacter) {

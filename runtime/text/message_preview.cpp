@@ -194,6 +194,13 @@ std::vector<PreviewLine> BreakPreviewLines(TextCanvas& canvas, const std::u16str
   return lines;
 }
 
+bool MessagePreviewNeedsRedraw() {
+  const MessagePreview& p = GetMessagePreview();
+  const PreviewRender& r = Render();
+  return p.previewActive != 0 && p.previewW >= 1 && p.previewH >= 1 && r.textureId != 0 &&
+         GetPreviewShownChars() != r.shownAtRender;
+}
+
 std::int32_t RenderMessagePreview() {
   PreviewRender& r = Render();
   const MessagePreview& p = GetMessagePreview();

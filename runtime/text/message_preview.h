@@ -20,6 +20,9 @@ std::int32_t RenderMessagePreview();
 void ResetMessagePreviewRender();
 /// The characters the last render showed (-1 before any).
 std::int32_t GetMessagePreviewShownAtRender();
+/// True while the preview is shown with a size, has been rendered, and more
+/// or fewer of its characters are due now than the last render drew.
+bool MessagePreviewNeedsRedraw();
 
 struct PreviewLine {
   std::size_t start = 0, length = 0;

@@ -180,5 +180,14 @@ TEST(FontDialogTexts, TitleAndColours) {
   EXPECT_EQ(FormatColorText(0x0A0B0C), "#0A0B0C");
 }
 
+TEST_F(FontDialogTest, LicenceTextDropsTheByteOrderMark) {
+  Write("licence/bom.txt", "\xEF\xBB\xBFLicence\n");
+  StorageResolver::SetExeDirectoryForTesting(m_dir);
+  StorageResolver::Instance().Reset();
+  EXPECT_EQ(ReadFontLicenceText("BomFont"), "") << "nothing registered";
+  ASSERT_TRUE(Call("System.font", "setLicence", {Arg("BomFont"), Arg("licence/bom.txt")}));
+  EXPECT_EQ(ReadFontLicenceText("BomFont"), "Licence\n");
+}
+
 }  // namespace
 }  // namespace torvex::testing

@@ -646,6 +646,20 @@ TEST_F(Pictures, GallerySaveAnswersOkWhenTheWriteFails) {
   EXPECT_FALSE(IsGalleryDirty());
 }
 
+TEST_F(Pictures, CurrentSceneEndsWithItsSceneEndEvenWhenSeenBefore) {
+  EXPECT_EQ(CurrentSceneId(), "");
+  RegisterReplayScene("", "t", "l", "p");
+  EXPECT_EQ(CurrentSceneId(), "") << "an empty id starts no scene";
+  for (int pass = 0; pass < 2; ++pass) {
+    RegisterReplayScene("s", "t", "l", "p");
+    EXPECT_EQ(CurrentSceneId(), "s");
+    UnlockReplayScene("other");
+    EXPECT_EQ(CurrentSceneId(), "s");
+    UnlockReplayScene("s");
+    EXPECT_EQ(CurrentSceneId(), "") << "pass " << pass;
+  }
+}
+
 TEST_F(Pictures, GalleryBlobReaderKeepsWhatFits) {
   UnlockCg("a", 0);
   UnlockCg("b", 3);

@@ -162,5 +162,34 @@ TEST_F(CutinSlotOps, OrderGoesByZThenNumberWithTheLineAfterItsSlot) {
   EXPECT_EQ(ListCutinsForPass(0), (std::vector<int>{5, 1, -1, 3}));
 }
 
+TEST(CutinImageNames, LengthDotsSeparatorsColonsAndControlBytes) {
+  struct Case {
+    std::string name;
+    bool usable;
+  };
+  const Case cases[] = {
+      {std::string(260, 'a'), true}, {std::string(261, 'a'), false}, {"", false},
+      {"../a", false},               {"a..b", false},                  {"/a", false},
+      {"\\a", false},               {"c:a", false},                   {"a\tb", false},
+      {"a\x7f", false},              {"chara/a.png", true},            {"立ち絵/笑顔.png", true},
+      {".", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsUsableCutInImageName(c.name), c.usable) << c.name;
+}
+
+TEST(ScreenFilterSlots, NumbersOutsideOneToFourGiveTheFreeDefault) {
+  FilterSlotState state;
+  for (FilterState& slot : state.slots) {
+    slot.enabled = 1;
+    slot.targetIndex = 2;
+  }
+  EXPECT_EQ(&GetScreenFilterSlot(state, 4), &state.slots[3]);
+  for (int n : {0, 5, -1}) {
+    const FilterState& slot = GetScreenFilterSlot(state, n);
+    EXPECT_EQ(slot.enabled, 0) << n;
+    EXPECT_EQ(slot.targetIndex, -1) << n;
+  }
+}
+
 }  // namespace
 }  // namespace torvex

@@ -24,7 +24,7 @@ class DebugVariables : public ScriptGameTest {
     ScriptGameTest::SetUp();
     // Bound and initialised by the runtime, from beside the test program.
     SetDebugToolsCallbacks(MakeDebugToolsCallbacks());
-    ASSERT_TRUE(InitializeDebugTools("data0/scenario", "data0/particle", "data0/macro"));
+    ASSERT_TRUE(InitializeDebugTools(nullptr, nullptr, "data0/scenario", "data0/particle", "data0/macro"));
     m_module = dlopen(TORVEX_DEBUG_TOOLS_STUB, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     ASSERT_NE(m_module, nullptr) << "the runtime bound another library: " << dlerror();
     m_list = reinterpret_cast<ListFn>(dlsym(m_module, "StubListVariables"));
@@ -80,7 +80,7 @@ TEST_F(DebugVariables, ListsScenarioVariablesThenScriptVariablesFlagsAndReadCoun
   List(3, &count);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(ListDebugVariables(nullptr, 3), 0);
-  DebugVariable one;
+  DebugVariable one = {};
   EXPECT_EQ(ListDebugVariables(&one, 0), 0);
 }
 

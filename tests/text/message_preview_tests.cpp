@@ -101,6 +101,20 @@ TEST_F(MessagePreviewTest, TypesAtTheTextSpeedAndReusesItsTexture) {
   EXPECT_EQ(m_target.pixels, restarted);
 }
 
+TEST_F(MessagePreviewTest, NeedsRedrawOnlyWhileShownRenderedAndBehind) {
+  m_clock.AdvanceMs(1000);
+  SetTextSpeed(30);
+  SetMessagePreview(0, 0, 320, 100, "0123456789", "");
+  m_clock.AdvanceMs(100);
+  EXPECT_FALSE(MessagePreviewNeedsRedraw()) << "never rendered";
+  RenderMessagePreview();
+  EXPECT_FALSE(MessagePreviewNeedsRedraw());
+  m_clock.AdvanceMs(100);
+  EXPECT_TRUE(MessagePreviewNeedsRedraw()) << "more characters are due";
+  ClearMessagePreview();
+  EXPECT_FALSE(MessagePreviewNeedsRedraw());
+}
+
 TEST_F(MessagePreviewTest, TheWindowSitsAtTheBottomOfASmallerPreview) {
   MessageWindowState& s = GetMessageWindowState();
   auto frame = std::make_shared<ImageBgra>();

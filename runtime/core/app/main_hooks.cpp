@@ -108,6 +108,7 @@
 #include "runtime/screens/screen_capture.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/core/debug_log.h"
+#include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/script/system_script_engine.h"
@@ -635,6 +636,9 @@ void InstallSubsystemHooks() {
   hooks.flush_early_steam_start = &FlushEarlySteamStart;
   hooks.shutdown_steam_at_exit = &ShutdownSteamAtExit;
   FrameTickCallers::Add(FrameStage::kUpkeep, "PumpSteamCallbacks", [](const FrameTime&) { PumpSteamCallbacks(); });
+  // The profiler of the debug tools brackets each frame: first and last stage.
+  FrameTickCallers::Add(FrameStage::kDebugTools, "DebugToolsFrameBegin", [](const FrameTime&) { DebugToolsFrameBegin(); });
+  FrameTickCallers::Add(FrameStage::kLayerAnimators, "DebugToolsFrameEnd", [](const FrameTime&) { DebugToolsFrameEnd(); });
   hooks.after_primary_window = [](MainWindow& window) {
     window.hooks().is_cursor_auto_hidden = &IsCursorAutoHidden;
     SetClickableProbe(&IsPointerOverClickablePart);

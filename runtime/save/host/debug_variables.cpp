@@ -61,6 +61,7 @@ std::int32_t ListDebugVariables(DebugVariable* out, std::int32_t capacity) {
   if (!ReadFlags::Set().empty()) add(5, "既読テキスト数", static_cast<std::int32_t>(ReadFlags::Set().size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     out[i].kind = entries[i].kind;
+    out[i].padding = 0;
     out[i].name = names[i].c_str();
     out[i].value = entries[i].value;
     out[i].truth = entries[i].value != 0 ? 1 : 0;
@@ -111,7 +112,7 @@ void SetGameStateFromTools(const char* key, const char* value, std::int64_t amou
 
 void SetDebugValueByName(const char* name, std::int32_t value) {
   if (name == nullptr) return;
-  DebugVariable variable;
+  DebugVariable variable = {};
   variable.kind = 1;
   variable.name = name;
   variable.value = value;
@@ -121,11 +122,19 @@ void SetDebugValueByName(const char* name, std::int32_t value) {
   SetDebugVariable(&variable);
 }
 
-std::int32_t ListGameStateForTools(void* /*items*/, std::int32_t /*capacity*/) { return 0; }
+std::int32_t ListGameStateForTools(DebugToolsGameStateItem* /*items*/, std::int32_t /*capacity*/) { return 0; }
 
 DebugToolsCallbacks MakeDebugToolsCallbacks() {
-  return {&ListDebugVariables, &SetDebugVariableFromTools, &SetDebugValueByName, &ListGameStateForTools,
-          &SetGameStateFromTools};
+  DebugToolsCallbacks callbacks;
+  callbacks.listVariables = &ListDebugVariables;
+  callbacks.setVariable = &SetDebugVariableFromTools;
+  callbacks.setValue = &SetDebugValueByName;
+  callbacks.listGameState = &ListGameStateForTools;
+  callbacks.setGameState = &SetGameStateFromTools;
+  callbacks.jumpToLabel = &JumpToLabelFromTools;
+  callbacks.listLabels = &ListScenarioLabels;
+  callbacks.crossJump = &OnCrossJump;
+  return callbacks;
 }
 
 void SetGameStateCommandRunner(GameStateCommandRunner runner) { Runner() = std::move(runner); }

@@ -15,15 +15,7 @@
 namespace torvex {
 
 /// The record exchanged with the library (its layout is fixed).
-struct DebugVariable {
-  std::int32_t kind = 0;  ///< 0 scenario, 1 script variable or flag, 5 read-text count, 6 "config." variable
-  std::int32_t padding = 0;
-  const char* name = nullptr;  ///< NUL-terminated UTF-8; valid until the next list
-  std::int32_t value = 0;
-  std::int32_t truth = 0;  ///< 1 when value is not 0 (filled by the list)
-};
-static_assert(sizeof(DebugVariable) == 24 && offsetof(DebugVariable, name) == 8 &&
-              offsetof(DebugVariable, value) == 16 && offsetof(DebugVariable, truth) == 20);
+using DebugVariable = DebugToolsVariable;
 
 /// Fills at most `capacity` entries; the count (0 for a null array or a
 /// capacity below 1).
@@ -41,7 +33,7 @@ void RunGameStateDebugCommand(const char* name, const char* value, std::int32_t 
 void SetDebugVariableFromTools(const DebugVariable* variable, void* unused);
 void SetGameStateFromTools(const char* key, const char* value, std::int64_t amount, void* unused);
 void SetDebugValueByName(const char* name, std::int32_t value);
-std::int32_t ListGameStateForTools(void* items, std::int32_t capacity);
+std::int32_t ListGameStateForTools(DebugToolsGameStateItem* items, std::int32_t capacity);
 /// All of them, for SetDebugToolsCallbacks.
 DebugToolsCallbacks MakeDebugToolsCallbacks();
 

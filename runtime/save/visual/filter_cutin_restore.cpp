@@ -105,7 +105,7 @@ bool RestoreCutIns(CutInState& state, const std::uint8_t*& pos, const std::uint8
     CutInSlot c;
     c.image.assign(reinterpret_cast<const char*>(cursor), length);
     cursor += length;
-    if (!IsUsableImageName(c.image) || in.Left() < 46) return false;
+    if (!IsUsableCutInImageName(c.image) || in.Left() < 46) return false;
     c.crop_x = in.I32();
     c.crop_y = in.I32();
     c.crop_w = in.I32();
