@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/http.h"
 #include "platform/text.h"
 #include "tools/updater/manifest.h"
 #include "tools/updater/signature.h"
@@ -146,6 +147,11 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   return started;
+}
+
+void TrustUpdateTestCaInTestRuns(bool test_run) {
+  const char* ca = std::getenv("TORVEX_UPDATE_TEST_CA");
+  if (test_run && ca != nullptr && ca[0] != '\0') SetHttpTestCaFile(ca);
 }
 
 bool TestNoActivateFromValue(const char* value) {

@@ -50,6 +50,10 @@ bool WriteUpdateResult(std::string_view game_folder, const UpdateResult& result)
 bool StartProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::string& working_folder);
 
+/// Test seam: in a test run (`test_run`), TORVEX_UPDATE_TEST_CA names the
+/// throw-away CA file that HTTPS trusts in place of the system's store.
+void TrustUpdateTestCaInTestRuns(bool test_run);
+
 /// TORVEX_TEST_NO_ACTIVATE starting with 1 (at most 7 characters): windows
 /// and message boxes stay away from the focus. Read once per process.
 bool IsTestNoActivate();

@@ -621,6 +621,7 @@ void InstallSubsystemHooks() {
   // The screen shatter breaks the render core's copy of the composed frame.
   battle::SetScreenShatterHooks(&CaptureShatterScreen, &ClearShatterScreen);
   EngineHooks& hooks = EngineApp::Instance().hooks();
+  TrustUpdateTestCaInTestRuns();
   hooks.recover_interrupted_update = [] { return RecoverInterruptedUpdate(GetUpdateExeFolder()); };
   hooks.notify_update_startup_ready = &NotifyUpdateStartupReady;
   hooks.start_update_apply = &StartUpdateApply;

@@ -8,6 +8,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
+#include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
 #include "runtime/dialogs/update/update_offer.h"
 #include "tools/updater/manifest.h"
@@ -332,6 +333,8 @@ bool UpdateScriptObject(std::string_view object, std::string_view method, const 
   *result = BuiltinValue::Number(1);
   return RunBuiltinMethods(kUpdateMethods, method, args, result);
 }
+
+void TrustUpdateTestCaInTestRuns() { update::TrustUpdateTestCaInTestRuns(IsTestNoActivate()); }
 
 void SetUpdateExeFolderForTests(std::string folder) {
   std::lock_guard<std::mutex> lock(g_update_seam_mutex);

@@ -73,6 +73,10 @@ inline constexpr std::string_view kUpdaterProgramName = "Brannock";
 bool UpdateScriptObject(std::string_view object, std::string_view method, const BuiltinArgs& args,
                         BuiltinValue* result);
 
+/// Test runs (TORVEX_TEST_NO_ACTIVATE) trust the CA file named by
+/// TORVEX_UPDATE_TEST_CA, as the updater does; other runs nothing.
+void TrustUpdateTestCaInTestRuns();
+
 /// Tests: the folder that stands for the executable's (empty: the real one),
 /// the clock in seconds since 1970 (empty: the system's), and a state as
 /// the process starts (no check may be running).
