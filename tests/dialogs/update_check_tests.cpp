@@ -279,31 +279,12 @@ TEST_F(UpdateCheckTest, ThePreviousResultIsReadOnceAndDeleted) {
   EXPECT_TRUE(GetUpdateCheckState().lastUpdateIncomplete);
 }
 
-// A fake updater: a script that writes each argument on a line of
-// `<its folder>/argv.txt`.
-void PutFakeUpdater(const fs::path& path) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/argv.tmp\"\n"
-                         "mv \"$(dirname \"$0\")/argv.tmp\" \"$(dirname \"$0\")/argv.txt\"\n";
-  fs::permissions(path, fs::perms::owner_all);
-}
-
-std::vector<std::string> RecordedArgs(const fs::path& folder) {
-  for (int i = 0; i < 500 && !fs::exists(folder / "argv.txt"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::vector<std::string> lines;
-  std::ifstream in(folder / "argv.txt");
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST_F(UpdateCheckTest, AcceptingStagesTheUpdaterAndShutdownHandsOver) {
   Site("site/good", "1.2.0");
   UpdateServer server(m_dir / "site", UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
   update::testing::TrustTestCa trust;
-  PutFakeUpdater(m_dir / kUpdaterProgramName);
+  update::testing::WriteArgvRecorder(m_dir / kUpdaterProgramName);
   CallUpdate("setCheckOnStart", {BuiltinValue::Number(0)});
   const std::string down = "https://127.0.0.1:" + std::to_string(update::testing::UnusedPort()) + "/";
   const std::string servers = down + "|" + server.Url("good/");
@@ -326,7 +307,7 @@ TEST_F(UpdateCheckTest, AcceptingStagesTheUpdaterAndShutdownHandsOver) {
   EXPECT_EQ(Read("_update/run/Brannock"), Read("Brannock"));
 
   StartUpdateApply();
-  const std::vector<std::string> args = RecordedArgs(m_dir / "_update/run");
+  const std::vector<std::string> args = update::testing::RecordedArgs(m_dir / "_update/run");
   ASSERT_EQ(args.size(), 14u);
   EXPECT_EQ(args[0], "--apply");
   EXPECT_EQ(args[2], servers);  // both servers in one argument
@@ -347,9 +328,9 @@ TEST_F(UpdateCheckTest, TheStartGateHoldsTheGameBackOrStartsRecovery) {
   EXPECT_TRUE(RecoverInterruptedUpdate(m_root));
   Put("_update/journal.txt", "journal");
   EXPECT_TRUE(RecoverInterruptedUpdate(m_root));  // no updater anywhere: the game starts
-  PutFakeUpdater(m_dir / kUpdaterProgramName);
+  update::testing::WriteArgvRecorder(m_dir / kUpdaterProgramName);
   EXPECT_FALSE(RecoverInterruptedUpdate(m_root));
-  EXPECT_EQ(RecordedArgs(m_dir), std::vector<std::string>{"--recover"});
+  EXPECT_EQ(update::testing::RecordedArgs(m_dir), std::vector<std::string>{"--recover"});
   EXPECT_NE(Log().find("Brannock.exe --recover を起動しました"), std::string::npos);
 
   // A child process holds the updater's lock: the game does not start and

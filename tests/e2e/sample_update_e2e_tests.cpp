@@ -68,8 +68,7 @@ TEST(SampleGameUpdate, TheUpdaterReplacesTheLogoAndRestartsTheGame) {
                                "\n[Delete]\ndocs\\old_notes.txt\n";
   testing::ManifestSigner signer;
   ASSERT_TRUE(signer.ok());
-  WriteText(work / "site" / "update.txt", manifest);
-  WriteText(work / "site" / "update.sig", signer.Sign(manifest));
+  update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
 
@@ -112,23 +111,15 @@ TEST(SampleGameUpdate, TheUpdaterReplacesTheLogoAndRestartsTheGame) {
   }
 }
 
-// A fake updater: writes each argument on a line of argv.txt in its folder.
-void PutArgvRecorder(const fs::path& path) {
-  WriteText(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/argv.tmp\"\n"
-                  "mv \"$(dirname \"$0\")/argv.tmp\" \"$(dirname \"$0\")/argv.txt\"\n");
-  fs::permissions(path, fs::perms::owner_all);
-}
-
 TEST(SampleGameUpdate, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
   ASSERT_FALSE(update::testing::TestCertificates().empty());
   const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "update_offer";
   const fs::path game = e2e::LayOutSampleGame(work);
-  PutArgvRecorder(game / "Brannock");
+  update::testing::WriteArgvRecorder(game / "Brannock");
   const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
   testing::ManifestSigner signer;
   ASSERT_TRUE(signer.ok());
-  WriteText(work / "site" / "update.txt", manifest);
-  WriteText(work / "site" / "update.sig", signer.Sign(manifest));
+  update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
   // This copy declares the test server; at its title the menu's form of the
@@ -147,19 +138,18 @@ TEST(SampleGameUpdate, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
   run.output = (work / "game_output.txt").string();
   ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
 
-  const fs::path recorded = game / "_update" / "run" / "argv.txt";
-  for (int i = 0; i < 500 && !fs::exists(recorded); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<std::string> args = update::testing::RecordedArgs(game / "_update" / "run");
   std::string log;
   ReadWholeFileText((game / "_update" / "update_log.txt").string(), &log);
-  ASSERT_TRUE(fs::exists(recorded)) << log;
+  ASSERT_FALSE(args.empty()) << log;
   EXPECT_NE(log.find("[torvex] 確かめ: available 新しい版 1.1"), std::string::npos) << log;
   EXPECT_NE(log.find("[torvex] アップデートする"), std::string::npos) << log;
-  std::string argv;
-  ReadWholeFileText(recorded.string(), &argv);
-  const std::string head = "--apply\n--server\n" + server.Url() + "\n--key\n" + signer.PublicKeyText() +
-                           "\n--app\nsample\n--current\n1.0\n--pid\n";
-  EXPECT_EQ(argv.substr(0, head.size()), head);
-  EXPECT_TRUE(argv.ends_with("\n--exe\ntorvex\n--allow-loopback-http\n")) << argv;
+  const std::vector<std::string> expected = {"--apply", "--server", server.Url(), "--key", signer.PublicKeyText(),
+                                             "--app", "sample", "--current", "1.0", "--pid"};
+  ASSERT_EQ(args.size(), 14u);
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 10), expected);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 11, args.end()),
+            (std::vector<std::string>{"--exe", "torvex", "--allow-loopback-http"}));
 }
 
 }  // namespace

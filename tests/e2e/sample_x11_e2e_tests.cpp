@@ -767,19 +767,13 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   ASSERT_FALSE(update::testing::TestCertificates().empty());
   const fs::path work = PrepareGame(window_manager ? "UpdateOpenbox" : "Update");
   const fs::path game = work / "game";
-  {
-    std::ofstream updater(game / "Brannock");
-    updater << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/argv.txt\"\n";
-  }
-  fs::permissions(game / "Brannock", fs::perms::owner_all);
+  update::testing::WriteArgvRecorder(game / "Brannock");
   WriteSolidPng(game / "image" / "dialog" / "dialog" / "upddlg_panel.png", 840, 480, 0xFF402818u);
   WriteSolidPng(game / "image" / "dialog" / "dialog" / "sldlg_btn_normal.png", 200, 46, 0xFF50A028u);
   const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
   testing::ManifestSigner signer;
   ASSERT_TRUE(signer.ok());
-  fs::create_directories(work / "site");
-  ASSERT_TRUE(WriteWholeFile((work / "site" / "update.txt").string(), manifest));
-  ASSERT_TRUE(WriteWholeFile((work / "site" / "update.sig").string(), signer.Sign(manifest)));
+  update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
   e2e::InsertAfter(game / "script" / "system" / "title.txt", "Title.show();\n",
@@ -790,15 +784,13 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
       work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_update_click_steps.txt", window_manager, 300,
       {"TORVEX_UPDATE_TEST_CA=" + (update::testing::TestCertificates() / "ca.pem").string(),
        "TORVEX_UPDATE_TEST_SHOW=1"}));
-  const fs::path recorded = game / "_update" / "run" / "argv.txt";
-  for (int i = 0; i < 500 && !fs::exists(recorded); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<std::string> args = update::testing::RecordedArgs(game / "_update" / "run");
   std::string log;
   ReadWholeFileText((game / "_update" / "update_log.txt").string(), &log);
   EXPECT_NE(log.find("[torvex] アップデートする"), std::string::npos) << log;
-  std::string argv;
-  ASSERT_TRUE(ReadWholeFileText(recorded.string(), &argv)) << log;
-  EXPECT_TRUE(argv.starts_with("--apply\n--server\n" + server.Url() + "\n")) << argv;
-  EXPECT_TRUE(argv.ends_with("\n--exe\ntorvex\n--allow-loopback-http\n")) << argv;
+  ASSERT_EQ(args.size(), 14u) << log;
+  EXPECT_EQ(args[2], server.Url());
+  EXPECT_EQ(args.back(), "--allow-loopback-http");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleUpdateRealInputTest, ::testing::Bool(), WindowManagerCaseName);
