@@ -77,12 +77,14 @@ class UpdateCheckTest : public update::testing::GameFolderTest {
                      const std::string& app = "game") {
     return CallUpdate("setup", TextArgs({servers, m_signer.PublicKeyText(), app, version}));
   }
+  // The thread stores its result, then writes lastcheck.txt and the log,
+  // and signals its event last.
   static void WaitForCheckEnd() {
     UpdateCheckState& state = GetUpdateCheckState();
     for (int i = 0; i < 2000; ++i) {
       {
         std::lock_guard<std::mutex> lock(state.lock);
-        if (state.status != UpdateCheckStatus::kChecking) return;
+        if (state.status != UpdateCheckStatus::kChecking && (!state.doneEvent || state.doneEvent->IsSet())) return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
