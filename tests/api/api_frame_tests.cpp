@@ -10,6 +10,7 @@
 #include "runtime/api/api_dispatcher.h"
 #include "runtime/api/api_stand_in.h"
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/dialogs/update/update_check.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/genre_script_methods.h"
 #include "runtime/input/input_manager.h"
@@ -227,7 +228,7 @@ TEST_F(Frame, EveryObjectOfTheChainIsAnswered) {
       EXPECT_EQ(Call(name, std::string(method.name)), !method.fails) << m_result;
     }
   }
-  EXPECT_EQ(count, 77u);
+  EXPECT_EQ(count, 78u);
 }
 
 // BattleFx answers a simple-mode call through its binder too; its method
@@ -251,6 +252,19 @@ TEST_F(Frame, EmoteAnswersThroughItsBinder) {
   EXPECT_EQ(m_result, "[Line 5] 1");
   EXPECT_FALSE(Call("Emote", "Count", {}, 6));
   EXPECT_EQ(m_result, "[Line 6] Unknown Emote method: Count");
+}
+
+// Simple-mode scripts reach the update check as full-language ones do.
+TEST_F(Frame, UpdateAnswersThroughItsBinder) {
+  ResetUpdateCheckStateForTests();
+  EXPECT_TRUE(Call("Update", "getState", {}, 3));
+  EXPECT_EQ(m_result, "[Line 3] off");
+  EXPECT_TRUE(Call("Update", "getNewVersion", {}, 4));
+  EXPECT_EQ(m_result, "[Line 4] ");
+  EXPECT_TRUE(Call("Update", "notify", {}, 5));
+  EXPECT_EQ(m_result, "[Line 5] 0");
+  EXPECT_FALSE(Call("Update", "Check", {}, 6));
+  ResetUpdateCheckStateForTests();
 }
 
 // The layer objects answer a simple-mode call through their binder: its

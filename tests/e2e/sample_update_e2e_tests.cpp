@@ -68,8 +68,7 @@ TEST(SampleGameUpdate, TheUpdaterReplacesTheLogoAndRestartsTheGame) {
                                "\n[Delete]\ndocs\\old_notes.txt\n";
   testing::ManifestSigner signer;
   ASSERT_TRUE(signer.ok());
-  WriteText(work / "site" / "update.txt", manifest);
-  WriteText(work / "site" / "update.sig", signer.Sign(manifest));
+  update::testing::PublishSignedManifest(work / "site", manifest, signer);
   update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
   ASSERT_TRUE(server.ok());
 
@@ -110,6 +109,47 @@ TEST(SampleGameUpdate, TheUpdaterReplacesTheLogoAndRestartsTheGame) {
     ASSERT_EQ(DecodeImageFile((captures / "title.png").string(), &frame), ImageCodecStatus::kOk);
     EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(frame), TORVEX_E2E_DATA_DIR, (work / "diffs").string(), "title"));
   }
+}
+
+TEST(SampleGameUpdate, TheTitleOffersTheUpdateAndTheGameQuitsForTheUpdater) {
+  ASSERT_FALSE(update::testing::TestCertificates().empty());
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "update_offer";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  update::testing::WriteArgvRecorder(game / "Brannock");
+  const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
+  testing::ManifestSigner signer;
+  ASSERT_TRUE(signer.ok());
+  update::testing::PublishSignedManifest(work / "site", manifest, signer);
+  update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
+  ASSERT_TRUE(server.ok());
+  // This copy declares the test server; at its title the menu's form of the
+  // notice checks, waits for the answer and offers the update.
+  e2e::InsertAfter(game / "script" / "system" / "title.txt", "Title.show();\n",
+                   "Update.setCheckOnStart(0);\nUpdate.setup(\"" + server.Url() + "\", \"" + signer.PublicKeyText() +
+                       "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n");
+
+  const fs::path captures = work / "captures";
+  fs::create_directories(captures);
+  e2e::ProgramRun run;
+  run.program = (game / "torvex").string();
+  run.extra_env = e2e::TestRunEnvironment(work, std::string(TORVEX_E2E_DATA_DIR) + "/update_offer_steps.txt", captures);
+  run.extra_env.push_back("TORVEX_UPDATE_TEST_CA=" + (update::testing::TestCertificates() / "ca.pem").string());
+  run.extra_env.push_back("TORVEX_UPDATE_TEST_ACCEPT=1");
+  run.output = (work / "game_output.txt").string();
+  ASSERT_EQ(e2e::RunProgram(run), 0) << e2e::TailOf(run.output, 4000);
+
+  const std::vector<std::string> args = update::testing::RecordedArgs(game / "_update" / "run");
+  std::string log;
+  ReadWholeFileText((game / "_update" / "update_log.txt").string(), &log);
+  ASSERT_FALSE(args.empty()) << log;
+  EXPECT_NE(log.find("[torvex] 確かめ: available 新しい版 1.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("[torvex] アップデートする"), std::string::npos) << log;
+  const std::vector<std::string> expected = {"--apply", "--server", server.Url(), "--key", signer.PublicKeyText(),
+                                             "--app", "sample", "--current", "1.0", "--pid"};
+  ASSERT_EQ(args.size(), 14u);
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 10), expected);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 11, args.end()),
+            (std::vector<std::string>{"--exe", "torvex", "--allow-loopback-http"}));
 }
 
 }  // namespace

@@ -45,6 +45,8 @@
 #include "e2e/x11_window_manager.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "sign_manifest.h"
+#include "updater/update_server_fixture.h"
 
 extern char** environ;
 
@@ -738,6 +740,60 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The sample copy declaring a local HTTPS update server (with the update
+// dialog's panel and button pictures in its dialog folder): its title asks
+// in the update dialog's picture look, a real click on yes quits the game, and
+// the fake updater (a script writing its arguments to argv.txt) is started
+// from "_update/run/" with the update settings.
+class SampleUpdateRealInputTest : public ::testing::TestWithParam<bool> {};
+
+void WriteSolidPng(const fs::path& path, int width, int height, std::uint32_t bgra) {
+  ImageBgra image;
+  image.width = width;
+  image.height = height;
+  image.stride = width * 4;
+  image.pixels.resize(static_cast<std::size_t>(image.stride) * static_cast<std::size_t>(height));
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::memcpy(&image.pixels[i], &bgra, 4);
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(EncodePng(image, &png));
+  fs::create_directories(path.parent_path());
+  ASSERT_TRUE(WriteWholeFile(path.string(), png.data(), png.size()));
+}
+
+TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  ASSERT_FALSE(update::testing::TestCertificates().empty());
+  const fs::path work = PrepareGame(window_manager ? "UpdateOpenbox" : "Update");
+  const fs::path game = work / "game";
+  update::testing::WriteArgvRecorder(game / "Brannock");
+  WriteSolidPng(game / "image" / "dialog" / "dialog" / "upddlg_panel.png", 840, 480, 0xFF402818u);
+  WriteSolidPng(game / "image" / "dialog" / "dialog" / "sldlg_btn_normal.png", 200, 46, 0xFF50A028u);
+  const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
+  testing::ManifestSigner signer;
+  ASSERT_TRUE(signer.ok());
+  update::testing::PublishSignedManifest(work / "site", manifest, signer);
+  update::testing::UpdateServer server(work / "site", update::testing::UpdateServer::Kind::kHttps);
+  ASSERT_TRUE(server.ok());
+  e2e::InsertAfter(game / "script" / "system" / "title.txt", "Title.show();\n",
+                   "Confirm.setImageDirectory(\"image/dialog\");\nSystem.setExtension(\"image\", \"png\");\n"
+                   "Update.setCheckOnStart(0);\nUpdate.setup(\"" +
+                       server.Url() + "\", \"" + signer.PublicKeyText() + "\", \"sample\", \"1.0\");\nUpdate.notify(1);\n");
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
+      work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_update_click_steps.txt", window_manager, 300,
+      {"TORVEX_UPDATE_TEST_CA=" + (update::testing::TestCertificates() / "ca.pem").string(),
+       "TORVEX_UPDATE_TEST_SHOW=1"}));
+  const std::vector<std::string> args = update::testing::RecordedArgs(game / "_update" / "run");
+  std::string log;
+  ReadWholeFileText((game / "_update" / "update_log.txt").string(), &log);
+  EXPECT_NE(log.find("[torvex] アップデートする"), std::string::npos) << log;
+  ASSERT_EQ(args.size(), 14u) << log;
+  EXPECT_EQ(args[2], server.Url());
+  EXPECT_EQ(args.back(), "--allow-loopback-http");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleUpdateRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The command practice (the scenario of tests/data/e2e/command in place of
 // the opening) played on a virtual pad with the real keys and clicks before

@@ -51,7 +51,8 @@ std::string GetUpdateLogPath() {
   return g_log_path;
 }
 
-void WriteUpdateLog(std::string_view message) {
+void AppendStampedUpdateLogLine(std::string_view path, std::string_view text) {
+  if (path.empty()) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -59,12 +60,8 @@ void WriteUpdateLog(std::string_view message) {
   std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   std::string line = stamp;
-  line.append(message);
+  line.append(text);
   line += "\r\n";
-  DebugOut("[Brannock] " + std::string(message) + "\n");
-
-  const std::string path = GetUpdateLogPath();
-  if (path.empty()) return;
   const std::string resolved = MakeLongPath(path);
   int fd = ::open(resolved.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return;
@@ -75,8 +72,14 @@ void WriteUpdateLog(std::string_view message) {
     fd = ::open(resolved.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return;
   }
+  // One write, so lines of the game and the updater never interleave.
   WriteAllBytes(fd, line);
   ::close(fd);
+}
+
+void WriteUpdateLog(std::string_view message) {
+  DebugOut("[Brannock] " + std::string(message) + "\n");
+  AppendStampedUpdateLogLine(GetUpdateLogPath(), message);
 }
 
 bool CreateFolderTree(std::string_view folder) {

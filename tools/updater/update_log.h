@@ -19,6 +19,10 @@ std::string GetUpdateLogPath();
 /// "[Brannock] message" on the debug output. A log above 1 MiB moves to the
 /// same name + ".old" first. Never fails visibly.
 void WriteUpdateLog(std::string_view message);
+/// Appends "YYYY-MM-DD hh:mm:ss " + text + CR LF (local time) to the log at
+/// `path` in one write, moving a log above 1 MiB to `path` + ".old" first.
+/// Failures are silent; an empty path does nothing.
+void AppendStampedUpdateLogLine(std::string_view path, std::string_view text);
 
 /// The folder exists as a real folder afterwards. An existing path that is a
 /// link or not a folder is refused; missing parents are made the same way.

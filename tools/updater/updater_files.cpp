@@ -1,16 +1,20 @@
 // Updater files, result file and lock name.
 #include "tools/updater/updater_files.h"
 
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/http.h"
 #include "platform/text.h"
 #include "tools/updater/manifest.h"
 #include "tools/updater/signature.h"
 #include "tools/updater/update_log.h"
+
+extern char** environ;
 
 namespace torvex::update {
 namespace {
@@ -126,6 +130,28 @@ std::string FormatUpdateResult(const UpdateResult& result) {
 bool WriteUpdateResult(std::string_view game_folder, const UpdateResult& result) {
   if (!CreateFolderTree(UpdateFolder(game_folder))) return false;
   return torvex::WriteWholeFile(LastResultPath(game_folder), FormatUpdateResult(result));
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& working_folder) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!working_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+  pid_t pid = -1;
+  // Lock files are opened close-on-exec, so the program inherits none.
+  const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
+
+void TrustUpdateTestCaInTestRuns(bool test_run) {
+  const char* ca = std::getenv("TORVEX_UPDATE_TEST_CA");
+  if (test_run && ca != nullptr && ca[0] != '\0') SetHttpTestCaFile(ca);
 }
 
 bool TestNoActivateFromValue(const char* value) {

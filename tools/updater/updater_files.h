@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/single_instance.h"
 
@@ -42,6 +43,16 @@ std::string SanitizeReason(std::string_view text);
 std::string FormatUpdateResult(const UpdateResult& result);
 /// Writes "_update/lastresult.txt" (atomically); false when it could not.
 bool WriteUpdateResult(std::string_view game_folder, const UpdateResult& result);
+
+/// Starts `program` (a full path) with the arguments after its own name, in
+/// `working_folder`, with this process's environment; never through a shell
+/// and never waited for. False when it could not be started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& working_folder);
+
+/// Test seam: in a test run (`test_run`), TORVEX_UPDATE_TEST_CA names the
+/// throw-away CA file that HTTPS trusts in place of the system's store.
+void TrustUpdateTestCaInTestRuns(bool test_run);
 
 /// TORVEX_TEST_NO_ACTIVATE starting with 1 (at most 7 characters): windows
 /// and message boxes stay away from the focus. Read once per process.

@@ -1,8 +1,6 @@
 // Updater program flow.
 #include "tools/updater/updater_program.h"
 
-#include <spawn.h>
-
 #include <thread>
 
 #include "platform/files.h"
@@ -12,25 +10,13 @@
 #include "tools/updater/update_log.h"
 #include "tools/updater/updater_files.h"
 
-extern char** environ;
-
 namespace torvex::update {
 
 void RestartGameAfterUpdate(const UpdaterOptions& options) {
   if (options.noRestart || options.mode == UpdaterMode::kSelfTest) return;
   const std::string program = options.root + options.exe;
   if (!FileExists(program)) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, options.root.c_str());
-  std::string path = program;
-  char* argv[] = {path.data(), nullptr};
-  pid_t pid = -1;
-  // The lock file is opened close-on-exec, so the game does not inherit it.
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) {
-    WriteUpdateLog("ゲームを起動し直しました");
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  if (StartProgram(program, {}, options.root)) WriteUpdateLog("ゲームを起動し直しました");
 }
 
 int RunApply(const UpdaterOptions& options, ApplyWindow& window) {

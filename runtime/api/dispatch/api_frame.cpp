@@ -99,6 +99,8 @@ constexpr ApiChainEntry kChain[] = {
     {"Cutin", &LayerApiObject},
     {"BattleFx", &BattleFxApiObject},
     {"Emote", &EmoteApiObject},
+    // The update check, bound by the script language as well.
+    {"Update", &UpdateApiObject},
 };
 
 std::map<std::string, ApiObjectHandler>& Overrides() {

@@ -1,11 +1,12 @@
 // The reading aids and the message aids (Reading, MessageFace, BgMovie,
 // PlayerName), the layer objects (Mask, MovieLayer, FxMovie, Filter,
-// Cutin), BattleFx and Emote: their binders answer; the call's answer is the
+// Cutin), BattleFx, Emote and Update: their binders answer; the call's answer is the
 // result value.
 #include <charconv>
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
+#include "runtime/dialogs/update/update_check.h"
 #include "runtime/effects/battle/battle_fx_object.h"
 #include "runtime/effects/emotes/emote_script_object.h"
 #include "runtime/effects/masks/layer_script_objects.h"
@@ -46,5 +47,7 @@ bool LayerApiObject(ApiCall& c) { return AnswerThroughBinder(c, &CallLayerScript
 bool BattleFxApiObject(ApiCall& c) { return AnswerThroughBinder(c, &battle::BattleFxScriptCall); }
 
 bool EmoteApiObject(ApiCall& c) { return AnswerThroughBinder(c, &emote::EmoteScriptObject); }
+
+bool UpdateApiObject(ApiCall& c) { return AnswerThroughBinder(c, &UpdateScriptObject); }
 
 }  // namespace torvex

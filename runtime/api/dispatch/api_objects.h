@@ -73,6 +73,7 @@ bool AnswerThroughBinder(ApiCall& c, BuiltinObjectBinder binder);
 bool LayerApiObject(ApiCall& c);      // Mask, MovieLayer, FxMovie, Filter, Cutin
 bool BattleFxApiObject(ApiCall& c);   // BattleFx
 bool EmoteApiObject(ApiCall& c);      // Emote
+bool UpdateApiObject(ApiCall& c);     // Update
 bool BacklogApiObject(ApiCall& c);    // api_backlog.cpp
 bool TextInputApiObject(ApiCall& c);  // api_text_input.cpp
 bool ConfirmApiObject(ApiCall& c);    // api_confirm.cpp

@@ -70,6 +70,8 @@
 #include "runtime/dialogs/image_confirm_window.h"
 #include "runtime/dialogs/missing_resource_notice.h"
 #include "runtime/dialogs/pellick_bridge.h"
+#include "runtime/dialogs/update/update_check.h"
+#include "runtime/dialogs/update/update_handover.h"
 #include "runtime/effects/particle_slots.h"
 #include "runtime/effects/voice_lip_sync.h"
 #include "runtime/screens/part_image_loader.h"
@@ -620,8 +622,11 @@ void InstallSubsystemHooks() {
   // The screen shatter breaks the render core's copy of the composed frame.
   battle::SetScreenShatterHooks(&CaptureShatterScreen, &ClearShatterScreen);
   EngineHooks& hooks = EngineApp::Instance().hooks();
-  // An updater replacing this game's files holds this lock.
-  hooks.update_in_progress = [] { return IsLockFileHeld(UpdaterLockName(GetExeDirectory() + "/")); };
+  TrustUpdateTestCaInTestRuns();
+  hooks.recover_interrupted_update = [] { return RecoverInterruptedUpdate(GetUpdateExeFolder()); };
+  hooks.notify_update_startup_ready = &NotifyUpdateStartupReady;
+  hooks.start_update_apply = &StartUpdateApply;
+  AddBuiltinObjectBinder(&UpdateScriptObject);
   hooks.take_script_single_instance = [] {
     // What a script set replaces the configured switch and key.
     bool on = true;

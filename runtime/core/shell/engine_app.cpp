@@ -506,9 +506,6 @@ int RunTorvex(int argc, char** argv) {
     ShutdownPump();
     return 0;
   }
-  if (hooks.update_in_progress && hooks.update_in_progress()) {
-    return fail("更新の適用中のため起動できません。", 1);
-  }
   LogStartupStep("多重起動の確認");
   if (hooks.take_script_single_instance) hooks.take_script_single_instance();
   bool single = hooks.acquire_single_instance ? hooks.acquire_single_instance(&error)

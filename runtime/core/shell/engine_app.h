@@ -61,8 +61,9 @@ struct EngineHooks {
   std::function<void()> after_config_loaded;  ///< LoadExtras, EnsureAnimeReady, FontSettings::Load...
   // After the configuration.
   std::function<void()> show_config_notices;
-  std::function<bool()> recover_interrupted_update;  ///< false: tear down, exit 0
-  std::function<bool()> update_in_progress;          ///< true: refuse to start
+  /// False (the updater is replacing files, or was started to recover an
+  /// interrupted update): tear down, exit 0.
+  std::function<bool()> recover_interrupted_update;
   std::function<bool()> show_startup_dialog;         ///< false: the player cancelled
   /// Hands the single-instance settings a script made over to the check.
   std::function<void()> take_script_single_instance;

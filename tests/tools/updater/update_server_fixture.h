@@ -110,6 +110,34 @@ class UpdateServer final {
   int m_port = 0;
 };
 
+/// Writes a site folder's signed manifest: update.txt and its update.sig.
+template <typename Signer>
+void PublishSignedManifest(const std::filesystem::path& site, const std::string& manifest, const Signer& signer) {
+  std::filesystem::create_directories(site);
+  std::ofstream(site / "update.txt", std::ios::binary) << manifest;
+  std::ofstream(site / "update.sig", std::ios::binary) << signer.Sign(manifest);
+}
+
+/// A fake updater at `path`: a script that writes each of its arguments on
+/// a line of argv.txt beside itself (complete once the file exists).
+inline void WriteArgvRecorder(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/argv.tmp\"\n"
+                         "mv \"$(dirname \"$0\")/argv.tmp\" \"$(dirname \"$0\")/argv.txt\"\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+/// The lines of `folder`/argv.txt, waiting up to five seconds for it.
+inline std::vector<std::string> RecordedArgs(const std::filesystem::path& folder) {
+  for (int i = 0; i < 500 && !std::filesystem::exists(folder / "argv.txt"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::vector<std::string> lines;
+  std::ifstream in(folder / "argv.txt");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 /// Trusts the test CA for the life of the object.
 class TrustTestCa final {
  public:

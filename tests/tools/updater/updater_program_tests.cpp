@@ -203,8 +203,9 @@ TEST_F(UpdaterProgramTest, TheGameRefusesToStartWhileTheLockIsHeld) {
   ASSERT_TRUE(lock.AcquireFile(UpdaterLockName(m_game.string() + "/"), ""));
   const std::string errors = (m_dir / "stderr.txt").string();
   const RunResult run = RunProgram((m_game / "torvex").string(), {}, {"TORVEX_TEST_NO_ACTIVATE=1"}, errors);
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(Read("stderr.txt").find("更新の適用中のため起動できません。"), std::string::npos) << Read("stderr.txt");
+  EXPECT_EQ(run.exit_code, 0);
+  const std::string log = Read("game/_update/update_log.txt");
+  EXPECT_NE(log.find("[torvex] 置き換え中なので起動しません"), std::string::npos) << log << Read("stderr.txt");
 }
 
 }  // namespace

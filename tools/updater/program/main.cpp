@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/http.h"
 #include "platform/pump.h"
 #include "tools/updater/program/progress_window_qt.h"
 #include "tools/updater/updater_files.h"
@@ -14,9 +13,7 @@
 int main(int argc, char** argv) {
   torvex::EnsureRuntimeFolder();
   // Test seam: the tests' throw-away CA, honoured only in test runs.
-  if (const char* ca = std::getenv("TORVEX_UPDATE_TEST_CA"); ca != nullptr && torvex::update::IsTestNoActivate()) {
-    torvex::SetHttpTestCaFile(ca);
-  }
+  torvex::update::TrustUpdateTestCaInTestRuns(torvex::update::IsTestNoActivate());
   QApplication app(argc, argv);
   torvex::update::InstallQtNoticePresenter();
   std::vector<std::string> args;
