@@ -258,6 +258,8 @@ TEST_F(FrameHub, MenuBarSlidesInAndOut) {
   MenuBarState& m = GetMenuBarState();
   m = MenuBarState{};
   ShowMenuBarSlide();
+  TickMenuBarSlide();
+  EXPECT_EQ(m.slideDirection, 1) << "a tick in the instant the slide began does not end it";
   m_now += 125;
   EXPECT_TRUE(TickMenuBarSlide());
   EXPECT_FLOAT_EQ(m.slide, 0.75f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api_host_test_util.h"
+#include "platform/debug_output.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/render/menu_bar.h"
 #include "runtime/script/system_script_engine.h"
@@ -91,7 +92,7 @@ TEST_F(MenuBarTest, ApplyMakesTheButtonTexturesAndActionsRun) {
   EXPECT_TRUE(GetMenuBarLook().applied);
   EXPECT_EQ(m_sink.live.size(), 3u);
   EXPECT_TRUE(Call("MenuBar", "apply"));
-  EXPECT_EQ(m_sink.live.size(), 3u) << "a second apply replaces the textures";
+  EXPECT_EQ(m_sink.live.size(), 3u) << "a second apply keeps the textures it has";
 
   EXPECT_TRUE(Call("MenuBar", "register", {Arg("save"), Arg("System.setVarInt(\"bar\", 3);")}));
   EXPECT_EQ(m_result, "[Line 1] MenuBar.register ok (save)");
@@ -99,6 +100,55 @@ TEST_F(MenuBarTest, ApplyMakesTheButtonTexturesAndActionsRun) {
   EXPECT_EQ(m_engine->GetVarInt("bar"), 3);
   EXPECT_TRUE(Call("MenuBar", "clearButtons"));
   EXPECT_TRUE(GetMenuBarLook().buttons.empty());
+}
+
+// Button pictures arrive two per rebuild, the normal ones first; a picture
+// that fails is tried again later, and a missing background makes every
+// rebuild answer false with its line while the other pictures still load.
+TEST_F(MenuBarTest, RebuildLoadsTwoButtonPicturesAtATime) {
+  WritePng("b.png", 60, 30);
+  // (The resolver keeps its own record of missing names: the failing
+  // pictures are there from the start, unreadable at first.)
+  Write("bar.png", "not a picture");
+  Write("late.png", "not a picture");
+  for (const char* id : {"one", "two", "three"}) {
+    EXPECT_TRUE(Call("MenuBar", "addButton",
+                     {Arg(id), Arg("0"), Arg("0"), Arg("b.png"), Arg("b.png"), Arg("b.png"), Arg("late.png")}));
+  }
+  ASSERT_TRUE(Call("MenuBar", "setBackground", {Arg("bar.png")}));
+  DebugCapture capture;
+  EXPECT_TRUE(Call("MenuBar", "apply"));
+  const std::vector<MenuBarButton>& b = GetMenuBarLook().buttons;
+  EXPECT_NE(b[0].normal, 0);
+  EXPECT_NE(b[1].normal, 0);
+  EXPECT_EQ(b[2].normal, 0) << "the third load waits for the next rebuild";
+  EXPECT_EQ(b[0].width, 60);
+  EXPECT_FALSE(RebuildMenuBar());
+  EXPECT_NE(b[2].normal, 0);
+  EXPECT_NE(b[0].rollover, 0);
+  EXPECT_EQ(b[0].active, 0);
+  EXPECT_NE(capture.Text().find("[MenuBar] bg load failed: bar.png\n"), std::string::npos);
+  WritePng("bar.png", 1280, 40);
+  WritePng("late.png", 60, 30);
+  for (int i = 0; i < 4; ++i) RebuildMenuBar();
+  EXPECT_TRUE(RebuildMenuBar()) << "the background appeared";
+  for (const MenuBarButton& button : b) {
+    EXPECT_NE(button.rollover, 0);
+    EXPECT_NE(button.active, 0);
+    EXPECT_NE(button.inactive, 0) << "a failed picture is tried again";
+  }
+  EXPECT_EQ(GetMenuBarLook().backgroundHeight, 40);
+}
+
+TEST_F(MenuBarTest, UnreadableArgumentsTakeTheDefaults) {
+  GetMenuBarState().hotZoneHeight = 3;
+  GetMenuBarLook().inplaceMin = GetMenuBarLook().inplaceMax = 0.5f;
+  EXPECT_TRUE(Call("MenuBar", "setHotZoneHeight", {Arg("tall")}));
+  EXPECT_TRUE(Call("MenuBar", "setInplaceAlpha"));
+  EXPECT_EQ(m_result, "[Line 1] MenuBar.setInplaceAlpha ok");
+  EXPECT_EQ(GetMenuBarState().hotZoneHeight, 10);
+  EXPECT_FLOAT_EQ(GetMenuBarLook().inplaceMin, 0.3f);
+  EXPECT_FLOAT_EQ(GetMenuBarLook().inplaceMax, 1.0f);
 }
 
 }  // namespace

@@ -616,6 +616,31 @@ TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "fxmovie/", movie);
 }
 
+// The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
+// of the opening): the pointer on the top edge slides it down with the
+// pointed-at button lit, a click on the bell runs the bell's action (its
+// picture shows over the room) and the bar slides away once the pointer
+// leaves it.
+TEST(SampleGameSkinnedBar, HoverShowsTheBarAndTheBellButtonRingsTheBell) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "skinned_bar";
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  fs::copy_file(data / "opening.txt", game / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  ASSERT_EQ(PlayGame(work, game, (data / "steps.txt").string()), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  const ImageBgra shown = e2e::LoadCapture(work / "captures", "skinned-bar-shown");
+  const ImageBgra gone = e2e::LoadCapture(work / "captures", "skinned-bar-gone");
+  // The bar's navy strip across the top, then the room again; the lit
+  // bell button (design 1040..1136 x 6..34) has its gold rim.
+  EXPECT_LT(ShareUnlike(shown, 300, 10, 600, 20, 0x2D3456), 0.05);
+  EXPECT_GT(ShareUnlike(gone, 300, 10, 600, 20, 0x2D3456), 0.5);
+  EXPECT_LT(ShareUnlike(shown, 1044, 6, 88, 2, 0xE6C86E), 0.1);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch((data / "steps.txt").string(), work / "captures", "skinned_bar",
+                                        "skinned_bar/"),
+            2);
+  e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "skinned_bar/");
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
 

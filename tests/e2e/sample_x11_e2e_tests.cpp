@@ -816,6 +816,40 @@ TEST_P(SampleCommandRealInputTest, APadQuarterCircleWithAIsTheExecutedCommand) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCommandRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
+// of the opening) worked with the real pointer: resting on the top edge
+// slides the bar down with the bell button lit, a real click on the bell
+// runs its action, and the next click on the text goes on. Without a
+// window manager and under openbox.
+class SampleSkinnedBarRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSkinnedBarRealInputTest, HoverShowsTheBarAndAClickRunsTheButton) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "skinned_bar";
+  ASSERT_NO_FATAL_FAILURE(PlayOverlayWithRealInput(window_manager ? "SkinnedBarOpenbox" : "SkinnedBar", data,
+                                                   window_manager, 180, &work));
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((work / "output.txt").string(), &log));
+  e2e::ExpectInOrder(log, {"表示: \"上の端に触れてみましょう。\"", "[System.notify] メニュー帯: 鐘",
+                           "表示: \"鐘が鳴りました。\""});
+  const ImageBgra shown = e2e::LoadCapture(work / "captures", "skinned-bar-shown");
+  const ImageBgra gone = e2e::LoadCapture(work / "captures", "skinned-bar-gone");
+  ASSERT_EQ(shown.width * 10000 + shown.height, 1280 * 10000 + 720);
+  // The navy strip lies across the top only while the bar is down.
+  EXPECT_LT(ToneOf(shown, 300, 10, 600, 20).light, 70.0);
+  EXPECT_GT(ToneOf(gone, 300, 10, 600, 20).light - ToneOf(shown, 300, 10, 600, 20).light, 20.0);
+  const GoldenTolerance real_input{2, 0.001};
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shown), data.string(), (work / "diff").string(),
+                              "x11-skinned-bar-shown", real_input));
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  EXPECT_FALSE(MatchesGoldenIn(e2e::ScaleDesignArea(MovedRightByOnePixel(shown)), data.string(),
+                               (work / "altered").string(), "x11-skinned-bar-shown", real_input));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSkinnedBarRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // In debug mode a scene naming a missing picture twice (the opening of
 // tests/data/e2e/about) reports it once; the about box opened from the menu
 // bar (ヘルプ, バージョン情報) shows the sample's docs/about.rtf and is closed

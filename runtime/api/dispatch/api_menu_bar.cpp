@@ -124,7 +124,9 @@ bool SetInplaceAlpha(ApiCall& c) {
 }
 
 bool MenuBarApply(ApiCall& c) {
+  GetMenuBarLook().applied = true;
   RebuildMenuBar();
+  RebuildSystemUiSprites();
   return c.Ok("MenuBar.apply ok");
 }
 

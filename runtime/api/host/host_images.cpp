@@ -132,6 +132,8 @@ bool MakeUiTexture(std::string_view name, HostTexture* texture, UiTextureLoadSta
 
 }  // namespace
 
+bool LoadUiImageTexture(std::string_view name, HostTexture* out) { return MakeUiTexture(name, out, nullptr); }
+
 HostTexture GetUiTexture(std::string_view name, bool load_if_missing) {
   if (name.empty()) return {};
   auto& cache = UiCache();

@@ -36,6 +36,11 @@ bool LoadImageTexture(std::string_view name, HostTexture* out);
 /// with a '.' is taken as it is. False after the missing-resource notice.
 bool ResolveUiImagePath(std::string_view name, std::string* path);
 
+/// A UI picture made outside the cache (the caller owns the texture): a
+/// name with '+' composed from parts, any other resolved as above, decoded
+/// and uploaded.
+bool LoadUiImageTexture(std::string_view name, HostTexture* out);
+
 /// The UI image cache: name (byte for byte) to texture; the cache owns the
 /// textures. A miss loads only when asked: a name with '+' is composed from
 /// parts (never a file), any other is resolved, decoded and uploaded.

@@ -209,17 +209,27 @@ void ResetScreenCamera() {
 
 bool TickMenuBarSlide() {
   MenuBarState& m = GetMenuBarState();
-  if (!GetMenuBarLook().active || m.slideDirection == 0) return false;
+  const MenuBarLook& look = GetMenuBarLook();
+  // The bar's pictures keep arriving a few a frame until all are there.
+  if (look.active && look.applied) RebuildMenuBar();
+  if (!look.active || m.slideDirection == 0) return false;
   const double f = 1.0 - Progress(HostClockMs(), m.slideStartTick, m.slideDurationMs);
   const float s = m.slideStartValue;
+  // Each direction ends at its own end: a slide in that has not moved yet
+  // (its first tick in the millisecond it began) is still under way.
   if (m.slideDirection > 0) {
     m.slide = static_cast<float>(s + (1.0 - s) * (1.0 - f * f));
-    if (f <= 0) m.slide = 1.0f;
+    if (f <= 0 || m.slide >= 1.0f) {
+      m.slide = 1.0f;
+      m.slideDirection = 0;
+    }
   } else {
     m.slide = static_cast<float>(f * f * s);
-    if (m.slide <= 0.001f) m.slide = 0.0f;
+    if (m.slide <= 0.001f) {
+      m.slide = 0.0f;
+      m.slideDirection = 0;
+    }
   }
-  if (m.slide >= 1.0f || m.slide <= 0.0f) m.slideDirection = 0;
   return true;
 }
 

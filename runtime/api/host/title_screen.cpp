@@ -424,34 +424,44 @@ void ReloadMenuBarTextures() {
   MenuBarLook& m = GetMenuBarLook();
   m.background = m.logo = 0;
   for (MenuBarButton& b : m.buttons) b.normal = b.rollover = b.active = b.inactive = 0;
-  if (m.applied) LoadMenuBarTextures();
+  if (m.applied) RebuildMenuBar();
 }
 
-void RebuildMenuBar() {
-  GetMenuBarLook().applied = true;
-  LoadMenuBarTextures();
-  RebuildSystemUiSprites();
-}
-
-void LoadMenuBarTextures() {
+bool RebuildMenuBar() {
   MenuBarLook& m = GetMenuBarLook();
-  auto load = [](const std::string& name, std::int32_t* id, int* width, int* height) {
-    ReleaseHostTexture(id);
+  bool changed = false;
+  auto load = [&changed](const std::string& name, std::int32_t* id, int* width, int* height) {
+    if (*id != 0 || name.empty()) return false;
     HostTexture texture;
-    if (!name.empty() && LoadImageTexture(name, &texture)) {
-      *id = texture.id;
-      if (width != nullptr) *width = texture.width;
-      if (height != nullptr) *height = texture.height;
-    }
+    if (!LoadUiImageTexture(name, &texture)) return false;
+    *id = texture.id;
+    if (width != nullptr) *width = texture.width;
+    if (height != nullptr) *height = texture.height;
+    changed = true;
+    return true;
   };
-  load(m.backgroundPath, &m.background, &m.backgroundWidth, &m.backgroundHeight);
-  load(m.logoPath, &m.logo, &m.logoWidth, &m.logoHeight);
-  for (MenuBarButton& b : m.buttons) {
-    load(b.images[0], &b.normal, &b.width, &b.height);
-    load(b.images[1], &b.rollover, nullptr, nullptr);
-    load(b.images[2], &b.active, nullptr, nullptr);
-    load(b.images[3], &b.inactive, nullptr, nullptr);
+  if (!load(m.backgroundPath, &m.background, &m.backgroundWidth, &m.backgroundHeight) && m.background == 0 &&
+      !m.backgroundPath.empty()) {
+    DebugOut("[MenuBar] bg load failed: " + m.backgroundPath + "\n");
   }
+  load(m.logoPath, &m.logo, &m.logoWidth, &m.logoHeight);
+  // Button pictures arrive two per call (the frame tick calls again), so a
+  // bar of many buttons never stalls one frame; the normal pictures first,
+  // since a button without one is not drawn at all.
+  int budget = 2;
+  auto button_image = [&](MenuBarButton& b, int slot, std::int32_t* id) {
+    if (budget == 0 || *id != 0 || b.images[slot].empty()) return;
+    const bool first = b.width == 0 && b.height == 0;
+    if (load(b.images[slot], id, first ? &b.width : nullptr, first ? &b.height : nullptr)) --budget;
+  };
+  for (MenuBarButton& b : m.buttons) button_image(b, 0, &b.normal);
+  for (MenuBarButton& b : m.buttons) {
+    button_image(b, 1, &b.rollover);
+    button_image(b, 2, &b.active);
+    button_image(b, 3, &b.inactive);
+  }
+  if (changed) RebuildSystemUiSprites();
+  return m.background != 0;
 }
 
 void CancelTitleCursorWarp() {

@@ -517,11 +517,11 @@ void MenuBarAddButton(const std::string& action_id, int x, int y, const std::str
 /// After the device was recreated: forgets the bar's void texture ids and
 /// makes them again when the bar was applied.
 void ReloadMenuBarTextures();
-/// Marks the bar applied, (re)makes the textures of its background, logo and
-/// buttons and recomposes the frame.
-void RebuildMenuBar();
-/// (Re)makes the textures of the bar's background, logo and buttons.
-void LoadMenuBarTextures();
+/// Makes the missing textures of the bar's background and logo and at most
+/// two of its button pictures (normal ones first), recomposing the frame
+/// when one arrived; a picture that fails is tried again on the next call.
+/// True when the background texture exists.
+bool RebuildMenuBar();
 
 /// The layout hold-off mark (32-bit tick count, 0 = none).
 void BeginTitleHoldOff();
