@@ -392,9 +392,7 @@ int Live2DCanvasTextureIdAt(int canvas) {
 
 int Live2DGetMotionSoundMode() { return Bridge().sound_mode; }
 
-void Live2DSetSoundMode(int mode) {
-  if (mode >= 0 && mode <= 2) Bridge().sound_mode = mode;
-}
+void Live2DSetSoundMode(int mode) { Bridge().sound_mode = std::clamp(mode, 0, 2); }
 
 void SetLive2DSoundHooks(Live2DSoundHooks hooks) { live2d::SoundHooks() = std::move(hooks); }
 

@@ -56,7 +56,7 @@ void Live2DLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int Live2DCanvasTextureIdAt(int canvas);
 /// 0 silent, 1 sound effect (the default), 2 voice.
 int Live2DGetMotionSoundMode();
-/// 0..2; other values are ignored.
+/// Clamped to 0..2.
 void Live2DSetSoundMode(int mode);
 
 /// How a motion's sound is played; the sound channels set it at start-up.

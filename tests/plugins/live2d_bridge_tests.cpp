@@ -232,7 +232,7 @@ TEST_F(Live2DGame, MotionSoundsFollowTheSoundMode) {
   Live2DSetSoundMode(2);
   sound("c.ogg");
   sound("");
-  Live2DSetSoundMode(7);  // ignored
+  Live2DSetSoundMode(7);  // taken as 2
   sound("d.ogg");
   SetLive2DSoundHooks({});
   EXPECT_EQ(played, (std::vector<std::string>{"se:a.ogg", "voice:c.ogg", "voice:d.ogg"}));
