@@ -14,6 +14,7 @@
 #include "platform/debug_output.h"
 #include "platform/gpu.h"
 #include "platform/module.h"
+#include "runtime/api/host/host_screen.h"
 #include "runtime/plugins/live2d_bridge.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/render_core.h"
@@ -153,6 +154,36 @@ TEST_F(Live2DGame, CanvasIsDrawnOnOurDeviceAndRegistered) {
   ASSERT_TRUE(Live2DAttach(4));
   EXPECT_NE(TakeLive2DTestLog().find("Init"), std::string::npos);
   EXPECT_GT(Live2DCanvasTextureId(), 0);
+}
+
+// The display host shows canvas 0 on its image layer as a borrowed texture
+// and clears the layer it left on the next frame.
+TEST_F(Live2DGame, DisplayHostShowsTheCanvasOnItsImageLayer) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  HostScreen& screen = GetHostScreen();
+  EXPECT_FALSE(TickLive2DLayers(16.0f));  // nothing attached: nothing asked
+  ASSERT_TRUE(Live2DAttach(3));
+  auto colour = Live2DTestExport<void (*)(int, std::uint32_t)>("Live2DTest_SetColour");
+  colour(0, 0xff10e020u);
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  const ImageLayer& three = screen.layers[3];
+  EXPECT_TRUE(three.shown);
+  EXPECT_EQ(three.name, "<live2d>");
+  EXPECT_TRUE(three.textureBorrowed);
+  EXPECT_EQ(three.texture, Live2DCanvasTextureId());
+  EXPECT_EQ(three.width, 1280);
+  EXPECT_EQ(three.height, 720);
+  EXPECT_FALSE(TickLive2DLayers(16.0f));  // the same picture: no rebuild
+
+  ASSERT_TRUE(Live2DAttach(7));
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  EXPECT_FALSE(screen.layers[3].shown);
+  EXPECT_EQ(screen.layers[3].texture, 0);
+  EXPECT_TRUE(screen.layers[7].shown);
+  Live2DDetachAll();
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  EXPECT_FALSE(screen.layers[7].shown);
 }
 
 TEST_F(Live2DGame, DeviceRecreationRebuildsCanvasesAndTextures) {
