@@ -155,6 +155,8 @@ void ForgetCanvasTextures() {
 void WatchDeviceRelease() {
   GetRenderCore().AddDeviceReleaseListener(&Bridge(), [] {
     Live2DBridge& b = Bridge();
+    // Once is enough: the rebuild on the new device watches again.
+    GetRenderCore().RemoveDeviceReleaseListener(&b);
     if (!IsLive2DLive()) return;
     ForgetCanvasTextures();
     b.exports.Shutdown();
@@ -373,6 +375,9 @@ void Live2DShutdown() {
   }
   live2d::ForgetCanvasTextures();
   b.exports.Shutdown();
+  // Nothing of the library is left on the device; the library itself may
+  // be unloaded before the device goes.
+  GetRenderCore().RemoveDeviceReleaseListener(&b);
   Live2DLog("[Live2D] shutdown: %llums\n", static_cast<unsigned long long>(NowMs() - start));
 }
 
