@@ -133,13 +133,6 @@ bool BindAllLive2DExports(ModuleHandle module, Live2DExports* e) {
   return all;
 }
 
-// The executable's folder without its trailing separators; empty when unknown.
-std::string ExeFolderTrimmed() {
-  std::string exe = GetExeFolder();
-  while (!exe.empty() && (exe.back() == '/' || exe.back() == '\\')) exe.pop_back();
-  return exe;
-}
-
 // Forgets the canvas textures without releasing them: after a device loss
 // the render core has dropped every id already.
 void ForgetCanvasTextures() {
@@ -175,6 +168,12 @@ GpuTexturePtr CanvasTexture(int index) {
 }  // namespace
 
 const Live2DExports& Exports() { return Bridge().exports; }
+
+std::string ExeFolderTrimmed() {
+  std::string exe = GetExeFolder();
+  while (!exe.empty() && (exe.back() == '/' || exe.back() == '\\')) exe.pop_back();
+  return exe;
+}
 
 }  // namespace live2d
 

@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/thread_priority.h"
 #include "runtime/plugins/live2d_bridge.h"
-#include "runtime/plugins/plugin_loader.h"
+#include "runtime/plugins/live2d_private.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/storage/storage_resolver.h"
 
@@ -52,8 +52,7 @@ std::vector<std::string> Live2DPreloadFolders(const std::string& dir) {
     ReportRefusedAssetName("Live2D の素材", dir);
     return {};
   }
-  std::string exe = GetExeFolder();
-  while (!exe.empty() && (exe.back() == '/' || exe.back() == '\\')) exe.pop_back();
+  const std::string exe = live2d::ExeFolderTrimmed();
   return {exe + "/GameData/" + folder, exe + "/GameData/" + FindLive2DShaderFolder()};
 }
 

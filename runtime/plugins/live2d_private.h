@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "plugin/include/vellive2d.h"
 
@@ -56,6 +57,9 @@ struct Live2DExports {
 
 /// The bound exports; valid only while the bridge is bound.
 const Live2DExports& Exports();
+
+/// The executable's folder without its trailing separators; empty when unknown.
+std::string ExeFolderTrimmed();
 
 /// The layer table back to its start (tests).
 void ResetCanvasLayersForTest();
