@@ -9,9 +9,9 @@ constexpr ApiStandInMethod kDebugMethods[] = {
     {"log"}, {"assert"}, {"trace"}, {"break"},
 };
 
+// The model methods; the bridge's own methods are answered by the Live2D object.
 constexpr ApiStandInMethod kLive2DMethods[] = {
-    {"init"}, {"shutdown"}, {"preload"}, {"loadModel"}, {"removeModel"}, {"removeAll"}, {"attach"}, {"detach"},
-    {"attachModel"}, {"detachModel"}, {"setMotionSoundMode"}, {"setPosition"}, {"setScale"}, {"setOpacity"},
+    {"loadModel"}, {"removeModel"}, {"removeAll"}, {"setPosition"}, {"setScale"}, {"setOpacity"},
     {"setVisible"}, {"playMotion"}, {"playRandomMotion"}, {"stopMotion"}, {"setExpression"},
     {"setRandomExpression"}, {"setParam"}, {"addParam"}, {"setDrag"}, {"setLipSync"}, {"setAutoBlink"},
     {"setAutoBreath"}, {"addVoiceSync"}, {"addFrameSync"}, {"clearSync"}, {"setVoiceLipSync"},

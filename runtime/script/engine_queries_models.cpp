@@ -41,14 +41,12 @@ TScriptValue SpeakerFocus(const QueryCall& c) {
   return Number(c.method == "getSpeakerFocusPercent" ? focus.dim_percent : focus.fade_ms);
 }
 
-TScriptValue Live2DAttachSlot(const QueryCall& c) {
-  const int slot = c.Int(0);
-  if (slot < 0) {
-    Live2DDetachAll();
-    return Truth(true);
-  }
-  return Truth(Live2DAttach(slot));
-}
+TScriptValue Live2DAttachSlot(const QueryCall& c) { return Truth(Live2DAttach(c.Int(0))); }
+TScriptValue Live2DAvailable(const QueryCall&) { return Truth(Live2DIsAvailable()); }
+TScriptValue Live2DLayerOfModel(const QueryCall& c) { return Number(Live2DModelLayer(c.Text(0))); }
+TScriptValue Live2DLayerOfCanvas0(const QueryCall&) { return Number(Live2DAttachedLayer()); }
+TScriptValue Live2DSoundMode(const QueryCall&) { return Number(Live2DGetMotionSoundMode()); }
+TScriptValue Live2DTextureId(const QueryCall&) { return Number(Live2DCanvasTextureId()); }
 TScriptValue Live2DAttachToLayer(const QueryCall& c) { return Truth(Live2DAttachModel(c.Text(0), c.Int(1))); }
 TScriptValue Live2DDetach(const QueryCall& c) { return Truth(Live2DDetachModel(c.Text(0))); }
 
@@ -81,7 +79,7 @@ TScriptValue LipSyncAuto(const QueryCall&) { return Truth(GetLipSyncAutoEnabled(
 using query_values::kAtLeast;
 
 const QueryEntry kModelQueries[] = {
-    {"Live2D", "isAvailable", StandInZero},
+    {"Live2D", "isAvailable", Live2DAvailable},
     {"Live2D", "loadModel", Live2DLoad, kAtLeast, 3},
     {"Live2D", "hasModel", StandInZero, kAtLeast, 1},
     {"Live2D", "isMotionFinished", StandInOne, kAtLeast, 1},
@@ -90,11 +88,11 @@ const QueryEntry kModelQueries[] = {
     {"Live2D", "attach", Live2DAttachSlot, kAtLeast, 1},
     {"Live2D", "attachModel", Live2DAttachToLayer, kAtLeast, 2},
     {"Live2D", "detachModel", Live2DDetach, kAtLeast, 1},
-    {"Live2D", "modelLayer", StandInMinusOne, kAtLeast, 1},
-    {"Live2D", "attachedLayer", StandInMinusOne},
-    {"Live2D", "getMotionSoundMode", StandInZero},
+    {"Live2D", "modelLayer", Live2DLayerOfModel, kAtLeast, 1},
+    {"Live2D", "attachedLayer", Live2DLayerOfCanvas0},
+    {"Live2D", "getMotionSoundMode", Live2DSoundMode},
     {"Live2D", "getVoiceLipSync", StandInZero, kAtLeast, 1},
-    {"Live2D", "getCanvasTextureId", StandInZero},
+    {"Live2D", "getCanvasTextureId", Live2DTextureId},
     {"Anime", "getLayer", LayerName},
     {"Motion", "getLayer", LayerName},
     {"Anime", "loadModel", LoadModel, kAtLeast, 2},

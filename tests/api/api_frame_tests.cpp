@@ -13,6 +13,7 @@
 #include "runtime/dialogs/update/update_check.h"
 #include "runtime/game2d/game2d_script_binding.h"
 #include "runtime/plugins/genre_script_methods.h"
+#include "runtime/plugins/live2d_bridge.h"
 #include "runtime/input/input_manager.h"
 #include "runtime/effects/masks/layer_script_objects.h"
 #include "runtime/render/mask_layers.h"
@@ -328,15 +329,41 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("Live2D", "preload", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Live2D.preload ok");
-  EXPECT_TRUE(Call("Live2D", "preload", {Arg("A2")}));
+  EXPECT_TRUE(Call("Live2D", "setPosition", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Live2D.setPosition ok");
+  EXPECT_TRUE(Call("Live2D", "setPosition", {Arg("A2")}));
   EXPECT_TRUE(Call("Live2D", "removeAll"));
   const std::string log = capture.Text();
-  const std::string line = "[Plugins] Live2D.preload: ";
+  const std::string line = "[Plugins] Live2D.setPosition: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   EXPECT_NE(log.find("[Plugins] Live2D.removeAll: "), std::string::npos);
+}
+
+// Without the bridge library the bridge's own methods say what they did;
+// the script goes on.
+TEST_F(Frame, Live2DBridgeMethodsAnswerWithoutTheLibrary) {
+  struct Case {
+    const char* method;
+    std::vector<ScriptArg> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"init", {}, "[Line 4] Live2D.init failed"},
+      {"attach", {Arg("3")}, "[Line 4] Live2D.attach failed"},
+      {"attach", {Arg("-1")}, "[Line 4] Live2D.attach failed"},
+      {"detach", {}, "[Line 4] Live2D.detach ok"},
+      {"detachModel", {Arg("hana")}, "[Line 4] Live2D.detachModel failed"},
+      {"preload", {Arg("../outside")}, "[Line 4] Live2D.preload ok"},
+      {"setMotionSoundMode", {Arg("2")}, "[Line 4] Live2D.setMotionSoundMode ok"},
+      {"shutdown", {}, "[Line 4] Live2D.shutdown ok"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Call("Live2D", c.method, c.args, 4)) << c.method;
+    EXPECT_EQ(m_result, c.expected);
+  }
+  EXPECT_EQ(Live2DGetMotionSoundMode(), 2);
+  Live2DSetSoundMode(1);
 }
 
 TEST_F(Frame, FxMethodsCheckTheirArgumentCounts) {

@@ -50,7 +50,7 @@ constexpr ApiChainEntry kChain[] = {
     {"SceneTrans", &SceneTransApiObject},
     {"Eyecatch", &EyecatchApiObject},
     {"Movie", &MovieApiObject},
-    {"Live2D", &StandInApiObject},
+    {"Live2D", &Live2DApiObject},
     {"Anime", &AnimeApiObject},
     {"Motion", &MotionApiObject},
     {"Steam", &SteamApiObject},

@@ -50,6 +50,7 @@ bool EyecatchApiObject(ApiCall& c);
 bool MotionApiObject(ApiCall& c);
 bool AnimeApiObject(ApiCall& c);
 bool SteamApiObject(ApiCall& c);    // api_steam.cpp
+bool Live2DApiObject(ApiCall& c);   // api_live2d.cpp
 /// Window.setHoverCursor and Title.skipWait (api_forwarding.cpp).
 bool WindowSetHoverCursor(ApiCall& c);
 bool TitleSkipWait(ApiCall& c);

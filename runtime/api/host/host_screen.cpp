@@ -54,6 +54,7 @@
 #include "runtime/text/message_preview.h"
 #include "runtime/text/message_window.h"
 #include "runtime/text/message_window_fade.h"
+#include "runtime/plugins/live2d_bridge.h"
 
 namespace torvex {
 namespace {
@@ -631,6 +632,66 @@ bool TickBgMovieLayer() {
   return true;
 }
 
+namespace {
+
+constexpr const char* kLive2DLayerName = "<live2d>";
+
+bool IsLive2DImageLayer(int layer) { return layer >= 0 && layer < kBgLayerCount; }
+
+// Gives up an image layer that showed a canvas; true when it did.
+bool ClearLive2DImageLayer(ImageLayer& l) {
+  if (!l.textureBorrowed || l.name != kLive2DLayerName) return false;
+  l.texture = 0;
+  l.textureBorrowed = false;
+  l.width = l.height = 0;
+  l.shown = false;
+  l.name.clear();
+  return true;
+}
+
+}  // namespace
+
+bool TickLive2DLayers(float elapsed_ms) {
+  HostScreen& screen = GetHostScreen();
+  bool changed = false;
+  for (int v = Live2DPopReleasedLayer(); v >= 0; v = Live2DPopReleasedLayer()) {
+    if (!IsLive2DImageLayer(v)) {
+      changed = true;  // between the character slots
+      continue;
+    }
+    changed |= ClearLive2DImageLayer(screen.layers[static_cast<std::size_t>(v)]);
+  }
+  const int count = Live2DLayerCount();
+  bool attached = false;
+  for (int i = 0; i < count; ++i) attached |= Live2DLayerAttachment(i) >= 0;
+  // Nothing attached: the bridge is not asked, so a game without it does
+  // not look for the library every frame.
+  if (!attached || !Live2DIsAvailable()) return changed;
+  Live2DFrameUpdate(elapsed_ms);
+  if (Live2DRender() < 1) return changed;
+  int width = 0;
+  int height = 0;
+  Live2DCanvasSize(&width, &height);
+  for (int i = 0; i < count; ++i) {
+    const int layer = Live2DLayerAttachment(i);
+    const int texture = Live2DLayerTexture(i);
+    if (!IsLive2DImageLayer(layer) || texture < 1) continue;
+    ImageLayer& l = screen.layers[static_cast<std::size_t>(layer)];
+    if (l.shown && l.textureBorrowed && l.texture == texture && l.width == width && l.height == height) continue;
+    l.ReleaseTextures();
+    l.name = kLive2DLayerName;
+    l.texture = texture;
+    l.textureBorrowed = true;
+    l.width = width;
+    l.height = height;
+    l.x = l.y = 0;
+    l.opacity = 1.0f;
+    l.shown = true;
+    changed = true;
+  }
+  return changed;
+}
+
 bool TickFxExpiry() {
   if (FxItems().empty()) return false;
   battle::CompensateFreezeTime();
@@ -653,7 +714,10 @@ void TickScreenAnimations() {
   const bool fx_movies = TickFxMovies(static_cast<float>(elapsed));
   const bool movie = TickBgMovieLayer();
   const bool emotes = TickEmotes();
-  if (fx || battle || focus || masks || layer_movies || fx_movies || movie || emotes) RebuildSystemUiSprites();
+  const bool live2d = TickLive2DLayers(static_cast<float>(elapsed));
+  if (fx || battle || focus || masks || layer_movies || fx_movies || movie || emotes || live2d) {
+    RebuildSystemUiSprites();
+  }
   TickMessageWindowFade();
   PumpTitlePreloads();
 }

@@ -181,6 +181,10 @@ bool TickFxExpiry();
 /// Copies the background movie's newest frame and shows its texture on the
 /// movie's background layer; true when a layer's picture changed.
 bool TickBgMovieLayer();
+/// Clears the image layers whose Live2D canvas left, updates and draws the
+/// bridge while a canvas is attached, and shows the canvases attached to
+/// image layers as borrowed textures; true when a layer changed.
+bool TickLive2DLayers(float elapsed_ms);
 
 /// Advances the background transitions and the character and event CG fades
 /// by `elapsed_ms`; rebuilds the sprite list when anything moved.

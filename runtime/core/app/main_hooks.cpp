@@ -112,6 +112,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/plugins/genre_host_hooks.h"
+#include "runtime/plugins/live2d_bridge.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
@@ -636,7 +637,14 @@ void InstallSubsystemHooks() {
   };
   hooks.stop_background_image_workers = &StopBackgroundImageWorkers;
   hooks.unload_embedded_fonts = &UnloadEmbeddedFonts;
-  hooks.unload_plugins = [] { RunPluginShutdownSteps(); };
+  // The Live2D bridge's canvases live on the render core's device: they go
+  // first, while the device and the bridge library are still there.
+  hooks.unload_plugins = [] {
+    Live2DShutdown();
+    RunPluginShutdownSteps();
+  };
+  SetLive2DSoundHooks({[](const std::string& name) { return PlaySe(name); },
+                       [](const std::string& name) { return Sound::Voice::Play(name); }});
   hooks.start_steam_early = [](const std::string& exe_folder) { StartSteamEarly(exe_folder); };
   hooks.flush_early_steam_start = &FlushEarlySteamStart;
   hooks.shutdown_steam_at_exit = &ShutdownSteamAtExit;

@@ -1,0 +1,408 @@
+// The Live2D bridge against the stand-in bridge library: binding and its
+// version check, the device and the host callbacks, canvas textures and
+// their rebuild after a device recreation, canvas sizes, display layers and
+// the model preload's walk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/gpu.h"
+#include "platform/module.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/plugins/live2d_bridge.h"
+#include "runtime/plugins/plugin_loader.h"
+#include "runtime/render/render_core.h"
+#include "tests/platform/scratch_dir.h"
+
+namespace torvex::testing {
+namespace {
+
+template <typename Fn>
+Fn Live2DTestExport(const char* name) {
+  auto it = PluginRegistry::Instance().modules.find("vellive2d.dll");
+  if (it == PluginRegistry::Instance().modules.end()) return nullptr;
+  return reinterpret_cast<Fn>(GetProcAddressSafe(it->second, name));
+}
+
+std::string TakeLive2DTestLog() {
+  auto take = Live2DTestExport<const char* (*)()>("Live2DTest_TakeLog");
+  return take != nullptr ? std::string(take()) : std::string();
+}
+
+int CountOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A scratch game as the executable's folder, with the bridge library (when
+// given) in its DLL folder and a fresh bridge record.
+class Live2DGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLive2DBridgeForTest();
+    ResetPluginRegistryForTest();
+    SetPluginExeFolderForTest(m_game.path());
+  }
+  void TearDown() override {
+    Live2DShutdown();
+    ResetLive2DBridgeForTest();
+    ResetPluginRegistryForTest();
+    SetPluginExeFolderForTest("");
+    if (m_core_started) GetRenderCore().Finalize();
+  }
+  void PutBridge(const char* library_file) {
+    m_game.MakeDir("DLL");
+    std::filesystem::copy_file(library_file, m_game.Sub("DLL/" + MapLibraryFileName("vellive2d.dll")),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  // False when this machine has no Vulkan device.
+  bool StartRenderCore(std::uint32_t width = 1280, std::uint32_t height = 720) {
+    m_core_started = GetRenderCore().InitializeOffscreen(width, height);
+    return m_core_started;
+  }
+  // The models the layer table may place, as if they were loaded.
+  void PretendModelsLoaded(std::vector<std::string> names) {
+    m_models = std::move(names);
+    SetLive2DModelQuery(
+        [this](const std::string& name) { return std::find(m_models.begin(), m_models.end(), name) != m_models.end(); },
+        [this] { return m_models; });
+  }
+
+  DebugCapture m_log;
+  ScratchDir m_game;
+  bool m_core_started = false;
+  std::vector<std::string> m_models;
+};
+
+TEST(Live2DCanvasSize, FollowsTheOutputWithinItsLimits) {
+  struct Case {
+    int ow, oh, w, h;
+  };
+  const Case cases[] = {{1920, 1080, 1920, 1080}, {640, 360, 640, 360},     {1000, 300, 1000, 563},
+                        {3840, 2160, 3840, 2160}, {5120, 2880, 4096, 2304}, {0, 0, 1280, 720},
+                        {320, 180, 640, 360},     {-5, 720, 1280, 720}};
+  for (const Case& c : cases) {
+    int w = 0;
+    int h = 0;
+    ComputeLive2DCanvasSizeFor(c.ow, c.oh, &w, &h);
+    EXPECT_EQ(w, c.w) << c.ow << "x" << c.oh;
+    EXPECT_EQ(h, c.h) << c.ow << "x" << c.oh;
+  }
+}
+
+TEST_F(Live2DGame, MissingLibraryLeavesEverythingOffQuietly) {
+  EXPECT_FALSE(Live2DIsAvailable());
+  EXPECT_FALSE(EnsureLive2DReady());
+  EXPECT_FALSE(Live2DAttach(3));
+  EXPECT_EQ(Live2DAttachedLayer(), -1);
+  Live2DFrameUpdate(16.0f);
+  EXPECT_EQ(Live2DRender(), 0);
+  EXPECT_EQ(Live2DCanvasTextureId(), 0);
+  EXPECT_FALSE(m_log.Contains("vellive2d の"));
+}
+
+TEST_F(Live2DGame, AnotherApiVersionIsNeverUsedAndSaysSoOnce) {
+  PutBridge(TORVEX_LIVE2D_TEST_V3_BRIDGE);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(Live2DIsAvailable());
+  EXPECT_FALSE(Live2DAttach(3));
+  EXPECT_EQ(CountOf(m_log.Text(), "[Live2D] vellive2d の版が違う（DLL=3 / エンジン=2）"), 1);
+  EXPECT_EQ(TakeLive2DTestLog().find("Init"), std::string::npos);
+}
+
+TEST_F(Live2DGame, CanvasIsDrawnOnOurDeviceAndRegistered) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  m_game.Put("GameData/data8/live2d/FrameworkShaders/FragShaderSrc.frag", "x");
+  ASSERT_TRUE(Live2DAttach(3));
+  EXPECT_TRUE(IsLive2DLive());
+  EXPECT_NE(TakeLive2DTestLog().find("Init 1280x720 data8/live2d/FrameworkShaders/"), std::string::npos);
+  const int id = Live2DCanvasTextureId();
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(Live2DLayerTexture(0), id);
+  EXPECT_TRUE(m_log.Contains("[Live2D] init: canvas texture=" + std::to_string(id) + " (1280x720)"));
+
+  auto colour = Live2DTestExport<void (*)(int, std::uint32_t)>("Live2DTest_SetColour");
+  colour(0, 0xff204080u);
+  ASSERT_EQ(Live2DRender(), id);
+  std::uint32_t w = 0;
+  std::int32_t h = 0;
+  GpuTexture* texture = GetRenderCore().GetTextureResource(id, &w, &h);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(w, 1280u);
+  EXPECT_EQ(h, 720);
+  std::vector<std::uint8_t> pixels;
+  ASSERT_FALSE(GpuFailed(GetRenderCore().GetD3D12Device()->ReadTexture(texture, GpuState::kShaderResource, &pixels)));
+  ASSERT_GE(pixels.size(), 4u);
+  EXPECT_EQ(pixels[0], 0x80);  // B G R A
+  EXPECT_EQ(pixels[1], 0x40);
+  EXPECT_EQ(pixels[2], 0x20);
+  EXPECT_EQ(pixels[3], 0xff);
+
+  // Shut down, the next attachment initialises again; the table stays.
+  Live2DShutdown();
+  EXPECT_FALSE(IsLive2DLive());
+  EXPECT_EQ(Live2DCanvasTextureId(), 0);
+  EXPECT_EQ(Live2DAttachedLayer(), 3);
+  EXPECT_TRUE(m_log.Contains("[Live2D] shutdown: "));
+  ASSERT_TRUE(Live2DAttach(4));
+  EXPECT_NE(TakeLive2DTestLog().find("Init"), std::string::npos);
+  EXPECT_GT(Live2DCanvasTextureId(), 0);
+}
+
+// The display host shows canvas 0 on its image layer as a borrowed texture
+// and clears the layer it left on the next frame.
+TEST_F(Live2DGame, DisplayHostShowsTheCanvasOnItsImageLayer) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  HostScreen& screen = GetHostScreen();
+  EXPECT_FALSE(TickLive2DLayers(16.0f));  // nothing attached: nothing asked
+  ASSERT_TRUE(Live2DAttach(3));
+  auto colour = Live2DTestExport<void (*)(int, std::uint32_t)>("Live2DTest_SetColour");
+  colour(0, 0xff10e020u);
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  const ImageLayer& three = screen.layers[3];
+  EXPECT_TRUE(three.shown);
+  EXPECT_EQ(three.name, "<live2d>");
+  EXPECT_TRUE(three.textureBorrowed);
+  EXPECT_EQ(three.texture, Live2DCanvasTextureId());
+  EXPECT_EQ(three.width, 1280);
+  EXPECT_EQ(three.height, 720);
+  EXPECT_FALSE(TickLive2DLayers(16.0f));  // the same picture: no rebuild
+
+  ASSERT_TRUE(Live2DAttach(7));
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  EXPECT_FALSE(screen.layers[3].shown);
+  EXPECT_EQ(screen.layers[3].texture, 0);
+  EXPECT_TRUE(screen.layers[7].shown);
+  Live2DDetachAll();
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  EXPECT_FALSE(screen.layers[7].shown);
+}
+
+TEST_F(Live2DGame, DeviceRecreationRebuildsCanvasesAndTextures) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  PretendModelsLoaded({"hana"});
+  ASSERT_TRUE(Live2DAttach(2));
+  ASSERT_TRUE(Live2DAttachModel("hana", 104));
+  ASSERT_GT(Live2DLayerTexture(1), 0);
+  TakeLive2DTestLog();
+  ASSERT_TRUE(GetRenderCore().RecoverDeviceLost(false));
+  // The old device's canvases went with it; the bridge waits to be rebuilt.
+  EXPECT_FALSE(IsLive2DLive());
+  EXPECT_NE(TakeLive2DTestLog().find("Shutdown"), std::string::npos);
+  Live2DFrameUpdate(16.0f);
+  EXPECT_TRUE(IsLive2DLive());
+  EXPECT_TRUE(m_log.Contains("[Live2D] デバイスが作り直された"));
+  const std::string after = TakeLive2DTestLog();
+  EXPECT_NE(after.find("Init"), std::string::npos);
+  EXPECT_NE(after.find("SetCanvasCount 2"), std::string::npos);
+  EXPECT_NE(after.find("SetModelCanvas hana 1"), std::string::npos);
+  const int id = Live2DRender();
+  ASSERT_GT(id, 0);
+  EXPECT_NE(GetRenderCore().GetTextureResource(id, nullptr, nullptr), nullptr);
+  EXPECT_NE(GetRenderCore().GetTextureResource(Live2DLayerTexture(1), nullptr, nullptr), nullptr);
+}
+
+TEST_F(Live2DGame, CanvasesAreResizedOnceTheOutputSizeHolds) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  ManualClock clock;
+  ASSERT_TRUE(Live2DAttach(0));
+  TakeLive2DTestLog();
+  m_log.Clear();
+  // A window dragged through two sizes, then held at the second.
+  ASSERT_TRUE(GetRenderCore().ResizeSwapChain(1600, 900));
+  Live2DFrameUpdate(16.0f);
+  clock.AdvanceMs(100);
+  ASSERT_TRUE(GetRenderCore().ResizeSwapChain(1920, 1080));
+  for (int i = 0; i < 4; ++i) {
+    Live2DFrameUpdate(16.0f);
+    clock.AdvanceMs(99);
+  }
+  EXPECT_EQ(CountOf(m_log.Text(), "出力の大きさが変わった"), 2);
+  EXPECT_EQ(TakeLive2DTestLog().find("ResizeCanvas"), std::string::npos);
+  clock.AdvanceMs(4);
+  Live2DFrameUpdate(16.0f);
+  EXPECT_EQ(CountOf(TakeLive2DTestLog(), "ResizeCanvas 1920x1080"), 1);
+  EXPECT_TRUE(m_log.Contains("[Live2D] 画布を作り直した: 1280x720 → 1920x1080"));
+  int w = 0;
+  int h = 0;
+  Live2DCanvasSize(&w, &h);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  // The new texture is registered at the new size (its id may be reused).
+  std::uint32_t tw = 0;
+  std::int32_t th = 0;
+  ASSERT_NE(GetRenderCore().GetTextureResource(Live2DCanvasTextureId(), &tw, &th), nullptr);
+  EXPECT_EQ(tw, 1920u);
+  EXPECT_EQ(th, 1080);
+  Live2DFrameUpdate(16.0f);
+  EXPECT_EQ(TakeLive2DTestLog().find("ResizeCanvas"), std::string::npos);
+}
+
+TEST_F(Live2DGame, MotionSoundsFollowTheSoundMode) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  std::vector<std::string> played;
+  SetLive2DSoundHooks({[&](const std::string& n) { played.push_back("se:" + n); return true; },
+                       [&](const std::string& n) { played.push_back("voice:" + n); return true; }});
+  ASSERT_TRUE(Live2DInit());
+  auto sound = Live2DTestExport<void (*)(const char*)>("Live2DTest_MotionSound");
+  EXPECT_EQ(Live2DGetMotionSoundMode(), 1);
+  sound("a.ogg");
+  Live2DSetSoundMode(0);
+  sound("b.ogg");
+  Live2DSetSoundMode(2);
+  sound("c.ogg");
+  sound("");
+  Live2DSetSoundMode(7);  // taken as 2
+  sound("d.ogg");
+  SetLive2DSoundHooks({});
+  EXPECT_EQ(played, (std::vector<std::string>{"se:a.ogg", "voice:c.ogg", "voice:d.ogg"}));
+}
+
+TEST_F(Live2DGame, AssetReadsStayInsideTheGame) {
+  m_game.Put("GameData/model/a.txt", "loose");
+  m_game.Put("model/a.txt", "beside");
+  m_game.Put("model/b.txt", "beside-b");
+  struct Case {
+    const char* path;
+    const char* content;  // null: refused or missing
+  };
+  const Case cases[] = {{"model/a.txt", "loose"},   {"/model/a.txt", "loose"},    {"model\\a.txt", "loose"},
+                        {"model/b.txt", "beside-b"}, {"\\\\model\\a.txt", nullptr}, {"//model/a.txt", nullptr},
+                        {"../model/a.txt", nullptr}, {"model/none.txt", nullptr},  {"", nullptr}};
+  for (const Case& c : cases) {
+    std::int32_t size = -1;
+    void* data = Live2DReadAssetCallback(nullptr, c.path, &size);
+    if (c.content == nullptr) {
+      EXPECT_EQ(data, nullptr) << c.path;
+      EXPECT_EQ(size, 0) << c.path;
+    } else {
+      ASSERT_NE(data, nullptr) << c.path;
+      EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)), c.content) << c.path;
+    }
+    Live2DFreeCallback(nullptr, data);
+  }
+  EXPECT_TRUE(m_log.Contains("//model/a.txt"));
+}
+
+TEST_F(Live2DGame, DisplayLayersAndModelCanvases) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  PretendModelsLoaded({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+  for (int bad : {20, 99, 111}) EXPECT_FALSE(Live2DAttach(bad)) << bad;
+  EXPECT_EQ(Live2DAttachedLayer(), -1);
+
+  ASSERT_TRUE(Live2DAttach(2));
+  // Two models on layer 5 share canvas 1 until both leave.
+  ASSERT_TRUE(Live2DAttachModel("a", 5));
+  ASSERT_TRUE(Live2DAttachModel("b", 5));
+  EXPECT_EQ(Live2DLayerAttachment(1), 5);
+  EXPECT_EQ(Live2DLayerCount(), 2);
+  EXPECT_TRUE(Live2DDetachModel("a"));
+  EXPECT_EQ(Live2DModelLayer("b"), 5);
+  EXPECT_EQ(Live2DPopReleasedLayer(), -1);
+  EXPECT_TRUE(Live2DDetachModel("b"));
+  EXPECT_EQ(Live2DLayerAttachment(1), -1);
+  EXPECT_EQ(Live2DPopReleasedLayer(), 5);
+  EXPECT_EQ(Live2DModelLayer("b"), 2);
+  EXPECT_EQ(Live2DModelLayer("nobody"), 2);
+  EXPECT_FALSE(Live2DDetachModel("nobody"));
+
+  // Canvas 0's layer takes a model back; attach over a model canvas drops it.
+  ASSERT_TRUE(Live2DAttachModel("a", 6));
+  EXPECT_TRUE(Live2DAttachModel("a", 2));
+  EXPECT_EQ(Live2DLayerAttachment(1), -1);
+  EXPECT_EQ(Live2DPopReleasedLayer(), 6);
+  ASSERT_TRUE(Live2DAttachModel("c", 5));
+  ASSERT_TRUE(Live2DAttach(5));
+  EXPECT_EQ(Live2DModelLayer("c"), 5);
+  EXPECT_EQ(Live2DLayerAttachment(1), -1);
+  EXPECT_EQ(Live2DPopReleasedLayer(), 2);  // canvas 0 left layer 2
+  EXPECT_EQ(Live2DPopReleasedLayer(), -1);
+
+  // Only canvas 3 in use: three canvases are counted and the library told.
+  ASSERT_TRUE(Live2DAttachModel("a", 10));
+  ASSERT_TRUE(Live2DAttachModel("b", 11));
+  ASSERT_TRUE(Live2DAttachModel("c", 12));
+  EXPECT_EQ(Live2DLayerAttachment(3), 12);
+  EXPECT_TRUE(Live2DDetachModel("a"));
+  EXPECT_TRUE(Live2DDetachModel("b"));
+  EXPECT_EQ(Live2DLayerCount(), 4);
+  TakeLive2DTestLog();
+  EXPECT_TRUE(Live2DDetachModel("c"));
+  EXPECT_EQ(Live2DLayerCount(), 1);
+  EXPECT_NE(TakeLive2DTestLog().find("SetCanvasCount 1"), std::string::npos);
+
+  // Seven model canvases on seven layers; an eighth layer is refused.
+  const char* names[] = {"a", "b", "c", "d", "e", "f", "g"};
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(Live2DAttachModel(names[i], 100 + i)) << i;
+  EXPECT_EQ(Live2DLayerCount(), 8);
+  EXPECT_GT(Live2DLayerTexture(7), 0);
+  EXPECT_FALSE(Live2DAttachModel("h", 110));
+  EXPECT_TRUE(m_log.Contains("[Live2D] 画布の空きが無い（同時に分けられる層は 7 まで）"));
+  EXPECT_TRUE(Live2DAttachModel("h", 103));
+  EXPECT_TRUE(Live2DAttachModel("i", 5));
+  EXPECT_EQ(Live2DModelLayer("h"), 103);
+  EXPECT_FALSE(Live2DAttachModel("unloaded", 103));
+
+  // Below 0: everything detached, the models' canvases forgotten, false.
+  while (Live2DPopReleasedLayer() >= 0) {
+  }
+  EXPECT_FALSE(Live2DAttach(-1));
+  EXPECT_EQ(Live2DAttachedLayer(), -1);
+  EXPECT_EQ(Live2DModelLayer("a"), -1);
+  EXPECT_EQ(Live2DLayerCount(), 1);
+  std::set<int> released;
+  for (int v = Live2DPopReleasedLayer(); v >= 0; v = Live2DPopReleasedLayer()) released.insert(v);
+  EXPECT_EQ(released, (std::set<int>{5, 100, 101, 102, 103, 104, 105, 106}));
+}
+
+TEST_F(Live2DGame, DetachingNeedsNoLibrary) {
+  PretendModelsLoaded({"a"});
+  EXPECT_FALSE(Live2DAttachModel("a", 5));  // attaching needs the bridge
+  EXPECT_TRUE(Live2DAttachModel("a", -1));
+  EXPECT_TRUE(Live2DDetachModel("a"));
+  Live2DDetachAll();
+  EXPECT_EQ(Live2DPopReleasedLayer(), -1);
+}
+
+TEST_F(Live2DGame, PreloadReadsLooseFilesFourLevelsDeep) {
+  const std::string game_data = m_game.path() + "/GameData/";
+  const std::string shaders = game_data + "data4/live2d/FrameworkShaders";
+  for (const char* dir : {"chara/hana/", "chara\\hana", "chara/hana///", "chara\\hana\\"}) {
+    EXPECT_EQ(Live2DPreloadFolders(dir), (std::vector<std::string>{game_data + "chara/hana", shaders + "/"}))
+        << dir;
+  }
+  for (const char* dir : {"", "/", "///", "\\\\", "../elsewhere", "chara/../.."}) {
+    EXPECT_TRUE(Live2DPreloadFolders(dir).empty()) << dir;
+  }
+  m_game.Put("GameData/chara/hana/model.json", "m");
+  m_game.Put("GameData/chara/hana/1/2/3/4/four.png", "4");
+  m_game.Put("GameData/chara/hana/1/2/3/4/5/five.png", "5");
+  m_game.Put("GameData/data4/live2d/FrameworkShaders/CubismEffect.fx", "fx");
+  std::vector<std::string> read;
+  std::vector<std::uint8_t> buffer;
+  PreloadLive2DFolders(Live2DPreloadFolders("chara/hana"), &buffer,
+                       [&](const std::string& file) { read.push_back(file.substr(game_data.size())); });
+  EXPECT_EQ(read, (std::vector<std::string>{"chara/hana/model.json", "chara/hana/1/2/3/4/four.png",
+                                            "data4/live2d/FrameworkShaders/CubismEffect.fx"}));
+  // A folder that is not on disk (a pack's) is not walked.
+  read.clear();
+  PreloadLive2DFolders(Live2DPreloadFolders("packed/only"), &buffer,
+                       [&](const std::string& file) { read.push_back(file.substr(game_data.size())); });
+  EXPECT_EQ(read, (std::vector<std::string>{"data4/live2d/FrameworkShaders/CubismEffect.fx"}));
+  Live2DPreload("chara/hana");  // runs on its own and is never waited for
+}
+
+}  // namespace
+}  // namespace torvex::testing
