@@ -23,7 +23,7 @@ bool Finish(ApiCall& c) {
   return c.Bare("1");
 }
 
-bool SetText(ApiCall& c) {
+bool BackupSetTextRow(ApiCall& c) {
   if (c.Count() != 2) return c.Fail("SaveBackup.setText requires 2 arguments (key, text)");
   SetBackupText(Trim(c.Text(0)), c.Text(1));
   return c.Bare("1");
@@ -44,7 +44,7 @@ bool GetKeepBefore(ApiCall& c) { return c.Bare(std::to_string(GetBackupKeepBefor
 
 constexpr ApiMethod kMethods[] = {
     {"backup", &Backup},         {"restore", &Restore},       {"finish", &Finish},
-    {"setText", &SetText},       {"lastError", &LastError},   {"lastResult", &LastResult},
+    {"setText", &BackupSetTextRow},       {"lastError", &LastError},   {"lastResult", &LastResult},
     {"lastReason", &LastReason}, {"keptPath", &KeptPath},     {"setKeepBefore", &SetKeepBefore},
     {"getKeepBefore", &GetKeepBefore},
 };

@@ -13,7 +13,7 @@ bool Clear(ApiCall& c) {
   return c.Ok("StaffRoll.clear ok");
 }
 
-bool SetBackground(ApiCall& c) {
+bool StaffRollSetBackgroundRow(ApiCall& c) {
   SetStaffRollBackground(c.Text(0));
   return c.Ok("StaffRoll.setBackground ok");
 }
@@ -76,7 +76,7 @@ bool Run(ApiCall& c) {
 
 constexpr ApiMethod kStaffRollMethods[] = {
     {"clear", &Clear},
-    {"setBackground", &SetBackground},
+    {"setBackground", &StaffRollSetBackgroundRow},
     {"setSceneVisible", &SetSceneVisible},
     {"addPage", &AddPage},
     {"addPetal", &AddPetal},
