@@ -17,29 +17,9 @@ constexpr ApiStandInMethod kLive2DMethods[] = {
     {"setAutoBreath"}, {"addVoiceSync"}, {"addFrameSync"}, {"clearSync"}, {"setVoiceLipSync"},
 };
 
-constexpr ApiStandInMethod kAnimeMethods[] = {
-    {"setLayer"}, {"loadModel"}, {"loadMotion"}, {"loadExpression"}, {"unloadModel"}, {"unloadAll"},
-    {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setAlpha"},
-    {"setDrawOrder"}, {"playMotion"}, {"playOverlay"}, {"stopMotion"}, {"stopOverlay"},
-    {"stopAllOverlays"}, {"setExpression"}, {"clearExpression"}, {"resetPhysics"}, {"set3DSetup"},
-    {"set3DAngles"}, {"set3DStrength"}, {"isPlaying"}, {"isFinished"},
-};
-
-constexpr ApiStandInMethod kMotionMethods[] = {
-    {"setLayer"}, {"loadModel"}, {"loadMotion"}, {"loadExpression"}, {"unloadModel"}, {"unloadAll"},
-    {"createInstance"}, {"destroyInstance"}, {"destroyAll"}, {"setParameter"}, {"getParameter"},
-    {"resetParameters"}, {"setAlpha"}, {"setDrawOrder"},
-    {"setGlobalWind"}, {"resetPhysics"}, {"set3D"}, {"getCanvasSize"}, {"playMotion"},
-    {"playMotionEx"}, {"stopMotion"}, {"stopMotionFade"}, {"setMotionFade"}, {"setExpression"},
-    {"clearExpression"}, {"setAutoBlink"}, {"setAutoBlinkTiming"}, {"setAutoBlinkParams"}, {"setLipSync"},
-    {"setLipSyncValue"}, {"setLipSyncTuning"}, {"setLipSyncParams"}, {"isPlaying"}, {"isFinished"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"Debug", "Plugins", kDebugMethods},
     {"Live2D", "Plugins", kLive2DMethods},
-    {"Anime", "Plugins", kAnimeMethods},
-    {"Motion", "Plugins", kMotionMethods},
 };
 
 }  // namespace

@@ -32,15 +32,6 @@ int ResolveModelHandle(const CommandContext& ctx, std::size_t i) {
 
 int H(const CommandContext& ctx) { return ResolveModelHandle(ctx, 0); }
 
-// 0 with the characters, 1 above the event CG, 2 in front; -1 unknown.
-int ParseModelStage(std::string_view text) {
-  const std::string w = AsciiToLower(text);
-  if (w == "chara" || w == "character" || w == "default" || w == "0") return 0;
-  if (w == "cg" || w == "abovecg" || w == "aboveeventcg" || w == "1") return 1;
-  if (w == "front" || w == "2") return 2;
-  return -1;
-}
-
 bool LayerCommand(CommandContext& ctx) {
   if (ModelShort(ctx, 1, ctx.name + " requires stage (chara|cg|front)")) return false;
   const int stage = ParseModelStage(ctx.Arg(0));

@@ -1,6 +1,6 @@
 // Character and model queries: Live2D, Anime, Motion, Chara / Character,
 // VoiceCharacter, LipSync and EventCG. The model libraries and the Live2D
-// bridge are reached through their bindings; what they cannot answer yet
+// bridge are reached through their bindings; a library that is missing
 // answers its neutral value.
 #include <chrono>
 
@@ -8,7 +8,9 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/plugins/live2d_bridge.h"
+#include "runtime/effects/screen_effects.h"
 #include "runtime/plugins/model_libraries.h"
+#include "runtime/plugins/motion_bindings.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/script_builtins.h"
@@ -54,23 +56,56 @@ TScriptValue Live2DDetach(const QueryCall& c) { return Truth(Live2DDetachModel(c
 std::string LoadArgText(const QueryCall& c, std::size_t i) {
   return c.args[i].tag == ValueTag::String ? c.args[i].text() : ValueToDisplayText(c.args[i]);
 }
+bool IsMotionQuery(const QueryCall& c) { return c.object == "Motion"; }
 TScriptValue LoadModel(const QueryCall& c) {
-  const std::string path = LoadArgText(c, 0);
-  const std::string name = LoadArgText(c, 1);
-  const bool anime = c.object == "Anime";
-  const bool ok = anime ? AnimeLoadModel(name, path) : MotionLoadModel(name, path);
+  const std::string name = LoadArgText(c, 0);
+  const std::string path = LoadArgText(c, 1);
+  const bool ok = IsMotionQuery(c) ? MotionLoadModel(name, path) : AnimeLoadModel(name, path);
   if (!ok) {
-    c.output += "[Line " + std::to_string(c.line) + "] " + c.object + ".loadModel failed: " + path + "\n";
+    c.output += "[Line " + std::to_string(c.line) + "] " + c.object + ".loadModel failed: " + name + "\n";
   }
   return Truth(ok);
 }
 TScriptValue CreateInstance(const QueryCall& c) {
-  return Number(c.object == "Anime" ? AnimeCreateInstance(c.Text(0)) : MotionCreateInstance(c.Text(0)));
+  return Number(IsMotionQuery(c) ? MotionCreateInstance(c.Text(0)) : AnimeCreateInstance(c.Text(0)));
 }
 TScriptValue LayerName(const QueryCall& c) {
-  StandInZero(c);
-  return MakeString("chara");
+  static const char* const kStages[] = {"chara", "cg", "front"};
+  return MakeString(kStages[GetModelDrawStage(IsMotionQuery(c))]);
 }
+TScriptValue ModelIsPlaying(const QueryCall& c) {
+  return Truth(IsMotionQuery(c) ? MotionIsPlaying(c.Int(0)) : AnimeIsPlaying(c.Int(0)));
+}
+TScriptValue ModelIsFinished(const QueryCall& c) {
+  return Truth(IsMotionQuery(c) ? MotionIsFinished(c.Int(0)) : AnimeIsFinished(c.Int(0)));
+}
+TScriptValue ModelInstanceCount(const QueryCall& c) {
+  return Number(IsMotionQuery(c) ? MotionGetInstanceCount() : AnimeGetInstanceCount());
+}
+TScriptValue ModelHasInstances(const QueryCall& c) {
+  return Truth(IsMotionQuery(c) ? MotionHasInstances() : AnimeHasInstances());
+}
+TScriptValue MotionParameter(const QueryCall& c) { return Number(MotionGetParameter(c.Int(0), c.Text(1))); }
+TScriptValue MotionCanvasSize(const QueryCall& c) {
+  int width = 0, height = 0;
+  MotionGetCanvasSize(c.Text(0), &width, &height);
+  return MakeString(std::to_string(width) + "x" + std::to_string(height));
+}
+TScriptValue MotionVersion(const QueryCall&) { return Number(MotionApiVersion()); }
+TScriptValue MotionBackend(const QueryCall&) { return Number(MotionRenderBackend()); }
+TScriptValue MotionMotionName(const QueryCall& c) { return MakeString(MotionGetCurrentMotionName(c.Int(0))); }
+TScriptValue MotionAutoBlink(const QueryCall& c) { return Truth(MotionGetAutoBlink(c.Int(0))); }
+TScriptValue MotionLipSyncOn(const QueryCall& c) { return Truth(MotionGetLipSync(c.Int(0))); }
+TScriptValue MotionLipValue(const QueryCall& c) { return Number(MotionGetLipSyncValue(c.Int(0))); }
+TScriptValue MotionPartOpacity(const QueryCall& c) { return Number(MotionGetPartOpacity(c.Int(0), c.Text(1))); }
+TScriptValue MotionPartCount(const QueryCall& c) { return Number(MotionGetPartCount(c.Text(0))); }
+TScriptValue MotionPartId(const QueryCall& c) { return MakeString(MotionGetPartId(c.Text(0), c.Int(1))); }
+TScriptValue MotionHit(const QueryCall& c) { return MakeString(MotionHitTest(c.Int(0), c.Float(1), c.Float(2))); }
+TScriptValue MotionHitArea(const QueryCall& c) {
+  return Truth(MotionHitTestArea(c.Int(0), c.Text(1), c.Float(2), c.Float(3)));
+}
+TScriptValue MotionHitAreaCount(const QueryCall& c) { return Number(MotionGetHitAreaCount(c.Text(0))); }
+TScriptValue MotionHitAreaName(const QueryCall& c) { return MakeString(MotionGetHitAreaName(c.Text(0), c.Int(1))); }
 
 TScriptValue VoiceVolume(const QueryCall& c) { return Number(GetCharaVoiceVolume(c.Text(0))); }
 TScriptValue VoiceMuted(const QueryCall& c) { return Truth(IsCharaVoiceMuted(c.Text(0))); }
@@ -97,31 +132,31 @@ const QueryEntry kModelQueries[] = {
     {"Motion", "getLayer", LayerName},
     {"Anime", "loadModel", LoadModel, kAtLeast, 2},
     {"Anime", "createInstance", CreateInstance, kAtLeast, 1},
-    {"Anime", "isPlaying", StandInZero, kAtLeast, 1},
-    {"Anime", "isFinished", StandInZero, kAtLeast, 1},
-    {"Anime", "getInstanceCount", StandInZero},
-    {"Anime", "hasInstances", StandInZero},
+    {"Anime", "isPlaying", ModelIsPlaying, kAtLeast, 1},
+    {"Anime", "isFinished", ModelIsFinished, kAtLeast, 1},
+    {"Anime", "getInstanceCount", ModelInstanceCount},
+    {"Anime", "hasInstances", ModelHasInstances},
     {"Motion", "loadModel", LoadModel, kAtLeast, 2},
     {"Motion", "createInstance", CreateInstance, kAtLeast, 1},
-    {"Motion", "isPlaying", StandInZero, kAtLeast, 1},
-    {"Motion", "isFinished", StandInZero, kAtLeast, 1},
-    {"Motion", "getInstanceCount", StandInZero},
-    {"Motion", "hasInstances", StandInZero},
-    {"Motion", "getParameter", StandInZero, kAtLeast, 2},
-    {"Motion", "getCanvasSize", StandInEmptyText, kAtLeast, 1},
-    {"Motion", "apiVersion", StandInZero},
-    {"Motion", "renderBackend", StandInZero},
-    {"Motion", "getCurrentMotionName", StandInEmptyText, kAtLeast, 1},
-    {"Motion", "getAutoBlink", StandInZero, kAtLeast, 1},
-    {"Motion", "getLipSync", StandInZero, kAtLeast, 1},
-    {"Motion", "getLipSyncValue", StandInZero, kAtLeast, 1},
-    {"Motion", "getPartOpacity", StandInZero, kAtLeast, 2},
-    {"Motion", "getPartCount", StandInZero, kAtLeast, 1},
-    {"Motion", "getPartId", StandInEmptyText, kAtLeast, 2},
-    {"Motion", "hitTest", StandInEmptyText, kAtLeast, 3},
-    {"Motion", "hitTestArea", StandInZero, kAtLeast, 4},
-    {"Motion", "getHitAreaCount", StandInZero, kAtLeast, 1},
-    {"Motion", "getHitAreaName", StandInEmptyText, kAtLeast, 2},
+    {"Motion", "isPlaying", ModelIsPlaying, kAtLeast, 1},
+    {"Motion", "isFinished", ModelIsFinished, kAtLeast, 1},
+    {"Motion", "getInstanceCount", ModelInstanceCount},
+    {"Motion", "hasInstances", ModelHasInstances},
+    {"Motion", "getParameter", MotionParameter, kAtLeast, 2},
+    {"Motion", "getCanvasSize", MotionCanvasSize, kAtLeast, 1},
+    {"Motion", "apiVersion", MotionVersion},
+    {"Motion", "renderBackend", MotionBackend},
+    {"Motion", "getCurrentMotionName", MotionMotionName, kAtLeast, 1},
+    {"Motion", "getAutoBlink", MotionAutoBlink, kAtLeast, 1},
+    {"Motion", "getLipSync", MotionLipSyncOn, kAtLeast, 1},
+    {"Motion", "getLipSyncValue", MotionLipValue, kAtLeast, 1},
+    {"Motion", "getPartOpacity", MotionPartOpacity, kAtLeast, 2},
+    {"Motion", "getPartCount", MotionPartCount, kAtLeast, 1},
+    {"Motion", "getPartId", MotionPartId, kAtLeast, 2},
+    {"Motion", "hitTest", MotionHit, kAtLeast, 3},
+    {"Motion", "hitTestArea", MotionHitArea, kAtLeast, 4},
+    {"Motion", "getHitAreaCount", MotionHitAreaCount, kAtLeast, 1},
+    {"Motion", "getHitAreaName", MotionHitAreaName, kAtLeast, 2},
     {"Chara", "isAnimating", CharaAnimating, kAtLeast, 1},
     {"Chara", "getSpeakerFocus", SpeakerFocus},
     {"Chara", "getSpeakerFocusPercent", SpeakerFocus},

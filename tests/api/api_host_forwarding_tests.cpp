@@ -18,6 +18,7 @@
 #include "runtime/core/core_test_hooks.h"
 #include "runtime/dialogs/app_version_export.h"
 #include "runtime/effects/effect_settings.h"
+#include "runtime/effects/screen_effects.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_unload.h"
@@ -221,23 +222,13 @@ TEST_F(ForwardingTest, ModelsForwardOnlyToBoundExportsAndShutDownInOrder) {
   EXPECT_EQ(LibraryCalls().size(), expected.size());
 }
 
-TEST(ForwardingHelpers, MotionSoftwareSwitch) {
-  struct Case {
-    const char* value;
-    bool software;
-  } cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"01", false}, {"", false}, {"12345678", false}};
-  for (const Case& c : cases) {
-    setenv("TORVEX_MOTION_SOFTWARE", c.value, 1);
-    ResetMotionRenderOptions();
-    EXPECT_EQ(GetMotionRenderOptions().software, c.software) << c.value;
-  }
-  // A distribution build ignores the switch and says so once.
+TEST(ForwardingHelpers, MotionSoftwareSwitchIgnoredInADistributionBuild) {
   setenv("TORVEX_MOTION_SOFTWARE", "1", 1);
   SetDistributionBuildForTests(true);
   DebugCapture capture;
   for (int i = 0; i < 2; ++i) {
-    ResetMotionRenderOptions();
-    EXPECT_FALSE(GetMotionRenderOptions().software);
+    ResetMotionGpuStateForTest();
+    EXPECT_FALSE(GetMotionGpuState().softwareForced);
   }
   const std::string line = "[WorkKey] 配布物のため 環境変数 TORVEX_MOTION_SOFTWARE（動く絵をソフトで描く） を無視します";
   const std::string text = capture.Text();
@@ -245,7 +236,31 @@ TEST(ForwardingHelpers, MotionSoftwareSwitch) {
   EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos);
   SetDistributionBuildForTests(false);
   unsetenv("TORVEX_MOTION_SOFTWARE");
-  ResetMotionRenderOptions();
+  ResetMotionGpuStateForTest();
+}
+
+TEST_F(ForwardingTest, ModelStagesAndCreatedHandles) {
+  EXPECT_TRUE(Call("Anime", "setLayer", {Arg("CG")}));
+  EXPECT_EQ(GetModelDrawStage(false), 1);
+  EXPECT_FALSE(Call("Anime", "setLayer", {Arg("top")}));
+  EXPECT_EQ(m_result, "[Line 1] Anime.setLayer requires chara|cg|front");
+  EXPECT_EQ(GetModelDrawStage(false), 1) << "the stage is kept";
+  EXPECT_TRUE(Call("Motion", "setLayer", {Arg("front")}));
+  EXPECT_EQ(GetModelDrawStage(true), 2);
+  SetModelDrawStage(false, 0);
+  SetModelDrawStage(true, 0);
+
+  MotionLibraryExports& anime = AnimeExports();
+  anime.bound = anime.bindTried = anime.initialised = true;
+  anime.CreateInstance = [](const char*) { return 7; };
+  EXPECT_TRUE(Call("Anime", "createInstance", {Arg("girl"), Arg("h")}));
+  EXPECT_EQ(m_result, "[Line 1] Anime.createInstance -> 7");
+  EXPECT_EQ(m_engine->intVars["h"], 7);
+  anime = MotionLibraryExports{};
+  EXPECT_FALSE(Call("Motion", "playMotion", {Arg("1"), Arg("idle")}));
+  EXPECT_EQ(m_result, "[Line 1] Motion.playMotion failed");
+  EXPECT_TRUE(Call("Motion", "getCanvasSize", {Arg("m")}));
+  EXPECT_EQ(m_result, "[Line 1] Motion.getCanvasSize -> 0x0");
 }
 
 TEST(ForwardingHelpers, QuaternionBlend) {

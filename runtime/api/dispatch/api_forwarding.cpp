@@ -1,6 +1,5 @@
 // Rows of objects whose other methods still answer through their stand-ins:
-// the 3D action values (Scene3D), the placement and parts of motion and
-// animation models (Motion, Anime), the hover cursor (Window) and the title's
+// the 3D action values (Scene3D), the hover cursor (Window) and the title's
 // skip-wait request (Title).
 #include <string>
 
@@ -68,94 +67,9 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"setShadow", &SetShadow},             {"setSky", &SetSky},
 };
 
-// A row of at least `count` arguments that answers "<Object>.<method> ok".
-template <int Count>
-bool ModelRow(ApiCall& c, const char* requires_text, void (*apply)(ApiCall&)) {
-  if (c.Count() < Count) return c.Fail(requires_text);
-  apply(c);
-  return c.Ok(c.call.object + "." + c.call.method + " ok");
-}
-
-bool MotionPosition(ApiCall& c) {
-  return ModelRow<3>(c, "Motion.setPosition requires handle, x, y", [](ApiCall& a) {
-    MotionSetPosition(a.Int(0, 0), static_cast<float>(a.Real(1, 0)), static_cast<float>(a.Real(2, 0)));
-  });
-}
-bool MotionScale(ApiCall& c) {
-  return ModelRow<3>(c, "Motion.setScale requires handle, sx, sy", [](ApiCall& a) {
-    MotionSetScale(a.Int(0, 0), static_cast<float>(a.Real(1, 1)), static_cast<float>(a.Real(2, 1)));
-  });
-}
-bool MotionVisible(ApiCall& c) {
-  return ModelRow<2>(c, "Motion.setVisible requires handle, visible",
-                     [](ApiCall& a) { MotionSetVisible(a.Int(0, 0), a.Bool(1, true)); });
-}
-bool MotionWind(ApiCall& c) {
-  return ModelRow<3>(c, "Motion.setWind requires handle, wx, wy", [](ApiCall& a) {
-    MotionSetWind(a.Int(0, 0), static_cast<float>(a.Real(1, 0)), static_cast<float>(a.Real(2, 0)));
-  });
-}
-bool MotionPart(ApiCall& c) {
-  return ModelRow<3>(c, "Motion.setPart requires handle, partId, 0/1",
-                     [](ApiCall& a) { MotionSetPart(a.Int(0, 0), a.Text(1), a.Bool(2, true)); });
-}
-bool MotionPartOpacity(ApiCall& c) {
-  return ModelRow<3>(c, "Motion.setPartOpacity requires handle, partId, alpha", [](ApiCall& a) {
-    MotionSetPartOpacity(a.Int(0, 0), a.Text(1), static_cast<float>(a.Real(2, 1)));
-  });
-}
-bool MotionVoiceLipSync(ApiCall& c) {
-  return ModelRow<1>(c, "Motion.setVoiceLipSync requires handle (0 to clear)",
-                     [](ApiCall& a) { SetVoiceLipSyncModel(a.Int(0, 0)); });
-}
-
-constexpr ApiMethod kMotionMethods[] = {
-    {"setPosition", &MotionPosition}, {"setScale", &MotionScale}, {"setVisible", &MotionVisible},
-    {"setWind", &MotionWind},         {"setPart", &MotionPart},   {"setPartOpacity", &MotionPartOpacity},
-    {"setVoiceLipSync", &MotionVoiceLipSync},
-};
-
-bool AnimePosition(ApiCall& c) {
-  return ModelRow<3>(c, "Anime.setPosition requires handle, x, y", [](ApiCall& a) {
-    AnimeSetPosition(a.Int(0, 0), static_cast<float>(a.Real(1, 0)), static_cast<float>(a.Real(2, 0)));
-  });
-}
-bool AnimeScale(ApiCall& c) {
-  return ModelRow<3>(c, "Anime.setScale requires handle, sx, sy", [](ApiCall& a) {
-    AnimeSetScale(a.Int(0, 0), static_cast<float>(a.Real(1, 1)), static_cast<float>(a.Real(2, 1)));
-  });
-}
-bool AnimeVisible(ApiCall& c) {
-  return ModelRow<2>(c, "Anime.setVisible requires handle, visible",
-                     [](ApiCall& a) { AnimeSetVisible(a.Int(0, 0), a.Bool(1, true)); });
-}
-bool AnimeWind(ApiCall& c) {
-  return ModelRow<3>(c, "Anime.setWind requires handle, wx, wy", [](ApiCall& a) {
-    AnimeSetWind(a.Int(0, 0), static_cast<float>(a.Real(1, 0)), static_cast<float>(a.Real(2, 0)));
-  });
-}
-bool AnimePartVisible(ApiCall& c) {
-  if (c.Count() < 3) return c.Fail("Anime.setPartVisible requires handle, part, visible");
-  const bool ok = AnimeSetPartVisible(c.Int(0, 0), c.Text(1), c.Int(2, 1) != 0);
-  return ok ? c.Ok("Anime.setPartVisible ok") : c.Fail("Anime.setPartVisible failed");
-}
-bool AnimePartTexture(ApiCall& c) {
-  if (c.Count() < 3) return c.Fail("Anime.setPartTexture requires handle, part, texture");
-  const bool ok = AnimeSetPartTexture(c.Int(0, 0), c.Text(1), c.Text(2));
-  return ok ? c.Ok("Anime.setPartTexture ok") : c.Fail("Anime.setPartTexture failed");
-}
-
-constexpr ApiMethod kAnimeMethods[] = {
-    {"setPosition", &AnimePosition},         {"setScale", &AnimeScale},
-    {"setVisible", &AnimeVisible},           {"setWind", &AnimeWind},
-    {"setPartVisible", &AnimePartVisible},   {"setPartTexture", &AnimePartTexture},
-};
-
 }  // namespace
 
 bool Scene3DApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kScene3DMethods, c); }
-bool MotionApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kMotionMethods, c); }
-bool AnimeApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kAnimeMethods, c); }
 
 bool WindowSetHoverCursor(ApiCall& c) {
   const std::string name = c.Text(0);

@@ -17,6 +17,7 @@
 #include "runtime/media/movie/movie_playback.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/debug_tools_bridge.h"
+#include "runtime/plugins/model_draw.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_files.h"
 #include "runtime/scene3d/action_settings.h"
@@ -210,7 +211,7 @@ bool SetRenderLayer(MotionLibraryExports& exports, std::map<int, int>& instances
   if (id <= 0 || exports.SetRenderLayer == nullptr || exports.RenderLayer == nullptr) return false;
   layer = std::clamp(layer, 0, 3);
   exports.SetRenderLayer(id, layer);
-  instances[id] = layer;
+  LayerTableAssign(instances, id, layer);
   return true;
 }
 
@@ -228,8 +229,8 @@ bool SetAnimeRenderLayer(int id, int layer) {
 
 void RunPluginShutdownSteps() {
   DebugToolsShutdown();
-  ShutdownMotionLibrary(MotionExports(), MotionInstanceLayers());
-  ShutdownMotionLibrary(AnimeExports(), AnimeInstanceLayers());
+  ShutdownMotionBridge();
+  ShutdownAnimeBridge();
   if (!std::exchange(g_movie_shut_down, true)) {
     EnsureMovieBinding();
     StopMovie();

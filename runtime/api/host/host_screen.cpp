@@ -34,6 +34,7 @@
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/movie/movie_surfaces.h"
 #include "runtime/media/quavena/quavena.h"
+#include "runtime/plugins/model_draw.h"
 #include "runtime/render/screen_effect_math.h"
 #include "runtime/render/image/texture_sink.h"
 #include "runtime/scene3d/lip_interval.h"
@@ -873,6 +874,7 @@ void RebuildSystemUiSprites() {
   }
   ComposeParticleLayer(f, 2);
   ComposeCharacters(f, screen, now);
+  ComposeModelStage(f, 0);
   ComposeEmoteLayer(f, emote::EmoteLayer::Chara);
   DrawMovieAndMaskPass(f, 2);
   ComposeParticleLayer(f, 3);
@@ -883,6 +885,7 @@ void RebuildSystemUiSprites() {
     ComposeEventCg(f, screen.eventCg);
     f.maskNumber = 0;
   }
+  ComposeModelStage(f, 1);
   DrawMovieAndMaskPass(f, 3);
   ComposeParticleLayer(f, 4);
   RunPassProducers(f);
@@ -893,6 +896,7 @@ void RebuildSystemUiSprites() {
   ComposeStaffRoll(&list, fw, fh);
   ComposeGestureDecoration(&list, fw, fh);
   if (scene_slot != 0) PushFilterCommand(&list, 2, scene_slot, false);
+  ComposeModelStage(f, 2);
   ComposeCutins(f, 0, &LoadHostCutinImage);
   ComposeEmoteLayer(f, emote::EmoteLayer::Front);
   const std::size_t mark = list.size();

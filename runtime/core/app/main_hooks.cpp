@@ -113,6 +113,8 @@
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/plugins/genre_host_hooks.h"
 #include "runtime/plugins/live2d_bridge.h"
+#include "runtime/plugins/model_draw.h"
+#include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
@@ -511,6 +513,12 @@ void ConnectFrameDrawing(MainWindow&) {
   auto lip_sync = [](const FrameTime&) { UpdateVoiceLipSync(); };
   FrameTickCallers::Add(FrameStage::kLibraries, "UpdateVoiceLipSync", lip_sync);
   FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "UpdateVoiceLipSync", lip_sync);
+  // The animation libraries advance and draw; a scenario wait keeps them
+  // moving with its own clock.
+  FrameTickCallers::Add(FrameStage::kLibraries, "StepModelLibraries",
+                        [](const FrameTime& time) { StepModelLibraries(time.seconds * 1000.0); });
+  FrameTickCallers::Add(FrameStage::kKeepAliveUpkeep, "ModelLibrariesInWait",
+                        [](const FrameTime&) { TickModelLibrariesInWait(static_cast<double>(NowUs()) / 1000.0); });
   InstallTitleFrameCallers();
   SetTextInputPopup(&ShowTextInput);
   LogFirstTitleFrame();
@@ -739,6 +747,7 @@ void InstallSubsystemHooks() {
   hooks.finish_render_core = [](std::string* error) {
     if (GetRenderCore().FinishInitialize()) {
       ApplySavedScaleSettings();
+      InitAnimationLibrariesAtStartup();
       return true;
     }
     if (error != nullptr) *error = "RenderCore::Initialize failed";

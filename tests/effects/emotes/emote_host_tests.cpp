@@ -128,8 +128,11 @@ TEST_F(EmoteModelHost, ModelPathsMustStayInsideTheGame) {
   TestEngineHost host;
   EXPECT_FALSE(host.LoadModel(false, "a", "../models/a.json"));
   EXPECT_FALSE(host.LoadModel(false, "a", "/etc/passwd"));
-  EXPECT_FALSE(host.LoadModel(false, "a", "models/missing.json"));
   EXPECT_EQ(Calls("velmotion.dll", "Motion_"), "Init\n");
+  // A safe name that resolves to nothing reaches the library as written,
+  // which then reports it missing itself.
+  EXPECT_TRUE(host.LoadModel(false, "a", "models/missing.json"));
+  EXPECT_EQ(Calls("velmotion.dll", "Motion_"), "LoadModel a models/missing.json\n");
   EXPECT_TRUE(host.LoadModel(false, "a", "models/a.json"));
   const std::string calls = Calls("velmotion.dll", "Motion_");
   EXPECT_EQ(calls.rfind("LoadModel a /", 0), 0u) << calls;

@@ -32,6 +32,9 @@ void Record(const char* format, ...) {
 FAKE_EXPORT const char* FAKE_NAME(TestCalls)() { return g_calls.c_str(); }
 FAKE_EXPORT void FAKE_NAME(TestClearCalls)() { g_calls.clear(); }
 FAKE_EXPORT void FAKE_NAME(Init)(const void*) { Record("Init"); }
+FAKE_EXPORT void FAKE_NAME(Shutdown)() {}
+FAKE_EXPORT void FAKE_NAME(Update)(float) {}
+FAKE_EXPORT void FAKE_NAME(Render)() {}
 FAKE_EXPORT int FAKE_NAME(LoadModel)(const char* name, const char* path) {
   Record("LoadModel %s %s", name, path);
   return 1;

@@ -1,0 +1,333 @@
+// The Anime and Motion script objects: the animation libraries' models,
+// instances, motions and settings. A missing library or export still gets
+// its answer text; what reports success then reports failure.
+#include <cstdio>
+#include <string>
+
+#include "runtime/api/dispatch/api_objects.h"
+#include "runtime/api/host/forwarding_setters.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/effects/screen_effects.h"
+#include "runtime/plugins/model_libraries.h"
+
+namespace torvex {
+namespace {
+
+float F(const ApiCall& c, std::size_t i, double def) { return static_cast<float>(c.Real(i, def)); }
+int H(const ApiCall& c) { return c.Int(0, 0); }
+bool IsMotion(const ApiCall& c) { return c.call.object == "Motion"; }
+std::string Name(const ApiCall& c) { return c.call.object + "." + c.call.method; }
+
+bool Ok(ApiCall& c) { return c.Ok(Name(c) + " ok"); }
+bool OkFailed(ApiCall& c, bool ok) { return ok ? Ok(c) : c.Fail(Name(c) + " failed"); }
+bool Requires(ApiCall& c, std::size_t count, const char* args) {
+  if (c.Count() >= count) return false;
+  c.Fail(Name(c) + " requires " + args);
+  return true;
+}
+bool Truth(ApiCall& c, bool value) { return c.Ok(Name(c) + " -> " + (value ? "true" : "false")); }
+
+// ---- both objects
+
+bool SetLayer(ApiCall& c) {
+  const int stage = ParseModelStage(c.Text(0));
+  if (stage < 0) return c.Fail(Name(c) + " requires chara|cg|front");
+  SetModelDrawStage(IsMotion(c), stage);
+  RebuildSystemUiSprites();
+  return Ok(c);
+}
+bool LoadModel(ApiCall& c) {
+  if (Requires(c, 2, "name, jsonPath")) return false;
+  return OkFailed(c, IsMotion(c) ? MotionLoadModel(c.Text(0), c.Text(1)) : AnimeLoadModel(c.Text(0), c.Text(1)));
+}
+bool LoadMotion(ApiCall& c) {
+  if (Requires(c, 2, "modelName, motionPath")) return false;
+  return OkFailed(c, IsMotion(c) ? MotionLoadMotion(c.Text(0), c.Text(1)) : AnimeLoadMotion(c.Text(0), c.Text(1)));
+}
+bool LoadExpression(ApiCall& c) {
+  if (Requires(c, 2, "modelName, exprPath")) return false;
+  return OkFailed(c, IsMotion(c) ? MotionLoadExpression(c.Text(0), c.Text(1))
+                                 : AnimeLoadExpression(c.Text(0), c.Text(1)));
+}
+bool UnloadModel(ApiCall& c) {
+  if (Requires(c, 1, "name")) return false;
+  IsMotion(c) ? MotionUnloadModel(c.Text(0)) : AnimeUnloadModel(c.Text(0));
+  return Ok(c);
+}
+bool UnloadAll(ApiCall& c) {
+  IsMotion(c) ? MotionUnloadAll() : AnimeUnloadAll();
+  return Ok(c);
+}
+bool CreateInstance(ApiCall& c) {
+  if (Requires(c, 1, "modelName")) return false;
+  const int handle = IsMotion(c) ? MotionCreateInstance(c.Text(0)) : AnimeCreateInstance(c.Text(0));
+  if (c.Has(1) && !c.Text(1).empty()) c.StoreInt(c.Text(1), handle);
+  const std::string text = Name(c) + " -> " + std::to_string(handle);
+  return handle >= 1 ? c.Ok(text) : c.Fail(text);
+}
+bool DestroyInstance(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  IsMotion(c) ? MotionDestroyInstance(H(c)) : AnimeDestroyInstance(H(c));
+  return Ok(c);
+}
+bool DestroyAll(ApiCall& c) {
+  IsMotion(c) ? MotionDestroyAll() : AnimeDestroyAll();
+  return Ok(c);
+}
+bool SetPosition(ApiCall& c) {
+  if (Requires(c, 3, "handle, x, y")) return false;
+  IsMotion(c) ? MotionSetPosition(H(c), F(c, 1, 0), F(c, 2, 0)) : AnimeSetPosition(H(c), F(c, 1, 0), F(c, 2, 0));
+  return Ok(c);
+}
+bool SetScale(ApiCall& c) {
+  if (Requires(c, 3, "handle, sx, sy")) return false;
+  IsMotion(c) ? MotionSetScale(H(c), F(c, 1, 1), F(c, 2, 1)) : AnimeSetScale(H(c), F(c, 1, 1), F(c, 2, 1));
+  return Ok(c);
+}
+bool SetAlpha(ApiCall& c) {
+  if (Requires(c, 1, "handle, alpha")) return false;
+  IsMotion(c) ? MotionSetAlpha(H(c), F(c, 1, 1)) : AnimeSetAlpha(H(c), F(c, 1, 1));
+  return Ok(c);
+}
+bool SetVisible(ApiCall& c) {
+  if (Requires(c, 2, "handle, visible")) return false;
+  IsMotion(c) ? MotionSetVisible(H(c), c.Bool(1, true)) : AnimeSetVisible(H(c), c.Bool(1, true));
+  return Ok(c);
+}
+bool SetDrawOrder(ApiCall& c) {
+  if (Requires(c, 1, "handle, order")) return false;
+  IsMotion(c) ? MotionSetDrawOrder(H(c), c.Int(1, 0)) : AnimeSetDrawOrder(H(c), c.Int(1, 0));
+  return Ok(c);
+}
+bool PlayMotion(ApiCall& c) {
+  if (Requires(c, 2, "handle, motionName")) return false;
+  return OkFailed(c, IsMotion(c) ? MotionPlayMotion(H(c), c.Text(1), F(c, 2, 1))
+                                 : AnimePlayMotion(H(c), c.Text(1), F(c, 2, 1)));
+}
+bool StopMotion(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  IsMotion(c) ? MotionStopMotion(H(c)) : AnimeStopMotion(H(c));
+  return Ok(c);
+}
+bool SetExpression(ApiCall& c) {
+  if (Requires(c, 2, "handle, exprName")) return false;
+  return OkFailed(c, IsMotion(c) ? MotionSetExpression(H(c), c.Text(1)) : AnimeSetExpression(H(c), c.Text(1)));
+}
+bool ClearExpression(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  IsMotion(c) ? MotionClearExpression(H(c)) : AnimeClearExpression(H(c));
+  return Ok(c);
+}
+bool SetWind(ApiCall& c) {
+  if (Requires(c, 3, "handle, wx, wy")) return false;
+  IsMotion(c) ? MotionSetWind(H(c), F(c, 1, 0), F(c, 2, 0)) : AnimeSetWind(H(c), F(c, 1, 0), F(c, 2, 0));
+  return Ok(c);
+}
+bool ResetPhysics(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  IsMotion(c) ? MotionResetPhysics(H(c)) : AnimeResetPhysics(H(c));
+  return Ok(c);
+}
+bool IsPlaying(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  return Truth(c, IsMotion(c) ? MotionIsPlaying(H(c)) : AnimeIsPlaying(H(c)));
+}
+bool IsFinished(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  return Truth(c, IsMotion(c) ? MotionIsFinished(H(c)) : AnimeIsFinished(H(c)));
+}
+
+// ---- Anime only
+
+bool PlayOverlay(ApiCall& c) {
+  if (Requires(c, 2, "handle, motionName")) return false;
+  return OkFailed(c, AnimePlayOverlay(H(c), c.Text(1), F(c, 2, 1), F(c, 3, 1)));
+}
+bool StopOverlay(ApiCall& c) {
+  if (Requires(c, 2, "handle, motionName")) return false;
+  AnimeStopOverlay(H(c), c.Text(1));
+  return Ok(c);
+}
+bool StopAllOverlays(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  AnimeStopAllOverlays(H(c));
+  return Ok(c);
+}
+bool PartVisible(ApiCall& c) {
+  if (Requires(c, 3, "handle, part, visible")) return false;
+  return OkFailed(c, AnimeSetPartVisible(H(c), c.Text(1), c.Int(2, 1) != 0));
+}
+bool PartTexture(ApiCall& c) {
+  if (Requires(c, 3, "handle, part, texture")) return false;
+  return OkFailed(c, AnimeSetPartTexture(H(c), c.Text(1), c.Text(2)));
+}
+bool Set3DSetup(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  constexpr double kDefaults[5] = {0, 0, 1500, 0, 0};
+  float numbers[5];
+  for (std::size_t i = 0; i < 5; ++i) numbers[i] = F(c, i + 2, kDefaults[i]);
+  AnimeSet3DSetup(H(c), c.Bool(1, true), numbers);
+  return Ok(c);
+}
+bool Set3DAngles(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  AnimeSet3DAngles(H(c), F(c, 1, 0), F(c, 2, 0), F(c, 3, 0));
+  return Ok(c);
+}
+bool Set3DStrength(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  AnimeSet3DStrength(H(c), F(c, 1, 1), F(c, 2, 1));
+  return Ok(c);
+}
+
+// ---- Motion only
+
+bool SetParameter(ApiCall& c) {
+  if (Requires(c, 2, "handle, paramName, value")) return false;
+  MotionSetParameter(H(c), c.Text(1), F(c, 2, 0));
+  return Ok(c);
+}
+bool GetParameter(ApiCall& c) {
+  if (Requires(c, 2, "handle, paramName")) return false;
+  char number[64];
+  std::snprintf(number, sizeof number, "%f", static_cast<double>(MotionGetParameter(H(c), c.Text(1))));
+  return c.Ok(Name(c) + " -> " + number);
+}
+bool ResetParameters(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  MotionResetParameters(H(c));
+  return Ok(c);
+}
+bool SetGlobalWind(ApiCall& c) {
+  MotionSetGlobalWind(F(c, 0, 0), F(c, 1, 0));
+  return Ok(c);
+}
+bool PlayMotionEx(ApiCall& c) {
+  if (Requires(c, 2, "handle, motionName")) return false;
+  return OkFailed(c, MotionPlayMotionEx(H(c), c.Text(1), F(c, 2, 1), F(c, 3, -1), F(c, 4, -1), c.Int(5, -1)));
+}
+bool StopMotionFade(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  MotionStopMotionFade(H(c), F(c, 1, 300));
+  return Ok(c);
+}
+bool SetMotionFade(ApiCall& c) {
+  if (Requires(c, 1, "handle, fadeInMs")) return false;
+  MotionSetMotionFade(H(c), F(c, 1, 300));
+  return Ok(c);
+}
+bool SetAutoBlink(ApiCall& c) {
+  if (Requires(c, 1, "handle, 0/1")) return false;
+  MotionSetAutoBlink(H(c), c.Bool(1, true));
+  return Ok(c);
+}
+bool SetAutoBlinkTiming(ApiCall& c) {
+  if (Requires(c, 3, "handle, minMs, maxMs")) return false;
+  MotionSetAutoBlinkTiming(H(c), F(c, 1, 2500), F(c, 2, 6000), F(c, 3, -1), F(c, 4, -1), F(c, 5, -1));
+  return Ok(c);
+}
+bool SetAutoBlinkParams(ApiCall& c) {
+  if (Requires(c, 2, "handle, csv")) return false;
+  MotionSetAutoBlinkParams(H(c), c.Text(1));
+  return Ok(c);
+}
+bool SetLipSync(ApiCall& c) {
+  if (Requires(c, 1, "handle, 0/1")) return false;
+  MotionSetLipSync(H(c), c.Bool(1, true));
+  return Ok(c);
+}
+bool SetLipSyncValue(ApiCall& c) {
+  if (Requires(c, 1, "handle, level")) return false;
+  MotionSetLipSyncValue(H(c), F(c, 1, 0));
+  return Ok(c);
+}
+bool SetLipSyncTuning(ApiCall& c) {
+  if (Requires(c, 1, "handle, gain")) return false;
+  MotionSetLipSyncTuning(H(c), F(c, 1, -1), F(c, 2, -1), F(c, 3, -1));
+  return Ok(c);
+}
+bool SetLipSyncParams(ApiCall& c) {
+  if (Requires(c, 2, "handle, csv")) return false;
+  MotionSetLipSyncParams(H(c), c.Text(1));
+  return Ok(c);
+}
+bool SetVoiceLipSync(ApiCall& c) {
+  if (Requires(c, 1, "handle (0 to clear)")) return false;
+  SetVoiceLipSyncModel(H(c));
+  return Ok(c);
+}
+bool SetPart(ApiCall& c) {
+  if (Requires(c, 3, "handle, partId, 0/1")) return false;
+  MotionSetPart(H(c), c.Text(1), c.Bool(2, true));
+  return Ok(c);
+}
+bool SetPartOpacity(ApiCall& c) {
+  if (Requires(c, 3, "handle, partId, alpha")) return false;
+  MotionSetPartOpacity(H(c), c.Text(1), F(c, 2, 1));
+  return Ok(c);
+}
+bool Set3D(ApiCall& c) {
+  if (Requires(c, 1, "handle")) return false;
+  MotionSet3D(H(c), F(c, 1, 1), F(c, 2, 1));
+  return Ok(c);
+}
+bool GetCanvasSize(ApiCall& c) {
+  if (Requires(c, 1, "modelName")) return false;
+  int width = 0, height = 0;
+  MotionGetCanvasSize(c.Text(0), &width, &height);
+  return c.Ok(Name(c) + " -> " + std::to_string(width) + "x" + std::to_string(height));
+}
+
+#define TORVEX_MODEL_COMMON_ROWS                                                                              \
+  {"setLayer", &SetLayer}, {"loadModel", &LoadModel}, {"loadMotion", &LoadMotion},                           \
+      {"loadExpression", &LoadExpression}, {"unloadModel", &UnloadModel}, {"unloadAll", &UnloadAll},         \
+      {"createInstance", &CreateInstance}, {"destroyInstance", &DestroyInstance}, {"destroyAll", &DestroyAll}, \
+      {"setPosition", &SetPosition}, {"setScale", &SetScale}, {"setAlpha", &SetAlpha},                       \
+      {"setVisible", &SetVisible}, {"setDrawOrder", &SetDrawOrder}, {"playMotion", &PlayMotion},             \
+      {"stopMotion", &StopMotion}, {"setExpression", &SetExpression}, {"clearExpression", &ClearExpression}, \
+      {"setWind", &SetWind}, {"resetPhysics", &ResetPhysics}, {"isPlaying", &IsPlaying},                     \
+      {"isFinished", &IsFinished}
+
+constexpr ApiMethod kAnimeModelMethods[] = {
+    TORVEX_MODEL_COMMON_ROWS,
+    {"playOverlay", &PlayOverlay},
+    {"stopOverlay", &StopOverlay},
+    {"stopAllOverlays", &StopAllOverlays},
+    {"setPartVisible", &PartVisible},
+    {"setPartTexture", &PartTexture},
+    {"set3DSetup", &Set3DSetup},
+    {"set3DAngles", &Set3DAngles},
+    {"set3DStrength", &Set3DStrength},
+};
+
+constexpr ApiMethod kMotionModelMethods[] = {
+    TORVEX_MODEL_COMMON_ROWS,
+    {"setParameter", &SetParameter},
+    {"getParameter", &GetParameter},
+    {"resetParameters", &ResetParameters},
+    {"setGlobalWind", &SetGlobalWind},
+    {"playMotionEx", &PlayMotionEx},
+    {"stopMotionFade", &StopMotionFade},
+    {"setMotionFade", &SetMotionFade},
+    {"setAutoBlink", &SetAutoBlink},
+    {"setAutoBlinkTiming", &SetAutoBlinkTiming},
+    {"setAutoBlinkParams", &SetAutoBlinkParams},
+    {"setLipSync", &SetLipSync},
+    {"setLipSyncValue", &SetLipSyncValue},
+    {"setLipSyncTuning", &SetLipSyncTuning},
+    {"setLipSyncParams", &SetLipSyncParams},
+    {"setVoiceLipSync", &SetVoiceLipSync},
+    {"setPart", &SetPart},
+    {"setPartOpacity", &SetPartOpacity},
+    {"set3D", &Set3D},
+    {"getCanvasSize", &GetCanvasSize},
+};
+
+#undef TORVEX_MODEL_COMMON_ROWS
+
+}  // namespace
+
+bool MotionApiObject(ApiCall& c) { return RunMethodTable(kMotionModelMethods, c); }
+bool AnimeApiObject(ApiCall& c) { return RunMethodTable(kAnimeModelMethods, c); }
+
+}  // namespace torvex
