@@ -8,8 +8,8 @@
 #   spark_rgb.mp4, spark_alpha.mp4
 #                 H.264, silent: a four-pointed spark as a transparent pair,
 #                 its colours and its grey alpha (the first ending's effect)
-#   wipe.mp4      H.264, silent: the grey mask of the first ending's
-#                 transition movie
+#   wipe.mp4      H.264, silent: the grey mask of a transition movie
+#                 (trans_movie movie/wipe)
 #
 # 6 s at 1280x720, 30 frames a second: for the first 3 s a still card (the
 # title background with the logo), so a picture taken in that time is the
@@ -69,8 +69,8 @@ max(exp(-abs(X-128)/5)*max(0\,1-abs(Y-128)/124)\,exp(-abs(Y-128)/5)*max(0\,1-abs
 format=yuv420p,setsar=1" \
   -an -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -g 30 -movflags +faststart "$tmp/spark_alpha.mp4"
 
-# The transition at the end of the first ending: where the mask is white
-# the held town gives way to the new scene. 320x180 (stretched over the
+# The transition movie: where the mask is white the held scene gives way
+# to the new one. 320x180 (stretched over the
 # design area), 3 s at 15 frames a second: for the first 2 s the left half
 # is white with a soft edge, so a picture taken then is the same whenever it
 # is taken; then the white sweeps to the right edge. Lossless.
