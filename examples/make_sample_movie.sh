@@ -8,6 +8,8 @@
 #   spark_rgb.mp4, spark_alpha.mp4
 #                 H.264, silent: a four-pointed spark as a transparent pair,
 #                 its colours and its grey alpha (the first ending's effect)
+#   wipe.mp4      H.264, silent: the grey mask of a transition movie
+#                 (trans_movie movie/wipe)
 #
 # 6 s at 1280x720, 30 frames a second: for the first 3 s a still card (the
 # title background with the logo), so a picture taken in that time is the
@@ -66,4 +68,16 @@ geq=lum='255*min(1\,max(pow(max(0\,1-hypot(X-128\,Y-128)/72)\,2)\,\
 max(exp(-abs(X-128)/5)*max(0\,1-abs(Y-128)/124)\,exp(-abs(Y-128)/5)*max(0\,1-abs(X-128)/124))))',\
 format=yuv420p,setsar=1" \
   -an -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -g 30 -movflags +faststart "$tmp/spark_alpha.mp4"
-mv "$tmp/opening.mp4" "$tmp/opening.ogv" "$tmp/pages.mp4" "$tmp/spark_rgb.mp4" "$tmp/spark_alpha.mp4" "$out/"
+
+# The transition movie: where the mask is white the held scene gives way
+# to the new one. 320x180 (stretched over the
+# design area), 3 s at 15 frames a second: for the first 2 s the left half
+# is white with a soft edge, so a picture taken then is the same whenever it
+# is taken; then the white sweeps to the right edge. Lossless.
+ffmpeg -nostdin -loglevel error -y -f lavfi \
+  -i "color=c=black:s=320x180:r=15:d=3,format=gray,\
+geq=lum='255*min(1\,max(0\,(160+max(0\,T-2)*200-X)/16+0.5))',\
+format=yuv420p,setsar=1" \
+  -an -c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -g 15 -movflags +faststart "$tmp/wipe.mp4"
+mv "$tmp/opening.mp4" "$tmp/opening.ogv" "$tmp/pages.mp4" "$tmp/spark_rgb.mp4" "$tmp/spark_alpha.mp4" "$tmp/wipe.mp4" \
+  "$out/"

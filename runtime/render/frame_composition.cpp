@@ -24,6 +24,7 @@ class RenderCoreTarget final : public ComposedFrameTarget {
   void ClearSystemUiSprites() override { GetRenderCore().ClearSystemUiSprites(); }
   void SetSystemUiVisible(bool visible) override { GetRenderCore().SetSystemUiVisible(visible); }
   void ClearTransitionLayer() override { GetRenderCore().ClearTransitionLayer(); }
+  void SetTransitionMask(int texture, bool invert) override { GetRenderCore().SetTransitionMask(texture, invert); }
   void SetTransitionLayer(int texture, int rule, float progress, float vague) override {
     GetRenderCore().SetTransitionLayer(texture, rule, progress, vague);
   }

@@ -45,6 +45,8 @@ class ComposedFrameTarget {
   virtual void SetTransitionLayer(int texture, int rule, float progress, float vague) {
     (void)texture, (void)rule, (void)progress, (void)vague;
   }
+  /// The transition movie's frame masking that snapshot; 0 ends the mask.
+  virtual void SetTransitionMask(int texture, bool invert) { (void)texture, (void)invert; }
   /// A texture holding a copy of the frame last presented; 0 when none.
   virtual int SnapshotFrameToTexture() { return 0; }
   virtual int CreateSystemUiTextureFromBgra32(const std::uint8_t* pixels, int width, int height, int stride) = 0;

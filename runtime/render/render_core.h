@@ -275,6 +275,11 @@ class RenderCore final : public ImageTextureSink {
 
   // ---- screen layers and filter slots
   void SetTransitionLayer(int textureId, int ruleTextureId, float progress, float vague);
+  /// While a transition movie has a frame: the transition layer is drawn
+  /// opaque and masked by that frame over the letterboxed design area,
+  /// keeping the inverse of its brightness (or, inverted, its brightness).
+  /// 0 ends the mask; clearing the layer ends it too.
+  void SetTransitionMask(int maskTextureId, bool invert);
   void ClearTransitionLayer();
   void StartScreenFade(int red, int green, int blue, int fadeInMs, int holdMs, int fadeOutMs);
   void ClearScreenFade();
@@ -384,6 +389,8 @@ class RenderCore final : public ImageTextureSink {
   struct TransitionLayer {
     int textureId = 0, ruleTextureId = 0;
     float progress = 0, vague = 0;
+    int maskTextureId = 0;
+    bool maskInvert = false;
   };
   struct ScreenFade {
     std::uint8_t active = 0, startPending = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "runtime/render/frame_composition.h"
 #include "runtime/render/render_core.h"
 
 namespace torvex {
@@ -54,12 +55,17 @@ void RenderCore::SetTransitionLayer(int textureId, int ruleTextureId, float prog
   m_transition.vague = vague > 0.0f ? vague : 0.0f;
 }
 
+void RenderCore::SetTransitionMask(int maskTextureId, bool invert) {
+  NoteFrameChange();
+  std::lock_guard<std::mutex> lock(m_transition_mutex);
+  m_transition.maskTextureId = maskTextureId > 0 ? maskTextureId : 0;
+  m_transition.maskInvert = invert;
+}
+
 void RenderCore::ClearTransitionLayer() {
   NoteFrameChange();
   std::lock_guard<std::mutex> lock(m_transition_mutex);
-  m_transition.textureId = 0;
-  m_transition.ruleTextureId = 0;
-  m_transition.progress = 0;
+  m_transition = TransitionLayer{};
 }
 
 void RenderCore::StartScreenFade(int red, int green, int blue, int fadeInMs, int holdMs, int fadeOutMs) {
@@ -230,8 +236,26 @@ void RenderCore::AppendScreenLayers(std::vector<ScalerSprite>* list) {
       q.alphaBlend = 1;
       q.sampler = 1;
       q.skipColorVision = 1;
+      GpuTexture* movie = tr.maskTextureId >= 1 ? FrameTexture(tr.maskTextureId) : nullptr;
       GpuTexture* rule = tr.ruleTextureId >= 1 ? FrameTexture(tr.ruleTextureId) : nullptr;
-      if (rule) {
+      GpuSwapChain* chain = m_device ? m_device->SwapChain() : nullptr;
+      const int fw = chain ? static_cast<int>(chain->Width()) : 0, fh = chain ? static_cast<int>(chain->Height()) : 0;
+      const DesignArea area = ComputeDesignArea(fw, fh, m_scale_mode, true);
+      if (movie && area.Width() > 0 && area.Height() > 0) {
+        // Frame-buffer pixel to movie UV over the design area; outside it the
+        // mask reads nothing (so the inverse keeps the snapshot there).
+        q.texture2 = movie;
+        q.maskMode = tr.maskInvert ? 1 : 3;
+        const float sx = 1.0f / static_cast<float>(area.Width()), sy = 1.0f / static_cast<float>(area.Height());
+        q.mask[0] = sx;
+        q.mask[1] = 0;
+        q.mask[2] = -static_cast<float>(area.left) * sx;
+        q.mask[3] = 0;
+        q.mask[4] = sy;
+        q.mask[5] = -static_cast<float>(area.top) * sy;
+        q.opacity = 1;
+        list->push_back(q);
+      } else if (rule) {
         q.texture2 = rule;
         q.ruleProgress = tr.progress;
         q.ruleVague = tr.vague;

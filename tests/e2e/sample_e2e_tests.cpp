@@ -89,9 +89,11 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
     testing::TestPackEntry entry;
     entry.name = Utf8ToWide(name);
     entry.content = std::move(bytes);
-    // Pictures and movies are stored raw (movies are read in place).
+    // Pictures and movies are stored raw (movies are read in place), but
+    // for the transition movie: compressed, it is played from a temporary
+    // file that must be gone after the run.
     const fs::path ext = file.path().extension();
-    entry.compress = ext != ".png" && ext != ".mp4" && ext != ".ogv";
+    entry.compress = (ext != ".png" && ext != ".mp4" && ext != ".ogv") || name == "movie/wipe.mp4";
     entries.push_back(std::move(entry));
   }
   testing::TestPackOptions options;
@@ -640,6 +642,37 @@ TEST(SampleGameSkinnedBar, HoverShowsTheBarAndTheBellButtonRingsTheBell) {
             2);
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "skinned_bar/");
 }
+
+// The sample's transition movie (the scenario of tests/data/e2e/transmovie
+// in place of the opening) masks the held room over the hill, in both forms.
+// The packed form stores that movie compressed, so it is played from a
+// temporary file, which is gone when the program has ended.
+class SampleGameTransitionMovieTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SampleGameTransitionMovieTest, HeldSceneGivesWayThroughTheMovieAndLeavesNoFile) {
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "transmovie";
+  const std::string form = GetParam() ? "transmovie-packed" : "transmovie-loose";
+  const fs::path source = fs::path(TORVEX_E2E_WORK_DIR) / (form + "-source");
+  fs::remove_all(source);
+  e2e::CopySampleData(source);
+  fs::copy_file(data / "opening.txt", source / "script/scenario/opening.txt", fs::copy_options::overwrite_existing);
+  Prepare(form, GetParam(), source);
+  const std::string steps = (data / "steps.txt").string();
+  const std::string log = (m_game / "torvex_diag.log").string();
+  ASSERT_EQ(Play(steps), 0) << e2e::TailOf(log, 4000);
+  std::string text, terminal;
+  ReadWholeFileText(log, &text);
+  ReadWholeFileText((m_work / "output.txt").string(), &terminal);
+  const std::string extracting =
+      "[透過ムービー] パックの中を直接読めない（暗号化・圧縮したパック）ので一時ファイルへ出す: movie/wipe";
+  EXPECT_EQ((text + terminal).find(extracting) != std::string::npos, GetParam());
+  EXPECT_EQ(e2e::MovieTempFilesLeft(m_work), std::vector<std::string>{});
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, m_captures, m_form, "transmovie/"), 2);
+  e2e::ExpectAlteredCopiesFail(steps, m_captures, m_work / "altered", "transmovie/");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTransitionMovieTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packs" : "LooseFiles"; });

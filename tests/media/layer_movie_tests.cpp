@@ -3,15 +3,21 @@
 // into textures, undecodable videos, the device reset, and the name
 // candidates of the layer movies.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "image/image_test_util.h"
 #include "media/movie_test_fixture.h"
+#include "render/recording_frame_target.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/core/run_mode.h"
+#include "runtime/core/user_config.h"
+#include "runtime/effects/layers/scene_snapshot.h"
 #include "runtime/api/host/mask_presenter.h"
 #include "runtime/effects/layers/fx_movie_layers.h"
 #include "runtime/effects/movie_layers.h"
@@ -601,6 +607,120 @@ TEST_F(LayerMovieTest, AColourVideoThatIsNoMovieLeavesAnEmptyLayer) {
   EXPECT_NE(log.Text().find("[透過ムービー] 読めない動画だった（H.264 の .mp4 か確かめてください）"), std::string::npos);
   EXPECT_FALSE(Host().UpdateLayer(0, &layer, 7));
   EXPECT_EQ(Host().Entry(0).pair, nullptr);
+}
+
+// The transition movie masks the held snapshot with its frames until it
+// ends, cannot be read or reaches the 20-second cut; its pair is closed and
+// the snapshot dropped in every case. A fake clock stands in for the time.
+class TransitionMovieTest : public LayerMovieTest {
+ protected:
+  void SetUp() override {
+    LayerMovieTest::SetUp();
+    SetRunMode("debug");  // the transition's log lines
+    SetComposedFrameTargetForTest(&m_frames);
+    UserConfig::Instance().gameAnim = true;
+    SetHostClockForTest([this] {
+      m_now += m_step;
+      if (m_on_read) m_on_read(m_now - m_start);
+      return m_now;
+    });
+    UseLibrary(TORVEX_FAKE_TXMOVIE);
+    PutMovie("movie/wipe.mp4");
+    Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, -1);
+    Pair<SetFn>("FakePair_SetState")(1);
+  }
+  void TearDown() override {
+    DropSceneSnapshot();
+    SetHostClockForTest(nullptr);
+    SetComposedFrameTargetForTest(nullptr);
+    UserConfig::Instance().gameAnim = true;
+    SetRunMode("release");
+    LayerMovieTest::TearDown();
+  }
+  /// Takes a snapshot and plays the movie; the fake ms it took.
+  double Play(const std::string& name, bool invert) {
+    EXPECT_TRUE(TransitionBeginSnapshot());
+    m_start = m_now;
+    EXPECT_TRUE(TransitionMovie(name, invert));
+    m_on_read = nullptr;
+    return m_now - m_start;
+  }
+  RecordingFrameTarget m_frames;
+  double m_now = 0, m_start = 0, m_step = 1.0;
+  std::function<void(double)> m_on_read;
+};
+
+TEST_F(TransitionMovieTest, FramesMaskTheSnapshotUntilTheMovieEnds) {
+  const auto set_frame = Pair<SetFrameFn>("FakePair_SetFrame");
+  m_on_read = [&](double elapsed) {
+    if (elapsed >= 100) {
+      set_frame(8, 4, 2);  // the last frame arrives with the end
+      Pair<SetFn>("FakePair_SetState")(2);
+    } else {
+      set_frame(8, 4, elapsed >= 50 ? 1 : 0);
+    }
+  };
+  const double took = Play("movie/wipe", true);
+  EXPECT_GE(took, 100.0);
+  EXPECT_LT(took, 200.0);
+  // Frames 0, 1 and 2 each masked the snapshot, inverted, through the
+  // transition's own upload slot.
+  ASSERT_EQ(m_frames.transitionMasks.size(), 3u);
+  EXPECT_TRUE(m_frames.transitionMaskInvert);
+  EXPECT_EQ(m_target.lastSlot, TransparentMovie::kTransitionUploadSlot);
+  EXPECT_EQ(Host().transitionParameter, 1);
+  EXPECT_EQ(Pair<IntFn>("FakePair_Closes")(), 1);
+  EXPECT_EQ(Host().Entry(TransparentMovie::kTransitionEntry).pair, nullptr);
+  EXPECT_EQ(m_target.released, std::vector<int>{m_frames.transitionMasks.back()});
+  EXPECT_EQ(m_frames.transitionMask, 0);
+  EXPECT_FALSE(IsSnapshotHeld());
+}
+
+TEST_F(TransitionMovieTest, ANeverEndingMovieIsCutAfterTwentySeconds) {
+  m_step = 50.0;
+  Pair<SetFrameFn>("FakePair_SetFrame")(8, 4, 0);
+  const double took = Play("movie/wipe", false);
+  EXPECT_GE(took, kTransitionMovieLimitMs);
+  EXPECT_LT(took, kTransitionMovieLimitMs + 200);
+  EXPECT_FALSE(m_frames.transitionMaskInvert);
+  EXPECT_EQ(Pair<IntFn>("FakePair_Closes")(), 1);
+  EXPECT_FALSE(IsSnapshotHeld());
+}
+
+// Each of these switches at once: nothing opened, or nothing to show.
+TEST_F(TransitionMovieTest, BadNamesMissingOrUnreadableMoviesAndNoAnimationsSwitchAtOnce) {
+  struct Case {
+    std::string name;
+    bool anim;
+    int state;
+    int opens;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"", true, 1, 0, "[場面切替] trans_movie: 使えない名前なので演出なしで替える: \n"},
+      {"../wipe", true, 1, 0, "[場面切替] trans_movie: 使えない名前なので演出なしで替える: ../wipe\n"},
+      {std::string(261, 'm'), true, 1, 0, "使えない名前なので演出なしで替える"},
+      {"movie/none", true, 1, 0, "[透過ムービー] 見つからない: movie/none"},
+      {"movie/wipe", false, 1, 0, ""},
+      {"movie/wipe", true, 3, 1, ""},  // the library cannot read it
+  };
+  int opens = 0;
+  for (const Case& c : cases) {
+    UserConfig::Instance().gameAnim = c.anim;
+    Pair<SetFn>("FakePair_SetState")(c.state);
+    DebugCapture log;
+    const double took = Play(c.name, false);
+    EXPECT_LT(took, 20.0) << c.name;
+    opens += c.opens;
+    EXPECT_EQ(Pair<IntFn>("FakePair_Opens")(), opens) << c.name;
+    EXPECT_NE(log.Text().find(c.log), std::string::npos) << c.name;
+    EXPECT_TRUE(m_frames.transitionMasks.empty()) << c.name;
+    EXPECT_FALSE(IsSnapshotHeld()) << c.name;
+    EXPECT_EQ(Host().Entry(TransparentMovie::kTransitionEntry).pair, nullptr) << c.name;
+  }
+  DebugCapture log;
+  EXPECT_FALSE(TransitionMovie("movie/wipe", false));
+  EXPECT_NE(log.Text().find("[場面切替] trans_begin が無いので trans_movie は何もしない\n"), std::string::npos);
 }
 
 }  // namespace

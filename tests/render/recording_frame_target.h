@@ -28,6 +28,13 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   void ClearTransitionLayer() override {
     ++transitionClears;
     transition = {};
+    transitionMask = 0;
+  }
+  void SetTransitionMask(int texture, bool invert) override {
+    transitionMask = texture;
+    if (texture == 0) return;
+    transitionMaskInvert = invert;
+    transitionMasks.push_back(texture);
   }
   void SetTransitionLayer(int texture, int rule, float progress, float vague) override {
     transition = {texture, rule, progress, vague};
@@ -105,6 +112,9 @@ class RecordingFrameTarget final : public ComposedFrameTarget {
   };
   TransitionLayerState transition;
   int transitionSets = 0;
+  int transitionMask = 0;  ///< the movie frame masking the snapshot; 0 none
+  bool transitionMaskInvert = false;  ///< of the last mask set
+  std::vector<int> transitionMasks;  ///< every mask set, in order
   std::set<int> live;
   int next = 1000;
   std::vector<std::uint8_t> overlayPixels;  ///< empty until an overlay is set

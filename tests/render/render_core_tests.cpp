@@ -556,6 +556,37 @@ TEST_F(RenderCoreClockTest, TransitionLayerWithoutRuleNearTheEndAddsNothing) {
   EXPECT_EQ(list[0].clearFirst, 1);
 }
 
+// A transition movie's frame masks the snapshot over the design area: the
+// snapshot stays where the frame is dark, or inverted where it is bright.
+TEST_F(RenderCoreClockTest, TransitionMaskKeepsTheSnapshotByTheFramesBrightness) {
+  const int under = Solid(255, 0, 0, 255, 160, 90);
+  const SystemUiSprite s = Sprite(under, 0, 0, 160, 90);
+  core->SetSystemUiSprites(&s, 1);
+  core->SetSystemUiVisible(true);
+  const int snapshot = Solid(0, 0, 255, 255, 160, 90);
+  std::vector<std::uint8_t> frame(16 * 9 * 4, 0);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 8; ++x) std::fill_n(frame.begin() + (y * 16 + x) * 4, 4, std::uint8_t{255});
+  }
+  const int mask = core->CreateSystemUiTextureFromBgra32(frame.data(), 16, 9, 16 * 4);
+  ASSERT_GE(mask, 1);
+  core->SetTransitionLayer(snapshot, 0, 0.0f, 0);
+  for (const bool invert : {false, true}) {
+    core->SetTransitionMask(mask, invert);
+    const auto shot = DrawAndCapture();
+    const Px red{0, 0, 255}, blue{255, 0, 0};
+    EXPECT_TRUE(Near(At(shot, 160, 20, 45), invert ? red : blue)) << invert;
+    EXPECT_TRUE(Near(At(shot, 160, 140, 45), invert ? blue : red)) << invert;
+  }
+  core->ClearTransitionLayer();
+  core->SetTransitionLayer(snapshot, 0, 0.25f, 0);
+  std::vector<ScalerSprite> list;
+  core->AppendScreenLayers(&list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].maskMode, 0);  // clearing the layer ended the mask
+  EXPECT_FLOAT_EQ(list[0].opacity, 0.75f);
+}
+
 TEST_F(RenderCoreClockTest, OverlayTimelineAndRelease) {
   ManualClock clock;
   const auto px = SolidBgra(8, 8, 0, 255, 0, 255);

@@ -7,11 +7,12 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/core/user_config.h"
 #include "runtime/effects/layers/rule_image_cache.h"
+#include "runtime/media/movie/transparent_movie.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/texture_registry.h"
+#include "runtime/save/names/asset_names.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -53,6 +54,43 @@ bool CaptureSnapshot(bool screen_cover) {
 bool IsCrossfadeRuleName(const std::string& rule) {
   const std::string lower = AsciiToLower(rule);
   return lower.empty() || lower == "crossfade" || lower == "fade" || lower == "none";
+}
+
+// The movie's frames mask the held snapshot until the movie ends, cannot be
+// read, or has run for kTransitionMovieLimitMs (a looping or broken file
+// must not hold the game). The pair is closed again in every case.
+void PlayTransitionMovie(const std::string& name, bool invert) {
+  constexpr int kEntry = TransparentMovie::kTransitionEntry;
+  constexpr int kEnded = 2, kError = 3;
+  TransparentMovie& movies = TransparentMovie::Instance();
+  TransparentMovieEntry& entry = movies.Entry(kEntry);
+  movies.Close(kEntry);
+  movies.transitionParameter = invert ? 1 : 0;
+  entry.closed = true;  // pending while the open is tried
+  if (!movies.OpenPair(kEntry, name, std::string(), std::string(), false)) return;
+  entry.closed = false;
+  g_snapshot.rule = 0;
+  g_snapshot.progress = 0;
+  ShowSnapshot();
+  RebuildSystemUiSprites();
+  ComposedFrameTarget& target = GetComposedFrameTarget();
+  const auto copy_and_show = [&] {
+    const int before = entry.lastFrameIndex;
+    movies.CopyFrame(kEntry, TransparentMovie::kTransitionUploadSlot);
+    if (entry.lastFrameIndex == before || entry.textureId == 0) return;
+    target.SetTransitionMask(entry.textureId, invert);
+    RebuildSystemUiSprites();
+  };
+  RunTransitionLoop(kTransitionMovieLimitMs, [&](double, bool) {
+    // A script run from the loop may have dropped the snapshot.
+    if (!g_snapshot.held || entry.pair == nullptr) return false;
+    const int state = movies.State(kEntry);
+    if (state == kError) return false;
+    copy_and_show();
+    return state != kEnded;
+  });
+  target.SetTransitionMask(0, false);
+  movies.Close(kEntry);
 }
 
 }  // namespace
@@ -144,16 +182,14 @@ bool TransitionRunSnapshot(const std::string& rule, int ms, int vague) {
 }
 
 bool TransitionMovie(const std::string& name, bool invert) {
-  (void)invert;
   if (!g_snapshot.held) {
     DebugLog("[場面切替] trans_begin が無いので trans_movie は何もしない\n");
     return false;
   }
-  if (name.empty() || name.size() > 260) {
+  if (name.empty() || name.size() > 260 || !IsUsableAssetNameList(name, 0)) {
     DebugLog("[場面切替] trans_movie: 使えない名前なので演出なしで替える: " + name + "\n");
   } else if (UserConfig::Instance().gameAnim && !g_snapshot.screenCover) {
-    // The movie mask is not played yet: the scene switches at once.
-    LogStandInOnce("TransitionMovie");
+    PlayTransitionMovie(name, invert);
   }
   DropSceneSnapshot();
   RebuildSystemUiSprites();

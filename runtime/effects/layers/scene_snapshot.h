@@ -36,9 +36,13 @@ void ForgetSceneSnapshot();
 /// through the rule image, or cross-fades for an empty rule, "crossfade",
 /// "fade", "none" or a rule that cannot be had; false without a snapshot.
 bool TransitionRunSnapshot(const std::string& rule, int ms, int vague);
-/// Ends the held snapshot through a transition movie; false without a
-/// snapshot. A bad or empty name, game animations off or a screen cover
-/// switch at once.
+/// The longest a transition movie may run.
+inline constexpr double kTransitionMovieLimitMs = 20000.0;
+/// Ends the held snapshot through a transition movie: the snapshot stays on
+/// screen masked by the movie's frames (it disappears where they turn
+/// white, or where they are dark when inverted) until the movie ends;
+/// false without a snapshot. A bad or empty name, a movie that cannot be
+/// opened, game animations off or a screen cover switch at once.
 bool TransitionMovie(const std::string& name, bool invert);
 
 /// The transition loop: calls `step` with the elapsed ms and whether this
