@@ -25,7 +25,7 @@ bool Requires(ApiCall& c, std::size_t count, const char* args) {
   c.Fail(Name(c) + " requires " + args);
   return true;
 }
-bool Truth(ApiCall& c, bool value) { return c.Ok(Name(c) + " -> " + (value ? "true" : "false")); }
+bool ModelTruth(ApiCall& c, bool value) { return c.Ok(Name(c) + " -> " + (value ? "true" : "false")); }
 
 // ---- both objects
 
@@ -74,7 +74,7 @@ bool DestroyAll(ApiCall& c) {
   IsMotion(c) ? MotionDestroyAll() : AnimeDestroyAll();
   return Ok(c);
 }
-bool SetPosition(ApiCall& c) {
+bool ModelSetPosition(ApiCall& c) {
   if (Requires(c, 3, "handle, x, y")) return false;
   IsMotion(c) ? MotionSetPosition(H(c), F(c, 1, 0), F(c, 2, 0)) : AnimeSetPosition(H(c), F(c, 1, 0), F(c, 2, 0));
   return Ok(c);
@@ -89,7 +89,7 @@ bool SetAlpha(ApiCall& c) {
   IsMotion(c) ? MotionSetAlpha(H(c), F(c, 1, 1)) : AnimeSetAlpha(H(c), F(c, 1, 1));
   return Ok(c);
 }
-bool SetVisible(ApiCall& c) {
+bool ModelSetVisible(ApiCall& c) {
   if (Requires(c, 2, "handle, visible")) return false;
   IsMotion(c) ? MotionSetVisible(H(c), c.Bool(1, true)) : AnimeSetVisible(H(c), c.Bool(1, true));
   return Ok(c);
@@ -130,11 +130,11 @@ bool ResetPhysics(ApiCall& c) {
 }
 bool IsPlaying(ApiCall& c) {
   if (Requires(c, 1, "handle")) return false;
-  return Truth(c, IsMotion(c) ? MotionIsPlaying(H(c)) : AnimeIsPlaying(H(c)));
+  return ModelTruth(c, IsMotion(c) ? MotionIsPlaying(H(c)) : AnimeIsPlaying(H(c)));
 }
 bool IsFinished(ApiCall& c) {
   if (Requires(c, 1, "handle")) return false;
-  return Truth(c, IsMotion(c) ? MotionIsFinished(H(c)) : AnimeIsFinished(H(c)));
+  return ModelTruth(c, IsMotion(c) ? MotionIsFinished(H(c)) : AnimeIsFinished(H(c)));
 }
 
 // ---- Anime only
@@ -282,8 +282,8 @@ bool GetCanvasSize(ApiCall& c) {
   {"setLayer", &SetLayer}, {"loadModel", &LoadModel}, {"loadMotion", &LoadMotion},                           \
       {"loadExpression", &LoadExpression}, {"unloadModel", &UnloadModel}, {"unloadAll", &UnloadAll},         \
       {"createInstance", &CreateInstance}, {"destroyInstance", &DestroyInstance}, {"destroyAll", &DestroyAll}, \
-      {"setPosition", &SetPosition}, {"setScale", &SetScale}, {"setAlpha", &SetAlpha},                       \
-      {"setVisible", &SetVisible}, {"setDrawOrder", &SetDrawOrder}, {"playMotion", &PlayMotion},             \
+      {"setPosition", &ModelSetPosition}, {"setScale", &SetScale}, {"setAlpha", &SetAlpha},                       \
+      {"setVisible", &ModelSetVisible}, {"setDrawOrder", &SetDrawOrder}, {"playMotion", &PlayMotion},             \
       {"stopMotion", &StopMotion}, {"setExpression", &SetExpression}, {"clearExpression", &ClearExpression}, \
       {"setWind", &SetWind}, {"resetPhysics", &ResetPhysics}, {"isPlaying", &IsPlaying},                     \
       {"isFinished", &IsFinished}
