@@ -28,4 +28,17 @@ bool LoadCursorFile(std::string_view path, CursorImage* out);
 /// The same from bytes in memory.
 bool DecodeCursorBytes(const std::uint8_t* data, std::size_t size, CursorImage* out);
 
+/// True for the head of an .ico file: reserved 0, type 1, at least one
+/// entry and room for every 16-byte directory entry.
+bool IsIconFile(const std::uint8_t* data, std::size_t size);
+/// The directory entry of an .ico file that best fits an icon of `wanted`
+/// pixels: a narrower picture costs four times as much as a wider one per
+/// pixel, more bits per pixel win, the first of equals is taken. Entries
+/// whose picture does not lie inside the data are passed over and their
+/// indexes added to `outside` (when given). -1 without a usable entry.
+int PickIconEntry(const std::uint8_t* data, std::size_t size, int wanted, std::vector<int>* outside);
+/// Decodes entry `index` of an icon directory; false when it does not
+/// decode or is above 256 pixels a side.
+bool DecodeIconEntry(const std::uint8_t* data, std::size_t size, int index, CursorImage* out);
+
 }  // namespace torvex

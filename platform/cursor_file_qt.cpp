@@ -28,12 +28,13 @@ std::uint32_t U32(const std::uint8_t* p) {
 
 // ICONDIR: reserved 0, type (1 icon, 2 cursor), count; then count entries of
 // width, height, colours, reserved, planes | hot x, bits | hot y, size,
-// offset. The first entry is rebuilt as a one-picture icon for the reader.
-bool DecodeIconDirectory(const std::uint8_t* data, std::size_t size, CursorImage* out) {
-  if (size < kIconDirSize + kIconEntrySize) return false;
+// offset. The entry is rebuilt as a one-picture icon for the reader.
+bool DecodeIconDirectoryEntry(const std::uint8_t* data, std::size_t size, int index, CursorImage* out) {
+  if (size < kIconDirSize + kIconEntrySize || index < 0) return false;
   const std::uint16_t type = U16(data + 2);
-  if (U16(data) != 0 || (type != 1 && type != 2) || U16(data + 4) == 0) return false;
-  const std::uint8_t* entry = data + kIconDirSize;
+  if (U16(data) != 0 || (type != 1 && type != 2) || U16(data + 4) <= index) return false;
+  if (kIconDirSize + kIconEntrySize * (static_cast<std::size_t>(index) + 1) > size) return false;
+  const std::uint8_t* entry = data + kIconDirSize + kIconEntrySize * static_cast<std::size_t>(index);
   const std::uint32_t bytes = U32(entry + 8);
   const std::uint32_t offset = U32(entry + 12);
   if (bytes == 0 || offset > size || bytes > size - offset) return false;
@@ -68,6 +69,10 @@ bool DecodeIconDirectory(const std::uint8_t* data, std::size_t size, CursorImage
   }
   out->serial = g_next_serial.fetch_add(1);
   return true;
+}
+
+bool DecodeIconDirectory(const std::uint8_t* data, std::size_t size, CursorImage* out) {
+  return DecodeIconDirectoryEntry(data, size, 0, out);
 }
 
 // RIFF "ACON": chunks of id, size, data (padded to even); the frames are
@@ -113,6 +118,43 @@ bool LoadCursorFile(std::string_view path, CursorImage* out) {
     return false;
   }
   return DecodeCursorBytes(bytes.data(), bytes.size(), out);
+}
+
+bool IsIconFile(const std::uint8_t* data, std::size_t size) {
+  if (data == nullptr || size < kIconDirSize || U16(data) != 0 || U16(data + 2) != 1) return false;
+  const std::size_t count = U16(data + 4);
+  return count > 0 && kIconDirSize + kIconEntrySize * count <= size;
+}
+
+int PickIconEntry(const std::uint8_t* data, std::size_t size, int wanted, std::vector<int>* outside) {
+  if (!IsIconFile(data, size)) return -1;
+  const int count = U16(data + 4);
+  int best = -1;
+  long long best_score = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* entry = data + kIconDirSize + kIconEntrySize * static_cast<std::size_t>(i);
+    const std::uint32_t bytes = U32(entry + 8);
+    const std::uint32_t offset = U32(entry + 12);
+    if (bytes == 0) continue;
+    if (offset > size || bytes > size - offset) {
+      if (outside != nullptr) outside->push_back(i);
+      continue;
+    }
+    const int width = entry[0] == 0 ? 256 : entry[0];
+    const long long bits = U16(entry + 6);
+    const long long score =
+        (width < wanted ? static_cast<long long>(wanted - width) * 4 * 64 : static_cast<long long>(width - wanted) * 64) -
+        bits;
+    if (best < 0 || score < best_score) {
+      best = i;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+bool DecodeIconEntry(const std::uint8_t* data, std::size_t size, int index, CursorImage* out) {
+  return IsIconFile(data, size) && DecodeIconDirectoryEntry(data, size, index, out);
 }
 
 }  // namespace torvex

@@ -51,6 +51,9 @@ ImageCodecStatus DecodeImageMemory(const std::uint8_t* data, std::size_t size, I
 
 /// Encodes BGRA32 pixels as PNG (with alpha); false on failure.
 bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out);
+/// Encodes BGRA32 pixels as a 24-bit PNG: the alpha is dropped, as a saved
+/// screen has none. False on failure.
+bool EncodePngOpaque(const ImageBgra& image, std::vector<std::uint8_t>* out);
 /// Writes a BMP of 32-bit top-down rows, `stride` bytes apart in `pixels`.
 bool WriteBmpFile(std::string_view path, int width, int height, const std::uint8_t* pixels, int stride);
 

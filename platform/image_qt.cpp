@@ -1,5 +1,6 @@
 // Image decoding, PNG and BMP writing, and text rasterising over QImageReader and QPainter.
 #include <QBuffer>
+#include <QImageWriter>
 #include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
@@ -208,6 +209,23 @@ bool EncodePng(const ImageBgra& image, std::vector<std::uint8_t>* out) {
   if (!buffer.open(QIODevice::WriteOnly) || !view.save(&buffer, "PNG")) return false;
   out->assign(bytes.begin(), bytes.end());
   return true;
+}
+
+bool EncodePngOpaque(const ImageBgra& image, std::vector<std::uint8_t>* out) {
+  if (out == nullptr) return false;
+  out->clear();
+  if (!SizeAllowed(image.width, image.height) || image.stride < image.width * 4 ||
+      image.pixels.size() < static_cast<std::size_t>(image.stride) * static_cast<std::size_t>(image.height))
+    return false;
+  const QImage view(image.pixels.data(), image.width, image.height, image.stride, QImage::Format_RGB32);
+  const QImage rgb = view.convertToFormat(QImage::Format_RGB888);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (rgb.isNull() || !buffer.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&buffer, "PNG");
+  if (!writer.write(rgb)) return false;
+  out->assign(bytes.begin(), bytes.end());
+  return !out->empty();
 }
 
 bool CanRasterText() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }

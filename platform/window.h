@@ -108,6 +108,15 @@ struct WindowCreateInfo {
   std::string icon_path;
 };
 
+/// One decoded picture of a window icon.
+struct IconPicture {
+  const std::uint8_t* bgra = nullptr;
+  int width = 0, height = 0, stride = 0;
+};
+
+/// The desktop's small and large icon sizes in pixels.
+void GetIconSizes(int* small_size, int* large_size);
+
 class PlatformWindow {
  public:
   virtual ~PlatformWindow() = default;
@@ -125,9 +134,10 @@ class PlatformWindow {
   virtual void SetTitle(const std::string& title) = 0;
   virtual std::string Title() const = 0;
   virtual void SetIconPath(const std::string& path) = 0;
-  /// The icon from decoded BGRA pixels (rows from the top, `stride` bytes
-  /// each); ignored when the size is empty.
-  virtual void SetIconImage(const std::uint8_t* bgra, int width, int height, int stride) = 0;
+  /// The icon from decoded BGRA pictures (rows from the top, `stride` bytes
+  /// each), one per size the desktop may ask for; empty pictures are left
+  /// out and nothing changes without any.
+  virtual void SetIconImages(const std::vector<IconPicture>& pictures) = 0;
   /// Client size in pixels (without the menu bar).
   virtual void SetClientSize(int width, int height) = 0;
   virtual void GetClientSize(int* width, int* height) const = 0;
@@ -330,8 +340,5 @@ bool GetClientOriginOnScreen(WindowHandle handle, int* x, int* y);
 /// The window's client area and the whole monitor it is on, in screen
 /// coordinates; false (rectangles empty) when there is no such window.
 bool GetClientAndMonitorRects(WindowHandle handle, DesktopRect* client, DesktopRect* monitor);
-/// Copies the window's client area as it stands on the screen into BGRA
-/// top-down rows; width and height are 0 when it fails.
-bool CopyClientAreaFromScreen(WindowHandle handle, int* width, int* height, std::vector<std::uint8_t>* bgra);
 
 }  // namespace torvex

@@ -45,6 +45,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QStyle>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <qpa/qplatformnativeinterface.h>
@@ -319,10 +320,16 @@ class QtWindow final : public PlatformWindow {
     QIcon icon(ToQ(path));
     if (!icon.isNull()) m_widget->setWindowIcon(icon);
   }
-  void SetIconImage(const std::uint8_t* bgra, int width, int height, int stride) override {
-    if (bgra == nullptr || width <= 0 || height <= 0 || stride < width * 4) return;
-    const QImage image(bgra, width, height, stride, QImage::Format_ARGB32);
-    m_widget->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+  void SetIconImages(const std::vector<IconPicture>& pictures) override {
+    QIcon icon;
+    for (const IconPicture& p : pictures) {
+      if (p.bgra == nullptr || p.width <= 0 || p.height <= 0 || p.stride < p.width * 4) continue;
+      const QImage image(p.bgra, p.width, p.height, p.stride, QImage::Format_ARGB32);
+      icon.addPixmap(QPixmap::fromImage(image.copy()));
+    }
+    if (icon.isNull()) return;
+    m_widget->setWindowIcon(icon);
+    if (QWindow* window = m_widget->windowHandle()) window->setIcon(icon);
   }
 
   void SetClientSize(int width, int height) override {
@@ -925,6 +932,16 @@ bool IsWindowHandle(WindowHandle handle) {
   return g_live_windows.count(handle) != 0;
 }
 
+void GetIconSizes(int* small_size, int* large_size) {
+  int small = 16, large = 32;
+  if (const QStyle* style = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr ? QApplication::style() : nullptr) {
+    small = std::max(1, style->pixelMetric(QStyle::PM_SmallIconSize));
+    large = std::max(1, style->pixelMetric(QStyle::PM_LargeIconSize));
+  }
+  *small_size = small;
+  *large_size = large;
+}
+
 WindowHandle GetActiveWindowHandle() {
   if (QCoreApplication::instance() == nullptr) return nullptr;
   WindowHandle active = QApplication::activeWindow();
@@ -1174,37 +1191,6 @@ bool GetClientAndMonitorRects(WindowHandle handle, DesktopRect* client_rect, Des
     const QRect g = screen->geometry();
     *monitor_rect = DesktopRect{g.x(), g.y(), g.width(), g.height()};
   }
-  return true;
-}
-
-bool CopyClientAreaFromScreen(WindowHandle handle, int* width, int* height, std::vector<std::uint8_t>* bgra) {
-  *width = 0;
-  *height = 0;
-  bgra->clear();
-  if (QCoreApplication::instance() == nullptr || !IsWindowHandle(handle)) return false;
-  QWidget* widget = WidgetOf(handle);
-  QWidget* client = widget->findChild<QWidget*>(QStringLiteral("torvex_client"));
-  if (client == nullptr) client = widget;
-  if (client->width() <= 0 || client->height() <= 0) return false;
-  QScreen* screen = client->screen();
-  if (screen == nullptr) return false;
-  const QPoint at = client->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
-  const QImage image =
-      screen->grabWindow(0, at.x(), at.y(), client->width(), client->height()).toImage().convertToFormat(
-          QImage::Format_ARGB32);
-  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
-  const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
-  bgra->resize(row * static_cast<std::size_t>(image.height()));
-  for (int y = 0; y < image.height(); ++y) {
-    const uchar* line = image.constScanLine(y);
-    if (line == nullptr) {
-      bgra->clear();
-      return false;
-    }
-    std::memcpy(bgra->data() + row * static_cast<std::size_t>(y), line, row);
-  }
-  *width = image.width();
-  *height = image.height();
   return true;
 }
 

@@ -316,6 +316,8 @@ void SetStartupScriptsRunning(bool running) { g_startup_scripts_running.store(ru
 void SetSystemSaveExisted(bool existed) { g_system_save_existed.store(existed); }
 
 void SetUserOperation(bool running) { g_user_operation.store(running); }
+bool AreStartupScriptsRunning() { return g_startup_scripts_running.load(); }
+bool IsUserOperationRunning() { return g_user_operation.load(); }
 
 UserOperationScope::UserOperationScope() : m_previous(g_user_operation.exchange(true)) {}
 UserOperationScope::~UserOperationScope() { g_user_operation.store(m_previous); }

@@ -122,6 +122,8 @@ void ResetUserSettings(UserConfig* config);
 void SetStartupScriptsRunning(bool running);
 void SetSystemSaveExisted(bool existed);
 void SetUserOperation(bool running);
+bool AreStartupScriptsRunning();
+bool IsUserOperationRunning();
 /// Marks a player's action (a menu command, a key) for its lifetime.
 class UserOperationScope final {
  public:

@@ -12,7 +12,7 @@ namespace torvex {
 /// Opens the save folder (created when missing) in the desktop's file
 /// manager; false when there is none or the desktop refused.
 bool OpenSaveFolder();
-/// Grabs the current frame, asks where to save it and writes a PNG file.
+/// The menu action "file.captureScreen": CaptureScreenWithDialog.
 void CaptureScreen();
 /// A command of the menu bar: its action (cmdActions) goes to the menu
 /// handler. False for an id not in cmdActions or without a handler; a

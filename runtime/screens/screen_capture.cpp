@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/capture_dialog.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/core/shell/main_window.h"
 
 namespace torvex {
 namespace {
@@ -14,9 +16,9 @@ FrameGrabber& Grabber() {
   return grabber;
 }
 
-FrameGrabber& Copier() {
-  static FrameGrabber copier;
-  return copier;
+CapturePathAsker& Asker() {
+  static CapturePathAsker asker;
+  return asker;
 }
 
 bool Grab(const FrameGrabber& source, ImageBgra* out) {
@@ -41,7 +43,7 @@ bool HasExtension(std::string_view path, std::string_view ext) {
 
 void SetFrameGrabber(FrameGrabber grabber) { Grabber() = std::move(grabber); }
 
-void SetScreenCopier(FrameGrabber copier) { Copier() = std::move(copier); }
+void SetCapturePathAsker(CapturePathAsker asker) { Asker() = std::move(asker); }
 
 bool IsValidCapture(const ImageBgra& image) {
   return image.width > 0 && image.height > 0 &&
@@ -50,9 +52,7 @@ bool IsValidCapture(const ImageBgra& image) {
 
 bool GrabFrame(ImageBgra* out) {
   *out = ImageBgra{};
-  if (Grab(Grabber(), out)) return true;
-  DebugOut("[画面保存] 描画結果を読めないので、画面から写す\n");
-  return Grab(Copier(), out);
+  return Grab(Grabber(), out);
 }
 
 bool GrabHeldFrame() { return GrabFrame(&Held()); }
@@ -107,11 +107,38 @@ bool SaveImageFile(std::string_view path, const ImageBgra& image) {
   ImageBgra packed = image;
   packed.stride = image.width * 4;
   std::vector<std::uint8_t> png;
-  if (!EncodePng(packed, &png) || png.empty()) {
+  if (!EncodePngOpaque(packed, &png)) {
     DebugOut("[画面保存] PNG にできませんでした\n");
     return false;
   }
   return WriteWholeFile(path, png.data(), png.size());
+}
+
+std::string CaptureSavePathWithExtension(std::string_view path) {
+  for (const char* ext : {".png", ".bmp", ".dib"}) {
+    if (HasExtension(path, ext)) return std::string(path);
+  }
+  return std::string(path) + ".png";
+}
+
+bool CaptureScreenWithDialog() {
+  MainWindow* window = GetMainWindow();
+  if (window == nullptr || window->platform() == nullptr) {
+    DebugOut("[Menu] CaptureScreen: hwnd is invalid\n");
+    return false;
+  }
+  ImageBgra image;
+  if (!TakeCaptureImage(&image)) {
+    DebugOut("[Menu] CaptureScreen: grab failed\n");
+    return false;
+  }
+  std::string path;
+  const bool chosen = Asker() ? Asker()(&path) : ShowCaptureSaveDialog(&path);
+  if (!chosen || path.empty()) return false;
+  path = CaptureSavePathWithExtension(path);
+  const bool ok = SaveImageFile(path, image);
+  DebugOut(std::string("[Menu] CaptureScreen: ") + (ok ? "saved" : "capture failed") + " path=\"" + path + "\"\n");
+  return ok;
 }
 
 }  // namespace torvex

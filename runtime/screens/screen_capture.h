@@ -17,14 +17,15 @@ namespace torvex {
 using FrameGrabber = std::function<bool(int* width, int* height, std::vector<std::uint8_t>* bgra)>;
 /// Null leaves only the failing default.
 void SetFrameGrabber(FrameGrabber grabber);
-/// The main window's client area copied from the screen, tried when the
-/// renderer has no frame; null leaves only the failing default.
-void SetScreenCopier(FrameGrabber copier);
+/// The save dialog's chosen path; false when the player cancelled.
+using CapturePathAsker = std::function<bool(std::string* path)>;
+/// Null restores the platform's save dialog (tests put their own).
+void SetCapturePathAsker(CapturePathAsker asker);
 
 /// Width and height above 0 and enough pixel bytes.
 bool IsValidCapture(const ImageBgra& image);
-/// The last composed frame, else a copy of the screen; `out` is emptied
-/// first.
+/// The last composed frame; `out` is emptied first. The screen itself is
+/// never copied: that would take other windows lying over the game.
 bool GrabFrame(ImageBgra* out);
 /// Replaces the held frame with a grab (left empty when the grab fails).
 bool GrabHeldFrame();
@@ -42,5 +43,13 @@ bool CaptureScreenToFolder(const std::vector<std::string>& bases, std::string* w
 
 /// ".bmp" or ".dib" (any case) as BMP, anything else as PNG.
 bool SaveImageFile(std::string_view path, const ImageBgra& image);
+
+/// The capture file name rule: ".png", ".bmp" and ".dib" (any case) stay,
+/// anything else gets ".png" appended.
+std::string CaptureSavePathWithExtension(std::string_view path);
+/// The capture with a save dialog (System.captureScreen("ask") and the menu
+/// action): needs the main window; the held frame or a fresh grab goes to
+/// the chosen path (".png" added when it names no image type).
+bool CaptureScreenWithDialog();
 
 }  // namespace torvex

@@ -29,6 +29,7 @@
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/render/image/image_preload.h"
 #include "runtime/render/render_core.h"
+#include "runtime/render/render_device.h"
 #include "runtime/save/backup/backup_state.h"
 #include "runtime/save/slots/last_write_result.h"
 #include "runtime/save/slots/quick_resume.h"
@@ -357,8 +358,12 @@ TScriptValue GpuPreference(const QueryCall&) { return Number(GetConfigState().Ge
 // The render core keeps the scale mode (inner, outer, centre, middle) as its
 // aspect mode and the content aspect (any, 4:3, auto) as its scale mode.
 TScriptValue ScaleMode(const QueryCall&) { return Number(GetRenderCore().GetAspectMode()); }
-TScriptValue ContentAspect(const QueryCall&) { return Number(GetRenderCore().GetScaleMode()); }
+TScriptValue ContentAspect(const QueryCall&) { return Number(GetEffectiveContentAspect()); }
 TScriptValue VirtualFullscreen(const QueryCall&) { return Truth(IsVirtualFullscreen()); }
+TScriptValue GpuName(const QueryCall&) {
+  const RenderCoreDevice* device = GetRenderCore().GetDevice();
+  return Text(device != nullptr ? device->AdapterName() : std::string());
+}
 TScriptValue FrameWakeMargin(const QueryCall&) { return Number(GetFrameWakeMargin()); }
 
 // ---- Preload ----
@@ -498,7 +503,7 @@ const QueryEntry kSystemQueries[] = {
     {"Window", "getScalingFilter", ScalingFilter},
     {"Window", "getVSync", VSync},
     {"Window", "getGpuPreference", GpuPreference},
-    {"Window", "getGpuName", StandInEmptyText},
+    {"Window", "getGpuName", GpuName},
     {"Window", "getFrameWakeMargin", FrameWakeMargin},
     {"Preload", "isEnabled", PreloadQuery},
     {"Preload", "getLimit", PreloadQuery},

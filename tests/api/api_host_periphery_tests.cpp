@@ -23,6 +23,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
+#include "runtime/screens/screen_capture.h"
 #include "runtime/screens/screen_definitions.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/core_test_hooks.h"
@@ -503,12 +504,8 @@ TEST_F(HostTest, WindowSettings) {
   EXPECT_FALSE(Call("Window", "setFPS", {Arg("-1")}));
   EXPECT_EQ(m_result, "[Line 1] Window.setFPS failed");
   EXPECT_EQ(GetPendingWindowSettings().fps, 1000);
-  SetHostWindowProbeForTest([] { return true; });
-  EXPECT_TRUE(Call("Window", "setFPS", {Arg("30")}));
-  EXPECT_TRUE(Call("Window", "applyFPS"));
-  EXPECT_EQ(RunLoop::GetTargetFps(), 30);
-  SetHostWindowProbeForTest(nullptr);
-  RunLoop::SetTargetFps(60);
+  EXPECT_FALSE(Call("Window", "applyFPS")) << "no window: the rate stays pending";
+  EXPECT_TRUE(GetPendingWindowSettings().fpsSet);
   EXPECT_FALSE(Call("Window", "setSingleInstanceKey", {Arg("  ")}));
   EXPECT_TRUE(Call("Window", "setSingleInstanceKey", {Arg(" game-1 ")}));
   EXPECT_EQ(GetPendingWindowSettings().singleInstanceKey, "game-1");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "api_host_test_util.h"
+#include "platform/cursor_file.h"
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/pump.h"
@@ -28,6 +29,7 @@
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/config_state.h"
+#include "runtime/core/run_mode.h"
 #include "runtime/core/user_config.h"
 #include "runtime/media/sound_settings.h"
 #include "runtime/save/slots/slot_operations.h"
@@ -41,6 +43,7 @@
 #include "runtime/screens/gallery_services.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/text/message_window.h"
+#include "tools/ico_writer.h"
 
 namespace torvex::testing {
 namespace {
@@ -193,8 +196,96 @@ TEST_F(WindowSettingsTest, IconOutsideTheGameOrMissingIsRefused) {
   }
   std::filesystem::remove(outside);
   EXPECT_TRUE(Call("Window", "setIcon", {Arg("icons/main.png")}));
-  EXPECT_EQ(GetPendingWindowSettings().iconWidth, 16);
-  EXPECT_EQ(GetPendingWindowSettings().iconPixels.size(), 16u * 16u * 4u);
+  EXPECT_EQ(GetPendingWindowSettings().iconLarge.width, 16);
+  EXPECT_EQ(GetPendingWindowSettings().iconLarge.pixels.size(), 16u * 16u * 4u);
+}
+
+// Of an .ico file the picture nearest each wanted size is taken, a wider one
+// before a narrower one and more colours before fewer; a directory entry
+// pointing past the end of the file is never read.
+TEST_F(WindowSettingsTest, IconFilesGiveThePictureThatFitsEachSize) {
+  const std::vector<std::uint8_t> ico = WriteIcoFile(
+      1, {{.width = 16, .bgra = 0xFF000010u}, {.width = 32, .height = 32, .bgra = 0xFF000020u, .bits = 8},
+          {.width = 32, .height = 32, .bgra = 0xFF000021u}, {.width = 48, .height = 48, .bgra = 0xFF000030u}});
+  const struct {
+    int wanted, entry;
+  } picks[] = {{16, 0}, {32, 2}, {40, 3}, {8, 0}, {100, 3}, {24, 2}};
+  for (const auto& p : picks) EXPECT_EQ(PickIconEntry(ico.data(), ico.size(), p.wanted, nullptr), p.entry) << p.wanted;
+
+  std::vector<std::uint8_t> broken = WriteIcoFile(
+      1, {{.width = 16}, {.width = 32, .height = 32, .offset_field = 0x7FFFFFF0u}, {.width = 48, .height = 48}});
+  std::vector<int> outside;
+  EXPECT_EQ(PickIconEntry(broken.data(), broken.size(), 32, &outside), 2);
+  EXPECT_EQ(outside, std::vector<int>{1});
+  const std::vector<std::uint8_t> cursor = WriteIcoFile(2, {{.width = 32, .height = 32}});
+  EXPECT_EQ(PickIconEntry(cursor.data(), cursor.size(), 32, nullptr), -1) << "a cursor is no icon";
+  EXPECT_EQ(PickIconEntry(ico.data(), 6 + 16 * 3, 32, nullptr), -1) << "no room for every entry";
+
+  OpenWindow();
+  int small_size = 0, large_size = 0;
+  GetIconSizes(&small_size, &large_size);
+  Write("res/app.ico", std::string(ico.begin(), ico.end()));
+  EXPECT_TRUE(Call("Window", "setIcon", {Arg("res/app.ico")}));
+  const PendingWindowSettings& s = GetPendingWindowSettings();
+  EXPECT_FALSE(s.iconSet) << "applied to the window";
+  const int wanted_small = PickIconEntry(ico.data(), ico.size(), small_size, nullptr);
+  const int wanted_large = PickIconEntry(ico.data(), ico.size(), large_size, nullptr);
+  const int widths[] = {16, 32, 32, 48};
+  EXPECT_EQ(s.iconSmall.width, widths[wanted_small]);
+  EXPECT_EQ(s.iconLarge.width, widths[wanted_large]);
+
+  DebugCapture debug;
+  Write("res/broken.ico", std::string(broken.begin(), broken.end()));
+  EXPECT_TRUE(Call("Window", "setIcon", {Arg("res/broken.ico")}));
+  EXPECT_TRUE(debug.Contains("[窓の絵] res/broken.ico の 2 番目の絵はファイルの外を指すので使いません"))
+      << debug.Text();
+  const int shown_width = s.iconLarge.width;
+  std::vector<std::uint8_t> all_outside = WriteIcoFile(1, {{.width = 16, .offset_field = 0xFFFFFF00u}});
+  Write("res/outside.ico", std::string(all_outside.begin(), all_outside.end()));
+  EXPECT_FALSE(Call("Window", "setIcon", {Arg("res/outside.ico")}));
+  EXPECT_EQ(s.iconLarge.width, shown_width) << "the icon stays";
+}
+
+// Pending settings reach the window when it is made: the title keeps the
+// debug-mode marker of the title shown, and with content aspect 1 the height
+// of a requested size follows its width.
+TEST_F(WindowSettingsTest, PendingTitleAndSizeReachTheWindow) {
+  const struct {
+    const char* title;
+    const char* current;
+    const char* shown;
+  } titles[] = {{"Game", "Old [Debug Mode | 59.9 FPS]", "Game [Debug Mode | 59.9 FPS]"},
+                {"Game", "Old", "Game [Debug Mode]"},
+                {"Game [Debug Mode]", "Old [Debug Mode | 60.0 FPS]", "Game [Debug Mode]"}};
+  for (const auto& t : titles) EXPECT_EQ(TitleWithDebugMarker(t.title, t.current), t.shown) << t.title;
+  const struct {
+    int aspect, width, height, corrected;
+  } sizes[] = {{1, 1000, 1000, 750}, {0, 1000, 1000, 1000}, {2, 1000, 1000, 1000}, {1, 1, 9, 1}, {1, 0, 9, 9}};
+  for (const auto& z : sizes) {
+    int height = z.height;
+    CorrectRequestedClientSize(z.aspect, z.width, &height);
+    EXPECT_EQ(height, z.corrected) << z.aspect << " " << z.width;
+  }
+
+  RenderCore& core = GetRenderCore();
+  const int aspect_before = core.GetScaleMode();
+  core.SetScaleMode(1);
+  SetWindowTitle("Pending title");
+  // As Window.setSize leaves it before the window exists (the offscreen
+  // screen would bound a size asked through the script).
+  PendingWindowSettings& pending = GetPendingWindowSettings();
+  pending.width = 1000;
+  pending.height = 1000;
+  pending.sizeSet = true;
+  OpenWindow();
+  ApplyPendingWindowSettings();
+  EXPECT_EQ(ClientSize(), std::make_pair(1000, 750));
+  EXPECT_EQ(m_window.platform()->Title(), IsDebugMode() ? "Pending title [Debug Mode]" : "Pending title");
+  EXPECT_FALSE(GetPendingWindowSettings().sizeSet);
+  KeepClientSize(&m_window, 640, 360);
+  ApplyPendingWindowSettings();
+  EXPECT_EQ(ClientSize(), std::make_pair(640, 360)) << "applied once";
+  core.SetScaleMode(aspect_before);
 }
 
 // A size no screen can show is refused and stored nowhere; the size read
@@ -469,6 +560,78 @@ TEST_F(WindowSettingsTest, ScaleSettingsComeBackAndReadBackInTheScriptsNumbering
   EXPECT_TRUE(Call("Window", "setVirtualFullscreen", {Arg("true", false)}));
   Drain();
   EXPECT_EQ(probe("Window.isVirtualFullscreen() ? 1 : 2"), 1);
+}
+
+// The content aspect shapes the window from its width; during start-up
+// after a saved game it is the player's, unless a menu command sets it; an
+// aspect chosen from an open menu reshapes the window once the menu closed.
+TEST_F(WindowSettingsTest, ContentAspectShapesTheWindowAndWaitsForAnOpenMenu) {
+  OpenWindow();
+  RenderCore& core = GetRenderCore();
+  core.SetScaleMode(0);
+  KeepClientSize(&m_window, 1280, 720);
+  ASSERT_EQ(ClientSize(), std::make_pair(1280, 720));
+  auto probe = [this](const std::string& expression) {
+    std::string output;
+    EXPECT_TRUE(m_engine->ExecuteString("// @torvex\nSystem.setVarInt(\"probe\", " + expression + ");", output))
+        << output;
+    return m_engine->GetVarInt("probe");
+  };
+
+  Protect(true);
+  EXPECT_TRUE(Call("Window", "setContentAspect", {Arg("1")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setContentAspect ok");
+  EXPECT_EQ(core.GetScaleMode(), 0);
+  EXPECT_EQ(ClientSize(), std::make_pair(1280, 720));
+  {
+    UserOperationScope menu_command;
+    EXPECT_TRUE(Call("Window", "setContentAspect", {Arg("1")}));
+  }
+  Protect(false);
+  EXPECT_EQ(core.GetScaleMode(), 1);
+  EXPECT_EQ(ClientSize(), std::make_pair(1280, 960));
+  EXPECT_EQ(GetConfigState().GetWindowConfig().height, 960);
+
+  m_window.hooks().set_menu_loop_active(true);
+  EXPECT_TRUE(Call("Window", "setContentAspect", {Arg("2")}));
+  EXPECT_EQ(ClientSize(), std::make_pair(1280, 960)) << "not under the open menu";
+  EXPECT_EQ(core.GetScaleMode(), 1);
+  EXPECT_EQ(probe("Window.getContentAspect()"), 2);
+  std::int32_t scale = -1, aspect = -1;
+  ASSERT_TRUE(LoadScaleSettings(&scale, &aspect));
+  EXPECT_EQ(aspect, 2);
+  m_window.hooks().set_menu_loop_active(false);
+  EXPECT_EQ(core.GetScaleMode(), 2);
+  EXPECT_EQ(ClientSize(), std::make_pair(1280, 720));
+  KeepClientSize(&m_window, 1000, 700);
+  m_window.hooks().set_menu_loop_active(false);
+  EXPECT_EQ(ClientSize(), std::make_pair(1000, 700)) << "applied once";
+  EXPECT_TRUE(Call("Window", "setContentAspect", {Arg("0")}));
+  EXPECT_EQ(ClientSize(), std::make_pair(1000, 562));
+}
+
+// Window.setFPS keeps a rate for Window.applyFPS: 0 is unlimited (1000, read
+// back as 0); during start-up after a saved game the rate is dropped.
+TEST_F(WindowSettingsTest, FrameRateWaitsForApplyAndIsKept) {
+  OpenWindow();
+  const int before = RunLoop::GetTargetFps();
+  Protect(true);
+  EXPECT_TRUE(Call("Window", "setFPS", {Arg("30")}));
+  EXPECT_TRUE(Call("Window", "applyFPS"));
+  EXPECT_EQ(RunLoop::GetTargetFps(), before);
+  EXPECT_FALSE(GetPendingWindowSettings().fpsSet);
+  Protect(false);
+  EXPECT_FALSE(Call("Window", "applyFPS")) << "nothing pending";
+
+  EXPECT_TRUE(Call("Window", "setFPS", {Arg("0")}));
+  EXPECT_TRUE(Call("Window", "applyFPS"));
+  EXPECT_EQ(m_result, "[Line 1] Window.applyFPS ok");
+  EXPECT_EQ(RunLoop::GetTargetFps(), 1000);
+  EXPECT_EQ(GetConfigState().GetWindowConfig().fps, 1000);
+  std::string output;
+  ASSERT_TRUE(m_engine->ExecuteString("// @torvex\nSystem.setVarInt(\"probe\", Window.getFPS());", output));
+  EXPECT_EQ(m_engine->GetVarInt("probe"), 0);
+  RunLoop::SetTargetFps(before);
 }
 
 TEST_F(WindowSettingsTest, ScreenModeIsStoredAndComesBackAfterARestart) {

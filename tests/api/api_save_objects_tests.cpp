@@ -9,7 +9,9 @@
 
 #include "api_test_util.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 #include "platform/files.h"
+#include "platform/image_codec.h"
 #include "runtime/api/host/forwarding_setters.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/api/system_screen_settings.h"
@@ -59,7 +61,8 @@ class SaveObjects : public ApiTest {
   }
   void TearDown() override {
     SetSaveServiceHooks(m_hooks);
-    SetScreenCopier(nullptr);
+    SetFrameGrabber(nullptr);
+    SetFileFaultHook(nullptr);
     SetLoadFade(500, 500, 0);
     QuickResume::SetClearOnEnd(false);
     GetThumbnailOverride() = ThumbnailOverride{};
@@ -425,43 +428,74 @@ TEST_F(SaveObjects, CapturesUseTheHeldFrameAndNumberTheirFiles) {
   EXPECT_FALSE(SaveImageFile(m_dir + "/short.png", image));
 }
 
-TEST_F(SaveObjects, CaptureCopiesTheScreenWhenTheRendererHasNoFrame) {
+// Without a frame of the renderer nothing is captured: the screen is never
+// copied, as it would take whatever window lies over the game.
+TEST_F(SaveObjects, CaptureFailsWithoutARenderedFrame) {
   EnsureImageCodecs();
-  int copies = 0;
-  auto copier = Frame(30);
-  SetScreenCopier([&](int* width, int* height, std::vector<std::uint8_t>* bgra) {
-    ++copies;
-    return copier(width, height, bgra);
-  });
-  SetFrameGrabber(Frame(10));
-  ImageBgra image;
-  ASSERT_TRUE(GrabFrame(&image));
-  EXPECT_EQ(image.pixels.at(0), 10);
-  EXPECT_EQ(copies, 0) << "the rendered frame comes first";
-
+  DebugCapture debug;
   SetFrameGrabber([](int* width, int* height, std::vector<std::uint8_t>* bgra) {
     *width = 4;  // more rows than pixels: not a frame
     *height = 4;
     bgra->assign(8, 0);
     return true;
   });
-  std::string path;
-  ASSERT_TRUE(CaptureScreenToFolder({m_dir}, &path));
-  EXPECT_EQ(FirstBlue(path), 30);
-  EXPECT_EQ(copies, 1);
-
-  copier = [](int* width, int* height, std::vector<std::uint8_t>* bgra) {
-    *width = 2;
-    *height = 2;
-    bgra->assign(8, 1);  // a short copy
-    return true;
-  };
-  SetFrameGrabber(nullptr);
+  ImageBgra image;
   EXPECT_FALSE(GrabFrame(&image));
   EXPECT_EQ(image.width, 0);
   EXPECT_TRUE(image.pixels.empty());
-  SetScreenCopier(nullptr);
-  EXPECT_FALSE(GrabFrame(&image));
+  std::string path;
+  EXPECT_FALSE(CaptureScreenToFolder({m_dir}, &path));
+  EXPECT_NE(debug.Text().find("[画面保存] 画面を取り込めませんでした"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/capture/capture_0001.png"));
+}
+
+// A folder that does not take the file sends the capture to the next one;
+// the PNG holds the frame's colours without alpha and a BMP is 32-bit rows
+// from the top.
+TEST_F(SaveObjects, CaptureGoesToTheNextFolderWhenWritingFails) {
+  EnsureImageCodecs();
+  const std::string first = m_dir + "/exe", second = m_dir + "/save";
+  Write("exe/capture/capture_0001.png", "taken");
+  Write("save/capture/capture_0001.png", "taken");
+  Write("save/capture/capture_0002.png", "taken");
+  SetFrameGrabber([](int* width, int* height, std::vector<std::uint8_t>* bgra) {
+    *width = 3;
+    *height = 2;
+    bgra->clear();
+    for (int i = 0; i < 6; ++i) bgra->insert(bgra->end(), {std::uint8_t(10 * i), std::uint8_t(i), 200, 7});
+    return true;
+  });
+  SetFileFaultHook([](FileStep, std::string_view path) { return path.find("/exe/") == std::string_view::npos; });
+  DebugCapture debug;
+  std::string path;
+  ASSERT_TRUE(CaptureScreenToFolder({first, second}, &path));
+  SetFileFaultHook(nullptr);
+  EXPECT_EQ(path, second + "/capture/capture_0003.png");
+  EXPECT_NE(debug.Text().find("[画面保存] " + path), std::string::npos);
+  ImageBgra decoded;
+  ASSERT_EQ(DecodeImageFile(path, &decoded), ImageCodecStatus::kOk);
+  ASSERT_EQ(decoded.width, 3);
+  ASSERT_EQ(decoded.height, 2);
+  for (int i = 0; i < 6; ++i) {
+    const std::uint8_t* px = decoded.pixels.data() + (i / 3) * decoded.stride + (i % 3) * 4;
+    EXPECT_EQ(std::vector<int>(px, px + 4), (std::vector<int>{10 * i, i, 200, 255})) << i;
+  }
+
+  ImageBgra image;
+  ASSERT_TRUE(GrabFrame(&image));
+  ASSERT_TRUE(SaveImageFile(m_dir + "/shot.BMP", image));
+  std::vector<std::uint8_t> bmp;
+  ASSERT_TRUE(ReadWholeFile(m_dir + "/shot.BMP", &bmp));
+  ASSERT_EQ(bmp.size(), 54u + 4u * 3u * 2u);
+  EXPECT_EQ(static_cast<std::int32_t>(bmp[22] | bmp[23] << 8 | bmp[24] << 16 | bmp[25] << 24), -2) << "top-down";
+  EXPECT_EQ(bmp[28], 32);
+  EXPECT_EQ(std::vector<int>(bmp.begin() + 54, bmp.begin() + 58), (std::vector<int>{0, 0, 200, 7}));
+
+  // Every folder refusing: nothing written, the reason on the debug output.
+  SetFileFaultHook([](FileStep, std::string_view) { return false; });
+  EXPECT_FALSE(CaptureScreenToFolder({first, second}, &path));
+  SetFileFaultHook(nullptr);
+  EXPECT_NE(debug.Text().find("[画面保存] 保存できませんでした（capture フォルダに書けない）"), std::string::npos);
 }
 
 }  // namespace

@@ -871,6 +871,40 @@ TEST_P(SampleAboutRealInputTest, MissingPictureOnceAndAboutBoxClosedByEscape) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleAboutRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The screen saved from the menu bar with real keys (ファイル, 画面を保存;
+// the steps of tests/data/e2e/capture) is the first numbered PNG of the
+// game's capture folder and holds the frame of the checkpoint taken just
+// before, alpha dropped.
+class SampleCaptureRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleCaptureRealInputTest, MenuCaptureWritesTheShownFrame) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("Capture", "capture", window_manager, 180, &log));
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / (window_manager ? "CaptureOpenbox" : "Capture");
+  const fs::path saved_path = work / "game/capture/capture_0001.png";
+  ASSERT_NE(log.find("[画面保存] "), std::string::npos) << log;
+  const ImageBgra checkpoint = e2e::LoadCapture(work / "captures", "capture-before");
+  ImageBgra saved;
+  ASSERT_EQ(DecodeImageFile(saved_path.string(), &saved), ImageCodecStatus::kOk);
+  ASSERT_EQ(saved.width, checkpoint.width);
+  ASSERT_EQ(saved.height, checkpoint.height);
+  int unlike = 0;
+  for (int y = 0; y < saved.height; ++y) {
+    for (int x = 0; x < saved.width; ++x) {
+      const std::uint8_t* a = saved.pixels.data() + static_cast<std::size_t>(y) * saved.stride + x * 4;
+      const std::uint8_t* b = checkpoint.pixels.data() + static_cast<std::size_t>(y) * checkpoint.stride + x * 4;
+      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != 255) ++unlike;
+    }
+  }
+  EXPECT_EQ(unlike, 0);
+  EXPECT_FALSE(fs::exists(work / "game/capture/capture_0002.png"));
+  e2e::ExpectInOrder(log, {"表示: \"この画面を保存しましょう。\"", "[画面保存] ", "表示: \"保存できました。\""});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCaptureRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The version report opened from the menu bar (ヘルプ, 詳しい版情報; the
 // steps of tests/data/e2e/version_report) is worked with real input: the
 // wheel over the first tab scrolls its rows (the window's pixels change),

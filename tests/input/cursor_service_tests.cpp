@@ -17,44 +17,25 @@
 #include "platform/window.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/storage/storage_resolver.h"
+#include "tools/ico_writer.h"
 
 namespace torvex {
 namespace {
 
-void Put16(std::vector<std::uint8_t>* b, std::uint16_t v) {
-  b->push_back(static_cast<std::uint8_t>(v));
-  b->push_back(static_cast<std::uint8_t>(v >> 8));
-}
 void Put32(std::vector<std::uint8_t>* b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 void PutId(std::vector<std::uint8_t>* b, const char* id) { b->insert(b->end(), id, id + 4); }
 
-// A one-picture icon directory (type 1 icon, 2 cursor) with a PNG picture of
-// the size, filled with one colour.
+// A one-picture icon directory (type 1 icon, 2 cursor) of one colour.
 std::vector<std::uint8_t> MakeIconFile(int type, int w, int h, int hot_x, int hot_y, std::uint32_t bgra = 0xFF3366CCu) {
-  ImageBgra image;
-  image.width = w;
-  image.height = h;
-  image.stride = w * 4;
-  image.pixels.resize(static_cast<std::size_t>(w * h * 4));
-  for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::memcpy(&image.pixels[i], &bgra, 4);
-  std::vector<std::uint8_t> png;
-  EXPECT_TRUE(EncodePng(image, &png));
-  std::vector<std::uint8_t> b;
-  Put16(&b, 0);
-  Put16(&b, static_cast<std::uint16_t>(type));
-  Put16(&b, 1);
-  b.push_back(static_cast<std::uint8_t>(w));
-  b.push_back(static_cast<std::uint8_t>(h));
-  b.push_back(0);
-  b.push_back(0);
-  Put16(&b, static_cast<std::uint16_t>(type == 2 ? hot_x : 1));
-  Put16(&b, static_cast<std::uint16_t>(type == 2 ? hot_y : 32));
-  Put32(&b, static_cast<std::uint32_t>(png.size()));
-  Put32(&b, 22);
-  b.insert(b.end(), png.begin(), png.end());
-  return b;
+  testing::IcoPicture picture;
+  picture.width = w;
+  picture.height = h;
+  picture.bgra = bgra;
+  picture.hot_x = hot_x;
+  picture.hot_y = hot_y;
+  return testing::WriteIcoFile(type, {picture});
 }
 
 // RIFF "ACON" with an "anih" header and a LIST "fram" of the frames.

@@ -8,6 +8,7 @@
 #include "platform/module.h"
 #include "platform/scratch_dir.h"
 #include "runtime/media/sound/audio_player_api.h"
+#include "runtime/media/sound/sound_channels.h"
 #include "runtime/plugins/plugin_loader.h"
 
 namespace torvex::testing {
@@ -122,6 +123,42 @@ TEST_F(AudioBindingTest, PruneDestroysFinishedPlayersAndTheirLoopSlots) {
   AudioPlayerApi::Release(&api);
   EXPECT_FALSE(api.bindTried);
   EXPECT_EQ(api.Create, nullptr);
+}
+
+// The window's activation resumes the music its deactivation paused, but
+// never music the game itself holds paused, whenever the game paused it.
+TEST_F(AudioBindingTest, ActivationLeavesMusicTheGameHoldsPaused) {
+  PutLibrary(TORVEX_FAKE_VELVORBIS, "velvorbis.dll");
+  AudioPlayerApi& api = VorbisApi();
+  ASSERT_TRUE(BindFamily(&api, "velvorbis.dll", "Vorbis"));
+  auto paused = Probe<int (*)(void*)>("velvorbis.dll", "FakeAudio_Paused");
+  void* bgm = api.Create();
+  api.Play(bgm);
+  api.bgmPlayer = bgm;
+  SoundChannels& ch = GetSoundChannels();
+  ch.bgmBackend = SoundBackend::kVorbis;
+
+  PauseMediaOnInactive();
+  EXPECT_EQ(paused(bgm), 1);
+  ResumeMediaOnActive();
+  EXPECT_EQ(paused(bgm), 0) << "paused by the deactivation only";
+
+  PauseMediaOnInactive();
+  ASSERT_TRUE(PauseBgmByGame());  // the game pauses while the window is away
+  ResumeMediaOnActive();
+  EXPECT_EQ(paused(bgm), 1);
+  ASSERT_TRUE(ResumeBgmByGame());
+  EXPECT_EQ(paused(bgm), 0);
+
+  ASSERT_TRUE(PauseBgmByGame());  // held before the window went away
+  PauseMediaOnInactive();
+  ResumeMediaOnActive();
+  EXPECT_EQ(paused(bgm), 1);
+
+  StopBgmPlayer();
+  EXPECT_FALSE(ch.bgmHeldPaused) << "a stopped track holds nothing";
+  ch = SoundChannels{};
+  AudioPlayerApi::Release(&api);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ bool StopMethod(ApiCall& c) {
 }
 
 bool PauseMethod(ApiCall& c) {
-  PauseBgm();
+  PauseBgmByGame();
   return c.Ok("Sound.pause");
 }
 
@@ -67,8 +67,8 @@ bool StopBgmMethod(ApiCall& c) {
   return c.Ok("Sound.stopBgm ok");
 }
 
-bool PauseBgmMethod(ApiCall& c) { return SoundOkOrFailed(c, "Sound.pauseBgm", PauseBgm()); }
-bool ResumeBgmMethod(ApiCall& c) { return SoundOkOrFailed(c, "Sound.resumeBgm", ResumeBgm()); }
+bool PauseBgmMethod(ApiCall& c) { return SoundOkOrFailed(c, "Sound.pauseBgm", PauseBgmByGame()); }
+bool ResumeBgmMethod(ApiCall& c) { return SoundOkOrFailed(c, "Sound.resumeBgm", ResumeBgmByGame()); }
 
 bool SetBgmLoopMethod(ApiCall& c) {
   if (!ExactlyOne(c, "Sound.setBgmLoop")) return false;
@@ -368,8 +368,8 @@ bool BgmStop(ApiCall& c) {
   StopBgm();
   return c.Ok("Sound.BGM.stop ok");
 }
-bool BgmPause(ApiCall& c) { return SoundOkOrFailed(c, "Sound.BGM.pause", PauseBgm()); }
-bool BgmResume(ApiCall& c) { return SoundOkOrFailed(c, "Sound.BGM.resume", ResumeBgm()); }
+bool BgmPause(ApiCall& c) { return SoundOkOrFailed(c, "Sound.BGM.pause", PauseBgmByGame()); }
+bool BgmResume(ApiCall& c) { return SoundOkOrFailed(c, "Sound.BGM.resume", ResumeBgmByGame()); }
 
 constexpr ApiMethod kSoundBgmMethods[] = {
     {"setVolume", &BgmSetVolume}, {"play", &BgmPlay}, {"stop", &BgmStop}, {"pause", &BgmPause},

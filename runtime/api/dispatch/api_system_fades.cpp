@@ -124,21 +124,8 @@ bool CaptureGrab(ApiCall& c) {
   return c.Ok(std::string("System.captureGrab ") + (GrabHeldFrame() ? "ok" : "failed"));
 }
 
-bool CaptureWithDialog() {
-  ImageBgra image;
-  if (!TakeCaptureImage(&image)) {
-    DebugOut("[Menu] CaptureScreen: grab failed\n");
-    return false;
-  }
-  std::string path;
-  if (!AskCaptureSavePath(&path)) return false;
-  const bool ok = SaveImageFile(path, image);
-  DebugOut(std::string("[Menu] CaptureScreen: ") + (ok ? "saved" : "capture failed") + " path=\"" + path + "\"\n");
-  return ok;
-}
-
 bool CaptureScreen(ApiCall& c) {
-  const bool ok = c.Text(0) == "ask" ? CaptureWithDialog()
+  const bool ok = c.Text(0) == "ask" ? CaptureScreenWithDialog()
                                      : CaptureScreenToFolder({GetExeDirectory(), GetSaveFolderPath()}, nullptr);
   return c.Ok(std::string("System.captureScreen ") + (ok ? "ok" : "failed"));
 }

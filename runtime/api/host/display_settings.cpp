@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/ini.h"
 #include "platform/text.h"
@@ -169,35 +170,82 @@ bool SetMultiCoreRendering(bool enabled, int count) {
   return true;
 }
 
+namespace {
+
+struct AspectDeferral {
+  bool menu_loop_active = false;
+  int pending = -1;  ///< chosen while a menu was open; -1 none
+};
+
+AspectDeferral& GetAspectDeferral() {
+  static AspectDeferral deferral;
+  return deferral;
+}
+
+}  // namespace
+
 bool SetContentAspect(int mode) {
   const bool is_protected = IsPlayerSettingProtected();
-  DiagLog::Writef("[4:3] 画面比の要求=%d 抑止=%d\n", mode, is_protected ? 1 : 0);
+  DiagLog::Writef("[4:3] 画面比の要求=%d 起動中=%d 利用者操作=%d 抑止=%d\n", mode, AreStartupScriptsRunning() ? 1 : 0,
+                  IsUserOperationRunning() ? 1 : 0, is_protected ? 1 : 0);
   if (is_protected) return true;
   mode = std::clamp(mode, 0, 2);
   RenderCore& core = GetRenderCore();
+  AspectDeferral& deferral = GetAspectDeferral();
+  if (deferral.menu_loop_active) {
+    // Re-shaping the window under an open menu would move the menu away
+    // from the pointer: the window follows once the menu has closed.
+    deferral.pending = mode;
+    SaveScaleSettings(core.GetAspectMode(), mode);
+    return true;
+  }
   const int old_mode = core.GetScaleMode();
   core.SetScaleMode(mode);
   SaveScaleSettings(core.GetAspectMode(), mode);
+  ApplyContentAspectToWindow(old_mode, mode);
   MainWindow* window = WindowOrNull();
-  if (window != nullptr && old_mode != mode) {
-    int width = 0, height = 0;
-    window->platform()->GetClientSize(&width, &height);
-    if (width > 0 && !IsWindowFullscreen(window)) {
-      KeepClientSize(window, width, mode == 1 ? width * 3 / 4 : width * 9 / 16);
-      window->platform()->GetClientSize(&width, &height);
-      WindowConfig config = GetConfigState().GetWindowConfig();
-      if (config.width != width || config.height != height) {
-        config.width = width;
-        config.height = height;
-        GetConfigState().SetWindowConfig(config);
-        SaveWindowSettings(GetConfigState().GetWindowConfig());
-      }
-      SaveWindowClientSize(width, height);
+  int width = 0, height = 0;
+  if (window != nullptr) window->platform()->GetClientSize(&width, &height);
+  if (window != nullptr && width > 0 && height > 0 && !IsWindowFullscreen(window)) {
+    WindowConfig config = GetConfigState().GetWindowConfig();
+    if (config.width != width || config.height != height) {
+      config.width = width;
+      config.height = height;
+      GetConfigState().SetWindowConfig(config);
+      SaveWindowSettings(GetConfigState().GetWindowConfig());
     }
-    RebuildSystemUiSprites();
+    SaveWindowClientSize(width, height);
   }
   RefreshMenuChecks();
   return true;
+}
+
+int GetEffectiveContentAspect() {
+  const int pending = GetAspectDeferral().pending;
+  return pending >= 0 ? pending : GetRenderCore().GetScaleMode();
+}
+
+void ApplyContentAspectToWindow(int old_aspect, int new_aspect) {
+  MainWindow* window = WindowOrNull();
+  if (window == nullptr) return;
+  if (new_aspect < 0) new_aspect = GetRenderCore().GetScaleMode();
+  if (old_aspect >= 0 && old_aspect == new_aspect) return;
+  int width = 0, height = 0;
+  window->platform()->GetClientSize(&width, &height);
+  if (width <= 0 || IsWindowFullscreen(window)) return;
+  KeepClientSize(window, width, new_aspect == 1 ? width * 3 / 4 : width * 9 / 16);
+  RebuildSystemUiSprites();
+}
+
+void SetMenuLoopActive(bool active) {
+  AspectDeferral& deferral = GetAspectDeferral();
+  deferral.menu_loop_active = active;
+  if (active || deferral.pending < 0) return;
+  const int mode = std::exchange(deferral.pending, -1);
+  RenderCore& core = GetRenderCore();
+  const int old_mode = core.GetScaleMode();
+  core.SetScaleMode(mode);
+  ApplyContentAspectToWindow(old_mode, mode);
 }
 
 bool SetGpuPreferenceSetting(int preference, const std::string& adapter_name) {

@@ -46,8 +46,17 @@ void ApplySavedScaleSettings();
 /// Count raised to 1. Always true.
 bool SetMultiCoreRendering(bool enabled, int count);
 /// Clamped to 0..2 (any, 4:3, auto); the window's client height follows its
-/// width. Always true.
+/// width, after the menu closes when one is open. Always true.
 bool SetContentAspect(int mode);
+/// The aspect chosen while a menu was open, else the render core's.
+int GetEffectiveContentAspect();
+/// Shapes the main window's client area to the aspect (4:3 for 1, 16:9
+/// otherwise) keeping its width; a negative new aspect is the render core's,
+/// and nothing happens when a known old aspect equals it or in full screen.
+void ApplyContentAspectToWindow(int old_aspect, int new_aspect);
+/// The main window's menu loop opened or closed; an aspect chosen meanwhile
+/// is applied when it closes.
+void SetMenuLoopActive(bool active);
 /// False above 3 or below 0 or when the system save cannot be written; the
 /// preference reaches the render core at the next start.
 bool SetGpuPreferenceSetting(int preference, const std::string& adapter_name);

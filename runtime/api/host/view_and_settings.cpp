@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/capture_dialog.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/input/gesture_ring.h"
@@ -21,17 +20,6 @@ int g_max_save_slots = 20;
 SaveSlotThumbnailReader& Reader() {
   static SaveSlotThumbnailReader reader;
   return reader;
-}
-
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-  const std::size_t n = std::char_traits<char>::length(suffix);
-  if (text.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = text[text.size() - n + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -150,22 +138,10 @@ ThumbnailTexture LoadSaveSlotThumbnail(int slot) {
   return t;
 }
 
-std::string CaptureSavePathWithExtension(const std::string& path) {
-  for (const char* ext : {".png", ".bmp", ".dib"}) {
-    if (EndsWithNoCase(path, ext)) return path;
-  }
-  return path + ".png";
-}
 
 }  // namespace torvex
 
 namespace torvex {
-
-bool AskCaptureSavePath(std::string* path) {
-  if (!ShowCaptureSaveDialog(path)) return false;
-  *path = CaptureSavePathWithExtension(*path);
-  return true;
-}
 
 void ShowGestureRing(std::int32_t x, std::int32_t y) {
   ShowGestureRingImages(x, y);

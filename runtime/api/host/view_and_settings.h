@@ -66,13 +66,6 @@ struct ThumbnailTexture {
 /// All 0 on failure; the caller owns the texture.
 ThumbnailTexture LoadSaveSlotThumbnail(int slot);
 
-/// The capture file name rule: ".png", ".bmp" and ".dib" (any case) stay,
-/// anything else gets ".png" appended.
-std::string CaptureSavePathWithExtension(const std::string& path);
-/// Asks where to save a capture; the path gets the extension rule. False
-/// when the player cancelled.
-bool AskCaptureSavePath(std::string* path);
-
 /// The gesture ring around the press point (x, y, client pixels): no
 /// highlight, every picture loaded, shown when a direction has a picture;
 /// the frame is rebuilt.

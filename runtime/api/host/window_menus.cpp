@@ -5,6 +5,7 @@
 #include "platform/debug_output.h"
 #include "platform/text.h"
 #include "runtime/api/host/api_text_helpers.h"
+#include "runtime/api/host/display_settings.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/config_state.h"
@@ -331,6 +332,7 @@ void InstallWindowMenus() {
   window->hooks().handle_system_command = [](int id) { return HandleSystemCommand(static_cast<std::uint32_t>(id)); };
   window->hooks().set_menu_loop_active = [](bool open) {
     if (open) RefreshMenuChecks();
+    SetMenuLoopActive(open);
   };
   window->hooks().apply_system_menu = [] { ApplySystemMenu(); };
   window->hooks().menu_bar_mode_changed = [](const std::string& mode) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "platform/cursor_file.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "runtime/api/host/api_text_helpers.h"
@@ -23,6 +26,7 @@
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/screens/menu_checks.h"
 #include "runtime/script/system_script_persist.h"
+#include "runtime/storage/pack_archive.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex {
@@ -78,20 +82,44 @@ bool SetTargetFpsSetting(int fps) {
 }
 
 bool ApplyFps() {
-  const PendingWindowSettings& s = GetPendingWindowSettings();
-  if (!s.fpsSet || !HostHasMainWindow()) return false;
-  RunLoop::SetTargetFps(std::clamp(s.fps, 1, 1000));
-  return true;
+  PendingWindowSettings& s = GetPendingWindowSettings();
+  if (!s.fpsSet) return false;
+  if (IsPlayerSettingProtected()) {
+    // A start-up script's rate gives way to the player's saved one.
+    s.fpsSet = false;
+    return true;
+  }
+  MainWindow* window = GetMainWindow();
+  if (window == nullptr || window->platform() == nullptr) return false;
+  const int fps = std::clamp(s.fps, 1, 1000);
+  s.fpsSet = false;
+  const bool ok = window->SendPrivateMessage(MainWindowMessage::kSetFps, static_cast<std::uintptr_t>(fps)) != 0;
+  WindowConfig config = GetConfigState().GetWindowConfig();
+  config.fps = fps;
+  GetConfigState().SetWindowConfig(config);
+  SaveWindowSettings(GetConfigState().GetWindowConfig());
+  RefreshMenuChecks();
+  return ok;
 }
 
 void SetWindowTitle(const std::string& title) {
   PendingWindowSettings& s = GetPendingWindowSettings();
   s.title = title;
   s.titleSet = true;
-  MainWindow* window = GetMainWindow();
-  if (window != nullptr && window->platform() != nullptr) {
-    window->platform()->SetTitle(ApplyDebugTitleMarker(title, IsDebugMode()));
-  }
+  ApplyPendingWindowSettings();
+}
+
+std::string TitleWithDebugMarker(const std::string& title, const std::string& current) {
+  static constexpr std::string_view kMarker = " [Debug Mode";
+  if (title.find(kMarker) != std::string::npos) return title;
+  const std::size_t at = current.find(kMarker);
+  return title + (at != std::string::npos ? current.substr(at) : std::string(kMarker) + "]");
+}
+
+void CorrectRequestedClientSize(int aspect, int width, int* height) {
+  if (aspect != 1 || width <= 0) return;
+  const int four_three = static_cast<int>(width * 3 * 0.25 + 0.5);
+  if (four_three > 0) *height = four_three;
 }
 
 void SetSingleInstance(bool on) {
@@ -150,25 +178,76 @@ void SetScaleMode(int mode) {
   RefreshMenuChecks();
 }
 
+namespace {
+
+bool ReadResolvedBytes(const std::string& resolved, std::vector<std::uint8_t>* bytes) {
+  constexpr std::string_view kPack = "pack:///";
+  if (resolved.starts_with(kPack)) {
+    return PackArchive::Instance().GetFileData(std::string_view(resolved).substr(kPack.size()), bytes) &&
+           !bytes->empty();
+  }
+  return ReadWholeFile(resolved, bytes);
+}
+
+// The picture of an .ico file that best fits `wanted` pixels; false when the
+// file has none that decodes.
+bool PickIconPicture(const std::vector<std::uint8_t>& bytes, int wanted, const std::string& name,
+                     PendingWindowSettings::IconPicture* out) {
+  std::vector<int> outside;
+  const int index = PickIconEntry(bytes.data(), bytes.size(), wanted, &outside);
+  for (int refused : outside) {
+    DiagLog::Writef("[窓の絵] %s の %d 番目の絵はファイルの外を指すので使いません\n", name.c_str(), refused + 1);
+  }
+  CursorImage image;
+  if (index < 0 || !DecodeIconEntry(bytes.data(), bytes.size(), index, &image)) return false;
+  out->width = image.width;
+  out->height = image.height;
+  out->stride = image.width * 4;
+  out->pixels = std::move(image.bgra);
+  return true;
+}
+
+bool LoadIconPictures(const std::string& resolved, const std::string& name, PendingWindowSettings::IconPicture* small,
+                      PendingWindowSettings::IconPicture* large) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadResolvedBytes(resolved, &bytes)) return false;
+  if (IsIconFile(bytes.data(), bytes.size())) {
+    int small_size = 16, large_size = 32;
+    GetIconSizes(&small_size, &large_size);
+    const bool got_small = PickIconPicture(bytes, small_size, name, small);
+    const bool got_large = PickIconPicture(bytes, large_size, name, large);
+    if (!got_small && got_large) *small = *large;
+    if (got_small && !got_large) *large = *small;
+    return got_small || got_large;
+  }
+  HostImage image;
+  if (!LoadResolvedImage(resolved, &image)) return false;
+  large->pixels = std::move(image.pixels);
+  large->width = image.width;
+  large->height = image.height;
+  large->stride = image.stride;
+  *small = *large;
+  return true;
+}
+
+}  // namespace
+
 bool SetWindowIcon(const std::string& file) {
   const std::string trimmed = TrimAsciiBlanks(file);
   if (trimmed.empty()) return false;
   std::string resolved;
-  HostImage image;
-  if (!StorageResolver::Instance().ResolvePath(trimmed, &resolved) || !LoadResolvedImage(resolved, &image)) {
+  PendingWindowSettings::IconPicture small, large;
+  if (!StorageResolver::Instance().ResolvePath(trimmed, &resolved) ||
+      !LoadIconPictures(resolved, trimmed, &small, &large)) {
     DiagLog::Write("[窓の絵] 使えない絵なので変えません: " + trimmed + "\n");
     return false;
   }
   PendingWindowSettings& s = GetPendingWindowSettings();
   s.icon = trimmed;
   s.iconSet = true;
-  s.iconPixels = std::move(image.pixels);
-  s.iconWidth = image.width;
-  s.iconHeight = image.height;
-  s.iconStride = image.stride;
-  if (PlatformWindow* window = MainPlatformWindow()) {
-    window->SetIconImage(s.iconPixels.data(), s.iconWidth, s.iconHeight, s.iconStride);
-  }
+  s.iconSmall = std::move(small);
+  s.iconLarge = std::move(large);
+  ApplyPendingWindowSettings();
   return true;
 }
 
@@ -198,7 +277,7 @@ bool SetWindowSize(int width, int height) {
   s.sizeSet = true;
   MainWindow* main = GetMainWindow();
   if (main == nullptr || main->platform() == nullptr) return true;
-  KeepClientSize(main, width, height);
+  ApplyPendingWindowSettings();
   if (!is_protected && !IsWindowFullscreen(main)) {
     int client_width = 0, client_height = 0;
     main->platform()->GetClientSize(&client_width, &client_height);
@@ -262,12 +341,29 @@ bool GetSafeVirtualFullscreenFlag() { return g_safe_virtual_fullscreen; }
 void ApplyPendingWindowSettings() {
   MainWindow* main = GetMainWindow();
   if (main == nullptr || main->platform() == nullptr) return;
-  const PendingWindowSettings& s = GetPendingWindowSettings();
+  PendingWindowSettings& s = GetPendingWindowSettings();
   PlatformWindow* window = main->platform();
-  if (s.iconSet) window->SetIconImage(s.iconPixels.data(), s.iconWidth, s.iconHeight, s.iconStride);
-  if (s.resizableSet) window->SetResizable(s.resizable);
-  if (s.topMostSet) window->SetTopMost(s.topMost);
-  if (s.sizeSet) KeepClientSize(main, s.width, s.height);
+  if (std::exchange(s.titleSet, false)) {
+    window->SetTitle(IsDebugMode() ? TitleWithDebugMarker(s.title, window->Title()) : s.title);
+  }
+  if (std::exchange(s.iconSet, false)) {
+    std::vector<IconPicture> pictures;
+    for (const PendingWindowSettings::IconPicture* p : {&s.iconSmall, &s.iconLarge}) {
+      pictures.push_back({p->pixels.data(), p->width, p->height, p->stride});
+    }
+    window->SetIconImages(pictures);
+  }
+  const bool full_screen = IsWindowFullscreen(main);
+  if (std::exchange(s.resizableSet, false) && !full_screen) window->SetResizable(s.resizable);
+  if (std::exchange(s.topMostSet, false) && (s.topMost || !full_screen)) window->SetTopMost(s.topMost);
+  if (std::exchange(s.sizeSet, false) && !full_screen) {
+    const int aspect = GetRenderCore().GetScaleMode();
+    int height = s.height;
+    CorrectRequestedClientSize(aspect, s.width, &height);
+    DiagLog::Writef("[4:3] 窓の大きさ適用: 指定=%dx%d 実際=%dx%d (aspect=%d)\n", s.width, s.height, s.width, height,
+                    aspect);
+    KeepClientSize(main, s.width, height);
+  }
 }
 
 void InstallWindowSettingHooks() {

@@ -22,9 +22,14 @@ struct PendingWindowSettings {
   bool singleInstanceKeySet = false;
   std::string singleInstanceKey;
   bool iconSet = false;
-  std::string icon;  ///< the icon file, used for both icon sizes
-  std::vector<std::uint8_t> iconPixels;  ///< its BGRA pixels, rows from the top
-  int iconWidth = 0, iconHeight = 0, iconStride = 0;
+  std::string icon;  ///< the icon file
+  /// Its BGRA pictures for the desktop's small and large icon, rows from the
+  /// top (the same picture twice for a file of one picture).
+  struct IconPicture {
+    std::vector<std::uint8_t> pixels;
+    int width = 0, height = 0, stride = 0;
+  };
+  IconPicture iconSmall, iconLarge;
   bool sizeSet = false;
   int width = 1280, height = 720;
   bool resizableSet = false;
@@ -36,10 +41,19 @@ PendingWindowSettings& GetPendingWindowSettings();
 
 /// False for a negative rate; 0 is stored as 1000.
 bool SetTargetFpsSetting(int fps);
-/// The pending rate (1..1000) to the frame pacer; false without one or a window.
+/// The pending rate (1..1000) to the frame pacer, the configuration and the
+/// system save; false without one or a window. While protected the pending
+/// rate is dropped (true).
 bool ApplyFps();
 /// Stores the title and puts it on the main window (debug marker kept).
 void SetWindowTitle(const std::string& title);
+/// The title to show in debug mode: a title holding " [Debug Mode" as
+/// given; else the marker of the current title (its frame rate included),
+/// else " [Debug Mode]", appended.
+std::string TitleWithDebugMarker(const std::string& title, const std::string& current);
+/// The client size a request gives: with content aspect 1 (4:3) the height
+/// follows the width.
+void CorrectRequestedClientSize(int aspect, int width, int* height);
 void SetSingleInstance(bool on);
 /// False when the trimmed key is empty.
 bool SetSingleInstanceKey(const std::string& key);
@@ -61,8 +75,9 @@ void UpdateWindowSizeVar(int width, int height);
 void OnWindowSized(int width, int height);
 
 /// The trimmed file is found like every other picture of the game (packs
-/// included; paths outside the game refused) and decoded; false when that
-/// fails. Applied to an existing window.
+/// included; paths outside the game refused) and decoded; of an .ico file
+/// the picture that best fits each of the desktop's icon sizes. False when
+/// that fails. Applied to an existing window.
 bool SetWindowIcon(const std::string& file);
 /// False when a side is below 1. While protected a saved client size wins
 /// and nothing is saved; otherwise the size is saved and the size variables
@@ -78,7 +93,8 @@ bool SetWindowVirtualFullscreen(bool on);
 void SetSafeVirtualFullscreenFlag(bool on);
 bool GetSafeVirtualFullscreenFlag();
 
-/// Puts the pending values on the main window (after it was created).
+/// Puts the pending values on the main window (after it was created) and
+/// forgets them; a size in full screen is dropped.
 void ApplyPendingWindowSettings();
 /// Installs the window setters behind config.windowResizable and
 /// config.windowTopMost, and the menu-bar attach of the main window.

@@ -581,11 +581,6 @@ void ConnectSaveServices() {
   SetFrameGrabber([](int* width, int* height, std::vector<std::uint8_t>* pixels) {
     return GetRenderCore().CaptureFrameBgra32(width, height, pixels);
   });
-  SetScreenCopier([](int* width, int* height, std::vector<std::uint8_t>* pixels) {
-    MainWindow* main = GetMainWindow();
-    WindowHandle window = main != nullptr && main->handle() != nullptr ? main->handle() : GetActiveWindowHandle();
-    return CopyClientAreaFromScreen(window, width, height, pixels);
-  });
   SetVisualStateHost(&GetScreenVisualStateHost());
   VarSnapshotStore& global = GetVarSnapGlobalStore();
   global.loader = [](std::vector<std::uint8_t>* blob) { return LoadVarSnapBlob(blob); };

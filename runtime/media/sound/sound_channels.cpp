@@ -126,6 +126,7 @@ bool PauseChannel(SoundBackend backend, void* AudioPlayerApi::*slot, bool pause,
 }
 
 void StopBgmPlayer() {
+  GetSoundChannels().bgmHeldPaused = false;
   StopChannel(&GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, &QuavenaAudio::Engine::StopBgm);
 }
 
@@ -260,6 +261,16 @@ bool PauseBgm() {
 bool ResumeBgm() {
   return PauseChannel(GetSoundChannels().bgmBackend, &AudioPlayerApi::bgmPlayer, false,
                       &QuavenaAudio::Engine::PauseBgm, &QuavenaAudio::Engine::ResumeBgm);
+}
+
+bool PauseBgmByGame() {
+  const bool ok = PauseBgm();
+  if (ok) GetSoundChannels().bgmHeldPaused = true;
+  return ok;
+}
+bool ResumeBgmByGame() {
+  GetSoundChannels().bgmHeldPaused = false;
+  return ResumeBgm();
 }
 
 bool SeekBgm(int ms) {
@@ -595,20 +606,23 @@ void PauseMediaOnInactive() {
       voice != nullptr && IsPlayerPlaying(voice, voice->voicePlayer) && voice->Pause != nullptr)
     ch.voicePausedInactive = voice->Pause(voice->voicePlayer, 1) != 0;
   ch.moviePausedInactive = PollQuenmoviePlaying() && PauseMovie();
-  TransparentMovie::Instance().SetPaused(true);
-  MovieSurfaces::Instance().SetPaused(true);
+  SetMovieSurfacesPaused(true);
+}
+
+void SetMovieSurfacesPaused(bool paused) {
+  TransparentMovie::Instance().SetPaused(paused);
+  MovieSurfaces::Instance().SetPaused(paused);
 }
 
 void ResumeMediaOnActive() {
   SoundChannels& ch = GetSoundChannels();
-  if (std::exchange(ch.bgmPausedInactive, false)) ResumeBgm();
+  if (std::exchange(ch.bgmPausedInactive, false) && !ch.bgmHeldPaused) ResumeBgm();
   if (std::exchange(ch.voicePausedInactive, false)) {
     AudioPlayerApi* voice = FamilyOf(ch.voiceBackend);
     if (voice != nullptr && voice->voicePlayer != nullptr && voice->Pause != nullptr) voice->Pause(voice->voicePlayer, 0);
   }
   if (std::exchange(ch.moviePausedInactive, false)) ResumeMovie();
-  TransparentMovie::Instance().SetPaused(false);
-  MovieSurfaces::Instance().SetPaused(false);
+  SetMovieSurfacesPaused(false);
 }
 
 namespace {

@@ -38,6 +38,9 @@ struct SoundChannels final {
   /// Resolved path to the family and player that cached it; at most 32.
   std::unordered_map<std::string, std::pair<AudioPlayerApi*, void*>> sysCache;
   std::vector<std::pair<AudioPlayerApi*, void*>> oneShots;  ///< system sounds beside the cache
+  /// The game itself paused the BGM (Sound.pauseBgm and its kin): the
+  /// window's activation leaves it paused.
+  bool bgmHeldPaused = false;
   bool bgmPausedInactive = false;
   bool voicePausedInactive = false;
   bool moviePausedInactive = false;
@@ -71,6 +74,10 @@ void StopBgm();
 void StopBgmPlayer();
 bool PauseBgm();
 bool ResumeBgm();
+/// The game's own pause and resume: as PauseBgm and ResumeBgm, keeping the
+/// hold that the window's activation respects.
+bool PauseBgmByGame();
+bool ResumeBgmByGame();
 bool SeekBgm(int ms);
 /// Play position of the BGM in ms; 0 when nothing plays.
 int GetBgmPositionMs();
@@ -115,6 +122,8 @@ void StopVoicePlayer();
 /// recording what it paused; ResumeMediaOnActive undoes exactly that.
 void PauseMediaOnInactive();
 void ResumeMediaOnActive();
+/// Pauses or resumes every movie surface and the movie layers together.
+void SetMovieSurfacesPaused(bool paused);
 /// At exit: every player stopped and destroyed, the families released and
 /// the engine shut down.
 void SoundShutdown();
