@@ -2,6 +2,7 @@
 // backslashes and any letter case; MakeLongPath maps such a path onto the
 // real spelling on disk, and every function here goes through it.
 #include "platform/files.h"
+#include "platform/file_read_observer.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,6 +31,7 @@ constexpr std::size_t kMaxCachedListings = 1024;
 constexpr std::size_t kCopyChunk = 1 << 16;
 
 std::atomic<FileFaultHook> g_fault_hook{nullptr};
+std::atomic<FileReadObserver> g_read_observer{nullptr};
 
 bool StepAllowed(FileStep step, std::string_view path) {
   const FileFaultHook hook = g_fault_hook.load(std::memory_order_acquire);
@@ -469,6 +471,7 @@ void InvalidatePathCache() {
 int OpenRegularFileForRead(std::string_view resolved_path) {
   if (resolved_path.empty()) return -1;
   const std::string path(resolved_path);
+  if (const FileReadObserver observer = g_read_observer.load(std::memory_order_acquire)) observer(path);
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
@@ -848,5 +851,6 @@ void RemovePrivateTempFile(std::string_view path) {
 }
 
 void SetFileFaultHook(FileFaultHook hook) { g_fault_hook.store(hook, std::memory_order_release); }
+void SetFileReadObserver(FileReadObserver observer) { g_read_observer.store(observer, std::memory_order_release); }
 
 }  // namespace torvex

@@ -7,7 +7,7 @@
 #include "runtime/core/localization.h"
 #include "runtime/dialogs/confirm_dialog.h"
 #include "runtime/dialogs/markup_tags.h"
-#include "runtime/screens/slot_dialog_info.h"
+#include "runtime/save/slots/slot_operations.h"
 #include "runtime/text/backlog.h"
 #include "runtime/text/font_settings.h"
 
@@ -39,12 +39,12 @@ void BuildSlotDialogContent(bool overwrite, SlotDialogContent* content) {
 
 int RunSlotConfirm(int slot, bool overwrite, bool show_check_box, bool* ticked) {
   *ticked = false;
-  SlotDialogInfo info;
-  if (!GetSlotDialogInfo(slot, &info)) return -1;
+  SaveSlotSummary info;
+  if (!ReadSaveSlotSummary(slot, &info)) return -1;
   SlotDialogContent content;
   BuildSlotDialogContent(overwrite, &content);
   content.values[0] = info.sceneTitle;
-  content.values[1] = info.saveTime;
+  content.values[1] = info.savedAt;
   content.values[2] = info.bodyText;
   content.values[3] = info.memo;
   content.thumbnail = std::move(info.thumbnail);

@@ -104,6 +104,8 @@ PluginRegistry& PluginRegistry::Instance() {
   return s_registry;
 }
 
+std::vector<std::string> GetLoadedPluginNames() { return PluginRegistry::Instance().loadedNames; }
+
 std::string MapLegacyPluginName(std::string_view normalized) {
   if (normalized == "velsteam.dll") return "dunsteam.dll";
   if (normalized == "velvorbis.dll" || normalized == "velopus.dll") return "velaudio.dll";

@@ -27,6 +27,10 @@ struct PluginRegistry final {
   static PluginRegistry& Instance();
 };
 
+/// A copy of the plug-in names loaded so far, in load order (empty before
+/// the first).
+std::vector<std::string> GetLoadedPluginNames();
+
 /// Lower case, ".dll" appended unless present, legacy names mapped.
 std::string NormalizePluginName(std::string_view name);
 /// velsteam.dll -> dunsteam.dll, velvorbis.dll and velopus.dll ->

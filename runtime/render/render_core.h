@@ -59,6 +59,7 @@ struct SystemUiSprite {
   std::int32_t commandArg = 0;
   std::int32_t edgeCount = 0;
   float edges[6] = {};
+  std::uint8_t modelTexture = 0;  ///< the texture belongs to a model library
 };
 
 /// A plain textured rectangle in client pixels.

@@ -1,6 +1,11 @@
-// The player, weapon, shadow and sky values of the 3D scene and its action
-// mode, kept for the 3D renderer and the action controller. Main thread only.
+// The player, weapon, shadow, sky, gravity and group values of the 3D scene
+// and its action mode and the action events it recorded, kept for the 3D
+// renderer and the action controller. Main thread only.
 #pragma once
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace torvex {
 
@@ -25,6 +30,14 @@ struct Scene3DActionSettings {
   float skyColors[9] = {77 / 255.0f,  128 / 255.0f, 217 / 255.0f, 184 / 255.0f, 204 / 255.0f,
                         235 / 255.0f, 115 / 255.0f, 107 / 255.0f, 102 / 255.0f};
   double skyValue = 0.02;
+  double gravity[3] = {0, -9.81, 0};  ///< of the physics world
+  /// Group id (never 0) to its centre and radius.
+  struct Group {
+    double x = 0, y = 0, z = 0, radius = 50;
+  };
+  std::map<int, Group> groups;
+  /// The recorded action events, oldest first.
+  std::vector<std::string> actionEvents;
   /// Raised whenever the player values change, for the player controller.
   int playerRevision = 0;
 };

@@ -1,4 +1,5 @@
-// The 3D view: its renderer and the textures the 3D scene owns.
+// The 3D view: its renderer, the textures the 3D scene owns, and its fog
+// and culling switches.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct Scene3DView {
   Dx12Renderer3D* renderer = nullptr;
   /// Textures released when the 3D scene ends.
   std::vector<int> texture_ids;
+  bool fog = false;
+  float fogColour[3] = {160 / 255.0f, 180 / 255.0f, 210 / 255.0f};  ///< 0..1
+  float fogStart = 20, fogEnd = 120;
+  bool frustumCulling = true;
 
   bool IsRendererReady() const { return renderer != nullptr && renderer->IsReady(); }
   void AddTexture(int id) {

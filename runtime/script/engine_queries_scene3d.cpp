@@ -1,7 +1,8 @@
 // 3D scene calls from expressions. The 3D renderer and the action host are
-// not built yet: every creating call and query but the readiness answers its
-// neutral value (0, -1 for a clip that is not found, empty text), with the
+// not built yet: every creating call and query but the readiness and the
+// recorded action events answers its neutral value (0, -1 for a clip that is not found, empty text), with the
 // argument guards that send short calls on to the host call.
+#include "runtime/scene3d/action_settings.h"
 #include "runtime/scene3d/scene3d_view.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/script_builtins.h"
@@ -10,6 +11,17 @@ namespace torvex {
 namespace {
 
 TScriptValue IsReady(const QueryCall&) { return TruthResult(GetScene3DView().IsRendererReady()); }
+
+TScriptValue ActionEventCount(const QueryCall&) {
+  return query_values::Number(static_cast<double>(GetScene3DActionSettings().actionEvents.size()));
+}
+
+TScriptValue ActionEvent(const QueryCall& c) {
+  const std::vector<std::string>& events = GetScene3DActionSettings().actionEvents;
+  const std::int32_t index = c.Int(0, 0);
+  if (index < 0 || static_cast<std::size_t>(index) >= events.size()) return query_values::Text(std::string());
+  return query_values::Text(events[static_cast<std::size_t>(index)]);
+}
 
 const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "begin", StandInZero, QueryGuard::AtLeast, 2},
@@ -73,8 +85,8 @@ const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "actorX", StandInZero},
     {"Scene3D", "actorY", StandInZero},
     {"Scene3D", "actorZ", StandInZero},
-    {"Scene3D", "lastActionEventCount", StandInZero},
-    {"Scene3D", "lastActionEvent", StandInEmptyText},
+    {"Scene3D", "lastActionEventCount", ActionEventCount},
+    {"Scene3D", "lastActionEvent", ActionEvent},
     {"Scene3D", "createTerrainNoise", StandInZero},
     {"Scene3D", "createTerrainFromImage", StandInZero},
     {"Scene3D", "terrainHeight", StandInZero},

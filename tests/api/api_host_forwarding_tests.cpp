@@ -23,6 +23,7 @@
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_unload.h"
 #include "runtime/scene3d/action_settings.h"
+#include "runtime/scene3d/scene3d_view.h"
 #include "runtime/script/system_script_persist.h"
 
 namespace torvex::testing {
@@ -104,6 +105,44 @@ TEST_F(ForwardingTest, ClampTables) {
   EXPECT_DOUBLE_EQ(GetSoundSettings().bgm_tempo, 4.0);
   SetBgmTempo(std::nanf(""));
   EXPECT_DOUBLE_EQ(GetSoundSettings().bgm_tempo, 1.0);
+}
+
+// Fog, culling, gravity and groups go into the 3D view and the action
+// settings; the fog keeps a start below 0 and an end not past the start.
+TEST_F(ForwardingTest, Scene3DFogGravityAndGroups) {
+  Scene3DView& view = GetScene3DView();
+  view.fog = false;
+  view.fogStart = 20;
+  view.fogEnd = 120;
+  ASSERT_TRUE(CallArgs("Scene3D", "setFog", {"1", "300", "-5", "51", "-1", "200"}));
+  EXPECT_EQ(m_result, "[Line 1] Scene3D.setFog ok");
+  EXPECT_TRUE(view.fog);
+  EXPECT_EQ((std::vector<float>{view.fogColour[0], view.fogColour[1], view.fogColour[2]}),
+            (std::vector<float>{1.0f, 0.0f, 0.2f}));
+  EXPECT_EQ(view.fogStart, 20) << "a start below 0 keeps the start";
+  EXPECT_EQ(view.fogEnd, 200);
+  ASSERT_TRUE(CallArgs("Scene3D", "setFog", {"0", "0", "0", "0", "40", "10"}));
+  EXPECT_EQ((std::vector<float>{view.fogStart, view.fogEnd}), (std::vector<float>{40, 200}))
+      << "an end below the new start keeps the end";
+  ASSERT_TRUE(CallArgs("Scene3D", "setFog", {}));
+  EXPECT_EQ((std::vector<float>{view.fogStart, view.fogEnd, view.fogColour[2] * 255}),
+            (std::vector<float>{20, 120, 210}));
+  ASSERT_TRUE(CallArgs("Scene3D", "setFrustumCulling", {"0"}));
+  EXPECT_FALSE(view.frustumCulling);
+  ASSERT_TRUE(CallArgs("Scene3D", "setGravity", {"1", "x"}));
+  EXPECT_EQ(m_result, "[Line 1] Scene3D.setGravity ok");
+  const double* g = GetScene3DActionSettings().gravity;
+  EXPECT_EQ((std::vector<double>{g[0], g[1], g[2]}), (std::vector<double>{1, -9.81, 0}));
+  ASSERT_TRUE(CallArgs("Scene3D", "setGroup", {"0", "1", "2", "3", "70"}));
+  EXPECT_TRUE(GetScene3DActionSettings().groups.empty()) << "group 0 is ignored";
+  ASSERT_TRUE(CallArgs("Scene3D", "setGroup", {"4", "1", "2", "3", "0.5"}));
+  ASSERT_TRUE(CallArgs("Scene3D", "setGroup", {"5", "0", "0", "0", "80"}));
+  EXPECT_EQ(m_result, "[Line 1] Scene3D.setGroup ok");
+  EXPECT_EQ(GetScene3DActionSettings().groups.at(4).radius, 50);
+  EXPECT_EQ(GetScene3DActionSettings().groups.at(4).z, 3);
+  EXPECT_EQ(GetScene3DActionSettings().groups.at(5).radius, 80);
+  view.fog = false;
+  view.frustumCulling = true;
 }
 
 TEST_F(ForwardingTest, ScenarioVolumesAnd3DPlayerRules) {

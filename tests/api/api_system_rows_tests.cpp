@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "platform/debug_output.h"
 #include "runtime/api/api_host_settings.h"
 #include "runtime/api/host/host_helpers.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/window_settings.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
@@ -25,6 +28,7 @@
 #include "runtime/storage/pack_naming.h"
 #include "runtime/storage/storage_resolver.h"
 #include "runtime/text/message_window.h"
+#include "runtime/screens/debug_dump.h"
 
 namespace torvex::testing {
 namespace {
@@ -33,6 +37,7 @@ class SystemRowsTest : public HostTest {
  protected:
   void TearDown() override {
     SetRunMode("release");
+    SetDebugLogEnabled(true);
     SetMissingResourceNoticeMode(1);
     SetMissingResourceNotifier(nullptr);
     ResetMissingResourceNotices();
@@ -74,8 +79,45 @@ TEST_F(SystemRowsTest, AssertAndLogInBothModes) {
   EXPECT_EQ(Sys("assert", {Arg("1"), Arg("fine")}), "System.assert ok");
   EXPECT_EQ(Sys("assert", {Arg("1")}, false), "System.assert requires condition, message");
   EXPECT_EQ(Sys("log", {}, false), "System.log requires 1 argument");
+}
+
+TEST_F(SystemRowsTest, DebugDumpWritesTheTopLayerAndThePlacedPicturesOnlyInDebugMode) {
+  HostScreen& screen = GetHostScreen();
+  for (int n : {2, 7}) {
+    screen.layers[static_cast<std::size_t>(n)].shown = true;
+    screen.layers[static_cast<std::size_t>(n)].name = "bg" + std::to_string(n);
+  }
+  screen.layers[7].x = -12;
+  screen.layers[7].y = 30;
+  screen.layers[7].opacity = 0.5f;
+  screen.eventCg.shown = true;
+  screen.eventCg.baseName = "ev_sunset";
+  screen.eventCg.viewX = 12.25f;
+  screen.sprites[3].shown = true;
+  screen.sprites[3].name = "spr";
+  screen.sprites[3].x = 5;
+  DebugCapture out;
+  for (const char* mode : {"release", "debug"}) {
+    SetRunMode(mode);
+    SetDebugLogEnabled(std::string(mode) == "release");
+    EXPECT_EQ(Sys("debugDump"), "System.debugDump ok (Debug mode only)");
+    EXPECT_FALSE(out.Contains("Debug Dump")) << mode;
+  }
+  EXPECT_EQ(Sys("setDebugLogEnabled", {Arg("1")}), "System.setDebugLogEnabled -> enabled");
+  EXPECT_TRUE(out.Contains("[TORVEX] Debug log enabled\n"));
+  // Reals follow no locale, not even one with a decimal comma.
+  const std::locale before = std::locale::global(std::locale("de_DE.utf8"));
   EXPECT_EQ(Sys("debugDump"), "System.debugDump ok (Debug mode only)");
-  EXPECT_TRUE(out.Contains("[DebugDump] runMode=Debug debugLog=on missingDialogs=0/20"));
+  std::locale::global(before);
+  EXPECT_TRUE(out.Contains("\n=== TORVEX Debug Dump ===\nRun Mode: Debug\nLog Enabled: Yes\n"
+                           "Missing Resource Dialogs: 0/20\nMissing Resources Reported: 0\n--- Placement Dump ---"
+                           "\nbg.layer=7\nbg.image=bg7\nbg.x=-12\nbg.y=30\nbg.alpha=0.5"
+                           "\nevcg.image=ev_sunset\nevcg.viewX=12.25\nevcg.viewY=0\nevcg.zoom=1\nevcg.alpha=1"
+                           "\nsprite[3].image=spr\nsprite[3].x=5\nsprite[3].y=0\nsprite[3].alpha=1"
+                           "\n----------------------\n========================\n"))
+      << out.Text();
+  ResetHostScreen();
+  EXPECT_EQ(BuildPlacementDump(), "\n--- Placement Dump ---\nbg.layer=-1\n----------------------");
 }
 
 TEST_F(SystemRowsTest, MissingResourceNoticeModeIsClampedAndModeZeroOnlyLogs) {

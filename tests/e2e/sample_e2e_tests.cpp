@@ -706,6 +706,12 @@ TEST_F(SampleGameKeysTest, PlaysFromTitleToEndWithTheKeysAlone) {
   EXPECT_EQ(slot.scenarioPath, "scenario/chapter3.txt");
   EXPECT_GT(slot.thumbWidth, 0u);
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
+  // The state dump chosen from the ヘルプ menu names the town on layer 0.
+  std::string script_log;
+  ReadWholeFileText((m_game / "torvex_debug.log").string(), &script_log);
+  e2e::ExpectInOrder(script_log, {"=== TORVEX Debug Dump ===", "Run Mode: Debug", "Client Size: ", "Window Handle: 0x",
+                                  "--- Placement Dump ---", "bg.layer=0", "bg.image=image/town", "bg.alpha=1",
+                                  "----------------------", "========================"});
 }
 
 // A system save that holds a window size no screen can show (written by a

@@ -905,6 +905,26 @@ TEST_P(SampleCaptureRealInputTest, MenuCaptureWritesTheShownFrame) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCaptureRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// In debug mode the ヘルプ menu's 画面の状態を書き出す, reached with real keys
+// (Alt+H, then D; tests/data/e2e/debug_dump), writes the state dump with the
+// town on background layer 0 and the game goes on.
+class SampleDebugDumpRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleDebugDumpRealInputTest, HelpMenuKeyWritesTheShownBackground) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("DebugDump", "debug_dump", window_manager, 180, &log));
+  e2e::ExpectInOrder(log, {"表示: \"画面の状態を書き出しましょう。\"", "[メニュー] 受け取り id=help.debugDump",
+                           "=== TORVEX Debug Dump ===", "Run Mode: Debug", "Window Handle: 0x",
+                           "--- Placement Dump ---", "bg.layer=0", "bg.image=image/town", "bg.x=0", "bg.y=0",
+                           "bg.alpha=1", "========================", "表示: \"書き出しました。\"",
+                           "[TestSteps] 終わりまで進みました"});
+  EXPECT_EQ(log.find("Window Handle: 0x0\n"), std::string::npos) << "the X window has an id";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDebugDumpRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The version report opened from the menu bar (ヘルプ, 詳しい版情報; the
 // steps of tests/data/e2e/version_report) is worked with real input: the
 // wheel over the first tab scrolls its rows (the window's pixels change),

@@ -102,6 +102,7 @@ class PluginLoaderTest : public ::testing::Test {
 };
 
 TEST_F(PluginLoaderTest, LoadsFromTheDllFolderAndRefusesAWrongName) {
+  EXPECT_TRUE(GetLoadedPluginNames().empty());
   PutPlugin("DLL", "kastest.dll");
   PutPlugin("DLL", "kasother.dll");
   DebugCapture log;
@@ -114,6 +115,10 @@ TEST_F(PluginLoaderTest, LoadsFromTheDllFolderAndRefusesAWrongName) {
   EXPECT_FALSE(LoadPlugin("missing"));
   EXPECT_TRUE(log.Contains("[System] LoadPlugin: plugin not found: missing.dll"));
   EXPECT_EQ(PluginRegistry::Instance().loadedNames, std::vector<std::string>{"kastest.dll"});
+  std::vector<std::string> copy = GetLoadedPluginNames();
+  EXPECT_EQ(copy, std::vector<std::string>{"kastest.dll"});
+  copy.clear();
+  EXPECT_EQ(GetLoadedPluginNames().size(), 1u) << "the answer is a copy";
 }
 
 TEST_F(PluginLoaderTest, LoadOnFirstUseIsSilentForMissingAndRefusedNames) {

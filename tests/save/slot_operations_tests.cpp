@@ -1,5 +1,6 @@
-// Slot operations (state, texts, copy, move, swap, delete, newest slot) with
-// injected file faults, save series, thumbnails and the read-flag export.
+// Slot operations (state, texts, summary, copy, move, swap, delete, newest
+// slot) with injected file faults, save series, thumbnails and the read-flag
+// export.
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "runtime/save/slots/save_slot_file.h"
 #include "runtime/save/slots/slot_operations.h"
 #include "runtime/save/slots/thumbnails.h"
+#include "platform/file_read_observer.h"
 #include "runtime/save/visual/visual_state.h"
 #include "runtime/save/visual_state_services.h"
 #include "runtime/save/slots/slot_series.h"
@@ -273,7 +275,8 @@ TEST_F(SlotOps, ThumbnailIsReadOnlyWhenWholeAndInBounds) {
     std::uint32_t w, h;
     std::size_t bytes;
     bool valid;
-  } cases[] = {{8, 2, 64, true}, {4097, 1, 4097 * 4, false}, {8, 2, 60, false}, {0, 2, 0, false}};
+  } cases[] = {{8, 2, 64, true},  {8, 2, 68, true},  {4097, 10, 4097 * 40, false}, {8, 4097, 8 * 4097 * 4, false},
+               {8, 2, 60, false}, {0, 2, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     SaveBlob blob;
@@ -288,6 +291,9 @@ TEST_F(SlotOps, ThumbnailIsReadOnlyWhenWholeAndInBounds) {
     if (c.valid) {
       EXPECT_EQ(std::vector<int>({w, h, static_cast<int>(pixels.size())}), std::vector<int>({8, 2, 64}));
     }
+    SaveSlotSummary summary;
+    ASSERT_TRUE(ReadSaveSlotSummary(3, &summary));
+    EXPECT_EQ(summary.thumbnail.size(), c.valid ? 64u : 0u);
   }
   SaveBlob blob;
   blob.thumbWidth = 8;
@@ -298,6 +304,111 @@ TEST_F(SlotOps, ThumbnailIsReadOnlyWhenWholeAndInBounds) {
   SetSaveDataIdValue(u"full");
   EXPECT_FALSE(SaveSlotHasThumbnail(3)) << "another game's slot";
   SetSaveDataIdValue(u"");
+}
+
+int g_read_opens = 0;
+void CountReadOpen(std::string_view) { ++g_read_opens; }
+
+// A slot written by the save writer that names a scenario, with texts and a
+// thumbnail of 2x1 pixels followed by spare bytes.
+SaveBlob SummaryBlob() {
+  SaveBlob blob;
+  blob.scenarioPath = "scenario/a.txt";
+  blob.label = "*here";
+  blob.lineIndex = 7;
+  blob.variables = {{"f.x", 3}};
+  blob.visualBlob = {1, 2, 3};
+  blob.backlogBlob = {4, 5};
+  blob.meta = {{"sceneTitle", "old"}, {"bodyText", "<b>hi</b> there"}, {"memo", "m"},
+               {"sceneTitle", "森"},  {"__savedAt__", "2026/01/02 03:04:05"}};
+  blob.thumbWidth = 2;
+  blob.thumbHeight = 1;
+  blob.thumbPixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 9};
+  return blob;
+}
+
+TEST_F(SlotOps, SummaryAndStateComeFromTheBlobWithoutLoadingIt) {
+  ASSERT_TRUE(WriteSaveSlotBlob(4, SummaryBlob()));
+  SaveSlotSummary summary;
+  ASSERT_TRUE(ReadSaveSlotSummary(4, &summary));
+  EXPECT_EQ(summary.sceneTitle, "森") << "the last of a repeated key wins";
+  EXPECT_EQ(summary.bodyText, "hi there");
+  EXPECT_EQ(summary.memo, "m");
+  EXPECT_EQ(summary.savedAt, "2026/01/02 03:04:05");
+  EXPECT_EQ(summary.thumbnail, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8})) << "exactly w x h x 4 bytes";
+  EXPECT_EQ(summary.thumbnailWidth, 2);
+  SaveSlotState state;
+  ASSERT_TRUE(ReadSaveSlotState(4, &state));
+  EXPECT_EQ(state.scriptPath, "scenario/a.txt");
+  EXPECT_EQ(state.label, "*here");
+  EXPECT_EQ(state.lineIndex, 7);
+  EXPECT_EQ(state.variables.at("f.x"), 3);
+  EXPECT_EQ(state.visualState, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(state.backlog, (std::vector<std::uint8_t>{4, 5}));
+
+  // Only meta data: no state, but the summary stays.
+  SaveBlob texts = SummaryBlob();
+  texts.scenarioPath.clear();
+  ASSERT_TRUE(WriteSaveSlotBlob(4, texts));
+  EXPECT_FALSE(SaveSlotHasScenario(4));
+  EXPECT_FALSE(ReadSaveSlotState(4, &state));
+  EXPECT_EQ(state.scriptPath, "scenario/a.txt") << "a failed read leaves the outputs";
+  ASSERT_TRUE(ReadSaveSlotSummary(4, &summary));
+  EXPECT_EQ(summary.memo, "m");
+  EXPECT_TRUE(SaveSlotHasThumbnail(4));
+
+  // Another game's slot is absent for every query.
+  SaveBlob other = SummaryBlob();
+  other.meta.emplace_back("__dataId__", "trial");
+  ASSERT_TRUE(WriteSaveSlotBlob(4, other));
+  SetSaveDataIdValue(u"full");
+  EXPECT_FALSE(SaveSlotHasScenario(4));
+  EXPECT_FALSE(SaveSlotHasThumbnail(4));
+  EXPECT_FALSE(ReadSaveSlotSummary(4, &summary));
+  EXPECT_TRUE(summary.sceneTitle.empty() && summary.thumbnail.empty()) << "a failed summary is empty";
+  SetSaveDataIdValue(u"");
+}
+
+TEST_F(SlotOps, SlotQueriesOutOfRangeReadNoFile) {
+  ASSERT_TRUE(WriteSaveSlotBlob(0, SummaryBlob()));
+  g_read_opens = 0;
+  SetFileReadObserver(&CountReadOpen);
+  SaveSlotSummary summary;
+  SaveSlotState state;
+  for (int slot : {-1, GetSaveSlotCount()}) {
+    EXPECT_FALSE(SaveSlotHasScenario(slot));
+    EXPECT_FALSE(SaveSlotHasThumbnail(slot));
+    EXPECT_FALSE(ReadSaveSlotSummary(slot, &summary));
+    EXPECT_FALSE(ReadSaveSlotState(slot, &state));
+  }
+  EXPECT_EQ(g_read_opens, 0);
+  EXPECT_TRUE(SaveSlotHasScenario(0));
+  EXPECT_GT(g_read_opens, 0) << "the seam sees a real query";
+  SetFileReadObserver(nullptr);
+}
+
+TEST_F(SlotOps, CutAndAlteredSlotFilesAnswerNothingAndStayAsTheyWere) {
+  ASSERT_TRUE(WriteSaveSlotBlob(5, SummaryBlob()));
+  const std::vector<std::uint8_t> good = ReadBytes(GetSaveSlotPath(5));
+  std::vector<std::vector<std::uint8_t>> copies;
+  for (std::size_t cut : {std::size_t{0}, std::size_t{10}, std::size_t{16}, good.size() - 1}) {
+    copies.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+  }
+  for (std::size_t at : {std::size_t{0}, std::size_t{20}, good.size() - 3}) {
+    copies.push_back(good);
+    copies.back()[at] ^= 0x5A;
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE("copy " + std::to_string(i));
+    WriteBytes(GetSaveSlotPath(5), copies[i]);
+    SaveSlotSummary summary;
+    SaveSlotState state;
+    EXPECT_FALSE(SaveSlotHasScenario(5));
+    EXPECT_FALSE(SaveSlotHasThumbnail(5));
+    EXPECT_FALSE(ReadSaveSlotSummary(5, &summary));
+    EXPECT_FALSE(ReadSaveSlotState(5, &state));
+    EXPECT_EQ(ReadBytes(GetSaveSlotPath(5)), copies[i]);
+  }
 }
 
 TEST_F(SlotOps, OverridePatterns) {

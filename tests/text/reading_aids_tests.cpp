@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,6 +114,27 @@ TEST_F(ReadingAidsTest, EmphasisTagRulesThroughTheObject) {
   EXPECT_EQ(Call("setEmphasisTag", {T("t16"), T("#010101")}), "0");  // a 17th tag
   EXPECT_EQ(Call("setEmphasisTag", {T("t15"), T("#020202")}), "1");  // changing one still works
   EXPECT_TRUE(m_changes.empty());                                   // emphasis sends no notification
+}
+
+// The integer arguments of the binder: numbers truncate toward zero and
+// saturate, texts read a leading base-10 integer as C reads one.
+TEST(ReadingArgs, IntegerArgumentsFollowOneRule) {
+  const auto num = [](double n) { return BuiltinValue::Number(n); };
+  const auto text = [](const char* t) { return BuiltinValue::Text(t); };
+  const struct {
+    BuiltinValue value;
+    int expected;
+  } cases[] = {
+      {num(3.9), 3},          {num(-3.9), -3},          {num(1e12), 2147483647},   {num(-1e12), -2147483647 - 1},
+      {num(std::nan("")), 7}, {text(" 17"), 17},        {text("\t\v+5"), 5},       {text("0x10"), 0},
+      {text("42px"), 42},     {text("9999999999"), 2147483647}, {text("-9999999999"), -2147483647 - 1},
+      {text("abc"), 7},       {text(""), 7},            {text("-"), 7},            {text("  "), 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(BuiltinValue::ToString(c.value));
+    EXPECT_EQ(BuiltinArgInt(BuiltinArgs{c.value}, 0, 7), c.expected);
+  }
+  EXPECT_EQ(BuiltinArgInt(BuiltinArgs{num(5)}, 1, 7), 7) << "an index past the arguments";
 }
 
 TEST_F(ReadingAidsTest, ReadColorPresetsScaleAndColorVisionClampAndNotify) {

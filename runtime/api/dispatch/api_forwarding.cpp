@@ -60,11 +60,33 @@ bool SetSky(ApiCall& c) {
   return Scene3DOk(c, "setSky");
 }
 
+bool SetFog(ApiCall& c) {
+  SetScene3DFog(c.Int(0, 1) != 0, c.Int(1, 160), c.Int(2, 180), c.Int(3, 210), c.Real(4, 20.0), c.Real(5, 120.0));
+  return Scene3DOk(c, "setFog");
+}
+
+bool SetFrustumCulling(ApiCall& c) {
+  SetScene3DFrustumCulling(c.Int(0, 1) != 0);
+  return Scene3DOk(c, "setFrustumCulling");
+}
+
+bool SetGravity(ApiCall& c) {
+  SetScene3DGravity(c.Real(0, 0.0), c.Real(1, -9.81), c.Real(2, 0.0));
+  return Scene3DOk(c, "setGravity");
+}
+
+bool SetGroup(ApiCall& c) {
+  SetScene3DGroup(c.Int(0, 0), c.Real(1, 0.0), c.Real(2, 0.0), c.Real(3, 0.0), c.Real(4, 50.0));
+  return Scene3DOk(c, "setGroup");
+}
+
 constexpr ApiMethod kScene3DMethods[] = {
     {"setPlayerModel", &SetPlayerModel},   {"setPlayerParams", &SetPlayerParams},
     {"setPlayerStart", &SetPlayerStart},   {"setPlayerStats", &SetPlayerStats},
     {"setWeapon", &SetWeapon},             {"setWeaponImpulse", &SetWeaponImpulse},
     {"setShadow", &SetShadow},             {"setSky", &SetSky},
+    {"setFog", &SetFog},                   {"setFrustumCulling", &SetFrustumCulling},
+    {"setGravity", &SetGravity},           {"setGroup", &SetGroup},
 };
 
 }  // namespace

@@ -195,16 +195,16 @@ bool SlotSaveState(ApiCall& c) {
 bool SlotHasState(ApiCall& c) { return Truth(c, SaveSlotHasScenario(Slot(c))); }
 
 bool SlotLoadState(ApiCall& c) {
-  SaveBlob blob;
-  if (!LoadSaveSlotState(Slot(c), &blob)) {
+  SaveSlotState state;
+  if (!ReadSaveSlotState(Slot(c), &state)) {
     c.Ok("0");
     return false;
   }
   SetAutoMode(false);
   SetSkipMode(false);
   SetSceneSkip(false);
-  if (!blob.backlogBlob.empty()) Backlog::DeserializeFromBlob(blob.backlogBlob);
-  HandOver(c, blob.label, blob.variables, blob.lineIndex, std::move(blob.visualBlob));
+  if (!state.backlog.empty()) Backlog::DeserializeFromBlob(state.backlog);
+  HandOver(c, state.label, state.variables, static_cast<std::uint32_t>(state.lineIndex), std::move(state.visualState));
   if (IsTitleVisible()) {
     // A title script waiting for the title to close goes on.
     TitleHide();
@@ -214,12 +214,12 @@ bool SlotLoadState(ApiCall& c) {
     // The running scenario stops; the loader goes on with the saved script
     // and the stopping scenario writes no resume file.
     ScenarioRunState& run = GetScenarioRunState();
-    run.pendingReloadScript = blob.scenarioPath;
+    run.pendingReloadScript = state.scriptPath;
     RequestQuit();
     MarkPendingReload();
     return c.Ok("1");
   }
-  return RunScenario(c, "SaveSlot.loadState", blob.scenarioPath);
+  return RunScenario(c, "SaveSlot.loadState", state.scriptPath);
 }
 
 bool SlotTimestamp(ApiCall& c) { return c.Ok(GetSlotTimestamp(Slot(c))); }

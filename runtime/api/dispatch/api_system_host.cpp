@@ -21,6 +21,7 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/run_mode.h"
+#include "runtime/screens/debug_dump.h"
 
 namespace torvex {
 namespace {
@@ -90,24 +91,6 @@ bool AssertMethod(ApiCall& c) {
   const std::string message = c.Text(1);
   if (IsDebugMode()) DebugOut("[Script ASSERT FAILED] " + message + "\n");
   return c.Fail("System.assert FAILED: " + message);
-}
-
-// The state dump of debugDump, while debug mode and the debug-log switch
-// are both on.
-void WriteDebugDump() {
-  if (!IsDebugMode() || !IsDebugLogEnabled()) return;
-  int width = 0, height = 0;
-  WindowHandle handle = HostWindow::Stored();
-  if (MainWindow* window = GetMainWindow(); window != nullptr && window->platform() != nullptr) {
-    window->platform()->GetClientSize(&width, &height);
-  }
-  char line[512];
-  std::snprintf(line, sizeof line,
-                "[DebugDump] runMode=%s debugLog=%s missingDialogs=%d/%d missingReported=%d client=%dx%d "
-                "hwnd=%p\n",
-                GetRunMode().c_str(), IsDebugLogEnabled() ? "on" : "off", GetMissingResourceNoticesShown(),
-                kMaxMissingResourceNotices, GetMissingResourcesReported(), width, height, handle);
-  DebugOut(line);
 }
 
 bool DebugDumpMethod(ApiCall& c) {

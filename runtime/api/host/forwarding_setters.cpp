@@ -21,6 +21,7 @@
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_files.h"
 #include "runtime/scene3d/action_settings.h"
+#include "runtime/scene3d/scene3d_view.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_persist.h"
 
@@ -194,6 +195,29 @@ void SetScene3DSky(bool enabled, const int components[9], double value) {
   s.skyEnabled = enabled;
   for (int i = 0; i < 9; ++i) s.skyColors[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
   s.skyValue = std::max(value, 0.0);
+}
+
+void SetScene3DFog(bool enabled, int red, int green, int blue, double start, double end) {
+  Scene3DView& view = GetScene3DView();
+  view.fog = enabled;
+  const int components[3] = {red, green, blue};
+  for (int i = 0; i < 3; ++i) view.fogColour[i] = static_cast<float>(std::clamp(components[i], 0, 255)) / 255.0f;
+  if (start >= 0) view.fogStart = static_cast<float>(start);
+  if (end > view.fogStart) view.fogEnd = static_cast<float>(end);
+}
+
+void SetScene3DFrustumCulling(bool enabled) { GetScene3DView().frustumCulling = enabled; }
+
+void SetScene3DGravity(double x, double y, double z) {
+  double* g = GetScene3DActionSettings().gravity;
+  g[0] = x;
+  g[1] = y;
+  g[2] = z;
+}
+
+void SetScene3DGroup(int group, double x, double y, double z, double radius) {
+  if (group == 0) return;
+  GetScene3DActionSettings().groups[group] = {x, y, z, radius > 1 ? radius : 50.0};
 }
 
 bool AnimeSetPartVisible(int id, const std::string& part, bool visible) {

@@ -48,6 +48,13 @@ void SetScene3DWeaponImpulse(double impulse);
 void SetScene3DShadow(bool enabled, int map_size, double value, double strength);
 /// Nine colour components (top, horizon, bottom as r, g, b).
 void SetScene3DSky(bool enabled, const int components[9], double value);
+/// Components 0..255; a start below 0 keeps the stored start, an end not
+/// above the start then stored keeps the stored end.
+void SetScene3DFog(bool enabled, int red, int green, int blue, double start, double end);
+void SetScene3DFrustumCulling(bool enabled);
+void SetScene3DGravity(double x, double y, double z);
+/// Group 0 is ignored; a radius of 1 or less becomes 50.
+void SetScene3DGroup(int group, double x, double y, double z, double radius);
 
 // The mesh motion (Motion) and character animation (Anime) libraries: each
 // call does nothing, or answers false, while the export is not bound.

@@ -8,7 +8,8 @@ namespace torvex {
 
 /// Writes "[DebugLog] " + text while debug mode and the debug-log switch are on.
 void ScriptDebugLog(const std::string& text);
-/// The debug-log switch (on at start).
+/// The debug-log switch (on at start); in debug mode the change is told on
+/// the debug output.
 void SetDebugLogEnabled(bool enabled);
 bool IsDebugLogEnabled();
 

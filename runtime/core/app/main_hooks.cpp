@@ -606,6 +606,8 @@ bool IsPointerOverClickablePart() {
 void InstallSubsystemHooks() {
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
+  // Notice mode 1 tells the author on screen, through the notification card.
+  SetMissingResourceNotifier([](const std::string& text) { ShowNotify(text); });
   SetDialogImageDirectory("system/dialog");  // beside the executable until a script moves it
   InstallMessageAidHooks();
   AddUnlockScriptObjects();

@@ -148,7 +148,7 @@ std::vector<VersionListEntry> ListModulesForReport() {
       entries.emplace_back(path.substr(folder.size()), std::string());
     }
   }
-  for (const std::string& name : PluginRegistry::Instance().loadedNames) {
+  for (const std::string& name : GetLoadedPluginNames()) {
     const bool listed = std::any_of(entries.begin(), entries.end(), [&name](const VersionListEntry& entry) {
       return EqualsNoCase(FileNameOf(entry.first), name) || EqualsNoCase(FileNameOf(entry.first), MapLibraryFileName(name));
     });

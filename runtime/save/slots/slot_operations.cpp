@@ -10,6 +10,7 @@
 #include "platform/debug_output.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/dialogs/markup_tags.h"
 #include "runtime/save/slots/save_file_writer.h"
 #include "runtime/save/location/save_location.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -27,6 +28,18 @@ std::string FormatLocal(std::time_t t) {
   std::snprintf(text, sizeof(text), "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
+}
+
+// "__savedAt__" of a blob read from the slot, else the slot file's time.
+std::string SlotTimeText(const SaveBlob* blob, int slot) {
+  if (blob != nullptr) {
+    for (const auto& [k, v] : blob->meta) {
+      if (k == "__savedAt__" && !v.empty()) return v;
+    }
+  }
+  struct stat st {};
+  if (stat(GetSaveSlotPath(slot).c_str(), &st) != 0) return std::string();
+  return FormatLocal(st.st_mtime);
 }
 
 }  // namespace
@@ -130,23 +143,68 @@ bool SaveSlotHasScenario(int slot) {
   return LoadSaveSlotState(slot, &blob);
 }
 
-bool ReadSaveSlotThumbnail(int slot, int* width, int* height, std::vector<std::uint8_t>* pixels) {
-  SaveBlob blob;
-  if (!ReadOwnSlot(slot, &blob)) return false;
-  const auto w = static_cast<std::int64_t>(blob.thumbWidth), h = static_cast<std::int64_t>(blob.thumbHeight);
-  if (w < 1 || w > 4096 || h < 1 || h > 4096 || static_cast<std::int64_t>(blob.thumbPixels.size()) < w * h * 4) {
+namespace {
+
+// Moves the blob's thumbnail out when its sides lie in 1..4096 and it holds
+// all its pixels; bytes beyond them are dropped.
+bool TakeValidThumbnail(SaveBlob* blob, int* width, int* height, std::vector<std::uint8_t>* pixels) {
+  const auto w = static_cast<std::int64_t>(blob->thumbWidth), h = static_cast<std::int64_t>(blob->thumbHeight);
+  if (w < 1 || w > 4096 || h < 1 || h > 4096 || static_cast<std::int64_t>(blob->thumbPixels.size()) < w * h * 4) {
     return false;
   }
   *width = static_cast<int>(w);
   *height = static_cast<int>(h);
-  *pixels = std::move(blob.thumbPixels);
+  *pixels = std::move(blob->thumbPixels);
+  pixels->resize(static_cast<std::size_t>(w * h * 4));
   return true;
+}
+
+}  // namespace
+
+bool ReadSaveSlotThumbnail(int slot, int* width, int* height, std::vector<std::uint8_t>* pixels) {
+  SaveBlob blob;
+  return ReadOwnSlot(slot, &blob) && TakeValidThumbnail(&blob, width, height, pixels);
 }
 
 bool SaveSlotHasThumbnail(int slot) {
   int w = 0, h = 0;
   std::vector<std::uint8_t> pixels;
   return ReadSaveSlotThumbnail(slot, &w, &h, &pixels);
+}
+
+bool ReadSaveSlotSummary(int slot, SaveSlotSummary* out) {
+  *out = SaveSlotSummary{};
+  SaveBlob blob;
+  if (!ReadOwnSlot(slot, &blob)) return false;
+  for (const auto& [key, value] : blob.meta) {
+    if (key == "sceneTitle") {
+      out->sceneTitle = value;
+    } else if (key == "bodyText") {
+      out->bodyText = value;
+    } else if (key == "memo") {
+      out->memo = value;
+    }
+  }
+  out->bodyText = StripMarkupTags(out->bodyText);
+  out->savedAt = SlotTimeText(&blob, slot);
+  int w = 0, h = 0;
+  if (TakeValidThumbnail(&blob, &w, &h, &out->thumbnail)) {
+    out->thumbnailWidth = w;
+    out->thumbnailHeight = h;
+  }
+  return true;
+}
+
+bool ReadSaveSlotState(int slot, SaveSlotState* out) {
+  SaveBlob blob;
+  if (!LoadSaveSlotState(slot, &blob)) return false;
+  out->scriptPath = std::move(blob.scenarioPath);
+  out->label = std::move(blob.label);
+  out->variables = std::move(blob.variables);
+  out->lineIndex = blob.lineIndex;
+  out->visualState = std::move(blob.visualBlob);
+  out->backlog = std::move(blob.backlogBlob);
+  return true;
 }
 
 bool ClearSaveSlotState(int slot) {
@@ -276,15 +334,8 @@ int GetNewestSaveSlot() { return GetNewestSaveSlotInRange(0, 0); }
 std::string GetSlotTimestamp(int slot) {
   if (!InRange(slot)) return std::string();
   SaveBlob blob;
-  const std::string path = GetSaveSlotPath(slot);
-  if (LoadSaveSlotBlob(slot, &blob)) {
-    for (const auto& [k, v] : blob.meta) {
-      if (k == "__savedAt__" && !v.empty()) return v;
-    }
-  }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::string();
-  return FormatLocal(st.st_mtime);
+  const bool read = LoadSaveSlotBlob(slot, &blob);
+  return SlotTimeText(read ? &blob : nullptr, slot);
 }
 
 }  // namespace torvex

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "runtime/save/slots/save_hooks.h"
 #include "runtime/save/slots/save_slot_file.h"
@@ -39,12 +41,36 @@ std::string GetSaveSlotValue(int slot, const std::string& key);
 bool SaveSlotExists(int slot);
 /// The slot as SaveSlotExists reads it, when it names a scenario.
 bool LoadSaveSlotState(int slot, SaveBlob* blob);
+/// The slot (as SaveSlotExists reads it) names a scenario.
 bool SaveSlotHasScenario(int slot);
 /// The slot (as SaveSlotExists reads it) holds a thumbnail of 1..4096 x
-/// 1..4096 pixels with width x height x 4 pixel bytes.
+/// 1..4096 pixels with at least width x height x 4 pixel bytes.
 bool SaveSlotHasThumbnail(int slot);
-/// That thumbnail: BGRA rows of width x 4 bytes; false when there is none.
+/// That thumbnail: exactly width x height BGRA pixels, rows of width x 4
+/// bytes; false when there is none.
 bool ReadSaveSlotThumbnail(int slot, int* width, int* height, std::vector<std::uint8_t>* pixels);
+
+/// What a save or load screen shows of a slot, read without loading it.
+struct SaveSlotSummary {
+  std::string sceneTitle, savedAt, bodyText, memo;  ///< bodyText without markup tags
+  std::vector<std::uint8_t> thumbnail;              ///< BGRA rows, empty when none
+  std::int32_t thumbnailWidth = 0, thumbnailHeight = 0;
+};
+/// Empties the summary, then fills it from a slot as SaveSlotExists reads it
+/// (a slot without a scenario has a summary too); a meta key given twice
+/// takes its last value. False when there is no such slot.
+bool ReadSaveSlotSummary(int slot, SaveSlotSummary* out);
+
+/// The part of a slot that loading it needs; false when the slot is not as
+/// SaveSlotExists reads it or names no scenario (the outputs are then left
+/// as they were).
+struct SaveSlotState {
+  std::string scriptPath, label;
+  std::unordered_map<std::string, std::int32_t> variables;
+  std::int64_t lineIndex = 0;
+  std::vector<std::uint8_t> visualState, backlog;
+};
+bool ReadSaveSlotState(int slot, SaveSlotState* out);
 bool ClearSaveSlotState(int slot);
 bool DeleteSaveSlotThumbnail(int slot);
 bool DeleteSaveSlot(int slot);
