@@ -29,7 +29,7 @@ namespace torvex::e2e {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kGoldenWidth = 320, kGoldenHeight = 180;
+constexpr int kGoldenWidth = 640, kGoldenHeight = 360;
 }  // namespace
 
 bool OnPath(const std::string& name) {
