@@ -128,7 +128,10 @@ step_begin
 if [ "$mode" = sanitize ] || [ "$mode" = checks ]; then
   ctest --test-dir "$build" -L sanitize --output-on-failure -j"$(nproc)" || status=$?
 else
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" || status=$?
+  # A program that fails is run once more before the run counts as failed:
+  # two window-system tests have each aborted once on a heavily shared
+  # machine and passed on their own; both attempts stay in the output.
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --repeat until-pass:2 || status=$?
 fi
 step_end "$mode tests"
 
