@@ -74,10 +74,15 @@ void PlayTransitionMovie(const std::string& name, bool invert) {
   ShowSnapshot();
   RebuildSystemUiSprites();
   ComposedFrameTarget& target = GetComposedFrameTarget();
+  bool shown_first = false;
   const auto copy_and_show = [&] {
     const int before = entry.lastFrameIndex;
     movies.CopyFrame(kEntry, TransparentMovie::kTransitionUploadSlot);
     if (entry.lastFrameIndex == before || entry.textureId == 0) return;
+    // A movie read from a pack starts later (it is extracted first): the
+    // line says when its first frame masks the snapshot.
+    if (!shown_first) DebugLog("[場面切替] trans_movie: 最初の絵 " + name + "\n");
+    shown_first = true;
     target.SetTransitionMask(entry.textureId, invert);
     RebuildSystemUiSprites();
   };
