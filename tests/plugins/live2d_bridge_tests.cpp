@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -184,6 +185,86 @@ TEST_F(Live2DGame, DisplayHostShowsTheCanvasOnItsImageLayer) {
   Live2DDetachAll();
   EXPECT_TRUE(TickLive2DLayers(16.0f));
   EXPECT_FALSE(screen.layers[7].shown);
+}
+
+// A canvas on display layer 100 + k is drawn after the first k character
+// slots: over the characters before it, under those after it.
+TEST_F(Live2DGame, CanvasBetweenCharacterSlotsLiesAmongTheCharacters) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  RenderCore& core = GetRenderCore();
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiFadeOutMs(0);
+  SetCompositionSizeForTest(1280, 720);
+  struct Colour {
+    std::uint8_t b, g, r;
+  };
+  constexpr Colour kCanvas{0x20, 0xe0, 0x10}, kSlot2{0x00, 0x00, 0xff}, kSlot3{0xff, 0x00, 0x00};
+  ASSERT_TRUE(Live2DAttach(110));  // loads the library
+  auto colour = Live2DTestExport<void (*)(int, std::uint32_t)>("Live2DTest_SetColour");
+  ASSERT_NE(colour, nullptr);
+  colour(0, 0xff000000u | kCanvas.r << 16 | kCanvas.g << 8 | kCanvas.b);
+  // Slot 2 covers x 100..300 and slot 3 x 200..400, both y 100..400.
+  HostScreen& screen = GetHostScreen();
+  const auto stand = [&core, &screen](int slot, Colour c, int x) {
+    std::vector<std::uint8_t> pixels(200 * 300 * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      pixels[i] = c.b, pixels[i + 1] = c.g, pixels[i + 2] = c.r, pixels[i + 3] = 0xff;
+    }
+    CharacterSlot& s = screen.characters[static_cast<std::size_t>(slot)];
+    s.texture = core.CreateSystemUiTextureFromBgra32(pixels.data(), 200, 300, 200 * 4);
+    s.width = 200, s.height = 300;
+    s.positionKind = 0;
+    s.x = x, s.y = 100;
+    s.shown = true;
+  };
+  stand(2, kSlot2, 100);
+  stand(3, kSlot3, 200);
+  struct Case {
+    int layer;
+    Colour slot2_only, both, slot3_only, neither;
+  };
+  const Case cases[] = {
+      {103, kCanvas, kSlot3, kSlot3, kCanvas},   // after slots 0..2
+      {100, kSlot2, kSlot3, kSlot3, kCanvas},    // beneath every slot
+      {110, kCanvas, kCanvas, kCanvas, kCanvas},  // above every slot
+      {104, kCanvas, kCanvas, kCanvas, kCanvas},  // after slot 3
+  };
+  std::vector<std::uint8_t> frame;
+  const auto at = [&frame](int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)) * 4;
+    return Colour{frame[i], frame[i + 1], frame[i + 2]};
+  };
+  const auto near = [](Colour a, Colour b) {
+    return std::abs(a.b - b.b) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.r - b.r) <= 6;
+  };
+  const auto draw = [&core, &frame] {
+    RebuildSystemUiSprites();
+    core.StepSystemUiForTest();
+    core.DrawFrame();
+    int w = 0, h = 0;
+    return core.CaptureFrameBgra32(&w, &h, &frame) && w == 1280 && h == 720;
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Live2DAttach(c.layer));
+    EXPECT_TRUE(TickLive2DLayers(16.0f)) << c.layer;
+    ASSERT_TRUE(draw());
+    EXPECT_TRUE(near(at(150, 250), c.slot2_only)) << c.layer;
+    EXPECT_TRUE(near(at(250, 250), c.both)) << c.layer;
+    EXPECT_TRUE(near(at(350, 250), c.slot3_only)) << c.layer;
+    EXPECT_TRUE(near(at(600, 250), c.neither)) << c.layer;
+    for (const ImageLayer& l : screen.layers) EXPECT_FALSE(l.shown) << c.layer;
+    EXPECT_FALSE(TickLive2DLayers(16.0f)) << c.layer;  // the same canvas: no rebuild
+  }
+  // Detached: the characters alone again.
+  Live2DDetachAll();
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  ASSERT_TRUE(draw());
+  EXPECT_TRUE(near(at(150, 250), kSlot2));
+  EXPECT_FALSE(near(at(600, 250), kCanvas));
+  for (CharacterSlot& s : screen.characters) s.ReleaseTextures();
+  ResetHostScreen();
+  SetCompositionSizeForTest(0, 0);
 }
 
 TEST_F(Live2DGame, DeviceRecreationRebuildsCanvasesAndTextures) {

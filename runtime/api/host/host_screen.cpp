@@ -398,12 +398,50 @@ bool TickEmotes() {
   return registry.Update(battle::GetFreezeAwareClockMs(), emote::IsGameAnimEnabled(), emote::GetFlashStrength());
 }
 
+// A Live2D canvas shown between the character slots: display layer 100 + k
+// puts it after the first k slots. The tick keeps this list; the rebuild
+// draws from it.
+struct Live2DSlotCanvas {
+  int layer = 0;
+  std::int32_t texture = 0;
+  int width = 0, height = 0;
+  bool operator==(const Live2DSlotCanvas&) const = default;
+};
+
+constexpr int kLive2DFirstSlotLayer = 100;
+constexpr const char* kLive2DLayerName = "<live2d>";
+
+std::vector<Live2DSlotCanvas>& Live2DSlotCanvases() {
+  static std::vector<Live2DSlotCanvas> canvases;
+  return canvases;
+}
+
+// Placed as a canvas on an image layer is: the same fit of the borrowed
+// texture over the design area. Character filters and masks stay with
+// the characters.
+void ComposeLive2DSlotCanvases(CompositionFrame& f, FilterRun& run, int after_slots) {
+  for (const Live2DSlotCanvas& c : Live2DSlotCanvases()) {
+    if (c.layer != kLive2DFirstSlotLayer + after_slots) continue;
+    run.Use(0);
+    f.maskNumber = 0;
+    ImageLayer canvas;
+    canvas.shown = true;
+    canvas.name = kLive2DLayerName;
+    canvas.texture = c.texture;
+    canvas.textureBorrowed = true;
+    canvas.width = c.width;
+    canvas.height = c.height;
+    ComposeImageLayer(f, canvas);
+  }
+}
+
 void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now) {
   emote::CharaRectTable::Instance().BeginFrame();
   SpeakerFocus::Get().Follow(GetSpeakerFocus());
   const MaskLayers& masks = GetMaskLayers();
   FilterRun run(f.list, false);
   for (int i = 0; i < kCharacterLayerCount; ++i) {
+    ComposeLive2DSlotCanvases(f, run, i);
     const CharacterSlot& c = screen.characters[static_cast<std::size_t>(i)];
     if (!c.shown) continue;
     run.Use(FindFilterSlot(4, i));
@@ -413,6 +451,7 @@ void ComposeCharacters(CompositionFrame& f, const HostScreen& screen, double now
     }
     ComposeCharacter(f, i, c, c.texture, c.width, c.height, c.alpha, now, true);
   }
+  ComposeLive2DSlotCanvases(f, run, kCharacterLayerCount);
   f.maskNumber = 0;
   run.Close();
   emote::EmoteRegistry::Instance().ReapCharaEmotes(battle::GetFreezeAwareClockMs());
@@ -635,8 +674,6 @@ bool TickBgMovieLayer() {
 
 namespace {
 
-constexpr const char* kLive2DLayerName = "<live2d>";
-
 bool IsLive2DImageLayer(int layer) { return layer >= 0 && layer < kBgLayerCount; }
 
 // Gives up an image layer that showed a canvas; true when it did.
@@ -665,18 +702,37 @@ bool TickLive2DLayers(float elapsed_ms) {
   const int count = Live2DLayerCount();
   bool attached = false;
   for (int i = 0; i < count; ++i) attached |= Live2DLayerAttachment(i) >= 0;
+  // Without a drawn frame the canvas textures may be gone (a shutdown, a
+  // device change): nothing is drawn between the slots until one comes.
+  std::vector<Live2DSlotCanvas> slot_canvases;
+  const auto keep_slot_canvases = [&slot_canvases, &changed] {
+    if (slot_canvases == Live2DSlotCanvases()) return;
+    Live2DSlotCanvases() = std::move(slot_canvases);
+    changed = true;
+  };
   // Nothing attached: the bridge is not asked, so a game without it does
   // not look for the library every frame.
-  if (!attached || !Live2DIsAvailable()) return changed;
+  if (!attached || !Live2DIsAvailable()) {
+    keep_slot_canvases();
+    return changed;
+  }
   Live2DFrameUpdate(elapsed_ms);
-  if (Live2DRender() < 1) return changed;
+  if (Live2DRender() < 1) {
+    keep_slot_canvases();
+    return changed;
+  }
   int width = 0;
   int height = 0;
   Live2DCanvasSize(&width, &height);
   for (int i = 0; i < count; ++i) {
     const int layer = Live2DLayerAttachment(i);
     const int texture = Live2DLayerTexture(i);
-    if (!IsLive2DImageLayer(layer) || texture < 1) continue;
+    if (texture < 1) continue;
+    if (layer >= kLive2DFirstSlotLayer) {
+      slot_canvases.push_back(Live2DSlotCanvas{layer, texture, width, height});
+      continue;
+    }
+    if (!IsLive2DImageLayer(layer)) continue;
     ImageLayer& l = screen.layers[static_cast<std::size_t>(layer)];
     if (l.shown && l.textureBorrowed && l.texture == texture && l.width == width && l.height == height) continue;
     l.ReleaseTextures();
@@ -690,6 +746,7 @@ bool TickLive2DLayers(float elapsed_ms) {
     l.shown = true;
     changed = true;
   }
+  keep_slot_canvases();
   return changed;
 }
 
@@ -766,6 +823,7 @@ void ShutdownApiHost() {
   RuleImageCache::Instance().Clear();
   ReleaseStaffRollPictures();
   ResetHostScreen();
+  Live2DSlotCanvases().clear();
   ResetNotifications();
   ResetMessagePreviewRender();
   ClearScreenCamera();

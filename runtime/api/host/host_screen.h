@@ -182,8 +182,9 @@ bool TickFxExpiry();
 /// movie's background layer; true when a layer's picture changed.
 bool TickBgMovieLayer();
 /// Clears the image layers whose Live2D canvas left, updates and draws the
-/// bridge while a canvas is attached, and shows the canvases attached to
-/// image layers as borrowed textures; true when a layer changed.
+/// bridge while a canvas is attached, shows the canvases attached to image
+/// layers as borrowed textures and keeps those attached between the
+/// character slots for the rebuild; true when a layer changed.
 bool TickLive2DLayers(float elapsed_ms);
 
 /// Advances the background transitions and the character and event CG fades
