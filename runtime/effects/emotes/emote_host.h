@@ -2,8 +2,9 @@
 // model libraries, the face window and the message text, through one host
 // object that EmoteRegistry points to. EmoteHost gives the neutral answers
 // (no models, no sound, no face window); EmoteEngineHost implements the
-// engine side; the process-wide EmoteHostWin (emote_host_win.h) adds the
-// texture and log operations. Main thread only.
+// engine side; the process-wide EmoteHostWin of the plug-in hosts
+// (runtime/plugins/emote_host_win.h) adds the texture and log operations.
+// Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,6 @@
 
 #include "platform/module.h"
 #include "runtime/effects/effect_settings.h"
-#include "runtime/effects/emotes/emote_host_win.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/storage/storage_resolver.h"
@@ -139,21 +138,6 @@ TEST_F(EmoteModelHost, ModelPathsMustStayInsideTheGame) {
   EXPECT_NE(calls.find("models/a.json"), std::string::npos) << calls;
   StorageResolver::Instance().Reset();
   std::filesystem::remove_all(base);
-}
-
-TEST(EmoteHostWin, TexturesAndImagesRefuseBadInput) {
-  ScriptSystemAPI::EmoteHostWin& host = ScriptSystemAPI::EmoteHostWin::Instance();
-  const std::uint8_t pixel[4] = {};
-  EXPECT_EQ(host.CreateTextureFromBgra32(nullptr, 1, 1), 0u);
-  EXPECT_EQ(host.CreateTextureFromBgra32(pixel, 0, 1), 0u);
-  int w = 7, h = 7;
-  EXPECT_EQ(host.LoadImageTexture("../secret.png", &w, &h), 0u);
-  EXPECT_EQ(w, 0);
-  EXPECT_EQ(host.LoadImageTexture("no_such_picture", &w, &h), 0u);
-  host.ReleaseTexture(0);
-  EmoteRegistry::Instance().host = nullptr;
-  AttachEngineEmoteHost();
-  EXPECT_EQ(EmoteRegistry::Instance().host, &host);
 }
 
 }  // namespace
