@@ -20,6 +20,7 @@
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/render_core.h"
 #include "tests/platform/scratch_dir.h"
+#include "tests/render/recording_frame_target.h"
 
 namespace torvex::testing {
 namespace {
@@ -264,6 +265,34 @@ TEST_F(Live2DGame, CanvasBetweenCharacterSlotsLiesAmongTheCharacters) {
   EXPECT_FALSE(near(at(600, 250), kCanvas));
   for (CharacterSlot& s : screen.characters) s.ReleaseTextures();
   ResetHostScreen();
+  SetCompositionSizeForTest(0, 0);
+}
+
+// After a device change every texture id is void: the rebuild draws no
+// canvas between the slots until the bridge has handed its canvases over.
+TEST_F(Live2DGame, DeviceChangeDropsTheCanvasBetweenTheSlotsUntilTheNextFrame) {
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  SetCompositionSizeForTest(1280, 720);
+  RecordingFrameTarget target;
+  SetComposedFrameTargetForTest(&target);
+  const auto drawn = [&target](int texture) {
+    RebuildSystemUiSprites();
+    return std::any_of(target.sprites.begin(), target.sprites.end(),
+                       [texture](const SystemUiSprite& s) { return s.textureId == texture; });
+  };
+  ASSERT_TRUE(Live2DAttach(105));
+  target.deviceGeneration = 7;
+  RebuildSystemUiSprites();  // the first look at this target's generation
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  const int canvas = Live2DCanvasTextureId();
+  ASSERT_GT(canvas, 0);
+  EXPECT_TRUE(drawn(canvas));
+  target.deviceGeneration = 8;
+  EXPECT_FALSE(drawn(canvas));
+  EXPECT_TRUE(TickLive2DLayers(16.0f));
+  EXPECT_TRUE(drawn(Live2DCanvasTextureId()));
+  SetComposedFrameTargetForTest(nullptr);
   SetCompositionSizeForTest(0, 0);
 }
 

@@ -877,6 +877,9 @@ void RecoverTexturesAfterDeviceChange() {
   if (generation == g_seen_device_generation) return;
   g_seen_device_generation = generation;
   DeviceRecovery();
+  // Borrowed like a canvas on an image layer: the old ids are void, and the
+  // bridge hands its rebuilt canvases over on its next frame.
+  Live2DSlotCanvases().clear();
 }
 
 void RebuildSystemUiSprites() {
