@@ -416,21 +416,28 @@ std::vector<Live2DSlotCanvas>& Live2DSlotCanvases() {
   return canvases;
 }
 
-// Placed as a canvas on an image layer is: the same fit of the borrowed
-// texture over the design area. Character filters and masks stay with
-// the characters.
+// The layer shows the canvas texture, borrowed (the bridge owns it), at the
+// canvas size over the design area.
+void PutLive2DCanvas(ImageLayer* l, std::int32_t texture, int width, int height) {
+  l->name = kLive2DLayerName;
+  l->texture = texture;
+  l->textureBorrowed = true;
+  l->width = width;
+  l->height = height;
+  l->x = l->y = 0;
+  l->opacity = 1.0f;
+  l->shown = true;
+}
+
+// Placed as a canvas on an image layer is. Character filters and masks
+// stay with the characters.
 void ComposeLive2DSlotCanvases(CompositionFrame& f, FilterRun& run, int after_slots) {
   for (const Live2DSlotCanvas& c : Live2DSlotCanvases()) {
     if (c.layer != kLive2DFirstSlotLayer + after_slots) continue;
     run.Use(0);
     f.maskNumber = 0;
     ImageLayer canvas;
-    canvas.shown = true;
-    canvas.name = kLive2DLayerName;
-    canvas.texture = c.texture;
-    canvas.textureBorrowed = true;
-    canvas.width = c.width;
-    canvas.height = c.height;
+    PutLive2DCanvas(&canvas, c.texture, c.width, c.height);
     ComposeImageLayer(f, canvas);
   }
 }
@@ -736,14 +743,7 @@ bool TickLive2DLayers(float elapsed_ms) {
     ImageLayer& l = screen.layers[static_cast<std::size_t>(layer)];
     if (l.shown && l.textureBorrowed && l.texture == texture && l.width == width && l.height == height) continue;
     l.ReleaseTextures();
-    l.name = kLive2DLayerName;
-    l.texture = texture;
-    l.textureBorrowed = true;
-    l.width = width;
-    l.height = height;
-    l.x = l.y = 0;
-    l.opacity = 1.0f;
-    l.shown = true;
+    PutLive2DCanvas(&l, texture, width, height);
     changed = true;
   }
   keep_slot_canvases();
