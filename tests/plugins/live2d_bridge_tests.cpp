@@ -292,6 +292,8 @@ TEST_F(Live2DGame, DeviceChangeDropsTheCanvasBetweenTheSlotsUntilTheNextFrame) {
   EXPECT_FALSE(drawn(canvas));
   EXPECT_TRUE(TickLive2DLayers(16.0f));
   EXPECT_TRUE(drawn(Live2DCanvasTextureId()));
+  Live2DDetachAll();
+  TickLive2DLayers(16.0f);
   SetComposedFrameTargetForTest(nullptr);
   SetCompositionSizeForTest(0, 0);
 }
