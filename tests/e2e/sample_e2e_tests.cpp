@@ -8,7 +8,8 @@
 // checked afterwards, and a second start opens the title's gallery
 // (tests/data/e2e/sample_gallery_steps.txt), which lists the event picture
 // the story unlocked. A third run plays the loose game with the keys alone
-// (tests/data/e2e/sample_keys_steps.txt).
+// (tests/data/e2e/sample_keys_steps.txt); a short one draws chapter 2's
+// lantern model in software (tests/data/e2e/lantern_steps.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
