@@ -14,6 +14,7 @@
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/plugins/motion_bindings.h"
+#include "runtime/plugins/motion_layers.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/image/image_loader.h"
 #include "runtime/render/image/named_images.h"
@@ -393,26 +394,14 @@ void AppendAnimeSprites(std::vector<SystemUiSprite>* list, int width, int height
   }
 }
 
-void AppendMotionSprites(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode, int layer) {
-  const MotionDrawTarget& t = GetMotionDrawTarget();
-  const std::vector<MotionDrawItem>* shown = ShownOf(t, layer);
-  if (shown == nullptr || shown->empty()) return;
-  const WindowMapping m = MapDesignToWindow(width, height, scale_mode);
-  for (const MotionDrawItem& item : *shown) {
-    if (std::find(t.ownedTextures.begin(), t.ownedTextures.end(), item.texture) == t.ownedTextures.end()) continue;
-    SystemUiSprite s;
-    if (!ToWindowSprite(m, item, &s)) continue;
-    s.opacity = std::clamp(item.opacity, 0.0f, 1.0f);
-    list->push_back(s);
-  }
-}
-
 void ComposeModelStage(const CompositionFrame& frame, int stage) {
   std::vector<SystemUiSprite> sprites;
   if (GetModelDrawStage(false) == stage) AppendAnimeSprites(&sprites, frame.width, frame.height, frame.scaleMode, 0);
-  if (GetModelDrawStage(true) == stage) AppendMotionSprites(&sprites, frame.width, frame.height, frame.scaleMode, 0);
+  if (GetModelDrawStage(true) == stage) {
+    MotionLayers::CollectSprites(&sprites, frame.width, frame.height, frame.samplerHint, 0);
+  }
   AppendAnimeSprites(&sprites, frame.width, frame.height, frame.scaleMode, stage + 1);
-  AppendMotionSprites(&sprites, frame.width, frame.height, frame.scaleMode, stage + 1);
+  MotionLayers::CollectSprites(&sprites, frame.width, frame.height, 1, stage + 1);
   for (const SystemUiSprite& s : sprites) EmitComposedSprite(frame, s);
 }
 

@@ -115,13 +115,14 @@ void StepModelLibraries(double elapsed_ms);
 /// call) and runs the passes.
 void TickModelLibrariesInWait(double now_ms);
 
-/// The family's shown list of `layer` (0 the main list, 1..3) as window
-/// sprites for a `width` x `height` client.
+/// The character library's shown list of `layer` (0 the main list, 1..3) as
+/// window sprites for a `width` x `height` client; the motion library's lists
+/// are placed by MotionLayers::CollectSprites.
 void AppendAnimeSprites(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode, int layer);
-void AppendMotionSprites(std::vector<SystemUiSprite>* list, int width, int height, int scale_mode, int layer);
 
 /// The compositor's stage pass (0 chara, 1 cg, 2 front): the main list of
-/// each family whose chosen stage it is, then render layer stage + 1 of both.
+/// each family whose chosen stage it is (motion with the frame's sampling
+/// filter), then render layer stage + 1 of both (motion with filter 1).
 struct CompositionFrame;
 void ComposeModelStage(const CompositionFrame& frame, int stage);
 

@@ -23,7 +23,9 @@
 #include "runtime/effects/emotes/emote_show.h"
 #include "runtime/effects/masks/mask_commands.h"
 #include "runtime/effects/particle_slots.h"
+#include "runtime/effects/screen_effects.h"
 #include "runtime/input/gesture_ring.h"
+#include "runtime/plugins/model_draw.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/mask_layers.h"
 #include "runtime/render/draw_canvas.h"
@@ -665,6 +667,39 @@ TEST_F(FrameComposition, PassProducerSpritesReachTheFrame) {
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_NE(drawn[0].textureId, 77);
   EXPECT_EQ(runs, 1);
+}
+
+// The motion library's shown lists join the frame at their stages: render
+// layer 1 with the characters, the main list at the stage the script chose
+// (here the CG's), render layer 3 with the front stage.
+TEST_F(FrameComposition, MotionModelListsDrawAtTheirStages) {
+  WritePng("plain.png", 1280, 720);
+  ASSERT_TRUE(ShowBgLayer(0, "plain", 0, 0));
+  MotionDrawTarget& motion = GetMotionDrawTarget();
+  motion.ownedTextures = {901, 902, 903};
+  motion.shownLayers[0] = {{901, 10, 20, 30, 40, 1}};
+  motion.shownMain = {{902, 100, 50, 200, 100, 0.5f}};
+  motion.shownLayers[2] = {{903, 0, 0, 64, 64, 1}};
+  SetModelDrawStage(true, 1);
+  SetCompositionSizeForTest(1920, 1080);
+  RebuildSystemUiSprites();
+  std::vector<SystemUiSprite> models;
+  for (const SystemUiSprite& s : m_target.Drawn()) {
+    if (s.modelTexture != 0) models.push_back(s);
+  }
+  SetModelDrawStage(true, 0);
+  ResetModelDrawForTest();
+  ASSERT_EQ(models.size(), 3u);
+  EXPECT_EQ(m_target.Drawn().front().modelTexture, 0) << "the background stays below the models";
+  EXPECT_EQ((std::vector<int>{models[0].textureId, models[1].textureId, models[2].textureId}),
+            (std::vector<int>{901, 902, 903}));
+  EXPECT_EQ((std::vector<int>{models[1].x, models[1].y, models[1].width, models[1].height}),
+            (std::vector<int>{150, 75, 300, 150}));
+  EXPECT_EQ(models[1].opacity, 0.5f);
+  EXPECT_EQ(models[1].samplerMode, 2) << "the main list takes the frame's filter";
+  EXPECT_EQ(models[0].samplerMode, 1) << "render layers draw with filter 1";
+  EXPECT_EQ(models[2].samplerMode, 1);
+  EXPECT_EQ(models[0].requireSize, 1);
 }
 
 }  // namespace

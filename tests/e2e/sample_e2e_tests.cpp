@@ -8,7 +8,8 @@
 // checked afterwards, and a second start opens the title's gallery
 // (tests/data/e2e/sample_gallery_steps.txt), which lists the event picture
 // the story unlocked. A third run plays the loose game with the keys alone
-// (tests/data/e2e/sample_keys_steps.txt).
+// (tests/data/e2e/sample_keys_steps.txt); a short one draws chapter 2's
+// lantern model in software (tests/data/e2e/lantern_steps.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,12 +103,15 @@ void BuildPackedGame(const fs::path& game, const fs::path& out) {
 }
 
 // Plays the game laid out in work/game with the steps, capturing into
-// work/captures, its home and run folders inside work; the exit code.
-int PlayGame(const fs::path& work, const fs::path& game, const std::string& steps) {
+// work/captures, its home and run folders inside work, with the switches
+// of `extra_env` added; the exit code.
+int PlayGame(const fs::path& work, const fs::path& game, const std::string& steps,
+             const std::vector<std::string>& extra_env = {}) {
   fs::create_directories(work / "captures");
   e2e::ProgramRun run;
   run.program = (game / "torvex").string();
   run.extra_env = e2e::TestRunEnvironment(work, steps, work / "captures");
+  run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   run.output = (work / "output.txt").string();
   return e2e::RunProgram(run);
 }
@@ -251,6 +255,9 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   expect_held("[シナリオ] movie 待ち終わり", "image/room", "");
   expect_held("[画面遷移] curtain", "image/hill", "hill-fadein");
   EXPECT_NE((text + terminal).find("[System] LoadPlugin: plugin not allowed: velanime.dll"), std::string::npos);
+  // The lantern of chapter 2 is drawn by the motion library's renderer on
+  // our device (the checkpoint lantern).
+  EXPECT_NE((text + terminal).find("[Motion] GPU renderer enabled"), std::string::npos);
   // One audio engine: the start-up service's is the one every sound call reaches.
   const std::string started = "[Quavena] audio engine started";
   const std::size_t first = text.find(started);
@@ -616,6 +623,26 @@ TEST(SampleGameFxMovie, QuickLoadBringsTheSparkBack) {
   EXPECT_EQ(e2e::ExpectCheckpointsMatch((data / "steps.txt").string(), work / "captures", "fxmovie", "fxmovie/", movie),
             3);
   e2e::ExpectAlteredCopiesFail((data / "steps.txt").string(), work / "captures", work / "altered", "fxmovie/", movie);
+}
+
+// The lantern of chapter 2 drawn by the motion library in software
+// (TORVEX_MOTION_SOFTWARE=1), reached at once (the opening jumps to it once
+// the message window shows): the same frame as the device renderer's, the
+// golden of the full run.
+TEST(SampleGameMotionSoftware, LanternMatchesTheDeviceRenderersFrame) {
+  const fs::path work = fs::path(TORVEX_E2E_WORK_DIR) / "motion-software";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/lantern_steps.txt";
+  const fs::path game = e2e::LayOutSampleGame(work);
+  e2e::InsertAfter(game / "script/scenario/opening.txt", "msgshow 200\n", "jump lantern *begin\n");
+  ASSERT_EQ(PlayGame(work, game, steps, {"TORVEX_MOTION_SOFTWARE=1"}), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  std::string log, terminal;
+  ReadWholeFileText((game / "torvex_diag.log").string(), &log);
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  EXPECT_NE((log + terminal).find("[Motion] velmotion initialized"), std::string::npos);
+  EXPECT_EQ((log + terminal).find("[Motion] GPU renderer"), std::string::npos) << "the device renderer was asked";
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", "motion-software"), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered");
 }
 
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place

@@ -11,15 +11,18 @@
 
 #include "image/image_test_util.h"
 #include "platform/debug_output.h"
+#include "platform/gpu.h"
 #include "platform/module.h"
 #include "platform/scratch_dir.h"
 #include "render/recording_frame_target.h"
 #include "runtime/plugins/model_draw.h"
 #include "runtime/plugins/model_libraries.h"
 #include "runtime/plugins/motion_bindings.h"
+#include "runtime/plugins/motion_layers.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/frame_composition.h"
 #include "runtime/render/image/image_loader.h"
+#include "runtime/render/render_core.h"
 #include "runtime/storage/storage_resolver.h"
 
 namespace torvex::testing {
@@ -235,7 +238,7 @@ TEST_F(ModelDrawTest, IdenticalPassChangesNothingAndSmallQuadsAreDropped) {
   EXPECT_FALSE(TakePluginPictureChanged());
 
   std::vector<SystemUiSprite> sprites;
-  AppendMotionSprites(&sprites, 2560, 1440, 0, 0);
+  MotionLayers::CollectSprites(&sprites, 2560, 1440, 1, 0);
   ASSERT_EQ(sprites.size(), 1u);
   EXPECT_EQ(sprites[0].textureId, id);
   EXPECT_EQ(sprites[0].x, 20);
@@ -243,7 +246,7 @@ TEST_F(ModelDrawTest, IdenticalPassChangesNothingAndSmallQuadsAreDropped) {
   EXPECT_EQ(sprites[0].width, 60);
   EXPECT_EQ(sprites[0].height, 80);
   sprites.clear();
-  AppendMotionSprites(&sprites, 2560, 1440, 0, 4);
+  MotionLayers::CollectSprites(&sprites, 2560, 1440, 1, 4);
   EXPECT_TRUE(sprites.empty());
 
   // Releasing a shown texture takes its quads off the screen.
@@ -342,6 +345,84 @@ TEST_F(ModelDrawTest, ModelPathOutsideTheGameIsRefused) {
   game().Put("anime/m.json", "{}");
   EXPECT_TRUE(AnimeLoadModel("m", "anime/m.json"));
   EXPECT_EQ(TakeLog("velanime.dll"), "Anime_LoadModel m " + game().Sub("anime/m.json") + "\n");
+}
+
+// The GPU renderer's output handed to a real render core on lavapipe: the
+// library's texture is drawn where its quad says, the same resource again
+// keeps its id, another resource takes a new one, and releasing an id
+// leaves the library's texture alive (the core only borrows it).
+TEST(MotionGpuHandOff, LibraryTextureIsDrawnAndOnlyBorrowed) {
+  RenderCore& core = GetRenderCore();
+  if (!core.InitializeOffscreen(128, 72)) GTEST_SKIP() << "no Vulkan device";
+  ResetModelDrawForTest();
+  SetModelRecomposeHookForTest([] {});
+  GpuDevice* device = core.GetD3D12Device();
+  ASSERT_NE(device, nullptr);
+  // Two 4x4 outputs as the renderer leaves them: BGRA, sampled.
+  auto make_output = [device](std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    GpuTextureDesc desc;
+    desc.width = 4;
+    desc.height = 4;
+    desc.format = GpuFormat::kB8G8R8A8Unorm;
+    desc.initial_state = GpuState::kCopyDest;
+    GpuTexturePtr texture;
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 16; ++i) px.insert(px.end(), {b, g, r, 255});
+    if (GpuFailed(device->CreateTexture(desc, &texture)) ||
+        GpuFailed(device->UploadTexture(texture.get(), GpuState::kCopyDest, px.data(), 16, GpuState::kShaderResource))) {
+      texture.reset();
+    }
+    return texture;
+  };
+  GpuTexturePtr blue = make_output(220, 40, 10);
+  GpuTexturePtr green = make_output(10, 200, 30);
+  ASSERT_TRUE(blue && green);
+  const int live = core.LiveTextureCount();
+  const int id = MotionRegisterGpuTexture(0, blue.get(), 4, 4);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(MotionRegisterGpuTexture(id, blue.get(), 4, 4), id) << "the same resource keeps its id";
+  EXPECT_EQ(core.LiveTextureCount(), live + 1);
+
+  // Design (640, 360) 320x180 is window (64, 36) 32x18 in a 128x72 frame.
+  GetMotionDrawTarget().shownMain = {{id, 640, 360, 320, 180, 1}};
+  std::vector<SystemUiSprite> sprites;
+  MotionLayers::CollectSprites(&sprites, 128, 72, 1, 0);
+  ASSERT_EQ(sprites.size(), 1u);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  core.SetSystemUiSprites(sprites.data(), sprites.size());
+  core.StepSystemUiForTest();
+  core.DrawFrame();
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(core.CaptureFrameBgra32(&w, &h, &frame));
+  ASSERT_EQ(w, 128);
+  auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &frame[(static_cast<std::size_t>(y) * w + x) * 4];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  const std::vector<int> inside = pixel(80, 45), outside = pixel(20, 20);
+  EXPECT_NEAR(inside[0], 220, 3);
+  EXPECT_NEAR(inside[1], 40, 3);
+  EXPECT_NEAR(inside[2], 10, 3);
+  EXPECT_NE(outside, inside) << "only the quad shows the texture";
+
+  const int next = MotionRegisterGpuTexture(id, green.get(), 4, 4);
+  ASSERT_GT(next, 0);
+  EXPECT_EQ(core.GetTextureResource(next, nullptr, nullptr), green.get()) << "another resource is another texture";
+  EXPECT_EQ(core.LiveTextureCount(), live + 1) << "the old registration is released";
+  MotionReleaseTexture(next);
+  EXPECT_EQ(core.LiveTextureCount(), live);
+  core.ReleaseRetiredResources();
+  std::vector<std::uint8_t> kept;
+  ASSERT_FALSE(GpuFailed(device->ReadTexture(blue.get(), GpuState::kShaderResource, &kept)))
+      << "the library's texture is only borrowed";
+  EXPECT_EQ((std::vector<int>{kept[0], kept[1], kept[2]}), (std::vector<int>{220, 40, 10}));
+  SetModelRecomposeHookForTest(nullptr);
+  ResetModelDrawForTest();
+  blue.reset();  // before the device they live on
+  green.reset();
+  core.Finalize();
 }
 
 }  // namespace

@@ -26,7 +26,11 @@ bool PassesPathRules(std::basic_string_view<Char> path) {
     rest = path.substr(kPrefixUnits);
     if (is_separator(rest[0]) || rest.find(Char(':')) != rest.npos) return false;
   } else {
-    if (is_separator(path[0])) return false;
+    // A full path here begins with one slash, where a Windows path begins
+    // with its drive; a leading backslash (the drive's root) and two leading
+    // separators (a network share) stay refused.
+    const bool rooted = path[0] == Char('/') && path.size() > 1 && !is_separator(path[1]);
+    if (is_separator(path[0]) && !rooted) return false;
     for (std::size_t i = 0; i < path.size(); ++i) {
       if (path[i] != Char(':')) continue;
       const Char d = path[0];

@@ -18,12 +18,14 @@ using velmotion_test::Host;
 
 TEST(HostFiles, AcceptedAndRefusedPaths) {
   const char* accepted[] = {"pack:///chara/a.json", "C:/data/m.json", "C:\\data\\m.json", "data/./m.json",
-                            "data//m.json",         "data/m.json/",   "d\xC3\xA9/m.json",  "a.b/c"};
+                            "data//m.json",         "data/m.json/",   "d\xC3\xA9/m.json",  "a.b/c",
+                            "/game/model/m.json"};
   for (const char* path : accepted) EXPECT_TRUE(IsAcceptablePath(path)) << path;
   const std::string too_long(4097, 'a');
   const std::string longest(4096, 'a');
   EXPECT_TRUE(IsAcceptablePath(longest));
-  const std::string refused[] = {"pack:////a", "pack:///\\a", "pack:///a:b", "/data/m.json", "\\\\server\\m.json",
+  const std::string refused[] = {"pack:////a", "pack:///\\a", "pack:///a:b", "\\data\\m.json", "//data/m.json",
+                                 "/\\data", "/", "\\\\server\\m.json", "/game/../m.json",
                                  "data/../m.json", "data\\..\\m.json", "pack:///a/../b", "1:/m.json", "C:m.json",
                                  "a/b:c", "data/.../m", "data/. /m", "data/  /m", "data/ /m", "a\tb", "a\x7F",
                                  "", too_long};
@@ -85,12 +87,13 @@ TEST_F(HostIo, OddHostAnswers) {
 TEST_F(HostIo, DiskPathsStillReadAndClearingTheCallbacksLosesThePacks) {
   const std::string path = torvex::MakeTempFile("velmotion_json");
   ASSERT_TRUE(torvex::WriteWholeFile(path, R"([1, 2] trailing)"));
-  // The temporary file is absolute; read it relative to its folder.
+  // The temporary file's full path, as the host hands over a loose file, and
+  // the same file relative to its folder.
   const std::string folder = torvex::GetParentPath(path);
   const std::string name = torvex::GetFileName(path);
   ASSERT_EQ(::chdir(folder.c_str()), 0);
   EXPECT_EQ(ParseJsonFile(name).Size(), 2u);
-  EXPECT_EQ(ParseJsonFile(path).kind, JsonKind::Null);  // absolute paths are refused
+  EXPECT_EQ(ParseJsonFile(path).Size(), 2u);
   Host().files["pack:///m.json"] = "[1]";
   SetHostIo(&velmotion_test::HostRead, nullptr);
   EXPECT_EQ(InstalledFileReader(), nullptr);

@@ -147,11 +147,11 @@ TEST_F(Textures, HostLoaderComesFirstAndFallsBackToTheDecoder) {
 
 TEST(TexturePaths, RulesCountedInUtf16Units) {
   for (const char16_t* path : {u"pack:///chara/face.png", u"C:\\m\\a.png", u"C:/m/a.png", u"models/./a.png",
-                               u"models//a.png", u"\u00e9/a.png"}) {
+                               u"models//a.png", u"\u00e9/a.png", u"/game/m/a.png"}) {
     EXPECT_TRUE(IsSafeImagePath(path));
   }
   for (const char16_t* path : {u"pack:////face.png", u"pack:///a:b.png", u"pack:///x/../y.png", u"pack:///",
-                               u"\\a.png", u"\\\\srv\\a.png", u"/a.png", u"1:/a.png", u"C:a.png",
+                               u"\\a.png", u"\\\\srv\\a.png", u"//a.png", u"1:/a.png", u"C:a.png",
                                u"models/ /a.png", u"models/../a.png", u"models/.../a.png", u"a\tb.png", u""}) {
     EXPECT_FALSE(IsSafeImagePath(path));
   }
