@@ -15,7 +15,7 @@ namespace torvex {
 namespace live2d {
 namespace {
 
-std::map<std::string, Live2DModelFiles>& Registry() {
+std::map<std::string, Live2DModelFiles>& ModelRegistryMap() {
   static std::map<std::string, Live2DModelFiles> registry;
   return registry;
 }
@@ -43,12 +43,12 @@ bool ChangeLive2DPlacement(const std::string& name, Change change) {
 
 }  // namespace
 
-const std::map<std::string, Live2DModelFiles>& ModelRegistry() { return Registry(); }
+const std::map<std::string, Live2DModelFiles>& ModelRegistry() { return ModelRegistryMap(); }
 
-void ClearModelRegistry() { Registry().clear(); }
+void ClearModelRegistry() { ModelRegistryMap().clear(); }
 
 void ResetModelsForTest() {
-  Registry().clear();
+  ModelRegistryMap().clear();
   ClearSyncTable();
 }
 
@@ -66,14 +66,14 @@ bool Live2DLoadModel(const std::string& name, const std::string& dir, const std:
             static_cast<unsigned long long>(NowMs() - start), static_cast<unsigned long long>(Live2DReadTimeMs()),
             Live2DReadCount());
   if (!ok) return false;
-  live2d::Registry()[name] = live2d::Live2DModelFiles{dir, file};
+  live2d::ModelRegistryMap()[name] = live2d::Live2DModelFiles{dir, file};
   // A name that kept a canvas of its own is shown on it again.
   if (IsLive2DLive()) Exports().SetModelCanvas(name.c_str(), live2d::ModelCanvas(name));
   return true;
 }
 
 bool Live2DRemoveModel(const std::string& name) {
-  live2d::Registry().erase(name);
+  live2d::ModelRegistryMap().erase(name);
   live2d::UnassignModelCanvas(name);
   live2d::EraseSyncRecord(name);
   const bool ok = IsLive2DLive() && Exports().RemoveModel(name.c_str()) != 0;
@@ -82,18 +82,18 @@ bool Live2DRemoveModel(const std::string& name) {
 }
 
 void Live2DRemoveAll() {
-  live2d::Registry().clear();
+  live2d::ModelRegistryMap().clear();
   live2d::ClearSyncTable();
   if (IsLive2DLive()) Exports().RemoveAll();
   ApplyLive2DLayout();
 }
 
-bool IsLive2DModelLoaded(const std::string& name) { return live2d::Registry().contains(name); }
+bool IsLive2DModelLoaded(const std::string& name) { return live2d::ModelRegistryMap().contains(name); }
 
 std::vector<std::string> Live2DModelNames() {
   std::vector<std::string> names;
-  names.reserve(live2d::Registry().size());
-  for (const auto& entry : live2d::Registry()) names.push_back(entry.first);
+  names.reserve(live2d::ModelRegistryMap().size());
+  for (const auto& entry : live2d::ModelRegistryMap()) names.push_back(entry.first);
   return names;
 }
 
