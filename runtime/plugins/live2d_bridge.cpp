@@ -47,6 +47,9 @@ struct Live2DBridge {
   // The old device is about to go: the library was shut down with it and
   // is built again on the new one.
   bool rebuild_pending = false;
+  // The models and layers as they were before that shutdown; the rebuilt
+  // library is given them again.
+  std::vector<std::uint8_t> rebuild_snapshot;
   int sound_mode = 1;
   int logged_output_w = -1;
   int logged_output_h = -1;
@@ -150,6 +153,7 @@ void WatchDeviceRelease() {
     // Once is enough: the rebuild on the new device watches again.
     GetRenderCore().RemoveDeviceReleaseListener(&b);
     if (!IsLive2DLive()) return;
+    b.rebuild_snapshot = Live2DSaveState();
     ForgetCanvasTextures();
     b.exports.Shutdown();
     b.rebuild_pending = true;
@@ -323,12 +327,15 @@ bool Live2DCheckDevice() {
   const std::uint32_t now = GetRenderCore().GetDeviceGeneration();
   if (now == b.device_generation) return live;
   Live2DLog("[Live2D] デバイスが作り直された（世代 %u → %u）。Live2D を作り直す\n", b.device_generation, now);
+  if (live) b.rebuild_snapshot = Live2DSaveState();
+  const std::vector<std::uint8_t> snapshot = std::move(b.rebuild_snapshot);
+  b.rebuild_snapshot.clear();
   live2d::ForgetCanvasTextures();
   if (live) b.exports.Shutdown();
   b.rebuild_pending = false;
-  // The layer table and the sound mode are ours and survive; the library
-  // hears the canvas count and the models' canvases again.
-  if (EnsureLive2DReady()) ApplyLive2DLayout();
+  // The new library has no models: they are loaded again, placed and put
+  // back on their canvases as a save would be.
+  if (EnsureLive2DReady()) Live2DRestoreState(snapshot);
   return IsLive2DLive();
 }
 

@@ -203,6 +203,10 @@ TEST_F(Live2DGame, DeviceRecreationRebuildsCanvasesAndTextures) {
   EXPECT_TRUE(m_log.Contains("[Live2D] デバイスが作り直された"));
   const std::string after = TakeLive2DTestLog();
   EXPECT_NE(after.find("Init"), std::string::npos);
+  // The new library is given the model again, on its canvas.
+  EXPECT_NE(after.find("LoadModel hana models hana.model3.json"), std::string::npos) << after;
+  EXPECT_TRUE(Live2DHasModel("hana"));
+  EXPECT_EQ(Live2DModelLayer("hana"), 104);
   EXPECT_NE(after.find("SetCanvasCount 2"), std::string::npos);
   EXPECT_NE(after.find("SetModelCanvas hana 1"), std::string::npos);
   const int id = Live2DRender();
