@@ -16,6 +16,7 @@
 #include "platform/module.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/plugins/live2d_bridge.h"
+#include "runtime/plugins/live2d_private.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/render_core.h"
 #include "runtime/save/visual/save_blob_writer.h"
@@ -578,10 +579,14 @@ TEST_F(Live2DModels, MouthFollowsTheVoice) {
 TEST_F(Live2DModels, RegistryAndScriptOperations) {
   // A second load of a name keeps one entry with the second files.
   m_game.Put("GameData/other/a2.model3.json", "{}");
+  m_log.Clear();
   ASSERT_TRUE(Live2DLoadModel("a", "other", "a2.model3.json"));
   EXPECT_EQ(Live2DModelNames(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(m_log.Contains("[Live2D] loadModel a: ok 合計="));
-  EXPECT_TRUE(m_log.Contains("ms/1件"));  // this load's read only
+  EXPECT_EQ(live2d::ModelRegistry().at("a").dir, "other");
+  EXPECT_EQ(live2d::ModelRegistry().at("a").file, "a2.model3.json");
+  // The third load reports its own read only.
+  EXPECT_TRUE(m_log.Contains("[Live2D] loadModel a: ok 合計=")) << m_log.Text();
+  EXPECT_TRUE(m_log.Contains("ms/1件\n")) << m_log.Text();
   EXPECT_FALSE(Live2DLoadModel("c", "models", "missing.json"));
   EXPECT_TRUE(m_log.Contains("[Live2D] loadModel c: failed"));
   EXPECT_FALSE(IsLive2DModelLoaded("c"));
