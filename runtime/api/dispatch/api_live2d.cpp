@@ -51,7 +51,7 @@ bool Live2DSetPositionRow(ApiCall& c) {
 }
 bool Live2DSetScaleRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetScale(c.Text(0), Live2DRowReal(c, 1, 1))); }
 bool Live2DSetOpacityRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetOpacity(c.Text(0), Live2DRowReal(c, 1, 1))); }
-// Any nonzero value shows the model, 0.5 included.
+// Switches: any nonzero value is on, 0.5 included.
 bool Live2DSetVisibleRow(ApiCall& c) {
   return Live2DAnswer(c, Live2DSetVisible(c.Text(0), c.Real(1, 1) != 0.0));
 }
@@ -74,8 +74,8 @@ bool Live2DSetDragRow(ApiCall& c) {
   return Live2DAnswer(c, Live2DSetDrag(c.Text(0), Live2DRowReal(c, 1, 0), Live2DRowReal(c, 2, 0)));
 }
 bool Live2DSetLipSyncRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetLipSync(c.Text(0), Live2DRowReal(c, 1, -1))); }
-bool Live2DSetAutoBlinkRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetAutoBlink(c.Text(0), c.Int(1, 1) != 0)); }
-bool Live2DSetAutoBreathRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetAutoBreath(c.Text(0), c.Int(1, 1) != 0)); }
+bool Live2DSetAutoBlinkRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetAutoBlink(c.Text(0), c.Real(1, 1) != 0.0)); }
+bool Live2DSetAutoBreathRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetAutoBreath(c.Text(0), c.Real(1, 1) != 0.0)); }
 bool Live2DAddVoiceSyncRow(ApiCall& c) {
   return Live2DAnswer(c, Live2DAddVoiceSync(c.Text(0), c.Int(1, 0), c.Text(2)));
 }
@@ -87,7 +87,7 @@ bool Live2DClearSyncRow(ApiCall& c) {
   return Live2DAnswer(c, true);
 }
 bool Live2DSetVoiceLipSyncRow(ApiCall& c) {
-  Live2DSetVoiceLipSync(c.Text(0), c.Int(1, 1) != 0);
+  Live2DSetVoiceLipSync(c.Text(0), c.Real(1, 1) != 0.0);
   return Live2DAnswer(c, true);
 }
 
