@@ -13,7 +13,6 @@
 #include "platform/files.h"
 #include "platform/gpu.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/core/stand_in_log.h"
 #include "runtime/plugins/live2d_private.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/render_core.h"
@@ -48,6 +47,9 @@ struct Live2DBridge {
   // The old device is about to go: the library was shut down with it and
   // is built again on the new one.
   bool rebuild_pending = false;
+  // The models and layers as they were before that shutdown; the rebuilt
+  // library is given them again.
+  std::vector<std::uint8_t> rebuild_snapshot;
   int sound_mode = 1;
   int logged_output_w = -1;
   int logged_output_h = -1;
@@ -151,6 +153,7 @@ void WatchDeviceRelease() {
     // Once is enough: the rebuild on the new device watches again.
     GetRenderCore().RemoveDeviceReleaseListener(&b);
     if (!IsLive2DLive()) return;
+    b.rebuild_snapshot = Live2DSaveState();
     ForgetCanvasTextures();
     b.exports.Shutdown();
     b.rebuild_pending = true;
@@ -168,6 +171,8 @@ GpuTexturePtr CanvasTexture(int index) {
 }  // namespace
 
 const Live2DExports& Exports() { return Bridge().exports; }
+
+const Live2DSoundHooks& Hooks() { return SoundHooks(); }
 
 std::string ExeFolderTrimmed() {
   std::string exe = GetExeFolder();
@@ -322,12 +327,15 @@ bool Live2DCheckDevice() {
   const std::uint32_t now = GetRenderCore().GetDeviceGeneration();
   if (now == b.device_generation) return live;
   Live2DLog("[Live2D] デバイスが作り直された（世代 %u → %u）。Live2D を作り直す\n", b.device_generation, now);
+  if (live) b.rebuild_snapshot = Live2DSaveState();
+  const std::vector<std::uint8_t> snapshot = std::move(b.rebuild_snapshot);
+  b.rebuild_snapshot.clear();
   live2d::ForgetCanvasTextures();
   if (live) b.exports.Shutdown();
   b.rebuild_pending = false;
-  // The layer table and the sound mode are ours and survive; the library
-  // hears the canvas count and the models' canvases again.
-  if (EnsureLive2DReady()) ApplyLive2DLayout();
+  // The new library has no models: they are loaded again, placed and put
+  // back on their canvases as a save would be.
+  if (EnsureLive2DReady()) Live2DRestoreState(snapshot);
   return IsLive2DLive();
 }
 
@@ -356,6 +364,8 @@ void Live2DFrameUpdate(float delta_ms) {
       Live2DLog("[Live2D] 画布の作り直しに失敗（%dx%d）\n", ww, wh);
     }
   }
+  // Actions due this frame change the models before the library moves them.
+  Live2DTickSync(delta_ms);
   b.exports.Update(delta_ms);
 }
 
@@ -396,7 +406,7 @@ int Live2DCanvasTextureIdAt(int canvas) {
 
 int Live2DGetMotionSoundMode() { return Bridge().sound_mode; }
 
-void Live2DSetSoundMode(int mode) { Bridge().sound_mode = std::clamp(mode, 0, 2); }
+void Live2DSetMotionSoundMode(int mode) { Bridge().sound_mode = std::clamp(mode, 0, 2); }
 
 void SetLive2DSoundHooks(Live2DSoundHooks hooks) { live2d::SoundHooks() = std::move(hooks); }
 
@@ -482,55 +492,8 @@ void ResetLive2DBridgeForTest() {
   GetRenderCore().RemoveDeviceReleaseListener(&Bridge());
   Bridge() = live2d::Live2DBridge{};
   live2d::ResetCanvasLayersForTest();
+  live2d::ResetModelsForTest();
+  live2d::SoundHooks() = Live2DSoundHooks{};
 }
-
-// ---- the models: not reached through the bridge yet ----
-
-namespace {
-
-bool NoLive2DModels(const char* op) {
-  LogStandInOnce(op);
-  return false;
-}
-
-}  // namespace
-
-bool Live2DLoadModel(const std::string& /*name*/, const std::string& /*dir*/, const std::string& /*file*/) {
-  return NoLive2DModels("Live2DLoadModel");
-}
-bool Live2DRemoveModel(const std::string& /*name*/) { return NoLive2DModels("Live2DRemoveModel"); }
-void Live2DRemoveAll() { LogStandInOnce("Live2DRemoveAll"); }
-bool Live2DSetPosition(const std::string& /*name*/, float /*x*/, float /*y*/) {
-  return NoLive2DModels("Live2DSetPosition");
-}
-bool Live2DSetScale(const std::string& /*name*/, float /*scale*/) { return NoLive2DModels("Live2DSetScale"); }
-bool Live2DSetOpacity(const std::string& /*name*/, float /*opacity*/) { return NoLive2DModels("Live2DSetOpacity"); }
-bool Live2DSetVisible(const std::string& /*name*/, bool /*visible*/) { return NoLive2DModels("Live2DSetVisible"); }
-bool Live2DPlayMotion(const std::string& /*name*/, const std::string& /*group*/, int /*index*/, int /*priority*/) {
-  return NoLive2DModels("Live2DPlayMotion");
-}
-bool Live2DPlayRandomMotion(const std::string& /*name*/, const std::string& /*group*/, int /*priority*/) {
-  return NoLive2DModels("Live2DPlayRandomMotion");
-}
-bool Live2DStopMotion(const std::string& /*name*/) { return NoLive2DModels("Live2DStopMotion"); }
-bool Live2DSetExpression(const std::string& /*name*/, const std::string& /*id*/) {
-  return NoLive2DModels("Live2DSetExpression");
-}
-bool Live2DSetRandomExpression(const std::string& /*name*/) { return NoLive2DModels("Live2DSetRandomExpression"); }
-bool Live2DSetParam(const std::string& /*name*/, const std::string& /*id*/, float /*value*/) {
-  return NoLive2DModels("Live2DSetParam");
-}
-bool Live2DDrag(const std::string& /*name*/, float /*x*/, float /*y*/) { return NoLive2DModels("Live2DDrag"); }
-bool Live2DSetLipSync(const std::string& /*name*/, float /*value*/) { return NoLive2DModels("Live2DSetLipSync"); }
-bool Live2DAddVoiceSync(const std::string& /*name*/, int /*position_ms*/, const std::string& /*action*/) {
-  return NoLive2DModels("Live2DAddVoiceSync");
-}
-bool Live2DAddFrameSync(const std::string& /*name*/, int /*frames*/, const std::string& /*action*/) {
-  return NoLive2DModels("Live2DAddFrameSync");
-}
-void Live2DClearSync(const std::string& /*name*/) { LogStandInOnce("Live2DClearSync"); }
-void Live2DSetVoiceLip(const std::string& /*name*/, bool /*on*/) { LogStandInOnce("Live2DSetVoiceLip"); }
-bool Live2DSetBlink(const std::string& /*name*/, bool /*on*/) { return NoLive2DModels("Live2DSetBlink"); }
-bool Live2DSetBreath(const std::string& /*name*/, bool /*on*/) { return NoLive2DModels("Live2DSetBreath"); }
 
 }  // namespace torvex

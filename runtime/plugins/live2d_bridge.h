@@ -4,8 +4,9 @@
 // up to eight canvases whose textures are registered with the render core;
 // the canvases are attached to display layers (0..19 image layers, 100..110
 // between the character slots). A device recreation shuts the bridge down
-// before the old device goes and builds it again on the new one. The model
-// operations are not reached yet: they answer false and change nothing.
+// before the old device goes and builds it again on the new one. The
+// runtime keeps its own record of the models it loaded (name → folder and
+// file) and their timed actions, and saves both with a game as one block.
 // Main thread only, but for the preload's own thread.
 #pragma once
 
@@ -57,12 +58,19 @@ int Live2DCanvasTextureIdAt(int canvas);
 /// 0 silent, 1 sound effect (the default), 2 voice.
 int Live2DGetMotionSoundMode();
 /// Clamped to 0..2.
-void Live2DSetSoundMode(int mode);
+void Live2DSetMotionSoundMode(int mode);
 
-/// How a motion's sound is played; the sound channels set it at start-up.
+/// How a motion's sound is played and what the voice channel is doing; the
+/// sound channels set it at start-up. Missing queries read as no voice.
 struct Live2DSoundHooks {
   std::function<bool(const std::string&)> play_se;
   std::function<bool(const std::string&)> play_voice;
+  std::function<bool()> voice_playing;
+  std::function<int()> voice_position_ms;
+  /// 0..1, or below 0 when the voice backend gives no level.
+  std::function<float()> voice_level;
+  /// The characters' mouth-flap interval in ms; 0 or less means 100.
+  std::function<int()> lip_interval_ms;
 };
 void SetLive2DSoundHooks(Live2DSoundHooks hooks);
 
@@ -107,11 +115,6 @@ int Live2DPopReleasedLayer();
 /// Hands the canvas count and the models' canvases to the library.
 void ApplyLive2DLayout();
 
-/// Whether a model of that name is loaded; none are until models can be
-/// loaded through the bridge (tests set their own).
-void SetLive2DModelQuery(std::function<bool(const std::string&)> is_loaded,
-                         std::function<std::vector<std::string>()> names);
-
 // ---- preload ----
 
 /// Reads the model folder under GameData (four levels deep) and the shader
@@ -125,33 +128,74 @@ std::vector<std::string> Live2DPreloadFolders(const std::string& dir);
 void PreloadLive2DFolders(const std::vector<std::string>& folders, std::vector<std::uint8_t>* buffer,
                           const std::function<void(const std::string&)>& on_read = {});
 
-// ---- the models (not reached yet) ----
+// ---- the models ----
 
+/// Loads through the library and records the name with its folder and file
+/// (a second load of a name replaces the first); false without the bridge.
 bool Live2DLoadModel(const std::string& name, const std::string& dir, const std::string& file);
+/// Forgets the name, its own canvas and its timed actions; the library's
+/// answer, false when the bridge is not live.
 bool Live2DRemoveModel(const std::string& name);
+/// Forgets every model and every timed action; the canvases keep their
+/// layers and the names their canvases.
 void Live2DRemoveAll();
+bool IsLive2DModelLoaded(const std::string& name);
+/// The recorded names in name order.
+std::vector<std::string> Live2DModelNames();
+
+// Each needs the live bridge and answers false (0 for the param) without it.
 bool Live2DSetPosition(const std::string& name, float x, float y);
 bool Live2DSetScale(const std::string& name, float scale);
 bool Live2DSetOpacity(const std::string& name, float opacity);
 bool Live2DSetVisible(const std::string& name, bool visible);
+bool Live2DHasModel(const std::string& name);
 bool Live2DPlayMotion(const std::string& name, const std::string& group, int index, int priority);
 bool Live2DPlayRandomMotion(const std::string& name, const std::string& group, int priority);
 bool Live2DStopMotion(const std::string& name);
+/// True while the bridge is not live: a script waiting on a motion goes on.
+bool Live2DIsMotionFinished(const std::string& name);
 bool Live2DSetExpression(const std::string& name, const std::string& id);
 bool Live2DSetRandomExpression(const std::string& name);
 bool Live2DSetParam(const std::string& name, const std::string& id, float value);
-bool Live2DDrag(const std::string& name, float x, float y);
+bool Live2DAddParam(const std::string& name, const std::string& id, float value);
+float Live2DGetParam(const std::string& name, const std::string& id);
+bool Live2DSetDrag(const std::string& name, float x, float y);
 bool Live2DSetLipSync(const std::string& name, float value);
-bool Live2DAddVoiceSync(const std::string& name, int position_ms, const std::string& action);
+bool Live2DSetAutoBlink(const std::string& name, bool on);
+bool Live2DSetAutoBreath(const std::string& name, bool on);
+bool Live2DHitTest(const std::string& name, const std::string& area, float x, float y);
+
+// ---- timed actions and the voice's mouth ----
+
+/// Runs `action` once `frames` frames (of 60 per second) have passed.
 bool Live2DAddFrameSync(const std::string& name, int frames, const std::string& action);
+/// Runs `action` once the voice reaches `position_ms`; dropped when the
+/// voice ends first or after 10 s without it.
+bool Live2DAddVoiceSync(const std::string& name, int position_ms, const std::string& action);
 /// Empty name: every model.
 void Live2DClearSync(const std::string& name);
-void Live2DSetVoiceLip(const std::string& name, bool on);
-bool Live2DSetBlink(const std::string& name, bool on);
-bool Live2DSetBreath(const std::string& name, bool on);
+/// Lets the runtime drive the model's mouth from the voice.
+void Live2DSetVoiceLipSync(const std::string& name, bool on);
+bool Live2DGetVoiceLipSync(const std::string& name);
+/// Per frame, before the library's update: due actions and the mouths.
+void Live2DTickSync(float delta_ms);
+/// An action text: "expr:E", "motion:G:I[:P]", "random:G[:P]",
+/// "param:ID:V", "lip:V", "blink:B", "breath:B", "stop" or a lone
+/// expression, several joined by '+'.
+void RunLive2DSyncAction(const std::string& name, const std::string& text);
 
-/// Tests: the binding, the callbacks' record, the layer table and the sound
-/// mode back to their start (the library itself stays loaded).
+// ---- the saved state ----
+
+/// The "L2D1" block of the models, the canvases' layers and the motion
+/// sound mode; empty when there is nothing to save.
+std::vector<std::uint8_t> Live2DSaveState();
+/// Replaces the whole Live2D state by the block's (an empty block clears
+/// it); false for a damaged block, after restoring what came before the
+/// damage.
+bool Live2DRestoreState(const std::vector<std::uint8_t>& block);
+
+/// Tests: the binding, the callbacks' record, the layer table, the models,
+/// the timed actions and the sound mode back to their start (the library itself stays loaded).
 void ResetLive2DBridgeForTest();
 
 }  // namespace torvex

@@ -28,17 +28,7 @@ Live2DCanvasLayers& Table() {
   return table;
 }
 
-struct ModelQuery {
-  std::function<bool(const std::string&)> is_loaded;
-  std::function<std::vector<std::string>()> names;
-};
-
-ModelQuery& Models() {
-  static ModelQuery query;
-  return query;
-}
-
-bool IsModelLoaded(const std::string& name) { return Models().is_loaded && Models().is_loaded(name); }
+bool IsModelLoaded(const std::string& name) { return IsLive2DModelLoaded(name); }
 
 bool IsDisplayLayer(int v) { return (v >= 0 && v <= 19) || (v >= 100 && v <= 110); }
 
@@ -132,19 +122,15 @@ void DetachAllCanvases() {
 
 }  // namespace
 
-void ResetCanvasLayersForTest() {
-  Table() = Live2DCanvasLayers{};
-  Models() = ModelQuery{};
-}
+void ResetCanvasLayersForTest() { Table() = Live2DCanvasLayers{}; }
+
+int ModelCanvas(const std::string& name) { return CanvasOfModel(name); }
+
+void UnassignModelCanvas(const std::string& name) { UnassignModel(name); }
 
 }  // namespace live2d
 
 using live2d::Table;
-
-void SetLive2DModelQuery(std::function<bool(const std::string&)> is_loaded,
-                         std::function<std::vector<std::string>()> names) {
-  live2d::Models() = live2d::ModelQuery{std::move(is_loaded), std::move(names)};
-}
 
 int Live2DLayerCount() {
   int count = 1;
@@ -159,10 +145,8 @@ void ApplyLive2DLayout() {
   const bool live = IsLive2DLive();
   const live2d::Live2DExports& e = live2d::Exports();
   if (live && e.GetCanvasCount() != n && e.SetCanvasCount(n) != 0) SyncLive2DCanvasTextures();
-  if (!live || !live2d::Models().names) return;
-  std::vector<std::string> names = live2d::Models().names();
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) e.SetModelCanvas(name.c_str(), live2d::CanvasOfModel(name));
+  if (!live) return;
+  for (const std::string& name : Live2DModelNames()) e.SetModelCanvas(name.c_str(), live2d::CanvasOfModel(name));
 }
 
 bool Live2DAttach(int layer) {

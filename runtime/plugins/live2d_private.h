@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "plugin/include/vellive2d.h"
+#include "runtime/plugins/live2d_bridge.h"
 
 namespace torvex::live2d {
 
@@ -61,7 +63,31 @@ const Live2DExports& Exports();
 /// The executable's folder without its trailing separators; empty when unknown.
 std::string ExeFolderTrimmed();
 
+/// The sound channels' hooks as installed.
+const Live2DSoundHooks& Hooks();
+
 /// The layer table back to its start (tests).
 void ResetCanvasLayersForTest();
+
+// The layer table as the models and the saved state reach it.
+/// The model's own canvas 1..7, or 0 when it is on canvas 0.
+int ModelCanvas(const std::string& name);
+/// The model back on canvas 0; a canvas left without models is released.
+void UnassignModelCanvas(const std::string& name);
+
+// The model registry.
+struct Live2DModelFiles {
+  std::string dir;
+  std::string file;
+};
+const std::map<std::string, Live2DModelFiles>& ModelRegistry();
+void ClearModelRegistry();
+
+// The timed actions' table.
+void EraseSyncRecord(const std::string& name);
+void ClearSyncTable();
+
+/// The models and the timed actions back to their start (tests).
+void ResetModelsForTest();
 
 }  // namespace torvex::live2d

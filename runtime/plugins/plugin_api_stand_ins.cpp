@@ -9,17 +9,8 @@ constexpr ApiStandInMethod kDebugMethods[] = {
     {"log"}, {"assert"}, {"trace"}, {"break"},
 };
 
-// The model methods; the bridge's own methods are answered by the Live2D object.
-constexpr ApiStandInMethod kLive2DMethods[] = {
-    {"loadModel"}, {"removeModel"}, {"removeAll"}, {"setPosition"}, {"setScale"}, {"setOpacity"},
-    {"setVisible"}, {"playMotion"}, {"playRandomMotion"}, {"stopMotion"}, {"setExpression"},
-    {"setRandomExpression"}, {"setParam"}, {"addParam"}, {"setDrag"}, {"setLipSync"}, {"setAutoBlink"},
-    {"setAutoBreath"}, {"addVoiceSync"}, {"addFrameSync"}, {"clearSync"}, {"setVoiceLipSync"},
-};
-
 constexpr ApiStandInObject kObjects[] = {
     {"Debug", "Plugins", kDebugMethods},
-    {"Live2D", "Plugins", kLive2DMethods},
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Live2D commands: thin calls of the Live2D bridge, models addressed by the
 // name given at load time.
-#include <algorithm>
 #include <array>
 
 #include "runtime/plugins/live2d_bridge.h"
@@ -63,7 +62,7 @@ bool DetachModelCommand(CommandContext& ctx) {
 
 bool SoundCommand(CommandContext& ctx) {
   if (Live2dShort(ctx, 1, "live2dsound requires mode")) return false;
-  SERVICE(Live2DSetSoundMode, std::clamp(ctx.Int(0, 1), 0, 2));
+  SERVICE(Live2DSetMotionSoundMode, ctx.Int(0, 1));
   return ctx.Ok();
 }
 
@@ -119,7 +118,7 @@ bool ParamCommand(CommandContext& ctx) {
 
 bool DragCommand(CommandContext& ctx) {
   if (Live2dShort(ctx, 3, "live2ddrag requires name, x, y")) return false;
-  return ctx.OkFailed(SERVICE(Live2DDrag, ctx.Arg(0), Real(ctx, 1, 0), Real(ctx, 2, 0)));
+  return ctx.OkFailed(SERVICE(Live2DSetDrag, ctx.Arg(0), Real(ctx, 1, 0), Real(ctx, 2, 0)));
 }
 
 bool LipSyncCommand(CommandContext& ctx) {
@@ -144,18 +143,18 @@ bool SyncClearCommand(CommandContext& ctx) {
 
 bool VoiceLipCommand(CommandContext& ctx) {
   if (Live2dShort(ctx, 1, "live2dvoicelip requires name, 0|1")) return false;
-  SERVICE(Live2DSetVoiceLip, ctx.Arg(0), ctx.ArgCount() < 2 || ctx.Int(1, 1) != 0);
+  SERVICE(Live2DSetVoiceLipSync, ctx.Arg(0), ctx.ArgCount() < 2 || ctx.Int(1, 1) != 0);
   return ctx.Ok();
 }
 
 bool BlinkCommand(CommandContext& ctx) {
   if (Live2dShort(ctx, 2, "live2dblink requires name, 0|1")) return false;
-  return ctx.OkFailed(SERVICE(Live2DSetBlink, ctx.Arg(0), ctx.Int(1, 1) != 0));
+  return ctx.OkFailed(SERVICE(Live2DSetAutoBlink, ctx.Arg(0), ctx.Int(1, 1) != 0));
 }
 
 bool BreathCommand(CommandContext& ctx) {
   if (Live2dShort(ctx, 2, "live2dbreath requires name, 0|1")) return false;
-  return ctx.OkFailed(SERVICE(Live2DSetBreath, ctx.Arg(0), ctx.Int(1, 1) != 0));
+  return ctx.OkFailed(SERVICE(Live2DSetAutoBreath, ctx.Arg(0), ctx.Int(1, 1) != 0));
 }
 
 constexpr std::array<ScenarioCommandEntry, 27> kLive2DCommands = {{

@@ -2,10 +2,8 @@
 // VoiceCharacter, LipSync and EventCG. The model libraries and the Live2D
 // bridge are reached through their bindings; a library that is missing
 // answers its neutral value.
-#include <chrono>
 
 #include "runtime/api/host/character_layers.h"
-#include "runtime/core/diag_log.h"
 #include "runtime/media/audio_channels.h"
 #include "runtime/plugins/live2d_bridge.h"
 #include "runtime/effects/screen_effects.h"
@@ -21,15 +19,15 @@ namespace {
 using query_values::Truth;
 using query_values::Number;
 
-TScriptValue Live2DLoad(const QueryCall& c) {
-  const std::string id = c.Text(0);
-  const auto start = std::chrono::steady_clock::now();
-  const bool ok = Live2DLoadModel(id, c.Text(1), c.Text(2));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  DiagLog::Writef("[Live2D] loadModel %s: %s 合計=%llums 読み=%llums/%d件", id.c_str(), ok ? "ok" : "failed",
-                  static_cast<unsigned long long>(ms.count()), static_cast<unsigned long long>(ms.count()), ok ? 1 : 0);
-  return Truth(ok);
+// The load logs its own timing line.
+TScriptValue Live2DLoad(const QueryCall& c) { return Truth(Live2DLoadModel(c.Text(0), c.Text(1), c.Text(2))); }
+TScriptValue Live2DHas(const QueryCall& c) { return Truth(Live2DHasModel(c.Text(0))); }
+TScriptValue Live2DMotionDone(const QueryCall& c) { return Truth(Live2DIsMotionFinished(c.Text(0))); }
+TScriptValue Live2DParam(const QueryCall& c) { return Number(Live2DGetParam(c.Text(0), c.Text(1))); }
+TScriptValue Live2DHit(const QueryCall& c) {
+  return Truth(Live2DHitTest(c.Text(0), c.Text(1), c.Float(2), c.Float(3)));
 }
+TScriptValue Live2DVoiceLip(const QueryCall& c) { return Truth(Live2DGetVoiceLipSync(c.Text(0))); }
 
 TScriptValue CharaAnimating(const QueryCall& c) {
   return Truth(IsCharacterLayerAnimating(c.Int(0)));
@@ -116,17 +114,17 @@ using query_values::kAtLeast;
 const QueryEntry kModelQueries[] = {
     {"Live2D", "isAvailable", Live2DAvailable},
     {"Live2D", "loadModel", Live2DLoad, kAtLeast, 3},
-    {"Live2D", "hasModel", StandInZero, kAtLeast, 1},
-    {"Live2D", "isMotionFinished", StandInOne, kAtLeast, 1},
-    {"Live2D", "getParam", StandInZero, kAtLeast, 2},
-    {"Live2D", "hitTest", StandInZero, kAtLeast, 4},
+    {"Live2D", "hasModel", Live2DHas, kAtLeast, 1},
+    {"Live2D", "isMotionFinished", Live2DMotionDone, kAtLeast, 1},
+    {"Live2D", "getParam", Live2DParam, kAtLeast, 2},
+    {"Live2D", "hitTest", Live2DHit, kAtLeast, 4},
     {"Live2D", "attach", Live2DAttachSlot, kAtLeast, 1},
     {"Live2D", "attachModel", Live2DAttachToLayer, kAtLeast, 2},
     {"Live2D", "detachModel", Live2DDetach, kAtLeast, 1},
     {"Live2D", "modelLayer", Live2DLayerOfModel, kAtLeast, 1},
     {"Live2D", "attachedLayer", Live2DLayerOfCanvas0},
     {"Live2D", "getMotionSoundMode", Live2DSoundMode},
-    {"Live2D", "getVoiceLipSync", StandInZero, kAtLeast, 1},
+    {"Live2D", "getVoiceLipSync", Live2DVoiceLip, kAtLeast, 1},
     {"Live2D", "getCanvasTextureId", Live2DTextureId},
     {"Anime", "getLayer", LayerName},
     {"Motion", "getLayer", LayerName},

@@ -329,15 +329,15 @@ TEST_F(Frame, StandInsAnswerUnknownMethodsInTheirObjectsWording) {
 TEST_F(Frame, StandInsLogTheFirstCallOfEachMethodOnly) {
   ForgetLoggedStandInCalls();
   DebugCapture capture;
-  EXPECT_TRUE(Call("Live2D", "setPosition", {Arg("A1")}, 2));
-  EXPECT_EQ(m_result, "[Line 2] Live2D.setPosition ok");
-  EXPECT_TRUE(Call("Live2D", "setPosition", {Arg("A2")}));
-  EXPECT_TRUE(Call("Live2D", "removeAll"));
+  EXPECT_TRUE(Call("Scene3D", "setAmbient", {Arg("A1")}, 2));
+  EXPECT_EQ(m_result, "[Line 2] Scene3D.setAmbient ok");
+  EXPECT_TRUE(Call("Scene3D", "setAmbient", {Arg("A2")}));
+  EXPECT_TRUE(Call("Scene3D", "clearLights"));
   const std::string log = capture.Text();
-  const std::string line = "[Plugins] Live2D.setPosition: ";
+  const std::string line = "[Scene3D] Scene3D.setAmbient: ";
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
-  EXPECT_NE(log.find("[Plugins] Live2D.removeAll: "), std::string::npos);
+  EXPECT_NE(log.find("[Scene3D] Scene3D.clearLights: "), std::string::npos);
 }
 
 // Without the bridge library the bridge's own methods say what they did;
@@ -357,13 +357,25 @@ TEST_F(Frame, Live2DBridgeMethodsAnswerWithoutTheLibrary) {
       {"preload", {Arg("../outside")}, "[Line 4] Live2D.preload ok"},
       {"setMotionSoundMode", {Arg("2")}, "[Line 4] Live2D.setMotionSoundMode ok"},
       {"shutdown", {}, "[Line 4] Live2D.shutdown ok"},
+      {"loadModel", {Arg("hana"), Arg("models")}, "[Line 4] Live2D.loadModel requires (name, dir, fileName)"},
+      {"loadModel", {Arg("hana"), Arg("models"), Arg("hana.json")}, "[Line 4] Live2D.loadModel failed"},
+      {"removeModel", {Arg("hana")}, "[Line 4] Live2D.removeModel failed"},
+      {"setVisible", {Arg("hana"), Arg("0.5")}, "[Line 4] Live2D.setVisible failed"},
+      {"addFrameSync", {Arg("hana"), Arg("30"), Arg("smile")}, "[Line 4] Live2D.addFrameSync ok"},
+      {"addVoiceSync", {Arg("hana"), Arg("30")}, "[Line 4] Live2D.addVoiceSync failed"},
+      {"clearSync", {}, "[Line 4] Live2D.clearSync ok"},
+      {"jump", {}, "[Line 4] Unknown Live2D method: jump"},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(Call("Live2D", c.method, c.args, 4)) << c.method;
+    const bool ok = Call("Live2D", c.method, c.args, 4);
+    EXPECT_EQ(ok, std::string_view(c.expected).find(" ok") != std::string_view::npos ||
+                      std::string_view(c.expected).ends_with("failed"))
+        << c.method;
     EXPECT_EQ(m_result, c.expected);
   }
+  Live2DClearSync("");
   EXPECT_EQ(Live2DGetMotionSoundMode(), 2);
-  Live2DSetSoundMode(1);
+  Live2DSetMotionSoundMode(1);
 }
 
 TEST_F(Frame, FxMethodsCheckTheirArgumentCounts) {

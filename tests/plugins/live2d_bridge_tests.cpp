@@ -17,8 +17,10 @@
 #include "platform/module.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/plugins/live2d_bridge.h"
+#include "runtime/plugins/live2d_private.h"
 #include "runtime/plugins/plugin_loader.h"
 #include "runtime/render/render_core.h"
+#include "runtime/save/visual/save_blob_writer.h"
 #include "tests/platform/scratch_dir.h"
 #include "tests/render/recording_frame_target.h"
 
@@ -69,18 +71,17 @@ class Live2DGame : public ::testing::Test {
     m_core_started = GetRenderCore().InitializeOffscreen(width, height);
     return m_core_started;
   }
-  // The models the layer table may place, as if they were loaded.
-  void PretendModelsLoaded(std::vector<std::string> names) {
-    m_models = std::move(names);
-    SetLive2DModelQuery(
-        [this](const std::string& name) { return std::find(m_models.begin(), m_models.end(), name) != m_models.end(); },
-        [this] { return m_models; });
+  // Loads each name from a model file of its own through the bridge.
+  void LoadTestModels(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      m_game.Put("GameData/models/" + name + ".model3.json", "{}");
+      ASSERT_TRUE(Live2DLoadModel(name, "models", name + ".model3.json")) << name;
+    }
   }
 
   DebugCapture m_log;
   ScratchDir m_game;
   bool m_core_started = false;
-  std::vector<std::string> m_models;
 };
 
 TEST(Live2DCanvasSize, FollowsTheOutputWithinItsLimits) {
@@ -301,7 +302,7 @@ TEST_F(Live2DGame, DeviceChangeDropsTheCanvasBetweenTheSlotsUntilTheNextFrame) {
 TEST_F(Live2DGame, DeviceRecreationRebuildsCanvasesAndTextures) {
   PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
   if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
-  PretendModelsLoaded({"hana"});
+  LoadTestModels({"hana"});
   ASSERT_TRUE(Live2DAttach(2));
   ASSERT_TRUE(Live2DAttachModel("hana", 104));
   ASSERT_GT(Live2DLayerTexture(1), 0);
@@ -315,6 +316,10 @@ TEST_F(Live2DGame, DeviceRecreationRebuildsCanvasesAndTextures) {
   EXPECT_TRUE(m_log.Contains("[Live2D] デバイスが作り直された"));
   const std::string after = TakeLive2DTestLog();
   EXPECT_NE(after.find("Init"), std::string::npos);
+  // The new library is given the model again, on its canvas.
+  EXPECT_NE(after.find("LoadModel hana models hana.model3.json"), std::string::npos) << after;
+  EXPECT_TRUE(Live2DHasModel("hana"));
+  EXPECT_EQ(Live2DModelLayer("hana"), 104);
   EXPECT_NE(after.find("SetCanvasCount 2"), std::string::npos);
   EXPECT_NE(after.find("SetModelCanvas hana 1"), std::string::npos);
   const int id = Live2DRender();
@@ -364,18 +369,20 @@ TEST_F(Live2DGame, MotionSoundsFollowTheSoundMode) {
   PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
   if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
   std::vector<std::string> played;
-  SetLive2DSoundHooks({[&](const std::string& n) { played.push_back("se:" + n); return true; },
-                       [&](const std::string& n) { played.push_back("voice:" + n); return true; }});
+  Live2DSoundHooks hooks;
+  hooks.play_se = [&](const std::string& n) { played.push_back("se:" + n); return true; };
+  hooks.play_voice = [&](const std::string& n) { played.push_back("voice:" + n); return true; };
+  SetLive2DSoundHooks(std::move(hooks));
   ASSERT_TRUE(Live2DInit());
   auto sound = Live2DTestExport<void (*)(const char*)>("Live2DTest_MotionSound");
   EXPECT_EQ(Live2DGetMotionSoundMode(), 1);
   sound("a.ogg");
-  Live2DSetSoundMode(0);
+  Live2DSetMotionSoundMode(0);
   sound("b.ogg");
-  Live2DSetSoundMode(2);
+  Live2DSetMotionSoundMode(2);
   sound("c.ogg");
   sound("");
-  Live2DSetSoundMode(7);  // taken as 2
+  Live2DSetMotionSoundMode(7);  // taken as 2
   sound("d.ogg");
   SetLive2DSoundHooks({});
   EXPECT_EQ(played, (std::vector<std::string>{"se:a.ogg", "voice:c.ogg", "voice:d.ogg"}));
@@ -410,7 +417,7 @@ TEST_F(Live2DGame, AssetReadsStayInsideTheGame) {
 TEST_F(Live2DGame, DisplayLayersAndModelCanvases) {
   PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
   if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
-  PretendModelsLoaded({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+  LoadTestModels({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
   for (int bad : {20, 99, 111}) EXPECT_FALSE(Live2DAttach(bad)) << bad;
   EXPECT_EQ(Live2DAttachedLayer(), -1);
 
@@ -480,7 +487,13 @@ TEST_F(Live2DGame, DisplayLayersAndModelCanvases) {
 }
 
 TEST_F(Live2DGame, DetachingNeedsNoLibrary) {
-  PretendModelsLoaded({"a"});
+  PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+  if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+  LoadTestModels({"a"});
+  // The model stays recorded once the bridge and its device are gone.
+  Live2DShutdown();
+  GetRenderCore().Finalize();
+  m_core_started = false;
   EXPECT_FALSE(Live2DAttachModel("a", 5));  // attaching needs the bridge
   EXPECT_TRUE(Live2DAttachModel("a", -1));
   EXPECT_TRUE(Live2DDetachModel("a"));
@@ -514,6 +527,342 @@ TEST_F(Live2DGame, PreloadReadsLooseFilesFourLevelsDeep) {
                        [&](const std::string& file) { read.push_back(file.substr(game_data.size())); });
   EXPECT_EQ(read, (std::vector<std::string>{"data4/live2d/FrameworkShaders/CubismEffect.fx"}));
   Live2DPreload("chara/hana");  // runs on its own and is never waited for
+}
+
+// ---- models, timed actions, the mouth and the saved state ----
+
+// A game with the bridge live, the models "a" and "b" loaded and the voice
+// channel as the test sets it.
+class Live2DModels : public Live2DGame {
+ protected:
+  void SetUp() override {
+    Live2DGame::SetUp();
+    PutBridge(TORVEX_LIVE2D_TEST_BRIDGE);
+    if (!StartRenderCore()) GTEST_SKIP() << "no Vulkan device";
+    ASSERT_TRUE(EnsureLive2DReady());
+    Live2DSoundHooks hooks;
+    hooks.voice_playing = [this] { return m_playing; };
+    hooks.voice_position_ms = [this] { return m_position; };
+    hooks.voice_level = [this] { return m_level; };
+    hooks.lip_interval_ms = [this] { return m_interval; };
+    SetLive2DSoundHooks(std::move(hooks));
+    LoadTestModels({"a", "b"});
+    TakeLive2DTestLog();
+  }
+  // One frame of the timed actions; the test bridge's calls it caused.
+  std::string Tick(float ms, bool playing, int position = 0) {
+    m_playing = playing;
+    m_position = position;
+    Live2DTickSync(ms);
+    return TakeLive2DTestLog();
+  }
+  // The mouth values sent to "a", in order.
+  static std::vector<float> LipValues(const std::string& log) {
+    std::vector<float> values;
+    for (std::size_t at = log.find("SetLipSync a "); at != std::string::npos; at = log.find("SetLipSync a ", at + 1)) {
+      values.push_back(std::stof(log.substr(at + 13)));
+    }
+    return values;
+  }
+
+  bool m_playing = false;
+  int m_position = 0;
+  float m_level = -1.0f;
+  int m_interval = 100;
+};
+
+TEST_F(Live2DModels, ActionsFireOnTheirFrameOrVoicePosition) {
+  struct Step {
+    float ms;
+    bool playing;
+    int position;
+  };
+  struct Case {
+    const char* what;
+    bool frames;
+    int at;
+    std::vector<Step> steps;
+    int fires_at;  // step index, -1 never
+  };
+  const std::vector<Step> ten_quiet_seconds(10, Step{1000, false, 0});
+  auto then = [](std::vector<Step> steps, std::vector<Step> more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+  };
+  const Case cases[] = {
+      {"frame 30 at 500 ms", true, 30, {{100, false, 0}, {200, false, 0}, {199, false, 0}, {1, false, 0}}, 3},
+      {"voice 1200 at its position", false, 1200, {{16, true, 1100}, {16, true, 1199}, {16, true, 1200}}, 2},
+      {"voice dropped when the voice ends first", false, 1200,
+       {{16, true, 1000}, {16, false, 0}, {16, true, 1300}}, -1},
+      {"voice waits 10 s for a voice", false, 500, then(ten_quiet_seconds, {{16, true, 600}}), 10},
+      {"voice dropped after 10 s", false, 500, then(ten_quiet_seconds, {{1, false, 0}, {16, true, 600}}), -1},
+      {"frame waits without a voice", true, 700, then(ten_quiet_seconds, {{1000, false, 0}, {1000, false, 0}}), 11},
+  };
+  for (const Case& c : cases) {
+    Live2DClearSync("");
+    Tick(16, false);  // the previous case's voice has ended
+    ASSERT_TRUE(c.frames ? Live2DAddFrameSync("a", c.at, "expr:hit") : Live2DAddVoiceSync("a", c.at, "expr:hit"));
+    int fired = -1;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const std::string log = Tick(c.steps[i].ms, c.steps[i].playing, c.steps[i].position);
+      if (log.find("SetExpression a hit") == std::string::npos) continue;
+      EXPECT_EQ(fired, -1) << c.what << ": fired twice";
+      fired = static_cast<int>(i);
+    }
+    EXPECT_EQ(fired, c.fires_at) << c.what;
+  }
+  EXPECT_TRUE(m_log.Contains("[Live2D] 予約発火 a: expr:hit（コマ 30）"));
+  EXPECT_TRUE(m_log.Contains("[Live2D] 予約発火 a: expr:hit（声ms 1200）"));
+
+  // An emptied list starts its clock again; a list with an action keeps it.
+  ASSERT_TRUE(Live2DAddFrameSync("a", 30, "expr:one"));
+  EXPECT_EQ(Tick(500, false), "SetExpression a one\n");
+  ASSERT_TRUE(Live2DAddFrameSync("a", 30, "expr:two"));
+  EXPECT_EQ(Tick(400, false), "");
+  ASSERT_TRUE(Live2DAddFrameSync("a", 60, "expr:late"));
+  EXPECT_EQ(Tick(100, false), "SetExpression a two\n");
+  ASSERT_TRUE(Live2DAddFrameSync("a", 30, "expr:three"));
+  EXPECT_EQ(Tick(0, false), "SetExpression a three\n");
+  EXPECT_FALSE(Live2DAddFrameSync("", 1, "smile"));
+  EXPECT_FALSE(Live2DAddVoiceSync("a", 1, ""));
+}
+
+TEST_F(Live2DModels, ActionTextsReachTheModel) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"expr:smile+motion:tap:0", "SetExpression a smile\nPlayMotion a tap 0 2\n"},
+      {"motion:idle", ""},
+      {"motion:idle:", "PlayMotion a idle 0 2\n"},
+      {"motion:idle:2.9:3", "PlayMotion a idle 2 3\n"},
+      {"blink:", "SetAutoBlink a 1\n"},
+      {"blink:0", "SetAutoBlink a 0\n"},
+      {"breath:x", "SetAutoBreath a 0\n"},
+      {"smile", "SetExpression a smile\n"},
+      {"random:wave", "PlayRandomMotion a wave 2\n"},
+      {"param:ParamAngleX:12.5deg", "SetParam a ParamAngleX 12.5\n"},
+      {"lip:", "SetLipSync a -1\n"},
+      {"stop:now", "StopMotion a\n"},
+      {"+expr:a++stop", "SetExpression a a\nStopMotion a\n"},
+      {"expr", ""},
+  };
+  for (const auto& [text, calls] : cases) {
+    RunLive2DSyncAction("a", text);
+    EXPECT_EQ(TakeLive2DTestLog(), calls) << text;
+  }
+}
+
+TEST_F(Live2DModels, MouthFollowsTheVoice) {
+  Live2DSetVoiceLipSync("a", true);
+  EXPECT_TRUE(Live2DGetVoiceLipSync("a"));
+  EXPECT_FALSE(Live2DGetVoiceLipSync("b"));
+  // With a level: 30 ms reach a higher target, 90 ms a lower one.
+  m_level = 0.25f;  // target 0.8
+  EXPECT_EQ(LipValues(Tick(30, true)), (std::vector<float>{0.8f}));
+  m_level = 0.05f;  // target 0.16
+  EXPECT_NEAR(LipValues(Tick(90, true)).at(0), 0.16f, 1e-4);
+  // 16 ms ticks: about half the way opening, a sixth closing.
+  m_level = 0.3125f;  // target 1
+  const float opened = LipValues(Tick(16, true)).at(0);
+  EXPECT_NEAR(opened, 0.16f + (1.0f - 0.16f) * 16.0f / 30.0f, 1e-3);
+  m_level = 0.0f;
+  EXPECT_NEAR(LipValues(Tick(16, true)).at(0), opened * (1.0f - 16.0f / 90.0f), 1e-3);
+  // The voice's end hands the mouth back once.
+  EXPECT_EQ(Tick(16, false), "SetLipSync a -1\n");
+  EXPECT_EQ(Tick(16, false), "");
+
+  // Without a level the mouth flaps, wide first, every interval.
+  m_level = -1.0f;
+  for (int flap = 0; flap < 6; ++flap) {
+    const std::vector<float> v = LipValues(Tick(100, true));
+    ASSERT_EQ(v.size(), 1u);
+    if (flap % 2 == 0) {
+      EXPECT_GE(v[0], 0.35f) << flap;
+      EXPECT_LE(v[0], 1.0f) << flap;
+    } else {
+      EXPECT_GE(v[0], 0.0f) << flap;
+      EXPECT_LE(v[0], 0.25f) << flap;
+    }
+  }
+  // Switching it off mid-line hands the mouth back at once.
+  Live2DSetVoiceLipSync("a", false);
+  EXPECT_EQ(TakeLive2DTestLog(), "SetLipSync a -1\n");
+  EXPECT_EQ(Tick(100, true), "");
+}
+
+TEST_F(Live2DModels, RegistryAndScriptOperations) {
+  // A second load of a name keeps one entry with the second files.
+  m_game.Put("GameData/other/a2.model3.json", "{}");
+  m_log.Clear();
+  ASSERT_TRUE(Live2DLoadModel("a", "other", "a2.model3.json"));
+  EXPECT_EQ(Live2DModelNames(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(live2d::ModelRegistry().at("a").dir, "other");
+  EXPECT_EQ(live2d::ModelRegistry().at("a").file, "a2.model3.json");
+  // The third load reports its own read only.
+  EXPECT_TRUE(m_log.Contains("[Live2D] loadModel a: ok 合計=")) << m_log.Text();
+  EXPECT_TRUE(m_log.Contains("ms/1件\n")) << m_log.Text();
+  EXPECT_FALSE(Live2DLoadModel("c", "models", "missing.json"));
+  EXPECT_TRUE(m_log.Contains("[Live2D] loadModel c: failed"));
+  EXPECT_FALSE(IsLive2DModelLoaded("c"));
+
+  // removeModel forgets the name's canvas; removeAll keeps it.
+  ASSERT_TRUE(Live2DAttach(2));
+  ASSERT_TRUE(Live2DAttachModel("a", 5));
+  ASSERT_TRUE(Live2DAttachModel("b", 6));
+  EXPECT_TRUE(Live2DRemoveModel("a"));
+  EXPECT_EQ(Live2DModelLayer("a"), 2);
+  Live2DRemoveAll();
+  EXPECT_TRUE(Live2DModelNames().empty());
+  EXPECT_EQ(Live2DModelLayer("b"), 6);
+  TakeLive2DTestLog();
+  LoadTestModels({"b"});
+  EXPECT_NE(TakeLive2DTestLog().find("SetModelCanvas b 2"), std::string::npos);  // canvas 2 holds layer 6
+
+  EXPECT_FALSE(Live2DSetScale("nobody", 2.0f));
+  EXPECT_TRUE(Live2DSetScale("b", 2.0f));
+  EXPECT_TRUE(Live2DSetVisible("b", false));
+  EXPECT_EQ(TakeLive2DTestLog(), "SetPlacement b 640 360 2 1 1\nSetPlacement b 640 360 2 1 0\n");
+  EXPECT_TRUE(Live2DPlayMotion("b", "tap", 1, 3));
+  EXPECT_FALSE(Live2DIsMotionFinished("b"));
+  EXPECT_TRUE(Live2DHitTest("b", "head", 0, 0));
+  EXPECT_FALSE(Live2DHitTest("b", "body", 0, 0));
+  EXPECT_TRUE(Live2DAddParam("b", "P", 1.5f));
+  EXPECT_FLOAT_EQ(Live2DGetParam("b", "P"), 1.5f);
+  for (const auto& [mode, stored] : std::vector<std::pair<int, int>>{{-3, 0}, {9, 2}, {1, 1}}) {
+    Live2DSetMotionSoundMode(mode);
+    EXPECT_EQ(Live2DGetMotionSoundMode(), stored) << mode;
+  }
+
+  // Without the live bridge: failures, a finished motion, the name removed.
+  Live2DShutdown();
+  EXPECT_TRUE(Live2DIsMotionFinished("b"));
+  EXPECT_FALSE(Live2DSetPosition("b", 1, 2));
+  EXPECT_FLOAT_EQ(Live2DGetParam("b", "P"), 0.0f);
+  EXPECT_FALSE(Live2DRemoveModel("b"));
+  EXPECT_FALSE(IsLive2DModelLoaded("b"));
+}
+
+// One model record as the block stores it (version 2 adds the last byte).
+std::vector<std::uint8_t> Live2DRecordBytes(const std::string& name, const std::string& dir, int own_layer,
+                                            const std::string& group, int index, int version = 2) {
+  std::vector<std::uint8_t> out;
+  AppendText16(out, name);
+  AppendText16(out, dir);
+  AppendText16(out, name + ".model3.json");
+  for (float v : {100.0f, 200.0f, 1.5f, 0.5f}) AppendF32LE(out, v);
+  AppendU8(out, 1);
+  AppendU32LE(out, static_cast<std::uint32_t>(own_layer));
+  AppendText16(out, "smile");
+  AppendText16(out, group);
+  AppendU32LE(out, static_cast<std::uint32_t>(index));
+  AppendU8(out, 0);
+  AppendU8(out, 1);
+  if (version >= 2) AppendU8(out, 1);
+  return out;
+}
+
+std::vector<std::uint8_t> Live2DBlockBytes(int version, int sound_mode, int canvas0_layer,
+                                           const std::vector<std::vector<std::uint8_t>>& records) {
+  std::vector<std::uint8_t> out = {'L', '2', 'D', '1'};
+  AppendU16LE(out, static_cast<std::uint16_t>(version));
+  AppendU8(out, static_cast<std::uint8_t>(sound_mode));
+  AppendU32LE(out, static_cast<std::uint32_t>(canvas0_layer));
+  AppendU16LE(out, static_cast<std::uint16_t>(records.size()));
+  for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+TEST_F(Live2DModels, SavedStateRoundTripsEveryField) {
+  ASSERT_TRUE(Live2DAttach(4));
+  ASSERT_TRUE(Live2DAttachModel("b", 101));
+  ASSERT_TRUE(Live2DSetPosition("a", 300, 400));
+  ASSERT_TRUE(Live2DSetScale("a", 1.25f));
+  ASSERT_TRUE(Live2DSetOpacity("a", 0.75f));
+  ASSERT_TRUE(Live2DSetVisible("a", false));
+  ASSERT_TRUE(Live2DSetExpression("a", "angry"));
+  ASSERT_TRUE(Live2DPlayMotion("a", "tap", 3, 3));
+  ASSERT_TRUE(Live2DSetAutoBlink("a", false));
+  ASSERT_TRUE(Live2DSetAutoBreath("b", false));
+  Live2DSetVoiceLipSync("b", true);
+  Live2DSetMotionSoundMode(0);
+  const std::vector<std::uint8_t> block = Live2DSaveState();
+  ASSERT_GE(block.size(), 13u);
+  EXPECT_EQ(std::string(block.begin(), block.begin() + 4), "L2D1");
+
+  TakeLive2DTestLog();
+  Live2DSetMotionSoundMode(1);
+  ASSERT_TRUE(Live2DRestoreState(block));
+  const std::string log = TakeLive2DTestLog();
+  EXPECT_NE(log.find("RemoveAll"), std::string::npos);
+  // The saved motion starts again at priority 2; "b" had none.
+  EXPECT_NE(log.find("PlayMotion a tap 3 2"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PlayMotion b"), std::string::npos) << log;
+  EXPECT_NE(log.find("SetPlacement a 300 400 1.25 0.75 0"), std::string::npos) << log;
+  EXPECT_EQ(Live2DModelLayer("b"), 101);
+  EXPECT_EQ(Live2DAttachedLayer(), 4);
+  EXPECT_TRUE(Live2DGetVoiceLipSync("b"));
+  EXPECT_EQ(Live2DGetMotionSoundMode(), 0);
+  EXPECT_EQ(Live2DSaveState(), block);
+}
+
+TEST_F(Live2DModels, DamagedOrOddBlocksRestoreWhatTheyCan) {
+  const auto record1 = Live2DRecordBytes("m1", "models", -1, "idle", 1);
+  const auto record2 = Live2DRecordBytes("m2", "models", 101, "", 2);
+  const auto record3 = Live2DRecordBytes("m3", "models", -1, "tap", -1);
+  for (const char* name : {"m1", "m2", "m3"}) m_game.Put(std::string("GameData/models/") + name + ".model3.json", "{}");
+  std::vector<std::uint8_t> cut = Live2DBlockBytes(2, 7, 4, {record1, record2, record3});
+  cut.resize(cut.size() - record3.size() / 2);
+  std::vector<std::uint8_t> other_magic = Live2DBlockBytes(2, 1, -1, {record1});
+  other_magic[3] = '2';
+  std::vector<std::uint8_t> short_header = Live2DBlockBytes(2, 1, 4, {});
+  short_header.pop_back();
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> block;
+    bool answer;
+    std::vector<std::string> models;
+    int canvas0_layer;
+  };
+  const Case cases[] = {
+      {"empty", {}, true, {}, -1},
+      {"3 bytes", {'L', '2', 'D'}, false, {}, -1},
+      {"other magic", other_magic, false, {}, -1},
+      {"version 3", Live2DBlockBytes(3, 1, -1, {record1}), false, {}, -1},
+      {"short header", short_header, false, {}, -1},
+      {"cut in record 3", cut, false, {"m1", "m2"}, 4},
+      {"unsafe dirs skipped", Live2DBlockBytes(2, 1, 3, {Live2DRecordBytes("abs", "/etc", -1, "", -1),
+                                                         Live2DRecordBytes("up", "models/../..", -1, "", -1), record3}),
+       true, {"m3"}, 3},
+      {"version 1", Live2DBlockBytes(1, 1, -1, {Live2DRecordBytes("m1", "models", -1, "", -1, 1)}), true, {"m1"}, -1},
+  };
+  for (const Case& c : cases) {
+    LoadTestModels({"a"});
+    ASSERT_TRUE(Live2DAttach(9));
+    Live2DAddFrameSync("a", 5, "smile");
+    EXPECT_EQ(Live2DRestoreState(c.block), c.answer) << c.what;
+    EXPECT_EQ(Live2DModelNames(), c.models) << c.what;
+    EXPECT_EQ(Live2DAttachedLayer(), c.canvas0_layer) << c.what;
+    TakeLive2DTestLog();
+    EXPECT_EQ(Tick(1000, false).find("smile"), std::string::npos) << c.what << ": the old actions are gone";
+  }
+  // The last case: version 1 carries no voice lip sync.
+  EXPECT_FALSE(Live2DGetVoiceLipSync("m1"));
+  EXPECT_TRUE(m_log.Contains("[Live2D] セーブのモデルの場所が決まりに合わないので読みません: abs"));
+  EXPECT_TRUE(m_log.Contains("[Live2D] セーブのモデルの場所が決まりに合わないので読みません: up"));
+
+  // The cut block: its first two records and their layers come back.
+  TakeLive2DTestLog();
+  EXPECT_FALSE(Live2DRestoreState(cut));
+  EXPECT_EQ(Live2DModelLayer("m2"), 101);
+  EXPECT_TRUE(Live2DGetVoiceLipSync("m1"));
+  EXPECT_EQ(Live2DGetMotionSoundMode(), 2);  // byte 7
+  const std::string log = TakeLive2DTestLog();
+  EXPECT_NE(log.find("PlayMotion m1 idle 1 2"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PlayMotion m2"), std::string::npos) << log;
+  EXPECT_NE(log.find("SetAutoBlink m1 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("SetExpression m1 smile"), std::string::npos) << log;
+
+  // Nothing loaded and nothing attached: nothing to save.
+  ASSERT_TRUE(Live2DRestoreState({}));
+  EXPECT_TRUE(Live2DSaveState().empty());
 }
 
 }  // namespace

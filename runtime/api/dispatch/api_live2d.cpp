@@ -1,7 +1,7 @@
 // The Live2D object: the bridge's start and stop, the preload, the display
-// layers of the canvases and the motion sound mode, through the Live2D
-// bridge. The model methods answer through the stand-in table until models
-// are reached through the bridge.
+// layers of the canvases, the motion sound mode, the models and their timed
+// actions, through the Live2D bridge. Its value methods are answered by the
+// expression queries.
 #include <string>
 
 #include "runtime/api/dispatch/api_objects.h"
@@ -31,7 +31,63 @@ bool Live2DAttachModelRow(ApiCall& c) { return Live2DAnswer(c, Live2DAttachModel
 bool Live2DDetachModelRow(ApiCall& c) { return Live2DAnswer(c, Live2DDetachModel(c.Text(0))); }
 // Out-of-range modes are brought into 0..2.
 bool Live2DSoundModeRow(ApiCall& c) {
-  Live2DSetSoundMode(c.Int(0, 1));
+  Live2DSetMotionSoundMode(c.Int(0, 1));
+  return Live2DAnswer(c, true);
+}
+
+float Live2DRowReal(ApiCall& c, std::size_t i, double def) { return static_cast<float>(c.Real(i, def)); }
+
+bool Live2DLoadModelRow(ApiCall& c) {
+  if (c.Count() < 3) return c.Fail("Live2D.loadModel requires (name, dir, fileName)");
+  return Live2DAnswer(c, Live2DLoadModel(c.Text(0), c.Text(1), c.Text(2)));
+}
+bool Live2DRemoveModelRow(ApiCall& c) { return Live2DAnswer(c, Live2DRemoveModel(c.Text(0))); }
+bool Live2DRemoveAllRow(ApiCall& c) {
+  Live2DRemoveAll();
+  return Live2DAnswer(c, true);
+}
+bool Live2DSetPositionRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DSetPosition(c.Text(0), Live2DRowReal(c, 1, 640), Live2DRowReal(c, 2, 360)));
+}
+bool Live2DSetScaleRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetScale(c.Text(0), Live2DRowReal(c, 1, 1))); }
+bool Live2DSetOpacityRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetOpacity(c.Text(0), Live2DRowReal(c, 1, 1))); }
+// Switches: any nonzero value is on, 0.5 included.
+bool Live2DSetVisibleRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DSetVisible(c.Text(0), c.Real(1, 1) != 0.0));
+}
+bool Live2DPlayMotionRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DPlayMotion(c.Text(0), c.Text(1), c.Int(2, 0), c.Int(3, 2)));
+}
+bool Live2DPlayRandomMotionRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DPlayRandomMotion(c.Text(0), c.Text(1), c.Int(2, 2)));
+}
+bool Live2DStopMotionRow(ApiCall& c) { return Live2DAnswer(c, Live2DStopMotion(c.Text(0))); }
+bool Live2DSetExpressionRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetExpression(c.Text(0), c.Text(1))); }
+bool Live2DSetRandomExpressionRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetRandomExpression(c.Text(0))); }
+bool Live2DSetParamRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DSetParam(c.Text(0), c.Text(1), Live2DRowReal(c, 2, 0)));
+}
+bool Live2DAddParamRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DAddParam(c.Text(0), c.Text(1), Live2DRowReal(c, 2, 0)));
+}
+bool Live2DSetDragRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DSetDrag(c.Text(0), Live2DRowReal(c, 1, 0), Live2DRowReal(c, 2, 0)));
+}
+bool Live2DSetLipSyncRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetLipSync(c.Text(0), Live2DRowReal(c, 1, -1))); }
+bool Live2DSetAutoBlinkRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetAutoBlink(c.Text(0), c.Real(1, 1) != 0.0)); }
+bool Live2DSetAutoBreathRow(ApiCall& c) { return Live2DAnswer(c, Live2DSetAutoBreath(c.Text(0), c.Real(1, 1) != 0.0)); }
+bool Live2DAddVoiceSyncRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DAddVoiceSync(c.Text(0), c.Int(1, 0), c.Text(2)));
+}
+bool Live2DAddFrameSyncRow(ApiCall& c) {
+  return Live2DAnswer(c, Live2DAddFrameSync(c.Text(0), c.Int(1, 0), c.Text(2)));
+}
+bool Live2DClearSyncRow(ApiCall& c) {
+  Live2DClearSync(c.Text(0));
+  return Live2DAnswer(c, true);
+}
+bool Live2DSetVoiceLipSyncRow(ApiCall& c) {
+  Live2DSetVoiceLipSync(c.Text(0), c.Real(1, 1) != 0.0);
   return Live2DAnswer(c, true);
 }
 
@@ -44,10 +100,32 @@ constexpr ApiMethod kLive2DBridgeMethods[] = {
     {"attachModel", &Live2DAttachModelRow},
     {"detachModel", &Live2DDetachModelRow},
     {"setMotionSoundMode", &Live2DSoundModeRow},
+    {"loadModel", &Live2DLoadModelRow},
+    {"removeModel", &Live2DRemoveModelRow},
+    {"removeAll", &Live2DRemoveAllRow},
+    {"setPosition", &Live2DSetPositionRow},
+    {"setScale", &Live2DSetScaleRow},
+    {"setOpacity", &Live2DSetOpacityRow},
+    {"setVisible", &Live2DSetVisibleRow},
+    {"playMotion", &Live2DPlayMotionRow},
+    {"playRandomMotion", &Live2DPlayRandomMotionRow},
+    {"stopMotion", &Live2DStopMotionRow},
+    {"setExpression", &Live2DSetExpressionRow},
+    {"setRandomExpression", &Live2DSetRandomExpressionRow},
+    {"setParam", &Live2DSetParamRow},
+    {"addParam", &Live2DAddParamRow},
+    {"setDrag", &Live2DSetDragRow},
+    {"setLipSync", &Live2DSetLipSyncRow},
+    {"setAutoBlink", &Live2DSetAutoBlinkRow},
+    {"setAutoBreath", &Live2DSetAutoBreathRow},
+    {"addVoiceSync", &Live2DAddVoiceSyncRow},
+    {"addFrameSync", &Live2DAddFrameSyncRow},
+    {"clearSync", &Live2DClearSyncRow},
+    {"setVoiceLipSync", &Live2DSetVoiceLipSyncRow},
 };
 
 }  // namespace
 
-bool Live2DApiObject(ApiCall& c) { return RunMethodTableOrStandIn(kLive2DBridgeMethods, c); }
+bool Live2DApiObject(ApiCall& c) { return RunMethodTable(kLive2DBridgeMethods, c); }
 
 }  // namespace torvex

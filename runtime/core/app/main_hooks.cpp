@@ -112,7 +112,9 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/plugins/debug_tools_bridge.h"
 #include "runtime/plugins/genre_host_hooks.h"
+#include "runtime/media/audio_channels.h"
 #include "runtime/plugins/live2d_bridge.h"
+#include "runtime/scene3d/lip_interval.h"
 #include "runtime/plugins/model_draw.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/steam_bridge.h"
@@ -649,7 +651,8 @@ void InstallSubsystemHooks() {
     RunPluginShutdownSteps();
   };
   SetLive2DSoundHooks({[](const std::string& name) { return PlaySe(name); },
-                       [](const std::string& name) { return Sound::Voice::Play(name); }});
+                       [](const std::string& name) { return Sound::Voice::Play(name); }, &IsVoicePlaying,
+                       &GetVoicePositionMs, &GetVoiceLevel, &GetLipInterval});
   hooks.start_steam_early = [](const std::string& exe_folder) { StartSteamEarly(exe_folder); };
   hooks.flush_early_steam_start = &FlushEarlySteamStart;
   hooks.shutdown_steam_at_exit = &ShutdownSteamAtExit;

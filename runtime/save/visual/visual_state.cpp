@@ -17,6 +17,7 @@
 #include "runtime/media/sound_settings.h"
 #include "runtime/plugins/genre_call_wrappers.h"
 #include "runtime/plugins/genre_host_hooks.h"
+#include "runtime/plugins/live2d_bridge.h"
 #include "runtime/storage/path_forms.h"
 #include "runtime/save/visual/byte_cursor.h"
 #include "runtime/save/visual/filter_cutin_restore.h"
@@ -267,8 +268,9 @@ void VisualStateHost::SetAutoSkip(const AutoSkipSettings&) { LogStandInOnce("Set
 bool VisualStateHost::ScenarioBackgroundShows(const std::string&) { return false; }
 void VisualStateHost::SetScenarioBackground(const std::string&) { LogStandInOnce("SetScenarioBackground"); }
 void VisualStateHost::ClearScenarioBackground() {}
-std::vector<std::uint8_t> VisualStateHost::SerializeLive2DState() { return {}; }
-void VisualStateHost::RestoreLive2DState(const std::vector<std::uint8_t>&) { LogStandInOnce("RestoreLive2DState"); }
+std::vector<std::uint8_t> VisualStateHost::SerializeLive2DState() { return Live2DSaveState(); }
+// A damaged block has restored what it could; the rest of the blob goes on.
+void VisualStateHost::RestoreLive2DState(const std::vector<std::uint8_t>& block) { Live2DRestoreState(block); }
 void VisualStateHost::LeaveNvlMode() { LogStandInOnce("LeaveNvlMode"); }
 void VisualStateHost::RestoreNvlPage(const std::vector<std::string>&) { LogStandInOnce("NvlPageState::RestorePage"); }
 std::vector<std::uint8_t> VisualStateHost::WriteMessageContext() { return {}; }
