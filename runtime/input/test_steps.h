@@ -54,9 +54,9 @@ struct TestStep {
 /// key-down and key-up press or release one key alone (a key held over
 /// several steps); move only moves the pointer; press and release do one
 /// half of a left click each, the button held over the steps between them
-/// (a drag, a gesture); confirm
-/// (real input only too) clicks and answers the question window titled
-/// CAPTION that the click opens; dismiss (real input only) presses the key,
+/// (a drag, a gesture); confirm (real input only) clicks and answers the
+/// question window titled CAPTION that the click opens; dismiss (real input
+/// only) presses the key,
 /// which opens a modal window titled CAPTION, and closes that window with a
 /// real Escape. pad presses a button of a virtual game pad
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
@@ -77,8 +77,8 @@ int TestKeyCode(std::string_view name);
 struct TestStepServices {
   std::function<bool(const InputEvent&)> inject;
   /// Real input: hands one request line to the outside driver ("click X Y
-  /// BUTTON", "press X Y BUTTON", "release X Y BUTTON", "move X Y", "wheel X Y NOTCHES", "key VK MODIFIERS",
-  /// "keydown VK", "keyup VK",
+  /// BUTTON", "press X Y BUTTON", "release X Y BUTTON", "move X Y",
+  /// "wheel X Y NOTCHES", "key VK MODIFIERS", "keydown VK", "keyup VK",
   /// "confirm X Y CAPTION yes|no", "close"; client
   /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
   /// While set, inject is not used.

@@ -1029,6 +1029,19 @@ std::vector<std::string> StoryLines(const fs::path& log_file,
   return lines;
 }
 
+// The checkpoints of a play in `work` against their goldens (NAME.png for
+// synthetic steps, x11-NAME.png with a little room for real input), and the
+// same frames moved by a pixel or changed must not match; the number of
+// checkpoints.
+int ExpectPlayCheckpoints(const std::string& steps, const fs::path& work, bool real) {
+  const fs::path captures = work / "captures";
+  const char* prefix = real ? "x11-" : "";
+  const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
+  const int count = e2e::ExpectCheckpointsMatch(steps, captures, work.filename().string(), prefix, tolerance);
+  e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", prefix, tolerance);
+  return count;
+}
+
 // Plays a steps file three times: as synthetic steps, then with real X
 // input without and with a window manager (work folders NAME + "Steps",
 // "Real", "Openbox"). Each run must end with exit code 0 and every request
@@ -1248,10 +1261,7 @@ TEST(SampleGestureTest, HeldButtonShowsTheRingAndTheReleaseRunsItsAction) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_gesture_steps.txt";
   const auto frames = [&steps](const fs::path& work, bool real) {
     const fs::path captures = work / "captures";
-    const char* prefix = real ? "x11-" : "";
-    const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
-    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, captures, work.filename().string(), prefix, tolerance), 1);
-    e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", prefix, tolerance);
+    EXPECT_EQ(ExpectPlayCheckpoints(steps, work, real), 1);
     // The press was at (640, 300): the lit plate 150 to the right, the right
     // arrow's light shaft on it, and nothing drawn where left would be.
     const ImageBgra ring = e2e::LoadCapture(captures, "gesture-ring");
@@ -1291,10 +1301,7 @@ TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_pointer_steps.txt";
   const auto frames = [&steps](const fs::path& work, bool real) {
     const fs::path captures = work / "captures";
-    const char* prefix = real ? "x11-" : "";
-    const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
-    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, captures, work.filename().string(), prefix, tolerance), 3);
-    e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", prefix, tolerance);
+    EXPECT_EQ(ExpectPlayCheckpoints(steps, work, real), 3);
     // はじめから in its lit blue; the strip's window changed with the wheel.
     const ImageBgra hover = e2e::LoadCapture(captures, "pointer-hover");
     ASSERT_EQ(hover.width, 1280);
