@@ -239,6 +239,44 @@ def write_cursor(path, width, height, hot_x, hot_y, pixel):
         f.write(struct.pack("<HHH", 0, 2, 1) + entry + png)
 
 
+def gesture_arrow(direction):
+    # A light arrow on a clear 64x64 square, pointing the gesture's way: drawn
+    # pointing up, the square turned for the others.
+    def draw(x, y):
+        u, v = {"up": (x, y), "down": (63 - x, 63 - y), "left": (63 - y, x), "right": (y, 63 - x)}[direction]
+        head = 8 <= v < 34 and abs(u - 31.5) <= (v - 8) * 0.9
+        shaft = 34 <= v < 56 and 24 <= u < 40
+        return (250, 245, 230, 255) if head or shaft else (0, 0, 0, 0)
+    return draw
+
+
+def gesture_ring(x, y):
+    # A pale band of radius 150 around the centre of a 360x360 square.
+    d2 = (x - 179.5) ** 2 + (y - 179.5) ** 2
+    return (200, 220, 255, 200) if 142 ** 2 <= d2 <= 158 ** 2 else (0, 0, 0, 0)
+
+
+def gesture_disc(size, color):
+    def draw(x, y):
+        c = (size - 1) / 2
+        return color if (x - c) ** 2 + (y - c) ** 2 <= (size / 2) ** 2 else (0, 0, 0, 0)
+    return draw
+
+
+def write_gesture_pictures():
+    # The mouse-gesture ring: one arrow per direction, and the decorations
+    # (backdrop, ring, hub, plate, lit plate).
+    folder = os.path.join(OUT, "gesture")
+    os.makedirs(folder, exist_ok=True)
+    for direction in ("up", "down", "left", "right"):
+        write_png(os.path.join(folder, direction + ".png"), 64, 64, gesture_arrow(direction))
+    write_png(os.path.join(folder, "backdrop.png"), 8, 8, lambda x, y: (10, 10, 30, 110))
+    write_png(os.path.join(folder, "ring.png"), 360, 360, gesture_ring)
+    write_png(os.path.join(folder, "hub.png"), 40, 40, gesture_disc(40, (240, 200, 60, 255)))
+    write_png(os.path.join(folder, "plate.png"), 96, 96, gesture_disc(96, (40, 60, 120, 220)))
+    write_png(os.path.join(folder, "plate_lit.png"), 96, 96, gesture_disc(96, (220, 150, 40, 240)))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -272,6 +310,7 @@ def main():
     write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
     write_dialog_pictures()
+    write_gesture_pictures()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
 

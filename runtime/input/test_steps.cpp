@@ -136,12 +136,14 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
       return false;
     };
     auto number = [&](int min, int max, int* value) { return ParseInt(NextWord(&rest), min, max, value); };
-    if (word == "click" || word == "right-click" || word == "move") {
-      step.kind = word == "click" ? TestStepKind::kClick
-                  : word == "move" ? TestStepKind::kMove
-                                   : TestStepKind::kRightClick;
+    if (word == "click" || word == "right-click" || word == "move" || word == "press" || word == "release") {
+      step.kind = word == "click"     ? TestStepKind::kClick
+                  : word == "move"    ? TestStepKind::kMove
+                  : word == "press"   ? TestStepKind::kPress
+                  : word == "release" ? TestStepKind::kRelease
+                                      : TestStepKind::kRightClick;
       if (!number(0, kDesignWidth - 1, &step.x) || !number(0, kDesignHeight - 1, &step.y)) {
-        return bad("a click or a move needs X 0..1279 and Y 0..719");
+        return bad("a click, press, release or move needs X 0..1279 and Y 0..719");
       }
     } else if (word == "key" || word == "dismiss") {
       step.kind = word == "key" ? TestStepKind::kKey : TestStepKind::kDismiss;
@@ -384,6 +386,8 @@ void TestStepRunner::ClickAt(const TestStep& step, bool right) {
     const std::string at = std::to_string(down.x) + " " + std::to_string(down.y);
     if (step.kind == TestStepKind::kMove) {
       Drive("move " + at);
+    } else if (step.kind == TestStepKind::kPress || step.kind == TestStepKind::kRelease) {
+      Drive((step.kind == TestStepKind::kPress ? "press " : "release ") + at + " 1");
     } else if (step.kind == TestStepKind::kConfirm) {
       Drive("confirm " + at + " " + step.name + " " + step.text);
     } else {
@@ -394,6 +398,11 @@ void TestStepRunner::ClickAt(const TestStep& step, bool right) {
   if (step.kind == TestStepKind::kMove) {
     down.kind = InputKind::kMouseMove;
     down.button = MouseButton::kNone;
+    m_services.inject(down);
+    return;
+  }
+  if (step.kind == TestStepKind::kPress || step.kind == TestStepKind::kRelease) {
+    if (step.kind == TestStepKind::kRelease) down.kind = InputKind::kMouseUp;
     m_services.inject(down);
     return;
   }
@@ -473,6 +482,8 @@ void TestStepRunner::OnFrame() {
         ClickAt(step, step.kind == TestStepKind::kRightClick);
         break;
       case TestStepKind::kMove:
+      case TestStepKind::kPress:
+      case TestStepKind::kRelease:
         ClickAt(step, false);
         break;
       case TestStepKind::kConfirm:

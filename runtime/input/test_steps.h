@@ -24,7 +24,7 @@ class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss, kPress, kRelease
 };
 
 struct TestStep {
@@ -39,7 +39,8 @@ struct TestStep {
 };
 
 /// Parses the steps text, one step a line ('#' starts a comment):
-///   click X Y | right-click X Y | move X Y | key [Alt+|Ctrl+|Shift+]NAME |
+///   click X Y | right-click X Y | move X Y | press X Y | release X Y |
+///   key [Alt+|Ctrl+|Shift+]NAME |
 ///   key-down NAME | key-up NAME |
 ///   wheel N | choose N |
 ///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
@@ -51,9 +52,11 @@ struct TestStep {
 /// frame-after waits for TEXT in the log and logs the time from that
 /// line to the next presented frame. Both log "[計測] NAME: ..." lines.
 /// key-down and key-up press or release one key alone (a key held over
-/// several steps); move only moves the pointer, which real input alone can do; confirm
-/// (real input only too) clicks and answers the question window titled
-/// CAPTION that the click opens; dismiss (real input only) presses the key,
+/// several steps); move only moves the pointer; press and release do one
+/// half of a left click each, the button held over the steps between them
+/// (a drag, a gesture); confirm (real input only) clicks and answers the
+/// question window titled CAPTION that the click opens; dismiss (real input
+/// only) presses the key,
 /// which opens a modal window titled CAPTION, and closes that window with a
 /// real Escape. pad presses a button of a virtual game pad
 /// (A, B, Up, Down, Left, Right, Start, LB, RB) for at least 100 ms and
@@ -74,8 +77,8 @@ int TestKeyCode(std::string_view name);
 struct TestStepServices {
   std::function<bool(const InputEvent&)> inject;
   /// Real input: hands one request line to the outside driver ("click X Y
-  /// BUTTON", "move X Y", "wheel X Y NOTCHES", "key VK MODIFIERS",
-  /// "keydown VK", "keyup VK",
+  /// BUTTON", "press X Y BUTTON", "release X Y BUTTON", "move X Y",
+  /// "wheel X Y NOTCHES", "key VK MODIFIERS", "keydown VK", "keyup VK",
   /// "confirm X Y CAPTION yes|no", "close"; client
   /// coordinates, buttons 1 left 2 middle 3 right); false when it is gone.
   /// While set, inject is not used.

@@ -94,7 +94,7 @@ bool StepFade(ButtonFade* f, std::uint32_t now, bool tooltip) {
   const double d = std::max(f->durationMs, 1);
   if (elapsed < static_cast<std::uint32_t>(f->durationMs)) {
     const double t = std::clamp(elapsed / d, 0.0, 1.0);
-    const float p = static_cast<float>(1.0 - std::pow(1.0 - t, 3.0));
+    const float p = static_cast<float>(f->eased ? 1.0 - std::pow(1.0 - t, 3.0) : t);
     f->opacity = f->fadingIn ? p : 1.0f - p;
     f->offset = (f->fadingIn ? 1.0f - p : p) * f->slideDistance;
     return true;
@@ -281,12 +281,16 @@ void SetButtonsLocked(bool locked) {
   if (locked) {
     f.opacity = 1.0f;
     f.fadingIn = f.fadingOut = false;
+    // A window faded out with the pointer away must not stay unseen once locked.
+    s.hoverFade.opacity = 1.0f;
+    s.hoverFade.fadingIn = s.hoverFade.fadingOut = false;
   } else {
     if (!s.visible) {
       f.opacity = 0.0f;
       f.fadingIn = f.fadingOut = false;
     }
     UpdateButtonProximityFade();
+    UpdateMessageWindowHoverFade();
   }
   SetLockTooltip(locked);
   MarkMessageWindowDirty();
@@ -323,7 +327,10 @@ std::int32_t HitTestMessageButton(std::int32_t x, std::int32_t y) {
 
 bool MessageWindowMouseHandler(MessageMouse kind, int x, int y) {
   MessageWindowState& s = S();
-  if (kind == MessageMouse::kMove) LastPointer() = {true, x, y};
+  if (kind == MessageMouse::kMove) {
+    LastPointer() = {true, x, y};
+    UpdateMessageWindowHoverFade();
+  }
   if (!s.visible || s.buttons.empty()) return false;
   int dx = 0, dy = 0;
   ClientToDesign(x, y, &dx, &dy);
@@ -451,13 +458,34 @@ void UpdateButtonProximityFade() {
   }
 }
 
+void UpdateMessageWindowHoverFade() {
+  MessageWindowState& s = S();
+  if (s.buttonsLocked || !s.visible || !LastPointer().known) return;
+  int dx = 0, dy = 0;
+  ClientToDesign(LastPointer().x, LastPointer().y, &dx, &dy);
+  const MessageWindowRect r = PlaceMessageWindow(s, kDesignWidth, kDesignHeight);
+  ButtonFade& f = s.hoverFade;
+  const int m = f.proximityMargin;
+  const bool outside = dx < r.x - m || dx >= r.x + r.width + m || dy < r.y - m || dy >= r.y + r.height + m;
+  // A fade that turns back starts from the opacity reached.
+  if (outside && f.opacity > 0.0f && !f.fadingOut) {
+    StartFadeOut(&f, Tick(), f.opacity);
+  } else if (!outside && f.opacity < 1.0f && !f.fadingIn) {
+    StartFadeIn(&f, Tick(), f.opacity);
+  }
+}
+
 bool TickMessageWindowFades() {
   MessageWindowState& s = S();
+  UpdateMessageWindowHoverFade();
   const std::uint32_t now = Tick();
   const bool tooltip = StepFade(&s.tooltipFade, now, true);
   const bool buttons = StepFade(&s.buttonsFade, now, false);
+  // The hover fade changes the frame's opacity, not its pixels.
+  StepFade(&s.hoverFade, now, false);
   if (tooltip || buttons) MarkMessageWindowDirty();
-  return s.tooltipFade.fadingIn || s.tooltipFade.fadingOut || s.buttonsFade.fadingIn || s.buttonsFade.fadingOut;
+  return s.tooltipFade.fadingIn || s.tooltipFade.fadingOut || s.buttonsFade.fadingIn || s.buttonsFade.fadingOut ||
+         s.hoverFade.fadingIn || s.hoverFade.fadingOut;
 }
 
 void DrawMessageButtons(TextCanvas* canvas, std::int32_t frameWidth) {

@@ -50,6 +50,8 @@ struct ButtonFade {
   std::int32_t proximityMargin = 40;  ///< buttons only
   std::int32_t tooltipButton = -1;    ///< tooltip only
   std::int32_t offsetY = -4;          ///< tooltip only
+  /// Ease-out; a linear fade turns back from the opacity it reached.
+  bool eased = true;
 };
 
 struct PauseSegment {
@@ -118,8 +120,12 @@ struct MessageWindowState {
   std::vector<MessageWindowButton> buttons;
   std::int32_t hoveredButton = -1, pressedButton = -1;
   std::uint8_t buttonsLocked = 1;
-  ButtonFade tooltipFade{0.0f, 0.0f, false, false, 0, 200, 8.0f, 0, -1, -4};
+  ButtonFade tooltipFade{0.0f, 0.0f, false, false, 0, 200, 8.0f, 0, -1, -4, true};
   ButtonFade buttonsFade;
+  /// The whole window while the buttons are unlocked: it fades out when the
+  /// pointer leaves the window and its margin (proximityMargin here), and
+  /// back in when the pointer returns. Drawn as the frame's opacity.
+  ButtonFade hoverFade{1.0f, 0.0f, false, false, 0, 250, 0.0f, 40, -1, 0, false};
   std::int32_t hideCounter = 0;  ///< bumped by the hide button; waits compare it
 
   // Name box.
@@ -171,8 +177,13 @@ MessageWindowRect PlaceMessageWindow(const MessageWindowState& s, int client_wid
 void FitMessageWindowToMain();
 /// Where the last fit or render put the window.
 const MessageWindowRect& GetMessageWindowPlacement();
-/// Steps the button and tooltip fades; whether one is still running.
+/// Steps the button, tooltip and hover fades (the hover fade first follows
+/// the pointer); whether one is still running.
 bool TickMessageWindowFades();
+/// Starts the window's hover fade out when the last pointer position lies
+/// outside the window by more than its margin, back in when inside; nothing
+/// while the buttons are locked, the window is hidden or no pointer was seen.
+void UpdateMessageWindowHoverFade();
 std::uint32_t ResolveMessageTextColour(std::uint32_t colour, std::uint8_t readLine);
 /// The window's fonts, shadow, outline and ruby colour for text in `colour`.
 HorizontalTextStyle MessageTextStyle(const MessageWindowState& s, std::uint32_t colour);

@@ -90,7 +90,8 @@ void ApplyMessageFrameOpacity(float x) {
   FadeState& f = F();
   const bool held = FrameHoldsOverlay();
   const bool visible = GetMessageWindowState().visible != 0;
-  float value = held ? x : 1.0f;
+  // The hover fade of a window with unlocked buttons dims the frame too.
+  float value = held ? x * GetMessageWindowState().hoverFade.opacity : 1.0f;
   if (f.hiddenByFade) {
     if (!held || visible) {
       f.hiddenByFade = false;

@@ -16,7 +16,10 @@
 #include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/title_screen.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/api/message_window_tick.h"
+#include "runtime/core/user_config.h"
+#include "runtime/input/gesture_ring.h"
 #include "runtime/render/cutin_filter_state.h"
 #include "runtime/render/render_core.h"
 #include "runtime/scenario/scenario_waits.h"
@@ -65,6 +68,14 @@ class SamplePictures : public ApiTest {
     ASSERT_TRUE(m_engine->ExecFile("system/Config", result)) << result;
   }
   void TearDown() override {
+    // The sample's start-up sets up its gesture ring; the tests after these
+    // start without one (its textures go with the render core).
+    for (const char* direction : {"up", "down", "left", "right"}) {
+      UserConfig::Instance().SetGestureAction(direction, "");
+      UserConfig::Instance().SetGestureImage(direction, "");
+    }
+    HideGestureDecoration();
+    SetGestureDecoration({});
     ShutdownApiHost();
     SetHostClockForTest(nullptr);
     SetHostWindowProbeForTest(nullptr);

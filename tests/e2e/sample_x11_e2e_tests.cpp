@@ -234,6 +234,11 @@ class XInputDriver {
     if (words[0] == "click" && words.size() == 4) {
       return RunTool(with(move, {words[1], words[2], "click", words[3]}), m_x.env()) == 0;
     }
+    // One half of a click: the button stays down over the moves between.
+    if ((words[0] == "press" || words[0] == "release") && words.size() == 4) {
+      return RunTool(with(move, {words[1], words[2], words[0] == "press" ? "mousedown" : "mouseup", words[3]}),
+                     m_x.env()) == 0;
+    }
     if (words[0] == "wheel" && words.size() == 4) {
       const int notches = std::atoi(words[3].c_str());
       return RunTool(with(move, {words[1], words[2], "click", "--repeat", std::to_string(std::abs(notches)),
@@ -816,6 +821,37 @@ TEST_P(SampleCommandRealInputTest, APadQuarterCircleWithAIsTheExecutedCommand) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCommandRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
+// The message window with its buttons unlocked (tests/data/e2e/hoverfade in
+// place of the opening) under the real pointer: shown while the pointer is
+// over it or within its margin, faded away when the pointer is far above,
+// shown again when it comes back. Without a window manager and under
+// openbox.
+class SampleHoverFadeRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleHoverFadeRealInputTest, TheWindowFadesWhileThePointerIsAway) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  fs::path work;
+  const fs::path data = fs::path(TORVEX_E2E_DATA_DIR) / "hoverfade";
+  ASSERT_NO_FATAL_FAILURE(
+      PlayOverlayWithRealInput(window_manager ? "HoverFadeOpenbox" : "HoverFade", data, window_manager, 120, &work));
+  const fs::path captures = work / "captures";
+  const ImageBgra shown = e2e::LoadCapture(captures, "hover-shown");
+  const ImageBgra margin = e2e::LoadCapture(captures, "hover-margin");
+  const ImageBgra away = e2e::LoadCapture(captures, "hover-away");
+  const ImageBgra back = e2e::LoadCapture(captures, "hover-back");
+  ASSERT_EQ(shown.width * 10000 + shown.height, 1280 * 10000 + 720);
+  // The window's dark panel (0, 520 and down) over the lighter room.
+  const double panel = ToneOf(shown, 100, 600, 300, 80).light;
+  EXPECT_GT(ToneOf(away, 100, 600, 300, 80).light, panel + 20.0) << "the window faded with the pointer away";
+  EXPECT_NEAR(ToneOf(margin, 100, 600, 300, 80).light, panel, 2.0) << "within the margin it stays";
+  EXPECT_NEAR(ToneOf(back, 100, 600, 300, 80).light, panel, 2.0) << "the pointer back over it brings it back";
+  // Above the window nothing changes.
+  EXPECT_LE(e2e::CountUnlikePixels(shown, away, 470, 2), 1280 * 470 / 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleHoverFadeRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
 // The sample's bar of picture buttons (tests/data/e2e/skinned_bar in place
 // of the opening) worked with the real pointer: resting on the top edge
 // slides the bar down with the bell button lit, a real click on the bell
@@ -991,6 +1027,19 @@ std::vector<std::string> StoryLines(const fs::path& log_file,
     }
   }
   return lines;
+}
+
+// The checkpoints of a play in `work` against their goldens (NAME.png for
+// synthetic steps, x11-NAME.png with a little room for real input), and the
+// same frames moved by a pixel or changed must not match; the number of
+// checkpoints.
+int ExpectPlayCheckpoints(const std::string& steps, const fs::path& work, bool real) {
+  const fs::path captures = work / "captures";
+  const char* prefix = real ? "x11-" : "";
+  const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
+  const int count = e2e::ExpectCheckpointsMatch(steps, captures, work.filename().string(), prefix, tolerance);
+  e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", prefix, tolerance);
+  return count;
 }
 
 // Plays a steps file three times: as synthetic steps, then with real X
@@ -1199,6 +1248,46 @@ TEST(SampleWheelRightClickTest, RealInputShowsWhatTheStepsShow) {
   EXPECT_TRUE((restore + 2)->starts_with("表示: \""));
 }
 
+// A mouse gesture at the opening's first waiting line: the left button held
+// and the pointer moved right show the ring of arrows around the press point
+// (right lit, left without an action left out), and the release runs the
+// right gesture's action, the next line. Played as synthetic steps and with
+// real X input without and with a window manager: the same lines in the
+// same order, and the ring's frame matches its golden image.
+TEST(SampleGestureTest, HeldButtonShowsTheRingAndTheReleaseRunsItsAction) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_gesture_steps.txt";
+  const auto frames = [&steps](const fs::path& work, bool real) {
+    const fs::path captures = work / "captures";
+    EXPECT_EQ(ExpectPlayCheckpoints(steps, work, real), 1);
+    // The press was at (640, 300): the lit plate 150 to the right, the right
+    // arrow's light shaft on it, and nothing drawn where left would be.
+    const ImageBgra ring = e2e::LoadCapture(captures, "gesture-ring");
+    ASSERT_EQ(ring.width, 1280);
+    const std::uint8_t* lit_plate = ring.pixels.data() + static_cast<std::size_t>(300 - 40) * ring.stride + 790 * 4;
+    EXPECT_GT(lit_plate[2], lit_plate[0] + 60) << "the lit plate is orange";
+    EXPECT_GT(ToneOf(ring, 770, 290, 40, 20).light, 200.0) << "the right arrow";
+    EXPECT_GT(ToneOf(ring, 600, 108, 80, 16).colour, ToneOf(ring, 450, 292, 80, 16).colour + 25.0)
+        << "up has its blue plate, left none";
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "Gesture", "sample_gesture_steps.txt",
+      {"表示: \"", "[ジェスチャー]", "[クリック待ち] ジェスチャー", "[TestSteps] 終わりまで"},
+      frames);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  const std::vector<std::string>& lines = seen[0];
+  const auto gesture = std::find(lines.begin(), lines.end(), "[ジェスチャー] right -> advance");
+  ASSERT_NE(gesture, lines.end());
+  ASSERT_NE(gesture + 1, lines.end());
+  EXPECT_TRUE(std::find_if(gesture + 1, lines.end(), [](const std::string& l) { return l.starts_with("表示: \""); }) !=
+              lines.end())
+      << "the release advanced a line";
+}
+
 // The title under the pointer: moved onto はじめから it lights the button
 // and takes the hover shape; Down and Return open the load menu from the
 // next button; a right click opens the guide's faces, whose strip the
@@ -1212,10 +1301,7 @@ TEST(SamplePointerTest, HoverKeysAndAScrollingScreenShowWhatTheStepsShow) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_pointer_steps.txt";
   const auto frames = [&steps](const fs::path& work, bool real) {
     const fs::path captures = work / "captures";
-    const char* prefix = real ? "x11-" : "";
-    const GoldenTolerance tolerance = real ? GoldenTolerance{2, 0.001} : GoldenTolerance{};
-    EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, captures, work.filename().string(), prefix, tolerance), 3);
-    e2e::ExpectAlteredCopiesFail(steps, captures, work / "altered", prefix, tolerance);
+    EXPECT_EQ(ExpectPlayCheckpoints(steps, work, real), 3);
     // はじめから in its lit blue; the strip's window changed with the wheel.
     const ImageBgra hover = e2e::LoadCapture(captures, "pointer-hover");
     ASSERT_EQ(hover.width, 1280);

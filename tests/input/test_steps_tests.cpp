@@ -55,7 +55,8 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"wait-log   ", "line 1: wait-log"},         {"checkpoint ../x", "line 1: a checkpoint name"},
       {"checkpoint a 101", "line 1: a tolerance"}, {"measure idle", "line 1: measure"},
       {"frame-after x", "line 1: frame-after"},    {"quit now", "line 1: unexpected text"},
-      {"jump 3", "line 1: unknown step"},           {"move 5", "line 1: a click or a move"},
+      {"jump 3", "line 1: unknown step"},           {"move 5", "line 1: a click"},
+      {"press 5", "line 1: a click"},               {"release 1 720", "line 1: a click"},
       {"key Hyper+A", "line 1: unknown modifier"},  {"key Alt+", "line 1: unknown key"},
       {"confirm 1 2 Q maybe", "line 1: confirm needs a window title"},
       {"confirm 1 2", "line 1: confirm needs a window title"},
@@ -388,6 +389,41 @@ TEST_F(TestStepRunnerTest, MoveIsAPointerMoveAndConfirmNeedsRealInput) {
     EXPECT_EQ(m_quit, 3) << steps;
     EXPECT_TRUE(m_events.empty());
   }
+}
+
+// A drag: the button goes down at the first point, the pointer moves with it
+// held, and it comes up at the second; real input asks the driver for each
+// half alone.
+TEST_F(TestStepRunnerTest, PressAndReleaseAreTheTwoHalvesOfADrag) {
+  TestStepRunner drag = Make("press 200 100\nmove 400 100\nrelease 400 100\nquit\n");
+  drag.OnFrame();
+  EXPECT_EQ(m_quit, 0);
+  ASSERT_EQ(m_events.size(), 3u);
+  const std::pair<InputKind, MouseButton> kinds[] = {{InputKind::kMouseDown, MouseButton::kLeft},
+                                                     {InputKind::kMouseMove, MouseButton::kNone},
+                                                     {InputKind::kMouseUp, MouseButton::kLeft}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::make_pair(m_events[i].kind, m_events[i].button), kinds[i]) << i;
+    EXPECT_EQ(std::make_pair(m_events[i].x, m_events[i].y), std::make_pair(i == 0 ? 100 : 200, 50)) << i;
+  }
+
+  std::vector<TestStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseTestSteps("press 200 100\nrelease 400 100\n", &steps, &error)) << error;
+  std::vector<std::string> requests;
+  TestStepServices services;
+  services.drive = [&](const std::string& request) {
+    requests.push_back(request);
+    return true;
+  };
+  services.driven = [] { return 1; };
+  services.client_size = [](int* w, int* h) {
+    *w = 640;
+    *h = 360;
+  };
+  TestStepRunner real(std::move(steps), std::move(services));
+  for (int frame = 0; frame < 4; ++frame) real.OnFrame();
+  EXPECT_EQ(requests, (std::vector<std::string>{"press 100 50 1", "release 200 50 1"}));
 }
 
 TEST_F(TestStepRunnerTest, TextWaitLastsUntilTheTextIsOut) {

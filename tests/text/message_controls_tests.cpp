@@ -238,6 +238,52 @@ TEST_F(MessageControlsTest, LockFlipsAutoHideAndSwapsTheLockTooltip) {
   EXPECT_EQ(GetMessageWindowState().buttonsFade.opacity, 1.0f);
 }
 
+// With the buttons unlocked the whole window fades out once the pointer is
+// farther than the margin (40) from it and back in when it returns; a fade
+// that turns back goes on from the opacity it reached. Locking shows the
+// window again at once.
+TEST_F(MessageControlsTest, UnlockedWindowFadesWithThePointerBeyondItsMargin) {
+  StartFrameClock(25);
+  ShowWindow();  // (0, 500) to (1280, 700): outside below 460 or from 740 down
+  MessageWindowState& s = GetMessageWindowState();
+  SetButtonsLocked(false);
+  const auto frames = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      AdvanceFrameClock();
+      TickMessageWindowFades();
+    }
+  };
+  const struct {
+    int x, y;
+    bool fading_out;
+  } kPoints[] = {{600, 460, false}, {0, 739, false},    {1319, 600, false}, {-40, 600, false},
+                 {600, 459, true},  {600, 740, true},   {1320, 600, true},  {-41, 600, true}};
+  for (const auto& p : kPoints) {
+    s.hoverFade = ButtonFade{1.0f, 0.0f, false, false, 0, 250, 0.0f, 40, -1, 0, false};
+    MessageWindowMouseHandler(MessageMouse::kMove, p.x, p.y);
+    EXPECT_EQ(s.hoverFade.fadingOut, p.fading_out) << p.x << "," << p.y;
+  }
+  frames(10);  // 250 ms: gone
+  EXPECT_EQ(s.hoverFade.opacity, 0.0f);
+  EXPECT_FALSE(s.hoverFade.fadingOut);
+
+  MessageWindowMouseHandler(MessageMouse::kMove, 600, 600);
+  EXPECT_TRUE(s.hoverFade.fadingIn);
+  frames(4);  // 100 of 250 ms
+  EXPECT_NEAR(s.hoverFade.opacity, 0.4f, 0.01f);
+  MessageWindowMouseHandler(MessageMouse::kMove, 600, 100);  // turns back from 0.4
+  frames(1);
+  EXPECT_NEAR(s.hoverFade.opacity, 0.3f, 0.01f);
+
+  // Locked, the window shows whatever the pointer does.
+  SetButtonsLocked(true);
+  EXPECT_EQ(s.hoverFade.opacity, 1.0f);
+  MessageWindowMouseHandler(MessageMouse::kMove, 600, 100);
+  frames(2);
+  EXPECT_EQ(s.hoverFade.opacity, 1.0f);
+  StartFrameClock(0);
+}
+
 TEST_F(MessageControlsTest, AnimationSettersKeepValuesForNegativeArguments) {
   SetButtonsAnimation(-1, -1, -1);
   EXPECT_EQ(GetMessageWindowState().buttonsFade.durationMs, 250);
