@@ -14,15 +14,15 @@ namespace {
 
 TScriptValue IsReady(const QueryCall&) { return TruthResult(GetScene3DView().IsRendererReady()); }
 
-TScriptValue CreateInstances(const QueryCall& c) {
+TScriptValue Scene3DQueryCreateInstances(const QueryCall& c) {
   return query_values::Number(CreateSceneInstances(c.Int(0, 0), c.Int(1, 0), c.Int(2, 100)));
 }
 
-TScriptValue RunAction(const QueryCall& c) {
+TScriptValue Scene3DQueryRunAction(const QueryCall& c) {
   return query_values::Text(GetScene3DActionHost().RunAction(c.Int(0, 0)));
 }
 
-TScriptValue FindActor(const QueryCall& c) { return query_values::Number(FindScene3DActor(c.Text(0))); }
+TScriptValue Scene3DQueryFindActor(const QueryCall& c) { return query_values::Number(FindScene3DActor(c.Text(0))); }
 
 TScriptValue ActionEventCount(const QueryCall&) {
   return query_values::Number(static_cast<double>(GetScene3DActionSettings().actionEvents.size()));
@@ -63,7 +63,7 @@ const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "addStreamedModel", StandInZero},
     {"Scene3D", "streamedModelHandle", StandInZero},
     {"Scene3D", "streamedLoadedCount", StandInZero},
-    {"Scene3D", "createInstances", CreateInstances},
+    {"Scene3D", "createInstances", Scene3DQueryCreateInstances},
     {"Scene3D", "setInstance", StandInZero},
     {"Scene3D", "setInstanceCount", StandInZero},
     {"Scene3D", "addInstanceColliders", StandInZero},
@@ -81,7 +81,7 @@ const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "setActorActive", StandInZero},
     {"Scene3D", "setActorPosition", StandInZero},
     {"Scene3D", "setActorGroup", StandInZero},
-    {"Scene3D", "runAction", RunAction},
+    {"Scene3D", "runAction", Scene3DQueryRunAction},
     {"Scene3D", "playerHp", StandInZero},
     {"Scene3D", "playerScore", StandInZero},
     {"Scene3D", "playerKills", StandInZero},
@@ -90,7 +90,7 @@ const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "playerY", StandInZero},
     {"Scene3D", "playerZ", StandInZero},
     {"Scene3D", "playerYaw", StandInZero},
-    {"Scene3D", "findActor", FindActor},
+    {"Scene3D", "findActor", Scene3DQueryFindActor},
     {"Scene3D", "actorAlive", StandInZero},
     {"Scene3D", "actorActive", StandInZero},
     {"Scene3D", "actorHp", StandInZero},
