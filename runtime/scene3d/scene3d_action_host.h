@@ -37,6 +37,9 @@ struct Scene3DActionLoopHooks {
   std::function<bool()> drawFrame;
   std::function<bool()> messageWindowVisible;
   std::function<void(bool visible)> setMessageWindowVisible;
+  /// A pointer move while the mouse is not captured: activity for the
+  /// cursor's auto-hide.
+  std::function<void()> mouseActivity;
 };
 void SetScene3DActionLoopHooks(Scene3DActionLoopHooks hooks);
 

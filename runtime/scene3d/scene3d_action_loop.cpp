@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "platform/pump.h"
+#include "platform/window.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/scene3d/action_settings.h"
 #include "runtime/scene3d/scene3d_action_host.h"
@@ -32,6 +33,8 @@ bool ActionQuitRequested() {
 struct ActionFrameMessages {
   bool escape = false;
   bool clicked = false;
+  bool moved = false;  ///< the pointer moved while captured
+  int moveX = 0, moveY = 0;  ///< its latest client position
 };
 
 }  // namespace
@@ -85,6 +88,21 @@ std::string Scene3DActionHost::RunAction(std::int32_t timeoutMs) {
           if (!mouseLook) SetMouseLook(window, true);
         }
         if (event.kind == InputKind::kFocusOut) SetMouseLook(window, false);
+        if (event.kind == InputKind::kMouseMove) {
+          if (mouseLook) {
+            messages.moved = true;
+            messages.moveX = event.x;
+            messages.moveY = event.y;
+          } else if (hooks.mouseActivity) {
+            hooks.mouseActivity();
+          }
+        }
+      }
+      // The pointer is put back to the centre at every poll, so where the
+      // latest move left it is the relative motion since then.
+      DesktopRect client, monitor;
+      if (messages.moved && mouseLook && GetClientAndMonitorRects(window, &client, &monitor)) {
+        AddRawMotion(client.x + messages.moveX - centerX, client.y + messages.moveY - centerY);
       }
       if (messages.escape) {
         result = "cancel";

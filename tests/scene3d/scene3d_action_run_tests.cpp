@@ -74,6 +74,7 @@ class ActionRunTest : public ::testing::Test {
       m_message_window = visible;
       m_message_window_changes.push_back(visible);
     };
+    hooks.mouseActivity = [this] { ++m_mouse_activity; };
     SetScene3DActionLoopHooks(std::move(hooks));
   }
   void TearDown() override {
@@ -92,6 +93,7 @@ class ActionRunTest : public ::testing::Test {
   std::unique_ptr<PlatformWindow> m_window;
   std::vector<std::function<void()>> m_steps;
   int m_frames_drawn = 0;
+  int m_mouse_activity = 0;
   bool m_quit = false;
   bool m_no_window = false;
   bool m_message_window = true;
@@ -178,6 +180,25 @@ TEST_F(ActionRunTest, KeysHeldAtTheStartAreNoPressesButAClickIsAShot) {
   EXPECT_EQ(m_host.RunAction(0), "cancel");
   EXPECT_FALSE(jumped);
   EXPECT_TRUE(shot) << "the click that captures the mouse also fires";
+}
+
+// While captured, a move is motion away from the client centre (the poll
+// puts the pointer back there); uncaptured, it is cursor activity.
+TEST_F(ActionRunTest, PointerMovesTurnTheViewOnlyWhileCaptured) {
+  InputEvent move;
+  move.kind = InputKind::kMouseMove;
+  move.x = 170;  // the centre of the 320 x 240 client is (160, 120)
+  move.y = 110;
+  ActionInputFrame looked;
+  m_steps = {[&] { Inject(move); },
+             [this] { Inject(ActionRunClick()); },
+             [&] { Inject(move); },
+             [&] { looked = m_host.lastInput; },
+             [this] { Inject(ActionRunKey(kVkEscape)); }};
+  EXPECT_EQ(m_host.RunAction(0), "cancel");
+  EXPECT_EQ(m_mouse_activity, 1);
+  EXPECT_EQ(looked.lookX, 10.0f);
+  EXPECT_EQ(looked.lookY, -10.0f);
 }
 
 // The view's instanced items: the limit, and nothing made without a mesh

@@ -625,6 +625,7 @@ void InstallScene3DActionLoopHooks() {
     if (visible) FitMessageWindowToMain();
     InvalidateMessageWindow();
   };
+  hooks.mouseActivity = &NoteMouseActivity;
   SetScene3DActionLoopHooks(std::move(hooks));
 }
 
