@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "runtime/core/stand_in_log.h"
+#include "runtime/game2d/game2d_platform.h"
 
 namespace torvex {
 namespace {
@@ -21,6 +22,16 @@ std::function<bool(const std::string&)>& StartsGameTest() {
 }
 
 }  // namespace
+
+Game2DHost& Game2DHost::Instance() {
+  static Game2DHost host;
+  return host;
+}
+
+void Game2DHost::SetPlatform(IGame2DPlatform* platform) {
+  m_platform = platform;
+  m_se_player = platform != nullptr ? platform->SePlayer() : nullptr;
+}
 
 bool Game2DHost::IsActive() { return false; }
 

@@ -20,11 +20,25 @@ struct Game2DScenarioBridge {
   std::function<bool(const std::string& script)> runScript;
 };
 
+class Game2DSePlayerWin;
+class IGame2DPlatform;
+
 struct Game2DHost final {
+  static Game2DHost& Instance();
+  /// Stores the platform and the sound-effect player it reports (null with
+  /// a null platform).
+  void SetPlatform(IGame2DPlatform* platform);
+  IGame2DPlatform* platform() const { return m_platform; }
+  Game2DSePlayerWin* sePlayer() const { return m_se_player; }
+
   /// True while a 2D game mode runs.
   static bool IsActive();
   /// Whether a system-script file starts a 2D game.
   static void SetScriptStartsGameTest(std::function<bool(const std::string& path)> test);
+
+ private:
+  IGame2DPlatform* m_platform = nullptr;
+  Game2DSePlayerWin* m_se_player = nullptr;
 };
 
 /// A name of the 2D scenario command tables (lower case).

@@ -50,8 +50,7 @@ void Scene3DActionHost::SetMouseLook(void* window, bool on) {
 }
 
 void Scene3DActionHost::PollInput(void* window, ActionInputFrame* frame) {
-  const bool in_front =
-      isForeground ? isForeground(window) : window != nullptr && window == GetActiveWindowHandle();
+  const bool in_front = InFront(window);
   if (in_front) {
     auto down = [](int vk) { return IsKeyStateDown(vk); };
     if (down(kVkW) || down(kVkUp)) frame->moveY += 1;

@@ -1,10 +1,29 @@
 #include "runtime/scene3d/scene3d_action_host.h"
 
+#include "runtime/scene3d/scene3d_view.h"
+
 namespace torvex {
 
 Scene3DActionHost& GetScene3DActionHost() {
   static Scene3DActionHost host;
   return host;
+}
+
+int CreateSceneInstances(int mesh, int material, std::int32_t count) {
+  GetScene3DActionHost();
+  return GetScene3DView().CreateInstances(mesh, material, count);
+}
+
+void SetScene3DHud(bool crosshair, bool stats) {
+  Scene3DActionHost& host = GetScene3DActionHost();
+  host.hudFirst = crosshair;
+  host.hudSecond = stats;
+}
+
+std::int32_t FindScene3DActor(const std::string& name) {
+  const std::map<std::string, std::int32_t>& ids = GetScene3DActionHost().actorIds;
+  auto it = ids.find(name);
+  return it != ids.end() ? it->second : 0;
 }
 
 void Scene3DActionHost::AddRawMotion(std::int32_t dx, std::int32_t dy) {

@@ -1,7 +1,9 @@
-// The host of the 3D action mode, as far as its input needs it: the mouse
-// look switch and its raw motion, the key edges of the last poll and the
-// view toggle. The action loop itself is not built yet; SetMouseLook and
-// PollInput are the input subsystem's (runtime/input/scene3d_action_input.cpp).
+// The host of the 3D action mode: its blocking run loop, the mouse look
+// switch and its raw motion, the key edges of the last poll, the view toggle,
+// the HUD flags and the actor names. The action world the loop would step
+// (player, actors, physics) is not built yet, so a run reads input, draws
+// and ends by Escape, a quit or its time limit. SetMouseLook and PollInput
+// are the input subsystem's (runtime/input/scene3d_action_input.cpp).
 // Main thread only.
 #pragma once
 
@@ -9,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <string>
+
+#include "platform/window.h"
 
 namespace torvex {
 
@@ -19,8 +23,34 @@ struct ActionInputFrame {
   bool run = false, jump = false, attack = false, hold = false, interact = false;
 };
 
+/// What the run loop reaches outside the 3D scene; the program installs
+/// them (runtime/core/app). A run does not start without a host window.
+struct Scene3DActionLoopHooks {
+  std::function<void*()> hostWindow;
+  /// The engine's quit request (a run ends with "cancel").
+  std::function<bool()> quitRequested;
+  /// Takes the waiting window messages as a nested pump; input for our
+  /// windows stays held for the loop. Without it: PumpPendingMessages.
+  std::function<void()> pumpMessages;
+  /// Draws and presents a frame when the run loop is not ticking; true
+  /// when one was presented.
+  std::function<bool()> drawFrame;
+  std::function<bool()> messageWindowVisible;
+  std::function<void(bool visible)> setMessageWindowVisible;
+  /// A pointer move while the mouse is not captured: activity for the
+  /// cursor's auto-hide.
+  std::function<void()> mouseActivity;
+};
+void SetScene3DActionLoopHooks(Scene3DActionLoopHooks hooks);
+
 class Scene3DActionHost final {
  public:
+  /// Plays the action mode until it ends; the reason: "cancel" (Escape or
+  /// the quit request), "timeout" (timeoutMs > 0 passed), or empty when the
+  /// run did not start (view not ready, a run in progress, no host window)
+  /// or a quit message ended it.
+  std::string RunAction(std::int32_t timeoutMs);
+
   /// Switches mouse look: the cursor hidden and kept at the client centre,
   /// relative motion collected into the raw deltas. Nothing when unchanged.
   void SetMouseLook(void* window, bool on);
@@ -35,13 +65,31 @@ class Scene3DActionHost final {
   std::int32_t rawDeltaX = 0, rawDeltaY = 0;
   bool spaceWasDown = false, eWasDown = false, fWasDown = false, vWasDown = false, leftWasDown = false;
   bool viewToggle = false;
-  bool hudFirst = true, hudSecond = true;
+  bool hudFirst = true, hudSecond = true;  ///< crosshair and hit-point bar
   std::map<std::string, std::int32_t> actorIds;
+  bool running = false;
+  /// Capture the mouse at the next run's start: the last run had it and
+  /// ended by its time limit or an event.
+  bool resumeCapture = false;
+  /// Frames of the last run, and the input sample of its latest frame.
+  std::int32_t lastRunFrames = 0;
+  ActionInputFrame lastInput;
 
   /// Whether `window` is the foreground window; tests replace it.
   std::function<bool(void* window)> isForeground;
+  bool InFront(void* window) const {
+    return isForeground ? isForeground(window) : window != nullptr && window == GetActiveWindowHandle();
+  }
 };
 
 Scene3DActionHost& GetScene3DActionHost();
+
+/// Scene3D.createInstances: an instanced item on the 3D view; its id, 0
+/// when nothing was made.
+int CreateSceneInstances(int mesh, int material, std::int32_t count);
+/// Scene3D.setHud: the crosshair and hit-point bar flags.
+void SetScene3DHud(bool crosshair, bool stats);
+/// Scene3D.findActor: the id registered under the name, 0 when none.
+std::int32_t FindScene3DActor(const std::string& name);
 
 }  // namespace torvex

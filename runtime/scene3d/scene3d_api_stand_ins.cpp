@@ -11,14 +11,14 @@ constexpr ApiStandInMethod kScene3DMethods[] = {
     {"setItemTransform"}, {"setItemVisible"}, {"setItemOpacity"}, {"clearItems"}, {"tweenItem"},
     {"tweenItemOpacity"}, {"spinItem"}, {"stopTweens"}, {"loadModel"}, {"addModel"}, {"setModelTransform"},
     {"setModelVisible"}, {"playModelAnimation"}, {"playModelAnimationFade"}, {"setModelAnimationSpeed"},
-    {"setItemShadow"}, {"setItemLod"}, {"setItemGroup"}, {"createInstances"}, {"setInstance"}, {"setInstanceCount"},
-    {"addInstanceColliders"}, {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHud"},
-    {"setHudText"}, {"pushActionEvent"}, {"setClearedEvent"}, {"setActorGroup"}, {"buildNavGrid"},
+    {"setItemShadow"}, {"setItemLod"}, {"setItemGroup"}, {"setInstance"}, {"setInstanceCount"},
+    {"addInstanceColliders"}, {"actionReset"}, {"setCameraMode"}, {"setLookSensitivity"}, {"setHudText"},
+    {"pushActionEvent"}, {"setClearedEvent"}, {"setActorGroup"}, {"buildNavGrid"},
     {"createTerrainNoise"}, {"createTerrainFromImage"}, {"addStreamedModel"}, {"removeBody"}, {"impulseRagdoll"},
     {"applyImpulse"}, {"setBodyVisual"}, {"setBodyVelocity"}, {"setBodyPosition"}, {"addBody"}, {"addJoint"},
     {"removeRagdoll"}, {"addRagdoll"}, {"addStaticItem"}, {"addStaticBox"}, {"addModelCollider"}, {"addActor"},
     {"setActorParams"}, {"setActorEvent"}, {"setActorPickup"}, {"setActorVisual"}, {"setActorActive"},
-    {"setActorPosition"}, {"runAction"},
+    {"setActorPosition"},
 };
 
 constexpr ApiStandInObject kObjects[] = {

@@ -1,8 +1,10 @@
-// 3D scene calls from expressions. The 3D renderer and the action host are
-// not built yet: every creating call and query but the readiness and the
-// recorded action events answers its neutral value (0, -1 for a clip that is not found, empty text), with the
+// 3D scene calls from expressions. The 3D renderer and the action world are
+// not built yet: every creating call and query but the readiness, the
+// instanced items, the action run, the actor names and the recorded action
+// events answers its neutral value (0, -1 for a clip that is not found, empty text), with the
 // argument guards that send short calls on to the host call.
 #include "runtime/scene3d/action_settings.h"
+#include "runtime/scene3d/scene3d_action_host.h"
 #include "runtime/scene3d/scene3d_view.h"
 #include "runtime/script/engine_queries.h"
 #include "runtime/script/script_builtins.h"
@@ -11,6 +13,16 @@ namespace torvex {
 namespace {
 
 TScriptValue IsReady(const QueryCall&) { return TruthResult(GetScene3DView().IsRendererReady()); }
+
+TScriptValue Scene3DQueryCreateInstances(const QueryCall& c) {
+  return query_values::Number(CreateSceneInstances(c.Int(0, 0), c.Int(1, 0), c.Int(2, 100)));
+}
+
+TScriptValue Scene3DQueryRunAction(const QueryCall& c) {
+  return query_values::Text(GetScene3DActionHost().RunAction(c.Int(0, 0)));
+}
+
+TScriptValue Scene3DQueryFindActor(const QueryCall& c) { return query_values::Number(FindScene3DActor(c.Text(0))); }
 
 TScriptValue ActionEventCount(const QueryCall&) {
   return query_values::Number(static_cast<double>(GetScene3DActionSettings().actionEvents.size()));
@@ -51,7 +63,7 @@ const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "addStreamedModel", StandInZero},
     {"Scene3D", "streamedModelHandle", StandInZero},
     {"Scene3D", "streamedLoadedCount", StandInZero},
-    {"Scene3D", "createInstances", StandInZero},
+    {"Scene3D", "createInstances", Scene3DQueryCreateInstances},
     {"Scene3D", "setInstance", StandInZero},
     {"Scene3D", "setInstanceCount", StandInZero},
     {"Scene3D", "addInstanceColliders", StandInZero},
@@ -69,7 +81,7 @@ const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "setActorActive", StandInZero},
     {"Scene3D", "setActorPosition", StandInZero},
     {"Scene3D", "setActorGroup", StandInZero},
-    {"Scene3D", "runAction", StandInEmptyText},
+    {"Scene3D", "runAction", Scene3DQueryRunAction},
     {"Scene3D", "playerHp", StandInZero},
     {"Scene3D", "playerScore", StandInZero},
     {"Scene3D", "playerKills", StandInZero},
@@ -78,7 +90,7 @@ const QueryEntry kScene3DQueries[] = {
     {"Scene3D", "playerY", StandInZero},
     {"Scene3D", "playerZ", StandInZero},
     {"Scene3D", "playerYaw", StandInZero},
-    {"Scene3D", "findActor", StandInZero},
+    {"Scene3D", "findActor", Scene3DQueryFindActor},
     {"Scene3D", "actorAlive", StandInZero},
     {"Scene3D", "actorActive", StandInZero},
     {"Scene3D", "actorHp", StandInZero},

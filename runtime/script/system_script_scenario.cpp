@@ -136,8 +136,9 @@ void ApplyPendingVisualState(const std::string* verb) {
   }
   VisualState::Deserialize(state.pendingVisualState);
   std::vector<std::uint8_t>().swap(state.pendingVisualState);
-  // The text only: a restored NVL page stays for the line run again.
-  ResetMessageText();
+  // The restored line starts from an empty window when it runs again; a
+  // restored NVL page stays as it was.
+  ClearMessageWindowUnlessNvl();
   if (verb != nullptr) DebugLog("[Scenario] " + *verb + " visual state restored (MW text cleared for re-execute)\n");
   if (state.loadFadeDone) {
     StartBlackScreenFadeIn(state.loadFadeReturnMs > 0 ? state.loadFadeReturnMs : state.loadFadeOutMs, 0);

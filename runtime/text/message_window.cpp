@@ -551,6 +551,10 @@ void ClearMessageWindow() {
   ResetMessageText();
 }
 
+void ClearMessageWindowUnlessNvl() {
+  if (!IsNvlMode()) ClearMessageWindow();
+}
+
 void ResetMessageText() {
   MessageWindowState& s = G().state;
   s.fullText.clear();

@@ -229,6 +229,9 @@ void NoteMessageCut(std::u16string_view text);
 void ResetMessageText();
 void SetMessagePauseSegments(const std::vector<std::pair<std::string, std::int32_t>>& segments);
 void ClearMessageWindow();
+/// ClearMessageWindow, except while an NVL page shows: a load then keeps the
+/// restored page for the line that runs again.
+void ClearMessageWindowUnlessNvl();
 void CompleteMessageText();
 bool IsTextComplete();
 std::string GetDisplayedMessageText();

@@ -23,6 +23,7 @@
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/plugin_unload.h"
 #include "runtime/scene3d/action_settings.h"
+#include "runtime/scene3d/scene3d_action_host.h"
 #include "runtime/scene3d/scene3d_view.h"
 #include "runtime/script/system_script_persist.h"
 
@@ -143,6 +144,31 @@ TEST_F(ForwardingTest, Scene3DFogGravityAndGroups) {
   EXPECT_EQ(GetScene3DActionSettings().groups.at(5).radius, 80);
   view.fog = false;
   view.frustumCulling = true;
+}
+
+// Instanced items, the HUD flags and the action run answer their texts
+// whatever the host did; a run on a view without a renderer ends at once.
+TEST_F(ForwardingTest, Scene3DInstancesHudAndRunAnswerTheirTexts) {
+  Scene3DView& view = GetScene3DView();
+  view.ClearItems();
+  ASSERT_TRUE(CallArgs("Scene3D", "createInstances", {"1", "0", "300000"}));
+  EXPECT_EQ(m_result, "[Line 1] Scene3D.createInstances ok");
+  ASSERT_EQ(view.items.size(), 1u);
+  EXPECT_EQ(view.instanceCapacity.at(1), kScene3DMaxInstances);
+  ASSERT_TRUE(CallArgs("Scene3D", "createInstances", {"1", "0", "0"}));
+  EXPECT_EQ(m_result, "[Line 1] Scene3D.createInstances ok") << "nothing made, same answer";
+  EXPECT_EQ(view.items.size(), 1u);
+  view.ClearItems();
+
+  ASSERT_TRUE(CallArgs("Scene3D", "setHud", {"0"}));
+  EXPECT_EQ(m_result, "[Line 1] Scene3D.setHud ok");
+  EXPECT_FALSE(GetScene3DActionHost().hudFirst);
+  EXPECT_TRUE(GetScene3DActionHost().hudSecond) << "the second flag defaults to on";
+  ASSERT_TRUE(CallArgs("Scene3D", "setHud", {}));
+  EXPECT_TRUE(GetScene3DActionHost().hudFirst);
+
+  ASSERT_TRUE(CallArgs("Scene3D", "runAction", {"1000"}));
+  EXPECT_EQ(m_result, "[Line 1] Scene3D.runAction -> ");
 }
 
 TEST_F(ForwardingTest, ScenarioVolumesAnd3DPlayerRules) {

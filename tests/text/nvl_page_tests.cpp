@@ -91,6 +91,24 @@ TEST_F(NvlPageTest, MessagesBecomeParagraphsWithTheSpeakerAndClearingLeavesNvl) 
   EXPECT_TRUE(Page().paragraphs.empty());
 }
 
+// What a load does before the restored line runs again: an NVL page and the
+// line on it stay; outside NVL the window's text goes.
+TEST_F(NvlPageTest, ClearingUnlessNvlKeepsTheNvlPageAndItsLine) {
+  NvlSetEnabled(true);
+  SetMessageText("kept");
+  ClearMessageWindowUnlessNvl();
+  EXPECT_TRUE(IsNvlMode());
+  ASSERT_EQ(Page().paragraphs.size(), 1u);
+  EXPECT_EQ(GetDisplayedMessageText(), "kept");
+
+  NvlSetEnabled(false);
+  SetMessageText("gone");
+  ASSERT_EQ(GetDisplayedMessageText(), "gone");
+  ClearMessageWindowUnlessNvl();
+  EXPECT_EQ(GetDisplayedMessageText(), "");
+  EXPECT_FALSE(IsNvlMode());
+}
+
 TEST_F(NvlPageTest, AreaAndPanelSettings) {
   NvlSetArea(10, 20, 10, 30);
   EXPECT_EQ(Page().areaX, 10);

@@ -1,5 +1,5 @@
 // Rows of objects whose other methods still answer through their stand-ins:
-// the 3D action values (Scene3D), the hover cursor (Window) and the title's
+// the 3D action values, instanced items, HUD flags and run (Scene3D), the hover cursor (Window) and the title's
 // skip-wait request (Title).
 #include <string>
 
@@ -8,6 +8,7 @@
 #include "runtime/core/diag_log.h"
 #include "runtime/effects/screen_effects.h"
 #include "runtime/input/cursor_service.h"
+#include "runtime/scene3d/scene3d_action_host.h"
 
 namespace torvex {
 namespace {
@@ -80,6 +81,20 @@ bool SetGroup(ApiCall& c) {
   return Scene3DOk(c, "setGroup");
 }
 
+bool Scene3DCreateInstances(ApiCall& c) {
+  CreateSceneInstances(c.Int(0, 0), c.Int(1, 0), c.Int(2, 100));
+  return Scene3DOk(c, "createInstances");
+}
+
+bool Scene3DSetHud(ApiCall& c) {
+  SetScene3DHud(c.Bool(0, true), c.Bool(1, true));
+  return Scene3DOk(c, "setHud");
+}
+
+bool Scene3DRunAction(ApiCall& c) {
+  return c.Ok("Scene3D.runAction -> " + GetScene3DActionHost().RunAction(c.Int(0, 0)));
+}
+
 constexpr ApiMethod kScene3DMethods[] = {
     {"setPlayerModel", &SetPlayerModel},   {"setPlayerParams", &SetPlayerParams},
     {"setPlayerStart", &SetPlayerStart},   {"setPlayerStats", &SetPlayerStats},
@@ -87,6 +102,9 @@ constexpr ApiMethod kScene3DMethods[] = {
     {"setShadow", &SetShadow},             {"setSky", &SetSky},
     {"setFog", &SetFog},                   {"setFrustumCulling", &SetFrustumCulling},
     {"setGravity", &SetGravity},           {"setGroup", &SetGroup},
+    {"createInstances", &Scene3DCreateInstances},
+    {"setHud", &Scene3DSetHud},
+    {"runAction", &Scene3DRunAction},
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ bool MenuSetVisible(ApiCall& c) {
   const bool force = c.Bool(1, false);
   MainWindow* window = GetMainWindow();
   bool ok = false;
-  if (!force && window != nullptr && window->menu_state().auto_hide) {
+  if (!force && IsNativeMenuAutoHide()) {
     ok = true;  // the automatic mode governs the band
   } else if (visible) {
     if (window != nullptr) window->menu_state().manual_hidden = false;

@@ -53,6 +53,7 @@
 #include "runtime/render/mask_layers.h"
 #include "runtime/core/shell/engine_app.h"
 #include "runtime/core/shell/main_window.h"
+#include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/core/command_line.h"
 #include "runtime/core/config_state.h"
@@ -118,6 +119,7 @@
 #include "runtime/plugins/model_draw.h"
 #include "runtime/plugins/motion_bindings.h"
 #include "runtime/plugins/steam_bridge.h"
+#include "runtime/scene3d/scene3d_action_host.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_scenario.h"
 #include "runtime/script/system_script_startup.h"
@@ -603,9 +605,36 @@ bool IsPointerOverClickablePart() {
   return IsMessageButtonUnderPointer();
 }
 
+// The 3D action run: the host window, the quit request, a nested drain of
+// the window messages, the keep-alive frame and the message window it
+// hides while it plays.
+void InstallScene3DActionLoopHooks() {
+  Scene3DActionLoopHooks hooks;
+  hooks.hostWindow = [] { return static_cast<void*>(HostWindow::GetOrActive()); };
+  hooks.quitRequested = [] { return IsQuitRequested(); };
+  hooks.pumpMessages = [] {
+    NestedPump nested;
+    PumpPendingMessages();
+  };
+  hooks.drawFrame = [] {
+    const std::uint32_t drawn = GetKeepAliveDrawCount();
+    KeepAliveIfStalled();
+    return GetKeepAliveDrawCount() != drawn;
+  };
+  hooks.messageWindowVisible = [] { return GetMessageWindowState().visible != 0; };
+  hooks.setMessageWindowVisible = [](bool visible) {
+    SetMessageWindowVisible(visible);
+    if (visible) FitMessageWindowToMain();
+    InvalidateMessageWindow();
+  };
+  hooks.mouseActivity = &NoteMouseActivity;
+  SetScene3DActionLoopHooks(std::move(hooks));
+}
+
 }  // namespace
 
 void InstallSubsystemHooks() {
+  InstallScene3DActionLoopHooks();
   SetAssetNameMapper([](std::string_view name) { return ResolveRatingAlternate(name); });
   SetMissingImageReporter(&ShowMissingResourceNotice);
   // Notice mode 1 tells the author on screen, through the notification card.

@@ -556,6 +556,13 @@ void MainWindow::OnTimer(int id) {
 MainWindow* GetMainWindow() { return g_main_window; }
 void SetMainWindow(MainWindow* window) { g_main_window = window; }
 
+bool IsNativeMenuVisible() { return g_main_window != nullptr && g_main_window->menu_state().visible; }
+bool IsNativeMenuManuallyHidden() { return g_main_window != nullptr && g_main_window->menu_state().manual_hidden; }
+bool IsNativeMenuAutoHide() { return g_main_window != nullptr && g_main_window->menu_state().auto_hide; }
+void SetNativeMenuAutoHide(bool on) {
+  if (g_main_window != nullptr) g_main_window->menu_state().auto_hide = on;
+}
+
 void DeferSwapChainResize(bool defer) {
   if (defer) {
     g_resize_deferred.store(true);

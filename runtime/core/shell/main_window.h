@@ -229,6 +229,16 @@ class MainWindow final {
 MainWindow* GetMainWindow();
 void SetMainWindow(MainWindow* window);
 
+/// The native menu flags of the main window; all false without one.
+bool IsNativeMenuVisible();
+/// A script took the band away (Menu.setVisible), so automatic showing
+/// leaves it away.
+bool IsNativeMenuManuallyHidden();
+/// The hover timer shows and hides the band.
+bool IsNativeMenuAutoHide();
+/// Stores the auto-hide flag of the main window (nothing without one).
+void SetNativeMenuAutoHide(bool on);
+
 /// true: resizes are collected; false: one pending resize is posted to the
 /// main window (WM_APP+0x108), once until it is handled.
 void DeferSwapChainResize(bool defer);

@@ -136,6 +136,26 @@ TEST_F(MainWindowTest, DefaultMenuIdsMeanNothingOnceTheGamesMenuReplacedIt) {
   EXPECT_FALSE(IsQuitPending());
 }
 
+// The flag accessors follow the main window's menu state and read false
+// once no main window is set.
+TEST_F(MainWindowTest, NativeMenuFlagsFollowTheMainWindow) {
+  m_window.InstallDefaultMenu();
+  m_window.menu_state().default_mode = "dynamic";
+  m_window.ApplyAutoHideMode(true);
+  EXPECT_TRUE(IsNativeMenuAutoHide()) << "lower-cased mode decides";
+  m_window.ApplyAutoHideMode(false);
+  EXPECT_FALSE(IsNativeMenuAutoHide());
+  EXPECT_TRUE(IsNativeMenuVisible()) << "auto-hide off attaches a band that is neither shown nor put away";
+  m_window.menu_state().manual_hidden = true;
+  EXPECT_TRUE(IsNativeMenuManuallyHidden());
+  SetNativeMenuAutoHide(true);
+  EXPECT_TRUE(m_window.menu_state().auto_hide);
+  SetMainWindow(nullptr);
+  EXPECT_FALSE(IsNativeMenuVisible() || IsNativeMenuManuallyHidden() || IsNativeMenuAutoHide());
+  SetNativeMenuAutoHide(false);  // nothing to store in
+  EXPECT_TRUE(m_window.menu_state().auto_hide);
+}
+
 TEST_F(MainWindowTest, AltEnterSwitchesScreenModes) {
   std::vector<int> modes;
   bool full = false;

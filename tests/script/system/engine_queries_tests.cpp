@@ -20,6 +20,8 @@
 #include "plugins/steam_test_support.h"
 #include "runtime/plugins/steam_bridge.h"
 #include "runtime/scenario/transitions/transition_params.h"
+#include "runtime/scene3d/scene3d_action_host.h"
+#include "runtime/scene3d/scene3d_view.h"
 #include "runtime/screens/character_state.h"
 #include "runtime/screens/gallery_services.h"
 #include "runtime/screens/staff_roll_fit.h"
@@ -102,6 +104,22 @@ TEST_F(EngineQueryTest, UnansweredCallsGoToTheHostCallWithTheirArguments) {
     const std::string object = std::string(call).substr(0, std::string(call).find('.'));
     EXPECT_EQ(Eval(call), object) << call;
   }
+}
+
+// The full-language forms answer what the simple mode's "ok" hides: the
+// instanced item's id (0 when nothing was made), the actor id, the run's end.
+TEST_F(EngineQueryTest, Scene3DInstancesActorsAndRunAnswerValues) {
+  GetScene3DView().ClearItems();
+  EXPECT_EQ(Eval("Scene3D.createInstances(1, 0, 300000)"), "1");
+  EXPECT_EQ(GetScene3DView().instanceCapacity.at(1), 200000);
+  EXPECT_EQ(Eval("Scene3D.createInstances(1, 0, 0)"), "0");
+  EXPECT_EQ(Eval("Scene3D.createInstances(0)"), "0");
+  GetScene3DView().ClearItems();
+  GetScene3DActionHost().actorIds = {{"gate", 7}};
+  EXPECT_EQ(Eval("Scene3D.findActor(\"gate\")"), "7");
+  EXPECT_EQ(Eval("Scene3D.findActor(\"door\")"), "0");
+  GetScene3DActionHost().actorIds.clear();
+  EXPECT_EQ(Eval("Scene3D.runAction(10)"), "") << "no renderer: the run does not start";
 }
 
 // A gallery script reads whether an event picture (or one of its
