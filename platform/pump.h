@@ -149,6 +149,10 @@ bool TakeHeldInput(const std::function<bool(const InputEvent&)>& match, InputEve
 std::size_t HeldInputCount();
 /// Delivers every held event to its window now.
 void DispatchHeldInput();
+/// Takes the oldest held event whose kind is in `kinds` and delivers it to
+/// its window now, so a wait can pass on what it does not handle in the
+/// order it came. False when none is held.
+bool DeliverHeldInput(std::uint32_t kinds);
 /// Drops every held event.
 void DiscardHeldInput();
 

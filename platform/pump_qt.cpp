@@ -801,15 +801,32 @@ bool TakeHeldInput(const std::function<bool(const InputEvent&)>& match, InputEve
 
 std::size_t HeldInputCount() { return g_held.size(); }
 
+namespace {
+void SendHeldInput(HeldInput& item) {
+  if (item.target.isNull() || item.event == nullptr) return;  // notes were delivered already
+  g_replaying = true;
+  QCoreApplication::sendEvent(item.target, item.event.get());
+  g_replaying = false;
+}
+}  // namespace
+
 void DispatchHeldInput() {
   std::deque<HeldInput> held;
   held.swap(g_held);
-  for (HeldInput& item : held) {
-    if (item.target.isNull() || item.event == nullptr) continue;  // notes were delivered already
-    g_replaying = true;
-    QCoreApplication::sendEvent(item.target, item.event.get());
-    g_replaying = false;
+  for (HeldInput& item : held) SendHeldInput(item);
+}
+
+bool DeliverHeldInput(std::uint32_t kinds) {
+  for (auto it = g_held.begin(); it != g_held.end(); ++it) {
+    if ((InputKindBit(it->info.kind) & kinds) == 0) continue;
+    // Out of the queue before it is sent: the window may wait again and
+    // look at the queue while it handles the event.
+    HeldInput item = std::move(*it);
+    g_held.erase(it);
+    SendHeldInput(item);
+    return true;
   }
+  return false;
 }
 
 void DiscardHeldInput() { g_held.clear(); }

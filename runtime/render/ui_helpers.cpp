@@ -77,7 +77,8 @@ PopupLook ComputePopupAnimation(const PopupPanelAnimation& p, double now) {
   look.active = true;
   const float d = 0.3f * p.height;
   const bool slide = p.effect == 1 || p.effect == 3, zoom = p.effect == 2 || p.effect == 3;
-  const double elapsed = now - p.startMs;
+  // A start stamped after `now` (another clock's reading) counts as just begun.
+  const double elapsed = std::max(0.0, now - p.startMs);
   switch (p.state) {
     case 1: {
       if (elapsed >= 300) break;

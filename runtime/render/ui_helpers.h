@@ -65,6 +65,9 @@ struct PopupLook {
   bool active = false;
   float alpha = 1, offset = 0, scale = 1, centreX = 0, centreY = 0;
 };
+/// The panel's opening (300 ms) and closing (200 ms) look: opacity, the
+/// slide down by 0.3 of its height and the scale about its centre; nothing
+/// is drawn while it is closed.
 PopupLook ComputePopupAnimation(const PopupPanelAnimation& panel, double now_ms);
 
 }  // namespace torvex

@@ -471,7 +471,7 @@ Next ClickWait::Handle(const InputEvent& e) {
   if (IsKeyPress(e, kVkS)) {
     if (GetSkipMode()) {
       SetSkipMode(false);
-    } else if (IsMessageButtonEnabled("skip")) {
+    } else if (IsMessageWindowButtonEnabled("skip")) {
       SetSkipMode(true);
       DebugLog("[クリック待ち] スキップモードON\n");
       CompleteMessageText();

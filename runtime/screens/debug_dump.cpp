@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/api/host/character_layers.h"
 #include "runtime/api/host/host_screen.h"
 #include "runtime/api/host/script_debug_log.h"
 #include "runtime/api/host/splash_and_text.h"
@@ -68,6 +69,16 @@ std::string BuildPlacementDump() {
     out += "\nevcg.viewY=" + DumpReal(cg.viewY);
     out += "\nevcg.zoom=" + DumpReal(cg.zoom);
     out += "\nevcg.alpha=" + DumpReal(cg.globalAlpha);
+  }
+  for (int n = 0; n < kCharacterLayerCount; ++n) {
+    const CharacterSlot& chara = screen.characters[static_cast<std::size_t>(n)];
+    if (!chara.shown) continue;
+    // The position as a script writes it: a named place, or "x,y".
+    const std::string named = CharacterPositionName(chara.positionKind);
+    const std::string head = "\nchara[" + DumpInt(n) + "].";
+    out += head + "image=" + chara.specShown;
+    out += head + "position=" + (named.empty() ? DumpInt(chara.x) + "," + DumpInt(chara.y) : named);
+    out += head + "alpha=" + DumpReal(chara.alpha);
   }
   for (int n = 0; n < kSpriteLayerCount; ++n) {
     const SpriteSlot& sprite = screen.sprites[static_cast<std::size_t>(n)];

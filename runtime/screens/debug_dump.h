@@ -1,7 +1,7 @@
 // The author's state dump of System.debugDump: run mode, the missing-resource
 // record, the window, and what is placed on the screen (the topmost
-// background layer, the common picture, the event CG and the script
-// sprites). Written only in debug mode with the debug log on. Main thread.
+// background layer, the common picture, the event CG, the characters and
+// the script sprites). Written only in debug mode with the debug log on. Main thread.
 #pragma once
 
 #include <string>

@@ -432,7 +432,7 @@ void DropMessageButtonKeyFocus() {
   LightButton(-1);
 }
 
-bool IsMessageButtonEnabled(const std::string& name) {
+bool IsMessageWindowButtonEnabled(const std::string& name) {
   for (const MessageWindowButton& b : S().buttons) {
     if (b.name == name) return b.enabled != 0;
   }

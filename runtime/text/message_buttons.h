@@ -52,7 +52,7 @@ bool PressMessageButtonKeyFocus();
 /// The lit button goes out when the keys had chosen it.
 void DropMessageButtonKeyFocus();
 /// The enabled flag of the first button of that name; false when none.
-bool IsMessageButtonEnabled(const std::string& name);
+bool IsMessageWindowButtonEnabled(const std::string& name);
 /// Hiding the window forgets hover, press and the tooltip.
 void ResetMessageButtonPointerState();
 /// The index of the button under a window-local design point, or -1.

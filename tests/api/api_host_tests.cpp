@@ -122,6 +122,7 @@ class SplashPicture : public ::testing::Test {
 TEST_F(SplashPicture, ShowsAndReleasesItsTexture) {
   RenderCore& core = GetRenderCore();
   const int before = core.LiveTextureCount();
+  SetSplashFade(0, 0);  // without a fade-out a hidden picture's texture goes at once
   EXPECT_FALSE(Common::ShowImage(""));
   EXPECT_FALSE(Common::ShowImage("missing.png"));
   ASSERT_TRUE(Common::ShowImage("logo.png"));
@@ -145,7 +146,7 @@ TEST_F(SplashPicture, ShowsAndReleasesItsTexture) {
 TEST(SplashTimes, FitInTenSeconds) {
   GetSplashState() = SplashState{};
   SetSplashHold(20000);
-  EXPECT_EQ(GetSplashState().holdMs, 10000);
+  EXPECT_EQ(GetSplashState().holdMs, 9400) << "the default fades take 600 ms";
   SetSplashFade(-5, 3000);
   EXPECT_EQ(GetSplashState().fadeInMs, 0);
   EXPECT_EQ(GetSplashState().holdMs, 7000);

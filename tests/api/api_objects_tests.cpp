@@ -58,9 +58,16 @@ TEST_F(GlobalCommands, SeStopWithAFadeRestoresTheVolume) {
 }
 
 TEST_F(GlobalCommands, SplashAndVersionTexts) {
+  // A hide that sets only the fade-out keeps the fade-in, 300 ms until set.
+  GetSplashState() = SplashState{};
+  EXPECT_TRUE(Call("System", "hideImage", {Arg("120")}));
+  EXPECT_EQ(m_result, "[Line 1] System.hideImage");
+  EXPECT_EQ(GetCommonImageFadeInMs(), 300);
+  EXPECT_EQ(GetSplashState().fadeOutMs, 120);
+  EXPECT_EQ(GetSplashState().holdMs, 1800);
   EXPECT_TRUE(Call("", "setSplashFade", {Arg("200"), Arg("400")}));
   EXPECT_TRUE(Call("", "HideImage", {Arg("300")}));
-  EXPECT_EQ(GetSplashState().fadeInMs, 200);
+  EXPECT_EQ(GetCommonImageFadeInMs(), 200);
   EXPECT_EQ(GetSplashState().fadeOutMs, 300);
   EXPECT_FALSE(Call("", "setSplashFade", {Arg("200")}));
   EXPECT_EQ(m_result, "[Line 1] setSplashFade requires 2 arguments (fadeInMs, fadeOutMs)");

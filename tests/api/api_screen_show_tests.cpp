@@ -18,6 +18,7 @@
 #include "runtime/api/host/screen_object_host.h"
 #include "runtime/api/host/screen_show.h"
 #include "runtime/api/host/staff_roll.h"
+#include "runtime/api/host/view_and_settings.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/render/render_core.h"
 #include "runtime/render/ui_helpers.h"
@@ -422,6 +423,71 @@ TEST_F(ScreenShowTest, StaffRollSkipOrQuitDuringTheCutsEndsItAtOnce) {
     SetStaffRollStepHookForTest(nullptr);
     roll = StaffRollState{};  // the fake pictures are not released
   }
+  SetStaffRollMode(0);
+  SetComposedFrameTargetForTest(nullptr);
+}
+
+// Input that is not a skip reaches its window while the roll plays: other
+// keys always, and the clicks of a roll that cannot be skipped; the wheel
+// and button releases are swallowed.
+TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
+  RecordingFrameTarget target;
+  SetComposedFrameTargetForTest(&target);
+  std::vector<int> keys;
+  std::vector<int> buttons;  // button number, negative when released
+  int wheels = 0;
+  WindowCallbacks callbacks;
+  callbacks.key_pressed = [&](int key, std::uint32_t) {
+    keys.push_back(key);
+    return true;
+  };
+  callbacks.mouse_button = [&](int, int, int button, bool down) { buttons.push_back(down ? button : -button); };
+  callbacks.mouse_wheel = [&](int, int, int) { ++wheels; };
+  m_window.reset();
+  m_window = CreatePlatformWindow(WindowCreateInfo{"roll", 320, 240, true, false, ""}, callbacks);
+  ASSERT_NE(m_window, nullptr);
+  while (PumpPendingMessages() > 0) {
+  }
+  InputEvent wheel = test::Mouse(InputKind::kWheel, MouseButton::kNone, 10, 10);
+  wheel.wheel_delta = 120;
+  const struct {
+    bool skippable;
+    std::vector<InputEvent> input;
+    std::vector<int> keys, buttons;
+  } cases[] = {
+      {true,
+       {Key(0x41), wheel, test::Mouse(InputKind::kMouseUp, MouseButton::kLeft, 10, 10), Key(0x70)},
+       {0x41, 0x70},
+       {}},
+      {false, {Click(MouseButton::kLeft, 10, 10), Key(0x0D)}, {0x0D}, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skippable ? "skippable" : "not skippable");
+    keys.clear();
+    buttons.clear();
+    wheels = 0;
+    SetStaffRollSkippable(c.skippable);
+    StaffRollState& roll = GetStaffRollState();
+    roll.pages = {{901, 64, 1000}};
+    SetStaffRollMode(1);
+    int frames = 0;
+    SetStaffRollStepHookForTest([&](const StaffRollState&) {
+      ++frames;
+      if (frames == 2) {
+        for (const InputEvent& e : c.input) ASSERT_TRUE(InjectInputEvent(e));
+      }
+      if (frames == 40) PostQuit(0);
+    });
+    EXPECT_FALSE(PlayStaffRoll());
+    EXPECT_EQ(frames, 40) << "the input ended the roll";
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_EQ(wheels, 0);
+    ClearQuit();
+    SetStaffRollStepHookForTest(nullptr);
+    roll = StaffRollState{};  // the fake pictures are not released
+  }
+  SetStaffRollSkippable(true);
   SetStaffRollMode(0);
   SetComposedFrameTargetForTest(nullptr);
 }

@@ -96,6 +96,20 @@ TEST_F(SystemRowsTest, DebugDumpWritesTheTopLayerAndThePlacedPicturesOnlyInDebug
   screen.sprites[3].shown = true;
   screen.sprites[3].name = "spr";
   screen.sprites[3].x = 5;
+  // A character at a named place and one placed at a point.
+  CharacterSlot& guide = screen.characters[1];
+  guide.shown = true;
+  guide.spec = "guide";
+  guide.specShown = "guide,smile";
+  guide.positionKind = 4;
+  guide.x = 99;  // not where a named place draws it
+  guide.alpha = 0.25f;
+  CharacterSlot& placed = screen.characters[6];
+  placed.shown = true;
+  placed.specShown = "alice";
+  placed.positionKind = 0;
+  placed.x = 10;
+  placed.y = -20;
   DebugCapture out;
   for (const char* mode : {"release", "debug"}) {
     SetRunMode(mode);
@@ -113,6 +127,8 @@ TEST_F(SystemRowsTest, DebugDumpWritesTheTopLayerAndThePlacedPicturesOnlyInDebug
                            "Missing Resource Dialogs: 0/20\nMissing Resources Reported: 0\n--- Placement Dump ---"
                            "\nbg.layer=7\nbg.image=bg7\nbg.x=-12\nbg.y=30\nbg.alpha=0.5"
                            "\nevcg.image=ev_sunset\nevcg.viewX=12.25\nevcg.viewY=0\nevcg.zoom=1\nevcg.alpha=1"
+                           "\nchara[1].image=guide,smile\nchara[1].position=middleleft\nchara[1].alpha=0.25"
+                           "\nchara[6].image=alice\nchara[6].position=10,-20\nchara[6].alpha=1"
                            "\nsprite[3].image=spr\nsprite[3].x=5\nsprite[3].y=0\nsprite[3].alpha=1"
                            "\n----------------------\n========================\n"))
       << out.Text();

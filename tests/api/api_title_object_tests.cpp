@@ -3,6 +3,7 @@
 // the action table, hints and the ticker; the title's pointer input.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "runtime/screens/action_handlers.h"
@@ -11,10 +12,13 @@
 #include "platform/debug_output.h"
 #include "platform/pump.h"
 #include "runtime/api/api_host_settings.h"
+#include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/screen_object_host.h"
 #include "runtime/api/host/title_screen.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/user_config.h"
 #include "runtime/render/render_core.h"
+#include "runtime/screens/screen_definitions.h"
 
 namespace torvex::testing {
 namespace {
@@ -666,6 +670,53 @@ TEST_F(TitleUpkeepTest, ImagesTheirMotionAndTheBackgroundCrossFade) {
   EXPECT_TRUE(Call("Title", "clearSprites"));
   EXPECT_TRUE(GetTitleState().images.empty());
   for (int id : std::set<int>(m_sink.live)) m_sink.ReleaseTexture(id);
+}
+
+// A script screen's label may show the very texture the title's text cache
+// holds: releasing the label (new text, clearing, destroying the screen)
+// leaves that texture to the cache, while the label's own textures go.
+TEST_F(TitleLabelTest, ReleasingAScreenLabelKeepsTheTitleTextTexture) {
+  ASSERT_TRUE(TitleAddLabel(Label("a", "Start")));
+  std::vector<SystemUiSprite> sprites;
+  AppendTitleLabelPass(false, 0, 0, 1, &sprites);
+  ASSERT_EQ(sprites.size(), 1u);
+  const std::int32_t shared = sprites[0].textureId;
+  const std::uint8_t pixel[4] = {};
+  ScreenObjectHost& host = GetScreenObjectHost();
+  ScreenLabelArgs label;
+  label.id = "l";
+  label.text = "Start";
+  const struct {
+    const char* name;
+    std::function<void()> release;
+  } cases[] = {
+      {"new text",
+       [&] {
+         host.SetLabelText("menu", "l", "Quit");
+         host.SetLabelText("menu", "own", "Quit");
+       }},
+      {"clear", [&] { host.Clear("menu"); }},
+      {"destroy", [&] { host.Destroy("menu"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(host.AddLabel("menu", label));
+    ASSERT_TRUE(host.AddLabel("menu", ScreenLabelArgs{"own"}));
+    ScreenDef* screen = FindScreen("menu");
+    ASSERT_NE(screen, nullptr);
+    screen->textureGeneration = GetRenderCore().GetDeviceGeneration();
+    screen->labels[0].texture = shared;
+    const std::int32_t own = CreateHostTexture(pixel, 1, 1, 4);
+    screen->labels[1].texture = own;
+    c.release();
+    EXPECT_TRUE(m_sink.live.count(shared)) << "the title's text keeps its texture";
+    EXPECT_FALSE(m_sink.live.count(own));
+    if (ScreenDef* left = FindScreen("menu")) {
+      for (const ScreenLabel& l : left->labels) EXPECT_EQ(l.texture, 0);
+    }
+    EXPECT_EQ(GetTitleState().labels[0].texture, shared);
+  }
+  host.Destroy("menu");
 }
 
 }  // namespace

@@ -943,10 +943,11 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCaptureRealInputTest, ::testing::
 
 // In debug mode the ヘルプ menu's 画面の状態を書き出す, reached with real keys
 // (Alt+H, then D; tests/data/e2e/debug_dump), writes the state dump with the
-// town on background layer 0 and the game goes on.
+// town on background layer 0 and the guide on character layer 0, and the
+// game goes on.
 class SampleDebugDumpRealInputTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(SampleDebugDumpRealInputTest, HelpMenuKeyWritesTheShownBackground) {
+TEST_P(SampleDebugDumpRealInputTest, HelpMenuKeyWritesTheShownBackgroundAndCharacter) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
   std::string log;
@@ -954,7 +955,8 @@ TEST_P(SampleDebugDumpRealInputTest, HelpMenuKeyWritesTheShownBackground) {
   e2e::ExpectInOrder(log, {"表示: \"画面の状態を書き出しましょう。\"", "[メニュー] 受け取り id=help.debugDump",
                            "=== TORVEX Debug Dump ===", "Run Mode: Debug", "Window Handle: 0x",
                            "--- Placement Dump ---", "bg.layer=0", "bg.image=image/town", "bg.x=0", "bg.y=0",
-                           "bg.alpha=1", "========================", "表示: \"書き出しました。\"",
+                           "bg.alpha=1", "chara[0].image=image/guide", "chara[0].position=middleleft",
+                           "chara[0].alpha=1", "========================", "表示: \"書き出しました。\"",
                            "[TestSteps] 終わりまで進みました"});
   EXPECT_EQ(log.find("Window Handle: 0x0\n"), std::string::npos) << "the X window has an id";
 }

@@ -383,6 +383,10 @@ TEST_F(CutinComposition, UiHelpers) {
   anim.state = 1;
   EXPECT_FLOAT_EQ(ComputePopupAnimation(anim, 300).alpha, 1.0f);
   EXPECT_FLOAT_EQ(ComputePopupAnimation(anim, 0).scale, 0.85f);
+  anim.startMs = 50;  // stamped after now: just begun, never below transparent
+  EXPECT_FLOAT_EQ(ComputePopupAnimation(anim, 0).alpha, 0.0f);
+  EXPECT_FLOAT_EQ(ComputePopupAnimation(anim, 0).scale, 0.85f);
+  anim.startMs = 0;
   anim.state = 0;
   EXPECT_EQ(ComputePopupAnimation(anim, 0).alpha, 0.0f);
   anim.enabled = false;

@@ -218,9 +218,9 @@ TEST_F(MessageControlsTest, KeysLightTheButtonsInTurnAndPressTheLitOne) {
   SetMessageWindowVisible(false);
   EXPECT_FALSE(HasMessageButtonKeyFocus());
   EXPECT_FALSE(MoveMessageButtonKeyFocus(+1));
-  EXPECT_TRUE(IsMessageButtonEnabled("skip"));
-  EXPECT_FALSE(IsMessageButtonEnabled("qload"));
-  EXPECT_FALSE(IsMessageButtonEnabled("nosuch"));
+  EXPECT_TRUE(IsMessageWindowButtonEnabled("skip"));
+  EXPECT_FALSE(IsMessageWindowButtonEnabled("qload"));
+  EXPECT_FALSE(IsMessageWindowButtonEnabled("nosuch"));
 }
 
 TEST_F(MessageControlsTest, LockFlipsAutoHideAndSwapsTheLockTooltip) {

@@ -122,7 +122,7 @@ bool ShowImage(ApiCall& c) { return ShowImageAs(c, "ShowImage"); }
 bool ShowImageLower(ApiCall& c) { return ShowImageAs(c, "showImage"); }
 
 bool HideImage(ApiCall& c) {
-  if (c.Has(0)) SetSplashFade(GetSplashState().fadeInMs, std::max(c.Int(0, 0), 0));
+  if (c.Has(0)) SetSplashFade(GetCommonImageFadeInMs(), std::max(c.Int(0, 0), 0));
   HideCommonImage();
   return c.Ok("HideImage ok");
 }
@@ -273,7 +273,7 @@ bool SystemShowImage(ApiCall& c) {
 }
 
 bool SystemHideImage(ApiCall& c) {
-  if (c.Has(0)) SetSplashFade(GetSplashState().fadeInMs, std::max(c.Int(0, 0), 0));
+  if (c.Has(0)) SetSplashFade(GetCommonImageFadeInMs(), std::max(c.Int(0, 0), 0));
   HideCommonImage();
   return c.Ok("System.hideImage");
 }

@@ -19,6 +19,14 @@ namespace torvex {
 
 std::string CharacterIdOf(const std::string& spec) { return spec.substr(0, spec.find(',')); }
 
+namespace {
+constexpr const char* kCharacterPositionNames[] = {"center", "left", "right", "middleleft", "middleright"};
+}  // namespace
+
+const char* CharacterPositionName(std::int32_t kind) {
+  return kind >= 1 && kind <= 5 ? kCharacterPositionNames[kind - 1] : "";
+}
+
 CharacterPosition ParseCharacterPosition(const std::string& text) {
   CharacterPosition p;
   if (text.empty()) {
@@ -26,9 +34,8 @@ CharacterPosition ParseCharacterPosition(const std::string& text) {
     return p;
   }
   const std::string lower = AsciiToLower(text);
-  static constexpr const char* kNames[] = {"center", "left", "right", "middleleft", "middleright"};
   for (int i = 0; i < 5; ++i) {
-    if (lower == kNames[i]) {
+    if (lower == kCharacterPositionNames[i]) {
       p.valid = true;
       p.kind = i + 1;
       return p;

@@ -18,6 +18,9 @@ struct CharacterPosition {
 std::string CharacterIdOf(const std::string& spec);
 /// "center", "left", ... (any case) or "x,y"; anything else is invalid.
 CharacterPosition ParseCharacterPosition(const std::string& text);
+/// The name of a named position kind (1 "center" .. 5 "middleright"); empty
+/// for absolute placement and unknown kinds.
+const char* CharacterPositionName(std::int32_t kind);
 
 struct CharacterSlot;
 /// A character picture loaded into a texture that the caller owns.

@@ -61,7 +61,7 @@ class RegistryScreenHost final : public ScreenObjectHost {
       }
     }
     if (l == nullptr) l = &s->labels.emplace_back();
-    ReleaseHostTexture(&l->texture);
+    ReleaseScreenLabelTexture(&l->texture);
     l->id = label.id;
     l->x = label.x;
     l->y = label.y;
@@ -82,7 +82,7 @@ class RegistryScreenHost final : public ScreenObjectHost {
       if (l.id != id || (l.outlineColor == color && l.outlineWidth == width)) continue;
       l.outlineColor = color;
       l.outlineWidth = width;
-      ReleaseHostTexture(&l.texture);
+      ReleaseScreenLabelTexture(&l.texture);
     }
   }
   void SetLabelText(const std::string& name, const std::string& id, const std::string& text) override {
@@ -91,7 +91,7 @@ class RegistryScreenHost final : public ScreenObjectHost {
     for (ScreenLabel& l : s->labels) {
       if (l.id != id || l.text == text) continue;
       l.text = text;
-      ReleaseHostTexture(&l.texture);
+      ReleaseScreenLabelTexture(&l.texture);
     }
   }
   bool AddGauge(const std::string& name, const ScreenGaugeArgs& gauge) override {

@@ -14,6 +14,7 @@
 #include "runtime/api/api_message_text.h"
 #include "runtime/api/host/host_images.h"
 #include "runtime/api/host/host_screen.h"
+#include "runtime/api/host/title_screen.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/message_pump.h"
 #include "runtime/core/shell/run_loop.h"
@@ -77,33 +78,19 @@ Mapping MakeMapping() {
 
 std::int32_t BlackTexture() { return GetSolidColourTexture(0xFF000000); }
 
-// Panel animation of a popup: opacity, vertical shift and scale.
-struct PopupTransform {
-  bool active = false;
-  double alpha = 1, yOffset = 0, scale = 1, originX = 0, originY = 0;
-};
-
-PopupTransform ComputePopupTransform(const ScreenDef& s, double now) {
-  PopupTransform t;
-  if (!s.popup.on) return t;
-  t.active = true;
-  t.originX = s.popup.x + s.popup.width / 2.0;
-  t.originY = s.popup.y + s.popup.height / 2.0;
-  double k = 1;
-  const double elapsed = now - s.popup.phaseStart;
-  if (s.popup.phase == 1) {
-    const double u = std::clamp(elapsed / 300.0, 0.0, 1.0);
-    k = 1 + std::pow(u - 1, 3);
-  } else if (s.popup.phase == 3) {
-    const double u = std::clamp(elapsed / 200.0, 0.0, 1.0);
-    k = 1 - u * u * u;
-  } else if (s.popup.phase == 4) {
-    k = 0;
-  }
-  t.alpha = k;
-  if (s.popup.animation == 1 || s.popup.animation == 3) t.yOffset = (1 - k) * 0.3 * s.popup.height;
-  if (s.popup.animation == 2 || s.popup.animation == 3) t.scale = 0.85 + 0.15 * k;
-  return t;
+// The popup's panel animation is the composition's own, fed from the
+// definition's popup state.
+PopupLook ScreenPopupLook(const ScreenDef& s, double now) {
+  PopupPanelAnimation panel;
+  panel.enabled = s.popup.on;
+  panel.x = static_cast<float>(s.popup.x);
+  panel.y = static_cast<float>(s.popup.y);
+  panel.width = static_cast<float>(s.popup.width);
+  panel.height = static_cast<float>(s.popup.height);
+  panel.state = s.popup.phase;
+  panel.startMs = s.popup.phaseStart;
+  panel.effect = s.popup.animation;
+  return ComputePopupAnimation(panel, now);
 }
 
 struct Composer {
@@ -112,7 +99,7 @@ struct Composer {
   std::vector<SystemUiSprite>* list;
   float opacity;
   int sampler;
-  PopupTransform popup;
+  PopupLook popup;
 
   void AddButton(std::size_t index, int hover, int pressed) {
     const ScreenButton& b = s.buttons[index];
@@ -144,8 +131,8 @@ struct Composer {
     *alpha *= static_cast<float>(popup.alpha);
     if (*alpha <= 0.001f) return false;
     if (!(*x <= 0 && *y <= 0 && *x + *w >= 1280 && *y + *h >= 720)) {
-      *x = (*x - popup.originX) * popup.scale + popup.originX;
-      *y = (*y - popup.originY) * popup.scale + popup.originY + popup.yOffset;
+      *x = (*x - popup.centreX) * popup.scale + popup.centreX;
+      *y = (*y - popup.centreY) * popup.scale + popup.centreY + popup.offset;
       *w *= popup.scale;
       *h *= popup.scale;
     }
@@ -247,7 +234,7 @@ void Compose(const ScreenDef& s, const Mapping& m, int hover, int pressed, doubl
   std::vector<SystemUiSprite>& list = Record().sprites;
   list.clear();
   Composer c{s, m, &list, static_cast<float>(std::clamp(opacity, 0.0, 1.0)), m.scale > 1.01 ? 2 : 1,
-             ComputePopupTransform(s, static_cast<double>(NowMs()))};
+             ScreenPopupLook(s, static_cast<double>(NowMs()))};
   const std::int32_t black = BlackTexture();
   if (black > 0) list.push_back(MakeSystemUiSprite(black, 0, 0, m.clientW, m.clientH, c.opacity, 1));
   if (s.backgroundTexture != 0) {
@@ -589,7 +576,7 @@ void ReleaseScreenTexture(std::int32_t* id) {
     DeferredTextures().push_back(*id);
     *id = 0;
   } else {
-    ReleaseHostTexture(id);
+    ReleaseScreenLabelTexture(id);
   }
 }
 
@@ -766,10 +753,20 @@ void ReleaseScreenOwnTextures(ScreenDef* s) {
   for (ScreenSprite& x : s->sprites) ReleaseScreenTexture(&x.texture);
 }
 
+void ReleaseScreenLabelTexture(std::int32_t* id) {
+  // The title's text cache hands out the same texture for the same text:
+  // one it holds is the cache's to free, and the title may still draw it.
+  if (IsLabelTextureCached(*id)) {
+    *id = 0;
+    return;
+  }
+  ReleaseHostTexture(id);
+}
+
 void ReleaseDeferredScreenTextures() {
   std::vector<std::int32_t> ids;
   ids.swap(DeferredTextures());
-  for (std::int32_t& id : ids) ReleaseHostTexture(&id);
+  for (std::int32_t& id : ids) ReleaseScreenLabelTexture(&id);
 }
 
 void BuildScreenSprites(const std::string& name) {

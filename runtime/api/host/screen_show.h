@@ -47,6 +47,9 @@ void BuildScreenSprites(const std::string& name);
 void ReleaseScreenOwnTextures(ScreenDef* screen);
 /// Releases what ReleaseScreenOwnTextures kept back.
 void ReleaseDeferredScreenTextures();
+/// Releases a label texture at once, unless the title's text cache holds
+/// it; the id becomes 0 either way.
+void ReleaseScreenLabelTexture(std::int32_t* id);
 /// Appends the sprites of the shown screen to a composed frame.
 void AppendScreenSprites(std::vector<SystemUiSprite>* list);
 /// Closes a screen that a keep-open pick left up (fades it out).

@@ -41,6 +41,8 @@ void SetSplashFade(int fade_in_ms, int fade_out_ms) {
   s.delayMs = std::min(s.delayMs, std::max(kSplashBudgetMs - s.holdMs - s.fadeInMs - s.fadeOutMs, 0));
 }
 
+int GetCommonImageFadeInMs() { return GetSplashState().fadeInMs; }
+
 void SetSplashHold(int hold_ms) {
   SplashState& s = GetSplashState();
   s.holdMs = std::min(std::max(hold_ms, 0), std::max(kSplashBudgetMs - s.fadeOutMs - s.fadeInMs - s.delayMs, 0));

@@ -8,9 +8,9 @@
 namespace torvex {
 
 struct SplashState {
-  int fadeInMs = 0;
-  int fadeOutMs = 0;
-  int holdMs = 0;
+  int fadeInMs = 300;
+  int fadeOutMs = 300;
+  int holdMs = 1800;
   int delayMs = 0;
   std::string imagePath;  ///< the picture shown; empty: none
   int textureId = 0;      ///< its render-core texture
@@ -25,6 +25,9 @@ SplashState& GetSplashState();
 /// Negative values become 0; the hold and then the delay are lowered so the
 /// four times fit in 10 s.
 void SetSplashFade(int fade_in_ms, int fade_out_ms);
+/// The picture's fade-in time (300 ms until a script sets another); what a
+/// hide that sets only the fade-out keeps.
+int GetCommonImageFadeInMs();
 /// The hold time, at most what the 10 s leave after fades and delay.
 void SetSplashHold(int hold_ms);
 /// The delay, at most what the 10 s leave after fades and hold.

@@ -77,6 +77,22 @@ bool IsSkipInput(const InputEvent& e) {
   return e.kind == InputKind::kKeyDown && (e.key == 13 || e.key == 27 || e.key == 32);
 }
 
+// Pointer input the roll swallows: releases, the middle button and the
+// wheel. Everything else that is not a skip (other keys, key releases, and
+// the clicks of a roll that cannot be skipped) goes on to its window.
+bool IsStaffRollDroppedPointer(const InputEvent& e) {
+  switch (e.kind) {
+    case InputKind::kMouseUp:
+      return e.button == MouseButton::kLeft || e.button == MouseButton::kRight || e.button == MouseButton::kMiddle;
+    case InputKind::kMouseDown:
+      return e.button == MouseButton::kMiddle;
+    case InputKind::kWheel:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void MovePetals(StaffRollState& s, double dt) {
   const float step = static_cast<float>(std::min(dt, 0.1));
   EngineRandom& random = GetEngineRandom();
@@ -134,16 +150,25 @@ bool TickStaffRoll(TickContext* c, double* dt_out) {
   c->smoothed = dt;
   *dt_out = dt;
 
-  // Window messages run inside a nested pump; the player's own input (the
-  // skip, and pointer input it drops) is taken from the held queue.
+  // Window messages run inside a nested pump; the player's input waits in
+  // the held queue, where the roll takes its skip, drops the pointer input
+  // it swallows and passes the rest on to its window in order.
   {
     NestedPump nested;
     PumpPendingMessages();
-  }
-  if (IsQuitPending()) return false;
-  InputEvent e;
-  for (int n = 0; n < 200 && PeekInputEvent(&e, kAnyInput, true); ++n) {
-    if (IsStaffRollSkippable() && IsSkipInput(e)) return false;
+    if (IsQuitPending()) return false;
+    InputEvent e;
+    for (int n = 0; n < 200 && PeekInputEvent(&e, kAnyInput, false); ++n) {
+      if (IsStaffRollSkippable() && IsSkipInput(e)) {
+        PeekInputEvent(nullptr, kAnyInput, true);
+        return false;
+      }
+      if (IsStaffRollDroppedPointer(e)) {
+        PeekInputEvent(nullptr, kAnyInput, true);
+      } else {
+        DeliverHeldInput(kAnyInput);
+      }
+    }
   }
   WaitEventOrMessage(nullptr, 1);
   return true;

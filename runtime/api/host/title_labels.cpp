@@ -165,10 +165,8 @@ void ReleaseTitleLabelTextures() {
   if (GetImageTextureSink() == nullptr) return;
   for (TitleLabel& label : GetTitleState().labels) {
     if (label.texture == 0) continue;
-    const bool cached = std::any_of(Cache().begin(), Cache().end(),
-                                    [&](const auto& entry) { return entry.second == label.texture; });
     // The cache frees what it holds; a texture it no longer holds is the label's own.
-    if (!cached) ReleaseHostTexture(&label.texture);
+    if (!IsLabelTextureCached(label.texture)) ReleaseHostTexture(&label.texture);
     label.texture = 0;
   }
 }
@@ -208,6 +206,11 @@ void ClearLabelTextureCache() {
 }
 
 std::size_t LabelTextureCacheSize() { return Cache().size(); }
+
+bool IsLabelTextureCached(std::int32_t texture) {
+  return texture != 0 && std::any_of(Cache().begin(), Cache().end(),
+                                     [&](const auto& entry) { return entry.second == texture; });
+}
 
 void ForgetLabelTextures() {
   Cache().clear();

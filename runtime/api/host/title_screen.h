@@ -486,6 +486,8 @@ std::string TitleLabelCacheKey(const TitleLabel& label);
 /// Releases every cached label texture; labels render again when drawn.
 void ClearLabelTextureCache();
 std::size_t LabelTextureCacheSize();
+/// Whether the cache holds the texture (its owner frees it, nobody else).
+bool IsLabelTextureCached(std::int32_t texture);
 /// Empties the cache without releasing (the device's textures are gone).
 void ForgetLabelTextures();
 
