@@ -13,6 +13,7 @@
 #include "platform/pump.h"
 #include "platform/translucent_window.h"
 #include "platform/window.h"
+#include "x11_pump.h"
 
 namespace torvex {
 namespace {
@@ -20,13 +21,8 @@ namespace {
 class TranslucentWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "platform_window_tests";
-    static char* argv[] = {name, nullptr};
-    std::string error;
-    if (!IsPumpReady() && !InitPump(&argc, argv, &error)) GTEST_SKIP() << "no pump: " << error;
+    std::string why;
+    if (!StartX11TestPump(&why)) GTEST_SKIP() << why;
   }
 };
 
