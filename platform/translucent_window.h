@@ -52,7 +52,9 @@ class TranslucentWindow {
 
 /// A window over `owner` (kept above it). A `shield` never takes the
 /// keyboard and shows a constant, nearly invisible veil; it only catches
-/// the pointer. Null without a window system or when the owner is not ours.
+/// the pointer. Null without a window system, when the owner is not ours,
+/// and where programs cannot place their windows (Wayland): such a window
+/// could not lie over its owner.
 std::unique_ptr<TranslucentWindow> CreateTranslucentWindow(WindowHandle owner, bool shield);
 
 }  // namespace torvex

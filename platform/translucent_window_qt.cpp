@@ -198,7 +198,7 @@ bool GetWindowFrameRect(WindowHandle handle, DesktopRect* rect) {
 }
 
 std::unique_ptr<TranslucentWindow> CreateTranslucentWindow(WindowHandle owner, bool shield) {
-  if (QCoreApplication::instance() == nullptr) return nullptr;
+  if (QCoreApplication::instance() == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   QWidget* widget = ModalOwnerWidget(owner);
   if (widget == nullptr) return nullptr;
   return std::make_unique<QtTranslucentWindow>(widget, shield);
