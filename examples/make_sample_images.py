@@ -216,6 +216,65 @@ def write_dialog_pictures():
                   lambda x, y, c=color: (255, 255, 255, 255) if x < 3 or y < 3 or x >= 197 or y >= 57 else c)
 
 
+def skin_panel(fill, frame):
+    # An 840 x 480 panel with a rim, a title band and the label boxes the
+    # drawn texts land in.
+    def draw(x, y):
+        if x < 3 or y < 3 or x >= 837 or y >= 477:
+            return frame
+        if y < 62:
+            return (30, 60, 110, 240)
+        if 32 <= x < 448 and 78 <= y < 312:
+            return (6, 10, 20, 255) if 33 <= x < 447 and 79 <= y < 311 else frame
+        return fill
+    return draw
+
+
+def skin_button(color, rim):
+    # A 200 x 46 button face; the label is drawn on it at run time.
+    def draw(x, y):
+        if x < 2 or y < 2 or x >= 198 or y >= 44:
+            return rim
+        return color
+    return draw
+
+
+def skin_check(ticked, lit):
+    # A 260 x 36 strip: the box at the left, the label drawn beside it.
+    rim = (200, 230, 255, 255) if lit else (120, 160, 200, 255)
+    def draw(x, y):
+        if 6 <= x < 34 and 4 <= y < 32:
+            if x < 8 or y < 6 or x >= 32 or y >= 30:
+                return rim
+            if ticked and 12 <= x < 28 and 10 <= y < 26:
+                return (120, 230, 150, 255)
+            return (10, 20, 40, 255)
+        return (0, 0, 0, 0)
+    return draw
+
+
+def write_dialog_skin():
+    # The skin of the dialogs composed on pictures (the detailed backlog
+    # jump and the update notice): panels of exactly 840 x 480, the full
+    # design-size veil, the "_btn" faces in four states and the "_check"
+    # pictures of the don't-ask box.
+    folder = os.path.join(OUT, "dialog", "dialog")
+    os.makedirs(folder, exist_ok=True)
+    write_png(os.path.join(folder, "bldlg_panel.png"), 840, 480,
+              skin_panel((12, 20, 40, 235), (120, 190, 240, 255)))
+    write_png(os.path.join(folder, "upddlg_panel.png"), 840, 480,
+              skin_panel((24, 40, 64, 235), (240, 200, 120, 255)))
+    write_png(os.path.join(folder, "dialog_overlay.png"), 1280, 720, lambda x, y: (0, 0, 20, 150))
+    for state, color, rim in (("normal", (46, 110, 184, 255), (120, 190, 240, 255)),
+                              ("rollover", (82, 146, 220, 255), (191, 230, 255, 255)),
+                              ("pressed", (16, 80, 154, 255), (120, 190, 240, 255)),
+                              ("inactive", (80, 88, 96, 255), (120, 128, 136, 255))):
+        write_png(os.path.join(folder, "sldlg_btn_" + state + ".png"), 200, 46, skin_button(color, rim))
+    for name, ticked, lit in (("off", False, False), ("on", True, False),
+                              ("off_rollover", False, True), ("on_rollover", True, True)):
+        write_png(os.path.join(folder, "sldlg_check_" + name + ".png"), 260, 36, skin_check(ticked, lit))
+
+
 def hover_pointer(x, y):
     # A gold arrow with a dark rim, its tip at the top-left corner.
     if x <= y < 22 - x // 2 and x < 14:
@@ -311,6 +370,7 @@ def main():
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
     write_dialog_pictures()
     write_gesture_pictures()
+    write_dialog_skin()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
 

@@ -1,13 +1,22 @@
-// The image confirm dialog's modal loop: input from the main window, the
-// fades, the overlay picture and the automatic cursor.
+// The image confirm dialog's modal loop: input from the main window and the
+// dialog's own window, the fades, the picture and the automatic cursor.
+//
+// Where a compositor blends windows, the question is its own translucent
+// top-level window exactly over the main window's drawing area, with a
+// nearly invisible shield over the whole main window that catches the clicks
+// aimed at it. Without one (a bare X server) translucent windows would show
+// black, so the question is a picture drawn over the game's frame in the
+// main window instead.
 #include "runtime/dialogs/image_confirm_window.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/pump.h"
+#include "platform/translucent_window.h"
 #include "platform/window.h"
 #include "runtime/core/dev_switches.h"
 #include "runtime/core/diag_log.h"
@@ -34,7 +43,13 @@ struct Overlay {
   bool shown = false;
 };
 
+// The question's own windows while it is shown in the top-level form.
+struct DialogWindows {
+  std::unique_ptr<TranslucentWindow> dialog, shield;
+};
+
 int g_open_count = 0;
+DialogWindows g_windows;
 bool g_last_dont_ask = false;
 Overlay g_overlay;
 ImageDialogRecomposer g_recompose = nullptr;
@@ -45,6 +60,10 @@ void Recompose() {
 
 // Uploads the frame and shows it with the dialog's constant alpha.
 void ShowFrame(const std::vector<std::uint8_t>& bgra, int width, int height, std::uint8_t alpha) {
+  if (g_windows.dialog != nullptr) {
+    g_windows.dialog->SetPicture(bgra.data(), width, height, alpha);
+    return;
+  }
   ComposedFrameTarget& target = GetComposedFrameTarget();
   const bool same = g_overlay.texture > 0 && g_overlay.width == width && g_overlay.height == height &&
                     target.UpdateTexturePixels(g_overlay.texture, bgra.data(), width, height, width * 4);
@@ -81,6 +100,46 @@ bool OwnerClientSize(int* width, int* height) {
   return *width > 0 && *height > 0;
 }
 
+// Keeps the dialog over the drawing area and the shield over the whole main
+// window while the main window moves.
+void FollowOwner() {
+  MainWindow* main = GetMainWindow();
+  if (g_windows.dialog == nullptr || main == nullptr || main->handle() == nullptr) return;
+  DesktopRect client, monitor;
+  if (GetClientAndMonitorRects(main->handle(), &client, &monitor) && !client.Empty() &&
+      g_windows.dialog->Geometry() != client) {
+    g_windows.dialog->SetGeometry(client);
+  }
+  DesktopRect frame;
+  if (g_windows.shield != nullptr && GetWindowFrameRect(main->handle(), &frame) && g_windows.shield->Geometry() != frame) {
+    g_windows.shield->SetGeometry(frame);
+  }
+}
+
+// The top-level form when a compositor runs: the dialog's window over the
+// drawing area, the shield behind it over the whole main window. False
+// (nothing made) without a compositor or when the window cannot be made.
+bool OpenDialogWindows() {
+  MainWindow* main = GetMainWindow();
+  if (main == nullptr || main->handle() == nullptr || !IsCompositorRunning()) return false;
+  g_windows.dialog = CreateTranslucentWindow(main->handle(), false);
+  if (g_windows.dialog == nullptr) return false;
+  // A shield that cannot be made leaves the question without one.
+  g_windows.shield = CreateTranslucentWindow(main->handle(), true);
+  FollowOwner();
+  if (g_windows.shield != nullptr) g_windows.shield->Show();
+  g_windows.dialog->Show();
+  g_windows.dialog->Raise(false);
+  return true;
+}
+
+void CloseDialogWindows() {
+  if (g_windows.dialog == nullptr) return;
+  g_windows = DialogWindows{};
+  MainWindow* main = GetMainWindow();
+  if (!IsTestNoActivate() && main != nullptr && main->platform() != nullptr) main->platform()->Activate();
+}
+
 void AutoCursor(const ImageConfirmDialog& dialog) {
   const bool on = GetImageDialogAutoCursor();
   const int target = GetImageDialogAutoCursorTarget();
@@ -109,7 +168,8 @@ void AutoCursor(const ImageConfirmDialog& dialog) {
   MainWindow* main = GetMainWindow();
   const bool may = !IsTestNoActivate() && UserConfig::Instance().mouseAutoMove && main != nullptr &&
                    main->platform() != nullptr && main->handle() != nullptr &&
-                   main->handle() == GetActiveWindowHandle();
+                   (main->handle() == GetActiveWindowHandle() ||
+                    (g_windows.dialog != nullptr && g_windows.dialog->Handle() == GetActiveWindowHandle()));
   if (!may) {
     DiagLog::Write("[ダイアログ] 自動カーソル: 動かさない（テストの入口・設定が切り・窓が前に無い）\n");
     return;
@@ -142,6 +202,38 @@ bool HandleEvent(ImageConfirmDialog* dialog, const InputEvent& e) {
   }
 }
 
+// Input that reached the dialog's or the shield's window; true when the
+// frame changed. A click on the shield only brings the question back up.
+bool HandleWindowEvents(ImageConfirmDialog* dialog) {
+  bool dirty = false;
+  TranslucentWindowEvent e;
+  while (!dialog->closing() && g_windows.dialog != nullptr && g_windows.dialog->TakeEvent(&e)) {
+    if (e.kind == TranslucentWindowEvent::Kind::kClose) {
+      dialog->Cancel();
+      dirty = true;
+      continue;
+    }
+    // The window lies exactly over the drawing area: its coordinates are
+    // the main window's client coordinates.
+    InputEvent input;
+    input.kind = e.kind == TranslucentWindowEvent::Kind::kKeyDown   ? InputKind::kKeyDown
+                 : e.kind == TranslucentWindowEvent::Kind::kMouseUp ? InputKind::kMouseUp
+                                                                    : InputKind::kMouseDown;
+    input.button = e.button == 1 ? MouseButton::kLeft : e.button == 2 ? MouseButton::kRight : MouseButton::kNone;
+    input.x = e.x;
+    input.y = e.y;
+    input.key = e.key;
+    input.auto_repeat = e.repeat;
+    dirty |= HandleEvent(dialog, input);
+  }
+  while (g_windows.shield != nullptr && g_windows.shield->TakeEvent(&e)) {
+    if (e.kind == TranslucentWindowEvent::Kind::kMouseDown && g_windows.dialog != nullptr) {
+      g_windows.dialog->Raise(!IsTestNoActivate());
+    }
+  }
+  return dirty;
+}
+
 // Runs until the dialog has faded out or a quit arrived; true on a quit.
 bool RunModalLoop(ImageConfirmDialog* dialog) {
   InputHoldScope hold;
@@ -161,7 +253,9 @@ bool RunModalLoop(ImageConfirmDialog* dialog) {
       BlockingSection blocking;
       InputEvent e;
       while (!dialog->closing() && PeekInputEvent(&e, kAnyInput, true)) dirty |= HandleEvent(dialog, e);
+      dirty |= HandleWindowEvents(dialog);
     }
+    FollowOwner();
     int x = 0, y = 0;
     if (!dialog->closing() && main != nullptr && main->platform() != nullptr && main->platform()->GetCursorPos(&x, &y) &&
         (x != last_x || y != last_y)) {
@@ -209,13 +303,17 @@ int ShowDialog(const ImageConfirmRequest& request, bool* shown, bool* yes) {
   if (!dialog.Compose(&probe)) return kDialogResultNo;
   const std::uint32_t paint_ms = static_cast<std::uint32_t>(NowMs() - start);
   *shown = true;
+  const bool own_window = OpenDialogWindows();
+  DiagLog::Write(own_window ? "[ダイアログ] 形: 重ねた窓\n" : "[ダイアログ] 形: 画面の中\n");
   DiagLog::Writef("[ダイアログ] 1 枚=%dms 倍率=%.2f → 演出%s\n", static_cast<int>(paint_ms),
                   static_cast<double>(dialog.scale()), paint_ms <= kDialogSlowPaintMs ? "あり" : "なし");
   dialog.BeginFadeIn(static_cast<double>(NowMs()), paint_ms);
   Render(&dialog);
+  if (own_window && !IsTestNoActivate()) g_windows.dialog->Raise(true);
   AutoCursor(dialog);
   RunModalLoop(&dialog);
   g_last_dont_ask = dialog.ticked();
+  CloseDialogWindows();
   HideOverlay();
   DiagLog::Writef("[ダイアログ] 答え=%d\n", dialog.result());
   *yes = dialog.yes();

@@ -355,22 +355,28 @@ int ExpectCheckpointsMatch(const std::string& steps_file, const fs::path& captur
   return checkpoints;
 }
 
+void ExpectGoldenRejectsAlteredCopies(const ImageBgra& frame, const std::string& golden_name, const fs::path& diffs,
+                                      GoldenTolerance tolerance) {
+  if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
+  ImageBgra golden;
+  ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/" + golden_name + ".png", &golden),
+            ImageCodecStatus::kOk)
+      << golden_name;
+  EXPECT_FALSE(MatchesGoldenIn(ScaleDesignArea(MovedRightByOnePixel(frame)), TORVEX_E2E_DATA_DIR, diffs.string(),
+                               golden_name, tolerance))
+      << golden_name << " moved";
+  EXPECT_FALSE(MatchesGoldenIn(RegionChangedByTenSteps(golden), TORVEX_E2E_DATA_DIR, diffs.string(), golden_name,
+                               tolerance))
+      << golden_name << " changed";
+}
+
 void ExpectAlteredCopiesFail(const std::string& steps_file, const fs::path& captures, const fs::path& diffs,
                              const std::string& golden_prefix, GoldenTolerance tolerance) {
   if (std::getenv("TORVEX_UPDATE_GOLDEN") != nullptr) return;
   for (const std::string& name : CheckpointNames(steps_file)) {
-    ImageBgra frame, golden;
-    const std::string golden_name = golden_prefix + name;
+    ImageBgra frame;
     ASSERT_EQ(DecodeImageFile((captures / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
-    ASSERT_EQ(DecodeImageFile(std::string(TORVEX_E2E_DATA_DIR) + "/" + golden_name + ".png", &golden),
-              ImageCodecStatus::kOk)
-        << golden_name;
-    EXPECT_FALSE(MatchesGoldenIn(ScaleDesignArea(MovedRightByOnePixel(frame)), TORVEX_E2E_DATA_DIR, diffs.string(),
-                                 golden_name, ToleranceOf(name, tolerance)))
-        << golden_name << " moved";
-    EXPECT_FALSE(MatchesGoldenIn(RegionChangedByTenSteps(golden), TORVEX_E2E_DATA_DIR, diffs.string(), golden_name,
-                                 ToleranceOf(name, tolerance)))
-        << golden_name << " changed";
+    ExpectGoldenRejectsAlteredCopies(frame, golden_prefix + name, diffs, ToleranceOf(name, tolerance));
   }
 }
 

@@ -102,6 +102,11 @@ int ExpectCheckpointsMatch(const std::string& steps_file, const std::filesystem:
                            const std::string& diff_name, const std::string& golden_prefix = "",
                            GoldenTolerance tolerance = {});
 
+/// The golden `golden_name` must reject altered copies of `frame` (a
+/// design-size picture) under the tolerance, as below.
+void ExpectGoldenRejectsAlteredCopies(const ImageBgra& frame, const std::string& golden_name,
+                                      const std::filesystem::path& diffs, GoldenTolerance tolerance = {});
+
 /// Every checkpoint's golden must reject altered copies under the same
 /// tolerance: the captured frame moved right by one design pixel before it
 /// is scaled down, and the golden with a block of the middle changed by

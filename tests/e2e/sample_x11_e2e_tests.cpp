@@ -746,25 +746,12 @@ TEST_P(SampleCloseRealInputTest, ClosingTheWindowMidTransitionEndsItAndTheProgra
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCloseRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
-// The sample copy declaring a local HTTPS update server (with the update
-// dialog's panel and button pictures in its dialog folder): its title asks
+// The sample copy declaring a local HTTPS update server (the update dialog's
+// panel and button pictures come from the sample's dialog skin): its title asks
 // in the update dialog's picture look, a real click on yes quits the game, and
 // the fake updater (a script writing its arguments to argv.txt) is started
 // from "_update/run/" with the update settings.
 class SampleUpdateRealInputTest : public ::testing::TestWithParam<bool> {};
-
-void WriteSolidPng(const fs::path& path, int width, int height, std::uint32_t bgra) {
-  ImageBgra image;
-  image.width = width;
-  image.height = height;
-  image.stride = width * 4;
-  image.pixels.resize(static_cast<std::size_t>(image.stride) * static_cast<std::size_t>(height));
-  for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::memcpy(&image.pixels[i], &bgra, 4);
-  std::vector<std::uint8_t> png;
-  ASSERT_TRUE(EncodePng(image, &png));
-  fs::create_directories(path.parent_path());
-  ASSERT_TRUE(WriteWholeFile(path.string(), png.data(), png.size()));
-}
 
 TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   const bool window_manager = GetParam();
@@ -773,8 +760,6 @@ TEST_P(SampleUpdateRealInputTest, AClickOnYesQuitsTheGameForTheUpdater) {
   const fs::path work = PrepareGame(window_manager ? "UpdateOpenbox" : "Update");
   const fs::path game = work / "game";
   update::testing::WriteArgvRecorder(game / "Brannock");
-  WriteSolidPng(game / "image" / "dialog" / "dialog" / "upddlg_panel.png", 840, 480, 0xFF402818u);
-  WriteSolidPng(game / "image" / "dialog" / "dialog" / "sldlg_btn_normal.png", 200, 46, 0xFF50A028u);
   const std::string manifest = "TORVEX-UPDATE 1\nAppId=sample\nVersion=1.1\n[Description]\nA new title logo\n";
   testing::ManifestSigner signer;
   ASSERT_TRUE(signer.ok());
@@ -1142,6 +1127,16 @@ std::uint32_t SnapshotPixel(const std::vector<std::uint8_t>& bmp, int width, int
   return bmp[i] | (bmp[i + 1] << 8) | (bmp[i + 2] << 16) | (static_cast<std::uint32_t>(bmp[i + 3]) << 24);
 }
 
+// The sample prepared under `name` with the test question asked over its
+// title, and the empty folder its dialog snapshots go to (work/snaps).
+fs::path PrepareQuestionGame(const std::string& name) {
+  const fs::path work = PrepareGame(name);
+  std::ofstream startup(work / "game" / "script" / "startup.txt", std::ios::app);
+  startup << "\nInclude(\"system/TestQuestion\");\n";
+  fs::create_directories(work / "snaps");
+  return work;
+}
+
 // The picture-look question asked by a script row over the title: the
 // pointer, moved by the X server onto No, lights it (a snapshot of the
 // dialog shows No's rollover picture), a real click answers No, and the
@@ -1152,18 +1147,13 @@ class SampleDialogTest : public ::testing::TestWithParam<bool> {};
 TEST_P(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
   const bool window_manager = GetParam();
   if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
-  const fs::path work = PrepareGame(window_manager ? "DialogOpenbox" : "Dialog");
-  const fs::path game = work / "game";
-  {
-    std::ofstream startup(game / "script" / "startup.txt", std::ios::app);
-    startup << "\nInclude(\"system/TestQuestion\");\n";
-  }
-  const fs::path snaps = work / "snaps";
-  fs::create_directories(snaps);
+  const fs::path work = PrepareQuestionGame(window_manager ? "DialogOpenbox" : "Dialog");
+  const fs::path game = work / "game", snaps = work / "snaps";
   ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt",
                                             window_manager, 300, {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()}));
   std::string log;
   ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[ダイアログ] 形: 画面の中"), std::string::npos) << "no compositor: drawn in the main window";
   EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos);
   EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
   // Snapshots: No in its normal blue (50, 80, 180) at first, then lit
@@ -1193,6 +1183,102 @@ TEST_P(SampleDialogTest, PictureQuestionAnsweredNoWithRealInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The same question with a compositor (xcompmgr) on the X server: it comes
+// up as its own translucent window over the drawing area (the game's frame
+// no longer carries it), the pointer moved there by the X server lights No
+// and the real click on it reaches that window and answers No.
+class SampleDialogCompositedTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleDialogCompositedTest, PictureQuestionInItsOwnWindowAnsweredNo) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  if (!OnPath("xcompmgr")) GTEST_SKIP() << "xcompmgr is not installed";
+  const fs::path work = PrepareQuestionGame(window_manager ? "DialogCompositedOpenbox" : "DialogComposited");
+  const fs::path game = work / "game", snaps = work / "snaps";
+  pid_t compositor = -1;
+  std::string why;
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(
+      work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_dialog_steps.txt", window_manager, 300,
+      {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()},
+      [&](const XServer& x, XInputDriver&) { compositor = e2e::StartCompositor(x.env(), x.display(), &why); }));
+  Stop(&compositor);
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[ダイアログ] 形: 重ねた窓"), std::string::npos) << why;
+  EXPECT_NE(log.find("[ダイアログ] 答え=0"), std::string::npos);
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+  bool lit = false;
+  for (const auto& entry : fs::directory_iterator(snaps)) {
+    std::vector<std::uint8_t> bmp;
+    ASSERT_TRUE(ReadWholeFile(entry.path().string(), &bmp));
+    if (SnapshotPixel(bmp, 1280, 752, 666) == 0xFF8CAAFAu) lit = true;
+  }
+  EXPECT_TRUE(lit);
+  ImageBgra frame;
+  ASSERT_EQ(DecodeImageFile((work / "captures" / "dialog.png").string(), &frame), ImageCodecStatus::kOk);
+  ASSERT_EQ(frame.width, 1280);
+  const std::uint8_t* p = &frame.pixels[666 * static_cast<std::size_t>(frame.stride) + 752 * 4];
+  EXPECT_NE(static_cast<std::uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) | 0xFF000000u, 0xFF8CAAFAu)
+      << "the game's own frame shows no question";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleDialogCompositedTest, ::testing::Bool(), WindowManagerCaseName);
+
+// A top-down 32-bit BMP dialog snapshot as a picture, its premultiplied
+// colours as they show over black.
+ImageBgra SnapshotImage(const std::vector<std::uint8_t>& bmp, int width, int height) {
+  ImageBgra image;
+  image.width = width;
+  image.height = height;
+  image.stride = width * 4;
+  image.pixels.assign(bmp.begin() + 54, bmp.begin() + 54 + static_cast<std::ptrdiff_t>(image.stride) * height);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+// Saving over a used slot with real X input: slot 1 saved on the opening's
+// first line, a line on, the save menu's slot 1 again asks in the drawn slot
+// dialog, whose snapshot shows slot 1's picture, chapter and time (its
+// golden allows the picture's few stray pixels and nothing of a one-pixel
+// move); a click on yes writes the slot over. Without a window manager and
+// under openbox.
+class SampleSlotOverwriteTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSlotOverwriteTest, YesInTheSlotDialogWritesTheUsedSlotOver) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(window_manager ? "SlotOverwriteOpenbox" : "SlotOverwrite");
+  const fs::path snaps = work / "snaps";
+  fs::create_directories(snaps);
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_slot_overwrite_steps.txt",
+                                            window_manager, 300, {"TORVEX_TEST_DIALOG_SNAP=" + snaps.string()}));
+  std::string log, terminal;
+  ASSERT_TRUE(ReadWholeFileText((work / "game" / "torvex_diag.log").string(), &log));
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  EXPECT_NE(log.find("[Dialog] kind=overwrite key=overwrite enabled=1"), std::string::npos) << log;
+  EXPECT_NE(log.find("[ダイアログ] 答え=1"), std::string::npos);
+  const std::string all = log + terminal;
+  std::size_t saves = 0;
+  for (std::size_t at = all.find("SaveSlot.saveState enter slot=1"); at != std::string::npos;
+       at = all.find("SaveSlot.saveState enter slot=1", at + 1)) {
+    ++saves;
+  }
+  EXPECT_EQ(saves, 2u) << "slot 1 written on the first line and over after yes";
+  // The first full frame of the question, before the pointer reaches yes.
+  std::vector<std::uint8_t> bmp;
+  ASSERT_TRUE(ReadWholeFile((snaps / "dlg_000.bmp").string(), &bmp));
+  ASSERT_GE(bmp.size(), 54u + 1280u * 720u * 4u);
+  const ImageBgra shown = SnapshotImage(bmp, 1280, 720);
+  const GoldenTolerance tolerance{8, 0.002};
+  EXPECT_TRUE(MatchesGoldenIn(e2e::ScaleDesignArea(shown), TORVEX_E2E_DATA_DIR,
+                              std::string(TORVEX_E2E_WORK_DIR) + "/diff_slot_overwrite", "x11-slot-overwrite",
+                              tolerance));
+  e2e::ExpectGoldenRejectsAlteredCopies(shown, "x11-slot-overwrite",
+                                        fs::path(TORVEX_E2E_WORK_DIR) / "diff_slot_overwrite_altered", tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSlotOverwriteTest, ::testing::Bool(), WindowManagerCaseName);
 
 // A jump back from the backlog, asked in the picture look the sample gives
 // "backlogJump": Page Up, a click on the first line's jump button, a click

@@ -51,7 +51,38 @@ xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
   return found;
 }
 
+// Whether the compositor selection of screen 0 has an owner.
+bool CompositorSelectionOwned(const std::string& display) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  bool owned = false;
+  if (xcb_connection_has_error(c) == 0) {
+    const xcb_atom_t selection = InternAtom(c, "_NET_WM_CM_S0");
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    owned = selection != XCB_ATOM_NONE && owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+  }
+  xcb_disconnect(c);
+  return owned;
+}
+
 }  // namespace
+
+pid_t StartCompositor(const std::vector<std::string>& env, const std::string& display, std::string* why) {
+  pid_t compositor = Spawn({"xcompmgr"}, env, -1);
+  for (int i = 0; compositor > 0 && i < 400; ++i) {
+    if (CompositorSelectionOwned(display)) return compositor;
+    int status = 0;
+    if (::waitpid(compositor, &status, WNOHANG) == compositor) {
+      *why = "xcompmgr exited with status " + std::to_string(status);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  Stop(&compositor);
+  *why = "xcompmgr did not take the compositor selection in 10 s";
+  return -1;
+}
 
 bool SendDeleteWindow(const std::string& display, const std::string& window) {
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);

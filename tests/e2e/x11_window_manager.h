@@ -1,6 +1,7 @@
-// What real-X tests need of a window manager: starting openbox on a display
-// and waiting until it runs, and the close message one sends a window; and
-// of the server: a window's pixels and the clipboard's text.
+// What real-X tests need of a window manager: starting openbox (or the
+// xcompmgr compositor) on a display and waiting until it runs, and the close
+// message one sends a window; and of the server: a window's pixels and the
+// clipboard's text.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +16,10 @@ namespace torvex::e2e {
 /// until it has announced itself on the root window; its pid, or -1 with
 /// `why` filled (a started openbox is stopped again then).
 pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why);
+
+/// Starts xcompmgr with exactly `env` on `display` and waits until it owns
+/// the compositor selection of screen 0; its pid, or -1 with `why` filled.
+pid_t StartCompositor(const std::vector<std::string>& env, const std::string& display, std::string* why);
 
 /// What a window manager sends a window whose close button was pressed: the
 /// WM_DELETE_WINDOW message of its WM_PROTOCOLS, to the top-level window

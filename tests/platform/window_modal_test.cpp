@@ -19,6 +19,7 @@
 
 #include "platform/pump.h"
 #include "platform/window.h"
+#include "x11_pump.h"
 
 namespace torvex {
 namespace {
@@ -31,13 +32,9 @@ struct Move {
 class WindowModalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "platform_window_tests";
-    static char* argv[] = {name, nullptr};
+    std::string why;
+    if (!StartX11TestPump(&why)) GTEST_SKIP() << why;
     std::string error;
-    if (!IsPumpReady() && !InitPump(&argc, argv, &error)) GTEST_SKIP() << "no pump: " << error;
     WindowCallbacks callbacks;
     callbacks.mouse_moved = [this](int x, int y, bool inside) { moves.push_back({x, y, inside}); };
     callbacks.system_menu_opening = [this] {
