@@ -222,7 +222,6 @@ class QtWindow final : public PlatformWindow {
     };
     m_widget->setCentralWidget(m_client);
     m_widget->setWindowTitle(ToQ(info.title));
-    if (!info.icon_path.empty()) SetIconPath(info.icon_path);
     // The band lies over the client area instead of taking rows from it, so
     // showing it moves and scales nothing. It is a native window made after
     // the client's, which keeps it above the presented picture.
@@ -316,10 +315,6 @@ class QtWindow final : public PlatformWindow {
 
   void SetTitle(const std::string& title) override { m_widget->setWindowTitle(ToQ(title)); }
   std::string Title() const override { return m_widget->windowTitle().toStdString(); }
-  void SetIconPath(const std::string& path) override {
-    QIcon icon(ToQ(path));
-    if (!icon.isNull()) m_widget->setWindowIcon(icon);
-  }
   void SetIconImages(const std::vector<IconPicture>& pictures) override {
     QIcon icon;
     for (const IconPicture& p : pictures) {
@@ -1152,6 +1147,7 @@ class QtImageWindow final : public ImageOverlayWindow {
     }
     m_label->move(x, y);
   }
+  void Lower() override { m_label->lower(); }
 
  private:
   QLabel* m_label;

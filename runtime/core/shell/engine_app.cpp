@@ -199,7 +199,6 @@ bool EngineApp::CreatePrimaryWindow(std::string* error) {
   PlatformWindow* window = m_main_window->platform();
   std::string title = config.title.empty() ? "Torvex" : config.title;
   window->SetTitle(ApplyDebugTitleMarker(title, IsDebugMode()));
-  if (!config.icon_path.empty()) window->SetIconPath(config.icon_path);
   window->SetTopMost(config.top_most);
   StartupConfig startup = GetConfigState().GetStartupConfig();
   m_main_window->menu_state().default_mode = WideToUtf8(startup.menu_bar_mode);
