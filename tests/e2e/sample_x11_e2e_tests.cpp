@@ -953,10 +953,12 @@ TEST_P(SampleWindowModesRealInputTest, TitleIconAndFullScreenAndBack) {
   }
   EXPECT_EQ(widths, (std::set<int>{16, 32})) << "the desktop's small and large icons";
 
-  ASSERT_GE(sizes.size(), 3u) << "windowed, full screen, windowed";
+  std::string seen;
+  for (const auto& [width, height] : sizes) seen += " " + std::to_string(width) + "x" + std::to_string(height);
+  ASSERT_GE(sizes.size(), 3u) << "windowed, full screen, windowed:" << seen;
   EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair{1280, 1024}), sizes.end()) << "the whole screen";
-  EXPECT_EQ(sizes.back(), sizes.front());
-  EXPECT_EQ(sizes.front(), std::make_pair(1280, 720));
+  EXPECT_EQ(sizes.back(), sizes.front()) << seen;
+  EXPECT_EQ(sizes.front(), std::make_pair(1280, 720)) << seen;
   e2e::ExpectInOrder(log, {"表示: \"全画面にして、また窓に戻しましょう。\"", "[メニュー] 受け取り id=settings.fullscreen",
                            "[メニュー] 受け取り id=settings.window", "表示: \"窓に戻りました。\""});
 }
