@@ -336,6 +336,40 @@ def write_gesture_pictures():
     write_png(os.path.join(folder, "plate_lit.png"), 96, 96, gesture_disc(96, (220, 150, 40, 240)))
 
 
+def window_icon(size, background):
+    # The game's window icon: a pale moon on a ground of its own colour for
+    # each size, so that the picture the desktop shows tells its size apart.
+    def pixel(x, y):
+        cx = cy = (size - 1) / 2
+        if (x - cx) ** 2 + (y - cy) ** 2 <= (size * 0.3) ** 2:
+            return (250, 240, 190, 255)
+        return background
+    return pixel
+
+
+# Ground colours of the window icon's pictures by size.
+ICON_GROUNDS = {16: (200, 60, 60, 255), 32: (60, 150, 80, 255), 48: (50, 80, 190, 255)}
+
+
+def write_icon(path):
+    # An .ico file: an icon directory of type 1 with one PNG picture for
+    # each size.
+    pictures = []
+    for size, ground in ICON_GROUNDS.items():
+        png_path = path + ".png"
+        write_png(png_path, size, size, window_icon(size, ground))
+        with open(png_path, "rb") as f:
+            pictures.append((size, f.read()))
+        os.remove(png_path)
+    offset = 6 + 16 * len(pictures)
+    head = struct.pack("<HHH", 0, 1, len(pictures))
+    for size, png in pictures:
+        head += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+    with open(path, "wb") as f:
+        f.write(head + b"".join(png for _, png in pictures))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "title_bg.png"), 1280, 720, title_bg)
@@ -373,6 +407,7 @@ def main():
     write_dialog_skin()
     # The pointer over something that can be pressed.
     write_cursor(os.path.join(OUT, "hover.cur"), 32, 32, 0, 0, hover_pointer)
+    write_icon(os.path.join(OUT, "icon.ico"))
 
 
 if __name__ == "__main__":

@@ -275,7 +275,7 @@ AudioVoiceState AudioMixer::GetState(AudioVoiceId voice) const {
   std::lock_guard lock(m_impl->mutex);
   const Voice* v = m_impl->Find(voice);
   if (v == nullptr) return {};
-  return {static_cast<std::uint32_t>(v->queue.size()), v->samples_played};
+  return {static_cast<std::uint32_t>(v->queue.size()), v->samples_played, v->running};
 }
 
 void AudioMixer::SetVolume(AudioVoiceId voice, float volume) {

@@ -41,6 +41,7 @@ struct AudioBuffer {
 struct AudioVoiceState {
   std::uint32_t buffers_queued = 0;
   std::uint64_t samples_played = 0;  ///< frames played since the voice was made
+  bool running = false;              ///< started and not stopped since
 };
 
 using AudioVoiceId = std::uint32_t;  ///< 0 = none

@@ -105,7 +105,6 @@ struct WindowCreateInfo {
   int client_height = 720;
   bool visible = false;
   bool top_most = false;
-  std::string icon_path;
 };
 
 /// One decoded picture of a window icon.
@@ -133,7 +132,6 @@ class PlatformWindow {
 
   virtual void SetTitle(const std::string& title) = 0;
   virtual std::string Title() const = 0;
-  virtual void SetIconPath(const std::string& path) = 0;
   /// The icon from decoded BGRA pictures (rows from the top, `stride` bytes
   /// each), one per size the desktop may ask for; empty pictures are left
   /// out and nothing changes without any.
@@ -332,6 +330,8 @@ class ImageOverlayWindow {
   /// Places the window at screen coordinates with the picture scaled to
   /// the size (drawn again only when the size changed).
   virtual void SetPlacement(int screen_x, int screen_y, int width, int height) = 0;
+  /// To the bottom of the stacking order, not activated, moved or sized.
+  virtual void Lower() = 0;
 };
 /// Loads the image file; null when it cannot be decoded.
 std::unique_ptr<ImageOverlayWindow> CreateImageOverlayWindow(WindowHandle owner, const std::string& image_path);

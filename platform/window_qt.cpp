@@ -222,7 +222,6 @@ class QtWindow final : public PlatformWindow {
     };
     m_widget->setCentralWidget(m_client);
     m_widget->setWindowTitle(ToQ(info.title));
-    if (!info.icon_path.empty()) SetIconPath(info.icon_path);
     // The band lies over the client area instead of taking rows from it, so
     // showing it moves and scales nothing. It is a native window made after
     // the client's, which keeps it above the presented picture.
@@ -316,10 +315,6 @@ class QtWindow final : public PlatformWindow {
 
   void SetTitle(const std::string& title) override { m_widget->setWindowTitle(ToQ(title)); }
   std::string Title() const override { return m_widget->windowTitle().toStdString(); }
-  void SetIconPath(const std::string& path) override {
-    QIcon icon(ToQ(path));
-    if (!icon.isNull()) m_widget->setWindowIcon(icon);
-  }
   void SetIconImages(const std::vector<IconPicture>& pictures) override {
     QIcon icon;
     for (const IconPicture& p : pictures) {
@@ -364,14 +359,28 @@ class QtWindow final : public PlatformWindow {
   bool IsResizable() const override { return m_resizable; }
   bool SetFullScreen(bool full_screen) override {
     if (full_screen == IsFullScreen()) return true;
+    m_full_screen = full_screen;
+    // Without a window manager nobody answers the full-screen request: the
+    // window covers its screen itself and gets its windowed place back.
+    // (Through the native window: the widget's own geometry call would
+    // take the full-screen state away again.)
     if (full_screen) {
+      m_normal_geometry = m_widget->geometry();
       m_widget->showFullScreen();
+      QWindow* window = m_widget->windowHandle();
+      if (const QScreen* screen = m_widget->screen(); window != nullptr && screen != nullptr) {
+        window->setGeometry(screen->geometry());
+      }
     } else {
       m_widget->showNormal();
+      QWindow* window = m_widget->windowHandle();
+      if (window != nullptr && m_normal_geometry.isValid()) window->setGeometry(m_normal_geometry);
     }
     return true;
   }
-  bool IsFullScreen() const override { return m_widget->isFullScreen(); }
+  // The mode asked for: the toolkit's state follows the window manager, which
+  // may not answer at all.
+  bool IsFullScreen() const override { return m_full_screen; }
   bool GetScreenMode(int* width, int* height, int* refresh_hz) const override {
     const QScreen* screen = m_widget->screen();
     if (screen == nullptr) return false;
@@ -768,6 +777,8 @@ class QtWindow final : public PlatformWindow {
   bool m_menu_loop = false;
   bool m_entering = false;
   bool m_resizable = true;
+  bool m_full_screen = false;
+  QRect m_normal_geometry;  ///< the windowed place before full screen
   std::map<int, QTimer*> m_timers;
   std::vector<MenuItemSpec> m_system_entries;
   std::optional<QPoint> m_set_cursor;
@@ -1152,6 +1163,7 @@ class QtImageWindow final : public ImageOverlayWindow {
     }
     m_label->move(x, y);
   }
+  void Lower() override { m_label->lower(); }
 
  private:
   QLabel* m_label;

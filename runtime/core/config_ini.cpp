@@ -279,6 +279,7 @@ void PlanWindow(Planner* p) {
   if (icon_path && !Trim(*icon_path).empty()) {
     p->Take("Window", "IconPath", *icon_path,
             "Window.setIcon(" + *QuoteScriptString(*icon_path) + ")");
+    p->plan()->icon_path = Trim(*icon_path);
     return;
   }
   const auto icon_dir = p->Text("Window", "IconDir");
@@ -288,6 +289,7 @@ void PlanWindow(Planner* p) {
     p->Take("Window", "IconDir/IconFile", dir + " / " + *icon_file,
             "Window.setIcon(" + *QuoteScriptString(dir) + ", " + *QuoteScriptString(*icon_file) +
                 ")");
+    p->plan()->icon_path = JoinIconDirAndFile(Trim(dir), Trim(*icon_file));
   }
 }
 
@@ -353,6 +355,12 @@ bool PlanConfigIniFile(std::string_view path, ConfigIniPlan* plan) {
   return true;
 }
 
+std::string JoinIconDirAndFile(std::string_view dir, std::string_view file) {
+  if (dir.empty()) return std::string(file);
+  if (dir.back() == '/' || dir.back() == '\\') return std::string(dir) + std::string(file);
+  return std::string(dir) + "/" + std::string(file);
+}
+
 void ApplyConfigIniPlan(const ConfigIniPlan& plan) {
   DialogKindSettings& dialogs = GetSystemDialogSettings();
   if (plan.exit_type) dialogs.exit_type = *plan.exit_type;
@@ -365,6 +373,11 @@ void ApplyConfigIniPlan(const ConfigIniPlan& plan) {
     if (plan.exit_dialog) startup.exit_dialog = *plan.exit_dialog;
     if (plan.startup_dialog) startup.startup_dialog = *plan.startup_dialog;
     GetConfigState().SetStartupConfig(startup);
+  }
+  if (plan.icon_path) {
+    WindowConfig window = GetConfigState().GetWindowConfig();
+    window.icon_path = *plan.icon_path;
+    GetConfigState().SetWindowConfig(window);
   }
   if (plan.single_instance) SetPendingSingleInstance(*plan.single_instance);
   if (plan.single_instance_key) SetPendingSingleInstanceKey(*plan.single_instance_key);

@@ -40,6 +40,9 @@ struct ConfigIniPlan final {
   /// [Window] SingleInstance and SingleInstanceKey, for the start-up check.
   std::optional<bool> single_instance;
   std::optional<std::string> single_instance_key;
+  /// The configured window icon ([Window] IconPath, else IconDir + IconFile):
+  /// it wins over the scripts' icons while config.ini is in use.
+  std::optional<std::string> icon_path;
 
   /// The calls as one script text, a line each.
   std::string ScriptText() const;
@@ -52,8 +55,12 @@ ConfigIniPlan PlanConfigIni(const IniDocument& ini);
 /// file is missing or refused (the plan is then empty). A file that exists
 /// but is unreadable, too large or not text is logged once as refused.
 bool PlanConfigIniFile(std::string_view path, ConfigIniPlan* plan);
+/// The icon file of a folder and a file name: the file alone for an empty
+/// folder, else joined by one `/` unless the folder ends in `/` or `\`.
+std::string JoinIconDirAndFile(std::string_view dir, std::string_view file);
 /// Puts the direct values into GetSystemDialogSettings(), the start-up
-/// record of GetConfigState() and the pending single-instance setting, and
+/// record and the window icon of GetConfigState() and the pending
+/// single-instance setting, and
 /// writes the log lines to DiagLog.
 void ApplyConfigIniPlan(const ConfigIniPlan& plan);
 

@@ -40,7 +40,7 @@ class ChoiceWaitTest : public ApiTest {
     ApiTest::SetUp();
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
-    m_window = CreatePlatformWindow(WindowCreateInfo{"choice", 320, 240, true, false, ""}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"choice", 320, 240, true, false}, {});
     ASSERT_NE(m_window, nullptr);
     while (PumpPendingMessages() > 0) {
     }

@@ -59,6 +59,8 @@ class WindowSettingsTest : public HostTest {
     InstallWindowSettingHooks();
   }
   void TearDown() override {
+    ResetConfiguredWindowIconForTesting();
+    SetIniEnabled(true);
     ClearSystemMenu();
     Menu::Clear();
     GetConfigState().SetDisplayConfig(DisplayConfig{});
@@ -244,6 +246,64 @@ TEST_F(WindowSettingsTest, IconFilesGiveThePictureThatFitsEachSize) {
   Write("res/outside.ico", std::string(all_outside.begin(), all_outside.end()));
   EXPECT_FALSE(Call("Window", "setIcon", {Arg("res/outside.ico")}));
   EXPECT_EQ(s.iconLarge.width, shown_width) << "the icon stays";
+}
+
+// The configured icon (given when the window is made) wins over the
+// scripts' icons while config.ini is in use: a later Window.setIcon answers
+// true and changes nothing; with config.ini switched off it applies again.
+TEST_F(WindowSettingsTest, TheConfiguredIconWinsOverTheScriptsWhileConfigIniIsUsed) {
+  WritePng("icons/config.png", 16, 16);
+  WritePng("icons/script.png", 24, 24);
+  PendingWindowSettings& s = GetPendingWindowSettings();
+  EXPECT_TRUE(Call("Window", "setIcon", {Arg("icons/script.png")}));
+  EXPECT_EQ(s.icon, "icons/script.png") << "no configured icon yet";
+  EXPECT_FALSE(SetWindowIconPath("  "));
+  EXPECT_TRUE(SetWindowIconPath(" icons/config.png "));
+  EXPECT_EQ(s.icon, "icons/config.png");
+  EXPECT_TRUE(Call("Window", "setIcon", {Arg("icons/script.png")}));
+  EXPECT_EQ(m_result, "[Line 1] Window.setIcon ok");
+  EXPECT_EQ(s.icon, "icons/config.png");
+  EXPECT_EQ(s.iconLarge.width, 16);
+  SetIniEnabled(false);
+  EXPECT_TRUE(Call("Window", "setIcon", {Arg("icons/script.png")}));
+  EXPECT_EQ(s.icon, "icons/script.png");
+  EXPECT_EQ(s.iconLarge.width, 24);
+  // A configured icon that cannot be used still takes the place of the
+  // scripts' (the window keeps the icon it has).
+  SetIniEnabled(true);
+  EXPECT_TRUE(SetWindowIconPath("icons/none.png"));
+  EXPECT_TRUE(Call("Window", "setIcon", {Arg("icons/config.png")}));
+  EXPECT_EQ(s.icon, "icons/script.png");
+}
+
+// An icon far down the game's folders (its path longer than 258 characters)
+// is read like any other.
+TEST_F(WindowSettingsTest, AnIconBehindALongPathIsRead) {
+  const std::string deep = "icons/" + std::string(120, 'a') + "/" + std::string(120, 'b') + "/app.png";
+  ASSERT_GT((std::filesystem::path(m_dir) / deep).string().size(), 258u);
+  WritePng(deep, 20, 20);
+  EXPECT_TRUE(Call("Window", "setIcon", {Arg(deep)})) << m_result;
+  EXPECT_EQ(GetPendingWindowSettings().iconLarge.width, 20);
+}
+
+// The window made at start takes the shape of the content aspect it shows:
+// its height follows its width, so a 16:9 window stays as it is.
+TEST_F(WindowSettingsTest, ANewWindowTakesTheShapeOfTheContentAspect) {
+  OpenWindow();
+  RenderCore& core = GetRenderCore();
+  const int aspect_before = core.GetScaleMode();
+  const struct {
+    int aspect, width, height, shaped;
+  } cases[] = {{0, 1280, 720, 720}, {2, 1280, 720, 720}, {1, 1280, 720, 960}, {0, 1000, 700, 562},
+               {1, 1000, 700, 750}, {2, 640, 480, 360}};
+  for (const auto& c : cases) {
+    core.SetScaleMode(c.aspect);
+    KeepClientSize(&m_window, c.width, c.height);
+    ASSERT_EQ(ClientSize(), std::make_pair(c.width, c.height));
+    ApplyContentAspectToWindow(-1, -1);
+    EXPECT_EQ(ClientSize(), std::make_pair(c.width, c.shaped)) << c.aspect << " " << c.width << "x" << c.height;
+  }
+  core.SetScaleMode(aspect_before);
 }
 
 // Pending settings reach the window when it is made: the title keeps the

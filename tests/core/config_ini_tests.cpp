@@ -216,6 +216,27 @@ TEST(ConfigIni, SingleInstanceSettingReachesTheStartUpCheck) {
   EXPECT_FALSE(GetPendingSingleInstance().on_set);
 }
 
+// The icon keys name the configured icon that the window gets when it is
+// made; IconPath wins over IconDir + IconFile.
+TEST(ConfigIni, IconKeysGiveTheConfiguredIcon) {
+  const struct {
+    const char* ini;
+    const char* icon;  // null: none configured
+  } cases[] = {{"[Window]\nIconPath= a.ico \nIconDir=icons\nIconFile=b.ico\n", "a.ico"},
+               {"[Window]\nIconDir= icons \nIconFile=app.ico\n", "icons/app.ico"},
+               {"[Window]\nIconDir=icons\\\nIconFile=app.ico\n", "icons\\app.ico"},
+               {"[Window]\nIconFile=app.ico\n", "app.ico"},
+               {"[Window]\nIconPath=  \nIconDir=icons\n", nullptr}};
+  for (const auto& c : cases) {
+    GetConfigState().SetWindowConfig(WindowConfig{});
+    const ConfigIniPlan plan = PlanOf(c.ini);
+    EXPECT_EQ(plan.icon_path.has_value(), c.icon != nullptr) << c.ini;
+    ApplyConfigIniPlan(plan);
+    EXPECT_EQ(GetConfigState().GetWindowConfig().icon_path, c.icon != nullptr ? c.icon : "") << c.ini;
+  }
+  GetConfigState().SetWindowConfig(WindowConfig{});
+}
+
 TEST(ConfigIni, IniSwitches) {
   EXPECT_TRUE(IsIniEnabled());
   SetIniAutoCreate(true);

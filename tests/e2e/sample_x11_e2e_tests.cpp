@@ -35,7 +35,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -157,6 +159,7 @@ class XInputDriver {
       m_exit_answered.reset();
     }
     ResendDeleteWhenUnread();
+    if (m_watch && FindWindow(pid)) m_watch(m_window);
     char buffer[256];
     ssize_t n = 0;
     while ((n = ::read(m_requests[0], buffer, sizeof buffer)) > 0) m_pending.append(buffer, static_cast<std::size_t>(n));
@@ -193,6 +196,8 @@ class XInputDriver {
     m_work_title = std::move(title);
     m_work = std::move(work);
   }
+  /// Called on every poll once the program's window is found, with its id.
+  void set_watch(std::function<void(const std::string& id)> watch) { m_watch = std::move(watch); }
 
  private:
   // The program's visible top-level window, brought into focus the way a
@@ -327,6 +332,7 @@ class XInputDriver {
   std::string m_output;
   std::string m_work_title;
   std::function<bool(const std::string& id)> m_work;
+  std::function<void(const std::string& id)> m_watch;
 
   // Without a window manager the toolkit now and then never reads a delete
   // message sent from outside (about one run in ten under load; the same
@@ -925,6 +931,60 @@ TEST_P(SampleCaptureRealInputTest, MenuCaptureWritesTheShownFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleCaptureRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// The title and the icon that the sample's Config script gives before the
+// window exists are the window's on the X server (_NET_WM_NAME with the
+// debug-mode marker after it; _NET_WM_ICON with the icon file's picture of
+// each size the desktop asks for, told apart by their ground colours), and
+// full screen and back from the 設定 menu with real keys (the steps of
+// tests/data/e2e/window_modes) leaves the window at its size from before.
+class SampleWindowModesRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleWindowModesRealInputTest, TitleIconAndFullScreenAndBack) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  std::string title;
+  std::vector<e2e::WindowIconPicture> icon;
+  std::vector<std::pair<int, int>> sizes;  // the window's size at each change
+  std::string log;
+  ASSERT_TRUE(PlayOverlayForLog("WindowModes", "window_modes", window_manager, 180, &log,
+                                [&](const XServer& x, XInputDriver& driver) {
+                                  driver.set_watch([&, display = x.display()](const std::string& window) {
+                                    e2e::ReadWindowTitle(display, window, &title);
+                                    if (icon.empty()) e2e::ReadWindowIcon(display, window, &icon);
+                                    int width = 0, height = 0;
+                                    if (e2e::ReadWindowSize(display, window, &width, &height) &&
+                                        (sizes.empty() || sizes.back() != std::pair{width, height})) {
+                                      sizes.emplace_back(width, height);
+                                    }
+                                  });
+                                }));
+  EXPECT_TRUE(title.starts_with("Torvex サンプル [Debug Mode")) << title;
+
+  // The sample's tool writes each size on a ground of its own (ARGB here).
+  const std::map<int, std::uint32_t> grounds = {{16, 0xFFC83C3Cu}, {32, 0xFF3C9650u}, {48, 0xFF3250BEu}};
+  std::set<int> widths;
+  for (const e2e::WindowIconPicture& picture : icon) {
+    widths.insert(picture.width);
+    ASSERT_EQ(picture.width, picture.height);
+    ASSERT_TRUE(grounds.contains(picture.width)) << picture.width;
+    EXPECT_EQ(picture.argb.front(), grounds.at(picture.width)) << picture.width;
+    const int middle = picture.width / 2;
+    EXPECT_EQ(picture.argb[static_cast<std::size_t>(middle * picture.width + middle)], 0xFFFAF0BEu) << "the moon";
+  }
+  EXPECT_EQ(widths, (std::set<int>{16, 32})) << "the desktop's small and large icons";
+
+  std::string seen;
+  for (const auto& [width, height] : sizes) seen += " " + std::to_string(width) + "x" + std::to_string(height);
+  ASSERT_GE(sizes.size(), 3u) << "windowed, full screen, windowed:" << seen;
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair{1280, 1024}), sizes.end()) << "the whole screen";
+  EXPECT_EQ(sizes.back(), sizes.front()) << seen;
+  EXPECT_EQ(sizes.front(), std::make_pair(1280, 720)) << seen;
+  e2e::ExpectInOrder(log, {"表示: \"全画面にして、また窓に戻しましょう。\"", "[メニュー] 受け取り id=settings.fullscreen",
+                           "[メニュー] 受け取り id=settings.window", "表示: \"窓に戻りました。\""});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleWindowModesRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // In debug mode the ヘルプ menu's 画面の状態を書き出す, reached with real keys
 // (Alt+H, then D; tests/data/e2e/debug_dump), writes the state dump with the

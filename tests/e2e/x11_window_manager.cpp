@@ -144,6 +144,91 @@ std::uint64_t WindowPixelHash(const std::string& display, const std::string& win
   return hash;
 }
 
+namespace {
+
+// Runs `read` on a fresh connection; false when the server cannot be reached.
+template <typename Read>
+bool WithX11Connection(const std::string& display, Read&& read) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  const bool ok = xcb_connection_has_error(c) == 0 && read(c);
+  xcb_disconnect(c);
+  return ok;
+}
+
+xcb_window_t X11WindowId(const std::string& window) {
+  return static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
+}
+
+// The whole value of a property of the window, in 32-bit units for format
+// 32 and bytes for format 8.
+bool ReadX11Property(xcb_connection_t* c, xcb_window_t id, const char* name, const char* type,
+                     std::vector<std::uint8_t>* bytes, int* format) {
+  const xcb_atom_t property = InternAtom(c, name), type_atom = InternAtom(c, type);
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, id, property, type_atom, 0, 1u << 24), nullptr);
+  if (reply == nullptr) return false;
+  const int length = xcb_get_property_value_length(reply);
+  const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply));
+  bytes->assign(data, data + length);
+  *format = reply->format;
+  const bool found = reply->type == type_atom && length > 0;
+  std::free(reply);
+  return found;
+}
+
+}  // namespace
+
+bool ReadWindowSize(const std::string& display, const std::string& window, int* width, int* height) {
+  return WithX11Connection(display, [&](xcb_connection_t* c) {
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, X11WindowId(window)), nullptr);
+    if (geometry == nullptr) return false;
+    *width = geometry->width;
+    *height = geometry->height;
+    std::free(geometry);
+    return true;
+  });
+}
+
+bool ReadWindowTitle(const std::string& display, const std::string& window, std::string* title) {
+  return WithX11Connection(display, [&](xcb_connection_t* c) {
+    std::vector<std::uint8_t> bytes;
+    int format = 0;
+    if (!ReadX11Property(c, X11WindowId(window), "_NET_WM_NAME", "UTF8_STRING", &bytes, &format) || format != 8) {
+      return false;
+    }
+    title->assign(bytes.begin(), bytes.end());
+    return true;
+  });
+}
+
+bool ReadWindowIcon(const std::string& display, const std::string& window, std::vector<WindowIconPicture>* pictures) {
+  pictures->clear();
+  return WithX11Connection(display, [&](xcb_connection_t* c) {
+    std::vector<std::uint8_t> bytes;
+    int format = 0;
+    if (!ReadX11Property(c, X11WindowId(window), "_NET_WM_ICON", "CARDINAL", &bytes, &format) || format != 32) {
+      return false;
+    }
+    std::vector<std::uint32_t> cards(bytes.size() / 4);
+    std::memcpy(cards.data(), bytes.data(), cards.size() * 4);
+    // Width, height, then width * height pixels, one picture after another.
+    for (std::size_t at = 0; at < cards.size();) {
+      if (cards.size() - at < 2) return false;
+      WindowIconPicture picture;
+      picture.width = static_cast<int>(cards[at]);
+      picture.height = static_cast<int>(cards[at + 1]);
+      const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+      at += 2;
+      if (picture.width <= 0 || picture.height <= 0 || cards.size() - at < count) return false;
+      picture.argb.assign(cards.begin() + static_cast<std::ptrdiff_t>(at),
+                          cards.begin() + static_cast<std::ptrdiff_t>(at + count));
+      at += count;
+      pictures->push_back(std::move(picture));
+    }
+    return !pictures->empty();
+  });
+}
+
 bool ReadClipboardText(const std::string& display, std::string* text) {
   text->clear();
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);

@@ -1,6 +1,7 @@
 // What real-X tests need of a window manager: starting openbox (or the
 // xcompmgr compositor) on a display and waiting until it runs, and the close
-// message one sends a window; and of the server: a window's pixels and the
+// message one sends a window; and of the server: a window's pixels, size,
+// title and icon, and the
 // clipboard's text.
 #pragma once
 
@@ -29,6 +30,23 @@ bool SendDeleteWindow(const std::string& display, const std::string& window);
 /// A hash of the pixels of `window` (decimal X id) as the server holds them;
 /// 0 when they cannot be read. Two equal hashes mean an unchanged picture.
 std::uint64_t WindowPixelHash(const std::string& display, const std::string& window);
+
+/// The size of `window` (decimal X id) as the server holds it; false when
+/// there is no such window.
+bool ReadWindowSize(const std::string& display, const std::string& window, int* width, int* height);
+
+/// The window's title as the desktop shows it (_NET_WM_NAME, UTF-8); false
+/// when the window has none.
+bool ReadWindowTitle(const std::string& display, const std::string& window, std::string* title);
+
+/// One picture of a window's icon (_NET_WM_ICON): ARGB pixels, rows from
+/// the top.
+struct WindowIconPicture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> argb;
+};
+/// The window's icon pictures; false when it has none or they are cut short.
+bool ReadWindowIcon(const std::string& display, const std::string& window, std::vector<WindowIconPicture>* pictures);
 
 /// The clipboard's text (UTF-8) as its owner hands it over; false when
 /// nobody owns it or it answers nothing within five seconds.

@@ -23,6 +23,8 @@
 #include "runtime/media/audio_channels.h"
 #include "runtime/media/media_folders.h"
 #include "runtime/media/quavena/audio_system.h"
+#include "runtime/media/quavena/engine.h"
+#include "runtime/media/quavena/quavena.h"
 #include "runtime/media/sound/audio_player_api.h"
 #include "runtime/media/sound/sound_channels.h"
 #include "runtime/media/sound_settings.h"
@@ -63,10 +65,10 @@ class SoundChannelsTest : public ::testing::Test {
     }
   }
   void StartEngine() { ASSERT_TRUE(AudioSystem::Initialize()); }
-  void PutWav(const std::string& name, std::size_t keep_bytes = 0) {
+  void PutWav(const std::string& name, std::size_t keep_bytes = 0, std::uint32_t frames = 2205) {
     WavSpec spec;
     spec.rate = 22050;
-    spec.frames = 2205;
+    spec.frames = frames;
     std::vector<std::uint8_t> wav = MakeWav(spec);
     if (keep_bytes != 0) wav.resize(keep_bytes);
     m_game.Put(name, AsText(wav));
@@ -164,6 +166,26 @@ TEST_F(SoundChannelsTest, PausingTheBgmLeavesTheVoicePlaying) {
   EXPECT_EQ(live("velopus.dll"), 1) << "the first voice was destroyed";
   EXPECT_EQ(live("velvorbis.dll"), 1) << "the BGM plays on";
   EXPECT_NE(VorbisApi().bgmPlayer, nullptr);
+}
+
+// The voice on the runtime's own engine: the window's deactivation pauses
+// it and the activation resumes it; a voice the game paused itself stays
+// paused.
+TEST_F(SoundChannelsTest, ActivationResumesTheEngineVoiceTheDeactivationPaused) {
+  StartEngine();
+  PutWav("voice/line.wav", 0, 22050 * 20);
+  ASSERT_TRUE(Sound::Voice::Play("voice/line.wav"));
+  QuavenaAudio::Engine* engine = GetQuavena();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->IsVoicePlaying());
+  PauseMediaOnInactive();
+  EXPECT_FALSE(engine->IsVoicePlaying());
+  ResumeMediaOnActive();
+  EXPECT_TRUE(engine->IsVoicePlaying());
+  ASSERT_TRUE(PauseVoice());
+  PauseMediaOnInactive();
+  ResumeMediaOnActive();
+  EXPECT_FALSE(engine->IsVoicePlaying()) << "paused by the game";
 }
 
 TEST_F(SoundChannelsTest, BrokenOrTruncatedFilesFailWithALineWhileOthersPlay) {

@@ -99,7 +99,7 @@ class ScenarioWaitTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(InitPump(nullptr, nullptr, &error)) << error;
-    m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true, false, ""}, {});
+    m_window = CreatePlatformWindow(WindowCreateInfo{"wait", 320, 240, true, false}, {});
     ASSERT_NE(m_window, nullptr);
     while (PumpPendingMessages() > 0) {
     }

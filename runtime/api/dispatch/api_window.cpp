@@ -11,6 +11,7 @@
 #include "runtime/api/host/splash_and_text.h"
 #include "runtime/api/host/window_menus.h"
 #include "runtime/api/host/window_settings.h"
+#include "runtime/core/config_ini.h"
 #include "runtime/core/shell/run_loop.h"
 #include "runtime/input/cursor_service.h"
 #include "runtime/render/script_sprites.h"
@@ -162,13 +163,7 @@ bool SetIcon(ApiCall& c) {
     const std::string dir = TrimAsciiBlanks(c.Text(0));
     const std::string file = TrimAsciiBlanks(c.Text(1));
     if (file.empty()) return c.Fail("Window.setIcon file is empty");
-    if (dir.empty()) {
-      path = file;
-    } else if (dir.back() == '/' || dir.back() == '\\') {
-      path = dir + file;
-    } else {
-      path = dir + "/" + file;
-    }
+    path = JoinIconDirAndFile(dir, file);
   }
   return Answer(c, "setIcon", SetWindowIcon(path));
 }

@@ -16,6 +16,7 @@
 #include "runtime/api/host/window_menus.h"
 #include "runtime/core/shell/main_window.h"
 #include "runtime/core/shell/run_loop.h"
+#include "runtime/core/config_ini.h"
 #include "runtime/core/config_state.h"
 #include "runtime/core/diag_log.h"
 #include "runtime/core/run_mode.h"
@@ -232,9 +233,13 @@ bool LoadIconPictures(const std::string& resolved, const std::string& name, Pend
 
 }  // namespace
 
-bool SetWindowIcon(const std::string& file) {
-  const std::string trimmed = TrimAsciiBlanks(file);
-  if (trimmed.empty()) return false;
+namespace {
+
+// Set once the configured icon was given: while config.ini is in use the
+// scripts' icons give way to it.
+bool g_configured_icon = false;
+
+bool RecordWindowIcon(const std::string& trimmed) {
   std::string resolved;
   PendingWindowSettings::IconPicture small, large;
   if (!StorageResolver::Instance().ResolvePath(trimmed, &resolved) ||
@@ -250,6 +255,28 @@ bool SetWindowIcon(const std::string& file) {
   ApplyPendingWindowSettings();
   return true;
 }
+
+}  // namespace
+
+bool SetWindowIcon(const std::string& file) {
+  const std::string trimmed = TrimAsciiBlanks(file);
+  if (trimmed.empty()) return false;
+  if (g_configured_icon && IsIniEnabled()) {
+    DiagLog::Write("[窓の絵] 設定ファイルの絵を使っているので変えません: " + trimmed + "\n");
+    return true;
+  }
+  return RecordWindowIcon(trimmed);
+}
+
+bool SetWindowIconPath(const std::string& file) {
+  const std::string trimmed = TrimAsciiBlanks(file);
+  if (trimmed.empty()) return false;
+  g_configured_icon = true;
+  RecordWindowIcon(trimmed);
+  return true;
+}
+
+void ResetConfiguredWindowIconForTesting() { g_configured_icon = false; }
 
 bool SetWindowSize(int width, int height) {
   int available_width = 0, available_height = 0;

@@ -77,8 +77,15 @@ void OnWindowSized(int width, int height);
 /// The trimmed file is found like every other picture of the game (packs
 /// included; paths outside the game refused) and decoded; of an .ico file
 /// the picture that best fits each of the desktop's icon sizes. False when
-/// that fails. Applied to an existing window.
+/// that fails. Applied to an existing window. A script's icon: after a
+/// configured icon, and while config.ini is in use, true and nothing changes.
 bool SetWindowIcon(const std::string& file);
+/// The configured icon, given when the main window is created: loaded as
+/// SetWindowIcon does, and from then on it wins over the scripts' icons
+/// while config.ini is in use. False only for an empty path (a file that
+/// cannot be used is logged and the window keeps its icon).
+bool SetWindowIconPath(const std::string& file);
+void ResetConfiguredWindowIconForTesting();
 /// False when a side is below 1. While protected a saved client size wins
 /// and nothing is saved; otherwise the size is saved and the size variables
 /// follow. Applied to an existing window.

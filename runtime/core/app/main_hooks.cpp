@@ -258,7 +258,10 @@ bool InitRenderCore(std::string* error) {
   };
   window_hooks.close_fade = [] { closeFade(); };
   window_hooks.pause_media_on_deactivate = [] { OnMainWindowDeactivated(); };
-  window_hooks.resume_media_on_activate = [] { ResumeMediaOnActive(); };
+  window_hooks.resume_media_on_activate = [] {
+    ResumeMediaOnActive();
+    GetImageWindow().Lower();
+  };
   // Queued ids died with the old device: they are forgotten, never released.
   GetRenderCore().SetDeviceRecreatedCallback([] {
     DropTextureReleases();
@@ -725,6 +728,7 @@ void InstallSubsystemHooks() {
       return HandleMovieCancelInput(MovieInput::kKeyDown, key) || TitleKeyDown(key);
     };
     InstallWindowSettingHooks();
+    SetWindowIconPath(GetConfigState().GetWindowConfig().icon_path);
     ApplyPendingWindowSettings();
     StartGamepadWatcher();
   };
@@ -776,6 +780,8 @@ void InstallSubsystemHooks() {
   hooks.finish_render_core = [](std::string* error) {
     if (GetRenderCore().FinishInitialize()) {
       ApplySavedScaleSettings();
+      // The new window takes the shape of the content aspect it shows.
+      ApplyContentAspectToWindow(-1, -1);
       InitAnimationLibrariesAtStartup();
       return true;
     }

@@ -197,9 +197,11 @@ bool EngineApp::CreatePrimaryWindow(std::string* error) {
     FitClientSize(available_width, available_height, &width, &height);
   }
   PlatformWindow* window = m_main_window->platform();
-  std::string title = config.title.empty() ? "Torvex" : config.title;
+  // A title the Config script gave the window (it exists from the start,
+  // hidden) is kept; the configured one wins over it.
+  std::string title = !config.title.empty() ? config.title : window->Title();
+  if (title.empty()) title = "Torvex";
   window->SetTitle(ApplyDebugTitleMarker(title, IsDebugMode()));
-  if (!config.icon_path.empty()) window->SetIconPath(config.icon_path);
   window->SetTopMost(config.top_most);
   StartupConfig startup = GetConfigState().GetStartupConfig();
   m_main_window->menu_state().default_mode = WideToUtf8(startup.menu_bar_mode);

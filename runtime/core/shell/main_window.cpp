@@ -629,6 +629,10 @@ bool ImageWindow::Open(const std::string& image_path, int x, int y) {
 
 void ImageWindow::Close() { m_window.reset(); }
 
+void ImageWindow::Lower() {
+  if (m_window) m_window->Lower();
+}
+
 bool PlaceImageWindow(int image_width, int image_height, const DesktopRect& area, bool covers_monitor,
                       int offset_x, int offset_y, DesktopRect* out) {
   if (image_width <= 0 || image_height <= 0) return false;

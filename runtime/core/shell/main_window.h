@@ -277,6 +277,9 @@ class ImageWindow final {
   /// when there is none, the picture's size when that is empty too), as
   /// PlaceImageWindow says; skipped once when skip_once is set.
   void Follow();
+  /// Puts the open window at the bottom of the stacking order, without
+  /// activating, moving or sizing it.
+  void Lower();
   bool skip_once = false;
   int offset_x = 0, offset_y = 0;
   WindowHandle handle() const { return m_window ? m_window->Handle() : nullptr; }

@@ -290,6 +290,12 @@ void Engine::ResumeVoice() {
   if (m_mixer && m_voice.voice != 0) m_mixer->Start(m_voice.voice);
 }
 
+bool Engine::IsVoicePlaying() const {
+  if (!m_mixer || m_voice.voice == 0) return false;
+  const AudioVoiceState state = m_mixer->GetState(m_voice.voice);
+  return state.running && state.buffers_queued > 0;
+}
+
 void Engine::StopVoice() {
   if (m_mixer && m_voice.voice != 0) {
     m_mixer->Stop(m_voice.voice);

@@ -60,6 +60,8 @@ class Engine {
   bool PlayVoice(const std::string& path);
   void PauseVoice();
   void ResumeVoice();
+  /// A voice is queued and running (not paused, not played out).
+  bool IsVoicePlaying() const;
   void StopVoice();
   void SetVoicePan(float pan);
 

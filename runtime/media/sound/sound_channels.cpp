@@ -602,9 +602,13 @@ void PauseMediaOnInactive() {
                                           : ch.bgmBackend == SoundBackend::kQuavena && !ch.currentBgmName.empty();
   ch.bgmPausedInactive = bgm_playing && PauseBgm();
   ch.voicePausedInactive = false;
-  if (AudioPlayerApi* voice = FamilyOf(ch.voiceBackend);
-      voice != nullptr && IsPlayerPlaying(voice, voice->voicePlayer) && voice->Pause != nullptr)
-    ch.voicePausedInactive = voice->Pause(voice->voicePlayer, 1) != 0;
+  if (AudioPlayerApi* voice = FamilyOf(ch.voiceBackend); voice != nullptr) {
+    if (IsPlayerPlaying(voice, voice->voicePlayer) && voice->Pause != nullptr)
+      ch.voicePausedInactive = voice->Pause(voice->voicePlayer, 1) != 0;
+  } else if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr && engine->IsVoicePlaying()) {
+    engine->PauseVoice();
+    ch.voicePausedInactive = true;
+  }
   ch.moviePausedInactive = PollQuenmoviePlaying() && PauseMovie();
   SetMovieSurfacesPaused(true);
 }
@@ -619,7 +623,11 @@ void ResumeMediaOnActive() {
   if (std::exchange(ch.bgmPausedInactive, false) && !ch.bgmHeldPaused) ResumeBgm();
   if (std::exchange(ch.voicePausedInactive, false)) {
     AudioPlayerApi* voice = FamilyOf(ch.voiceBackend);
-    if (voice != nullptr && voice->voicePlayer != nullptr && voice->Pause != nullptr) voice->Pause(voice->voicePlayer, 0);
+    if (voice != nullptr) {
+      if (voice->voicePlayer != nullptr && voice->Pause != nullptr) voice->Pause(voice->voicePlayer, 0);
+    } else if (QuavenaAudio::Engine* engine = GetQuavena(); engine != nullptr) {
+      engine->ResumeVoice();
+    }
   }
   if (std::exchange(ch.moviePausedInactive, false)) ResumeMovie();
   SetMovieSurfacesPaused(false);

@@ -109,7 +109,7 @@ TEST_F(Pump, FailsOffTheMainThread) {
 }
 
 TEST_F(Pump, HeldInputCanBePeekedAndTaken) {
-  auto window = CreatePlatformWindow(WindowCreateInfo{"held", 320, 240, true, false, ""}, {});
+  auto window = CreatePlatformWindow(WindowCreateInfo{"held", 320, 240, true, false}, {});
   ASSERT_NE(window, nullptr);
   while (PumpPendingMessages() > 0) {
   }
@@ -147,7 +147,7 @@ TEST_F(Pump, DrawingWindowInputReachesTheOwnerAndTheBandTakesNoRows) {
   };
   std::vector<std::array<int, 3>> wheels;
   callbacks.mouse_wheel = [&](int x, int y, int delta) { wheels.push_back({x, y, delta}); };
-  auto window = CreatePlatformWindow(WindowCreateInfo{"routed", 320, 240, true, false, ""}, callbacks);
+  auto window = CreatePlatformWindow(WindowCreateInfo{"routed", 320, 240, true, false}, callbacks);
   ASSERT_NE(window, nullptr);
   MenuItemSpec file;
   file.text = "&File";
