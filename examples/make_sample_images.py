@@ -99,6 +99,14 @@ def write_event_picture(path):
     os.remove(sky)
 
 
+def rule_from_moon(x, y):
+    # A rule picture for the scene change to the starry sky: dark pixels turn
+    # first, so the new picture spreads outwards from the moon's corner.
+    d = ((x - 1040) ** 2 + (y - 160) ** 2) ** 0.5
+    v = min(255, int(d * 255 / 1100))
+    return (v, v, v, 255)
+
+
 def band(fill, edge, width, height, edge_width):
     # A flat band with a rim: choice buttons and the settings' marked option.
     def draw(x, y):
@@ -347,6 +355,7 @@ def main():
     write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
     write_event_picture(os.path.join(OUT, "ev_sunset.png"))
+    write_png(os.path.join(OUT, "rule_moon.png"), 1280, 720, rule_from_moon)
     write_png(os.path.join(OUT, "eyecatch.png"), 1280, 720, eyecatch)
     # Choice buttons: dark with a pale rim, lit blue with a gold rim under the
     # pointer or the keyboard's pick, grey when they cannot be taken.
