@@ -4,7 +4,9 @@
 Run it again after changing a picture; the PNG files are committed.
 """
 import os
+import shutil
 import struct
+import subprocess
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,12 +44,93 @@ def title_bg(x, y):
 
 
 def logo(x, y):
-    # A gold bar with a ring.
-    if in_circle(x, y, 60, 60, 50) and not in_circle(x, y, 60, 60, 30):
+    # The game's emblem: a gold crescent moon with a star beside it, over a
+    # thin line the title's name stands on (the name is text, drawn by the
+    # title screen).
+    if in_circle(x, y, 60, 60, 50) and not in_circle(x, y, 80, 48, 42):
         return (240, 200, 60, 255)
-    if 120 <= x < 460 and 40 <= y < 80:
+    if star(x, y, 112, 30, 11):
+        return (250, 230, 150, 255)
+    if 130 <= x < 470 and 104 <= y < 108:
         return (240, 200, 60, 255)
     return (0, 0, 0, 0)
+
+
+def star(x, y, cx, cy, r):
+    # A four-pointed star: two thin diamonds crossed.
+    dx, dy = abs(x - cx), abs(y - cy)
+    return dx * 4 + dy <= r or dy * 4 + dx <= r
+
+
+def eyecatch(x, y):
+    # A break in the story: the emblem large on a night sky sprinkled with stars.
+    if in_circle(x, y, 640, 330, 150) and not in_circle(x, y, 700, 292, 128):
+        return (240, 200, 60, 255)
+    for sx, sy, r in ((780, 230, 26), (260, 140, 14), (1040, 520, 18), (180, 560, 10), (1120, 120, 12),
+                      (420, 600, 9), (940, 640, 8)):
+        if star(x, y, sx, sy, r):
+            return (250, 230, 150, 255)
+    if 440 <= x < 840 and 520 <= y < 526:
+        return (240, 200, 60, 255)
+    shade = 20 + y * 30 // 720
+    return (shade // 2, shade, 60 + y * 40 // 720, 255)
+
+
+def sunset(x, y):
+    # The event picture: an evening sky, violet to red across, warming towards
+    # the ground.
+    return (60 + 159 * x // 1279, 40 + 119 * y // 719, 90 + 89 * y // 719, 255)
+
+
+def write_event_picture(path):
+    # The sky from the pixel function, its caption written near the top by
+    # ffmpeg's text filter (Debian's ffmpeg has it) in the game's Japanese
+    # font, where the message window never covers it.
+    sky = path + ".sky.png"
+    write_png(sky, 1280, 720, sunset)
+    font = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"
+    if shutil.which("ffmpeg") is None or not os.path.exists(font):
+        os.replace(sky, path)
+        return
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", sky, "-vf",
+                    "drawtext=fontfile=" + font + ":text=夕焼けの丘:fontsize=64:fontcolor=white:"
+                    "x=(w-tw)/2:y=72:shadowcolor=black@0.35:shadowx=2:shadowy=2",
+                    "-frames:v", "1", "-pix_fmt", "rgb24", path], check=True)
+    os.remove(sky)
+
+
+def rule_from_moon(x, y):
+    # A rule picture for the scene change to the starry sky: dark pixels turn
+    # first, so the new picture spreads outwards from the moon's corner.
+    d = ((x - 1040) ** 2 + (y - 160) ** 2) ** 0.5
+    v = min(255, int(d * 255 / 1100))
+    return (v, v, v, 255)
+
+
+def band(fill, edge, width, height, edge_width):
+    # A flat band with a rim: choice buttons and the settings' marked option.
+    def draw(x, y):
+        if x < edge_width or y < edge_width or x >= width - edge_width or y >= height - edge_width:
+            return edge
+        return fill
+    return draw
+
+
+def message_window_bg(x, y):
+    # The message window's panel: a dark rounded band with a light rim below
+    # the window's buttons, leaving room around the face and the text.
+    left, top, right, bottom, radius = 24, 36, 1256, 196, 14
+    if not (left <= x < right and top <= y < bottom):
+        return (0, 0, 0, 0)
+    cx = min(max(x, left + radius), right - 1 - radius)
+    cy = min(max(y, top + radius), bottom - 1 - radius)
+    d2 = (x - cx) ** 2 + (y - cy) ** 2
+    if d2 > radius * radius:
+        return (0, 0, 0, 0)
+    if d2 > (radius - 2) ** 2 or (cx == x and (y < top + 2 or y >= bottom - 2)) or \
+            (cy == y and (x < left + 2 or x >= right - 2)):
+        return (150, 170, 220, 255)
+    return (12, 20, 40, 255)
 
 
 def button(color):
@@ -402,6 +485,18 @@ def main():
     os.makedirs(os.path.join(OUT, "gallery"), exist_ok=True)
     write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
+    write_event_picture(os.path.join(OUT, "ev_sunset.png"))
+    write_png(os.path.join(OUT, "rule_moon.png"), 1280, 720, rule_from_moon)
+    write_png(os.path.join(OUT, "eyecatch.png"), 1280, 720, eyecatch)
+    # Choice buttons: dark with a pale rim, lit blue with a gold rim under the
+    # pointer or the keyboard's pick, grey when they cannot be taken.
+    write_png(os.path.join(OUT, "choice.png"), 720, 56, band((20, 32, 70, 235), (150, 170, 220, 255), 720, 56, 2))
+    write_png(os.path.join(OUT, "choice_on.png"), 720, 56, band((50, 90, 180, 245), (250, 210, 80, 255), 720, 56, 3))
+    write_png(os.path.join(OUT, "choice_off.png"), 720, 56, band((60, 60, 70, 220), (110, 110, 120, 255), 720, 56, 2))
+    # The settings screen marks the option in use with a gold rim.
+    write_png(os.path.join(OUT, "button_pick.png"), 240, 60, band((40, 90, 170, 255), (250, 210, 80, 255), 240, 60, 4))
+    write_png(os.path.join(OUT, "button_pick_on.png"), 240, 60, band((90, 160, 240, 255), (250, 210, 80, 255), 240, 60, 4))
+    write_png(os.path.join(OUT, "meswnd", "window_bg.png"), 1280, 200, message_window_bg)
     write_dialog_pictures()
     write_gesture_pictures()
     write_dialog_skin()

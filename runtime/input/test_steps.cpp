@@ -178,6 +178,9 @@ bool ParseTestSteps(std::string_view text, std::vector<TestStep>* out, std::stri
     } else if (word == "wait-frames") {
       step.kind = TestStepKind::kWaitFrames;
       if (!number(1, 1000000, &step.value)) return bad("wait-frames needs 1..1000000 frames");
+    } else if (word == "wait-ms") {
+      step.kind = TestStepKind::kWaitMs;
+      if (!number(1, 600000, &step.value)) return bad("wait-ms needs 1..600000 milliseconds");
     } else if (word == "wait-log") {
       step.kind = TestStepKind::kWaitLog;
       step.text = std::string(StripBlanks(rest));
@@ -519,6 +522,16 @@ void TestStepRunner::OnFrame() {
         if (++m_frames_waited < step.value) return;
         m_frames_waited = 0;
         break;
+      case TestStepKind::kWaitMs: {
+        const std::uint64_t now = RealNowUs();
+        if (m_wait_start_us == 0) {
+          m_wait_start_us = now;
+          return;
+        }
+        if (now - m_wait_start_us < static_cast<std::uint64_t>(step.value) * 1000) return;
+        m_wait_start_us = 0;
+        break;
+      }
       case TestStepKind::kWaitLog:
         if (!m_watch->Take(step.text).has_value()) {
           if (++m_frames_waited >= kLogWaitFrames) Fail(step, "ログに「" + step.text + "」が出ません");

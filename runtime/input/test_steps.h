@@ -24,7 +24,7 @@ class VirtualGamePad;
 
 enum class TestStepKind : std::uint8_t {
   kClick, kRightClick, kMove, kKey, kWheel, kChoose, kWaitFrames, kWaitLog, kWaitText, kCheckpoint, kMeasure,
-  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss, kPress, kRelease
+  kFrameAfter, kConfirm, kQuit, kPad, kKeyDown, kKeyUp, kClose, kPadStick, kDismiss, kPress, kRelease, kWaitMs
 };
 
 struct TestStep {
@@ -43,10 +43,12 @@ struct TestStep {
 ///   key [Alt+|Ctrl+|Shift+]NAME |
 ///   key-down NAME | key-up NAME |
 ///   wheel N | choose N |
-///   wait-frames N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
+///   wait-frames N | wait-ms N | wait-log TEXT | wait-text | checkpoint NAME [PERCENT] |
 ///   measure NAME FRAMES | frame-after NAME TEXT |
 ///   confirm X Y CAPTION yes|no | dismiss [MODIFIER+]NAME CAPTION |
 ///   pad BUTTON | pad-stick X Y [BUTTON] | close | quit
+/// wait-ms lets N milliseconds of real time pass, frames going on (the frame
+/// clock of a test run runs ahead of real time; sound devices do not);
 /// measure logs the CPU time, frame count and memory over the next FRAMES
 /// frames; wait-text waits until the message text has typed itself out;
 /// frame-after waits for TEXT in the log and logs the time from that
@@ -131,6 +133,7 @@ class TestStepRunner final {
   bool m_started = false;
   double m_start_cpu_ms = 0;
   std::uint64_t m_start_ms = 0;
+  std::uint64_t m_wait_start_us = 0;  ///< wait-ms: when the wait began (real clock), 0 between waits
   std::uint32_t m_start_presented = 0;
   bool m_failed = false;
   std::shared_ptr<VirtualGamePad> m_pad;  // made by the first pad step

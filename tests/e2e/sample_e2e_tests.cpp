@@ -432,8 +432,32 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
   }
   EXPECT_NEAR(best_hz, 440.0, 440.0 * 0.02);
 
-  // The decide sound (987.77 Hz, then 1318.51 Hz) is in the engine's output.
+  // Its end (4 s in) goes back to the second bar, not to the first: C#5 on
+  // both sides of the seam, then E5 half a second on; a theme that stopped
+  // there is silent, one that started over plays its A again.
+  auto strongest_note = [&](double from_s, double to_s) {
+    const std::size_t at = start + static_cast<std::size_t>(from_s * 48000.0);
+    const std::size_t n = static_cast<std::size_t>((to_s - from_s) * 48000.0);
+    if (at + n > title.size()) return 0.0;
+    double hz_best = 0.0, p_best = 0.0;
+    for (double hz : {440.0, 554.37, 659.25, 880.0}) {
+      const double p = PowerAt(title.data() + at, n, hz);
+      if (p > p_best) p_best = p, hz_best = hz;
+    }
+    return PeakOf(title, at, n) > 0.05f ? hz_best : 0.0;
+  };
+  ASSERT_GT(title.size(), start + 5 * 48000) << "the title played less than five seconds";
+  EXPECT_EQ(strongest_note(3.5, 3.9), 554.37) << "the last note before the seam";
+  EXPECT_EQ(strongest_note(4.1, 4.4), 554.37) << "the second bar after the seam";
+  EXPECT_EQ(strongest_note(4.6, 4.9), 659.25) << "the note after it";
+
+  // The engine's own output is silent until the pointer reaches a button:
+  // the title theme is on its own device, and nothing else plays.
   const std::vector<float> mixed = ReadCapture(mixers[0]);
+  ASSERT_GT(mixed.size(), 48000u * 4);
+  EXPECT_LT(PeakOf(mixed, 0, 48000 * 4), 1e-4f) << "the first four seconds of the engine's output";
+
+  // The decide sound (987.77 Hz, then 1318.51 Hz) is in the engine's output.
   double decide = 0.0;
   for (std::size_t i = 0; i + 4096 <= mixed.size(); i += 2048)
     decide = std::max(decide, PowerAt(&mixed[i], 4096, 987.77));

@@ -2,8 +2,10 @@
 // frame-by-frame play against recording services.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,7 @@ TEST(TestStepsParse, RefusesBadLinesWithTheirNumber) {
       {"click 1280 5", "line 1: a click"},         {"click 5", "line 1: a click"},
       {"quit\nkey Hyper", "line 2: unknown key"},  {"wheel 0", "line 1: wheel"},
       {"choose 0", "line 1: choose"},              {"wait-frames -1", "line 1: wait-frames"},
+      {"wait-ms 0", "line 1: wait-ms"},             {"wait-ms 600001", "line 1: wait-ms"},
       {"wait-log   ", "line 1: wait-log"},         {"checkpoint ../x", "line 1: a checkpoint name"},
       {"checkpoint a 101", "line 1: a tolerance"}, {"measure idle", "line 1: measure"},
       {"frame-after x", "line 1: frame-after"},    {"quit now", "line 1: unexpected text"},
@@ -229,6 +232,25 @@ TEST_F(TestStepRunnerTest, PlaysInputAndWaitsFramesThenQuits) {
   runner.OnFrame();
   EXPECT_EQ(m_quit, 0);
   EXPECT_TRUE(runner.Finished());
+}
+
+// A real-time wait lets frames go on until the wall clock has moved, even
+// when the frame clock (which a test run's drawing advances) runs ahead.
+TEST_F(TestStepRunnerTest, WaitMsHoldsTheNextStepUntilRealTimeHasPassed) {
+  StartFrameClock(16);
+  TestStepRunner runner = Make("wait-ms 60\nkey Escape\n");
+  const std::uint64_t start = RealNowUs();
+  int frames = 0;
+  while (m_events.empty() && frames < 5000) {
+    runner.OnFrame();
+    AdvanceFrameClock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++frames;
+  }
+  ASSERT_EQ(m_events.size(), 2u);
+  EXPECT_GE(RealNowUs() - start, 60000u);
+  EXPECT_GT(frames, 1);
+  StartFrameClock(0);
 }
 
 // A close step asks the window to close once, as its close button would, and
