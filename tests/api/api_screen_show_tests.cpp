@@ -444,7 +444,7 @@ TEST_F(ScreenShowTest, StaffRollPassesOtherInputToItsWindow) {
   callbacks.mouse_button = [&](int, int, int button, bool down) { buttons.push_back(down ? button : -button); };
   callbacks.mouse_wheel = [&](int, int, int) { ++wheels; };
   m_window.reset();
-  m_window = CreatePlatformWindow(WindowCreateInfo{"roll", 320, 240, true, false, ""}, callbacks);
+  m_window = CreatePlatformWindow(WindowCreateInfo{"roll", 320, 240, true, false}, callbacks);
   ASSERT_NE(m_window, nullptr);
   while (PumpPendingMessages() > 0) {
   }
