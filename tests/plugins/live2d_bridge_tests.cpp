@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_test_util.h"
 #include "platform/clock.h"
 #include "platform/debug_output.h"
 #include "platform/gpu.h"
@@ -412,6 +413,22 @@ TEST_F(Live2DGame, AssetReadsStayInsideTheGame) {
     Live2DFreeCallback(nullptr, data);
   }
   EXPECT_TRUE(m_log.Contains("//model/a.txt"));
+}
+
+// A file both loose and in a mounted pack is read from the folder; one the
+// pack alone holds comes from the pack.
+TEST_F(Live2DGame, LooseFileWinsOverThePackEntry) {
+  m_game.Put("GameData/model/a.txt", "loose");
+  ASSERT_TRUE(MountPack(m_game.Sub("packs"), {BytesEntry(u"model/a.txt", {'p', 'a'}),
+                                                       BytesEntry(u"model/c.txt", {'p', 'c'})}));
+  for (const auto& [path, content] : {std::pair{"model/a.txt", "loose"}, std::pair{"model/c.txt", "pc"}}) {
+    std::int32_t size = -1;
+    void* data = Live2DReadAssetCallback(nullptr, path, &size);
+    ASSERT_NE(data, nullptr) << path;
+    EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)), content) << path;
+    Live2DFreeCallback(nullptr, data);
+  }
+  ResetStorage();
 }
 
 TEST_F(Live2DGame, DisplayLayersAndModelCanvases) {
