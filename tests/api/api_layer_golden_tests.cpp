@@ -157,6 +157,8 @@ class LayerScene : public HostTest, public ::testing::WithParamInterface<Scene> 
 
 void CommonImage(LayerScene& t) {
   t.WritePicture("common.png", BoxPicture(640, 360, {110, 40, 30}, 100, 80, 200, 120, {40, 150, 250}));
+  // The picture itself, not a moment of its fade-in (300 ms unless set).
+  SetSplashFade(0, GetSplashState().fadeOutMs);
   ASSERT_TRUE(Common::ShowImage("common"));
 }
 
