@@ -5,3 +5,9 @@
 extern "C" const char* __lsan_default_options() {
   return "suppressions=" TORVEX_LSAN_SUPPRESSIONS ":print_suppressions=0";
 }
+
+// Allocation stacks are walked in full: the fast unwinder stops inside
+// outside libraries built without frame pointers (libvorbis under
+// libvorbisfile), so a leak of theirs would show no frame a suppression
+// names. ASAN_OPTIONS, when set, still adds to or overrides this.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
