@@ -1,6 +1,12 @@
 #include "runtime/script/game2d_system_hooks.h"
 
+#include <optional>
+#include <string>
+
+#include "runtime/core/dev_switches.h"
 #include "runtime/core/work_key.h"
+#include "runtime/game2d/game2d_platform.h"
+#include "runtime/plugins/genre_plugin_loader.h"
 #include "runtime/save/system/system_save_sections.h"
 #include "runtime/script/author_config_defaults.h"
 #include "runtime/script/system_script_engine.h"
@@ -57,5 +63,39 @@ ConfigAccess& GetConfigAccess() {
 }  // namespace Game2DSystemHooks
 
 bool Game2DDeveloperToolsAllowed() { return !IsDistributionBuild(); }
+
+std::int64_t ReadIdleWallShiftTestSwitch() {
+  constexpr std::int64_t kOneYearS = 31536000;
+  const std::optional<std::string> text = GetDeveloperEnv("TORVEX_IC_TEST_WALL_SHIFT_S");
+  if (!text || text->size() > 31) return 0;
+  std::size_t i = 0;
+  bool negative = false;
+  if ((*text)[0] == '-' || (*text)[0] == '+') {
+    negative = (*text)[0] == '-';
+    i = 1;
+  }
+  if (i == text->size()) return 0;
+  std::int64_t value = 0;
+  for (; i < text->size(); ++i) {
+    const char c = (*text)[i];
+    if (c < '0' || c > '9') return 0;
+    if (value > 100000000) return 0;
+    value = value * 10 + (c - '0');
+  }
+  if (value > kOneYearS) return 0;
+  return negative ? -value : value;
+}
+
+void PrepareGame2DHostForScripts() {
+  InstallGame2DPlatform();
+  // Handing the shift over tries to load the genre plug-in; the switch does
+  // not change within a run, so it is handed again only when it differs.
+  static std::optional<std::int64_t> handed;
+  const std::int64_t shift = ReadIdleWallShiftTestSwitch();
+  if (handed != shift) {
+    handed = shift;
+    SetIdleClockShift(shift);
+  }
+}
 
 }  // namespace torvex

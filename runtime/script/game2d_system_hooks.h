@@ -3,6 +3,8 @@
 // the system save and the author's defaults. One instance each per process.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/game2d/game2d_system_access.h"
 
 namespace torvex {
@@ -30,5 +32,15 @@ ConfigAccess& GetConfigAccess();
 /// The 2D developer features (record, replay, overlay, profiler) are allowed
 /// exactly outside a distribution build.
 bool Game2DDeveloperToolsAllowed();
+
+/// The test switch TORVEX_IC_TEST_WALL_SHIFT_S: seconds (an optional sign,
+/// then digits only, at most one year either way) by which the idle genre's
+/// wall clock is shifted; 0 when unset, malformed, out of range or ignored.
+std::int64_t ReadIdleWallShiftTestSwitch();
+
+/// Done for every interpreter the full language builds: hands the engine's 2D
+/// platform to the 2D game host and the idle genre its wall-clock shift. What
+/// it installs is process-wide and is simply installed again.
+void PrepareGame2DHostForScripts();
 
 }  // namespace torvex

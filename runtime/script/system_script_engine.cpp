@@ -29,6 +29,7 @@
 #include "runtime/screens/action_handlers.h"
 #include "runtime/script/builtin_object_call.h"
 #include "runtime/script/engine_queries.h"
+#include "runtime/script/game2d_system_hooks.h"
 #include "runtime/script/script_interpreter.h"
 #include "runtime/script/script_parser.h"
 #include "runtime/core/debug_log.h"
@@ -446,13 +447,12 @@ void EnterPredefinedScriptNames(ScriptInterpreter& interpreter) {
       "PlayerName", "Achievement", "Rating", "Game2D", "Table", "GameState", "Grid", "List", "Rpg", "Tactics",
       "Puzzle", "Cards", "Defense", "Dungeon", "Rhythm", "Explore", "Idle", "Physics2D", "console", "Math",
       "Array", "JSON", "RegExp"};
-  static bool genre_host_joined = false;
-  if (!genre_host_joined) {
-    genre_host_joined = true;
-    // The 2D family's lines go to the script debug log from here on; the
-    // Idle object hands the genre plug-in its clock shift (none configured).
-    SetGame2DLogSink([](const char* line) { DebugLog(line); });
-    SetIdleClockShift(0);
+  PrepareGame2DHostForScripts();
+  // The 2D family's lines go to the script debug log from here on.
+  SetGame2DLogSink([](const char* line) { DebugLog(line); });
+  static bool genre_objects_registered = false;
+  if (!genre_objects_registered) {
+    genre_objects_registered = true;
     RegisterGenreScriptObjects();
   }
   for (const char* name : kNames) {

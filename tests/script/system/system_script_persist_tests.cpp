@@ -323,5 +323,27 @@ TEST_F(PersistTest, Game2DSettingsReadVariablesThenSaveThenAuthor) {
   EXPECT_EQ(Find(SavedConfig(), "config.g2d.persist.best"), 12);  // saved at once
 }
 
+// The idle genre's wall-clock shift switch: a signed whole number of
+// seconds, at most a year; anything else is no shift.
+TEST(Game2DSetUpTest, IdleWallShiftSwitchReadsSignedSecondsUpToAYear) {
+  struct Case {
+    const char* text;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {{nullptr, 0},       {"", 0},           {"3600", 3600},      {"+90", 90},
+                        {"-86400", -86400}, {"31536000", 31536000}, {"31536001", 0}, {"-31536001", 0},
+                        {"12a", 0},         {"-", 0},          {" 5", 0},           {"1000000000000", 0},
+                        {"00000000000000000000000000000007", 0}};
+  for (const Case& c : cases) {
+    if (c.text == nullptr) {
+      unsetenv("TORVEX_IC_TEST_WALL_SHIFT_S");
+    } else {
+      setenv("TORVEX_IC_TEST_WALL_SHIFT_S", c.text, 1);
+    }
+    EXPECT_EQ(ReadIdleWallShiftTestSwitch(), c.seconds) << (c.text == nullptr ? "(unset)" : c.text);
+  }
+  unsetenv("TORVEX_IC_TEST_WALL_SHIFT_S");
+}
+
 }  // namespace
 }  // namespace torvex::testing
