@@ -437,6 +437,17 @@ void RenderCore::ReleaseRetiredResources() {
   ReleaseRetiredLocked();
 }
 
+void RenderCore::ReleaseFinishedUploads() {
+  // The batch's staging buffers otherwise wait for the next batch: a still
+  // screen would keep the last pictures' pixels twice, once as textures.
+  if (!m_batch.open && m_batch.pendingFenceValue != 0 && m_batch.fence &&
+      m_batch.fence->GetCompletedValue() >= m_batch.pendingFenceValue) {
+    m_batch.buffers.clear();
+    m_batch.pendingFenceValue = 0;
+  }
+  ReleaseRetiredResources();
+}
+
 void RenderCore::NoteDeviceLost(GpuResult hr, const char* where) {
   if (!IsLostCode(hr)) return;
   if (!m_lost_pending) {

@@ -170,11 +170,17 @@ class RenderCore final : public ImageTextureSink {
   void SetTextureSkipColorVision(int id, bool flag);
   void ReleaseAllTextures();
   void ReleaseRetiredResources();
+  /// Releases the staging buffers of finished uploads (the batch's and
+  /// single ones) and retired textures the GPU is past; main thread (each
+  /// frame calls it, so a still screen keeps none of them).
+  void ReleaseFinishedUploads();
   /// Live texture ids and the retire queue's length (tests, diagnostics).
   int LiveTextureCount();
   std::size_t RetiredCount();
   /// Texture uploads whose staging buffers wait for the GPU (tests).
   std::size_t UploadsInFlightCount();
+  /// Staging buffers of the last upload batch still held (tests).
+  std::size_t BatchStagingCount() const { return m_batch.buffers.size(); }
 
   // ---- uploads
   void BeginTextureUploadBatch() override;

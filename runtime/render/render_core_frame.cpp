@@ -360,6 +360,7 @@ std::uint64_t RenderCore::NextRefreshMs() {
 void RenderCore::DrawFrame() {
   EnsureInitialized();
   std::lock_guard<std::mutex> lock(m_main_mutex);
+  ReleaseFinishedUploads();
   if (FrameIsCurrentLocked(NowMs())) {
     m_frame_skipped = true;
     return;

@@ -165,6 +165,24 @@ TEST_F(RenderCoreTest, UploadIsShownAtOnceAndItsStagingGoesAfterTheGpu) {
   EXPECT_EQ(core->UploadsInFlightCount(), 0u);
 }
 
+// A still screen makes no texture: the next frame alone lets go of the
+// staging buffers of a batch and of a single upload, and of a released
+// texture, once the GPU has passed them.
+TEST_F(RenderCoreTest, FramesReleaseFinishedStagingAndRetiredTexturesWithoutNewTextures) {
+  core->BeginTextureUploadBatch();
+  ASSERT_GE(Solid(1, 2, 3, 255, 64, 64), 1);
+  core->EndTextureUploadBatch();
+  ASSERT_GE(Solid(4, 5, 6, 255, 64, 64), 1);
+  const int gone = Solid(7, 8, 9);
+  core->ReleaseTexture(gone);
+  core->GetDevice()->WaitForGpu();
+  EXPECT_EQ(core->BatchStagingCount(), 1u);
+  core->DrawFrame();
+  EXPECT_EQ(core->BatchStagingCount(), 0u);
+  EXPECT_EQ(core->UploadsInFlightCount(), 0u);
+  EXPECT_EQ(core->RetiredCount(), 0u);
+}
+
 TEST_F(RenderCoreTest, CreateAndReleaseFromManyThreadsWhileDrawing) {
   std::atomic<bool> failed{false};
   std::vector<std::thread> workers;

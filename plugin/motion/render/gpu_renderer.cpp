@@ -302,6 +302,50 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
     return !torvex::GpuFailed(m_device->CreatePipelineState(d, out)) && *out;
   }
 
+  static torvex::GpuBlendDesc BlendOf(GpuBlend src, GpuBlend dst, GpuBlendOp op, GpuBlend srcA, GpuBlend dstA,
+                                      GpuBlendOp opA) {
+    torvex::GpuBlendDesc b;
+    b.enable = true;
+    b.src = src;
+    b.dst = dst;
+    b.op = op;
+    b.src_alpha = srcA;
+    b.dst_alpha = dstA;
+    b.op_alpha = opA;
+    return b;
+  }
+
+  // The multiply and add blends and the mask pass are built the first time a
+  // drawable needs them: each built state holds its compiled code for good,
+  // and most models draw with the normal blend alone.
+  torvex::GpuPipelineState* RarePipeline(std::unique_ptr<torvex::GpuPipelineState>* slot, bool* tried,
+                                         const char* what) {
+    if (*slot || *tried) return slot->get();
+    *tried = true;
+    bool built = false;
+    if (slot == &m_main[1]) {
+      built = MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain",
+                           BlendOf(GpuBlend::kDestColor, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd, GpuBlend::kZero,
+                                   GpuBlend::kOne, GpuBlendOp::kAdd),
+                           GpuFormat::kB8G8R8A8Unorm, slot);
+    } else if (slot == &m_main[2]) {
+      built = MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain",
+                           BlendOf(GpuBlend::kDestAlpha, GpuBlend::kOne, GpuBlendOp::kAdd, GpuBlend::kZero,
+                                   GpuBlend::kOne, GpuBlendOp::kAdd),
+                           GpuFormat::kB8G8R8A8Unorm, slot);
+    } else {
+      built = MakePipeline(m_vs_main, "VSMain", m_ps_mask, "PSMask",
+                           BlendOf(GpuBlend::kOne, GpuBlend::kOne, GpuBlendOp::kMax, GpuBlend::kOne, GpuBlend::kOne,
+                                   GpuBlendOp::kMax),
+                           GpuFormat::kR8Unorm, slot);
+    }
+    if (!built) {
+      slot->reset();
+      Report("[velmotion] 描画の状態 %s を作れなかった%s", what, "。その描き方の部分は描かない");
+    }
+    return slot->get();
+  }
+
   bool CreatePipelineStates() {
     using torvex::GpuRootParam;
     using torvex::GpuRootParamKind;
@@ -314,31 +358,10 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
                   GpuRootParam{GpuRootParamKind::kSamplerTable, 0, 0, torvex::GpuVisibility::kPixel}};
     std::string error;
     if (torvex::GpuFailed(m_device->CreateRootSignature(sig, &m_signature, &error))) return false;
-    const auto blend = [](GpuBlend src, GpuBlend dst, GpuBlendOp op, GpuBlend srcA, GpuBlend dstA, GpuBlendOp opA) {
-      torvex::GpuBlendDesc b;
-      b.enable = true;
-      b.src = src;
-      b.dst = dst;
-      b.op = op;
-      b.src_alpha = srcA;
-      b.dst_alpha = dstA;
-      b.op_alpha = opA;
-      return b;
-    };
-    const torvex::GpuBlendDesc normal =
-        blend(GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd, GpuBlend::kOne, GpuBlend::kInvSrcAlpha,
-              GpuBlendOp::kAdd);
-    const torvex::GpuBlendDesc multiply = blend(GpuBlend::kDestColor, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd,
-                                                GpuBlend::kZero, GpuBlend::kOne, GpuBlendOp::kAdd);
-    const torvex::GpuBlendDesc add = blend(GpuBlend::kDestAlpha, GpuBlend::kOne, GpuBlendOp::kAdd, GpuBlend::kZero,
-                                           GpuBlend::kOne, GpuBlendOp::kAdd);
-    const torvex::GpuBlendDesc mask =
-        blend(GpuBlend::kOne, GpuBlend::kOne, GpuBlendOp::kMax, GpuBlend::kOne, GpuBlend::kOne, GpuBlendOp::kMax);
+    const torvex::GpuBlendDesc normal = BlendOf(GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd,
+                                                GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd);
     const torvex::GpuBlendDesc opaque;
     if (!MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain", normal, GpuFormat::kB8G8R8A8Unorm, &m_main[0]) ||
-        !MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain", multiply, GpuFormat::kB8G8R8A8Unorm, &m_main[1]) ||
-        !MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain", add, GpuFormat::kB8G8R8A8Unorm, &m_main[2]) ||
-        !MakePipeline(m_vs_main, "VSMain", m_ps_mask, "PSMask", mask, GpuFormat::kR8Unorm, &m_mask) ||
         !MakePipeline(m_vs_full, "VSFull", m_ps_unpremultiply, "PSUnpremultiply", opaque, GpuFormat::kB8G8R8A8Unorm,
                       &m_unpremultiply)) {
       return false;
@@ -388,7 +411,12 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
     words[5] = item.maskInverted ? 1u : 0u;
     m_list->SetGraphicsRoot32BitConstants(kParamDraw, 8, words, 0);
     const std::int32_t blend = item.blend == 1 || item.blend == 2 ? item.blend : 0;
-    m_list->SetPipelineState(maskPass ? m_mask.get() : m_main[blend].get());
+    torvex::GpuPipelineState* pipeline = maskPass     ? RarePipeline(&m_mask, &m_mask_tried, "mask")
+                                         : blend == 0 ? m_main[0].get()
+                                                      : RarePipeline(&m_main[blend], &m_main_tried[blend],
+                                                                     blend == 1 ? "multiply" : "add");
+    if (pipeline == nullptr) return;
+    m_list->SetPipelineState(pipeline);
     m_texture_heap->SetTextureView(kSlotTexture, static_cast<Texture*>(item.texture)->texture.get(),
                                    GpuFormat::kUnknown);
     m_list->SetGraphicsRootDescriptorTable(kParamTex, kSlotTexture);
@@ -446,6 +474,8 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
   std::unique_ptr<torvex::GpuRootSignature> m_signature;
   std::unique_ptr<torvex::GpuPipelineState> m_main[3];
   std::unique_ptr<torvex::GpuPipelineState> m_mask;
+  bool m_main_tried[3] = {};  // a failed build is not tried again
+  bool m_mask_tried = false;
   std::unique_ptr<torvex::GpuPipelineState> m_unpremultiply;
   std::unique_ptr<torvex::GpuDescriptorHeap> m_texture_heap;
   std::unique_ptr<torvex::GpuDescriptorHeap> m_sampler_heap;

@@ -1,4 +1,4 @@
-// The GPU renderer on lavapipe: targets, masks, skipped items and the
+// The GPU renderer on lavapipe: targets, masks, blends, skipped items and the
 // straight-alpha output; the manager's GPU path and its release of every
 // GPU texture and target, counted through a recording renderer.
 #include <gtest/gtest.h>
@@ -191,6 +191,36 @@ TEST_F(Renderer, MasksClipBothWaysAndSkippedItemsDrawNothing) {
     m_gpu->DrawMesh(untextured);
     m_gpu->EndTarget();
     EXPECT_EQ(Pixel(Read(id), 8, 1, 1)[3], pass == 0 ? 0 : 255);
+  }
+}
+
+// The multiply and add blends over an opaque grey, both first used within
+// one frame, and again in a later one.
+TEST_F(Renderer, MultiplyAndAddBlendOverWhatIsDrawn) {
+  void* grey = Solid(128, 128, 128, 255);
+  void* orange = Solid(255, 128, 0, 255);
+  void* dim = Solid(64, 64, 64, 255);
+  const int id = m_gpu->CreateTarget(8, 8);
+  const Quad all(0, 0, 8, 8), left(0, 0, 4, 8), right(4, 0, 8, 8);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    m_gpu->BeginTarget(id);
+    m_gpu->DrawMesh(all.Item(grey));
+    GpuDrawItem multiply = left.Item(orange);
+    multiply.blend = 1;
+    m_gpu->DrawMesh(multiply);
+    GpuDrawItem add = right.Item(dim);
+    add.blend = 2;
+    m_gpu->DrawMesh(add);
+    m_gpu->EndTarget();
+    const auto out = Read(id);
+    const auto multiplied = Pixel(out, 8, 1, 4), added = Pixel(out, 8, 6, 4);  // B, G, R, A
+    EXPECT_NEAR(multiplied[2], 128, 1);
+    EXPECT_NEAR(multiplied[1], 64, 1);
+    EXPECT_EQ(multiplied[0], 0);
+    EXPECT_EQ(multiplied[3], 255);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(added[c], 192, 1) << c;
+    EXPECT_EQ(added[3], 255);
   }
 }
 
