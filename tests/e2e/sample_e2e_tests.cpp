@@ -347,11 +347,18 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // A story played to its end leaves no resume point.
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
 
-  // Started again, the game lists the event picture in its gallery.
+  // Started again, the game lists the event picture and the night of the
+  // second ending in its gallery. The night's tile replays the scene, whose
+  // star dust is its definition's own (60 flakes, where a weather start
+  // would make 100), and the scene's end brings the gallery back.
   ASSERT_EQ(Play(kGalleryStepsFile), 0) << e2e::TailOf(log, 4000);
   ReadWholeFileText(log, &text);
-  EXPECT_NE(text.find("[エクストラ] 読み込み完了: CG 1 件"), std::string::npos);
-  EXPECT_EQ(CompareCheckpoints(kGalleryStepsFile), 1);
+  ReadWholeFileText((m_work / "output.txt").string(), &terminal);
+  EXPECT_NE(text.find("[エクストラ] 読み込み完了: CG 1 件 / シーン 1 件"), std::string::npos);
+  e2e::ExpectInOrder(text + terminal, {"[Screen] Show 終了: gallery -> \"scene:starnight\"", "[粒] 1 回の描き込み最大=",
+                                       "個数=60 ", "[シナリオ] 回想の場面を見終えた: starnight",
+                                       "[Screen] 開き終わり: gallery"});
+  EXPECT_EQ(CompareCheckpoints(kGalleryStepsFile), 3);
   if (!GetParam()) e2e::ExpectAlteredCopiesFail(kGalleryStepsFile, m_captures, m_work / "altered");
 }
 
