@@ -373,12 +373,14 @@ std::vector<float> ReadCapture(const fs::path& file) {
   return left;
 }
 
-// The captured files of one device kind, in the order the devices opened.
-std::vector<fs::path> CapturesOf(const fs::path& dir, const std::string& kind) {
+// The captured files of one device kind, in the order the devices opened;
+// `form` is the rate, channels and sample format the name ends with.
+std::vector<fs::path> CapturesOf(const fs::path& dir, const std::string& kind,
+                                 const std::string& form = "-48000-2-f32.raw") {
   std::vector<std::pair<int, fs::path>> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.find("-" + kind + "-48000-2-f32.raw") == std::string::npos) continue;
+    if (name.find("-" + kind + form) == std::string::npos) continue;
     found.emplace_back(std::atoi(name.c_str()), entry.path());
   }
   std::sort(found.begin(), found.end());
@@ -426,6 +428,7 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
   const std::vector<fs::path> mixers = CapturesOf(m_audio, "mixer");
   ASSERT_GE(players.size(), 2u) << "the title theme and the first voice";
   ASSERT_EQ(mixers.size(), 1u);
+  EXPECT_TRUE(CapturesOf(m_audio, "speech", "-").empty()) << "reading aloud is off unless the player chooses it";
 
   // The title theme opens on a held A: the strongest frequency of its first
   // note lies within 2 % of 440 Hz.
@@ -493,6 +496,35 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameSoundTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
+
+// ---- reading aloud
+
+class SampleGameSpeechTest : public SampleGameRun {
+ protected:
+  void SetUp() override { Prepare("speech", false, SourceWithSounds("speech")); }
+};
+
+// Switched on in the settings (tests/data/e2e/speech_steps.txt), the
+// switch shows itself in use and the opening's first line without a voice
+// is heard on the speech device (mono 16-bit samples).
+TEST_F(SampleGameSpeechTest, SwitchedOnInTheSettingsALineIsHeard) {
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/speech_steps.txt";
+  ASSERT_EQ(PlayCapturingAudio(steps), 0) << e2e::TailOf((m_work / "output.txt").string(), 4000);
+  EXPECT_EQ(CompareCheckpoints(steps), 1);
+  e2e::ExpectAlteredCopiesFail(steps, m_captures, m_work / "altered");
+
+  const std::vector<fs::path> speech = CapturesOf(m_audio, "speech", "-");
+  ASSERT_EQ(speech.size(), 1u);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(speech[0].string(), &bytes));
+  std::size_t loud = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::int16_t sample = 0;
+    std::memcpy(&sample, bytes.data() + i, 2);
+    if (std::abs(static_cast<int>(sample)) > 3000) ++loud;
+  }
+  EXPECT_GT(loud, 2000u) << "a spoken line, not a click";
+}
 
 // ---- the opening movie
 
