@@ -513,17 +513,8 @@ TEST_F(SampleGameSpeechTest, SwitchedOnInTheSettingsALineIsHeard) {
   EXPECT_EQ(CompareCheckpoints(steps), 1);
   e2e::ExpectAlteredCopiesFail(steps, m_captures, m_work / "altered");
 
-  const std::vector<fs::path> speech = CapturesOf(m_audio, "speech", "-");
-  ASSERT_EQ(speech.size(), 1u);
-  std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(speech[0].string(), &bytes));
-  std::size_t loud = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    std::int16_t sample = 0;
-    std::memcpy(&sample, bytes.data() + i, 2);
-    if (std::abs(static_cast<int>(sample)) > 3000) ++loud;
-  }
-  EXPECT_GT(loud, 2000u) << "a spoken line, not a click";
+  EXPECT_EQ(CapturesOf(m_audio, "speech", "-").size(), 1u);
+  EXPECT_GT(e2e::SpokenSamplesIn(m_audio), 2000u) << "a spoken line, not a click";
 }
 
 // ---- the opening movie
