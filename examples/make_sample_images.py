@@ -276,6 +276,16 @@ def sunset_thumb(x, y):
     return lerp(top, bottom, y / 180) + (255,)
 
 
+def starnight_thumb(x, y):
+    # The night on the hill in small, with the moon's star: the gallery's
+    # tile for the replayed scene.
+    if x < 4 or y < 4 or x >= 316 or y >= 176:
+        return (255, 255, 255, 255)
+    if star(x, y, 240, 50, 14):
+        return (250, 230, 150, 255)
+    return title_bg(x * 4, y * 4)
+
+
 def locked_tile(x, y):
     if x < 4 or y < 4 or x >= 316 or y >= 176:
         return (160, 160, 170, 255)
@@ -485,6 +495,7 @@ def main():
     os.makedirs(os.path.join(OUT, "gallery"), exist_ok=True)
     write_png(os.path.join(OUT, "gallery", "ev_sunset.png"), 320, 180, sunset_thumb)
     write_png(os.path.join(OUT, "gallery", "locked.png"), 320, 180, locked_tile)
+    write_png(os.path.join(OUT, "gallery", "starnight.png"), 320, 180, starnight_thumb)
     write_event_picture(os.path.join(OUT, "ev_sunset.png"))
     write_png(os.path.join(OUT, "rule_moon.png"), 1280, 720, rule_from_moon)
     write_png(os.path.join(OUT, "eyecatch.png"), 1280, 720, eyecatch)

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "runtime/api/host/character_layers.h"
 #include "runtime/screens/extras.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/core/stand_in_log.h"
 #include "runtime/core/debug_log.h"
 
@@ -42,16 +43,13 @@ void MarkChanged(bool renew_time) {
 
 bool ValidVariant(int diff) { return static_cast<unsigned>(diff) <= 30u; }
 
-struct ReplayState {
+struct SceneReplayList {
   std::map<std::string, ReplayScene> scenes;
   std::string started;
-  bool replaying = false;
-  std::string replayed;
-  bool ended = false;
 };
 
-ReplayState& Replay() {
-  static ReplayState state;
+SceneReplayList& Replay() {
+  static SceneReplayList state;
   return state;
 }
 
@@ -127,7 +125,7 @@ std::vector<std::string> GetCgList() {
 void RegisterReplayScene(const std::string& id, const std::string& title, const std::string& label,
                          const std::string& path) {
   if (id.empty()) return;
-  ReplayState& state = Replay();
+  SceneReplayList& state = Replay();
   ReplayScene& scene = state.scenes[id];
   scene.title = title;
   scene.label = label;
@@ -141,7 +139,7 @@ std::string CurrentSceneId() { return Replay().started; }
 
 void UnlockReplayScene(const std::string& id) {
   if (id.empty()) return;
-  ReplayState& state = Replay();
+  SceneReplayList& state = Replay();
   // The scene ends whether or not it was seen before.
   if (state.started == id) state.started.clear();
   ReplayScene& scene = state.scenes[id];
@@ -281,29 +279,18 @@ std::uint64_t GalleryChangeTimeMs() { return Gallery().changedMs; }
 void ClearGalleryDirty() { Gallery().dirty = false; }
 void MarkGalleryChanged() { MarkChanged(true); }
 
-void BeginSceneReplay(const std::string& id) {
-  ReplayState& state = Replay();
-  state.replaying = true;
-  state.replayed = id;
-  state.ended = false;
-}
-
+// The replay that System.beginReplay started: one state for the script
+// methods, the save guards and scene_end.
 bool IsReplayingScene(const std::string& id) {
-  const ReplayState& state = Replay();
-  return state.replaying && (state.replayed.empty() || state.replayed == id);
+  const ReplayState& state = GetReplayState();
+  return state.active && (state.scene.empty() || state.scene == id);
 }
 
 void EndSceneReplay() {
-  ReplayState& state = Replay();
-  state.replaying = false;
-  state.replayed.clear();
-  state.ended = true;
-}
-
-bool TakeSceneReplayEnded() {
-  const bool ended = Replay().ended;
-  Replay().ended = false;
-  return ended;
+  ReplayState& state = GetReplayState();
+  state.active = false;
+  state.scene.clear();
+  state.finished = true;
 }
 
 }  // namespace torvex

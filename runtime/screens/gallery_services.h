@@ -73,13 +73,10 @@ std::string CurrentSceneId();
 /// Marks the scene seen and forgets the started id.
 void UnlockReplayScene(const std::string& id);
 
-/// A replay of scene `id` starts (empty: any scene).
-void BeginSceneReplay(const std::string& id);
-/// True while a replay runs whose id is empty or `id`.
+/// True while a replay (System.beginReplay) runs whose id is empty or `id`.
 bool IsReplayingScene(const std::string& id);
-/// Ends the replay and sets the replay-ended flag.
+/// Ends the replay and marks it finished: the return to the title that
+/// follows comes back as a replay's end.
 void EndSceneReplay();
-/// The replay-ended flag, cleared by reading.
-bool TakeSceneReplayEnded();
 
 }  // namespace torvex

@@ -125,7 +125,7 @@ int LocalTimeField(std::string_view field, const std::tm& time);
 /// The replay mode of System.beginReplay / endReplay.
 struct ReplayState {
   bool active = false;
-  bool companion = false;
+  bool finished = false;  ///< set by the scene_end that ends the replay
   std::string scene;
 };
 ReplayState& GetReplayState();

@@ -163,7 +163,7 @@ TScriptValue BeginReplay(const QueryCall& c) {
   ReplayState& replay = GetReplayState();
   replay.scene = c.Text(0);
   replay.active = true;
-  replay.companion = false;
+  replay.finished = false;
   if (ReplayBgmReset()) ReplayBgmReset()();
   return Number(1);
 }

@@ -41,6 +41,7 @@
 #include "runtime/scenario/var_snapshot.h"
 #include "runtime/core/debug_log.h"
 #include "runtime/script/transition_bridges.h"
+#include "runtime/script/engine_queries.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_files.h"
 #include "runtime/script/system_script_wait.h"
@@ -331,8 +332,9 @@ void ReturnToTitleIfScenarioEnded(SystemScriptEngine& engine, const char* /*reas
     return;
   }
   scenario->ended = false;
-  const bool replay = state.replayFinished;
-  state.replayFinished = false;
+  // A replayed scene's scene_end marked the replay finished.
+  const bool replay = GetReplayState().finished;
+  GetReplayState().finished = false;
   if (replay) {
     engine.SetVarInt("replay.return", 1);
     state.returnByReplayEnd = true;

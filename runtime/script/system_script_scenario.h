@@ -31,8 +31,6 @@ struct ScenarioRunState {
   int loadFadeHoldMs = 500;
   bool returnByScenarioEnd = false;
   bool returnByReplayEnd = false;
-  /// A scene replay reached its end: the title return says so.
-  bool replayFinished = false;
   /// The message window's save action already captured the save thumbnail.
   bool saveThumbnailTaken = false;
 };

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/files.h"
@@ -161,6 +163,22 @@ std::vector<std::string> TestRunEnvironment(const fs::path& work, const std::str
           "TORVEX_TEST_CAPTURE_DIR=" + captures.string(), "TORVEX_RUNMODE=1", "HOME=" + home,
           "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
           "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + (work / "run").string()};
+}
+
+std::size_t SpokenSamplesIn(const fs::path& audio) {
+  std::size_t loud = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(audio, error)) {
+    if (entry.path().filename().string().find("-speech-") == std::string::npos) continue;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(entry.path().string(), &bytes)) continue;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      std::int16_t sample = 0;
+      std::memcpy(&sample, bytes.data() + i, 2);
+      if (std::abs(static_cast<int>(sample)) > 3277) ++loud;
+    }
+  }
+  return loud;
 }
 
 std::vector<std::string> MovieTempFilesLeft(const fs::path& work) {

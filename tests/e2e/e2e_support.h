@@ -64,6 +64,10 @@ std::size_t CountOf(const std::string& text, const std::string& what);
 /// the last, or npos when one is missing.
 std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string>& marks, std::size_t from = 0);
 
+/// Samples louder than a tenth of full scale in the speech device's
+/// captures of `audio` (SDL's disk driver, mono 16-bit); 0 when none opened.
+std::size_t SpokenSamplesIn(const std::filesystem::path& audio);
+
 /// The program beside the game's data and the run-time libraries in its
 /// DLL folder, linked rather than copied.
 void PlaceProgram(const std::filesystem::path& folder);

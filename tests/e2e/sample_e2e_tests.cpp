@@ -347,11 +347,18 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
   // A story played to its end leaves no resume point.
   EXPECT_FALSE(fs::exists(save / "quickresume.dat"));
 
-  // Started again, the game lists the event picture in its gallery.
+  // Started again, the game lists the event picture and the night of the
+  // second ending in its gallery. The night's tile replays the scene, whose
+  // star dust is its definition's own (60 flakes, where a weather start
+  // would make 100), and the scene's end brings the gallery back.
   ASSERT_EQ(Play(kGalleryStepsFile), 0) << e2e::TailOf(log, 4000);
   ReadWholeFileText(log, &text);
-  EXPECT_NE(text.find("[エクストラ] 読み込み完了: CG 1 件"), std::string::npos);
-  EXPECT_EQ(CompareCheckpoints(kGalleryStepsFile), 1);
+  ReadWholeFileText((m_work / "output.txt").string(), &terminal);
+  EXPECT_NE(text.find("[エクストラ] 読み込み完了: CG 1 件 / シーン 1 件"), std::string::npos);
+  e2e::ExpectInOrder(text + terminal, {"[Screen] Show 終了: gallery -> \"scene:starnight\"", "[粒] 1 回の描き込み最大=",
+                                       "個数=60 ", "[シナリオ] 回想の場面を見終えた: starnight",
+                                       "[Screen] 開き終わり: gallery"});
+  EXPECT_EQ(CompareCheckpoints(kGalleryStepsFile), 3);
   if (!GetParam()) e2e::ExpectAlteredCopiesFail(kGalleryStepsFile, m_captures, m_work / "altered");
 }
 
@@ -366,12 +373,14 @@ std::vector<float> ReadCapture(const fs::path& file) {
   return left;
 }
 
-// The captured files of one device kind, in the order the devices opened.
-std::vector<fs::path> CapturesOf(const fs::path& dir, const std::string& kind) {
+// The captured files of one device kind, in the order the devices opened;
+// `form` is the rate, channels and sample format the name ends with.
+std::vector<fs::path> CapturesOf(const fs::path& dir, const std::string& kind,
+                                 const std::string& form = "-48000-2-f32.raw") {
   std::vector<std::pair<int, fs::path>> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.find("-" + kind + "-48000-2-f32.raw") == std::string::npos) continue;
+    if (name.find("-" + kind + form) == std::string::npos) continue;
     found.emplace_back(std::atoi(name.c_str()), entry.path());
   }
   std::sort(found.begin(), found.end());
@@ -419,6 +428,7 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
   const std::vector<fs::path> mixers = CapturesOf(m_audio, "mixer");
   ASSERT_GE(players.size(), 2u) << "the title theme and the first voice";
   ASSERT_EQ(mixers.size(), 1u);
+  EXPECT_TRUE(CapturesOf(m_audio, "speech", "-").empty()) << "reading aloud is off unless the player chooses it";
 
   // The title theme opens on a held A: the strongest frequency of its first
   // note lies within 2 % of 440 Hz.
@@ -486,6 +496,26 @@ TEST_P(SampleGameSoundTest, TitleThemeDecideSoundAndDuckedVoiceReachTheirDevices
 
 INSTANTIATE_TEST_SUITE_P(Forms, SampleGameSoundTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "Loose"; });
+
+// ---- reading aloud
+
+class SampleGameSpeechTest : public SampleGameRun {
+ protected:
+  void SetUp() override { Prepare("speech", false, SourceWithSounds("speech")); }
+};
+
+// Switched on in the settings (tests/data/e2e/speech_steps.txt), the
+// switch shows itself in use and the opening's first line without a voice
+// is heard on the speech device (mono 16-bit samples).
+TEST_F(SampleGameSpeechTest, SwitchedOnInTheSettingsALineIsHeard) {
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/speech_steps.txt";
+  ASSERT_EQ(PlayCapturingAudio(steps), 0) << e2e::TailOf((m_work / "output.txt").string(), 4000);
+  EXPECT_EQ(CompareCheckpoints(steps), 1);
+  e2e::ExpectAlteredCopiesFail(steps, m_captures, m_work / "altered");
+
+  EXPECT_EQ(CapturesOf(m_audio, "speech", "-").size(), 1u);
+  EXPECT_GT(e2e::SpokenSamplesIn(m_audio), 2000u) << "a spoken line, not a click";
+}
 
 // ---- the opening movie
 

@@ -585,14 +585,15 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
   e2e::ExpectStoryUnlocksKept(game, diag + terminal);
 
   // Started again on the same X server, the gallery opened with a real click
-  // lists the event picture.
+  // lists the event picture and the night of the second ending; a real click
+  // on the night's tile replays it, and one on its line brings the gallery back.
   const std::string gallery_steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_gallery_steps.txt";
   XInputDriver gallery_driver(x, play.window_manager);
   ASSERT_EQ(e2e::RunProgram(RealInputRun(work, gallery_steps, x, gallery_driver, 300)), 0)
       << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(gallery_driver.failures().empty());
-  EXPECT_EQ(gallery_driver.carried(), 2);
-  EXPECT_EQ(e2e::ExpectCheckpointsMatch(gallery_steps, captures, play.name, "x11-", real_input), 1);
+  EXPECT_EQ(gallery_driver.carried(), 4);
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(gallery_steps, captures, play.name, "x11-", real_input), 3);
   e2e::ExpectAlteredCopiesFail(gallery_steps, captures, work / "altered", "x11-", real_input);
 
   for (const fs::directory_entry& file : fs::directory_iterator(captures)) {
@@ -731,6 +732,31 @@ TEST_P(SampleFxMovieRealInputTest, QuickLoadBringsTheSparkBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleFxMovieRealInputTest, ::testing::Bool(), WindowManagerCaseName);
+
+// Reading aloud switched on with a real click on the settings screen's
+// switch (tests/data/e2e/speech_steps.txt), without a window manager and
+// under openbox: the switch shows itself in use, and the opening's first
+// line without a voice is heard on the speech device of SDL's disk driver.
+class SampleSpeechRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSpeechRealInputTest, AClickOnTheSwitchHasALineReadAloud) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const std::string name = window_manager ? "SpeechOpenbox" : "Speech";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/speech_steps.txt";
+  const fs::path work = PrepareGame(name);
+  fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, work / "game" / "sound", fs::copy_options::recursive);
+  const fs::path audio = work / "audio";
+  fs::create_directories(audio);
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 300,
+                                            {"SDL_AUDIODRIVER=disk", "TORVEX_AUDIO_CAPTURE_DIR=" + audio.string()}));
+  const GoldenTolerance real_input{2, 0.001};
+  EXPECT_EQ(e2e::ExpectCheckpointsMatch(steps, work / "captures", name, "x11-", real_input), 1);
+  e2e::ExpectAlteredCopiesFail(steps, work / "captures", work / "altered", "x11-", real_input);
+  EXPECT_GT(e2e::SpokenSamplesIn(audio), 2000u) << "a spoken line, not a click";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleSpeechRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The window closed while the opening's ten-minute cross-fade runs (the
 // scenario of tests/data/e2e/close in place of the opening): by openbox on a

@@ -264,6 +264,34 @@ TEST_F(EngineQueryTest, ReplayModeBeginsAndEnds) {
   ReplayBgmReset() = nullptr;
 }
 
+// The replay the script begins is the one a scene's scene_end ends: for its
+// own scene (or any, when begun without one), never for another, and the
+// end is left marked for the return to the title.
+TEST_F(EngineQueryTest, SceneEndEndsTheReplayTheScriptBegan) {
+  ReplayBgmReset() = nullptr;
+  struct Case {
+    const char* begun;
+    const char* ended;
+    bool ends;
+  };
+  for (const Case& c : {Case{"night", "night", true}, Case{"night", "day", false}, Case{"", "day", true}}) {
+    SCOPED_TRACE(std::string(c.begun) + " / " + c.ended);
+    EXPECT_FALSE(IsReplayingScene(c.ended));
+    Eval(std::string("System.beginReplay(\"") + c.begun + "\")");
+    EXPECT_EQ(IsReplayingScene(c.ended), c.ends);
+    if (c.ends) {
+      EndSceneReplay();
+      EXPECT_EQ(Eval("System.isReplay()"), "0");
+      EXPECT_TRUE(GetReplayState().finished);
+      // A new replay starts unfinished.
+      Eval("System.beginReplay(\"night\")");
+      EXPECT_FALSE(GetReplayState().finished);
+    }
+    Eval("System.endReplay()");
+    EXPECT_FALSE(GetReplayState().finished);
+  }
+}
+
 TEST_F(EngineQueryTest, EnvironmentVariablesWithinBounds) {
   setenv("TORVEX_QUERY_TEST", "on", 1);
   setenv("QUERY_TEST_LONG", std::string(600, 'x').c_str(), 1);
