@@ -91,8 +91,9 @@ void RunFrames(benchmark::State& state, int threads, int parts, Redraw redraw) {
     core.SetOverlaySpriteOption(1);
     core.SetOverlayRect(50, 500, 1180, 200);
   }
-  // One fade running for the whole measurement.
-  if (parts & kFade) core.StartScreenFade(0, 0, 0, 1000000, 0, 0);
+  // One fade running for the whole measurement, so slow that its opacity
+  // stays on one 1/255 step (a step redraws the whole frame).
+  if (parts & kFade) core.StartScreenFade(0, 0, 0, 1000000000, 0, 0);
 
   for (int i = 0; i < 3; ++i) {  // lavapipe compiles its variants on first use
     core.DrawFrame();
@@ -101,7 +102,7 @@ void RunFrames(benchmark::State& state, int threads, int parts, Redraw redraw) {
   core.GetScaler()->WaitForIdle();
   // A full redraw: the background (or, without one, the first sprite) shows
   // the other picture. Typing: one more 28x28 glyph cell of the window's
-  // text changes, as a typewriter line does.
+  // text changes, as a typewriter line does, and only that cell is written.
   const bool swap_background = redraw == kFull && !sprites.empty() && (parts & kBackground);
   const bool retype = redraw == kTyping && (parts & kWindow);
   if (redraw == kFull && !swap_background) {
@@ -128,7 +129,12 @@ void RunFrames(benchmark::State& state, int threads, int parts, Redraw redraw) {
           p[3] = 255;
         }
       }
-      core.SetOverlayPixelsBgra32(window.data(), 1180, 200, 1180 * 4);
+      // As the message window hands it: only the cell that changed.
+      const GpuRect changed{20 + cell * 28, 40, 48 + cell * 28, 68};
+      if (!core.SetOverlayRegionBgra32(window.data(), 1180, 200, 1180 * 4, changed, core.OverlayContentSerial())) {
+        state.SkipWithError("the overlay refused the changed cell");
+        break;
+      }
     }
     core.DrawFrame();
     core.Present();

@@ -186,8 +186,11 @@ class GpuCommandList {
   /// Triangle list, no vertex buffer.
   virtual void Draw(std::uint32_t vertex_count, std::uint32_t instance_count) = 0;
   /// Copies rows laid out as GetCopyableFootprint (from `offset`, `row_pitch`
-  /// apart) into the whole texture, which is in kCopyDest.
-  virtual void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch) = 0;
+  /// apart) into the whole texture, which is in kCopyDest; with `region`
+  /// (inside the texture, not empty) only those texels, read from where the
+  /// whole texture's layout puts them.
+  virtual void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch,
+                                   const GpuRect* region = nullptr) = 0;
   /// Copies the whole texture (in kCopySource) into rows of the buffer.
   virtual void CopyTextureToBuffer(GpuBuffer* dst, std::uint64_t offset, std::uint32_t row_pitch, GpuTexture* src) = 0;
   /// Copies a whole texture (kCopySource) into one of the same size and format (kCopyDest).

@@ -1103,7 +1103,8 @@ class VulkanCommandList final : public GpuCommandList {
     vkCmdDraw(m_cb, vertex_count, instance_count, 0, 0);
   }
 
-  void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch) override {
+  void CopyBufferToTexture(GpuTexture* dst, GpuBuffer* src, std::uint64_t offset, std::uint32_t row_pitch,
+                           const GpuRect* region) override {
     auto* t = static_cast<VulkanTexture*>(dst);
     auto* b = static_cast<VulkanBuffer*>(src);
     const std::uint32_t bpp = t ? GpuFormatBytesPerPixel(t->format) : 0;
@@ -1117,6 +1118,18 @@ class VulkanCommandList final : public GpuCommandList {
     copy.bufferRowLength = row_pitch / bpp;
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageExtent = {t->width, t->height, 1};
+    if (region) {
+      const std::int32_t w = static_cast<std::int32_t>(t->width), h = static_cast<std::int32_t>(t->height);
+      if (region->left < 0 || region->top < 0 || region->right > w || region->bottom > h ||
+          region->right <= region->left || region->bottom <= region->top) {
+        return;
+      }
+      copy.bufferOffset = offset + static_cast<std::uint64_t>(region->top) * row_pitch +
+                          static_cast<std::uint64_t>(region->left) * bpp;
+      copy.imageOffset = {region->left, region->top, 0};
+      copy.imageExtent = {static_cast<std::uint32_t>(region->right - region->left),
+                          static_cast<std::uint32_t>(region->bottom - region->top), 1};
+    }
     vkCmdCopyBufferToImage(m_cb, b->buffer, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
   }
 

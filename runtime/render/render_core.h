@@ -258,6 +258,16 @@ class RenderCore final : public ImageTextureSink {
 
   // ---- overlay
   bool SetOverlayPixelsBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes);
+  /// Replaces only `region` (texels inside width x height, not empty) of the
+  /// overlay picture with the same rectangle of `pixels`, a whole width x
+  /// height picture; false (nothing done) unless the overlay holds a picture
+  /// of that size whose content serial is still `serial`, that is, one no
+  /// other write has touched since the caller's own. The frame after it
+  /// draws again only where the region lands.
+  bool SetOverlayRegionBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes,
+                              const GpuRect& region, std::uint64_t serial);
+  /// Changes at every write to the overlay picture and at its release.
+  std::uint64_t OverlayContentSerial() const { return m_overlay_serial; }
   bool UpdateOverlayTextureFromBgra32WithCallback(int width, int height, OverlayBgraSource callback, void* user);
   bool UpdateOverlayTextureFromYuv420WithCallback(int width, int height, OverlayI420Source callback, void* user,
                                                   int colorSpace);
@@ -392,6 +402,10 @@ class RenderCore final : public ImageTextureSink {
     int delayMs = 0;
     std::uint32_t startTick = 0;
     int fadeInMs = 0, holdMs = 0, fadeOutMs = 0;
+    /// What of the picture was written since the last frame was composed:
+    /// all of it, or only `writtenRegion` (texels).
+    std::uint8_t writtenAll = 0, writtenPart = 0;
+    GpuRect writtenRegion;
   };
   struct TransitionLayer {
     int textureId = 0, ruleTextureId = 0;
@@ -484,6 +498,11 @@ class RenderCore final : public ImageTextureSink {
   void DrawList(std::vector<ScalerSprite>& list);
   /// What the list changes against the last drawn one (main mutex held).
   FrameDamage FrameChangeLocked(const std::vector<ScalerSprite>& list);
+  /// Where the overlay's part written since the last frame lands in a
+  /// width x height target through its quads in `list`; false when that is
+  /// not known (the whole quad then counts as changed).
+  bool OverlayWrittenDamage(const std::vector<ScalerSprite>& list, std::uint32_t width, std::uint32_t height,
+                            FrameDamage* damage) const;
   /// The frame buffers were made anew: the next frames are drawn whole.
   void NoteBuffersReplaced();
   /// Overlay timeline: -1 during the delay, -2 ended (the overlay is released), else the opacity.
@@ -589,6 +608,7 @@ class RenderCore final : public ImageTextureSink {
   std::array<UploadSlot, kUploadSlotCount> m_slots;
 
   OverlayState m_overlay;
+  std::uint64_t m_overlay_serial = 0;
 
   std::mutex m_transition_mutex;
   TransitionLayer m_transition;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -250,14 +251,61 @@ FrameDamage RenderCore::FrameChangeLocked(const std::vector<ScalerSprite>& list)
       if (e.external && e.resource) rewritten.push_back(e.resource.get());
     }
   }
+  // The overlay's texture takes new pictures in place: what was written of
+  // it since the last frame changed, all of it or a part.
+  const bool overlay_all = m_overlay.writtenAll != 0;
+  const bool overlay_part = m_overlay.writtenPart != 0;
+  m_overlay.writtenAll = m_overlay.writtenPart = 0;
   if (!m_drawn_list_valid || !chain) return FrameDamage{};
-  // The overlay's texture takes new frames in place.
-  if (m_overlay.texture) rewritten.push_back(m_overlay.texture.get());
-  return CompareQuadLists(m_drawn_list.data(), static_cast<int>(m_drawn_list.size()), list.data(),
-                          static_cast<int>(list.size()), chain->Width(), chain->Height(),
-                          [&](const GpuTexture* t) {
-                            return std::find(rewritten.begin(), rewritten.end(), t) != rewritten.end();
-                          });
+  FrameDamage overlay_damage{false, {}};
+  if (m_overlay.texture && (overlay_all || (overlay_part && !OverlayWrittenDamage(list, chain->Width(),
+                                                                                   chain->Height(), &overlay_damage)))) {
+    rewritten.push_back(m_overlay.texture.get());
+  }
+  FrameDamage damage = CompareQuadLists(m_drawn_list.data(), static_cast<int>(m_drawn_list.size()), list.data(),
+                                        static_cast<int>(list.size()), chain->Width(), chain->Height(),
+                                        [&](const GpuTexture* t) {
+                                          return std::find(rewritten.begin(), rewritten.end(), t) != rewritten.end();
+                                        });
+  damage.Add(overlay_damage);
+  return damage;
+}
+
+bool RenderCore::OverlayWrittenDamage(const std::vector<ScalerSprite>& list, std::uint32_t width,
+                                      std::uint32_t height, FrameDamage* damage) const {
+  const GpuTexture* texture = m_overlay.texture.get();
+  const GpuRect& r = m_overlay.writtenRegion;
+  const double tw = static_cast<double>(texture->Width()), th = static_cast<double>(texture->Height());
+  for (const ScalerSprite& q : list) {
+    if (q.texture2 == texture) return false;
+    if (q.texture != texture) continue;
+    // A plain upright quad only: the picture stretched into its rectangle,
+    // or drawn whole at its own size.
+    if (q.rotation != 0.0f || q.maskMode != 0 || q.edgeCount != 0 || q.command != 0) return false;
+    double x = 0, y = 0, w = 0, h = 0;
+    if (q.width > 0 && q.height > 0) {
+      x = q.x + static_cast<double>(q.offsetX);
+      y = q.y + static_cast<double>(q.offsetY);
+      w = q.width;
+      h = q.height;
+    } else if (texture->Width() == width && texture->Height() == height && q.offsetX == 0.0f && q.offsetY == 0.0f) {
+      w = tw;
+      h = th;
+    } else {
+      return false;
+    }
+    // The scaling filter reads a few texels either side of each pixel.
+    const double margin = 3.0 * std::max({w / tw, h / th, 1.0}) + 2.0;
+    GpuRect bounds;
+    if (!QuadBounds(q, width, height, &bounds)) continue;
+    const GpuRect part{static_cast<std::int32_t>(std::floor(x + r.left * w / tw - margin)),
+                       static_cast<std::int32_t>(std::floor(y + r.top * h / th - margin)),
+                       static_cast<std::int32_t>(std::ceil(x + r.right * w / tw + margin)),
+                       static_cast<std::int32_t>(std::ceil(y + r.bottom * h / th + margin))};
+    damage->Add(GpuRect{std::max(part.left, bounds.left), std::max(part.top, bounds.top),
+                        std::min(part.right, bounds.right), std::min(part.bottom, bounds.bottom)});
+  }
+  return true;
 }
 
 void RenderCore::NoteBuffersReplaced() {

@@ -77,6 +77,7 @@ void RenderCore::ReleaseOverlay() {
   const float factor = o.opacityFactor;
   o = OverlayState{};
   o.opacityFactor = factor;
+  ++m_overlay_serial;
 }
 
 float RenderCore::EvaluateOverlayTimeline(std::uint32_t now) {
@@ -170,6 +171,8 @@ bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int heigh
   GpuDevice* gpu = GetD3D12Device();
   if (!gpu || width <= 0 || height <= 0) return false;
   OverlayState& o = m_overlay;
+  ++m_overlay_serial;
+  o.writtenAll = 1;
   if (!o.texture || o.width != width || o.height != height) {
     o.hasContent = 0;
     o.footprint = GpuFootprint{};
@@ -233,6 +236,61 @@ bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int heigh
   return true;
 }
 
+bool RenderCore::SetOverlayRegionBgra32(const std::uint8_t* pixels, int width, int height, int strideBytes,
+                                        const GpuRect& region, std::uint64_t serial) {
+  EnsureInitialized();
+  GpuDevice* gpu = GetD3D12Device();
+  OverlayState& o = m_overlay;
+  if (!gpu || !pixels || serial != m_overlay_serial || !o.texture || !o.hasContent || o.width != width ||
+      o.height != height || strideBytes < width * 4 || o.texture->Format() != GpuFormat::kB8G8R8A8Unorm) {
+    return false;
+  }
+  if (region.left < 0 || region.top < 0 || region.right > width || region.bottom > height ||
+      region.right <= region.left || region.bottom <= region.top) {
+    return false;
+  }
+  const GpuFootprint& fp = o.footprint;
+  if (fp.total == 0 || fp.row_pitch == 0 || fp.rows < static_cast<std::uint32_t>(height)) return false;
+  std::size_t ci = 0;
+  if (!ChooseOverlayContext(&ci)) return false;
+  OverlayContext& ctx = o.contexts[ci];
+  if (!ctx.list && GpuFailed(gpu->CreateCommandList(&ctx.list))) {
+    ctx.list.reset();
+    return false;
+  }
+  if (!EnsureUpload(gpu, &ctx.bgra, fp.total)) return false;
+  // The buffer keeps the whole picture's layout; only the region's rows and
+  // columns are filled and copied.
+  const std::size_t left = static_cast<std::size_t>(region.left) * 4;
+  const std::size_t row = static_cast<std::size_t>(region.right - region.left) * 4;
+  std::uint8_t* dst = ctx.bgra->Data() + fp.offset;
+  for (std::int32_t y = region.top; y < region.bottom; ++y) {
+    std::memcpy(dst + static_cast<std::size_t>(fp.row_pitch) * static_cast<std::size_t>(y) + left,
+                pixels + static_cast<std::size_t>(strideBytes) * static_cast<std::size_t>(y) + left, row);
+  }
+  GpuCommandList* list = ctx.list.get();
+  if (GpuFailed(list->Reset())) return false;
+  list->Transition(o.texture.get(), GpuState::kShaderResource, GpuState::kCopyDest);
+  list->CopyBufferToTexture(o.texture.get(), ctx.bgra.get(), fp.offset, fp.row_pitch, &region);
+  list->Transition(o.texture.get(), GpuState::kCopyDest, GpuState::kShaderResource);
+  if (GpuFailed(list->Close())) return false;
+  NoteFrameChange();
+  GpuCommandList* lists[] = {list};
+  gpu->ExecuteCommandLists(lists, 1);
+  ++o.fenceCounter;
+  gpu->Signal(o.fence.get(), o.fenceCounter);
+  ctx.fenceValue = o.fenceCounter;
+  if (o.writtenPart) {
+    o.writtenRegion = GpuRect{std::min(o.writtenRegion.left, region.left), std::min(o.writtenRegion.top, region.top),
+                              std::max(o.writtenRegion.right, region.right),
+                              std::max(o.writtenRegion.bottom, region.bottom)};
+  } else {
+    o.writtenRegion = region;
+    o.writtenPart = 1;
+  }
+  return true;
+}
+
 bool RenderCore::BuildYuvPipeline() {
   OverlayState& o = m_overlay;
   GpuDevice* gpu = GetD3D12Device();
@@ -291,6 +349,8 @@ bool RenderCore::UpdateOverlayTextureFromYuv420WithCallback(int width, int heigh
   GpuDevice* gpu = GetD3D12Device();
   OverlayState& o = m_overlay;
   if (!gpu || width <= 0 || height <= 0 || !callback || o.yuvDisabled || m_device_hung.load()) return false;
+  ++m_overlay_serial;
+  o.writtenAll = 1;
   const int cw = (width + 1) / 2, ch = (height + 1) / 2;
   if (!o.texture || o.width != width || o.height != height) {
     o.hasContent = 0;

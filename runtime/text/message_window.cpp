@@ -49,6 +49,12 @@ struct MessageWindowGlobals {
   std::string overlayOwner = "(なし)";
   bool messageFrameHeld = false;
   bool overlayHasMessageImage = false;
+  /// The picture last handed to the overlay and the overlay's content serial
+  /// after it: while that serial stands, only what differs is handed again.
+  std::vector<std::uint8_t> handed;
+  int handedWidth = 0, handedHeight = 0;
+  std::uint64_t handedSerial = 0;
+  bool handedValid = false;
   std::uint32_t lastRenderFrameCount = 0;
   std::uint64_t lastRenderTick = 0;
   std::int32_t lastIconFrame = -1;
@@ -265,7 +271,10 @@ std::int32_t GetMessageWindowChangeCounter() { return G().changeCounter; }
 std::string GetOverlayOwner() { return G().overlayOwner; }
 void SetOverlayOwner(const std::string& owner) { G().overlayOwner = owner; }
 bool IsMessageFrameHeld() { return G().messageFrameHeld; }
-void SetMessageWindowRenderCore(RenderCore* core) { G().core = core; }
+void SetMessageWindowRenderCore(RenderCore* core) {
+  G().core = core;
+  G().handedValid = false;
+}
 RenderCore& GetMessageWindowRenderCore() { return Core(); }
 void SetMessageWindowClientSizeSource(std::function<bool(int*, int*)> source) {
   G().clientSize = std::move(source);
@@ -277,6 +286,8 @@ void ReleaseMessageWindowImages() {
   MessageWindowGlobals& g = G();
   g.working.reset();
   g.chrome.reset();
+  g.handed = {};
+  g.handedValid = false;
   ReleaseNvlPageImages();
   g.chromeValid = false;
   g.messageFrameHeld = false;
@@ -434,9 +445,72 @@ void RenderMessageWindowImage(bool throttled) {
   HandMessageImageToOverlay(*dc);
 }
 
+namespace {
+
+// The smallest rectangle outside which two pictures of one size (rows
+// `stride` bytes apart, 4 bytes a pixel) are the same; false when they are
+// the same everywhere.
+bool MessageImageChangedRect(const std::uint8_t* before, const std::uint8_t* after, int width, int height,
+                             int stride, GpuRect* out) {
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  auto row = [&](const std::uint8_t* p, int y) { return p + static_cast<std::size_t>(stride) * y; };
+  int top = 0;
+  while (top < height && std::memcmp(row(before, top), row(after, top), row_bytes) == 0) ++top;
+  if (top == height) return false;
+  int bottom = height;
+  while (bottom > top + 1 && std::memcmp(row(before, bottom - 1), row(after, bottom - 1), row_bytes) == 0) --bottom;
+  int left = width, right = 0;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* a = row(before, y);
+    const std::uint8_t* b = row(after, y);
+    int x = 0;
+    while (x < left && std::memcmp(a + x * 4, b + x * 4, 4) == 0) ++x;
+    left = std::min(left, x);
+    int end = width;
+    while (end > right && std::memcmp(a + (end - 1) * 4, b + (end - 1) * 4, 4) == 0) --end;
+    right = std::max(right, end);
+  }
+  if (right <= left) return false;
+  *out = GpuRect{left, top, right, bottom};
+  return true;
+}
+
+}  // namespace
+
 bool HandMessageImageToOverlay(const TextCanvas& image) {
   MessageWindowGlobals& g = G();
-  if (!Core().SetOverlayPixelsBgra32(image.Pixels(), image.Width(), image.Height(), image.Stride())) return false;
+  const int w = image.Width(), h = image.Height(), stride = image.Stride();
+  const std::size_t row_bytes = static_cast<std::size_t>(w) * 4;
+  // Most frames of a line typing itself change a few letters: only their
+  // rectangle is uploaded, and only it is composed again.
+  const bool same_picture = g.handedValid && g.handedWidth == w && g.handedHeight == h &&
+                            g.handedSerial == Core().OverlayContentSerial();
+  GpuRect changed;
+  bool whole = true;
+  if (same_picture) {
+    if (!MessageImageChangedRect(g.handed.data(), image.Pixels(), w, h, static_cast<int>(row_bytes), &changed)) {
+      whole = false;
+      changed = GpuRect{};
+    } else if (Core().SetOverlayRegionBgra32(image.Pixels(), w, h, stride, changed, g.handedSerial)) {
+      whole = false;
+    }
+  }
+  if (whole) {
+    g.handedValid = false;
+    if (!Core().SetOverlayPixelsBgra32(image.Pixels(), w, h, stride)) return false;
+    g.handed.resize(row_bytes * static_cast<std::size_t>(h));
+    changed = GpuRect{0, 0, w, h};
+  }
+  const std::size_t left = static_cast<std::size_t>(changed.left) * 4;
+  const std::size_t bytes = static_cast<std::size_t>(changed.right - changed.left) * 4;
+  for (std::int32_t y = changed.top; y < changed.bottom; ++y) {
+    std::memcpy(g.handed.data() + row_bytes * static_cast<std::size_t>(y) + left,
+                image.Pixels() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y) + left, bytes);
+  }
+  g.handedWidth = w;
+  g.handedHeight = h;
+  g.handedSerial = Core().OverlayContentSerial();
+  g.handedValid = true;
   g.overlayOwner = "メッセージ枠";
   Core().ClearOverlayTiming();
   Core().SetOverlayWithSystemUi(true);

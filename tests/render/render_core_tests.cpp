@@ -808,6 +808,84 @@ TEST(RenderCoreDamageTest, AFrameDrawnInPartsEqualsTheWholeFrame) {
   core.Finalize();
 }
 
+// A part of the overlay picture written in place is drawn again only where
+// it lands, and the frame is the one a whole upload of the same picture
+// gives; a write from a stale picture is refused.
+TEST(RenderCoreDamageTest, AnOverlayPartWrittenInPlaceRedrawsOnlyThatPart) {
+  if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
+  ManualClock clock;
+  RenderCore core;
+  constexpr int kW = 96, kH = 64;
+  ASSERT_TRUE(core.InitializeOffscreen(kW, kH));
+  core.SetSkipUnchangedFrames(true);
+  core.SetSystemUiFadeInMs(0);
+  core.SetSystemUiVisible(true);
+  const auto back_px = test::PatternBgra(kW, kH, 255, 1);
+  const int back = core.CreateSystemUiTextureFromBgra32(back_px.data(), kW, kH, kW * 4);
+  ASSERT_GE(back, 1);
+  const SystemUiSprite sprite = Sprite(back, 0, 0, kW, kH);
+  core.SetSystemUiSprites(&sprite, 1);
+  std::vector<std::uint8_t> picture = test::PatternBgra(kW, kH, 120, 5);
+  core.SetOverlayWithSystemUi(true);
+  core.SetOverlaySpriteOption(1);
+  ASSERT_TRUE(core.SetOverlayPixelsBgra32(picture.data(), kW, kH, kW * 4));
+  auto frame = [&] {
+    core.DrawFrame();
+    core.Present();
+    std::vector<std::uint8_t> shot;
+    int w = 0, h = 0;
+    EXPECT_TRUE(core.CaptureFrameBgra32(&w, &h, &shot));
+    return shot;
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  frame();
+  EXPECT_TRUE(core.LastFrameSkipped()) << "an overlay nobody wrote is not drawn again";
+
+  const GpuRect part{20, 10, 31, 19};
+  const auto letters = test::PatternBgra(kW, kH, 230, 9);
+  for (int y = part.top; y < part.bottom; ++y) {
+    std::memcpy(&picture[(static_cast<std::size_t>(y) * kW + part.left) * 4],
+                &letters[(static_cast<std::size_t>(y) * kW + part.left) * 4],
+                static_cast<std::size_t>(part.right - part.left) * 4);
+  }
+  const std::uint64_t serial = core.OverlayContentSerial();
+  ASSERT_TRUE(core.SetOverlayRegionBgra32(picture.data(), kW, kH, kW * 4, part, serial));
+  const auto in_part = frame();
+  EXPECT_TRUE(core.LastFramePartial());
+  EXPECT_FALSE(core.LastFrameSkipped());
+  EXPECT_EQ(core.OverlayContentSerial(), serial) << "the picture is still the caller's";
+
+  ASSERT_TRUE(core.SetOverlayPixelsBgra32(picture.data(), kW, kH, kW * 4));
+  core.SetPartialFramesForTest(false);
+  const auto whole = frame();
+  ASSERT_EQ(in_part.size(), whole.size());
+  EXPECT_TRUE(in_part == whole) << "drawn in part, the frame differs from a whole upload";
+  EXPECT_NE(core.OverlayContentSerial(), serial);
+
+  struct Refused {
+    const char* what;
+    int width;
+    GpuRect region;
+    std::uint64_t serial;
+  };
+  const std::uint64_t now = core.OverlayContentSerial();
+  const Refused refused[] = {
+      {"a picture written over since", kW, part, serial},
+      {"another size", kW - 1, GpuRect{0, 0, 4, 4}, now},
+      {"a region outside the picture", kW, GpuRect{90, 0, 97, 4}, now},
+      {"an empty region", kW, GpuRect{5, 5, 5, 9}, now},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_FALSE(core.SetOverlayRegionBgra32(picture.data(), r.width, kH, kW * 4, r.region, r.serial)) << r.what;
+  }
+  core.ReleaseOverlay();
+  EXPECT_NE(core.OverlayContentSerial(), now);
+  EXPECT_FALSE(core.SetOverlayRegionBgra32(picture.data(), kW, kH, kW * 4, part, core.OverlayContentSerial()))
+      << "no overlay";
+  EXPECT_EQ(core.GetDevice()->ValidationMessageCount(), 0u);
+  core.Finalize();
+}
+
 TEST(RenderCoreStartTest, AsyncInitialisationIsWaitedForByTheFirstUseAndLogsItsSplit) {
   if (!AnyVulkanDevice()) GTEST_SKIP() << "no Vulkan device";
   RenderCore core;

@@ -161,6 +161,43 @@ TEST_F(MessageWindowRenderTest, SetTextTypesOneCharacterPer30MsIntoTheOverlay) {
   EXPECT_TRUE(MatchesGolden(done.Crop(40, 270, 200, 40), "typed_line"));
 }
 
+// Each typed letter hands the overlay only the rectangle that changed; the
+// frame is the one a whole hand of the picture gives, also after another
+// picture took the overlay in between.
+TEST_F(MessageWindowRenderTest, TypedLettersHandOnlyWhatChangedAndAnotherPictureInBetweenIsReplaced) {
+  // An opaque scene under the window, so that a frame can be drawn in part.
+  const auto scene_px = test::PatternBgra(kFrameW, kFrameH, 255, 3);
+  const int scene = s_core->CreateSystemUiTextureFromBgra32(scene_px.data(), kFrameW, kFrameH, kFrameW * 4);
+  ASSERT_GE(scene, 1);
+  const SystemUiSprite backdrop = MakeSystemUiSprite(scene, 0, 0, kFrameW, kFrameH, 1.0f, 0);
+  s_core->SetSystemUiFadeInMs(0);
+  s_core->SetSystemUiVisible(true);
+  s_core->SetSystemUiSprites(&backdrop, 1);
+  s_core->SetSkipUnchangedFrames(true);
+  SetMessageWindowVisible(true);
+  SetMessageText("あいうえお");
+  InvalidateMessageWindow();
+  Capture();
+  const std::vector<std::uint8_t> other(static_cast<std::size_t>(kFrameW) * kFrameH * 4, 0x7F);
+  for (int k = 1; k <= 5; ++k) {
+    clock->AdvanceMs(30);
+    TickMessageWindow();
+    RenderMessageWindowImage(false);
+    const Frame typed = Capture();
+    EXPECT_TRUE(s_core->LastFramePartial()) << k;
+    ASSERT_TRUE(s_core->SetOverlayPixelsBgra32(other.data(), kFrameW, kFrameH, kFrameW * 4));
+    Capture();
+    MarkMessageWindowDirty();
+    RenderMessageWindowImage(false);
+    const Frame again = Capture();
+    EXPECT_TRUE(typed.pixels == again.pixels) << k << ": the letters drawn in part differ from the whole picture";
+  }
+  s_core->SetSkipUnchangedFrames(false);
+  s_core->SetSystemUiSprites(nullptr, 0);
+  s_core->SetSystemUiVisible(false);
+  s_core->ReleaseTexture(scene);
+}
+
 TEST_F(MessageWindowRenderTest, ScenarioLineShowsWithItsNameTypedOutAndLandsInTheBacklog) {
   MessageLine line;
   line.speaker = "アキ";
