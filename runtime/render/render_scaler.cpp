@@ -999,7 +999,14 @@ void RenderCoreScaler::DrawSprites(const ScalerSprite* sprites, int count, const
     region = mine->since;
     region.Add(*damage);
     const auto first = std::find_if(records.begin(), records.end(), [](const DrawRecord& r) { return r.valid; });
-    partial = !region.full && (region.rects.empty() ||
+    // A change over the whole target is a full redraw, whatever form its
+    // damage came in.
+    const GpuRect whole{0, 0, static_cast<std::int32_t>(bw), static_cast<std::int32_t>(bh)};
+    const bool covers_all = std::any_of(region.rects.begin(), region.rects.end(), [&](const GpuRect& rect) {
+      return rect.left <= whole.left && rect.top <= whole.top && rect.right >= whole.right &&
+             rect.bottom >= whole.bottom;
+    });
+    partial = !region.full && !covers_all && (region.rects.empty() ||
                                (first != records.end() && std::all_of(region.rects.begin(), region.rects.end(),
                                                                       [&](const GpuRect& rect) {
                                                                         return CoversRect(*first, rect);
