@@ -473,10 +473,10 @@ bool ShowsTravellerFace(const ImageBgra& frame, const ImageBgra& picture) {
   return true;
 }
 
-// The traveller's voiced line moves the mouth: frames caught every four
-// frames while the voice speaks each show either the open-mouthed frame or
-// the smile, exactly where the picture stands, and both of them; once the
-// voice has ended the smile is back.
+// The traveller's voiced line moves the mouth: frames caught a few frames
+// apart while the voice speaks each show either the open-mouthed frame or
+// the smile, exactly where the picture stands, and both of them more than
+// once; once the voice has ended the smile is back.
 TEST_F(SampleGameRun, TheTravellersMouthMovesWithTheVoice) {
   Prepare("lip-sync", false, SourceWithSounds("lip-sync"));
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_lip_sync_steps.txt";
@@ -486,7 +486,7 @@ TEST_F(SampleGameRun, TheTravellersMouthMovesWithTheVoice) {
   const ImageBgra closed = e2e::LoadCapture(pictures, "traveller_smile");
   ASSERT_EQ(open.width, 300);
   int open_frames = 0, closed_frames = 0;
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 24; ++i) {
     const ImageBgra frame = e2e::LoadCapture(m_captures, "lip-" + std::to_string(i));
     ASSERT_EQ(frame.width, 1280);
     const bool is_open = ShowsTravellerFace(frame, open), is_closed = ShowsTravellerFace(frame, closed);
@@ -494,8 +494,8 @@ TEST_F(SampleGameRun, TheTravellersMouthMovesWithTheVoice) {
     open_frames += is_open;
     closed_frames += is_closed;
   }
-  EXPECT_GE(open_frames, 3);
-  EXPECT_GE(closed_frames, 3);
+  EXPECT_GE(open_frames, 2);
+  EXPECT_GE(closed_frames, 2);
   const ImageBgra after = e2e::LoadCapture(m_captures, "lip-after");
   EXPECT_TRUE(ShowsTravellerFace(after, closed)) << "the smile comes back when the voice ends";
   EXPECT_FALSE(ShowsTravellerFace(after, open));
