@@ -149,8 +149,12 @@ def scene_bg(x, y):
 
 
 def mouth(expression, x, y):
-    # The mouth below the eyes: a line, a smile, an open "o" or a frown.
+    # The mouth below the eyes: a line, a smile, an open "o", a frown or,
+    # talking, a mouth wide open (the smile's other frame while a voice
+    # speaks).
     cx, cy = 150, 140
+    if expression == "talk":
+        return ((x - cx) / 16) ** 2 + ((y - cy - 6) / 11) ** 2 <= 1
     if expression == "smile":
         return 20 ** 2 <= (x - cx) ** 2 + (y - cy + 16) ** 2 <= 24 ** 2 and y > cy
     if expression == "surprised":
@@ -162,7 +166,7 @@ def mouth(expression, x, y):
 
 def eyes(expression, x, y):
     for ex in (120, 180):
-        if expression == "smile":
+        if expression in ("smile", "talk"):
             # Closed, curved eyes.
             if 7 ** 2 <= (x - ex) ** 2 + (y - 104) ** 2 <= 10 ** 2 and y < 102:
                 return True
@@ -475,11 +479,12 @@ def main():
     write_png(os.path.join(OUT, "hill.png"), 1280, 720, hill_bg)
     write_png(os.path.join(OUT, "town.png"), 1280, 720, town_bg)
     # The two characters: the guide in a hat, the traveller in a scarf, each
-    # with a plain look and two expressions (and the guide's faces beside the text).
+    # with a plain look and two expressions (and the guide's faces beside the
+    # text); the traveller's smile has an open-mouthed frame for speaking.
     guide = ((40, 140, 80, 255), hat, (30, 90, 50, 255))
     traveller = ((150, 60, 150, 255), scarf, (230, 180, 60, 255))
     for name, (color, extra, extra_color), looks in (("guide", guide, ("smile", "surprised")),
-                                                     ("traveller", traveller, ("smile", "sad"))):
+                                                     ("traveller", traveller, ("smile", "sad", "talk"))):
         write_png(os.path.join(OUT, name + ".png"), 300, 600, chara(color, "normal", extra, extra_color))
         for look in looks:
             write_png(os.path.join(OUT, name + "_" + look + ".png"), 300, 600,

@@ -37,6 +37,9 @@ const char* Vorbis_GetLastError(void);
 const char* Opus_GetLastError(void);
 const char* Vorbis_DebugSimd(void);
 const char* Opus_DebugSimd(void);
+/* Gaps in playing streams since the library loaded, over every output of
+   both families: a stream that ran out of samples and then went on. */
+uint64_t Velaudio_GetUnderrunCount(void);
 
 VorbisPlayerHandle* VorbisPlayer_Create(void);
 void VorbisPlayer_Destroy(VorbisPlayerHandle* h);

@@ -12,6 +12,7 @@
 #include "plugin/velaudio/debug_logger.h"
 #include "plugin/velaudio/exports.h"
 #include "plugin/velaudio/family.h"
+#include "plugin/velaudio/pcm_output.h"
 #include "plugin/velaudio/simd_level.h"
 
 namespace velaudio {
@@ -184,5 +185,7 @@ VELAUDIO_EXPORT const char* Opus_DebugSimd(void) {
   }
   return t_opus_simd.c_str();
 }
+
+VELAUDIO_EXPORT uint64_t Velaudio_GetUnderrunCount(void) { return PcmOutput::TotalUnderruns(); }
 
 }  // extern "C"

@@ -16,6 +16,8 @@ namespace {
 constexpr std::uint32_t kFadeFrames = 64;
 constexpr std::uint32_t kUnderrunFadeFrames = 32;
 
+std::atomic<std::uint64_t> g_total_underruns{0};
+
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 WaveFormat PlainFormat(std::uint16_t tag, int rate, int channels, int bits) {
@@ -391,6 +393,8 @@ void PcmOutput::Stop() {
   }
   m_queued_bytes = 0;
   m_played_bytes = 0;
+  m_starved = false;
+  m_gap_expected = false;
   std::lock_guard lock(m_exit_mutex);
   m_thread_exited = false;
 }
@@ -548,9 +552,20 @@ int PcmOutput::WriteMapped(const void* samples, int count, bool is_float) {
   }
   const std::uint64_t written = RingWrite(mapped.data(), mapped.size());
   m_queued_bytes += static_cast<std::int64_t>(written);
+  if (written > 0) CountUnderrunOnWrite();
   return static_cast<int>(written / sample_size / static_cast<std::uint64_t>(device_channels) *
                           static_cast<std::uint64_t>(m_channels));
 }
+
+void PcmOutput::CountUnderrunOnWrite() {
+  m_gap_expected = false;
+  if (m_starved.exchange(false)) {
+    ++m_underruns;
+    ++g_total_underruns;
+  }
+}
+
+std::uint64_t PcmOutput::TotalUnderruns() { return g_total_underruns.load(); }
 
 int PcmOutput::Write(const std::int16_t* samples, int count) {
   if (samples == nullptr || count <= 0) return 0;
@@ -599,6 +614,7 @@ int PcmOutput::WriteFloat(const float* samples, int count) {
       }
       const std::uint64_t written = RingWrite(reinterpret_cast<const std::uint8_t*>(samples), bytes);
       m_queued_bytes += static_cast<std::int64_t>(written);
+      if (written > 0) CountUnderrunOnWrite();
       return static_cast<int>(written / 4);
     }
     return WriteMapped(samples, count, true);
@@ -656,6 +672,8 @@ std::int64_t PcmOutput::FlushWithFade() {
   if (m_ring_capacity != 0) m_ring_write = (m_ring_read + kept) % m_ring_capacity;
   m_fade_in_offset = kept;
   m_fade_in_pending = true;
+  m_starved = false;
+  m_gap_expected = true;
   return static_cast<std::int64_t>((queued - kept) / frame);
 }
 
@@ -768,6 +786,7 @@ void PcmOutput::WaveOutProc(WaveMessage message, WaveHeader* header) {
 void PcmOutput::RenderThreadMain() {
   std::vector<std::uint8_t> scratch;
   bool was_paused = false;
+  bool fed_last_wake = false;  // the previous wake found all it asked for
   try {
     while (m_running.load()) {
       if (!m_has_event.load()) {
@@ -851,6 +870,10 @@ void PcmOutput::RenderThreadMain() {
         }
       }
       was_paused = paused;
+      // Short of samples after samples came: the stream ran dry. Whether that
+      // was its end or a gap shows only when (and if) more samples arrive.
+      if (!paused && read < to_write && (read > 0 || fed_last_wake) && !m_gap_expected.load()) m_starved = true;
+      fed_last_wake = !paused && read == to_write;
 
       if (read < to_write && read > 0) {
         const std::uint64_t whole = read / frame_size;

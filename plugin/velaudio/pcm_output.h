@@ -62,6 +62,12 @@ class PcmOutput final {
   std::int64_t queued_bytes() const { return m_queued_bytes.load(); }
   std::int64_t played_bytes() const { return m_played_bytes.load(); }
   std::uint64_t ring_capacity() const;
+  /// Gaps in a stream that went on: wakes that found the queue short while
+  /// the stream was being fed, counted once more samples arrived. The end of
+  /// a stream, a pause, a flush and an output never written count nothing.
+  std::uint64_t underruns() const { return m_underruns.load(); }
+  /// The underruns of every output of the process since it started.
+  static std::uint64_t TotalUnderruns();
 
  private:
   class Notify;
@@ -87,6 +93,7 @@ class PcmOutput final {
   static void WaveOutProcStatic(void* instance, WaveMessage message, WaveHeader* header);
   void WaveOutProc(WaveMessage message, WaveHeader* header);
   void CallFramesPlayed(int frames);
+  void CountUnderrunOnWrite();
 
   AudioSystem* m_system;
   DebugLogger* m_log;
@@ -119,6 +126,13 @@ class PcmOutput final {
   mutable std::mutex m_ring_mutex;
   std::atomic<std::int64_t> m_queued_bytes{0};
   std::atomic<std::int64_t> m_played_bytes{0};
+  // Set by the render thread when the queue ran dry under a fed stream;
+  // the next accepted write turns it into an underrun.
+  std::atomic<bool> m_starved{false};
+  // A flush dropped the queue on purpose: the gap before the next write is
+  // not a fault.
+  std::atomic<bool> m_gap_expected{false};
+  std::atomic<std::uint64_t> m_underruns{0};
 
   std::unique_ptr<WaveOutDevice> m_wave_out;
   std::vector<std::vector<std::uint8_t>> m_wave_buffers;

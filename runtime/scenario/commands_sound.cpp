@@ -18,6 +18,7 @@
 #include "runtime/core/debug_log.h"
 #include "runtime/script/system_script_engine.h"
 #include "runtime/script/system_script_voice.h"
+#include "runtime/text/backlog.h"
 
 namespace torvex {
 namespace {
@@ -268,6 +269,7 @@ std::string VoiceCharaId(const std::string& file) {
 bool PlayPlainVoice(CommandContext& ctx, const std::string& file) {
   voicePlayedForLine = true;
   SERVICE(RememberLastVoice, file, std::string());
+  SERVICE(Backlog::SetPendingVoice, file, std::string());
   const bool ok = AcceptAssetName(ctx.name, file) && SERVICE(Sound::Voice::Play, file);
   if (ok) SERVICE(NotifyVoicePlayed, file);
   return ok;
@@ -285,6 +287,9 @@ bool VoCommand(CommandContext& ctx) {
   g_voice_chara.clear();
   const std::string id = ctx.ArgCount() >= 2 ? ctx.LowerArg(1) : VoiceCharaId(file);
   SERVICE(RememberLastVoice, file, id);
+  // The backlog row of the coming line keeps its voice for a replay, also
+  // when the character is muted now.
+  SERVICE(Backlog::SetPendingVoice, file, id);
   if (!id.empty() && IsCharaVoiceMuted(id)) return ctx.Reply(true, "vo muted: " + file);
   SERVICE(SetNextVoiceVolume, id.empty() ? 100 : GetCharaVoiceVolume(id));
   voicePlayedForLine = true;
@@ -314,6 +319,7 @@ bool VoSyncCommand(CommandContext& ctx) {
   g_voice_chara = first_id;
   voicePlayedForLine = true;
   SERVICE(RememberLastVoice, files[0], first_id);
+  SERVICE(Backlog::SetPendingVoice, files[0], first_id);
   const bool ok = SERVICE(PlayVoiceSync, files, volumes);
   if (ok) {
     for (const std::string& file : files) SERVICE(NotifyVoicePlayed, file);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -396,6 +397,39 @@ void ExpectAlteredCopiesFail(const std::string& steps_file, const fs::path& capt
     ASSERT_EQ(DecodeImageFile((captures / (name + ".png")).string(), &frame), ImageCodecStatus::kOk) << name;
     ExpectGoldenRejectsAlteredCopies(frame, golden_prefix + name, diffs, ToleranceOf(name, tolerance));
   }
+}
+
+std::vector<float> ReadCapture(const fs::path& file) {
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(ReadWholeFile(file.string(), &bytes)) << file;
+  std::vector<float> left(bytes.size() / 8);
+  for (std::size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.data() + i * 8, 4);
+  return left;
+}
+
+std::vector<fs::path> CapturesOf(const fs::path& dir, const std::string& kind, const std::string& form) {
+  std::vector<std::pair<int, fs::path>> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("-" + kind + form) == std::string::npos) continue;
+    found.emplace_back(std::atoi(name.c_str()), entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<fs::path> files;
+  for (auto& [n, path] : found) files.push_back(path);
+  return files;
+}
+
+std::size_t FirstSound(const std::vector<float>& x) {
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (std::fabs(x[i]) > 1e-3f) return i;
+  return x.size();
+}
+
+float PeakOf(const std::vector<float>& x, std::size_t from, std::size_t count) {
+  float peak = 0.0f;
+  for (std::size_t i = from; i < std::min(x.size(), from + count); ++i) peak = std::max(peak, std::fabs(x[i]));
+  return peak;
 }
 
 }  // namespace torvex::e2e

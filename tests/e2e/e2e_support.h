@@ -99,6 +99,19 @@ ImageBgra LoadCapture(const std::filesystem::path& captures, const std::string& 
 /// `channel` in some channel; -1 when the two sizes differ.
 int CountUnlikePixels(const ImageBgra& a, const ImageBgra& b, int rows, int channel);
 
+/// The left channel of a float stereo file captured through SDL's disk
+/// driver (TORVEX_AUDIO_CAPTURE_DIR).
+std::vector<float> ReadCapture(const std::filesystem::path& file);
+/// The captured files of one device kind ("player", "mixer", "speech"), in
+/// the order the devices opened; `form` is the rate, channels and sample
+/// format the name ends with ("-" takes any).
+std::vector<std::filesystem::path> CapturesOf(const std::filesystem::path& dir, const std::string& kind,
+                                              const std::string& form = "-48000-2-f32.raw");
+/// The first sample louder than 1e-3; the size when there is none.
+std::size_t FirstSound(const std::vector<float>& x);
+/// The greatest magnitude of `count` samples from `from`.
+float PeakOf(const std::vector<float>& x, std::size_t from, std::size_t count);
+
 /// Compares every checkpoint of the steps file, captured in `captures`,
 /// with its golden image (`golden_prefix` + its name); answers the number
 /// of checkpoints.

@@ -364,30 +364,10 @@ TEST_P(SampleGameTest, PlaysFromTitleToEndAndKeepsWhatItSaved) {
 
 // ---- sound under SDL's disk driver
 
-// The left channel of a captured float stereo file.
-std::vector<float> ReadCapture(const fs::path& file) {
-  std::vector<std::uint8_t> bytes;
-  EXPECT_TRUE(ReadWholeFile(file.string(), &bytes)) << file;
-  std::vector<float> left(bytes.size() / 8);
-  for (std::size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.data() + i * 8, 4);
-  return left;
-}
-
-// The captured files of one device kind, in the order the devices opened;
-// `form` is the rate, channels and sample format the name ends with.
-std::vector<fs::path> CapturesOf(const fs::path& dir, const std::string& kind,
-                                 const std::string& form = "-48000-2-f32.raw") {
-  std::vector<std::pair<int, fs::path>> found;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find("-" + kind + form) == std::string::npos) continue;
-    found.emplace_back(std::atoi(name.c_str()), entry.path());
-  }
-  std::sort(found.begin(), found.end());
-  std::vector<fs::path> files;
-  for (auto& [n, path] : found) files.push_back(path);
-  return files;
-}
+using e2e::CapturesOf;
+using e2e::FirstSound;
+using e2e::PeakOf;
+using e2e::ReadCapture;
 
 // Power of one frequency over a stretch (Goertzel).
 double PowerAt(const float* x, std::size_t n, double hz) {
@@ -399,18 +379,6 @@ double PowerAt(const float* x, std::size_t n, double hz) {
     s1 = s0;
   }
   return s1 * s1 + s2 * s2 - k * s1 * s2;
-}
-
-std::size_t FirstSound(const std::vector<float>& x) {
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (std::fabs(x[i]) > 1e-3f) return i;
-  return x.size();
-}
-
-float PeakOf(const std::vector<float>& x, std::size_t from, std::size_t count) {
-  float peak = 0.0f;
-  for (std::size_t i = from; i < std::min(x.size(), from + count); ++i) peak = std::max(peak, std::fabs(x[i]));
-  return peak;
 }
 
 class SampleGameSoundTest : public SampleGameRun, public ::testing::WithParamInterface<bool> {
@@ -515,6 +483,50 @@ TEST_F(SampleGameSpeechTest, SwitchedOnInTheSettingsALineIsHeard) {
 
   EXPECT_EQ(CapturesOf(m_audio, "speech", "-").size(), 1u);
   EXPECT_GT(e2e::SpokenSamplesIn(m_audio), 2000u) << "a spoken line, not a click";
+}
+
+// Whether the face of the traveller's picture `picture` (a 300x600 sample
+// image, drawn unscaled at design x 703, y 120 at the middle right) shows
+// in `frame` pixel for pixel: the eyes and the mouth, below the emotes.
+bool ShowsTravellerFace(const ImageBgra& frame, const ImageBgra& picture) {
+  constexpr int kLeft = 703, kTop = 120;
+  for (int y = 90; y < 160; ++y) {
+    for (int x = 100; x < 200; ++x) {
+      const std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(kTop + y) * frame.stride + (kLeft + x) * 4;
+      const std::uint8_t* q = picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride + x * 4;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c] - q[c]) > 2) return false;
+    }
+  }
+  return true;
+}
+
+// The traveller's voiced line moves the mouth: frames caught a few frames
+// apart while the voice speaks each show either the open-mouthed frame or
+// the smile, exactly where the picture stands, and both of them more than
+// once; once the voice has ended the smile is back.
+TEST_F(SampleGameRun, TheTravellersMouthMovesWithTheVoice) {
+  Prepare("lip-sync", false, SourceWithSounds("lip-sync"));
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_lip_sync_steps.txt";
+  ASSERT_EQ(PlayCapturingAudio(steps), 0) << e2e::TailOf((m_work / "output.txt").string(), 4000);
+  const fs::path pictures = fs::path(TORVEX_SAMPLE_DIR) / "image";
+  const ImageBgra open = e2e::LoadCapture(pictures, "traveller_talk");
+  const ImageBgra closed = e2e::LoadCapture(pictures, "traveller_smile");
+  ASSERT_EQ(open.width, 300);
+  int open_frames = 0, closed_frames = 0;
+  for (int i = 0; i < 24; ++i) {
+    const ImageBgra frame = e2e::LoadCapture(m_captures, "lip-" + std::to_string(i));
+    ASSERT_EQ(frame.width, 1280);
+    const bool is_open = ShowsTravellerFace(frame, open), is_closed = ShowsTravellerFace(frame, closed);
+    EXPECT_TRUE(is_open != is_closed) << "lip-" << i << " shows neither mouth where the picture stands";
+    open_frames += is_open;
+    closed_frames += is_closed;
+  }
+  EXPECT_GE(open_frames, 2);
+  EXPECT_GE(closed_frames, 2);
+  const ImageBgra after = e2e::LoadCapture(m_captures, "lip-after");
+  EXPECT_TRUE(ShowsTravellerFace(after, closed)) << "the smile comes back when the voice ends";
+  EXPECT_FALSE(ShowsTravellerFace(after, open));
 }
 
 // ---- the opening movie

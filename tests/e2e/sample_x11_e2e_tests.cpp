@@ -1118,11 +1118,13 @@ int ExpectPlayCheckpoints(const std::string& steps, const fs::path& work, bool r
 // Plays a steps file three times: as synthetic steps, then with real X
 // input without and with a window manager (work folders NAME + "Steps",
 // "Real", "Openbox"). Each run must end with exit code 0 and every request
-// carried out; `check` then looks at its work folder. The StoryLines of the
+// carried out; `check` then looks at its work folder. With `with_sound` the
+// game has the sounds made at build time and its audio is captured through
+// SDL's disk driver into the work folder's audio/. The StoryLines of the
 // runs with these marks, in that order (fewer when a run failed).
 std::vector<std::vector<std::string>> PlaySyntheticAndReal(
     const std::string& name, const std::string& steps_file, const std::vector<const char*>& marks,
-    const std::function<void(const fs::path& work, bool real)>& check = nullptr) {
+    const std::function<void(const fs::path& work, bool real)>& check = nullptr, bool with_sound = false) {
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/" + steps_file;
   const struct {
     const char* suffix;
@@ -1142,6 +1144,12 @@ std::vector<std::vector<std::string>> PlaySyntheticAndReal(
     XInputDriver driver(x, r.window_manager);
     e2e::ProgramRun run = RealInputRun(work, steps, x, driver, 300);
     if (!r.real) UseSyntheticInput(&run);
+    if (with_sound) {
+      fs::copy(TORVEX_SAMPLE_SOUNDS_DIR, work / "game" / "sound", fs::copy_options::recursive);
+      fs::create_directories(work / "audio");
+      run.extra_env.push_back("SDL_AUDIODRIVER=disk");
+      run.extra_env.push_back("TORVEX_AUDIO_CAPTURE_DIR=" + (work / "audio").string());
+    }
     const int code = e2e::RunProgram(run);
     if (code != 0) {
       ADD_FAILURE() << "exit code " << code << "\n" << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
@@ -1388,6 +1396,41 @@ TEST(SampleBacklogJumpTest, TheJumpIsAskedInThePictureLookAndYesJumpsBack) {
   ASSERT_NE(answered, lines.end());
   EXPECT_EQ(std::count(lines.begin(), answered, first), 1);
   EXPECT_NE(std::find(answered, lines.end(), first), lines.end()) << "the first line shows again after the jump";
+}
+
+// A voiced line played again from the backlog: a line on from the guide's
+// voiced greeting, Page Up opens the backlog and a click on the first row's
+// voice button speaks the greeting once more. Synthetic steps and real X
+// input, without and with a window manager: the replay opens its own player
+// after the click, and what it plays is the greeting, sample for sample.
+TEST(SampleBacklogVoiceTest, TheRowsVoiceButtonSpeaksItsLineAgain) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  auto check = [](const fs::path& work, bool) {
+    // The title theme, the greeting, the traveller's line, the replay.
+    const std::vector<fs::path> players = e2e::CapturesOf(work / "audio", "player");
+    ASSERT_EQ(players.size(), 4u);
+    const std::vector<float> greeting = e2e::ReadCapture(players[1]);
+    const std::vector<float> replay = e2e::ReadCapture(players[3]);
+    const std::size_t from = e2e::FirstSound(greeting), again = e2e::FirstSound(replay);
+    constexpr std::size_t kStretch = 12000;  // a quarter second, shorter than the greeting's first play
+    ASSERT_LE(from + kStretch, greeting.size());
+    ASSERT_LE(again + kStretch, replay.size()) << "the replay is silent or cut short";
+    EXPECT_GT(e2e::PeakOf(replay, again, kStretch), 0.1f);
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < kStretch; ++i) largest = std::max(largest, std::fabs(greeting[from + i] - replay[again + i]));
+    EXPECT_LT(largest, 1e-3f) << "the replay plays the greeting from its start";
+  };
+  const std::vector<std::vector<std::string>> seen = PlaySyntheticAndReal(
+      "BacklogVoice", "sample_backlog_voice_steps.txt", {"表示: \"", "[BacklogUI] Open", "[Backlog] 声をもう一度"},
+      check, true);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0], seen[2]);
+  const std::vector<std::string>& lines = seen[1];
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[Backlog] 声をもう一度: sound/voice/guide_001.opus ok"), 1)
+      << ::testing::PrintToString(lines);
 }
 
 // A notch of the wheel down advances a line; a right click hides the

@@ -654,9 +654,21 @@ void ReleaseChannels(bool release_families) {
   }
   ch = SoundChannels{};
 }
+
+// The audio library's count of gaps in playing streams over the whole run,
+// beside the other figures of the diagnostic log; nothing when the library
+// never loaded.
+void LogAudioUnderruns() {
+  using UnderrunCountFn = std::uint64_t (*)();
+  const auto count =
+      reinterpret_cast<UnderrunCountFn>(GetProcAddressSafe(GetLoadedModule("velaudio.dll"), "Velaudio_GetUnderrunCount"));
+  if (count == nullptr) return;
+  DiagLog::Writef("[計測] underruns: 音切れ %llu 回\n", static_cast<unsigned long long>(count()));
+}
 }  // namespace
 
 void SoundShutdown() {
+  LogAudioUnderruns();
   ReleaseChannels(true);
   AudioSystem::Shutdown();
 }

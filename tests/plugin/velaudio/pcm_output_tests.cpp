@@ -210,6 +210,62 @@ TEST(PcmOutputRender, UnderrunFadesTheTailAndPadsWithSilence) {
   EXPECT_EQ(out.played_bytes(), 800);
 }
 
+// A stream that runs dry and then goes on is an underrun, counted on the
+// output and in the process total; one that ends, never starts, is paused
+// or is flushed on purpose leaves a gap that is not.
+TEST(PcmOutputRender, UnderrunsCountGapsInAStreamThatGoesOn) {
+  const std::vector<float> frames100(200, 0.25f);
+  const std::vector<float> frames480(960, 0.25f);
+  FakeAudioSystem sys;
+  PcmOutput out(&sys);
+  ASSERT_TRUE(out.Init(48000, 2, 8, 16384));
+  const std::uint64_t total_before = PcmOutput::TotalUnderruns();
+
+  ASSERT_EQ(out.WriteFloat(frames100.data(), 200), 200);
+  ASSERT_TRUE(sys.Pump(480));  // asks for 480, finds 100
+  EXPECT_EQ(out.underruns(), 0u) << "the gap may still be the stream's end";
+  ASSERT_EQ(out.WriteFloat(frames100.data(), 200), 200);
+  EXPECT_EQ(out.underruns(), 1u);
+  // Ran out exactly at a wake's end: the next wake finds nothing.
+  ASSERT_TRUE(sys.Pump(100));
+  ASSERT_EQ(out.WriteFloat(frames480.data(), 960), 960);
+  ASSERT_TRUE(sys.Pump(480));
+  ASSERT_TRUE(sys.Pump(480));
+  ASSERT_EQ(out.WriteFloat(frames100.data(), 200), 200);
+  EXPECT_EQ(out.underruns(), 2u);
+  EXPECT_EQ(PcmOutput::TotalUnderruns(), total_before + 2);
+}
+
+TEST(PcmOutputRender, SilenceEndsPausesAndFlushesAreNoUnderruns) {
+  const std::vector<float> frames100(200, 0.25f);
+  const std::vector<float> second(48000 * 2, 0.25f);
+  FakeAudioSystem sys;
+  PcmOutput out(&sys);
+  ASSERT_TRUE(out.Init(48000, 2, 8, 16384));
+  // Open and never written: the device asks and gets silence.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(sys.Pump(480));
+  // A stream's end: its last wake is short and nothing follows.
+  ASSERT_EQ(out.WriteFloat(frames100.data(), 200), 200);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(sys.Pump(480));
+  EXPECT_EQ(out.underruns(), 0u);
+
+  // The player stops its output at a stream's end; the next stream opens it
+  // again, is paused and resumed.
+  out.Stop();
+  ASSERT_TRUE(out.Init(48000, 2, 8, 16384));
+  ASSERT_GT(out.WriteFloat(second.data(), static_cast<int>(second.size())), 0);
+  ASSERT_TRUE(sys.Pump(480));
+  out.SetPaused(true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(sys.Pump(480));
+  out.SetPaused(false);
+  ASSERT_TRUE(sys.Pump(480));
+  // A seek drops the queue; the new position's samples follow the gap.
+  out.FlushWithFade();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(sys.Pump(480));
+  ASSERT_EQ(out.WriteFloat(frames100.data(), 200), 200);
+  EXPECT_EQ(out.underruns(), 0u);
+}
+
 TEST(PcmOutputRender, PauseFadesOutThenSilenceAndResumesAtTheSameSample) {
   FakeAudioSystem sys;
   PcmOutput out(&sys);
