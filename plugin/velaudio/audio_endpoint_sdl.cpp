@@ -252,7 +252,9 @@ class SdlClient final : public AudioClient {
       }
       m_held_frames -= static_cast<std::uint32_t>(take / m_frame_bytes);
       std::memset(stream + take, 0, len - take);
-      event = m_event;
+      // The render thread is woken once half the buffer is free, not every
+      // period: it then writes two periods at a time, with two still held.
+      if (m_held_frames <= m_buffer_frames / 2) event = m_event;
     }
     if (event != nullptr) event->Set();
   }

@@ -13,6 +13,10 @@ namespace {
 constexpr int kWaveHeaders = 8;
 constexpr int kWaveHeaderBytes = 16384;
 constexpr std::size_t kWriteSlice = 8192;
+// Longest wait of the decode thread for a wake-up: the queue at its target
+// holds more than this, so even a device that stopped reporting its
+// progress leaves no gap.
+constexpr std::chrono::milliseconds kWakeFallback{100};
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -39,9 +43,22 @@ VorbisPlayer::~VorbisPlayer() {
   }
 }
 
+void VorbisPlayer::WakeThread() {
+  // Taken between the caller's change and the notification, so a thread that
+  // has just found nothing to do cannot miss it.
+  { std::lock_guard lock(m_wake_mutex); }
+  m_wake.notify_all();
+}
+
+void VorbisPlayer::OnFramesPlayed(int frames) {
+  if (!m_running.load()) return;
+  AdvancePlayed(frames);
+  if (m_pcm.GetQueuedBufferCount() < m_queue_target) WakeThread();
+}
+
 void VorbisPlayer::ShutdownThread() {
   m_running = false;
-  m_pause_wake.notify_all();
+  WakeThread();
   if (m_thread.joinable()) {
     try {
       m_thread.join();
@@ -63,9 +80,7 @@ bool VorbisPlayer::AfterLoad() {
   }
   m_pending.clear();
   PendingChanged();
-  m_pcm.SetCompletionCallback([this](int frames) {
-    if (m_running.load()) AdvancePlayed(frames);
-  });
+  m_pcm.SetCompletionCallback([this](int frames) { OnFramesPlayed(frames); });
   set_loop_enabled(m_loop.load() && LoopValid());
   return true;
 }
@@ -93,9 +108,7 @@ bool VorbisPlayer::Play() {
   if (m_thread.joinable()) m_thread.join();
   if (!m_pcm.IsOpen()) {
     if (!m_pcm.Init(SampleRate(), Channels(), kWaveHeaders, kWaveHeaderBytes)) return false;
-    m_pcm.SetCompletionCallback([this](int frames) {
-      if (m_running.load()) AdvancePlayed(frames);
-    });
+    m_pcm.SetCompletionCallback([this](int frames) { OnFramesPlayed(frames); });
   }
   m_pcm.SetPaused(false);
   {
@@ -133,7 +146,7 @@ int VorbisPlayer::Pause(bool paused) {
   m_paused = paused;
   m_pcm.SetPaused(paused);
   m_state = static_cast<int>(paused ? VorbisPlayerState::kPaused : VorbisPlayerState::kPlaying);
-  m_pause_wake.notify_all();
+  WakeThread();
   return 1;
 }
 
@@ -150,8 +163,15 @@ bool VorbisPlayer::SetPlayerLoopPoints(std::int64_t start, std::int64_t end) {
 }
 
 bool VorbisPlayer::Seek(std::int64_t ms) {
-  std::lock_guard lock(m_decoder_mutex);
-  return SeekInternal(ms, true);
+  bool ok;
+  {
+    std::lock_guard lock(m_decoder_mutex);
+    ok = SeekInternal(ms, true);
+  }
+  // The flush emptied the queue: the output may play nothing more that
+  // would wake the thread.
+  WakeThread();
+  return ok;
 }
 
 void VorbisPlayer::SetVolume(float volume) { m_volume = ClampVolume(volume); }
@@ -274,13 +294,19 @@ void VorbisPlayer::ThreadLoop() {
     for (;;) {
       if (!m_running.load()) return;
       if (m_paused.load()) {
-        std::unique_lock lock(m_pause_mutex);
-        m_pause_wake.wait_for(lock, std::chrono::milliseconds(5),
-                              [this] { return !m_paused.load() || !m_running.load(); });
+        std::unique_lock lock(m_wake_mutex);
+        m_wake.wait_for(lock, kWakeFallback, [this] { return !m_paused.load() || !m_running.load(); });
         continue;
       }
       if (m_pcm.IsOpen() && m_pcm.GetQueuedBufferCount() >= m_queue_target) {
-        SleepMs(std::max(1, m_idle_sleep_ms / 2));
+        // Woken by the output once it has played the queue below the target
+        // (one decoded chunk later), not on a timer.
+        {
+          std::unique_lock lock(m_wake_mutex);
+          m_wake.wait_for(lock, kWakeFallback, [this] {
+            return !m_running.load() || m_paused.load() || m_pcm.GetQueuedBufferCount() < m_queue_target;
+          });
+        }
         SyncLog(" queued=", m_pcm.GetQueuedBufferCount());
         continue;
       }

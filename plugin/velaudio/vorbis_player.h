@@ -60,6 +60,11 @@ class VorbisPlayer final : public VorbisDecoder {
  private:
   bool AfterLoad();
   void ShutdownThread();
+  /// Wakes the decode thread from its wait (after a state change it checks).
+  void WakeThread();
+  /// The output's report of frames played: position accounting, and a wake
+  /// once the queue is below the target.
+  void OnFramesPlayed(int frames);
   void ThreadLoop();
   bool FillPcmBuffer();
   /// True when the chunk went through the processor; `rate` gets the chunk's rate.
@@ -89,8 +94,8 @@ class VorbisPlayer final : public VorbisDecoder {
   std::thread m_thread;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_paused{false};
-  std::mutex m_pause_mutex;
-  std::condition_variable m_pause_wake;
+  std::mutex m_wake_mutex;
+  std::condition_variable m_wake;
   std::atomic<int> m_state{0};
   std::atomic<std::int64_t> m_played_frames{0};
   std::atomic<std::int64_t> m_position_ms{0};
