@@ -8,7 +8,7 @@
 #include "platform/text.h"
 #include "platform/files.h"
 #include "runtime/core/diag_log.h"
-#include "runtime/render/shader_cache.h"
+#include "platform/shader_cache.h"
 
 namespace torvex {
 namespace {

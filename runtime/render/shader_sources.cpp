@@ -7,7 +7,7 @@
 #include "platform/shader_compiler.h"
 #include "platform/text.h"
 #include "runtime/core/work_key.h"
-#include "runtime/render/shader_cache.h"
+#include "platform/shader_cache.h"
 #include "vkframework/include/embedded_shaders.h"
 
 namespace torvex {
@@ -88,83 +88,6 @@ bool ResolveEmbeddedInclude(const std::string& requested, const std::string&, st
   return true;
 }
 
-constexpr int kMaxIncludeDepth = 16;
-
-// The file names of the #include directives of `text`, in order. Directives
-// inside comments or disabled blocks are listed too: the key then covers more
-// text than the compiler reads, which can only cost a compile.
-std::vector<std::string> IncludeDirectives(std::string_view text) {
-  std::vector<std::string> names;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    auto skip_space = [&line] {
-      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    };
-    skip_space();
-    if (line.empty() || line.front() != '#') continue;
-    line.remove_prefix(1);
-    skip_space();
-    if (line.substr(0, 7) != "include") continue;
-    line.remove_prefix(7);
-    skip_space();
-    if (line.empty() || (line.front() != '"' && line.front() != '<')) continue;
-    const char close = line.front() == '"' ? '"' : '>';
-    line.remove_prefix(1);
-    const std::size_t stop = line.find(close);
-    if (stop != std::string_view::npos) names.emplace_back(line.substr(0, stop));
-  }
-  return names;
-}
-
-// Every text the compile can include, resolved as the compiler would; false
-// when one cannot be resolved (then the compile is not cached).
-bool CollectIncludes(std::string_view text, const std::string& name, const HlslIncludeResolver& resolver, int depth,
-                     std::vector<ShaderIncludeText>* out) {
-  if (depth > kMaxIncludeDepth) return false;
-  for (const std::string& requested : IncludeDirectives(text)) {
-    std::string resolved;
-    std::string included;
-    if (!resolver(requested, name, &resolved, &included)) return false;
-    bool seen = false;
-    for (const ShaderIncludeText& known : *out) seen = seen || known.first == resolved;
-    if (seen) continue;
-    out->emplace_back(resolved, included);
-    const std::string nested = out->back().second;
-    if (!CollectIncludes(nested, resolved, resolver, depth + 1, out)) return false;
-  }
-  return true;
-}
-
-const std::string& CompilerIdentity() {
-  static const std::string identity = HlslCompilerIdentity();
-  return identity;
-}
-
-// CompileHlsl behind the SPIR-V cache on disk. Only successful compiles are
-// stored; a missing, unreadable or malformed entry means compiling.
-HlslCompileResult CompileThroughCache(std::string_view text, const std::string& name, const std::string& entry,
-                                      const std::string& target, std::uint32_t flags,
-                                      const HlslIncludeResolver& resolver) {
-  const std::string folder = ShaderCacheFolder();
-  std::string key;
-  std::vector<ShaderIncludeText> includes;
-  if (!folder.empty() && CollectIncludes(text, name, resolver, 0, &includes)) {
-    key = ShaderCacheKey(CompilerIdentity(), name, entry, target, flags, text, includes);
-  }
-  HlslCompileResult out;
-  if (!key.empty() && LoadCachedShader(folder, key, &out.spirv, &out.messages)) {
-    out.ok = true;
-    return out;
-  }
-  out = CompileHlsl(text, name, entry, target, flags, resolver);
-  if (out.ok && !key.empty()) StoreCachedShader(folder, key, out.spirv, out.messages);  // a failed store costs nothing
-  return out;
-}
-
 }  // namespace
 
 ShaderSourceLibrary& ShaderSourceLibrary::Instance() {
@@ -218,7 +141,7 @@ ShaderCompileResult ShaderSourceLibrary::Compile(const std::string& file_name, c
     std::string text;
     HlslCompileResult compiled;
     if (ReadWholeFileText(loose, &text)) {
-      compiled = CompileThroughCache(text, loose, entry, target, flags, ResolveFileInclude);
+      compiled = CompileHlslCached(text, loose, entry, target, flags, ResolveFileInclude);
     } else {
       compiled.messages = loose + ": cannot be read\n";
     }
@@ -235,7 +158,7 @@ ShaderCompileResult ShaderSourceLibrary::Compile(const std::string& file_name, c
     std::string_view text(embedded->text, embedded->size);
     if (embedded->size > 2 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     HlslCompileResult compiled =
-        CompileThroughCache(text, file_name, entry, target, flags, ResolveEmbeddedInclude);
+        CompileHlslCached(text, file_name, entry, target, flags, ResolveEmbeddedInclude);
     result.hr = compiled.ok ? kGpuOk : kGpuFail;
     result.source = "(embedded) " + file_name;
     result.looseFailed = !loose.empty();

@@ -11,7 +11,7 @@
 #include "platform/gpu.h"
 #include "runtime/render/render_device.h"
 #include "runtime/render/render_pipeline.h"
-#include "runtime/render/shader_cache.h"
+#include "platform/shader_cache.h"
 #include "runtime/render/shader_sources.h"
 #include "tests/render/render_test_support.h"
 

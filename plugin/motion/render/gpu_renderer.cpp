@@ -9,6 +9,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/gpu.h"
+#include "platform/shader_cache.h"
 #include "platform/shader_compiler.h"
 
 namespace velmotion {
@@ -278,7 +279,10 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
                   {"PSMask", "ps_5_0", &m_ps_mask},
                   {"PSUnpremultiply", "ps_5_0", &m_ps_unpremultiply}};
     for (const Stage& s : stages) {
-      torvex::HlslCompileResult r = torvex::CompileHlsl(kShaderSource, "velmotion.hlsl", s.entry, s.profile, 0, nullptr);
+      // Through the engine's SPIR-V cache: compiling the five entries costs
+      // some 160 ms at each start, reading them back a few files.
+      torvex::HlslCompileResult r =
+          torvex::CompileHlslCached(kShaderSource, "velmotion.hlsl", s.entry, s.profile, 0, nullptr);
       if (!r.ok || r.spirv.empty()) {
         Report("[velmotion] シェーダ %s のコンパイル失敗: %s", s.entry, r.messages.empty() ? "?" : r.messages.c_str());
         return false;

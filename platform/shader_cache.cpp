@@ -1,12 +1,15 @@
-#include "runtime/render/shader_cache.h"
+#include "platform/shader_cache.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "platform/shader_compiler.h"
 
 namespace torvex {
 namespace {
@@ -37,6 +40,62 @@ void HashPart(Sha256Stream* sha, std::string_view part) {
   PutU32(&len, static_cast<std::uint32_t>(part.size()));
   sha->Update(ByteSpan(reinterpret_cast<const std::uint8_t*>(len.data()), len.size()));
   sha->Update(ByteSpan(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
+}
+
+constexpr int kMaxIncludeDepth = 16;
+
+// The file names of the #include directives of `text`, in order. Directives
+// inside comments or disabled blocks are listed too: the key then covers more
+// text than the compiler reads, which can only cost a compile.
+std::vector<std::string> IncludeDirectives(std::string_view text) {
+  std::vector<std::string> names;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    auto skip_space = [&line] {
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    };
+    skip_space();
+    if (line.empty() || line.front() != '#') continue;
+    line.remove_prefix(1);
+    skip_space();
+    if (line.substr(0, 7) != "include") continue;
+    line.remove_prefix(7);
+    skip_space();
+    if (line.empty() || (line.front() != '"' && line.front() != '<')) continue;
+    const char close = line.front() == '"' ? '"' : '>';
+    line.remove_prefix(1);
+    const std::size_t stop = line.find(close);
+    if (stop != std::string_view::npos) names.emplace_back(line.substr(0, stop));
+  }
+  return names;
+}
+
+// Every text the compile can include, resolved as the compiler would; false
+// when one cannot be resolved (then the compile is not cached).
+bool CollectIncludes(std::string_view text, const std::string& name, const HlslIncludeResolver& resolver, int depth,
+                     std::vector<ShaderIncludeText>* out) {
+  if (depth > kMaxIncludeDepth) return false;
+  for (const std::string& requested : IncludeDirectives(text)) {
+    std::string resolved;
+    std::string included;
+    if (!resolver(requested, name, &resolved, &included)) return false;
+    bool seen = false;
+    for (const ShaderIncludeText& known : *out) seen = seen || known.first == resolved;
+    if (seen) continue;
+    out->emplace_back(resolved, included);
+    const std::string nested = out->back().second;
+    if (!CollectIncludes(nested, resolved, resolver, depth + 1, out)) return false;
+  }
+  return true;
+}
+
+const std::string& CompilerIdentity() {
+  static const std::string identity = HlslCompilerIdentity();
+  return identity;
 }
 
 }  // namespace
@@ -133,6 +192,25 @@ std::string PipelineCachePath(const std::string& folder, std::uint64_t adapter_l
   char name[48];
   std::snprintf(name, sizeof(name), "pipelines-%016llx.bin", static_cast<unsigned long long>(adapter_luid));
   return JoinPath(folder, name);
+}
+
+HlslCompileResult CompileHlslCached(std::string_view text, const std::string& name, const std::string& entry,
+                                    const std::string& target, std::uint32_t flags,
+                                    const HlslIncludeResolver& resolver) {
+  const std::string folder = ShaderCacheFolder();
+  std::string key;
+  std::vector<ShaderIncludeText> includes;
+  if (!folder.empty() && CollectIncludes(text, name, resolver, 0, &includes)) {
+    key = ShaderCacheKey(CompilerIdentity(), name, entry, target, flags, text, includes);
+  }
+  HlslCompileResult out;
+  if (!key.empty() && LoadCachedShader(folder, key, &out.spirv, &out.messages)) {
+    out.ok = true;
+    return out;
+  }
+  out = CompileHlsl(text, name, entry, target, flags, resolver);
+  if (out.ok && !key.empty()) StoreCachedShader(folder, key, out.spirv, out.messages);  // a failed store costs nothing
+  return out;
 }
 
 }  // namespace torvex

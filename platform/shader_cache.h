@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/shader_compiler.h"
+
 namespace torvex {
 
 /// One included file as the compiler would see it: resolved name and text.
@@ -35,6 +37,13 @@ bool LoadCachedShader(const std::string& folder, const std::string& key, std::ve
 /// Writes the entry atomically (creating the folder); false on failure.
 bool StoreCachedShader(const std::string& folder, const std::string& key, const std::vector<std::uint32_t>& spirv,
                        const std::string& messages);
+
+/// CompileHlsl behind the cache in ShaderCacheFolder(): a well-formed entry
+/// of the same key answers without compiling; only successful compiles are
+/// stored. A text whose includes `resolver` cannot resolve is not cached.
+HlslCompileResult CompileHlslCached(std::string_view source, const std::string& source_name, const std::string& entry,
+                                    const std::string& target, std::uint32_t flags,
+                                    const HlslIncludeResolver& resolver);
 
 /// Path of the pipeline cache file of one adapter in `folder`.
 std::string PipelineCachePath(const std::string& folder, std::uint64_t adapter_luid);
