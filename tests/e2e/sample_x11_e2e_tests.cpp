@@ -200,16 +200,23 @@ class XInputDriver {
   void set_watch(std::function<void(const std::string& id)> watch) { m_watch = std::move(watch); }
 
  private:
-  // The program's visible top-level window, brought into focus the way a
-  // player's desktop would: by the window manager when there is one, else
-  // by setting the input focus.
+  // The program's main window, brought into focus the way a player's
+  // desktop would: by the window manager when there is one, else by
+  // setting the input focus. The search lists the window's native children
+  // too, in no fixed order.
   bool FindWindow(pid_t pid) {
     if (!m_window.empty()) return true;
     std::string out;
     if (RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, m_x.env(), &out) != 0) {
       return false;
     }
-    const std::string id = out.substr(0, out.find('\n'));
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = std::min(out.find('\n', at), out.size());
+      if (end > at) found.push_back(out.substr(at, end - at));
+      at = end + 1;
+    }
+    const std::string id = e2e::MainWindowAmong(m_x.display(), found);
     if (id.empty()) return false;
     const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
                                          : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
