@@ -170,6 +170,7 @@ class XInputDriver {
       m_pending.erase(0, end + 1);
       const auto start = std::chrono::steady_clock::now();
       if (!Carry(request)) m_failures.push_back(request);
+      m_carried_requests.push_back(request);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
       m_slowest = std::max(m_slowest, static_cast<int>(ms.count()));
       const char done = 1;
@@ -185,6 +186,8 @@ class XInputDriver {
   const std::string& window() const { return m_window; }
   const std::string& geometry() const { return m_geometry; }
   int carried() const { return m_carried; }
+  /// The requests carried out, in order.
+  const std::vector<std::string>& requests() const { return m_carried_requests; }
   int slowest_ms() const { return m_slowest; }
   /// Questions answered (e.g. "終了確認 no"), in order.
   const std::vector<std::string>& answers() const { return m_answers_given; }
@@ -331,7 +334,7 @@ class XInputDriver {
   int m_requests[2] = {-1, -1}, m_answers[2] = {-1, -1};
   std::string m_pending, m_window, m_geometry;
   int m_carried = 0, m_slowest = 0;
-  std::vector<std::string> m_failures;
+  std::vector<std::string> m_failures, m_carried_requests;
   std::vector<std::string> m_answers_given;
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
   std::optional<std::chrono::steady_clock::time_point> m_delete_sent;
@@ -607,29 +610,6 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
     ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);
     EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << file.path().filename();
   }
-}
-
-// A virtual game pad (a test switch of the steps) plays from the title to
-// chapter 1's choice through the pad watcher alone; the one real key before
-// it brings the window forward, as a player's desktop would.
-TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
-  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
-  const fs::path work = PrepareGame("Pad");
-  const fs::path game = work / "game";
-  XServer x;
-  std::string why;
-  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
-  XInputDriver driver(x, false);
-  const int code =
-      e2e::RunProgram(RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_pad_steps.txt", x, driver, 300));
-  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  EXPECT_TRUE(driver.failures().empty());
-  EXPECT_EQ(driver.carried(), 1);  // the one real key; the pad did the rest
-  std::string log;
-  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
-  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
 }
 
 // A circle mask bound to the background (the scenario of
@@ -1134,6 +1114,72 @@ std::vector<std::vector<std::string>> PlaySyntheticAndReal(
   }
   return seen;
 }
+
+// A virtual game pad (a test switch of the steps) plays from the title to
+// chapter 1's choice through the pad watcher alone; the one real key before
+// it brings the window forward, as a player's desktop would. The pad's Down
+// presses light ここで休む (the second band brighter than the first) and its
+// A takes it: the guide's surprised line after the rest is shown. Both
+// frames match their goldens.
+TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame("Pad");
+  const fs::path game = work / "game";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_pad_steps.txt";
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  XInputDriver driver(x, false);
+  const int code = e2e::RunProgram(RealInputRun(work, steps, x, driver, 300));
+  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  EXPECT_EQ(driver.carried(), 1);  // the one real key; the pad did the rest
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+  const ImageBgra lit = e2e::LoadCapture(work / "captures", "pad-choice");
+  ASSERT_EQ(lit.width, 1280);
+  EXPECT_GT(ToneOf(lit, 284, 272, 40, 40).light, ToneOf(lit, 284, 206, 40, 40).light + 20.0)
+      << "the pad's Down lit the second choice";
+  EXPECT_EQ(ExpectPlayCheckpoints(steps, work, true), 2);
+}
+
+// A new player's play with the mouse alone (the steps of
+// tests/data/e2e/sample_mouse_steps.txt): はやく picked on the settings
+// screen, the story from はじめから to the first ending by clicks, then
+// from the title's つづきから on from the quick save to the second ending.
+// Every request the X server carried was the pointer's, both endings'
+// frames match their goldens, and the story's unlocks are kept. Without a
+// window manager and under openbox.
+class SampleMouseOnlyRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleMouseOnlyRealInputTest, ClicksAloneReachBothEndings) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(window_manager ? "MouseOnlyOpenbox" : "MouseOnly");
+  const fs::path game = work / "game";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_mouse_steps.txt";
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
+  XInputDriver driver(x, window_manager);
+  ASSERT_EQ(e2e::RunProgram(RealInputRun(work, steps, x, driver, 600)), 0)
+      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  EXPECT_GT(driver.carried(), 40);
+  for (const std::string& request : driver.requests()) {
+    EXPECT_TRUE(request.starts_with("click ") || request.starts_with("move ")) << request;
+  }
+  EXPECT_EQ(ExpectPlayCheckpoints(steps, work, true), 2);
+  std::string diag, terminal;
+  ReadWholeFileText((game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  e2e::ExpectStoryUnlocksKept(game, diag + terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMouseOnlyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The opening movie skipped by a real Escape press: the scenario's movie
 // wait ends on it, long before the movie's end.
