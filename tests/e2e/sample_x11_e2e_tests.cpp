@@ -10,9 +10,11 @@
 // and the window and every captured frame must be the design size exactly
 // (no bars).
 //
-// The keyboard-only path is one more row of kPlays. The mouse path ends with
-// the title's 終了: its question window is found by its title and answered
-// No (the game goes on), then Yes (the program ends with exit code 0).
+// The keyboard-only path is one more row of kPlays; a new player's play
+// with clicks alone, not one key, reaches both endings on its own. The
+// mouse path ends with the title's 終了: its question window is found by
+// its title and answered No (the game goes on), then Yes (the program ends
+// with exit code 0).
 // After each play the game is started once more and its gallery opened with
 // a real click (tests/data/e2e/sample_gallery_steps.txt): the event picture
 // the story unlocked is listed. Closing the window mid-transition, by
@@ -406,10 +408,11 @@ void UseSyntheticInput(e2e::ProgramRun* run) {
 // The prepared game in `work` played with these steps on a fresh X server
 // (under openbox when asked) with real input, with `extra_env` added to its
 // environment: exit code 0 and every request carried out, else a test
-// failure.
+// failure. The requests carried out go to `carried` when one is given.
 void PlayWithRealInput(const fs::path& work, const std::string& steps, bool window_manager, int seconds,
                        const std::vector<std::string>& extra_env = {},
-                       const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
+                       const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr,
+                       std::vector<std::string>* carried = nullptr) {
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
@@ -418,6 +421,7 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   const int code = e2e::RunProgram(run);
+  if (carried != nullptr) *carried = driver.requests();
   if (driver.delete_messages() > 1) ::testing::Test::RecordProperty("delete_messages", driver.delete_messages());
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
@@ -1161,15 +1165,10 @@ TEST_P(SampleMouseOnlyRealInputTest, ClicksAloneReachBothEndings) {
   const fs::path work = PrepareGame(window_manager ? "MouseOnlyOpenbox" : "MouseOnly");
   const fs::path game = work / "game";
   const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_mouse_steps.txt";
-  XServer x;
-  std::string why;
-  ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
-  XInputDriver driver(x, window_manager);
-  ASSERT_EQ(e2e::RunProgram(RealInputRun(work, steps, x, driver, 600)), 0)
-      << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  EXPECT_TRUE(driver.failures().empty());
-  EXPECT_GT(driver.carried(), 40);
-  for (const std::string& request : driver.requests()) {
+  std::vector<std::string> requests;
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 600, {}, nullptr, &requests));
+  EXPECT_GT(requests.size(), 40u);
+  for (const std::string& request : requests) {
     EXPECT_TRUE(request.starts_with("click ") || request.starts_with("move ")) << request;
   }
   EXPECT_EQ(ExpectPlayCheckpoints(steps, work, true), 2);

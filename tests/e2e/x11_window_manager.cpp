@@ -126,12 +126,18 @@ std::string MainWindowAmong(const std::string& display, const std::vector<std::s
   for (const std::string& found : windows) {
     const xcb_window_t top = TopLevelOf(c, static_cast<xcb_window_t>(std::strtoul(found.c_str(), nullptr, 10)));
     if (top == 0 || top == best) continue;
-    // Menus and tooltips are no window the player works in.
+    // Menus and tooltips are no window the player works in, and a question
+    // or tool window in one of its own stands over the main window (it is
+    // transient for it).
     xcb_get_window_attributes_reply_t* attributes =
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
-    const bool ordinary = attributes != nullptr && attributes->override_redirect == 0 &&
-                          attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    bool ordinary = attributes != nullptr && attributes->override_redirect == 0 &&
+                    attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
+    xcb_get_property_reply_t* owner = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, top, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (owner == nullptr || xcb_get_property_value_length(owner) > 0) ordinary = false;
+    std::free(owner);
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
     const long long area = geometry != nullptr ? 1LL * geometry->width * geometry->height : 0;
     std::free(geometry);
