@@ -100,8 +100,9 @@ def write_event_picture(path):
 
 
 def rule_from_moon(x, y):
-    # A rule picture for the scene change to the starry sky: dark pixels turn
-    # first, so the new picture spreads outwards from the moon's corner.
+    # A rule picture for the scene change to the night sky over the hill:
+    # dark pixels turn first, so the new picture spreads outwards from the
+    # moon's corner.
     d = ((x - 1040) ** 2 + (y - 160) ** 2) ** 0.5
     v = min(255, int(d * 255 / 1100))
     return (v, v, v, 255)

@@ -10,9 +10,11 @@
 // and the window and every captured frame must be the design size exactly
 // (no bars).
 //
-// The keyboard-only path is one more row of kPlays. The mouse path ends with
-// the title's 終了: its question window is found by its title and answered
-// No (the game goes on), then Yes (the program ends with exit code 0).
+// The keyboard-only path is one more row of kPlays; a new player's play
+// with clicks alone, not one key, reaches both endings on its own. The
+// mouse path ends with the title's 終了: its question window is found by
+// its title and answered No (the game goes on), then Yes (the program ends
+// with exit code 0).
 // After each play the game is started once more and its gallery opened with
 // a real click (tests/data/e2e/sample_gallery_steps.txt): the event picture
 // the story unlocked is listed. Closing the window mid-transition, by
@@ -170,6 +172,7 @@ class XInputDriver {
       m_pending.erase(0, end + 1);
       const auto start = std::chrono::steady_clock::now();
       if (!Carry(request)) m_failures.push_back(request);
+      m_carried_requests.push_back(request);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
       m_slowest = std::max(m_slowest, static_cast<int>(ms.count()));
       const char done = 1;
@@ -185,6 +188,8 @@ class XInputDriver {
   const std::string& window() const { return m_window; }
   const std::string& geometry() const { return m_geometry; }
   int carried() const { return m_carried; }
+  /// The requests carried out, in order.
+  const std::vector<std::string>& requests() const { return m_carried_requests; }
   int slowest_ms() const { return m_slowest; }
   /// Questions answered (e.g. "終了確認 no"), in order.
   const std::vector<std::string>& answers() const { return m_answers_given; }
@@ -200,16 +205,23 @@ class XInputDriver {
   void set_watch(std::function<void(const std::string& id)> watch) { m_watch = std::move(watch); }
 
  private:
-  // The program's visible top-level window, brought into focus the way a
-  // player's desktop would: by the window manager when there is one, else
-  // by setting the input focus.
+  // The program's main window, brought into focus the way a player's
+  // desktop would: by the window manager when there is one, else by
+  // setting the input focus. The search lists the window's native children
+  // too, in no fixed order.
   bool FindWindow(pid_t pid) {
     if (!m_window.empty()) return true;
     std::string out;
     if (RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, m_x.env(), &out) != 0) {
       return false;
     }
-    const std::string id = out.substr(0, out.find('\n'));
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = std::min(out.find('\n', at), out.size());
+      if (end > at) found.push_back(out.substr(at, end - at));
+      at = end + 1;
+    }
+    const std::string id = e2e::MainWindowAmong(m_x.display(), found);
     if (id.empty()) return false;
     const int focused = m_window_manager ? RunTool({"xdotool", "windowactivate", "--sync", id}, m_x.env())
                                          : RunTool({"xdotool", "windowfocus", "--sync", id}, m_x.env());
@@ -324,7 +336,7 @@ class XInputDriver {
   int m_requests[2] = {-1, -1}, m_answers[2] = {-1, -1};
   std::string m_pending, m_window, m_geometry;
   int m_carried = 0, m_slowest = 0;
-  std::vector<std::string> m_failures;
+  std::vector<std::string> m_failures, m_carried_requests;
   std::vector<std::string> m_answers_given;
   std::optional<std::chrono::steady_clock::time_point> m_exit_answered;
   std::optional<std::chrono::steady_clock::time_point> m_delete_sent;
@@ -396,10 +408,11 @@ void UseSyntheticInput(e2e::ProgramRun* run) {
 // The prepared game in `work` played with these steps on a fresh X server
 // (under openbox when asked) with real input, with `extra_env` added to its
 // environment: exit code 0 and every request carried out, else a test
-// failure.
+// failure. The requests carried out go to `carried` when one is given.
 void PlayWithRealInput(const fs::path& work, const std::string& steps, bool window_manager, int seconds,
                        const std::vector<std::string>& extra_env = {},
-                       const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr) {
+                       const std::function<void(const XServer& x, XInputDriver& driver)>& prepare = nullptr,
+                       std::vector<std::string>* carried = nullptr) {
   XServer x;
   std::string why;
   ASSERT_TRUE(x.Start(work / "home", window_manager, &why)) << why;
@@ -408,6 +421,7 @@ void PlayWithRealInput(const fs::path& work, const std::string& steps, bool wind
   e2e::ProgramRun run = RealInputRun(work, steps, x, driver, seconds);
   run.extra_env.insert(run.extra_env.end(), extra_env.begin(), extra_env.end());
   const int code = e2e::RunProgram(run);
+  if (carried != nullptr) *carried = driver.requests();
   if (driver.delete_messages() > 1) ::testing::Test::RecordProperty("delete_messages", driver.delete_messages());
   ASSERT_EQ(code, 0) << e2e::TailOf((work / "game" / "torvex_diag.log").string(), 4000);
   EXPECT_TRUE(driver.failures().empty());
@@ -601,29 +615,6 @@ TEST_P(SampleRealInputTest, PlaysFromTitleToEndWithXInputOnly) {
     ASSERT_EQ(DecodeImageFile(file.path().string(), &frame), ImageCodecStatus::kOk);
     EXPECT_EQ(frame.width * 10000 + frame.height, 1280 * 10000 + 720) << file.path().filename();
   }
-}
-
-// A virtual game pad (a test switch of the steps) plays from the title to
-// chapter 1's choice through the pad watcher alone; the one real key before
-// it brings the window forward, as a player's desktop would.
-TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
-  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
-  const fs::path work = PrepareGame("Pad");
-  const fs::path game = work / "game";
-  XServer x;
-  std::string why;
-  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
-  XInputDriver driver(x, false);
-  const int code =
-      e2e::RunProgram(RealInputRun(work, std::string(TORVEX_E2E_DATA_DIR) + "/sample_pad_steps.txt", x, driver, 300));
-  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
-  EXPECT_TRUE(driver.failures().empty());
-  EXPECT_EQ(driver.carried(), 1);  // the one real key; the pad did the rest
-  std::string log;
-  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
-  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
 }
 
 // A circle mask bound to the background (the scenario of
@@ -1161,6 +1152,67 @@ std::vector<std::vector<std::string>> PlaySyntheticAndReal(
   }
   return seen;
 }
+
+// A virtual game pad (a test switch of the steps) plays from the title to
+// chapter 1's choice through the pad watcher alone; the one real key before
+// it brings the window forward, as a player's desktop would. The pad's Down
+// presses light ここで休む (the second band brighter than the first) and its
+// A takes it: the guide's surprised line after the rest is shown. Both
+// frames match their goldens.
+TEST(SamplePadTest, PadPlaysTitleLinesAndChoiceThroughTheWatcher) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path work = PrepareGame("Pad");
+  const fs::path game = work / "game";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_pad_steps.txt";
+  XServer x;
+  std::string why;
+  ASSERT_TRUE(x.Start(work / "home", false, &why)) << why;
+  XInputDriver driver(x, false);
+  const int code = e2e::RunProgram(RealInputRun(work, steps, x, driver, 300));
+  ASSERT_EQ(code, 0) << e2e::TailOf((game / "torvex_diag.log").string(), 4000);
+  EXPECT_TRUE(driver.failures().empty());
+  EXPECT_EQ(driver.carried(), 1);  // the one real key; the pad did the rest
+  std::string log;
+  ASSERT_TRUE(ReadWholeFileText((game / "torvex_diag.log").string(), &log));
+  EXPECT_NE(log.find("[TestSteps] 終わりまで進みました"), std::string::npos);
+  const ImageBgra lit = e2e::LoadCapture(work / "captures", "pad-choice");
+  ASSERT_EQ(lit.width, 1280);
+  EXPECT_GT(ToneOf(lit, 284, 272, 40, 40).light, ToneOf(lit, 284, 206, 40, 40).light + 20.0)
+      << "the pad's Down lit the second choice";
+  EXPECT_EQ(ExpectPlayCheckpoints(steps, work, true), 2);
+}
+
+// A new player's play with the mouse alone (the steps of
+// tests/data/e2e/sample_mouse_steps.txt): はやく picked on the settings
+// screen, the story from はじめから to the first ending by clicks, then
+// from the title's つづきから on from the quick save to the second ending.
+// Every request the X server carried was the pointer's, both endings'
+// frames match their goldens, and the story's unlocks are kept. Without a
+// window manager and under openbox.
+class SampleMouseOnlyRealInputTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleMouseOnlyRealInputTest, ClicksAloneReachBothEndings) {
+  const bool window_manager = GetParam();
+  if (const char* tool = MissingRealInputTool(window_manager)) GTEST_SKIP() << tool << " is not installed";
+  const fs::path work = PrepareGame(window_manager ? "MouseOnlyOpenbox" : "MouseOnly");
+  const fs::path game = work / "game";
+  const std::string steps = std::string(TORVEX_E2E_DATA_DIR) + "/sample_mouse_steps.txt";
+  std::vector<std::string> requests;
+  ASSERT_NO_FATAL_FAILURE(PlayWithRealInput(work, steps, window_manager, 600, {}, nullptr, &requests));
+  EXPECT_GT(requests.size(), 40u);
+  for (const std::string& request : requests) {
+    EXPECT_TRUE(request.starts_with("click ") || request.starts_with("move ")) << request;
+  }
+  EXPECT_EQ(ExpectPlayCheckpoints(steps, work, true), 2);
+  std::string diag, terminal;
+  ReadWholeFileText((game / "torvex_diag.log").string(), &diag);
+  ReadWholeFileText((work / "output.txt").string(), &terminal);
+  e2e::ExpectStoryUnlocksKept(game, diag + terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SampleMouseOnlyRealInputTest, ::testing::Bool(), WindowManagerCaseName);
 
 // The opening movie skipped by a real Escape press: the scenario's movie
 // wait ends on it, long before the movie's end.

@@ -84,6 +84,72 @@ pid_t StartCompositor(const std::vector<std::string>& env, const std::string& di
   return -1;
 }
 
+namespace {
+
+// The program's top-level window that `window` is, or lies in: the nearest
+// of itself and its ancestors that a window manager manages (it carries
+// WM_STATE), else, without one, the ancestor just below the root. A native
+// child (the drawing surface, the menu band) is found under the program's
+// process id too, with the toolkit's name for a title and no icon. 0 when
+// the window is gone.
+xcb_window_t TopLevelOf(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_atom_t wm_state = InternAtom(c, "WM_STATE");
+  xcb_window_t at = window;
+  while (at != 0) {
+    if (wm_state != XCB_ATOM_NONE) {
+      xcb_get_property_reply_t* state =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, at, wm_state, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+      const bool managed = state != nullptr && state->type != XCB_ATOM_NONE;
+      std::free(state);
+      if (managed) return at;
+    }
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
+    if (tree == nullptr) return 0;
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == XCB_WINDOW_NONE || parent == root) return at;
+    at = parent;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string MainWindowAmong(const std::string& display, const std::vector<std::string>& windows) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return "";
+  }
+  xcb_window_t best = 0;
+  long long best_area = 0;
+  for (const std::string& found : windows) {
+    const xcb_window_t top = TopLevelOf(c, static_cast<xcb_window_t>(std::strtoul(found.c_str(), nullptr, 10)));
+    if (top == 0 || top == best) continue;
+    // Menus and tooltips are no window the player works in, and a question
+    // or tool window in one of its own stands over the main window (it is
+    // transient for it).
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr);
+    bool ordinary = attributes != nullptr && attributes->override_redirect == 0 &&
+                    attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    xcb_get_property_reply_t* owner = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, top, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (owner == nullptr || xcb_get_property_value_length(owner) > 0) ordinary = false;
+    std::free(owner);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    const long long area = geometry != nullptr ? 1LL * geometry->width * geometry->height : 0;
+    std::free(geometry);
+    if (ordinary && area > best_area) {
+      best = top;
+      best_area = area;
+    }
+  }
+  xcb_disconnect(c);
+  return best != 0 ? std::to_string(best) : "";
+}
+
 bool SendDeleteWindow(const std::string& display, const std::string& window) {
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   if (xcb_connection_has_error(c) != 0) {
@@ -91,17 +157,8 @@ bool SendDeleteWindow(const std::string& display, const std::string& window) {
     return false;
   }
   auto atom = [c](const char* name) { return InternAtom(c, name); };
-  // The window found for the program may be its drawing child; the message
-  // goes to the top-level window above it, as a window manager sends it.
-  xcb_window_t target = static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10));
-  while (target != 0) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, target), nullptr);
-    if (tree == nullptr) break;
-    const xcb_window_t parent = tree->parent, root = tree->root;
-    std::free(tree);
-    if (parent == XCB_WINDOW_NONE || parent == root) break;
-    target = parent;
-  }
+  // The message goes to the top-level window, as a window manager sends it.
+  const xcb_window_t target = TopLevelOf(c, static_cast<xcb_window_t>(std::strtoul(window.c_str(), nullptr, 10)));
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;

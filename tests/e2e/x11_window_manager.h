@@ -22,6 +22,13 @@ pid_t StartOpenbox(const std::vector<std::string>& env, std::string* why);
 /// the compositor selection of screen 0; its pid, or -1 with `why` filled.
 pid_t StartCompositor(const std::vector<std::string>& env, const std::string& display, std::string* why);
 
+/// The program's main window among `windows` (decimal X ids, as a search
+/// by the program's process id lists them, native children and windows of
+/// its questions included): the largest shown top-level window they are or
+/// lie in that is transient for no other, menus and tooltips left out;
+/// empty when there is none.
+std::string MainWindowAmong(const std::string& display, const std::vector<std::string>& windows);
+
 /// What a window manager sends a window whose close button was pressed: the
 /// WM_DELETE_WINDOW message of its WM_PROTOCOLS, to the top-level window
 /// above `window` (decimal X id). False when nothing could be sent.
