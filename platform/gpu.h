@@ -316,14 +316,6 @@ class GpuFactory {
   virtual bool DebugLayerEnabled() const = 0;
 };
 
-/// Raster threads of the software rasteriser's contexts.
-inline constexpr unsigned kSoftwareRasterThreads = 4;
-/// Caps the software rasteriser at kSoftwareRasterThreads unless the user
-/// chose a count; the setting reaches only that rasteriser, not hardware
-/// devices. Call once, early, before other threads start and before the
-/// first CreateGpuFactory.
-void LimitSoftwareRasterThreads();
-
 /// Creates the Vulkan instance; `debug_layer` loads the validation layer when present.
 GpuResult CreateGpuFactory(bool debug_layer, std::unique_ptr<GpuFactory>* out, std::string* error = nullptr);
 

@@ -12,13 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 
 #include "platform/debug_output.h"
 #include "platform/gpu.h"
@@ -1782,19 +1780,6 @@ class VulkanFactory final : public GpuFactory {
 };
 
 }  // namespace
-
-// The software rasteriser starts one raster thread per core for each context
-// and wakes all of them for every batch it draws. Our frames are a few 2D
-// layers, mostly small changed regions: past a handful of threads the
-// wake-ups cost more than the split saves, and at a still screen they were
-// most of the idle CPU. The rasteriser reads the variable when the instance
-// lists its devices; no hardware driver reads it.
-void LimitSoftwareRasterThreads() {
-  constexpr const char* kVariable = "LP_NUM_THREADS";
-  if (std::getenv(kVariable) != nullptr) return;
-  if (std::thread::hardware_concurrency() <= kSoftwareRasterThreads) return;  // its own count is no larger
-  ::setenv(kVariable, std::to_string(kSoftwareRasterThreads).c_str(), 0);
-}
 
 GpuResult CreateGpuFactory(bool debug_layer, std::unique_ptr<GpuFactory>* out, std::string* error) {
   if (!out) return kGpuInvalidArg;
