@@ -69,6 +69,11 @@ struct FrameGapRecord {
   std::uint32_t count = 0;
   std::uint32_t over_100ms = 0;
   std::uint64_t idle_us = 0;  ///< the loop's own idle waits since the last frame start
+  // What the frame before took to draw and to present: a long present is a
+  // wait for the device's earlier frames, a long draw the main thread's own
+  // work, and the rest of a long gap what ran between the frames.
+  std::uint64_t draw_us = 0;
+  std::uint64_t present_us = 0;
 };
 FrameGapRecord g_gaps;
 constexpr std::uint64_t kLongFrameGapUs = 50000;  ///< the longest gap a player should not notice
@@ -86,9 +91,24 @@ void NoteFrameBegin(std::uint64_t now_us) {
     g_gaps.max_us = std::max(g_gaps.max_us, gap);
     // Named in the log with its time, so that the lines before it show what
     // held the frame up.
-    if (gap > kLongFrameGapUs) DiagLog::Writef("[計測] 長い間隔 %.1fms", static_cast<double>(gap) / 1000.0);
+    if (gap > kLongFrameGapUs) {
+      DiagLog::Writef("[計測] 長い間隔 %.1fms（前の画面の描画 %.1fms 表示 %.1fms）", static_cast<double>(gap) / 1000.0,
+                      static_cast<double>(g_gaps.draw_us) / 1000.0, static_cast<double>(g_gaps.present_us) / 1000.0);
+    }
   }
   g_gaps.last_start_us = now_us;
+  g_gaps.draw_us = g_gaps.present_us = 0;
+}
+
+// Draws the frame and presents it, noting both times for the next gap.
+bool DrawAndPresentTimed() {
+  const std::uint64_t start = NowUs();
+  if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
+  const std::uint64_t drawn = NowUs();
+  const bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
+  g_gaps.draw_us = drawn - start;
+  g_gaps.present_us = NowUs() - drawn;
+  return presented;
 }
 
 struct WakeSource {
@@ -120,9 +140,7 @@ void TickSinceLast() {
 // Under the frame clock of test runs, each drawn frame moves time one step.
 void DrawAndPresent() {
   if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
-  if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
-  bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
-  if (presented) NotePresentedFrame();
+  if (DrawAndPresentTimed()) NotePresentedFrame();
   AdvanceFrameClock();
 }
 
@@ -428,9 +446,7 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
   std::uint64_t upkeep_done = NowMs();
   if (g_draw_hooks.copy_movie_frame) g_draw_hooks.copy_movie_frame();
   std::uint64_t movie_done = NowMs();
-  if (g_draw_hooks.draw_frame) g_draw_hooks.draw_frame();
-  std::uint64_t draw_done = NowMs();
-  bool presented = g_draw_hooks.present ? g_draw_hooks.present() : false;
+  const bool presented = DrawAndPresentTimed();
   std::uint64_t end = NowMs();
   if (presented) NotePresentedFrame();
   AdvanceFrameClock();
@@ -439,7 +455,7 @@ void KeepAliveIfStalled(std::uint32_t min_ms, bool skip_in_nested_pump) {
     DiagLog::Writef("[遅い描画] keep-alive %lums (title=%lu movie=%lu draw=%lu present=%lu)",
                     static_cast<unsigned long>(end - start), static_cast<unsigned long>(upkeep_done - start),
                     static_cast<unsigned long>(movie_done - upkeep_done),
-                    static_cast<unsigned long>(draw_done - movie_done), static_cast<unsigned long>(end - draw_done));
+                    static_cast<unsigned long>(g_gaps.draw_us / 1000), static_cast<unsigned long>(g_gaps.present_us / 1000));
   }
   g_keep_alive_busy.store(false);
 }

@@ -312,7 +312,11 @@ TEST(FrameTick, CallersRunInStageOrderThenDraw) {
 TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   ManualClock clock;
   FrameDrawHooks hooks;
-  hooks.present = [] { return true; };
+  std::uint64_t present_us = 0;  // how long a present waits for the device
+  hooks.present = [&] {
+    clock.AdvanceUs(present_us);
+    return true;
+  };
   SetFrameDrawHooks(hooks);
   KeepAliveProbes probes;
   probes.window_state = [](bool* exists, bool* visible, bool* minimised) {
@@ -332,14 +336,17 @@ TEST(FrameGaps, PercentileAndMaximumOverTicksAndKeepAliveDraws) {
   clock.AdvanceMs(40);
   KeepAliveIfStalled();  // a wait's frame counts like a tick
   clock.AdvanceMs(30);
+  present_us = 480000;  // the title coming back: the device's earlier frames held the present
   FrameTick(0.017);
-  clock.AdvanceUs(495500);  // the title coming back
+  present_us = 0;
+  clock.AdvanceUs(15500);
   FrameTick(0.017);
   clock.AdvanceMs(17);
   FrameTick(0.017);
-  // Only the stall is named, so that the lines before it show its cause.
+  // Only the stall is named, with the frame before it, so that it and the
+  // lines before it show its cause.
   const std::string text = log.Text();
-  EXPECT_NE(text.find("[計測] 長い間隔 495.5ms"), std::string::npos) << text;
+  EXPECT_NE(text.find("[計測] 長い間隔 495.5ms（前の画面の描画 0.0ms 表示 480.0ms）"), std::string::npos) << text;
   EXPECT_EQ(text.find("長い間隔", text.find("長い間隔") + 1), std::string::npos) << text;
   FrameGapFigures f = GetFrameGapFigures();
   EXPECT_EQ(f.frames, 200u);
