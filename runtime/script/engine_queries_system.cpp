@@ -576,6 +576,7 @@ const QueryEntry kSystemQueries[] = {
     {"SaveSlot", "load", SlotLoad, kAtLeast, 2},
     {"SaveSlot", "exists", SlotExists, kAtLeast, 1},
     {"Gallery", "cgIsUnlocked", CgUnlocked, kAtLeast, 1},
+    {"Gallery", "sceneIsUnlocked", SceneUnlocked, kAtLeast, 1},
     {"SaveSlot", "hasState", SlotHasState, kAtLeast, 1},
     {"SaveSlot", "getTimestamp", SlotTimestamp, kAtLeast, 1},
     {"SaveSlot", "getMaxSlots", MaxSlots},

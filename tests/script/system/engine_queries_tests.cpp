@@ -148,6 +148,12 @@ TEST_F(EngineQueryTest, GalleryUnlocksAreNumbers) {
   UnlockAllCgs();
   EXPECT_EQ(Eval("System.isCgAllUnlocked()"), "1");
   EXPECT_EQ(Eval("System.getCgMask(\"ev_b\")"), "2147483647");
+  // A replay scene reads the same through the gallery and the system object.
+  PutReplayScene("night", "Night", "*night", "scenario/night.txt", false);
+  EXPECT_EQ(Eval("Gallery.sceneIsUnlocked(\"night\")"), "0");
+  UnlockReplayScene("night");
+  EXPECT_EQ(Eval("Gallery.sceneIsUnlocked(\"night\")"), "1");
+  EXPECT_EQ(Eval("System.isSceneUnlocked(\"night\")"), "1");
   ResetGallery();
 }
 
