@@ -10,6 +10,7 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/shader_compiler.h"
+#include "platform/text.h"
 
 namespace torvex {
 namespace {
@@ -140,13 +141,7 @@ std::string ShaderCacheKey(std::string_view compiler_identity, std::string_view 
   }
   std::uint8_t digest[32];
   if (!sha.Finish(digest)) return {};
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (std::uint8_t b : digest) {
-    hex.push_back(kHex[b >> 4]);
-    hex.push_back(kHex[b & 15]);
-  }
-  return hex;
+  return BytesToHex(digest, sizeof(digest));
 }
 
 std::string ShaderCachePath(const std::string& folder, const std::string& key) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/debug_output.h"
@@ -28,6 +29,31 @@ bool EnsureUpload(GpuDevice* gpu, GpuBufferPtr* buffer, std::uint64_t size) {
     buffer->reset();
     return false;
   }
+  return true;
+}
+
+// Records the copy of the picture in `upload` (all of it, or `region`) into
+// the overlay texture, which ends readable by the shaders, and submits it
+// with the next fence value. False when the list cannot be recorded: with
+// `log_tag`, the failed step is logged under it.
+bool SubmitOverlayCopy(GpuDevice* gpu, GpuCommandList* list, GpuTexture* texture, GpuBuffer* upload,
+                       const GpuFootprint& fp, bool from_shader_resource, const GpuRect* region, GpuFence* fence,
+                       std::uint64_t* fence_counter, const char* log_tag) {
+  if (GpuFailed(list->Reset())) {
+    if (log_tag) DebugOut(std::string(log_tag) + "commandList Reset failed\n");
+    return false;
+  }
+  if (from_shader_resource) list->Transition(texture, GpuState::kShaderResource, GpuState::kCopyDest);
+  list->CopyBufferToTexture(texture, upload, fp.offset, fp.row_pitch, region);
+  list->Transition(texture, GpuState::kCopyDest, GpuState::kShaderResource);
+  if (GpuFailed(list->Close())) {
+    if (log_tag) DebugOut(std::string(log_tag) + "Close failed\n");
+    return false;
+  }
+  GpuCommandList* lists[] = {list};
+  gpu->ExecuteCommandLists(lists, 1);
+  ++*fence_counter;
+  gpu->Signal(fence, *fence_counter);
   return true;
 }
 
@@ -215,22 +241,10 @@ bool RenderCore::UpdateOverlayTextureFromBgra32WithCallback(int width, int heigh
                   row);
     }
   }
-  GpuCommandList* list = ctx.list.get();
-  if (GpuFailed(list->Reset())) {
-    DebugOut(std::string(kBgraTag) + "commandList Reset failed\n");
+  if (!SubmitOverlayCopy(gpu, ctx.list.get(), o.texture.get(), ctx.bgra.get(), fp, o.hasContent != 0, nullptr,
+                         o.fence.get(), &o.fenceCounter, kBgraTag)) {
     return false;
   }
-  if (o.hasContent) list->Transition(o.texture.get(), GpuState::kShaderResource, GpuState::kCopyDest);
-  list->CopyBufferToTexture(o.texture.get(), ctx.bgra.get(), fp.offset, fp.row_pitch);
-  list->Transition(o.texture.get(), GpuState::kCopyDest, GpuState::kShaderResource);
-  if (GpuFailed(list->Close())) {
-    DebugOut(std::string(kBgraTag) + "Close failed\n");
-    return false;
-  }
-  GpuCommandList* lists[] = {list};
-  gpu->ExecuteCommandLists(lists, 1);
-  ++o.fenceCounter;
-  gpu->Signal(o.fence.get(), o.fenceCounter);
   ctx.fenceValue = o.fenceCounter;
   o.hasContent = 1;
   return true;
@@ -268,17 +282,11 @@ bool RenderCore::SetOverlayRegionBgra32(const std::uint8_t* pixels, int width, i
     std::memcpy(dst + static_cast<std::size_t>(fp.row_pitch) * static_cast<std::size_t>(y) + left,
                 pixels + static_cast<std::size_t>(strideBytes) * static_cast<std::size_t>(y) + left, row);
   }
-  GpuCommandList* list = ctx.list.get();
-  if (GpuFailed(list->Reset())) return false;
-  list->Transition(o.texture.get(), GpuState::kShaderResource, GpuState::kCopyDest);
-  list->CopyBufferToTexture(o.texture.get(), ctx.bgra.get(), fp.offset, fp.row_pitch, &region);
-  list->Transition(o.texture.get(), GpuState::kCopyDest, GpuState::kShaderResource);
-  if (GpuFailed(list->Close())) return false;
+  if (!SubmitOverlayCopy(gpu, ctx.list.get(), o.texture.get(), ctx.bgra.get(), fp, true, &region, o.fence.get(),
+                         &o.fenceCounter, nullptr)) {
+    return false;
+  }
   NoteFrameChange();
-  GpuCommandList* lists[] = {list};
-  gpu->ExecuteCommandLists(lists, 1);
-  ++o.fenceCounter;
-  gpu->Signal(o.fence.get(), o.fenceCounter);
   ctx.fenceValue = o.fenceCounter;
   if (o.writtenPart) {
     o.writtenRegion = GpuRect{std::min(o.writtenRegion.left, region.left), std::min(o.writtenRegion.top, region.top),

@@ -322,32 +322,28 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
   // The multiply and add blends and the mask pass are built the first time a
   // drawable needs them: each built state holds its compiled code for good,
   // and most models draw with the normal blend alone.
-  torvex::GpuPipelineState* RarePipeline(std::unique_ptr<torvex::GpuPipelineState>* slot, bool* tried,
-                                         const char* what) {
-    if (*slot || *tried) return slot->get();
-    *tried = true;
-    bool built = false;
-    if (slot == &m_main[1]) {
-      built = MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain",
-                           BlendOf(GpuBlend::kDestColor, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd, GpuBlend::kZero,
-                                   GpuBlend::kOne, GpuBlendOp::kAdd),
-                           GpuFormat::kB8G8R8A8Unorm, slot);
-    } else if (slot == &m_main[2]) {
-      built = MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain",
-                           BlendOf(GpuBlend::kDestAlpha, GpuBlend::kOne, GpuBlendOp::kAdd, GpuBlend::kZero,
-                                   GpuBlend::kOne, GpuBlendOp::kAdd),
-                           GpuFormat::kB8G8R8A8Unorm, slot);
-    } else {
-      built = MakePipeline(m_vs_main, "VSMain", m_ps_mask, "PSMask",
-                           BlendOf(GpuBlend::kOne, GpuBlend::kOne, GpuBlendOp::kMax, GpuBlend::kOne, GpuBlend::kOne,
-                                   GpuBlendOp::kMax),
-                           GpuFormat::kR8Unorm, slot);
-    }
+  enum RareState { kMultiply, kAdd, kMaskPass, kRareStates };
+
+  torvex::GpuPipelineState* RarePipeline(RareState which) {
+    std::unique_ptr<torvex::GpuPipelineState>& slot = m_rare[which];
+    if (slot || m_rare_tried[which]) return slot.get();
+    m_rare_tried[which] = true;  // a failed build is not tried again
+    static const char* const kNames[kRareStates] = {"multiply", "add", "mask"};
+    const bool mask = which == kMaskPass;
+    const torvex::GpuBlendDesc blend =
+        which == kMultiply ? BlendOf(GpuBlend::kDestColor, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd, GpuBlend::kZero,
+                                     GpuBlend::kOne, GpuBlendOp::kAdd)
+        : which == kAdd    ? BlendOf(GpuBlend::kDestAlpha, GpuBlend::kOne, GpuBlendOp::kAdd, GpuBlend::kZero,
+                                     GpuBlend::kOne, GpuBlendOp::kAdd)
+                           : BlendOf(GpuBlend::kOne, GpuBlend::kOne, GpuBlendOp::kMax, GpuBlend::kOne, GpuBlend::kOne,
+                                     GpuBlendOp::kMax);
+    const bool built = MakePipeline(m_vs_main, "VSMain", mask ? m_ps_mask : m_ps_main, mask ? "PSMask" : "PSMain",
+                                    blend, mask ? GpuFormat::kR8Unorm : GpuFormat::kB8G8R8A8Unorm, &slot);
     if (!built) {
-      slot->reset();
-      Report("[velmotion] 描画の状態 %s を作れなかった%s", what, "。その描き方の部分は描かない");
+      slot.reset();
+      Report("[velmotion] 描画の状態 %s を作れなかった%s", kNames[which], "。その描き方の部分は描かない");
     }
-    return slot->get();
+    return slot.get();
   }
 
   bool CreatePipelineStates() {
@@ -365,7 +361,7 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
     const torvex::GpuBlendDesc normal = BlendOf(GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd,
                                                 GpuBlend::kOne, GpuBlend::kInvSrcAlpha, GpuBlendOp::kAdd);
     const torvex::GpuBlendDesc opaque;
-    if (!MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain", normal, GpuFormat::kB8G8R8A8Unorm, &m_main[0]) ||
+    if (!MakePipeline(m_vs_main, "VSMain", m_ps_main, "PSMain", normal, GpuFormat::kB8G8R8A8Unorm, &m_normal) ||
         !MakePipeline(m_vs_full, "VSFull", m_ps_unpremultiply, "PSUnpremultiply", opaque, GpuFormat::kB8G8R8A8Unorm,
                       &m_unpremultiply)) {
       return false;
@@ -415,10 +411,9 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
     words[5] = item.maskInverted ? 1u : 0u;
     m_list->SetGraphicsRoot32BitConstants(kParamDraw, 8, words, 0);
     const std::int32_t blend = item.blend == 1 || item.blend == 2 ? item.blend : 0;
-    torvex::GpuPipelineState* pipeline = maskPass     ? RarePipeline(&m_mask, &m_mask_tried, "mask")
-                                         : blend == 0 ? m_main[0].get()
-                                                      : RarePipeline(&m_main[blend], &m_main_tried[blend],
-                                                                     blend == 1 ? "multiply" : "add");
+    torvex::GpuPipelineState* pipeline = maskPass     ? RarePipeline(kMaskPass)
+                                         : blend == 0 ? m_normal.get()
+                                                      : RarePipeline(blend == 1 ? kMultiply : kAdd);
     if (pipeline == nullptr) return;
     m_list->SetPipelineState(pipeline);
     m_texture_heap->SetTextureView(kSlotTexture, static_cast<Texture*>(item.texture)->texture.get(),
@@ -476,10 +471,9 @@ class GpuRendererD3D11 final : public IMotionGpuRenderer {
   std::uint64_t m_fence_value = 0;
   std::vector<std::uint32_t> m_vs_main, m_vs_full, m_ps_main, m_ps_mask, m_ps_unpremultiply;
   std::unique_ptr<torvex::GpuRootSignature> m_signature;
-  std::unique_ptr<torvex::GpuPipelineState> m_main[3];
-  std::unique_ptr<torvex::GpuPipelineState> m_mask;
-  bool m_main_tried[3] = {};  // a failed build is not tried again
-  bool m_mask_tried = false;
+  std::unique_ptr<torvex::GpuPipelineState> m_normal;
+  std::unique_ptr<torvex::GpuPipelineState> m_rare[kRareStates];
+  bool m_rare_tried[kRareStates] = {};
   std::unique_ptr<torvex::GpuPipelineState> m_unpremultiply;
   std::unique_ptr<torvex::GpuDescriptorHeap> m_texture_heap;
   std::unique_ptr<torvex::GpuDescriptorHeap> m_sampler_heap;
